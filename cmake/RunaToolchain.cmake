@@ -1,0 +1,21 @@
+# Compiler launcher, linker and warning flags shared by every target.
+
+find_program(RUNA_CCACHE ccache)
+if(RUNA_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER "${RUNA_CCACHE}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${RUNA_CCACHE}")
+endif()
+
+find_program(RUNA_MOLD mold)
+if(RUNA_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_link_options("-fuse-ld=mold")
+endif()
+
+if(RUNA_SANITIZE_THREAD)
+  add_compile_options(-fsanitize=thread -g)
+  add_link_options(-fsanitize=thread)
+endif()
+
+function(runa_apply_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdio>
+
+namespace juce
+{
+class File;
+class String;
+} // namespace juce
+
+namespace runa
+{
+
+/** The one place that answers what the framework takes from the operating
+    system beyond JUCE: special folders, the user name, UTF-8 file opening,
+    registry reads and the rules of link files and drive paths. */
+class Platform
+{
+public:
+    enum class SpecialFolder
+    {
+        UserApplicationData,   ///< per-user (roaming) application data
+        CommonApplicationData, ///< application data shared by all users
+        UserDocuments,
+        UserDesktop,
+        ProgramFiles, ///< where installed content lives (user-writable here)
+        Temporary
+    };
+
+    /** The folder of a kind; not created. */
+    static juce::File getSpecialFolder(SpecialFolder folder);
+
+    /** The logon name of the current user. */
+    static juce::String getUserName();
+
+    /** Opens a file whose path is UTF-8 text; mode as for fopen. Returns null
+        when the file cannot be opened. */
+    static std::FILE* openFileUtf8(const char* utf8Path, const char* mode);
+
+    /** A string value of the system registry, or an empty string when there
+        is none. This system has no registry, so every read finds nothing. */
+    static juce::String readRegistryString(const juce::String& keyPath, const juce::String& valueName);
+
+    /** The file name of the link files that redirect a folder. */
+    static const char* getLinkFileName() noexcept { return "LinkWindows"; }
+
+    /** True for text like "C:\Samples": a letter drive, colon and backslash. */
+    static bool isDrivePath(const juce::String& path);
+
+    /** True when the text names an absolute location on any platform the
+        stored data may come from: a drive path, a path starting with '/', or
+        one this system takes as absolute. Text starting with '{' (a wildcard
+        reference) is never absolute. */
+    static bool isAbsolutePath(const juce::String& path);
+};
+
+} // namespace runa

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Fresh-machine entry point: installs what is missing, builds, runs every test.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+start=$(date +%s)
+
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+built=$(date +%s)
+
+# Tests that open windows need a display; give them a virtual one.
+runner=()
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  runner=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
+fi
+
+status=0
+"${runner[@]}" ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" || status=$?
+done_at=$(date +%s)
+
+echo "build: $((built - start)) s, tests: $((done_at - built)) s"
+exit $status
