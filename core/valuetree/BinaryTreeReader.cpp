@@ -1,0 +1,255 @@
+#include "core/valuetree/BinaryTreeReader.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace runa::valuetree
+{
+
+namespace
+{
+
+// Markers of juce::var's binary form.
+enum VarMarker
+{
+    intMarker = 1,
+    boolTrueMarker = 2,
+    boolFalseMarker = 3,
+    doubleMarker = 4,
+    stringMarker = 5,
+    int64Marker = 6,
+    arrayMarker = 7,
+    binaryMarker = 8,
+    undefinedMarker = 9
+};
+
+struct Corrupt
+{
+};
+
+class TreeParser
+{
+public:
+    TreeParser(const std::uint8_t* data, std::size_t size) : pos(data), end(data + size) {}
+
+    juce::ValueTree readDocument()
+    {
+        auto tree = readTree(1);
+        check(pos == end);
+        return tree;
+    }
+
+private:
+    const std::uint8_t* pos;
+    const std::uint8_t* end;
+
+    static void check(bool condition)
+    {
+        if (!condition)
+            throw Corrupt();
+    }
+
+    std::size_t bytesLeft() const noexcept { return static_cast<std::size_t>(end - pos); }
+
+    std::uint8_t readByte()
+    {
+        check(pos < end);
+        return *pos++;
+    }
+
+    std::uint64_t readLittleEndian(int numBytes)
+    {
+        check(bytesLeft() >= static_cast<std::size_t>(numBytes));
+        std::uint64_t value = 0;
+
+        for (int i = 0; i < numBytes; ++i)
+            value |= static_cast<std::uint64_t>(pos[i]) << (8 * i);
+
+        pos += numBytes;
+        return value;
+    }
+
+    // A count or size as OutputStream::writeCompressedInt writes it; never negative, never more than the bytes left.
+    std::size_t readCount()
+    {
+        auto sizeByte = readByte();
+
+        if (sizeByte == 0)
+            return 0;
+
+        auto numBytes = sizeByte & 0x7f;
+        check((sizeByte & 0x80) == 0 && numBytes <= 4);
+        auto value = readLittleEndian(numBytes);
+        check(value <= 0x7fffffffu && value <= bytesLeft());
+        return static_cast<std::size_t>(value);
+    }
+
+    // Shortest-form UTF-8 of code points up to U+10FFFF, as JUCE's writer makes it. juce::String keeps other
+    // bytes as they are but compares them by what they decode to, so e.g. an overlong "@" would pass for "@".
+    static bool isWellFormedUtf8(const std::uint8_t* text, const std::uint8_t* textEnd)
+    {
+        while (text < textEnd)
+        {
+            auto lead = *text++;
+
+            if (lead < 0x80)
+                continue;
+
+            int numExtra = lead >= 0xf0 ? 3 : (lead >= 0xe0 ? 2 : 1);
+
+            if (lead < 0xc2 || lead > 0xf4 || textEnd - text < numExtra)
+                return false;
+
+            std::uint32_t codePoint = lead & (0x3f >> numExtra);
+
+            for (int i = 0; i < numExtra; ++i)
+            {
+                if ((text[i] & 0xc0) != 0x80)
+                    return false;
+
+                codePoint = (codePoint << 6) | (text[i] & 0x3f);
+            }
+
+            static const std::uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+
+            if (codePoint < smallest[numExtra] || codePoint > 0x10ffff)
+                return false;
+
+            text += numExtra;
+        }
+
+        return true;
+    }
+
+    static juce::String makeText(const std::uint8_t* start, const std::uint8_t* zero)
+    {
+        check(isWellFormedUtf8(start, zero));
+        return juce::String(juce::CharPointer_UTF8(reinterpret_cast<const char*>(start)),
+                            juce::CharPointer_UTF8(reinterpret_cast<const char*>(zero)));
+    }
+
+    // Text up to a zero byte that must lie inside the data.
+    juce::String readString()
+    {
+        auto* zero = static_cast<const std::uint8_t*>(std::memchr(pos, 0, bytesLeft()));
+        check(zero != nullptr);
+        auto text = makeText(pos, zero);
+        pos = zero + 1;
+        return text;
+    }
+
+    juce::ValueTree readTree(int depth)
+    {
+        check(depth <= BinaryTreeReader::maxDepth);
+
+        auto type = readString();
+        check(type.isNotEmpty());
+        juce::ValueTree tree{juce::Identifier(type)};
+
+        for (auto numProperties = readCount(); numProperties > 0; --numProperties)
+        {
+            auto name = readString();
+            check(name.isNotEmpty());
+            auto value = readVar(1);
+            tree.setProperty(juce::Identifier(name), value, nullptr);
+        }
+
+        for (auto numChildren = readCount(); numChildren > 0; --numChildren)
+            tree.appendChild(readTree(depth + 1), nullptr);
+
+        return tree;
+    }
+
+    juce::var readVar(int depth)
+    {
+        check(depth <= BinaryTreeReader::maxDepth);
+
+        auto numBytes = readCount();
+
+        if (numBytes == 0)
+            return {};
+
+        auto marker = readByte();
+        auto payloadSize = numBytes - 1;
+        auto* payloadEnd = pos + payloadSize;
+
+        switch (marker)
+        {
+        case intMarker:
+            check(payloadSize == 4);
+            return static_cast<int>(static_cast<std::uint32_t>(readLittleEndian(4)));
+        case int64Marker:
+            check(payloadSize == 8);
+            return static_cast<juce::int64>(readLittleEndian(8));
+        case doubleMarker:
+        {
+            check(payloadSize == 8);
+            auto bits = readLittleEndian(8);
+            double value;
+            std::memcpy(&value, &bits, sizeof(value));
+            return value;
+        }
+        case boolTrueMarker:
+        case boolFalseMarker:
+            check(payloadSize == 0);
+            return marker == boolTrueMarker;
+        case undefinedMarker:
+            check(payloadSize == 0);
+            return juce::var::undefined();
+        case stringMarker:
+        {
+            // The zero byte ends the payload; juce::String never holds one inside.
+            check(payloadSize > 0 && std::memchr(pos, 0, payloadSize) == payloadEnd - 1);
+            auto text = makeText(pos, payloadEnd - 1);
+            pos = payloadEnd;
+            return text;
+        }
+        case binaryMarker:
+        {
+            juce::MemoryBlock block(pos, payloadSize);
+            pos = payloadEnd;
+            return block;
+        }
+        case arrayMarker:
+        {
+            // The elements must fill the payload exactly.
+            auto* outerEnd = end;
+            end = payloadEnd;
+
+            juce::Array<juce::var> elements;
+            auto numElements = readCount();
+            elements.ensureStorageAllocated(static_cast<int>(numElements));
+
+            for (; numElements > 0; --numElements)
+                elements.add(readVar(depth + 1));
+
+            check(pos == end);
+            end = outerEnd;
+            return elements;
+        }
+        default:
+            throw Corrupt();
+        }
+    }
+};
+
+} // namespace
+
+juce::ValueTree BinaryTreeReader::read(const void* data, std::size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0)
+        return {};
+
+    try
+    {
+        return TreeParser(static_cast<const std::uint8_t*>(data), numBytes).readDocument();
+    }
+    catch (const Corrupt&)
+    {
+        return {};
+    }
+}
+
+} // namespace runa::valuetree
