@@ -16,6 +16,13 @@ if(RUNA_SANITIZE_THREAD)
   add_link_options(-fsanitize=thread)
 endif()
 
+# Fuzz builds instrument everything for coverage; the fuzz targets add the
+# libFuzzer main themselves.
+if(RUNA_BUILD_FUZZERS)
+  add_compile_options(-fsanitize=fuzzer-no-link,address)
+  add_link_options(-fsanitize=address)
+endif()
+
 function(runa_apply_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
