@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <random>
+
 namespace runa::test
 {
 
@@ -38,12 +40,14 @@ inline juce::String makeRandomWords(juce::Random& random, int numWords)
     return text.toString();
 }
 
-/** A folder for the files of one test, removed with everything in it. */
+/** A folder for the files of one test, removed with everything in it. The
+    name is unique across the test processes that CTest runs side by side. */
 struct TemporaryFolder
 {
     TemporaryFolder()
         : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("runa_compression_test", {}, false))
+                     .getChildFile("runa_compression_test_" + juce::String(juce::Time::getHighResolutionTicks()) + "_" +
+                                   juce::String::toHexString(static_cast<juce::int64>(std::random_device{}()))))
     {
         folder.createDirectory();
     }
