@@ -15,9 +15,12 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   runner=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
 fi
 
+log="$build/ctest-output.txt"
 status=0
-"${runner[@]}" ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" || status=$?
+"${runner[@]}" ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" 2>&1 | tee "$log" || status=$?
 done_at=$(date +%s)
 
 echo "build: $((built - start)) s, tests: $((done_at - built)) s"
+# ctest's own summary stays the last line of the run.
+grep -E "tests passed|No tests were found" "$log" | tail -n 1 || true
 exit $status
