@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace runa
 {
 
@@ -16,9 +19,15 @@ TEST(Platform, PathRules)
     };
 
     const Case cases[] = {
-        {"C:\\Samples", true, true},      {"d:\\x", true, true},          {"C:/Samples", false, false},
-        {"/home/user", false, true},      {"Samples/Strings", false, false}, {"{PROJECT_FOLDER}x.wav", false, false},
-        {"{/abs}", false, false},         {"", false, false},             {"1:\\x", false, true},
+        {"C:\\Samples", true, true},
+        {"d:\\x", true, true},
+        {"C:/Samples", false, false},
+        {"/home/user", false, true},
+        {"Samples/Strings", false, false},
+        {"{PROJECT_FOLDER}x.wav", false, false},
+        {"{/abs}", false, false},
+        {"", false, false},
+        {"1:\\x", false, true},
     };
 
     for (auto& c : cases)
@@ -30,8 +39,22 @@ TEST(Platform, PathRules)
 
 TEST(Platform, FoldersAndFiles)
 {
-    EXPECT_TRUE(Platform::getSpecialFolder(Platform::SpecialFolder::UserApplicationData).isAbsolutePath(
-        Platform::getSpecialFolder(Platform::SpecialFolder::UserApplicationData).getFullPathName()));
+    using F = Platform::SpecialFolder;
+
+    for (auto kind : {F::UserApplicationData, F::CommonApplicationData, F::UserDocuments, F::UserDesktop,
+                      F::ProgramFiles, F::Temporary})
+        EXPECT_TRUE(juce::File::isAbsolutePath(Platform::getSpecialFolder(kind).getFullPathName()));
+
+    // Installed content follows XDG's data home, falling back to ~/.local/share.
+    auto* previous = std::getenv("XDG_DATA_HOME");
+    std::string saved = previous != nullptr ? previous : "";
+    ::setenv("XDG_DATA_HOME", "/tmp/runa-xdg", 1);
+    EXPECT_EQ(Platform::getSpecialFolder(F::ProgramFiles).getFullPathName(), "/tmp/runa-xdg");
+    ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    EXPECT_EQ(Platform::getSpecialFolder(F::ProgramFiles),
+              juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".local/share"));
+    previous != nullptr ? ::setenv("XDG_DATA_HOME", saved.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+
     EXPECT_STREQ(Platform::getLinkFileName(), "LinkWindows");
     EXPECT_TRUE(Platform::readRegistryString("HKEY_CURRENT_USER\\Software", "x").isEmpty());
 
