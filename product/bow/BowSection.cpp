@@ -1,0 +1,160 @@
+#include "product/bow/BowSection.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarnorvel
+{
+
+namespace
+{
+constexpr double bowPi = 3.14159265358979323846;
+}
+
+BowSection::BowSection()
+{
+    boost.value = 1.0;
+}
+
+void BowSection::prepare(double fs)
+{
+    sampleRate = fs;
+    preDelay = 0.009 * fs;
+
+    preDelayLine.setSize(static_cast<int>(0.01 * fs) + 8);
+    vibratoLine.setSize(static_cast<int>(0.03 * fs) + 8);
+
+    for (auto& r : resonators)
+        r.setSize(static_cast<int>(fs / 60.0) + 16);
+
+    onsets.setup(fs, 0.0008, 0.03, 0.03, 0.12);
+    combFollower.setTimes(0.02, 0.25, fs);
+
+    swell.value = 0.0;
+    swell.coefficient = timeCoefficient(0.0008, fs);
+    boost.value = 1.0;
+    boost.coefficient = timeCoefficient(0.03, fs);
+
+    noiseHighpass.design(Biquad::Highpass, fs, 2500.0, 0.7, 0.0);
+    noiseLowpass.design(Biquad::Lowpass, fs, 9000.0, 0.7, 0.0);
+    lowCut.design(Biquad::Highpass, fs, 90.0, 0.7, 0.0);
+
+    rosinPole = std::exp(-2.0 * bowPi * std::min(0.45 * fs, 9500.0) / fs);
+    lastBody = -1.0;
+    attackCounter = 1e9;
+    vibratoCounter = 1e9;
+}
+
+void BowSection::setBody(double b) noexcept
+{
+    if (std::abs(b - lastBody) < 0.0001)
+        return;
+
+    lastBody = b;
+
+    const double fs = sampleRate;
+    bodyBank[0].design(Biquad::Highpass, fs, 80.0 + 120.0 * b, 0.75, 0.0);
+    bodyBank[1].design(Biquad::Peak, fs, 285.0, 3.0, 5.0 * b);
+    bodyBank[2].design(Biquad::Peak, fs, 460.0, 3.5, 3.5 * b);
+    bodyBank[3].design(Biquad::Peak, fs, 560.0, 4.0, 3.0 * b);
+    bodyBank[4].design(Biquad::Peak, fs, 1300.0, 1.2, -4.5 * b);
+    bodyBank[5].design(Biquad::Peak, fs, 2800.0, 1.1, 6.5 * b);
+    bodyBank[6].design(Biquad::Peak, fs, 4500.0, 2.0, 2.5 * b);
+    bodyBank[7].design(Biquad::Lowpass, fs, 11000.0 - 3500.0 * b, 0.7, 0.0);
+}
+
+double BowSection::processSample(double x, double frequency) noexcept
+{
+    const double fs = sampleRate;
+
+    onsets.setThreshold(10.0 - 7.0 * sensitivity);
+
+    preDelayLine.write(x);
+    const double d = preDelayLine.readCubic(preDelay);
+
+    // two combs in series, tuned to the tracked period
+    const double period = fs / std::clamp(frequency, 60.0, 1600.0);
+    double u = d;
+
+    for (auto& line : resonators)
+    {
+        const double t = period < 1.0 ? 1.0 : std::min(period, static_cast<double>(line.getMask() - 4));
+        const double y = 0.9 * line.readCubic(t) + 0.1 * u;
+        line.write(y);
+        u = y;
+    }
+
+    const double c = u;
+
+    if (onsets.process(std::abs(x), onsetGateDb))
+    {
+        attackCounter = 0.0;
+        vibratoCounter = 0.0;
+        swellStart = swell.value;
+    }
+
+    // swell: 6 ms duck, then a raised-cosine fade-in over the attack time
+    const double declick = 0.006 * fs;
+    double m;
+
+    if (attackCounter < declick)
+    {
+        m = (1.0 - attackCounter / declick) * swellStart;
+    }
+    else
+    {
+        const double v = (attackCounter - declick) / std::max(1.0, attackMs / 1000.0 * fs);
+        m = v >= 1.0 ? 1.0 : 0.5 - 0.5 * std::cos(bowPi * v);
+    }
+
+    attackCounter += 1.0;
+    vibratoCounter += 1.0;
+    swellDisplay = swell.process(m);
+
+    // sustain: boost the decaying string back toward its held peak
+    combFollower.process(std::abs(c));
+    const double r = 20.0 * std::log10(combFollower.value + 1e-9);
+
+    peakDb = std::max(r, peakDb - 1.0 / fs);
+    const double need = std::clamp((peakDb - r) * sustain, 0.0, 36.0);
+    boostDb = std::min(need, boostDb + 15.0 / fs);
+    const double z = std::clamp((r - (onsetGateDb - 12.0)) / 12.0, 0.0, 1.0);
+    boost.process(std::pow(10.0, z * boostDb / 20.0));
+
+    double s = lowCut.process(swell.value * c * boost.value);
+
+    if (rosin > 0.001)
+    {
+        const double drive = 1.0 + 6.0 * rosin;
+        const double v = oversampler.processTanh(s, drive);
+        double level = s + (std::sqrt(drive) * v - s) * std::min(1.0, 1.6 * rosin);
+
+        noiseSeed = noiseSeed * 1664525u + 1013904223u;
+        double n = static_cast<double>(noiseSeed >> 8) * (1.0 / 8388608.0) - 1.0;
+        n = noiseLowpass.process(noiseHighpass.process(n));
+
+        level = level + std::abs(level) * n * 0.35 * rosin;
+        rosinState = (rosinState - level) * rosinPole + level;
+        s = rosinState;
+    }
+
+    setBody(body);
+
+    for (auto& f : bodyBank)
+        s = f.process(s);
+
+    // vibrato through a modulated delay, faded in from 0.25 s to 0.75 s after the onset
+    const double fade = std::clamp(2.0 * (vibratoCounter / fs - 0.25), 0.0, 1.0);
+    vibratoPhase += vibratoRate / fs;
+
+    if (vibratoPhase >= 1.0)
+        vibratoPhase -= 1.0;
+
+    const double k = std::pow(2.0, 28.0 * vibratoDepth / 1200.0);
+    const double h = (k - 1.0) * fs / (2.0 * bowPi * vibratoRate);
+
+    vibratoLine.write(s);
+    return vibratoLine.readCubic(h + 4.0 + h * fade * std::sin(2.0 * bowPi * vibratoPhase));
+}
+
+} // namespace quarnorvel

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace quarnorvel
+{
+
+/** 4-point Catmull-Rom cubic through xm1, x0, x1, x2, evaluated at u (0..1)
+    between x0 and x1. */
+inline double cubicInterpolate(double xm1, double x0, double x1, double x2, double u) noexcept
+{
+    return x0 + u * ((x1 - xm1) / 2.0 +
+                     u * ((xm1 - 2.5 * x0 + 2.0 * x1 - 0.5 * x2) + u * ((x2 - xm1) / 2.0 + 1.5 * (x0 - x1))));
+}
+
+/** Power-of-two ring of single-precision samples with a cubic read.
+    Only setSize allocates; everything else is real-time safe. */
+class DelayLine
+{
+public:
+    /** A fresh line holds one silent sample, so reading or writing it before
+        it is sized is harmless. */
+    DelayLine();
+
+    /** Sizes the ring for count samples: the smallest power of two not below
+        count (1 when count <= 1), all zero, write index 0. */
+    void setSize(int count);
+
+    /** Zeroes every sample; the write index stays. */
+    void clear() noexcept;
+
+    void write(double value) noexcept
+    {
+        samples[static_cast<std::size_t>(writeIndex)] = static_cast<float>(value);
+        writeIndex = (writeIndex + 1) & mask;
+    }
+
+    /** The value written t writes ago (t = 1 is the newest when read right
+        after a write), cubic between samples. t is kept in 1..mask - 4. */
+    double readCubic(double t) const noexcept
+    {
+        if (t < 1.0)
+            t = 1.0;
+
+        const double limit = static_cast<double>(mask - 4);
+
+        if (t > limit)
+            t = limit;
+
+        const double position = static_cast<double>(writeIndex) - t;
+        const double floored = std::floor(position);
+        const auto i = static_cast<std::int32_t>(floored);
+        const double u = position - floored;
+        const float* s = samples.data();
+
+        return cubicInterpolate(s[(i - 1) & mask], s[i & mask], s[(i + 1) & mask], s[(i + 2) & mask], u);
+    }
+
+    int getSize() const noexcept { return static_cast<int>(samples.size()); }
+    int getMask() const noexcept { return mask; }
+    int getWriteIndex() const noexcept { return writeIndex; }
+
+    /** The smallest power of two not below count; 1 when count <= 1. */
+    static int sizeFor(int count) noexcept;
+
+private:
+    std::vector<float> samples;
+    std::int32_t writeIndex = 0;
+    std::int32_t mask = 0;
+};
+
+} // namespace quarnorvel

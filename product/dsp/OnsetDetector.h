@@ -1,0 +1,38 @@
+#pragma once
+
+#include "product/dsp/OnePole.h"
+
+namespace quarnorvel
+{
+
+/** Reports a pick when a fast level follower jumps above a slow one by more
+    than a threshold, at most once per 70 ms. */
+class OnsetDetector
+{
+public:
+    /** Follower times in seconds and the rate for the hold-off; levels and
+        the hold-off keep their values. */
+    void setup(double sampleRate, double fastAttack, double fastRelease, double slowAttack,
+               double slowRelease) noexcept;
+
+    void setThreshold(double db) noexcept { threshold = db; }
+    double getThreshold() const noexcept { return threshold; }
+
+    /** Steps both followers on the rectified input; true when an onset is
+        reported (fast level above gateDb and above the slow level by more
+        than the threshold, and no hold-off running). */
+    bool process(double rectified, double gateDb) noexcept;
+
+    double getFastLevel() const noexcept { return fast.value; }
+    double getSlowLevel() const noexcept { return slow.value; }
+    double getHoldOff() const noexcept { return holdOff; }
+
+private:
+    LevelFollower fast;
+    LevelFollower slow;
+    double sampleRate = 48000.0;
+    double holdOff = 0.0;
+    double threshold = 6.0;
+};
+
+} // namespace quarnorvel

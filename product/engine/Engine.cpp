@@ -1,0 +1,237 @@
+#include "product/engine/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarnorvel
+{
+
+Engine::Engine()
+{
+    for (int i = 0; i < numSettings; ++i)
+        settings[i].store(ParameterTable::rows[i].defaultValue, std::memory_order_relaxed);
+}
+
+Engine::~Engine()
+{
+    mono = {};
+    voiceLeft = {};
+    voiceRight = {};
+}
+
+void Engine::setParameter(int index, double value) noexcept
+{
+    if (index >= 0 && index < numSettings)
+        settings[index].store(value, std::memory_order_relaxed);
+}
+
+double Engine::getParameter(int index) const noexcept
+{
+    return index >= 0 && index < numSettings ? setting(index) : 0.0;
+}
+
+double Engine::softClip(double y) noexcept
+{
+    const double a = std::abs(y);
+
+    if (a > 1.0)
+        return (y < 0.0 ? -1.0 : 1.0) * (1.0 + 0.25 * std::tanh(4.0 * (a - 1.0)));
+
+    return y;
+}
+
+void Engine::roomMixGains(double m, double& unroomed, double& wet) noexcept
+{
+    unroomed = std::min(1.0, 2.0 * (1.0 - m));
+    wet = 0.9 * std::min(1.0, 2.0 * m);
+}
+
+double Engine::bowMixTarget() const noexcept
+{
+    return setting(BowOn) > 0.5 ? std::min(1.0, 2.0 * (1.0 - setting(Blend))) : 0.0;
+}
+
+double Engine::violinMixTarget() const noexcept
+{
+    return setting(ViolinOn) > 0.5 ? std::min(1.0, 2.0 * setting(Blend)) : 0.0;
+}
+
+double Engine::outputGainTarget() const noexcept
+{
+    return std::pow(10.0, (setting(OutVolume) + setting(Trim)) / 20.0);
+}
+
+void Engine::growWorkArrays(int n)
+{
+    const auto size = static_cast<std::size_t>(n);
+
+    if (mono.size() < size)
+    {
+        mono.resize(size);
+        voiceLeft.resize(size);
+        voiceRight.resize(size);
+    }
+}
+
+void Engine::prepare(double fs, int maximumBlockSize)
+{
+    growWorkArrays(maximumBlockSize);
+
+    sampleRate = fs;
+    bow.prepare(fs);
+    player.prepare(fs, maximumBlockSize);
+    room.prepare(fs);
+
+    for (auto* f : {&inputFollower, &outputFollower, &bowFollower, &violinFollower})
+        f->setTimes(0.01, 0.3, fs);
+
+    for (auto* s : {&inputGain, &outputGain, &bowMix, &violinMix, &dryMix, &roomMix})
+        s->coefficient = timeCoefficient(0.015, fs);
+
+    lastTone = 99.0;
+    refreshParameters();
+
+    inputGain.value = std::pow(10.0, setting(InGain) / 20.0);
+    outputGain.value = outputGainTarget();
+    bowMix.value = bowMixTarget();
+    violinMix.value = violinMixTarget();
+    dryMix.value = setting(Dry);
+    roomMix.value = setting(RoomMix);
+}
+
+void Engine::refreshParameters() noexcept
+{
+    bow.setAttackMs(setting(BowAttack));
+    bow.setSensitivity(setting(BowSensitivity));
+    bow.setSustain(setting(BowSustain));
+    bow.setBodyAmount(setting(BowBody));
+    bow.setRosin(setting(BowRosin));
+    bow.setVibratoDepth(setting(BowVibrato));
+    bow.setVibratoRate(setting(BowRate));
+    bow.setOnsetGateDb(setting(ViolinGate) - 10.0);
+
+    player.setGateDb(setting(ViolinGate));
+    player.setDynamicsAmount(setting(ViolinDynamics));
+    player.setSustain(setting(ViolinSustain));
+    player.setAttackMs(setting(ViolinAttack));
+    player.setReleaseMs(setting(ViolinRelease));
+    player.setGlideMs(setting(ViolinGlide));
+    player.setOctave(static_cast<int>(std::lround(setting(ViolinOctave))) - 1);
+    player.setBendEnabled(setting(ViolinBend) > 0.5);
+    player.setExtraVibrato(setting(ViolinVibrato));
+    player.setRequestedInstrument(static_cast<int>(std::lround(setting(ViolinInstrument))));
+
+    room.setType(2, setting(RoomDecay), setting(RoomSize), 22.0, 0.5, 0.25, 0.55, 0.0, false);
+
+    const double tone = setting(Tone);
+
+    if (std::abs(tone - lastTone) > 0.0001)
+    {
+        lastTone = tone;
+        const double fs = sampleRate;
+        const double low = std::min(700.0, 0.45 * fs);
+        const double high = std::min(1800.0, 0.45 * fs);
+        toneShelves[LowLeft].design(Biquad::LowShelf, fs, low, 0.6, -tone / 2.0);
+        toneShelves[LowRight].design(Biquad::LowShelf, fs, low, 0.6, -tone / 2.0);
+        toneShelves[HighLeft].design(Biquad::HighShelf, fs, high, 0.6, tone);
+        toneShelves[HighRight].design(Biquad::HighShelf, fs, high, 0.6, tone);
+    }
+}
+
+void Engine::processBlock(float* left, float* right, int n)
+{
+    n = std::max(0, n);
+
+    // only a host that breaks its maximum block size gets here with a longer block
+    if (static_cast<std::size_t>(n) > mono.size())
+        growWorkArrays(n);
+
+    double* const m = mono.data();
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double g = inputGain.process(std::pow(10.0, setting(InGain) / 20.0));
+        const float sum = left[i] + right[i];
+
+        // a non-finite input would poison every recursive state downstream for good
+        m[i] = std::isfinite(sum) ? static_cast<double>(sum) * 0.5 * g : 0.0;
+    }
+
+    player.processBlock(m, voiceLeft.data(), voiceRight.data(), n, blockBank);
+
+    const double* const frequencies = player.getTrackedFrequencies();
+    const double* const vl = voiceLeft.data();
+    const double* const vr = voiceRight.data();
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (refreshCountdown <= 0)
+        {
+            refreshParameters();
+            refreshCountdown = 31;
+        }
+        else
+        {
+            --refreshCountdown;
+        }
+
+        const double bowSample = bow.processSample(m[i], frequencies[i]);
+
+        const double bm = bowMix.process(bowMixTarget());
+        const double vm = violinMix.process(violinMixTarget());
+
+        const double b = bm * bowSample;
+        double l = vm * vl[i] + b;
+        double r = vm * vr[i] + b;
+
+        bowFollower.process(std::abs(b));
+        violinFollower.process(vm * std::max(std::abs(vl[i]), std::abs(vr[i])));
+
+        l = toneShelves[HighLeft].process(toneShelves[LowLeft].process(l));
+        r = toneShelves[HighRight].process(toneShelves[LowRight].process(r));
+
+        double roomLeft, roomRight;
+        room.process(l, r, roomLeft, roomRight);
+
+        double unroomed, wet;
+        roomMixGains(roomMix.process(setting(RoomMix)), unroomed, wet);
+
+        const double d = dryMix.process(setting(Dry));
+        const double gain = outputGain.process(outputGainTarget());
+
+        double outLeft = softClip((unroomed * l + wet * roomLeft + d * m[i]) * gain);
+        double outRight = softClip((unroomed * r + wet * roomRight + d * m[i]) * gain);
+
+        if (!std::isfinite(outLeft) || !std::isfinite(outRight))
+        {
+            room.reset();
+            outLeft = 0.0;
+            outRight = 0.0;
+        }
+
+        left[i] = static_cast<float>(outLeft);
+        right[i] = static_cast<float>(outRight);
+
+        inputFollower.process(std::abs(m[i]));
+        outputFollower.process(std::max(std::abs(outLeft), std::abs(outRight)));
+    }
+
+    displayValues[InputDb] = static_cast<float>(20.0 * std::log10(inputFollower.value + 1e-9));
+    displayValues[OutputDb] = static_cast<float>(20.0 * std::log10(outputFollower.value + 1e-9));
+    displayValues[Note] = static_cast<float>(player.getDisplayedNote());
+    displayValues[Confidence] = static_cast<float>(player.getConfidenceDisplay());
+    displayValues[Dynamics] = static_cast<float>(player.getDynamicsDisplay());
+    displayValues[Swell] = static_cast<float>(bow.getSwellDisplay());
+    displayValues[BankState] = static_cast<float>(player.getLoaderState());
+    displayValues[BowDb] = static_cast<float>(20.0 * std::log10(bowFollower.value + 1e-9));
+    displayValues[ViolinDb] = static_cast<float>(20.0 * std::log10(violinFollower.value + 1e-9));
+    displayValues[Voices] = static_cast<float>(player.getVoiceCount());
+    displayValues[Cents] = static_cast<float>(player.getBendDisplay());
+    displayValues[LowestNote] = static_cast<float>(player.getLowestNote());
+    displayValues[HighestNote] = static_cast<float>(player.getHighestNote());
+    displayValues[Instrument] = static_cast<float>(player.getLoadedIndex());
+
+    blockBank.reset();
+}
+
+} // namespace quarnorvel

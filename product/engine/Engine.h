@@ -1,0 +1,143 @@
+#pragma once
+
+#include "product/bow/BowSection.h"
+#include "product/dsp/Biquad.h"
+#include "product/dsp/OnePole.h"
+#include "product/engine/ParameterTable.h"
+#include "product/room/RoomProcessor.h"
+#include "product/violin/ModelPlayer.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace quarnorvel
+{
+
+/** The product's whole sound: folds the guitar to mono, plays the sampled
+    voice and the bow voice, blends them, shapes the tone, runs the room, adds
+    the dry signal, applies the output gain and a soft clip, and publishes 14
+    display values after every block. */
+class Engine
+{
+public:
+    static constexpr int numSettings = ParameterTable::numParameters;
+    static constexpr int numDisplayValues = 14;
+
+    /** Display slots, in the order the node copies them out. */
+    enum Display
+    {
+        InputDb = 0,
+        OutputDb,
+        Note,
+        Confidence,
+        Dynamics,
+        Swell,
+        BankState,
+        BowDb,
+        ViolinDb,
+        Voices,
+        Cents,
+        LowestNote,
+        HighestNote,
+        Instrument
+    };
+
+    Engine();
+    ~Engine();
+
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /** Prepares every part for a sample rate. The work arrays are reserved
+        for maximumBlockSize samples, so blocks up to that size never allocate. */
+    void prepare(double sampleRate, int maximumBlockSize = 0);
+
+    /** Processes n samples of left and right in place. Allocates only when n
+        exceeds the reserved block size. */
+    void processBlock(float* left, float* right, int n);
+
+    /** Hands the settings to the parts; run at prepare and every 32 samples. */
+    void refreshParameters() noexcept;
+
+    /** Stores one setting (table order); may be called from any thread.
+        Indices outside 0..27 are ignored. */
+    void setParameter(int index, double value) noexcept;
+    double getParameter(int index) const noexcept;
+
+    const float* getDisplayValues() const noexcept { return displayValues; }
+    float getDisplayValue(int slot) const noexcept { return displayValues[slot]; }
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getReservedBlockSize() const noexcept { return static_cast<int>(mono.size()); }
+
+    BowSection& getBow() noexcept { return bow; }
+    ModelPlayer& getPlayer() noexcept { return player; }
+    const ModelPlayer& getPlayer() const noexcept { return player; }
+    RoomProcessor& getRoom() noexcept { return room; }
+    const Biquad& getToneShelf(int i) const noexcept { return toneShelves[i]; }
+
+    /** y above 1 in magnitude is bent toward at most 1.25. */
+    static double softClip(double y) noexcept;
+
+    /** Gains of the unroomed signal and of the room for a room mix m. */
+    static void roomMixGains(double m, double& unroomed, double& wet) noexcept;
+
+    // Smoothed mix and gain values, for inspection.
+    double getInputGain() const noexcept { return inputGain.value; }
+    double getOutputGain() const noexcept { return outputGain.value; }
+    double getBowMix() const noexcept { return bowMix.value; }
+    double getViolinMix() const noexcept { return violinMix.value; }
+    double getDryMix() const noexcept { return dryMix.value; }
+    double getRoomMix() const noexcept { return roomMix.value; }
+
+private:
+    double setting(int index) const noexcept { return settings[index].load(std::memory_order_relaxed); }
+
+    double bowMixTarget() const noexcept;
+    double violinMixTarget() const noexcept;
+    double outputGainTarget() const noexcept;
+    void growWorkArrays(int n);
+
+    // declared in this order so that destruction frees the work arrays, then
+    // the room, the player (which joins the bank loader) and the bow
+    BowSection bow;
+    ModelPlayer player;
+    RoomProcessor room;
+
+    double sampleRate = 48000.0;
+    std::atomic<double> settings[numSettings];
+    float displayValues[numDisplayValues] = {};
+
+    enum Shelf
+    {
+        LowLeft = 0,
+        LowRight,
+        HighLeft,
+        HighRight
+    };
+    Biquad toneShelves[4];
+
+    LevelFollower inputFollower;
+    LevelFollower outputFollower;
+    LevelFollower bowFollower;
+    LevelFollower violinFollower;
+
+    Smoother inputGain;
+    Smoother outputGain;
+    Smoother bowMix;
+    Smoother violinMix;
+    Smoother dryMix;
+    Smoother roomMix;
+
+    int refreshCountdown = 0;
+    double lastTone = 99.0;
+
+    std::shared_ptr<const Bank> blockBank;
+
+    std::vector<double> mono;
+    std::vector<double> voiceLeft;
+    std::vector<double> voiceRight;
+};
+
+} // namespace quarnorvel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "product/dsp/DelayLine.h"
+
+namespace quarnorvel
+{
+
+/** Eight modulated, damped delay lines mixed by a normalised Hadamard matrix,
+    with feedback gains set from a decay time and DC blockers on the way back
+    in. The reverberation core of most room types. */
+class FeedbackDelayNetwork
+{
+public:
+    static constexpr int numLines = 8;
+
+    /** Sizes and clears the lines; lengths snap to the table at size 1. */
+    void prepare(double sampleRate);
+
+    /** Target lengths, feedback gains and damping for a size scale, a decay
+        time (seconds to fall 60 dB), a damping frequency, a modulation depth
+        (samples), an LFO rate factor and freeze. */
+    void setDecay(double sizeScale, double decaySeconds, double dampingHz, double modulationDepth, double rateFactor,
+                  bool freeze) noexcept;
+
+    /** One stereo step. */
+    void process(double inLeft, double inRight, double& outLeft, double& outRight) noexcept;
+
+    /** Clears the lines; damping and DC-blocker states stay unless they have
+        turned non-finite. */
+    void clear() noexcept;
+
+    double getTargetLength(int k) const noexcept { return targetLength[k]; }
+    double getSmoothedLength(int k) const noexcept { return smoothedLength[k]; }
+    double getFeedbackGain(int k) const noexcept { return feedbackGain[k]; }
+    double getDampingPole(int k) const noexcept { return dampingPole[k]; }
+    const DelayLine& getLine(int k) const noexcept { return lines[k]; }
+
+private:
+    double sampleRate = 48000.0;
+    DelayLine lines[numLines];
+    double dampingPole[numLines] = {};
+    double dampingState[numLines] = {};
+    double dcPole = 0.0;
+    double dcState[numLines] = {};
+    double phase[numLines] = {};
+    double smoothedLength[numLines] = {};
+    double targetLength[numLines] = {};
+    double feedbackGain[numLines] = {};
+    double modulationDepth = 0.0;
+    double rateFactor = 1.0;
+    bool frozen = false;
+};
+
+} // namespace quarnorvel

@@ -1,0 +1,363 @@
+#include "product/room/RoomProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarnorvel
+{
+
+namespace
+{
+constexpr double roomPi = 3.14159265358979323846;
+constexpr double roomEarlyLeftMs[10] = {4.3, 8.9, 13.7, 19.1, 23.3, 29.9, 35.1, 41.3, 47.9, 55.7};
+constexpr double roomEarlyRightMs[10] = {5.1, 10.3, 14.9, 18.1, 25.7, 31.3, 33.9, 43.7, 49.1, 53.3};
+constexpr double roomDiffuserMs[4] = {4.77, 3.59, 12.73, 9.3};
+constexpr double roomExtraDiffuserMs[4] = {23.3, 31.7, 37.1, 43.9};
+
+struct RoomEarlyWeights
+{
+    RoomEarlyWeights()
+    {
+        for (int i = 0; i < 10; ++i)
+            w[i] = std::pow(0.8, i) * (i % 2 == 0 ? 1.0 : -1.0);
+    }
+
+    double w[10];
+};
+
+const RoomEarlyWeights roomEarlyWeights;
+} // namespace
+
+RoomProcessor::RoomProcessor() = default;
+
+void RoomProcessor::prepare(double fs)
+{
+    sampleRate = fs;
+
+    for (auto& line : preDelayLines)
+        line.setSize(static_cast<int>(0.45 * fs) + 8);
+
+    for (auto& line : reverseLines)
+        line.setSize(static_cast<int>(3.4 * fs) + 8);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const int count = static_cast<int>(0.0016 * fs * roomDiffuserMs[i]) + 16;
+        const int extraCount = static_cast<int>(0.0016 * fs * roomExtraDiffuserMs[i]) + 16;
+        diffusers[i].setSize(count);
+        diffusers[4 + i].setSize(count);
+        diffusers[8 + i].setSize(extraCount);
+        diffusers[12 + i].setSize(extraCount);
+    }
+
+    shimmer.prepare(static_cast<int>(2.0 * 0.05 * fs) + 24, 0.05 * fs);
+
+    network.prepare(fs);
+    plate.prepare(fs);
+    springs[0].prepare(fs, 0.0331);
+    springs[1].prepare(fs, 0.0397);
+
+    shimmerHighpassPole = std::exp(-2.0 * roomPi * std::min(350.0, 0.45 * fs) / fs);
+    gateFollower.setTimes(0.001, 0.04, fs);
+    gate.coefficient = timeCoefficient(0.004, fs);
+    lastType = -1;
+}
+
+void RoomProcessor::setType(int newType, double r0, double b, double c, double d, double e, double f, double g,
+                            bool z) noexcept
+{
+    const double fs = sampleRate;
+    const int t = std::clamp(newType, 0, numTypes - 1);
+
+    type = t;
+    frozen = z;
+    inputDrive = 2.0 * g + 1.0;
+    const double o = std::min(1.0, 0.5 * g + e);
+    const double r = std::min(60.0, (2.5 * g + 1.0) * r0);
+    double damping = 1200.0 * std::pow(15.0, d);
+
+    earlyAmount = 0.0;
+    diffusion = 0.62;
+    extraDiffusion = 0.0;
+    shimmerAmount = 0.0;
+    lfoRateFactor = 1.0;
+    double preMs = c;
+    networkDecay = 1.2 * r;
+    double k = 0.0;
+
+    switch (t)
+    {
+    case 0:
+        earlyAmount = 0.9 * f + 0.25;
+        sizeScale = 0.45 * b + 0.22;
+        k = 2.0;
+        outputGain = 0.37;
+        break;
+    case 2:
+        earlyAmount = 0.3;
+        diffusion = 0.3 * f + 0.45;
+        sizeScale = 0.9 * b + 0.7;
+        k = 7.0;
+        outputGain = 0.75;
+        break;
+    case 3:
+        earlyAmount = 0.22;
+        diffusion = 0.3 * f + 0.45;
+        sizeScale = 1.2 * b + 1.3;
+        k = 9.0;
+        lfoRateFactor = 0.7;
+        preMs = c + 30.0;
+        outputGain = 0.7;
+        break;
+    case 5:
+        diffusion = 0.7;
+        shimmerAmount = 0.62 * std::min(1.0, 0.3 * g + f);
+        sizeScale = 0.9 * b + 0.9;
+        k = 10.0;
+        outputGain = 0.69;
+        break;
+    case 6:
+        diffusion = 0.72;
+        extraDiffusion = 0.4 * f + 0.35;
+        sizeScale = b + 1.0;
+        lfoRateFactor = 0.45;
+        outputGain = 0.73;
+        break;
+    case 7:
+        earlyAmount = 0.3;
+        diffusion = 0.7;
+        sizeScale = 0.6 * b + 0.55;
+        k = 3.0;
+        networkDecay = std::max(2.5, r);
+        outputGain = 0.52;
+        gateHold = 0.9 * f + 0.08;
+        break;
+    case 8:
+        diffusion = 0.7;
+        sizeScale = 0.8 * b + 0.8;
+        k = 6.0;
+        outputGain = 0.85;
+        reversePeriod = (1.25 * f + 0.25) * fs;
+        break;
+    case 9:
+        diffusion = 0.7;
+        shimmerAmount = 0.6 * std::min(1.0, 0.3 * g + f);
+        sizeScale = 1.2 * b + 1.4;
+        k = 14.0;
+        lfoRateFactor = 0.5;
+        preMs = c + 20.0;
+        outputGain = 0.83;
+        damping = std::min(damping, 3500.0);
+        break;
+    default:
+        break;
+    }
+
+    dampingHz = damping;
+    preDelay = preMs * fs / 1000.0;
+
+    if (t == 1)
+    {
+        outputGain = 0.46;
+        plate.setDecay(b, r, damping, o, f, z);
+    }
+    else if (t == 4)
+    {
+        outputGain = 0.45;
+        const double feedback = z ? 0.995 : std::min(0.985, std::pow(10.0, -0.108 / std::max(0.05, 0.8 * r)));
+        const double springDamping = z ? 0.45 * fs : std::min(9000.0, damping);
+        const double pole = std::exp(-2.0 * roomPi * std::clamp(springDamping, 5.0, 0.45 * fs) / fs);
+
+        for (auto& s : springs)
+        {
+            s.setFeedbackGain(feedback);
+            s.setCoefficient(0.3 * f + 0.45);
+            s.setDampingPole(pole);
+        }
+    }
+    else
+    {
+        modulationDepth = t == 6 ? (30.0 * o + 12.0) * fs / 48000.0 : k * o * fs / 48000.0;
+        network.setDecay(sizeScale, networkDecay, damping, modulationDepth, lfoRateFactor, z);
+    }
+
+    shimmerLowpassPole = std::exp(-2.0 * roomPi * std::clamp(t == 9 ? 1800.0 : 7500.0, 5.0, 0.45 * fs) / fs);
+
+    if (t != lastType)
+    {
+        if (lastType >= 0)
+            reset();
+
+        lastType = t;
+    }
+}
+
+double RoomProcessor::getDiffuserBase() const noexcept
+{
+    return (std::min(1.5, sizeScale) * 0.4 + 0.6) * sampleRate / 1000.0;
+}
+
+double RoomProcessor::allpass(DelayLine& line, double delay, double g, double input) noexcept
+{
+    const double v = line.readCubic(delay);
+    const double w = g * v + input;
+    line.write(w);
+    return v - g * w;
+}
+
+void RoomProcessor::process(double inLeft, double inRight, double& outLeft, double& outRight) noexcept
+{
+    const double fs = sampleRate;
+
+    const double a = std::tanh(inputDrive * inLeft) / inputDrive;
+    const double b = std::tanh(inputDrive * inRight) / inputDrive;
+    preDelayLines[0].write(a);
+    preDelayLines[1].write(b);
+
+    const double p = preDelay;
+    double dL = p > 1.0 ? preDelayLines[0].readCubic(p) : a;
+    double dR = p > 1.0 ? preDelayLines[1].readCubic(p) : b;
+
+    double yL, yR;
+
+    if (type == 1)
+    {
+        plate.process(dL, dR, yL, yR);
+    }
+    else if (type == 4)
+    {
+        const double u = frozen ? 0.0 : (dL + dR) / 2.0;
+        yL = springs[0].process(u);
+        yR = springs[1].process(u);
+
+        if (!std::isfinite(yL) || !std::isfinite(yR))
+        {
+            springs[0].clearLine();
+            springs[1].clearLine();
+            yL = 0.0;
+            yR = 0.0;
+        }
+    }
+    else
+    {
+        double erL = 0.0;
+        double erR = 0.0;
+
+        if (earlyAmount > 0.0)
+        {
+            for (int i = 0; i < 10; ++i)
+            {
+                const double w = roomEarlyWeights.w[i];
+                erL += w * preDelayLines[0].readCubic(roomEarlyLeftMs[i] * fs / 1000.0 * sizeScale + p);
+                erR += w * preDelayLines[1].readCubic(roomEarlyRightMs[i] * fs / 1000.0 * sizeScale + p);
+            }
+
+            erL *= earlyAmount * 0.32;
+            erR *= earlyAmount * 0.32;
+        }
+
+        if (shimmerAmount > 0.0)
+        {
+            double x = shimmer.process(shimmerFeedback, type == 9 ? 0.5 : 2.0);
+
+            if (type != 9)
+            {
+                shimmerHighpassState = (shimmerHighpassState - x) * shimmerHighpassPole + x;
+                x = x - shimmerHighpassState;
+            }
+
+            shimmerLowpassState = (shimmerLowpassState - x) * shimmerLowpassPole + x;
+            const double add = std::tanh(1.5 * shimmerLowpassState) / 1.5 * shimmerAmount;
+            dL += add;
+            dR += add;
+        }
+
+        const double base = getDiffuserBase();
+
+        for (int i = 0; i < 4; ++i)
+        {
+            dL = allpass(diffusers[i], roomDiffuserMs[i] * base, diffusion, dL);
+            dR = allpass(diffusers[4 + i], roomDiffuserMs[i] * base * 1.07, diffusion, dR);
+        }
+
+        if (extraDiffusion > 0.0)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                dL = allpass(diffusers[8 + i], roomExtraDiffuserMs[i] * base, extraDiffusion, dL);
+                dR = allpass(diffusers[12 + i], roomExtraDiffuserMs[i] * base * 1.05, extraDiffusion, dR);
+            }
+        }
+
+        double nL, nR;
+        network.process(dL + 0.5 * erL, dR + 0.5 * erR, nL, nR);
+        shimmerFeedback = (nL + nR) * 0.25;
+
+        yL = 0.5 * nL + erL;
+        yR = 0.5 * nR + erR;
+
+        if (type == 7)
+        {
+            gateFollower.process(std::abs(a + b) / 2.0);
+
+            if (gateFollower.value > 0.004)
+                gateCounter = gateHold * fs;
+            else
+                gateCounter = std::max(0.0, gateCounter - 1.0);
+
+            const double open = frozen || gateCounter > 0.0 ? 1.0 : 0.0;
+            const double gain = gate.process(open);
+            yL *= gain;
+            yR *= gain;
+        }
+        else if (type == 8)
+        {
+            reverseLines[0].write(yL);
+            reverseLines[1].write(yR);
+
+            const double period = reversePeriod;
+            reversePhase += 1.0 / std::max(64.0, period);
+            reversePhase -= std::floor(reversePhase);
+
+            double p2 = reversePhase + 0.5;
+
+            if (p2 >= 1.0)
+                p2 -= 1.0;
+
+            const double wa = 0.3 * std::min(1.0, std::min(p2, 1.0 - p2) / 0.171);
+            const double wb = std::min(1.0, std::min(reversePhase, 1.0 - reversePhase) / 0.171);
+            const double n = std::max(1.0, wa + wb);
+            const double da = 2.0 * p2 * period + 2.0;
+            const double db = 2.0 * reversePhase * period + 2.0;
+
+            yL = (reverseLines[0].readCubic(da) * wa + reverseLines[0].readCubic(db) * wb) / n;
+            yR = (reverseLines[1].readCubic(da) * wa + reverseLines[1].readCubic(db) * wb) / n;
+        }
+    }
+
+    outLeft = yL * outputGain;
+    outRight = yR * outputGain;
+}
+
+void RoomProcessor::reset() noexcept
+{
+    network.clear();
+    plate.clear();
+    springs[0].clearLine();
+    springs[1].clearLine();
+    shimmer.clear();
+
+    for (auto& line : reverseLines)
+        line.clear();
+
+    for (auto& line : diffusers)
+        line.clear();
+
+    shimmerFeedback = 0.0;
+    flushNonFinite(shimmerLowpassState);
+    flushNonFinite(shimmerHighpassState);
+    flushNonFinite(gateFollower.value);
+    flushNonFinite(gate.value);
+}
+
+} // namespace quarnorvel

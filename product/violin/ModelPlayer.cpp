@@ -1,0 +1,726 @@
+#include "product/violin/ModelPlayer.h"
+
+#include "product/dsp/DelayLine.h"
+#include "product/dsp/Goertzel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quarnorvel
+{
+
+namespace
+{
+
+constexpr double pi = 3.14159265358979323846;
+
+/** Nearest integer, halves away from zero; kept to a sane note range so a
+    degenerate estimate can never overflow the conversion. */
+int nearestInt(double v) noexcept
+{
+    if (!(v == v))
+        return 0;
+
+    return static_cast<int>(std::lround(std::clamp(v, -10000.0, 10000.0)));
+}
+
+double noteToFrequency(double note) noexcept
+{
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
+
+/** One stereo frame of a recording as the player reads it: frames at or
+    past the loop end are moved back into the loop, negative ones read 0. */
+inline void readFrame(const Bank::Entry& e, int index, double& l, double& r) noexcept
+{
+    if (index < 0)
+        index = 0;
+
+    const int loopLength = e.loopEnd - e.loopStart;
+
+    while (index >= e.loopEnd)
+        index -= loopLength;
+
+    const auto* s = e.samples.data() + 2 * static_cast<std::ptrdiff_t>(index);
+    l = s[0] / 32768.0;
+    r = s[1] / 32768.0;
+}
+
+} // namespace
+
+ModelPlayer::ModelPlayer()
+    : trackedFrequency(4096, 0.0), targetLogFrequency(std::log(110.0)), logFrequency(std::log(110.0))
+{
+    level.setTimes(0.004, 0.09, sampleRate);
+    onset.setup(sampleRate, 0.0008, 0.03, 0.03, 0.12);
+    dynamicsCoefficient = timeCoefficient(0.035, sampleRate);
+    bendCoefficient = timeCoefficient(0.012, sampleRate);
+    frequencyCoefficient = timeCoefficient(0.006, sampleRate);
+}
+
+ModelPlayer::~ModelPlayer()
+{
+    loader.stop();
+}
+
+void ModelPlayer::prepare(double fs, int maximumBlockSize)
+{
+    if (maximumBlockSize > 0 && trackedFrequency.size() < static_cast<std::size_t>(maximumBlockSize))
+        trackedFrequency.resize(static_cast<std::size_t>(maximumBlockSize));
+
+    sampleRate = fs;
+    detector.prepare(fs);
+
+    level.setTimes(0.004, 0.09, fs);
+    onset.setup(fs, 0.0008, 0.03, 0.03, 0.12);
+    onset.setThreshold(6.15);
+    dynamicsCoefficient = timeCoefficient(0.035, fs);
+    bendCoefficient = timeCoefficient(0.012, fs);
+    frequencyCoefficient = timeCoefficient(0.006, fs);
+
+    for (auto& v : voices)
+        v.active = false;
+
+    currentVoice = -1;
+    currentNote = -1.0;
+    gateOpen = false;
+    notePending = false;
+}
+
+void ModelPlayer::layerWeights(double F, double (&w)[Bank::numLayers]) noexcept
+{
+    const double J = std::clamp((F - 0.25) / 0.2 + 0.5, 0.0, 1.0);
+    const double M = std::clamp((F - 0.75) / 0.2 + 0.5, 0.0, 1.0);
+    w[0] = std::sin(pi / 2.0 * (1.0 - J));
+    w[1] = std::sin(pi / 2.0 * J) * std::sin(pi / 2.0 * (1.0 - M));
+    w[2] = std::sin(pi / 2.0 * M);
+}
+
+void ModelPlayer::processBlock(const double* mono, double* left, double* right, int n,
+                               std::shared_ptr<const Bank>& bankHolder)
+{
+    bankHolder = loader.getCurrentBank();
+    bank = bankHolder.get();
+
+    // Compared by serial, not address: a new bank may reuse a freed one's memory.
+    const std::uint64_t serial = bank != nullptr ? bank->serial : 0;
+
+    if (serial != bankSeenSerial)
+    {
+        for (auto& v : voices)
+            v.active = false;
+
+        notePending = gateOpen;
+        currentVoice = -1;
+        currentNote = -1.0;
+        bankSeenSerial = serial;
+
+        if (bank != nullptr)
+        {
+            lowestNote = bank->lowestNote;
+            highestNote = bank->highestNote;
+        }
+    }
+
+    bankRate = bank != nullptr ? bank->sampleRate : 44100.0;
+    bankGain = bank != nullptr ? std::pow(10.0, bank->gain / 20.0) : 1.0;
+    dynamicRange = 40.0 - 28.0 * dynamicsAmount;
+
+    if (n > 0 && trackedFrequency.size() < static_cast<std::size_t>(n))
+        trackedFrequency.resize(static_cast<std::size_t>(n));
+
+    frequencyCoefficient = timeCoefficient(0.006, sampleRate);
+
+    for (int i = 0; i < n; ++i)
+        processSample(mono[i], left[i], right[i], static_cast<std::size_t>(i));
+
+    displayedNote = currentNote >= 0.0 ? currentNote : -1.0;
+}
+
+void ModelPlayer::processSample(double x, double& outLeft, double& outRight, std::size_t i) noexcept
+{
+    const double fs = sampleRate;
+    const double rectified = std::abs(x);
+
+    // Level, pitch and onset.
+    level.process(rectified);
+    levelDb = 20.0 * std::log10(level.value + 1e-9);
+    detector.process(x);
+    const bool picked = onset.process(rectified, gateDb);
+
+    // Gate.
+    if (!gateOpen && levelDb > gateDb)
+    {
+        gateOpen = true;
+        notePending = true;
+        sinceOnset = 0.0;
+        stableCount = 0;
+        recentCount = 0;
+        noteStart = detector.getWriteIndex();
+    }
+
+    if (gateOpen)
+    {
+        if (levelDb < gateDb - 14.0)
+            closeCounter += 1.0;
+        else
+            closeCounter = 0.0;
+
+        if (closeCounter > 0.15 * fs)
+        {
+            gateOpen = false;
+            closeCounter = 0.0;
+            notePending = false;
+            releaseAll();
+            currentVoice = -1;
+            currentNote = -1.0;
+        }
+    }
+
+    if (picked && gateOpen)
+    {
+        peakDb = levelDb;
+        sinceOnset = 0.0;
+        stableCount = 0;
+        recentCount = 0;
+        noteStart = detector.getWriteIndex();
+        notePending = true;
+    }
+
+    sinceOnset += 1.0;
+    sinceNote += 1.0;
+
+    // Note tracking and the tracked frequency.
+    if (detector.hasNewEstimate() && gateOpen)
+    {
+        const double frequency = detector.getFrequency();
+        const double c = detector.getConfidence();
+        const double p = frequency > 0.0 ? 12.0 * std::log2(frequency / 440.0) + 69.0 : -1.0;
+        confidenceDisplay = c;
+
+        if (p > 0.0)
+        {
+            trackNote(p, c, sinceOnset > 0.006 * fs);
+
+            if (currentNote >= 0.0 && !notePending && c >= 0.8)
+            {
+                const double played = currentNote - shift;
+                const double k = nearestInt((played - p) / 12.0);
+
+                if (std::abs(12.0 * k + p - played) < 2.8)
+                    targetLogFrequency = std::log(noteToFrequency(12.0 * k + p));
+            }
+        }
+    }
+
+    logFrequency = (logFrequency - targetLogFrequency) * frequencyCoefficient + targetLogFrequency;
+    trackedFrequency[i] = std::exp(logFrequency);
+
+    if (currentNote < 0.0)
+        bendTarget = 0.0;
+
+    bend = (bend - bendTarget) * bendCoefficient + bendTarget;
+
+    // Dynamics.
+    if (levelDb > peakDb || currentNote < 0.0)
+        peakDb = levelDb;
+
+    peakDb -= 0.6 / fs;
+    floorDb = std::max(gateDb + 24.0, floorDb - 0.5 / fs);
+
+    double target;
+
+    if (gateOpen)
+    {
+        const double k = 1.0 - (1.0 - sustain) * (1.0 - sustain);
+        target = std::clamp((k * std::max(0.0, peakDb - levelDb) + levelDb - floorDb) / dynamicRange + 1.0, 0.0, 1.0);
+    }
+    else
+    {
+        target = 0.999 * dynamicsDisplay;
+    }
+
+    dynamics = (dynamics - target) * dynamicsCoefficient + target;
+    dynamicsDisplay = dynamics;
+
+    renderVoices(outLeft, outRight);
+}
+
+void ModelPlayer::renderVoices(double& outLeft, double& outRight) noexcept
+{
+    const double fs = sampleRate;
+
+    const double fade = std::clamp((sinceNote / fs - 0.3) / 0.4, 0.0, 1.0);
+    vibratoPhase += 5.4 / fs;
+
+    if (vibratoPhase >= 1.0)
+        vibratoPhase -= 1.0;
+
+    const double vibrato = std::sin(2.0 * pi * vibratoPhase) * extraVibrato * 0.32 * fade;
+
+    const double F = dynamics;
+    double w[Bank::numLayers];
+    layerWeights(F, w);
+    const double gain = std::pow(10.0, (18.0 * F - 22.0) / 20.0) * bankGain;
+
+    double sumLeft = 0.0;
+    double sumRight = 0.0;
+    int counted = 0;
+
+    if (bank != nullptr)
+    {
+        for (auto& v : voices)
+        {
+            if (!v.active)
+                continue;
+
+            ++counted;
+            v.age += 1.0;
+            v.note = (v.note - v.target) * v.glideCoefficient + v.target;
+
+            if (v.releasing)
+            {
+                v.level -= v.releaseStep;
+
+                if (v.level <= 0.0)
+                {
+                    v.active = false;
+                    continue;
+                }
+            }
+            else
+            {
+                v.level = std::min(1.0, v.level + v.attackStep);
+            }
+
+            const double pitch = v.note + bend + vibrato;
+            double voiceLeft = 0.0;
+            double voiceRight = 0.0;
+
+            for (int k = 0; k < Bank::numLayers; ++k)
+            {
+                auto& layer = v.layers[static_cast<std::size_t>(k)];
+                const Bank::Entry* e = layer.entry;
+
+                if (e == nullptr)
+                    continue;
+
+                const double step = std::pow(2.0, (pitch - e->note - e->tune / 100.0) / 12.0) * bankRate / fs;
+
+                // A tune value far outside any instrument's range leaves the
+                // layer silent instead of running its position to infinity.
+                if (!std::isfinite(step))
+                    continue;
+
+                if (w[k] >= 0.0001)
+                {
+                    const auto index = static_cast<int>(layer.position);
+                    const double t = layer.position - index;
+                    double l0, r0, l1, r1, l2, r2, l3, r3;
+                    readFrame(*e, index - 1, l0, r0);
+                    readFrame(*e, index, l1, r1);
+                    readFrame(*e, index + 1, l2, r2);
+                    readFrame(*e, index + 2, l3, r3);
+                    voiceLeft += w[k] * cubicInterpolate(l0, l1, l2, l3, t);
+                    voiceRight += w[k] * cubicInterpolate(r0, r1, r2, r3, t);
+                }
+
+                layer.position += step;
+
+                if (layer.position >= e->loopEnd)
+                {
+                    // The same value as subtracting the loop length until the
+                    // position is inside the loop (every step is exact), at a
+                    // fixed cost however far a large step went.
+                    const double loopLength = e->loopEnd - e->loopStart;
+                    layer.position = e->loopStart + std::fmod(layer.position - e->loopStart, loopLength);
+                }
+            }
+
+            const double smooth = (3.0 - 2.0 * v.level) * v.level * v.level;
+            sumLeft += voiceLeft * smooth;
+            sumRight += voiceRight * smooth;
+        }
+    }
+
+    outLeft = sumLeft * gain;
+    outRight = sumRight * gain;
+    voiceCount = counted;
+}
+
+void ModelPlayer::releaseAll() noexcept
+{
+    for (auto& v : voices)
+    {
+        if (v.active && !v.releasing)
+        {
+            v.releasing = true;
+            v.releaseStep = v.level / std::max(1.0, sampleRate * releaseMs / 1000.0);
+        }
+    }
+}
+
+void ModelPlayer::noteOn(int note, bool legato) noexcept
+{
+    const double fs = sampleRate;
+    const double n = note;
+
+    sinceNote = 0.0;
+    currentNote = n;
+
+    if (bank == nullptr)
+    {
+        currentVoice = -1;
+        return;
+    }
+
+    Voice* current = currentVoice >= 0 ? &voices[static_cast<std::size_t>(currentVoice)] : nullptr;
+    const bool currentActive = current != nullptr && current->active;
+    const double from = legato && currentActive ? current->note : n;
+
+    bool glide = false;
+    double attack;
+
+    if (legato)
+    {
+        if (glideMs > 1.0 && std::abs(from - n) <= 2.5)
+        {
+            glide = true;
+            attack = 0.06;
+        }
+        else
+        {
+            attack = 0.035;
+        }
+    }
+    else
+    {
+        attack = 0.012;
+    }
+
+    if (currentActive)
+    {
+        current->releasing = true;
+        current->releaseStep = current->level / std::max(1.0, fs * (legato ? 1.3 * attack : 0.05));
+
+        if (glide)
+            current->target = n;
+    }
+
+    int chosen = -1;
+
+    for (int i = 0; i < numVoices; ++i)
+    {
+        if (!voices[static_cast<std::size_t>(i)].active)
+        {
+            chosen = i;
+            break;
+        }
+    }
+
+    if (chosen < 0)
+    {
+        // A releasing, quiet, old voice goes first.
+        double best = std::numeric_limits<double>::infinity();
+
+        for (int i = 0; i < numVoices; ++i)
+        {
+            if (i == currentVoice)
+                continue;
+
+            const auto& v = voices[static_cast<std::size_t>(i)];
+            const double score = v.level * 1000000.0 + (v.releasing ? 0.0 : 1000000000.0) - v.age;
+
+            if (score < best)
+            {
+                best = score;
+                chosen = i;
+            }
+        }
+    }
+
+    if (chosen < 0)
+        chosen = (currentVoice + 1) % numVoices;
+
+    if (!legato)
+        attack += attackMs / 1000.0;
+
+    // The map covers notes 0..127; a note folded beyond it plays the nearest
+    // mapped recording, transposed to the note.
+    const int mapNote = std::clamp(note, 0, Bank::numNotes - 1);
+    auto& v = voices[static_cast<std::size_t>(chosen)];
+
+    for (int k = 0; k < Bank::numLayers; ++k)
+    {
+        auto& layer = v.layers[static_cast<std::size_t>(k)];
+        layer.entry = bank->getEntry(mapNote, k);
+        layer.position = 0.0;
+
+        if (legato && layer.entry != nullptr)
+            layer.position = std::min(0.16 * bankRate, static_cast<double>(layer.entry->loopStart));
+    }
+
+    v.active = true;
+    v.releasing = false;
+    v.target = n;
+    v.note = glide ? from : n;
+    v.level = 0.0;
+    v.age = 0.0;
+    v.attackStep = 1.0 / std::max(1.0, fs * attack);
+    v.glideCoefficient = glide ? std::exp(-1.0 / (fs * glideMs / 1000.0 / 3.0)) : 0.0;
+    currentVoice = chosen;
+}
+
+double ModelPlayer::foldIntoRange(double o) const noexcept
+{
+    double b = o + 12.0 * octave;
+
+    while (b < lowestNote - 0.5)
+        b += 12.0;
+
+    while (b > highestNote + 0.5 && b - 12.0 >= lowestNote - 0.5)
+        b -= 12.0;
+
+    return b - o;
+}
+
+double ModelPlayer::checkOctave(double p) noexcept
+{
+    const int n = std::min(octaveCheckSize, static_cast<int>(sinceOnset / detector.getDecimation()));
+
+    if (n < 240)
+        return p;
+
+    const float* ring = detector.getWideRing();
+    const int now = detector.getWriteIndex();
+    hannWindow(hann.data(), n);
+
+    for (int j = 0; j < n; ++j)
+    {
+        const auto w = static_cast<std::size_t>(j);
+        beforeOnset[w] = ring[(noteStart - n + j) & PitchDetector::ringMask] * hann[w];
+        afterOnset[w] = ring[(now - n + j) & PitchDetector::ringMask] * hann[w];
+    }
+
+    const double rate = detector.getAnalysisRate();
+
+    // Energy that came with the note.
+    auto newEnergy = [&](double f)
+    {
+        return std::max(0.0, Goertzel::magnitude(afterOnset.data(), n, f, rate) -
+                                 Goertzel::magnitude(beforeOnset.data(), n, f, rate));
+    };
+
+    const double f0 = noteToFrequency(p);
+
+    // Only every 4th (then 2nd) harmonic has energy: the estimate was two
+    // octaves (one octave) too low.
+    const int factors[2][2] = {{4, 16}, {2, 8}};
+
+    for (const auto& fh : factors)
+    {
+        const int E = fh[0];
+        const int H = fh[1];
+
+        if (E * f0 > 1500.0)
+            continue;
+
+        double multiples = 0.0;
+        double others = 0.0;
+
+        for (int h = 1; h <= H && h * f0 < 3000.0; ++h)
+        {
+            const double e = newEnergy(h * f0);
+
+            if (h % E == 0)
+                multiples = std::max(multiples, e);
+            else
+                others = std::max(others, e);
+        }
+
+        if (multiples > 0.0 && others < 0.01 * multiples)
+            return p + 12.0 * std::log2(static_cast<double>(E));
+    }
+
+    // Odd harmonics of half the frequency: the estimate was an octave too high.
+    const double g = f0 / 2.0;
+
+    if (g < 70.0)
+        return p;
+
+    double even = 0.0;
+    double odd = 0.0;
+
+    for (int h = 1; h <= 8 && h * g < 3000.0; ++h)
+    {
+        const double e = newEnergy(h * g);
+
+        if (h % 2 == 0)
+            even = std::max(even, e);
+        else
+            odd = std::max(odd, e);
+    }
+
+    if (even > 0.0 && odd >= 0.03 * even)
+        return p - 12.0;
+
+    return p;
+}
+
+void ModelPlayer::trackNote(double p, double c, bool late) noexcept
+{
+    const double fs = sampleRate;
+
+    if (c < 0.86)
+    {
+        stableCount = 0;
+        return;
+    }
+
+    recent[static_cast<std::size_t>(recentIndex)] = p;
+    recentIndex = (recentIndex + 1) % 5;
+    recentCount = std::min(5, recentCount + 1);
+
+    if (lastEstimate > 0.0 && std::abs(p - lastEstimate) < 0.5)
+    {
+        ++stableCount;
+        lastEstimate = p;
+
+        if (stableCount < 2)
+            return;
+    }
+    else
+    {
+        lastEstimate = p;
+        stableCount = 1;
+        return;
+    }
+
+    // A new note after a pick.
+    if (notePending && late)
+    {
+        if (currentNote >= 0.0 && std::abs(p - (currentNote - shift)) < 0.7 && sinceOnset < 0.03 * fs)
+            return;
+
+        const double m = checkOctave(p);
+        double o;
+
+        if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7)
+            o = currentNote - shift;
+        else
+            o = nearestInt(m);
+
+        shift = foldIntoRange(o);
+        noteOn(nearestInt(shift + o), false);
+
+        targetLogFrequency = std::log(noteToFrequency(m));
+        logFrequency = targetLogFrequency;
+
+        floorDb = std::max(peakDb, floorDb);
+        previousDeviation = 0.0;
+        medianCount = 0;
+        notePending = false;
+        legatoCount = 0;
+        bendFollowing = false;
+        bendTarget = 0.0;
+        return;
+    }
+
+    if (notePending || currentNote < 0.0)
+        return;
+
+    // Following the current note.
+    const double base = currentNote - shift;
+    const double r = 12.0 * nearestInt((p - base) / 12.0);
+
+    if (r != 0.0 && std::abs(p - base - r) < 1.0)
+        p -= r;
+
+    const double deviation = p - base;
+
+    const double ref = recentCount == 5 ? recent[static_cast<std::size_t>(recentIndex)] : p;
+    const double k = nearestInt((p - ref) / 12.0);
+    const double speed = std::abs(p - (12.0 * k + ref)) / (240.0 * detector.getDecimation() / fs);
+
+    bendDisplay = std::clamp(deviation, -2.99, 2.99) * 100.0;
+    const double A = std::abs(deviation);
+
+    if (A < 0.5)
+        bendFollowing = false;
+    else if (bendEnabled && A <= 2.6 && speed < 15.0 && std::abs(previousDeviation) < 0.6)
+        bendFollowing = true;
+
+    previousDeviation = deviation;
+
+    if (bendFollowing && (A > 2.6 || speed > 60.0))
+        bendFollowing = false;
+
+    // Legato: the median of the last estimates settles on another note.
+    medianRing[static_cast<std::size_t>(medianIndex)] = p;
+    medianIndex = (medianIndex + 1) % 9;
+    medianCount = std::min(9, medianCount + 1);
+
+    std::array<double, 9> sorted{};
+
+    for (int j = 0; j < medianCount; ++j)
+        sorted[static_cast<std::size_t>(j)] = medianRing[static_cast<std::size_t>((medianIndex - 1 - j + 18) % 9)];
+
+    std::sort(sorted.begin(), sorted.begin() + medianCount);
+    const double D = sorted[static_cast<std::size_t>(medianCount / 2)];
+
+    const double C = medianHistory[static_cast<std::size_t>((historyIndex + 1) & 3)];
+    medianHistory[static_cast<std::size_t>(historyIndex)] = D;
+    historyIndex = (historyIndex + 1) & 3;
+
+    const int G = nearestInt(D);
+    const int Hn = nearestInt(base);
+    const int dist = std::abs(G - Hn);
+
+    const bool candidate = medianCount == 9 && dist > 0 && std::abs(D - G) < (dist == 1 ? 0.3 : 0.45) &&
+                           !bendFollowing && std::abs(D - C) < 0.3 && levelDb > gateDb - 6.0;
+
+    if (candidate)
+    {
+        if (G == legatoCandidate)
+        {
+            ++legatoCount;
+        }
+        else
+        {
+            legatoCandidate = G;
+            legatoCount = 1;
+        }
+    }
+    else
+    {
+        legatoCount = std::max(0, legatoCount - 1);
+    }
+
+    if (legatoCount >= 6)
+    {
+        shift = foldIntoRange(G);
+        noteOn(nearestInt(shift + G), true);
+        targetLogFrequency = std::log(noteToFrequency(p));
+        legatoCount = 0;
+        medianCount = 0;
+        previousDeviation = 0.0;
+        bendTarget = 0.0;
+        return;
+    }
+
+    if (bendEnabled)
+    {
+        if (bendFollowing || A < 0.6)
+        {
+            const double J = std::clamp((A - 0.4) / 0.8, 0.0, 1.0);
+            bendTarget = (0.5 + 0.5 * J) * deviation;
+        }
+    }
+    else
+    {
+        bendTarget = 0.0;
+    }
+}
+
+} // namespace quarnorvel

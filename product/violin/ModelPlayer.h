@@ -1,0 +1,212 @@
+#pragma once
+
+#include "product/dsp/OnePole.h"
+#include "product/dsp/OnsetDetector.h"
+#include "product/violin/Bank.h"
+#include "product/violin/BankLoader.h"
+#include "product/violin/PitchDetector.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace quarnorvel
+{
+
+/** The sampled voice of the violin engine: tracks the guitar's pitch, level,
+    picks, slides and bends, and plays up to six voices from the current
+    model bank, each mixing three dynamic layers. */
+class ModelPlayer
+{
+public:
+    static constexpr int numVoices = 6;
+    static constexpr int octaveCheckSize = 768;
+
+    struct Layer
+    {
+        const Bank::Entry* entry = nullptr;
+        double position = 0.0; ///< frames
+    };
+
+    struct Voice
+    {
+        bool active = false;
+        bool releasing = false;
+        std::array<Layer, Bank::numLayers> layers{};
+        double note = 60.0;
+        double target = 60.0;
+        double glideCoefficient = 0.0;
+        double level = 0.0;
+        double attackStep = 0.0;
+        double releaseStep = 0.0;
+        double age = 0.0;
+    };
+
+    ModelPlayer();
+    ~ModelPlayer();
+
+    ModelPlayer(const ModelPlayer&) = delete;
+    ModelPlayer& operator=(const ModelPlayer&) = delete;
+
+    /** Takes the sample rate, prepares the pitch detector, sets every
+        rate-dependent coefficient and drops all voices, the gate and any
+        pending note. maximumBlockSize (when above the default 4096) sizes the
+        per-sample work array, so blocks up to it never allocate. */
+    void prepare(double sampleRate, int maximumBlockSize = 0);
+
+    /** Tracks the mono input and renders the voice into left and right for
+        n samples. bankHolder receives the bank used for the block; the caller
+        keeps it until its own block ends. */
+    void processBlock(const double* mono, double* left, double* right, int n, std::shared_ptr<const Bank>& bankHolder);
+
+    /** Starts a note (a MIDI note number; outside 0..127 the nearest mapped
+        recording is transposed to it). */
+    void noteOn(int note, bool legato) noexcept;
+
+    /** Note tracker: one pitch estimate p (semitones) with its confidence c;
+        late = more than 6 ms have passed since the onset. */
+    void trackNote(double p, double c, bool late) noexcept;
+
+    /** p moved by the octave the harmonic energies that came with the note
+        point to: p, p + 12, p + 24 or p - 12. */
+    double checkOctave(double p) noexcept;
+
+    /** Equal-power weights of the soft, medium and strong layers for a
+        dynamics value F (0..1). */
+    static void layerWeights(double F, double (&weights)[Bank::numLayers]) noexcept;
+
+    /** The shift (whole octaves plus the octave setting) that brings the
+        note o into the bank's range as far as possible. */
+    double foldIntoRange(double o) const noexcept;
+
+    // Settings, refreshed by the engine every 32 samples.
+    void setGateDb(double v) noexcept { gateDb = v; }
+    void setDynamicsAmount(double v) noexcept { dynamicsAmount = v; }
+    void setSustain(double v) noexcept { sustain = v; }
+    void setAttackMs(double v) noexcept { attackMs = v; }
+    void setReleaseMs(double v) noexcept { releaseMs = v; }
+    void setGlideMs(double v) noexcept { glideMs = v; }
+    void setOctave(int v) noexcept { octave = v; }
+    void setBendEnabled(bool v) noexcept { bendEnabled = v; }
+    void setExtraVibrato(double v) noexcept { extraVibrato = v; }
+    void setRequestedInstrument(int index) noexcept { loader.setRequestedIndex(index); }
+
+    BankLoader& getLoader() noexcept { return loader; }
+    const BankLoader& getLoader() const noexcept { return loader; }
+    PitchDetector& getPitchDetector() noexcept { return detector; }
+    const PitchDetector& getPitchDetector() const noexcept { return detector; }
+
+    /** Tracked frequency (Hz) of every sample of the last block. */
+    const double* getTrackedFrequencies() const noexcept { return trackedFrequency.data(); }
+
+    // Display values.
+    double getDisplayedNote() const noexcept { return displayedNote; }
+    double getConfidenceDisplay() const noexcept { return confidenceDisplay; }
+    double getDynamicsDisplay() const noexcept { return dynamicsDisplay; }
+    int getVoiceCount() const noexcept { return voiceCount; }
+    double getBendDisplay() const noexcept { return bendDisplay; }
+    int getLowestNote() const noexcept { return lowestNote; }
+    int getHighestNote() const noexcept { return highestNote; }
+    int getLoaderState() const noexcept { return loader.getState(); }
+    int getLoadedIndex() const noexcept { return loader.getLoadedIndex(); }
+
+    // Tracking state, for inspection.
+    double getCurrentNote() const noexcept { return currentNote; }
+    int getCurrentVoice() const noexcept { return currentVoice; }
+    const Voice& getVoice(int index) const noexcept { return voices[static_cast<std::size_t>(index)]; }
+    double getShift() const noexcept { return shift; }
+    bool isGateOpen() const noexcept { return gateOpen; }
+    bool isNotePending() const noexcept { return notePending; }
+    double getBend() const noexcept { return bend; }
+    double getBendTarget() const noexcept { return bendTarget; }
+    bool isFollowingBend() const noexcept { return bendFollowing; }
+    double getLevelDb() const noexcept { return levelDb; }
+    double getDynamics() const noexcept { return dynamics; }
+
+private:
+    void processSample(double x, double& outLeft, double& outRight, std::size_t i) noexcept;
+    void renderVoices(double& outLeft, double& outRight) noexcept;
+    void releaseAll() noexcept;
+
+    BankLoader loader;
+    PitchDetector detector;
+
+    // Block state.
+    const Bank* bank = nullptr; ///< the bank of the running block
+    std::uint64_t bankSeenSerial = 0;
+    bool seenAnyBank = false;
+    double bankRate = 44100.0;
+    double bankGain = 1.0;
+    double dynamicRange = 26.0;
+    double frequencyCoefficient = 0.0;
+    std::vector<double> trackedFrequency;
+
+    double sampleRate = 48000.0;
+    int lowestNote = 55;
+    int highestNote = 100;
+    std::array<Voice, numVoices> voices{};
+    int currentVoice = -1;
+    double currentNote = -1.0;
+    double displayedNote = -1.0;
+    double dynamics = 0.0;
+    double dynamicsDisplay = 0.0;
+    double dynamicsCoefficient = 0.0;
+    double peakDb = -100.0;
+    double floorDb = -30.0;
+    double vibratoPhase = 0.0;
+    int voiceCount = 0;
+
+    // Settings.
+    double gateDb = -50.0;
+    double dynamicsAmount = 0.5;
+    double sustain = 0.7;
+    double attackMs = 40.0;
+    double releaseMs = 320.0;
+    double glideMs = 50.0;
+    double extraVibrato = 0.0;
+    int octave = 0;
+    bool bendEnabled = true;
+
+    // Tracking.
+    LevelFollower level;
+    double levelDb = -180.0;
+    OnsetDetector onset;
+    bool gateOpen = false;
+    bool notePending = false;
+    double closeCounter = 0.0;
+    double sinceOnset = 0.0;
+    double sinceNote = 0.0;
+    int noteStart = 0;
+    double shift = 0.0;
+
+    std::array<double, 5> recent{};
+    int recentIndex = 0;
+    int recentCount = 0;
+    double lastEstimate = -1.0;
+    int stableCount = 0;
+
+    std::array<double, 9> medianRing{};
+    int medianIndex = 0;
+    int medianCount = 0;
+    std::array<double, 4> medianHistory{};
+    int historyIndex = 0;
+    int legatoCandidate = -1;
+    int legatoCount = 0;
+    double previousDeviation = 0.0;
+
+    bool bendFollowing = false;
+    double bendTarget = 0.0;
+    double bend = 0.0;
+    double bendCoefficient = 0.0;
+    double bendDisplay = 0.0;
+    double confidenceDisplay = 0.0;
+    double targetLogFrequency;
+    double logFrequency;
+
+    std::array<double, octaveCheckSize> beforeOnset{};
+    std::array<double, octaveCheckSize> afterOnset{};
+    std::array<double, octaveCheckSize> hann{};
+};
+
+} // namespace quarnorvel

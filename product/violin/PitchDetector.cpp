@@ -1,0 +1,160 @@
+#include "product/violin/PitchDetector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarnorvel
+{
+
+PitchDetector::PitchDetector()
+{
+    prepare(48000.0);
+}
+
+void PitchDetector::prepare(double fs)
+{
+    sampleRate = fs;
+    decimation = std::max(1, static_cast<int>(std::lround(fs / 24000.0)));
+    analysisRate = fs / decimation;
+    maximumLag = static_cast<int>(std::ceil(analysisRate / 70.0));
+    minimumLag = std::max(2, static_cast<int>(std::floor(analysisRate / 1500.0)));
+    window = maximumLag;
+
+    difference.assign(static_cast<std::size_t>(maximumLag + 2), 0.0);
+    frame.assign(static_cast<std::size_t>(window + maximumLag), 0.0f);
+
+    highpass.design(Biquad::Highpass, fs, 60.0, 0.707, 0.0);
+    lowpassA.design(Biquad::Lowpass, fs, 1300.0, 0.6, 0.0);
+    lowpassB.design(Biquad::Lowpass, fs, 1300.0, 0.6, 0.0);
+    antiAlias.design(Biquad::Lowpass, fs, std::min(8000.0, 0.4 * fs / decimation), 0.707, 0.0);
+
+    pitchRing.fill(0.0f);
+    wideRing.fill(0.0f);
+    decimationCounter = 0;
+    hopCounter = 0;
+    writeIndex = 0;
+    frequency = 0.0;
+    confidence = 0.0;
+    newEstimate = false;
+}
+
+void PitchDetector::analyse() noexcept
+{
+    const int L = maximumLag;
+    const int W = window;
+    const int N = L + W;
+
+    if (N < 1)
+    {
+        confidence = 0.0;
+        return;
+    }
+
+    double energy = 0.0;
+
+    for (int j = 0; j < N; ++j)
+    {
+        const float v = pitchRing[static_cast<std::size_t>((writeIndex - N + j) & ringMask)];
+        frame[static_cast<std::size_t>(j)] = v;
+        energy += static_cast<double>(v) * static_cast<double>(v);
+    }
+
+    if (energy < 1e-9)
+    {
+        confidence = 0.0;
+        return;
+    }
+
+    double* d = difference.data();
+    const float* f = frame.data();
+    d[0] = 1.0;
+    double total = 0.0;
+
+    for (int tau = 1; tau <= L; ++tau)
+    {
+        double s = 0.0;
+
+        for (int j = 0; j < W; ++j)
+        {
+            const double diff = static_cast<double>(f[j]) - static_cast<double>(f[j + tau]);
+            s += diff * diff;
+        }
+
+        total += s;
+        d[tau] = total > 0.0 ? tau * s / total : 1.0;
+    }
+
+    int best = -1;
+
+    for (int tau = minimumLag; tau < L; ++tau)
+    {
+        if (d[tau] < 0.15)
+        {
+            best = tau;
+
+            while (best + 1 < L && d[best + 1] < d[best])
+                ++best;
+
+            break;
+        }
+    }
+
+    if (best < 0)
+    {
+        double lowest = 1e9;
+
+        for (int tau = minimumLag; tau < L; ++tau)
+        {
+            if (d[tau] < lowest)
+            {
+                lowest = d[tau];
+                best = tau;
+            }
+        }
+    }
+
+    if (best < 0)
+    {
+        confidence = 0.0;
+        return;
+    }
+
+    // A dip at a multiple of the lag that is much deeper means the first
+    // dip was the second harmonic: take the lower octave.
+    if (d[best] > 0.02)
+    {
+        for (int m = 2; m <= 4 && m * best + 2 < L; ++m)
+        {
+            const int centre = m * best;
+            int candidate = centre;
+
+            for (int lag = centre - 2; lag <= centre + 2; ++lag)
+                if (d[lag] < d[candidate])
+                    candidate = lag;
+
+            if (d[candidate] < 0.45 * d[best] && d[candidate] < 0.12)
+            {
+                best = candidate;
+                break;
+            }
+        }
+    }
+
+    double lag = best;
+
+    if (best > 1 && best < L)
+    {
+        const double a = d[best - 1];
+        const double b = d[best];
+        const double c = d[best + 1];
+        const double denominator = a - 2.0 * b + c;
+
+        if (std::abs(denominator) > 1e-12)
+            lag = best + 0.5 * (a - c) / denominator;
+    }
+
+    frequency = analysisRate / lag;
+    confidence = std::clamp(1.0 - d[best], 0.0, 1.0);
+}
+
+} // namespace quarnorvel

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "product/dsp/Biquad.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace quarnorvel
+{
+
+/** YIN estimate of the guitar's fundamental. The input is highpassed at
+    60 Hz, then split: two 1300 Hz lowpasses feed the pitch ring, an
+    anti-alias lowpass the wide ring (used for the octave check of the note
+    tracker). Both are decimated to about 24 kHz; every 48 decimated samples
+    one estimate is made from the pitch ring. */
+class PitchDetector
+{
+public:
+    static constexpr int ringSize = 2048;
+    static constexpr int ringMask = ringSize - 1;
+    static constexpr int hopSize = 48;
+
+    /** Prepared for 48 kHz. */
+    PitchDetector();
+
+    /** Sets the rates, lags and buffers for an input rate, designs the
+        filters and clears the rings, counters and the last estimate. */
+    void prepare(double sampleRate);
+
+    /** One input sample; makes an estimate every hopSize decimated samples. */
+    void process(double x) noexcept
+    {
+        newEstimate = false;
+        const double h = highpass.process(x);
+        const double p1 = lowpassB.process(lowpassA.process(h));
+        const double p2 = antiAlias.process(h);
+
+        if (++decimationCounter >= decimation)
+        {
+            decimationCounter = 0;
+            pitchRing[static_cast<std::size_t>(writeIndex)] = static_cast<float>(p1);
+            wideRing[static_cast<std::size_t>(writeIndex)] = static_cast<float>(p2);
+            writeIndex = (writeIndex + 1) & ringMask;
+
+            if (++hopCounter >= hopSize)
+            {
+                hopCounter = 0;
+                analyse();
+                newEstimate = true;
+            }
+        }
+    }
+
+    /** One YIN estimate over the newest frame of the pitch ring: sets the
+        frequency and confidence, or only confidence 0. */
+    void analyse() noexcept;
+
+    double getFrequency() const noexcept { return frequency; }
+    double getConfidence() const noexcept { return confidence; }
+    bool hasNewEstimate() const noexcept { return newEstimate; }
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    double getAnalysisRate() const noexcept { return analysisRate; }
+    int getDecimation() const noexcept { return decimation; }
+    int getMinimumLag() const noexcept { return minimumLag; }
+    int getMaximumLag() const noexcept { return maximumLag; }
+    int getWindow() const noexcept { return window; }
+
+    /** Next position in both rings. */
+    int getWriteIndex() const noexcept { return writeIndex; }
+    const float* getWideRing() const noexcept { return wideRing.data(); }
+    const float* getPitchRing() const noexcept { return pitchRing.data(); }
+
+    /** The normalised difference function of the last analysis (lag 0 to
+        the maximum lag). */
+    const std::vector<double>& getDifference() const noexcept { return difference; }
+
+private:
+    double sampleRate = 48000.0;
+    double analysisRate = 24000.0;
+    int decimation = 2;
+    int decimationCounter = 0;
+    int hopCounter = 0;
+    int writeIndex = 0;
+    int maximumLag = 343;
+    int minimumLag = 16;
+    int window = 343;
+
+    std::array<float, ringSize> pitchRing{};
+    std::array<float, ringSize> wideRing{};
+    std::vector<double> difference;
+    std::vector<float> frame;
+
+    Biquad highpass;
+    Biquad lowpassA;
+    Biquad lowpassB;
+    Biquad antiAlias;
+
+    double frequency = 0.0;
+    double confidence = 0.0;
+    bool newEstimate = false;
+};
+
+} // namespace quarnorvel

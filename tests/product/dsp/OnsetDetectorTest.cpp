@@ -1,0 +1,78 @@
+#include "product/dsp/OnsetDetector.h"
+
+#include <gtest/gtest.h>
+
+namespace quarnorvel
+{
+namespace
+{
+
+OnsetDetector makeDetector(double fs)
+{
+    OnsetDetector d;
+    d.setup(fs, 0.0008, 0.03, 0.03, 0.12);
+    d.setThreshold(6.15);
+    return d;
+}
+
+} // namespace
+
+TEST(OnsetDetector, FiresOnAJumpAboveTheGate)
+{
+    auto d = makeDetector(48000);
+    for (int i = 0; i < 4800; ++i)
+        EXPECT_FALSE(d.process(0.0, -60));
+
+    int firstOnset = -1;
+    for (int i = 0; i < 4800 && firstOnset < 0; ++i)
+        if (d.process(0.5, -60))
+            firstOnset = i;
+
+    ASSERT_GE(firstOnset, 0);
+    EXPECT_LT(firstOnset, 48); // within a millisecond
+}
+
+TEST(OnsetDetector, StaysBelowAClosedGate)
+{
+    auto d = makeDetector(48000);
+    for (int i = 0; i < 4800; ++i)
+        EXPECT_FALSE(d.process(0.5, 0.0)); // -6 dB never exceeds a 0 dB gate
+}
+
+TEST(OnsetDetector, HoldsOffFor70Milliseconds)
+{
+    const double fs = 48000;
+    auto d = makeDetector(fs);
+
+    int fired = -1;
+    for (int i = 0; i < 100 && fired < 0; ++i)
+        if (d.process(0.5, -80))
+            fired = i;
+    ASSERT_GE(fired, 0);
+    EXPECT_EQ(d.getHoldOff(), 0.07 * fs);
+
+    // during the hold-off a fresh pick after silence is not reported
+    const int hold = static_cast<int>(0.07 * fs);
+    int i = 1;
+    for (; i <= hold; ++i)
+        EXPECT_FALSE(d.process(i < hold / 2 ? 0.0 : 1.0, -80)) << i;
+
+    // the same pick once the hold-off has run out is
+    for (int k = 0; k < 48000; ++k)
+        d.process(0.0, -80);
+    bool again = false;
+    for (int k = 0; k < 100 && !again; ++k)
+        again = d.process(1.0, -80);
+    EXPECT_TRUE(again);
+}
+
+TEST(OnsetDetector, SteadyLevelGivesNoOnset)
+{
+    auto d = makeDetector(48000);
+    int count = 0;
+    for (int i = 0; i < 48000; ++i)
+        count += d.process(0.3, -80) ? 1 : 0;
+    EXPECT_EQ(count, 1); // the initial rise only
+}
+
+} // namespace quarnorvel

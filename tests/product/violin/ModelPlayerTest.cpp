@@ -1,0 +1,509 @@
+#include "product/violin/ModelPlayer.h"
+
+#include "product/dsp/DelayLine.h"
+#include "tests/product/violin/ModelBankWriter.h"
+#include "tests/product/violin/ViolinTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace quarnorvel
+{
+namespace
+{
+
+constexpr double fs = 48000.0;
+const char* const stems[] = {"first", "second"};
+
+/** A bank of looped sines, one recording per note and layer given. */
+ModelBankWriter sineBank(int lowest, int highest, int stride, std::initializer_list<int> layers = {0, 1, 2})
+{
+    ModelBankWriter w;
+
+    for (int note = lowest; note <= highest; note += stride)
+        for (int layer : layers)
+            w.recordings.push_back(
+                ModelBankWriter::sine(note, layer, 4800, 440.0 * std::pow(2.0, (note - 69) / 12.0), fs, 0.4));
+
+    return w;
+}
+
+class ModelPlayerTest : public ::testing::Test
+{
+protected:
+    ModelPlayerTest() { player.prepare(fs); }
+
+    /** Writes the bank as instrument `index`, has the loader publish it and
+        lets the player take it with one silent block. */
+    void useBank(const ModelBankWriter& w, int index = 0)
+    {
+        const auto path = temp[(std::string(stems[index]) + ".qob").c_str()].getFullPathName().toStdString();
+        ASSERT_TRUE(w.writeFile(path));
+        const auto before = player.getLoader().getCurrentBank();
+        player.setRequestedInstrument(index);
+
+        if (!player.getLoader().isRunning())
+        {
+            ASSERT_TRUE(player.getLoader().start(temp.path(), stems, 2));
+        }
+
+        ASSERT_TRUE(test::waitFor(
+            [&]
+            {
+                auto now = player.getLoader().getCurrentBank();
+                return now != nullptr && now != before;
+            }));
+        process(std::vector<double>(64, 0.0));
+        ASSERT_NE(held, nullptr);
+    }
+
+    /** Runs the input through the player in blocks of 256; onBlock runs
+        after each block. Returns the left output. */
+    std::vector<double> process(const std::vector<double>& input, const std::function<void()>& onBlock = {})
+    {
+        std::vector<double> left(input.size()), right(input.size());
+
+        for (std::size_t start = 0; start < input.size(); start += 256)
+        {
+            const int n = static_cast<int>(std::min<std::size_t>(256, input.size() - start));
+            player.processBlock(input.data() + start, left.data() + start, right.data() + start, n, held);
+            lastTracked = player.getTrackedFrequencies()[n - 1];
+
+            if (onBlock)
+                onBlock();
+        }
+
+        return left;
+    }
+
+    test::TemporaryFolder temp;
+    ModelPlayer player;
+    std::shared_ptr<const Bank> held;
+    double lastTracked = 0.0; ///< tracked frequency of the last sample
+};
+
+TEST(ModelPlayerWeights, CrossFadeTheThreeLayers)
+{
+    const double h = std::sin(3.14159265358979323846 / 4.0);
+
+    struct Case
+    {
+        double F;
+        double w0, w1, w2;
+    };
+
+    const Case cases[] = {{0.0, 1, 0, 0}, {0.25, h, h, 0}, {0.5, 0, 1, 0}, {0.75, 0, h, h}, {1.0, 0, 0, 1}};
+
+    for (const auto& c : cases)
+    {
+        double w[3];
+        ModelPlayer::layerWeights(c.F, w);
+        EXPECT_NEAR(w[0], c.w0, 1e-12) << c.F;
+        EXPECT_NEAR(w[1], c.w1, 1e-12) << c.F;
+        EXPECT_NEAR(w[2], c.w2, 1e-12) << c.F;
+    }
+}
+
+TEST_F(ModelPlayerTest, FoldsNotesIntoTheBankRange)
+{
+    struct Case
+    {
+        int lowest, highest, octave;
+        double note, shift;
+    };
+
+    const Case cases[] = {
+        {55, 100, 0, 45, 12}, // a 110 Hz string plays note 57
+        {55, 100, 1, 70, 12}, {55, 100, 1, 95, 0},   {55, 100, -1, 60, 0},   {55, 100, -1, 70, -12},
+        {60, 65, 0, 50, 12},  {60, 65, 0, 70, 0}, // narrower than an octave: stays above the lowest
+        {40, 88, 0, 30, 12},  {40, 88, 0, 100, -12}, {127, 127, 1, 120, 12},
+    };
+
+    for (const auto& c : cases)
+    {
+        ModelPlayer p;
+        ModelBankWriter w;
+        w.recordings.push_back(ModelBankWriter::constant(c.lowest, 1, 100, 10, 90));
+        w.recordings.push_back(ModelBankWriter::constant(c.highest, 1, 100, 10, 90));
+        const auto path = temp["fold.qob"].getFullPathName().toStdString();
+        ASSERT_TRUE(w.writeFile(path));
+        const char* const foldStems[] = {"fold"};
+        p.prepare(fs);
+        ASSERT_TRUE(p.getLoader().start(temp.path(), foldStems, 1));
+        ASSERT_TRUE(test::waitFor([&] { return p.getLoader().getCurrentBank() != nullptr; }));
+        std::shared_ptr<const Bank> b;
+        double l, r, x = 0.0;
+        p.processBlock(&x, &l, &r, 1, b);
+        ASSERT_EQ(p.getLowestNote(), c.lowest);
+        ASSERT_EQ(p.getHighestNote(), c.highest);
+        p.setOctave(c.octave);
+        EXPECT_EQ(p.foldIntoRange(c.note), c.shift)
+            << c.lowest << ".." << c.highest << " octave " << c.octave << " note " << c.note;
+        p.getLoader().stop();
+    }
+}
+
+TEST_F(ModelPlayerTest, WithoutABankANoteOnlySetsTheCurrentNote)
+{
+    process(std::vector<double>(64, 0.0));
+    EXPECT_EQ(held, nullptr);
+    player.noteOn(60, false);
+    EXPECT_EQ(player.getCurrentNote(), 60.0);
+    EXPECT_EQ(player.getCurrentVoice(), -1);
+
+    const auto out = process(std::vector<double>(256, 0.0));
+    EXPECT_EQ(player.getVoiceCount(), 0);
+    EXPECT_EQ(out.back(), 0.0);
+    EXPECT_EQ(player.getLowestNote(), 55);
+    EXPECT_EQ(player.getHighestNote(), 100);
+    EXPECT_EQ(player.getDisplayedNote(), 60.0);
+}
+
+TEST_F(ModelPlayerTest, NoteStartsSetTimingGlideAndOffsets)
+{
+    useBank(sineBank(48, 84, 1));
+    player.setAttackMs(40.0);
+    player.setGlideMs(50.0);
+
+    player.noteOn(60, false);
+    ASSERT_EQ(player.getCurrentVoice(), 0);
+    {
+        const auto& v = player.getVoice(0);
+        EXPECT_TRUE(v.active);
+        EXPECT_FALSE(v.releasing);
+        EXPECT_EQ(v.note, 60.0);
+        EXPECT_EQ(v.glideCoefficient, 0.0);
+        EXPECT_DOUBLE_EQ(v.attackStep, 1.0 / (fs * (0.012 + 0.04)));
+
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(v.layers[static_cast<std::size_t>(k)].entry, held->getEntry(60, k));
+            EXPECT_EQ(v.layers[static_cast<std::size_t>(k)].position, 0.0);
+        }
+    }
+
+    process(std::vector<double>(480, 0.0));
+    const double levelBefore = player.getVoice(0).level;
+    ASSERT_GT(levelBefore, 0.0);
+
+    // Legato two semitones up: glides from the sounding note, the old voice
+    // fades while gliding along.
+    player.noteOn(62, true);
+    ASSERT_EQ(player.getCurrentVoice(), 1);
+    {
+        const auto& old = player.getVoice(0);
+        EXPECT_TRUE(old.releasing);
+        EXPECT_EQ(old.target, 62.0);
+        EXPECT_DOUBLE_EQ(old.releaseStep, levelBefore / (fs * 1.3 * 0.06));
+
+        const auto& v = player.getVoice(1);
+        EXPECT_EQ(v.note, 60.0);
+        EXPECT_EQ(v.target, 62.0);
+        EXPECT_DOUBLE_EQ(v.glideCoefficient, std::exp(-1.0 / (fs * 0.05 / 3.0)));
+        EXPECT_DOUBLE_EQ(v.attackStep, 1.0 / (fs * 0.06));
+
+        // 0.16 s into each recording, but never past its loop start (480).
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(v.layers[static_cast<std::size_t>(k)].position, 480.0);
+    }
+
+    // Legato three semitones: no glide, attack 35 ms.
+    process(std::vector<double>(480, 0.0));
+    player.noteOn(65, true);
+    {
+        const auto& v = player.getVoice(2);
+        EXPECT_EQ(v.note, 65.0);
+        EXPECT_EQ(v.glideCoefficient, 0.0);
+        EXPECT_DOUBLE_EQ(v.attackStep, 1.0 / (fs * 0.035));
+        EXPECT_FALSE(player.getVoice(1).target == 65.0);
+    }
+
+    // A glide time of 1 ms or less never glides.
+    player.setGlideMs(1.0);
+    process(std::vector<double>(480, 0.0));
+    player.noteOn(66, true);
+    EXPECT_EQ(player.getVoice(3).glideCoefficient, 0.0);
+    EXPECT_EQ(player.getVoice(3).note, 66.0);
+}
+
+TEST_F(ModelPlayerTest, AllVoicesBusyTakesTheQuietestOldestReleasingOne)
+{
+    useBank(sineBank(48, 84, 1));
+
+    for (int i = 0; i < ModelPlayer::numVoices; ++i)
+    {
+        player.noteOn(60 + i, false);
+        process(std::vector<double>(100, 0.0));
+    }
+
+    for (int i = 0; i < ModelPlayer::numVoices; ++i)
+        ASSERT_TRUE(player.getVoice(i).active) << i;
+
+    ASSERT_EQ(player.getCurrentVoice(), 5);
+    player.noteOn(70, false);
+    EXPECT_EQ(player.getCurrentVoice(), 0);
+    EXPECT_EQ(player.getVoice(0).target, 70.0);
+}
+
+TEST_F(ModelPlayerTest, OutputFollowsLayerWeightGainAndLevel)
+{
+    // One constant recording: the output is value x weight x gain once the
+    // attack is over. Silent input keeps the dynamics at 0 (soft layer only,
+    // -22 dB).
+    ModelBankWriter w;
+    w.gainDb = 6.0f;
+    w.recordings.push_back(ModelBankWriter::constant(60, 0, 4800, 100, 4800, 16384));
+    useBank(w);
+
+    player.noteOn(60, false);
+    const auto out = process(std::vector<double>(4800, 0.0));
+    EXPECT_EQ(player.getVoiceCount(), 1);
+    EXPECT_NEAR(out.back(), 0.5 * std::pow(10.0, -22.0 / 20.0) * std::pow(10.0, 6.0 / 20.0), 1e-12);
+
+    // Half-way through the attack the level is shaped by a smoothstep.
+    const int half = static_cast<int>(fs * 0.052 / 2);
+    const double level = (half + 1) * player.getVoice(0).attackStep;
+    const double shaped = (3.0 - 2.0 * level) * level * level;
+    EXPECT_NEAR(out[static_cast<std::size_t>(half)], 0.5 * std::pow(10.0, -16.0 / 20.0) * shaped, 1e-9);
+}
+
+TEST_F(ModelPlayerTest, ReadsWrapIntoTheLoop)
+{
+    // Frame i holds the value i; the recording sits an octave above the
+    // played note, so the position advances by exactly 0.5 per sample.
+    ModelBankWriter w;
+    auto r = ModelBankWriter::constant(72, 0, 6000, 1000, 5000);
+
+    for (int i = 0; i < 6000; ++i)
+        r.samples[2u * static_cast<std::size_t>(i)] = r.samples[2u * static_cast<std::size_t>(i) + 1] =
+            static_cast<std::int16_t>(i);
+
+    w.recordings.push_back(r);
+    useBank(w);
+
+    player.noteOn(60, false);
+    const auto out = process(std::vector<double>(10001, 0.0));
+    const double g = std::pow(10.0, -22.0 / 20.0) / 32768.0;
+
+    // Position 4999.5 reads frames 4998, 4999, 1000 and 1001.
+    EXPECT_NEAR(out[9999], g * cubicInterpolate(4998, 4999, 1000, 1001, 0.5), 1e-12);
+    // Position 5000 is the loop end: it wraps to frame 1000 exactly.
+    EXPECT_NEAR(out[10000], g * 1000.0, 1e-12);
+    EXPECT_EQ(player.getVoice(0).layers[0].position, 1000.5);
+}
+
+TEST_F(ModelPlayerTest, NoteFoldedAbove127PlaysTheTopRecording)
+{
+    ModelBankWriter w;
+    w.recordings.push_back(ModelBankWriter::constant(127, 1, 4800, 100, 4800, 8000));
+    useBank(w);
+    player.setOctave(1);
+
+    const double shift = player.foldIntoRange(120);
+    ASSERT_EQ(shift, 12.0);
+    player.noteOn(static_cast<int>(120 + shift), false);
+
+    const auto& v = player.getVoice(player.getCurrentVoice());
+    EXPECT_EQ(v.target, 132.0);
+
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(v.layers[static_cast<std::size_t>(k)].entry, held->getEntry(127, k));
+
+    const auto out = process(std::vector<double>(4800, 0.0));
+    EXPECT_TRUE(std::isfinite(out.back()));
+    EXPECT_NE(out.back(), 0.0);
+}
+
+TEST_F(ModelPlayerTest, BankChangeSilencesTheVoices)
+{
+    useBank(sineBank(48, 60, 1));
+    player.noteOn(55, false);
+    process(std::vector<double>(256, 0.0));
+    ASSERT_TRUE(player.getVoice(0).active);
+
+    useBank(sineBank(62, 80, 2), 1);
+    EXPECT_FALSE(player.getVoice(0).active);
+    EXPECT_EQ(player.getCurrentVoice(), -1);
+    EXPECT_EQ(player.getCurrentNote(), -1.0);
+    EXPECT_EQ(player.getDisplayedNote(), -1.0);
+    EXPECT_FALSE(player.isNotePending()); // the gate is closed
+    EXPECT_EQ(player.getLowestNote(), 62);
+    EXPECT_EQ(player.getHighestNote(), 80);
+}
+
+TEST_F(ModelPlayerTest, GateClosesOnlyWellBelowTheThreshold)
+{
+    useBank(sineBank(48, 84, 1));
+    player.setGateDb(-50.0);
+
+    auto constant = [](double db, double seconds)
+    { return std::vector<double>(static_cast<std::size_t>(seconds * fs), std::pow(10.0, db / 20.0)); };
+
+    process(constant(-30.0, 0.2));
+    ASSERT_TRUE(player.isGateOpen());
+    player.noteOn(60, false);
+    process(constant(-30.0, 0.1));
+
+    // 13 dB below the gate: stays open.
+    process(constant(-63.0, 1.0));
+    EXPECT_TRUE(player.isGateOpen());
+    EXPECT_GE(player.getCurrentNote(), 0.0);
+
+    // 15 dB below: open after 100 ms, closed well after 150 ms.
+    process(constant(-65.0, 0.1));
+    EXPECT_TRUE(player.isGateOpen());
+    process(constant(-65.0, 0.3));
+    EXPECT_FALSE(player.isGateOpen());
+    EXPECT_EQ(player.getCurrentNote(), -1.0);
+    EXPECT_EQ(player.getCurrentVoice(), -1);
+    EXPECT_TRUE(player.getVoice(0).releasing || !player.getVoice(0).active);
+}
+
+/** A plucked tone is tracked to its note in the right octave. */
+TEST_F(ModelPlayerTest, TracksPluckedTonesToTheirNotes)
+{
+    useBank(sineBank(28, 100, 3));
+
+    const int notes[] = {40, 45, 47, 50, 55, 59, 62, 64, 69, 76};
+
+    for (int note : notes)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const double f = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+        process(test::pluckedTone(fs, 0.6, f));
+
+        EXPECT_EQ(player.getCurrentNote(), note) << "played " << note;
+        EXPECT_EQ(player.getShift(), 0.0) << note;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, f), 0.0, 0.1) << note;
+        EXPECT_GT(player.getConfidenceDisplay(), 0.86) << note;
+    }
+}
+
+TEST_F(ModelPlayerTest, LowStringIsFoldedIntoTheDefaultRange)
+{
+    // Without a bank the range is 55..100: a 110 Hz string plays note 57,
+    // while the tracked frequency stays at the string's pitch.
+    process(test::pluckedTone(fs, 0.5, 110.0));
+    EXPECT_EQ(player.getCurrentNote(), 57.0);
+    EXPECT_EQ(player.getShift(), 12.0);
+    EXPECT_NEAR(lastTracked, 110.0, 0.5);
+    EXPECT_EQ(player.getDisplayedNote(), 57.0);
+}
+
+TEST_F(ModelPlayerTest, SlowBendIsFollowedWithoutChangingTheNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // 220 Hz, then a slow bend of one semitone over 300 ms, held.
+    auto oneSemitone = [](double t)
+    {
+        const double up = std::clamp((t - 0.4) / 0.3, 0.0, 1.0);
+        return 220.0 * std::pow(2.0, up / 12.0);
+    };
+
+    process(test::pluckedTone(fs, 1.2, oneSemitone, 0.3, 3.0));
+    EXPECT_EQ(player.getCurrentNote(), 57.0);
+    EXPECT_TRUE(player.isFollowingBend());
+    EXPECT_NEAR(player.getBendTarget(), 0.875, 0.05); // (0.5 + 0.5 x 0.75) x 1
+    EXPECT_NEAR(player.getBend(), 0.875, 0.05);
+    EXPECT_NEAR(player.getBendDisplay(), 100.0, 5.0);
+
+    // Two semitones are followed in full and still do not change the note.
+    player.prepare(fs);
+    process(std::vector<double>(4800, 0.0));
+    auto twoSemitones = [](double t)
+    {
+        const double up = std::clamp((t - 0.4) / 0.6, 0.0, 1.0);
+        return 220.0 * std::pow(2.0, 2.0 * up / 12.0);
+    };
+
+    double lowestNote = 1000, highestNote = -1000;
+    process(test::pluckedTone(fs, 1.5, twoSemitones, 0.3, 3.0),
+            [&]
+            {
+                if (player.getCurrentNote() >= 0)
+                {
+                    lowestNote = std::min(lowestNote, player.getCurrentNote());
+                    highestNote = std::max(highestNote, player.getCurrentNote());
+                }
+            });
+
+    EXPECT_EQ(lowestNote, 57.0);
+    EXPECT_EQ(highestNote, 57.0);
+    EXPECT_NEAR(player.getBend(), 2.0, 0.1);
+    EXPECT_NEAR(player.getBendDisplay(), 200.0, 10.0);
+
+    // Without bend following the held bend becomes the next note.
+    player.prepare(fs);
+    player.setBendEnabled(false);
+    process(std::vector<double>(4800, 0.0));
+    process(test::pluckedTone(fs, 1.2, oneSemitone, 0.3, 3.0));
+    EXPECT_EQ(player.getCurrentNote(), 58.0);
+    EXPECT_FALSE(player.isFollowingBend());
+    EXPECT_EQ(player.getBendTarget(), 0.0);
+    EXPECT_NEAR(player.getBend(), 0.0, 1e-3);
+}
+
+TEST_F(ModelPlayerTest, HammerOnBecomesALegatoNoteChange)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // 220 Hz, then three semitones up without a new pick.
+    auto hammer = [](double t) { return t < 0.5 ? 220.0 : 220.0 * std::pow(2.0, 3.0 / 12.0); };
+    int firstVoice = -2;
+    process(test::pluckedTone(fs, 1.0, hammer, 0.3, 3.0),
+            [&]
+            {
+                if (firstVoice == -2 && player.getCurrentNote() >= 0)
+                    firstVoice = player.getCurrentVoice();
+            });
+
+    EXPECT_EQ(player.getCurrentNote(), 60.0);
+    EXPECT_NE(player.getCurrentVoice(), firstVoice);
+    EXPECT_TRUE(player.getVoice(firstVoice).releasing || !player.getVoice(firstVoice).active);
+
+    // No glide over three semitones: the new voice starts on its note.
+    const auto& v = player.getVoice(player.getCurrentVoice());
+    EXPECT_EQ(v.glideCoefficient, 0.0);
+    EXPECT_NEAR(lastTracked, 220.0 * std::pow(2.0, 3.0 / 12.0), 1.0);
+}
+
+TEST_F(ModelPlayerTest, NewPickRestartsTheNote)
+{
+    useBank(sineBank(28, 100, 3));
+    player.setAttackMs(40.0);
+    auto first = test::pluckedTone(fs, 0.4, 196.0, 0.3, 0.2);
+    auto second = test::pluckedTone(fs, 0.4, 293.66, 0.3, 1.5, 0.0);
+    first.insert(first.end(), second.begin(), second.end());
+    process(first);
+    EXPECT_EQ(player.getCurrentNote(), 62.0);
+    EXPECT_FALSE(player.isNotePending());
+
+    // Started as a new note (pick attack), not as a legato change.
+    const auto& v = player.getVoice(player.getCurrentVoice());
+    EXPECT_DOUBLE_EQ(v.attackStep, 1.0 / (fs * (0.012 + 0.04)));
+}
+
+TEST_F(ModelPlayerTest, LouderPlayingRaisesTheDynamics)
+{
+    useBank(sineBank(28, 100, 3));
+    double previous = -1.0;
+
+    for (double amplitude : {0.005, 0.015, 0.05, 0.3})
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        process(test::pluckedTone(fs, 0.5, 220.0, amplitude, 3.0));
+        const double dyn = player.getDynamicsDisplay();
+        EXPECT_GE(dyn, 0.0);
+        EXPECT_LE(dyn, 1.0);
+        EXPECT_GT(dyn, previous) << amplitude;
+        previous = dyn;
+    }
+}
+
+} // namespace
+} // namespace quarnorvel

@@ -1,0 +1,165 @@
+#include "product/violin/PitchDetector.h"
+
+#include "tests/product/violin/ViolinTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quarnorvel
+{
+namespace
+{
+
+constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+TEST(PitchDetector, RatesAndLagsFollowTheInputRate)
+{
+    struct Case
+    {
+        double fs;
+        int decimation;
+        double analysisRate;
+        int minimumLag;
+        int maximumLag;
+    };
+
+    const Case cases[] = {
+        {48000.0, 2, 24000.0, 16, 343}, {44100.0, 2, 22050.0, 14, 315}, {88200.0, 4, 22050.0, 14, 315},
+        {32000.0, 1, 32000.0, 21, 458}, {96000.0, 4, 24000.0, 16, 343}, {192000.0, 8, 24000.0, 16, 343},
+        {8000.0, 1, 8000.0, 5, 115},
+    };
+
+    for (const auto& c : cases)
+    {
+        PitchDetector d;
+        d.prepare(c.fs);
+        EXPECT_EQ(d.getDecimation(), c.decimation) << c.fs;
+        EXPECT_DOUBLE_EQ(d.getAnalysisRate(), c.analysisRate) << c.fs;
+        EXPECT_EQ(d.getMinimumLag(), c.minimumLag) << c.fs;
+        EXPECT_EQ(d.getMaximumLag(), c.maximumLag) << c.fs;
+        EXPECT_EQ(d.getWindow(), c.maximumLag) << c.fs;
+        EXPECT_EQ(d.getDifference().size(), static_cast<std::size_t>(c.maximumLag + 2)) << c.fs;
+    }
+}
+
+TEST(PitchDetector, EstimatesEvery48DecimatedSamples)
+{
+    PitchDetector d;
+    d.prepare(48000.0);
+    int estimates = 0;
+    int lastAt = -1;
+
+    for (int i = 0; i < 960; ++i)
+    {
+        d.process(0.1 * std::sin(twoPi * 200.0 * i / 48000.0));
+
+        if (d.hasNewEstimate())
+        {
+            if (lastAt >= 0)
+            {
+                EXPECT_EQ(i - lastAt, 96);
+            }
+
+            lastAt = i;
+            ++estimates;
+        }
+    }
+
+    EXPECT_EQ(estimates, 10);
+    EXPECT_EQ(d.getWriteIndex(), 480);
+}
+
+TEST(PitchDetector, FindsSinesAtSeveralRates)
+{
+    struct Case
+    {
+        double fs;
+        double frequency;
+    };
+
+    const Case cases[] = {{48000.0, 110.0}, {48000.0, 82.41},  {48000.0, 329.63}, {48000.0, 880.0},
+                          {44100.0, 110.0}, {32000.0, 246.94}, {96000.0, 196.0}};
+
+    for (const auto& c : cases)
+    {
+        PitchDetector d;
+        d.prepare(c.fs);
+
+        for (int i = 0; i < static_cast<int>(0.5 * c.fs); ++i)
+            d.process(0.3 * std::sin(twoPi * c.frequency * i / c.fs));
+
+        EXPECT_NEAR(test::semitonesBetween(d.getFrequency(), c.frequency), 0.0, 0.03)
+            << c.fs << " Hz, " << c.frequency << " Hz: " << d.getFrequency();
+        EXPECT_GT(d.getConfidence(), 0.95) << c.frequency;
+    }
+}
+
+TEST(PitchDetector, SilenceKeepsTheFrequencyWithConfidenceZero)
+{
+    PitchDetector d;
+    d.prepare(48000.0);
+
+    for (int i = 0; i < 24000; ++i)
+        d.process(0.3 * std::sin(twoPi * 110.0 * i / 48000.0));
+
+    ASSERT_NEAR(d.getFrequency(), 110.0, 0.5);
+
+    // Once the filters have rung out, every frame is silent: confidence 0,
+    // and the frequency the ringing left behind stays.
+    for (int i = 0; i < 48000; ++i)
+        d.process(0.0);
+
+    const double kept = d.getFrequency();
+    int silentEstimates = 0;
+
+    for (int i = 0; i < 48000; ++i)
+    {
+        d.process(0.0);
+
+        if (d.hasNewEstimate())
+        {
+            EXPECT_EQ(d.getConfidence(), 0.0);
+            EXPECT_EQ(d.getFrequency(), kept);
+            ++silentEstimates;
+        }
+    }
+
+    EXPECT_EQ(silentEstimates, 500);
+
+    // Prepare forgets the estimate.
+    d.prepare(48000.0);
+    EXPECT_EQ(d.getFrequency(), 0.0);
+    EXPECT_EQ(d.getConfidence(), 0.0);
+    EXPECT_EQ(d.getWriteIndex(), 0);
+}
+
+TEST(PitchDetector, DeeperDipAtTwiceTheLagGivesTheLowerOctave)
+{
+    // 220 Hz with a weak 110 Hz below it: the first dip (one 220 Hz period)
+    // is shallow only when the 110 Hz part is small enough.
+    struct Case
+    {
+        double subharmonic;
+        double expected;
+    };
+
+    const Case cases[] = {{0.0, 220.0}, {0.1, 220.0}, {0.2, 110.0}, {0.5, 110.0}};
+
+    for (const auto& c : cases)
+    {
+        PitchDetector d;
+        d.prepare(48000.0);
+
+        for (int i = 0; i < 24000; ++i)
+        {
+            const double t = i / 48000.0;
+            d.process(0.3 * std::sin(twoPi * 220.0 * t) + c.subharmonic * 0.3 * std::sin(twoPi * 110.0 * t));
+        }
+
+        EXPECT_NEAR(test::semitonesBetween(d.getFrequency(), c.expected), 0.0, 0.05) << c.subharmonic;
+    }
+}
+
+} // namespace
+} // namespace quarnorvel
