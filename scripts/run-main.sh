@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
-# Fresh-machine entry point: installs what is missing, builds, runs the main job.
+# Fresh-machine entry point: installs what is missing, builds, runs the main job:
+# the framework demonstration, then the bowed-string engine rendering a built-in
+# guitar phrase with a violin bank made from the General MIDI sound font.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
-"${BUILD_DIR:-$root/build}/tools/runa_demo"
+"$build/tools/runa_demo"
+
+banks="$build/demo-banks"
+if [[ ! -f "$banks/violin.qob" ]]; then
+    "$build/tools/runa_demo_bank_maker" "$banks" --only violin
+fi
+"$build/tools/runa_engine_render" --phrase --banks "$banks" --output "$build/demo-render.wav"
