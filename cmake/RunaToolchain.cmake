@@ -13,6 +13,10 @@ endif()
 
 if(RUNA_SANITIZE_THREAD)
   add_compile_options(-fsanitize=thread -g)
+  # g++ warns that TSan cannot see atomic_thread_fence (used by moodycamel's queue).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-tsan)
+  endif()
   add_link_options(-fsanitize=thread)
 endif()
 
