@@ -1,0 +1,208 @@
+#include "core/data/ComplexDataUIUpdaterBase.h"
+
+#include <algorithm>
+
+namespace runa
+{
+
+ComplexDataUIUpdaterBase::EventListener::~EventListener()
+{
+    masterReference.clear();
+}
+
+ComplexDataUIUpdaterBase::~ComplexDataUIUpdaterBase()
+{
+    {
+        const juce::ScopedLock sl(updateLock);
+
+        for (auto& l : listeners)
+            l = nullptr;
+
+        numListeners = 0;
+    }
+
+    currentUpdater = nullptr;
+}
+
+void ComplexDataUIUpdaterBase::setUpdater(PooledUIUpdater* updater)
+{
+    if (globalUIUpdater != nullptr)
+        return;
+
+    std::shared_ptr<Updater> toStart, toRelease;
+
+    {
+        const juce::ScopedLock sl(updateLock);
+        globalUIUpdater = updater;
+        updateUpdater(toStart, toRelease);
+    }
+
+    if (toStart != nullptr)
+        toStart->start();
+}
+
+void ComplexDataUIUpdaterBase::removeSlot(int index)
+{
+    const int last = numListeners - 1;
+
+    if (index != last)
+        listeners[static_cast<size_t>(index)] = listeners[static_cast<size_t>(last)];
+
+    listeners[static_cast<size_t>(last)] = nullptr;
+    numListeners = std::max(0, last);
+}
+
+void ComplexDataUIUpdaterBase::addEventListener(EventListener* l)
+{
+    std::shared_ptr<Updater> toStart, toRelease;
+
+    {
+        const juce::ScopedLock sl(updateLock);
+
+        for (int i = 0; i < numListeners;)
+        {
+            if (listeners[static_cast<size_t>(i)].get() == nullptr)
+                removeSlot(i);
+            else
+                ++i;
+        }
+
+        bool found = false;
+
+        for (int i = 0; i < numListeners; ++i)
+            found |= listeners[static_cast<size_t>(i)].get() == l;
+
+        if (!found && l != nullptr)
+        {
+            // slot 127 takes a listener beyond the 127th, but is never delivered to
+            listeners[static_cast<size_t>(numListeners)] = l;
+            numListeners = std::min(numListeners + 1, NumListenerSlots - 1);
+        }
+
+        updateUpdater(toStart, toRelease);
+    }
+
+    if (toStart != nullptr)
+        toStart->start();
+}
+
+void ComplexDataUIUpdaterBase::removeEventListener(EventListener* l)
+{
+    std::shared_ptr<Updater> toStart, toRelease;
+
+    {
+        const juce::ScopedLock sl(updateLock);
+
+        for (int i = 0; i < numListeners;)
+        {
+            if (listeners[static_cast<size_t>(i)].get() == l)
+                removeSlot(i);
+            else
+                ++i;
+        }
+
+        updateUpdater(toStart, toRelease);
+    }
+
+    if (toStart != nullptr)
+        toStart->start();
+}
+
+void ComplexDataUIUpdaterBase::updateUpdater(std::shared_ptr<Updater>& toStart, std::shared_ptr<Updater>& toRelease)
+{
+    if (globalUIUpdater != nullptr && numListeners > 0)
+    {
+        if (currentUpdater == nullptr)
+        {
+            currentUpdater = std::make_shared<Updater>(*this, globalUIUpdater);
+            toStart = currentUpdater;
+        }
+    }
+    else
+    {
+        toRelease = std::move(currentUpdater);
+    }
+}
+
+void ComplexDataUIUpdaterBase::sendDisplayValueMessage(float newValue, juce::NotificationType n, bool forceUpdate)
+{
+    sendUpdate(EventType::DisplayValue, newValue, n, forceUpdate);
+}
+
+void ComplexDataUIUpdaterBase::sendIndexChangeMessage(juce::NotificationType n, int index)
+{
+    sendUpdate(EventType::IndexChange, index, n, true);
+}
+
+void ComplexDataUIUpdaterBase::sendContentChangeMessage()
+{
+    sendUpdate(EventType::ContentChange, juce::var(), juce::sendNotificationSync, true);
+}
+
+void ComplexDataUIUpdaterBase::sendDisplayValueIfIdle(float newValue) noexcept
+{
+    lastDisplayValue.store(newValue, std::memory_order_relaxed);
+
+    auto p = pendingEvent.load();
+
+    if (p == EventType::Idle || p == EventType::DisplayValue)
+    {
+        pendingEvent = EventType::DisplayValue;
+        lastValue = newValue;
+    }
+}
+
+void ComplexDataUIUpdaterBase::sendUpdate(EventType t, const juce::var& v, juce::NotificationType n, bool forceUpdate)
+{
+    if (n == juce::dontSendNotification)
+        return;
+
+    if (t == EventType::DisplayValue)
+        lastDisplayValue.store(static_cast<float>(v), std::memory_order_relaxed);
+
+    if (n == juce::sendNotificationSync)
+    {
+        const bool deliver = forceUpdate || (t >= pendingEvent.load() && v != lastValue);
+
+        if (deliver)
+        {
+            const juce::ScopedLock sl(updateLock);
+
+            const auto p = std::max(t, pendingEvent.load());
+            pendingEvent = p;
+
+            for (int i = 0; i < numListeners; ++i)
+            {
+                if (auto* l = listeners[static_cast<size_t>(i)].get())
+                {
+                    l->onComplexDataEvent(t, v);
+
+                    if (p != EventType::DisplayValue)
+                        l->onComplexDataEvent(EventType::DisplayValue, getLastDisplayValue());
+                }
+            }
+        }
+
+        pendingEvent = EventType::Idle;
+        return;
+    }
+
+    if (t >= pendingEvent.load())
+    {
+        pendingEvent = t;
+        lastValue = v;
+    }
+}
+
+void ComplexDataUIUpdaterBase::Updater::timerCallback()
+{
+    const auto p = parent.pendingEvent.load();
+
+    if (p != EventType::Idle)
+    {
+        const auto v = parent.lastValue;
+        parent.sendUpdate(p, v, juce::sendNotificationSync, true);
+    }
+}
+
+} // namespace runa

@@ -1,0 +1,126 @@
+#include "core/dispatch/CharPtr.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstring>
+
+namespace runa
+{
+namespace dispatch
+{
+
+namespace
+{
+bool isWildcardText(const char* text, std::size_t length) noexcept
+{
+    return length == 1 && text[0] == '*';
+}
+} // namespace
+
+CharPtr::CharPtr(const char* text, std::size_t maxLength) noexcept
+{
+    if (text == nullptr)
+        return;
+
+    std::size_t l = std::strlen(text);
+
+    if (maxLength != 0 && maxLength < l)
+        l = maxLength;
+
+    if (l == 0)
+        return;
+
+    data = text;
+    numChars = l;
+    type = isWildcardText(text, l) ? Type::Wildcard : Type::RawString;
+}
+
+juce::String CharPtr::toString() const
+{
+    return juce::String::fromUTF8(data, static_cast<int>(numChars));
+}
+
+//==============================================================================
+HashedCharPtr::HashedCharPtr(const char* text) noexcept
+{
+    if (text != nullptr)
+        init(text, std::strlen(text), Type::RawString);
+}
+
+HashedCharPtr::HashedCharPtr(const juce::Identifier& id) noexcept
+{
+    if (id.isValid())
+        init(id.getCharPointer().getAddress(), id.toString().getNumBytesAsUTF8(), Type::Identifier);
+}
+
+HashedCharPtr::HashedCharPtr(const char* text, std::size_t length) noexcept
+{
+    if (text != nullptr)
+        init(text, length, Type::ExplicitLength);
+}
+
+HashedCharPtr HashedCharPtr::wildcard() noexcept
+{
+    HashedCharPtr w;
+    w.makeWildcard();
+    return w;
+}
+
+HashedCharPtr::HashedCharPtr(const HashedCharPtr& other) noexcept
+    : data(other.data), numChars(other.numChars), type(other.type), hash(other.hash)
+{
+    if (other.isWildcard() && other.data == reinterpret_cast<const char*>(&other.type))
+        data = reinterpret_cast<const char*>(&type);
+}
+
+HashedCharPtr& HashedCharPtr::operator=(const HashedCharPtr& other) noexcept
+{
+    if (this != &other)
+    {
+        const bool selfStored = other.isWildcard() && other.data == reinterpret_cast<const char*>(&other.type);
+
+        data = selfStored ? reinterpret_cast<const char*>(&type) : other.data;
+        numChars = other.numChars;
+        type = other.type;
+        hash = other.hash;
+    }
+
+    return *this;
+}
+
+int HashedCharPtr::calculateHash(const char* text, std::size_t length) noexcept
+{
+    std::uint32_t h = 0;
+
+    for (std::size_t i = 0; i < length; ++i)
+        h = h * 31u + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(text[i])));
+
+    return static_cast<int>(h);
+}
+
+juce::String HashedCharPtr::toString() const
+{
+    return juce::String::fromUTF8(data, static_cast<int>(numChars));
+}
+
+void HashedCharPtr::init(const char* text, std::size_t length, Type kind) noexcept
+{
+    if (length == 0)
+        return;
+
+    data = text;
+    numChars = length;
+    type = isWildcardText(text, length) ? Type::Wildcard : kind;
+    hash = calculateHash(text, length);
+}
+
+void HashedCharPtr::makeWildcard() noexcept
+{
+    type = Type::Wildcard;
+    data = reinterpret_cast<const char*>(&type);
+    numChars = 1;
+    hash = '*';
+}
+
+} // namespace dispatch
+} // namespace runa

@@ -1,0 +1,16 @@
+#include "core/dispatch/library/CustomAutomationSourceManager.h"
+
+namespace runa
+{
+namespace dispatch
+{
+namespace library
+{
+
+CustomAutomationSourceManager::CustomAutomationSourceManager(RootObject& r) : SourceManager(r, "automation") {}
+
+CustomAutomationSourceManager::~CustomAutomationSourceManager() = default;
+
+} // namespace library
+} // namespace dispatch
+} // namespace runa

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+namespace runa
+{
+
+/** Bit tests on the IEEE 754 exponent field that keep denormal, infinite and
+    NaN values out of audio, modulation and script numbers, and the silence
+    test of the voices. */
+struct FloatSanitizers
+{
+    /** +0.0 when the exponent field is 0 (zero, denormal) or 255 (infinity,
+        NaN); the value otherwise. */
+    static void sanitizeFloatNumber(float& value) noexcept;
+
+    /** The same for a double: exponent field 0 or 2047 gives +0.0. */
+    static void sanitizeDoubleNumber(double& value) noexcept;
+
+    /** The float rule on each of numSamples values in place. */
+    static void sanitizeArray(float* data, int numSamples) noexcept;
+
+    /** True strictly between -0.001 and +0.001 (-60 dB). */
+    static bool isSilence(float value) noexcept;
+    static bool isNotSilence(float value) noexcept { return !isSilence(value); }
+
+    /** Sets the SSE flush-to-zero and denormals-are-zero bits for its
+        lifetime and then restores the saved control and status register.
+        Does nothing on processors without SSE. */
+    class ScopedFloatingPointGuard
+    {
+    public:
+        ScopedFloatingPointGuard() noexcept;
+        ~ScopedFloatingPointGuard() noexcept;
+
+        ScopedFloatingPointGuard(const ScopedFloatingPointGuard&) = delete;
+        ScopedFloatingPointGuard& operator=(const ScopedFloatingPointGuard&) = delete;
+
+        static constexpr std::uint32_t flushToZeroMask = 0x8040u;
+
+    private:
+        std::uint32_t savedRegister = 0;
+    };
+};
+
+} // namespace runa

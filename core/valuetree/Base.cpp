@@ -1,0 +1,12 @@
+#include "core/valuetree/Base.h"
+
+namespace runa::valuetree
+{
+
+Base::~Base()
+{
+    cancelPendingUpdate();
+    masterReference.clear();
+}
+
+} // namespace runa::valuetree

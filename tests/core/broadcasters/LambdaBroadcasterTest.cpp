@@ -1,0 +1,365 @@
+#include "core/broadcasters/LambdaBroadcaster.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace runa
+{
+namespace
+{
+
+using test::runMessageLoopFor;
+using test::runMessageLoopUntil;
+
+struct Receiver
+{
+    void onValue(int v) { values.push_back(v); }
+
+    static void callback(Receiver& r, int v) { r.onValue(v); }
+
+    std::vector<int> values;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(Receiver)
+};
+
+TEST(LambdaBroadcaster, AddingWithTheInitialValueCallsAtOnce)
+{
+    LambdaBroadcaster<int> b;
+    Receiver with, without;
+
+    b.addListener(with, Receiver::callback, true);
+    b.addListener(without, Receiver::callback, false);
+
+    EXPECT_EQ(with.values, (std::vector<int>{0}));
+    EXPECT_TRUE(without.values.empty());
+    EXPECT_EQ(b.getNumListeners(), 2);
+
+    b.sendMessage(juce::sendNotificationSync, 5);
+    EXPECT_EQ(with.values, (std::vector<int>{0, 5}));
+    EXPECT_EQ(without.values, (std::vector<int>{5}));
+}
+
+TEST(LambdaBroadcaster, DontSendNotificationOnlyStoresTheValue)
+{
+    LambdaBroadcaster<int, juce::String> b;
+    std::vector<juce::String> seen;
+
+    struct Owner
+    {
+        JUCE_DECLARE_WEAK_REFERENCEABLE(Owner)
+    } o;
+
+    b.addListener(
+        o, [&](Owner&, int v, juce::String s) { seen.push_back(juce::String(v) + s); }, false);
+
+    b.sendMessage(juce::dontSendNotification, 7, "x");
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(std::get<0>(b.getLastValue()), 7);
+    EXPECT_EQ(std::get<1>(b.getLastValue()), "x");
+
+    Receiver late;
+    LambdaBroadcaster<int> ints;
+    ints.sendMessage(juce::dontSendNotification, 42);
+    ints.addListener(late, Receiver::callback, true);
+    EXPECT_EQ(late.values, (std::vector<int>{42}));
+}
+
+TEST(LambdaBroadcaster, AsyncSendsDeliverTheLastValueOrEveryQueuedValue)
+{
+    struct Case
+    {
+        bool withQueue;
+        std::vector<int> expected;
+    };
+
+    const Case cases[] = {{false, {3}}, {true, {1, 2, 3}}};
+
+    for (const auto& c : cases)
+    {
+        LambdaBroadcaster<int> b;
+
+        if (c.withQueue)
+            b.enableQueue(16);
+
+        Receiver r1, r2;
+        b.addListener(r1, Receiver::callback, false);
+        b.addListener(r2, Receiver::callback, false);
+
+        b.sendMessage(juce::sendNotificationAsync, 1);
+        b.sendMessage(juce::sendNotificationAsync, 2);
+        b.sendMessage(juce::sendNotificationAsync, 3);
+        EXPECT_TRUE(r1.values.empty());
+
+        ASSERT_TRUE(runMessageLoopUntil([&] { return r2.values.size() >= c.expected.size(); }));
+        runMessageLoopFor(100);
+
+        EXPECT_EQ(r1.values, c.expected) << "queue " << c.withQueue;
+        EXPECT_EQ(r2.values, c.expected) << "queue " << c.withQueue;
+    }
+}
+
+TEST(LambdaBroadcaster, SynchronousSendAlsoDeliversStillQueuedValues)
+{
+    LambdaBroadcaster<int> b;
+    b.enableQueue(16);
+    Receiver r;
+    b.addListener(r, Receiver::callback, false);
+
+    b.sendMessage(juce::sendNotificationAsync, 1);
+    b.sendMessage(juce::sendNotificationAsync, 2);
+    b.sendMessage(juce::sendNotification, 3);
+    EXPECT_EQ(r.values, (std::vector<int>{1, 2, 3}));
+
+    // the async update that was triggered finds nothing left
+    runMessageLoopFor(100);
+    EXPECT_EQ(r.values, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(LambdaBroadcaster, ValueSentWhileTheQueueIsFullIsOnlyStored)
+{
+    LambdaBroadcaster<int> b;
+    b.enableQueue(1);
+    Receiver r;
+    b.addListener(r, Receiver::callback, false);
+
+    int sent = 0;
+
+    // fill the queue's room, however large its blocks made it
+    for (; sent < 10000; ++sent)
+        b.sendMessage(juce::sendNotificationAsync, sent);
+
+    b.sendMessage(juce::sendNotificationSync, -1);
+    EXPECT_EQ(std::get<0>(b.getLastValue()), -1);
+    ASSERT_FALSE(r.values.empty());
+    EXPECT_LT(r.values.size(), 10000u);
+    EXPECT_EQ(r.values.front(), 0);
+    EXPECT_NE(r.values.back(), -1);
+}
+
+TEST(LambdaBroadcaster, DeletedListenerIsSkippedAndDroppedOnTheNextSend)
+{
+    LambdaBroadcaster<int> b;
+    Receiver survivor;
+    auto doomed = std::make_unique<Receiver>();
+
+    b.addListener(*doomed, Receiver::callback, false);
+    b.addListener(survivor, Receiver::callback, false);
+    doomed = nullptr;
+
+    EXPECT_EQ(b.getNumListeners(), 2);
+    b.sendMessage(juce::sendNotificationSync, 1);
+    EXPECT_EQ(b.getNumListeners(), 1);
+    EXPECT_EQ(survivor.values, (std::vector<int>{1}));
+}
+
+TEST(LambdaBroadcaster, RemovingListeners)
+{
+    LambdaBroadcaster<int> b;
+    Receiver twice, other;
+
+    b.addListener(twice, Receiver::callback, false);
+    b.addListener(other, Receiver::callback, false);
+    b.addListener(twice, Receiver::callback, false);
+
+    EXPECT_TRUE(b.removeListener(&twice));
+    EXPECT_EQ(b.getNumListeners(), 1);
+
+    b.sendMessage(juce::sendNotificationSync, 1);
+    EXPECT_TRUE(twice.values.empty());
+    EXPECT_EQ(other.values, (std::vector<int>{1}));
+
+    b.removeAllListeners();
+    EXPECT_EQ(b.getNumListeners(), 0);
+    b.sendMessage(juce::sendNotificationSync, 2);
+    b.sendMessage(juce::sendNotificationAsync, 3);
+    runMessageLoopFor(100);
+    EXPECT_EQ(other.values, (std::vector<int>{1}));
+    EXPECT_EQ(std::get<0>(b.getLastValue()), 3);
+}
+
+TEST(LambdaBroadcaster, LockFreeUpdaterDeliversOnTheNextTick)
+{
+    PooledUIUpdater updater;
+    LambdaBroadcaster<int> b;
+    b.enableLockFreeUpdate(&updater);
+
+    Receiver r;
+    bool onMessageThread = false;
+
+    struct Probe
+    {
+        JUCE_DECLARE_WEAK_REFERENCEABLE(Probe)
+    } probe;
+
+    b.addListener(r, Receiver::callback, false);
+    b.addListener(
+        probe, [&](Probe&, int) { onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread(); },
+        false);
+
+    std::thread audio(
+        [&]
+        {
+            for (int i = 1; i <= 10; ++i)
+                b.sendMessage(juce::sendNotificationAsync, i);
+        });
+    audio.join();
+
+    EXPECT_TRUE(r.values.empty());
+    ASSERT_TRUE(runMessageLoopUntil([&] { return !r.values.empty(); }));
+    runMessageLoopFor(100);
+    EXPECT_EQ(r.values, (std::vector<int>{10}));
+    EXPECT_TRUE(onMessageThread);
+}
+
+// With the list copied before delivery, a listener may remove itself.
+TEST(LambdaBroadcaster, CopiedListCanBeChangedByItsListeners)
+{
+    LambdaBroadcaster<int> b;
+    b.setCopyListenersBeforeSending(true);
+
+    Receiver other;
+    int calls = 0;
+
+    struct SelfRemover
+    {
+        JUCE_DECLARE_WEAK_REFERENCEABLE(SelfRemover)
+    } remover;
+
+    b.addListener(
+        remover,
+        [&](SelfRemover& self, int)
+        {
+            ++calls;
+            b.removeListener(&self);
+        },
+        false);
+    b.addListener(other, Receiver::callback, false);
+
+    b.sendMessage(juce::sendNotificationSync, 1);
+    b.sendMessage(juce::sendNotificationSync, 2);
+
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(other.values, (std::vector<int>{1, 2}));
+    EXPECT_EQ(b.getNumListeners(), 1);
+}
+
+// An audio-like thread sends every value asynchronously through the queue, a
+// worker adds, removes and deletes listeners, and the message thread delivers
+// on the pooled clock. The steady listener gets every value once and in
+// order; the others get increasing values and none after their deletion.
+TEST(LambdaBroadcaster, ConcurrentSendingAndListenerChurn)
+{
+    PooledUIUpdater updater;
+    LambdaBroadcaster<int> b;
+    constexpr int numValues = 6000;
+    b.enableQueue(numValues + 64);
+    b.enableLockFreeUpdate(&updater);
+
+    std::mutex aliveLock;
+    std::set<const void*> alive;
+    std::atomic<int> callsOnDeleted{0};
+
+    struct Churned
+    {
+        std::vector<int> values;
+        JUCE_DECLARE_WEAK_REFERENCEABLE(Churned)
+    };
+
+    auto onChurned = [&](Churned& c, int v)
+    {
+        {
+            std::lock_guard<std::mutex> sl(aliveLock);
+
+            if (alive.count(&c) == 0)
+                ++callsOnDeleted;
+        }
+
+        c.values.push_back(v);
+    };
+
+    Receiver steady;
+    b.addListener(steady, Receiver::callback, false);
+
+    std::atomic<bool> producerDone{false}, workerDone{false};
+    std::atomic<int> orderErrors{0}, churnedWithValues{0};
+
+    std::thread producer(
+        [&]
+        {
+            for (int i = 1; i <= numValues; ++i)
+            {
+                b.sendMessage(juce::sendNotificationAsync, i);
+
+                if (i % 20 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+
+            producerDone = true;
+        });
+
+    std::thread worker(
+        [&]
+        {
+            while (!producerDone)
+            {
+                auto c = std::make_unique<Churned>();
+
+                {
+                    std::lock_guard<std::mutex> sl(aliveLock);
+                    alive.insert(c.get());
+                }
+
+                b.addListener(*c, onChurned, false);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                b.removeListener(c.get());
+
+                // removal waits for a running delivery, so the values are
+                // complete and no further call can come
+                for (size_t i = 1; i < c->values.size(); ++i)
+                {
+                    if (c->values[i] <= c->values[i - 1])
+                        ++orderErrors;
+                }
+
+                if (!c->values.empty())
+                    ++churnedWithValues;
+
+                {
+                    std::lock_guard<std::mutex> sl(aliveLock);
+                    alive.erase(c.get());
+                }
+
+                c = nullptr;
+            }
+
+            workerDone = true;
+        });
+
+    const bool finished = runMessageLoopUntil(
+        [&] { return producerDone && workerDone && steady.values.size() >= (size_t)numValues; }, 60000);
+
+    producer.join();
+    worker.join();
+    runMessageLoopFor(100);
+
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(steady.values.size(), (size_t)numValues);
+
+    for (int i = 0; i < numValues; ++i)
+        ASSERT_EQ(steady.values[(size_t)i], i + 1);
+
+    EXPECT_EQ(orderErrors.load(), 0);
+    EXPECT_EQ(callsOnDeleted.load(), 0);
+    EXPECT_GT(churnedWithValues.load(), 0);
+    EXPECT_EQ(b.getNumListeners(), 1);
+}
+
+} // namespace
+} // namespace runa

@@ -1,0 +1,111 @@
+#include "core/dispatch/CharPtr.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+namespace runa::dispatch
+{
+namespace
+{
+
+using Type = CharPtr::Type;
+
+TEST(CharPtr, KindAndLengthFromText)
+{
+    EXPECT_EQ(CharPtr("modules").getType(), Type::RawString);
+    EXPECT_EQ(CharPtr("modules").length(), 7u);
+    EXPECT_EQ(CharPtr("modules", 3).length(), 3u);
+    EXPECT_EQ(CharPtr("modules", 30).length(), 7u);
+    EXPECT_EQ(CharPtr("*").getType(), Type::Wildcard);
+    EXPECT_EQ(CharPtr("*x", 1).getType(), Type::Wildcard) << "the cut text is exactly *";
+    EXPECT_TRUE(CharPtr("").isEmpty());
+    EXPECT_TRUE(CharPtr(nullptr).isEmpty());
+}
+
+TEST(HashedCharPtr, HashIsTimes31OverSignedBytes)
+{
+    EXPECT_EQ(HashedCharPtr("ab").getHash(), 97 * 31 + 98);
+    EXPECT_EQ(HashedCharPtr("*").getHash(), 42);
+    EXPECT_EQ(HashedCharPtr::wildcard().getHash(), 42);
+    EXPECT_EQ(HashedCharPtr("").getHash(), 0);
+
+    // characters above 127 count as negative bytes
+    const char high[] = {'a', static_cast<char>(0xC3), 0};
+    EXPECT_EQ(HashedCharPtr(high).getHash(), 97 * 31 - 61);
+
+    // wraps in 32 bits like Java's String.hashCode
+    EXPECT_EQ(HashedCharPtr("automation").getHash(), juce::String("automation").hashCode());
+}
+
+TEST(HashedCharPtr, KindsOfTheConstructors)
+{
+    const juce::Identifier id("bypassed");
+    const char* text = "namecolour";
+
+    EXPECT_EQ(HashedCharPtr(text).getType(), Type::RawString);
+    EXPECT_EQ(HashedCharPtr(id).getType(), Type::Identifier);
+    EXPECT_EQ(HashedCharPtr(id).getHash(), HashedCharPtr("bypassed").getHash());
+    EXPECT_EQ(HashedCharPtr(text, 4).getType(), Type::ExplicitLength);
+    EXPECT_EQ(HashedCharPtr(text, 4).getHash(), HashedCharPtr("name").getHash());
+    EXPECT_EQ(HashedCharPtr(juce::Identifier("*")).getType(), Type::Wildcard);
+    EXPECT_TRUE(HashedCharPtr(juce::Identifier()).isEmpty());
+    EXPECT_TRUE(HashedCharPtr().isEmpty());
+}
+
+TEST(HashedCharPtr, MatchingRule)
+{
+    const HashedCharPtr wildcard = HashedCharPtr::wildcard();
+    const HashedCharPtr empty;
+    const HashedCharPtr a("modules"), b("modules"), c("automation");
+
+    struct Case
+    {
+        const HashedCharPtr& x;
+        const HashedCharPtr& y;
+        bool expected;
+    };
+
+    const Case cases[] = {
+        {a, b, true},
+        {a, c, false},
+        {wildcard, a, true},
+        {c, wildcard, true},
+        {wildcard, wildcard, true},
+        {empty, a, false},
+        {empty, wildcard, false},
+        {wildcard, empty, false},
+        {empty, empty, false},
+    };
+
+    for (const auto& tc : cases)
+        EXPECT_EQ(tc.x.matches(tc.y), tc.expected) << tc.x.toString() << " / " << tc.y.toString();
+}
+
+TEST(HashedCharPtr, EqualHashesMatchWithoutComparingTexts)
+{
+    // "Aa" and "BB" have the same hash
+    EXPECT_TRUE(HashedCharPtr("Aa").matches(HashedCharPtr("BB")));
+}
+
+TEST(HashedCharPtr, WildcardKeepsItsTextInsideItself)
+{
+    HashedCharPtr copy;
+
+    {
+        const HashedCharPtr original = HashedCharPtr::wildcard();
+        copy = original;
+        EXPECT_EQ(original.toString(), "*");
+    }
+
+    // the copy points at its own storage, not at the destroyed original
+    EXPECT_EQ(copy.toString(), "*");
+    EXPECT_EQ(copy.length(), 1u);
+    EXPECT_TRUE(copy.isWildcard());
+
+    const HashedCharPtr constructed(copy);
+    EXPECT_EQ(*constructed.get(), '*');
+    EXPECT_NE(constructed.get(), copy.get());
+}
+
+} // namespace
+} // namespace runa::dispatch

@@ -1,0 +1,138 @@
+#include "frontend/MainController.h"
+
+#include "core/dispatch/SingleValueSource.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace runa
+{
+namespace
+{
+
+struct Watcher : public ControlledObject
+{
+    Watcher(MainController* mc, bool reg, std::vector<int>* l, int i) : ControlledObject(mc, reg), log(l), id(i) {}
+
+    void onControllerDestroyed() override
+    {
+        log->push_back(id);
+        EXPECT_EQ(MainController::getCurrentMainController(), nullptr) << "cleared before the objects are told";
+    }
+
+    std::vector<int>* log;
+    int id;
+};
+
+TEST(MainController, DispatchMembersAreBuiltInOrder)
+{
+    MainController mc;
+
+    auto& root = mc.getRootDispatcher();
+    EXPECT_EQ(root.getUpdater(), mc.getGlobalUIUpdater());
+    EXPECT_EQ(root.getState(), dispatch::State::Running);
+    EXPECT_FALSE(root.isUsingHighPriorityThread());
+    EXPECT_EQ(root.getNumSourceManagers(), 2);
+
+    std::vector<juce::String> ids;
+    root.callForAllSourceManagers(
+        [&](dispatch::SourceManager& m)
+        {
+            ids.push_back(m.getDispatchId().toString());
+            return false;
+        });
+
+    EXPECT_EQ(ids, (std::vector<juce::String>{"modules", "automation"}));
+    EXPECT_EQ(&mc.getProcessorDispatchHandler().getRootObject(), &root);
+    EXPECT_TRUE(mc.getCustomAutomationSourceManager().isTimerRunning());
+}
+
+TEST(MainController, EventIdHandlerWorksOnTheMasterBuffer)
+{
+    MainController mc;
+
+    mc.getMasterEventBuffer().addEvent(RunaEvent(RunaEvent::Type::NoteOn, 60, 100, 1));
+    mc.getEventHandler().assignEventIds();
+    EXPECT_EQ(mc.getMasterEventBuffer().getEvent(0).getEventId(), 1);
+    EXPECT_TRUE(mc.getOutputEventBuffer().isEmpty());
+}
+
+TEST(MainController, CurrentControllerIsTheLiveOne)
+{
+    {
+        MainController mc;
+        EXPECT_EQ(MainController::getCurrentMainController(), &mc);
+    }
+
+    EXPECT_EQ(MainController::getCurrentMainController(), nullptr);
+}
+
+TEST(MainController, RegisteredObjectsAreToldOnceInOrder)
+{
+    std::vector<int> log;
+    auto mc = std::make_unique<MainController>();
+
+    Watcher first(mc.get(), true, &log, 1);
+    auto early = std::make_unique<Watcher>(mc.get(), true, &log, 2);
+    Watcher unregistered(mc.get(), false, &log, 3);
+    Watcher last(mc.get(), true, &log, 4);
+
+    EXPECT_EQ(mc->getNumRegisteredObjects(), 3);
+    early.reset();
+    EXPECT_EQ(mc->getNumRegisteredObjects(), 2);
+
+    mc->unregisterControlledObject(&unregistered); // not listed: nothing happens
+    EXPECT_EQ(mc->getNumRegisteredObjects(), 2);
+
+    EXPECT_EQ(first.getMainController(), mc.get());
+    mc.reset();
+
+    EXPECT_EQ(log, (std::vector<int>{1, 4}));
+    // the objects outlive the controller; their destructors must not reach it
+}
+
+TEST(MainController, HookMayDeleteALaterObject)
+{
+    std::vector<int> log;
+    auto mc = std::make_unique<MainController>();
+    std::unique_ptr<Watcher> victim;
+
+    struct Killer : public ControlledObject
+    {
+        Killer(MainController* m, std::unique_ptr<Watcher>& v) : ControlledObject(m, true), target(v) {}
+        void onControllerDestroyed() override { target.reset(); }
+        std::unique_ptr<Watcher>& target;
+    };
+
+    Killer killer(mc.get(), victim);
+    victim = std::make_unique<Watcher>(mc.get(), true, &log, 2);
+    Watcher survivor(mc.get(), true, &log, 3);
+
+    mc.reset();
+    EXPECT_EQ(victim, nullptr);
+    EXPECT_EQ(log, (std::vector<int>{3})) << "the deleted object is not called";
+}
+
+TEST(MainController, NullControllerIsAllowed)
+{
+    ControlledObject o(nullptr, true);
+    EXPECT_EQ(o.getMainController(), nullptr);
+}
+
+TEST(MainController, CustomAutomationSlotsLiveInTheAutomationManager)
+{
+    MainController mc;
+    struct Owner : public dispatch::SourceOwner, public dispatch::ListenerOwner
+    {
+    } owner;
+
+    dispatch::SingleValueSource<float> slot(mc.getCustomAutomationSourceManager(), &owner, "Volume", 0);
+    EXPECT_TRUE(slot.matchesPath(dispatch::HashedPath(dispatch::CharPtr("automation.Volume"))));
+    EXPECT_EQ(mc.getProcessorDispatchHandler().getNumSources(), 0);
+    EXPECT_EQ(mc.getCustomAutomationSourceManager().getNumSources(), 1);
+}
+
+} // namespace
+} // namespace runa
