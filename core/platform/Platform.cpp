@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/stat.h>
+
 namespace runa
 {
 
@@ -46,7 +48,12 @@ std::FILE* Platform::openFileUtf8(const char* utf8Path, const char* mode)
     if (utf8Path == nullptr || mode == nullptr)
         return nullptr;
 
-    // POSIX paths are bytes; UTF-8 passes through unchanged.
+    // POSIX paths are bytes; UTF-8 passes through unchanged. A folder is not
+    // a file here, as on Windows (fopen would open it and fail every read).
+    struct stat info;
+    if (::stat(utf8Path, &info) == 0 && S_ISDIR(info.st_mode))
+        return nullptr;
+
     return std::fopen(utf8Path, mode);
 }
 

@@ -487,7 +487,10 @@ double ModelPlayer::foldIntoRange(double o) const noexcept
 
 double ModelPlayer::checkOctave(double p) noexcept
 {
-    const int n = std::min(octaveCheckSize, static_cast<int>(sinceOnset / detector.getDecimation()));
+    // Limited before the conversion: the count can outgrow an int on a gate
+    // that stays open for days.
+    const int n =
+        static_cast<int>(std::min(static_cast<double>(octaveCheckSize), sinceOnset / detector.getDecimation()));
 
     if (n < 240)
         return p;

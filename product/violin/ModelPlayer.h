@@ -135,7 +135,6 @@ private:
     // Block state.
     const Bank* bank = nullptr; ///< the bank of the running block
     std::uint64_t bankSeenSerial = 0;
-    bool seenAnyBank = false;
     double bankRate = 44100.0;
     double bankGain = 1.0;
     double dynamicRange = 26.0;

@@ -72,6 +72,7 @@ TEST(Platform, FoldersAndFiles)
 
     EXPECT_EQ(Platform::openFileUtf8("/nonexistent/x", "rb"), nullptr);
     EXPECT_EQ(Platform::openFileUtf8(nullptr, "rb"), nullptr);
+    EXPECT_EQ(Platform::openFileUtf8(path.getParentDirectory().getFullPathName().toRawUTF8(), "rb"), nullptr);
 }
 
 } // namespace runa

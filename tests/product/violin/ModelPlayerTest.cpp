@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace quarnorvel
 {
@@ -292,6 +293,46 @@ TEST_F(ModelPlayerTest, ReadsWrapIntoTheLoop)
     // Position 5000 is the loop end: it wraps to frame 1000 exactly.
     EXPECT_NEAR(out[10000], g * 1000.0, 1e-12);
     EXPECT_EQ(player.getVoice(0).layers[0].position, 1000.5);
+}
+
+TEST_F(ModelPlayerTest, TuneThatMakesTheStepNonFiniteLeavesTheLayerSilent)
+{
+    struct Case
+    {
+        float tune;
+        bool silent;
+    };
+
+    const Case cases[] = {
+        {-1e30f, true},                                  // step overflows to infinity
+        {std::numeric_limits<float>::quiet_NaN(), true}, // step is not a number
+        {1e30f, false},                                  // step 0: the first frame holds
+    };
+
+    int index = 0;
+
+    for (const auto& c : cases)
+    {
+        ModelBankWriter w;
+        auto r = ModelBankWriter::constant(60, 0, 4800, 100, 4800, 16384);
+        r.tune = c.tune;
+        w.recordings.push_back(r);
+        useBank(w, index);
+        index = 1 - index;
+
+        player.noteOn(60, false);
+        const auto out = process(std::vector<double>(4800, 0.0));
+        EXPECT_EQ(player.getVoiceCount(), 1) << c.tune;
+        EXPECT_EQ(player.getVoice(player.getCurrentVoice()).layers[0].position, 0.0) << c.tune;
+
+        for (double v : out)
+            ASSERT_TRUE(std::isfinite(v)) << c.tune;
+
+        if (c.silent)
+            EXPECT_EQ(out.back(), 0.0) << c.tune;
+        else
+            EXPECT_NEAR(out.back(), 0.5 * std::pow(10.0, -22.0 / 20.0), 1e-12) << c.tune;
+    }
 }
 
 TEST_F(ModelPlayerTest, NoteFoldedAbove127PlaysTheTopRecording)
