@@ -144,11 +144,10 @@ void Processor::addAttributeListener(Listener& l, const std::uint16_t* indexes, 
     int numSlots = 0;
     int currentGroup = AttributeGroup;
 
+    // an empty collection is registered too; it delivers nothing
     auto registerCollected = [&]()
     {
-        if (getSlotGroup(static_cast<std::uint8_t>(currentGroup)) != nullptr)
-            l.addListenerToSlotSet(*this, static_cast<std::uint8_t>(currentGroup), slots, numSlots, n);
-
+        l.addListenerToSlotSet(*this, static_cast<std::uint8_t>(currentGroup), slots, numSlots, n);
         numSlots = 0;
     };
 
@@ -162,9 +161,7 @@ void Processor::addAttributeListener(Listener& l, const std::uint16_t* indexes, 
 
         if (group != currentGroup)
         {
-            if (numSlots > 0)
-                registerCollected();
-
+            registerCollected();
             currentGroup = group;
         }
 
@@ -175,8 +172,7 @@ void Processor::addAttributeListener(Listener& l, const std::uint16_t* indexes, 
             slots[numSlots++] = slot;
     }
 
-    if (numSlots > 0)
-        registerCollected();
+    registerCollected();
 }
 
 int Processor::getNumSlotGroups() const

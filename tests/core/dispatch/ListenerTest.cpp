@@ -243,5 +243,35 @@ TEST_F(ListenerTest, ListenerMayRemoveItselfDuringDelivery)
     EXPECT_EQ(l.getNumEvents(), 1u);
 }
 
+TEST_F(ListenerTest, SourcesMayComeAndGoInsideADelivery)
+{
+    // the manager holds its source list while it flushes; a callback on the
+    // same thread may still add and remove sources
+    struct SourceMaker : public RecordingListener
+    {
+        SourceMaker(RootObject& r, SourceManager& m) : RecordingListener(r), manager(m) {}
+
+        void slotChanged(const EventData& e) override
+        {
+            RecordingListener::slotChanged(e);
+            TestSource temporary(manager, "temporary");
+            numSourcesSeen = manager.getNumSources();
+        }
+
+        SourceManager& manager;
+        int numSourcesSeen = 0;
+    };
+
+    SourceMaker l(root, manager);
+    l.addListenerToSlotGroup(source, 0, async);
+
+    source.send(0, 1, async);
+    tick();
+
+    EXPECT_EQ(l.getNumEvents(), 1u);
+    EXPECT_EQ(l.numSourcesSeen, 2);
+    EXPECT_EQ(manager.getNumSources(), 1);
+}
+
 } // namespace
 } // namespace runa::dispatch

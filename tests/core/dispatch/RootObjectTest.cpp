@@ -131,6 +131,25 @@ TEST_F(RootObjectTest, ShutdownStopsEverything)
     EXPECT_EQ(visited, 0);
 }
 
+TEST_F(RootObjectTest, ShutdownDuringASuspensionIsKept)
+{
+    RecordingListener l(root);
+    l.addListenerToSlotGroup(source, 0, sync);
+
+    {
+        RootObject::ScopedGlobalSuspender s(root, State::Suspended, "compile script");
+        source.send(0, 1, sync);
+        root.setState(HashedPath(), State::Shutdown);
+    }
+
+    EXPECT_EQ(root.getState(), State::Shutdown) << "the suspender's end does not restart the tree";
+    EXPECT_EQ(l.getNumEvents(), 0u);
+
+    source.send(0, 2, sync);
+    tick();
+    EXPECT_EQ(l.getNumEvents(), 0u);
+}
+
 TEST_F(RootObjectTest, ManagerListAndChildCount)
 {
     const int childrenBefore = root.getNumChildren();

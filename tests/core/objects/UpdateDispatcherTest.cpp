@@ -2,6 +2,7 @@
 #include "tests/core/dispatch/DispatchTestHelpers.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -163,6 +164,30 @@ TEST_F(UpdateDispatcherTest, ListenerTriggeringItselfDoesNotHoldTheMessageThread
     const int before = l.calls;
     dispatcher.timerCallback();
     EXPECT_GT(l.calls, before) << "the retrigger is served on the next tick";
+}
+
+TEST_F(UpdateDispatcherTest, MoreListenersThanTheQueueHoldsAreAllDelivered)
+{
+    std::vector<std::unique_ptr<CountingListener>> listeners;
+
+    for (int i = 0; i < UpdateDispatcher::QueueCapacity + 500; ++i)
+        listeners.push_back(std::make_unique<CountingListener>(&dispatcher));
+
+    for (auto& l : listeners)
+        l->triggerAsyncUpdate();
+
+    EXPECT_TRUE(runMessageLoopUntil(
+        [&]
+        {
+            for (auto& l : listeners)
+                if (l->calls.load() == 0)
+                    return false;
+
+            return true;
+        }));
+
+    for (auto& l : listeners)
+        EXPECT_EQ(l->calls.load(), 1);
 }
 
 } // namespace
