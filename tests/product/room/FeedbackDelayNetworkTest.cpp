@@ -108,6 +108,28 @@ TEST(FeedbackDelayNetwork, FreezeHoldsTheTailAndBlocksTheInput)
     EXPECT_NEAR(last / first, 1.0, 0.1);
 }
 
+TEST(FeedbackDelayNetwork, ClearRestartsStatesThatTurnedNonFinite)
+{
+    FeedbackDelayNetwork n;
+    n.prepare(fs);
+    n.setDecay(1.0, 2.0, 3000, 0, 1, false);
+
+    double l, r;
+    n.process(std::nan(""), 0.0, l, r); // the DC blockers of the even lines take the NaN at once
+    n.clear();
+
+    bool finite = true;
+    double energy = 0;
+    for (int i = 0; i < 9600; ++i)
+    {
+        n.process(i == 0 ? 1.0 : 0.0, 0.0, l, r);
+        finite = finite && std::isfinite(l) && std::isfinite(r);
+        energy += l * l + r * r;
+    }
+    EXPECT_TRUE(finite);
+    EXPECT_GT(energy, 1e-3);
+}
+
 TEST(FeedbackDelayNetwork, TinyValuesAreFlushed)
 {
     FeedbackDelayNetwork n;

@@ -96,4 +96,29 @@ TEST(PlateReverb, RingsAndDecays)
     EXPECT_LT(last, first * 1e-6);
 }
 
+TEST(PlateReverb, ClearsItselfWhenTheTankTurnsNonFiniteAndRecovers)
+{
+    PlateReverb plate;
+    plate.prepare(fs);
+    plate.setDecay(0.6, 1.0, 6000, 0.2, 0.5, false);
+
+    double l, r;
+    plate.process(std::nan(""), 0.0, l, r); // poisons the input bandwidth filter
+
+    // the NaN runs round the tank until the tank outputs turn non-finite and the plate clears
+    double lastEnergy = 0;
+    bool lastFinite = true;
+    for (int i = 0; i < 3 * 48000; ++i)
+    {
+        plate.process(0.1 * std::sin(2 * pi * 330 * i / fs), 0.0, l, r);
+        if (i >= 2 * 48000)
+        {
+            lastFinite = lastFinite && std::isfinite(l) && std::isfinite(r);
+            lastEnergy += l * l + r * r;
+        }
+    }
+    EXPECT_TRUE(lastFinite);
+    EXPECT_GT(lastEnergy, 1e-3);
+}
+
 } // namespace quarnorvel

@@ -163,6 +163,26 @@ TEST(RoomProcessor, PlateAndSpringSettings)
     EXPECT_DOUBLE_EQ(room.getSpring(0).getDampingPole(), std::exp(-2 * pi * 0.45));
 }
 
+TEST(RoomProcessor, TypesOutsideTheRangeAreClamped)
+{
+    struct Case
+    {
+        int asked, used;
+    };
+
+    for (const auto& c : {Case{-3, 0}, Case{10, 9}, Case{42, 9}})
+    {
+        RoomProcessor room, reference;
+        room.prepare(fs);
+        reference.prepare(fs);
+        room.setType(c.asked, 1.0, 0.5, 10.0, 0.5, 0.25, 0.55, 0.0, false);
+        reference.setType(c.used, 1.0, 0.5, 10.0, 0.5, 0.25, 0.55, 0.0, false);
+        EXPECT_EQ(room.getType(), c.used) << c.asked;
+        EXPECT_EQ(room.getOutputGain(), reference.getOutputGain()) << c.asked;
+        EXPECT_EQ(burstResponse(room, 0.2), burstResponse(reference, 0.2)) << c.asked;
+    }
+}
+
 TEST(RoomProcessor, EveryTypeRingsAndDecays)
 {
     for (int type = 0; type < 10; ++type)
