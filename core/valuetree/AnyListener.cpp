@@ -125,8 +125,10 @@ void AnyListener::handleAsyncUpdate()
 
 void AnyListener::timerCallback()
 {
-    deliver();
+    // Stopped first: a change that arrives while the callback runs restarts
+    // the timer, and stopping afterwards would leave it pending for good.
     stopTimer();
+    deliver();
 }
 
 } // namespace runa::valuetree

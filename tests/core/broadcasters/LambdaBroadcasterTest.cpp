@@ -218,6 +218,83 @@ TEST(LambdaBroadcaster, LockFreeUpdaterDeliversOnTheNextTick)
     EXPECT_TRUE(onMessageThread);
 }
 
+// While another thread holds the list for writing, a synchronous send delivers
+// nothing at once; the delivery is re-armed and runs on the message thread
+// (through the pooled flag when the broadcaster has a lock-free updater).
+TEST(LambdaBroadcaster, BusyListDefersTheDeliveryToTheMessageThread)
+{
+    struct Case
+    {
+        const char* name;
+        bool lockFree;
+        bool copyList;
+    };
+
+    const Case cases[] = {
+        {"async updater", false, false}, {"lock-free updater", true, false}, {"copied list", false, true}};
+
+    // Dropping the dead listener below destroys this inside the write scope,
+    // which then stays held until the test opens the gate.
+    struct Gate
+    {
+        std::atomic<bool> entered{false}, open{false};
+    };
+
+    struct HoldOnDestroy
+    {
+        explicit HoldOnDestroy(Gate& g) : gate(g) {}
+
+        ~HoldOnDestroy()
+        {
+            gate.entered = true;
+
+            while (!gate.open.load())
+                std::this_thread::yield();
+        }
+
+        Gate& gate;
+    };
+
+    for (const auto& c : cases)
+    {
+        Gate gate;
+        PooledUIUpdater updater;
+        LambdaBroadcaster<int> b;
+        b.setCopyListenersBeforeSending(c.copyList);
+
+        if (c.lockFree)
+            b.enableLockFreeUpdate(&updater);
+
+        Receiver r;
+        auto doomed = std::make_unique<Receiver>();
+
+        {
+            auto hold = std::make_shared<HoldOnDestroy>(gate);
+            b.addListener(
+                *doomed, [hold](Receiver&, int) {}, false);
+        }
+
+        b.addListener(r, Receiver::callback, false);
+        doomed = nullptr;
+
+        std::thread writer([&] { b.removeDanglingListeners(); });
+
+        while (!gate.entered.load())
+            std::this_thread::yield();
+
+        b.sendMessage(juce::sendNotificationSync, 5);
+        EXPECT_TRUE(r.values.empty()) << c.name;
+
+        gate.open = true;
+        writer.join();
+
+        EXPECT_TRUE(runMessageLoopUntil([&] { return !r.values.empty(); })) << c.name;
+        runMessageLoopFor(50);
+        EXPECT_EQ(r.values, (std::vector<int>{5})) << c.name;
+        EXPECT_EQ(b.getNumListeners(), 1) << c.name;
+    }
+}
+
 // With the list copied before delivery, a listener may remove itself.
 TEST(LambdaBroadcaster, CopiedListCanBeChangedByItsListeners)
 {

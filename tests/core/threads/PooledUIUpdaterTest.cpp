@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -205,6 +206,48 @@ TEST(PooledUIUpdater, ConcurrentPostsAreNeverLost)
     EXPECT_EQ(w.seen, numThreads * postsPerThread);
     EXPECT_GE(w.calls, 1);
     EXPECT_LT(w.calls, numThreads * postsPerThread);
+}
+
+// More broadcasters post between two ticks than the queue holds: those whose
+// push failed are not left marked pending, so posting them again delivers them.
+TEST(PooledUIUpdater, BroadcasterRefusedByAFullQueueCanPostAgain)
+{
+    PooledUIUpdater updater;
+
+    struct Collector : public PooledUIUpdater::Listener
+    {
+        void changeCallback(PooledUIUpdater::Broadcaster* b) override { seen.insert(b); }
+
+        std::set<PooledUIUpdater::Broadcaster*> seen;
+    } collector;
+
+    constexpr int numBroadcasters = PooledUIUpdater::QueueCapacity + 1000;
+    std::vector<std::unique_ptr<PooledUIUpdater::Broadcaster>> broadcasters;
+
+    for (int i = 0; i < numBroadcasters; ++i)
+    {
+        broadcasters.push_back(std::make_unique<PooledUIUpdater::Broadcaster>());
+        broadcasters.back()->setUpdater(&updater);
+        broadcasters.back()->addListener(&collector);
+    }
+
+    // no tick runs while this thread posts
+    for (auto& b : broadcasters)
+        b->postChangeMessage();
+
+    ASSERT_TRUE(runMessageLoopUntil([&] { return !collector.seen.empty(); }));
+    runMessageLoopFor(100);
+
+    ASSERT_GE(collector.seen.size(), (size_t)PooledUIUpdater::QueueCapacity);
+    ASSERT_LT(collector.seen.size(), (size_t)numBroadcasters);
+
+    for (auto& b : broadcasters)
+    {
+        if (collector.seen.count(b.get()) == 0)
+            b->postChangeMessage();
+    }
+
+    EXPECT_TRUE(runMessageLoopUntil([&] { return collector.seen.size() == (size_t)numBroadcasters; }));
 }
 
 TEST(PooledUIUpdaterSimpleTimer, StartingTwiceRegistersOnceAndStopEndsCalls)

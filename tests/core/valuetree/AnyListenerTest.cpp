@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace runa::valuetree
@@ -17,9 +18,16 @@ struct Recorder : public AnyListener
 {
     explicit Recorder(AsyncMode m) : AnyListener(m) {}
 
-    void anythingChanged(CallbackType t) override { calls.push_back(t); }
+    void anythingChanged(CallbackType t) override
+    {
+        calls.push_back(t);
+
+        if (onChange)
+            onChange();
+    }
 
     std::vector<CallbackType> calls;
+    std::function<void()> onChange;
 };
 
 struct AnyListenerTest : public ::testing::Test
@@ -85,6 +93,29 @@ TEST_F(AnyListenerTest, TimerFormWaitsForItsInterval)
     ASSERT_TRUE(runMessageLoopUntil([&] { return !r.calls.empty(); }));
     runMessageLoopFor(150);
     EXPECT_EQ(r.calls, (std::vector<AnyListener::CallbackType>{AnyListener::PropertyChange}));
+}
+
+// A change made by the callback of a timed delivery is reported by a later
+// one, and so are the changes after it.
+TEST_F(AnyListenerTest, ChangeDuringATimedDeliveryIsReportedLater)
+{
+    Recorder r(AsyncMode::Synchronously);
+    r.setMillisecondsBetweenUpdate(20);
+    r.setRootValueTree(root);
+    r.calls.clear();
+
+    r.onChange = [&]
+    {
+        if (r.calls.size() == 1)
+            child.setProperty("y", 1, nullptr);
+    };
+
+    child.setProperty("x", 1, nullptr);
+    ASSERT_TRUE(runMessageLoopUntil([&] { return r.calls.size() >= 2; }, 5000));
+
+    child.setProperty("x", 2, nullptr);
+    ASSERT_TRUE(runMessageLoopUntil([&] { return r.calls.size() >= 3; }, 5000));
+    EXPECT_EQ(r.calls, std::vector<AnyListener::CallbackType>(3, AnyListener::PropertyChange));
 }
 
 } // namespace
