@@ -1,7 +1,6 @@
 #pragma once
 
-#include <concurrentqueue/concurrentqueue.h>
-
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -23,15 +22,16 @@ enum class ReturnStatus
 
 /** The framework's bounded lock-free queue.
 
-    Any number of threads may push at once; pushing never waits and never
-    allocates once a thread has pushed for the first time (its first push sets
-    up its producer slot), and it fails when the queue is full. Popping moves
-    the front element out. Elements pushed by one thread come out in the order
-    they were pushed.
+    Any number of threads may push and pop at once. Pushing never waits and
+    never allocates (all cells are made at construction); it fails when the
+    queue holds `capacity` elements. Popping moves the front element out and
+    leaves a default-constructed element in its cell, so references held by
+    queued elements are released as they leave. Elements come out in the order
+    their pushes completed. A queue made with a capacity below 1 is not set up:
+    it holds nothing and every push fails.
 
-    All element storage is reserved at construction; room is given back to
-    the producers a block of elements at a time as the consumer drains. A queue made with a
-    capacity below 1 is not set up: it holds nothing and every push fails.
+    Each cell carries a sequence number that tells producers and consumers
+    whose turn it is (a bounded multi-producer, multi-consumer ring).
 */
 template <typename ElementType>
 class LockfreeQueue
@@ -43,9 +43,14 @@ public:
     {
         if (capacity > 0)
         {
-            // one spare block so that a producer's partly used block does not
-            // eat into the promised room
-            queue = std::make_unique<QueueType>(static_cast<std::size_t>(capacity) + Traits::BLOCK_SIZE);
+            // one spare cell: with a single cell a filled cell's sequence would
+            // read as free to the next push
+            maximumSize = static_cast<std::size_t>(capacity);
+            numCells = maximumSize + 1;
+            cells = std::make_unique<Cell[]>(numCells);
+
+            for (std::size_t i = 0; i < numCells; ++i)
+                cells[i].sequence.store(i, std::memory_order_relaxed);
         }
     }
 
@@ -54,19 +59,79 @@ public:
     LockfreeQueue(const LockfreeQueue&) = delete;
     LockfreeQueue& operator=(const LockfreeQueue&) = delete;
 
-    bool isSetUp() const noexcept { return queue != nullptr; }
+    bool isSetUp() const noexcept { return cells != nullptr; }
 
     /** Copies the element in; false when the queue is full or not set up. */
-    bool push(const ElementType& element) { return queue != nullptr && queue->try_enqueue(element); }
+    bool push(const ElementType& element)
+    {
+        auto* cell = claimForPush();
+
+        if (cell == nullptr)
+            return false;
+
+        cell->element = element;
+        cell->sequence.store(cell->ticket + 1, std::memory_order_release);
+        return true;
+    }
 
     /** Moves the element in; false (element untouched) when full or not set up. */
-    bool push(ElementType&& element) { return queue != nullptr && queue->try_enqueue(std::move(element)); }
+    bool push(ElementType&& element)
+    {
+        auto* cell = claimForPush();
+
+        if (cell == nullptr)
+            return false;
+
+        cell->element = std::move(element);
+        cell->sequence.store(cell->ticket + 1, std::memory_order_release);
+        return true;
+    }
 
     /** Moves the front element into target; false when the queue is empty. */
-    bool pop(ElementType& target) { return queue != nullptr && queue->try_dequeue(target); }
+    bool pop(ElementType& target)
+    {
+        if (cells == nullptr)
+            return false;
+
+        auto position = popPosition.load(std::memory_order_relaxed);
+
+        for (;;)
+        {
+            auto& cell = cells[position % numCells];
+            const auto sequence = cell.sequence.load(std::memory_order_acquire);
+            const auto difference = static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(position + 1);
+
+            if (difference == 0)
+            {
+                if (popPosition.compare_exchange_weak(position, position + 1, std::memory_order_relaxed))
+                {
+                    target = std::move(cell.element);
+                    cell.element = ElementType();
+                    cell.sequence.store(position + numCells, std::memory_order_release);
+                    return true;
+                }
+            }
+            else if (difference < 0)
+            {
+                return false; // empty
+            }
+            else
+            {
+                position = popPosition.load(std::memory_order_relaxed);
+            }
+        }
+    }
 
     /** An estimate while other threads push or pop. */
-    int size() const noexcept { return queue != nullptr ? static_cast<int>(queue->size_approx()) : 0; }
+    int size() const noexcept
+    {
+        if (cells == nullptr)
+            return 0;
+
+        const auto pushed = pushPosition.load(std::memory_order_acquire);
+        const auto popped = popPosition.load(std::memory_order_acquire);
+        return pushed > popped ? static_cast<int>(pushed - popped) : 0;
+    }
 
     bool isEmpty() const noexcept { return size() == 0; }
 
@@ -102,7 +167,7 @@ public:
         empty function drops everything. */
     void consumeElements(const std::function<ReturnStatus(ElementType&)>& f)
     {
-        if (queue == nullptr)
+        if (cells == nullptr)
             return;
 
         bool skip = !static_cast<bool>(f);
@@ -123,16 +188,54 @@ public:
     }
 
 private:
-    struct Traits : public moodycamel::ConcurrentQueueDefaultTraits
+    struct Cell
     {
-        // Large enough for one producer to fill the biggest queue of the
-        // framework without growing its block index.
-        static const std::size_t IMPLICIT_INITIAL_INDEX_SIZE = 1024;
+        std::atomic<std::size_t> sequence{0};
+        std::size_t ticket = 0; // the push position that owns the cell while it is filled
+        ElementType element{};
     };
 
-    using QueueType = moodycamel::ConcurrentQueue<ElementType, Traits>;
+    /** Reserves the next cell for a push, or none when the queue is full. */
+    Cell* claimForPush() noexcept
+    {
+        if (cells == nullptr)
+            return nullptr;
 
-    std::unique_ptr<QueueType> queue;
+        auto position = pushPosition.load(std::memory_order_relaxed);
+
+        for (;;)
+        {
+            auto& cell = cells[position % numCells];
+            const auto sequence = cell.sequence.load(std::memory_order_acquire);
+            const auto difference = static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(position);
+
+            if (difference == 0)
+            {
+                if (position - popPosition.load(std::memory_order_acquire) >= maximumSize)
+                    return nullptr; // full
+
+                if (pushPosition.compare_exchange_weak(position, position + 1, std::memory_order_relaxed))
+                {
+                    cell.ticket = position;
+                    return &cell;
+                }
+            }
+            else if (difference < 0)
+            {
+                return nullptr; // full
+            }
+            else
+            {
+                position = pushPosition.load(std::memory_order_relaxed);
+            }
+        }
+    }
+
+    std::unique_ptr<Cell[]> cells;
+    std::size_t numCells = 0;
+    std::size_t maximumSize = 0;
+    alignas(64) std::atomic<std::size_t> pushPosition{0};
+    alignas(64) std::atomic<std::size_t> popPosition{0};
 };
 
 } // namespace runa

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -36,26 +37,45 @@ TEST(LockfreeQueue, PopsInPushOrderAndFailsWhenEmpty)
     EXPECT_TRUE(q.isEmpty());
 }
 
-TEST(LockfreeQueue, FullQueueRefusesPushesUntilPopped)
+TEST(LockfreeQueue, HoldsExactlyItsCapacityAcrossManyLaps)
 {
-    constexpr int capacity = 100;
-    LockfreeQueue<int> q(capacity);
+    for (int capacity : {1, 2, 3, 100, 1024})
+    {
+        LockfreeQueue<int> q(capacity);
+        int next = 0, expected = 0;
 
-    int accepted = 0;
+        // fill, drain half, refill: the ring wraps many times
+        for (int lap = 0; lap < 5; ++lap)
+        {
+            while (q.push(next))
+                ++next;
 
-    while (q.push(accepted) && accepted < 100000)
-        ++accepted;
+            EXPECT_EQ(q.size(), capacity) << capacity;
 
-    EXPECT_GE(accepted, capacity);
-    EXPECT_LT(accepted, 100000);
+            for (int i = 0; i < (capacity + 1) / 2; ++i)
+            {
+                int v = -1;
+                ASSERT_TRUE(q.pop(v));
+                EXPECT_EQ(v, expected++) << capacity;
+            }
+        }
 
-    // room comes back as the consumer drains the queue
-    int v = -1;
-    ASSERT_TRUE(q.pop(v));
-    EXPECT_EQ(v, 0);
-    q.clear();
-    EXPECT_TRUE(q.isEmpty());
-    EXPECT_TRUE(q.push(12345));
+        q.clear();
+        EXPECT_TRUE(q.isEmpty());
+        EXPECT_TRUE(q.push(12345));
+    }
+}
+
+TEST(LockfreeQueue, PoppedCellsReleaseWhatTheyHeld)
+{
+    LockfreeQueue<std::shared_ptr<int>> q(4);
+    auto value = std::make_shared<int>(7);
+    ASSERT_TRUE(q.push(value));
+
+    std::shared_ptr<int> out;
+    ASSERT_TRUE(q.pop(out));
+    out.reset();
+    EXPECT_EQ(value.use_count(), 1);
 }
 
 TEST(LockfreeQueue, QueueWithoutCapacityIsNotSetUp)
