@@ -1,0 +1,292 @@
+#include "scripting/interpreter/DotOperator.h"
+
+#include "scripting/objects/ScriptingObject.h"
+#include "ui/data/VariantBuffer.h"
+
+namespace runa
+{
+
+// The most undefined elements one store may append to an array.
+static constexpr int maximumArrayGap = 1 << 24;
+
+using RootObject = RunaJavascriptEngine::RootObject;
+
+namespace dot_operator_helpers
+{
+static juce::VariantBuffer* asBuffer(const juce::var& v) noexcept
+{
+    return dynamic_cast<juce::VariantBuffer*>(v.getObject());
+}
+
+static const juce::Identifier& lengthId()
+{
+    static const juce::Identifier id("length");
+    return id;
+}
+} // namespace dot_operator_helpers
+
+RootObject::DotOperator::DotOperator(const SourcePosition& position, ExpPtr objectExpression,
+                                     const juce::Identifier& member) noexcept
+    : Expression(position), parent(std::move(objectExpression)), child(member)
+{
+}
+
+juce::var RootObject::DotOperator::evaluate(const EvaluationScope& scope) const
+{
+    const auto v = parent->evaluate(scope);
+
+    if (child == dot_operator_helpers::lengthId())
+    {
+        if (auto* a = v.getArray())
+            return a->size();
+
+        if (auto* b = dot_operator_helpers::asBuffer(v))
+            return b->getNumSamples();
+
+        if (v.isString())
+            return v.toString().length();
+    }
+
+    if (auto* o = v.getDynamicObject())
+        return o->getProperty(child);
+
+    if (auto* c = dynamic_cast<ConstScriptingObject*>(v.getObject()))
+    {
+        const int index = c->findConstant(child);
+
+        if (index != -1)
+            return c->constantValueAt(index);
+    }
+
+    return juce::var::undefined();
+}
+
+void RootObject::DotOperator::store(const EvaluationScope& scope, const juce::var& newValue) const
+{
+    const auto v = parent->evaluate(scope);
+
+    if (auto* o = v.getDynamicObject())
+    {
+        o->setProperty(child, newValue);
+        return;
+    }
+
+    throwError("Cannot assign to this expression!");
+}
+
+bool RootObject::DotOperator::isFoldable() const
+{
+    if (parent == nullptr || !parent->isFoldable())
+        return false;
+
+    try
+    {
+        EvaluationScope noScope(nullptr, nullptr, nullptr);
+
+        if (auto* c = dynamic_cast<ConstScriptingObject*>(parent->evaluate(noScope).getObject()))
+            return c->findConstant(child) != -1;
+    }
+    catch (...)
+    {
+    }
+
+    return false;
+}
+
+RootObject::Statement* RootObject::DotOperator::childAt(int index) const
+{
+    return index == 0 ? parent.get() : nullptr;
+}
+
+//==============================================================================
+RootObject::ArraySubscript::ArraySubscript(const SourcePosition& position) noexcept : Expression(position) {}
+
+juce::Identifier RootObject::ArraySubscript::getPropertyName(const EvaluationScope& scope) const
+{
+    const bool foldable = index->isFoldable();
+
+    if (foldable && nameCached.load(std::memory_order_acquire))
+        return cachedName;
+
+    const auto text = index->evaluate(scope).toString();
+
+    if (text.isEmpty())
+        return {};
+
+    const juce::Identifier id(text);
+
+    if (foldable)
+    {
+        const juce::SpinLock::ScopedLockType sl(cacheLock);
+
+        if (!nameCached.load(std::memory_order_relaxed))
+        {
+            cachedName = id;
+            nameCached.store(true, std::memory_order_release);
+        }
+    }
+
+    return id;
+}
+
+juce::var RootObject::ArraySubscript::evaluate(const EvaluationScope& scope) const
+{
+    const auto v = object->evaluate(scope);
+
+    if (auto* b = dot_operator_helpers::asBuffer(v))
+    {
+        const int i = static_cast<int>(index->evaluate(scope));
+        return static_cast<double>(b->sampleRef(i));
+    }
+
+    if (auto* a = v.getArray())
+    {
+        const int i = static_cast<int>(index->evaluate(scope));
+
+        if (juce::isPositiveAndBelow(i, a->size()))
+            return a->getReference(i);
+
+        return {};
+    }
+
+    if (auto* indexable = dynamic_cast<AssignableObject*>(v.getObject()))
+    {
+        const auto i = index->evaluate(scope);
+        return indexable->readByIndex(indexable->resolveIndex(i));
+    }
+
+    if (auto* o = v.getDynamicObject())
+    {
+        const auto id = getPropertyName(scope);
+        return id.isNull() ? juce::var() : o->getProperty(id);
+    }
+
+    return juce::var::undefined();
+}
+
+void RootObject::ArraySubscript::store(const EvaluationScope& scope, const juce::var& newValue) const
+{
+    const auto v = object->evaluate(scope);
+
+    if (auto* b = dot_operator_helpers::asBuffer(v))
+    {
+        const int i = static_cast<int>(index->evaluate(scope));
+        b->sampleRef(i) = juce::VariantBuffer::sanitise(static_cast<float>(static_cast<double>(newValue)));
+        return;
+    }
+
+    if (auto* a = v.getArray())
+    {
+        const int i = static_cast<int>(index->evaluate(scope));
+
+        // A store far past the end would fill gigabytes with undefined values.
+        if (i > a->size() + maximumArrayGap)
+            throwError("Array index out of range: " + juce::String(i));
+
+        a->ensureStorageAllocated(juce::jmax(0, i + 1));
+
+        while (a->size() < i)
+            a->add(juce::var::undefined());
+
+        if (i >= 0)
+        {
+            if (i < a->size())
+                a->set(i, newValue);
+            else
+                a->add(newValue);
+        }
+
+        return;
+    }
+
+    if (auto* indexable = dynamic_cast<AssignableObject*>(v.getObject()))
+    {
+        const auto i = index->evaluate(scope);
+        indexable->assignByIndex(indexable->resolveIndex(i), newValue);
+        return;
+    }
+
+    if (auto* o = v.getDynamicObject())
+    {
+        const auto id = getPropertyName(scope);
+
+        if (!id.isNull())
+            o->setProperty(id, newValue);
+
+        return;
+    }
+
+    throwError("Cannot assign to this expression!");
+}
+
+RootObject::Statement* RootObject::ArraySubscript::childAt(int i) const
+{
+    if (i == 0)
+        return object.get();
+
+    return i == 1 ? index.get() : nullptr;
+}
+
+bool RootObject::ArraySubscript::replaceChild(StatementPtr& newChild, Statement* oldChild)
+{
+    return replaceExpression(object, newChild, oldChild) || replaceExpression(index, newChild, oldChild);
+}
+
+//==============================================================================
+RootObject::Assignment::Assignment(const SourcePosition& position, ExpPtr destination, ExpPtr source) noexcept
+    : Expression(position), target(std::move(destination)), newValue(std::move(source))
+{
+}
+
+juce::var RootObject::Assignment::evaluate(const EvaluationScope& scope) const
+{
+    auto value = newValue->evaluate(scope);
+    target->store(scope, value);
+    return value;
+}
+
+RootObject::Statement* RootObject::Assignment::childAt(int index) const
+{
+    if (index == 0)
+        return target.get();
+
+    return index == 1 ? newValue.get() : nullptr;
+}
+
+bool RootObject::Assignment::replaceChild(StatementPtr& newChild, Statement* oldChild)
+{
+    return replaceExpression(newValue, newChild, oldChild);
+}
+
+RootObject::SelfAssignment::SelfAssignment(const SourcePosition& position, Expression* destination,
+                                           ExpPtr change) noexcept
+    : Expression(position), target(destination), newValue(std::move(change))
+{
+}
+
+juce::var RootObject::SelfAssignment::evaluate(const EvaluationScope& scope) const
+{
+    auto value = newValue->evaluate(scope);
+    target->store(scope, value);
+    return value;
+}
+
+RootObject::Statement* RootObject::SelfAssignment::childAt(int index) const
+{
+    return index == 0 ? newValue.get() : nullptr;
+}
+
+RootObject::PostAssignment::PostAssignment(const SourcePosition& position, Expression* destination,
+                                           ExpPtr change) noexcept
+    : SelfAssignment(position, destination, std::move(change))
+{
+}
+
+juce::var RootObject::PostAssignment::evaluate(const EvaluationScope& scope) const
+{
+    auto oldValue = target->evaluate(scope);
+    target->store(scope, newValue->evaluate(scope));
+    return oldValue;
+}
+
+} // namespace runa

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "scripting/interpreter/Statement.h"
+
+namespace runa
+{
+
+/** object.member: reads and writes a member of the value found at run time. */
+struct RunaJavascriptEngine::RootObject::DotOperator : public Expression
+{
+    DotOperator(const SourcePosition& position, ExpPtr objectExpression, const juce::Identifier& member) noexcept;
+
+    juce::var evaluate(const EvaluationScope& scope) const override;
+    void store(const EvaluationScope& scope, const juce::var& newValue) const override;
+
+    /** True when the object is foldable and the member is a constant of a
+        script API object. */
+    bool isFoldable() const override;
+    Statement* childAt(int index) const override;
+
+    ExpPtr parent;
+    juce::Identifier child;
+};
+
+/** object[index]: elements of arrays, buffers and indexable objects, and
+    properties of plain objects by a computed name. */
+struct RunaJavascriptEngine::RootObject::ArraySubscript : public Expression
+{
+    explicit ArraySubscript(const SourcePosition& position) noexcept;
+
+    juce::var evaluate(const EvaluationScope& scope) const override;
+    void store(const EvaluationScope& scope, const juce::var& newValue) const override;
+    Statement* childAt(int index) const override;
+    bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
+
+    ExpPtr object, index;
+
+private:
+    /** The property name of a plain-object access; a foldable index is
+        converted once and cached. */
+    juce::Identifier getPropertyName(const EvaluationScope& scope) const;
+
+    mutable juce::Identifier cachedName;
+    mutable std::atomic<bool> nameCached{false};
+    mutable juce::SpinLock cacheLock;
+};
+
+/** target = value. */
+struct RunaJavascriptEngine::RootObject::Assignment : public Expression
+{
+    Assignment(const SourcePosition& position, ExpPtr destination, ExpPtr source) noexcept;
+
+    juce::var evaluate(const EvaluationScope& scope) const override;
+    Statement* childAt(int index) const override;
+    bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
+
+    ExpPtr target, newValue;
+};
+
+/** target op= value and prefix ++/--: the new-value expression (an operator
+    whose left operand is the target, which this node does not own) is
+    stored through the target; gives the new value. */
+struct RunaJavascriptEngine::RootObject::SelfAssignment : public Expression
+{
+    SelfAssignment(const SourcePosition& position, Expression* destination, ExpPtr change) noexcept;
+
+    juce::var evaluate(const EvaluationScope& scope) const override;
+    Statement* childAt(int index) const override;
+
+    Expression* target = nullptr;
+    ExpPtr newValue;
+};
+
+/** Postfix ++/--: gives the old value. */
+struct RunaJavascriptEngine::RootObject::PostAssignment : public SelfAssignment
+{
+    PostAssignment(const SourcePosition& position, Expression* destination, ExpPtr change) noexcept;
+
+    juce::var evaluate(const EvaluationScope& scope) const override;
+};
+
+} // namespace runa

@@ -1,0 +1,640 @@
+#include "scripting/interpreter/FunctionCall.h"
+
+#include "scripting/interpreter/BlockStatement.h"
+#include "scripting/interpreter/DotOperator.h"
+#include "scripting/interpreter/UnqualifiedName.h"
+
+namespace runa
+{
+
+using RootObject = RunaJavascriptEngine::RootObject;
+
+namespace function_call_helpers
+{
+constexpr int MaxGatheredArguments = 5;
+constexpr int MaxPackArguments = 16;
+constexpr int MaxPrototypeDepth = 64;
+
+/** Evaluates every argument expression in order; only the first five are
+    kept, the slots without an argument stay void. */
+static int gatherFive(const RootObject::EvaluationScope& scope, const juce::OwnedArray<RootObject::Expression>& args,
+                      juce::var* slots)
+{
+    for (int i = 0; i < args.size(); ++i)
+    {
+        auto v = args.getUnchecked(i)->evaluate(scope);
+
+        if (i < MaxGatheredArguments)
+            slots[i] = std::move(v);
+    }
+
+    return juce::jmin(args.size(), MaxGatheredArguments);
+}
+
+static const juce::Identifier& thisId()
+{
+    static const juce::Identifier id("this");
+    return id;
+}
+
+static const juce::Identifier& prototypeId()
+{
+    static const juce::Identifier id("prototype");
+    return id;
+}
+} // namespace function_call_helpers
+
+//==============================================================================
+RootObject::FunctionCall::FunctionCall(const SourcePosition& position) noexcept : Expression(position) {}
+
+juce::var RootObject::FunctionCall::evaluate(const EvaluationScope& scope) const
+{
+    scope.checkTimeout(location);
+
+    try
+    {
+        return evaluateUnchecked(scope);
+    }
+    catch (const juce::String& message)
+    {
+        throwError(message);
+    }
+}
+
+void RootObject::FunctionCall::resolveApiFunction(ConstScriptingObject& o, const juce::Identifier& member, int& index,
+                                                  int& numExpected) const
+{
+    if (!o.findFunction(member, index, numExpected))
+        throwError("function not found");
+
+    if (numExpected != arguments.size())
+        throwError("argument amount mismatch: " + juce::String(arguments.size()) +
+                   ", Expected: " + juce::String(numExpected));
+}
+
+juce::var RootObject::FunctionCall::callApiObject(const EvaluationScope& scope, ConstScriptingObject& o, int index,
+                                                  int numExpected) const
+{
+    juce::var args[function_call_helpers::MaxGatheredArguments];
+    function_call_helpers::gatherFive(scope, arguments, args);
+    return o.callWrapper(index, args, juce::jmin(numExpected, function_call_helpers::MaxGatheredArguments));
+}
+
+juce::var RootObject::FunctionCall::callInline(const EvaluationScope& scope, InlineFunction::Object& function) const
+{
+    juce::var args[function_call_helpers::MaxGatheredArguments];
+    const int numArgs = function_call_helpers::gatherFive(scope, arguments, args);
+    return callInlineFunctionValue(scope, function, args, numArgs);
+}
+
+juce::var RootObject::FunctionCall::evaluateUnchecked(const EvaluationScope& scope) const
+{
+    auto* dot = dynamic_cast<DotOperator*>(object.get());
+
+    if (!isResolved.load(std::memory_order_acquire))
+    {
+        const juce::SpinLock::ScopedLockType sl(resolveLock);
+
+        if (!isResolved.load(std::memory_order_relaxed))
+        {
+            if (dot != nullptr && dynamic_cast<ConstReference*>(dot->parent.get()) != nullptr)
+            {
+                const auto o = dot->parent->evaluate(scope);
+
+                if (auto* c = dynamic_cast<ConstScriptingObject*>(o.getObject()))
+                {
+                    int index = -1, numExpected = -1;
+
+                    // Raises before the resolution is kept, so a failed one is
+                    // made again at the next run.
+                    resolveApiFunction(*c, dot->child, index, numExpected);
+
+                    apiObject = c;
+                    functionIndex = index;
+                    expectedNumArguments = numExpected;
+                    isApiObjectCall = true;
+                }
+            }
+
+            isResolved.store(true, std::memory_order_release);
+        }
+    }
+
+    if (isApiObjectCall)
+        return callApiObject(scope, *apiObject, functionIndex, expectedNumArguments);
+
+    if (dot != nullptr)
+    {
+        const auto o = dot->parent->evaluate(scope);
+
+        if (auto* c = dynamic_cast<ConstScriptingObject*>(o.getObject()))
+        {
+            int index = -1, numExpected = -1;
+            resolveApiFunction(*c, dot->child, index, numExpected);
+            return callApiObject(scope, *c, index, numExpected);
+        }
+
+        if (auto* d = o.getDynamicObject())
+        {
+            const auto member = d->getProperty(dot->child);
+
+            if (auto* inlineFunction = dynamic_cast<InlineFunction::Object*>(member.getObject()))
+                return callInline(scope, *inlineFunction);
+        }
+
+        const auto function = findFunction(scope, o, dot->child, *this);
+        return invoke(scope, function, o);
+    }
+
+    const auto function = object->evaluate(scope);
+
+    if (auto* inlineFunction = dynamic_cast<InlineFunction::Object*>(function.getObject()))
+        return callInline(scope, *inlineFunction);
+
+    return invoke(scope, function, scope.scope != nullptr ? juce::var(scope.scope.get()) : juce::var());
+}
+
+juce::var RootObject::FunctionCall::findFunction(const EvaluationScope& scope, const juce::var& target,
+                                                 const juce::Identifier& functionName, const Statement& caller)
+{
+    using namespace function_call_helpers;
+
+    if (auto* o = target.getDynamicObject())
+    {
+        if (auto* v = o->getProperties().getVarPointer(functionName))
+            return *v;
+
+        auto proto = o->getProperty(prototypeId());
+
+        for (int depth = 0; depth < MaxPrototypeDepth; ++depth)
+        {
+            auto* p = proto.getDynamicObject();
+
+            if (p == nullptr)
+                break;
+
+            if (auto* v = p->getProperties().getVarPointer(functionName))
+                return *v;
+
+            proto = p->getProperty(prototypeId());
+        }
+
+        if (o->hasMethod(functionName))
+            return {};
+    }
+
+    auto findInRootObject = [&](const char* objectName, juce::var& result)
+    {
+        if (scope.root == nullptr)
+            return false;
+
+        if (auto* holder = scope.root->getProperty(objectName).getDynamicObject())
+        {
+            if (auto* v = holder->getProperties().getVarPointer(functionName))
+            {
+                result = *v;
+                return true;
+            }
+        }
+
+        return false;
+    };
+
+    juce::var result;
+
+    if (target.isString() && findInRootObject("String", result))
+        return result;
+
+    if (target.isArray() && findInRootObject("Array", result))
+        return result;
+
+    if (findInRootObject("Object", result))
+        return result;
+
+    caller.throwError("Unknown function '" + functionName.toString() + "'");
+}
+
+juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const juce::var& function,
+                                           const juce::var& thisObject) const
+{
+    using namespace function_call_helpers;
+
+    juce::var argVars[MaxPackArguments];
+    const int numArgs = juce::jmin(arguments.size(), MaxPackArguments);
+
+    for (int i = 0; i < numArgs; ++i)
+        argVars[i] = arguments.getUnchecked(i)->evaluate(scope);
+
+    const juce::var::NativeFunctionArgs args(thisObject, argVars, numArgs);
+
+    if (function.isMethod())
+    {
+        const ExecutionBudget::CallDepthGuard depth(location);
+        return function.getNativeFunction()(args);
+    }
+
+    if (auto* fo = dynamic_cast<FunctionObject*>(function.getObject()))
+        return invokeFunctionObject(scope, *fo, args);
+
+    if (auto* dot = dynamic_cast<DotOperator*>(object.get()))
+    {
+        if (auto* o = thisObject.getDynamicObject())
+        {
+            if (o->hasMethod(dot->child))
+            {
+                const ExecutionBudget::CallDepthGuard depth(location);
+                return o->invokeMethod(dot->child, args);
+            }
+        }
+    }
+
+    throwError("This expression is not a function!");
+}
+
+juce::var RootObject::FunctionCall::invokeFunctionObject(const EvaluationScope& callerScope, FunctionObject& function,
+                                                         const juce::var::NativeFunctionArgs& args)
+{
+    juce::DynamicObject::Ptr scopeObject(new juce::DynamicObject());
+    scopeObject->setProperty(function_call_helpers::thisId(), args.thisObject);
+
+    auto result = function.invoke(callerScope, scopeObject.get(), args);
+
+    scopeObject->removeProperty(function_call_helpers::thisId());
+    return result;
+}
+
+juce::var RootObject::FunctionCall::callInlineFunctionValue(const EvaluationScope& scope,
+                                                            InlineFunction::Object& function, const juce::var* args,
+                                                            int numArgs)
+{
+    return function.performDynamically(scope, args, numArgs);
+}
+
+RootObject::Statement* RootObject::FunctionCall::childAt(int index) const
+{
+    if (index == 0)
+        return object.get();
+
+    return arguments[index - 1];
+}
+
+bool RootObject::FunctionCall::replaceChild(StatementPtr& newChild, Statement* oldChild)
+{
+    if (replaceExpression(object, newChild, oldChild))
+        return true;
+
+    const int i = indexOfChild(arguments, oldChild);
+    auto* e = dynamic_cast<Expression*>(newChild.get());
+
+    if (i < 0 || e == nullptr)
+        return false;
+
+    newChild.release();
+    arguments.set(i, e, true);
+    return true;
+}
+
+//==============================================================================
+RootObject::ApiCall::ApiCall(const SourcePosition& position, ApiClass* apiClassToCall, int numArgs, int index) noexcept
+    : Expression(position), expectedNumArguments(numArgs), functionIndex(index), apiClass(apiClassToCall)
+{
+}
+
+juce::var RootObject::ApiCall::evaluate(const EvaluationScope& scope) const
+{
+    if (apiClass == nullptr)
+        throwError("API class does not exist");
+
+    const int numArgs = juce::jlimit(0, MaxArguments, expectedNumArguments);
+    juce::var args[MaxArguments];
+
+    // A text thrown by an argument (a buffer's index error) or by the method
+    // becomes an error at this call.
+    try
+    {
+        for (int i = 0; i < numArgs; ++i)
+            if (argumentList[i] != nullptr)
+                args[i] = argumentList[i]->evaluate(scope);
+
+        return apiClass->callWrapper(functionIndex, args, numArgs);
+    }
+    catch (const juce::String& message)
+    {
+        throwError(message);
+    }
+}
+
+bool RootObject::ApiCall::isFoldable() const
+{
+    if (apiClass == nullptr || !apiClass->isPureFunction(functionName))
+        return false;
+
+    for (int i = 0; i < juce::jlimit(0, MaxArguments, expectedNumArguments); ++i)
+        if (argumentList[i] == nullptr || !argumentList[i]->isFoldable())
+            return false;
+
+    return true;
+}
+
+RootObject::Statement* RootObject::ApiCall::childAt(int index) const
+{
+    if (juce::isPositiveAndBelow(index, juce::jlimit(0, MaxArguments, expectedNumArguments)))
+        return argumentList[index].get();
+
+    return nullptr;
+}
+
+bool RootObject::ApiCall::replaceChild(StatementPtr& newChild, Statement* oldChild)
+{
+    for (auto& a : argumentList)
+        if (replaceExpression(a, newChild, oldChild))
+            return true;
+
+    return false;
+}
+
+//==============================================================================
+RootObject::FunctionObject::FunctionObject() noexcept = default;
+
+RootObject::FunctionObject::~FunctionObject() = default;
+
+juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope, juce::DynamicObject* scopeObject,
+                                             const juce::var::NativeFunctionArgs& args) const
+{
+    parentScope.checkTimeout(body != nullptr ? body->location : SourcePosition());
+    const ExecutionBudget::CallDepthGuard depth(body != nullptr ? body->location : SourcePosition());
+
+    for (int i = 0; i < parameters.size(); ++i)
+        scopeObject->setProperty(parameters.getReference(i),
+                                 i < args.numArguments ? args.arguments[i] : juce::var::undefined());
+
+    if (!capturedLocals.isEmpty())
+    {
+        juce::NamedValueSet captured;
+
+        {
+            const juce::SpinLock::ScopedLockType sl(captureLock);
+            captured = capturedLocalValues;
+        }
+
+        for (const auto& nv : captured)
+            scopeObject->setProperty(nv.name, nv.value);
+    }
+
+    juce::var returnValue;
+
+    if (body != nullptr)
+    {
+        EvaluationScope s(&parentScope, parentScope.root.get(), scopeObject);
+        body->execute(s, &returnValue);
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType sl(scopeLock);
+        lastScope = scopeObject;
+    }
+
+    return returnValue;
+}
+
+juce::DynamicObject::Ptr RootObject::FunctionObject::getLastScope() const
+{
+    const juce::SpinLock::ScopedLockType sl(scopeLock);
+    return lastScope;
+}
+
+//==============================================================================
+RootObject::InlineFunction::Object::Object(const juce::Identifier& functionName, const juce::Array<Parameter>& params)
+    : name(functionName), parameters(params)
+{
+    juce::StringArray names;
+
+    for (const auto& p : parameters)
+        names.add(p.id.toString());
+
+    signature = name.toString() + "(" + names.joinIntoString(", ") + ")";
+    dynamicFunctionCall = std::make_unique<InlineFunction::FunctionCall>(SourcePosition(), *this, false);
+}
+
+RootObject::InlineFunction::Object::~Object()
+{
+    dynamicFunctionCall.reset();
+    body.reset();
+}
+
+int RootObject::InlineFunction::Object::getParameterIndex(const juce::Identifier& id) const noexcept
+{
+    for (int i = 0; i < parameters.size(); ++i)
+        if (parameters.getReference(i).id == id)
+            return i;
+
+    return -1;
+}
+
+void RootObject::InlineFunction::Object::addLocalName(const juce::Identifier& id)
+{
+    localNames.addIfNotAlreadyThere(id);
+    getLocals().set(id, juce::var());
+}
+
+void RootObject::InlineFunction::Object::clearLocals() const
+{
+    auto& locals = getLocals();
+
+    for (int i = 0; i < locals.size(); ++i)
+        *locals.getVarPointerAt(i) = juce::var();
+}
+
+juce::var RootObject::InlineFunction::Object::performDynamically(const EvaluationScope& scope, const juce::var* args,
+                                                                 int numArgs) const
+{
+    scope.checkTimeout(body != nullptr ? body->location : SourcePosition());
+    const ExecutionBudget::CallDepthGuard depth(body != nullptr ? body->location : SourcePosition());
+
+    auto* call = dynamicFunctionCall.get();
+    auto& current = getCurrentCall();
+    current = call;
+
+    const int count = juce::jlimit(0, juce::jmin(parameters.size(), call->parameterResults.size()), numArgs);
+
+    for (int i = 0; i < count; ++i)
+        call->parameterResults.set(i, args[i]);
+
+    auto cleanUp = [&]
+    {
+        for (int i = 0; i < count; ++i)
+            call->parameterResults.set(i, juce::var());
+
+        clearLocals();
+        getCurrentCall() = nullptr;
+    };
+
+    auto& returnValue = getLastReturnValue();
+    StatementResult r = completed;
+
+    try
+    {
+        if (body != nullptr)
+            r = body->execute(scope, &returnValue);
+    }
+    catch (...)
+    {
+        cleanUp();
+        throw;
+    }
+
+    cleanUp();
+    return r == returned ? returnValue : juce::var::undefined();
+}
+
+void RootObject::InlineFunction::Object::cleanUpAfterExecution() const
+{
+    for (int i = 0; i < dynamicFunctionCall->parameterResults.size(); ++i)
+        dynamicFunctionCall->parameterResults.set(i, juce::var());
+
+    clearLocals();
+    getCurrentCall() = nullptr;
+}
+
+//==============================================================================
+RootObject::InlineFunction::FunctionCall::FunctionCall(const SourcePosition& position, Object& function,
+                                                       bool addReference)
+    : Expression(position), f(&function), numArgs(function.getNumParameters())
+{
+    if (addReference)
+        referencedFunction = &function;
+
+    parameterResults.insertMultiple(0, juce::var(), numArgs);
+}
+
+RootObject::InlineFunction::FunctionCall::~FunctionCall() = default;
+
+juce::var RootObject::InlineFunction::FunctionCall::evaluate(const EvaluationScope& scope) const
+{
+    scope.checkTimeout(location);
+    const ExecutionBudget::CallDepthGuard depth(location);
+
+    auto& current = f->getCurrentCall();
+    current = const_cast<FunctionCall*>(this);
+
+    const int count = juce::jmin(numArgs, parameterExpressions.size(), parameterResults.size());
+
+    auto resetArguments = [&]
+    {
+        for (int i = 0; i < parameterResults.size(); ++i)
+            parameterResults.set(i, juce::var());
+    };
+
+    StatementResult r = completed;
+
+    try
+    {
+        for (int i = 0; i < count; ++i)
+            parameterResults.set(i, parameterExpressions.getUnchecked(i)->evaluate(scope));
+
+        if (f->body != nullptr)
+            r = f->body->execute(scope, &returnVar);
+    }
+    catch (...)
+    {
+        if (f->getCurrentCall() == this)
+        {
+            f->clearLocals();
+            f->getCurrentCall() = nullptr;
+        }
+
+        resetArguments();
+        throw;
+    }
+
+    if (f->getCurrentCall() == this)
+    {
+        f->clearLocals();
+        f->getCurrentCall() = nullptr;
+    }
+
+    f->getLastReturnValue() = returnVar;
+    resetArguments();
+
+    return r == returned ? returnVar : juce::var();
+}
+
+RootObject::Statement* RootObject::InlineFunction::FunctionCall::childAt(int index) const
+{
+    return parameterExpressions[index];
+}
+
+bool RootObject::InlineFunction::FunctionCall::replaceChild(StatementPtr& newChild, Statement* oldChild)
+{
+    const int i = indexOfChild(parameterExpressions, oldChild);
+    auto* e = dynamic_cast<Expression*>(newChild.get());
+
+    if (i < 0 || e == nullptr)
+        return false;
+
+    newChild.release();
+    parameterExpressions.set(i, e, true);
+    return true;
+}
+
+//==============================================================================
+RootObject::InlineFunction::ParameterReference::ParameterReference(const SourcePosition& position, Object* function,
+                                                                   int parameterIndex) noexcept
+    : Expression(position), f(function), index(parameterIndex)
+{
+}
+
+juce::var RootObject::InlineFunction::ParameterReference::evaluate(const EvaluationScope&) const
+{
+    auto* call = f != nullptr ? f->getCurrentCall() : nullptr;
+
+    if (call == nullptr)
+        throwError("Accessing parameter reference outside the function call");
+
+    if (juce::isPositiveAndBelow(index, call->parameterResults.size()))
+        return call->parameterResults.getReference(index);
+
+    return juce::var::undefined();
+}
+
+juce::Identifier RootObject::InlineFunction::ParameterReference::referencedName() const
+{
+    if (f != nullptr && juce::isPositiveAndBelow(index, f->parameters.size()))
+        return f->parameters.getReference(index).id;
+
+    return {};
+}
+
+//==============================================================================
+RootObject::AnonymousFunctionWithCapture::AnonymousFunctionWithCapture(const SourcePosition& position,
+                                                                       const juce::var& functionValue) noexcept
+    : Expression(position), function(functionValue)
+{
+}
+
+juce::var RootObject::AnonymousFunctionWithCapture::evaluate(const EvaluationScope& scope) const
+{
+    if (auto* fo = dynamic_cast<FunctionObject*>(function.getObject()))
+    {
+        for (auto* c : capturedVariables)
+        {
+            const auto id = c->referencedName();
+            const auto value = c->evaluate(scope);
+
+            if (id.isNull())
+                continue;
+
+            const juce::SpinLock::ScopedLockType sl(fo->captureLock);
+            fo->capturedLocalValues.set(id, value);
+        }
+    }
+
+    return function;
+}
+
+RootObject::Statement* RootObject::AnonymousFunctionWithCapture::childAt(int index) const
+{
+    return capturedVariables[index];
+}
+
+} // namespace runa

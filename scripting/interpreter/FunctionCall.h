@@ -1,0 +1,225 @@
+#pragma once
+
+#include "scripting/interpreter/Statement.h"
+#include "scripting/objects/ScriptingObject.h"
+
+namespace runa
+{
+
+/** The general call node: finds the callee at run time. A call of a method
+    of a script API object kept in a constant is resolved on its first run
+    and cached. */
+struct RunaJavascriptEngine::RootObject::FunctionCall : public Expression
+{
+    explicit FunctionCall(const SourcePosition& position) noexcept;
+
+    juce::var evaluate(const EvaluationScope& scope) const override;
+    Statement* childAt(int index) const override;
+    bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
+
+    /** Calls a function value with an argument pack; the body's scope has the
+        caller's scope as parent. */
+    static juce::var invokeFunctionObject(const EvaluationScope& callerScope, FunctionObject& function,
+                                          const juce::var::NativeFunctionArgs& args);
+
+    /** Calls an inline function value with up to five gathered values. */
+    static juce::var callInlineFunctionValue(const EvaluationScope& scope, InlineFunction::Object& function,
+                                             const juce::var* args, int numArgs);
+
+    /** The function of the name for a target value: own property, prototype
+        chain, the root's "String", "Array" and "Object" objects; raises
+        "Unknown function 'name'" when none has it. */
+    static juce::var findFunction(const EvaluationScope& scope, const juce::var& target,
+                                  const juce::Identifier& functionName, const Statement& caller);
+
+    ExpPtr object;
+    juce::OwnedArray<Expression> arguments;
+
+private:
+    juce::var evaluateUnchecked(const EvaluationScope& scope) const;
+    juce::var invoke(const EvaluationScope& scope, const juce::var& function, const juce::var& thisObject) const;
+    juce::var callApiObject(const EvaluationScope& scope, ConstScriptingObject& apiObject, int functionIndex,
+                            int numExpected) const;
+    juce::var callInline(const EvaluationScope& scope, InlineFunction::Object& function) const;
+
+    /** Looks the member up among the object's functions, raising the
+        not-found and argument-count errors. */
+    void resolveApiFunction(ConstScriptingObject& apiObject, const juce::Identifier& member, int& functionIndex,
+                            int& numExpected) const;
+
+    mutable juce::SpinLock resolveLock;
+    mutable std::atomic<bool> isResolved{false};
+    mutable bool isApiObjectCall = false;
+    mutable juce::ReferenceCountedObjectPtr<ConstScriptingObject> apiObject;
+    mutable int expectedNumArguments = -1;
+    mutable int functionIndex = -1;
+};
+
+/** A call of a script API class method resolved while parsing: the slot and
+    the argument count are fixed. */
+struct RunaJavascriptEngine::RootObject::ApiCall : public Expression
+{
+    ApiCall(const SourcePosition& position, ApiClass* apiClassToCall, int numArgs, int index) noexcept;
+
+    juce::var evaluate(const EvaluationScope& scope) const override;
+    bool isFoldable() const override;
+    Statement* childAt(int index) const override;
+    bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
+
+    static constexpr int MaxArguments = 5;
+
+    int expectedNumArguments = 0;
+    ExpPtr argumentList[MaxArguments];
+    int functionIndex = -1;
+    juce::Identifier functionName;
+    ApiClass::Ptr apiClass;
+};
+
+/** A script function value: made by function definitions and arrow
+    functions, called with a fresh scope object whose parent is the caller's
+    scope. */
+struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicObject, public DebugableObject
+{
+    FunctionObject() noexcept;
+    ~FunctionObject() override;
+
+    juce::Identifier objectTypeId() const override { return "Function"; }
+    juce::String debugDataTypeText() const override { return "function"; }
+
+    /** Sets every parameter (undefined when not given) and captured value on
+        the object and runs the body in a scope below the parent. */
+    juce::var invoke(const EvaluationScope& parentScope, juce::DynamicObject* scopeObject,
+                     const juce::var::NativeFunctionArgs& args) const;
+
+    /** The variables of the last call, for the debugger. */
+    juce::DynamicObject::Ptr getLastScope() const;
+
+    juce::Identifier name;
+    juce::String functionCode;
+    juce::Array<juce::Identifier> parameters;
+    juce::Array<juce::Identifier> capturedLocals;
+    juce::NamedValueSet capturedLocalValues;
+    StatementPtr body;
+    juce::String commentDoc;
+    juce::String signature;
+
+    /** Guards capturedLocalValues against captures made while another thread
+        calls the function. */
+    mutable juce::SpinLock captureLock;
+
+private:
+    mutable juce::DynamicObject::Ptr lastScope;
+    mutable juce::SpinLock scopeLock;
+};
+
+/** An inline function: fixed parameters, per-thread locals and arguments,
+    run in the caller's scope. */
+struct RunaJavascriptEngine::RootObject::InlineFunction::Object : public juce::DynamicObject, public DebugableObjectBase
+{
+    using Ptr = juce::ReferenceCountedObjectPtr<Object>;
+
+    /** A parameter: a type code (always 0) and the name. */
+    struct Parameter
+    {
+        juce::uint8 typeCode = 0;
+        juce::Identifier id;
+    };
+
+    Object(const juce::Identifier& functionName, const juce::Array<Parameter>& params);
+    ~Object() override;
+
+    juce::Identifier objectTypeId() const override { return "InlineFunction"; }
+    juce::String debugNameText() const override { return signature; }
+    DebugLocation debugLocation() const override { return location; }
+
+    int getNumParameters() const noexcept { return parameters.size(); }
+    int getParameterIndex(const juce::Identifier& id) const noexcept;
+
+    /** Local variables are declared by the parser: the name becomes known for
+        resolution and gets a void value on the calling thread. */
+    void addLocalName(const juce::Identifier& id);
+    bool hasLocalName(const juce::Identifier& id) const noexcept { return localNames.contains(id); }
+
+    /** The calling thread's local variables. */
+    juce::NamedValueSet& getLocals() const { return localProperties.get(); }
+
+    /** Sets every local of the calling thread to void, keeping the names. */
+    void clearLocals() const;
+
+    /** The call node whose arguments the parameters of the calling thread
+        read, or none. */
+    FunctionCall*& getCurrentCall() const { return currentCall.get(); }
+
+    juce::var& getLastReturnValue() const { return lastReturnValue.get(); }
+
+    /** Runs through the function's own call node with up to five values. */
+    juce::var performDynamically(const EvaluationScope& scope, const juce::var* args, int numArgs) const;
+
+    /** Resets what a failed call left on the calling thread. */
+    void cleanUpAfterExecution() const;
+
+    juce::Identifier name;
+    juce::Array<Parameter> parameters;
+    std::unique_ptr<BlockStatement> body;
+    juce::String signature;
+    juce::String commentDoc;
+    DebugLocation location;
+
+private:
+    mutable juce::ThreadLocalValue<juce::var> lastReturnValue;
+    mutable juce::ThreadLocalValue<FunctionCall*> currentCall;
+    std::unique_ptr<FunctionCall> dynamicFunctionCall;
+    mutable juce::ThreadLocalValue<juce::NamedValueSet> localProperties;
+    juce::Array<juce::Identifier> localNames;
+};
+
+/** A call the parser resolved to an inline function. The node holds the
+    argument values of its call, so one node is not re-entrant. */
+struct RunaJavascriptEngine::RootObject::InlineFunction::FunctionCall : public Expression
+{
+    /** With addReference false (the function's own call node) the node does
+        not keep the function alive. */
+    FunctionCall(const SourcePosition& position, Object& function, bool addReference = true);
+    ~FunctionCall() override;
+
+    juce::var evaluate(const EvaluationScope& scope) const override;
+    Statement* childAt(int index) const override;
+    bool replaceChild(StatementPtr& newChild, Statement* oldChild) override;
+
+    Object::Ptr referencedFunction;
+    Object* f = nullptr;
+    juce::OwnedArray<Expression> parameterExpressions;
+    mutable juce::Array<juce::var> parameterResults;
+    mutable juce::var returnVar;
+    int numArgs = 0;
+};
+
+/** A parameter of an inline function, read from the call in progress on the
+    calling thread. */
+struct RunaJavascriptEngine::RootObject::InlineFunction::ParameterReference : public Expression
+{
+    ParameterReference(const SourcePosition& position, Object* function, int parameterIndex) noexcept;
+
+    juce::var evaluate(const EvaluationScope& scope) const override;
+    juce::Identifier referencedName() const override;
+
+    Object* f = nullptr;
+    int index = -1;
+};
+
+/** A function value written with captures: each evaluation stores the
+    captured variables' present values in the function and gives the same
+    function object. */
+struct RunaJavascriptEngine::RootObject::AnonymousFunctionWithCapture : public Expression
+{
+    AnonymousFunctionWithCapture(const SourcePosition& position, const juce::var& functionValue) noexcept;
+
+    juce::var evaluate(const EvaluationScope& scope) const override;
+    bool isFoldable() const override { return true; }
+    Statement* childAt(int index) const override;
+
+    juce::var function;
+    juce::OwnedArray<Expression> capturedVariables;
+};
+
+} // namespace runa

@@ -1,0 +1,213 @@
+#include "scripting/interpreter/JavascriptNamespace.h"
+
+#include "scripting/interpreter/BlockStatement.h"
+#include "scripting/interpreter/Callback.h"
+#include "scripting/interpreter/FunctionCall.h"
+
+namespace runa
+{
+
+using RootObject = RunaJavascriptEngine::RootObject;
+
+RootObject::JavascriptNamespace::JavascriptNamespace(const juce::Identifier& namespaceId) : id(namespaceId) {}
+
+RootObject::JavascriptNamespace::~JavascriptNamespace()
+{
+    masterReference.clear();
+}
+
+int RootObject::JavascriptNamespace::findRegister(const juce::Identifier& name) const noexcept
+{
+    for (int i = 0; i < NumRegisters; ++i)
+    {
+        if (registerNames[i].isNull())
+            break;
+
+        if (registerNames[i] == name)
+            return i;
+    }
+
+    return -1;
+}
+
+int RootObject::JavascriptNamespace::getNumUsedRegisters() const noexcept
+{
+    for (int i = 0; i < NumRegisters; ++i)
+        if (registerNames[i].isNull())
+            return i;
+
+    return NumRegisters;
+}
+
+juce::var* RootObject::JavascriptNamespace::getRegisterSlot(int index) noexcept
+{
+    if (juce::isPositiveAndBelow(index, NumRegisters))
+        return registerValues + index;
+
+    return &spareRegisterValue;
+}
+
+bool RootObject::JavascriptNamespace::storeRegister(const juce::Identifier& name, const juce::var& value)
+{
+    for (int i = 0; i < NumRegisters; ++i)
+    {
+        if (registerNames[i] == name)
+        {
+            registerValues[i] = value;
+            return true;
+        }
+
+        if (registerNames[i].isNull())
+        {
+            registerNames[i] = name;
+            registerValues[i] = value;
+            return true;
+        }
+    }
+
+    return false;
+}
+
+RootObject::InlineFunction::Object*
+RootObject::JavascriptNamespace::findInlineFunction(const juce::Identifier& name) const
+{
+    for (auto* f : inlineFunctions)
+        if (f->name == name)
+            return f;
+
+    return nullptr;
+}
+
+//==============================================================================
+RootObject::RunaSpecialData::RunaSpecialData(RootObject* rootObject)
+    : JavascriptNamespace("root"), root(rootObject), globals(new juce::DynamicObject())
+{
+}
+
+RootObject::RunaSpecialData::~RunaSpecialData()
+{
+    clear();
+    namespaces.clear();
+}
+
+RootObject::JavascriptNamespace* RootObject::RunaSpecialData::findNamespace(const juce::Identifier& namespaceId)
+{
+    if (namespaceId == id)
+        return this;
+
+    for (auto* n : namespaces)
+        if (n->id == namespaceId)
+            return n;
+
+    return nullptr;
+}
+
+RootObject::Callback* RootObject::RunaSpecialData::findCallback(const juce::Identifier& callbackName) const
+{
+    for (auto* c : callbacks)
+        if (c->getName() == callbackName)
+            return c;
+
+    return nullptr;
+}
+
+RootObject::InlineFunction::Object* RootObject::RunaSpecialData::findInlineFunction(const juce::String& qualifiedName)
+{
+    if (qualifiedName.isEmpty())
+        return nullptr;
+
+    if (qualifiedName.containsChar('.'))
+    {
+        const auto namespaceName = qualifiedName.upToFirstOccurrenceOf(".", false, false);
+        const auto functionName = qualifiedName.fromFirstOccurrenceOf(".", false, false);
+
+        if (namespaceName.isEmpty() || functionName.isEmpty())
+            return nullptr;
+
+        if (auto* n = findNamespace(juce::Identifier(namespaceName)))
+            return n->findInlineFunction(juce::Identifier(functionName));
+
+        return nullptr;
+    }
+
+    return JavascriptNamespace::findInlineFunction(juce::Identifier(qualifiedName));
+}
+
+RootObject::RunaSpecialData::VariableStorageType
+RootObject::RunaSpecialData::findStorageKind(const juce::Identifier& name) const
+{
+    if (constObjects.contains(name))
+        return ConstVariables;
+
+    if (findRegister(name) != -1)
+        return Register;
+
+    if (globals != nullptr && globals->hasProperty(name))
+        return Globals;
+
+    if (root != nullptr && root->hasProperty(name))
+        return RootScope;
+
+    return Undeclared;
+}
+
+juce::String RootObject::RunaSpecialData::getStorageKindText(VariableStorageType type)
+{
+    switch (type)
+    {
+    case Undeclared:
+        return "undeclared";
+    case LocalScope:
+        return "local variable";
+    case RootScope:
+        return "variable";
+    case Register:
+        return "register variable";
+    case ConstVariables:
+        return "const variable";
+    case Globals:
+        return "global variable";
+    default:
+        return {};
+    }
+}
+
+void RootObject::RunaSpecialData::checkStorageClash(VariableStorageType declaredType, const juce::Identifier& name,
+                                                    const SourcePosition& position) const
+{
+    if (declaredType < RootScope || declaredType > Globals)
+        return;
+
+    const auto existing = findStorageKind(name);
+
+    if (existing == Undeclared || existing == LocalScope || existing == declaredType)
+        return;
+
+    throw Error(position, "Identifier " + name.toString() + " is already defined as " + getStorageKindText(existing));
+}
+
+int RootObject::RunaSpecialData::findApiClassIndex(const juce::Identifier& name) const noexcept
+{
+    return apiIds.indexOf(name);
+}
+
+void RootObject::RunaSpecialData::clear()
+{
+    // Inline function bodies hold their callees (also themselves when they
+    // recurse): dropping the bodies first breaks those cycles.
+    for (auto* f : inlineFunctions)
+        f->body.reset();
+
+    for (auto* n : namespaces)
+        for (auto* f : n->inlineFunctions)
+            f->body.reset();
+
+    apiClasses.clear();
+    apiIds.clear();
+    callbacks.clear();
+    inlineFunctions.clear();
+    constObjects.clear();
+    globals = nullptr;
+}
+
+} // namespace runa

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/objects/ApiClass.h"
+
+namespace runa
+{
+
+/** A namespace of a script: its inline functions, constants and the 32
+    register slots. The root namespace is the root's special data. */
+struct RunaJavascriptEngine::RootObject::JavascriptNamespace : public juce::ReferenceCountedObject,
+                                                               public DebugableObject
+{
+    using Ptr = juce::ReferenceCountedObjectPtr<JavascriptNamespace>;
+
+    static constexpr int NumRegisters = 32;
+
+    explicit JavascriptNamespace(const juce::Identifier& namespaceId);
+    ~JavascriptNamespace() override;
+
+    juce::Identifier objectTypeId() const override { return "Namespace"; }
+    juce::Identifier instanceId() const override { return id; }
+    juce::String debugValueText() const override { return id.toString(); }
+    juce::String debugNameText() const override { return id.toString(); }
+
+    /** The first register slot of that name, or -1. */
+    int findRegister(const juce::Identifier& name) const noexcept;
+
+    /** Number of used register slots (the first empty name ends them). */
+    int getNumUsedRegisters() const noexcept;
+
+    /** The slot's value; the spare value for an index of 32 or more. */
+    juce::var* getRegisterSlot(int index) noexcept;
+
+    /** The slot of that name, else the first free slot (which takes the name);
+        false and nothing stored when all slots carry other names. */
+    bool storeRegister(const juce::Identifier& name, const juce::var& value);
+
+    /** The first inline function of that name, or null. */
+    InlineFunction::Object* findInlineFunction(const juce::Identifier& name) const;
+
+    juce::Identifier id;
+    juce::ReferenceCountedArray<InlineFunction::Object> inlineFunctions;
+    juce::NamedValueSet constObjects;
+
+    juce::var registerValues[NumRegisters];
+    juce::Identifier registerNames[NumRegisters];
+    juce::var spareRegisterValue;
+
+    juce::NamedValueSet comments;
+    juce::Array<DebugLocation> registerLocations;
+    juce::Array<DebugLocation> constLocations;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(JavascriptNamespace)
+};
+
+/** The root namespace and the stores of the root: API classes, declared
+    namespaces, callbacks, the globals object and the included files. */
+struct RunaJavascriptEngine::RootObject::RunaSpecialData : public JavascriptNamespace
+{
+    /** Storage kinds of a name, in the order of their texts. */
+    enum VariableStorageType
+    {
+        Undeclared = 0,
+        LocalScope,
+        RootScope,
+        Register,
+        ConstVariables,
+        Globals,
+        numStorageTypes
+    };
+
+    /** A file the script includes. */
+    struct ExternalFileRecord
+    {
+        juce::File f;
+        juce::String scriptName;
+        juce::Result r = juce::Result::fail("uninitialised");
+        int kind = 0;
+    };
+
+    explicit RunaSpecialData(RootObject* rootObject);
+    ~RunaSpecialData() override;
+
+    juce::Identifier objectTypeId() const override { return "RootNamespace"; }
+
+    /** "root" gives this namespace, else the first declared namespace of that id. */
+    JavascriptNamespace* findNamespace(const juce::Identifier& namespaceId);
+
+    Callback* findCallback(const juce::Identifier& callbackName) const;
+
+    /** "Namespace.function" searches that namespace, a plain name the root. */
+    InlineFunction::Object* findInlineFunction(const juce::String& qualifiedName);
+
+    VariableStorageType findStorageKind(const juce::Identifier& name) const;
+
+    /** Raises "Identifier X is already defined as <kind>" when a declaration
+        of the given kind clashes with an existing name of another kind. */
+    void checkStorageClash(VariableStorageType declaredType, const juce::Identifier& name,
+                           const SourcePosition& position) const;
+
+    static juce::String getStorageKindText(VariableStorageType type);
+
+    /** Index of the API class registered under that name, or -1. */
+    int findApiClassIndex(const juce::Identifier& name) const noexcept;
+
+    /** Empties the API classes, the root's inline functions and constants and
+        the callbacks, and drops the globals. */
+    void clear();
+
+    juce::ReferenceCountedArray<ApiClass> apiClasses;
+    juce::Array<juce::Identifier> apiIds;
+    juce::ReferenceCountedArray<JavascriptNamespace> namespaces;
+
+    RootObject* root = nullptr;
+    JavascriptProcessor* processor = nullptr;
+    juce::DynamicObject::Ptr globals;
+
+    juce::OwnedArray<Callback> callbacks;
+    juce::OwnedArray<ExternalFileRecord> includedFiles;
+
+    juce::CriticalSection debugLock;
+};
+
+} // namespace runa

@@ -1,0 +1,430 @@
+#pragma once
+
+#include "core/broadcasters/LambdaBroadcaster.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+namespace runa
+{
+
+class ApiClass;
+class JavascriptProcessor;
+class MainController;
+class RunaJavascriptPreprocessor;
+
+/** The RunaScript interpreter of one script processor.
+
+    The engine owns the root object, which holds all script state, and offers
+    the entry points the rest of the framework uses: run a text, evaluate an
+    expression, call a function value or a compiled callback. No entry point
+    lets an exception out: failures become failed results whose text carries
+    the location of the error.
+*/
+class RunaJavascriptEngine
+{
+public:
+    /** The whole state of one compiled script: its variables, the root
+        namespace, the declared namespaces, callbacks and API classes.
+
+        Every node class of the tree is nested here and defined in its own header
+        (scripting/interpreter/ and scripting/parser/).
+    */
+    struct RootObject : public juce::DynamicObject
+    {
+        using Ptr = juce::ReferenceCountedObjectPtr<RootObject>;
+
+        /** Token kinds are interned texts compared by identity. */
+        using TokenType = const char*;
+
+        // Source, parsing and errors
+        struct SourcePosition;
+        struct Tokenizer;
+        struct Parser;
+        struct Error;
+
+        // Evaluation
+        struct EvaluationScope;
+        struct ExecutionBudget;
+
+        /** Outcome of running a statement. */
+        enum StatementResult
+        {
+            completed = 0,
+            returned = 1,
+            broke = 2,
+            continued = 3
+        };
+
+        // Node bases
+        struct Statement;
+        struct Expression;
+        using StatementPtr = std::unique_ptr<Statement>;
+        using ExpPtr = std::unique_ptr<Expression>;
+
+        // Literals and references
+        struct LiteralValue;
+        struct ApiConstant;
+        struct UnqualifiedName;
+        struct LocalReference;
+        struct CallbackLocalReference;
+        struct CallbackParameterReference;
+        struct GlobalReference;
+        struct RegisterName;
+        struct ConstReference;
+        struct ObjectDeclaration;
+        struct ArrayDeclaration;
+        struct ExpressionList;
+
+        // Operators
+        struct BinaryOperatorBase;
+        struct BinaryOperator;
+        struct AdditionOp;
+        struct SubtractionOp;
+        struct MultiplyOp;
+        struct DivideOp;
+        struct ModuloOp;
+        struct BitwiseAndOp;
+        struct BitwiseOrOp;
+        struct BitwiseXorOp;
+        struct LeftShiftOp;
+        struct RightShiftOp;
+        struct RightShiftUnsignedOp;
+        struct EqualsOp;
+        struct NotEqualsOp;
+        struct LessThanOp;
+        struct LessThanOrEqualOp;
+        struct GreaterThanOp;
+        struct GreaterThanOrEqualOp;
+        struct LogicalAndOp;
+        struct LogicalOrOp;
+        struct TypeEqualsOp;
+        struct TypeNotEqualsOp;
+        struct ConditionalOp;
+        struct IsDefinedTest;
+
+        // Statements
+        struct BlockStatement;
+        struct IfStatement;
+        struct LoopStatement;
+        struct SwitchStatement;
+        struct CaseStatement;
+        struct ReturnStatement;
+        struct BreakStatement;
+        struct ContinueStatement;
+        struct VarStatement;
+        struct ConstVarStatement;
+        struct RegisterVarStatement;
+        struct GlobalVarStatement;
+        struct LocalVarStatement;
+        struct CallbackLocalStatement;
+
+        // Member access and assignment
+        struct DotOperator;
+        struct ArraySubscript;
+        struct Assignment;
+        struct SelfAssignment;
+        struct PostAssignment;
+
+        // Calls and function values
+        struct FunctionCall;
+        struct ApiCall;
+        struct FunctionObject;
+        /** Holder of the inline-function classes: the function object, the call
+            node the parser resolves and the reference to one of its parameters. */
+        struct InlineFunction
+        {
+            struct Object;
+            struct FunctionCall;
+            struct ParameterReference;
+        };
+        struct AnonymousFunctionWithCapture;
+
+        // Scoped statements
+        struct ScopedBlockStatement;
+        struct ScopedSetter;
+        struct ScopedSuspender;
+        struct ScopedBypasser;
+        struct ScopedLocker;
+        struct ScopedTracer;
+        struct ScopedDumper;
+        struct ScopedNoop;
+        struct ScopedCounter;
+        struct ScopedProfiler;
+        struct ScopedPrinter;
+        struct ScopedBefore;
+        struct ScopedAfter;
+
+        // Root data
+        struct LocalScopeCreator;
+        struct Callback;
+        struct JavascriptNamespace;
+        struct RunaSpecialData;
+
+        // Built-in classes
+        struct ObjectClass;
+        struct ArrayClass;
+        struct StringClass;
+        struct MathClass;
+        struct JSONClass;
+        struct IntegerClass;
+
+        RootObject();
+        ~RootObject() override;
+
+        /** Parses and runs a text in the root scope; errors are thrown. */
+        void runCode(const juce::String& code, bool allowConstDeclarations);
+
+        /** Parses and evaluates one expression in the root scope; errors are thrown. */
+        juce::var evaluateExpression(const juce::String& code);
+
+        RunaSpecialData& getSpecialData() noexcept { return *specialData; }
+        const RunaSpecialData& getSpecialData() const noexcept { return *specialData; }
+
+        /** The this-object inline functions see when called from outside, kept
+            per thread. */
+        juce::var getCurrentThisObject() const;
+        void setCurrentThisObject(const juce::var& newThis);
+
+        //==========================================================================
+        // Execution time limit
+
+        /** Stops every running evaluation of this root at its next check. */
+        void abortExecution() noexcept;
+
+        /** True once abortExecution() was called. */
+        bool isAborted() const noexcept { return aborted.load(std::memory_order_relaxed); }
+
+        /** Moves the deadline of every running evaluation forward. */
+        void extendDeadline(int milliseconds) noexcept;
+
+        /** Milliseconds all evaluations got added so far. */
+        juce::int64 getDeadlineExtension() const noexcept
+        {
+            return deadlineExtensionMs.load(std::memory_order_relaxed);
+        }
+
+        RunaJavascriptPreprocessor* preprocessor = nullptr;
+
+        /** Selects the long error text. */
+        bool callStackRecording = false;
+
+    private:
+        juce::ReferenceCountedObjectPtr<RunaSpecialData> specialData;
+
+        std::atomic<bool> aborted{false};
+        std::atomic<juce::int64> deadlineExtensionMs{0};
+
+        juce::ThreadLocalValue<juce::var> currentThisObject;
+
+        JUCE_DECLARE_NON_COPYABLE(RootObject)
+    };
+
+    RunaJavascriptEngine(JavascriptProcessor* owningProcessor = nullptr, MainController* mainController = nullptr);
+    ~RunaJavascriptEngine();
+
+    /** Parses and runs a text in the root scope. Run-time errors are reported
+        by their message alone. The callback id is accepted and has no effect. */
+    juce::Result runCode(const juce::String& code, bool allowConstDeclarations = true,
+                         const juce::Identifier& callbackId = {});
+
+    /** Parses and evaluates one expression in the root scope; undefined after
+        an error. */
+    juce::var evaluateExpression(const juce::String& code, juce::Result* result = nullptr);
+
+    /** Calls a script function of the root scope by name; undefined after an
+        error. */
+    juce::var callFunctionByName(const juce::Identifier& function, const juce::var::NativeFunctionArgs& args,
+                                 juce::Result* result = nullptr);
+
+    /** Calls a function value (script function or inline function); void after
+        an error. */
+    juce::var callFunctionObject(const juce::var& function, const juce::var::NativeFunctionArgs& args,
+                                 juce::Result* result = nullptr);
+
+    /** As callFunctionObject, but errors leave as exceptions. */
+    juce::var callFunctionObjectUnchecked(const juce::var& function, const juce::var::NativeFunctionArgs& args);
+
+    /** Calls a script function of the root with the given scope object (the
+        spare scope when null); undefined when there is no such function. */
+    juce::var callFunctionWithScope(const juce::Identifier& function, const juce::var::NativeFunctionArgs& args,
+                                    juce::Result* result, juce::DynamicObject* scopeObject);
+
+    /** Calls an inline function value; numArgs -1 skips the argument count check. */
+    juce::var runInlineFunction(const juce::var& inlineFunction, const juce::var* arguments, juce::Result* result,
+                                int numArgs = -1);
+
+    /** Registers a callback the parser fills with the body of the same name;
+        the index is the registration order. */
+    int addCallback(const juce::Identifier& callbackName, int numArgs, double bufferTime);
+
+    /** Runs the compiled callback with the given index; void when it is not
+        defined or fails. */
+    juce::var executeCallback(int callbackIndex, juce::Result* result);
+
+    /** Stores an argument of a callback before it runs. */
+    void setCallbackArgument(int callbackIndex, int parameterIndex, const juce::var& newValue);
+
+    /** Sets a property of the root scope. */
+    void addRootObject(const juce::Identifier& name, juce::DynamicObject* object);
+
+    /** Sets the root property "Globals" and makes the object the root's globals. */
+    void setGlobalsObject(juce::DynamicObject* globalsObject);
+
+    /** Registers a script API class under its object name. */
+    void addApiClass(ApiClass* apiClass);
+
+    /** An inline function of the root namespace, or "Namespace.name". */
+    RootObject::InlineFunction::Object* findInlineFunction(const juce::String& name) const;
+
+    /** The first defined value of the root property, root constant, namespace,
+        root register and globals property of that name. */
+    juce::var lookUpName(const juce::Identifier& name) const;
+
+    /** Stops every running evaluation of this engine with an error. */
+    void abortExecution();
+
+    /** Gives the evaluations running on this engine more time. */
+    void extendDeadline(int milliseconds);
+
+    /** Selects the two-line error text that adds the error's location line. */
+    void setCallStackRecording(bool shouldBeEnabled);
+
+    /** True if the value holds a script function or an inline function. */
+    static bool isCallableValue(const juce::var& value);
+
+    /** True if the value holds an inline function. */
+    static bool isInlineFunctionValue(const juce::var& value);
+
+    RootObject* getRoot() noexcept { return root.get(); }
+    const juce::NamedValueSet& getRootProperties() const noexcept;
+
+    /** How long one run of script code may take before it is stopped with a
+        time-out error; a non-positive time means no limit. */
+    juce::RelativeTime maximumExecutionTime{15.0};
+
+    /** Set by the owning processor while it compiles. */
+    bool isCompiling = false;
+
+    /** Told (synchronously, with true) when the engine is aborted or destroyed;
+        its listeners are removed then. */
+    LambdaBroadcaster<bool>& getAbortBroadcaster() noexcept { return abortBroadcaster; }
+
+    JavascriptProcessor* getProcessor() const noexcept { return processor; }
+    MainController* getMainController() const noexcept { return mainController; }
+
+private:
+    JavascriptProcessor* processor = nullptr;
+    MainController* mainController = nullptr;
+    RunaJavascriptPreprocessor* preprocessor = nullptr;
+
+    LambdaBroadcaster<bool> abortBroadcaster;
+    juce::ReferenceCountedObjectPtr<RootObject> root;
+    juce::DynamicObject::Ptr spareScope;
+
+    bool externalCallRunning = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(RunaJavascriptEngine)
+    JUCE_DECLARE_NON_COPYABLE(RunaJavascriptEngine)
+};
+
+/** The script error record: a message and the place in the source where it
+    was raised. Thrown by value. */
+struct RunaJavascriptEngine::RootObject::Error
+{
+    Error() = default;
+
+    /** An error at a code location. */
+    Error(const SourcePosition& position, const juce::String& message);
+
+    /** An error without location. */
+    static Error fromMessage(const juce::String& message);
+
+    /** "Line L, column C", or "file (L)" for an error in an external file. */
+    juce::String getLocationString() const;
+
+    /** The text of a failed result, with the given root function name
+        (a callback name, "eval", "function" or an inline function name). */
+    juce::String getErrorText(const RootObject& root, const juce::Identifier& rootFunctionName);
+
+    juce::int32 charIndex = -1;
+    juce::int32 lineNumber = -1;
+    juce::int32 columnNumber = -1;
+    juce::String errorMessage;
+    juce::String externalLocation;
+};
+
+/** What runs down the node tree: the chain of scopes along the calls, the
+    root and the variables of this scope. Made on the stack by whoever runs a
+    tree. */
+struct RunaJavascriptEngine::RootObject::EvaluationScope
+{
+    struct ForInRun;
+
+    EvaluationScope(const EvaluationScope* parentScope, RootObject* rootObject, juce::DynamicObject* scopeObj);
+
+    /** The innermost run of a collection loop of this scope, or none. */
+    mutable ForInRun* currentForInLoop = nullptr;
+
+    const EvaluationScope* parent = nullptr;
+    Ptr root;
+    juce::DynamicObject::Ptr scope;
+
+    /** Time budget of the run this scope belongs to (inherited from the
+        parent), or none when the run has no time limit. */
+    ExecutionBudget* budget = nullptr;
+
+    /** Raises the time-out error at the position when the run's time is up.
+        Cheap: the clock is read only every few calls. */
+    void checkTimeout(const SourcePosition& position) const;
+
+    JUCE_DECLARE_NON_COPYABLE(EvaluationScope)
+};
+
+/** The deadline of one run of script code, made on the stack by the engine's
+    entry points. The innermost budget of a thread is the one new scopes
+    without a parent take; a budget made inside a running one never outlasts
+    it. */
+struct RunaJavascriptEngine::RootObject::ExecutionBudget
+{
+    using Clock = std::chrono::steady_clock;
+
+    /** Nested calls of script functions a thread may make before the call
+        raises an error instead of running out of stack. */
+    static constexpr int MaxCallDepth = 200;
+
+    /** A budget of the given length; a non-positive length never runs out
+        (only an abort ends it). */
+    ExecutionBudget(const RootObject& rootObject, juce::RelativeTime maximumTime);
+    ~ExecutionBudget();
+
+    /** The innermost budget of the calling thread, or none. */
+    static ExecutionBudget* getCurrent() noexcept;
+
+    /** True when the run must stop now; the clock is read every few calls. */
+    bool isExhausted() noexcept;
+
+    /** Counts the nesting of script calls on the calling thread. */
+    struct CallDepthGuard
+    {
+        explicit CallDepthGuard(const SourcePosition& position);
+        ~CallDepthGuard();
+
+        JUCE_DECLARE_NON_COPYABLE(CallDepthGuard)
+    };
+
+    const RootObject& root;
+    ExecutionBudget* previous = nullptr;
+    Clock::time_point deadline;
+    juce::int64 extensionAtStart = 0;
+    bool limited = false;
+    bool exhausted = false;
+    juce::uint32 checkCounter = 0;
+
+    JUCE_DECLARE_NON_COPYABLE(ExecutionBudget)
+};
+
+} // namespace runa

@@ -1,0 +1,172 @@
+#include "scripting/interpreter/ScopedBlockStatement.h"
+
+namespace runa
+{
+
+using RootObject = RunaJavascriptEngine::RootObject;
+
+RootObject::ScopedBlockStatement::ScopedBlockStatement(const SourcePosition& position) noexcept : Statement(position) {}
+
+RootObject::ScopedBlockStatement::~ScopedBlockStatement() = default;
+
+RootObject::StatementResult RootObject::ScopedBlockStatement::execute(const EvaluationScope& scope, juce::var*) const
+{
+    RunState state;
+    state.active = condition == nullptr || static_cast<bool>(condition->evaluate(scope));
+
+    if (state.active)
+        enter(scope, state);
+
+    return completed;
+}
+
+//==============================================================================
+RootObject::ScopedSetter::ScopedSetter(const SourcePosition& position) noexcept : ScopedBlockStatement(position) {}
+
+void RootObject::ScopedSetter::enter(const EvaluationScope& scope, RunState& state) const
+{
+    state.savedValue = target->evaluate(scope);
+    state.entered = true;
+    target->store(scope, value->evaluate(scope));
+}
+
+void RootObject::ScopedSetter::leave(const EvaluationScope& scope, RunState& state) const
+{
+    if (state.entered)
+        target->store(scope, state.savedValue);
+}
+
+//==============================================================================
+RootObject::ScopedSuspender::ScopedSuspender(const SourcePosition& position, const juce::String& description) noexcept
+    : ScopedBlockStatement(position), suspensionDescription(description)
+{
+}
+
+void RootObject::ScopedSuspender::enter(const EvaluationScope&, RunState& state) const
+{
+    // The dispatch root belongs to the main controller; a root without a
+    // processor has nothing to suspend.
+    state.entered = false;
+}
+
+void RootObject::ScopedSuspender::leave(const EvaluationScope&, RunState&) const {}
+
+//==============================================================================
+RootObject::ScopedBypasser::ScopedBypasser(const SourcePosition& position, ExpPtr broadcasterExpression) noexcept
+    : ScopedBlockStatement(position), broadcaster(std::move(broadcasterExpression))
+{
+}
+
+void RootObject::ScopedBypasser::enter(const EvaluationScope& scope, RunState&) const
+{
+    broadcaster->evaluate(scope);
+
+    // Script broadcasters are the only objects that can be bypassed.
+    throwError("expression is not a broadcaster");
+}
+
+void RootObject::ScopedBypasser::leave(const EvaluationScope&, RunState&) const {}
+
+//==============================================================================
+RootObject::ScopedLocker::ScopedLocker(const SourcePosition& position, int typeOfLock) noexcept
+    : ScopedBlockStatement(position), lockType(typeOfLock)
+{
+}
+
+RootObject::StatementResult RootObject::ScopedLocker::execute(const EvaluationScope&, juce::var*) const
+{
+    return completed;
+}
+
+juce::String RootObject::ScopedLocker::getLockName(int type)
+{
+    switch (type)
+    {
+    case MessageLock:
+        return "MessageLock";
+    case ScriptLock:
+        return "ScriptLock";
+    case SampleLock:
+        return "SampleLock";
+    case IteratorLock:
+        return "IteratorLock";
+    case AudioLock:
+        return "AudioLock";
+    default:
+        return {};
+    }
+}
+
+void RootObject::ScopedLocker::enter(const EvaluationScope&, RunState& state) const
+{
+    // The numbered locks belong to the main controller, reached through the
+    // root's script processor; without one there is no lock to take.
+    state.taken = false;
+    state.lockedObject = nullptr;
+}
+
+void RootObject::ScopedLocker::leave(const EvaluationScope&, RunState& state) const
+{
+    state.taken = false;
+}
+
+//==============================================================================
+RootObject::ScopedTracer::ScopedTracer(const SourcePosition& position, const juce::String& text,
+                                       const juce::String& gotoText) noexcept
+    : ScopedBlockStatement(position), traceText(text), gotoLocation(gotoText)
+{
+}
+
+RootObject::ScopedDumper::ScopedDumper(const SourcePosition& position) noexcept : ScopedBlockStatement(position) {}
+
+void RootObject::ScopedDumper::enter(const EvaluationScope& scope, RunState&) const
+{
+    for (auto* e : expressions)
+        e->evaluate(scope);
+}
+
+RootObject::ScopedNoop::ScopedNoop(const SourcePosition& position) noexcept : ScopedBlockStatement(position) {}
+
+RootObject::ScopedCounter::ScopedCounter(const SourcePosition& position, const juce::String& text) noexcept
+    : ScopedBlockStatement(position), counterText(text)
+{
+}
+
+void RootObject::ScopedCounter::enter(const EvaluationScope&, RunState&) const
+{
+    counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+RootObject::ScopedProfiler::ScopedProfiler(const SourcePosition& position, const juce::String& text) noexcept
+    : ScopedBlockStatement(position), profileText(text)
+{
+}
+
+void RootObject::ScopedProfiler::enter(const EvaluationScope&, RunState& state) const
+{
+    state.startTime = juce::Time::getMillisecondCounter();
+}
+
+RootObject::ScopedPrinter::ScopedPrinter(const SourcePosition& position, const juce::String& text) noexcept
+    : ScopedBlockStatement(position), enterText("enter " + text), exitText("exit " + text)
+{
+}
+
+RootObject::ScopedBefore::ScopedBefore(const SourcePosition& position) noexcept : ScopedBlockStatement(position) {}
+
+void RootObject::ScopedBefore::enter(const EvaluationScope& scope, RunState&) const
+{
+    const auto e = expected->evaluate(scope);
+    const auto a = actual->evaluate(scope);
+
+    if (e != a)
+    {
+        // Composed as the assertion text; it is shown nowhere.
+        const auto message = "assert before failed. Expected: " + e.toString() + ", actual: " + a.toString();
+        juce::ignoreUnused(message);
+    }
+}
+
+RootObject::ScopedAfter::ScopedAfter(const SourcePosition& position) noexcept : ScopedBlockStatement(position) {}
+
+} // namespace runa

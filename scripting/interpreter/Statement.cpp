@@ -1,0 +1,75 @@
+#include "scripting/interpreter/Statement.h"
+
+namespace runa
+{
+
+using RootObject = RunaJavascriptEngine::RootObject;
+
+RootObject::Statement::Statement(const SourcePosition& position) noexcept : location(position) {}
+
+RootObject::Statement::~Statement() = default;
+
+RootObject::StatementResult RootObject::Statement::execute(const EvaluationScope&, juce::var*) const
+{
+    return completed;
+}
+
+RootObject::Statement* RootObject::Statement::childAt(int) const
+{
+    return nullptr;
+}
+
+bool RootObject::Statement::replaceChild(StatementPtr&, Statement*)
+{
+    return false;
+}
+
+void RootObject::Statement::throwError(const juce::String& message) const
+{
+    throw Error(location, message);
+}
+
+//==============================================================================
+RootObject::Expression::Expression(const SourcePosition& position) noexcept : Statement(position) {}
+
+RootObject::StatementResult RootObject::Expression::execute(const EvaluationScope& scope, juce::var*) const
+{
+    evaluate(scope);
+    return completed;
+}
+
+juce::var RootObject::Expression::evaluate(const EvaluationScope&) const
+{
+    return juce::var::undefined();
+}
+
+void RootObject::Expression::store(const EvaluationScope&, const juce::var&) const
+{
+    throwError("Cannot assign to this expression!");
+}
+
+bool RootObject::Expression::replaceExpression(ExpPtr& slot, StatementPtr& newChild, Statement* oldChild)
+{
+    if (oldChild == nullptr || slot.get() != oldChild)
+        return false;
+
+    auto* asExpression = dynamic_cast<Expression*>(newChild.get());
+
+    if (asExpression == nullptr)
+        return false;
+
+    newChild.release();
+    slot.reset(asExpression);
+    return true;
+}
+
+bool RootObject::Expression::replaceStatement(StatementPtr& slot, StatementPtr& newChild, Statement* oldChild)
+{
+    if (oldChild == nullptr || slot.get() != oldChild || newChild == nullptr)
+        return false;
+
+    slot = std::move(newChild);
+    return true;
+}
+
+} // namespace runa

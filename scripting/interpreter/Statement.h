@@ -1,0 +1,77 @@
+#pragma once
+
+#include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/parser/SourcePosition.h"
+
+namespace runa
+{
+
+/** Base of every node of the tree: it carries the position of the token the
+    parser was at when it made the node.
+
+    Nodes are owned by their parent, never copied, and shared by every thread
+    that runs the tree: evaluation does not change them except for the few
+    caches the node classes name. The empty statement is a plain Statement.
+*/
+struct RunaJavascriptEngine::RootObject::Statement
+{
+    explicit Statement(const SourcePosition& position) noexcept;
+    virtual ~Statement();
+
+    /** Runs the node; the return slot receives the value of a return
+        statement (none: return statements do not evaluate their value). */
+    virtual StatementResult execute(const EvaluationScope& scope, juce::var* returnValue) const;
+
+    /** True when the node's value could be computed once at parse time. */
+    virtual bool isFoldable() const { return false; }
+
+    /** The children in their fixed order, none beyond the last. */
+    virtual Statement* childAt(int index) const;
+
+    /** Puts newChild in the place of oldChild (deleting it) when oldChild is a
+        replaceable child; newChild is only taken on success. */
+    virtual bool replaceChild(StatementPtr& newChild, Statement* oldChild);
+
+    /** Raises a script error at this node. */
+    [[noreturn]] void throwError(const juce::String& message) const;
+
+    SourcePosition location;
+
+    JUCE_DECLARE_NON_COPYABLE(Statement)
+};
+
+/** Base of the nodes that give a value. The empty expression (a bare
+    Expression) evaluates to undefined. */
+struct RunaJavascriptEngine::RootObject::Expression : public Statement
+{
+    explicit Expression(const SourcePosition& position) noexcept;
+
+    /** Evaluates and drops the value. */
+    StatementResult execute(const EvaluationScope& scope, juce::var* returnValue) const override;
+
+    virtual juce::var evaluate(const EvaluationScope& scope) const;
+
+    /** Raises "Cannot assign to this expression!" unless the node is storage. */
+    virtual void store(const EvaluationScope& scope, const juce::var& newValue) const;
+
+    /** The name of the storage the expression stands for, or empty. */
+    virtual juce::Identifier referencedName() const { return {}; }
+
+    /** Helpers for replaceChild(): swap an expression slot. */
+    static bool replaceExpression(ExpPtr& slot, StatementPtr& newChild, Statement* oldChild);
+    static bool replaceStatement(StatementPtr& slot, StatementPtr& newChild, Statement* oldChild);
+
+    /** Index of the child in a list by address, or -1; the old child is never
+        dereferenced. */
+    template <typename NodeType>
+    static int indexOfChild(const juce::OwnedArray<NodeType>& list, const Statement* oldChild) noexcept
+    {
+        for (int i = 0; i < list.size(); ++i)
+            if (static_cast<const Statement*>(list.getUnchecked(i)) == oldChild)
+                return i;
+
+        return -1;
+    }
+};
+
+} // namespace runa

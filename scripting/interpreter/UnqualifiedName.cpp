@@ -1,0 +1,306 @@
+#include "scripting/interpreter/UnqualifiedName.h"
+
+#include "scripting/interpreter/Callback.h"
+#include "scripting/interpreter/FunctionCall.h"
+#include "scripting/interpreter/JavascriptNamespace.h"
+
+namespace runa
+{
+
+using RootObject = RunaJavascriptEngine::RootObject;
+
+RootObject::LiteralValue::LiteralValue(const SourcePosition& position, const juce::var& v) noexcept
+    : Expression(position), value(v)
+{
+}
+
+RootObject::ApiConstant::ApiConstant(const SourcePosition& position, const juce::var& v) noexcept
+    : Expression(position), value(v)
+{
+}
+
+//==============================================================================
+RootObject::UnqualifiedName::UnqualifiedName(const SourcePosition& position, const juce::Identifier& n,
+                                             bool allowDefinitionAtRoot) noexcept
+    : Expression(position), allowUnqualifiedDefinition(allowDefinitionAtRoot), name(n)
+{
+}
+
+juce::var RootObject::UnqualifiedName::evaluate(const EvaluationScope& scope) const
+{
+    for (auto* s = &scope; s != nullptr; s = s->parent)
+    {
+        if (s->scope == nullptr)
+            continue;
+
+        if (auto* v = s->scope->getProperties().getVarPointer(name))
+        {
+            if (v->isUndefined())
+                return getThisObjectOr(scope, *v);
+
+            return *v;
+        }
+    }
+
+    return getThisObjectOr(scope, juce::var::undefined());
+}
+
+juce::var RootObject::UnqualifiedName::getThisObjectOr(const EvaluationScope& scope, const juce::var& value) const
+{
+    // "this" of an inline function called from outside: the calling thread's
+    // this-object of the root.
+    static const juce::Identifier thisId("this");
+
+    if (name == thisId && scope.root != nullptr)
+    {
+        auto t = scope.root->getCurrentThisObject();
+
+        if (!(t.isVoid() || t.isUndefined()))
+            return t;
+    }
+
+    return value;
+}
+
+void RootObject::UnqualifiedName::store(const EvaluationScope& scope, const juce::var& newValue) const
+{
+    for (auto* s = &scope; s != nullptr; s = s->parent)
+    {
+        if (s->scope == nullptr)
+            continue;
+
+        if (auto* v = s->scope->getProperties().getVarPointer(name))
+        {
+            *v = newValue;
+            return;
+        }
+    }
+
+    if (scope.root != nullptr)
+    {
+        if (auto* v = scope.root->getProperties().getVarPointer(name))
+        {
+            *v = newValue;
+            return;
+        }
+
+        if (allowUnqualifiedDefinition)
+        {
+            scope.root->setProperty(name, newValue);
+            return;
+        }
+    }
+
+    throwError("Unqualified assignments are not supported anymore. Use `var` or `const var` or `reg` for definitions");
+}
+
+//==============================================================================
+RootObject::LocalReference::LocalReference(const SourcePosition& position, InlineFunction::Object* owner,
+                                           const juce::Identifier& n) noexcept
+    : Expression(position), parentFunction(owner), name(n)
+{
+}
+
+juce::var RootObject::LocalReference::evaluate(const EvaluationScope&) const
+{
+    if (parentFunction != nullptr)
+        if (auto* v = parentFunction->getLocals().getVarPointer(name))
+            return *v;
+
+    return {};
+}
+
+void RootObject::LocalReference::store(const EvaluationScope&, const juce::var& newValue) const
+{
+    if (parentFunction != nullptr)
+        parentFunction->getLocals().set(name, newValue);
+}
+
+//==============================================================================
+RootObject::CallbackLocalReference::CallbackLocalReference(const SourcePosition& position, Callback* owner,
+                                                           const juce::Identifier& n) noexcept
+    : Expression(position), parentCallback(owner), name(n)
+{
+}
+
+juce::var RootObject::CallbackLocalReference::evaluate(const EvaluationScope&) const
+{
+    if (parentCallback != nullptr)
+        if (auto* v = parentCallback->localProperties.getVarPointer(name))
+            return *v;
+
+    return {};
+}
+
+void RootObject::CallbackLocalReference::store(const EvaluationScope&, const juce::var& newValue) const
+{
+    if (parentCallback != nullptr)
+        parentCallback->localProperties.set(name, newValue);
+}
+
+//==============================================================================
+RootObject::CallbackParameterReference::CallbackParameterReference(const SourcePosition& position,
+                                                                   juce::var* parameterSlot) noexcept
+    : Expression(position), data(parameterSlot)
+{
+}
+
+juce::var RootObject::CallbackParameterReference::evaluate(const EvaluationScope&) const
+{
+    return data != nullptr ? *data : juce::var();
+}
+
+//==============================================================================
+RootObject::GlobalReference::GlobalReference(const SourcePosition& position, juce::DynamicObject* globalsObject,
+                                             const juce::Identifier& n) noexcept
+    : Expression(position), globals(globalsObject), id(n)
+{
+}
+
+juce::var RootObject::GlobalReference::evaluate(const EvaluationScope&) const
+{
+    return globals != nullptr ? globals->getProperty(id) : juce::var();
+}
+
+void RootObject::GlobalReference::store(const EvaluationScope&, const juce::var& newValue) const
+{
+    if (globals != nullptr)
+        globals->setProperty(id, newValue);
+}
+
+//==============================================================================
+RootObject::RegisterName::RegisterName(const SourcePosition& position, JavascriptNamespace* ns, int slotIndex) noexcept
+    : Expression(position), registerNamespace(ns), indexInRegister(slotIndex)
+{
+    if (ns != nullptr)
+    {
+        data = ns->getRegisterSlot(slotIndex);
+
+        if (juce::isPositiveAndBelow(slotIndex, JavascriptNamespace::NumRegisters))
+            name = ns->registerNames[slotIndex];
+    }
+}
+
+juce::var RootObject::RegisterName::evaluate(const EvaluationScope&) const
+{
+    return data != nullptr ? *data : juce::var();
+}
+
+void RootObject::RegisterName::store(const EvaluationScope&, const juce::var& newValue) const
+{
+    if (data != nullptr)
+        *data = newValue;
+}
+
+//==============================================================================
+RootObject::ConstReference::ConstReference(const SourcePosition& position, JavascriptNamespace* namespaceToUse,
+                                           int constantIndex) noexcept
+    : Expression(position), ns(namespaceToUse), index(constantIndex)
+{
+}
+
+RootObject::ConstReference::~ConstReference() = default;
+
+juce::var RootObject::ConstReference::evaluate(const EvaluationScope&) const
+{
+    if (auto* n = ns.get())
+        if (juce::isPositiveAndBelow(index, n->constObjects.size()))
+            return n->constObjects.getValueAt(index);
+
+    return {};
+}
+
+void RootObject::ConstReference::store(const EvaluationScope&, const juce::var&) const
+{
+    throwError("Can't assign to this expression!");
+}
+
+juce::Identifier RootObject::ConstReference::referencedName() const
+{
+    if (auto* n = ns.get())
+        return n->constObjects.getName(index);
+
+    return {};
+}
+
+bool RootObject::ConstReference::isFoldable() const
+{
+    EvaluationScope noScope(nullptr, nullptr, nullptr);
+    const auto v = evaluate(noScope);
+    return !(v.isArray() || v.isObject());
+}
+
+//==============================================================================
+RootObject::ObjectDeclaration::ObjectDeclaration(const SourcePosition& position) noexcept : Expression(position) {}
+
+juce::var RootObject::ObjectDeclaration::evaluate(const EvaluationScope& scope) const
+{
+    juce::DynamicObject::Ptr newObject(new juce::DynamicObject());
+
+    const int numProperties = juce::jmin(names.size(), initialisers.size());
+
+    for (int i = 0; i < numProperties; ++i)
+        newObject->setProperty(names[i], initialisers.getUnchecked(i)->evaluate(scope));
+
+    return newObject.get();
+}
+
+RootObject::Statement* RootObject::ObjectDeclaration::childAt(int index) const
+{
+    return initialisers[index];
+}
+
+bool RootObject::ObjectDeclaration::replaceChild(StatementPtr& newChild, Statement* oldChild)
+{
+    const int i = indexOfChild(initialisers, oldChild);
+    auto* e = dynamic_cast<Expression*>(newChild.get());
+
+    if (i < 0 || e == nullptr)
+        return false;
+
+    newChild.release();
+    initialisers.set(i, e, true);
+    return true;
+}
+
+//==============================================================================
+RootObject::ArrayDeclaration::ArrayDeclaration(const SourcePosition& position) noexcept : Expression(position) {}
+
+juce::var RootObject::ArrayDeclaration::evaluate(const EvaluationScope& scope) const
+{
+    juce::Array<juce::var> a;
+    a.ensureStorageAllocated(values.size());
+
+    for (auto* v : values)
+        a.add(v->evaluate(scope));
+
+    return a;
+}
+
+RootObject::Statement* RootObject::ArrayDeclaration::childAt(int index) const
+{
+    return values[index];
+}
+
+bool RootObject::ArrayDeclaration::replaceChild(StatementPtr& newChild, Statement* oldChild)
+{
+    const int i = indexOfChild(values, oldChild);
+    auto* e = dynamic_cast<Expression*>(newChild.get());
+
+    if (i < 0 || e == nullptr)
+        return false;
+
+    newChild.release();
+    values.set(i, e, true);
+    return true;
+}
+
+//==============================================================================
+RootObject::ExpressionList::ExpressionList(const SourcePosition& position) noexcept : Expression(position) {}
+
+RootObject::Statement* RootObject::ExpressionList::childAt(int index) const
+{
+    return expressions[index];
+}
+
+} // namespace runa

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "scripting/objects/DebugableObjectBase.h"
+
+namespace runa
+{
+
+/** Base of everything a script calls methods on: the built-in namespaces,
+    script objects and the interpreter's built-in classes.
+
+    A concrete class fills two fixed tables in its constructor: a table of
+    named constants and a method table of six rows (one per argument count 0
+    to 5) of 64 slots, each pairing a name with a wrapper that unpacks the
+    arguments and calls the real member. The tables are not changed after
+    construction and are read without locking.
+*/
+class ApiClass : public juce::ReferenceCountedObject, public DebugableObjectBase
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<ApiClass>;
+
+    using call0 = juce::var (*)(ApiClass*);
+    using call1 = juce::var (*)(ApiClass*, juce::var);
+    using call2 = juce::var (*)(ApiClass*, juce::var, juce::var);
+    using call3 = juce::var (*)(ApiClass*, juce::var, juce::var, juce::var);
+    using call4 = juce::var (*)(ApiClass*, juce::var, juce::var, juce::var, juce::var);
+    using call5 = juce::var (*)(ApiClass*, juce::var, juce::var, juce::var, juce::var, juce::var);
+
+    static constexpr int NumRows = 6;
+    static constexpr int NumSlots = 64;
+    static constexpr int NumInlineConstants = 8;
+
+    /** A named value; an empty name marks a free slot. */
+    struct Constant
+    {
+        juce::Identifier name;
+        juce::var value;
+    };
+
+    explicit ApiClass(int numConstants);
+    ~ApiClass() override;
+
+    /** Stores the pair in the first free constant slot; dropped when none is free. */
+    void addConstant(const juce::String& name, const juce::var& value);
+
+    /** Registers a method in the first free slot of its row; dropped when the
+        row is full. */
+    void addFunction(const juce::Identifier& name, call0 f);
+    void addFunction(const juce::Identifier& name, call1 f);
+    void addFunction(const juce::Identifier& name, call2 f);
+    void addFunction(const juce::Identifier& name, call3 f);
+    void addFunction(const juce::Identifier& name, call4 f);
+    void addFunction(const juce::Identifier& name, call5 f);
+
+    /** Index of the first constant slot of that name, or -1. */
+    int findConstant(const juce::Identifier& name) const noexcept;
+
+    juce::Identifier constantNameAt(int index) const noexcept;
+
+    /** The value at the index; void outside the slots. */
+    juce::var constantValueAt(int index) const override;
+
+    int getNumConstants() const noexcept { return numConstants; }
+
+    /** Lowest slot index first, and within a slot the lowest argument count.
+        (-1, -1) and false when no slot has the name. */
+    bool findFunction(const juce::Identifier& name, int& index, int& numArgs) const noexcept;
+
+    /** Calls the wrapper with the first numArgs values of args; void without
+        a call for a count outside 0..5 or an index outside 0..63. A text the
+        wrapper throws passes to the caller. */
+    juce::var callWrapper(int index, const juce::var* args, int numArgs);
+
+    /** Appends every method name and sorts the list. */
+    void collectMethodNames(juce::Array<juce::Identifier>& names) const override;
+
+    /** Appends the names of the used constant slots in slot order. */
+    void collectConstantNames(juce::Array<juce::Identifier>& names) const override;
+
+    /** Adds a weak reference to a debuggable function value held by a callback
+        of this object (once). */
+    void addCallbackFunction(const juce::var& function);
+
+    /** Marks a method as depending only on its arguments, so that a call with
+        constant arguments is a constant expression. */
+    void addPureFunction(const juce::Identifier& name);
+    bool isPureFunction(const juce::Identifier& name) const noexcept;
+
+    // Debugger answers
+    juce::String debugNameText() const override { return objectTypeId().toString(); }
+    bool debugWatchable() const override { return false; }
+    int debugChildCount() const override { return numConstants; }
+
+private:
+    juce::Array<juce::WeakReference<DebugableObjectBase>> callbackFunctions;
+
+    juce::Identifier functionNames[NumRows][NumSlots];
+    call0 functions0[NumSlots] = {};
+    call1 functions1[NumSlots] = {};
+    call2 functions2[NumSlots] = {};
+    call3 functions3[NumSlots] = {};
+    call4 functions4[NumSlots] = {};
+    call5 functions5[NumSlots] = {};
+
+    Constant inlineConstants[NumInlineConstants];
+    int numConstants = 0;
+    Constant* constants = nullptr;
+    std::unique_ptr<Constant[]> heapConstants;
+
+    juce::Array<juce::Identifier> pureFunctionNames;
+
+    template <typename FunctionType>
+    void addToRow(int row, FunctionType* slots, const juce::Identifier& name, FunctionType f);
+
+    JUCE_DECLARE_NON_COPYABLE(ApiClass)
+};
+
+} // namespace runa

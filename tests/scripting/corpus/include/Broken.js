@@ -1,0 +1,3 @@
+// Included by err_include_syntax_error.js.
+var fine = 1;
+var b = ;

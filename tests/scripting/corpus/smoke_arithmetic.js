@@ -1,0 +1,12 @@
+// Integer and double arithmetic, precedence and grouping.
+var a = 1 + 2 * 3;
+print(a);
+print((1 + 2) * 3);
+print(7 % 4, 10 - 2 - 3);
+print(1.5 * 2);
+print(-a, !0, !a);
+// expect: 7
+// expect: 9
+// expect: 3 5
+// expect: 3.0
+// expect: -7 true false

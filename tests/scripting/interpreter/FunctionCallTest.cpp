@@ -1,0 +1,208 @@
+#include "scripting/interpreter/FunctionCall.h"
+#include "scripting/interpreter/UnqualifiedName.h"
+
+#include "tests/scripting/interpreter/ScriptEngineFixture.h"
+
+namespace runa
+{
+namespace
+{
+
+/** A namespace-like API class: "TestApi.sum5(...)", "TestApi.fail(x)" and
+    the constant "TestApi.MAX". */
+struct TestApi : public ApiClass
+{
+    TestApi() : ApiClass(1)
+    {
+        addConstant("MAX", 127);
+        addFunction("sum5", sum5);
+        addFunction("fail", fail);
+        addFunction("twice", twice);
+        addPureFunction("twice");
+    }
+
+    juce::Identifier objectTypeId() const override { return "TestApi"; }
+
+    static juce::var sum5(ApiClass*, juce::var a, juce::var b, juce::var c, juce::var d, juce::var e)
+    {
+        return static_cast<int>(a) + static_cast<int>(b) + static_cast<int>(c) + static_cast<int>(d) +
+               static_cast<int>(e);
+    }
+
+    static juce::var fail(ApiClass*, juce::var message) { throw message.toString(); }
+
+    static juce::var twice(ApiClass*, juce::var x) { return static_cast<int>(x) * 2; }
+};
+
+/** A script object with a two-argument method "add" and the constant "ID". */
+struct TestObject : public ConstScriptingObject
+{
+    TestObject() : ConstScriptingObject(nullptr, 1)
+    {
+        addConstant("ID", 42);
+        addFunction("add", add);
+    }
+
+    juce::Identifier objectTypeId() const override { return "TestObject"; }
+
+    static juce::var add(ApiClass* self, juce::var a, juce::var b)
+    {
+        static_cast<TestObject*>(self)->numCalls++;
+        return static_cast<int>(a) + static_cast<int>(b);
+    }
+
+    int numCalls = 0;
+};
+
+class CallTest : public testing_helpers::ScriptEngineFixture
+{
+protected:
+    CallTest()
+    {
+        engine.addApiClass(new TestApi());
+        engine.getRoot()->setMethod("makeObject",
+                                    [this](const juce::var::NativeFunctionArgs&) -> juce::var
+                                    {
+                                        lastObject = new TestObject();
+                                        return lastObject.get();
+                                    });
+    }
+
+    juce::ReferenceCountedObjectPtr<TestObject> lastObject;
+};
+
+TEST_F(CallTest, FunctionValueArguments)
+{
+    run("function f(a, b) { return typeof(b); }");
+    EXPECT_EQ(eval("f(1)").toString(), "undefined");
+    EXPECT_EQ(eval("f(1, 2, 3)").toString(), "number");
+
+    // Argument expressions after the sixteenth are never evaluated.
+    run("var count = 0; function inc() { count++; return count; } function g() { return 0; }");
+    run("g(inc(), inc(), inc(), inc(), inc(), inc(), inc(), inc(), inc(), inc(),"
+        "  inc(), inc(), inc(), inc(), inc(), inc(), inc(), inc(), inc(), inc());");
+    EXPECT_EQ(static_cast<int>(eval("count")), 16);
+}
+
+TEST_F(CallTest, ThisAndCallerVariables)
+{
+    run("var o = {}; o.self = function() { return this; };");
+    EXPECT_TRUE(static_cast<bool>(eval("o.self() == o")));
+
+    // Names the callee does not declare are found along the calls.
+    run("function inner() { return hidden; } function outer() { var hidden = 5; return inner(); }");
+    EXPECT_EQ(static_cast<int>(eval("outer()")), 5);
+}
+
+TEST_F(CallTest, LookupFailures)
+{
+    EXPECT_TRUE(errorOf("var o = {}; o.nope();").startsWith("Unknown function 'nope'"));
+    EXPECT_TRUE(errorOf("var x = 5; x();").startsWith("This expression is not a function!"));
+}
+
+TEST_F(CallTest, CapturedValuesAreSharedByEveryHolder)
+{
+    run("var fs = []; for (i = 0; i < 3; i++) { fs[i] = function [i]() { return i; }; }");
+    EXPECT_TRUE(static_cast<bool>(eval("fs[0] == fs[2]")));
+    EXPECT_EQ(static_cast<int>(eval("fs[0]()")), 2);
+}
+
+TEST_F(CallTest, InlineFunctions)
+{
+    run("inline function nothing() { local x = 1; }"
+        "inline function add(a, b) { local sum = a + b; return sum; }"
+        "var byValue = nothing;");
+
+    EXPECT_EQ(eval("typeof(nothing())").toString(), "void");
+    EXPECT_EQ(eval("typeof(byValue())").toString(), "undefined");
+    EXPECT_EQ(static_cast<int>(eval("add(2, 3)")), 5);
+}
+
+TEST_F(CallTest, GatheringMoreThanFiveArgumentsStaysInsideItsSlots)
+{
+    run("inline function six(a, b, c, d, e, f) { return a + e + f; }"
+        "var viaValue = six; var holder = {}; holder.g = six;");
+
+    // Through a value only five arguments are gathered; the sixth parameter reads void.
+    EXPECT_EQ(static_cast<int>(eval("viaValue(1, 2, 3, 4, 5, 6, 7, 8)")), 6);
+    EXPECT_EQ(static_cast<int>(eval("holder.g(1, 2, 3, 4, 5, 6, 7, 8, 9)")), 6);
+    EXPECT_EQ(static_cast<int>(eval("six(1, 2, 3, 4, 5, 6)")), 12);
+}
+
+TEST_F(CallTest, ApiClassCalls)
+{
+    EXPECT_EQ(static_cast<int>(eval("TestApi.sum5(1, 2, 3, 4, 5)")), 15);
+    EXPECT_EQ(static_cast<int>(eval("TestApi.MAX")), 127);
+
+    auto r = juce::Result::ok();
+    engine.evaluateExpression("TestApi.fail('broken')", &r);
+    EXPECT_TRUE(r.getErrorMessage().startsWith("Line 1, column ")) << r.getErrorMessage();
+    EXPECT_TRUE(r.getErrorMessage().endsWith(": broken ")) << r.getErrorMessage();
+
+    // A text thrown while an argument is evaluated is located at the call too.
+    run("var shortBuffer = makeBuffer(2);");
+    engine.evaluateExpression("TestApi.twice(shortBuffer[9])", &r);
+    EXPECT_TRUE(r.getErrorMessage().startsWith("Line 1, column ")) << r.getErrorMessage();
+    EXPECT_TRUE(r.getErrorMessage().endsWith("Invalid sample index: 9 ")) << r.getErrorMessage();
+}
+
+TEST_F(CallTest, ApiObjectInAConstantIsResolvedOnceAndChecked)
+{
+    run("const var obj = makeObject();");
+    EXPECT_EQ(static_cast<int>(eval("obj.add(1, 2)")), 3);
+    EXPECT_EQ(static_cast<int>(eval("obj.ID")), 42);
+
+    // A wrong argument count raises on every run, with no call made.
+    run("function wrong() { return obj.add(1); } function tooMany() { return obj.add(1, 2, 3, 4, 5, 6, 7); }");
+    lastObject->numCalls = 0;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_TRUE(errorOf("wrong();").startsWith("argument amount mismatch: 1, Expected: 2"));
+        EXPECT_TRUE(errorOf("tooMany();").startsWith("argument amount mismatch: 7, Expected: 2"));
+    }
+
+    EXPECT_EQ(lastObject->numCalls, 0);
+    EXPECT_TRUE(errorOf("obj.missing();").startsWith("function not found"));
+
+    // An object that is not held in a constant resolves at every call.
+    run("var loose = makeObject(); var s = loose.add(4, 5);");
+    EXPECT_EQ(static_cast<int>(eval("s")), 9);
+}
+
+TEST_F(CallTest, FoldableApiCalls)
+{
+    RunaJavascriptEngine::RootObject::SourcePosition position("x", "");
+    using Root = RunaJavascriptEngine::RootObject;
+
+    ApiClass::Ptr api(new TestApi());
+    int index = -1, numArgs = -1;
+    ASSERT_TRUE(api->findFunction("twice", index, numArgs));
+
+    Root::ApiCall pure(position, api.get(), numArgs, index);
+    pure.functionName = "twice";
+    pure.argumentList[0] = std::make_unique<Root::LiteralValue>(position, 4);
+    EXPECT_TRUE(pure.isFoldable());
+
+    ASSERT_TRUE(api->findFunction("fail", index, numArgs));
+    Root::ApiCall impure(position, api.get(), numArgs, index);
+    impure.functionName = "fail";
+    impure.argumentList[0] = std::make_unique<Root::LiteralValue>(position, 4);
+    EXPECT_FALSE(impure.isFoldable());
+
+    Root::ApiCall missing(position, nullptr, 0, 0);
+    Root::EvaluationScope noScope(nullptr, nullptr, nullptr);
+
+    try
+    {
+        missing.evaluate(noScope);
+        FAIL();
+    }
+    catch (const Root::Error& e)
+    {
+        EXPECT_EQ(e.errorMessage, "API class does not exist");
+    }
+}
+
+} // namespace
+} // namespace runa

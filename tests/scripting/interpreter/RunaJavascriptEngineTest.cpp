@@ -1,0 +1,362 @@
+#include "scripting/interpreter/RunaJavascriptEngine.h"
+
+#include "scripting/interpreter/Callback.h"
+#include "scripting/interpreter/FunctionCall.h"
+#include "scripting/interpreter/JavascriptNamespace.h"
+#include "scripting/interpreter/UnqualifiedName.h"
+#include "tests/scripting/interpreter/ScriptEngineFixture.h"
+
+#include <thread>
+
+namespace runa
+{
+namespace
+{
+
+using Root = RunaJavascriptEngine::RootObject;
+using EngineTest = testing_helpers::ScriptEngineFixture;
+
+TEST_F(EngineTest, ErrorTexts)
+{
+    engine.addCallback("onNoteOn", 0, 0.0);
+    engine.addCallback("onInit", 0, 0.0);
+
+    struct Case
+    {
+        bool recording;
+        const char* function;
+        const char* externalLocation;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        {false, "onNoteOn", "", "onNoteOn() - Line 3, column 5: msg "},
+        {false, "onInit", "", "Line 3, column 5: msg "},
+        {false, "eval", "", "Line 3, column 5: msg "},
+        {false, "onNoteOn", "Scripts/file.js", "Scripts/file.js (3): msg "},
+        {true, "onNoteOn", "", "msg \n:\t\t\tonNoteOn() - Line 3, column 5\t\n"},
+    };
+
+    for (const auto& c : cases)
+    {
+        engine.setCallStackRecording(c.recording);
+
+        auto e = Root::Error::fromMessage("msg");
+        e.lineNumber = 3;
+        e.columnNumber = 5;
+        e.externalLocation = c.externalLocation;
+
+        EXPECT_EQ(e.getErrorText(*engine.getRoot(), c.function), c.expected) << c.function;
+
+        if (!c.recording && c.externalLocation[0] == 0 && juce::String(c.function) == "onNoteOn")
+        {
+            EXPECT_EQ(e.externalLocation, "onNoteOn()");
+        }
+    }
+}
+
+TEST_F(EngineTest, ErrorsCarryTheirPosition)
+{
+    auto r = juce::Result::ok();
+    engine.evaluateExpression("1 +\n  'a' - 1", &r);
+    EXPECT_TRUE(r.getErrorMessage().startsWith("Line 2, column ")) << r.getErrorMessage();
+
+    // runCode reports errors raised while running by their message alone.
+    EXPECT_EQ(errorOf("var x = 'a' - 1;"), "'-' is not allowed on the String type");
+    EXPECT_TRUE(errorOf("var x = ;").isNotEmpty());
+}
+
+TEST_F(EngineTest, Callbacks)
+{
+    engine.addCallback("onControl", 2, 11.6);
+    engine.addCallback("onTimer", 0, 0.0);
+
+    run("var got = 0;"
+        "function onControl(component, value) { local doubled = value * 2; got = doubled; return component; }");
+
+    engine.setCallbackArgument(0, 0, "knob");
+    engine.setCallbackArgument(0, 1, 21);
+    engine.setCallbackArgument(5, 0, 1);
+
+    auto r = juce::Result::fail("untouched");
+    EXPECT_EQ(engine.executeCallback(0, &r).toString(), "knob");
+    EXPECT_TRUE(r.wasOk());
+    EXPECT_EQ(static_cast<int>(eval("got")), 42);
+
+    // After a run the parameters and locals are void again.
+    auto* c = engine.getRoot()->getSpecialData().callbacks[0];
+    EXPECT_TRUE(c->parameterValues[0].isVoid());
+    EXPECT_TRUE(c->parameterValues[1].isVoid());
+    EXPECT_TRUE(c->localProperties["doubled"].isVoid());
+
+    // Undefined callbacks and indexes past the list run nothing.
+    r = juce::Result::fail("untouched");
+    EXPECT_TRUE(engine.executeCallback(1, &r).isVoid());
+    EXPECT_TRUE(engine.executeCallback(7, &r).isVoid());
+    EXPECT_EQ(r.getErrorMessage(), "untouched");
+}
+
+TEST_F(EngineTest, CallbackErrorNamesTheCallback)
+{
+    engine.addCallback("onNoteOn", 0, 0.0);
+    run("function onNoteOn()\n{\n    var x = 'a' - 1;\n}");
+
+    auto r = juce::Result::ok();
+    EXPECT_TRUE(engine.executeCallback(0, &r).isVoid());
+    EXPECT_TRUE(r.getErrorMessage().startsWith("onNoteOn() - Line 3, column ")) << r.getErrorMessage();
+    EXPECT_TRUE(r.getErrorMessage().endsWith(": '-' is not allowed on the String type ")) << r.getErrorMessage();
+}
+
+TEST_F(EngineTest, RunawayScriptsEndWithATimeOut)
+{
+    EXPECT_DOUBLE_EQ(RunaJavascriptEngine().maximumExecutionTime.inSeconds(), 15.0);
+
+    engine.maximumExecutionTime = juce::RelativeTime::milliseconds(100);
+
+    for (const auto* code : {"while (true) { }", "for (i = 0; ; i++) { var x = 1; }", "do { } while (true);",
+                             "function f() { } while (true) { f(); }", "inline function g() { while (true) { } } g();"})
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_EQ(errorOf(code), "Execution timeout") << code;
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 60000.0) << code;
+    }
+
+    // The engine stays usable after a time-out.
+    run("var afterwards = 1;");
+    EXPECT_EQ(static_cast<int>(eval("afterwards")), 1);
+
+    engine.addCallback("onTimer", 0, 0.0);
+    run("function onTimer() { while (true) { } }");
+    auto r = juce::Result::ok();
+    engine.executeCallback(0, &r);
+    EXPECT_TRUE(r.getErrorMessage().contains("Execution timeout")) << r.getErrorMessage();
+}
+
+TEST_F(EngineTest, AbortStopsARunningLoopOnAnotherThread)
+{
+    engine.maximumExecutionTime = juce::RelativeTime(0.0);
+
+    std::thread stopper(
+        [this]
+        {
+            juce::Thread::sleep(50);
+            engine.abortExecution();
+        });
+
+    const auto message = errorOf("while (true) { }");
+    stopper.join();
+    EXPECT_EQ(message, "Execution aborted");
+}
+
+struct AbortListener
+{
+    int numCalls = 0;
+    JUCE_DECLARE_WEAK_REFERENCEABLE(AbortListener)
+};
+
+TEST(RunaJavascriptEngineAbort, ListenersAreToldOnceOnAbortAndOnDestruction)
+{
+    AbortListener onAbort, onDestruction;
+
+    {
+        RunaJavascriptEngine engine;
+        engine.getAbortBroadcaster().addListener(
+            onAbort, [](AbortListener& l, bool) { ++l.numCalls; }, false);
+        engine.abortExecution();
+        engine.abortExecution();
+    }
+
+    {
+        RunaJavascriptEngine engine;
+        engine.getAbortBroadcaster().addListener(
+            onDestruction, [](AbortListener& l, bool shutDown) { l.numCalls += shutDown ? 1 : 100; }, false);
+    }
+
+    EXPECT_EQ(onAbort.numCalls, 1);
+    EXPECT_EQ(onDestruction.numCalls, 1);
+}
+
+TEST_F(EngineTest, UnboundedRecursionEndsWithAnError)
+{
+    EXPECT_EQ(errorOf("function f(n) { return f(n + 1); } f(0);"), "Maximum call depth exceeded");
+    EXPECT_EQ(errorOf("inline function g(n) { return g(n + 1); } g(0);"), "Maximum call depth exceeded");
+
+    // A recursion within the limit runs.
+    run("function depth(n) { if (n == 0) { return 0; } return 1 + depth(n - 1); }");
+    EXPECT_EQ(static_cast<int>(eval("depth(100)")), 100);
+}
+
+TEST_F(EngineTest, InlineFunctionEntryPoints)
+{
+    run("inline function add(a, b) { return a + b; } var f = add; var notInline = 3;");
+
+    const juce::var args[] = {2, 3};
+    auto r = juce::Result::ok();
+    EXPECT_EQ(static_cast<int>(engine.runInlineFunction(eval("f"), args, &r, -1)), 5);
+    EXPECT_TRUE(r.wasOk());
+
+    EXPECT_TRUE(engine.runInlineFunction(eval("f"), args, &r, 1).isVoid());
+    EXPECT_EQ(r.getErrorMessage(), "Argument amount mismatch.");
+
+    EXPECT_TRUE(engine.runInlineFunction(eval("notInline"), args, &r, 2).isVoid());
+    EXPECT_EQ(r.getErrorMessage(), "No valid function");
+
+    EXPECT_NE(engine.findInlineFunction("add"), nullptr);
+    EXPECT_EQ(engine.findInlineFunction("Missing.add"), nullptr);
+    EXPECT_TRUE(RunaJavascriptEngine::isInlineFunctionValue(eval("f")));
+    EXPECT_TRUE(RunaJavascriptEngine::isCallableValue(eval("f")));
+}
+
+TEST_F(EngineTest, ThisObjectOfInlineFunctionsCalledFromOutside)
+{
+    run("inline function me() { return this; }");
+    const auto f = eval("me");
+
+    juce::DynamicObject::Ptr target(new juce::DynamicObject());
+    auto r = juce::Result::ok();
+    const auto v = engine.callFunctionObject(f, juce::var::NativeFunctionArgs(juce::var(target.get()), nullptr, 0), &r);
+    EXPECT_TRUE(r.wasOk()) << r.getErrorMessage();
+    EXPECT_EQ(v.getObject(), target.get());
+
+    RunaJavascriptEngine fresh;
+    fresh.runCode("inline function me() { return this; }");
+    const auto g = fresh.evaluateExpression("me");
+    EXPECT_TRUE(fresh.callFunctionObject(g, juce::var::NativeFunctionArgs({}, nullptr, 0), &r).isUndefined());
+}
+
+TEST_F(EngineTest, CallsFromOutside)
+{
+    run("function twice(x) { return x * 2; } var nested = {}; nested.inner = function(x) { return x + 1; };");
+
+    const juce::var args[] = {21};
+    auto r = juce::Result::ok();
+    EXPECT_EQ(static_cast<int>(engine.callFunctionByName("twice", juce::var::NativeFunctionArgs({}, args, 1), &r)), 42);
+    EXPECT_EQ(static_cast<int>(engine.callFunctionByName("inner", juce::var::NativeFunctionArgs({}, args, 1), &r)), 22);
+
+    EXPECT_TRUE(engine.callFunctionByName("missing", juce::var::NativeFunctionArgs({}, args, 1), &r).isUndefined());
+    EXPECT_TRUE(r.failed());
+
+    // An object that contains itself is searched once.
+    run("var loop = {}; loop.self = loop;");
+    EXPECT_TRUE(engine.callFunctionByName("missing", juce::var::NativeFunctionArgs({}, args, 1), &r).isUndefined());
+
+    juce::DynamicObject::Ptr scope(new juce::DynamicObject());
+    EXPECT_EQ(static_cast<int>(
+                  engine.callFunctionWithScope("twice", juce::var::NativeFunctionArgs({}, args, 1), &r, scope.get())),
+              42);
+    EXPECT_EQ(static_cast<int>(scope->getProperty("x")), 21);
+
+    EXPECT_TRUE(engine.callFunctionObject(juce::var(3), juce::var::NativeFunctionArgs({}, args, 1), &r).isVoid());
+}
+
+TEST_F(EngineTest, ErrorsInsideFunctionValuesReachTheCaller)
+{
+    run("function broken() { return 'a' - 1; }");
+    auto r = juce::Result::ok();
+    EXPECT_TRUE(engine.callFunctionObject(eval("broken"), juce::var::NativeFunctionArgs({}, nullptr, 0), &r).isVoid());
+    EXPECT_TRUE(r.getErrorMessage().contains("'-' is not allowed on the String type")) << r.getErrorMessage();
+}
+
+TEST_F(EngineTest, RootFunctions)
+{
+    EXPECT_EQ(eval("typeof(trace)").toString(), "function");
+    EXPECT_EQ(eval("typeof([1])").toString(), "object");
+    const auto typeOf = engine.getRoot()->getProperty("typeof");
+    EXPECT_EQ(typeOf.getNativeFunction()(juce::var::NativeFunctionArgs({}, nullptr, 0)).toString(), "void");
+    EXPECT_EQ(eval("typeof('x')").toString(), "string");
+    EXPECT_EQ(eval("typeof(true)").toString(), "number");
+    EXPECT_EQ(static_cast<int>(eval("charToInt('A')")), 65);
+    EXPECT_EQ(static_cast<int>(eval("charToInt('')")), 0);
+    EXPECT_EQ(static_cast<int>(eval("SyncNotification + AsyncNotification + AsyncHiPriorityNotification")),
+              911 + 912 + 913);
+    EXPECT_EQ(static_cast<int>(eval("eval('1 + 2')")), 3);
+
+    run("exec('var executed = 7;');");
+    EXPECT_EQ(static_cast<int>(eval("executed")), 7);
+}
+
+TEST_F(EngineTest, NamesAndStorage)
+{
+    EXPECT_TRUE(eval("neverDeclared").isUndefined());
+    EXPECT_TRUE(errorOf("neverDeclared = 1;").startsWith("Unqualified assignments are not supported anymore."));
+    EXPECT_FALSE(engine.getRoot()->hasProperty("neverDeclared"));
+
+    // A function at statement level becomes a root property.
+    run("function declared() { }");
+    EXPECT_TRUE(engine.getRoot()->hasProperty("declared"));
+
+    auto& data = engine.getRoot()->getSpecialData();
+    run("var v = 1; const var c = 2; reg r = 3; global g = 4;");
+
+    using Kind = Root::RunaSpecialData::VariableStorageType;
+    const Root::SourcePosition position("x", "");
+
+    struct Clash
+    {
+        Kind declared;
+        const char* name;
+        const char* existing;
+    };
+
+    const Clash clashes[] = {
+        {Kind::ConstVariables, "v", "variable"},
+        {Kind::RootScope, "c", "const variable"},
+        {Kind::RootScope, "r", "register variable"},
+        {Kind::Register, "g", "global variable"},
+        {Kind::Globals, "v", "variable"},
+    };
+
+    for (const auto& c : clashes)
+    {
+        try
+        {
+            data.checkStorageClash(c.declared, c.name, position);
+            ADD_FAILURE() << c.name;
+        }
+        catch (const Root::Error& e)
+        {
+            EXPECT_EQ(e.errorMessage,
+                      "Identifier " + juce::String(c.name) + " is already defined as " + juce::String(c.existing));
+        }
+    }
+
+    // Same kind again, local variables and new names are no clash.
+    EXPECT_NO_THROW(data.checkStorageClash(Kind::RootScope, "v", position));
+    EXPECT_NO_THROW(data.checkStorageClash(Kind::LocalScope, "c", position));
+    EXPECT_NO_THROW(data.checkStorageClash(Kind::ConstVariables, "fresh", position));
+
+    EXPECT_EQ(data.findNamespace("root"), &data);
+    EXPECT_EQ(data.findNamespace("nowhere"), nullptr);
+
+    run("namespace Space { const var inner = 4; }");
+    EXPECT_NE(data.findNamespace("Space"), nullptr);
+    EXPECT_TRUE(engine.lookUpName("Space").isObject());
+    EXPECT_TRUE(engine.lookUpName("nothingAtAll").isUndefined());
+
+    // The first defined value wins: an undefined root property does not hide
+    // a global of the same name.
+    engine.getRoot()->setProperty("shadowed", juce::var::undefined());
+    data.globals->setProperty("shadowed", 5);
+    EXPECT_EQ(static_cast<int>(engine.lookUpName("shadowed")), 5);
+}
+
+TEST_F(EngineTest, ConstantsThatHoldContainersAreNotFoldable)
+{
+    run("const var number = 3; const var list = [1, 2];");
+    auto& data = engine.getRoot()->getSpecialData();
+
+    const Root::SourcePosition position("x", "");
+    const Root::ConstReference number(position, &data, data.constObjects.indexOf("number"));
+    const Root::ConstReference list(position, &data, data.constObjects.indexOf("list"));
+
+    EXPECT_TRUE(number.isFoldable());
+    EXPECT_FALSE(list.isFoldable());
+    EXPECT_EQ(number.referencedName().toString(), "number");
+
+    // An element written through the constant is seen by every reader.
+    run("list[0] = 9;");
+    EXPECT_EQ(static_cast<int>(eval("list[0]")), 9);
+}
+
+} // namespace
+} // namespace runa
