@@ -458,7 +458,13 @@ juce::var RunaJavascriptEngine::callFunctionObject(const juce::var& function, co
 juce::var RunaJavascriptEngine::callFunctionObjectUnchecked(const juce::var& function,
                                                             const juce::var::NativeFunctionArgs& args)
 {
-    const juce::ScopedValueSetter<bool> externalCall(externalCallRunning, true);
+    struct ExternalCallFlag
+    {
+        explicit ExternalCallFlag(std::atomic<bool>& f) : flag(f), previous(f.exchange(true)) {}
+        ~ExternalCallFlag() { flag.store(previous); }
+        std::atomic<bool>& flag;
+        const bool previous;
+    } externalCall(externalCallRunning);
     const RootObject::ExecutionBudget budget(*root, maximumExecutionTime);
     const RootObject::EvaluationScope s(nullptr, root.get(), root.get());
 

@@ -325,7 +325,8 @@ private:
     juce::ReferenceCountedObjectPtr<RootObject> root;
     juce::DynamicObject::Ptr spareScope;
 
-    bool externalCallRunning = false;
+    // set around calls of function values from outside; calls may come from several threads
+    std::atomic<bool> externalCallRunning{false};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(RunaJavascriptEngine)
     JUCE_DECLARE_NON_COPYABLE(RunaJavascriptEngine)
