@@ -212,13 +212,13 @@ ScriptRoot::StatementPtr ScriptParser::readStatement()
         if (t == T::include_)
             return readInclude();
         if (t == T::inline_)
-            return readInlineFunction();
+            return readInlineFunction(*currentNamespace);
         if (t == T::const_)
-            return readConstVar();
+            return readConstVar(*currentNamespace);
         if (t == T::var)
             return readVar();
         if (t == T::reg)
-            return readRegisterVar();
+            return readRegisterVar(*currentNamespace);
         if (t == T::global)
             return readGlobalVar();
         if (t == T::local)
@@ -364,16 +364,28 @@ ScriptRoot::StatementPtr ScriptParser::readForLoop()
     // for (name in collection): the expression step returned the collection
     // and registered the name without a loop. Nested headers are complete
     // before this one, so the name of this loop is the last one without a loop.
+    // Other names without a loop come from "in" written outside a loop
+    // header; they are dropped here, so that they cannot hide the loop
+    // variable of this or a later loop.
     auto loop = std::make_unique<LoopStatement>(location, false);
     loop->isCollectionLoop = true;
 
+    bool claimed = false;
+
     for (int i = iteratorNames.size(); --i >= 0;)
     {
-        if (iteratorNames.getReference(i).loop == nullptr)
+        auto& entry = iteratorNames.getReference(i);
+
+        if (entry.loop != nullptr)
+            continue;
+
+        if (!claimed)
         {
-            iteratorNames.getReference(i).loop = loop.get();
-            break;
+            entry.loop = loop.get();
+            claimed = true;
         }
+        else
+            iteratorNames.remove(i);
     }
 
     loop->collection.reset(static_cast<Expression*>(initialiser.release()));
@@ -554,20 +566,20 @@ ScriptRoot::StatementPtr ScriptParser::readVar()
     return s;
 }
 
-ScriptRoot::StatementPtr ScriptParser::readConstVar()
+ScriptRoot::StatementPtr ScriptParser::readConstVar(JavascriptNamespace& ns)
 {
     accept(TokenTypes::var);
 
     if (currentFunctionObject != nullptr || currentInlineFunction != nullptr || enclosingInlineFunction != nullptr)
         throwError("Can't declare const var statement inside function body");
 
-    auto s = std::make_unique<ConstVarStatement>(location, currentNamespace);
+    auto s = std::make_unique<ConstVarStatement>(location, &ns);
     s->name = parseIdentifier();
     rootData->checkStorageClash(RunaSpecialData::ConstVariables, s->name, location);
     s->initialiser = readInitialiser();
 
-    currentNamespace->constObjects.set(s->name, "uninitialised");
-    currentNamespace->comments.set(s->name, lastComment);
+    ns.constObjects.set(s->name, "uninitialised");
+    ns.comments.set(s->name, lastComment);
     lastComment = {};
 
     if (accept(TokenTypes::comma))
@@ -576,9 +588,9 @@ ScriptRoot::StatementPtr ScriptParser::readConstVar()
     return s;
 }
 
-ScriptRoot::StatementPtr ScriptParser::readRegisterVar()
+ScriptRoot::StatementPtr ScriptParser::readRegisterVar(JavascriptNamespace& ns)
 {
-    auto s = std::make_unique<RegisterVarStatement>(location, currentNamespace);
+    auto s = std::make_unique<RegisterVarStatement>(location, &ns);
 
     if (accept(TokenTypes::colon))
         parseIdentifier();
@@ -645,7 +657,7 @@ ScriptRoot::StatementPtr ScriptParser::readLocalVar()
     throwError("Cannot define local variables outside of inline functions or callbacks.");
 }
 
-ScriptRoot::StatementPtr ScriptParser::readInlineFunction()
+ScriptRoot::StatementPtr ScriptParser::readInlineFunction(JavascriptNamespace& ns)
 {
     if (currentInlineFunction != nullptr)
         throwError("No nested inline functions allowed.");
@@ -663,7 +675,7 @@ ScriptRoot::StatementPtr ScriptParser::readInlineFunction()
 
     expect(TokenTypes::closeParen);
 
-    auto* f = currentNamespace->findInlineFunction(name);
+    auto* f = ns.findInlineFunction(name);
 
     if (f == nullptr)
         throwError("Error at inline function parsing");
@@ -1092,7 +1104,7 @@ ScriptRoot::StatementPtr ScriptParser::readScopedStatement()
             accept(TokenTypes::comma);
         }
 
-        expect(TokenTypes::closeParen);
+        advance();
 
         if (!keep)
             s = std::make_unique<ScopedNoop>(pos);

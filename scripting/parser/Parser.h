@@ -69,11 +69,11 @@ struct RunaJavascriptEngine::RootObject::Parser : public Tokenizer
 
     // Declarations, namespaces and includes
     StatementPtr readVar();
-    StatementPtr readConstVar();
-    StatementPtr readRegisterVar();
+    StatementPtr readConstVar(JavascriptNamespace& ns);
+    StatementPtr readRegisterVar(JavascriptNamespace& ns);
     StatementPtr readGlobalVar();
     StatementPtr readLocalVar();
-    StatementPtr readInlineFunction();
+    StatementPtr readInlineFunction(JavascriptNamespace& ns);
     StatementPtr readNamespace();
     StatementPtr readInclude();
 

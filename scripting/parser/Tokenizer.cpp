@@ -574,6 +574,11 @@ void ScriptTokenizer::parseStringLiteral(juce::juce_wchar quoteType)
             default:
                 break;
             }
+
+            // A zero character would cut the text short; the reader takes it
+            // for the end of the text.
+            if (c == 0)
+                throwError("Unexpected EOF in string constant");
         }
 
         out.appendUTF8Char(c);

@@ -400,6 +400,18 @@ TEST_F(ParserTrees, LiteralsCallsAndSuffixes)
                  {"(a, 1, b) => a", "(= unusedArrow^ (fn (a,b) (return a)))"}});
 }
 
+TEST_F(ParserTrees, ExpressionTextEndsAfterTheExpression)
+{
+    EXPECT_EQ(expression("a + 1;"), "(+ a 1)");
+
+    // Text after the expression is not dropped silently.
+    for (auto text : {"a b", "1; 2", "a)"})
+    {
+        resetRoot();
+        EXPECT_THROW(expression(text), Root::Error) << text;
+    }
+}
+
 TEST_F(ParserTrees, ConsoleExpressionsAreDropped)
 {
     EXPECT_EQ(program("Console.print(x); Console.x = 2;"), "{undefined; (= (. Console x) 2)}");
@@ -434,7 +446,10 @@ TEST_F(ParserTrees, Statements)
                   ".after(a, b) }",
                   "{{ | .lock:1}}"},
                  {"{ .if (a): lock(3) .defer('d') .bypass(b) }", "{{ | .lock:3? .defer:d .bypass(b)}}"},
-                 {"if (a) .lock(4);", "{(if a .lock:4 empty); empty}"}});
+                 {"if (a) .lock(4);", "{(if a .lock:4 empty); empty}"},
+                 // The debugging forms stop at the end of the text.
+                 {".dump(a, b", "{}"},
+                 {".noop(a", "{}"}});
 }
 
 TEST_F(ParserTrees, ForLoopCounterBecomesVariableInsideFunctions)
@@ -676,10 +691,16 @@ TEST(ParserRemoveUnreferencedNamespaces, RemovesBlocksNoLaterCodeNames)
              Case{"namespace A { }\nnamespace B { A.x; }\n", "", 2},
              Case{"namespace A { if (x) { y; } }\nvar b = A;", "namespace A { if (x) { y; } }\nvar b = A;", 0},
              Case{"var a = 1;", "var a = 1;", 0},
+             // The name is the token after the keyword, whatever stands between
+             // them and whatever letters it holds.
+             Case{"namespace /* c */ A { }\nA.x;", "namespace /* c */ A { }\nA.x;", 0},
+             Case{"namespace \xc3\x9c { }\n\xc3\x9c.x;", "namespace \xc3\x9c { }\n\xc3\x9c.x;", 0},
          })
     {
         int removed = 0;
-        EXPECT_EQ(Root::Parser::removeUnreferencedNamespaces(c.source, removed), c.result) << c.source;
+        EXPECT_EQ(Root::Parser::removeUnreferencedNamespaces(juce::String::fromUTF8(c.source), removed),
+                  juce::String::fromUTF8(c.result))
+            << c.source;
         EXPECT_EQ(removed, c.removed) << c.source;
     }
 }
@@ -768,8 +789,9 @@ class ParserIncludes : public ::testing::Test
 public:
     ParserIncludes()
     {
+        // A name of its own: test processes run at the same time.
         folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("RunaParserIncludes", {}, false);
+                     .getChildFile("RunaParserIncludes_" + juce::Uuid().toDashedString());
         folder.createDirectory();
     }
 

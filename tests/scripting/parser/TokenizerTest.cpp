@@ -140,6 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Tokenizer, TokenErrors,
                                            ErrorCase{"s = 'ab\\", "Unexpected EOF in string constant", 1, 5},
                                            ErrorCase{"s = '\\u12g4'", "Syntax error in unicode escape sequence", 1, 5},
                                            ErrorCase{"s = '\\u12", "Syntax error in unicode escape sequence", 1, 5},
+                                           // A zero character would cut the text short.
+                                           ErrorCase{"s = 'a\\u0000b'", "Unexpected EOF in string constant", 1, 5},
                                            // An overlong UTF-8 form is read as two Latin-1
                                            // characters, a letter and a degree sign.
                                            ErrorCase{"x = \xc0\xb0;", "Unexpected character '\xc2\xb0' in source", 1,
