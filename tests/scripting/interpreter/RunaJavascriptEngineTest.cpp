@@ -239,6 +239,7 @@ TEST_F(EngineTest, CallsFromOutside)
     // An object that contains itself is searched once.
     run("var loop = {}; loop.self = loop;");
     EXPECT_TRUE(engine.callFunctionByName("missing", juce::var::NativeFunctionArgs({}, args, 1), &r).isUndefined());
+    run("loop.self = 0;"); // reference-counted values keep a cycle alive
 
     juce::DynamicObject::Ptr scope(new juce::DynamicObject());
     EXPECT_EQ(static_cast<int>(
