@@ -17,6 +17,7 @@
 #include "core/events/FixedEventStack.h"
 #include "core/events/MidiChannelFilter.h"
 #include "core/events/RunaEventBuffer.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -31,13 +32,6 @@ using runa::RunaEventBuffer;
 
 namespace
 {
-
-#define FUZZ_CHECK(condition)                                                                                          \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (!(condition))                                                                                              \
-            __builtin_trap();                                                                                          \
-    } while (false)
 
 struct Reader
 {

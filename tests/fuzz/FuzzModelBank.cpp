@@ -3,6 +3,7 @@
 // points into them, and a refused one must be left empty.
 
 #include "product/violin/Bank.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,13 +12,6 @@ using quarnorvel::Bank;
 
 namespace
 {
-
-#define FUZZ_CHECK(condition)                                                                                          \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (!(condition))                                                                                              \
-            __builtin_trap();                                                                                          \
-    } while (false)
 
 void checkAccepted(const Bank& bank)
 {
