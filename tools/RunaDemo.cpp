@@ -1,10 +1,17 @@
-// The main job for now: a short run through the framework's core. It turns a
-// few MIDI messages into events, keeps them in an event buffer and walks it,
-// then compresses a module tree over the built-in dictionaries and expands it.
+// The main job for now: a short run through the framework. It turns a few MIDI
+// messages into events, keeps them in an event buffer and walks it, compresses
+// a module tree over the built-in dictionaries and expands it, builds a gain
+// modulation chain by type id and renders a note through it, and runs a
+// RunaScript snippet that uses the built-in classes.
 
 #include "core/compression/ZCompressor.h"
 #include "core/events/RunaEventBuffer.h"
 #include "core/platform/Platform.h"
+#include "frontend/MainController.h"
+#include "modules/core/Builder.h"
+#include "modules/modulators/BufferedChain.h"
+#include "modules/modulators/SimpleEnvelope.h"
+#include "scripting/interpreter/RunaJavascriptEngine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -126,11 +133,93 @@ bool showCompression()
     return ok && r.failed();
 }
 
+bool showModulation()
+{
+    runa::MainController mc;
+    runa::raw::Builder builder(&mc);
+
+    // stands in for the sound generator that owns the slot
+    runa::ModulatorChain owner(&mc, "Owner", 8, runa::Modulation::GainMode, nullptr);
+
+    runa::ModulatorChain::BufferedChain::Setup setup;
+    setup.parent = &owner;
+    setup.chainId = "GainModulation";
+    setup.mode = runa::Modulation::GainMode;
+    runa::ModulatorChain::BufferedChain slot(setup);
+    auto* chain = slot.getChain();
+
+    auto* velocity = builder.create(chain, "Velocity");
+    auto* envelope = builder.create(chain, "SimpleEnvelope");
+    auto* unknown = builder.create(chain, "NoSuchModulator");
+
+    if (velocity == nullptr || envelope == nullptr || unknown != nullptr)
+        return false;
+
+    envelope->setAttribute(runa::SimpleEnvelope::Attack, 2.0f, runa::dispatch::DispatchType::dontSendNotification);
+
+    constexpr int BlockSize = 64;
+    slot.prepareToPlay(48000.0, BlockSize);
+
+    std::printf("Gain chain \"%s\" with %d modulators made by type id (an unknown type gives none)\n",
+                chain->getId().toRawUTF8(), chain->getNumChildren());
+
+    auto noteOn = runa::RunaEvent(runa::RunaEvent::Type::NoteOn, 60, 64, 1);
+    slot.handleEvent(noteOn);
+    slot.startVoice(0);
+
+    for (int block = 0; block < 3; ++block)
+    {
+        slot.calculateMonophonicValues(0, BlockSize);
+        slot.calculateVoiceValues(0, 0, BlockSize);
+
+        const float* v = slot.getVoiceValues(0);
+        const float first = v != nullptr ? v[0] : slot.getConstantValue();
+        const float last = v != nullptr ? v[BlockSize - 1] : slot.getConstantValue();
+        std::printf("  block %d, velocity 64: gain %.4f .. %.4f\n", block, first, last);
+    }
+
+    const auto tree = chain->saveToValueTree();
+    std::printf("  saved as a \"%s\" tree with %d children\n\n", tree.getType().toString().toRawUTF8(),
+                tree.getChildWithName("ChildProcessors").getNumChildren());
+    return true;
+}
+
+bool showScript()
+{
+    runa::RunaJavascriptEngine engine;
+    const auto code = juce::String(R"(
+        const var names = ["viola", "cello", "violin", "contrabass"];
+        names.sortNatural();
+        var lengths = names.map(function(n) { return n.length; });
+        var info = { "first": names[0], "longest": Math.max(Math.max(lengths[0], lengths[1]), Math.max(lengths[2], lengths[3])) };
+        var result = names.join(", ") + " | " + JSON.stringify(info).replace("\n", "");
+    )");
+
+    auto r = engine.runCode(code);
+
+    if (r.failed())
+    {
+        std::printf("Script failed: %s\n", r.getErrorMessage().toRawUTF8());
+        return false;
+    }
+
+    const auto result = engine.evaluateExpression("result", &r);
+    std::printf("RunaScript: %s\n", r.wasOk() ? result.toString().toRawUTF8() : r.getErrorMessage().toRawUTF8());
+
+    r = engine.runCode("var x = [1, 2, 3];\nx.map(function(v) { return v.noSuchMethod(); });");
+    std::printf("  a failing callback reports: %s\n", r.getErrorMessage().toRawUTF8());
+    return r.failed();
+}
+
 } // namespace
 
 int main()
 {
     std::printf("Runa core on %s\n\n", runa::Platform::getUserName().toRawUTF8());
     showEvents();
-    return showCompression() ? 0 : 1;
+    bool ok = showCompression();
+    std::printf("\n");
+    ok &= showModulation();
+    ok &= showScript();
+    return ok ? 0 : 1;
 }

@@ -25,6 +25,12 @@ SafeChangeBroadcaster::~SafeChangeBroadcaster()
     listeners.clear();
 }
 
+void SafeChangeBroadcaster::removeAllChangeListeners()
+{
+    const juce::ScopedLock sl(listenerLock);
+    listeners.clear();
+}
+
 void SafeChangeBroadcaster::addChangeListener(SafeChangeListener* listener)
 {
     if (listener == nullptr)

@@ -49,6 +49,11 @@ public:
     /** Delivered on the next tick of the PooledUIUpdater; any thread. */
     void sendPooledChangeMessage() { postChangeMessage(); }
 
+    /** Drops a pending asynchronous delivery. */
+    void cancelPendingChangeMessage() { asyncBroadcaster.cancelPendingUpdate(); }
+
+    void removeAllChangeListeners();
+
     const juce::String& getName() const noexcept { return name; }
 
 private:

@@ -1,6 +1,7 @@
 #include "scripting/interpreter/Callback.h"
 
 #include "scripting/interpreter/BlockStatement.h"
+#include "scripting/interpreter/InterpreterDebugRows.h"
 
 namespace runa
 {
@@ -23,6 +24,17 @@ juce::String RootObject::Callback::debugValueText() const
 {
     const double percentage = bufferTime > 0.0 ? lastExecutionTime / bufferTime * 100.0 : 0.0;
     return juce::String(percentage, 2) + "%";
+}
+
+int RootObject::Callback::debugChildCount() const
+{
+    return InterpreterDebugRows::callbackChildCount(*this);
+}
+
+std::shared_ptr<DebugInformationBase> RootObject::Callback::debugChildAt(int index) const
+{
+    // The rows hold the callback weakly and only read it.
+    return InterpreterDebugRows::callbackChildAt(const_cast<Callback&>(*this), index);
 }
 
 bool RootObject::Callback::attachBody(std::unique_ptr<BlockStatement> block)

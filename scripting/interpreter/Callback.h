@@ -29,6 +29,10 @@ struct RunaJavascriptEngine::RootObject::Callback : public juce::DynamicObject,
     juce::String debugDataTypeText() const override { return "Callback"; }
     juce::String debugValueText() const override;
 
+    /** The used parameters, then the local variables, read live. */
+    int debugChildCount() const override;
+    std::shared_ptr<DebugInformationBase> debugChildAt(int index) const override;
+
     /** Takes the block (deleting a previous one); defined when it holds at
         least one plain statement. */
     bool attachBody(std::unique_ptr<BlockStatement> block);

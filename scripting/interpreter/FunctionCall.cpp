@@ -142,6 +142,10 @@ juce::var RootObject::FunctionCall::evaluateUnchecked(const EvaluationScope& sco
                 return callInline(scope, *inlineFunction);
         }
 
+        if (o.isArray())
+            if (auto* method = ArrayClass::findCallbackMethod(dot->child))
+                return callArrayMethod(scope, method, o);
+
         const auto function = findFunction(scope, o, dot->child, *this);
         return invoke(scope, function, o);
     }
@@ -152,6 +156,30 @@ juce::var RootObject::FunctionCall::evaluateUnchecked(const EvaluationScope& sco
         return callInline(scope, *inlineFunction);
 
     return invoke(scope, function, scope.scope != nullptr ? juce::var(scope.scope.get()) : juce::var());
+}
+
+juce::var RootObject::FunctionCall::callArrayMethod(const EvaluationScope& scope, ArrayClass::CallbackMethod method,
+                                                    const juce::var& array) const
+{
+    using namespace function_call_helpers;
+
+    // Every argument is evaluated; the method reads the first two.
+    juce::var argVars[MaxPackArguments];
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        auto v = arguments.getUnchecked(i)->evaluate(scope);
+
+        if (i < MaxPackArguments)
+            argVars[i] = std::move(v);
+    }
+
+    const juce::var::NativeFunctionArgs args(array, argVars, juce::jmin(arguments.size(), MaxPackArguments));
+    const ExecutionBudget::CallDepthGuard depth(location);
+
+    juce::var result;
+    method(result, args, scope);
+    return result;
 }
 
 juce::var RootObject::FunctionCall::findFunction(const EvaluationScope& scope, const juce::var& target,

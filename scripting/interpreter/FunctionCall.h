@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scripting/interpreter/ArrayClass.h"
 #include "scripting/interpreter/Statement.h"
 #include "scripting/objects/ScriptingObject.h"
 
@@ -41,6 +42,8 @@ private:
     juce::var callApiObject(const EvaluationScope& scope, ConstScriptingObject& apiObject, int functionIndex,
                             int numExpected) const;
     juce::var callInline(const EvaluationScope& scope, InlineFunction::Object& function) const;
+    juce::var callArrayMethod(const EvaluationScope& scope, ArrayClass::CallbackMethod method,
+                              const juce::var& array) const;
 
     /** Looks the member up among the object's functions, raising the
         not-found and argument-count errors. */

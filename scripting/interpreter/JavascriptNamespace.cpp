@@ -3,6 +3,7 @@
 #include "scripting/interpreter/BlockStatement.h"
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/FunctionCall.h"
+#include "scripting/interpreter/InterpreterDebugRows.h"
 
 namespace runa
 {
@@ -14,6 +15,17 @@ RootObject::JavascriptNamespace::JavascriptNamespace(const juce::Identifier& nam
 RootObject::JavascriptNamespace::~JavascriptNamespace()
 {
     masterReference.clear();
+}
+
+int RootObject::JavascriptNamespace::debugChildCount() const
+{
+    return InterpreterDebugRows::namespaceChildCount(*this);
+}
+
+std::shared_ptr<DebugInformationBase> RootObject::JavascriptNamespace::debugChildAt(int index) const
+{
+    // The rows hold the namespace weakly and only read it.
+    return InterpreterDebugRows::namespaceChildAt(const_cast<JavascriptNamespace&>(*this), index);
 }
 
 int RootObject::JavascriptNamespace::findRegister(const juce::Identifier& name) const noexcept

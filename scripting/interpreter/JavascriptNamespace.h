@@ -22,6 +22,11 @@ struct RunaJavascriptEngine::RootObject::JavascriptNamespace : public juce::Refe
     juce::Identifier instanceId() const override { return id; }
     juce::String debugValueText() const override { return id.toString(); }
     juce::String debugNameText() const override { return id.toString(); }
+    juce::String debugDataTypeText() const override { return "Namespace"; }
+
+    /** Registers in use, then inline functions, then constants. */
+    int debugChildCount() const override;
+    std::shared_ptr<DebugInformationBase> debugChildAt(int index) const override;
 
     /** The first register slot of that name, or -1. */
     int findRegister(const juce::Identifier& name) const noexcept;

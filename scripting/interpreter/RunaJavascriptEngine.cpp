@@ -1,10 +1,19 @@
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 
+#include "scripting/interpreter/ArrayClass.h"
 #include "scripting/interpreter/BlockStatement.h"
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/FunctionCall.h"
+#include "scripting/interpreter/IntegerClass.h"
+#include "scripting/interpreter/InterpreterDebugRows.h"
+#include "scripting/interpreter/JSONClass.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
+#include "scripting/interpreter/MathClass.h"
+#include "scripting/interpreter/ObjectClass.h"
+#include "scripting/interpreter/StringClass.h"
 #include "scripting/parser/Parser.h"
+
+#include <juce_graphics/juce_graphics.h>
 
 namespace runa
 {
@@ -40,11 +49,6 @@ static juce::var eval(const juce::var::NativeFunctionArgs& args)
         return root->evaluateExpression(getArgument(args, 0).toString());
 
     return juce::var::undefined();
-}
-
-static juce::var trace(const juce::var::NativeFunctionArgs& args)
-{
-    return juce::JSON::toString(getArgument(args, 0), false, 15);
 }
 
 static juce::var charToInt(const juce::var::NativeFunctionArgs& args)
@@ -265,8 +269,10 @@ RootObject::RootObject() : specialData(new RunaSpecialData(this))
 {
     setMethod("exec", engine_helpers::exec);
     setMethod("eval", engine_helpers::eval);
-    setMethod("trace", engine_helpers::trace);
+    setMethod("trace", static_cast<juce::var (*)(const juce::var::NativeFunctionArgs&)>(JSONClass::stringify));
     setMethod("charToInt", engine_helpers::charToInt);
+    setMethod("parseInt", static_cast<juce::var (*)(const juce::var::NativeFunctionArgs&)>(IntegerClass::parseInt));
+    setMethod("parseFloat", static_cast<juce::var (*)(const juce::var::NativeFunctionArgs&)>(IntegerClass::parseFloat));
     setMethod("typeof", engine_helpers::typeOf);
 
     setProperty("AsyncNotification", 912);
@@ -329,12 +335,24 @@ RunaJavascriptEngine::RunaJavascriptEngine(JavascriptProcessor* owningProcessor,
 {
     root->getSpecialData().processor = owningProcessor;
     root->preprocessor = preprocessor;
+    root->mainController = controller;
+
+    // built-in classes
+    root->setProperty("Object", juce::var(new RootObject::ObjectClass()));
+    root->setProperty("Array", juce::var(new RootObject::ArrayClass()));
+    root->setProperty("String", juce::var(new RootObject::StringClass()));
+    addApiClass(new RootObject::MathClass());
+    root->setProperty("JSON", juce::var(new RootObject::JSONClass()));
+    root->setProperty("Integer", juce::var(new RootObject::IntegerClass()));
 }
 
 RunaJavascriptEngine::~RunaJavascriptEngine()
 {
     abortExecution();
 
+    // Rows over the root hold it: emptying them first lets it go.
+    clearDebugRows();
+    lastDebugWrapper.reset();
     root->getSpecialData().clear();
     root = nullptr;
     spareScope = nullptr;
@@ -629,6 +647,26 @@ RunaJavascriptEngine::findInlineFunction(const juce::String& name) const
     return root->getSpecialData().findInlineFunction(name);
 }
 
+juce::StringArray RunaJavascriptEngine::listInlineFunctionNames(int numArgs) const
+{
+    auto& data = root->getSpecialData();
+    juce::StringArray names;
+
+    auto matches = [numArgs](const RootObject::InlineFunction::Object& f)
+    { return numArgs == -1 || f.getNumParameters() == numArgs; };
+
+    for (auto* f : data.inlineFunctions)
+        if (matches(*f))
+            names.add(f->name.toString());
+
+    for (auto* ns : data.namespaces)
+        for (auto* f : ns->inlineFunctions)
+            if (matches(*f))
+                names.add(ns->id.toString() + "." + f->name.toString());
+
+    return names;
+}
+
 juce::var RunaJavascriptEngine::lookUpName(const juce::Identifier& name) const
 {
     auto& data = root->getSpecialData();
@@ -691,6 +729,156 @@ bool RunaJavascriptEngine::isInlineFunctionValue(const juce::var& value)
 const juce::NamedValueSet& RunaJavascriptEngine::getRootProperties() const noexcept
 {
     return root->getProperties();
+}
+
+//==============================================================================
+void RunaJavascriptEngine::clearDebugRows()
+{
+    if (root == nullptr)
+        return;
+
+    juce::Array<DebugInformationBase::Ptr> oldRows;
+
+    {
+        const juce::ScopedLock sl(root->getSpecialData().debugLock);
+        oldRows.swapWith(root->debugRows);
+    }
+}
+
+void RunaJavascriptEngine::rebuildDebugRows()
+{
+    clearDebugRows();
+
+    const juce::ScopedLock sl(root->getSpecialData().debugLock);
+    root->debugRows = InterpreterDebugRows::createRootRows(*root);
+}
+
+int RunaJavascriptEngine::getNumDebugRows() const
+{
+    const juce::ScopedLock sl(root->getSpecialData().debugLock);
+    return root->debugRows.size();
+}
+
+DebugInformationBase::Ptr RunaJavascriptEngine::getDebugRow(int index) const
+{
+    const juce::ScopedLock sl(root->getSpecialData().debugLock);
+    return root->debugRows[index];
+}
+
+void RunaJavascriptEngine::getTypeColourAndLetter(int type, juce::Colour& colour, char& letter) const
+{
+    struct Look
+    {
+        juce::uint32 colour;
+        char letter;
+    };
+
+    static constexpr Look looks[] = {
+        {0xff5ca0d3, 'R'}, // register
+        {0xffa0d35c, 'V'}, // variable
+        {0xffd3a05c, 'C'}, // constant
+        {0xffc05cd3, 'I'}, // inline function
+        {0xff5cd3c0, 'G'}, // global
+        {0xffd35c5c, 'F'}, // callback
+        {0xffd3d35c, 'A'}, // API class
+        {0xffd37a5c, 'F'}, // external function
+        {0xff8c8cd3, 'N'}, // namespace
+    };
+
+    if (juce::isPositiveAndBelow(type, static_cast<int>(std::size(looks))))
+    {
+        colour = juce::Colour(looks[type].colour);
+        letter = looks[type].letter;
+        return;
+    }
+
+    colour = juce::Colour(looks[1].colour);
+    letter = 'V';
+}
+
+juce::String RunaJavascriptEngine::getHoverText(const juce::String& token)
+{
+    try
+    {
+        const RootObject::ExecutionBudget budget(*root, maximumExecutionTime);
+        const auto text = root->evaluateExpression(token).toString();
+
+        if (text != token)
+            return token + ": " + text;
+    }
+    catch (...)
+    {
+    }
+
+    return {};
+}
+
+DebugableObjectBase* RunaJavascriptEngine::findDebugObject(const juce::String& token)
+{
+    if (token.isEmpty())
+        return nullptr;
+
+    if (auto* o = findDebugObjectInRows(token))
+        return o;
+
+    try
+    {
+        const RootObject::ExecutionBudget budget(*root, maximumExecutionTime);
+        const auto v = root->evaluateExpression(token);
+
+        if (v.isArray())
+            return findDebugObjectInRows("Array");
+
+        if (v.isString())
+            return findDebugObjectInRows("String");
+
+        if (auto* d = dynamic_cast<DebugableObjectBase*>(v.getObject()))
+            return d;
+
+        if (auto* o = v.getDynamicObject())
+        {
+            const juce::Identifier id(token);
+            lastDebugWrapper = std::make_unique<DynamicDebugableObjectWrapper>(o, id, id);
+            return lastDebugWrapper.get();
+        }
+    }
+    catch (...)
+    {
+    }
+
+    return nullptr;
+}
+
+//==============================================================================
+void RunaJavascriptEngine::addExternalFileRecord(const juce::File& file)
+{
+    auto* record = new RootObject::RunaSpecialData::ExternalFileRecord();
+    record->f = file;
+    record->scriptName = file.getFileName();
+    record->r = juce::Result::ok();
+    record->kind = 2;
+    root->getSpecialData().includedFiles.add(record);
+}
+
+int RunaJavascriptEngine::getNumExternalFileRecords() const
+{
+    return root->getSpecialData().includedFiles.size();
+}
+
+juce::File RunaJavascriptEngine::getExternalFileRecordFile(int index) const
+{
+    if (auto* record = root->getSpecialData().includedFiles[index])
+        return record->f;
+
+    return {};
+}
+
+juce::Result RunaJavascriptEngine::getExternalFileRecordResult(int index) const
+{
+    if (auto* record = root->getSpecialData().includedFiles[index])
+        return record->r;
+
+    return RootObject::RunaSpecialData::ExternalFileRecord().r;
 }
 
 } // namespace runa

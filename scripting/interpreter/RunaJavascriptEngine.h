@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/broadcasters/LambdaBroadcaster.h"
+#include "scripting/interpreter/ApiProviderBase.h"
 
 #include <juce_core/juce_core.h>
 
@@ -24,7 +25,7 @@ class RunaJavascriptPreprocessor;
     lets an exception out: failures become failed results whose text carries
     the location of the error.
 */
-class RunaJavascriptEngine
+class RunaJavascriptEngine : public ApiProviderBase
 {
 public:
     /** The whole state of one compiled script: its variables, the root
@@ -209,8 +210,16 @@ public:
 
         RunaJavascriptPreprocessor* preprocessor = nullptr;
 
+        /** The controller whose locks and dispatch root the scoped statements
+            use; none for an engine without one. */
+        MainController* mainController = nullptr;
+
         /** Selects the long error text. */
         bool callStackRecording = false;
+
+        /** What the debugger shows of the script; changed and read under the
+            special data's debug lock. */
+        juce::Array<std::shared_ptr<DebugInformationBase>> debugRows;
 
     private:
         juce::ReferenceCountedObjectPtr<RunaSpecialData> specialData;
@@ -224,7 +233,7 @@ public:
     };
 
     RunaJavascriptEngine(JavascriptProcessor* owningProcessor = nullptr, MainController* mainController = nullptr);
-    ~RunaJavascriptEngine();
+    ~RunaJavascriptEngine() override;
 
     /** Parses and runs a text in the root scope. Run-time errors are reported
         by their message alone. The callback id is accepted and has no effect. */
@@ -280,6 +289,11 @@ public:
     /** An inline function of the root namespace, or "Namespace.name". */
     RootObject::InlineFunction::Object* findInlineFunction(const juce::String& name) const;
 
+    /** Inline functions of the root by name, then those of every namespace as
+        "Namespace.name"; with a count other than -1 only those with that many
+        parameters. */
+    juce::StringArray listInlineFunctionNames(int numArgs = -1) const;
+
     /** The first defined value of the root property, root constant, namespace,
         root register and globals property of that name. */
     juce::var lookUpName(const juce::Identifier& name) const;
@@ -292,6 +306,42 @@ public:
 
     /** Selects the two-line error text that adds the error's location line. */
     void setCallStackRecording(bool shouldBeEnabled);
+
+    //==========================================================================
+    // Debug rows and editor lookups
+
+    void clearDebugRows();
+
+    /** Replaces the rows by a new snapshot of the names the script holds. */
+    void rebuildDebugRows();
+
+    int getNumDebugRows() const override;
+    DebugInformationBase::Ptr getDebugRow(int index) const override;
+
+    /** R register, V variable, C constant, I inline function, G global, F
+        callback and external function, A API class, N namespace. */
+    void getTypeColourAndLetter(int type, juce::Colour& colour, char& letter) const override;
+
+    /** The token + ": " + its value when the value's text differs from the
+        token; empty otherwise and when evaluating it fails. */
+    juce::String getHoverText(const juce::String& token) override;
+
+    /** The row object named by the token, else the object its value holds
+        (the built-in class of an array or a string, a wrapper for a plain
+        object, kept until the next lookup); null when there is none. */
+    DebugableObjectBase* findDebugObject(const juce::String& token) override;
+
+    //==========================================================================
+    // Files the script includes
+
+    /** Records a named script file with an ok result. */
+    void addExternalFileRecord(const juce::File& file);
+    int getNumExternalFileRecords() const;
+
+    /** An empty file and the failed result of an unset record for an index
+        that is not below the count. */
+    juce::File getExternalFileRecordFile(int index) const;
+    juce::Result getExternalFileRecordResult(int index) const;
 
     /** True if the value holds a script function or an inline function. */
     static bool isCallableValue(const juce::var& value);
@@ -324,6 +374,9 @@ private:
     LambdaBroadcaster<bool> abortBroadcaster;
     juce::ReferenceCountedObjectPtr<RootObject> root;
     juce::DynamicObject::Ptr spareScope;
+
+    /** The wrapper the last lookup of a plain object made. */
+    std::unique_ptr<DebugableObjectBase> lastDebugWrapper;
 
     // set around calls of function values from outside; calls may come from several threads
     std::atomic<bool> externalCallRunning{false};

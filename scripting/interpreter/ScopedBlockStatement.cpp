@@ -1,5 +1,7 @@
 #include "scripting/interpreter/ScopedBlockStatement.h"
 
+#include "frontend/MainController.h"
+
 namespace runa
 {
 
@@ -42,14 +44,24 @@ RootObject::ScopedSuspender::ScopedSuspender(const SourcePosition& position, con
 {
 }
 
-void RootObject::ScopedSuspender::enter(const EvaluationScope&, RunState& state) const
+void RootObject::ScopedSuspender::enter(const EvaluationScope& scope, RunState& state) const
 {
-    // The dispatch root belongs to the main controller; a root without a
-    // processor has nothing to suspend.
-    state.entered = false;
+    // A root without a controller has no dispatch to suspend.
+    auto* mc = scope.root != nullptr ? scope.root->mainController : nullptr;
+    state.lockedObject = mc;
+    state.entered = mc != nullptr;
+
+    if (mc != nullptr)
+        mc->getRootDispatcher().setState(dispatch::HashedPath(), dispatch::State::Suspended);
 }
 
-void RootObject::ScopedSuspender::leave(const EvaluationScope&, RunState&) const {}
+void RootObject::ScopedSuspender::leave(const EvaluationScope&, RunState& state) const
+{
+    if (state.entered)
+        static_cast<MainController*>(state.lockedObject)
+            ->getRootDispatcher()
+            .setState(dispatch::HashedPath(), dispatch::State::Running);
+}
 
 //==============================================================================
 RootObject::ScopedBypasser::ScopedBypasser(const SourcePosition& position, ExpPtr broadcasterExpression) noexcept
@@ -97,17 +109,50 @@ juce::String RootObject::ScopedLocker::getLockName(int type)
     }
 }
 
-void RootObject::ScopedLocker::enter(const EvaluationScope&, RunState& state) const
+void RootObject::ScopedLocker::enter(const EvaluationScope& scope, RunState& state) const
 {
-    // The numbered locks belong to the main controller, reached through the
-    // root's script processor; without one there is no lock to take.
     state.taken = false;
     state.lockedObject = nullptr;
+
+    auto* mc = scope.root != nullptr ? scope.root->mainController : nullptr;
+
+    // Without a controller, or for a number that names no lock, there is no
+    // lock to take.
+    if (mc == nullptr || !juce::isPositiveAndBelow(lockType, static_cast<int>(numLockTypes)))
+        return;
+
+    const auto type = static_cast<LockHelpers::Type>(lockType);
+
+    // A lock the thread holds already is neither taken nor released here;
+    // the message lock is always left to the getter, which refuses it.
+    if (lockType != MessageLock && LockHelpers::callerHoldsLock(mc, type))
+        return;
+
+    juce::CriticalSection* lock = nullptr;
+
+    try
+    {
+        lock = &mc->getLockChecked(type);
+    }
+    catch (const LockHelpers::BadLockException& e)
+    {
+        throwError("Error at acquiring " + getLockName(e.lockType) + ": " + LockHelpers::getReasonName(e.reason));
+    }
+
+    lock->enter();
+    state.lockedObject = lock;
+    state.taken = true;
+    state.entered = true;
 }
 
 void RootObject::ScopedLocker::leave(const EvaluationScope&, RunState& state) const
 {
+    if (!state.taken)
+        return;
+
+    static_cast<juce::CriticalSection*>(state.lockedObject)->exit();
     state.taken = false;
+    state.lockedObject = nullptr;
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "scripting/objects/ApiClass.h"
 
+#include "scripting/interpreter/InterpreterDebugRows.h"
+
 namespace runa
 {
 
@@ -207,6 +209,16 @@ void ApiClass::collectConstantNames(juce::Array<juce::Identifier>& names) const
     for (int i = 0; i < numConstants; ++i)
         if (!constants[i].name.isNull())
             names.add(constants[i].name);
+}
+
+int ApiClass::debugChildCount() const
+{
+    return InterpreterDebugRows::apiClassChildCount(*this);
+}
+
+std::shared_ptr<DebugInformationBase> ApiClass::debugChildAt(int index) const
+{
+    return InterpreterDebugRows::apiClassChildAt(*this, index);
 }
 
 void ApiClass::addCallbackFunction(const juce::var& function)

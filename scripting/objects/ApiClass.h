@@ -89,7 +89,10 @@ public:
     // Debugger answers
     juce::String debugNameText() const override { return objectTypeId().toString(); }
     bool debugWatchable() const override { return false; }
-    int debugChildCount() const override { return numConstants; }
+
+    /** One fixed row per constant: "%PARENT%." + its name and its value as text. */
+    int debugChildCount() const override;
+    std::shared_ptr<DebugInformationBase> debugChildAt(int index) const override;
 
 private:
     juce::Array<juce::WeakReference<DebugableObjectBase>> callbackFunctions;

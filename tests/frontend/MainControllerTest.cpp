@@ -1,10 +1,13 @@
 #include "frontend/MainController.h"
 
 #include "core/dispatch/SingleValueSource.h"
+#include "frontend/ScopedSoftBypassDisabler.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace runa
@@ -132,6 +135,104 @@ TEST(MainController, CustomAutomationSlotsLiveInTheAutomationManager)
     EXPECT_TRUE(slot.matchesPath(dispatch::HashedPath(dispatch::CharPtr("automation.Volume"))));
     EXPECT_EQ(mc.getProcessorDispatchHandler().getNumSources(), 0);
     EXPECT_EQ(mc.getCustomAutomationSourceManager().getNumSources(), 1);
+}
+
+TEST(MainController, SoftBypassDisablersRestoreWhatTheyFound)
+{
+    MainController mc;
+    EXPECT_TRUE(mc.isSoftBypassEnabled());
+
+    {
+        ScopedSoftBypassDisabler outer(&mc);
+        EXPECT_FALSE(mc.isSoftBypassEnabled());
+
+        {
+            ScopedSoftBypassDisabler inner(&mc);
+            EXPECT_FALSE(mc.isSoftBypassEnabled());
+        }
+
+        EXPECT_FALSE(mc.isSoftBypassEnabled()) << "the inner one found it off";
+    }
+
+    EXPECT_TRUE(mc.isSoftBypassEnabled());
+
+    ScopedSoftBypassDisabler withoutController(nullptr);
+}
+
+TEST(MainController, DispatchSuspensionsPauseTheRootForTheirScope)
+{
+    using Reason = MainController::ScopedDispatchSuspension::Reason;
+
+    for (auto reason : {Reason::ProcessorChange, Reason::Reset})
+    {
+        MainController mc;
+        auto& root = mc.getRootDispatcher();
+
+        {
+            MainController::ScopedDispatchSuspension outer(mc, reason);
+            EXPECT_EQ(root.getState(), dispatch::State::Suspended);
+
+            {
+                MainController::ScopedDispatchSuspension inner(mc, Reason::ProcessorChange);
+            }
+
+            EXPECT_EQ(root.getState(), dispatch::State::Suspended) << "the inner one changed nothing";
+        }
+
+        EXPECT_EQ(root.getState(), dispatch::State::Running);
+    }
+}
+
+TEST(MainController, EnvelopeChangeOnlyFlagsWithoutKillingVoices)
+{
+    MainController mc;
+    EXPECT_FALSE(mc.isChangePending());
+    mc.notifyEnvelopesChanged(false);
+    EXPECT_TRUE(mc.isChangePending());
+
+    MainController other;
+    other.notifyEnvelopesChanged(true); // no master chain: nothing to kill
+    EXPECT_TRUE(other.isChangePending());
+}
+
+TEST(MainController, SuspendingProcessingWaitsForTheRunningBlock)
+{
+    MainController mc;
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+
+    // a "block" holds the audio lock
+    std::thread block(
+        [&]
+        {
+            const juce::ScopedLock sl(mc.getLock());
+            holding.store(true);
+
+            while (!release.load())
+                std::this_thread::yield();
+        });
+
+    while (!holding.load())
+        std::this_thread::yield();
+
+    std::atomic<bool> suspended{false};
+    std::thread suspender(
+        [&]
+        {
+            mc.setAudioProcessingSuspended(true);
+            suspended.store(true);
+        });
+
+    juce::Thread::sleep(20);
+    EXPECT_FALSE(suspended.load()) << "it waits for the block";
+    release.store(true);
+
+    block.join();
+    suspender.join();
+    EXPECT_TRUE(mc.isAudioProcessingSuspended());
+
+    mc.setAudioProcessingSuspended(false);
+    EXPECT_FALSE(mc.isAudioProcessingSuspended());
 }
 
 } // namespace

@@ -359,5 +359,110 @@ TEST_F(EngineTest, ConstantsThatHoldContainersAreNotFoldable)
     EXPECT_EQ(static_cast<int>(eval("list[0]")), 9);
 }
 
+TEST_F(EngineTest, BuiltInObjectsAndRootFunctions)
+{
+    for (const auto* name : {"Object", "JSON", "Integer"})
+        EXPECT_NE(engine.getRoot()->getProperty(name).getDynamicObject(), nullptr) << name;
+
+    // The root's parse functions and trace are the natives of the classes.
+    EXPECT_EQ(static_cast<juce::int64>(eval("parseInt('0x10')")), 16);
+    EXPECT_DOUBLE_EQ(static_cast<double>(eval("parseFloat(' 2.5 ')")), 2.5);
+    EXPECT_EQ(eval("trace([1])").toString(), eval("JSON.stringify([1])").toString());
+    EXPECT_TRUE(eval("Object.dump()").isUndefined());
+}
+
+TEST_F(EngineTest, InlineFunctionNamesAndExternalFiles)
+{
+    run("inline function a(x) { return x; } inline function b() { return 1; }"
+        "namespace N { inline function c(x) { return x; } }");
+
+    EXPECT_EQ(engine.listInlineFunctionNames().joinIntoString(","), "a,b,N.c");
+    EXPECT_EQ(engine.listInlineFunctionNames(1).joinIntoString(","), "a,N.c");
+    EXPECT_EQ(engine.listInlineFunctionNames(3).joinIntoString(","), "");
+
+    const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("Scripts/external.js");
+    engine.addExternalFileRecord(file);
+
+    const int index = engine.getNumExternalFileRecords() - 1;
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(engine.getExternalFileRecordFile(index), file);
+    EXPECT_TRUE(engine.getExternalFileRecordResult(index).wasOk());
+
+    auto& record = *engine.getRoot()->getSpecialData().includedFiles.getLast();
+    EXPECT_EQ(record.kind, 2);
+    EXPECT_EQ(record.scriptName, "external.js");
+
+    EXPECT_EQ(engine.getExternalFileRecordFile(index + 1), juce::File());
+    EXPECT_EQ(engine.getExternalFileRecordResult(index + 1).getErrorMessage(), "uninitialised");
+    EXPECT_EQ(engine.getExternalFileRecordResult(-1).getErrorMessage(), "uninitialised");
+}
+
+TEST_F(EngineTest, FunctionsCalledFromAnotherThreadWhileTheScriptThreadRuns)
+{
+    engine.maximumExecutionTime = juce::RelativeTime(0.0);
+    engine.addCallback("onTimer", 0, 0.0);
+
+    // Nothing here writes a root variable while the other thread reads them.
+    run("function scale(x) { return x * 2 + 1; }"
+        "inline function mix(a, b) { local t = a * 3; return t + b; }"
+        "const var table = [1, 2, 3];"
+        "reg runs = 0;"
+        "function onTimer()"
+        "{"
+        "    local sum = 0;"
+        "    local i = 0;"
+        "    while (i < 200) { sum += scale(i) + mix(i, 1) + table[i % 3] + Math.abs(-i); i++; }"
+        "    runs = runs + 1;"
+        "    return sum;"
+        "}");
+
+    const auto scale = eval("scale");
+    const auto mix = eval("mix");
+    std::atomic<bool> scriptThreadDone{false};
+    std::atomic<int> wrongResults{0};
+
+    std::thread scriptThread(
+        [&]
+        {
+            for (int n = 0; n < 200; ++n)
+            {
+                auto r = juce::Result::ok();
+                const auto sum = static_cast<int>(engine.executeCallback(0, &r));
+
+                // sum of 2i+1 + 3i+1 + table + i for i < 200
+                if (r.failed() || sum != 6 * 19900 + 400 + 67 * 1 + 67 * 2 + 66 * 3)
+                    ++wrongResults;
+            }
+
+            scriptThreadDone = true;
+        });
+
+    int calls = 0;
+
+    while (!scriptThreadDone || calls < 200)
+    {
+        const juce::var args[] = {calls, 2};
+        auto r = juce::Result::ok();
+
+        if (static_cast<int>(engine.callFunctionObject(scale, juce::var::NativeFunctionArgs({}, args, 1), &r)) !=
+                calls * 2 + 1 ||
+            r.failed())
+            ++wrongResults;
+
+        if (static_cast<int>(engine.runInlineFunction(mix, args, &r, 2)) != calls * 3 + 2 || r.failed())
+            ++wrongResults;
+
+        if (static_cast<int>(engine.callFunctionByName("scale", juce::var::NativeFunctionArgs({}, args, 1), &r)) !=
+            calls * 2 + 1)
+            ++wrongResults;
+
+        ++calls;
+    }
+
+    scriptThread.join();
+    EXPECT_EQ(wrongResults.load(), 0);
+    EXPECT_EQ(static_cast<int>(eval("runs")), 200);
+}
+
 } // namespace
 } // namespace runa

@@ -1,0 +1,141 @@
+// JSON text both ways on an object of about 100 kB: RunaScript's
+// JSON.stringify and String.parseAsJSON against JSON.stringify of JUCE's
+// JavaScript engine and of duktape, JSON.parse of duktape and, in JUCE's
+// engine (which cannot read JSON), JUCE's JSON reader as a native function.
+// Each iteration runs one statement over the same data; the label gives the
+// length of the text made or read.
+
+#include "scripting/interpreter/RunaJavascriptEngine.h"
+
+#include <benchmark/benchmark.h>
+#include <duktape.h>
+#include <juce_core/juce_core.h>
+
+namespace
+{
+
+/** About 100 kB of compact JSON: an object holding a list of records with
+    numbers, texts, a small array and a nested object each. */
+juce::String makeJsonText()
+{
+    juce::String text;
+    text << "{\"name\": \"bench\", \"items\": [";
+
+    for (int i = 0; i < 900; ++i)
+    {
+        if (i > 0)
+            text << ", ";
+
+        text << "{\"id\": " << i << ", \"label\": \"item number " << i << "\", \"value\": " << (i * 0.25)
+             << ", \"tags\": [\"a\", \"b\", " << (i % 7) << "], \"inner\": {\"x\": " << i
+             << ", \"on\": " << ((i % 2) == 0 ? "true" : "false") << "}}";
+    }
+
+    text << "]}";
+    return text;
+}
+
+const juce::String& jsonText()
+{
+    static const juce::String text = makeJsonText();
+    return text;
+}
+
+const char* const stringifyStatement = "var result = JSON.stringify(data);";
+const char* const parseStatement = "var result = text.parseAsJSON();";
+const char* const duktapeParseStatement = "var result = JSON.parse(text);";
+
+// JUCE's engine has no JSON reading of its own: it gets JUCE's JSON reader
+// as a native function, the reader a native method of ours would use.
+const char* const juceParseStatement = "var result = Native.parseJSON(text);";
+
+//==============================================================================
+void BM_RunaScript(benchmark::State& state, const char* statement)
+{
+    runa::RunaJavascriptEngine engine;
+    engine.maximumExecutionTime = juce::RelativeTime();
+    engine.getRoot()->setProperty("data", juce::JSON::parse(jsonText()));
+    engine.getRoot()->setProperty("text", jsonText());
+
+    for (auto _ : state)
+    {
+        auto r = engine.runCode(statement);
+
+        if (r.failed())
+        {
+            state.SkipWithError(r.getErrorMessage().toRawUTF8());
+            return;
+        }
+    }
+
+    const auto result = engine.evaluateExpression("result");
+    state.SetLabel(juce::String(result.isString() ? result.toString().length() : jsonText().length()).toStdString() +
+                   " chars");
+}
+
+void BM_JuceJavascript(benchmark::State& state, const char* statement)
+{
+    juce::JavascriptEngine engine;
+    engine.maximumExecutionTime = juce::RelativeTime::seconds(1000.0);
+    engine.registerNativeObject("data", juce::JSON::parse(jsonText()).getDynamicObject());
+    engine.execute("var text = " + jsonText().quoted('\'') + ";");
+
+    auto* native = new juce::DynamicObject();
+    native->setMethod("parseJSON", [](const juce::var::NativeFunctionArgs& a)
+                      { return a.numArguments > 0 ? juce::JSON::parse(a.arguments[0].toString()) : juce::var(); });
+    engine.registerNativeObject("Native", native);
+
+    for (auto _ : state)
+    {
+        auto r = engine.execute(statement);
+
+        if (r.failed())
+        {
+            state.SkipWithError(r.getErrorMessage().toRawUTF8());
+            return;
+        }
+    }
+
+    const auto result = engine.evaluate("result");
+    state.SetLabel(juce::String(result.isString() ? result.toString().length() : jsonText().length()).toStdString() +
+                   " chars");
+}
+
+void BM_Duktape(benchmark::State& state, const char* statement)
+{
+    auto* ctx = duk_create_heap_default();
+    const auto text = jsonText().toStdString();
+
+    duk_push_string(ctx, text.c_str());
+    duk_put_global_string(ctx, "text");
+    duk_peval_string_noresult(ctx, "var data = JSON.parse(text);");
+
+    for (auto _ : state)
+    {
+        if (duk_peval_string(ctx, statement) != 0)
+        {
+            state.SkipWithError(duk_safe_to_string(ctx, -1));
+            duk_destroy_heap(ctx);
+            return;
+        }
+
+        duk_pop(ctx);
+    }
+
+    duk_peval_string(ctx, "typeof result === 'string' ? result.length : text.length");
+    state.SetLabel(std::string(duk_safe_to_string(ctx, -1)) + " chars");
+    duk_pop(ctx);
+    duk_destroy_heap(ctx);
+}
+
+BENCHMARK_CAPTURE(BM_RunaScript, stringify, stringifyStatement)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JuceJavascript, stringify, stringifyStatement)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Duktape, stringify, stringifyStatement)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_RunaScript, parse, parseStatement)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JuceJavascript, parse, juceParseStatement)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Duktape, parse, duktapeParseStatement)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

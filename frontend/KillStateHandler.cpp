@@ -1,0 +1,552 @@
+#include "frontend/KillStateHandler.h"
+
+#include "frontend/LockFreeDispatcher.h"
+#include "frontend/SampleManager.h"
+
+#include <juce_events/juce_events.h>
+
+namespace runa
+{
+
+namespace killstate_detail
+{
+constexpr size_t lockIndex(LockHelpers::Type t) noexcept
+{
+    return static_cast<size_t>(t);
+}
+
+bool isValidLockType(LockHelpers::Type t) noexcept
+{
+    return static_cast<int>(t) >= 0 && t < LockHelpers::Type::numLockTypes;
+}
+
+/** Holds a spin flag for a scope (writers of the audio thread set). */
+struct ScopedFlag
+{
+    explicit ScopedFlag(std::atomic_flag& f) noexcept : flag(f)
+    {
+        while (flag.test_and_set(std::memory_order_acquire))
+            juce::Thread::yield();
+    }
+
+    ~ScopedFlag() { flag.clear(std::memory_order_release); }
+
+    std::atomic_flag& flag;
+};
+} // namespace killstate_detail
+
+MainController::KillStateHandler::KillStateHandler(MainController& mc_) : mc(mc_)
+{
+    for (auto& o : lockOwners)
+        o.store(static_cast<int>(ThreadRole::Free));
+
+    for (auto& t : lockOwnerThreads)
+        t.store(nullptr);
+
+    for (auto& id : audioThreadIds)
+        id.store(nullptr);
+
+    tickets.assign(NumTicketSlots, 0);
+    sampleLoadingThreadId.store(mc.getSampleManager().getLoadingThreadId());
+}
+
+MainController::KillStateHandler::~KillStateHandler()
+{
+    for (auto& id : audioThreadIds)
+        id.store(nullptr);
+
+    numAudioThreads.store(0);
+
+    const ReadWriteSpinLock::ScopedWriteLock sl(ticketLock);
+    numTickets.store(0);
+}
+
+//==============================================================================
+ThreadRole MainController::KillStateHandler::getCurrentThread() const noexcept
+{
+    const auto id = juce::Thread::getCurrentThreadId();
+
+    if (isAudioThread(id))
+        return ThreadRole::AudioThread;
+
+    if (id == sampleLoadingThreadId.load())
+        return ThreadRole::SampleLoadingThread;
+
+    if (id == scriptingThreadId.load())
+        return ThreadRole::ScriptingThread;
+
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
+        if (mm->isThisTheMessageThread())
+            return ThreadRole::MessageThread;
+
+    return ThreadRole::UnknownThread;
+}
+
+int MainController::KillStateHandler::getLockTypeForThread(ThreadRole role) noexcept
+{
+    switch (static_cast<int>(role))
+    {
+    case static_cast<int>(ThreadRole::MessageThread):
+        return 0;
+    case static_cast<int>(ThreadRole::ScriptingThread):
+        return 1;
+    case static_cast<int>(ThreadRole::SampleLoadingThread):
+        return 2;
+    case static_cast<int>(ThreadRole::AudioThread):
+    case 3:
+        return 4;
+    case static_cast<int>(ThreadRole::Free):
+        return 6;
+    default:
+        return 5;
+    }
+}
+
+ThreadRole MainController::KillStateHandler::getThreadForLockType(int lockType) noexcept
+{
+    switch (lockType)
+    {
+    case 0:
+        return ThreadRole::MessageThread;
+    case 1:
+        return ThreadRole::ScriptingThread;
+    case 2:
+        return ThreadRole::SampleLoadingThread;
+    case 4:
+        return ThreadRole::AudioThread;
+    case 6:
+        return ThreadRole::Free;
+    default:
+        return ThreadRole::UnknownThread;
+    }
+}
+
+bool MainController::KillStateHandler::isAudioThread(juce::Thread::ThreadID id) const noexcept
+{
+    if (id == nullptr || numAudioThreads.load(std::memory_order_acquire) == 0)
+        return false;
+
+    for (const auto& slot : audioThreadIds)
+        if (slot.load(std::memory_order_acquire) == id)
+            return true;
+
+    return false;
+}
+
+void MainController::KillStateHandler::insertAudioThread(juce::Thread::ThreadID id)
+{
+    if (id == nullptr)
+        return;
+
+    const killstate_detail::ScopedFlag sf(audioThreadWriteFlag);
+
+    if (isAudioThread(id) || numAudioThreads.load() >= MaxAudioThreads)
+        return;
+
+    // slots are never compacted, so a reader scanning at the same moment
+    // cannot miss an id that stays registered
+    for (auto& slot : audioThreadIds)
+    {
+        if (slot.load() == nullptr)
+        {
+            slot.store(id, std::memory_order_release);
+            numAudioThreads.fetch_add(1, std::memory_order_release);
+            return;
+        }
+    }
+}
+
+void MainController::KillStateHandler::removeAudioThread(juce::Thread::ThreadID id)
+{
+    if (id == nullptr)
+        return;
+
+    const killstate_detail::ScopedFlag sf(audioThreadWriteFlag);
+
+    for (auto& slot : audioThreadIds)
+    {
+        if (slot.load() == id)
+        {
+            slot.store(nullptr, std::memory_order_release);
+            numAudioThreads.fetch_sub(1, std::memory_order_release);
+            return;
+        }
+    }
+}
+
+void MainController::KillStateHandler::registerAudioThread()
+{
+    if (getCurrentThread() == ThreadRole::MessageThread)
+        return;
+
+    insertAudioThread(juce::Thread::getCurrentThreadId());
+}
+
+void MainController::KillStateHandler::unregisterAudioThread()
+{
+    if (getCurrentThread() == ThreadRole::MessageThread)
+        return;
+
+    removeAudioThread(juce::Thread::getCurrentThreadId());
+}
+
+void MainController::KillStateHandler::setExportThread(juce::Thread::ThreadID newExportThread)
+{
+    const auto previous = exportThreadId.load();
+
+    if (previous == newExportThread)
+        return;
+
+    if (previous != nullptr)
+        removeAudioThread(previous);
+
+    exportThreadId.store(newExportThread);
+
+    if (newExportThread != nullptr)
+        insertAudioThread(newExportThread);
+}
+
+//==============================================================================
+ThreadRole MainController::KillStateHandler::getLockOwner(LockHelpers::Type t) const noexcept
+{
+    if (!killstate_detail::isValidLockType(t))
+        return ThreadRole::Free;
+
+    return static_cast<ThreadRole>(lockOwners[killstate_detail::lockIndex(t)].load());
+}
+
+bool MainController::KillStateHandler::isLockedByCurrentThread(LockHelpers::Type t) const noexcept
+{
+    if (!killstate_detail::isValidLockType(t))
+        return false;
+
+    const auto owner = static_cast<ThreadRole>(lockOwners[killstate_detail::lockIndex(t)].load());
+
+    if (owner == ThreadRole::Free || owner != getCurrentThread())
+        return false;
+
+    // Two threads of one role (two unknown threads, two audio threads) must
+    // not both count as the owner: the owner's thread decides.
+    return lockOwnerThreads[killstate_detail::lockIndex(t)].load() == juce::Thread::getCurrentThreadId();
+}
+
+bool MainController::KillStateHandler::holdsHigherLock(LockHelpers::Type t) const noexcept
+{
+    for (int i = static_cast<int>(t) + 1; i < static_cast<int>(LockHelpers::Type::numLockTypes); ++i)
+        if (isLockedByCurrentThread(static_cast<LockHelpers::Type>(i)))
+            return true;
+
+    return false;
+}
+
+void MainController::KillStateHandler::setLockOwner(LockHelpers::Type t, ThreadRole role) noexcept
+{
+    if (!killstate_detail::isValidLockType(t))
+        return;
+
+    const auto i = killstate_detail::lockIndex(t);
+
+    if (role == ThreadRole::Free)
+    {
+        lockOwnerThreads[i].exchange(nullptr);
+        lockOwners[i].exchange(static_cast<int>(ThreadRole::Free));
+    }
+    else
+    {
+        lockOwnerThreads[i].exchange(juce::Thread::getCurrentThreadId());
+        lockOwners[i].exchange(static_cast<int>(role));
+    }
+}
+
+//==============================================================================
+bool MainController::KillStateHandler::isActive() const noexcept
+{
+    return initialised.load() && !restoringState.load() && getState() != State::ShutdownComplete;
+}
+
+bool MainController::KillStateHandler::isAudioRunning() const noexcept
+{
+    if (!initialised.load() || restoringState.load())
+        return false;
+
+    const auto s = getState();
+    return s == State::Running || s == State::FadingOut || s == State::FadingIn;
+}
+
+bool MainController::KillStateHandler::voiceStartsBlocked() const noexcept
+{
+    return getState() != State::Running && !isCurrentlyExporting();
+}
+
+bool MainController::KillStateHandler::isKillingVoices() const noexcept
+{
+    // before the first block no fade runs, so nothing is being killed
+    return initialised.load() && voiceStartsBlocked();
+}
+
+//==============================================================================
+uint16_t MainController::KillStateHandler::requestNewTicket()
+{
+    const ReadWriteSpinLock::ScopedWriteLock sl(ticketLock);
+
+    auto t = static_cast<uint16_t>(ticketCounter + 1);
+
+    if (t == 0)
+        t = 1;
+
+    ticketCounter = t;
+
+    const auto n = numTickets.load();
+
+    // the table grows rather than lose a ticket (only the writers touch it)
+    if (n >= static_cast<int>(tickets.size()))
+        tickets.resize(tickets.size() * 2, 0);
+
+    tickets[static_cast<size_t>(n)] = t;
+    numTickets.store(n + 1);
+    return t;
+}
+
+bool MainController::KillStateHandler::returnTicket(uint16_t ticket)
+{
+    const ReadWriteSpinLock::ScopedWriteLock sl(ticketLock);
+
+    const auto n = numTickets.load();
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (tickets[static_cast<size_t>(i)] == ticket)
+        {
+            const auto last = static_cast<size_t>(n - 1);
+            tickets[static_cast<size_t>(i)] = tickets[last];
+            tickets[last] = 0;
+            numTickets.store(n - 1);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+bool MainController::KillStateHandler::allTicketsReturned() const noexcept
+{
+    // taken, or this thread is the writer: the count is stable for us;
+    // another writer at work means a ticket is changing right now
+    const ReadWriteSpinLock::ScopedTryReadLock sl(ticketLock);
+
+    if (sl.isLocked())
+        return numTickets.load() == 0;
+
+    return false;
+}
+
+//==============================================================================
+void MainController::KillStateHandler::stepKillState()
+{
+    if (getCurrentThread() != ThreadRole::MessageThread)
+    {
+        const auto id = juce::Thread::getCurrentThreadId();
+
+        if (!isAudioThread(id))
+            insertAudioThread(id);
+    }
+
+    if (!initialised.load())
+    {
+        auto expected = static_cast<int>(State::Uninitialised);
+        state.compare_exchange_strong(expected, static_cast<int>(State::Running));
+        initialised.store(true);
+    }
+
+    switch (getState())
+    {
+    case State::Running:
+        if (!allTicketsReturned())
+            state.exchange(static_cast<int>(State::FadingOut));
+        break;
+    case State::FadingOut:
+        state.exchange(static_cast<int>(State::Suspended));
+        break;
+    case State::FadingIn:
+        state.exchange(static_cast<int>(State::Running));
+        break;
+    case State::Suspended:
+        if (allTicketsReturned())
+            state.exchange(static_cast<int>(State::FadingIn));
+        break;
+    case State::PendingShutdown:
+        // no master chain means no voice left to wait for
+        shutdownEngine();
+        break;
+    case State::Uninitialised:
+    case State::ShutdownComplete:
+    default:
+        break;
+    }
+}
+
+bool MainController::KillStateHandler::waitForSuspension(int* timeoutMs)
+{
+    const auto role = getCurrentThread();
+
+    if (role != ThreadRole::ScriptingThread && role != ThreadRole::SampleLoadingThread)
+        return false;
+
+    if (getState() == State::Suspended)
+    {
+        if (timeoutMs != nullptr)
+            *timeoutMs = 0;
+
+        return true;
+    }
+
+    const int slices = (timeoutMs != nullptr ? *timeoutMs : 1000) / WaitSliceMilliseconds + 10;
+    int slept = 0;
+
+    while (isAudioRunning() && slept < slices)
+    {
+        juce::Thread::sleep(WaitSliceMilliseconds);
+        ++slept;
+    }
+
+    if (isAudioRunning())
+        return false;
+
+    if (timeoutMs != nullptr)
+        *timeoutMs = slept * WaitSliceMilliseconds;
+
+    return true;
+}
+
+bool MainController::KillStateHandler::killVoicesAndCall(Processor* p, const SafeFunctionCall::Function& f,
+                                                         ThreadRole targetThread)
+{
+    auto callNow = [&]()
+    {
+        if (f)
+            f(p);
+    };
+
+    if (!initialised.load() || restoringState.load() || getState() == State::ShutdownComplete)
+    {
+        callNow();
+        return true;
+    }
+
+    const auto current = getCurrentThread();
+
+    if (!isAudioRunning() && current == targetThread)
+    {
+        callNow();
+        return true;
+    }
+
+    if ((current == ThreadRole::ScriptingThread || current == ThreadRole::SampleLoadingThread) &&
+        current == targetThread)
+    {
+        if (!isAudioRunning())
+            return false;
+
+        const auto ticket = requestNewTicket();
+
+        if (waitForSuspension())
+            callNow();
+
+        returnTicket(ticket);
+        return true;
+    }
+
+    switch (targetThread)
+    {
+    case ThreadRole::SampleLoadingThread:
+        mc.getSampleManager().queueDeferredFunction(p, f);
+        break;
+    case ThreadRole::ScriptingThread:
+        // queued for the script thread pool once it exists; until then
+        // nothing can run there
+    case ThreadRole::MessageThread:
+    case ThreadRole::AudioThread:
+    case ThreadRole::UnknownThread:
+    case ThreadRole::Free:
+    default:
+        break;
+    }
+
+    return false;
+}
+
+void MainController::KillStateHandler::setPendingShutdown()
+{
+    state.exchange(static_cast<int>(State::PendingShutdown));
+}
+
+void MainController::KillStateHandler::shutdownEngine()
+{
+    const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::AudioLock);
+
+    // the voices of the master chain are reset here once it exists
+    state.exchange(static_cast<int>(State::ShutdownComplete));
+
+    // the stop request is bound to the master chain; without one it is not made
+    if (auto* chain = mc.getMainChainProcessor())
+    {
+        mc.getLockFreeDispatcher().callOnMessageThreadOutsideSuspension(
+            chain,
+            [](Dispatchable*)
+            {
+                if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
+                    mm->stopDispatchLoop();
+
+                return Dispatchable::Status::OK;
+            });
+    }
+}
+
+//==============================================================================
+bool MainController::KillStateHandler::isGuardActive() const
+{
+    const auto* chain = mc.getMainChainProcessor();
+    return chain != nullptr && chain->isLive() && numAudioThreads.load() > 0;
+}
+
+void MainController::KillStateHandler::warn(int operationCode)
+{
+    if (!audioThreadGuardEnabled.load())
+        return;
+
+    const auto report = "Illegal call in audio thread detected: \n" + getOperationName(operationCode);
+
+    const juce::ScopedLock sl(warningLock);
+    lastWarning = report;
+}
+
+juce::String MainController::KillStateHandler::getOperationName(int operationCode) const
+{
+    switch (operationCode)
+    {
+    case ProcessorInsertion:
+        return "Processor insertion";
+    case ProcessorDestructor:
+        return "Processor destructor";
+    case ValueTreeOperation:
+        return "ValueTree operation";
+    case SampleCreation:
+        return "Sample creation";
+    case SampleDeletion:
+        return "Sample deletion";
+    case IteratorCreation:
+        return "Iterator creation";
+    case ScriptCompilation:
+        return "Script compilation";
+    default:
+        return {};
+    }
+}
+
+juce::String MainController::KillStateHandler::getLastWarning() const
+{
+    const juce::ScopedLock sl(warningLock);
+    return lastWarning;
+}
+
+} // namespace runa

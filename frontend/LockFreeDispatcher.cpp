@@ -1,0 +1,157 @@
+#include "frontend/LockFreeDispatcher.h"
+
+#include "frontend/KillStateHandler.h"
+
+namespace runa
+{
+
+MainController::LockFreeDispatcher::Job::Job(Dispatchable* target, const Dispatchable::Function& f)
+    : object(target), hasTarget(target != nullptr), function(f)
+{
+}
+
+Dispatchable::Status MainController::LockFreeDispatcher::Job::run()
+{
+    if (status == Dispatchable::Status::Cancelled)
+        return status;
+
+    auto* target = object.get();
+
+    if (hasTarget && target == nullptr)
+    {
+        status = Dispatchable::Status::OK; // the target is gone: nothing to do
+        return status;
+    }
+
+    if (!function)
+    {
+        status = Dispatchable::Status::OK;
+        return status;
+    }
+
+    try
+    {
+        status = function(target);
+    }
+    catch (const AbortSignal&)
+    {
+        status = Dispatchable::Status::Aborted;
+    }
+
+    return status;
+}
+
+//==============================================================================
+MainController::LockFreeDispatcher::LockFreeDispatcher(MainController& mc_) : mc(mc_)
+{
+    startTimer(TimerIntervalMilliseconds);
+}
+
+MainController::LockFreeDispatcher::~LockFreeDispatcher()
+{
+    stopTimer();
+
+    // none of the queued jobs runs
+    Job j;
+
+    while (pendingJobs.pop(j))
+        j.status = Dispatchable::Status::Cancelled;
+
+    masterReference.clear();
+}
+
+bool MainController::LockFreeDispatcher::isSuspended() const noexcept
+{
+    const auto& ksh = mc.getKillStateHandler();
+
+    if (!ksh.isActive())
+        return false;
+
+    const auto s = ksh.getState();
+    return s == KillStateHandler::State::Suspended || s == KillStateHandler::State::PendingShutdown;
+}
+
+bool MainController::LockFreeDispatcher::callOnMessageThreadOutsideSuspension(Dispatchable* target,
+                                                                              const Dispatchable::Function& f)
+{
+    if (!isSuspended())
+    {
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+        if (mm != nullptr && mm->isThisTheMessageThread())
+        {
+            Job now(target, f);
+
+            if (now.run() == Dispatchable::Status::OK)
+                return true;
+
+            // not done: the timer runs it again
+        }
+    }
+
+    pendingJobs.push(Job(target, f));
+    return false;
+}
+
+void MainController::LockFreeDispatcher::clearQueue()
+{
+    Job j;
+
+    while (pendingJobs.pop(j))
+        j.status = Dispatchable::Status::Cancelled;
+
+    if (!pendingRelease.isVoid())
+        pendingRelease = juce::var();
+}
+
+void MainController::LockFreeDispatcher::timerCallback()
+{
+    if (isSuspended())
+        return;
+
+    Job j;
+
+    while (pendingJobs.pop(j))
+    {
+        const auto result = j.run();
+        j = Job();
+
+        if (result == Dispatchable::Status::Aborted)
+            break;
+    }
+
+    if (!pendingRelease.isVoid())
+        pendingRelease = juce::var();
+}
+
+void MainController::LockFreeDispatcher::addPresetLoadListener(PresetLoadListener* l)
+{
+    if (l == nullptr)
+        return;
+
+    for (const auto& existing : presetLoadListeners)
+        if (existing.get() == l)
+            return;
+
+    presetLoadListeners.add(l);
+    l->newPresetLoaded();
+}
+
+void MainController::LockFreeDispatcher::removePresetLoadListener(PresetLoadListener* l)
+{
+    for (int i = presetLoadListeners.size(); --i >= 0;)
+        if (presetLoadListeners.getReference(i).get() == l || presetLoadListeners.getReference(i).get() == nullptr)
+            presetLoadListeners.remove(i);
+}
+
+void MainController::LockFreeDispatcher::sendPresetLoadNotification()
+{
+    // a listener may remove itself (or others) while being told
+    const auto listeners = presetLoadListeners;
+
+    for (const auto& l : listeners)
+        if (auto* listener = l.get())
+            listener->newPresetLoaded();
+}
+
+} // namespace runa

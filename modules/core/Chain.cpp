@@ -1,0 +1,186 @@
+#include "modules/core/Chain.h"
+
+#include "frontend/LockHelpers.h"
+#include "frontend/MainController.h"
+#include "frontend/ModuleChangeScheduler.h"
+
+namespace runa
+{
+
+namespace chain_cpp_helpers
+{
+/** Takes p out of the tree's ownership: the main controller deletes it later,
+    after its delete listeners were told. */
+void handOverForDeletion(Processor* p)
+{
+    if (auto* mc = p->getMainController())
+        mc->getModuleChangeScheduler().scheduleRemove(p);
+}
+
+void addLiving(juce::CriticalSection& lock, juce::Array<juce::WeakReference<Chain::Handler::Listener>>& list,
+               Chain::Handler::Listener* l)
+{
+    if (l == nullptr)
+        return;
+
+    const juce::ScopedLock sl(lock);
+
+    for (const auto& w : list)
+        if (w.get() == l)
+            return;
+
+    list.add(l);
+}
+
+void removeAll(juce::CriticalSection& lock, juce::Array<juce::WeakReference<Chain::Handler::Listener>>& list,
+               Chain::Handler::Listener* l)
+{
+    const juce::ScopedLock sl(lock);
+
+    for (int i = list.size() - 1; i >= 0; --i)
+        if (list.getReference(i).get() == l)
+            list.remove(i);
+}
+
+void notifyAll(juce::CriticalSection& lock, juce::Array<juce::WeakReference<Chain::Handler::Listener>>& list,
+               Chain::Handler::EventType t, Processor* p)
+{
+    const juce::ScopedLock sl(lock);
+
+    for (int i = 0; i < list.size(); ++i)
+        if (auto* l = list.getReference(i).get())
+            l->handlerChanged(t, p);
+}
+} // namespace chain_cpp_helpers
+
+//==============================================================================
+Chain::Handler::Listener::~Listener()
+{
+    masterReference.clear();
+}
+
+Chain::Handler::~Handler() = default;
+
+void Chain::Handler::moveProcessor(Processor*, int) {}
+
+void Chain::Handler::addListener(Listener* l)
+{
+    chain_cpp_helpers::addLiving(listenerLock, listeners, l);
+}
+
+void Chain::Handler::removeListener(Listener* l)
+{
+    chain_cpp_helpers::removeAll(listenerLock, listeners, l);
+}
+
+void Chain::Handler::addSecondaryListener(Listener* l)
+{
+    chain_cpp_helpers::addLiving(secondaryListenerLock, secondaryListeners, l);
+}
+
+void Chain::Handler::removeSecondaryListener(Listener* l)
+{
+    chain_cpp_helpers::removeAll(secondaryListenerLock, secondaryListeners, l);
+}
+
+void Chain::Handler::notifyListeners(EventType t, Processor* p)
+{
+    chain_cpp_helpers::notifyAll(listenerLock, listeners, t, p);
+}
+
+void Chain::Handler::notifySecondaryListeners(EventType t, Processor* p)
+{
+    chain_cpp_helpers::notifyAll(secondaryListenerLock, secondaryListeners, t, p);
+}
+
+void Chain::Handler::clearAsync(Processor* parent)
+{
+    if (parent != nullptr)
+    {
+        auto* mc = parent->getMainController();
+        const bool wasLive = parent->isLive();
+
+        LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, wasLive);
+        LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, wasLive);
+        parent->setLive(false);
+    }
+
+    const int numToRemove = getNumProcessors();
+
+    for (int i = 0; i < numToRemove; ++i)
+    {
+        auto* p = getProcessor(0);
+
+        if (p == nullptr)
+            break;
+
+        remove(p, false);
+        chain_cpp_helpers::handOverForDeletion(p);
+    }
+}
+
+//==============================================================================
+bool Chain::rebuildChildren(const juce::ValueTree& childProcessors)
+{
+    auto* m = getParentProcessor();
+    auto* h = getHandler();
+    auto* f = getFactoryType();
+
+    if (m == nullptr || h == nullptr)
+        return false;
+
+    auto* mc = m->getMainController();
+    const bool wasLive = m->isLive();
+
+    const int numToRemove = h->getNumProcessors();
+
+    for (int i = 0; i < numToRemove; ++i)
+    {
+        auto* p = h->getProcessor(0);
+
+        if (p == nullptr)
+            break;
+
+        h->remove(p, false);
+        chain_cpp_helpers::handOverForDeletion(p);
+    }
+
+    if (m->isLive() != wasLive)
+    {
+        LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock);
+        LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock);
+        m->setLive(wasLive);
+    }
+
+    static const juce::Identifier processorType("Processor");
+    static const juce::Identifier typeId("Type");
+    static const juce::Identifier idId("ID");
+
+    for (int i = 0; i < childProcessors.getNumChildren(); ++i)
+    {
+        const int n = m->getNumChildren();
+        const auto child = childProcessors.getChild(i);
+
+        // the fixed internal chains take the first places
+        if (child.getType() != processorType || i < n)
+            continue;
+
+        const auto id = child.getProperty(idId).toString();
+        const auto typeText = child.getProperty(typeId, "").toString();
+        const auto type = typeText.isEmpty() ? juce::Identifier() : juce::Identifier(typeText);
+
+        auto* p = (f != nullptr && type.isValid()) ? f->createProcessor(type, id) : nullptr;
+
+        if (p == nullptr)
+        {
+            DBG("The Processor (" + type.toString() + ") " + id + "could not be generated. Skipping!");
+            return false;
+        }
+
+        h->add(p, nullptr);
+    }
+
+    return childProcessors.getNumChildren() == m->getNumChildren();
+}
+
+} // namespace runa

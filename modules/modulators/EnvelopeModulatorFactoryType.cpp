@@ -1,0 +1,40 @@
+#include "modules/modulators/EnvelopeModulatorFactoryType.h"
+
+#include "modules/modulators/SimpleEnvelope.h"
+
+namespace runa
+{
+
+EnvelopeModulatorFactoryType::EnvelopeModulatorFactoryType(int voices, int modulationMode, Processor* ownerProcessor)
+    : FactoryType(ownerProcessor), numVoices(voices), mode(modulationMode)
+{
+    typeList.add({"SimpleEnvelope", "Simple Envelope"});
+    typeList.add({"AHDSR", "AHDSR Envelope"});
+    typeList.add({"TableEnvelope", "Table Envelope"});
+    typeList.add({"ScriptEnvelopeModulator", "Script Envelope Modulator"});
+    typeList.add({"MPEModulator", "MPE Modulator"});
+    typeList.add({"WeavenetVoiceKiller", "Weavenet Voice Killer"});
+    typeList.add({"GlobalEnvelopeModulator", "Global Envelope Modulator"});
+    typeList.add({"EventDataEnvelope", "EventData Envelope"});
+}
+
+EnvelopeModulatorFactoryType::~EnvelopeModulatorFactoryType() = default;
+
+Processor* EnvelopeModulatorFactoryType::createProcessor(int typeIndex, const juce::String& id)
+{
+    auto* o = getOwnerProcessor();
+
+    if (o == nullptr)
+        return nullptr;
+
+    switch (typeIndex)
+    {
+    case simpleEnvelope:
+        return new SimpleEnvelope(o->getMainController(), id, numVoices, mode);
+    default:
+        // the other types are not part of the framework build yet
+        return nullptr;
+    }
+}
+
+} // namespace runa

@@ -1,0 +1,33 @@
+#include "modules/modulators/TimeVariantModulatorFactoryType.h"
+
+#include "modules/core/Processor.h"
+
+namespace runa
+{
+
+TimeVariantModulatorFactoryType::TimeVariantModulatorFactoryType(int modulationMode, Processor* ownerProcessor)
+    : FactoryType(ownerProcessor), mode(modulationMode)
+{
+    typeList.add({"LFO", "LFO Modulator"});
+    typeList.add({"MidiController", "Midi Controller"});
+    typeList.add({"PitchWheel", "Pitch Wheel Modulator"});
+    typeList.add({"MacroModulator", "Macro Control Modulator"});
+    typeList.add({"GlobalTimeVariantModulator", "Global Time Variant Modulator"});
+    typeList.add({"ScriptTimeVariantModulator", "Script Time Variant Modulator"});
+    // the one identifier with blanks; saved trees carry it as written
+    typeList.add({"Hardcoded Timevariant Modulator", "HardcodedTimeVariantModulator"});
+}
+
+TimeVariantModulatorFactoryType::~TimeVariantModulatorFactoryType() = default;
+
+Processor* TimeVariantModulatorFactoryType::createProcessor(int typeIndex, const juce::String& id)
+{
+    if (getOwnerProcessor() == nullptr || !juce::isPositiveAndBelow(typeIndex, typeList.size()))
+        return nullptr;
+
+    // no time-variant type is part of the framework build yet
+    juce::ignoreUnused(id, mode);
+    return nullptr;
+}
+
+} // namespace runa

@@ -1,0 +1,589 @@
+#include "scripting/interpreter/ArrayClass.h"
+
+#include "scripting/interpreter/FunctionCall.h"
+#include "scripting/interpreter/Statement.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace runa
+{
+
+using RootObject = RunaJavascriptEngine::RootObject;
+
+namespace array_class_helpers
+{
+using Args = juce::var::NativeFunctionArgs;
+
+// More than this is never reserved up front: a reservation is only a hint,
+// and a script must not be able to ask for gigabytes with one call.
+constexpr int maximumReservation = 1 << 24;
+
+static juce::var argument(const Args& a, int index)
+{
+    return index < a.numArguments ? a.arguments[index] : juce::var();
+}
+
+static const juce::Identifier& thisId()
+{
+    static const juce::Identifier id("this");
+    return id;
+}
+
+//==============================================================================
+// Native methods
+
+static juce::var contains(const Args& a)
+{
+    if (auto* array = a.thisObject.getArray())
+        return array->contains(argument(a, 0));
+
+    return false;
+}
+
+static juce::var indexOf(const Args& a)
+{
+    auto* array = a.thisObject.getArray();
+
+    if (array == nullptr)
+        return -1;
+
+    const auto value = argument(a, 0);
+    const int start = juce::jmax(0, static_cast<int>(argument(a, 1)));
+    const bool strict = static_cast<int>(argument(a, 2)) != 0;
+
+    for (int i = start; i < array->size(); ++i)
+    {
+        const auto& element = array->getReference(i);
+
+        if (strict ? element.equalsWithSameType(value) : element == value)
+            return i;
+    }
+
+    return -1;
+}
+
+static juce::var push(const Args& a)
+{
+    auto* array = a.thisObject.getArray();
+
+    if (array == nullptr)
+        return {};
+
+    for (int i = 0; i < a.numArguments; ++i)
+        array->add(a.arguments[i]);
+
+    return array->size();
+}
+
+static juce::var pushIfNotAlreadyThere(const Args& a)
+{
+    auto* array = a.thisObject.getArray();
+
+    if (array == nullptr)
+        return {};
+
+    for (int i = 0; i < a.numArguments; ++i)
+        array->addIfNotAlreadyThere(a.arguments[i]);
+
+    return array->size();
+}
+
+static juce::var pop(const Args& a)
+{
+    auto* array = a.thisObject.getArray();
+
+    if (array == nullptr || array->isEmpty())
+        return {};
+
+    return array->removeAndReturn(array->size() - 1);
+}
+
+static juce::var insert(const Args& a)
+{
+    auto* array = a.thisObject.getArray();
+
+    if (array == nullptr)
+        return {};
+
+    const int index = static_cast<int>(argument(a, 0));
+
+    for (int i = 1; i < a.numArguments; ++i)
+    {
+        // Counted from the first value's place; a place outside the array
+        // appends every value.
+        const auto position = static_cast<juce::int64>(index) + (i - 1);
+        const bool inside = index >= 0 && position < array->size();
+        array->insert(inside ? static_cast<int>(position) : -1, a.arguments[i]);
+    }
+
+    return {};
+}
+
+static juce::var remove(const Args& a)
+{
+    if (auto* array = a.thisObject.getArray())
+        array->removeAllInstancesOf(argument(a, 0));
+
+    return {};
+}
+
+static juce::var removeElement(const Args& a)
+{
+    if (auto* array = a.thisObject.getArray())
+    {
+        const int index = static_cast<int>(argument(a, 0));
+
+        if (juce::isPositiveAndBelow(index, array->size()))
+            array->remove(index);
+    }
+
+    return {};
+}
+
+static juce::var clear(const Args& a)
+{
+    if (auto* array = a.thisObject.getArray())
+        array->clearQuick();
+
+    return {};
+}
+
+static juce::var reserve(const Args& a)
+{
+    if (auto* array = a.thisObject.getArray())
+    {
+        const int count = juce::jlimit(0, maximumReservation, static_cast<int>(argument(a, 0)));
+        array->ensureStorageAllocated(count);
+    }
+
+    return {};
+}
+
+static juce::var reverse(const Args& a)
+{
+    if (auto* array = a.thisObject.getArray())
+        std::reverse(array->begin(), array->end());
+
+    return {};
+}
+
+static juce::var concat(const Args& a)
+{
+    auto* array = a.thisObject.getArray();
+
+    if (array == nullptr)
+        return {};
+
+    for (int i = 0; i < a.numArguments; ++i)
+    {
+        if (auto* other = a.arguments[i].getArray())
+        {
+            // The array itself is read from a copy: it grows while it is read.
+            if (other == array)
+            {
+                const juce::Array<juce::var> copy(*other);
+                array->addArray(copy);
+            }
+            else
+            {
+                array->addArray(*other);
+            }
+        }
+    }
+
+    return {};
+}
+
+static juce::var join(const Args& a)
+{
+    auto* array = a.thisObject.getArray();
+
+    if (array == nullptr)
+        return juce::String();
+
+    const auto separator = argument(a, 0).toString();
+    juce::MemoryOutputStream out;
+
+    for (int i = 0; i < array->size(); ++i)
+    {
+        if (i > 0)
+            out << separator;
+
+        out << array->getReference(i).toString();
+    }
+
+    return out.toUTF8();
+}
+
+static juce::var isArray(const Args& a)
+{
+    return argument(a, 0).isArray();
+}
+
+//==============================================================================
+// Sorting
+
+/** A stable merge sort that stays inside the range whatever the comparison
+    answers (a script comparator need not be consistent). */
+template <typename Less>
+static void stableSort(std::vector<juce::var>& items, Less&& less)
+{
+    const size_t n = items.size();
+    constexpr size_t runLength = 12;
+
+    for (size_t lo = 0; lo < n; lo += runLength)
+    {
+        const size_t hi = std::min(n, lo + runLength);
+
+        for (size_t i = lo + 1; i < hi; ++i)
+        {
+            auto x = std::move(items[i]);
+            size_t j = i;
+
+            while (j > lo && less(x, items[j - 1]))
+            {
+                items[j] = std::move(items[j - 1]);
+                --j;
+            }
+
+            items[j] = std::move(x);
+        }
+    }
+
+    if (n <= runLength)
+        return;
+
+    std::vector<juce::var> merged(n);
+
+    for (size_t width = runLength; width < n; width *= 2)
+    {
+        for (size_t lo = 0; lo < n; lo += 2 * width)
+        {
+            const size_t mid = std::min(n, lo + width);
+            const size_t hi = std::min(n, lo + 2 * width);
+            size_t i = lo, j = mid, k = lo;
+
+            while (i < mid && j < hi)
+            {
+                if (less(items[j], items[i]))
+                    merged[k++] = std::move(items[j++]);
+                else
+                    merged[k++] = std::move(items[i++]);
+            }
+
+            while (i < mid)
+                merged[k++] = std::move(items[i++]);
+
+            while (j < hi)
+                merged[k++] = std::move(items[j++]);
+        }
+
+        std::swap(items, merged);
+    }
+}
+
+/** Sorts a copy of the array and puts the result back only when the whole
+    sort succeeded, so a comparison that throws leaves the array as it was. */
+template <typename Less>
+static void sortArray(juce::Array<juce::var>& array, Less&& less)
+{
+    std::vector<juce::var> items(array.begin(), array.end());
+
+    try
+    {
+        stableSort(items, less);
+    }
+    catch (const std::exception& e)
+    {
+        throw juce::String(e.what());
+    }
+
+    array.clearQuick();
+    array.addArray(items.data(), static_cast<int>(items.size()));
+}
+
+static juce::var sortNatural(const Args& a)
+{
+    if (auto* array = a.thisObject.getArray())
+        sortArray(*array, [](const juce::var& x, const juce::var& y)
+                  { return x.toString().compareNatural(y.toString(), false) < 0; });
+
+    return a.thisObject;
+}
+
+//==============================================================================
+// Callback methods
+
+/** Calls the callback of one callback-method call: one scope object (holding
+    "this") and one scope serve every invocation. */
+class CallbackInvoker
+{
+public:
+    CallbackInvoker(const juce::var& callbackValue, const juce::var& thisArgument,
+                    const RootObject::EvaluationScope& callingScope)
+        : callback(callbackValue), scopeObject(new juce::DynamicObject()),
+          scope(&callingScope, callingScope.root.get(), scopeObject.get())
+    {
+        functionObject = dynamic_cast<RootObject::FunctionObject*>(callback.getObject());
+        inlineFunction = dynamic_cast<RootObject::InlineFunction::Object*>(callback.getObject());
+
+        if (functionObject == nullptr && inlineFunction == nullptr && !callback.isMethod())
+            throw juce::String("not a function");
+
+        scopeObject->setProperty(thisId(), thisArgument);
+
+        if (inlineFunction != nullptr)
+            inlineArguments.resize(static_cast<size_t>(juce::jmax(3, inlineFunction->getNumParameters())),
+                                   juce::var::undefined());
+    }
+
+    juce::var call(const juce::var& element, int index, const juce::var& array)
+    {
+        const juce::var args[] = {element, index, array};
+
+        if (functionObject != nullptr)
+            return functionObject->invoke(scope, scopeObject.get(), Args(juce::var(), args, 3));
+
+        if (inlineFunction != nullptr)
+        {
+            std::copy(std::begin(args), std::end(args), inlineArguments.begin());
+            return inlineFunction->performDynamically(scope, inlineArguments.data(),
+                                                      inlineFunction->getNumParameters());
+        }
+
+        // A native function value gets the this-argument as its this-object.
+        return callback.getNativeFunction()(Args(scopeObject->getProperty(thisId()), args, 3));
+    }
+
+private:
+    const juce::var callback;
+    RootObject::FunctionObject* functionObject = nullptr;
+    RootObject::InlineFunction::Object* inlineFunction = nullptr;
+    std::vector<juce::var> inlineArguments;
+    juce::DynamicObject::Ptr scopeObject;
+    RootObject::EvaluationScope scope;
+};
+
+/** Runs the callback for every element that is neither void nor undefined;
+    the rule takes the result, the element, its index and the callback's
+    value and returns false to stop. */
+template <typename Rule>
+static void iterate(juce::var& result, const Args& a, const RootObject::EvaluationScope& callingScope, Rule&& rule)
+{
+    const juce::var arrayValue(a.thisObject);
+    auto* array = arrayValue.getArray();
+
+    if (array == nullptr)
+        return;
+
+    CallbackInvoker invoker(argument(a, 0), argument(a, 1), callingScope);
+    const int numElements = array->size();
+
+    for (int i = 0; i < numElements; ++i)
+    {
+        // The callback may have shortened the array: missing elements read as void.
+        const juce::var element((*array)[i]);
+
+        if (element.isVoid() || element.isUndefined())
+            continue;
+
+        if (!rule(result, element, i, invoker.call(element, i, arrayValue)))
+            break;
+    }
+}
+
+static void find(juce::var& result, const Args& a, const RootObject::EvaluationScope& s)
+{
+    iterate(result, a, s,
+            [](juce::var& r, const juce::var& element, int, const juce::var& returned)
+            {
+                if (!static_cast<bool>(returned))
+                    return true;
+
+                r = element;
+                return false;
+            });
+}
+
+static void findIndex(juce::var& result, const Args& a, const RootObject::EvaluationScope& s)
+{
+    iterate(result, a, s,
+            [](juce::var& r, const juce::var&, int index, const juce::var& returned)
+            {
+                if (!static_cast<bool>(returned))
+                    return true;
+
+                r = index;
+                return false;
+            });
+}
+
+static void some(juce::var& result, const Args& a, const RootObject::EvaluationScope& s)
+{
+    iterate(result, a, s,
+            [](juce::var& r, const juce::var&, int, const juce::var& returned)
+            {
+                r = static_cast<bool>(returned);
+                return !static_cast<bool>(returned);
+            });
+}
+
+static void every(juce::var& result, const Args& a, const RootObject::EvaluationScope& s)
+{
+    iterate(result, a, s,
+            [](juce::var& r, const juce::var&, int, const juce::var& returned)
+            {
+                r = static_cast<bool>(returned);
+                return static_cast<bool>(returned);
+            });
+}
+
+static void map(juce::var& result, const Args& a, const RootObject::EvaluationScope& s)
+{
+    iterate(result, a, s,
+            [](juce::var& r, const juce::var&, int, const juce::var& returned)
+            {
+                if (!r.isArray())
+                    r = juce::Array<juce::var>();
+
+                r.getArray()->add(returned);
+                return true;
+            });
+}
+
+static void filter(juce::var& result, const Args& a, const RootObject::EvaluationScope& s)
+{
+    iterate(result, a, s,
+            [](juce::var& r, const juce::var& element, int, const juce::var& returned)
+            {
+                if (!r.isArray())
+                    r = juce::Array<juce::var>();
+
+                if (static_cast<bool>(returned))
+                    r.getArray()->add(element);
+
+                return true;
+            });
+}
+
+static void forEach(juce::var& result, const Args& a, const RootObject::EvaluationScope& s)
+{
+    iterate(result, a, s, [](juce::var&, const juce::var&, int, const juce::var&) { return true; });
+}
+
+static void sort(juce::var& result, const Args& a, const RootObject::EvaluationScope& callingScope)
+{
+    const juce::var arrayValue(a.thisObject);
+    result = arrayValue;
+    auto* array = arrayValue.getArray();
+
+    if (array == nullptr)
+        return;
+
+    const auto comparator = argument(a, 0);
+
+    if (!comparator.isObject())
+    {
+        sortArray(*array, [](const juce::var& x, const juce::var& y)
+                  { return RootObject::ArrayClass::compareElements(x, y) < 0; });
+        return;
+    }
+
+    auto* functionObject = dynamic_cast<RootObject::FunctionObject*>(comparator.getObject());
+    auto* inlineFunction = dynamic_cast<RootObject::InlineFunction::Object*>(comparator.getObject());
+
+    // Any other object orders nothing, so the order stays.
+    if (functionObject == nullptr && inlineFunction == nullptr)
+        return;
+
+    juce::DynamicObject::Ptr scopeObject(new juce::DynamicObject());
+    const RootObject::EvaluationScope scope(&callingScope, callingScope.root.get(), scopeObject.get());
+    const juce::var zero(0);
+
+    sortArray(*array,
+              [&](const juce::var& x, const juce::var& y)
+              {
+                  const juce::var args[] = {x, y};
+                  const auto order = functionObject != nullptr
+                                         ? functionObject->invoke(scope, scopeObject.get(), Args(juce::var(), args, 2))
+                                         : inlineFunction->performDynamically(scope, args, 2);
+                  return order < zero;
+              });
+}
+
+struct CallbackMethodEntry
+{
+    const char* name;
+    RootObject::ArrayClass::CallbackMethod handler;
+};
+
+// The fixed table, in its order.
+static const CallbackMethodEntry callbackMethods[] = {
+    {"find", find},     {"findIndex", findIndex}, {"some", some},   {"map", map},
+    {"filter", filter}, {"forEach", forEach},     {"every", every}, {"sort", sort},
+};
+
+} // namespace array_class_helpers
+
+//==============================================================================
+RootObject::ArrayClass::ArrayClass()
+{
+    namespace helpers = array_class_helpers;
+
+    setMethod("contains", helpers::contains);
+    setMethod("indexOf", helpers::indexOf);
+    setMethod("push", helpers::push);
+    setMethod("pushIfNotAlreadyThere", helpers::pushIfNotAlreadyThere);
+    setMethod("pop", helpers::pop);
+    setMethod("insert", helpers::insert);
+    setMethod("remove", helpers::remove);
+    setMethod("removeElement", helpers::removeElement);
+    setMethod("clear", helpers::clear);
+    setMethod("reserve", helpers::reserve);
+    setMethod("reverse", helpers::reverse);
+    setMethod("concat", helpers::concat);
+    setMethod("join", helpers::join);
+    setMethod("isArray", helpers::isArray);
+    setMethod("sortNatural", helpers::sortNatural);
+}
+
+RootObject::ArrayClass::~ArrayClass() = default;
+
+RootObject::ArrayClass::CallbackMethod RootObject::ArrayClass::findCallbackMethod(const juce::Identifier& name) noexcept
+{
+    for (const auto& entry : array_class_helpers::callbackMethods)
+        if (name.toString() == entry.name)
+            return entry.handler;
+
+    return nullptr;
+}
+
+int RootObject::ArrayClass::compareElements(const juce::var& a, const juce::var& b)
+{
+    auto isNumericLike = [](const juce::var& v)
+    { return v.isDouble() || v.isInt() || v.isInt64() || v.isBool() || v.isUndefined(); };
+
+    auto order = [](auto x, auto y) { return x == y ? 0 : (x > y ? 1 : -1); };
+
+    if (isNumericLike(a) && isNumericLike(b))
+    {
+        if (a.isDouble() || b.isDouble())
+            return order(static_cast<double>(a), static_cast<double>(b));
+
+        // 64-bit values keep their full range.
+        if (a.isInt64() || b.isInt64())
+            return order(static_cast<juce::int64>(a), static_cast<juce::int64>(b));
+
+        return order(static_cast<int>(a), static_cast<int>(b));
+    }
+
+    auto isEmpty = [](const juce::var& v) { return v.isVoid() || v.isUndefined(); };
+
+    if ((isEmpty(a) && isEmpty(b)) || !(a.isArray() || a.isObject()))
+        return 0;
+
+    throw juce::String("Can't compare arrays or objects");
+}
+
+} // namespace runa

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "scripting/objects/DebugableObjectBase.h"
+
+#include <functional>
+#include <memory>
+
+namespace runa
+{
+
+/** One row of the watch table or of the autocomplete list. A row either
+    forwards to a debuggable object or describes a plain script value; it
+    recomputes what it shows on each request. Rows are shared by the tools
+    that show them.
+
+    Without an object every text is the default for a missing object.
+*/
+class DebugInformationBase
+{
+public:
+    using Ptr = std::shared_ptr<DebugInformationBase>;
+
+    virtual ~DebugInformationBase();
+
+    virtual int kind() const;
+    virtual int childCount() const;
+    virtual Ptr childAt(int index) const;
+    virtual juce::String nameText() const;
+    virtual juce::String categoryText() const;
+    virtual DebugLocation sourceLocation() const;
+    virtual juce::String typeText() const { return "unknown"; }
+    virtual juce::String dataTypeText() const;
+    virtual juce::String valueText() const;
+    virtual bool showsInWatchTable() const;
+    virtual juce::String commentText() const { return {}; }
+
+    /** The object the row stands for, or null. */
+    virtual DebugableObjectBase* debugObject() const { return nullptr; }
+
+    /** The object's value text, the array text (at most four elements), a
+        buffer's description or the value's own text. */
+    static juce::String valueToText(const juce::var& value);
+
+    /** "undefined", "Array", "bool", "int", "Buffer", the object's data type
+        text or "Object", "double", "String" or "function". */
+    static juce::String valueTypeText(const juce::var& value);
+
+    static DebugableObjectBase* asDebugableObject(const juce::var& value);
+};
+
+/** A row with a kind code: 0 register, 1 variable, 2 constant, 3 inline
+    function, 4 global, 5 callback, 7 external function, 8 namespace. */
+class DebugInformation : public DebugInformationBase
+{
+public:
+    enum Type
+    {
+        Register = 0,
+        Variables,
+        Constant,
+        InlineFunction,
+        Globals,
+        Callback,
+        ApiClassObject,
+        ExternalFunction,
+        Namespace
+    };
+
+    explicit DebugInformation(int rowKind) noexcept : rowType(rowKind) {}
+
+    int kind() const override { return rowType; }
+    juce::String typeText() const override { return valueTypeText(currentValue()); }
+    juce::String dataTypeText() const override { return getKindName(rowType); }
+
+    virtual juce::var currentValue() const { return {}; }
+
+    /** "Register", "Variables", "Constant", "InlineFunction", "Globals",
+        "Callback", "ExternalFunction", "Namespace"; empty for other codes. */
+    static juce::String getKindName(int kindCode);
+
+private:
+    const int rowType;
+};
+
+/** A row whose value a function produces. The value is kept while it is
+    defined; the value text always asks the function again. */
+class LambdaValueInformation : public DebugInformation, public std::enable_shared_from_this<LambdaValueInformation>
+{
+public:
+    using ValueFunction = std::function<juce::var()>;
+
+    LambdaValueInformation(ValueFunction valueFunction, const juce::Identifier& rowId,
+                           const juce::Identifier& namespaceId, int rowKind, const DebugLocation& location,
+                           const juce::String& comment);
+
+    juce::String nameText() const override;
+    DebugLocation sourceLocation() const override { return location; }
+    juce::String commentText() const override { return comment; }
+    juce::String typeText() const override { return valueTypeText(currentValue()); }
+    juce::String dataTypeText() const override { return valueTypeText(currentValue()); }
+    juce::String valueText() const override;
+    int childCount() const override;
+    Ptr childAt(int index) const override;
+    DebugableObjectBase* debugObject() const override { return asDebugableObject(currentValue()); }
+
+    juce::var currentValue() const override;
+
+private:
+    mutable juce::var cachedValue;
+    const juce::Identifier id, namespaceId;
+    DebugLocation location;
+    const juce::String comment;
+    const ValueFunction function;
+};
+
+/** A row over a debuggable object held by weak reference; once the object
+    is gone the row shows empty texts and no children. */
+class DebugableObjectInformation : public DebugInformation
+{
+public:
+    DebugableObjectInformation(DebugableObjectBase* object, const juce::Identifier& rowId, int rowKind,
+                               const juce::Identifier& parentId = {}, const juce::String& comment = {});
+
+    juce::String nameText() const override;
+    juce::String dataTypeText() const override;
+    juce::String valueText() const override;
+    juce::String commentText() const override { return comment; }
+    bool showsInWatchTable() const override;
+    DebugableObjectBase* debugObject() const override { return object.get(); }
+
+private:
+    juce::WeakReference<DebugableObjectBase> object;
+    const juce::Identifier id, parentId;
+    const juce::String comment;
+};
+
+/** One property of a dynamic object, read live. The object is kept alive by
+    the row. */
+class DynamicObjectDebugInformation : public DebugInformation
+{
+public:
+    DynamicObjectDebugInformation(juce::DynamicObject* object, const juce::Identifier& propertyId, int rowKind);
+
+    juce::String nameText() const override { return id.toString(); }
+    juce::String dataTypeText() const override;
+    juce::String valueText() const override;
+    bool showsInWatchTable() const override;
+
+    juce::var currentValue() const override;
+
+private:
+    juce::DynamicObject::Ptr object;
+    const juce::Identifier id;
+};
+
+/** A row whose texts are fixed. */
+class SettableDebugInfo : public DebugInformationBase
+{
+public:
+    SettableDebugInfo(const juce::String& name, const juce::String& value, int rowKind);
+
+    int kind() const override { return rowType; }
+    juce::String nameText() const override { return name; }
+    juce::String valueText() const override { return value; }
+    juce::String dataTypeText() const override { return DebugInformation::getKindName(rowType); }
+
+private:
+    const juce::String name, value;
+    const int rowType;
+};
+
+/** A debuggable face of a plain dynamic object, with a class id and an
+    instance id. */
+class DynamicDebugableObjectWrapper : public DebugableObjectBase
+{
+public:
+    DynamicDebugableObjectWrapper(juce::DynamicObject* object, const juce::Identifier& classId,
+                                  const juce::Identifier& instanceId);
+
+    juce::Identifier objectTypeId() const override { return classId; }
+    juce::Identifier instanceId() const override { return instance; }
+
+    juce::DynamicObject* getObject() const noexcept { return object.get(); }
+
+private:
+    juce::DynamicObject::Ptr object;
+    const juce::Identifier classId, instance;
+};
+
+} // namespace runa

@@ -1,0 +1,28 @@
+#include "scripting/interpreter/JSONClass.h"
+
+#include "scripting/interpreter/ObjectClass.h"
+
+namespace runa
+{
+
+using RootObject = RunaJavascriptEngine::RootObject;
+
+RootObject::JSONClass::JSONClass()
+{
+    setMethod("stringify", static_cast<juce::var (*)(const juce::var::NativeFunctionArgs&)>(stringify));
+}
+
+juce::var RootObject::JSONClass::stringify(const juce::var::NativeFunctionArgs& args)
+{
+    return stringify(args.numArguments > 0 ? args.arguments[0] : juce::var());
+}
+
+juce::String RootObject::JSONClass::stringify(const juce::var& value)
+{
+    if (ObjectClass::containsItself(value))
+        throw juce::String("Can't stringify an object that contains itself");
+
+    return juce::JSON::toString(value, false, MaxDecimalPlaces);
+}
+
+} // namespace runa

@@ -1,0 +1,500 @@
+#include "scripting/interpreter/StringClass.h"
+
+#include "scripting/parser/Tokenizer.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <cstring>
+#include <string_view>
+
+namespace runa
+{
+
+using RootObject = RunaJavascriptEngine::RootObject;
+
+namespace string_class_helpers
+{
+using Args = juce::var::NativeFunctionArgs;
+
+// Blowfish takes keys of at most this many bytes.
+constexpr int maximumKeyBytes = 72;
+
+// Texts nested deeper than this are not read as JSON: the reader recurses
+// once per level.
+constexpr int maximumJsonDepth = 512;
+
+static juce::var argument(const Args& a, int index)
+{
+    return index < a.numArguments ? a.arguments[index] : juce::var();
+}
+
+static juce::String thisText(const Args& a)
+{
+    return a.thisObject.toString();
+}
+
+static juce::String textArgument(const Args& a, int index)
+{
+    return argument(a, index).toString();
+}
+
+static int numberArgument(const Args& a, int index)
+{
+    return static_cast<int>(argument(a, index));
+}
+
+static std::string_view bytesOf(const juce::String& s)
+{
+    return {s.toRawUTF8(), s.getNumBytesAsUTF8()};
+}
+
+static juce::String fromBytes(const char* start, const char* end)
+{
+    if (start == end)
+        return {};
+
+    return juce::String(juce::CharPointer_UTF8(start), juce::CharPointer_UTF8(end));
+}
+
+static bool isValidCodePoint(int code)
+{
+    return code >= 0 && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
+}
+
+//==============================================================================
+static juce::var substring(const Args& a)
+{
+    return thisText(a).substring(numberArgument(a, 0), numberArgument(a, 1));
+}
+
+static juce::var indexOf(const Args& a)
+{
+    return thisText(a).indexOf(textArgument(a, 0));
+}
+
+static juce::var charAt(const Args& a)
+{
+    const auto text = thisText(a);
+    const int index = numberArgument(a, 0);
+
+    if (!juce::isPositiveAndBelow(index, text.length()))
+        return juce::String();
+
+    return text.substring(index, index + 1);
+}
+
+static juce::var charCodeAt(const Args& a)
+{
+    const auto text = thisText(a);
+    const int index = numberArgument(a, 0);
+
+    // Outside the text (the end included) there is no character to read.
+    if (!juce::isPositiveAndBelow(index, text.length()))
+        return 0;
+
+    return static_cast<int>(text[index]);
+}
+
+static juce::var fromCharCode(const Args& a)
+{
+    const int code = numberArgument(a, 0);
+
+    // A number that is no code point would make a broken UTF-8 text.
+    return juce::String::charToString(static_cast<juce::juce_wchar>(isValidCodePoint(code) ? code : 0xfffd));
+}
+
+static juce::var replace(const Args& a)
+{
+    const auto text = thisText(a);
+    const auto toFind = textArgument(a, 0);
+    const auto replacement = textArgument(a, 1);
+
+    if (toFind.isEmpty())
+        return text;
+
+    // UTF-8 is matched byte by byte: a match always starts at a character.
+    const auto haystack = bytesOf(text);
+    const auto needle = bytesOf(toFind);
+    auto found = haystack.find(needle);
+
+    if (found == std::string_view::npos)
+        return text;
+
+    juce::MemoryOutputStream out(haystack.size() + 16);
+    size_t start = 0;
+
+    while (found != std::string_view::npos)
+    {
+        out.write(haystack.data() + start, found - start);
+        out << replacement;
+        start = found + needle.size();
+        found = haystack.find(needle, start);
+    }
+
+    out.write(haystack.data() + start, haystack.size() - start);
+    return out.toUTF8();
+}
+
+static juce::var split(const Args& a)
+{
+    const auto text = thisText(a);
+    const auto separator = textArgument(a, 0);
+    juce::Array<juce::var> tokens;
+
+    if (separator.isEmpty())
+    {
+        for (auto p = text.getCharPointer(); !p.isEmpty();)
+            tokens.add(juce::String::charToString(p.getAndAdvance()));
+    }
+    else if (text.isNotEmpty())
+    {
+        // Only the separator's first character breaks the text.
+        const auto breakChar = juce::String::charToString(separator[0]);
+        const auto haystack = bytesOf(text);
+        const auto needle = bytesOf(breakChar);
+        size_t start = 0;
+
+        for (;;)
+        {
+            const auto found = haystack.find(needle, start);
+            const auto end = found == std::string_view::npos ? haystack.size() : found;
+            tokens.add(fromBytes(haystack.data() + start, haystack.data() + end));
+
+            if (found == std::string_view::npos)
+                break;
+
+            start = found + needle.size();
+        }
+    }
+
+    if (tokens.isEmpty())
+        return {};
+
+    return tokens;
+}
+
+static juce::var splitCamelCase(const Args& a)
+{
+    const auto text = thisText(a).removeCharacters(" \t\n\r");
+    juce::Array<juce::var> words;
+
+    auto p = text.getCharPointer();
+    auto wordStart = p;
+
+    auto closeWord = [&]
+    {
+        if (p.getAddress() != wordStart.getAddress())
+            words.add(juce::String(wordStart, p));
+
+        wordStart = p;
+    };
+
+    while (!p.isEmpty())
+    {
+        const auto c = *p;
+
+        if (juce::CharacterFunctions::isDigit(c))
+        {
+            closeWord();
+
+            while (!p.isEmpty() && juce::CharacterFunctions::isDigit(*p))
+                ++p;
+        }
+        else if (juce::CharacterFunctions::isUpperCase(c))
+        {
+            closeWord();
+
+            while (!p.isEmpty() && juce::CharacterFunctions::isUpperCase(*p))
+                ++p;
+        }
+        else
+        {
+            ++p;
+        }
+    }
+
+    closeWord();
+    return words;
+}
+
+static juce::var lastIndexOf(const Args& a)
+{
+    return thisText(a).lastIndexOf(textArgument(a, 0));
+}
+
+static juce::var toLowerCase(const Args& a)
+{
+    return thisText(a).toLowerCase();
+}
+
+static juce::var toUpperCase(const Args& a)
+{
+    return thisText(a).toUpperCase();
+}
+
+static juce::var capitalize(const Args& a)
+{
+    juce::StringArray words;
+    words.addTokens(thisText(a), " ", "");
+
+    for (auto& w : words)
+        w = w.substring(0, 1).toUpperCase() + w.substring(1);
+
+    return words.joinIntoString(" ");
+}
+
+/** True when brackets and braces outside quoted strings nest deeper than the
+    limit. */
+static bool nestsTooDeep(const juce::String& text, int limit)
+{
+    int depth = 0;
+    juce::juce_wchar quote = 0;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (quote != 0)
+        {
+            if (c == '\\' && !p.isEmpty())
+                ++p;
+            else if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > limit)
+                return true;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return false;
+}
+
+static juce::var parseAsJSON(const Args& a)
+{
+    const auto text = thisText(a);
+
+    if (nestsTooDeep(text, maximumJsonDepth))
+        return {};
+
+    juce::var result;
+
+    if (juce::JSON::parse(text, result).failed())
+        return {};
+
+    return result;
+}
+
+static juce::var trim(const Args& a)
+{
+    return thisText(a).trim();
+}
+
+static juce::var concat(const Args& a)
+{
+    auto text = thisText(a);
+
+    for (int i = 0; i < a.numArguments; ++i)
+        text << a.arguments[i].toString();
+
+    return text;
+}
+
+static juce::var encrypt(const Args& a)
+{
+    return RootObject::StringClass::encrypt(thisText(a), textArgument(a, 0));
+}
+
+static juce::var decrypt(const Args& a)
+{
+    return RootObject::StringClass::decrypt(thisText(a), textArgument(a, 0));
+}
+
+static juce::var contains(const Args& a)
+{
+    return thisText(a).contains(textArgument(a, 0));
+}
+
+static juce::var getTrailingIntValue(const Args& a)
+{
+    const auto text = thisText(a);
+    const auto bytes = bytesOf(text);
+
+    // Digits are read from the end; the value wraps like a 32-bit integer.
+    juce::uint32 value = 0, multiplier = 1;
+    size_t i = bytes.size();
+
+    while (i > 0 && bytes[i - 1] >= '0' && bytes[i - 1] <= '9')
+    {
+        value += static_cast<juce::uint32>(bytes[i - 1] - '0') * multiplier;
+        multiplier *= 10;
+        --i;
+    }
+
+    if (i > 0 && i < bytes.size() && bytes[i - 1] == '-')
+        value = 0u - value;
+
+    return static_cast<int>(value);
+}
+
+static juce::var getIntValue(const Args& a)
+{
+    const auto text = thisText(a);
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    bool negative = false;
+
+    if (*p == '-' || *p == '+')
+        negative = p.getAndAdvance() == '-';
+
+    // The value wraps like a 64-bit integer.
+    juce::uint64 value = 0;
+
+    while (*p >= '0' && *p <= '9')
+        value = value * 10 + static_cast<juce::uint64>(p.getAndAdvance() - '0');
+
+    return static_cast<juce::int64>(negative ? 0u - value : value);
+}
+
+static juce::var hash(const Args& a)
+{
+    return static_cast<juce::int64>(thisText(a).hashCode64());
+}
+
+static juce::var fromFirstOccurrenceOf(const Args& a)
+{
+    return thisText(a).fromFirstOccurrenceOf(textArgument(a, 0), false, false);
+}
+
+static juce::var fromLastOccurrenceOf(const Args& a)
+{
+    return thisText(a).fromLastOccurrenceOf(textArgument(a, 0), false, false);
+}
+
+static juce::var upToFirstOccurrenceOf(const Args& a)
+{
+    return thisText(a).upToFirstOccurrenceOf(textArgument(a, 0), false, false);
+}
+
+static juce::var upToLastOccurrenceOf(const Args& a)
+{
+    return thisText(a).upToLastOccurrenceOf(textArgument(a, 0), false, false);
+}
+
+//==============================================================================
+static juce::BlowFish makeCipher(const juce::String& key)
+{
+    const int numKeyBytes = static_cast<int>(key.getNumBytesAsUTF8());
+
+    // An empty key acts as one zero byte.
+    if (numKeyBytes == 0)
+    {
+        static const char zero = 0;
+        return juce::BlowFish(&zero, 1);
+    }
+
+    return juce::BlowFish(key.toRawUTF8(), juce::jmin(numKeyBytes, maximumKeyBytes));
+}
+
+/** Reads the memory-block base-64 form ("size.characters"); a size that the
+    characters cannot fill is refused before anything is allocated. */
+static bool readBase64(const juce::String& text, juce::MemoryBlock& block)
+{
+    const int dot = text.indexOfChar('.');
+
+    if (dot < 0)
+        return false;
+
+    const auto numBytes = static_cast<juce::int64>(text.substring(0, dot).getIntValue());
+    const auto numCharacters = static_cast<juce::int64>(text.length() - dot - 1);
+
+    if (numBytes < 0 || numBytes > (numCharacters * 6 + 7) / 8)
+        return false;
+
+    return block.fromBase64Encoding(text);
+}
+} // namespace string_class_helpers
+
+//==============================================================================
+RootObject::StringClass::StringClass()
+{
+    namespace helpers = string_class_helpers;
+
+    setMethod("substring", helpers::substring);
+    setMethod("indexOf", helpers::indexOf);
+    setMethod("charAt", helpers::charAt);
+    setMethod("charCodeAt", helpers::charCodeAt);
+    setMethod("fromCharCode", helpers::fromCharCode);
+    setMethod("replace", helpers::replace);
+    setMethod("split", helpers::split);
+    setMethod("splitCamelCase", helpers::splitCamelCase);
+    setMethod("lastIndexOf", helpers::lastIndexOf);
+    setMethod("toLowerCase", helpers::toLowerCase);
+    setMethod("toUpperCase", helpers::toUpperCase);
+    setMethod("capitalize", helpers::capitalize);
+    setMethod("parseAsJSON", helpers::parseAsJSON);
+    setMethod("trim", helpers::trim);
+    setMethod("concat", helpers::concat);
+    setMethod("encrypt", helpers::encrypt);
+    setMethod("decrypt", helpers::decrypt);
+    setMethod("contains", helpers::contains);
+    setMethod("getTrailingIntValue", helpers::getTrailingIntValue);
+    setMethod("getIntValue", helpers::getIntValue);
+    setMethod("hash", helpers::hash);
+    setMethod("fromFirstOccurrenceOf", helpers::fromFirstOccurrenceOf);
+    setMethod("fromLastOccurrenceOf", helpers::fromLastOccurrenceOf);
+    setMethod("upToFirstOccurrenceOf", helpers::upToFirstOccurrenceOf);
+    setMethod("upToLastOccurrenceOf", helpers::upToLastOccurrenceOf);
+}
+
+RootObject::StringClass::~StringClass() = default;
+
+juce::String RootObject::StringClass::encrypt(const juce::String& text, const juce::String& key)
+{
+    const auto cipher = string_class_helpers::makeCipher(key);
+
+    // The text's bytes and a closing zero byte, with room for the padding.
+    const auto size = text.getNumBytesAsUTF8() + 1;
+    juce::MemoryBlock data(text.toRawUTF8(), size);
+    data.setSize(size + 8 - size % 8, false);
+
+    [[maybe_unused]] const int encryptedSize = cipher.encrypt(data.getData(), size, data.getSize());
+    jassert(encryptedSize == static_cast<int>(data.getSize()));
+
+    return data.toBase64Encoding();
+}
+
+juce::String RootObject::StringClass::decrypt(const juce::String& encrypted, const juce::String& key)
+{
+    juce::MemoryBlock data;
+
+    if (!string_class_helpers::readBase64(encrypted, data))
+        return {};
+
+    // Whole blocks are decrypted; the padding goes when its count is valid.
+    const int decryptedSize = string_class_helpers::makeCipher(key).decrypt(data.getData(), data.getSize());
+
+    if (decryptedSize >= 0)
+        data.setSize(static_cast<size_t>(decryptedSize));
+
+    if (data.isEmpty())
+        return {};
+
+    const auto* bytes = static_cast<const char*>(data.getData());
+    const auto* zero = static_cast<const char*>(std::memchr(bytes, 0, data.getSize()));
+    const auto* end = zero != nullptr ? zero : bytes + data.getSize();
+
+    // A wrong key gives arbitrary bytes: they are read as a valid text.
+    return Tokenizer::withValidUTF8(string_class_helpers::fromBytes(bytes, end));
+}
+
+} // namespace runa

@@ -1,0 +1,161 @@
+#include "scripting/interpreter/StringClass.h"
+
+#include "tests/scripting/interpreter/ScriptEngineFixture.h"
+
+namespace runa
+{
+namespace
+{
+
+using Root = RunaJavascriptEngine::RootObject;
+
+bool isValidText(const juce::String& s)
+{
+    return juce::CharPointer_UTF8::isValidString(s.toRawUTF8(), static_cast<int>(s.getNumBytesAsUTF8()));
+}
+
+//==============================================================================
+struct CipherCase
+{
+    const char* name;
+    juce::String text;
+    juce::String key;
+};
+
+class Encryption : public ::testing::TestWithParam<CipherCase>
+{
+};
+
+TEST_P(Encryption, DecryptWithTheSameKeyGivesTheText)
+{
+    const auto& c = GetParam();
+    const auto encrypted = Root::StringClass::encrypt(c.text, c.key);
+
+    // The text's bytes, a zero byte and 1 to 8 bytes of padding.
+    const auto numBytes = static_cast<int>(c.text.getNumBytesAsUTF8()) + 1;
+    EXPECT_EQ(encrypted.upToFirstOccurrenceOf(".", false, false).getIntValue(), numBytes + 8 - numBytes % 8);
+
+    EXPECT_EQ(Root::StringClass::decrypt(encrypted, c.key), c.text);
+    EXPECT_NE(Root::StringClass::decrypt(encrypted, "x" + c.key), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StringClass, Encryption,
+    ::testing::Values(CipherCase{"Empty", "", "key"}, CipherCase{"SevenBytes", "1234567", "key"},
+                      CipherCase{"WholeBlock", "12345678", "key"},
+                      CipherCase{"Unicode", juce::CharPointer_UTF8("h\xc3\xa9llo w\xc3\xb6rld \xe2\x9c\x93"), "k"},
+                      CipherCase{"EmptyKey", "text", ""},
+                      CipherCase{"LongText", juce::String::repeatedString("abc", 1000), "a longer key"},
+                      CipherCase{"LongKey", "text", juce::String::repeatedString("k", 200)}),
+    [](const ::testing::TestParamInfo<CipherCase>& info) { return std::string(info.param.name); });
+
+TEST(StringClassEncryption, OnlyTheFirst72KeyBytesCount)
+{
+    const auto key = juce::String::repeatedString("0123456789", 8).substring(0, 72);
+    const auto encrypted = Root::StringClass::encrypt("secret", key + "one");
+
+    EXPECT_EQ(encrypted, Root::StringClass::encrypt("secret", key + "two"));
+    EXPECT_NE(encrypted, Root::StringClass::encrypt("secret", key.substring(0, 71)));
+}
+
+TEST(StringClassEncryption, BrokenInputGivesAValidTextWithoutError)
+{
+    const auto encrypted = Root::StringClass::encrypt("some secret text", "right");
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        juce::String key;
+        bool empty;
+    };
+
+    for (const auto& c : {Case{"wrong key", encrypted, "wrong", false}, Case{"no dot", "abc", "k", true},
+                          Case{"negative size", "-8.abcdefghijk", "k", true},
+                          Case{"size beyond the characters", "1000000000.abc", "k", true},
+                          Case{"size wrapping to negative", "4294967288.abc", "k", true},
+                          Case{"not whole blocks", "5.abcdefg", "k", false}, Case{"empty", "", "k", true}})
+    {
+        const auto decrypted = Root::StringClass::decrypt(c.text, c.key);
+        EXPECT_TRUE(isValidText(decrypted)) << c.name;
+
+        if (c.empty)
+        {
+            EXPECT_TRUE(decrypted.isEmpty()) << c.name;
+        }
+    }
+}
+
+//==============================================================================
+class StringMethodsTest : public testing_helpers::ScriptEngineFixture
+{
+};
+
+TEST_F(StringMethodsTest, FromCharCodeGivesOneValidCharacter)
+{
+    struct Case
+    {
+        int code;
+        juce::juce_wchar expected;
+    };
+
+    for (const auto& c : {Case{65, 'A'}, Case{0xe9, 0xe9}, Case{0x1f600, 0x1f600}, Case{0x10ffff, 0x10ffff},
+                          Case{-1, 0xfffd}, Case{0x110000, 0xfffd}, Case{0xd800, 0xfffd}, Case{0x7fffffff, 0xfffd}})
+    {
+        const auto s = eval("''.fromCharCode(" + juce::String(c.code) + ")").toString();
+
+        EXPECT_TRUE(isValidText(s)) << c.code;
+        EXPECT_EQ(s.length(), 1) << c.code;
+        EXPECT_EQ(s[0], c.expected) << c.code;
+    }
+}
+
+TEST_F(StringMethodsTest, CharacterReadsOutsideTheTextGiveNothing)
+{
+    struct Case
+    {
+        int index;
+        int code;
+        const char* character;
+    };
+
+    // "aé" has two characters but three bytes.
+    for (const auto& c : {Case{0, 'a', "a"}, Case{1, 0xe9, "\xc3\xa9"}, Case{2, 0, ""}, Case{3, 0, ""}, Case{-1, 0, ""},
+                          Case{2147483647, 0, ""}, Case{-2147483647, 0, ""}})
+    {
+        const auto index = juce::String(c.index);
+        EXPECT_EQ(static_cast<int>(eval("'a\\u00e9'.charCodeAt(" + index + ")")), c.code) << c.index;
+        EXPECT_EQ(eval("'a\\u00e9'.charAt(" + index + ")").toString(), juce::CharPointer_UTF8(c.character)) << c.index;
+    }
+}
+
+TEST_F(StringMethodsTest, DeeplyNestedJsonIsNotRead)
+{
+    // The reader recurses per level: a text nested far too deep gives void
+    // instead of running out of stack.
+    run("var deep = '" + juce::String::repeatedString("[", 200000) + "';");
+    EXPECT_TRUE(eval("deep.parseAsJSON()").isVoid());
+
+    const auto nested = juce::String::repeatedString("[", 300) + "1" + juce::String::repeatedString("]", 300);
+    run("var fine = '" + nested + "';");
+    EXPECT_TRUE(eval("fine.parseAsJSON()").isArray());
+
+    // Brackets inside quoted texts are no nesting.
+    run("var quoted = '[\"" + juce::String::repeatedString("[", 2000) + "\"]';");
+    EXPECT_EQ(static_cast<int>(eval("quoted.parseAsJSON().length")), 1);
+}
+
+TEST_F(StringMethodsTest, NumbersReadFromTextsWrapInsteadOfOverflowing)
+{
+    EXPECT_EQ(static_cast<juce::int64>(eval("'-9223372036854775808'.getIntValue()")),
+              std::numeric_limits<juce::int64>::min());
+    EXPECT_EQ(static_cast<juce::int64>(eval("'9223372036854775807'.getIntValue()")),
+              std::numeric_limits<juce::int64>::max());
+    EXPECT_EQ(kindOf(eval("'123456789012345678901234567890'.getIntValue()")), "int64");
+    EXPECT_EQ(static_cast<int>(eval("'x2147483647'.getTrailingIntValue()")), 2147483647);
+    EXPECT_EQ(static_cast<int>(eval("'x-2147483648'.getTrailingIntValue()")), std::numeric_limits<int>::min());
+    EXPECT_EQ(kindOf(eval("'x123456789012345678901234567890'.getTrailingIntValue()")), "int");
+}
+
+} // namespace
+} // namespace runa

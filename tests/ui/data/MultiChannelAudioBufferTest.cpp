@@ -1,0 +1,452 @@
+#include "ui/data/MultiChannelAudioBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace runa
+{
+namespace
+{
+
+using SampleReference = MultiChannelAudioBuffer::SampleReference;
+using Range = juce::Range<int>;
+
+/** "stereo:<n>" gives two channels of n samples (channel 0 counts up, channel
+    1 down), "loop:<n>" the same with the loop range (10, 20); "missing" gives
+    nothing and "broken" a failed reference. */
+struct MemoryProvider : public MultiChannelAudioBuffer::DataProvider
+{
+    SampleReference::Ptr loadFile(const juce::String& ref) override
+    {
+        ++loads[ref];
+
+        if (ref == "missing")
+            return nullptr;
+
+        if (ref == "broken")
+            return new SampleReference(false, ref);
+
+        const auto n = ref.fromFirstOccurrenceOf(":", false, false).getIntValue();
+        SampleReference::Ptr s = new SampleReference(true, ref);
+        s->buffer.setSize(2, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            s->buffer.setSample(0, i, static_cast<float>(i));
+            s->buffer.setSample(1, i, -static_cast<float>(i));
+        }
+
+        s->sampleRate = 48000.0;
+
+        if (ref.startsWith("loop"))
+            s->loopRange = {10, 20};
+
+        return s;
+    }
+
+    juce::File parseFileReference(const juce::String&) const override { return {}; }
+
+    std::map<juce::String, int> loads;
+};
+
+/** "{XYZ::TestList}" followed by comma-separated sample names; a "!" throws
+    while parsing. */
+struct ListProvider : public MultiChannelAudioBuffer::XYZProviderBase
+{
+    ListProvider(MultiChannelAudioBuffer::XYZPool::Ptr pool, MultiChannelAudioBuffer::DataProvider::Ptr l)
+        : XYZProviderBase(pool), loader(l)
+    {
+    }
+
+    juce::Identifier getId() const override { return "TestList"; }
+
+    bool parse(const juce::String& ref, juce::Array<MultiChannelAudioBuffer::XYZItem>& items) override
+    {
+        const auto names = juce::StringArray::fromTokens(ref.substring(getWildcard().length()), ",", "");
+
+        for (const auto& n : names)
+        {
+            if (n == "!")
+                throw juce::String("! not found");
+
+            MultiChannelAudioBuffer::XYZItem item;
+            item.data = loadSample(n);
+            items.add(item);
+        }
+
+        return !names.isEmpty();
+    }
+
+    MultiChannelAudioBuffer::DataProvider::Ptr getDataProvider() override { return loader; }
+
+    MultiChannelAudioBuffer::DataProvider::Ptr loader;
+};
+
+struct BufferRecorder : public MultiChannelAudioBuffer::Listener
+{
+    void bufferWasLoaded() override { ++loaded; }
+    void bufferWasModified() override { ++modified; }
+
+    int loaded = 0;
+    int modified = 0;
+};
+
+struct AudioBufferFixture : public ::testing::Test
+{
+    AudioBufferFixture()
+    {
+        provider = new MemoryProvider();
+        b = new MultiChannelAudioBuffer();
+        b->setProvider(provider.get());
+        b->addListener(&recorder);
+    }
+
+    ~AudioBufferFixture() override { b->removeListener(&recorder); }
+
+    void registerListProvider()
+    {
+        auto pool = xyzPool;
+        auto loader = provider;
+        b->registerXYZProvider("TestList", [pool, loader]() { return new ListProvider(pool, loader.get()); });
+    }
+
+    juce::ReferenceCountedObjectPtr<MemoryProvider> provider;
+    MultiChannelAudioBuffer::XYZPool::Ptr xyzPool = new MultiChannelAudioBuffer::XYZPool();
+    MultiChannelAudioBuffer::Ptr b;
+    BufferRecorder recorder;
+};
+
+TEST_F(AudioBufferFixture, LoadingTheSameTextTwiceLoadsOnce)
+{
+    EXPECT_TRUE(b->fromBase64String("stereo:1000"));
+    EXPECT_FALSE(b->fromBase64String("stereo:1000"));
+    EXPECT_EQ(provider->loads["stereo:1000"], 1);
+    EXPECT_EQ(recorder.loaded, 1);
+
+    EXPECT_EQ(b->toBase64String(), "stereo:1000");
+    EXPECT_EQ(b->getCurrentRange(), Range(0, 1000));
+    EXPECT_EQ(b->getTotalRange(), Range(0, 1000));
+    EXPECT_EQ(b->getBuffer().getNumChannels(), 2);
+    EXPECT_EQ(b->getBuffer().getNumSamples(), 1000);
+    EXPECT_DOUBLE_EQ(b->getSampleRate(), 48000.0);
+    EXPECT_TRUE(b->hasContent());
+    EXPECT_FALSE(b->isEmpty());
+}
+
+TEST_F(AudioBufferFixture, RangesAreClampedIntoTheLoadedAudio)
+{
+    struct Case
+    {
+        Range requested;
+        Range expected;
+    };
+
+    const Case cases[] = {
+        {{200, 100}, {200, 200}},
+        {{-50, 5000}, {0, 1000}},
+        {{100, 900}, {100, 900}},
+        {{990, 995}, {990, 995}},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(b->fromBase64String("stereo:1000"));
+        b->setRange({0, 10});
+        recorder.loaded = 0;
+
+        b->setRange(c.requested);
+        EXPECT_EQ(b->getCurrentRange(), c.expected);
+        EXPECT_EQ(recorder.loaded, 1);
+
+        const auto& ranged = b->getBuffer();
+        EXPECT_EQ(ranged.getNumSamples(), c.expected.getLength());
+
+        if (ranged.getNumSamples() > 0)
+        {
+            EXPECT_FLOAT_EQ(ranged.getSample(0, 0), static_cast<float>(c.expected.getStart()));
+            EXPECT_FLOAT_EQ(ranged.getSample(1, ranged.getNumSamples() - 1), 1.0f - c.expected.getEnd());
+        }
+
+        // the same range again changes nothing
+        b->setRange(c.requested);
+        EXPECT_EQ(recorder.loaded, 1);
+        b->fromBase64String({});
+    }
+}
+
+TEST_F(AudioBufferFixture, LoopRangeIsKeptInsideTheUsedRange)
+{
+    ASSERT_TRUE(b->fromBase64String("stereo:1000"));
+    b->setRange({100, 900});
+
+    b->setLoopRange({50, 2000}, true);
+    EXPECT_EQ(b->getLoopRange(false), Range(100, 900));
+    EXPECT_EQ(b->getLoopRange(true), Range(0, 800));
+    EXPECT_EQ(recorder.modified, 1);
+
+    b->setLoopRange({300, 300}, false);
+    EXPECT_EQ(b->getLoopRange(false), Range(100, 900));
+    EXPECT_EQ(recorder.modified, 1);
+
+    b->setLoopRange({200, 400}, false);
+    EXPECT_EQ(b->getLoopRange(true), Range(100, 300));
+
+    // a smaller used range clamps the loop when it is read
+    b->setRange({100, 300});
+    EXPECT_EQ(b->getLoopRange(false), Range(200, 300));
+    b->setRange({100, 150});
+    EXPECT_EQ(b->getLoopRange(false), Range(100, 150));
+}
+
+TEST_F(AudioBufferFixture, LoadedLoopRangeIsClampedToTheAudio)
+{
+    ASSERT_TRUE(b->fromBase64String("loop:15"));
+    EXPECT_EQ(b->getLoopRange(false), Range(10, 15));
+}
+
+TEST_F(AudioBufferFixture, FailedLoadsEmptyTheBufferButKeepTheReference)
+{
+    for (const char* text : {"missing", "broken"})
+    {
+        ASSERT_TRUE(b->fromBase64String("stereo:100"));
+        recorder.loaded = 0;
+
+        EXPECT_FALSE(b->fromBase64String(text)) << text;
+        EXPECT_EQ(b->toBase64String(), text);
+        EXPECT_TRUE(b->isEmpty()) << text;
+        EXPECT_EQ(b->getBuffer().getNumSamples(), 0) << text;
+        EXPECT_EQ(b->getCurrentRange(), Range()) << text;
+        EXPECT_DOUBLE_EQ(b->getSampleRate(), 48000.0) << text;
+        EXPECT_EQ(recorder.loaded, 1) << text;
+    }
+
+    MultiChannelAudioBuffer withoutProvider;
+    EXPECT_FALSE(withoutProvider.fromBase64String("stereo:100"));
+    EXPECT_EQ(withoutProvider.toBase64String(), "stereo:100");
+}
+
+TEST_F(AudioBufferFixture, XYZTextsGoToTheirProvider)
+{
+    registerListProvider();
+
+    EXPECT_TRUE(b->fromBase64String("{XYZ::TestList}stereo:10,stereo:20"));
+    EXPECT_TRUE(b->isXYZ());
+    EXPECT_EQ(b->getCurrentXYZId(), juce::Identifier("TestList"));
+    ASSERT_EQ(b->getXYZItems().size(), 2);
+    EXPECT_EQ(b->getFirstXYZSample()->buffer.getNumSamples(), 10);
+    EXPECT_EQ(recorder.loaded, 1);
+
+    // the second list finds its samples in the pool
+    EXPECT_TRUE(b->fromBase64String("{XYZ::TestList}stereo:20,stereo:10"));
+    EXPECT_EQ(provider->loads["stereo:10"], 1);
+    EXPECT_EQ(provider->loads["stereo:20"], 1);
+    EXPECT_EQ(xyzPool->getNumSamples(), 2);
+
+    // an empty text clears the items but keeps the provider
+    recorder.loaded = 0;
+    EXPECT_TRUE(b->fromBase64String(""));
+    EXPECT_TRUE(b->getXYZItems().isEmpty());
+    EXPECT_TRUE(b->isXYZ());
+    EXPECT_EQ(recorder.loaded, 1);
+
+    // a failing parse keeps what came before the error and sends nothing
+    recorder.loaded = 0;
+    EXPECT_FALSE(b->fromBase64String("{XYZ::TestList}stereo:10,!,stereo:20"));
+    EXPECT_EQ(b->getXYZItems().size(), 1);
+    EXPECT_EQ(recorder.loaded, 0);
+
+    EXPECT_FALSE(b->fromBase64String("{XYZ::Nobody}stereo:10"));
+    EXPECT_FALSE(b->isXYZ());
+
+    // a plain text drops the provider
+    EXPECT_TRUE(b->fromBase64String("{XYZ::TestList}stereo:10"));
+    EXPECT_TRUE(b->fromBase64String("stereo:30"));
+    EXPECT_FALSE(b->isXYZ());
+    EXPECT_EQ(b->getBuffer().getNumSamples(), 30);
+}
+
+TEST_F(AudioBufferFixture, DisabledProvidersAreNotOffered)
+{
+    registerListProvider();
+    b->registerXYZProvider("Other", []() { return nullptr; });
+    b->registerXYZProvider("TestList", []() { return nullptr; });
+
+    EXPECT_EQ(b->getAvailableXYZProviders(), (juce::Array<juce::Identifier>{"TestList", "Other"}));
+
+    b->setDisabledXYZProviders({"TestList"});
+    EXPECT_EQ(b->getAvailableXYZProviders(), juce::Array<juce::Identifier>{"Other"});
+    EXPECT_FALSE(b->fromBase64String("{XYZ::TestList}stereo:10"));
+    EXPECT_FALSE(b->isXYZ());
+    EXPECT_TRUE(b->getXYZItems().isEmpty());
+
+    // "Single Sample" means no provider
+    b->setXYZProvider("Single Sample");
+    EXPECT_FALSE(b->isXYZ());
+}
+
+TEST(MultiChannelAudioBuffer, ProviderIdsComeFromThePrefix)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"{XYZ::SampleMap}{PROJECT_FOLDER}map", "SampleMap"},
+        {"{XYZ::SFZ}C:\\Samples\\piano.sfz", "SFZ"},
+        {"{XYZ::SFZ}/home/user/a:b.sfz", "SFZ"},
+        {"{XYZ::}", ""},
+        {"{XYZ::SampleMap", ""},
+        {"{PROJECT_FOLDER}file.wav", ""},
+        {"", ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(MultiChannelAudioBuffer::XYZProviderBase::getIdFromReference(c.first).toString(),
+                  juce::String(c.second))
+            << c.first;
+    }
+}
+
+TEST_F(AudioBufferFixture, UndoReloadsThePreviousReference)
+{
+    juce::UndoManager um;
+    b->setUndoManager(&um);
+    b->setLoadWithUndo(true);
+
+    um.beginNewTransaction();
+    EXPECT_TRUE(b->fromBase64String("stereo:100"));
+    um.beginNewTransaction();
+    EXPECT_TRUE(b->fromBase64String("stereo:200"));
+    EXPECT_EQ(b->getBuffer().getNumSamples(), 200);
+
+    ASSERT_TRUE(um.undo());
+    EXPECT_EQ(b->toBase64String(), "stereo:100");
+    EXPECT_EQ(b->getBuffer().getNumSamples(), 100);
+    EXPECT_TRUE(b->isLoadWithUndo());
+
+    ASSERT_TRUE(um.redo());
+    EXPECT_EQ(b->toBase64String(), "stereo:200");
+    EXPECT_EQ(b->getBuffer().getNumSamples(), 200);
+
+    // undoing reloads without recording a new step
+    ASSERT_TRUE(um.undo());
+    ASSERT_TRUE(um.undo());
+    EXPECT_EQ(b->toBase64String(), "");
+    EXPECT_FALSE(um.canUndo());
+}
+
+TEST_F(AudioBufferFixture, AudioHandedOverInMemory)
+{
+    juce::AudioSampleBuffer audio(1, 64);
+    audio.clear();
+    audio.setSample(0, 5, 0.5f);
+
+    b->loadBuffer(audio, 22050.0);
+    EXPECT_EQ(b->toBase64String(), MultiChannelAudioBuffer::InternalReference);
+    EXPECT_EQ(b->getCurrentRange(), Range(0, 64));
+    EXPECT_FLOAT_EQ(b->getBuffer().getSample(0, 5), 0.5f);
+    EXPECT_DOUBLE_EQ(b->getSampleRate(), 22050.0);
+    EXPECT_EQ(recorder.loaded, 1);
+
+    SampleReference::Ptr s = new SampleReference(true, "memory");
+    s->buffer.setSize(2, 10);
+    s->buffer.clear();
+    s->loopRange = {2, 50};
+    s->sampleRate = 96000.0;
+
+    b->loadFromSampleReference(s);
+    EXPECT_EQ(b->getCurrentRange(), Range(0, 10));
+    EXPECT_DOUBLE_EQ(b->getSampleRate(), 96000.0);
+
+    // taken as it is, clamped only when read
+    EXPECT_EQ(b->getLoopRange(false), Range(2, 10));
+}
+
+TEST(MultiChannelAudioBuffer, ProviderRegistryLivesAsLongAsABuffer)
+{
+    {
+        MultiChannelAudioBuffer first;
+        first.registerXYZProvider("Shared", []() { return nullptr; });
+
+        MultiChannelAudioBuffer second;
+        EXPECT_TRUE(second.getAvailableXYZProviders().contains("Shared"));
+    }
+
+    MultiChannelAudioBuffer later;
+    EXPECT_FALSE(later.getAvailableXYZProviders().contains("Shared"));
+}
+
+struct FileProvider : public MultiChannelAudioBuffer::DataProvider
+{
+    FileProvider() { formatManager.registerBasicFormats(); }
+
+    SampleReference::Ptr loadFile(const juce::String& ref) override { return loadAbsoluteFile(juce::File(ref), ref); }
+    juce::File parseFileReference(const juce::String& ref) const override { return juce::File(ref); }
+};
+
+TEST(MultiChannelAudioBuffer, AbsoluteFilesLoadThroughTheFormats)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("runa-audio-buffer-" + juce::Uuid().toString());
+    ASSERT_TRUE(folder.createDirectory());
+
+    const auto wav = folder.getChildFile("tone.wav");
+    {
+        juce::AudioSampleBuffer audio(2, 300);
+        audio.clear();
+        audio.setSample(1, 7, 0.25f);
+
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            format.createWriterFor(new juce::FileOutputStream(wav), 44100.0, 2, 24, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        writer->writeFromAudioSampleBuffer(audio, 0, 300);
+    }
+
+    const auto text = folder.getChildFile("notes.txt");
+    text.replaceWithText("not audio");
+
+    MultiChannelAudioBuffer::DataProvider::Ptr provider = new FileProvider();
+
+    auto loaded = provider->loadFile(wav.getFullPathName());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->result.wasOk());
+    EXPECT_EQ(loaded->buffer.getNumChannels(), 2);
+    EXPECT_EQ(loaded->buffer.getNumSamples(), 300);
+    EXPECT_NEAR(loaded->buffer.getSample(1, 7), 0.25f, 1e-5f);
+    EXPECT_DOUBLE_EQ(loaded->sampleRate, 44100.0);
+
+    auto refused = provider->loadFile(text.getFullPathName());
+    ASSERT_NE(refused, nullptr);
+    EXPECT_TRUE(refused->result.failed());
+    EXPECT_EQ(refused->reference, text.getFullPathName() + " can't be loaded");
+    EXPECT_EQ(refused->result.getErrorMessage(), text.getFullPathName() + " can't be loaded not found");
+
+    MultiChannelAudioBuffer b;
+    b.setProvider(provider);
+    EXPECT_TRUE(b.fromBase64String(wav.getFullPathName()));
+    EXPECT_EQ(b.getCurrentRange(), Range(0, 300));
+    EXPECT_FALSE(b.fromBase64String(text.getFullPathName()));
+    EXPECT_EQ(b.toBase64String(), text.getFullPathName());
+
+    folder.deleteRecursively();
+}
+
+TEST(MultiChannelAudioBuffer, XYZPoolFindsSamplesByReference)
+{
+    MultiChannelAudioBuffer::XYZPool pool;
+    pool.addSample(new SampleReference(true, "a"));
+    pool.addSample(new SampleReference(true, "b"));
+
+    EXPECT_EQ(pool.indexOf("b"), 1);
+    EXPECT_EQ(pool.indexOf("c"), -1);
+    EXPECT_TRUE(pool.loadFile("a")->result.wasOk());
+
+    auto missing = pool.loadFile("c");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->result.getErrorMessage(), "c not found");
+
+    EXPECT_EQ(pool.parseFileReference("relative/file.wav"), juce::File());
+    EXPECT_EQ(pool.parseFileReference("/abs/file.wav"), juce::File("/abs/file.wav"));
+}
+
+} // namespace
+} // namespace runa

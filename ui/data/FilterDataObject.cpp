@@ -1,0 +1,114 @@
+#include "ui/data/FilterDataObject.h"
+
+namespace runa
+{
+
+FilterDataObject::Broadcaster::~Broadcaster()
+{
+    masterReference.clear();
+}
+
+FilterDataObject::FilterDataObject()
+{
+    // first listener of its own bus: the cache is fresh before any display hears an event
+    getUpdater().addEventListener(this);
+}
+
+FilterDataObject::~FilterDataObject()
+{
+    getUpdater().removeEventListener(this);
+    masterReference.clear();
+}
+
+int FilterDataObject::indexOf(Broadcaster* source) const
+{
+    for (int i = 0; i < numUsed; ++i)
+    {
+        if (entries[static_cast<size_t>(i)].source.get() == source)
+            return i;
+    }
+
+    return -1;
+}
+
+bool FilterDataObject::addBroadcaster(Broadcaster* source, ComplexDataUIBase* data)
+{
+    auto* fd = dynamic_cast<FilterDataObject*>(data);
+
+    if (fd == nullptr || source == nullptr)
+        return false;
+
+    int newCount = 0;
+
+    {
+        ReadWriteSpinLock::ScopedWriteLock sl(fd->getDataLock());
+
+        if (fd->indexOf(source) != -1)
+            return false;
+
+        // with every counted slot in use the source lands in the last, uncounted slot
+        auto& e = fd->entries[static_cast<size_t>(fd->numUsed)];
+        e.source = source;
+        e.data = {};
+
+        fd->numUsed = juce::jmin(fd->numUsed + 1, MaxSources);
+        newCount = fd->numUsed;
+    }
+
+    fd->getUpdater().sendDisplayValueIfIdle(static_cast<float>(newCount - 1));
+    return true;
+}
+
+bool FilterDataObject::removeBroadcaster(Broadcaster* source, ComplexDataUIBase* data)
+{
+    auto* fd = dynamic_cast<FilterDataObject*>(data);
+
+    if (fd == nullptr || source == nullptr)
+        return false;
+
+    ReadWriteSpinLock::ScopedWriteLock sl(fd->getDataLock());
+
+    const auto index = fd->indexOf(source);
+
+    if (index == -1)
+        return false;
+
+    const auto last = static_cast<size_t>(fd->numUsed - 1);
+    fd->entries[static_cast<size_t>(index)] = fd->entries[last];
+    fd->entries[last] = {};
+    fd->numUsed = juce::jmax(0, fd->numUsed - 1);
+    return true;
+}
+
+FilterDataObject::CoefficientData FilterDataObject::getCoefficients(int index) const
+{
+    ReadWriteSpinLock::ScopedReadLock sl(getDataLock());
+
+    if (juce::isPositiveAndBelow(index, numUsed))
+        return entries[static_cast<size_t>(index)].data;
+
+    return {};
+}
+
+FilterDataObject::CoefficientData FilterDataObject::getCoefficientsForBroadcaster(Broadcaster* source) const
+{
+    ReadWriteSpinLock::ScopedReadLock sl(getDataLock());
+
+    const auto index = indexOf(source);
+    return index != -1 ? entries[static_cast<size_t>(index)].data : CoefficientData();
+}
+
+int FilterDataObject::getNumCoefficients() const
+{
+    ReadWriteSpinLock::ScopedReadLock sl(getDataLock());
+    return numUsed;
+}
+
+void FilterDataObject::onComplexDataEvent(ComplexDataUIUpdaterBase::EventType, juce::var)
+{
+    // Display values announce new coefficients. The refresh asks each source
+    // that is a weavenet filter node for its coefficients; there is no such
+    // source kind yet, so the cache keeps what the sources registered with.
+}
+
+} // namespace runa

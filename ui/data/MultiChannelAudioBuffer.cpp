@@ -1,0 +1,547 @@
+#include "ui/data/MultiChannelAudioBuffer.h"
+
+#include <limits>
+#include <utility>
+
+namespace runa
+{
+
+namespace audio_buffer_helpers
+{
+
+juce::SpinLock factoryLock;
+std::weak_ptr<MultiChannelAudioBuffer::XYZProviderFactory> sharedFactory;
+
+std::shared_ptr<MultiChannelAudioBuffer::XYZProviderFactory> getOrCreateFactory()
+{
+    const juce::SpinLock::ScopedLockType sl(factoryLock);
+
+    auto f = sharedFactory.lock();
+
+    if (f == nullptr)
+    {
+        f = std::make_shared<MultiChannelAudioBuffer::XYZProviderFactory>();
+        sharedFactory = f;
+    }
+
+    return f;
+}
+
+void releaseFactory(std::shared_ptr<MultiChannelAudioBuffer::XYZProviderFactory>& f)
+{
+    // the last buffer deletes the registry under the same lock that creates it
+    const juce::SpinLock::ScopedLockType sl(factoryLock);
+    f.reset();
+}
+
+const juce::String xyzPrefix("{XYZ::");
+
+} // namespace audio_buffer_helpers
+
+//==============================================================================
+MultiChannelAudioBuffer::SampleReference::SampleReference(bool ok, const juce::String& referenceText)
+    : result(ok ? juce::Result::ok() : juce::Result::fail(referenceText + " not found")), reference(referenceText)
+{
+}
+
+//==============================================================================
+MultiChannelAudioBuffer::DataProvider::DataProvider() = default;
+
+MultiChannelAudioBuffer::DataProvider::~DataProvider()
+{
+    masterReference.clear();
+}
+
+MultiChannelAudioBuffer::SampleReference::Ptr
+MultiChannelAudioBuffer::DataProvider::loadAbsoluteFile(const juce::File& f, const juce::String& referenceString)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader(formatManager.createReaderFor(f));
+
+    if (reader == nullptr)
+        return new SampleReference(false, f.getFullPathName() + " can't be loaded");
+
+    const auto numChannels = static_cast<int>(reader->numChannels);
+    const auto numSamples = reader->lengthInSamples;
+
+    // a header claiming more than a buffer can hold is not audio we can load
+    if (numChannels <= 0 || numSamples < 0 || numSamples > std::numeric_limits<int>::max())
+        return new SampleReference(false, f.getFullPathName() + " can't be loaded");
+
+    SampleReference::Ptr s = new SampleReference(true, referenceString);
+    s->buffer.setSize(numChannels, static_cast<int>(numSamples));
+    reader->read(&s->buffer, 0, static_cast<int>(numSamples), 0, true, true);
+    s->sampleRate = reader->sampleRate;
+    return s;
+}
+
+//==============================================================================
+MultiChannelAudioBuffer::SampleReference::Ptr
+MultiChannelAudioBuffer::XYZPool::loadFile(const juce::String& referenceString)
+{
+    const juce::ScopedLock sl(poolLock);
+
+    for (auto* s : pool)
+    {
+        if (s->reference == referenceString)
+            return s;
+    }
+
+    return new SampleReference(false, referenceString);
+}
+
+juce::File MultiChannelAudioBuffer::XYZPool::parseFileReference(const juce::String& referenceString) const
+{
+    if (juce::File::isAbsolutePath(referenceString))
+        return juce::File(referenceString);
+
+    return {};
+}
+
+int MultiChannelAudioBuffer::XYZPool::indexOf(const juce::String& referenceString) const
+{
+    const juce::ScopedLock sl(poolLock);
+
+    for (int i = 0; i < pool.size(); ++i)
+    {
+        if (pool.getUnchecked(i)->reference == referenceString)
+            return i;
+    }
+
+    return -1;
+}
+
+void MultiChannelAudioBuffer::XYZPool::addSample(SampleReference::Ptr s)
+{
+    if (s == nullptr)
+        return;
+
+    const juce::ScopedLock sl(poolLock);
+    pool.addIfNotAlreadyThere(s.get());
+}
+
+void MultiChannelAudioBuffer::XYZPool::removeSample(SampleReference::Ptr s)
+{
+    const juce::ScopedLock sl(poolLock);
+    pool.removeObject(s.get());
+}
+
+//==============================================================================
+MultiChannelAudioBuffer::XYZProviderBase::XYZProviderBase(XYZPool::Ptr p) : pool(std::move(p)) {}
+
+MultiChannelAudioBuffer::XYZProviderBase::~XYZProviderBase() = default;
+
+juce::String MultiChannelAudioBuffer::XYZProviderBase::getWildcard() const
+{
+    return audio_buffer_helpers::xyzPrefix + getId().toString() + "}";
+}
+
+MultiChannelAudioBuffer::SampleReference::Ptr
+MultiChannelAudioBuffer::XYZProviderBase::loadSample(const juce::String& referenceString)
+{
+    if (pool != nullptr)
+    {
+        auto pooled = pool->loadFile(referenceString);
+
+        if (pooled != nullptr && pooled->result.wasOk())
+            return pooled;
+    }
+
+    auto loader = getDataProvider();
+
+    if (loader == nullptr)
+        throw juce::String(referenceString + " not found");
+
+    auto s = loader->loadFile(referenceString);
+
+    if (s == nullptr)
+        throw juce::String(referenceString + " not found");
+
+    if (s->result.failed())
+        throw s->result.getErrorMessage();
+
+    if (pool != nullptr)
+        pool->addSample(s);
+
+    return s;
+}
+
+void MultiChannelAudioBuffer::XYZProviderBase::removeFromPool(SampleReference::Ptr s)
+{
+    if (pool != nullptr)
+        pool->removeSample(s);
+}
+
+MultiChannelAudioBuffer::SampleReference::Ptr MultiChannelAudioBuffer::XYZProviderBase::getPoolItem(int index) const
+{
+    return pool != nullptr ? pool->getSample(index) : nullptr;
+}
+
+juce::Identifier MultiChannelAudioBuffer::XYZProviderBase::getIdFromReference(const juce::String& referenceString)
+{
+    if (!referenceString.startsWith(audio_buffer_helpers::xyzPrefix))
+        return {};
+
+    // the id ends at the first closing brace after the prefix, so the text
+    // after it (a path with a drive colon, say) does not matter
+    const auto afterPrefix = referenceString.substring(audio_buffer_helpers::xyzPrefix.length());
+    const auto closing = afterPrefix.indexOfChar('}');
+
+    if (closing <= 0)
+        return {};
+
+    return juce::Identifier(afterPrefix.substring(0, closing));
+}
+
+//==============================================================================
+void MultiChannelAudioBuffer::XYZProviderFactory::registerXYZProvider(const juce::Identifier& id,
+                                                                      const XYZProviderCreateFunction& f)
+{
+    const juce::ScopedLock sl(entryLock);
+
+    for (const auto& e : entries)
+    {
+        if (e.id == id)
+            return;
+    }
+
+    entries.push_back({id, f});
+}
+
+MultiChannelAudioBuffer::XYZProviderBase*
+MultiChannelAudioBuffer::XYZProviderFactory::create(const juce::Identifier& id) const
+{
+    XYZProviderCreateFunction f;
+
+    {
+        const juce::ScopedLock sl(entryLock);
+
+        for (const auto& e : entries)
+        {
+            if (e.id == id)
+            {
+                f = e.f;
+                break;
+            }
+        }
+    }
+
+    return f ? f() : nullptr;
+}
+
+juce::Array<juce::Identifier> MultiChannelAudioBuffer::XYZProviderFactory::getIds() const
+{
+    juce::Array<juce::Identifier> ids;
+    const juce::ScopedLock sl(entryLock);
+
+    for (const auto& e : entries)
+        ids.add(e.id);
+
+    return ids;
+}
+
+//==============================================================================
+void MultiChannelAudioBuffer::Listener::onComplexDataEvent(ComplexDataUIUpdaterBase::EventType t, juce::var v)
+{
+    if (t == ComplexDataUIUpdaterBase::EventType::ContentChange)
+        bufferWasLoaded();
+    else if (t == ComplexDataUIUpdaterBase::EventType::IndexChange)
+        bufferWasModified();
+    else if (t == ComplexDataUIUpdaterBase::EventType::DisplayValue)
+        playbackIndexChanged(static_cast<int>(v));
+}
+
+//==============================================================================
+MultiChannelAudioBuffer::UndoableBufferLoad::UndoableBufferLoad(MultiChannelAudioBuffer* b,
+                                                                const juce::String& newReference)
+    : buffer(b), newText(newReference), oldText(b != nullptr ? b->toBase64String() : juce::String())
+{
+}
+
+bool MultiChannelAudioBuffer::UndoableBufferLoad::load(const juce::String& text)
+{
+    if (buffer == nullptr)
+        return false;
+
+    const auto wasUsingUndo = buffer->loadWithUndo;
+    buffer->loadWithUndo = false;
+    buffer->fromBase64String(text);
+    buffer->loadWithUndo = wasUsingUndo;
+    return true;
+}
+
+bool MultiChannelAudioBuffer::UndoableBufferLoad::perform()
+{
+    return load(newText);
+}
+
+bool MultiChannelAudioBuffer::UndoableBufferLoad::undo()
+{
+    return load(oldText);
+}
+
+//==============================================================================
+MultiChannelAudioBuffer::MultiChannelAudioBuffer() : factory(audio_buffer_helpers::getOrCreateFactory()) {}
+
+MultiChannelAudioBuffer::~MultiChannelAudioBuffer()
+{
+    masterReference.clear();
+    audio_buffer_helpers::releaseFactory(factory);
+}
+
+bool MultiChannelAudioBuffer::fromBase64String(const juce::String& b64)
+{
+    if (loadWithUndo)
+    {
+        if (auto* um = getUndoManager(true))
+            return um->perform(new UndoableBufferLoad(this, b64));
+    }
+
+    if (b64 == referenceString)
+        return false;
+
+    referenceString = b64;
+
+    if (b64.isEmpty() && xyzProvider != nullptr)
+    {
+        ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+        xyzItems.clearQuick();
+        getUpdater().sendContentChangeMessage();
+        return true;
+    }
+
+    const auto id = XYZProviderBase::getIdFromReference(b64);
+
+    if (id.isValid())
+    {
+        setXYZProvider(id);
+
+        if (xyzProvider == nullptr)
+            return false;
+
+        try
+        {
+            ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+            xyzItems.clearQuick();
+            const auto ok = xyzProvider->parse(b64, xyzItems);
+            getUpdater().sendContentChangeMessage();
+            return ok;
+        }
+        catch (const juce::String&)
+        {
+            return false;
+        }
+    }
+
+    xyzProvider = nullptr;
+
+    if (provider == nullptr)
+        return false;
+
+    auto s = provider->loadFile(b64);
+
+    // a failed load keeps the requested text, so that saving the state does
+    // not lose the reference to a file that is missing right now
+    if (s == nullptr || s->result.failed())
+    {
+        clearLoadedAudio();
+        return false;
+    }
+
+    juce::AudioSampleBuffer newLoaded;
+    newLoaded.makeCopyOf(s->buffer);
+    const auto n = juce::jmax(0, newLoaded.getNumSamples());
+
+    juce::AudioSampleBuffer newRanged;
+
+    if (n > 0)
+    {
+        newRanged.setSize(newLoaded.getNumChannels(), n);
+
+        for (int c = 0; c < newLoaded.getNumChannels(); ++c)
+            newRanged.copyFrom(c, 0, newLoaded, c, 0, n);
+    }
+
+    referenceString = s->reference;
+
+    auto newLoop = s->loopRange;
+    auto loopStart = juce::jmax(0, newLoop.getStart());
+    const auto loopEnd = juce::jmin(juce::jmax(newLoop.getEnd(), loopStart), n);
+    loopStart = juce::jmin(loopStart, loopEnd);
+
+    {
+        ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+        std::swap(loadedBuffer, newLoaded);
+        std::swap(buffer, newRanged);
+        bufferRange = {0, n};
+        sampleRate = s->sampleRate;
+        loopRange = {loopStart, loopEnd};
+        getUpdater().sendContentChangeMessage();
+    }
+
+    return true;
+}
+
+void MultiChannelAudioBuffer::clearLoadedAudio()
+{
+    juce::AudioSampleBuffer oldLoaded, oldRanged;
+
+    ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+    std::swap(loadedBuffer, oldLoaded);
+    std::swap(buffer, oldRanged);
+    bufferRange = {};
+    getUpdater().sendContentChangeMessage();
+}
+
+juce::AudioSampleBuffer MultiChannelAudioBuffer::createSubBuffer(juce::Range<int> r) const
+{
+    if (r.isEmpty())
+        return {};
+
+    ReadWriteSpinLock::ScopedReadLock sl(getDataLock());
+
+    juce::AudioSampleBuffer b(loadedBuffer.getNumChannels(), r.getLength());
+
+    for (int c = 0; c < loadedBuffer.getNumChannels(); ++c)
+        b.copyFrom(c, 0, loadedBuffer, c, r.getStart(), r.getLength());
+
+    return b;
+}
+
+juce::Range<int> MultiChannelAudioBuffer::getTotalRange() const noexcept
+{
+    return {0, juce::jmax(0, loadedBuffer.getNumSamples())};
+}
+
+void MultiChannelAudioBuffer::setRange(juce::Range<int> newRange)
+{
+    auto start = juce::jmax(0, newRange.getStart());
+    const auto end = juce::jmin(juce::jmax(newRange.getEnd(), start), loadedBuffer.getNumSamples());
+    start = juce::jmin(start, end);
+
+    const juce::Range<int> clamped(start, end);
+
+    if (clamped == bufferRange)
+        return;
+
+    auto newBuffer = createSubBuffer(clamped);
+
+    ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+    bufferRange = clamped;
+    std::swap(buffer, newBuffer);
+    getUpdater().sendContentChangeMessage();
+}
+
+void MultiChannelAudioBuffer::setLoopRange(juce::Range<int> newLoopRange, bool notify)
+{
+    auto start = juce::jmax(newLoopRange.getStart(), bufferRange.getStart());
+    const auto end = juce::jmin(juce::jmax(newLoopRange.getEnd(), start), bufferRange.getEnd());
+    start = juce::jmin(start, end);
+
+    const juce::Range<int> clamped(start, end);
+
+    if (clamped == loopRange)
+        return;
+
+    {
+        ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+        loopRange = clamped;
+    }
+
+    if (notify)
+        getUpdater().sendIndexChangeMessage(juce::sendNotificationSync, -1);
+}
+
+juce::Range<int> MultiChannelAudioBuffer::getLoopRange(bool relativeToRangeStart) const noexcept
+{
+    juce::Range<int> r;
+
+    if (loopRange.isEmpty() || loopRange.getStart() >= bufferRange.getEnd())
+    {
+        r = bufferRange;
+    }
+    else
+    {
+        const auto start = juce::jmax(loopRange.getStart(), bufferRange.getStart());
+        r = {start, juce::jmax(juce::jmin(loopRange.getEnd(), bufferRange.getEnd()), start)};
+    }
+
+    if (relativeToRangeStart)
+        r -= bufferRange.getStart();
+
+    return r;
+}
+
+void MultiChannelAudioBuffer::loadBuffer(const juce::AudioSampleBuffer& audio, double newSampleRate)
+{
+    referenceString = InternalReference;
+
+    juce::AudioSampleBuffer newLoaded, newRanged;
+    newLoaded.makeCopyOf(audio);
+    newRanged.makeCopyOf(audio);
+    const auto n = juce::jmax(0, newLoaded.getNumSamples());
+
+    ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+    std::swap(loadedBuffer, newLoaded);
+    std::swap(buffer, newRanged);
+    sampleRate = newSampleRate;
+    bufferRange = {0, n};
+    getUpdater().sendContentChangeMessage();
+}
+
+void MultiChannelAudioBuffer::loadFromSampleReference(SampleReference::Ptr s)
+{
+    if (s == nullptr)
+        return;
+
+    loadBuffer(s->buffer, s->sampleRate);
+
+    ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+    loopRange = s->loopRange;
+}
+
+void MultiChannelAudioBuffer::replaceBuffer(juce::AudioSampleBuffer& newBuffer)
+{
+    std::swap(buffer, newBuffer);
+    getUpdater().sendContentChangeMessage();
+}
+
+void MultiChannelAudioBuffer::setXYZProvider(const juce::Identifier& id)
+{
+    if (id.isNull() || id == juce::Identifier("Single Sample") || disabledXYZProviders.contains(id))
+    {
+        xyzProvider = nullptr;
+        return;
+    }
+
+    if (xyzProvider != nullptr && xyzProvider->getId() == id)
+        return;
+
+    XYZProviderBase::Ptr newProvider = factory->create(id);
+
+    if (newProvider != xyzProvider)
+        xyzProvider = newProvider;
+}
+
+juce::Array<juce::Identifier> MultiChannelAudioBuffer::getAvailableXYZProviders() const
+{
+    auto ids = factory->getIds();
+    ids.removeValuesIn(disabledXYZProviders);
+    return ids;
+}
+
+juce::Identifier MultiChannelAudioBuffer::getCurrentXYZId() const
+{
+    return xyzProvider != nullptr ? xyzProvider->getId() : juce::Identifier();
+}
+
+MultiChannelAudioBuffer::SampleReference::Ptr MultiChannelAudioBuffer::getFirstXYZSample() const
+{
+    return xyzItems.isEmpty() ? nullptr : xyzItems.getReference(0).data;
+}
+
+void MultiChannelAudioBuffer::registerXYZProvider(const juce::Identifier& id, const XYZProviderCreateFunction& f)
+{
+    factory->registerXYZProvider(id, f);
+}
+
+} // namespace runa
