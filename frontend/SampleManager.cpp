@@ -71,13 +71,15 @@ void MainController::SampleManager::queueDeferredFunction(Processor* p, const Sa
     if (!f)
         return;
 
-    // from here until the item is destroyed the engine stays suspended
-    pendingFunctions.push({Item(SafeFunctionCall(p, f), SuspendHelpers::ScopedTicket(&mc)), p});
-
+    // recorded before the push: the loading thread may take and run the item
+    // at once, and its removal must find the entry
     {
         const juce::SpinLock::ScopedLockType sl(pendingProcessorLock);
         pendingProcessors.add(p);
     }
+
+    // from here until the item is destroyed the engine stays suspended
+    pendingFunctions.push({Item(SafeFunctionCall(p, f), SuspendHelpers::ScopedTicket(&mc)), p});
 
     markLoadingPending();
 

@@ -5,21 +5,15 @@
 // the sorts are checked by their keys alone, since duktape's sort is not
 // stable. An engine that lacks a method reports the error instead of a time.
 
-#include "scripting/interpreter/RunaJavascriptEngine.h"
-
-#include <benchmark/benchmark.h>
-#include <duktape.h>
-#include <juce_core/juce_core.h>
+#include "bench/scripting/ScriptPeers.h"
 
 namespace
 {
 
-struct Program
-{
-    const char* code;
-    /** Expression whose value every engine must agree on. */
-    const char* check;
-};
+using scriptpeers::BM_Duktape;
+using scriptpeers::BM_JuceJavascript;
+using scriptpeers::BM_RunaScript;
+using scriptpeers::Program;
 
 const Program sortWithComparator{R"(
 var a = [];
@@ -62,76 +56,10 @@ for (var i = 0; i < 3000; i++)
 )",
                              "result"};
 
-//==============================================================================
-void BM_RunaScript(benchmark::State& state, const Program& program)
-{
-    runa::RunaJavascriptEngine engine;
-    engine.maximumExecutionTime = juce::RelativeTime();
-
-    for (auto _ : state)
-    {
-        auto r = engine.runCode(program.code);
-
-        if (r.failed())
-        {
-            state.SkipWithError(r.getErrorMessage().toRawUTF8());
-            return;
-        }
-    }
-
-    state.SetLabel(engine.evaluateExpression(program.check).toString().toStdString());
-}
-
-void BM_JuceJavascript(benchmark::State& state, const Program& program)
-{
-    juce::JavascriptEngine engine;
-    engine.maximumExecutionTime = juce::RelativeTime::seconds(1000.0);
-
-    for (auto _ : state)
-    {
-        auto r = engine.execute(program.code);
-
-        if (r.failed())
-        {
-            state.SkipWithError(r.getErrorMessage().toRawUTF8());
-            return;
-        }
-    }
-
-    state.SetLabel(engine.evaluate(program.check).toString().toStdString());
-}
-
-void BM_Duktape(benchmark::State& state, const Program& program)
-{
-    auto* ctx = duk_create_heap_default();
-
-    for (auto _ : state)
-    {
-        if (duk_peval_string(ctx, program.code) != 0)
-        {
-            state.SkipWithError(duk_safe_to_string(ctx, -1));
-            duk_destroy_heap(ctx);
-            return;
-        }
-
-        duk_pop(ctx);
-    }
-
-    duk_peval_string(ctx, program.check);
-    state.SetLabel(duk_safe_to_string(ctx, -1));
-    duk_pop(ctx);
-    duk_destroy_heap(ctx);
-}
-
-#define RUNA_ARRAY_STRING_BENCH(name)                                                                                  \
-    BENCHMARK_CAPTURE(BM_RunaScript, name, name)->Unit(benchmark::kMicrosecond);                                       \
-    BENCHMARK_CAPTURE(BM_JuceJavascript, name, name)->Unit(benchmark::kMicrosecond);                                   \
-    BENCHMARK_CAPTURE(BM_Duktape, name, name)->Unit(benchmark::kMicrosecond);
-
-RUNA_ARRAY_STRING_BENCH(sortWithComparator)
-RUNA_ARRAY_STRING_BENCH(sortPairsByKey)
-RUNA_ARRAY_STRING_BENCH(splitJoin)
-RUNA_ARRAY_STRING_BENCH(replaceInTexts)
+RUNA_SCRIPT_PEERS_BENCH(sortWithComparator)
+RUNA_SCRIPT_PEERS_BENCH(sortPairsByKey)
+RUNA_SCRIPT_PEERS_BENCH(splitJoin)
+RUNA_SCRIPT_PEERS_BENCH(replaceInTexts)
 
 } // namespace
 

@@ -4,23 +4,17 @@
 // the array is sorted with indexing and loops). A parse-only case measures
 // the parser on a large generated script.
 
+#include "bench/scripting/ScriptPeers.h"
 #include "scripting/interpreter/BlockStatement.h"
-#include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/parser/Parser.h"
-
-#include <benchmark/benchmark.h>
-#include <duktape.h>
-#include <juce_core/juce_core.h>
 
 namespace
 {
 
-struct Program
-{
-    const char* code;
-    /** Expression whose value every engine must agree on. */
-    const char* check;
-};
+using scriptpeers::BM_Duktape;
+using scriptpeers::BM_JuceJavascript;
+using scriptpeers::BM_RunaScript;
+using scriptpeers::Program;
 
 const Program fib{R"(
 function fib(n)
@@ -76,77 +70,11 @@ for (var i = 0; i < 20000; i++)
 )",
                             "result"};
 
-//==============================================================================
-void BM_RunaScript(benchmark::State& state, const Program& program)
-{
-    runa::RunaJavascriptEngine engine;
-    engine.maximumExecutionTime = juce::RelativeTime();
-
-    for (auto _ : state)
-    {
-        auto r = engine.runCode(program.code);
-
-        if (r.failed())
-        {
-            state.SkipWithError(r.getErrorMessage().toRawUTF8());
-            return;
-        }
-    }
-
-    state.SetLabel(engine.evaluateExpression(program.check).toString().toStdString());
-}
-
-void BM_JuceJavascript(benchmark::State& state, const Program& program)
-{
-    juce::JavascriptEngine engine;
-    engine.maximumExecutionTime = juce::RelativeTime::seconds(1000.0);
-
-    for (auto _ : state)
-    {
-        auto r = engine.execute(program.code);
-
-        if (r.failed())
-        {
-            state.SkipWithError(r.getErrorMessage().toRawUTF8());
-            return;
-        }
-    }
-
-    state.SetLabel(engine.evaluate(program.check).toString().toStdString());
-}
-
-void BM_Duktape(benchmark::State& state, const Program& program)
-{
-    auto* ctx = duk_create_heap_default();
-
-    for (auto _ : state)
-    {
-        if (duk_peval_string(ctx, program.code) != 0)
-        {
-            state.SkipWithError(duk_safe_to_string(ctx, -1));
-            duk_destroy_heap(ctx);
-            return;
-        }
-
-        duk_pop(ctx);
-    }
-
-    duk_peval_string(ctx, program.check);
-    state.SetLabel(duk_safe_to_string(ctx, -1));
-    duk_pop(ctx);
-    duk_destroy_heap(ctx);
-}
-
-#define RUNA_INTERPRETER_BENCH(name)                                                                                   \
-    BENCHMARK_CAPTURE(BM_RunaScript, name, name)->Unit(benchmark::kMicrosecond);                                       \
-    BENCHMARK_CAPTURE(BM_JuceJavascript, name, name)->Unit(benchmark::kMicrosecond);                                   \
-    BENCHMARK_CAPTURE(BM_Duktape, name, name)->Unit(benchmark::kMicrosecond);
-
-RUNA_INTERPRETER_BENCH(fib)
-RUNA_INTERPRETER_BENCH(nestedLoops)
-RUNA_INTERPRETER_BENCH(stringBuilding)
-RUNA_INTERPRETER_BENCH(arraySort)
-RUNA_INTERPRETER_BENCH(propertyReads)
+RUNA_SCRIPT_PEERS_BENCH(fib)
+RUNA_SCRIPT_PEERS_BENCH(nestedLoops)
+RUNA_SCRIPT_PEERS_BENCH(stringBuilding)
+RUNA_SCRIPT_PEERS_BENCH(arraySort)
+RUNA_SCRIPT_PEERS_BENCH(propertyReads)
 
 //==============================================================================
 // Parsing alone: a script of many functions, namespaces and declarations.

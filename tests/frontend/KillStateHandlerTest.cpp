@@ -531,11 +531,16 @@ TEST(KillStateHandler, KillVoicesAndCallForAnotherRoleRunsNothing)
 
     EXPECT_FALSE(h.killVoicesAndCall(&module, f, ThreadRole::MessageThread)) << "audio runs: not at once";
 
-    bool fromWorker = true;
-    std::thread worker([&] { fromWorker = h.killVoicesAndCall(&module, f, ThreadRole::AudioThread); });
-    worker.join();
+    // no script thread pool exists to queue for, so nothing runs there either
+    for (auto target : {ThreadRole::AudioThread, ThreadRole::ScriptingThread})
+    {
+        bool fromWorker = true;
+        std::thread worker([&] { fromWorker = h.killVoicesAndCall(&module, f, target); });
+        worker.join();
 
-    EXPECT_FALSE(fromWorker);
+        EXPECT_FALSE(fromWorker) << "target " << static_cast<int>(target);
+    }
+
     EXPECT_FALSE(called);
     EXPECT_EQ(h.getNumTickets(), 0);
 }

@@ -80,6 +80,23 @@ TEST(LockFreeDispatcher, MessageThreadRequestRunsAtOnceOutsideSuspension)
                                                            return Status::OK;
                                                        }));
     EXPECT_TRUE(ran);
+
+    // ... also when it was queued: nothing it was bound to has gone
+    bool ranQueued = false;
+    std::thread worker(
+        [&]
+        {
+            d.callOnMessageThreadOutsideSuspension(nullptr,
+                                                   [&](Dispatchable*)
+                                                   {
+                                                       ranQueued = true;
+                                                       return Status::OK;
+                                                   });
+        });
+    worker.join();
+
+    d.timerCallback();
+    EXPECT_TRUE(ranQueued);
 }
 
 TEST(LockFreeDispatcher, RequestDuringSuspensionWaitsForTheFadeIn)

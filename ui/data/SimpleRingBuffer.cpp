@@ -88,6 +88,66 @@ void SimpleRingBuffer::PropertyObject::setProperty(const juce::Identifier& id, c
     }
 }
 
+juce::Path SimpleRingBuffer::PropertyObject::createPath(juce::Range<int> sampleRange, juce::Range<float> valueRange,
+                                                        juce::Rectangle<float> targetBounds, double startValue) const
+{
+    juce::Path p;
+    auto* b = buffer.get();
+
+    if (b == nullptr)
+        return p;
+
+    const auto& rb = b->getReadBuffer();
+
+    if (rb.getNumChannels() == 0 || rb.getNumSamples() == 0)
+        return p;
+
+    const auto length = sampleRange.getLength();
+    const auto width = juce::roundToInt(targetBounds.getWidth());
+    const auto samplesPerPoint = juce::jmax(1, width > 0 ? length / width : length);
+
+    p.preallocateSpace(3 * (length / samplesPerPoint + 4));
+
+    const auto valueStart = valueRange.getStart();
+    const auto valueEnd = valueRange.getEnd();
+    const auto startY = valueEnd - (valueEnd - valueStart) * static_cast<float>(startValue);
+
+    p.startNewSubPath(0.0f, valueStart);
+    p.startNewSubPath(0.0f, valueEnd);
+    p.startNewSubPath(0.0f, startY);
+
+    const auto* data = rb.getReadPointer(0);
+    const auto end = juce::jmin(sampleRange.getEnd(), rb.getNumSamples());
+
+    for (int i = sampleRange.getStart(); i < sampleRange.getEnd(); i += samplesPerPoint)
+    {
+        // only samples the read buffer holds
+        const auto first = juce::jmax(0, i);
+        const auto numInBlock = juce::jmin(samplesPerPoint, end - first);
+        auto value = 0.0f;
+
+        if (numInBlock > 0)
+        {
+            const auto mm = juce::FloatVectorOperations::findMinAndMax(data + first, numInBlock);
+            value = std::abs(mm.getStart()) > std::abs(mm.getEnd()) ? mm.getStart() : mm.getEnd();
+            FloatSanitizers::sanitizeFloatNumber(value);
+        }
+
+        value = valueRange.clipValue(value);
+        p.lineTo(static_cast<float>(i - sampleRange.getStart()), valueEnd - value);
+    }
+
+    p.lineTo(static_cast<float>(length), startY);
+
+    const auto bounds = p.getBounds();
+
+    if (bounds.getWidth() > 0.0f && bounds.getHeight() > 0.0f)
+        p.scaleToFit(targetBounds.getX(), targetBounds.getY(), targetBounds.getWidth(), targetBounds.getHeight(),
+                     false);
+
+    return p;
+}
+
 juce::Array<juce::Identifier> SimpleRingBuffer::PropertyObject::getPropertyList() const
 {
     juce::Array<juce::Identifier> ids;

@@ -3,6 +3,7 @@
 #include "core/data/ComplexDataUIBase.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <array>
 #include <atomic>
@@ -61,6 +62,13 @@ public:
         virtual void setProperty(const juce::Identifier& id, const juce::var& newValue);
 
         virtual void transformReadBuffer(juce::AudioSampleBuffer&) {}
+
+        /** Channel 0 of the read buffer over sampleRange as a path: one point
+            per block of samples (the larger excursion of each block, clamped
+            to valueRange, drawn at valueRange end - value), scaled to fit
+            targetBounds. Empty without a buffer or without read data. */
+        virtual juce::Path createPath(juce::Range<int> sampleRange, juce::Range<float> valueRange,
+                                      juce::Rectangle<float> targetBounds, double startValue) const;
 
         juce::Array<juce::Identifier> getPropertyList() const;
 

@@ -1,6 +1,10 @@
 #include "ui/data/Table.h"
 
+#include "ui/data/FilterDataObject.h"
 #include "ui/data/MemoryBlockText.h"
+#include "ui/data/MultiChannelAudioBuffer.h"
+#include "ui/data/SimpleRingBuffer.h"
+#include "ui/data/SliderPackData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -466,6 +470,26 @@ float SampleLookupTable::getInterpolatedValue(double position, juce::Notificatio
     const auto i = static_cast<int>(p);
     const auto f = static_cast<float>(p - static_cast<double>(i));
     return (1.0f - f) * data[i] + f * data[i + 1];
+}
+
+//==============================================================================
+ComplexDataUIBase* createComplexDataObject(int dataType)
+{
+    switch (dataType)
+    {
+    case 0:
+        return new SampleLookupTable();
+    case 1:
+        return new SliderPackData();
+    case 2:
+        return new MultiChannelAudioBuffer();
+    case 3:
+        return new FilterDataObject();
+    case 4:
+        return new SimpleRingBuffer();
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace runa

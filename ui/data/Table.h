@@ -183,4 +183,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE(SampleLookupTable)
 };
 
+/** A new shared data object by kind: 0 table, 1 slider pack, 2 audio file,
+    3 filter data, 4 display buffer; null for any other value. */
+ComplexDataUIBase* createComplexDataObject(int dataType);
+
 } // namespace runa

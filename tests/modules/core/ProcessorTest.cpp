@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace runa
@@ -420,17 +421,8 @@ TEST_F(ProcessorTest, DeleteListenersAreToldLastFirstWithoutDuplicates)
     loop, so that no queued job runs in between. */
 void runOnWorker(const std::function<void()>& f)
 {
-    std::atomic<bool> done{false};
-
-    juce::Thread::launch(
-        [&]
-        {
-            f();
-            done = true;
-        });
-
-    while (!done.load())
-        juce::Thread::sleep(1);
+    std::thread worker(f);
+    worker.join();
 }
 
 TEST_F(ProcessorTest, EditorRebuildOfAChildWaitsForTheParentsRequest)

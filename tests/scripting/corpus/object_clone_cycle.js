@@ -1,5 +1,8 @@
-// An object that contains itself cannot be cloned.
+// An object that contains itself cannot be cloned. The self reference is
+// set for the block only, so no cycle is left after the error.
 var o = {};
-o.self = [o];
-var copy = o.clone();
-// error: Can't clone an object that contains itself at line 4, column 19
+{
+    .set(o.self, [o])
+    o.clone();
+}
+// error: Can't clone an object that contains itself at line 6, column 12

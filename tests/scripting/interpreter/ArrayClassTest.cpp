@@ -98,7 +98,11 @@ TEST_P(CallbackErrors, ErrorIsReportedWhereItHappens)
 
     EXPECT_EQ(e.errorMessage, c.message);
     EXPECT_EQ(e.lineNumber, c.line);
-    EXPECT_EQ(e.columnNumber, c.column);
+
+    if (c.column > 0)
+    {
+        EXPECT_EQ(e.columnNumber, c.column);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,7 +116,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"inline function f(x)\n{\n  return x.nope();\n}\n[1].filter(f);", "Unknown function 'nope'", 3, 16},
         // the method itself: reported at the opening parenthesis of its call
         ErrorCase{"var a = [1];\n\n  a.some({});", "not a function", 3, 9},
-        ErrorCase{"var a = [[1], [2]];\n a.sort();", "Can't compare arrays or objects", 2, 8}));
+        ErrorCase{"var a = [[1], [2]];\n a.sort();", "Can't compare arrays or objects", 2, 8},
+        // endless recursion through a callback method: inside the recursing
+        // function (whether at its body or at the method call depends on the
+        // depth limit, so the column is not compared)
+        ErrorCase{"\nfunction f(n)\n{\n  return [n].map(f);\n}\nf(0);", "Maximum call depth exceeded", 4, 0},
+        ErrorCase{"\nfunction c(x, y)\n{\n  return [2, 1].sort(c);\n}\n[2, 1].sort(c);", "Maximum call depth exceeded",
+                  4, 0},
+        ErrorCase{"\ninline function g(x)\n{\n  return [x].filter(g);\n}\ng(1);", "Maximum call depth exceeded", 4,
+                  0}));
 
 TEST_F(ArrayClassTest, ComparatorThatFailsLeavesTheArrayAsItWas)
 {

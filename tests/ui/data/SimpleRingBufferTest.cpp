@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <numeric>
 #include <thread>
@@ -254,6 +255,39 @@ TEST(SimpleRingBuffer, PeriodsLongerThanTheRingStayInside)
     EXPECT_EQ(rb.getDisplayLength(), 512);
 }
 
+TEST(SimpleRingBuffer, ExtremeWriterSettingsStayBounded)
+{
+    SimpleRingBuffer rb;
+    rb.setRingBufferSize(1, 512);
+    rb.setPeriodLength(0.5);
+    rb.setPeriodWritePosition(0.0);
+
+    writeBlock(rb, ramp(1, 4));
+    EXPECT_EQ(rb.getWriteBuffer().getSample(0, 0), 4.0f);
+    EXPECT_GE(rb.getPeriodWritePosition(), 0.0);
+    EXPECT_LT(rb.getPeriodWritePosition(), 0.5);
+
+    struct UnlimitedChannels : public SimpleRingBuffer::PropertyObject
+    {
+        UnlimitedChannels() : PropertyObject(nullptr) {}
+
+        bool validateInt(const juce::Identifier& id, int& v) const override
+        {
+            if (id == juce::Identifier("BufferLength"))
+                v = juce::jmax(1, v);
+
+            return true;
+        }
+    };
+
+    SimpleRingBuffer wide;
+    wide.setPropertyObject(new UnlimitedChannels());
+    wide.setRingBufferSize(40, 64);
+    EXPECT_EQ(wide.getWriteBuffer().getNumChannels(), SimpleRingBuffer::MaxChannels);
+    EXPECT_EQ(wide.getReadBuffer().getNumChannels(), SimpleRingBuffer::MaxChannels);
+    EXPECT_EQ(wide.getChannelBuffers().size(), SimpleRingBuffer::MaxChannels);
+}
+
 TEST(SimpleRingBuffer, WritesAreSkippedWhileAResizeHoldsTheLock)
 {
     SimpleRingBuffer::Ptr rb = new SimpleRingBuffer();
@@ -370,6 +404,66 @@ TEST(SimpleRingBuffer, WritersAreKnownByWeakReference)
     SimpleRingBuffer::Ptr asData = new SimpleRingBuffer();
     ComplexDataUIBase* base = asData.get();
     EXPECT_EQ(SimpleRingBuffer::fromComplexData(base), asData.get());
+}
+
+TEST(SimpleRingBuffer, PathsShowTheLargerExcursionOfEachBlock)
+{
+    auto rb = ringOfLength(512);
+    auto properties = rb->getPropertyObject();
+    const juce::Range<float> bipolar(-1.0f, 1.0f);
+    const juce::Rectangle<float> area(0.0f, 0.0f, 128.0f, 50.0f);
+
+    // without a buffer, or with one that has no samples yet, nothing is drawn
+    SimpleRingBuffer::PropertyObject detached(nullptr);
+    EXPECT_TRUE(detached.createPath({0, 512}, bipolar, area, 0.0).isEmpty());
+    SimpleRingBuffer unsized;
+    EXPECT_TRUE(unsized.getPropertyObject()->createPath({0, 512}, bipolar, area, 0.0).isEmpty());
+
+    std::vector<float> values(512, 0.0f);
+    const std::vector<float> firstBlocks = {
+        0.2f,  -0.6f, 0.1f, 0.3f, // the negative excursion is larger
+        0.5f,  -0.5f, 0.0f, 0.0f, // a tie keeps the maximum
+        -1.0f, 0.0f,  0.0f, 0.0f, // reaches the bottom of the range
+        3.0f,  0.0f,  0.0f, 0.0f, // clamped to the range
+    };
+    std::copy(firstBlocks.begin(), firstBlocks.end(), values.begin());
+    writeBlock(*rb, values);
+    rb->read(rb->getReadBuffer());
+
+    // 512 samples over 128 pixels: a point every 4 samples; the natural bounds
+    // (x 0..512, y -1..2) are fitted into the area
+    const auto path = properties->createPath({0, 512}, bipolar, area, 0.0);
+    EXPECT_EQ(path.getBounds(), area);
+
+    const auto toArea = [&](float x, float y)
+    { return juce::Point<float>(x * 128.0f / 512.0f, (y + 1.0f) * 50.0f / 3.0f); };
+
+    std::vector<juce::Point<float>> lines;
+    int numMoves = 0;
+
+    for (juce::Path::Iterator it(path); it.next();)
+    {
+        if (it.elementType == juce::Path::Iterator::lineTo)
+            lines.push_back({it.x1, it.y1});
+        else if (it.elementType == juce::Path::Iterator::startNewSubPath)
+            ++numMoves;
+    }
+
+    EXPECT_EQ(numMoves, 3);
+    ASSERT_EQ(lines.size(), 129u);
+
+    const std::vector<juce::Point<float>> expected = {toArea(0.0f, 1.6f), toArea(4.0f, 0.5f), toArea(8.0f, 2.0f),
+                                                      toArea(12.0f, 0.0f), toArea(16.0f, 1.0f)};
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_NEAR(lines[i].x, expected[i].x, 1e-3f) << i;
+        EXPECT_NEAR(lines[i].y, expected[i].y, 1e-3f) << i;
+    }
+
+    // back to the start level at the end of the range
+    EXPECT_NEAR(lines.back().x, toArea(512.0f, 1.0f).x, 1e-3f);
+    EXPECT_NEAR(lines.back().y, toArea(512.0f, 1.0f).y, 1e-3f);
 }
 
 } // namespace

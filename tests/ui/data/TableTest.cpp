@@ -1,5 +1,9 @@
 #include "ui/data/Table.h"
+#include "ui/data/FilterDataObject.h"
 #include "ui/data/MemoryBlockText.h"
+#include "ui/data/MultiChannelAudioBuffer.h"
+#include "ui/data/SimpleRingBuffer.h"
+#include "ui/data/SliderPackData.h"
 
 #include "tests/core/threads/MessageLoopHelpers.h"
 
@@ -361,6 +365,35 @@ TEST(Table, PointArraysConvertToAndFromTheState)
     partial.add(juce::Array<juce::var>{2.0});
     EXPECT_EQ(Table::base64FromPointArray(partial), stateOf({2.0f, 0.0f, 0.0f}));
     EXPECT_EQ(Table::base64FromPointArray(juce::Array<juce::var>{}), "0.");
+}
+
+TEST(Table, DataObjectsAreCreatedByKind)
+{
+    using Check = bool (*)(ComplexDataUIBase*);
+
+    struct Case
+    {
+        int kind;
+        Check isExpectedClass;
+    };
+
+    const Case cases[] = {
+        {0, [](ComplexDataUIBase* d) { return dynamic_cast<SampleLookupTable*>(d) != nullptr; }},
+        {1, [](ComplexDataUIBase* d) { return dynamic_cast<SliderPackData*>(d) != nullptr; }},
+        {2, [](ComplexDataUIBase* d) { return dynamic_cast<MultiChannelAudioBuffer*>(d) != nullptr; }},
+        {3, [](ComplexDataUIBase* d) { return dynamic_cast<FilterDataObject*>(d) != nullptr; }},
+        {4, [](ComplexDataUIBase* d) { return dynamic_cast<SimpleRingBuffer*>(d) != nullptr; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        ComplexDataUIBase::Ptr d = createComplexDataObject(c.kind);
+        ASSERT_NE(d, nullptr) << c.kind;
+        EXPECT_TRUE(c.isExpectedClass(d.get())) << c.kind;
+    }
+
+    for (int other : {-1, 5, 6, 100})
+        EXPECT_EQ(ComplexDataUIBase::Ptr(createComplexDataObject(other)), nullptr) << other;
 }
 
 } // namespace
