@@ -145,9 +145,11 @@ TEST_F(BankLoaderTest, StopEndsTheHoldOffEarlyAndStartRestarts)
     EXPECT_FALSE(loader.isRunning());
     EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - before, 5000.0);
 
-    // A second start loads again from scratch.
+    // A second start loads again from scratch (the small bank may already be
+    // in by the time the state is read).
     ASSERT_TRUE(loader.start(temp.path(), testStems, 3));
-    EXPECT_EQ(loader.getState(), BankLoader::Loading);
+    const auto restarted = loader.getState();
+    EXPECT_TRUE(restarted == BankLoader::Loading || restarted == BankLoader::Ready) << restarted;
     ASSERT_TRUE(waitForLoaded(0));
     EXPECT_EQ(loader.getState(), BankLoader::Ready);
 }
