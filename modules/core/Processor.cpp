@@ -1,5 +1,6 @@
 #include "modules/core/Processor.h"
 
+#include "core/util/MemoryBlockText.h"
 #include "core/valuetree/BinaryTreeReader.h"
 #include "frontend/LockFreeDispatcher.h"
 #include "frontend/LockHelpers.h"
@@ -754,18 +755,20 @@ juce::String base64FromValueTree(const juce::ValueTree& v)
 
 juce::ValueTree valueTreeFromBase64(const juce::String& text)
 {
+    // A state text is outside data: a broken count must not allocate, and a
+    // small text must not inflate without bound.
+    constexpr juce::int64 maxTreeSize = 1 << 30;
     juce::MemoryBlock compressed;
 
-    if (!compressed.fromBase64Encoding(text) || compressed.getSize() == 0)
+    if (!MemoryBlockText::decode(text, compressed) || compressed.getSize() == 0)
         return {};
 
     juce::MemoryInputStream source(compressed, false);
     juce::GZIPDecompressorInputStream unzipper(source);
 
     juce::MemoryOutputStream raw;
-    raw.writeFromInputStream(unzipper, -1);
 
-    if (raw.getDataSize() == 0)
+    if (raw.writeFromInputStream(unzipper, maxTreeSize + 1) > maxTreeSize || raw.getDataSize() == 0)
         return {};
 
     return valuetree::BinaryTreeReader::read(raw.getData(), raw.getDataSize());

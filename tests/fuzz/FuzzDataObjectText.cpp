@@ -3,7 +3,7 @@
 // and audio-file reference texts.
 
 #include "tests/fuzz/FuzzCheck.h"
-#include "ui/data/MemoryBlockText.h"
+#include "core/util/MemoryBlockText.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 #include "ui/data/SliderPackData.h"
 #include "ui/data/Table.h"

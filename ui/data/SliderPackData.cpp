@@ -1,7 +1,7 @@
 #include "ui/data/SliderPackData.h"
 
 #include "core/util/FloatSanitizers.h"
-#include "ui/data/MemoryBlockText.h"
+#include "core/util/MemoryBlockText.h"
 
 #include <cstring>
 

@@ -274,6 +274,7 @@ TEST_F(ProcessorStateTest, TextThatDoesNotDecodeChangesNothing)
                                   "12",
                                   "5.AAAAAAAA",
                                   "999999.AB",
+                                  "99999999999999999999.AB",
                                   notATree.getMemoryBlock().toBase64Encoding(),
                                   noZlib.getMemoryBlock().toBase64Encoding(),
                                   base64FromValueTree(juce::ValueTree("Processor")).dropLastCharacters(6)};

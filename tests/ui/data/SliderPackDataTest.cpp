@@ -1,5 +1,5 @@
 #include "ui/data/SliderPackData.h"
-#include "ui/data/MemoryBlockText.h"
+#include "core/util/MemoryBlockText.h"
 
 #include "tests/core/threads/MessageLoopHelpers.h"
 

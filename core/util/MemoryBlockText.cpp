@@ -1,4 +1,4 @@
-#include "ui/data/MemoryBlockText.h"
+#include "core/util/MemoryBlockText.h"
 
 #include <cstdint>
 

@@ -7,7 +7,8 @@
 namespace runa
 {
 
-/** The one-line text form of the byte states of tables and slider packs:
+/** The one-line text form of memory blocks (table and slider-pack states,
+    module state texts):
     the byte count in decimal, ".", then one character per 6 bits of the
     data (least significant bit first) from JUCE's memory-block alphabet.
 
