@@ -407,6 +407,25 @@ juce::AudioSampleBuffer MultiChannelAudioBuffer::createSubBuffer(juce::Range<int
     return b;
 }
 
+juce::var MultiChannelAudioBuffer::getChannelBuffer(int channelIndex, bool wholeAudio)
+{
+    float* data = nullptr;
+    int numSamples = 0;
+
+    {
+        ReadWriteSpinLock::ScopedReadLock sl(getDataLock());
+        auto& source = wholeAudio ? loadedBuffer : buffer;
+
+        if (!juce::isPositiveAndBelow(channelIndex, source.getNumChannels()))
+            return juce::var::undefined();
+
+        numSamples = source.getNumSamples();
+        data = numSamples > 0 ? source.getWritePointer(channelIndex) : nullptr;
+    }
+
+    return juce::var(new juce::VariantBuffer(data, numSamples));
+}
+
 juce::Range<int> MultiChannelAudioBuffer::getTotalRange() const noexcept
 {
     return {0, juce::jmax(0, loadedBuffer.getNumSamples())};

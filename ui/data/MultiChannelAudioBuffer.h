@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/ComplexDataUIBase.h"
+#include "ui/data/VariantBuffer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -230,6 +231,11 @@ public:
 
     /** Channel pointers of the ranged buffer (marked as not clear). */
     float* const* getWritePointers() { return buffer.getArrayOfWritePointers(); }
+
+    /** A script buffer referring to (not copying) one channel of the whole
+        audio or of the ranged buffer; undefined for a missing channel. The
+        view is valid until the next load or range change. */
+    juce::var getChannelBuffer(int channelIndex, bool wholeAudio);
 
     double getSampleRate() const noexcept { return sampleRate; }
 

@@ -105,6 +105,16 @@ SliderPackData::SliderPackData(juce::UndoManager* um, PooledUIUpdater* updater)
 SliderPackData::~SliderPackData()
 {
     masterReference.clear();
+
+    // scripts may keep the value buffer longer than the pack: it must not
+    // point into the block once that is freed
+    if (preallocatedLength > 0 && dataBuffer != nullptr && dataBuffer->getReferenceCount() > 1)
+    {
+        juce::VariantBuffer::Ptr copy = new juce::VariantBuffer(dataBuffer->getNumSamples());
+        std::memcpy(copy->getWritePointer(), dataBuffer->getReadPointer(),
+                    sizeof(float) * static_cast<size_t>(dataBuffer->getNumSamples()));
+        dataBuffer->referToBuffer(copy.get(), 0);
+    }
 }
 
 int SliderPackData::getNumSliders() const
@@ -119,6 +129,17 @@ void SliderPackData::setNumSliders(int numSliders)
 
     if (numSliders <= 0 || numSliders == oldCount)
         return;
+
+    if (preallocatedLength > 0)
+    {
+        {
+            ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+            dataBuffer->referToData(preallocatedData.get(), juce::jmin(preallocatedLength, numSliders));
+        }
+
+        getUpdater().sendContentChangeMessage();
+        return;
+    }
 
     juce::VariantBuffer::Ptr newBuffer = new juce::VariantBuffer(numSliders);
     auto* d = newBuffer->getWritePointer();
@@ -292,6 +313,19 @@ bool SliderPackData::fromBase64(const juce::String& b64)
 
 void SliderPackData::swapBuffer(juce::VariantBuffer::Ptr newBuffer, bool notify)
 {
+    if (preallocatedLength > 0 && dataBuffer != nullptr)
+    {
+        // the buffer object stays; only the values move into the block
+        const auto numToCopy = juce::jmin(newBuffer->getNumSamples(), preallocatedLength);
+        const auto* source = newBuffer->getReadPointer();
+
+        if (numToCopy > 0 && source != preallocatedData.get())
+            std::memmove(preallocatedData.get(), source, sizeof(float) * static_cast<size_t>(numToCopy));
+
+        ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+        dataBuffer->referToData(preallocatedData.get(), juce::jmax(1, numToCopy));
+    }
+    else
     {
         ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
         std::swap(dataBuffer, newBuffer);
@@ -300,8 +334,53 @@ void SliderPackData::swapBuffer(juce::VariantBuffer::Ptr newBuffer, bool notify)
     if (notify)
         getUpdater().sendContentChangeMessage();
 
-    // newBuffer now holds the previous buffer, released only after the
-    // content event re-pointed every holder of its raw pointer
+    // newBuffer now holds the previous buffer (or the one not installed),
+    // released only after the content event re-pointed every holder of its
+    // raw pointer
+}
+
+void SliderPackData::setUsePreallocatedLength(int length)
+{
+    length = juce::jmax(0, length);
+
+    if (length == preallocatedLength)
+        return;
+
+    preallocatedLength = length;
+
+    if (length == 0)
+    {
+        juce::VariantBuffer::Ptr previous = dataBuffer;
+        const auto numValues = getNumSliders();
+        juce::VariantBuffer::Ptr owned = new juce::VariantBuffer(numValues);
+
+        if (numValues > 0)
+            std::memcpy(owned->getWritePointer(), previous->getReadPointer(),
+                        sizeof(float) * static_cast<size_t>(numValues));
+
+        swapBuffer(owned, true);
+
+        // a script may still hold the previous buffer object: it shares the
+        // new values instead of pointing into the freed block
+        previous->referToBuffer(owned.get(), 0);
+        preallocatedData.free();
+        return;
+    }
+
+    juce::HeapBlock<float> newBlock(static_cast<size_t>(length), true);
+    const auto numValues = juce::jmin(getNumSliders(), length);
+
+    if (numValues > 0)
+        std::memcpy(newBlock.get(), dataBuffer->getReadPointer(), sizeof(float) * static_cast<size_t>(numValues));
+
+    {
+        ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+        std::swap(preallocatedData, newBlock);
+        dataBuffer->referToData(preallocatedData.get(), juce::jmax(1, numValues));
+    }
+
+    // newBlock holds the previous block, freed only once nothing refers to it
+    getUpdater().sendContentChangeMessage();
 }
 
 void SliderPackData::addListener(Listener* l)

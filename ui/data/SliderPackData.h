@@ -117,6 +117,12 @@ public:
 
     void sendValueChangeMessage(int index, juce::NotificationType n);
 
+    /** A length above 0 fixes the value storage to a block of that many
+        floats, so the buffer object handed out never changes; 0 or less
+        returns to an owned buffer holding the current values. */
+    void setUsePreallocatedLength(int length);
+    int getPreallocatedLength() const noexcept { return preallocatedLength; }
+
     juce::String toBase64() const;
 
     /** An empty text is ignored (true while the pack has values). */
@@ -141,6 +147,8 @@ private:
     juce::VariantBuffer::Ptr dataBuffer;
     int displayedIndex = -1;
     juce::Range<double> range{0.0, 1.0};
+    juce::HeapBlock<float> preallocatedData;
+    int preallocatedLength = 0;
     double stepSize = 0.01;
     float defaultValue = 1.0f;
 

@@ -5,14 +5,98 @@
 namespace juce
 {
 
-VariantBuffer::VariantBuffer(int numSamples) : buffer(1, juce::jmax(0, numSamples)), size(juce::jmax(0, numSamples))
+VariantBuffer::VariantBuffer(int numSamples)
 {
-    buffer.clear();
+    const auto numToOwn = juce::jmax(0, numSamples);
+
+    if (numToOwn > 0)
+        ownedData.calloc(static_cast<size_t>(numToOwn));
+
+    pointTo(ownedData.get(), numToOwn);
+}
+
+VariantBuffer::VariantBuffer(float* data, int numSamples)
+{
+    pointTo(data, numSamples);
+}
+
+VariantBuffer::VariantBuffer(VariantBuffer* other, int offset, int count)
+{
+    pointTo(nullptr, 0);
+    referToBuffer(other, offset, count);
 }
 
 VariantBuffer::~VariantBuffer()
 {
     masterReference.clear();
+}
+
+void VariantBuffer::pointTo(float* data, int numSamples)
+{
+    // an empty buffer still refers to something valid, so that the audio
+    // buffer never owns (and never allocates) storage of its own
+    static float emptyData = 0.0f;
+
+    const bool isEmpty = data == nullptr || numSamples <= 0;
+    float* channels[1] = {isEmpty ? &emptyData : data};
+    size = isEmpty ? 0 : numSamples;
+    buffer.setDataToReferTo(channels, 1, size);
+}
+
+bool VariantBuffer::ownsSamplesOf(const VariantBuffer* other) const noexcept
+{
+    for (auto* b = other; b != nullptr; b = b->referencedBuffer.get())
+    {
+        if (b == this)
+            return true;
+    }
+
+    return false;
+}
+
+void VariantBuffer::referToBuffer(VariantBuffer* other, int offset, int count)
+{
+    if (other == nullptr)
+    {
+        referToData(nullptr, 0);
+        return;
+    }
+
+    const auto otherSize = other->size;
+    const auto start = juce::jlimit(0, otherSize, offset);
+    const auto maxCount = otherSize - start;
+    const auto numSamples = count < 0 ? maxCount : juce::jmin(count, maxCount);
+    auto* data = numSamples > 0 ? other->buffer.getWritePointer(0) + start : nullptr;
+
+    if (ownsSamplesOf(other))
+    {
+        // the other buffer is this one or a view into it: its samples live in
+        // what this buffer holds now, so keep that and only narrow the view
+        // (a counted reference here would also never be released)
+        pointTo(data, numSamples);
+        return;
+    }
+
+    Ptr keepAlive(other);
+    pointTo(data, numSamples);
+    std::swap(referencedBuffer, keepAlive);
+    ownedData.free();
+}
+
+void VariantBuffer::referToData(float* data, int numSamples)
+{
+    // data inside the current samples stays valid only while whatever holds
+    // them is kept
+    const auto* current = getReadPointer();
+    const bool insideCurrent = data != nullptr && current != nullptr && data >= current && data < current + size;
+
+    pointTo(data, numSamples);
+
+    if (!insideCurrent)
+    {
+        ownedData.free();
+        referencedBuffer = nullptr;
+    }
 }
 
 float VariantBuffer::sanitise(float value) noexcept

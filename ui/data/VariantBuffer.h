@@ -22,7 +22,24 @@ public:
 
     /** Own storage of size samples, all 0. */
     explicit VariantBuffer(int numSamples);
+
+    /** Refers to foreign samples without copying; the owner keeps them alive
+        and re-points this buffer when they move. Null data gives size 0. */
+    VariantBuffer(float* data, int numSamples);
+
+    /** Refers to count samples of the other buffer from offset (-1: up to its
+        end) and keeps the other buffer alive. The range is clamped into it. */
+    VariantBuffer(VariantBuffer* other, int offset, int count = -1);
+
     ~VariantBuffer() override;
+
+    /** Replaces the current storage or reference with a range of the other
+        buffer, clamped into it; a null buffer leaves this one empty. */
+    void referToBuffer(VariantBuffer* other, int offset, int count = -1);
+
+    /** Releases own storage and refers to the foreign samples; null data
+        leaves the buffer empty. */
+    void referToData(float* data, int numSamples);
 
     int getNumSamples() const noexcept { return size; }
 
@@ -65,10 +82,15 @@ public:
 
 private:
     juce::String indexError(const char* kind, int index) const;
+    void pointTo(float* data, int numSamples);
+    bool ownsSamplesOf(const VariantBuffer* other) const noexcept;
 
+    // always refers to ownedData, to the referenced buffer's samples or to
+    // foreign samples
     juce::AudioBuffer<float> buffer;
     int size = 0;
     Ptr referencedBuffer;
+    juce::HeapBlock<float> ownedData;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(VariantBuffer)
     JUCE_DECLARE_NON_COPYABLE(VariantBuffer)

@@ -360,6 +360,56 @@ TEST_F(AudioBufferFixture, AudioHandedOverInMemory)
     EXPECT_EQ(b->getLoopRange(false), Range(2, 10));
 }
 
+TEST_F(AudioBufferFixture, ChannelBuffersAreViewsOfTheAudio)
+{
+    EXPECT_TRUE(b->getChannelBuffer(0, true).isUndefined());
+
+    juce::AudioSampleBuffer audio(2, 64);
+
+    for (int i = 0; i < 64; ++i)
+    {
+        audio.setSample(0, i, static_cast<float>(i));
+        audio.setSample(1, i, static_cast<float>(-i));
+    }
+
+    b->loadBuffer(audio, 44100.0);
+    b->setRange({10, 20});
+
+    struct Case
+    {
+        int channel;
+        bool whole;
+        int expectedSize;
+        float expectedFirst;
+    };
+
+    for (const auto& c : {Case{0, true, 64, 0.0f}, Case{1, true, 64, 0.0f}, Case{0, false, 10, 10.0f},
+                          Case{1, false, 10, -10.0f}, Case{2, false, -1, 0.0f}, Case{-1, true, -1, 0.0f}})
+    {
+        const auto v = b->getChannelBuffer(c.channel, c.whole);
+        auto* vb = dynamic_cast<juce::VariantBuffer*>(v.getObject());
+
+        if (c.expectedSize < 0)
+        {
+            EXPECT_TRUE(v.isUndefined()) << c.channel;
+            continue;
+        }
+
+        ASSERT_NE(vb, nullptr) << c.channel;
+        ASSERT_EQ(vb->getNumSamples(), c.expectedSize);
+        EXPECT_FLOAT_EQ(vb->getReadPointer()[0], c.expectedFirst);
+    }
+
+    // writes reach the ranged audio that DSP reads
+    const auto view = b->getChannelBuffer(1, false);
+    dynamic_cast<juce::VariantBuffer*>(view.getObject())->setSample(3, 0.5f);
+    EXPECT_FLOAT_EQ(b->getBuffer().getSample(1, 3), 0.5f);
+
+    b->setRange({5, 5});
+    const auto empty = b->getChannelBuffer(0, false);
+    EXPECT_TRUE(empty.isUndefined());
+}
+
 TEST(MultiChannelAudioBuffer, ProviderRegistryLivesAsLongAsABuffer)
 {
     {

@@ -315,6 +315,112 @@ TEST(SliderPackData, AssignedValuesBecomeTheValueBuffer)
     p.removeListener(&r);
 }
 
+TEST(SliderPackData, PreallocatedBlockKeepsTheBufferObject)
+{
+    SliderPackData p;
+    PackRecorder r;
+    p.addListener(&r);
+
+    for (int i = 0; i < 16; ++i)
+        p.setValue(i, 0.05f * static_cast<float>(i), juce::dontSendNotification);
+
+    const auto handedOut = p.getDataBuffer();
+    p.setUsePreallocatedLength(8);
+    EXPECT_EQ(r.contentEvents, 1);
+    EXPECT_EQ(p.getNumSliders(), 8);
+    EXPECT_EQ(bufferOf(p.getDataBuffer()), bufferOf(handedOut));
+    EXPECT_FLOAT_EQ(p.getValue(7), 0.35f);
+
+    p.setNumSliders(12);
+    EXPECT_EQ(p.getNumSliders(), 8);
+
+    // shrinking and growing inside the block shows what the block holds
+    p.setNumSliders(4);
+    p.setNumSliders(8);
+    EXPECT_FLOAT_EQ(p.getValue(6), 0.3f);
+    EXPECT_EQ(r.contentEvents, 4);
+
+    // restored and assigned values are copied into the block
+    juce::Array<juce::var> twelve;
+
+    for (int i = 0; i < 12; ++i)
+        twelve.add(0.5);
+
+    EXPECT_TRUE(p.fromBase64(SliderPackData::base64FromValueArray(twelve)));
+    EXPECT_EQ(p.getNumSliders(), 8);
+    p.assignValues(juce::Array<juce::var>{0.25, 0.75}, true);
+    EXPECT_EQ(valuesOf(p), (std::vector<float>{0.25f, 0.75f}));
+    p.assignValues(p.getDataBuffer(), true);
+    EXPECT_EQ(valuesOf(p), (std::vector<float>{0.25f, 0.75f}));
+    EXPECT_EQ(bufferOf(p.getDataBuffer()), bufferOf(handedOut));
+    EXPECT_EQ(bufferOf(handedOut)->getWritePointer(), p.getDataArray());
+
+    // back to an owned copy; the old object shares the values, not the freed block
+    const auto before = r.contentEvents;
+    p.setUsePreallocatedLength(0);
+    EXPECT_EQ(r.contentEvents, before + 1);
+    EXPECT_EQ(valuesOf(p), (std::vector<float>{0.25f, 0.75f}));
+    EXPECT_NE(bufferOf(p.getDataBuffer()), bufferOf(handedOut));
+    EXPECT_EQ(bufferOf(handedOut)->getReadPointer(), p.getDataArray());
+
+    p.setUsePreallocatedLength(-4);
+    EXPECT_EQ(r.contentEvents, before + 1);
+
+    p.removeListener(&r);
+}
+
+TEST(SliderPackData, ChangingTheBlockLengthKeepsTheValues)
+{
+    struct Case
+    {
+        int firstLength;
+        int secondLength;
+        int expectedCount;
+    };
+
+    for (const auto& c : {Case{8, 20, 8}, Case{8, 3, 3}, Case{20, 30, 16}})
+    {
+        SliderPackData p;
+
+        for (int i = 0; i < 16; ++i)
+            p.setValue(i, static_cast<float>(i), juce::dontSendNotification);
+
+        const auto handedOut = p.getDataBuffer();
+        p.setUsePreallocatedLength(c.firstLength);
+        p.setUsePreallocatedLength(c.secondLength);
+
+        ASSERT_EQ(p.getNumSliders(), c.expectedCount) << c.firstLength << " -> " << c.secondLength;
+        EXPECT_EQ(bufferOf(p.getDataBuffer()), bufferOf(handedOut));
+
+        for (int i = 0; i < c.expectedCount; ++i)
+            EXPECT_FLOAT_EQ(p.getValue(i), static_cast<float>(i));
+
+        // a grown block holds zeros past the values
+        if (c.secondLength > c.expectedCount)
+        {
+            p.setNumSliders(c.secondLength);
+            EXPECT_FLOAT_EQ(p.getValue(c.secondLength - 1), 0.0f);
+        }
+    }
+}
+
+TEST(SliderPackData, PreallocatedBufferOutlivesThePack)
+{
+    juce::var kept;
+
+    {
+        SliderPackData p;
+        p.setUsePreallocatedLength(4);
+        p.setValue(2, 0.125f, juce::dontSendNotification);
+        kept = p.getDataBuffer();
+    }
+
+    auto* b = bufferOf(kept);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->getNumSamples(), 4);
+    EXPECT_DOUBLE_EQ(static_cast<double>(b->getSample(2)), 0.125);
+}
+
 TEST(SliderPackData, DisplayedIndexReachesListenersOnTheTimer)
 {
     PooledUIUpdater updater;
