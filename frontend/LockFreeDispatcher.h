@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/threads/ProducerTokenQueue.h"
 #include "frontend/Dispatchable.h"
 #include "frontend/MainController.h"
-#include "core/threads/ProducerTokenQueue.h"
 
 #include <juce_events/juce_events.h>
 

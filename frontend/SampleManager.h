@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frontend/MainController.h"
 #include "core/threads/ProducerTokenQueue.h"
+#include "frontend/MainController.h"
 #include "frontend/SuspendHelpers.h"
 #include "modules/core/Processor.h"
 

@@ -2,8 +2,8 @@
 // memory-block reader, table and slider-pack states, their script-array forms
 // and audio-file reference texts.
 
-#include "tests/fuzz/FuzzCheck.h"
 #include "core/util/MemoryBlockText.h"
+#include "tests/fuzz/FuzzCheck.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 #include "ui/data/SliderPackData.h"
 #include "ui/data/Table.h"

@@ -1,7 +1,7 @@
 #include "ui/data/Table.h"
 
-#include "ui/data/FilterDataObject.h"
 #include "core/util/MemoryBlockText.h"
+#include "ui/data/FilterDataObject.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 #include "ui/data/SimpleRingBuffer.h"
 #include "ui/data/SliderPackData.h"
