@@ -5,43 +5,10 @@
 
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzText.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
-
-namespace
-{
-
-bool isWellFormedUtf8(const std::uint8_t* data, std::size_t size)
-{
-    return juce::CharPointer_UTF8::isValidString(reinterpret_cast<const char*>(data), static_cast<int>(size));
-}
-
-juce::String toText(const std::uint8_t* data, std::size_t size)
-{
-    // keep to text JUCE itself reads safely; other bytes become code points
-    std::vector<juce::juce_wchar> codePoints;
-
-    if (isWellFormedUtf8(data, size))
-    {
-        const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
-
-        for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-            codePoints.push_back(*p);
-    }
-    else
-    {
-        for (std::size_t i = 0; i < size; ++i)
-            if (data[i] != 0)
-                codePoints.push_back(data[i]);
-    }
-
-    codePoints.push_back(0);
-    return juce::String(juce::CharPointer_UTF32(codePoints.data()));
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -61,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     try
     {
-        const auto r = engine.runCode(toText(data, size));
+        const auto r = engine.runCode(fuzztext::toText(data, size));
         juce::ignoreUnused(r);
     }
     catch (...)
