@@ -1,5 +1,7 @@
 #include "scripting/parser/Tokenizer.h"
 
+#include "core/util/Utf8.h"
+
 #include <cstring>
 #include <locale>
 #include <memory>
@@ -69,49 +71,6 @@ int hexDigitValue(juce::juce_wchar c)
     return juce::CharacterFunctions::getHexDigitValue(c);
 }
 
-// Length of the shortest-form UTF-8 sequence at b (at most remaining bytes),
-// 0 when none starts there: overlong forms, surrogates and values beyond
-// U+10FFFF count as broken, since the text operations would size them
-// differently from their bytes.
-int validSequenceLength(const juce::uint8* b, int remaining)
-{
-    const auto lead = b[0];
-
-    if (lead < 0x80)
-        return 1;
-
-    int length = 0;
-    juce::uint8 low = 0x80, high = 0xBF;
-
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead == 0xE0)
-        length = 3, low = 0xA0;
-    else if (lead >= 0xE1 && lead <= 0xEC)
-        length = 3;
-    else if (lead == 0xED)
-        length = 3, high = 0x9F;
-    else if (lead >= 0xEE && lead <= 0xEF)
-        length = 3;
-    else if (lead == 0xF0)
-        length = 4, low = 0x90;
-    else if (lead >= 0xF1 && lead <= 0xF3)
-        length = 4;
-    else if (lead == 0xF4)
-        length = 4, high = 0x8F;
-    else
-        return 0;
-
-    if (remaining < length || b[1] < low || b[1] > high)
-        return 0;
-
-    for (int k = 2; k < length; ++k)
-        if ((b[k] & 0xC0) != 0x80)
-            return 0;
-
-    return length;
-}
-
 // Moves over one code point without ever stepping past the terminating zero,
 // also inside a broken UTF-8 sequence.
 juce::juce_wchar nextCodePoint(juce::String::CharPointerType& p)
@@ -167,7 +126,7 @@ juce::String ScriptTokenizer::withValidUTF8(const juce::String& text)
 
     while (i < numBytes)
     {
-        const auto length = tokenizer_detail::validSequenceLength(bytes + i, numBytes - i);
+        const auto length = Utf8::getValidSequenceLength(bytes + i, (size_t)(numBytes - i));
 
         if (length == 0)
             break;
@@ -183,7 +142,7 @@ juce::String ScriptTokenizer::withValidUTF8(const juce::String& text)
 
     while (i < numBytes)
     {
-        const auto length = tokenizer_detail::validSequenceLength(bytes + i, numBytes - i);
+        const auto length = Utf8::getValidSequenceLength(bytes + i, (size_t)(numBytes - i));
 
         if (length == 0)
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/Utf8.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -13,68 +15,11 @@ namespace fuzztext
 // surrogates, nothing above U+10FFFF.
 inline bool isWellFormedUtf8(const std::uint8_t* data, std::size_t size)
 {
-    std::size_t i = 0;
-
-    while (i < size)
-    {
-        const auto b = data[i];
-
-        if (b == 0)
+    for (std::size_t i = 0; i < size; ++i)
+        if (data[i] == 0)
             return false;
 
-        if (b < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        int numExtra = 0;
-        std::uint32_t lowest = 0;
-        std::uint32_t c = 0;
-
-        if ((b & 0xE0) == 0xC0)
-        {
-            numExtra = 1;
-            lowest = 0x80;
-            c = b & 0x1Fu;
-        }
-        else if ((b & 0xF0) == 0xE0)
-        {
-            numExtra = 2;
-            lowest = 0x800;
-            c = b & 0x0Fu;
-        }
-        else if ((b & 0xF8) == 0xF0)
-        {
-            numExtra = 3;
-            lowest = 0x10000;
-            c = b & 0x07u;
-        }
-        else
-        {
-            return false;
-        }
-
-        if (i + static_cast<std::size_t>(numExtra) >= size)
-            return false;
-
-        for (int k = 1; k <= numExtra; ++k)
-        {
-            const auto next = data[i + static_cast<std::size_t>(k)];
-
-            if ((next & 0xC0) != 0x80)
-                return false;
-
-            c = (c << 6) | (next & 0x3Fu);
-        }
-
-        if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return false;
-
-        i += static_cast<std::size_t>(numExtra) + 1;
-    }
-
-    return true;
+    return runa::Utf8::isWellFormed(data, size);
 }
 
 // Fuzz input reaches the code as JUCE strings, which must hold well-formed UTF-8:
