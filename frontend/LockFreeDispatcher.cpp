@@ -50,13 +50,7 @@ MainController::LockFreeDispatcher::LockFreeDispatcher(MainController& mc_) : mc
 MainController::LockFreeDispatcher::~LockFreeDispatcher()
 {
     stopTimer();
-
-    // none of the queued jobs runs
-    Job j;
-
-    while (pendingJobs.pop(j))
-        j.status = Dispatchable::Status::Cancelled;
-
+    pendingJobs.clear(); // none of the queued jobs runs
     masterReference.clear();
 }
 
@@ -95,10 +89,7 @@ bool MainController::LockFreeDispatcher::callOnMessageThreadOutsideSuspension(Di
 
 void MainController::LockFreeDispatcher::clearQueue()
 {
-    Job j;
-
-    while (pendingJobs.pop(j))
-        j.status = Dispatchable::Status::Cancelled;
+    pendingJobs.clear();
 
     if (!pendingRelease.isVoid())
         pendingRelease = juce::var();
@@ -109,16 +100,13 @@ void MainController::LockFreeDispatcher::timerCallback()
     if (isSuspended())
         return;
 
-    Job j;
-
-    while (pendingJobs.pop(j))
-    {
-        const auto result = j.run();
-        j = Job();
-
-        if (result == Dispatchable::Status::Aborted)
-            break;
-    }
+    // an aborted job ends the flush; the ones behind it wait for the next tick
+    pendingJobs.flush(
+        [](Job& j)
+        {
+            return j.run() == Dispatchable::Status::Aborted ? MultithreadedQueueHelpers::ReturnStatus::Stop
+                                                            : MultithreadedQueueHelpers::ReturnStatus::Continue;
+        });
 
     if (!pendingRelease.isVoid())
         pendingRelease = juce::var();
