@@ -425,15 +425,27 @@ void runOnWorker(const std::function<void()>& f)
     worker.join();
 }
 
-TEST_F(ProcessorTest, EditorRebuildOfAChildWaitsForTheParentsRequest)
+/** A chain with one child, both watched by delete listeners. */
+class EditorRebuildTest : public ModuleTest
 {
-    auto* parent = make<TestChain>("Parent");
-    auto* child = parent->addNew(TestProcessor::getClassType(), "Child");
-    std::vector<int> log;
-    DeleteLog parentListener(&log, 1), childListener(&log, 2);
-    parent->addDeleteListener(&parentListener);
-    child->addDeleteListener(&childListener);
+protected:
+    void SetUp() override
+    {
+        ModuleTest::SetUp();
+        parent = make<TestChain>("Parent");
+        child = parent->addNew(TestProcessor::getClassType(), "Child");
+        parent->addDeleteListener(&parentListener);
+        child->addDeleteListener(&childListener);
+    }
 
+    TestChain* parent = nullptr;
+    Processor* child = nullptr;
+    std::vector<int> log;
+    DeleteLog parentListener{&log, 1}, childListener{&log, 2};
+};
+
+TEST_F(EditorRebuildTest, ChildWaitsForTheParentsRequest)
+{
     // from another thread the requests are queued rather than run at once
     bool parentRanAtOnce = true, childResult = false;
 
@@ -454,15 +466,8 @@ TEST_F(ProcessorTest, EditorRebuildOfAChildWaitsForTheParentsRequest)
     EXPECT_FALSE(child->isRebuildPending());
 }
 
-TEST_F(ProcessorTest, EditorRebuildJobOfAChildRefreshesThePendingParent)
+TEST_F(EditorRebuildTest, JobOfAChildRefreshesThePendingParent)
 {
-    auto* parent = make<TestChain>("Parent");
-    auto* child = parent->addNew(TestProcessor::getClassType(), "Child");
-    std::vector<int> log;
-    DeleteLog parentListener(&log, 1), childListener(&log, 2);
-    parent->addDeleteListener(&parentListener);
-    child->addDeleteListener(&childListener);
-
     runOnWorker(
         [&]
         {
