@@ -2,6 +2,7 @@
 
 #include "frontend/LockFreeDispatcher.h"
 #include "frontend/SampleManager.h"
+#include "modules/synth/ModulatorSynthChain.h"
 
 #include <juce_events/juce_events.h>
 
@@ -375,9 +376,15 @@ void MainController::KillStateHandler::stepKillState()
             state.exchange(static_cast<int>(State::FadingIn));
         break;
     case State::PendingShutdown:
+    {
         // no master chain means no voice left to wait for
-        shutdownEngine();
+        const auto* chain = mc.getMainSynthChain();
+
+        if (chain == nullptr || chain->getNumActiveVoices() == 0)
+            shutdownEngine();
+
         break;
+    }
     case State::Uninitialised:
     case State::ShutdownComplete:
     default:
@@ -484,11 +491,15 @@ void MainController::KillStateHandler::shutdownEngine()
 {
     const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::AudioLock);
 
-    // the voices of the master chain are reset here once it exists
+    auto* chain = mc.getMainSynthChain();
+
+    if (chain != nullptr)
+        chain->resetAllVoices();
+
     state.exchange(static_cast<int>(State::ShutdownComplete));
 
     // the stop request is bound to the master chain; without one it is not made
-    if (auto* chain = mc.getMainChainProcessor())
+    if (chain != nullptr)
     {
         mc.getLockFreeDispatcher().callOnMessageThreadOutsideSuspension(
             chain,
@@ -505,7 +516,7 @@ void MainController::KillStateHandler::shutdownEngine()
 //==============================================================================
 bool MainController::KillStateHandler::isGuardActive() const
 {
-    const auto* chain = mc.getMainChainProcessor();
+    const auto* chain = mc.getMainSynthChain();
     return chain != nullptr && chain->isLive() && numAudioThreads.load() > 0;
 }
 

@@ -1,9 +1,14 @@
 #include "frontend/MainController.h"
 
+#include "frontend/CustomAutomationData.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockFreeDispatcher.h"
+#include "frontend/MacroSettings.h"
+#include "frontend/MidiControllerAutomationHandler.h"
 #include "frontend/ModuleChangeScheduler.h"
 #include "frontend/SampleManager.h"
+#include "frontend/UserPresetHandler.h"
+#include "modules/synth/ModulatorSynthChain.h"
 
 #include <atomic>
 
@@ -13,6 +18,19 @@ namespace runa
 namespace maincontroller_detail
 {
 std::atomic<MainController*> currentController{nullptr};
+std::atomic<int> currentDeviceType{static_cast<int>(MainController::DeviceType::Desktop)};
+
+const juce::Identifier& getIsPlayingId()
+{
+    static const juce::Identifier id("isPlaying");
+    return id;
+}
+
+const juce::Identifier& getPpqPositionId()
+{
+    static const juce::Identifier id("ppqPosition");
+    return id;
+}
 
 const char* getSuspensionDescription(MainController::ScopedDispatchSuspension::Reason r) noexcept
 {
@@ -32,13 +50,22 @@ MainController::MainController()
       controlUndoManager(UndoManagerUnits, UndoManagerTransactions), eventIdHandler(masterEventBuffer),
       updateDispatcher(this)
 {
+    hostInfo = new juce::DynamicObject();
+    hostInfo->setProperty(maincontroller_detail::getIsPlayingId(), false);
+    hostInfo->setProperty(maincontroller_detail::getPpqPositionId(), 0.0);
+
     lockFreeDispatcher = std::make_unique<LockFreeDispatcher>(*this);
+    userPresetHandler = std::make_unique<UserPresetHandler>(*this);
     moduleChangeScheduler = std::make_unique<ModuleChangeScheduler>(*this);
 
     // the kill-state handler takes the loading thread's id, so the sample
     // manager (and its thread) comes first
     sampleManager = std::make_unique<SampleManager>(*this);
+    macroSettings = std::make_unique<MacroSettings>(*this);
     killStateHandler = std::make_unique<KillStateHandler>(*this);
+
+    // its locks ask the kill-state handler for their owners
+    midiAutomationHandler = std::make_unique<MidiControllerAutomationHandler>(this);
 
     maincontroller_detail::currentController.store(this);
 }
@@ -68,9 +95,15 @@ MainController::~MainController()
     sampleManager.reset();
 
     // removed modules still waiting for deletion go while every service lives
+    // (their destructors reach the macro settings)
     moduleChangeScheduler.reset();
+    midiAutomationHandler.reset();
+    userPresetHandler.reset();
     killStateHandler.reset();
     lockFreeDispatcher.reset();
+
+    // discarded jobs may still own modules, whose destructors reach it
+    macroSettings.reset();
 }
 
 MainController* MainController::getCurrentMainController() noexcept
@@ -125,11 +158,12 @@ void MainController::notifyEnvelopesChanged(bool killVoices)
     if (!killVoices)
         return;
 
-    // The suspension fades the voices out; the sound generators kill them
-    // while voice starts are blocked.
-    if (auto* chain = getMainChainProcessor())
+    if (auto* chain = getMainSynthChain())
+    {
+        chain->killAllVoices();
         killStateHandler->killVoicesAndCall(
             chain, [](Processor*) { return SafeFunctionCall::done; }, ThreadRole::SampleLoadingThread);
+    }
 }
 
 void MainController::setAudioProcessingSuspended(bool shouldBeSuspended)
@@ -139,12 +173,91 @@ void MainController::setAudioProcessingSuspended(bool shouldBeSuspended)
     audioProcessingSuspended.store(shouldBeSuspended);
 }
 
-Processor* MainController::getMainChainProcessor() noexcept
+void MainController::advanceUptime(int numSamples, double sampleRate) noexcept
 {
-    // The master chain class does not exist yet, so there is no module to
-    // hand out; this becomes the master chain once getMainSynthChain() can
-    // return one.
-    return nullptr;
+    if (sampleRate > 0.0 && numSamples > 0)
+        uptime.store(uptime.load() + static_cast<double>(numSamples) / sampleRate);
+}
+
+void MainController::setHostTransport(bool isPlaying, double ppqPosition)
+{
+    hostInfo->setProperty(maincontroller_detail::getIsPlayingId(), isPlaying);
+    hostInfo->setProperty(maincontroller_detail::getPpqPositionId(), ppqPosition);
+}
+
+void MainController::setCurrentDeviceType(DeviceType t) noexcept
+{
+    maincontroller_detail::currentDeviceType.store(static_cast<int>(t));
+}
+
+MainController::DeviceType MainController::getCurrentDeviceType() noexcept
+{
+    return static_cast<DeviceType>(maincontroller_detail::currentDeviceType.load());
+}
+
+bool MainController::isMemoryLimitedDevice() noexcept
+{
+    const auto t = getCurrentDeviceType();
+    return t == DeviceType::iPadAUv3 || t == DeviceType::iPhoneAUv3;
+}
+
+float MainController::getVoiceAmountMultiplier() const noexcept
+{
+    if (isMemoryLimitedDevice())
+        return 0.25f;
+
+    switch (voiceAmountSetting.load())
+    {
+    case 2:
+        return 0.5f;
+    case 4:
+        return 0.25f;
+    case 8:
+        return 0.125f;
+    default:
+        return 1.0f;
+    }
+}
+
+void MainController::prepareToPlay(double sampleRate, int samplesPerBlock)
+{
+    if (!(sampleRate > 0.0) || samplesPerBlock <= 0)
+        return;
+
+    hostSampleRate = sampleRate;
+    hostBlockSize = samplesPerBlock;
+
+    const int bufferSize = juce::jmin(samplesPerBlock, maximumBlockSize);
+    processingBufferSize.store(bufferSize);
+    processingSampleRate.store(sampleRate);
+
+    auto* chain = getMainSynthChain();
+
+    if (chain != nullptr)
+    {
+        updateMultiChannelBuffer(chain->getMatrix().getNumSourceChannels());
+        chain->getMatrix().setNumDestinationChannels(2, juce::dontSendNotification);
+        chain->prepareToPlay(sampleRate, bufferSize);
+
+        const LockHelpers::SafeLock itLock(this, LockHelpers::Type::IteratorLock);
+        const LockHelpers::SafeLock audio(this, LockHelpers::Type::AudioLock);
+        chain->setLive(true);
+    }
+    else
+    {
+        updateMultiChannelBuffer(juce::jmax(2, multiChannelBuffer.getNumChannels()));
+    }
+}
+
+void MainController::updateMultiChannelBuffer(int numChannels)
+{
+    const int numSamples = processingBufferSize.load();
+
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+
+    const juce::ScopedLock sl(audioLock);
+    multiChannelBuffer.setSize(numChannels, numSamples, true, true, true);
 }
 
 } // namespace runa

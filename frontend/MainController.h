@@ -10,6 +10,7 @@
 #include "core/threads/PooledUIUpdater.h"
 #include "frontend/LockHelpers.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
@@ -19,6 +20,7 @@ namespace runa
 {
 
 class ModulatorSynthChain;
+class MidiControllerAutomationHandler;
 class Processor;
 
 /** The central engine object that every module and service refers to.
@@ -28,12 +30,15 @@ class Processor;
     "modules" source manager and the "automation" source manager on the
     root, the undo manager, the event buffers with the event id handler over
     the master buffer, and the update dispatcher; then the numbered locks,
-    the job dispatcher, the module change scheduler, the sample manager and
-    the kill-state handler.
+    the job dispatcher, the user-preset handler, the module change
+    scheduler, the sample manager, the macro settings, the kill-state handler
+    and the MIDI-learn handler.
 
     The services live in their own headers (frontend/KillStateHandler.h,
     frontend/LockFreeDispatcher.h, frontend/SampleManager.h,
-    frontend/ModuleChangeScheduler.h); include the one you call.
+    frontend/ModuleChangeScheduler.h, frontend/UserPresetHandler.h,
+    frontend/CustomAutomationData.h, frontend/MacroSettings.h,
+    frontend/MidiControllerAutomationHandler.h); include the one you call.
 */
 class MainController
 {
@@ -45,6 +50,19 @@ public:
     class LockFreeDispatcher;
     class SampleManager;
     class ModuleChangeScheduler;
+    class MacroSettings;
+    class UserPresetHandler;
+
+    /** The simulated device the process runs as; set once by the plug-in
+        processor (to Desktop) and read by whatever depends on it. */
+    enum class DeviceType : int
+    {
+        Desktop = 0,
+        iPad = 1,
+        iPadAUv3 = 2,
+        iPhone = 3,
+        iPhoneAUv3 = 4
+    };
 
     /** Holds the dispatch root suspended for a scope, with the reason of a
         module-tree change ("processor added / removed") or of a controller
@@ -146,6 +164,19 @@ public:
     SampleManager& getSampleManager() noexcept { return *sampleManager; }
     ModuleChangeScheduler& getModuleChangeScheduler() noexcept { return *moduleChangeScheduler; }
 
+    UserPresetHandler& getUserPresetHandler() noexcept { return *userPresetHandler; }
+    const UserPresetHandler& getUserPresetHandler() const noexcept { return *userPresetHandler; }
+
+    MacroSettings& getMacroSettings() noexcept { return *macroSettings; }
+    const MacroSettings& getMacroSettings() const noexcept { return *macroSettings; }
+
+    /** The MIDI-learn handler; its MPE data is getMPEData() of it. */
+    MidiControllerAutomationHandler* getMidiAutomationHandler() noexcept { return midiAutomationHandler.get(); }
+    const MidiControllerAutomationHandler* getMidiAutomationHandler() const noexcept
+    {
+        return midiAutomationHandler.get();
+    }
+
     //==========================================================================
     // Module-tree support.
 
@@ -159,8 +190,9 @@ public:
     bool isRebuildingTree() const noexcept { return rebuildingTree.load(); }
 
     /** false: only sets the pending-change flag (a new processing block size
-        sets it as well). true: also kills the master chain's voices through
-        the kill-and-call step. */
+        sets it as well). true: also kills the master chain's voices and runs
+        a deferred job through the kill-and-call step, which fades the engine
+        out while they go. */
     void notifyEnvelopesChanged(bool killVoices);
 
     /** The pending-change flag that notifyEnvelopesChanged() sets. */
@@ -169,8 +201,73 @@ public:
     /** Seconds of processed audio. */
     double getUptime() const noexcept { return uptime.load(); }
 
+    /** Adds the duration of a processed block to the uptime; nothing when
+        the sample rate is not above 0. */
+    void advanceUptime(int numSamples, double sampleRate) noexcept;
+
     /** The current tempo; 0 or less means unknown. */
     double getBpm() const noexcept { return currentTempo.load(); }
+
+    /** Stores the tempo the block processing chose. */
+    void setBpm(double newTempo) noexcept { currentTempo.store(newTempo); }
+
+    //==========================================================================
+    // Host information.
+
+    /** The host's transport as the last block saw it: the properties
+        "isPlaying" (bool) and "ppqPosition" (double, quarter notes). Read on
+        the audio thread with getProperty(); written by setHostTransport(). */
+    juce::DynamicObject* getHostInfoObject() noexcept { return hostInfo.get(); }
+    const juce::DynamicObject* getHostInfoObject() const noexcept { return hostInfo.get(); }
+
+    /** Updates "isPlaying" and "ppqPosition" (no allocation once both
+        exist, which they do from construction). */
+    void setHostTransport(bool isPlaying, double ppqPosition);
+
+    /** Set by the plug-in's audio processor when the host renders offline. */
+    void setNonRealtime(bool isNonRealtime) noexcept { nonRealtime.store(isNonRealtime); }
+    bool isNonRealtime() const noexcept { return nonRealtime.load(); }
+
+    //==========================================================================
+    // Device and voices.
+
+    static void setCurrentDeviceType(DeviceType t) noexcept;
+    static DeviceType getCurrentDeviceType() noexcept;
+
+    /** True on the two memory-limited plug-in types (iPadAUv3, iPhoneAUv3):
+        buffers are then resized to exactly the block size instead of only
+        growing. */
+    static bool isMemoryLimitedDevice() noexcept;
+
+    /** The global voice amount setting (1, 2, 4 or 8 in use; 1 at first). */
+    void setVoiceAmountSetting(int newAmount) noexcept { voiceAmountSetting.store(newAmount); }
+    int getVoiceAmountSetting() const noexcept { return voiceAmountSetting.load(); }
+
+    /** 0.25 on memory-limited devices; otherwise from the voice amount
+        setting: 2 gives 0.5, 4 gives 0.25, 8 gives 0.125, anything else 1. */
+    float getVoiceAmountMultiplier() const noexcept;
+
+    //==========================================================================
+    // Processing specifications.
+
+    /** Stores the host's sample rate and block size, derives the processing
+        values (block size limited to the maximum block size), resizes the
+        multichannel buffer to the master chain's source channels and
+        prepares the master chain. Arguments not above 0 are ignored. */
+    void prepareToPlay(double sampleRate, int samplesPerBlock);
+
+    /** -1 before the first prepare. */
+    double getProcessingSampleRate() const noexcept { return processingSampleRate.load(); }
+    int getProcessingBufferSize() const noexcept { return processingBufferSize.load(); }
+    int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
+
+    /** Resizes the multichannel render buffer to (numChannels, processing
+        buffer size) under the audio lock, keeping its content; nothing
+        before the first prepare. The master chain calls it when its number
+        of source channels changes. */
+    void updateMultiChannelBuffer(int numChannels);
+
+    juce::AudioBuffer<float>& getMultiChannelBuffer() noexcept { return multiChannelBuffer; }
 
     /** Suspends or resumes audio processing; the audio callback renders
         nothing while it is suspended. Returns once no block renders (it takes
@@ -184,9 +281,6 @@ public:
 
 private:
     friend class ScopedSoftBypassDisabler;
-
-    /** The master chain as a module, null while there is none. */
-    Processor* getMainChainProcessor() noexcept;
 
     juce::Array<juce::WeakReference<ControlledObject>> registeredObjects;
 
@@ -217,6 +311,21 @@ private:
     std::atomic<bool> pendingChange{false};
     std::atomic<bool> audioProcessingSuspended{false};
     std::atomic<double> currentTempo{120.0};
+    std::atomic<bool> nonRealtime{false};
+    std::atomic<int> voiceAmountSetting{1};
+
+    std::atomic<double> processingSampleRate{-1.0};
+    std::atomic<int> processingBufferSize{-1};
+    double hostSampleRate = 0.0;
+    int hostBlockSize = 0;
+    int maximumBlockSize = 512;
+
+    juce::AudioBuffer<float> multiChannelBuffer;
+    juce::DynamicObject::Ptr hostInfo;
+
+    std::unique_ptr<UserPresetHandler> userPresetHandler;
+    std::unique_ptr<MacroSettings> macroSettings;
+    std::unique_ptr<MidiControllerAutomationHandler> midiAutomationHandler;
 
     std::unique_ptr<LockFreeDispatcher> lockFreeDispatcher;
     std::unique_ptr<ModuleChangeScheduler> moduleChangeScheduler;

@@ -2,6 +2,8 @@
 
 #include "modules/core/Chain.h"
 #include "modules/core/Processor.h"
+#include "modules/synth/ModulatorSynth.h"
+#include "modules/synth/ModulatorSynthGroup.h"
 
 namespace runa
 {
@@ -32,8 +34,10 @@ Processor* Builder::create(Processor* parent, const juce::Identifier& type, int 
     if (p == nullptr)
         return nullptr;
 
-    // Sound generators outside a synth group get their default envelope here
-    // once sound generators exist.
+    // A new sound generator outside a synth group gets its default envelope.
+    if (auto* synth = dynamic_cast<ModulatorSynth*>(p))
+        if (dynamic_cast<ModulatorSynthGroup*>(chain) == nullptr)
+            synth->addDefaultEnvelope();
 
     handler->add(p, nullptr);
     return p;

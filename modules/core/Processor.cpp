@@ -4,8 +4,10 @@
 #include "core/valuetree/BinaryTreeReader.h"
 #include "frontend/LockFreeDispatcher.h"
 #include "frontend/LockHelpers.h"
+#include "frontend/MacroSettings.h"
 #include "frontend/MainController.h"
 #include "modules/core/Chain.h"
+#include "modules/synth/ModulatorSynthChain.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -79,25 +81,18 @@ juce::Identifier makeIdentifier(const juce::String& text)
     return isValidIdText(text) ? juce::Identifier(text) : juce::Identifier();
 }
 
-/** The root sound generator of the controller's tree as a module to walk.
-    The master chain class is only declared here, so there is none to walk
-    yet; isRootProcessor() still recognises it. */
-Processor* getRootProcessor(MainController*)
+/** The root sound generator of the controller's tree, or null. */
+Processor* getRootProcessor(MainController* mc)
 {
-    return nullptr;
+    return mc != nullptr ? mc->getMainSynthChain() : nullptr;
 }
 
-/** Whether p is the controller's master chain (compares the addresses of the
-    complete objects, as the master chain class is only declared here). */
+/** Whether p is the controller's master chain. */
 bool isRootProcessor(const Processor& p)
 {
     auto* mc = p.getMainController();
-
-    if (mc == nullptr)
-        return false;
-
-    const void* root = mc->getMainSynthChain();
-    return root != nullptr && root == dynamic_cast<const void*>(&p);
+    return mc != nullptr && mc->getMainSynthChain() != nullptr &&
+           static_cast<const Processor*>(mc->getMainSynthChain()) == &p;
 }
 } // namespace processor_cpp_helpers
 
@@ -203,8 +198,8 @@ Processor::~Processor()
     oldBroadcaster.removeAllChangeListeners();
     oldBroadcaster.setUpdater(nullptr);
 
-    // Macro connections that target this module are dropped by the macro
-    // control broadcaster once it exists.
+    if (auto* mc = getMainController())
+        mc->getMacroSettings().removeConnectionsOfProcessor(this);
 
     masterReference.clear();
 }
@@ -504,11 +499,14 @@ void Processor::setParentProcessor(Processor* p)
 
 Processor* Processor::getParentProcessor(bool ownerSynth)
 {
-    // Sound generators do not exist yet, so no module has one as owner.
-    if (ownerSynth)
-        return nullptr;
+    if (!ownerSynth)
+        return parentProcessor.get();
 
-    return parentProcessor.get();
+    for (auto* p = parentProcessor.get(); p != nullptr; p = p->parentProcessor.get())
+        if (dynamic_cast<ModulatorSynth*>(p) != nullptr)
+            return p;
+
+    return nullptr;
 }
 
 const Processor* Processor::getParentProcessor(bool ownerSynth) const
@@ -526,7 +524,7 @@ Processor* Processor::findParentProcessor(bool ownerSynth)
     if (auto* p = getParentProcessor(ownerSynth))
         return p;
 
-    if (root == nullptr || ownerSynth)
+    if (root == nullptr)
         return nullptr;
 
     juce::Array<juce::WeakReference<Processor>> all;
@@ -546,16 +544,53 @@ Processor* Processor::findParentProcessor(bool ownerSynth)
         collect(root);
     }
 
+    if (!ownerSynth)
+    {
+        for (auto& w : all)
+        {
+            auto* p = w.get();
+
+            if (p == nullptr)
+                continue;
+
+            for (int i = 0; i < p->getNumChildren(); ++i)
+                if (p->getChild(i) == this)
+                    return p;
+        }
+
+        return nullptr;
+    }
+
+    if (dynamic_cast<ModulatorSynth*>(this) == nullptr)
+    {
+        Processor* lastSynth = nullptr;
+
+        for (auto& w : all)
+        {
+            auto* p = w.get();
+
+            if (p == this)
+                return lastSynth;
+
+            if (dynamic_cast<ModulatorSynth*>(p) != nullptr)
+                lastSynth = p;
+        }
+
+        return nullptr;
+    }
+
     for (auto& w : all)
     {
-        auto* p = w.get();
+        auto* c = dynamic_cast<Chain*>(w.get());
 
-        if (p == nullptr)
+        if (c == nullptr || c->getHandler() == nullptr)
             continue;
 
-        for (int i = 0; i < p->getNumChildren(); ++i)
-            if (p->getChild(i) == this)
-                return p;
+        auto* h = c->getHandler();
+
+        for (int i = 0; i < h->getNumProcessors(); ++i)
+            if (h->getProcessor(i) == this)
+                return w.get();
     }
 
     return nullptr;

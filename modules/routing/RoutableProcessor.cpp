@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
+#include "modules/synth/ModulatorSynthChain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -626,10 +627,8 @@ bool RoutableProcessor::MatrixData::ownerIsMasterChain() const noexcept
     if (p == nullptr || p->getMainController() == nullptr)
         return false;
 
-    // The master chain is only declared here: compare the addresses of the
-    // complete objects.
-    const void* masterChain = p->getMainController()->getMainSynthChain();
-    return masterChain != nullptr && masterChain == dynamic_cast<const void*>(p);
+    const Processor* masterChain = p->getMainController()->getMainSynthChain();
+    return masterChain != nullptr && masterChain == p;
 }
 
 juce::String RoutableProcessor::MatrixData::getSourceName() const

@@ -235,5 +235,101 @@ TEST(MainController, SuspendingProcessingWaitsForTheRunningBlock)
     EXPECT_FALSE(mc.isAudioProcessingSuspended());
 }
 
+TEST(MainController, VoiceAmountMultiplierFollowsDeviceAndSetting)
+{
+    using Device = MainController::DeviceType;
+
+    struct Case
+    {
+        Device device;
+        int setting;
+        float expected;
+    };
+
+    const Case cases[] = {
+        {Device::Desktop, 1, 1.0f},   {Device::Desktop, 2, 0.5f},   {Device::Desktop, 4, 0.25f},
+        {Device::Desktop, 8, 0.125f}, {Device::Desktop, 3, 1.0f},   {Device::Desktop, 0, 1.0f},
+        {Device::Desktop, 16, 1.0f},  {Device::iPad, 8, 0.125f},    {Device::iPhone, 2, 0.5f},
+        {Device::iPadAUv3, 1, 0.25f}, {Device::iPadAUv3, 8, 0.25f}, {Device::iPhoneAUv3, 2, 0.25f},
+    };
+
+    MainController mc;
+    EXPECT_EQ(mc.getVoiceAmountSetting(), 1);
+
+    for (const auto& c : cases)
+    {
+        MainController::setCurrentDeviceType(c.device);
+        mc.setVoiceAmountSetting(c.setting);
+        EXPECT_EQ(mc.getVoiceAmountMultiplier(), c.expected)
+            << "device " << static_cast<int>(c.device) << ", setting " << c.setting;
+        EXPECT_EQ(MainController::isMemoryLimitedDevice(),
+                  c.device == Device::iPadAUv3 || c.device == Device::iPhoneAUv3);
+    }
+
+    MainController::setCurrentDeviceType(Device::Desktop);
+}
+
+TEST(MainController, UptimeTransportAndRealtimeFlag)
+{
+    MainController mc;
+
+    EXPECT_EQ(mc.getUptime(), 0.0);
+    mc.advanceUptime(512, 44100.0);
+    mc.advanceUptime(512, 44100.0);
+    EXPECT_DOUBLE_EQ(mc.getUptime(), 1024.0 / 44100.0);
+
+    // before a prepare there is no rate: nothing is added
+    mc.advanceUptime(512, 0.0);
+    mc.advanceUptime(512, -1.0);
+    EXPECT_DOUBLE_EQ(mc.getUptime(), 1024.0 / 44100.0);
+
+    auto* info = mc.getHostInfoObject();
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(static_cast<bool>(info->getProperty("isPlaying")));
+    EXPECT_EQ(static_cast<double>(info->getProperty("ppqPosition")), 0.0);
+
+    mc.setHostTransport(true, 12.5);
+    EXPECT_TRUE(info->getProperty("isPlaying").isBool());
+    EXPECT_TRUE(static_cast<bool>(info->getProperty("isPlaying")));
+    EXPECT_EQ(static_cast<double>(info->getProperty("ppqPosition")), 12.5);
+
+    EXPECT_EQ(mc.getBpm(), 120.0);
+    mc.setBpm(93.5);
+    EXPECT_EQ(mc.getBpm(), 93.5);
+
+    EXPECT_FALSE(mc.isNonRealtime());
+    mc.setNonRealtime(true);
+    EXPECT_TRUE(mc.isNonRealtime());
+}
+
+TEST(MainController, MultiChannelBufferWaitsForTheFirstPrepare)
+{
+    MainController mc;
+    auto& b = mc.getMultiChannelBuffer();
+
+    mc.updateMultiChannelBuffer(4);
+    EXPECT_EQ(b.getNumChannels(), 0) << "ignored before the first prepare";
+    EXPECT_EQ(mc.getProcessingBufferSize(), -1);
+    EXPECT_EQ(mc.getProcessingSampleRate(), -1.0);
+
+    mc.prepareToPlay(0.0, 256);
+    mc.prepareToPlay(44100.0, 0);
+    EXPECT_EQ(mc.getProcessingBufferSize(), -1) << "invalid arguments are ignored";
+
+    // the block size is limited to the maximum block size
+    mc.prepareToPlay(48000.0, 1024);
+    EXPECT_EQ(mc.getProcessingBufferSize(), 512);
+    EXPECT_EQ(mc.getProcessingSampleRate(), 48000.0);
+    EXPECT_EQ(b.getNumChannels(), 2);
+    EXPECT_EQ(b.getNumSamples(), 512);
+
+    b.setSample(1, 100, 0.5f);
+    mc.updateMultiChannelBuffer(4);
+    EXPECT_EQ(b.getNumChannels(), 4);
+    EXPECT_EQ(b.getNumSamples(), 512);
+    EXPECT_EQ(b.getSample(1, 100), 0.5f) << "resizing keeps the content";
+    EXPECT_EQ(b.getSample(3, 100), 0.0f);
+}
+
 } // namespace
 } // namespace runa

@@ -1,4 +1,5 @@
 #include "tests/modules/core/TestModules.h"
+#include "tests/modules/synth/TestMasterChain.h"
 
 #include <gtest/gtest.h>
 
@@ -356,27 +357,11 @@ TEST_F(ProcessorTest, ParentThatIsGoneReadsNull)
     EXPECT_EQ(p->findParentProcessor(false), nullptr);
 }
 
-/** A controller whose master chain is any module (its class is only
-    declared here; modules compare complete-object addresses). */
-class ControllerWithRoot : public MainController
-{
-public:
-    ModulatorSynthChain* getMainSynthChain() override { return static_cast<ModulatorSynthChain*>(root); }
-
-    const ModulatorSynthChain* getMainSynthChain() const override
-    {
-        return static_cast<const ModulatorSynthChain*>(root);
-    }
-
-    void* root = nullptr;
-};
-
 TEST(ProcessorRoot, MasterChainIsOnAirWithoutParentAndHasNone)
 {
-    ControllerWithRoot controller;
-    TestChain root(&controller, "Master Chain");
+    test::MasterChainController controller;
+    auto& root = controller.getChain();
     TestChain other(&controller, "Other");
-    controller.root = &root;
 
     EXPECT_TRUE(root.isOnAir(false));
     EXPECT_FALSE(root.isOnAir(true)) << "not live yet";

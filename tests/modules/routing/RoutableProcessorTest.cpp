@@ -3,6 +3,7 @@
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
+#include "tests/modules/synth/TestMasterChain.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -832,21 +833,6 @@ struct RoutedModule : public Processor, public RoutableProcessor
     void numDestinationChannelsChanged() override {}
 };
 
-class ControllerWithMasterChain : public MainController
-{
-public:
-    // The master chain's class is only declared here; the matrix compares
-    // complete-object addresses, so any module can stand in for it.
-    ModulatorSynthChain* getMainSynthChain() override { return static_cast<ModulatorSynthChain*>(masterChain); }
-
-    const ModulatorSynthChain* getMainSynthChain() const override
-    {
-        return static_cast<const ModulatorSynthChain*>(masterChain);
-    }
-
-    void* masterChain = nullptr;
-};
-
 TEST(RoutingMatrixOfModule, NamesFollowOwnerAndTarget)
 {
     MainController mc;
@@ -898,16 +884,10 @@ TEST_P(RoutingMatrixMasterOutputs, OnlyTheMasterChainReachesBothHostOutputs)
 {
     const auto& c = GetParam();
 
-    ControllerWithMasterChain mc;
-    RoutedModule chain(&mc, "Master Chain");
+    test::MasterChainController mc;
     RoutedModule other(&mc, "Other");
 
-    if (c.isMasterChain)
-        mc.masterChain = &chain;
-    else
-        mc.masterChain = &other;
-
-    auto& m = chain.getMatrix();
+    auto& m = c.isMasterChain ? mc.getChain().getMatrix() : other.getMatrix();
     m.setNumDestinationChannels(1);
     m.clearAllConnections();
 

@@ -1,0 +1,260 @@
+#include "frontend/CustomAutomationData.h"
+
+#include "core/util/FloatSanitizers.h"
+#include "frontend/MacroControlBroadcaster.h"
+#include "frontend/MidiControllerAutomationHandler.h"
+#include "modules/core/Processor.h"
+#include "modules/synth/ModulatorSynthChain.h"
+
+#include <cmath>
+
+namespace runa
+{
+
+namespace customautomation_detail
+{
+struct ConnectionError
+{
+    juce::String message;
+};
+
+Processor* findInMasterChain(MainController* mc, const juce::String& id)
+{
+    if (mc == nullptr)
+        return nullptr;
+
+    return MacroControlBroadcaster::findProcessorInSubtree(mc->getMainSynthChain(), id);
+}
+} // namespace customautomation_detail
+
+using CustomAutomationData = MainController::UserPresetHandler::CustomAutomationData;
+
+//==============================================================================
+CustomAutomationData::ProcessorConnection::ProcessorConnection(Processor* p, int attributeIndex)
+    : connectedProcessor(p), connectedParameterIndex(attributeIndex)
+{
+}
+
+bool CustomAutomationData::ProcessorConnection::isValid() const
+{
+    return connectedProcessor.get() != nullptr && connectedParameterIndex != -1;
+}
+
+void CustomAutomationData::ProcessorConnection::call(float value, juce::NotificationType n) const
+{
+    if (isValid())
+        connectedProcessor->setAttribute(connectedParameterIndex, value, toDispatchType(n));
+}
+
+juce::String CustomAutomationData::ProcessorConnection::getDescription() const
+{
+    if (auto* p = connectedProcessor.get())
+        return p->getId() + "::" + p->getParameterId(connectedParameterIndex).toString();
+
+    return "Dangling connection";
+}
+
+float CustomAutomationData::ProcessorConnection::getLastValue() const
+{
+    return isValid() ? connectedProcessor->getAttribute(connectedParameterIndex) : 0.0f;
+}
+
+//==============================================================================
+CustomAutomationData::MetaConnection::MetaConnection(CustomAutomationData* targetSlot) : target(targetSlot) {}
+
+void CustomAutomationData::MetaConnection::call(float value, juce::NotificationType n) const
+{
+    if (target != nullptr)
+        target->call(value, n, {});
+}
+
+juce::String CustomAutomationData::MetaConnection::getDescription() const
+{
+    return "Automation: " + (target != nullptr ? target->getId() : juce::String());
+}
+
+float CustomAutomationData::MetaConnection::getLastValue() const
+{
+    return target != nullptr ? target->getLastValue() : 0.0f;
+}
+
+//==============================================================================
+dispatch::DispatchType CustomAutomationData::toDispatchType(juce::NotificationType n) noexcept
+{
+    switch (n)
+    {
+    case juce::sendNotification:
+        return dispatch::DispatchType::sendNotification;
+    case juce::sendNotificationSync:
+        return dispatch::DispatchType::sendNotificationSync;
+    case juce::sendNotificationAsync:
+        return dispatch::DispatchType::sendNotificationAsync;
+    case juce::dontSendNotification:
+    default:
+        return dispatch::DispatchType::dontSendNotification;
+    }
+}
+
+CustomAutomationData::CustomAutomationData(const List& slotsSoFar, MainController* mc, int indexToUse,
+                                           const juce::var& d)
+    : ControlledObject(mc), index(indexToUse), id(d["ID"].toString()), result(juce::Result::ok())
+{
+    // the pooled identifier outlives the source that hashes it
+    const auto sourceId = id.isNotEmpty() ? dispatch::HashedCharPtr(juce::Identifier(id)) : dispatch::HashedCharPtr();
+    valueSource = std::make_unique<dispatch::SingleValueSource<float>>(mc->getCustomAutomationSourceManager(), this,
+                                                                       sourceId, index);
+
+    allowMidiAutomation = d.getProperty("allowMidiAutomation", true);
+    allowHostAutomation = d.getProperty("allowHostAutomation", true);
+
+    range.start = static_cast<float>(d.getProperty("min", 0.0));
+    range.end = static_cast<float>(d.getProperty("max", 1.0));
+    range.interval = static_cast<float>(d.getProperty("stepSize", 0.0));
+
+    if (d.hasProperty("middlePosition"))
+    {
+        const auto m = static_cast<float>(d["middlePosition"]);
+
+        // a centre outside the range gives no usable skew: keep it linear
+        if (range.end > range.start && m > range.start && m < range.end)
+            range.setSkewForCentre(m);
+    }
+
+    const auto c = d["connections"];
+
+    if (!c.isArray())
+    {
+        result = juce::Result::fail("No connections");
+    }
+    else
+    {
+        try
+        {
+            for (const auto& e : *c.getArray())
+            {
+                const auto processorId = e["processorId"].toString();
+                const auto parameterId = e["parameterId"].toString();
+                const auto automationId = e["automationId"].toString();
+                const auto cableId = e["cableId"].toString();
+
+                if (processorId.isNotEmpty() && parameterId.isNotEmpty())
+                {
+                    auto* p = customautomation_detail::findInMasterChain(mc, processorId);
+                    const int pi = p != nullptr ? p->getParameterIndex(juce::Identifier(parameterId)) : -1;
+
+                    if (pi == -1)
+                        throw customautomation_detail::ConnectionError{"Can't find processor / parameter with ID " +
+                                                                       processorId + "." + parameterId};
+
+                    lastValue = p->getAttribute(pi);
+                    connectionList.add(new ProcessorConnection(p, pi));
+                }
+                else if (automationId.isNotEmpty())
+                {
+                    CustomAutomationData* target = nullptr;
+
+                    for (auto* s : slotsSoFar)
+                    {
+                        if (s->getId() == automationId)
+                        {
+                            target = s;
+                            break;
+                        }
+                    }
+
+                    if (target == nullptr)
+                        throw customautomation_detail::ConnectionError{
+                            "Can't find automation ID for meta automation: " + automationId};
+
+                    connectionList.add(new MetaConnection(target));
+                }
+                else if (cableId.isNotEmpty())
+                {
+                    // global cables need the routing manager of the node graph
+                    throw customautomation_detail::ConnectionError{"Can't connect to global cable: " + cableId};
+                }
+                else
+                {
+                    throw customautomation_detail::ConnectionError{"unknown target type: " +
+                                                                   juce::JSON::toString(e, true, 15)};
+                }
+            }
+        }
+        catch (const customautomation_detail::ConnectionError& error)
+        {
+            result = juce::Result::fail(error.message);
+        }
+    }
+
+    args[0] = index;
+    args[1] = lastValue;
+
+    if (id.isEmpty())
+        result = juce::Result::fail("No ID");
+
+    valueSource->setValue(lastValue, dispatch::DispatchType::dontSendNotification);
+}
+
+CustomAutomationData::~CustomAutomationData()
+{
+    masterReference.clear();
+    connectionList.clear();
+    valueSource.reset();
+}
+
+void CustomAutomationData::call(float newValue, juce::NotificationType n, const ConnectionFilter& filter)
+{
+    FloatSanitizers::sanitizeFloatNumber(newValue);
+    newValue = range.snapToLegalValue(juce::jlimit(range.start, range.end, newValue));
+
+    lastValue = newValue;
+    args[1] = newValue;
+
+    if (n != juce::dontSendNotification)
+    {
+        for (auto* c : connectionList)
+            if (!filter || filter(c))
+                c->call(newValue, n);
+    }
+
+    valueSource->setValue(newValue, toDispatchType(n));
+}
+
+void CustomAutomationData::updateFromConnection(int preferredIndex)
+{
+    if (connectionList.isEmpty())
+        return;
+
+    auto c = connectionList[juce::jlimit(0, connectionList.size() - 1, preferredIndex)];
+    auto v = c->getLastValue();
+    FloatSanitizers::sanitizeFloatNumber(v);
+
+    lastValue = v;
+    args[1] = v;
+    valueSource->setValue(v, dispatch::DispatchType::sendNotificationSync);
+}
+
+bool CustomAutomationData::isMidiLearnTarget() const
+{
+    if (!allowMidiAutomation)
+        return false;
+
+    auto* mc = const_cast<CustomAutomationData*>(this)->getMainController();
+
+    if (mc == nullptr)
+        return false;
+
+    const auto* handler = mc->getMidiAutomationHandler();
+
+    for (int i = 0; i < handler->getNumAssignments(); ++i)
+    {
+        const auto a = handler->getDataFromIndex(i);
+
+        if (a.used && a.attribute == index)
+            return true;
+    }
+
+    return false;
+}
+
+} // namespace runa

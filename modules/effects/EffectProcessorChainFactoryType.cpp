@@ -1,0 +1,61 @@
+#include "modules/effects/EffectProcessorChainFactoryType.h"
+
+#include "modules/core/Processor.h"
+
+namespace runa
+{
+
+EffectProcessorChainFactoryType::EffectProcessorChainFactoryType(int voices, Processor* ownerProcessor)
+    : FactoryType(ownerProcessor), numVoices(voices)
+{
+    fillTypeNameList();
+}
+
+EffectProcessorChainFactoryType::~EffectProcessorChainFactoryType() = default;
+
+void EffectProcessorChainFactoryType::fillTypeNameList()
+{
+    // index order is the creation index of createProcessor()
+    typeNames.add({"PolyphonicFilter", "Filter"});
+    typeNames.add({"HarmonicFilter", "Harmonic Filter"});
+    typeNames.add({"HarmonicFilterMono", "Harmonic Filter Monophonic"});
+    typeNames.add({"CurveEq", "Parametriq EQ"});
+    typeNames.add({"StereoFX", "Stereo FX"});
+    typeNames.add({"SimpleReverb", "Simple Reverb"});
+    typeNames.add({"SimpleGain", "Simple Gain"});
+    typeNames.add({"Convolution", "Convolution Reverb"});
+    typeNames.add({"Delay", "Delay"});
+    typeNames.add({"Chorus", "Chorus"});
+    typeNames.add({"PhaseFX", "Phase FX"});
+    typeNames.add({"RouteFX", "Routing Matrix"});
+    typeNames.add({"SendFX", "Send Effect"});
+    typeNames.add({"Saturator", "Saturator"});
+    typeNames.add({"ScriptFX", "Script FX"});
+    typeNames.add({"PolyScriptFX", "Polyphonic Script FX"});
+    typeNames.add({"SlotFX", "Effect Slot"});
+    typeNames.add({"EmptyFX", "Empty"});
+    typeNames.add({"Dynamics", "Dynamics"});
+    typeNames.add({"Analyser", "Analyser"});
+    typeNames.add({"ShapeFX", "Shape FX"});
+    typeNames.add({"PolyshapeFX", "Polyshape FX"});
+    typeNames.add({"Hardcoded Master FX", "HardcodedMasterFX"});
+    typeNames.add({"HardcodedPolyphonicFX", "Hardcoded Polyphonic FX"});
+    typeNames.add({"MidiMetronome", "MidiMetronome"});
+
+    jassert(typeNames.size() == numEffectTypes);
+}
+
+Processor* EffectProcessorChainFactoryType::createProcessor(int typeIndex, const juce::String& id)
+{
+    juce::ignoreUnused(id);
+
+    if (!juce::isPositiveAndBelow(typeIndex, static_cast<int>(numEffectTypes)) || getOwnerProcessor() == nullptr)
+        return nullptr;
+
+    // The effect modules of these rows (filters, reverbs, delays, the send,
+    // slot and script effects, the hard-coded network effects, ...) are not
+    // part of this build: each row creates nothing until its class exists.
+    return nullptr;
+}
+
+} // namespace runa

@@ -1,0 +1,59 @@
+#include "modules/midi/Transposer.h"
+
+namespace runa
+{
+
+namespace transposer_detail
+{
+const juce::Identifier& transposeAmountId()
+{
+    static const juce::Identifier id("TransposeAmount");
+    return id;
+}
+} // namespace transposer_detail
+
+Transposer::Transposer(MainController* mc, const juce::String& id) : MidiProcessor(mc, id)
+{
+    parameterNames.add(transposer_detail::transposeAmountId());
+    updateParameterSlots();
+}
+
+Transposer::~Transposer() = default;
+
+juce::String Transposer::getDescription() const
+{
+    return "Transposes all midi note messages by the specified amount.";
+}
+
+float Transposer::getAttribute(int) const
+{
+    return static_cast<float>(transposeAmount);
+}
+
+void Transposer::applyAttribute(int, float value, dispatch::DispatchType)
+{
+    transposeAmount = static_cast<int>(value);
+}
+
+void Transposer::processEvent(RunaEvent& e)
+{
+    if (e.isNoteOn())
+        e.setTransposeAmount(static_cast<std::int8_t>(e.getTransposeAmount() + transposeAmount));
+}
+
+juce::ValueTree Transposer::saveToValueTree() const
+{
+    auto v = MidiProcessor::saveToValueTree();
+    v.setProperty(transposer_detail::transposeAmountId(), static_cast<double>(getAttribute(TransposeAmount)), nullptr);
+    return v;
+}
+
+void Transposer::loadFromValueTree(const juce::ValueTree& v)
+{
+    MidiProcessor::loadFromValueTree(v);
+
+    const float amount = static_cast<float>(v.getProperty(transposer_detail::transposeAmountId(), false));
+    setAttribute(TransposeAmount, amount, dispatch::DispatchType::dontSendNotification);
+}
+
+} // namespace runa

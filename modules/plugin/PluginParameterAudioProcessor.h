@@ -1,0 +1,141 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+namespace runa
+{
+
+class MainController;
+
+/** The audio-processor base of the plug-in: its name, the stereo bus
+    layout, the single program, the host parameters made from custom
+    automation slots and interface components, the host's non-realtime mode
+    and a bypass that keeps the dry signal as late as the processed one.
+
+    The plug-in processor derives from this class and from MainController;
+    the controller is found by casting this object to it.
+*/
+class PluginParameterAudioProcessor : public juce::AudioProcessor
+{
+public:
+    /** A ring-buffer delay of one channel that crossfades from the old to the
+        new read position when its delay changes. */
+    class BypassDelayLine
+    {
+    public:
+        static constexpr int BufferSize = 32768;
+        static constexpr int PositionMask = BufferSize - 1;
+        static constexpr int MaxDelay = BufferSize - 1;
+        static constexpr int DefaultFadeLength = 1024;
+
+        BypassDelayLine();
+
+        void setSampleRate(double newSampleRate) noexcept;
+        double getSampleRate() const noexcept { return sampleRate; }
+
+        /** The crossfade length in samples; 0 switches delays without a fade. */
+        void setFadeLength(int numSamples) noexcept;
+        int getFadeLength() const noexcept { return fadeLength; }
+
+        /** Limits the delay to 0..MaxDelay. Applies it at once (starting a
+            crossfade) unless a fade is past its first sample; then it waits
+            until that fade ends, replacing any delay already waiting. */
+        void setDelay(int newDelay) noexcept;
+
+        int getDelay() const noexcept { return delayInSamples; }
+
+        /** The delay waiting for the running fade to end, or -1. */
+        int getPendingDelay() const noexcept { return pendingDelay; }
+
+        bool isFading() const noexcept { return fadeCounter != -1 && fadeLength > 0; }
+
+        /** Delays the samples in place. */
+        void processBlock(float* data, int numSamples) noexcept;
+
+    private:
+        void applyDelay(int newDelay) noexcept;
+
+        juce::SpinLock processLock;
+        int delayInSamples = 0;
+        double sampleRate = 44100.0;
+        int pendingDelay = -1;
+        std::vector<float> buffer;
+        int readIndex = 0;
+        int lastReadIndex = 0;
+        int writeIndex = 0;
+        int fadeCounter = -1;
+        int fadeLength = DefaultFadeLength;
+
+        JUCE_DECLARE_NON_COPYABLE(BypassDelayLine)
+    };
+
+    explicit PluginParameterAudioProcessor(const juce::String& name);
+    ~PluginParameterAudioProcessor() override;
+
+    //==========================================================================
+    const juce::String getName() const override { return name; }
+
+    /** Only stereo in and stereo out on the main buses. */
+    bool isBusesLayoutSupported(const BusesLayout& layout) const override;
+
+    const juce::String getInputChannelName(int channelIndex) const override;
+    const juce::String getOutputChannelName(int channelIndex) const override;
+    bool isInputChannelStereoPair(int) const override { return true; }
+    bool isOutputChannelStereoPair(int) const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return "Default"; }
+    void changeProgramName(int, const juce::String&) override {}
+
+    /** Tells the main controller first, then the toolkit base. */
+    void setNonRealtime(bool isNonRealtime) noexcept override;
+
+    //==========================================================================
+    /** Adds the host parameters: one per custom automation slot offered to
+        the host (when the custom data model is in use), then, under the
+        iterator lock, the plug-in parameters of the front interface scripts.
+        Called once while the plug-in processor is built. */
+    void addScriptedParameters();
+
+    /** Tells every host parameter with this identifier its new value. */
+    void setScriptedParameter(const juce::Identifier& parameterId, float newValue);
+
+    //==========================================================================
+    /** Rebuilds the delay lines (one per main output channel) when the
+        reported latency changed; a latency back at 0 drops them. */
+    void updateBypassLatency(double sampleRate);
+
+    /** Delays the dry signal by the bypass latency; nothing without one. */
+    void processBypassed(juce::AudioBuffer<float>& buffer);
+
+    int getBypassLatency() const noexcept { return bypassLatency; }
+    int getNumBypassDelayLines() const noexcept { return bypassDelayLines.size(); }
+
+protected:
+    /** Hands the new value to one matching host parameter at its index. The
+        scripted control parameters that take it do not exist yet, so no
+        parameter type answers here. */
+    virtual void setScriptedParameterValue(juce::AudioProcessorParameterWithID& parameter, int parameterIndex,
+                                           float newValue);
+
+private:
+    /** This processor as the main controller it is part of, or null. */
+    MainController* getMainControllerOfProcessor() noexcept;
+
+    /** Lists the front interface script processors of the module tree and
+        adds their plug-in parameter components. The caller holds the
+        iterator lock. */
+    void addFrontInterfaceParameters();
+
+    const juce::String name;
+    juce::OwnedArray<BypassDelayLine> bypassDelayLines;
+    int bypassLatency = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginParameterAudioProcessor)
+};
+
+} // namespace runa

@@ -1,0 +1,54 @@
+#include "modules/synth/ModulatorSynthChainFactoryType.h"
+
+#include "modules/core/Processor.h"
+#include "modules/synth/ModulatorSynthChain.h"
+#include "modules/synth/ModulatorSynthGroup.h"
+#include "modules/synth/SendContainer.h"
+
+namespace runa
+{
+
+ModulatorSynthChainFactoryType::ModulatorSynthChainFactoryType(int voices, Processor* ownerProcessor)
+    : FactoryType(ownerProcessor), numVoices(voices)
+{
+    typeNames.add({"StreamingSampler", "Sampler"});
+    typeNames.add({"SineSynth", "Sine Wave Generator"});
+    typeNames.add({"SynthChain", "Container"});
+    typeNames.add({"GlobalModulatorContainer", "Global Modulator Container"});
+    typeNames.add({"WaveSynth", "Waveform Generator"});
+    typeNames.add({"Noise", "Noise Generator"});
+    typeNames.add({"WavetableSynth", "Wavetable Synthesiser"});
+    typeNames.add({"AudioLooper", "Audio Loop Player"});
+    typeNames.add({"SynthGroup", "Synthesiser Group"});
+    typeNames.add({"ScriptSynth", "Weavenet Synthesiser"});
+    typeNames.add({"MacroModulationSource", "Macro Modulation Source"});
+    typeNames.add({"SendContainer", "Send Container"});
+    typeNames.add({"SilentSynth", "Silent Synth"});
+}
+
+ModulatorSynthChainFactoryType::~ModulatorSynthChainFactoryType() = default;
+
+Processor* ModulatorSynthChainFactoryType::createProcessor(int typeIndex, const juce::String& id)
+{
+    auto* o = getOwnerProcessor();
+    auto* mc = o != nullptr ? o->getMainController() : nullptr;
+
+    if (mc == nullptr)
+        return nullptr;
+
+    switch (typeIndex)
+    {
+    case SynthChain:
+        return new ModulatorSynthChain(mc, id, numVoices);
+    case SynthGroup:
+        return new ModulatorSynthGroup(mc, id, numVoices);
+    case SendContainer:
+        return new runa::SendContainer(mc, id);
+    default:
+        // the other rows belong to generator modules that are not part of
+        // this build
+        return nullptr;
+    }
+}
+
+} // namespace runa

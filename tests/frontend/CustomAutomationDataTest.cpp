@@ -1,0 +1,247 @@
+#include "frontend/CustomAutomationData.h"
+
+#include "frontend/UserPresetHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace runa
+{
+namespace
+{
+
+using Slot = MainController::UserPresetHandler::CustomAutomationData;
+
+juce::var parse(const char* json)
+{
+    auto v = juce::JSON::parse(json);
+    EXPECT_FALSE(v.isVoid()) << json;
+    return v;
+}
+
+/** Builds the slots of a JSON array the way the preset script API does:
+    each one sees the slots made before it. */
+Slot::List makeSlots(MainController& mc, const char* json)
+{
+    Slot::List list;
+    int index = 0;
+
+    const auto descriptions = parse(json);
+
+    for (const auto& d : *descriptions.getArray())
+        list.add(new Slot(list, &mc, index++, d));
+
+    return list;
+}
+
+struct Owner : public dispatch::ListenerOwner
+{
+};
+
+struct ValueCase
+{
+    const char* description;
+    float input;
+    float expected;
+};
+
+class CustomAutomationValues : public ::testing::TestWithParam<ValueCase>
+{
+};
+
+TEST_P(CustomAutomationValues, ValuesAreSanitisedClampedAndSnapped)
+{
+    MainController mc;
+    const auto& c = GetParam();
+    auto slots = makeSlots(mc, c.description);
+
+    slots[0]->call(c.input, juce::sendNotificationSync);
+    EXPECT_EQ(slots[0]->getLastValue(), c.expected);
+    EXPECT_EQ(slots[0]->getValueSource().getValue(), c.expected);
+}
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CustomAutomationValues,
+    ::testing::Values(ValueCase{R"([{"ID":"A","min":0,"max":10,"stepSize":1,"connections":[]}])", 3.4f, 3.0f},
+                      ValueCase{R"([{"ID":"A","min":0,"max":10,"stepSize":1,"connections":[]}])", 3.6f, 4.0f},
+                      ValueCase{R"([{"ID":"A","min":0,"max":10,"stepSize":1,"connections":[]}])", 12.0f, 10.0f},
+                      ValueCase{R"([{"ID":"A","min":0,"max":10,"stepSize":1,"connections":[]}])", nan, 0.0f},
+                      ValueCase{R"([{"ID":"A","min":2,"max":10,"connections":[]}])", -inf, 2.0f},
+                      ValueCase{R"([{"ID":"A","min":-1,"max":1,"stepSize":0.5,"connections":[]}])", -0.3f, -0.5f},
+                      ValueCase{R"([{"ID":"A","connections":[]}])", 0.3f, 0.3f}));
+
+TEST(CustomAutomationData, DescriptionSetsRangeAndFlags)
+{
+    MainController mc;
+    auto slots = makeSlots(mc, R"([{"ID":"Cutoff","min":0,"max":10,"middlePosition":2,"allowMidiAutomation":false,
+                                    "allowHostAutomation":false,"connections":[]},
+                                   {"ID":"Plain","connections":[]}])");
+
+    const auto& skewed = *slots[0];
+    EXPECT_TRUE(skewed.getResult().wasOk());
+    EXPECT_EQ(skewed.getId(), "Cutoff");
+    EXPECT_NEAR(skewed.getRange().convertTo0to1(2.0f), 0.5f, 1e-6f);
+    EXPECT_NEAR(skewed.getRange().skew, std::log(0.5) / std::log(0.2), 1e-6);
+    EXPECT_FALSE(skewed.isMidiAutomationAllowed());
+    EXPECT_FALSE(skewed.isHostAutomationAllowed());
+    EXPECT_FALSE(skewed.isMidiLearnTarget());
+
+    const auto& plain = *slots[1];
+    EXPECT_EQ(plain.getIndex(), 1);
+    EXPECT_EQ(plain.getRange().start, 0.0f);
+    EXPECT_EQ(plain.getRange().end, 1.0f);
+    EXPECT_EQ(plain.getRange().skew, 1.0f);
+    EXPECT_TRUE(plain.isHostAutomationAllowed());
+    EXPECT_TRUE(plain.isMidiAutomationAllowed());
+}
+
+TEST(CustomAutomationData, BrokenDescriptionsReportTheirError)
+{
+    struct Case
+    {
+        const char* json;
+        const char* expectedStart;
+        int numConnections;
+        int slotIndex = -1; // the failing slot; -1 for the last one
+    };
+
+    const Case cases[] = {
+        {R"([{"ID":"A"}])", "No connections", 0},
+        {R"([{"ID":"A","connections":{}}])", "No connections", 0},
+        {R"([{"connections":[]}])", "No ID", 0},
+        {R"([{"ID":"","connections":{}}])", "No ID", 0},
+        {R"([{"ID":"A","connections":[{"processorId":"Missing","parameterId":"Gain"}]}])",
+         "Can't find processor / parameter with ID Missing.Gain", 0},
+        {R"([{"ID":"A","connections":[{"automationId":"Later"}]},{"ID":"Later","connections":[]}])",
+         "Can't find automation ID for meta automation: Later", 0, 0},
+        {R"([{"ID":"A","connections":[{"something":1}]}])", "unknown target type: {", 0},
+        // the first failure ends the list: the earlier connection stays
+        {R"([{"ID":"B","connections":[]},{"ID":"A","connections":[{"automationId":"B"},{"automationId":"C"}]}])",
+         "Can't find automation ID for meta automation: C", 1},
+    };
+
+    for (const auto& c : cases)
+    {
+        MainController mc;
+        auto slots = makeSlots(mc, c.json);
+        const auto& slot = c.slotIndex < 0 ? *slots.getLast() : *slots[c.slotIndex];
+
+        EXPECT_TRUE(slot.getResult().failed()) << c.json;
+        EXPECT_TRUE(slot.getResult().getErrorMessage().startsWith(c.expectedStart))
+            << c.json << " gave " << slot.getResult().getErrorMessage();
+        EXPECT_EQ(slot.getConnections().size(), c.numConnections) << c.json;
+    }
+}
+
+TEST(CustomAutomationData, ValueFlowsToListenersAndMetaTargets)
+{
+    MainController mc;
+    auto slots = makeSlots(mc, R"([{"ID":"Target","min":0,"max":100,"connections":[]},
+                                   {"ID":"Driver","min":0,"max":100,"connections":[{"automationId":"Target"}]}])");
+
+    auto& target = *slots[0];
+    auto& driver = *slots[1];
+    ASSERT_TRUE(driver.getResult().wasOk()) << driver.getResult().getErrorMessage();
+    ASSERT_EQ(driver.getConnections().size(), 1);
+    EXPECT_EQ(driver.getConnections()[0]->getDescription(), "Automation: Target");
+
+    Owner owner;
+    std::vector<std::pair<int, float>> targetCalls, driverCalls;
+    dispatch::SingleValueSource<float>::Listener targetListener(
+        mc.getRootDispatcher(), owner, [&](int i, float v) { targetCalls.emplace_back(i, v); });
+    dispatch::SingleValueSource<float>::Listener driverListener(
+        mc.getRootDispatcher(), owner, [&](int i, float v) { driverCalls.emplace_back(i, v); });
+    targetListener.addListenerToSingleSlot(target.getValueSource(), 0, 0, dispatch::DispatchType::sendNotificationSync);
+    driverListener.addListenerToSingleSlot(driver.getValueSource(), 0, 0, dispatch::DispatchType::sendNotificationSync);
+
+    driver.call(40.0f, juce::sendNotificationSync);
+    ASSERT_EQ(driverCalls.size(), 1u) << "told at once, on the calling thread";
+    EXPECT_EQ(driverCalls[0], std::make_pair(1, 40.0f));
+    ASSERT_EQ(targetCalls.size(), 1u);
+    EXPECT_EQ(targetCalls[0], std::make_pair(0, 40.0f));
+    EXPECT_EQ(driver.getConnections()[0]->getLastValue(), 40.0f);
+
+    // no notification: the value is stored, nothing else happens
+    driver.call(70.0f, juce::dontSendNotification);
+    EXPECT_EQ(driver.getLastValue(), 70.0f);
+    EXPECT_EQ(target.getLastValue(), 40.0f);
+    EXPECT_EQ(driverCalls.size(), 1u);
+
+    // a filter that refuses every connection keeps the target as it is
+    driver.call(10.0f, juce::sendNotificationSync, [](Slot::ConnectionBase*) { return false; });
+    EXPECT_EQ(target.getLastValue(), 40.0f);
+    EXPECT_EQ(driverCalls.back().second, 10.0f);
+
+    // the value of the first connection comes back without calling it
+    target.call(55.0f, juce::sendNotificationSync);
+    driver.updateFromConnection(7);
+    EXPECT_EQ(driver.getLastValue(), 55.0f);
+    EXPECT_EQ(driverCalls.back().second, 55.0f);
+}
+
+TEST(CustomAutomationData, SlotsLeaveTheAutomationManagerWithTheirLastReference)
+{
+    MainController mc;
+    auto& manager = mc.getCustomAutomationSourceManager();
+
+    {
+        auto slots = makeSlots(mc, R"([{"ID":"A","connections":[]},{"ID":"B","connections":[{"automationId":"A"}]}])");
+        EXPECT_EQ(manager.getNumSources(), 2);
+        EXPECT_TRUE(slots[0]->getValueSource().matchesPath(dispatch::HashedPath(dispatch::CharPtr("automation.A"))));
+    }
+
+    EXPECT_EQ(manager.getNumSources(), 0);
+}
+
+TEST(UserPresetHandler, CustomAutomationListNeedsTheCustomModel)
+{
+    MainController mc;
+    auto& handler = mc.getUserPresetHandler();
+
+    int told = 0;
+    struct Receiver
+    {
+        JUCE_DECLARE_WEAK_REFERENCEABLE(Receiver)
+    } receiver;
+    handler.getAutomationDefinedBroadcaster().addListener(
+        receiver, [&told](Receiver&, bool v) { told += v ? 1 : 0; }, false);
+
+    auto slots = makeSlots(mc, R"([{"ID":"A","connections":[]},{"ID":"B","connections":[]}])");
+
+    EXPECT_FALSE(handler.setCustomAutomationData(slots));
+    EXPECT_EQ(handler.getNumCustomAutomationData(), 0);
+    EXPECT_EQ(told, 0);
+
+    handler.setUseCustomUserPresetModel(true, false);
+    EXPECT_TRUE(handler.isUsingCustomUserPresetModel());
+    EXPECT_TRUE(handler.setCustomAutomationData(slots));
+    EXPECT_EQ(told, 1);
+
+    // the broadcaster forgets its listeners after the first list
+    EXPECT_TRUE(handler.setCustomAutomationData(slots));
+    EXPECT_EQ(told, 1);
+
+    EXPECT_EQ(handler.getNumCustomAutomationData(), 2);
+    EXPECT_EQ(handler.getCustomAutomationData(1).get(), slots[1].get());
+    EXPECT_EQ(handler.getCustomAutomationData(2), nullptr);
+    EXPECT_EQ(handler.getCustomAutomationData(-1), nullptr);
+    EXPECT_EQ(handler.getCustomAutomationData(juce::Identifier("B")).get(), slots[1].get());
+    EXPECT_EQ(handler.getCustomAutomationData(juce::Identifier("C")), nullptr);
+    EXPECT_EQ(handler.getCustomAutomationIndex("B"), 1);
+    EXPECT_EQ(handler.getCustomAutomationIndex("C"), -1);
+    EXPECT_EQ(handler.getCustomAutomationIds(), juce::StringArray({"A", "B"}));
+
+    // the handler holds its own references
+    auto* first = slots[0].get();
+    slots.clear();
+    EXPECT_EQ(handler.getCustomAutomationData(0).get(), first);
+}
+
+} // namespace
+} // namespace runa

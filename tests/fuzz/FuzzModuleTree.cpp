@@ -1,0 +1,57 @@
+// Untrusted module trees (presets and saved states in the binary value-tree
+// form) restored into a whole instrument: a master chain with the factories
+// of every chain. Whatever the tree holds, the restore must leave a tree
+// that saves, renders a block and restores again into an equal tree.
+
+#include "core/events/RunaEvent.h"
+#include "core/valuetree/BinaryTreeReader.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/modules/synth/TestMasterChain.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // kept until the process ends: shutting JUCE down from a static
+    // destructor would run after the singletons it deletes
+    static const auto* juceInit = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused(juceInit);
+
+    if (size > 64 * 1024)
+        return 0;
+
+    const auto tree = runa::valuetree::BinaryTreeReader::read(data, size);
+
+    if (!tree.isValid())
+        return 0;
+
+    runa::test::MasterChainController mc(16);
+    auto& chain = mc.getChain();
+    chain.loadFromValueTree(tree);
+
+    mc.prepareToPlay(44100.0, 256);
+
+    runa::RunaEvent on(runa::RunaEvent::Type::NoteOn, 60, 100, 1);
+    on.setEventId(1);
+    mc.getMasterEventBuffer().addEvent(on);
+
+    juce::AudioBuffer<float> buffer(2, 256);
+    buffer.clear();
+    mc.renderBlock(buffer);
+    mc.getMasterEventBuffer().clear();
+
+    const auto saved = chain.saveToValueTree();
+    FUZZ_CHECK(saved.isValid());
+
+    runa::test::MasterChainController other(16);
+    other.getChain().loadFromValueTree(saved);
+    // compared as text: a restored infinite value never equals itself
+    FUZZ_CHECK(other.getChain().saveToValueTree().toXmlString() == saved.toXmlString());
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+
+    return 0;
+}
