@@ -187,12 +187,12 @@ CustomAutomationData::CustomAutomationData(const List& slotsSoFar, MainControlle
     }
 
     args[0] = index;
-    args[1] = lastValue;
+    args[1] = lastValue.load();
 
     if (id.isEmpty())
         result = juce::Result::fail("No ID");
 
-    valueSource->setValue(lastValue, dispatch::DispatchType::dontSendNotification);
+    valueSource->setValue(lastValue.load(), dispatch::DispatchType::dontSendNotification);
 }
 
 CustomAutomationData::~CustomAutomationData()

@@ -6,6 +6,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -89,7 +90,7 @@ public:
 
     const juce::String& getId() const noexcept { return id; }
     int getIndex() const noexcept { return index; }
-    float getLastValue() const noexcept { return lastValue; }
+    float getLastValue() const noexcept { return lastValue.load(); }
     const juce::NormalisableRange<float>& getRange() const noexcept { return range; }
     bool isMidiAutomationAllowed() const noexcept { return allowMidiAutomation; }
     bool isHostAutomationAllowed() const noexcept { return allowHostAutomation; }
@@ -108,7 +109,7 @@ public:
 private:
     const int index;
     juce::String id;
-    float lastValue = 0.0f;
+    std::atomic<float> lastValue{0.0f};
     bool allowMidiAutomation = true;
     bool allowHostAutomation = true;
     juce::NormalisableRange<float> range;

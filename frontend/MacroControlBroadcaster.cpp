@@ -169,7 +169,7 @@ void MacroControlBroadcaster::MacroControlledParameterData::loadFromValueTree(co
     {
         if (parameterName.isNotEmpty())
         {
-            const int slotIndex = handler.getCustomAutomationIndex(juce::Identifier(parameterName));
+            const int slotIndex = handler.getCustomAutomationIndex(parameterName);
 
             if (slotIndex != -1)
             {
@@ -286,8 +286,7 @@ void MacroControlBroadcaster::MacroControlData::removeConnectionByName(const juc
             if (c.isCustomAutomation())
             {
                 if (mc != nullptr && parameterName.isNotEmpty() &&
-                    mc->getUserPresetHandler().getCustomAutomationIndex(juce::Identifier(parameterName)) ==
-                        c.getAttributeIndex())
+                    mc->getUserPresetHandler().getCustomAutomationIndex(parameterName) == c.getAttributeIndex())
                     found = i;
             }
             else if (c.getParameterName() == parameterName && (p == nullptr || p == c.getProcessor()))

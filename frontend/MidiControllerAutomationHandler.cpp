@@ -6,7 +6,6 @@
 #include "frontend/LockFreeDispatcher.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MacroControlBroadcaster.h"
-#include "frontend/MacroSettings.h"
 #include "frontend/MainController.h"
 #include "frontend/UserPresetHandler.h"
 #include "modules/core/Processor.h"
@@ -149,7 +148,7 @@ void MidiControllerAutomationHandler::AutomationData::loadFromValueTree(const ju
         }
         else if (t.isNotEmpty())
         {
-            const int slotIndex = handler.getCustomAutomationIndex(juce::Identifier(t));
+            const int slotIndex = handler.getCustomAutomationIndex(t);
 
             if (slotIndex != -1)
                 attribute = slotIndex;
@@ -284,7 +283,7 @@ bool MidiControllerAutomationHandler::applyControllerEvent(const RunaEvent& e)
                 a.lastValue = v;
             }
         }
-        else if (auto* chain = mc->getMacroSettings().getMacroChain())
+        else if (auto* chain = mc->getMainSynthChain())
         {
             if (auto* macro = chain->getMacroControlData(a.macroIndex))
             {

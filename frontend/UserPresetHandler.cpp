@@ -41,12 +41,10 @@ MainController::UserPresetHandler::getCustomAutomationData(int index) const
 }
 
 MainController::UserPresetHandler::CustomAutomationDataPtr
-MainController::UserPresetHandler::getCustomAutomationData(const juce::Identifier& id) const
+MainController::UserPresetHandler::getCustomAutomationData(const juce::String& id) const
 {
-    const auto idText = id.toString();
-
     for (auto* d : customAutomationData)
-        if (d->getId() == idText)
+        if (d->getId() == id)
             return d;
 
     return nullptr;
@@ -62,12 +60,10 @@ juce::StringArray MainController::UserPresetHandler::getCustomAutomationIds() co
     return ids;
 }
 
-int MainController::UserPresetHandler::getCustomAutomationIndex(const juce::Identifier& id) const
+int MainController::UserPresetHandler::getCustomAutomationIndex(const juce::String& id) const
 {
-    const auto idText = id.toString();
-
     for (int i = 0; i < customAutomationData.size(); ++i)
-        if (customAutomationData.getUnchecked(i)->getId() == idText)
+        if (customAutomationData.getUnchecked(i)->getId() == id)
             return i;
 
     return -1;

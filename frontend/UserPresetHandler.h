@@ -46,12 +46,12 @@ public:
     CustomAutomationDataPtr getCustomAutomationData(int index) const;
 
     /** The first slot with the id, or null. */
-    CustomAutomationDataPtr getCustomAutomationData(const juce::Identifier& id) const;
+    CustomAutomationDataPtr getCustomAutomationData(const juce::String& id) const;
 
     juce::StringArray getCustomAutomationIds() const;
 
     /** The index of the first slot with the id, or -1. */
-    int getCustomAutomationIndex(const juce::Identifier& id) const;
+    int getCustomAutomationIndex(const juce::String& id) const;
 
     /** Fired once (true) when a list is installed; components and parameters
         that refer to slots before the list exists listen to it. */

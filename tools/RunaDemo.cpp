@@ -1,8 +1,10 @@
 // The main job for now: a short run through the framework. It turns a few MIDI
 // messages into events, keeps them in an event buffer and walks it, compresses
 // a module tree over the built-in dictionaries and expands it, builds a gain
-// modulation chain by type id and renders a note through it, and runs a
-// RunaScript snippet that uses the built-in classes.
+// modulation chain by type id and renders a note through it, builds a master
+// chain by type id, renders host blocks through it and restores its state
+// text into a second instrument, and runs a RunaScript snippet that uses the
+// built-in classes.
 
 #include "core/compression/ZCompressor.h"
 #include "core/events/RunaEventBuffer.h"
@@ -11,12 +13,14 @@
 #include "modules/core/Builder.h"
 #include "modules/modulators/BufferedChain.h"
 #include "modules/modulators/SimpleEnvelope.h"
+#include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -184,6 +188,68 @@ bool showModulation()
     return true;
 }
 
+/** A controller that owns its master chain, as the plug-in does. */
+class DemoInstrument : public runa::MainController
+{
+public:
+    DemoInstrument() : chain(std::make_unique<runa::ModulatorSynthChain>(this, "Master Chain", 256)) {}
+    ~DemoInstrument() override { chain = nullptr; }
+
+    runa::ModulatorSynthChain* getMainSynthChain() override { return chain.get(); }
+    const runa::ModulatorSynthChain* getMainSynthChain() const override { return chain.get(); }
+
+    std::unique_ptr<runa::ModulatorSynthChain> chain;
+};
+
+bool showMasterChain()
+{
+    DemoInstrument instrument;
+    auto& root = *instrument.chain;
+    runa::raw::Builder builder(&instrument);
+
+    auto* transposer = builder.create(&root, "Transposer", runa::ModulatorSynth::MidiChain);
+    auto* group = builder.create(&root, "SynthGroup");
+    auto* send = builder.create(&root, "SendContainer");
+    auto* unknown = builder.create(&root, "StreamingSampler");
+
+    if (transposer == nullptr || group == nullptr || send == nullptr || unknown != nullptr)
+        return false;
+
+    transposer->setAttribute(0, 7.0f, runa::dispatch::DispatchType::dontSendNotification);
+    root.setPackageName("quarnorvel.demo");
+
+    std::printf("Master chain \"%s\" with %d child modules made by type id (\"StreamingSampler\" does not exist "
+                "yet)\n",
+                root.getId().toRawUTF8(), root.getHandler()->getNumProcessors());
+
+    constexpr int BlockSize = 512;
+    instrument.prepareToPlay(44100.0, BlockSize);
+    juce::AudioBuffer<float> host(2, BlockSize);
+
+    auto noteOn = runa::RunaEvent(runa::RunaEvent::Type::NoteOn, 60, 100, 1);
+    noteOn.setEventId(1);
+    instrument.getMasterEventBuffer().addEvent(noteOn);
+
+    {
+        const juce::ScopedLock sl(instrument.getLock());
+        host.clear();
+        root.renderBlock(host, instrument.getMasterEventBuffer());
+    }
+
+    for (const auto& e : root.getEventBuffer())
+        std::printf("  after its MIDI chain: %s, transposed by %d\n", e.toDebugString().toRawUTF8(),
+                    e.getTransposeAmount());
+
+    const auto state = runa::base64FromValueTree(root.saveToValueTree());
+    DemoInstrument second;
+    second.chain->loadFromValueTree(runa::valueTreeFromBase64(state));
+
+    const bool equal = second.chain->saveToValueTree().isEquivalentTo(root.saveToValueTree());
+    std::printf("  state text of %d characters restores into a second instrument as an equal tree: %s\n\n",
+                state.length(), equal ? "yes" : "no");
+    return equal;
+}
+
 bool showScript()
 {
     runa::RunaJavascriptEngine engine;
@@ -220,6 +286,7 @@ int main()
     bool ok = showCompression();
     std::printf("\n");
     ok &= showModulation();
+    ok &= showMasterChain();
     ok &= showScript();
     return ok ? 0 : 1;
 }

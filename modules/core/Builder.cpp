@@ -39,8 +39,7 @@ Processor* Builder::create(Processor* parent, const juce::Identifier& type, int 
         if (dynamic_cast<ModulatorSynthGroup*>(chain) == nullptr)
             synth->addDefaultEnvelope();
 
-    handler->add(p, nullptr);
-    return p;
+    return handler->addOrDelete(p) ? p : nullptr;
 }
 
 } // namespace raw

@@ -21,8 +21,8 @@ public:
     /** Creates a module of the type in parent itself (chainIndex -1) or in
         its child chainIndex, which must be a chain whose factory lists the
         type, with the type's text as ID, and appends it to that chain.
-        Returns null when the target is not a chain or the type is not
-        listed. */
+        Returns null when the target is not a chain, the type is not listed
+        or the chain refuses the new module (which is then deleted). */
     Processor* create(Processor* parent, const juce::Identifier& type, int chainIndex = -1);
 };
 

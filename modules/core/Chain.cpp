@@ -63,6 +63,18 @@ Chain::Handler::~Handler() = default;
 
 void Chain::Handler::moveProcessor(Processor*, int) {}
 
+bool Chain::Handler::addOrDelete(Processor* newProcessor)
+{
+    add(newProcessor, nullptr);
+
+    for (int i = 0; i < getNumProcessors(); ++i)
+        if (getProcessor(i) == newProcessor)
+            return true;
+
+    delete newProcessor;
+    return false;
+}
+
 void Chain::Handler::addListener(Listener* l)
 {
     chain_cpp_helpers::addLiving(listenerLock, listeners, l);
@@ -177,7 +189,11 @@ bool Chain::rebuildChildren(const juce::ValueTree& childProcessors)
             return false;
         }
 
-        h->add(p, nullptr);
+        if (!h->addOrDelete(p))
+        {
+            DBG("The Processor (" + type.toString() + ") " + id + " was refused by its chain. Skipping!");
+            return false;
+        }
     }
 
     return childProcessors.getNumChildren() == m->getNumChildren();

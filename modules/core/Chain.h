@@ -57,8 +57,13 @@ public:
         /** Destroys both listener lists. */
         virtual ~Handler();
 
-        /** Inserts before sibling, at the end when it is null. */
+        /** Inserts before sibling, at the end when it is null. A handler may
+            refuse a module; it then stays with the caller. */
         virtual void add(Processor* newProcessor, Processor* sibling) = 0;
+
+        /** Adds the module and keeps it when the handler took it; deletes it
+            and returns false when the handler refused it. */
+        bool addOrDelete(Processor* newProcessor);
 
         virtual void remove(Processor* processorToBeRemoved, bool deleteProcessor = true) = 0;
 

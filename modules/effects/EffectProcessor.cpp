@@ -113,8 +113,7 @@ void EffectProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
 {
     Processor::prepareToPlay(newSampleRate, samplesPerBlock);
 
-    // a zero rate would give no limit at all; keep the previous one
-    if (newSampleRate > 0.0)
+    if (newSampleRate >= 0.0)
     {
         const double blockMilliseconds = static_cast<double>(samplesPerBlock) / newSampleRate * 1000.0;
         silenceBlockLimit = juce::roundToInt(500.0 / juce::jmax(1.0, blockMilliseconds));

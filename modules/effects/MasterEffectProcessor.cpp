@@ -313,7 +313,10 @@ void MasterEffectProcessor::processWholeBuffer(juce::AudioSampleBuffer& buffer)
         const bool showNothing = newState == Bypassed || workCleared;
         const float left = showNothing ? 0.0f : master_effect_detail::peakOf(workChannels[0], numSamples);
         const float right = (showNothing || r == -1) ? 0.0f : master_effect_detail::peakOf(workChannels[1], numSamples);
-        setDisplayValues({0.0f, left, 0.0f, right});
+        auto values = getDisplayValues();
+        values.outL = left;
+        values.outR = right;
+        setDisplayValues(values);
     }
     else
     {

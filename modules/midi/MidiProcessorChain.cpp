@@ -39,14 +39,14 @@ void MidiProcessorChain::MidiProcessorChainHandler::add(Processor* newProcessor,
     if (index < 0)
         index = chain->processors.size();
 
-    if (chain->getSampleRate() > 0.0)
-        p->prepareToPlay(chain->getSampleRate(), chain->getBlockSize());
-
+    p->prepareToPlay(chain->getSampleRate(), chain->getBlockSize());
     p->setParentProcessor(chain);
 
     {
         auto* mc = chain->getMainController();
         const bool live = chain->isLive();
+        MainController::ScopedDispatchSuspension suspension(
+            *mc, MainController::ScopedDispatchSuspension::Reason::ProcessorChange);
         LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, live);
         LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, live);
 
@@ -94,6 +94,8 @@ void MidiProcessorChain::MidiProcessorChainHandler::remove(Processor* processorT
     {
         auto* mc = chain->getMainController();
         const bool live = chain->isLive();
+        MainController::ScopedDispatchSuspension suspension(
+            *mc, MainController::ScopedDispatchSuspension::Reason::ProcessorChange);
         LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, live);
         LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, live);
 

@@ -11,9 +11,6 @@ CustomAutomationParameter::CustomAutomationParameter(Data::Ptr slot)
       slotListener(data->getMainController()->getRootDispatcher(), *this,
                    [this](int, float newValue) { onSlotValue(newValue); })
 {
-    defaultValue = convertToHostRange(data->getRange(), data->getLastValue());
-    normalisedValue.store(defaultValue);
-
     slotListener.addListenerToSlotGroup(data->getValueSource(), 0, dispatch::DispatchType::sendNotificationSync);
 }
 
@@ -35,10 +32,13 @@ void CustomAutomationParameter::onSlotValue(float newValue)
     setValueNotifyingHost(convertToHostRange(data->getRange(), newValue));
 }
 
+float CustomAutomationParameter::getValue() const
+{
+    return convertToHostRange(data->getRange(), data->getLastValue());
+}
+
 void CustomAutomationParameter::setValue(float newValue)
 {
-    normalisedValue.store(newValue);
-
     if (recursive)
         return;
 
@@ -46,15 +46,18 @@ void CustomAutomationParameter::setValue(float newValue)
     data->call(data->getRange().convertFrom0to1(juce::jlimit(0.0f, 1.0f, newValue)), juce::sendNotificationSync);
 }
 
-juce::String CustomAutomationParameter::getText(float value, int maximumStringLength) const
-{
-    const auto text = juce::String(data->getRange().convertFrom0to1(juce::jlimit(0.0f, 1.0f, value)), 2);
-    return maximumStringLength > 0 ? text.substring(0, maximumStringLength) : text;
-}
-
 float CustomAutomationParameter::getValueForText(const juce::String& text) const
 {
-    return convertToHostRange(data->getRange(), text.getFloatValue());
+    return text.getFloatValue();
+}
+
+bool CustomAutomationParameter::isMetaParameter() const
+{
+    for (auto* c : data->getConnections())
+        if (dynamic_cast<const Data::MetaConnection*>(c) != nullptr)
+            return true;
+
+    return false;
 }
 
 } // namespace runa

@@ -5,8 +5,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
-
 namespace runa
 {
 
@@ -21,16 +19,20 @@ public:
     explicit CustomAutomationParameter(Data::Ptr slot);
     ~CustomAutomationParameter() override;
 
-    /** The slot's value in the host's 0..1 range. */
-    float getValue() const override { return normalisedValue.load(); }
+    /** The slot's last value in the host's 0..1 range. */
+    float getValue() const override;
 
-    /** Stores the value; unless it echoes a change of the slot, the slot is
-        set to it (through its range) and calls its connections. */
+    /** Unless it echoes a change of the slot, the slot is set to the value
+        (through its range) and calls its connections. */
     void setValue(float newValue) override;
 
-    float getDefaultValue() const override { return defaultValue; }
-    juce::String getText(float normalisedValue, int maximumStringLength) const override;
+    float getDefaultValue() const override { return 0.0f; }
+
+    /** The text read as a number. */
     float getValueForText(const juce::String& text) const override;
+
+    /** True when the slot drives another slot. */
+    bool isMetaParameter() const override;
 
     Data& getData() noexcept { return *data; }
 
@@ -42,8 +44,6 @@ private:
     void onSlotValue(float newValue);
 
     Data::Ptr data;
-    std::atomic<float> normalisedValue{0.0f};
-    float defaultValue = 0.0f;
     bool recursive = false;
     dispatch::SingleValueSource<float>::Listener slotListener;
 

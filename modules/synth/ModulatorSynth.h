@@ -246,6 +246,9 @@ public:
     /** Fills the sounds-to-start list for a note-on; returns its count. */
     virtual int collectSoundsToStart(const RunaEvent& m);
 
+    /** The sounds the last collectSoundsToStart() listed. */
+    const SoundStack& getSoundsToStart() const noexcept { return soundsToStart; }
+
     /** Releases the voices of the note-off's event id. */
     virtual void handleNoteOff(const RunaEvent& m);
 

@@ -36,6 +36,11 @@ Processor* ModulatorSynthChainFactoryType::createProcessor(int typeIndex, const 
     if (mc == nullptr)
         return nullptr;
 
+    // a full group would refuse the new generator and nobody would own it
+    if (auto* g = dynamic_cast<ModulatorSynthGroup*>(o))
+        if (g->getNumChildSynths() >= ModulatorSynthGroup::MaxNumChildren)
+            return nullptr;
+
     switch (typeIndex)
     {
     case SynthChain:

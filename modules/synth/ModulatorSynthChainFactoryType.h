@@ -11,7 +11,8 @@ namespace runa
 
     Every row is listed; a row whose class is not part of this build creates
     nothing (null), as does an index outside the table. The send container
-    always gets one voice, the others the factory's voice count.
+    always gets one voice, the others the factory's voice count. The factory
+    of a synth group that already holds its eight children creates nothing.
 */
 class ModulatorSynthChainFactoryType : public FactoryType
 {

@@ -441,11 +441,6 @@ bool ModulatorSynthGroup::isStreamingSampler(const Processor* p)
     return p != nullptr && p->getType() == juce::Identifier("StreamingSampler");
 }
 
-ModulatorSynth::SoundStack& ModulatorSynthGroup::getSoundsToStartOf(ModulatorSynth& child) noexcept
-{
-    return child.*(&ModulatorSynthGroup::soundsToStart);
-}
-
 //==============================================================================
 // FM.
 

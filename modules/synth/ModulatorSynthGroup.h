@@ -69,7 +69,7 @@ public:
         ~ModulatorSynthGroupHandler() override;
 
         /** Appends a child generator (the sibling is ignored); a ninth child
-            is refused silently. */
+            is refused silently and stays the caller's. */
         void add(Processor* newProcessor, Processor* sibling) override;
 
         void remove(Processor* processorToBeRemoved, bool deleteProcessor = true) override;
@@ -269,10 +269,6 @@ private:
 
     /** Whether p is a streaming sampler (none exists yet: by type id). */
     static bool isStreamingSampler(const Processor* p);
-
-    /** The sounds-to-start list of a child, filled by its
-        collectSoundsToStart(). */
-    static SoundStack& getSoundsToStartOf(ModulatorSynth& child) noexcept;
 
     /** Whether index (from 1) names an existing child. */
     bool isValidChildIndex(int index) const;

@@ -203,7 +203,7 @@ void ModulatorSynthGroupVoice::startChildVoice(ModulatorSynth* child, int c, con
         return;
 
     const bool isModulator = fmActive && child == group->getFmModulator();
-    auto& childSounds = ModulatorSynthGroup::getSoundsToStartOf(*child);
+    const auto& childSounds = child->getSoundsToStart();
     auto& slot = getUnisonSlot(c);
 
     for (int i = 0; i < childSounds.size(); ++i)

@@ -92,6 +92,7 @@ void ModulatorSynthVoice::deactivate()
 void ModulatorSynthVoice::resetVoice()
 {
     clearCurrentNote();
+    setKeyDown(false);
 
     if (ownerSynth != nullptr)
     {

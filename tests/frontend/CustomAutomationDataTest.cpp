@@ -1,6 +1,8 @@
 #include "frontend/CustomAutomationData.h"
 
 #include "frontend/UserPresetHandler.h"
+#include "tests/frontend/ControllerWithChain.h"
+#include "tests/frontend/FrontendTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,50 @@ TEST(CustomAutomationData, DescriptionSetsRangeAndFlags)
     EXPECT_EQ(plain.getRange().skew, 1.0f);
     EXPECT_TRUE(plain.isHostAutomationAllowed());
     EXPECT_TRUE(plain.isMidiAutomationAllowed());
+}
+
+TEST(CustomAutomationData, MiddlePositionOutsideTheRangeKeepsItLinear)
+{
+    for (const char* json : {R"([{"ID":"A","min":0,"max":10,"middlePosition":0,"connections":[]}])",
+                             R"([{"ID":"A","min":0,"max":10,"middlePosition":10,"connections":[]}])",
+                             R"([{"ID":"A","min":0,"max":10,"middlePosition":-3,"connections":[]}])",
+                             R"([{"ID":"A","min":0,"max":10,"middlePosition":25,"connections":[]}])"})
+    {
+        MainController mc;
+        auto slots = makeSlots(mc, json);
+        EXPECT_EQ(slots[0]->getRange().skew, 1.0f) << json;
+        EXPECT_NEAR(slots[0]->getRange().convertTo0to1(2.5f), 0.25f, 1e-6f) << json;
+    }
+}
+
+TEST(CustomAutomationData, ProcessorConnectionsDriveTheAttribute)
+{
+    test::ControllerWithChain mc;
+    auto* synth = mc.addSynth("Synth1");
+    synth->setAttribute(synth->getCutoffIndex(), 0.25f, dispatch::DispatchType::dontSendNotification);
+
+    auto slots = makeSlots(mc, R"([{"ID":"A","connections":[{"processorId":"Synth1","parameterId":"Cutoff"}]}])");
+    auto& slot = *slots[0];
+    ASSERT_TRUE(slot.getResult().wasOk()) << slot.getResult().getErrorMessage();
+    ASSERT_EQ(slot.getConnections().size(), 1);
+
+    auto connection = slot.getConnections()[0];
+    EXPECT_EQ(slot.getLastValue(), 0.25f) << "taken from the module";
+    EXPECT_EQ(connection->getDescription(), "Synth1::Cutoff");
+
+    slot.call(0.75f, juce::sendNotificationSync);
+    EXPECT_EQ(synth->getAttribute(synth->getCutoffIndex()), 0.75f);
+    EXPECT_EQ(connection->getLastValue(), 0.75f);
+
+    juce::WeakReference<Processor> removed(synth);
+    mc.chain->getHandler()->remove(synth, true);
+    ASSERT_TRUE(test::runMessageLoopUntil([&] { return removed.get() == nullptr; }));
+
+    EXPECT_FALSE(connection->isValid());
+    EXPECT_EQ(connection->getDescription(), "Dangling connection");
+    EXPECT_EQ(connection->getLastValue(), 0.0f);
+    slot.call(0.5f, juce::sendNotificationSync);
+    EXPECT_EQ(slot.getLastValue(), 0.5f);
 }
 
 TEST(CustomAutomationData, BrokenDescriptionsReportTheirError)
@@ -231,8 +277,8 @@ TEST(UserPresetHandler, CustomAutomationListNeedsTheCustomModel)
     EXPECT_EQ(handler.getCustomAutomationData(1).get(), slots[1].get());
     EXPECT_EQ(handler.getCustomAutomationData(2), nullptr);
     EXPECT_EQ(handler.getCustomAutomationData(-1), nullptr);
-    EXPECT_EQ(handler.getCustomAutomationData(juce::Identifier("B")).get(), slots[1].get());
-    EXPECT_EQ(handler.getCustomAutomationData(juce::Identifier("C")), nullptr);
+    EXPECT_EQ(handler.getCustomAutomationData(juce::String("B")).get(), slots[1].get());
+    EXPECT_EQ(handler.getCustomAutomationData(juce::String("C")), nullptr);
     EXPECT_EQ(handler.getCustomAutomationIndex("B"), 1);
     EXPECT_EQ(handler.getCustomAutomationIndex("C"), -1);
     EXPECT_EQ(handler.getCustomAutomationIds(), juce::StringArray({"A", "B"}));

@@ -192,6 +192,25 @@ TEST(MidiControllerAutomationHandler, RepeatedValuesAndConsumption)
     EXPECT_EQ(s.synth->numExtraApplied, 2);
 }
 
+TEST(MidiControllerAutomationHandler, MacroAssignmentsGetTheRawControllerValue)
+{
+    LearnSetup s;
+    auto& macro = *s.mc.chain->getMacroControlData(2);
+
+    // the ranges of a macro assignment play no part
+    s.handler().loadFromValueTree(fromXml(R"(<MidiAutomation><Controller Controller="4" Processor="Synth1"
+        MacroIndex="2" Start="0" End="1" Interval="0.5" Attribute="Cutoff" Inverted="1"/></MidiAutomation>)"));
+
+    for (int value : {100, 100, 0, 127})
+    {
+        EXPECT_TRUE(s.handler().applyControllerEvent(
+            RunaEvent(RunaEvent::Type::Controller, 4, static_cast<std::uint8_t>(value), 1)));
+        EXPECT_EQ(macro.getCurrentValue(), static_cast<float>(value));
+    }
+
+    EXPECT_EQ(s.synth->numExtraApplied, 0) << "the macro is driven, not the attribute";
+}
+
 TEST(MidiControllerAutomationHandler, LearningAssignsControllers)
 {
     LearnSetup s;

@@ -350,5 +350,30 @@ TEST_F(BuilderTest, FollowsTheFullTypeListNotTheConstrainer)
     EXPECT_NE(builder.create(root, "TestProcessor", -1), nullptr);
 }
 
+TEST_F(BuilderTest, AModuleTheChainRefusesIsDeletedInsteadOfReturned)
+{
+    raw::Builder builder(mc.get());
+
+    auto* source = make<TestChain>("Source");
+    builder.create(source, "TestProcessor");
+    builder.create(source, "TestProcessor");
+    const auto tree = source->saveToValueTree();
+
+    auto* target = make<TestChain>("Target");
+    dynamic_cast<TestChain::ListHandler*>(target->getHandler())->maxProcessors = 1;
+    ASSERT_NE(builder.create(target, "TestProcessor"), nullptr);
+
+    const int alive = TestProcessor::numAlive;
+    EXPECT_EQ(builder.create(target, "TestProcessor"), nullptr);
+    EXPECT_EQ(TestProcessor::numAlive, alive) << "the refused module is gone";
+
+    auto* restored = make<TestChain>("Restored");
+    dynamic_cast<TestChain::ListHandler*>(restored->getHandler())->maxProcessors = 1;
+    const int aliveBeforeRestore = TestProcessor::numAlive;
+    restored->loadFromValueTree(tree);
+    EXPECT_EQ(restored->getHandler()->getNumProcessors(), 1);
+    EXPECT_EQ(TestProcessor::numAlive, aliveBeforeRestore + 1) << "the second child was refused and deleted";
+}
+
 } // namespace
 } // namespace runa

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,7 +42,13 @@ public:
         }
 
         updateParameterSlots();
+        ++numAlive;
     }
+
+    ~TestProcessor() override { --numAlive; }
+
+    /** Test processors currently constructed. */
+    static inline std::atomic<int> numAlive{0};
 
     juce::Identifier getType() const override { return type; }
     juce::String getDescription() const override { return "a test module"; }
@@ -147,6 +154,9 @@ public:
 
         void add(Processor* newProcessor, Processor* sibling) override
         {
+            if (maxProcessors >= 0 && processors.size() >= maxProcessors)
+                return;
+
             {
                 auto* mc = chain.getMainController();
                 const bool live = chain.isLive();
@@ -187,6 +197,9 @@ public:
             if (deleteProcessor)
                 chain.getMainController()->getModuleChangeScheduler().scheduleRemove(p);
         }
+
+        /** A full handler refuses further modules; -1: no limit. */
+        int maxProcessors = -1;
 
         Processor* getProcessor(int index) override { return processors[index]; }
         const Processor* getProcessor(int index) const override { return processors[index]; }

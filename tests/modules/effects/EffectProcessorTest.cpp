@@ -296,6 +296,11 @@ TEST_F(MasterEffectBypassTest, BypassFadesTheWetSignalAgainstTheDryOneOverTheRam
         const float g0 = 1.0f - static_cast<float>(k - 1) / 8.0f;
         EXPECT_NEAR(renderFirstSample(c), 0.5f * g0 + (1.0f - g0), 1e-5f) << "block " << k;
         EXPECT_EQ(fx->numVoicesKilled, k == 8 ? 1 : 0) << "block " << k;
+
+        // the output meters show the faded block until the effect is bypassed
+        const auto shown = fx->getDisplayValues();
+        EXPECT_FLOAT_EQ(shown.outL, k == 8 ? 0.0f : lastBlock.getMagnitude(0, 0, BlockSize)) << "block " << k;
+        EXPECT_FLOAT_EQ(shown.outR, k == 8 ? 0.0f : lastBlock.getMagnitude(1, 0, BlockSize)) << "block " << k;
     }
 
     EXPECT_EQ(fx->getSoftBypassState(), MasterEffectProcessor::Bypassed);

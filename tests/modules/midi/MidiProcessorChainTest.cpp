@@ -520,6 +520,34 @@ TEST_F(MidiProcessorChainTest, WholeBufferProcessorsMoveToTheFront)
     EXPECT_EQ(w2->numBlocks, 1);
 }
 
+TEST_F(MidiProcessorChainTest, AddingHoldsTheDispatchRootSuspended)
+{
+    struct Probe : public WholeBufferMidiProcessor
+    {
+        Probe(MainController* m, const juce::String& id) : WholeBufferMidiProcessor(m, id), mcOfTest(m) {}
+
+        bool wantsWholeBuffer() const override
+        {
+            seen.push_back(mcOfTest->getRootDispatcher().getState());
+            return true;
+        }
+
+        MainController* mcOfTest;
+        mutable std::vector<dispatch::State> seen;
+    };
+
+    addRecorder("A");
+    auto* probe = new Probe(mc.get(), "P");
+    chain->getHandler()->add(probe, nullptr);
+
+    ASSERT_FALSE(probe->seen.empty());
+
+    for (auto state : probe->seen)
+        EXPECT_EQ(state, dispatch::State::Suspended);
+
+    EXPECT_EQ(mc->getRootDispatcher().getState(), dispatch::State::Running);
+}
+
 //==============================================================================
 // The handler.
 
@@ -584,15 +612,17 @@ TEST_F(MidiProcessorChainTest, ClearAndDestructionDeleteTheProcessors)
 TEST_F(MidiProcessorChainTest, ProcessorsArePreparedWithTheChain)
 {
     auto* a = addRecorder("A");
-    EXPECT_EQ(a->numPrepareCalls, 0);
+    EXPECT_EQ(a->numPrepareCalls, 1) << "added processors take the chain's settings, prepared or not";
+    EXPECT_EQ(a->getSampleRate(), chain->getSampleRate());
 
     chain->prepareToPlay(48000.0, 256);
-    EXPECT_EQ(a->numPrepareCalls, 1);
+    EXPECT_EQ(a->numPrepareCalls, 2);
     EXPECT_EQ(a->getSampleRate(), 48000.0);
     EXPECT_EQ(a->getBlockSize(), 256);
 
     auto* b = addRecorder("B");
     EXPECT_EQ(b->numPrepareCalls, 1);
+    EXPECT_EQ(b->getSampleRate(), 48000.0);
     EXPECT_EQ(b->getBlockSize(), 256);
 }
 

@@ -148,6 +148,31 @@ TEST(CustomAutomationParameter, HostChangesDriveTheSlotWithoutEcho)
     parameter.removeListener(&host);
 }
 
+TEST(CustomAutomationParameter, AnswersHostQueriesFromTheSlot)
+{
+    MainController mc;
+    Slot::List slots;
+    slots.add(new Slot(slots, &mc, 0, juce::JSON::parse(R"({"ID": "Gain", "min": 0, "max": 10, "connections": []})")));
+    slots.add(new Slot(
+        slots, &mc, 1,
+        juce::JSON::parse(R"({"ID": "Both", "min": 0, "max": 10, "connections": [{"automationId": "Gain"}]})")));
+    ASSERT_TRUE(slots[1]->getResult().wasOk()) << slots[1]->getResult().getErrorMessage();
+
+    CustomAutomationParameter plain(slots[0]);
+    CustomAutomationParameter meta(slots[1]);
+
+    EXPECT_FALSE(plain.isMetaParameter());
+    EXPECT_TRUE(meta.isMetaParameter());
+
+    // a value stored without notification still shows to the host
+    slots[0]->call(7.5f, juce::dontSendNotification);
+    EXPECT_FLOAT_EQ(plain.getValue(), 0.75f);
+    EXPECT_EQ(plain.getDefaultValue(), 0.0f);
+
+    EXPECT_EQ(plain.getText(0.25f, 100), "0.25");
+    EXPECT_FLOAT_EQ(plain.getValueForText(plain.getText(0.25f, 100)), 0.25f);
+}
+
 TEST(CustomAutomationParameter, StopsListeningWhenDeleted)
 {
     MainController mc;

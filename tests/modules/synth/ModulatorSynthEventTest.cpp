@@ -2,6 +2,8 @@
 // all-notes-off, the four synth timers and the kill state.
 
 #include "frontend/KillStateHandler.h"
+#include "modules/effects/EffectProcessorChain.h"
+#include "tests/modules/effects/TestEffects.h"
 #include "tests/modules/synth/TestSynths.h"
 
 #include <cmath>
@@ -236,6 +238,11 @@ TEST_F(SynthEventTest, WhileVoicesAreKilledOnlyAllNotesOffIsHandled)
     auto* s = makeSynth();
     s->startSynthTimer(0, 0.1, 0);
 
+    auto* mod = new TestRampModulator(mc.get(), "Ramp", Modulation::GainMode);
+    s->getGainChain()->getHandler()->add(mod, nullptr);
+    auto* fx = new TestMasterGainEffect(mc.get(), "FX1");
+    s->getEffectChain()->getHandler()->add(fx, nullptr);
+
     auto& kh = mc->getKillStateHandler();
     kh.stepKillState();
     const auto ticket = kh.requestNewTicket();
@@ -245,10 +252,15 @@ TEST_F(SynthEventTest, WhileVoicesAreKilledOnlyAllNotesOffIsHandled)
     render(*s, {makeNote(true, 60, 1)});
     EXPECT_EQ(s->getNumActiveVoices(), 0);
     EXPECT_EQ(s->envelope->numStarts, 0);
+    EXPECT_EQ(mod->numEvents, 0);
+    EXPECT_EQ(fx->numEvents, 0);
 
-    // the all-notes-off still reaches the timers and the modulation chains
+    // the all-notes-off still reaches the timers, the modulation chains and
+    // the effects
     render(*s, {RunaEvent(RunaEvent::Type::AllNotesOff, 0, 0, 1)});
     EXPECT_EQ(s->getTimerInterval(0), 0.0);
+    EXPECT_EQ(mod->numEvents, 1);
+    EXPECT_EQ(fx->numEvents, 1);
 
     kh.returnTicket(ticket);
 

@@ -3,6 +3,7 @@
 
 #include "modules/synth/ModulatorSynthGroup.h"
 #include "core/util/Balance.h"
+#include "modules/core/Builder.h"
 #include "modules/effects/EffectProcessorChain.h"
 #include "modules/synth/ModulatorSynthGroupVoice.h"
 #include "tests/modules/effects/TestEffects.h"
@@ -317,6 +318,25 @@ TEST_F(SynthGroupTest, ANinthChildIsRefused)
     EXPECT_FALSE(ninth->isInGroup());
 }
 
+TEST_F(SynthGroupTest, AFullGroupsFactoryCreatesNoChildThatNobodyWouldOwn)
+{
+    auto* g = makeGroup(7);
+    raw::Builder builder(mc.get());
+
+    auto* eighth = builder.create(g, "SendContainer");
+    ASSERT_NE(eighth, nullptr);
+    EXPECT_EQ(g->getChildSynth(7), eighth);
+
+    EXPECT_EQ(builder.create(g, "SendContainer"), nullptr);
+    EXPECT_EQ(g->getFactoryType()->createProcessor("SendContainer", "Ninth"), nullptr);
+    EXPECT_EQ(g->getNumChildSynths(), 8);
+
+    // with a free place the factory creates again
+    g->getHandler()->remove(g->getChildSynth(0), true);
+    std::unique_ptr<Processor> created(g->getFactoryType()->createProcessor("SendContainer", "Again"));
+    EXPECT_NE(created, nullptr);
+}
+
 TEST_F(SynthGroupTest, NonPolyphonicEffectsOfANewChildAreRemoved)
 {
     auto* g = makeGroup(0);
@@ -500,6 +520,46 @@ TEST_F(SynthGroupTest, ANoteStartsOneGroupVoiceAndTheChildVoicesOfEveryUnisonVoi
     }
 
     EXPECT_FALSE(gv->isChildVoiceBitSet(3));
+}
+
+TEST_F(SynthGroupTest, EveryChildVoiceRendersOncePerBlockWhenUnisonVoicesShareASlot)
+{
+    auto* g = makeGroup(0);
+    auto* c = addChild(*g, new TestSynth(mc.get(), "Wide", 32, false));
+    g->prepareToPlay(SampleRate, BlockSize);
+    set(*g, ModulatorSynthGroup::UnisonoVoiceAmount, 17.0f);
+
+    render(*g, {makeNote(true, 60, 1)});
+
+    ASSERT_EQ(c->getNumActiveVoices(), 17);
+
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ(c->getTestVoice(i)->numBlocks, 1) << i;
+}
+
+TEST_F(SynthGroupTest, AChildWithoutAFreeVoiceStopsTheNoteAndLeavesNoChildVoiceBehind)
+{
+    auto* g = makeGroup(0);
+    auto* a = addChild(*g, new TestSynth(mc.get(), "A", 1, false));
+    auto* b = addChild(*g, new TestSynth(mc.get(), "B", 1, false));
+    g->prepareToPlay(SampleRate, BlockSize);
+    set(*g, ModulatorSynthGroup::UnisonoVoiceAmount, 2.0f);
+
+    auto out = render(*g, {makeNote(true, 60, 1)});
+
+    EXPECT_EQ(out.getMagnitude(0, BlockSize), 0.0f);
+    EXPECT_EQ(a->getNumActiveVoices(), 0);
+    EXPECT_EQ(b->getNumActiveVoices(), 0);
+    EXPECT_TRUE(b->getTestVoice(0)->isInactive());
+    EXPECT_TRUE(groupVoice(*g, 0)->isInactive());
+
+    // one voice per child fits without unison
+    set(*g, ModulatorSynthGroup::UnisonoVoiceAmount, 1.0f);
+    out = render(*g, {makeNote(true, 62, 2)});
+
+    EXPECT_FLOAT_EQ(out.getSample(0, 10), 2.0f);
+    EXPECT_EQ(a->getNumActiveVoices(), 1);
+    EXPECT_EQ(b->getNumActiveVoices(), 1);
 }
 
 TEST_F(SynthGroupTest, ANoteOffEndsTheGroupVoiceWithItsChildVoices)

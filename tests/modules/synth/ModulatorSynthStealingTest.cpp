@@ -2,6 +2,7 @@
 // stealing and kill fades, retriggered notes and the voice lists.
 
 #include "frontend/MidiControllerAutomationHandler.h"
+#include "modules/synth/UniformVoiceHandler.h"
 #include "tests/modules/synth/TestSynths.h"
 
 namespace runa
@@ -241,6 +242,56 @@ TEST_F(SynthStealingTest, KillingAllVoicesOrOneNoteSetsTheKillFlag)
         EXPECT_TRUE(isKilled(*s, i)) << i;
 
     EXPECT_FALSE(isKilled(*s, 3));
+}
+
+TEST_F(SynthStealingTest, ASharedVoiceIndexChoosesTheVoiceAndForbidsLayers)
+{
+    struct Case
+    {
+        const char* name;
+        int numSounds;
+        bool noteHoldsAnEntry;
+        juce::Array<int> expectedVoices;
+    };
+
+    // the handler gives the second note index 1
+    const Case cases[] = {
+        {"one sound, entry held", 1, true, {1}},
+        {"one sound, no entry", 1, false, {0}},
+        {"two sounds, entry held", 2, true, {}},
+        {"two sounds, no entry", 2, false, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* s = makeHoldingSynth(8, c.numSounds);
+
+        UniformVoiceHandler h(s);
+        s->setUniformVoiceHandler(true, &h);
+
+        const auto first = makeNote(true, 60, 1);
+        const auto second = makeNote(true, 62, 2);
+
+        if (c.noteHoldsAnEntry)
+        {
+            RunaEventBuffer b;
+            b.addEvent(first);
+            b.addEvent(second);
+            h.processEvents(b);
+            ASSERT_EQ(h.getIndexForEvent(second), 1);
+        }
+
+        s->handleNoteOn(second);
+
+        EXPECT_EQ(s->getActiveVoiceIndexes(), c.expectedVoices);
+
+        for (int i : c.expectedVoices)
+            EXPECT_EQ(h.getVoiceCounter(i), 1) << i;
+
+        s->setUniformVoiceHandler(false, nullptr);
+        s->resetAllVoices();
+    }
 }
 
 TEST_F(SynthStealingTest, VelocityIsPassedToTheSoundAsAMidiValue)

@@ -432,6 +432,7 @@ TEST_F(SynthVoiceTest, ResetReturnsTheVoiceToIdleAndListsItForRemoval)
     EXPECT_EQ(v->getKillFadeGain(), 1.0f);
     EXPECT_EQ(v->getStartTime(), std::numeric_limits<double>::max());
     EXPECT_EQ(v->getCurrentlyPlayingNote(), -1);
+    EXPECT_FALSE(v->isKeyDown());
     EXPECT_TRUE(v->getCurrentEvent().isEmpty());
     EXPECT_EQ(s->getNumActiveVoices(), 0);
 
