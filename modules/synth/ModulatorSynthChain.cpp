@@ -177,6 +177,9 @@ void ModulatorSynthChain::ModulatorSynthChainHandler::clear()
     }
     else
     {
+        // the children's own chains take lock 3 then 4 as they go: hold both
+        // in that order so the deletion never takes them the other way round
+        LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, true);
         LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, true);
         chain->synths.clear(true);
     }

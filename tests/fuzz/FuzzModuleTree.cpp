@@ -15,11 +15,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // kept until the process ends: shutting JUCE down from a static
-    // destructor would run after the singletons it deletes
-    static const auto* juceInit = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused(juceInit);
-
     if (size > 64 * 1024)
         return 0;
 
