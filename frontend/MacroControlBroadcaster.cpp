@@ -1,5 +1,6 @@
 #include "frontend/MacroControlBroadcaster.h"
 
+#include "frontend/AutomationRange.h"
 #include "frontend/CustomAutomationData.h"
 #include "frontend/MacroSettings.h"
 #include "frontend/MainController.h"
@@ -45,18 +46,6 @@ const Ids& ids()
 juce::String getDefaultName(int macroIndex)
 {
     return "Macro " + juce::String(macroIndex + 1);
-}
-
-juce::NormalisableRange<double> makeRange(double start, double end, double step, double skew)
-{
-    juce::NormalisableRange<double> r;
-    r.start = start;
-    r.end = end;
-    r.interval = step >= 0.0 ? step : 0.0;
-    // a broken skew would turn every value into NaN
-    r.skew = skew > 0.0 ? skew : 1.0;
-    r.symmetricSkew = false;
-    return r;
 }
 } // namespace macro_detail
 
@@ -147,9 +136,9 @@ void MacroControlBroadcaster::MacroControlledParameterData::loadFromValueTree(co
 
     const double skew = v.getProperty(i.skew, 1.0);
 
-    sweepRange = macro_detail::makeRange(v.getProperty(i.low, 0.0), v.getProperty(i.high, 1.0),
-                                         v.getProperty(i.step, 0.0), skew);
-    fullRange = macro_detail::makeRange(v.getProperty(i.min, 0.0), v.getProperty(i.max, 1.0), 0.0, skew);
+    sweepRange =
+        makeAutomationRange(v.getProperty(i.low, 0.0), v.getProperty(i.high, 1.0), v.getProperty(i.step, 0.0), skew);
+    fullRange = makeAutomationRange(v.getProperty(i.min, 0.0), v.getProperty(i.max, 1.0), 0.0, skew);
 
     inverted = v.getProperty(i.inverted, false);
     readOnly = v.getProperty(i.readonly, true);

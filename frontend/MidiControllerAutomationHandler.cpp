@@ -1,6 +1,7 @@
 #include "frontend/MidiControllerAutomationHandler.h"
 
 #include "core/events/RunaEvent.h"
+#include "frontend/AutomationRange.h"
 #include "frontend/CustomAutomationData.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockFreeDispatcher.h"
@@ -53,17 +54,6 @@ bool isPlainInteger(const juce::String& t)
 {
     const auto digits = t.startsWithChar('-') ? t.substring(1) : t;
     return digits.isNotEmpty() && digits.containsOnly("0123456789");
-}
-
-juce::NormalisableRange<double> makeRange(double start, double end, double interval, double skew)
-{
-    juce::NormalisableRange<double> r;
-    r.start = start;
-    r.end = end;
-    r.interval = interval >= 0.0 ? interval : 0.0;
-    r.skew = skew > 0.0 ? skew : 1.0;
-    r.symmetricSkew = false;
-    return r;
 }
 } // namespace midiautomation_detail
 
@@ -162,8 +152,8 @@ void MidiControllerAutomationHandler::AutomationData::loadFromValueTree(const ju
     const double skew = v.getProperty(i.skew, parameterRange.skew);
     const double interval = v.getProperty(i.interval, parameterRange.interval);
 
-    parameterRange = midiautomation_detail::makeRange(start, end, interval, skew);
-    fullRange = midiautomation_detail::makeRange(fullStart, fullEnd, interval, skew);
+    parameterRange = makeAutomationRange(start, end, interval, skew);
+    fullRange = makeAutomationRange(fullStart, fullEnd, interval, skew);
 
     converter = v.getProperty(i.converter, juce::String()).toString();
     used = true;

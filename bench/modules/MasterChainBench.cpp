@@ -180,16 +180,3 @@ void BM_MasterChainBlock(benchmark::State& state)
 BENCHMARK(BM_MasterChainBlock)->Arg(1)->Arg(16);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    benchmark::Initialize(&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -149,16 +149,3 @@ BENCHMARK(BM_ModulatorChainVoices)->Arg(1)->Arg(8)->Arg(32);
 BENCHMARK(BM_PlainMultiplyLoop)->Arg(1)->Arg(8)->Arg(32);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    benchmark::Initialize(&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

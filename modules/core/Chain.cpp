@@ -117,6 +117,11 @@ void Chain::Handler::clearAsync(Processor* parent)
         parent->setLive(false);
     }
 
+    removeAllIntoDeferredDeletion();
+}
+
+void Chain::Handler::removeAllIntoDeferredDeletion(MainController* mc)
+{
     const int numToRemove = getNumProcessors();
 
     for (int i = 0; i < numToRemove; ++i)
@@ -127,7 +132,11 @@ void Chain::Handler::clearAsync(Processor* parent)
             break;
 
         remove(p, false);
-        chain_cpp_helpers::handOverForDeletion(p);
+
+        if (mc != nullptr)
+            mc->getModuleChangeScheduler().scheduleRemove(p);
+        else
+            chain_cpp_helpers::handOverForDeletion(p);
     }
 }
 
@@ -144,18 +153,7 @@ bool Chain::rebuildChildren(const juce::ValueTree& childProcessors)
     auto* mc = m->getMainController();
     const bool wasLive = m->isLive();
 
-    const int numToRemove = h->getNumProcessors();
-
-    for (int i = 0; i < numToRemove; ++i)
-    {
-        auto* p = h->getProcessor(0);
-
-        if (p == nullptr)
-            break;
-
-        h->remove(p, false);
-        chain_cpp_helpers::handOverForDeletion(p);
-    }
+    h->removeAllIntoDeferredDeletion();
 
     if (m->isLive() != wasLive)
     {

@@ -95,6 +95,11 @@ public:
             main controller's deferred deletion. */
         void clearAsync(Processor* parent);
 
+        /** Removes every module without deleting it and hands it to the
+            deferred deletion of mc, or of the module's own main controller
+            when mc is null. */
+        void removeAllIntoDeferredDeletion(MainController* mc = nullptr);
+
     private:
         juce::CriticalSection listenerLock;
         juce::Array<juce::WeakReference<Listener>> listeners;

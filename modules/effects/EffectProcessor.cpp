@@ -133,7 +133,7 @@ void EffectProcessor::handleEvent(RunaEvent& e)
 }
 
 //==============================================================================
-void EffectProcessor::renderModulationChains(int startSample, int numSamples)
+void EffectProcessor::renderModulationChains(int startSample, int numSamples, bool withVoiceValues)
 {
     for (auto& slot : modChains)
     {
@@ -146,6 +146,10 @@ void EffectProcessor::renderModulationChains(int startSample, int numSamples)
         }
 
         slot.calculateMonophonicValues(startSample, numSamples);
+
+        if (!withVoiceValues)
+            continue;
+
         slot.calculateVoiceValues(0, startSample, numSamples);
 
         if (slot.isCheckingForConstantValues())

@@ -113,8 +113,9 @@ protected:
     /** The monophonic modulation of master and monophonic effects for the
         range: an inactive chain gets no buffer and the neutral constant,
         an active one its time-variant and shared voice-0 values, collapsed to
-        a constant where the slot checks for it. */
-    void renderModulationChains(int startSample, int numSamples);
+        a constant where the slot checks for it. Without withVoiceValues only
+        the time-variant part is rendered. */
+    void renderModulationChains(int startSample, int numSamples, bool withVoiceValues = true);
 
     /** The voice hooks of the modulation chains for one voice. */
     void startVoiceModulation(int voiceIndex);

@@ -2,6 +2,7 @@
 
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
+#include "frontend/ScopedProcessorChange.h"
 #include "modules/effects/EffectProcessorChainFactoryType.h"
 #include "modules/effects/MasterEffectProcessor.h"
 #include "modules/effects/MonophonicEffectProcessor.h"
@@ -76,10 +77,7 @@ void EffectProcessorChain::EffectChainHandler::add(Processor* newProcessor, Proc
     {
         auto* mc = chain->getMainController();
         const bool live = chain->isLive();
-        MainController::ScopedDispatchSuspension suspension(
-            *mc, MainController::ScopedDispatchSuspension::Reason::ProcessorChange);
-        LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, live);
-        LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, live);
+        ScopedProcessorChange change(mc, live);
 
         fx->setLive(live);
 
@@ -130,10 +128,7 @@ void EffectProcessorChain::EffectChainHandler::remove(Processor* processorToBeRe
 
     {
         auto* mc = chain->getMainController();
-        MainController::ScopedDispatchSuspension suspension(
-            *mc, MainController::ScopedDispatchSuspension::Reason::ProcessorChange);
-        LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, true);
-        LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, true);
+        ScopedProcessorChange change(mc, true);
 
         fx->setLive(false);
         chain->allEffects.removeFirstMatchingValue(fx);

@@ -33,19 +33,11 @@ void copyWithRamp(float* d, const float* s, int numSamples, float g0, float g1) 
 /** d[i] *= the same ramp. */
 void applyRamp(float* d, int numSamples, float g0, float g1) noexcept
 {
+    // unity leaves d as it is (and keeps the copy below from running in place)
     if (g0 == 1.0f && g1 == 1.0f)
         return;
 
-    if (g0 == 0.0f && g1 == 0.0f)
-    {
-        juce::FloatVectorOperations::clear(d, numSamples);
-        return;
-    }
-
-    const float delta = (g1 - g0) / static_cast<float>(numSamples);
-
-    for (int i = 0; i < numSamples; ++i)
-        d[i] *= g0 + delta * static_cast<float>(i);
+    copyWithRamp(d, d, numSamples, g0, g1);
 }
 
 float peakOf(const float* d, int numSamples) noexcept

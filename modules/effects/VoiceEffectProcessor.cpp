@@ -31,26 +31,8 @@ void VoiceEffectProcessor::handleEvent(RunaEvent& e)
 //==============================================================================
 void VoiceEffectProcessor::preRenderCallback(int startSample, int numSamples)
 {
-    for (auto& slot : modChains)
-    {
-        auto* c = slot.getChain();
-
-        if (c == nullptr || !c->needsProcessing())
-        {
-            slot.clear();
-            continue;
-        }
-
-        slot.calculateMonophonicValues(startSample, numSamples);
-
-        if (monophonic)
-        {
-            slot.calculateVoiceValues(0, startSample, numSamples);
-
-            if (slot.isCheckingForConstantValues())
-                slot.collapseConstantVoiceValues(0, startSample, numSamples);
-        }
-    }
+    // a monophonic voice effect shares the voice-0 values like a master effect
+    renderModulationChains(startSample, numSamples, monophonic);
 }
 
 void VoiceEffectProcessor::renderVoice(int voiceIndex, juce::AudioSampleBuffer& buffer, int startSample, int numSamples)

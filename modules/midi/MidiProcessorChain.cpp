@@ -2,6 +2,7 @@
 
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
+#include "frontend/ScopedProcessorChange.h"
 #include "modules/synth/ModulatorSynth.h"
 
 #include <cstring>
@@ -45,10 +46,7 @@ void MidiProcessorChain::MidiProcessorChainHandler::add(Processor* newProcessor,
     {
         auto* mc = chain->getMainController();
         const bool live = chain->isLive();
-        MainController::ScopedDispatchSuspension suspension(
-            *mc, MainController::ScopedDispatchSuspension::Reason::ProcessorChange);
-        LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, live);
-        LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, live);
+        ScopedProcessorChange change(mc, live);
 
         p->setLive(live);
         chain->processors.insert(index, p);
@@ -94,10 +92,7 @@ void MidiProcessorChain::MidiProcessorChainHandler::remove(Processor* processorT
     {
         auto* mc = chain->getMainController();
         const bool live = chain->isLive();
-        MainController::ScopedDispatchSuspension suspension(
-            *mc, MainController::ScopedDispatchSuspension::Reason::ProcessorChange);
-        LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, live);
-        LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, live);
+        ScopedProcessorChange change(mc, live);
 
         p->setLive(false);
 

@@ -4,6 +4,7 @@
 #include "frontend/MainController.h"
 #include "frontend/MidiControllerAutomationHandler.h"
 #include "frontend/ModuleChangeScheduler.h"
+#include "frontend/ScopedProcessorChange.h"
 #include "modules/effects/EffectProcessorChain.h"
 #include "modules/effects/MasterEffectProcessor.h"
 #include "modules/midi/MidiProcessorChain.h"
@@ -33,27 +34,6 @@ const juce::Identifier& idMpeData()
 {
     static const juce::Identifier id("MPEData");
     return id;
-}
-
-/** Takes every module out of the handler and hands it to the main
-    controller's deferred deletion. */
-void emptyIntoDeferredDeletion(MainController* mc, Chain::Handler* h)
-{
-    if (h == nullptr)
-        return;
-
-    const int numToRemove = h->getNumProcessors();
-
-    for (int i = 0; i < numToRemove; ++i)
-    {
-        auto* p = h->getProcessor(0);
-
-        if (p == nullptr)
-            break;
-
-        h->remove(p, false);
-        mc->getModuleChangeScheduler().scheduleRemove(p);
-    }
 }
 } // namespace synth_chain_cpp_helpers
 
@@ -89,10 +69,7 @@ void ModulatorSynthChain::ModulatorSynthChainHandler::add(Processor* newProcesso
     {
         auto* mc = chain->getMainController();
         const bool live = chain->isLive();
-        MainController::ScopedDispatchSuspension suspension(
-            *mc, MainController::ScopedDispatchSuspension::Reason::ProcessorChange);
-        LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, live);
-        LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, live);
+        ScopedProcessorChange change(mc, live);
 
         s->setLive(live);
 
@@ -119,10 +96,7 @@ void ModulatorSynthChain::ModulatorSynthChainHandler::remove(Processor* processo
     {
         auto* mc = chain->getMainController();
         const bool live = chain->isLive();
-        MainController::ScopedDispatchSuspension suspension(
-            *mc, MainController::ScopedDispatchSuspension::Reason::ProcessorChange);
-        LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, live);
-        LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, live);
+        ScopedProcessorChange change(mc, live);
 
         s->setLive(false);
         chain->synths.removeObject(s, false);
@@ -473,10 +447,10 @@ void ModulatorSynthChain::reset()
     {
         LockHelpers::SafeLock sl(mc, LockHelpers::Type::IteratorLock, true);
 
-        synth_chain_cpp_helpers::emptyIntoDeferredDeletion(mc, midiProcessorChain->getHandler());
-        synth_chain_cpp_helpers::emptyIntoDeferredDeletion(mc, gainChain->getHandler());
-        synth_chain_cpp_helpers::emptyIntoDeferredDeletion(mc, effectChain->getHandler());
-        synth_chain_cpp_helpers::emptyIntoDeferredDeletion(mc, &handler);
+        midiProcessorChain->getHandler()->removeAllIntoDeferredDeletion(mc);
+        gainChain->getHandler()->removeAllIntoDeferredDeletion(mc);
+        effectChain->getHandler()->removeAllIntoDeferredDeletion(mc);
+        handler.removeAllIntoDeferredDeletion(mc);
     }
 
     getMatrix().resetToDefault();

@@ -404,16 +404,7 @@ Processor* ModulatorSynthGroup::getChild(int index)
 
 const Processor* ModulatorSynthGroup::getChild(int index) const
 {
-    if (index < ModulatorSynth::numInternalChains)
-        return ModulatorSynth::getChild(index);
-
-    if (index == DetuneModulation)
-        return detuneChain;
-
-    if (index == SpreadModulation)
-        return spreadChain;
-
-    return handler.getProcessor(index - numSynthGroupChains);
+    return const_cast<ModulatorSynthGroup*>(this)->getChild(index);
 }
 
 void ModulatorSynthGroup::setFactoryType(FactoryType* newFactoryType)

@@ -514,6 +514,24 @@ void ModulatorSynthGroupVoice::renderUnison(int s, int n)
         resetVoice();
 }
 
+bool ModulatorSynthGroupVoice::renderAndMixChildVoice(UnisonSlot& slot, ModulatorSynthVoice* v, int s, int n, float l,
+                                                      float r, bool mono, bool& first)
+{
+    v->computeBlock(s, n);
+
+    if (v->isBeingKilled())
+        v->applyKillFade(s, n);
+
+    mixIntoVoiceBuffer(v->getVoiceBuffer(), s, n, l, r, mono, first);
+
+    if (v->getCurrentlyPlayingSound() != nullptr)
+        return true;
+
+    slot.remove(v);
+    releaseChildVoiceBit(v->getVoiceIndex());
+    return false;
+}
+
 void ModulatorSynthGroupVoice::renderChildVoices(ModulatorSynth* child, int c, int s, int n, const float* gp,
                                                  bool& first)
 {
@@ -540,22 +558,8 @@ void ModulatorSynthGroupVoice::renderChildVoices(ModulatorSynth* child, int c, i
         }
 
         computeChildModulation(child, v, s, n, gp, true);
-        v->computeBlock(s, n);
-
-        if (v->isBeingKilled())
-            v->applyKillFade(s, n);
-
-        mixIntoVoiceBuffer(v->getVoiceBuffer(), s, n, l, r, mono, first);
-
-        if (v->getCurrentlyPlayingSound() == nullptr)
-        {
-            slot.remove(v);
-            releaseChildVoiceBit(v->getVoiceIndex());
-        }
-        else
-        {
+        if (renderAndMixChildVoice(slot, v, s, n, l, r, mono, first))
             ++i;
-        }
     }
 
     child->removeResetVoices();
@@ -653,22 +657,8 @@ void ModulatorSynthGroupVoice::renderCarrierVoices(int c, int s, int n, const fl
 
         carrier->overwritePitchValues(y, s, n);
 
-        v->computeBlock(s, n);
-
-        if (v->isBeingKilled())
-            v->applyKillFade(s, n);
-
-        mixIntoVoiceBuffer(v->getVoiceBuffer(), s, n, l, r, mono, first);
-
-        if (v->getCurrentlyPlayingSound() == nullptr)
-        {
-            slot.remove(v);
-            releaseChildVoiceBit(v->getVoiceIndex());
-        }
-        else
-        {
+        if (renderAndMixChildVoice(slot, v, s, n, l, r, mono, first))
             ++i;
-        }
     }
 
     carrier->removeResetVoices();

@@ -159,6 +159,11 @@ private:
     void mixIntoVoiceBuffer(const juce::AudioBuffer<float>& source, int startSample, int numSamples, float l, float r,
                             bool mono, bool& first) noexcept;
 
+    /** Renders child voice v over (s, n) and mixes it in; when its sound has
+        ended, takes it out of the slot and returns false. */
+    bool renderAndMixChildVoice(UnisonSlot& slot, ModulatorSynthVoice* v, int startSample, int numSamples, float l,
+                                float r, bool mono, bool& first);
+
     /** Clears the bit of a voice index unless a child voice outside the FM
         modulator with that index is still listed. */
     void releaseChildVoiceBit(int index) noexcept;

@@ -6,6 +6,7 @@
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -210,22 +211,6 @@ public:
 private:
     std::atomic<bool>* destroyed;
 };
-
-/** Drives the message loop until the condition holds or the time is up. */
-inline bool runMessageLoopUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-
-    return true;
-}
 
 } // namespace test
 } // namespace runa

@@ -10,6 +10,7 @@
 #include "frontend/ModuleChangeScheduler.h"
 #include "modules/core/Chain.h"
 #include "modules/core/Processor.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -340,17 +341,7 @@ protected:
     /** Runs the message loop until cond() holds, at most timeoutMs. */
     static bool runUntil(const std::function<bool()>& cond, int timeoutMs = 10000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-
-        while (!cond())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        }
-
-        return true;
+        return runMessageLoopUntil(cond, timeoutMs);
     }
 
     /** Runs the message loop for a while (for checks that nothing arrives). */

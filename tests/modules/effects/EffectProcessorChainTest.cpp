@@ -39,6 +39,23 @@ protected:
         return fx;
     }
 
+    struct LoggedEffects
+    {
+        TestVoiceEffect* v;
+        TestMasterGainEffect* m;
+        TestMonoEffect* n;
+    };
+
+    /** Adds a voice, a master and a monophonic effect "V", "M" and "N" with
+        logged renders, and prepares the chain at 44.1 kHz / 256. */
+    LoggedEffects addLoggedEffects(EffectProcessorChain& c)
+    {
+        LoggedEffects fx{logged(addEffect<TestVoiceEffect>(c, "V", NumVoices)),
+                         logged(addEffect<TestMasterGainEffect>(c, "M")), logged(addEffect<TestMonoEffect>(c, "N"))};
+        c.prepareToPlay(44100.0, 256);
+        return fx;
+    }
+
     static juce::StringArray childIds(const Processor& p)
     {
         juce::StringArray ids;
@@ -68,10 +85,7 @@ protected:
 TEST_F(EffectChainTest, EffectsAreNumberedByKindAndRenderedInAddedOrder)
 {
     auto& c = makeChain();
-    auto* v = logged(addEffect<TestVoiceEffect>(c, "V", NumVoices));
-    auto* m = logged(addEffect<TestMasterGainEffect>(c, "M"));
-    auto* n = logged(addEffect<TestMonoEffect>(c, "N"));
-    c.prepareToPlay(44100.0, 256);
+    auto [v, m, n] = addLoggedEffects(c);
 
     EXPECT_EQ(childIds(c), juce::StringArray({"V", "N", "M"}));
     EXPECT_EQ(c.getNumChildren(), 3);
@@ -110,10 +124,7 @@ TEST_F(EffectChainTest, EffectsGoBeforeTheirSiblingWithinTheirOwnList)
 TEST_F(EffectChainTest, BypassedChainsAndEffectsAreSkipped)
 {
     auto& c = makeChain();
-    auto* v = logged(addEffect<TestVoiceEffect>(c, "V", NumVoices));
-    auto* m = logged(addEffect<TestMasterGainEffect>(c, "M"));
-    auto* n = logged(addEffect<TestMonoEffect>(c, "N"));
-    c.prepareToPlay(44100.0, 256);
+    auto [v, m, n] = addLoggedEffects(c);
 
     auto e = makeNoteOn(60, 100);
     auto b = makeBuffer(1.0f, 256);

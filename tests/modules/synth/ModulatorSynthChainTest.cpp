@@ -12,6 +12,7 @@
 #include "modules/synth/NoMidiInputConstrainer.h"
 #include "modules/synth/SendContainer.h"
 #include "modules/synth/UniformVoiceHandler.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/modules/effects/TestEffects.h"
 #include "tests/modules/midi/TestMidiProcessors.h"
 #include "tests/modules/synth/TestMasterChain.h"
@@ -66,17 +67,7 @@ protected:
 
     static bool runUntil(const std::function<bool()>& cond, int timeoutMs = 10000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-
-        while (!cond())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        }
-
-        return true;
+        return runMessageLoopUntil(cond, timeoutMs);
     }
 
     bool flush()
