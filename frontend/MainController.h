@@ -248,7 +248,7 @@ public:
     float getVoiceAmountMultiplier() const noexcept;
 
     //==========================================================================
-    // Processing specifications.
+    // Processing sample rate and block size.
 
     /** Stores the host's sample rate and block size, derives the processing
         values (block size limited to the maximum block size), resizes the
