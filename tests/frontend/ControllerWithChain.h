@@ -3,13 +3,8 @@
 // A controller that owns a master chain, as the plug-in processor does, and a
 // sound generator with extra attributes to hang below it.
 
-#include "frontend/MacroSettings.h"
-#include "frontend/MainController.h"
-#include "modules/synth/ModulatorSynthChain.h"
+#include "tests/modules/synth/TestMasterChain.h"
 #include "tests/modules/synth/TestSynths.h"
-
-#include <memory>
-#include <vector>
 
 namespace runa
 {
@@ -58,28 +53,17 @@ private:
     float extras[2] = {0.0f, 0.0f};
 };
 
-class ControllerWithChain : public MainController
+/** A master chain controller that hangs test sound generators below it. */
+class ControllerWithChain : public MasterChainController
 {
 public:
-    ControllerWithChain() : chain(std::make_unique<ModulatorSynthChain>(this, "Master Chain", 256))
-    {
-        getMacroSettings().setMacroChain(chain.get());
-    }
-
-    ~ControllerWithChain() override { chain.reset(); }
-
-    ModulatorSynthChain* getMainSynthChain() override { return chain.get(); }
-    const ModulatorSynthChain* getMainSynthChain() const override { return chain.get(); }
-
     /** A new sound generator below the master chain. */
     ParamSynth* addSynth(const juce::String& id)
     {
         auto* s = new ParamSynth(this, id);
-        chain->getHandler()->add(s, nullptr);
+        getChain().getHandler()->add(s, nullptr);
         return s;
     }
-
-    std::unique_ptr<ModulatorSynthChain> chain;
 };
 
 } // namespace test

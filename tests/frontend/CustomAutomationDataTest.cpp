@@ -137,7 +137,7 @@ TEST(CustomAutomationData, ProcessorConnectionsDriveTheAttribute)
     EXPECT_EQ(connection->getLastValue(), 0.75f);
 
     juce::WeakReference<Processor> removed(synth);
-    mc.chain->getHandler()->remove(synth, true);
+    mc.getChain().getHandler()->remove(synth, true);
     ASSERT_TRUE(test::runMessageLoopUntil([&] { return removed.get() == nullptr; }));
 
     EXPECT_FALSE(connection->isValid());

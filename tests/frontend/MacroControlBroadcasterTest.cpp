@@ -17,7 +17,7 @@ struct MacroSetup
 {
     MacroSetup() : synth(mc.addSynth("Synth1")), other(mc.addSynth("Synth2")) {}
 
-    MacroControlBroadcaster& macros() { return *mc.chain; }
+    MacroControlBroadcaster& macros() { return mc.getChain(); }
     MacroControlBroadcaster::MacroControlData& macro(int i) { return *macros().getMacroControlData(i); }
 
     /** Connects the cutoff of s to macro i with the sweep range. */
@@ -239,7 +239,7 @@ TEST(MacroControlBroadcaster, DestroyedModulesLoseTheirConnections)
     s.connect(2, s.other, 0.0, 1.0);
     s.connect(2, s.synth, 0.0, 1.0);
 
-    s.mc.chain->getHandler()->remove(s.other, true);
+    s.mc.getChain().getHandler()->remove(s.other, true);
 
     EXPECT_EQ(s.macro(0).getNumConnections(), 0);
     ASSERT_EQ(s.macro(2).getNumConnections(), 1);

@@ -133,7 +133,7 @@ TEST(MidiControllerAutomationHandler, OtherTreesAndPendingStateLeaveAssignmentsA
     EXPECT_TRUE(s.handler().saveToValueTree().isEquivalentTo(fromXml(treeCases[5].expected)));
 
     // a deleted module's assignment is not saved again
-    s.mc.chain->getHandler()->remove(s.synth, true);
+    s.mc.getChain().getHandler()->remove(s.synth, true);
     EXPECT_EQ(s.handler().saveToValueTree().getNumChildren(), 1);
     EXPECT_FALSE(s.handler().applyControllerEvent(RunaEvent(RunaEvent::Type::Controller, 9, 64, 1)))
         << "assignments of deleted modules are skipped";
@@ -195,7 +195,7 @@ TEST(MidiControllerAutomationHandler, RepeatedValuesAndConsumption)
 TEST(MidiControllerAutomationHandler, MacroAssignmentsGetTheRawControllerValue)
 {
     LearnSetup s;
-    auto& macro = *s.mc.chain->getMacroControlData(2);
+    auto& macro = *s.mc.getChain().getMacroControlData(2);
 
     // the ranges of a macro assignment play no part
     s.handler().loadFromValueTree(fromXml(R"(<MidiAutomation><Controller Controller="4" Processor="Synth1"
@@ -236,7 +236,7 @@ TEST(MidiControllerAutomationHandler, LearningAssignsControllers)
     EXPECT_EQ(h.getNumAssignments(), 2);
 
     h.setExclusiveMode(true);
-    h.beginLearning(s.mc.chain.get(), 0, range, {}, -1);
+    h.beginLearning(&s.mc.getChain(), 0, range, {}, -1);
     h.assignController(7, juce::dontSendNotification);
     EXPECT_EQ(h.getNumAssignments(), 1);
     EXPECT_EQ(h.getControllerForParameter(s.synth, s.synth->getCutoffIndex()), -1);
@@ -245,7 +245,7 @@ TEST(MidiControllerAutomationHandler, LearningAssignsControllers)
     EXPECT_FALSE(h.setInvertedAt(1, true));
     EXPECT_TRUE(h.getDataFromIndex(0).inverted);
 
-    h.removeAssignment(s.mc.chain.get(), 0, juce::dontSendNotification);
+    h.removeAssignment(&s.mc.getChain(), 0, juce::dontSendNotification);
     EXPECT_EQ(h.getNumAssignments(), 0);
     EXPECT_FALSE(h.isAnyUsed());
 }

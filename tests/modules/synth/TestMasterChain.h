@@ -4,6 +4,7 @@
 // ("Master Chain", 256 voices), and answers getMainSynthChain() with it.
 
 #include "frontend/LockHelpers.h"
+#include "frontend/MacroSettings.h"
 #include "frontend/MainController.h"
 #include "modules/synth/ModulatorSynthChain.h"
 
@@ -24,6 +25,7 @@ public:
     explicit MasterChainController(int numVoices = DefaultNumVoices)
         : masterChain(std::make_unique<ModulatorSynthChain>(this, "Master Chain", numVoices))
     {
+        getMacroSettings().setMacroChain(masterChain.get());
     }
 
     /** The chain goes first, while this controller still answers for it. */
