@@ -68,16 +68,17 @@ void EffectProcessorChain::EffectChainHandler::add(Processor* newProcessor, Proc
 
     auto* ownerSynth = dynamic_cast<ModulatorSynth*>(chain->getOwnerProcessor());
 
-    // grow the lists before the locks so that nothing allocates under them
-    chain->allEffects.ensureStorageAllocated(chain->allEffects.size() + 1);
-    chain->voiceEffects.ensureStorageAllocated(chain->voiceEffects.size() + 1);
-    chain->monophonicEffects.ensureStorageAllocated(chain->monophonicEffects.size() + 1);
-    chain->masterEffects.ensureStorageAllocated(chain->masterEffects.size() + 1);
-
     {
         auto* mc = chain->getMainController();
         const bool live = chain->isLive();
         ScopedProcessorChange change(mc, live);
+
+        // the audio thread walks these lists: they may only move their
+        // storage under the audio lock
+        chain->allEffects.ensureStorageAllocated(chain->allEffects.size() + 1);
+        chain->voiceEffects.ensureStorageAllocated(chain->voiceEffects.size() + 1);
+        chain->monophonicEffects.ensureStorageAllocated(chain->monophonicEffects.size() + 1);
+        chain->masterEffects.ensureStorageAllocated(chain->masterEffects.size() + 1);
 
         fx->setLive(live);
 

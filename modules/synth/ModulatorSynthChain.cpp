@@ -63,9 +63,6 @@ void ModulatorSynthChain::ModulatorSynthChainHandler::add(Processor* newProcesso
 
     s->setParentProcessor(chain);
 
-    // grow the list before the locks so that nothing allocates under them
-    chain->synths.ensureStorageAllocated(chain->synths.size() + 1);
-
     {
         auto* mc = chain->getMainController();
         const bool live = chain->isLive();
