@@ -1,5 +1,6 @@
 #include "frontend/MainController.h"
 
+#include "core/logging/DebugLogger.h"
 #include "frontend/CustomAutomationData.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockFreeDispatcher.h"
@@ -9,6 +10,7 @@
 #include "frontend/SampleManager.h"
 #include "frontend/UserPresetHandler.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "weavenet/templates/NodePropertyRegistry.h"
 
 #include <atomic>
 
@@ -50,6 +52,9 @@ MainController::MainController()
       controlUndoManager(UndoManagerUnits, UndoManagerTransactions), eventIdHandler(masterEventBuffer),
       updateDispatcher(this)
 {
+    // node constructors record their properties while any controller lives
+    weavenet::NodePropertyRegistry::acquireShared();
+
     hostInfo = new juce::DynamicObject();
     hostInfo->setProperty(maincontroller_detail::getIsPlayingId(), false);
     hostInfo->setProperty(maincontroller_detail::getPpqPositionId(), 0.0);
@@ -67,6 +72,8 @@ MainController::MainController()
     // its locks ask the kill-state handler for their owners
     midiAutomationHandler = std::make_unique<MidiControllerAutomationHandler>(this);
 
+    debugLogger = std::make_unique<DebugLogger>(this);
+
     maincontroller_detail::currentController.store(this);
 }
 
@@ -74,6 +81,9 @@ MainController::~MainController()
 {
     MainController* expected = this;
     maincontroller_detail::currentController.compare_exchange_strong(expected, nullptr);
+
+    // its offline renderer uses the services below
+    debugLogger.reset();
 
     // a hook may delete registered objects, so the walk runs over a copy
     const auto objects = registeredObjects;
@@ -104,6 +114,8 @@ MainController::~MainController()
 
     // discarded jobs may still own modules, whose destructors reach it
     macroSettings.reset();
+
+    weavenet::NodePropertyRegistry::releaseShared();
 }
 
 MainController* MainController::getCurrentMainController() noexcept
@@ -179,10 +191,82 @@ void MainController::advanceUptime(int numSamples, double sampleRate) noexcept
         uptime.store(uptime.load() + static_cast<double>(numSamples) / sampleRate);
 }
 
+template <typename Fn>
+void MainController::callTempoListeners(Fn&& f)
+{
+    // re-entrant: the audio thread already holds it while a block renders
+    const juce::ScopedLock sl(audioLock);
+
+    // by index: a listener may add or remove listeners while it is told
+    for (int i = 0; i < tempoListeners.size(); ++i)
+        if (auto* l = tempoListeners.getReference(i).get())
+            f(*l);
+}
+
 void MainController::setHostTransport(bool isPlaying, double ppqPosition)
 {
+    const bool wasPlaying = static_cast<bool>(hostInfo->getProperty(maincontroller_detail::getIsPlayingId()));
+
     hostInfo->setProperty(maincontroller_detail::getIsPlayingId(), isPlaying);
     hostInfo->setProperty(maincontroller_detail::getPpqPositionId(), ppqPosition);
+
+    if (wasPlaying != isPlaying)
+        callTempoListeners([isPlaying, ppqPosition](TempoListener& l) { l.onTransportChange(isPlaying, ppqPosition); });
+}
+
+void MainController::setHostTimeSignature(int numerator, int denominator)
+{
+    const int oldNumerator = signatureNumerator.exchange(numerator);
+    const int oldDenominator = signatureDenominator.exchange(denominator);
+
+    if (oldNumerator != numerator || oldDenominator != denominator)
+        callTempoListeners([numerator, denominator](TempoListener& l) { l.onSignatureChange(numerator, denominator); });
+}
+
+void MainController::setBpm(double newTempo)
+{
+    if (currentTempo.exchange(newTempo) != newTempo)
+        callTempoListeners([newTempo](TempoListener& l) { l.tempoChanged(newTempo); });
+}
+
+void MainController::addTempoListener(TempoListener* listener)
+{
+    if (listener == nullptr)
+        return;
+
+    bool isPlaying = false;
+    double ppqPosition = 0.0;
+
+    {
+        const juce::ScopedLock sl(audioLock);
+
+        bool listed = false;
+
+        for (const auto& ref : tempoListeners)
+            listed |= ref.get() == listener;
+
+        if (!listed)
+            tempoListeners.add(listener);
+
+        // the block writes the transport under this lock
+        isPlaying = static_cast<bool>(hostInfo->getProperty(maincontroller_detail::getIsPlayingId()));
+        ppqPosition = static_cast<double>(hostInfo->getProperty(maincontroller_detail::getPpqPositionId()));
+    }
+
+    // outside the lock, so the audio thread never waits for a listener
+    const auto bpm = currentTempo.load();
+    listener->tempoChanged(bpm > 0.0 ? bpm : 120.0);
+    listener->onSignatureChange(signatureNumerator.load(), signatureDenominator.load());
+    listener->onTransportChange(isPlaying, ppqPosition);
+}
+
+void MainController::removeTempoListener(TempoListener* listener)
+{
+    const juce::ScopedLock sl(audioLock);
+
+    for (int i = tempoListeners.size(); --i >= 0;)
+        if (tempoListeners.getReference(i).get() == listener)
+            tempoListeners.remove(i);
 }
 
 void MainController::setCurrentDeviceType(DeviceType t) noexcept

@@ -5,10 +5,12 @@
 #include "core/dispatch/library/ProcessorHandler.h"
 #include "core/events/EventIdHandler.h"
 #include "core/events/RunaEventBuffer.h"
+#include "core/gui/CustomKeyboardState.h"
 #include "core/objects/ControlledObject.h"
 #include "core/objects/UpdateDispatcher.h"
 #include "core/threads/PooledUIUpdater.h"
 #include "frontend/LockHelpers.h"
+#include "frontend/TempoListener.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -19,6 +21,7 @@
 namespace runa
 {
 
+class DebugLogger;
 class ModulatorSynthChain;
 class MidiControllerAutomationHandler;
 class Processor;
@@ -126,6 +129,18 @@ public:
     EventIdHandler& getEventHandler() noexcept { return eventIdHandler; }
     UpdateDispatcher* getUpdateDispatcher() noexcept { return &updateDispatcher; }
 
+    DebugLogger& getDebugLogger() noexcept { return *debugLogger; }
+    const DebugLogger& getDebugLogger() const noexcept { return *debugLogger; }
+
+    /** Null from the start of this class's destructor on, for modules that
+        may go that late. */
+    DebugLogger* getDebugLoggerIfAlive() noexcept { return debugLogger.get(); }
+
+    /** Which keys are down, with the key colours; the debug logger's capture
+        can wait on it. */
+    CustomKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+    const CustomKeyboardState& getKeyboardState() const noexcept { return keyboardState; }
+
     //==========================================================================
     /** The master chain, the root of the module tree; supplied by the owner
         (the plug-in processor). Null until a master chain exists. */
@@ -208,8 +223,19 @@ public:
     /** The current tempo; 0 or less means unknown. */
     double getBpm() const noexcept { return currentTempo.load(); }
 
-    /** Stores the tempo the block processing chose. */
-    void setBpm(double newTempo) noexcept { currentTempo.store(newTempo); }
+    /** Stores the tempo the block processing chose; a changed tempo is sent
+        to the tempo listeners. */
+    void setBpm(double newTempo);
+
+    /** Appends the listener once (weak reference) under the audio lock, then
+        sends it the current tempo (120 when not above 0), the signature and
+        the transport state. */
+    void addTempoListener(TempoListener* listener);
+
+    /** Removes the listener under the audio lock. */
+    void removeTempoListener(TempoListener* listener);
+
+    int getNumTempoListeners() const noexcept { return tempoListeners.size(); }
 
     //==========================================================================
     // Host information.
@@ -221,8 +247,13 @@ public:
     const juce::DynamicObject* getHostInfoObject() const noexcept { return hostInfo.get(); }
 
     /** Updates "isPlaying" and "ppqPosition" (no allocation once both
-        exist, which they do from construction). */
+        exist, which they do from construction); a changed play state is sent
+        to the tempo listeners. */
     void setHostTransport(bool isPlaying, double ppqPosition);
+
+    /** Stores the host's time signature; a change is sent to the tempo
+        listeners. */
+    void setHostTimeSignature(int numerator, int denominator);
 
     /** Set by the plug-in's audio processor when the host renders offline. */
     void setNonRealtime(bool isNonRealtime) noexcept { nonRealtime.store(isNonRealtime); }
@@ -296,6 +327,7 @@ private:
     EventIdHandler eventIdHandler;
 
     UpdateDispatcher updateDispatcher;
+    CustomKeyboardState keyboardState;
 
     std::atomic<double> uptime{0.0};
     std::atomic<bool> softBypassEnabled{true};
@@ -323,6 +355,14 @@ private:
     juce::AudioBuffer<float> multiChannelBuffer;
     juce::DynamicObject::Ptr hostInfo;
 
+    // changed only under the audio lock
+    juce::Array<juce::WeakReference<TempoListener>> tempoListeners;
+    std::atomic<int> signatureNumerator{4};
+    std::atomic<int> signatureDenominator{4};
+
+    template <typename Fn>
+    void callTempoListeners(Fn&& f);
+
     std::unique_ptr<UserPresetHandler> userPresetHandler;
     std::unique_ptr<MacroSettings> macroSettings;
     std::unique_ptr<MidiControllerAutomationHandler> midiAutomationHandler;
@@ -331,6 +371,7 @@ private:
     std::unique_ptr<ModuleChangeScheduler> moduleChangeScheduler;
     std::unique_ptr<SampleManager> sampleManager;
     std::unique_ptr<KillStateHandler> killStateHandler;
+    std::unique_ptr<DebugLogger> debugLogger;
 };
 
 } // namespace runa

@@ -67,6 +67,11 @@ public:
     void setSkipPreloading(bool shouldSkip) noexcept { skipPreloading.store(shouldSkip); }
     bool isPreloadingSkipped() const noexcept { return skipPreloading.load(); }
 
+    /** Ends a hold on preloading (setSkipPreloading(true)), after which the
+        samplers that waited refresh their preload buffers; there are no
+        samplers yet, so only the hold goes. Nothing when no hold is set. */
+    void preloadDeferredSamples() noexcept { skipPreloading.store(false); }
+
     /** Tells the loading thread to stop and waits up to 5000 ms for it. */
     void stopLoadingThread();
 

@@ -4,9 +4,32 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <dlfcn.h>
+
+namespace
+{
+
+/** JUCE installs tolerant X error handlers only in standalone apps, so a test
+    program keeps Xlib's default one, which ends the process on the first
+    error. On an X server without a window manager (Xvfb) creating a desktop
+    window sends such errors (BadAtom for the missing window-manager atoms),
+    so the tolerant handler goes in before any window exists. */
+void tolerateXErrors()
+{
+    using Handler = int (*)(void*, void*);
+    using SetHandler = Handler (*)(Handler);
+
+    if (auto* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL))
+        if (auto* set = reinterpret_cast<SetHandler>(dlsym(lib, "XSetErrorHandler")))
+            set([](void*, void*) { return 0; });
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    tolerateXErrors();
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();
 }

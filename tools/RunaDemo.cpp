@@ -3,22 +3,28 @@
 // a module tree over the built-in dictionaries and expands it, builds a gain
 // modulation chain by type id and renders a note through it, builds a master
 // chain by type id, renders host blocks through it and restores its state
-// text into a second instrument, and runs a RunaScript snippet that uses the
-// built-in classes.
+// text into a second instrument, runs the product's node "quarn_orvel" inside
+// the master effect "QO Engine" on a plucked tone, and runs a RunaScript
+// snippet that uses the built-in classes.
 
 #include "core/compression/ZCompressor.h"
 #include "core/events/RunaEventBuffer.h"
 #include "core/platform/Platform.h"
 #include "frontend/MainController.h"
 #include "modules/core/Builder.h"
+#include "modules/effects/EffectProcessorChain.h"
 #include "modules/modulators/BufferedChain.h"
 #include "modules/modulators/SimpleEnvelope.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "ui/data/SliderPackData.h"
+#include "weavenet/dll/FactoryBase.h"
+#include "weavenet/hardcoded/HardcodedMasterFX.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -250,6 +256,90 @@ bool showMasterChain()
     return equal;
 }
 
+bool showEngineNode()
+{
+    runa::registerHardcodedModuleTypes(createStaticFactory);
+
+    DemoInstrument instrument;
+    auto& root = *instrument.chain;
+
+    // the state the embedded module tree gives the product's master effect
+    juce::ValueTree fx("Processor");
+    fx.setProperty("Type", "Hardcoded Master FX", nullptr);
+    fx.setProperty("ID", "QO Engine", nullptr);
+    fx.setProperty("Bypassed", false, nullptr);
+    fx.setProperty("Network", "quarn_orvel", nullptr);
+    fx.setProperty("Data", 1 * 16384 + 8192, nullptr); // the packed "blend" at its middle
+
+    runa::SliderPackData display;
+    display.setNumSliders(14);
+    juce::ValueTree packs("SliderPacks");
+    juce::ValueTree pack("SliderPack");
+    pack.setProperty("EmbeddedData", display.toBase64String(), nullptr);
+    packs.addChild(pack, -1, nullptr);
+    fx.addChild(packs, -1, nullptr);
+
+    auto tree = root.saveToValueTree();
+
+    for (auto c : tree.getChildWithName("ChildProcessors"))
+        if (c.getProperty("Type").toString() == "EffectChain")
+            c.getOrCreateChildWithName("ChildProcessors", nullptr).addChild(fx, -1, nullptr);
+
+    root.loadFromValueTree(tree);
+
+    auto* handler = root.getEffectChain()->getHandler();
+    auto* engine =
+        handler->getNumProcessors() == 1 ? dynamic_cast<runa::HardcodedMasterFX*>(handler->getProcessor(0)) : nullptr;
+
+    if (engine == nullptr || engine->getSliderPack(0) == nullptr)
+        return false;
+
+    constexpr double SampleRate = 48000.0;
+    constexpr int BlockSize = 512;
+    instrument.prepareToPlay(SampleRate, BlockSize);
+
+    // one second of a plucked G3, decaying, on both channels
+    juce::AudioBuffer<float> host(2, BlockSize);
+    double inEnergy = 0.0, outEnergy = 0.0;
+    int n = 0;
+
+    for (int block = 0; block < static_cast<int>(SampleRate) / BlockSize; ++block)
+    {
+        for (int i = 0; i < BlockSize; ++i, ++n)
+        {
+            const auto t = n / SampleRate;
+            const auto x = static_cast<float>(0.3 * std::exp(-3.0 * t) *
+                                              std::sin(2.0 * juce::MathConstants<double>::pi * 196.0 * t));
+            host.setSample(0, i, x);
+            host.setSample(1, i, x);
+            inEnergy += static_cast<double>(x) * x;
+        }
+
+        {
+            const juce::ScopedLock sl(instrument.getLock());
+            root.renderBlock(host, instrument.getMasterEventBuffer());
+        }
+
+        for (int i = 0; i < BlockSize; ++i)
+            outEnergy += static_cast<double>(host.getSample(0, i)) * host.getSample(0, i);
+    }
+
+    std::printf("Master effect \"%s\" runs the node \"%s\" on one second of a plucked G3 (%s)\n",
+                engine->getId().toRawUTF8(), engine->getCurrentEffectId().toRawUTF8(),
+                engine->getHardcodedError().wasOk() ? "no error"
+                                                    : engine->getHardcodedError().getErrorMessage().toRawUTF8());
+    std::printf("  input RMS %.4f, output RMS %.4f\n  display values:", std::sqrt(inEnergy / n),
+                std::sqrt(outEnergy / n));
+
+    auto* values = engine->getSliderPack(0);
+
+    for (int i = 0; i < values->getNumSliders(); ++i)
+        std::printf(" %.3g", values->getValue(i));
+
+    std::printf("\n\n");
+    return engine->getHardcodedError().wasOk();
+}
+
 bool showScript()
 {
     runa::RunaJavascriptEngine engine;
@@ -287,6 +377,7 @@ int main()
     std::printf("\n");
     ok &= showModulation();
     ok &= showMasterChain();
+    ok &= showEngineNode();
     ok &= showScript();
     return ok ? 0 : 1;
 }

@@ -190,6 +190,10 @@ Processor::Processor(MainController* mc, const juce::String& newId, int numVoice
     setEditorState(BodyShown, true, dispatch::DispatchType::dontSendNotification);
     setEditorState(Visible, true, dispatch::DispatchType::dontSendNotification);
     setEditorState(Solo, false, dispatch::DispatchType::dontSendNotification);
+
+    // made up front: weak references taken later on the audio thread (the
+    // debug logger's) then neither allocate nor race with a first creation
+    getWeakReferenceHolder();
 }
 
 Processor::~Processor()

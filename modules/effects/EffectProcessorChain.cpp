@@ -1,4 +1,5 @@
 #include "modules/effects/EffectProcessorChain.h"
+#include "core/logging/DebugLogger.h"
 
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
@@ -272,9 +273,13 @@ void EffectProcessorChain::renderMasterEffects(juce::AudioSampleBuffer& buffer)
     if (isBypassed())
         return;
 
-    for (auto* m : masterEffects)
-        if (m->getSoftBypassState() != MasterEffectProcessor::Bypassed)
-            m->processWholeBuffer(buffer);
+    {
+        const DebugLogger::PerformanceScope scope(DebugLogger::Location::MasterEffectRendering, this);
+
+        for (auto* m : masterEffects)
+            if (m->getSoftBypassState() != MasterEffectProcessor::Bypassed)
+                m->processWholeBuffer(buffer);
+    }
 
     const auto countdown = killCountdown.load();
 
@@ -292,6 +297,8 @@ void EffectProcessorChain::renderVoice(int voiceIndex, juce::AudioSampleBuffer& 
 {
     if (isBypassed())
         return;
+
+    const DebugLogger::PerformanceScope scope(DebugLogger::Location::VoiceEffectRendering, this);
 
     for (auto* v : voiceEffects)
         if (!v->isBypassed())

@@ -1,5 +1,6 @@
 #include "modules/effects/EffectProcessorChainFactoryType.h"
 
+#include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/core/Processor.h"
 
 namespace runa
@@ -47,14 +48,25 @@ void EffectProcessorChainFactoryType::fillTypeNameList()
 
 Processor* EffectProcessorChainFactoryType::createProcessor(int typeIndex, const juce::String& id)
 {
-    juce::ignoreUnused(id);
+    auto* ownerProcessor = getOwnerProcessor();
 
-    if (!juce::isPositiveAndBelow(typeIndex, static_cast<int>(numEffectTypes)) || getOwnerProcessor() == nullptr)
+    if (!juce::isPositiveAndBelow(typeIndex, static_cast<int>(numEffectTypes)) || ownerProcessor == nullptr)
         return nullptr;
 
-    // The effect modules of these rows (filters, reverbs, delays, the send,
-    // slot and script effects, the hard-coded network effects, ...) are not
-    // part of this build: each row creates nothing until its class exists.
+    switch (typeIndex)
+    {
+    case HardcodedMasterFX:
+    case HardcodedPolyphonicFX:
+        // classes of the weavenet layer, registered at start-up
+        return ModuleCreatorRegistry::create(typeNames.getReference(typeIndex).type,
+                                             ownerProcessor->getMainController(), id, numVoices);
+    default:
+        break;
+    }
+
+    // The effect modules of the other rows (filters, reverbs, delays, the
+    // send, slot and script effects, ...) are not part of this build: each
+    // row creates nothing until its class exists.
     return nullptr;
 }
 

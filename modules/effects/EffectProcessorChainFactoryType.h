@@ -9,7 +9,8 @@ namespace runa
 
     The effect classes belong to the effect modules; a row whose class is
     not part of this build creates nothing (null), as does an index outside
-    the table.
+    the table. The hardcoded network effects live in a higher layer: their
+    rows create what ModuleCreatorRegistry holds for their type ids.
 */
 class EffectProcessorChainFactoryType : public FactoryType
 {

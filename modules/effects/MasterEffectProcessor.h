@@ -113,12 +113,17 @@ public:
 
     int getNumSilentBlocks() const noexcept { return silentBlocks.load(std::memory_order_relaxed); }
 
-private:
-    /** Advances the ramp one block: (gain before, gain after). */
-    void advanceRamp(float& g0, float& g1) noexcept;
+protected:
+    /** For subclasses that run their own silence check. */
+    void setNumSilentBlocks(int numBlocks) noexcept { silentBlocks.store(numBlocks, std::memory_order_relaxed); }
+    void setSuspended(bool shouldBeSuspended) noexcept { suspended.store(shouldBeSuspended); }
 
     /** The matrix meters of the block (nothing while they are off). */
     void updateMatrixMeters(const juce::AudioSampleBuffer& buffer, bool bufferIsClear);
+
+private:
+    /** Advances the ramp one block: (gain before, gain after). */
+    void advanceRamp(float& g0, float& g1) noexcept;
 
     juce::AudioSampleBuffer* dryBuffer = nullptr;
     const RunaEventBuffer* eventBuffer = nullptr;

@@ -1,5 +1,6 @@
 #include "modules/modulators/TimeVariantModulatorFactoryType.h"
 
+#include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/core/Processor.h"
 
 namespace runa
@@ -25,8 +26,13 @@ Processor* TimeVariantModulatorFactoryType::createProcessor(int typeIndex, const
     if (getOwnerProcessor() == nullptr || !juce::isPositiveAndBelow(typeIndex, typeList.size()))
         return nullptr;
 
-    // no time-variant type is part of the framework build yet
-    juce::ignoreUnused(id, mode);
+    // the hardcoded modulator is a class of the weavenet layer, registered
+    // at start-up; no other time-variant type is part of this build yet
+    const auto& type = typeList.getReference(typeIndex).type;
+
+    if (type == juce::Identifier("Hardcoded Timevariant Modulator"))
+        return ModuleCreatorRegistry::create(type, getOwnerProcessor()->getMainController(), id, mode);
+
     return nullptr;
 }
 

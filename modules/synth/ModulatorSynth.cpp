@@ -1,5 +1,6 @@
 #include "modules/synth/ModulatorSynth.h"
 
+#include "core/logging/DebugLogger.h"
 #include "core/util/Balance.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockHelpers.h"
@@ -338,6 +339,49 @@ void ModulatorSynth::setIconColour(juce::Colour newIconColour)
     getDispatcher().sendColourChange();
 }
 
+ModulatorSynth::Documentation::Documentation()
+{
+    addParameter({Gain,
+                  "Gain",
+                  "Gain",
+                  "The volume of the synth. It is stored as gain value from `0...1` so you need to use the "
+                  "conversion functions when using decibel ranges",
+                  {}});
+    addParameter({Balance, "Balance", "Balance", "The stereo balance of the synth. The range is `-100...100`", {}});
+    addParameter({VoiceLimit, "VoiceLimit", "VoiceLimit", "The number of voices that this synth can play.", {}});
+    addParameter({KillFadeTime,
+                  "KillFadeTime",
+                  "KillFadeTime",
+                  "If you play more than the number of available voices this determines the fade out time of the "
+                  "voice that is going to be killed in ms",
+                  {}});
+
+    addChain({MidiChain,
+              "MidiProcessor",
+              "MIDI",
+              "Every MIDI message that is received by the sound generator will be processed by this chain. If "
+              "you ignore the message here, it won't be passed to child modules",
+              {}});
+    addChain({GainChain,
+              "GainModulation",
+              "Gain",
+              "The volume modulation of this sound generator. The modulation range 0...1 will be used as gain "
+              "value",
+              {}});
+    addChain({PitchChain,
+              "PitchModulation",
+              "Pitch",
+              "The pitch modulation of this sound generator. The modulation range 0...1 will be converted to "
+              "pitch values according to the BiPolar parameter",
+              {}});
+    addChain({FxChain, "EffectChain", "FX", "the effect chain of this module", {}});
+}
+
+ProcessorDocumentation* ModulatorSynth::makeDocumentation() const
+{
+    return new Documentation();
+}
+
 //==============================================================================
 // State.
 
@@ -381,6 +425,18 @@ void ModulatorSynth::resizeBufferForDevice(juce::AudioBuffer<float>& b, int numC
         b.setSize(numChannels, numSamples, true, true, true);
     else if (b.getNumChannels() != numChannels)
         b.setSize(numChannels, b.getNumSamples(), true, true, true);
+}
+
+void ModulatorSynth::increaseBufferIfNeeded(juce::AudioBuffer<float>& b, int numSamples)
+{
+    if (numSamples <= 0 || numSamples == b.getNumSamples())
+        return;
+
+    if (MainController::isMemoryLimitedDevice() || numSamples > b.getNumSamples())
+    {
+        b.setSize(b.getNumChannels(), numSamples, true, true, true);
+        b.clear();
+    }
 }
 
 void ModulatorSynth::prepareToPlay(double newSampleRate, int samplesPerBlock)
@@ -646,6 +702,8 @@ bool ModulatorSynth::isTimerDue(int index, int numSamples) const noexcept
 
 void ModulatorSynth::addTimerEvents(int index, int numSamples)
 {
+    const DebugLogger::PerformanceScope scope(DebugLogger::Location::TimerCallback, this);
+
     if (!juce::isPositiveAndBelow(index, NumSynthTimers))
         return;
 
@@ -1099,6 +1157,8 @@ ModulatorSynthVoice* ModulatorSynth::getFreeVoice(const RunaEvent& m)
 
 void ModulatorSynth::handleNoteOn(const RunaEvent& m)
 {
+    const DebugLogger::PerformanceScope scope(DebugLogger::Location::NoteOnCallback, this);
+
     const int n = collectSoundsToStart(m);
 
     if (n == 0)
@@ -1303,6 +1363,8 @@ void ModulatorSynth::renderSubBlock(int startSample, int numSamples)
 
 void ModulatorSynth::renderBlock(juce::AudioBuffer<float>& output, const RunaEventBuffer& inputMidiBuffer)
 {
+    const DebugLogger::PerformanceScope scope(DebugLogger::Location::SynthRendering, this);
+
     const int numSamples = output.getNumSamples();
 
     clearInternalBuffer();
@@ -1351,6 +1413,11 @@ void ModulatorSynth::renderBlock(juce::AudioBuffer<float>& output, const RunaEve
     juce::AudioBuffer<float> view(internalBuffer.getArrayOfWritePointers(), numChannels,
                                   juce::jmin(numSamples, internalBuffer.getNumSamples()));
 
+    if (auto& logger = getMainController()->getDebugLogger(); logger.isLogging())
+        for (int c = 0; c < numChannels; ++c)
+            logger.checkSampleData(this, static_cast<int>(DebugLogger::Location::SynthRendering), c % 2 == 0,
+                                   view.getReadPointer(c), view.getNumSamples());
+
     effectChain->renderMasterEffects(view);
 
     const float g = gain.load();
@@ -1383,6 +1450,8 @@ void ModulatorSynth::beforeVoiceRendering(int startSample, int numSamples)
 
 void ModulatorSynth::renderVoices(int startSample, int numSamples)
 {
+    const DebugLogger::PerformanceScope scope(DebugLogger::Location::SynthVoiceRendering, this);
+
     removeResetVoices();
 
     const int numActive = activeVoices.size();
@@ -1449,9 +1518,22 @@ void ModulatorSynth::afterVoiceRendering(int startSample, int numSamples)
     {
         if (const auto* mono = gainSlot.getMonophonicValues(0))
         {
+            auto& logger = getMainController()->getDebugLogger();
+            const bool logging = logger.isLogging();
+
+            if (logging)
+                logger.checkSampleData(this, static_cast<int>(DebugLogger::Location::SynthPostVoiceRenderingGainMod),
+                                       true, mono + startSample, numSamples);
+
             for (int c = 0; c < internalBuffer.getNumChannels(); ++c)
+            {
                 juce::FloatVectorOperations::multiply(internalBuffer.getWritePointer(c, startSample),
                                                       mono + startSample, numSamples);
+
+                if (logging)
+                    logger.checkSampleData(this, static_cast<int>(DebugLogger::Location::SynthPostVoiceRendering),
+                                           c % 2 == 0, internalBuffer.getReadPointer(c, startSample), numSamples);
+            }
         }
     }
 

@@ -3,6 +3,7 @@
 #include "core/events/RunaEvent.h"
 #include "core/events/RunaEventBuffer.h"
 #include "modules/core/Processor.h"
+#include "modules/doc/ProcessorDocumentation.h"
 #include "modules/modulators/BufferedChain.h"
 #include "modules/routing/RoutableProcessor.h"
 
@@ -330,6 +331,11 @@ public:
         growing. */
     static void resizeBufferForDevice(juce::AudioBuffer<float>& b, int numChannels, int numSamples);
 
+    /** Nothing for numSamples <= 0 or the current length; otherwise resizes to
+        numSamples (exactly on the memory-limited device types, only growing
+        elsewhere), keeping the channel count, and clears the whole buffer. */
+    static void increaseBufferIfNeeded(juce::AudioBuffer<float>& b, int numSamples);
+
     /** The voices' sum (channel count = the matrix's source channels). */
     juce::AudioBuffer<float>& getInternalBuffer() noexcept { return internalBuffer; }
 
@@ -488,6 +494,17 @@ public:
 
     juce::Colour getIconColour() const noexcept { return iconColour; }
     void setIconColour(juce::Colour newIconColour);
+
+    /** The documentation of the four attributes and the four chains every
+        sound generator has. */
+    class Documentation : public ProcessorDocumentation
+    {
+    public:
+        Documentation();
+    };
+
+    /** A new Documentation, owned by the caller. */
+    ProcessorDocumentation* makeDocumentation() const override;
 
     /** The framework's colour scheme index (a global setting) that
         getColour() reads. */

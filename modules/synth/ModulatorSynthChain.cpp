@@ -1,4 +1,5 @@
 #include "modules/synth/ModulatorSynthChain.h"
+#include "core/logging/DebugLogger.h"
 
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
@@ -187,6 +188,10 @@ ModulatorSynthChain::ModulatorSynthChain(MainController* mc, const juce::String&
 
 ModulatorSynthChain::~ModulatorSynthChain()
 {
+    // a debug capture's offline render must not outlive the chain it renders through
+    if (auto* logger = getMainController() != nullptr ? getMainController()->getDebugLoggerIfAlive() : nullptr)
+        logger->stopRenderingThrough(this);
+
     handler.clear();
 
     // the effect chain's factory refers to the constrainer: both chains go
@@ -275,6 +280,8 @@ void ModulatorSynthChain::applyChannelFilter(const RunaEventBuffer& events) cons
 
 void ModulatorSynthChain::renderBlock(juce::AudioBuffer<float>& buffer, const RunaEventBuffer& inputMidiBuffer)
 {
+    const DebugLogger::PerformanceScope scope(DebugLogger::Location::SynthChainRendering, this);
+
     const int numSamples = buffer.getNumSamples();
 
     if (!midiChannelFilter.isAllChannels() && isMainChain())

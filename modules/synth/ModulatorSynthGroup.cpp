@@ -196,6 +196,28 @@ bool ModulatorSynthGroup::ChildSynthIterator::getNextAllowedChild(ModulatorSynth
 //==============================================================================
 // Construction.
 
+ModulatorSynthGroup::Documentation::Documentation()
+{
+    setTitle("Synthesiser Group");
+
+    addParameter({EnableFM, "EnableFM", "Enable FM", "Enables FM synthesis for this group.", {}});
+    addParameter({CarrierIndex, "CarrierIndex", "Carrier Index", "the index for the FM carrier.", {}});
+    addParameter({ModulatorIndex, "ModulatorIndex", "Modulator Index", "the index for the FM Modulator", {}});
+    addParameter({UnisonoVoiceAmount, "UnisonoVoiceAmount", "Unisono Voices", "the number of unisono voices", {}});
+    addParameter({UnisonoDetune, "UnisonoDetune", "Unisono Detune", "The detune amount for the unisono voices", {}});
+    addParameter({UnisonoSpread, "UnisonoSpread", "Unisono Spread", "the spread amount for the unisono voices", {}});
+    addParameter({ForceMono, "ForceMono", "Force Mono", "if enabled, the voices will be rendered as mono voice", {}});
+    addParameter({KillSecondVoices, "KillSecondVoices", "Kill second voices", "kills the second voices", {}});
+
+    addChain({DetuneModulation, "DetuneModulation", "Detune Mod", "Modulates the unisono detune amount.", {}});
+    addChain({SpreadModulation, "SpreadModulation", "Spread mod", "Modulates the unisono stereo spread amount.", {}});
+}
+
+ProcessorDocumentation* ModulatorSynthGroup::makeDocumentation() const
+{
+    return new Documentation();
+}
+
 ModulatorSynthGroup::ModulatorSynthGroup(MainController* mc, const juce::String& id, int numVoicesToUse)
     : ModulatorSynth(mc, id, numVoicesToUse), handler(*this), numVoices(numVoicesToUse)
 {

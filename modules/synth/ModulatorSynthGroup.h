@@ -115,6 +115,14 @@ public:
         bool carrierDone = false;
     };
 
+    /** The sound generator's documentation with the group's attributes and
+        its two unison chains. */
+    class Documentation : public ModulatorSynth::Documentation
+    {
+    public:
+        Documentation();
+    };
+
     ModulatorSynthGroup(MainController* mc, const juce::String& id, int numVoices);
 
     /** Hands the children to the deferred deletion first. */
@@ -132,6 +140,9 @@ public:
     {
         return "A container for other Sound generators that allows FM and other additional synthesis types.";
     }
+
+    /** A new Documentation, owned by the caller. */
+    ProcessorDocumentation* makeDocumentation() const override;
 
     using Processor::getParentProcessor;
 

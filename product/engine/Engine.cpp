@@ -63,14 +63,25 @@ double Engine::outputGainTarget() const noexcept
 
 void Engine::growWorkArrays(int n)
 {
+    if (n <= 0)
+        return;
+
     const auto size = static_cast<std::size_t>(n);
 
+    // mono's size is what processBlock() trusts, so it grows last: a failed
+    // allocation never leaves the voice arrays shorter than it
     if (mono.size() < size)
     {
-        mono.resize(size);
         voiceLeft.resize(size);
         voiceRight.resize(size);
+        mono.resize(size);
     }
+}
+
+void Engine::reserveBlockSize(int maximumBlockSize)
+{
+    growWorkArrays(maximumBlockSize);
+    player.reserveBlockSize(maximumBlockSize);
 }
 
 void Engine::prepare(double fs, int maximumBlockSize)

@@ -53,6 +53,10 @@ public:
         for maximumBlockSize samples, so blocks up to that size never allocate. */
     void prepare(double sampleRate, int maximumBlockSize = 0);
 
+    /** Reserves the work arrays for blocks of up to maximumBlockSize samples
+        and leaves every other state as it is. */
+    void reserveBlockSize(int maximumBlockSize);
+
     /** Processes n samples of left and right in place. Allocates only when n
         exceeds the reserved block size. */
     void processBlock(float* left, float* right, int n);

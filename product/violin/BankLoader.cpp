@@ -42,7 +42,7 @@ bool BankLoader::start(const std::string& folderUtf8, const char* const* stemTab
     {
         thread = std::thread([this] { run(); });
     }
-    catch (const std::system_error&)
+    catch (...) // std::system_error, or std::bad_alloc for the thread's state
     {
         state.store(Error);
         return false;

@@ -64,10 +64,15 @@ ModelPlayer::~ModelPlayer()
     loader.stop();
 }
 
-void ModelPlayer::prepare(double fs, int maximumBlockSize)
+void ModelPlayer::reserveBlockSize(int maximumBlockSize)
 {
     if (maximumBlockSize > 0 && trackedFrequency.size() < static_cast<std::size_t>(maximumBlockSize))
         trackedFrequency.resize(static_cast<std::size_t>(maximumBlockSize));
+}
+
+void ModelPlayer::prepare(double fs, int maximumBlockSize)
+{
+    reserveBlockSize(maximumBlockSize);
 
     sampleRate = fs;
     detector.prepare(fs);

@@ -55,6 +55,10 @@ public:
         per-sample work array, so blocks up to it never allocate. */
     void prepare(double sampleRate, int maximumBlockSize = 0);
 
+    /** Sizes the per-sample work array for blocks of up to maximumBlockSize
+        samples; changes nothing else. */
+    void reserveBlockSize(int maximumBlockSize);
+
     /** Tracks the mono input and renders the voice into left and right for
         n samples. bankHolder receives the bank used for the block; the caller
         keeps it until its own block ends. */

@@ -1,15 +1,16 @@
 #include "scripting/objects/ScriptingObject.h"
 
+#include "modules/core/Processor.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
+
 namespace runa
 {
 
 void reportObjectError(const void*, const juce::String&) {}
 
 ScriptingObject::ScriptingObject(ProcessorWithScriptingContent* owner)
+    : thisAsProcessor(owner), processor(dynamic_cast<Processor*>(owner))
 {
-    // Script processors do not exist yet: every object is made without one.
-    jassert(owner == nullptr);
-    juce::ignoreUnused(owner);
 }
 
 ScriptingObject::~ScriptingObject() = default;
@@ -77,17 +78,19 @@ ConstScriptingObject::~ConstScriptingObject()
 
 bool ConstScriptingObject::checkValidObject() const
 {
-    const auto prefix = objectTypeId().toString() + " " + instanceId().toString();
+    // Handle methods run on the audio thread too: the message is only
+    // composed when the check fails.
+    const auto prefix = [this] { return objectTypeId().toString() + " " + instanceId().toString(); };
 
     if (!wrappedObjectExists())
     {
-        reportObjectError(this, prefix + " does not exist.");
+        reportObjectError(this, prefix() + " does not exist.");
         return false;
     }
 
     if (wrappedObjectDeleted())
     {
-        reportObjectError(this, prefix + " was deleted");
+        reportObjectError(this, prefix() + " was deleted");
         return false;
     }
 

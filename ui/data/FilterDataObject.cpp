@@ -1,5 +1,7 @@
 #include "ui/data/FilterDataObject.h"
 
+#include "weavenet/templates/FilterBase.h"
+
 namespace runa
 {
 
@@ -104,11 +106,31 @@ int FilterDataObject::getNumCoefficients() const
     return numUsed;
 }
 
-void FilterDataObject::onComplexDataEvent(ComplexDataUIUpdaterBase::EventType, juce::var)
+FilterDataObject::Broadcaster* FilterDataObject::getBroadcaster(int index) const noexcept
 {
-    // Display values announce new coefficients. The refresh asks each source
-    // that is a weavenet filter node for its coefficients; there is no such
-    // source kind yet, so the cache keeps what the sources registered with.
+    if (juce::isPositiveAndBelow(index, NumSourceSlots))
+        return entries[static_cast<size_t>(index)].source.get();
+
+    return nullptr;
+}
+
+void FilterDataObject::onComplexDataEvent(ComplexDataUIUpdaterBase::EventType t, juce::var)
+{
+    // Display values announce new coefficients: the filter nodes among the
+    // sources are asked here, on the delivering thread, never on the audio
+    // thread that posted the event.
+    if (t != ComplexDataUIUpdaterBase::EventType::DisplayValue)
+        return;
+
+    ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+
+    for (int i = 0; i < numUsed; ++i)
+    {
+        auto& e = entries[static_cast<size_t>(i)];
+
+        if (auto* node = dynamic_cast<weavenet::data::filter_base*>(e.source.get()))
+            e.data = node->getApproximateCoefficients();
+    }
 }
 
 } // namespace runa

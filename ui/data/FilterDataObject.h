@@ -33,7 +33,8 @@ public:
         void* customObject = nullptr;
     };
 
-    /** A coefficient source. */
+    /** A coefficient source. Sources that are weavenet filter nodes are asked
+        for their coefficients whenever a display value is delivered. */
     class Broadcaster
     {
     public:
@@ -65,6 +66,10 @@ public:
     CoefficientData getCoefficients(int index) const;
     CoefficientData getCoefficientsForBroadcaster(Broadcaster* source) const;
     int getNumCoefficients() const;
+
+    /** The source in an entry of the table (0 .. NumSourceSlots - 1), or
+        null. Unlocked: the caller holds the data lock. */
+    Broadcaster* getBroadcaster(int index) const noexcept;
 
     /** Sources write their sample rate when they are prepared with a new one. */
     void setSampleRate(double newSampleRate) noexcept { sampleRate.store(newSampleRate); }

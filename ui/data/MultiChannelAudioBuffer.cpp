@@ -368,6 +368,9 @@ bool MultiChannelAudioBuffer::fromBase64String(const juce::String& b64)
     const auto loopEnd = juce::jmin(juce::jmax(newLoop.getEnd(), loopStart), n);
     loopStart = juce::jmin(loopStart, loopEnd);
 
+    // Content changes go out after the data lock is released (a listener may
+    // take that lock while the update bus is locked); what the listeners'
+    // holders still point to stays alive until the message has been sent.
     {
         ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
         std::swap(loadedBuffer, newLoaded);
@@ -375,9 +378,9 @@ bool MultiChannelAudioBuffer::fromBase64String(const juce::String& b64)
         bufferRange = {0, n};
         sampleRate = s->sampleRate;
         loopRange = {loopStart, loopEnd};
-        getUpdater().sendContentChangeMessage();
     }
 
+    getUpdater().sendContentChangeMessage();
     return true;
 }
 
@@ -385,10 +388,13 @@ void MultiChannelAudioBuffer::clearLoadedAudio()
 {
     juce::AudioSampleBuffer oldLoaded, oldRanged;
 
-    ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
-    std::swap(loadedBuffer, oldLoaded);
-    std::swap(buffer, oldRanged);
-    bufferRange = {};
+    {
+        ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+        std::swap(loadedBuffer, oldLoaded);
+        std::swap(buffer, oldRanged);
+        bufferRange = {};
+    }
+
     getUpdater().sendContentChangeMessage();
 }
 
@@ -444,9 +450,12 @@ void MultiChannelAudioBuffer::setRange(juce::Range<int> newRange)
 
     auto newBuffer = createSubBuffer(clamped);
 
-    ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
-    bufferRange = clamped;
-    std::swap(buffer, newBuffer);
+    {
+        ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+        bufferRange = clamped;
+        std::swap(buffer, newBuffer);
+    }
+
     getUpdater().sendContentChangeMessage();
 }
 
@@ -499,11 +508,14 @@ void MultiChannelAudioBuffer::loadBuffer(const juce::AudioSampleBuffer& audio, d
     newRanged.makeCopyOf(audio);
     const auto n = juce::jmax(0, newLoaded.getNumSamples());
 
-    ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
-    std::swap(loadedBuffer, newLoaded);
-    std::swap(buffer, newRanged);
-    sampleRate = newSampleRate;
-    bufferRange = {0, n};
+    {
+        ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+        std::swap(loadedBuffer, newLoaded);
+        std::swap(buffer, newRanged);
+        sampleRate = newSampleRate;
+        bufferRange = {0, n};
+    }
+
     getUpdater().sendContentChangeMessage();
 }
 

@@ -210,18 +210,18 @@ void SimpleRingBuffer::postAvailableSamples() noexcept
     getUpdater().sendDisplayValueIfIdle(static_cast<float>(numAvailable.load()));
 }
 
-void SimpleRingBuffer::write(double value, int numSamples)
+bool SimpleRingBuffer::write(double value, int numSamples)
 {
     ReadWriteSpinLock::ScopedTryReadLock sl(getDataLock());
 
     if (!sl.isLocked())
-        return;
+        return false;
 
     const auto length = internalBuffer.getNumSamples();
     const auto numChannels = internalBuffer.getNumChannels();
 
     if (length == 0 || numSamples <= 0)
-        return;
+        return false;
 
     const auto v = static_cast<float>(value);
 
@@ -247,7 +247,7 @@ void SimpleRingBuffer::write(double value, int numSamples)
             updateCounter = 0;
         }
 
-        return;
+        return true;
     }
 
     auto index = writeIndex.load();
@@ -278,6 +278,7 @@ void SimpleRingBuffer::write(double value, int numSamples)
     numAvailable += numSamples;
     isBeingWritten = false;
     postAvailableSamples();
+    return true;
 }
 
 void SimpleRingBuffer::writePeriodic(const float** data, int numChannelsToCopy, int numSamples) noexcept
@@ -525,6 +526,16 @@ void SimpleRingBuffer::setPropertyObject(PropertyObject* newObject)
 
     getUpdater().sendDisplayValueIfIdle(0.0f);
     clear();
+}
+
+void SimpleRingBuffer::refreshPropertyObject()
+{
+    const auto currentIndex = properties != nullptr ? properties->getClassIndex() : 0;
+
+    if (currentIndex == propertyIndex)
+        return;
+
+    setPropertyObject(new PropertyObject(getCurrentWriter()));
 }
 
 void SimpleRingBuffer::setProperty(const juce::Identifier& id, const juce::var& newValue)

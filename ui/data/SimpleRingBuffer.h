@@ -100,8 +100,9 @@ public:
         clears the ring. acquireLock false: the caller holds the write lock. */
     void setRingBufferSize(int numChannels, int numSamples, bool acquireLock = true);
 
-    /** A constant value into every channel. */
-    void write(double value, int numSamples);
+    /** A constant value into every channel; false when nothing was written
+        (the lock was busy or the ring is empty). */
+    bool write(double value, int numSamples);
 
     /** Blocks of samples; at most the ring's channel count is used. */
     void write(const float** data, int numChannels, int numSamples);
@@ -150,6 +151,19 @@ public:
     int getPropertyIndex() const noexcept { return propertyIndex; }
 
     void setPropertyObject(PropertyObject* newObject);
+
+    /** Installs a new property object when the current one's class index
+        differs from the announced property index: a default one that keeps
+        the current writer, as no other kind of property object is created
+        by index yet. */
+    void refreshPropertyObject();
+
+    /** Owners call this on the buffer they handed to a writer; null does nothing. */
+    static void refreshPropertyObject(SimpleRingBuffer* b)
+    {
+        if (b != nullptr)
+            b->refreshPropertyObject();
+    }
     PropertyObject::Ptr getPropertyObject() const { return properties; }
 
     void setProperty(const juce::Identifier& id, const juce::var& newValue);

@@ -5,9 +5,279 @@
 #include "ui/data/SimpleRingBuffer.h"
 #include "ui/data/SliderPackData.h"
 #include "ui/data/Table.h"
+#include "weavenet/kolt/Block.h"
 
 namespace kolt
 {
+
+namespace external_data_icons
+{
+
+juce::Path createTableIcon()
+{
+    juce::Path p;
+    p.startNewSubPath(0.0f, 100.0f);
+    p.cubicTo(30.0f, 100.0f, 40.0f, 10.0f, 100.0f, 0.0f);
+    p.lineTo(100.0f, 8.0f);
+    p.cubicTo(46.0f, 18.0f, 36.0f, 108.0f, 0.0f, 108.0f);
+    p.closeSubPath();
+    p.addRectangle(0.0f, 112.0f, 100.0f, 4.0f);
+    return p;
+}
+
+juce::Path createSliderPackIcon()
+{
+    juce::Path p;
+    const float heights[] = {40.0f, 75.0f, 55.0f, 100.0f, 30.0f, 65.0f};
+
+    for (int i = 0; i < 6; ++i)
+        p.addRectangle(static_cast<float>(i) * 17.0f, 100.0f - heights[i], 13.0f, heights[i]);
+
+    return p;
+}
+
+juce::Path createAudioFileIcon()
+{
+    juce::Path p;
+    const float amplitudes[] = {10.0f, 30.0f, 50.0f, 35.0f, 45.0f, 20.0f, 40.0f, 15.0f, 5.0f};
+
+    for (int i = 0; i < 9; ++i)
+        p.addRoundedRectangle(static_cast<float>(i) * 12.0f, 50.0f - amplitudes[i], 8.0f, 2.0f * amplitudes[i], 3.0f);
+
+    return p;
+}
+
+juce::Path createFilterIcon()
+{
+    juce::Path p;
+    p.startNewSubPath(0.0f, 30.0f);
+    p.lineTo(55.0f, 30.0f);
+    p.quadraticTo(70.0f, 30.0f, 75.0f, 15.0f);
+    p.quadraticTo(82.0f, 60.0f, 100.0f, 100.0f);
+    p.lineTo(0.0f, 100.0f);
+    p.closeSubPath();
+    return p;
+}
+
+juce::Path createDisplayBufferIcon()
+{
+    juce::Path frame;
+    frame.addRoundedRectangle(0.0f, 0.0f, 100.0f, 70.0f, 6.0f);
+
+    juce::Path wave;
+    wave.startNewSubPath(8.0f, 35.0f);
+
+    for (int i = 1; i <= 42; ++i)
+    {
+        const auto x = 8.0f + static_cast<float>(i) * 2.0f;
+        wave.lineTo(x, 35.0f - 22.0f * std::sin(static_cast<float>(i) * 0.3f));
+    }
+
+    juce::Path p;
+    juce::PathStrokeType(6.0f).createStrokedPath(p, frame);
+    juce::Path strokedWave;
+    juce::PathStrokeType(4.0f).createStrokedPath(strokedWave, wave);
+    p.addPath(strokedWave);
+    return p;
+}
+
+} // namespace external_data_icons
+
+ExternalData::AudioSource::~AudioSource() = default;
+
+juce::Path ExternalData::Factory::createPath(const juce::String& id)
+{
+    using IconFunction = juce::Path (*)();
+
+    const std::pair<const char*, IconFunction> icons[] = {
+        {"table", external_data_icons::createTableIcon},
+        {"sliderpack", external_data_icons::createSliderPackIcon},
+        {"audiofile", external_data_icons::createAudioFileIcon},
+        {"filter", external_data_icons::createFilterIcon},
+        {"displaybuffer", external_data_icons::createDisplayBufferIcon},
+    };
+
+    juce::Path p;
+
+    for (const auto& icon : icons)
+    {
+        addId(icon.first);
+
+        if (id == icon.first)
+            p = icon.second();
+    }
+
+    return p;
+}
+
+ExternalData::ExternalData(runa::ComplexDataUIBase* o, int) : dataType(getDataTypeForClass(o)), obj(o)
+{
+    if (o == nullptr)
+        return;
+
+    // Only this one read slot is taken: a second, nested one could wait
+    // forever on a writer that waits for this reader to leave.
+    runa::ReadWriteSpinLock::ScopedReadLock sl(o->getDataLock());
+
+    switch (dataType)
+    {
+    case DataType::Table:
+    {
+        auto* t = static_cast<runa::Table*>(o);
+        data = t->writeData();
+        numSamples = t->getTableSize();
+        numChannels = 1;
+        break;
+    }
+    case DataType::SliderPack:
+    {
+        auto* sp = static_cast<runa::SliderPackData*>(o);
+        auto* values = dynamic_cast<juce::VariantBuffer*>(sp->getDataBuffer().getObject());
+        data = sp->getDataArray();
+        numSamples = values != nullptr ? values->getNumSamples() : 0;
+        numChannels = 1;
+        break;
+    }
+    case DataType::AudioFile:
+    {
+        auto* af = static_cast<runa::MultiChannelAudioBuffer*>(o);
+
+        if (af->isXYZ())
+        {
+            const auto& items = af->getXYZItems();
+            isXYZ = true;
+            data = const_cast<runa::MultiChannelAudioBuffer::XYZItem*>(items.begin());
+            numSamples = items.size();
+
+            if (numSamples > 0)
+            {
+                const auto& first = items.getReference(0).data;
+                sampleRate = first != nullptr ? first->sampleRate : 0.0;
+                numChannels = first != nullptr ? first->buffer.getNumChannels() : 0;
+            }
+            else
+            {
+                sampleRate = 44100.0;
+                numChannels = 0;
+            }
+        }
+        else
+        {
+            data = const_cast<float**>(af->getWritePointers());
+            numChannels = af->getBuffer().getNumChannels();
+            numSamples = af->getCurrentRange().getLength();
+            sampleRate = af->getSampleRate();
+        }
+
+        break;
+    }
+    case DataType::DisplayBuffer:
+    {
+        auto& wb = static_cast<runa::SimpleRingBuffer*>(o)->getWriteBuffer();
+        data = const_cast<float**>(wb.getArrayOfWritePointers());
+        numSamples = wb.getNumSamples();
+        numChannels = wb.getNumChannels();
+        break;
+    }
+    case DataType::Filter:
+    case DataType::numDataTypes:
+    case DataType::ConstantLookup:
+    default:
+        break;
+    }
+}
+
+ExternalData::ExternalData(AudioSource& source)
+    : dataType(DataType::AudioFile), numSamples(source.getSourceNumSamples()),
+      numChannels(source.getSourceNumChannels()), obj(source.getAudioFile()), sampleRate(source.getSourceSampleRate())
+{
+    source.channelPointers.resize(static_cast<size_t>(juce::jmax(0, numChannels)));
+
+    for (int i = 0; i < numChannels; ++i)
+        source.channelPointers[static_cast<size_t>(i)] = source.getSourceChannel(i);
+
+    data = source.channelPointers.data();
+
+    if (auto* af = source.getAudioFile())
+    {
+        runa::MultiChannelAudioBuffer::SampleReference::Ptr ref =
+            new runa::MultiChannelAudioBuffer::SampleReference(true, {});
+
+        if (numChannels > 0 && numSamples > 0)
+            ref->buffer.setDataToReferTo(source.channelPointers.data(), numChannels, numSamples);
+
+        ref->sampleRate = sampleRate;
+        af->loadFromSampleReference(ref);
+    }
+}
+
+void ExternalData::referBlockTo(block& b, int channelIndex) const
+{
+    b.type = block::TypeTag;
+    b.referTo(nullptr, 0);
+
+    if (data == nullptr || numSamples <= 0 || numChannels <= 0)
+        return;
+
+    switch (dataType)
+    {
+    case DataType::Table:
+    case DataType::SliderPack:
+        b.referTo(static_cast<float*>(data), numSamples);
+        break;
+    case DataType::AudioFile:
+        // the items of an XYZ object are no sample data
+        if (isXYZ)
+            break;
+
+        [[fallthrough]];
+    case DataType::DisplayBuffer:
+    {
+        const auto c = juce::jlimit(0, numChannels - 1, channelIndex);
+        b.referTo(static_cast<float* const*>(data)[c], numSamples);
+        break;
+    }
+    case DataType::Filter:
+    case DataType::numDataTypes:
+    case DataType::ConstantLookup:
+    default:
+        break;
+    }
+}
+
+juce::AudioSampleBuffer ExternalData::toAudioSampleBuffer() const
+{
+    if (data == nullptr || numSamples <= 0 || numChannels <= 0)
+        return {};
+
+    switch (dataType)
+    {
+    case DataType::Table:
+    case DataType::SliderPack:
+    {
+        auto* values = static_cast<float*>(data);
+        return juce::AudioSampleBuffer(&values, 1, numSamples);
+    }
+    case DataType::AudioFile:
+        if (isXYZ)
+            return {};
+
+        return juce::AudioSampleBuffer(static_cast<float* const*>(data), numChannels, numSamples);
+    case DataType::DisplayBuffer:
+        return juce::AudioSampleBuffer(static_cast<float* const*>(data), numChannels, numSamples);
+    case DataType::Filter:
+    case DataType::numDataTypes:
+    case DataType::ConstantLookup:
+    default:
+        return {};
+    }
+}
+
+void ExternalData::setDisplayedValue(double v)
+{
+    if (obj != nullptr)
+        obj->getUpdater().sendDisplayValueIfIdle(static_cast<float>(v));
+}
 
 juce::Identifier ExternalData::getDataTypeName(DataType t, bool plural)
 {

@@ -1,18 +1,29 @@
 #pragma once
 
+#include "ui/laf/PathFactory.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <vector>
 
 namespace runa
 {
 class ComplexDataUIBase;
-}
+class MultiChannelAudioBuffer;
+} // namespace runa
 
 namespace kolt
 {
 
-/** The kinds of shared data object a node can be given, with their names.
+struct block;
+
+/** The plain, copyable description of one shared data object that a node is
+    given instead of the object itself: its kind, its size, a raw pointer to
+    its values and the object it was made from. It owns nothing; the pointers
+    stay valid only while the object keeps its storage, so a node reads them
+    under the object's data lock.
 
     Loops over all kinds run over the five real ones, Table to DisplayBuffer,
     in this order; numDataTypes also stands for "no data".
@@ -32,6 +43,61 @@ struct ExternalData
 
     static constexpr int NumRealDataTypes = 5;
 
+    /** Audio that a node hands to an audio-file object: the object supplies
+        the rate, the size, one pointer per channel and the audio file it
+        belongs to. */
+    class AudioSource
+    {
+    public:
+        virtual ~AudioSource();
+
+        virtual double getSourceSampleRate() const = 0;
+        virtual int getSourceNumChannels() const = 0;
+        virtual int getSourceNumSamples() const = 0;
+        virtual float* getSourceChannel(int channelIndex) = 0;
+
+        /** The object the audio is pushed into; may be null. */
+        virtual runa::MultiChannelAudioBuffer* getAudioFile() = 0;
+
+    private:
+        friend struct ExternalData;
+
+        /** Filled by the descriptor; its data pointer points here. */
+        std::vector<float*> channelPointers;
+    };
+
+    /** One vector icon per kind: "table", "sliderpack", "audiofile",
+        "filter" and "displaybuffer". */
+    class Factory : public runa::PathFactory
+    {
+    public:
+        juce::Path createPath(const juce::String& id) override;
+    };
+
+    /** The empty descriptor. */
+    ExternalData() = default;
+
+    /** Describes a data object; the index is not stored. The object's data
+        lock is taken for reading while the fields are filled. */
+    ExternalData(runa::ComplexDataUIBase* obj, int absoluteIndex);
+
+    /** Describes the audio of the source and loads it into the source's
+        audio file; data points at the channel pointers kept in the source. */
+    explicit ExternalData(AudioSource& source);
+
+    /** Makes b a view of one channel; out-of-range channels are clamped to the
+        last one, and kinds without sample data give the empty block. */
+    void referBlockTo(block& b, int channelIndex) const;
+
+    /** A buffer that refers to the described memory without copying. Filters
+        and empty descriptors give a buffer of 0 channels and 0 samples. */
+    juce::AudioSampleBuffer toAudioSampleBuffer() const;
+
+    /** Passes v to the object's updater as display value, sent on its next
+        timer tick unless an update of a higher kind is pending. */
+    void setDisplayedValue(double v);
+
+    //==============================================================================
     /** "Table" / "Tables" and so on; empty for numDataTypes and values out of range. */
     static juce::Identifier getDataTypeName(DataType t, bool plural);
 
@@ -52,6 +118,15 @@ struct ExternalData
     {
         return static_cast<int>(t) >= 0 && static_cast<int>(t) < NumRealDataTypes;
     }
+
+    //==============================================================================
+    DataType dataType = DataType::numDataTypes;
+    int numSamples = 0;
+    int numChannels = 0;
+    bool isXYZ = false;
+    void* data = nullptr;
+    runa::ComplexDataUIBase* obj = nullptr;
+    double sampleRate = 0.0;
 };
 
 } // namespace kolt

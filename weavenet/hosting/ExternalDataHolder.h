@@ -12,6 +12,11 @@ class FilterDataObject;
 class SimpleRingBuffer;
 } // namespace runa
 
+namespace weavenet
+{
+class OpaqueNode;
+}
+
 namespace kolt
 {
 
@@ -40,6 +45,20 @@ public:
     /** The object of that kind and index through the typed getters; null for
         kinds outside the five real ones or a missing object. */
     runa::ComplexDataUIBase* getComplexBaseType(ExternalData::DataType t, int index);
+
+    /** The descriptor of the object of that kind and index; the empty
+        descriptor for a missing object or a kind outside the real ones. */
+    ExternalData getData(ExternalData::DataType t, int index);
+
+    /** The slot number of an object across all kinds: index plus the counts
+        of every kind before t (tables, slider packs, audio files, filters,
+        display buffers). */
+    int getAbsoluteIndex(ExternalData::DataType t, int index) const;
+
+    /** Hands the node a fresh descriptor for each of its data slots, made from
+        the source's object of that kind and index (empty when missing), under
+        slot numbers counting up from 0 across the kinds. */
+    static void refreshExternalData(weavenet::OpaqueNode& node, ExternalDataHolder& source);
 };
 
 } // namespace kolt

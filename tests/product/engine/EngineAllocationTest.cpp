@@ -3,6 +3,7 @@
 // calling thread asks for it, so other tests and threads are not affected.
 #include "product/engine/Engine.h"
 
+#include "tests/product/engine/AllocationCounter.h"
 #include "tests/product/engine/EngineTestHelpers.h"
 
 #include <cstdlib>
@@ -15,11 +16,15 @@ namespace
 
 thread_local bool engineAllocationCounting = false;
 thread_local long engineAllocationCount = 0;
+thread_local bool engineAllocationFailing = false;
 
 void* engineCountedAllocate(std::size_t size)
 {
     if (engineAllocationCounting)
         ++engineAllocationCount;
+
+    if (engineAllocationFailing)
+        throw std::bad_alloc();
 
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
@@ -98,6 +103,37 @@ void operator delete[](void* p, std::size_t) noexcept
 
 namespace quarnorvel
 {
+
+namespace test
+{
+
+ScopedAllocationCounter::ScopedAllocationCounter()
+{
+    engineAllocationCount = 0;
+    engineAllocationCounting = true;
+}
+
+ScopedAllocationCounter::~ScopedAllocationCounter()
+{
+    engineAllocationCounting = false;
+}
+
+long ScopedAllocationCounter::count() const
+{
+    return engineAllocationCount;
+}
+
+ScopedAllocationFailure::ScopedAllocationFailure()
+{
+    engineAllocationFailing = true;
+}
+
+ScopedAllocationFailure::~ScopedAllocationFailure()
+{
+    engineAllocationFailing = false;
+}
+
+} // namespace test
 
 TEST(EngineAllocation, CounterSeesAllocations)
 {

@@ -173,10 +173,12 @@ TEST(SimpleRingBuffer, LongRingsAreReadOldestFirst)
 TEST(SimpleRingBuffer, ConstantWritesWrapAround)
 {
     SimpleRingBuffer rb;
+    EXPECT_FALSE(rb.write(0.5, 10));
     rb.setRingBufferSize(1, 512);
-    rb.write(0.0, 100);
+    EXPECT_TRUE(rb.write(0.0, 100));
+    EXPECT_FALSE(rb.write(0.0, 0));
 
-    rb.write(0.5, 1000);
+    EXPECT_TRUE(rb.write(0.5, 1000));
     EXPECT_EQ(rb.getWriteIndex(), (100 + 1000) % 512);
     EXPECT_EQ(channel(rb.getWriteBuffer(), 0), std::vector<float>(512, 0.5f));
     EXPECT_EQ(rb.getNumAvailableSamples(), 1100);
@@ -308,7 +310,8 @@ TEST(SimpleRingBuffer, WritesAreSkippedWhileAResizeHoldsTheLock)
     while (!locked.load())
         std::this_thread::yield();
 
-    rb->write(0.5, 10);
+    EXPECT_FALSE(rb->write(0.5, 10));
+    EXPECT_FALSE(rb->write(0.5, 1));
     juce::AudioSampleBuffer target(1, 512);
     EXPECT_EQ(rb->read(target), 0);
     EXPECT_EQ(rb->getWriteIndex(), 0);
@@ -316,7 +319,7 @@ TEST(SimpleRingBuffer, WritesAreSkippedWhileAResizeHoldsTheLock)
     release = true;
     resizer.join();
 
-    rb->write(0.5, 10);
+    EXPECT_TRUE(rb->write(0.5, 10));
     EXPECT_EQ(rb->getWriteIndex(), 10);
     EXPECT_EQ(rb->read(target), 10);
 }
@@ -464,6 +467,26 @@ TEST(SimpleRingBuffer, PathsShowTheLargerExcursionOfEachBlock)
     // back to the start level at the end of the range
     EXPECT_NEAR(lines.back().x, toArea(512.0f, 1.0f).x, 1e-3f);
     EXPECT_NEAR(lines.back().y, toArea(512.0f, 1.0f).y, 1e-3f);
+}
+
+TEST(SimpleRingBuffer, RefreshReplacesPropertiesOfAnotherIndex)
+{
+    SimpleRingBuffer::Ptr rb = ringOfLength(100, 3);
+    const auto custom = rb->getPropertyObject();
+
+    // the announced index is the current one's: nothing changes
+    rb->setPropertyIndex(42);
+    SimpleRingBuffer::refreshPropertyObject(rb.get());
+    EXPECT_EQ(rb->getPropertyObject(), custom);
+
+    // an index nobody creates objects for gives the default properties
+    rb->setPropertyIndex(1234);
+    SimpleRingBuffer::refreshPropertyObject(rb.get());
+    ASSERT_NE(rb->getPropertyObject(), nullptr);
+    EXPECT_NE(rb->getPropertyObject(), custom);
+    EXPECT_EQ(rb->getPropertyObject()->getClassIndex(), 0);
+
+    SimpleRingBuffer::refreshPropertyObject(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,8 @@
+#include "core/gui/TextInsertTarget.h"
+
+namespace runa
+{
+
+TextInsertTarget::~TextInsertTarget() = default;
+
+} // namespace runa

@@ -1,0 +1,219 @@
+#include "core/gui/TopLevelWindowWithKeyMappings.h"
+
+#include <cstring>
+
+namespace runa
+{
+namespace
+{
+
+/** A mapping file is two elements deep and has no document type. JUCE's
+    parser recurses per element level and per entity of a document type, so a
+    file nested thousands of levels deep or with a self-referring entity would
+    overflow the stack: such text is refused before it is parsed. Comments and
+    character data are skipped as the parser skips them; overestimating the
+    depth is harmless. */
+bool keyMappingTextIsUnsafeToParse(const juce::String& text)
+{
+    constexpr int maxKeyMappingDepth = 32;
+
+    auto p = text.getCharPointer();
+    int depth = 0;
+
+    auto skipPast = [&p](int markerLength, const char* end)
+    {
+        p += markerLength;
+        const auto index = p.indexOf(juce::CharPointer_ASCII(end));
+
+        if (index < 0)
+            p = p.findTerminatingNull();
+        else
+            p += index + static_cast<int>(std::strlen(end));
+    };
+
+    while (!p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (p[1] == '!')
+        {
+            if (p.compareUpTo(juce::CharPointer_ASCII("<!--"), 4) == 0)
+                skipPast(4, "-->");
+            else if (p.compareUpTo(juce::CharPointer_ASCII("<![CDATA["), 9) == 0)
+                skipPast(9, "]]>");
+            else
+                return true; // a document type
+        }
+        else if (p[1] == '/')
+        {
+            --depth;
+            skipPast(2, ">");
+        }
+        else
+        {
+            // An opening tag (or a processing instruction): its end lies
+            // outside quoted values.
+            ++p;
+            juce::juce_wchar quote = 0;
+            juce::juce_wchar previous = 0;
+
+            while (!p.isEmpty())
+            {
+                const auto c = p.getAndAdvance();
+
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+
+                previous = c;
+            }
+
+            if (previous != '/' && ++depth > maxKeyMappingDepth)
+                return true;
+        }
+    }
+
+    return false;
+}
+
+} // namespace
+
+TopLevelWindowWithKeyMappings::TopLevelWindowWithKeyMappings() : mappings(commandManager) {}
+
+TopLevelWindowWithKeyMappings::~TopLevelWindowWithKeyMappings() = default;
+
+juce::Result TopLevelWindowWithKeyMappings::loadKeyPressMap()
+{
+    initialiseAllKeyPresses();
+
+    const auto file = getKeyPressSettingFile();
+
+    if (!file.existsAsFile() || file.getSize() == 0)
+        return juce::Result::ok();
+
+    // Parsed from text, so that no entity of the file can name another file.
+    const auto text = file.loadFileAsString();
+    auto xml = keyMappingTextIsUnsafeToParse(text) ? nullptr : juce::parseXML(text);
+
+    if (xml == nullptr || !mappings.restoreFromXml(*xml))
+    {
+        unreadableFile = file;
+        return juce::Result::fail("The shortcut file " + file.getFullPathName() +
+                                  " is not a key mapping and was not loaded; the default shortcuts are used");
+    }
+
+    unreadableFile = juce::File();
+    return juce::Result::ok();
+}
+
+juce::Result TopLevelWindowWithKeyMappings::saveKeyPressMap()
+{
+    const auto file = getKeyPressSettingFile();
+
+    if (file == juce::File())
+        return juce::Result::ok();
+
+    if (file == unreadableFile && file.existsAsFile())
+    {
+        const auto keep = file.getSiblingFile(file.getFileName() + ".unreadable").getNonexistentSibling();
+
+        if (!file.moveFileTo(keep))
+            return juce::Result::fail("The unreadable shortcut file " + file.getFullPathName() +
+                                      " could not be moved aside and was not replaced");
+    }
+
+    unreadableFile = juce::File();
+
+    auto xml = mappings.createXml(true);
+
+    juce::XmlElement::TextFormat format;
+    format.customEncoding = "UTF-8";
+    format.lineWrapLength = 60;
+    format.newLineChars = "\n";
+
+    if (!file.getParentDirectory().createDirectory() || xml == nullptr || !xml->writeTo(file, format))
+        return juce::Result::fail("The shortcut file " + file.getFullPathName() + " could not be written");
+
+    return juce::Result::ok();
+}
+
+TopLevelWindowWithKeyMappings* TopLevelWindowWithKeyMappings::findWindow(juce::Component* c)
+{
+    for (auto* p = c; p != nullptr; p = p->getParentComponent())
+        if (auto* w = dynamic_cast<TopLevelWindowWithKeyMappings*>(p))
+            return w;
+
+    return nullptr;
+}
+
+juce::CommandID TopLevelWindowWithKeyMappings::getCommandId(const juce::Identifier& id) const
+{
+    return shortcutIds.indexOf(id) + 1;
+}
+
+void TopLevelWindowWithKeyMappings::addShortcut(juce::Component* c, const juce::String& category,
+                                                const juce::Identifier& id, const juce::String& description,
+                                                const juce::KeyPress& defaultKey)
+{
+    auto* w = findWindow(c);
+
+    if (w == nullptr || !id.isValid() || w->shortcutIds.contains(id))
+        return;
+
+    w->shortcutIds.add(id);
+    const auto commandId = w->getCommandId(id);
+
+    juce::ApplicationCommandInfo info(commandId);
+    info.shortName = description + " ($" + id.toString() + ")";
+    info.categoryName = category;
+
+    if (defaultKey.isValid())
+        info.defaultKeypresses.add(defaultKey);
+
+    w->commandManager.registerCommand(info);
+    w->mappings.resetToDefaultMapping(commandId);
+}
+
+juce::KeyPress TopLevelWindowWithKeyMappings::getFirstKeyPress(juce::Component* c, const juce::Identifier& id)
+{
+    if (auto* w = findWindow(c))
+        if (const auto commandId = w->getCommandId(id); commandId != 0)
+            return w->mappings.getKeyPressesAssignedToCommand(commandId)[0];
+
+    return {};
+}
+
+bool TopLevelWindowWithKeyMappings::matches(juce::Component* c, const juce::KeyPress& k, const juce::Identifier& id)
+{
+    if (auto* w = findWindow(c))
+        if (const auto commandId = w->getCommandId(id); commandId != 0)
+            return w->mappings.getKeyPressesAssignedToCommand(commandId).contains(k);
+
+    return false;
+}
+
+juce::KeyPress TopLevelWindowWithKeyMappings::getKeyPressFromString(juce::Component* c, const juce::String& s)
+{
+    if (s.isEmpty() || findWindow(c) == nullptr)
+        return {};
+
+    if (s.startsWithChar('$'))
+    {
+        const auto id = s.removeCharacters("$");
+        return id.isEmpty() ? juce::KeyPress() : getFirstKeyPress(c, juce::Identifier(id));
+    }
+
+    return juce::KeyPress::createFromDescription(s);
+}
+
+} // namespace runa

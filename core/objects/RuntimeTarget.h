@@ -1,0 +1,78 @@
+#pragma once
+
+namespace runtime_target
+{
+
+struct source_base;
+
+/** What a node receives to attach itself to a runtime source: the source and
+    the functions through which a target attaches, detaches and sends a value
+    back. A small value record, copied freely; every function may be empty.
+*/
+struct connection
+{
+    using ConnectFunction = bool (*)(source_base* source, void* target);
+    using SendBackFunction = void (*)(source_base* source, double value);
+
+    connection() = default;
+    connection(const connection&) = default;
+    connection& operator=(const connection&) = default;
+    virtual ~connection() = default;
+
+    /** Empties the functions and the source. */
+    void clear() noexcept;
+
+    /** The source's kind, 0 without a source. */
+    int getType() const noexcept;
+
+    /** The source's identity hash, -1 without a source. */
+    int getHash() const noexcept;
+
+    /** Attaches the target; without a connect function a connection with a
+        source counts as attached at once. False without a source. */
+    bool connect(void* target) const;
+
+    /** Detaches the target, with the same rules as connect(). */
+    bool disconnect(void* target) const;
+
+    /** Sends a value into the source when there is a send-back function. */
+    void sendBack(double value) const;
+
+    ConnectFunction connectFunction = nullptr;
+    ConnectFunction disconnectFunction = nullptr;
+    SendBackFunction sendBackFunction = nullptr;
+    source_base* source = nullptr;
+};
+
+/** A connection that names the type of the source's data a target expects. */
+template <class T>
+struct typed_connection : public connection
+{
+    using DataType = T;
+
+    typed_connection() = default;
+    typed_connection(const connection& other) : connection(other) {}
+};
+
+/** Base of the objects that nodes connect to at run time. */
+struct source_base
+{
+    enum Type
+    {
+        GlobalCable = 2,
+        NeuralNetwork = 3
+    };
+
+    virtual ~source_base();
+
+    /** The JUCE string hash of the source's id. */
+    virtual int getRuntimeHash() const = 0;
+
+    /** The kind of source (see Type). */
+    virtual int getType() const = 0;
+
+    /** A connection to this source with empty functions. */
+    virtual connection createConnection();
+};
+
+} // namespace runtime_target

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace runa
+{
+namespace rlac
+{
+
+/** Reads sample archives (".rr1" and the parts ".rr2", ".rr3", ... beside
+    it): a metadata text, an optional header file, additional files and the
+    sample monoliths as FLAC data that may continue from part to part. Every
+    value is a little-endian int32 flag, a zero-terminated UTF-8 string or a
+    little-endian int64 size.
+
+    Extraction writes only below the target folder: an entry whose name is
+    absolute, climbs with "..", holds control or reserved characters or leads
+    through a symbolic link stops the extraction with a critical error.
+
+    Writing archives is not part of this build, and neither is the RLAC
+    encoder that turns an archived monolith back into its sample file: a
+    monolith entry that has to be written stops the extraction with a
+    critical error (entries that are kept as they are still pass). */
+class RlacArchiver
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener();
+
+        virtual void onStatusMessage(const juce::String& message) = 0;
+        virtual void onVerboseMessage(const juce::String& message) = 0;
+        virtual void onCriticalError(const juce::String& message) = 0;
+    };
+
+    enum Flag : int
+    {
+        BeginMetadata = 0,
+        EndMetadata,
+        BeginName,
+        EndName,
+        BeginTime,
+        EndTime,
+        BeginMonolithLength,
+        EndMonolithLength,
+        BeginMonolith,
+        EndMonolith,
+        SplitMonolith,
+        ResumeMonolith,
+        EndOfArchive,
+        BeginHeaderFile,
+        EndHeaderFile,
+        BeginAdditionalFile,
+        EndAdditionalFile,
+        numFlags
+    };
+
+    enum OverwriteMode : int
+    {
+        OverwriteIfNewer = 0, ///< replace when the archived time is later than the file's
+        LeaveExisting = 1,
+        ForceOverwrite = 2
+    };
+
+    /** The archive writer's job. */
+    struct CompressData
+    {
+        juce::Array<juce::File> fileList;
+        juce::File optionalHeaderFile;
+        juce::Array<juce::File> additionalFiles;
+        juce::File targetFile;
+        juce::String metadataJSON;
+        juce::int64 partSize = 0;
+        double* progress = nullptr;
+        double* totalProgress = nullptr;
+    };
+
+    /** The extraction's job. The progress values are written with relaxed
+        atomic stores, so other threads read them with atomic loads. */
+    struct DecompressData
+    {
+        int option = OverwriteIfNewer;
+        juce::File sourceFile;
+        juce::File targetDirectory;
+        double* progress = nullptr;
+        double* partProgress = nullptr;
+        double* totalProgress = nullptr;
+    };
+
+    static constexpr int maxNameBytes = 4096;
+    static constexpr int maxNameComponentBytes = 255;
+    static constexpr int maxMetadataBytes = 1 << 20;
+
+    /** The thread whose exit request stops an extraction (may be null). */
+    explicit RlacArchiver(juce::Thread* threadToCheck = nullptr);
+
+    void setListener(Listener* l) noexcept { listener = l; }
+
+    /** Writing archives is not available: writes nothing and answers false. */
+    bool compressSampleData(const CompressData& data);
+
+    /** Extracts the archive into the target folder; true when it was read to
+        its end. Files written before a failure stay. */
+    bool extractSampleData(const DecompressData& data);
+
+    /** The metadata text of an archive (the string between its first two
+        flags), or an empty string when the file does not start like an archive. */
+    static juce::String getMetadataJSON(const juce::File& archive);
+
+    /** The file an entry name stands for below folder, or a null File when the
+        name could lead anywhere else. Backslashes count as separators. */
+    static juce::File getSafeTargetFile(const juce::File& folder, const juce::String& entryName);
+
+    static juce::String getFlagName(int flag);
+
+    /** The last flag the extraction read. */
+    int getLastFlag() const noexcept { return lastFlag; }
+
+private:
+    class Extraction;
+
+    Listener* listener = nullptr;
+    int lastFlag = -1;
+    juce::Thread* thread;
+
+    JUCE_DECLARE_NON_COPYABLE(RlacArchiver)
+};
+
+} // namespace rlac
+} // namespace runa

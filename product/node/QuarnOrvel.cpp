@@ -1,0 +1,156 @@
+#include "product/node/QuarnOrvel.h"
+
+#include "core/data/ComplexDataUIBase.h"
+#include "product/engine/Engine.h"
+#include "product/node/ModelFolder.h"
+#include "product/node/PackedParameter.h"
+#include "product/violin/InstrumentTable.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace project
+{
+
+template <int NV>
+quarn_orvel<NV>::quarn_orvel() : engine(std::make_unique<quarnorvel::Engine>())
+{
+}
+
+template <int NV>
+quarn_orvel<NV>::~quarn_orvel() = default;
+
+template <int NV>
+void quarn_orvel<NV>::setExternalData(const kolt::ExternalData& d, int)
+{
+    if (d.dataType != kolt::ExternalData::DataType::SliderPack)
+        return;
+
+    // the audio thread holds the guard only for the copy of 14 values
+    for (int expected = 0; !displayDataGuard.compare_exchange_weak(expected, 2, std::memory_order_acquire);
+         expected = 0)
+        std::this_thread::yield();
+
+    displayData = d;
+    displayDataGuard.store(0, std::memory_order_release);
+}
+
+template <int NV>
+void quarn_orvel<NV>::createParameters(weavenet::ParameterDescriptionList& data)
+{
+    weavenet::ParameterDescription p("Data");
+    p.index = 0;
+    p.min = 0.0f;
+    p.max = static_cast<float>(PackedParameter::MaxValue);
+    p.interval = 0.0f;
+    p.skew = 1.0f;
+    p.inverted = false;
+    p.defaultValue = 0.0f;
+    p.setCallback<quarn_orvel, &quarn_orvel::setPackedParameter>(*this);
+    data.add(p);
+}
+
+template <int NV>
+void quarn_orvel<NV>::setPackedParameter(double v)
+{
+    int index = 0;
+    double value = 0.0;
+
+    if (PackedParameter::decode(v, index, value))
+        engine->setParameter(index, value);
+}
+
+template <int NV>
+void quarn_orvel<NV>::prepare(const weavenet::PrepareSpecs& specs)
+{
+    try
+    {
+        if (specs.sampleRate > 0.0 && specs.sampleRate != lastSampleRate)
+        {
+            engine->prepare(specs.sampleRate, specs.blockSize);
+            lastSampleRate = specs.sampleRate;
+        }
+        else
+        {
+            // same rate, maybe larger blocks: make room without touching the sound
+            engine->reserveBlockSize(specs.blockSize);
+        }
+    }
+    catch (...)
+    {
+        // out of memory: the next prepare tries again
+    }
+
+    if (!started)
+        startBankLoader();
+}
+
+template <int NV>
+void quarn_orvel<NV>::startBankLoader() noexcept
+{
+    try
+    {
+        const auto folder = ModelFolder::choose();
+        const auto instrument = std::lround(engine->getParameter(quarnorvel::ViolinInstrument));
+        engine->getPlayer().setRequestedInstrument(static_cast<int>(instrument));
+
+        // a loader that could not start shows state 3; a later prepare tries again
+        started = engine->getPlayer().getLoader().start(folder, quarnorvel::InstrumentTable::stems,
+                                                        quarnorvel::InstrumentTable::numInstruments);
+    }
+    catch (...)
+    {
+        started = false;
+    }
+}
+
+template <int NV>
+void quarn_orvel<NV>::process(weavenet::ProcessData& d)
+{
+    if (d.data != nullptr && d.numChannels >= 2 && d.data[0] != nullptr && d.data[1] != nullptr)
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        engine->processBlock(d.data[0], d.data[1], d.numSamples);
+    }
+
+    copyDisplayValues();
+}
+
+template <int NV>
+void quarn_orvel<NV>::copyDisplayValues() noexcept
+{
+    int expected = 0;
+
+    if (!displayDataGuard.compare_exchange_strong(expected, 1, std::memory_order_acquire))
+        return;
+
+    auto* target = static_cast<float*>(displayData.data);
+    const int n = std::min(displayData.numSamples, static_cast<int>(quarnorvel::Engine::numDisplayValues));
+
+    if (target != nullptr && n > 0)
+    {
+        const float* values = engine->getDisplayValues();
+
+        if (auto* obj = displayData.obj)
+        {
+            // one attempt; a busy slider pack skips this block
+            const runa::ReadWriteSpinLock::ScopedTryReadLock sl(obj->getDataLock());
+
+            if (sl.isLocked())
+                std::copy(values, values + n, target);
+        }
+        else
+        {
+            std::copy(values, values + n, target);
+        }
+    }
+
+    displayDataGuard.store(0, std::memory_order_release);
+}
+
+template struct quarn_orvel<1>;
+
+} // namespace project

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "weavenet/hosting/ParameterDescription.h"
+#include "weavenet/hosting/PrepareSpecs.h"
+#include "weavenet/hosting/ProcessData.h"
+#include "weavenet/templates/DataBase.h"
+
+#include <atomic>
+#include <memory>
+
+namespace quarnorvel
+{
+class Engine;
+} // namespace quarnorvel
+
+namespace project
+{
+
+/** The product's node: the guitar goes in on two channels, the bowed voice
+    and the sampled voice come out in place.
+
+    All settings arrive through the one packed parameter "Data". The first
+    prepare chooses the model folder and starts the bank loader; after every
+    block the engine's 14 display values are copied into the node's slider
+    pack, from which the interface draws its meters. The node takes no MIDI
+    and cannot run in a polyphonic network.
+*/
+template <int NV>
+struct quarn_orvel : public weavenet::data::base
+{
+    static constexpr int NumVoices = NV;
+
+    quarn_orvel();
+
+    /** Stops and joins the bank loader with the engine. */
+    ~quarn_orvel() override;
+
+    /** Keeps a slider-pack descriptor as the target of the display values;
+        other kinds are ignored. May run while the audio thread processes. */
+    void setExternalData(const kolt::ExternalData& d, int index) override;
+
+    /** The one parameter "Data", 0 to 1023 x 16384, bound to
+        setPackedParameter(). */
+    void createParameters(weavenet::ParameterDescriptionList& data);
+
+    /** Decodes one engine setting from index x 16384 + raw value and stores
+        it; values addressing no setting are ignored. Any thread. */
+    void setPackedParameter(double v);
+
+    /** Prepares the engine when the sample rate changes; the first prepare
+        also starts the bank loader. Nothing thrown inside leaves it. */
+    void prepare(const weavenet::PrepareSpecs& specs);
+
+    /** Runs the engine over channels 0 and 1 in place, then copies the
+        display values. */
+    void process(weavenet::ProcessData& d);
+
+    quarnorvel::Engine& getEngine() noexcept { return *engine; }
+    const quarnorvel::Engine& getEngine() const noexcept { return *engine; }
+
+    /** The slider-pack descriptor last handed to the node. */
+    const kolt::ExternalData& getDisplayData() const noexcept { return displayData; }
+
+    double getLastSampleRate() const noexcept { return lastSampleRate; }
+
+    /** Whether the bank loader has been started. */
+    bool hasStarted() const noexcept { return started; }
+
+private:
+    void startBankLoader() noexcept;
+    void copyDisplayValues() noexcept;
+
+    std::unique_ptr<quarnorvel::Engine> engine;
+    kolt::ExternalData displayData;
+    double lastSampleRate = 0.0;
+    bool started = false;
+
+    // 1 while the audio thread reads the descriptor, 2 while a new one is
+    // written; the audio thread never waits for it
+    std::atomic<int> displayDataGuard{0};
+};
+
+extern template struct quarn_orvel<1>;
+
+} // namespace project

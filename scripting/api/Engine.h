@@ -1,0 +1,31 @@
+#pragma once
+
+#include "scripting/api/ScriptingApi.h"
+#include "scripting/objects/ScriptingObject.h"
+
+namespace runa
+{
+
+/** The script namespace "Engine": the script's road to the running engine
+    through the processor that owns the script. */
+class ScriptingApi::Engine : public ScriptingObject, public ApiClass
+{
+public:
+    explicit Engine(ProcessorWithScriptingContent* p);
+    ~Engine() override;
+
+    juce::Identifier objectTypeId() const override { return "Engine"; }
+
+    /** The block size the script's processor was last prepared with; -1
+        before the first preparation or without a processor. */
+    int getBufferSize() const;
+
+    /** The master chain's output display value: left for channel 0, right
+        for any other channel; 0 without a master chain. */
+    float getMasterPeakLevel(int channel) const;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE(Engine)
+};
+
+} // namespace runa

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace runa
+{
+
+/** The built-in script namespaces. Each lives in its own header of this
+    folder; one instance of each exists per compiled script processor. */
+class ScriptingApi
+{
+public:
+    class Engine;
+    class Synth;
+};
+
+} // namespace runa

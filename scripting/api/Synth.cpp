@@ -1,0 +1,267 @@
+#include "scripting/api/Synth.h"
+
+#include "core/events/RunaEvent.h"
+#include "frontend/MainController.h"
+#include "modules/core/Chain.h"
+#include "modules/midi/MidiProcessor.h"
+#include "modules/modulators/ModulatorChain.h"
+#include "modules/synth/ModulatorSynth.h"
+#include "scripting/objects/ScriptBaseMidiProcessor.h"
+
+#include <climits>
+#include <cstdint>
+
+namespace runa
+{
+
+namespace synth_api_cpp
+{
+
+struct Wrapper
+{
+    static ScriptingApi::Synth& self(ApiClass* o) { return *static_cast<ScriptingApi::Synth*>(o); }
+
+    static juce::var addController(ApiClass* o, juce::var channel, juce::var number, juce::var value,
+                                   juce::var timeStamp)
+    {
+        self(o).addController(static_cast<int>(channel), static_cast<int>(number), static_cast<int>(value),
+                              static_cast<int>(timeStamp));
+        return juce::var::undefined();
+    }
+
+    static juce::var addPitchFade(ApiClass* o, juce::var eventId, juce::var fadeTime, juce::var coarse, juce::var fine)
+    {
+        self(o).addPitchFade(static_cast<int>(eventId), static_cast<int>(fadeTime), static_cast<int>(coarse),
+                             static_cast<int>(fine));
+        return juce::var::undefined();
+    }
+
+    static juce::var noteOff(ApiClass* o, juce::var noteNumber)
+    {
+        self(o).noteOff(static_cast<int>(noteNumber));
+        return juce::var::undefined();
+    }
+
+    static juce::var setAttribute(ApiClass* o, juce::var index, juce::var value)
+    {
+        self(o).setAttribute(static_cast<int>(index), static_cast<float>(static_cast<double>(value)));
+        return juce::var::undefined();
+    }
+
+    static juce::var getModulatorIndex(ApiClass* o, juce::var chainType, juce::var id)
+    {
+        return self(o).getModulatorIndex(static_cast<int>(chainType), id.toString());
+    }
+
+    static juce::var getTimerInterval(ApiClass* o) { return self(o).getTimerInterval(); }
+
+    static juce::var isTimerRunning(ApiClass* o) { return self(o).isTimerRunning(); }
+};
+
+// The diagnostics of the event calls, made once: the calls run on the audio
+// thread, which must not allocate.
+const juce::String channelRange("Channel must be between 1 and 16.");
+const juce::String ccNumberRange("CC number must be between 0 and 127");
+const juce::String ccValueRange("CC Value must be between 0 and 127");
+const juce::String negativeTimeStamp("Timestamp must be > 0");
+const juce::String onlyMidiProcessors("Only valid in MidiProcessors");
+const juce::String eventIdNotPositive("Event ID must be positive");
+const juce::String negativeFadeTime("Fade time must be positive");
+const juce::String noteNumberRange("Note number must be between 0 and 127");
+
+// The handled event's timestamp plus an offset, kept within an int.
+int relativeTimeStamp(const MidiProcessor& mp, int offset)
+{
+    juce::int64 t = offset;
+
+    if (auto* current = mp.getCurrentEvent())
+        t += current->getTimeStamp();
+
+    return static_cast<int>(juce::jlimit<juce::int64>(0, INT_MAX, t));
+}
+
+} // namespace synth_api_cpp
+
+//==============================================================================
+ScriptingApi::Synth::Synth(ProcessorWithScriptingContent* p, ModulatorSynth* owner)
+    : ScriptingObject(p), ApiClass(0), ownerSynth(owner)
+{
+    // the event calls need a MIDI processor that runs a script
+    if (auto* mp = dynamic_cast<ScriptBaseMidiProcessor*>(p))
+        parentMidiProcessor = mp;
+
+    using W = synth_api_cpp::Wrapper;
+
+    addFunction("noteOff", W::noteOff);
+    addFunction("setAttribute", W::setAttribute);
+    addFunction("addPitchFade", W::addPitchFade);
+    addFunction("addController", W::addController);
+    addFunction("isTimerRunning", W::isTimerRunning);
+    addFunction("getTimerInterval", W::getTimerInterval);
+    addFunction("getModulatorIndex", W::getModulatorIndex);
+}
+
+ScriptingApi::Synth::~Synth() = default;
+
+MidiProcessor* ScriptingApi::Synth::getMidiProcessor() const
+{
+    return parentMidiProcessor.get();
+}
+
+ModulatorSynth* ScriptingApi::Synth::getOwnerSynth() const
+{
+    return dynamic_cast<ModulatorSynth*>(ownerSynth.get());
+}
+
+//==============================================================================
+void ScriptingApi::Synth::addController(int channel, int number, int value, int timeStampSamples)
+{
+    if (channel < 1 || channel > 16)
+    {
+        reportObjectError(this, synth_api_cpp::channelRange);
+        return;
+    }
+
+    if (number < 0 || number > 127)
+    {
+        reportObjectError(this, synth_api_cpp::ccNumberRange);
+        return;
+    }
+
+    if (value < 0 || value > 127)
+    {
+        reportObjectError(this, synth_api_cpp::ccValueRange);
+        return;
+    }
+
+    if (timeStampSamples < 0)
+    {
+        reportObjectError(this, synth_api_cpp::negativeTimeStamp);
+        return;
+    }
+
+    auto* mp = getMidiProcessor();
+
+    if (mp == nullptr)
+        return;
+
+    RunaEvent e(RunaEvent::Type::Controller, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(value),
+                static_cast<std::uint8_t>(channel));
+
+    e.setTimeStamp(synth_api_cpp::relativeTimeStamp(*mp, timeStampSamples));
+    e.setArtificial();
+    mp->addArtificialEvent(e);
+}
+
+void ScriptingApi::Synth::addPitchFade(int eventId, int fadeTimeMilliseconds, int targetCoarsePitch,
+                                       int targetFinePitch)
+{
+    auto* mp = getMidiProcessor();
+
+    if (mp == nullptr)
+    {
+        reportObjectError(this, synth_api_cpp::onlyMidiProcessors);
+        return;
+    }
+
+    if (eventId <= 0)
+    {
+        reportObjectError(this, synth_api_cpp::eventIdNotPositive);
+        return;
+    }
+
+    if (fadeTimeMilliseconds < 0)
+    {
+        reportObjectError(this, synth_api_cpp::negativeFadeTime);
+        return;
+    }
+
+    // no range test on the targets: they are cut to the event's fields
+    auto e = RunaEvent::createPitchFade(static_cast<std::uint16_t>(eventId), fadeTimeMilliseconds,
+                                        static_cast<std::int8_t>(targetCoarsePitch & 0xFF),
+                                        static_cast<std::int8_t>(targetFinePitch & 0xFF));
+
+    if (auto* current = mp->getCurrentEvent())
+        e.setTimeStamp(current->getTimeStamp());
+
+    mp->addArtificialEvent(e);
+}
+
+void ScriptingApi::Synth::noteOff(int noteNumber)
+{
+    if (noteNumber < 0 || noteNumber > 127)
+    {
+        reportObjectError(this, synth_api_cpp::noteNumberRange);
+        return;
+    }
+
+    auto* mp = getMidiProcessor();
+
+    if (mp == nullptr)
+        return;
+
+    RunaEvent e(RunaEvent::Type::NoteOff, static_cast<std::uint8_t>(noteNumber), 127, 1);
+    e.setTimeStamp(synth_api_cpp::relativeTimeStamp(*mp, 1));
+    e.setArtificial();
+
+    if (auto* mc = mp->getMainController())
+        e.setEventId(mc->getEventHandler().findNoteOnId(e));
+
+    mp->addArtificialEvent(e);
+}
+
+//==============================================================================
+void ScriptingApi::Synth::setAttribute(int attributeIndex, float newValue)
+{
+    if (auto* s = getOwnerSynth())
+        s->setAttribute(attributeIndex, newValue, dispatch::DispatchType::sendNotification);
+}
+
+int ScriptingApi::Synth::getModulatorIndex(int chainType, const juce::String& modulatorId) const
+{
+    auto* s = getOwnerSynth();
+
+    if (s == nullptr)
+        return -1;
+
+    ModulatorChain* chain = nullptr;
+
+    if (chainType == 1)
+        chain = s->getGainChain();
+    else if (chainType == 2)
+        chain = s->getPitchChain();
+
+    if (chain == nullptr)
+    {
+        reportObjectError(this, "No valid chainType - 1= GainModulation, 2=PitchModulation");
+        return -1;
+    }
+
+    auto* handler = chain->getHandler();
+
+    for (int i = 0; i < handler->getNumProcessors(); ++i)
+        if (auto* m = handler->getProcessor(i))
+            if (m->getId() == modulatorId)
+                return i;
+
+    reportObjectError(this, "Modulator " + modulatorId + " was not found in " + chain->getId());
+    return -1;
+}
+
+double ScriptingApi::Synth::getTimerInterval() const
+{
+    auto* s = getOwnerSynth();
+    auto* mp = getMidiProcessor();
+
+    if (s == nullptr || mp == nullptr)
+        return 0.0;
+
+    return s->getTimerInterval(mp->getTimerIndex());
+}
+
+bool ScriptingApi::Synth::isTimerRunning() const
+{
+    return getTimerInterval() != 0.0;
+}
+
+} // namespace runa

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "scripting/api/ScriptingApi.h"
+#include "scripting/objects/ScriptingObject.h"
+
+namespace runa
+{
+
+class MidiProcessor;
+class ModulatorSynth;
+class Processor;
+
+/** The script namespace "Synth": the script's road to the sound generator
+    that owns it (the owner synth) and, when the script runs in a MIDI
+    processor, to that processor's event stream.
+
+    The event calls schedule artificial events through the MIDI processor
+    (MidiProcessor::addArtificialEvent()), timed relative to the event whose
+    callback is running. A call with a bad argument composes a diagnostic and
+    does nothing; the script sees no error.
+*/
+class ScriptingApi::Synth : public ScriptingObject, public ApiClass
+{
+public:
+    /** p: the script processor (may be null); ownerSynth: the sound generator
+        that owns it (may be null). */
+    Synth(ProcessorWithScriptingContent* p, ModulatorSynth* ownerSynth);
+    ~Synth() override;
+
+    juce::Identifier objectTypeId() const override { return "Synth"; }
+
+    //==========================================================================
+    // Events
+
+    /** A controller message at the timestamp relative to the handled event;
+        channel 1..16, number and value 0..127, timestamp not negative. */
+    void addController(int channel, int number, int value, int timeStampSamples);
+
+    /** A pitch fade for the note with the event id, at the handled event's
+        timestamp. The id is cut to 16 bits, the fade time to 14 bits and the
+        targets to signed 8 bits. */
+    void addPitchFade(int eventId, int fadeTimeMilliseconds, int targetCoarsePitch, int targetFinePitch);
+
+    /** A note-off (velocity 127, channel 1) one sample after the handled
+        event for the artificial note last started on that note number. */
+    void noteOff(int noteNumber);
+
+    //==========================================================================
+    // Owner synth
+
+    /** The owner synth's attribute, told synchronously and asynchronously. */
+    void setAttribute(int attributeIndex, float newValue);
+
+    /** The position of the first modulator with the ID in the gain (1) or
+        pitch (2) modulation chain; -1 when none or for another chain type. */
+    int getModulatorIndex(int chainType, const juce::String& modulatorId) const;
+
+    /** Seconds of the owner synth's timer slot that the script's processor
+        uses; 0 without one. */
+    double getTimerInterval() const;
+
+    /** Whether that timer slot has an interval. */
+    bool isTimerRunning() const;
+
+    /** The MIDI processor the script runs in, null when it runs elsewhere. */
+    MidiProcessor* getMidiProcessor() const;
+
+    ModulatorSynth* getOwnerSynth() const;
+
+private:
+    juce::WeakReference<Processor> ownerSynth;
+    juce::WeakReference<MidiProcessor> parentMidiProcessor;
+
+    JUCE_DECLARE_NON_COPYABLE(Synth)
+};
+
+} // namespace runa

@@ -1,0 +1,301 @@
+// Proves that everything the audio thread calls on the debug logger, on or
+// off, allocates and frees nothing: record hand-over, timed sections, sample
+// and lock checks and the capture's block feed. The global allocation
+// functions of this test program are replaced here; they count only while the
+// flag is armed and only on the armed thread, so every other test is
+// unaffected.
+
+#include "core/events/RunaEventBuffer.h"
+#include "core/logging/DebugLogger.h"
+#include "tests/core/logging/DebugLoggerTestHelpers.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+namespace debug_logger_allocation_test
+{
+std::atomic<bool> armed{false};
+std::atomic<std::thread::id> armedThread{};
+std::atomic<int> numAllocations{0};
+std::atomic<int> numDeallocations{0};
+
+bool isCounting() noexcept
+{
+    return armed.load(std::memory_order_relaxed) && armedThread.load() == std::this_thread::get_id();
+}
+
+void* allocate(std::size_t n)
+{
+    if (isCounting())
+        numAllocations.fetch_add(1);
+
+    if (auto* p = std::malloc(n == 0 ? 1 : n))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void* allocateAligned(std::size_t n, std::align_val_t a)
+{
+    if (isCounting())
+        numAllocations.fetch_add(1);
+
+    const auto alignment = static_cast<std::size_t>(a);
+    const std::size_t size = ((n == 0 ? 1 : n) + alignment - 1) / alignment * alignment;
+
+    if (auto* p = std::aligned_alloc(alignment, size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void release(void* p) noexcept
+{
+    if (p != nullptr && isCounting())
+        numDeallocations.fetch_add(1);
+
+    std::free(p);
+}
+
+template <typename F>
+void* orNull(F&& f) noexcept
+{
+    try
+    {
+        return f();
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+/** Counts the allocations of this thread for its lifetime. */
+struct ScopedAllocationCounter
+{
+    ScopedAllocationCounter()
+    {
+        numAllocations.store(0);
+        numDeallocations.store(0);
+        armedThread.store(std::this_thread::get_id());
+        armed.store(true);
+    }
+
+    ~ScopedAllocationCounter() { armed.store(false); }
+};
+} // namespace debug_logger_allocation_test
+
+namespace dlalloc = debug_logger_allocation_test;
+
+void* operator new(std::size_t n)
+{
+    return dlalloc::allocate(n);
+}
+void* operator new[](std::size_t n)
+{
+    return dlalloc::allocate(n);
+}
+void* operator new(std::size_t n, std::align_val_t a)
+{
+    return dlalloc::allocateAligned(n, a);
+}
+void* operator new[](std::size_t n, std::align_val_t a)
+{
+    return dlalloc::allocateAligned(n, a);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    return dlalloc::orNull([n] { return dlalloc::allocate(n); });
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
+{
+    return dlalloc::orNull([n] { return dlalloc::allocate(n); });
+}
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return dlalloc::orNull([n, a] { return dlalloc::allocateAligned(n, a); });
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return dlalloc::orNull([n, a] { return dlalloc::allocateAligned(n, a); });
+}
+void operator delete(void* p) noexcept
+{
+    dlalloc::release(p);
+}
+void operator delete[](void* p) noexcept
+{
+    dlalloc::release(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    dlalloc::release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    dlalloc::release(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    dlalloc::release(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    dlalloc::release(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    dlalloc::release(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    dlalloc::release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    dlalloc::release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    dlalloc::release(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    dlalloc::release(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    dlalloc::release(p);
+}
+
+namespace runa
+{
+namespace
+{
+
+using Logger = DebugLogger;
+
+class DebugLoggerAllocationTest : public test::DebugLoggerFixture
+{
+protected:
+    /** One audio block's worth of every audio-thread entry of the logger. */
+    void runAudioThreadCalls(double sampleRate, const juce::MidiBuffer& midi)
+    {
+        auto* synth = mc.getMainSynthChain();
+        constexpr int mainRender = static_cast<int>(Logger::Location::MainRenderCallback);
+
+        {
+            const Logger::PerformanceScope scope(Logger::Location::MainRenderCallback, chain());
+
+            logger().logAudioCallback(sampleRate, BlockSize);
+            logger().checkPriorityInversion(mc.getLock());
+
+            std::atomic<int> flag{1};
+            logger().checkPriorityInversion(flag, mainRender, chain(), text);
+
+            logger().checkSampleData(chain(), static_cast<int>(Logger::Location::SynthRendering), true, glitch, 3,
+                                     text);
+            logger().checkSampleData(chain(), static_cast<int>(Logger::Location::SynthRendering), false, glitch, 3);
+            logger().logFailure(chain(), mainRender, false, 2.0);
+            logger().checkSoftBypass(synth, static_cast<int>(Logger::Location::SynthRendering));
+            logger().logStreamingFailure(1.0);
+            logger().logEvents(events);
+
+            // an overrun: the gate was opened by the scope above
+            logger().checkSectionTime(mainRender, chain(), 0.9 * getBufferMs());
+
+            logger().addAudioBlock(midi, block);
+            mc.renderBlock(block);
+        }
+
+        Logger::fillBufferWithJunk(block.getWritePointer(0), BlockSize);
+        block.clear();
+    }
+
+    void SetUp() override
+    {
+        DebugLoggerFixture::SetUp();
+
+        block.setSize(2, BlockSize);
+        block.clear();
+
+        events.addEvent(RunaEvent(RunaEvent::Type::NoteOn, 60, 100, 1));
+        events.addEvent(RunaEvent(RunaEvent::Type::Controller, 1, 64, 1));
+    }
+
+    const float glitch[3] = {0.0f, 40.0f, -50.0f};
+    const juce::String text{"checked"};
+    juce::AudioSampleBuffer block;
+    RunaEventBuffer events;
+};
+
+TEST_F(DebugLoggerAllocationTest, AudioThreadCallsAllocateNothing)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 10);
+    midi.addEvent(juce::MidiMessage::noteOff(1, 60), 400);
+
+    // off: nothing is recorded and nothing allocated
+    {
+        const dlalloc::ScopedAllocationCounter counter;
+        runAudioThreadCalls(SampleRate, {});
+    }
+
+    EXPECT_EQ(dlalloc::numAllocations.load(), 0);
+    EXPECT_EQ(dlalloc::numDeallocations.load(), 0);
+
+    logger().startLogging();
+
+    struct Capture
+    {
+        bool midiMode;
+        bool waitForNote;
+    };
+
+    for (const auto& capture : {Capture{false, false}, Capture{true, false}, Capture{false, true}})
+    {
+        logger().startRecording(0.05, root.getChildFile("capture.wav"), capture.waitForNote, capture.midiMode);
+
+        if (capture.waitForNote)
+            mc.getKeyboardState().noteOn(1, 64, 1.0f);
+
+        {
+            const dlalloc::ScopedAllocationCounter counter;
+
+            // more blocks than the capture and the queues hold
+            for (int i = 0; i < 300; ++i)
+                runAudioThreadCalls(i % 2 == 0 ? 44100.0 : 48000.0, capture.midiMode ? midi : juce::MidiBuffer());
+        }
+
+        EXPECT_EQ(dlalloc::numAllocations.load(), 0) << capture.midiMode << capture.waitForNote;
+        EXPECT_EQ(dlalloc::numDeallocations.load(), 0) << capture.midiMode << capture.waitForNote;
+
+        mc.getKeyboardState().allNotesOff(0);
+
+        // the records were handed over, not dropped on the way
+        const auto log = flushAndRead();
+        EXPECT_TRUE(log.contains("### SampleRateChange")) << log.substring(0, 2000);
+        EXPECT_TRUE(log.contains("### BurstLeft"));
+        EXPECT_TRUE(log.contains("### BurstRight"));
+        EXPECT_TRUE(log.contains("### PriorityInversion"));
+        EXPECT_TRUE(log.contains("### PerformanceWarning"));
+        EXPECT_TRUE(log.contains("**NoteOn**"));
+
+        // a capture writes its file on the message thread
+        ASSERT_TRUE(test::runMessageLoopUntil([this] { return root.getChildFile("capture.wav").existsAsFile(); }));
+        ASSERT_TRUE(root.getChildFile("capture.wav").deleteFile());
+        test::runMessageLoopFor(100);
+
+        // the error limit would end the recording: start a new log
+        logger().stopLogging();
+        logger().startLogging();
+    }
+}
+
+} // namespace
+} // namespace runa

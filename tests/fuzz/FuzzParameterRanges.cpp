@@ -1,0 +1,57 @@
+// Ranges read from untrusted network and preset trees: the bytes are taken as
+// XML text, and every element is read as a range of each property set and as
+// a node parameter. A range with finite values that reads back from a tree
+// must survive another store and read unchanged.
+
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzText.h"
+#include "weavenet/hosting/ParameterDescription.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace
+{
+bool isFiniteRange(const runa::ParameterRange& r)
+{
+    return std::isfinite(r.start) && std::isfinite(r.end) && std::isfinite(r.interval) && std::isfinite(r.skew);
+}
+
+void checkRangeTree(const juce::ValueTree& tree)
+{
+    for (int set = -1; set <= 4; set++)
+    {
+        const auto r = runa::ParameterRange::fromValueTree(tree, set);
+        r.convertFrom0to1(0.5, true);
+        r.convertTo0to1(r.start, true);
+        r.toDisplayString();
+
+        if (set != runa::ParameterRange::ScriptComponents && isFiniteRange(r))
+        {
+            juce::ValueTree copy("Range");
+            runa::ParameterRange::storeToValueTree(copy, r, nullptr, set);
+            FUZZ_CHECK(runa::ParameterRange::fromValueTree(copy, set) == r);
+        }
+    }
+
+    const auto d = weavenet::ParameterDescription::fromValueTree(tree);
+    FUZZ_CHECK(d.id[weavenet::ParameterDescription::MaxIdLength - 1] == 0);
+    d.toValueTree();
+
+    for (const auto& child : tree)
+        checkRangeTree(child);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const auto text = fuzztext::toText(data, size);
+
+    if (auto xml = juce::parseXML(text))
+        checkRangeTree(juce::ValueTree::fromXml(*xml));
+
+    return 0;
+}

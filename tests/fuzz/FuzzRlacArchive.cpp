@@ -1,0 +1,95 @@
+// Untrusted bytes as a downloaded ".rr1" sample archive: extracted into a
+// scratch folder. Whatever the bytes, nothing may be
+// written beside the target folder, and every entry name the archiver accepts
+// must lie below it.
+
+#include "modules/sampler/RlacArchiver.h"
+#include "tests/fuzz/FuzzCheck.h"
+
+#include <cstddef>
+#include <cstdint>
+
+using runa::rlac::RlacArchiver;
+
+namespace
+{
+
+/** A folder of its own for this process: "in" holds the archive, "out" is
+    the target, and nothing else may ever appear in it. */
+struct FuzzSandbox
+{
+    FuzzSandbox()
+    {
+        root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                   .getChildFile("runa_fuzz_rlac_" + juce::String(juce::Random::getSystemRandom().nextInt64()));
+        in = root.getChildFile("in");
+        out = root.getChildFile("out");
+        in.createDirectory();
+        archive = in.getChildFile("archive.rr1");
+    }
+
+    ~FuzzSandbox() { root.deleteRecursively(false); }
+
+    void checkNothingEscaped() const
+    {
+        for (const auto& f : root.findChildFiles(juce::File::findFilesAndDirectories, false))
+            FUZZ_CHECK(f == in || f == out);
+
+        for (const auto& f : in.findChildFiles(juce::File::findFilesAndDirectories, false))
+            FUZZ_CHECK(f == archive);
+    }
+
+    juce::File root, in, out, archive;
+};
+
+struct SilentListener : public RlacArchiver::Listener
+{
+    void onStatusMessage(const juce::String&) override {}
+    void onVerboseMessage(const juce::String&) override {}
+    void onCriticalError(const juce::String& m) override { FUZZ_CHECK(m.isNotEmpty()); }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static FuzzSandbox sandbox;
+
+    if (!sandbox.archive.replaceWithData(data, size))
+        return 0;
+
+    RlacArchiver::getMetadataJSON(sandbox.archive);
+
+    SilentListener listener;
+    RlacArchiver archiver;
+    archiver.setListener(&listener);
+
+    double progress = 0.0, partProgress = 0.0, totalProgress = 0.0;
+
+    // the overwrite mode varies with the input
+    sandbox.out.deleteRecursively(false);
+    sandbox.out.createDirectory();
+
+    RlacArchiver::DecompressData job;
+    job.option = static_cast<int>(size % 3);
+    job.sourceFile = sandbox.archive;
+    job.targetDirectory = sandbox.out;
+    job.progress = &progress;
+    job.partProgress = &partProgress;
+    job.totalProgress = &totalProgress;
+
+    archiver.extractSampleData(job);
+    sandbox.checkNothingEscaped();
+
+    // the bytes as an entry name
+    const auto* text = reinterpret_cast<const char*>(data);
+    const auto n = static_cast<int>(size < 512 ? size : 512);
+
+    if (juce::CharPointer_UTF8::isValidString(text, n))
+    {
+        const auto f = RlacArchiver::getSafeTargetFile(sandbox.out, juce::String::fromUTF8(text, n));
+        FUZZ_CHECK(f == juce::File() || f.isAChildOf(sandbox.out));
+    }
+
+    return 0;
+}

@@ -1,0 +1,351 @@
+#include "modules/dsp/Allpass.h"
+#include "modules/dsp/NoiseGenerator.h"
+#include "modules/dsp/SineGenerator.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace runa
+{
+namespace
+{
+
+/** Processes a buffer in place through the module's channel interface. */
+void process(DspBaseObject& m, juce::AudioBuffer<float>& b)
+{
+    float* channels[8] = {};
+
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        channels[c] = b.getWritePointer(c);
+
+    m.processBlock(channels, b.getNumChannels(), b.getNumSamples());
+}
+
+juce::AudioBuffer<float> filled(int numChannels, int numSamples, float value)
+{
+    juce::AudioBuffer<float> b(numChannels, numSamples);
+
+    for (int c = 0; c < numChannels; ++c)
+        juce::FloatVectorOperations::fill(b.getWritePointer(c), value, numSamples);
+
+    return b;
+}
+
+juce::String nameOf(const DspBaseObject& m, int index)
+{
+    char name[64] = {};
+    int length = -1;
+    m.getIdForConstant(index, name, length);
+    return length < 0 ? juce::String("<none>") : juce::String(name, static_cast<size_t>(length));
+}
+
+//==============================================================================
+TEST(ScriptingDspTest, ConstantsNameTheParametersByIndex)
+{
+    struct Case
+    {
+        std::function<std::unique_ptr<DspBaseObject>()> create;
+        juce::StringArray names;
+    };
+
+    const Case cases[] = {
+        {[] { return std::make_unique<ScriptingDsp::NoiseGenerator>(); }, {"Gain"}},
+        {[] { return std::make_unique<ScriptingDsp::SineGenerator>(); },
+         {"ResetPhase", "Frequency", "Phase", "Amplitude", "GlideTime"}},
+        {[] { return std::make_unique<ScriptingDsp::Allpass>(); }, {"DelayLeft", "DelayRight", "SmoothingTime"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto m = c.create();
+        SCOPED_TRACE(c.names[0]);
+
+        ASSERT_EQ(m->getNumParameters(), c.names.size());
+        ASSERT_EQ(m->getNumConstants(), c.names.size());
+
+        for (int i = 0; i < c.names.size(); ++i)
+        {
+            EXPECT_EQ(nameOf(*m, i), c.names[i]);
+
+            int value = -1;
+            EXPECT_TRUE(m->getConstant(i, value));
+            EXPECT_EQ(value, i);
+
+            // integer constants come first: no other kind answers
+            float f = 0.0f;
+            EXPECT_FALSE(m->getConstant(i, f));
+        }
+
+        int value = 17;
+        EXPECT_FALSE(m->getConstant(c.names.size(), value));
+        EXPECT_FALSE(m->getConstant(-1, value));
+        EXPECT_EQ(value, 17);
+        EXPECT_EQ(nameOf(*m, c.names.size()), "<none>");
+
+        size_t length = 99;
+        EXPECT_EQ(m->getStringParameter(0, length), nullptr);
+        EXPECT_EQ(length, 99u);
+    }
+}
+
+//==============================================================================
+TEST(ScriptingDspTest, NoiseStaysWithinItsGain)
+{
+    ScriptingDsp::NoiseGenerator noise;
+    noise.prepareToPlay(44100.0, 512);
+    noise.setParameter(0, 0.5f);
+    EXPECT_FLOAT_EQ(noise.getParameter(3), 0.5f);
+
+    // the new target ramps in; after the ramp every sample lies in [-0.5, 0.5)
+    auto warmUp = filled(1, 8820, 0.0f);
+    process(noise, warmUp);
+
+    auto stereo = filled(2, 2048, 0.25f);
+    process(noise, stereo);
+
+    float maxAbs = 0.0f;
+
+    for (int i = 0; i < stereo.getNumSamples(); ++i)
+    {
+        const float n = stereo.getSample(0, i) - 0.25f;
+        EXPECT_GE(n, -0.5f);
+        EXPECT_LT(n, 0.5f);
+        maxAbs = juce::jmax(maxAbs, std::abs(n));
+
+        // the same noise is added to both channels
+        EXPECT_EQ(stereo.getSample(0, i), stereo.getSample(1, i));
+    }
+
+    EXPECT_GT(maxAbs, 0.3f);
+
+    // on one channel the input is replaced
+    auto mono = filled(1, 512, 10.0f);
+    process(noise, mono);
+    EXPECT_LE(mono.getMagnitude(0, 512), 0.5f);
+}
+
+TEST(ScriptingDspTest, NoiseFadesOutOverAFifthOfASecond)
+{
+    ScriptingDsp::NoiseGenerator noise;
+    noise.prepareToPlay(44100.0, 512);
+
+    auto first = filled(1, 4410, 0.0f);
+    process(noise, first);
+    EXPECT_GT(first.getMagnitude(0, 4410), 0.5f);
+
+    noise.setParameter(0, 0.0f);
+
+    // half-way through the 8820-sample ramp the gain is about 0.5
+    auto firstHalf = filled(1, 4410, 0.0f);
+    process(noise, firstHalf);
+    EXPECT_LE(firstHalf.getMagnitude(4000, 410), 0.55f);
+
+    auto secondHalf = filled(1, 4410, 0.0f);
+    process(noise, secondHalf);
+
+    auto silent = filled(1, 1024, 0.0f);
+    process(noise, silent);
+    EXPECT_EQ(silent.getMagnitude(0, 1024), 0.0f);
+}
+
+TEST(ScriptingDspTest, NoiseRampsInFromSilenceBeforeItIsPrepared)
+{
+    ScriptingDsp::NoiseGenerator noise;
+
+    // construction starts an 881-sample ramp from 0 to 1
+    auto b = filled(1, 881, 0.0f);
+    process(noise, b);
+    EXPECT_LT(std::abs(b.getSample(0, 0)), 1.0f / 881.0f + 1.0e-6f);
+    EXPECT_LE(b.getMagnitude(0, 10), 10.0f / 881.0f + 1.0e-6f);
+    EXPECT_FLOAT_EQ(noise.getParameter(0), 1.0f);
+}
+
+//==============================================================================
+TEST(ScriptingDspTest, SineAdvancesByTheFrequencysIncrement)
+{
+    ScriptingDsp::SineGenerator sine;
+    sine.prepareToPlay(48000.0, 512);
+    sine.setParameter(ScriptingDsp::SineGenerator::Frequency, 1000.0f);
+
+    const double increment = juce::MathConstants<double>::twoPi / 48.0;
+    EXPECT_DOUBLE_EQ(sine.getCurrentPhaseIncrement(), increment);
+
+    auto b = filled(1, 96, 0.0f);
+    process(sine, b);
+
+    for (int i = 0; i < 96; ++i)
+        EXPECT_NEAR(b.getSample(0, i), std::sin(i * increment), 1.0e-4) << i;
+
+    EXPECT_FLOAT_EQ(sine.getParameter(0), -1.0f);
+    EXPECT_FLOAT_EQ(sine.getParameter(1), -1.0f);
+    EXPECT_FLOAT_EQ(sine.getParameter(99), -1.0f);
+}
+
+TEST(ScriptingDspTest, SineGlidesToANewFrequency)
+{
+    ScriptingDsp::SineGenerator sine;
+    sine.prepareToPlay(48000.0, 512);
+    sine.setParameter(ScriptingDsp::SineGenerator::Frequency, 1000.0f);
+    sine.setParameter(ScriptingDsp::SineGenerator::GlideTime, 0.5f);
+    sine.setParameter(ScriptingDsp::SineGenerator::Frequency, 2000.0f);
+
+    const double target = juce::MathConstants<double>::twoPi / 24.0;
+    EXPECT_DOUBLE_EQ(sine.getTargetPhaseIncrement(), target);
+
+    auto b = filled(1, 23999, 0.0f);
+    process(sine, b);
+    EXPECT_LT(sine.getCurrentPhaseIncrement(), target);
+
+    auto last = filled(1, 1, 0.0f);
+    process(sine, last);
+    EXPECT_NEAR(sine.getCurrentPhaseIncrement(), target, 1.0e-12);
+}
+
+TEST(ScriptingDspTest, SineOnStereoCopiesTheFirstChannel)
+{
+    ScriptingDsp::SineGenerator sine;
+    sine.prepareToPlay(44100.0, 256);
+    sine.setParameter(ScriptingDsp::SineGenerator::Phase, 0.5f);
+
+    auto b = filled(2, 256, 0.0f);
+    juce::FloatVectorOperations::fill(b.getWritePointer(0), 0.1f, 256);
+    juce::FloatVectorOperations::fill(b.getWritePointer(1), 7.0f, 256);
+    process(sine, b);
+
+    EXPECT_NEAR(b.getSample(0, 0), 0.1f + std::sin(0.5f), 1.0e-5);
+
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(b.getSample(1, i), b.getSample(0, i));
+
+    // resetting the phase starts the sine again
+    sine.setParameter(ScriptingDsp::SineGenerator::ResetPhase, 1.0f);
+    auto again = filled(1, 1, 0.0f);
+    process(sine, again);
+    EXPECT_NEAR(again.getSample(0, 0), std::sin(0.5f), 1.0e-5);
+}
+
+TEST(ScriptingDspTest, SineAmplitudeRampsOverTwoHundredthsOfASecond)
+{
+    ScriptingDsp::SineGenerator sine;
+    sine.prepareToPlay(44100.0, 512);
+
+    // a quarter period offset: the output is the amplitude itself at first
+    sine.setParameter(ScriptingDsp::SineGenerator::Frequency, 0.0f);
+    sine.setParameter(ScriptingDsp::SineGenerator::Phase, juce::MathConstants<float>::halfPi);
+    sine.setParameter(ScriptingDsp::SineGenerator::Amplitude, 0.0f);
+
+    auto b = filled(1, 882, 0.0f);
+    process(sine, b);
+
+    // floor(44100 * 0.02f) = 881 steps
+    EXPECT_NEAR(b.getSample(0, 0), 1.0f - 1.0f / 881.0f, 1.0e-5);
+    EXPECT_NEAR(b.getSample(0, 879), 1.0f / 881.0f, 1.0e-5);
+    EXPECT_EQ(b.getSample(0, 880), 0.0f);
+}
+
+//==============================================================================
+TEST(ScriptingDspTest, AllpassWithZeroCoefficientsDelaysByOneSample)
+{
+    ScriptingDsp::Allpass allpass;
+    allpass.prepareToPlay(44100.0, 4);
+
+    for (int numChannels : {1, 2})
+    {
+        SCOPED_TRACE(numChannels);
+        ScriptingDsp::Allpass fresh;
+        fresh.prepareToPlay(44100.0, 4);
+
+        juce::AudioBuffer<float> b(numChannels, 4);
+
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < 4; ++i)
+                b.setSample(c, i, static_cast<float>(i + 1 + 10 * c));
+
+        process(fresh, b);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            EXPECT_EQ(b.getSample(c, 0), 0.0f);
+
+            for (int i = 1; i < 4; ++i)
+                EXPECT_EQ(b.getSample(c, i), static_cast<float>(i + 10 * c));
+        }
+    }
+
+    // three channels are left alone
+    auto three = filled(3, 4, 1.0f);
+    process(allpass, three);
+    EXPECT_EQ(three.getSample(0, 0), 1.0f);
+}
+
+TEST(ScriptingDspTest, AllpassLimitsItsCoefficientFromAbove)
+{
+    // one channel reads the raw coefficient at once
+    ScriptingDsp::Allpass limited, reference;
+    limited.setParameter(ScriptingDsp::Allpass::DelayLeft, 2.0f);
+    reference.setParameter(ScriptingDsp::Allpass::DelayLeft, ScriptingDsp::Allpass::MaxCoefficient);
+
+    EXPECT_FLOAT_EQ(limited.getParameter(0), 2.0f);
+    EXPECT_FLOAT_EQ(limited.getParameter(1), 0.0f);
+    EXPECT_FLOAT_EQ(limited.getParameter(2), -1.0f);
+
+    auto a = filled(1, 64, 0.0f);
+    auto b = filled(1, 64, 0.0f);
+    a.setSample(0, 0, 1.0f);
+    b.setSample(0, 0, 1.0f);
+    process(limited, a);
+    process(reference, b);
+
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(a.getSample(0, i), b.getSample(0, i));
+
+    // the impulse response of (z^-1 - a) / (1 - a z^-1) starts -a, 1 - a^2
+    EXPECT_FLOAT_EQ(a.getSample(0, 0), -0.999f);
+    EXPECT_NEAR(a.getSample(0, 1), 1.0f - 0.999f * 0.999f, 1.0e-6);
+}
+
+TEST(ScriptingDspTest, StereoAllpassSmoothsItsCoefficientsPerBlock)
+{
+    ScriptingDsp::Allpass allpass;
+
+    // 100 blocks per second: floor(100 * 0.3) = 30 steps
+    allpass.prepareToPlay(44100.0, 441);
+    allpass.setParameter(ScriptingDsp::Allpass::DelayRight, 0.6f);
+
+    // the first block uses 0.6 / 30 on the right and 0 on the left
+    auto b = filled(2, 441, 0.0f);
+    b.setSample(0, 0, 1.0f);
+    b.setSample(1, 0, 1.0f);
+    process(allpass, b);
+
+    EXPECT_EQ(b.getSample(0, 0), 0.0f);
+    EXPECT_EQ(b.getSample(0, 1), 1.0f);
+    EXPECT_NEAR(b.getSample(1, 0), -0.02f, 1.0e-6);
+}
+
+TEST(ScriptingDspTest, ModulesIgnoreMissingChannels)
+{
+    ScriptingDsp::NoiseGenerator noise;
+    ScriptingDsp::SineGenerator sine;
+    ScriptingDsp::Allpass allpass;
+
+    for (DspBaseObject* m : {static_cast<DspBaseObject*>(&noise), static_cast<DspBaseObject*>(&sine),
+                             static_cast<DspBaseObject*>(&allpass)})
+    {
+        m->prepareToPlay(0.0, 0);
+        m->processBlock(nullptr, 2, 64);
+
+        float* none[1] = {nullptr};
+        m->processBlock(none, 0, 64);
+        m->processBlock(none, 1, 64);
+    }
+
+    SUCCEED();
+}
+
+} // namespace
+} // namespace runa

@@ -1,0 +1,351 @@
+#include "tests/product/node/NodeTestHelpers.h"
+
+#include "ui/data/SliderPackData.h"
+#include "ui/data/Table.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace project
+{
+namespace test
+{
+
+using quarnorvel::BankLoader;
+using quarnorvel::Engine;
+
+TEST_F(NodeTest, OnePackedParameterDrivesAllSettings)
+{
+    Node node;
+    weavenet::ParameterDescriptionList list;
+    node.createParameters(list);
+
+    ASSERT_EQ(list.size(), 1);
+    const auto& p = list.getReference(0);
+    EXPECT_EQ(p.getId(), "Data");
+    EXPECT_EQ(p.index, 0);
+    EXPECT_EQ(p.min, 0.0f);
+    EXPECT_EQ(p.max, 16760832.0f);
+    EXPECT_EQ(p.interval, 0.0f);
+    EXPECT_EQ(p.skew, 1.0f);
+    EXPECT_FALSE(p.inverted);
+    EXPECT_EQ(p.defaultValue, 0.0f);
+
+    // the callback decodes into the engine's settings
+    p.call(packed(quarnorvel::Blend, 16383));
+    EXPECT_DOUBLE_EQ(node.getEngine().getParameter(quarnorvel::Blend), 1.0);
+    p.call(packed(quarnorvel::ViolinInstrument, 40));
+    EXPECT_DOUBLE_EQ(node.getEngine().getParameter(quarnorvel::ViolinInstrument), 18.0);
+
+    // the default 0 of the description means in_gain -12 dB
+    p.call(0.0);
+    EXPECT_DOUBLE_EQ(node.getEngine().getParameter(quarnorvel::InGain), -12.0);
+
+    // values addressing nothing change no setting
+    std::vector<double> before;
+    for (int i = 0; i < Engine::numSettings; ++i)
+        before.push_back(node.getEngine().getParameter(i));
+
+    for (double v : {packed(28, 0), -16384.0, PackedParameter::MaxValue, std::nan("")})
+        node.setPackedParameter(v);
+
+    for (int i = 0; i < Engine::numSettings; ++i)
+        EXPECT_EQ(node.getEngine().getParameter(i), before[static_cast<std::size_t>(i)]) << i;
+}
+
+TEST_F(NodeTest, EnginePreparesOnlyForANewPositiveSampleRate)
+{
+    Node node;
+    node.prepare(specs(48000.0));
+    EXPECT_DOUBLE_EQ(node.getLastSampleRate(), 48000.0);
+    EXPECT_DOUBLE_EQ(node.getEngine().getSampleRate(), 48000.0);
+
+    // a prepare jumps the output gain to its target; a skipped one leaves it
+    node.setPackedParameter(packed(quarnorvel::OutVolume, 16383));
+    const double unity = node.getEngine().getOutputGain();
+
+    node.prepare(specs(48000.0));
+    EXPECT_DOUBLE_EQ(node.getEngine().getOutputGain(), unity) << "same rate: engine untouched";
+
+    for (double rate : {0.0, -44100.0})
+    {
+        node.prepare(specs(rate));
+        EXPECT_DOUBLE_EQ(node.getEngine().getOutputGain(), unity) << rate;
+        EXPECT_DOUBLE_EQ(node.getLastSampleRate(), 48000.0) << rate;
+    }
+
+    node.prepare(specs(44100.0));
+    EXPECT_DOUBLE_EQ(node.getEngine().getSampleRate(), 44100.0);
+    EXPECT_NEAR(node.getEngine().getOutputGain(), std::pow(10.0, 12.0 / 20.0), 1e-12);
+}
+
+TEST_F(NodeTest, LargerBlocksAtTheSameRateAreReserved)
+{
+    Node node;
+    node.prepare(specs(48000.0, 256));
+    EXPECT_GE(node.getEngine().getReservedBlockSize(), 256);
+
+    node.prepare(specs(48000.0, 8192));
+    EXPECT_GE(node.getEngine().getReservedBlockSize(), 8192);
+}
+
+TEST_F(NodeTest, FirstPrepareStartsTheLoaderEvenWithoutASampleRate)
+{
+    Node node;
+    EXPECT_FALSE(node.hasStarted());
+
+    node.setPackedParameter(packed(quarnorvel::ViolinInstrument, 1));
+    node.prepare(specs(0.0));
+
+    EXPECT_TRUE(node.hasStarted());
+    EXPECT_DOUBLE_EQ(node.getLastSampleRate(), 0.0) << "the engine waits for a real rate";
+
+    auto& loader = node.getEngine().getPlayer().getLoader();
+    EXPECT_TRUE(loader.isRunning());
+    EXPECT_EQ(loader.getRequestedIndex(), 1) << "the requested instrument is vn_inst";
+    EXPECT_EQ(loader.getFolder(), modelFolderIn(common).getFullPathName().toStdString())
+        << "no violin bank anywhere: the machine-wide folder";
+
+    EXPECT_TRUE(quarnorvel::test::waitFor(
+        [&] { return loader.getState() == BankLoader::NotFound && loader.getLoadedIndex() == 1; }));
+
+    // a host that processes anyway gets finite output from the unprepared engine
+    StereoBlock b(256, 0.5f);
+    node.process(b.data);
+
+    for (std::size_t i = 0; i < b.left.size(); ++i)
+        ASSERT_TRUE(std::isfinite(b.left[i]) && std::isfinite(b.right[i])) << i;
+}
+
+TEST_F(NodeTest, ANonPositiveBlockSizeStillPreparesTheEngine)
+{
+    for (int blockSize : {-1, 0})
+    {
+        Node node;
+        node.prepare(specs(44100.0, blockSize));
+        EXPECT_DOUBLE_EQ(node.getLastSampleRate(), 44100.0) << blockSize;
+        EXPECT_DOUBLE_EQ(node.getEngine().getSampleRate(), 44100.0) << blockSize;
+
+        node.prepare(specs(44100.0, blockSize));
+
+        StereoBlock b(128, 0.25f);
+        node.process(b.data);
+        EXPECT_TRUE(std::isfinite(b.left[127]) && std::isfinite(b.right[127])) << blockSize;
+    }
+}
+
+TEST_F(NodeTest, FolderIsChosenOnceAndTheBankLoads)
+{
+    ASSERT_TRUE(writeBank(user, "violin"));
+    ASSERT_TRUE(writeBank(user, "viola"));
+
+    Node node;
+    node.setPackedParameter(packed(quarnorvel::ViolinInstrument, 1));
+    node.prepare(specs(48000.0));
+
+    auto& loader = node.getEngine().getPlayer().getLoader();
+    const auto folder = modelFolderIn(user).getFullPathName().toStdString();
+    EXPECT_EQ(loader.getFolder(), folder);
+    EXPECT_TRUE(quarnorvel::test::waitFor(
+        [&] { return loader.getState() == BankLoader::Ready && loader.getLoadedIndex() == 1; }));
+
+    // later prepares never look again
+    ModelFolder::setApplicationDataFolders(common.folder, common.folder);
+    node.prepare(specs(44100.0));
+    node.prepare(specs(48000.0));
+    EXPECT_EQ(loader.getFolder(), folder);
+}
+
+TEST_F(NodeTest, OnlySliderPacksBecomeTheDisplayTarget)
+{
+    juce::ReferenceCountedObjectPtr<runa::SliderPackData> pack(new runa::SliderPackData());
+    pack->setNumSliders(16);
+    juce::ReferenceCountedObjectPtr<runa::SampleLookupTable> table(new runa::SampleLookupTable());
+
+    Node node;
+    node.setExternalData(kolt::ExternalData(table.get(), 0), 0);
+    EXPECT_EQ(node.getDisplayData().dataType, kolt::ExternalData::DataType::numDataTypes);
+
+    node.setExternalData(kolt::ExternalData(pack.get(), 0), 3);
+    EXPECT_EQ(node.getDisplayData().dataType, kolt::ExternalData::DataType::SliderPack);
+    EXPECT_EQ(node.getDisplayData().obj, pack.get());
+    EXPECT_EQ(node.getDisplayData().numSamples, 16);
+    EXPECT_EQ(node.externalData.dataType, kolt::ExternalData::DataType::numDataTypes)
+        << "the base's descriptor is not touched";
+
+    node.setExternalData(kolt::ExternalData(table.get(), 0), 0);
+    EXPECT_EQ(node.getDisplayData().obj, pack.get()) << "a later table is ignored too";
+}
+
+TEST_F(NodeTest, ProcessRunsTheEngineInPlaceAndCopiesTheDisplayValues)
+{
+    struct Case
+    {
+        int numSliders;
+        int numCopied;
+    };
+
+    for (const auto& c : {Case{16, 14}, Case{14, 14}, Case{10, 10}, Case{1, 1}})
+    {
+        juce::ReferenceCountedObjectPtr<runa::SliderPackData> pack(new runa::SliderPackData());
+        pack->setNumSliders(c.numSliders);
+
+        for (int i = 0; i < c.numSliders; ++i)
+            pack->setValue(i, -100.0f, juce::dontSendNotification);
+
+        Node node;
+        node.setExternalData(kolt::ExternalData(pack.get(), 0), 0);
+        node.prepare(specs(48000.0));
+
+        StereoBlock b(512, 0.25f);
+        node.process(b.data);
+
+        EXPECT_NE(b.left[500], 0.25f) << "the engine wrote its output into the channels";
+        EXPECT_TRUE(std::isfinite(b.left[500]) && std::isfinite(b.right[500]));
+
+        const float* display = node.getEngine().getDisplayValues();
+
+        for (int i = 0; i < c.numSliders; ++i)
+        {
+            if (i < c.numCopied)
+                EXPECT_EQ(pack->getValue(i), display[i]) << c.numSliders << " sliders, slot " << i;
+            else
+                EXPECT_EQ(pack->getValue(i), -100.0f) << c.numSliders << " sliders, slot " << i;
+        }
+    }
+}
+
+TEST_F(NodeTest, DisplayCopySkipsABlockWhileAnotherThreadWritesTheSliderPack)
+{
+    juce::ReferenceCountedObjectPtr<runa::SliderPackData> pack(new runa::SliderPackData());
+    pack->setNumSliders(14);
+    pack->setValue(0, -100.0f, juce::dontSendNotification);
+
+    Node node;
+    node.setExternalData(kolt::ExternalData(pack.get(), 0), 0);
+    node.prepare(specs(48000.0));
+    StereoBlock b(64);
+
+    std::atomic<int> step{0};
+    std::thread writer(
+        [&]
+        {
+            runa::ReadWriteSpinLock::ScopedWriteLock sl(pack->getDataLock());
+            step = 1;
+
+            while (step.load() != 2)
+                std::this_thread::yield();
+        });
+
+    while (step.load() != 1)
+        std::this_thread::yield();
+
+    node.process(b.data);
+    EXPECT_EQ(pack->getDataArray()[0], -100.0f) << "busy: skipped without waiting";
+
+    step = 2;
+    writer.join();
+
+    node.process(b.data);
+    EXPECT_EQ(pack->getValue(0), node.getEngine().getDisplayValue(Engine::InputDb));
+
+    // the writing thread itself copies
+    pack->setValue(0, -100.0f, juce::dontSendNotification);
+    {
+        runa::ReadWriteSpinLock::ScopedWriteLock sl(pack->getDataLock());
+        node.process(b.data);
+    }
+    EXPECT_EQ(pack->getValue(0), node.getEngine().getDisplayValue(Engine::InputDb));
+}
+
+TEST_F(NodeTest, DisplayCopyWithoutObjectOrSizeOrChannels)
+{
+    Node node;
+    node.prepare(specs(48000.0));
+
+    float values[20];
+    std::fill(std::begin(values), std::end(values), -100.0f);
+
+    // a descriptor without an object is copied into without a lock
+    kolt::ExternalData d;
+    d.dataType = kolt::ExternalData::DataType::SliderPack;
+    d.data = values;
+    d.numSamples = 20;
+    d.numChannels = 1;
+    node.setExternalData(d, 0);
+
+    StereoBlock b(32);
+    node.process(b.data);
+    EXPECT_EQ(values[Engine::BankState], node.getEngine().getDisplayValue(Engine::BankState));
+    EXPECT_EQ(values[14], -100.0f);
+
+    // no samples: nothing copied
+    std::fill(std::begin(values), std::end(values), -100.0f);
+    d.numSamples = 0;
+    node.setExternalData(d, 0);
+    node.process(b.data);
+    EXPECT_EQ(values[0], -100.0f);
+
+    // fewer than two channels: the engine does not run, the copy still does
+    d.numSamples = 14;
+    node.setExternalData(d, 0);
+    StereoBlock mono(32, 0.5f);
+    mono.data.numChannels = 1;
+    node.process(mono.data);
+    EXPECT_EQ(mono.left[31], 0.5f);
+    EXPECT_EQ(values[0], node.getEngine().getDisplayValue(0));
+}
+
+// Descriptors and settings change on other threads while the audio thread runs
+// blocks and copies the display values (run under ThreadSanitizer in CI).
+TEST_F(NodeTest, DescriptorAndSettingChangesWhileProcessing)
+{
+    juce::ReferenceCountedObjectPtr<runa::SliderPackData> packs[2] = {new runa::SliderPackData(),
+                                                                      new runa::SliderPackData()};
+    packs[0]->setNumSliders(14);
+    packs[1]->setNumSliders(10);
+
+    Node node;
+    node.setExternalData(kolt::ExternalData(packs[0].get(), 0), 0);
+    node.prepare(specs(48000.0, 128));
+
+    std::atomic<bool> done{false};
+    std::thread audio(
+        [&]
+        {
+            StereoBlock b(128);
+
+            for (int k = 0; k < 400; ++k)
+            {
+                b.left[0] = b.right[0] = (k % 7 == 0) ? 0.5f : 0.0f;
+                node.process(b.data);
+            }
+
+            done = true;
+        });
+
+    for (int k = 0; !done.load(); ++k)
+    {
+        auto* pack = packs[k % 2].get();
+
+        // as the hardcoded host hands over a new descriptor
+        {
+            runa::ReadWriteSpinLock::ScopedWriteLock sl(pack->getDataLock());
+            node.setExternalData(kolt::ExternalData(pack, 0), 0);
+        }
+
+        node.setPackedParameter(packed(quarnorvel::RoomMix, k % 16384));
+    }
+
+    audio.join();
+
+    StereoBlock b(16);
+    node.process(b.data);
+    const auto* target = static_cast<const runa::SliderPackData*>(node.getDisplayData().obj);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->getValue(Engine::Voices), node.getEngine().getDisplayValue(Engine::Voices));
+}
+
+} // namespace test
+} // namespace project

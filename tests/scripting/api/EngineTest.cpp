@@ -1,0 +1,71 @@
+#include "scripting/api/Engine.h"
+
+#include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "tests/scripting/api/ScriptApiFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace runa
+{
+namespace
+{
+
+class EngineApiTest : public test::ScriptApiTest
+{
+protected:
+    EngineApiTest() : engineApi(new ScriptingApi::Engine(script)) {}
+
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Engine> engineApi;
+};
+
+TEST_F(EngineApiTest, BufferSizeOfTheScriptsProcessor)
+{
+    EXPECT_EQ(engineApi->getBufferSize(), -1);
+
+    script->prepareToPlay(44100.0, 256);
+    EXPECT_EQ(engineApi->getBufferSize(), 256);
+
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Engine> noProcessor(new ScriptingApi::Engine(nullptr));
+    EXPECT_EQ(noProcessor->getBufferSize(), -1);
+}
+
+TEST_F(EngineApiTest, MasterPeakLevelReadsTheRootsOutputMeters)
+{
+    root().setOutputDisplayValues(0.25f, 0.75f);
+
+    EXPECT_FLOAT_EQ(engineApi->getMasterPeakLevel(0), 0.25f);
+    EXPECT_FLOAT_EQ(engineApi->getMasterPeakLevel(1), 0.75f);
+    EXPECT_FLOAT_EQ(engineApi->getMasterPeakLevel(-3), 0.75f);
+
+    // the script's own generator is not the root
+    synth->setOutputDisplayValues(1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(engineApi->getMasterPeakLevel(0), 0.25f);
+}
+
+TEST_F(EngineApiTest, CallsThroughTheInterpreter)
+{
+    RunaJavascriptEngine engine;
+    engine.addApiClass(engineApi.get());
+
+    script->prepareToPlay(48000.0, 128);
+    root().setOutputDisplayValues(0.5f, 0.125f);
+
+    EXPECT_EQ(static_cast<int>(engine.evaluateExpression("Engine.getBufferSize()")), 128);
+    EXPECT_DOUBLE_EQ(static_cast<double>(engine.evaluateExpression("Engine.getMasterPeakLevel(1)")), 0.125);
+    EXPECT_DOUBLE_EQ(static_cast<double>(engine.evaluateExpression("Engine.getMasterPeakLevel(0.7)")), 0.5);
+}
+
+TEST_F(EngineApiTest, ObjectsForgetTheirDeletedProcessor)
+{
+    synth->getMidiProcessorChain()->getHandler()->remove(script, false);
+    delete script;
+    script = nullptr;
+
+    EXPECT_EQ(engineApi->getScriptProcessor(), nullptr);
+    EXPECT_EQ(engineApi->getProcessor(), nullptr);
+    EXPECT_EQ(engineApi->getBufferSize(), -1);
+    EXPECT_EQ(engineApi->getMasterPeakLevel(0), 0.0f);
+}
+
+} // namespace
+} // namespace runa

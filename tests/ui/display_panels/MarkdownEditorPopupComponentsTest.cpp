@@ -1,0 +1,225 @@
+#include "ui/display_panels/MarkdownEditorPopupComponents.h"
+#include "core/gui/TextInsertTarget.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
+#include "ui/display_panels/MarkdownEditorPanel.h"
+#include "ui/floating_tiles/FloatingTile.h"
+#include "ui/floating_tiles/FloatingTilePopup.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace runa
+{
+namespace
+{
+
+using test::runMessageLoopFor;
+using test::runMessageLoopUntil;
+
+struct FakeCodeEditor : public juce::Component, public TextInsertTarget
+{
+    void insertTextAtCaret(const juce::String& text) override { inserted.add(text); }
+    juce::StringArray inserted;
+};
+
+/** An editor component that holds its code editor as a child. */
+struct FullEditorLike : public juce::Component
+{
+    FullEditorLike() { addAndMakeVisible(codeEditor); }
+    FakeCodeEditor codeEditor;
+};
+
+struct LinkCreatorLike : public MarkdownEditorPopupComponents::Base
+{
+    explicit LinkCreatorLike(MarkdownEditorPanel* p, juce::String t = "Link creator") : Base(p), title(std::move(t))
+    {
+        setSize(500, 100);
+    }
+
+    juce::String getTextToInsert() override { return "[Runa](https://example.org)"; }
+    juce::String getTitle() const override { return title; }
+
+    juce::Button* findInsertButton()
+    {
+        for (auto* c : getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*>(c);
+                b != nullptr && b->getButtonText() == "Insert at position")
+                return b;
+        return nullptr;
+    }
+
+    using Base::getPropertyPanel;
+
+    juce::String title;
+};
+
+class MarkdownInsertPopups : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tile.setSize(800, 600);
+        panel.setBounds(0, 0, 800, 600);
+        tile.addAndMakeVisible(panel);
+
+        auto e = std::make_unique<FullEditorLike>();
+        codeEditor = &e->codeEditor;
+        panel.setEditor(std::move(e));
+    }
+
+    LinkCreatorLike* show(MarkdownEditorPanel* owner)
+    {
+        auto* popup = tile.showComponentAsPopup(new LinkCreatorLike(owner), &panel, {100, 15});
+        return popup != nullptr ? dynamic_cast<LinkCreatorLike*>(popup->getContent()) : nullptr;
+    }
+
+    bool popupIsOpen() const { return tile.getCurrentFloatingPanel() != nullptr; }
+
+    FloatingTile tile;
+    MarkdownEditorPanel panel;
+    FakeCodeEditor* codeEditor = nullptr;
+};
+
+TEST_F(MarkdownInsertPopups, InsertAtPositionPutsTheTextAtTheCaretAndClosesThePopup)
+{
+    auto* creator = show(&panel);
+    ASSERT_NE(creator, nullptr);
+    auto* button = creator->findInsertButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(creator->getWantsKeyboardFocus());
+
+    button->triggerClick();
+    EXPECT_TRUE(runMessageLoopUntil([this] { return !popupIsOpen(); }, 2000));
+    EXPECT_EQ(codeEditor->inserted, juce::StringArray{"[Runa](https://example.org)"});
+
+    // The posted focus call finds its editor (or nothing) and does no harm.
+    runMessageLoopFor(20);
+}
+
+TEST_F(MarkdownInsertPopups, ReturnAndF5ActAsAClickOtherKeysAreLeftAlone)
+{
+    struct Case
+    {
+        juce::KeyPress key;
+        bool consumed;
+    };
+
+    const Case cases[] = {
+        {juce::KeyPress(juce::KeyPress::returnKey), true},
+        {juce::KeyPress(juce::KeyPress::F5Key), true},
+        {juce::KeyPress('a'), false},
+        {juce::KeyPress(juce::KeyPress::escapeKey), false},
+    };
+
+    for (const auto& c : cases)
+    {
+        codeEditor->inserted.clear();
+        auto* creator = show(&panel);
+        ASSERT_NE(creator, nullptr);
+
+        EXPECT_EQ(creator->keyPressed(c.key), c.consumed) << c.key.getTextDescription();
+
+        // The click is posted, not made at once.
+        EXPECT_TRUE(codeEditor->inserted.isEmpty());
+        runMessageLoopUntil([this] { return !popupIsOpen(); }, c.consumed ? 2000 : 100);
+
+        EXPECT_EQ(codeEditor->inserted.size(), c.consumed ? 1 : 0) << c.key.getTextDescription();
+        EXPECT_EQ(popupIsOpen(), !c.consumed) << c.key.getTextDescription();
+    }
+}
+
+TEST_F(MarkdownInsertPopups, TheCodeEditorIsTheEditorComponentOrOneOfItsChildren)
+{
+    auto direct = std::make_unique<FakeCodeEditor>();
+    auto* directEditor = direct.get();
+    panel.setEditor(std::move(direct));
+
+    auto* creator = show(&panel);
+    creator->buttonClicked(creator->findInsertButton());
+    EXPECT_EQ(directEditor->inserted.size(), 1);
+    EXPECT_FALSE(popupIsOpen());
+
+    // Without a code editor nothing is inserted, but the popup still closes.
+    panel.setEditor(std::make_unique<juce::Component>());
+    creator = show(&panel);
+    creator->buttonClicked(creator->findInsertButton());
+    EXPECT_FALSE(popupIsOpen());
+
+    // So does a popup without a panel.
+    creator = show(nullptr);
+    creator->buttonClicked(creator->findInsertButton());
+    EXPECT_FALSE(popupIsOpen());
+    runMessageLoopFor(20);
+}
+
+TEST_F(MarkdownInsertPopups, APopupOutsideAFloatingTilePopupOnlyInserts)
+{
+    juce::Component host;
+    auto creator = std::make_unique<LinkCreatorLike>(&panel);
+    host.addAndMakeVisible(*creator);
+
+    creator->buttonClicked(creator->findInsertButton());
+    EXPECT_EQ(codeEditor->inserted.size(), 1);
+    EXPECT_EQ(creator->getParentComponent(), &host);
+    runMessageLoopFor(20);
+}
+
+TEST(MarkdownEditorPopupComponents, TheButtonTakesTheBottomAndTheTitleTheTopOfWhatIsLeft)
+{
+    struct Case
+    {
+        int height;
+        juce::Rectangle<int> button;
+        juce::Rectangle<int> properties;
+    };
+
+    const Case cases[] = {
+        {200, {0, 180, 300, 20}, {0, 20, 300, 160}},
+        {30, {0, 10, 300, 20}, {0, 10, 300, 0}},
+        {15, {0, 0, 300, 15}, {0, 0, 300, 0}},
+    };
+
+    for (const auto& c : cases)
+    {
+        LinkCreatorLike creator(nullptr);
+        creator.setSize(300, c.height);
+
+        EXPECT_EQ(creator.findInsertButton()->getBounds(), c.button) << c.height;
+        EXPECT_EQ(creator.getPropertyPanel().getBounds(), c.properties) << c.height;
+    }
+}
+
+TEST(MarkdownEditorPopupComponents, PaintsItsTitleCentredInTheTopStrip)
+{
+    LinkCreatorLike creator(nullptr, "Link creator");
+    creator.setSize(300, 100);
+
+    juce::Image img(juce::Image::ARGB, 300, 100, true);
+    {
+        juce::Graphics g(img);
+        creator.paint(g);
+    }
+
+    EXPECT_EQ(img.getPixelAt(2, 60), juce::Colour(0xff222222));
+
+    int left = 300;
+    int right = -1;
+    int lowest = -1;
+
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 300; ++x)
+            if (img.getPixelAt(x, y).getBrightness() > 0.5f)
+            {
+                left = juce::jmin(left, x);
+                right = juce::jmax(right, x);
+                lowest = juce::jmax(lowest, y);
+            }
+
+    ASSERT_GE(right, 0);
+    EXPECT_LT(lowest, 20);
+    EXPECT_NEAR((left + right) / 2.0, 150.0, 3.0);
+}
+
+} // namespace
+} // namespace runa

@@ -1,0 +1,10 @@
+#include "ui/laf/AlertWindowLookAndFeel.h"
+
+namespace runa
+{
+
+AlertWindowLookAndFeel::AlertWindowLookAndFeel() = default;
+
+AlertWindowLookAndFeel::~AlertWindowLookAndFeel() = default;
+
+} // namespace runa

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace runa
+{
+
+/** Turns icon names into vector paths. A factory records the names it serves
+    in ids while it builds paths, so that editors can list them. */
+class PathFactory
+{
+public:
+    /** The factory's name; empty unless a factory gives one. */
+    virtual juce::String getId() const { return {}; }
+
+    virtual ~PathFactory();
+
+    /** The icon for a name; an empty path for a name the factory does not know. */
+    virtual juce::Path createPath(const juce::String& name) = 0;
+
+    const juce::StringArray& getIds() const noexcept { return ids; }
+
+protected:
+    /** Adds the name to ids unless it is there (case-sensitive). */
+    void addId(const juce::String& name);
+
+    juce::StringArray ids;
+};
+
+} // namespace runa

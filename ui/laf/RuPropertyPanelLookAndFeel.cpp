@@ -1,0 +1,10 @@
+#include "ui/laf/RuPropertyPanelLookAndFeel.h"
+
+namespace runa
+{
+
+RuPropertyPanelLookAndFeel::RuPropertyPanelLookAndFeel() = default;
+
+RuPropertyPanelLookAndFeel::~RuPropertyPanelLookAndFeel() = default;
+
+} // namespace runa

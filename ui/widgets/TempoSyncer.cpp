@@ -1,0 +1,54 @@
+#include "ui/widgets/TempoSyncer.h"
+
+#include <mutex>
+
+namespace runa
+{
+
+namespace tempo_syncer_detail
+{
+struct Division
+{
+    char name[6];
+    float factor;
+};
+
+Division table[TempoSyncer::NumTempos] = {};
+} // namespace tempo_syncer_detail
+
+void TempoSyncer::initTempoData()
+{
+    static constexpr tempo_syncer_detail::Division divisions[NumTempos] = {
+        {"1/1", 4.0f},          {"1/2D", 3.0f},        {"1/2", 2.0f},          {"1/2T", 4.0f / 3.0f},
+        {"1/4D", 1.5f},         {"1/4", 1.0f},         {"1/4T", 2.0f / 3.0f},  {"1/8D", 0.75f},
+        {"1/8", 0.5f},          {"1/8T", 1.0f / 3.0f}, {"1/16D", 0.375f},      {"1/16", 0.25f},
+        {"1/16T", 1.0f / 6.0f}, {"1/32D", 0.1875f},    {"1/32", 0.125f},       {"1/32T", 1.0f / 12.0f},
+        {"1/64D", 0.09375f},    {"1/64", 0.0625f},     {"1/64T", 1.0f / 24.0f}};
+
+    // written once, so a later call never races with readers
+    static std::once_flag written;
+    std::call_once(written,
+                   []
+                   {
+                       for (int i = 0; i < NumTempos; ++i)
+                           tempo_syncer_detail::table[i] = divisions[i];
+                   });
+}
+
+juce::String TempoSyncer::getTempoName(int tempoIndex)
+{
+    if (!juce::isPositiveAndBelow(tempoIndex, NumTempos))
+        return "Invalid";
+
+    return tempo_syncer_detail::table[tempoIndex].name;
+}
+
+float TempoSyncer::getTempoFactor(int tempoIndex)
+{
+    if (!juce::isPositiveAndBelow(tempoIndex, NumTempos))
+        return 1.0f;
+
+    return tempo_syncer_detail::table[tempoIndex].factor;
+}
+
+} // namespace runa

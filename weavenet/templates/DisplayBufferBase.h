@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/data/SimpleRingBuffer.h"
+#include "weavenet/hosting/PrepareSpecs.h"
+#include "weavenet/templates/DataBase.h"
+
+namespace weavenet
+{
+namespace data
+{
+
+/** A node that writes values into the display ring buffer of its descriptor
+    so that an editor can draw them. Writing happens on the audio thread and
+    never waits; linking and preparing run on the message or loading thread. */
+struct display_buffer_base : public base, public runa::SimpleRingBuffer::WriterBase
+{
+    static constexpr int PropertyIndex = 1000;
+
+    ~display_buffer_base() override;
+
+    /** Detaches from the previous ring buffer and becomes the writer of the
+        descriptor's ring buffer (none for other kinds), prepared again with
+        the last specs when there were any. */
+    void setExternalData(const kolt::ExternalData& d, int index) override;
+
+    /** Stores the specs and sizes the linked ring buffer to their channel
+        count and sample rate. */
+    virtual void prepare(PrepareSpecs ps);
+
+    /** Stamps the ring buffer with this node's property type id. */
+    virtual void registerPropertyObject(runa::SimpleRingBuffer::Ptr rb);
+
+    /** One try at the data lock; true when the value went into the ring. */
+    bool updateBuffer(double value, int numSamples);
+
+    runa::SimpleRingBuffer::Ptr rb;
+    PrepareSpecs lastSpecs;
+};
+
+} // namespace data
+} // namespace weavenet

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "weavenet/core/PolyHandler.h"
+#include "weavenet/hosting/PrepareSpecs.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+namespace weavenet
+{
+
+/** The per-voice state of a node: NV elements of T, of which the voice that
+    the host's voice handler names is used. Without a handler, or from the
+    thread that addresses all voices, the first element is used and iterating
+    covers all of them. */
+template <typename T, int NV>
+class PolyData
+{
+public:
+    static constexpr int NumVoices = NV;
+
+    /** Takes the voice handler of the specs (may be null). */
+    void prepare(const PrepareSpecs& ps) noexcept { handler = ps.polyHandler; }
+
+    /** The element of the current voice. A voice index past the last
+        element uses the last one. */
+    T& get() noexcept { return data[static_cast<size_t>(elementIndex(updateVoiceIndex()))]; }
+
+    /** The voice index of the last access (-1: all voices). */
+    int getVoiceIndex() const noexcept { return voiceIndex; }
+
+    /** All elements when no single voice is current, else that voice's. */
+    T* begin() noexcept
+    {
+        const auto index = updateVoiceIndex();
+        return index == -1 ? data.data() : data.data() + elementIndex(index);
+    }
+
+    T* end() noexcept
+    {
+        const auto index = voiceIndex;
+        return index == -1 ? data.data() + NV : data.data() + elementIndex(index) + 1;
+    }
+
+private:
+    static int elementIndex(int index) noexcept { return juce::jlimit(0, NV - 1, index); }
+
+    int updateVoiceIndex() noexcept
+    {
+        voiceIndex = runa::PolyHandler::getVoiceIndex(handler);
+        return voiceIndex;
+    }
+
+    runa::PolyHandler* handler = nullptr;
+    int voiceIndex = -1;
+    std::array<T, NV> data{};
+};
+
+} // namespace weavenet
