@@ -1,5 +1,6 @@
 #include "frontend/dialogs/SampleDataExporter.h"
 
+#include "frontend/dialogs/SampleArchiveDialogHelpers.h"
 #include "modules/sampler/MonolithFileReference.h"
 
 namespace runa
@@ -7,14 +8,6 @@ namespace runa
 
 namespace exporter_detail
 {
-
-/** The file a chooser names; a null File while its text is empty or relative,
-    which would name something in the working directory. */
-juce::File getChosenFile(const juce::FilenameComponent& chooser)
-{
-    const auto text = chooser.getCurrentFileText().trim();
-    return juce::File::isAbsolutePath(text) ? juce::File(text) : juce::File();
-}
 
 /** The file stream of one ZIP part as the builder sees it: passes on what
     it writes and relays the progress the builder keeps in a double of this
@@ -80,12 +73,7 @@ SampleDataExporter::SampleDataExporter(MainController* mc, SampleArchiveContext&
     targetChooser->setSize(300, 24);
     addCustomComponent(targetChooser.get());
 
-    totalProgressBar = std::make_unique<juce::ProgressBar>(shownTotalProgress);
-    addProgressMirror(totalProgress, shownTotalProgress);
-    totalProgressBar->setName("Total Progress");
-    totalProgressBar->setTextToDisplay("Total Progress");
-    totalProgressBar->setSize(300, 24);
-    addCustomComponent(totalProgressBar.get());
+    totalProgressBar = SampleArchiveDialogHelpers::addTotalProgressBar(*this, totalProgress, shownTotalProgress);
 
     addStandardControls(true);
     showStatusMessage("Select the target file and press OK");
@@ -141,8 +129,8 @@ SampleDataExporter::Options SampleDataExporter::getOptions() const
         }
     }
 
-    o.rxiFile = exporter_detail::getChosenFile(*rxiChooser);
-    o.targetDirectory = exporter_detail::getChosenFile(*targetChooser);
+    o.rxiFile = SampleArchiveDialogHelpers::getChosenFile(*rxiChooser);
+    o.targetDirectory = SampleArchiveDialogHelpers::getChosenFile(*targetChooser);
     return o;
 }
 

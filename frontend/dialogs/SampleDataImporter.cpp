@@ -4,6 +4,7 @@
 #include "core/platform/Platform.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
+#include "frontend/dialogs/SampleArchiveDialogHelpers.h"
 
 namespace runa
 {
@@ -12,14 +13,6 @@ namespace importer_detail
 {
 
 using Icon = SampleArchiveContext::MessageIcon;
-
-/** The file a chooser names; a null File while its text is empty or relative,
-    which would name something in the working directory. */
-juce::File getChosenFile(const juce::FilenameComponent& chooser)
-{
-    const auto text = chooser.getCurrentFileText().trim();
-    return juce::File::isAbsolutePath(text) ? juce::File(text) : juce::File();
-}
 
 } // namespace importer_detail
 
@@ -53,12 +46,7 @@ SampleDataImporter::SampleDataImporter(ModalBaseWindow* parent, SampleArchiveCon
                 "Overwrite existing samples");
     addComboBox("deleteArchive", {"No", "Yes"}, "Delete Sample Archive after extraction");
 
-    totalProgressBar = std::make_unique<juce::ProgressBar>(shownTotalProgress);
-    addProgressMirror(totalProgress, shownTotalProgress);
-    totalProgressBar->setName("Total Progress");
-    totalProgressBar->setTextToDisplay("Total Progress");
-    totalProgressBar->setSize(300, 24);
-    addCustomComponent(totalProgressBar.get());
+    totalProgressBar = SampleArchiveDialogHelpers::addTotalProgressBar(*this, totalProgress, shownTotalProgress);
 
     addStandardControls(true);
 
@@ -87,12 +75,12 @@ juce::String SampleDataImporter::getChooseArchiveText() const
 
 juce::File SampleDataImporter::getSampleFolder() const
 {
-    return importer_detail::getChosenFile(*folderChooser);
+    return SampleArchiveDialogHelpers::getChosenFile(*folderChooser);
 }
 
 juce::File SampleDataImporter::getArchive() const
 {
-    return importer_detail::getChosenFile(*archiveChooser);
+    return SampleArchiveDialogHelpers::getChosenFile(*archiveChooser);
 }
 
 juce::String SampleDataImporter::getMetadata() const

@@ -79,13 +79,5 @@ void Allpass::setParameter(int index, float newValue)
     }
 }
 
-void Allpass::getIdForConstant(int index, char* name, int& nameLength) const
-{
-    static const char* const names[numParameters] = {"DelayLeft", "DelayRight", "SmoothingTime"};
-
-    if (index >= 0 && index < numParameters)
-        writeConstantName(names[index], name, nameLength);
-}
-
 } // namespace ScriptingDsp
 } // namespace runa

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modules/dsp/DspBaseObject.h"
+#include "modules/dsp/NamedParameterDspObject.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -16,7 +16,7 @@ namespace ScriptingDsp
     own smoothed coefficients, which advance one step per block. Coefficients
     are limited to at most 0.999. Other channel counts are left alone.
 */
-class Allpass : public DspBaseObject
+class Allpass : public NamedParameterDspObject<Allpass>
 {
 public:
     enum Parameters
@@ -26,6 +26,8 @@ public:
         SmoothingTime, ///< stored only
         numParameters
     };
+
+    static constexpr const char* parameterNames[numParameters] = {"DelayLeft", "DelayRight", "SmoothingTime"};
 
     static constexpr float MaxCoefficient = 0.999f;
 
@@ -37,15 +39,10 @@ public:
 
     void processBlock(float** data, int numChannels, int numSamples) override;
 
-    int getNumParameters() const override { return numParameters; }
-
     /** The raw coefficients for 0 and 1, -1 otherwise. */
     float getParameter(int index) const override;
 
     void setParameter(int index, float newValue) override;
-
-    int getNumConstants() const override { return numParameters; }
-    void getIdForConstant(int index, char* name, int& nameLength) const override;
 
 private:
     static void processChannel(float* samples, int numSamples, float coefficient, float& state) noexcept;

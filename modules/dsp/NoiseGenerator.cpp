@@ -60,11 +60,5 @@ void NoiseGenerator::setParameter(int, float newValue)
     gain.setTargetValue(newValue);
 }
 
-void NoiseGenerator::getIdForConstant(int index, char* name, int& nameLength) const
-{
-    if (index == Gain)
-        writeConstantName("Gain", name, nameLength);
-}
-
 } // namespace ScriptingDsp
 } // namespace runa

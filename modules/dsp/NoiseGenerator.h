@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modules/dsp/DspBaseObject.h"
+#include "modules/dsp/NamedParameterDspObject.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -14,7 +14,7 @@ namespace ScriptingDsp
     On two channels the same noise is added to both; on any other channel
     count the first channel is overwritten with it.
 */
-class NoiseGenerator : public DspBaseObject
+class NoiseGenerator : public NamedParameterDspObject<NoiseGenerator>
 {
 public:
     enum Parameters
@@ -22,6 +22,8 @@ public:
         Gain = 0,
         numParameters
     };
+
+    static constexpr const char* parameterNames[numParameters] = {"Gain"};
 
     /** The gain starts a ramp from 0 to 1 over floor(44100 * 0.02) steps. */
     NoiseGenerator();
@@ -31,16 +33,11 @@ public:
 
     void processBlock(float** data, int numChannels, int numSamples) override;
 
-    int getNumParameters() const override { return numParameters; }
-
     /** The gain's target, whatever the index. */
     float getParameter(int index) const override;
 
     /** Every index sets the gain's target. */
     void setParameter(int index, float newValue) override;
-
-    int getNumConstants() const override { return numParameters; }
-    void getIdForConstant(int index, char* name, int& nameLength) const override;
 
 private:
     juce::Random random;

@@ -85,13 +85,5 @@ void SineGenerator::setParameter(int index, float newValue)
     }
 }
 
-void SineGenerator::getIdForConstant(int index, char* name, int& nameLength) const
-{
-    static const char* const names[numParameters] = {"ResetPhase", "Frequency", "Phase", "Amplitude", "GlideTime"};
-
-    if (index >= 0 && index < numParameters)
-        writeConstantName(names[index], name, nameLength);
-}
-
 } // namespace ScriptingDsp
 } // namespace runa

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modules/dsp/DspBaseObject.h"
+#include "modules/dsp/NamedParameterDspObject.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -16,7 +16,7 @@ namespace ScriptingDsp
     input is lost); on any other channel count only the first channel is
     used. The running phase is not wrapped.
 */
-class SineGenerator : public DspBaseObject
+class SineGenerator : public NamedParameterDspObject<SineGenerator>
 {
 public:
     enum Parameters
@@ -29,20 +29,18 @@ public:
         numParameters
     };
 
+    static constexpr const char* parameterNames[numParameters] = {"ResetPhase", "Frequency", "Phase", "Amplitude",
+                                                                  "GlideTime"};
+
     SineGenerator();
 
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     void processBlock(float** data, int numChannels, int numSamples) override;
 
-    int getNumParameters() const override { return numParameters; }
-
     /** -1 for every index. */
     float getParameter(int index) const override;
 
     void setParameter(int index, float newValue) override;
-
-    int getNumConstants() const override { return numParameters; }
-    void getIdForConstant(int index, char* name, int& nameLength) const override;
 
     /** The phase increment per sample that processing is heading for. */
     double getTargetPhaseIncrement() const noexcept { return phaseIncrement.getTargetValue(); }

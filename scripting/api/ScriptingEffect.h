@@ -1,20 +1,16 @@
 #pragma once
 
 #include "scripting/api/ScriptingObjects.h"
-#include "scripting/objects/ScriptingObject.h"
 
 namespace runa
 {
 
-class Processor;
-
 /** The script handle of an effect module.
 
-    Object name: the module's ID, or "Invalid Effect" without a module. Constants:
-    "ScriptParameters" and one per attribute (see ModuleHandleFrame). Every
-    call does nothing once the module is gone.
+    Object name: the module's ID, or "Invalid Effect" without a module.
+    Constants: see ModuleHandleFrame. Script calls: setAttribute.
 */
-class ScriptingObjects::ScriptingEffect : public ConstScriptingObject
+class ScriptingObjects::ScriptingEffect : public ModuleHandleFrame
 {
 public:
     /** The module may be null. */
@@ -23,19 +19,7 @@ public:
 
     juce::Identifier objectTypeId() const override { return "Effect"; }
 
-    bool wrappedObjectExists() const override { return moduleWasGiven; }
-    bool wrappedObjectDeleted() const override { return module.get() == nullptr; }
-
-    /** The module's attribute, its listeners told asynchronously. */
-    void setAttribute(int index, float newValue);
-
-    /** The module, null once it is gone. */
-    Processor* getModule() const { return module.get(); }
-
 private:
-    const bool moduleWasGiven;
-    juce::WeakReference<Processor> module;
-
     JUCE_DECLARE_NON_COPYABLE(ScriptingEffect)
 };
 

@@ -1,54 +1,68 @@
 #include "scripting/api/ScriptingObjects.h"
 
 #include "modules/core/Processor.h"
-#include "scripting/objects/ScriptingObject.h"
 
 namespace runa
 {
 
-int ScriptingObjects::ModuleHandleFrame::getNumConstants(const Processor* module)
+int ScriptingObjects::ModuleHandleFrame::numConstantsFor(const Processor* module)
 {
     return module != nullptr ? module->getNumAttributes() + 1 : 1;
 }
 
-void ScriptingObjects::ModuleHandleFrame::initialise(ConstScriptingObject& handle, Processor* module,
-                                                     const juce::String& invalidName)
+ScriptingObjects::ModuleHandleFrame::ModuleHandleFrame(ProcessorWithScriptingContent* p, Processor* m,
+                                                       const juce::String& invalidName)
+    : ConstScriptingObject(p, numConstantsFor(m)), moduleWasGiven(m != nullptr), module(m)
 {
-    if (module == nullptr)
+    if (m == nullptr)
     {
-        handle.setInstanceName(invalidName);
+        setInstanceName(invalidName);
         return;
     }
 
-    if (module->getId().isNotEmpty())
-        handle.setInstanceName(module->getId());
+    if (m->getId().isNotEmpty())
+        setInstanceName(m->getId());
 
-    handle.addConstant("ScriptParameters", juce::var(new juce::DynamicObject()));
+    addConstant("ScriptParameters", juce::var(new juce::DynamicObject()));
 
-    for (int i = 0; i < module->getNumAttributes(); ++i)
+    for (int i = 0; i < m->getNumAttributes(); ++i)
     {
-        const auto id = module->getParameterId(i);
+        const auto id = m->getParameterId(i);
 
         // an attribute without an identifier cannot be named
         if (id.isValid())
-            handle.addConstant(id.toString(), i);
+            addConstant(id.toString(), i);
     }
 }
 
-void ScriptingObjects::ModuleHandleFrame::setAttribute(Processor* module, int index, float newValue,
-                                                       dispatch::DispatchType n)
+ScriptingObjects::ModuleHandleFrame::~ModuleHandleFrame() = default;
+
+void ScriptingObjects::ModuleHandleFrame::setAttribute(int index, float newValue)
 {
-    if (module != nullptr)
-        module->setAttribute(index, newValue, n);
+    if (checkValidObject())
+        module->setAttribute(index, newValue, getDefaultAttributeNotification());
 }
 
-void ScriptingObjects::ModuleHandleFrame::restoreState(Processor* module, const juce::String& base64State)
+void ScriptingObjects::ModuleHandleFrame::restoreState(const juce::String& base64State)
 {
-    if (module == nullptr)
+    if (!checkValidObject())
         return;
 
-    if (!restoreStateFromBase64(module, base64State, false))
-        reportObjectError(module, "Can't load module state");
+    if (!restoreStateFromBase64(module.get(), base64State, false))
+        reportObjectError(module.get(), "Can't load module state");
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::callSetAttribute(ApiClass* handle, juce::var index, juce::var value)
+{
+    static_cast<ModuleHandleFrame*>(handle)->setAttribute(static_cast<int>(index),
+                                                          static_cast<float>(static_cast<double>(value)));
+    return juce::var::undefined();
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::callRestoreState(ApiClass* handle, juce::var base64State)
+{
+    static_cast<ModuleHandleFrame*>(handle)->restoreState(base64State.toString());
+    return juce::var::undefined();
 }
 
 } // namespace runa

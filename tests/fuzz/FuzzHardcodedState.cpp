@@ -3,9 +3,9 @@
 // whatever the tree names or holds, the effect processes a block, saves, and
 // a second effect restored from that save saves the same tree.
 
-#include "core/valuetree/BinaryTreeReader.h"
 #include "frontend/MainController.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzValueTree.h"
 #include "tests/weavenet/hardcoded/HardcodedTestNodes.h"
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
 
@@ -16,10 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > 64 * 1024)
-        return 0;
-
-    const auto tree = runa::valuetree::BinaryTreeReader::read(data, size);
+    const auto tree = fuzztree::readTree(data, size);
 
     if (!tree.isValid())
         return 0;
@@ -40,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     runa::HardcodedMasterFX other(&mc, "fx");
     other.loadFromValueTree(saved);
-    // compared as text: a restored infinite value never equals itself
-    FUZZ_CHECK(other.saveToValueTree().toXmlString() == saved.toXmlString());
+    FUZZ_CHECK(fuzztree::savesTheSame(other.saveToValueTree(), saved));
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
     return 0;

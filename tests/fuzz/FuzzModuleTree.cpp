@@ -4,8 +4,8 @@
 // that saves, renders a block and restores again into an equal tree.
 
 #include "core/events/RunaEvent.h"
-#include "core/valuetree/BinaryTreeReader.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzValueTree.h"
 #include "tests/modules/synth/TestMasterChain.h"
 
 #include <juce_events/juce_events.h>
@@ -15,10 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > 64 * 1024)
-        return 0;
-
-    const auto tree = runa::valuetree::BinaryTreeReader::read(data, size);
+    const auto tree = fuzztree::readTree(data, size);
 
     if (!tree.isValid())
         return 0;
@@ -43,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     runa::test::MasterChainController other(16);
     other.getChain().loadFromValueTree(saved);
-    // compared as text: a restored infinite value never equals itself
-    FUZZ_CHECK(other.getChain().saveToValueTree().toXmlString() == saved.toXmlString());
+    FUZZ_CHECK(fuzztree::savesTheSame(other.getChain().saveToValueTree(), saved));
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
 

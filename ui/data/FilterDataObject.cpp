@@ -2,6 +2,8 @@
 
 #include "weavenet/templates/FilterBase.h"
 
+#include <thread>
+
 namespace runa
 {
 
@@ -87,7 +89,10 @@ FilterDataObject::CoefficientData FilterDataObject::getCoefficients(int index) c
     ReadWriteSpinLock::ScopedReadLock sl(getDataLock());
 
     if (juce::isPositiveAndBelow(index, numUsed))
+    {
+        const juce::SpinLock::ScopedLockType cl(coefficientLock);
         return entries[static_cast<size_t>(index)].data;
+    }
 
     return {};
 }
@@ -97,7 +102,12 @@ FilterDataObject::CoefficientData FilterDataObject::getCoefficientsForBroadcaste
     ReadWriteSpinLock::ScopedReadLock sl(getDataLock());
 
     const auto index = indexOf(source);
-    return index != -1 ? entries[static_cast<size_t>(index)].data : CoefficientData();
+
+    if (index == -1)
+        return {};
+
+    const juce::SpinLock::ScopedLockType cl(coefficientLock);
+    return entries[static_cast<size_t>(index)].data;
 }
 
 int FilterDataObject::getNumCoefficients() const
@@ -122,14 +132,37 @@ void FilterDataObject::onComplexDataEvent(ComplexDataUIUpdaterBase::EventType t,
     if (t != ComplexDataUIUpdaterBase::EventType::DisplayValue)
         return;
 
-    ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+    // This runs with the update bus locked, and a writer may hold the data
+    // lock while it locks the bus (a node moving its registration adds and
+    // removes bus listeners), so the data lock is never waited for here: a
+    // reader slot keeps the table in place, the cache has its own lock, and
+    // while a writer is busy the refresh waits for the next display value.
+    for (int attempt = 0; attempt < 64; ++attempt)
+    {
+        ReadWriteSpinLock::ScopedTryReadLock sl(getDataLock());
 
+        if (sl.isLocked())
+        {
+            refreshCachedCoefficients();
+            return;
+        }
+
+        std::this_thread::yield();
+    }
+}
+
+void FilterDataObject::refreshCachedCoefficients()
+{
     for (int i = 0; i < numUsed; ++i)
     {
         auto& e = entries[static_cast<size_t>(i)];
 
         if (auto* node = dynamic_cast<weavenet::data::filter_base*>(e.source.get()))
-            e.data = node->getApproximateCoefficients();
+        {
+            const auto c = node->getApproximateCoefficients();
+            const juce::SpinLock::ScopedLockType cl(coefficientLock);
+            e.data = c;
+        }
     }
 }
 

@@ -86,9 +86,16 @@ private:
 
     int indexOf(Broadcaster* source) const;
 
+    // with a reader slot of the data lock taken
+    void refreshCachedCoefficients();
+
     std::atomic<double> sampleRate{-1.0};
     std::array<Entry, NumSourceSlots> entries;
     int numUsed = 0;
+
+    // The table changes under the data lock's write side; the cached
+    // coefficients are also refreshed by readers and guard themselves.
+    mutable juce::SpinLock coefficientLock;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(FilterDataObject)
     JUCE_DECLARE_NON_COPYABLE(FilterDataObject)

@@ -301,10 +301,17 @@ bool MultiChannelAudioBuffer::fromBase64String(const juce::String& b64)
 
     referenceString = b64;
 
+    // As with the audio below, the content change is sent after the lock is
+    // released, and the previous items live until it has been.
+    juce::Array<XYZItem> previousItems;
+
     if (b64.isEmpty() && xyzProvider != nullptr)
     {
-        ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
-        xyzItems.clearQuick();
+        {
+            ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+            previousItems.swapWith(xyzItems);
+        }
+
         getUpdater().sendContentChangeMessage();
         return true;
     }
@@ -318,18 +325,25 @@ bool MultiChannelAudioBuffer::fromBase64String(const juce::String& b64)
         if (xyzProvider == nullptr)
             return false;
 
-        try
+        bool ok = false;
+
         {
             ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
-            xyzItems.clearQuick();
-            const auto ok = xyzProvider->parse(b64, xyzItems);
-            getUpdater().sendContentChangeMessage();
-            return ok;
+            previousItems.swapWith(xyzItems);
+
+            try
+            {
+                ok = xyzProvider->parse(b64, xyzItems);
+            }
+            catch (const juce::String&)
+            {
+                // what was added before the error stays, and nobody is told
+                return false;
+            }
         }
-        catch (const juce::String&)
-        {
-            return false;
-        }
+
+        getUpdater().sendContentChangeMessage();
+        return ok;
     }
 
     xyzProvider = nullptr;
@@ -501,6 +515,12 @@ juce::Range<int> MultiChannelAudioBuffer::getLoopRange(bool relativeToRangeStart
 
 void MultiChannelAudioBuffer::loadBuffer(const juce::AudioSampleBuffer& audio, double newSampleRate)
 {
+    loadInternalAudio(audio, newSampleRate, nullptr);
+}
+
+void MultiChannelAudioBuffer::loadInternalAudio(const juce::AudioSampleBuffer& audio, double newSampleRate,
+                                                const juce::Range<int>* newLoopRange)
+{
     referenceString = InternalReference;
 
     juce::AudioSampleBuffer newLoaded, newRanged;
@@ -514,6 +534,10 @@ void MultiChannelAudioBuffer::loadBuffer(const juce::AudioSampleBuffer& audio, d
         std::swap(buffer, newRanged);
         sampleRate = newSampleRate;
         bufferRange = {0, n};
+
+        // set before the event, so that its listeners see the whole change
+        if (newLoopRange != nullptr)
+            loopRange = *newLoopRange;
     }
 
     getUpdater().sendContentChangeMessage();
@@ -524,10 +548,8 @@ void MultiChannelAudioBuffer::loadFromSampleReference(SampleReference::Ptr s)
     if (s == nullptr)
         return;
 
-    loadBuffer(s->buffer, s->sampleRate);
-
-    ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
-    loopRange = s->loopRange;
+    const auto newLoopRange = s->loopRange;
+    loadInternalAudio(s->buffer, s->sampleRate, &newLoopRange);
 }
 
 void MultiChannelAudioBuffer::replaceBuffer(juce::AudioSampleBuffer& newBuffer)

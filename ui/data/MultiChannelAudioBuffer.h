@@ -248,7 +248,8 @@ public:
     /** loadBuffer() with the reference's audio, rate and loop range. */
     void loadFromSampleReference(SampleReference::Ptr s);
 
-    /** Installs the ranged buffer; the caller holds the write lock. */
+    /** Installs the ranged buffer; the caller holds the write lock, so the
+        content change goes out under it. */
     void replaceBuffer(juce::AudioSampleBuffer& newBuffer);
 
     void setProvider(DataProvider::Ptr p) { provider = p; }
@@ -278,6 +279,10 @@ public:
 private:
     juce::AudioSampleBuffer createSubBuffer(juce::Range<int> r) const;
     void clearLoadedAudio();
+
+    // loadBuffer(), also taking the loop range when one is given
+    void loadInternalAudio(const juce::AudioSampleBuffer& audio, double newSampleRate,
+                           const juce::Range<int>* newLoopRange);
 
     double sampleRate = 0.0;
     bool loadWithUndo = false;

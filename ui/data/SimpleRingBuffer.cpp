@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace runa
 {
@@ -187,22 +188,45 @@ void SimpleRingBuffer::setRingBufferSize(int numChannels, int numSamples, bool a
     if (numChannels == internalBuffer.getNumChannels() && numSamples == internalBuffer.getNumSamples())
         return;
 
-    ReadWriteSpinLock::ScopedWriteLock sl(getDataLock(), acquireLock);
+    // Writers may still point into the old ring: it is freed only after the
+    // content change has re-pointed them. The change goes out after the data
+    // lock is released, as listeners may take that lock while the update bus
+    // is locked; a caller that holds the lock itself (acquireLock false)
+    // sends under it.
+    juce::AudioSampleBuffer ring(numChannels, numSamples);
+    ring.clear();
 
-    internalBuffer.setSize(numChannels, numSamples);
-    internalBuffer.clear();
-    numAvailable = 0;
-    writeIndex = 0;
-    updateCounter = 0;
-
-    setupReadBuffer(readBuffer);
-
-    if (!isBeingResized)
     {
-        isBeingResized = true;
-        getUpdater().sendContentChangeMessage();
-        isBeingResized = false;
+        ReadWriteSpinLock::ScopedWriteLock sl(getDataLock(), acquireLock);
+
+        // ring keeps the old one from here on
+        std::swap(internalBuffer, ring);
+        numAvailable = 0;
+        writeIndex = 0;
+        updateCounter = 0;
+
+        setupReadBuffer(readBuffer);
     }
+
+    sendResizeMessage();
+}
+
+void SimpleRingBuffer::sendResizeMessage()
+{
+    const auto thisThread = juce::Thread::getCurrentThreadId();
+
+    // a listener resizing again while this thread announces a resize sends no
+    // second change; a resize on another thread still sends its own
+    if (resizeMessageThread.load() == thisThread)
+        return;
+
+    juce::Thread::ThreadID noThread = nullptr;
+    const auto guarded = resizeMessageThread.compare_exchange_strong(noThread, thisThread);
+
+    getUpdater().sendContentChangeMessage();
+
+    if (guarded)
+        resizeMessageThread = nullptr;
 }
 
 void SimpleRingBuffer::postAvailableSamples() noexcept

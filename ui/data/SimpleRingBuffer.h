@@ -97,7 +97,9 @@ public:
     juce::String toBase64String() const override { return {}; }
 
     /** Corrects the size through the property object, then reallocates and
-        clears the ring. acquireLock false: the caller holds the write lock. */
+        clears the ring and sends a content change after releasing the write
+        lock. acquireLock false: the caller holds the write lock, and the
+        change goes out under it. */
     void setRingBufferSize(int numChannels, int numSamples, bool acquireLock = true);
 
     /** A constant value into every channel; false when nothing was written
@@ -184,11 +186,12 @@ public:
 
 private:
     void postAvailableSamples() noexcept;
+    void sendResizeMessage();
     void writePeriodic(const float** data, int numChannelsToCopy, int numSamples) noexcept;
 
     juce::CriticalSection readBufferLock;
     int propertyIndex = 0;
-    bool isBeingResized = false;
+    std::atomic<juce::Thread::ThreadID> resizeMessageThread{nullptr};
     juce::WeakReference<WriterBase> currentWriter;
     PropertyObject::Ptr properties;
     std::atomic<double> sampleRate{-1.0};

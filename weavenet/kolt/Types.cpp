@@ -352,6 +352,18 @@ juce::String getCppWholeNumberText(double d)
 }
 } // namespace
 
+juce::String getFloatingPointText(double value)
+{
+    if (!std::isfinite(value))
+        return juce::String(value);
+
+    if (value == std::floor(value))
+        return getCppWholeNumberText(value) + ".";
+
+    const juce::String s(value);
+    return s.containsAnyOf("eE") ? s : s.trimCharactersAtEnd("0");
+}
+
 juce::String getCppValueString(const juce::var& value, ID id)
 {
     if (id != ID::Float && id != ID::Double)
@@ -359,22 +371,10 @@ juce::String getCppValueString(const juce::var& value, ID id)
 
     const auto d = static_cast<double>(value);
     const auto integerPart = std::trunc(d);
-    const auto fraction = std::abs(d - integerPart);
 
-    juce::String s;
-
-    if (!std::isfinite(d))
-        s = juce::String(d);
-    else if (fraction == 0.0 || (std::abs(d) > 10.0 && fraction < 0.001))
-        s = getCppWholeNumberText(integerPart) + ".";
-    else
-    {
-        // An exponent keeps its zeros ("1e-10").
-        s = juce::String(d);
-
-        if (!s.containsAnyOf("eE"))
-            s = s.trimCharactersAtEnd("0");
-    }
+    // above 10 a fraction below 0.001 is dropped
+    const bool nearlyWhole = std::abs(d) > 10.0 && std::abs(d - integerPart) < 0.001;
+    auto s = getFloatingPointText(nearlyWhole ? integerPart : d);
 
     if (id == ID::Float)
         s << "f";

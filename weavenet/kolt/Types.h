@@ -72,6 +72,10 @@ juce::String getIndent(int level);
 /** Makes any text a valid identifier for generated code. */
 juce::String sanitiseIdentifier(const juce::String& text);
 
+/** The code text of a float or double value: "2." for a whole 2, else the
+    decimal text without trailing zeros (an exponent keeps its zeros). */
+juce::String getFloatingPointText(double value);
+
 /** The code text of a script value for a type, e.g. "2.0f" for a float 2. */
 juce::String getCppValueString(const juce::var& value, ID id);
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <iomanip>
-#include <locale>
 #include <sstream>
 
 namespace kolt
@@ -15,32 +14,6 @@ namespace
 bool isEventTypeByte(std::uint8_t b) noexcept
 {
     return b >= 1 && b <= 13;
-}
-
-// The exact integer text of a whole number of any magnitude.
-juce::String getKoltWholeNumberText(double d)
-{
-    if (std::abs(d) < 9.0e18)
-        return juce::String(static_cast<juce::int64>(d));
-
-    std::ostringstream o;
-    o.imbue(std::locale::classic());
-    o << std::fixed << std::setprecision(0) << d;
-    return juce::String(o.str());
-}
-
-// The text of a float or double value: "2." for a whole 2, else the decimal
-// text without trailing zeros. An exponent keeps its zeros ("1e-10").
-juce::String getKoltNumberText(double d)
-{
-    if (!std::isfinite(d))
-        return juce::String(d);
-
-    if (d == std::floor(d))
-        return getKoltWholeNumberText(d) + ".";
-
-    const juce::String s(d);
-    return s.containsAnyOf("eE") ? s : s.trimCharactersAtEnd("0");
 }
 } // namespace
 
@@ -233,9 +206,9 @@ juce::String VariableStorage::toString() const
     switch (getType())
     {
     case Types::ID::Float:
-        return getKoltNumberText(static_cast<double>(data.f)) + "f";
+        return Types::getFloatingPointText(static_cast<double>(data.f)) + "f";
     case Types::ID::Double:
-        return getKoltNumberText(data.d);
+        return Types::getFloatingPointText(data.d);
     case Types::ID::Event:
     {
         const auto e = toEvent();

@@ -1,5 +1,7 @@
 #include "core/gui/ComponentWithHelp.h"
 
+#include "tests/core/gui/RepaintCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -77,25 +79,6 @@ TEST(ComponentWithHelp, TheHelpModeVeilsComponentsAndOpensTheirHelp)
     EXPECT_EQ(c.render().getPixelAt(0, 0).getAlpha(), 0);
 }
 
-/** Counts the repaints of the component it is set on. */
-struct HelpRepaintCounter : public juce::CachedComponentImage
-{
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++repaints;
-        return true;
-    }
-    bool invalidate(const juce::Rectangle<int>&) override
-    {
-        ++repaints;
-        return true;
-    }
-    void releaseResources() override {}
-
-    int repaints = 0;
-};
-
 TEST(ComponentWithHelp, TogglingRepaintsEachRegisteredComponentOncePerToggle)
 {
     RecordingHelpHandler handler;
@@ -103,8 +86,8 @@ TEST(ComponentWithHelp, TogglingRepaintsEachRegisteredComponentOncePerToggle)
     HelpfulComponent second(&handler);
     auto gone = std::make_unique<HelpfulComponent>(&handler);
 
-    auto* firstCounter = new HelpRepaintCounter();
-    auto* secondCounter = new HelpRepaintCounter();
+    auto* firstCounter = new test::RepaintCounter();
+    auto* secondCounter = new test::RepaintCounter();
     first.setCachedComponentImage(firstCounter);
     second.setCachedComponentImage(secondCounter);
     first.setVisible(true); // only visible components repaint

@@ -1,6 +1,8 @@
 #include "core/gui/TooltipBar.h"
 #include "core/gui/ModalBaseWindow.h"
 
+#include "tests/core/gui/RepaintCounter.h"
+
 #include <gtest/gtest.h>
 
 namespace runa
@@ -131,28 +133,9 @@ TEST_F(TooltipBarFade, ReturningDuringTheFadeRestoresFullOpacity)
     EXPECT_FLOAT_EQ(draw().alpha, 3.0f);
 }
 
-/** Counts the repaints of the component it is set on. */
-struct TooltipRepaintCounter : public juce::CachedComponentImage
-{
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++repaints;
-        return true;
-    }
-    bool invalidate(const juce::Rectangle<int>&) override
-    {
-        ++repaints;
-        return true;
-    }
-    void releaseResources() override {}
-
-    int repaints = 0;
-};
-
 TEST_F(TooltipBarFade, TheSameTextIsRepaintedOnlyWhenItWasFading)
 {
-    auto* counter = new TooltipRepaintCounter();
+    auto* counter = new test::RepaintCounter();
     bar.setCachedComponentImage(counter);
     bar.setVisible(true);
     counter->repaints = 0;

@@ -1,177 +1,16 @@
 // Proves that everything the audio thread calls on the debug logger, on or
 // off, allocates and frees nothing: record hand-over, timed sections, sample
-// and lock checks and the capture's block feed. The global allocation
-// functions of this test program are replaced here; they count only while the
-// flag is armed and only on the armed thread, so every other test is
-// unaffected.
+// and lock checks and the capture's block feed.
 
 #include "core/events/RunaEventBuffer.h"
 #include "core/logging/DebugLogger.h"
+#include "tests/AllocationCounting.h"
 #include "tests/core/logging/DebugLoggerTestHelpers.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
-#include <thread>
-
-namespace debug_logger_allocation_test
-{
-std::atomic<bool> armed{false};
-std::atomic<std::thread::id> armedThread{};
-std::atomic<int> numAllocations{0};
-std::atomic<int> numDeallocations{0};
-
-bool isCounting() noexcept
-{
-    return armed.load(std::memory_order_relaxed) && armedThread.load() == std::this_thread::get_id();
-}
-
-void* allocate(std::size_t n)
-{
-    if (isCounting())
-        numAllocations.fetch_add(1);
-
-    if (auto* p = std::malloc(n == 0 ? 1 : n))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* allocateAligned(std::size_t n, std::align_val_t a)
-{
-    if (isCounting())
-        numAllocations.fetch_add(1);
-
-    const auto alignment = static_cast<std::size_t>(a);
-    const std::size_t size = ((n == 0 ? 1 : n) + alignment - 1) / alignment * alignment;
-
-    if (auto* p = std::aligned_alloc(alignment, size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void release(void* p) noexcept
-{
-    if (p != nullptr && isCounting())
-        numDeallocations.fetch_add(1);
-
-    std::free(p);
-}
-
-template <typename F>
-void* orNull(F&& f) noexcept
-{
-    try
-    {
-        return f();
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-
-/** Counts the allocations of this thread for its lifetime. */
-struct ScopedAllocationCounter
-{
-    ScopedAllocationCounter()
-    {
-        numAllocations.store(0);
-        numDeallocations.store(0);
-        armedThread.store(std::this_thread::get_id());
-        armed.store(true);
-    }
-
-    ~ScopedAllocationCounter() { armed.store(false); }
-};
-} // namespace debug_logger_allocation_test
-
-namespace dlalloc = debug_logger_allocation_test;
-
-void* operator new(std::size_t n)
-{
-    return dlalloc::allocate(n);
-}
-void* operator new[](std::size_t n)
-{
-    return dlalloc::allocate(n);
-}
-void* operator new(std::size_t n, std::align_val_t a)
-{
-    return dlalloc::allocateAligned(n, a);
-}
-void* operator new[](std::size_t n, std::align_val_t a)
-{
-    return dlalloc::allocateAligned(n, a);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    return dlalloc::orNull([n] { return dlalloc::allocate(n); });
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
-{
-    return dlalloc::orNull([n] { return dlalloc::allocate(n); });
-}
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    return dlalloc::orNull([n, a] { return dlalloc::allocateAligned(n, a); });
-}
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    return dlalloc::orNull([n, a] { return dlalloc::allocateAligned(n, a); });
-}
-void operator delete(void* p) noexcept
-{
-    dlalloc::release(p);
-}
-void operator delete[](void* p) noexcept
-{
-    dlalloc::release(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    dlalloc::release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    dlalloc::release(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    dlalloc::release(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    dlalloc::release(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    dlalloc::release(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    dlalloc::release(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    dlalloc::release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    dlalloc::release(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    dlalloc::release(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    dlalloc::release(p);
-}
 
 namespace runa
 {
@@ -240,14 +79,19 @@ TEST_F(DebugLoggerAllocationTest, AudioThreadCallsAllocateNothing)
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 10);
     midi.addEvent(juce::MidiMessage::noteOff(1, 60), 400);
 
+    long numAllocations = -1;
+    long numDeallocations = -1;
+
     // off: nothing is recorded and nothing allocated
     {
-        const dlalloc::ScopedAllocationCounter counter;
+        const test::ScopedAllocationCounter counter;
         runAudioThreadCalls(SampleRate, {});
+        numAllocations = counter.getNumAllocations();
+        numDeallocations = counter.getNumDeallocations();
     }
 
-    EXPECT_EQ(dlalloc::numAllocations.load(), 0);
-    EXPECT_EQ(dlalloc::numDeallocations.load(), 0);
+    EXPECT_EQ(numAllocations, 0);
+    EXPECT_EQ(numDeallocations, 0);
 
     logger().startLogging();
 
@@ -265,15 +109,18 @@ TEST_F(DebugLoggerAllocationTest, AudioThreadCallsAllocateNothing)
             mc.getKeyboardState().noteOn(1, 64, 1.0f);
 
         {
-            const dlalloc::ScopedAllocationCounter counter;
+            const test::ScopedAllocationCounter counter;
 
             // more blocks than the capture and the queues hold
             for (int i = 0; i < 300; ++i)
                 runAudioThreadCalls(i % 2 == 0 ? 44100.0 : 48000.0, capture.midiMode ? midi : juce::MidiBuffer());
+
+            numAllocations = counter.getNumAllocations();
+            numDeallocations = counter.getNumDeallocations();
         }
 
-        EXPECT_EQ(dlalloc::numAllocations.load(), 0) << capture.midiMode << capture.waitForNote;
-        EXPECT_EQ(dlalloc::numDeallocations.load(), 0) << capture.midiMode << capture.waitForNote;
+        EXPECT_EQ(numAllocations, 0) << capture.midiMode << capture.waitForNote;
+        EXPECT_EQ(numDeallocations, 0) << capture.midiMode << capture.waitForNote;
 
         mc.getKeyboardState().allNotesOff(0);
 

@@ -9,10 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace runa
@@ -296,25 +294,7 @@ TEST(DebugLoggerRenderTest, DeletingTheChainStopsTheRenderFirst)
     for (int i = 0; i < 10; ++i)
         logger.addAudioBlock({}, block);
 
-    std::mutex m;
-    std::condition_variable cv;
-    bool locked = false;
-    bool release = false;
-
-    std::thread holder(
-        [&]
-        {
-            const juce::ScopedLock sl(mc->getLock());
-            std::unique_lock<std::mutex> l(m);
-            locked = true;
-            cv.notify_all();
-            cv.wait(l, [&] { return release; });
-        });
-
-    {
-        std::unique_lock<std::mutex> l(m);
-        cv.wait(l, [&] { return locked; });
-    }
+    test::LockHolderThread holder(mc->getLock());
 
     // the render has started and waits for the lock
     ASSERT_TRUE(test::runMessageLoopUntil([&] { return listener.states.size() == 2; }));
@@ -322,33 +302,13 @@ TEST(DebugLoggerRenderTest, DeletingTheChainStopsTheRenderFirst)
     test::runMessageLoopFor(20);
 
     // told while the chain goes: the lock is given back before the controller's end
-    listener.onState = [&](int)
-    {
-        {
-            const std::lock_guard<std::mutex> l(m);
-            release = true;
-        }
-
-        cv.notify_all();
-        holder.join();
-    };
+    listener.onState = [&](int) { holder.release(); };
 
     mc.reset();
 
     EXPECT_EQ(listener.states, std::vector<int>({1, 2, 0}));
-    EXPECT_FALSE(holder.joinable());
+    EXPECT_TRUE(holder.isReleased());
     EXPECT_FALSE(target.exists());
-
-    if (holder.joinable())
-    {
-        {
-            const std::lock_guard<std::mutex> l(m);
-            release = true;
-        }
-
-        cv.notify_all();
-        holder.join();
-    }
 
     root.deleteRecursively();
 }

@@ -9,9 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace runa
 {
@@ -340,35 +337,10 @@ TEST_F(DebugLoggerTest, PriorityInversionWhenAnotherThreadHoldsTheLock)
     logger().checkPriorityInversion(mc.getLock());
     EXPECT_FALSE(flushAndRead().contains("PriorityInversion"));
 
-    std::mutex m;
-    std::condition_variable cv;
-    bool locked = false;
-    bool release = false;
-
-    std::thread holder(
-        [&]
-        {
-            const juce::ScopedLock sl(mc.getLock());
-            std::unique_lock<std::mutex> l(m);
-            locked = true;
-            cv.notify_all();
-            cv.wait(l, [&] { return release; });
-        });
-
     {
-        std::unique_lock<std::mutex> l(m);
-        cv.wait(l, [&] { return locked; });
+        test::LockHolderThread holder(mc.getLock());
+        logger().checkPriorityInversion(mc.getLock());
     }
-
-    logger().checkPriorityInversion(mc.getLock());
-
-    {
-        const std::lock_guard<std::mutex> l(m);
-        release = true;
-    }
-
-    cv.notify_all();
-    holder.join();
 
     const auto log = flushAndRead();
     EXPECT_TRUE(log.contains("### PriorityInversion\n"));

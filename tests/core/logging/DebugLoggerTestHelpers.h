@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace runa
@@ -27,6 +30,53 @@ struct RecordingLoggerListener : public DebugLogger::Listener
     int numStopped = 0;
     int numErrorNotifications = 0;
     std::vector<int> states;
+};
+
+/** Holds a lock on a thread of its own from construction, which returns once
+    the lock is held, until release() or its end. */
+class LockHolderThread
+{
+public:
+    explicit LockHolderThread(const juce::CriticalSection& lock)
+        : holder(
+              [this, &lock]
+              {
+                  const juce::ScopedLock sl(lock);
+                  std::unique_lock<std::mutex> l(m);
+                  locked = true;
+                  cv.notify_all();
+                  cv.wait(l, [this] { return releaseRequested; });
+              })
+    {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait(l, [this] { return locked; });
+    }
+
+    ~LockHolderThread() { release(); }
+
+    /** Gives the lock back and waits for the thread's end. */
+    void release()
+    {
+        if (!holder.joinable())
+            return;
+
+        {
+            const std::lock_guard<std::mutex> l(m);
+            releaseRequested = true;
+        }
+
+        cv.notify_all();
+        holder.join();
+    }
+
+    bool isReleased() const { return !holder.joinable(); }
+
+private:
+    std::mutex m;
+    std::condition_variable cv;
+    bool locked = false;
+    bool releaseRequested = false;
+    std::thread holder; // last: starts once the members it uses exist
 };
 
 class DebugLoggerFixture : public ::testing::Test

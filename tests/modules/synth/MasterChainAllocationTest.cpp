@@ -1,12 +1,11 @@
 // Proves that rendering the master chain after prepare allocates nothing and
-// takes no lock beyond the audio lock. The global allocation functions of the
-// test program are replaced here; they count only while the flag is armed and
-// only on the armed thread, so every other test is unaffected.
+// takes no lock beyond the audio lock.
 
 #include "frontend/LockHelpers.h"
 #include "modules/effects/EffectProcessorChain.h"
 #include "modules/midi/MidiProcessorChain.h"
 #include "modules/midi/Transposer.h"
+#include "tests/AllocationCounting.h"
 #include "tests/modules/effects/TestEffects.h"
 #include "tests/modules/synth/TestMasterChain.h"
 #include "tests/modules/synth/TestSynths.h"
@@ -14,158 +13,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <memory>
-#include <new>
+#include <optional>
 #include <thread>
-
-namespace master_chain_allocation_test
-{
-std::atomic<bool> armed{false};
-std::atomic<std::thread::id> armedThread{};
-std::atomic<int> numAllocations{0};
-std::atomic<int> numDeallocations{0};
-
-bool isCounting() noexcept
-{
-    return armed.load(std::memory_order_relaxed) && armedThread.load() == std::this_thread::get_id();
-}
-
-void* allocate(std::size_t n)
-{
-    if (isCounting())
-        numAllocations.fetch_add(1);
-
-    if (auto* p = std::malloc(n == 0 ? 1 : n))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* allocateAligned(std::size_t n, std::align_val_t a)
-{
-    if (isCounting())
-        numAllocations.fetch_add(1);
-
-    const auto alignment = static_cast<std::size_t>(a);
-    const std::size_t size = ((n == 0 ? 1 : n) + alignment - 1) / alignment * alignment;
-
-    if (auto* p = std::aligned_alloc(alignment, size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void release(void* p) noexcept
-{
-    if (p != nullptr && isCounting())
-        numDeallocations.fetch_add(1);
-
-    std::free(p);
-}
-
-template <typename F>
-void* orNull(F&& f) noexcept
-{
-    try
-    {
-        return f();
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-} // namespace master_chain_allocation_test
-
-namespace alloc = master_chain_allocation_test;
-
-void* operator new(std::size_t n)
-{
-    return alloc::allocate(n);
-}
-void* operator new[](std::size_t n)
-{
-    return alloc::allocate(n);
-}
-void* operator new(std::size_t n, std::align_val_t a)
-{
-    return alloc::allocateAligned(n, a);
-}
-void* operator new[](std::size_t n, std::align_val_t a)
-{
-    return alloc::allocateAligned(n, a);
-}
-
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    return alloc::orNull([n] { return alloc::allocate(n); });
-}
-
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
-{
-    return alloc::orNull([n] { return alloc::allocate(n); });
-}
-
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    return alloc::orNull([n, a] { return alloc::allocateAligned(n, a); });
-}
-
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    return alloc::orNull([n, a] { return alloc::allocateAligned(n, a); });
-}
-
-void operator delete(void* p) noexcept
-{
-    alloc::release(p);
-}
-void operator delete[](void* p) noexcept
-{
-    alloc::release(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    alloc::release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    alloc::release(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    alloc::release(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    alloc::release(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    alloc::release(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    alloc::release(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    alloc::release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    alloc::release(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    alloc::release(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    alloc::release(p);
-}
 
 namespace runa
 {
@@ -212,14 +61,20 @@ void addBlockEvents(RunaEventBuffer& events, int block)
 
 TEST(MasterChainAllocation, RenderingAllocatesNothingAndTakesOnlyTheAudioLock)
 {
-    // the counter sees an allocation on the armed thread
-    alloc::armedThread.store(std::this_thread::get_id());
-    alloc::armed.store(true);
-    auto probe = std::make_unique<int>(1);
-    probe = nullptr;
-    alloc::armed.store(false);
-    ASSERT_EQ(alloc::numAllocations.exchange(0), 1);
-    ASSERT_EQ(alloc::numDeallocations.exchange(0), 1);
+    long numAllocations = -1;
+    long numDeallocations = -1;
+
+    // the counter sees an allocation on its thread
+    {
+        const ScopedAllocationCounter counter;
+        int* volatile probe = new int(1); // volatile: the pair may not be left out
+        delete probe;
+        numAllocations = counter.getNumAllocations();
+        numDeallocations = counter.getNumDeallocations();
+    }
+
+    ASSERT_EQ(numAllocations, 1);
+    ASSERT_EQ(numDeallocations, 1);
 
     MasterChainController mc;
     auto& chain = mc.getChain();
@@ -271,15 +126,13 @@ TEST(MasterChainAllocation, RenderingAllocatesNothingAndTakesOnlyTheAudioLock)
         [&]
         {
             auto& events = mc.getMasterEventBuffer();
+            std::optional<ScopedAllocationCounter> counter;
 
             for (int block = 0; block < NumBlocks; ++block)
             {
                 // the first blocks run before counting, for lazily built statics
                 if (block == NumWarmUpBlocks)
-                {
-                    alloc::armedThread.store(std::this_thread::get_id());
-                    alloc::armed.store(true);
-                }
+                    counter.emplace();
 
                 addBlockEvents(events, block);
 
@@ -299,7 +152,9 @@ TEST(MasterChainAllocation, RenderingAllocatesNothingAndTakesOnlyTheAudioLock)
                 events.clear();
             }
 
-            alloc::armed.store(false);
+            numAllocations = counter->getNumAllocations();
+            numDeallocations = counter->getNumDeallocations();
+            counter.reset();
             renderDone.signal();
         });
 
@@ -310,8 +165,8 @@ TEST(MasterChainAllocation, RenderingAllocatesNothingAndTakesOnlyTheAudioLock)
 
     ASSERT_TRUE(finishedInTime) << "rendering waited for a lock other than the audio lock";
 
-    EXPECT_EQ(alloc::numAllocations.load(), 0);
-    EXPECT_EQ(alloc::numDeallocations.load(), 0);
+    EXPECT_EQ(numAllocations, 0);
+    EXPECT_EQ(numDeallocations, 0);
 
     // the blocks did what the check is about: voices played up to the limit
     // and were stolen beyond it, and the effect got the events

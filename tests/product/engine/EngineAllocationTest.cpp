@@ -1,146 +1,23 @@
-// Counts heap allocations made by the engine's block processing. The global
-// allocation functions of this test program count only while a scope on the
-// calling thread asks for it, so other tests and threads are not affected.
+// Counts heap allocations made by the engine's block processing.
 #include "product/engine/Engine.h"
 
-#include "tests/product/engine/AllocationCounter.h"
+#include "tests/AllocationCounting.h"
 #include "tests/product/engine/EngineTestHelpers.h"
 
-#include <cstdlib>
-#include <new>
-
 #include <gtest/gtest.h>
-
-namespace
-{
-
-thread_local bool engineAllocationCounting = false;
-thread_local long engineAllocationCount = 0;
-thread_local bool engineAllocationFailing = false;
-
-void* engineCountedAllocate(std::size_t size)
-{
-    if (engineAllocationCounting)
-        ++engineAllocationCount;
-
-    if (engineAllocationFailing)
-        throw std::bad_alloc();
-
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-struct CountAllocations
-{
-    CountAllocations()
-    {
-        engineAllocationCount = 0;
-        engineAllocationCounting = true;
-    }
-
-    ~CountAllocations() { engineAllocationCounting = false; }
-
-    long count() const { return engineAllocationCount; }
-};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return engineCountedAllocate(size);
-}
-
-void* operator new[](std::size_t size)
-{
-    return engineCountedAllocate(size);
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return engineCountedAllocate(size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return engineCountedAllocate(size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace quarnorvel
 {
 
-namespace test
-{
-
-ScopedAllocationCounter::ScopedAllocationCounter()
-{
-    engineAllocationCount = 0;
-    engineAllocationCounting = true;
-}
-
-ScopedAllocationCounter::~ScopedAllocationCounter()
-{
-    engineAllocationCounting = false;
-}
-
-long ScopedAllocationCounter::count() const
-{
-    return engineAllocationCount;
-}
-
-ScopedAllocationFailure::ScopedAllocationFailure()
-{
-    engineAllocationFailing = true;
-}
-
-ScopedAllocationFailure::~ScopedAllocationFailure()
-{
-    engineAllocationFailing = false;
-}
-
-} // namespace test
+using runa::test::ScopedAllocationCounter;
 
 TEST(EngineAllocation, CounterSeesAllocations)
 {
-    CountAllocations counter;
-    auto* p = new int(3);
+    ScopedAllocationCounter counter;
+    int* volatile p = new int(3); // volatile: the pair may not be left out
     delete p;
-    EXPECT_EQ(counter.count(), 1);
+    EXPECT_EQ(counter.getNumAllocations(), 1);
+    EXPECT_EQ(counter.getNumDeallocations(), 1);
 }
 
 TEST(EngineAllocation, BlockProcessingNeverAllocates)
@@ -174,9 +51,9 @@ TEST(EngineAllocation, BlockProcessingNeverAllocates)
                 static_cast<float>(input[position + static_cast<std::size_t>(i)]);
 
         {
-            CountAllocations counter;
+            ScopedAllocationCounter counter;
             engine.processBlock(l.data(), r.data(), n);
-            allocations += counter.count();
+            allocations += counter.getNumAllocations();
         }
 
         voicesSeen = std::max(voicesSeen, static_cast<int>(engine.getDisplayValue(Engine::Voices)));

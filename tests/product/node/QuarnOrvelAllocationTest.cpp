@@ -2,7 +2,7 @@
 // program's allocation counter; and prepare when allocations fail.
 #include "product/node/Factory.h"
 
-#include "tests/product/engine/AllocationCounter.h"
+#include "tests/AllocationCounting.h"
 #include "tests/product/node/NodeTestHelpers.h"
 #include "ui/data/SliderPackData.h"
 
@@ -16,8 +16,8 @@ namespace test
 
 using quarnorvel::BankLoader;
 using quarnorvel::Engine;
-using quarnorvel::test::ScopedAllocationCounter;
-using quarnorvel::test::ScopedAllocationFailure;
+using runa::test::ScopedAllocationCounter;
+using runa::test::ScopedAllocationFailure;
 
 using QuarnOrvelAllocation = NodeTest;
 
@@ -68,7 +68,7 @@ TEST_F(QuarnOrvelAllocation, ProcessNeverAllocatesAfterPrepare)
         {
             ScopedAllocationCounter counter;
             n.process(b.data);
-            allocations += counter.count();
+            allocations += counter.getNumAllocations();
         }
 
         voicesSeen = std::max(voicesSeen, static_cast<int>(pack->getValue(Engine::Voices)));

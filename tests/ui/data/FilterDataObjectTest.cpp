@@ -1,6 +1,9 @@
 #include "ui/data/FilterDataObject.h"
 #include "ui/data/SliderPackData.h"
 
+#include "tests/ui/data/UpdateBusRace.h"
+#include "weavenet/templates/FilterT.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -98,6 +101,34 @@ TEST(FilterDataObject, ReadsOutsideTheCountGiveDefaults)
 
     EXPECT_TRUE(fd->fromBase64String("anything"));
     EXPECT_EQ(fd->toBase64String(), "");
+}
+
+// A filter node is handed its data the way a hardcoded module does it: under
+// the object's write lock, moving its bus listener (which locks the bus).
+// Display values delivered meanwhile refresh the cache without waiting for
+// that lock, and a later one finds the node.
+TEST(FilterDataObject, NodeRelinkedWhileDisplayValuesAreDelivered)
+{
+    FilterDataObject::Ptr fd = new FilterDataObject();
+    weavenet::data::filterT node;
+    int context = 0;
+    node.context = &context;
+
+    auto link = [&]
+    {
+        ReadWriteSpinLock::ScopedWriteLock sl(fd->getDataLock());
+        node.setExternalData(kolt::ExternalData(fd.get(), 0), 0);
+    };
+
+    const auto numDeliveries = test::runWhileTheBusDelivers(
+        2000, [&](int) { link(); },
+        [&] { fd->getUpdater().sendDisplayValueMessage(0.0f, juce::sendNotificationSync, true); });
+
+    EXPECT_GT(numDeliveries, 0);
+    ASSERT_EQ(fd->getNumCoefficients(), 1);
+
+    fd->getUpdater().sendDisplayValueMessage(0.0f, juce::sendNotificationSync, true);
+    EXPECT_EQ(fd->getCoefficientsForBroadcaster(&node).customObject, &context);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "ui/data/MultiChannelAudioBuffer.h"
 
+#include "tests/ui/data/UpdateBusRace.h"
+
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 
 namespace runa
@@ -266,6 +269,30 @@ TEST_F(AudioBufferFixture, XYZTextsGoToTheirProvider)
     EXPECT_EQ(b->getBuffer().getNumSamples(), 30);
 }
 
+// Sample maps restored on one thread while the bus delivers on another to a
+// host that takes the data lock: the content change goes out after the lock
+// is released, a failed parse still sends nothing.
+TEST_F(AudioBufferFixture, XYZItemsRestoredWhileTheUpdateBusDelivers)
+{
+    registerListProvider();
+    test::WriteLockingListener host(*b);
+
+    const juce::String texts[] = {"{XYZ::TestList}stereo:10", "{XYZ::TestList}stereo:20,stereo:30", "",
+                                  "{XYZ::TestList}stereo:10,!"};
+    const int numTexts = static_cast<int>(std::size(texts));
+    const int numChanges = 2000;
+
+    const auto numDeliveries = test::runWhileTheBusDelivers(
+        numChanges, [&](int i) { b->fromBase64String(texts[i % numTexts]); }, test::indexChangeDelivery(*b));
+
+    EXPECT_GT(numDeliveries, 0);
+    EXPECT_EQ(host.numContentChanges.load(), numChanges - numChanges / numTexts);
+
+    // the last text failed after its first sample
+    ASSERT_EQ(b->getXYZItems().size(), 1);
+    EXPECT_EQ(b->getFirstXYZSample()->buffer.getNumSamples(), 10);
+}
+
 TEST_F(AudioBufferFixture, DisabledProvidersAreNotOffered)
 {
     registerListProvider();
@@ -358,6 +385,48 @@ TEST_F(AudioBufferFixture, AudioHandedOverInMemory)
 
     // taken as it is, clamped only when read
     EXPECT_EQ(b->getLoopRange(false), Range(2, 10));
+}
+
+// Listeners of the content change see the whole load, loop range included.
+TEST_F(AudioBufferFixture, ContentChangeFollowsTheWholeLoad)
+{
+    struct LoadWatcher : public MultiChannelAudioBuffer::Listener
+    {
+        explicit LoadWatcher(MultiChannelAudioBuffer& b) : buffer(b) {}
+
+        void bufferWasLoaded() override
+        {
+            seenLoop = buffer.getLoopRange(false);
+            seenRange = buffer.getCurrentRange();
+            seenRate = buffer.getSampleRate();
+        }
+
+        void bufferWasModified() override {}
+
+        MultiChannelAudioBuffer& buffer;
+        Range seenLoop, seenRange;
+        double seenRate = 0.0;
+    } watcher(*b);
+
+    b->addListener(&watcher);
+
+    SampleReference::Ptr s = new SampleReference(true, "memory");
+    s->buffer.setSize(1, 100);
+    s->buffer.clear();
+    s->loopRange = {20, 60};
+    s->sampleRate = 96000.0;
+
+    b->loadFromSampleReference(s);
+    EXPECT_EQ(watcher.seenLoop, Range(20, 60));
+    EXPECT_EQ(watcher.seenRange, Range(0, 100));
+    EXPECT_DOUBLE_EQ(watcher.seenRate, 96000.0);
+
+    ASSERT_TRUE(b->fromBase64String("loop:50"));
+    EXPECT_EQ(watcher.seenLoop, Range(10, 20));
+    EXPECT_EQ(watcher.seenRange, Range(0, 50));
+    EXPECT_DOUBLE_EQ(watcher.seenRate, 48000.0);
+
+    b->removeListener(&watcher);
 }
 
 TEST_F(AudioBufferFixture, ChannelBuffersAreViewsOfTheAudio)

@@ -1,10 +1,13 @@
 #include "ui/data/SimpleRingBuffer.h"
 #include "ui/data/VariantBuffer.h"
 
+#include "tests/ui/data/UpdateBusRace.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -322,6 +325,76 @@ TEST(SimpleRingBuffer, WritesAreSkippedWhileAResizeHoldsTheLock)
     EXPECT_TRUE(rb->write(0.5, 10));
     EXPECT_EQ(rb->getWriteIndex(), 10);
     EXPECT_EQ(rb->read(target), 10);
+}
+
+// Resized on one thread (a writer's prepare) while the bus delivers on
+// another to a host that takes the data lock: every resize is announced,
+// after the lock is released.
+TEST(SimpleRingBuffer, ResizedWhileTheUpdateBusDelivers)
+{
+    SimpleRingBuffer::Ptr rb = new SimpleRingBuffer();
+    test::WriteLockingListener host(*rb);
+    const int numChanges = 3000;
+
+    const auto numDeliveries = test::runWhileTheBusDelivers(
+        numChanges, [&](int i) { rb->setRingBufferSize(1 + i % 2, 512 * (1 + i % 2)); },
+        test::indexChangeDelivery(*rb));
+
+    EXPECT_GT(numDeliveries, 0);
+    EXPECT_EQ(host.numContentChanges.load(), numChanges);
+    EXPECT_EQ(rb->getWriteBuffer().getNumChannels(), 2);
+    EXPECT_EQ(rb->getReadBuffer().getNumSamples(), 1024);
+}
+
+// A listener that resizes during the announcement sends no second one; a
+// resize on another thread meanwhile still sends its own.
+TEST(SimpleRingBuffer, OnlyTheAnnouncingThreadSkipsItsNestedResize)
+{
+    struct Resizer : public ComplexDataUIUpdaterBase::EventListener
+    {
+        void onComplexDataEvent(EventType t, juce::var) override
+        {
+            if (t != EventType::ContentChange)
+                return;
+
+            const auto n = ++numEvents;
+
+            if (n == 1)
+            {
+                rb->setRingBufferSize(1, 2048);
+
+                // the other thread's resize starts while this one is announced
+                startOther = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+
+        SimpleRingBuffer* rb = nullptr;
+        std::atomic<int> numEvents{0};
+        std::atomic<bool> startOther{false};
+    } resizer;
+
+    SimpleRingBuffer::Ptr rb = new SimpleRingBuffer();
+    resizer.rb = rb.get();
+    rb->getUpdater().addEventListener(&resizer);
+
+    std::thread other(
+        [&]
+        {
+            while (!resizer.startOther.load())
+                std::this_thread::yield();
+
+            rb->setRingBufferSize(2, 4096);
+        });
+
+    rb->setRingBufferSize(1, 1024);
+    other.join();
+
+    EXPECT_EQ(resizer.numEvents.load(), 2);
+    EXPECT_EQ(rb->getWriteBuffer().getNumChannels(), 2);
+    EXPECT_EQ(rb->getWriteBuffer().getNumSamples(), 4096);
+    EXPECT_EQ(rb->getReadBuffer().getNumSamples(), 4096);
+    rb->getUpdater().removeEventListener(&resizer);
 }
 
 TEST(SimpleRingBuffer, ContentEventsRebuildAndOtherEventsRead)

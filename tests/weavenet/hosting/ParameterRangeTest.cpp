@@ -77,6 +77,24 @@ TEST(ParameterRange, IdentityReturnsItsInput)
     }
 }
 
+/** What the readers of stored and script ranges fill; neither sets the
+    symmetric skew. */
+struct ReadRange
+{
+    double start, end, interval, skew;
+    bool inverted;
+};
+
+void expectReadRange(const ParameterRange& r, const ReadRange& expected, const char* what)
+{
+    EXPECT_DOUBLE_EQ(r.start, expected.start) << what;
+    EXPECT_DOUBLE_EQ(r.end, expected.end) << what;
+    EXPECT_DOUBLE_EQ(r.interval, expected.interval) << what;
+    EXPECT_DOUBLE_EQ(r.skew, expected.skew) << what;
+    EXPECT_EQ(r.inverted, expected.inverted) << what;
+    EXPECT_FALSE(r.symmetricSkew) << what;
+}
+
 TEST(ParameterRange, FromScriptValues)
 {
     auto object = [](std::initializer_list<std::pair<const char*, juce::var>> properties)
@@ -93,8 +111,7 @@ TEST(ParameterRange, FromScriptValues)
     {
         const char* what;
         juce::var value;
-        double start, end, interval, skew;
-        bool inverted;
+        ReadRange expected;
     };
 
     const double middleSkew = std::log(0.5) / std::log(980.0 / 19980.0);
@@ -117,12 +134,7 @@ TEST(ParameterRange, FromScriptValues)
     for (const auto& c : cases)
     {
         const auto r = ParameterRange::fromScriptValue(c.value);
-        EXPECT_DOUBLE_EQ(r.start, c.start) << c.what;
-        EXPECT_DOUBLE_EQ(r.end, c.end) << c.what;
-        EXPECT_DOUBLE_EQ(r.interval, c.interval) << c.what;
-        EXPECT_DOUBLE_EQ(r.skew, c.skew) << c.what;
-        EXPECT_EQ(r.inverted, c.inverted) << c.what;
-        EXPECT_FALSE(r.symmetricSkew) << c.what;
+        expectReadRange(r, c.expected, c.what);
         EXPECT_FALSE(r.identity) << c.what;
     }
 
@@ -172,8 +184,7 @@ TEST(ParameterRange, ReadsStoredRanges)
         const char* what;
         juce::ValueTree tree;
         int idSet;
-        double start, end, interval, skew;
-        bool inverted;
+        ReadRange expected;
     };
 
     const Case cases[] = {
@@ -197,13 +208,7 @@ TEST(ParameterRange, ReadsStoredRanges)
 
     for (const auto& c : cases)
     {
-        const auto r = ParameterRange::fromValueTree(c.tree, c.idSet);
-        EXPECT_DOUBLE_EQ(r.start, c.start) << c.what;
-        EXPECT_DOUBLE_EQ(r.end, c.end) << c.what;
-        EXPECT_DOUBLE_EQ(r.interval, c.interval) << c.what;
-        EXPECT_DOUBLE_EQ(r.skew, c.skew) << c.what;
-        EXPECT_EQ(r.inverted, c.inverted) << c.what;
-        EXPECT_FALSE(r.symmetricSkew) << c.what;
+        expectReadRange(ParameterRange::fromValueTree(c.tree, c.idSet), c.expected, c.what);
     }
 }
 
