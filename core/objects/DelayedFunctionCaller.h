@@ -8,8 +8,9 @@ namespace runa
 {
 
 /** Calls a function once after a delay on the message thread and then
-    deletes itself. Create it with new and keep no pointer to it. */
-class DelayedFunctionCaller : public juce::Timer
+    deletes itself. Create it with new and keep no pointer to it; one still
+    waiting when JUCE shuts down is deleted without calling. */
+class DelayedFunctionCaller : public juce::Timer, private juce::DeletedAtShutdown
 {
 public:
     DelayedFunctionCaller(std::function<void()> f, int delayMilliseconds);

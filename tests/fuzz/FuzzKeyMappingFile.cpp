@@ -7,6 +7,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstddef>
 #include <cstdint>
 
@@ -37,6 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // Kept alive to the end: JUCE's shutdown must not race the other statics.
     static auto* gui = new juce::ScopedJuceInitialiser_GUI();
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool ignored = (__lsan_ignore_object(gui), true);
+    juce::ignoreUnused(ignored);
+#endif
     static const auto folder =
         juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("runa_fuzz_key_mappings", "");
     juce::ignoreUnused(gui);

@@ -14,6 +14,7 @@
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
 #include "weavenet/hardcoded/HardcodedPolyphonicFX.h"
 #include "weavenet/hardcoded/HardcodedTimeVariantModulator.h"
+#include "weavenet/templates/DeferredBusCalls.h"
 
 #include <climits>
 #include <cmath>
@@ -154,6 +155,10 @@ void HardcodedSwappableEffect::DataWithListener::onComplexDataEvent(ComplexDataU
 
 void HardcodedSwappableEffect::DataWithListener::updateData()
 {
+    // The bus may be locked by a delivery on another thread whose listeners
+    // wait for this write lock: what the node does on the bus runs after the
+    // lock is released.
+    weavenet::data::DeferredBusCalls busCalls;
     ReadWriteSpinLock::ScopedWriteLock sl(data->getDataLock());
     const kolt::ExternalData ed(data.get(), index);
     node->setExternalData(ed, index);

@@ -64,7 +64,8 @@ public:
         void onComplexDataEvent(ComplexDataUIUpdaterBase::EventType t, juce::var newValue) override;
 
     private:
-        /** Hands the node a fresh descriptor under the object's write lock. */
+        /** Hands the node a fresh descriptor under the object's write lock;
+            the node's calls on the object's update bus run after it. */
         void updateData();
 
         weavenet::OpaqueNode* node;

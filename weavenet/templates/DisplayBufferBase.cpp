@@ -1,9 +1,21 @@
 #include "weavenet/templates/DisplayBufferBase.h"
 
+#include "weavenet/templates/DeferredBusCalls.h"
+
 namespace weavenet
 {
 namespace data
 {
+
+namespace display_buffer_detail
+{
+// announces the new size on the buffer's update bus
+void sizeRingBufferForSpecs(runa::SimpleRingBuffer& b, const PrepareSpecs& ps)
+{
+    b.setRingBufferSize(ps.numChannels, b.getReadBuffer().getNumSamples(), true);
+    b.setSamplerate(ps.sampleRate);
+}
+} // namespace display_buffer_detail
 
 display_buffer_base::~display_buffer_base()
 {
@@ -28,7 +40,19 @@ void display_buffer_base::setExternalData(const kolt::ExternalData& d, int index
         registerPropertyObject(rb);
 
         if (lastSpecs.sampleRate > 0.0)
-            prepare(lastSpecs);
+        {
+            // A host linking under the buffer's write lock has a scope open:
+            // the resize locks the bus and waits until the lock is released.
+            if (DeferredBusCalls::isOpen())
+            {
+                DeferredBusCalls::defer([b = rb, ps = lastSpecs]
+                                        { display_buffer_detail::sizeRingBufferForSpecs(*b, ps); });
+            }
+            else
+            {
+                prepare(lastSpecs);
+            }
+        }
     }
 }
 
@@ -37,10 +61,7 @@ void display_buffer_base::prepare(PrepareSpecs ps)
     lastSpecs = ps;
 
     if (rb != nullptr)
-    {
-        rb->setRingBufferSize(ps.numChannels, rb->getReadBuffer().getNumSamples(), true);
-        rb->setSamplerate(ps.sampleRate);
-    }
+        display_buffer_detail::sizeRingBufferForSpecs(*rb, ps);
 }
 
 void display_buffer_base::registerPropertyObject(runa::SimpleRingBuffer::Ptr b)

@@ -20,7 +20,8 @@ struct display_buffer_base : public base, public runa::SimpleRingBuffer::WriterB
 
     /** Detaches from the previous ring buffer and becomes the writer of the
         descriptor's ring buffer (none for other kinds), prepared again with
-        the last specs when there were any. */
+        the last specs when there were any. Inside an open DeferredBusCalls
+        scope the buffer is sized for those specs when the scope ends. */
     void setExternalData(const kolt::ExternalData& d, int index) override;
 
     /** Stores the specs and sizes the linked ring buffer to their channel

@@ -1,5 +1,7 @@
 #include "weavenet/templates/FilterT.h"
 
+#include "weavenet/templates/DeferredBusCalls.h"
+
 namespace weavenet
 {
 namespace data
@@ -16,13 +18,21 @@ filterT::~filterT()
 
 void filterT::setExternalData(const kolt::ExternalData& d, int index)
 {
-    if (auto* old = dynamic_cast<runa::FilterDataObject*>(externalData.obj))
-        old->getUpdater().removeEventListener(this);
-
+    auto* oldObject = dynamic_cast<runa::FilterDataObject*>(externalData.obj);
     filter_base::setExternalData(d, index);
+    auto* newObject = dynamic_cast<runa::FilterDataObject*>(externalData.obj);
 
-    if (auto* fd = dynamic_cast<runa::FilterDataObject*>(externalData.obj))
-        fd->getUpdater().addEventListener(this);
+    // moving the listener locks the buses: held back while a host links
+    // this node under the write lock
+    DeferredBusCalls::defer(
+        [this, oldObject, newObject]
+        {
+            if (oldObject != nullptr)
+                oldObject->getUpdater().removeEventListener(this);
+
+            if (newObject != nullptr)
+                newObject->getUpdater().addEventListener(this);
+        });
 }
 
 runa::FilterDataObject::CoefficientData filterT::getApproximateCoefficients() const

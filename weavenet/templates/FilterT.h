@@ -14,7 +14,8 @@ struct filterT : public filter_base, public runa::ComplexDataUIUpdaterBase::Even
 {
     ~filterT() override;
 
-    /** Also moves the event listener to the new filter data object. */
+    /** Also moves the event listener to the new filter data object; inside
+        an open DeferredBusCalls scope that happens when the scope ends. */
     void setExternalData(const kolt::ExternalData& d, int index) override;
 
     /** A fresh random first coefficient (so that every request reads as a

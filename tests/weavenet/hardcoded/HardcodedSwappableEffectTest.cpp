@@ -3,7 +3,11 @@
 
 #include "tests/modules/data/TestDataModules.h"
 #include "tests/weavenet/hardcoded/HardcodedTestFixture.h"
+#include "ui/data/FilterDataObject.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
+#include "ui/data/SimpleRingBuffer.h"
+#include "weavenet/templates/DisplayBufferBase.h"
+#include "weavenet/templates/FilterT.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +26,37 @@ namespace
 struct DataNodeAccess : public HardcodedSwappableEffect
 {
     static weavenet::OpaqueNode* get(HardcodedSwappableEffect& e) { return (e.*(&DataNodeAccess::opaqueNode)).get(); }
+};
+
+/** A node that draws into a display ring buffer. */
+struct DisplayNode : public weavenet::data::display_buffer_base
+{
+    static constexpr int NumChannels = 2;
+    static constexpr bool CanBeSuspended = false;
+    static constexpr bool HasTail = false;
+
+    void reset() {}
+    void process(weavenet::ProcessData&) {}
+    void handleEvent(RunaEvent&) {}
+    void createParameters(weavenet::ParameterDescriptionList&) {}
+};
+
+/** A filter node that counts what it hears on its filter object's bus. */
+struct FilterNode : public weavenet::data::filterT
+{
+    static constexpr int NumChannels = 2;
+    static constexpr bool CanBeSuspended = false;
+    static constexpr bool HasTail = false;
+
+    void prepare(weavenet::PrepareSpecs&) {}
+    void reset() {}
+    void process(weavenet::ProcessData&) {}
+    void handleEvent(RunaEvent&) {}
+    void createParameters(weavenet::ParameterDescriptionList&) {}
+
+    void onComplexDataEvent(ComplexDataUIUpdaterBase::EventType, juce::var) override { ++numEvents; }
+
+    std::atomic<int> numEvents{0};
 };
 } // namespace
 
@@ -98,6 +133,110 @@ TEST_F(HardcodedDataTest, DataRestoredWhileTheUpdateBusDelivers)
                                .data[static_cast<int>(kolt::ExternalData::DataType::AudioFile)];
     EXPECT_EQ(nodeData.obj, af);
     EXPECT_EQ(nodeData.numSamples, 900);
+}
+
+// A filter node moves its listener on its filter object's update bus when
+// it is linked. A relink on a loading thread (under the object's write lock)
+// and a delivery of that bus on another thread (whose listeners take the
+// write lock) must not wait for each other.
+TEST_F(HardcodedDataTest, FilterNodeRelinkedWhileTheUpdateBusDelivers)
+{
+    auto fx = createMasterFX();
+    FilterDataObject::Ptr fd = new FilterDataObject();
+    weavenet::OpaqueNode node;
+    fillOpaqueNode<FilterNode>(&node);
+    HardcodedSwappableEffect::DataWithListener listener(*fx, fd.get(), 0, &node);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> numDeliveries{0};
+
+    std::thread delivery(
+        [&]
+        {
+            while (!stop.load())
+            {
+                fd->getUpdater().sendIndexChangeMessage(juce::sendNotificationSync, -1);
+                ++numDeliveries;
+            }
+        });
+
+    auto relinks = std::async(std::launch::async,
+                              [&]
+                              {
+                                  while (numDeliveries.load() == 0)
+                                      std::this_thread::yield();
+
+                                  for (int i = 0; i < 2000; ++i)
+                                      listener.onComplexDataEvent(ComplexDataUIUpdaterBase::EventType::IndexChange, -1);
+
+                                  stop = true;
+                              });
+
+    if (relinks.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "relinking and delivering wait for each other: deadlock";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+
+    delivery.join();
+    relinks.get();
+    EXPECT_GT(numDeliveries.load(), 1);
+
+    // still linked once: one broadcaster, and the node hears the bus
+    auto& filter = getNodeObject<FilterNode>(node);
+    ASSERT_EQ(fd->getNumCoefficients(), 1);
+    EXPECT_EQ(fd->getBroadcaster(0), &filter);
+    filter.numEvents = 0;
+    fd->getUpdater().sendIndexChangeMessage(juce::sendNotificationSync, -1);
+    EXPECT_GT(filter.numEvents.load(), 0);
+}
+
+// A display node linked by the module sizes its ring buffer for its channels,
+// and the buffer announces that on its bus only after the write lock is
+// released (listeners of the bus may take that lock).
+TEST_F(HardcodedDataTest, DisplayNodeSizesItsBufferAfterTheWriteLock)
+{
+    struct LockProbe : public ComplexDataUIUpdaterBase::EventListener
+    {
+        void onComplexDataEvent(ComplexDataUIUpdaterBase::EventType t, juce::var) override
+        {
+            if (t == ComplexDataUIUpdaterBase::EventType::ContentChange)
+            {
+                ++numContentChanges;
+                underLock |= rb->getDataLock().holdsWriteLock();
+            }
+        }
+
+        SimpleRingBuffer* rb = nullptr;
+        int numContentChanges = 0;
+        bool underLock = false;
+    };
+
+    auto fx = createMasterFX();
+    SimpleRingBuffer::Ptr rb = new SimpleRingBuffer();
+    LockProbe probe;
+    probe.rb = rb.get();
+    rb->getUpdater().addEventListener(&probe);
+
+    weavenet::OpaqueNode node;
+    fillOpaqueNode<DisplayNode>(&node);
+    weavenet::PrepareSpecs ps;
+    ps.sampleRate = 48000.0;
+    ps.blockSize = 512;
+    ps.numChannels = 1;
+    getNodeObject<DisplayNode>(node).prepare(ps);
+
+    {
+        HardcodedSwappableEffect::DataWithListener listener(*fx, rb.get(), 0, &node);
+        EXPECT_EQ(rb->getWriteBuffer().getNumChannels(), 1);
+        EXPECT_DOUBLE_EQ(rb->getSamplerate(), 48000.0);
+        EXPECT_TRUE(rb->isCurrentWriter(&getNodeObject<DisplayNode>(node)));
+        EXPECT_GT(probe.numContentChanges, 0);
+        EXPECT_FALSE(probe.underLock);
+    }
+
+    rb->getUpdater().removeEventListener(&probe);
 }
 
 // More parameters than the values kept inline: the values move to the heap
