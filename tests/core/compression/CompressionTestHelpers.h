@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/TemporaryFolder.h"
 #include <juce_core/juce_core.h>
 
 #include <random>
@@ -44,13 +45,7 @@ inline juce::String makeRandomWords(juce::Random& random, int numWords)
     name is unique across the test processes that CTest runs side by side. */
 struct TemporaryFolder
 {
-    TemporaryFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getChildFile("runa_compression_test_" + juce::String(juce::Time::getHighResolutionTicks()) + "_" +
-                                   juce::String::toHexString(static_cast<juce::int64>(std::random_device{}()))))
-    {
-        folder.createDirectory();
-    }
+    TemporaryFolder() : folder(uniqueTempFolder("runa_compression_test")) { folder.createDirectory(); }
 
     ~TemporaryFolder() { folder.deleteRecursively(); }
 

@@ -1,4 +1,5 @@
 #include "core/gui/TopLevelWindowWithKeyMappings.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,7 @@ class KeyMappingFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder =
-            juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("runa_key_mappings", "");
+        folder = test::uniqueTempFolder("runa_key_mappings");
         ASSERT_TRUE(folder.createDirectory());
         file = folder.getChildFile("Settings").getChildFile("KeyPresses.xml");
     }

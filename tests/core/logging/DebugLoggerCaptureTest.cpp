@@ -1,4 +1,5 @@
 #include "core/logging/DebugLogger.h"
+#include "tests/TemporaryFolder.h"
 
 #include "core/events/RunaEventBuffer.h"
 #include "tests/core/logging/DebugLoggerTestHelpers.h"
@@ -271,8 +272,7 @@ struct CallbackLoggerListener : public test::RecordingLoggerListener
 // holds the audio lock the render waits for.
 TEST(DebugLoggerRenderTest, DeletingTheChainStopsTheRenderFirst)
 {
-    const auto root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("runa-debuglog-render", "", false);
+    const auto root = test::uniqueTempFolder("runa-debuglog-render");
     ASSERT_TRUE(root.createDirectory());
 
     CallbackLoggerListener listener;

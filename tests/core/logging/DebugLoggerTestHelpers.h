@@ -4,6 +4,7 @@
 // temporary folder (never into the user's application data or desktop).
 
 #include "core/logging/DebugLogger.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/modules/synth/TestMasterChain.h"
 
 #include <gtest/gtest.h>
@@ -87,8 +88,7 @@ protected:
 
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("runa-debuglog-test", "", false);
+        root = uniqueTempFolder("runa-debuglog-test");
         ASSERT_TRUE(root.createDirectory());
 
         getDesktop().createDirectory();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/TemporaryFolder.h"
 #include <juce_core/juce_core.h>
 
 #include <chrono>
@@ -18,13 +19,7 @@ namespace test
     by side, removed with everything in it. */
 struct TemporaryFolder
 {
-    TemporaryFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getChildFile("quarnorvel_violin_test_" + juce::String(juce::Time::getHighResolutionTicks()) +
-                                   "_" + juce::String::toHexString(static_cast<juce::int64>(std::random_device{}()))))
-    {
-        folder.createDirectory();
-    }
+    TemporaryFolder() : folder(runa::test::uniqueTempFolder("quarnorvel_violin_test")) { folder.createDirectory(); }
 
     ~TemporaryFolder() { folder.deleteRecursively(); }
 
