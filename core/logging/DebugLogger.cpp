@@ -117,6 +117,18 @@ DebugLogger& getLoggerOf(Processor& p) noexcept
 }
 
 const char* const dumpFileName = "RUNA_One_Second_Dump.wav";
+/** Moves every record of a hand-over queue into a list, in arrival order. */
+template <class Queue, class T>
+void drainInto(Queue& queue, std::vector<T>& list)
+{
+    queue.callForEveryElement(
+        [&](T& item)
+        {
+            list.push_back(std::move(item));
+            return true;
+        });
+}
+
 } // namespace debuglogger_detail
 
 //==============================================================================
@@ -413,33 +425,10 @@ void DebugLogger::timerCallback()
     std::vector<ParameterChange> parameterChanges;
     std::vector<StringMessage> stringMessages;
 
-    pending->warnings.callForEveryElement(
-        [&](PerformanceWarning& w)
-        {
-            warnings.push_back(std::move(w));
-            return true;
-        });
-
-    pending->events.callForEveryElement(
-        [&](Event& e)
-        {
-            events.push_back(std::move(e));
-            return true;
-        });
-
-    pending->failures.callForEveryElement(
-        [&](Failure& f)
-        {
-            failures.push_back(std::move(f));
-            return true;
-        });
-
-    pending->settingChanges.callForEveryElement(
-        [&](AudioSettingChange& c)
-        {
-            settingChanges.push_back(std::move(c));
-            return true;
-        });
+    debuglogger_detail::drainInto(pending->warnings, warnings);
+    debuglogger_detail::drainInto(pending->events, events);
+    debuglogger_detail::drainInto(pending->failures, failures);
+    debuglogger_detail::drainInto(pending->settingChanges, settingChanges);
 
     {
         const juce::ScopedLock sl(messageLock);
