@@ -5,6 +5,10 @@
 #include <juce_events/juce_events.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -24,12 +28,31 @@ void tolerateXErrors()
             set([](void*, void*) { return 0; });
 }
 
+/** Settings and log files go below the user's home folder; each test process
+    gets its own, so parallel runs never share (or touch the real) files. */
+std::string isolateHomeFolder()
+{
+    std::string path = "/tmp/runa-test-home-" + std::to_string(::getpid());
+    const std::string command = "mkdir -p '" + path + "'";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    ::setenv("HOME", path.c_str(), 1);
+    return path;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    const auto home = isolateHomeFolder();
     tolerateXErrors();
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        result = RUN_ALL_TESTS();
+    }
+    if (!home.empty())
+        juce::File(home).deleteRecursively();
+    return result;
 }
