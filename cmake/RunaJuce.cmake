@@ -31,6 +31,7 @@ target_link_libraries(runa_juce
 target_compile_definitions(runa_juce
   PUBLIC
     JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_PLUGINHOST_VST3=1
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_MODAL_LOOPS_PERMITTED=1

@@ -24,7 +24,18 @@ DebugRenderer::~DebugRenderer()
     if (finishPending.load())
     {
         const LockHelpers::SafeLock sl(getMainController(), LockHelpers::Type::AudioLock);
-        finishRendering();
+
+        // the voices and the export thread must be given back even when the
+        // checked lock is refused: a destructor cannot leave that for later
+        if (sl.isRefused())
+        {
+            const juce::ScopedLock fallback(getMainController()->getLockUnchecked(LockHelpers::Type::AudioLock));
+            finishRendering();
+        }
+        else
+        {
+            finishRendering();
+        }
     }
 }
 
@@ -109,7 +120,9 @@ void DebugRenderer::renderInto(juce::AudioSampleBuffer& result)
         {
             // re-enters the held section and records this thread as its owner
             const LockHelpers::SafeLock sl(mc, LockHelpers::Type::AudioLock);
-            chain->renderBlock(block, blockEvents);
+
+            if (!sl.isRefused())
+                chain->renderBlock(block, blockEvents);
         }
 
         mc->getLock().exit();

@@ -47,7 +47,6 @@ MainController::KillStateHandler::KillStateHandler(MainController& mc_) : mc(mc_
     for (auto& id : audioThreadIds)
         id.store(nullptr);
 
-    tickets.assign(NumTicketSlots, 0);
     sampleLoadingThreadId.store(mc.getSampleManager().getLoadingThreadId());
 }
 
@@ -76,8 +75,11 @@ ThreadRole MainController::KillStateHandler::getCurrentThread() const noexcept
     if (id == scriptingThreadId.load())
         return ThreadRole::ScriptingThread;
 
+    // A thread of no engine role that holds the message manager lock (a host
+    // thread calling in under it) blocks the message thread for its call and
+    // acts as that thread.
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
-        if (mm->isThisTheMessageThread())
+        if (mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager())
             return ThreadRole::MessageThread;
 
     return ThreadRole::UnknownThread;
@@ -193,15 +195,13 @@ void MainController::KillStateHandler::unregisterAudioThread()
 
 void MainController::KillStateHandler::setExportThread(juce::Thread::ThreadID newExportThread)
 {
-    const auto previous = exportThreadId.load();
+    const auto previous = exportThreadId.exchange(newExportThread);
 
     if (previous == newExportThread)
         return;
 
     if (previous != nullptr)
         removeAudioThread(previous);
-
-    exportThreadId.store(newExportThread);
 
     if (newExportThread != nullptr)
         insertAudioThread(newExportThread);
@@ -290,19 +290,19 @@ uint16_t MainController::KillStateHandler::requestNewTicket()
 {
     const ReadWriteSpinLock::ScopedWriteLock sl(ticketLock);
 
+    const auto n = numTickets.load();
+
+    // a full table refuses: a ticket it cannot hold could not keep the
+    // engine suspended
+    if (n >= MaxTickets)
+        return 0;
+
     auto t = static_cast<uint16_t>(ticketCounter + 1);
 
     if (t == 0)
         t = 1;
 
     ticketCounter = t;
-
-    const auto n = numTickets.load();
-
-    // the table grows rather than lose a ticket (only the writers touch it)
-    if (n >= static_cast<int>(tickets.size()))
-        tickets.resize(tickets.size() * 2, 0);
-
     tickets[static_cast<size_t>(n)] = t;
     numTickets.store(n + 1);
     return t;
@@ -359,21 +359,32 @@ void MainController::KillStateHandler::stepKillState()
         initialised.store(true);
     }
 
-    switch (getState())
+    // Each move only replaces the state it was decided on: a shutdown set
+    // meanwhile by the processor's destructor (or a step on a second audio
+    // thread) is never overwritten.
+    const auto current = getState();
+
+    auto moveTo = [this, current](State next)
+    {
+        auto expected = static_cast<int>(current);
+        state.compare_exchange_strong(expected, static_cast<int>(next));
+    };
+
+    switch (current)
     {
     case State::Running:
         if (!allTicketsReturned())
-            state.exchange(static_cast<int>(State::FadingOut));
+            moveTo(State::FadingOut);
         break;
     case State::FadingOut:
-        state.exchange(static_cast<int>(State::Suspended));
+        moveTo(State::Suspended);
         break;
     case State::FadingIn:
-        state.exchange(static_cast<int>(State::Running));
+        moveTo(State::Running);
         break;
     case State::Suspended:
         if (allTicketsReturned())
-            state.exchange(static_cast<int>(State::FadingIn));
+            moveTo(State::FadingIn);
         break;
     case State::PendingShutdown:
     {
@@ -456,11 +467,17 @@ bool MainController::KillStateHandler::killVoicesAndCall(Processor* p, const Saf
 
         const auto ticket = requestNewTicket();
 
-        if (waitForSuspension())
+        if (ticket == 0)
+            return false;
+
+        // f only runs in silence; a wait that runs out skips it
+        const bool suspended = waitForSuspension();
+
+        if (suspended)
             callNow();
 
         returnTicket(ticket);
-        return true;
+        return suspended;
     }
 
     switch (targetThread)
@@ -469,8 +486,7 @@ bool MainController::KillStateHandler::killVoicesAndCall(Processor* p, const Saf
         mc.getSampleManager().queueDeferredFunction(p, f);
         break;
     case ThreadRole::ScriptingThread:
-        // queued for the script thread pool once it exists; until then
-        // nothing can run there
+        // no queue serves the scripting thread here: dropped like the rest
     case ThreadRole::MessageThread:
     case ThreadRole::AudioThread:
     case ThreadRole::UnknownThread:
@@ -491,6 +507,14 @@ void MainController::KillStateHandler::shutdownEngine()
 {
     const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::AudioLock);
 
+    // without the audio lock nothing is reset; the next block tries again
+    if (sl.isRefused())
+        return;
+
+    // a second audio thread that reached the step as well finds it done
+    if (getState() == State::ShutdownComplete)
+        return;
+
     auto* chain = mc.getMainSynthChain();
 
     if (chain != nullptr)
@@ -498,8 +522,9 @@ void MainController::KillStateHandler::shutdownEngine()
 
     state.exchange(static_cast<int>(State::ShutdownComplete));
 
-    // the stop request is bound to the master chain; without one it is not made
-    if (chain != nullptr)
+    // only an application that owns its message loop may stop it; the stop
+    // request is bound to the master chain, without one it is not made
+    if (chain != nullptr && quitsApplicationOnShutdown.load())
     {
         mc.getLockFreeDispatcher().callOnMessageThreadOutsideSuspension(
             chain,
@@ -511,6 +536,22 @@ void MainController::KillStateHandler::shutdownEngine()
                 return Dispatchable::Status::OK;
             });
     }
+}
+
+void MainController::KillStateHandler::reportLockViolation(int lockType, int reason) noexcept
+{
+    lastLockViolation.store((lockType & 0xff) * 16 + (reason & 0xf));
+    numLockViolations.fetch_add(1);
+}
+
+juce::String MainController::KillStateHandler::getLastLockViolation() const
+{
+    const auto v = lastLockViolation.load();
+
+    if (v < 0)
+        return {};
+
+    return LockHelpers::BadLockException(v / 16, v % 16).getErrorMessage();
 }
 
 //==============================================================================

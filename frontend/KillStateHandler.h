@@ -11,7 +11,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 namespace runa
 {
@@ -63,6 +62,9 @@ public:
     };
 
     static constexpr int NumTicketSlots = 4096;
+
+    /** Outstanding tickets the table holds; a request past it is refused. */
+    static constexpr int MaxTickets = NumTicketSlots - 1;
     static constexpr int MaxAudioThreads = 31;
     static constexpr int WaitSliceMilliseconds = 20;
 
@@ -74,7 +76,8 @@ public:
 
     /** The role of the calling thread: a registered audio thread, the sample
         loading thread, the scripting thread, the message thread (only while a
-        message manager exists) or an unknown thread. */
+        message manager exists; any other thread holding the message manager
+        lock counts as it) or an unknown thread. */
     ThreadRole getCurrentThread() const noexcept;
 
     /** Role to the number scripts use: message 0, scripting 1, sample loading
@@ -95,6 +98,13 @@ public:
     /** Replaces the export thread (0 for none) in the audio threads. */
     void setExportThread(juce::Thread::ThreadID newExportThread);
     bool isCurrentlyExporting() const noexcept { return exportThreadId.load() != nullptr; }
+
+    /** Whether the calling thread is the export thread. */
+    bool isExportThread() const noexcept
+    {
+        const auto id = exportThreadId.load();
+        return id != nullptr && id == juce::Thread::getCurrentThreadId();
+    }
 
     /** The controller stores the script thread's id once it started it. */
     void setScriptingThread(juce::Thread::ThreadID id) noexcept { scriptingThreadId.store(id); }
@@ -147,7 +157,8 @@ public:
     //==========================================================================
     // Tickets.
 
-    /** Numbers run 1 to 65535 and wrap; 0 is never issued. */
+    /** Numbers run 1 to 65535 and wrap; 0 is never issued. With MaxTickets
+        outstanding the request is refused and answers 0 (no ticket). */
     uint16_t requestNewTicket();
 
     /** True when the ticket was outstanding. */
@@ -174,17 +185,39 @@ public:
 
         Runs it at once (and returns true) when no suspension is needed or
         possible; on the scripting or loading thread while audio runs it
-        suspends, runs and returns true; otherwise it queues f for the target
-        thread (the sample-loading thread; the scripting thread once the
-        script thread pool exists) and returns false.
+        suspends, runs and returns true. It returns false when f did not run
+        here: queued for the sample-loading thread, dropped for any other
+        target (no queue serves the scripting thread here), or skipped
+        because no ticket was left or the engine did not reach silence in
+        time.
     */
     bool killVoicesAndCall(Processor* p, const SafeFunctionCall::Function& f, ThreadRole targetThread);
 
     /** The plug-in processor's destructor calls it. */
     void setPendingShutdown();
 
-    /** Under the audio lock: resets the voices and marks the engine shut down. */
+    /** Under the audio lock: resets the voices and marks the engine shut down.
+        The application's message loop is only asked to stop when
+        setQuitsApplicationOnShutdown(true) was called: a plug-in shares the
+        host's loop and must never stop it. */
     void shutdownEngine();
+
+    /** Off by default; a standalone application that owns its message loop
+        switches it on to quit once the engine is shut down. */
+    void setQuitsApplicationOnShutdown(bool shouldQuit) noexcept { quitsApplicationOnShutdown.store(shouldQuit); }
+    bool isQuittingApplicationOnShutdown() const noexcept { return quitsApplicationOnShutdown.load(); }
+
+    //==========================================================================
+    // Lock-order violations (the scoped locks report the ones they refuse).
+
+    /** Records a refused acquisition; allocates nothing. */
+    void reportLockViolation(int lockType, int reason) noexcept;
+
+    int getNumLockViolations() const noexcept { return numLockViolations.load(); }
+
+    /** "Error at acquiring " + lock name + ": " + reason name of the last
+        refusal, empty when there was none. */
+    juce::String getLastLockViolation() const;
 
     //==========================================================================
     // The audio-thread guard.
@@ -210,7 +243,7 @@ private:
     std::atomic<bool> restoringState{false};
 
     // guarded by ticketLock
-    std::vector<uint16_t> tickets;
+    std::array<uint16_t, NumTicketSlots> tickets{};
     std::atomic<int> numTickets{0};
     uint16_t ticketCounter = 0;
     mutable ReadWriteSpinLock ticketLock;
@@ -227,6 +260,12 @@ private:
     std::array<std::atomic<juce::Thread::ThreadID>, 32> audioThreadIds;
     std::atomic<int> numAudioThreads{0};
     std::atomic_flag audioThreadWriteFlag = ATOMIC_FLAG_INIT;
+
+    std::atomic<bool> quitsApplicationOnShutdown{false};
+
+    // the last refusal as lock type * 16 + reason, -1 for none
+    std::atomic<int> lastLockViolation{-1};
+    std::atomic<int> numLockViolations{0};
 
     juce::CriticalSection warningLock;
     juce::String lastWarning;

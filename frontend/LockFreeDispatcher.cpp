@@ -68,7 +68,12 @@ bool MainController::LockFreeDispatcher::isSuspended() const noexcept
 bool MainController::LockFreeDispatcher::callOnMessageThreadOutsideSuspension(Dispatchable* target,
                                                                               const Dispatchable::Function& f)
 {
-    if (!isSuspended())
+    const bool suspended = isSuspended();
+
+    // the caller has reached the built controller: from now on the timer may too
+    controllerInUse.store(true, std::memory_order_release);
+
+    if (!suspended)
     {
         auto* mm = juce::MessageManager::getInstanceWithoutCreating();
 
@@ -97,6 +102,17 @@ void MainController::LockFreeDispatcher::clearQueue()
 
 void MainController::LockFreeDispatcher::timerCallback()
 {
+    // The timer starts with the controller, which may still be built on
+    // another thread (a plug-in host's). Until the first request nothing can
+    // be queued, so the controller (its kill-state handler above all) is not
+    // touched before someone has used it.
+    if (!controllerInUse.load(std::memory_order_acquire) && pendingRelease.isVoid())
+        return;
+
+    // idle: the kill state is not read either
+    if (pendingJobs.isEmpty() && pendingRelease.isVoid())
+        return;
+
     if (isSuspended())
         return;
 
@@ -117,11 +133,15 @@ void MainController::LockFreeDispatcher::addPresetLoadListener(PresetLoadListene
     if (l == nullptr)
         return;
 
-    for (const auto& existing : presetLoadListeners)
-        if (existing.get() == l)
-            return;
+    bool listed = false;
 
-    presetLoadListeners.add(l);
+    for (const auto& existing : presetLoadListeners)
+        listed = listed || existing.get() == l;
+
+    if (!listed)
+        presetLoadListeners.add(l);
+
+    // told at every addition, listed once
     l->newPresetLoaded();
 }
 

@@ -6,6 +6,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <exception>
 
 namespace runa
@@ -80,13 +81,19 @@ public:
 
     int getNumPendingJobs() const noexcept { return pendingJobs.getNumElements(); }
 
-    /** The flush; normally run by the timer on the message thread. */
+    /** Whether a request has reached the controller yet; until then the
+        timer reads nothing of it (it may still be under construction). */
+    bool isControllerInUse() const noexcept { return controllerInUse.load(std::memory_order_acquire); }
+
+    /** The flush; normally run by the timer on the message thread. Does
+        nothing before the first request (unless an object waits for
+        release). */
     void timerCallback() override;
 
     //==========================================================================
     // Preset-load listeners (message thread).
 
-    /** Adds the listener once and tells it at once. */
+    /** Lists the listener once; tells it at once at every call. */
     void addPresetLoadListener(PresetLoadListener* l);
 
     /** Removes every entry of the listener. */
@@ -102,6 +109,9 @@ private:
     juce::Array<juce::WeakReference<PresetLoadListener>> presetLoadListeners;
     ProducerTokenQueue<Job> pendingJobs{InitialQueueCapacity};
     MainController& mc;
+
+    // set by the first request; before it the timer leaves the controller alone
+    std::atomic<bool> controllerInUse{false};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(LockFreeDispatcher)
     JUCE_DECLARE_NON_COPYABLE(LockFreeDispatcher)

@@ -16,10 +16,18 @@ bool isMessageThreadNow()
     return mm != nullptr && mm->isThisTheMessageThread();
 }
 
-bool holdsMessageManagerLockOffMessageThread()
+/** Whether the caller holds the message manager lock in a role other than the
+    message thread's. A thread of no engine role that holds it (a host thread
+    calling in under the lock) counts as the message thread: the message
+    thread is blocked for its call. */
+bool holdsMessageManagerLockInOtherRole(MainController* mc)
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && !mm->isThisTheMessageThread() && mm->currentThreadHasLockedMessageManager();
+
+    if (mm == nullptr || mm->isThisTheMessageThread() || !mm->currentThreadHasLockedMessageManager())
+        return false;
+
+    return mc == nullptr || mc->getKillStateHandler().getCurrentThread() != ThreadRole::MessageThread;
 }
 } // namespace lockhelpers_detail
 
@@ -87,7 +95,7 @@ juce::CriticalSection& LockHelpers::checkLockOrder(MainController* mc, Type t)
     if (t == Type::MessageLock)
         throw BadLockException(Type::MessageLock, Reason::WhyULockMessageThread);
 
-    if (lockhelpers_detail::holdsMessageManagerLockOffMessageThread())
+    if (lockhelpers_detail::holdsMessageManagerLockInOtherRole(mc))
         throw BadLockException(t, Reason::MessageThreadIsLocked);
 
     if (mc == nullptr || static_cast<int>(t) < 0 || t >= Type::numLockTypes)
@@ -122,12 +130,12 @@ void* LockHelpers::currentThreadIdentity()
 
 LockHelpers::SafeLock::SafeLock(MainController* mc_, Type t, bool shouldLock) : mc(mc_), type(t)
 {
-    if (!shouldLock || mc == nullptr || t == Type::MessageLock)
+    if (!shouldLock || mc == nullptr)
         return;
 
     auto& ksh = mc->getKillStateHandler();
 
-    if (ksh.isLockedByCurrentThread(t))
+    if (t != Type::MessageLock && ksh.isLockedByCurrentThread(t))
     {
         alreadyOwned = true;
         return;
@@ -137,10 +145,21 @@ LockHelpers::SafeLock::SafeLock(MainController* mc_, Type t, bool shouldLock) : 
     {
         section = &checkLockOrder(mc, t);
     }
-    catch (const BadLockException&)
+    catch (const BadLockException& e)
     {
-        // taking it could deadlock: the scope runs without the lock
         section = nullptr;
+
+        // the message thread asking for the message lock already has it
+        if (e.reason == static_cast<int>(BadLockException::Reason::LockedBySameThread))
+        {
+            alreadyOwned = true;
+            return;
+        }
+
+        // taking it could deadlock: nothing is taken and the caller is told
+        refusedReason = e.reason;
+        ksh.reportLockViolation(e.lockType, e.reason);
+        DBG(e.getErrorMessage());
         return;
     }
 

@@ -38,7 +38,7 @@ struct LockHelpers
         {
             LockedBySameThread = 0,       ///< the caller already holds this lock
             WhyULockMessageThread = 1,    ///< the message lock was requested
-            MessageThreadIsLocked = 2,    ///< a non-message thread holds the message manager lock
+            MessageThreadIsLocked = 2,    ///< a worker or audio thread holds the message manager lock
             PossibleDeadlock = 3,         ///< the caller holds a lock with a higher number
             SampleLockWhileIterating = 4, ///< the iterator lock was requested inside the sample lock
             numReasons = 5
@@ -75,8 +75,11 @@ struct LockHelpers
     /** Takes one numbered lock for its scope.
 
         Takes nothing when shouldLock is false, when the calling thread already
-        owns the lock, or when the acquisition breaks the lock order (the
-        refusal is swallowed; holdsLock() then answers false).
+        owns the lock, or when the acquisition breaks the lock order. A
+        refusal throws nothing: it is reported to the kill-state handler and
+        isRefused() answers true, and the guarded work must then not run (it
+        would run without the lock). Ownership is recorded per thread, so a
+        second thread of the owner's role waits for the lock like any other.
     */
     class SafeLock
     {
@@ -90,6 +93,12 @@ struct LockHelpers
         /** Whether the guarded work may assume the lock: taken here or already owned. */
         bool isOwnedByCaller() const noexcept { return holds || alreadyOwned; }
 
+        /** The lock was asked for and refused: skip the guarded work. */
+        bool isRefused() const noexcept { return refusedReason >= 0; }
+
+        /** The BadLockException reason of the refusal, -1 when none. */
+        int getRefusedReason() const noexcept { return refusedReason; }
+
         SafeLock(const SafeLock&) = delete;
         SafeLock& operator=(const SafeLock&) = delete;
 
@@ -98,6 +107,7 @@ struct LockHelpers
         Type type;
         bool holds = false;
         bool alreadyOwned = false;
+        int refusedReason = -1;
         juce::CriticalSection* section = nullptr;
     };
 };

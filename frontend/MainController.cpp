@@ -1,18 +1,26 @@
 #include "frontend/MainController.h"
 
 #include "core/logging/DebugLogger.h"
+#include "frontend/CodeHandler.h"
 #include "frontend/CustomAutomationData.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockFreeDispatcher.h"
 #include "frontend/MacroSettings.h"
 #include "frontend/MidiControllerAutomationHandler.h"
 #include "frontend/ModuleChangeScheduler.h"
+#include "frontend/PluginBypassHandler.h"
+#include "frontend/ProcessorChangeHandler.h"
 #include "frontend/SampleManager.h"
 #include "frontend/UserPresetHandler.h"
+#include "modules/core/ProcessorIterator.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
 #include <atomic>
+#include <cmath>
 
 namespace runa
 {
@@ -47,20 +55,31 @@ MainController::ScopedDispatchSuspension::ScopedDispatchSuspension(MainControlle
 {
 }
 
+MainController::BufferPreviewListener::~BufferPreviewListener() = default;
+
 MainController::MainController()
     : rootDispatcher(&globalUIUpdater), processorHandler(rootDispatcher), customAutomationSourceManager(rootDispatcher),
       controlUndoManager(UndoManagerUnits, UndoManagerTransactions), eventIdHandler(masterEventBuffer),
-      updateDispatcher(this)
+      updateDispatcher(this), hostBlockRenderer(*this), secondaryUndoManager(UndoManagerUnits, UndoManagerTransactions)
 {
     // node constructors record their properties while any controller lives
     weavenet::NodePropertyRegistry::acquireShared();
+
+    // the audio thread sends it: delivered on the updater's clock, no message posted
+    blocksizeBroadcaster.enableLockFreeUpdate(&globalUIUpdater);
+    nonRealtimeBroadcaster.enableLockFreeUpdate(&globalUIUpdater);
+
+    lastPosition.resetToDefault();
 
     hostInfo = new juce::DynamicObject();
     hostInfo->setProperty(maincontroller_detail::getIsPlayingId(), false);
     hostInfo->setProperty(maincontroller_detail::getPpqPositionId(), 0.0);
 
+    pluginBypassHandler = std::make_unique<PluginBypassHandler>(this);
+    codeHandler = std::make_unique<CodeHandler>(*this);
     lockFreeDispatcher = std::make_unique<LockFreeDispatcher>(*this);
     userPresetHandler = std::make_unique<UserPresetHandler>(*this);
+    processorChangeHandler = std::make_unique<ProcessorChangeHandler>(*this);
     moduleChangeScheduler = std::make_unique<ModuleChangeScheduler>(*this);
 
     // the kill-state handler takes the loading thread's id, so the sample
@@ -75,16 +94,49 @@ MainController::MainController()
     debugLogger = std::make_unique<DebugLogger>(this);
 
     maincontroller_detail::currentController.store(this);
+
+    globalVariableObject = new juce::DynamicObject();
+
+    // edits within half a second form one undo step
+    startTimer(500);
 }
 
 MainController::~MainController()
 {
+    stopTimer();
+
     MainController* expected = this;
     maincontroller_detail::currentController.compare_exchange_strong(expected, nullptr);
 
     // its offline renderer uses the services below
     debugLogger.reset();
 
+    notifyShutdownToRegisteredObjects();
+
+    // the loading thread uses the other services: it ends first
+    sampleManager->stopLoadingThread();
+    sampleManager.reset();
+
+    // removed modules still waiting for deletion go while every service lives
+    // (their destructors reach the macro settings)
+    moduleChangeScheduler.reset();
+    midiAutomationHandler.reset();
+    userPresetHandler.reset();
+    // the dispatcher's timer reads the kill state; it goes first
+    lockFreeDispatcher.reset();
+    killStateHandler.reset();
+
+    // discarded jobs may still own modules, whose destructors reach it
+    macroSettings.reset();
+
+    // a pending oversampler swap ran or was discarded with the jobs above
+    oversampler.reset();
+
+    weavenet::NodePropertyRegistry::releaseShared();
+}
+
+void MainController::notifyShutdownToRegisteredObjects()
+{
     // a hook may delete registered objects, so the walk runs over a copy
     const auto objects = registeredObjects;
 
@@ -99,23 +151,11 @@ MainController::~MainController()
     }
 
     registeredObjects.clear();
+}
 
-    // the loading thread uses the other services: it ends first
-    sampleManager->stopLoadingThread();
-    sampleManager.reset();
-
-    // removed modules still waiting for deletion go while every service lives
-    // (their destructors reach the macro settings)
-    moduleChangeScheduler.reset();
-    midiAutomationHandler.reset();
-    userPresetHandler.reset();
-    killStateHandler.reset();
-    lockFreeDispatcher.reset();
-
-    // discarded jobs may still own modules, whose destructors reach it
-    macroSettings.reset();
-
-    weavenet::NodePropertyRegistry::releaseShared();
+void MainController::timerCallback()
+{
+    controlUndoManager.beginNewTransaction();
 }
 
 MainController* MainController::getCurrentMainController() noexcept
@@ -134,6 +174,14 @@ void MainController::unregisterControlledObject(ControlledObject* object)
     for (int i = registeredObjects.size(); --i >= 0;)
         if (registeredObjects.getReference(i).get() == object)
             registeredObjects.remove(i);
+}
+
+juce::CriticalSection& MainController::getLock() noexcept
+{
+    if (debugLogger != nullptr && debugLogger->isLogging())
+        debugLogger->checkPriorityInversion(audioLock);
+
+    return audioLock;
 }
 
 juce::CriticalSection& MainController::getLockChecked(LockHelpers::Type t)
@@ -194,8 +242,11 @@ void MainController::advanceUptime(int numSamples, double sampleRate) noexcept
 template <typename Fn>
 void MainController::callTempoListeners(Fn&& f)
 {
-    // re-entrant: the audio thread already holds it while a block renders
-    const juce::ScopedLock sl(audioLock);
+    // the audio thread already owns it while a block renders: nothing is taken
+    const LockHelpers::SafeLock sl(this, LockHelpers::Type::AudioLock);
+
+    if (sl.isRefused())
+        return;
 
     // by index: a listener may add or remove listeners while it is told
     for (int i = 0; i < tempoListeners.size(); ++i)
@@ -238,12 +289,23 @@ void MainController::addTempoListener(TempoListener* listener)
     double ppqPosition = 0.0;
 
     {
-        const juce::ScopedLock sl(audioLock);
+        const LockHelpers::SafeLock sl(this, LockHelpers::Type::AudioLock);
+
+        if (sl.isRefused())
+            return;
 
         bool listed = false;
 
-        for (const auto& ref : tempoListeners)
-            listed |= ref.get() == listener;
+        // dead entries go when the list is next changed
+        for (int i = tempoListeners.size(); --i >= 0;)
+        {
+            auto* l = tempoListeners.getReference(i).get();
+
+            if (l == nullptr)
+                tempoListeners.remove(i);
+
+            listed |= l == listener;
+        }
 
         if (!listed)
             tempoListeners.add(listener);
@@ -262,11 +324,18 @@ void MainController::addTempoListener(TempoListener* listener)
 
 void MainController::removeTempoListener(TempoListener* listener)
 {
-    const juce::ScopedLock sl(audioLock);
+    const LockHelpers::SafeLock sl(this, LockHelpers::Type::AudioLock);
+
+    if (sl.isRefused())
+        return;
 
     for (int i = tempoListeners.size(); --i >= 0;)
-        if (tempoListeners.getReference(i).get() == listener)
+    {
+        auto* l = tempoListeners.getReference(i).get();
+
+        if (l == nullptr || l == listener)
             tempoListeners.remove(i);
+    }
 }
 
 void MainController::setCurrentDeviceType(DeviceType t) noexcept
@@ -305,32 +374,173 @@ float MainController::getVoiceAmountMultiplier() const noexcept
 
 void MainController::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
-    if (!(sampleRate > 0.0) || samplesPerBlock <= 0)
+    if (!(sampleRate > 0.0) || samplesPerBlock < 1)
         return;
 
-    hostSampleRate = sampleRate;
-    hostBlockSize = samplesPerBlock;
+    const double previousRate = processingSampleRate.load();
+    const int previousSize = processingBufferSize.load();
+    const int factor = oversamplingFactor.load();
 
-    const int bufferSize = juce::jmin(samplesPerBlock, maximumBlockSize);
+    hostSampleRate.store(sampleRate);
+    hostBlockSize.store(samplesPerBlock);
+
+    const int bufferSize = juce::jmin(samplesPerBlock, maximumBlockSize.load()) * factor;
+    const double rate = sampleRate * factor;
     processingBufferSize.store(bufferSize);
-    processingSampleRate.store(sampleRate);
+    processingSampleRate.store(rate);
+
+    if (auto* setting = getGlobalTempoSetting())
+        tempoOverride.store(setting);
+
+    hostProcessor.store(dynamic_cast<juce::AudioProcessor*>(this));
 
     auto* chain = getMainSynthChain();
 
     if (chain != nullptr)
     {
-        updateMultiChannelBuffer(chain->getMatrix().getNumSourceChannels());
+        refreshOversampling(chain->getMatrix().getNumSourceChannels(), true);
         chain->getMatrix().setNumDestinationChannels(2, juce::dontSendNotification);
-        chain->prepareToPlay(sampleRate, bufferSize);
-
-        const LockHelpers::SafeLock itLock(this, LockHelpers::Type::IteratorLock);
-        const LockHelpers::SafeLock audio(this, LockHelpers::Type::AudioLock);
-        chain->setLive(true);
     }
     else
     {
-        updateMultiChannelBuffer(juce::jmax(2, multiChannelBuffer.getNumChannels()));
+        refreshOversampling(juce::jmax(2, multiChannelBuffer.getNumChannels()), true);
     }
+
+    // a new oversampler that went in at once has prepared everything again
+    if (oversamplingFactor.load() != factor)
+        return;
+
+    specBroadcaster.sendMessage(juce::sendNotificationSync, rate, bufferSize);
+
+    if (chain != nullptr)
+        chain->prepareToPlay(rate, bufferSize);
+
+    {
+        // a refused lock (the caller breaks the lock order) skips the work:
+        // the block path then keeps an unprepared oversampler silent
+        const LockHelpers::SafeLock itLock(this, LockHelpers::Type::IteratorLock, chain != nullptr);
+
+        if (!itLock.isRefused())
+        {
+            const LockHelpers::SafeLock audio(this, LockHelpers::Type::AudioLock);
+
+            if (!audio.isRefused())
+            {
+                if (chain != nullptr)
+                    chain->setLive(true);
+
+                if (oversampler != nullptr)
+                {
+                    oversampler->initProcessing(static_cast<size_t>(samplesPerBlock));
+                    oversamplerBlockSize.store(samplesPerBlock);
+                }
+            }
+        }
+    }
+
+    if (previousRate != rate || previousSize != bufferSize)
+        codeHandler->postConsoleMessage("New Buffer Specifications: Samplerate: " + juce::String(rate) +
+                                            ", Buffersize: " + juce::String(bufferSize),
+                                        0, chain);
+
+    masterClock.prepare(rate, bufferSize);
+}
+
+int MainController::getOversamplingFactorFor(double minRate, double hostRate) noexcept
+{
+    if (!(hostRate > 0.0) || !(minRate > 0.0))
+        return 1;
+
+    const int ratio = static_cast<int>(minRate / hostRate);
+    int factor = 1;
+
+    while (factor < ratio && factor < MaximumOversamplingFactor)
+        factor *= 2;
+
+    return factor;
+}
+
+void MainController::refreshOversampling(int numChannels, bool resizeBuffer)
+{
+    if (processingBufferSize.load() <= 0)
+        return;
+
+    if (resizeBuffer)
+        updateMultiChannelBuffer(numChannels);
+
+    const int newFactor = getOversamplingFactorFor(minimumSampleRate.load(), hostSampleRate.load());
+    const int bufferChannels = juce::jmax(1, multiChannelBuffer.getNumChannels());
+
+    // the loading thread may be swapping the oversampler: its channel count is kept apart
+    const int oversamplerChannelCount = oversamplerChannels.load();
+    const bool channelsDiffer = oversamplerChannelCount > 0 && oversamplerChannelCount != bufferChannels;
+
+    if (newFactor == oversamplingFactor.load() && !channelsDiffer)
+        return;
+
+    auto job = [newFactor, bufferChannels](Processor* p)
+    {
+        auto& mc = *p->getMainController();
+        std::unique_ptr<juce::dsp::Oversampling<float>> newOversampler;
+
+        if (newFactor > 1)
+        {
+            newOversampler = std::make_unique<juce::dsp::Oversampling<float>>(
+                static_cast<size_t>(bufferChannels), static_cast<size_t>(std::log2(newFactor)),
+                juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        }
+
+        {
+            const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::AudioLock);
+
+            if (sl.isRefused())
+                return SafeFunctionCall::done;
+
+            std::swap(mc.oversampler, newOversampler);
+            mc.oversamplerBlockSize.store(0);
+            mc.oversamplerChannels.store(mc.oversampler != nullptr ? bufferChannels : 0);
+            mc.oversamplingFactor.store(newFactor);
+        }
+
+        mc.prepareToPlay(mc.hostSampleRate.load(), mc.hostBlockSize.load());
+        mc.allNotesOff(false);
+
+        // the old one goes here, off the audio thread
+        newOversampler.reset();
+        return SafeFunctionCall::done;
+    };
+
+    if (auto* chain = getMainSynthChain())
+        killStateHandler->killVoicesAndCall(chain, job, ThreadRole::SampleLoadingThread);
+}
+
+void MainController::setMaximumBlockSize(int newMaximumBlockSize)
+{
+    if (newMaximumBlockSize == maximumBlockSize.load())
+        return;
+
+    maximumBlockSize.store(juce::jlimit(MinimumMaximumBlockSize, DefaultMaximumBlockSize, newMaximumBlockSize));
+
+    if (hostBlockSize.load() > 0)
+        prepareToPlay(hostSampleRate.load(), hostBlockSize.load());
+}
+
+bool MainController::setMinimumSampleRate(double newMinimumSampleRate)
+{
+    minimumSampleRate.store(juce::jlimit(1.0, MaximumMinimumSampleRate, newMinimumSampleRate));
+
+    if (processingBufferSize.load() <= 0)
+        return false;
+
+    const int newFactor = getOversamplingFactorFor(minimumSampleRate.load(), hostSampleRate.load());
+    const int bufferChannels = juce::jmax(1, multiChannelBuffer.getNumChannels());
+    // the loading thread may be swapping the oversampler: its channel count is kept apart
+    const int oversamplerChannelCount = oversamplerChannels.load();
+    const bool channelsDiffer = oversamplerChannelCount > 0 && oversamplerChannelCount != bufferChannels;
+    const bool changes = newFactor != oversamplingFactor.load() || channelsDiffer;
+
+    refreshOversampling(bufferChannels, false);
+    return changes && getMainSynthChain() != nullptr;
 }
 
 void MainController::updateMultiChannelBuffer(int numChannels)
@@ -340,8 +550,838 @@ void MainController::updateMultiChannelBuffer(int numChannels)
     if (numSamples <= 0 || numChannels <= 0)
         return;
 
+    const LockHelpers::SafeLock sl(this, LockHelpers::Type::AudioLock);
+
+    // skipped when refused: the block path renders no more samples than it holds
+    if (!sl.isRefused())
+        multiChannelBuffer.setSize(numChannels, numSamples, true, true, true);
+}
+
+//==============================================================================
+// Block processing.
+
+namespace maincontroller_detail
+{
+juce::AudioPlayHead::CurrentPositionInfo toCurrentPositionInfo(const juce::AudioPlayHead::PositionInfo& p)
+{
+    juce::AudioPlayHead::CurrentPositionInfo r;
+    r.resetToDefault();
+    r.bpm = p.getBpm().orFallback(120.0);
+
+    if (auto sig = p.getTimeSignature())
+    {
+        r.timeSigNumerator = sig->numerator;
+        r.timeSigDenominator = sig->denominator;
+    }
+
+    r.timeInSamples = p.getTimeInSamples().orFallback(0);
+    r.timeInSeconds = p.getTimeInSeconds().orFallback(0.0);
+    r.editOriginTime = p.getEditOriginTime().orFallback(0.0);
+    r.ppqPosition = p.getPpqPosition().orFallback(0.0);
+    r.ppqPositionOfLastBarStart = p.getPpqPositionOfLastBarStart().orFallback(0.0);
+
+    if (auto fr = p.getFrameRate())
+        r.frameRate = *fr;
+
+    r.isPlaying = p.getIsPlaying();
+    r.isRecording = p.getIsRecording();
+
+    if (auto loop = p.getLoopPoints())
+    {
+        r.ppqLoopStart = loop->ppqStart;
+        r.ppqLoopEnd = loop->ppqEnd;
+    }
+
+    r.isLooping = p.getIsLooping();
+    return r;
+}
+
+double getSamplesPerQuarter(double bpm, double sampleRate) noexcept
+{
+    return sampleRate * 60.0 / (bpm > 0.0 ? bpm : 120.0);
+}
+
+/** A linear gain ramp over every channel of the block. */
+void applyFade(juce::AudioBuffer<float>& b, bool fadeOut) noexcept
+{
+    const int n = b.getNumSamples();
+
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        b.applyGainRamp(c, 0, n, fadeOut ? 1.0f : 0.0f, fadeOut ? 0.0f : 1.0f);
+}
+} // namespace maincontroller_detail
+
+juce::AudioPlayHead* MainController::getHostPlayHead()
+{
+    if (auto* p = hostProcessor.load())
+        return p->getPlayHead();
+
+    return nullptr;
+}
+
+bool MainController::isInsideAudioRendering() const noexcept
+{
+    return audioThreadInside.load() && audioThreadId.load() == juce::Thread::getCurrentThreadId();
+}
+
+void MainController::processBlockCommon(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    if (pluginBypassHandler->getBroadcaster().getNumListeners() > 0)
+        pluginBypassHandler->noteBlockProcessed();
+
+    auto& ksh = *killStateHandler;
+
+    // a host state restore swaps the tree: the block passes untouched
+    if (ksh.isRestoringState())
+        return;
+
+    const int numSamples = buffer.getNumSamples();
+
+    // a host flushing parameters: no kill-state step is spent on it (a fade
+    // would be lost) and nothing renders
+    if (numSamples <= 0)
+    {
+        midiMessages.clear();
+        return;
+    }
+
+    // the one step that may wait, once per change of the mode
+    sampleManager->applyNonRealtimeChange();
+    auto& logger = *debugLogger;
+
+    const DebugLogger::PerformanceScope performanceScope(DebugLogger::Location::MainRenderCallback,
+                                                         getMainSynthChain());
+    logger.logAudioCallback(processingSampleRate.load(), numSamples);
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (logger.isLogging())
+        logger.checkPriorityInversion(audioLock);
+
+    ksh.stepKillState();
+
+    const bool exporting = ksh.isCurrentlyExporting();
+    const auto killState = ksh.getState();
+
+    if (killState == KillStateHandler::State::Suspended && !ksh.isExportThread())
+    {
+        buffer.clear();
+        return;
+    }
+
+    // a block the engine was not prepared for would overrun its buffers
+    if (numSamples * oversamplingFactor.load() > processingBufferSize.load())
+    {
+        buffer.clear();
+        midiMessages.clear();
+        return;
+    }
+
+    if (numSamples != currentBlockSize.load())
+    {
+        currentBlockSize.store(numSamples);
+        blocksizeBroadcaster.sendMessage(juce::sendNotificationAsync, numSamples);
+    }
+
+    const bool alreadyOwned = ksh.isLockedByCurrentThread(LockHelpers::Type::AudioLock);
+
+    if (!audioLock.tryEnter())
+    {
+        cpuUsage.store(0.0f);
+        buffer.clear();
+        midiMessages.clear();
+
+        if (processingSampleRate.load() > 0.0)
+            advanceUptime(numSamples, hostSampleRate.load());
+
+        return;
+    }
+
+    if (!alreadyOwned)
+        ksh.setLockOwner(LockHelpers::Type::AudioLock, ksh.getCurrentThread());
+
+    const bool wasInside = audioThreadInside.load();
+    const auto previousThread = audioThreadId.load();
+    audioThreadId.store(juce::Thread::getCurrentThreadId());
+    audioThreadInside.store(true);
+
+    runningHostBlockSize = hostBlockSize.load();
+    blockStartTime = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    masterEventBuffer.clear();
+
+    updatePosition(numSamples, exporting);
+
+    if (oversampler != nullptr)
+        masterEventBuffer.multiplyTimeStamps(oversamplingFactor.load());
+
+    renderMasterChain(buffer, numSamples);
+
+    // the ramp runs over what the chain produced, so tails fade as well
+    if (killState == KillStateHandler::State::FadingOut)
+        maincontroller_detail::applyFade(buffer, true);
+    else if (killState == KillStateHandler::State::FadingIn)
+        maincontroller_detail::applyFade(buffer, false);
+
+    const double hostRate = hostSampleRate.load();
+
+    if (runningHostBlockSize > 0 && hostRate > 0.0)
+    {
+        const double elapsed = juce::Time::getMillisecondCounterHiRes() * 0.001 - blockStartTime;
+        const auto u = static_cast<float>(elapsed * hostRate / runningHostBlockSize) * 100.0f;
+        const float stored = cpuUsage.load();
+        cpuUsage.store(u > stored ? u : stored * 0.99f);
+    }
+
+    if (processingSampleRate.load() > 0.0)
+        advanceUptime(numSamples, hostRate);
+
+    writeMidiOutput(midiMessages, numSamples);
+    logger.addAudioBlock(midiMessages, buffer);
+
+    audioThreadInside.store(wasInside);
+    audioThreadId.store(previousThread);
+
+    if (!alreadyOwned)
+        ksh.setLockOwner(LockHelpers::Type::AudioLock, ThreadRole::Free);
+
+    audioLock.exit();
+}
+
+void MainController::updatePosition(int numSamples, bool isExporting)
+{
+    using PositionInfo = juce::AudioPlayHead::CurrentPositionInfo;
+
+    PositionInfo pos;
+    pos.resetToDefault();
+    double hostTempo = -1.0;
+    bool hostAnswered = false;
+
+    const double rate = processingSampleRate.load();
+    auto* playHead = getHostPlayHead();
+
+    if (masterClock.usesHostPosition() && playHead != nullptr)
+    {
+        if (!isExporting)
+        {
+            if (auto p = playHead->getPosition())
+            {
+                pos = maincontroller_detail::toCurrentPositionInfo(*p);
+                hostTempo = pos.bpm;
+                hostAnswered = true;
+            }
+        }
+
+        if (!hostAnswered)
+            pos = masterClock.getInternalPosition();
+
+        const int offset = chunkOffset.load();
+
+        if (offset > 0 && rate > 0.0)
+        {
+            pos.timeInSamples += offset;
+            pos.timeInSeconds += offset / rate;
+            pos.ppqPosition += offset / maincontroller_detail::getSamplesPerQuarter(pos.bpm, rate);
+        }
+    }
+
+    if (masterClock.drivesTransport(pos) || isExporting)
+    {
+        if (isExporting)
+            pos.bpm = currentTempo.load();
+
+        const bool hostIsPlaying = pos.isPlaying;
+        const auto grid = masterClock.advanceInternal(numSamples);
+        pos = masterClock.getInternalPosition();
+
+        if (!isExporting)
+            masterClock.followHostStop(hostIsPlaying);
+
+        notifyPositionChange(pos, grid);
+        lastPosition = pos;
+    }
+    else
+    {
+        const auto grid = masterClock.advanceWithHostPosition(pos, numSamples);
+
+        if (hostAnswered)
+        {
+            notifyPositionChange(pos, grid);
+            lastPosition = pos;
+        }
+        else
+        {
+            lastPosition.resetToDefault();
+            setHostTransportSilently(false, 0.0);
+            signatureNumerator.store(lastPosition.timeSigNumerator);
+            signatureDenominator.store(lastPosition.timeSigDenominator);
+        }
+    }
+
+    if (hostTempo == -1.0)
+    {
+        if (isExporting)
+        {
+            hostTempo = pos.bpm;
+        }
+        else if (playHead != nullptr)
+        {
+            const auto p = playHead->getPosition();
+            hostTempo = p.hasValue() ? p->getBpm().orFallback(120.0) : 120.0;
+        }
+    }
+
+    const auto* overrideSource = tempoOverride.load();
+    const double overrideTempo = overrideSource != nullptr ? overrideSource->load() : -1.0;
+    const double tempo = masterClock.chooseTempo(hostTempo, overrideTempo);
+
+    if (tempo != currentTempo.load())
+    {
+        masterClock.setTempo(tempo);
+        setBpm(tempo);
+    }
+}
+
+void MainController::notifyPositionChange(const juce::AudioPlayHead::CurrentPositionInfo& pos,
+                                          const TransportClock::GridInfo& grid)
+{
+    if (grid.resync)
+    {
+        const double ppq = pos.ppqPosition;
+        callTempoListeners([ppq](TempoListener& l) { l.onResync(ppq); });
+    }
+
+    const bool playStateChanged = pos.isPlaying != lastPosition.isPlaying;
+    setHostTransport(pos.isPlaying, pos.ppqPosition);
+
+    // the state itself did not change, but playback now has its first grid
+    if (!playStateChanged && grid.change && grid.firstGridInPlayback)
+    {
+        const bool playing = pos.isPlaying;
+        const double ppq = pos.ppqPosition;
+        callTempoListeners([playing, ppq](TempoListener& l) { l.onTransportChange(playing, ppq); });
+    }
+
+    setHostTimeSignature(pos.timeSigNumerator, pos.timeSigDenominator);
+
+    if (musicalUpdateListeners.isEmpty())
+        return;
+
+    const auto beatOf = [](const juce::AudioPlayHead::CurrentPositionInfo& p)
+    { return static_cast<int>(p.timeSigDenominator * 0.25 * p.ppqPosition); };
+
+    const int beatIndex = beatOf(pos);
+
+    if (beatIndex != beatOf(lastPosition))
+    {
+        const int denominator = juce::jmax(1, pos.timeSigDenominator);
+        const bool newBar = pos.ppqPositionOfLastBarStart != 0.0
+                                ? (pos.ppqPosition - pos.ppqPositionOfLastBarStart) < 4.0 / denominator
+                                : beatIndex % denominator == 0;
+
+        callMusicalUpdateListeners([beatIndex, newBar](TempoListener& l) { l.onBeatChange(beatIndex, newBar); });
+    }
+
+    if (grid.change)
+        callMusicalUpdateListeners([grid](TempoListener& l)
+                                   { l.onGridChange(grid.gridIndex, grid.timestamp, grid.firstGridInPlayback); });
+}
+
+void MainController::renderMasterChain(juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    auto* chain = getMainSynthChain();
+
+    if (chain == nullptr)
+        return;
+
+    const int factor = oversamplingFactor.load();
+    const int numRenderChannels = multiChannelBuffer.getNumChannels();
+
+    // a swapped-in oversampler not yet prepared for this size, or a wide
+    // buffer a refused resize left short, would be overrun
+    if ((oversampler != nullptr && numSamples > oversamplerBlockSize.load()) ||
+        (numRenderChannels > 2 && multiChannelBuffer.getNumSamples() < numSamples * factor))
+    {
+        buffer.clear();
+        return;
+    }
+
+    const auto renderPossiblyOversampled = [&](float* const* channels, int numChannels)
+    {
+        if (oversampler == nullptr)
+        {
+            juce::AudioBuffer<float> b(channels, numChannels, numSamples);
+            chain->renderBlock(b, masterEventBuffer);
+            return;
+        }
+
+        juce::dsp::AudioBlock<float> input(channels, static_cast<size_t>(numChannels), static_cast<size_t>(numSamples));
+        auto up = oversampler->processSamplesUp(input);
+        input.clear();
+
+        float* upChannels[32] = {};
+        const int numUp = juce::jmin(32, static_cast<int>(up.getNumChannels()));
+
+        for (int c = 0; c < numUp; ++c)
+            upChannels[c] = up.getChannelPointer(static_cast<size_t>(c));
+
+        juce::AudioBuffer<float> b(upChannels, numUp, numSamples * factor);
+        chain->renderBlock(b, masterEventBuffer);
+        oversampler->processSamplesDown(input);
+    };
+
+    if (numRenderChannels <= 2)
+    {
+        if (oversampler == nullptr)
+        {
+            chain->renderBlock(buffer, masterEventBuffer);
+            return;
+        }
+
+        renderPossiblyOversampled(buffer.getArrayOfWritePointers(), juce::jmin(2, buffer.getNumChannels()));
+        return;
+    }
+
+    // more than two channels: render all of them, then route them back
+    multiChannelBuffer.clear();
+    const int numShared = juce::jmin(buffer.getNumChannels(), numRenderChannels);
+    const int renderSamples = juce::jmin(numSamples, multiChannelBuffer.getNumSamples());
+
+    for (int i = 0; i < numShared; ++i)
+        multiChannelBuffer.copyFrom(i, 0, buffer, i, 0, renderSamples);
+
+    renderPossiblyOversampled(multiChannelBuffer.getArrayOfWritePointers(), numRenderChannels);
+    buffer.clear();
+
+    const auto& matrix = chain->getMatrix();
+
+    for (int i = 0; i < numShared; ++i)
+    {
+        const int d = matrix.getConnectedDestination(i);
+
+        if (d != -1 && d < buffer.getNumChannels())
+            buffer.addFrom(d, 0, multiChannelBuffer, i, 0, renderSamples);
+    }
+}
+
+void MainController::writeMidiOutput(juce::MidiBuffer& midiMessages, int numSamples)
+{
+    midiMessages.clear();
+
+    const ReadWriteSpinLock::ScopedTryReadLock sl(outputEventLock);
+
+    if (!sl.isLocked() && !outputEventLock.holdsWriteLock())
+        return;
+
+    if (outputEventBuffer.isEmpty())
+        return;
+
+    RunaEventBuffer thisBlock;
+    outputEventBuffer.moveEventsBelow(thisBlock, numSamples);
+
+    RunaEventBuffer::Iterator it(thisBlock);
+    RunaEvent e;
+    int position = 0;
+
+    while (it.getNextEvent(e, position))
+        midiMessages.addEvent(e.toMidiMessage(), position);
+
+    outputEventBuffer.subtractFromTimeStamps(numSamples);
+}
+
+void MainController::sendToMidiOut(const RunaEvent& e)
+{
+    const ReadWriteSpinLock::ScopedWriteLock sl(outputEventLock);
+    outputEventBuffer.addEvent(e);
+}
+
+template <typename Fn>
+void MainController::callMusicalUpdateListeners(Fn&& f)
+{
+    const LockHelpers::SafeLock sl(this, LockHelpers::Type::AudioLock);
+
+    if (sl.isRefused())
+        return;
+
+    for (int i = 0; i < musicalUpdateListeners.size(); ++i)
+        if (auto* l = musicalUpdateListeners.getReference(i).get())
+            f(*l);
+}
+
+void MainController::addMusicalUpdateListener(TempoListener* listener)
+{
+    if (listener == nullptr)
+        return;
+
+    const LockHelpers::SafeLock sl(this, LockHelpers::Type::AudioLock);
+
+    if (sl.isRefused())
+        return;
+
+    bool listed = false;
+
+    for (int i = musicalUpdateListeners.size(); --i >= 0;)
+    {
+        auto* l = musicalUpdateListeners.getReference(i).get();
+
+        if (l == nullptr)
+            musicalUpdateListeners.remove(i);
+
+        listed |= l == listener;
+    }
+
+    if (!listed)
+        musicalUpdateListeners.add(listener);
+}
+
+void MainController::removeMusicalUpdateListener(TempoListener* listener)
+{
+    const LockHelpers::SafeLock sl(this, LockHelpers::Type::AudioLock);
+
+    if (sl.isRefused())
+        return;
+
+    for (int i = musicalUpdateListeners.size(); --i >= 0;)
+    {
+        auto* l = musicalUpdateListeners.getReference(i).get();
+
+        if (l == nullptr || l == listener)
+            musicalUpdateListeners.remove(i);
+    }
+}
+
+void MainController::sendTransportToListeners(bool isPlaying)
+{
+    callTempoListeners([isPlaying](TempoListener& l) { l.onTransportChange(isPlaying, 0.0); });
+}
+
+void MainController::setHostTransportSilently(bool isPlaying, double ppqPosition)
+{
+    hostInfo->setProperty(maincontroller_detail::getIsPlayingId(), isPlaying);
+    hostInfo->setProperty(maincontroller_detail::getPpqPositionId(), ppqPosition);
+}
+
+//==============================================================================
+// Preset life cycle.
+
+void MainController::loadPresetFromValueTree(const juce::ValueTree& v)
+{
+    if (!v.isValid())
+    {
+        // shown on the message thread, whichever thread asked
+        juce::MessageManager::callAsync(
+            []
+            {
+                juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "No valid container",
+                                                       "This preset is not a container file");
+            });
+        return;
+    }
+
+    const bool isSnippet = v.getType() == juce::Identifier("extended_snippet");
+    const bool isChain = v.getType() == juce::Identifier("Processor") &&
+                         v.getProperty("Type").toString() == ModulatorSynthChain::getClassType().toString();
+
+    if (!isSnippet && !isChain)
+        return;
+
+    auto* chain = getMainSynthChain();
+
+    if (chain == nullptr)
+        return;
+
+    const auto tree = v.createCopy();
+
+    auto job = [tree](Processor* p)
+    {
+        auto& mc = *p->getMainController();
+        auto* masterChain = mc.getMainSynthChain();
+
+        if (masterChain == nullptr)
+            return SafeFunctionCall::done;
+
+        try
+        {
+            auto& sm = mc.getSampleManager();
+            sm.markLoadingPending();
+            sm.setLoadingMessage("Closing...");
+            mc.clearPreset(0);
+            sm.setSkipPreloading(true);
+
+            const auto processorTree =
+                tree.getType() == juce::Identifier("Processor") ? tree : tree.getChildWithName("Processor");
+
+            masterChain->setId(processorTree.getProperty("ID", "MainSynthChain").toString());
+
+            mc.setRebuildingTree(true);
+            sm.setLoadingMessage("Building modules...");
+            masterChain->loadFromValueTree(processorTree);
+            mc.setRebuildingTree(false);
+
+            sm.setLoadingMessage("Compiling scripts...");
+            auto midiAutomation = processorTree.getChildWithName("MidiAutomation");
+            masterChain->compileAllScripts();
+
+            if (mc.getProcessingSampleRate() > 0.0)
+            {
+                sm.setLoadingMessage("Initialising audio...");
+                mc.prepareToPlay(mc.getHostSampleRate(), mc.getHostBlockSize());
+            }
+
+            if (midiAutomation.isValid())
+                mc.getMidiAutomationHandler()->loadFromValueTree(midiAutomation);
+
+            masterChain->loadMacros(processorTree, true);
+
+            if (!mc.getKillStateHandler().isActive())
+                sm.clearLoadingPending();
+
+            mc.allNotesOff(true);
+        }
+        catch (const juce::String&)
+        {
+            mc.setRebuildingTree(false);
+
+            // no preload job will end the pending loading
+            if (!mc.getKillStateHandler().isActive())
+                mc.getSampleManager().clearLoadingPending();
+        }
+
+        return SafeFunctionCall::done;
+    };
+
+    killStateHandler->killVoicesAndCall(chain, job, ThreadRole::SampleLoadingThread);
+}
+
+void MainController::clearPreset(int resetMode)
+{
+    auto* chain = getMainSynthChain();
+
+    if (chain == nullptr)
+        return;
+
+    const auto processors = ProcessorIterator<Processor>(chain).getLivingProcessors();
+    juce::ignoreUnused(processors);
+
+    processorChangeHandler->announceChange(chain, ProcessorChangeHandler::EventType::TreeReplaced,
+                                           juce::MessageManager::existsAndIsCurrentThread());
+
+    if (isBeingDestroyed())
+    {
+        resetController(resetMode);
+        return;
+    }
+
+    killStateHandler->killVoicesAndCall(
+        chain,
+        [resetMode](Processor* p)
+        {
+            p->getMainController()->resetController(resetMode);
+            return SafeFunctionCall::done;
+        },
+        ThreadRole::SampleLoadingThread);
+}
+
+void MainController::resetController(int resetMode)
+{
+    const ScopedDispatchSuspension suspension(*this, ScopedDispatchSuspension::Reason::Reset);
+    juce::ignoreUnused(resetMode);
+
+    midiAutomationHandler->getMPEData().resetUserPresetState();
+    controlUndoManager.clearUndoHistory();
+    secondaryUndoManager.clearUndoHistory();
+    masterClock.reset();
+
+    if (auto* chain = getMainSynthChain())
+        chain->reset();
+
+    globalVariableObject->clear();
+
+    for (int i = 0; i < CustomKeyboardState::numColouredKeys; ++i)
+        setKeyboardColour(i, juce::Colour(0x00000000));
+
+    prepareToPlay(hostSampleRate.load(), hostBlockSize.load());
+
+    if (auto* chain = getMainSynthChain())
+        processorChangeHandler->announceChange(chain, ProcessorChangeHandler::EventType::ModulesChanged, false);
+}
+
+void MainController::compileAllScripts()
+{
+    globalVariableObject->clear();
+
+    if (auto* chain = getMainSynthChain())
+        chain->compileAllScripts();
+}
+
+void MainController::allNotesOff(bool killNow)
+{
+    if (!killNow)
+    {
+        allNotesOffRequested.store(true);
+        return;
+    }
+
+    auto* chain = getMainSynthChain();
+
+    if (chain == nullptr)
+        return;
+
+    killStateHandler->killVoicesAndCall(
+        chain,
+        [](Processor* p)
+        {
+            auto* mc = p->getMainController();
+            ProcessorIterator<ModulatorSynth> it(mc->getMainSynthChain());
+
+            while (auto* s = it.getNextProcessor())
+                s->killAllVoices();
+
+            mc->allNotesOff(false);
+            return SafeFunctionCall::done;
+        },
+        ThreadRole::SampleLoadingThread);
+}
+
+int MainController::getNumActiveVoices() const
+{
+    if (auto* chain = getMainSynthChain())
+        return chain->getNumActiveVoices();
+
+    return 0;
+}
+
+void MainController::rebuildVoiceLimits()
+{
+    // collected under the iterator lock, called after releasing it
+    ProcessorIterator<ModulatorSynth> it(getMainSynthChain());
+
+    while (auto* s = it.getNextProcessor())
+        s->setVoiceLimit(static_cast<int>(s->getAttribute(ModulatorSynth::VoiceLimit)));
+}
+
+void MainController::setKeyboardColour(int keyNumber, juce::Colour colour)
+{
+    if (keyNumber >= 0 && keyNumber < CustomKeyboardState::numColouredKeys)
+        keyboardState.setColourForSingleKey(keyNumber, colour);
+    else
+        keyboardState.sendChangeMessage();
+}
+
+void MainController::setLowestKeyToDisplay(int keyNumber)
+{
+    keyboardState.setLowestKey(keyNumber);
+}
+
+//==============================================================================
+// Buffer preview.
+
+void MainController::addPreviewListener(BufferPreviewListener* l)
+{
+    if (l == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl(audioLock);
+
+        for (const auto& ref : previewListeners)
+            if (ref.get() == l)
+                return;
+
+        previewListeners.add(l);
+    }
+
+    l->previewStateChanged(previewBufferPosition.load() != -1.0, previewBuffer);
+}
+
+void MainController::removePreviewListener(BufferPreviewListener* l)
+{
     const juce::ScopedLock sl(audioLock);
-    multiChannelBuffer.setSize(numChannels, numSamples, true, true, true);
+
+    for (int i = previewListeners.size(); --i >= 0;)
+    {
+        auto* existing = previewListeners.getReference(i).get();
+
+        if (existing == nullptr || existing == l)
+            previewListeners.remove(i);
+    }
+}
+
+void MainController::setBufferToPlay(const juce::AudioSampleBuffer& buffer, double previewSampleRate,
+                                     const std::function<void(int)>& endFunction)
+{
+    const bool onLoadingThread = killStateHandler->getCurrentThread() == ThreadRole::SampleLoadingThread;
+
+    if (buffer.getNumSamples() > MaxPreviewBufferSizeOffLoadingThread && !onLoadingThread)
+    {
+        auto* chain = getMainSynthChain();
+
+        if (chain == nullptr)
+            return;
+
+        auto copy = std::make_shared<juce::AudioSampleBuffer>(buffer);
+
+        killStateHandler->killVoicesAndCall(
+            chain,
+            [copy, previewSampleRate, endFunction](Processor* p)
+            {
+                // installed here, whichever thread the step chose
+                p->getMainController()->installPreviewBuffer(*copy, previewSampleRate, endFunction);
+                return SafeFunctionCall::done;
+            },
+            ThreadRole::SampleLoadingThread);
+        return;
+    }
+
+    installPreviewBuffer(buffer, previewSampleRate, endFunction);
+}
+
+void MainController::installPreviewBuffer(const juce::AudioSampleBuffer& buffer, double previewSampleRate,
+                                          const std::function<void(int)>& endFunction)
+{
+    juce::AudioSampleBuffer copy(buffer);
+
+    {
+        const juce::ScopedLock sl(audioLock);
+        previewBufferPosition.store(0.0);
+        std::swap(previewBuffer, copy);
+        previewEndFunction = endFunction;
+
+        const double hostRate = hostSampleRate.load();
+
+        if (hostRate > 0.0)
+            previewBufferSpeed.store(previewSampleRate / hostRate);
+
+        previewFading.store(false);
+        previewFadeGain.store(1.0f);
+    }
+
+    // the old buffer goes here, outside the lock
+    copy.setSize(0, 0);
+
+    for (int i = 0; i < previewListeners.size(); ++i)
+        if (auto* l = previewListeners.getReference(i).get())
+            l->previewStateChanged(true, previewBuffer);
+}
+
+void MainController::stopBufferToPlay()
+{
+    if (previewBufferPosition.load() != -1.0)
+    {
+        const juce::ScopedLock sl(audioLock);
+        previewEndFunction = {};
+
+        if (!previewFading.load())
+        {
+            previewFading.store(true);
+            previewFadeGain.store(1.0f);
+        }
+
+        return;
+    }
+
+    for (int i = 0; i < previewListeners.size(); ++i)
+        if (auto* l = previewListeners.getReference(i).get())
+            l->previewStateChanged(false, previewBuffer);
 }
 
 } // namespace runa

@@ -1,22 +1,39 @@
 #pragma once
 
+#include "core/broadcasters/LambdaBroadcaster.h"
 #include "core/dispatch/RootObject.h"
 #include "core/dispatch/library/CustomAutomationSourceManager.h"
 #include "core/dispatch/library/ProcessorHandler.h"
 #include "core/events/EventIdHandler.h"
 #include "core/events/RunaEventBuffer.h"
 #include "core/gui/CustomKeyboardState.h"
+#include "core/gui/ThreadWithQuasiModalProgressWindow.h"
 #include "core/objects/ControlledObject.h"
 #include "core/objects/UpdateDispatcher.h"
 #include "core/threads/PooledUIUpdater.h"
+#include "core/threads/ReadWriteSpinLock.h"
+#include "frontend/HostBlockRenderer.h"
 #include "frontend/LockHelpers.h"
+#include "frontend/OverlayMessageBroadcaster.h"
 #include "frontend/TempoListener.h"
+#include "frontend/TransportClock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+
+namespace juce
+{
+class AudioProcessor;
+namespace dsp
+{
+template <typename SampleType>
+class Oversampling;
+}
+} // namespace juce
 
 namespace runa
 {
@@ -29,13 +46,21 @@ class Processor;
 /** The central engine object that every module and service refers to.
 
     Members are built in a fixed order, later ones taking earlier ones in
-    their constructors: the pooled UI updater, the dispatch root over it, the
-    "modules" source manager and the "automation" source manager on the
-    root, the undo manager, the event buffers with the event id handler over
-    the master buffer, and the update dispatcher; then the numbered locks,
-    the job dispatcher, the user-preset handler, the module change
-    scheduler, the sample manager, the macro settings, the kill-state handler
-    and the MIDI-learn handler.
+    their constructors: the being-destroyed flag, the transport clock and the
+    prepare, block-size and non-realtime broadcasters; the pooled UI
+    updater, the dispatch root over it, the "modules" source manager and the
+    "automation" source manager on the root, the undo manager, the event
+    buffers with the event id handler over the master buffer, the update
+    dispatcher, the keyboard state and the host-block renderer; then the
+    numbered locks and the block-path values, the console, the job
+    dispatcher, the user-preset handler, the change handler, the module
+    change scheduler, the sample manager, the macro settings, the kill-state
+    handler and the MIDI-learn handler.
+
+    The audio path: the host's blocks enter through getHostBlockRenderer(),
+    which cuts them to the prepared size and runs processBlockCommon() for
+    each (frontend/HostBlockRenderer.h). A 500 ms timer begins a new undo
+    transaction, so edits within half a second form one undo step.
 
     The services live in their own headers (frontend/KillStateHandler.h,
     frontend/LockFreeDispatcher.h, frontend/SampleManager.h,
@@ -43,11 +68,34 @@ class Processor;
     frontend/CustomAutomationData.h, frontend/MacroSettings.h,
     frontend/MidiControllerAutomationHandler.h); include the one you call.
 */
-class MainController
+class MainController : public OverlayMessageBroadcaster,
+                       public ThreadWithQuasiModalProgressWindow::Holder,
+                       public juce::Timer
 {
 public:
     static constexpr int UndoManagerUnits = 30000;
     static constexpr int UndoManagerTransactions = 30;
+
+    static constexpr int DefaultMaximumBlockSize = 512;
+    static constexpr int MinimumMaximumBlockSize = 16;
+    static constexpr int MaximumOversamplingFactor = 8;
+    static constexpr double MaximumMinimumSampleRate = 384000.0;
+
+    /** Buffers longer than this are copied for a preview only on the
+        sample-loading thread. */
+    static constexpr int MaxPreviewBufferSizeOffLoadingThread = 400000;
+
+    /** Told when a preview buffer starts or stops playing. */
+    class BufferPreviewListener
+    {
+    public:
+        virtual ~BufferPreviewListener();
+
+        virtual void previewStateChanged(bool isPlaying, const juce::AudioSampleBuffer& currentBuffer) = 0;
+
+    private:
+        JUCE_DECLARE_WEAK_REFERENCEABLE(BufferPreviewListener)
+    };
 
     class KillStateHandler;
     class LockFreeDispatcher;
@@ -55,6 +103,9 @@ public:
     class ModuleChangeScheduler;
     class MacroSettings;
     class UserPresetHandler;
+    class ProcessorChangeHandler;
+    class PluginBypassHandler;
+    class CodeHandler;
 
     /** The simulated device the process runs as; set once by the plug-in
         processor (to Desktop) and read by whatever depends on it. */
@@ -150,8 +201,9 @@ public:
     //==========================================================================
     // Numbered locks.
 
-    /** The audio lock (numbered lock 4), held while the master chain renders. */
-    juce::CriticalSection& getLock() noexcept { return audioLock; }
+    /** The audio lock (numbered lock 4), held while the master chain renders.
+        While the debug logger records, a lock held elsewhere is logged. */
+    juce::CriticalSection& getLock() noexcept;
 
     /** The iterator lock (numbered lock 3), held while module lists are walked. */
     juce::CriticalSection& getIteratorLock() noexcept { return iteratorLock; }
@@ -191,6 +243,16 @@ public:
     {
         return midiAutomationHandler.get();
     }
+
+    /** Tells views that the module tree changed (frontend/ProcessorChangeHandler.h). */
+    ProcessorChangeHandler& getProcessorChangeHandler() noexcept { return *processorChangeHandler; }
+
+    /** Tells listeners when the host stops sending blocks
+        (frontend/PluginBypassHandler.h). */
+    PluginBypassHandler& getPluginBypassHandler() noexcept { return *pluginBypassHandler; }
+
+    /** The console (frontend/CodeHandler.h). */
+    CodeHandler& getConsoleHandler() noexcept { return *codeHandler; }
 
     //==========================================================================
     // Module-tree support.
@@ -244,6 +306,9 @@ public:
         "isPlaying" (bool) and "ppqPosition" (double, quarter notes). Read on
         the audio thread with getProperty(); written by setHostTransport(). */
     juce::DynamicObject* getHostInfoObject() noexcept { return hostInfo.get(); }
+
+    /** The script global variables. */
+    juce::DynamicObject* getGlobalVariableObject() noexcept { return globalVariableObject.get(); }
     const juce::DynamicObject* getHostInfoObject() const noexcept { return hostInfo.get(); }
 
     /** Updates "isPlaying" and "ppqPosition" (no allocation once both
@@ -281,16 +346,40 @@ public:
     //==========================================================================
     // Processing sample rate and block size.
 
-    /** Stores the host's sample rate and block size, derives the processing
-        values (block size limited to the maximum block size), resizes the
-        multichannel buffer to the master chain's source channels and
-        prepares the master chain. Arguments not above 0 are ignored. */
+    /** Stores the host's sample rate and block size and derives the
+        processing values from them (block size limited to the maximum block
+        size, both times the oversampling factor); resizes the multichannel
+        buffer to the master chain's source channels, sends the new values
+        through the prepare broadcaster, prepares the master chain, marks it
+        live and prepares the transport clock. A sample rate not above 0 or a
+        block size below 1 is ignored. Every re-prepare passes the host values
+        (getHostSampleRate(), getHostBlockSize()). */
     void prepareToPlay(double sampleRate, int samplesPerBlock);
 
     /** -1 before the first prepare. */
     double getProcessingSampleRate() const noexcept { return processingSampleRate.load(); }
     int getProcessingBufferSize() const noexcept { return processingBufferSize.load(); }
-    int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
+
+    /** 0 before the first prepare. */
+    double getHostSampleRate() const noexcept { return hostSampleRate.load(); }
+    int getHostBlockSize() const noexcept { return hostBlockSize.load(); }
+
+    int getMaximumBlockSize() const noexcept { return maximumBlockSize.load(); }
+
+    /** Clamped to 16..512; a changed value re-prepares once the host has. */
+    void setMaximumBlockSize(int newMaximumBlockSize);
+
+    /** Clamps to 1..384000, stores it and schedules a new oversampler when
+        the factor it gives changes; returns whether it scheduled one. */
+    bool setMinimumSampleRate(double newMinimumSampleRate);
+    double getMinimumSampleRate() const noexcept { return minimumSampleRate.load(); }
+
+    /** 1, 2, 4 or 8. */
+    int getOversamplingFactor() const noexcept { return oversamplingFactor.load(); }
+
+    /** The smallest power of two (1..8) not below the integer ratio of the
+        minimum and the host sample rate. */
+    static int getOversamplingFactorFor(double minimumSampleRate, double hostSampleRate) noexcept;
 
     /** Resizes the multichannel render buffer to (numChannels, processing
         buffer size) under the audio lock, keeping its content; nothing
@@ -299,6 +388,153 @@ public:
     void updateMultiChannelBuffer(int numChannels);
 
     juce::AudioBuffer<float>& getMultiChannelBuffer() noexcept { return multiChannelBuffer; }
+
+    //==========================================================================
+    // Block processing (audio thread, or the offline render thread).
+
+    /** The host's entry: cuts blocks larger than the prepared size into
+        chunks and runs processBlockCommon() for each. */
+    HostBlockRenderer& getHostBlockRenderer() noexcept { return hostBlockRenderer; }
+
+    /** One block of at most the maximum block size: the kill-state step, a
+        try of the audio lock (busy: silence), the transport, then the master
+        chain renders the buffer with the cleared master event buffer. The
+        host's MIDI is not passed on; the MIDI buffer receives the events
+        queued with sendToMidiOut(). A block without samples (a host's
+        parameter flush) renders nothing and spends no kill-state step; one
+        larger than prepared is silent. Never waits, never allocates. */
+    void processBlockCommon(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages);
+
+    /** The sample count of the block being rendered. */
+    int getBlockSize() const noexcept { return currentBlockSize.load(); }
+
+    /** The position of the running chunk inside the host block; 0 outside
+        chunking. */
+    int getChunkOffset() const noexcept { return chunkOffset.load(); }
+
+    /** Percent of the block's duration the last block took (peak, decaying). */
+    float getCpuUsage() const noexcept { return cpuUsage.load(); }
+
+    /** True on the thread that renders a block, while it renders. */
+    bool isInsideAudioRendering() const noexcept;
+
+    /** Queues an event for MIDI out, in timestamp order; dropped when 256
+        are waiting. */
+    void sendToMidiOut(const RunaEvent& e);
+
+    TransportClock& getMasterClock() noexcept { return masterClock; }
+    const TransportClock& getMasterClock() const noexcept { return masterClock; }
+
+    /** The last block's position (written by the audio thread). */
+    const juce::AudioPlayHead::CurrentPositionInfo& getLastPosition() const noexcept { return lastPosition; }
+
+    /** The play head of the host's processor (remembered at prepare), or null. */
+    virtual juce::AudioPlayHead* getHostPlayHead();
+
+    /** Sends (processing sample rate, processing buffer size) after each prepare. */
+    LambdaBroadcaster<double, int>& getSpecBroadcaster() noexcept { return specBroadcaster; }
+
+    /** Sends the current block size when it changes (asynchronously). */
+    LambdaBroadcaster<int>& getBlocksizeBroadcaster() noexcept { return blocksizeBroadcaster; }
+
+    /** The non-realtime state last applied to the module tree. */
+    LambdaBroadcaster<bool>& getNonRealtimeBroadcaster() noexcept { return nonRealtimeBroadcaster; }
+
+    /** Beat and grid receivers; weak references, added under the audio lock. */
+    void addMusicalUpdateListener(TempoListener* listener);
+    void removeMusicalUpdateListener(TempoListener* listener);
+    int getNumMusicalUpdateListeners() const noexcept { return musicalUpdateListeners.size(); }
+
+    /** Tells every tempo listener of that transport state at position 0. */
+    void sendTransportToListeners(bool isPlaying);
+
+    //==========================================================================
+    // Preset life cycle (through the kill-and-call step).
+
+    /** A "Processor" tree of Type "SynthChain" or an "extended_snippet"
+        container becomes the new module tree on the sample-loading thread;
+        an invalid tree shows "No valid container", other trees are ignored. */
+    void loadPresetFromValueTree(const juce::ValueTree& v);
+
+    /** Announces the tree's replacement, tells the modules, then resets the
+        controller (at once while being destroyed). */
+    void clearPreset(int resetMode = 0);
+
+    /** Back to an empty engine: MPE data, undo histories, transport clock,
+        master chain, key colours and look-and-feel, then a re-prepare with
+        the host values. */
+    void resetController(int resetMode);
+
+    /** Recompiles every script processor of the master chain. */
+    void compileAllScripts();
+
+    /** true: kills every sound generator's voices through the kill-and-call
+        step. false: only records the request (read with
+        checkAndResetAllNotesOffRequest()). */
+    void allNotesOff(bool killNow = false);
+    bool checkAndResetAllNotesOffRequest() noexcept { return allNotesOffRequested.exchange(false); }
+
+    /** The master chain's active voices, 0 without one. */
+    int getNumActiveVoices() const;
+
+    /** Sets every sound generator's voice limit again from its attribute, so
+        a changed voice-amount multiplier takes effect. */
+    void rebuildVoiceLimits();
+
+    /** Keys 0..126 take the colour, others are ignored; a change message is
+        sent either way. */
+    void setKeyboardColour(int keyNumber, juce::Colour colour);
+    void setLowestKeyToDisplay(int keyNumber);
+
+    /** Returns the MIDI input activity flag and clears it. */
+    bool checkAndResetMidiInputFlag() noexcept { return midiInputFlag.exchange(false); }
+
+    /** The factor every sound generator applies to its pitch. */
+    double getGlobalPitchFactor() const noexcept { return globalPitchFactor.load(); }
+    void setGlobalPitchFactor(double newFactor) noexcept { globalPitchFactor.store(newFactor); }
+
+    /** The speed factor every MIDI player applies. */
+    double getGlobalMidiPlaybackRatio() const noexcept { return midiPlaybackRatio.load(); }
+    void setGlobalMidiPlaybackRatio(double newRatio) noexcept { midiPlaybackRatio.store(newRatio); }
+
+    /** The second undo manager (30000 units, 30 transactions). */
+    juce::UndoManager* getSecondaryUndoManager() noexcept { return &secondaryUndoManager; }
+
+    juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
+
+    /** Set by the owner's destructor; the preset life cycle then runs at once. */
+    bool isBeingDestroyed() const noexcept { return beingDestroyed.load(); }
+
+    /** Tells every registered object that the controller goes away and
+        empties the list. */
+    void notifyShutdownToRegisteredObjects();
+
+    //==========================================================================
+    // Buffer preview.
+
+    /** Adds the listener once and tells it at once whether a buffer plays. */
+    void addPreviewListener(BufferPreviewListener* l);
+    void removePreviewListener(BufferPreviewListener* l);
+
+    /** Copies the buffer (at most 400000 samples off the sample-loading
+        thread; longer ones are installed by a kill-and-call job there) and
+        starts it at position 0 with the speed of its sample rate to the
+        host's. */
+    void setBufferToPlay(const juce::AudioSampleBuffer& buffer, double previewSampleRate,
+                         const std::function<void(int)>& endFunction = {});
+
+    /** Starts the fade-out of a playing buffer; with none playing, tells the
+        listeners that nothing plays. */
+    void stopBufferToPlay();
+
+    /** -1 while nothing plays. */
+    int getPreviewBufferPosition() const noexcept { return static_cast<int>(previewBufferPosition.load()); }
+    double getPreviewBufferSpeed() const noexcept { return previewBufferSpeed.load(); }
+    bool isPreviewFading() const noexcept { return previewFading.load(); }
+    const juce::AudioSampleBuffer& getPreviewBuffer() const noexcept { return previewBuffer; }
+
+    /** Begins a new transaction of the control undo manager (every 500 ms). */
+    void timerCallback() override;
 
     /** Suspends or resumes audio processing; the audio callback renders
         nothing while it is suspended. Returns once no block renders (it takes
@@ -310,8 +546,36 @@ public:
     MainController(const MainController&) = delete;
     MainController& operator=(const MainController&) = delete;
 
+protected:
+    /** The owner's destructor calls it first. */
+    void setBeingDestroyed() noexcept { beingDestroyed.store(true); }
+
+    /** The settings' tempo the tempo override points at after a prepare
+        (-1 there means none); null keeps the override at -1. */
+    virtual const std::atomic<double>* getGlobalTempoSetting() const { return nullptr; }
+
 private:
     friend class ScopedSoftBypassDisabler;
+    friend class HostBlockRenderer;
+
+    std::atomic<bool> beingDestroyed{false};
+    TransportClock masterClock;
+    LambdaBroadcaster<double, int> specBroadcaster;
+    LambdaBroadcaster<int> blocksizeBroadcaster;
+    LambdaBroadcaster<bool> nonRealtimeBroadcaster;
+
+    void refreshOversampling(int numChannels, bool resizeBuffer);
+    void updatePosition(int numSamples, bool isExporting);
+    void notifyPositionChange(const juce::AudioPlayHead::CurrentPositionInfo& pos,
+                              const TransportClock::GridInfo& grid);
+    void writeMidiOutput(juce::MidiBuffer& midiMessages, int numSamples);
+    void renderMasterChain(juce::AudioBuffer<float>& buffer, int numSamples);
+    void setHostTransportSilently(bool isPlaying, double ppqPosition);
+    void installPreviewBuffer(const juce::AudioSampleBuffer& buffer, double previewSampleRate,
+                              const std::function<void(int)>& endFunction);
+
+    template <typename Fn>
+    void callMusicalUpdateListeners(Fn&& f);
 
     juce::Array<juce::WeakReference<ControlledObject>> registeredObjects;
 
@@ -328,6 +592,8 @@ private:
 
     UpdateDispatcher updateDispatcher;
     CustomKeyboardState keyboardState;
+
+    HostBlockRenderer hostBlockRenderer;
 
     std::atomic<double> uptime{0.0};
     std::atomic<bool> softBypassEnabled{true};
@@ -348,15 +614,54 @@ private:
 
     std::atomic<double> processingSampleRate{-1.0};
     std::atomic<int> processingBufferSize{-1};
-    double hostSampleRate = 0.0;
-    int hostBlockSize = 0;
-    int maximumBlockSize = 512;
+    std::atomic<double> hostSampleRate{0.0};
+    std::atomic<int> hostBlockSize{0};
+    std::atomic<int> maximumBlockSize{DefaultMaximumBlockSize};
+    std::atomic<double> minimumSampleRate{0.0};
+    std::atomic<int> oversamplingFactor{1};
 
     juce::AudioBuffer<float> multiChannelBuffer;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler; // swapped under the audio lock
+    std::atomic<int> oversamplerBlockSize{0};                    // what it was prepared for, 0: not yet
+    std::atomic<int> oversamplerChannels{0};                     // its channel count, 0 without one
     juce::DynamicObject::Ptr hostInfo;
+    juce::DynamicObject::Ptr globalVariableObject;
+
+    // the block path
+    std::atomic<int> currentBlockSize{0};
+    int runningHostBlockSize = 0;
+    std::atomic<int> chunkOffset{0};
+    juce::AudioPlayHead::CurrentPositionInfo lastPosition;
+    std::atomic<double> noTempoOverride{-1.0};
+    std::atomic<const std::atomic<double>*> tempoOverride{&noTempoOverride};
+    std::atomic<juce::AudioProcessor*> hostProcessor{nullptr};
+    std::atomic<float> cpuUsage{0.0f};
+    std::atomic<bool> audioThreadInside{false};
+    std::atomic<juce::Thread::ThreadID> audioThreadId{nullptr};
+    double blockStartTime = 0.0;
+
+    ReadWriteSpinLock outputEventLock;
+
+    std::atomic<double> globalPitchFactor{1.0};
+    std::atomic<double> midiPlaybackRatio{1.0};
+    std::atomic<bool> allNotesOffRequested{false};
+    std::atomic<bool> midiInputFlag{false};
+
+    // buffer preview, changed under the audio lock
+    juce::AudioSampleBuffer previewBuffer;
+    std::atomic<double> previewBufferPosition{-1.0};
+    std::atomic<double> previewBufferSpeed{1.0};
+    std::atomic<float> previewFadeGain{1.0f};
+    std::atomic<bool> previewFading{false};
+    std::function<void(int)> previewEndFunction;
+    juce::Array<juce::WeakReference<BufferPreviewListener>> previewListeners;
+
+    juce::UndoManager secondaryUndoManager;
+    juce::ApplicationCommandManager commandManager;
 
     // changed only under the audio lock
     juce::Array<juce::WeakReference<TempoListener>> tempoListeners;
+    juce::Array<juce::WeakReference<TempoListener>> musicalUpdateListeners;
     std::atomic<int> signatureNumerator{4};
     std::atomic<int> signatureDenominator{4};
 
@@ -372,6 +677,10 @@ private:
     std::unique_ptr<SampleManager> sampleManager;
     std::unique_ptr<KillStateHandler> killStateHandler;
     std::unique_ptr<DebugLogger> debugLogger;
+
+    std::unique_ptr<PluginBypassHandler> pluginBypassHandler;
+    std::unique_ptr<CodeHandler> codeHandler;
+    std::unique_ptr<ProcessorChangeHandler> processorChangeHandler;
 };
 
 } // namespace runa

@@ -197,6 +197,9 @@ void MidiControllerAutomationHandler::loadFromValueTree(const juce::ValueTree& v
     {
         LockHelpers::SafeLock sl(mc, LockHelpers::Type::AudioLock);
 
+        if (sl.isRefused())
+            return;
+
         for (const auto& child : v)
         {
             const int number = child.getProperty(midiautomation_detail::ids().controller, 1);
@@ -293,6 +296,9 @@ void MidiControllerAutomationHandler::removeAssignment(Processor* p, int attribu
     {
         LockHelpers::SafeLock sl(mc, LockHelpers::Type::AudioLock);
 
+        if (sl.isRefused())
+            return;
+
         for (auto& list : automationData)
         {
             list.erase(std::remove_if(list.begin(), list.end(),
@@ -311,6 +317,9 @@ void MidiControllerAutomationHandler::clear(juce::NotificationType n)
     {
         LockHelpers::SafeLock sl(mc, LockHelpers::Type::AudioLock);
 
+        if (sl.isRefused())
+            return;
+
         for (auto& list : automationData)
             list.clear();
 
@@ -324,6 +333,9 @@ void MidiControllerAutomationHandler::clear(juce::NotificationType n)
 void MidiControllerAutomationHandler::refreshUsedState()
 {
     LockHelpers::SafeLock sl(mc, LockHelpers::Type::AudioLock);
+
+    if (sl.isRefused())
+        return;
 
     bool used = false;
 

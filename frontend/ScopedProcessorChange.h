@@ -8,7 +8,9 @@ namespace runa
 
 /** Guards a change of a module list: suspends the dispatch, then takes the
     iterator lock and the audio lock (each only when shouldLock); all are
-    given back in reverse order at the end of the scope. */
+    given back in reverse order at the end of the scope. When either lock
+    is refused (the caller breaks the lock order) isRefused() answers true
+    and the change must not be made. */
 class ScopedProcessorChange
 {
 public:
@@ -18,6 +20,8 @@ public:
           audioLock(mc, LockHelpers::Type::AudioLock, shouldLock)
     {
     }
+
+    bool isRefused() const noexcept { return iteratorLock.isRefused() || audioLock.isRefused(); }
 
     ScopedProcessorChange(const ScopedProcessorChange&) = delete;
     ScopedProcessorChange& operator=(const ScopedProcessorChange&) = delete;

@@ -15,8 +15,11 @@ SuspendHelpers::ScopedTicket::ScopedTicket(MainController* mc_)
 
     if (ksh.isActive())
     {
-        mc = mc_;
         ticket = ksh.requestNewTicket();
+        refused = ticket == 0;
+
+        if (!refused)
+            mc = mc_;
     }
 }
 
@@ -30,12 +33,15 @@ SuspendHelpers::ScopedTicket::~ScopedTicket()
 
     mc = nullptr;
     ticket = 0;
+    refused = false;
 }
 
-SuspendHelpers::ScopedTicket::ScopedTicket(ScopedTicket&& other) noexcept : mc(other.mc), ticket(other.ticket)
+SuspendHelpers::ScopedTicket::ScopedTicket(ScopedTicket&& other) noexcept
+    : mc(other.mc), ticket(other.ticket), refused(other.refused)
 {
     other.mc = nullptr;
     other.ticket = 0;
+    other.refused = false;
 }
 
 SuspendHelpers::ScopedTicket& SuspendHelpers::ScopedTicket::operator=(ScopedTicket&& other) noexcept
@@ -48,6 +54,7 @@ void SuspendHelpers::ScopedTicket::swap(ScopedTicket& other) noexcept
 {
     std::swap(mc, other.mc);
     std::swap(ticket, other.ticket);
+    std::swap(refused, other.refused);
 }
 
 } // namespace runa

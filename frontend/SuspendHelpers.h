@@ -19,7 +19,8 @@ struct SuspendHelpers
 
         A ticket is only taken while the controller's kill-state handler is
         active (an audio block was seen, no host restore runs, not shut down);
-        otherwise the ticket is empty. Movable, not copyable.
+        otherwise the ticket is empty. An active handler with a full ticket
+        table refuses the ticket (wasRefused()). Movable, not copyable.
     */
     class ScopedTicket
     {
@@ -37,6 +38,10 @@ struct SuspendHelpers
         void swap(ScopedTicket& other) noexcept;
 
         bool isValid() const noexcept { return ticket != 0; }
+
+        /** The handler was active but refused the ticket (its table is full):
+            this ticket cannot keep the engine suspended. */
+        bool wasRefused() const noexcept { return refused; }
         uint16_t getTicket() const noexcept { return ticket; }
 
         ScopedTicket(const ScopedTicket&) = delete;
@@ -45,6 +50,7 @@ struct SuspendHelpers
     private:
         MainController* mc = nullptr;
         uint16_t ticket = 0;
+        bool refused = false;
     };
 
     /** The ticket kind that holds nothing. */

@@ -59,12 +59,19 @@ public:
 
     MainController& getMainController() noexcept { return mc; }
 
+    //==========================================================================
+    /** The preset file loaded last (the plug-in state keeps its path); no
+        preset is loaded by setting it. */
+    const juce::File& getCurrentlyLoadedFile() const noexcept { return currentlyLoadedFile; }
+    void setCurrentlyLoadedFile(const juce::File& f) { currentlyLoadedFile = f; }
+
 private:
     LambdaBroadcaster<bool> automationDefinedBroadcaster;
     MainController& mc;
     bool usingCustomModel = false;
     bool usePersistentObject = false;
     CustomAutomationDataList customAutomationData;
+    juce::File currentlyLoadedFile;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(UserPresetHandler)
 };

@@ -14,6 +14,8 @@
 #include "product/engine/Engine.h"
 #include "product/engine/ParameterTable.h"
 #include "product/violin/InstrumentTable.h"
+#include "tools/GuitarPhrase.h"
+#include "tools/RenderFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -173,113 +175,6 @@ bool parseArguments(int argc, char** argv, Options& options)
     return true;
 }
 
-/** A plucked string: harmonics with their own decays, a short pick noise
-    and an optional slide or bend, added into the buffer from a start time. */
-void addPluck(std::vector<double>& out, double rate, double start, double duration, double note, double bendTo,
-              double bendStart, double amplitude, std::uint32_t& seed)
-{
-    const auto first = static_cast<std::size_t>(start * rate);
-    const auto count = static_cast<std::size_t>(duration * rate);
-    double phase = 0.0;
-
-    for (std::size_t i = 0; i < count && first + i < out.size(); ++i)
-    {
-        const double t = static_cast<double>(i) / rate;
-        const double bend = t < bendStart ? 0.0 : std::min(1.0, (t - bendStart) / 0.15) * (bendTo - note);
-        const double f = 440.0 * std::pow(2.0, (note + bend - 69.0) / 12.0);
-        double v = 0.0;
-
-        for (int h = 1; h <= 10; ++h)
-            v += std::sin(2.0 * juce::MathConstants<double>::pi * h * phase) * std::exp(-t * (0.8 + 0.5 * h)) / h;
-
-        seed = seed * 1664525u + 1013904223u;
-        const double noise = ((seed >> 8) / 8388608.0 - 1.0) * std::exp(-t / 0.004) * 0.3;
-        const double release = t > duration - 0.03 ? (duration - t) / 0.03 : 1.0;
-
-        out[first + i] += amplitude * (v + noise) * release;
-        phase += f / rate;
-        phase -= std::floor(phase);
-    }
-}
-
-std::vector<double> guitarPhrase(double rate)
-{
-    struct Pluck
-    {
-        double start, duration, note, bendTo, bendStart, amplitude;
-    };
-
-    // a slow E minor line: single notes, a bend up a whole tone, a pair of quick notes and a held low note
-    const Pluck plucks[] = {{0.2, 0.9, 52, 52, 9, 0.30},  {1.1, 0.9, 55, 55, 9, 0.26},   {2.0, 1.4, 59, 61, 0.5, 0.28},
-                            {3.4, 0.35, 62, 62, 9, 0.24}, {3.75, 0.35, 64, 64, 9, 0.24}, {4.1, 1.2, 67, 67, 9, 0.26},
-                            {5.3, 2.0, 40, 40, 9, 0.34}};
-
-    std::vector<double> out(static_cast<std::size_t>(7.5 * rate), 0.0);
-    std::uint32_t seed = 12345;
-
-    for (const auto& p : plucks)
-        addPluck(out, rate, p.start, p.duration, p.note, p.bendTo, p.bendStart, p.amplitude, seed);
-
-    return out;
-}
-
-bool readInput(const juce::File& file, juce::AudioBuffer<float>& buffer, double& rate)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-
-    if (reader == nullptr)
-    {
-        std::fprintf(stderr, "error: cannot read \"%s\" as audio\n", file.getFullPathName().toRawUTF8());
-        return false;
-    }
-
-    const auto channels = static_cast<int>(reader->numChannels);
-
-    if (channels < 1 || channels > 2 || reader->lengthInSamples <= 0 || reader->sampleRate < 8000.0 ||
-        reader->lengthInSamples > static_cast<juce::int64>(reader->sampleRate * 3600.0))
-    {
-        std::fprintf(stderr, "error: \"%s\" must be mono or stereo, 8 kHz or more and at most an hour long\n",
-                     file.getFullPathName().toRawUTF8());
-        return false;
-    }
-
-    const auto length = static_cast<int>(reader->lengthInSamples);
-    buffer.setSize(2, length);
-    reader->read(&buffer, 0, length, 0, true, true);
-
-    if (channels == 1)
-        buffer.copyFrom(1, 0, buffer, 0, 0, length);
-
-    rate = reader->sampleRate;
-    return true;
-}
-
-bool writeOutput(const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
-{
-    file.deleteFile();
-    std::unique_ptr<juce::FileOutputStream> stream(file.createOutputStream());
-
-    if (stream == nullptr || stream->failedToOpen())
-    {
-        std::fprintf(stderr, "error: cannot write \"%s\"\n", file.getFullPathName().toRawUTF8());
-        return false;
-    }
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), rate, 2, 32, {}, 0));
-
-    if (writer == nullptr)
-    {
-        std::fprintf(stderr, "error: cannot write a WAV file at %g Hz\n", rate);
-        return false;
-    }
-
-    stream.release(); // the writer owns the stream now
-    return writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
-}
-
 /** Waits until the loader has finished its attempt for the requested
     instrument (or a generous time has passed). */
 void waitForBank(Engine& engine)
@@ -317,21 +212,20 @@ int main(int argc, char** argv)
             return 2;
         }
 
-        if (!readInput(inputFile, audio, rate))
+        juce::String error;
+
+        if (!runa::RenderFiles::read(inputFile, audio, rate, error))
+        {
+            std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
             return 1;
+        }
 
         std::printf("input: %s, %d samples at %g Hz\n", inputFile.getFullPathName().toRawUTF8(), audio.getNumSamples(),
                     rate);
     }
     else
     {
-        const auto phrase = guitarPhrase(rate);
-        audio.setSize(2, static_cast<int>(phrase.size()));
-
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            audio.setSample(0, i, static_cast<float>(phrase[static_cast<std::size_t>(i)]));
-
-        audio.copyFrom(1, 0, audio, 0, 0, audio.getNumSamples());
+        runa::GuitarPhrase::renderStereo(rate, audio);
         std::printf("input: built-in guitar phrase, %.1f s at %g Hz\n", audio.getNumSamples() / rate, rate);
     }
 
@@ -376,8 +270,13 @@ int main(int argc, char** argv)
         engine.processBlock(left + start, right + start, n);
     }
 
-    if (!writeOutput(outputFile, audio, rate))
+    juce::String writeError;
+
+    if (!runa::RenderFiles::writeWav(outputFile, audio, rate, writeError))
+    {
+        std::fprintf(stderr, "error: %s\n", writeError.toRawUTF8());
         return 1;
+    }
 
     std::printf("output: %s, peak %.2f dB\n", outputFile.getFullPathName().toRawUTF8(),
                 juce::Decibels::gainToDecibels(audio.getMagnitude(0, audio.getNumSamples()), -200.0f));

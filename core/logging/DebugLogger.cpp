@@ -331,11 +331,12 @@ void DebugLogger::setWarningLevel(int level)
 
 float DebugLogger::getWarningLevelMultiplier() const noexcept
 {
+    // the levels of the warning-level selector: 1 low, 2 mid, 3 high
     switch (warningLevel.load())
     {
-    case 0:
-        return 3.0f;
     case 1:
+        return 3.0f;
+    case 2:
         return 2.0f;
     default:
         return 1.0f;

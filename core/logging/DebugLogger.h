@@ -178,6 +178,8 @@ public:
     explicit DebugLogger(MainController* mc);
     ~DebugLogger() override;
 
+    MainController* getMainController() const noexcept { return mc; }
+
     /** "Unknown Location" outside 0..numLocations. */
     static const char* getLocationName(int location) noexcept;
 
@@ -223,7 +225,7 @@ public:
     void setWarningLevel(int level);
     int getWarningLevel() const noexcept { return warningLevel.load(); }
 
-    /** 3 for level 0, 2 for level 1, 1 otherwise. */
+    /** 3 for level 1 (low), 2 for level 2 (mid), 1 otherwise (3 is high). */
     float getWarningLevelMultiplier() const noexcept;
 
     /** "# Errors: " + errors written + ", Last Error Type: " + last type. */

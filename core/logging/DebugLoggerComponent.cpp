@@ -1,5 +1,7 @@
 #include "core/logging/DebugLoggerComponent.h"
 
+#include "core/gui/DialogServices.h"
+
 namespace runa
 {
 
@@ -7,28 +9,45 @@ DebugLoggerComponent::DebugLoggerComponent(DebugLogger& l) : logger(l)
 {
     logger.addListener(this);
 
-    addAndMakeVisible(openFolderButton);
-    addAndMakeVisible(stopButton);
-    addAndMakeVisible(levelSelector);
+    openFolderButton = std::make_unique<juce::TextButton>("Open log folder");
+    stopButton = std::make_unique<juce::TextButton>("Stop & show file");
+    addAndMakeVisible(*openFolderButton);
+    addAndMakeVisible(*stopButton);
 
-    openFolderButton.addListener(this);
-    stopButton.addListener(this);
+    levelSelector = std::make_unique<juce::ComboBox>("Warning Level");
+    addAndMakeVisible(*levelSelector);
 
-    levelSelector.addItem("Low", 1);
-    levelSelector.addItem("Mid", 2);
-    levelSelector.addItem("High", 3);
-    levelSelector.setSelectedId(3, juce::dontSendNotification);
-    levelSelector.addListener(this);
+    lookAndFeel.reset(DialogServices::createAlertWindowLookAndFeel(logger.getMainController()));
 
+    levelSelector->addItem("Low", 1);
+    levelSelector->addItem("Mid", 2);
+    levelSelector->addItem("High", 3);
+    levelSelector->setSelectedId(2, juce::dontSendNotification);
+    levelSelector->addListener(this);
+    levelSelector->setLookAndFeel(lookAndFeel.get());
+
+    for (auto* b : {openFolderButton.get(), stopButton.get()})
+    {
+        b->setColour(juce::TextButton::textColourOffId, juce::Colours::white);
+        b->setColour(juce::TextButton::textColourOnId, juce::Colours::white);
+        b->setLookAndFeel(lookAndFeel.get());
+        b->addListener(this);
+    }
+
+    // the owner decides when to show it; the logger's notifications do so later
     setVisible(logger.isLogging());
+
+    startTimer(30);
 }
 
 DebugLoggerComponent::~DebugLoggerComponent()
 {
     logger.removeListener(this);
-    openFolderButton.removeListener(this);
-    stopButton.removeListener(this);
-    levelSelector.removeListener(this);
+
+    levelSelector = nullptr;
+    stopButton = nullptr;
+    openFolderButton = nullptr;
+    lookAndFeel = nullptr;
 }
 
 void DebugLoggerComponent::loggingStarted()
@@ -50,22 +69,22 @@ void DebugLoggerComponent::errorsWritten()
 
 void DebugLoggerComponent::buttonClicked(juce::Button* b)
 {
-    if (b == &openFolderButton)
+    if (b == openFolderButton.get())
     {
-        logger.showLogFolder();
+        reveal(logger.getLogFolder());
     }
-    else if (b == &stopButton)
+    else if (b == stopButton.get())
     {
         const auto f = logger.getCurrentLogFile();
         logger.stopLogging();
-        f.revealToUser();
+        reveal(f);
     }
 }
 
 void DebugLoggerComponent::comboBoxChanged(juce::ComboBox* c)
 {
-    if (c == &levelSelector)
-        logger.setWarningLevel(levelSelector.getSelectedItemIndex());
+    if (c == levelSelector.get() && levelSelector->getSelectedId() != 0)
+        logger.setWarningLevel(levelSelector->getSelectedId());
 }
 
 void DebugLoggerComponent::timerCallback()
@@ -77,7 +96,20 @@ void DebugLoggerComponent::timerCallback()
 
 juce::Rectangle<int> DebugLoggerComponent::getTextArea() const
 {
-    return {20, 20, getWidth() - 200, getHeight() - 40};
+    return getLocalBounds().reduced(20).withWidth(getWidth() - 200);
+}
+
+void DebugLoggerComponent::reveal(const juce::File& f) const
+{
+    if (revealer)
+        revealer(f);
+    else
+        f.revealToUser();
+}
+
+juce::Font DebugLoggerComponent::getBoldFont(float height)
+{
+    return juce::Font("Lato", height, juce::Font::bold);
 }
 
 void DebugLoggerComponent::paint(juce::Graphics& g)
@@ -85,27 +117,27 @@ void DebugLoggerComponent::paint(juce::Graphics& g)
     g.fillAll((flashing ? juce::Colours::red : juce::Colours::black).withAlpha(0.8f));
 
     g.setColour(juce::Colours::white.withAlpha(0.4f));
-    g.fillRect(0, 0, getWidth(), 2);
+    g.drawLine(0.0f, 0.0f, static_cast<float>(getWidth()), 0.0f, 2.0f);
 
     const auto area = getTextArea();
 
-    g.setFont(juce::Font(40.0f, juce::Font::bold));
     g.setColour(juce::Colours::white.withAlpha(0.1f));
+    g.setFont(getBoldFont(40.0f));
     g.drawText("DEBUG LOG ENABLED", area, juce::Justification::centred, true);
 
-    g.setFont(juce::Font(14.0f, juce::Font::bold));
     g.setColour(juce::Colours::white);
+    g.setFont(getBoldFont(14.0f));
     g.drawText(logger.getErrorSummary(), area, juce::Justification::centredLeft, true);
-    g.drawText("Warning Level:", juce::Rectangle<int>(levelSelector.getX(), 5, 140, 20), juce::Justification::centred,
+    g.drawText("Warning Level:", juce::Rectangle<int>(levelSelector->getX(), 5, 140, 20), juce::Justification::centred,
                true);
 }
 
 void DebugLoggerComponent::resized()
 {
     const int w = getWidth();
-    openFolderButton.setBounds(w - 120, 5, 100, 20);
-    stopButton.setBounds(w - 120, 35, 100, 20);
-    levelSelector.setBounds(w - 280, 25, 140, 30);
+    openFolderButton->setBounds(w - 120, 5, 100, 20);
+    stopButton->setBounds(w - 120, 35, 100, 20);
+    levelSelector->setBounds(w - 280, 25, 140, 30);
 }
 
 } // namespace runa

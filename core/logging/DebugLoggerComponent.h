@@ -4,6 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
+
 namespace runa
 {
 
@@ -18,6 +21,8 @@ class DebugLoggerComponent : public juce::Component,
 {
 public:
     static constexpr int FlashDurationMs = 100;
+
+    using FileRevealer = std::function<void(const juce::File&)>;
 
     explicit DebugLoggerComponent(DebugLogger& l);
     ~DebugLoggerComponent() override;
@@ -36,18 +41,32 @@ public:
     void resized() override;
 
     bool isFlashing() const noexcept { return flashing; }
-    juce::ComboBox& getWarningLevelSelector() noexcept { return levelSelector; }
+
+    juce::ComboBox& getWarningLevelSelector() noexcept { return *levelSelector; }
+    juce::TextButton& getOpenFolderButton() noexcept { return *openFolderButton; }
+    juce::TextButton& getStopButton() noexcept { return *stopButton; }
+
+    /** What shows a file or folder in the system's file browser; by default
+        juce::File::revealToUser(). */
+    void setFileRevealer(FileRevealer f) { revealer = std::move(f); }
 
 private:
-    /** Where the texts go: inset 20 from the left and top, 200 narrower and 40 lower. */
+    /** Where the texts go: the bounds less 20 on every side, w - 200 wide. */
     juce::Rectangle<int> getTextArea() const;
+
+    void reveal(const juce::File& f) const;
+
+    static juce::Font getBoldFont(float height);
 
     DebugLogger& logger;
     bool flashing = false;
 
-    juce::TextButton openFolderButton{"Open log folder"};
-    juce::TextButton stopButton{"Stop & show file"};
-    juce::ComboBox levelSelector{"Warning Level"};
+    std::unique_ptr<juce::LookAndFeel> lookAndFeel;
+    std::unique_ptr<juce::TextButton> openFolderButton;
+    std::unique_ptr<juce::TextButton> stopButton;
+    std::unique_ptr<juce::ComboBox> levelSelector;
+
+    FileRevealer revealer;
 
     JUCE_DECLARE_NON_COPYABLE(DebugLoggerComponent)
 };

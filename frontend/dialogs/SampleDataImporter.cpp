@@ -206,7 +206,7 @@ void SampleDataImporter::workFinished()
     if (auto* mc = modalParent != nullptr ? modalParent->getMainController() : nullptr)
     {
         mc->setAudioProcessingSuspended(false);
-        mc->getSampleManager().preloadDeferredSamples();
+        mc->getSampleManager().refreshWaitingSamplers();
     }
 
     if (runOptions.deleteArchive && runOptions.archive.existsAsFile())

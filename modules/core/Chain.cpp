@@ -17,6 +17,28 @@ void handOverForDeletion(Processor* p)
         mc->getModuleChangeScheduler().scheduleRemove(p);
 }
 
+/** Enters a numbered lock's section without the order check, when asked to. */
+struct UncheckedLock
+{
+    UncheckedLock(MainController* mc, LockHelpers::Type t, bool shouldLock)
+        : section(shouldLock && mc != nullptr ? &mc->getLockUnchecked(t) : nullptr)
+    {
+        if (section != nullptr)
+            section->enter();
+    }
+
+    ~UncheckedLock()
+    {
+        if (section != nullptr)
+            section->exit();
+    }
+
+    UncheckedLock(const UncheckedLock&) = delete;
+    UncheckedLock& operator=(const UncheckedLock&) = delete;
+
+    juce::CriticalSection* section;
+};
+
 void addLiving(juce::CriticalSection& lock, juce::Array<juce::WeakReference<Chain::Handler::Listener>>& list,
                Chain::Handler::Listener* l)
 {
@@ -114,6 +136,13 @@ void Chain::Handler::clearAsync(Processor* parent)
 
         LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, wasLive);
         LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, wasLive);
+
+        // Only destructors clear a chain and they cannot skip it: a refused
+        // lock is taken unchecked (the iterator lock may go inside the audio lock).
+        chain_cpp_helpers::UncheckedLock iteratorFallback(mc, LockHelpers::Type::IteratorLock,
+                                                          iteratorLock.isRefused());
+        chain_cpp_helpers::UncheckedLock audioFallback(mc, LockHelpers::Type::AudioLock, audioLock.isRefused());
+
         parent->setLive(false);
     }
 
@@ -132,6 +161,10 @@ void Chain::Handler::removeAllIntoDeferredDeletion(MainController* mc)
             break;
 
         remove(p, false);
+
+        // a refused removal leaves the module with the chain, which still owns it
+        if (getNumProcessors() > 0 && getProcessor(0) == p)
+            break;
 
         if (mc != nullptr)
             mc->getModuleChangeScheduler().scheduleRemove(p);
@@ -159,6 +192,10 @@ bool Chain::rebuildChildren(const juce::ValueTree& childProcessors)
     {
         LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock);
         LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock);
+
+        if (iteratorLock.isRefused() || audioLock.isRefused())
+            return false;
+
         m->setLive(wasLive);
     }
 

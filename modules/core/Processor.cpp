@@ -536,6 +536,9 @@ Processor* Processor::findParentProcessor(bool ownerSynth)
     {
         LockHelpers::SafeLock sl(getMainController(), LockHelpers::Type::IteratorLock);
 
+        if (sl.isRefused())
+            return nullptr;
+
         std::function<void(Processor*)> collect = [&](Processor* p)
         {
             all.add(p);

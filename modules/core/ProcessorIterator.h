@@ -25,14 +25,17 @@ class ProcessorIterator
 {
 public:
     /** Builds the list; with useLock the iterator lock is held meanwhile
-        (nothing is taken when the calling thread already owns it). */
+        (nothing is taken when the calling thread already owns it). A caller
+        that breaks the lock order gets an empty list. */
     explicit ProcessorIterator(Processor* root, bool useLock = true)
     {
         if (root == nullptr)
             return;
 
         const LockHelpers::SafeLock sl(root->getMainController(), LockHelpers::Type::IteratorLock, useLock);
-        addProcessorWithChildren(root);
+
+        if (!sl.isRefused())
+            addProcessorWithChildren(root);
     }
 
     /** The next listed module that still exists, null at the end (and on

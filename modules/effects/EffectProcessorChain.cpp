@@ -74,6 +74,9 @@ void EffectProcessorChain::EffectChainHandler::add(Processor* newProcessor, Proc
         const bool live = chain->isLive();
         ScopedProcessorChange change(mc, live);
 
+        if (change.isRefused())
+            return;
+
         // the audio thread walks these lists: they may only move their
         // storage under the audio lock
         chain->allEffects.ensureStorageAllocated(chain->allEffects.size() + 1);
@@ -131,6 +134,9 @@ void EffectProcessorChain::EffectChainHandler::remove(Processor* processorToBeRe
     {
         auto* mc = chain->getMainController();
         ScopedProcessorChange change(mc, true);
+
+        if (change.isRefused())
+            return;
 
         fx->setLive(false);
         chain->allEffects.removeFirstMatchingValue(fx);

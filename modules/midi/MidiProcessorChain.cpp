@@ -48,6 +48,9 @@ void MidiProcessorChain::MidiProcessorChainHandler::add(Processor* newProcessor,
         const bool live = chain->isLive();
         ScopedProcessorChange change(mc, live);
 
+        if (change.isRefused())
+            return;
+
         p->setLive(live);
         chain->processors.insert(index, p);
 
@@ -94,6 +97,9 @@ void MidiProcessorChain::MidiProcessorChainHandler::remove(Processor* processorT
         const bool live = chain->isLive();
         ScopedProcessorChange change(mc, live);
 
+        if (change.isRefused())
+            return;
+
         p->setLive(false);
 
         for (int i = chain->wholeBufferProcessors.size() - 1; i >= 0; --i)
@@ -137,6 +143,9 @@ void MidiProcessorChain::MidiProcessorChainHandler::clear()
         const bool live = chain->isLive();
         LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, live);
         LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, live);
+
+        if (iteratorLock.isRefused() || audioLock.isRefused())
+            return;
 
         for (auto* p : chain->processors)
             removed.add(p);
@@ -352,6 +361,10 @@ void MidiProcessorChain::setFixNoteOnAfterNoteOff(bool shouldBeFixed)
     {
         // the audio thread may be reading the old table
         LockHelpers::SafeLock audioLock(getMainController(), LockHelpers::Type::AudioLock, isLive());
+
+        if (audioLock.isRefused())
+            return;
+
         fixNoteOnAfterNoteOff = shouldBeFixed;
         std::swap(table, attachedNotes);
     }

@@ -183,6 +183,12 @@ void ModulatorChain::ModulatorChainHandler::add(Processor* newProcessor, Process
             LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, live);
             LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, live);
 
+            if (iteratorLock.isRefused() || audioLock.isRefused())
+            {
+                m->removeBypassListener(this);
+                return;
+            }
+
             m->setLive(live);
 
             if (auto* env = dynamic_cast<EnvelopeModulator*>(m))
@@ -233,6 +239,9 @@ void ModulatorChain::ModulatorChainHandler::remove(Processor* processorToBeRemov
         LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, live);
         LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, live);
 
+        if (iteratorLock.isRefused() || audioLock.isRefused())
+            return;
+
         m->setLive(false);
         m->removeBypassListener(this);
 
@@ -279,6 +288,9 @@ void ModulatorChain::ModulatorChainHandler::clear()
     const bool live = chain->isLive();
     LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, live);
     LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, live);
+
+    if (iteratorLock.isRefused() || audioLock.isRefused())
+        return;
 
     activeVoiceStartList.clear();
     activeTimeVariantList.clear();

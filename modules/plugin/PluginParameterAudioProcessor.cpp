@@ -146,7 +146,9 @@ void PluginParameterAudioProcessor::addScriptedParameters()
     }
 
     const LockHelpers::SafeLock sl(mc, LockHelpers::Type::IteratorLock, true);
-    addFrontInterfaceParameters();
+
+    if (!sl.isRefused())
+        addFrontInterfaceParameters();
 }
 
 void PluginParameterAudioProcessor::addFrontInterfaceParameters()

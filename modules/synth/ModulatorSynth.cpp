@@ -443,7 +443,7 @@ void ModulatorSynth::prepareToPlay(double newSampleRate, int samplesPerBlock)
 {
     LockHelpers::SafeLock sl(getMainController(), LockHelpers::Type::AudioLock);
 
-    if (newSampleRate == -1.0)
+    if (sl.isRefused() || newSampleRate == -1.0)
         return;
 
     const int numSources = getMatrix().getNumSourceChannels();
@@ -620,6 +620,9 @@ void ModulatorSynth::resetVoiceState(bool flag, int voiceIndex)
 {
     LockHelpers::SafeLock sl(getMainController(), LockHelpers::Type::AudioLock, isLive());
 
+    if (sl.isRefused())
+        return;
+
     if (!flag)
     {
         for (auto& slot : modChains)
@@ -641,6 +644,10 @@ void ModulatorSynth::addDefaultEnvelope()
 
     {
         LockHelpers::SafeLock sl(getMainController(), LockHelpers::Type::IteratorLock);
+
+        if (sl.isRefused())
+            return;
+
         numEnvelopes = gainChain->getEnvelopeModulators().size();
     }
 
@@ -1227,6 +1234,9 @@ void ModulatorSynth::removeAllVoices()
 {
     LockHelpers::SafeLock sl(getMainController(), LockHelpers::Type::AudioLock);
 
+    if (sl.isRefused())
+        return;
+
     activeVoices.clear();
     voicesToRemove.clear();
     lastStartedVoice = nullptr;
@@ -1269,6 +1279,9 @@ void ModulatorSynth::resetAllVoices()
 {
     {
         LockHelpers::SafeLock sl(getMainController(), LockHelpers::Type::AudioLock);
+
+        if (sl.isRefused())
+            return;
 
         for (int i = 0; i < getNumVoices(); ++i)
             if (auto* v = getModulatorSynthVoice(i))

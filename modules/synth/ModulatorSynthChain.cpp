@@ -69,6 +69,9 @@ void ModulatorSynthChain::ModulatorSynthChainHandler::add(Processor* newProcesso
         const bool live = chain->isLive();
         ScopedProcessorChange change(mc, live);
 
+        if (change.isRefused())
+            return;
+
         s->setLive(live);
 
         const int index = chain->synths.indexOf(dynamic_cast<ModulatorSynth*>(sibling));
@@ -95,6 +98,9 @@ void ModulatorSynthChain::ModulatorSynthChainHandler::remove(Processor* processo
         auto* mc = chain->getMainController();
         const bool live = chain->isLive();
         ScopedProcessorChange change(mc, live);
+
+        if (change.isRefused())
+            return;
 
         s->setLive(false);
         chain->synths.removeObject(s, false);
@@ -134,6 +140,9 @@ void ModulatorSynthChain::ModulatorSynthChainHandler::clear()
             const bool live = chain->isLive();
             LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, live);
             LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, live);
+
+            if (iteratorLock.isRefused() || audioLock.isRefused())
+                return;
 
             for (auto* s : chain->synths)
             {
@@ -355,6 +364,10 @@ void ModulatorSynthChain::setUniformVoiceHandler(bool shouldUseUniformVoiceHandl
 
         {
             LockHelpers::SafeLock sl(getMainController(), LockHelpers::Type::AudioLock, true);
+
+            if (sl.isRefused())
+                return;
+
             std::swap(ownUniformVoiceHandler, newHandler);
         }
 
@@ -450,6 +463,9 @@ void ModulatorSynthChain::reset()
 
     {
         LockHelpers::SafeLock sl(mc, LockHelpers::Type::IteratorLock, true);
+
+        if (sl.isRefused())
+            return;
 
         midiProcessorChain->getHandler()->removeAllIntoDeferredDeletion(mc);
         gainChain->getHandler()->removeAllIntoDeferredDeletion(mc);

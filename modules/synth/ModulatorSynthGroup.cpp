@@ -75,6 +75,9 @@ void ModulatorSynthGroup::ModulatorSynthGroupHandler::add(Processor* newProcesso
         LockHelpers::SafeLock itLock(mc, LockHelpers::Type::IteratorLock, live);
         LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, live);
 
+        if (itLock.isRefused() || audioLock.isRefused())
+            return;
+
         s->setLive(live);
         group.children.add(s);
         group.enabledChildren.setBit(group.children.size() - 1, true);
@@ -106,6 +109,9 @@ void ModulatorSynthGroup::ModulatorSynthGroupHandler::remove(Processor* processo
 
         LockHelpers::SafeLock itLock(mc, LockHelpers::Type::IteratorLock, live);
         LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, live);
+
+        if (itLock.isRefused() || audioLock.isRefused())
+            return;
 
         for (int i = 0; i < group.getNumVoices(); ++i)
             if (auto* v = dynamic_cast<ModulatorSynthGroupVoice*>(group.getVoice(i)))
@@ -460,6 +466,9 @@ bool ModulatorSynthGroup::isStreamingSampler(const Processor* p)
 void ModulatorSynthGroup::checkFmState()
 {
     LockHelpers::SafeLock sl(getMainController(), LockHelpers::Type::AudioLock);
+
+    if (sl.isRefused())
+        return;
 
     const int m = modulatorIndex.load();
     const int c = carrierIndex.load();

@@ -77,6 +77,10 @@ ModulatorSynthGroupVoice::ModulatorSynthGroupVoice(ModulatorSynthGroup* owner)
 void ModulatorSynthGroupVoice::addChildSynth(ModulatorSynth* child)
 {
     LockHelpers::SafeLock sl(group->getMainController(), LockHelpers::Type::AudioLock);
+
+    if (sl.isRefused())
+        return;
+
     childSynths.add({child, false});
 }
 
@@ -85,6 +89,9 @@ void ModulatorSynthGroupVoice::removeChildSynth(ModulatorSynth* child)
     auto* mc = group->getMainController();
     LockHelpers::SafeLock itLock(mc, LockHelpers::Type::IteratorLock);
     LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock);
+
+    if (itLock.isRefused() || audioLock.isRefused())
+        return;
 
     for (int c = 0; c < NumUnisonSlots; ++c)
         resetUnisonSlot(child, c);

@@ -160,6 +160,9 @@ void UniformVoiceHandler::rebuildRecords()
     {
         LockHelpers::SafeLock sl(o->getMainController(), LockHelpers::Type::IteratorLock, true);
 
+        if (sl.isRefused())
+            return;
+
         juce::Array<Processor*> all;
         uniform_voice_handler_cpp_helpers::collectTree(o, all);
 

@@ -1,15 +1,17 @@
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
-#include "frontend/SuspendHelpers.h"
 
+#include "frontend/LockFreeDispatcher.h"
 #include "tests/frontend/FrontendTestHelpers.h"
+#include "tests/modules/synth/TestMasterChain.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -155,6 +157,28 @@ TEST(KillStateHandler, RecognisesAtMost31AudioThreads)
     EXPECT_EQ(std::count(roles.begin(), roles.end(), ThreadRole::UnknownThread), 1);
 }
 
+// Every host audio thread becomes known on its own first block, once; a step
+// run on the message thread registers nothing.
+TEST(KillStateHandler, EachBlockThreadRegistersOnItsFirstBlock)
+{
+    MainController mc;
+    auto& h = mc.getKillStateHandler();
+
+    h.stepKillState();
+    EXPECT_EQ(h.getNumAudioThreads(), 0);
+    EXPECT_EQ(h.getState(), KillState::Running) << "the first step starts the engine wherever it runs";
+
+    BlockPump first(mc);
+    BlockPump second(mc);
+
+    first.runBlocks(2);
+    EXPECT_EQ(h.getNumAudioThreads(), 1);
+
+    second.runBlocks(1);
+    first.runBlocks(1);
+    EXPECT_EQ(h.getNumAudioThreads(), 2);
+}
+
 TEST(KillStateHandler, TicketNumbersSkipZeroWhenTheyWrap)
 {
     MainController mc;
@@ -171,6 +195,40 @@ TEST(KillStateHandler, TicketNumbersSkipZeroWhenTheyWrap)
 
     EXPECT_EQ(h.requestNewTicket(), 1);
     EXPECT_EQ(h.getNumTickets(), 1);
+}
+
+// The table holds MaxTickets outstanding tickets; one more is refused with 0
+// (and no slot past the table is written), a freed slot takes tickets again.
+TEST(KillStateHandler, TicketTableRefusesPastItsLimit)
+{
+    MainController mc;
+    auto& h = mc.getKillStateHandler();
+
+    std::vector<uint16_t> held;
+
+    for (int i = 0; i < Handler::MaxTickets; ++i)
+        held.push_back(h.requestNewTicket());
+
+    EXPECT_EQ(std::count(held.begin(), held.end(), uint16_t(0)), 0);
+    EXPECT_EQ(held.back(), Handler::MaxTickets);
+    EXPECT_EQ(h.getNumTickets(), Handler::MaxTickets);
+
+    EXPECT_EQ(h.requestNewTicket(), 0) << "the table is full";
+    EXPECT_EQ(h.requestNewTicket(), 0);
+    EXPECT_EQ(h.getNumTickets(), Handler::MaxTickets);
+    EXPECT_FALSE(h.returnTicket(0)) << "a refusal is no ticket";
+
+    ASSERT_TRUE(h.returnTicket(held[100]));
+    EXPECT_EQ(h.requestNewTicket(), Handler::MaxTickets + 1) << "a refusal uses up no number";
+    EXPECT_EQ(h.requestNewTicket(), 0);
+
+    held[100] = Handler::MaxTickets + 1;
+
+    for (auto t : held)
+        EXPECT_TRUE(h.returnTicket(t)) << t;
+
+    EXPECT_EQ(h.getNumTickets(), 0);
+    EXPECT_TRUE(h.allTicketsReturned());
 }
 
 // One script of ticket actions and blocks per row; after every block the
@@ -328,7 +386,7 @@ TEST(KillStateHandler, OnlyWorkerRolesWaitForSuspension)
 {
     MainController mc;
     auto& h = mc.getKillStateHandler();
-    test::BareModule module(&mc, "m");
+    ScriptingThread scripting(h);
     BlockPump pump(mc);
     pump.runBlocks(1);
 
@@ -336,11 +394,17 @@ TEST(KillStateHandler, OnlyWorkerRolesWaitForSuspension)
     EXPECT_FALSE(h.waitForSuspension(&waited)) << "the message thread never waits";
     EXPECT_EQ(waited, -1);
 
+    bool onUnknown = true;
+    std::thread unknown([&] { onUnknown = h.waitForSuspension(&waited); });
+    unknown.join();
+    EXPECT_FALSE(onUnknown) << "nor does a thread of no known role";
+    EXPECT_EQ(waited, -1);
+
     // no blocks arrive: the engine stays running and the wait runs out
     bool result = true;
     int timeout = 100;
     const auto start = juce::Time::getMillisecondCounter();
-    runOnLoadingThread(mc, &module, [&](Processor*) { result = h.waitForSuspension(&timeout); });
+    scripting.call([&] { result = h.waitForSuspension(&timeout); });
     const auto elapsed = juce::Time::getMillisecondCounter() - start;
 
     EXPECT_FALSE(result);
@@ -531,7 +595,7 @@ TEST(KillStateHandler, KillVoicesAndCallForAnotherRoleRunsNothing)
 
     EXPECT_FALSE(h.killVoicesAndCall(&module, f, ThreadRole::MessageThread)) << "audio runs: not at once";
 
-    // no script thread pool exists to queue for, so nothing runs there either
+    // nothing is queued for the scripting thread either
     for (auto target : {ThreadRole::AudioThread, ThreadRole::ScriptingThread})
     {
         bool fromWorker = true;
@@ -543,6 +607,151 @@ TEST(KillStateHandler, KillVoicesAndCallForAnotherRoleRunsNothing)
 
     EXPECT_FALSE(called);
     EXPECT_EQ(h.getNumTickets(), 0);
+}
+
+// On its own target thread kill-voices-then-call only reports true for work
+// that ran: a wait for silence that runs out (no blocks come) and a full
+// ticket table both skip the function and answer false.
+TEST(KillStateHandler, KillVoicesAndCallReportsSkippedWorkAsFalse)
+{
+    struct Row
+    {
+        const char* name;
+        bool fillTicketTable;
+    };
+
+    const Row rows[] = {{"the wait for silence runs out", false}, {"no ticket is left", true}};
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+
+        MainController mc;
+        auto& h = mc.getKillStateHandler();
+        test::BareModule module(&mc, "m");
+        ScriptingThread scripting(h);
+        BlockPump pump(mc);
+        pump.runBlocks(1); // running, and no further block arrives
+
+        std::vector<uint16_t> held;
+
+        if (row.fillTicketTable)
+            for (int i = 0; i < Handler::MaxTickets; ++i)
+                held.push_back(h.requestNewTicket());
+
+        bool handled = true;
+        bool called = false;
+
+        scripting.call(
+            [&]
+            {
+                handled = h.killVoicesAndCall(
+                    &module,
+                    [&](Processor*)
+                    {
+                        called = true;
+                        return SafeFunctionCall::done;
+                    },
+                    ThreadRole::ScriptingThread);
+            });
+
+        EXPECT_FALSE(handled);
+        EXPECT_FALSE(called);
+        EXPECT_EQ(h.getNumTickets(), static_cast<int>(held.size())) << "its own ticket went back";
+
+        for (auto t : held)
+            h.returnTicket(t);
+
+        EXPECT_EQ(pump.runBlocks(1), std::vector<KillState>{KillState::Running});
+    }
+}
+
+// Shutdown resets the voices and ends the engine; asking the message loop to
+// stop is only done for an owner that opted in (a plug-in shares the host's
+// loop). The opt-in's job is discarded here unrun: it would end this loop.
+TEST(KillStateHandler, ShutdownStopsTheMessageLoopOnlyWhenAskedTo)
+{
+    for (const bool optIn : {false, true})
+    {
+        SCOPED_TRACE(optIn ? "opted in" : "default");
+
+        test::MasterChainController mc;
+        auto& h = mc.getKillStateHandler();
+        auto& dispatcher = mc.getLockFreeDispatcher();
+        BlockPump pump(mc);
+
+        EXPECT_FALSE(h.isQuittingApplicationOnShutdown());
+        h.setQuitsApplicationOnShutdown(optIn);
+
+        pump.runBlocks(1);
+        const int jobsBefore = dispatcher.getNumPendingJobs();
+
+        h.setPendingShutdown();
+        EXPECT_EQ(pump.runBlocks(1), std::vector<KillState>{KillState::ShutdownComplete});
+
+        EXPECT_EQ(dispatcher.getNumPendingJobs(), jobsBefore + (optIn ? 1 : 0));
+
+        if (optIn)
+            dispatcher.clearQueue();
+        else
+            dispatcher.timerCallback();
+
+        EXPECT_EQ(dispatcher.getNumPendingJobs(), 0);
+        EXPECT_FALSE(juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+    }
+}
+
+// The processor's destructor sets the pending shutdown from its own thread
+// while blocks keep moving the state (here with a ticket coming and going):
+// a step deciding on the old state must not overwrite it, or the engine
+// would fade back in and never shut down.
+TEST(KillStateHandler, PendingShutdownSurvivesConcurrentSteps)
+{
+    constexpr int trials = 200;
+    int lost = 0;
+
+    for (int trial = 0; trial < trials; ++trial)
+    {
+        MainController mc;
+        auto& h = mc.getKillStateHandler();
+        std::atomic<bool> stop{false};
+        std::atomic<bool> shutdownSet{false};
+
+        std::thread audio(
+            [&]
+            {
+                while (!stop.load())
+                    h.stepKillState();
+            });
+
+        std::thread tickets(
+            [&]
+            {
+                while (!shutdownSet.load())
+                    h.returnTicket(h.requestNewTicket());
+            });
+
+        while (!h.isInitialised())
+            std::this_thread::yield();
+
+        std::this_thread::sleep_for(std::chrono::microseconds(50 + (trial % 10) * 30));
+        h.setPendingShutdown();
+        shutdownSet.store(true);
+        tickets.join();
+
+        const auto end = juce::Time::getMillisecondCounter() + 2000;
+
+        while (h.getState() != KillState::ShutdownComplete && juce::Time::getMillisecondCounter() < end)
+            std::this_thread::yield();
+
+        if (h.getState() != KillState::ShutdownComplete)
+            ++lost;
+
+        stop.store(true);
+        audio.join();
+    }
+
+    EXPECT_EQ(lost, 0) << "of " << trials << " shutdowns";
 }
 
 TEST(KillStateHandler, GuardNamesTheOperations)
@@ -572,123 +781,6 @@ TEST(KillStateHandler, GuardNamesTheOperations)
     h.setAudioThreadGuardEnabled(true);
     h.warn(8);
     EXPECT_EQ(h.getLastWarning(), juce::String("Illegal call in audio thread detected: \nProcessor destructor"));
-}
-
-//==============================================================================
-TEST(ScopedTicket, IsTakenOnlyWhileTheHandlerIsActive)
-{
-    MainController mc;
-    auto& h = mc.getKillStateHandler();
-    BlockPump pump(mc);
-
-    {
-        SuspendHelpers::ScopedTicket before(&mc);
-        EXPECT_FALSE(before.isValid()) << "no audio block yet";
-        SuspendHelpers::ScopedTicket none(nullptr);
-        EXPECT_FALSE(none.isValid());
-    }
-
-    pump.runBlocks(1);
-
-    {
-        SuspendHelpers::ScopedTicket t(&mc);
-        EXPECT_TRUE(t.isValid());
-        EXPECT_EQ(h.getNumTickets(), 1);
-    }
-
-    EXPECT_EQ(h.getNumTickets(), 0);
-
-    // a ticket that outlives a host restore still goes back
-    {
-        SuspendHelpers::ScopedTicket t(&mc);
-        h.setRestoringState(true);
-    }
-
-    h.setRestoringState(false);
-    EXPECT_EQ(h.getNumTickets(), 0);
-    EXPECT_EQ(pump.runBlocks(2), (std::vector<KillState>{KillState::Running, KillState::Running}));
-}
-
-TEST(ScopedTicket, MovingKeepsExactlyOneTicketOutstanding)
-{
-    MainController mc;
-    auto& h = mc.getKillStateHandler();
-    BlockPump pump(mc);
-    pump.runBlocks(1);
-
-    SuspendHelpers::ScopedTicket a(&mc);
-    const auto number = a.getTicket();
-
-    SuspendHelpers::ScopedTicket moved(std::move(a));
-    EXPECT_FALSE(a.isValid());
-    EXPECT_EQ(moved.getTicket(), number);
-    EXPECT_EQ(h.getNumTickets(), 1);
-
-    {
-        SuspendHelpers::ScopedTicket other(&mc);
-        const auto otherNumber = other.getTicket();
-        EXPECT_EQ(h.getNumTickets(), 2);
-
-        other = std::move(moved); // exchanged: moved now holds other's ticket
-        EXPECT_EQ(other.getTicket(), number);
-        EXPECT_EQ(moved.getTicket(), otherNumber);
-
-        other.swap(moved);
-        EXPECT_EQ(other.getTicket(), otherNumber);
-    }
-
-    EXPECT_EQ(h.getNumTickets(), 1);
-
-    using Item = SuspendHelpers::Suspended<int>;
-    {
-        Item queued(5, std::move(moved));
-        EXPECT_EQ(h.getNumTickets(), 1);
-        Item later(std::move(queued));
-        EXPECT_EQ(later.item, 5);
-        EXPECT_EQ(h.getNumTickets(), 1);
-    }
-
-    EXPECT_EQ(h.getNumTickets(), 0);
-}
-
-// Threads ask for and return tickets while blocks run: the engine may only
-// leave Running when a ticket is out, and ends up running once all are back.
-TEST(ScopedTicket, TicketsFromManyThreadsWhileBlocksRun)
-{
-    MainController mc;
-    auto& h = mc.getKillStateHandler();
-    BlockPump pump(mc);
-    pump.runBlocks(1);
-    pump.startContinuous(0);
-
-    std::vector<std::thread> threads;
-
-    for (int i = 0; i < 4; ++i)
-    {
-        threads.emplace_back(
-            [&]
-            {
-                for (int n = 0; n < 500; ++n)
-                {
-                    SuspendHelpers::ScopedTicket t(&mc);
-                    EXPECT_TRUE(t.isValid());
-                    std::this_thread::yield();
-                }
-            });
-    }
-
-    for (auto& t : threads)
-        t.join();
-
-    EXPECT_EQ(h.getNumTickets(), 0);
-
-    const auto end = juce::Time::getMillisecondCounter() + 20000;
-
-    while (h.getState() != KillState::Running && juce::Time::getMillisecondCounter() < end)
-        juce::Thread::sleep(1);
-
-    pump.stopContinuous();
-    EXPECT_EQ(h.getState(), KillState::Running);
 }
 
 } // namespace

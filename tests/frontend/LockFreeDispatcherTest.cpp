@@ -312,20 +312,20 @@ TEST(LockFreeDispatcher, PresetLoadListenersAreToldAfterEachLoad)
     d.addPresetLoadListener(&a);
     d.addPresetLoadListener(&a);
     d.addPresetLoadListener(b.get());
-    EXPECT_EQ(a.count, 1) << "told once when it registers, added once";
+    EXPECT_EQ(a.count, 2) << "told at each addition";
     EXPECT_EQ(b->count, 1);
 
     d.sendPresetLoadNotification();
-    EXPECT_EQ(a.count, 2);
+    EXPECT_EQ(a.count, 3) << "listed once, so told once per load";
     EXPECT_EQ(b->count, 2);
 
     b.reset();
     d.sendPresetLoadNotification(); // a dead entry is skipped
-    EXPECT_EQ(a.count, 3);
+    EXPECT_EQ(a.count, 4);
 
     d.removePresetLoadListener(&a);
     d.sendPresetLoadNotification();
-    EXPECT_EQ(a.count, 3);
+    EXPECT_EQ(a.count, 4);
 }
 
 // Producers on several threads while the message thread flushes: every job
@@ -397,6 +397,72 @@ TEST(LockFreeDispatcher, ManyProducersWhileTheMessageThreadFlushes)
         EXPECT_EQ(l->next, jobsEach);
         EXPECT_TRUE(l->inOrder);
     }
+}
+
+// The timer starts with the controller, which a plug-in host may build on a
+// thread other than the message thread: ticks that come before the first
+// request must not reach into the controller, and the dispatcher works as
+// soon as it is used.
+TEST(LockFreeDispatcher, TicksBeforeTheFirstRequestLeaveTheControllerAlone)
+{
+    MainController mc;
+    Dispatcher d(mc);
+    Target t;
+
+    EXPECT_FALSE(d.isControllerInUse());
+    d.timerCallback();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(3 * Dispatcher::TimerIntervalMilliseconds);
+    EXPECT_FALSE(d.isControllerInUse()) << "a tick is no request";
+
+    // an object waiting for release still goes on the next tick
+    d.pendingRelease = juce::var(new juce::DynamicObject());
+    d.timerCallback();
+    EXPECT_TRUE(d.pendingRelease.isVoid());
+
+    std::thread worker([&] { d.callOnMessageThreadOutsideSuspension(&t, counting(Status::OK)); });
+    worker.join();
+    EXPECT_TRUE(d.isControllerInUse());
+    EXPECT_TRUE(test::runMessageLoopUntil([&] { return t.calls > 0; }));
+    EXPECT_EQ(t.calls, 1);
+}
+
+// Controllers built and used on a worker thread while the message thread
+// keeps ticking, as in a plug-in host.
+TEST(LockFreeDispatcher, ControllerBuiltOnAWorkerThreadWhileTheTimerTicks)
+{
+    constexpr int numControllers = 4;
+    std::atomic<int> numBuilt{0};
+    std::vector<std::unique_ptr<MainController>> controllers(numControllers);
+    std::vector<Target> targets(numControllers);
+
+    std::thread builder(
+        [&]
+        {
+            for (size_t i = 0; i < numControllers; ++i)
+            {
+                controllers[i] = std::make_unique<MainController>();
+                juce::Thread::sleep(2 * Dispatcher::TimerIntervalMilliseconds);
+                controllers[i]->getLockFreeDispatcher().callOnMessageThreadOutsideSuspension(&targets[i],
+                                                                                             counting(Status::OK));
+                numBuilt.fetch_add(1);
+            }
+        });
+
+    const auto allRan = [&]
+    {
+        if (numBuilt.load() < numControllers)
+            return false;
+
+        for (auto& t : targets)
+            if (t.calls != 1)
+                return false;
+
+        return true;
+    };
+
+    EXPECT_TRUE(test::runMessageLoopUntil(allRan, 20000));
+    builder.join();
+    controllers.clear();
 }
 
 } // namespace

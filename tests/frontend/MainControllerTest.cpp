@@ -1,7 +1,10 @@
 #include "frontend/MainController.h"
 
 #include "core/dispatch/SingleValueSource.h"
+#include "frontend/KillStateHandler.h"
+#include "frontend/SampleManager.h"
 #include "frontend/ScopedSoftBypassDisabler.h"
+#include "tests/frontend/BlockProcessingTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -329,6 +332,325 @@ TEST(MainController, MultiChannelBufferWaitsForTheFirstPrepare)
     EXPECT_EQ(b.getNumSamples(), 512);
     EXPECT_EQ(b.getSample(1, 100), 0.5f) << "resizing keeps the content";
     EXPECT_EQ(b.getSample(3, 100), 0.0f);
+}
+
+TEST(MainController, KeyboardColoursOnlyForTheColouredKeys)
+{
+    MainController mc;
+    auto& keys = mc.getKeyboardState();
+
+    mc.setKeyboardColour(126, juce::Colours::red);
+    mc.setKeyboardColour(127, juce::Colours::blue); // outside: ignored
+    mc.setKeyboardColour(-1, juce::Colours::blue);
+
+    EXPECT_EQ(keys.getColourForSingleKey(126), juce::Colours::red);
+    EXPECT_EQ(keys.getColourForSingleKey(127), juce::Colour(0x00000000));
+
+    mc.setLowestKeyToDisplay(-20); // no range check
+    EXPECT_EQ(keys.getLowestKey(), -20);
+}
+
+TEST(MainController, AllNotesOffWithoutKillingOnlyRecordsTheRequest)
+{
+    MainController mc;
+    EXPECT_FALSE(mc.checkAndResetAllNotesOffRequest());
+    mc.allNotesOff(false);
+    EXPECT_TRUE(mc.checkAndResetAllNotesOffRequest());
+    EXPECT_FALSE(mc.checkAndResetAllNotesOffRequest()) << "read once";
+
+    EXPECT_FALSE(mc.checkAndResetMidiInputFlag()) << "nothing sets it";
+    EXPECT_EQ(mc.getNumActiveVoices(), 0);
+    mc.allNotesOff(true); // no master chain: nothing to kill
+}
+
+TEST(MainController, ScalarMembersStartAtTheirDefaults)
+{
+    MainController mc;
+    EXPECT_EQ(mc.getGlobalPitchFactor(), 1.0);
+    EXPECT_EQ(mc.getGlobalMidiPlaybackRatio(), 1.0);
+    EXPECT_EQ(mc.getMaximumBlockSize(), 512);
+    EXPECT_EQ(mc.getOversamplingFactor(), 1);
+    EXPECT_EQ(mc.getMinimumSampleRate(), 0.0);
+    EXPECT_EQ(mc.getHostBlockSize(), 0);
+    EXPECT_EQ(mc.getHostSampleRate(), 0.0);
+    EXPECT_EQ(mc.getCpuUsage(), 0.0f);
+    EXPECT_EQ(mc.getPreviewBufferPosition(), -1);
+    EXPECT_FALSE(mc.isBeingDestroyed());
+    EXPECT_FALSE(mc.isInsideAudioRendering());
+    EXPECT_TRUE(mc.isTimerRunning()) << "the undo-transaction timer";
+    EXPECT_EQ(mc.getMasterClock().getSyncMode(), TransportClock::SyncMode::Inactive);
+    EXPECT_FALSE(mc.getMasterClock().isGridEnabled());
+    EXPECT_EQ(mc.getMasterClock().getGridTempoIndex(), 19);
+    EXPECT_NE(mc.getGlobalVariableObject(), nullptr);
+}
+
+TEST(MainController, PresetContainersByType)
+{
+    struct Case
+    {
+        juce::ValueTree tree;
+        juce::String expectedId;
+    };
+
+    const auto chainTree = [](const juce::String& type, const juce::String& id)
+    {
+        juce::ValueTree v("Processor");
+        v.setProperty("Type", type, nullptr);
+        v.setProperty("ID", id, nullptr);
+        return v;
+    };
+
+    juce::ValueTree snippet("extended_snippet");
+    snippet.addChild(chainTree("SynthChain", "FromSnippet"), -1, nullptr);
+
+    juce::ValueTree withoutId("Processor");
+    withoutId.setProperty("Type", "SynthChain", nullptr);
+
+    const Case cases[] = {
+        {chainTree("SynthChain", "Loaded"), "Loaded"},
+        {snippet, "FromSnippet"},
+        {withoutId, "MainSynthChain"},
+        {chainTree("StreamingSampler", "Ignored"), "Master Chain"},
+        {juce::ValueTree("Preset"), "Master Chain"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.expectedId);
+        test::BlockController mc;
+        mc.loadPresetFromValueTree(c.tree);
+        EXPECT_EQ(mc.getChain().getId(), c.expectedId);
+        EXPECT_FALSE(mc.isRebuildingTree());
+        EXPECT_FALSE(mc.getSampleManager().isLoadingPending());
+    }
+}
+
+TEST(MainController, PresetLoadRepreparesWithTheHostValues)
+{
+    test::BlockController mc;
+    mc.prepareToPlay(44100.0, 256);
+    mc.setMinimumSampleRate(88200.0);
+    ASSERT_EQ(mc.getOversamplingFactor(), 2);
+    ASSERT_EQ(mc.getProcessingSampleRate(), 88200.0);
+
+    juce::ValueTree v("Processor");
+    v.setProperty("Type", "SynthChain", nullptr);
+    v.setProperty("ID", "Loaded", nullptr);
+    mc.loadPresetFromValueTree(v);
+
+    EXPECT_EQ(mc.getChain().getId(), "Loaded");
+    EXPECT_EQ(mc.getProcessingSampleRate(), 88200.0) << "still twice the host rate";
+    EXPECT_EQ(mc.getProcessingBufferSize(), 512);
+    EXPECT_EQ(mc.getHostSampleRate(), 44100.0);
+}
+
+TEST(MainController, AStringThrownWhileBuildingEndsTheLoadWithoutAStuckLoading)
+{
+    struct Thrower
+    {
+        int numPrepares = 0;
+        JUCE_DECLARE_WEAK_REFERENCEABLE(Thrower)
+    };
+
+    test::BlockController mc;
+    mc.prepareToPlay(44100.0, 256);
+    ASSERT_FALSE(mc.getKillStateHandler().isActive()) << "no block yet: nothing ends the loading later";
+
+    // the reset prepares first, the re-prepare after the build throws
+    Thrower thrower;
+    mc.getSpecBroadcaster().addListener(
+        thrower,
+        [](Thrower& t, double, int)
+        {
+            if (++t.numPrepares == 2)
+                throw juce::String("broken module");
+        },
+        false);
+
+    juce::ValueTree v("Processor");
+    v.setProperty("Type", "SynthChain", nullptr);
+    v.setProperty("ID", "Partial", nullptr);
+    mc.loadPresetFromValueTree(v);
+
+    EXPECT_EQ(thrower.numPrepares, 2);
+    EXPECT_EQ(mc.getChain().getId(), "Partial") << "the tree may stay partly built";
+    EXPECT_FALSE(mc.isRebuildingTree());
+    EXPECT_FALSE(mc.getSampleManager().isLoadingPending());
+
+    mc.getSpecBroadcaster().removeListener(&thrower);
+}
+
+TEST(MainController, ResetBringsTheControllerBack)
+{
+    test::BlockController mc;
+    mc.prepareToPlay(48000.0, 128);
+
+    mc.setKeyboardColour(60, juce::Colours::green);
+    mc.getGlobalVariableObject()->setProperty("x", 1);
+    mc.getMasterClock().setSyncMode(TransportClock::SyncMode::SyncInternal);
+    mc.getMasterClock().setOnGrid(true, 3, 0.5);
+
+    juce::ValueTree tree("t");
+    mc.getControlUndoManager()->beginNewTransaction();
+    tree.setProperty("a", 1, mc.getControlUndoManager());
+    ASSERT_TRUE(mc.getControlUndoManager()->canUndo());
+
+    mc.clearPreset(0);
+
+    EXPECT_EQ(mc.getKeyboardState().getColourForSingleKey(60), juce::Colour(0x00000000));
+    EXPECT_FALSE(mc.getGlobalVariableObject()->hasProperty("x"));
+    EXPECT_EQ(mc.getMasterClock().getSyncMode(), TransportClock::SyncMode::Inactive);
+    EXPECT_FALSE(mc.getMasterClock().isGridEnabled());
+    EXPECT_FALSE(mc.getControlUndoManager()->canUndo());
+    EXPECT_EQ(mc.getProcessingBufferSize(), 128) << "prepared again with the host values";
+}
+
+TEST(MainController, PreviewBuffersUpToTheLimitGoInAtOnce)
+{
+    struct PreviewRecorder : public MainController::BufferPreviewListener
+    {
+        void previewStateChanged(bool isPlaying, const juce::AudioSampleBuffer& b) override
+        {
+            states.push_back(isPlaying);
+            lastLength = b.getNumSamples();
+        }
+
+        std::vector<bool> states;
+        int lastLength = -1;
+    };
+
+    for (int length : {MainController::MaxPreviewBufferSizeOffLoadingThread,
+                       MainController::MaxPreviewBufferSizeOffLoadingThread + 1})
+    {
+        SCOPED_TRACE(length);
+        test::BlockController mc;
+        mc.prepareToPlay(48000.0, 512);
+
+        PreviewRecorder l;
+        mc.addPreviewListener(&l);
+        mc.addPreviewListener(&l);
+        EXPECT_EQ(l.states, std::vector<bool>{false}) << "told once, at once";
+
+        juce::AudioSampleBuffer b(1, length);
+        b.clear();
+        mc.setBufferToPlay(b, 96000.0);
+
+        // the engine has not run, so even the long one was installed by the
+        // kill-and-call step at once
+        EXPECT_EQ(mc.getPreviewBufferPosition(), 0);
+        EXPECT_EQ(mc.getPreviewBuffer().getNumSamples(), length);
+        EXPECT_EQ(mc.getPreviewBufferSpeed(), 2.0);
+        EXPECT_EQ(l.states, (std::vector<bool>{false, true}));
+        EXPECT_EQ(l.lastLength, length);
+
+        mc.stopBufferToPlay();
+        EXPECT_TRUE(mc.isPreviewFading());
+        mc.removePreviewListener(&l);
+    }
+}
+
+TEST(MainController, LongPreviewWaitsForTheLoadingThreadWhileAudioRuns)
+{
+    test::BlockController mc;
+    mc.prepareToPlay(48000.0, 256);
+
+    std::atomic<bool> stop{false};
+    std::thread audio(
+        [&]
+        {
+            juce::MidiBuffer midi;
+
+            while (!stop.load())
+            {
+                auto b = test::makeConstantBuffer(256);
+                mc.processBlockCommon(b, midi);
+                juce::Thread::sleep(1);
+            }
+        });
+
+    while (!mc.getKillStateHandler().isInitialised())
+        juce::Thread::sleep(1);
+
+    juce::AudioSampleBuffer shortOne(1, 100);
+    shortOne.clear();
+    mc.setBufferToPlay(shortOne, 48000.0);
+    EXPECT_EQ(mc.getPreviewBuffer().getNumSamples(), 100) << "short buffers go in at once";
+
+    juce::AudioSampleBuffer longOne(1, MainController::MaxPreviewBufferSizeOffLoadingThread + 1);
+    longOne.clear();
+    mc.setBufferToPlay(longOne, 48000.0);
+
+    // the loading thread swaps the buffer under the audio lock
+    const auto previewLength = [&]
+    {
+        const juce::ScopedLock sl(mc.getLock());
+        return mc.getPreviewBuffer().getNumSamples();
+    };
+
+    for (int i = 0; i < 5000 && previewLength() == 100; ++i)
+        juce::Thread::sleep(1);
+
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(mc.getPreviewBuffer().getNumSamples(), MainController::MaxPreviewBufferSizeOffLoadingThread + 1);
+}
+
+TEST(MainController, RebuiltVoiceLimitsFollowTheMultiplier)
+{
+    test::BlockController mc;
+    auto* synth = mc.addSynth("Voices");
+    synth->setAttribute(ModulatorSynth::VoiceLimit, 64.0f, dispatch::DispatchType::sendNotificationSync);
+    ASSERT_EQ(synth->getEffectiveVoiceLimit(), 64);
+
+    mc.setVoiceAmountSetting(4);
+    EXPECT_EQ(synth->getEffectiveVoiceLimit(), 64) << "only a rebuild applies it";
+    mc.rebuildVoiceLimits();
+    EXPECT_EQ(synth->getEffectiveVoiceLimit(), 16);
+}
+
+TEST(MainController, ClearingWhileBeingDestroyedResetsAtOnce)
+{
+    test::BlockController mc;
+    mc.prepareToPlay(48000.0, 256);
+
+    // a block on an audio thread: the engine now runs, so work that is not
+    // urgent would wait for the sample-loading thread
+    std::thread audio(
+        [&mc]
+        {
+            auto b = test::makeConstantBuffer(256);
+            juce::MidiBuffer midi;
+            mc.processBlockCommon(b, midi);
+        });
+    audio.join();
+    ASSERT_TRUE(mc.getKillStateHandler().isAudioRunning());
+
+    mc.setKeyboardColour(10, juce::Colours::red);
+    mc.markBeingDestroyed();
+    EXPECT_TRUE(mc.isBeingDestroyed());
+
+    mc.clearPreset(0);
+    EXPECT_EQ(mc.getKeyboardState().getColourForSingleKey(10), juce::Colour(0x00000000));
+}
+
+TEST(MainController, EachTimerTickStartsANewUndoStep)
+{
+    MainController mc;
+    auto* um = mc.getControlUndoManager();
+    juce::ValueTree tree("t");
+
+    tree.setProperty("a", 1, um);
+    tree.setProperty("b", 2, um); // same tick: one step
+    mc.timerCallback();
+    tree.setProperty("c", 3, um);
+
+    um->undo();
+    EXPECT_FALSE(tree.hasProperty("c"));
+    EXPECT_TRUE(tree.hasProperty("b"));
+
+    um->undo();
+    EXPECT_FALSE(tree.hasProperty("a"));
+    EXPECT_FALSE(tree.hasProperty("b"));
 }
 
 } // namespace

@@ -1,15 +1,55 @@
 #include "ui/floating_tiles/FloatingTile.h"
 
 #include "ui/floating_tiles/FloatingTilePopup.h"
+#include "ui/floating_tiles/InterfaceContentPanel.h"
 
 namespace runa
 {
 
 FloatingTile::FloatingTile() = default;
 
+FloatingTile::FloatingTile(MainController* controller, FloatingTile* parent, const juce::var& data)
+    : mc(controller), parentTile(parent), layoutData(data)
+{
+}
+
 FloatingTile::~FloatingTile()
 {
     currentPopup.reset();
+    content.reset();
+}
+
+bool FloatingTile::setContent(const juce::String& panelTypeName)
+{
+    content.reset();
+    contentType = {};
+
+    if (panelTypeName == InterfaceContentPanel::getPanelTypeName())
+        content = std::make_unique<InterfaceContentPanel>(*this);
+
+    if (content == nullptr)
+        return false;
+
+    contentType = panelTypeName;
+    addAndMakeVisible(*content);
+    resized();
+    return true;
+}
+
+juce::String FloatingTile::getCurrentContentType() const
+{
+    return contentType;
+}
+
+juce::StringArray FloatingTile::getRegisteredPanelTypes()
+{
+    return {InterfaceContentPanel::getPanelTypeName()};
+}
+
+void FloatingTile::resized()
+{
+    if (content != nullptr)
+        content->setBounds(getLocalBounds());
 }
 
 FloatingTilePopup* FloatingTile::showComponentAsPopup(juce::Component* newComponent, juce::Component* attachedComponent,

@@ -45,8 +45,8 @@ protected:
             logger().logStreamingFailure(1.0);
             logger().logEvents(events);
 
-            // an overrun: the gate was opened by the scope above
-            logger().checkSectionTime(mainRender, chain(), 0.9 * getBufferMs());
+            // an overrun past 2 x 70 % (the mid level); the gate was opened by the scope above
+            logger().checkSectionTime(mainRender, chain(), 1.5 * getBufferMs());
 
             logger().addAudioBlock(midi, block);
             mc.renderBlock(block);

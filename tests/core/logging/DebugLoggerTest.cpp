@@ -328,18 +328,21 @@ TEST_F(DebugLoggerTest, PriorityInversionWhenAnotherThreadHoldsTheLock)
     logger().logAudioCallback(44100.0, 512);
     logger().setStackBacktrace("frame 1\nframe 2\n");
 
+    // the raw audio lock: getLock() itself probes while the logger records
+    auto audioLock = [this]() -> juce::CriticalSection& { return mc.getLockUnchecked(LockHelpers::Type::AudioLock); };
+
     // the caller's own lock is no inversion
     {
-        const juce::ScopedLock sl(mc.getLock());
-        logger().checkPriorityInversion(mc.getLock());
+        const juce::ScopedLock sl(audioLock());
+        logger().checkPriorityInversion(audioLock());
     }
 
-    logger().checkPriorityInversion(mc.getLock());
+    logger().checkPriorityInversion(audioLock());
     EXPECT_FALSE(flushAndRead().contains("PriorityInversion"));
 
     {
-        test::LockHolderThread holder(mc.getLock());
-        logger().checkPriorityInversion(mc.getLock());
+        test::LockHolderThread holder(audioLock());
+        logger().checkPriorityInversion(audioLock());
     }
 
     const auto log = flushAndRead();
@@ -373,12 +376,12 @@ TEST_F(DebugLoggerTest, OverrunRaisesOneWarningUntilTheLocationIsTimedAgain)
         const Logger::PerformanceScope open(mainRender, chain());
     }
 
-    logger().setWarningLevel(0);
+    logger().setWarningLevel(1);
     logger().startLogging();
     logger().checkSectionTime(mainRender, chain(), overrun);
-    EXPECT_FALSE(flushAndRead().contains("PerformanceWarning")) << "the limit is 3 x 70 % at level 0";
+    EXPECT_FALSE(flushAndRead().contains("PerformanceWarning")) << "the limit is 3 x 70 % at level 1";
 
-    logger().setWarningLevel(2);
+    logger().setWarningLevel(3);
     logger().checkSectionTime(mainRender, chain(), overrun);
     logger().checkSectionTime(mainRender, chain(), overrun);
 
@@ -387,7 +390,7 @@ TEST_F(DebugLoggerTest, OverrunRaisesOneWarningUntilTheLocationIsTimedAgain)
     EXPECT_TRUE(log.contains("- Location: `Master Chain::MainRenderCallback`  \n- Voice Amount: **0**  \n"));
     EXPECT_TRUE(log.contains("- Limit: `70.0%` Avg: `"));
     EXPECT_TRUE(log.contains(", Peak: `80.0%`  "));
-    EXPECT_TRUE(log.contains("New Warning level selected: 2"));
+    EXPECT_TRUE(log.contains("New Warning level selected: 3"));
 
     {
         // a quick section: no warning, but the gate is open again
@@ -405,7 +408,7 @@ TEST_F(DebugLoggerTest, OverrunRaisesOneWarningUntilTheLocationIsTimedAgain)
 
 TEST_F(DebugLoggerTest, WarningLevelMultipliers)
 {
-    const std::pair<int, float> cases[] = {{0, 3.0f}, {1, 2.0f}, {2, 1.0f}, {3, 1.0f}, {-1, 1.0f}};
+    const std::pair<int, float> cases[] = {{1, 3.0f}, {2, 2.0f}, {3, 1.0f}, {0, 1.0f}, {4, 1.0f}, {-1, 1.0f}};
 
     for (const auto& c : cases)
     {

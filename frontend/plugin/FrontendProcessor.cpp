@@ -1,0 +1,424 @@
+#include "frontend/plugin/FrontendProcessor.h"
+
+#include "core/logging/DebugLogger.h"
+#include "core/valuetree/BinaryTreeReader.h"
+#include "frontend/KillStateHandler.h"
+#include "frontend/LockHelpers.h"
+#include "frontend/MacroSettings.h"
+#include "frontend/MidiControllerAutomationHandler.h"
+#include "frontend/OverlayMessageBroadcaster.h"
+#include "frontend/ProjectIdentity.h"
+#include "frontend/SampleManager.h"
+#include "frontend/ScopedSoftBypassDisabler.h"
+#include "frontend/UserPresetHandler.h"
+#include "frontend/plugin/FrontendProcessorEditor.h"
+#include "modules/core/ProcessorIterator.h"
+#include "modules/synth/ModulatorSynthChain.h"
+#include "resources/files/FrontendHandler.h"
+
+#include <cmath>
+
+namespace runa
+{
+
+namespace frontend_processor_cpp_helpers
+{
+
+const juce::Identifier& idControlData()
+{
+    static const juce::Identifier id("ControlData");
+    return id;
+}
+
+constexpr int SuspendDelayMs = 500;
+
+/** A numeric property; a missing or non-numeric one gives the default. */
+int readInt(const juce::ValueTree& v, const char* name, int defaultValue)
+{
+    const auto value = v.getProperty(name, defaultValue);
+    return value.isInt() || value.isInt64() || value.isDouble() || value.isBool() ? static_cast<int>(value)
+                                                                                  : defaultValue;
+}
+
+/** A finite numeric property; anything else gives the default. */
+double readDouble(const juce::ValueTree& v, const char* name, double defaultValue)
+{
+    const auto value = v.getProperty(name, defaultValue);
+
+    if (!(value.isInt() || value.isInt64() || value.isDouble()))
+        return defaultValue;
+
+    const auto d = static_cast<double>(value);
+    return std::isfinite(d) ? d : defaultValue;
+}
+
+/** Records the calling thread as the audio lock's owner for its scope. */
+struct ScopedAudioLockOwner
+{
+    explicit ScopedAudioLockOwner(MainController::KillStateHandler& k) : ksh(k)
+    {
+        ksh.setLockOwner(LockHelpers::Type::AudioLock, ksh.getCurrentThread());
+    }
+
+    ~ScopedAudioLockOwner() { ksh.setLockOwner(LockHelpers::Type::AudioLock, ThreadRole::Free); }
+
+    MainController::KillStateHandler& ksh;
+
+    JUCE_DECLARE_NON_COPYABLE(ScopedAudioLockOwner)
+};
+
+} // namespace frontend_processor_cpp_helpers
+
+//==============================================================================
+FrontendProcessor::SuspendUpdater::SuspendUpdater(FrontendProcessor& p) : parent(p) {}
+
+FrontendProcessor::SuspendUpdater::~SuspendUpdater()
+{
+    stopTimer();
+}
+
+void FrontendProcessor::SuspendUpdater::timerCallback()
+{
+    parent.updateSuspendState();
+    stopTimer();
+}
+
+//==============================================================================
+const std::array<const char*, 4>& FrontendProcessor::getPoolFileNames()
+{
+    static const std::array<const char*, 4> names = {"ImageResources.dat", "AudioResources.dat",
+                                                     "SampleMapResources.dat", "MidiFilesResources.dat"};
+    return names;
+}
+
+FrontendProcessor::FrontendProcessor(const juce::ValueTree& moduleTree, juce::AudioDeviceManager* deviceManager,
+                                     juce::AudioProcessorPlayer* callback, PoolStreams poolStreams,
+                                     const juce::ValueTree* externalFiles)
+    : PluginParameterAudioProcessor(getProductName()), AudioProcessorDriver(deviceManager, callback), MainController(),
+      suspendUpdater(std::make_unique<SuspendUpdater>(*this)),
+      synthChain(std::make_unique<ModulatorSynthChain>(this, "Master Chain", 256))
+{
+    setCurrentDeviceType(DeviceType::Desktop);
+    GlobalSettingManager::restoreGlobalSettings(this, false);
+
+    restorePools(std::move(poolStreams));
+
+    if (externalFiles != nullptr && externalFiles->isValid())
+        routeExternalFiles(*externalFiles);
+
+    getMacroSettings().setMacroChain(synthChain.get());
+    synthChain->setId(moduleTree.getProperty("ID", "").toString());
+
+    createPreset(moduleTree);
+
+    suspendUpdater->setShouldSuspend(true);
+    suspendUpdater->startTimer(frontend_processor_cpp_helpers::SuspendDelayMs);
+}
+
+FrontendProcessor::~FrontendProcessor()
+{
+    getRootDispatcher().setState(dispatch::HashedPath(), dispatch::State::Shutdown);
+
+    notifyShutdownToRegisteredObjects();
+    getKillStateHandler().setPendingShutdown();
+
+    setBeingDestroyed();
+
+    allSamplesFound = getSampleManager().getProjectHandler().areAllSamplesFound();
+    getSampleManager().stopLoadingThread();
+    setChannelData(synthChain->getChannelFilter().exportData());
+
+    clearPreset();
+
+    if (auto* logger = getDebugLoggerIfAlive())
+        logger->stopRenderingThrough(synthChain.get());
+
+    synthChain = nullptr;
+    suspendUpdater = nullptr;
+}
+
+//==============================================================================
+void FrontendProcessor::restorePools(PoolStreams streams)
+{
+    const auto& names = getPoolFileNames();
+
+    for (size_t i = 0; i < streams.size(); ++i)
+    {
+        if (streams[i] == nullptr)
+        {
+            const auto file = getSampleManager().getProjectHandler().getRootFolder().getChildFile(names[i]);
+
+            if (!file.existsAsFile())
+            {
+                sendOverlayMessage(OverlayMessageBroadcaster::CriticalCustomErrorMessage,
+                                   "The file " + file.getFullPathName() + " can't be found.");
+                continue;
+            }
+
+            streams[i] = std::make_unique<juce::FileInputStream>(file);
+        }
+
+        // the pool's data provider takes the stream over once the pools exist
+        poolData[i] = std::move(streams[i]);
+    }
+}
+
+void FrontendProcessor::routeExternalFiles(const juce::ValueTree&)
+{
+    // Networks, scripts, fonts, documentation, web resources and the default
+    // preset have no owner in the controller yet.
+}
+
+void FrontendProcessor::createPreset(const juce::ValueTree& moduleTree)
+{
+    getSampleManager().setSkipPreloading(true);
+    setRebuildingTree(true);
+
+    {
+        ScopedSoftBypassDisabler sbd(this);
+        synthChain->loadFromValueTree(moduleTree);
+    }
+
+    setRebuildingTree(false);
+
+    {
+        LockHelpers::SafeLock sl(this, LockHelpers::Type::ScriptLock);
+
+        // compiling without the script lock could race the script thread
+        if (!sl.isRefused())
+            synthChain->compileAllScripts();
+    }
+
+    const auto midiAutomation = moduleTree.getChildWithName("MidiAutomation");
+
+    if (midiAutomation.isValid())
+        getMidiAutomationHandler()->loadFromValueTree(midiAutomation);
+
+    synthChain->loadMacros(moduleTree, true);
+
+    try
+    {
+        addScriptedParameters();
+    }
+    catch (const juce::String&)
+    {
+        // a failed host parameter leaves the others in place
+    }
+
+    // the controller limits the block size itself; it keeps the host's values
+    if (getSampleRate() > 0.0)
+        MainController::prepareToPlay(getSampleRate(), juce::AudioProcessor::getBlockSize());
+}
+
+//==============================================================================
+const juce::String FrontendProcessor::getName() const
+{
+    return getProductName();
+}
+
+void FrontendProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
+{
+    getHostBlockRenderer().prepareToPlay(sampleRate, samplesPerBlock);
+    updateBypassLatency(sampleRate);
+}
+
+void FrontendProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    getHostBlockRenderer().processHostBlock(buffer, midiMessages);
+}
+
+void FrontendProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBypassed(buffer);
+}
+
+juce::AudioProcessorEditor* FrontendProcessor::createEditor()
+{
+    return new FrontendProcessorEditor(*this);
+}
+
+//==============================================================================
+juce::ValueTree FrontendProcessor::createControlData()
+{
+    juce::ValueTree v(frontend_processor_cpp_helpers::idControlData());
+
+    if (auto* automation = getMidiAutomationHandler())
+        v.addChild(automation->saveToValueTree(), -1, nullptr);
+
+    if (!getUserPresetHandler().isUsingCustomUserPresetModel())
+        synthChain->saveInterfaceData(v);
+
+    v.setProperty("MidiChannelFilterData", synthChain->getChannelFilter().exportData(), nullptr);
+    v.setProperty("Program", currentProgramIndex, nullptr);
+    v.setProperty("HostTempo", globalBPM.load(), nullptr);
+    v.setProperty("UserPreset", getUserPresetHandler().getCurrentlyLoadedFile().getFullPathName(), nullptr);
+    v.setProperty("Version", getProductVersion(), nullptr);
+
+    if (auto* automation = getMidiAutomationHandler())
+        v.addChild(automation->getMPEData().saveToValueTree(), -1, nullptr);
+
+    if (getMacroSettings().areFrontEndMacrosEnabled())
+        synthChain->saveMacros(v);
+
+    return v;
+}
+
+void FrontendProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    destData.reset();
+    juce::MemoryOutputStream out(destData, false);
+    createControlData().writeToStream(out);
+}
+
+void FrontendProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto v = valuetree::BinaryTreeReader::read(data, static_cast<size_t>(sizeInBytes));
+
+    if (!v.isValid() || v.getType() != frontend_processor_cpp_helpers::idControlData())
+        return;
+
+    const bool resumedTimers = areInterfaceTimersSuspended();
+
+    if (resumedTimers)
+    {
+        suspendUpdater->setShouldSuspend(false);
+        updateSuspendState();
+    }
+
+    auto& killState = getKillStateHandler();
+    const bool wasRestoring = killState.isRestoringState();
+    killState.setRestoringState(true);
+
+    {
+        // A block that passed the "restoring" check before the flag was set
+        // still renders under the audio lock; holding it here keeps such a
+        // block away from the modules while they change.
+        LockHelpers::SafeLock sl(this, LockHelpers::Type::AudioLock);
+
+        if (sl.isRefused())
+        {
+            // Refused on a thread of an engine role that holds the message
+            // manager lock. The audio thread only tries the audio lock and no holder of it
+            // waits for the message manager lock, so taking it here cannot
+            // deadlock. The owner is recorded so that the modules' own audio
+            // locks below count as already held instead of being refused.
+            const juce::ScopedLock audioLock(getLockUnchecked(LockHelpers::Type::AudioLock));
+            const frontend_processor_cpp_helpers::ScopedAudioLockOwner owner(killState);
+            restoreControlData(v);
+        }
+        else
+        {
+            restoreControlData(v);
+        }
+    }
+
+    if (resumedTimers)
+    {
+        suspendUpdater->setShouldSuspend(true);
+        suspendUpdater->startTimer(frontend_processor_cpp_helpers::SuspendDelayMs);
+    }
+
+    killState.setRestoringState(wasRestoring);
+}
+
+void FrontendProcessor::restoreControlData(const juce::ValueTree& v)
+{
+    using namespace frontend_processor_cpp_helpers;
+
+    currentProgramIndex = readInt(v, "Program", 0);
+
+    if (getMacroSettings().areFrontEndMacrosEnabled())
+        synthChain->loadMacros(v, false);
+
+    auto* automation = getMidiAutomationHandler();
+    const auto midiAutomation = v.getChildWithName("MidiAutomation");
+
+    if (automation != nullptr && midiAutomation.isValid())
+        automation->loadFromValueTree(midiAutomation);
+
+    const int channelData = readInt(v, "MidiChannelFilterData", -1);
+    setChannelData(channelData);
+
+    if (channelData != -1)
+    {
+        MidiChannelFilter filter;
+        filter.restoreFromData(channelData);
+        synthChain->setChannelFilter(filter);
+    }
+
+    globalBPM.store(readDouble(v, "HostTempo", -1.0));
+
+    const auto userPreset = v.getProperty("UserPreset", "").toString();
+
+    if (userPreset.isNotEmpty() && juce::File::isAbsolutePath(userPreset))
+        getUserPresetHandler().setCurrentlyLoadedFile(juce::File(userPreset));
+
+    if (!getUserPresetHandler().isUsingCustomUserPresetModel())
+        synthChain->restoreInterfaceData(v.getChildWithName("InterfaceData"));
+
+    const auto mpeData = v.getChildWithName("MPEData");
+
+    if (automation != nullptr && mpeData.isValid())
+        automation->getMPEData().loadFromValueTree(mpeData);
+}
+
+//==============================================================================
+void FrontendProcessor::incActiveEditors()
+{
+    if (numActiveEditors <= 0)
+    {
+        suspendUpdater->setShouldSuspend(false);
+        updateSuspendState();
+    }
+
+    ++numActiveEditors;
+}
+
+void FrontendProcessor::decActiveEditors()
+{
+    numActiveEditors = juce::jmax(0, numActiveEditors - 1);
+
+    if (numActiveEditors == 0)
+    {
+        suspendUpdater->setShouldSuspend(true);
+        suspendUpdater->startTimer(frontend_processor_cpp_helpers::SuspendDelayMs);
+    }
+}
+
+bool FrontendProcessor::areInterfaceTimersSuspended() const noexcept
+{
+    return const_cast<FrontendProcessor*>(this)->getGlobalUIUpdater()->isSuspended();
+}
+
+void FrontendProcessor::updateSuspendState()
+{
+    const bool shouldBeSuspended = suspendUpdater->shouldSuspend();
+    auto* updater = getGlobalUIUpdater();
+
+    if (updater->isSuspended() == shouldBeSuspended)
+        return;
+
+    {
+        LockHelpers::SafeLock sl(this, LockHelpers::Type::IteratorLock);
+
+        if (sl.isRefused())
+        {
+            // leave both sides as they are and apply the mark from the timer
+            suspendUpdater->startTimer(frontend_processor_cpp_helpers::SuspendDelayMs);
+            return;
+        }
+
+        ProcessorIterator<Processor> it(synthChain.get());
+
+        while (auto* p = it.getNextProcessor())
+            if (auto* manager = dynamic_cast<SuspendableTimer::Manager*>(p))
+                manager->suspendStateChanged(shouldBeSuspended);
+    }
+
+    updater->suspendTimer(shouldBeSuspended);
+}
+
+} // namespace runa

@@ -1,0 +1,182 @@
+#include "frontend/plugin/FrontendProcessorEditor.h"
+
+#include "core/logging/DebugLogger.h"
+#include "core/logging/DebugLoggerComponent.h"
+#include "frontend/MainController.h"
+#include "frontend/OverlayMessageBroadcaster.h"
+#include "frontend/ProjectIdentity.h"
+#include "frontend/plugin/FrontendProcessor.h"
+#include "ui/floating_tiles/FloatingTile.h"
+#include "ui/floating_tiles/InterfaceContentPanel.h"
+#include "ui/frontend/DeactiveOverlay.h"
+
+namespace runa
+{
+
+FrontendProcessorEditor::FrontendProcessorEditor(FrontendProcessor& fp)
+    : FrontendProcessorEditor(
+          ProcessorConnection{fp, fp, fp, [&fp] { fp.incActiveEditors(); }, [&fp] { fp.decActiveEditors(); }})
+{
+}
+
+FrontendProcessorEditor::FrontendProcessorEditor(const ProcessorConnection& c)
+    : juce::AudioProcessorEditor(c.processor), mc(c.mc), settings(c.settings), editorClosed(c.editorClosed)
+{
+    useOpenGL = settings.useOpenGL;
+
+    if (useOpenGL)
+        setEnableOpenGL(this);
+
+    settings.addScaleFactorListener(this);
+
+    if (c.editorOpened)
+        c.editorOpened();
+
+    lookAndFeel = std::make_unique<juce::LookAndFeel_V3>();
+    juce::Desktop::getInstance().setDefaultLookAndFeel(lookAndFeel.get());
+
+    container = std::make_unique<FrontendEditorHolder>();
+    addAndMakeVisible(*container);
+
+    rootTile = std::make_unique<FloatingTile>(&mc, nullptr, juce::var());
+    container->addAndMakeVisible(*rootTile);
+    rootTile->setContent(InterfaceContentPanel::getPanelTypeName());
+
+    if (mc.getShowDefaultOverlay())
+    {
+        deactiveOverlay = std::make_unique<DeactiveOverlay>(&mc);
+        container->addAndMakeVisible(*deactiveOverlay);
+        deactiveOverlay->setVisible(deactiveOverlay->hasActiveStates());
+    }
+
+    progressOverlay = std::make_unique<ThreadWithQuasiModalProgressWindow::Overlay>();
+    container->addAndMakeVisible(*progressOverlay);
+    progressOverlay->setActiveWindow(nullptr);
+
+    mc.setOverlay(progressOverlay.get());
+
+    loggerComponent = std::make_unique<DebugLoggerComponent>(mc.getDebugLogger());
+    container->addChildComponent(*loggerComponent);
+    loggerComponent->setVisible(mc.getDebugLogger().isLogging());
+
+    // a stored factor that setScaleFactor() would refuse leaves the normal scale
+    if (const auto globalScale = settings.getGlobalScaleFactor(); globalScale > 0.2f)
+        scaleFactor = globalScale;
+
+    // Without an interface script the interface keeps its default size; the
+    // content's size callback would report it the same way.
+    setInterfaceSize(DefaultInterfaceWidth, DefaultInterfaceHeight);
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+
+    if (display != nullptr && needsSmallerScale(display->scale, display->userArea.getHeight(), getHeight()))
+        setScaleFactor(0.85f, false);
+
+    if (fullExpansionsEnabled())
+        mc.getLockFreeDispatcher().addPresetLoadListener(this);
+}
+
+FrontendProcessorEditor::~FrontendProcessorEditor()
+{
+    detachOpenGl();
+
+    if (fullExpansionsEnabled())
+        mc.getLockFreeDispatcher().removePresetLoadListener(this);
+
+    if (editorClosed)
+        editorClosed();
+
+    settings.removeScaleFactorListener(this);
+
+    container->removeChildComponent(rootTile.get());
+
+    rootTile = nullptr;
+    deactiveOverlay = nullptr;
+    container = nullptr;
+    progressOverlay = nullptr;
+    loggerComponent = nullptr;
+
+    masterReference.clear();
+
+    // the desktop falls back to its own default rather than to a deleted one
+    auto& desktop = juce::Desktop::getInstance();
+
+    if (&desktop.getDefaultLookAndFeel() == lookAndFeel.get())
+        desktop.setDefaultLookAndFeel(nullptr);
+
+    lookAndFeel = nullptr;
+}
+
+bool FrontendProcessorEditor::fullExpansionsEnabled()
+{
+    return getExpansionType() == "Full";
+}
+
+bool FrontendProcessorEditor::needsSmallerScale(double displayScale, int usableHeight, int editorHeight) noexcept
+{
+    return displayScale == 1.0 && usableHeight > 0 && usableHeight - editorHeight < 40;
+}
+
+void FrontendProcessorEditor::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colours::black);
+}
+
+void FrontendProcessorEditor::resized()
+{
+    if (container == nullptr)
+        return;
+
+    const juce::Rectangle<int> area(0, 0, interfaceWidth, interfaceHeight);
+
+    container->setBounds(area);
+    rootTile->setBounds(area);
+
+    if (deactiveOverlay != nullptr)
+        deactiveOverlay->setBounds(area);
+
+    progressOverlay->setBounds(area);
+    loggerComponent->setBounds(0, interfaceHeight - LoggerHeight, interfaceWidth, LoggerHeight);
+}
+
+void FrontendProcessorEditor::setScaleFactor(float newScale, bool force)
+{
+    // 0.2 itself is refused, also as the float nearest to it
+    if (!(newScale > 0.2f))
+        return;
+
+    if (newScale == scaleFactor && !force)
+        return;
+
+    scaleFactor = newScale;
+    container->setTransform(juce::AffineTransform::scale(newScale));
+
+    // single precision, truncated: 760 x 0.65 gives 493
+    const auto w = static_cast<int>(static_cast<float>(interfaceWidth) * newScale);
+    const auto h = static_cast<int>(static_cast<float>(interfaceHeight) * newScale);
+
+    setSize(w, h);
+    resized();
+}
+
+void FrontendProcessorEditor::scaleFactorChanged(float newScale)
+{
+    setScaleFactor(newScale, false);
+}
+
+void FrontendProcessorEditor::setInterfaceSize(int width, int height)
+{
+    interfaceWidth = width;
+    interfaceHeight = height;
+    setScaleFactor(scaleFactor, true);
+}
+
+void FrontendProcessorEditor::newPresetLoaded()
+{
+    if (!fullExpansionsEnabled())
+        return;
+
+    setScaleFactor(scaleFactor, true);
+}
+
+} // namespace runa

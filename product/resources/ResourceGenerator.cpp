@@ -1,0 +1,210 @@
+// Builds the plug-in's embedded resources from the readable files next to this
+// program: the module tree, the external files and the factory user presets
+// (value-tree XML, each compressed over its built-in dictionary), the four
+// resource pools as pool data streams and the four message-dialog icons, drawn
+// here and written as PNG.
+//
+// runa_resource_generator <source folder> <output folder>
+
+#include "core/compression/ZCompressor.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdio>
+
+namespace
+{
+
+bool fail(const juce::String& message)
+{
+    std::fprintf(stderr, "runa_resource_generator: %s\n", message.toRawUTF8());
+    return false;
+}
+
+bool readTree(const juce::File& source, const juce::Identifier& expectedType, juce::ValueTree& tree)
+{
+    auto xml = juce::parseXML(source);
+
+    if (xml == nullptr)
+        return fail(source.getFullPathName() + " is not valid XML");
+
+    tree = juce::ValueTree::fromXml(*xml);
+
+    if (!tree.isValid() || tree.getType() != expectedType)
+        return fail(source.getFullPathName() + " does not hold a \"" + expectedType.toString() + "\" tree");
+
+    return true;
+}
+
+bool writeBlock(const juce::File& target, const juce::MemoryBlock& data)
+{
+    if (!target.replaceWithData(data.getData(), data.getSize()))
+        return fail("can't write " + target.getFullPathName());
+
+    return true;
+}
+
+template <typename Provider>
+bool writeCompressedTree(const juce::File& source, const juce::Identifier& expectedType, const juce::File& target)
+{
+    juce::ValueTree tree;
+
+    if (!readTree(source, expectedType, tree))
+        return false;
+
+    zstd::ZCompressor<Provider> compressor(2, 19);
+    juce::MemoryBlock frame;
+    auto r = compressor.compress(tree, frame);
+
+    if (r.failed())
+        return fail(source.getFileName() + ": " + r.getErrorMessage());
+
+    juce::ValueTree back;
+    r = compressor.expand(frame, back);
+
+    if (r.failed() || !back.isEquivalentTo(tree))
+        return fail(source.getFileName() + " does not expand to the same tree");
+
+    return writeBlock(target, frame);
+}
+
+/** A pool data stream without entries: the metadata block's length, then the
+    block holding the empty "PoolData" tree. */
+bool writeEmptyPool(const juce::File& target)
+{
+    zstd::ZCompressor<zstd::NoDictionaryProvider<void>> compressor(2, 19);
+    juce::MemoryBlock metadata;
+    const auto r = compressor.compress(juce::ValueTree("PoolData"), metadata);
+
+    if (r.failed())
+        return fail("empty pool: " + r.getErrorMessage());
+
+    juce::MemoryOutputStream out;
+    out.writeInt64(static_cast<juce::int64>(metadata.getSize()));
+    out.write(metadata.getData(), metadata.getSize());
+
+    if (out.getDataSize() != 28)
+        return fail("an empty pool must be 28 bytes, not " + juce::String(out.getDataSize()));
+
+    return writeBlock(target, out.getMemoryBlock());
+}
+
+//==============================================================================
+// The dialog icons: a coloured badge with a white sign.
+
+enum class IconKind
+{
+    Error,
+    Info,
+    Question,
+    Warning
+};
+
+juce::Image drawIcon(IconKind kind)
+{
+    constexpr int Size = 48;
+    juce::Image image(juce::Image::ARGB, Size, Size, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    const juce::Rectangle<float> area(2.0f, 2.0f, Size - 4.0f, Size - 4.0f);
+    const auto white = juce::Colours::white;
+
+    switch (kind)
+    {
+    case IconKind::Error:
+    {
+        g.setColour(juce::Colour(0xffc8372d));
+        g.fillEllipse(area);
+        juce::Path cross;
+        cross.addRectangle(-3.0f, -13.0f, 6.0f, 26.0f);
+        cross.addRectangle(-13.0f, -3.0f, 26.0f, 6.0f);
+        cross.applyTransform(juce::AffineTransform::rotation(juce::MathConstants<float>::pi * 0.25f)
+                                 .translated(Size * 0.5f, Size * 0.5f));
+        g.setColour(white);
+        g.fillPath(cross);
+        break;
+    }
+    case IconKind::Info:
+        g.setColour(juce::Colour(0xff2f6fb7));
+        g.fillEllipse(area);
+        g.setColour(white);
+        g.fillEllipse(20.5f, 9.0f, 7.0f, 7.0f);
+        g.fillRoundedRectangle(21.0f, 19.0f, 6.0f, 20.0f, 2.0f);
+        break;
+
+    case IconKind::Question:
+    {
+        g.setColour(juce::Colour(0xff3d8f5a));
+        g.fillEllipse(area);
+        juce::Path hook;
+        hook.addCentredArc(24.0f, 18.0f, 7.0f, 7.0f, 0.0f, -juce::MathConstants<float>::halfPi,
+                           juce::MathConstants<float>::pi, true);
+        hook.lineTo(24.0f, 30.0f);
+        g.setColour(white);
+        g.strokePath(hook, juce::PathStrokeType(4.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.fillEllipse(21.0f, 34.0f, 6.0f, 6.0f);
+        break;
+    }
+    case IconKind::Warning:
+    {
+        juce::Path triangle;
+        triangle.addTriangle(24.0f, 3.0f, 45.0f, 43.0f, 3.0f, 43.0f);
+        g.setColour(juce::Colour(0xffe0a21b));
+        g.fillPath(triangle);
+        g.setColour(white);
+        g.fillRoundedRectangle(21.5f, 15.0f, 5.0f, 16.0f, 2.0f);
+        g.fillEllipse(21.5f, 34.0f, 5.0f, 5.0f);
+        break;
+    }
+    }
+
+    return image;
+}
+
+bool writeIcon(IconKind kind, const juce::File& target)
+{
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat format;
+
+    if (!format.writeImageToStream(drawIcon(kind), png))
+        return fail("can't encode " + target.getFileName());
+
+    return writeBlock(target, png.getMemoryBlock());
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: runa_resource_generator <source folder> <output folder>\n");
+        return 2;
+    }
+
+    const juce::File source(juce::String::fromUTF8(argv[1]));
+    const juce::File output(juce::String::fromUTF8(argv[2]));
+
+    if (!output.createDirectory())
+    {
+        fail("can't create " + output.getFullPathName());
+        return 1;
+    }
+
+    bool ok = writeCompressedTree<runa::PresetDictionaryProvider>(source.getChildFile("ModuleTree.xml"), "Processor",
+                                                                  output.getChildFile("ModuleTree.dat"));
+    ok = ok && writeCompressedTree<runa::JavascriptDictionaryProvider>(
+                   source.getChildFile("ExternalFiles.xml"), "ExternalFiles", output.getChildFile("ExternalFiles.dat"));
+    ok = ok && writeCompressedTree<runa::UserPresetDictionaryProvider>(
+                   source.getChildFile("UserPresets.xml"), "UserPresets", output.getChildFile("UserPresets.dat"));
+
+    for (auto name : {"ImagePool.dat", "AudioPool.dat", "SampleMapPool.dat", "MidiPool.dat"})
+        ok = ok && writeEmptyPool(output.getChildFile(name));
+
+    ok = ok && writeIcon(IconKind::Error, output.getChildFile("infoError.png"));
+    ok = ok && writeIcon(IconKind::Info, output.getChildFile("infoInfo.png"));
+    ok = ok && writeIcon(IconKind::Question, output.getChildFile("infoQuestion.png"));
+    ok = ok && writeIcon(IconKind::Warning, output.getChildFile("infoWarning.png"));
+
+    return ok ? 0 : 1;
+}

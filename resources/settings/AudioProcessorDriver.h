@@ -1,0 +1,98 @@
+#pragma once
+
+#include "resources/settings/GlobalSettingManager.h"
+
+#include <juce_core/juce_core.h>
+
+namespace juce
+{
+class AudioDeviceManager;
+class AudioProcessorPlayer;
+} // namespace juce
+
+namespace runa
+{
+
+class MainController;
+class ToggleButtonList;
+
+/** The global settings plus control over the audio and MIDI devices when the
+    program runs as a standalone application with its own device manager and
+    processor player. Inside a host both are null: every device operation then
+    does nothing or answers 0 or an empty set, and no "DeviceSettings.xml" is
+    read or written.
+
+    The plug-in processor derives from it (before its MainController base), so
+    nothing here needs the controller while it is constructed; the operations
+    that log reach it by a cross-cast of this object once it is complete. */
+class AudioProcessorDriver : public GlobalSettingManager
+{
+public:
+    /** Both pointers are kept, not owned; null inside a host. */
+    AudioProcessorDriver(juce::AudioDeviceManager* deviceManager, juce::AudioProcessorPlayer* callback);
+
+    /** Writes "DeviceSettings.xml" (only with a device manager), then the
+        base writes "GeneralSettings.xml". */
+    ~AudioProcessorDriver() override;
+
+    //==========================================================================
+    /** The parsed "DeviceSettings.xml", or null when it is missing or not XML. */
+    static std::unique_ptr<juce::XmlElement> getSettings();
+
+    /** "DeviceSettings.xml" in the app-data folder. */
+    static juce::File getDeviceSettingsFile();
+
+    /** Writes the device manager's state, when it has one to report. */
+    void saveDeviceSettingsAsXml();
+
+    /** Opens the devices from a "DEVICESETUP" element (falling back to the
+        default devices when it is missing, foreign or fails) and connects the
+        player: this object's audio processor, audio and all MIDI inputs.
+        Progress and errors go to the controller's debug log. */
+    void initialiseAudioDriver(const juce::XmlElement* deviceSettings);
+
+    /** Called by the plug-in factory right before the second global settings
+        restore; nothing to do in this build. */
+    void restoreSettings(MainController* mc);
+
+    /** Called by the MIDI source panels when the list of MIDI devices
+        changes; the list needs nothing from the driver in this build. */
+    void updateMidiToggleList(MainController* mc, ToggleButtonList* listToUpdate);
+
+    //==========================================================================
+    /** The sample rate and block size the played processor was last prepared
+        with; 0 without a device manager. */
+    double getCurrentSampleRate() const;
+    int getCurrentBlockSize() const;
+
+    /** Change the current setup's rate, buffer size or output device, applied
+        as the user's explicit choice; errors are dropped. */
+    void setCurrentSampleRate(double newSampleRate);
+    void setCurrentBlockSize(int newBlockSize);
+    void setAudioDevice(const juce::String& deviceName);
+
+    /** Selects the device type as the user's explicit choice. */
+    void setAudioDeviceType(const juce::String& typeName);
+
+    /** Enables or disables the system MIDI input of that name; an empty name
+        is ignored. */
+    void toggleMidiInput(const juce::String& midiInputName, bool enableInput);
+
+    /** Bit i is set when the i-th system MIDI input is enabled. */
+    juce::BigInteger getMidiInputState() const;
+
+    /** Reopens the default devices (no input, two outputs) and keeps the MIDI
+        inputs that were on switched on and the others off. */
+    void resetToDefault();
+
+    juce::AudioDeviceManager* getDeviceManager() const noexcept { return deviceManager; }
+    juce::AudioProcessorPlayer* getCallback() const noexcept { return callback; }
+
+private:
+    void logMessage(const juce::String& text);
+
+    juce::AudioDeviceManager* deviceManager = nullptr;
+    juce::AudioProcessorPlayer* callback = nullptr;
+};
+
+} // namespace runa

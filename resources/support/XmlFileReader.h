@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace runa
+{
+
+/** Reads settings and preset documents strictly: JUCE's parser hands back
+    whatever it read of a document cut short inside its root tag, so a
+    document that does not end with the close of an element, or that the
+    parser complains about, counts as unreadable. */
+struct XmlFileReader
+{
+    /** Anything larger is not a document of ours. */
+    static constexpr juce::int64 MaxFileSize = 64 << 20;
+
+    /** The root element, or null with the reason in error. A missing file
+        gives null and the error "missing". */
+    static std::unique_ptr<juce::XmlElement> read(const juce::File& file, juce::String& error);
+
+    /** The same for a document's text. */
+    static std::unique_ptr<juce::XmlElement> parse(const juce::String& text, juce::String& error);
+};
+
+} // namespace runa

@@ -1,0 +1,257 @@
+#include "tests/plugin/PluginTestSupport.h"
+
+namespace runa::plugintest
+{
+namespace
+{
+
+// The host keeps a VST3 plug-in's state as XML holding the component's own
+// bytes in base64 under "IComponent"; these reach the plug-in unchanged.
+
+juce::MemoryBlock componentState(const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock bytes;
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize())))
+        if (auto* component = xml->getChildByName("IComponent"))
+            bytes.fromBase64Encoding(component->getAllSubText());
+
+    return bytes;
+}
+
+juce::MemoryBlock withComponentState(const juce::MemoryBlock& hostState, const juce::MemoryBlock& component)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    juce::MemoryBlock result;
+
+    if (xml == nullptr)
+        return result;
+
+    if (auto* old = xml->getChildByName("IComponent"))
+        xml->removeChildElement(old, true);
+
+    xml->createNewChildElement("IComponent")->addTextElement(component.toBase64Encoding());
+    juce::AudioProcessor::copyXmlToBinary(*xml, result);
+    return result;
+}
+
+/** The plug-in's own tree at the start of its component state. */
+juce::ValueTree controlData(const juce::MemoryBlock& hostState)
+{
+    const auto bytes = componentState(hostState);
+    return juce::ValueTree::readFromData(bytes.getData(), bytes.getSize());
+}
+
+class PluginState : public LoadedPlugin
+{
+protected:
+    static constexpr double rate = 48000.0;
+    static constexpr int block = 256;
+
+    /** Renders 2 s of the phrase, restoring `state` after 1 s while audio
+        runs (blocks rendered during the restore may pass unprocessed), then
+        1 s more once the restore is done, and checks the audio. */
+    void renderWithRestore(const juce::MemoryBlock& state)
+    {
+        audio = phraseOpening(rate, 2.0);
+        PluginHost::RenderOptions options;
+        options.blockSizes = {block};
+        options.messageActions.push_back(
+            {static_cast<juce::int64>(rate), [this, &state] { host.restoreState(state); }});
+        ASSERT_TRUE(host.render(audio, options, error)) << error;
+
+        const auto result = checkAudio(audio);
+        EXPECT_TRUE(result.finite) << "first bad sample " << result.firstBadSample;
+        EXPECT_LE(result.peak, outputBound);
+
+        // processing goes on after the restore
+        auto after = phraseOpening(rate, 1.0);
+        const auto input = after;
+        ASSERT_TRUE(host.render(after, {{block}, {}, {}}, error)) << error;
+        const auto afterResult = checkAudio(after);
+        EXPECT_TRUE(afterResult.finite);
+        EXPECT_LE(afterResult.peak, outputBound);
+        EXPECT_GT(afterResult.rms, silenceRms);
+        EXPECT_GT(differenceRms(after, input), silenceRms) << "the guitar came back unprocessed";
+    }
+
+    juce::AudioBuffer<float> audio;
+};
+
+TEST_F(PluginState, SavedStateIsControlDataWithTheVersion)
+{
+    ASSERT_TRUE(host.prepare(rate, block, error)) << error;
+    const auto tree = controlData(host.saveState());
+
+    ASSERT_EQ(tree.getType().toString(), "ControlData");
+    EXPECT_EQ(tree["Version"].toString(), "1.2.0");
+
+    for (const char* name : {"MidiChannelFilterData", "Program", "HostTempo", "UserPreset"})
+        EXPECT_TRUE(tree.hasProperty(name)) << name;
+
+    EXPECT_FALSE(tree.hasProperty("CurrentExpansion"));
+}
+
+TEST_F(PluginState, StateRestoredWhileAudioRunsRoundTripsExactly)
+{
+    ASSERT_TRUE(host.prepare(rate, block, error)) << error;
+    auto warmUp = phraseOpening(rate, 0.5);
+    ASSERT_TRUE(host.render(warmUp, {{block}, {}, {}}, error)) << error;
+
+    const auto saved = host.saveState();
+    renderWithRestore(saved);
+    EXPECT_EQ(componentState(host.saveState()), componentState(saved));
+}
+
+TEST_F(PluginState, StateOfOneInstanceRestoresIntoAnother)
+{
+    ASSERT_TRUE(host.prepare(rate, block, error)) << error;
+    const auto saved = host.saveState();
+
+    PluginHost other;
+    ASSERT_TRUE(other.load(PluginHost::getBuiltBundle(), error)) << error;
+    ASSERT_TRUE(other.prepare(44100.0, 512, error)) << error;
+    other.restoreState(saved);
+    EXPECT_EQ(componentState(other.saveState()), componentState(saved));
+}
+
+/** A stored value the plug-in must take over from a restored state. */
+struct StoredValueCase
+{
+    const char* property;
+    juce::var value;
+};
+
+void PrintTo(const StoredValueCase& c, std::ostream* os)
+{
+    *os << c.property << " = " << c.value.toString();
+}
+
+class PluginStoredValue : public PluginState, public ::testing::WithParamInterface<StoredValueCase>
+{
+};
+
+TEST_P(PluginStoredValue, RestoredValueIsSavedAgain)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE(host.prepare(rate, block, error)) << error;
+    const auto defaults = host.saveState();
+
+    auto tree = controlData(defaults);
+    ASSERT_TRUE(tree.isValid());
+    ASSERT_NE(tree[c.property], c.value) << "pick a value that differs from the default";
+    tree.setProperty(c.property, c.value, nullptr);
+
+    juce::MemoryBlock bytes;
+    {
+        juce::MemoryOutputStream out(bytes, false);
+        tree.writeToStream(out);
+    }
+
+    renderWithRestore(withComponentState(defaults, bytes));
+    EXPECT_EQ(controlData(host.saveState())[c.property], c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, PluginStoredValue,
+                         ::testing::Values(StoredValueCase{"HostTempo", 95.5},
+                                           StoredValueCase{"UserPreset", "/tmp/Some Preset.preset"},
+                                           StoredValueCase{"MidiChannelFilterData", 10}),
+                         [](const auto& info) { return std::string(info.param.property); });
+
+/** Ways a stored state can be broken; each must restore nothing. */
+enum class Damage
+{
+    Empty,
+    FirstBytesOnly,
+    TruncatedToHalf,
+    ForeignTree,
+    Garbage,
+    FlippedBytes
+};
+
+struct DamageCase
+{
+    Damage damage;
+    const char* name;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+juce::MemoryBlock damaged(const juce::MemoryBlock& good, Damage damage)
+{
+    juce::MemoryBlock bytes;
+
+    switch (damage)
+    {
+    case Damage::Empty:
+        break;
+    case Damage::FirstBytesOnly:
+        bytes.append(good.getData(), std::min<std::size_t>(5, good.getSize()));
+        break;
+    case Damage::TruncatedToHalf:
+        bytes.append(good.getData(), good.getSize() / 2);
+        break;
+    case Damage::ForeignTree:
+    {
+        juce::ValueTree foreign("PluginState");
+        foreign.setProperty("Version", "9.9.9", nullptr);
+        foreign.setProperty("Program", 7, nullptr);
+        juce::MemoryOutputStream out(bytes, false);
+        foreign.writeToStream(out);
+        break;
+    }
+    case Damage::Garbage:
+    {
+        juce::Random random(1234);
+
+        for (int i = 0; i < 600; ++i)
+        {
+            const auto b = static_cast<char>(random.nextInt(256));
+            bytes.append(&b, 1);
+        }
+
+        break;
+    }
+    case Damage::FlippedBytes:
+        bytes = good;
+
+        for (std::size_t i = 1; i < bytes.getSize(); i += 3)
+            bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+
+        break;
+    }
+
+    return bytes;
+}
+
+class PluginDamagedState : public PluginState, public ::testing::WithParamInterface<DamageCase>
+{
+};
+
+TEST_P(PluginDamagedState, RestoresNothingAndKeepsRunning)
+{
+    ASSERT_TRUE(host.prepare(rate, block, error)) << error;
+    const auto defaults = host.saveState();
+    const auto broken = withComponentState(defaults, damaged(componentState(defaults), GetParam().damage));
+    ASSERT_GT(broken.getSize(), 0u);
+
+    renderWithRestore(broken);
+
+    const auto after = controlData(host.saveState());
+    EXPECT_TRUE(after.isEquivalentTo(controlData(defaults))) << after.toXmlString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, PluginDamagedState,
+                         ::testing::Values(DamageCase{Damage::Empty, "Empty"},
+                                           DamageCase{Damage::FirstBytesOnly, "FirstBytesOnly"},
+                                           DamageCase{Damage::TruncatedToHalf, "TruncatedToHalf"},
+                                           DamageCase{Damage::ForeignTree, "ForeignTree"},
+                                           DamageCase{Damage::Garbage, "Garbage"},
+                                           DamageCase{Damage::FlippedBytes, "FlippedBytes"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace runa::plugintest

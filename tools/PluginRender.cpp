@@ -1,0 +1,461 @@
+// Loads the QuarnOrvel VST3 bundle the way a host does, prints what the host
+// sees of it, runs a WAV file (or a built-in plucked guitar phrase) through it
+// and writes the result as a 32-bit float WAV file.
+//
+//   quarnorvel_host [--plugin bundle.vst3] [--input in.wav | --phrase]
+//                   [--output out.wav] [--rate hz] [--block n] [--tail s]
+//                   [--banks folder] [--home folder] [--settle ms]
+//                   [--state-roundtrip] [--editor-png file.png] [--info]
+//
+// --banks makes the plug-in read its model banks from a folder: the plug-in
+// looks for them in the user's application-data folder, so the host runs it
+// with a home folder of its own (--home, else a temporary one) whose
+// application-data folder links to the banks. The plug-in keeps its settings
+// in that home folder as well.
+
+#include "tools/GuitarPhrase.h"
+#include "tools/PluginHost.h"
+#include "tools/RenderFiles.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+
+struct Options
+{
+    juce::String plugin;
+    juce::String input;
+    juce::String output = "quarnorvel_host.wav";
+    juce::String banks;
+    juce::String home;
+    juce::String editorPng;
+    double rate = 48000.0;
+    bool rateGiven = false;
+    int blockSize = 512;
+    double tailSeconds = 1.5;
+    int settleMs = -1;
+    bool stateRoundtrip = false;
+    bool infoOnly = false;
+};
+
+void printUsage()
+{
+    std::printf("usage: quarnorvel_host [--plugin bundle.vst3] [--input in.wav | --phrase] [--output out.wav]\n"
+                "                       [--rate hz] [--block n] [--tail seconds] [--banks folder] [--home folder]\n"
+                "                       [--settle ms] [--state-roundtrip] [--editor-png file.png] [--info]\n\n"
+                "  --plugin          the bundle (default: the one this build makes)\n"
+                "  --input, --phrase a mono or stereo audio file, or the built-in guitar phrase (default)\n"
+                "  --rate            sample rate (default: 48000 for the phrase, a file's own; a file is resampled)\n"
+                "  --block           host block size, 1 .. 65536 (default 512)\n"
+                "  --tail            seconds of silence rendered after the input (default 1.5)\n"
+                "  --banks           a folder of \".qob\" model banks for the plug-in\n"
+                "  --home            the home folder the plug-in runs with (default with --banks: a temporary one)\n"
+                "  --settle          milliseconds to wait after preparing, for the banks to load\n"
+                "  --state-roundtrip save the state halfway through and restore it while audio runs\n"
+                "  --editor-png      open the editor (needs an X display, e.g. xvfb-run) and write a PNG of it\n"
+                "  --info            print what the host sees of the plug-in and stop\n");
+}
+
+bool parseArguments(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg(juce::CharPointer_UTF8(argv[i]));
+        auto next = [&](juce::String& target)
+        {
+            if (i + 1 >= argc)
+            {
+                std::fprintf(stderr, "error: %s needs a value\n", arg.toRawUTF8());
+                return false;
+            }
+
+            target = juce::String(juce::CharPointer_UTF8(argv[++i]));
+            return true;
+        };
+        juce::String value;
+
+        if (arg == "--help" || arg == "-h")
+        {
+            printUsage();
+            std::exit(0);
+        }
+        else if (arg == "--plugin")
+        {
+            if (!next(options.plugin))
+                return false;
+        }
+        else if (arg == "--input" || arg == "-i")
+        {
+            if (!next(options.input))
+                return false;
+        }
+        else if (arg == "--phrase")
+        {
+            options.input = {};
+        }
+        else if (arg == "--output" || arg == "-o")
+        {
+            if (!next(options.output))
+                return false;
+        }
+        else if (arg == "--banks")
+        {
+            if (!next(options.banks))
+                return false;
+        }
+        else if (arg == "--home")
+        {
+            if (!next(options.home))
+                return false;
+        }
+        else if (arg == "--editor-png")
+        {
+            if (!next(options.editorPng))
+                return false;
+        }
+        else if (arg == "--state-roundtrip")
+        {
+            options.stateRoundtrip = true;
+        }
+        else if (arg == "--info")
+        {
+            options.infoOnly = true;
+        }
+        else if (arg == "--block" || arg == "--rate" || arg == "--tail" || arg == "--settle")
+        {
+            if (!next(value))
+                return false;
+
+            const double v = value.getDoubleValue();
+
+            if (!value.containsOnly("0123456789.eE+-") || value.isEmpty())
+            {
+                std::fprintf(stderr, "error: %s needs a number, not \"%s\"\n", arg.toRawUTF8(), value.toRawUTF8());
+                return false;
+            }
+
+            if (arg == "--block" && v >= 1 && v <= 65536)
+                options.blockSize = static_cast<int>(v);
+            else if (arg == "--rate" && v >= 8000 && v <= 384000)
+            {
+                options.rate = v;
+                options.rateGiven = true;
+            }
+            else if (arg == "--tail" && v >= 0 && v <= 60)
+                options.tailSeconds = v;
+            else if (arg == "--settle" && v >= 0 && v <= 60000)
+                options.settleMs = static_cast<int>(v);
+            else
+            {
+                std::fprintf(stderr, "error: bad value for %s: %s\n", arg.toRawUTF8(), value.toRawUTF8());
+                return false;
+            }
+        }
+        else
+        {
+            std::fprintf(stderr, "error: unknown argument \"%s\"\n", arg.toRawUTF8());
+            return false;
+        }
+    }
+
+    return true;
+}
+
+void printPlugin(runa::PluginHost& host, const juce::File& bundle)
+{
+    const auto& d = host.getDescription();
+    std::printf("plug-in: %s\n", bundle.getFullPathName().toRawUTF8());
+    std::printf("  name     %s\n", d.name.toRawUTF8());
+    std::printf("  vendor   %s\n", d.manufacturerName.toRawUTF8());
+    std::printf("  version  %s\n", d.version.toRawUTF8());
+    std::printf("  category %s\n", d.category.toRawUTF8());
+    std::printf("  buses    %d in, %d out\n", host.getInstance().getTotalNumInputChannels(),
+                host.getInstance().getTotalNumOutputChannels());
+
+    const auto parameters = host.getParameters();
+    int hidden = 0;
+    std::printf("parameters:\n");
+
+    for (const auto& p : parameters)
+    {
+        // JUCE plug-ins list one non-automatable parameter per MIDI controller
+        if (!p.automatable && !p.bypass)
+        {
+            ++hidden;
+            continue;
+        }
+
+        std::printf("  %3d %-24s %-12s default %.3f%s%s\n", p.index, p.name.toRawUTF8(),
+                    (p.text + (p.label.isNotEmpty() ? " " + p.label : juce::String())).toRawUTF8(), p.defaultValue,
+                    p.numSteps > 0 && p.numSteps < 0x7fffffff ? (" steps " + juce::String(p.numSteps)).toRawUTF8() : "",
+                    p.bypass ? " (bypass)" : "");
+    }
+
+    if (hidden > 0)
+        std::printf("  and %d parameters that are not automatable (MIDI controllers)\n", hidden);
+}
+
+int writeEditorPng(runa::PluginHost& host, const juce::File& file)
+{
+    if (!runa::PluginHost::hasDisplay())
+    {
+        std::fprintf(stderr, "error: no X display for the editor; run under xvfb-run\n");
+        return 1;
+    }
+
+    juce::String error;
+
+    if (!host.openEditor(error))
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    // the editor sizes and paints itself on the message loop
+    runa::PluginHost::runMessageLoop(1500);
+    juce::Image image;
+
+    if (!host.captureEditor(image, error))
+    {
+        host.closeEditor();
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    const int width = host.getEditor()->getWidth();
+    const int height = host.getEditor()->getHeight();
+    host.closeEditor();
+
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat png;
+
+    if (stream.failedToOpen() || !png.writeImageToStream(image, stream))
+    {
+        std::fprintf(stderr, "error: cannot write \"%s\"\n", file.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    std::printf("editor: %d x %d, written to %s\n", width, height, file.getFullPathName().toRawUTF8());
+    return 0;
+}
+
+struct Peak
+{
+    float peak = 0.0f;
+    bool finite = true;
+};
+
+Peak measure(const juce::AudioBuffer<float>& audio)
+{
+    Peak result;
+
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        const float* data = audio.getReadPointer(c);
+
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            if (!std::isfinite(data[i]))
+                result.finite = false;
+            else
+                result.peak = std::max(result.peak, std::abs(data[i]));
+        }
+    }
+
+    return result;
+}
+
+int run(const Options& options)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const juce::File bundle =
+        options.plugin.isNotEmpty() ? cwd.getChildFile(options.plugin) : runa::PluginHost::getBuiltBundle();
+
+    if (bundle == juce::File())
+    {
+        std::fprintf(stderr, "error: this build makes no plug-in; name one with --plugin\n");
+        return 2;
+    }
+
+    // a temporary home folder goes when the program ends, whichever way
+    struct HomeCleaner
+    {
+        juce::File folder;
+        ~HomeCleaner()
+        {
+            if (folder != juce::File())
+                folder.deleteRecursively(false);
+        }
+    } homeCleaner;
+
+    if (options.banks.isNotEmpty() || options.home.isNotEmpty())
+    {
+        juce::File home;
+
+        if (options.home.isNotEmpty())
+            home = cwd.getChildFile(options.home);
+        else
+            home = homeCleaner.folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                            .getChildFile("quarnorvel_host_home_" + juce::String(::getpid()));
+
+        juce::String error;
+        const auto banks = options.banks.isNotEmpty() ? cwd.getChildFile(options.banks) : juce::File();
+
+        if (!runa::PluginHost::useHomeWithBanks(home, banks, error))
+        {
+            std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+            return 1;
+        }
+
+        std::printf("home: %s\n", home.getFullPathName().toRawUTF8());
+
+        if (banks != juce::File())
+            std::printf("banks: %s (through %s)\n", banks.getFullPathName().toRawUTF8(),
+                        runa::PluginHost::getModelFolderForHome(home).getFullPathName().toRawUTF8());
+    }
+
+    runa::PluginHost host;
+    juce::String error;
+
+    if (!host.load(bundle, error))
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    printPlugin(host, bundle);
+
+    if (options.infoOnly)
+        return 0;
+
+    if (options.editorPng.isNotEmpty())
+        if (const int result = writeEditorPng(host, cwd.getChildFile(options.editorPng)); result != 0)
+            return result;
+
+    juce::AudioBuffer<float> audio;
+    double rate = options.rate;
+    const auto outputFile = cwd.getChildFile(options.output);
+
+    if (options.input.isNotEmpty())
+    {
+        const auto inputFile = cwd.getChildFile(options.input);
+
+        if (inputFile == outputFile)
+        {
+            std::fprintf(stderr, "error: the output would overwrite the input\n");
+            return 2;
+        }
+
+        if (!runa::RenderFiles::read(inputFile, audio, rate, error))
+        {
+            std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+            return 1;
+        }
+
+        std::printf("input: %s, %d samples at %g Hz\n", inputFile.getFullPathName().toRawUTF8(), audio.getNumSamples(),
+                    rate);
+
+        if (options.rateGiven && options.rate != rate)
+        {
+            runa::RenderFiles::resample(audio, rate, options.rate);
+            rate = options.rate;
+            std::printf("input resampled to %g Hz\n", rate);
+        }
+    }
+    else
+    {
+        runa::GuitarPhrase::renderStereo(rate, audio);
+        std::printf("input: built-in guitar phrase, %.1f s at %g Hz\n", audio.getNumSamples() / rate, rate);
+    }
+
+    const int inputLength = audio.getNumSamples();
+    audio.setSize(2, inputLength + static_cast<int>(options.tailSeconds * rate), true, true);
+
+    if (!host.prepare(rate, options.blockSize, error))
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    const int settle = options.settleMs >= 0 ? options.settleMs : (options.banks.isNotEmpty() ? 1500 : 200);
+    runa::PluginHost::runMessageLoop(settle);
+
+    runa::PluginHost::RenderOptions render;
+    render.blockSizes = {options.blockSize};
+    juce::MemoryBlock saved;
+    juce::MemoryBlock afterRestore;
+
+    if (options.stateRoundtrip)
+    {
+        const auto half = static_cast<juce::int64>(audio.getNumSamples() / 2);
+        render.messageActions.push_back({half, [&] { saved = host.saveState(); }});
+        render.messageActions.push_back({half + static_cast<juce::int64>(rate / 4), [&]
+                                         {
+                                             host.restoreState(saved);
+                                             afterRestore = host.saveState();
+                                         }});
+    }
+
+    const double started = juce::Time::getMillisecondCounterHiRes();
+
+    if (!host.render(audio, render, error))
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    const double elapsed = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    const double seconds = audio.getNumSamples() / rate;
+    std::printf("rendered: %.2f s of audio in %.2f s (%.1f x real time), blocks of %d at %g Hz\n", seconds, elapsed,
+                elapsed > 0 ? seconds / elapsed : 0.0, options.blockSize, rate);
+
+    if (options.stateRoundtrip)
+        std::printf("state: %d bytes saved, restored while audio ran; saved again after the restore: %s\n",
+                    static_cast<int>(saved.getSize()), saved == afterRestore ? "the same" : "different");
+
+    const auto level = measure(audio);
+    host.unload();
+
+    if (!runa::RenderFiles::writeWav(outputFile, audio, rate, error))
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    std::printf("output: %s, peak %.2f dB\n", outputFile.getFullPathName().toRawUTF8(),
+                juce::Decibels::gainToDecibels(level.peak, -200.0f));
+
+    if (!level.finite)
+    {
+        std::fprintf(stderr, "error: the output holds samples that are not finite\n");
+        return 1;
+    }
+
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+
+    if (!parseArguments(argc, argv, options))
+    {
+        printUsage();
+        return 2;
+    }
+
+    runa::PluginHost::tolerateDisplayErrors();
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    return run(options);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+namespace juce
+{
+class File;
+class String;
+template <typename Type>
+class AudioBuffer;
+} // namespace juce
+
+namespace runa
+{
+
+/** Audio files of the offline render tools: any format JUCE reads in, 32-bit
+    float stereo WAV out. */
+class RenderFiles
+{
+public:
+    /** Reads a mono or stereo file of 8 kHz or more and at most an hour into a
+        stereo buffer (mono is copied to both channels). */
+    static bool read(const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error);
+
+    /** Writes the first two channels of a buffer as a 32-bit float WAV file,
+        replacing the file. */
+    static bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                         juce::String& error);
+
+    /** Converts the first two channels of a buffer to another sample rate
+        (windowed-sinc interpolation; no extra low-pass when going down). */
+    static void resample(juce::AudioBuffer<float>& buffer, double fromRate, double toRate);
+
+    RenderFiles() = delete;
+};
+
+} // namespace runa
