@@ -1,6 +1,7 @@
 #include "frontend/MainController.h"
 
 #include "core/logging/DebugLogger.h"
+#include "core/util/WeakListenerList.h"
 #include "frontend/CodeHandler.h"
 #include "frontend/CustomAutomationData.h"
 #include "frontend/KillStateHandler.h"
@@ -1277,17 +1278,11 @@ void MainController::setLowestKeyToDisplay(int keyNumber)
 
 void MainController::addPreviewListener(BufferPreviewListener* l)
 {
-    if (l == nullptr)
-        return;
-
     {
         const juce::ScopedLock sl(audioLock);
 
-        for (const auto& ref : previewListeners)
-            if (ref.get() == l)
-                return;
-
-        previewListeners.add(l);
+        if (!WeakListenerList::addOnce(previewListeners, l))
+            return;
     }
 
     l->previewStateChanged(previewBufferPosition.load() != -1.0, previewBuffer);

@@ -1,5 +1,7 @@
 #include "frontend/OverlayMessageBroadcaster.h"
 
+#include "core/util/WeakListenerList.h"
+
 namespace runa
 {
 
@@ -58,25 +60,14 @@ juce::String OverlayMessageBroadcaster::getStateText(int state)
 
 void OverlayMessageBroadcaster::registerOverlayListener(Listener* l)
 {
-    if (l == nullptr)
-        return;
-
     const juce::ScopedLock sl(listenerLock);
-
-    for (const auto& existing : listeners)
-        if (existing.get() == l)
-            return;
-
-    listeners.add(l);
+    WeakListenerList::addOnce(listeners, l);
 }
 
 void OverlayMessageBroadcaster::unregisterOverlayListener(Listener* l)
 {
     const juce::ScopedLock sl(listenerLock);
-
-    for (int i = listeners.size(); --i >= 0;)
-        if (listeners.getReference(i).get() == l)
-            listeners.remove(i);
+    WeakListenerList::remove(listeners, l);
 
     // juce::Array shrinks its storage by itself once less than half is used
 }

@@ -1,5 +1,6 @@
 #include "frontend/ProcessorChangeHandler.h"
 
+#include "core/util/WeakListenerList.h"
 #include "modules/core/Processor.h"
 
 namespace runa
@@ -28,25 +29,14 @@ void MainController::ProcessorChangeHandler::announceChange(Processor* p, EventT
 
 void MainController::ProcessorChangeHandler::registerChangeListener(Listener* l)
 {
-    if (l == nullptr)
-        return;
-
     const juce::ScopedLock sl(listenerLock);
-
-    for (const auto& existing : listeners)
-        if (existing.get() == l)
-            return;
-
-    listeners.add(l);
+    WeakListenerList::addOnce(listeners, l);
 }
 
 void MainController::ProcessorChangeHandler::unregisterChangeListener(Listener* l)
 {
     const juce::ScopedLock sl(listenerLock);
-
-    for (int i = listeners.size(); --i >= 0;)
-        if (listeners.getReference(i).get() == l)
-            listeners.remove(i);
+    WeakListenerList::remove(listeners, l);
 }
 
 int MainController::ProcessorChangeHandler::getNumListeners() const

@@ -1,5 +1,6 @@
 #include "frontend/SampleManager.h"
 
+#include "core/util/WeakListenerList.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockFreeDispatcher.h"
 #include "modules/core/NonRealtimeProcessor.h"
@@ -303,25 +304,14 @@ juce::String MainController::SampleManager::getLoadingMessage() const
 
 void MainController::SampleManager::registerPreloadListener(PreloadListener* l)
 {
-    if (l == nullptr)
-        return;
-
     const juce::ScopedLock sl(listenerLock);
-
-    for (const auto& existing : preloadListeners)
-        if (existing.get() == l)
-            return;
-
-    preloadListeners.add(l);
+    WeakListenerList::addOnce(preloadListeners, l);
 }
 
 void MainController::SampleManager::unregisterPreloadListener(PreloadListener* l)
 {
     const juce::ScopedLock sl(listenerLock);
-
-    for (int i = preloadListeners.size(); --i >= 0;)
-        if (preloadListeners.getReference(i).get() == l)
-            preloadListeners.remove(i);
+    WeakListenerList::remove(preloadListeners, l);
 }
 
 //==============================================================================

@@ -3,8 +3,22 @@
 
 #include "tests/AllocationCounting.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
+
+#if RUNA_TEST_COUNTS_MALLOC
+#include <malloc.h>
+
+// glibc's own allocator, which the C allocation functions below forward to.
+extern "C"
+{
+    void* __libc_malloc(std::size_t);
+    void* __libc_calloc(std::size_t, std::size_t);
+    void* __libc_realloc(void*, std::size_t);
+    void* __libc_memalign(std::size_t, std::size_t);
+}
+#endif
 
 namespace runa
 {
@@ -16,6 +30,45 @@ struct AllocationCounting
     static thread_local ScopedAllocationCounter* counter;
     static thread_local bool failing;
 
+    // Set while one of the C allocation functions runs, so that whatever it
+    // calls back into is not counted twice.
+    static thread_local bool inCAllocation;
+
+    static void* systemMalloc(std::size_t n) noexcept
+    {
+#if RUNA_TEST_COUNTS_MALLOC
+        return __libc_malloc(n);
+#else
+        return std::malloc(n);
+#endif
+    }
+
+    static void* systemAlignedAlloc(std::size_t alignment, std::size_t n) noexcept
+    {
+#if RUNA_TEST_COUNTS_MALLOC
+        return __libc_memalign(alignment, n);
+#else
+        return std::aligned_alloc(alignment, n);
+#endif
+    }
+
+    /** Counts one C allocation (unless nested in another) and runs it. */
+    template <typename F>
+    static void* countC(F&& f) noexcept
+    {
+        if (inCAllocation)
+            return f();
+
+        inCAllocation = true;
+
+        if (counter != nullptr)
+            ++counter->numAllocations;
+
+        auto* p = f();
+        inCAllocation = false;
+        return p;
+    }
+
     static void* allocate(std::size_t n)
     {
         if (counter != nullptr)
@@ -24,7 +77,7 @@ struct AllocationCounting
         if (failing)
             throw std::bad_alloc();
 
-        if (auto* p = std::malloc(n == 0 ? 1 : n))
+        if (auto* p = systemMalloc(n == 0 ? 1 : n))
             return p;
 
         throw std::bad_alloc();
@@ -41,7 +94,7 @@ struct AllocationCounting
         const auto alignment = static_cast<std::size_t>(a);
         const std::size_t size = ((n == 0 ? 1 : n) + alignment - 1) / alignment * alignment;
 
-        if (auto* p = std::aligned_alloc(alignment, size))
+        if (auto* p = systemAlignedAlloc(alignment, size))
             return p;
 
         throw std::bad_alloc();
@@ -71,6 +124,7 @@ struct AllocationCounting
 
 thread_local ScopedAllocationCounter* AllocationCounting::counter = nullptr;
 thread_local bool AllocationCounting::failing = false;
+thread_local bool AllocationCounting::inCAllocation = false;
 
 ScopedAllocationCounter::ScopedAllocationCounter() noexcept : previous(AllocationCounting::counter)
 {
@@ -80,6 +134,16 @@ ScopedAllocationCounter::ScopedAllocationCounter() noexcept : previous(Allocatio
 ScopedAllocationCounter::~ScopedAllocationCounter()
 {
     AllocationCounting::counter = previous;
+}
+
+long ScopedAllocationCounter::getNumAllocations() const noexcept
+{
+    return numAllocations;
+}
+
+long ScopedAllocationCounter::getNumDeallocations() const noexcept
+{
+    return numDeallocations;
 }
 
 ScopedAllocationFailure::ScopedAllocationFailure() noexcept : wasFailing(AllocationCounting::failing)
@@ -96,6 +160,54 @@ ScopedAllocationFailure::~ScopedAllocationFailure()
 } // namespace runa
 
 using runa::test::AllocationCounting;
+
+#if RUNA_TEST_COUNTS_MALLOC
+extern "C"
+{
+    void* malloc(std::size_t n) noexcept
+    {
+        return AllocationCounting::countC([n] { return __libc_malloc(n); });
+    }
+
+    void* calloc(std::size_t count, std::size_t n) noexcept
+    {
+        return AllocationCounting::countC([count, n] { return __libc_calloc(count, n); });
+    }
+
+    void* realloc(void* p, std::size_t n) noexcept
+    {
+        // Shrinking, or growing within the block, never takes new memory.
+        if (p != nullptr && n <= malloc_usable_size(p))
+            return __libc_realloc(p, n);
+
+        return AllocationCounting::countC([p, n] { return __libc_realloc(p, n); });
+    }
+
+    void* memalign(std::size_t alignment, std::size_t n) noexcept
+    {
+        return AllocationCounting::countC([alignment, n] { return __libc_memalign(alignment, n); });
+    }
+
+    void* aligned_alloc(std::size_t alignment, std::size_t n) noexcept
+    {
+        return AllocationCounting::countC([alignment, n] { return __libc_memalign(alignment, n); });
+    }
+
+    int posix_memalign(void** result, std::size_t alignment, std::size_t n) noexcept
+    {
+        if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+
+        auto* p = AllocationCounting::countC([alignment, n] { return __libc_memalign(alignment, n); });
+
+        if (p == nullptr)
+            return ENOMEM;
+
+        *result = p;
+        return 0;
+    }
+}
+#endif
 
 void* operator new(std::size_t n)
 {

@@ -4,6 +4,23 @@
 // tests/AllocationCounting.cpp, which replaces the global allocation
 // functions. They count or fail only on a thread that holds one of the scopes
 // below, so other tests and threads are not affected.
+//
+// Outside sanitizer builds the C allocation functions (malloc, calloc, a
+// growing realloc, aligned_alloc, posix_memalign, memalign) are counted too,
+// since juce::HeapBlock and juce::Array allocate through them. Sanitizers
+// replace malloc themselves, so there only operator new is counted.
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define RUNA_TEST_COUNTS_MALLOC 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define RUNA_TEST_COUNTS_MALLOC 0
+#endif
+#endif
+
+#ifndef RUNA_TEST_COUNTS_MALLOC
+#define RUNA_TEST_COUNTS_MALLOC 1
+#endif
 
 namespace runa
 {
@@ -11,15 +28,18 @@ namespace test
 {
 
 /** Counts the heap allocations and releases of the thread that makes it,
-    while it lives. Read the counts on that thread (or after joining it). */
+    while it lives. Read the counts on that thread (or after joining it).
+    Releases are counted for operator delete only, not for free(). */
 class ScopedAllocationCounter
 {
 public:
     ScopedAllocationCounter() noexcept;
     ~ScopedAllocationCounter();
 
-    long getNumAllocations() const noexcept { return numAllocations; }
-    long getNumDeallocations() const noexcept { return numDeallocations; }
+    // Out of line: the compiler takes malloc for a call that changes no
+    // memory of ours, and would otherwise reuse a count read before it.
+    long getNumAllocations() const noexcept;
+    long getNumDeallocations() const noexcept;
 
     ScopedAllocationCounter(const ScopedAllocationCounter&) = delete;
     ScopedAllocationCounter& operator=(const ScopedAllocationCounter&) = delete;
@@ -32,8 +52,9 @@ private:
     long numDeallocations = 0;
 };
 
-/** Makes every heap allocation of the calling thread throw std::bad_alloc
-    (or return null for the nothrow forms) while it lives. */
+/** Makes every operator new of the calling thread throw std::bad_alloc
+    (or return null for the nothrow forms) while it lives. The C allocation
+    functions keep working. */
 class ScopedAllocationFailure
 {
 public:

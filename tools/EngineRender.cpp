@@ -14,7 +14,7 @@
 #include "product/engine/Engine.h"
 #include "product/engine/ParameterTable.h"
 #include "product/violin/InstrumentTable.h"
-#include "tools/GuitarPhrase.h"
+#include "tools/RenderArguments.h"
 #include "tools/RenderFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -96,83 +96,51 @@ bool parseSetting(const juce::String& text, Options& options)
 
 bool parseArguments(int argc, char** argv, Options& options)
 {
-    for (int i = 1; i < argc; ++i)
-    {
-        const juce::String arg(juce::CharPointer_UTF8(argv[i]));
-        auto next = [&](juce::String& target)
-        {
-            if (i + 1 >= argc)
-            {
-                std::fprintf(stderr, "error: %s needs a value\n", arg.toRawUTF8());
-                return false;
-            }
+    runa::RenderArguments arguments(argc, argv);
 
-            target = juce::String(juce::CharPointer_UTF8(argv[++i]));
-            return true;
-        };
-        juce::String value;
+    return arguments.parse(options.input, options.output, options.banks, printUsage,
+                           [&](const juce::String& arg)
+                           {
+                               juce::String value;
 
-        if (arg == "--help" || arg == "-h")
-        {
-            printUsage();
-            std::exit(0);
-        }
-        else if (arg == "--input" || arg == "-i")
-        {
-            if (!next(options.input))
-                return false;
-        }
-        else if (arg == "--phrase")
-        {
-            options.input = {};
-        }
-        else if (arg == "--output" || arg == "-o")
-        {
-            if (!next(options.output))
-                return false;
-        }
-        else if (arg == "--banks")
-        {
-            if (!next(options.banks))
-                return false;
-        }
-        else if (arg == "--block" || arg == "--rate" || arg == "--tail")
-        {
-            if (!next(value))
-                return false;
+                               if (arg == "--block" || arg == "--rate" || arg == "--tail")
+                               {
+                                   if (!arguments.takeValue(value))
+                                       return false;
 
-            const double v = value.getDoubleValue();
+                                   const double v = value.getDoubleValue();
 
-            if (arg == "--block" && v >= 1 && v <= 65536)
-                options.blockSize = static_cast<int>(v);
-            else if (arg == "--rate" && v >= 8000 && v <= 384000)
-                options.phraseRate = v;
-            else if (arg == "--tail" && v >= 0 && v <= 60)
-                options.tailSeconds = v;
-            else
-            {
-                std::fprintf(stderr, "error: bad value for %s: %s\n", arg.toRawUTF8(), value.toRawUTF8());
-                return false;
-            }
-        }
-        else if (arg == "--set")
-        {
-            if (!next(value) || !parseSetting(value, options))
-                return false;
-        }
-        else if (arg.containsChar('=') && !arg.startsWith("-"))
-        {
-            if (!parseSetting(arg, options))
-                return false;
-        }
-        else
-        {
-            std::fprintf(stderr, "error: unknown argument \"%s\"\n", arg.toRawUTF8());
-            return false;
-        }
-    }
+                                   if (arg == "--block" && v >= 1 && v <= 65536)
+                                       options.blockSize = static_cast<int>(v);
+                                   else if (arg == "--rate" && v >= 8000 && v <= 384000)
+                                       options.phraseRate = v;
+                                   else if (arg == "--tail" && v >= 0 && v <= 60)
+                                       options.tailSeconds = v;
+                                   else
+                                   {
+                                       std::fprintf(stderr, "error: bad value for %s: %s\n", arg.toRawUTF8(),
+                                                    value.toRawUTF8());
+                                       return false;
+                                   }
+                               }
+                               else if (arg == "--set")
+                               {
+                                   if (!arguments.takeValue(value) || !parseSetting(value, options))
+                                       return false;
+                               }
+                               else if (arg.containsChar('=') && !arg.startsWith("-"))
+                               {
+                                   if (!parseSetting(arg, options))
+                                       return false;
+                               }
+                               else
+                               {
+                                   std::fprintf(stderr, "error: unknown argument \"%s\"\n", arg.toRawUTF8());
+                                   return false;
+                               }
 
-    return true;
+                               return true;
+                           });
 }
 
 /** Waits until the loader has finished its attempt for the requested
@@ -193,41 +161,14 @@ int main(int argc, char** argv)
     Options options;
 
     if (!parseArguments(argc, argv, options))
-    {
-        printUsage();
         return 2;
-    }
 
     juce::AudioBuffer<float> audio;
     double rate = options.phraseRate;
     const juce::File outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(options.output);
 
-    if (options.input.isNotEmpty())
-    {
-        const auto inputFile = juce::File::getCurrentWorkingDirectory().getChildFile(options.input);
-
-        if (inputFile == outputFile)
-        {
-            std::fprintf(stderr, "error: the output would overwrite the input\n");
-            return 2;
-        }
-
-        juce::String error;
-
-        if (!runa::RenderFiles::read(inputFile, audio, rate, error))
-        {
-            std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
-            return 1;
-        }
-
-        std::printf("input: %s, %d samples at %g Hz\n", inputFile.getFullPathName().toRawUTF8(), audio.getNumSamples(),
-                    rate);
-    }
-    else
-    {
-        runa::GuitarPhrase::renderStereo(rate, audio);
-        std::printf("input: built-in guitar phrase, %.1f s at %g Hz\n", audio.getNumSamples() / rate, rate);
-    }
+    if (const int result = runa::RenderFiles::loadInput(options.input, outputFile, audio, rate); result != 0)
+        return result;
 
     // room for the tail
     const int inputLength = audio.getNumSamples();

@@ -13,8 +13,8 @@
 // application-data folder links to the banks. The plug-in keeps its settings
 // in that home folder as well.
 
-#include "tools/GuitarPhrase.h"
 #include "tools/PluginHost.h"
+#include "tools/RenderArguments.h"
 #include "tools/RenderFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -65,107 +65,75 @@ void printUsage()
 
 bool parseArguments(int argc, char** argv, Options& options)
 {
-    for (int i = 1; i < argc; ++i)
-    {
-        const juce::String arg(juce::CharPointer_UTF8(argv[i]));
-        auto next = [&](juce::String& target)
+    runa::RenderArguments arguments(argc, argv);
+
+    return arguments.parse(
+        options.input, options.output, options.banks, printUsage,
+        [&](const juce::String& arg)
         {
-            if (i + 1 >= argc)
+            juce::String value;
+
+            if (arg == "--plugin")
             {
-                std::fprintf(stderr, "error: %s needs a value\n", arg.toRawUTF8());
-                return false;
+                if (!arguments.takeValue(options.plugin))
+                    return false;
             }
-
-            target = juce::String(juce::CharPointer_UTF8(argv[++i]));
-            return true;
-        };
-        juce::String value;
-
-        if (arg == "--help" || arg == "-h")
-        {
-            printUsage();
-            std::exit(0);
-        }
-        else if (arg == "--plugin")
-        {
-            if (!next(options.plugin))
-                return false;
-        }
-        else if (arg == "--input" || arg == "-i")
-        {
-            if (!next(options.input))
-                return false;
-        }
-        else if (arg == "--phrase")
-        {
-            options.input = {};
-        }
-        else if (arg == "--output" || arg == "-o")
-        {
-            if (!next(options.output))
-                return false;
-        }
-        else if (arg == "--banks")
-        {
-            if (!next(options.banks))
-                return false;
-        }
-        else if (arg == "--home")
-        {
-            if (!next(options.home))
-                return false;
-        }
-        else if (arg == "--editor-png")
-        {
-            if (!next(options.editorPng))
-                return false;
-        }
-        else if (arg == "--state-roundtrip")
-        {
-            options.stateRoundtrip = true;
-        }
-        else if (arg == "--info")
-        {
-            options.infoOnly = true;
-        }
-        else if (arg == "--block" || arg == "--rate" || arg == "--tail" || arg == "--settle")
-        {
-            if (!next(value))
-                return false;
-
-            const double v = value.getDoubleValue();
-
-            if (!value.containsOnly("0123456789.eE+-") || value.isEmpty())
+            else if (arg == "--home")
             {
-                std::fprintf(stderr, "error: %s needs a number, not \"%s\"\n", arg.toRawUTF8(), value.toRawUTF8());
-                return false;
+                if (!arguments.takeValue(options.home))
+                    return false;
             }
-
-            if (arg == "--block" && v >= 1 && v <= 65536)
-                options.blockSize = static_cast<int>(v);
-            else if (arg == "--rate" && v >= 8000 && v <= 384000)
+            else if (arg == "--editor-png")
             {
-                options.rate = v;
-                options.rateGiven = true;
+                if (!arguments.takeValue(options.editorPng))
+                    return false;
             }
-            else if (arg == "--tail" && v >= 0 && v <= 60)
-                options.tailSeconds = v;
-            else if (arg == "--settle" && v >= 0 && v <= 60000)
-                options.settleMs = static_cast<int>(v);
+            else if (arg == "--state-roundtrip")
+            {
+                options.stateRoundtrip = true;
+            }
+            else if (arg == "--info")
+            {
+                options.infoOnly = true;
+            }
+            else if (arg == "--block" || arg == "--rate" || arg == "--tail" || arg == "--settle")
+            {
+                if (!arguments.takeValue(value))
+                    return false;
+
+                const double v = value.getDoubleValue();
+
+                if (!value.containsOnly("0123456789.eE+-") || value.isEmpty())
+                {
+                    std::fprintf(stderr, "error: %s needs a number, not \"%s\"\n", arg.toRawUTF8(), value.toRawUTF8());
+                    return false;
+                }
+
+                if (arg == "--block" && v >= 1 && v <= 65536)
+                    options.blockSize = static_cast<int>(v);
+                else if (arg == "--rate" && v >= 8000 && v <= 384000)
+                {
+                    options.rate = v;
+                    options.rateGiven = true;
+                }
+                else if (arg == "--tail" && v >= 0 && v <= 60)
+                    options.tailSeconds = v;
+                else if (arg == "--settle" && v >= 0 && v <= 60000)
+                    options.settleMs = static_cast<int>(v);
+                else
+                {
+                    std::fprintf(stderr, "error: bad value for %s: %s\n", arg.toRawUTF8(), value.toRawUTF8());
+                    return false;
+                }
+            }
             else
             {
-                std::fprintf(stderr, "error: bad value for %s: %s\n", arg.toRawUTF8(), value.toRawUTF8());
+                std::fprintf(stderr, "error: unknown argument \"%s\"\n", arg.toRawUTF8());
                 return false;
             }
-        }
-        else
-        {
-            std::fprintf(stderr, "error: unknown argument \"%s\"\n", arg.toRawUTF8());
-            return false;
-        }
-    }
 
-    return true;
+            return true;
+        });
 }
 
 void printPlugin(runa::PluginHost& host, const juce::File& bundle)
@@ -344,36 +312,14 @@ int run(const Options& options)
     double rate = options.rate;
     const auto outputFile = cwd.getChildFile(options.output);
 
-    if (options.input.isNotEmpty())
+    if (const int result = runa::RenderFiles::loadInput(options.input, outputFile, audio, rate); result != 0)
+        return result;
+
+    if (options.input.isNotEmpty() && options.rateGiven && options.rate != rate)
     {
-        const auto inputFile = cwd.getChildFile(options.input);
-
-        if (inputFile == outputFile)
-        {
-            std::fprintf(stderr, "error: the output would overwrite the input\n");
-            return 2;
-        }
-
-        if (!runa::RenderFiles::read(inputFile, audio, rate, error))
-        {
-            std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
-            return 1;
-        }
-
-        std::printf("input: %s, %d samples at %g Hz\n", inputFile.getFullPathName().toRawUTF8(), audio.getNumSamples(),
-                    rate);
-
-        if (options.rateGiven && options.rate != rate)
-        {
-            runa::RenderFiles::resample(audio, rate, options.rate);
-            rate = options.rate;
-            std::printf("input resampled to %g Hz\n", rate);
-        }
-    }
-    else
-    {
-        runa::GuitarPhrase::renderStereo(rate, audio);
-        std::printf("input: built-in guitar phrase, %.1f s at %g Hz\n", audio.getNumSamples() / rate, rate);
+        runa::RenderFiles::resample(audio, rate, options.rate);
+        rate = options.rate;
+        std::printf("input resampled to %g Hz\n", rate);
     }
 
     const int inputLength = audio.getNumSamples();
@@ -449,10 +395,7 @@ int main(int argc, char** argv)
     Options options;
 
     if (!parseArguments(argc, argv, options))
-    {
-        printUsage();
         return 2;
-    }
 
     runa::PluginHost::tolerateDisplayErrors();
 

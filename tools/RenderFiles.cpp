@@ -1,8 +1,11 @@
 #include "tools/RenderFiles.h"
 
+#include "tools/GuitarPhrase.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace runa
@@ -102,6 +105,38 @@ void RenderFiles::resample(juce::AudioBuffer<float>& buffer, double fromRate, do
     }
 
     buffer = std::move(result);
+}
+
+int RenderFiles::loadInput(const juce::String& input, const juce::File& outputFile, juce::AudioBuffer<float>& buffer,
+                           double& sampleRate)
+{
+    if (input.isEmpty())
+    {
+        GuitarPhrase::renderStereo(sampleRate, buffer);
+        std::printf("input: built-in guitar phrase, %.1f s at %g Hz\n", buffer.getNumSamples() / sampleRate,
+                    sampleRate);
+        return 0;
+    }
+
+    const auto inputFile = juce::File::getCurrentWorkingDirectory().getChildFile(input);
+
+    if (inputFile == outputFile)
+    {
+        std::fprintf(stderr, "error: the output would overwrite the input\n");
+        return 2;
+    }
+
+    juce::String error;
+
+    if (!read(inputFile, buffer, sampleRate, error))
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    std::printf("input: %s, %d samples at %g Hz\n", inputFile.getFullPathName().toRawUTF8(), buffer.getNumSamples(),
+                sampleRate);
+    return 0;
 }
 
 } // namespace runa

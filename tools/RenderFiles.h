@@ -29,6 +29,14 @@ public:
         (windowed-sinc interpolation; no extra low-pass when going down). */
     static void resample(juce::AudioBuffer<float>& buffer, double fromRate, double toRate);
 
+    /** The input of a render tool: the file named by input (relative to the
+        working folder), or with no name the built-in guitar phrase at
+        sampleRate, and says on stdout what it is. Returns 0, or after an
+        error on stderr the exit code: 2 when the output would overwrite the
+        input, 1 when the file cannot be read. */
+    static int loadInput(const juce::String& input, const juce::File& outputFile, juce::AudioBuffer<float>& buffer,
+                         double& sampleRate);
+
     RenderFiles() = delete;
 };
 

@@ -2,6 +2,7 @@
 // the VST3 bundle against the bowed-string engine alone, the time to create an
 // instance and the time to open its editor (needs an X display, e.g. xvfb-run).
 
+#include "bench/BenchMain.h"
 #include "product/engine/Engine.h"
 #include "product/violin/InstrumentTable.h"
 #include "tests/product/violin/ModelBankWriter.h"
@@ -193,12 +194,5 @@ int main(int argc, char** argv)
 {
     runa::PluginHost::tolerateDisplayErrors();
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    benchmark::Initialize(&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runa::BenchMain::run(argc, argv);
 }

@@ -1,5 +1,7 @@
 #include "core/threads/PooledUIUpdater.h"
 
+#include "core/util/WeakListenerList.h"
+
 #include <juce_events/juce_events.h>
 
 namespace runa
@@ -86,29 +88,14 @@ void PooledUIUpdater::Broadcaster::setUpdater(PooledUIUpdater* newUpdater)
 
 void PooledUIUpdater::Broadcaster::addListener(Listener* l)
 {
-    if (l == nullptr)
-        return;
-
     const juce::ScopedLock sl(listenerLock);
-
-    for (const auto& existing : listeners)
-    {
-        if (existing.get() == l)
-            return;
-    }
-
-    listeners.add(juce::WeakReference<Listener>(l));
+    WeakListenerList::addOnce(listeners, l);
 }
 
 void PooledUIUpdater::Broadcaster::removeListener(Listener* l)
 {
     const juce::ScopedLock sl(listenerLock);
-
-    for (int i = listeners.size(); --i >= 0;)
-    {
-        if (listeners.getReference(i).get() == l)
-            listeners.remove(i);
-    }
+    WeakListenerList::remove(listeners, l);
 }
 
 void PooledUIUpdater::Broadcaster::postChangeMessage()

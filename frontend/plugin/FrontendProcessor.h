@@ -10,12 +10,6 @@
 #include <atomic>
 #include <memory>
 
-namespace juce
-{
-class AudioDeviceManager;
-class AudioProcessorPlayer;
-} // namespace juce
-
 namespace runa
 {
 

@@ -119,17 +119,24 @@ struct CallLog
     std::vector<Observation> calls;
 };
 
+// A controller with one module, a block pump standing in for the audio
+// thread and a log of the queued functions' calls.
+class SampleManagerWithAudio : public ::testing::Test
+{
+protected:
+    MainController mc;
+    MainController::SampleManager& sm = mc.getSampleManager();
+    MainController::KillStateHandler& ksh = mc.getKillStateHandler();
+    test::BareModule module{&mc, "m"};
+    BlockPump pump{mc};
+    CallLog log;
+};
+
 // While blocks keep coming, queued functions run in order, only once the
 // engine is suspended, and the engine stays suspended until the last one
 // has run; then it fades back in.
-TEST(SampleManager, DeferredFunctionsRunInOrderWhileTheEngineIsSuspended)
+TEST_F(SampleManagerWithAudio, DeferredFunctionsRunInOrderWhileTheEngineIsSuspended)
 {
-    MainController mc;
-    auto& sm = mc.getSampleManager();
-    test::BareModule module(&mc, "m");
-    BlockPump pump(mc);
-    CallLog log;
-
     pump.runBlocks(1);
     pump.startContinuous(2);
 
@@ -160,15 +167,8 @@ TEST(SampleManager, DeferredFunctionsRunInOrderWhileTheEngineIsSuspended)
 // happens, so the wait for suspension runs out. The function must not run
 // while the engine still counts as rendering; it keeps its place and its
 // ticket and runs once blocks come again and the engine is suspended.
-TEST(SampleManager, TimedOutSuspensionKeepsTheFunctionQueuedUntilAudioStops)
+TEST_F(SampleManagerWithAudio, TimedOutSuspensionKeepsTheFunctionQueuedUntilAudioStops)
 {
-    MainController mc;
-    auto& sm = mc.getSampleManager();
-    auto& ksh = mc.getKillStateHandler();
-    test::BareModule module(&mc, "m");
-    BlockPump pump(mc);
-    CallLog log;
-
     pump.runBlocks(1);
     ASSERT_EQ(ksh.getState(), KillState::Running);
 
@@ -559,15 +559,8 @@ TEST(SampleManager, AbortedFunctionEndsTheRun)
 // With audio running: after an aborted function the ones behind it wait for
 // the next run, but they must not keep the engine silent meanwhile. Once the
 // job is queued again they run first, in order, each only while suspended.
-TEST(SampleManager, FunctionsBehindAnAbortDoNotKeepTheEngineSuspended)
+TEST_F(SampleManagerWithAudio, FunctionsBehindAnAbortDoNotKeepTheEngineSuspended)
 {
-    MainController mc;
-    auto& sm = mc.getSampleManager();
-    auto& ksh = mc.getKillStateHandler();
-    test::BareModule module(&mc, "m");
-    BlockPump pump(mc);
-    CallLog log;
-
     pump.runBlocks(1);
 
     TestJob busy(true);

@@ -75,6 +75,7 @@ protected:
 
 TEST_F(DebugLoggerAllocationTest, AudioThreadCallsAllocateNothing)
 {
+    const juce::MidiBuffer noMidi;
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 10);
     midi.addEvent(juce::MidiMessage::noteOff(1, 60), 400);
@@ -111,9 +112,12 @@ TEST_F(DebugLoggerAllocationTest, AudioThreadCallsAllocateNothing)
         {
             const test::ScopedAllocationCounter counter;
 
+            // both lvalues, so the block's MIDI is not copied (copying allocates)
+            const auto& blockMidi = capture.midiMode ? midi : noMidi;
+
             // more blocks than the capture and the queues hold
             for (int i = 0; i < 300; ++i)
-                runAudioThreadCalls(i % 2 == 0 ? 44100.0 : 48000.0, capture.midiMode ? midi : juce::MidiBuffer());
+                runAudioThreadCalls(i % 2 == 0 ? 44100.0 : 48000.0, blockMidi);
 
             numAllocations = counter.getNumAllocations();
             numDeallocations = counter.getNumDeallocations();
