@@ -17,6 +17,10 @@ bool keyMappingTextIsUnsafeToParse(const juce::String& text)
 {
     constexpr int maxKeyMappingDepth = 32;
 
+    // the toolkit's parser steps over the end of broken multi-byte characters
+    if (!juce::CharPointer_UTF8::isValidString(text.toRawUTF8(), static_cast<int>(text.getNumBytesAsUTF8())))
+        return true;
+
     auto p = text.getCharPointer();
     int depth = 0;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 namespace runa
@@ -38,13 +39,14 @@ public:
 
     void suspendTimer(bool shouldBeSuspended);
 
-    bool isSuspended() const noexcept { return suspended; }
+    /** May be asked from any thread. */
+    bool isSuspended() const noexcept { return suspended.load(); }
 
 private:
     class Internal;
 
     std::unique_ptr<Internal> internalTimer;
-    bool suspended = false;
+    std::atomic<bool> suspended{false};
     int interval = -1;
 
     SuspendableTimer(const SuspendableTimer&) = delete;

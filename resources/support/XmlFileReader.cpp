@@ -28,6 +28,14 @@ std::unique_ptr<juce::XmlElement> XmlFileReader::parse(const juce::String& text,
         return {};
     }
 
+    // the toolkit's parser steps over the end of text that breaks off inside
+    // a multi-byte character
+    if (!juce::CharPointer_UTF8::isValidString(text.toRawUTF8(), static_cast<int>(text.getNumBytesAsUTF8())))
+    {
+        error = "the document is not valid UTF-8 text";
+        return {};
+    }
+
     juce::XmlDocument doc(text);
     auto xml = doc.getDocumentElement();
     error = doc.getLastParseError();

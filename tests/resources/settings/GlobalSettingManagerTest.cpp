@@ -189,6 +189,8 @@ TEST_F(GlobalSettingManagerTest, UnreadableFileGivesDefaultsIsReportedOnceAndIsR
         {"truncated", juce::MemoryBlock("<GLOBAL_SETTINGS DISK_MODE=\"1\"", 30)},
         {"unclosed", juce::MemoryBlock("<GLOBAL_SETTINGS DISK_MODE=\"1\">", 31)},
         {"binary", juce::MemoryBlock(garbage, sizeof(garbage))},
+        // a broken multi-byte character right before the end of the text
+        {"broken UTF-8", juce::MemoryBlock("<GLOBAL_SETTINGS OPEN_GL=\"true\xff/>", 33)},
     };
 
     for (const auto& c : cases)
