@@ -627,8 +627,9 @@ bool MainController::isInsideAudioRendering() const noexcept
 
 void MainController::processBlockCommon(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    if (pluginBypassHandler->getBroadcaster().getNumListeners() > 0)
-        pluginBypassHandler->noteBlockProcessed();
+    // stamped on every block, so a listener added while the host plays sees
+    // a fresh time
+    pluginBypassHandler->noteBlockProcessed();
 
     auto& ksh = *killStateHandler;
 
@@ -667,6 +668,7 @@ void MainController::processBlockCommon(juce::AudioBuffer<float>& buffer, juce::
     if (killState == KillStateHandler::State::Suspended && !ksh.isExportThread())
     {
         buffer.clear();
+        midiMessages.clear(); // the host's input never goes back out
         return;
     }
 
@@ -915,7 +917,12 @@ void MainController::renderMasterChain(juce::AudioBuffer<float>& buffer, int num
             return;
         }
 
-        juce::dsp::AudioBlock<float> input(channels, static_cast<size_t>(numChannels), static_cast<size_t>(numSamples));
+        // the oversampler handles only the channels it was built for: until a
+        // changed channel count rebuilds it, the others stay as they are
+        const int numOversampled = juce::jmin(numChannels, oversamplerChannels.load());
+
+        juce::dsp::AudioBlock<float> input(channels, static_cast<size_t>(numOversampled),
+                                           static_cast<size_t>(numSamples));
         auto up = oversampler->processSamplesUp(input);
         input.clear();
 

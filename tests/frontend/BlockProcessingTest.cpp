@@ -787,5 +787,27 @@ TEST(BlockProcessing, TheAudioPathDoesNotAllocate)
     mc.removeMusicalUpdateListener(&musicalListener);
 }
 
+TEST(BlockProcessing, OversamplerBuiltForFewerChannelsThanTheBlockStaysInItsBounds)
+{
+    BlockController mc;
+    mc.getChain().getMatrix().setNumSourceChannels(1, juce::dontSendNotification);
+    mc.prepareToPlay(48000.0, 256);
+    ASSERT_TRUE(mc.setMinimumSampleRate(96000.0));
+    ASSERT_EQ(mc.getOversamplingFactor(), 2);
+
+    // a stereo host block through a one-channel oversampler
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        auto b = makeConstantBuffer(256);
+        mc.processBlockCommon(b, midi);
+
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            for (int s = 0; s < b.getNumSamples(); ++s)
+                ASSERT_TRUE(std::isfinite(b.getSample(c, s)));
+    }
+}
+
 } // namespace
 } // namespace runa
