@@ -5,6 +5,7 @@
 #include "frontend/MidiControllerAutomationHandler.h"
 #include "modules/core/Processor.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "weavenet/routing/GlobalRoutingManager.h"
 
 #include <cmath>
 
@@ -79,6 +80,73 @@ float CustomAutomationData::MetaConnection::getLastValue() const
 }
 
 //==============================================================================
+class CustomAutomationData::CableConnection : public ConnectionBase,
+                                              public weavenet::routing::GlobalRoutingManager::CableTargetBase
+{
+public:
+    using Cable = weavenet::routing::GlobalRoutingManager::Cable;
+
+    explicit CableConnection(Cable* c) : cable(c)
+    {
+        if (cable != nullptr)
+            cable->addTarget(this);
+    }
+
+    ~CableConnection() override
+    {
+        if (cable != nullptr)
+            cable->removeTarget(this);
+    }
+
+    bool isValid() const override { return cable != nullptr; }
+
+    void call(float value, juce::NotificationType) const override
+    {
+        if (cable == nullptr || receivingFromCable)
+            return;
+
+        const auto x = range.convertTo0to1(juce::jlimit(range.start, range.end, value));
+        cable->sendValue(const_cast<CableConnection*>(this), static_cast<double>(x));
+    }
+
+    juce::String getDescription() const override
+    {
+        return cable != nullptr ? "Cable: " + cable->id : juce::String("Unknown cable");
+    }
+
+    float getLastValue() const override { return cable != nullptr ? static_cast<float>(cable->getValue()) : 0.0f; }
+
+    void selectCallback() override {}
+    juce::String getTargetId() const override { return "Automation"; }
+    juce::Path getTargetIcon() const override { return {}; }
+
+    /** A value from the cable: mapped into the slot's range and passed to
+        the slot's other connections, but not back into the cable. */
+    void sendValue(double normalisedValue) override
+    {
+        auto* slot = ownerSlot.get();
+
+        // a value that comes round to this connection while it is still
+        // passing the cable's last one on is a loop (two connections of the
+        // slot on one cable, or a meta target on the same cable): dropped
+        if (slot == nullptr || receivingFromCable)
+            return;
+
+        const auto x =
+            static_cast<float>(juce::jlimit(0.0, 1.0, std::isfinite(normalisedValue) ? normalisedValue : 0.0));
+        const auto v = slot->getRange().convertFrom0to1(x);
+
+        const juce::ScopedValueSetter<bool> svs(receivingFromCable, true);
+        slot->call(v, juce::sendNotificationSync);
+    }
+
+    juce::NormalisableRange<float> range;
+    Cable::Ptr cable;
+    juce::WeakReference<CustomAutomationData> ownerSlot;
+    bool receivingFromCable = false;
+};
+
+//==============================================================================
 dispatch::DispatchType CustomAutomationData::toDispatchType(juce::NotificationType n) noexcept
 {
     switch (n)
@@ -113,11 +181,22 @@ CustomAutomationData::CustomAutomationData(const List& slotsSoFar, MainControlle
 
     if (d.hasProperty("middlePosition"))
     {
-        const auto m = static_cast<float>(d["middlePosition"]);
+        const auto m = static_cast<double>(d["middlePosition"]);
+        const auto start = static_cast<double>(range.start);
+        const auto end = static_cast<double>(range.end);
 
-        // a centre outside the range gives no usable skew: keep it linear
-        if (range.end > range.start && m > range.start && m < range.end)
-            range.setSkewForCentre(m);
+        // a centre on or outside the range ends would give an infinite or
+        // NaN skew: the range then stays linear
+        if (end > start && m > start && m < end)
+        {
+            const auto skew = static_cast<float>(std::log(0.5) / std::log((m - start) / (end - start)));
+
+            if (std::isfinite(skew) && skew > 0.0f)
+            {
+                range.skew = skew;
+                range.symmetricSkew = false;
+            }
+        }
     }
 
     const auto c = d["connections"];
@@ -128,6 +207,8 @@ CustomAutomationData::CustomAutomationData(const List& slotsSoFar, MainControlle
     }
     else
     {
+        bool allMade = true;
+
         try
         {
             for (const auto& e : *c.getArray())
@@ -170,8 +251,13 @@ CustomAutomationData::CustomAutomationData(const List& slotsSoFar, MainControlle
                 }
                 else if (cableId.isNotEmpty())
                 {
-                    // global cables need the routing manager of the node graph
-                    throw customautomation_detail::ConnectionError{"Can't connect to global cable: " + cableId};
+                    using RoutingManager = weavenet::routing::GlobalRoutingManager;
+                    auto manager = RoutingManager::getOrCreate(mc);
+                    auto slot = manager != nullptr
+                                    ? manager->getSlotBase(cableId, RoutingManager::SlotBase::SlotType::Cable)
+                                    : nullptr;
+
+                    connectionList.add(new CableConnection(dynamic_cast<RoutingManager::Cable*>(slot.get())));
                 }
                 else
                 {
@@ -183,7 +269,14 @@ CustomAutomationData::CustomAutomationData(const List& slotsSoFar, MainControlle
         catch (const customautomation_detail::ConnectionError& error)
         {
             result = juce::Result::fail(error.message);
+            allMade = false;
         }
+
+        // cables reach the slot only from a complete description
+        if (allMade)
+            for (auto* con : connectionList)
+                if (auto* cc = dynamic_cast<CableConnection*>(con))
+                    cc->ownerSlot = this;
     }
 
     args[0] = index;

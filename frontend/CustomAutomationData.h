@@ -69,12 +69,17 @@ public:
         CustomAutomationData::Ptr target;
     };
 
+    /** Sends the slot's values to a global cable (normalised with its own
+        0..1 range) and takes the cable's values into the slot. */
+    class CableConnection;
+
     using ConnectionFilter = std::function<bool(ConnectionBase*)>;
 
     /** Builds the slot from a description (an object with "ID", "min",
         "max", "middlePosition", "stepSize", "allowMidiAutomation",
         "allowHostAutomation" and "connections"). Errors end up in
-        getResult(); nothing throws out. */
+        getResult(); nothing throws out. A "middlePosition" that is not
+        strictly inside the range leaves the range linear. */
     CustomAutomationData(const List& slotsSoFar, MainController* mc, int index, const juce::var& description);
     ~CustomAutomationData() override;
 

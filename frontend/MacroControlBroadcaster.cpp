@@ -1,5 +1,6 @@
 #include "frontend/MacroControlBroadcaster.h"
 
+#include "core/util/FloatSanitizers.h"
 #include "frontend/AutomationRange.h"
 #include "frontend/CustomAutomationData.h"
 #include "frontend/MacroSettings.h"
@@ -88,7 +89,10 @@ void MacroControlBroadcaster::MacroControlledParameterData::applyMacroValue(doub
         return;
 
     const auto x = inverted ? 1.0 - normalisedMacroValue : normalisedMacroValue;
-    const auto y = static_cast<float>(sweepRange.convertFrom0to1(juce::jlimit(0.0, 1.0, x)));
+    auto y = static_cast<float>(sweepRange.convertFrom0to1(juce::jlimit(0.0, 1.0, x)));
+
+    // a broken stored sweep range must not reach the target as NaN
+    FloatSanitizers::sanitizeFloatNumber(y);
 
     if (customAutomation)
     {
@@ -348,7 +352,7 @@ juce::ValueTree MacroControlBroadcaster::MacroControlData::saveToValueTree() con
     juce::ValueTree v(i.macro);
 
     v.setProperty(i.name, name, nullptr);
-    v.setProperty(i.value, currentValue, nullptr);
+    v.setProperty(i.value, currentValue.load(), nullptr);
     v.setProperty(i.midiCc, midiController, nullptr);
 
     ReadWriteSpinLock::ScopedReadLock sl(connectionLock);

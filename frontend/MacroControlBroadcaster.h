@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -109,7 +110,7 @@ public:
         /** Stores the value and drives every connection with value / 127
             (values outside 0..127 act like the nearer end). */
         void setValue(float newValue);
-        float getCurrentValue() const noexcept { return currentValue; }
+        float getCurrentValue() const noexcept { return currentValue.load(); }
 
         const juce::String& getName() const noexcept { return name; }
         void setName(const juce::String& newName) { name = newName; }
@@ -141,7 +142,7 @@ public:
         const int macroIndex;
         mutable ReadWriteSpinLock connectionLock;
         juce::String name;
-        float currentValue = 0.0f;
+        std::atomic<float> currentValue{0.0f};
         int midiController = -1;
         std::vector<std::unique_ptr<MacroControlledParameterData>> connections;
 

@@ -16,8 +16,7 @@ void MainController::MacroSettings::removeConnectionsOfProcessor(Processor* p)
     if (chain == nullptr || p == nullptr || static_cast<Processor*>(chain) == p)
         return;
 
-    // more slots than macros: the missing ones read null
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < MacroControlBroadcaster::NumMacros; ++i)
         if (auto* m = chain->getMacroControlData(i))
             m->removeConnectionsOfProcessor(p);
 

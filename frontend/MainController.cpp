@@ -4,6 +4,7 @@
 #include "core/util/WeakListenerList.h"
 #include "frontend/CodeHandler.h"
 #include "frontend/CustomAutomationData.h"
+#include "frontend/CustomFontRegistry.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockFreeDispatcher.h"
 #include "frontend/MacroSettings.h"
@@ -15,6 +16,7 @@
 #include "frontend/UserPresetHandler.h"
 #include "modules/core/ProcessorIterator.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "resources/presets/ModuleStateManager.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -79,6 +81,7 @@ MainController::MainController()
     pluginBypassHandler = std::make_unique<PluginBypassHandler>(this);
     codeHandler = std::make_unique<CodeHandler>(*this);
     lockFreeDispatcher = std::make_unique<LockFreeDispatcher>(*this);
+    moduleStateManager = std::make_unique<ModuleStateManager>(this);
     userPresetHandler = std::make_unique<UserPresetHandler>(*this);
     processorChangeHandler = std::make_unique<ProcessorChangeHandler>(*this);
     moduleChangeScheduler = std::make_unique<ModuleChangeScheduler>(*this);
@@ -93,8 +96,18 @@ MainController::MainController()
     midiAutomationHandler = std::make_unique<MidiControllerAutomationHandler>(this);
 
     debugLogger = std::make_unique<DebugLogger>(this);
+    fontRegistry = std::make_unique<CustomFontRegistry>();
 
     maincontroller_detail::currentController.store(this);
+
+    // MIDI learn, MPE, then the module states
+    if (auto* manager = dynamic_cast<UserPresetStateManager*>(midiAutomationHandler.get()))
+        userPresetHandler->addStateManager(manager);
+
+    if (auto* manager = dynamic_cast<UserPresetStateManager*>(&midiAutomationHandler->getMPEData()))
+        userPresetHandler->addStateManager(manager);
+
+    userPresetHandler->addStateManager(moduleStateManager.get());
 
     globalVariableObject = new juce::DynamicObject();
 
@@ -119,10 +132,12 @@ MainController::~MainController()
     sampleManager.reset();
 
     // removed modules still waiting for deletion go while every service lives
-    // (their destructors reach the macro settings)
+    // (their destructors reach the macro settings and may hand over children)
+    moduleChangeScheduler->deletePendingModules();
     moduleChangeScheduler.reset();
     midiAutomationHandler.reset();
     userPresetHandler.reset();
+    moduleStateManager.reset();
     // the dispatcher's timer reads the kill state; it goes first
     lockFreeDispatcher.reset();
     killStateHandler.reset();
@@ -712,6 +727,10 @@ void MainController::processBlockCommon(juce::AudioBuffer<float>& buffer, juce::
     blockStartTime = juce::Time::getMillisecondCounterHiRes() * 0.001;
     masterEventBuffer.clear();
 
+    // an offline render hands its events in through the MIDI buffer
+    if (exporting && ksh.isExportThread())
+        masterEventBuffer.addEvents(midiMessages);
+
     updatePosition(numSamples, exporting);
 
     if (oversampler != nullptr)
@@ -1144,6 +1163,7 @@ void MainController::loadPresetFromValueTree(const juce::ValueTree& v)
                 sm.clearLoadingPending();
 
             mc.allNotesOff(true);
+            mc.getUserPresetHandler().initDefaultPresetManager({});
         }
         catch (const juce::String&)
         {
@@ -1217,8 +1237,13 @@ void MainController::compileAllScripts()
 {
     globalVariableObject->clear();
 
+    // writes nothing unless script file writing is on (never in the plug-in)
+    saveExternalScriptFiles();
+
     if (auto* chain = getMainSynthChain())
         chain->compileAllScripts();
+
+    userPresetHandler->initDefaultPresetManager({});
 }
 
 void MainController::allNotesOff(bool killNow)
@@ -1384,6 +1409,71 @@ void MainController::stopBufferToPlay()
     for (int i = 0; i < previewListeners.size(); ++i)
         if (auto* l = previewListeners.getReference(i).get())
             l->previewStateChanged(false, previewBuffer);
+}
+
+//==============================================================================
+// Custom fonts and embedded documentation.
+
+void MainController::restoreCustomFontValueTree(const juce::ValueTree& customFonts)
+{
+    const auto r = fontRegistry->restore(customFonts);
+
+    if (r.failed())
+        codeHandler->postConsoleMessage(r.getErrorMessage(), 1, nullptr);
+}
+
+juce::ValueTree MainController::exportCustomFontsAsValueTree() const
+{
+    return fontRegistry->exportAsValueTree();
+}
+
+void MainController::fillWithCustomFonts(juce::StringArray& names) const
+{
+    fontRegistry->fillWithCustomFonts(names);
+}
+
+juce::Typeface::Ptr MainController::getFont(const juce::String& name) const
+{
+    return fontRegistry->getFont(name);
+}
+
+juce::Font MainController::getFontFromString(const juce::String& name, float height) const
+{
+    return fontRegistry->getFontFromString(name, height);
+}
+
+void MainController::setGlobalFont(const juce::String& name)
+{
+    fontRegistry->setGlobalFont(name);
+}
+
+juce::Font MainController::getGlobalFont() const
+{
+    return fontRegistry->getGlobalFont();
+}
+
+float MainController::getStringWidth(const juce::String& text, const juce::String& fontName, float height,
+                                     float extraSpacing) const
+{
+    return fontRegistry->getStringWidth(text, fontName, height, extraSpacing);
+}
+
+void MainController::setEmbeddedMarkdownDocs(const juce::ValueTree& docs)
+{
+    if (docs.isValid())
+        embeddedMarkdownDocs = docs;
+}
+
+juce::String MainController::getEmbeddedMarkdownContent(const juce::String& url) const
+{
+    static const juce::Identifier idId("ID");
+    static const juce::Identifier contentId("Content");
+
+    for (const auto& doc : embeddedMarkdownDocs)
+        if (doc.getProperty(idId).toString().replaceCharacter('\\', '/') == url)
+            return doc.getProperty(contentId).toString();
+
+    return {};
 }
 
 } // namespace runa

@@ -12,6 +12,7 @@
 #include "core/objects/UpdateDispatcher.h"
 #include "core/threads/PooledUIUpdater.h"
 #include "core/threads/ReadWriteSpinLock.h"
+#include "frontend/GlobalScriptCompileBroadcaster.h"
 #include "frontend/HostBlockRenderer.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/OverlayMessageBroadcaster.h"
@@ -28,6 +29,8 @@
 namespace juce
 {
 class AudioProcessor;
+class Font;
+class Typeface;
 namespace dsp
 {
 template <typename SampleType>
@@ -38,9 +41,11 @@ class Oversampling;
 namespace runa
 {
 
+class CustomFontRegistry;
 class DebugLogger;
 class ModulatorSynthChain;
 class MidiControllerAutomationHandler;
+class ModuleStateManager;
 class Processor;
 
 /** The central engine object that every module and service refers to.
@@ -53,9 +58,11 @@ class Processor;
     buffers with the event id handler over the master buffer, the update
     dispatcher, the keyboard state and the host-block renderer; then the
     numbered locks and the block-path values, the console, the job
-    dispatcher, the user-preset handler, the change handler, the module
-    change scheduler, the sample manager, the macro settings, the kill-state
-    handler and the MIDI-learn handler.
+    dispatcher, the module state manager, the user-preset handler, the
+    change handler, the module change scheduler, the sample manager, the
+    macro settings, the kill-state handler and the MIDI-learn handler. The
+    MIDI-learn handler, its MPE data and the module state manager are then
+    registered with the user-preset handler as preset states, in that order.
 
     The audio path: the host's blocks enter through getHostBlockRenderer(),
     which cuts them to the prepared size and runs processBlockCommon() for
@@ -68,7 +75,8 @@ class Processor;
     frontend/CustomAutomationData.h, frontend/MacroSettings.h,
     frontend/MidiControllerAutomationHandler.h); include the one you call.
 */
-class MainController : public OverlayMessageBroadcaster,
+class MainController : public GlobalScriptCompileBroadcaster,
+                       public OverlayMessageBroadcaster,
                        public ThreadWithQuasiModalProgressWindow::Holder,
                        public juce::Timer
 {
@@ -234,6 +242,10 @@ public:
     UserPresetHandler& getUserPresetHandler() noexcept { return *userPresetHandler; }
     const UserPresetHandler& getUserPresetHandler() const noexcept { return *userPresetHandler; }
 
+    /** The state manager of the preset child "Modules"
+        (resources/presets/ModuleStateManager.h). */
+    ModuleStateManager& getModuleStateManager() noexcept { return *moduleStateManager; }
+
     MacroSettings& getMacroSettings() noexcept { return *macroSettings; }
     const MacroSettings& getMacroSettings() const noexcept { return *macroSettings; }
 
@@ -253,6 +265,39 @@ public:
 
     /** The console (frontend/CodeHandler.h). */
     CodeHandler& getConsoleHandler() noexcept { return *codeHandler; }
+
+    //==========================================================================
+    // Custom fonts and embedded documentation (frontend/CustomFontRegistry.h).
+
+    /** Loads the fonts of a "CustomFonts" tree in place of the ones loaded
+        before; a font that cannot be loaded goes to the console. */
+    void restoreCustomFontValueTree(const juce::ValueTree& customFonts);
+    juce::ValueTree exportCustomFontsAsValueTree() const;
+
+    /** Appends every custom font's name in load order. */
+    void fillWithCustomFonts(juce::StringArray& names) const;
+
+    /** The custom typeface of that name, or null. */
+    juce::ReferenceCountedObjectPtr<juce::Typeface> getFont(const juce::String& name) const;
+    juce::Font getFontFromString(const juce::String& name, float height) const;
+
+    /** Empty: the default typeface at height 13; else the named font at 14. */
+    void setGlobalFont(const juce::String& name);
+    juce::Font getGlobalFont() const;
+
+    /** The width of a text from the font's character advances. */
+    float getStringWidth(const juce::String& text, const juce::String& fontName, float height,
+                         float extraSpacing) const;
+
+    CustomFontRegistry& getFontRegistry() noexcept { return *fontRegistry; }
+
+    /** Keeps a valid tree of "MarkdownContent" children ("ID", "Content");
+        an invalid one leaves the previous tree. */
+    void setEmbeddedMarkdownDocs(const juce::ValueTree& docs);
+
+    /** The "Content" of the document whose "ID" (backslashes read as
+        slashes) is the URL; empty when there is none. */
+    juce::String getEmbeddedMarkdownContent(const juce::String& url) const;
 
     //==========================================================================
     // Module-tree support.
@@ -668,6 +713,7 @@ private:
     template <typename Fn>
     void callTempoListeners(Fn&& f);
 
+    std::unique_ptr<ModuleStateManager> moduleStateManager;
     std::unique_ptr<UserPresetHandler> userPresetHandler;
     std::unique_ptr<MacroSettings> macroSettings;
     std::unique_ptr<MidiControllerAutomationHandler> midiAutomationHandler;
@@ -681,6 +727,9 @@ private:
     std::unique_ptr<PluginBypassHandler> pluginBypassHandler;
     std::unique_ptr<CodeHandler> codeHandler;
     std::unique_ptr<ProcessorChangeHandler> processorChangeHandler;
+
+    std::unique_ptr<CustomFontRegistry> fontRegistry;
+    juce::ValueTree embeddedMarkdownDocs;
 };
 
 } // namespace runa

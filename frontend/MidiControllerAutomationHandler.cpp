@@ -1,6 +1,7 @@
 #include "frontend/MidiControllerAutomationHandler.h"
 
 #include "core/events/RunaEvent.h"
+#include "core/util/FloatSanitizers.h"
 #include "frontend/AutomationRange.h"
 #include "frontend/CustomAutomationData.h"
 #include "frontend/KillStateHandler.h"
@@ -10,7 +11,11 @@
 #include "frontend/MainController.h"
 #include "frontend/UserPresetHandler.h"
 #include "modules/core/Processor.h"
+#include "modules/core/ProcessorIterator.h"
+#include "modules/modulators/MPEModulator.h"
 #include "modules/synth/ModulatorSynthChain.h"
+
+#include <limits>
 
 namespace runa
 {
@@ -48,6 +53,24 @@ Processor* findInMasterChain(MainController* mc, const juce::String& processorId
         return nullptr;
 
     return MacroControlBroadcaster::findProcessorInSubtree(mc->getMainSynthChain(), processorId);
+}
+
+/** The "Controller" property (default 1), or -1 when it is no number from
+    0 to 127. Checked before converting, so that no out-of-range double is
+    narrowed. */
+int readControllerNumber(const juce::ValueTree& child)
+{
+    const auto raw = child.getProperty(ids().controller, 1);
+
+    if (!(raw.isInt() || raw.isInt64() || raw.isDouble() || raw.isBool() || raw.isString()))
+        return -1;
+
+    const auto d = static_cast<double>(raw);
+
+    if (!(d >= 0.0 && d < 128.0))
+        return -1;
+
+    return static_cast<int>(d);
 }
 
 bool isPlainInteger(const juce::String& t)
@@ -110,7 +133,7 @@ void MidiControllerAutomationHandler::AutomationData::loadFromValueTree(const ju
 {
     const auto& i = midiautomation_detail::ids();
 
-    ccNumber = v.getProperty(i.controller, 1);
+    ccNumber = midiautomation_detail::readControllerNumber(v);
     processor = midiautomation_detail::findInMasterChain(mc, v.getProperty(i.processor).toString());
     macroIndex = v.getProperty(i.macroIndex, 0);
 
@@ -118,7 +141,9 @@ void MidiControllerAutomationHandler::AutomationData::loadFromValueTree(const ju
 
     if (midiautomation_detail::isPlainInteger(t))
     {
-        attribute = t.getIntValue();
+        // an index that fits no attribute slot is none
+        const auto index = t.getLargeIntValue();
+        attribute = index >= 0 && index <= std::numeric_limits<int>::max() ? static_cast<int>(index) : -1;
     }
     else if (auto* p = processor.get())
     {
@@ -164,6 +189,7 @@ void MidiControllerAutomationHandler::AutomationData::loadFromValueTree(const ju
 MidiControllerAutomationHandler::MidiControllerAutomationHandler(MainController* mainController)
     : mc(mainController), mpeData(mainController)
 {
+    scratchBuffer.ensureSize(2048);
     clear(juce::sendNotification);
 }
 
@@ -202,10 +228,11 @@ void MidiControllerAutomationHandler::loadFromValueTree(const juce::ValueTree& v
 
         for (const auto& child : v)
         {
-            const int number = child.getProperty(midiautomation_detail::ids().controller, 1);
+            const int number = midiautomation_detail::readControllerNumber(child);
 
-            // the assignments are indexed by controller number
-            if (!juce::isPositiveAndBelow(number, NumControllers))
+            // the assignments are indexed by controller number: others are
+            // skipped
+            if (number < 0)
                 continue;
 
             AutomationData a;
@@ -219,7 +246,12 @@ void MidiControllerAutomationHandler::loadFromValueTree(const juce::ValueTree& v
         }
     }
 
-    sendChangeMessage();
+    // listeners hear of an internal preset load before it ends
+    if (mc->getUserPresetHandler().isInternalPresetLoad())
+        sendSynchronousChangeMessage();
+    else
+        sendChangeMessage();
+
     refreshUsedState();
 }
 
@@ -255,7 +287,10 @@ bool MidiControllerAutomationHandler::applyControllerEvent(const RunaEvent& e)
 
         n = juce::jlimit(0.0, 1.0, n);
 
-        const auto v = static_cast<float>(a.parameterRange.snapToLegalValue(a.parameterRange.convertFrom0to1(n)));
+        auto v = static_cast<float>(a.parameterRange.snapToLegalValue(a.parameterRange.convertFrom0to1(n)));
+
+        // a broken stored range must not reach the module as NaN
+        FloatSanitizers::sanitizeFloatNumber(v);
 
         if (a.macroIndex == -1)
         {
@@ -348,6 +383,9 @@ void MidiControllerAutomationHandler::refreshUsedState()
 
 int MidiControllerAutomationHandler::getControllerForParameter(const Processor* p, int attribute) const
 {
+    // a learning completed on the audio thread may append meanwhile
+    const LockHelpers::SafeLock sl(mc, LockHelpers::Type::AudioLock);
+
     for (int c = 0; c < NumControllers; ++c)
         for (const auto& a : automationData[static_cast<size_t>(c)])
             if (a.processor.get() == p && a.attribute == attribute)
@@ -358,6 +396,7 @@ int MidiControllerAutomationHandler::getControllerForParameter(const Processor* 
 
 int MidiControllerAutomationHandler::getNumAssignments() const
 {
+    const LockHelpers::SafeLock sl(mc, LockHelpers::Type::AudioLock);
     int n = 0;
 
     for (const auto& list : automationData)
@@ -384,6 +423,8 @@ MidiControllerAutomationHandler::AutomationData* MidiControllerAutomationHandler
 
 MidiControllerAutomationHandler::AutomationData MidiControllerAutomationHandler::getDataFromIndex(int index) const
 {
+    const LockHelpers::SafeLock sl(mc, LockHelpers::Type::AudioLock);
+
     if (auto* a = const_cast<MidiControllerAutomationHandler*>(this)->getDataAt(index))
         return *a;
 
@@ -392,12 +433,23 @@ MidiControllerAutomationHandler::AutomationData MidiControllerAutomationHandler:
 
 void MidiControllerAutomationHandler::setParameterRangeAt(int index, juce::NormalisableRange<double> range)
 {
+    // the audio thread reads the range while it applies controller events
+    LockHelpers::SafeLock sl(mc, LockHelpers::Type::AudioLock);
+
+    if (sl.isRefused())
+        return;
+
     if (auto* a = getDataAt(index))
-        a->parameterRange = range;
+        a->parameterRange = std::move(range);
 }
 
 bool MidiControllerAutomationHandler::setInvertedAt(int index, bool shouldBeInverted)
 {
+    LockHelpers::SafeLock sl(mc, LockHelpers::Type::AudioLock);
+
+    if (sl.isRefused())
+        return false;
+
     if (auto* a = getDataAt(index))
     {
         a->inverted = shouldBeInverted;
@@ -420,6 +472,11 @@ void MidiControllerAutomationHandler::beginLearning(Processor* p, int attribute,
     learningData.converter = converter;
     learningData.mc = mc;
     learningData.used = true;
+
+    // the controller may arrive on the audio thread: room for it is made here
+    for (auto& list : automationData)
+        if (list.size() == list.capacity())
+            list.reserve(list.size() + 1);
 }
 
 bool MidiControllerAutomationHandler::isLearning() const
@@ -443,20 +500,24 @@ void MidiControllerAutomationHandler::assignController(int controllerNumber, juc
     if (!juce::isPositiveAndBelow(controllerNumber, NumControllers))
         return;
 
+    if (hasPopupControllerNumbers() && !popupControllerNumbers[controllerNumber])
+        return;
+
     {
         const juce::ScopedLock sl(mc->getLock());
 
         learningData.ccNumber = controllerNumber;
         auto& list = automationData[static_cast<size_t>(controllerNumber)];
 
+        // moved, not copied: the range's functions are not reallocated
         if (exclusiveMode)
         {
             list.clear();
-            list.push_back(learningData);
+            list.push_back(std::move(learningData));
         }
         else if (std::find(list.begin(), list.end(), learningData) == list.end())
         {
-            list.push_back(learningData);
+            list.push_back(std::move(learningData));
         }
 
         learningData.clear();
@@ -466,6 +527,62 @@ void MidiControllerAutomationHandler::assignController(int controllerNumber, juc
     sendAssignmentChange(n);
 }
 
+bool MidiControllerAutomationHandler::isControllerInPopup(int controllerNumber) const
+{
+    return !hasPopupControllerNumbers() || (controllerNumber >= 0 && popupControllerNumbers[controllerNumber]);
+}
+
+bool MidiControllerAutomationHandler::canAssignController(int controllerNumber) const
+{
+    if (controllerNumber >= NumControllers)
+        return false;
+
+    if (hasPopupControllerNumbers())
+        return controllerNumber >= 0 && popupControllerNumbers[controllerNumber];
+
+    if (!exclusiveMode)
+        return true;
+
+    return !juce::isPositiveAndBelow(controllerNumber, NumControllers) ||
+           automationData[static_cast<size_t>(controllerNumber)].empty();
+}
+
+juce::String MidiControllerAutomationHandler::getControllerName(int controllerNumber) const
+{
+    if (juce::isPositiveAndBelow(controllerNumber, controllerNames.size()))
+        return controllerNames[controllerNumber];
+
+    return "CC#" + juce::String(controllerNumber);
+}
+
+void MidiControllerAutomationHandler::filterMidiBuffer(juce::MidiBuffer& buffer)
+{
+    if (buffer.isEmpty() || (!anyUsed.load() && !isLearning()))
+        return;
+
+    scratchBuffer.clear();
+
+    for (const auto metadata : buffer)
+    {
+        const auto m = metadata.getMessage();
+
+        if (m.isController())
+        {
+            if (isLearning())
+                assignController(m.getControllerNumber(), juce::sendNotification);
+
+            if (applyControllerEvent(RunaEvent(m)))
+                continue;
+        }
+
+        scratchBuffer.addEvent(m, metadata.samplePosition);
+    }
+
+    // copying back fits into the buffer's own storage
+    buffer.clear();
+    buffer.addEvents(scratchBuffer, 0, -1, 0);
+}
+
 void MidiControllerAutomationHandler::sendAssignmentChange(juce::NotificationType n)
 {
     if (n != juce::dontSendNotification)
@@ -473,16 +590,58 @@ void MidiControllerAutomationHandler::sendAssignmentChange(juce::NotificationTyp
 }
 
 //==============================================================================
+class MidiControllerAutomationHandler::MPEData::Data : public Processor::DeleteListener
+{
+public:
+    explicit Data(MPEData& owner) : parent(owner) {}
+
+    ~Data() override
+    {
+        for (auto& c : connections)
+            if (auto* p = c.get())
+                p->removeDeleteListener(this);
+    }
+
+    int indexOf(const Processor* p) const
+    {
+        for (int i = 0; i < connections.size(); ++i)
+            if (p != nullptr && connections.getReference(i).get() == p)
+                return i;
+
+        return -1;
+    }
+
+    void onProcessorDeleted(Processor* p) override
+    {
+        const int i = indexOf(p);
+
+        if (i == -1)
+            return;
+
+        connections.remove(i);
+        parent.postNotification(dynamic_cast<MPEModulator*>(p), NotificationKind::ModulatorDisconnected);
+    }
+
+    void refreshChildEditors(bool) override {}
+
+    MPEData& parent;
+    juce::Array<juce::WeakReference<Processor>> connections;
+};
+
 MidiControllerAutomationHandler::MPEData::Listener::~Listener()
 {
     masterReference.clear();
 }
 
-MidiControllerAutomationHandler::MPEData::MPEData(MainController* mainController) : ControlledObject(mainController) {}
+MidiControllerAutomationHandler::MPEData::MPEData(MainController* mainController)
+    : ControlledObject(mainController), data(std::make_unique<Data>(*this))
+{
+}
 
 MidiControllerAutomationHandler::MPEData::~MPEData()
 {
     masterReference.clear();
+    data.reset();
 }
 
 template <typename F>
@@ -506,11 +665,96 @@ void MidiControllerAutomationHandler::MPEData::callListeners(F&& f)
 
 void MidiControllerAutomationHandler::MPEData::setMpeEnabled(bool shouldBeEnabled)
 {
-    // The slide and bend centre messages go to the keyboard state once the
-    // controller has one.
+    // brings slide and bend back to their centres
+    auto& keys = getMainController()->getKeyboardState();
+    keys.addPendingMessage(juce::MidiMessage::controllerEvent(1, 74, 64));
+    keys.addPendingMessage(juce::MidiMessage::pitchWheel(1, 8192));
 
     if (mpeEnabled.exchange(shouldBeEnabled) != shouldBeEnabled)
         callListeners([shouldBeEnabled](Listener& l) { l.onMpeModeChange(shouldBeEnabled); });
+}
+
+void MidiControllerAutomationHandler::MPEData::connectModulator(MPEModulator* m, juce::NotificationType n)
+{
+    if (m == nullptr || isConnected(m))
+        return;
+
+    data->connections.removeIf([](const juce::WeakReference<Processor>& c) { return c.get() == nullptr; });
+    m->addDeleteListener(data.get());
+    data->connections.add(m);
+    m->onModulatorConnectionChange(m, true);
+
+    if (n == juce::sendNotification)
+        postNotification(m, NotificationKind::ModulatorConnected);
+}
+
+void MidiControllerAutomationHandler::MPEData::disconnectModulator(MPEModulator* m, juce::NotificationType n)
+{
+    if (m == nullptr)
+        return;
+
+    const int i = data->indexOf(m);
+
+    if (i == -1)
+    {
+        // a modulator that leaves the tree unconnected: panels refresh
+        callListeners([](Listener& l) { l.onModulatorListChange(); });
+        return;
+    }
+
+    m->removeDeleteListener(data.get());
+    data->connections.remove(i);
+
+    if (m->getParentProcessor(false) != nullptr)
+        m->onModulatorConnectionChange(m, false);
+
+    if (n == juce::sendNotification)
+        postNotification(m, NotificationKind::ModulatorDisconnected);
+}
+
+bool MidiControllerAutomationHandler::MPEData::isConnected(const MPEModulator* m) const
+{
+    return data->indexOf(m) != -1;
+}
+
+int MidiControllerAutomationHandler::MPEData::getNumConnectedModulators() const
+{
+    int n = 0;
+
+    // a modulator deleted without telling its delete listeners is gone too
+    for (const auto& c : data->connections)
+        n += c.get() != nullptr ? 1 : 0;
+
+    return n;
+}
+
+MPEModulator* MidiControllerAutomationHandler::MPEData::getConnectedModulator(int index) const
+{
+    for (const auto& c : data->connections)
+        if (auto* p = c.get())
+            if (index-- == 0)
+                return dynamic_cast<MPEModulator*>(p);
+
+    return nullptr;
+}
+
+MPEModulator* MidiControllerAutomationHandler::MPEData::findModulatorById(const juce::String& id) const
+{
+    auto* mc = const_cast<MPEData*>(this)->getMainController();
+    return dynamic_cast<MPEModulator*>(midiautomation_detail::findInMasterChain(mc, id));
+}
+
+juce::StringArray MidiControllerAutomationHandler::MPEData::getUnconnectedModulatorNames(bool useDisplayNames) const
+{
+    juce::StringArray names;
+    auto* mc = const_cast<MPEData*>(this)->getMainController();
+    ProcessorIterator<MPEModulator> it(mc->getMainSynthChain());
+
+    while (auto* m = it.getNextProcessor())
+        if (!isConnected(m))
+            names.add(useDisplayNames ? makeDisplayName(m->getId()) : m->getId());
+
+    return names;
 }
 
 void MidiControllerAutomationHandler::MPEData::addListener(Listener* l)
@@ -570,11 +814,26 @@ juce::String MidiControllerAutomationHandler::MPEData::makeDisplayName(const juc
 
 juce::ValueTree MidiControllerAutomationHandler::MPEData::saveToValueTree() const
 {
-    juce::ValueTree v(midiautomation_detail::ids().mpeData);
-    v.setProperty(midiautomation_detail::ids().enabled, isMpeEnabled(), nullptr);
+    const auto& i = midiautomation_detail::ids();
+    juce::ValueTree v(i.mpeData);
+    v.setProperty(i.enabled, isMpeEnabled(), nullptr);
 
-    // connected MPE modulators add their state here once that module type
-    // exists
+    for (const auto& c : data->connections)
+    {
+        if (auto* m = c.get())
+        {
+            auto child = m->saveToValueTree();
+
+            // the editor states and the child list
+            for (int n = 0; n < 2 && child.getNumChildren() > 0; ++n)
+                child.removeChild(0, nullptr);
+
+            child.removeProperty("Type", nullptr);
+            child.removeProperty("Intensity", nullptr);
+            v.appendChild(child, nullptr);
+        }
+    }
+
     return v;
 }
 
@@ -585,25 +844,38 @@ void MidiControllerAutomationHandler::MPEData::loadFromValueTree(const juce::Val
     auto* mc = getMainController();
     juce::WeakReference<MPEData> safeThis(this);
 
+    // the job keeps its own reference: a later restore may replace the
+    // member on another thread while this one is applied
     mc->getKillStateHandler().killVoicesAndCall(
         mc->getMainSynthChain(),
-        [safeThis](Processor*)
+        [safeThis, tree = pendingData](Processor*)
         {
             if (auto* d = safeThis.get())
-                d->applyPendingData();
+                d->applyPendingData(tree);
 
             return SafeFunctionCall::done;
         },
         ThreadRole::SampleLoadingThread);
 }
 
-void MidiControllerAutomationHandler::MPEData::applyPendingData()
+void MidiControllerAutomationHandler::MPEData::applyPendingData(const juce::ValueTree& tree)
 {
     disconnectAll();
-    setMpeEnabled(pendingData.getProperty(midiautomation_detail::ids().enabled, false));
+    setMpeEnabled(tree.getProperty(midiautomation_detail::ids().enabled, false));
 
-    // children name MPE modulators of the tree; without that module type
-    // there is nothing to reconnect
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+    {
+        auto c = tree.getChild(i).createCopy();
+        c.setProperty("Type", "MPEModulator", nullptr);
+        c.setProperty("Intensity", 1, nullptr);
+        c.appendChild(juce::ValueTree("ChildProcessors"), nullptr);
+
+        if (auto* m = findModulatorById(c.getProperty("ID").toString()))
+        {
+            m->loadFromValueTree(c);
+            connectModulator(m, juce::dontSendNotification);
+        }
+    }
 
     postNotification(nullptr, NotificationKind::DataRestored);
 }
@@ -617,28 +889,70 @@ void MidiControllerAutomationHandler::MPEData::resetUserPresetState()
 
 void MidiControllerAutomationHandler::MPEData::disconnectAll()
 {
-    // nothing is connected while no MPE modulator type exists
+    for (auto& c : data->connections)
+    {
+        if (auto* p = c.get())
+        {
+            p->removeDeleteListener(data.get());
+            p->setBypassed(true, dispatch::DispatchType::dontSendNotification);
+            p->sendChangeMessage(4, dispatch::DispatchType::sendNotificationAsync);
+        }
+    }
+
+    data->connections.clear();
+
+    auto* mc = getMainController();
+    ProcessorIterator<MPEModulator> it(mc != nullptr ? mc->getMainSynthChain() : nullptr);
+
+    while (auto* m = it.getNextProcessor())
+        m->resetToDefault();
 }
 
 void MidiControllerAutomationHandler::MPEData::postNotification(MPEModulator* m, NotificationKind kind)
 {
-    // kinds 1 and 2 name a modulator, and none can exist yet
-    if (m != nullptr || kind == NotificationKind::ModulatorConnected || kind == NotificationKind::ModulatorDisconnected)
+    auto* mc = getMainController();
+
+    if (mc == nullptr)
         return;
 
-    getMainController()->getLockFreeDispatcher().callOnMessageThreadOutsideSuspension(
+    juce::WeakReference<Processor> safeModulator(m);
+    const bool namesModulator =
+        kind == NotificationKind::ModulatorConnected || kind == NotificationKind::ModulatorDisconnected;
+
+    mc->getLockFreeDispatcher().callOnMessageThreadOutsideSuspension(
         this,
-        [kind](Dispatchable* target)
+        [safeModulator, namesModulator, kind](Dispatchable* target)
         {
             auto* d = static_cast<MPEData*>(target);
+            auto* modulator = dynamic_cast<MPEModulator*>(safeModulator.get());
+
+            // the modulator went meanwhile
+            if (namesModulator && modulator == nullptr)
+                return Dispatchable::Status::OK;
+
+            auto* self = static_cast<Listener*>(modulator);
 
             d->callListeners(
-                [d, kind](Listener& l)
+                [d, kind, modulator, self](Listener& l)
                 {
-                    if (kind == NotificationKind::ModeChanged)
+                    if (self != nullptr && &l == self)
+                        return;
+
+                    switch (kind)
+                    {
+                    case NotificationKind::ModeChanged:
                         l.onMpeModeChange(d->isMpeEnabled());
-                    else
+                        break;
+                    case NotificationKind::ModulatorConnected:
+                        l.onModulatorConnectionChange(modulator, true);
+                        break;
+                    case NotificationKind::ModulatorDisconnected:
+                        l.onModulatorConnectionChange(modulator, false);
+                        break;
+                    case NotificationKind::DataRestored:
                         l.onMpeDataRestored();
+                        break;
+                    }
                 });
 
             return Dispatchable::Status::OK;

@@ -3,12 +3,14 @@
 #include "core/objects/ControlledObject.h"
 #include "core/threads/SafeChangeBroadcaster.h"
 #include "frontend/Dispatchable.h"
+#include "frontend/UserPresetStateManager.h"
 #include "modules/core/RestorableObject.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace runa
@@ -26,7 +28,7 @@ class RunaEvent;
     Converters are kept in their string form until the value-to-text
     converter type exists.
 */
-class MidiControllerAutomationHandler : public RestorableObject, public SafeChangeBroadcaster
+class MidiControllerAutomationHandler : public UserPresetStateManager, public SafeChangeBroadcaster
 {
 public:
     static constexpr int NumControllers = 128;
@@ -62,8 +64,9 @@ public:
         juce::String converter;
     };
 
-    /** Whether MPE is on, and the MPE modulators connected to the gestures. */
-    class MPEData : public ControlledObject, public RestorableObject, public Dispatchable
+    /** Whether MPE is on, and the MPE modulators connected to the gestures.
+        Saved as the "MPEData" tree. */
+    class MPEData : public ControlledObject, public UserPresetStateManager, public Dispatchable
     {
     public:
         class Listener
@@ -95,9 +98,33 @@ public:
         bool isMpeEnabled() const noexcept { return mpeEnabled.load(); }
 
         /** Queues controller 74 = 64 and pitch wheel 8192 on channel 1 in the
-            keyboard state (once it exists) and, when the mode changes, tells
-            every listener synchronously. */
+            keyboard state and, when the mode changes, tells every listener
+            synchronously. */
         void setMpeEnabled(bool shouldBeEnabled);
+
+        /** Nothing for a connected modulator; else it is connected, told at
+            once, and with sendNotification the other listeners are told on
+            the message thread. */
+        void connectModulator(MPEModulator* m, juce::NotificationType n);
+
+        /** Disconnects a connected modulator (told at once while it is still
+            in the module tree); an unconnected one makes every listener
+            refresh its modulator list. */
+        void disconnectModulator(MPEModulator* m, juce::NotificationType n);
+
+        bool isConnected(const MPEModulator* m) const;
+        int getNumConnectedModulators() const;
+
+        /** The connected modulator, or null outside the list or when it is
+            gone. */
+        MPEModulator* getConnectedModulator(int index) const;
+
+        /** The MPE modulator of that ID in the master chain, or null. */
+        MPEModulator* findModulatorById(const juce::String& id) const;
+
+        /** The IDs (or display names) of the master chain's MPE modulators
+            that are not connected, in tree order. */
+        juce::StringArray getUnconnectedModulatorNames(bool useDisplayNames) const;
 
         /** Appends the listener once, then calls its onMpeModeChange with the
             current mode before returning. */
@@ -107,38 +134,44 @@ public:
         /** Every listener's onModulatorListChange. */
         void notifyModulatorListChange();
 
-        int getNumConnectedModulators() const noexcept { return 0; }
-
         /** Removes every "MPE", then puts a space before each upper-case
             letter that follows a character that is not upper case. */
         static juce::String makeDisplayName(const juce::String& id);
 
         /** An "MPEData" tree: "Enabled" and one child per connected
-            modulator. */
+            modulator (its module state without "Type", "Intensity" and its
+            first two children). */
         juce::ValueTree saveToValueTree() const override;
 
         /** Applies the tree through the kill-voices-then-call step. */
         void loadFromValueTree(const juce::ValueTree& v) override;
 
-        juce::Identifier getUserPresetStateId() const { return "MPEData"; }
+        juce::Identifier getUserPresetStateId() const override { return "MPEData"; }
 
         /** Disconnects everything, switches MPE off without telling listeners
             directly and posts a mode-changed notification. */
-        void resetUserPresetState();
+        void resetUserPresetState() override;
 
         /** Tells the listeners (but m) on the message thread, outside
-            suspension. */
+            suspension; a modulator gone by then cancels kinds 1 and 2. */
         void postNotification(MPEModulator* m, NotificationKind kind);
 
-    private:
-        void applyPendingData();
+        /** Bypasses and forgets every connected modulator, then resets every
+            MPE modulator of the tree. */
         void disconnectAll();
+
+    private:
+        /** The connected modulators; told when one of them is deleted. */
+        class Data;
+
+        void applyPendingData(const juce::ValueTree& tree);
 
         template <typename F>
         void callListeners(F&& f);
 
         juce::ValueTree pendingData;
         std::atomic<bool> mpeEnabled{false};
+        std::unique_ptr<Data> data;
 
         juce::CriticalSection listenerLock;
         juce::Array<juce::WeakReference<Listener>> listeners;
@@ -158,11 +191,12 @@ public:
     juce::ValueTree saveToValueTree() const override;
 
     /** Replaces every assignment with those of a "MidiAutomation" tree
-        (other trees are ignored); equal assignments are added once. */
+        (other trees are ignored); equal assignments are added once and a
+        "Controller" that is no number from 0 to 127 is skipped. */
     void loadFromValueTree(const juce::ValueTree& v) override;
 
-    juce::Identifier getUserPresetStateId() const { return "MidiAutomation"; }
-    void resetUserPresetState() { clear(juce::sendNotification); }
+    juce::Identifier getUserPresetStateId() const override { return "MidiAutomation"; }
+    void resetUserPresetState() override { clear(juce::sendNotification); }
 
     /** Kept while the controller loads a module tree; restored (and
         dropped) once the modules exist. */
@@ -201,8 +235,34 @@ public:
     void cancelLearning();
     void assignController(int controllerNumber, juce::NotificationType n);
 
+    //==========================================================================
+    // Configuration.
+
     void setExclusiveMode(bool shouldBeExclusive) noexcept { exclusiveMode = shouldBeExclusive; }
     void setConsumeAutomatedControllers(bool shouldConsume) noexcept { consumeAutomatedControllers = shouldConsume; }
+
+    /** The controllers the learn popup offers; empty offers every one. */
+    void setPopupControllerNumbers(const juce::BigInteger& numbers) { popupControllerNumbers = numbers; }
+    bool hasPopupControllerNumbers() const noexcept { return !popupControllerNumbers.isZero(); }
+
+    /** True without popup numbers, else whether the number's bit is set. */
+    bool isControllerInPopup(int controllerNumber) const;
+
+    /** False above 127; with popup numbers whether the bit is set; else true,
+        but in exclusive mode only while no assignment uses the controller. */
+    bool canAssignController(int controllerNumber) const;
+
+    void setControllerNames(const juce::StringArray& names) { controllerNames = names; }
+    void setPopupTitle(const juce::String& title) { popupTitle = title; }
+    const juce::String& getPopupTitle() const noexcept { return popupTitle; }
+
+    /** The name given for the number, else "CC#" and the number. */
+    juce::String getControllerName(int controllerNumber) const;
+
+    /** Completes a pending learning with the first controller message, drives
+        the assignments and removes the consumed controller messages; every
+        other message keeps its order and position. */
+    void filterMidiBuffer(juce::MidiBuffer& buffer);
 
     MPEData& getMPEData() noexcept { return mpeData; }
     const MPEData& getMPEData() const noexcept { return mpeData; }
@@ -213,10 +273,14 @@ private:
 
     bool exclusiveMode = false;
     bool consumeAutomatedControllers = true;
+    juce::StringArray controllerNames;
+    juce::String popupTitle{"MIDI CC"};
+    juce::BigInteger popupControllerNumbers;
     juce::ValueTree pendingState;
     MainController* const mc;
     MPEData mpeData;
     std::atomic<bool> anyUsed{false};
+    juce::MidiBuffer scratchBuffer;
     std::array<std::vector<AutomationData>, NumControllers> automationData;
     AutomationData learningData;
 };

@@ -17,16 +17,29 @@ void rebuildParentEditors(Processor* p)
 
 MainController::ModuleChangeScheduler::~ModuleChangeScheduler()
 {
-    // the controller goes before these jobs could run: the modules still go
-    juce::Array<Processor*> left;
+    deletePendingModules();
+}
 
+void MainController::ModuleChangeScheduler::deletePendingModules()
+{
+    // a module may hand over its own children while it is deleted, so the
+    // list is drained until nothing is left
+    for (;;)
     {
-        const juce::ScopedLock sl(pendingLock);
-        left.swapWith(pendingDeletions);
-    }
+        Processor* p = nullptr;
 
-    for (auto* p : left)
+        {
+            const juce::ScopedLock sl(pendingLock);
+
+            if (pendingDeletions.isEmpty())
+                break;
+
+            p = pendingDeletions.removeAndReturn(0);
+        }
+
+        p->notifyDeleteListeners();
         delete p;
+    }
 }
 
 void MainController::ModuleChangeScheduler::scheduleAdd(Processor* p, const SafeFunctionCall::Function& f)

@@ -48,6 +48,11 @@ public:
     /** The removed modules that wait for their deletion job. */
     int getNumPendingDeletions() const;
 
+    /** Deletes every removed module still waiting (after telling its delete
+        listeners), also those handed over while this runs. The controller
+        calls it while it is destroyed, before the scheduler goes. */
+    void deletePendingModules();
+
 private:
     /** Takes p off the pending list; false when it is not (or no longer) there. */
     bool takePendingDeletion(Processor* p);

@@ -32,4 +32,18 @@ bool CustomKeyboardState::isColourDefinedForKey(int key) const
     return getColourForSingleKey(key) != juce::Colour();
 }
 
+void CustomKeyboardState::addPendingMessage(const juce::MidiMessage& m)
+{
+    const auto now = static_cast<int>(juce::Time::getMillisecondCounter());
+    const juce::ScopedLock sl(pendingLock);
+    pendingMessages.addEvent(m, now);
+    pendingMessages.clear(0, now - 500);
+}
+
+juce::MidiBuffer CustomKeyboardState::getPendingMessages() const
+{
+    const juce::ScopedLock sl(pendingLock);
+    return pendingMessages;
+}
+
 } // namespace runa

@@ -29,6 +29,13 @@ public:
     juce::Colour getColourForSingleKey(int key) const;
     bool isColourDefinedForKey(int key) const;
 
+    /** Adds a message, stamped with the millisecond counter, to the pending
+        messages and drops those older than 500 ms; key states stay. */
+    void addPendingMessage(const juce::MidiMessage& m);
+
+    /** A copy of the pending messages. */
+    juce::MidiBuffer getPendingMessages() const;
+
     void setLowestKey(int key) noexcept { lowestKey = key; }
     int getLowestKey() const noexcept { return lowestKey; }
 
@@ -36,6 +43,8 @@ private:
     static bool isColouredKey(int key) noexcept { return key >= 0 && key < numColouredKeys; }
 
     std::array<std::atomic<std::uint32_t>, numColouredKeys> keyColours;
+    juce::CriticalSection pendingLock;
+    juce::MidiBuffer pendingMessages;
     std::atomic<int> lowestKey{40};
 };
 

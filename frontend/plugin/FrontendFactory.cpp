@@ -5,6 +5,7 @@
 #include "frontend/SampleManager.h"
 #include "frontend/plugin/FrontendProcessor.h"
 #include "resources/files/FrontendHandler.h"
+#include "resources/presets/UserPresetHelpers.h"
 #include "weavenet/hardcoded/HardcodedSwappableEffect.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -205,6 +206,10 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
     pools[3].reset(getEmbeddedResource(3));
 
     const auto externalFiles = expandResource<JavascriptDictionaryProvider>(6);
+
+    // written only when the user-preset folder does not exist yet
+    UserPresetHelpers::installFactoryPresets(runaUserPresets, runaUserPresetsSize);
+    UserPresetHelpers::installPresetFileFunctions();
 
     auto* fp = new FrontendProcessor(moduleTree, deviceManager, callback, std::move(pools), &externalFiles);
 

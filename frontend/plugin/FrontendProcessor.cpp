@@ -15,6 +15,8 @@
 #include "modules/core/ProcessorIterator.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/files/FrontendHandler.h"
+#include "resources/pools/PoolCollection.h"
+#include "resources/presets/UserPresetHelpers.h"
 
 #include <cmath>
 
@@ -101,6 +103,9 @@ FrontendProcessor::FrontendProcessor(const juce::ValueTree& moduleTree, juce::Au
     setCurrentDeviceType(DeviceType::Desktop);
     GlobalSettingManager::restoreGlobalSettings(this, false);
 
+    // undoable preset loads and delayed saves go through the preset files
+    UserPresetHelpers::installPresetFileFunctions();
+
     restorePools(std::move(poolStreams));
 
     if (externalFiles != nullptr && externalFiles->isValid())
@@ -138,6 +143,10 @@ FrontendProcessor::~FrontendProcessor()
 }
 
 //==============================================================================
+// the pool kinds in the order of getPoolFileNames()
+static constexpr FileHandlerBase::SubDirectory frontend_processor_pool_kinds[] = {
+    FileHandlerBase::Images, FileHandlerBase::AudioFiles, FileHandlerBase::SampleMaps, FileHandlerBase::MidiFiles};
+
 void FrontendProcessor::restorePools(PoolStreams streams)
 {
     const auto& names = getPoolFileNames();
@@ -158,15 +167,35 @@ void FrontendProcessor::restorePools(PoolStreams streams)
             streams[i] = std::make_unique<juce::FileInputStream>(file);
         }
 
-        // the pool's data provider takes the stream over once the pools exist
-        poolData[i] = std::move(streams[i]);
+        // the pool's data provider owns the stream from here on
+        auto* collection = getSampleManager().getProjectHandler().getPoolCollection();
+        auto* pool = collection != nullptr ? collection->getPoolBase(frontend_processor_pool_kinds[i]) : nullptr;
+        auto* provider = pool != nullptr ? pool->getDataProvider() : nullptr;
+
+        if (provider == nullptr)
+            continue;
+
+        const auto result = provider->restorePoolData(streams[i].release());
+
+        // a corrupt pool stays empty
+        if (result.failed())
+            sendOverlayMessage(OverlayMessageBroadcaster::CriticalCustomErrorMessage,
+                               "The file " + juce::String(names[i]) + " can't be read: " + result.getErrorMessage());
     }
 }
 
-void FrontendProcessor::routeExternalFiles(const juce::ValueTree&)
+void FrontendProcessor::routeExternalFiles(const juce::ValueTree& externalFiles)
 {
-    // Networks, scripts, fonts, documentation, web resources and the default
-    // preset have no owner in the controller yet.
+    setExternalScriptData(externalFiles.getChildWithName("ExternalScripts"));
+    restoreWebViewResources(externalFiles.getChildWithName("WebViewResources"));
+    restoreCustomFontValueTree(externalFiles.getChildWithName("CustomFonts"));
+    setEmbeddedMarkdownDocs(externalFiles.getChildWithName("MarkdownDocs"));
+    getSampleManager().getProjectHandler().setNetworks(externalFiles.getChildWithName("Networks"));
+
+    const auto defaultPreset = externalFiles.getChildWithName("DefaultPreset");
+
+    if (defaultPreset.isValid())
+        getUserPresetHandler().initDefaultPresetManager(defaultPreset.createCopy());
 }
 
 void FrontendProcessor::createPreset(const juce::ValueTree& moduleTree)
@@ -195,6 +224,8 @@ void FrontendProcessor::createPreset(const juce::ValueTree& moduleTree)
         getMidiAutomationHandler()->loadFromValueTree(midiAutomation);
 
     synthChain->loadMacros(moduleTree, true);
+
+    getUserPresetHandler().initDefaultPresetManager({});
 
     try
     {
@@ -240,22 +271,26 @@ juce::AudioProcessorEditor* FrontendProcessor::createEditor()
 //==============================================================================
 juce::ValueTree FrontendProcessor::createControlData()
 {
+    using Handler = MainController::UserPresetHandler;
+
     juce::ValueTree v(frontend_processor_cpp_helpers::idControlData());
+    auto& presets = getUserPresetHandler();
 
-    if (auto* automation = getMidiAutomationHandler())
-        v.addChild(automation->saveToValueTree(), -1, nullptr);
+    presets.saveStateManager(v, Handler::idModules);
+    presets.saveStateManager(v, Handler::idMidiAutomation);
 
-    if (!getUserPresetHandler().isUsingCustomUserPresetModel())
+    if (presets.isUsingCustomUserPresetModel())
+        presets.saveStateManager(v, Handler::idCustomJSON);
+    else
         synthChain->saveInterfaceData(v);
 
     v.setProperty("MidiChannelFilterData", synthChain->getChannelFilter().exportData(), nullptr);
     v.setProperty("Program", currentProgramIndex, nullptr);
     v.setProperty("HostTempo", globalBPM.load(), nullptr);
-    v.setProperty("UserPreset", getUserPresetHandler().getCurrentlyLoadedFile().getFullPathName(), nullptr);
+    v.setProperty("UserPreset", presets.getCurrentlyLoadedFile().getFullPathName(), nullptr);
     v.setProperty("Version", getProductVersion(), nullptr);
 
-    if (auto* automation = getMidiAutomationHandler())
-        v.addChild(automation->getMPEData().saveToValueTree(), -1, nullptr);
+    presets.saveStateManager(v, Handler::idMPEData);
 
     if (getMacroSettings().areFrontEndMacrosEnabled())
         synthChain->saveMacros(v);
@@ -275,7 +310,7 @@ void FrontendProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto v = valuetree::BinaryTreeReader::read(data, static_cast<size_t>(sizeInBytes));
+    auto v = valuetree::BinaryTreeReader::read(data, static_cast<size_t>(sizeInBytes));
 
     if (!v.isValid() || v.getType() != frontend_processor_cpp_helpers::idControlData())
         return;
@@ -293,26 +328,37 @@ void FrontendProcessor::setStateInformation(const void* data, int sizeInBytes)
     killState.setRestoringState(true);
 
     {
-        // A block that passed the "restoring" check before the flag was set
-        // still renders under the audio lock; holding it here keeps such a
-        // block away from the modules while they change.
-        LockHelpers::SafeLock sl(this, LockHelpers::Type::AudioLock);
+        const MainController::UserPresetHandler::ScopedInternalPresetLoadSetter internalLoad(this);
+        getUserPresetHandler().preprocessPresetTree(v);
 
-        if (sl.isRefused())
+        // a listener that gives back no tree leaves the state as it is
+        if (v.isValid())
         {
-            // Refused on a thread of an engine role that holds the message
-            // manager lock. The audio thread only tries the audio lock and no holder of it
-            // waits for the message manager lock, so taking it here cannot
-            // deadlock. The owner is recorded so that the modules' own audio
-            // locks below count as already held instead of being refused.
-            const juce::ScopedLock audioLock(getLockUnchecked(LockHelpers::Type::AudioLock));
-            const frontend_processor_cpp_helpers::ScopedAudioLockOwner owner(killState);
-            restoreControlData(v);
+            // A block that passed the "restoring" check before the flag was set
+            // still renders under the audio lock; holding it here keeps such a
+            // block away from the modules while they change.
+            LockHelpers::SafeLock sl(this, LockHelpers::Type::AudioLock);
+
+            if (sl.isRefused())
+            {
+                // Refused on a thread of an engine role that holds the message
+                // manager lock. The audio thread only tries the audio lock and no holder of it
+                // waits for the message manager lock, so taking it here cannot
+                // deadlock. The owner is recorded so that the modules' own audio
+                // locks below count as already held instead of being refused.
+                const juce::ScopedLock audioLock(getLockUnchecked(LockHelpers::Type::AudioLock));
+                const frontend_processor_cpp_helpers::ScopedAudioLockOwner owner(killState);
+                restoreControlData(v);
+            }
+            else
+            {
+                restoreControlData(v);
+            }
         }
-        else
-        {
-            restoreControlData(v);
-        }
+
+        // told outside the audio lock
+        if (v.isValid())
+            getUserPresetHandler().announcePresetLoad();
     }
 
     if (resumedTimers)
@@ -327,17 +373,16 @@ void FrontendProcessor::setStateInformation(const void* data, int sizeInBytes)
 void FrontendProcessor::restoreControlData(const juce::ValueTree& v)
 {
     using namespace frontend_processor_cpp_helpers;
+    using Handler = MainController::UserPresetHandler;
+
+    auto& presets = getUserPresetHandler();
 
     currentProgramIndex = readInt(v, "Program", 0);
 
     if (getMacroSettings().areFrontEndMacrosEnabled())
         synthChain->loadMacros(v, false);
 
-    auto* automation = getMidiAutomationHandler();
-    const auto midiAutomation = v.getChildWithName("MidiAutomation");
-
-    if (automation != nullptr && midiAutomation.isValid())
-        automation->loadFromValueTree(midiAutomation);
+    presets.restoreStateManager(v, Handler::idMidiAutomation);
 
     const int channelData = readInt(v, "MidiChannelFilterData", -1);
     setChannelData(channelData);
@@ -351,18 +396,19 @@ void FrontendProcessor::restoreControlData(const juce::ValueTree& v)
 
     globalBPM.store(readDouble(v, "HostTempo", -1.0));
 
+    presets.restoreStateManager(v, Handler::idModules);
+
     const auto userPreset = v.getProperty("UserPreset", "").toString();
 
     if (userPreset.isNotEmpty() && juce::File::isAbsolutePath(userPreset))
-        getUserPresetHandler().setCurrentlyLoadedFile(juce::File(userPreset));
+        presets.setCurrentlyLoadedFile(juce::File(userPreset));
 
-    if (!getUserPresetHandler().isUsingCustomUserPresetModel())
+    if (presets.isUsingCustomUserPresetModel())
+        presets.restoreStateManager(v, Handler::idCustomJSON);
+    else
         synthChain->restoreInterfaceData(v.getChildWithName("InterfaceData"));
 
-    const auto mpeData = v.getChildWithName("MPEData");
-
-    if (automation != nullptr && mpeData.isValid())
-        automation->getMPEData().loadFromValueTree(mpeData);
+    presets.restoreStateManager(v, Handler::idMPEData);
 }
 
 //==============================================================================

@@ -153,9 +153,6 @@ private:
     int currentProgramIndex = 0;
     int numActiveEditors = 0;
 
-    // the pool data streams, kept until the pools that read them exist
-    PoolStreams poolData;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FrontendProcessor)
 };
 

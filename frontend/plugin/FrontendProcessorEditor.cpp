@@ -6,6 +6,7 @@
 #include "frontend/OverlayMessageBroadcaster.h"
 #include "frontend/ProjectIdentity.h"
 #include "frontend/plugin/FrontendProcessor.h"
+#include "frontend/standalone/FrontendStandaloneApplication.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/InterfaceContentPanel.h"
 #include "ui/frontend/DeactiveOverlay.h"
@@ -154,6 +155,10 @@ void FrontendProcessorEditor::setScaleFactor(float newScale, bool force)
     // single precision, truncated: 760 x 0.65 gives 493
     const auto w = static_cast<int>(static_cast<float>(interfaceWidth) * newScale);
     const auto h = static_cast<int>(static_cast<float>(interfaceHeight) * newScale);
+
+    // in the standalone application the window content follows the editor
+    if (auto* wrapper = findParentComponentOfClass<FrontendStandaloneApplication::AudioWrapper>())
+        wrapper->setSize(w, h);
 
     setSize(w, h);
     resized();

@@ -1,5 +1,6 @@
 #include "modules/modulators/EnvelopeModulatorFactoryType.h"
 
+#include "modules/modulators/MPEModulator.h"
 #include "modules/modulators/SimpleEnvelope.h"
 
 namespace runa
@@ -31,6 +32,8 @@ Processor* EnvelopeModulatorFactoryType::createProcessor(int typeIndex, const ju
     {
     case simpleEnvelope:
         return new SimpleEnvelope(o->getMainController(), id, numVoices, mode);
+    case mpeModulator:
+        return new MPEModulator(o->getMainController(), id, numVoices, mode);
     default:
         // the other types are not part of the framework build yet
         return nullptr;

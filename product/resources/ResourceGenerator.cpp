@@ -2,16 +2,19 @@
 // program: the module tree, the external files and the factory user presets
 // (value-tree XML, each compressed over its built-in dictionary), the four
 // resource pools as pool data streams and the four message-dialog icons, drawn
-// here and written as PNG.
+// here and written as PNG. The external files' custom fonts name their font
+// file in "Source"; its bytes go into "Data" and "Size".
 //
 // runa_resource_generator <source folder> <output folder>
 
 #include "core/compression/ZCompressor.h"
+#include "resources/pools/SharedPoolBase.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace
 {
@@ -45,12 +48,46 @@ bool writeBlock(const juce::File& target, const juce::MemoryBlock& data)
     return true;
 }
 
+/** Replaces each "Source" of the "CustomFonts" children with the font file's
+    bytes ("Data") and their number ("Size"). */
+bool embedFonts(juce::ValueTree& externalFiles)
+{
+    auto fonts = externalFiles.getChildWithName("CustomFonts");
+
+    for (auto font : fonts)
+    {
+        const auto sourcePath = font.getProperty("Source").toString();
+
+        if (sourcePath.isEmpty())
+            continue;
+
+        const juce::File file(sourcePath);
+        juce::MemoryBlock data;
+
+        if (!juce::File::isAbsolutePath(sourcePath) || !file.loadFileAsData(data) || data.isEmpty())
+            return fail("can't read the font file " + sourcePath + " (scripts/packages.txt lists its package)");
+
+        if (!file.hasFileExtension("ttf;otf"))
+            return fail(sourcePath + " is not a .ttf or .otf font");
+
+        font.removeProperty("Source", nullptr);
+        font.setProperty("Data", juce::var(data), nullptr);
+        font.setProperty("Size", static_cast<int>(data.getSize()), nullptr);
+    }
+
+    return true;
+}
+
 template <typename Provider>
-bool writeCompressedTree(const juce::File& source, const juce::Identifier& expectedType, const juce::File& target)
+bool writeCompressedTree(const juce::File& source, const juce::Identifier& expectedType, const juce::File& target,
+                         const std::function<bool(juce::ValueTree&)>& prepare = {})
 {
     juce::ValueTree tree;
 
     if (!readTree(source, expectedType, tree))
+        return false;
+
+    if (prepare && !prepare(tree))
         return false;
 
     zstd::ZCompressor<Provider> compressor(2, 19);
@@ -69,25 +106,20 @@ bool writeCompressedTree(const juce::File& source, const juce::Identifier& expec
     return writeBlock(target, frame);
 }
 
-/** A pool data stream without entries: the metadata block's length, then the
-    block holding the empty "PoolData" tree. */
+/** The pool data stream of a pool without entries, as the pools write it. */
 bool writeEmptyPool(const juce::File& target)
 {
-    zstd::ZCompressor<zstd::NoDictionaryProvider<void>> compressor(2, 19);
-    juce::MemoryBlock metadata;
-    const auto r = compressor.compress(juce::ValueTree("PoolData"), metadata);
+    runa::ImagePool pool(nullptr, nullptr);
+    juce::MemoryBlock stream;
+    const auto r = pool.getDataProvider()->writePoolData(new juce::MemoryOutputStream(stream, false), nullptr);
 
     if (r.failed())
         return fail("empty pool: " + r.getErrorMessage());
 
-    juce::MemoryOutputStream out;
-    out.writeInt64(static_cast<juce::int64>(metadata.getSize()));
-    out.write(metadata.getData(), metadata.getSize());
+    if (stream.getSize() != 28)
+        return fail("an empty pool must be 28 bytes, not " + juce::String(stream.getSize()));
 
-    if (out.getDataSize() != 28)
-        return fail("an empty pool must be 28 bytes, not " + juce::String(out.getDataSize()));
-
-    return writeBlock(target, out.getMemoryBlock());
+    return writeBlock(target, stream);
 }
 
 //==============================================================================
@@ -194,7 +226,8 @@ int main(int argc, char* argv[])
     bool ok = writeCompressedTree<runa::PresetDictionaryProvider>(source.getChildFile("ModuleTree.xml"), "Processor",
                                                                   output.getChildFile("ModuleTree.dat"));
     ok = ok && writeCompressedTree<runa::JavascriptDictionaryProvider>(
-                   source.getChildFile("ExternalFiles.xml"), "ExternalFiles", output.getChildFile("ExternalFiles.dat"));
+                   source.getChildFile("ExternalFiles.xml"), "ExternalFiles", output.getChildFile("ExternalFiles.dat"),
+                   embedFonts);
     ok = ok && writeCompressedTree<runa::UserPresetDictionaryProvider>(
                    source.getChildFile("UserPresets.xml"), "UserPresets", output.getChildFile("UserPresets.dat"));
 

@@ -4,6 +4,11 @@
 #include "frontend/MainController.h"
 #include "frontend/ProjectIdentity.h"
 #include "frontend/SampleManager.h"
+#include "modules/sampler/SampleMapReferences.h"
+#include "resources/files/PoolReference.h"
+#include "resources/pools/PoolCollection.h"
+#include "resources/pools/SharedPoolBase.h"
+#include "weavenet/dll/FactoryBase.h"
 
 namespace runa
 {
@@ -17,6 +22,16 @@ juce::File folderFromLinkText(const juce::String& text)
         return {};
 
     return juce::File(text);
+}
+
+/** The sample-map pool the check walks: the one of the controller's handler. */
+SampleMapPool* sampleMapPoolOf(MainController* mc)
+{
+    if (mc == nullptr)
+        return nullptr;
+
+    auto* collection = mc->getSampleManager().getProjectHandler().getPoolCollection();
+    return collection != nullptr ? &collection->getSampleMapPool() : nullptr;
 }
 } // namespace frontendhandler_detail
 
@@ -81,11 +96,78 @@ void FrontendHandler::setGlobalSampleFolder(const juce::File& folder)
     if (!folder.isDirectory())
         folder.createDirectory();
 
-    getAppDataDirectory().getChildFile(Platform::getLinkFileName()).replaceWithText(folder.getFullPathName());
+    getAppDataDirectory()
+        .getChildFile(Platform::getLinkFileName())
+        .replaceWithText(folder.getFullPathName(), false, false, "\n");
 }
 
-juce::String FrontendHandler::getDefaultUserPreset()
+juce::String FrontendHandler::getDefaultUserPreset() const
 {
+    return {};
+}
+
+juce::File FrontendHandler::getSampleLinkFile()
+{
+    return getAppDataDirectory().getChildFile(Platform::getLinkFileName());
+}
+
+bool FrontendHandler::hasSampleLinkFile()
+{
+    return getSampleLinkFile().existsAsFile();
+}
+
+juce::String FrontendHandler::getAudioFilesReference(const juce::File& file)
+{
+    const auto folder = getAdditionalAudioFilesDirectory();
+
+    if (file.isAChildOf(folder))
+        return "{AUDIO_FILES}" + file.getRelativePathFrom(folder).replaceCharacter('\\', '/');
+
+    return file.getFullPathName();
+}
+
+juce::File FrontendHandler::getAudioFileForReference(const juce::String& reference)
+{
+    const auto folder = getAdditionalAudioFilesDirectory();
+
+    if (!folder.isDirectory() || !reference.startsWith("{AUDIO_FILES}"))
+        return {};
+
+    const auto rest = reference.fromFirstOccurrenceOf("{AUDIO_FILES}", false, true);
+
+    if (!PoolReference::isContainedRemainder(rest))
+        return {};
+
+    return folder.getChildFile(rest);
+}
+
+juce::ValueTree FrontendHandler::getEmbeddedNetwork(const juce::String& id)
+{
+    auto embedded = networks.getChildWithProperty("ID", id);
+
+    if (embedded.isValid())
+        return embedded;
+
+    std::unique_ptr<weavenet::dll::FactoryBase> factory(createStaticFactory());
+
+    if (factory == nullptr)
+        return {};
+
+    for (int i = 0; i < factory->getNumNodes(); ++i)
+    {
+        if (factory->getId(i) == id)
+        {
+            juce::ValueTree network("Network");
+            network.setProperty("ID", id, nullptr);
+
+            juce::ValueTree node("Node");
+            node.setProperty("FactoryPath", "container.chain", nullptr);
+            node.setProperty("ID", id, nullptr);
+            network.appendChild(node, nullptr);
+            return network;
+        }
+    }
+
     return {};
 }
 
@@ -120,10 +202,53 @@ juce::File FrontendHandler::getRootFolder() const
     return getAppDataDirectory();
 }
 
-juce::String FrontendHandler::checkSampleReferences(MainController*, bool)
+juce::String FrontendHandler::checkSampleReferences(MainController* mc, bool oneCompleteMapIsEnough)
 {
-    // the controller holds no sample maps: nothing can be missing
-    return {};
+    // the sample-map pool of the controller's handler; expansions of the
+    // "Full" type would bring their own, the plug-in has none
+    auto* pool = frontendhandler_detail::sampleMapPoolOf(mc);
+
+    if (pool == nullptr)
+        return {};
+
+    return checkSampleReferencesInPool(mc, *pool, oneCompleteMapIsEnough);
+}
+
+juce::String FrontendHandler::checkSampleReferencesInPool(MainController* mc, SampleMapPool& pool,
+                                                          bool oneCompleteMapIsEnough)
+{
+    const auto folder = getGlobalSampleFolder();
+    juce::Array<juce::File> files;
+
+    if (folder.isDirectory())
+        files = folder.findChildFiles(juce::File::findFiles, true, "*");
+
+    pool.loadAllFilesFromDataProvider();
+
+    juce::String missing;
+    int numComplete = 0;
+
+    // loading may add entries: the count is read again each time
+    for (int i = 0; i < pool.getNumEntries(); ++i)
+    {
+        const auto item = pool.loadFromReference(pool.getReferenceAt(i), CacheWeak);
+        const auto* map = item.getData();
+
+        if (map == nullptr || !map->isValid())
+            continue;
+
+        const auto result = checkSampleMapReferences(mc, *map, folder, files);
+
+        if (result.isNotEmpty())
+            missing = result;
+        else
+            ++numComplete;
+    }
+
+    if (oneCompleteMapIsEnough && numComplete > 0)
+        return {};
+
+    return missing;
 }
 
 void FrontendHandler::checkAllSampleReferences()

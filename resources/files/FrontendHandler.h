@@ -3,11 +3,15 @@
 #include "resources/files/FileHandlerBase.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
 
 namespace runa
 {
+
+template <typename DataType>
+class SharedPoolBase;
 
 /** The file handler of the plug-in: its root is the product's folder in the
     user's application data, "<company>/<product>".
@@ -42,15 +46,36 @@ public:
         application data folder's "LinkWindows" file name it. */
     static void setGlobalSampleFolder(const juce::File& folder);
 
-    /** The project's default user preset: none in this product. */
-    static juce::String getDefaultUserPreset();
-
     /** AudioFiles, UserPresets (without following its redirect) and Samples;
         an empty File for any other kind. */
     juce::File getSubDirectory(SubDirectory type) const override;
 
     /** The application data folder. */
     juce::File getRootFolder() const override;
+
+    /** The project's default user preset, which is also this handler's: none
+        in this product. */
+    juce::String getDefaultUserPreset() const override;
+
+    /** The "Networks" child of the embedded external files by "ID", else a
+        chain named after a node of the product's static factory, else an
+        invalid tree. */
+    juce::ValueTree getEmbeddedNetwork(const juce::String& id) override;
+
+    /** The "Networks" tree of the embedded external files. */
+    void setNetworks(const juce::ValueTree& embeddedNetworks) { networks = embeddedNetworks; }
+
+    /** The application data folder's "LinkWindows" file. */
+    static juce::File getSampleLinkFile();
+    static bool hasSampleLinkFile();
+
+    /** "{AUDIO_FILES}" + the path below the additional audio-files folder for
+        a file inside it; otherwise the file's full path. */
+    static juce::String getAudioFilesReference(const juce::File& file);
+
+    /** The file an "{AUDIO_FILES}" reference names; an empty File for other
+        texts and for paths that would leave the folder. */
+    static juce::File getAudioFileForReference(const juce::String& reference);
 
     //==========================================================================
     // The sample check.
@@ -59,6 +84,11 @@ public:
         text when everything is there. With oneCompleteMapIsEnough one
         complete map makes the result empty. */
     juce::String checkSampleReferences(MainController* mc, bool oneCompleteMapIsEnough);
+
+    /** The check over the maps of one sample-map pool, which first loads
+        every entry its data provider holds. */
+    static juce::String checkSampleReferencesInPool(MainController* mc, SharedPoolBase<juce::ValueTree>& pool,
+                                                    bool oneCompleteMapIsEnough);
 
     /** Runs the check and stores whether all samples were found. */
     void checkAllSampleReferences();
@@ -75,6 +105,7 @@ public:
     void setAllSamplesFound(bool found) noexcept { allSamplesFound.store(found); }
 
 private:
+    juce::ValueTree networks;
     std::atomic<bool> allSamplesFound{false};
 
     JUCE_DECLARE_NON_COPYABLE(FrontendHandler)

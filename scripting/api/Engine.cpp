@@ -1,6 +1,7 @@
 #include "scripting/api/Engine.h"
 
 #include "frontend/MainController.h"
+#include "frontend/UserPresetHandler.h"
 #include "modules/core/Processor.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -21,6 +22,12 @@ struct Wrapper
     {
         return self(o).getMasterPeakLevel(static_cast<int>(channel));
     }
+
+    static juce::var saveUserPreset(ApiClass* o, juce::var presetName)
+    {
+        self(o).saveUserPreset(presetName);
+        return {};
+    }
 };
 
 } // namespace engine_api_cpp
@@ -31,6 +38,7 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
 
     addFunction("getMasterPeakLevel", W::getMasterPeakLevel);
     addFunction("getBufferSize", W::getBufferSize);
+    addFunction("saveUserPreset", W::saveUserPreset);
 }
 
 ScriptingApi::Engine::~Engine() = default;
@@ -54,6 +62,15 @@ float ScriptingApi::Engine::getMasterPeakLevel(int channel) const
 
     const auto values = root->getDisplayValues();
     return channel != 0 ? values.outR : values.outL;
+}
+
+void ScriptingApi::Engine::saveUserPreset(const juce::var& presetName)
+{
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+
+    if (mc != nullptr)
+        mc->getUserPresetHandler().scheduleSave(presetName.toString());
 }
 
 } // namespace runa

@@ -24,6 +24,10 @@ public:
         for any other channel; 0 without a master chain. */
     float getMasterPeakLevel(int channel) const;
 
+    /** Saves the current state 300 ms later into the current preset file,
+        or into its sibling of that name + ".preset" when a name is given. */
+    void saveUserPreset(const juce::var& presetName);
+
 private:
     JUCE_DECLARE_NON_COPYABLE(Engine)
 };

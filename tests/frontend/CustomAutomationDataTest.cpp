@@ -3,6 +3,7 @@
 #include "frontend/UserPresetHandler.h"
 #include "tests/frontend/ControllerWithChain.h"
 #include "tests/frontend/FrontendTestHelpers.h"
+#include "weavenet/routing/GlobalRoutingManager.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,142 @@ TEST(CustomAutomationData, MiddlePositionOutsideTheRangeKeepsItLinear)
         auto slots = makeSlots(mc, json);
         EXPECT_EQ(slots[0]->getRange().skew, 1.0f) << json;
         EXPECT_NEAR(slots[0]->getRange().convertTo0to1(2.5f), 0.25f, 1e-6f) << json;
+    }
+}
+
+TEST(CustomAutomationData, ACentreThatRoundsOntoAnEndKeepsTheRangeFinite)
+{
+    // in single precision (0.5 - min) / (max - min) is exactly 1
+    MainController mc;
+    auto slots = makeSlots(mc, R"([{"ID":"A","min":-100000000,"max":1,"middlePosition":0.5,"connections":[]}])");
+    const auto& r = slots[0]->getRange();
+
+    EXPECT_TRUE(std::isfinite(r.skew));
+    EXPECT_GT(r.skew, 0.0f);
+
+    for (float v : {-100000000.0f, -5.0f, 0.5f, 1.0f})
+        EXPECT_TRUE(std::isfinite(r.convertTo0to1(v))) << v;
+
+    slots[0]->call(0.25f, juce::sendNotificationSync);
+    EXPECT_TRUE(std::isfinite(slots[0]->getLastValue()));
+}
+
+/** A cable target that records what reaches it. */
+struct CableRecorder : public weavenet::routing::GlobalRoutingManager::CableTargetBase
+{
+    void selectCallback() override {}
+    juce::String getTargetId() const override { return "Recorder"; }
+    juce::Path getTargetIcon() const override { return {}; }
+    void sendValue(double v) override { values.push_back(v); }
+
+    std::vector<double> values;
+};
+
+TEST(CustomAutomationData, CableConnectionsCarryValuesBothWays)
+{
+    using RoutingManager = weavenet::routing::GlobalRoutingManager;
+
+    test::ControllerWithChain mc;
+    auto* synth = mc.addSynth("Synth1");
+
+    auto slots = makeSlots(mc, R"([{"ID":"A","min":0,"max":10,"connections":[{"cableId":"Fresh"},
+                                     {"processorId":"Synth1","parameterId":"Cutoff"}]}])");
+    auto& slot = *slots[0];
+    ASSERT_TRUE(slot.getResult().wasOk()) << slot.getResult().getErrorMessage();
+    ASSERT_EQ(slot.getConnections().size(), 2);
+    EXPECT_EQ(slot.getConnections()[0]->getDescription(), "Cable: Fresh");
+
+    auto manager = RoutingManager::getOrCreate(&mc);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager, RoutingManager::getOrCreate(&mc)) << "one manager per controller";
+    EXPECT_EQ(manager->getIdList(RoutingManager::SlotBase::SlotType::Cable), juce::StringArray("Fresh"))
+        << "a cable id without a cable creates it";
+
+    auto* cable = dynamic_cast<RoutingManager::Cable*>(
+        manager->getSlotBase("Fresh", RoutingManager::SlotBase::SlotType::Cable).get());
+    ASSERT_NE(cable, nullptr);
+
+    CableRecorder sender, observer;
+    cable->addTarget(&sender);
+    cable->addTarget(&observer);
+    observer.values.clear();
+
+    // from the cable into the slot and its other connections, without an echo
+    cable->sendValue(&sender, 0.25);
+    EXPECT_FLOAT_EQ(slot.getLastValue(), 2.5f);
+    EXPECT_FLOAT_EQ(synth->getAttribute(synth->getCutoffIndex()), 2.5f);
+    EXPECT_EQ(observer.values, std::vector<double>({0.25})) << "the slot sends nothing back into the cable";
+    EXPECT_TRUE(sender.values.empty() || sender.values.size() == 1u);
+
+    // from the slot to the cable: the connection's own range is 0..1
+    observer.values.clear();
+    slot.call(0.5f, juce::sendNotificationSync);
+    EXPECT_EQ(observer.values, std::vector<double>({0.5}));
+    slot.call(7.0f, juce::sendNotificationSync);
+    EXPECT_EQ(observer.values.back(), 1.0) << "clamped to the cable's scale";
+    EXPECT_FLOAT_EQ(slot.getConnections()[0]->getLastValue(), 1.0f);
+
+    cable->removeTarget(&sender);
+    cable->removeTarget(&observer);
+
+    // a destroyed slot leaves the cable
+    EXPECT_EQ(cable->getNumTargets(), 1);
+    slots.clear();
+    EXPECT_EQ(cable->getNumTargets(), 0);
+}
+
+TEST(CustomAutomationData, ABrokenDescriptionLeavesItsCablesWithoutTheSlot)
+{
+    using RoutingManager = weavenet::routing::GlobalRoutingManager;
+
+    MainController mc;
+    auto slots = makeSlots(mc, R"([{"ID":"A","connections":[{"cableId":"C"},{"automationId":"Missing"}]}])");
+    auto& slot = *slots[0];
+    ASSERT_TRUE(slot.getResult().failed());
+    ASSERT_EQ(slot.getConnections().size(), 1);
+
+    auto cable = RoutingManager::getOrCreate(&mc)->getSlotBase("C", RoutingManager::SlotBase::SlotType::Cable);
+    dynamic_cast<RoutingManager::Cable*>(cable.get())->sendValue(nullptr, 0.75);
+    EXPECT_EQ(slot.getLastValue(), 0.0f) << "values from the cable do not reach the slot";
+}
+
+TEST(CustomAutomationData, CableLoopsEndInsteadOfRecursing)
+{
+    using RoutingManager = weavenet::routing::GlobalRoutingManager;
+
+    struct LoopCase
+    {
+        const char* name;
+        const char* json;
+    };
+
+    const LoopCase cases[] = {
+        {"one slot on one cable twice", R"([{"ID":"A","min":0,"max":10,"connections":[{"cableId":"L"},
+                                            {"cableId":"L"}]}])"},
+        {"a meta target on the same cable", R"([{"ID":"A","min":0,"max":10,"connections":[{"cableId":"L"}]},
+                                                {"ID":"B","min":0,"max":10,"connections":[{"cableId":"L"},
+                                                {"automationId":"A"}]}])"},
+    };
+
+    for (const auto& c : cases)
+    {
+        MainController mc;
+        auto slots = makeSlots(mc, c.json);
+
+        for (auto* s : slots)
+            ASSERT_TRUE(s->getResult().wasOk()) << c.name;
+
+        auto cable = RoutingManager::getOrCreate(&mc)->getSlotBase("L", RoutingManager::SlotBase::SlotType::Cable);
+        auto* l = dynamic_cast<RoutingManager::Cable*>(cable.get());
+        ASSERT_NE(l, nullptr);
+
+        l->sendValue(nullptr, 0.5);
+
+        for (auto* s : slots)
+            EXPECT_FLOAT_EQ(s->getLastValue(), 5.0f) << c.name;
+
+        slots.getLast()->call(2.0f, juce::sendNotificationSync);
+        EXPECT_DOUBLE_EQ(l->getValue(), 1.0) << c.name << ": the connection's own 0..1 range clamps";
     }
 }
 

@@ -1,5 +1,8 @@
 #include "frontend/MacroControlBroadcaster.h"
 
+#include "frontend/CustomAutomationData.h"
+#include "frontend/UserPresetHandler.h"
+#include "tests/AllocationCounting.h"
 #include "tests/frontend/ControllerWithChain.h"
 #include "tests/frontend/FrontendTestHelpers.h"
 
@@ -131,6 +134,35 @@ TEST(MacroControlBroadcaster, ExclusiveModeKeepsTheFirstConnection)
     ASSERT_EQ(s.macro(0).getNumConnections(), 2);
     EXPECT_EQ(s.macro(0).getConnection(0)->getProcessor(), s.synth);
     EXPECT_EQ(s.macro(0).getConnection(1)->getProcessor(), fourth);
+}
+
+TEST(MacroControlBroadcaster, ApplyingAValueAllocatesNothing)
+{
+    MacroSetup s;
+    s.connect(0, s.synth, 0.0, 1.0);
+    s.connect(0, s.other, 0.2, 0.8, 0.5, true);
+
+    using Slot = MainController::UserPresetHandler::CustomAutomationData;
+    auto& presets = s.mc.getUserPresetHandler();
+    presets.setUseCustomUserPresetModel(true, false);
+    Slot::List slots;
+    slots.add(new Slot(slots, &s.mc, 0, juce::JSON::parse(R"({"ID":"Amount","min":0,"max":4,"connections":[]})")));
+    ASSERT_TRUE(presets.setCustomAutomationData(slots));
+    s.macro(0).addConnection(s.synth, 0, "Amount", {}, juce::NormalisableRange<double>(0.0, 4.0), true, true,
+                             juce::dontSendNotification);
+
+    s.macros().setMacroControl(0, 1.0f, juce::dontSendNotification);
+
+    for (float v : {0.0f, 64.0f, 127.0f})
+    {
+        test::ScopedAllocationCounter counter;
+        s.macros().setMacroControl(0, v, juce::dontSendNotification);
+        EXPECT_EQ(counter.getNumAllocations(), 0) << v;
+    }
+
+    EXPECT_EQ(s.cutoff(s.synth), 1.0f);
+    EXPECT_FLOAT_EQ(s.cutoff(s.other), 0.2f);
+    EXPECT_EQ(slots[0]->getLastValue(), 4.0f);
 }
 
 TEST(MacroControlBroadcaster, MacroControlsRoundTrip)

@@ -3,10 +3,16 @@
 #include "core/events/RunaEvent.h"
 #include "frontend/CustomAutomationData.h"
 #include "frontend/UserPresetHandler.h"
+#include "modules/modulators/MPEModulator.h"
+#include "modules/modulators/ModulatorChain.h"
+#include "tests/AllocationCounting.h"
 #include "tests/frontend/ControllerWithChain.h"
 #include "tests/frontend/FrontendTestHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace runa
 {
@@ -277,6 +283,230 @@ TEST(MidiControllerAutomationHandler, CustomAutomationSlotsAreNamedByTheirId)
     EXPECT_EQ(s.handler().saveToValueTree().getChild(0).getProperty("Attribute").toString(), "Beta");
 }
 
+TEST(MidiControllerAutomationHandler, ControllerNumbersOutside0To127AreSkipped)
+{
+    // a broken preset or host state must never index past the 128 lists
+    const juce::var numbers[] = {-1, 128, 1000, -2147483647, 1.0e12, -1.0e12, 127.5, juce::var(), juce::var("x300")};
+
+    for (const auto& n : numbers)
+    {
+        LearnSetup s;
+        auto v = fromXml(R"(<MidiAutomation>
+            <Controller Controller="3" Processor="Synth1" MacroIndex="-1" Start="0" End="1" Attribute="Cutoff"/>
+            <Controller Processor="Synth1" MacroIndex="-1" Start="0" End="1" Attribute="Env2"/>
+          </MidiAutomation>)");
+        v.getChild(1).setProperty("Controller", n, nullptr);
+
+        if (n.isVoid())
+            v.getChild(1).setProperty("Controller", juce::var(juce::Array<juce::var>{1, 2}), nullptr);
+
+        s.handler().loadFromValueTree(v);
+        const auto text = n.toString();
+
+        if (text == "127.5")
+        {
+            EXPECT_EQ(s.handler().getNumAssignments(), 2) << "read as 127";
+            EXPECT_EQ(s.handler().getDataFromIndex(1).ccNumber, 127);
+            continue;
+        }
+
+        if (text == "x300")
+        {
+            // text without leading digits reads as 0, which is a controller
+            EXPECT_EQ(s.handler().getDataFromIndex(0).ccNumber, 0);
+            continue;
+        }
+
+        ASSERT_EQ(s.handler().getNumAssignments(), 1) << text;
+        EXPECT_EQ(s.handler().getDataFromIndex(0).ccNumber, 3) << text;
+        EXPECT_EQ(s.handler().saveToValueTree().getNumChildren(), 1) << text;
+    }
+
+    // a huge attribute index is no index
+    LearnSetup s;
+    s.handler().loadFromValueTree(fromXml(R"(<MidiAutomation><Controller Controller="3" Processor="Synth1"
+        MacroIndex="-1" Start="0" End="1" Attribute="99999999999999"/></MidiAutomation>)"));
+    EXPECT_EQ(s.handler().getDataFromIndex(0).attribute, -1);
+    EXPECT_TRUE(s.handler().applyControllerEvent(RunaEvent(RunaEvent::Type::Controller, 3, 64, 1)));
+    EXPECT_EQ(s.synth->numExtraApplied, 0);
+}
+
+TEST(MidiControllerAutomationHandler, BrokenStoredRangesSendNoNaN)
+{
+    const double nanValue = std::numeric_limits<double>::quiet_NaN();
+
+    for (const char* property : {"Start", "End", "Skew", "Interval"})
+    {
+        LearnSetup s;
+        auto v = fromXml(R"(<MidiAutomation><Controller Controller="3" Processor="Synth1" MacroIndex="-1" Start="0"
+            End="1" Attribute="Cutoff"/></MidiAutomation>)");
+        v.getChild(0).setProperty(property, nanValue, nullptr);
+        s.handler().loadFromValueTree(v);
+
+        s.handler().applyControllerEvent(RunaEvent(RunaEvent::Type::Controller, 3, 64, 1));
+        EXPECT_TRUE(std::isfinite(s.synth->getAttribute(s.synth->getCutoffIndex()))) << property;
+    }
+
+    // the same for a macro connection read back from a state
+    LearnSetup s;
+    auto& macro = *s.mc.getChain().getMacroControlData(0);
+    juce::ValueTree m("macro");
+    juce::ValueTree c("controlled_parameter");
+    c.setProperty("id", "Synth1", nullptr);
+    c.setProperty("parameter", s.synth->getCutoffIndex(), nullptr);
+    c.setProperty("parameter_name", "Cutoff", nullptr);
+    c.setProperty("low", nanValue, nullptr);
+    m.appendChild(c, nullptr);
+    macro.loadFromValueTree(m);
+    macro.setValue(100.0f);
+    EXPECT_TRUE(std::isfinite(s.synth->getAttribute(s.synth->getCutoffIndex())));
+}
+
+TEST(MidiControllerAutomationHandler, FilteringABufferDrivesAndRemovesAutomatedControllers)
+{
+    LearnSetup s;
+    auto& h = s.handler();
+
+    juce::MidiBuffer untouched;
+    untouched.addEvent(juce::MidiMessage::controllerEvent(1, 11, 127), 3);
+    auto copy = untouched;
+    h.filterMidiBuffer(copy);
+    EXPECT_EQ(copy.getNumEvents(), 1) << "nothing used, nothing learning: left alone";
+
+    h.loadFromValueTree(fromXml(R"(<MidiAutomation><Controller Controller="11" Processor="Synth1"
+        MacroIndex="-1" Start="0" End="1" Attribute="Cutoff"/></MidiAutomation>)"));
+
+    juce::MidiBuffer b;
+    b.addEvent(juce::MidiMessage::noteOn(1, 60, 0.5f), 0);
+    b.addEvent(juce::MidiMessage::controllerEvent(1, 11, 127), 5);
+    b.addEvent(juce::MidiMessage::controllerEvent(1, 12, 30), 7);
+    b.addEvent(juce::MidiMessage::noteOff(1, 60), 9);
+    h.filterMidiBuffer(b);
+
+    EXPECT_FLOAT_EQ(s.synth->getAttribute(s.synth->getCutoffIndex()), 1.0f);
+
+    std::vector<std::pair<int, juce::String>> left;
+
+    for (const auto m : b)
+        left.emplace_back(m.samplePosition, m.getMessage().getDescription());
+
+    const std::vector<std::pair<int, juce::String>> expected = {
+        {0, juce::MidiMessage::noteOn(1, 60, 0.5f).getDescription()},
+        {7, juce::MidiMessage::controllerEvent(1, 12, 30).getDescription()},
+        {9, juce::MidiMessage::noteOff(1, 60).getDescription()},
+    };
+    EXPECT_EQ(left, expected);
+
+    // a pending learning takes the first controller and then drives it
+    h.beginLearning(s.synth, s.synth->getEnv2Index(), juce::NormalisableRange<double>(0.0, 2.0), {}, -1);
+    juce::MidiBuffer learn;
+    learn.addEvent(juce::MidiMessage::controllerEvent(1, 20, 127), 1);
+    h.filterMidiBuffer(learn);
+
+    EXPECT_FALSE(h.isLearning());
+    EXPECT_EQ(h.getControllerForParameter(s.synth, s.synth->getEnv2Index()), 20);
+    EXPECT_FLOAT_EQ(s.synth->getAttribute(s.synth->getEnv2Index()), 2.0f);
+    EXPECT_TRUE(learn.isEmpty());
+}
+
+TEST(MidiControllerAutomationHandler, ControllerEventsAllocateNothing)
+{
+    LearnSetup s;
+    s.handler().loadFromValueTree(fromXml(R"(<MidiAutomation>
+        <Controller Controller="11" Processor="Synth1" MacroIndex="-1" Start="0" End="10" Interval="1"
+          Attribute="Cutoff"/>
+        <Controller Controller="12" Processor="Synth1" MacroIndex="2" Start="0" End="1" Attribute="Env2"/>
+      </MidiAutomation>)"));
+    s.mc.getChain().getMacroControlData(2)->addConnection(s.synth, s.synth->getEnv2Index(), "Env2", {},
+                                                          juce::NormalisableRange<double>(0.0, 1.0), true, false,
+                                                          juce::dontSendNotification);
+
+    juce::MidiBuffer b;
+    b.ensureSize(1024);
+
+    auto fill = [&b](int value)
+    {
+        b.clear();
+        b.addEvent(juce::MidiMessage::noteOn(1, 60, 0.5f), 0);
+        b.addEvent(juce::MidiMessage::controllerEvent(1, 11, value), 1);
+        b.addEvent(juce::MidiMessage::controllerEvent(1, 12, value), 2);
+        b.addEvent(juce::MidiMessage::controllerEvent(1, 13, value), 3);
+    };
+
+    // the first round may set up the change messages of the modules
+    fill(1);
+    s.handler().filterMidiBuffer(b);
+
+    for (int value : {20, 90, 127})
+    {
+        fill(value);
+        test::ScopedAllocationCounter counter;
+        s.handler().filterMidiBuffer(b);
+        EXPECT_EQ(counter.getNumAllocations(), 0) << value;
+        EXPECT_EQ(b.getNumEvents(), 2);
+    }
+
+    EXPECT_EQ(s.mc.getChain().getMacroControlData(2)->getCurrentValue(), 127.0f);
+    EXPECT_FLOAT_EQ(s.synth->getAttribute(s.synth->getCutoffIndex()), 10.0f);
+
+    // a learning completed by the buffer, onto a used and an unused controller
+    for (int controller : {11, 40})
+    {
+        s.handler().beginLearning(s.synth, 0, juce::NormalisableRange<double>(0.0, 1.0), "Decibel", -1);
+        b.clear();
+        b.addEvent(juce::MidiMessage::controllerEvent(1, controller, 127), 0);
+
+        test::ScopedAllocationCounter counter;
+        s.handler().filterMidiBuffer(b);
+        EXPECT_EQ(counter.getNumAllocations(), 0) << controller;
+        EXPECT_EQ(s.handler().getControllerForParameter(s.synth, 0), 11);
+        EXPECT_FALSE(s.handler().isLearning());
+    }
+}
+
+TEST(MidiControllerAutomationHandler, PopupNumbersNamesAndExclusiveAssignments)
+{
+    LearnSetup s;
+    auto& h = s.handler();
+
+    EXPECT_EQ(h.getPopupTitle(), "MIDI CC");
+    EXPECT_EQ(h.getControllerName(5), "CC#5");
+    h.setControllerNames({"Mod", "Breath"});
+    EXPECT_EQ(h.getControllerName(1), "Breath");
+    EXPECT_EQ(h.getControllerName(2), "CC#2");
+
+    EXPECT_FALSE(h.hasPopupControllerNumbers());
+    EXPECT_TRUE(h.isControllerInPopup(100));
+    EXPECT_TRUE(h.canAssignController(127));
+    EXPECT_FALSE(h.canAssignController(128));
+
+    // exclusive: a used controller cannot be assigned again
+    h.setExclusiveMode(true);
+    h.beginLearning(s.synth, s.synth->getCutoffIndex(), {}, {}, -1);
+    h.assignController(7, juce::dontSendNotification);
+    EXPECT_FALSE(h.canAssignController(7));
+    EXPECT_TRUE(h.canAssignController(8));
+    h.setExclusiveMode(false);
+    EXPECT_TRUE(h.canAssignController(7));
+
+    juce::BigInteger numbers;
+    numbers.setBit(1);
+    numbers.setBit(64);
+    h.setPopupControllerNumbers(numbers);
+    EXPECT_TRUE(h.hasPopupControllerNumbers());
+    EXPECT_TRUE(h.isControllerInPopup(64));
+    EXPECT_FALSE(h.isControllerInPopup(7));
+    EXPECT_TRUE(h.canAssignController(1));
+    EXPECT_FALSE(h.canAssignController(2));
+
+    // a controller outside the popup numbers is not assigned
+    h.beginLearning(s.synth, s.synth->getEnv2Index(), {}, {}, -1);
+    h.assignController(2, juce::dontSendNotification);
+    EXPECT_TRUE(h.isLearning());
+    h.assignController(64, juce::dontSendNotification);
+    EXPECT_EQ(h.getControllerForParameter(s.synth, s.synth->getEnv2Index()), 64);
+}
+
 //==============================================================================
 struct MpeRecorder : public MidiControllerAutomationHandler::MPEData::Listener
 {
@@ -344,6 +574,172 @@ TEST(MPEData, StateTreesRestoreAndReset)
     EXPECT_FALSE(mpe.isMpeEnabled());
     EXPECT_TRUE(test::runMessageLoopUntil([&] { return r.modes.size() == modesBefore + 1; }));
     EXPECT_FALSE(r.modes.back());
+}
+
+/** A master chain with MPE modulators in its gain chain. */
+struct MpeSetup
+{
+    MidiControllerAutomationHandler::MPEData& mpe() { return mc.getMidiAutomationHandler()->getMPEData(); }
+
+    MPEModulator* add(const juce::String& id)
+    {
+        auto* m = new MPEModulator(&mc, id, test::MasterChainController::DefaultNumVoices, Modulation::GainMode);
+        mc.getChain().getGainChain()->getHandler()->add(m, nullptr);
+        return m;
+    }
+
+    ControllerWithChain mc;
+};
+
+struct ConnectionRecorder : public MpeRecorder
+{
+    void onModulatorConnectionChange(MPEModulator* m, bool connected) override
+    {
+        connections.emplace_back(m != nullptr ? m->getId() : juce::String(), connected);
+    }
+
+    void onModulatorListChange() override { ++listChanges; }
+
+    std::vector<std::pair<juce::String, bool>> connections;
+    int listChanges = 0;
+};
+
+TEST(MPEData, ModulatorsConnectOnceAndBypassUnlessMpeIsOn)
+{
+    MpeSetup s;
+    ConnectionRecorder r;
+    s.mpe().addListener(&r);
+
+    auto* slide = s.add("MPESlide");
+    EXPECT_EQ(r.listChanges, 1) << "a new MPE modulator announces itself";
+    EXPECT_TRUE(slide->isBypassed()) << "MPE is off";
+
+    s.mpe().connectModulator(slide, juce::sendNotification);
+    s.mpe().connectModulator(slide, juce::sendNotification);
+    EXPECT_EQ(s.mpe().getNumConnectedModulators(), 1);
+    EXPECT_TRUE(s.mpe().isConnected(slide));
+    EXPECT_EQ(s.mpe().getConnectedModulator(0), slide);
+    EXPECT_EQ(s.mpe().getConnectedModulator(1), nullptr);
+    EXPECT_TRUE(slide->isBypassed());
+
+    s.mpe().setMpeEnabled(true);
+    EXPECT_FALSE(slide->isBypassed()) << "on and connected";
+
+    ASSERT_TRUE(test::runMessageLoopUntil([&] { return !r.connections.empty(); }));
+    EXPECT_EQ(r.connections, (std::vector<std::pair<juce::String, bool>>{{"MPESlide", true}}))
+        << "told once, on the message thread";
+
+    auto* glide = s.add("MPEGlide");
+    EXPECT_EQ(s.mpe().findModulatorById("MPEGlide"), glide);
+    EXPECT_EQ(s.mpe().findModulatorById("Master Chain"), nullptr);
+    EXPECT_EQ(s.mpe().getUnconnectedModulatorNames(false), juce::StringArray("MPEGlide"));
+    EXPECT_EQ(s.mpe().getUnconnectedModulatorNames(true), juce::StringArray("Glide"));
+
+    // an unconnected modulator makes the lists refresh
+    const int before = r.listChanges;
+    s.mpe().disconnectModulator(glide, juce::sendNotification);
+    EXPECT_EQ(r.listChanges, before + 1);
+
+    s.mpe().disconnectModulator(slide, juce::sendNotification);
+    EXPECT_FALSE(s.mpe().isConnected(slide));
+    EXPECT_TRUE(slide->isBypassed());
+    ASSERT_TRUE(test::runMessageLoopUntil([&] { return r.connections.size() == 2u; }));
+    EXPECT_EQ(r.connections.back(), std::make_pair(juce::String("MPESlide"), false));
+
+    // a connected modulator that is deleted leaves the list; its
+    // notification finds it gone
+    s.mpe().connectModulator(glide, juce::sendNotification);
+    ASSERT_TRUE(test::runMessageLoopUntil([&] { return r.connections.size() == 3u; }));
+    s.mc.getChain().getGainChain()->getHandler()->remove(glide, true);
+    EXPECT_EQ(s.mpe().getNumConnectedModulators(), 0);
+    test::runMessageLoopUntil([] { return false; }, 100);
+    EXPECT_EQ(r.connections.size(), 3u);
+}
+
+TEST(MPEData, ConnectedModulatorsRoundTrip)
+{
+    juce::ValueTree saved;
+
+    {
+        MpeSetup s;
+        auto* slide = s.add("MPESlide");
+        auto* glide = s.add("MPEGlide");
+        s.add("MPEPress");
+        slide->setAttribute(EnvelopeModulator::Monophonic, 1.0f, dispatch::DispatchType::dontSendNotification);
+
+        s.mpe().setMpeEnabled(true);
+        s.mpe().connectModulator(glide, juce::dontSendNotification);
+        s.mpe().connectModulator(slide, juce::dontSendNotification);
+        saved = s.mpe().saveToValueTree();
+    }
+
+    ASSERT_TRUE(saved.hasType("MPEData"));
+    EXPECT_EQ(saved.getPropertyName(0).toString(), "Enabled");
+    EXPECT_TRUE(static_cast<bool>(saved["Enabled"]));
+    ASSERT_EQ(saved.getNumChildren(), 2);
+    EXPECT_EQ(saved.getChild(0)["ID"].toString(), "MPEGlide") << "connection order";
+    EXPECT_EQ(saved.getChild(1)["ID"].toString(), "MPESlide");
+
+    for (const auto& c : saved)
+    {
+        EXPECT_FALSE(c.hasProperty("Type"));
+        EXPECT_FALSE(c.hasProperty("Intensity"));
+        EXPECT_EQ(c.getNumChildren(), 0) << "no editor states, no child list";
+        EXPECT_TRUE(c.hasProperty("Monophonic"));
+    }
+
+    MpeSetup restored;
+    auto* slide = restored.add("MPESlide");
+    auto* glide = restored.add("MPEGlide");
+    auto* press = restored.add("MPEPress");
+    restored.mpe().connectModulator(press, juce::dontSendNotification);
+    press->setAttribute(EnvelopeModulator::Retrigger, 0.0f, dispatch::DispatchType::dontSendNotification);
+
+    auto withUnknown = saved.createCopy();
+    juce::ValueTree unknown("Processor");
+    unknown.setProperty("ID", "Nowhere", nullptr);
+    withUnknown.appendChild(unknown, nullptr);
+
+    restored.mpe().loadFromValueTree(withUnknown);
+    EXPECT_TRUE(restored.mpe().isMpeEnabled());
+    ASSERT_EQ(restored.mpe().getNumConnectedModulators(), 2) << "the unknown ID is ignored";
+    EXPECT_EQ(restored.mpe().getConnectedModulator(0), glide);
+    EXPECT_EQ(restored.mpe().getConnectedModulator(1), slide);
+    EXPECT_TRUE(slide->isInMonophonicMode());
+    EXPECT_TRUE(press->isBypassed()) << "disconnected by the restore";
+    EXPECT_EQ(press->getAttribute(EnvelopeModulator::Retrigger),
+              press->getDefaultAttribute(EnvelopeModulator::Retrigger))
+        << "every MPE modulator is reset first";
+    EXPECT_FALSE(slide->isBypassed());
+
+    EXPECT_TRUE(restored.mpe().saveToValueTree().isEquivalentTo(saved));
+
+    restored.mpe().resetUserPresetState();
+    EXPECT_EQ(restored.mpe().getNumConnectedModulators(), 0);
+    EXPECT_FALSE(restored.mpe().isMpeEnabled());
+    EXPECT_TRUE(slide->isBypassed());
+    EXPECT_TRUE(glide->isBypassed());
+    EXPECT_FALSE(slide->isInMonophonicMode()) << "back at its defaults";
+}
+
+TEST(MPEData, SwitchingQueuesTheCentreMessages)
+{
+    MainController mc;
+    auto& mpe = mc.getMidiAutomationHandler()->getMPEData();
+    MpeRecorder r;
+    mpe.addListener(&r);
+
+    mpe.loadFromValueTree(fromXml("<MPEData Enabled=\"0\"/>"));
+    EXPECT_EQ(r.modes.size(), 1u) << "the mode did not change: no call";
+
+    std::vector<juce::String> queued;
+
+    for (const auto m : mc.getKeyboardState().getPendingMessages())
+        queued.push_back(m.getMessage().getDescription());
+
+    const std::vector<juce::String> expected = {juce::MidiMessage::controllerEvent(1, 74, 64).getDescription(),
+                                                juce::MidiMessage::pitchWheel(1, 8192).getDescription()};
+    EXPECT_EQ(queued, expected);
 }
 
 TEST(MPEData, DisplayNames)

@@ -273,6 +273,44 @@ TEST(ModuleChangeScheduler, ControllerEndDeletesModulesStillWaiting)
     EXPECT_TRUE(destroyed.load());
 }
 
+/** A sub-chain stand-in: hands its child over for deletion when it is deleted. */
+struct ModuleWithChild : public BareModule
+{
+    ModuleWithChild(MainController* mc, std::atomic<bool>* destroyedFlag, BareModule* ownedChild)
+        : BareModule(mc, "Outer", destroyedFlag), child(ownedChild)
+    {
+    }
+
+    ~ModuleWithChild() override { getMainController()->getModuleChangeScheduler().scheduleRemove(child); }
+
+    BareModule* child;
+};
+
+TEST(ModuleChangeScheduler, ModuleRemovedWhileTheControllerIsDestroyedIsDeleted)
+{
+    std::atomic<bool> outerGone{false};
+    std::atomic<bool> childGone{false};
+    Log log;
+    auto listener = std::make_unique<LoggingListener>(log, "listener");
+
+    {
+        MainController mc;
+        BlockPump pump(mc);
+        pump.runBlocks(1);
+        const auto ticket = mc.getKillStateHandler().requestNewTicket();
+        pump.runBlocks(2); // suspended: no deletion job runs before the end
+
+        auto* outer = new ModuleWithChild(&mc, &outerGone, new BareModule(&mc, "Inner", &childGone));
+        outer->child->addDeleteListener(listener.get());
+        mc.getModuleChangeScheduler().scheduleRemove(outer);
+        mc.getKillStateHandler().returnTicket(ticket);
+    }
+
+    EXPECT_TRUE(outerGone.load());
+    EXPECT_TRUE(childGone.load()) << "the child handed over during the controller's end is not leaked";
+    EXPECT_EQ(log.get(), std::vector<std::string>{"listener told: Inner"});
+}
+
 TEST(ModuleChangeScheduler, RemovingTwiceDeletesOnce)
 {
     MainController mc;

@@ -1,5 +1,7 @@
 #include "ui/data/MultiChannelAudioBuffer.h"
 
+#include "resources/pools/FileReferenceParser.h"
+
 #include <limits>
 #include <utility>
 
@@ -91,10 +93,7 @@ MultiChannelAudioBuffer::XYZPool::loadFile(const juce::String& referenceString)
 
 juce::File MultiChannelAudioBuffer::XYZPool::parseFileReference(const juce::String& referenceString) const
 {
-    if (juce::File::isAbsolutePath(referenceString))
-        return juce::File(referenceString);
-
-    return {};
+    return FileReferenceParser::parseFileReference(referenceString);
 }
 
 int MultiChannelAudioBuffer::XYZPool::indexOf(const juce::String& referenceString) const

@@ -18,6 +18,8 @@
 #include "modules/modulators/ModulatorChain.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/files/FrontendHandler.h"
+#include "resources/presets/ModuleStateManager.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
 #include "weavenet/hardcoded/HardcodedSwappableEffect.h"
 
@@ -495,6 +497,117 @@ TEST_F(FrontendProcessorState, RoundTripIsExact)
 
     // and the bytes of a second save are the bytes of the first
     EXPECT_EQ(stateOf(*fp), stateOf(*fp));
+}
+
+/** Adjusts restored states and records what the handler tells it. */
+struct StateRestoreListener : public MainController::UserPresetHandler::Listener
+{
+    explicit StateRestoreListener(MainController::UserPresetHandler& h) : handler(h) {}
+
+    void onPresetLoaded(const juce::File&) override { ++numLoaded; }
+    void onPresetListChanged() override {}
+
+    juce::ValueTree adjustPresetTree(const juce::ValueTree& v, const juce::File&) override
+    {
+        internalDuringAdjust = handler.isInternalPresetLoad();
+        auto copy = v.createCopy();
+        copy.setProperty("Program", 5, nullptr);
+        return copy;
+    }
+
+    void loadCustomState(const juce::var& state) override { customStates.add(state); }
+
+    juce::var saveCustomState(const juce::String&) override
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty("gain", 0.75);
+        return juce::var(o);
+    }
+
+    MainController::UserPresetHandler& handler;
+    int numLoaded = 0;
+    bool internalDuringAdjust = false;
+    juce::Array<juce::var> customStates;
+};
+
+TEST_F(FrontendProcessorState, StateManagersWriteTheirChildrenInTheTableOrder)
+{
+    auto* chain = fp->getMainSynthChain();
+    fp->getModuleStateManager().addModule(chain->getId(), chain);
+
+    const auto v = treeOf(stateOf(*fp));
+    juce::StringArray types;
+
+    for (auto c : v)
+        types.add(c.getType().toString());
+
+    EXPECT_EQ(types.joinIntoString(","), "Modules,MidiAutomation,InterfaceData,MPEData");
+    EXPECT_EQ(v.getChild(0).getChild(0).getProperty("ID").toString(), chain->getId());
+}
+
+TEST_F(FrontendProcessorState, RestoreIsAnInternalLoadThatListenersAdjustAndAreToldOf)
+{
+    auto& handler = fp->getUserPresetHandler();
+    StateRestoreListener l(handler);
+    handler.addListener(&l);
+
+    const auto state = stateOf(*fp);
+    fp->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+    EXPECT_TRUE(l.internalDuringAdjust);
+    EXPECT_FALSE(handler.isInternalPresetLoad());
+    EXPECT_EQ(fp->getCurrentProgramIndex(), 5) << "the adjusted tree is the one restored";
+    ASSERT_TRUE(test::runMessageLoopUntil([&] { return l.numLoaded == 1; }));
+
+    // with the custom data model the listeners' object replaces the interface data
+    handler.setUseCustomUserPresetModel(true, false);
+    const auto v = treeOf(stateOf(*fp));
+    EXPECT_FALSE(v.getChildWithName("InterfaceData").isValid());
+    ASSERT_TRUE(v.getChildWithName("CustomJSON").isValid());
+
+    const auto custom = stateOf(*fp);
+    fp->setStateInformation(custom.getData(), static_cast<int>(custom.getSize()));
+    ASSERT_EQ(l.customStates.size(), 1);
+    EXPECT_DOUBLE_EQ(static_cast<double>(l.customStates.getFirst()["gain"]), 0.75);
+
+    handler.setUseCustomUserPresetModel(false, false);
+    handler.removeListener(&l);
+}
+
+TEST_F(FrontendProcessorState, AListenerGivingBackNoTreeLeavesTheStateAlone)
+{
+    struct DroppingListener : public MainController::UserPresetHandler::Listener
+    {
+        void onPresetLoaded(const juce::File&) override { ++numLoaded; }
+        void onPresetListChanged() override {}
+        juce::ValueTree adjustPresetTree(const juce::ValueTree&, const juce::File&) override { return {}; }
+
+        int numLoaded = 0;
+    };
+
+    auto v = treeOf(stateOf(*fp));
+    v.setProperty("Program", 4, nullptr);
+    juce::MemoryOutputStream first;
+    v.writeToStream(first);
+    fp->setStateInformation(first.getData(), static_cast<int>(first.getDataSize()));
+    const auto before = stateOf(*fp);
+
+    DroppingListener l;
+    auto& handler = fp->getUserPresetHandler();
+    handler.addListener(&l);
+
+    v.setProperty("Program", 6, nullptr);
+    juce::MemoryOutputStream second;
+    v.writeToStream(second);
+    fp->setStateInformation(second.getData(), static_cast<int>(second.getDataSize()));
+
+    EXPECT_EQ(fp->getCurrentProgramIndex(), 4);
+    EXPECT_EQ(stateOf(*fp), before);
+    EXPECT_FALSE(fp->getKillStateHandler().isRestoringState());
+    test::runMessageLoopUntil([] { return false; }, 100);
+    EXPECT_EQ(l.numLoaded, 0) << "nothing was restored, so nothing is announced";
+
+    handler.removeListener(&l);
 }
 
 TEST_F(FrontendProcessorState, RestoredHostTempoOverridesTheHostFromTheNextBlock)

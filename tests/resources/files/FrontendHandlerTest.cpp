@@ -1,6 +1,9 @@
 #include "resources/files/FrontendHandler.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
+#include "resources/files/PoolReference.h"
+#include "resources/pools/PoolCollection.h"
+#include "resources/pools/SharedPoolBase.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +100,49 @@ TEST_F(FrontendHandlerTest, SubFoldersOfTheTable)
     writeLink(root, "Sample Store");
     EXPECT_EQ(FrontendHandler::getGlobalSampleFolder(), juce::File());
 
-    EXPECT_EQ(FrontendHandler::getDefaultUserPreset(), juce::String());
+    const FileHandlerBase& base = handler;
+    EXPECT_EQ(base.getDefaultUserPreset(), juce::String());
+}
+
+TEST_F(FrontendHandlerTest, EmbeddedNetworksAndAudioFileReferences)
+{
+    MainController mc;
+    auto& handler = mc.getSampleManager().getProjectHandler();
+
+    juce::ValueTree networks("Networks");
+    juce::ValueTree stored("Network");
+    stored.setProperty("ID", "quarn_orvel", nullptr);
+    stored.setProperty("Version", 2, nullptr);
+
+    // the factory's chain stands in for a network the external files lack
+    auto fromFactory = handler.getEmbeddedNetwork("quarn_orvel");
+    ASSERT_TRUE(fromFactory.isValid());
+    EXPECT_EQ(fromFactory.getType().toString(), juce::String("Network"));
+    EXPECT_EQ(fromFactory["ID"].toString(), juce::String("quarn_orvel"));
+    ASSERT_EQ(fromFactory.getNumChildren(), 1);
+    EXPECT_EQ(fromFactory.getChild(0).getType().toString(), juce::String("Node"));
+    EXPECT_EQ(fromFactory.getChild(0)["FactoryPath"].toString(), juce::String("container.chain"));
+    EXPECT_EQ(fromFactory.getChild(0)["ID"].toString(), juce::String("quarn_orvel"));
+
+    networks.appendChild(stored, nullptr);
+    handler.setNetworks(networks);
+    EXPECT_EQ(handler.getEmbeddedNetwork("quarn_orvel"), stored);
+    EXPECT_FALSE(handler.getEmbeddedNetwork("unknown").isValid());
+
+    const auto audio = FrontendHandler::getAdditionalAudioFilesDirectory();
+    const auto loop = audio.getChildFile("Loops/a.wav");
+    EXPECT_EQ(FrontendHandler::getAudioFilesReference(loop), juce::String("{AUDIO_FILES}Loops/a.wav"));
+    EXPECT_EQ(FrontendHandler::getAudioFileForReference("{AUDIO_FILES}Loops/a.wav"), loop);
+
+    const auto outside = FrontendHandler::getAppDataDirectory().getChildFile("b.wav");
+    EXPECT_EQ(FrontendHandler::getAudioFilesReference(outside), outside.getFullPathName());
+    EXPECT_EQ(FrontendHandler::getAudioFileForReference(outside.getFullPathName()), juce::File());
+
+    EXPECT_FALSE(FrontendHandler::hasSampleLinkFile());
+    FrontendHandler::setGlobalSampleFolder(FrontendHandler::getAppDataDirectory().getChildFile("Store"));
+    EXPECT_TRUE(FrontendHandler::hasSampleLinkFile());
+    EXPECT_EQ(FrontendHandler::getSampleLinkFile().loadFileAsString(),
+              FrontendHandler::getAppDataDirectory().getChildFile("Store").getFullPathName());
 }
 
 // With no sample maps nothing is missing: the check finds all samples and
@@ -124,6 +169,79 @@ TEST_F(FrontendHandlerTest, SampleCheckDecidesWhetherAudioRuns)
     handler.setAllSamplesFound(false);
     handler.resumeAfterSampleCheck();
     EXPECT_TRUE(mc.isAudioProcessingSuspended());
+}
+
+// The check walks the maps of a sample-map pool: one complete map is
+// enough when asked so, otherwise the last missing sample is named.
+TEST_F(FrontendHandlerTest, SampleCheckNamesAMissingSampleOfTheMaps)
+{
+    MainController mc;
+    auto& handler = mc.getSampleManager().getProjectHandler();
+    const auto root = FrontendHandler::getAppDataDirectory();
+    const auto store = root.getChildFile("Store");
+    FrontendHandler::setGlobalSampleFolder(store);
+    ASSERT_TRUE(store.getChildFile("a.wav").create());
+
+    SampleMapPool pool(&mc, &handler);
+    EXPECT_EQ(FrontendHandler::checkSampleReferencesInPool(&mc, pool, false), juce::String());
+
+    const auto addMap = [&](const juce::String& name, const juce::String& sampleFile)
+    {
+        const auto file = root.getChildFile("maps/" + name + ".xml");
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE(file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<samplemap ID=\"" + name +
+                                         "\"><sample FileName=\"" + sampleFile + "\"/></samplemap>"));
+        ASSERT_TRUE(
+            pool.loadFromReference(PoolReference(&mc, file.getFullPathName(), FileHandlerBase::SampleMaps), CacheStrong)
+                .isValid());
+    };
+
+    addMap("broken", "{PROJECT_FOLDER}b.wav");
+    const auto missing = store.getChildFile("b.wav").getFullPathName();
+    EXPECT_EQ(FrontendHandler::checkSampleReferencesInPool(&mc, pool, true), missing);
+
+    addMap("complete", "{PROJECT_FOLDER}a.wav");
+    EXPECT_EQ(FrontendHandler::checkSampleReferencesInPool(&mc, pool, true), juce::String());
+    EXPECT_EQ(FrontendHandler::checkSampleReferencesInPool(&mc, pool, false), missing);
+}
+
+// The controller's own check uses its handler's sample-map pool and reports a
+// missing sample through the overlay; audio then stays suspended.
+TEST_F(FrontendHandlerTest, MissingSampleIsReportedAndKeepsAudioSuspended)
+{
+    MainController mc;
+    auto& handler = mc.getSampleManager().getProjectHandler();
+    const auto root = FrontendHandler::getAppDataDirectory();
+    FrontendHandler::setGlobalSampleFolder(root.getChildFile("Store"));
+
+    ASSERT_NE(handler.getPoolCollection(), nullptr);
+    auto& pool = handler.getPoolCollection()->getSampleMapPool();
+
+    const auto map = root.getChildFile("broken.xml");
+    ASSERT_TRUE(map.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<samplemap ID=\"broken\">"
+                                    "<sample FileName=\"{PROJECT_FOLDER}b.wav\"/></samplemap>"));
+    const auto item =
+        pool.loadFromReference(PoolReference(&mc, map.getFullPathName(), FileHandlerBase::SampleMaps), CacheStrong);
+    ASSERT_TRUE(item.isValid());
+
+    handler.checkAllSampleReferences();
+    EXPECT_FALSE(handler.areAllSamplesFound());
+    EXPECT_EQ(mc.getCurrentOverlayState(), static_cast<int>(OverlayMessageBroadcaster::SamplesNotFound));
+    EXPECT_EQ(mc.getCurrentOverlayMessage(),
+              "The sample " + root.getChildFile("Store/b.wav").getFullPathName() + " was not found.");
+
+    handler.resumeAfterSampleCheck();
+    EXPECT_TRUE(mc.isAudioProcessingSuspended());
+
+    // a critical message showing is not replaced
+    MainController other;
+    other.sendOverlayMessage("broken");
+    auto& otherPool = other.getSampleManager().getProjectHandler().getPoolCollection()->getSampleMapPool();
+    const auto otherItem = otherPool.loadFromReference(
+        PoolReference(&other, map.getFullPathName(), FileHandlerBase::SampleMaps), CacheStrong);
+    other.getSampleManager().getProjectHandler().checkAllSampleReferences();
+    EXPECT_FALSE(other.getSampleManager().getProjectHandler().areAllSamplesFound());
+    EXPECT_EQ(other.getCurrentOverlayState(), static_cast<int>(OverlayMessageBroadcaster::CriticalCustomErrorMessage));
 }
 
 } // namespace

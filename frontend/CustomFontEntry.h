@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+
+namespace runa
+{
+
+/** A custom typeface the controller loaded, with the alias it goes by and the
+    advances of the printable ASCII characters, for quick text widths. */
+class CustomFontEntry
+{
+public:
+    static constexpr int NumAdvances = 128;
+    static constexpr int FirstMeasured = 32; // blank
+    static constexpr int LastMeasured = 126; // tilde
+
+    CustomFontEntry() = default;
+
+    /** Measures the characters blank to tilde at height 1; a null typeface
+        leaves every advance 0. */
+    CustomFontEntry(juce::Typeface::Ptr typeface, const juce::Identifier& id);
+
+    /** The alias when it has one, else the typeface's own name. */
+    juce::String getName() const;
+
+    juce::String getTypefaceName() const;
+
+    /** Whether the name is this entry's name or its typeface's name. */
+    bool matches(const juce::String& fontName) const;
+
+    /** The width of the text at the height, each character adding the extra
+        spacing: control characters (below 31) take slot 31, which is 0, as
+        does delete. Characters beyond the table take the mean advance of the
+        lowercase letters. The typeface is not touched here (its glyphs load
+        lazily and are not safe to share across threads), so any thread may
+        measure. */
+    float getStringWidth(const juce::String& text, float height, float extraSpacing) const;
+
+    float getAdvance(int slot) const noexcept
+    {
+        return slot >= 0 && slot < NumAdvances ? advances[static_cast<size_t>(slot)] : 0.0f;
+    }
+
+    /** The advance of a character beyond the table. */
+    float getFallbackAdvance() const noexcept { return fallbackAdvance; }
+
+    juce::Typeface::Ptr typeface;
+    juce::Identifier id;
+
+private:
+    std::array<float, NumAdvances> advances{};
+    float fallbackAdvance = 0.0f;
+};
+
+} // namespace runa

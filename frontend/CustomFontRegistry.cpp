@@ -1,0 +1,227 @@
+#include "frontend/CustomFontRegistry.h"
+
+#if JUCE_LINUX || JUCE_BSD
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#endif
+
+namespace runa
+{
+namespace customfonts_detail
+{
+/** Whether the bytes are a font the platform can open. The toolkit's own
+    loader does not survive data it cannot open, so it only gets fonts that
+    passed this. */
+bool isReadableFont(const juce::MemoryBlock& data)
+{
+    if (data.getSize() < 12)
+        return false;
+
+#if JUCE_LINUX || JUCE_BSD
+    FT_Library library = nullptr;
+
+    if (FT_Init_FreeType(&library) != 0)
+        return false;
+
+    FT_Face face = nullptr;
+    const bool ok = FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data.getData()),
+                                       static_cast<FT_Long>(data.getSize()), 0, &face) == 0 &&
+                    face != nullptr && face->num_charmaps > 0;
+
+    if (face != nullptr)
+        FT_Done_Face(face);
+
+    FT_Done_FreeType(library);
+    return ok;
+#else
+    return true;
+#endif
+}
+} // namespace customfonts_detail
+
+CustomFontRegistry::CustomFontRegistry() = default;
+CustomFontRegistry::~CustomFontRegistry() = default;
+
+juce::Result CustomFontRegistry::restore(const juce::ValueTree& customFonts)
+{
+    static const juce::Identifier dataId("Data");
+    static const juce::Identifier nameId("Name");
+    static const juce::Identifier fontIdId("FontId");
+
+    std::vector<CustomFontEntry> loaded;
+    juce::StringArray errors;
+
+    for (const auto& child : customFonts)
+    {
+        const auto& data = child.getProperty(dataId);
+
+        if (!data.isBinaryData())
+            break;
+
+        const auto name = child.getProperty(nameId).toString();
+
+        if (name.endsWithIgnoreCase(".woff"))
+        {
+            errors.add("Error loading font " + name + ": unsupported format. Use .TTF");
+            continue;
+        }
+
+        const auto* block = data.getBinaryData();
+        juce::Typeface::Ptr typeface;
+
+        if (block != nullptr && customfonts_detail::isReadableFont(*block))
+            typeface = juce::Typeface::createSystemTypefaceFor(block->getData(), block->getSize());
+
+        // an unreadable file still gives a typeface, but one without a name
+        if (typeface == nullptr || typeface->getName().isEmpty())
+        {
+            errors.add("Error loading font " + name + ": no readable font data");
+            continue;
+        }
+
+        const auto alias = child.getProperty(fontIdId).toString();
+        loaded.emplace_back(typeface, alias.isNotEmpty() ? juce::Identifier(alias) : juce::Identifier());
+    }
+
+    {
+        const juce::ScopedWriteLock sl(lock);
+        storedTree = customFonts.createCopy();
+        entries = std::move(loaded);
+    }
+
+    // the default entry measures the shared default typeface: done here, on
+    // the loading thread, rather than by whichever thread first asks
+    {
+        const juce::ScopedReadLock sl(lock);
+        getDefaultEntry();
+    }
+
+    return errors.isEmpty() ? juce::Result::ok() : juce::Result::fail(errors.joinIntoString("\n"));
+}
+
+juce::ValueTree CustomFontRegistry::exportAsValueTree() const
+{
+    const juce::ScopedReadLock sl(lock);
+    return storedTree.createCopy();
+}
+
+void CustomFontRegistry::fillWithCustomFonts(juce::StringArray& names) const
+{
+    const juce::ScopedReadLock sl(lock);
+
+    for (const auto& e : entries)
+        names.add(e.getName());
+}
+
+const CustomFontEntry* CustomFontRegistry::findByName(const juce::String& name) const
+{
+    for (const auto& e : entries)
+        if (e.getName() == name)
+            return &e;
+
+    return nullptr;
+}
+
+juce::Typeface::Ptr CustomFontRegistry::getFont(const juce::String& name) const
+{
+    const juce::ScopedReadLock sl(lock);
+
+    if (auto* e = findByName(name))
+        return e->typeface;
+
+    return nullptr;
+}
+
+juce::Font CustomFontRegistry::getFontFromString(const juce::String& name, float height) const
+{
+    if (name == "Default")
+        return getGlobalFont();
+
+    const juce::ScopedReadLock sl(lock);
+
+    for (const auto& e : entries)
+        if (!e.id.isNull() && e.id.toString() == name)
+            return juce::Font(e.typeface).withHeight(height);
+
+    auto plainName = name;
+    bool bold = false;
+    bool italic = false;
+
+    // either order: "X Bold Italic" and "X Italic Bold"
+    for (int i = 0; i < 2; ++i)
+    {
+        if (plainName.endsWith(" Italic"))
+        {
+            italic = true;
+            plainName = plainName.dropLastCharacters(7);
+        }
+
+        if (plainName.endsWith(" Bold"))
+        {
+            bold = true;
+            plainName = plainName.dropLastCharacters(5);
+        }
+    }
+
+    juce::Font f = [&]
+    {
+        if (auto* e = findByName(plainName))
+            return juce::Font(e->typeface).withHeight(height);
+
+        return juce::Font(plainName, height, juce::Font::plain);
+    }();
+
+    if (bold)
+        f.setBold(true);
+
+    if (italic)
+        f.setItalic(true);
+
+    return f;
+}
+
+void CustomFontRegistry::setGlobalFont(const juce::String& name)
+{
+    auto f = name.isEmpty() ? juce::Font(DefaultGlobalFontHeight) : getFontFromString(name, NamedGlobalFontHeight);
+
+    const juce::ScopedWriteLock sl(lock);
+    globalFont = std::make_unique<juce::Font>(f);
+}
+
+juce::Font CustomFontRegistry::getGlobalFont() const
+{
+    const juce::ScopedReadLock sl(lock);
+    return globalFont != nullptr ? *globalFont : juce::Font(DefaultGlobalFontHeight);
+}
+
+const CustomFontEntry& CustomFontRegistry::getDefaultEntry() const
+{
+    // the caller holds the read lock; the entry is made once under its own lock
+    static juce::CriticalSection creationLock;
+    const juce::ScopedLock sl(creationLock);
+
+    if (defaultEntry == nullptr)
+        defaultEntry = std::make_unique<CustomFontEntry>(juce::Font().getTypefacePtr(), juce::Identifier("Oxygen"));
+
+    return *defaultEntry;
+}
+
+float CustomFontRegistry::getStringWidth(const juce::String& text, const juce::String& fontName, float height,
+                                         float extraSpacing) const
+{
+    const juce::ScopedReadLock sl(lock);
+
+    for (const auto& e : entries)
+        if (e.matches(fontName))
+            return e.getStringWidth(text, height, extraSpacing);
+
+    return getDefaultEntry().getStringWidth(text, height, extraSpacing);
+}
+
+int CustomFontRegistry::getNumEntries() const
+{
+    const juce::ScopedReadLock sl(lock);
+    return static_cast<int>(entries.size());
+}
+
+} // namespace runa

@@ -1,0 +1,288 @@
+#include "frontend/GlobalScriptCompileBroadcaster.h"
+
+#include "frontend/MainController.h"
+#include "frontend/SampleManager.h"
+#include "modules/core/ProcessorIterator.h"
+#include "modules/synth/ModulatorSynthChain.h"
+#include "resources/files/FrontendHandler.h"
+#include "scripting/objects/JavascriptProcessor.h"
+#include "scripting/objects/ScriptComponentEditBroadcaster.h"
+#include "ui/data/WebViewData.h"
+
+namespace runa
+{
+
+namespace globalscriptcompile_detail
+{
+const char* getDeviceName(MainController::DeviceType t)
+{
+    switch (t)
+    {
+    case MainController::DeviceType::iPad:
+        return "iPad";
+    case MainController::DeviceType::iPadAUv3:
+        return "iPadAUv3";
+    case MainController::DeviceType::iPhone:
+        return "iPhone";
+    case MainController::DeviceType::iPhoneAUv3:
+        return "iPhoneAUv3";
+    case MainController::DeviceType::Desktop:
+    default:
+        return "Desktop";
+    }
+}
+
+/** The script processors of the controller's master chain, listed under the
+    iterator lock. */
+juce::Array<JavascriptProcessor*> collectScriptProcessors(GlobalScriptCompileBroadcaster& b)
+{
+    juce::Array<JavascriptProcessor*> result;
+
+    auto* mc = dynamic_cast<MainController*>(&b);
+
+    if (mc == nullptr || mc->getMainSynthChain() == nullptr)
+        return result;
+
+    ProcessorIterator<JavascriptProcessor> iter(mc->getMainSynthChain());
+
+    while (auto* jp = iter.getNextProcessor())
+        result.add(jp);
+
+    return result;
+}
+} // namespace globalscriptcompile_detail
+
+GlobalScriptCompileListener::~GlobalScriptCompileListener()
+{
+    masterReference.clear();
+}
+
+GlobalScriptCompileBroadcaster::GlobalScriptCompileBroadcaster()
+    : editBroadcaster(std::make_unique<ScriptComponentEditBroadcaster>())
+{
+}
+
+GlobalScriptCompileBroadcaster::~GlobalScriptCompileBroadcaster()
+{
+    editBroadcaster.reset();
+    externalScriptFiles.clear();
+    priorityListeners.clear();
+    listeners.clear();
+    externalScriptData = {};
+    globalRoutingManager = nullptr;
+    currentScriptLookAndFeel = nullptr;
+    webViews.clear();
+}
+
+void GlobalScriptCompileBroadcaster::addScriptListener(GlobalScriptCompileListener* listener, bool isPriority)
+{
+    if (listener == nullptr)
+        return;
+
+    auto& list = isPriority ? priorityListeners : listeners;
+
+    for (const auto& l : list)
+        if (l.get() == listener)
+            return;
+
+    list.add(listener);
+}
+
+void GlobalScriptCompileBroadcaster::removeScriptListener(GlobalScriptCompileListener* listener)
+{
+    for (auto* list : {&priorityListeners, &listeners})
+    {
+        for (int i = list->size(); --i >= 0;)
+            if (list->getReference(i).get() == listener)
+                list->remove(i);
+    }
+}
+
+void GlobalScriptCompileBroadcaster::callListeners(ListenerList& list, JavascriptProcessor* processor)
+{
+    for (int i = 0; i < list.size();)
+    {
+        if (auto* l = list.getReference(i).get())
+        {
+            l->scriptCompiled(processor);
+            ++i;
+        }
+        else
+        {
+            list.remove(i);
+        }
+    }
+}
+
+void GlobalScriptCompileBroadcaster::sendScriptCompileMessage(JavascriptProcessor* processor)
+{
+    if (!recompileEnabled)
+        return;
+
+    callListeners(priorityListeners, processor);
+    callListeners(listeners, processor);
+}
+
+juce::var GlobalScriptCompileBroadcaster::getScriptSetting(const juce::Identifier&) const
+{
+    return {};
+}
+
+double GlobalScriptCompileBroadcaster::getCompileTimeout() const
+{
+    const auto v = getScriptSetting("CompileTimeout");
+    const double seconds = v.isVoid() ? 5.0 : static_cast<double>(v);
+    return juce::jmax(2.0, seconds);
+}
+
+bool GlobalScriptCompileBroadcaster::isCallstackEnabled() const
+{
+    const auto v = getScriptSetting("EnableCallstack");
+    return !v.isVoid() && static_cast<bool>(v);
+}
+
+void GlobalScriptCompileBroadcaster::applyCallstackSetting()
+{
+    const bool enabled = isCallstackEnabled();
+
+    for (auto* jp : globalscriptcompile_detail::collectScriptProcessors(*this))
+        jp->setCallStackEnabled(enabled);
+}
+
+juce::String GlobalScriptCompileBroadcaster::getEmbeddedScriptContent(const juce::String& fileName) const
+{
+    auto name = fileName;
+
+    if (name.contains("{DEVICE}"))
+        name =
+            name.replace("{DEVICE}", globalscriptcompile_detail::getDeviceName(MainController::getCurrentDeviceType()));
+
+    for (const auto& child : externalScriptData)
+    {
+        if (child["FileName"].toString().replaceCharacter('\\', '/') == name)
+            return child["Content"].toString();
+    }
+
+    return {};
+}
+
+ExternalScriptFile::Ptr GlobalScriptCompileBroadcaster::getExternalScriptFile(const juce::File& file, bool create)
+{
+    for (auto* f : externalScriptFiles)
+        if (f->getFile() == file)
+            return f;
+
+    if (!create)
+        return nullptr;
+
+    ExternalScriptFile::Ptr newFile = new ExternalScriptFile(file);
+    externalScriptFiles.add(newFile);
+    return newFile;
+}
+
+void GlobalScriptCompileBroadcaster::saveExternalScriptFiles()
+{
+    if (!scriptFileWritingEnabled)
+        return;
+
+    for (auto* f : externalScriptFiles)
+    {
+        if (f->getResourceType() != ExternalScriptFile::EmbeddedInSnippet)
+            f->writeDocumentToFile();
+    }
+}
+
+void GlobalScriptCompileBroadcaster::collectWatchedFiles(juce::Array<juce::File>& files,
+                                                         juce::StringArray& processorIds)
+{
+    for (auto* jp : globalscriptcompile_detail::collectScriptProcessors(*this))
+    {
+        auto* p = dynamic_cast<Processor*>(jp);
+
+        for (int i = 0; i < jp->getNumWatchedFiles(); ++i)
+        {
+            auto f = jp->getWatchedFile(i);
+
+            if (f == nullptr || files.contains(f->getFile()))
+                continue;
+
+            files.add(f->getFile());
+            processorIds.add(p != nullptr ? p->getId() : juce::String());
+        }
+    }
+}
+
+void GlobalScriptCompileBroadcaster::setCurrentScriptLookAndFeel(juce::ReferenceCountedObject* newLookAndFeel)
+{
+    if (newLookAndFeel != currentScriptLookAndFeel.get())
+        currentScriptLookAndFeel = newLookAndFeel;
+}
+
+void GlobalScriptCompileBroadcaster::setGlobalRoutingManager(juce::ReferenceCountedObject* newManager)
+{
+    if (newManager != globalRoutingManager.get())
+        globalRoutingManager = newManager;
+}
+
+WebViewData* GlobalScriptCompileBroadcaster::getOrCreateWebView(const juce::Identifier& id)
+{
+    for (auto& e : webViews)
+        if (e.second == id)
+            return e.first.get();
+
+    webViews.emplace_back(new WebViewData(webViewRoot), id);
+    return webViews.back().first.get();
+}
+
+juce::Array<juce::Identifier> GlobalScriptCompileBroadcaster::getAllWebViewIds() const
+{
+    juce::Array<juce::Identifier> ids;
+
+    for (const auto& e : webViews)
+        ids.add(e.second);
+
+    return ids;
+}
+
+void GlobalScriptCompileBroadcaster::restoreWebViewResources(const juce::ValueTree& v)
+{
+    webViews.clear();
+
+    for (const auto& child : v)
+    {
+        const auto id = child["ID"].toString();
+
+        // an identifier cannot be empty
+        if (id.isEmpty())
+            continue;
+
+        getOrCreateWebView(juce::Identifier(id))->restoreFromValueTree(child);
+    }
+}
+
+juce::ValueTree GlobalScriptCompileBroadcaster::exportWebViewResources()
+{
+    juce::ValueTree v("WebViewResources");
+
+    for (const auto& e : webViews)
+    {
+        if (!e.first->getRootDirectory().isDirectory())
+            continue;
+
+        if (auto* mc = dynamic_cast<MainController*>(this))
+            mc->getSampleManager()
+                .getProjectHandler()
+                .getRootFolder()
+                .getChildFile("Images/exported_webviews/Windows")
+                .createDirectory();
+    }
+
+    return v;
+}
+
+void GlobalScriptCompileBroadcaster::clearWebViewResources()
+{
+    webViews.clear();
+}
+
+} // namespace runa

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace runa
+{
+
+/** Fonts, sizes and colours with which markdown text is laid out and drawn. */
+class MarkdownStyle
+{
+public:
+    MarkdownStyle();
+
+    /** The font of bold text and headlines: the bold font when useSpecialBoldFont is set, else the normal
+        font made bold. */
+    juce::Font getBoldFont() const;
+
+    /** Size factor of a headline level (1 to 4; deeper levels use the fourth). */
+    float getHeadlineFactor(int level) const noexcept;
+
+    juce::Font f;
+    juce::Font boldFont;
+    float fontSize = 18.0f;
+    bool useSpecialBoldFont = false;
+
+    /** Size factors of the headline levels 1 to 4. */
+    float headlineFactors[4] = {2.375f, 1.9375f, 1.5f, 1.2f};
+
+    juce::Colour textColour{0xffffffff};
+    juce::Colour backgroundColour{0xff333333};
+    juce::Colour headlineColour{0xff90ffb1};
+    juce::Colour codeColour{0xffffffff};
+    juce::Colour codeBackgroundColour{0x33888888};
+    juce::Colour linkColour{0xffaaaaff};
+    juce::Colour linkBackgroundColour{0x008888ff};
+};
+
+} // namespace runa

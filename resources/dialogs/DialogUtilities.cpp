@@ -1,0 +1,358 @@
+#include "resources/dialogs/DialogUtilities.h"
+
+#include "core/valuetree/BinaryTreeReader.h"
+#include "frontend/MainController.h"
+#include "resources/dialogs/MessageWithIcon.h"
+#include "ui/laf/AlertWindowLookAndFeel.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+
+namespace runa
+{
+
+namespace dialogutilities_detail
+{
+
+/** Expanded trees larger than this are refused: a small compressed block must not fill the memory. */
+constexpr size_t maxExpandedTreeSize = 128u * 1024u * 1024u;
+
+std::atomic<DialogPresenter*> installedPresenter{nullptr};
+
+bool isOnMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+bool askYesNoNow(const juce::String& title, const juce::String& message, int iconType)
+{
+    IconAlertWindow w(title, message, iconType);
+    w.addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    w.addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    return w.run() == 1;
+}
+
+struct YesNoCall
+{
+    juce::String title, message;
+    int iconType;
+    bool answer = false;
+};
+
+void* askYesNoOnMessageThread(void* data)
+{
+    auto* call = static_cast<YesNoCall*>(data);
+    call->answer = askYesNoNow(call->title, call->message, call->iconType);
+    return nullptr;
+}
+
+/** Writes into a temporary file next to the target and replaces the target only when that worked. */
+template <typename WriteFunction>
+bool replaceFileWith(const juce::File& target, WriteFunction&& write)
+{
+    if (!target.getParentDirectory().createDirectory())
+        return false;
+
+    juce::TemporaryFile temp(target);
+
+    {
+        juce::FileOutputStream out(temp.getFile(), 16384);
+
+        if (out.failedToOpen() || !write(out))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+bool writeTreeTo(juce::OutputStream& out, const juce::ValueTree& v, bool compressed)
+{
+    if (!compressed)
+    {
+        v.writeToStream(out);
+        return true;
+    }
+
+    juce::MemoryOutputStream raw(256);
+    v.writeToStream(raw);
+
+    juce::GZIPCompressorOutputStream gz(out, 9);
+    const bool ok = gz.write(raw.getData(), raw.getDataSize());
+    gz.flush();
+    return ok;
+}
+
+} // namespace dialogutilities_detail
+
+IconAlertWindow::IconAlertWindow(const juce::String& title, const juce::String& message, int iconType)
+{
+    laf.reset(getCurrentAlertLookAndFeel());
+    body = std::make_unique<MessageWithIcon>(iconType, laf.get(), message);
+    window = std::make_unique<juce::AlertWindow>(title, juce::String(), juce::MessageBoxIconType::NoIcon);
+    window->setLookAndFeel(laf.get());
+    window->addCustomComponent(body.get());
+}
+
+IconAlertWindow::~IconAlertWindow()
+{
+    window.reset();
+    body.reset();
+    laf.reset();
+}
+
+void IconAlertWindow::addButton(const juce::String& text, int result, const juce::KeyPress& key)
+{
+    window->addButton(text, result, key);
+}
+
+juce::TextEditor& IconAlertWindow::addTextEditor(const juce::String& editorName, const juce::String& text)
+{
+    window->addTextEditor(editorName, text, juce::String(), false);
+    auto* editor = window->getTextEditor(editorName);
+    editor->setSelectAllWhenFocused(true);
+    focusTarget = editor;
+    return *editor;
+}
+
+int IconAlertWindow::run()
+{
+    return DialogPresenter::getCurrent().runModal(*this);
+}
+
+DialogPresenter::~DialogPresenter() = default;
+
+int DialogPresenter::runModal(IconAlertWindow& w)
+{
+    auto& window = w.getWindow();
+    window.enterModalState(true);
+
+    if (auto* target = w.getFocusTarget())
+        target->grabKeyboardFocus();
+
+    return window.runModalLoop();
+}
+
+juce::File DialogPresenter::chooseFile(ChooserKind kind, const juce::String& title, const juce::String& wildcard)
+{
+    juce::FileChooser chooser(title, juce::File(), wildcard, true);
+
+    switch (kind)
+    {
+    case ChooserKind::LoadFile:
+        return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
+    case ChooserKind::SaveFile:
+        return chooser.browseForFileToSave(true) ? chooser.getResult() : juce::File();
+    case ChooserKind::Folder:
+        return chooser.browseForDirectory() ? chooser.getResult() : juce::File();
+    }
+
+    return {};
+}
+
+bool DialogPresenter::askOkCancel(const juce::String& title, const juce::String& text)
+{
+    return juce::NativeMessageBox::showOkCancelBox(juce::MessageBoxIconType::WarningIcon, title, text, nullptr,
+                                                   nullptr);
+}
+
+DialogPresenter& DialogPresenter::getCurrent()
+{
+    static DialogPresenter defaultPresenter;
+
+    if (auto* p = dialogutilities_detail::installedPresenter.load())
+        return *p;
+
+    return defaultPresenter;
+}
+
+DialogPresenter* DialogPresenter::setCurrent(DialogPresenter* p)
+{
+    return dialogutilities_detail::installedPresenter.exchange(p);
+}
+
+juce::LookAndFeel* createAlertWindowLookAndFeel(MainController* mc)
+{
+    // the controller's scripted alert look goes here once interface scripts can register one
+    juce::ignoreUnused(mc);
+    return new AlertWindowLookAndFeel();
+}
+
+juce::LookAndFeel* getCurrentAlertLookAndFeel()
+{
+    return createAlertWindowLookAndFeel(MainController::getCurrentMainController());
+}
+
+void showMessageWithIcon(const juce::String& title, const juce::String& message, int iconType)
+{
+    if (dialogutilities_detail::isOnMessageThread())
+    {
+        IconAlertWindow w(title, message, iconType);
+        w.addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
+        w.run();
+        return;
+    }
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::MessageManager::callAsync([title, message, iconType] { showMessageWithIcon(title, message, iconType); });
+}
+
+bool askYesNoWithIcon(const juce::String& title, const juce::String& message, int iconType)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm == nullptr)
+        return false;
+
+    if (mm->isThisTheMessageThread())
+        return dialogutilities_detail::askYesNoNow(title, message, iconType);
+
+    // The window runs on the message thread while this thread waits; holding the message manager's lock
+    // here instead would stop the very thread that has to run the window. A caller that already holds
+    // it would wait forever, so it gets no.
+    if (mm->currentThreadHasLockedMessageManager())
+        return false;
+
+    dialogutilities_detail::YesNoCall call{title, message, iconType};
+    mm->callFunctionOnMessageThread(dialogutilities_detail::askYesNoOnMessageThread, &call);
+    return call.answer;
+}
+
+bool askYesNoIfOnMessageThread(const juce::String& title, const juce::String& message, bool defaultAnswer, int iconType)
+{
+    if (dialogutilities_detail::isOnMessageThread())
+        return askYesNoWithIcon(title, message, iconType);
+
+    return defaultAnswer;
+}
+
+juce::String askForUniqueName(const juce::String& name, const juce::String& message)
+{
+    if (!dialogutilities_detail::isOnMessageThread())
+        return {};
+
+    const bool hasMessage = message.isNotEmpty();
+    const auto text = hasMessage ? message : "Enter the unique Name for the " + name + ".\nCamelCase is recommended.";
+    const auto title = hasMessage ? "Enter " + name : "Enter name for " + name;
+
+    IconAlertWindow w(title, text, static_cast<int>(MessageIconType::Question));
+    auto& editor = w.addTextEditor("Name", name);
+    w.addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    w.addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+
+    return w.run() != 0 ? editor.getText() : juce::String();
+}
+
+juce::File chooseFileToLoad(const juce::String& wildcard)
+{
+    if (!dialogutilities_detail::isOnMessageThread())
+        return {};
+
+    return DialogPresenter::getCurrent().chooseFile(DialogPresenter::ChooserKind::LoadFile, "Load File", wildcard);
+}
+
+bool saveTextToChosenFile(const juce::String& text, const juce::String& wildcard)
+{
+    if (!dialogutilities_detail::isOnMessageThread())
+        return false;
+
+    const auto f =
+        DialogPresenter::getCurrent().chooseFile(DialogPresenter::ChooserKind::SaveFile, "Save File", wildcard);
+
+    if (f == juce::File())
+        return false;
+
+    // no byte-order mark, "\n" line feeds
+    return dialogutilities_detail::replaceFileWith(f, [&text](juce::OutputStream& out)
+                                                   { return out.writeText(text, false, false, "\n"); });
+}
+
+juce::String askForSampleFolder(const juce::String& libraryName)
+{
+    if (!dialogutilities_detail::isOnMessageThread())
+        return {};
+
+    auto& presenter = DialogPresenter::getCurrent();
+    const auto text =
+        "The sample folder for " + libraryName + "can't be found. Press OK to search or Cancel to abort loading";
+
+    if (!presenter.askOkCancel("Sample Folder can't be found", text))
+        return {};
+
+    const auto folder =
+        presenter.chooseFile(DialogPresenter::ChooserKind::Folder, "Searching Sample Folder", juce::String());
+
+    return folder == juce::File() ? juce::String() : folder.getFullPathName();
+}
+
+juce::ValueTree readValueTreeFromData(const void* data, std::size_t size, bool compressed)
+{
+    if (data == nullptr || size == 0)
+        return {};
+
+    if (!compressed)
+        return valuetree::BinaryTreeReader::read(data, size);
+
+    juce::MemoryInputStream source(data, size, false);
+    juce::GZIPDecompressorInputStream gz(source);
+    juce::MemoryBlock expanded;
+    char buffer[8192];
+
+    for (;;)
+    {
+        const int numRead = gz.read(buffer, static_cast<int>(sizeof(buffer)));
+
+        if (numRead <= 0)
+            break;
+
+        if (expanded.getSize() + static_cast<size_t>(numRead) > dialogutilities_detail::maxExpandedTreeSize)
+            return {};
+
+        expanded.append(buffer, static_cast<size_t>(numRead));
+    }
+
+    // a truncated or corrupt stream ends early; what came out is checked by the tree reader
+    return valuetree::BinaryTreeReader::read(expanded.getData(), expanded.getSize());
+}
+
+bool writeValueTreeToFile(const juce::ValueTree& v, const juce::String& path, bool compressed)
+{
+    if (!juce::File::isAbsolutePath(path))
+        return false;
+
+    return dialogutilities_detail::replaceFileWith(juce::File(path), [&](juce::OutputStream& out)
+                                                   { return dialogutilities_detail::writeTreeTo(out, v, compressed); });
+}
+
+juce::var writeValueTreeToBlock(const juce::ValueTree& v, bool compressed)
+{
+    juce::MemoryBlock mb;
+
+    {
+        juce::MemoryOutputStream out(mb, false);
+        dialogutilities_detail::writeTreeTo(out, v, compressed);
+    }
+
+    return juce::var(std::move(mb));
+}
+
+std::unique_ptr<juce::AudioFormatReader> createLosslessReader(std::unique_ptr<juce::InputStream> input)
+{
+    // The manager holds only the framework's lossless format; the codec registers it here once it is part
+    // of the framework. Until then no stream has a reader.
+    juce::AudioFormatManager manager;
+    return std::unique_ptr<juce::AudioFormatReader>(manager.createReaderFor(std::move(input)));
+}
+
+std::unique_ptr<juce::AudioFormatReader> createLosslessReader(std::unique_ptr<juce::FileInputStream> input)
+{
+    return createLosslessReader(std::unique_ptr<juce::InputStream>(std::move(input)));
+}
+
+} // namespace runa

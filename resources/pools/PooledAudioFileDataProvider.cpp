@@ -1,0 +1,113 @@
+#include "resources/pools/PooledAudioFileDataProvider.h"
+
+#include "frontend/MainController.h"
+#include "frontend/SampleManager.h"
+#include "resources/files/FrontendHandler.h"
+#include "resources/files/PoolReference.h"
+#include "resources/pools/PoolCollection.h"
+
+namespace runa
+{
+
+PooledAudioFileDataProvider::PooledAudioFileDataProvider(MainController* mc) : ControlledObject(mc) {}
+
+PooledAudioFileDataProvider::~PooledAudioFileDataProvider() = default;
+
+FileHandlerBase* PooledAudioFileDataProvider::getProjectHandler() const
+{
+    auto* mc = const_cast<PooledAudioFileDataProvider*>(this)->getMainController();
+    return mc != nullptr ? &mc->getSampleManager().getProjectHandler() : nullptr;
+}
+
+FileHandlerBase* PooledAudioFileDataProvider::getLastHandler() const
+{
+    const juce::SpinLock::ScopedLockType sl(lastHandlerLock);
+    return dynamic_cast<FileHandlerBase*>(lastHandler.get());
+}
+
+void PooledAudioFileDataProvider::setLastHandler(FileHandlerBase* handler) const
+{
+    const juce::SpinLock::ScopedLockType sl(lastHandlerLock);
+    lastHandler = handler;
+}
+
+FileHandlerBase* PooledAudioFileDataProvider::getFileHandlerForReference(const juce::String&) const
+{
+    return getProjectHandler();
+}
+
+MultiChannelAudioBuffer::SampleReference::Ptr PooledAudioFileDataProvider::loadFile(const juce::String& referenceString)
+{
+    if (referenceString.isEmpty())
+        return nullptr;
+
+    PoolReference reference(getMainController(), referenceString, FileHandlerBase::AudioFiles);
+
+    auto* handler = getFileHandlerForReference(referenceString);
+    setLastHandler(handler);
+
+    if (handler == nullptr || handler->getPoolCollection() == nullptr)
+        return nullptr;
+
+    MultiChannelAudioBuffer::SampleReference::Ptr sample;
+
+    {
+        auto item = handler->getPoolCollection()->getAudioFilePool().loadFromReference(reference, CacheWeak);
+
+        if (auto* entry = item.get())
+        {
+            sample = new MultiChannelAudioBuffer::SampleReference(true, referenceString);
+            sample->buffer.makeCopyOf(entry->data);
+
+            const auto& metadata = entry->additionalData;
+            sample->sampleRate = static_cast<double>(metadata.getProperty("SampleRate", 0.0));
+
+            if (static_cast<bool>(metadata.getProperty("LoopEnabled", false)))
+            {
+                const int start = metadata.getProperty("LoopStart", 0);
+                const int end = metadata.getProperty("LoopEnd", 0);
+                sample->loopRange = {start, juce::jmax(start, end + 1)};
+            }
+
+            sample->reference = reference.getReferenceString();
+        }
+    }
+
+    return sample;
+}
+
+juce::File PooledAudioFileDataProvider::parseFileReference(const juce::String& referenceString) const
+{
+    return getFileForReference(referenceString);
+}
+
+juce::File PooledAudioFileDataProvider::getFileForReference(const juce::String& referenceString) const
+{
+    if (referenceString.isEmpty())
+        return {};
+
+    return PoolReference(getMainController(), referenceString, FileHandlerBase::AudioFiles).getFile();
+}
+
+juce::File PooledAudioFileDataProvider::getRootDirectory() const
+{
+    if (rootDirectory.isDirectory())
+        return rootDirectory;
+
+    auto* handler = getLastHandler();
+
+    if (handler == nullptr)
+    {
+        handler = getProjectHandler();
+        setLastHandler(handler);
+    }
+
+    return handler != nullptr ? handler->getSubDirectory(FileHandlerBase::AudioFiles) : juce::File();
+}
+
+void PooledAudioFileDataProvider::setRootDirectory(const juce::File& newRoot)
+{
+    rootDirectory = newRoot;
+}
+
+} // namespace runa

@@ -1,0 +1,335 @@
+#include "frontend/CustomFontRegistry.h"
+#include "frontend/CodeHandler.h"
+#include "frontend/CustomFontEntry.h"
+#include "tests/frontend/ControllerWithChain.h"
+
+#include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+
+namespace runa
+{
+namespace
+{
+
+const char* const LatoRegular = "/usr/share/fonts/truetype/lato/Lato-Regular.ttf";
+const char* const LatoBold = "/usr/share/fonts/truetype/lato/Lato-Bold.ttf";
+const char* const SansMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+juce::MemoryBlock loadFontFile(const char* path)
+{
+    juce::MemoryBlock data;
+    EXPECT_TRUE(juce::File(path).loadFileAsData(data)) << path << " is missing (fonts-lato, fonts-dejavu-core)";
+    return data;
+}
+
+/** A "Font" child as the resource generator writes it. */
+juce::ValueTree fontChild(const char* path, const juce::String& alias = {})
+{
+    const auto data = loadFontFile(path);
+    juce::ValueTree f("Font");
+    f.setProperty("Name", "{PROJECT_FOLDER}" + juce::File(path).getFileName(), nullptr);
+    f.setProperty("Data", juce::var(data), nullptr);
+    f.setProperty("Size", static_cast<int>(data.getSize()), nullptr);
+
+    if (alias.isNotEmpty())
+        f.setProperty("FontId", alias, nullptr);
+
+    return f;
+}
+
+juce::ValueTree fontTree(std::initializer_list<juce::ValueTree> children)
+{
+    juce::ValueTree t("CustomFonts");
+
+    for (const auto& c : children)
+        t.appendChild(c, nullptr);
+
+    return t;
+}
+
+juce::Typeface::Ptr typefaceOf(const char* path)
+{
+    const auto data = loadFontFile(path);
+    return juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+}
+
+//==============================================================================
+TEST(CustomFontEntry, MeasuresBlankToTildeAndNothingElse)
+{
+    auto tf = typefaceOf(LatoRegular);
+    ASSERT_NE(tf, nullptr);
+    const CustomFontEntry e(tf, "QO Serif");
+
+    for (int c = 0; c < CustomFontEntry::NumAdvances; ++c)
+    {
+        if (c >= 32 && c <= 126)
+        {
+            EXPECT_FLOAT_EQ(e.getAdvance(c), tf->getStringWidth(juce::String::charToString(c))) << c;
+            EXPECT_GT(e.getAdvance(c), 0.0f) << c;
+        }
+        else
+        {
+            EXPECT_EQ(e.getAdvance(c), 0.0f) << c;
+        }
+    }
+
+    EXPECT_EQ(e.getName(), "QO Serif");
+    EXPECT_EQ(CustomFontEntry(tf, {}).getName(), "Lato");
+    EXPECT_TRUE(e.matches("QO Serif"));
+    EXPECT_TRUE(e.matches("Lato"));
+    EXPECT_FALSE(e.matches("Lato Bold"));
+}
+
+TEST(CustomFontEntry, StringWidthsSumTheAdvancesPlusTheSpacing)
+{
+    const CustomFontEntry e(typefaceOf(LatoRegular), {});
+    const float space = e.getAdvance(' ');
+    const float a = e.getAdvance('A');
+    const float b = e.getAdvance('b');
+
+    struct Case
+    {
+        const char* text;
+        float height;
+        float spacing;
+        float expected;
+    };
+
+    const Case cases[] = {
+        {"", 10.0f, 1.0f, 0.0f},
+        {"   ", 10.0f, 1.0f, 10.0f * (3.0f * space + 3.0f)},
+        {"Ab", 10.0f, 1.0f, 10.0f * (a + b + 2.0f)},
+        {"Ab", 1.0f, 0.0f, a + b},
+        {"\t", 10.0f, 1.0f, 10.0f}, // control characters add the spacing only
+        {"A\nb", 2.0f, 0.5f, 2.0f * (a + b + 1.5f)},
+        {"\x7f", 3.0f, 0.0f, 0.0f}, // delete has no advance
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(e.getStringWidth(c.text, c.height, c.spacing), c.expected) << c.text;
+
+    // beyond the table: the mean lowercase advance
+    float lowercase = 0.0f;
+
+    for (int c = 'a'; c <= 'z'; ++c)
+        lowercase += e.getAdvance(c);
+
+    EXPECT_FLOAT_EQ(e.getFallbackAdvance(), lowercase / 26.0f);
+    EXPECT_GT(e.getFallbackAdvance(), 0.0f);
+    EXPECT_FLOAT_EQ(
+        e.getStringWidth(juce::String::charToString(0xe9) + juce::String::charToString(0x4e2d), 10.0f, 1.0f),
+        10.0f * (2.0f * e.getFallbackAdvance() + 2.0f));
+
+    // without a typeface every width is the spacing
+    EXPECT_FLOAT_EQ(CustomFontEntry().getStringWidth("abc", 2.0f, 1.0f), 6.0f);
+}
+
+//==============================================================================
+TEST(CustomFontRegistry, LoadsInOrderAndResolvesNames)
+{
+    CustomFontRegistry r;
+    const auto tree =
+        fontTree({fontChild(LatoRegular, "QO Serif"), fontChild(LatoBold), fontChild(SansMono, "Consolas")});
+    EXPECT_TRUE(r.restore(tree).wasOk());
+
+    juce::StringArray names;
+    names.add("before");
+    r.fillWithCustomFonts(names);
+    EXPECT_EQ(names.joinIntoString("|"), "before|QO Serif|Lato|Consolas");
+
+    ASSERT_NE(r.getFont("Consolas"), nullptr);
+    EXPECT_EQ(r.getFont("Consolas")->getName(), "DejaVu Sans Mono");
+    EXPECT_EQ(r.getFont("Lato")->getStyle(), "Bold");
+    EXPECT_EQ(r.getFont("DejaVu Sans Mono"), nullptr); // names only, not typeface names
+    EXPECT_EQ(r.getFont("Oxygen"), nullptr);           // the default entry is not listed
+
+    // the stored tree comes back as a copy
+    auto exported = r.exportAsValueTree();
+    EXPECT_TRUE(exported.isEquivalentTo(tree));
+    exported.removeAllChildren(nullptr);
+    EXPECT_EQ(r.exportAsValueTree().getNumChildren(), 3);
+
+    // a second tree replaces the fonts
+    EXPECT_TRUE(r.restore(fontTree({fontChild(SansMono)})).wasOk());
+    EXPECT_EQ(r.getNumEntries(), 1);
+    EXPECT_EQ(r.getFont("QO Serif"), nullptr);
+    EXPECT_NE(r.getFont("DejaVu Sans Mono"), nullptr);
+}
+
+TEST(CustomFontRegistry, BrokenChildrenAreSkippedOrEndTheLoading)
+{
+    CustomFontRegistry r;
+
+    juce::ValueTree woff = fontChild(LatoBold, "Web");
+    woff.setProperty("Name", "{PROJECT_FOLDER}web.woff", nullptr);
+
+    juce::ValueTree garbage("Font");
+    garbage.setProperty("Name", "{PROJECT_FOLDER}broken.ttf", nullptr);
+    garbage.setProperty("Data", juce::var(juce::MemoryBlock("not a font", 10)), nullptr);
+
+    juce::ValueTree withoutData("Font");
+    withoutData.setProperty("Name", "{PROJECT_FOLDER}missing.ttf", nullptr);
+    withoutData.setProperty("Data", "text", nullptr);
+
+    const auto result = r.restore(fontTree({fontChild(LatoRegular, "QO Serif"), woff, garbage, fontChild(SansMono),
+                                            withoutData, fontChild(LatoBold, "QO Serif Bold")}));
+
+    // fonts before the child without binary data stay, the ones after are not loaded
+    juce::StringArray names;
+    r.fillWithCustomFonts(names);
+    EXPECT_EQ(names.joinIntoString("|"), "QO Serif|DejaVu Sans Mono");
+
+    ASSERT_TRUE(result.failed());
+    EXPECT_EQ(result.getErrorMessage(), "Error loading font {PROJECT_FOLDER}web.woff: unsupported format. Use .TTF\n"
+                                        "Error loading font {PROJECT_FOLDER}broken.ttf: no readable font data");
+
+    // the whole tree is stored all the same
+    EXPECT_EQ(r.exportAsValueTree().getNumChildren(), 6);
+}
+
+TEST(CustomFontRegistry, FontsFromStrings)
+{
+    CustomFontRegistry r;
+    ASSERT_TRUE(r.restore(fontTree({fontChild(LatoRegular, "QO Serif"), fontChild(SansMono, "Consolas")})).wasOk());
+    auto serif = r.getFont("QO Serif");
+
+    // a style suffix of a registered name: that typeface in the style
+    auto bold = r.getFontFromString("QO Serif Bold", 20.0f);
+    EXPECT_EQ(bold.getTypefaceName(), "Lato");
+    EXPECT_TRUE(bold.isBold());
+    EXPECT_FALSE(bold.isItalic());
+    EXPECT_FLOAT_EQ(bold.getHeight(), 20.0f);
+
+    auto both = r.getFontFromString("QO Serif Bold Italic", 12.0f);
+    EXPECT_TRUE(both.isBold());
+    EXPECT_TRUE(both.isItalic());
+    EXPECT_EQ(both.getTypefaceName(), "Lato");
+
+    // an alias gives its typeface as it is
+    auto plain = r.getFontFromString("QO Serif", 16.0f);
+    EXPECT_EQ(plain.getTypefacePtr(), serif);
+    EXPECT_FLOAT_EQ(plain.getHeight(), 16.0f);
+
+    ASSERT_TRUE(
+        r.restore(fontTree({fontChild(LatoRegular, "QO Serif"), fontChild(LatoBold, "QO Serif Bold")})).wasOk());
+    auto ownBold = r.getFontFromString("QO Serif Bold", 20.0f);
+    EXPECT_EQ(ownBold.getTypefacePtr(), r.getFont("QO Serif Bold"));
+    EXPECT_EQ(ownBold.getTypefaceStyle(), "Bold"); // the typeface's own style, nothing added
+
+    // an unknown name is left to the system
+    auto unknown = r.getFontFromString("NoSuchFont Italic", 11.0f);
+    EXPECT_EQ(unknown.getTypefaceName(), "NoSuchFont");
+    EXPECT_TRUE(unknown.isItalic());
+    EXPECT_FALSE(unknown.isBold());
+
+    // "Default" is the global font unchanged, its height included
+    r.setGlobalFont("QO Serif");
+    EXPECT_FLOAT_EQ(r.getFontFromString("Default", 30.0f).getHeight(), 14.0f);
+    EXPECT_EQ(r.getFontFromString("Default", 30.0f).getTypefaceName(), "Lato");
+}
+
+TEST(CustomFontRegistry, GlobalFont)
+{
+    CustomFontRegistry r;
+    ASSERT_TRUE(r.restore(fontTree({fontChild(SansMono, "Consolas")})).wasOk());
+
+    EXPECT_FLOAT_EQ(r.getGlobalFont().getHeight(), 13.0f);
+    EXPECT_EQ(r.getGlobalFont().getTypefaceName(), juce::Font().getTypefaceName());
+
+    r.setGlobalFont("Consolas");
+    EXPECT_FLOAT_EQ(r.getGlobalFont().getHeight(), 14.0f);
+    EXPECT_EQ(r.getGlobalFont().getTypefaceName(), "DejaVu Sans Mono");
+
+    r.setGlobalFont("");
+    EXPECT_FLOAT_EQ(r.getGlobalFont().getHeight(), 13.0f);
+    EXPECT_EQ(r.getGlobalFont().getTypefaceName(), juce::Font().getTypefaceName());
+}
+
+TEST(CustomFontRegistry, StringWidthsPickTheFirstMatchingEntryOrTheDefault)
+{
+    CustomFontRegistry r;
+    ASSERT_TRUE(r.restore(fontTree({fontChild(LatoRegular, "QO Serif"), fontChild(SansMono, "Consolas")})).wasOk());
+
+    const CustomFontEntry serif(r.getFont("QO Serif"), {});
+    const CustomFontEntry mono(r.getFont("Consolas"), {});
+    const CustomFontEntry fallback(juce::Font().getTypefacePtr(), "Oxygen");
+
+    struct Case
+    {
+        const char* fontName;
+        const CustomFontEntry* entry;
+    };
+
+    const Case cases[] = {
+        {"QO Serif", &serif},   {"Lato", &serif}, // the typeface's own name
+        {"Consolas", &mono},    {"DejaVu Sans Mono", &mono},
+        {"Unknown", &fallback}, {"", &fallback},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(r.getStringWidth("Width 42!", c.fontName, 13.0f, 0.5f),
+                        c.entry->getStringWidth("Width 42!", 13.0f, 0.5f))
+            << c.fontName;
+
+    EXPECT_NE(r.getStringWidth("iiii", "QO Serif", 10.0f, 0.0f), r.getStringWidth("iiii", "Consolas", 10.0f, 0.0f));
+    EXPECT_EQ(r.getStringWidth("", "QO Serif", 10.0f, 2.0f), 0.0f);
+}
+
+//==============================================================================
+TEST(MainControllerFonts, RestoresFontsAndReportsBrokenOnesToTheConsole)
+{
+    test::ControllerWithChain mc;
+    const int before = mc.getConsoleHandler().getNumPendingMessages();
+
+    juce::ValueTree woff = fontChild(LatoBold);
+    woff.setProperty("Name", "{PROJECT_FOLDER}web.woff", nullptr);
+    mc.restoreCustomFontValueTree(fontTree({fontChild(LatoRegular, "QO Serif"), woff}));
+
+    juce::StringArray names;
+    mc.fillWithCustomFonts(names);
+    EXPECT_EQ(names.joinIntoString("|"), "QO Serif");
+    EXPECT_EQ(mc.getConsoleHandler().getNumPendingMessages(), before + 1);
+    EXPECT_EQ(mc.exportCustomFontsAsValueTree().getNumChildren(), 2);
+
+    EXPECT_NE(mc.getFont("QO Serif"), nullptr);
+    EXPECT_TRUE(mc.getFontFromString("QO Serif Bold", 10.0f).isBold());
+    EXPECT_FLOAT_EQ(mc.getStringWidth("Ab", "QO Serif", 10.0f, 1.0f),
+                    CustomFontEntry(mc.getFont("QO Serif"), {}).getStringWidth("Ab", 10.0f, 1.0f));
+
+    mc.setGlobalFont("QO Serif");
+    EXPECT_FLOAT_EQ(mc.getGlobalFont().getHeight(), 14.0f);
+    mc.setGlobalFont({});
+    EXPECT_FLOAT_EQ(mc.getGlobalFont().getHeight(), 13.0f);
+}
+
+TEST(MainControllerFonts, EmbeddedMarkdownDocuments)
+{
+    test::ControllerWithChain mc;
+    EXPECT_EQ(mc.getEmbeddedMarkdownContent("{PROJECT_FOLDER}index.md"), "");
+
+    juce::ValueTree docs("MarkdownDocs");
+
+    auto addDoc = [&docs](const juce::String& id, const juce::String& content)
+    {
+        juce::ValueTree d("MarkdownContent");
+        d.setProperty("ID", id, nullptr);
+        d.setProperty("Content", content, nullptr);
+        docs.appendChild(d, nullptr);
+    };
+
+    addDoc("{PROJECT_FOLDER}index.md", "# Start");
+    addDoc("{PROJECT_FOLDER}manual\\bowing.md", "Bow *gently*");
+    mc.setEmbeddedMarkdownDocs(docs);
+
+    EXPECT_EQ(mc.getEmbeddedMarkdownContent("{PROJECT_FOLDER}index.md"), "# Start");
+    EXPECT_EQ(mc.getEmbeddedMarkdownContent("{PROJECT_FOLDER}manual/bowing.md"), "Bow *gently*");
+    EXPECT_EQ(mc.getEmbeddedMarkdownContent("{PROJECT_FOLDER}manual\\bowing.md"), "");
+    EXPECT_EQ(mc.getEmbeddedMarkdownContent("{PROJECT_FOLDER}other.md"), "");
+
+    // an invalid tree keeps the documents
+    mc.setEmbeddedMarkdownDocs(juce::ValueTree());
+    EXPECT_EQ(mc.getEmbeddedMarkdownContent("{PROJECT_FOLDER}index.md"), "# Start");
+}
+
+} // namespace
+} // namespace runa

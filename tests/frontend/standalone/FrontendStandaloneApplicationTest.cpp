@@ -1,0 +1,417 @@
+// The standalone application's window and device wrapper around the real
+// plug-in processor, with a device of the test's own where the machine has no
+// sound card.
+
+#include "frontend/standalone/FrontendStandaloneApplication.h"
+#include "frontend/KillStateHandler.h"
+#include "frontend/plugin/FrontendFactory.h"
+#include "frontend/plugin/FrontendProcessor.h"
+#include "frontend/plugin/FrontendProcessorEditor.h"
+#include "resources/settings/StandaloneProcessor.h"
+#include "resources/support/XmlFileReader.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include <unistd.h>
+
+namespace runa
+{
+namespace
+{
+
+/** An output device that renders a block only when the test asks for one. */
+class ManualAudioDevice : public juce::AudioIODevice
+{
+public:
+    static constexpr double Rate = 48000.0;
+    static constexpr int BlockSize = 256;
+
+    explicit ManualAudioDevice(const juce::String& name) : AudioIODevice(name, "Manual Audio") {}
+    ~ManualAudioDevice() override { close(); }
+
+    juce::StringArray getOutputChannelNames() override { return {"Left", "Right"}; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return {Rate}; }
+    juce::Array<int> getAvailableBufferSizes() override { return {BlockSize}; }
+    int getDefaultBufferSize() override { return BlockSize; }
+
+    juce::String open(const juce::BigInteger&, const juce::BigInteger& outputs, double, int) override
+    {
+        activeOutputs = outputs;
+        opened = true;
+        return {};
+    }
+
+    void close() override
+    {
+        stopRunningFreely();
+        stop();
+        opened = false;
+    }
+
+    /** Renders blocks on a thread of the device's own until the device
+        closes, as a sound card does. */
+    void runFreely()
+    {
+        keepRunning = true;
+        runner = std::thread(
+            [this]
+            {
+                while (keepRunning)
+                {
+                    if (renderBlock())
+                        ++numBlocksRendered;
+                    else
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+    }
+
+    int getNumBlocksRendered() const noexcept { return numBlocksRendered.load(); }
+
+    bool isOpen() override { return opened; }
+
+    void start(juce::AudioIODeviceCallback* cb) override
+    {
+        if (cb != nullptr && callback == nullptr)
+        {
+            cb->audioDeviceAboutToStart(this);
+            const juce::ScopedLock sl(lock);
+            callback = cb;
+        }
+    }
+
+    void stop() override
+    {
+        juce::AudioIODeviceCallback* cb = nullptr;
+        {
+            const juce::ScopedLock sl(lock);
+            cb = std::exchange(callback, nullptr);
+        }
+
+        if (cb != nullptr)
+            cb->audioDeviceStopped();
+    }
+
+    bool isPlaying() override { return callback != nullptr; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return BlockSize; }
+    double getCurrentSampleRate() override { return Rate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
+    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+    /** One block through the device callback; false when none is running or
+        the output was not finite. */
+    bool renderBlock()
+    {
+        juce::AudioBuffer<float> out(2, BlockSize);
+        out.clear();
+
+        {
+            const juce::ScopedLock sl(lock);
+
+            if (callback == nullptr)
+                return false;
+
+            callback->audioDeviceIOCallbackWithContext(nullptr, 0, out.getArrayOfWritePointers(), 2, BlockSize, {});
+        }
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < BlockSize; ++i)
+                if (!std::isfinite(out.getSample(c, i)))
+                    return false;
+
+        return true;
+    }
+
+private:
+    void stopRunningFreely()
+    {
+        keepRunning = false;
+
+        if (runner.joinable())
+            runner.join();
+    }
+
+    juce::CriticalSection lock;
+    std::thread runner;
+    std::atomic<bool> keepRunning{false};
+    std::atomic<int> numBlocksRendered{0};
+    juce::AudioIODeviceCallback* callback = nullptr;
+    juce::BigInteger activeOutputs;
+    bool opened = false;
+};
+
+class ManualAudioDeviceType : public juce::AudioIODeviceType
+{
+public:
+    ManualAudioDeviceType() : AudioIODeviceType("Manual Audio") {}
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames(bool wantInputNames) const override
+    {
+        return wantInputNames ? juce::StringArray() : juce::StringArray{"Manual Out"};
+    }
+    int getDefaultDeviceIndex(bool forInput) const override { return forInput ? -1 : 0; }
+    int getIndexOfDevice(juce::AudioIODevice* d, bool asInput) const override
+    {
+        return d == nullptr || asInput ? -1 : 0;
+    }
+    bool hasSeparateInputsAndOutputs() const override { return false; }
+
+    juce::AudioIODevice* createDevice(const juce::String& outputName, const juce::String&) override
+    {
+        return outputName == "Manual Out" ? new ManualAudioDevice(outputName) : nullptr;
+    }
+};
+
+/** The standalone build: the project's entry is the plug-in factory with the
+    wrapper's device manager and player. */
+class StandaloneWrapperTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AudioProcessorDriver::getDeviceSettingsFile().deleteFile();
+        StandaloneProcessor::setProcessorFactory(&createFrontendProcessor);
+    }
+
+    void TearDown() override
+    {
+        StandaloneProcessor::setProcessorFactory(nullptr);
+        test::runMessageLoopFor(20);
+        AudioProcessorDriver::getDeviceSettingsFile().deleteFile();
+    }
+
+    /** The size the editor opens with on the main display at scale 1.0. */
+    static juce::Rectangle<int> expectedEditorSize()
+    {
+        const auto* d = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+
+        if (d != nullptr && FrontendProcessorEditor::needsSmallerScale(d->scale, d->userArea.getHeight(), 760))
+            return {1088, 646};
+
+        return {1280, 760};
+    }
+};
+
+//==============================================================================
+TEST(StandaloneWrapperPluginBuild, WithoutAStandaloneEntryNothingIsCreated)
+{
+    ASSERT_EQ(StandaloneProcessor::getProcessorFactory(), nullptr);
+    AudioProcessorDriver::getDeviceSettingsFile().deleteFile();
+
+    {
+        FrontendStandaloneApplication::AudioWrapper wrapper;
+
+        auto* sp = wrapper.getStandaloneProcessor();
+        ASSERT_NE(sp, nullptr);
+        EXPECT_EQ(sp->getCurrentProcessor(), nullptr);
+        EXPECT_EQ(sp->createEditor(), nullptr);
+        EXPECT_EQ(sp->getDeviceManager()->getCurrentAudioDevice(), nullptr);
+        EXPECT_EQ(wrapper.getEditor(), nullptr);
+        EXPECT_TRUE(wrapper.getBounds().isEmpty());
+        EXPECT_TRUE(wrapper.isOpaque());
+    }
+
+    EXPECT_FALSE(AudioProcessorDriver::getDeviceSettingsFile().exists());
+}
+
+TEST_F(StandaloneWrapperTest, TheWindowShowsTheEditorAtItsSizeAndIsNotResizable)
+{
+    FrontendStandaloneApplication::MainWindow window("QuarnOrvel");
+
+    auto* wrapper = window.getWrapper();
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_NE(wrapper->getEditor(), nullptr);
+
+    const auto size = expectedEditorSize();
+    EXPECT_EQ(window.getContentComponent()->getBounds().withZeroOrigin(), size);
+    EXPECT_EQ(wrapper->getEditor()->getBounds(), size);
+    EXPECT_FLOAT_EQ(wrapper->getStandaloneProcessor()->getScaleFactor(), 1.0f);
+
+    EXPECT_EQ(window.getName(), "QuarnOrvel");
+    EXPECT_EQ(window.getBackgroundColour(), juce::Colour(211, 211, 211));
+    EXPECT_TRUE(window.isUsingNativeTitleBar());
+    EXPECT_FALSE(window.isResizable());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isOnDesktop());
+
+    const int buttons = juce::ComponentPeer::windowHasMinimiseButton | juce::ComponentPeer::windowHasMaximiseButton |
+                        juce::ComponentPeer::windowHasCloseButton;
+    EXPECT_EQ(window.getDesktopWindowStyleFlags() & buttons, buttons);
+}
+
+TEST_F(StandaloneWrapperTest, OnlyTheStandaloneProcessorQuitsTheApplicationOnShutdown)
+{
+    FrontendStandaloneApplication::AudioWrapper wrapper;
+    auto* mc = dynamic_cast<MainController*>(wrapper.getStandaloneProcessor()->getCurrentProcessor());
+    ASSERT_NE(mc, nullptr);
+    EXPECT_TRUE(mc->getKillStateHandler().isQuittingApplicationOnShutdown());
+
+    std::unique_ptr<juce::AudioProcessor> plugin(createFrontendProcessor(nullptr, nullptr));
+    auto* pluginController = dynamic_cast<MainController*>(plugin.get());
+    ASSERT_NE(pluginController, nullptr);
+    EXPECT_FALSE(pluginController->getKillStateHandler().isQuittingApplicationOnShutdown());
+}
+
+TEST_F(StandaloneWrapperTest, AScaleChangeOfTheEditorResizesTheWindow)
+{
+    FrontendStandaloneApplication::MainWindow window("QuarnOrvel");
+    auto* editor = dynamic_cast<FrontendProcessorEditor*>(window.getWrapper()->getEditor());
+    ASSERT_NE(editor, nullptr);
+
+    for (float scale : {0.65f, 1.0f})
+    {
+        editor->setScaleFactor(scale, true);
+
+        const auto expected = juce::Rectangle<int>(static_cast<int>(1280.0f * scale), static_cast<int>(760.0f * scale));
+        EXPECT_EQ(window.getWrapper()->getBounds().withZeroOrigin(), expected);
+        EXPECT_EQ(window.getContentComponent()->getBounds().withZeroOrigin(), expected);
+        EXPECT_EQ(editor->getBounds(), expected);
+    }
+}
+
+TEST_F(StandaloneWrapperTest, TheProcessorPlaysThroughTheDeviceAndItsSetupIsStored)
+{
+    {
+        FrontendStandaloneApplication::AudioWrapper wrapper;
+        auto* sp = wrapper.getStandaloneProcessor();
+        auto* driver = dynamic_cast<AudioProcessorDriver*>(sp->getCurrentProcessor());
+        ASSERT_NE(driver, nullptr);
+        EXPECT_EQ(driver->getDeviceManager(), sp->getDeviceManager());
+        EXPECT_EQ(sp->getCallback()->getCurrentProcessor(), sp->getCurrentProcessor());
+
+        auto* dm = sp->getDeviceManager();
+        dm->addAudioDeviceType(std::make_unique<ManualAudioDeviceType>());
+        dm->setCurrentAudioDeviceType("Manual Audio", true);
+
+        auto* device = dynamic_cast<ManualAudioDevice*>(dm->getCurrentAudioDevice());
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(driver->getCurrentSampleRate(), ManualAudioDevice::Rate);
+        EXPECT_EQ(driver->getCurrentBlockSize(), ManualAudioDevice::BlockSize);
+
+        // the device's own thread, as a sound card would call it
+        bool allFinite = true;
+        std::thread audio(
+            [&]
+            {
+                for (int i = 0; i < 20; ++i)
+                    allFinite = device->renderBlock() && allFinite;
+            });
+        audio.join();
+        EXPECT_TRUE(allFinite);
+    }
+
+    juce::String error;
+    const auto stored = XmlFileReader::read(AudioProcessorDriver::getDeviceSettingsFile(), error);
+    ASSERT_NE(stored, nullptr) << error;
+    EXPECT_TRUE(stored->hasTagName("DEVICESETUP"));
+    EXPECT_EQ(stored->getStringAttribute("deviceType"), "Manual Audio");
+}
+
+TEST_F(StandaloneWrapperTest, TheDeviceStopsCallingBeforeTheProcessorIsDeleted)
+{
+    // the wrapper goes while the device's thread is rendering: the player is
+    // detached and the device closed before the processor is deleted
+    for (int round = 0; round < 3; ++round)
+    {
+        FrontendStandaloneApplication::AudioWrapper wrapper;
+        auto* dm = wrapper.getStandaloneProcessor()->getDeviceManager();
+        dm->addAudioDeviceType(std::make_unique<ManualAudioDeviceType>());
+        dm->setCurrentAudioDeviceType("Manual Audio", true);
+
+        auto* device = dynamic_cast<ManualAudioDevice*>(dm->getCurrentAudioDevice());
+        ASSERT_NE(device, nullptr);
+        device->runFreely();
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+        while (device->getNumBlocksRendered() < 5 && juce::Time::getMillisecondCounter() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+        ASSERT_GE(device->getNumBlocksRendered(), 5);
+    }
+}
+
+TEST_F(StandaloneWrapperTest, UnusableStoredSettingsStillGiveAWorkingWrapper)
+{
+    const char* storedFiles[] = {
+        "<DEVICESETUP deviceType=\"No Such Audio\" audioOutputDeviceName=\"Nowhere\"/>",
+        "<OTHERSETUP deviceType=\"Manual Audio\"/>",
+        "<DEVICESETUP deviceType=",
+        "\x01\xff not xml",
+    };
+
+    for (const auto* content : storedFiles)
+    {
+        ASSERT_TRUE(AudioProcessorDriver::getDeviceSettingsFile().replaceWithData(content, std::strlen(content)));
+
+        FrontendStandaloneApplication::AudioWrapper wrapper;
+        auto* sp = wrapper.getStandaloneProcessor();
+        ASSERT_NE(sp->getCurrentProcessor(), nullptr) << content;
+        EXPECT_NE(wrapper.getEditor(), nullptr) << content;
+        EXPECT_EQ(sp->getCallback()->getCurrentProcessor(), sp->getCurrentProcessor()) << content;
+    }
+}
+
+//==============================================================================
+// Ending the message loop cannot be undone in a process, so it runs in a
+// child process of its own.
+void pressCloseAndRunTheLoop()
+{
+    // a loop that never ends fails the test instead of hanging it
+    std::thread(
+        []
+        {
+            std::this_thread::sleep_for(std::chrono::seconds(20));
+            ::_exit(3);
+        })
+        .detach();
+
+    StandaloneProcessor::setProcessorFactory(&createFrontendProcessor);
+
+    auto window = std::make_unique<FrontendStandaloneApplication::MainWindow>("QuarnOrvel");
+    window->closeButtonPressed();
+
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    ::_exit(juce::MessageManager::getInstance()->hasStopMessageBeenSent() ? 0 : 4);
+}
+
+TEST(StandaloneWrapperDeathTest, TheCloseButtonEndsTheMessageLoop)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(pressCloseAndRunTheLoop(), ::testing::ExitedWithCode(0), "");
+}
+
+//==============================================================================
+TEST(FrontendStandaloneApplication, NamesTheProductAndOpensAndClosesItsWindow)
+{
+    FrontendStandaloneApplication app;
+    EXPECT_EQ(app.getApplicationName(), "QuarnOrvel");
+    EXPECT_EQ(app.getApplicationVersion(), "1.2.0");
+
+    app.initialise({});
+    ASSERT_NE(app.getMainWindow(), nullptr);
+    EXPECT_EQ(app.getMainWindow()->getName(), "QuarnOrvel");
+
+    app.shutdown();
+    EXPECT_EQ(app.getMainWindow(), nullptr);
+}
+
+} // namespace
+} // namespace runa

@@ -1,0 +1,97 @@
+// Untrusted reference texts as presets, sample maps and scripts store them:
+// parsed for every resource kind, a reference that resolves to a file below
+// a wildcard's folder never leaves that folder, and its value form restores
+// the same reference.
+
+#include "frontend/MainController.h"
+#include "frontend/SampleManager.h"
+#include "resources/files/FrontendHandler.h"
+#include "resources/files/PoolReference.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzText.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+
+struct PoolReferenceFuzzSetup
+{
+    PoolReferenceFuzzSetup()
+    {
+        // the product folder goes to a home folder of this process, never the real one
+        const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                              .getChildFile("runa-fuzz-home-" + juce::String(static_cast<int>(::getpid())));
+        home.createDirectory();
+        ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+        samples = runa::FrontendHandler::getAppDataDirectory().getChildFile("Samples");
+        runa::FrontendHandler::setGlobalSampleFolder(samples);
+        audioFiles = runa::FrontendHandler::getAdditionalAudioFilesDirectory();
+        mc = new runa::MainController();
+    }
+
+    runa::MainController* mc = nullptr; // kept to the end
+    juce::File samples, audioFiles;
+};
+
+PoolReferenceFuzzSetup& getSetup()
+{
+    static auto* setup = new PoolReferenceFuzzSetup();
+    return *setup;
+}
+
+bool isInside(const juce::File& f, const juce::File& folder)
+{
+    return f == folder || f.isAChildOf(folder);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    auto& setup = getSetup();
+    const auto text = fuzztext::toText(data, size);
+
+    for (int i = 0; i < runa::FileHandlerBase::numSubDirectories; ++i)
+    {
+        const auto type = static_cast<runa::FileHandlerBase::SubDirectory>(i);
+        const runa::PoolReference ref(setup.mc, text, type);
+        const auto file = ref.getFile();
+        const auto& reference = ref.getReferenceString();
+
+        FUZZ_CHECK(ref.getHashCode() == reference.hashCode64());
+
+        if (file != juce::File() && reference.startsWith("{AUDIO_FILES}"))
+            FUZZ_CHECK(isInside(file, setup.audioFiles));
+
+        if (file != juce::File() && reference.startsWith("{PROJECT_FOLDER}"))
+            FUZZ_CHECK(isInside(file, setup.samples));
+
+        if (file != juce::File() && reference.startsWith("{SAMPLE_FOLDER}"))
+            FUZZ_CHECK(isInside(file, setup.samples));
+
+        const auto loose = ref.getFileForHandler(setup.mc->getSampleManager().getProjectHandler(), type);
+
+        if (ref.isEmbeddedReference() && loose != juce::File())
+            FUZZ_CHECK(isInside(loose, runa::FrontendHandler::getAppDataDirectory()));
+
+        const runa::PoolReference restored(ref.createValue());
+        FUZZ_CHECK(restored == ref);
+        FUZZ_CHECK(restored.getMode() == ref.getMode());
+        FUZZ_CHECK(restored.getReferenceString() == reference);
+    }
+
+    const auto audioFile = runa::FrontendHandler::getAudioFileForReference(text);
+
+    if (audioFile != juce::File())
+        FUZZ_CHECK(isInside(audioFile, setup.audioFiles));
+
+    runa::PoolReference::getFileNameFromReference(text, true);
+    runa::PoolReference::getFileNameFromReference(text, false);
+    return 0;
+}
