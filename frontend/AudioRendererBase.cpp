@@ -129,6 +129,8 @@ bool AudioRendererBase::renderAudio()
     nonRealtimeSet.store(true);
     mc->getSampleManager().applyNonRealtimeChange();
 
+    bool stopped = false;
+
     {
         const LockHelpers::SafeLock sl(mc, LockHelpers::Type::AudioLock);
 
@@ -153,10 +155,12 @@ bool AudioRendererBase::renderAudio()
 
         while (remaining > 0)
         {
+            // the realtime mode goes back once the lock is released: its
+            // change takes the audio lock the host's block waits for
             if (threadShouldExit())
             {
-                restoreRealtimeMode();
-                return false;
+                stopped = true;
+                break;
             }
 
             const int n = juce::jmin(remaining, blockSize);
@@ -205,13 +209,23 @@ bool AudioRendererBase::renderAudio()
             }
         }
 
-        juce::MidiBuffer empty;
-
-        for (int i = 0; i < NumTailBlocks; ++i)
+        if (!stopped)
         {
-            scratch.clear();
-            mc->processBlockCommon(scratch, empty);
+            juce::MidiBuffer empty;
+
+            for (int i = 0; i < NumTailBlocks; ++i)
+            {
+                scratch.clear();
+                mc->processBlockCommon(scratch, empty);
+            }
         }
+    }
+
+    if (stopped)
+    {
+        channelPointers.fill(nullptr);
+        restoreRealtimeMode();
+        return false;
     }
 
     // the buffers keep their samples; each is seen through a view of the

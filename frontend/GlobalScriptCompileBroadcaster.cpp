@@ -1,5 +1,6 @@
 #include "frontend/GlobalScriptCompileBroadcaster.h"
 
+#include "core/util/WeakListenerList.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
 #include "modules/core/ProcessorIterator.h"
@@ -76,26 +77,13 @@ GlobalScriptCompileBroadcaster::~GlobalScriptCompileBroadcaster()
 
 void GlobalScriptCompileBroadcaster::addScriptListener(GlobalScriptCompileListener* listener, bool isPriority)
 {
-    if (listener == nullptr)
-        return;
-
-    auto& list = isPriority ? priorityListeners : listeners;
-
-    for (const auto& l : list)
-        if (l.get() == listener)
-            return;
-
-    list.add(listener);
+    WeakListenerList::addOnce(isPriority ? priorityListeners : listeners, listener);
 }
 
 void GlobalScriptCompileBroadcaster::removeScriptListener(GlobalScriptCompileListener* listener)
 {
     for (auto* list : {&priorityListeners, &listeners})
-    {
-        for (int i = list->size(); --i >= 0;)
-            if (list->getReference(i).get() == listener)
-                list->remove(i);
-    }
+        WeakListenerList::remove(*list, listener);
 }
 
 void GlobalScriptCompileBroadcaster::callListeners(ListenerList& list, JavascriptProcessor* processor)

@@ -238,6 +238,7 @@ MainController::UserPresetHandler::~UserPresetHandler()
     masterReference.clear();
 
     customAutomationData.clear();
+    usingCustomModel.store(false);
     customStateManager = nullptr;
     pendingPreset = {};
     currentlyLoadedFile = juce::File();
@@ -700,9 +701,11 @@ void MainController::UserPresetHandler::setUseCustomUserPresetModel(bool shouldU
         if (shouldUse)
         {
             customStateManager = std::make_unique<CustomStateManager>(*this);
+            usingCustomModel.store(true);
         }
         else
         {
+            usingCustomModel.store(false);
             removeStateManager(customStateManager.get());
             customStateManager = nullptr;
         }
@@ -716,13 +719,22 @@ bool MainController::UserPresetHandler::setCustomAutomationData(CustomAutomation
     if (!isUsingCustomUserPresetModel())
         return false;
 
-    customAutomationData.swapWith(newList);
+    {
+        // the audio thread reads the list under the audio lock
+        const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::AudioLock);
+
+        if (sl.isRefused())
+            return false;
+
+        customAutomationData.swapWith(newList);
+    }
+
+    // the old slots are released here, on the calling thread, never inside
+    // an audio block
+    newList.clear();
 
     automationDefinedBroadcaster.sendMessage(juce::sendNotificationSync, true);
     automationDefinedBroadcaster.removeAllListeners();
-
-    // the old slots go when nobody else holds them
-    newList.clear();
     return true;
 }
 

@@ -261,7 +261,8 @@ public:
     /** Creates or deletes the custom state manager; the second argument is
         stored in every case. */
     void setUseCustomUserPresetModel(bool shouldUse, bool usePersistentObject);
-    bool isUsingCustomUserPresetModel() const noexcept { return customStateManager != nullptr; }
+    /** Safe from any thread: mirrors whether the custom state manager exists. */
+    bool isUsingCustomUserPresetModel() const noexcept { return usingCustomModel.load(); }
     bool isUsingPersistentObject() const noexcept { return usePersistentObject; }
 
     /** Whether custom automation slots drive the host and MIDI learn: the
@@ -270,8 +271,9 @@ public:
 
     /** With the custom data model in use: installs the list, tells the
         automation-defined broadcaster's listeners (true, synchronously),
-        forgets them and returns true. Otherwise changes nothing and returns
-        false. */
+        forgets them and returns true. Otherwise (or when the audio lock is
+        refused) changes nothing and returns false. The list is swapped under
+        the audio lock; the old slots are released on the calling thread. */
     bool setCustomAutomationData(CustomAutomationDataList newList);
 
     int getNumCustomAutomationData() const noexcept { return customAutomationData.size(); }
@@ -329,6 +331,7 @@ private:
     MainController& mc;
     bool useUndoForPresetLoads = false;
     std::unique_ptr<CustomStateManager> customStateManager;
+    std::atomic<bool> usingCustomModel{false}; // customStateManager != nullptr, for other threads
     bool usePersistentObject = false;
     std::atomic<bool> internalPresetLoad{false};
     std::atomic<void*> loadingThread{nullptr};

@@ -1,9 +1,11 @@
 #include "frontend/plugin/FrontendFactory.h"
 
 #include "core/compression/ZCompressor.h"
+#include "core/gui/DialogServices.h"
 #include "frontend/OverlayMessageBroadcaster.h"
 #include "frontend/SampleManager.h"
 #include "frontend/plugin/FrontendProcessor.h"
+#include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/presets/UserPresetHelpers.h"
 #include "weavenet/hardcoded/HardcodedSwappableEffect.h"
@@ -193,9 +195,14 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
     using namespace frontend_factory_cpp_helpers;
 
     // the master effect "QO Engine" restores as a hardcoded module only once
-    // its type is known
-    static std::once_flag hardcodedTypes;
-    std::call_once(hardcodedTypes, [] { registerHardcodedModuleTypes(); });
+    // its type is known; the core's dialogs take the framework's alert look
+    static std::once_flag processWideSetUp;
+    std::call_once(processWideSetUp,
+                   []
+                   {
+                       registerHardcodedModuleTypes();
+                       DialogServices::setLookAndFeelFactory(createAlertWindowLookAndFeel);
+                   });
 
     const auto moduleTree = expandResource<PresetDictionaryProvider>(8);
 

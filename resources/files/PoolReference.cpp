@@ -163,9 +163,10 @@ void PoolReference::parse(const MainController* mc, juce::String s)
         return;
     }
 
-    if (s.startsWith(sampleWildcard) && type == FileHandlerBase::AudioFiles)
+    // a wildcard text resolved below the samples folder; one that leaves it stays invalid
+    auto parseBelowSamplesFolder = [&](const juce::String& wildcard)
     {
-        const auto rest = s.replaceCharacter('\\', '/').replace(sampleWildcard, {});
+        const auto rest = s.replaceCharacter('\\', '/').replace(wildcard, {});
 
         if (!isContainedRemainder(rest))
             return;
@@ -173,6 +174,11 @@ void PoolReference::parse(const MainController* mc, juce::String s)
         mode = ProjectRelative;
         reference = s;
         file = childInside(samplesFolderOf(mc), rest);
+    };
+
+    if (s.startsWith(sampleWildcard) && type == FileHandlerBase::AudioFiles)
+    {
+        parseBelowSamplesFolder(sampleWildcard);
         return;
     }
 
@@ -180,14 +186,7 @@ void PoolReference::parse(const MainController* mc, juce::String s)
     {
         if (type == FileHandlerBase::Samples)
         {
-            const auto rest = s.replaceCharacter('\\', '/').replace(projectWildcard, {});
-
-            if (!isContainedRemainder(rest))
-                return;
-
-            mode = ProjectRelative;
-            reference = s;
-            file = childInside(samplesFolderOf(mc), rest);
+            parseBelowSamplesFolder(projectWildcard);
             return;
         }
 

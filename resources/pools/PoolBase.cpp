@@ -1,6 +1,7 @@
 #include "resources/pools/PoolBase.h"
 
 #include "core/compression/ZCompressor.h"
+#include "core/util/WeakListenerList.h"
 #include "core/valuetree/VarTreeConversion.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -308,16 +309,8 @@ PoolBase::~PoolBase()
 
 void PoolBase::addListener(Listener* listener)
 {
-    if (listener == nullptr)
-        return;
-
     const juce::ScopedLock sl(listenerLock);
-
-    for (const auto& l : listeners)
-        if (l.get() == listener)
-            return;
-
-    listeners.add(listener);
+    WeakListenerList::addOnce(listeners, listener);
 }
 
 void PoolBase::removeListener(Listener* listener)

@@ -168,7 +168,13 @@ template <typename DataType>
 void SharedPoolBase<DataType>::clearEntries()
 {
     ScopedNotificationSuspender suspender(*this, Removed);
+    releaseAllHandles();
+    allFilesLoaded = false;
+}
 
+template <typename DataType>
+void SharedPoolBase<DataType>::releaseAllHandles()
+{
     // Moved out first: releasing a strong handle walks the weak list.
     auto strongHandles = std::move(strongList);
     strongList.clear();
@@ -177,8 +183,6 @@ void SharedPoolBase<DataType>::clearEntries()
     auto weakHandles = std::move(weakList);
     weakList.clear();
     weakHandles.clear();
-
-    allFilesLoaded = false;
 }
 
 template <typename DataType>
@@ -467,16 +471,7 @@ template <typename DataType>
 void SharedPoolBase<DataType>::loadAllFilesOfKind()
 {
     ScopedNotificationSuspender suspender(*this, Added);
-
-    {
-        auto strongHandles = std::move(strongList);
-        strongList.clear();
-        strongHandles.clear();
-
-        auto weakHandles = std::move(weakList);
-        weakList.clear();
-        weakHandles.clear();
-    }
+    releaseAllHandles();
 
     const auto files = getFilesOfKind();
     const auto wasUsingSharedCache = useSharedCache;

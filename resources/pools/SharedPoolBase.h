@@ -118,6 +118,7 @@ public:
 private:
     void logMissing(const PoolReference& reference) const;
     juce::Array<juce::File> getFilesOfKind() const;
+    void releaseAllHandles();
 
     std::shared_ptr<SharedCache> sharedCache;
     juce::Array<ItemRef> weakList;

@@ -343,24 +343,11 @@ juce::File saveModuleStateFile(Processor* module, const juce::String& folderPath
     auto v = module->saveToValueTree();
     v.setProperty("BuildVersion", ModuleStateManager::BuildVersion, nullptr);
 
-    // the new state goes to a temporary file first, so a failed write keeps
-    // the old one
-    const juce::TemporaryFile temp(file);
+    // a failed write keeps the old file; a missing folder is not created
+    if (!file.getParentDirectory().isDirectory() || !writeValueTreeToFile(v, file.getFullPathName(), false))
+        return {};
 
-    {
-        juce::FileOutputStream out(temp.getFile(), 16384);
-
-        if (!out.openedOk())
-            return {};
-
-        v.writeToStream(out);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return {};
-    }
-
-    return temp.overwriteTargetFileWithTemporary() ? file : juce::File();
+    return file;
 }
 
 Processor* loadModuleFromFile(const juce::File& file, Processor* parent)

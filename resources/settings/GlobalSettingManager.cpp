@@ -2,7 +2,6 @@
 
 #include "core/logging/DebugLogger.h"
 #include "frontend/MainController.h"
-#include "frontend/OverlayMessageBroadcaster.h"
 #include "frontend/SampleManager.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/files/FrontendHandler.h"
@@ -254,14 +253,7 @@ void GlobalSettingManager::restoreGlobalSettings(MainController* mc, bool checkS
         return;
     }
 
-    const auto missingSample = findMissingGlobalSample(*mc);
-    storeGlobalSamplesFound(*mc, missingSample.isEmpty());
-
-    // A critical error shown already is never replaced.
-    if (missingSample.isNotEmpty() &&
-        mc->getCurrentOverlayState() != OverlayMessageBroadcaster::CriticalCustomErrorMessage)
-        mc->sendOverlayMessage(OverlayMessageBroadcaster::SamplesNotFound,
-                               "The sample " + missingSample + " was not found.");
+    mc->getSampleManager().getProjectHandler().checkAllSampleReferences();
 }
 
 //==============================================================================

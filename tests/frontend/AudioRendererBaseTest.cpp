@@ -1,5 +1,7 @@
 #include "frontend/AudioRendererBase.h"
 #include "frontend/KillStateHandler.h"
+#include "frontend/LockHelpers.h"
+#include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
 #include "frontend/plugin/FrontendFactory.h"
 #include "frontend/plugin/FrontendProcessor.h"
@@ -471,6 +473,87 @@ TEST(AudioRendererBase, AStoppedRenderGivesEverythingBackWithoutFinishing)
         EXPECT_FALSE(mc.isNonRealtime());
         EXPECT_FALSE(mc.getSampleManager().getAppliedNonRealtime());
     }
+}
+
+/** A controller that is its own plug-in processor, as the front end is, and
+    notes whether the audio lock was held when non-realtime mode went off. */
+class ProbeProcessor : public test::ControllerWithChain, public juce::AudioProcessor
+{
+public:
+    void setNonRealtime(bool shouldBeNonRealtime) noexcept override
+    {
+        // another thread gets the audio lock at once unless the caller holds it
+        if (!shouldBeNonRealtime)
+        {
+            std::thread other(
+                [this]
+                {
+                    auto& lock = getLockUnchecked(LockHelpers::Type::AudioLock);
+
+                    if (lock.tryEnter())
+                        lock.exit();
+                    else
+                        switchedBackUnderLock.store(true);
+                });
+
+            other.join();
+        }
+
+        juce::AudioProcessor::setNonRealtime(shouldBeNonRealtime);
+        MainController::setNonRealtime(shouldBeNonRealtime);
+    }
+
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override
+    {
+        MainController::prepareToPlay(sampleRate, samplesPerBlock);
+    }
+
+    const juce::String getName() const override { return "Probe"; }
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+
+    std::atomic<bool> switchedBackUnderLock{false};
+};
+
+TEST(AudioRendererBase, AStoppedRenderSwitchesBackAfterReleasingTheAudioLock)
+{
+    // the host's block waits for the audio lock to apply the mode change, so
+    // the render gives the lock back first
+    ProbeProcessor mc;
+    auto* slow = new test::TestMasterGainEffect(&mc, "Slow");
+    slow->onRenderBlock = [] { juce::Thread::sleep(2); };
+    mc.getChain().getEffectChain()->getHandler()->add(slow, nullptr);
+    mc.prepareToPlay(44100.0, 512);
+
+    auto r = std::make_unique<RecordingRenderer>(&mc, notes(0, 44100 * 20));
+    ASSERT_TRUE(waitFor(
+        [&]
+        {
+            const auto reports = r->getReports();
+            return !reports.empty() && reports.back().second > 0.0;
+        }));
+
+    EXPECT_TRUE(mc.juce::AudioProcessor::isNonRealtime());
+    r->stopRendering();
+    r.reset();
+
+    EXPECT_FALSE(mc.switchedBackUnderLock.load());
+    EXPECT_FALSE(mc.juce::AudioProcessor::isNonRealtime());
+    EXPECT_FALSE(mc.MainController::isNonRealtime());
+    EXPECT_FALSE(mc.getSampleManager().getAppliedNonRealtime());
+    EXPECT_FALSE(mc.getKillStateHandler().isCurrentlyExporting());
 }
 
 } // namespace

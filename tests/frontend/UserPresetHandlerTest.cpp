@@ -1,6 +1,8 @@
 #include "frontend/UserPresetHandler.h"
 
+#include "frontend/CustomAutomationData.h"
 #include "frontend/KillStateHandler.h"
+#include "frontend/LockHelpers.h"
 #include "frontend/SampleManager.h"
 #include "modules/midi/MidiProcessor.h"
 #include "modules/midi/MidiProcessorChain.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace runa
@@ -279,6 +282,88 @@ TEST_F(UserPresetHandlerTest, CustomDataModelKeepsOneManagerAndRoundTripsTheList
     EXPECT_FALSE(handler().isUsingCustomUserPresetModel());
     EXPECT_EQ(handler().getNumStateManagers(), before);
     handler().removeListener(&l);
+}
+
+/** A slot that notes where it was destroyed. */
+class TrackedSlot : public Handler::CustomAutomationData
+{
+public:
+    TrackedSlot(MainController& mc, std::atomic<void*>& readerThread, std::atomic<int>& onReader,
+                std::atomic<int>& underLock)
+        : CustomAutomationData({}, &mc, 0, juce::JSON::parse(R"({"ID":"Gain","connections":[]})")), controller(mc),
+          reader(readerThread), destroyedOnReader(onReader), destroyedUnderLock(underLock)
+    {
+    }
+
+    ~TrackedSlot() override
+    {
+        if (juce::Thread::getCurrentThreadId() == reader.load())
+            ++destroyedOnReader;
+
+        if (LockHelpers::callerHoldsLock(&controller, LockHelpers::Type::AudioLock))
+            ++destroyedUnderLock;
+    }
+
+private:
+    MainController& controller;
+    std::atomic<void*>& reader;
+    std::atomic<int>& destroyedOnReader;
+    std::atomic<int>& destroyedUnderLock;
+};
+
+TEST_F(UserPresetHandlerTest, ReplacedSlotsAreReleasedByTheInstallerOutsideTheAudioLock)
+{
+    // a block reading slot 0 under the audio lock while the list is replaced
+    // again and again never ends up holding the last reference
+    handler().setUseCustomUserPresetModel(true, false);
+
+    std::atomic<void*> readerThread{nullptr};
+    std::atomic<int> destroyedOnReader{0}, destroyedUnderLock{0}, reads{0};
+    std::atomic<bool> quit{false};
+    std::atomic<bool> modelSeenOff{false};
+
+    std::thread reader(
+        [&]
+        {
+            readerThread.store(juce::Thread::getCurrentThreadId());
+
+            while (!quit.load())
+            {
+                const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::AudioLock);
+
+                if (!handler().isUsingCustomUserPresetModel())
+                    modelSeenOff.store(true);
+
+                if (auto slot = handler().getCustomAutomationData(0))
+                    slot->getLastValue();
+
+                ++reads;
+            }
+        });
+
+    for (int i = 0; i < 300; ++i)
+    {
+        Handler::CustomAutomationDataList list;
+        list.add(new TrackedSlot(mc, readerThread, destroyedOnReader, destroyedUnderLock));
+        ASSERT_TRUE(handler().setCustomAutomationData(list));
+
+        // let a few blocks see the new list before it is replaced
+        const int seen = reads.load();
+
+        while (reads.load() < seen + 2)
+            std::this_thread::yield();
+    }
+
+    quit.store(true);
+    reader.join();
+
+    EXPECT_EQ(destroyedOnReader.load(), 0);
+    EXPECT_EQ(destroyedUnderLock.load(), 0);
+    EXPECT_FALSE(modelSeenOff.load());
+    EXPECT_EQ(handler().getNumCustomAutomationData(), 1);
+
+    handler().setUseCustomUserPresetModel(false, false);
+    EXPECT_FALSE(handler().isUsingCustomUserPresetModel());
 }
 
 //==============================================================================

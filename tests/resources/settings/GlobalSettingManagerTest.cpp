@@ -4,6 +4,9 @@
 #include "frontend/SampleManager.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/files/FrontendHandler.h"
+#include "resources/files/PoolReference.h"
+#include "resources/pools/PoolCollection.h"
+#include "resources/pools/SharedPoolBase.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/modules/synth/TestMasterChain.h"
 #include "tests/modules/synth/TestSynths.h"
@@ -309,6 +312,52 @@ TEST_F(GlobalSettingManagerTest, SampleCheckBelongsToTheSecondPass)
         GlobalSettingManager::restoreGlobalSettings(&s, true);
         EXPECT_EQ(handler.areAllSamplesFound(), c.foundAfterSecondPass);
     }
+}
+
+// Samples stored as not found get the full check: a missing one shows the
+// overlay, which never replaces a critical message.
+TEST_F(GlobalSettingManagerTest, MissingSampleOnRestoreShowsTheOverlay)
+{
+    const auto root = FrontendHandler::getAppDataDirectory();
+    const auto store = root.getChildFile("Store");
+    const auto map = root.getChildFile("broken.xml");
+    FrontendHandler::setGlobalSampleFolder(store);
+    ASSERT_TRUE(map.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<samplemap ID=\"broken\">"
+                                    "<sample FileName=\"{PROJECT_FOLDER}b.wav\"/></samplemap>"));
+
+    for (const bool criticalShowing : {false, true})
+    {
+        SCOPED_TRACE(criticalShowing ? "critical message showing" : "no message");
+        writeFile("<GLOBAL_SETTINGS SAMPLES_FOUND=\"0\"/>");
+
+        SettingsController s;
+        auto& handler = s.getSampleManager().getProjectHandler();
+        ASSERT_NE(handler.getPoolCollection(), nullptr);
+        const auto item = handler.getPoolCollection()->getSampleMapPool().loadFromReference(
+            PoolReference(&s, map.getFullPathName(), FileHandlerBase::SampleMaps), CacheStrong);
+        ASSERT_TRUE(item.isValid());
+
+        if (criticalShowing)
+            s.sendOverlayMessage("broken");
+
+        GlobalSettingManager::restoreGlobalSettings(&s, true);
+        EXPECT_FALSE(handler.areAllSamplesFound());
+
+        if (criticalShowing)
+        {
+            EXPECT_EQ(s.getCurrentOverlayState(),
+                      static_cast<int>(OverlayMessageBroadcaster::CriticalCustomErrorMessage));
+        }
+        else
+        {
+            EXPECT_EQ(s.getCurrentOverlayState(), static_cast<int>(OverlayMessageBroadcaster::SamplesNotFound));
+            EXPECT_EQ(s.getCurrentOverlayMessage(),
+                      "The sample " + store.getChildFile("b.wav").getFullPathName() + " was not found.");
+        }
+    }
+
+    map.deleteFile();
+    FrontendHandler::getSampleLinkFile().deleteFile();
 }
 
 TEST_F(GlobalSettingManagerTest, DiskModeReachesTheSampleManager)
