@@ -26,6 +26,47 @@ Processor* findInMasterChain(MainController* mc, const juce::String& id)
 
     return MacroControlBroadcaster::findProcessorInSubtree(mc->getMainSynthChain(), id);
 }
+
+/** The cable connections the calling thread is passing a cable value on
+    from, innermost last. Per thread: cables send on any thread. */
+struct ReceivingConnections
+{
+    static constexpr int MaxDepth = 32;
+
+    const void* items[MaxDepth] = {};
+    int depth = 0;
+
+    bool contains(const void* c) const noexcept
+    {
+        for (int i = 0; i < depth; ++i)
+            if (items[i] == c)
+                return true;
+
+        return false;
+    }
+};
+
+thread_local ReceivingConnections receivingConnections;
+
+struct ScopedReceiving
+{
+    explicit ScopedReceiving(const void* c) noexcept
+    {
+        auto& r = receivingConnections;
+        entered = r.depth < ReceivingConnections::MaxDepth;
+
+        if (entered)
+            r.items[r.depth++] = c;
+    }
+
+    ~ScopedReceiving()
+    {
+        if (entered)
+            --receivingConnections.depth;
+    }
+
+    bool entered = false;
+};
 } // namespace customautomation_detail
 
 using CustomAutomationData = MainController::UserPresetHandler::CustomAutomationData;
@@ -102,7 +143,7 @@ public:
 
     void call(float value, juce::NotificationType) const override
     {
-        if (cable == nullptr || receivingFromCable)
+        if (cable == nullptr || isReceivingFromCable())
             return;
 
         const auto x = range.convertTo0to1(juce::jlimit(range.start, range.end, value));
@@ -129,21 +170,25 @@ public:
         // a value that comes round to this connection while it is still
         // passing the cable's last one on is a loop (two connections of the
         // slot on one cable, or a meta target on the same cable): dropped
-        if (slot == nullptr || receivingFromCable)
+        if (slot == nullptr || isReceivingFromCable())
             return;
 
         const auto x =
             static_cast<float>(juce::jlimit(0.0, 1.0, std::isfinite(normalisedValue) ? normalisedValue : 0.0));
         const auto v = slot->getRange().convertFrom0to1(x);
 
-        const juce::ScopedValueSetter<bool> svs(receivingFromCable, true);
-        slot->call(v, juce::sendNotificationSync);
+        const customautomation_detail::ScopedReceiving receiving(this);
+
+        if (receiving.entered)
+            slot->call(v, juce::sendNotificationSync);
     }
 
     juce::NormalisableRange<float> range;
     Cable::Ptr cable;
     juce::WeakReference<CustomAutomationData> ownerSlot;
-    bool receivingFromCable = false;
+
+private:
+    bool isReceivingFromCable() const noexcept { return customautomation_detail::receivingConnections.contains(this); }
 };
 
 //==============================================================================
@@ -279,9 +324,6 @@ CustomAutomationData::CustomAutomationData(const List& slotsSoFar, MainControlle
                     cc->ownerSlot = this;
     }
 
-    args[0] = index;
-    args[1] = lastValue.load();
-
     if (id.isEmpty())
         result = juce::Result::fail("No ID");
 
@@ -301,7 +343,6 @@ void CustomAutomationData::call(float newValue, juce::NotificationType n, const 
     newValue = range.snapToLegalValue(juce::jlimit(range.start, range.end, newValue));
 
     lastValue = newValue;
-    args[1] = newValue;
 
     if (n != juce::dontSendNotification)
     {
@@ -323,7 +364,6 @@ void CustomAutomationData::updateFromConnection(int preferredIndex)
     FloatSanitizers::sanitizeFloatNumber(v);
 
     lastValue = v;
-    args[1] = v;
     valueSource->setValue(v, dispatch::DispatchType::sendNotificationSync);
 }
 

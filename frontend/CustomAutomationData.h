@@ -96,6 +96,10 @@ public:
     const juce::String& getId() const noexcept { return id; }
     int getIndex() const noexcept { return index; }
     float getLastValue() const noexcept { return lastValue.load(); }
+
+    /** The arguments of a value callback: the index and the last value. Made
+        on the caller's thread, as call() runs on any thread. */
+    juce::Array<juce::var> getCallArguments() const { return {juce::var(index), juce::var(lastValue.load())}; }
     const juce::NormalisableRange<float>& getRange() const noexcept { return range; }
     bool isMidiAutomationAllowed() const noexcept { return allowMidiAutomation; }
     bool isHostAutomationAllowed() const noexcept { return allowHostAutomation; }
@@ -119,7 +123,6 @@ private:
     bool allowHostAutomation = true;
     juce::NormalisableRange<float> range;
     juce::Result result;
-    juce::var args[2];
     std::unique_ptr<dispatch::SingleValueSource<float>> valueSource;
     ConnectionBase::List connectionList;
 

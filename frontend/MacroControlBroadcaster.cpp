@@ -48,6 +48,23 @@ juce::String getDefaultName(int macroIndex)
 {
     return "Macro " + juce::String(macroIndex + 1);
 }
+/** The write side of a lock when there is one; nothing when the calling
+    thread already is the writer. */
+struct ScopedOptionalWriteLock
+{
+    explicit ScopedOptionalWriteLock(ReadWriteSpinLock* l) noexcept : lock(l), entered(l != nullptr && l->enterWrite())
+    {
+    }
+
+    ~ScopedOptionalWriteLock()
+    {
+        if (entered)
+            lock->exitWrite();
+    }
+
+    ReadWriteSpinLock* lock;
+    bool entered;
+};
 } // namespace macro_detail
 
 //==============================================================================
@@ -79,6 +96,24 @@ MacroControlBroadcaster::MacroControlledParameterData::~MacroControlledParameter
 Processor* MacroControlBroadcaster::MacroControlledParameterData::getProcessor() const noexcept
 {
     return processor.get();
+}
+
+void MacroControlBroadcaster::MacroControlledParameterData::setInverted(bool shouldBeInverted) noexcept
+{
+    const macro_detail::ScopedOptionalWriteLock sl(ownerLock);
+    inverted = shouldBeInverted;
+}
+
+void MacroControlBroadcaster::MacroControlledParameterData::setSweepStart(double newStart) noexcept
+{
+    const macro_detail::ScopedOptionalWriteLock sl(ownerLock);
+    sweepRange.start = newStart;
+}
+
+void MacroControlBroadcaster::MacroControlledParameterData::setSweepEnd(double newEnd) noexcept
+{
+    const macro_detail::ScopedOptionalWriteLock sl(ownerLock);
+    sweepRange.end = newEnd;
 }
 
 void MacroControlBroadcaster::MacroControlledParameterData::applyMacroValue(double normalisedMacroValue)
@@ -249,6 +284,7 @@ void MacroControlBroadcaster::MacroControlData::addConnection(Processor* p, int 
     auto c =
         std::make_unique<MacroControlledParameterData>(p, attributeIndex, parameterName, converter, range, readOnly);
     c->setCustomAutomation(customAutomation);
+    c->setOwnerLock(&connectionLock);
 
     {
         ReadWriteSpinLock::ScopedWriteLock sl(connectionLock);
@@ -383,6 +419,7 @@ void MacroControlBroadcaster::MacroControlData::loadFromValueTree(const juce::Va
     {
         auto c = std::make_unique<MacroControlledParameterData>(mc);
         c->loadFromValueTree(child);
+        c->setOwnerLock(&connectionLock);
         newConnections.push_back(std::move(c));
     }
 

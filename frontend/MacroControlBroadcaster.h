@@ -68,7 +68,10 @@ public:
         const juce::String& getConverter() const noexcept { return converter; }
 
         bool isInverted() const noexcept { return inverted; }
-        void setInverted(bool shouldBeInverted) noexcept { inverted = shouldBeInverted; }
+
+        /** Under the owning macro's connection lock: the audio thread reads
+            these while it applies the macro. */
+        void setInverted(bool shouldBeInverted) noexcept;
 
         bool isReadOnly() const noexcept { return readOnly; }
         void setReadOnly(bool shouldBeReadOnly) noexcept { readOnly = shouldBeReadOnly; }
@@ -78,8 +81,11 @@ public:
 
         juce::NormalisableRange<double> getFullRange() const { return fullRange; }
         juce::NormalisableRange<double> getSweepRange() const { return sweepRange; }
-        void setSweepStart(double newStart) noexcept { sweepRange.start = newStart; }
-        void setSweepEnd(double newEnd) noexcept { sweepRange.end = newEnd; }
+        void setSweepStart(double newStart) noexcept;
+        void setSweepEnd(double newEnd) noexcept;
+
+        /** The lock of the macro that holds this connection (set by it). */
+        void setOwnerLock(ReadWriteSpinLock* l) noexcept { ownerLock = l; }
 
         /** A "controlled_parameter" tree. */
         juce::ValueTree saveToValueTree() const override;
@@ -96,6 +102,7 @@ public:
         bool inverted = false;
         bool readOnly = true;
         bool customAutomation = false;
+        ReadWriteSpinLock* ownerLock = nullptr;
 
         JUCE_DECLARE_WEAK_REFERENCEABLE(MacroControlledParameterData)
     };

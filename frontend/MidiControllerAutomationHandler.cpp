@@ -187,9 +187,10 @@ void MidiControllerAutomationHandler::AutomationData::loadFromValueTree(const ju
 
 //==============================================================================
 MidiControllerAutomationHandler::MidiControllerAutomationHandler(MainController* mainController)
-    : mc(mainController), mpeData(mainController)
+    : mc(mainController), mpeData(mainController),
+      learnCompletion(*this, mainController != nullptr ? mainController->getGlobalUIUpdater() : nullptr)
 {
-    scratchBuffer.ensureSize(2048);
+    scratchBuffer.ensureSize(ScratchBufferBytes);
     clear(juce::sendNotification);
 }
 
@@ -198,12 +199,43 @@ MidiControllerAutomationHandler::~MidiControllerAutomationHandler()
     cancelPendingChangeMessage();
 }
 
+MidiControllerAutomationHandler::LearnCompletion::LearnCompletion(MidiControllerAutomationHandler& owner,
+                                                                  PooledUIUpdater* updater)
+    : parent(owner)
+{
+    // the weak reference a post queues is made here, not on the audio thread
+    const juce::WeakReference<PooledUIUpdater::Broadcaster> prepared(this);
+    juce::ignoreUnused(prepared);
+
+    setUpdater(updater);
+    addListener(this);
+}
+
+MidiControllerAutomationHandler::LearnCompletion::~LearnCompletion()
+{
+    removeListener(this);
+}
+
+void MidiControllerAutomationHandler::completeNotedLearning()
+{
+    const int number = notedController.exchange(-1);
+
+    if (number >= 0 && isLearning())
+        assignController(number, juce::sendNotification);
+}
+
 juce::ValueTree MidiControllerAutomationHandler::saveToValueTree() const
 {
     if (pendingState.isValid())
         return pendingState;
 
     juce::ValueTree v(midiautomation_detail::ids().midiAutomation);
+
+    // a preset load or a learning may change the lists meanwhile
+    const LockHelpers::SafeLock sl(mc, LockHelpers::Type::AudioLock);
+
+    if (sl.isRefused())
+        return v;
 
     for (const auto& list : automationData)
         for (const auto& a : list)
@@ -359,6 +391,8 @@ void MidiControllerAutomationHandler::clear(juce::NotificationType n)
             list.clear();
 
         learningData.clear();
+        learning.store(false);
+        notedController.store(-1);
         anyUsed.store(false);
     }
 
@@ -383,8 +417,11 @@ void MidiControllerAutomationHandler::refreshUsedState()
 
 int MidiControllerAutomationHandler::getControllerForParameter(const Processor* p, int attribute) const
 {
-    // a learning completed on the audio thread may append meanwhile
+    // a learning or a restore on another thread may change the lists meanwhile
     const LockHelpers::SafeLock sl(mc, LockHelpers::Type::AudioLock);
+
+    if (sl.isRefused())
+        return -1;
 
     for (int c = 0; c < NumControllers; ++c)
         for (const auto& a : automationData[static_cast<size_t>(c)])
@@ -397,6 +434,10 @@ int MidiControllerAutomationHandler::getControllerForParameter(const Processor* 
 int MidiControllerAutomationHandler::getNumAssignments() const
 {
     const LockHelpers::SafeLock sl(mc, LockHelpers::Type::AudioLock);
+
+    if (sl.isRefused())
+        return 0;
+
     int n = 0;
 
     for (const auto& list : automationData)
@@ -424,6 +465,9 @@ MidiControllerAutomationHandler::AutomationData* MidiControllerAutomationHandler
 MidiControllerAutomationHandler::AutomationData MidiControllerAutomationHandler::getDataFromIndex(int index) const
 {
     const LockHelpers::SafeLock sl(mc, LockHelpers::Type::AudioLock);
+
+    if (sl.isRefused())
+        return {};
 
     if (auto* a = const_cast<MidiControllerAutomationHandler*>(this)->getDataAt(index))
         return *a;
@@ -472,6 +516,8 @@ void MidiControllerAutomationHandler::beginLearning(Processor* p, int attribute,
     learningData.converter = converter;
     learningData.mc = mc;
     learningData.used = true;
+    notedController.store(-1);
+    learning.store(true);
 
     // the controller may arrive on the audio thread: room for it is made here
     for (auto& list : automationData)
@@ -481,7 +527,7 @@ void MidiControllerAutomationHandler::beginLearning(Processor* p, int attribute,
 
 bool MidiControllerAutomationHandler::isLearning() const
 {
-    return learningData.used;
+    return learning.load();
 }
 
 bool MidiControllerAutomationHandler::isLearningTarget(const Processor* p, int attribute) const
@@ -493,6 +539,8 @@ void MidiControllerAutomationHandler::cancelLearning()
 {
     const juce::ScopedLock sl(mc->getLock());
     learningData.clear();
+    learning.store(false);
+    notedController.store(-1);
 }
 
 void MidiControllerAutomationHandler::assignController(int controllerNumber, juce::NotificationType n)
@@ -521,6 +569,7 @@ void MidiControllerAutomationHandler::assignController(int controllerNumber, juc
         }
 
         learningData.clear();
+        learning.store(false);
         anyUsed.store(true);
     }
 
@@ -560,22 +609,48 @@ void MidiControllerAutomationHandler::filterMidiBuffer(juce::MidiBuffer& buffer)
     if (buffer.isEmpty() || (!anyUsed.load() && !isLearning()))
         return;
 
+    // completing a learning takes locks, allocates and tells listeners: on
+    // an audio thread the controller is only noted for the message thread
+    const bool noteLearning = mc->getKillStateHandler().getCurrentThread() == ThreadRole::AudioThread;
+
     scratchBuffer.clear();
 
+    // read from the raw bytes: a juce::MidiMessage may allocate (SysEx)
     for (const auto metadata : buffer)
     {
-        const auto m = metadata.getMessage();
+        const auto* raw = metadata.data;
+        const int numBytes = metadata.numBytes;
 
-        if (m.isController())
+        if (numBytes >= 3 && (raw[0] & 0xf0) == 0xb0)
         {
             if (isLearning())
-                assignController(m.getControllerNumber(), juce::sendNotification);
+            {
+                const int number = raw[1] & 0x7f;
 
-            if (applyControllerEvent(RunaEvent(m)))
+                if (!noteLearning)
+                {
+                    assignController(number, juce::sendNotification);
+                }
+                else
+                {
+                    int none = -1;
+
+                    if (notedController.compare_exchange_strong(none, number))
+                        learnCompletion.postChangeMessage();
+                }
+            }
+
+            if (applyControllerEvent(RunaEvent::fromRawMidi(raw, numBytes, metadata.samplePosition)))
                 continue;
         }
 
-        scratchBuffer.addEvent(m, metadata.samplePosition);
+        // what the buffer stores per event: position, size, data
+        const int needed = static_cast<int>(sizeof(int32_t) + sizeof(uint16_t)) + numBytes;
+
+        if (scratchBuffer.data.size() + needed > ScratchBufferBytes)
+            break;
+
+        scratchBuffer.addEvent(raw, numBytes, metadata.samplePosition);
     }
 
     // copying back fits into the buffer's own storage
@@ -604,6 +679,8 @@ public:
 
     int indexOf(const Processor* p) const
     {
+        const juce::ScopedLock sl(lock);
+
         for (int i = 0; i < connections.size(); ++i)
             if (p != nullptr && connections.getReference(i).get() == p)
                 return i;
@@ -613,18 +690,26 @@ public:
 
     void onProcessorDeleted(Processor* p) override
     {
-        const int i = indexOf(p);
+        {
+            const juce::ScopedLock sl(lock);
+            const int i = indexOf(p);
 
-        if (i == -1)
-            return;
+            if (i == -1)
+                return;
 
-        connections.remove(i);
+            connections.remove(i);
+        }
+
         parent.postNotification(dynamic_cast<MPEModulator*>(p), NotificationKind::ModulatorDisconnected);
     }
 
     void refreshChildEditors(bool) override {}
 
     MPEData& parent;
+
+    // guards the list against a save or a restore on other threads; the
+    // audio thread never reads it
+    juce::CriticalSection lock;
     juce::Array<juce::WeakReference<Processor>> connections;
 };
 
@@ -676,12 +761,17 @@ void MidiControllerAutomationHandler::MPEData::setMpeEnabled(bool shouldBeEnable
 
 void MidiControllerAutomationHandler::MPEData::connectModulator(MPEModulator* m, juce::NotificationType n)
 {
-    if (m == nullptr || isConnected(m))
-        return;
+    {
+        const juce::ScopedLock sl(data->lock);
 
-    data->connections.removeIf([](const juce::WeakReference<Processor>& c) { return c.get() == nullptr; });
-    m->addDeleteListener(data.get());
-    data->connections.add(m);
+        if (m == nullptr || isConnected(m))
+            return;
+
+        data->connections.removeIf([](const juce::WeakReference<Processor>& c) { return c.get() == nullptr; });
+        m->addDeleteListener(data.get());
+        data->connections.add(m);
+    }
+
     m->onModulatorConnectionChange(m, true);
 
     if (n == juce::sendNotification)
@@ -693,17 +783,26 @@ void MidiControllerAutomationHandler::MPEData::disconnectModulator(MPEModulator*
     if (m == nullptr)
         return;
 
-    const int i = data->indexOf(m);
+    bool wasConnected = false;
 
-    if (i == -1)
+    {
+        const juce::ScopedLock sl(data->lock);
+        const int i = data->indexOf(m);
+
+        if (i != -1)
+        {
+            m->removeDeleteListener(data.get());
+            data->connections.remove(i);
+            wasConnected = true;
+        }
+    }
+
+    if (!wasConnected)
     {
         // a modulator that leaves the tree unconnected: panels refresh
         callListeners([](Listener& l) { l.onModulatorListChange(); });
         return;
     }
-
-    m->removeDeleteListener(data.get());
-    data->connections.remove(i);
 
     if (m->getParentProcessor(false) != nullptr)
         m->onModulatorConnectionChange(m, false);
@@ -720,6 +819,7 @@ bool MidiControllerAutomationHandler::MPEData::isConnected(const MPEModulator* m
 int MidiControllerAutomationHandler::MPEData::getNumConnectedModulators() const
 {
     int n = 0;
+    const juce::ScopedLock sl(data->lock);
 
     // a modulator deleted without telling its delete listeners is gone too
     for (const auto& c : data->connections)
@@ -730,6 +830,8 @@ int MidiControllerAutomationHandler::MPEData::getNumConnectedModulators() const
 
 MPEModulator* MidiControllerAutomationHandler::MPEData::getConnectedModulator(int index) const
 {
+    const juce::ScopedLock sl(data->lock);
+
     for (const auto& c : data->connections)
         if (auto* p = c.get())
             if (index-- == 0)
@@ -818,6 +920,9 @@ juce::ValueTree MidiControllerAutomationHandler::MPEData::saveToValueTree() cons
     juce::ValueTree v(i.mpeData);
     v.setProperty(i.enabled, isMpeEnabled(), nullptr);
 
+    // a restore on the loading thread may change the list meanwhile
+    const juce::ScopedLock sl(data->lock);
+
     for (const auto& c : data->connections)
     {
         if (auto* m = c.get())
@@ -889,7 +994,14 @@ void MidiControllerAutomationHandler::MPEData::resetUserPresetState()
 
 void MidiControllerAutomationHandler::MPEData::disconnectAll()
 {
-    for (auto& c : data->connections)
+    juce::Array<juce::WeakReference<Processor>> old;
+
+    {
+        const juce::ScopedLock sl(data->lock);
+        old.swapWith(data->connections);
+    }
+
+    for (auto& c : old)
     {
         if (auto* p = c.get())
         {
@@ -898,8 +1010,6 @@ void MidiControllerAutomationHandler::MPEData::disconnectAll()
             p->sendChangeMessage(4, dispatch::DispatchType::sendNotificationAsync);
         }
     }
-
-    data->connections.clear();
 
     auto* mc = getMainController();
     ProcessorIterator<MPEModulator> it(mc != nullptr ? mc->getMainSynthChain() : nullptr);

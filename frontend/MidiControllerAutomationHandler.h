@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/objects/ControlledObject.h"
+#include "core/threads/PooledUIUpdater.h"
 #include "core/threads/SafeChangeBroadcaster.h"
 #include "frontend/Dispatchable.h"
 #include "frontend/UserPresetStateManager.h"
@@ -261,8 +262,13 @@ public:
 
     /** Completes a pending learning with the first controller message, drives
         the assignments and removes the consumed controller messages; every
-        other message keeps its order and position. */
+        other message keeps its order and position (messages past the scratch
+        buffer's 2048 bytes are dropped). On an audio thread the learning is
+        completed on the message thread by the next UI-updater tick, and
+        nothing is allocated. */
     void filterMidiBuffer(juce::MidiBuffer& buffer);
+
+    static constexpr int ScratchBufferBytes = 2048;
 
     MPEData& getMPEData() noexcept { return mpeData; }
     const MPEData& getMPEData() const noexcept { return mpeData; }
@@ -270,6 +276,18 @@ public:
 private:
     AutomationData* getDataAt(int index);
     void sendAssignmentChange(juce::NotificationType n);
+    void completeNotedLearning();
+
+    /** Posts from the audio thread, runs the learning on the message thread. */
+    struct LearnCompletion : public PooledUIUpdater::Broadcaster, public PooledUIUpdater::Listener
+    {
+        LearnCompletion(MidiControllerAutomationHandler& owner, PooledUIUpdater* updater);
+        ~LearnCompletion() override;
+
+        void changeCallback(PooledUIUpdater::Broadcaster*) override { parent.completeNotedLearning(); }
+
+        MidiControllerAutomationHandler& parent;
+    };
 
     bool exclusiveMode = false;
     bool consumeAutomatedControllers = true;
@@ -283,6 +301,9 @@ private:
     juce::MidiBuffer scratchBuffer;
     std::array<std::vector<AutomationData>, NumControllers> automationData;
     AutomationData learningData;
+    std::atomic<bool> learning{false};
+    std::atomic<int> notedController{-1};
+    LearnCompletion learnCompletion;
 };
 
 } // namespace runa

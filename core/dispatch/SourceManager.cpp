@@ -7,13 +7,19 @@ namespace runa
 namespace dispatch
 {
 
-SourceManager::SourceManager(RootObject& r, const HashedCharPtr& managerId)
+SourceManager::SourceManager(RootObject& r, const HashedCharPtr& managerId, bool startsClock)
     : Suspendable(r, nullptr), PooledUIUpdater::SimpleTimer(r.getUpdater(), false), id(managerId)
 {
     root.addChild(this);
 
     // started once fully built, so no tick reaches a half-made manager
-    if (r.getUpdater() != nullptr)
+    if (startsClock)
+        startClock();
+}
+
+void SourceManager::startClock()
+{
+    if (root.getUpdater() != nullptr)
         start();
 }
 

@@ -21,8 +21,14 @@ class Source;
 class SourceManager : public Suspendable, public PooledUIUpdater::SimpleTimer
 {
 public:
-    SourceManager(RootObject& root, const HashedCharPtr& id);
+    /** A derived manager passes false and calls startClock() at the end of
+        its own constructor (and stop() first in its destructor), so that no
+        tick of the updater reaches a manager that is only partly built. */
+    SourceManager(RootObject& root, const HashedCharPtr& id, bool startsClock = true);
     ~SourceManager() override;
+
+    /** Starts the ticks when the root has an updater. */
+    void startClock();
 
     HashedCharPtr getDispatchId() const override { return id; }
 

@@ -54,19 +54,20 @@ double readDouble(const juce::ValueTree& v, const char* name, double defaultValu
     return std::isfinite(d) ? d : defaultValue;
 }
 
-/** Records the calling thread as the audio lock's owner for its scope. */
-struct ScopedAudioLockOwner
+/** Records the calling thread as the owner of a lock for its scope. */
+struct ScopedLockOwner
 {
-    explicit ScopedAudioLockOwner(MainController::KillStateHandler& k) : ksh(k)
+    ScopedLockOwner(MainController::KillStateHandler& k, LockHelpers::Type t) : ksh(k), type(t)
     {
-        ksh.setLockOwner(LockHelpers::Type::AudioLock, ksh.getCurrentThread());
+        ksh.setLockOwner(type, ksh.getCurrentThread());
     }
 
-    ~ScopedAudioLockOwner() { ksh.setLockOwner(LockHelpers::Type::AudioLock, ThreadRole::Free); }
+    ~ScopedLockOwner() { ksh.setLockOwner(type, ThreadRole::Free); }
 
     MainController::KillStateHandler& ksh;
+    const LockHelpers::Type type;
 
-    JUCE_DECLARE_NON_COPYABLE(ScopedAudioLockOwner)
+    JUCE_DECLARE_NON_COPYABLE(ScopedLockOwner)
 };
 
 } // namespace frontend_processor_cpp_helpers
@@ -336,18 +337,23 @@ void FrontendProcessor::setStateInformation(const void* data, int sizeInBytes)
         {
             // A block that passed the "restoring" check before the flag was set
             // still renders under the audio lock; holding it here keeps such a
-            // block away from the modules while they change.
+            // block away from the modules while they change. The iterator lock
+            // comes first, in the order module changes and preparing take them.
+            LockHelpers::SafeLock itLock(this, LockHelpers::Type::IteratorLock);
             LockHelpers::SafeLock sl(this, LockHelpers::Type::AudioLock);
 
-            if (sl.isRefused())
+            if (itLock.isRefused() || sl.isRefused())
             {
                 // Refused on a thread of an engine role that holds the message
                 // manager lock. The audio thread only tries the audio lock and no holder of it
                 // waits for the message manager lock, so taking it here cannot
-                // deadlock. The owner is recorded so that the modules' own audio
-                // locks below count as already held instead of being refused.
+                // deadlock. The owners are recorded so that the modules' own locks
+                // below count as already held instead of being refused.
+                using frontend_processor_cpp_helpers::ScopedLockOwner;
+                const juce::ScopedLock iteratorLock(getLockUnchecked(LockHelpers::Type::IteratorLock));
+                const ScopedLockOwner iteratorOwner(killState, LockHelpers::Type::IteratorLock);
                 const juce::ScopedLock audioLock(getLockUnchecked(LockHelpers::Type::AudioLock));
-                const frontend_processor_cpp_helpers::ScopedAudioLockOwner owner(killState);
+                const ScopedLockOwner audioOwner(killState, LockHelpers::Type::AudioLock);
                 restoreControlData(v);
             }
             else

@@ -8,6 +8,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <vector>
 
 namespace runa
 {
@@ -301,7 +302,7 @@ juce::ValueTree readValueTreeFromData(const void* data, std::size_t size, bool c
 
     juce::MemoryInputStream source(data, size, false);
     juce::GZIPDecompressorInputStream gz(source);
-    juce::MemoryBlock expanded;
+    std::vector<char> expanded; // grows geometrically, unlike appending to a memory block
     char buffer[8192];
 
     for (;;)
@@ -311,14 +312,17 @@ juce::ValueTree readValueTreeFromData(const void* data, std::size_t size, bool c
         if (numRead <= 0)
             break;
 
-        if (expanded.getSize() + static_cast<size_t>(numRead) > dialogutilities_detail::maxExpandedTreeSize)
+        if (expanded.size() + static_cast<size_t>(numRead) > dialogutilities_detail::maxExpandedTreeSize)
             return {};
 
-        expanded.append(buffer, static_cast<size_t>(numRead));
+        expanded.insert(expanded.end(), buffer, buffer + numRead);
     }
 
+    if (expanded.empty())
+        return {};
+
     // a truncated or corrupt stream ends early; what came out is checked by the tree reader
-    return valuetree::BinaryTreeReader::read(expanded.getData(), expanded.getSize());
+    return valuetree::BinaryTreeReader::read(expanded.data(), expanded.size());
 }
 
 bool writeValueTreeToFile(const juce::ValueTree& v, const juce::String& path, bool compressed)

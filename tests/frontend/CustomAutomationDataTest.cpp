@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace runa
@@ -252,6 +255,68 @@ TEST(CustomAutomationData, CableLoopsEndInsteadOfRecursing)
         slots.getLast()->call(2.0f, juce::sendNotificationSync);
         EXPECT_DOUBLE_EQ(l->getValue(), 1.0) << c.name << ": the connection's own 0..1 range clamps";
     }
+}
+
+TEST(CustomAutomationData, AThreadPassingACableValueOnDoesNotMuteTheSlotForOtherThreads)
+{
+    using RoutingManager = weavenet::routing::GlobalRoutingManager;
+    using SlotType = RoutingManager::SlotBase::SlotType;
+
+    /** Holds the first value that reaches it until released. */
+    struct Gate : public RoutingManager::CableTargetBase
+    {
+        void selectCallback() override {}
+        juce::String getTargetId() const override { return "Gate"; }
+        juce::Path getTargetIcon() const override { return {}; }
+
+        void sendValue(double) override
+        {
+            if (!used.exchange(true))
+            {
+                entered.set_value();
+                released.wait();
+            }
+        }
+
+        std::atomic<bool> used{true};
+        std::promise<void> entered;
+        std::shared_future<void> released;
+    };
+
+    MainController mc;
+    auto slots = makeSlots(mc, R"([{"ID":"A","min":0,"max":10,"connections":[{"cableId":"L"},{"cableId":"M"}]}])");
+    ASSERT_TRUE(slots[0]->getResult().wasOk());
+
+    auto manager = RoutingManager::getOrCreate(&mc);
+    auto* l = dynamic_cast<RoutingManager::Cable*>(manager->getSlotBase("L", SlotType::Cable).get());
+    auto* m = dynamic_cast<RoutingManager::Cable*>(manager->getSlotBase("M", SlotType::Cable).get());
+    ASSERT_TRUE(l != nullptr && m != nullptr);
+
+    CableRecorder onL;
+    Gate gate;
+    l->addTarget(&onL);
+    m->addTarget(&gate);
+    onL.values.clear();
+
+    std::promise<void> release;
+    gate.released = release.get_future().share();
+    auto entered = gate.entered.get_future();
+    gate.used = false;
+
+    // the other thread stays inside the slot while it passes L's value on
+    std::thread other([&] { l->sendValue(&onL, 0.5); });
+    entered.wait();
+
+    slots[0]->call(2.5f, juce::sendNotificationSync);
+    const auto seen = onL.values;
+
+    release.set_value();
+    other.join();
+
+    EXPECT_EQ(seen, std::vector<double>({1.0})) << "this thread's value reached the cable";
+
+    l->removeTarget(&onL);
+    m->removeTarget(&gate);
 }
 
 TEST(CustomAutomationData, ProcessorConnectionsDriveTheAttribute)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace runa
 {
 namespace
@@ -300,6 +303,39 @@ TEST(MacroControlBroadcaster, ResettingRestoresDefaults)
     s.macro(1).setName("Drive");
     s.macros().resetMacro(1);
     EXPECT_EQ(s.macro(1).getName(), "Drive");
+}
+
+TEST(MacroControlBroadcaster, ConnectionSettersWaitForAMacroBeingApplied)
+{
+    MacroSetup s;
+    s.connect(0, s.synth, 0.0, 1.0);
+    auto* c = s.macro(0).getConnection(0);
+
+    std::atomic<bool> stop{false};
+    std::thread audio(
+        [&]
+        {
+            for (int i = 0; !stop.load(); ++i)
+                s.macro(0).setValue(static_cast<float>(i % 128));
+        });
+
+    for (int i = 0; i < 500; ++i)
+    {
+        c->setInverted(i % 2 == 0);
+        c->setSweepStart(i % 3 == 0 ? 0.25 : 0.0);
+        c->setSweepEnd(i % 5 == 0 ? 0.75 : 1.0);
+    }
+
+    stop.store(true);
+    audio.join();
+
+    // the setters of a restored connection take its macro's lock too
+    s.macro(1).loadFromValueTree(s.macro(0).saveToValueTree());
+    ASSERT_EQ(s.macro(1).getNumConnections(), 1);
+    s.macro(1).getConnection(0)->setInverted(true);
+    s.macro(1).getConnection(0)->setSweepStart(0.25);
+    s.macro(1).setValue(127.0f);
+    EXPECT_FLOAT_EQ(s.cutoff(s.synth), 0.25f);
 }
 
 } // namespace

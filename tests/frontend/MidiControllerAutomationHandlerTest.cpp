@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace runa
 {
@@ -507,6 +509,110 @@ TEST(MidiControllerAutomationHandler, PopupNumbersNamesAndExclusiveAssignments)
     EXPECT_EQ(h.getControllerForParameter(s.synth, s.synth->getEnv2Index()), 64);
 }
 
+TEST(MidiControllerAutomationHandler, AnAudioThreadFiltersWithoutAllocatingAndLeavesLearningToTheMessageThread)
+{
+    LearnSetup s;
+    auto& h = s.handler();
+    h.loadFromValueTree(fromXml(R"(<MidiAutomation><Controller Controller="11" Processor="Synth1"
+        MacroIndex="-1" Start="0" End="1" Attribute="Cutoff"/></MidiAutomation>)"));
+    h.setExclusiveMode(true);
+
+    // the first value may set up the module's change messages
+    juce::MidiBuffer first;
+    first.addEvent(juce::MidiMessage::controllerEvent(1, 11, 0), 0);
+    h.filterMidiBuffer(first);
+
+    h.beginLearning(s.synth, s.synth->getEnv2Index(), juce::NormalisableRange<double>(0.0, 2.0), "Hz", -1);
+
+    // a long SysEx (a juce::MidiMessage of it would allocate) and more events
+    // than the scratch buffer holds
+    std::vector<juce::uint8> sysex(300, 0x11);
+    sysex.front() = 0xf0;
+    sysex.back() = 0xf7;
+
+    juce::MidiBuffer b;
+    b.addEvent(sysex.data(), static_cast<int>(sysex.size()), 0);
+    b.addEvent(juce::MidiMessage::controllerEvent(1, 11, 127), 1);
+    b.addEvent(juce::MidiMessage::controllerEvent(1, 11, 127), 2);
+    b.addEvent(juce::MidiMessage::controllerEvent(1, 30, 127), 2);
+
+    for (int i = 0; i < 8; ++i)
+        b.addEvent(sysex.data(), static_cast<int>(sysex.size()), 3 + i);
+
+    long allocations = -1;
+    std::thread audio(
+        [&]
+        {
+            auto& ksh = s.mc.getKillStateHandler();
+            ksh.registerAudioThread();
+
+            {
+                test::ScopedAllocationCounter counter;
+                h.filterMidiBuffer(b);
+                allocations = counter.getNumAllocations();
+            }
+
+            ksh.unregisterAudioThread();
+        });
+    audio.join();
+
+    EXPECT_EQ(allocations, 0);
+    EXPECT_FLOAT_EQ(s.synth->getAttribute(s.synth->getCutoffIndex()), 1.0f) << "assignments are still driven";
+    EXPECT_EQ(h.getControllerForParameter(s.synth, s.synth->getCutoffIndex()), 11)
+        << "the exclusive learning did not change the lists on the audio thread";
+    EXPECT_TRUE(h.isLearning());
+
+    int bytes = 0;
+    std::vector<int> positions;
+
+    for (const auto m : b)
+    {
+        bytes += static_cast<int>(sizeof(int32_t) + sizeof(uint16_t)) + m.numBytes;
+        positions.push_back(m.samplePosition);
+    }
+
+    EXPECT_LE(bytes, MidiControllerAutomationHandler::ScratchBufferBytes);
+    ASSERT_GE(positions.size(), 2u);
+    EXPECT_EQ(positions[0], 0);
+    EXPECT_EQ(positions[1], 2) << "controller 30 is not assigned yet and passes";
+
+    // the next tick of the UI updater completes it with the first controller
+    s.mc.getGlobalUIUpdater()->timerCallback();
+    EXPECT_FALSE(h.isLearning());
+    EXPECT_EQ(h.getControllerForParameter(s.synth, s.synth->getEnv2Index()), 11);
+    EXPECT_EQ(h.getControllerForParameter(s.synth, s.synth->getCutoffIndex()), -1) << "exclusive";
+}
+
+TEST(MidiControllerAutomationHandler, SavingWhileAnotherThreadRestoresReadsWholeLists)
+{
+    LearnSetup s;
+    auto& h = s.handler();
+    const auto one = fromXml(R"(<MidiAutomation><Controller Controller="11" Processor="Synth1"
+        MacroIndex="-1" Start="0" End="1" Attribute="Cutoff"/></MidiAutomation>)");
+    const auto two = fromXml(R"(<MidiAutomation><Controller Controller="11" Processor="Synth1"
+        MacroIndex="-1" Start="0" End="1" Attribute="Cutoff"/><Controller Controller="12" Processor="Synth1"
+        MacroIndex="-1" Start="0" End="1" Attribute="Env2"/></MidiAutomation>)");
+
+    std::atomic<bool> stop{false};
+    std::thread saver(
+        [&]
+        {
+            while (!stop.load())
+            {
+                const auto n = h.saveToValueTree().getNumChildren();
+                EXPECT_TRUE(n >= 0 && n <= 2) << n;
+                EXPECT_LE(h.getNumAssignments(), 2);
+            }
+        });
+
+    for (int i = 0; i < 200; ++i)
+        h.loadFromValueTree(i % 2 == 0 ? two : one);
+
+    stop.store(true);
+    saver.join();
+    EXPECT_EQ(h.saveToValueTree().getNumChildren(), 1);
+}
+
 //==============================================================================
 struct MpeRecorder : public MidiControllerAutomationHandler::MPEData::Listener
 {
@@ -755,6 +861,33 @@ TEST(MPEData, DisplayNames)
 
     for (const auto& c : cases)
         EXPECT_EQ(MidiControllerAutomationHandler::MPEData::makeDisplayName(c.first), c.second) << c.first;
+}
+
+TEST(MPEData, SavingWhileConnectionsChangeOnAnotherThread)
+{
+    MpeSetup s;
+    auto* a = s.add("MPEGlide");
+    auto* b = s.add("MPESlide");
+
+    std::atomic<bool> stop{false};
+    std::thread saver(
+        [&]
+        {
+            while (!stop.load())
+                EXPECT_LE(s.mpe().saveToValueTree().getNumChildren(), 2);
+        });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        s.mpe().connectModulator(a, juce::dontSendNotification);
+        s.mpe().connectModulator(b, juce::dontSendNotification);
+        s.mpe().disconnectModulator(a, juce::dontSendNotification);
+        s.mpe().disconnectModulator(b, juce::dontSendNotification);
+    }
+
+    stop.store(true);
+    saver.join();
+    EXPECT_EQ(s.mpe().getNumConnectedModulators(), 0);
 }
 
 } // namespace

@@ -67,8 +67,59 @@ int GlobalRoutingManager::Cable::getNumTargets() const
     return targets.size();
 }
 
+namespace
+{
+/** The cables the calling thread is sending on, innermost last. */
+struct RoutingCablesInFlight
+{
+    static constexpr int MaxDepth = 32;
+
+    const void* cables[MaxDepth] = {};
+    int depth = 0;
+
+    bool contains(const void* c) const noexcept
+    {
+        for (int i = 0; i < depth; ++i)
+            if (cables[i] == c)
+                return true;
+
+        return false;
+    }
+};
+
+thread_local RoutingCablesInFlight routingCablesInFlight;
+
+struct ScopedRoutingCableSend
+{
+    explicit ScopedRoutingCableSend(const void* c) noexcept
+    {
+        auto& f = routingCablesInFlight;
+        entered = !f.contains(c) && f.depth < RoutingCablesInFlight::MaxDepth;
+
+        if (entered)
+            f.cables[f.depth++] = c;
+    }
+
+    ~ScopedRoutingCableSend()
+    {
+        if (entered)
+            --routingCablesInFlight.depth;
+    }
+
+    bool entered = false;
+};
+} // namespace
+
 void GlobalRoutingManager::Cable::sendValue(CableTargetBase* source, double value)
 {
+    // a value coming back round to a cable that is still sending (a loop of
+    // targets) is dropped: a nested read lock could deadlock with a waiting
+    // writer, and the loop would never end
+    const ScopedRoutingCableSend guard(this);
+
+    if (!guard.entered)
+        return;
+
     value = juce::jlimit(0.0, 1.0, std::isfinite(value) ? value : 0.0);
     lastValue.store(value);
 

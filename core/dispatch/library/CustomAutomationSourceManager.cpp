@@ -7,9 +7,15 @@ namespace dispatch
 namespace library
 {
 
-CustomAutomationSourceManager::CustomAutomationSourceManager(RootObject& r) : SourceManager(r, "automation") {}
+CustomAutomationSourceManager::CustomAutomationSourceManager(RootObject& r) : SourceManager(r, "automation", false)
+{
+    startClock();
+}
 
-CustomAutomationSourceManager::~CustomAutomationSourceManager() = default;
+CustomAutomationSourceManager::~CustomAutomationSourceManager()
+{
+    stop();
+}
 
 } // namespace library
 } // namespace dispatch

@@ -23,9 +23,15 @@ Processor* asProcessor(const Listener::EventData& e)
 }
 } // namespace
 
-ProcessorHandler::ProcessorHandler(RootObject& r) : SourceManager(r, HashedCharPtr(modulesId())) {}
+ProcessorHandler::ProcessorHandler(RootObject& r) : SourceManager(r, HashedCharPtr(modulesId()), false)
+{
+    startClock();
+}
 
-ProcessorHandler::~ProcessorHandler() = default;
+ProcessorHandler::~ProcessorHandler()
+{
+    stop();
+}
 
 //==============================================================================
 ProcessorHandler::BypassListener::BypassListener(RootObject& r, ListenerOwner& o, const Function& func)

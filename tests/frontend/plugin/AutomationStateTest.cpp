@@ -128,7 +128,7 @@ TEST_F(AutomationState, HostStateControllersOutside0To127AreSkipped)
     auto v = stateTree(*first);
     auto midi = v.getChildWithName("MidiAutomation");
 
-    for (const juce::var n : {juce::var(4), juce::var(128), juce::var(-7), juce::var(1.0e300)})
+    for (const auto& n : {juce::var(4), juce::var(128), juce::var(-7), juce::var(1.0e300)})
     {
         juce::ValueTree c("Controller");
         c.setProperty("Controller", n, nullptr);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace weavenet
@@ -79,6 +81,76 @@ TEST(GlobalRoutingManager, CablesSendClampedValuesToEveryTargetButTheSender)
 
     cable->sendValue(nullptr, 0.5);
     EXPECT_EQ(second.values.back(), 0.5) << "a destroyed target is skipped";
+}
+
+/** Sends every value it gets back into a cable, as a loop of targets does. */
+struct LoopTarget : public Target
+{
+    void sendValue(double v) override
+    {
+        Target::sendValue(v);
+
+        if (back != nullptr)
+            back->sendValue(this, 1.0 - v);
+    }
+
+    GlobalRoutingManager::Cable* back = nullptr;
+};
+
+/** Counts its values; any thread. */
+struct QuietTarget : public GlobalRoutingManager::CableTargetBase
+{
+    void selectCallback() override {}
+    juce::String getTargetId() const override { return "Quiet"; }
+    juce::Path getTargetIcon() const override { return {}; }
+    void sendValue(double) override { ++numValues; }
+
+    std::atomic<int> numValues{0};
+};
+
+TEST(GlobalRoutingManager, AValueComingBackToACableThatIsSendingIsDropped)
+{
+    GlobalRoutingManager manager;
+    auto* a = cableOf(manager, "A");
+    auto* b = cableOf(manager, "B");
+
+    LoopTarget onA, onB, alsoOnA;
+    a->addTarget(&onA);
+    b->addTarget(&onB);
+    a->addTarget(&alsoOnA);
+    onA.values.clear();
+    onB.values.clear();
+    alsoOnA.values.clear();
+
+    // A -> onA -> B -> onB -> A (dropped); A -> alsoOnA -> A (dropped)
+    onA.back = b;
+    onB.back = a;
+    alsoOnA.back = a;
+
+    // a writer waiting meanwhile must not meet a nested read of one cable
+    std::thread writer(
+        [&]
+        {
+            QuietTarget late;
+
+            for (int i = 0; i < 100; ++i)
+            {
+                a->addTarget(&late);
+                a->removeTarget(&late);
+            }
+        });
+
+    for (int i = 0; i < 100; ++i)
+        a->sendValue(nullptr, 0.25);
+
+    writer.join();
+
+    EXPECT_EQ(onA.values.size(), 100u);
+    EXPECT_EQ(alsoOnA.values.size(), 100u);
+    ASSERT_EQ(onB.values.size(), 100u);
+    EXPECT_DOUBLE_EQ(onB.values.back(), 0.75);
+    EXPECT_DOUBLE_EQ(a->getValue(), 0.25) << "the echo did not overwrite the value";
+    EXPECT_DOUBLE_EQ(b->getValue(), 0.75);
 }
 
 } // namespace
