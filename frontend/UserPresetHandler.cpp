@@ -47,6 +47,29 @@ bool isFixedStateId(const juce::Identifier& id)
     return id == H::idMidiAutomation || id == H::idMPEData || id == H::idCustomJSON || id == H::idModules;
 }
 
+/** Calls fn for each live manager whose state id is id; "AdditionalStates" stands for every
+    manager without one of the fixed ids. */
+template <typename Fn>
+void forEachMatchingStateManager(const juce::Array<juce::WeakReference<UserPresetStateManager>>& managers,
+                                 const juce::Identifier& id, Fn&& fn)
+{
+    using H = MainController::UserPresetHandler;
+
+    for (const auto& ref : managers)
+    {
+        auto* m = ref.get();
+
+        if (m == nullptr)
+            continue;
+
+        const auto managerId = m->getUserPresetStateId();
+        const bool matches = id == H::idAdditionalStates ? !isFixedStateId(managerId) : managerId == id;
+
+        if (matches)
+            fn(*m);
+    }
+}
+
 /** Drops hidden files, names beginning with "." and other extensions;
     expansions are disabled in this build, so nothing else is checked. */
 void filterPresetList(juce::Array<juce::File>& list)
@@ -641,40 +664,16 @@ juce::Array<juce::WeakReference<UserPresetStateManager>> MainController::UserPre
 bool MainController::UserPresetHandler::restoreStateManager(const juce::ValueTree& presetRoot,
                                                             const juce::Identifier& id)
 {
-    for (const auto& ref : purgeAndCopyStateManagers())
-    {
-        auto* m = ref.get();
-
-        if (m == nullptr)
-            continue;
-
-        const auto managerId = m->getUserPresetStateId();
-        const bool matches =
-            id == idAdditionalStates ? !user_preset_handler_helpers::isFixedStateId(managerId) : managerId == id;
-
-        if (matches)
-            m->restoreUserPresetState(presetRoot);
-    }
+    user_preset_handler_helpers::forEachMatchingStateManager(
+        purgeAndCopyStateManagers(), id, [&](UserPresetStateManager& m) { m.restoreUserPresetState(presetRoot); });
 
     return true;
 }
 
 bool MainController::UserPresetHandler::saveStateManager(juce::ValueTree& presetRoot, const juce::Identifier& id)
 {
-    for (const auto& ref : purgeAndCopyStateManagers())
-    {
-        auto* m = ref.get();
-
-        if (m == nullptr)
-            continue;
-
-        const auto managerId = m->getUserPresetStateId();
-        const bool matches =
-            id == idAdditionalStates ? !user_preset_handler_helpers::isFixedStateId(managerId) : managerId == id;
-
-        if (matches)
-            m->saveUserPresetState(presetRoot);
-    }
+    user_preset_handler_helpers::forEachMatchingStateManager(
+        purgeAndCopyStateManagers(), id, [&](UserPresetStateManager& m) { m.saveUserPresetState(presetRoot); });
 
     return true;
 }

@@ -93,6 +93,25 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
     return true;
 }
 
+/** Adds an effect that sleeps in each block, so that a render takes a while. */
+void addSlowEffect(test::ControllerWithChain& mc, int sleepMs)
+{
+    auto* slow = new test::TestMasterGainEffect(&mc, "Slow");
+    slow->onRenderBlock = [sleepMs] { juce::Thread::sleep(sleepMs); };
+    mc.getChain().getEffectChain()->getHandler()->add(slow, nullptr);
+}
+
+/** Waits until the renderer has reported some progress. */
+bool waitForProgress(const RecordingRenderer& r)
+{
+    return waitFor(
+        [&]
+        {
+            const auto reports = r.getReports();
+            return !reports.empty() && reports.back().second > 0.0;
+        });
+}
+
 /** A master chain whose MIDI chain records where each event arrived (in
     samples since the first block) and whose effect adds 0.25 to its input,
     so rendered blocks are told from untouched ones. */
@@ -229,9 +248,7 @@ TEST(AudioRendererBase, ReportsRiseToOneAndFinishOnce)
 
     // a slow engine: 200 blocks take long enough for reports between the
     // first and the last
-    auto* slow = new test::TestMasterGainEffect(&mc, "Slow");
-    slow->onRenderBlock = [] { juce::Thread::sleep(1); };
-    mc.getChain().getEffectChain()->getHandler()->add(slow, nullptr);
+    addSlowEffect(mc, 1);
     mc.prepareToPlay(44100.0, 512);
 
     RecordingRenderer r(&mc, notes(0, 200 * 512));
@@ -447,18 +464,11 @@ TEST(AudioRendererBase, AStoppedRenderGivesEverythingBackWithoutFinishing)
         mc.addSynth("Voice");
 
         // a slow engine: the render of 20 seconds takes several seconds
-        auto* slow = new test::TestMasterGainEffect(&mc, "Slow");
-        slow->onRenderBlock = [] { juce::Thread::sleep(2); };
-        mc.getChain().getEffectChain()->getHandler()->add(slow, nullptr);
+        addSlowEffect(mc, 2);
         mc.prepareToPlay(44100.0, 512);
 
         auto r = std::make_unique<RecordingRenderer>(&mc, notes(0, 44100 * 20));
-        ASSERT_TRUE(waitFor(
-            [&]
-            {
-                const auto reports = r->getReports();
-                return !reports.empty() && reports.back().second > 0.0;
-            }));
+        ASSERT_TRUE(waitForProgress(*r));
 
         EXPECT_TRUE(mc.isNonRealtime());
         EXPECT_TRUE(mc.getKillStateHandler().isCurrentlyExporting());
@@ -532,18 +542,11 @@ TEST(AudioRendererBase, AStoppedRenderSwitchesBackAfterReleasingTheAudioLock)
     // the host's block waits for the audio lock to apply the mode change, so
     // the render gives the lock back first
     ProbeProcessor mc;
-    auto* slow = new test::TestMasterGainEffect(&mc, "Slow");
-    slow->onRenderBlock = [] { juce::Thread::sleep(2); };
-    mc.getChain().getEffectChain()->getHandler()->add(slow, nullptr);
+    addSlowEffect(mc, 2);
     mc.prepareToPlay(44100.0, 512);
 
     auto r = std::make_unique<RecordingRenderer>(&mc, notes(0, 44100 * 20));
-    ASSERT_TRUE(waitFor(
-        [&]
-        {
-            const auto reports = r->getReports();
-            return !reports.empty() && reports.back().second > 0.0;
-        }));
+    ASSERT_TRUE(waitForProgress(*r));
 
     EXPECT_TRUE(mc.juce::AudioProcessor::isNonRealtime());
     r->stopRendering();

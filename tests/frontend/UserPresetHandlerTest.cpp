@@ -168,6 +168,21 @@ protected:
 
     Handler& handler() { return mc.getUserPresetHandler(); }
 
+    /** Turns on undo for loads; the undo state holds the additional states. */
+    void useUndoWithAdditionalStates()
+    {
+        Handler::setPresetFileFunctions(
+            [](MainController& c)
+            {
+                juce::ValueTree v("Preset");
+                c.getUserPresetHandler().saveStateManager(v, Handler::idAdditionalStates);
+                return v;
+            },
+            {});
+
+        handler().setUseUndoForPresetLoading(true);
+    }
+
     std::vector<juce::String> log;
     test::MasterChainController mc;
     std::vector<std::unique_ptr<LoggingStateManager>> managers;
@@ -475,16 +490,7 @@ TEST_F(UserPresetHandlerTest, UndoStepsBackThroughSeparateLoads)
     auto& state = addManager("Colours");
     state.value = "initial";
 
-    Handler::setPresetFileFunctions(
-        [](MainController& c)
-        {
-            juce::ValueTree v("Preset");
-            c.getUserPresetHandler().saveStateManager(v, Handler::idAdditionalStates);
-            return v;
-        },
-        {});
-
-    handler().setUseUndoForPresetLoading(true);
+    useUndoWithAdditionalStates();
     const juce::File a("/presets/A.preset"), b("/presets/B.preset");
 
     handler().loadPresetTree(makePresetWith({{"Colours", "A"}}), handler().getCurrentlyLoadedFile(), a, true);
@@ -511,16 +517,7 @@ TEST_F(UserPresetHandlerTest, UndoOfQueuedLoadsReturnsToTheStateEachLoadFound)
     auto& state = addManager("Colours");
     state.value = "initial";
 
-    Handler::setPresetFileFunctions(
-        [](MainController& c)
-        {
-            juce::ValueTree v("Preset");
-            c.getUserPresetHandler().saveStateManager(v, Handler::idAdditionalStates);
-            return v;
-        },
-        {});
-
-    handler().setUseUndoForPresetLoading(true);
+    useUndoWithAdditionalStates();
 
     test::BlockPump pump(mc);
     pump.runBlocks(1);

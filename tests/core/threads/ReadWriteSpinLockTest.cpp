@@ -265,6 +265,10 @@ TEST(ReadWriteSpinLock, StressManyReadersOneWriter)
         ++b;
     }
 
+    // on a loaded machine the readers may not have run yet
+    while (reads.load() == 0)
+        std::this_thread::yield();
+
     stop = true;
 
     for (auto& t : readers)

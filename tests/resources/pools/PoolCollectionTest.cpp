@@ -6,6 +6,7 @@
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 
 #include "tests/TemporaryFolder.h"
+#include "tests/resources/pools/PoolTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +26,7 @@ using CollectionKind = FileHandlerBase::SubDirectory;
 
 const MainController* const noPoolController = nullptr;
 
-/** A handler whose sub-folders lie below one temporary folder; it owns its collection. */
-struct CollectionTestHandler : public FileHandlerBase
-{
-    explicit CollectionTestHandler(const juce::File& r) : FileHandlerBase(nullptr), root(r) {}
-
-    juce::File getRootFolder() const override { return root; }
-    juce::File getSubDirectory(SubDirectory t) const override { return root.getChildFile(getSubDirectoryName(t)); }
-
-    juce::File root;
-};
+using CollectionTestHandler = test::PoolTestFolderHandler;
 
 struct PoolCollectionTest : public ::testing::Test
 {

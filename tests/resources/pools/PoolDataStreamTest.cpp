@@ -2,6 +2,8 @@
 
 #include "core/compression/ZCompressor.h"
 
+#include "tests/resources/pools/PoolTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -28,34 +30,10 @@ struct TextPoolFixture : public ::testing::Test
         juce::MemoryOutputStream chunk;
         chunk.writeString(text);
 
-        juce::ValueTree data("PoolData");
-        juce::ValueTree item("Item");
-        item.setProperty("ID", id, nullptr);
-        item.setProperty("HashCode", static_cast<juce::int64>(id.hashCode64()), nullptr);
-        item.setProperty("ChunkStart", static_cast<juce::int64>(0), nullptr);
-        item.setProperty("ChunkEnd", static_cast<juce::int64>(chunk.getDataSize()), nullptr);
-        data.appendChild(item, nullptr);
-
-        auto stream = makeStream(data, chunk.getMemoryBlock());
+        auto stream = test::poolStreamWithChunk(id, chunk.getMemoryBlock());
         ASSERT_TRUE(pool.getDataProvider()->restorePoolData(new juce::MemoryInputStream(stream, true)).wasOk());
         held.add(pool.loadFromReference(PoolReference(&pool, id, SD::AdditionalSourceCode), CacheStrong));
         ASSERT_TRUE(held.getLast().isValid());
-    }
-
-    static juce::MemoryBlock makeStream(const juce::ValueTree& metadata, const juce::MemoryBlock& data)
-    {
-        juce::MemoryOutputStream tree;
-        metadata.writeToStream(tree);
-
-        zstd::ZCompressor<zstd::NoDictionaryProvider<void>> compressor(2, 19);
-        juce::MemoryBlock frame;
-        EXPECT_TRUE(compressor.compress(tree.getMemoryBlock(), frame).wasOk());
-
-        juce::MemoryOutputStream out;
-        out.writeInt64(static_cast<juce::int64>(frame.getSize()));
-        out.write(frame.getData(), frame.getSize());
-        out.write(data.getData(), data.getSize());
-        return out.getMemoryBlock();
     }
 
     static juce::MemoryBlock write(PoolBase& pool)
@@ -140,9 +118,10 @@ TEST_F(TextPoolFixture, WrittenItemsChainTheirChunksAndRestore)
     }
 
     held.clear();
-    ASSERT_TRUE(pool.getDataProvider()
-                    ->restorePoolData(new juce::MemoryInputStream(makeStream(data, chunks.getMemoryBlock()), true))
-                    .wasOk());
+    ASSERT_TRUE(
+        pool.getDataProvider()
+            ->restorePoolData(new juce::MemoryInputStream(test::poolDataStream(data, chunks.getMemoryBlock()), true))
+            .wasOk());
     pool.loadAllFilesFromDataProvider();
     ASSERT_EQ(pool.getNumEntries(), 3);
 
@@ -268,7 +247,7 @@ struct CorruptStreamTest : public TextPoolFixture
             data.appendChild(item, nullptr);
         }
 
-        return makeStream(data, chunks.getMemoryBlock());
+        return test::poolDataStream(data, chunks.getMemoryBlock());
     }
 
     /** Restores the bytes and loads every listed entry; a failed restore must leave no entries. */
@@ -296,7 +275,7 @@ struct CorruptStreamTest : public TextPoolFixture
         item.setProperty("ChunkStart", start, nullptr);
         item.setProperty("ChunkEnd", end, nullptr);
         tree.appendChild(item, nullptr);
-        return makeStream(tree, data);
+        return test::poolDataStream(tree, data);
     }
 };
 
@@ -343,7 +322,7 @@ TEST_F(CorruptStreamTest, RejectsSizesAndOffsetsOutsideTheStream)
         item.setProperty("ChunkStart", juce::int64(0), nullptr);
         item.setProperty("ChunkEnd", juce::int64(10), nullptr);
         tree.appendChild(item, nullptr);
-        return makeStream(tree, tenBytes);
+        return test::poolDataStream(tree, tenBytes);
     };
 
     const std::vector<Case> cases{
@@ -688,24 +667,7 @@ TEST(PoolCompressorTest, IconProviderAnswersOnlyTheIconName)
 //==============================================================================
 // Change messages
 
-struct CountingListener : public PoolBase::Listener
-{
-    void entryAdded() override { ++added; }
-    void entryRemoved() override { ++removed; }
-    void entryChanged(PoolReference r) override
-    {
-        ++changed;
-        last = r.getReferenceString();
-    }
-    void entryReloaded(PoolReference r) override
-    {
-        ++reloaded;
-        last = r.getReferenceString();
-    }
-
-    int added = 0, removed = 0, changed = 0, reloaded = 0;
-    juce::String last;
-};
+using CountingListener = test::PoolMessageCounter;
 
 TEST(PoolChangeMessageTest, AsyncMessagesCoalesceToTheLastOne)
 {

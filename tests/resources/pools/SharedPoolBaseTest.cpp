@@ -1,8 +1,7 @@
 #include "resources/pools/SharedPoolBase.h"
 
-#include "core/compression/ZCompressor.h"
-
 #include "tests/TemporaryFolder.h"
+#include "tests/resources/pools/PoolTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,38 +27,9 @@ void runMessages()
     juce::MessageManager::getInstance()->runDispatchLoopUntil(40);
 }
 
-struct PoolMessageCounter : public PoolBase::Listener
-{
-    void entryAdded() override { ++added; }
-    void entryRemoved() override { ++removed; }
-    void entryChanged(PoolReference r) override
-    {
-        ++changed;
-        last = r.getReferenceString();
-    }
-    void entryReloaded(PoolReference r) override
-    {
-        ++reloaded;
-        last = r.getReferenceString();
-    }
+using test::PoolMessageCounter;
 
-    void reset() { added = removed = changed = reloaded = 0; }
-
-    int added = 0, removed = 0, changed = 0, reloaded = 0;
-    juce::String last;
-};
-
-/** A file handler whose every sub-folder is a child of one temporary folder. */
-struct TestFolderHandler : public FileHandlerBase
-{
-    explicit TestFolderHandler(const juce::File& r) : FileHandlerBase(nullptr), root(r) {}
-
-    juce::File getRootFolder() const override { return root; }
-
-    juce::File getSubDirectory(SubDirectory t) const override { return root.getChildFile(getSubDirectoryName(t)); }
-
-    juce::File root;
-};
+using TestFolderHandler = test::PoolTestFolderHandler;
 
 struct SharedPoolTest : public ::testing::Test
 {
@@ -90,36 +60,13 @@ struct SharedPoolTest : public ::testing::Test
     std::unique_ptr<TestFolderHandler> handler;
 };
 
-juce::MemoryBlock streamWithChunk(const juce::String& id, const juce::MemoryBlock& chunk);
+using test::poolStreamWithChunk;
 
 juce::MemoryBlock streamWithText(const juce::String& id, const juce::String& text)
 {
     juce::MemoryOutputStream chunk;
     chunk.writeString(text);
-    return streamWithChunk(id, chunk.getMemoryBlock());
-}
-
-juce::MemoryBlock streamWithChunk(const juce::String& id, const juce::MemoryBlock& chunk)
-{
-    juce::ValueTree data("PoolData");
-    juce::ValueTree item("Item");
-    item.setProperty("ID", id, nullptr);
-    item.setProperty("HashCode", static_cast<juce::int64>(id.hashCode64()), nullptr);
-    item.setProperty("ChunkStart", static_cast<juce::int64>(0), nullptr);
-    item.setProperty("ChunkEnd", static_cast<juce::int64>(chunk.getSize()), nullptr);
-    data.appendChild(item, nullptr);
-
-    juce::MemoryOutputStream tree;
-    data.writeToStream(tree);
-    zstd::ZCompressor<zstd::NoDictionaryProvider<void>> compressor(2, 19);
-    juce::MemoryBlock frame;
-    compressor.compress(tree.getMemoryBlock(), frame);
-
-    juce::MemoryOutputStream out;
-    out.writeInt64(static_cast<juce::int64>(frame.getSize()));
-    out.write(frame.getData(), frame.getSize());
-    out.write(chunk.getData(), chunk.getSize());
-    return out.getMemoryBlock();
+    return poolStreamWithChunk(id, chunk.getMemoryBlock());
 }
 
 } // namespace
@@ -470,7 +417,7 @@ TEST_F(SharedPoolTest, CachedEmbeddedImagesOutliveTheirPool)
     juce::MemoryOutputStream png;
     juce::PNGImageFormat().writeImageToStream(juce::Image(juce::Image::ARGB, 6, 4, true), png);
     const juce::String id("{PROJECT_FOLDER}knob.png");
-    const auto stream = streamWithChunk(id, png.getMemoryBlock());
+    const auto stream = poolStreamWithChunk(id, png.getMemoryBlock());
 
     ImagePool second(nullptr, handler.get());
     second.setUseSharedCache(true);
@@ -588,9 +535,10 @@ TEST_F(SharedPoolTest, ReloadingAnEmbeddedEntryDecodesItsChunk)
     const juce::String id("{PROJECT_FOLDER}Strings");
 
     SampleMapPool pool(nullptr, handler.get());
-    ASSERT_TRUE(pool.getDataProvider()
-                    ->restorePoolData(new juce::MemoryInputStream(streamWithChunk(id, chunk.getMemoryBlock()), true))
-                    .wasOk());
+    ASSERT_TRUE(
+        pool.getDataProvider()
+            ->restorePoolData(new juce::MemoryInputStream(poolStreamWithChunk(id, chunk.getMemoryBlock()), true))
+            .wasOk());
 
     const PoolReference ref(&pool, id, SD::SampleMaps);
     auto held = pool.loadFromReference(ref, CacheStrong);
