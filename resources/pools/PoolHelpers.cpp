@@ -156,8 +156,15 @@ void PoolHelpers::loadData(juce::AudioFormatManager&, std::unique_ptr<juce::Inpu
                ? PoolBase::DataProvider::Compressor::decodeImage(bytes.getData(), bytes.getSize())
                : juce::Image();
 
+    // the toolkit's image cache starts its timer unguarded: add to it on the message thread only
     if (data.isValid())
-        juce::ImageCache::addImageToCache(data, hashCode);
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            juce::ImageCache::addImageToCache(data, hashCode);
+        else if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            juce::MessageManager::callAsync([image = data, hashCode]
+                                            { juce::ImageCache::addImageToCache(image, hashCode); });
+    }
 
     fillMetadata(data, metadata);
 }
