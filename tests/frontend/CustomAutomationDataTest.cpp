@@ -126,7 +126,9 @@ TEST(CustomAutomationData, ACentreThatRoundsOntoAnEndKeepsTheRangeFinite)
     // in single precision (0.5 - min) / (max - min) is exactly 1
     MainController mc;
     auto slots = makeSlots(mc, R"([{"ID":"A","min":-100000000,"max":1,"middlePosition":0.5,"connections":[]}])");
-    const auto& r = slots[0]->getRange();
+    ASSERT_EQ(slots.size(), 1);
+    auto& slot = *slots.getUnchecked(0);
+    const auto& r = slot.getRange();
 
     EXPECT_TRUE(std::isfinite(r.skew));
     EXPECT_GT(r.skew, 0.0f);
@@ -134,8 +136,8 @@ TEST(CustomAutomationData, ACentreThatRoundsOntoAnEndKeepsTheRangeFinite)
     for (float v : {-100000000.0f, -5.0f, 0.5f, 1.0f})
         EXPECT_TRUE(std::isfinite(r.convertTo0to1(v))) << v;
 
-    slots[0]->call(0.25f, juce::sendNotificationSync);
-    EXPECT_TRUE(std::isfinite(slots[0]->getLastValue()));
+    slot.call(0.25f, juce::sendNotificationSync);
+    EXPECT_TRUE(std::isfinite(slot.getLastValue()));
 }
 
 /** A cable target that records what reaches it. */

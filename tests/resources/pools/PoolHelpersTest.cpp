@@ -379,7 +379,9 @@ TEST(PoolHelpers, CorruptImageFilesLoadWithoutCrashing)
             const auto loaded = loadFile(juce::MemoryBlock(f.bytes.getData(), length));
 
             if (loaded.isValid())
+            {
                 EXPECT_LE(loaded.getWidth(), 24);
+            }
         }
 
         for (size_t pos = 0; pos < f.bytes.getSize(); ++pos)

@@ -420,7 +420,9 @@ TEST_F(ModuleStateFileTest, ClipboardXmlNeedsAnAllowedProcessorWithTypeAndId)
         EXPECT_EQ(created != nullptr, c.created) << c.text;
 
         if (created != nullptr && c.text.contains("ID=") == false)
+        {
             EXPECT_EQ(created->getId(), "Unnamed");
+        }
     }
 }
 
