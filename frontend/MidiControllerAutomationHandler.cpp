@@ -234,8 +234,9 @@ juce::ValueTree MidiControllerAutomationHandler::saveToValueTree() const
     // a preset load or a learning may change the lists meanwhile
     const LockHelpers::SafeLock sl(mc, LockHelpers::Type::AudioLock);
 
+    // an empty tree would be saved as the state and clear every assignment on restore
     if (sl.isRefused())
-        return v;
+        return {};
 
     for (const auto& list : automationData)
         for (const auto& a : list)
