@@ -1,6 +1,7 @@
 #include "frontend/CustomAutomationData.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "core/util/ScopedReentrancyGuard.h"
 #include "frontend/MacroControlBroadcaster.h"
 #include "frontend/MidiControllerAutomationHandler.h"
 #include "modules/core/Processor.h"
@@ -27,46 +28,13 @@ Processor* findInMasterChain(MainController* mc, const juce::String& id)
     return MacroControlBroadcaster::findProcessorInSubtree(mc->getMainSynthChain(), id);
 }
 
+struct ReceivingFromCableTag
+{
+};
+
 /** The cable connections the calling thread is passing a cable value on
-    from, innermost last. Per thread: cables send on any thread. */
-struct ReceivingConnections
-{
-    static constexpr int MaxDepth = 32;
-
-    const void* items[MaxDepth] = {};
-    int depth = 0;
-
-    bool contains(const void* c) const noexcept
-    {
-        for (int i = 0; i < depth; ++i)
-            if (items[i] == c)
-                return true;
-
-        return false;
-    }
-};
-
-thread_local ReceivingConnections receivingConnections;
-
-struct ScopedReceiving
-{
-    explicit ScopedReceiving(const void* c) noexcept
-    {
-        auto& r = receivingConnections;
-        entered = r.depth < ReceivingConnections::MaxDepth;
-
-        if (entered)
-            r.items[r.depth++] = c;
-    }
-
-    ~ScopedReceiving()
-    {
-        if (entered)
-            --receivingConnections.depth;
-    }
-
-    bool entered = false;
-};
+    from. Per thread: cables send on any thread. */
+using ScopedReceiving = ScopedReentrancyGuard<ReceivingFromCableTag>;
 } // namespace customautomation_detail
 
 using CustomAutomationData = MainController::UserPresetHandler::CustomAutomationData;
@@ -188,7 +156,7 @@ public:
     juce::WeakReference<CustomAutomationData> ownerSlot;
 
 private:
-    bool isReceivingFromCable() const noexcept { return customautomation_detail::receivingConnections.contains(this); }
+    bool isReceivingFromCable() const noexcept { return customautomation_detail::ScopedReceiving::isInside(this); }
 };
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "weavenet/routing/GlobalRoutingManager.h"
 
+#include "core/util/ScopedReentrancyGuard.h"
 #include "frontend/MainController.h"
 
 #include <cmath>
@@ -69,45 +70,12 @@ int GlobalRoutingManager::Cable::getNumTargets() const
 
 namespace
 {
-/** The cables the calling thread is sending on, innermost last. */
-struct RoutingCablesInFlight
+struct RoutingCableSendTag
 {
-    static constexpr int MaxDepth = 32;
-
-    const void* cables[MaxDepth] = {};
-    int depth = 0;
-
-    bool contains(const void* c) const noexcept
-    {
-        for (int i = 0; i < depth; ++i)
-            if (cables[i] == c)
-                return true;
-
-        return false;
-    }
 };
 
-thread_local RoutingCablesInFlight routingCablesInFlight;
-
-struct ScopedRoutingCableSend
-{
-    explicit ScopedRoutingCableSend(const void* c) noexcept
-    {
-        auto& f = routingCablesInFlight;
-        entered = !f.contains(c) && f.depth < RoutingCablesInFlight::MaxDepth;
-
-        if (entered)
-            f.cables[f.depth++] = c;
-    }
-
-    ~ScopedRoutingCableSend()
-    {
-        if (entered)
-            --routingCablesInFlight.depth;
-    }
-
-    bool entered = false;
-};
+/** The cables the calling thread is sending on. */
+using ScopedRoutingCableSend = runa::ScopedReentrancyGuard<RoutingCableSendTag>;
 } // namespace
 
 void GlobalRoutingManager::Cable::sendValue(CableTargetBase* source, double value)
