@@ -6,6 +6,7 @@
 #include "modules/core/ProcessorIterator.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/files/FrontendHandler.h"
+#include "resources/settings/GlobalSettingManager.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ScriptComponentEditBroadcaster.h"
 #include "ui/data/WebViewData.h"
@@ -111,8 +112,13 @@ void GlobalScriptCompileBroadcaster::sendScriptCompileMessage(JavascriptProcesso
     callListeners(listeners, processor);
 }
 
-juce::var GlobalScriptCompileBroadcaster::getScriptSetting(const juce::Identifier&) const
+juce::var GlobalScriptCompileBroadcaster::getScriptSetting(const juce::Identifier& id) const
 {
+    // The plug-in processor is this broadcaster and the settings manager.
+    if (auto* gm = dynamic_cast<const GlobalSettingManager*>(this))
+        if (auto* settings = gm->getSettingsObject())
+            return settings->getSetting(id);
+
     return {};
 }
 

@@ -124,6 +124,7 @@ public:
 
     /** The root directory given to web views made from now on. */
     void setWebViewRoot(const juce::File& root) { webViewRoot = root; }
+    const juce::File& getWebViewRoot() const noexcept { return webViewRoot; }
 
     /** The data of the id; made with the current root when there is none. */
     WebViewData* getOrCreateWebView(const juce::Identifier& id);

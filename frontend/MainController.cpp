@@ -1,6 +1,7 @@
 #include "frontend/MainController.h"
 
 #include "core/logging/DebugLogger.h"
+#include "core/objects/AutoSaver.h"
 #include "core/util/WeakListenerList.h"
 #include "frontend/CodeHandler.h"
 #include "frontend/CustomAutomationData.h"
@@ -16,7 +17,9 @@
 #include "frontend/UserPresetHandler.h"
 #include "modules/core/ProcessorIterator.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "resources/expansions/ExpansionHandler.h"
 #include "resources/presets/ModuleStateManager.h"
+#include "resources/settings/GlobalSettingManager.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -89,12 +92,16 @@ MainController::MainController()
     // the kill-state handler takes the loading thread's id, so the sample
     // manager (and its thread) comes first
     sampleManager = std::make_unique<SampleManager>(*this);
+
+    // its pools and folders come from the sample manager's file handler
+    expansionHandler = std::make_unique<ExpansionHandler>(this);
     macroSettings = std::make_unique<MacroSettings>(*this);
     killStateHandler = std::make_unique<KillStateHandler>(*this);
 
     // its locks ask the kill-state handler for their owners
     midiAutomationHandler = std::make_unique<MidiControllerAutomationHandler>(this);
 
+    autoSaver = std::make_unique<AutoSaver>(this);
     debugLogger = std::make_unique<DebugLogger>(this);
     fontRegistry = std::make_unique<CustomFontRegistry>();
 
@@ -129,6 +136,11 @@ MainController::~MainController()
 
     // the loading thread uses the other services: it ends first
     sampleManager->stopLoadingThread();
+
+    // Installation jobs ran on the loading thread, which has ended. The
+    // expansions are file handlers beside the sample manager's own; they go
+    // while it still exists.
+    expansionHandler.reset();
     sampleManager.reset();
 
     // removed modules still waiting for deletion go while every service lives
@@ -1231,6 +1243,36 @@ void MainController::resetController(int resetMode)
 
     if (auto* chain = getMainSynthChain())
         processorChangeHandler->announceChange(chain, ProcessorChangeHandler::EventType::ModulesChanged, false);
+}
+
+float MainController::getCodeFontSize() const noexcept
+{
+    return juce::jmax(14.0f, codeFontSize.load());
+}
+
+void MainController::setCodeFontSize(float newSize)
+{
+    codeFontSize.store(newSize);
+
+    if (codeFontSizeBroadcaster.getNumListeners() > 0)
+        codeFontSizeBroadcaster.sendMessage(juce::sendNotificationSync, newSize);
+}
+
+void MainController::readSettingsFromTree()
+{
+    auto* gm = dynamic_cast<GlobalSettingManager*>(this);
+    auto* settings = gm != nullptr ? gm->getSettingsObject() : nullptr;
+
+    if (settings == nullptr)
+        return;
+
+    const auto guard = settings->getSetting("AudioThreadGuardEnabled");
+    killStateHandler->setAudioThreadGuardEnabled(guard.isVoid() || static_cast<bool>(guard));
+
+    const auto fontSize = settings->getSetting("CodeFontSize");
+
+    if (!fontSize.isVoid())
+        codeFontSize.store(static_cast<float>(static_cast<double>(fontSize)));
 }
 
 void MainController::compileAllScripts()

@@ -42,7 +42,9 @@ namespace runa
 {
 
 class CustomFontRegistry;
+class AutoSaver;
 class DebugLogger;
+class ExpansionHandler;
 class ModulatorSynthChain;
 class MidiControllerAutomationHandler;
 class ModuleStateManager;
@@ -60,9 +62,10 @@ class Processor;
     numbered locks and the block-path values, the console, the job
     dispatcher, the module state manager, the user-preset handler, the
     change handler, the module change scheduler, the sample manager, the
-    macro settings, the kill-state handler and the MIDI-learn handler. The
-    MIDI-learn handler, its MPE data and the module state manager are then
-    registered with the user-preset handler as preset states, in that order.
+    expansion handler, the macro settings, the kill-state handler and the
+    MIDI-learn handler. The MIDI-learn handler, its MPE data and the module
+    state manager are then registered with the user-preset handler as preset
+    states, in that order.
 
     The audio path: the host's blocks enter through getHostBlockRenderer(),
     which cuts them to the prepared size and runs processBlockCommon() for
@@ -265,6 +268,20 @@ public:
 
     /** The console (frontend/CodeHandler.h). */
     CodeHandler& getConsoleHandler() noexcept { return *codeHandler; }
+
+    /** The expansions (resources/expansions/ExpansionHandler.h). */
+    ExpansionHandler& getExpansionHandler() noexcept { return *expansionHandler; }
+    const ExpansionHandler& getExpansionHandler() const noexcept { return *expansionHandler; }
+
+    /** Null while the controller's members are built and once they go, for
+        objects that may be made or ended that early or late. */
+    ExpansionHandler* getExpansionHandlerIfAlive() noexcept { return expansionHandler.get(); }
+    const ExpansionHandler* getExpansionHandlerIfAlive() const noexcept { return expansionHandler.get(); }
+
+    /** The code editor that last had the keyboard focus, held weakly: null
+        when there is none or it was deleted. Editors set it on focus. */
+    juce::Component* getLastActiveEditor() const noexcept { return lastActiveEditor.getComponent(); }
+    void setLastActiveEditor(juce::Component* editor) { lastActiveEditor = editor; }
 
     //==========================================================================
     // Custom fonts and embedded documentation (frontend/CustomFontRegistry.h).
@@ -542,6 +559,25 @@ public:
     double getGlobalMidiPlaybackRatio() const noexcept { return midiPlaybackRatio.load(); }
     void setGlobalMidiPlaybackRatio(double newRatio) noexcept { midiPlaybackRatio.store(newRatio); }
 
+    //==========================================================================
+    // Settings the controller keeps a copy of.
+
+    /** The code editors' font size: the "CodeFontSize" setting, at least 14. */
+    float getCodeFontSize() const noexcept;
+
+    /** Stores the size; when the broadcaster has listeners they are told. */
+    void setCodeFontSize(float newSize);
+
+    LambdaBroadcaster<float>& getFontSizeChangeBroadcaster() noexcept { return codeFontSizeBroadcaster; }
+
+    /** The periodic saver (core/objects/AutoSaver.h). */
+    AutoSaver& getAutoSaver() noexcept { return *autoSaver; }
+
+    /** Copies "AudioThreadGuardEnabled" into the kill-state handler and takes
+        "CodeFontSize" from the settings tree, when this controller is also the
+        global settings manager and has one. */
+    void readSettingsFromTree();
+
     /** The second undo manager (30000 units, 30 transactions). */
     juce::UndoManager* getSecondaryUndoManager() noexcept { return &secondaryUndoManager; }
 
@@ -703,6 +739,10 @@ private:
 
     juce::UndoManager secondaryUndoManager;
     juce::ApplicationCommandManager commandManager;
+    juce::Component::SafePointer<juce::Component> lastActiveEditor;
+    LambdaBroadcaster<float> codeFontSizeBroadcaster;
+    std::atomic<float> codeFontSize{17.0f};
+    std::unique_ptr<AutoSaver> autoSaver;
 
     // changed only under the audio lock
     juce::Array<juce::WeakReference<TempoListener>> tempoListeners;
@@ -721,6 +761,7 @@ private:
     std::unique_ptr<LockFreeDispatcher> lockFreeDispatcher;
     std::unique_ptr<ModuleChangeScheduler> moduleChangeScheduler;
     std::unique_ptr<SampleManager> sampleManager;
+    std::unique_ptr<ExpansionHandler> expansionHandler;
     std::unique_ptr<KillStateHandler> killStateHandler;
     std::unique_ptr<DebugLogger> debugLogger;
 

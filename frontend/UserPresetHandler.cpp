@@ -7,10 +7,13 @@
 #include "frontend/LockFreeDispatcher.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MacroSettings.h"
+#include "frontend/ProjectIdentity.h"
 #include "frontend/SampleManager.h"
 #include "modules/core/ProcessorIterator.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FrontendHandler.h"
+#include "resources/presets/UserPresetHelpers.h"
 #include "resources/support/XmlFileReader.h"
 
 namespace runa
@@ -70,10 +73,30 @@ void forEachMatchingStateManager(const juce::Array<juce::WeakReference<UserPrese
     }
 }
 
-/** Drops hidden files, names beginning with "." and other extensions;
-    expansions are disabled in this build, so nothing else is checked. */
-void filterPresetList(juce::Array<juce::File>& list)
+/** The controller's expansion handler while it exists and is enabled. */
+ExpansionHandler* enabledExpansionsOf(MainController* mc)
 {
+    auto* handler = mc != nullptr ? mc->getExpansionHandlerIfAlive() : nullptr;
+    return handler != nullptr && handler->isEnabled() ? handler : nullptr;
+}
+
+/** Whether every expansion the preset requires is installed. */
+bool hasRequiredExpansions(const ExpansionHandler& expansions, const juce::File& presetFile)
+{
+    for (const auto& name : UserPresetHelpers::getRequiredExpansionsFromFile(presetFile))
+        if (!name.trim().isEmpty() && expansions.getExpansionFromName(name) == nullptr)
+            return false;
+
+    return true;
+}
+
+/** Drops hidden files, names beginning with "." and other extensions; with
+    a controller whose expansions are enabled, also the presets that require
+    an expansion that is not installed. */
+void filterPresetList(juce::Array<juce::File>& list, MainController* mc = nullptr)
+{
+    auto* expansions = enabledExpansionsOf(mc);
+
     for (int i = list.size(); --i >= 0;)
     {
         const auto& f = list.getReference(i);
@@ -83,17 +106,19 @@ void filterPresetList(juce::Array<juce::File>& list)
 
         if (f.isHidden() || f.getFileName().startsWithChar('.') || !f.hasFileExtension(".preset"))
             list.remove(i);
+        else if (expansions != nullptr && !hasRequiredExpansions(*expansions, f))
+            list.remove(i);
     }
 }
 
-juce::Array<juce::File> findPresets(const juce::File& folder, bool recursive)
+juce::Array<juce::File> findPresets(const juce::File& folder, bool recursive, MainController* mc = nullptr)
 {
     juce::Array<juce::File> list;
 
     if (folder.isDirectory())
         list = folder.findChildFiles(juce::File::findFiles, recursive, "*.preset");
 
-    filterPresetList(list);
+    filterPresetList(list, mc);
     list.sort();
     return list;
 }
@@ -439,10 +464,21 @@ void MainController::UserPresetHandler::stepUserPreset(bool forward, bool stayIn
 {
     using namespace user_preset_handler_helpers;
 
-    const auto root = FrontendHandler::getUserPresetDirectory();
+    auto* expansions = enabledExpansionsOf(&mc);
+    const bool isFullExpansion = getExpansionType() == "Full";
+
+    auto root = FrontendHandler::getUserPresetDirectory();
+
+    if (isFullExpansion && expansions != nullptr)
+        if (auto* e = expansions->getCurrentExpansion())
+            root = e->getSubDirectory(FileHandlerBase::UserPresets);
+
     auto current = getCurrentlyLoadedFile();
 
-    auto list = findPresets(root, true);
+    auto list = findPresets(root, true, &mc);
+
+    const auto expansionFolder = expansions != nullptr ? expansions->getExpansionFolder() : juce::File();
+    const bool wasInsideExpansion = expansionFolder != juce::File() && current.isAChildOf(expansionFolder);
 
     if (!current.existsAsFile())
     {
@@ -451,7 +487,15 @@ void MainController::UserPresetHandler::stepUserPreset(bool forward, bool stayIn
     else
     {
         if (stayInDirectory)
-            list = findPresets(current.getParentDirectory(), false);
+        {
+            list = findPresets(current.getParentDirectory(), false, &mc);
+        }
+        else if (!isFullExpansion && expansions != nullptr)
+        {
+            for (int i = 0; i < expansions->getNumExpansions(); ++i)
+                if (auto* e = expansions->getExpansion(i))
+                    list.addArray(findPresets(e->getSubDirectory(FileHandlerBase::UserPresets), true, &mc));
+        }
 
         const int n = list.size();
 
@@ -463,6 +507,28 @@ void MainController::UserPresetHandler::stepUserPreset(bool forward, bool stayIn
         const int j = forward ? (i + 1) % n : (i == 0 ? n - 1 : i - 1);
 
         current = juce::isPositiveAndBelow(j, n) ? list[j] : juce::File();
+    }
+
+    // a preset of an expansion makes that expansion current; leaving them clears it
+    if (!isFullExpansion && expansions != nullptr)
+    {
+        if (expansionFolder != juce::File() && current.isAChildOf(expansionFolder))
+        {
+            for (int i = 0; i < expansions->getNumExpansions(); ++i)
+            {
+                auto* e = expansions->getExpansion(i);
+
+                if (e != nullptr && current.isAChildOf(e->getRootFolder()))
+                {
+                    expansions->setCurrentExpansion(e, juce::sendNotificationAsync);
+                    break;
+                }
+            }
+        }
+        else if (wasInsideExpansion)
+        {
+            expansions->setCurrentExpansion(nullptr, juce::sendNotificationAsync);
+        }
     }
 
     setCurrentlyLoadedFile(current);

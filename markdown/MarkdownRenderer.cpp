@@ -195,6 +195,24 @@ int getHeadlineLevel(const juce::String& line)
     return (level == line.length() || line[level] == ' ') ? level : 0;
 }
 
+/** The link target of a line that is one image ("![text](target)"), or an empty string. */
+juce::String getImageLineTarget(const juce::String& line)
+{
+    const auto t = line.trim();
+
+    if (!t.startsWith("![") || !t.endsWithChar(')'))
+        return {};
+
+    const int close = t.indexOf("](");
+
+    if (close < 2)
+        return {};
+
+    // "![a](b) and (c)" is a paragraph, not an image with the target "b) and (c"
+    const auto target = t.substring(close + 2, t.length() - 1).trim();
+    return target.containsChar(')') ? juce::String() : target;
+}
+
 } // namespace markdownrenderer_detail
 
 struct MarkdownRenderer::Element
@@ -204,6 +222,10 @@ struct MarkdownRenderer::Element
     juce::String plain;
     juce::TextLayout layout;
     float height = 0.0f;
+
+    // image lines: the target and the picture made for the last layout width
+    juce::String imageTarget;
+    juce::Image image;
 };
 
 MarkdownRenderer::MarkdownRenderer(const juce::String& markdownText) : text(markdownText) {}
@@ -291,6 +313,15 @@ void MarkdownRenderer::parse()
             continue;
         }
 
+        if (const auto target = getImageLineTarget(line); target.isNotEmpty())
+        {
+            endParagraph();
+            auto& e = addElement(ElementType::Image);
+            e.imageTarget = target;
+            e.plain = line.trim();
+            continue;
+        }
+
         if (const int level = getHeadlineLevel(line))
         {
             endParagraph();
@@ -345,6 +376,15 @@ void MarkdownRenderer::updateLayout(float width)
     for (size_t i = 0; i < elements.size(); ++i)
     {
         auto& e = *elements[i];
+
+        if (e.type == ElementType::Image)
+        {
+            e.image = getImage(MarkdownLink({}, e.imageTarget), width);
+            e.height = e.image.isValid() ? (float)e.image.getHeight() : 0.0f;
+            lastHeight += e.height + (i > 0 ? gap : 0.0f);
+            continue;
+        }
+
         const bool isCode = e.type == ElementType::Code;
         const float layoutWidth = isCode ? std::max(1.0f, width - 2.0f * codePadding) : width;
 
@@ -373,6 +413,15 @@ void MarkdownRenderer::draw(juce::Graphics& g, juce::Rectangle<float> area)
     for (auto& e : elements)
     {
         juce::Rectangle<float> r(area.getX(), y, area.getWidth(), e->height);
+
+        if (e->type == ElementType::Image)
+        {
+            if (e->image.isValid())
+                g.drawImageAt(e->image, juce::roundToInt(r.getX()), juce::roundToInt(r.getY()));
+
+            y += e->height + gap;
+            continue;
+        }
 
         if (e->type == ElementType::Code)
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "markdown/MarkdownParser.h"
 #include "markdown/MarkdownStyle.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -11,19 +12,21 @@ namespace runa
 {
 
 /** Lays out and draws a markdown text: paragraphs (a single line feed breaks the line, an empty line
-    starts a new paragraph), "#" headlines, fenced code blocks, and inline bold, code and link text. */
-class MarkdownRenderer
+    starts a new paragraph), "#" headlines, fenced code blocks, image lines ("![text](link)", drawn with
+    the picture the image providers give at the layout width) and inline bold, code and link text. */
+class MarkdownRenderer : public MarkdownParser
 {
 public:
     enum class ElementType
     {
         Paragraph,
         Headline,
-        Code
+        Code,
+        Image
     };
 
     explicit MarkdownRenderer(const juce::String& markdownText);
-    ~MarkdownRenderer();
+    ~MarkdownRenderer() override;
 
     const juce::String& getText() const noexcept { return text; }
 

@@ -1,5 +1,6 @@
 #include "core/gui/DialogWindowWithBackgroundThread.h"
 
+#include "core/gui/ComponentTreeHelpers.h"
 #include "core/objects/DelayedFunctionCaller.h"
 #include "frontend/MainController.h"
 
@@ -69,27 +70,10 @@ DialogWindowWithBackgroundThread::~DialogWindowWithBackgroundThread()
     setLookAndFeel(nullptr);
 }
 
-void DialogWindowWithBackgroundThread::setPopupColours(juce::Component& c)
-{
-    c.setColour(0xff123532, juce::Colours::transparentBlack);
-    c.setColour(0xff123533, juce::Colour(0x66333333));
-    c.setColour(0xff123534, juce::Colour(0xfb111111));
-    c.setColour(0xff123535, juce::Colours::white.withAlpha(0.3f));
-    c.setColour(0xff123536, juce::Colours::white);
-}
-
-void DialogWindowWithBackgroundThread::setPopupColoursRecursively(juce::Component& c)
-{
-    setPopupColours(c);
-
-    for (auto* child : c.getChildren())
-        setPopupColoursRecursively(*child);
-}
-
 void DialogWindowWithBackgroundThread::addStandardControls(bool addOkButton)
 {
     for (auto* c : getChildren())
-        setPopupColours(*c);
+        setPopupColoursRecursively(*c, false);
 
     addTextEditor("state", {}, "Status");
     getTextEditor("state")->setReadOnly(true);
@@ -111,7 +95,7 @@ void DialogWindowWithBackgroundThread::addStandardControls(bool addOkButton)
         cancel->addListener(this);
 
     for (auto* c : getChildren())
-        setPopupColoursRecursively(*c);
+        setPopupColoursRecursively(*c, true);
 }
 
 void DialogWindowWithBackgroundThread::showStatusMessage(const juce::String& text)
@@ -333,7 +317,7 @@ void DialogWindowWithBackgroundThread::AdditionalRow::addComboBox(const juce::St
 {
     auto* cb = new juce::ComboBox(name);
     cb->addItemList(items, 1);
-    DialogWindowWithBackgroundThread::setPopupColours(*cb);
+    setPopupColoursRecursively(*cb, false);
 
     if (auto* l = dynamic_cast<juce::ComboBox::Listener*>(parent))
         cb->addListener(l);

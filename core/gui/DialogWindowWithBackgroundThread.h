@@ -191,9 +191,6 @@ public:
     /** After the job: workFinished(), the finish callback, close(). */
     void handleAsyncUpdate() override;
 
-    /** The dialog's colours on a component: the framework's five popup colour ids. */
-    static void setPopupColours(juce::Component& c);
-
 private:
     /** Refreshes the values the progress bars show. */
     class ProgressMirrorTimer : public juce::Timer
@@ -212,7 +209,6 @@ private:
         double* shown;
     };
 
-    static void setPopupColoursRecursively(juce::Component& c);
     void updateShownProgress();
 
     std::function<void(const juce::String&)> statusCallback;

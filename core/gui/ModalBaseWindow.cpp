@@ -23,14 +23,20 @@ void ModalBaseWindow::DarkBackdrop::mouseDown(const juce::MouseEvent&)
     if (!closeOnClick)
         return;
 
-    // the click comes from the backdrop that the removal deletes
+    // the click comes from the backdrop that the removal deletes; a backdrop
+    // gone by then (its component closed, maybe another one shown) closes nothing
     auto safeWindow = windowComponent;
+    juce::Component::SafePointer<DarkBackdrop> safeThis(this);
 
     juce::MessageManager::callAsync(
-        [safeWindow]()
+        [safeWindow, safeThis]()
         {
+            if (safeThis == nullptr)
+                return;
+
             if (auto* w = dynamic_cast<ModalBaseWindow*>(safeWindow.getComponent()))
-                w->removeModalComponent();
+                if (w->getBackdrop() == safeThis.getComponent())
+                    w->removeModalComponent();
         });
 }
 

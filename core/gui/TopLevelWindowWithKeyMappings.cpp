@@ -1,96 +1,9 @@
 #include "core/gui/TopLevelWindowWithKeyMappings.h"
 
-#include <cstring>
+#include "core/util/XmlNestingCheck.h"
 
 namespace runa
 {
-namespace
-{
-
-/** A mapping file is two elements deep and has no document type. JUCE's
-    parser recurses per element level and per entity of a document type, so a
-    file nested thousands of levels deep or with a self-referring entity would
-    overflow the stack: such text is refused before it is parsed. Comments and
-    character data are skipped as the parser skips them; overestimating the
-    depth is harmless. */
-bool keyMappingTextIsUnsafeToParse(const juce::String& text)
-{
-    constexpr int maxKeyMappingDepth = 32;
-
-    // the toolkit's parser steps over the end of broken multi-byte characters
-    if (!juce::CharPointer_UTF8::isValidString(text.toRawUTF8(), static_cast<int>(text.getNumBytesAsUTF8())))
-        return true;
-
-    auto p = text.getCharPointer();
-    int depth = 0;
-
-    auto skipPast = [&p](int markerLength, const char* end)
-    {
-        p += markerLength;
-        const auto index = p.indexOf(juce::CharPointer_ASCII(end));
-
-        if (index < 0)
-            p = p.findTerminatingNull();
-        else
-            p += index + static_cast<int>(std::strlen(end));
-    };
-
-    while (!p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        if (p[1] == '!')
-        {
-            if (p.compareUpTo(juce::CharPointer_ASCII("<!--"), 4) == 0)
-                skipPast(4, "-->");
-            else if (p.compareUpTo(juce::CharPointer_ASCII("<![CDATA["), 9) == 0)
-                skipPast(9, "]]>");
-            else
-                return true; // a document type
-        }
-        else if (p[1] == '/')
-        {
-            --depth;
-            skipPast(2, ">");
-        }
-        else
-        {
-            // An opening tag (or a processing instruction): its end lies
-            // outside quoted values.
-            ++p;
-            juce::juce_wchar quote = 0;
-            juce::juce_wchar previous = 0;
-
-            while (!p.isEmpty())
-            {
-                const auto c = p.getAndAdvance();
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
-
-                previous = c;
-            }
-
-            if (previous != '/' && ++depth > maxKeyMappingDepth)
-                return true;
-        }
-    }
-
-    return false;
-}
-
-} // namespace
 
 TopLevelWindowWithKeyMappings::TopLevelWindowWithKeyMappings() : mappings(commandManager) {}
 
@@ -107,7 +20,8 @@ juce::Result TopLevelWindowWithKeyMappings::loadKeyPressMap()
 
     // Parsed from text, so that no entity of the file can name another file.
     const auto text = file.loadFileAsString();
-    auto xml = keyMappingTextIsUnsafeToParse(text) ? nullptr : juce::parseXML(text);
+    // a mapping file is two elements deep and has no document type
+    auto xml = XmlNestingCheck::isUnsafeToParse(text, 32) ? nullptr : juce::parseXML(text);
 
     if (xml == nullptr || !mappings.restoreFromXml(*xml))
     {

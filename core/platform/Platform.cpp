@@ -2,7 +2,16 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <string>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace runa
 {
@@ -33,6 +42,8 @@ juce::File Platform::getSpecialFolder(SpecialFolder folder)
     }
     case SpecialFolder::Temporary:
         return F::getSpecialLocation(F::tempDirectory);
+    case SpecialFolder::SystemLibraries:
+        return F("/usr/lib");
     }
 
     return {};
@@ -73,6 +84,154 @@ bool Platform::isAbsolutePath(const juce::String& path)
         return false;
 
     return path.substring(1).startsWith(":\\") || path.startsWithChar('/') || juce::File::isAbsolutePath(path);
+}
+
+namespace platform_detail
+{
+
+std::mutex& getRevealLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+Platform::RevealHandler& getRevealHandler()
+{
+    static Platform::RevealHandler handler;
+    return handler;
+}
+
+/** The full path of a program found in PATH, or an empty string. */
+std::string findProgramInPath(const char* name)
+{
+    const auto path = juce::SystemStats::getEnvironmentVariable("PATH", "/usr/local/bin:/usr/bin:/bin");
+
+    for (const auto& folder : juce::StringArray::fromTokens(path, ":", ""))
+    {
+        if (!juce::File::isAbsolutePath(folder))
+            continue;
+
+        const auto candidate = juce::File(folder).getChildFile(name);
+
+        if (candidate.existsAsFile() && ::access(candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return candidate.getFullPathName().toStdString();
+    }
+
+    return {};
+}
+
+/** Starts the program with one argument, detached: a second fork leaves no
+    child to reap. The argument goes to the program as it is; no shell sees
+    it. Everything the children use is made before forking, since after a
+    fork in a threaded process only async-signal-safe calls are allowed (so
+    _Fork, which runs no atfork handlers). A close-on-exec pipe tells whether
+    the program was started. */
+bool startDetached(const std::string& program, const std::string& argument)
+{
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+
+    sigset_t emptyMask;
+    sigemptyset(&emptyMask);
+
+    int errorPipe[2];
+
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0)
+        return false;
+
+    const pid_t child = ::_Fork();
+
+    if (child < 0)
+    {
+        ::close(errorPipe[0]);
+        ::close(errorPipe[1]);
+        return false;
+    }
+
+    if (child == 0)
+    {
+        ::close(errorPipe[0]);
+        ::setsid();
+
+        const pid_t grandChild = ::_Fork();
+
+        if (grandChild == 0)
+        {
+            ::sigprocmask(SIG_SETMASK, &emptyMask, nullptr);
+
+            // the host's open files (devices, sockets) stay out of the file manager
+            ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+
+            ::execve(argv[0], argv, environ);
+
+            const int error = errno;
+            [[maybe_unused]] const auto written = ::write(errorPipe[1], &error, sizeof(error));
+            ::_exit(127);
+        }
+
+        ::_exit(grandChild < 0 ? 1 : 0);
+    }
+
+    ::close(errorPipe[1]);
+
+    int status = 0;
+    bool reaped = false;
+
+    while (!reaped)
+    {
+        if (::waitpid(child, &status, 0) == child)
+            reaped = true;
+        else if (errno != EINTR)
+            break; // reaped elsewhere (SIGCHLD ignored): the pipe still tells
+    }
+
+    const bool forked = !reaped || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // end of file: the program replaced the child; data: exec failed
+    int execError = 0;
+    ssize_t got = 0;
+
+    do
+        got = ::read(errorPipe[0], &execError, sizeof(execError));
+    while (got < 0 && errno == EINTR);
+
+    ::close(errorPipe[0]);
+    return forked && got == 0;
+}
+
+} // namespace platform_detail
+
+bool Platform::revealToUser(const juce::File& file)
+{
+    RevealHandler handler;
+
+    {
+        std::lock_guard<std::mutex> sl(platform_detail::getRevealLock());
+        handler = platform_detail::getRevealHandler();
+    }
+
+    if (handler)
+        return handler(file);
+
+    if (file == juce::File())
+        return false;
+
+    const auto folder = file.isDirectory() ? file : file.getParentDirectory();
+
+    if (!folder.isDirectory())
+        return false;
+
+    const auto program = platform_detail::findProgramInPath("xdg-open");
+
+    if (program.empty())
+        return false;
+
+    return platform_detail::startDetached(program, folder.getFullPathName().toStdString());
+}
+
+void Platform::setRevealHandler(RevealHandler handler)
+{
+    std::lock_guard<std::mutex> sl(platform_detail::getRevealLock());
+    platform_detail::getRevealHandler() = std::move(handler);
 }
 
 } // namespace runa

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 
 namespace juce
 {
@@ -24,7 +25,8 @@ public:
         UserDocuments,
         UserDesktop,
         ProgramFiles, ///< where installed content lives (user-writable here)
-        Temporary
+        Temporary,
+        SystemLibraries ///< where the system's shared libraries live
     };
 
     /** The folder of a kind; not created. */
@@ -52,6 +54,17 @@ public:
         one this system takes as absolute. Text starting with '{' (a wildcard
         reference) is never absolute. */
     static bool isAbsolutePath(const juce::String& path);
+
+    /** Shows the file in the desktop's file manager: a folder is opened, any
+        other file's parent folder (when it exists). Returns false when there
+        is no folder to open or the file manager could not be started. */
+    static bool revealToUser(const juce::File& file);
+
+    /** Replaces what revealToUser() does (tests record the call instead of
+        starting a program); an empty function restores the real behaviour.
+        The handler's result is returned by revealToUser(). */
+    using RevealHandler = std::function<bool(const juce::File&)>;
+    static void setRevealHandler(RevealHandler handler);
 };
 
 } // namespace runa

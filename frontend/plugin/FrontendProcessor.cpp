@@ -14,6 +14,7 @@
 #include "frontend/plugin/FrontendProcessorEditor.h"
 #include "modules/core/ProcessorIterator.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/PoolCollection.h"
 #include "resources/presets/UserPresetHelpers.h"
@@ -102,12 +103,16 @@ FrontendProcessor::FrontendProcessor(const juce::ValueTree& moduleTree, juce::Au
       synthChain(std::make_unique<ModulatorSynthChain>(this, "Master Chain", 256))
 {
     setCurrentDeviceType(DeviceType::Desktop);
+    initialiseSettingsData(this);
     GlobalSettingManager::restoreGlobalSettings(this, false);
 
     // undoable preset loads and delayed saves go through the preset files
     UserPresetHelpers::installPresetFileFunctions();
 
     restorePools(std::move(poolStreams));
+
+    setupExpansionHandler(*this, getExpansionType());
+    getExpansionHandler().scanExpansionFolder();
 
     if (externalFiles != nullptr && externalFiles->isValid())
         routeExternalFiles(*externalFiles);
@@ -182,6 +187,29 @@ void FrontendProcessor::restorePools(PoolStreams streams)
         if (result.failed())
             sendOverlayMessage(OverlayMessageBroadcaster::CriticalCustomErrorMessage,
                                "The file " + juce::String(names[i]) + " can't be read: " + result.getErrorMessage());
+    }
+}
+
+void FrontendProcessor::setupExpansionHandler(MainController& mc, const juce::String& expansionType)
+{
+    auto& handler = mc.getExpansionHandler();
+
+    if (expansionType == "FilesOnly")
+    {
+        handler.setEnabled(true);
+        handler.setCreateFunction([&mc](const juce::File& folder) { return new Expansion(&mc, folder); });
+    }
+    else if (expansionType == "Encrypted")
+    {
+        // The script-encrypted kind belongs to the script layer; without it no
+        // folder becomes an expansion here, but the key is in place.
+        handler.setEnabled(true);
+        handler.setEncryptionKey(getExpansionKey(), true);
+    }
+    else if (expansionType == "Disabled")
+    {
+        handler.setEnabled(false);
+        handler.setCreateFunction([](const juce::File&) -> Expansion* { return nullptr; });
     }
 }
 
@@ -277,6 +305,9 @@ juce::ValueTree FrontendProcessor::createControlData()
     juce::ValueTree v(frontend_processor_cpp_helpers::idControlData());
     auto& presets = getUserPresetHandler();
 
+    if (auto* current = getExpansionHandler().getCurrentExpansion())
+        v.setProperty("CurrentExpansion", current->getName(), nullptr);
+
     presets.saveStateManager(v, Handler::idModules);
     presets.saveStateManager(v, Handler::idMidiAutomation);
 
@@ -331,6 +362,16 @@ void FrontendProcessor::setStateInformation(const void* data, int sizeInBytes)
     {
         const MainController::UserPresetHandler::ScopedInternalPresetLoadSetter internalLoad(this);
         getUserPresetHandler().preprocessPresetTree(v);
+
+        // an unknown name clears the current expansion; its listeners are told
+        // outside the audio lock
+        if (v.isValid())
+        {
+            auto& expansions = getExpansionHandler();
+            expansions.setCurrentExpansion(
+                expansions.getExpansionFromName(v.getProperty("CurrentExpansion", "").toString()),
+                juce::sendNotificationSync);
+        }
 
         // a listener that gives back no tree leaves the state as it is
         if (v.isValid())

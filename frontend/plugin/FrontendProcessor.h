@@ -114,6 +114,14 @@ public:
     /** Rebuilds the module tree from a "Processor" tree. */
     void createPreset(const juce::ValueTree& moduleTree);
 
+    /** Sets the controller's expansion handler up for an expansion type
+        (compared exactly): "FilesOnly" enables expansions and makes a plain
+        expansion for each folder; "Encrypted" enables them and passes the
+        expansion key on (re-initialising); "Disabled" switches them off with
+        a creation function that makes none. Any other text leaves the
+        handler as it is. Nothing is scanned here. */
+    static void setupExpansionHandler(MainController& mc, const juce::String& expansionType);
+
     /** Called by the editor when it opens and when it closes. */
     void incActiveEditors();
     void decActiveEditors();

@@ -1,10 +1,14 @@
 #include "resources/files/FileHandlerBase.h"
 
 #include "core/platform/Platform.h"
+#include "frontend/MainController.h"
+#include "frontend/SampleManager.h"
+#include "modules/sampler/SampleMapReferences.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/files/PoolReference.h"
 #include "resources/pools/PoolCollection.h"
+#include "resources/support/XmlFileReader.h"
 
 namespace runa
 {
@@ -46,6 +50,29 @@ void writeLinkFile(const juce::File& link, const juce::File& target)
     link.create();
     link.replaceWithText(target.getFullPathName(), false, false, "\n");
 }
+
+juce::XmlElement::TextFormat getSampleMapTextFormat()
+{
+    juce::XmlElement::TextFormat format;
+    format.customEncoding = "UTF-8";
+    format.lineWrapLength = 60;
+    format.newLineChars = "\n";
+    return format;
+}
+
+/** The sample-map ID a map file's place below the sample-map folder gives:
+    its relative path with "/" separators, cut before the first ".xml". */
+juce::String getExpectedSampleMapId(const juce::File& mapFile, const juce::File& mapFolder)
+{
+    const auto relative = mapFile.getRelativePathFrom(mapFolder).replaceCharacter('\\', '/');
+    const int extension = relative.indexOfIgnoreCase(".xml");
+    return extension >= 0 ? relative.substring(0, extension) : relative;
+}
+
+struct MonolithRename
+{
+    juce::File from, to;
+};
 } // namespace filehandler_detail
 
 FileHandlerBase::FileHandlerBase(MainController* mc)
@@ -309,6 +336,209 @@ juce::String FileHandlerBase::getFilePath(const juce::String& text, SubDirectory
 juce::String FileHandlerBase::getWildcardReference(const juce::String& path, SubDirectory type) const
 {
     return PoolReference(getMainController(), path, type).getReferenceString();
+}
+
+//==============================================================================
+
+void FileHandlerBase::checkAllSampleMaps()
+{
+    const auto sampleFolder = getSubDirectory(Samples);
+    const auto mapFolder = getSubDirectory(SampleMaps);
+
+    const auto samples = sampleFolder.isDirectory() ? sampleFolder.findChildFiles(juce::File::findFiles, true, "*")
+                                                    : juce::Array<juce::File>();
+    const auto maps = mapFolder.isDirectory() ? mapFolder.findChildFiles(juce::File::findFiles, true, "*.xml;*.XML")
+                                              : juce::Array<juce::File>();
+
+    juce::String missing;
+
+    for (const auto& mapFile : maps)
+    {
+        juce::String error;
+        const auto xml = XmlFileReader::read(mapFile, error);
+
+        if (xml == nullptr)
+            continue;
+
+        const auto map = juce::ValueTree::fromXml(*xml);
+
+        // the same ID the repair gives, so a map in a sub-folder is "Sub/Name"
+        if (map.getProperty("ID").toString() != filehandler_detail::getExpectedSampleMapId(mapFile, mapFolder))
+        {
+            showMessageWithIcon("Mismatching SampleMap ID",
+                                "The SampleMap " + mapFile.getFileName() + " does not have the correct ID",
+                                static_cast<int>(MessageIconType::Error));
+            return;
+        }
+
+        missing = checkSampleMapReferences(getMainController(), map, sampleFolder, samples);
+
+        if (missing.isNotEmpty())
+            break;
+    }
+
+    if (missing.isNotEmpty())
+        showMessageWithIcon("Missing samples found", "The sample " + missing + " wasn't found.",
+                            static_cast<int>(MessageIconType::Error));
+    else
+        showMessageWithIcon("All sample references are valid", "All sample maps have been scanned",
+                            static_cast<int>(MessageIconType::Info));
+}
+
+juce::Result FileHandlerBase::updateSampleMapIds(bool silent)
+{
+    const auto mapFolder = getSubDirectory(SampleMaps);
+    const auto sampleFolder = getSubDirectory(Samples);
+
+    const auto maps = mapFolder.isDirectory() ? mapFolder.findChildFiles(juce::File::findFiles, true, "*.xml")
+                                              : juce::Array<juce::File>();
+
+    bool anyMapChanged = false;
+
+    // maps already written stay in the pool's view even when a later one fails
+    auto finish = [this, &anyMapChanged](juce::Result r)
+    {
+        if (anyMapChanged && pools != nullptr)
+        {
+            auto& pool = pools->getSampleMapPool();
+            pool.clearData();
+            pool.loadAllFilesFromProjectFolder();
+        }
+
+        return r;
+    };
+
+    for (const auto& mapFile : maps)
+    {
+        juce::String error;
+        auto xml = XmlFileReader::read(mapFile, error);
+
+        if (xml == nullptr || !xml->hasAttribute("ID"))
+            return finish(juce::Result::fail("The samplemap " + mapFile.getFullPathName() + " is corrupt"));
+
+        const auto expected = filehandler_detail::getExpectedSampleMapId(mapFile, mapFolder);
+        const auto currentId = xml->getStringAttribute("ID");
+
+        if (currentId == expected)
+            continue;
+
+        if (!silent && !askYesNoWithIcon("Mismatch detected",
+                                         "Filename: \"" + expected + "\", ID: \"" + currentId +
+                                             "\"\nDo you want to update the ID and rename the monolith samples?",
+                                         static_cast<int>(MessageIconType::Question)))
+            continue;
+
+        // every rename is checked before anything is written, so a refused
+        // one leaves the map and its samples as they were
+        const auto oldName = currentId.replaceCharacter('/', '_');
+        const auto newName = expected.replaceCharacter('/', '_');
+        juce::Array<filehandler_detail::MonolithRename> renames;
+
+        if (sampleFolder.isDirectory())
+        {
+            for (const auto& f : sampleFolder.findChildFiles(juce::File::findFiles, false, "*"))
+            {
+                if (f.getFileNameWithoutExtension() != oldName)
+                    continue;
+
+                const auto fileName = newName + f.getFileExtension();
+                const auto target = sampleFolder.getChildFile(fileName);
+
+                // "A_B" for "A/B": the file has its new name already
+                if (target == f)
+                    continue;
+
+                // the name comes from the map's place, but it must stay a plain
+                // file name directly inside the samples folder
+                if (fileName.isEmpty() || fileName.containsAnyOf("/\\") ||
+                    !PoolReference::isContainedRemainder(fileName) || target.getParentDirectory() != sampleFolder)
+                    return finish(
+                        juce::Result::fail("The sample " + f.getFullPathName() + " cannot be renamed to " + fileName));
+
+                if (target.exists())
+                    return finish(
+                        juce::Result::fail("The sample with the name " + target.getFullPathName() + " already exists"));
+
+                renames.add({f, target});
+            }
+        }
+
+        xml->setAttribute("ID", expected);
+
+        if (!xml->writeTo(mapFile, filehandler_detail::getSampleMapTextFormat()))
+            return finish(juce::Result::fail("The samplemap " + mapFile.getFullPathName() + " could not be written"));
+
+        anyMapChanged = true;
+
+        for (const auto& r : renames)
+        {
+            if (!r.from.moveFileTo(r.to))
+                return finish(juce::Result::fail("The sample " + r.from.getFullPathName() +
+                                                 " could not be renamed to " + r.to.getFileName()));
+
+            if (!silent)
+                showMessageWithIcon("Sample file renamed",
+                                    "The sample with the name " + r.from.getFileName() + " was renamed to " +
+                                        r.to.getFileName(),
+                                    static_cast<int>(MessageIconType::Info));
+        }
+    }
+
+    return finish(juce::Result::ok());
+}
+
+void FileHandlerBase::loadImagesFromProjectFolder()
+{
+    auto* mc = getMainController();
+    FileHandlerBase* handler = mc != nullptr ? &mc->getSampleManager().getProjectHandler() : this;
+
+    const auto images = handler->getSubDirectory(Images);
+
+    if (!images.getChildFile("keyboard").isDirectory() || handler->getPoolCollection() == nullptr)
+        return;
+
+    auto& pool = handler->getPoolCollection()->getImagePool();
+
+    auto load = [&](const juce::String& reference)
+    { pool.loadFromReference(PoolReference(mc, reference, Images), PoolLoadMode::CacheWeak); };
+
+    for (int i = 0; i < 12; ++i)
+    {
+        load("{PROJECT_FOLDER}keyboard/up_" + juce::String(i) + ".png");
+        load("{PROJECT_FOLDER}keyboard/down_" + juce::String(i) + ".png");
+    }
+
+    if (images.getChildFile("about.png").existsAsFile())
+        load("{PROJECT_FOLDER}about.png");
+}
+
+juce::File FileHandlerBase::getPoolCacheFolder() const
+{
+    // without a root there is no cache folder (not one at the file system's root)
+    const auto root = getRootFolder();
+    return root == juce::File() ? juce::File() : root.getChildFile("PooledResources");
+}
+
+juce::File FileHandlerBase::getPoolCacheFile(SubDirectory type) const
+{
+    const auto folder = getPoolCacheFolder();
+
+    if (folder == juce::File())
+        return {};
+
+    switch (type)
+    {
+    case AudioFiles:
+        return folder.getChildFile("AudioResources.dat");
+    case Images:
+        return folder.getChildFile("ImageResources.dat");
+    case SampleMaps:
+        return folder.getChildFile("SampleMaps.dat");
+    case MidiFiles:
+        return folder.getChildFile("MidiFiles.dat");
+    default:
+        return {};
+    }
 }
 
 } // namespace runa

@@ -117,6 +117,36 @@ public:
 
     const juce::Array<SubDirectoryEntry>& getResolvedSubDirectories() const noexcept { return subDirectories; }
 
+    //==========================================================================
+    // Project checks
+
+    /** Checks every sample map below the sample-map folder: its ID must be the
+        one updateSampleMapIds() gives ("Name", or "Sub/Name" in a sub-folder)
+        and its samples must be present. Tells the user the first problem
+        found, or that everything is fine. */
+    void checkAllSampleMaps();
+
+    /** Gives every sample map below the sample-map folder the ID its path
+        there names ("Sub/Name"), writes it back and renames the monolith
+        files of the old ID in the samples folder with it. Unless silent each
+        change is asked for and each rename told. Fails on a corrupt map and
+        on a rename that would replace a file or leave the samples folder;
+        a map whose renames cannot be done is left unchanged. */
+    juce::Result updateSampleMapIds(bool silent);
+
+    /** Loads the on-screen keyboard images of the controller's handler (or
+        of this handler without a controller) into its image pool:
+        "keyboard/up_0.png" ... "keyboard/down_11.png" below its Images
+        folder, and "about.png" when there is one. */
+    void loadImagesFromProjectFolder();
+
+    /** getRootFolder() / "PooledResources". */
+    juce::File getPoolCacheFolder() const;
+
+    /** The pool data file of a pool kind in getPoolCacheFolder(); an empty
+        File for kinds without one. */
+    juce::File getPoolCacheFile(SubDirectory type) const;
+
     /** The pools of this handler's resources. */
     PoolCollection* getPoolCollection() const noexcept { return pools.get(); }
 

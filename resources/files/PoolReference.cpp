@@ -4,8 +4,10 @@
 #include "frontend/MainController.h"
 #include "frontend/ProjectIdentity.h"
 #include "frontend/SampleManager.h"
+#include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/PoolBase.h"
+#include "resources/support/XmlFileReader.h"
 
 namespace runa
 {
@@ -39,6 +41,24 @@ juce::File childInside(const juce::File& root, const juce::String& remainder)
         return {};
 
     return child;
+}
+
+/** The controller's expansion handler while it exists and is enabled. */
+ExpansionHandler* enabledExpansionHandlerOf(const MainController* mc)
+{
+    if (mc == nullptr)
+        return nullptr;
+
+    auto* handler = const_cast<MainController*>(mc)->getExpansionHandlerIfAlive();
+    return handler != nullptr && handler->isEnabled() ? handler : nullptr;
+}
+
+/** The "Name" of an expansion folder's info file; empty when it cannot be read. */
+juce::String nameFromInfoFile(const juce::File& expansionRoot)
+{
+    juce::String error;
+    const auto xml = XmlFileReader::read(expansionRoot.getChildFile("expansion_info.xml"), error);
+    return xml != nullptr ? xml->getStringAttribute("Name") : juce::String();
 }
 
 /** The file an absolute text names on this system; an empty File for the
@@ -114,14 +134,30 @@ void PoolReference::parse(const MainController* mc, juce::String s)
     if (s.isEmpty())
         return;
 
-    // In a full expansion the sample maps are always packed. The rewrites of
-    // the project and sample wildcards to the current expansion need an
-    // expansion handler; the plug-in's expansion mode never asks for them.
-    if (getExpansionType() == "Full" && type == FileHandlerBase::SampleMaps)
+    auto* expansions = enabledExpansionHandlerOf(mc);
+
+    // In a full expansion the sample maps are always packed, and the project
+    // and sample wildcards stand for the current expansion's folders.
+    if (getExpansionType() == "Full")
     {
-        mode = Embedded;
-        reference = s;
-        return;
+        if (type == FileHandlerBase::SampleMaps)
+        {
+            mode = Embedded;
+            reference = s;
+            return;
+        }
+
+        auto* handler = mc != nullptr ? const_cast<MainController*>(mc)->getExpansionHandlerIfAlive() : nullptr;
+        auto* current = handler != nullptr ? handler->getCurrentExpansion() : nullptr;
+
+        if (current != nullptr)
+        {
+            if (s.startsWith(projectWildcard))
+                s = s.replace(projectWildcard, current->getWildcardReference());
+            else if (s.startsWith(sampleWildcard))
+                s = s.replace(sampleWildcard,
+                              current->getSubDirectory(FileHandlerBase::Samples).getFullPathName() + "/");
+        }
     }
 
     if (type == FileHandlerBase::AudioFiles && s.startsWith(audioFilesWildcard))
@@ -143,6 +179,29 @@ void PoolReference::parse(const MainController* mc, juce::String s)
     {
         file = fileForAbsoluteText(s);
 
+        if (expansions != nullptr && file != juce::File())
+        {
+            const auto expansionFolder = expansions->getExpansionFolder();
+
+            if (expansionFolder != juce::File() && file.isAChildOf(expansionFolder))
+            {
+                const auto rel = file.getRelativePathFrom(expansionFolder).replaceCharacter('\\', '/');
+                const auto expansionRoot = expansionFolder.getChildFile(rel.upToFirstOccurrenceOf("/", false, false));
+
+                auto* loaded = expansions->getExpansionForRootFolder(expansionRoot);
+                const auto name = loaded != nullptr ? loaded->getName() : nameFromInfoFile(expansionRoot);
+
+                auto rest = rel.fromFirstOccurrenceOf(FileHandlerBase::getSubDirectoryName(type), false, false);
+
+                if (type == FileHandlerBase::SampleMaps)
+                    rest = rest.upToLastOccurrenceOf(".xml", false, false);
+
+                mode = ExpansionRelative;
+                reference = "{EXP::" + name + "}" + rest;
+                return;
+            }
+        }
+
         const auto samples = samplesFolderOf(mc);
 
         if (type == FileHandlerBase::AudioFiles && samples != juce::File() && file.isAChildOf(samples))
@@ -160,6 +219,28 @@ void PoolReference::parse(const MainController* mc, juce::String s)
 
         mode = AbsoluteFile;
         reference = s;
+        return;
+    }
+
+    if (auto* expansion = expansions != nullptr ? expansions->getExpansionForWildcardReference(s) : nullptr)
+    {
+        // the part behind the wildcard stays inside the expansion, as for the project
+        const auto rest = s.fromFirstOccurrenceOf("}", false, false).replaceCharacter('\\', '/');
+
+        if (!isContainedRemainder(rest))
+            return;
+
+        reference = s;
+
+        // packed expansions serve everything but their samples from their pools
+        if (expansion->getExpansionType() != Expansion::FileBased && type != FileHandlerBase::Samples)
+        {
+            mode = Embedded;
+            return;
+        }
+
+        mode = ExpansionRelative;
+        file = childInside(expansion->getSubDirectory(type), rest);
         return;
     }
 
@@ -284,10 +365,25 @@ juce::File PoolReference::getFileForHandler(const FileHandlerBase& handler,
                                              rest.replaceCharacter('\\', '/'));
 }
 
-PoolReference PoolReference::withFileHandler(const FileHandlerBase*) const
+PoolReference PoolReference::withFileHandler(const FileHandlerBase* handler) const
 {
+    if (mode == ExpansionRelative || handler == nullptr)
+        return *this;
+
     // only expansions re-map references, and only while expansions are enabled
-    return *this;
+    auto* expansion = dynamic_cast<const Expansion*>(handler);
+
+    if (expansion == nullptr ||
+        poolreference_detail::enabledExpansionHandlerOf(handler->getMainController()) == nullptr)
+        return *this;
+
+    const auto rest = reference.fromFirstOccurrenceOf(poolreference_detail::projectWildcard, false, false);
+
+    // a path that would leave the expansion's folder names nothing in it
+    if (!isContainedRemainder(rest))
+        return {};
+
+    return const_cast<Expansion*>(expansion)->createReferenceForFile(rest, type);
 }
 
 bool PoolReference::isAbsolutePathString(const juce::String& text)

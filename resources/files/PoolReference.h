@@ -21,6 +21,10 @@ class PoolBase;
     the canonical text, whose 64-bit hash identifies the resource in pools and
     pool data files. Two references are equal when their hashes are.
 
+    While the controller's expansions are enabled, "{EXP::" + name + "}"
+    texts resolve into the named expansion's folders, and absolute files
+    inside the expansions folder become such texts.
+
     The part of a text behind a wildcard never leaves the folder the wildcard
     names: a remainder with a ".." step, an absolute path or a drive makes
     the reference invalid.
@@ -96,8 +100,11 @@ public:
         text that would leave that folder gives an empty File. */
     juce::File getFileForHandler(const FileHandlerBase& handler, FileHandlerBase::SubDirectory fileType) const;
 
-    /** This reference as seen by another file handler. Only expansion
-        handlers re-map references; for every other handler it is a copy. */
+    /** This reference as seen by another file handler. While expansions are
+        enabled, an expansion maps the text after "{PROJECT_FOLDER}" to its own
+        file of the kind (a text leaving its folder gives the empty
+        reference); expansion references and every other handler give a
+        copy. */
     PoolReference withFileHandler(const FileHandlerBase* handler) const;
 
     //==========================================================================

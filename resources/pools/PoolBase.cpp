@@ -322,6 +322,12 @@ void PoolBase::removeListener(Listener* listener)
             listeners.remove(i);
 }
 
+int PoolBase::getNumListeners() const
+{
+    const juce::ScopedLock sl(listenerLock);
+    return listeners.size();
+}
+
 void PoolBase::sendPoolChangeMessage(EventType eventType, juce::NotificationType notification,
                                      const PoolReference& reference)
 {

@@ -177,6 +177,10 @@ public:
     void addListener(Listener* listener);
     void removeListener(Listener* listener);
 
+    /** The number of entries in the listener list (a dead listener's entry
+        stays until the next removal). */
+    int getNumListeners() const;
+
     /** Stores the message as the pending one; asynchronous messages are dropped while notifications are
         suspended, other kinds are delivered at once on the calling thread. */
     void sendPoolChangeMessage(EventType eventType, juce::NotificationType notification,

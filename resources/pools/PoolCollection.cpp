@@ -1,6 +1,7 @@
 #include "resources/pools/PoolCollection.h"
 
 #include "frontend/MainController.h"
+#include "resources/expansions/ExpansionHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 
 namespace runa
@@ -16,7 +17,11 @@ PoolCollection::PoolCollection(MainController* mc, FileHandlerBase* handler, boo
     pools[FileHandlerBase::MidiFiles] = new MidiFilePool(mc, handler);
     pools[FileHandlerBase::Samples] = new ModulatorSamplerSoundPool(mc, handler);
 
-    if (expansionsEnabled)
+    // The project's own collection is built before the expansion handler
+    // exists, so only the collections made later (the expansions') see it.
+    const auto* expansions = mc != nullptr ? mc->getExpansionHandlerIfAlive() : nullptr;
+
+    if (expansionsEnabled || (expansions != nullptr && expansions->isEnabled()))
         pools[FileHandlerBase::AdditionalSourceCode] = new AdditionalDataPool(mc, handler);
 
     // The lossless format joins the audio pool's basic formats here (not as default) once its codec exists.

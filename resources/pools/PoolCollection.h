@@ -15,7 +15,8 @@ class ModulatorSamplerSoundPool;
 /** The resource pools of one file handler, one slot per sub-folder kind.
 
     Audio files, images, sample maps, MIDI files and sampler sounds always get a pool; the text pool of
-    AdditionalSourceCode only when expansions are enabled while the collection is built. Images are shared
+    AdditionalSourceCode only when expansions are enabled while the collection is built (the flag, or the
+    controller's expansion handler once it exists and is enabled). Images are shared
     with every other collection of the process; audio files only on the memory-limited plug-in types.
 */
 class PoolCollection : public ControlledObject

@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
+#include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/files/PoolReference.h"
 #include "resources/pools/PoolCollection.h"
@@ -21,18 +22,46 @@ FileHandlerBase* PooledAudioFileDataProvider::getProjectHandler() const
 
 FileHandlerBase* PooledAudioFileDataProvider::getLastHandler() const
 {
-    const juce::SpinLock::ScopedLockType sl(lastHandlerLock);
-    return dynamic_cast<FileHandlerBase*>(lastHandler.get());
+    {
+        const juce::SpinLock::ScopedLockType sl(lastHandlerLock);
+
+        if (!lastWasProject)
+            return lastExpansion.get();
+    }
+
+    return getProjectHandler();
 }
 
 void PooledAudioFileDataProvider::setLastHandler(FileHandlerBase* handler) const
 {
+    auto* expansion = dynamic_cast<Expansion*>(handler);
+
     const juce::SpinLock::ScopedLockType sl(lastHandlerLock);
-    lastHandler = handler;
+    lastExpansion = expansion;
+    lastWasProject = handler != nullptr && expansion == nullptr;
 }
 
-FileHandlerBase* PooledAudioFileDataProvider::getFileHandlerForReference(const juce::String&) const
+FileHandlerBase* PooledAudioFileDataProvider::getFileHandlerForReference(const juce::String& referenceString) const
 {
+    auto* mc = const_cast<PooledAudioFileDataProvider*>(this)->getMainController();
+    auto* expansions = mc != nullptr ? mc->getExpansionHandlerIfAlive() : nullptr;
+
+    if (expansions != nullptr)
+        if (auto* e = expansions->getExpansionForWildcardReference(referenceString))
+            return e;
+
+    return getProjectHandler();
+}
+
+FileHandlerBase* PooledAudioFileDataProvider::getCurrentHandler() const
+{
+    auto* mc = const_cast<PooledAudioFileDataProvider*>(this)->getMainController();
+    auto* expansions = mc != nullptr ? mc->getExpansionHandlerIfAlive() : nullptr;
+
+    if (expansions != nullptr)
+        if (auto* e = expansions->getCurrentExpansion())
+            return e;
+
     return getProjectHandler();
 }
 
@@ -98,7 +127,7 @@ juce::File PooledAudioFileDataProvider::getRootDirectory() const
 
     if (handler == nullptr)
     {
-        handler = getProjectHandler();
+        handler = getCurrentHandler();
         setLastHandler(handler);
     }
 

@@ -8,6 +8,7 @@
 namespace runa
 {
 
+class Expansion;
 class FileHandlerBase;
 
 /** Loads the audio of a reference text through the audio-file pool of the file handler the reference belongs
@@ -28,24 +29,30 @@ public:
     juce::File getFileForReference(const juce::String& referenceString) const;
 
     /** The root set last when it is an existing folder, else the AudioFiles folder of the handler that served
-        the last load (or of the project's handler). */
+        the last load (or of the current expansion, or of the project's handler). An expansion deleted since
+        is forgotten, not used. */
     juce::File getRootDirectory() const override;
     void setRootDirectory(const juce::File& newRoot) override;
 
-    /** The project's file handler; expansions bring their own once they exist. */
+    /** The expansion the reference names, else the project's file handler. */
     FileHandlerBase* getFileHandlerForReference(const juce::String& referenceString) const;
 
 private:
     FileHandlerBase* getProjectHandler() const;
+
+    /** The current expansion, else the project's file handler. */
+    FileHandlerBase* getCurrentHandler() const;
 
     juce::File rootDirectory;
 
     FileHandlerBase* getLastHandler() const;
     void setLastHandler(FileHandlerBase* handler) const;
 
-    // Held weakly: the handler of an expansion may go before this provider does. Loads and the folder
-    // lookup run on different threads, so the reference is only touched under the lock.
-    mutable juce::WeakReference<ControlledObject> lastHandler;
+    // The handler of the last load: the project's, or an expansion held weakly, since expansions may be
+    // deleted before this provider goes (an expansion clears its references before it takes itself apart).
+    // Loads and the folder lookup run on different threads, so both are only touched under the lock.
+    mutable juce::WeakReference<Expansion> lastExpansion;
+    mutable bool lastWasProject = false;
     mutable juce::SpinLock lastHandlerLock;
 
     JUCE_DECLARE_NON_COPYABLE(PooledAudioFileDataProvider)

@@ -8,6 +8,7 @@
 #include "frontend/UserPresetHandler.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/dialogs/DialogUtilities.h"
+#include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/support/XmlFileReader.h"
 
@@ -299,8 +300,11 @@ void loadUserPreset(ModulatorSynthChain* chain, const juce::File& fileToLoad)
     mc->getUserPresetHandler().loadUserPreset(fileToLoad, true);
 }
 
-juce::ValueTree collectAllUserPresets(ModulatorSynthChain*)
+juce::ValueTree collectAllUserPresets(ModulatorSynthChain*, Expansion* expansion)
 {
+    if (expansion != nullptr)
+        return collectAllUserPresetsInFolder(expansion->getSubDirectory(FileHandlerBase::UserPresets));
+
     return collectAllUserPresetsInFolder(FrontendHandler::getUserPresetDirectory());
 }
 
@@ -505,15 +509,42 @@ bool updatePresetVersion(const juce::File& presetFile)
     return writeXmlSafely(*xml, presetFile);
 }
 
-void addRequiredExpansions(MainController&, juce::ValueTree&)
+void addRequiredExpansions(MainController& mc, juce::ValueTree& preset)
 {
-    // expansions are disabled in this product: nothing is in use
+    auto* expansions = mc.getExpansionHandlerIfAlive();
+
+    if (expansions == nullptr || !expansions->isEnabled())
+        return;
+
+    juce::String names;
+
+    for (int i = 0; i < expansions->getNumExpansions(); ++i)
+        if (auto* e = expansions->getExpansion(i); e != nullptr && e->isInUse())
+            names << e->getName() << ";";
+
+    if (names.isNotEmpty())
+        preset.setProperty("RequiredExpansions", names, nullptr);
 }
 
-juce::StringArray getMissingRequiredExpansions(MainController&, const juce::ValueTree&)
+juce::StringArray getMissingRequiredExpansions(MainController& mc, const juce::ValueTree& preset)
 {
+    auto* expansions = mc.getExpansionHandlerIfAlive();
+
     // without an enabled expansion handler nothing is missing
-    return {};
+    if (expansions == nullptr || !expansions->isEnabled())
+        return {};
+
+    auto required = juce::StringArray::fromTokens(preset.getProperty("RequiredExpansions").toString(), ";", "");
+    required.removeEmptyStrings(true);
+    required.removeDuplicates(true);
+
+    juce::StringArray missing;
+
+    for (const auto& name : required)
+        if (expansions->getExpansionFromName(name) == nullptr)
+            missing.add(name);
+
+    return missing;
 }
 
 juce::StringArray getRequiredExpansionsFromFile(const juce::File& presetFile)

@@ -7,6 +7,7 @@
 namespace runa
 {
 
+class Expansion;
 class MainController;
 class ModulatorSynthChain;
 
@@ -41,10 +42,10 @@ bool saveUserPreset(ModulatorSynthChain* chain, const juce::String& targetFile,
 /** Logs the load and asks the user-preset handler to load the file with undo. */
 void loadUserPreset(ModulatorSynthChain* chain, const juce::File& fileToLoad);
 
-/** The list tree of the user-preset folder: "UserPresets" with a "Bank" per
-    sub-folder (its "Category" folders, then its presets), then the presets
-    directly in the folder. */
-juce::ValueTree collectAllUserPresets(ModulatorSynthChain* chain);
+/** The list tree of the user-preset folder (or of the expansion's, when one
+    is given): "UserPresets" with a "Bank" per sub-folder (its "Category"
+    folders, then its presets), then the presets directly in the folder. */
+juce::ValueTree collectAllUserPresets(ModulatorSynthChain* chain, Expansion* expansion = nullptr);
 
 /** The same for any folder. */
 juce::ValueTree collectAllUserPresetsInFolder(const juce::File& presetFolder);
@@ -80,10 +81,14 @@ bool checkPresetVersion(const juce::XmlElement& presetRoot);
     writes it back; true when it did. */
 bool updatePresetVersion(const juce::File& presetFile);
 
-/** Sets "RequiredExpansions" as createUserPreset() does. */
+/** Sets "RequiredExpansions" as createUserPreset() does: the names of the
+    listed expansions in use, each followed by ";"; nothing when none is in
+    use or the expansion handler is disabled. */
 void addRequiredExpansions(MainController& mc, juce::ValueTree& preset);
 
-/** The required expansions of the tree that are not installed. */
+/** The required expansions of the tree that are not installed (blank names
+    and duplicates, without regard to case, dropped); empty while the
+    expansion handler is disabled. */
 juce::StringArray getMissingRequiredExpansions(MainController& mc, const juce::ValueTree& preset);
 
 /** The file's "RequiredExpansions" split at ";"; empty when it does not parse. */

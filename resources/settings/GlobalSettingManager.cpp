@@ -96,6 +96,16 @@ GlobalSettingManager::~GlobalSettingManager()
     // A scale change still queued for the message thread finds no manager.
     masterReference.clear();
     scaleFactorListeners.clear();
+    settingsData = nullptr;
+}
+
+void GlobalSettingManager::initialiseSettingsData(MainController* mc)
+{
+    settingsData = nullptr;
+    settingsData = std::make_unique<RunaSettings::Data>(mc);
+
+    if (mc != nullptr)
+        mc->readSettingsFromTree();
 }
 
 juce::String GlobalSettingManager::getFrameworkVersion()

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "resources/settings/RunaSettings.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <memory>
 
 namespace runa
 {
@@ -79,6 +82,15 @@ public:
     const juce::String& getSettingsFileError() const noexcept { return settingsFileError; }
 
     //==========================================================================
+    /** Creates the settings tree for the controller, replacing any earlier
+        one, and lets the controller read the settings it keeps a copy of. */
+    void initialiseSettingsData(MainController* mc);
+
+    /** The settings tree, null before initialiseSettingsData(). */
+    RunaSettings::Data* getSettingsObject() noexcept { return settingsData.get(); }
+    const RunaSettings::Data* getSettingsObject() const noexcept { return settingsData.get(); }
+
+    //==========================================================================
     /** Stores the factor; unless the notification is dontSendNotification the
         listeners are told: at once for sendNotificationSync, else on the
         message thread (dropped when this manager is gone by then). Equal
@@ -129,6 +141,7 @@ private:
         given) and the JUCE log. */
     void reportSettingsProblem(MainController* mc, const juce::String& problem);
 
+    std::unique_ptr<RunaSettings::Data> settingsData;
     double scaleFactor = 1.0;
     juce::Array<juce::WeakReference<ScaleFactorListener>> scaleFactorListeners;
     juce::String settingsFileError;

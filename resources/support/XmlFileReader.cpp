@@ -1,5 +1,7 @@
 #include "resources/support/XmlFileReader.h"
 
+#include "core/util/XmlNestingCheck.h"
+
 namespace runa
 {
 
@@ -33,6 +35,14 @@ std::unique_ptr<juce::XmlElement> XmlFileReader::parse(const juce::String& text,
     if (!juce::CharPointer_UTF8::isValidString(text.toRawUTF8(), static_cast<int>(text.getNumBytesAsUTF8())))
     {
         error = "the document is not valid UTF-8 text";
+        return {};
+    }
+
+    // documents of ours are far shallower; deeper text would overflow the
+    // parser's stack
+    if (XmlNestingCheck::isUnsafeToParse(text, MaxNestingDepth))
+    {
+        error = "the document is nested too deeply or has a document type";
         return {};
     }
 

@@ -16,6 +16,9 @@ struct XmlFileReader
     /** Anything larger is not a document of ours. */
     static constexpr juce::int64 MaxFileSize = 64 << 20;
 
+    /** Elements nested deeper than this are refused unparsed. */
+    static constexpr int MaxNestingDepth = 256;
+
     /** The root element, or null with the reason in error. A missing file
         gives null and the error "missing". */
     static std::unique_ptr<juce::XmlElement> read(const juce::File& file, juce::String& error);

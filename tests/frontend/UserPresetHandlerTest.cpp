@@ -10,6 +10,7 @@
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/frontend/FrontendTestHelpers.h"
 #include "tests/modules/synth/TestMasterChain.h"
+#include "tests/resources/files/ExpansionTestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -627,6 +628,65 @@ TEST_F(UserPresetSteppingTest, NoCandidatesOrAnUnlistedFileLoadNothing)
     EXPECT_TRUE(log.empty());
 
     outside.getParentDirectory().deleteRecursively();
+}
+
+TEST_F(UserPresetSteppingTest, ExpansionPresetsFollowTheProjectsAndMakeTheirExpansionCurrent)
+{
+    auto& expansions = mc.getExpansionHandler();
+    const auto expansionFolder = expansions.getExpansionFolder();
+    expansionFolder.deleteRecursively();
+
+    struct FolderRemover
+    {
+        juce::File folder;
+        ~FolderRemover() { folder.deleteRecursively(); }
+    } remover{expansionFolder};
+
+    test::enableFileExpansions(mc);
+    test::writeExpansionFolder(mc, "Strings", "Strings");
+    ASSERT_TRUE(expansions.scanExpansionFolder());
+    auto* strings = expansions.getExpansionFromName("Strings");
+    ASSERT_NE(strings, nullptr);
+
+    const auto a = writePreset("A.preset");
+    const auto b = writePreset("B.preset");
+    const auto d = test::writeFileBelow(strings->getSubDirectory(FileHandlerBase::UserPresets), "D.preset",
+                                        "<Preset><Marker value=\"D\"/></Preset>");
+
+    // a preset needing an expansion that is not installed is never a candidate
+    test::writeFileBelow(root, "C.preset", "<Preset RequiredExpansions=\"Brass;\"><Marker value=\"C\"/></Preset>");
+
+    struct Case
+    {
+        juce::File from;
+        bool forward;
+        juce::File expected;
+        Expansion* current;
+    };
+
+    const Case cases[] = {
+        {b, true, d, strings},
+        {d, true, a, nullptr},
+        {a, false, d, strings},
+        {d, false, b, nullptr},
+    };
+
+    for (const auto& k : cases)
+    {
+        handler().setCurrentlyLoadedFile(k.from);
+        log.clear();
+        handler().stepUserPreset(k.forward, false);
+
+        EXPECT_EQ(handler().getCurrentlyLoadedFile(), k.expected) << k.from.getFileName();
+        EXPECT_EQ(log, std::vector<juce::String>{"Marker:" + k.expected.getFileNameWithoutExtension()});
+        EXPECT_EQ(expansions.getCurrentExpansion(), k.current) << k.from.getFileName();
+    }
+
+    // with expansions disabled only the project's presets are stepped through
+    expansions.setEnabled(false);
+    handler().setCurrentlyLoadedFile(b);
+    handler().stepUserPreset(true, false);
+    EXPECT_EQ(handler().getCurrentlyLoadedFile(), root.getChildFile("C.preset")) << "nothing is filtered either";
 }
 
 TEST_F(UserPresetSteppingTest, BrokenPresetFilesAreIgnored)

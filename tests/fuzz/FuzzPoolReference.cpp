@@ -1,10 +1,12 @@
 // Untrusted reference texts as presets, sample maps and scripts store them:
 // parsed for every resource kind, a reference that resolves to a file below
-// a wildcard's folder never leaves that folder, and its value form restores
-// the same reference.
+// a wildcard's folder never leaves that folder (also for the loaded
+// expansion "Fuzz"), and its value form restores the same reference.
 
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
+#include "resources/expansions/Expansion.h"
+#include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/files/PoolReference.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -33,10 +35,23 @@ struct PoolReferenceFuzzSetup
         runa::FrontendHandler::setGlobalSampleFolder(samples);
         audioFiles = runa::FrontendHandler::getAdditionalAudioFilesDirectory();
         mc = new runa::MainController();
+
+        // one plain expansion, as the "FilesOnly" mode makes them
+        auto& expansions = mc->getExpansionHandler();
+        auto* controller = mc;
+        expansions.setEnabled(true);
+        expansions.setCreateFunction([controller](const juce::File& f) { return new runa::Expansion(controller, f); });
+
+        expansionRoot = expansions.getExpansionFolder().getChildFile("Fuzz");
+        expansionRoot.createDirectory();
+        expansionRoot.getChildFile("expansion_info.xml").replaceWithText("<ExpansionInfo Name=\"Fuzz\"/>\n");
+        expansions.scanExpansionFolder();
+        expansion = expansions.getExpansionFromName("Fuzz");
     }
 
     runa::MainController* mc = nullptr; // kept to the end
-    juce::File samples, audioFiles;
+    runa::Expansion* expansion = nullptr;
+    juce::File samples, audioFiles, expansionRoot;
 };
 
 PoolReferenceFuzzSetup& getSetup()
@@ -74,6 +89,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         if (file != juce::File() && reference.startsWith("{SAMPLE_FOLDER}"))
             FUZZ_CHECK(isInside(file, setup.samples));
+
+        // a text naming the expansion resolves inside its folder
+        if (file != juce::File() && text.startsWith("{EXP::") &&
+            ref.getMode() == runa::PoolReference::ExpansionRelative)
+            FUZZ_CHECK(isInside(file, setup.expansionRoot));
+
+        if (setup.expansion != nullptr && ref.getMode() != runa::PoolReference::ExpansionRelative)
+        {
+            const auto mapped = ref.withFileHandler(setup.expansion);
+
+            if (mapped.getMode() == runa::PoolReference::ExpansionRelative && mapped.getFile() != juce::File())
+                FUZZ_CHECK(isInside(mapped.getFile(), setup.expansionRoot));
+        }
 
         const auto loose = ref.getFileForHandler(setup.mc->getSampleManager().getProjectHandler(), type);
 

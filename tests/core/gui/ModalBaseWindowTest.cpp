@@ -46,6 +46,20 @@ TEST(ModalBaseWindow, ShowsAComponentFoundFromAnyChildCentredOverABackdrop)
     EXPECT_EQ(backdrop->getBounds(), window.getLocalBounds());
     EXPECT_FALSE(backdrop->closesOnClick());
 
+    // the dimming: dark grey at two thirds opacity over everything
+    juce::Image dimmed(juce::Image::ARGB, 8, 8, true);
+    {
+        juce::Graphics g(dimmed);
+        backdrop->paint(g);
+    }
+    for (const auto& corner : {juce::Point<int>(0, 0), juce::Point<int>(7, 7)})
+    {
+        const auto p = dimmed.getPixelAt(corner.x, corner.y);
+        EXPECT_EQ(p.getAlpha(), 0xaa);
+        EXPECT_NEAR(p.getRed(), 0x16, 1);
+        EXPECT_NEAR(p.getBlue(), 0x16, 1);
+    }
+
     // the backdrop follows the window and keeps the component centred
     window.setSize(600, 500);
     EXPECT_EQ(backdrop->getBounds(), window.getLocalBounds());
@@ -161,6 +175,35 @@ TEST(ModalBaseWindow, BackdropClickClosesOnlyWhenTheComponentAllowsIt)
         EXPECT_EQ(deleted, closeOnClick);
         EXPECT_EQ(window.hasModalComponent(), !closeOnClick);
     }
+}
+
+TEST(ModalBaseWindow, APostedBackdropCloseOutlivedByItsBackdropClosesNothing)
+{
+    bool firstDeleted = false;
+    bool secondDeleted = false;
+    TestModalWindow window;
+
+    auto* first = new TrackedModalComponent(firstDeleted);
+    first->setUseDarkBackdrop(true);
+    first->setCloseOnBackdropClick(true);
+    first->showInModalWindow(&window, 0);
+
+    auto* backdrop = window.getBackdrop();
+    ASSERT_NE(backdrop, nullptr);
+    backdrop->mouseDown(makeMouseDown(*backdrop));
+
+    // closed another way before the posted call runs, then a new one shown
+    window.removeModalComponent();
+    auto* second = new TrackedModalComponent(secondDeleted);
+    second->setUseDarkBackdrop(true);
+    second->showInModalWindow(&window, 0);
+
+    test::runMessageLoopFor(50);
+
+    EXPECT_TRUE(firstDeleted);
+    EXPECT_FALSE(secondDeleted);
+    EXPECT_EQ(window.getModalComponent(), second);
+    EXPECT_NE(window.getBackdrop(), nullptr);
 }
 
 TEST(ModalBaseWindow, MainControllerComesFromTheOverrideElseNone)

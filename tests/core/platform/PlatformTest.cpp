@@ -42,7 +42,7 @@ TEST(Platform, FoldersAndFiles)
     using F = Platform::SpecialFolder;
 
     for (auto kind : {F::UserApplicationData, F::CommonApplicationData, F::UserDocuments, F::UserDesktop,
-                      F::ProgramFiles, F::Temporary})
+                      F::ProgramFiles, F::Temporary, F::SystemLibraries})
         EXPECT_TRUE(juce::File::isAbsolutePath(Platform::getSpecialFolder(kind).getFullPathName()));
 
     // Installed content follows XDG's data home, falling back to ~/.local/share.
@@ -54,6 +54,8 @@ TEST(Platform, FoldersAndFiles)
     EXPECT_EQ(Platform::getSpecialFolder(F::ProgramFiles),
               juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".local/share"));
     previous != nullptr ? ::setenv("XDG_DATA_HOME", saved.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+
+    EXPECT_TRUE(Platform::getSpecialFolder(F::SystemLibraries).isDirectory());
 
     EXPECT_STREQ(Platform::getLinkFileName(), "LinkWindows");
     EXPECT_TRUE(Platform::readRegistryString("HKEY_CURRENT_USER\\Software", "x").isEmpty());
@@ -73,6 +75,47 @@ TEST(Platform, FoldersAndFiles)
     EXPECT_EQ(Platform::openFileUtf8("/nonexistent/x", "rb"), nullptr);
     EXPECT_EQ(Platform::openFileUtf8(nullptr, "rb"), nullptr);
     EXPECT_EQ(Platform::openFileUtf8(path.getParentDirectory().getFullPathName().toRawUTF8(), "rb"), nullptr);
+}
+
+TEST(Platform, RevealGoesThroughTheInstalledHandler)
+{
+    juce::Array<juce::File> seen;
+    Platform::setRevealHandler(
+        [&](const juce::File& f)
+        {
+            seen.add(f);
+            return f.getFileName() == "yes";
+        });
+
+    const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    EXPECT_TRUE(Platform::revealToUser(dir.getChildFile("yes")));
+    EXPECT_FALSE(Platform::revealToUser(dir.getChildFile("no")));
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0], dir.getChildFile("yes"));
+
+    // without a handler a file with no folder to open starts nothing
+    Platform::setRevealHandler({});
+    EXPECT_FALSE(Platform::revealToUser(juce::File()));
+    EXPECT_FALSE(Platform::revealToUser(juce::File("/nonexistent_folder_x/y/z.wav")));
+    EXPECT_EQ(seen.size(), 2);
+}
+
+TEST(Platform, RevealWithoutAFileManagerFails)
+{
+    // no xdg-open on the search path: nothing is started and the failure is reported
+    const auto empty = juce::File::createTempFile("no_programs");
+    ASSERT_TRUE(empty.createDirectory());
+
+    const auto* previous = std::getenv("PATH");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("PATH", empty.getFullPathName().toRawUTF8(), 1);
+
+    Platform::setRevealHandler({});
+    EXPECT_FALSE(Platform::revealToUser(empty));
+    EXPECT_FALSE(Platform::revealToUser(empty.getChildFile("a.wav")));
+
+    previous != nullptr ? ::setenv("PATH", saved.c_str(), 1) : ::unsetenv("PATH");
+    empty.deleteRecursively();
 }
 
 } // namespace runa

@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
+#include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 
@@ -99,6 +100,22 @@ TEST_F(PoolCollectionTest, KindsWithAPool)
         ASSERT_NE(collection.getSamplerSoundPool(), nullptr);
         EXPECT_EQ(collection.getSamplerSoundPool()->getMemoryUsageForAllSamples(), 0);
         EXPECT_EQ(collection.getPoolBase(FileHandlerBase::numSubDirectories), nullptr);
+    }
+}
+
+TEST_F(PoolCollectionTest, CollectionsBuiltWhileExpansionsAreEnabledGetTheTextPool)
+{
+    MainController mc;
+    EXPECT_EQ(mc.getSampleManager().getProjectHandler().getPoolCollection()->getAdditionalDataPool(), nullptr)
+        << "the project's collection is built before the expansion handler";
+
+    CollectionTestHandler handler(folder);
+
+    for (bool enabled : {true, false})
+    {
+        mc.getExpansionHandler().setEnabled(enabled);
+        PoolCollection collection(&mc, &handler);
+        EXPECT_EQ(collection.getAdditionalDataPool() != nullptr, enabled) << enabled;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "resources/pools/PoolCollection.h"
 
 #include "tests/TemporaryFolder.h"
+#include "tests/resources/files/ExpansionTestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,113 @@ TEST_F(PooledProviderTest, RootDirectoryFallsBackToTheServingHandler)
     EXPECT_EQ(provider->getRootDirectory(), audioFolder);
 
     EXPECT_EQ(provider->getFileHandlerForReference("{PROJECT_FOLDER}a.wav"), &handler);
+}
+
+/** Expansions switched on, with a loaded expansion "Strings". */
+struct PooledProviderExpansionTest : public PooledProviderTest
+{
+    void SetUp() override
+    {
+        FrontendHandler::getAppDataDirectory().deleteRecursively();
+        PooledProviderTest::SetUp();
+
+        test::enableFileExpansions(mc);
+        strings = test::writeExpansionFolder(mc, "Strings", "Strings");
+        ASSERT_TRUE(handler().scanExpansionFolder());
+        expansion = handler().getExpansionFromName("Strings");
+        ASSERT_NE(expansion, nullptr);
+    }
+
+    void TearDown() override
+    {
+        PooledProviderTest::TearDown();
+        FrontendHandler::getAppDataDirectory().deleteRecursively();
+    }
+
+    ExpansionHandler& handler() { return mc.getExpansionHandler(); }
+
+    /** A wave file in the expansion's audio-file folder. */
+    juce::File writeExpansionWav(const juce::String& name)
+    {
+        const auto file = writeWav(name, 32, {});
+        const auto target = strings.getChildFile("AudioFiles").getChildFile(name);
+        file.moveFileTo(target);
+        return target;
+    }
+
+    juce::File strings;
+    Expansion* expansion = nullptr;
+};
+
+TEST_F(PooledProviderExpansionTest, ExpansionReferencesLoadThroughTheExpansionsPool)
+{
+    const auto file = writeExpansionWav("loop.wav");
+
+    struct Case
+    {
+        juce::String reference;
+        FileHandlerBase* expectedHandler;
+    };
+
+    auto* project = &mc.getSampleManager().getProjectHandler();
+
+    const Case cases[] = {
+        {"{EXP::Strings}loop.wav", expansion},
+        {"{EXP::Brass}loop.wav", project},
+        {file.getFullPathName(), project},
+        {"{PROJECT_FOLDER}loop.wav", project},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(provider->getFileHandlerForReference(c.reference), c.expectedHandler) << c.reference;
+
+    auto sample = provider->loadFile("{EXP::Strings}loop.wav");
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->reference, "{EXP::Strings}loop.wav");
+    EXPECT_EQ(sample->buffer.getNumSamples(), 32);
+    EXPECT_EQ(projectPool().getNumEntries(), 0) << "the project's pool is not used";
+
+    // served by the expansion: its folder is the root from now on
+    EXPECT_EQ(provider->getRootDirectory(), strings.getChildFile("AudioFiles"));
+
+    // an expansion's collection is built while expansions are enabled: it has the text pool
+    ASSERT_NE(expansion->getPoolCollection(), nullptr);
+    EXPECT_NE(expansion->getPoolCollection()->getAdditionalDataPool(), nullptr);
+}
+
+// The remembered handler never outlives its expansion.
+TEST_F(PooledProviderExpansionTest, RootDirectoryFollowsTheServingExpansionWhileItLives)
+{
+    writeExpansionWav("loop.wav");
+    const auto projectAudio = mc.getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::AudioFiles);
+    const auto expansionAudio = strings.getChildFile("AudioFiles");
+
+    ASSERT_NE(provider->loadFile("{EXP::Strings}loop.wav"), nullptr);
+
+    // unloaded expansions stay alive until the handler ends
+    handler().unloadExpansion(expansion);
+    EXPECT_EQ(provider->getRootDirectory(), expansionAudio);
+
+    // resetting deletes the listed ones: the provider falls back to the current expansion or the project
+    ASSERT_TRUE(handler().scanExpansionFolder());
+    auto* rescanned = handler().getExpansionFromName("Strings");
+    ASSERT_NE(rescanned, nullptr);
+    ASSERT_NE(provider->loadFile("{EXP::Strings}loop.wav"), nullptr);
+    EXPECT_EQ(provider->getRootDirectory(), expansionAudio);
+
+    handler().resetExpansions();
+    EXPECT_EQ(provider->getRootDirectory(), projectAudio);
+
+    // nothing remembered: a fresh provider starts from the current expansion
+    auto* current = handler().getExpansionFromName("Strings");
+    ASSERT_NE(current, nullptr);
+    handler().setCurrentExpansion(current, juce::dontSendNotification);
+
+    juce::ReferenceCountedObjectPtr<PooledAudioFileDataProvider> fresh = new PooledAudioFileDataProvider(&mc);
+    EXPECT_EQ(fresh->getRootDirectory(), expansionAudio);
+
+    handler().resetExpansions();
+    EXPECT_EQ(fresh->getRootDirectory(), projectAudio);
 }
 
 TEST(PooledProviderNoController, LoadsNothingAndHasNoRoot)

@@ -12,6 +12,7 @@
 #include "scripting/objects/ScriptBaseMidiProcessor.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/modules/synth/TestMasterChain.h"
+#include "tests/resources/files/ExpansionTestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -526,6 +527,140 @@ TEST_F(ListFixture, UpdateVersionAndRequiredExpansions)
     broken.replaceWithText("<Preset");
     EXPECT_TRUE(UserPresetHelpers::getRequiredExpansionsFromFile(broken).isEmpty());
     EXPECT_FALSE(UserPresetHelpers::updatePresetVersion(broken));
+}
+
+//==============================================================================
+/** The preset fixture with expansions switched on: "Alpha" and "Beta" loaded. */
+struct PresetExpansionFixture : public PresetFixture
+{
+    void SetUp() override
+    {
+        PresetFixture::SetUp();
+        mc.getExpansionHandler().getExpansionFolder().deleteRecursively();
+
+        test::enableFileExpansions(mc);
+        test::writeExpansionFolder(mc, "B", "Beta");
+        test::writeExpansionFolder(mc, "A", "Alpha");
+        ASSERT_TRUE(expansions().scanExpansionFolder());
+
+        alpha = expansions().getExpansionFromName("Alpha");
+        beta = expansions().getExpansionFromName("Beta");
+        ASSERT_NE(alpha, nullptr);
+        ASSERT_NE(beta, nullptr);
+    }
+
+    void TearDown() override
+    {
+        PresetFixture::TearDown();
+        mc.getExpansionHandler().getExpansionFolder().deleteRecursively();
+    }
+
+    ExpansionHandler& expansions() { return mc.getExpansionHandler(); }
+
+    static void setInUse(Expansion& e, bool inUse)
+    {
+        while (e.decrementInUseCount() > 0)
+        {
+        }
+
+        if (inUse)
+            e.incrementInUseCount();
+    }
+
+    Expansion* alpha = nullptr;
+    Expansion* beta = nullptr;
+};
+
+TEST_F(PresetExpansionFixture, PresetsNameTheExpansionsInUseInListOrder)
+{
+    struct Case
+    {
+        const char* name;
+        bool alphaInUse, betaInUse, enabled;
+        juce::var expected; // void: no attribute
+    };
+
+    const Case cases[] = {
+        {"none in use", false, false, true, {}},
+        {"one in use", false, true, true, "Beta;"},
+        {"both, in the handler's order", true, true, true, "Alpha;Beta;"},
+        {"disabled expansions", true, true, false, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        setInUse(*alpha, c.alphaInUse);
+        setInUse(*beta, c.betaInUse);
+        expansions().setEnabled(c.enabled);
+
+        const auto preset = UserPresetHelpers::createUserPreset(&mc.getChain());
+        ASSERT_TRUE(preset.isValid()) << c.name;
+        EXPECT_EQ(preset.getProperty("RequiredExpansions"), c.expected) << c.name;
+
+        juce::ValueTree bare("Preset");
+        UserPresetHelpers::addRequiredExpansions(mc, bare);
+        EXPECT_EQ(bare.getProperty("RequiredExpansions"), c.expected) << c.name;
+    }
+
+    // the saved file carries it, and reads back with the empty last name
+    setInUse(*alpha, true);
+    setInUse(*beta, false);
+    expansions().setEnabled(true);
+
+    const auto f = presetFile("WithExpansion");
+    ASSERT_TRUE(save(f));
+    EXPECT_EQ(UserPresetHelpers::getRequiredExpansionsFromFile(f), juce::StringArray({"Alpha", ""}));
+}
+
+TEST_F(PresetExpansionFixture, MissingRequiredExpansionsAreTheUninstalledNames)
+{
+    struct Case
+    {
+        const char* required;
+        juce::StringArray expected;
+    };
+
+    const Case cases[] = {
+        {"Alpha;Gamma;", {"Gamma"}},
+        {"gamma;Gamma;Delta; ;;Alpha", {"gamma", "Delta"}},
+        {"alpha;", {"alpha"}},
+        {"Alpha;Beta;", {}},
+        {"", {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree preset("Preset");
+        preset.setProperty("RequiredExpansions", c.required, nullptr);
+        EXPECT_EQ(UserPresetHelpers::getMissingRequiredExpansions(mc, preset), c.expected) << c.required;
+    }
+
+    juce::ValueTree withoutAttribute("Preset");
+    EXPECT_TRUE(UserPresetHelpers::getMissingRequiredExpansions(mc, withoutAttribute).isEmpty());
+
+    expansions().setEnabled(false);
+    juce::ValueTree preset("Preset");
+    preset.setProperty("RequiredExpansions", "Gamma;", nullptr);
+    EXPECT_TRUE(UserPresetHelpers::getMissingRequiredExpansions(mc, preset).isEmpty()) << "disabled: none missing";
+}
+
+TEST_F(PresetExpansionFixture, PresetListOfAnExpansionComesFromItsUserPresetFolder)
+{
+    const auto expansionPresets = alpha->getSubDirectory(FileHandlerBase::UserPresets);
+    ASSERT_TRUE(expansionPresets.isDirectory());
+
+    test::writeFileBelow(expansionPresets, "Pads/Warm.preset",
+                         "<?xml version=\"1.0\"?>\n<Preset Version=\"1.2.0\"/>\n");
+    test::writeFileBelow(presetFolder, "Mine.preset", "<?xml version=\"1.0\"?>\n<Preset Version=\"1.2.0\"/>\n");
+
+    const auto ofExpansion = UserPresetHelpers::collectAllUserPresets(&mc.getChain(), alpha);
+    ASSERT_EQ(ofExpansion.getNumChildren(), 1);
+    EXPECT_EQ(ofExpansion.getChild(0).getProperty("FileName"), "Pads");
+    EXPECT_EQ(ofExpansion.getChild(0).getChild(0).getProperty("FileName"), "Warm");
+
+    const auto ofProject = UserPresetHelpers::collectAllUserPresets(&mc.getChain());
+    ASSERT_EQ(ofProject.getNumChildren(), 1);
+    EXPECT_EQ(ofProject.getChild(0).getProperty("FileName"), "Mine");
 }
 
 //==============================================================================

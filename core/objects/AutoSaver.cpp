@@ -1,0 +1,61 @@
+#include "core/objects/AutoSaver.h"
+
+#include "frontend/MainController.h"
+#include "resources/settings/GlobalSettingManager.h"
+#include "resources/settings/RunaSettings.h"
+
+namespace runa
+{
+
+AutoSaver::AutoSaver(MainController* mc_) : mc(mc_) {}
+
+AutoSaver::~AutoSaver()
+{
+    stopTimer();
+}
+
+juce::var AutoSaver::readSetting(const juce::Identifier& id) const
+{
+    if (auto* gm = dynamic_cast<GlobalSettingManager*>(mc))
+        if (auto* settings = gm->getSettingsObject())
+            return settings->getSetting(id);
+
+    return {};
+}
+
+int AutoSaver::getIntervalMinutes(const juce::var& intervalSetting)
+{
+    const auto minutes = static_cast<int>(intervalSetting);
+    return minutes >= 1 && minutes <= 30 ? minutes : 5;
+}
+
+int AutoSaver::getIntervalMinutes() const
+{
+    return getIntervalMinutes(readSetting("AutosaveInterval"));
+}
+
+bool AutoSaver::isEnabled() const
+{
+    const auto v = readSetting("EnableAutosave");
+    return !v.isVoid() && static_cast<bool>(v);
+}
+
+void AutoSaver::applySettings()
+{
+    if (isEnabled())
+        start();
+    else
+        stop();
+}
+
+void AutoSaver::start()
+{
+    startTimer(getIntervalMinutes() * 60000);
+}
+
+void AutoSaver::stop()
+{
+    stopTimer();
+}
+
+} // namespace runa

@@ -1,0 +1,127 @@
+#include "markdown/MarkdownLink.h"
+
+namespace runa
+{
+
+namespace markdownlink_detail
+{
+
+bool hasPictureExtension(const juce::String& text)
+{
+    for (auto* ext : {".jpg", ".JPG", ".gif", ".GIF", ".png", ".PNG"})
+        if (text.endsWith(ext))
+            return true;
+
+    return false;
+}
+
+} // namespace markdownlink_detail
+
+MarkdownLink::MarkdownLink(const juce::File& rootFolder, const juce::String& text) : root(rootFolder), sourceText(text)
+{
+    if (text.isEmpty())
+        return;
+
+    if (text.startsWithChar('#'))
+    {
+        type = SimpleAnchor;
+        anchor = text;
+        return;
+    }
+
+    if (text.startsWith("http"))
+    {
+        // a colon after the scheme (a port) ends the address
+        const auto scheme = text.upToFirstOccurrenceOf(":", true, true);
+        const auto rest = text.fromFirstOccurrenceOf(scheme, false, false);
+        url = scheme + rest.upToFirstOccurrenceOf(":", false, false);
+        extraString = rest.fromFirstOccurrenceOf(":", false, false);
+        type = WebContent;
+        return;
+    }
+
+    if (text.startsWith("/images/icon_"))
+    {
+        url = linkPathFor(text.upToFirstOccurrenceOf(":", false, false));
+        extraString = text.fromFirstOccurrenceOf(":", false, false);
+        type = Icon;
+        return;
+    }
+
+    extraString = text.fromFirstOccurrenceOf(":", false, false);
+    url = linkPathFor(text.upToFirstOccurrenceOf(":", false, false));
+    anchor = url.fromFirstOccurrenceOf("#", true, false);
+    url = linkPathFor(url.upToFirstOccurrenceOf("#", false, false));
+
+    const bool hasRoot = root.isDirectory();
+
+    if (sourceText.contains(".svg") || markdownlink_detail::hasPictureExtension(url))
+    {
+        type = sourceText.contains(".svg") ? SVGImage : Image;
+
+        if (hasRoot)
+            file = locateFile(root, url, LocateMode::PageMode);
+
+        return;
+    }
+
+    type = UnresolvedFileOrFolder;
+
+    if (!hasRoot)
+        return;
+
+    const auto f = locateFile(root, url, LocateMode::FolderMode);
+
+    if (f.isDirectory())
+    {
+        file = f;
+        type = Folder;
+    }
+    else if (f.existsAsFile())
+    {
+        file = locateFile(root, url, LocateMode::PageMode);
+        type = MarkdownFile;
+    }
+}
+
+juce::String MarkdownLink::cleanPath(const juce::String& text)
+{
+    return text.replaceCharacter('\\', '/').trimCharactersAtStart("01234567890 ").removeCharacters("()[]");
+}
+
+juce::String MarkdownLink::makeUrlId(const juce::String& text)
+{
+    auto s = text.removeCharacters("():,;?");
+
+    if (s.endsWithChar('/'))
+        s = s.upToLastOccurrenceOf("/", false, false);
+
+    return s.replace(".md", "").replaceCharacter(' ', '-').toLowerCase();
+}
+
+juce::String MarkdownLink::sanitizeUrl(const juce::String& text)
+{
+    return text.startsWith("http") ? text : makeUrlId(cleanPath(text));
+}
+
+juce::String MarkdownLink::linkPathFor(const juce::String& text)
+{
+    const auto s = sanitizeUrl(text);
+    return s.startsWithChar('/') ? s : "/" + s;
+}
+
+juce::File MarkdownLink::locateFile(const juce::File& rootFolder, const juce::String& path, LocateMode mode)
+{
+    const auto relative = path.startsWithChar('/') ? path.substring(1) : path;
+    auto f = rootFolder.getChildFile(relative);
+
+    if (f.isDirectory())
+        return mode == LocateMode::FolderMode ? f : f.getChildFile("Readme.md");
+
+    if (!f.existsAsFile())
+        f = f.withFileExtension(".md");
+
+    return f;
+}
+
+} // namespace runa

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace runa
+{
+
+/** A link target of a markdown page: made from a documentation root and the
+    raw target text, split into path, anchor and extra text, turned into a
+    canonical lower-case slug and classified. When the root is a folder, the
+    page or folder the link names is looked up once and kept. */
+class MarkdownLink
+{
+public:
+    enum Type : int
+    {
+        Invalid = 0,
+        Rootless,
+        UnresolvedFileOrFolder,
+        MarkdownFile,
+        Folder,
+        SimpleAnchor,
+        WebContent,
+        Icon,
+        Image,
+        SVGImage,
+        numTypes
+    };
+
+    /** How locateFile() takes a folder: as it is, or as its "Readme.md". */
+    enum class LocateMode
+    {
+        FolderMode,
+        PageMode
+    };
+
+    MarkdownLink() = default;
+    MarkdownLink(const juce::File& rootFolder, const juce::String& text);
+
+    Type getType() const noexcept { return type; }
+    const juce::File& getRoot() const noexcept { return root; }
+    const juce::String& getSourceText() const noexcept { return sourceText; }
+
+    /** The canonical path: starts with "/", lower case, blanks as '-' (web
+        links keep their address). */
+    const juce::String& getUrl() const noexcept { return url; }
+
+    /** "#" and the anchor name, or empty. */
+    const juce::String& getAnchor() const noexcept { return anchor; }
+
+    /** The text after the first ':' of the target (an image size), or empty. */
+    const juce::String& getExtraString() const noexcept { return extraString; }
+
+    /** The page or folder found under the root when the link was made, or none. */
+    const juce::File& getResolvedFile() const noexcept { return file; }
+
+    bool isValid() const noexcept { return type != Invalid; }
+
+    /** '\' as '/', leading digits and blanks dropped, no brackets. */
+    static juce::String cleanPath(const juce::String& text);
+
+    /** No "():,;?", one trailing '/' and every ".md" dropped, blanks as '-',
+        lower case. */
+    static juce::String makeUrlId(const juce::String& text);
+
+    /** Web addresses unchanged, any other text as its slug. */
+    static juce::String sanitizeUrl(const juce::String& text);
+
+    /** The slug with a leading "/". */
+    static juce::String linkPathFor(const juce::String& text);
+
+    /** The file of a path below the root: a folder as it is or as its
+        "Readme.md"; a missing file as the same path with ".md". */
+    static juce::File locateFile(const juce::File& rootFolder, const juce::String& path, LocateMode mode);
+
+private:
+    juce::File root;
+    Type type = Invalid;
+    juce::String sourceText;
+    juce::String url;
+    juce::String anchor;
+    juce::String extraString;
+    juce::File file;
+};
+
+} // namespace runa

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "markdown/MarkdownLink.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+#include <vector>
+
+namespace runa
+{
+
+/** The base of markdown page readers: keeps the image providers that turn
+    the page's image links into pictures. */
+class MarkdownParser
+{
+public:
+    /** Turns an image link and a width into a picture. The base is the
+        placeholder every parser starts with. */
+    class ImageProvider
+    {
+    public:
+        explicit ImageProvider(MarkdownParser* parentToUse) : parent(parentToUse) {}
+
+        /** Providers are asked in descending priority. */
+        virtual int getPriority() const { return 0; }
+
+        virtual ~ImageProvider();
+
+        /** The picture for the link at the width, or a null image. The base
+            draws a grey "Empty" box of the width by 40 (null for width 0). */
+        virtual juce::Image getImage(const MarkdownLink& link, float width);
+
+        /** A new provider of the same kind and settings for another parser. */
+        virtual ImageProvider* clone(MarkdownParser* newParent) const { return new ImageProvider(newParent); }
+
+        virtual juce::Identifier getId() const { return "EmptyImageProvider"; }
+
+        MarkdownParser* getParentParser() const noexcept { return parent; }
+
+    protected:
+        MarkdownParser* parent = nullptr;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE(ImageProvider)
+    };
+
+    MarkdownParser();
+    virtual ~MarkdownParser();
+
+    /** Takes ownership. A provider whose id is already registered is deleted
+        and the list stays; others are placed by descending priority, after
+        those of equal priority. */
+    void setImageProvider(ImageProvider* newProvider);
+
+    /** The first valid image of the providers in list order, or a null image. */
+    juce::Image getImage(const MarkdownLink& link, float width);
+
+    int getNumImageProviders() const noexcept { return (int)imageProviders.size(); }
+    ImageProvider* getImageProvider(int index) const;
+
+    /** The width narrowed by the link's extra text ("50%", "200px", a number). */
+    static void getImageWidthFromLink(const MarkdownLink& link, float& width);
+
+    /** A wider image scaled down to the width, keeping its aspect ratio (both
+        sides at least 10); a narrower one unchanged; width 0 gives null. */
+    static juce::Image resizeImageToWidth(const juce::Image& image, float width);
+
+private:
+    std::vector<std::unique_ptr<ImageProvider>> imageProviders;
+
+    JUCE_DECLARE_NON_COPYABLE(MarkdownParser)
+};
+
+} // namespace runa

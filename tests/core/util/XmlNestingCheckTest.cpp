@@ -1,0 +1,47 @@
+#include "core/util/XmlNestingCheck.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+juce::String nested(int depth)
+{
+    juce::String open, close;
+
+    for (int i = 0; i < depth; ++i)
+    {
+        open << "<e>";
+        close << "</e>";
+    }
+
+    return open + close;
+}
+
+} // namespace
+
+TEST(XmlNestingCheck, RefusesDeepNestingDocumentTypesAndBrokenText)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        int limit;
+        bool unsafe;
+    };
+
+    const Case cases[] = {
+        {"flat", "<?xml version=\"1.0\"?><a x=\"1\"><b/><c></c></a>", 2, false},
+        {"at the limit", nested(8), 8, false},
+        {"one beyond", nested(9), 8, true},
+        {"siblings do not add up", "<a><b/><b/><b></b><b></b><b/></a>", 2, false},
+        {"tags inside comments", "<a><!-- <b><c><d> --></a>", 1, false},
+        {"tags inside character data", "<a><![CDATA[<b><c><d>]]></a>", 1, false},
+        {"a quoted closing bracket", "<a t=\"x>y\"><b u='>'/></a>", 1, false},
+        {"a document type", "<!DOCTYPE a [<!ENTITY e \"&e;\">]><a>&e;</a>", 10, true},
+        {"deep text cut short", nested(100000).substring(0, 300000), 256, true},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(runa::XmlNestingCheck::isUnsafeToParse(c.text, c.limit), c.unsafe) << c.name;
+}

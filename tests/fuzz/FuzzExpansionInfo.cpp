@@ -1,0 +1,75 @@
+// Untrusted expansion data: an info file's text read as an expansion's info
+// tree always gives the five standard properties, a package's "RxiName" that
+// is accepted names a folder directly below the expansions folder, and the
+// expansion name of a reference text is a part of that text.
+
+#include "resources/expansions/Expansion.h"
+#include "resources/expansions/ExpansionHandler.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzText.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+
+struct ExpansionFuzzSetup;
+ExpansionFuzzSetup& getExpansionSetup();
+
+struct ExpansionFuzzSetup
+{
+    ExpansionFuzzSetup()
+    {
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getChildFile("runa-fuzz-expansion-" + juce::String(static_cast<int>(::getpid())));
+        folder.getChildFile("Pack").createDirectory();
+        std::atexit([] { getExpansionSetup().folder.deleteRecursively(); });
+    }
+
+    juce::File folder;
+};
+
+ExpansionFuzzSetup& getExpansionSetup()
+{
+    static auto* setup = new ExpansionFuzzSetup();
+    return *setup;
+}
+
+void checkFolderName(const juce::File& parent, const juce::String& name)
+{
+    if (runa::ExpansionHandler::isPlainFolderName(name))
+        FUZZ_CHECK(parent.getChildFile(name).getParentDirectory() == parent);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    auto& setup = getExpansionSetup();
+    const auto text = fuzztext::toText(data, size);
+
+    const auto pack = setup.folder.getChildFile("Pack");
+    pack.getChildFile("expansion_info.xml").replaceWithData(data, size);
+
+    const auto tree = runa::Expansion::loadInfoTree(pack);
+    FUZZ_CHECK(tree.isValid());
+
+    for (const auto* id : {"Name", "Version", "ProjectName", "ProjectVersion", "Tags"})
+        FUZZ_CHECK(tree.hasProperty(id));
+
+    runa::Expansion::isXmlFile(pack.getChildFile("expansion_info.xml"));
+
+    checkFolderName(setup.folder, text);
+    checkFolderName(setup.folder, juce::JSON::parse(text).getProperty("RxiName", {}).toString());
+
+    const auto name = runa::Expansion::getExpansionNameFromWildcard(text);
+
+    if (name.isNotEmpty())
+        FUZZ_CHECK(text.substring(6).startsWith(name));
+
+    return 0;
+}

@@ -1,0 +1,58 @@
+// Untrusted panel layout JSON and markdown page text: a panel reads any
+// JSON without failing, what it writes reads back to the same state, and a
+// page with any links parses and lays out.
+
+#include "markdown/MarkdownRenderer.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzText.h"
+#include "ui/floating_tiles/FloatingTileContent.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace
+{
+
+struct FuzzPanel : public runa::FloatingTileContent
+{
+    FuzzPanel() : FloatingTileContent(nullptr) {}
+    juce::Identifier getTypeId() const override { return "FuzzPanel"; }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const auto text = fuzztext::toText(data, size);
+
+    FuzzPanel panel;
+    panel.fromDynamicObject(juce::JSON::parse(text));
+
+    // also as the colour object alone
+    juce::var wrapped(new juce::DynamicObject());
+    wrapped.getDynamicObject()->setProperty("ColourData", juce::JSON::parse(text));
+    FuzzPanel colours;
+    colours.fromDynamicObject(wrapped);
+
+    for (auto* p : {&panel, &colours})
+    {
+        FuzzPanel again;
+        again.fromDynamicObject(p->toDynamicObject());
+
+        for (int i = 0; i < runa::FloatingTileContent::numColourIds; ++i)
+            FUZZ_CHECK(again.getStyleColour(i) == p->getStyleColour(i));
+
+        FUZZ_CHECK(again.getStoredTitle() == p->getStoredTitle());
+        FUZZ_CHECK(again.getFontName() == p->getFontName());
+    }
+
+    const runa::MarkdownLink link({}, text);
+    float width = 300.0f;
+    runa::MarkdownParser::getImageWidthFromLink(link, width);
+    FUZZ_CHECK(!(width > 300.0f));
+
+    runa::MarkdownRenderer page(text + "\n![x](" + text.substring(0, 64) + ")\n");
+    page.getHeightForWidth(200.0f);
+
+    return 0;
+}

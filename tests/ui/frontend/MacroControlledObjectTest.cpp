@@ -1,0 +1,358 @@
+#include "ui/frontend/MacroControlledObject.h"
+#include "ui/frontend/RuComboBox.h"
+#include "ui/frontend/RuToggleButton.h"
+
+#include "tests/core/threads/MessageLoopHelpers.h"
+#include "tests/frontend/ControllerWithChain.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace runa
+{
+namespace
+{
+
+using test::ControllerWithChain;
+using test::ParamSynth;
+
+/** A combo box that counts the changes it is told of. */
+struct CountingComboBox : public RuComboBox
+{
+    CountingComboBox() : RuComboBox("box")
+    {
+        for (int i = 1; i <= 4; ++i)
+            addItem("Item " + juce::String(i), i);
+    }
+
+    void comboBoxChanged(juce::ComboBox* c) override
+    {
+        ++numChanges;
+        RuComboBox::comboBoxChanged(c);
+    }
+
+    int numChanges = 0;
+};
+
+juce::MouseEvent makePress(juce::Component& c, int mods)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, juce::ModifierKeys(mods),
+                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, {5.0f, 5.0f},
+                            now, 1, false);
+}
+
+/** A combo box that notes whether it was ever told of anything off the
+    message thread. */
+struct ThreadCheckingComboBox : public CountingComboBox
+{
+    void refreshFromProcessor(juce::NotificationType n) override
+    {
+        noteThread();
+        CountingComboBox::refreshFromProcessor(n);
+    }
+
+    void showMacroIndex(int macroIndex) override
+    {
+        noteThread();
+        CountingComboBox::showMacroIndex(macroIndex);
+    }
+
+    void hideMacroIndex() override
+    {
+        noteThread();
+        CountingComboBox::hideMacroIndex();
+    }
+
+    void noteThread()
+    {
+        if (!juce::MessageManager::existsAndIsCurrentThread())
+            calledOffMessageThread = true;
+    }
+
+    std::atomic<bool> calledOffMessageThread{false};
+};
+
+struct BoundControlSetup
+{
+    BoundControlSetup() : synth(mc.addSynth("Synth1")) {}
+
+    int cutoff() const { return synth->getCutoffIndex(); }
+    float cutoffValue() const { return synth->getAttribute(cutoff()); }
+    juce::UndoManager& undo() { return *mc.getControlUndoManager(); }
+
+    ControllerWithChain mc;
+    ParamSynth* synth;
+};
+
+TEST(MacroControlledObject, ComboBoxShowsTheRoundedAttributeWithoutTellingItsListener)
+{
+    BoundControlSetup s;
+    s.synth->setAttribute(s.cutoff(), 2.6f, dispatch::DispatchType::dontSendNotification);
+    const auto appliedBefore = s.synth->numExtraApplied;
+
+    CountingComboBox box;
+    box.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+
+    EXPECT_EQ(box.getSelectedId(), 3);
+    EXPECT_EQ(box.numChanges, 0);
+    EXPECT_EQ(s.synth->numExtraApplied, appliedBefore) << "nothing written back";
+    EXPECT_EQ(box.getProcessor(), s.synth);
+    EXPECT_EQ(static_cast<MacroControlledObject&>(box).getName(), "Cutoff");
+    EXPECT_EQ(box.juce::Component::getName(), "box") << "the component keeps its own name";
+    EXPECT_EQ(box.getAutomationIndex(), s.cutoff());
+
+    const auto range = box.getControlRange();
+    EXPECT_DOUBLE_EQ(range.start, 1.0);
+    EXPECT_DOUBLE_EQ(range.end, 4.0);
+    EXPECT_DOUBLE_EQ(range.interval, 1.0);
+}
+
+TEST(MacroControlledObject, ModuleChangesReachTheControlAfterTheAsynchronousDispatch)
+{
+    BoundControlSetup s;
+    CountingComboBox box;
+    box.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+
+    s.synth->setAttribute(s.cutoff(), 4.0f, dispatch::DispatchType::sendNotificationAsync);
+    EXPECT_TRUE(test::runMessageLoopUntil([&] { return box.getSelectedId() == 4; }, 2000));
+    EXPECT_EQ(box.numChanges, 0);
+    EXPECT_EQ(s.undo().getNumActionsInCurrentTransaction(), 0);
+}
+
+TEST(MacroControlledObject, UserChangesGoThroughTheUndoManagerUnlessSwitchedOff)
+{
+    for (const bool useUndo : {true, false})
+    {
+        SCOPED_TRACE(useUndo);
+        BoundControlSetup s;
+        s.synth->setAttribute(s.cutoff(), 1.0f, dispatch::DispatchType::dontSendNotification);
+
+        CountingComboBox box;
+        box.setUseUndoManager(useUndo);
+        box.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+        s.undo().clearUndoHistory();
+
+        box.setSelectedId(3, juce::sendNotificationSync);
+        EXPECT_EQ(box.numChanges, 1);
+        EXPECT_FLOAT_EQ(s.cutoffValue(), 3.0f);
+
+        EXPECT_EQ(s.undo().canUndo(), useUndo);
+
+        if (useUndo)
+        {
+            s.undo().undo();
+            EXPECT_FLOAT_EQ(s.cutoffValue(), 1.0f);
+        }
+    }
+}
+
+TEST(MacroControlledObject, ToggleButtonFollowsTheHalfWayMarkAndWritesOneOrZero)
+{
+    BoundControlSetup s;
+    RuToggleButton button("button");
+    button.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+    EXPECT_FALSE(button.getToggleState());
+
+    struct Case
+    {
+        float value;
+        bool on;
+    };
+
+    for (const auto& tc : {Case{0.5f, true}, Case{0.49f, false}, Case{1.0f, true}, Case{0.0f, false}})
+    {
+        s.synth->setAttribute(s.cutoff(), tc.value, dispatch::DispatchType::dontSendNotification);
+        button.refreshFromProcessor(juce::dontSendNotification);
+        EXPECT_EQ(button.getToggleState(), tc.on) << tc.value;
+    }
+
+    button.setToggleState(true, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ(s.cutoffValue(), 1.0f);
+    button.setToggleState(false, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ(s.cutoffValue(), 0.0f);
+
+    const auto range = button.getControlRange();
+    EXPECT_DOUBLE_EQ(range.start, 0.0);
+    EXPECT_DOUBLE_EQ(range.end, 1.0);
+}
+
+TEST(MacroControlledObject, MomentaryButtonWritesOneWhilePressedAndRightPressesDoNothing)
+{
+    BoundControlSetup s;
+    RuToggleButton button("button");
+    button.setMomentary(true);
+    button.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+
+    constexpr int left = juce::ModifierKeys::leftButtonModifier;
+    constexpr int right = juce::ModifierKeys::rightButtonModifier;
+
+    button.mouseDown(makePress(button, right));
+    EXPECT_FALSE(button.getToggleState());
+    EXPECT_FLOAT_EQ(s.cutoffValue(), 0.0f);
+
+    button.mouseDown(makePress(button, left));
+    EXPECT_TRUE(button.getToggleState());
+    EXPECT_FLOAT_EQ(s.cutoffValue(), 1.0f);
+
+    button.mouseUp(makePress(button, right));
+    EXPECT_TRUE(button.getToggleState()) << "a right release is ignored too";
+
+    button.mouseUp(makePress(button, 0));
+    EXPECT_FALSE(button.getToggleState());
+    EXPECT_FLOAT_EQ(s.cutoffValue(), 0.0f);
+
+    // the press and the release are both undoable: undoing them ends at the
+    // value before the press
+    EXPECT_EQ(s.undo().getNumActionsInCurrentTransaction(), 2);
+    s.synth->setAttribute(s.cutoff(), 0.25f, dispatch::DispatchType::dontSendNotification);
+    s.undo().undo();
+    EXPECT_FLOAT_EQ(s.cutoffValue(), 0.0f);
+}
+
+TEST(MacroControlledObject, ComboBoxOpensOnlyForTheLeftButton)
+{
+    CountingComboBox box;
+    box.setSize(100, 24);
+
+    box.mouseDown(makePress(box, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_FALSE(box.isPopupActive());
+    EXPECT_EQ(box.numChanges, 0);
+}
+
+TEST(MacroControlledObject, CustomAutomationConnectionsAreNotShownOnAttributeControls)
+{
+    BoundControlSetup s;
+    CountingComboBox box;
+    box.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+
+    auto& macro = *s.mc.getChain().getMacroControlData(3);
+    macro.addConnection(s.synth, s.cutoff(), "Cutoff", {}, {0.0, 1.0}, false, true, juce::dontSendNotification);
+
+    box.macroConnectionUpdated(3, s.synth, s.cutoff(), true);
+    EXPECT_EQ(box.getShownMacroIndex(), -1);
+}
+
+TEST(MacroControlledObject, DisabledControlsAndReadOnlyMacrosLockTheControl)
+{
+    BoundControlSetup s;
+    CountingComboBox box;
+    box.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+
+    EXPECT_FALSE(box.isLockedByMacro());
+    EXPECT_EQ(box.getMacroIndex(), -1);
+
+    box.setControlEnabled(false);
+    EXPECT_TRUE(box.isLockedByMacro()) << "no macro, but disabled";
+    box.refreshFromProcessor(juce::dontSendNotification);
+    EXPECT_FALSE(box.isEnabled());
+
+    box.setControlEnabled(true);
+    box.refreshFromProcessor(juce::dontSendNotification);
+    EXPECT_TRUE(box.isEnabled());
+
+    auto& macros = s.mc.getChain();
+    macros.connectParameter(2, "Synth1", s.cutoff(), "Cutoff", {}, {0.0, 1.0}, true);
+
+    EXPECT_EQ(box.getMacroIndex(), 2);
+    EXPECT_EQ(box.getShownMacroIndex(), 2) << "told of the new connection";
+    EXPECT_TRUE(box.isLockedByMacro());
+    EXPECT_FALSE(box.isEnabled());
+
+    macros.getMacroControlData(2)->getParameterWithProcessor(s.synth, s.cutoff())->setReadOnly(false);
+    EXPECT_FALSE(box.isLockedByMacro());
+}
+
+TEST(MacroControlledObject, AnotherAttributeOrModuleIsNoneOfTheControlsBusiness)
+{
+    BoundControlSetup s;
+    auto* other = s.mc.addSynth("Synth2");
+    CountingComboBox box;
+    box.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+
+    box.macroConnectionUpdated(1, other, s.cutoff(), true);
+    box.macroConnectionUpdated(1, s.synth, s.synth->getEnv2Index(), true);
+    box.macroConnectionUpdated(1, nullptr, s.cutoff(), true);
+    EXPECT_EQ(box.getShownMacroIndex(), -1);
+
+    box.macroConnectionUpdated(1, s.synth, s.cutoff(), true);
+    EXPECT_EQ(box.getShownMacroIndex(), 1);
+    box.macroConnectionUpdated(1, s.synth, s.cutoff(), false);
+    EXPECT_EQ(box.getShownMacroIndex(), -1);
+}
+
+TEST(MacroControlledObject, UndoableEventsDoNothingOnceTheModuleIsGone)
+{
+    BoundControlSetup s;
+    MacroControlledObject::UndoableControlEvent e(s.synth, s.cutoff(), 0.25f, 0.75f);
+
+    EXPECT_TRUE(e.perform());
+    EXPECT_FLOAT_EQ(s.cutoffValue(), 0.75f);
+    EXPECT_TRUE(e.undo());
+    EXPECT_FLOAT_EQ(s.cutoffValue(), 0.25f);
+
+    s.mc.getChain().getHandler()->remove(s.synth, true);
+    EXPECT_FALSE(e.perform());
+    EXPECT_FALSE(e.undo());
+}
+
+TEST(MacroControlledObject, AControlOutlivingItsModuleStaysQuiet)
+{
+    BoundControlSetup s;
+    CountingComboBox box;
+    box.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+
+    s.mc.getChain().getHandler()->remove(s.synth, true);
+
+    EXPECT_EQ(box.getProcessor(), nullptr);
+    EXPECT_EQ(box.getMacroIndex(), -1);
+    EXPECT_FALSE(box.isLockedByMacro());
+    box.setSelectedId(2, juce::sendNotificationSync);
+    box.refreshFromProcessor(juce::dontSendNotification);
+    EXPECT_EQ(box.getSelectedId(), 2);
+}
+
+TEST(MacroControlledObject, ChangesMadeOnAnotherThreadReachTheControlOnlyOnTheMessageThread)
+{
+    BoundControlSetup s;
+    ThreadCheckingComboBox box;
+    box.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+
+    // the attribute, then a macro connection, both from a worker
+    std::thread([&] { s.synth->setAttribute(s.cutoff(), 2.0f, dispatch::DispatchType::sendNotificationAsync); }).join();
+    EXPECT_TRUE(test::runMessageLoopUntil([&] { return box.getSelectedId() == 2; }, 2000));
+
+    std::thread(
+        [&] {
+            s.mc.getChain().connectParameter(4, "Synth1", s.cutoff(), "Cutoff", {}, {0.0, 1.0}, true);
+        })
+        .join();
+    EXPECT_TRUE(test::runMessageLoopUntil([&] { return box.getShownMacroIndex() == 4; }, 2000));
+
+    EXPECT_FALSE(box.calledOffMessageThread);
+    EXPECT_EQ(box.numChanges, 0) << "nothing written back";
+    EXPECT_EQ(s.synth->numExtraApplied, 1);
+}
+
+TEST(MacroControlledObject, NoticesPostedForAControlThatIsGoneAreDropped)
+{
+    BoundControlSetup s;
+    auto box = std::make_unique<ThreadCheckingComboBox>();
+    box->connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+
+    s.synth->setAttribute(s.cutoff(), 3.0f, dispatch::DispatchType::sendNotificationAsync);
+    std::thread(
+        [&] {
+            s.mc.getChain().connectParameter(1, "Synth1", s.cutoff(), "Cutoff", {}, {0.0, 1.0}, true);
+        })
+        .join();
+
+    box.reset();
+    test::runMessageLoopFor(100);
+    EXPECT_FLOAT_EQ(s.cutoffValue(), 3.0f);
+}
+
+} // namespace
+} // namespace runa
