@@ -137,8 +137,11 @@ bool GlobalScriptCompileBroadcaster::isCallstackEnabled() const
 
 void GlobalScriptCompileBroadcaster::applyCallstackSetting()
 {
-    const bool enabled = isCallstackEnabled();
+    applyCallstackSetting(isCallstackEnabled());
+}
 
+void GlobalScriptCompileBroadcaster::applyCallstackSetting(bool enabled)
+{
     for (auto* jp : globalscriptcompile_detail::collectScriptProcessors(*this))
         jp->setCallStackEnabled(enabled);
 }

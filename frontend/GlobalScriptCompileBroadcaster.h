@@ -68,6 +68,10 @@ public:
         "EnableCallstack" setting. */
     void applyCallstackSetting();
 
+    /** Gives every script processor of the master chain this call-stack
+        setting. */
+    void applyCallstackSetting(bool enabled);
+
     //==========================================================================
     // Embedded interface scripts.
 

@@ -48,7 +48,8 @@ bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth)
         }
         else if (p[1] == '/')
         {
-            --depth;
+            // closings beyond the root never lower the count below zero
+            depth = juce::jmax(0, depth - 1);
             skipPast(2, ">");
         }
         else

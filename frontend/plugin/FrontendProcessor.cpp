@@ -363,14 +363,16 @@ void FrontendProcessor::setStateInformation(const void* data, int sizeInBytes)
         const MainController::UserPresetHandler::ScopedInternalPresetLoadSetter internalLoad(this);
         getUserPresetHandler().preprocessPresetTree(v);
 
-        // an unknown name clears the current expansion; its listeners are told
-        // outside the audio lock
+        // An unknown name clears the current expansion. Its listeners are told
+        // outside the audio lock, at once on the message thread; a host that
+        // restores on another thread reaches them through the message loop.
         if (v.isValid())
         {
             auto& expansions = getExpansionHandler();
+            const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
             expansions.setCurrentExpansion(
                 expansions.getExpansionFromName(v.getProperty("CurrentExpansion", "").toString()),
-                juce::sendNotificationSync);
+                onMessageThread ? juce::sendNotificationSync : juce::sendNotificationAsync);
         }
 
         // a listener that gives back no tree leaves the state as it is

@@ -9,8 +9,6 @@
 #include "resources/pools/SharedPoolBase.h"
 #include "resources/support/XmlFileReader.h"
 
-#include <cstring>
-
 namespace runa
 {
 
@@ -22,101 +20,15 @@ constexpr const char* xmlInfoFileName = "expansion_info.xml";
 constexpr const char* intermediateInfoFileName = "info.rxi";
 constexpr const char* encryptedInfoFileName = "info.rxp";
 
-/** Info trees are flat; the parser and the tree conversion recurse once per
-    level (and slow down with the square of the depth), so deeper files are
-    not read. */
-constexpr int maxInfoNesting = 256;
-
-/** Whether the elements of an XML text may nest deeper than the limit. Counts
-    opening tags outside comments, CDATA and declarations, skipping quoted
-    attribute values; it may count too deep, never too shallow. */
-bool nestsDeeperThan(const char* s, int limit)
-{
-    int depth = 0;
-
-    const auto skipPast = [&s](const char* end)
-    {
-        const auto* found = std::strstr(s, end);
-        s = found != nullptr ? found + std::strlen(end) : s + std::strlen(s);
-    };
-
-    while (*s != 0)
-    {
-        if (*s != '<')
-        {
-            ++s;
-            continue;
-        }
-
-        if (s[1] == '/')
-        {
-            depth = juce::jmax(0, depth - 1);
-            skipPast(">");
-        }
-        else if (std::strncmp(s, "<!--", 4) == 0)
-        {
-            s += 4;
-            skipPast("-->");
-        }
-        else if (std::strncmp(s, "<![CDATA[", 9) == 0)
-        {
-            s += 9;
-            skipPast("]]>");
-        }
-        else if (s[1] == '!' || s[1] == '?')
-        {
-            ++s;
-            skipPast(">");
-        }
-        else
-        {
-            char quote = 0;
-            char previous = 0;
-
-            for (++s; *s != 0; ++s)
-            {
-                if (quote != 0)
-                {
-                    if (*s == quote)
-                        quote = 0;
-                }
-                else if (*s == '"' || *s == '\'')
-                    quote = *s;
-                else if (*s == '>')
-                    break;
-
-                previous = *s;
-            }
-
-            if (*s == 0)
-                break;
-
-            ++s;
-
-            if (previous != '/' && ++depth > limit)
-                return true;
-        }
-    }
-
-    return false;
-}
-
 /** The parsed "expansion_info.xml" of a folder, or an invalid tree. */
 juce::ValueTree readInfoFile(const juce::File& folder)
 {
     const auto file = folder.getChildFile(xmlInfoFileName);
 
-    if (!file.existsAsFile() || file.getSize() > XmlFileReader::MaxFileSize)
-        return {};
-
-    const auto text = file.loadFileAsString();
-
-    if (nestsDeeperThan(text.toRawUTF8(), maxInfoNesting))
-        return {};
-
+    // the reader refuses missing, huge and too deeply nested files
     juce::String error;
 
-    if (auto xml = XmlFileReader::parse(text, error))
+    if (auto xml = XmlFileReader::read(file, error))
         return juce::ValueTree::fromXml(*xml);
 
     return {};

@@ -155,8 +155,14 @@ void PoolReference::parse(const MainController* mc, juce::String s)
             if (s.startsWith(projectWildcard))
                 s = s.replace(projectWildcard, current->getWildcardReference());
             else if (s.startsWith(sampleWildcard))
+            {
+                // the samples stay below the expansion's own folder
+                if (!isContainedRemainder(s.fromFirstOccurrenceOf(sampleWildcard, false, false)))
+                    return;
+
                 s = s.replace(sampleWildcard,
                               current->getSubDirectory(FileHandlerBase::Samples).getFullPathName() + "/");
+            }
         }
     }
 
@@ -183,15 +189,23 @@ void PoolReference::parse(const MainController* mc, juce::String s)
         {
             const auto expansionFolder = expansions->getExpansionFolder();
 
-            if (expansionFolder != juce::File() && file.isAChildOf(expansionFolder))
+            const auto rel = expansionFolder != juce::File() && file.isAChildOf(expansionFolder)
+                                 ? file.getRelativePathFrom(expansionFolder).replaceCharacter('\\', '/')
+                                 : juce::String();
+
+            // a path that only seems to lie inside (".." steps) stays absolute
+            if (rel.isNotEmpty() && isContainedRemainder(rel))
             {
-                const auto rel = file.getRelativePathFrom(expansionFolder).replaceCharacter('\\', '/');
-                const auto expansionRoot = expansionFolder.getChildFile(rel.upToFirstOccurrenceOf("/", false, false));
+                const auto rootName = rel.upToFirstOccurrenceOf("/", false, false);
+                const auto expansionRoot = expansionFolder.getChildFile(rootName);
 
                 auto* loaded = expansions->getExpansionForRootFolder(expansionRoot);
                 const auto name = loaded != nullptr ? loaded->getName() : nameFromInfoFile(expansionRoot);
 
-                auto rest = rel.fromFirstOccurrenceOf(FileHandlerBase::getSubDirectoryName(type), false, false);
+                // the sub-folder is looked for below the expansion's root, so a
+                // root named like it ("Images", "MyImages") is not taken for it
+                const auto belowRoot = rel.fromFirstOccurrenceOf("/", false, false);
+                auto rest = belowRoot.fromFirstOccurrenceOf(FileHandlerBase::getSubDirectoryName(type), false, false);
 
                 if (type == FileHandlerBase::SampleMaps)
                     rest = rest.upToLastOccurrenceOf(".xml", false, false);

@@ -17,9 +17,10 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <regex>
+#include <system_error>
 
 namespace runa
 {
@@ -194,10 +195,15 @@ bool readStrictNumber(const juce::var& v, double& result)
         if (text.isEmpty() || !text.containsOnly("0123456789+-.eE"))
             return false;
 
-        const auto utf8 = text.toStdString();
-        char* end = nullptr;
-        result = std::strtod(utf8.c_str(), &end);
-        return end != nullptr && *end == 0;
+        // from_chars reads the same in every locale; it takes no '+' sign
+        auto utf8 = text.toStdString();
+
+        if (utf8.front() == '+')
+            utf8.erase(0, 1);
+
+        const auto* end = utf8.data() + utf8.size();
+        const auto parsed = std::from_chars(utf8.data(), end, result);
+        return parsed.ec == std::errc() && parsed.ptr == end;
     }
 
     if (v.isInt() || v.isInt64() || v.isDouble() || v.isBool())
@@ -248,10 +254,12 @@ juce::File fileFromSetting(const juce::var& v)
     return juce::File(text);
 }
 
-/** One plain, non-empty folder name: no separators, not "." or "..". */
+/** One plain, non-empty folder name: no separators, not "." or "..", nothing
+    that reads as an absolute path ("~user"). */
 bool isPlainFolderName(const juce::String& name)
 {
-    return name.trim().isNotEmpty() && !name.containsAnyOf("/\\:") && name != "." && name != "..";
+    return name.trim().isNotEmpty() && !name.containsAnyOf("/\\:") && name != "." && name != ".." &&
+           !name.startsWithChar('~') && !juce::File::isAbsolutePath(name);
 }
 
 juce::File getGlobalScriptDefaultFolder()
@@ -494,6 +502,23 @@ juce::var RunaSettings::Data::getSetting(const juce::Identifier& key) const
     juce::var value;
     bool found = false;
 
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // The tree itself: a listener of a setting runs before the snapshot
+        // is rebuilt and must see its own edit.
+        for (const auto& category : data)
+        {
+            const auto setting = category.getChildWithName(key);
+
+            if (setting.isValid())
+            {
+                value = setting.getProperty("value");
+                found = true;
+                break;
+            }
+        }
+    }
+    else
     {
         const juce::SpinLock::ScopedLockType sl(snapshotLock);
 
@@ -604,7 +629,8 @@ juce::var RunaSettings::Data::getDefaultValue(const juce::Identifier& key) const
         if (manager == nullptr)
             return "";
 
-        juce::BigInteger mask(manager->getChannelData());
+        // the stored mask's own bits: -1 (none) has no entry
+        juce::BigInteger mask(static_cast<juce::uint32>(manager->getChannelData()));
         return getMidiChannelNames()[mask.getHighestBit()];
     }
 
@@ -862,7 +888,7 @@ void RunaSettings::Data::applySetting(const juce::Identifier& key, const juce::v
 
     if (name == "EnableCallstack")
     {
-        mc->applyCallstackSetting();
+        mc->applyCallstackSetting(readToggle(newValue));
     }
     else if (name == "CodeFontSize")
     {

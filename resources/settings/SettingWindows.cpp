@@ -430,11 +430,12 @@ void SettingWindows::saveEditedCategories()
         return;
 
     const auto several = notStored.size() > 1;
-    showMessageWithIcon("Settings not saved",
-                        "The changes to " + notStored.joinIntoString(", ") +
-                            " could not be stored: " + (several ? "these categories have" : "this category has") +
-                            " no settings file.\nThey apply now but are lost when the plug-in closes.",
-                        1);
+    const auto text = "The changes to " + notStored.joinIntoString(", ") +
+                      " could not be stored: " + (several ? "these categories have" : "this category has") +
+                      " no settings file.\nThey apply now but are lost when the plug-in closes.";
+
+    // the window is being deleted: the message runs its loop afterwards
+    juce::MessageManager::callAsync([text] { showMessageWithIcon("Settings not saved", text, 1); });
 }
 
 //==============================================================================

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace runa
 {
@@ -160,6 +161,64 @@ TEST_F(FrontendProcessorExpansions, TheCurrentExpansionTravelsWithThePluginState
         fp->setStateInformation(other.getData(), static_cast<int>(other.getSize()));
         EXPECT_EQ(handler.getCurrentExpansion(), nullptr) << name.toString();
     }
+}
+
+/** Records on which threads it was told of a new current expansion. */
+struct CurrentExpansionRecorder : public ExpansionHandler::Listener
+{
+    void currentExpansionChanged(Expansion* e) override
+    {
+        calls.push_back({e, juce::MessageManager::getInstance()->isThisTheMessageThread()});
+    }
+
+    struct Call
+    {
+        Expansion* expansion;
+        bool onMessageThread;
+    };
+
+    std::vector<Call> calls;
+};
+
+// Interface objects listen to the handler: a host restoring on its own thread
+// must not call them there.
+TEST_F(FrontendProcessorExpansions, RestoredExpansionListenersAreToldOnTheMessageThread)
+{
+    auto fp = createExpansionTestProcessor();
+    ASSERT_NE(fp, nullptr);
+
+    auto& handler = fp->getExpansionHandler();
+    FrontendProcessor::setupExpansionHandler(*fp, "FilesOnly");
+    test::writeExpansionFolder(*fp, "Strings", "Strings");
+    ASSERT_TRUE(handler.scanExpansionFolder());
+    ASSERT_TRUE(handler.setCurrentExpansion("Strings"));
+    const auto block = stateBlockOf(fp->createControlData());
+    handler.setCurrentExpansion(nullptr, juce::sendNotificationSync);
+
+    CurrentExpansionRecorder recorder;
+    handler.addListener(&recorder);
+
+    std::thread host([&] { fp->setStateInformation(block.getData(), static_cast<int>(block.getSize())); });
+    host.join();
+
+    ASSERT_NE(handler.getCurrentExpansion(), nullptr);
+    EXPECT_TRUE(recorder.calls.empty()) << "nothing is called on the host's thread";
+    EXPECT_EQ(handler.getNotifier().getPendingEventType(), ExpansionHandler::Notifier::CurrentExpansionChanged);
+
+    // the message loop delivers it
+    handler.getNotifier().handleUpdateNowIfNeeded();
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].expansion, handler.getCurrentExpansion());
+    EXPECT_TRUE(recorder.calls[0].onMessageThread);
+
+    // restored on the message thread it is told at once
+    handler.setCurrentExpansion(nullptr, juce::dontSendNotification);
+    recorder.calls.clear();
+    fp->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_TRUE(recorder.calls[0].onMessageThread);
+
+    handler.removeListener(&recorder);
 }
 
 } // namespace

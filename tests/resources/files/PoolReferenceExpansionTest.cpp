@@ -113,6 +113,47 @@ TEST_F(PoolReferenceExpansionTest, RemaindersThatLeaveTheExpansionAreRefused)
     }
 }
 
+// The text is made from the part below the expansion's root, whatever the
+// root folder is called.
+TEST_F(PoolReferenceExpansionTest, AbsoluteFilesBecomeTextsBelowTheirOwnRoot)
+{
+    const auto images = test::writeExpansionFolder(mc, "Images", "Pictures");
+    const auto myImages = test::writeExpansionFolder(mc, "MyImages", "Mine");
+    ASSERT_TRUE(handler().scanExpansionFolder());
+
+    struct Case
+    {
+        juce::File file;
+        SD type;
+        juce::String reference;
+    };
+
+    const Case cases[] = {
+        {images.getChildFile("Images/knob.png"), SD::Images, "{EXP::Pictures}knob.png"},
+        {myImages.getChildFile("Images/ui/knob.png"), SD::Images, "{EXP::Mine}ui/knob.png"},
+        {images.getChildFile("SampleMaps/Images.xml"), SD::SampleMaps, "{EXP::Pictures}Images"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto ref = parse(c.file.getFullPathName(), c.type);
+        EXPECT_EQ(ref.getMode(), PoolReference::ExpansionRelative) << c.file.getFullPathName();
+        EXPECT_EQ(ref.getReferenceString(), c.reference) << c.file.getFullPathName();
+        EXPECT_EQ(ref.getFile(), c.file);
+
+        // the text resolves back to the same file
+        EXPECT_EQ(parse(ref.getReferenceString(), c.type).getFile().getFullPathName(),
+                  c.type == SD::SampleMaps ? c.file.getFullPathName().upToLastOccurrenceOf(".xml", false, false)
+                                           : c.file.getFullPathName());
+    }
+
+    // a path that climbs out of the expansions folder is no expansion file
+    const auto climbing = handler().getExpansionFolder().getFullPathName() + "/StringsFolder/../../x.png";
+    const auto ref = parse(climbing, SD::Images);
+    EXPECT_EQ(ref.getMode(), PoolReference::AbsoluteFile);
+    EXPECT_EQ(ref.getReferenceString(), climbing);
+}
+
 TEST_F(PoolReferenceExpansionTest, StreamsReadTheExpansionsFileAndDisabledExpansionsResolveNothing)
 {
     const auto image = test::writeFileBelow(strings, "Images/knob.png", "PNGDATA");

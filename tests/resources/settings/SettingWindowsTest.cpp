@@ -74,6 +74,9 @@ protected:
     {
         if (window != nullptr)
             delete window.getComponent();
+
+        // messages posted by a closing window reach this test's presenter
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     }
 
     SettingWindows& open(const juce::Array<juce::Identifier>& categories = {})
@@ -268,6 +271,8 @@ TEST_F(SettingWindowsTest, CancelUndoesEveryEditAndSaveKeepsThemAndSaysTheyAreNo
         w.buttonClicked(c.save ? &w.getSaveButton() : &w.getCancelButton());
         EXPECT_EQ(window.getComponent(), nullptr);
 
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+
         if (c.save)
         {
             EXPECT_FALSE((bool)data->getSetting("EnableAutosave"));
@@ -340,6 +345,7 @@ TEST_F(SettingWindowsTest, SaveWithoutEditsOrWithEditsUndoneSaysNothing)
 
         w.buttonClicked(&w.getSaveButton());
         EXPECT_EQ(window.getComponent(), nullptr);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         EXPECT_TRUE(presenter.windows.empty()) << editAndUndo;
     }
 }
