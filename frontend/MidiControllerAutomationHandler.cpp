@@ -1,6 +1,7 @@
 #include "frontend/MidiControllerAutomationHandler.h"
 
 #include "core/events/RunaEvent.h"
+#include "core/util/CamelCase.h"
 #include "core/util/FloatSanitizers.h"
 #include "frontend/AutomationRange.h"
 #include "frontend/CustomAutomationData.h"
@@ -896,23 +897,7 @@ void MidiControllerAutomationHandler::MPEData::notifyModulatorListChange()
 
 juce::String MidiControllerAutomationHandler::MPEData::makeDisplayName(const juce::String& id)
 {
-    const auto stripped = id.replace("MPE", "");
-    juce::String result;
-    juce::juce_wchar previous = 0;
-
-    for (auto p = stripped.getCharPointer(); !p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (previous != 0 && juce::CharacterFunctions::isUpperCase(c) &&
-            !juce::CharacterFunctions::isUpperCase(previous))
-            result << ' ';
-
-        result << juce::String::charToString(c);
-        previous = c;
-    }
-
-    return result;
+    return CamelCase::spaceOutWords(id.replace("MPE", ""));
 }
 
 juce::ValueTree MidiControllerAutomationHandler::MPEData::saveToValueTree() const

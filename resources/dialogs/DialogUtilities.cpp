@@ -190,6 +190,18 @@ juce::LookAndFeel* getCurrentAlertLookAndFeel()
     return createAlertWindowLookAndFeel(MainController::getCurrentMainController());
 }
 
+juce::Font getCurrentBoldFont(float height)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm != nullptr && mm->isThisTheMessageThread())
+        if (auto* mc = MainController::getCurrentMainController())
+            if (auto typeface = mc->getFont("Lato Bold"))
+                return juce::Font(typeface).withHeight(height);
+
+    return juce::Font(height, juce::Font::bold);
+}
+
 void showMessageWithIcon(const juce::String& title, const juce::String& message, int iconType)
 {
     if (dialogutilities_detail::isOnMessageThread())

@@ -100,6 +100,10 @@ juce::LookAndFeel* createAlertWindowLookAndFeel(MainController* mc);
 /** The same for the current main controller. */
 juce::LookAndFeel* getCurrentAlertLookAndFeel();
 
+/** "Lato Bold" of the current main controller's custom fonts at the height, else the default bold font.
+    Controllers come and go on the message thread, so only there is the current one asked. */
+juce::Font getCurrentBoldFont(float height);
+
 /** Shows a message with an "OK" button. Off the message thread it is posted there and returns at once. */
 void showMessageWithIcon(const juce::String& title, const juce::String& message, int iconType);
 

@@ -1,6 +1,6 @@
 #include "resources/dialogs/MessageWithIcon.h"
 
-#include "frontend/MainController.h"
+#include "resources/dialogs/DialogUtilities.h"
 
 #include <cmath>
 
@@ -46,21 +46,6 @@ juce::Image drawBuiltInIcon(const char* sign)
     g.setFont(juce::Font(40.0f, juce::Font::bold));
     g.drawText(sign, ring, juce::Justification::centred, false);
     return img;
-}
-
-/** Lato Bold of the current controller's custom fonts, else the default bold font. Controllers come and
-    go on the message thread, so only there is the current one safe to ask. */
-juce::Font getPlaceholderFont()
-{
-    constexpr float height = 14.0f;
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (mm != nullptr && mm->isThisTheMessageThread())
-        if (auto* mc = MainController::getCurrentMainController())
-            if (auto typeface = mc->getFont("Lato Bold"))
-                return juce::Font(typeface).withHeight(height);
-
-    return juce::Font(height, juce::Font::bold);
 }
 
 } // namespace messagewithicon_detail
@@ -152,7 +137,7 @@ juce::Image createMissingImagePlaceholder(int width, int height)
     g.setColour(juce::Colour(0xff000000));
     g.drawRect(0, 0, width, height, 1);
 
-    g.setFont(messagewithicon_detail::getPlaceholderFont());
+    g.setFont(getCurrentBoldFont(14.0f));
     g.drawText("Missing", juce::Rectangle<int>(1, 1, width - 2, height - 2), juce::Justification::centred, true);
     return img;
 }

@@ -3,6 +3,7 @@
 #include "core/logging/DebugLogger.h"
 #include "core/objects/AutoSaver.h"
 #include "core/platform/Platform.h"
+#include "core/util/CamelCase.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <regex>
 #include <system_error>
+#include <utility>
 
 namespace runa
 {
@@ -167,8 +169,8 @@ bool isToggleOnByDefault(const juce::Identifier& key)
                          "PlayOnRecompile", "WarnIfUndefinedParameters"});
 }
 
-/** A toggle's value as a bool: "Yes"/"No" texts as well as booleans. */
-bool readToggle(const juce::var& v)
+/** The bool a "Yes" or "No" text stands for; any other value as it is. */
+juce::var yesNoAsBool(const juce::var& v)
 {
     if (v.isString())
     {
@@ -181,7 +183,13 @@ bool readToggle(const juce::var& v)
             return false;
     }
 
-    return static_cast<bool>(v);
+    return v;
+}
+
+/** A toggle's value as a bool: "Yes"/"No" texts as well as booleans. */
+bool readToggle(const juce::var& v)
+{
+    return static_cast<bool>(yesNoAsBool(v));
 }
 
 /** The number a value stands for; false for text that is not wholly a
@@ -532,18 +540,7 @@ juce::var RunaSettings::Data::getSetting(const juce::Identifier& key) const
     if (!found)
         value = getDefaultValue(key);
 
-    if (value.isString())
-    {
-        const auto text = value.toString();
-
-        if (text == "Yes")
-            return true;
-
-        if (text == "No")
-            return false;
-    }
-
-    return value;
+    return runasettings_detail::yesNoAsBool(value);
 }
 
 juce::var RunaSettings::Data::getDefaultValue(const juce::Identifier& key) const
@@ -569,38 +566,34 @@ juce::var RunaSettings::Data::getDefaultValue(const juce::Identifier& key) const
     if (isOneOf(key, getToggleKeys()))
         return isToggleOnByDefault(key) ? "Yes" : "No";
 
-    if (name == "VisualStudioVersion")
-        return "Visual Studio 2017";
-    if (name == "GlobalRunaScaleFactor")
-        return "100%";
-    if (name == "ExpansionType")
-        return "Disabled";
-    if (name == "VST3Category")
-        return "";
-    if (name == "AAXCategoryFX")
-        return "AAX_ePlugInCategory_Modulation";
+    static constexpr std::pair<const char*, const char*> fixedTexts[] = {
+        {"VisualStudioVersion", "Visual Studio 2017"},
+        {"GlobalRunaScaleFactor", "100%"},
+        {"ExpansionType", "Disabled"},
+        {"VST3Category", ""},
+        {"AAXCategoryFX", "AAX_ePlugInCategory_Modulation"},
+        {"Version", "1.0.0"},
+        {"BundleIdentifier", "com.myCompany.product"},
+        {"PluginCode", "Abcd"},
+        {"CompanyCode", "Abcd"},
+        {"Company", "My Company"},
+        {"CompanyURL", "https://www.mycompany.com"},
+        {"CompanyCopyright", "(c) 2026, My Company"},
+        {"ExternalEditorPath", ""},
+        {"DocRepository", ""},
+        {"GlobalSamplePath", ""},
+    };
 
-    if (name == "Version")
-        return "1.0.0";
-    if (name == "BundleIdentifier")
-        return "com.myCompany.product";
-    if (name == "PluginCode" || name == "CompanyCode")
-        return "Abcd";
-    if (name == "Company")
-        return "My Company";
-    if (name == "CompanyURL")
-        return "https://www.mycompany.com";
-    if (name == "CompanyCopyright")
-        return "(c) 2026, My Company";
+    for (const auto& [fixedKey, text] : fixedTexts)
+        if (name == fixedKey)
+            return text;
+
     if (name == "AutosaveInterval")
         return 5;
     if (name == "CodeFontSize")
         return 17.0;
     if (name == "CompileTimeout")
         return 5.0;
-
-    if (name == "ExternalEditorPath" || name == "DocRepository" || name == "GlobalSamplePath")
-        return "";
     if (name == "DefaultProjectFolder")
         return Platform::getSpecialFolder(Platform::SpecialFolder::UserDocuments)
             .getChildFile("RUNA Projects")
@@ -1029,23 +1022,7 @@ void RunaSettings::Data::setAdditionalDefinition(const juce::String& name, const
 
 juce::String RunaSettings::Data::makeReadableName(const juce::Identifier& id)
 {
-    const auto name = id.toString();
-    juce::String result;
-    juce::juce_wchar previous = 0;
-
-    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (previous != 0 && juce::CharacterFunctions::isUpperCase(c) &&
-            !juce::CharacterFunctions::isUpperCase(previous))
-            result << ' ';
-
-        result << juce::String::charToString(c);
-        previous = c;
-    }
-
-    return result;
+    return CamelCase::spaceOutWords(id.toString());
 }
 
 //==============================================================================

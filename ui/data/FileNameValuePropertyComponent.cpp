@@ -1,29 +1,10 @@
 #include "ui/data/FileNameValuePropertyComponent.h"
 
-#include "frontend/MainController.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "ui/laf/AlertWindowLookAndFeel.h"
 
 namespace runa
 {
-namespace filenameproperty_detail
-{
-
-/** The controller's embedded "Lato Bold" at height 14, else the default bold font. */
-juce::Font getEditorFont()
-{
-    constexpr float height = 14.0f;
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (mm != nullptr && mm->isThisTheMessageThread())
-        if (auto* mc = MainController::getCurrentMainController())
-            if (auto typeface = mc->getFont("Lato Bold"))
-                return juce::Font(typeface).withHeight(height);
-
-    return juce::Font(height, juce::Font::bold);
-}
-
-} // namespace filenameproperty_detail
 
 FileNameValuePropertyComponent::FileNameValuePropertyComponent(const juce::String& name, const juce::File&, int mode,
                                                                juce::Value valueToEdit)
@@ -51,7 +32,7 @@ FileNameValuePropertyComponent::MyFunkyFilenameComponent::MyFunkyFilenameCompone
     : mode(m), owner(o), browseButton("Browse"), buttonLookAndFeel(std::make_unique<AlertWindowLookAndFeel>())
 {
     addAndMakeVisible(editor);
-    editor.setFont(filenameproperty_detail::getEditorFont());
+    editor.setFont(getCurrentBoldFont(14.0f));
     editor.setSelectAllWhenFocused(true);
     editor.setTextToShowWhenEmpty("No folder selected", juce::Colour(0xff808080));
     editor.addListener(this);

@@ -7,15 +7,7 @@ namespace
 
 juce::String nested(int depth)
 {
-    juce::String open, close;
-
-    for (int i = 0; i < depth; ++i)
-    {
-        open << "<e>";
-        close << "</e>";
-    }
-
-    return open + close;
+    return juce::String::repeatedString("<e>", depth) + juce::String::repeatedString("</e>", depth);
 }
 
 } // namespace

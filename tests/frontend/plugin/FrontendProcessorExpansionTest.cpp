@@ -47,6 +47,27 @@ protected:
     void TearDown() override { expansionsFolder().deleteRecursively(); }
 
     static juce::File expansionsFolder() { return FrontendHandler::getAppDataDirectory().getChildFile("Expansions"); }
+
+    /** A plug-in processor whose files-only expansion "Strings" is the current one; null when that fails. */
+    static std::unique_ptr<FrontendProcessor> createWithCurrentStrings()
+    {
+        auto fp = createExpansionTestProcessor();
+
+        if (fp == nullptr)
+            return nullptr;
+
+        auto& handler = fp->getExpansionHandler();
+        FrontendProcessor::setupExpansionHandler(*fp, "FilesOnly");
+        test::writeExpansionFolder(*fp, "Strings", "Strings");
+
+        if (!handler.scanExpansionFolder() || !handler.setCurrentExpansion("Strings"))
+        {
+            ADD_FAILURE() << "the expansion \"Strings\" did not become the current one";
+            return nullptr;
+        }
+
+        return fp;
+    }
 };
 
 TEST_F(FrontendProcessorExpansions, TheProductRunsWithExpansionsDisabled)
@@ -126,14 +147,10 @@ TEST_F(FrontendProcessorExpansions, ExpansionTypesSetTheHandlerUp)
 
 TEST_F(FrontendProcessorExpansions, TheCurrentExpansionTravelsWithThePluginState)
 {
-    auto fp = createExpansionTestProcessor();
+    auto fp = createWithCurrentStrings();
     ASSERT_NE(fp, nullptr);
 
     auto& handler = fp->getExpansionHandler();
-    FrontendProcessor::setupExpansionHandler(*fp, "FilesOnly");
-    test::writeExpansionFolder(*fp, "Strings", "Strings");
-    ASSERT_TRUE(handler.scanExpansionFolder());
-    ASSERT_TRUE(handler.setCurrentExpansion("Strings"));
 
     const auto saved = fp->createControlData();
     EXPECT_EQ(saved["CurrentExpansion"].toString(), "Strings");
@@ -184,14 +201,10 @@ struct CurrentExpansionRecorder : public ExpansionHandler::Listener
 // must not call them there.
 TEST_F(FrontendProcessorExpansions, RestoredExpansionListenersAreToldOnTheMessageThread)
 {
-    auto fp = createExpansionTestProcessor();
+    auto fp = createWithCurrentStrings();
     ASSERT_NE(fp, nullptr);
 
     auto& handler = fp->getExpansionHandler();
-    FrontendProcessor::setupExpansionHandler(*fp, "FilesOnly");
-    test::writeExpansionFolder(*fp, "Strings", "Strings");
-    ASSERT_TRUE(handler.scanExpansionFolder());
-    ASSERT_TRUE(handler.setCurrentExpansion("Strings"));
     const auto block = stateBlockOf(fp->createControlData());
     handler.setCurrentExpansion(nullptr, juce::sendNotificationSync);
 

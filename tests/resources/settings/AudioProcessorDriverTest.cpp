@@ -3,11 +3,9 @@
 #include "core/logging/DebugLogger.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/modules/synth/TestMasterChain.h"
+#include "tests/resources/settings/FakeAudioDevice.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <memory>
 
@@ -16,159 +14,26 @@ namespace runa
 namespace
 {
 
-/** A device that opens and starts at once and runs no thread of its own. */
-class FakeAudioDevice : public juce::AudioIODevice
-{
-public:
-    FakeAudioDevice(const juce::String& name, bool shouldFailToOpen)
-        : AudioIODevice(name, "Fake Audio"), failToOpen(shouldFailToOpen)
-    {
-    }
-
-    juce::StringArray getOutputChannelNames() override { return {"Left", "Right"}; }
-    juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return {44100.0, 48000.0, 96000.0}; }
-    juce::Array<int> getAvailableBufferSizes() override { return {64, 128, 256, 512}; }
-    int getDefaultBufferSize() override { return 512; }
-
-    juce::String open(const juce::BigInteger&, const juce::BigInteger& outputs, double sampleRate,
-                      int bufferSize) override
-    {
-        if (failToOpen)
-            return "device busy";
-
-        rate = sampleRate > 0.0 ? sampleRate : 44100.0;
-        blockSize = bufferSize > 0 ? bufferSize : 512;
-        activeOutputs = outputs;
-        opened = true;
-        return {};
-    }
-
-    void close() override
-    {
-        stop();
-        opened = false;
-    }
-
-    bool isOpen() override { return opened; }
-
-    void start(juce::AudioIODeviceCallback* cb) override
-    {
-        if (cb != nullptr && callback == nullptr)
-        {
-            callback = cb;
-            callback->audioDeviceAboutToStart(this);
-        }
-    }
-
-    void stop() override
-    {
-        if (auto* cb = std::exchange(callback, nullptr))
-            cb->audioDeviceStopped();
-    }
-
-    bool isPlaying() override { return callback != nullptr; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return blockSize; }
-    double getCurrentSampleRate() override { return rate; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
-    juce::BigInteger getActiveInputChannels() const override { return {}; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-
-    ~FakeAudioDevice() override { close(); }
-
-private:
-    const bool failToOpen;
-    juce::AudioIODeviceCallback* callback = nullptr;
-    double rate = 44100.0;
-    int blockSize = 512;
-    juce::BigInteger activeOutputs;
-    bool opened = false;
-};
+using test::DriverProcessorWith;
 
 /** Two output devices, "Fake Out A" (the default) and "Fake Out B"; with
     devicesFail neither opens. */
-class FakeAudioDeviceType : public juce::AudioIODeviceType
+std::unique_ptr<test::FakeAudioDeviceType> makeFakeAudioType(bool devicesFail = false)
 {
-public:
-    explicit FakeAudioDeviceType(bool devicesFail = false) : AudioIODeviceType("Fake Audio"), failing(devicesFail) {}
-
-    void scanForDevices() override {}
-
-    juce::StringArray getDeviceNames(bool wantInputNames) const override
-    {
-        return wantInputNames ? juce::StringArray() : juce::StringArray{"Fake Out A", "Fake Out B"};
-    }
-
-    int getDefaultDeviceIndex(bool forInput) const override { return forInput ? -1 : 0; }
-
-    int getIndexOfDevice(juce::AudioIODevice* device, bool asInput) const override
-    {
-        return device == nullptr || asInput ? -1 : getDeviceNames(false).indexOf(device->getName());
-    }
-
-    bool hasSeparateInputsAndOutputs() const override { return false; }
-
-    juce::AudioIODevice* createDevice(const juce::String& outputName, const juce::String&) override
-    {
-        if (getDeviceNames(false).contains(outputName))
-            return new FakeAudioDevice(outputName, failing);
-
-        return nullptr;
-    }
-
-private:
-    const bool failing;
-};
-
-/** A processor that is its own device driver, as the plug-in processor is;
-    with a controller base it is also the main controller. */
-template <typename... ControllerBase>
-class DriverProcessorWith : public juce::AudioProcessor, public AudioProcessorDriver, public ControllerBase...
-{
-public:
-    DriverProcessorWith(juce::AudioDeviceManager* dm, juce::AudioProcessorPlayer* player)
-        : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo())),
-          AudioProcessorDriver(dm, player)
-    {
-    }
-
-    const juce::String getName() const override { return "Driver"; }
-    void prepareToPlay(double, int) override { ++numPrepares; }
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>& b, juce::MidiBuffer&) override { b.clear(); }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    int numPrepares = 0;
-};
+    const juce::StringArray stereo{"Left", "Right"};
+    return std::make_unique<test::FakeAudioDeviceType>(
+        "Fake Audio", std::vector<test::FakeAudioDeviceType::Device>{{"Fake Out A", stereo}, {"Fake Out B", stereo}},
+        devicesFail);
+}
 
 using DriverProcessor = DriverProcessorWith<>;
-
-void removeDriverFiles()
-{
-    AudioProcessorDriver::getDeviceSettingsFile().deleteFile();
-    GlobalSettingManager::getGlobalSettingsFile().deleteFile();
-}
 
 //==============================================================================
 class PluginDriverTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { removeDriverFiles(); }
-    void TearDown() override { removeDriverFiles(); }
+    void SetUp() override { test::removeDriverSettingsFiles(); }
+    void TearDown() override { test::removeDriverSettingsFiles(); }
 };
 
 TEST_F(PluginDriverTest, WithoutDeviceManagerEveryDeviceOperationDoesNothing)
@@ -216,52 +81,22 @@ TEST_F(PluginDriverTest, DeviceSettingsFileIsReadOnlyWhenItIsXml)
 //==============================================================================
 /** A standalone set-up over the fake device type, torn down in the order of
     the standalone wrapper. */
-class StandaloneDriverTest : public ::testing::Test
+class StandaloneDriverTest : public ::testing::Test, protected test::FakeStandaloneSetup<DriverProcessor>
 {
 protected:
     void SetUp() override
     {
-        removeDriverFiles();
+        test::removeDriverSettingsFiles();
         startProcessor();
     }
 
     void TearDown() override
     {
         stopProcessor();
-        removeDriverFiles();
+        test::removeDriverSettingsFiles();
     }
 
-    void startProcessor()
-    {
-        deviceManager = std::make_unique<juce::AudioDeviceManager>();
-        deviceManager->addAudioDeviceType(std::make_unique<FakeAudioDeviceType>());
-        player = std::make_unique<juce::AudioProcessorPlayer>(false);
-        processor = std::make_unique<DriverProcessor>(deviceManager.get(), player.get());
-    }
-
-    void stopProcessor()
-    {
-        if (deviceManager != nullptr)
-        {
-            deviceManager->removeAudioCallback(player.get());
-            deviceManager->removeMidiInputDeviceCallback({}, player.get());
-            deviceManager->closeAudioDevice();
-        }
-
-        player = nullptr;
-        processor = nullptr;
-        deviceManager = nullptr;
-    }
-
-    juce::String currentDeviceName() const
-    {
-        auto* d = deviceManager->getCurrentAudioDevice();
-        return d != nullptr ? d->getName() : juce::String();
-    }
-
-    std::unique_ptr<juce::AudioDeviceManager> deviceManager;
-    std::unique_ptr<juce::AudioProcessorPlayer> player;
-    std::unique_ptr<DriverProcessor> processor;
+    void startProcessor() { FakeStandaloneSetup::startProcessor(test::makeDeviceTypes(makeFakeAudioType())); }
 };
 
 TEST_F(StandaloneDriverTest, DefaultInitialisationOpensTheDefaultDeviceAndPlaysTheProcessor)
@@ -370,7 +205,7 @@ class DriverLogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        removeDriverFiles();
+        test::removeDriverSettingsFiles();
         ASSERT_TRUE(root.createDirectory());
     }
 
@@ -386,13 +221,13 @@ protected:
         processor = nullptr;
         deviceManager = nullptr;
         root.deleteRecursively();
-        removeDriverFiles();
+        test::removeDriverSettingsFiles();
     }
 
     /** Initialises the driver over the fake devices; returns the debug log. */
     juce::String initialiseAndReadLog(bool devicesFail, const juce::XmlElement* settings)
     {
-        deviceManager->addAudioDeviceType(std::make_unique<FakeAudioDeviceType>(devicesFail));
+        deviceManager->addAudioDeviceType(makeFakeAudioType(devicesFail));
         processor = std::make_unique<ControllerDriverProcessor>(deviceManager.get(), &player);
 
         auto& logger = processor->getDebugLogger();

@@ -5,19 +5,20 @@
 #include "core/platform/Platform.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/SampleManager.h"
+#include "modules/midi/MidiProcessorChain.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/settings/AudioProcessorDriver.h"
 #include "resources/settings/GlobalSettingManager.h"
+#include "scripting/objects/JavascriptProcessor.h"
+#include "scripting/objects/ScriptBaseMidiProcessor.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/modules/synth/TestMasterChain.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
+#include "tests/resources/settings/FakeAudioDevice.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <atomic>
 #include <memory>
@@ -29,12 +30,6 @@ namespace
 {
 
 using Data = RunaSettings::Data;
-
-void removeSettingsFiles()
-{
-    AudioProcessorDriver::getDeviceSettingsFile().deleteFile();
-    GlobalSettingManager::getGlobalSettingsFile().deleteFile();
-}
 
 juce::StringArray childTypes(const juce::ValueTree& v)
 {
@@ -64,123 +59,16 @@ void storeValue(Data& d, const juce::Identifier& key, const juce::var& value)
 }
 
 //==============================================================================
-/** A device with settable channel names, buffer sizes and rates; opens at once. */
-class SettingsFakeDevice : public juce::AudioIODevice
+/** "Quad Out" (four outputs, the default) and "Stereo Out"; with devicesFail
+    none opens. */
+std::unique_ptr<test::FakeAudioDeviceType> makeSettingsDeviceType(const juce::String& typeName, bool devicesFail)
 {
-public:
-    SettingsFakeDevice(const juce::String& name, juce::StringArray outputs, bool shouldFail = false)
-        : AudioIODevice(name, "Settings Fake Audio"), outputNames(std::move(outputs)), failToOpen(shouldFail)
-    {
-    }
-
-    ~SettingsFakeDevice() override { close(); }
-
-    juce::StringArray getOutputChannelNames() override { return outputNames; }
-    juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return sampleRates; }
-    juce::Array<int> getAvailableBufferSizes() override { return bufferSizes; }
-    int getDefaultBufferSize() override { return defaultBufferSize; }
-
-    juce::String open(const juce::BigInteger&, const juce::BigInteger& outputs, double sampleRate,
-                      int bufferSize) override
-    {
-        if (failToOpen)
-            return "device busy";
-
-        rate = sampleRate > 0.0 ? sampleRate : 44100.0;
-        currentBufferSize = bufferSize > 0 ? bufferSize : defaultBufferSize;
-        activeOutputs = outputs;
-        opened = true;
-        return {};
-    }
-
-    void close() override
-    {
-        stop();
-        opened = false;
-    }
-
-    bool isOpen() override { return opened; }
-
-    void start(juce::AudioIODeviceCallback* cb) override
-    {
-        if (cb != nullptr && callback == nullptr)
-        {
-            callback = cb;
-            callback->audioDeviceAboutToStart(this);
-        }
-    }
-
-    void stop() override
-    {
-        if (auto* cb = std::exchange(callback, nullptr))
-            cb->audioDeviceStopped();
-    }
-
-    bool isPlaying() override { return callback != nullptr; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return currentBufferSize; }
-    double getCurrentSampleRate() override { return rate; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
-    juce::BigInteger getActiveInputChannels() const override { return {}; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-
-    juce::StringArray outputNames;
-    juce::Array<int> bufferSizes{64, 128, 256, 512};
-    juce::Array<double> sampleRates{44100.0, 48000.0, 96000.0};
-    int defaultBufferSize = 512;
-    int currentBufferSize = 512;
-    juce::BigInteger activeOutputs;
-
-private:
-    const bool failToOpen;
-    juce::AudioIODeviceCallback* callback = nullptr;
-    double rate = 44100.0;
-    bool opened = false;
-};
-
-/** "Settings Fake Audio" with the devices "Quad Out" (four outputs, the
-    default) and "Stereo Out"; with failing set, none opens. */
-class SettingsFakeDeviceType : public juce::AudioIODeviceType
-{
-public:
-    SettingsFakeDeviceType(const juce::String& typeName, bool devicesFail)
-        : AudioIODeviceType(typeName), failing(devicesFail)
-    {
-    }
-
-    void scanForDevices() override {}
-
-    juce::StringArray getDeviceNames(bool wantInputNames) const override
-    {
-        return wantInputNames ? juce::StringArray() : juce::StringArray{"Quad Out", "Stereo Out"};
-    }
-
-    int getDefaultDeviceIndex(bool forInput) const override { return forInput ? -1 : 0; }
-
-    int getIndexOfDevice(juce::AudioIODevice* device, bool asInput) const override
-    {
-        return device == nullptr || asInput ? -1 : getDeviceNames(false).indexOf(device->getName());
-    }
-
-    bool hasSeparateInputsAndOutputs() const override { return false; }
-
-    juce::AudioIODevice* createDevice(const juce::String& outputName, const juce::String&) override
-    {
-        if (outputName == "Quad Out")
-            return new SettingsFakeDevice(outputName, {"Out 1", "Out 2", "Out 3", "Out 4"}, failing);
-
-        if (outputName == "Stereo Out")
-            return new SettingsFakeDevice(outputName, {"Left", "Right"}, failing);
-
-        return nullptr;
-    }
-
-private:
-    const bool failing;
-};
+    return std::make_unique<test::FakeAudioDeviceType>(
+        typeName,
+        std::vector<test::FakeAudioDeviceType::Device>{{"Quad Out", {"Out 1", "Out 2", "Out 3", "Out 4"}},
+                                                       {"Stereo Out", {"Left", "Right"}}},
+        devicesFail);
+}
 
 //==============================================================================
 /** The settings manager and the controller as one object, as in the plug-in. */
@@ -196,43 +84,23 @@ public:
 };
 
 /** A processor that is its own driver and controller, over a device manager. */
-class SettingsDriverProcessor : public juce::AudioProcessor,
-                                public AudioProcessorDriver,
-                                public test::MasterChainController
+class SettingsDriverProcessor : public test::DriverProcessorWith<test::MasterChainController>
 {
 public:
     SettingsDriverProcessor(juce::AudioDeviceManager* dm, juce::AudioProcessorPlayer* player)
-        : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo())),
-          AudioProcessorDriver(dm, player)
+        : DriverProcessorWith(dm, player)
     {
         initialiseSettingsData(this);
     }
 
     Data& settings() { return *getSettingsObject(); }
-
-    const juce::String getName() const override { return "SettingsDriver"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>& b, juce::MidiBuffer&) override { b.clear(); }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 };
 
 class RunaSettingsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { removeSettingsFiles(); }
-    void TearDown() override { removeSettingsFiles(); }
+    void SetUp() override { test::removeDriverSettingsFiles(); }
+    void TearDown() override { test::removeDriverSettingsFiles(); }
 };
 
 //==============================================================================
@@ -320,7 +188,7 @@ TEST_F(RunaSettingsTest, DeviceSetupFileLeavesTheDeviceCategoriesEmpty)
         "<DEVICESETUP deviceType=\"Other Type\" audioOutputDeviceName=\"X\"/>"));
 
     juce::AudioDeviceManager dm;
-    dm.addAudioDeviceType(std::make_unique<SettingsFakeDeviceType>("Settings Fake Audio", false));
+    dm.addAudioDeviceType(makeSettingsDeviceType("Settings Fake Audio", false));
     juce::AudioProcessorPlayer player(false);
 
     {
@@ -542,6 +410,13 @@ TEST_F(RunaSettingsTest, ValidateInputAnswersWithTheMessagesOfItsTable)
         {"AutosaveInterval", "abc", autosave},
         {"AutosaveInterval", "5abc", autosave},
         {"AutosaveInterval", "inf", autosave},
+        {"AutosaveInterval", "+5", {}},
+        {"AutosaveInterval", " 2e1 ", {}},
+        {"AutosaveInterval", "-", autosave},
+        {"AutosaveInterval", "+", autosave},
+        {"AutosaveInterval", "1e", autosave},
+        {"AutosaveInterval", "5.", {}},
+        {"AutosaveInterval", "1.2.3", autosave},
         {"AutosaveInterval", juce::var(), autosave},
         {"Version", "1.2.3", {}},
         {"Version", "v1.2.3", {}},
@@ -664,7 +539,7 @@ TEST_F(RunaSettingsTest, DeviceListsOfAFakeDevice)
     EXPECT_TRUE(Data::getChannelPairs(nullptr).isEmpty());
     EXPECT_TRUE(Data::getCurrentChannelPair(nullptr).isEmpty());
 
-    SettingsFakeDevice device("Fake", {"Out 1", "Out 2", "Out 3", "Out 4", " Mono "});
+    test::FakeAudioDevice device("Fake", "Settings Fake Audio", {"Out 1", "Out 2", "Out 3", "Out 4", " Mono "});
 
     // many sizes: only the common ones, plus the current and the default size
     device.bufferSizes = {16, 32, 48, 64, 96, 128, 192, 256, 384, 512, 768, 1024, 1536, 2048, 3072, 4096};
@@ -904,7 +779,7 @@ TEST_F(RunaSettingsTest, MidiChannelsDefaultAndApply)
     auto& d = mc.settings();
 
     const std::pair<int, const char*> defaults[] = {
-        {1, "All channels"}, {1 << 5, "Channel 5"}, {(1 << 2) | (1 << 9), "Channel 9"}, {0, ""}};
+        {1, "All channels"}, {1 << 5, "Channel 5"}, {(1 << 2) | (1 << 9), "Channel 9"}, {0, ""}, {-1, ""}};
 
     for (const auto& [mask, expected] : defaults)
     {
@@ -966,7 +841,7 @@ TEST_F(RunaSettingsTest, LinkExpansionsToProjectWritesAndRemovesTheLink)
     EXPECT_FALSE(link.exists());
 
     // names that would leave the application data folder write nothing
-    for (const auto* bad : {"..", "a/b", "", "."})
+    for (const auto* bad : {"..", "a/b", "", ".", "~", "~root", "  ", "a\\b", "C:"})
     {
         storeValue(d, "Name", bad);
         d.applySetting("LinkExpansionsToProject", true);
@@ -976,50 +851,92 @@ TEST_F(RunaSettingsTest, LinkExpansionsToProjectWritesAndRemovesTheLink)
     folder.getParentDirectory().getParentDirectory().deleteRecursively();
 }
 
+/** A script processor whose call-stack flag the settings reach. */
+class SettingsScriptModule : public ScriptBaseMidiProcessor, public JavascriptProcessor
+{
+public:
+    SettingsScriptModule(MainController* mc, const juce::String& id) : ScriptBaseMidiProcessor(mc, id) {}
+
+    juce::Identifier getType() const override { return "SettingsScriptModule"; }
+    juce::String getDescription() const override { return "a script module"; }
+    float getAttribute(int) const override { return 0.0f; }
+    void applyAttribute(int, float, dispatch::DispatchType) override {}
+    void processEvent(RunaEvent&) override {}
+};
+
+TEST_F(RunaSettingsTest, CallstackChangeReachesEveryScriptProcessor)
+{
+    // the front end's root has no scripting category: the new value itself
+    // must reach the processors, not the (unchanged) default
+    SettingsTestController mc;
+    auto* first = new SettingsScriptModule(&mc, "First");
+    auto* second = new SettingsScriptModule(&mc, "Second");
+    mc.getChain().getMidiProcessorChain()->getHandler()->add(first, nullptr);
+    mc.getChain().getMidiProcessorChain()->getHandler()->add(second, nullptr);
+
+    const std::pair<juce::var, bool> cases[] = {{true, true}, {"No", false}, {"Yes", true}, {false, false}};
+
+    for (const auto& [value, expected] : cases)
+    {
+        mc.settings().applySetting("EnableCallstack", value);
+        EXPECT_EQ(first->isCallStackEnabled(), expected) << value.toString();
+        EXPECT_EQ(second->isCallStackEnabled(), expected) << value.toString();
+    }
+}
+
+TEST_F(RunaSettingsTest, ListenersOfASettingReadTheirOwnEdit)
+{
+    Data d(nullptr);
+    auto setting = d.data.getChildWithName("OtherSettings").getChildWithName("ExternalEditorPath");
+
+    // registered on the setting itself, so told before the root's listeners
+    struct Reader : public juce::ValueTree::Listener
+    {
+        explicit Reader(Data& s) : settings(s) {}
+
+        void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override
+        {
+            seen.add(settings.getSetting("ExternalEditorPath").toString());
+        }
+
+        Data& settings;
+        juce::StringArray seen;
+    } reader(d);
+
+    setting.addListener(&reader);
+    setting.setProperty("value", "/first/editor", nullptr);
+    setting.setProperty("value", "/second/editor", nullptr);
+    setting.removeListener(&reader);
+
+    EXPECT_EQ(reader.seen, juce::StringArray({"/first/editor", "/second/editor"}));
+}
+
 //==============================================================================
 /** A standalone set-up over fake device types; torn down as the wrapper does. */
-class RunaSettingsDeviceTest : public RunaSettingsTest
+class RunaSettingsDeviceTest : public RunaSettingsTest, protected test::FakeStandaloneSetup<SettingsDriverProcessor>
 {
 protected:
     void SetUp() override
     {
         RunaSettingsTest::SetUp();
-        dm = std::make_unique<juce::AudioDeviceManager>();
-        dm->addAudioDeviceType(std::make_unique<SettingsFakeDeviceType>("Settings Fake Audio", false));
-        dm->addAudioDeviceType(std::make_unique<SettingsFakeDeviceType>("Settings Broken Audio", true));
-        player = std::make_unique<juce::AudioProcessorPlayer>(false);
-        processor = std::make_unique<SettingsDriverProcessor>(dm.get(), player.get());
+        startProcessor(test::makeDeviceTypes(makeSettingsDeviceType("Settings Fake Audio", false),
+                                             makeSettingsDeviceType("Settings Broken Audio", true)));
         processor->initialiseAudioDriver(nullptr);
     }
 
     void TearDown() override
     {
-        dm->removeAudioCallback(player.get());
-        dm->removeMidiInputDeviceCallback({}, player.get());
-        dm->closeAudioDevice();
-        player = nullptr;
-        processor = nullptr;
-        dm = nullptr;
+        stopProcessor();
         RunaSettingsTest::TearDown();
     }
-
-    juce::String deviceName() const
-    {
-        auto* device = dm->getCurrentAudioDevice();
-        return device != nullptr ? device->getName() : juce::String();
-    }
-
-    std::unique_ptr<juce::AudioDeviceManager> dm;
-    std::unique_ptr<juce::AudioProcessorPlayer> player;
-    std::unique_ptr<SettingsDriverProcessor> processor;
 };
 
 TEST_F(RunaSettingsDeviceTest, DeviceKeysReadAndChangeTheDriver)
 {
     auto& d = processor->settings();
-    ASSERT_EQ(deviceName(), "Quad Out");
+    ASSERT_EQ(currentDeviceName(), "Quad Out");
 
-    EXPECT_EQ(d.getDeviceManager(), dm.get());
+    EXPECT_EQ(d.getDeviceManager(), deviceManager.get());
     EXPECT_EQ(d.getSetting("Driver"), juce::var("Settings Fake Audio"));
     EXPECT_EQ(d.getSetting("Output"), juce::var("Out 1 + 2"));
     EXPECT_EQ(static_cast<double>(d.getSetting("Samplerate")), 44100.0);
@@ -1027,25 +944,25 @@ TEST_F(RunaSettingsDeviceTest, DeviceKeysReadAndChangeTheDriver)
     EXPECT_TRUE(d.getSetting("MidiInput").isInt64());
 
     d.applySetting("Samplerate", "48000");
-    EXPECT_EQ(dm->getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
+    EXPECT_EQ(deviceManager->getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
 
     d.applySetting("BufferSize", 256);
-    EXPECT_EQ(dm->getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
+    EXPECT_EQ(deviceManager->getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
 
     d.applySetting("Output", "Out 3 + 4");
-    EXPECT_EQ(dm->getCurrentAudioDevice()->getActiveOutputChannels().toInteger(), 0b1100);
+    EXPECT_EQ(deviceManager->getCurrentAudioDevice()->getActiveOutputChannels().toInteger(), 0b1100);
     EXPECT_EQ(d.getSetting("Output"), juce::var("Out 3 + 4"));
 
     d.applySetting("Output", "No Such Pair");
-    EXPECT_EQ(dm->getCurrentAudioDevice()->getActiveOutputChannels().toInteger(), 0b1100);
+    EXPECT_EQ(deviceManager->getCurrentAudioDevice()->getActiveOutputChannels().toInteger(), 0b1100);
 
     d.applySetting("Device", "Stereo Out");
-    EXPECT_EQ(deviceName(), "Stereo Out");
+    EXPECT_EQ(currentDeviceName(), "Stereo Out");
     EXPECT_EQ(d.getSetting("Device"), juce::var("Stereo Out"));
 
     d.applySetting("Device", "");
     d.applySetting("Driver", "");
-    EXPECT_EQ(deviceName(), "Stereo Out") << "empty values are ignored";
+    EXPECT_EQ(currentDeviceName(), "Stereo Out") << "empty values are ignored";
 }
 
 TEST_F(RunaSettingsDeviceTest, DriverThatCannotOpenIsReportedAndTheDefaultsReturn)

@@ -7,15 +7,8 @@ namespace
 
 juce::String nested(int depth)
 {
-    juce::String open, close;
-
-    for (int i = 0; i < depth; ++i)
-    {
-        open << "<e>";
-        close << "</e>";
-    }
-
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + open + close;
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + juce::String::repeatedString("<e>", depth) +
+           juce::String::repeatedString("</e>", depth);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "resources/pools/PoolCollection.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
+#include "tests/resources/expansions/ExpansionTestSupport.h"
 #include "ui/data/RunaAudioThumbnail.h"
 #include "ui/floating_tiles/FloatingTile.h"
 
@@ -100,11 +101,38 @@ protected:
         return ref;
     }
 
+    /** Collects the files revealed from now on. */
+    juce::Array<juce::File>& recordReveals()
+    {
+        Platform::setRevealHandler(
+            [this](const juce::File& f)
+            {
+                revealedFiles.add(f);
+                return true;
+            });
+
+        return revealedFiles;
+    }
+
+    /** A file-based expansion in the handler's folder, scanned in; returns its folder. */
+    juce::File addExpansion(const juce::String& folderName, const juce::String& name)
+    {
+        auto& handler = mc->getExpansionHandler();
+        auto* controller = mc.get();
+        handler.setCreateFunction([controller](const juce::File& f) { return new Expansion(controller, f); });
+
+        const auto expansionFolder = test::makeExpansionFolder(handler.getExpansionFolder(), folderName, name);
+        handler.scanExpansionFolder();
+        runMessages();
+        return expansionFolder;
+    }
+
     juce::File folder;
     std::unique_ptr<MainController> mc;
     std::unique_ptr<FloatingTile> tile;
     std::unique_ptr<AudioFileTable> panel;
     juce::Array<PoolItemRef<juce::AudioSampleBuffer>> handles;
+    juce::Array<juce::File> revealedFiles;
 };
 
 juce::MouseEvent clickEvent(juce::Component& c, juce::ModifierKeys mods)
@@ -294,13 +322,7 @@ TEST_F(AudioFileTableTest, ShowInExplorerRevealsTheRowsFile)
     load("a.wav");
     const auto b = load("b.wav");
 
-    juce::Array<juce::File> revealed;
-    Platform::setRevealHandler(
-        [&](const juce::File& f)
-        {
-            revealed.add(f);
-            return true;
-        });
+    auto& revealed = recordReveals();
 
     panel->performRowMenuAction(AudioFileTable::ShowInExplorerItem, 1);
     panel->performRowMenuAction(AudioFileTable::ShowInExplorerItem, 5);
@@ -315,13 +337,7 @@ TEST_F(AudioFileTableTest, AMenuResultActsOnTheClickedEntryOfThePoolAttachedAtTh
     load("a.wav");
     const auto b = load("b.wav");
 
-    juce::Array<juce::File> revealed;
-    Platform::setRevealHandler(
-        [&](const juce::File& f)
-        {
-            revealed.add(f);
-            return true;
-        });
+    auto& revealed = recordReveals();
 
     const auto show = (int)AudioFileTable::ShowInExplorerItem;
 
@@ -355,13 +371,7 @@ TEST_F(AudioFileTableTest, AMenuResultActsOnTheClickedEntryOfThePoolAttachedAtTh
 
     // another pool was attached, or the panel went: nothing
     auto& handler = mc->getExpansionHandler();
-    auto* controller = mc.get();
-    handler.setCreateFunction([controller](const juce::File& f) { return new Expansion(controller, f); });
-    const auto expansionFolder = handler.getExpansionFolder().getChildFile("BetaFolder");
-    expansionFolder.createDirectory();
-    expansionFolder.getChildFile("expansion_info.xml").replaceWithText("<ExpansionInfo Name=\"Beta\"/>");
-    handler.scanExpansionFolder();
-    runMessages();
+    const auto expansionFolder = addExpansion("BetaFolder", "Beta");
 
     callback = panel->createRowMenuCallback(0);
     ASSERT_TRUE(handler.setCurrentExpansion("Beta"));
@@ -561,14 +571,7 @@ TEST_F(AudioFileTableTest, AttachingAgainRegistersOnce)
 TEST_F(AudioFileTableTest, FollowsTheCurrentExpansion)
 {
     auto& handler = mc->getExpansionHandler();
-    auto* controller = mc.get();
-    handler.setCreateFunction([controller](const juce::File& f) { return new Expansion(controller, f); });
-
-    const auto expansionFolder = handler.getExpansionFolder().getChildFile("AlphaFolder");
-    expansionFolder.createDirectory();
-    expansionFolder.getChildFile("expansion_info.xml").replaceWithText("<ExpansionInfo Name=\"Alpha\"/>");
-    handler.scanExpansionFolder();
-    runMessages();
+    const auto expansionFolder = addExpansion("AlphaFolder", "Alpha");
     ASSERT_EQ(handler.getNumExpansions(), 1);
 
     auto* projectPool = panel->getPool();
