@@ -1,5 +1,6 @@
 #include "resources/dialogs/MessageWithIcon.h"
 
+#include "markdown/MarkdownRenderer.h"
 #include "resources/dialogs/DialogUtilities.h"
 
 #include <cmath>
@@ -83,7 +84,7 @@ juce::Image MessageWithIcon::LookAndFeelMethods::createIcon(int iconType)
 }
 
 MessageWithIcon::MessageWithIcon(int iconType, juce::LookAndFeel* laf, const juce::String& message)
-    : r(message), type(iconType)
+    : r(std::make_unique<MarkdownRenderer>(message)), type(iconType)
 {
     image = standaloneLaf.createIcon(type);
     auto style = standaloneLaf.getMessageStyle();
@@ -100,10 +101,10 @@ MessageWithIcon::MessageWithIcon(int iconType, juce::LookAndFeel* laf, const juc
         }
     }
 
-    r.setStyleData(style);
+    r->setStyleData(style);
 
     const float width = juce::jmin(600.0f, style.f.getStringWidthFloat(message) + 30.0f);
-    const float height = r.getHeightForWidth(width);
+    const float height = r->getHeightForWidth(width);
 
     setSize(image.getWidth() + static_cast<int>(std::ceil(width)),
             juce::jmax(static_cast<int>(std::ceil(height)), image.getHeight()));

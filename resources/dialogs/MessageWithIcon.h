@@ -1,11 +1,14 @@
 #pragma once
 
-#include "markdown/MarkdownRenderer.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 namespace runa
 {
+
+class MarkdownRenderer;
+class MarkdownStyle;
 
 /** The body of the framework's modal windows: an icon on the left and the message, drawn as markdown, on
     the right, sized to the text. The look-and-feel of the enclosing alert window may restyle it. */
@@ -35,10 +38,10 @@ public:
 
     int getIconType() const noexcept { return type; }
     const juce::Image& getIcon() const noexcept { return image; }
-    MarkdownRenderer& getRenderer() noexcept { return r; }
+    MarkdownRenderer& getRenderer() noexcept { return *r; }
 
 private:
-    MarkdownRenderer r;
+    std::unique_ptr<MarkdownRenderer> r;
     int type;
     LookAndFeelMethods standaloneLaf;
     juce::Image image;

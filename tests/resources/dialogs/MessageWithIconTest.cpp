@@ -1,6 +1,7 @@
 #include "resources/dialogs/MessageWithIcon.h"
 
 #include "frontend/MainController.h"
+#include "markdown/MarkdownRenderer.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "ui/laf/AlertWindowLookAndFeel.h"
 

@@ -3,6 +3,7 @@
 // Answers the dialog functions without a user: every modal step is recorded
 // and answered from scripted values, on whichever thread it is asked.
 
+#include "markdown/MarkdownRenderer.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/dialogs/MessageWithIcon.h"
 
