@@ -354,23 +354,26 @@ void tellNonRealtimeModules(Processor* p, bool isNonRealtime)
 
 void MainController::SampleManager::applyNonRealtimeChange()
 {
+    if (mc.isNonRealtime() == lastNonRealtime.load())
+        return;
+
+    // The host's audio thread and the export thread both get here; the audio
+    // lock makes one of them apply the change and the other find it done. The
+    // live tree changes only under the iterator and the audio lock, so holding
+    // the audio lock also keeps it still while it is walked in place.
+    const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::AudioLock);
+
+    // refused: nothing is told and nothing stored; the next block tries again
+    if (sl.isRefused())
+        return;
+
     const bool requested = mc.isNonRealtime();
 
     if (requested == lastNonRealtime.load())
         return;
 
     if (auto* chain = mc.getMainSynthChain())
-    {
-        // The live tree changes only under the iterator and the audio lock, so
-        // holding the audio lock keeps it still while it is walked in place.
-        const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::AudioLock);
-
-        // refused: nothing is told and nothing stored; the next block tries again
-        if (sl.isRefused())
-            return;
-
         sample_manager_helpers::tellNonRealtimeModules(chain, requested);
-    }
 
     lastNonRealtime.store(requested);
 

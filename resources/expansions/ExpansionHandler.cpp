@@ -83,6 +83,9 @@ void ExpansionHandler::Notifier::postChange(EventType type, juce::NotificationTy
     {
     }
 
+    if (held.load())
+        return;
+
     if (n == juce::sendNotificationAsync)
     {
         triggerAsyncUpdate();
@@ -92,6 +95,16 @@ void ExpansionHandler::Notifier::postChange(EventType type, juce::NotificationTy
         cancelPendingUpdate();
         handleAsyncUpdate();
     }
+}
+
+void ExpansionHandler::Notifier::setHeld(bool shouldBeHeld)
+{
+    held.store(shouldBeHeld);
+
+    if (shouldBeHeld)
+        cancelPendingUpdate();
+    else if (pendingEventType.load() != Nothing)
+        triggerAsyncUpdate();
 }
 
 void ExpansionHandler::Notifier::postChangeOnMessageThreadOrAsync(EventType type)
@@ -754,6 +767,14 @@ void ExpansionHandler::runInstallation(const juce::File& target, const juce::Fil
 {
     auto* mc = getMainController();
     auto& projectHandler = mc->getSampleManager().getProjectHandler();
+
+    // the lists change on this thread: their notices wait for the end
+    struct HeldNotices
+    {
+        explicit HeldNotices(Notifier& n) : notifier(n) { notifier.setHeld(true); }
+        ~HeldNotices() { notifier.setHeld(false); }
+        Notifier& notifier;
+    } heldNotices(notifier);
 
     target.createDirectory();
     const auto targetSamples = target.getChildFile("Samples");

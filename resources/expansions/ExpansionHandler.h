@@ -99,10 +99,17 @@ public:
 
         int getPendingEventType() const noexcept { return pendingEventType.load(); }
 
+        /** While held, changes only raise the pending type; releasing
+            delivers what is pending asynchronously. An installation holds
+            the notices so that the message thread does not read the lists
+            while the loading thread changes them. */
+        void setHeld(bool shouldBeHeld);
+
         void handleAsyncUpdate() override;
 
     private:
         std::atomic<bool> enabled{true};
+        std::atomic<bool> held{false};
         ExpansionHandler& handler;
         std::atomic<int> pendingEventType{Nothing};
 
