@@ -27,8 +27,31 @@ bool isOnMessageThread()
     return mm != nullptr && mm->isThisTheMessageThread();
 }
 
+/** A process without a screen (a headless host or render farm) cannot build windows: the toolkit's alert
+    window crashes without a display. Installed presenters answer without one. */
+bool windowsCanOpen()
+{
+    if (installedPresenter.load() != nullptr)
+        return true;
+
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+/** What a window would have shown, for a process that cannot show it. */
+void logUnshownWindow(const juce::String& title, const juce::String& message)
+{
+    juce::Logger::writeToLog("No display for the message \"" + title + "\": " + message);
+}
+
 bool askYesNoNow(const juce::String& title, const juce::String& message, int iconType)
 {
+    // nobody can answer: the question is declined
+    if (!windowsCanOpen())
+    {
+        logUnshownWindow(title, message);
+        return false;
+    }
+
     IconAlertWindow w(title, message, iconType);
     w.addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
     w.addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
@@ -142,6 +165,9 @@ int DialogPresenter::runModal(IconAlertWindow& w)
 
 juce::File DialogPresenter::chooseFile(ChooserKind kind, const juce::String& title, const juce::String& wildcard)
 {
+    if (!dialogutilities_detail::windowsCanOpen())
+        return {};
+
     juce::FileChooser chooser(title, juce::File(), wildcard, true);
 
     switch (kind)
@@ -159,6 +185,12 @@ juce::File DialogPresenter::chooseFile(ChooserKind kind, const juce::String& tit
 
 bool DialogPresenter::askOkCancel(const juce::String& title, const juce::String& text)
 {
+    if (!dialogutilities_detail::windowsCanOpen())
+    {
+        dialogutilities_detail::logUnshownWindow(title, text);
+        return false;
+    }
+
     return juce::NativeMessageBox::showOkCancelBox(juce::MessageBoxIconType::WarningIcon, title, text, nullptr,
                                                    nullptr);
 }
@@ -206,6 +238,12 @@ void showMessageWithIcon(const juce::String& title, const juce::String& message,
 {
     if (dialogutilities_detail::isOnMessageThread())
     {
+        if (!dialogutilities_detail::windowsCanOpen())
+        {
+            dialogutilities_detail::logUnshownWindow(title, message);
+            return;
+        }
+
         IconAlertWindow w(title, message, iconType);
         w.addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
         w.run();
@@ -247,7 +285,7 @@ bool askYesNoIfOnMessageThread(const juce::String& title, const juce::String& me
 
 juce::String askForUniqueName(const juce::String& name, const juce::String& message)
 {
-    if (!dialogutilities_detail::isOnMessageThread())
+    if (!dialogutilities_detail::isOnMessageThread() || !dialogutilities_detail::windowsCanOpen())
         return {};
 
     const bool hasMessage = message.isNotEmpty();

@@ -18,6 +18,23 @@ namespace runa
 namespace
 {
 
+// A headless host has no screen: messages go to the log and questions are
+// declined instead of building windows (the toolkit's alert window crashes
+// without a display). Runs only in a process without a display.
+TEST(DialogUtilitiesWithoutDisplay, MessagesAreLoggedAndQuestionsDeclined)
+{
+    if (test::hasWindowDisplay())
+        GTEST_SKIP() << "needs a process without a display";
+
+    ASSERT_EQ(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr);
+
+    showMessageWithIcon("Title", "Text", 1);
+    EXPECT_FALSE(askYesNoWithIcon("Title", "Text", 2));
+    EXPECT_TRUE(askForUniqueName("Name", {}).isEmpty());
+    EXPECT_EQ(chooseFileToLoad("*.xml"), juce::File());
+    EXPECT_TRUE(askForSampleFolder("Library").isEmpty());
+}
+
 class DialogUtilitiesTest : public ::testing::Test
 {
 protected:
