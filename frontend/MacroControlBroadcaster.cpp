@@ -335,19 +335,31 @@ void MacroControlBroadcaster::MacroControlData::removeConnections(const juce::Ar
     if (indexes.isEmpty())
         return;
 
+    struct RemovedTarget
+    {
+        juce::WeakReference<Processor> processor;
+        int attributeIndex;
+    };
+
+    std::vector<RemovedTarget> targets;
+
     {
         ReadWriteSpinLock::ScopedReadLock sl(connectionLock);
 
         for (auto i : indexes)
-        {
             if (auto* c = getConnection(i))
-            {
                 if (auto* p = c->getProcessor())
-                {
-                    p->sendChangeMessage(1, dispatch::DispatchType::sendNotificationAsync);
-                    broadcaster.notifyConnectionChange(macroIndex, p, c->getAttributeIndex(), false, n);
-                }
-            }
+                    targets.push_back({p, c->getAttributeIndex()});
+    }
+
+    // listeners read the connections again: tell them without holding the
+    // read lock, or a writer waiting on another thread deadlocks us both
+    for (const auto& t : targets)
+    {
+        if (auto* p = t.processor.get())
+        {
+            p->sendChangeMessage(1, dispatch::DispatchType::sendNotificationAsync);
+            broadcaster.notifyConnectionChange(macroIndex, p, t.attributeIndex, false, n);
         }
     }
 

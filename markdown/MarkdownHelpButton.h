@@ -44,10 +44,14 @@ public:
     MarkdownHelpButton();
     ~MarkdownHelpButton() override;
 
-    /** A new button at the top right corner of the component; the caller owns it. */
+    /** A new button at the top right corner of the component. The button
+        lives as long as that component and deletes itself with it: never
+        put it in an owning pointer, keep a juce::Component::SafePointer. */
     static MarkdownHelpButton* createAndAttachToComponent(juce::Component* component, const juce::String& helpText,
                                                           int popupWidth = 400);
 
+    /** Follows the component; the button deletes itself when the component
+        is deleted, so a button attached this way must come from new. */
     void attachTo(juce::Component* component, int position);
 
     void setHelpText(const juce::String& markdownText);

@@ -115,6 +115,10 @@ juce::File MarkdownLink::locateFile(const juce::File& rootFolder, const juce::St
     const auto relative = path.startsWithChar('/') ? path.substring(1) : path;
     auto f = rootFolder.getChildFile(relative);
 
+    // ".." or an absolute path must not lead out of the root
+    if (f != rootFolder && !f.isAChildOf(rootFolder))
+        return {};
+
     if (f.isDirectory())
         return mode == LocateMode::FolderMode ? f : f.getChildFile("Readme.md");
 

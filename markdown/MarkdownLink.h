@@ -70,7 +70,8 @@ public:
     static juce::String linkPathFor(const juce::String& text);
 
     /** The file of a path below the root: a folder as it is or as its
-        "Readme.md"; a missing file as the same path with ".md". */
+        "Readme.md"; a missing file as the same path with ".md". A path
+        leading out of the root gives no file. */
     static juce::File locateFile(const juce::File& rootFolder, const juce::String& path, LocateMode mode);
 
 private:

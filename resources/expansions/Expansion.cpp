@@ -21,7 +21,7 @@ constexpr const char* intermediateInfoFileName = "info.rxi";
 constexpr const char* encryptedInfoFileName = "info.rxp";
 
 /** The parsed "expansion_info.xml" of a folder, or an invalid tree. */
-juce::ValueTree readInfoFile(const juce::File& folder)
+juce::ValueTree readInfoFile(const juce::File& folder, bool* unreadable = nullptr)
 {
     const auto file = folder.getChildFile(xmlInfoFileName);
 
@@ -30,6 +30,14 @@ juce::ValueTree readInfoFile(const juce::File& folder)
 
     if (auto xml = XmlFileReader::read(file, error))
         return juce::ValueTree::fromXml(*xml);
+
+    if (unreadable != nullptr)
+    {
+        // a file with text in it that cannot be read is the user's to fix;
+        // a missing or blank one holds nothing to lose
+        const auto size = file.existsAsFile() ? file.getSize() : 0;
+        *unreadable = size > 4096 || (size > 0 && file.loadFileAsString().trim().isNotEmpty());
+    }
 
     return {};
 }
@@ -119,7 +127,11 @@ juce::String Expansion::getDefaultUserPreset() const
 
 juce::Result Expansion::initialise()
 {
-    data = std::make_unique<Data>(root, expansion_detail::readInfoFile(root));
+    bool unreadable = false;
+    data = std::make_unique<Data>(root, expansion_detail::readInfoFile(root, &unreadable));
+
+    // the defaults stand in for a broken info file only in memory
+    keepInfoFile = unreadable;
 
     saveExpansionInfoFile();
     createSubDirectories();
@@ -289,7 +301,7 @@ juce::ValueTree Expansion::getInfoTree() const
 
 void Expansion::saveExpansionInfoFile()
 {
-    if (data == nullptr)
+    if (data == nullptr || keepInfoFile)
         return;
 
     if (getExpansionInfoFile(root, Intermediate).existsAsFile() || getExpansionInfoFile(root, Encrypted).existsAsFile())

@@ -156,7 +156,8 @@ public:
     juce::ValueTree getInfoTree() const;
 
     /** Replaces "expansion_info.xml" with the info tree, unless the folder is
-        packaged ("info.rxi" or "info.rxp") or not a directory. */
+        packaged ("info.rxi" or "info.rxp"), not a directory, or its info file
+        had text that could not be read at the last initialise(). */
     void saveExpansionInfoFile();
 
     /** Records the root's child folder of the kind and creates it. */
@@ -197,6 +198,9 @@ protected:
 private:
     // drops the data of a failed attempt it replaces, so it writes nothing
     friend class ExpansionHandler;
+
+    // set while the info file on disk is unreadable: it is never overwritten
+    bool keepInfoFile = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(Expansion)
     JUCE_DECLARE_NON_COPYABLE(Expansion)

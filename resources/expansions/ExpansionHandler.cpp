@@ -646,21 +646,32 @@ double ExpansionHandler::getInstallProgress() const noexcept
 template <typename Fn>
 void ExpansionHandler::callListeners(Fn&& f)
 {
+    // Off the message thread a listener could be destroyed there while it is
+    // being called, so the (re-entrant) lock stays held during each call and
+    // removeListener waits for it. On the message thread, listeners are
+    // fetched under the lock and called outside it.
+    const bool holdDuringCall = !expansionhandler_detail::isMessageThread();
+
     for (int i = 0;; ++i)
     {
-        Listener* l = nullptr;
+        const juce::ScopedLock sl(listenerLock);
 
+        if (i >= listeners.size())
+            break;
+
+        auto* l = listeners.getReference(i).get();
+
+        if (l == nullptr)
+            continue;
+
+        if (holdDuringCall)
         {
-            const juce::ScopedLock sl(listenerLock);
-
-            if (i >= listeners.size())
-                break;
-
-            l = listeners.getReference(i).get();
+            f(*l);
+            continue;
         }
 
-        if (l != nullptr)
-            f(*l);
+        const juce::ScopedUnlock su(listenerLock);
+        f(*l);
     }
 }
 
@@ -689,7 +700,7 @@ void ExpansionHandler::removeListener(Listener* l)
 void ExpansionHandler::reportMessage(const juce::String& message, bool isCritical)
 {
     // messages also come from the loading thread while the message thread may
-    // add listeners: each one is fetched under the lock and called outside it
+    // add or remove listeners
     callListeners([&message, isCritical](Listener& l) { l.logMessage(message, isCritical); });
 }
 
@@ -768,14 +779,6 @@ void ExpansionHandler::runInstallation(const juce::File& target, const juce::Fil
     auto* mc = getMainController();
     auto& projectHandler = mc->getSampleManager().getProjectHandler();
 
-    // the lists change on this thread: their notices wait for the end
-    struct HeldNotices
-    {
-        explicit HeldNotices(Notifier& n) : notifier(n) { notifier.setHeld(true); }
-        ~HeldNotices() { notifier.setHeld(false); }
-        Notifier& notifier;
-    } heldNotices(notifier);
-
     target.createDirectory();
     const auto targetSamples = target.getChildFile("Samples");
     targetSamples.createDirectory();
@@ -808,15 +811,49 @@ void ExpansionHandler::runInstallation(const juce::File& target, const juce::Fil
     data.totalProgress = &jobProgress;
     data.partProgress = &installProgress;
 
+    // a header left by an earlier installation is not this package's
+    samplesFolder.getChildFile("header.dat").deleteFile();
+
     rlac::RlacArchiver archiver(juce::Thread::getCurrentThread());
     archiver.setListener(this);
-    archiver.extractSampleData(data);
+    const bool extracted = archiver.extractSampleData(data);
+
+    if (!extracted)
+        reportMessage("The expansion " + target.getFileName() + " could not be installed: extracting " +
+                          packageFile.getFileName() + " failed",
+                      true);
+
+    // The message thread reads the lists at any time (state restores, preset
+    // stepping) and they have no lock, so everything that changes them, and
+    // the end of the installation, runs there.
+    juce::WeakReference<ExpansionHandler> safeThis(this);
+
+    auto finish = [safeThis, target, samplesFolder, extracted]
+    {
+        if (auto* h = safeThis.get())
+            h->finishInstallation(target, samplesFolder, extracted);
+    };
+
+    // (without a message manager there is no other thread to reach the lists)
+    if (expansionhandler_detail::isMessageThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        finish();
+    else
+        juce::MessageManager::callAsync(std::move(finish));
+}
+
+void ExpansionHandler::finishInstallation(const juce::File& target, const juce::File& samplesFolder, bool extracted)
+{
+    // a failed extraction leaves the expansion (and its info file) as it was
+    if (!extracted)
+    {
+        callListeners([](Listener& l) { l.installFinished(nullptr); });
+        return;
+    }
 
     const auto infoFile = Expansion::getExpansionInfoFile(target, Expansion::Intermediate);
     const auto header = samplesFolder.getChildFile("header.dat");
 
-    infoFile.deleteFile();
-
+    // the move replaces the old info file, which stays when there is no header
     if (header.existsAsFile() && header.moveFileTo(infoFile))
         scanExpansionFolder();
     else

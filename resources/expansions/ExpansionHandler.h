@@ -26,9 +26,9 @@ class PoolCollection;
     expansion and installs expansions from packages.
 
     The lists and the current expansion are not locked: they are changed from
-    the message thread, the script thread and, while an installation runs
-    with the audio suspended, the sample-loading thread. Only the listener
-    array has a lock.
+    the message thread and the script thread. An installation extracts its
+    package on the sample-loading thread and hands the list changes to the
+    message thread. Only the listener array has a lock.
 */
 class ExpansionHandler : public rlac::RlacArchiver::Listener, public ControlledObject
 {
@@ -100,9 +100,7 @@ public:
         int getPendingEventType() const noexcept { return pendingEventType.load(); }
 
         /** While held, changes only raise the pending type; releasing
-            delivers what is pending asynchronously. An installation holds
-            the notices so that the message thread does not read the lists
-            while the loading thread changes them. */
+            delivers what is pending asynchronously. */
         void setHeld(bool shouldBeHeld);
 
         void handleAsyncUpdate() override;
@@ -259,15 +257,17 @@ public:
     void addListener(Listener* l);
     void removeListener(Listener* l);
 
-    /** logMessage on every listener, each fetched under the listener lock
-        and called outside it. */
+    /** logMessage on every listener. Off the message thread the listener
+        lock is held during each call. */
     void reportMessage(const juce::String& message, bool isCritical);
 
     //==========================================================================
     // Installation.
 
     /** False when the package names no valid target folder; otherwise the
-        installation is scheduled and true is returned. */
+        installation is scheduled and true is returned. installStarted and
+        the extraction's messages come from the sample-loading thread; the
+        list changes and installFinished follow on the message thread. */
     bool installExpansionFromPackage(const juce::File& packageFile, const juce::File& sampleFolder);
 
     /** The expansions folder's child named by the package's "RxiName", when
@@ -292,6 +292,7 @@ private:
     void sortList();
     bool isAllowedType(int type) const;
     void runInstallation(const juce::File& target, const juce::File& packageFile, const juce::File& sampleFolder);
+    void finishInstallation(const juce::File& target, const juce::File& samplesFolder, bool extracted);
 
     template <typename Fn>
     void callListeners(Fn&& f);

@@ -203,16 +203,25 @@ void PoolReference::parse(const MainController* mc, juce::String s)
                 const auto name = loaded != nullptr ? loaded->getName() : nameFromInfoFile(expansionRoot);
 
                 // the sub-folder is looked for below the expansion's root, so a
-                // root named like it ("Images", "MyImages") is not taken for it
+                // root named like it ("Images", "MyImages") is not taken for it;
+                // a file outside the kind's sub-folder keeps its full path
                 const auto belowRoot = rel.fromFirstOccurrenceOf("/", false, false);
-                auto rest = belowRoot.fromFirstOccurrenceOf(FileHandlerBase::getSubDirectoryName(type), false, false);
+                const auto subFolder = FileHandlerBase::getSubDirectoryName(type);
+                const bool inSubFolder = juce::File::areFileNamesCaseSensitive()
+                                             ? belowRoot.startsWith(subFolder)
+                                             : belowRoot.startsWithIgnoreCase(subFolder);
 
-                if (type == FileHandlerBase::SampleMaps)
-                    rest = rest.upToLastOccurrenceOf(".xml", false, false);
+                if (inSubFolder)
+                {
+                    auto rest = belowRoot.substring(subFolder.length());
 
-                mode = ExpansionRelative;
-                reference = "{EXP::" + name + "}" + rest;
-                return;
+                    if (type == FileHandlerBase::SampleMaps)
+                        rest = rest.upToLastOccurrenceOf(".xml", false, false);
+
+                    mode = ExpansionRelative;
+                    reference = "{EXP::" + name + "}" + rest;
+                    return;
+                }
             }
         }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace runa
@@ -336,6 +337,62 @@ TEST(MacroControlBroadcaster, ConnectionSettersWaitForAMacroBeingApplied)
     s.macro(1).getConnection(0)->setSweepStart(0.25);
     s.macro(1).setValue(127.0f);
     EXPECT_FLOAT_EQ(s.cutoff(s.synth), 0.25f);
+}
+
+TEST(MacroControlBroadcaster, RemovalListenersDoNotHoldTheConnectionLock)
+{
+    // a listener reads the connections again; a writer on another thread
+    // must get through meanwhile, or a nested read would deadlock with it
+    struct WriterStarter : public MacroControlBroadcaster::MacroConnectionListener
+    {
+        explicit WriterStarter(MacroControlBroadcaster::MacroControlData& m) : macro(m) {}
+
+        void macroConnectionUpdated(int, Processor*, int, bool wasAdded) override
+        {
+            if (wasAdded)
+                return;
+
+            auto written = std::make_shared<std::atomic<bool>>(false);
+            auto& lock = macro.getConnectionLock();
+
+            // joined by the test: a writer held up by our caller's lock
+            // only gets through once the caller returns
+            writers.emplace_back(
+                [written, &lock]
+                {
+                    ReadWriteSpinLock::ScopedWriteLock sl(lock);
+                    written->store(true);
+                });
+
+            const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+
+            while (!written->load() && juce::Time::getMillisecondCounter() < deadline)
+                std::this_thread::yield();
+
+            writerGotThrough.push_back(written->load());
+        }
+
+        MacroControlBroadcaster::MacroControlData& macro;
+        std::vector<std::thread> writers;
+        std::vector<bool> writerGotThrough;
+    };
+
+    MacroSetup s;
+    s.connect(0, s.synth, 0.0, 1.0);
+    s.connect(0, s.other, 0.0, 1.0);
+
+    WriterStarter l(s.macro(0));
+    s.macros().addMacroConnectionListener(&l);
+
+    s.macro(0).removeConnections({0, 1}, juce::sendNotificationSync);
+
+    for (auto& t : l.writers)
+        t.join();
+
+    EXPECT_EQ(l.writerGotThrough, (std::vector<bool>{true, true}));
+    EXPECT_EQ(s.macro(0).getNumConnections(), 0);
+
+    s.macros().removeMacroConnectionListener(&l);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "ui/floating_tiles/FloatingTile.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace runa
 {
@@ -142,10 +143,17 @@ juce::Image PoolTableHelpers::getPreviewImage(const PoolEntry<juce::ValueTree>* 
 
     for (const auto& sample : entry->data)
     {
-        const int loKey = sample.getProperty("LoKey", 0);
-        const int hiKey = sample.getProperty("HiKey", 127);
-        const int loVel = sample.getProperty("LoVel", 0);
-        const int hiVel = sample.getProperty("HiVel", 127);
+        // the file may hold anything: keep the ranges in MIDI bounds
+        const auto midiValue = [&sample](const char* id, int defaultValue)
+        {
+            const double v = sample.getProperty(id, defaultValue);
+            return std::isfinite(v) ? (int)juce::jlimit(0.0, 127.0, v) : defaultValue;
+        };
+
+        const int loKey = midiValue("LoKey", 0);
+        const int hiKey = midiValue("HiKey", 127);
+        const int loVel = midiValue("LoVel", 0);
+        const int hiVel = midiValue("HiVel", 127);
 
         const int x = w * loKey / 128;
         const int y = 128 - hiVel;

@@ -454,6 +454,128 @@ TEST_F(ExpansionHandlerTest, PackageWithoutHeaderReportsTheMetadataFailure)
     EXPECT_FALSE(folder().getChildFile("NoHeader/Samples/LinkWindows").exists());
 }
 
+TEST_F(ExpansionHandlerTest, AnInstallationWhoseHandlerIsGoneEndsWithNothing)
+{
+    useFileBasedExpansions();
+
+    const auto package = outside.getChildFile("pkg").getChildFile("Strings.rr1");
+    test::writePackage(package, "{\"RxiName\": \"Strings\"}", "<ExpansionInfo Name=\"Strings\"/>");
+
+    const auto info = folder().getChildFile("Strings/info.rxi");
+
+    std::thread installThread([&] { handler->installExpansionFromPackage(package, {}); });
+    installThread.join();
+    ASSERT_EQ(listener.numInstallsStarted, 1);
+
+    handler->removeListener(&listener);
+    handler.reset();
+    test::runMessageLoop();
+
+    EXPECT_EQ(listener.numInstallsFinished, 0);
+    EXPECT_FALSE(info.exists());
+}
+
+// A re-install that goes wrong leaves the installed expansion as it was.
+TEST_F(ExpansionHandlerTest, FailedReinstallKeepsTheExistingExpansion)
+{
+    useFileBasedExpansions();
+
+    const auto package = outside.getChildFile("pkg").getChildFile("Strings.rr1");
+    const juce::String oldHeader("<ExpansionInfo Name=\"Strings\" Version=\"1.0.0\"/>");
+    test::writePackage(package, "{\"RxiName\": \"Strings\"}", oldHeader);
+    ASSERT_TRUE(handler->installExpansionFromPackage(package, {}));
+
+    const auto target = folder().getChildFile("Strings");
+    const auto info = target.getChildFile("info.rxi");
+    auto* installed = handler->getExpansionForRootFolder(target);
+    ASSERT_NE(installed, nullptr);
+    ASSERT_EQ(info.loadFileAsString(), oldHeader);
+
+    struct Case
+    {
+        const char* label;
+        bool withHeader;
+        bool cutShort;
+        bool critical;
+    };
+
+    const Case cases[] = {
+        // the header is extracted, then the archive ends too early
+        {"cut short", true, true, true},
+        // a sound archive without a header: the old info file stays, and the
+        // header the failed attempt left behind is not taken for this one's
+        {"no header", false, false, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        test::writePackage(package, "{\"RxiName\": \"Strings\"}",
+                           c.withHeader ? "<ExpansionInfo Name=\"Other\"/>" : juce::String());
+
+        if (c.cutShort)
+        {
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE(package.loadFileAsData(bytes));
+            bytes.setSize(bytes.getSize() - 4);
+            ASSERT_TRUE(package.replaceWithData(bytes.getData(), bytes.getSize()));
+        }
+
+        listener.reset();
+        ASSERT_TRUE(handler->installExpansionFromPackage(package, {})) << c.label;
+        test::runMessageLoop();
+
+        EXPECT_EQ(listener.numInstallsFinished, 1) << c.label;
+        EXPECT_EQ(info.loadFileAsString(), oldHeader) << c.label;
+        EXPECT_EQ(handler->getExpansionForRootFolder(target), installed) << c.label;
+        EXPECT_EQ(listedNames(), juce::StringArray({"Strings"})) << c.label;
+        EXPECT_EQ(listener.criticalFlags.contains(true), c.critical) << c.label;
+
+        if (c.critical)
+            EXPECT_EQ(listener.installed, nullptr) << c.label;
+        else
+            EXPECT_TRUE(listener.messages.contains("Can't override expansion metadata file")) << c.label;
+    }
+}
+
+// A listener the message thread removes is never called after removeListener
+// returned, even while the loading thread is calling it.
+TEST_F(ExpansionHandlerTest, RemovingAListenerWaitsForItsCallFromAnotherThread)
+{
+    struct SlowListener : public ExpansionHandler::Listener
+    {
+        void logMessage(const juce::String&, bool) override
+        {
+            entered.signal();
+            release.wait(2000);
+            callEnded = true;
+        }
+
+        juce::WaitableEvent entered, release;
+        std::atomic<bool> callEnded{false};
+    } slow;
+
+    handler->addListener(&slow);
+
+    std::thread loader([&] { handler->reportMessage("Extracting a.ch1", false); });
+    ASSERT_TRUE(slow.entered.wait(2000));
+
+    std::atomic<bool> endedBeforeRemoval{false};
+    std::thread remover(
+        [&]
+        {
+            handler->removeListener(&slow);
+            endedBeforeRemoval = slow.callEnded.load();
+        });
+
+    // give the removal a chance to overtake the call
+    juce::Thread::sleep(50);
+    slow.release.signal();
+
+    remover.join();
+    loader.join();
+    EXPECT_TRUE(endedBeforeRemoval.load());
+}
+
 TEST_F(ExpansionHandlerTest, UnloadingTheCurrentExpansionOnlyTellsTheCurrentChange)
 {
     useFileBasedExpansions();
@@ -605,7 +727,7 @@ TEST_F(ExpansionHandlerTest, NotifierRaisesThePendingTypeAndDeliversOnce)
 
 TEST_F(ExpansionHandlerTest, HeldNoticesArriveOnceReleased)
 {
-    // an installation holds the notices while the loading thread changes the lists
+    // held notices only raise the pending type until released
     auto& notifier = handler->getNotifier();
     const auto before = listener.numListChanges;
 
@@ -732,12 +854,16 @@ TEST_F(ExpansionHandlerTest, ChangesMadeOffTheMessageThreadAreToldOnIt)
     std::thread installThread([&] { scheduled = handler->installExpansionFromPackage(package, {}); });
     installThread.join();
 
+    // the extraction ran there; the lists are only changed on the message thread
     ASSERT_TRUE(scheduled);
-    EXPECT_FALSE(checker.finishedOnMessageThread.load());
-    ASSERT_NE(checker.installed, nullptr);
-    EXPECT_EQ(checker.installed->getName(), juce::String("Strings"));
+    EXPECT_TRUE(folder().getChildFile("Strings/Samples/header.dat").existsAsFile());
+    EXPECT_EQ(checker.installed, nullptr);
+    EXPECT_EQ(listedNames(), juce::StringArray({"Alpha"}));
 
     test::runMessageLoop();
+    EXPECT_TRUE(checker.finishedOnMessageThread.load());
+    ASSERT_NE(checker.installed, nullptr);
+    EXPECT_EQ(checker.installed->getName(), juce::String("Strings"));
     EXPECT_GE(checker.listChanges.load(), 2);
     EXPECT_TRUE(checker.allOnMessageThread.load());
     EXPECT_EQ(listedNames(), juce::StringArray({"Alpha", "Strings"}));

@@ -154,6 +154,7 @@ TEST_F(ExpansionFolderTest, MissingOrBrokenInfoFileGivesDefaultsNamedAfterTheFol
         const char* label;
         bool hasFile;
         juce::String content;
+        bool keptAsItWas; // text that cannot be read is the user's, never replaced
     };
 
     const auto nested = [](int depth, const juce::String& openTag)
@@ -163,13 +164,14 @@ TEST_F(ExpansionFolderTest, MissingOrBrokenInfoFileGivesDefaultsNamedAfterTheFol
     };
 
     const Case cases[] = {
-        {"missing", false, {}},
-        {"empty", true, ""},
-        {"cut short", true, "<ExpansionInfo Name=\"Half"},
-        {"not xml", true, "just text"},
+        {"missing", false, {}, false},
+        {"empty", true, "", false},
+        {"blank", true, "  \n", false},
+        {"cut short", true, "<ExpansionInfo Name=\"Half", true},
+        {"not xml", true, "just text", true},
         // nesting that would exhaust the stack, also behind quoted tag ends
-        {"deeply nested", true, nested(100000, "<a>")},
-        {"nested behind quotes", true, nested(100000, "<a x=\"/>\">")},
+        {"deeply nested", true, nested(100000, "<a>"), true},
+        {"nested behind quotes", true, nested(100000, "<a x=\"/>\">"), true},
     };
 
     for (const auto& c : cases)
@@ -188,10 +190,19 @@ TEST_F(ExpansionFolderTest, MissingOrBrokenInfoFileGivesDefaultsNamedAfterTheFol
             EXPECT_EQ(e.getInfoTree().getType(), juce::Identifier("ExpansionInfo")) << c.label;
         }
 
-        auto xml = juce::parseXML(folder.getChildFile("expansion_info.xml"));
+        const auto infoFile = folder.getChildFile("expansion_info.xml");
+        EXPECT_EQ(Expansion::loadInfoTree(folder).getProperty("Name").toString(), folder.getFileName()) << c.label;
+
+        if (c.keptAsItWas)
+        {
+            // neither initialise nor the destructor wrote the defaults over it
+            EXPECT_EQ(infoFile.loadFileAsString(), c.content) << c.label;
+            continue;
+        }
+
+        auto xml = juce::parseXML(infoFile);
         ASSERT_NE(xml, nullptr) << c.label;
         EXPECT_EQ(xml->getStringAttribute("Name"), folder.getFileName()) << c.label;
-        EXPECT_EQ(Expansion::loadInfoTree(folder).getProperty("Name").toString(), folder.getFileName()) << c.label;
     }
 
     // child trees of a sensible depth are kept, comments and quotes do not count

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace runa
 {
 namespace
@@ -152,6 +154,35 @@ TEST_F(PoolReferenceExpansionTest, AbsoluteFilesBecomeTextsBelowTheirOwnRoot)
     const auto ref = parse(climbing, SD::Images);
     EXPECT_EQ(ref.getMode(), PoolReference::AbsoluteFile);
     EXPECT_EQ(ref.getReferenceString(), climbing);
+}
+
+// Only files inside the kind's own sub-folder get the expansion's text; any
+// other file of the expansion keeps its full path (and so its own hash).
+TEST_F(PoolReferenceExpansionTest, FilesOutsideTheKindsSubFolderStayAbsolute)
+{
+    const juce::File files[] = {
+        strings.getChildFile("notes.png"),
+        strings.getChildFile("AudioFiles/Images/x.png"),
+        strings.getChildFile("ImagesOld/x.png"),
+        strings.getChildFile("Samples/a.png"),
+    };
+
+    juce::Array<juce::int64> hashes;
+
+    for (const auto& f : files)
+    {
+        const auto ref = parse(f.getFullPathName(), SD::Images);
+        EXPECT_EQ(ref.getMode(), PoolReference::AbsoluteFile) << f.getFullPathName();
+        EXPECT_EQ(ref.getReferenceString(), f.getFullPathName());
+        EXPECT_EQ(ref.getFile(), f);
+        hashes.addIfNotAlreadyThere(ref.getHashCode());
+    }
+
+    EXPECT_EQ(hashes.size(), static_cast<int>(std::size(files)));
+
+    // the same file as a sample map is outside "SampleMaps/" too
+    const auto map = strings.getChildFile("Images/Legato.xml");
+    EXPECT_EQ(parse(map.getFullPathName(), SD::SampleMaps).getMode(), PoolReference::AbsoluteFile);
 }
 
 TEST_F(PoolReferenceExpansionTest, StreamsReadTheExpansionsFileAndDisabledExpansionsResolveNothing)

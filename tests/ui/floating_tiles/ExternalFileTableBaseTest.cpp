@@ -17,6 +17,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <limits>
 #include <memory>
 
 namespace runa
@@ -795,6 +796,48 @@ TEST(ExternalFilePreview, SampleMapMidiAndAudioPreviews)
     audio.data.clear();
     audio.data.setSample(0, 10, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(PoolTableHelpers::getPreviewImage(&audio, 256.0f).getBounds(), juce::Rectangle<int>(0, 0, 256, 150));
+}
+
+TEST(ExternalFilePreview, SampleMapRangesOutsideMidiAreClamped)
+{
+    struct Case
+    {
+        juce::var loKey, hiKey, loVel, hiVel;
+        juce::Point<int> filled, empty;
+    };
+
+    const Case cases[] = {
+        // both keys past 127: the topmost key only
+        {100000, 200000, 0, 127, {255, 60}, {100, 60}},
+        // extremes and non-numbers span the whole map
+        {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), -1.0e300, 1.0e300, {200, 60}, {-1, -1}},
+        {juce::var(-(juce::int64(1) << 40)), juce::var(juce::int64(1) << 40), 0, 127, {100, 60}, {-1, -1}},
+        {0,
+         127,
+         std::numeric_limits<double>::quiet_NaN(),
+         std::numeric_limits<double>::infinity(),
+         {100, 60},
+         {-1, -1}},
+    };
+
+    for (const auto& c : cases)
+    {
+        PoolEntry<juce::ValueTree> map(PoolReference{});
+        map.data = juce::ValueTree("samplemap");
+        juce::ValueTree sample("sample");
+        sample.setProperty("LoKey", c.loKey, nullptr).setProperty("HiKey", c.hiKey, nullptr);
+        sample.setProperty("LoVel", c.loVel, nullptr).setProperty("HiVel", c.hiVel, nullptr);
+        map.data.appendChild(sample, nullptr);
+
+        const auto image = PoolTableHelpers::getPreviewImage(&map, 256.0f);
+        ASSERT_EQ(image.getBounds(), juce::Rectangle<int>(0, 0, 256, 128)) << c.loKey.toString();
+        EXPECT_GT(image.getPixelAt(c.filled.x, c.filled.y).getAlpha(), 0) << c.loKey.toString();
+
+        if (c.empty.x >= 0)
+        {
+            EXPECT_EQ(image.getPixelAt(c.empty.x, c.empty.y).getAlpha(), 0) << c.loKey.toString();
+        }
+    }
 }
 
 TEST(ExternalFilePreview, AudioPreviewHasQuarterLinesPerChannel)
