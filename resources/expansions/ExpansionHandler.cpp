@@ -83,9 +83,6 @@ void ExpansionHandler::Notifier::postChange(EventType type, juce::NotificationTy
     {
     }
 
-    if (held.load())
-        return;
-
     if (n == juce::sendNotificationAsync)
     {
         triggerAsyncUpdate();
@@ -95,16 +92,6 @@ void ExpansionHandler::Notifier::postChange(EventType type, juce::NotificationTy
         cancelPendingUpdate();
         handleAsyncUpdate();
     }
-}
-
-void ExpansionHandler::Notifier::setHeld(bool shouldBeHeld)
-{
-    held.store(shouldBeHeld);
-
-    if (shouldBeHeld)
-        cancelPendingUpdate();
-    else if (pendingEventType.load() != Nothing)
-        triggerAsyncUpdate();
 }
 
 void ExpansionHandler::Notifier::postChangeOnMessageThreadOrAsync(EventType type)

@@ -99,15 +99,10 @@ public:
 
         int getPendingEventType() const noexcept { return pendingEventType.load(); }
 
-        /** While held, changes only raise the pending type; releasing
-            delivers what is pending asynchronously. */
-        void setHeld(bool shouldBeHeld);
-
         void handleAsyncUpdate() override;
 
     private:
         std::atomic<bool> enabled{true};
-        std::atomic<bool> held{false};
         ExpansionHandler& handler;
         std::atomic<int> pendingEventType{Nothing};
 

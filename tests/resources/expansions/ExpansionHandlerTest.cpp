@@ -725,27 +725,6 @@ TEST_F(ExpansionHandlerTest, NotifierRaisesThePendingTypeAndDeliversOnce)
     EXPECT_EQ(defaults.calls, 1);
 }
 
-TEST_F(ExpansionHandlerTest, HeldNoticesArriveOnceReleased)
-{
-    // held notices only raise the pending type until released
-    auto& notifier = handler->getNotifier();
-    const auto before = listener.numListChanges;
-
-    notifier.postChange(ExpansionHandler::Notifier::CurrentExpansionChanged, juce::sendNotificationAsync);
-    notifier.setHeld(true);
-    notifier.postChange(ExpansionHandler::Notifier::ExpansionListChanged, juce::sendNotificationSync);
-    notifier.postChange(ExpansionHandler::Notifier::ExpansionListChanged, juce::sendNotificationAsync);
-
-    test::runMessageLoop();
-    EXPECT_EQ(listener.numListChanges, before);
-    EXPECT_EQ(notifier.getPendingEventType(), 2);
-
-    notifier.setHeld(false);
-    test::runMessageLoop();
-    EXPECT_EQ(listener.numListChanges, before + 1);
-    EXPECT_EQ(notifier.getPendingEventType(), 0);
-}
-
 TEST_F(ExpansionHandlerTest, ArchiverMessagesReachTheListeners)
 {
     rlac::RlacArchiver::Listener& archiverListener = *handler;
