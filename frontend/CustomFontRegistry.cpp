@@ -185,13 +185,13 @@ void CustomFontRegistry::setGlobalFont(const juce::String& name)
     auto f = name.isEmpty() ? juce::Font(DefaultGlobalFontHeight) : getFontFromString(name, NamedGlobalFontHeight);
 
     const juce::ScopedWriteLock sl(lock);
-    globalFont = std::make_unique<juce::Font>(f);
+    globalFont = f;
 }
 
 juce::Font CustomFontRegistry::getGlobalFont() const
 {
     const juce::ScopedReadLock sl(lock);
-    return globalFont != nullptr ? *globalFont : juce::Font(DefaultGlobalFontHeight);
+    return globalFont;
 }
 
 const CustomFontEntry& CustomFontRegistry::getDefaultEntry() const

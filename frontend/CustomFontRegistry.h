@@ -68,7 +68,7 @@ private:
     juce::ValueTree storedTree{"CustomFonts"};
     std::vector<CustomFontEntry> entries;
     mutable std::unique_ptr<CustomFontEntry> defaultEntry; // made on first use
-    std::unique_ptr<juce::Font> globalFont;                // null: the default at height 13
+    juce::Font globalFont{DefaultGlobalFontHeight};
 
     JUCE_DECLARE_NON_COPYABLE(CustomFontRegistry)
 };

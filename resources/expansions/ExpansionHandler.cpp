@@ -1,6 +1,7 @@
 #include "resources/expansions/ExpansionHandler.h"
 
 #include "core/platform/Platform.h"
+#include "core/util/SemanticVersion.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "frontend/ProjectIdentity.h"
@@ -11,50 +12,10 @@
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/PoolCollection.h"
 
-#include <array>
 #include <atomic>
 
 namespace runa
 {
-
-namespace expansionhandler_detail
-{
-bool isMessageThread()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
-}
-
-/** Major, minor and patch of a version text: every "v" removed, exactly
-    three parts between dots, else all zero. */
-std::array<int, 3> parseVersion(const juce::String& text)
-{
-    const auto stripped = text.removeCharacters("vV");
-
-    juce::StringArray parts;
-    parts.addTokens(stripped, ".", "");
-
-    if (parts.size() != 3)
-        return {0, 0, 0};
-
-    return {parts[0].getIntValue(), parts[1].getIntValue(), parts[2].getIntValue()};
-}
-
-/** Whether newer is greater than older, major first. */
-bool isNewerVersion(const juce::String& older, const juce::String& newer)
-{
-    const auto a = parseVersion(older);
-    const auto b = parseVersion(newer);
-
-    for (size_t i = 0; i < 3; ++i)
-    {
-        if (b[i] != a[i])
-            return b[i] > a[i];
-    }
-
-    return false;
-}
-} // namespace expansionhandler_detail
 
 //==============================================================================
 
@@ -96,8 +57,8 @@ void ExpansionHandler::Notifier::postChange(EventType type, juce::NotificationTy
 
 void ExpansionHandler::Notifier::postChangeOnMessageThreadOrAsync(EventType type)
 {
-    postChange(type,
-               expansionhandler_detail::isMessageThread() ? juce::sendNotificationSync : juce::sendNotificationAsync);
+    postChange(type, juce::MessageManager::existsAndIsCurrentThread() ? juce::sendNotificationSync
+                                                                      : juce::sendNotificationAsync);
 }
 
 void ExpansionHandler::Notifier::handleAsyncUpdate()
@@ -583,9 +544,7 @@ void ExpansionHandler::unloadExpansion(Expansion* e)
     if (e == currentExpansion.get())
     {
         currentExpansion = nullptr;
-        notifier.postChange(Notifier::CurrentExpansionChanged, expansionhandler_detail::isMessageThread()
-                                                                   ? juce::sendNotificationSync
-                                                                   : juce::sendNotificationAsync);
+        notifier.postChangeOnMessageThreadOrAsync(Notifier::CurrentExpansionChanged);
     }
 }
 
@@ -593,7 +552,7 @@ juce::String ExpansionHandler::getVersionUpgradeMessage(const juce::String& expa
                                                         const juce::String& expansionVersion,
                                                         const juce::String& playerVersion)
 {
-    if (!expansionhandler_detail::isNewerVersion(playerVersion, expansionVersion))
+    if (!SemanticVersion::parse(expansionVersion).isNewerThan(SemanticVersion::parse(playerVersion)))
         return {};
 
     return "The expansion " + expansionName + " was made with RUNA version " + expansionVersion +
@@ -637,7 +596,7 @@ void ExpansionHandler::callListeners(Fn&& f)
     // being called, so the (re-entrant) lock stays held during each call and
     // removeListener waits for it. On the message thread, listeners are
     // fetched under the lock and called outside it.
-    const bool holdDuringCall = !expansionhandler_detail::isMessageThread();
+    const bool holdDuringCall = !juce::MessageManager::existsAndIsCurrentThread();
 
     for (int i = 0;; ++i)
     {
@@ -822,7 +781,8 @@ void ExpansionHandler::runInstallation(const juce::File& target, const juce::Fil
     };
 
     // (without a message manager there is no other thread to reach the lists)
-    if (expansionhandler_detail::isMessageThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    if (juce::MessageManager::existsAndIsCurrentThread() ||
+        juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         finish();
     else
         juce::MessageManager::callAsync(std::move(finish));

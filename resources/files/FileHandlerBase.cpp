@@ -15,23 +15,14 @@ namespace runa
 
 namespace filehandler_detail
 {
-bool isOnMessageThread()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
-}
-
 /** The question and folder chooser for a redirect whose target is missing;
     an empty File when cancelled. Only the message thread asks. */
 juce::File askForNewRedirectTarget()
 {
-    if (!isOnMessageThread())
-        return {};
-
-    if (!askYesNoWithIcon("Missing Sample Folder",
-                          "The sample relocation folder does not exist. Press OK to choose a new location or Cancel "
-                          "to ignore this.",
-                          static_cast<int>(MessageIconType::Warning)))
+    if (!askYesNoIfOnMessageThread("Missing Sample Folder",
+                                   "The sample relocation folder does not exist. Press OK to choose a new location or "
+                                   "Cancel to ignore this.",
+                                   false, static_cast<int>(MessageIconType::Warning)))
         return {};
 
     return DialogPresenter::getCurrent().chooseFile(DialogPresenter::ChooserKind::Folder,
@@ -49,15 +40,6 @@ void writeLinkFile(const juce::File& link, const juce::File& target)
 {
     link.create();
     link.replaceWithText(target.getFullPathName(), false, false, "\n");
-}
-
-juce::XmlElement::TextFormat getSampleMapTextFormat()
-{
-    juce::XmlElement::TextFormat format;
-    format.customEncoding = "UTF-8";
-    format.lineWrapLength = 60;
-    format.newLineChars = "\n";
-    return format;
 }
 
 /** The sample-map ID a map file's place below the sample-map folder gives:
@@ -465,7 +447,7 @@ juce::Result FileHandlerBase::updateSampleMapIds(bool silent)
 
         xml->setAttribute("ID", expected);
 
-        if (!xml->writeTo(mapFile, filehandler_detail::getSampleMapTextFormat()))
+        if (!xml->writeTo(mapFile, XmlFileReader::getWriteFormat()))
             return finish(juce::Result::fail("The samplemap " + mapFile.getFullPathName() + " could not be written"));
 
         anyMapChanged = true;

@@ -62,15 +62,6 @@ juce::String getThreadRefusal(const MainController* mc)
 
     return {};
 }
-
-juce::XmlElement::TextFormat getProjectsFileFormat()
-{
-    juce::XmlElement::TextFormat format;
-    format.customEncoding = "UTF-8";
-    format.lineWrapLength = 60;
-    format.newLineChars = "\n";
-    return format;
-}
 } // namespace projecthandler_detail
 
 ProjectHandler::Listener::~Listener() = default;
@@ -165,7 +156,7 @@ void ProjectHandler::writeProjectsFile(const juce::File& current)
     }
 
     getFrameworkAppDataFolder();
-    xml.writeTo(getProjectsFile(), projecthandler_detail::getProjectsFileFormat());
+    xml.writeTo(getProjectsFile(), XmlFileReader::getWriteFormat());
 }
 
 void ProjectHandler::sendProjectChange(const juce::File& folder)

@@ -2,6 +2,7 @@
 
 #include "core/compression/ZCompressor.h"
 #include "core/logging/DebugLogger.h"
+#include "core/util/SemanticVersion.h"
 #include "frontend/MacroSettings.h"
 #include "frontend/MainController.h"
 #include "frontend/ProjectIdentity.h"
@@ -19,37 +20,6 @@ namespace userpresethelpers_detail
 {
 
 const juce::String presetExtension(".preset");
-
-struct Version
-{
-    bool valid = false;
-    int major = 0;
-    int minor = 0;
-    int patch = 0;
-};
-
-/** Every "v" removed, split at "."; exactly three parts make it valid. */
-Version parseVersion(const juce::String& text)
-{
-    Version v;
-    auto parts = juce::StringArray::fromTokens(text.removeCharacters("vV"), ".", "");
-
-    if (parts.size() != 3)
-        return v;
-
-    v.valid = true;
-    v.major = parts[0].getIntValue();
-    v.minor = parts[1].getIntValue();
-    v.patch = parts[2].getIntValue();
-    return v;
-}
-
-juce::XmlElement::TextFormat getPresetTextFormat()
-{
-    juce::XmlElement::TextFormat format; // declaration naming UTF-8, line wrap 60
-    format.newLineChars = "\n";
-    return format;
-}
 
 /** The text goes into a hidden temporary file next to the target, which then
     replaces the target; the target stays as it was when anything fails. */
@@ -80,7 +50,7 @@ bool replaceFileSafely(const juce::File& target, const juce::String& text)
 
 bool writeXmlSafely(const juce::XmlElement& xml, const juce::File& target)
 {
-    return replaceFileSafely(target, xml.toString(getPresetTextFormat()));
+    return replaceFileSafely(target, xml.toString(XmlFileReader::getWriteFormat()));
 }
 
 std::unique_ptr<juce::XmlElement> readPresetXml(const juce::File& f)
@@ -473,7 +443,7 @@ bool checkPresetVersion(const juce::XmlElement& presetRoot)
 {
     using namespace userpresethelpers_detail;
 
-    const auto project = parseVersion(getCurrentPresetVersion());
+    const auto project = SemanticVersion::parse(getCurrentPresetVersion());
     const auto presetVersionText = presetRoot.getStringAttribute("Version");
 
     if (!project.valid)
@@ -484,7 +454,7 @@ bool checkPresetVersion(const juce::XmlElement& presetRoot)
     }
 
     // a missing or unreadable version counts as 0.0.0
-    const auto preset = parseVersion(presetVersionText);
+    const auto preset = SemanticVersion::parse(presetVersionText);
     const int presetMajor = preset.valid ? preset.major : 0;
     const int presetMinor = preset.valid ? preset.minor : 0;
 

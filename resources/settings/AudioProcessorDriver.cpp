@@ -60,11 +60,7 @@ void AudioProcessorDriver::saveDeviceSettingsAsXml()
 
     if (auto xml = deviceManager->createStateXml())
     {
-        juce::XmlElement::TextFormat format;
-        format.customEncoding = "UTF-8";
-        format.lineWrapLength = 60;
-        format.newLineChars = "\n";
-        xml->writeTo(getDeviceSettingsFile(), format);
+        xml->writeTo(getDeviceSettingsFile(), XmlFileReader::getWriteFormat());
     }
 }
 

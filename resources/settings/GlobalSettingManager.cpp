@@ -142,13 +142,8 @@ void GlobalSettingManager::saveSettingsAsXml()
 {
     auto xml = createSettingsXml();
 
-    juce::XmlElement::TextFormat format;
-    format.customEncoding = "UTF-8";
-    format.lineWrapLength = 60;
-    format.newLineChars = "\n";
-
     // Written through a temporary file, so a failed write keeps the old one.
-    xml->writeTo(getGlobalSettingsFile(), format);
+    xml->writeTo(getGlobalSettingsFile(), XmlFileReader::getWriteFormat());
 }
 
 juce::String GlobalSettingManager::restoreFromXml(const juce::XmlElement& xml)

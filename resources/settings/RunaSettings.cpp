@@ -262,14 +262,6 @@ juce::File fileFromSetting(const juce::var& v)
     return juce::File(text);
 }
 
-/** One plain, non-empty folder name: no separators, not "." or "..", nothing
-    that reads as an absolute path ("~user"). */
-bool isPlainFolderName(const juce::String& name)
-{
-    return name.trim().isNotEmpty() && !name.containsAnyOf("/\\:") && name != "." && name != ".." &&
-           !name.startsWithChar('~') && !juce::File::isAbsolutePath(name);
-}
-
 juce::File getGlobalScriptDefaultFolder()
 {
     auto folder = FrontendHandler::getAppDataDirectory().getChildFile("scripts");
@@ -935,7 +927,7 @@ void RunaSettings::Data::applySetting(const juce::Identifier& key, const juce::v
 
         // Both names become folder names: nothing that would leave the
         // application data folder.
-        if (!isPlainFolderName(company) || !isPlainFolderName(product))
+        if (!ExpansionHandler::isPlainFolderName(company) || !ExpansionHandler::isPlainFolderName(product))
             return;
 
         const auto folder = Platform::getSpecialFolder(Platform::SpecialFolder::UserApplicationData)

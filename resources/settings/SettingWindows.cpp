@@ -3,6 +3,7 @@
 #include "markdown/MarkdownHelpButton.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/settings/ToggleButtonListPropertyComponent.h"
+#include "resources/support/XmlFileReader.h"
 #include "ui/data/FileNameValuePropertyComponent.h"
 #include "ui/laf/BlackTextButtonLookAndFeel.h"
 #include "ui/laf/RuPropertyPanelLookAndFeel.h"
@@ -375,12 +376,7 @@ bool SettingWindows::writeCategoryFile(const juce::Identifier& categoryId)
     if (xml == nullptr || file == juce::File())
         return false;
 
-    juce::XmlElement::TextFormat format;
-    format.dtd = {};
-    format.customEncoding = "UTF-8";
-    format.lineWrapLength = 60;
-    format.newLineChars = "\n";
-    return xml->writeTo(file, format);
+    return xml->writeTo(file, XmlFileReader::getWriteFormat());
 }
 
 void SettingWindows::undoAllEdits()

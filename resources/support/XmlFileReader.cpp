@@ -59,4 +59,13 @@ std::unique_ptr<juce::XmlElement> XmlFileReader::parse(const juce::String& text,
     return xml;
 }
 
+juce::XmlElement::TextFormat XmlFileReader::getWriteFormat()
+{
+    juce::XmlElement::TextFormat format;
+    format.customEncoding = "UTF-8";
+    format.lineWrapLength = 60;
+    format.newLineChars = "\n";
+    return format;
+}
+
 } // namespace runa

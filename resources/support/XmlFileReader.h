@@ -25,6 +25,9 @@ struct XmlFileReader
 
     /** The same for a document's text. */
     static std::unique_ptr<juce::XmlElement> parse(const juce::String& text, juce::String& error);
+
+    /** How our documents are written: UTF-8, wrapped at 60 columns, "\n" line feeds. */
+    static juce::XmlElement::TextFormat getWriteFormat();
 };
 
 } // namespace runa

@@ -7,6 +7,7 @@
 #include "frontend/plugin/FrontendProcessor.h"
 #include "modules/effects/EffectProcessorChain.h"
 #include "modules/midi/MidiProcessorChain.h"
+#include "modules/plugin/PluginParameterAudioProcessor.h"
 #include "tests/AllocationCounting.h"
 #include "tests/frontend/ControllerWithChain.h"
 #include "tests/modules/effects/TestEffects.h"
@@ -487,9 +488,11 @@ TEST(AudioRendererBase, AStoppedRenderGivesEverythingBackWithoutFinishing)
 
 /** A controller that is its own plug-in processor, as the front end is, and
     notes whether the audio lock was held when non-realtime mode went off. */
-class ProbeProcessor : public test::ControllerWithChain, public juce::AudioProcessor
+class ProbeProcessor : public test::ControllerWithChain, public PluginParameterAudioProcessor
 {
 public:
+    ProbeProcessor() : PluginParameterAudioProcessor("Probe") {}
+
     void setNonRealtime(bool shouldBeNonRealtime) noexcept override
     {
         // another thread gets the audio lock at once unless the caller holds it
@@ -509,8 +512,7 @@ public:
             other.join();
         }
 
-        juce::AudioProcessor::setNonRealtime(shouldBeNonRealtime);
-        MainController::setNonRealtime(shouldBeNonRealtime);
+        PluginParameterAudioProcessor::setNonRealtime(shouldBeNonRealtime);
     }
 
     void prepareToPlay(double sampleRate, int samplesPerBlock) override
@@ -518,7 +520,6 @@ public:
         MainController::prepareToPlay(sampleRate, samplesPerBlock);
     }
 
-    const juce::String getName() const override { return "Probe"; }
     void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     double getTailLengthSeconds() const override { return 0.0; }
@@ -526,11 +527,6 @@ public:
     bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock&) override {}
     void setStateInformation(const void*, int) override {}
 

@@ -202,7 +202,7 @@ juce::String ValueDisplayConverter::toCompactString() const
     if (compressor.compress(v, mb).failed())
         return {};
 
-    return mb.toBase64Encoding();
+    return MemoryBlockText::encode(mb.getData(), mb.getSize());
 }
 
 ValueDisplayConverter ValueDisplayConverter::fromCompactString(const juce::String& text)

@@ -5,6 +5,7 @@
 // the expansion handler tells it.
 
 #include "resources/expansions/ExpansionHandler.h"
+#include "tests/modules/sampler/ArchiveTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -36,31 +37,14 @@ inline juce::File makeExpansionFolder(const juce::File& parent, const juce::Stri
 inline void writePackage(const juce::File& file, const juce::String& metadataJSON, const juce::String& header = {})
 {
     file.getParentDirectory().createDirectory();
-    file.deleteFile();
 
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-
-    const auto writeString = [&out](const juce::String& s)
-    {
-        out.write(s.toRawUTF8(), s.getNumBytesAsUTF8());
-        out.writeByte(0);
-    };
-
-    out.writeInt(rlac::RlacArchiver::BeginMetadata);
-    writeString(metadataJSON);
-    out.writeInt(rlac::RlacArchiver::EndMetadata);
+    ArchiveBuilder archive;
+    archive.metadata(metadataJSON);
 
     if (header.isNotEmpty())
-    {
-        out.writeInt(rlac::RlacArchiver::BeginHeaderFile);
-        out.writeInt64(static_cast<juce::int64>(header.getNumBytesAsUTF8()));
-        out.write(header.toRawUTF8(), header.getNumBytesAsUTF8());
-        out.writeInt(rlac::RlacArchiver::EndHeaderFile);
-    }
+        archive.header(header);
 
-    out.writeInt(rlac::RlacArchiver::EndOfArchive);
-    out.flush();
+    ASSERT_TRUE(archive.end().writeTo(file));
 }
 
 /** Records the handler's calls. */

@@ -3,6 +3,7 @@
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
 #include "tests/TemporaryFolder.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 
 #include <gtest/gtest.h>
 
@@ -28,28 +29,6 @@ public:
     juce::File root;
 };
 
-/** Answers the dialogs without a user and records what was asked. */
-class ScriptedPresenter : public DialogPresenter
-{
-public:
-    int runModal(IconAlertWindow& w) override
-    {
-        questions.add(w.getWindow().getName());
-        return answer;
-    }
-
-    juce::File chooseFile(ChooserKind kind, const juce::String& title, const juce::String&) override
-    {
-        EXPECT_EQ(kind, ChooserKind::Folder);
-        choosers.add(title);
-        return chosenFolder;
-    }
-
-    int answer = 0;
-    juce::File chosenFolder;
-    juce::StringArray questions, choosers;
-};
-
 class FileHandlerBaseTest : public ::testing::Test
 {
 protected:
@@ -59,13 +38,15 @@ protected:
         ASSERT_TRUE(root.createDirectory());
         ASSERT_TRUE(elsewhere.createDirectory());
 
-        // tests never open a dialog: the presenter answers
-        DialogPresenter::setCurrent(&presenter);
+        // tests never open a dialog: the presenter answers, "Cancel" unless a test says otherwise
+        presenter.answer = 0;
     }
 
     void TearDown() override
     {
-        DialogPresenter::setCurrent(nullptr);
+        for (const auto& c : presenter.choosers)
+            EXPECT_EQ(c.kind, DialogPresenter::ChooserKind::Folder);
+
         root.deleteRecursively();
         elsewhere.deleteRecursively();
         FrontendHandler::getAppDataDirectory().deleteRecursively();
@@ -83,7 +64,7 @@ protected:
     juce::File root = test::uniqueTempFolder("runa_handler_root");
     juce::File elsewhere = test::uniqueTempFolder("runa_handler_elsewhere");
     FolderHandler handler{root};
-    ScriptedPresenter presenter;
+    test::ScriptedDialogPresenter presenter;
 };
 
 TEST(FileHandlerBaseNames, FolderNamesPatternsAndTypes)
@@ -136,7 +117,7 @@ TEST_F(FileHandlerBaseTest, RedirectTextsDecideTheFolder)
         EXPECT_EQ(handler.checkSubDirectory(SD::Images), c.expected) << c.linkText;
     }
 
-    EXPECT_TRUE(presenter.questions.isEmpty());
+    EXPECT_TRUE(presenter.windows.empty());
 
     // no folder and no redirect: nothing; a symbolic link to a folder is that
     // folder; one whose target is gone gives the target
@@ -190,7 +171,7 @@ TEST_F(FileHandlerBaseTest, UnreadableAndOddRedirectFilesAreIgnored)
     }
 
     ::chmod(link.getFullPathName().toRawUTF8(), 0644);
-    EXPECT_TRUE(presenter.questions.isEmpty());
+    EXPECT_TRUE(presenter.windows.empty());
 
     // the global sample folder ignores the same texts
     for (const auto& text : texts)
@@ -209,28 +190,27 @@ TEST_F(FileHandlerBaseTest, NewTargetForAMissingRedirectIsWrittenForItsOwnFolder
 
     // cancelled: the missing folder is returned and the redirect kept
     EXPECT_EQ(handler.checkSubDirectory(SD::Images), missing);
-    ASSERT_EQ(presenter.questions.size(), 1);
-    EXPECT_EQ(presenter.questions[0], juce::String("Missing Sample Folder"));
-    EXPECT_TRUE(presenter.choosers.isEmpty());
+    ASSERT_EQ(presenter.windows.size(), 1u);
+    EXPECT_EQ(presenter.windows[0].title, juce::String("Missing Sample Folder"));
+    EXPECT_TRUE(presenter.choosers.empty());
     EXPECT_EQ(FileHandlerBase::getLinkFile(sub(SD::Images)).loadFileAsString(), missing.getFullPathName());
 
     // OK but no folder chosen: the same
     presenter.answer = 1;
     EXPECT_EQ(handler.checkSubDirectory(SD::Images), missing);
-    ASSERT_EQ(presenter.choosers.size(), 1);
-    EXPECT_EQ(presenter.choosers[0], juce::String("Redirect sample folder to the following location"));
+    ASSERT_EQ(presenter.choosers.size(), 1u);
+    EXPECT_EQ(presenter.choosers[0].title, juce::String("Redirect sample folder to the following location"));
 
-    presenter.chosenFolder = elsewhere.getChildFile("new images");
-    ASSERT_TRUE(presenter.chosenFolder.createDirectory());
+    presenter.chosenFile = elsewhere.getChildFile("new images");
+    ASSERT_TRUE(presenter.chosenFile.createDirectory());
 
-    EXPECT_EQ(handler.checkSubDirectory(SD::Images), presenter.chosenFolder);
-    EXPECT_EQ(FileHandlerBase::getLinkFile(sub(SD::Images)).loadFileAsString(),
-              presenter.chosenFolder.getFullPathName());
+    EXPECT_EQ(handler.checkSubDirectory(SD::Images), presenter.chosenFile);
+    EXPECT_EQ(FileHandlerBase::getLinkFile(sub(SD::Images)).loadFileAsString(), presenter.chosenFile.getFullPathName());
     EXPECT_FALSE(sub(SD::Samples).exists()) << "nothing is written into Samples/";
 
     // the redirect now names an existing folder: no further question
-    EXPECT_EQ(handler.checkSubDirectory(SD::Images), presenter.chosenFolder);
-    EXPECT_EQ(presenter.questions.size(), 3);
+    EXPECT_EQ(handler.checkSubDirectory(SD::Images), presenter.chosenFile);
+    EXPECT_EQ(presenter.windows.size(), 3u);
 
     // off the message thread nobody is asked and the missing folder is kept
     writeLink(SD::Images, missing.getFullPathName());
@@ -238,7 +218,7 @@ TEST_F(FileHandlerBaseTest, NewTargetForAMissingRedirectIsWrittenForItsOwnFolder
     std::thread worker([&] { resolved = handler.checkSubDirectory(SD::Images); });
     worker.join();
     EXPECT_EQ(resolved, missing);
-    EXPECT_EQ(presenter.questions.size(), 3);
+    EXPECT_EQ(presenter.windows.size(), 3u);
 }
 
 TEST_F(FileHandlerBaseTest, LinkFilesAreWrittenReplacedAndRemoved)
@@ -254,8 +234,8 @@ TEST_F(FileHandlerBaseTest, LinkFilesAreWrittenReplacedAndRemoved)
     const auto declined = elsewhere.getChildFile("declined");
     ASSERT_TRUE(declined.createDirectory());
     handler.createLinkFile(folder, declined);
-    ASSERT_EQ(presenter.questions.size(), 1);
-    EXPECT_EQ(presenter.questions[0], juce::String("Already there"));
+    ASSERT_EQ(presenter.windows.size(), 1u);
+    EXPECT_EQ(presenter.windows[0].title, juce::String("Already there"));
     EXPECT_EQ(link.loadFileAsString(), elsewhere.getFullPathName());
 
     presenter.answer = 1;

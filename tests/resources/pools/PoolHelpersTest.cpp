@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
@@ -84,6 +85,31 @@ juce::StringPairArray aiffLoop(int type, int startOffset, int endOffset)
     return values;
 }
 
+struct LoopCase
+{
+    const char* name;
+    juce::StringPairArray metadata;
+    int start, end;
+    bool enabled;
+};
+
+/** Loads a mono file of the given length written with each case's metadata and checks the loop it reports. */
+void expectLoops(juce::AudioFormat& format, int length, const std::vector<LoopCase>& cases)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto loaded = loadAudio(writeAudioFile(format, length, c.metadata));
+
+        ASSERT_EQ(loaded.buffer.getNumSamples(), length);
+        EXPECT_EQ(loaded.buffer.getNumChannels(), 1);
+        EXPECT_DOUBLE_EQ(static_cast<double>(loaded.metadata["SampleRate"]), 44100.0);
+        EXPECT_EQ(static_cast<int>(loaded.metadata["LoopStart"]), c.start);
+        EXPECT_EQ(static_cast<int>(loaded.metadata["LoopEnd"]), c.end);
+        EXPECT_EQ(static_cast<bool>(loaded.metadata["LoopEnabled"]), c.enabled);
+    }
+}
+
 TEST(PoolHelpers, KindsAndNames)
 {
     EXPECT_EQ(PoolHelpers::getPoolType<PoolHelpers::AudioData>(), FileHandlerBase::AudioFiles);
@@ -101,35 +127,14 @@ TEST(PoolHelpers, KindsAndNames)
 
 TEST(PoolHelpers, WavLoopPointsAreLimitedToTheFile)
 {
-    struct Case
-    {
-        const char* name;
-        juce::StringPairArray metadata;
-        int start, end;
-        bool enabled;
-    };
-
-    const Case cases[] = {
-        {"end past the file", wavLoop(100, 99999), 100, 50000, true},
-        {"inside the file", wavLoop(100, 199), 100, 199, true},
-        {"start equals end", wavLoop(300, 300), 300, 300, false},
-        {"no loop metadata", {}, 0, 0, false},
-    };
-
     juce::WavAudioFormat wav;
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const auto loaded = loadAudio(writeAudioFile(wav, 50000, c.metadata));
-
-        ASSERT_EQ(loaded.buffer.getNumSamples(), 50000);
-        EXPECT_EQ(loaded.buffer.getNumChannels(), 1);
-        EXPECT_DOUBLE_EQ(static_cast<double>(loaded.metadata["SampleRate"]), 44100.0);
-        EXPECT_EQ(static_cast<int>(loaded.metadata["LoopStart"]), c.start);
-        EXPECT_EQ(static_cast<int>(loaded.metadata["LoopEnd"]), c.end);
-        EXPECT_EQ(static_cast<bool>(loaded.metadata["LoopEnabled"]), c.enabled);
-    }
+    expectLoops(wav, 50000,
+                {
+                    {"end past the file", wavLoop(100, 99999), 100, 50000, true},
+                    {"inside the file", wavLoop(100, 199), 100, 199, true},
+                    {"start equals end", wavLoop(300, 300), 300, 300, false},
+                    {"no loop metadata", {}, 0, 0, false},
+                });
 }
 
 TEST(PoolHelpers, WavMetadataPropertiesKeepTheirOrder)
@@ -181,34 +186,15 @@ TEST(PoolHelpers, MetadataPropertyNamesAndOrder)
 
 TEST(PoolHelpers, AiffSustainLoop)
 {
-    struct Case
-    {
-        const char* name;
-        juce::StringPairArray metadata;
-        int start, end;
-        bool enabled;
-    };
-
-    const Case cases[] = {
-        {"forward loop", aiffLoop(1, 100, 900), 100, 900, true},
-        {"end marker past the file", aiffLoop(1, 100, 5000), 100, 1000, true},
-        {"both markers at one position", aiffLoop(1, 400, 400), 400, 400, false},
-        {"no loop play mode", aiffLoop(0, 100, 900), 100, 900, false},
-        {"no instrument chunk", {}, 0, 0, false},
-    };
-
     juce::AiffAudioFormat aiff;
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const auto loaded = loadAudio(writeAudioFile(aiff, 1000, c.metadata));
-
-        ASSERT_EQ(loaded.buffer.getNumSamples(), 1000);
-        EXPECT_EQ(static_cast<int>(loaded.metadata["LoopStart"]), c.start);
-        EXPECT_EQ(static_cast<int>(loaded.metadata["LoopEnd"]), c.end);
-        EXPECT_EQ(static_cast<bool>(loaded.metadata["LoopEnabled"]), c.enabled);
-    }
+    expectLoops(aiff, 1000,
+                {
+                    {"forward loop", aiffLoop(1, 100, 900), 100, 900, true},
+                    {"end marker past the file", aiffLoop(1, 100, 5000), 100, 1000, true},
+                    {"both markers at one position", aiffLoop(1, 400, 400), 400, 400, false},
+                    {"no loop play mode", aiffLoop(0, 100, 900), 100, 900, false},
+                    {"no instrument chunk", {}, 0, 0, false},
+                });
 }
 
 TEST(PoolHelpers, UnreadableAudioLeavesDataAndMetadataUntouched)

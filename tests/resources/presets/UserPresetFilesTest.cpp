@@ -12,11 +12,11 @@
 #include "scripting/objects/ScriptBaseMidiProcessor.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/modules/synth/TestMasterChain.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/resources/files/ExpansionTestFolders.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 namespace runa
@@ -67,19 +67,9 @@ struct PresetListener : public Handler::Listener
 };
 
 /** Answers every question with a fixed button and counts them. */
-struct ScriptedAnswer : public DialogPresenter
+struct ScriptedAnswer : public test::ScriptedDialogPresenter
 {
-    explicit ScriptedAnswer(bool yes) : answer(yes) { DialogPresenter::setCurrent(this); }
-    ~ScriptedAnswer() override { DialogPresenter::setCurrent(nullptr); }
-
-    int runModal(IconAlertWindow&) override
-    {
-        ++numAsked;
-        return answer ? 1 : 0;
-    }
-
-    bool answer;
-    std::atomic<int> numAsked{0};
+    explicit ScriptedAnswer(bool yes) { answer = yes ? 1 : 0; }
 };
 
 /** A controller with a front interface script and a fresh user-preset folder. */
@@ -256,7 +246,7 @@ TEST_F(PresetFixture, OverwriteFromTheMessageThreadAsksFirst)
     {
         ScriptedAnswer cancel(false);
         EXPECT_FALSE(save(f));
-        EXPECT_EQ(cancel.numAsked.load(), 1);
+        EXPECT_EQ(cancel.numWindows.load(), 1);
     }
 
     EXPECT_EQ(f.loadFileAsString(), before) << "Cancel keeps the old file untouched";
@@ -265,7 +255,7 @@ TEST_F(PresetFixture, OverwriteFromTheMessageThreadAsksFirst)
     {
         ScriptedAnswer yes(true);
         EXPECT_TRUE(save(f));
-        EXPECT_EQ(yes.numAsked.load(), 1);
+        EXPECT_EQ(yes.numWindows.load(), 1);
     }
 
     auto xml = readXml(f);
@@ -288,7 +278,7 @@ TEST_F(PresetFixture, OverwriteFromAnotherThreadKeepsNotesWithoutAsking)
     worker.join();
 
     EXPECT_TRUE(written);
-    EXPECT_EQ(no.numAsked.load(), 0);
+    EXPECT_EQ(no.numWindows.load(), 0);
 
     auto xml = readXml(f);
     ASSERT_NE(xml, nullptr);
