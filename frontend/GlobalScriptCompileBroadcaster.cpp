@@ -112,7 +112,7 @@ void GlobalScriptCompileBroadcaster::sendScriptCompileMessage(JavascriptProcesso
     callListeners(listeners, processor);
 }
 
-juce::var GlobalScriptCompileBroadcaster::getScriptSetting(const juce::Identifier& id) const
+juce::var GlobalScriptCompileBroadcaster::getGlobalSetting(const juce::Identifier& id) const
 {
     // The plug-in processor is this broadcaster and the settings manager.
     if (auto* gm = dynamic_cast<const GlobalSettingManager*>(this))
@@ -124,14 +124,14 @@ juce::var GlobalScriptCompileBroadcaster::getScriptSetting(const juce::Identifie
 
 double GlobalScriptCompileBroadcaster::getCompileTimeout() const
 {
-    const auto v = getScriptSetting("CompileTimeout");
+    const auto v = getGlobalSetting("CompileTimeout");
     const double seconds = v.isVoid() ? 5.0 : static_cast<double>(v);
     return juce::jmax(2.0, seconds);
 }
 
 bool GlobalScriptCompileBroadcaster::isCallstackEnabled() const
 {
-    const auto v = getScriptSetting("EnableCallstack");
+    const auto v = getGlobalSetting("EnableCallstack");
     return !v.isVoid() && static_cast<bool>(v);
 }
 

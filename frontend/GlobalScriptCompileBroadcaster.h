@@ -149,10 +149,10 @@ public:
         return priority ? priorityListeners.size() : listeners.size();
     }
 
-protected:
-    /** A script setting of the settings tree ("CompileTimeout",
-        "EnableCallstack"); undefined when the owner keeps no settings. */
-    virtual juce::var getScriptSetting(const juce::Identifier& id) const;
+    /** A value of the global settings tree ("CompileTimeout",
+        "EnableCallstack", "EnableAutosave" ...); undefined when the owner
+        keeps no settings. */
+    virtual juce::var getGlobalSetting(const juce::Identifier& id) const;
 
 private:
     using ListenerList = juce::Array<juce::WeakReference<GlobalScriptCompileListener>>;

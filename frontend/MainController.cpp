@@ -19,7 +19,6 @@
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/presets/ModuleStateManager.h"
-#include "resources/settings/GlobalSettingManager.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -1260,16 +1259,10 @@ void MainController::setCodeFontSize(float newSize)
 
 void MainController::readSettingsFromTree()
 {
-    auto* gm = dynamic_cast<GlobalSettingManager*>(this);
-    auto* settings = gm != nullptr ? gm->getSettingsObject() : nullptr;
-
-    if (settings == nullptr)
-        return;
-
-    const auto guard = settings->getSetting("AudioThreadGuardEnabled");
+    const auto guard = getGlobalSetting("AudioThreadGuardEnabled");
     killStateHandler->setAudioThreadGuardEnabled(guard.isVoid() || static_cast<bool>(guard));
 
-    const auto fontSize = settings->getSetting("CodeFontSize");
+    const auto fontSize = getGlobalSetting("CodeFontSize");
 
     if (!fontSize.isVoid())
         codeFontSize.store(static_cast<float>(static_cast<double>(fontSize)));

@@ -574,8 +574,8 @@ public:
     AutoSaver& getAutoSaver() noexcept { return *autoSaver; }
 
     /** Copies "AudioThreadGuardEnabled" into the kill-state handler and takes
-        "CodeFontSize" from the settings tree, when this controller is also the
-        global settings manager and has one. */
+        "CodeFontSize" from the global settings; the settings manager calls it
+        once its tree exists. */
     void readSettingsFromTree();
 
     /** The second undo manager (30000 units, 30 transactions). */

@@ -1,8 +1,6 @@
 #include "core/objects/AutoSaver.h"
 
 #include "frontend/MainController.h"
-#include "resources/settings/GlobalSettingManager.h"
-#include "resources/settings/RunaSettings.h"
 
 namespace runa
 {
@@ -16,11 +14,7 @@ AutoSaver::~AutoSaver()
 
 juce::var AutoSaver::readSetting(const juce::Identifier& id) const
 {
-    if (auto* gm = dynamic_cast<GlobalSettingManager*>(mc))
-        if (auto* settings = gm->getSettingsObject())
-            return settings->getSetting(id);
-
-    return {};
+    return mc != nullptr ? mc->getGlobalSetting(id) : juce::var();
 }
 
 int AutoSaver::getIntervalMinutes(const juce::var& intervalSetting)

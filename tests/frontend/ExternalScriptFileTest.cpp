@@ -101,7 +101,7 @@ TEST(GlobalScriptCompileBroadcaster, DefaultsOfTheScriptSettings)
 {
     struct WithSettings : public MainController
     {
-        juce::var getScriptSetting(const juce::Identifier& id) const override
+        juce::var getGlobalSetting(const juce::Identifier& id) const override
         {
             return id == juce::Identifier("CompileTimeout") ? timeout : juce::var();
         }
@@ -243,7 +243,7 @@ TEST(GlobalScriptCompileBroadcaster, WatchedFilesAndCallstackReachEveryScriptMod
 {
     struct WithCallstack : public test::MasterChainController
     {
-        juce::var getScriptSetting(const juce::Identifier& id) const override
+        juce::var getGlobalSetting(const juce::Identifier& id) const override
         {
             return id == juce::Identifier("EnableCallstack") ? juce::var(true) : juce::var();
         }

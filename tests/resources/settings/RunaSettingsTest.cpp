@@ -80,7 +80,7 @@ public:
     Data& settings() { return *getSettingsObject(); }
 
     // the compile broadcaster's reads through the tree
-    using GlobalScriptCompileBroadcaster::getScriptSetting;
+    using GlobalScriptCompileBroadcaster::getGlobalSetting;
 };
 
 /** A processor that is its own driver and controller, over a device manager. */
@@ -757,8 +757,8 @@ TEST_F(RunaSettingsTest, ScriptSettingsComeFromTheTree)
 {
     SettingsTestController mc;
 
-    EXPECT_EQ(static_cast<double>(mc.getScriptSetting("CompileTimeout")), 5.0);
-    EXPECT_EQ(mc.getScriptSetting("EnableCallstack"), juce::var(false));
+    EXPECT_EQ(static_cast<double>(mc.getGlobalSetting("CompileTimeout")), 5.0);
+    EXPECT_EQ(mc.getGlobalSetting("EnableCallstack"), juce::var(false));
     EXPECT_DOUBLE_EQ(mc.getCompileTimeout(), 5.0);
     EXPECT_FALSE(mc.isCallstackEnabled());
 
