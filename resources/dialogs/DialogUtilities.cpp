@@ -21,12 +21,6 @@ constexpr size_t maxExpandedTreeSize = 128u * 1024u * 1024u;
 
 std::atomic<DialogPresenter*> installedPresenter{nullptr};
 
-bool isOnMessageThread()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
-}
-
 /** A process without a screen (a headless host or render farm) cannot build windows: the toolkit's alert
     window crashes without a display. Installed presenters answer without one. */
 bool windowsCanOpen()
@@ -224,9 +218,7 @@ juce::LookAndFeel* getCurrentAlertLookAndFeel()
 
 juce::Font getCurrentBoldFont(float height)
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (mm != nullptr && mm->isThisTheMessageThread())
+    if (juce::MessageManager::existsAndIsCurrentThread())
         if (auto* mc = MainController::getCurrentMainController())
             if (auto typeface = mc->getFont("Lato Bold"))
                 return juce::Font(typeface).withHeight(height);
@@ -236,7 +228,7 @@ juce::Font getCurrentBoldFont(float height)
 
 void showMessageWithIcon(const juce::String& title, const juce::String& message, int iconType)
 {
-    if (dialogutilities_detail::isOnMessageThread())
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
         if (!dialogutilities_detail::windowsCanOpen())
         {
@@ -277,7 +269,7 @@ bool askYesNoWithIcon(const juce::String& title, const juce::String& message, in
 
 bool askYesNoIfOnMessageThread(const juce::String& title, const juce::String& message, bool defaultAnswer, int iconType)
 {
-    if (dialogutilities_detail::isOnMessageThread())
+    if (juce::MessageManager::existsAndIsCurrentThread())
         return askYesNoWithIcon(title, message, iconType);
 
     return defaultAnswer;
@@ -285,7 +277,7 @@ bool askYesNoIfOnMessageThread(const juce::String& title, const juce::String& me
 
 juce::String askForUniqueName(const juce::String& name, const juce::String& message)
 {
-    if (!dialogutilities_detail::isOnMessageThread() || !dialogutilities_detail::windowsCanOpen())
+    if (!juce::MessageManager::existsAndIsCurrentThread() || !dialogutilities_detail::windowsCanOpen())
         return {};
 
     const bool hasMessage = message.isNotEmpty();
@@ -302,7 +294,7 @@ juce::String askForUniqueName(const juce::String& name, const juce::String& mess
 
 juce::File chooseFileToLoad(const juce::String& wildcard)
 {
-    if (!dialogutilities_detail::isOnMessageThread())
+    if (!juce::MessageManager::existsAndIsCurrentThread())
         return {};
 
     return DialogPresenter::getCurrent().chooseFile(DialogPresenter::ChooserKind::LoadFile, "Load File", wildcard);
@@ -310,7 +302,7 @@ juce::File chooseFileToLoad(const juce::String& wildcard)
 
 bool saveTextToChosenFile(const juce::String& text, const juce::String& wildcard)
 {
-    if (!dialogutilities_detail::isOnMessageThread())
+    if (!juce::MessageManager::existsAndIsCurrentThread())
         return false;
 
     const auto f =
@@ -326,7 +318,7 @@ bool saveTextToChosenFile(const juce::String& text, const juce::String& wildcard
 
 juce::String askForSampleFolder(const juce::String& libraryName)
 {
-    if (!dialogutilities_detail::isOnMessageThread())
+    if (!juce::MessageManager::existsAndIsCurrentThread())
         return {};
 
     auto& presenter = DialogPresenter::getCurrent();
