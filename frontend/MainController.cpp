@@ -81,6 +81,7 @@ MainController::MainController()
     hostInfo->setProperty(maincontroller_detail::getPpqPositionId(), 0.0);
 
     pluginBypassHandler = std::make_unique<PluginBypassHandler>(this);
+    pluginBypassHandler->start();
     codeHandler = std::make_unique<CodeHandler>(*this);
     lockFreeDispatcher = std::make_unique<LockFreeDispatcher>(*this);
     moduleStateManager = std::make_unique<ModuleStateManager>(this);

@@ -613,7 +613,21 @@ void MidiControllerAutomationHandler::filterMidiBuffer(juce::MidiBuffer& buffer)
 
     // completing a learning takes locks, allocates and tells listeners: on
     // an audio thread the controller is only noted for the message thread
-    const bool noteLearning = mc->getKillStateHandler().getCurrentThread() == ThreadRole::AudioThread;
+    const bool onAudioThread = mc->getKillStateHandler().getCurrentThread() == ThreadRole::AudioThread;
+
+    // the kept messages never need more room than the buffer holds now; the
+    // scratch grows only off the audio thread
+    const int bufferBytes = buffer.data.size();
+
+    if (!onAudioThread && scratchCapacity < bufferBytes)
+    {
+        scratchBuffer.ensureSize(static_cast<size_t>(bufferBytes));
+        scratchCapacity = bufferBytes;
+    }
+
+    // without the room the controllers are still applied, but every message
+    // stays in the buffer
+    const bool canRemove = scratchCapacity >= bufferBytes;
 
     scratchBuffer.clear();
 
@@ -629,7 +643,7 @@ void MidiControllerAutomationHandler::filterMidiBuffer(juce::MidiBuffer& buffer)
             {
                 const int number = raw[1] & 0x7f;
 
-                if (!noteLearning)
+                if (!onAudioThread)
                 {
                     assignController(number, juce::sendNotification);
                 }
@@ -646,14 +660,12 @@ void MidiControllerAutomationHandler::filterMidiBuffer(juce::MidiBuffer& buffer)
                 continue;
         }
 
-        // what the buffer stores per event: position, size, data
-        const int needed = static_cast<int>(sizeof(int32_t) + sizeof(uint16_t)) + numBytes;
-
-        if (scratchBuffer.data.size() + needed > ScratchBufferBytes)
-            break;
-
-        scratchBuffer.addEvent(raw, numBytes, metadata.samplePosition);
+        if (canRemove)
+            scratchBuffer.addEvent(raw, numBytes, metadata.samplePosition);
     }
+
+    if (!canRemove)
+        return;
 
     // copying back fits into the buffer's own storage
     buffer.clear();

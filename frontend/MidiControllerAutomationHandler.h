@@ -262,10 +262,12 @@ public:
 
     /** Completes a pending learning with the first controller message, drives
         the assignments and removes the consumed controller messages; every
-        other message keeps its order and position (messages past the scratch
-        buffer's 2048 bytes are dropped). On an audio thread the learning is
-        completed on the message thread by the next UI-updater tick, and
-        nothing is allocated. */
+        other message keeps its order and position, however many there are.
+        On an audio thread the learning is completed on the message thread by
+        the next UI-updater tick, and nothing is allocated: when the scratch
+        buffer (2048 bytes at first, grown on other threads to the largest
+        buffer filtered) cannot hold the buffer, the controllers are applied
+        and every message stays. */
     void filterMidiBuffer(juce::MidiBuffer& buffer);
 
     static constexpr int ScratchBufferBytes = 2048;
@@ -299,6 +301,7 @@ private:
     MPEData mpeData;
     std::atomic<bool> anyUsed{false};
     juce::MidiBuffer scratchBuffer;
+    int scratchCapacity = ScratchBufferBytes;
     std::array<std::vector<AutomationData>, NumControllers> automationData;
     AutomationData learningData;
     std::atomic<bool> learning{false};

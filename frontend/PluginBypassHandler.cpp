@@ -6,7 +6,7 @@ namespace runa
 {
 
 MainController::PluginBypassHandler::PluginBypassHandler(MainController* mc)
-    : SimpleTimer(mc != nullptr ? mc->getGlobalUIUpdater() : nullptr, true), ControlledObject(mc)
+    : SimpleTimer(mc != nullptr ? mc->getGlobalUIUpdater() : nullptr), ControlledObject(mc)
 {
 }
 

@@ -16,9 +16,10 @@ namespace runa
 
     The audio thread stamps every block; the pooled updater's clock compares
     the time since the last block with ten host block lengths. Nothing is
-    checked while nobody listens.
+    checked while nobody listens. The owner starts the clock once the handler
+    is built.
 */
-class MainController::PluginBypassHandler : public PooledUIUpdater::SimpleTimer, public ControlledObject
+class MainController::PluginBypassHandler final : public PooledUIUpdater::SimpleTimer, public ControlledObject
 {
 public:
     explicit PluginBypassHandler(MainController* mc);

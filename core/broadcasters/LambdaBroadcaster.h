@@ -225,8 +225,12 @@ public:
     /** From now on asynchronous sends are delivered on the updater's ticks. */
     void enableLockFreeUpdate(PooledUIUpdater* pooledUpdater)
     {
-        if (pooledUpdater != nullptr && lockFreeUpdater == nullptr)
-            lockFreeUpdater = std::make_unique<LockFreeUpdater>(*this, pooledUpdater);
+        if (pooledUpdater == nullptr || lockFreeUpdater != nullptr)
+            return;
+
+        // started only once built and stored: its tick reads both
+        lockFreeUpdater = std::make_unique<LockFreeUpdater>(*this, pooledUpdater);
+        lockFreeUpdater->start();
     }
 
     /** Keeps up to capacity values for the next delivery (set up before
@@ -273,10 +277,10 @@ private:
         LambdaBroadcaster& parent;
     };
 
-    class LockFreeUpdater : public PooledUIUpdater::SimpleTimer
+    class LockFreeUpdater final : public PooledUIUpdater::SimpleTimer
     {
     public:
-        LockFreeUpdater(LambdaBroadcaster& b, PooledUIUpdater* u) : SimpleTimer(u, true), parent(b) {}
+        LockFreeUpdater(LambdaBroadcaster& b, PooledUIUpdater* u) : SimpleTimer(u), parent(b) {}
 
         void timerCallback() override
         {

@@ -69,7 +69,7 @@ private:
     class Updater : public PooledUIUpdater::SimpleTimer
     {
     public:
-        Updater(ComplexDataUIUpdaterBase& p, PooledUIUpdater* u) : SimpleTimer(u, false), parent(p) {}
+        Updater(ComplexDataUIUpdaterBase& p, PooledUIUpdater* u) : SimpleTimer(u), parent(p) {}
 
         void timerCallback() override;
 

@@ -8,7 +8,7 @@ namespace dispatch
 {
 
 SourceManager::SourceManager(RootObject& r, const HashedCharPtr& managerId, bool startsClock)
-    : Suspendable(r, nullptr), PooledUIUpdater::SimpleTimer(r.getUpdater(), false), id(managerId)
+    : Suspendable(r, nullptr), PooledUIUpdater::SimpleTimer(r.getUpdater()), id(managerId)
 {
     root.addChild(this);
 

@@ -16,11 +16,7 @@ bool isMessageThreadOrLocked()
 } // namespace
 
 //==============================================================================
-PooledUIUpdater::SimpleTimer::SimpleTimer(PooledUIUpdater* u, bool startNow) : updater(u)
-{
-    if (startNow && u != nullptr)
-        start();
-}
+PooledUIUpdater::SimpleTimer::SimpleTimer(PooledUIUpdater* u) : updater(u) {}
 
 PooledUIUpdater::SimpleTimer::~SimpleTimer()
 {

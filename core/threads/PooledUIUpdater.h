@@ -19,11 +19,15 @@ namespace runa
 class PooledUIUpdater : public SuspendableTimer
 {
 public:
-    /** A periodic refresher called on every tick while it is running. */
+    /** A periodic refresher called on every tick while it is running.
+
+        It never starts itself: call start() once the object that overrides
+        timerCallback() is fully constructed, since the message thread may
+        tick it the moment it is registered. */
     class SimpleTimer
     {
     public:
-        SimpleTimer(PooledUIUpdater* updater, bool startNow = true);
+        explicit SimpleTimer(PooledUIUpdater* updater);
         virtual ~SimpleTimer();
 
         virtual void timerCallback() = 0;

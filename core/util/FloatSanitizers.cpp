@@ -1,5 +1,6 @@
 #include "core/util/FloatSanitizers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,14 @@ void FloatSanitizers::sanitizeFloatNumber(float& value) noexcept
 
     bits *= keep;
     std::memcpy(&value, &bits, sizeof(bits));
+}
+
+int FloatSanitizers::toClampedInt(double value, int minimum, int maximum, int fallback) noexcept
+{
+    if (!std::isfinite(value))
+        return fallback;
+
+    return static_cast<int>(std::clamp(value, static_cast<double>(minimum), static_cast<double>(maximum)));
 }
 
 void FloatSanitizers::sanitizeDoubleNumber(double& value) noexcept

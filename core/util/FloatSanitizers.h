@@ -20,6 +20,10 @@ struct FloatSanitizers
     /** The float rule on each of numSamples values in place. */
     static void sanitizeArray(float* data, int numSamples) noexcept;
 
+    /** A stored number for a whole-number setting: fallback when it is not
+        finite, otherwise clamped to [minimum, maximum] and truncated. */
+    static int toClampedInt(double value, int minimum, int maximum, int fallback) noexcept;
+
     /** True strictly between -0.001 and +0.001 (-60 dB). */
     static bool isSilence(float value) noexcept;
     static bool isNotSilence(float value) noexcept { return !isSilence(value); }

@@ -1,5 +1,7 @@
 #include "modules/midi/Transposer.h"
 
+#include "core/util/FloatSanitizers.h"
+
 namespace runa
 {
 
@@ -32,7 +34,8 @@ float Transposer::getAttribute(int) const
 
 void Transposer::applyAttribute(int, float value, dispatch::DispatchType)
 {
-    transposeAmount = static_cast<int>(value);
+    // the 8-bit transpose field's range; a value that is not finite keeps 0
+    transposeAmount = FloatSanitizers::toClampedInt(value, -128, 127, 0);
 }
 
 void Transposer::processEvent(RunaEvent& e)

@@ -2,6 +2,7 @@
 
 #include "core/logging/DebugLogger.h"
 #include "core/util/Balance.h"
+#include "core/util/FloatSanitizers.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
@@ -17,6 +18,7 @@
 #include "modules/synth/UniformVoiceHandler.h"
 
 #include <cmath>
+#include <limits>
 
 namespace runa
 {
@@ -221,10 +223,11 @@ void ModulatorSynth::applyAttribute(int parameterIndex, float newValue, dispatch
         setBalance(newValue);
         break;
     case VoiceLimit:
-        setVoiceLimit(static_cast<int>(newValue));
+        setVoiceLimit(FloatSanitizers::toClampedInt(newValue, 0, NumMaxVoices,
+                                                    static_cast<int>(getDefaultAttribute(VoiceLimit))));
         break;
     case KillFadeTime:
-        setKillFadeTime(newValue);
+        setKillFadeTime(std::isfinite(newValue) ? newValue : getDefaultAttribute(KillFadeTime));
         break;
     default:
         break;
@@ -274,7 +277,8 @@ void ModulatorSynth::setKillFadeTime(double fadeTimeMilliseconds)
 void ModulatorSynth::updateKillFadeFactor()
 {
     const double sr = getSampleRate();
-    const int n = static_cast<int>(static_cast<double>(killFadeTime.load()) * 0.001 * sr);
+    const int n = FloatSanitizers::toClampedInt(static_cast<double>(killFadeTime.load()) * 0.001 * sr, 0,
+                                                std::numeric_limits<int>::max(), 0);
     const float factor = n > 0 ? std::pow(0.001f, 1.0f / static_cast<float>(n)) : 0.0f;
 
     for (int i = 0; i < getNumVoices(); ++i)

@@ -1,5 +1,6 @@
 #include "modules/synth/ModulatorSynthGroup.h"
 
+#include "core/util/FloatSanitizers.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
@@ -331,6 +332,16 @@ float ModulatorSynthGroup::getDefaultAttribute(int index) const
     }
 }
 
+namespace synth_group_detail
+{
+/** -1 (none) for a value that is not finite; indexes past any child stay
+    invalid, the bound only keeps the index arithmetic in range. */
+int toStoredChildIndex(float value)
+{
+    return FloatSanitizers::toClampedInt(value, -1, 1 << 16, -1);
+}
+} // namespace synth_group_detail
+
 void ModulatorSynthGroup::applyAttribute(int index, float newValue, dispatch::DispatchType n)
 {
     if (index < numModulatorSynthParameters)
@@ -352,7 +363,7 @@ void ModulatorSynthGroup::applyAttribute(int index, float newValue, dispatch::Di
     }
     case CarrierIndex:
     {
-        const int i = static_cast<int>(newValue);
+        const int i = synth_group_detail::toStoredChildIndex(newValue);
 
         if (carrierIndex.exchange(i) != i)
         {
@@ -364,7 +375,7 @@ void ModulatorSynthGroup::applyAttribute(int index, float newValue, dispatch::Di
     }
     case ModulatorIndex:
     {
-        const int i = static_cast<int>(newValue);
+        const int i = synth_group_detail::toStoredChildIndex(newValue);
 
         if (modulatorIndex.exchange(i) != i)
             requestFmCheck();
@@ -372,7 +383,7 @@ void ModulatorSynthGroup::applyAttribute(int index, float newValue, dispatch::Di
         break;
     }
     case UnisonoVoiceAmount:
-        setUnisonAmount(static_cast<int>(newValue));
+        setUnisonAmount(FloatSanitizers::toClampedInt(newValue, 1, NumMaxVoices, 1));
         break;
     case UnisonoDetune:
         setUnisonDetune(newValue);
@@ -737,6 +748,11 @@ void ModulatorSynthGroup::loadFromValueTree(const juce::ValueTree& v)
 
     for (const auto& p : properties)
         setAttribute(p.second, static_cast<float>(v.getProperty(p.first, 0.0f)),
+                     dispatch::DispatchType::dontSendNotification);
+
+    // the unison amount set the limit it implies; a stored limit wins
+    if (v.hasProperty("VoiceLimit"))
+        setAttribute(VoiceLimit, static_cast<float>(v.getProperty("VoiceLimit")),
                      dispatch::DispatchType::dontSendNotification);
 }
 

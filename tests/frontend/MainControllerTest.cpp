@@ -2,6 +2,7 @@
 
 #include "core/dispatch/SingleValueSource.h"
 #include "frontend/KillStateHandler.h"
+#include "frontend/PluginBypassHandler.h"
 #include "frontend/SampleManager.h"
 #include "frontend/ScopedSoftBypassDisabler.h"
 #include "tests/frontend/BlockProcessingTestHelpers.h"
@@ -378,6 +379,7 @@ TEST(MainController, ScalarMembersStartAtTheirDefaults)
     EXPECT_FALSE(mc.isBeingDestroyed());
     EXPECT_FALSE(mc.isInsideAudioRendering());
     EXPECT_TRUE(mc.isTimerRunning()) << "the undo-transaction timer";
+    EXPECT_TRUE(mc.getPluginBypassHandler().isTimerRunning());
     EXPECT_EQ(mc.getMasterClock().getSyncMode(), TransportClock::SyncMode::Inactive);
     EXPECT_FALSE(mc.getMasterClock().isGridEnabled());
     EXPECT_EQ(mc.getMasterClock().getGridTempoIndex(), 19);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <thread>
 
 namespace runa
@@ -562,25 +563,86 @@ TEST(MidiControllerAutomationHandler, AnAudioThreadFiltersWithoutAllocatingAndLe
         << "the exclusive learning did not change the lists on the audio thread";
     EXPECT_TRUE(h.isLearning());
 
-    int bytes = 0;
     std::vector<int> positions;
 
     for (const auto m : b)
-    {
-        bytes += static_cast<int>(sizeof(int32_t) + sizeof(uint16_t)) + m.numBytes;
         positions.push_back(m.samplePosition);
-    }
 
-    EXPECT_LE(bytes, MidiControllerAutomationHandler::ScratchBufferBytes);
-    ASSERT_GE(positions.size(), 2u);
-    EXPECT_EQ(positions[0], 0);
-    EXPECT_EQ(positions[1], 2) << "controller 30 is not assigned yet and passes";
+    // more than the scratch buffer holds: nothing is lost, nothing removed
+    EXPECT_EQ(positions, (std::vector<int>{0, 1, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 
     // the next tick of the UI updater completes it with the first controller
     s.mc.getGlobalUIUpdater()->timerCallback();
     EXPECT_FALSE(h.isLearning());
     EXPECT_EQ(h.getControllerForParameter(s.synth, s.synth->getEnv2Index()), 11);
     EXPECT_EQ(h.getControllerForParameter(s.synth, s.synth->getCutoffIndex()), -1) << "exclusive";
+}
+
+TEST(MidiControllerAutomationHandler, EveryMessageNotConsumedPassesHoweverManyThereAre)
+{
+    LearnSetup s;
+    auto& h = s.handler();
+    h.loadFromValueTree(fromXml(R"(<MidiAutomation><Controller Controller="11" Processor="Synth1"
+        MacroIndex="-1" Start="0" End="1" Attribute="Cutoff"/></MidiAutomation>)"));
+
+    constexpr int NumNotes = 400;
+
+    auto makeBuffer = []
+    {
+        juce::MidiBuffer b;
+
+        for (int i = 0; i < NumNotes; ++i)
+        {
+            b.addEvent(juce::MidiMessage::noteOn(1, i % 128, 0.5f), i);
+
+            if (i == NumNotes / 2)
+                b.addEvent(juce::MidiMessage::controllerEvent(1, 11, 127), i);
+        }
+
+        return b;
+    };
+
+    auto notesIn = [](const juce::MidiBuffer& b)
+    {
+        std::vector<int> positions;
+
+        for (const auto m : b)
+            if (m.getMessage().isNoteOn())
+                positions.push_back(m.samplePosition);
+
+        return positions;
+    };
+
+    std::vector<int> expected(NumNotes);
+    std::iota(expected.begin(), expected.end(), 0);
+
+    // the audio thread first, while the scratch buffer is still small
+    auto onAudio = makeBuffer();
+    long allocations = -1;
+    std::thread audio(
+        [&]
+        {
+            auto& ksh = s.mc.getKillStateHandler();
+            ksh.registerAudioThread();
+
+            {
+                test::ScopedAllocationCounter counter;
+                h.filterMidiBuffer(onAudio);
+                allocations = counter.getNumAllocations();
+            }
+
+            ksh.unregisterAudioThread();
+        });
+    audio.join();
+
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(notesIn(onAudio), expected);
+    EXPECT_FLOAT_EQ(s.synth->getAttribute(s.synth->getCutoffIndex()), 1.0f);
+
+    auto onMessage = makeBuffer();
+    h.filterMidiBuffer(onMessage);
+    EXPECT_EQ(notesIn(onMessage), expected);
+    EXPECT_EQ(onMessage.getNumEvents(), NumNotes) << "the driven controller is removed";
 }
 
 TEST(MidiControllerAutomationHandler, SavingWhileAnotherThreadRestoresReadsWholeLists)

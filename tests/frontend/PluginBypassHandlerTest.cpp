@@ -23,6 +23,7 @@ protected:
     void SetUp() override
     {
         mc.prepareToPlay(44100.0, 512);
+        handler.start();
         handler.getBroadcaster().addListener(
             recorder, [](BypassRecorder& r, bool bypassed) { r.values.push_back(bypassed); }, false);
     }

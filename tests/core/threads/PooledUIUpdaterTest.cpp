@@ -26,7 +26,11 @@ struct CountingListener : public PooledUIUpdater::Listener
 
 struct CountingTimer : public PooledUIUpdater::SimpleTimer
 {
-    CountingTimer(PooledUIUpdater* u, bool startNow) : SimpleTimer(u, startNow) {}
+    CountingTimer(PooledUIUpdater* u, bool startNow) : SimpleTimer(u)
+    {
+        if (startNow)
+            start();
+    }
 
     void timerCallback() override
     {
@@ -39,6 +43,36 @@ struct CountingTimer : public PooledUIUpdater::SimpleTimer
     std::atomic<int> calls{0};
     std::function<void()> onTick;
 };
+
+// The updater may tick a timer the moment it is registered, so constructing
+// the base must not register it while the derived part is still being built.
+TEST(PooledUIUpdater, NoTickReachesATimerWhoseConstructionHasNotFinished)
+{
+    struct SlowlyBuilt : public PooledUIUpdater::SimpleTimer
+    {
+        explicit SlowlyBuilt(PooledUIUpdater* u) : SimpleTimer(u)
+        {
+            // the message thread keeps ticking while the rest is set up
+            runMessageLoopFor(150);
+            built = true;
+        }
+
+        void timerCallback() override { ++(built ? calls : callsBeforeBuilt); }
+
+        bool built = false;
+        int callsBeforeBuilt = 0;
+        int calls = 0;
+    };
+
+    PooledUIUpdater updater;
+    SlowlyBuilt t(&updater);
+
+    EXPECT_EQ(t.callsBeforeBuilt, 0);
+    EXPECT_FALSE(t.isTimerRunning());
+
+    t.start();
+    EXPECT_TRUE(runMessageLoopUntil([&] { return t.calls > 0; }));
+}
 
 TEST(PooledUIUpdater, ManyPostsBetweenTicksGiveOneCallPerListener)
 {

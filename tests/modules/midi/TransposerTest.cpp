@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 namespace runa
 {
 namespace test
@@ -77,6 +80,18 @@ TEST_F(TransposerTest, StateCarriesTheAmount)
     tree.removeProperty("TransposeAmount", nullptr);
     other->loadFromValueTree(tree);
     EXPECT_FLOAT_EQ(other->getAttribute(0), 0.0f);
+
+    // not finite: 0; finite: clamped to the 8-bit transpose range
+    const float inf = std::numeric_limits<float>::infinity();
+
+    for (const auto& [stored, expected] :
+         {std::pair{-inf, 0.0f}, std::pair{inf, 0.0f}, std::pair{std::numeric_limits<float>::quiet_NaN(), 0.0f},
+          std::pair{6.9e10f, 127.0f}, std::pair{-6.9e10f, -128.0f}})
+    {
+        tree.setProperty("TransposeAmount", stored, nullptr);
+        other->loadFromValueTree(tree);
+        EXPECT_FLOAT_EQ(other->getAttribute(0), expected) << stored;
+    }
 }
 
 } // namespace test

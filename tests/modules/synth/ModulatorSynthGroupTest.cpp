@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace runa
@@ -448,6 +449,71 @@ TEST_F(SynthGroupTest, StateRoundTripKeepsEverythingButForceMono)
 
     // the saved tree of the restored group is the same apart from ForceMono
     EXPECT_TRUE(restored->saveToValueTree().isEquivalentTo(tree));
+}
+
+TEST_F(SynthGroupTest, RestoringKeepsTheStoredVoiceLimitNextToAnyUnisonAmount)
+{
+    struct Case
+    {
+        float unison;
+        float limit;
+    };
+
+    for (const auto& c : {Case{1.0f, 16.0f}, Case{4.0f, 16.0f}, Case{2.0f, 200.0f}})
+    {
+        SCOPED_TRACE(juce::String(c.unison) + " " + juce::String(c.limit));
+        auto* g = makeGroup(0);
+        set(*g, ModulatorSynthGroup::UnisonoVoiceAmount, c.unison);
+        set(*g, ModulatorSynth::VoiceLimit, c.limit);
+
+        auto* restored = makeGroup(0);
+        restored->loadFromValueTree(g->saveToValueTree());
+
+        EXPECT_EQ(restored->getAttribute(ModulatorSynth::VoiceLimit), c.limit);
+        EXPECT_EQ(restored->getAttribute(ModulatorSynthGroup::UnisonoVoiceAmount), c.unison);
+    }
+}
+
+TEST_F(SynthGroupTest, StoredNumbersOutsideTheAttributeRangesAreBoundedOrIgnored)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case
+    {
+        const char* property;
+        float stored;
+        int attribute;
+        float expected;
+    };
+
+    const Case cases[] = {
+        {"UnisonoVoiceAmount", 6.9e10f, ModulatorSynthGroup::UnisonoVoiceAmount, 256.0f},
+        {"UnisonoVoiceAmount", -inf, ModulatorSynthGroup::UnisonoVoiceAmount, 1.0f},
+        {"UnisonoVoiceAmount", nan, ModulatorSynthGroup::UnisonoVoiceAmount, 1.0f},
+        {"CarrierIndex", nan, ModulatorSynthGroup::CarrierIndex, -1.0f},
+        {"CarrierIndex", -inf, ModulatorSynthGroup::CarrierIndex, -1.0f},
+        {"CarrierIndex", -6.9e10f, ModulatorSynthGroup::CarrierIndex, -1.0f},
+        {"ModulatorIndex", inf, ModulatorSynthGroup::ModulatorIndex, -1.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.property) + " " + juce::String(c.stored));
+        auto* g = makeGroup(1);
+        auto tree = g->saveToValueTree();
+        tree.removeProperty("VoiceLimit", nullptr);
+        tree.setProperty(c.property, c.stored, nullptr);
+
+        g->loadFromValueTree(tree);
+        EXPECT_EQ(g->getAttribute(c.attribute), c.expected);
+    }
+
+    // an index far beyond the children names none of them
+    auto* g = makeGroup(2);
+    set(*g, ModulatorSynthGroup::CarrierIndex, 6.9e10f);
+    EXPECT_EQ(g->getFmCarrier(), nullptr);
+    EXPECT_EQ(g->getFmStatusText(), "FM is deactivated");
 }
 
 TEST_F(SynthGroupTest, MissingGroupPropertiesRestoreAsZeroAndOneUnisonVoice)

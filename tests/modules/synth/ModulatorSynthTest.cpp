@@ -8,6 +8,7 @@
 #include "tests/modules/synth/TestSynths.h"
 
 #include <cmath>
+#include <limits>
 
 namespace runa
 {
@@ -305,6 +306,47 @@ TEST_F(ModulatorSynthBaseTest, MissingStatePropertiesRestoreAsZero)
 
     // a kill fade time of 0: a killed voice goes silent at once
     EXPECT_EQ(b->getTestVoice(0)->getKillFadeFactor(), 0.0f);
+}
+
+TEST_F(ModulatorSynthBaseTest, StoredNumbersOutsideTheAttributeRangesAreBoundedOrIgnored)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case
+    {
+        const char* property;
+        float stored;
+        int attribute;
+        float expected;
+    };
+
+    // not finite: the default; finite: clamped before it becomes a whole number
+    const Case cases[] = {
+        {"VoiceLimit", 6.9e10f, ModulatorSynth::VoiceLimit, 256.0f},
+        {"VoiceLimit", -6.9e10f, ModulatorSynth::VoiceLimit, 2.0f},
+        {"VoiceLimit", nan, ModulatorSynth::VoiceLimit, 64.0f},
+        {"VoiceLimit", inf, ModulatorSynth::VoiceLimit, 64.0f},
+        {"KillFadeTime", -inf, ModulatorSynth::KillFadeTime, 20.0f},
+        {"KillFadeTime", nan, ModulatorSynth::KillFadeTime, 20.0f},
+        {"KillFadeTime", 3.0e38f, ModulatorSynth::KillFadeTime, 3.0e38f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.property) + " " + juce::String(c.stored));
+        auto tree = makeSynth(false, 8, "A")->saveToValueTree();
+        tree.setProperty(c.property, c.stored, nullptr);
+
+        auto* b = makeSynth(false, 8, "B");
+        b->prepareToPlay(48000.0, 512);
+        b->loadFromValueTree(tree);
+
+        EXPECT_EQ(b->getAttribute(c.attribute), c.expected);
+
+        const float factor = b->getTestVoice(0)->getKillFadeFactor();
+        EXPECT_TRUE(factor >= 0.0f && factor <= 1.0f) << factor;
+    }
 }
 
 TEST_F(ModulatorSynthBaseTest, DefaultEnvelopeIsAddedWhenTheGainChainHasAtMostOne)
