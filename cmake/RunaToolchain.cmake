@@ -20,6 +20,12 @@ if(RUNA_SANITIZE_THREAD)
   add_link_options(-fsanitize=thread)
 endif()
 
+# Any report of undefined behaviour stops the program, so a test fails on it.
+if(RUNA_SANITIZE_ADDRESS)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Fuzz builds instrument everything for coverage; the fuzz targets add the
 # libFuzzer main themselves.
 if(RUNA_BUILD_FUZZERS)

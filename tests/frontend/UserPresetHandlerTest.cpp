@@ -378,6 +378,10 @@ TEST_F(UserPresetHandlerTest, ReplacedSlotsAreReleasedByTheInstallerOutsideTheAu
     EXPECT_FALSE(modelSeenOff.load());
     EXPECT_EQ(handler().getNumCustomAutomationData(), 1);
 
+    // the last slot refers to this test's counters: released while they exist
+    ASSERT_TRUE(handler().setCustomAutomationData({}));
+    EXPECT_EQ(destroyedUnderLock.load(), 0);
+
     handler().setUseCustomUserPresetModel(false, false);
     EXPECT_FALSE(handler().isUsingCustomUserPresetModel());
 }
