@@ -11,6 +11,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <limits>
+
 namespace runa
 {
 
@@ -65,6 +67,12 @@ struct ScopedOptionalWriteLock
     ReadWriteSpinLock* lock;
     bool entered;
 };
+/** A stored index or controller number, kept inside the int range. */
+int readWholeNumber(const juce::ValueTree& v, const juce::Identifier& id, int fallback)
+{
+    return FloatSanitizers::toClampedInt(static_cast<double>(v.getProperty(id, fallback)),
+                                         std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), fallback);
+}
 } // namespace macro_detail
 
 //==============================================================================
@@ -170,7 +178,7 @@ void MacroControlBroadcaster::MacroControlledParameterData::loadFromValueTree(co
     const auto& i = macro_detail::ids();
 
     processorId = v.getProperty(i.id, juce::String()).toString();
-    attributeIndex = v.getProperty(i.parameter, -1);
+    attributeIndex = macro_detail::readWholeNumber(v, i.parameter, -1);
     parameterName = v.getProperty(i.parameterName, juce::String()).toString();
 
     const double skew = v.getProperty(i.skew, 1.0);
@@ -423,7 +431,7 @@ void MacroControlBroadcaster::MacroControlData::loadFromValueTree(const juce::Va
         name = v.getProperty(i.name, macro_detail::getDefaultName(macroIndex)).toString();
 
     setValue(static_cast<float>(v.getProperty(i.value, 0.0)));
-    midiController = v.getProperty(i.midiCc, -1);
+    midiController = macro_detail::readWholeNumber(v, i.midiCc, -1);
 
     std::vector<std::unique_ptr<MacroControlledParameterData>> newConnections;
 

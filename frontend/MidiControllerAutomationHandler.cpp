@@ -136,7 +136,8 @@ void MidiControllerAutomationHandler::AutomationData::loadFromValueTree(const ju
 
     ccNumber = midiautomation_detail::readControllerNumber(v);
     processor = midiautomation_detail::findInMasterChain(mc, v.getProperty(i.processor).toString());
-    macroIndex = v.getProperty(i.macroIndex, 0);
+    macroIndex = FloatSanitizers::toClampedInt(static_cast<double>(v.getProperty(i.macroIndex, 0)),
+                                               std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0);
 
     const auto t = v.getProperty(i.attribute, juce::String(attribute)).toString();
 

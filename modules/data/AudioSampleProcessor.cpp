@@ -1,5 +1,9 @@
 #include "modules/data/AudioSampleProcessor.h"
 
+#include "core/util/FloatSanitizers.h"
+
+#include <limits>
+
 namespace runa
 {
 
@@ -51,10 +55,17 @@ void AudioSampleProcessor::restoreAudioSampleState(const juce::ValueTree& v)
     auto& b = getBuffer();
     b.fromBase64String(v.getProperty(ids::fileName, "").toString());
 
-    const int maxValue = v.getProperty(ids::max, 0);
-    const int minValue = v.getProperty(ids::min, 0);
-    const int loopEndValue = v.getProperty(ids::loopEnd, 0);
-    const int loopStartValue = v.getProperty(ids::loopStart, 0);
+    // stored numbers become sample positions only within the int range
+    auto readPosition = [&v](const juce::Identifier& id)
+    {
+        return FloatSanitizers::toClampedInt(static_cast<double>(v.getProperty(id, 0)), std::numeric_limits<int>::min(),
+                                             std::numeric_limits<int>::max(), 0);
+    };
+
+    const int maxValue = readPosition(ids::max);
+    const int minValue = readPosition(ids::min);
+    const int loopEndValue = readPosition(ids::loopEnd);
+    const int loopStartValue = readPosition(ids::loopStart);
 
     b.setRange({minValue, juce::jmax(minValue, maxValue)});
     b.setLoopRange({loopStartValue, juce::jmax(loopStartValue, loopEndValue)}, false);
