@@ -39,6 +39,28 @@ struct LearnSetup
 
     MidiControllerAutomationHandler& handler() { return *mc.getMidiAutomationHandler(); }
 
+    /** Filters b on a registered audio thread; answers the allocations made. */
+    long filterOnAudioThread(juce::MidiBuffer& b)
+    {
+        long allocations = -1;
+        std::thread audio(
+            [&]
+            {
+                auto& ksh = mc.getKillStateHandler();
+                ksh.registerAudioThread();
+
+                {
+                    test::ScopedAllocationCounter counter;
+                    handler().filterMidiBuffer(b);
+                    allocations = counter.getNumAllocations();
+                }
+
+                ksh.unregisterAudioThread();
+            });
+        audio.join();
+        return allocations;
+    }
+
     ControllerWithChain mc;
     ParamSynth* synth;
 };
@@ -540,24 +562,7 @@ TEST(MidiControllerAutomationHandler, AnAudioThreadFiltersWithoutAllocatingAndLe
     for (int i = 0; i < 8; ++i)
         b.addEvent(sysex.data(), static_cast<int>(sysex.size()), 3 + i);
 
-    long allocations = -1;
-    std::thread audio(
-        [&]
-        {
-            auto& ksh = s.mc.getKillStateHandler();
-            ksh.registerAudioThread();
-
-            {
-                test::ScopedAllocationCounter counter;
-                h.filterMidiBuffer(b);
-                allocations = counter.getNumAllocations();
-            }
-
-            ksh.unregisterAudioThread();
-        });
-    audio.join();
-
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(s.filterOnAudioThread(b), 0);
     EXPECT_FLOAT_EQ(s.synth->getAttribute(s.synth->getCutoffIndex()), 1.0f) << "assignments are still driven";
     EXPECT_EQ(h.getControllerForParameter(s.synth, s.synth->getCutoffIndex()), 11)
         << "the exclusive learning did not change the lists on the audio thread";
@@ -618,24 +623,7 @@ TEST(MidiControllerAutomationHandler, EveryMessageNotConsumedPassesHoweverManyTh
 
     // the audio thread first, while the scratch buffer is still small
     auto onAudio = makeBuffer();
-    long allocations = -1;
-    std::thread audio(
-        [&]
-        {
-            auto& ksh = s.mc.getKillStateHandler();
-            ksh.registerAudioThread();
-
-            {
-                test::ScopedAllocationCounter counter;
-                h.filterMidiBuffer(onAudio);
-                allocations = counter.getNumAllocations();
-            }
-
-            ksh.unregisterAudioThread();
-        });
-    audio.join();
-
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(s.filterOnAudioThread(onAudio), 0);
     EXPECT_EQ(notesIn(onAudio), expected);
     EXPECT_FLOAT_EQ(s.synth->getAttribute(s.synth->getCutoffIndex()), 1.0f);
 
