@@ -1,5 +1,7 @@
 #include "markdown/MarkdownLink.h"
 
+#include "core/platform/Platform.h"
+
 namespace runa
 {
 
@@ -113,7 +115,7 @@ juce::String MarkdownLink::linkPathFor(const juce::String& text)
 juce::File MarkdownLink::locateFile(const juce::File& rootFolder, const juce::String& path, LocateMode mode)
 {
     const auto relative = path.startsWithChar('/') ? path.substring(1) : path;
-    auto f = rootFolder.getChildFile(relative);
+    auto f = Platform::getChildFile(rootFolder, relative);
 
     // ".." or an absolute path must not lead out of the root
     if (f != rootFolder && !f.isAChildOf(rootFolder))

@@ -1,5 +1,6 @@
 #include "core/gui/TopLevelWindowWithKeyMappings.h"
 
+#include "core/util/Utf8.h"
 #include "core/util/XmlNestingCheck.h"
 
 namespace runa
@@ -19,9 +20,12 @@ juce::Result TopLevelWindowWithKeyMappings::loadKeyPressMap()
         return juce::Result::ok();
 
     // Parsed from text, so that no entity of the file can name another file.
-    const auto text = file.loadFileAsString();
+    juce::MemoryBlock bytes;
+    juce::String text;
+    const bool isText = file.loadFileAsData(bytes) && Utf8::toText(bytes.getData(), bytes.getSize(), text);
+
     // a mapping file is two elements deep and has no document type
-    auto xml = XmlNestingCheck::isUnsafeToParse(text, 32) ? nullptr : juce::parseXML(text);
+    auto xml = !isText || XmlNestingCheck::isUnsafeToParse(text, 32) ? nullptr : juce::parseXML(text);
 
     if (xml == nullptr || !mappings.restoreFromXml(*xml))
     {

@@ -83,7 +83,41 @@ bool Platform::isAbsolutePath(const juce::String& path)
     if (path.startsWithChar('{'))
         return false;
 
-    return path.substring(1).startsWith(":\\") || path.startsWithChar('/') || juce::File::isAbsolutePath(path);
+    return path.substring(1).startsWith(":\\") || path.startsWithChar('/');
+}
+
+juce::File Platform::getAbsoluteFile(const juce::String& path)
+{
+    return path.startsWithChar('/') ? juce::File(path) : juce::File();
+}
+
+juce::File Platform::getChildFile(const juce::File& folder, const juce::String& relativePath)
+{
+    // JUCE reads "~name" as the home folder of a user.
+    return folder.getChildFile(relativePath.startsWithChar('~') ? "./" + relativePath : relativePath);
+}
+
+bool Platform::isPlainFileName(const juce::String& name)
+{
+    if (name.isEmpty() || name.length() > 255 || name.trim().isEmpty())
+        return false;
+
+    if (name.containsAnyOf("/\\:") || name.startsWithChar('~'))
+        return false;
+
+    // ".", ".." and names Windows would read as them
+    if (name.containsOnly(". "))
+        return false;
+
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    }
+
+    return true;
 }
 
 namespace platform_detail

@@ -50,10 +50,23 @@ public:
     static bool isDrivePath(const juce::String& path);
 
     /** True when the text names an absolute location on any platform the
-        stored data may come from: a drive path, a path starting with '/', or
-        one this system takes as absolute. Text starting with '{' (a wildcard
-        reference) is never absolute. */
+        stored data may come from: a drive path or a path starting with '/'.
+        Text starting with '{' (a wildcard reference) or '~' is never
+        absolute: stored data never means the home folder. */
     static bool isAbsolutePath(const juce::String& path);
+
+    /** The file a path starting with '/' names; an empty File for any other
+        text (relative, a drive path, or starting with '~'). */
+    static juce::File getAbsoluteFile(const juce::String& path);
+
+    /** The file a relative path names below a folder, a leading '~' read as
+        an ordinary name. An absolute path still names itself. */
+    static juce::File getChildFile(const juce::File& folder, const juce::String& relativePath);
+
+    /** True for a name that stays a single entry of the folder it is used
+        in: not empty, at most 255 characters, no separator, drive colon or
+        control character, no leading '~', not all dots and spaces. */
+    static bool isPlainFileName(const juce::String& name);
 
     /** Shows the file in the desktop's file manager: a folder is opened, any
         other file's parent folder (when it exists). Returns false when there

@@ -1,5 +1,10 @@
 #include "core/util/Utf8.h"
 
+#include <juce_core/juce_core.h>
+
+#include <climits>
+#include <cstring>
+
 namespace runa
 {
 
@@ -57,6 +62,38 @@ bool Utf8::isWellFormed(const std::uint8_t* data, std::size_t size) noexcept
         i += static_cast<std::size_t>(length);
     }
 
+    return true;
+}
+
+bool Utf8::isWellFormed(const juce::String& text) noexcept
+{
+    const auto* bytes = text.toRawUTF8();
+    return isWellFormed(reinterpret_cast<const std::uint8_t*>(bytes), std::strlen(bytes));
+}
+
+bool Utf8::toText(const void* data, std::size_t size, juce::String& text)
+{
+    auto* bytes = static_cast<const std::uint8_t*>(data);
+
+    if (bytes == nullptr || size == 0)
+    {
+        text = {};
+        return true;
+    }
+
+    if (size > static_cast<std::size_t>(INT_MAX))
+        return false;
+
+    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    {
+        bytes += 3;
+        size -= 3;
+    }
+
+    if (std::memchr(bytes, 0, size) != nullptr || !isWellFormed(bytes, size))
+        return false;
+
+    text = juce::String::fromUTF8(reinterpret_cast<const char*>(bytes), static_cast<int>(size));
     return true;
 }
 

@@ -3,6 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace juce
+{
+class String;
+}
+
 namespace runa
 {
 
@@ -17,6 +22,14 @@ struct Utf8
 
     /** True when the bytes are nothing but shortest-form sequences. */
     static bool isWellFormed(const std::uint8_t* data, std::size_t size) noexcept;
+
+    /** True when the text's own bytes (up to its terminating zero) are well
+        formed; a string made from broken bytes holds them as they were. */
+    static bool isWellFormed(const juce::String& text) noexcept;
+
+    /** The text of a file's bytes: false (text left alone) unless they are
+        well formed and hold no zero byte. A leading byte-order mark is dropped. */
+    static bool toText(const void* data, std::size_t size, juce::String& text);
 };
 
 } // namespace runa

@@ -1,5 +1,7 @@
 #include "core/util/XmlNestingCheck.h"
 
+#include "core/util/Utf8.h"
+
 #include <cstring>
 
 namespace runa
@@ -8,11 +10,12 @@ namespace runa
 bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth)
 {
     // the toolkit's parser steps over the end of broken multi-byte characters
-    if (!juce::CharPointer_UTF8::isValidString(text.toRawUTF8(), static_cast<int>(text.getNumBytesAsUTF8())))
+    if (!Utf8::isWellFormed(text))
         return true;
 
     auto p = text.getCharPointer();
     int depth = 0;
+    bool insideRoot = false;
 
     auto skipPast = [&p](int markerLength, const char* end)
     {
@@ -44,6 +47,10 @@ bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth)
         }
         else if (p[1] == '?')
         {
+            // the toolkit's parser never ends on one between elements
+            if (insideRoot)
+                return true;
+
             skipPast(2, "?>");
         }
         else if (p[1] == '/')
@@ -75,6 +82,8 @@ bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth)
 
                 previous = c;
             }
+
+            insideRoot = true;
 
             if (previous != '/' && ++depth > maxDepth)
                 return true;

@@ -7,13 +7,15 @@ namespace runa
 
 /** JUCE's XML parser recurses per element level and per entity of a document
     type, so text nested thousands of levels deep or with a self-referring
-    entity overflows the stack. This scan refuses such text before it is
+    entity overflows the stack, and it never ends on a processing instruction
+    after the root's start. This scan refuses such text before it is
     parsed. Comments and character data are skipped as the parser skips them;
     overestimating the depth is harmless. */
 struct XmlNestingCheck
 {
-    /** True for text that is not valid UTF-8, that has a document type or
-        whose elements nest deeper than maxDepth. */
+    /** True for text that is not valid UTF-8, that has a document type, a
+        processing instruction after the root element's start, or elements
+        nested deeper than maxDepth. */
     static bool isUnsafeToParse(const juce::String& text, int maxDepth);
 };
 

@@ -2,6 +2,7 @@
 
 #include "frontend/dialogs/SampleArchiveDialogHelpers.h"
 #include "modules/sampler/MonolithFileReference.h"
+#include "resources/support/XmlFileReader.h"
 
 namespace runa
 {
@@ -175,7 +176,9 @@ juce::String SampleDataExporter::readRxiName(const juce::File& rxi) const
 
     if (in.readByte() == '<')
     {
-        if (auto xml = juce::parseXML(rxi))
+        juce::String error;
+
+        if (auto xml = XmlFileReader::read(rxi, error))
             tree = juce::ValueTree::fromXml(*xml);
     }
     else

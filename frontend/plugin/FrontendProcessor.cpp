@@ -1,6 +1,7 @@
 #include "frontend/plugin/FrontendProcessor.h"
 
 #include "core/logging/DebugLogger.h"
+#include "core/platform/Platform.h"
 #include "core/valuetree/BinaryTreeReader.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockHelpers.h"
@@ -447,10 +448,10 @@ void FrontendProcessor::restoreControlData(const juce::ValueTree& v)
 
     presets.restoreStateManager(v, Handler::idModules);
 
-    const auto userPreset = v.getProperty("UserPreset", "").toString();
+    const auto userPreset = Platform::getAbsoluteFile(v.getProperty("UserPreset", "").toString());
 
-    if (userPreset.isNotEmpty() && juce::File::isAbsolutePath(userPreset))
-        presets.setCurrentlyLoadedFile(juce::File(userPreset));
+    if (userPreset != juce::File())
+        presets.setCurrentlyLoadedFile(userPreset);
 
     if (presets.isUsingCustomUserPresetModel())
         presets.restoreStateManager(v, Handler::idCustomJSON);

@@ -1,5 +1,7 @@
 #include "modules/sampler/MonolithFileReference.h"
 
+#include "core/platform/Platform.h"
+
 namespace runa
 {
 
@@ -59,7 +61,7 @@ juce::File MonolithFileReference::getFile(bool checkExists)
 
     for (const auto& folder : directories)
     {
-        candidate = folder.getChildFile(name);
+        candidate = Platform::getChildFile(folder, name);
 
         if (!checkExists || candidate.existsAsFile())
             return candidate;

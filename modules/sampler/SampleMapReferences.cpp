@@ -1,5 +1,6 @@
 #include "modules/sampler/SampleMapReferences.h"
 
+#include "core/platform/Platform.h"
 #include "resources/files/PoolReference.h"
 
 #include <set>
@@ -51,7 +52,7 @@ juce::String checkSampleMapReferences(const MainController* mc, const juce::Valu
             if (!PoolReference::isContainedRemainder(name))
                 return name;
 
-            const auto monolith = sampleFolder.getChildFile(name);
+            const auto monolith = Platform::getChildFile(sampleFolder, name);
 
             if (!monolith.existsAsFile())
                 return monolith.getFullPathName();

@@ -221,11 +221,11 @@ bool Bank::parse(Source& source)
         if (e.note < 1 || e.note > 127)
             return false;
 
-        if (e.loopStart < 0 || e.loopEnd > e.length)
-            return false;
+        // 0 <= loopStart < loopEnd <= length, measured without wrapping.
+        const std::int64_t loopStart = e.loopStart;
+        const std::int64_t loopEnd = e.loopEnd;
 
-        // loopStart >= 0 and loopEnd <= length keep this difference in range.
-        if (e.loopEnd - e.loopStart <= 64)
+        if (loopStart < 0 || loopEnd > e.length || loopEnd - loopStart < minLoopLength)
             return false;
 
         const std::size_t numValues = 2u * static_cast<std::size_t>(e.length);

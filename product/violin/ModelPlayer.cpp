@@ -338,7 +338,7 @@ void ModelPlayer::renderVoices(double& outLeft, double& outRight) noexcept
                     // The same value as subtracting the loop length until the
                     // position is inside the loop (every step is exact), at a
                     // fixed cost however far a large step went.
-                    const double loopLength = e->loopEnd - e->loopStart;
+                    const double loopLength = static_cast<double>(e->loopEnd) - e->loopStart;
                     layer.position = e->loopStart + std::fmod(layer.position - e->loopStart, loopLength);
                 }
             }

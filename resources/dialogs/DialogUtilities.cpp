@@ -1,5 +1,6 @@
 #include "resources/dialogs/DialogUtilities.h"
 
+#include "core/platform/Platform.h"
 #include "core/valuetree/BinaryTreeReader.h"
 #include "frontend/MainController.h"
 #include "resources/dialogs/MessageWithIcon.h"
@@ -369,10 +370,12 @@ juce::ValueTree readValueTreeFromData(const void* data, std::size_t size, bool c
 
 bool writeValueTreeToFile(const juce::ValueTree& v, const juce::String& path, bool compressed)
 {
-    if (!juce::File::isAbsolutePath(path))
+    const auto file = Platform::getAbsoluteFile(path);
+
+    if (file == juce::File())
         return false;
 
-    return dialogutilities_detail::replaceFileWith(juce::File(path), [&](juce::OutputStream& out)
+    return dialogutilities_detail::replaceFileWith(file, [&](juce::OutputStream& out)
                                                    { return dialogutilities_detail::writeTreeTo(out, v, compressed); });
 }
 

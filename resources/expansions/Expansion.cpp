@@ -1,5 +1,6 @@
 #include "resources/expansions/Expansion.h"
 
+#include "core/platform/Platform.h"
 #include "core/valuetree/VarTreeConversion.h"
 #include "frontend/MainController.h"
 #include "frontend/ProjectIdentity.h"
@@ -164,7 +165,7 @@ PoolReference Expansion::createReferenceForFile(const juce::String& relativePath
     if (folder == juce::File() || !PoolReference::isContainedRemainder(relativePath))
         return {};
 
-    return PoolReference(getMainController(), folder.getChildFile(relativePath).getFullPathName(), type);
+    return PoolReference(getMainController(), Platform::getChildFile(folder, relativePath).getFullPathName(), type);
 }
 
 //==============================================================================

@@ -159,8 +159,8 @@ juce::File ExpansionHandler::getExpansionFolder()
         // only a full path moves the folder; other text leaves it where it is
         const auto text = link.loadFileAsString().trim();
 
-        if (juce::File::isAbsolutePath(text))
-            folder = juce::File(text);
+        if (Platform::getAbsoluteFile(text) != juce::File())
+            folder = Platform::getAbsoluteFile(text);
     }
 
     expansionFolder = folder;
@@ -654,26 +654,7 @@ void ExpansionHandler::reportMessage(const juce::String& message, bool isCritica
 
 bool ExpansionHandler::isPlainFolderName(const juce::String& name)
 {
-    if (name.isEmpty() || name.length() > 255)
-        return false;
-
-    // separators, drives and the home-folder shorthand could reach other folders
-    if (name.containsAnyOf("/\\:") || name.startsWithChar('~'))
-        return false;
-
-    // ".", ".." and names Windows would read as them
-    if (name.containsOnly(". "))
-        return false;
-
-    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (c < 0x20 || c == 0x7f)
-            return false;
-    }
-
-    return !Platform::isAbsolutePath(name) && !juce::File::isAbsolutePath(name);
+    return Platform::isPlainFileName(name);
 }
 
 juce::File ExpansionHandler::getTargetFolderForPackage(const juce::File& packageFile)

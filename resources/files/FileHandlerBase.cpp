@@ -33,7 +33,7 @@ juce::File askForNewRedirectTarget()
     File (a drive path of another system). */
 juce::File folderForLinkText(const juce::String& text)
 {
-    return juce::File::isAbsolutePath(text) ? juce::File(text) : juce::File();
+    return Platform::getAbsoluteFile(text);
 }
 
 void writeLinkFile(const juce::File& link, const juce::File& target)
@@ -424,7 +424,7 @@ juce::Result FileHandlerBase::updateSampleMapIds(bool silent)
                     continue;
 
                 const auto fileName = newName + f.getFileExtension();
-                const auto target = sampleFolder.getChildFile(fileName);
+                const auto target = Platform::getChildFile(sampleFolder, fileName);
 
                 // "A_B" for "A/B": the file has its new name already
                 if (target == f)

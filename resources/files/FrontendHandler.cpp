@@ -18,10 +18,7 @@ namespace frontendhandler_detail
 /** The folder an absolute path text names, or an empty File. */
 juce::File folderFromLinkText(const juce::String& text)
 {
-    if (text.isEmpty() || text.startsWithChar('{') || !juce::File::isAbsolutePath(text))
-        return {};
-
-    return juce::File(text);
+    return Platform::getAbsoluteFile(text);
 }
 
 /** The sample-map pool the check walks: the one of the controller's handler. */
@@ -138,7 +135,7 @@ juce::File FrontendHandler::getAudioFileForReference(const juce::String& referen
     if (!PoolReference::isContainedRemainder(rest))
         return {};
 
-    return folder.getChildFile(rest);
+    return Platform::getChildFile(folder, rest);
 }
 
 juce::ValueTree FrontendHandler::getEmbeddedNetwork(const juce::String& id)

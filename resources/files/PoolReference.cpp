@@ -35,7 +35,7 @@ juce::File childInside(const juce::File& root, const juce::String& remainder)
     if (root == juce::File() || !PoolReference::isContainedRemainder(remainder))
         return {};
 
-    const auto child = root.getChildFile(remainder);
+    const auto child = Platform::getChildFile(root, remainder);
 
     if (child != root && !child.isAChildOf(root))
         return {};
@@ -61,15 +61,6 @@ juce::String nameFromInfoFile(const juce::File& expansionRoot)
     return xml != nullptr ? xml->getStringAttribute("Name") : juce::String();
 }
 
-/** The file an absolute text names on this system; an empty File for the
-    absolute forms of other systems (a drive path here). */
-juce::File fileForAbsoluteText(const juce::String& text)
-{
-    if (juce::File::isAbsolutePath(text))
-        return juce::File(text);
-
-    return {};
-}
 } // namespace poolreference_detail
 
 PoolReference::PoolReference() = default;
@@ -104,7 +95,7 @@ PoolReference::PoolReference(const juce::var& value)
                ? static_cast<FileHandlerBase::SubDirectory>(storedType)
                : FileHandlerBase::numSubDirectories;
 
-    file = poolreference_detail::fileForAbsoluteText(value["File"].toString());
+    file = Platform::getAbsoluteFile(value["File"].toString());
 }
 
 juce::var PoolReference::createValue() const
@@ -183,7 +174,7 @@ void PoolReference::parse(const MainController* mc, juce::String s)
 
     if (isAbsolutePathString(s))
     {
-        file = fileForAbsoluteText(s);
+        file = Platform::getAbsoluteFile(s);
 
         if (expansions != nullptr && file != juce::File())
         {
@@ -197,7 +188,7 @@ void PoolReference::parse(const MainController* mc, juce::String s)
             if (rel.isNotEmpty() && isContainedRemainder(rel))
             {
                 const auto rootName = rel.upToFirstOccurrenceOf("/", false, false);
-                const auto expansionRoot = expansionFolder.getChildFile(rootName);
+                const auto expansionRoot = Platform::getChildFile(expansionFolder, rootName);
 
                 auto* loaded = expansions->getExpansionForRootFolder(expansionRoot);
                 const auto name = loaded != nullptr ? loaded->getName() : nameFromInfoFile(expansionRoot);
@@ -416,7 +407,7 @@ bool PoolReference::isAbsolutePathString(const juce::String& text)
 
 juce::String PoolReference::getFileNameFromReference(const juce::String& text, bool includeParent)
 {
-    if (juce::File::isAbsolutePath(text))
+    if (text.startsWithChar('/'))
         return juce::File(text).getFileName();
 
     if (isAbsolutePathString(text))

@@ -211,15 +211,15 @@ void ProjectHandler::restoreWorkingProjects()
             const auto path = child->getStringAttribute("path");
 
             // only absolute paths name a folder; the list stays as long as it may be
-            if (juce::File::isAbsolutePath(path) && recent.folders.size() < MaxRecentProjects)
-                recent.folders.add(juce::File(path));
+            if (Platform::getAbsoluteFile(path) != juce::File() && recent.folders.size() < MaxRecentProjects)
+                recent.folders.add(Platform::getAbsoluteFile(path));
         }
     }
 
     const auto current = xml->getStringAttribute("current");
 
-    if (juce::File::isAbsolutePath(current))
-        setWorkingProject(juce::File(current), false);
+    if (Platform::getAbsoluteFile(current) != juce::File())
+        setWorkingProject(Platform::getAbsoluteFile(current), false);
 }
 
 void ProjectHandler::createNewProject(juce::File folder)

@@ -1,14 +1,13 @@
 #include "resources/pools/FileReferenceParser.h"
 
+#include "core/platform/Platform.h"
+
 namespace runa
 {
 
 juce::File FileReferenceParser::parseFileReference(const juce::String& referenceString)
 {
-    if (referenceString.isNotEmpty() && juce::File::isAbsolutePath(referenceString))
-        return juce::File(referenceString);
-
-    return {};
+    return Platform::getAbsoluteFile(referenceString);
 }
 
 } // namespace runa

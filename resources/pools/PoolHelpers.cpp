@@ -7,6 +7,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace runa
@@ -90,6 +92,88 @@ std::int64_t plausibleLength(juce::AudioFormatReader& reader)
 
     return length;
 }
+
+std::uint32_t bigEndian32(const std::uint8_t* b)
+{
+    return (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
+           (static_cast<std::uint32_t>(b[2]) << 8) | static_cast<std::uint32_t>(b[3]);
+}
+
+int bigEndian16(const std::uint8_t* b)
+{
+    return (b[0] << 8) | b[1];
+}
+
+/** Whether the markers of a "MARK" chunk's body fit in it: each takes an
+    identifier, a position and a padded name. */
+bool marksFitInChunk(juce::InputStream& in, std::int64_t chunkSize)
+{
+    std::uint8_t count[2];
+
+    if (chunkSize < 2 || in.read(count, 2) != 2)
+        return false;
+
+    std::int64_t used = 2;
+
+    for (int i = bigEndian16(count); i > 0; --i)
+    {
+        std::uint8_t head[7];
+
+        if (used + 7 > chunkSize || in.read(head, 7) != 7)
+            return false;
+
+        // the name: a count byte and the text, padded to an even length
+        const auto nameLength = static_cast<std::int64_t>(head[6]);
+        const auto skipped = nameLength + ((nameLength + 1) % 2);
+        used += 7 + skipped;
+
+        if (used > chunkSize || !in.setPosition(in.getPosition() + skipped))
+            return false;
+    }
+
+    return true;
+}
+
+/** False for an AIFF stream the toolkit's reader would divide by a zero frame
+    size on (no channels, fewer than 8 bits) or spend ages on (more markers
+    claimed than the file holds). Other streams pass; the position is reset. */
+bool isReadableAiff(juce::InputStream& in)
+{
+    const auto start = in.getPosition();
+    const auto total = in.getTotalLength();
+    std::uint8_t header[12];
+
+    const bool isAiff = total >= 12 && in.read(header, 12) == 12 && std::memcmp(header, "FORM", 4) == 0 &&
+                        (std::memcmp(header + 8, "AIFF", 4) == 0 || std::memcmp(header + 8, "AIFC", 4) == 0);
+    bool readable = true;
+
+    while (isAiff && readable && in.getPosition() + 8 <= total)
+    {
+        std::uint8_t chunk[8];
+
+        if (in.read(chunk, 8) != 8)
+            break;
+
+        const auto body = in.getPosition();
+        const auto size = static_cast<std::int64_t>(bigEndian32(chunk + 4));
+
+        if (std::memcmp(chunk, "COMM", 4) == 0)
+        {
+            std::uint8_t comm[8];
+            readable = size >= 18 && in.read(comm, 8) == 8 && bigEndian16(comm) > 0 && bigEndian16(comm + 6) >= 8;
+        }
+        else if (std::memcmp(chunk, "MARK", 4) == 0)
+        {
+            readable = body + size <= total && marksFitInChunk(in, size);
+        }
+
+        if (!in.setPosition(body + size + (size & 1)))
+            break;
+    }
+
+    in.setPosition(start);
+    return readable;
+}
 } // namespace poolhelpers_detail
 
 //==============================================================================
@@ -97,12 +181,13 @@ std::int64_t plausibleLength(juce::AudioFormatReader& reader)
 void PoolHelpers::loadData(juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> stream, std::int64_t,
                            AudioData& data, juce::var& metadata)
 {
-    if (stream == nullptr)
+    if (stream == nullptr || !poolhelpers_detail::isReadableAiff(*stream))
         return;
 
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(std::move(stream)));
 
-    if (reader == nullptr)
+    // no frame size, nothing to read
+    if (reader == nullptr || reader->bitsPerSample < 8 || reader->numChannels == 0)
         return;
 
     const auto numChannels = static_cast<int>(reader->numChannels);

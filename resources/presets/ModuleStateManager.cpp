@@ -1,5 +1,6 @@
 #include "resources/presets/ModuleStateManager.h"
 
+#include "core/platform/Platform.h"
 #include "core/valuetree/BinaryTreeReader.h"
 #include "frontend/CustomAutomationData.h"
 #include "frontend/UserPresetHandler.h"
@@ -324,7 +325,9 @@ juce::File saveModuleStateFile(Processor* module, const juce::String& folderPath
         module->setId(newId);
     }
 
-    if (module->getId().isEmpty() || !juce::File::isAbsolutePath(folderPath))
+    const auto folder = Platform::getAbsoluteFile(folderPath);
+
+    if (module->getId().isEmpty() || folder == juce::File())
         return {};
 
     const auto fileName = juce::File::createLegalFileName(module->getId());
@@ -333,7 +336,7 @@ juce::File saveModuleStateFile(Processor* module, const juce::String& folderPath
     if (fileName != module->getId())
         return {};
 
-    const auto file = juce::File(folderPath).getChildFile(fileName + ".rip");
+    const auto file = Platform::getChildFile(folder, fileName + ".rip");
 
     if (file.existsAsFile() &&
         !askYesNoWithIcon("Overwrite File " + file.getFullPathName(), "Do you want to overwrite the Preset?",

@@ -2,6 +2,7 @@
 
 #include "core/compression/ZCompressor.h"
 #include "core/logging/DebugLogger.h"
+#include "core/platform/Platform.h"
 #include "core/util/SemanticVersion.h"
 #include "frontend/MacroSettings.h"
 #include "frontend/MainController.h"
@@ -73,7 +74,7 @@ bool hasNoParentReference(const juce::String& path)
 /** The target of a save: an absolute path below the user-preset folder. */
 bool isInsideUserPresetFolder(const juce::String& path)
 {
-    if (path.isEmpty() || !juce::File::isAbsolutePath(path) || !hasNoParentReference(path) || path.containsChar('\\') ||
+    if (path.isEmpty() || !path.startsWithChar('/') || !hasNoParentReference(path) || path.containsChar('\\') ||
         path.containsChar(0))
         return false;
 
@@ -331,18 +332,6 @@ juce::ValueTree createPresetEntry(const juce::File& presetFile)
     return entry;
 }
 
-bool isPlainFileName(const juce::String& name)
-{
-    if (name.isEmpty() || name == "." || name == ".." || name.trim().isEmpty())
-        return false;
-
-    for (auto c : name)
-        if (c < 32 || c == '/' || c == '\\' || c == ':' || c == 127)
-            return false;
-
-    return true;
-}
-
 juce::Result extractUserPresets(const juce::ValueTree& presetList, const juce::File& folder)
 {
     juce::StringArray refused;
@@ -356,7 +345,7 @@ juce::Result extractUserPresets(const juce::ValueTree& presetList, const juce::F
             if (name.isEmpty())
                 continue;
 
-            if (!isPlainFileName(name))
+            if (!Platform::isPlainFileName(name))
             {
                 refused.add(name);
                 continue;
@@ -393,7 +382,7 @@ bool writePresetEntry(const juce::ValueTree& presetEntry, const juce::File& fold
 
     const auto name = presetEntry["FileName"].toString();
 
-    if (!isPlainFileName(name))
+    if (!Platform::isPlainFileName(name))
         return false;
 
     const auto target = folder.getChildFile(name + presetExtension);

@@ -94,10 +94,6 @@ juce::StringArray getMissingRequiredExpansions(MainController& mc, const juce::V
 /** The file's "RequiredExpansions" split at ";"; empty when it does not parse. */
 juce::StringArray getRequiredExpansionsFromFile(const juce::File& presetFile);
 
-/** Whether the text can name one file or folder inside another: not empty,
-    not "." or "..", no separator, drive colon or control character. */
-bool isPlainFileName(const juce::String& name);
-
 } // namespace UserPresetHelpers
 
 } // namespace runa

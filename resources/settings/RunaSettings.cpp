@@ -256,10 +256,7 @@ juce::File fileFromSetting(const juce::var& v)
 {
     const auto text = v.toString().trim();
 
-    if (text.isEmpty() || !juce::File::isAbsolutePath(text))
-        return {};
-
-    return juce::File(text);
+    return Platform::getAbsoluteFile(text);
 }
 
 juce::File getGlobalScriptDefaultFolder()

@@ -1,5 +1,6 @@
 #include "resources/settings/SettingWindows.h"
 
+#include "core/platform/Platform.h"
 #include "markdown/MarkdownHelpButton.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/settings/ToggleButtonListPropertyComponent.h"
@@ -275,7 +276,7 @@ void SettingWindows::createEditorForSetting(juce::ValueTree settingTree, juce::A
     if (RunaSettings::Data::isPathSetting(key))
     {
         const auto path = value.toString();
-        const auto file = juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File();
+        const auto file = Platform::getAbsoluteFile(path);
         const auto mode = key == juce::Identifier("ExternalEditorPath") ? 2 : 1;
         editor = new FileNameValuePropertyComponent(name, file, mode, value);
     }

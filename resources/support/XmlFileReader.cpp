@@ -1,5 +1,6 @@
 #include "resources/support/XmlFileReader.h"
 
+#include "core/util/Utf8.h"
 #include "core/util/XmlNestingCheck.h"
 
 namespace runa
@@ -19,22 +20,37 @@ std::unique_ptr<juce::XmlElement> XmlFileReader::read(const juce::File& file, ju
         return {};
     }
 
-    return parse(file.loadFileAsString(), error);
+    juce::MemoryBlock bytes;
+    juce::String text;
+
+    if (!file.loadFileAsData(bytes))
+    {
+        error = "the file cannot be read";
+        return {};
+    }
+
+    if (!Utf8::toText(bytes.getData(), bytes.getSize(), text))
+    {
+        error = "the document is not valid UTF-8 text";
+        return {};
+    }
+
+    return parse(text, error);
 }
 
 std::unique_ptr<juce::XmlElement> XmlFileReader::parse(const juce::String& text, juce::String& error)
 {
-    if (!text.trimEnd().endsWithChar('>'))
+    // the toolkit's string functions and parser step over the end of text
+    // that breaks off inside a multi-byte character
+    if (!Utf8::isWellFormed(text))
     {
-        error = text.trim().isEmpty() ? "the file is empty" : "the document is incomplete";
+        error = "the document is not valid UTF-8 text";
         return {};
     }
 
-    // the toolkit's parser steps over the end of text that breaks off inside
-    // a multi-byte character
-    if (!juce::CharPointer_UTF8::isValidString(text.toRawUTF8(), static_cast<int>(text.getNumBytesAsUTF8())))
+    if (!text.trimEnd().endsWithChar('>'))
     {
-        error = "the document is not valid UTF-8 text";
+        error = text.trim().isEmpty() ? "the file is empty" : "the document is incomplete";
         return {};
     }
 

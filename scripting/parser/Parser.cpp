@@ -1,5 +1,6 @@
 #include "scripting/parser/Parser.h"
 
+#include "core/platform/Platform.h"
 #include "scripting/interpreter/BinaryOperator.h"
 #include "scripting/interpreter/BlockStatement.h"
 #include "scripting/interpreter/Callback.h"
@@ -773,9 +774,9 @@ juce::String ScriptParser::registerInclude()
 
     auto* record = new RunaSpecialData::ExternalFileRecord();
 
-    if (juce::File::isAbsolutePath(referenceName))
+    if (Platform::getAbsoluteFile(referenceName) != juce::File())
     {
-        record->f = juce::File(referenceName);
+        record->f = Platform::getAbsoluteFile(referenceName);
         record->scriptName = record->f.getFullPathName();
     }
 
@@ -792,10 +793,8 @@ juce::String ScriptParser::loadIncludeText(const juce::String& name, juce::Strin
     if (referenceName.contains("{DEVICE}"))
         referenceName = referenceName.replace("{DEVICE}", parser_detail::currentDeviceTypeName);
 
-    if (juce::File::isAbsolutePath(referenceName))
+    if (const auto f = Platform::getAbsoluteFile(referenceName); f != juce::File())
     {
-        juce::File f(referenceName);
-
         if (!allowDuplicates)
             for (auto* record : rootData->includedFiles)
                 if (record->f == f)

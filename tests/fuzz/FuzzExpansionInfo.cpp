@@ -6,28 +6,21 @@
 #include "resources/expansions/Expansion.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzFolder.h"
 #include "tests/fuzz/FuzzText.h"
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace
 {
-
-struct ExpansionFuzzSetup;
-ExpansionFuzzSetup& getExpansionSetup();
 
 struct ExpansionFuzzSetup
 {
     ExpansionFuzzSetup()
     {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getChildFile("runa-fuzz-expansion-" + juce::String(static_cast<int>(::getpid())));
+        folder = fuzzfolder::makeProcessFolder("runa-fuzz-expansion-");
         folder.getChildFile("Pack").createDirectory();
-        std::atexit([] { getExpansionSetup().folder.deleteRecursively(); });
     }
 
     juce::File folder;

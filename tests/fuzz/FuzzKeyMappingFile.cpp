@@ -4,6 +4,7 @@
 
 #include "core/gui/TopLevelWindowWithKeyMappings.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,12 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool ignored = (__lsan_ignore_object(gui), true);
     juce::ignoreUnused(ignored);
 #endif
-    static const auto folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("runa_fuzz_key_mappings", "");
+    static const auto folder = fuzzfolder::makeProcessFolder("runa-fuzz-key-mappings-");
     juce::ignoreUnused(gui);
 
     const auto file = folder.getChildFile("KeyPresses.xml");
-    folder.createDirectory();
     file.replaceWithData(data, size);
 
     FuzzShortcutWindow window(file);
@@ -63,6 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(again.loadKeyPressMap().wasOk());
     }
 
-    folder.deleteRecursively();
     return 0;
 }

@@ -24,7 +24,8 @@ void checkAccepted(const Bank& bank)
         FUZZ_CHECK(e.note >= bank.lowestNote && e.note <= bank.highestNote);
         FUZZ_CHECK(e.layer >= 0 && e.layer < Bank::numLayers);
         FUZZ_CHECK(e.length >= Bank::minLength && e.length <= Bank::maxLength);
-        FUZZ_CHECK(e.loopStart >= 0 && e.loopEnd <= e.length && e.loopEnd - e.loopStart >= Bank::minLoopLength);
+        FUZZ_CHECK(e.loopStart >= 0 && e.loopEnd <= e.length &&
+                   std::int64_t{e.loopEnd} - e.loopStart >= Bank::minLoopLength);
         FUZZ_CHECK(e.samples.size() == 2u * static_cast<std::size_t>(e.length));
     }
 

@@ -6,10 +6,9 @@
 #include "frontend/plugin/FrontendFactory.h"
 #include "frontend/plugin/FrontendProcessor.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzFolder.h"
 
 #include <juce_events/juce_events.h>
-
-#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -28,9 +27,7 @@ runa::FrontendProcessor& getProcessor()
     // settings files go to a home folder of this process, never the real one
     static const bool homeSet = []
     {
-        const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                              .getChildFile("runa-fuzz-home-" + juce::String(static_cast<int>(::getpid())));
-        home.createDirectory();
+        const auto home = fuzzfolder::makeProcessFolder("runa-fuzz-home-");
         return ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1) == 0;
     }();
 

@@ -10,9 +10,8 @@
 #include "resources/files/FrontendHandler.h"
 #include "resources/files/PoolReference.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzFolder.h"
 #include "tests/fuzz/FuzzText.h"
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +25,7 @@ struct PoolReferenceFuzzSetup
     PoolReferenceFuzzSetup()
     {
         // the product folder goes to a home folder of this process, never the real one
-        const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                              .getChildFile("runa-fuzz-home-" + juce::String(static_cast<int>(::getpid())));
-        home.createDirectory();
+        const auto home = fuzzfolder::makeProcessFolder("runa-fuzz-home-");
         ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
 
         samples = runa::FrontendHandler::getAppDataDirectory().getChildFile("Samples");

@@ -5,6 +5,7 @@
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/core/Processor.h"
 #include "modules/routing/RoutableProcessor.h"
+#include "resources/pools/PooledAudioFileDataProvider.h"
 #include "ui/data/FilterDataObject.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 #include "ui/data/SimpleRingBuffer.h"
@@ -125,6 +126,12 @@ HardcodedSwappableEffect::DataWithListener::DataWithListener(HardcodedSwappableE
 
     data->getUpdater().addEventListener(this);
 
+    // an audio file without a loader of its own loads through the audio-file pool
+    auto* audioFile = dynamic_cast<MultiChannelAudioBuffer*>(data.get());
+
+    if (audioFile != nullptr && effect.mainController != nullptr && audioFile->getProvider() == nullptr)
+        audioFile->setProvider(new PooledAudioFileDataProvider(effect.mainController));
+
     if (node != nullptr)
     {
         updateData();
@@ -132,9 +139,6 @@ HardcodedSwappableEffect::DataWithListener::DataWithListener(HardcodedSwappableE
         // the node may have announced the kind of display it writes
         SimpleRingBuffer::refreshPropertyObject(dynamic_cast<SimpleRingBuffer*>(data.get()));
     }
-
-    // the pooled audio-file provider and the sample-map and SFZ readers of
-    // audio files come with the resource pools
 }
 
 HardcodedSwappableEffect::DataWithListener::~DataWithListener()

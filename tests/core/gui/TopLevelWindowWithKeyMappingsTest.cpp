@@ -142,7 +142,9 @@ TEST_F(KeyMappingFiles, AnUnreadableFileKeepsTheDefaultsAndIsMovedAsideBeforeItI
                                    "\x01\x02 not xml",
                                    // Each of these overflows the stack of JUCE's parser.
                                    "<KEYMAPPINGS>" + juce::String::repeatedString("<a>", 100000),
-                                   "<!DOCTYPE x [<!ENTITY a \"&xa;\">]><KEYMAPPINGS basedOnDefaults=\"1\" x=\"&a;\"/>"};
+                                   "<!DOCTYPE x [<!ENTITY a \"&xa;\">]><KEYMAPPINGS basedOnDefaults=\"1\" x=\"&a;\"/>",
+                                   // JUCE's parser never ends on this one.
+                                   "<KEYMAPPINGS basedOnDefaults=\"1\"> <?x?>b</KEYMAPPINGS>"};
 
     for (const auto& content : broken)
     {

@@ -28,6 +28,9 @@ TEST(Platform, PathRules)
         {"{/abs}", false, false},
         {"", false, false},
         {"1:\\x", false, true},
+        {"~", false, false},
+        {"~/x", false, false},
+        {"~root", false, false},
     };
 
     for (auto& c : cases)
@@ -35,6 +38,50 @@ TEST(Platform, PathRules)
         EXPECT_EQ(Platform::isDrivePath(c.text), c.drive) << c.text;
         EXPECT_EQ(Platform::isAbsolutePath(c.text), c.absolute) << c.text;
     }
+}
+
+TEST(Platform, StoredNamesNeverMeanTheHomeFolder)
+{
+    const juce::File folder("/tmp/runa-names");
+    const auto longName = "~" + juce::String::repeatedString("a", 120);
+
+    struct ChildCase
+    {
+        juce::String relative;
+        juce::String expected;
+    };
+
+    for (const auto& c : {ChildCase{longName, "/tmp/runa-names/" + longName}, ChildCase{"~", "/tmp/runa-names/~"},
+                          ChildCase{"~root/x", "/tmp/runa-names/~root/x"}, ChildCase{"a/~b", "/tmp/runa-names/a/~b"},
+                          ChildCase{"plain.txt", "/tmp/runa-names/plain.txt"}, ChildCase{"/abs", "/abs"}})
+    {
+        const auto child = Platform::getChildFile(folder, c.relative);
+        EXPECT_EQ(child.getFullPathName(), c.expected) << c.relative;
+    }
+
+    EXPECT_TRUE(Platform::getChildFile(folder, longName).isAChildOf(folder));
+
+    EXPECT_EQ(Platform::getAbsoluteFile("/tmp/x"), juce::File("/tmp/x"));
+
+    for (const auto* text : {"~", "~root", "~/x", "C:\\x", "relative", "{PROJECT_FOLDER}x", ""})
+        EXPECT_EQ(Platform::getAbsoluteFile(text), juce::File()) << text;
+
+    struct NameCase
+    {
+        juce::String name;
+        bool plain;
+    };
+
+    const NameCase names[] = {
+        {"Preset 1", true}, {"a~b", true},   {".hidden", true},
+        {"", false},        {"~", false},    {longName, false},
+        {"a/b", false},     {"a\\b", false}, {"C:", false},
+        {".", false},       {"..", false},   {". .", false},
+        {"   ", false},     {"a\tb", false}, {juce::String::repeatedString("x", 256), false},
+    };
+
+    for (const auto& c : names)
+        EXPECT_EQ(Platform::isPlainFileName(c.name), c.plain) << c.name;
 }
 
 TEST(Platform, FoldersAndFiles)

@@ -32,6 +32,10 @@ TEST(XmlNestingCheck, RefusesDeepNestingDocumentTypesAndBrokenText)
         {"a quoted closing bracket", "<a t=\"x>y\"><b u='>'/></a>", 1, false},
         {"a document type", "<!DOCTYPE a [<!ENTITY e \"&e;\">]><a>&e;</a>", 10, true},
         {"deep text cut short", nested(100000).substring(0, 300000), 256, true},
+        {"processing instructions before the root", "<?xml version=\"1.0\"?><?style x?><a/>", 4, false},
+        {"a processing instruction inside the root", "<a> <?x?>b</a>", 4, true},
+        {"a processing instruction after the root", "<a/><?x?>", 4, true},
+        {"a processing instruction inside a comment", "<a><!-- <?x?> --></a>", 4, false},
     };
 
     for (const auto& c : cases)

@@ -352,6 +352,26 @@ TEST_F(EngineWithBank, BlendSilencesTheSampledVoice)
     EXPECT_GT(engine.getDisplayValue(Engine::BowDb), -60.0f);
 }
 
+TEST_F(EngineWithBank, ABankWithWrappingLoopPointsIsRefusedAndNothingPlaysFromIt)
+{
+    // 440 bytes: one recording of 100 frames whose loop length wraps in 32 bits.
+    ModelBankWriter bank;
+    bank.recordings.push_back(ModelBankWriter::constant(60, 1, 100, 0x60000000, -0x60000000, 1000));
+    ASSERT_EQ(bank.toBytes().size(), 440u);
+    ASSERT_TRUE(bank.writeFile(folder["violin.qob"].getFullPathName().toStdString()));
+
+    engine.prepare(fs, 512);
+    auto& loader = engine.getPlayer().getLoader();
+    loader.setRequestedIndex(0);
+    ASSERT_TRUE(loader.start(folder.path(), InstrumentTable::stems, InstrumentTable::numInstruments));
+    ASSERT_TRUE(test::waitFor([&] { return loader.getState() == BankLoader::Error; }));
+
+    const auto out = test::render(engine, test::pluckedTone(fs, 0.5, 261.6), 256);
+    for (float v : out)
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_EQ(engine.getDisplayValue(Engine::BankState), 3.0f);
+}
+
 TEST_F(EngineWithBank, MissingInstrumentIsReportedAndTheOldBankKeepsPlaying)
 {
     engine.prepare(fs, 512);

@@ -57,6 +57,7 @@ TEST_F(PoolReferenceTest, ParsesEachFormIntoModeTextAndFile)
     };
 
     const auto outside = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("knob.png");
+    const auto tildeName = "~" + juce::String::repeatedString("a", 120);
 
     const Case cases[] = {
         {"", SD::Images, PoolReference::Invalid, "", {}},
@@ -89,6 +90,11 @@ TEST_F(PoolReferenceTest, ParsesEachFormIntoModeTextAndFile)
         // an empty remainder names the folder itself
         {"{AUDIO_FILES}", SD::AudioFiles, PoolReference::AbsoluteFile, "{AUDIO_FILES}", audioFiles},
         {"{PROJECT_FOLDER}", SD::Samples, PoolReference::ProjectRelative, "{PROJECT_FOLDER}", samples},
+        // a leading '~' is no home folder, and no name below a folder either
+        {tildeName, SD::AudioFiles, PoolReference::Invalid, "", {}},
+        {tildeName, SD::Images, PoolReference::Invalid, "", {}},
+        {"~root/a.wav", SD::Samples, PoolReference::Invalid, "", {}},
+        {tildeName, SD::SampleMaps, PoolReference::Invalid, "", {}},
     };
 
     for (const auto& c : cases)
@@ -270,6 +276,8 @@ TEST_F(PoolReferenceTest, HashEqualityAndValueForm)
     EXPECT_EQ(odd.getMode(), PoolReference::Invalid);
     EXPECT_EQ(odd.getFileType(), SD::numSubDirectories);
     EXPECT_EQ(odd.getFile(), juce::File());
+    object->setProperty("File", "~root/x.wav");
+    EXPECT_EQ(PoolReference(value).getFile(), juce::File()) << "no home folder of a user";
 
     for (const auto& notAnObject : {juce::var(), juce::var(3), juce::var("text")})
     {
@@ -321,6 +329,7 @@ TEST(PoolReferenceTexts, AbsolutePathsAndDisplayNames)
     const AbsoluteCase absolute[] = {
         {"C:\\Samples\\a.wav", true}, {"/home/a.wav", true}, {"{PROJECT_FOLDER}a.wav", false},
         {"Samples/a.wav", false},     {"C:Samples", false},  {"", false},
+        {"~/a.wav", false},           {"~root", false},
     };
 
     for (const auto& c : absolute)

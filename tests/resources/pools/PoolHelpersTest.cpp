@@ -217,6 +217,103 @@ TEST(PoolHelpers, UnreadableAudioLeavesDataAndMetadataUntouched)
     EXPECT_EQ(metadata.toString(), "keep me");
 }
 
+/** The offset of a chunk's identifier in an AIFF file, or -1. */
+int findAiffChunk(const juce::MemoryBlock& block, const char* id)
+{
+    const auto* bytes = static_cast<const char*>(block.getData());
+
+    for (int i = 12; i + 8 <= static_cast<int>(block.getSize()); ++i)
+        if (std::memcmp(bytes + i, id, 4) == 0)
+            return i;
+
+    return -1;
+}
+
+/** A mono 16-bit AIFF of ten frames whose "MARK" chunk claims a number of
+    markers and holds the given bytes of markers after the count. */
+juce::MemoryBlock aiffWithMarkers(int numMarkers, const std::vector<std::uint8_t>& markers)
+{
+    juce::MemoryOutputStream out;
+    auto chunk = [&out](const char* id, const std::vector<std::uint8_t>& body)
+    {
+        out.write(id, 4);
+        out.writeIntBigEndian(static_cast<int>(body.size()));
+        out.write(body.data(), body.size());
+
+        if (body.size() % 2 != 0)
+            out.writeByte(0);
+    };
+
+    std::vector<std::uint8_t> mark = {static_cast<std::uint8_t>(numMarkers >> 8),
+                                      static_cast<std::uint8_t>(numMarkers & 0xff)};
+    mark.insert(mark.end(), markers.begin(), markers.end());
+
+    out.write("FORM", 4);
+    out.writeIntBigEndian(0);
+    out.write("AIFF", 4);
+    // one channel, ten frames, 16 bits, 44100 Hz as an 80-bit number
+    chunk("COMM", {0, 1, 0, 0, 0, 10, 0, 16, 0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0});
+    chunk("MARK", mark);
+    chunk("SSND", std::vector<std::uint8_t>(8 + 20, 0));
+
+    juce::MemoryBlock block(out.getData(), out.getDataSize());
+    const auto formSize = juce::ByteOrder::swapIfLittleEndian(static_cast<juce::uint32>(block.getSize() - 8));
+    std::memcpy(static_cast<char*>(block.getData()) + 4, &formSize, 4);
+    return block;
+}
+
+// The toolkit's reader divides by the frame size in its constructor and
+// files a marker at a time into a list it searches for each.
+TEST(PoolHelpers, AiffHeadersTheToolkitCannotReadAreRefusedBeforeIt)
+{
+    juce::AiffAudioFormat aiffFormat;
+    const auto good = writeAudioFile(aiffFormat, 1000, aiffLoop(1, 100, 900));
+    const auto comm = findAiffChunk(good, "COMM");
+    ASSERT_GT(comm, 0);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock file;
+        bool readable;
+    };
+
+    auto withComm = [&](int offset, std::uint8_t high, std::uint8_t low)
+    {
+        auto copy = good;
+        static_cast<std::uint8_t*>(copy.getData())[comm + 8 + offset] = high;
+        static_cast<std::uint8_t*>(copy.getData())[comm + 8 + offset + 1] = low;
+        return copy;
+    };
+
+    // an empty name takes its count byte and a pad byte
+    const std::vector<std::uint8_t> twoMarkers = {0, 1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 8, 1, 'x'};
+
+    const Case cases[] = {
+        {"as written", good, true},
+        {"sample size 0", withComm(6, 0, 0), false},
+        {"sample size 4", withComm(6, 0, 4), false},
+        {"no channels", withComm(0, 0, 0), false},
+        {"markers that fit", aiffWithMarkers(2, twoMarkers), true},
+        {"57,000 markers claimed in a small file", aiffWithMarkers(57000, std::vector<std::uint8_t>(180, 0)), false},
+        {"a name running past the chunk", aiffWithMarkers(1, {0, 1, 0, 0, 0, 2, 200, 'x'}), false},
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+
+        juce::AudioSampleBuffer buffer(2, 10);
+        buffer.clear();
+        juce::var metadata("keep me");
+        PoolHelpers::loadData(formats, std::make_unique<juce::MemoryInputStream>(c.file, false), 0, buffer, metadata);
+
+        EXPECT_EQ(metadata.toString() != "keep me", c.readable) << c.name;
+        EXPECT_EQ(buffer.getNumChannels() == 1, c.readable) << c.name;
+    }
+}
+
 TEST(PoolHelpers, AHeaderClaimingMoreAudioThanTheStreamHoldsIsCut)
 {
     juce::WavAudioFormat wav;

@@ -437,7 +437,9 @@ TEST_F(ListFixture, NamesThatLeaveTheFolderAreSkipped)
     target.createDirectory();
 
     juce::ValueTree list("UserPresets");
-    const juce::StringArray badNames = {"../Up", "..", "Sub/Deep", "Back\\Slash", "C:Drive", "/abs/path", ""};
+    const auto tilde = "~" + juce::String::repeatedString("a", 120);
+    const juce::StringArray badNames = {"../Up",     "..", "Sub/Deep", "Back\\Slash", "C:Drive",
+                                        "/abs/path", "",   "~",        tilde};
 
     for (const auto& n : badNames)
     {

@@ -1,6 +1,7 @@
 // The data listeners of a hardcoded module: data objects restored on one
 // thread while their update bus delivers on another.
 
+#include "resources/pools/PooledAudioFileDataProvider.h"
 #include "tests/modules/data/TestDataModules.h"
 #include "tests/weavenet/hardcoded/HardcodedTestFixture.h"
 #include "ui/data/FilterDataObject.h"
@@ -139,6 +140,19 @@ TEST_F(HardcodedDataTest, DataRestoredWhileTheUpdateBusDelivers)
 // it is linked. A relink on a loading thread (under the object's write lock)
 // and a delivery of that bus on another thread (whose listeners take the
 // write lock) must not wait for each other.
+TEST_F(HardcodedDataTest, AudioFilesWithoutALoaderGetTheAudioFilePool)
+{
+    auto fresh = createMasterFX();
+    ASSERT_TRUE(fresh->setEffect("test_gain", false));
+    EXPECT_NE(dynamic_cast<PooledAudioFileDataProvider*>(fresh->getAudioFile(0)->getProvider().get()), nullptr);
+
+    auto given = createMasterFX("QO Engine 2");
+    given->getAudioFile(0)->setProvider(new data_test::CountingProvider());
+    const auto own = given->getAudioFile(0)->getProvider();
+    ASSERT_TRUE(given->setEffect("test_gain", false));
+    EXPECT_EQ(given->getAudioFile(0)->getProvider(), own) << "a loader given to the file stays";
+}
+
 TEST_F(HardcodedDataTest, FilterNodeRelinkedWhileTheUpdateBusDelivers)
 {
     auto fx = createMasterFX();
