@@ -187,6 +187,20 @@ bool scannedDescription(juce::PluginDescription& description, juce::String& erro
     return ok;
 }
 
+/** The bench banks in place and the scanned description; false, with the
+    benchmark skipped, when the bundle cannot be scanned. */
+bool prepareStart(benchmark::State& state, juce::PluginDescription& description)
+{
+    banks();
+    juce::String error;
+
+    if (scannedDescription(description, error))
+        return true;
+
+    state.SkipWithError(error.toRawUTF8());
+    return false;
+}
+
 constexpr const char* coldOption = "--cold-start";
 
 /** The child side of the cold case: a fresh process that reads a scanned
@@ -237,15 +251,10 @@ void reportStart(benchmark::State& state, const std::vector<StartTimes>& runs)
     yet); each iteration is a new process. The time is the instantiation. */
 void BM_InstantiateCold(benchmark::State& state)
 {
-    banks();
     juce::PluginDescription description;
-    juce::String error;
 
-    if (!scannedDescription(description, error))
-    {
-        state.SkipWithError(error.toRawUTF8());
+    if (!prepareStart(state, description))
         return;
-    }
 
     const auto file = banks().home.getChildFile("description.xml");
 
@@ -290,15 +299,11 @@ void BM_InstantiateCold(benchmark::State& state)
 /** A further instance in a process that has made one before. */
 void BM_InstantiateWarm(benchmark::State& state)
 {
-    banks();
     juce::PluginDescription description;
     juce::String error;
 
-    if (!scannedDescription(description, error))
-    {
-        state.SkipWithError(error.toRawUTF8());
+    if (!prepareStart(state, description))
         return;
-    }
 
     std::vector<StartTimes> runs;
 

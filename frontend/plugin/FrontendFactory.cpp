@@ -213,9 +213,8 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
     pools[3].reset(getEmbeddedResource(3));
 
     // the embedded files (fonts, scripts, documents) are expanded once per
-    // process; every instance gets a copy of its own
-    static const juce::ValueTree expandedExternalFiles = expandResource<JavascriptDictionaryProvider>(6);
-    const auto externalFiles = expandedExternalFiles.createCopy();
+    // process; each instance copies what it keeps
+    static const juce::ValueTree externalFiles = expandResource<JavascriptDictionaryProvider>(6);
 
     // written only when the user-preset folder does not exist yet
     UserPresetHelpers::installFactoryPresets(runaUserPresets, runaUserPresetsSize);
