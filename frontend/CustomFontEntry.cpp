@@ -1,16 +1,99 @@
 #include "frontend/CustomFontEntry.h"
 
+#include <cmath>
+#include <limits>
+
+#if JUCE_LINUX || JUCE_BSD
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#endif
+
 namespace runa
 {
 
-CustomFontEntry::CustomFontEntry(juce::Typeface::Ptr tf, const juce::Identifier& fontId)
-    : typeface(std::move(tf)), id(fontId)
+namespace custom_font_entry_cpp_helpers
 {
+/** Blank to tilde not measured yet, every other slot 0. */
+CustomFontEntry::Advances unmeasured()
+{
+    CustomFontEntry::Advances a{};
+
+    for (int c = CustomFontEntry::FirstMeasured; c <= CustomFontEntry::LastMeasured; ++c)
+        a[static_cast<size_t>(c)] = std::numeric_limits<float>::quiet_NaN();
+
+    return a;
+}
+} // namespace custom_font_entry_cpp_helpers
+
+CustomFontEntry::CustomFontEntry(juce::Typeface::Ptr tf, const juce::Identifier& fontId)
+    : typeface(std::move(tf)), id(fontId), advances(custom_font_entry_cpp_helpers::unmeasured())
+{
+    measureMissingThroughTypeface();
+}
+
+CustomFontEntry::CustomFontEntry(juce::Typeface::Ptr tf, const juce::Identifier& fontId, const Advances& measured)
+    : typeface(std::move(tf)), id(fontId), advances(measured)
+{
+    measureMissingThroughTypeface();
+}
+
+bool CustomFontEntry::measureFontData(const juce::MemoryBlock& data, Advances& result)
+{
+    result = custom_font_entry_cpp_helpers::unmeasured();
+
+    if (data.getSize() < 12)
+        return false;
+
+#if JUCE_LINUX || JUCE_BSD
+    FT_Library library = nullptr;
+
+    if (FT_Init_FreeType(&library) != 0)
+        return false;
+
+    FT_Face face = nullptr;
+    const bool ok = FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data.getData()),
+                                       static_cast<FT_Long>(data.getSize()), 0, &face) == 0 &&
+                    face != nullptr && face->num_charmaps > 0;
+
+    // the toolkit's typeface scales unscaled, unhinted outline advances by
+    // the ascender-to-descender height
+    if (ok && face->ascender != face->descender)
+    {
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        const float scale = 1.0f / static_cast<float>(face->ascender - face->descender);
+        constexpr auto flags = FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM | FT_LOAD_NO_HINTING;
+
+        for (int c = FirstMeasured; c <= LastMeasured; ++c)
+        {
+            const auto glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
+
+            if (FT_Load_Glyph(face, glyph, flags) == 0 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
+                result[static_cast<size_t>(c)] = static_cast<float>(face->glyph->metrics.horiAdvance) * scale;
+        }
+    }
+
+    if (face != nullptr)
+        FT_Done_Face(face);
+
+    FT_Done_FreeType(library);
+    return ok;
+#else
+    return true;
+#endif
+}
+
+void CustomFontEntry::measureMissingThroughTypeface()
+{
+    for (int c = FirstMeasured; c <= LastMeasured; ++c)
+    {
+        auto& advance = advances[static_cast<size_t>(c)];
+
+        if (std::isnan(advance))
+            advance = typeface != nullptr ? typeface->getStringWidth(juce::String::charToString(c)) : 0.0f;
+    }
+
     if (typeface == nullptr)
         return;
-
-    for (int c = FirstMeasured; c <= LastMeasured; ++c)
-        advances[static_cast<size_t>(c)] = typeface->getStringWidth(juce::String::charToString(c));
 
     float lowercase = 0.0f;
 

@@ -16,11 +16,24 @@ public:
     static constexpr int FirstMeasured = 32; // blank
     static constexpr int LastMeasured = 126; // tilde
 
+    using Advances = std::array<float, NumAdvances>;
+
     CustomFontEntry() = default;
 
     /** Measures the characters blank to tilde at height 1; a null typeface
         leaves every advance 0. */
     CustomFontEntry(juce::Typeface::Ptr typeface, const juce::Identifier& id);
+
+    /** Takes the advances measureFontData() read from the typeface's font
+        file; those it could not read are measured through the typeface. */
+    CustomFontEntry(juce::Typeface::Ptr typeface, const juce::Identifier& id, const Advances& measured);
+
+    /** Whether the bytes are a font the platform can open, with the advances
+        blank to tilde at height 1 as the typeface made from them has them.
+        It reads the advances only, not the outlines and kerning pairs that
+        measuring through a typeface loads for every glyph; an advance it
+        cannot read is NaN. */
+    static bool measureFontData(const juce::MemoryBlock& data, Advances& advances);
 
     /** The alias when it has one, else the typeface's own name. */
     juce::String getName() const;
@@ -43,6 +56,8 @@ public:
         return slot >= 0 && slot < NumAdvances ? advances[static_cast<size_t>(slot)] : 0.0f;
     }
 
+    const Advances& getAdvances() const noexcept { return advances; }
+
     /** The advance of a character beyond the table. */
     float getFallbackAdvance() const noexcept { return fallbackAdvance; }
 
@@ -50,7 +65,9 @@ public:
     juce::Identifier id;
 
 private:
-    std::array<float, NumAdvances> advances{};
+    void measureMissingThroughTypeface();
+
+    Advances advances{};
     float fallbackAdvance = 0.0f;
 };
 

@@ -1,43 +1,7 @@
 #include "frontend/CustomFontRegistry.h"
 
-#if JUCE_LINUX || JUCE_BSD
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#endif
-
 namespace runa
 {
-namespace customfonts_detail
-{
-/** Whether the bytes are a font the platform can open. The toolkit's own
-    loader does not survive data it cannot open, so it only gets fonts that
-    passed this. */
-bool isReadableFont(const juce::MemoryBlock& data)
-{
-    if (data.getSize() < 12)
-        return false;
-
-#if JUCE_LINUX || JUCE_BSD
-    FT_Library library = nullptr;
-
-    if (FT_Init_FreeType(&library) != 0)
-        return false;
-
-    FT_Face face = nullptr;
-    const bool ok = FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data.getData()),
-                                       static_cast<FT_Long>(data.getSize()), 0, &face) == 0 &&
-                    face != nullptr && face->num_charmaps > 0;
-
-    if (face != nullptr)
-        FT_Done_Face(face);
-
-    FT_Done_FreeType(library);
-    return ok;
-#else
-    return true;
-#endif
-}
-} // namespace customfonts_detail
 
 CustomFontRegistry::CustomFontRegistry() = default;
 CustomFontRegistry::~CustomFontRegistry() = default;
@@ -68,8 +32,11 @@ juce::Result CustomFontRegistry::restore(const juce::ValueTree& customFonts)
 
         const auto* block = data.getBinaryData();
         juce::Typeface::Ptr typeface;
+        CustomFontEntry::Advances advances{};
 
-        if (block != nullptr && customfonts_detail::isReadableFont(*block))
+        // the toolkit's own loader does not survive data it cannot open, so
+        // it only gets fonts that could be measured
+        if (block != nullptr && CustomFontEntry::measureFontData(*block, advances))
             typeface = juce::Typeface::createSystemTypefaceFor(block->getData(), block->getSize());
 
         // an unreadable file still gives a typeface, but one without a name
@@ -80,7 +47,7 @@ juce::Result CustomFontRegistry::restore(const juce::ValueTree& customFonts)
         }
 
         const auto alias = child.getProperty(fontIdId).toString();
-        loaded.emplace_back(typeface, alias.isNotEmpty() ? juce::Identifier(alias) : juce::Identifier());
+        loaded.emplace_back(typeface, alias.isNotEmpty() ? juce::Identifier(alias) : juce::Identifier(), advances);
     }
 
     {
@@ -201,7 +168,23 @@ const CustomFontEntry& CustomFontRegistry::getDefaultEntry() const
     const juce::ScopedLock sl(creationLock);
 
     if (defaultEntry == nullptr)
-        defaultEntry = std::make_unique<CustomFontEntry>(juce::Font().getTypefacePtr(), juce::Identifier("Oxygen"));
+    {
+        // the default typeface is the process's, so its advances are measured
+        // once per process, not by every controller
+        static CustomFontEntry::Advances measured{};
+        static juce::String measuredTypeface;
+
+        const auto typeface = juce::Font().getTypefacePtr();
+        const auto key = typeface != nullptr ? typeface->getName() + "|" + typeface->getStyle() : juce::String();
+
+        if (key != measuredTypeface || key.isEmpty())
+        {
+            measured = CustomFontEntry(typeface, {}).getAdvances();
+            measuredTypeface = key;
+        }
+
+        defaultEntry = std::make_unique<CustomFontEntry>(typeface, juce::Identifier("Oxygen"), measured);
+    }
 
     return *defaultEntry;
 }

@@ -7,7 +7,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
-"$root/scripts/install-deps.sh" "$root/scripts/packages.txt" "$root/scripts/packages-main.txt"
+"$root/scripts/install-deps.sh" "$root/scripts/packages.txt"
 "$root/scripts/build.sh"
 "$build/tools/runa_demo"
 

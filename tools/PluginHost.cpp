@@ -165,34 +165,47 @@ bool PluginHost::useHomeWithBanks(const juce::File& home, const juce::File& bank
     return true;
 }
 
-bool PluginHost::load(const juce::File& bundle, juce::String& error)
+bool PluginHost::scan(const juce::File& bundle, juce::PluginDescription& found, juce::String& error)
 {
-    unload();
-
     if (!bundle.exists())
     {
         error = "there is no plug-in at \"" + bundle.getFullPathName() + "\"";
         return false;
     }
 
-    juce::OwnedArray<juce::PluginDescription> found;
+    juce::OwnedArray<juce::PluginDescription> descriptions;
 
     for (auto* format : formats.getFormats())
-        format->findAllTypesForFile(found, bundle.getFullPathName());
+        format->findAllTypesForFile(descriptions, bundle.getFullPathName());
 
-    if (found.isEmpty())
+    if (descriptions.isEmpty())
     {
         error = "\"" + bundle.getFullPathName() + "\" holds no VST3 plug-in";
         return false;
     }
 
-    description = *found.getFirst();
+    found = *descriptions.getFirst();
+    return true;
+}
+
+bool PluginHost::load(const juce::File& bundle, juce::String& error)
+{
+    unload();
+    juce::PluginDescription found;
+    return scan(bundle, found, error) && load(found, error);
+}
+
+bool PluginHost::load(const juce::PluginDescription& plugin, juce::String& error)
+{
+    unload();
+    description = plugin;
     juce::String message;
     instance = formats.createPluginInstance(description, 44100.0, 512, message);
 
     if (instance == nullptr)
     {
         error = "the plug-in could not be created" + (message.isNotEmpty() ? ": " + message : juce::String());
+        description = {};
         return false;
     }
 

@@ -97,6 +97,13 @@ public:
     /** Scans the bundle and instantiates its first plug-in. */
     bool load(const juce::File& bundle, juce::String& error);
 
+    /** The description of the bundle's first plug-in, as a host's scan finds
+        it (the scan creates an instance of its own). */
+    bool scan(const juce::File& bundle, juce::PluginDescription& found, juce::String& error);
+
+    /** Instantiates a plug-in an earlier scan described, without scanning. */
+    bool load(const juce::PluginDescription& plugin, juce::String& error);
+
     /** Closes the editor and deletes the plug-in. */
     void unload();
 

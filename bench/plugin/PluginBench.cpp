@@ -1,6 +1,8 @@
 // The plug-in as a host runs it: cost per second of 48 kHz stereo audio through
 // the VST3 bundle against the bowed-string engine alone, the time to create an
-// instance and the time to open its editor (needs an X display, e.g. xvfb-run).
+// instance, cold (the first in a fresh process) and warm (a further one), with
+// its preparation and first block, and the time to open its editor (needs an
+// X display, e.g. xvfb-run).
 
 #include "bench/BenchMain.h"
 #include "product/engine/Engine.h"
@@ -14,6 +16,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <iostream>
 #include <thread>
 #include <unistd.h>
 
@@ -130,24 +134,196 @@ void BM_ThroughHost(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * input.getNumSamples());
 }
 
-void BM_Instantiate(benchmark::State& state)
+/** Times of one instance: creating it, preparing it and its first block. */
+struct StartTimes
+{
+    double instantiateMs = 0.0;
+    double prepareMs = 0.0;
+    double firstBlockMs = 0.0;
+};
+
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+/** Creates an instance from a scanned description, prepares it for 512-sample
+    blocks and runs one block of the phrase through it. */
+bool startInstance(runa::PluginHost& host, const juce::PluginDescription& description, StartTimes& times,
+                   juce::String& error)
+{
+    auto start = std::chrono::steady_clock::now();
+
+    if (!host.load(description, error))
+        return false;
+
+    times.instantiateMs = millisecondsSince(start);
+    start = std::chrono::steady_clock::now();
+
+    if (!host.prepare(benchRate, 512, error))
+        return false;
+
+    times.prepareMs = millisecondsSince(start);
+    auto block = phraseSecond();
+    start = std::chrono::steady_clock::now();
+    host.processBlock(block, 0, 512);
+    times.firstBlockMs = millisecondsSince(start);
+    return true;
+}
+
+/** The description a host keeps from its scan. */
+bool scannedDescription(juce::PluginDescription& description, juce::String& error)
+{
+    static juce::PluginDescription scanned;
+    static juce::String scanError;
+    static const bool ok = [&]
+    {
+        runa::PluginHost host;
+        return host.scan(runa::PluginHost::getBuiltBundle(), scanned, scanError);
+    }();
+
+    description = scanned;
+    error = scanError;
+    return ok;
+}
+
+/** The bench banks in place and the scanned description; false, with the
+    benchmark skipped, when the bundle cannot be scanned. */
+bool prepareStart(benchmark::State& state, juce::PluginDescription& description)
 {
     banks();
-    const auto bundle = runa::PluginHost::getBuiltBundle();
     juce::String error;
+
+    if (scannedDescription(description, error))
+        return true;
+
+    state.SkipWithError(error.toRawUTF8());
+    return false;
+}
+
+constexpr const char* coldOption = "--cold-start";
+
+/** The child side of the cold case: a fresh process that reads a scanned
+    description, starts one instance and prints its times. */
+int runColdStart(const char* descriptionFile)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    juce::PluginDescription description;
+    const auto xml = juce::parseXML(juce::File(descriptionFile));
+
+    if (xml == nullptr || !description.loadFromXml(*xml))
+    {
+        std::cerr << "cannot read the plug-in description " << descriptionFile << "\n";
+        return 1;
+    }
+
+    runa::PluginHost host;
+    StartTimes times;
+    juce::String error;
+
+    if (!startInstance(host, description, times, error))
+    {
+        std::cerr << error << "\n";
+        return 1;
+    }
+
+    std::cout << times.instantiateMs << " " << times.prepareMs << " " << times.firstBlockMs << "\n";
+    host.unload();
+    return 0;
+}
+
+void reportStart(benchmark::State& state, const std::vector<StartTimes>& runs)
+{
+    StartTimes sum;
+
+    for (const auto& t : runs)
+    {
+        sum.prepareMs += t.prepareMs;
+        sum.firstBlockMs += t.firstBlockMs;
+    }
+
+    const auto n = static_cast<double>(std::max<size_t>(1, runs.size()));
+    state.counters["prepare_ms"] = sum.prepareMs / n;
+    state.counters["first_block_ms"] = sum.firstBlockMs / n;
+}
+
+/** The first instance in a fresh process (the library loads, nothing is cached
+    yet); each iteration is a new process. The time is the instantiation. */
+void BM_InstantiateCold(benchmark::State& state)
+{
+    juce::PluginDescription description;
+
+    if (!prepareStart(state, description))
+        return;
+
+    const auto file = banks().home.getChildFile("description.xml");
+
+    if (!description.createXml()->writeTo(file))
+    {
+        state.SkipWithError("cannot write the plug-in description");
+        return;
+    }
+
+    const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
+    std::vector<StartTimes> runs;
+
+    for (auto _ : state)
+    {
+        juce::ChildProcess child;
+        StartTimes times;
+
+        if (!child.start(juce::StringArray{self, coldOption, file.getFullPathName()}, juce::ChildProcess::wantStdOut))
+        {
+            state.SkipWithError("cannot start the cold instance");
+            return;
+        }
+
+        const auto output = juce::StringArray::fromTokens(child.readAllProcessOutput(), true);
+
+        if (!child.waitForProcessToFinish(60000) || child.getExitCode() != 0 || output.size() < 3)
+        {
+            state.SkipWithError("the cold instance failed");
+            return;
+        }
+
+        times.instantiateMs = output[0].getDoubleValue();
+        times.prepareMs = output[1].getDoubleValue();
+        times.firstBlockMs = output[2].getDoubleValue();
+        runs.push_back(times);
+        state.SetIterationTime(times.instantiateMs / 1000.0);
+    }
+
+    reportStart(state, runs);
+}
+
+/** A further instance in a process that has made one before. */
+void BM_InstantiateWarm(benchmark::State& state)
+{
+    juce::PluginDescription description;
+    juce::String error;
+
+    if (!prepareStart(state, description))
+        return;
+
+    std::vector<StartTimes> runs;
 
     for (auto _ : state)
     {
         runa::PluginHost host;
+        StartTimes times;
 
-        if (!host.load(bundle, error))
+        if (!startInstance(host, description, times, error))
         {
             state.SkipWithError(error.toRawUTF8());
             return;
         }
 
         host.unload();
+        runs.push_back(times);
+        state.SetIterationTime(times.instantiateMs / 1000.0);
     }
+
+    reportStart(state, runs);
 }
 
 void BM_OpenEditor(benchmark::State& state)
@@ -187,11 +363,15 @@ void BM_OpenEditor(benchmark::State& state)
 
 BENCHMARK(BM_EngineAlone)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThroughHost)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Instantiate)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InstantiateCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_InstantiateWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], coldOption) == 0)
+        return runColdStart(argv[2]);
+
     runa::PluginHost::tolerateDisplayErrors();
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return runa::BenchMain::run(argc, argv);

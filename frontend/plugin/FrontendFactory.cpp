@@ -100,7 +100,7 @@ juce::ValueTree expandResource(int index)
     juce::MemoryBlock block;
     stream->readIntoMemoryBlock(block);
 
-    zstd::ZCompressor<Provider> compressor(2, 19);
+    zstd::ZCompressor<Provider> compressor(1, 19); // expanding only: no compression dictionary
     compressor.expand(block, tree);
     return tree;
 }
@@ -212,7 +212,9 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
     pools[2].reset(getEmbeddedResource(2));
     pools[3].reset(getEmbeddedResource(3));
 
-    const auto externalFiles = expandResource<JavascriptDictionaryProvider>(6);
+    // the embedded files (fonts, scripts, documents) are expanded once per
+    // process; each instance copies what it keeps
+    static const juce::ValueTree externalFiles = expandResource<JavascriptDictionaryProvider>(6);
 
     // written only when the user-preset folder does not exist yet
     UserPresetHelpers::installFactoryPresets(runaUserPresets, runaUserPresetsSize);

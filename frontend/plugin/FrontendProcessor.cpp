@@ -216,11 +216,13 @@ void FrontendProcessor::setupExpansionHandler(MainController& mc, const juce::St
 
 void FrontendProcessor::routeExternalFiles(const juce::ValueTree& externalFiles)
 {
-    setExternalScriptData(externalFiles.getChildWithName("ExternalScripts"));
+    // the trees kept are copies: the embedded files are shared by every
+    // instance (the font registry copies its fonts itself)
+    setExternalScriptData(externalFiles.getChildWithName("ExternalScripts").createCopy());
     restoreWebViewResources(externalFiles.getChildWithName("WebViewResources"));
     restoreCustomFontValueTree(externalFiles.getChildWithName("CustomFonts"));
-    setEmbeddedMarkdownDocs(externalFiles.getChildWithName("MarkdownDocs"));
-    getSampleManager().getProjectHandler().setNetworks(externalFiles.getChildWithName("Networks"));
+    setEmbeddedMarkdownDocs(externalFiles.getChildWithName("MarkdownDocs").createCopy());
+    getSampleManager().getProjectHandler().setNetworks(externalFiles.getChildWithName("Networks").createCopy());
 
     const auto defaultPreset = externalFiles.getChildWithName("DefaultPreset");
 

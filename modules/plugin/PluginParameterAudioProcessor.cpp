@@ -97,7 +97,10 @@ PluginParameterAudioProcessor::~PluginParameterAudioProcessor() = default;
 
 bool PluginParameterAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
 {
-    return layout.getMainInputChannels() == 2 && layout.getMainOutputChannels() == 2;
+    // the engine folds a left and right pair; any other set (surround, side
+    // pairs, centre plus LFE, mono, a disabled bus) is refused
+    return layout.getMainInputChannelSet() == juce::AudioChannelSet::stereo() &&
+           layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
 const juce::String PluginParameterAudioProcessor::getInputChannelName(int channelIndex) const

@@ -415,7 +415,7 @@ void installFactoryPresets(const void* data, std::size_t numBytes)
     juce::MemoryBlock block(data, numBytes);
     juce::ValueTree list;
 
-    zstd::ZCompressor<UserPresetDictionaryProvider> compressor(2, 19);
+    zstd::ZCompressor<UserPresetDictionaryProvider> compressor(1, 19);
 
     if (compressor.expand(block, list).failed() || !list.isValid())
         return;

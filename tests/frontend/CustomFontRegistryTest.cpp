@@ -80,6 +80,34 @@ TEST(CustomFontEntry, MeasuresBlankToTildeAndNothingElse)
     EXPECT_FALSE(e.matches("Lato Bold"));
 }
 
+TEST(CustomFontEntry, AdvancesReadFromTheFileMatchTheTypeface)
+{
+    const char* const fonts[] = {LatoRegular, LatoBold, SansMono, "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                                 "/usr/share/fonts/truetype/lato/Lato-Black.ttf"};
+
+    for (const auto* path : fonts)
+    {
+        const auto data = loadFontFile(path);
+        CustomFontEntry::Advances advances{};
+        ASSERT_TRUE(CustomFontEntry::measureFontData(data, advances)) << path;
+
+        // a typeface of its own, so none of its glyphs were loaded before
+        const auto tf = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+        const CustomFontEntry measured(tf, {}, advances);
+
+        for (int c = 0; c < CustomFontEntry::NumAdvances; ++c)
+        {
+            const float expected = c >= 32 && c <= 126 ? tf->getStringWidth(juce::String::charToString(c)) : 0.0f;
+            EXPECT_FLOAT_EQ(measured.getAdvance(c), expected) << path << ", character " << c;
+        }
+    }
+
+    CustomFontEntry::Advances advances{};
+    juce::MemoryBlock notAFont("not a font at all", 17);
+    EXPECT_FALSE(CustomFontEntry::measureFontData(notAFont, advances));
+    EXPECT_FALSE(CustomFontEntry::measureFontData({}, advances));
+}
+
 TEST(CustomFontEntry, StringWidthsSumTheAdvancesPlusTheSpacing)
 {
     const CustomFontEntry e(typefaceOf(LatoRegular), {});

@@ -118,6 +118,15 @@ TEST(PluginParameterAudioProcessor, AcceptsOnlyStereoInAndOut)
         {juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), false},
         {juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::stereo(), false},
         {juce::AudioChannelSet::disabled(), juce::AudioChannelSet::stereo(), false},
+        // two channels that are not left and right
+        {juce::AudioChannelSet::discreteChannels(2), juce::AudioChannelSet::stereo(), false},
+        {juce::AudioChannelSet::stereo(), juce::AudioChannelSet::discreteChannels(2), false},
+        {juce::AudioChannelSet::channelSetWithChannels({juce::AudioChannelSet::centre, juce::AudioChannelSet::LFE}),
+         juce::AudioChannelSet::stereo(), false},
+        {juce::AudioChannelSet::stereo(),
+         juce::AudioChannelSet::channelSetWithChannels(
+             {juce::AudioChannelSet::leftSurroundSide, juce::AudioChannelSet::rightSurroundSide}),
+         false},
     };
 
     for (const auto& c : cases)
