@@ -1,5 +1,7 @@
 #include "product/bow/Oversampler.h"
 
+#include "product/dsp/FastMath.h"
+
 #include <cmath>
 
 namespace quarnorvel
@@ -24,6 +26,15 @@ void Oversampler::designHalfBand() noexcept
         up[i] = 0.0;
         down[i] = 0.0;
     }
+
+    for (auto& v : inputs)
+        v = 0.0;
+
+    for (auto& v : outputs)
+        v = 0.0;
+
+    inputPosition = 0;
+    outputPosition = 0;
 }
 
 void Oversampler::push(double* history, double value) noexcept
@@ -44,8 +55,51 @@ double Oversampler::convolve(const double* history) const noexcept
     return e;
 }
 
+double Oversampler::processTanhFast(double x, double drive) noexcept
+{
+    // the curve's own value at 0, so that silence stays exactly silent
+    static const double offset = FastMath::tanh(0.12);
+
+    inputPosition = inputPosition == 0 ? numInputs - 1 : inputPosition - 1;
+    inputs[inputPosition] = inputs[inputPosition + numInputs] = 2.0 * x;
+    const double* in = inputs + inputPosition;
+
+    // the same sums as the full convolution without its zero terms
+    double even = 0.0;
+
+    for (int m = 0; m < numInputs; ++m)
+        even += h[2 * m] * in[m];
+
+    double odd = 0.0;
+
+    for (int m = 0; m + 1 < numInputs; ++m)
+        odd += h[2 * m + 1] * in[m];
+
+    for (const double e : {even, odd})
+    {
+        outputPosition = outputPosition == 0 ? numTaps - 1 : outputPosition - 1;
+        outputs[outputPosition] = outputs[outputPosition + numTaps] =
+            (FastMath::tanh(drive * e + 0.12) - offset) / drive;
+    }
+
+    const double* out = outputs + outputPosition;
+    double sums[4] = {};
+
+    for (int k = 0; k + 3 < numTaps; k += 4)
+        for (int j = 0; j < 4; ++j)
+            sums[j] += h[k + j] * out[k + j];
+
+    for (int k = numTaps - numTaps % 4; k < numTaps; ++k)
+        sums[0] += h[k] * out[k];
+
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+}
+
 double Oversampler::processTanh(double x, double drive) noexcept
 {
+    if (!referenceKernels)
+        return processTanhFast(x, drive);
+
     const double offset = std::tanh(0.12);
 
     for (int sub = 0; sub < 2; ++sub)

@@ -17,6 +17,7 @@ Engine::~Engine()
     mono = {};
     voiceLeft = {};
     voiceRight = {};
+    bowOutput = {};
 }
 
 void Engine::setParameter(int index, double value) noexcept
@@ -61,6 +62,14 @@ double Engine::outputGainTarget() const noexcept
     return std::pow(10.0, (setting(OutVolume) + setting(Trim)) / 20.0);
 }
 
+void Engine::setReferenceKernels(bool useReference) noexcept
+{
+    referenceKernels = useReference;
+    bow.setReferenceKernels(useReference);
+    player.setReferenceKernels(useReference);
+    room.setReferenceKernels(useReference);
+}
+
 void Engine::growWorkArrays(int n)
 {
     if (n <= 0)
@@ -74,6 +83,7 @@ void Engine::growWorkArrays(int n)
     {
         voiceLeft.resize(size);
         voiceRight.resize(size);
+        bowOutput.resize(size);
         mono.resize(size);
     }
 }
@@ -158,10 +168,14 @@ void Engine::processBlock(float* left, float* right, int n)
         growWorkArrays(n);
 
     double* const m = mono.data();
+    const bool reference = referenceKernels;
+
+    // the settings' targets, once per block (the reference works them out per sample)
+    const double inputTarget = std::pow(10.0, setting(InGain) / 20.0);
 
     for (int i = 0; i < n; ++i)
     {
-        const double g = inputGain.process(std::pow(10.0, setting(InGain) / 20.0));
+        const double g = inputGain.process(reference ? std::pow(10.0, setting(InGain) / 20.0) : inputTarget);
         const float sum = left[i] + right[i];
 
         // a non-finite input would poison every recursive state downstream for good
@@ -174,7 +188,15 @@ void Engine::processBlock(float* left, float* right, int n)
     const double* const vl = voiceLeft.data();
     const double* const vr = voiceRight.data();
 
-    for (int i = 0; i < n; ++i)
+    double bowTarget = bowMixTarget();
+    double violinTarget = violinMixTarget();
+    const double roomMixTarget = setting(RoomMix);
+    const double dryTarget = setting(Dry);
+    const double outputTarget = outputGainTarget();
+
+    double* const bowOut = bowOutput.data();
+
+    for (int start = 0; start < n;)
     {
         if (refreshCountdown <= 0)
         {
@@ -186,45 +208,61 @@ void Engine::processBlock(float* left, float* right, int n)
             --refreshCountdown;
         }
 
-        const double bowSample = bow.processSample(m[i], frequencies[i]);
+        // the samples up to the next refresh share the settings
+        const int count = std::min(n - start, refreshCountdown + 1);
+        refreshCountdown -= count - 1;
+        bow.processBlock(m + start, frequencies + start, bowOut + start, count);
 
-        const double bm = bowMix.process(bowMixTarget());
-        const double vm = violinMix.process(violinMixTarget());
-
-        const double b = bm * bowSample;
-        double l = vm * vl[i] + b;
-        double r = vm * vr[i] + b;
-
-        bowFollower.process(std::abs(b));
-        violinFollower.process(vm * std::max(std::abs(vl[i]), std::abs(vr[i])));
-
-        l = toneShelves[HighLeft].process(toneShelves[LowLeft].process(l));
-        r = toneShelves[HighRight].process(toneShelves[LowRight].process(r));
-
-        double roomLeft, roomRight;
-        room.process(l, r, roomLeft, roomRight);
-
-        double unroomed, wet;
-        roomMixGains(roomMix.process(setting(RoomMix)), unroomed, wet);
-
-        const double d = dryMix.process(setting(Dry));
-        const double gain = outputGain.process(outputGainTarget());
-
-        double outLeft = softClip((unroomed * l + wet * roomLeft + d * m[i]) * gain);
-        double outRight = softClip((unroomed * r + wet * roomRight + d * m[i]) * gain);
-
-        if (!std::isfinite(outLeft) || !std::isfinite(outRight))
+        for (int i = start; i < start + count; ++i)
         {
-            room.reset();
-            outLeft = 0.0;
-            outRight = 0.0;
+            const double bowSample = bowOut[i];
+
+            if (reference)
+            {
+                bowTarget = bowMixTarget();
+                violinTarget = violinMixTarget();
+            }
+
+            const double bm = bowMix.process(bowTarget);
+            const double vm = violinMix.process(violinTarget);
+
+            const double b = bm * bowSample;
+            double l = vm * vl[i] + b;
+            double r = vm * vr[i] + b;
+
+            bowFollower.process(std::abs(b));
+            violinFollower.process(vm * std::max(std::abs(vl[i]), std::abs(vr[i])));
+
+            l = toneShelves[HighLeft].process(toneShelves[LowLeft].process(l));
+            r = toneShelves[HighRight].process(toneShelves[LowRight].process(r));
+
+            double roomLeft, roomRight;
+            room.process(l, r, roomLeft, roomRight);
+
+            double unroomed, wet;
+            roomMixGains(roomMix.process(reference ? setting(RoomMix) : roomMixTarget), unroomed, wet);
+
+            const double d = dryMix.process(reference ? setting(Dry) : dryTarget);
+            const double gain = outputGain.process(reference ? outputGainTarget() : outputTarget);
+
+            double outLeft = softClip((unroomed * l + wet * roomLeft + d * m[i]) * gain);
+            double outRight = softClip((unroomed * r + wet * roomRight + d * m[i]) * gain);
+
+            if (!std::isfinite(outLeft) || !std::isfinite(outRight))
+            {
+                room.reset();
+                outLeft = 0.0;
+                outRight = 0.0;
+            }
+
+            left[i] = static_cast<float>(outLeft);
+            right[i] = static_cast<float>(outRight);
+
+            inputFollower.process(std::abs(m[i]));
+            outputFollower.process(std::max(std::abs(outLeft), std::abs(outRight)));
         }
 
-        left[i] = static_cast<float>(outLeft);
-        right[i] = static_cast<float>(outRight);
-
-        inputFollower.process(std::abs(m[i]));
-        outputFollower.process(std::max(std::abs(outLeft), std::abs(outRight)));
+        start += count;
     }
 
     displayValues[InputDb] = static_cast<float>(20.0 * std::log10(inputFollower.value + 1e-9));

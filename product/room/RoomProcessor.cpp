@@ -1,5 +1,7 @@
 #include "product/room/RoomProcessor.h"
 
+#include "product/dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -61,12 +63,67 @@ void RoomProcessor::prepare(double fs)
     gateFollower.setTimes(0.001, 0.04, fs);
     gate.coefficient = timeCoefficient(0.004, fs);
     lastType = -1;
+    settingsKnown = false;
+    makeTaps();
+}
+
+void RoomProcessor::setReferenceKernels(bool useReference) noexcept
+{
+    referenceKernels = useReference;
+    network.setReferenceKernels(useReference);
+    plate.setReferenceKernels(useReference);
+    settingsKnown = false;
+}
+
+void RoomProcessor::makeTaps() noexcept
+{
+    const double fs = sampleRate;
+    const double p = preDelay;
+
+    for (int c = 0; c < 2; ++c)
+        preDelayTaps[c] = preDelayLines[c].makeTap(p);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        const double w = roomEarlyWeights.w[i];
+        earlyTaps[0][i] = preDelayLines[0].makeTap(roomEarlyLeftMs[i] * fs / 1000.0 * sizeScale + p);
+        earlyTaps[1][i] = preDelayLines[1].makeTap(roomEarlyRightMs[i] * fs / 1000.0 * sizeScale + p);
+
+        for (auto& weight : earlyTaps[0][i].weights)
+            weight *= w;
+
+        for (auto& weight : earlyTaps[1][i].weights)
+            weight *= w;
+    }
+
+    const double base = getDiffuserBase();
+
+    for (int i = 0; i < 4; ++i)
+    {
+        diffuserTaps[i] = diffusers[i].makeTap(roomDiffuserMs[i] * base);
+        diffuserTaps[4 + i] = diffusers[4 + i].makeTap(roomDiffuserMs[i] * base * 1.07);
+        diffuserTaps[8 + i] = diffusers[8 + i].makeTap(roomExtraDiffuserMs[i] * base);
+        diffuserTaps[12 + i] = diffusers[12 + i].makeTap(roomExtraDiffuserMs[i] * base * 1.05);
+    }
 }
 
 void RoomProcessor::setType(int newType, double r0, double b, double c, double d, double e, double f, double g,
                             bool z) noexcept
 {
     const double fs = sampleRate;
+
+    if (!referenceKernels)
+    {
+        // the engine hands the same settings over every 32 samples
+        const double settings[9] = {static_cast<double>(newType), r0, b, c, d, e, f, g, z ? 1.0 : 0.0};
+
+        if (settingsKnown && std::equal(settings, settings + 9, lastSettings))
+            return;
+
+        std::copy(settings, settings + 9, lastSettings);
+        settingsKnown = true;
+    }
+
     const int t = std::clamp(newType, 0, numTypes - 1);
 
     type = t;
@@ -190,6 +247,8 @@ void RoomProcessor::setType(int newType, double r0, double b, double c, double d
 
         lastType = t;
     }
+
+    makeTaps();
 }
 
 double RoomProcessor::getDiffuserBase() const noexcept
@@ -205,18 +264,33 @@ double RoomProcessor::allpass(DelayLine& line, double delay, double g, double in
     return v - g * w;
 }
 
+double RoomProcessor::allpass(DelayLine& line, const DelayLine::Tap& tap, double g, double input) noexcept
+{
+    const double v = line.read(tap);
+    const double w = g * v + input;
+    line.write(w);
+    return v - g * w;
+}
+
 void RoomProcessor::process(double inLeft, double inRight, double& outLeft, double& outRight) noexcept
 {
     const double fs = sampleRate;
+    const bool reference = referenceKernels;
 
-    const double a = std::tanh(inputDrive * inLeft) / inputDrive;
-    const double b = std::tanh(inputDrive * inRight) / inputDrive;
+    const double a = (reference ? std::tanh(inputDrive * inLeft) : FastMath::tanh(inputDrive * inLeft)) / inputDrive;
+    const double b = (reference ? std::tanh(inputDrive * inRight) : FastMath::tanh(inputDrive * inRight)) / inputDrive;
     preDelayLines[0].write(a);
     preDelayLines[1].write(b);
 
     const double p = preDelay;
-    double dL = p > 1.0 ? preDelayLines[0].readCubic(p) : a;
-    double dR = p > 1.0 ? preDelayLines[1].readCubic(p) : b;
+    double dL = a;
+    double dR = b;
+
+    if (p > 1.0)
+    {
+        dL = reference ? preDelayLines[0].readCubic(p) : preDelayLines[0].read(preDelayTaps[0]);
+        dR = reference ? preDelayLines[1].readCubic(p) : preDelayLines[1].read(preDelayTaps[1]);
+    }
 
     double yL, yR;
 
@@ -243,7 +317,18 @@ void RoomProcessor::process(double inLeft, double inRight, double& outLeft, doub
         double erL = 0.0;
         double erR = 0.0;
 
-        if (earlyAmount > 0.0)
+        if (earlyAmount > 0.0 && !reference)
+        {
+            for (int i = 0; i < 10; ++i)
+            {
+                erL += preDelayLines[0].read(earlyTaps[0][i]);
+                erR += preDelayLines[1].read(earlyTaps[1][i]);
+            }
+
+            erL *= earlyAmount * 0.32;
+            erR *= earlyAmount * 0.32;
+        }
+        else if (earlyAmount > 0.0)
         {
             for (int i = 0; i < 10; ++i)
             {
@@ -267,20 +352,42 @@ void RoomProcessor::process(double inLeft, double inRight, double& outLeft, doub
             }
 
             shimmerLowpassState = (shimmerLowpassState - x) * shimmerLowpassPole + x;
-            const double add = std::tanh(1.5 * shimmerLowpassState) / 1.5 * shimmerAmount;
+            const double add =
+                (reference ? std::tanh(1.5 * shimmerLowpassState) : FastMath::tanh(1.5 * shimmerLowpassState)) / 1.5 *
+                shimmerAmount;
             dL += add;
             dR += add;
         }
 
         const double base = getDiffuserBase();
 
-        for (int i = 0; i < 4; ++i)
+        if (!reference)
         {
-            dL = allpass(diffusers[i], roomDiffuserMs[i] * base, diffusion, dL);
-            dR = allpass(diffusers[4 + i], roomDiffuserMs[i] * base * 1.07, diffusion, dR);
+            for (int i = 0; i < 4; ++i)
+            {
+                dL = allpass(diffusers[i], diffuserTaps[i], diffusion, dL);
+                dR = allpass(diffusers[4 + i], diffuserTaps[4 + i], diffusion, dR);
+            }
+
+            if (extraDiffusion > 0.0)
+            {
+                for (int i = 0; i < 4; ++i)
+                {
+                    dL = allpass(diffusers[8 + i], diffuserTaps[8 + i], extraDiffusion, dL);
+                    dR = allpass(diffusers[12 + i], diffuserTaps[12 + i], extraDiffusion, dR);
+                }
+            }
+        }
+        else
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                dL = allpass(diffusers[i], roomDiffuserMs[i] * base, diffusion, dL);
+                dR = allpass(diffusers[4 + i], roomDiffuserMs[i] * base * 1.07, diffusion, dR);
+            }
         }
 
-        if (extraDiffusion > 0.0)
+        if (extraDiffusion > 0.0 && reference)
         {
             for (int i = 0; i < 4; ++i)
             {

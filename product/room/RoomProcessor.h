@@ -39,6 +39,12 @@ public:
         restarts from 0, so the room recovers). */
     void reset() noexcept;
 
+    /** Selects the straightforward kernels (library tanh and sin, every
+        fixed read worked out on every sample, settings redone every time)
+        the fast ones are checked against, here and in the network and
+        plate; tests and benchmarks only. */
+    void setReferenceKernels(bool useReference) noexcept;
+
     int getType() const noexcept { return type; }
     double getPreDelaySamples() const noexcept { return preDelay; }
     double getSizeScale() const noexcept { return sizeScale; }
@@ -64,6 +70,11 @@ public:
 
 private:
     static double allpass(DelayLine& line, double delay, double g, double input) noexcept;
+    static double allpass(DelayLine& line, const DelayLine::Tap& tap, double g, double input) noexcept;
+
+    /** The fixed reads of the pre-delay, the early reflections and the
+        diffusers for the present settings. */
+    void makeTaps() noexcept;
 
     double sampleRate = 48000.0;
 
@@ -105,6 +116,14 @@ private:
     double lfoRateFactor = 1.0;
     double networkDecay = 0.0;
     double dampingHz = 0.0;
+
+    bool referenceKernels = false;
+    bool settingsKnown = false; ///< the inputs of the last setType, for skipping repeats
+    double lastSettings[9] = {};
+
+    DelayLine::Tap preDelayTaps[2];
+    DelayLine::Tap earlyTaps[2][10]; ///< with the reflection weights folded in
+    DelayLine::Tap diffuserTaps[16];
 };
 
 } // namespace quarnorvel

@@ -96,6 +96,11 @@ public:
     void setExtraVibrato(double v) noexcept { extraVibrato = v; }
     void setRequestedInstrument(int index) noexcept { loader.setRequestedIndex(index); }
 
+    /** Selects the straightforward kernels (library pow, exp and sin on
+        every sample) the fast ones are checked against, here and in the
+        pitch and onset detectors; tests and benchmarks only. */
+    void setReferenceKernels(bool useReference) noexcept;
+
     BankLoader& getLoader() noexcept { return loader; }
     const BankLoader& getLoader() const noexcept { return loader; }
     PitchDetector& getPitchDetector() noexcept { return detector; }
@@ -206,6 +211,10 @@ private:
     double confidenceDisplay = 0.0;
     double targetLogFrequency;
     double logFrequency;
+
+    bool referenceKernels = false;
+    double expInput = 0.0; ///< the last logFrequency and its exponential
+    double expOutput = 1.0;
 
     std::array<double, octaveCheckSize> beforeOnset{};
     std::array<double, octaveCheckSize> afterOnset{};
