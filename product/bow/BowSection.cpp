@@ -24,6 +24,7 @@ void BowSection::prepare(double fs)
     preDelay = 0.009 * fs;
 
     preDelayLine.setSize(static_cast<int>(0.01 * fs) + 8);
+    preDelayTap = preDelayLine.makeTap(preDelay);
     vibratoLine.setSize(static_cast<int>(0.03 * fs) + 8);
 
     for (auto& r : resonators)
@@ -76,7 +77,7 @@ void BowSection::setBody(double b) noexcept
 double BowSection::processSample(double x, double frequency) noexcept
 {
     double fade;
-    double s = shape(x, frequency, fade);
+    double s = saturate(shape(x, frequency, fade));
     setBody(body);
 
     for (auto& f : bodyBank)
@@ -97,7 +98,7 @@ void BowSection::processBlock(const double* x, const double* frequency, double* 
 
     // The same steps stage by stage: no stage feeds an earlier one, so the
     // order of the samples within each stage is all that counts, and the
-    // body filters run one after the other over the whole chunk.
+    // short stages overlap from one sample to the next.
     for (int start = 0; start < n; start += chunkSize)
     {
         const int count = std::min(chunkSize, n - start);
@@ -106,6 +107,9 @@ void BowSection::processBlock(const double* x, const double* frequency, double* 
 
         for (int i = 0; i < count; ++i)
             y[i] = shape(x[start + i], frequency[start + i], fades[i]);
+
+        for (int i = 0; i < count; ++i)
+            y[i] = saturate(y[i]);
 
         setBody(body);
 
@@ -126,7 +130,7 @@ double BowSection::shape(double x, double frequency, double& fade) noexcept
     onsets.setThreshold(10.0 - 7.0 * sensitivity);
 
     preDelayLine.write(x);
-    const double d = preDelayLine.readCubic(preDelay);
+    const double d = reference ? preDelayLine.readCubic(preDelay) : preDelayLine.read(preDelayTap);
 
     // two combs in series, tuned to the tracked period
     const double period = fs / std::clamp(frequency, 60.0, 1600.0);
@@ -178,8 +182,13 @@ double BowSection::shape(double x, double frequency, double& fade) noexcept
     const double z = std::clamp((r - (onsetGateDb - 12.0)) / 12.0, 0.0, 1.0);
     boost.process(reference ? std::pow(10.0, z * boostDb / 20.0) : FastMath::pow10(z * boostDb / 20.0));
 
-    double s = lowCut.process(swell.value * c * boost.value);
+    // the vibrato fades in from 0.25 s to 0.75 s after the onset
+    fade = std::clamp(2.0 * (vibratoCounter / fs - 0.25), 0.0, 1.0);
+    return lowCut.process(swell.value * c * boost.value);
+}
 
+double BowSection::saturate(double s) noexcept
+{
     if (rosin > 0.001)
     {
         const double drive = 1.0 + 6.0 * rosin;
@@ -195,8 +204,6 @@ double BowSection::shape(double x, double frequency, double& fade) noexcept
         s = rosinState;
     }
 
-    // the vibrato fades in from 0.25 s to 0.75 s after the onset
-    fade = std::clamp(2.0 * (vibratoCounter / fs - 0.25), 0.0, 1.0);
     return s;
 }
 

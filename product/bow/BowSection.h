@@ -67,8 +67,10 @@ public:
 private:
     static constexpr int chunkSize = 32;
 
-    /** Everything before the body filters; fade is the vibrato's depth. */
+    /** Everything before the saturation; fade is the vibrato's depth. */
     double shape(double x, double frequency, double& fade) noexcept;
+    /** The rosin saturation and noise. */
+    double saturate(double s) noexcept;
     /** The vibrato delay after the body filters. */
     double vibrato(double s, double fade) noexcept;
 
@@ -117,6 +119,7 @@ private:
     double delayDepth = -1.0;
     double delayRate = -1.0;
     double delayCentre = 0.0;
+    DelayLine::Tap preDelayTap;
 };
 
 } // namespace quarnorvel

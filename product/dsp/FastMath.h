@@ -29,33 +29,21 @@ struct FastMath
         const double k = nearest(x * (1.0 / ln2));
         const double r = (x - k * ln2High) - k * ln2Low;
 
-        // Taylor series to r^13 / 13! (the next term is below 4e-18), in
-        // pairs so that the steps do not all wait on each other
-        const double r2 = r * r;
-        const double r4 = r2 * r2;
-        const double r8 = r4 * r4;
-        const double a0 = 1.0 + r;
-        const double a1 = 1.0 / 2.0 + r * (1.0 / 6.0);
-        const double a2 = 1.0 / 24.0 + r * (1.0 / 120.0);
-        const double a3 = 1.0 / 720.0 + r * (1.0 / 5040.0);
-        const double a4 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
-        const double a5 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
-        const double a6 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
-        const double b0 = a0 + r2 * a1;
-        const double b1 = a2 + r2 * a3;
-        const double b2 = a4 + r2 * a5;
-        const double c0 = b0 + r4 * b1;
-        const double c1 = b2 + r4 * a6;
-        const double p = c0 + r8 * c1;
-
-        return p * powerOfTwo(static_cast<int>(k));
+        return reduced(r) * powerOfTwo(static_cast<int>(k));
     }
 
     /** 10^x. */
     static double pow10(double x) noexcept { return exp(x * ln10); }
 
-    /** 2^x. */
-    static double pow2(double x) noexcept { return exp(x * ln2); }
+    /** 2^x, exact for whole x. */
+    static double pow2(double x) noexcept
+    {
+        if (!(x > -1000.0 && x < 1000.0))
+            return std::exp2(x);
+
+        const double k = nearest(x);
+        return reduced((x - k) * ln2) * powerOfTwo(static_cast<int>(k));
+    }
 
     /** Natural logarithm of a positive, finite, normal x. */
     static double log(double x) noexcept
@@ -143,6 +131,31 @@ struct FastMath
     static double cosTurns(double t) noexcept { return sinTurns(t + 0.25); }
 
 private:
+    /** e^r for |r| <= ln2 / 2 (1 for r = 0). */
+    static double reduced(double r) noexcept
+    {
+        // Taylor series to r^13 / 13! (the next term is below 4e-18), in
+        // pairs so that the steps do not all wait on each other
+        const double r2 = r * r;
+        const double r4 = r2 * r2;
+        const double r8 = r4 * r4;
+        const double a0 = 1.0 + r;
+        const double a1 = 1.0 / 2.0 + r * (1.0 / 6.0);
+        const double a2 = 1.0 / 24.0 + r * (1.0 / 120.0);
+        const double a3 = 1.0 / 720.0 + r * (1.0 / 5040.0);
+        const double a4 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
+        const double a5 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
+        const double a6 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+        const double b0 = a0 + r2 * a1;
+        const double b1 = a2 + r2 * a3;
+        const double b2 = a4 + r2 * a5;
+        const double c0 = b0 + r4 * b1;
+        const double c1 = b2 + r4 * a6;
+        const double p = c0 + r8 * c1;
+
+        return p;
+    }
+
     /** The nearest whole number (ties to even) of |v| < 2^51, without a
         library call. */
     static double nearest(double v) noexcept

@@ -264,14 +264,6 @@ double RoomProcessor::allpass(DelayLine& line, double delay, double g, double in
     return v - g * w;
 }
 
-double RoomProcessor::allpass(DelayLine& line, const DelayLine::Tap& tap, double g, double input) noexcept
-{
-    const double v = line.read(tap);
-    const double w = g * v + input;
-    line.write(w);
-    return v - g * w;
-}
-
 void RoomProcessor::process(double inLeft, double inRight, double& outLeft, double& outRight) noexcept
 {
     const double fs = sampleRate;

@@ -70,7 +70,13 @@ public:
 
 private:
     static double allpass(DelayLine& line, double delay, double g, double input) noexcept;
-    static double allpass(DelayLine& line, const DelayLine::Tap& tap, double g, double input) noexcept;
+    static double allpass(DelayLine& line, const DelayLine::Tap& tap, double g, double input) noexcept
+    {
+        const double v = line.read(tap);
+        const double w = g * v + input;
+        line.write(w);
+        return v - g * w;
+    }
 
     /** The fixed reads of the pre-delay, the early reflections and the
         diffusers for the present settings. */

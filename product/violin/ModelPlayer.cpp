@@ -348,6 +348,8 @@ void ModelPlayer::renderVoices(double& outLeft, double& outRight) noexcept
             const double pitch = v.note + bend + vibrato;
             double voiceLeft = 0.0;
             double voiceRight = 0.0;
+            const auto voiceIndex = static_cast<std::size_t>(&v - voices.data());
+            const double pitchStep = reference ? 0.0 : FastMath::pow2(pitch / 12.0);
 
             for (int k = 0; k < Bank::numLayers; ++k)
             {
@@ -357,9 +359,26 @@ void ModelPlayer::renderVoices(double& outLeft, double& outRight) noexcept
                 if (e == nullptr)
                     continue;
 
-                const double semitones = pitch - e->note - e->tune / 100.0;
-                const double step =
-                    (reference ? std::pow(2.0, semitones / 12.0) : FastMath::pow2(semitones / 12.0)) * bankRate / fs;
+                double step;
+
+                if (reference)
+                {
+                    step = std::pow(2.0, (pitch - e->note - e->tune / 100.0) / 12.0) * bankRate / fs;
+                }
+                else
+                {
+                    // 2^(pitch / 12) times the recording's own part, kept while the recording stays
+                    auto& scale = recordingSteps[voiceIndex][static_cast<std::size_t>(k)];
+
+                    if (scale.note != e->note || !(scale.tune == e->tune))
+                    {
+                        scale.note = e->note;
+                        scale.tune = e->tune;
+                        scale.factor = FastMath::pow2(-(e->note + e->tune / 100.0) / 12.0);
+                    }
+
+                    step = pitchStep * scale.factor * bankRate / fs;
+                }
 
                 // A tune value far outside any instrument's range leaves the
                 // layer silent instead of running its position to infinity.

@@ -213,6 +213,16 @@ private:
     double logFrequency;
 
     bool referenceKernels = false;
+
+    /** 2^(-(note + tune / 100) / 12) of a recording. */
+    struct RecordingStep
+    {
+        std::int32_t note = -1;
+        double tune = 0.0;
+        double factor = 1.0;
+    };
+    std::array<std::array<RecordingStep, Bank::numLayers>, numVoices> recordingSteps{};
+
     double expInput = 0.0; ///< the last logFrequency and its exponential
     double expOutput = 1.0;
 
