@@ -6,6 +6,12 @@
 namespace quarnorvel
 {
 
+namespace
+{
+/** Samples from one hand-over of the settings to the next. */
+constexpr int refreshInterval = 32;
+} // namespace
+
 Engine::Engine()
 {
     for (int i = 0; i < numSettings; ++i)
@@ -201,7 +207,7 @@ void Engine::processBlock(float* left, float* right, int n)
         if (refreshCountdown <= 0)
         {
             refreshParameters();
-            refreshCountdown = 31;
+            refreshCountdown = refreshInterval - 1;
         }
         else
         {
@@ -213,8 +219,13 @@ void Engine::processBlock(float* left, float* right, int n)
         refreshCountdown -= count - 1;
         bow.processBlock(m + start, frequencies + start, bowOut + start, count);
 
-        for (int i = start; i < start + count; ++i)
+        // the voices, the blend and the tone, then the room, then the output
+        double toneLeft[refreshInterval], toneRight[refreshInterval], roomLeft[refreshInterval],
+            roomRight[refreshInterval];
+
+        for (int j = 0; j < count; ++j)
         {
+            const int i = start + j;
             const double bowSample = bowOut[i];
 
             if (reference)
@@ -227,27 +238,31 @@ void Engine::processBlock(float* left, float* right, int n)
             const double vm = violinMix.process(violinTarget);
 
             const double b = bm * bowSample;
-            double l = vm * vl[i] + b;
-            double r = vm * vr[i] + b;
+            const double l = vm * vl[i] + b;
+            const double r = vm * vr[i] + b;
 
             bowFollower.process(std::abs(b));
             violinFollower.process(vm * std::max(std::abs(vl[i]), std::abs(vr[i])));
 
-            l = toneShelves[HighLeft].process(toneShelves[LowLeft].process(l));
-            r = toneShelves[HighRight].process(toneShelves[LowRight].process(r));
+            toneLeft[j] = toneShelves[HighLeft].process(toneShelves[LowLeft].process(l));
+            toneRight[j] = toneShelves[HighRight].process(toneShelves[LowRight].process(r));
+        }
 
-            double roomLeft, roomRight;
-            room.process(l, r, roomLeft, roomRight);
+        room.processBlock(toneLeft, toneRight, roomLeft, roomRight, count);
 
+        for (int j = 0; j < count; ++j)
+        {
+            const int i = start + j;
             double unroomed, wet;
             roomMixGains(roomMix.process(reference ? setting(RoomMix) : roomMixTarget), unroomed, wet);
 
             const double d = dryMix.process(reference ? setting(Dry) : dryTarget);
             const double gain = outputGain.process(reference ? outputGainTarget() : outputTarget);
 
-            double outLeft = softClip((unroomed * l + wet * roomLeft + d * m[i]) * gain);
-            double outRight = softClip((unroomed * r + wet * roomRight + d * m[i]) * gain);
+            double outLeft = softClip((unroomed * toneLeft[j] + wet * roomLeft[j] + d * m[i]) * gain);
+            double outRight = softClip((unroomed * toneRight[j] + wet * roomRight[j] + d * m[i]) * gain);
 
+            // a room that turned non-finite starts again from silence
             if (!std::isfinite(outLeft) || !std::isfinite(outRight))
             {
                 room.reset();

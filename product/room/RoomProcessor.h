@@ -33,6 +33,9 @@ public:
     /** One stereo sample. */
     void process(double inLeft, double inRight, double& outLeft, double& outRight) noexcept;
 
+    /** n stereo samples, the same as process() on each in turn. */
+    void processBlock(const double* inLeft, const double* inRight, double* outLeft, double* outRight, int n) noexcept;
+
     /** Clears the reverberation: network, plate, spring loops, shimmer,
         reverse and diffuser lines and the shimmer feedback. Pre-delay lines
         and filter states stay (a filter state that has turned non-finite
@@ -77,6 +80,17 @@ private:
         line.write(w);
         return v - g * w;
     }
+
+    // The steps of process(): the soft limiter and pre-delay (a, b are the
+    // limited inputs, dL, dR the delayed ones), the early reflections, the
+    // diffusers, and everything after the network.
+    void limit(double inLeft, double inRight, double& a, double& b, double& dL, double& dR) noexcept;
+    void early(double& erL, double& erR) const noexcept;
+    /** early() for the last count samples written, all at once. */
+    void earlyChunk(int count, double* erL, double* erR) const noexcept;
+    void diffuse(double& dL, double& dR) noexcept;
+    void finish(double a, double b, double nL, double nR, double erL, double erR, double& outLeft,
+                double& outRight) noexcept;
 
     /** The fixed reads of the pre-delay, the early reflections and the
         diffusers for the present settings. */
@@ -130,6 +144,7 @@ private:
     DelayLine::Tap preDelayTaps[2];
     DelayLine::Tap earlyTaps[2][10]; ///< with the reflection weights folded in
     DelayLine::Tap diffuserTaps[16];
+    bool earlyReadsLater = true; ///< every reflection reads samples written before its own
 };
 
 } // namespace quarnorvel
