@@ -2,8 +2,8 @@
 // loaded, both voices on, the room on, a plucked guitar line as input.
 // Arguments: block size, sample rate, and 1 for the reference kernels. The
 // table at the end gives each run's multiple of real time (on the CPU time of
-// the one thread) and the fast kernels' speed-up over the reference ones
-// measured in the same run.
+// the one thread, best of the repetitions) and the fast kernels' speed-up
+// over the reference ones measured in the same run.
 
 #include "product/engine/Engine.h"
 #include "product/violin/InstrumentTable.h"
@@ -141,9 +141,20 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
 
+        // the fastest repetition: the least disturbed by other work on the machine
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                cpuSeconds[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0)
+                continue;
+
+            std::string name = run.benchmark_name();
+            name = name.substr(0, name.find("/repeats:"));
+            const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            const auto known = cpuSeconds.find(name);
+
+            if (known == cpuSeconds.end() || seconds < known->second)
+                cpuSeconds[name] = seconds;
+        }
     }
 
     void Finalize() override
@@ -187,6 +198,7 @@ BENCHMARK(BM_EngineSecond)
     ->Args({512, 48000, 1})
     ->Args({512, 96000, 0})
     ->Args({512, 96000, 1})
+    ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -3,9 +3,22 @@
 #include "product/dsp/FastMath.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace quarnorvel
 {
+
+namespace
+{
+typedef double OversamplerPair __attribute__((vector_size(16)));
+
+inline OversamplerPair load(const double* p) noexcept
+{
+    OversamplerPair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+} // namespace
 
 void Oversampler::designHalfBand() noexcept
 {
@@ -25,6 +38,12 @@ void Oversampler::designHalfBand() noexcept
         h[i] /= sum;
         up[i] = 0.0;
         down[i] = 0.0;
+    }
+
+    for (int m = 0; m < numInputs; ++m)
+    {
+        evenTaps[m] = 2 * m < numTaps ? h[2 * m] : 0.0;
+        oddTaps[m] = 2 * m + 1 < numTaps ? h[2 * m + 1] : 0.0;
     }
 
     for (auto& v : inputs)
@@ -64,18 +83,17 @@ double Oversampler::processTanhFast(double x, double drive) noexcept
     inputs[inputPosition] = inputs[inputPosition + numInputs] = 2.0 * x;
     const double* in = inputs + inputPosition;
 
-    // the same sums as the full convolution without its zero terms
-    double even = 0.0;
+    // the full convolution without its zero terms, two taps at a time
+    OversamplerPair even = {0.0, 0.0};
+    OversamplerPair odd = {0.0, 0.0};
 
-    for (int m = 0; m < numInputs; ++m)
-        even += h[2 * m] * in[m];
+    for (int m = 0; m < numInputs; m += 2)
+    {
+        even += load(evenTaps + m) * load(in + m);
+        odd += load(oddTaps + m) * load(in + m);
+    }
 
-    double odd = 0.0;
-
-    for (int m = 0; m + 1 < numInputs; ++m)
-        odd += h[2 * m + 1] * in[m];
-
-    for (const double e : {even, odd})
+    for (const double e : {even[0] + even[1], odd[0] + odd[1]})
     {
         outputPosition = outputPosition == 0 ? numTaps - 1 : outputPosition - 1;
         outputs[outputPosition] = outputs[outputPosition + numTaps] =
@@ -83,16 +101,12 @@ double Oversampler::processTanhFast(double x, double drive) noexcept
     }
 
     const double* out = outputs + outputPosition;
-    double sums[4] = {};
+    OversamplerPair sum = {0.0, 0.0};
 
-    for (int k = 0; k + 3 < numTaps; k += 4)
-        for (int j = 0; j < 4; ++j)
-            sums[j] += h[k + j] * out[k + j];
+    for (int k = 0; k + 1 < numTaps; k += 2)
+        sum += load(h + k) * load(out + k);
 
-    for (int k = numTaps - numTaps % 4; k < numTaps; ++k)
-        sums[0] += h[k] * out[k];
-
-    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    return sum[0] + sum[1] + h[numTaps - 1] * out[numTaps - 1];
 }
 
 double Oversampler::processTanh(double x, double drive) noexcept

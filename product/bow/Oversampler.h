@@ -40,6 +40,8 @@ private:
     // The fast form: the upsampled history is every other sample zero, so
     // each half only needs the taps that meet the inputs (kept newest first,
     // twice over so that every window is contiguous).
+    double evenTaps[numInputs] = {}; ///< h[0], h[2], ...
+    double oddTaps[numInputs] = {};  ///< h[1], h[3], ..., then 0
     double inputs[2 * numInputs] = {};
     double outputs[2 * numTaps] = {};
     int inputPosition = 0;

@@ -127,6 +127,18 @@ struct FastMath
         return sinSmall(u * twoPi);
     }
 
+    /** sin(pi / 2 x) for x in 0..1, exact at both ends. */
+    static double quarterSine(double x) noexcept
+    {
+        if (x <= 0.0)
+            return 0.0;
+
+        if (x >= 1.0)
+            return 1.0;
+
+        return sinSmall(x * (0.25 * twoPi));
+    }
+
     /** cos(2 pi t) for a phase t in turns. */
     static double cosTurns(double t) noexcept { return sinTurns(t + 0.25); }
 

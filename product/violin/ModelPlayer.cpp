@@ -311,7 +311,7 @@ void ModelPlayer::renderVoices(double& outLeft, double& outRight) noexcept
     }
     else
     {
-        weightsWith(F, w, [](double x) { return FastMath::sinTurns(0.25 * x); });
+        weightsWith(F, w, FastMath::quarterSine);
         gain = FastMath::pow10((18.0 * F - 22.0) / 20.0) * bankGain;
     }
 
