@@ -86,7 +86,8 @@ double BowSection::processSample(double x, double frequency) noexcept
     return vibrato(s, fade);
 }
 
-void BowSection::processBlock(const double* x, const double* frequency, double* out, int n) noexcept
+QUARNORVEL_WIDE_VECTORS void BowSection::processBlock(const double* x, const double* frequency, double* out,
+                                                      int n) noexcept
 {
     if (referenceKernels)
     {
@@ -122,7 +123,7 @@ void BowSection::processBlock(const double* x, const double* frequency, double* 
     }
 }
 
-double BowSection::shape(double x, double frequency, double& fade) noexcept
+QUARNORVEL_WIDE_VECTORS double BowSection::shape(double x, double frequency, double& fade) noexcept
 {
     const double fs = sampleRate;
     const bool reference = referenceKernels;
@@ -187,7 +188,7 @@ double BowSection::shape(double x, double frequency, double& fade) noexcept
     return lowCut.process(swell.value * c * boost.value);
 }
 
-double BowSection::saturate(double s) noexcept
+QUARNORVEL_WIDE_VECTORS double BowSection::saturate(double s) noexcept
 {
     if (rosin > 0.001)
     {

@@ -74,7 +74,7 @@ double Oversampler::convolve(const double* history) const noexcept
     return e;
 }
 
-double Oversampler::processTanhFast(double x, double drive) noexcept
+QUARNORVEL_WIDE_VECTORS double Oversampler::processTanhFast(double x, double drive) noexcept
 {
     // the curve's own value at 0, so that silence stays exactly silent
     static const double offset = FastMath::tanh(0.12);

@@ -4,6 +4,15 @@
 #include <cstdint>
 #include <cstring>
 
+/** Marks a hot function to be compiled twice, for 256-bit vectors and for
+    the baseline, the copy being chosen when the program loads. Fused
+    multiply-add stays off, so both copies give the same results. */
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QUARNORVEL_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define QUARNORVEL_WIDE_VECTORS
+#endif
+
 namespace quarnorvel
 {
 

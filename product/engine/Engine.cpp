@@ -1,5 +1,7 @@
 #include "product/engine/Engine.h"
 
+#include "product/dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -165,7 +167,7 @@ void Engine::refreshParameters() noexcept
     }
 }
 
-void Engine::processBlock(float* left, float* right, int n)
+QUARNORVEL_WIDE_VECTORS void Engine::processBlock(float* left, float* right, int n)
 {
     n = std::max(0, n);
 

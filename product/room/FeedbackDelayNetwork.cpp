@@ -79,7 +79,8 @@ void FeedbackDelayNetwork::setDecay(double sizeScale, double decaySeconds, doubl
     }
 }
 
-void FeedbackDelayNetwork::process(double inLeft, double inRight, double& outLeft, double& outRight) noexcept
+QUARNORVEL_WIDE_VECTORS void FeedbackDelayNetwork::process(double inLeft, double inRight, double& outLeft,
+                                                           double& outRight) noexcept
 {
     if (referenceKernels)
     {

@@ -270,7 +270,8 @@ double RoomProcessor::allpass(DelayLine& line, double delay, double g, double in
     return v - g * w;
 }
 
-void RoomProcessor::limit(double inLeft, double inRight, double& a, double& b, double& dL, double& dR) noexcept
+QUARNORVEL_WIDE_VECTORS void RoomProcessor::limit(double inLeft, double inRight, double& a, double& b, double& dL,
+                                                  double& dR) noexcept
 {
     const bool reference = referenceKernels;
 
@@ -322,7 +323,7 @@ void RoomProcessor::early(double& erL, double& erR) const noexcept
     }
 }
 
-void RoomProcessor::earlyChunk(int count, double* erL, double* erR) const noexcept
+QUARNORVEL_WIDE_VECTORS void RoomProcessor::earlyChunk(int count, double* erL, double* erR) const noexcept
 {
     for (int i = 0; i < count; ++i)
         erL[i] = erR[i] = 0.0;
@@ -523,8 +524,8 @@ void RoomProcessor::process(double inLeft, double inRight, double& outLeft, doub
     finish(a, b, nL, nR, erL, erR, outLeft, outRight);
 }
 
-void RoomProcessor::processBlock(const double* inLeft, const double* inRight, double* outLeft, double* outRight,
-                                 int n) noexcept
+QUARNORVEL_WIDE_VECTORS void RoomProcessor::processBlock(const double* inLeft, const double* inRight, double* outLeft,
+                                                         double* outRight, int n) noexcept
 {
     // The plate, the spring and the shimmer (fed by the network's last
     // output) go sample by sample, as does the reference.

@@ -158,7 +158,8 @@ void ModelPlayer::processBlock(const double* mono, double* left, double* right, 
     displayedNote = currentNote >= 0.0 ? currentNote : -1.0;
 }
 
-void ModelPlayer::processSample(double x, double& outLeft, double& outRight, std::size_t i) noexcept
+QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLeft, double& outRight,
+                                                        std::size_t i) noexcept
 {
     const double fs = sampleRate;
     const double rectified = std::abs(x);
@@ -281,7 +282,7 @@ void ModelPlayer::processSample(double x, double& outLeft, double& outRight, std
     renderVoices(outLeft, outRight);
 }
 
-void ModelPlayer::renderVoices(double& outLeft, double& outRight) noexcept
+QUARNORVEL_WIDE_VECTORS void ModelPlayer::renderVoices(double& outLeft, double& outRight) noexcept
 {
     const double fs = sampleRate;
 
