@@ -1,5 +1,9 @@
-// The whole bowed-string engine per second of 48 kHz stereo audio: a model
-// bank loaded, both voices on, the room on, a plucked guitar line as input.
+// The whole bowed-string engine per second of stereo audio: a model bank
+// loaded, both voices on, the room on, a plucked guitar line as input.
+// Arguments: block size, sample rate, and 1 for the reference kernels. The
+// table at the end gives each run's multiple of real time (on the CPU time of
+// the one thread, best of the repetitions) and the fast kernels' speed-up
+// over the reference ones measured in the same run.
 
 #include "product/engine/Engine.h"
 #include "product/violin/InstrumentTable.h"
@@ -10,6 +14,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,24 +26,24 @@ namespace
 using quarnorvel::Engine;
 using quarnorvel::ModelBankWriter;
 
-constexpr double benchRate = 48000.0;
+constexpr double bankRate = 48000.0;
 
 /** Three layers of looped sines every three semitones over the default range. */
 ModelBankWriter benchBank()
 {
     ModelBankWriter w;
-    w.sampleRate = static_cast<std::int32_t>(benchRate);
+    w.sampleRate = static_cast<std::int32_t>(bankRate);
 
     for (int note = 55; note <= 100; note += 3)
         for (int layer = 0; layer < 3; ++layer)
             w.recordings.push_back(ModelBankWriter::sine(note, layer, 24000, 440.0 * std::pow(2.0, (note - 69) / 12.0),
-                                                         benchRate, 0.2 + 0.1 * layer));
+                                                         bankRate, 0.2 + 0.1 * layer));
 
     return w;
 }
 
 /** One second of four plucked notes (eight harmonics, decaying). */
-std::vector<float> guitarSecond()
+std::vector<float> guitarSecond(double benchRate)
 {
     std::vector<float> out(static_cast<std::size_t>(benchRate), 0.0f);
     const double notes[4] = {57, 60, 64, 67};
@@ -64,14 +71,15 @@ std::vector<float> guitarSecond()
 /** An engine with the bank loaded from a temporary folder. */
 struct LoadedEngine
 {
-    LoadedEngine(int blockSize)
+    LoadedEngine(int blockSize, double rate, bool reference)
         : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
                      .getChildFile("quarnorvel_engine_bench_" + juce::String(juce::Time::getHighResolutionTicks())))
     {
         folder.createDirectory();
         benchBank().writeFile(folder.getChildFile("violin.qob").getFullPathName().toStdString());
 
-        engine.prepare(benchRate, blockSize);
+        engine.setReferenceKernels(reference);
+        engine.prepare(rate, blockSize);
         auto& loader = engine.getPlayer().getLoader();
         loader.start(folder.getFullPathName().toStdString(), quarnorvel::InstrumentTable::stems,
                      quarnorvel::InstrumentTable::numInstruments);
@@ -94,7 +102,8 @@ struct LoadedEngine
 void BM_EngineSecond(benchmark::State& state)
 {
     const int blockSize = static_cast<int>(state.range(0));
-    LoadedEngine loaded(blockSize);
+    const auto rate = static_cast<double>(state.range(1));
+    LoadedEngine loaded(blockSize, rate, state.range(2) != 0);
 
     if (!loaded.ready)
     {
@@ -102,7 +111,7 @@ void BM_EngineSecond(benchmark::State& state)
         return;
     }
 
-    const auto input = guitarSecond();
+    const auto input = guitarSecond(rate);
     const int total = static_cast<int>(input.size());
     std::vector<float> left(static_cast<std::size_t>(blockSize)), right(static_cast<std::size_t>(blockSize));
 
@@ -124,8 +133,83 @@ void BM_EngineSecond(benchmark::State& state)
     state.counters["voices"] = loaded.engine.getDisplayValue(Engine::Voices);
 }
 
+/** The console table, then real-time multiples and speed-ups. */
+class RealTimeReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+
+        // the fastest repetition: the least disturbed by other work on the machine
+        for (const auto& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0)
+                continue;
+
+            std::string name = run.benchmark_name();
+            name = name.substr(0, name.find("/repeats:"));
+            const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            const auto known = cpuSeconds.find(name);
+
+            if (known == cpuSeconds.end() || seconds < known->second)
+                cpuSeconds[name] = seconds;
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-50s %14s %12s %10s\n", "run", "ms per second", "x real time", "speed-up");
+
+        for (const auto& [name, seconds] : cpuSeconds)
+        {
+            // each run renders one second of audio per iteration
+            const bool reference = name.size() > 2 && name.compare(name.size() - 2, 2, ":1") == 0;
+            double speedUp = 0.0;
+
+            if (!reference)
+            {
+                const auto match = cpuSeconds.find(name.substr(0, name.size() - 1) + "1");
+
+                if (match != cpuSeconds.end() && seconds > 0.0)
+                    speedUp = match->second / seconds;
+            }
+
+            std::printf("%-50s %14.2f %12.1f", name.c_str(), 1000.0 * seconds, seconds > 0.0 ? 1.0 / seconds : 0.0);
+
+            if (speedUp > 0.0)
+                std::printf(" %9.2fx", speedUp);
+
+            std::printf("\n");
+        }
+    }
+
+private:
+    std::map<std::string, double> cpuSeconds;
+};
+
 } // namespace
 
-BENCHMARK(BM_EngineSecond)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSecond)
+    ->ArgNames({"block", "rate", "reference"})
+    ->Args({64, 48000, 0})
+    ->Args({512, 48000, 0})
+    ->Args({512, 48000, 1})
+    ->Args({512, 96000, 0})
+    ->Args({512, 96000, 1})
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    RealTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

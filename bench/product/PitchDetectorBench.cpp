@@ -105,6 +105,7 @@ void reportErrors(benchmark::State& state, long frames, long errors)
 void BM_QuarnPitchDetector(benchmark::State& state)
 {
     quarnorvel::PitchDetector detector;
+    tones(); // made outside the timed loop
     long frames = 0;
     long errors = 0;
 
@@ -143,6 +144,7 @@ void aubioYin(benchmark::State& state, const char* method)
     constexpr int window = 2048;
     fvec_t* in = new_fvec(hop);
     fvec_t* out = new_fvec(1);
+    tones();
     long frames = 0;
     long errors = 0;
 

@@ -1,5 +1,7 @@
 #include "product/bow/BowSection.h"
 
+#include "product/dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,6 +24,7 @@ void BowSection::prepare(double fs)
     preDelay = 0.009 * fs;
 
     preDelayLine.setSize(static_cast<int>(0.01 * fs) + 8);
+    preDelayTap = preDelayLine.makeTap(preDelay);
     vibratoLine.setSize(static_cast<int>(0.03 * fs) + 8);
 
     for (auto& r : resonators)
@@ -41,8 +44,16 @@ void BowSection::prepare(double fs)
 
     rosinPole = std::exp(-2.0 * bowPi * std::min(0.45 * fs, 9500.0) / fs);
     lastBody = -1.0;
+    delayDepth = -1.0;
     attackCounter = 1e9;
     vibratoCounter = 1e9;
+}
+
+void BowSection::setReferenceKernels(bool useReference) noexcept
+{
+    referenceKernels = useReference;
+    onsets.setReferenceKernels(useReference);
+    oversampler.setReferenceKernels(useReference);
 }
 
 void BowSection::setBody(double b) noexcept
@@ -65,12 +76,62 @@ void BowSection::setBody(double b) noexcept
 
 double BowSection::processSample(double x, double frequency) noexcept
 {
+    double fade;
+    double s = saturate(shape(x, frequency, fade));
+    setBody(body);
+
+    for (auto& f : bodyBank)
+        s = f.process(s);
+
+    return vibrato(s, fade);
+}
+
+QUARNORVEL_WIDE_VECTORS void BowSection::processBlock(const double* x, const double* frequency, double* out,
+                                                      int n) noexcept
+{
+    if (referenceKernels)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = processSample(x[i], frequency[i]);
+
+        return;
+    }
+
+    // The same steps stage by stage: no stage feeds an earlier one, so the
+    // order of the samples within each stage is all that counts, and the
+    // short stages overlap from one sample to the next.
+    for (int start = 0; start < n; start += chunkSize)
+    {
+        const int count = std::min(chunkSize, n - start);
+        double* const y = out + start;
+        double fades[chunkSize];
+
+        for (int i = 0; i < count; ++i)
+            y[i] = shape(x[start + i], frequency[start + i], fades[i]);
+
+        for (int i = 0; i < count; ++i)
+            y[i] = saturate(y[i]);
+
+        setBody(body);
+
+        for (auto& f : bodyBank)
+            for (int i = 0; i < count; ++i)
+                y[i] = f.process(y[i]);
+
+        for (int i = 0; i < count; ++i)
+            y[i] = vibrato(y[i], fades[i]);
+    }
+}
+
+QUARNORVEL_WIDE_VECTORS double BowSection::shape(double x, double frequency, double& fade) noexcept
+{
     const double fs = sampleRate;
+    const bool reference = referenceKernels;
 
     onsets.setThreshold(10.0 - 7.0 * sensitivity);
 
     preDelayLine.write(x);
-    const double d = preDelayLine.readCubic(preDelay);
+    const double d = reference ? preDelayLine.readCubic(preDelay) : preDelayLine.read(preDelayTap);
 
     // two combs in series, tuned to the tracked period
     const double period = fs / std::clamp(frequency, 60.0, 1600.0);
@@ -104,7 +165,7 @@ double BowSection::processSample(double x, double frequency) noexcept
     else
     {
         const double v = (attackCounter - declick) / std::max(1.0, attackMs / 1000.0 * fs);
-        m = v >= 1.0 ? 1.0 : 0.5 - 0.5 * std::cos(bowPi * v);
+        m = v >= 1.0 ? 1.0 : 0.5 - 0.5 * (reference ? std::cos(bowPi * v) : FastMath::cosTurns(0.5 * v));
     }
 
     attackCounter += 1.0;
@@ -113,16 +174,22 @@ double BowSection::processSample(double x, double frequency) noexcept
 
     // sustain: boost the decaying string back toward its held peak
     combFollower.process(std::abs(c));
-    const double r = 20.0 * std::log10(combFollower.value + 1e-9);
+    const double r =
+        20.0 * (reference ? std::log10(combFollower.value + 1e-9) : FastMath::log10(combFollower.value + 1e-9));
 
     peakDb = std::max(r, peakDb - 1.0 / fs);
     const double need = std::clamp((peakDb - r) * sustain, 0.0, 36.0);
     boostDb = std::min(need, boostDb + 15.0 / fs);
     const double z = std::clamp((r - (onsetGateDb - 12.0)) / 12.0, 0.0, 1.0);
-    boost.process(std::pow(10.0, z * boostDb / 20.0));
+    boost.process(reference ? std::pow(10.0, z * boostDb / 20.0) : FastMath::pow10(z * boostDb / 20.0));
 
-    double s = lowCut.process(swell.value * c * boost.value);
+    // the vibrato fades in from 0.25 s to 0.75 s after the onset
+    fade = std::clamp(2.0 * (vibratoCounter / fs - 0.25), 0.0, 1.0);
+    return lowCut.process(swell.value * c * boost.value);
+}
 
+QUARNORVEL_WIDE_VECTORS double BowSection::saturate(double s) noexcept
+{
     if (rosin > 0.001)
     {
         const double drive = 1.0 + 6.0 * rosin;
@@ -138,23 +205,38 @@ double BowSection::processSample(double x, double frequency) noexcept
         s = rosinState;
     }
 
-    setBody(body);
+    return s;
+}
 
-    for (auto& f : bodyBank)
-        s = f.process(s);
-
-    // vibrato through a modulated delay, faded in from 0.25 s to 0.75 s after the onset
-    const double fade = std::clamp(2.0 * (vibratoCounter / fs - 0.25), 0.0, 1.0);
+double BowSection::vibrato(double s, double fade) noexcept
+{
+    // vibrato through a modulated delay
+    const double fs = sampleRate;
+    const bool reference = referenceKernels;
     vibratoPhase += vibratoRate / fs;
 
     if (vibratoPhase >= 1.0)
         vibratoPhase -= 1.0;
 
-    const double k = std::pow(2.0, 28.0 * vibratoDepth / 1200.0);
-    const double h = (k - 1.0) * fs / (2.0 * bowPi * vibratoRate);
-
     vibratoLine.write(s);
-    return vibratoLine.readCubic(h + 4.0 + h * fade * std::sin(2.0 * bowPi * vibratoPhase));
+
+    if (reference)
+    {
+        const double k = std::pow(2.0, 28.0 * vibratoDepth / 1200.0);
+        const double h = (k - 1.0) * fs / (2.0 * bowPi * vibratoRate);
+        return vibratoLine.readCubic(h + 4.0 + h * fade * std::sin(2.0 * bowPi * vibratoPhase));
+    }
+
+    if (vibratoDepth != delayDepth || vibratoRate != delayRate)
+    {
+        delayDepth = vibratoDepth;
+        delayRate = vibratoRate;
+        const double k = std::pow(2.0, 28.0 * vibratoDepth / 1200.0);
+        delayCentre = (k - 1.0) * fs / (2.0 * bowPi * vibratoRate);
+    }
+
+    const double h = delayCentre;
+    return vibratoLine.readCubic(h + 4.0 + h * fade * FastMath::sinTurns(vibratoPhase));
 }
 
 } // namespace quarnorvel

@@ -29,6 +29,10 @@ public:
     /** One output sample for input x and the tracked frequency f (Hz). */
     double processSample(double x, double frequency) noexcept;
 
+    /** n output samples, the same as processSample() on each in turn; the
+        settings hold for the whole block. */
+    void processBlock(const double* x, const double* frequency, double* out, int n) noexcept;
+
     /** Redesigns the body bank when b moved by 0.0001 or more. */
     void setBody(double b) noexcept;
 
@@ -40,6 +44,11 @@ public:
     void setVibratoDepth(double v) noexcept { vibratoDepth = v; }
     void setVibratoRate(double v) noexcept { vibratoRate = v; }
     void setOnsetGateDb(double v) noexcept { onsetGateDb = v; }
+
+    /** Selects the straightforward kernels (library pow, log, sin, cos and
+        tanh on every sample) the fast ones are checked against; tests and
+        benchmarks only. */
+    void setReferenceKernels(bool useReference) noexcept;
 
     /** The swell envelope shown as display slot 5. */
     double getSwellDisplay() const noexcept { return swellDisplay; }
@@ -56,6 +65,15 @@ public:
     const Biquad& getBodyFilter(int i) const noexcept { return bodyBank[i]; }
 
 private:
+    static constexpr int chunkSize = 32;
+
+    /** Everything before the saturation; fade is the vibrato's depth. */
+    double shape(double x, double frequency, double& fade) noexcept;
+    /** The rosin saturation and noise. */
+    double saturate(double s) noexcept;
+    /** The vibrato delay after the body filters. */
+    double vibrato(double s, double fade) noexcept;
+
     double sampleRate = 48000.0;
 
     DelayLine preDelayLine;
@@ -95,6 +113,13 @@ private:
     double swellStart = 1.0;
     double peakDb = -100.0;
     double boostDb = 0.0;
+
+    bool referenceKernels = false;
+    // the vibrato delay's centre for the depth and rate it was made from
+    double delayDepth = -1.0;
+    double delayRate = -1.0;
+    double delayCentre = 0.0;
+    DelayLine::Tap preDelayTap;
 };
 
 } // namespace quarnorvel

@@ -1,9 +1,24 @@
 #include "product/bow/Oversampler.h"
 
+#include "product/dsp/FastMath.h"
+
 #include <cmath>
+#include <cstring>
 
 namespace quarnorvel
 {
+
+namespace
+{
+typedef double OversamplerPair __attribute__((vector_size(16)));
+
+inline OversamplerPair load(const double* p) noexcept
+{
+    OversamplerPair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+} // namespace
 
 void Oversampler::designHalfBand() noexcept
 {
@@ -24,6 +39,21 @@ void Oversampler::designHalfBand() noexcept
         up[i] = 0.0;
         down[i] = 0.0;
     }
+
+    for (int m = 0; m < numInputs; ++m)
+    {
+        evenTaps[m] = 2 * m < numTaps ? h[2 * m] : 0.0;
+        oddTaps[m] = 2 * m + 1 < numTaps ? h[2 * m + 1] : 0.0;
+    }
+
+    for (auto& v : inputs)
+        v = 0.0;
+
+    for (auto& v : outputs)
+        v = 0.0;
+
+    inputPosition = 0;
+    outputPosition = 0;
 }
 
 void Oversampler::push(double* history, double value) noexcept
@@ -44,8 +74,46 @@ double Oversampler::convolve(const double* history) const noexcept
     return e;
 }
 
+QUARNORVEL_WIDE_VECTORS double Oversampler::processTanhFast(double x, double drive) noexcept
+{
+    // the curve's own value at 0, so that silence stays exactly silent
+    static const double offset = FastMath::tanh(0.12);
+
+    inputPosition = inputPosition == 0 ? numInputs - 1 : inputPosition - 1;
+    inputs[inputPosition] = inputs[inputPosition + numInputs] = 2.0 * x;
+    const double* in = inputs + inputPosition;
+
+    // the full convolution without its zero terms, two taps at a time
+    OversamplerPair even = {0.0, 0.0};
+    OversamplerPair odd = {0.0, 0.0};
+
+    for (int m = 0; m < numInputs; m += 2)
+    {
+        even += load(evenTaps + m) * load(in + m);
+        odd += load(oddTaps + m) * load(in + m);
+    }
+
+    for (const double e : {even[0] + even[1], odd[0] + odd[1]})
+    {
+        outputPosition = outputPosition == 0 ? numTaps - 1 : outputPosition - 1;
+        outputs[outputPosition] = outputs[outputPosition + numTaps] =
+            (FastMath::tanh(drive * e + 0.12) - offset) / drive;
+    }
+
+    const double* out = outputs + outputPosition;
+    OversamplerPair sum = {0.0, 0.0};
+
+    for (int k = 0; k + 1 < numTaps; k += 2)
+        sum += load(h + k) * load(out + k);
+
+    return sum[0] + sum[1] + h[numTaps - 1] * out[numTaps - 1];
+}
+
 double Oversampler::processTanh(double x, double drive) noexcept
 {
+    if (!referenceKernels)
+        return processTanhFast(x, drive);
+
     const double offset = std::tanh(0.12);
 
     for (int sub = 0; sub < 2; ++sub)

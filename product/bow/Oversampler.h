@@ -22,13 +22,31 @@ public:
 
     const double* getCoefficients() const noexcept { return h; }
 
+    /** Selects the straightforward kernel (shifted histories, every tap, the
+        library tanh) the fast one is checked against; tests and benchmarks. */
+    void setReferenceKernels(bool useReference) noexcept { referenceKernels = useReference; }
+
 private:
+    static constexpr int numInputs = (numTaps + 1) / 2;
+
     static void push(double* history, double value) noexcept;
     double convolve(const double* history) const noexcept;
+    double processTanhFast(double x, double drive) noexcept;
 
     double h[numTaps] = {};
     double up[numTaps] = {};
     double down[numTaps] = {};
+
+    // The fast form: the upsampled history is every other sample zero, so
+    // each half only needs the taps that meet the inputs (kept newest first,
+    // twice over so that every window is contiguous).
+    double evenTaps[numInputs] = {}; ///< h[0], h[2], ...
+    double oddTaps[numInputs] = {};  ///< h[1], h[3], ..., then 0
+    double inputs[2 * numInputs] = {};
+    double outputs[2 * numTaps] = {};
+    int inputPosition = 0;
+    int outputPosition = 0;
+    bool referenceKernels = false;
 };
 
 } // namespace quarnorvel

@@ -58,7 +58,46 @@ public:
         return cubicInterpolate(s[(i - 1) & mask], s[i & mask], s[(i + 1) & mask], s[(i + 2) & mask], u);
     }
 
+    /** A fixed read position with its cubic weights worked out once. */
+    struct Tap
+    {
+        std::int32_t offset = 1;                  ///< samples back from the write index to the newest of the four
+        double weights[4] = {0.0, 0.0, 1.0, 0.0}; ///< oldest first
+    };
+
+    /** The tap that reads what readCubic(t) reads, for any write index. */
+    Tap makeTap(double t) const noexcept
+    {
+        if (t < 1.0)
+            t = 1.0;
+
+        const double limit = static_cast<double>(mask - 4);
+
+        if (t > limit)
+            t = limit;
+
+        // writeIndex - t = i + u with i = writeIndex - whole, 0 <= u < 1
+        const double whole = std::ceil(t);
+        const double u = whole - t;
+        Tap tap;
+        tap.offset = static_cast<std::int32_t>(whole) - 2;
+        tap.weights[0] = u * (-0.5 + u * (1.0 - 0.5 * u));
+        tap.weights[1] = 1.0 + u * u * (-2.5 + 1.5 * u);
+        tap.weights[2] = u * (0.5 + u * (2.0 - 1.5 * u));
+        tap.weights[3] = u * u * (-0.5 + 0.5 * u);
+        return tap;
+    }
+
+    double read(const Tap& tap) const noexcept
+    {
+        const float* s = samples.data();
+        const std::int32_t newest = writeIndex - tap.offset;
+        return tap.weights[0] * s[(newest - 3) & mask] + tap.weights[1] * s[(newest - 2) & mask] +
+               tap.weights[2] * s[(newest - 1) & mask] + tap.weights[3] * s[newest & mask];
+    }
+
     int getSize() const noexcept { return static_cast<int>(samples.size()); }
+    const float* getData() const noexcept { return samples.data(); }
     int getMask() const noexcept { return mask; }
     int getWriteIndex() const noexcept { return writeIndex; }
 

@@ -24,6 +24,25 @@ bool OnsetDetector::process(double rectified, double gateDb) noexcept
         return false;
     }
 
+    if (!referenceKernels)
+    {
+        // Both dB comparisons are skipped where the linear levels are
+        // clearly short of them; the margin is far above the rounding of
+        // log10 and pow, so the result is that of the comparisons.
+        if (gateDb != boundGateDb || threshold != boundThreshold)
+        {
+            boundGateDb = gateDb;
+            boundThreshold = threshold;
+            gateBound = std::pow(10.0, gateDb / 20.0) * (1.0 - 1e-9);
+            ratioBound = std::pow(10.0, threshold / 20.0) * (1.0 - 1e-9);
+        }
+
+        const double f = fast.value + 1e-9;
+
+        if (f < gateBound || f < (slow.value + 1e-9) * ratioBound)
+            return false;
+    }
+
     const double fastDb = 20.0 * std::log10(fast.value + 1e-9);
 
     if (fastDb > gateDb && fastDb - 20.0 * std::log10(slow.value + 1e-9) > threshold)

@@ -23,6 +23,10 @@ public:
         than the threshold, and no hold-off running). */
     bool process(double rectified, double gateDb) noexcept;
 
+    /** Selects the straightforward kernel (both levels in dB on every
+        sample) the fast one is checked against; both report the same onsets. */
+    void setReferenceKernels(bool useReference) noexcept { referenceKernels = useReference; }
+
     double getFastLevel() const noexcept { return fast.value; }
     double getSlowLevel() const noexcept { return slow.value; }
     double getHoldOff() const noexcept { return holdOff; }
@@ -33,6 +37,14 @@ private:
     double sampleRate = 48000.0;
     double holdOff = 0.0;
     double threshold = 6.0;
+    bool referenceKernels = false;
+
+    // linear bounds below which the dB comparisons cannot hold, for the
+    // gate and threshold they were made from
+    double boundGateDb = 1.0;
+    double boundThreshold = -1.0;
+    double gateBound = 0.0;
+    double ratioBound = 0.0;
 };
 
 } // namespace quarnorvel

@@ -1,10 +1,18 @@
 #include "product/engine/Engine.h"
 
+#include "product/dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace quarnorvel
 {
+
+namespace
+{
+/** Samples from one hand-over of the settings to the next. */
+constexpr int refreshInterval = 32;
+} // namespace
 
 Engine::Engine()
 {
@@ -17,6 +25,7 @@ Engine::~Engine()
     mono = {};
     voiceLeft = {};
     voiceRight = {};
+    bowOutput = {};
 }
 
 void Engine::setParameter(int index, double value) noexcept
@@ -61,6 +70,14 @@ double Engine::outputGainTarget() const noexcept
     return std::pow(10.0, (setting(OutVolume) + setting(Trim)) / 20.0);
 }
 
+void Engine::setReferenceKernels(bool useReference) noexcept
+{
+    referenceKernels = useReference;
+    bow.setReferenceKernels(useReference);
+    player.setReferenceKernels(useReference);
+    room.setReferenceKernels(useReference);
+}
+
 void Engine::growWorkArrays(int n)
 {
     if (n <= 0)
@@ -74,6 +91,7 @@ void Engine::growWorkArrays(int n)
     {
         voiceLeft.resize(size);
         voiceRight.resize(size);
+        bowOutput.resize(size);
         mono.resize(size);
     }
 }
@@ -149,7 +167,7 @@ void Engine::refreshParameters() noexcept
     }
 }
 
-void Engine::processBlock(float* left, float* right, int n)
+QUARNORVEL_WIDE_VECTORS void Engine::processBlock(float* left, float* right, int n)
 {
     n = std::max(0, n);
 
@@ -158,10 +176,14 @@ void Engine::processBlock(float* left, float* right, int n)
         growWorkArrays(n);
 
     double* const m = mono.data();
+    const bool reference = referenceKernels;
+
+    // the settings' targets, once per block (the reference works them out per sample)
+    const double inputTarget = std::pow(10.0, setting(InGain) / 20.0);
 
     for (int i = 0; i < n; ++i)
     {
-        const double g = inputGain.process(std::pow(10.0, setting(InGain) / 20.0));
+        const double g = inputGain.process(reference ? std::pow(10.0, setting(InGain) / 20.0) : inputTarget);
         const float sum = left[i] + right[i];
 
         // a non-finite input would poison every recursive state downstream for good
@@ -174,57 +196,90 @@ void Engine::processBlock(float* left, float* right, int n)
     const double* const vl = voiceLeft.data();
     const double* const vr = voiceRight.data();
 
-    for (int i = 0; i < n; ++i)
+    double bowTarget = bowMixTarget();
+    double violinTarget = violinMixTarget();
+    const double roomMixTarget = setting(RoomMix);
+    const double dryTarget = setting(Dry);
+    const double outputTarget = outputGainTarget();
+
+    double* const bowOut = bowOutput.data();
+
+    for (int start = 0; start < n;)
     {
         if (refreshCountdown <= 0)
         {
             refreshParameters();
-            refreshCountdown = 31;
+            refreshCountdown = refreshInterval - 1;
         }
         else
         {
             --refreshCountdown;
         }
 
-        const double bowSample = bow.processSample(m[i], frequencies[i]);
+        // the samples up to the next refresh share the settings
+        const int count = std::min(n - start, refreshCountdown + 1);
+        refreshCountdown -= count - 1;
+        bow.processBlock(m + start, frequencies + start, bowOut + start, count);
 
-        const double bm = bowMix.process(bowMixTarget());
-        const double vm = violinMix.process(violinMixTarget());
+        // the voices, the blend and the tone, then the room, then the output
+        double toneLeft[refreshInterval], toneRight[refreshInterval], roomLeft[refreshInterval],
+            roomRight[refreshInterval];
 
-        const double b = bm * bowSample;
-        double l = vm * vl[i] + b;
-        double r = vm * vr[i] + b;
-
-        bowFollower.process(std::abs(b));
-        violinFollower.process(vm * std::max(std::abs(vl[i]), std::abs(vr[i])));
-
-        l = toneShelves[HighLeft].process(toneShelves[LowLeft].process(l));
-        r = toneShelves[HighRight].process(toneShelves[LowRight].process(r));
-
-        double roomLeft, roomRight;
-        room.process(l, r, roomLeft, roomRight);
-
-        double unroomed, wet;
-        roomMixGains(roomMix.process(setting(RoomMix)), unroomed, wet);
-
-        const double d = dryMix.process(setting(Dry));
-        const double gain = outputGain.process(outputGainTarget());
-
-        double outLeft = softClip((unroomed * l + wet * roomLeft + d * m[i]) * gain);
-        double outRight = softClip((unroomed * r + wet * roomRight + d * m[i]) * gain);
-
-        if (!std::isfinite(outLeft) || !std::isfinite(outRight))
+        for (int j = 0; j < count; ++j)
         {
-            room.reset();
-            outLeft = 0.0;
-            outRight = 0.0;
+            const int i = start + j;
+            const double bowSample = bowOut[i];
+
+            if (reference)
+            {
+                bowTarget = bowMixTarget();
+                violinTarget = violinMixTarget();
+            }
+
+            const double bm = bowMix.process(bowTarget);
+            const double vm = violinMix.process(violinTarget);
+
+            const double b = bm * bowSample;
+            const double l = vm * vl[i] + b;
+            const double r = vm * vr[i] + b;
+
+            bowFollower.process(std::abs(b));
+            violinFollower.process(vm * std::max(std::abs(vl[i]), std::abs(vr[i])));
+
+            toneLeft[j] = toneShelves[HighLeft].process(toneShelves[LowLeft].process(l));
+            toneRight[j] = toneShelves[HighRight].process(toneShelves[LowRight].process(r));
         }
 
-        left[i] = static_cast<float>(outLeft);
-        right[i] = static_cast<float>(outRight);
+        room.processBlock(toneLeft, toneRight, roomLeft, roomRight, count);
 
-        inputFollower.process(std::abs(m[i]));
-        outputFollower.process(std::max(std::abs(outLeft), std::abs(outRight)));
+        for (int j = 0; j < count; ++j)
+        {
+            const int i = start + j;
+            double unroomed, wet;
+            roomMixGains(roomMix.process(reference ? setting(RoomMix) : roomMixTarget), unroomed, wet);
+
+            const double d = dryMix.process(reference ? setting(Dry) : dryTarget);
+            const double gain = outputGain.process(reference ? outputGainTarget() : outputTarget);
+
+            double outLeft = softClip((unroomed * toneLeft[j] + wet * roomLeft[j] + d * m[i]) * gain);
+            double outRight = softClip((unroomed * toneRight[j] + wet * roomRight[j] + d * m[i]) * gain);
+
+            // a room that turned non-finite starts again from silence
+            if (!std::isfinite(outLeft) || !std::isfinite(outRight))
+            {
+                room.reset();
+                outLeft = 0.0;
+                outRight = 0.0;
+            }
+
+            left[i] = static_cast<float>(outLeft);
+            right[i] = static_cast<float>(outRight);
+
+            inputFollower.process(std::abs(m[i]));
+            outputFollower.process(std::max(std::abs(outLeft), std::abs(outRight)));
+        }
+
+        start += count;
     }
 
     displayValues[InputDb] = static_cast<float>(20.0 * std::log10(inputFollower.value + 1e-9));

@@ -61,6 +61,12 @@ public:
         exceeds the reserved block size. */
     void processBlock(float* left, float* right, int n);
 
+    /** Selects the straightforward kernels of every part (per-sample pow,
+        exp and sin, the one-lag difference sum, the plain network loop) that
+        the fast ones are checked against; for tests and benchmarks. Both
+        make the same note decisions and the same sound to far below -120 dB. */
+    void setReferenceKernels(bool useReference) noexcept;
+
     /** Hands the settings to the parts; run at prepare and every 32 samples. */
     void refreshParameters() noexcept;
 
@@ -135,6 +141,7 @@ private:
     Smoother roomMix;
 
     int refreshCountdown = 0;
+    bool referenceKernels = false;
     double lastTone = 99.0;
 
     std::shared_ptr<const Bank> blockBank;
@@ -142,6 +149,7 @@ private:
     std::vector<double> mono;
     std::vector<double> voiceLeft;
     std::vector<double> voiceRight;
+    std::vector<double> bowOutput;
 };
 
 } // namespace quarnorvel

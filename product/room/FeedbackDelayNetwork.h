@@ -29,6 +29,10 @@ public:
         turned non-finite. */
     void clear() noexcept;
 
+    /** Selects the straightforward loop (one line after the other, sin on
+        every sample) the fast one is checked against; tests and benchmarks. */
+    void setReferenceKernels(bool useReference) noexcept { referenceKernels = useReference; }
+
     double getTargetLength(int k) const noexcept { return targetLength[k]; }
     double getSmoothedLength(int k) const noexcept { return smoothedLength[k]; }
     double getFeedbackGain(int k) const noexcept { return feedbackGain[k]; }
@@ -36,6 +40,15 @@ public:
     const DelayLine& getLine(int k) const noexcept { return lines[k]; }
 
 private:
+    void processReference(double inLeft, double inRight, double& outLeft, double& outRight) noexcept;
+
+    /** The LFO phase steps and their rotations; the phasors restart from
+        the phases at the next sample. */
+    void setLfoSteps() noexcept;
+
+    /** Samples between two restarts of the phasors from the phases. */
+    static constexpr int phasorPeriod = 256;
+
     double sampleRate = 48000.0;
     DelayLine lines[numLines];
     double dampingPole[numLines] = {};
@@ -49,6 +62,15 @@ private:
     double modulationDepth = 0.0;
     double rateFactor = 1.0;
     bool frozen = false;
+    bool referenceKernels = false;
+
+    // the fast form keeps each LFO as a rotating phasor beside its phase
+    double phaseStep[numLines] = {};
+    double rotationCos[numLines] = {};
+    double rotationSin[numLines] = {};
+    double lfoSin[numLines] = {};
+    double lfoCos[numLines] = {};
+    int phasorCountdown = 0;
 };
 
 } // namespace quarnorvel

@@ -1,5 +1,6 @@
 #include "product/room/PlateReverb.h"
 
+#include "product/dsp/FastMath.h"
 #include "product/dsp/OnePole.h"
 
 #include <algorithm>
@@ -81,7 +82,10 @@ void PlateReverb::process(double inLeft, double inRight, double& outLeft, double
     lfoPhase -= std::floor(lfoPhase);
 
     // left half
-    const double k = lines[ModLeft].readCubic((std::sin(2.0 * platePi * lfoPhase) * excursion + 672.0) * scale);
+    const double lfoSin = referenceKernels ? std::sin(2.0 * platePi * lfoPhase) : FastMath::sinTurns(lfoPhase);
+    const double lfoCos =
+        referenceKernels ? std::sin(2.0 * platePi * (lfoPhase + 0.25)) : FastMath::sinTurns(lfoPhase + 0.25);
+    const double k = lines[ModLeft].readCubic((lfoSin * excursion + 672.0) * scale);
     double w = rightTank * decay + f - 0.7 * k;
     lines[ModLeft].write(w);
     lines[DelayLeftA].write(k + 0.7 * w);
@@ -94,8 +98,7 @@ void PlateReverb::process(double inLeft, double inRight, double& outLeft, double
     const double newLeft = read(DelayLeftB, 3720) * decay;
 
     // right half, fed by the left half's previous output
-    const double mw =
-        lines[ModRight].readCubic((std::sin(2.0 * platePi * (lfoPhase + 0.25)) * excursion + 908.0) * scale);
+    const double mw = lines[ModRight].readCubic((lfoCos * excursion + 908.0) * scale);
     w = leftTank * decay + f - 0.7 * mw;
     lines[ModRight].write(w);
     lines[DelayRightA].write(mw + 0.7 * w);

@@ -42,6 +42,10 @@ public:
         only when they have turned non-finite. */
     void clear() noexcept;
 
+    /** Selects the library sin for the LFO (the fast form uses a
+        polynomial); tests and benchmarks only. */
+    void setReferenceKernels(bool useReference) noexcept { referenceKernels = useReference; }
+
     double getDecay() const noexcept { return decay; }
     double getSizeFactor() const noexcept { return sizeFactor; }
     double getScale() const noexcept { return scale; }
@@ -72,6 +76,7 @@ private:
     double excursion = 16.0;
     double sizeFactor = 1.0;
     bool frozen = false;
+    bool referenceKernels = false;
 };
 
 } // namespace quarnorvel

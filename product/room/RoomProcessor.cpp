@@ -1,5 +1,7 @@
 #include "product/room/RoomProcessor.h"
 
+#include "product/dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -61,12 +63,73 @@ void RoomProcessor::prepare(double fs)
     gateFollower.setTimes(0.001, 0.04, fs);
     gate.coefficient = timeCoefficient(0.004, fs);
     lastType = -1;
+    settingsKnown = false;
+    makeTaps();
+}
+
+void RoomProcessor::setReferenceKernels(bool useReference) noexcept
+{
+    referenceKernels = useReference;
+    network.setReferenceKernels(useReference);
+    plate.setReferenceKernels(useReference);
+    settingsKnown = false;
+}
+
+void RoomProcessor::makeTaps() noexcept
+{
+    const double fs = sampleRate;
+    const double p = preDelay;
+
+    for (int c = 0; c < 2; ++c)
+        preDelayTaps[c] = preDelayLines[c].makeTap(p);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        const double w = roomEarlyWeights.w[i];
+        earlyTaps[0][i] = preDelayLines[0].makeTap(roomEarlyLeftMs[i] * fs / 1000.0 * sizeScale + p);
+        earlyTaps[1][i] = preDelayLines[1].makeTap(roomEarlyRightMs[i] * fs / 1000.0 * sizeScale + p);
+
+        for (auto& weight : earlyTaps[0][i].weights)
+            weight *= w;
+
+        for (auto& weight : earlyTaps[1][i].weights)
+            weight *= w;
+    }
+
+    earlyReadsLater = true;
+
+    for (const auto& taps : earlyTaps)
+        for (const auto& tap : taps)
+            earlyReadsLater = earlyReadsLater && tap.offset >= 1;
+
+    const double base = getDiffuserBase();
+
+    for (int i = 0; i < 4; ++i)
+    {
+        diffuserTaps[i] = diffusers[i].makeTap(roomDiffuserMs[i] * base);
+        diffuserTaps[4 + i] = diffusers[4 + i].makeTap(roomDiffuserMs[i] * base * 1.07);
+        diffuserTaps[8 + i] = diffusers[8 + i].makeTap(roomExtraDiffuserMs[i] * base);
+        diffuserTaps[12 + i] = diffusers[12 + i].makeTap(roomExtraDiffuserMs[i] * base * 1.05);
+    }
 }
 
 void RoomProcessor::setType(int newType, double r0, double b, double c, double d, double e, double f, double g,
                             bool z) noexcept
 {
     const double fs = sampleRate;
+
+    if (!referenceKernels)
+    {
+        // the engine hands the same settings over every 32 samples
+        const double settings[9] = {static_cast<double>(newType), r0, b, c, d, e, f, g, z ? 1.0 : 0.0};
+
+        if (settingsKnown && std::equal(settings, settings + 9, lastSettings))
+            return;
+
+        std::copy(settings, settings + 9, lastSettings);
+        settingsKnown = true;
+    }
+
     const int t = std::clamp(newType, 0, numTypes - 1);
 
     type = t;
@@ -190,6 +253,8 @@ void RoomProcessor::setType(int newType, double r0, double b, double c, double d
 
         lastType = t;
     }
+
+    makeTaps();
 }
 
 double RoomProcessor::getDiffuserBase() const noexcept
@@ -205,30 +270,218 @@ double RoomProcessor::allpass(DelayLine& line, double delay, double g, double in
     return v - g * w;
 }
 
-void RoomProcessor::process(double inLeft, double inRight, double& outLeft, double& outRight) noexcept
+QUARNORVEL_WIDE_VECTORS void RoomProcessor::limit(double inLeft, double inRight, double& a, double& b, double& dL,
+                                                  double& dR) noexcept
 {
-    const double fs = sampleRate;
+    const bool reference = referenceKernels;
 
-    const double a = std::tanh(inputDrive * inLeft) / inputDrive;
-    const double b = std::tanh(inputDrive * inRight) / inputDrive;
+    a = (reference ? std::tanh(inputDrive * inLeft) : FastMath::tanh(inputDrive * inLeft)) / inputDrive;
+    b = (reference ? std::tanh(inputDrive * inRight) : FastMath::tanh(inputDrive * inRight)) / inputDrive;
     preDelayLines[0].write(a);
     preDelayLines[1].write(b);
 
     const double p = preDelay;
-    double dL = p > 1.0 ? preDelayLines[0].readCubic(p) : a;
-    double dR = p > 1.0 ? preDelayLines[1].readCubic(p) : b;
+    dL = a;
+    dR = b;
 
-    double yL, yR;
+    if (p > 1.0)
+    {
+        dL = reference ? preDelayLines[0].readCubic(p) : preDelayLines[0].read(preDelayTaps[0]);
+        dR = reference ? preDelayLines[1].readCubic(p) : preDelayLines[1].read(preDelayTaps[1]);
+    }
+}
+
+void RoomProcessor::early(double& erL, double& erR) const noexcept
+{
+    const double fs = sampleRate;
+    const double p = preDelay;
+    erL = 0.0;
+    erR = 0.0;
+
+    if (earlyAmount > 0.0 && !referenceKernels)
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            erL += preDelayLines[0].read(earlyTaps[0][i]);
+            erR += preDelayLines[1].read(earlyTaps[1][i]);
+        }
+
+        erL *= earlyAmount * 0.32;
+        erR *= earlyAmount * 0.32;
+    }
+    else if (earlyAmount > 0.0)
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            const double w = roomEarlyWeights.w[i];
+            erL += w * preDelayLines[0].readCubic(roomEarlyLeftMs[i] * fs / 1000.0 * sizeScale + p);
+            erR += w * preDelayLines[1].readCubic(roomEarlyRightMs[i] * fs / 1000.0 * sizeScale + p);
+        }
+
+        erL *= earlyAmount * 0.32;
+        erR *= earlyAmount * 0.32;
+    }
+}
+
+QUARNORVEL_WIDE_VECTORS void RoomProcessor::earlyChunk(int count, double* erL, double* erR) const noexcept
+{
+    for (int i = 0; i < count; ++i)
+        erL[i] = erR[i] = 0.0;
+
+    if (!(earlyAmount > 0.0))
+        return;
+
+    // the sums of early() taken tap by tap: the same steps for each sample
+    double* const sums[2] = {erL, erR};
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const DelayLine& line = preDelayLines[c];
+        const float* s = line.getData();
+        const std::int32_t mask = line.getMask();
+        const std::int32_t written = line.getWriteIndex() - count; // before the chunk's first write
+        double* const sum = sums[c];
+
+        for (const auto& tap : earlyTaps[c])
+        {
+            // sample i reads from written + 1 + i - offset - 3 on
+            const std::int32_t first = written + 1 - tap.offset - 3;
+            const double w0 = tap.weights[0], w1 = tap.weights[1], w2 = tap.weights[2], w3 = tap.weights[3];
+
+            if (first >= 0 && first + count + 3 <= mask + 1)
+            {
+                const float* x = s + first;
+
+                for (int i = 0; i < count; ++i)
+                    sum[i] += w0 * x[i] + w1 * x[i + 1] + w2 * x[i + 2] + w3 * x[i + 3];
+            }
+            else
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    const std::int32_t j = first + i;
+                    sum[i] +=
+                        w0 * s[j & mask] + w1 * s[(j + 1) & mask] + w2 * s[(j + 2) & mask] + w3 * s[(j + 3) & mask];
+                }
+            }
+        }
+
+        for (int i = 0; i < count; ++i)
+            sum[i] *= earlyAmount * 0.32;
+    }
+}
+
+void RoomProcessor::diffuse(double& dL, double& dR) noexcept
+{
+    const double base = getDiffuserBase();
+
+    if (!referenceKernels)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            dL = allpass(diffusers[i], diffuserTaps[i], diffusion, dL);
+            dR = allpass(diffusers[4 + i], diffuserTaps[4 + i], diffusion, dR);
+        }
+
+        if (extraDiffusion > 0.0)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                dL = allpass(diffusers[8 + i], diffuserTaps[8 + i], extraDiffusion, dL);
+                dR = allpass(diffusers[12 + i], diffuserTaps[12 + i], extraDiffusion, dR);
+            }
+        }
+
+        return;
+    }
+
+    for (int i = 0; i < 4; ++i)
+    {
+        dL = allpass(diffusers[i], roomDiffuserMs[i] * base, diffusion, dL);
+        dR = allpass(diffusers[4 + i], roomDiffuserMs[i] * base * 1.07, diffusion, dR);
+    }
+
+    if (extraDiffusion > 0.0)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            dL = allpass(diffusers[8 + i], roomExtraDiffuserMs[i] * base, extraDiffusion, dL);
+            dR = allpass(diffusers[12 + i], roomExtraDiffuserMs[i] * base * 1.05, extraDiffusion, dR);
+        }
+    }
+}
+
+void RoomProcessor::finish(double a, double b, double nL, double nR, double erL, double erR, double& outLeft,
+                           double& outRight) noexcept
+{
+    const double fs = sampleRate;
+    shimmerFeedback = (nL + nR) * 0.25;
+
+    double yL = 0.5 * nL + erL;
+    double yR = 0.5 * nR + erR;
+
+    if (type == 7)
+    {
+        gateFollower.process(std::abs(a + b) / 2.0);
+
+        if (gateFollower.value > 0.004)
+            gateCounter = gateHold * fs;
+        else
+            gateCounter = std::max(0.0, gateCounter - 1.0);
+
+        const double open = frozen || gateCounter > 0.0 ? 1.0 : 0.0;
+        const double gain = gate.process(open);
+        yL *= gain;
+        yR *= gain;
+    }
+    else if (type == 8)
+    {
+        reverseLines[0].write(yL);
+        reverseLines[1].write(yR);
+
+        const double period = reversePeriod;
+        reversePhase += 1.0 / std::max(64.0, period);
+        reversePhase -= std::floor(reversePhase);
+
+        double p2 = reversePhase + 0.5;
+
+        if (p2 >= 1.0)
+            p2 -= 1.0;
+
+        const double wa = 0.3 * std::min(1.0, std::min(p2, 1.0 - p2) / 0.171);
+        const double wb = std::min(1.0, std::min(reversePhase, 1.0 - reversePhase) / 0.171);
+        const double n = std::max(1.0, wa + wb);
+        const double da = 2.0 * p2 * period + 2.0;
+        const double db = 2.0 * reversePhase * period + 2.0;
+
+        yL = (reverseLines[0].readCubic(da) * wa + reverseLines[0].readCubic(db) * wb) / n;
+        yR = (reverseLines[1].readCubic(da) * wa + reverseLines[1].readCubic(db) * wb) / n;
+    }
+
+    outLeft = yL * outputGain;
+    outRight = yR * outputGain;
+}
+
+void RoomProcessor::process(double inLeft, double inRight, double& outLeft, double& outRight) noexcept
+{
+    const bool reference = referenceKernels;
+    double a, b, dL, dR;
+    limit(inLeft, inRight, a, b, dL, dR);
 
     if (type == 1)
     {
+        double yL, yR;
         plate.process(dL, dR, yL, yR);
+        outLeft = yL * outputGain;
+        outRight = yR * outputGain;
+        return;
     }
-    else if (type == 4)
+
+    if (type == 4)
     {
         const double u = frozen ? 0.0 : (dL + dR) / 2.0;
-        yL = springs[0].process(u);
-        yR = springs[1].process(u);
+        double yL = springs[0].process(u);
+        double yR = springs[1].process(u);
 
         if (!std::isfinite(yL) || !std::isfinite(yR))
         {
@@ -237,106 +490,91 @@ void RoomProcessor::process(double inLeft, double inRight, double& outLeft, doub
             yL = 0.0;
             yR = 0.0;
         }
+
+        outLeft = yL * outputGain;
+        outRight = yR * outputGain;
+        return;
     }
-    else
+
+    double erL, erR;
+    early(erL, erR);
+
+    if (shimmerAmount > 0.0)
     {
-        double erL = 0.0;
-        double erR = 0.0;
+        double x = shimmer.process(shimmerFeedback, type == 9 ? 0.5 : 2.0);
 
-        if (earlyAmount > 0.0)
+        if (type != 9)
         {
-            for (int i = 0; i < 10; ++i)
+            shimmerHighpassState = (shimmerHighpassState - x) * shimmerHighpassPole + x;
+            x = x - shimmerHighpassState;
+        }
+
+        shimmerLowpassState = (shimmerLowpassState - x) * shimmerLowpassPole + x;
+        const double add =
+            (reference ? std::tanh(1.5 * shimmerLowpassState) : FastMath::tanh(1.5 * shimmerLowpassState)) / 1.5 *
+            shimmerAmount;
+        dL += add;
+        dR += add;
+    }
+
+    diffuse(dL, dR);
+
+    double nL, nR;
+    network.process(dL + 0.5 * erL, dR + 0.5 * erR, nL, nR);
+    finish(a, b, nL, nR, erL, erR, outLeft, outRight);
+}
+
+QUARNORVEL_WIDE_VECTORS void RoomProcessor::processBlock(const double* inLeft, const double* inRight, double* outLeft,
+                                                         double* outRight, int n) noexcept
+{
+    // The plate, the spring and the shimmer (fed by the network's last
+    // output) go sample by sample, as does the reference.
+    if (referenceKernels || type == 1 || type == 4 || shimmerAmount > 0.0 || !earlyReadsLater)
+    {
+        for (int i = 0; i < n; ++i)
+            process(inLeft[i], inRight[i], outLeft[i], outRight[i]);
+
+        return;
+    }
+
+    // Otherwise every stage only feeds later ones: each runs over a chunk,
+    // in the same order within the stage as sample by sample.
+    constexpr int chunk = 32;
+
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int count = std::min(chunk, n - start);
+        double a[chunk], b[chunk], dL[chunk], dR[chunk], erL[chunk], erR[chunk];
+
+        for (int i = 0; i < count; ++i)
+            limit(inLeft[start + i], inRight[start + i], a[i], b[i], dL[i], dR[i]);
+
+        // every reflection reads at least a few samples back, so the chunk
+        // written first leaves what each sample reads as it was
+        earlyChunk(count, erL, erR);
+
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < count; ++i)
             {
-                const double w = roomEarlyWeights.w[i];
-                erL += w * preDelayLines[0].readCubic(roomEarlyLeftMs[i] * fs / 1000.0 * sizeScale + p);
-                erR += w * preDelayLines[1].readCubic(roomEarlyRightMs[i] * fs / 1000.0 * sizeScale + p);
+                dL[i] = allpass(diffusers[k], diffuserTaps[k], diffusion, dL[i]);
+                dR[i] = allpass(diffusers[4 + k], diffuserTaps[4 + k], diffusion, dR[i]);
             }
-
-            erL *= earlyAmount * 0.32;
-            erR *= earlyAmount * 0.32;
-        }
-
-        if (shimmerAmount > 0.0)
-        {
-            double x = shimmer.process(shimmerFeedback, type == 9 ? 0.5 : 2.0);
-
-            if (type != 9)
-            {
-                shimmerHighpassState = (shimmerHighpassState - x) * shimmerHighpassPole + x;
-                x = x - shimmerHighpassState;
-            }
-
-            shimmerLowpassState = (shimmerLowpassState - x) * shimmerLowpassPole + x;
-            const double add = std::tanh(1.5 * shimmerLowpassState) / 1.5 * shimmerAmount;
-            dL += add;
-            dR += add;
-        }
-
-        const double base = getDiffuserBase();
-
-        for (int i = 0; i < 4; ++i)
-        {
-            dL = allpass(diffusers[i], roomDiffuserMs[i] * base, diffusion, dL);
-            dR = allpass(diffusers[4 + i], roomDiffuserMs[i] * base * 1.07, diffusion, dR);
-        }
 
         if (extraDiffusion > 0.0)
+            for (int k = 8; k < 12; ++k)
+                for (int i = 0; i < count; ++i)
+                {
+                    dL[i] = allpass(diffusers[k], diffuserTaps[k], extraDiffusion, dL[i]);
+                    dR[i] = allpass(diffusers[4 + k], diffuserTaps[4 + k], extraDiffusion, dR[i]);
+                }
+
+        for (int i = 0; i < count; ++i)
         {
-            for (int i = 0; i < 4; ++i)
-            {
-                dL = allpass(diffusers[8 + i], roomExtraDiffuserMs[i] * base, extraDiffusion, dL);
-                dR = allpass(diffusers[12 + i], roomExtraDiffuserMs[i] * base * 1.05, extraDiffusion, dR);
-            }
-        }
-
-        double nL, nR;
-        network.process(dL + 0.5 * erL, dR + 0.5 * erR, nL, nR);
-        shimmerFeedback = (nL + nR) * 0.25;
-
-        yL = 0.5 * nL + erL;
-        yR = 0.5 * nR + erR;
-
-        if (type == 7)
-        {
-            gateFollower.process(std::abs(a + b) / 2.0);
-
-            if (gateFollower.value > 0.004)
-                gateCounter = gateHold * fs;
-            else
-                gateCounter = std::max(0.0, gateCounter - 1.0);
-
-            const double open = frozen || gateCounter > 0.0 ? 1.0 : 0.0;
-            const double gain = gate.process(open);
-            yL *= gain;
-            yR *= gain;
-        }
-        else if (type == 8)
-        {
-            reverseLines[0].write(yL);
-            reverseLines[1].write(yR);
-
-            const double period = reversePeriod;
-            reversePhase += 1.0 / std::max(64.0, period);
-            reversePhase -= std::floor(reversePhase);
-
-            double p2 = reversePhase + 0.5;
-
-            if (p2 >= 1.0)
-                p2 -= 1.0;
-
-            const double wa = 0.3 * std::min(1.0, std::min(p2, 1.0 - p2) / 0.171);
-            const double wb = std::min(1.0, std::min(reversePhase, 1.0 - reversePhase) / 0.171);
-            const double n = std::max(1.0, wa + wb);
-            const double da = 2.0 * p2 * period + 2.0;
-            const double db = 2.0 * reversePhase * period + 2.0;
-
-            yL = (reverseLines[0].readCubic(da) * wa + reverseLines[0].readCubic(db) * wb) / n;
-            yR = (reverseLines[1].readCubic(da) * wa + reverseLines[1].readCubic(db) * wb) / n;
+            double nL, nR;
+            network.process(dL[i] + 0.5 * erL[i], dR[i] + 0.5 * erR[i], nL, nR);
+            finish(a[i], b[i], nL, nR, erL[i], erR[i], outLeft[start + i], outRight[start + i]);
         }
     }
-
-    outLeft = yL * outputGain;
-    outRight = yR * outputGain;
 }
 
 void RoomProcessor::reset() noexcept

@@ -33,11 +33,20 @@ public:
     /** One stereo sample. */
     void process(double inLeft, double inRight, double& outLeft, double& outRight) noexcept;
 
+    /** n stereo samples, the same as process() on each in turn. */
+    void processBlock(const double* inLeft, const double* inRight, double* outLeft, double* outRight, int n) noexcept;
+
     /** Clears the reverberation: network, plate, spring loops, shimmer,
         reverse and diffuser lines and the shimmer feedback. Pre-delay lines
         and filter states stay (a filter state that has turned non-finite
         restarts from 0, so the room recovers). */
     void reset() noexcept;
+
+    /** Selects the straightforward kernels (library tanh and sin, every
+        fixed read worked out on every sample, settings redone every time)
+        the fast ones are checked against, here and in the network and
+        plate; tests and benchmarks only. */
+    void setReferenceKernels(bool useReference) noexcept;
 
     int getType() const noexcept { return type; }
     double getPreDelaySamples() const noexcept { return preDelay; }
@@ -64,6 +73,28 @@ public:
 
 private:
     static double allpass(DelayLine& line, double delay, double g, double input) noexcept;
+    static double allpass(DelayLine& line, const DelayLine::Tap& tap, double g, double input) noexcept
+    {
+        const double v = line.read(tap);
+        const double w = g * v + input;
+        line.write(w);
+        return v - g * w;
+    }
+
+    // The steps of process(): the soft limiter and pre-delay (a, b are the
+    // limited inputs, dL, dR the delayed ones), the early reflections, the
+    // diffusers, and everything after the network.
+    void limit(double inLeft, double inRight, double& a, double& b, double& dL, double& dR) noexcept;
+    void early(double& erL, double& erR) const noexcept;
+    /** early() for the last count samples written, all at once. */
+    void earlyChunk(int count, double* erL, double* erR) const noexcept;
+    void diffuse(double& dL, double& dR) noexcept;
+    void finish(double a, double b, double nL, double nR, double erL, double erR, double& outLeft,
+                double& outRight) noexcept;
+
+    /** The fixed reads of the pre-delay, the early reflections and the
+        diffusers for the present settings. */
+    void makeTaps() noexcept;
 
     double sampleRate = 48000.0;
 
@@ -105,6 +136,15 @@ private:
     double lfoRateFactor = 1.0;
     double networkDecay = 0.0;
     double dampingHz = 0.0;
+
+    bool referenceKernels = false;
+    bool settingsKnown = false; ///< the inputs of the last setType, for skipping repeats
+    double lastSettings[9] = {};
+
+    DelayLine::Tap preDelayTaps[2];
+    DelayLine::Tap earlyTaps[2][10]; ///< with the reflection weights folded in
+    DelayLine::Tap diffuserTaps[16];
+    bool earlyReadsLater = true; ///< every reflection reads samples written before its own
 };
 
 } // namespace quarnorvel

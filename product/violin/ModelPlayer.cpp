@@ -1,6 +1,7 @@
 #include "product/violin/ModelPlayer.h"
 
 #include "product/dsp/DelayLine.h"
+#include "product/dsp/FastMath.h"
 #include "product/dsp/Goertzel.h"
 
 #include <algorithm>
@@ -45,6 +46,17 @@ inline void readFrame(const Bank::Entry& e, int index, double& l, double& r) noe
     const auto* s = e.samples.data() + 2 * static_cast<std::ptrdiff_t>(index);
     l = s[0] / 32768.0;
     r = s[1] / 32768.0;
+}
+
+/** The layer weights of layerWeights() with a given sin(pi / 2 x). */
+template <typename QuarterSine>
+inline void weightsWith(double F, double (&w)[Bank::numLayers], QuarterSine sine) noexcept
+{
+    const double J = std::clamp((F - 0.25) / 0.2 + 0.5, 0.0, 1.0);
+    const double M = std::clamp((F - 0.75) / 0.2 + 0.5, 0.0, 1.0);
+    w[0] = sine(1.0 - J);
+    w[1] = sine(J) * sine(1.0 - M);
+    w[2] = sine(M);
 }
 
 } // namespace
@@ -95,11 +107,14 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
 
 void ModelPlayer::layerWeights(double F, double (&w)[Bank::numLayers]) noexcept
 {
-    const double J = std::clamp((F - 0.25) / 0.2 + 0.5, 0.0, 1.0);
-    const double M = std::clamp((F - 0.75) / 0.2 + 0.5, 0.0, 1.0);
-    w[0] = std::sin(pi / 2.0 * (1.0 - J));
-    w[1] = std::sin(pi / 2.0 * J) * std::sin(pi / 2.0 * (1.0 - M));
-    w[2] = std::sin(pi / 2.0 * M);
+    weightsWith(F, w, [](double x) { return std::sin(pi / 2.0 * x); });
+}
+
+void ModelPlayer::setReferenceKernels(bool useReference) noexcept
+{
+    referenceKernels = useReference;
+    detector.setReferenceKernels(useReference);
+    onset.setReferenceKernels(useReference);
 }
 
 void ModelPlayer::processBlock(const double* mono, double* left, double* right, int n,
@@ -143,7 +158,8 @@ void ModelPlayer::processBlock(const double* mono, double* left, double* right, 
     displayedNote = currentNote >= 0.0 ? currentNote : -1.0;
 }
 
-void ModelPlayer::processSample(double x, double& outLeft, double& outRight, std::size_t i) noexcept
+QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLeft, double& outRight,
+                                                        std::size_t i) noexcept
 {
     const double fs = sampleRate;
     const double rectified = std::abs(x);
@@ -220,7 +236,21 @@ void ModelPlayer::processSample(double x, double& outLeft, double& outRight, std
     }
 
     logFrequency = (logFrequency - targetLogFrequency) * frequencyCoefficient + targetLogFrequency;
-    trackedFrequency[i] = std::exp(logFrequency);
+    if (referenceKernels)
+    {
+        trackedFrequency[i] = std::exp(logFrequency);
+    }
+    else
+    {
+        // the smoothing settles on its target, then the value repeats
+        if (logFrequency != expInput)
+        {
+            expInput = logFrequency;
+            expOutput = FastMath::exp(logFrequency);
+        }
+
+        trackedFrequency[i] = expOutput;
+    }
 
     if (currentNote < 0.0)
         bendTarget = 0.0;
@@ -252,7 +282,7 @@ void ModelPlayer::processSample(double x, double& outLeft, double& outRight, std
     renderVoices(outLeft, outRight);
 }
 
-void ModelPlayer::renderVoices(double& outLeft, double& outRight) noexcept
+QUARNORVEL_WIDE_VECTORS void ModelPlayer::renderVoices(double& outLeft, double& outRight) noexcept
 {
     const double fs = sampleRate;
 
@@ -262,12 +292,29 @@ void ModelPlayer::renderVoices(double& outLeft, double& outRight) noexcept
     if (vibratoPhase >= 1.0)
         vibratoPhase -= 1.0;
 
-    const double vibrato = std::sin(2.0 * pi * vibratoPhase) * extraVibrato * 0.32 * fade;
+    const bool reference = referenceKernels;
+    const double depth = extraVibrato * 0.32 * fade;
+    double vibrato;
+
+    if (reference)
+        vibrato = std::sin(2.0 * pi * vibratoPhase) * extraVibrato * 0.32 * fade;
+    else
+        vibrato = depth != 0.0 ? FastMath::sinTurns(vibratoPhase) * extraVibrato * 0.32 * fade : 0.0;
 
     const double F = dynamics;
     double w[Bank::numLayers];
-    layerWeights(F, w);
-    const double gain = std::pow(10.0, (18.0 * F - 22.0) / 20.0) * bankGain;
+    double gain;
+
+    if (reference)
+    {
+        layerWeights(F, w);
+        gain = std::pow(10.0, (18.0 * F - 22.0) / 20.0) * bankGain;
+    }
+    else
+    {
+        weightsWith(F, w, FastMath::quarterSine);
+        gain = FastMath::pow10((18.0 * F - 22.0) / 20.0) * bankGain;
+    }
 
     double sumLeft = 0.0;
     double sumRight = 0.0;
@@ -302,6 +349,8 @@ void ModelPlayer::renderVoices(double& outLeft, double& outRight) noexcept
             const double pitch = v.note + bend + vibrato;
             double voiceLeft = 0.0;
             double voiceRight = 0.0;
+            const auto voiceIndex = static_cast<std::size_t>(&v - voices.data());
+            const double pitchStep = reference ? 0.0 : FastMath::pow2(pitch / 12.0);
 
             for (int k = 0; k < Bank::numLayers; ++k)
             {
@@ -311,7 +360,26 @@ void ModelPlayer::renderVoices(double& outLeft, double& outRight) noexcept
                 if (e == nullptr)
                     continue;
 
-                const double step = std::pow(2.0, (pitch - e->note - e->tune / 100.0) / 12.0) * bankRate / fs;
+                double step;
+
+                if (reference)
+                {
+                    step = std::pow(2.0, (pitch - e->note - e->tune / 100.0) / 12.0) * bankRate / fs;
+                }
+                else
+                {
+                    // 2^(pitch / 12) times the recording's own part, kept while the recording stays
+                    auto& scale = recordingSteps[voiceIndex][static_cast<std::size_t>(k)];
+
+                    if (scale.note != e->note || !(scale.tune == e->tune))
+                    {
+                        scale.note = e->note;
+                        scale.tune = e->tune;
+                        scale.factor = FastMath::pow2(-(e->note + e->tune / 100.0) / 12.0);
+                    }
+
+                    step = pitchStep * scale.factor * bankRate / fs;
+                }
 
                 // A tune value far outside any instrument's range leaves the
                 // layer silent instead of running its position to infinity.
@@ -323,10 +391,27 @@ void ModelPlayer::renderVoices(double& outLeft, double& outRight) noexcept
                     const auto index = static_cast<int>(layer.position);
                     const double t = layer.position - index;
                     double l0, r0, l1, r1, l2, r2, l3, r3;
-                    readFrame(*e, index - 1, l0, r0);
-                    readFrame(*e, index, l1, r1);
-                    readFrame(*e, index + 1, l2, r2);
-                    readFrame(*e, index + 2, l3, r3);
+
+                    if (!reference && index >= 1 && index + 2 < e->loopEnd)
+                    {
+                        // all four frames inside the recording as it is: no wrap to work out
+                        const auto* f = e->samples.data() + 2 * (static_cast<std::ptrdiff_t>(index) - 1);
+                        l0 = f[0] / 32768.0;
+                        r0 = f[1] / 32768.0;
+                        l1 = f[2] / 32768.0;
+                        r1 = f[3] / 32768.0;
+                        l2 = f[4] / 32768.0;
+                        r2 = f[5] / 32768.0;
+                        l3 = f[6] / 32768.0;
+                        r3 = f[7] / 32768.0;
+                    }
+                    else
+                    {
+                        readFrame(*e, index - 1, l0, r0);
+                        readFrame(*e, index, l1, r1);
+                        readFrame(*e, index + 1, l2, r2);
+                        readFrame(*e, index + 2, l3, r3);
+                    }
                     voiceLeft += w[k] * cubicInterpolate(l0, l1, l2, l3, t);
                     voiceRight += w[k] * cubicInterpolate(r0, r1, r2, r3, t);
                 }

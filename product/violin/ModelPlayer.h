@@ -96,6 +96,11 @@ public:
     void setExtraVibrato(double v) noexcept { extraVibrato = v; }
     void setRequestedInstrument(int index) noexcept { loader.setRequestedIndex(index); }
 
+    /** Selects the straightforward kernels (library pow, exp and sin on
+        every sample) the fast ones are checked against, here and in the
+        pitch and onset detectors; tests and benchmarks only. */
+    void setReferenceKernels(bool useReference) noexcept;
+
     BankLoader& getLoader() noexcept { return loader; }
     const BankLoader& getLoader() const noexcept { return loader; }
     PitchDetector& getPitchDetector() noexcept { return detector; }
@@ -206,6 +211,20 @@ private:
     double confidenceDisplay = 0.0;
     double targetLogFrequency;
     double logFrequency;
+
+    bool referenceKernels = false;
+
+    /** 2^(-(note + tune / 100) / 12) of a recording. */
+    struct RecordingStep
+    {
+        std::int32_t note = -1;
+        double tune = 0.0;
+        double factor = 1.0;
+    };
+    std::array<std::array<RecordingStep, Bank::numLayers>, numVoices> recordingSteps{};
+
+    double expInput = 0.0; ///< the last logFrequency and its exponential
+    double expOutput = 1.0;
 
     std::array<double, octaveCheckSize> beforeOnset{};
     std::array<double, octaveCheckSize> afterOnset{};

@@ -2,9 +2,88 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quarnorvel
 {
+
+namespace
+{
+
+/** Four doubles; compiled as two 128-bit halves where 256-bit vectors are
+    not enabled. */
+typedef double DetectorLanes __attribute__((vector_size(32)));
+
+/** The squared differences of 4 * vectors neighbouring lags at once. Each
+    lag is summed over j in the same order as the one-lag loop, so the sums
+    are the same to the last bit; the lags run side by side in vector lanes.
+    The frame is padded with zeros, so the last block may pass the maximum
+    lag. */
+template <int vectors>
+__attribute__((always_inline)) inline void squaredDifferenceBlocks(const double* f, int window, int maximumLag,
+                                                                   double* d) noexcept
+{
+    constexpr int lags = 4 * vectors;
+    static_assert(lags <= PitchDetector::lagBlock, "the frame padding covers one block");
+
+    for (int first = 1; first <= maximumLag; first += lags)
+    {
+        DetectorLanes sums[vectors];
+
+        for (auto& v : sums)
+            v = DetectorLanes{0.0, 0.0, 0.0, 0.0};
+
+        for (int j = 0; j < window; ++j)
+        {
+            const double a = f[j];
+            const DetectorLanes current{a, a, a, a};
+            const double* g = f + j + first;
+
+            for (int v = 0; v < vectors; ++v)
+            {
+                DetectorLanes later;
+                std::memcpy(&later, g + 4 * v, sizeof later);
+                const DetectorLanes diff = current - later;
+                sums[v] += diff * diff;
+            }
+        }
+
+        for (int v = 0; v < vectors; ++v)
+            std::memcpy(d + first + 4 * v, &sums[v], sizeof sums[v]);
+    }
+}
+
+void squaredDifferencesBlocked(const double* f, int window, int maximumLag, double* d) noexcept
+{
+    squaredDifferenceBlocks<4>(f, window, maximumLag, d);
+}
+
+// The same blocks compiled for 256-bit vectors where the processor has them
+// (no fused multiply-add: the results stay those of separate steps).
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void squaredDifferencesWide(const double* f, int window, int maximumLag,
+                                                            double* d) noexcept
+{
+    squaredDifferenceBlocks<8>(f, window, maximumLag, d);
+}
+
+bool hasWideVectors() noexcept
+{
+    return __builtin_cpu_supports("avx2");
+}
+#else
+void squaredDifferencesWide(const double* f, int window, int maximumLag, double* d) noexcept
+{
+    squaredDifferenceBlocks<4>(f, window, maximumLag, d);
+}
+
+bool hasWideVectors() noexcept
+{
+    return false;
+}
+#endif
+
+} // namespace
 
 PitchDetector::PitchDetector()
 {
@@ -21,7 +100,9 @@ void PitchDetector::prepare(double fs)
     window = maximumLag;
 
     difference.assign(static_cast<std::size_t>(maximumLag + 2), 0.0);
-    frame.assign(static_cast<std::size_t>(window + maximumLag), 0.0f);
+    sums.assign(static_cast<std::size_t>(maximumLag + lagBlock + 1), 0.0);
+    frame.assign(static_cast<std::size_t>(window + maximumLag + lagBlock), 0.0);
+    wideVectors = hasWideVectors();
 
     highpass.design(Biquad::Highpass, fs, 60.0, 0.707, 0.0);
     lowpassA.design(Biquad::Lowpass, fs, 1300.0, 0.6, 0.0);
@@ -36,6 +117,33 @@ void PitchDetector::prepare(double fs)
     frequency = 0.0;
     confidence = 0.0;
     newEstimate = false;
+}
+
+void PitchDetector::squaredDifferencesReference() noexcept
+{
+    const double* f = frame.data();
+    double* d = sums.data();
+
+    for (int tau = 1; tau <= maximumLag; ++tau)
+    {
+        double s = 0.0;
+
+        for (int j = 0; j < window; ++j)
+        {
+            const double diff = f[j] - f[j + tau];
+            s += diff * diff;
+        }
+
+        d[tau] = s;
+    }
+}
+
+void PitchDetector::squaredDifferences() noexcept
+{
+    if (wideVectors)
+        squaredDifferencesWide(frame.data(), window, maximumLag, sums.data());
+    else
+        squaredDifferencesBlocked(frame.data(), window, maximumLag, sums.data());
 }
 
 void PitchDetector::analyse() noexcept
@@ -65,21 +173,18 @@ void PitchDetector::analyse() noexcept
         return;
     }
 
+    if (referenceKernels)
+        squaredDifferencesReference();
+    else
+        squaredDifferences();
+
     double* d = difference.data();
-    const float* f = frame.data();
     d[0] = 1.0;
     double total = 0.0;
 
     for (int tau = 1; tau <= L; ++tau)
     {
-        double s = 0.0;
-
-        for (int j = 0; j < W; ++j)
-        {
-            const double diff = static_cast<double>(f[j]) - static_cast<double>(f[j + tau]);
-            s += diff * diff;
-        }
-
+        const double s = sums[static_cast<std::size_t>(tau)];
         total += s;
         d[tau] = total > 0.0 ? tau * s / total : 1.0;
     }

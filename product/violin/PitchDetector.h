@@ -20,6 +20,8 @@ public:
     static constexpr int ringSize = 2048;
     static constexpr int ringMask = ringSize - 1;
     static constexpr int hopSize = 48;
+    /** Most lags the fast difference kernel sums side by side. */
+    static constexpr int lagBlock = 32;
 
     /** Prepared for 48 kHz. */
     PitchDetector();
@@ -56,6 +58,11 @@ public:
         frequency and confidence, or only confidence 0. */
     void analyse() noexcept;
 
+    /** Selects the straightforward kernels the fast ones are checked
+        against (tests and benchmarks); both give the same estimates. */
+    void setReferenceKernels(bool useReference) noexcept { referenceKernels = useReference; }
+    bool usesReferenceKernels() const noexcept { return referenceKernels; }
+
     double getFrequency() const noexcept { return frequency; }
     double getConfidence() const noexcept { return confidence; }
     bool hasNewEstimate() const noexcept { return newEstimate; }
@@ -77,6 +84,11 @@ public:
     const std::vector<double>& getDifference() const noexcept { return difference; }
 
 private:
+    /** Sums of squared differences sums[tau] = sum over j < window of
+        (frame[j] - frame[j + tau])^2 for tau 1..maximumLag. */
+    void squaredDifferences() noexcept;
+    void squaredDifferencesReference() noexcept;
+
     double sampleRate = 48000.0;
     double analysisRate = 24000.0;
     int decimation = 2;
@@ -90,7 +102,10 @@ private:
     std::array<float, ringSize> pitchRing{};
     std::array<float, ringSize> wideRing{};
     std::vector<double> difference;
-    std::vector<float> frame;
+    std::vector<double> frame; ///< padded with zeros for the last lag block
+    std::vector<double> sums;  ///< room for the last lag block
+    bool referenceKernels = false;
+    bool wideVectors = false;
 
     Biquad highpass;
     Biquad lowpassA;

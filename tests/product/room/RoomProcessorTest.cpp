@@ -328,3 +328,66 @@ TEST(RoomProcessor, SoftLimiterAndNonFiniteRecovery)
 }
 
 } // namespace quarnorvel
+
+namespace quarnorvel
+{
+
+// Every room type, fast kernels in blocks of changing size against the
+// reference sample by sample: the same sound to far below -120 dB.
+TEST(RoomProcessor, FastKernelsSoundAsTheReferenceForEveryType)
+{
+    constexpr int blockSizes[] = {1, 2048, 7, 512, 33, 1000, 2, 64, 31, 257};
+
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        // a plucked tone for 0.15 s, then its tail (long enough for the reversed room to sound)
+        const int length = static_cast<int>(0.5 * rate);
+        std::vector<double> left(static_cast<std::size_t>(length)), right(left.size());
+
+        for (int i = 0; i < length; ++i)
+        {
+            const double t = i / rate;
+            const double x = t < 0.15 ? 0.6 * std::exp(-t / 0.05) * std::sin(2.0 * pi * 196.0 * t) : 0.0;
+            left[static_cast<std::size_t>(i)] = x;
+            right[static_cast<std::size_t>(i)] = -0.7 * x;
+        }
+
+        for (int type = 0; type < RoomProcessor::numTypes; ++type)
+        {
+            RoomProcessor fast, reference;
+            reference.setReferenceKernels(true);
+
+            for (auto* room : {&fast, &reference})
+            {
+                room->prepare(rate);
+                room->setType(type, 2.0, 0.5, 10.0, 0.5, 0.25, 0.2, 0.5, false);
+            }
+
+            std::vector<double> fastLeft(left.size()), fastRight(left.size());
+            double worst = 0.0;
+            double loudest = 0.0;
+            int position = 0;
+
+            for (int k = 0; position < length; ++k)
+            {
+                const int n = std::min(blockSizes[k % 10], length - position);
+                fast.processBlock(left.data() + position, right.data() + position, fastLeft.data() + position,
+                                  fastRight.data() + position, n);
+                position += n;
+            }
+
+            for (std::size_t i = 0; i < left.size(); ++i)
+            {
+                double l, r;
+                reference.process(left[i], right[i], l, r);
+                worst = std::max({worst, std::abs(l - fastLeft[i]), std::abs(r - fastRight[i])});
+                loudest = std::max(loudest, std::abs(l));
+            }
+
+            EXPECT_LT(worst, 1e-6) << "type " << type << " at " << rate << " Hz";
+            EXPECT_GT(loudest, 1e-3) << "type " << type << " at " << rate << " Hz";
+        }
+    }
+}
+
+} // namespace quarnorvel

@@ -1,6 +1,7 @@
 #include "product/violin/PitchDetector.h"
 
 #include "tests/product/violin/ViolinTestHelpers.h"
+#include "tools/GuitarPhrase.h"
 
 #include <gtest/gtest.h>
 
@@ -162,4 +163,49 @@ TEST(PitchDetector, DeeperDipAtTwiceTheLagGivesTheLowerOctave)
 }
 
 } // namespace
+} // namespace quarnorvel
+
+namespace quarnorvel
+{
+
+// The fast difference kernel gives every estimate and difference value to
+// the last bit of the one-lag sums, on the guitar phrase and plucked tones.
+TEST(PitchDetector, FastKernelGivesTheReferenceEstimates)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        auto input = runa::GuitarPhrase::render(rate);
+        input.resize(static_cast<std::size_t>(3.5 * rate));
+
+        for (const double f : {82.41, 196.0, 659.3})
+        {
+            const auto tone = test::pluckedTone(rate, 0.4, f);
+            input.insert(input.end(), tone.begin(), tone.end());
+        }
+
+        PitchDetector fast, reference;
+        reference.setReferenceKernels(true);
+        fast.prepare(rate);
+        reference.prepare(rate);
+        int confident = 0;
+
+        for (const double x : input)
+        {
+            fast.process(x);
+            reference.process(x);
+            ASSERT_EQ(fast.hasNewEstimate(), reference.hasNewEstimate());
+
+            if (!reference.hasNewEstimate())
+                continue;
+
+            ASSERT_EQ(fast.getFrequency(), reference.getFrequency()) << rate;
+            ASSERT_EQ(fast.getConfidence(), reference.getConfidence()) << rate;
+            ASSERT_EQ(fast.getDifference(), reference.getDifference()) << rate;
+            confident += reference.getConfidence() > 0.9 ? 1 : 0;
+        }
+
+        EXPECT_GT(confident, 500) << rate; // mostly real estimates, not silence
+    }
+}
+
 } // namespace quarnorvel

@@ -1,0 +1,216 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+/** Marks a hot function to be compiled twice, for 256-bit vectors and for
+    the baseline, the copy being chosen when the program loads. Fused
+    multiply-add stays off, so both copies give the same results. */
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QUARNORVEL_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define QUARNORVEL_WIDE_VECTORS
+#endif
+
+namespace quarnorvel
+{
+
+/** Inline exp, log, tanh and sine for the per-sample paths: plain IEEE
+    arithmetic (no relaxed floating point), within a few units in the last
+    place of the library functions over the ranges the engine uses. Arguments
+    outside those ranges go to the library. */
+struct FastMath
+{
+    static constexpr double ln2 = 0.69314718055994530942;
+    static constexpr double ln10 = 2.30258509299404568402;
+    static constexpr double twoPi = 6.28318530717958647692;
+
+    /** e^x. */
+    static double exp(double x) noexcept
+    {
+        if (!(x > -700.0 && x < 700.0))
+            return std::exp(x);
+
+        // x = k ln2 + r, |r| <= ln2 / 2; ln2 split so that k ln2 is exact
+        constexpr double ln2High = 0.693145751953125;
+        constexpr double ln2Low = 1.42860682030941723212e-6;
+        const double k = nearest(x * (1.0 / ln2));
+        const double r = (x - k * ln2High) - k * ln2Low;
+
+        return reduced(r) * powerOfTwo(static_cast<int>(k));
+    }
+
+    /** 10^x. */
+    static double pow10(double x) noexcept { return exp(x * ln10); }
+
+    /** 2^x, exact for whole x. */
+    static double pow2(double x) noexcept
+    {
+        if (!(x > -1000.0 && x < 1000.0))
+            return std::exp2(x);
+
+        const double k = nearest(x);
+        return reduced((x - k) * ln2) * powerOfTwo(static_cast<int>(k));
+    }
+
+    /** Natural logarithm of a positive, finite, normal x. */
+    static double log(double x) noexcept
+    {
+        if (!(x >= 2.2250738585072014e-308 && x < 1.0e300))
+            return std::log(x);
+
+        std::uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        int e = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+        bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+        double m;
+        std::memcpy(&m, &bits, sizeof m);
+
+        // m in [sqrt(1/2), sqrt(2))
+        if (m > 1.41421356237309504880)
+        {
+            m *= 0.5;
+            ++e;
+        }
+
+        // log m = 2 atanh(s), s = (m - 1) / (m + 1), |s| < 0.1716
+        const double s = (m - 1.0) / (m + 1.0);
+        const double s2 = s * s;
+        double p = 1.0 / 23.0;
+        p = p * s2 + 1.0 / 21.0;
+        p = p * s2 + 1.0 / 19.0;
+        p = p * s2 + 1.0 / 17.0;
+        p = p * s2 + 1.0 / 15.0;
+        p = p * s2 + 1.0 / 13.0;
+        p = p * s2 + 1.0 / 11.0;
+        p = p * s2 + 1.0 / 9.0;
+        p = p * s2 + 1.0 / 7.0;
+        p = p * s2 + 1.0 / 5.0;
+        p = p * s2 + 1.0 / 3.0;
+
+        constexpr double ln2High = 0.693145751953125;
+        constexpr double ln2Low = 1.42860682030941723212e-6;
+        const double ed = e;
+        return ed * ln2High + (2.0 * s + (2.0 * s * s2 * p + ed * ln2Low));
+    }
+
+    /** Base-10 logarithm of a positive, finite, normal x. */
+    static double log10(double x) noexcept { return log(x) * (1.0 / ln10); }
+
+    /** Hyperbolic tangent. */
+    static double tanh(double x) noexcept
+    {
+        const double a = std::abs(x);
+
+        if (a < 0.0625)
+        {
+            // odd Taylor series: the next term is below 1e-17 a
+            const double a2 = x * x;
+            double p = -1382.0 / 155925.0;
+            p = p * a2 + 62.0 / 2835.0;
+            p = p * a2 + -17.0 / 315.0;
+            p = p * a2 + 2.0 / 15.0;
+            p = p * a2 + -1.0 / 3.0;
+            return x + x * a2 * p;
+        }
+
+        if (a > 20.0)
+            return x < 0.0 ? -1.0 : 1.0;
+
+        const double t = 1.0 - 2.0 / (exp(2.0 * a) + 1.0);
+        return x < 0.0 ? -t : t;
+    }
+
+    /** sin(2 pi t) for a phase t in turns. */
+    static double sinTurns(double t) noexcept
+    {
+        // reduce to u in [-1/4, 1/4] turn around 0 or 1/2
+        double u = t - nearest(t);
+
+        if (u > 0.25)
+            u = 0.5 - u;
+        else if (u < -0.25)
+            u = -0.5 - u;
+
+        return sinSmall(u * twoPi);
+    }
+
+    /** sin(pi / 2 x) for x in 0..1, exact at both ends. */
+    static double quarterSine(double x) noexcept
+    {
+        if (x <= 0.0)
+            return 0.0;
+
+        if (x >= 1.0)
+            return 1.0;
+
+        return sinSmall(x * (0.25 * twoPi));
+    }
+
+    /** cos(2 pi t) for a phase t in turns. */
+    static double cosTurns(double t) noexcept { return sinTurns(t + 0.25); }
+
+private:
+    /** e^r for |r| <= ln2 / 2 (1 for r = 0). */
+    static double reduced(double r) noexcept
+    {
+        // Taylor series to r^13 / 13! (the next term is below 4e-18), in
+        // pairs so that the steps do not all wait on each other
+        const double r2 = r * r;
+        const double r4 = r2 * r2;
+        const double r8 = r4 * r4;
+        const double a0 = 1.0 + r;
+        const double a1 = 1.0 / 2.0 + r * (1.0 / 6.0);
+        const double a2 = 1.0 / 24.0 + r * (1.0 / 120.0);
+        const double a3 = 1.0 / 720.0 + r * (1.0 / 5040.0);
+        const double a4 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
+        const double a5 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
+        const double a6 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+        const double b0 = a0 + r2 * a1;
+        const double b1 = a2 + r2 * a3;
+        const double b2 = a4 + r2 * a5;
+        const double c0 = b0 + r4 * b1;
+        const double c1 = b2 + r4 * a6;
+        const double p = c0 + r8 * c1;
+
+        return p;
+    }
+
+    /** The nearest whole number (ties to even) of |v| < 2^51, without a
+        library call. */
+    static double nearest(double v) noexcept
+    {
+        constexpr double shifter = 6755399441055744.0; // 1.5 * 2^52
+        return (v + shifter) - shifter;
+    }
+
+    /** sin y for |y| <= pi / 2: Taylor series to y^23 / 23!. */
+    static double sinSmall(double y) noexcept
+    {
+        const double y2 = y * y;
+        double p = -1.0 / 25852016738884976640000.0;
+        p = p * y2 + 1.0 / 51090942171709440000.0;
+        p = p * y2 + -1.0 / 121645100408832000.0;
+        p = p * y2 + 1.0 / 355687428096000.0;
+        p = p * y2 + -1.0 / 1307674368000.0;
+        p = p * y2 + 1.0 / 6227020800.0;
+        p = p * y2 + -1.0 / 39916800.0;
+        p = p * y2 + 1.0 / 362880.0;
+        p = p * y2 + -1.0 / 5040.0;
+        p = p * y2 + 1.0 / 120.0;
+        p = p * y2 + -1.0 / 6.0;
+        return y + y * y2 * p;
+    }
+
+    /** 2^k for k in the normal range. */
+    static double powerOfTwo(int k) noexcept
+    {
+        const std::uint64_t bits = static_cast<std::uint64_t>(k + 1023) << 52;
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+};
+
+} // namespace quarnorvel
