@@ -2,6 +2,7 @@
 
 #include "scripting/interpreter/BlockStatement.h"
 #include "scripting/interpreter/InterpreterDebugRows.h"
+#include "scripting/interpreter/VarGraph.h"
 
 namespace runa
 {
@@ -87,14 +88,14 @@ juce::var* RootObject::Callback::findArgumentSlot(const juce::Identifier& id)
 
 juce::DynamicObject::Ptr RootObject::Callback::createScopeObject() const
 {
-    juce::DynamicObject::Ptr o(new juce::DynamicObject());
+    juce::DynamicObject::Ptr o(new VarGraph::Object());
 
     for (int i = 0; i < numArgs; ++i)
         if (!parameters[i].isNull())
-            o->setProperty(parameters[i], parameterValues[i]);
+            VarGraph::assign(o->getProperties(), parameters[i], parameterValues[i]);
 
     for (const auto& nv : localProperties)
-        o->setProperty(nv.name, nv.value);
+        VarGraph::assign(o->getProperties(), nv.name, nv.value);
 
     return o;
 }
