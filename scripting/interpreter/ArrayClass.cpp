@@ -341,7 +341,7 @@ class CallbackInvoker
 public:
     CallbackInvoker(const juce::var& callbackValue, const juce::var& thisArgument,
                     const RootObject::EvaluationScope& callingScope)
-        : callback(callbackValue), scopeObject(new VarGraph::Object()),
+        : callback(callbackValue), scopeObject(new juce::DynamicObject()),
           scope(&callingScope, callingScope.root.get(), scopeObject.get())
     {
         functionObject = dynamic_cast<RootObject::FunctionObject*>(callback.getObject());
@@ -516,7 +516,7 @@ static void sort(juce::var& result, const Args& a, const RootObject::EvaluationS
     if (functionObject == nullptr && inlineFunction == nullptr)
         return;
 
-    juce::DynamicObject::Ptr scopeObject(new VarGraph::Object());
+    juce::DynamicObject::Ptr scopeObject(new juce::DynamicObject());
     const RootObject::EvaluationScope scope(&callingScope, callingScope.root.get(), scopeObject.get());
     const juce::var zero(0);
 

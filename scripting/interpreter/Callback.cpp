@@ -88,7 +88,7 @@ juce::var* RootObject::Callback::findArgumentSlot(const juce::Identifier& id)
 
 juce::DynamicObject::Ptr RootObject::Callback::createScopeObject() const
 {
-    juce::DynamicObject::Ptr o(new VarGraph::Object());
+    juce::DynamicObject::Ptr o(new juce::DynamicObject());
 
     for (int i = 0; i < numArgs; ++i)
         if (!parameters[i].isNull())

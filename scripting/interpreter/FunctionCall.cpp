@@ -289,7 +289,15 @@ juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const j
 juce::var RootObject::FunctionCall::invokeFunctionObject(const EvaluationScope& callerScope, FunctionObject& function,
                                                          const juce::var::NativeFunctionArgs& args)
 {
-    juce::DynamicObject::Ptr scopeObject(new VarGraph::Object());
+    juce::DynamicObject::Ptr scopeObject(new juce::DynamicObject());
+
+    // The locals go without recursion, unless a function value kept the scope.
+    struct ScopeRelease
+    {
+        ~ScopeRelease() { VarGraph::releaseIfLast(scope); }
+        juce::DynamicObject& scope;
+    } scopeRelease{*scopeObject};
+
     VarGraph::assign(scopeObject->getProperties(), function_call_helpers::thisId(), args.thisObject);
 
     auto result = function.invoke(callerScope, scopeObject.get(), args);

@@ -66,7 +66,10 @@ RootObject::Expression::Expression(const SourcePosition& position) noexcept : St
 RootObject::StatementResult RootObject::Expression::execute(const EvaluationScope& scope, juce::var*) const
 {
     auto value = evaluate(scope);
-    VarGraph::release(value);
+
+    if (value.isObject())
+        VarGraph::release(value);
+
     return completed;
 }
 

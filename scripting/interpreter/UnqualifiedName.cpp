@@ -236,7 +236,7 @@ RootObject::ObjectDeclaration::ObjectDeclaration(const SourcePosition& position)
 
 juce::var RootObject::ObjectDeclaration::evaluate(const EvaluationScope& scope) const
 {
-    juce::DynamicObject::Ptr newObject(new VarGraph::Object());
+    juce::DynamicObject::Ptr newObject(new juce::DynamicObject());
 
     const int numProperties = juce::jmin(names.size(), initialisers.size());
 

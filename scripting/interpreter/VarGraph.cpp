@@ -94,8 +94,7 @@ static void takeChildren(juce::var& v, std::vector<juce::var>& pending)
         return;
     }
 
-    // An Object hands its values over itself when it goes.
-    if (auto* o = v.getDynamicObject(); o != nullptr && typeid(*o) == typeid(juce::DynamicObject))
+    if (auto* o = v.getDynamicObject(); o != nullptr && VarGraph::isPlainObject(*o))
     {
         auto& values = o->getProperties();
 
@@ -122,7 +121,6 @@ static void releaseWithWorkList(juce::var&& first) noexcept
         auto item = std::move(pending.back());
         pending.pop_back();
         takeChildren(item, pending);
-        // item goes here; an Object among them adds its values to the list
     }
 
     pendingReleases = nullptr;
@@ -224,7 +222,7 @@ juce::var VarGraph::clone(const juce::var& value)
         if (o == nullptr || !isPlainObject(*o))
             return source.clone();
 
-        juce::DynamicObject::Ptr copy(typeid(*o) == typeid(Object) ? new Object() : new juce::DynamicObject());
+        juce::DynamicObject::Ptr copy(new juce::DynamicObject());
         copy->getProperties() = o->getProperties();
 
         auto& sourceValues = o->getProperties();
@@ -364,7 +362,7 @@ bool VarGraph::toJSON(const juce::var& value, bool allOnOneLine, size_t maximumB
     return true;
 }
 
-void VarGraph::release(juce::var& value) noexcept
+void VarGraph::releaseObject(juce::var& value) noexcept
 {
     if (var_graph_helpers::needsWorkList(value))
         var_graph_helpers::releaseWithWorkList(std::move(value));
@@ -372,16 +370,10 @@ void VarGraph::release(juce::var& value) noexcept
         value = juce::var();
 }
 
-void VarGraph::replace(juce::var& slot, const juce::var& value)
+void VarGraph::replaceObject(juce::var& slot, const juce::var& value)
 {
     if (&slot == &value)
         return;
-
-    if (!var_graph_helpers::needsWorkList(slot))
-    {
-        slot = value;
-        return;
-    }
 
     juce::var old(value);
     std::swap(slot, old);
@@ -414,22 +406,9 @@ void VarGraph::clear(juce::NamedValueSet& set) noexcept
 
 bool VarGraph::isPlainObject(const juce::DynamicObject& object) noexcept
 {
-    const auto& type = typeid(object);
-    return type == typeid(juce::DynamicObject) || type == typeid(Object);
-}
-
-//==============================================================================
-VarGraph::Object::~Object()
-{
-    auto& values = getProperties();
-
-    for (int i = 0; i < values.size(); ++i)
-        release(*values.getVarPointerAt(i));
-}
-
-juce::DynamicObject::Ptr VarGraph::Object::clone()
-{
-    return VarGraph::clone(juce::var(this)).getDynamicObject();
+    // The program is linked statically: each class has one type_info, and
+    // comparing addresses spares the name comparison of type_info's ==.
+    return &typeid(object) == &typeid(juce::DynamicObject);
 }
 
 } // namespace runa

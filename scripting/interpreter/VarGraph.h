@@ -27,8 +27,8 @@ public:
     static int indexOf(const juce::Array<juce::var>& array, const juce::var& value, int start = 0);
 
     /** A deep copy, as var::clone() makes it: arrays and plain objects are
-        copied at every level, other objects are cloned by their own clone(). The
-        value must not contain itself. */
+        copied at every level, other objects are cloned by their own clone().
+        The value must not contain itself. */
     static juce::var clone(const juce::var& value);
 
     /** The JSON text juce::JSON::toString writes, or false when it would take
@@ -39,11 +39,23 @@ public:
     /** Empties the value. When it held the last reference to an array or a
         plain object, that and everything only it held is freed with a work
         list. */
-    static void release(juce::var& value) noexcept;
+    static void release(juce::var& value) noexcept
+    {
+        if (value.isObject())
+            releaseObject(value);
+        else
+            value = juce::var();
+    }
 
     /** Puts the value in the slot; the old value is released as by
         release(). */
-    static void replace(juce::var& slot, const juce::var& value);
+    static void replace(juce::var& slot, const juce::var& value)
+    {
+        if (slot.isObject())
+            replaceObject(slot, value);
+        else
+            slot = value;
+    }
 
     /** Stores the value in the set (added when missing) without comparing it
         with the old one; the old value is released as by release(). */
@@ -56,19 +68,20 @@ public:
     /** Releases every value of the set and empties it. */
     static void clear(juce::NamedValueSet& set) noexcept;
 
-    /** The object the interpreter makes for object literals and scopes. Its
-        values are released as by release() when it goes. */
-    struct Object : public juce::DynamicObject
+    /** Releases the values of a scope object when the pointer holds its last
+        reference, as clear() does. */
+    static void releaseIfLast(juce::DynamicObject& object) noexcept
     {
-        Object() = default;
-        ~Object() override;
+        if (object.getReferenceCount() == 1)
+            clear(object.getProperties());
+    }
 
-        juce::DynamicObject::Ptr clone() override;
-    };
-
-    /** True for a juce::DynamicObject or an Object, not a class derived from
-        them. */
+    /** True for a juce::DynamicObject itself, not a class derived from it. */
     static bool isPlainObject(const juce::DynamicObject& object) noexcept;
+
+private:
+    static void releaseObject(juce::var& value) noexcept;
+    static void replaceObject(juce::var& slot, const juce::var& value);
 };
 
 } // namespace runa
