@@ -2,6 +2,7 @@
 
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/Statement.h"
+#include "scripting/interpreter/VarGraph.h"
 
 #include <algorithm>
 #include <vector>
@@ -36,7 +37,7 @@ static const juce::Identifier& thisId()
 static juce::var contains(const Args& a)
 {
     if (auto* array = a.thisObject.getArray())
-        return array->contains(argument(a, 0));
+        return VarGraph::indexOf(*array, argument(a, 0)) >= 0;
 
     return false;
 }
@@ -56,7 +57,7 @@ static juce::var indexOf(const Args& a)
     {
         const auto& element = array->getReference(i);
 
-        if (strict ? element.equalsWithSameType(value) : element == value)
+        if (strict ? VarGraph::equalsWithSameType(element, value) : VarGraph::equals(element, value))
             return i;
     }
 
@@ -84,7 +85,8 @@ static juce::var pushIfNotAlreadyThere(const Args& a)
         return {};
 
     for (int i = 0; i < a.numArguments; ++i)
-        array->addIfNotAlreadyThere(a.arguments[i]);
+        if (VarGraph::indexOf(*array, a.arguments[i]) < 0)
+            array->add(a.arguments[i]);
 
     return array->size();
 }
@@ -123,7 +125,16 @@ static juce::var insert(const Args& a)
 static juce::var remove(const Args& a)
 {
     if (auto* array = a.thisObject.getArray())
-        array->removeAllInstancesOf(argument(a, 0));
+    {
+        const auto value = argument(a, 0);
+
+        for (int i = array->size(); --i >= 0;)
+            if (VarGraph::equals(value, array->getReference(i)))
+            {
+                auto removed = array->removeAndReturn(i);
+                VarGraph::release(removed);
+            }
+    }
 
     return {};
 }
@@ -135,7 +146,10 @@ static juce::var removeElement(const Args& a)
         const int index = static_cast<int>(argument(a, 0));
 
         if (juce::isPositiveAndBelow(index, array->size()))
-            array->remove(index);
+        {
+            auto removed = array->removeAndReturn(index);
+            VarGraph::release(removed);
+        }
     }
 
     return {};
@@ -144,7 +158,12 @@ static juce::var removeElement(const Args& a)
 static juce::var clear(const Args& a)
 {
     if (auto* array = a.thisObject.getArray())
+    {
+        for (auto& element : *array)
+            VarGraph::release(element);
+
         array->clearQuick();
+    }
 
     return {};
 }
@@ -331,7 +350,7 @@ public:
         if (functionObject == nullptr && inlineFunction == nullptr && !callback.isMethod())
             throw juce::String("not a function");
 
-        scopeObject->setProperty(thisId(), thisArgument);
+        VarGraph::assign(scopeObject->getProperties(), thisId(), thisArgument);
 
         if (inlineFunction != nullptr)
             inlineArguments.resize(static_cast<size_t>(juce::jmax(3, inlineFunction->getNumParameters())),

@@ -1,6 +1,7 @@
 #include "scripting/interpreter/BinaryOperator.h"
 
 #include "scripting/interpreter/FunctionCall.h"
+#include "scripting/interpreter/VarGraph.h"
 #include "ui/data/VariantBuffer.h"
 
 #include <cmath>
@@ -76,9 +77,16 @@ RootObject::BinaryOperatorBase::BinaryOperatorBase(const SourcePosition& positio
 {
 }
 
+RootObject::BinaryOperatorBase::~BinaryOperatorBase()
+{
+    deleteChild(lhs);
+    deleteChild(rhs);
+}
+
 bool RootObject::BinaryOperatorBase::isFoldable() const
 {
-    return lhs != nullptr && rhs != nullptr && lhs->isFoldable() && rhs->isFoldable();
+    // Too deep to tell is not foldable.
+    return StackGuard::hasRoom() && lhs != nullptr && rhs != nullptr && lhs->isFoldable() && rhs->isFoldable();
 }
 
 RootObject::Statement* RootObject::BinaryOperatorBase::childAt(int index) const
@@ -100,6 +108,7 @@ bool RootObject::BinaryOperatorBase::replaceChild(StatementPtr& newChild, Statem
 //==============================================================================
 juce::var RootObject::BinaryOperator::evaluate(const EvaluationScope& scope) const
 {
+    checkStack();
     const auto a = lhs->evaluate(scope);
     const auto b = rhs->evaluate(scope);
     return combine(a, b);
@@ -410,7 +419,7 @@ juce::var RootObject::EqualsOp::combineIntegers(juce::int64 a, juce::int64 b) co
 
 juce::var RootObject::EqualsOp::combineObjects(const juce::var& a, const juce::var& b) const
 {
-    return a == b;
+    return VarGraph::equals(a, b);
 }
 
 juce::var RootObject::EqualsOp::combineStrings(const juce::String& a, const juce::String& b) const
@@ -430,7 +439,7 @@ juce::var RootObject::NotEqualsOp::combineIntegers(juce::int64 a, juce::int64 b)
 
 juce::var RootObject::NotEqualsOp::combineObjects(const juce::var& a, const juce::var& b) const
 {
-    return a != b;
+    return !VarGraph::equals(a, b);
 }
 
 juce::var RootObject::NotEqualsOp::combineStrings(const juce::String& a, const juce::String& b) const
@@ -468,6 +477,7 @@ RootObject::LogicalAndOp::LogicalAndOp(const SourcePosition& position, ExpPtr a,
 
 juce::var RootObject::LogicalAndOp::evaluate(const EvaluationScope& scope) const
 {
+    checkStack();
     if (!static_cast<bool>(lhs->evaluate(scope)))
         return false;
 
@@ -481,6 +491,7 @@ RootObject::LogicalOrOp::LogicalOrOp(const SourcePosition& position, ExpPtr a, E
 
 juce::var RootObject::LogicalOrOp::evaluate(const EvaluationScope& scope) const
 {
+    checkStack();
     if (static_cast<bool>(lhs->evaluate(scope)))
         return true;
 
@@ -550,11 +561,12 @@ bool RootObject::TypeEqualsOp::areTypeEqual(const juce::var& a, const juce::var&
         return false;
 
     const bool bothEmpty = (a.isUndefined() || a.isVoid()) && (b.isUndefined() || b.isVoid());
-    return bothEmpty || a == b;
+    return bothEmpty || VarGraph::equals(a, b);
 }
 
 juce::var RootObject::TypeEqualsOp::evaluate(const EvaluationScope& scope) const
 {
+    checkStack();
     const auto b = rhs->evaluate(scope);
     const auto a = lhs->evaluate(scope);
     return areTypeEqual(a, b);
@@ -567,6 +579,7 @@ RootObject::TypeNotEqualsOp::TypeNotEqualsOp(const SourcePosition& position, Exp
 
 juce::var RootObject::TypeNotEqualsOp::evaluate(const EvaluationScope& scope) const
 {
+    checkStack();
     const auto b = rhs->evaluate(scope);
     const auto a = lhs->evaluate(scope);
     return !TypeEqualsOp::areTypeEqual(a, b);

@@ -10,6 +10,7 @@ namespace runa
 struct RunaJavascriptEngine::RootObject::BinaryOperatorBase : public Expression
 {
     BinaryOperatorBase(const SourcePosition& position, ExpPtr a, ExpPtr b, TokenType op) noexcept;
+    ~BinaryOperatorBase() override;
 
     bool isFoldable() const override;
     Statement* childAt(int index) const override;

@@ -3,6 +3,7 @@
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
+#include "scripting/interpreter/VarGraph.h"
 #include "ui/data/VariantBuffer.h"
 
 namespace runa
@@ -436,7 +437,7 @@ RootObject::StatementResult RootObject::SwitchStatement::execute(const Evaluatio
         {
             // The switch value is the left operand: loose equality of var is
             // not symmetric (a bool case value would match any non-zero number).
-            if (v == caseValue)
+            if (VarGraph::equals(v, caseValue))
             {
                 const auto r = c->execute(scope, returnValue);
 
@@ -503,8 +504,11 @@ RootObject::StatementResult RootObject::VarStatement::execute(const EvaluationSc
 {
     const auto v = block_statement_helpers::evaluateInitialiser(initialiser, scope);
 
-    if (scope.scope != nullptr)
-        scope.scope->setProperty(name, v);
+    // The root is written directly: it adds nothing to setting a property.
+    if (scope.scope == scope.root.get() && scope.root != nullptr)
+        VarGraph::assign(scope.root->getProperties(), name, v);
+    else if (scope.scope != nullptr)
+        VarGraph::setProperty(*scope.scope, name, v);
 
     return completed;
 }
@@ -535,7 +539,7 @@ RootObject::StatementResult RootObject::ConstVarStatement::execute(const Evaluat
     const auto v = block_statement_helpers::evaluateInitialiser(initialiser, scope);
 
     if (ns != nullptr)
-        ns->constObjects.set(name, v);
+        VarGraph::assign(ns->constObjects, name, v);
 
     return completed;
 }
@@ -597,7 +601,7 @@ RootObject::StatementResult RootObject::GlobalVarStatement::execute(const Evalua
 
     if (scope.root != nullptr)
         if (auto globals = scope.root->getSpecialData().globals)
-            globals->setProperty(name, v);
+            VarGraph::setProperty(*globals, name, v);
 
     return completed;
 }
@@ -617,7 +621,7 @@ RootObject::StatementResult RootObject::LocalVarStatement::execute(const Evaluat
     const auto v = block_statement_helpers::evaluateInitialiser(initialiser, scope);
 
     if (parentFunction != nullptr)
-        parentFunction->getLocals().set(name, v);
+        VarGraph::assign(parentFunction->getLocals(), name, v);
 
     return completed;
 }
@@ -648,7 +652,7 @@ RootObject::StatementResult RootObject::CallbackLocalStatement::execute(const Ev
     const auto v = block_statement_helpers::evaluateInitialiser(initialiser, scope);
 
     if (parentCallback != nullptr)
-        parentCallback->localProperties.set(name, v);
+        VarGraph::assign(parentCallback->localProperties, name, v);
 
     return completed;
 }

@@ -2,6 +2,7 @@
 
 #include "scripting/interpreter/BlockStatement.h"
 #include "scripting/interpreter/InterpreterDebugRows.h"
+#include "scripting/interpreter/VarGraph.h"
 
 namespace runa
 {
@@ -91,10 +92,10 @@ juce::DynamicObject::Ptr RootObject::Callback::createScopeObject() const
 
     for (int i = 0; i < numArgs; ++i)
         if (!parameters[i].isNull())
-            o->setProperty(parameters[i], parameterValues[i]);
+            VarGraph::assign(o->getProperties(), parameters[i], parameterValues[i]);
 
     for (const auto& nv : localProperties)
-        o->setProperty(nv.name, nv.value);
+        VarGraph::assign(o->getProperties(), nv.name, nv.value);
 
     return o;
 }

@@ -1,5 +1,6 @@
 #include "scripting/interpreter/DotOperator.h"
 
+#include "scripting/interpreter/VarGraph.h"
 #include "scripting/objects/ScriptingObject.h"
 #include "ui/data/VariantBuffer.h"
 
@@ -31,8 +32,14 @@ RootObject::DotOperator::DotOperator(const SourcePosition& position, ExpPtr obje
 {
 }
 
+RootObject::DotOperator::~DotOperator()
+{
+    deleteChild(parent);
+}
+
 juce::var RootObject::DotOperator::evaluate(const EvaluationScope& scope) const
 {
+    checkStack();
     const auto v = parent->evaluate(scope);
 
     if (child == dot_operator_helpers::lengthId())
@@ -67,7 +74,7 @@ void RootObject::DotOperator::store(const EvaluationScope& scope, const juce::va
 
     if (auto* o = v.getDynamicObject())
     {
-        o->setProperty(child, newValue);
+        VarGraph::setProperty(*o, child, newValue);
         return;
     }
 
@@ -101,6 +108,12 @@ RootObject::Statement* RootObject::DotOperator::childAt(int index) const
 //==============================================================================
 RootObject::ArraySubscript::ArraySubscript(const SourcePosition& position) noexcept : Expression(position) {}
 
+RootObject::ArraySubscript::~ArraySubscript()
+{
+    deleteChild(object);
+    deleteChild(index);
+}
+
 juce::Identifier RootObject::ArraySubscript::getPropertyName(const EvaluationScope& scope) const
 {
     const bool foldable = index->isFoldable();
@@ -131,6 +144,7 @@ juce::Identifier RootObject::ArraySubscript::getPropertyName(const EvaluationSco
 
 juce::var RootObject::ArraySubscript::evaluate(const EvaluationScope& scope) const
 {
+    checkStack();
     const auto v = object->evaluate(scope);
 
     if (auto* b = dot_operator_helpers::asBuffer(v))
@@ -191,7 +205,11 @@ void RootObject::ArraySubscript::store(const EvaluationScope& scope, const juce:
         if (i >= 0)
         {
             if (i < a->size())
-                a->set(i, newValue);
+            {
+                juce::var old(newValue);
+                std::swap(a->getReference(i), old);
+                VarGraph::release(old);
+            }
             else
                 a->add(newValue);
         }
@@ -211,7 +229,7 @@ void RootObject::ArraySubscript::store(const EvaluationScope& scope, const juce:
         const auto id = getPropertyName(scope);
 
         if (!id.isNull())
-            o->setProperty(id, newValue);
+            VarGraph::setProperty(*o, id, newValue);
 
         return;
     }

@@ -9,6 +9,7 @@ namespace runa
 struct RunaJavascriptEngine::RootObject::DotOperator : public Expression
 {
     DotOperator(const SourcePosition& position, ExpPtr objectExpression, const juce::Identifier& member) noexcept;
+    ~DotOperator() override;
 
     juce::var evaluate(const EvaluationScope& scope) const override;
     void store(const EvaluationScope& scope, const juce::var& newValue) const override;
@@ -27,6 +28,7 @@ struct RunaJavascriptEngine::RootObject::DotOperator : public Expression
 struct RunaJavascriptEngine::RootObject::ArraySubscript : public Expression
 {
     explicit ArraySubscript(const SourcePosition& position) noexcept;
+    ~ArraySubscript() override;
 
     juce::var evaluate(const EvaluationScope& scope) const override;
     void store(const EvaluationScope& scope, const juce::var& newValue) const override;

@@ -3,6 +3,7 @@
 #include "scripting/interpreter/BlockStatement.h"
 #include "scripting/interpreter/DotOperator.h"
 #include "scripting/interpreter/UnqualifiedName.h"
+#include "scripting/interpreter/VarGraph.h"
 
 namespace runa
 {
@@ -47,9 +48,15 @@ static const juce::Identifier& prototypeId()
 //==============================================================================
 RootObject::FunctionCall::FunctionCall(const SourcePosition& position) noexcept : Expression(position) {}
 
+RootObject::FunctionCall::~FunctionCall()
+{
+    deleteChild(object);
+}
+
 juce::var RootObject::FunctionCall::evaluate(const EvaluationScope& scope) const
 {
     scope.checkTimeout(location);
+    checkStack();
 
     try
     {
@@ -175,7 +182,7 @@ juce::var RootObject::FunctionCall::callArrayMethod(const EvaluationScope& scope
     }
 
     const juce::var::NativeFunctionArgs args(array, argVars, juce::jmin(arguments.size(), MaxPackArguments));
-    const ExecutionBudget::CallDepthGuard depth(location);
+    ExecutionBudget::checkStack(location);
 
     juce::var result;
     method(result, args, scope);
@@ -257,7 +264,7 @@ juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const j
 
     if (function.isMethod())
     {
-        const ExecutionBudget::CallDepthGuard depth(location);
+        ExecutionBudget::checkStack(location);
         return function.getNativeFunction()(args);
     }
 
@@ -270,7 +277,7 @@ juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const j
         {
             if (o->hasMethod(dot->child))
             {
-                const ExecutionBudget::CallDepthGuard depth(location);
+                ExecutionBudget::checkStack(location);
                 return o->invokeMethod(dot->child, args);
             }
         }
@@ -283,7 +290,15 @@ juce::var RootObject::FunctionCall::invokeFunctionObject(const EvaluationScope& 
                                                          const juce::var::NativeFunctionArgs& args)
 {
     juce::DynamicObject::Ptr scopeObject(new juce::DynamicObject());
-    scopeObject->setProperty(function_call_helpers::thisId(), args.thisObject);
+
+    // The locals go without recursion, unless a function value kept the scope.
+    struct ScopeRelease
+    {
+        ~ScopeRelease() { VarGraph::releaseIfLast(scope); }
+        juce::DynamicObject& scope;
+    } scopeRelease{*scopeObject};
+
+    VarGraph::assign(scopeObject->getProperties(), function_call_helpers::thisId(), args.thisObject);
 
     auto result = function.invoke(callerScope, scopeObject.get(), args);
 
@@ -390,11 +405,11 @@ juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope,
                                              const juce::var::NativeFunctionArgs& args) const
 {
     parentScope.checkTimeout(body != nullptr ? body->location : SourcePosition());
-    const ExecutionBudget::CallDepthGuard depth(body != nullptr ? body->location : SourcePosition());
+    ExecutionBudget::checkStack(body != nullptr ? body->location : SourcePosition());
 
     for (int i = 0; i < parameters.size(); ++i)
-        scopeObject->setProperty(parameters.getReference(i),
-                                 i < args.numArguments ? args.arguments[i] : juce::var::undefined());
+        VarGraph::setProperty(*scopeObject, parameters.getReference(i),
+                              i < args.numArguments ? args.arguments[i] : juce::var::undefined());
 
     if (!capturedLocals.isEmpty())
     {
@@ -406,7 +421,7 @@ juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope,
         }
 
         for (const auto& nv : captured)
-            scopeObject->setProperty(nv.name, nv.value);
+            VarGraph::setProperty(*scopeObject, nv.name, nv.value);
     }
 
     juce::var returnValue;
@@ -477,7 +492,7 @@ juce::var RootObject::InlineFunction::Object::performDynamically(const Evaluatio
                                                                  int numArgs) const
 {
     scope.checkTimeout(body != nullptr ? body->location : SourcePosition());
-    const ExecutionBudget::CallDepthGuard depth(body != nullptr ? body->location : SourcePosition());
+    ExecutionBudget::checkStack(body != nullptr ? body->location : SourcePosition());
 
     auto* call = dynamicFunctionCall.get();
     auto& current = getCurrentCall();
@@ -540,7 +555,7 @@ RootObject::InlineFunction::FunctionCall::~FunctionCall() = default;
 juce::var RootObject::InlineFunction::FunctionCall::evaluate(const EvaluationScope& scope) const
 {
     scope.checkTimeout(location);
-    const ExecutionBudget::CallDepthGuard depth(location);
+    ExecutionBudget::checkStack(location);
 
     auto& current = f->getCurrentCall();
     current = const_cast<FunctionCall*>(this);

@@ -13,6 +13,7 @@ namespace runa
 struct RunaJavascriptEngine::RootObject::FunctionCall : public Expression
 {
     explicit FunctionCall(const SourcePosition& position) noexcept;
+    ~FunctionCall() override;
 
     juce::var evaluate(const EvaluationScope& scope) const override;
     Statement* childAt(int index) const override;

@@ -1,5 +1,7 @@
 #include "scripting/interpreter/IntegerClass.h"
 
+#include "core/util/DecimalText.h"
+
 #include <cmath>
 #include <limits>
 
@@ -105,7 +107,7 @@ juce::var RootObject::IntegerClass::parseFloat(const juce::var& value)
     if (value.isDouble() || value.isInt() || value.isInt64())
         return static_cast<double>(value);
 
-    return value.toString().trim().getDoubleValue();
+    return DecimalText::readLeadingNumber(value.toString());
 }
 
 } // namespace runa

@@ -1,6 +1,7 @@
 #include "scripting/interpreter/JSONClass.h"
 
 #include "scripting/interpreter/ObjectClass.h"
+#include "scripting/interpreter/VarGraph.h"
 
 namespace runa
 {
@@ -22,7 +23,12 @@ juce::String RootObject::JSONClass::stringify(const juce::var& value)
     if (ObjectClass::containsItself(value))
         throw juce::String("Can't stringify an object that contains itself");
 
-    return juce::JSON::toString(value, false, MaxDecimalPlaces);
+    juce::String text;
+
+    if (!VarGraph::toJSON(value, false, MaximumTextBytes, text))
+        throw juce::String("The JSON text is too long");
+
+    return text;
 }
 
 } // namespace runa

@@ -12,6 +12,9 @@ struct RunaJavascriptEngine::RootObject::JSONClass : public juce::DynamicObject
     /** Decimal places written for doubles. */
     static constexpr int MaxDecimalPlaces = 15;
 
+    /** Longer texts are refused with an error. */
+    static constexpr size_t MaximumTextBytes = 64 * 1024 * 1024;
+
     JSONClass();
 
     /** The JSON text of the first argument, spread over several lines. A

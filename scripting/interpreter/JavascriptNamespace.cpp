@@ -4,6 +4,7 @@
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/InterpreterDebugRows.h"
+#include "scripting/interpreter/VarGraph.h"
 
 namespace runa
 {
@@ -14,6 +15,10 @@ RootObject::JavascriptNamespace::JavascriptNamespace(const juce::Identifier& nam
 
 RootObject::JavascriptNamespace::~JavascriptNamespace()
 {
+    for (auto& value : registerValues)
+        VarGraph::release(value);
+
+    VarGraph::clear(constObjects);
     masterReference.clear();
 }
 
@@ -218,7 +223,7 @@ void RootObject::RunaSpecialData::clear()
     apiIds.clear();
     callbacks.clear();
     inlineFunctions.clear();
-    constObjects.clear();
+    VarGraph::clear(constObjects);
     globals = nullptr;
 }
 

@@ -49,10 +49,13 @@ static var abs(ApiClass*, var x)
 {
     if (isInt(x))
     {
-        // Unsigned negation: the smallest int stays as it is instead of
-        // overflowing.
+        // The smallest int has no positive int: it becomes a double.
         const auto n = i(x);
-        return static_cast<int>(n < 0 ? 0u - static_cast<juce::uint32>(n) : static_cast<juce::uint32>(n));
+
+        if (n == std::numeric_limits<int>::min())
+            return -static_cast<double>(n);
+
+        return n < 0 ? -n : n;
     }
 
     return std::abs(d(x));

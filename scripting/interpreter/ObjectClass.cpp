@@ -1,5 +1,7 @@
 #include "scripting/interpreter/ObjectClass.h"
 
+#include "scripting/interpreter/VarGraph.h"
+
 #include <unordered_map>
 #include <vector>
 
@@ -24,7 +26,7 @@ juce::var RootObject::ObjectClass::clone(const juce::var::NativeFunctionArgs& ar
     if (containsItself(args.thisObject))
         throw juce::String("Can't clone an object that contains itself");
 
-    return args.thisObject.clone();
+    return VarGraph::clone(args.thisObject);
 }
 
 bool RootObject::ObjectClass::containsItself(const juce::var& value)

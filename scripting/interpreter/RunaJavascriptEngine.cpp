@@ -10,7 +10,9 @@
 #include "scripting/interpreter/JavascriptNamespace.h"
 #include "scripting/interpreter/MathClass.h"
 #include "scripting/interpreter/ObjectClass.h"
+#include "scripting/interpreter/StackGuard.h"
 #include "scripting/interpreter/StringClass.h"
+#include "scripting/interpreter/VarGraph.h"
 #include "scripting/parser/Parser.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -23,7 +25,6 @@ using RootObject = RunaJavascriptEngine::RootObject;
 namespace engine_helpers
 {
 thread_local RootObject::ExecutionBudget* currentBudget = nullptr;
-thread_local int currentCallDepth = 0;
 
 static RootObject* getRootFromThis(const juce::var::NativeFunctionArgs& args)
 {
@@ -250,18 +251,10 @@ bool RootObject::ExecutionBudget::isExhausted() noexcept
     return exhausted;
 }
 
-RootObject::ExecutionBudget::CallDepthGuard::CallDepthGuard(const SourcePosition& position)
+void RootObject::ExecutionBudget::checkStack(const SourcePosition& position)
 {
-    if (++engine_helpers::currentCallDepth > MaxCallDepth)
-    {
-        --engine_helpers::currentCallDepth;
-        throw Error(position, "Maximum call depth exceeded");
-    }
-}
-
-RootObject::ExecutionBudget::CallDepthGuard::~CallDepthGuard()
-{
-    --engine_helpers::currentCallDepth;
+    if (!StackGuard::hasRoom())
+        throw Error(position, StackGuard::errorMessage);
 }
 
 //==============================================================================
@@ -283,7 +276,7 @@ RootObject::RootObject() : specialData(new RunaSpecialData(this))
 RootObject::~RootObject()
 {
     specialData->clear();
-    clear();
+    VarGraph::clear(getProperties());
 }
 
 void RootObject::runCode(const juce::String& code, bool allowConstDeclarations)
@@ -364,7 +357,7 @@ juce::Result RunaJavascriptEngine::runCode(const juce::String& code, bool allowC
 {
     try
     {
-        const RootObject::ExecutionBudget budget(*root, maximumExecutionTime);
+        const RootObject::ExecutionBudget budget(*root, juce::RelativeTime());
         root->runCode(code, allowConstDeclarations);
         return juce::Result::ok();
     }
@@ -424,7 +417,7 @@ juce::var RunaJavascriptEngine::evaluateExpression(const juce::String& code, juc
 
     try
     {
-        const RootObject::ExecutionBudget budget(*root, maximumExecutionTime);
+        const RootObject::ExecutionBudget budget(*root, juce::RelativeTime());
         return root->evaluateExpression(code);
     }
     RUNA_JS_CATCH_ENGINE_ERRORS(juce::Identifier("eval"))
@@ -442,7 +435,7 @@ juce::var RunaJavascriptEngine::callFunctionByName(const juce::Identifier& funct
 
     try
     {
-        const RootObject::ExecutionBudget budget(*root, maximumExecutionTime);
+        const RootObject::ExecutionBudget budget(*root, juce::RelativeTime());
         const RootObject::EvaluationScope s(nullptr, root.get(), root.get());
 
         if (!engine_helpers::findAndInvokeFunction(s, function, args, returnValue))
@@ -483,7 +476,7 @@ juce::var RunaJavascriptEngine::callFunctionObjectUnchecked(const juce::var& fun
         std::atomic<bool>& flag;
         const bool previous;
     } externalCall(externalCallRunning);
-    const RootObject::ExecutionBudget budget(*root, maximumExecutionTime);
+    const RootObject::ExecutionBudget budget(*root, juce::RelativeTime());
     const RootObject::EvaluationScope s(nullptr, root.get(), root.get());
 
     if (auto* fo = dynamic_cast<RootObject::FunctionObject*>(function.getObject()))
@@ -530,7 +523,7 @@ juce::var RunaJavascriptEngine::callFunctionWithScope(const juce::Identifier& fu
     {
         if (auto* fo = dynamic_cast<RootObject::FunctionObject*>(root->getProperty(function).getObject()))
         {
-            const RootObject::ExecutionBudget budget(*root, maximumExecutionTime);
+            const RootObject::ExecutionBudget budget(*root, juce::RelativeTime());
             const RootObject::EvaluationScope s(nullptr, root.get(), root.get());
             return fo->invoke(s, scopeObject, args);
         }
@@ -566,7 +559,7 @@ juce::var RunaJavascriptEngine::runInlineFunction(const juce::var& inlineFunctio
 
     try
     {
-        const RootObject::ExecutionBudget budget(*root, maximumExecutionTime);
+        const RootObject::ExecutionBudget budget(*root, juce::RelativeTime());
         const RootObject::EvaluationScope s(nullptr, root.get(), root.get());
         return f->performDynamically(s, arguments, f->getNumParameters());
     }
@@ -597,7 +590,7 @@ juce::var RunaJavascriptEngine::executeCallback(int callbackIndex, juce::Result*
 
     try
     {
-        RootObject::ExecutionBudget budget(*root, maximumExecutionTime);
+        RootObject::ExecutionBudget budget(*root, juce::RelativeTime());
         auto returnValue = c->run(root.get(), &budget);
 
         if (result != nullptr)

@@ -352,8 +352,10 @@ public:
     RootObject* getRoot() noexcept { return root.get(); }
     const juce::NamedValueSet& getRootProperties() const noexcept;
 
-    /** How long one run of script code may take before it is stopped with a
-        time-out error; a non-positive time means no limit. */
+    /** The time-out setting of the owning processor. The engine itself
+        applies no time limit: a caller that needs one makes a
+        RootObject::ExecutionBudget on its stack around its calls, and every
+        run it starts stops with "Execution timeout" when that runs out. */
     juce::RelativeTime maximumExecutionTime{15.0};
 
     /** Set by the owning processor while it compiles. */
@@ -446,10 +448,6 @@ struct RunaJavascriptEngine::RootObject::ExecutionBudget
 {
     using Clock = std::chrono::steady_clock;
 
-    /** Nested calls of script functions a thread may make before the call
-        raises an error instead of running out of stack. */
-    static constexpr int MaxCallDepth = 200;
-
     /** A budget of the given length; a non-positive length never runs out
         (only an abort ends it). */
     ExecutionBudget(const RootObject& rootObject, juce::RelativeTime maximumTime);
@@ -461,14 +459,10 @@ struct RunaJavascriptEngine::RootObject::ExecutionBudget
     /** True when the run must stop now; the clock is read every few calls. */
     bool isExhausted() noexcept;
 
-    /** Counts the nesting of script calls on the calling thread. */
-    struct CallDepthGuard
-    {
-        explicit CallDepthGuard(const SourcePosition& position);
-        ~CallDepthGuard();
-
-        JUCE_DECLARE_NON_COPYABLE(CallDepthGuard)
-    };
+    /** Raises "Stack overflow" at the position when the calling thread's
+        stack runs low; calls check it, so recursion goes as deep as the stack
+        allows. */
+    static void checkStack(const SourcePosition& position);
 
     const RootObject& root;
     ExecutionBudget* previous = nullptr;

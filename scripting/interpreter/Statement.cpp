@@ -1,5 +1,7 @@
 #include "scripting/interpreter/Statement.h"
 
+#include "scripting/interpreter/VarGraph.h"
+
 namespace runa
 {
 
@@ -29,12 +31,45 @@ void RootObject::Statement::throwError(const juce::String& message) const
     throw Error(location, message);
 }
 
+namespace statement_helpers
+{
+thread_local std::vector<RootObject::StatementPtr>* pendingDeletions = nullptr;
+} // namespace statement_helpers
+
+void RootObject::Statement::deleteNode(StatementPtr node) noexcept
+{
+    using statement_helpers::pendingDeletions;
+
+    if (pendingDeletions != nullptr)
+    {
+        pendingDeletions->push_back(std::move(node));
+        return;
+    }
+
+    std::vector<StatementPtr> pending;
+    pendingDeletions = &pending;
+    pending.push_back(std::move(node));
+
+    while (!pending.empty())
+    {
+        auto next = std::move(pending.back());
+        pending.pop_back();
+        next.reset();
+    }
+
+    pendingDeletions = nullptr;
+}
+
 //==============================================================================
 RootObject::Expression::Expression(const SourcePosition& position) noexcept : Statement(position) {}
 
 RootObject::StatementResult RootObject::Expression::execute(const EvaluationScope& scope, juce::var*) const
 {
-    evaluate(scope);
+    auto value = evaluate(scope);
+
+    if (value.isObject())
+        VarGraph::release(value);
+
     return completed;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/interpreter/StackGuard.h"
 #include "scripting/parser/SourcePosition.h"
+
+#include <vector>
 
 namespace runa
 {
@@ -35,7 +38,27 @@ struct RunaJavascriptEngine::RootObject::Statement
     /** Raises a script error at this node. */
     [[noreturn]] void throwError(const juce::String& message) const;
 
+    /** Raises "Stack overflow" at this node when the thread's stack runs low. */
+    void checkStack() const
+    {
+        if (!StackGuard::hasRoom())
+            throwError(StackGuard::errorMessage);
+    }
+
+    /** Deletes a child from a destructor without recursing along chains of
+        nodes (long operator or member chains): while one deletion runs on a
+        thread, the children of the nodes it deletes wait in its list. */
+    template <typename NodeType>
+    static void deleteChild(std::unique_ptr<NodeType>& child) noexcept
+    {
+        if (child != nullptr)
+            deleteNode(StatementPtr(child.release()));
+    }
+
     SourcePosition location;
+
+private:
+    static void deleteNode(StatementPtr node) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE(Statement)
 };

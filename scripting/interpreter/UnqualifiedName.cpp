@@ -3,6 +3,7 @@
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
+#include "scripting/interpreter/VarGraph.h"
 
 namespace runa
 {
@@ -71,7 +72,7 @@ void RootObject::UnqualifiedName::store(const EvaluationScope& scope, const juce
 
         if (auto* v = s->scope->getProperties().getVarPointer(name))
         {
-            *v = newValue;
+            VarGraph::replace(*v, newValue);
             return;
         }
     }
@@ -80,13 +81,13 @@ void RootObject::UnqualifiedName::store(const EvaluationScope& scope, const juce
     {
         if (auto* v = scope.root->getProperties().getVarPointer(name))
         {
-            *v = newValue;
+            VarGraph::replace(*v, newValue);
             return;
         }
 
         if (allowUnqualifiedDefinition)
         {
-            scope.root->setProperty(name, newValue);
+            VarGraph::assign(scope.root->getProperties(), name, newValue);
             return;
         }
     }
@@ -113,7 +114,7 @@ juce::var RootObject::LocalReference::evaluate(const EvaluationScope&) const
 void RootObject::LocalReference::store(const EvaluationScope&, const juce::var& newValue) const
 {
     if (parentFunction != nullptr)
-        parentFunction->getLocals().set(name, newValue);
+        VarGraph::assign(parentFunction->getLocals(), name, newValue);
 }
 
 //==============================================================================
@@ -135,7 +136,7 @@ juce::var RootObject::CallbackLocalReference::evaluate(const EvaluationScope&) c
 void RootObject::CallbackLocalReference::store(const EvaluationScope&, const juce::var& newValue) const
 {
     if (parentCallback != nullptr)
-        parentCallback->localProperties.set(name, newValue);
+        VarGraph::assign(parentCallback->localProperties, name, newValue);
 }
 
 //==============================================================================
@@ -165,7 +166,7 @@ juce::var RootObject::GlobalReference::evaluate(const EvaluationScope&) const
 void RootObject::GlobalReference::store(const EvaluationScope&, const juce::var& newValue) const
 {
     if (globals != nullptr)
-        globals->setProperty(id, newValue);
+        VarGraph::setProperty(*globals, id, newValue);
 }
 
 //==============================================================================
@@ -189,7 +190,7 @@ juce::var RootObject::RegisterName::evaluate(const EvaluationScope&) const
 void RootObject::RegisterName::store(const EvaluationScope&, const juce::var& newValue) const
 {
     if (data != nullptr)
-        *data = newValue;
+        VarGraph::replace(*data, newValue);
 }
 
 //==============================================================================
@@ -240,7 +241,7 @@ juce::var RootObject::ObjectDeclaration::evaluate(const EvaluationScope& scope) 
     const int numProperties = juce::jmin(names.size(), initialisers.size());
 
     for (int i = 0; i < numProperties; ++i)
-        newObject->setProperty(names[i], initialisers.getUnchecked(i)->evaluate(scope));
+        VarGraph::assign(newObject->getProperties(), names[i], initialisers.getUnchecked(i)->evaluate(scope));
 
     return newObject.get();
 }

@@ -56,24 +56,10 @@ ScriptParser::Parser(const juce::String& programText, const juce::String& extern
 {
 }
 
-ScriptParser::NestingGuard::NestingGuard(Parser& p, int amount) : parser(p)
+void ScriptParser::checkStack()
 {
-    for (int i = 0; i < amount; ++i)
-        addLink();
-}
-
-ScriptParser::NestingGuard::~NestingGuard()
-{
-    parser.nestingDepth -= added;
-}
-
-void ScriptParser::NestingGuard::addLink()
-{
-    ++parser.nestingDepth;
-    ++added;
-
-    if (parser.nestingDepth > maxNestingDepth)
-        parser.throwError("Maximum nesting depth exceeded");
+    if (!StackGuard::hasRoom())
+        throwError(StackGuard::errorMessage);
 }
 
 void ScriptParser::setUpFor(RootObject& root)
@@ -182,7 +168,7 @@ ScriptRoot::StatementPtr ScriptParser::readStatement()
 {
     using T = TokenTypes;
 
-    NestingGuard nesting(*this);
+    checkStack();
 
     const auto t = currentType;
 
@@ -1129,7 +1115,7 @@ ScriptRoot::ExpPtr ScriptParser::makeLiteral(const juce::var& value) const
 
 ScriptRoot::ExpPtr ScriptParser::readExpression()
 {
-    NestingGuard nesting(*this);
+    checkStack();
     // The name of the first token (the value of the last identifier or
     // literal read), looked at only after "in" and for the console.
     const auto firstValue = currentValue;
@@ -1216,7 +1202,6 @@ struct OperatorLevel
          ScriptRoot::ExpPtr (*make)(int, const ScriptRoot::SourcePosition&, ScriptRoot::ExpPtr, ScriptRoot::ExpPtr))
     {
         auto a = readOperand();
-        ScriptParser::NestingGuard chain(p, 0);
 
         for (;;)
         {
@@ -1229,7 +1214,6 @@ struct OperatorLevel
             if (which < 0)
                 return a;
 
-            chain.addLink();
             auto pos = p.location;
             p.advance();
             auto b = readOperand();
@@ -1385,7 +1369,7 @@ ScriptRoot::ExpPtr ScriptParser::readPreIncrement(bool isIncrement)
 
 ScriptRoot::ExpPtr ScriptParser::readUnary()
 {
-    NestingGuard nesting(*this);
+    checkStack();
     auto pos = location;
 
     if (accept(TokenTypes::minus))
@@ -1577,14 +1561,9 @@ ScriptRoot::ExpPtr ScriptParser::readFunctionCall(ExpPtr function)
 
 ScriptRoot::ExpPtr ScriptParser::readSuffixes(ExpPtr e)
 {
-    NestingGuard chain(*this, 0);
-
     for (;;)
     {
         auto pos = location;
-
-        if (matchesAny(TokenTypes::dot, TokenTypes::openParen, TokenTypes::openBracket))
-            chain.addLink();
 
         if (accept(TokenTypes::dot))
         {

@@ -132,27 +132,9 @@ struct RunaJavascriptEngine::RootObject::Parser : public Tokenizer
 
     juce::Array<IteratorName> iteratorNames;
 
-    /** Depth of the tree along the path being read: nested statements and
-        expressions, and the links of the operator and suffix chains being
-        read. Bounded, so that reading, running and releasing a tree cannot
-        exhaust the stack. */
-    int nestingDepth = 0;
-    static constexpr int maxNestingDepth = 512;
-
-    /** Adds to the depth for its lifetime; raises "Maximum nesting depth
-        exceeded" beyond the bound. */
-    struct NestingGuard
-    {
-        explicit NestingGuard(Parser& p, int amount = 1);
-        ~NestingGuard();
-
-        /** One more link of a chain (an operator or suffix applied to the
-            expression read so far). */
-        void addLink();
-
-        Parser& parser;
-        int added = 0;
-    };
+    /** Raises "Stack overflow" when the thread's stack runs low: nesting is
+        bounded by the stack alone. */
+    void checkStack();
 
 private:
     juce::Identifier parseIdentifier();

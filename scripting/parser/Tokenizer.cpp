@@ -1,5 +1,6 @@
 #include "scripting/parser/Tokenizer.h"
 
+#include "core/util/DecimalText.h"
 #include "core/util/Utf8.h"
 
 #include <cstring>
@@ -396,8 +397,7 @@ bool ScriptTokenizer::parseFloatLiteral()
     if (!hasPoint && !hasExponent)
         return false;
 
-    auto text = juce::String(juce::String::CharPointerType(start), juce::String::CharPointerType(s));
-    currentValue = text.getDoubleValue();
+    currentValue = DecimalText::toDouble(start, s);
     p = juce::String::CharPointerType(s);
     return true;
 }
@@ -448,7 +448,7 @@ bool ScriptTokenizer::parseDecimalLiteral()
 
     // Beyond the 64-bit range the literal keeps its magnitude as a double.
     if (tooLarge)
-        currentValue = juce::String(juce::String::CharPointerType(start), p).getDoubleValue();
+        currentValue = DecimalText::toDouble(start, s);
     else
         currentValue = (juce::int64)value;
 

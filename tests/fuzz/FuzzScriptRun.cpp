@@ -1,7 +1,9 @@
 // Untrusted bytes as a RunaScript program that is run, not only parsed: the
 // built-in classes (Array, String, Math, Object, Integer, JSON) meet whatever
-// values a script can make. Every failure must come back as a failed result
-// within the time limit; nothing may crash or leak out as an exception.
+// values a script can make, deep and self-containing data included. Every
+// failure must come back as a failed result within the time limit; nothing
+// may crash or leak out as an exception. Programs run on a thread with a
+// small stack, where recursion that the stack guard misses shows soonest.
 
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -10,13 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+namespace
 {
-    if (size > 4096)
-        return 0;
-
+void runProgram(const juce::String& program)
+{
     runa::RunaJavascriptEngine engine;
-    engine.maximumExecutionTime = juce::RelativeTime::milliseconds(20);
     engine.getRoot()->setProperty("print", juce::var(juce::var::NativeFunction(
                                                [](const juce::var::NativeFunctionArgs& args)
                                                {
@@ -28,13 +28,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     try
     {
-        const auto r = engine.runCode(fuzztext::toText(data, size));
+        const runa::RunaJavascriptEngine::RootObject::ExecutionBudget deadline(*engine.getRoot(),
+                                                                               juce::RelativeTime::milliseconds(20));
+        const auto r = engine.runCode(program);
         juce::ignoreUnused(r);
     }
     catch (...)
     {
         FUZZ_CHECK(false);
     }
+}
 
+struct ProgramThread : public juce::Thread
+{
+    explicit ProgramThread(const juce::String& p) : juce::Thread("Fuzzed script", 512 * 1024), program(p) {}
+
+    void run() override { runProgram(program); }
+
+    const juce::String& program;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > 4096)
+        return 0;
+
+    const auto program = fuzztext::toText(data, size);
+    ProgramThread thread(program);
+    thread.startThread();
+    thread.waitForThreadToExit(-1);
     return 0;
 }

@@ -202,6 +202,30 @@ RunOutcome runInFreshEngine(const CorpusScript& script, const juce::String& code
     return outcome;
 }
 
+/** Runs the script on a thread with a stack of the given size and waits for
+    it: scripts must behave the same with a small stack. */
+RunOutcome runOnThreadWithStack(size_t stackBytes, const CorpusScript& script, const juce::String& code)
+{
+    struct Runner : public juce::Thread
+    {
+        Runner(size_t stackSize, const CorpusScript& s, const juce::String& c)
+            : juce::Thread("Corpus script", stackSize), script(s), code(c)
+        {
+        }
+
+        void run() override { outcome = runInFreshEngine(script, code); }
+
+        const CorpusScript& script;
+        const juce::String& code;
+        RunOutcome outcome;
+    };
+
+    Runner runner(stackBytes, script, code);
+    runner.startThread();
+    runner.waitForThreadToExit(-1);
+    return runner.outcome;
+}
+
 class ScriptCorpus : public ::testing::TestWithParam<juce::String>
 {
 };
@@ -209,16 +233,21 @@ class ScriptCorpus : public ::testing::TestWithParam<juce::String>
 TEST_P(ScriptCorpus, PrintsAndFailsAsExpected)
 {
     auto script = CorpusScript::load(corpusFolder().getChildFile(GetParam()));
-    auto outcome = runInFreshEngine(script, script.code);
 
-    EXPECT_EQ(outcome.output.joinIntoString("\n"), script.expectedOutput.joinIntoString("\n"));
-    EXPECT_EQ(outcome.errorMessage, script.expectedError);
-
-    if (script.errorLine >= 0)
+    auto check = [&script](const RunOutcome& outcome, const char* where)
     {
-        EXPECT_EQ(outcome.errorLine, script.errorLine) << "line of: " << outcome.errorMessage;
-        EXPECT_EQ(outcome.errorColumn, script.errorColumn) << "column of: " << outcome.errorMessage;
-    }
+        EXPECT_EQ(outcome.output.joinIntoString("\n"), script.expectedOutput.joinIntoString("\n")) << where;
+        EXPECT_EQ(outcome.errorMessage, script.expectedError) << where;
+
+        if (script.errorLine >= 0)
+        {
+            EXPECT_EQ(outcome.errorLine, script.errorLine) << where << ", line of: " << outcome.errorMessage;
+            EXPECT_EQ(outcome.errorColumn, script.errorColumn) << where << ", column of: " << outcome.errorMessage;
+        }
+    };
+
+    check(runInFreshEngine(script, script.code), "test thread");
+    check(runOnThreadWithStack(512 * 1024, script, script.code), "512 KB stack");
 
     // The compact form of a script that runs does the same.
     if (script.expectedError.isEmpty())

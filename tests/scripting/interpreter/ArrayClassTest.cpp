@@ -118,13 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"var a = [1];\n\n  a.some({});", "not a function", 3, 9},
         ErrorCase{"var a = [[1], [2]];\n a.sort();", "Can't compare arrays or objects", 2, 8},
         // endless recursion through a callback method: inside the recursing
-        // function (whether at its body or at the method call depends on the
-        // depth limit, so the column is not compared)
-        ErrorCase{"\nfunction f(n)\n{\n  return [n].map(f);\n}\nf(0);", "Maximum call depth exceeded", 4, 0},
-        ErrorCase{"\nfunction c(x, y)\n{\n  return [2, 1].sort(c);\n}\n[2, 1].sort(c);", "Maximum call depth exceeded",
-                  4, 0},
-        ErrorCase{"\ninline function g(x)\n{\n  return [x].filter(g);\n}\ng(1);", "Maximum call depth exceeded", 4,
-                  0}));
+        // function (whether at its body or at the method call depends on
+        // where the stack runs low, so the column is not compared)
+        ErrorCase{"\nfunction f(n)\n{\n  return [n].map(f);\n}\nf(0);", "Stack overflow", 4, 0},
+        ErrorCase{"\nfunction c(x, y)\n{\n  return [2, 1].sort(c);\n}\n[2, 1].sort(c);", "Stack overflow", 4, 0},
+        ErrorCase{"\ninline function g(x)\n{\n  return [x].filter(g);\n}\ng(1);", "Stack overflow", 4, 0}));
 
 TEST_F(ArrayClassTest, ComparatorThatFailsLeavesTheArrayAsItWas)
 {

@@ -6,6 +6,7 @@
 #include "scripting/interpreter/UnqualifiedName.h"
 #include "tests/scripting/interpreter/ScriptEngineFixture.h"
 
+#include <functional>
 #include <thread>
 
 namespace runa
@@ -107,16 +108,15 @@ TEST_F(EngineTest, CallbackErrorNamesTheCallback)
     EXPECT_TRUE(r.getErrorMessage().endsWith(": '-' is not allowed on the String type ")) << r.getErrorMessage();
 }
 
-TEST_F(EngineTest, RunawayScriptsEndWithATimeOut)
+TEST_F(EngineTest, RunawayScriptsEndAtTheDeadlineTheirCallerSets)
 {
     EXPECT_DOUBLE_EQ(RunaJavascriptEngine().maximumExecutionTime.inSeconds(), 15.0);
-
-    engine.maximumExecutionTime = juce::RelativeTime::milliseconds(100);
 
     for (const auto* code : {"while (true) { }", "for (i = 0; ; i++) { var x = 1; }", "do { } while (true);",
                              "function f() { } while (true) { f(); }", "inline function g() { while (true) { } } g();"})
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
+        const Root::ExecutionBudget deadline(*engine.getRoot(), juce::RelativeTime::milliseconds(100));
         EXPECT_EQ(errorOf(code), "Execution timeout") << code;
         EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 60000.0) << code;
     }
@@ -128,8 +128,26 @@ TEST_F(EngineTest, RunawayScriptsEndWithATimeOut)
     engine.addCallback("onTimer", 0, 0.0);
     run("function onTimer() { while (true) { } }");
     auto r = juce::Result::ok();
-    engine.executeCallback(0, &r);
+
+    {
+        const Root::ExecutionBudget deadline(*engine.getRoot(), juce::RelativeTime::milliseconds(100));
+        engine.executeCallback(0, &r);
+    }
+
     EXPECT_TRUE(r.getErrorMessage().contains("Execution timeout")) << r.getErrorMessage();
+}
+
+TEST_F(EngineTest, TheEngineSetsNoTimeLimitOfItsOwn)
+{
+    // The time-out setting is the processors' to apply.
+    engine.maximumExecutionTime = juce::RelativeTime::milliseconds(1);
+    run("function spin(n) { var x = 0; for (i = 0; i < n; i++) { x = x + 1; } return x; }");
+
+    const juce::var args[] = {300000};
+    auto r = juce::Result::ok();
+    EXPECT_EQ(static_cast<int>(engine.callFunctionByName("spin", {juce::var(), args, 1}, &r)), 300000);
+    EXPECT_TRUE(r.wasOk()) << r.getErrorMessage();
+    EXPECT_EQ(static_cast<int>(eval("spin(300000)")), 300000);
 }
 
 TEST_F(EngineTest, AbortStopsARunningLoopOnAnotherThread)
@@ -176,14 +194,52 @@ TEST(RunaJavascriptEngineAbort, ListenersAreToldOnceOnAbortAndOnDestruction)
     EXPECT_EQ(onDestruction.numCalls, 1);
 }
 
-TEST_F(EngineTest, UnboundedRecursionEndsWithAnError)
+/** Runs the function on a thread with a stack of the given size. */
+void runWithStack(size_t stackBytes, std::function<void()> body)
 {
-    EXPECT_EQ(errorOf("function f(n) { return f(n + 1); } f(0);"), "Maximum call depth exceeded");
-    EXPECT_EQ(errorOf("inline function g(n) { return g(n + 1); } g(0);"), "Maximum call depth exceeded");
+    struct Runner : public juce::Thread
+    {
+        Runner(size_t size, std::function<void()> f) : juce::Thread("Stack test", size), function(std::move(f)) {}
+        void run() override { function(); }
+        std::function<void()> function;
+    };
 
-    // A recursion within the limit runs.
-    run("function depth(n) { if (n == 0) { return 0; } return 1 + depth(n - 1); }");
-    EXPECT_EQ(static_cast<int>(eval("depth(100)")), 100);
+    Runner runner(stackBytes, std::move(body));
+    runner.startThread();
+    runner.waitForThreadToExit(-1);
+}
+
+TEST(RunaJavascriptEngineStack, RecursionGoesAsDeepAsTheStackAllows)
+{
+    struct Case
+    {
+        size_t stackBytes;
+        int depthThatRuns;
+    };
+
+    for (const auto& c : {Case{8 * 1024 * 1024, 5000}, Case{512 * 1024, 100}})
+    {
+        juce::String deepResult, endlessError, inlineError, callbackError;
+
+        runWithStack(
+            c.stackBytes,
+            [&]
+            {
+                RunaJavascriptEngine engine;
+                auto errorOf = [&engine](const juce::String& code) { return engine.runCode(code).getErrorMessage(); };
+
+                engine.runCode("function depth(n) { if (n == 0) { return 0; } return 1 + depth(n - 1); }");
+                deepResult = engine.evaluateExpression("depth(" + juce::String(c.depthThatRuns) + ")").toString();
+                endlessError = errorOf("function f(n) { return f(n + 1); } f(0);");
+                inlineError = errorOf("inline function g(n) { return g(n + 1); } g(0);");
+                callbackError = errorOf("function h(n) { return [n].map(h); } h(0);");
+            });
+
+        EXPECT_EQ(deepResult, juce::String(c.depthThatRuns)) << c.stackBytes;
+        EXPECT_EQ(endlessError, "Stack overflow") << c.stackBytes;
+        EXPECT_EQ(inlineError, "Stack overflow") << c.stackBytes;
+        EXPECT_EQ(callbackError, "Stack overflow") << c.stackBytes;
+    }
 }
 
 TEST_F(EngineTest, InlineFunctionEntryPoints)

@@ -722,57 +722,59 @@ namespace
 
 juce::String repeated(const juce::String& piece, int times)
 {
-    juce::String s;
+    juce::MemoryOutputStream s;
 
     for (int i = 0; i < times; ++i)
         s << piece;
 
-    return s;
+    return s.toString();
 }
 
-// Trees deeper than the bound would exhaust the stack when read, run or
-// released; they are refused with a syntax error instead.
-TEST(ParserNesting, TooDeepTreesAreRefused)
+// Nesting is bounded by the stack alone: text nested deeper than the stack
+// can read is refused with an error, chains of any length are read, and
+// running or releasing a tree too deep for the stack ends in an error or
+// frees it without a crash.
+TEST(ParserNesting, DepthIsBoundedByTheStackOnly)
 {
-    const juce::String texts[] = {
-        "x = " + repeated("(", 2000) + "1" + repeated(")", 2000) + ";",
-        "x = " + repeated("- ", 2000) + "1;",
-        "x = " + repeated("!", 2000) + "1;",
-        "x = 1" + repeated(" + 1", 5000) + ";",
-        "x = a" + repeated(".b", 5000) + ";",
-        "x = f" + repeated("()", 5000) + ";",
-        "x = a" + repeated("[0]", 5000) + ";",
-        repeated("if (1) ", 2000) + "x = 1;",
-        repeated("{", 2000) + repeated("}", 2000),
-        "x = " + repeated("[", 2000) + repeated("]", 2000) + ";",
-        "x = " + repeated("a = ", 2000) + "1;",
+    struct Case
+    {
+        juce::String text;
+        const char* error;
     };
 
-    for (auto& text : texts)
+    constexpr int deep = 200000, longChain = 1000000;
+
+    const Case cases[] = {
+        {"x = " + repeated("(", deep) + "1" + repeated(")", deep) + ";", "Stack overflow"},
+        {"x = " + repeated("- ", deep) + "1;", "Stack overflow"},
+        {"x = " + repeated("!", deep) + "1;", "Stack overflow"},
+        {repeated("if (1) ", deep) + "x = 1;", "Stack overflow"},
+        {repeated("{", deep) + repeated("}", deep), "Stack overflow"},
+        {"x = " + repeated("[", deep) + repeated("]", deep) + ";", "Stack overflow"},
+        {"x = " + repeated("a = ", deep) + "1;", "Stack overflow"},
+        {"var x = 1" + repeated(" + 1", longChain) + ";", "Stack overflow"},
+        {"var a = {}; var x = a" + repeated(".b", longChain) + ";", "Stack overflow"},
+        {"function f() { return f; } var x = f" + repeated("()", longChain) + ";", "Stack overflow"},
+        {"var a = [0]; var x = a" + repeated("[0]", longChain) + ";", "Stack overflow"},
+        {"var x = " + repeated("(", 300) + "1" + repeated(")", 300) + repeated(" + 1", 5000) + ";", ""},
+    };
+
+    for (const auto& c : cases)
     {
         RunaJavascriptEngine engine;
-
-        try
-        {
-            Root::Parser::parseProgram(*engine.getRoot(), text, {}, true);
-            FAIL() << text.substring(0, 40);
-        }
-        catch (const Root::Error& e)
-        {
-            EXPECT_EQ(e.errorMessage, "Maximum nesting depth exceeded") << text.substring(0, 40);
-        }
+        EXPECT_EQ(engine.runCode(c.text).getErrorMessage(), c.error) << c.text.substring(0, 40);
     }
 }
 
-TEST(ParserNesting, DeepTreesWithinTheBoundRun)
+TEST(ParserNesting, DeepTreesRun)
 {
     RunaJavascriptEngine engine;
     engine.getRoot()->runCode("var x = " + repeated("(", 250) + "1" + repeated(")", 250) + ";" + "var y = 0" +
-                                  repeated(" + 1", 500) + ";" + repeated("if (1) ", 500) + "x = x + 1;",
+                                  repeated(" + 1", 5000) + ";" + repeated("if (1) ", 500) + "x = x + 1;",
                               true);
 
     EXPECT_EQ((int)engine.getRoot()->getProperty("x"), 2);
-    EXPECT_EQ((int)engine.getRoot()->getProperty("y"), 500);
+    EXPECT_EQ((int)engine.getRoot()->getProperty("y"), 5000);
 }
 
 } // namespace

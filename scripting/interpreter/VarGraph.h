@@ -1,0 +1,87 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace runa
+{
+
+/** Work on values that hold arrays and objects of any depth, without
+    recursion: comparing, copying, writing as JSON and letting go of them.
+
+    juce::var does all of these recursively, one stack frame per level, so a
+    script that builds deep (or self-containing) data could exhaust the stack
+    with it. These walk the values with a work list instead.
+*/
+class VarGraph
+{
+public:
+    /** The loose equality of var (a == b): arrays equal when their elements
+        are, element by element, anything else as var compares it. Arrays that
+        contain themselves compare equal when no element pair differs. */
+    static bool equals(const juce::var& a, const juce::var& b);
+
+    /** The equality of equalsWithSameType: same value type, then equals(). */
+    static bool equalsWithSameType(const juce::var& a, const juce::var& b);
+
+    /** Index of the first element that equals the value, or -1. */
+    static int indexOf(const juce::Array<juce::var>& array, const juce::var& value, int start = 0);
+
+    /** A deep copy, as var::clone() makes it: arrays and plain objects are
+        copied at every level, other objects are cloned by their own clone().
+        The value must not contain itself. */
+    static juce::var clone(const juce::var& value);
+
+    /** The JSON text juce::JSON::toString writes, or false when it would take
+        more than the given number of bytes. The value must not contain
+        itself. */
+    static bool toJSON(const juce::var& value, bool allOnOneLine, size_t maximumBytes, juce::String& text);
+
+    /** Empties the value. When it held the last reference to an array or a
+        plain object, that and everything only it held is freed with a work
+        list. */
+    static void release(juce::var& value) noexcept
+    {
+        if (value.isObject())
+            releaseObject(value);
+        else
+            value = juce::var();
+    }
+
+    /** Puts the value in the slot; the old value is released as by
+        release(). */
+    static void replace(juce::var& slot, const juce::var& value)
+    {
+        if (slot.isObject())
+            replaceObject(slot, value);
+        else
+            slot = value;
+    }
+
+    /** Stores the value in the set (added when missing) without comparing it
+        with the old one; the old value is released as by release(). */
+    static void assign(juce::NamedValueSet& set, const juce::Identifier& name, const juce::var& value);
+
+    /** Sets a property: plain objects are written as assign() does, others
+        through their own setProperty(). */
+    static void setProperty(juce::DynamicObject& object, const juce::Identifier& name, const juce::var& value);
+
+    /** Releases every value of the set and empties it. */
+    static void clear(juce::NamedValueSet& set) noexcept;
+
+    /** Releases the values of a scope object when the pointer holds its last
+        reference, as clear() does. */
+    static void releaseIfLast(juce::DynamicObject& object) noexcept
+    {
+        if (object.getReferenceCount() == 1)
+            clear(object.getProperties());
+    }
+
+    /** True for a juce::DynamicObject itself, not a class derived from it. */
+    static bool isPlainObject(const juce::DynamicObject& object) noexcept;
+
+private:
+    static void releaseObject(juce::var& value) noexcept;
+    static void replaceObject(juce::var& slot, const juce::var& value);
+};
+
+} // namespace runa
