@@ -513,11 +513,15 @@ double ModelPlayer::checkOctave(double p) noexcept
 
     const double rate = detector.getAnalysisRate();
 
-    // Energy that came with the note.
+    // Energy that came with the note, and energy that was there before the
+    // onset and still is.
+    double persisting = 0.0;
     auto newEnergy = [&](double f)
     {
-        return std::max(0.0, Goertzel::magnitude(afterOnset.data(), n, f, rate) -
-                                 Goertzel::magnitude(beforeOnset.data(), n, f, rate));
+        const double after = Goertzel::magnitude(afterOnset.data(), n, f, rate);
+        const double before = Goertzel::magnitude(beforeOnset.data(), n, f, rate);
+        persisting = std::min(after, before);
+        return std::max(0.0, after - before);
     };
 
     const double f0 = noteToFrequency(p);
@@ -541,10 +545,11 @@ double ModelPlayer::checkOctave(double p) noexcept
         {
             const double e = newEnergy(h * f0);
 
+            // A partial that still sounds from before the onset is not missing.
             if (h % E == 0)
                 multiples = std::max(multiples, e);
             else
-                others = std::max(others, e);
+                others = std::max({others, e, persisting});
         }
 
         if (multiples > 0.0 && others < 0.01 * multiples)
@@ -611,7 +616,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         if (currentNote >= 0.0 && std::abs(p - (currentNote - shift)) < 0.7 && sinceOnset < 0.03 * fs)
             return;
 
-        const double m = checkOctave(p);
+        // A re-pick of the sounding note keeps its octave: its partials were
+        // already there, so the energies that came with the pick say nothing.
+        const bool repick = currentNote >= 0.0 && std::abs(p - (currentNote - shift)) < 0.7;
+        const double m = repick ? p : checkOctave(p);
         double o;
 
         if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7)
@@ -630,6 +638,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         medianCount = 0;
         notePending = false;
         legatoCount = 0;
+        octaveCount = 0;
         bendFollowing = false;
         bendTarget = 0.0;
         return;
@@ -641,6 +650,32 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // Following the current note.
     const double base = currentNote - shift;
     const double r = 12.0 * nearestInt((p - base) / 12.0);
+
+    // Confident estimates that keep sitting a whole number of octaves away
+    // mean the note started in the wrong octave: moved like a legato change.
+    if (r != 0.0 && std::abs(p - base - r) < 0.5)
+    {
+        octaveCount = r == octaveOffset ? octaveCount + 1 : 1;
+        octaveOffset = r;
+    }
+    else
+    {
+        octaveCount = 0;
+    }
+
+    if (octaveCount >= octaveChangeEstimates)
+    {
+        const int G = nearestInt(base + r);
+        shift = foldIntoRange(G);
+        noteOn(nearestInt(shift + G), true);
+        targetLogFrequency = std::log(noteToFrequency(p));
+        legatoCount = 0;
+        medianCount = 0;
+        octaveCount = 0;
+        previousDeviation = 0.0;
+        bendTarget = 0.0;
+        return;
+    }
 
     if (r != 0.0 && std::abs(p - base - r) < 1.0)
         p -= r;

@@ -22,6 +22,9 @@ class ModelPlayer
 public:
     static constexpr int numVoices = 6;
     static constexpr int octaveCheckSize = 768;
+    /** Consecutive confident estimates a whole number of octaves off the
+        note that move it there. */
+    static constexpr int octaveChangeEstimates = 12;
 
     struct Layer
     {
@@ -196,6 +199,8 @@ private:
     int historyIndex = 0;
     int legatoCandidate = -1;
     int legatoCount = 0;
+    double octaveOffset = 0.0; ///< semitones, whole octaves
+    int octaveCount = 0;       ///< consecutive estimates that far off the note
     double previousDeviation = 0.0;
 
     bool bendFollowing = false;

@@ -77,6 +77,13 @@ public:
     const std::vector<double>& getDifference() const noexcept { return difference; }
 
 private:
+    /** 3 or 4 when the lag best is the common period of two notes and the
+        stronger one repeats 3 or 4 times in it; 1 for a single note. */
+    int dominantToneDivisor(int best) noexcept;
+
+    static constexpr double dyadDipLimit = 0.5;
+    static constexpr double dyadGapRatio = 0.02;
+
     double sampleRate = 48000.0;
     double analysisRate = 24000.0;
     int decimation = 2;
@@ -91,6 +98,8 @@ private:
     std::array<float, ringSize> wideRing{};
     std::vector<double> difference;
     std::vector<float> frame;
+    std::vector<double> windowed; ///< the frame under the Hann window, for the dyad test
+    std::vector<double> hann;
 
     Biquad highpass;
     Biquad lowpassA;
