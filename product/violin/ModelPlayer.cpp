@@ -513,15 +513,11 @@ double ModelPlayer::checkOctave(double p) noexcept
 
     const double rate = detector.getAnalysisRate();
 
-    // Energy that came with the note, and energy that was there before the
-    // onset and still is.
-    double persisting = 0.0;
+    // Energy that came with the note.
     auto newEnergy = [&](double f)
     {
-        const double after = Goertzel::magnitude(afterOnset.data(), n, f, rate);
-        const double before = Goertzel::magnitude(beforeOnset.data(), n, f, rate);
-        persisting = std::min(after, before);
-        return std::max(0.0, after - before);
+        return std::max(0.0, Goertzel::magnitude(afterOnset.data(), n, f, rate) -
+                                 Goertzel::magnitude(beforeOnset.data(), n, f, rate));
     };
 
     const double f0 = noteToFrequency(p);
@@ -545,11 +541,10 @@ double ModelPlayer::checkOctave(double p) noexcept
         {
             const double e = newEnergy(h * f0);
 
-            // A partial that still sounds from before the onset is not missing.
             if (h % E == 0)
                 multiples = std::max(multiples, e);
             else
-                others = std::max({others, e, persisting});
+                others = std::max(others, e);
         }
 
         if (multiples > 0.0 && others < 0.01 * multiples)
@@ -585,29 +580,53 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 {
     const double fs = sampleRate;
 
+    // The previous note ringing under a new pick lowers the confidence of
+    // every estimate of the new note: a longer run of close estimates away
+    // from the sounding note (and not an octave of it, where the ringing note
+    // itself can be read) starts it instead.
+    const double fromSounding = p - (currentNote - shift);
+    const bool underRinging = notePending && late && currentNote >= 0.0 && c >= ringingConfidence &&
+                              std::abs(fromSounding - 12.0 * nearestInt(fromSounding / 12.0)) >= 0.7;
+    bool startUnderRinging = false;
+
     if (c < 0.86)
     {
         stableCount = 0;
-        return;
-    }
+        ringingCount =
+            underRinging ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1) : 0;
+        ringingEstimate = p;
 
-    recent[static_cast<std::size_t>(recentIndex)] = p;
-    recentIndex = (recentIndex + 1) % 5;
-    recentCount = std::min(5, recentCount + 1);
-
-    if (lastEstimate > 0.0 && std::abs(p - lastEstimate) < 0.5)
-    {
-        ++stableCount;
-        lastEstimate = p;
-
-        if (stableCount < 2)
+        if (ringingCount < ringingRun)
             return;
+
+        ringingCount = 0;
+        startUnderRinging = true;
     }
     else
     {
-        lastEstimate = p;
-        stableCount = 1;
-        return;
+        ringingCount = 0;
+    }
+
+    if (!startUnderRinging)
+    {
+        recent[static_cast<std::size_t>(recentIndex)] = p;
+        recentIndex = (recentIndex + 1) % 5;
+        recentCount = std::min(5, recentCount + 1);
+
+        if (lastEstimate > 0.0 && std::abs(p - lastEstimate) < 0.5)
+        {
+            ++stableCount;
+            lastEstimate = p;
+
+            if (stableCount < 2)
+                return;
+        }
+        else
+        {
+            lastEstimate = p;
+            stableCount = 1;
+            return;
+        }
     }
 
     // A new note after a pick.
@@ -651,9 +670,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const double base = currentNote - shift;
     const double r = 12.0 * nearestInt((p - base) / 12.0);
 
-    // Confident estimates that keep sitting a whole number of octaves away
-    // mean the note started in the wrong octave: moved like a legato change.
-    if (r != 0.0 && std::abs(p - base - r) < 0.5)
+    // Confident estimates that keep sitting an octave away mean the note
+    // started in the wrong octave: it moves there like a legato change.
+    if (std::abs(r) == 12.0 && std::abs(p - base - r) < 0.5)
     {
         octaveCount = r == octaveOffset ? octaveCount + 1 : 1;
         octaveOffset = r;

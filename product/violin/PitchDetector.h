@@ -81,7 +81,7 @@ private:
         stronger one repeats 3 or 4 times in it; 1 for a single note. */
     int dominantToneDivisor(int best) noexcept;
 
-    static constexpr double dyadDipLimit = 0.5;
+    static constexpr double dyadDipLimit = 0.8;
     static constexpr double dyadGapRatio = 0.02;
 
     double sampleRate = 48000.0;
