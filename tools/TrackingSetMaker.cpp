@@ -18,6 +18,8 @@
 //   runa_tracking_set_maker [output-folder] [--soundfont file.sf2]
 //                           [--fluidsynth program]
 
+#include "tools/FluidSynthRender.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
@@ -240,14 +242,7 @@ bool writeMidi(int program, const std::vector<Note>& notes, const juce::File& fi
     track.addEvent(juce::MidiMessage::endOfTrack(), end * ticksPerSecond);
     track.sort();
     track.updateMatchedPairs();
-
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote(ticksPerQuarter);
-    midi.addTrack(track);
-
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    return out.openedOk() && midi.writeTo(out, 0);
+    return runa::FluidSynthRender::writeMidi(track, ticksPerQuarter, file);
 }
 
 /** The stretches of the monophonic line, as described at the top. */
@@ -282,44 +277,11 @@ juce::String truth(const std::vector<Note>& notes)
     return text;
 }
 
+/** Runs fluidsynth over the MIDI file with its reverb and chorus on. */
 bool render(const juce::String& fluidsynth, const juce::File& soundFont, const juce::File& midi, const juce::File& wav)
 {
-    wav.deleteFile();
-
-    // The arguments go to the program as they are, without a shell; reverb
-    // and chorus keep fluidsynth's defaults (on).
-    juce::StringArray args{fluidsynth,
-                           "-ni",
-                           "-q",
-                           "-g",
-                           "0.5",
-                           "-r",
-                           juce::String(sampleRate),
-                           "-O",
-                           "float",
-                           "-T",
-                           "wav",
-                           "-F",
-                           wav.getFullPathName(),
-                           soundFont.getFullPathName(),
-                           midi.getFullPathName()};
-    juce::ChildProcess process;
-
-    if (!process.start(args, juce::ChildProcess::wantStdErr))
-    {
-        std::cerr << "cannot run " << fluidsynth << "\n";
-        return false;
-    }
-
-    const auto messages = process.readAllProcessOutput();
-
-    if (!process.waitForProcessToFinish(600000) || process.getExitCode() != 0 || !wav.existsAsFile())
-    {
-        std::cerr << "fluidsynth failed: " << messages << "\n";
-        return false;
-    }
-
-    return true;
+    return runa::FluidSynthRender::render(
+        fluidsynth, {"-g", "0.5", "-r", juce::String(sampleRate), "-O", "float", "-T", "wav"}, soundFont, midi, wav);
 }
 
 } // namespace

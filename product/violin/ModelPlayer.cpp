@@ -576,6 +576,18 @@ double ModelPlayer::checkOctave(double p) noexcept
     return p;
 }
 
+void ModelPlayer::changeNote(int note, double p) noexcept
+{
+    shift = foldIntoRange(note);
+    noteOn(nearestInt(shift + note), true);
+    targetLogFrequency = std::log(noteToFrequency(p));
+    legatoCount = 0;
+    medianCount = 0;
+    octaveCount = 0;
+    previousDeviation = 0.0;
+    bendTarget = 0.0;
+}
+
 void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 {
     const double fs = sampleRate;
@@ -684,15 +696,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
     if (octaveCount >= octaveChangeEstimates)
     {
-        const int G = nearestInt(base + r);
-        shift = foldIntoRange(G);
-        noteOn(nearestInt(shift + G), true);
-        targetLogFrequency = std::log(noteToFrequency(p));
-        legatoCount = 0;
-        medianCount = 0;
-        octaveCount = 0;
-        previousDeviation = 0.0;
-        bendTarget = 0.0;
+        changeNote(nearestInt(base + r), p);
         return;
     }
 
@@ -761,13 +765,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
     if (legatoCount >= 6)
     {
-        shift = foldIntoRange(G);
-        noteOn(nearestInt(shift + G), true);
-        targetLogFrequency = std::log(noteToFrequency(p));
-        legatoCount = 0;
-        medianCount = 0;
-        previousDeviation = 0.0;
-        bendTarget = 0.0;
+        changeNote(G, p);
         return;
     }
 

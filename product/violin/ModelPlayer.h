@@ -140,6 +140,10 @@ private:
     void renderVoices(double& outLeft, double& outRight) noexcept;
     void releaseAll() noexcept;
 
+    /** A legato change to a played note, the tracked frequency gliding to
+        the estimate p. */
+    void changeNote(int note, double p) noexcept;
+
     BankLoader loader;
     PitchDetector detector;
 
