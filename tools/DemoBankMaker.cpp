@@ -13,6 +13,7 @@
 #include "product/violin/Bank.h"
 #include "product/violin/InstrumentTable.h"
 #include "tests/product/violin/ModelBankWriter.h"
+#include "tools/FluidSynthRender.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -118,58 +119,16 @@ bool writeMidi(const Instrument& instrument, const std::vector<Slot>& slots, con
     const double end = slots.empty() ? 1.0 : slots.back().start + slotSeconds;
     track.addEvent(juce::MidiMessage::endOfTrack(), end * ticksPerSecond);
     track.updateMatchedPairs();
-
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote(ticksPerQuarter);
-    midi.addTrack(track);
-
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    return out.openedOk() && midi.writeTo(out, 0);
+    return runa::FluidSynthRender::writeMidi(track, ticksPerQuarter, file);
 }
 
-/** Runs fluidsynth over the MIDI file; the arguments go to the program as they
-    are, without a shell. */
+/** Runs fluidsynth over the MIDI file, reverb and chorus off. */
 bool render(const Options& options, const juce::File& midi, const juce::File& wav)
 {
-    wav.deleteFile();
-    juce::StringArray args{options.fluidsynth,
-                           "-ni",
-                           "-q",
-                           "-g",
-                           "0.5",
-                           "-R",
-                           "0",
-                           "-C",
-                           "0",
-                           "-r",
-                           juce::String(sampleRate),
-                           "-O",
-                           "float",
-                           "-T",
-                           "wav",
-                           "-F",
-                           wav.getFullPathName(),
-                           options.soundFont.getFullPathName(),
-                           midi.getFullPathName()};
-
-    juce::ChildProcess process;
-
-    if (!process.start(args, juce::ChildProcess::wantStdErr))
-    {
-        std::cerr << "cannot run " << options.fluidsynth << "\n";
-        return false;
-    }
-
-    const auto messages = process.readAllProcessOutput();
-
-    if (!process.waitForProcessToFinish(600000) || process.getExitCode() != 0 || !wav.existsAsFile())
-    {
-        std::cerr << "fluidsynth failed: " << messages << "\n";
-        return false;
-    }
-
-    return true;
+    return runa::FluidSynthRender::render(
+        options.fluidsynth,
+        {"-g", "0.5", "-R", "0", "-C", "0", "-r", juce::String(sampleRate), "-O", "float", "-T", "wav"},
+        options.soundFont, midi, wav);
 }
 
 /** The positive-going zero crossing of the left channel nearest to a frame. */

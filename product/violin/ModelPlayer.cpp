@@ -661,33 +661,69 @@ double ModelPlayer::checkOctave(double p) noexcept
     return p;
 }
 
+void ModelPlayer::changeNote(int note, double p) noexcept
+{
+    shift = foldIntoRange(note);
+    noteOn(nearestInt(shift + note), true);
+    targetLogFrequency = std::log(noteToFrequency(p));
+    legatoCount = 0;
+    medianCount = 0;
+    octaveCount = 0;
+    previousDeviation = 0.0;
+    bendTarget = 0.0;
+}
+
 void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 {
     const double fs = sampleRate;
 
+    // The previous note ringing under a new pick lowers the confidence of
+    // every estimate of the new note: a longer run of close estimates away
+    // from the sounding note (and not an octave of it, where the ringing note
+    // itself can be read) starts it instead.
+    const double fromSounding = p - (currentNote - shift);
+    const bool underRinging = notePending && late && currentNote >= 0.0 && c >= ringingConfidence &&
+                              std::abs(fromSounding - 12.0 * nearestInt(fromSounding / 12.0)) >= 0.7;
+    bool startUnderRinging = false;
+
     if (c < 0.86)
     {
         stableCount = 0;
-        return;
-    }
+        ringingCount =
+            underRinging ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1) : 0;
+        ringingEstimate = p;
 
-    recent[static_cast<std::size_t>(recentIndex)] = p;
-    recentIndex = (recentIndex + 1) % 5;
-    recentCount = std::min(5, recentCount + 1);
-
-    if (lastEstimate > 0.0 && std::abs(p - lastEstimate) < 0.5)
-    {
-        ++stableCount;
-        lastEstimate = p;
-
-        if (stableCount < 2)
+        if (ringingCount < ringingRun)
             return;
+
+        ringingCount = 0;
+        startUnderRinging = true;
     }
     else
     {
-        lastEstimate = p;
-        stableCount = 1;
-        return;
+        ringingCount = 0;
+    }
+
+    if (!startUnderRinging)
+    {
+        recent[static_cast<std::size_t>(recentIndex)] = p;
+        recentIndex = (recentIndex + 1) % 5;
+        recentCount = std::min(5, recentCount + 1);
+
+        if (lastEstimate > 0.0 && std::abs(p - lastEstimate) < 0.5)
+        {
+            ++stableCount;
+            lastEstimate = p;
+
+            if (stableCount < 2)
+                return;
+        }
+        else
+        {
+            lastEstimate = p;
+            stableCount = 1;
+            return;
+        }
     }
 
     // A new note after a pick.
@@ -696,7 +732,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         if (currentNote >= 0.0 && std::abs(p - (currentNote - shift)) < 0.7 && sinceOnset < 0.03 * fs)
             return;
 
-        const double m = checkOctave(p);
+        // A re-pick of the sounding note keeps its octave: its partials were
+        // already there, so the energies that came with the pick say nothing.
+        const bool repick = currentNote >= 0.0 && std::abs(p - (currentNote - shift)) < 0.7;
+        const double m = repick ? p : checkOctave(p);
         double o;
 
         if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7)
@@ -715,6 +754,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         medianCount = 0;
         notePending = false;
         legatoCount = 0;
+        octaveCount = 0;
         bendFollowing = false;
         bendTarget = 0.0;
         return;
@@ -726,6 +766,24 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // Following the current note.
     const double base = currentNote - shift;
     const double r = 12.0 * nearestInt((p - base) / 12.0);
+
+    // Confident estimates that keep sitting an octave away mean the note
+    // started in the wrong octave: it moves there like a legato change.
+    if (std::abs(r) == 12.0 && std::abs(p - base - r) < 0.5)
+    {
+        octaveCount = r == octaveOffset ? octaveCount + 1 : 1;
+        octaveOffset = r;
+    }
+    else
+    {
+        octaveCount = 0;
+    }
+
+    if (octaveCount >= octaveChangeEstimates)
+    {
+        changeNote(nearestInt(base + r), p);
+        return;
+    }
 
     if (r != 0.0 && std::abs(p - base - r) < 1.0)
         p -= r;
@@ -792,13 +850,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
     if (legatoCount >= 6)
     {
-        shift = foldIntoRange(G);
-        noteOn(nearestInt(shift + G), true);
-        targetLogFrequency = std::log(noteToFrequency(p));
-        legatoCount = 0;
-        medianCount = 0;
-        previousDeviation = 0.0;
-        bendTarget = 0.0;
+        changeNote(G, p);
         return;
     }
 

@@ -22,6 +22,13 @@ class ModelPlayer
 public:
     static constexpr int numVoices = 6;
     static constexpr int octaveCheckSize = 768;
+    /** Consecutive confident estimates an octave off the note that move it
+        there. */
+    static constexpr int octaveChangeEstimates = 8;
+    /** While the previous note rings, this many close estimates of at least
+        this confidence start a picked note. */
+    static constexpr int ringingRun = 4;
+    static constexpr double ringingConfidence = 0.5;
 
     struct Layer
     {
@@ -138,6 +145,10 @@ private:
     void renderVoices(double& outLeft, double& outRight) noexcept;
     void releaseAll() noexcept;
 
+    /** A legato change to a played note, the tracked frequency gliding to
+        the estimate p. */
+    void changeNote(int note, double p) noexcept;
+
     BankLoader loader;
     PitchDetector detector;
 
@@ -201,6 +212,10 @@ private:
     int historyIndex = 0;
     int legatoCandidate = -1;
     int legatoCount = 0;
+    double octaveOffset = 0.0; ///< semitones, +-12
+    int octaveCount = 0;       ///< consecutive estimates that far off the note
+    double ringingEstimate = -1.0;
+    int ringingCount = 0; ///< close estimates of a pick under a ringing note
     double previousDeviation = 0.0;
 
     bool bendFollowing = false;

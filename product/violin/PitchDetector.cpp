@@ -1,5 +1,7 @@
 #include "product/violin/PitchDetector.h"
 
+#include "product/dsp/Goertzel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -103,6 +105,10 @@ void PitchDetector::prepare(double fs)
     sums.assign(static_cast<std::size_t>(maximumLag + lagBlock + 1), 0.0);
     frame.assign(static_cast<std::size_t>(window + maximumLag + lagBlock), 0.0);
     wideVectors = hasWideVectors();
+    // The dyad test looks at the unpadded frame only.
+    windowed.assign(static_cast<std::size_t>(window + maximumLag), 0.0);
+    hann.assign(windowed.size(), 0.0);
+    hannWindow(hann.data(), static_cast<int>(hann.size()));
 
     highpass.design(Biquad::Highpass, fs, 60.0, 0.707, 0.0);
     lowpassA.design(Biquad::Lowpass, fs, 1300.0, 0.6, 0.0);
@@ -258,8 +264,56 @@ void PitchDetector::analyse() noexcept
             lag = best + 0.5 * (a - c) / denominator;
     }
 
-    frequency = analysisRate / lag;
+    frequency = analysisRate * dominantToneDivisor(best) / lag;
     confidence = std::clamp(1.0 - d[best], 0.0, 1.0);
+}
+
+int PitchDetector::dominantToneDivisor(int best) noexcept
+{
+    // Two ringing notes a fifth or a fourth apart repeat together at their
+    // common period, a twelfth or two octaves below the higher one. Their own
+    // periods show as clear dips at a third or a quarter of it, and the
+    // frame has nothing at the common period's first, fifth and seventh
+    // harmonics, which a single note of that period always has. The stronger
+    // note is taken.
+    const double* d = difference.data();
+    int divisor = 1;
+    double deepest = dyadDipLimit;
+
+    for (int k = 3; k <= 4; ++k)
+    {
+        const int centre = static_cast<int>(std::lround(static_cast<double>(best) / k));
+
+        if (centre - 2 < minimumLag)
+            break;
+
+        int dip = centre;
+
+        for (int lag = centre - 2; lag <= centre + 2; ++lag)
+            if (d[lag] < d[dip])
+                dip = lag;
+
+        if (d[dip] < deepest && d[dip] <= d[dip - 1] && d[dip] <= d[dip + 1])
+        {
+            deepest = d[dip];
+            divisor = k;
+        }
+    }
+
+    if (divisor == 1)
+        return 1;
+
+    const int n = static_cast<int>(windowed.size());
+
+    for (int j = 0; j < n; ++j)
+        windowed[static_cast<std::size_t>(j)] = frame[static_cast<std::size_t>(j)] * hann[static_cast<std::size_t>(j)];
+
+    const double f = analysisRate / best;
+    auto energy = [&](int h) { return Goertzel::magnitude(windowed.data(), n, h * f, analysisRate); };
+    const double notes = std::max(energy(divisor), energy(divisor - 1));
+    const double missing = std::max({energy(1), energy(5), energy(7)});
+
+    return missing < dyadGapRatio * notes ? divisor : 1;
 }
 
 } // namespace quarnorvel

@@ -89,6 +89,13 @@ private:
     void squaredDifferences() noexcept;
     void squaredDifferencesReference() noexcept;
 
+    /** 3 or 4 when the lag best is the common period of two notes and the
+        stronger one repeats 3 or 4 times in it; 1 for a single note. */
+    int dominantToneDivisor(int best) noexcept;
+
+    static constexpr double dyadDipLimit = 0.8;
+    static constexpr double dyadGapRatio = 0.02;
+
     double sampleRate = 48000.0;
     double analysisRate = 24000.0;
     int decimation = 2;
@@ -106,6 +113,8 @@ private:
     std::vector<double> sums;  ///< room for the last lag block
     bool referenceKernels = false;
     bool wideVectors = false;
+    std::vector<double> windowed; ///< the frame under the Hann window, for the dyad test
+    std::vector<double> hann;
 
     Biquad highpass;
     Biquad lowpassA;

@@ -528,6 +528,111 @@ TEST_F(ModelPlayerTest, NewPickRestartsTheNote)
     EXPECT_DOUBLE_EQ(v.attackStep, 1.0 / (fs * (0.012 + 0.04)));
 }
 
+/** Harmonics 1..8 of f at 1/h, each with its own amplitude envelope. */
+std::vector<double> harmonicTone(double seconds, double f, const std::function<double(int, double)>& amplitude)
+{
+    std::vector<double> out(static_cast<std::size_t>(seconds * fs), 0.0);
+
+    for (std::size_t i = 0; i < out.size(); ++i)
+    {
+        const double t = static_cast<double>(i) / fs;
+
+        for (int h = 1; h <= 8; ++h)
+            out[i] += amplitude(h, t) / h * std::sin(2.0 * 3.14159265358979323846 * h * f * t);
+    }
+
+    return out;
+}
+
+TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsTheNewNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    struct Case
+    {
+        const char* what;
+        double ringing; ///< Hz, picked 0.5 s before
+        double level;   ///< of the ringing note when the new one comes
+        double picked;  ///< Hz
+        int note;
+    };
+
+    const Case cases[] = {
+        {"D4 over a ringing G3", 196.0, 0.7, 293.66, 62},
+        {"G3 over a ringing D3 at half level", 146.83, 0.5, 196.0, 55},
+        {"G3 over an as loud D3", 146.83, 1.0, 196.0, 55},
+        {"C3 over an as loud A2", 110.0, 1.0, 130.81, 48},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 1.0, c.ringing, 0.3 * c.level, 1.5, 0.0);
+        const auto picked = test::pluckedTone(fs, 0.5, c.picked, 0.3, 1.5, 0.5);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+            input[i] += picked[i];
+
+        process(input);
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, c.picked), 0.0, 0.5) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, RePickOfTheSoundingNoteKeepsItsOctave)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 rings on steadily; the second pick adds only even harmonics, so all
+    // the energy that comes with it lies on A4's harmonics.
+    const auto held = harmonicTone(0.5, 220.0, [](int, double) { return 0.15; });
+    const auto repick =
+        harmonicTone(0.6, 220.0, [](int h, double t) { return 0.15 + (h % 2 == 0 ? 0.3 * std::exp(-t / 0.5) : 0.0); });
+    process(held);
+    ASSERT_EQ(player.getCurrentNote(), 57.0);
+    ASSERT_FALSE(player.isNotePending());
+
+    bool picked = false;
+    process(repick,
+            [&]
+            {
+                picked = picked || player.isNotePending();
+                EXPECT_EQ(player.getCurrentNote(), 57.0);
+            });
+
+    EXPECT_TRUE(picked);
+    EXPECT_FALSE(player.isNotePending());
+    EXPECT_NEAR(lastTracked, 220.0, 1.0);
+}
+
+TEST_F(ModelPlayerTest, NoteStartedAnOctaveOffMovesToItsEstimates)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A3 whose odd harmonics come in only 80 ms after the pick: it starts as
+    // A4 and is then heard as A3 on every estimate.
+    double firstNote = -1.0;
+    process(harmonicTone(0.8, 220.0,
+                         [](int h, double t) {
+                             return 0.3 * std::exp(-t / 2.0) *
+                                    (h % 2 == 0 ? 1.0 : std::clamp((t - 0.08) / 0.02, 0.0, 1.0));
+                         }),
+            [&]
+            {
+                if (firstNote < 0.0)
+                    firstNote = player.getCurrentNote();
+            });
+
+    EXPECT_EQ(firstNote, 69.0);
+    EXPECT_EQ(player.getCurrentNote(), 57.0);
+    EXPECT_NEAR(lastTracked, 220.0, 1.0);
+
+    // Moved like a legato change: a new voice, not a new pick.
+    const auto& v = player.getVoice(player.getCurrentVoice());
+    EXPECT_NE(v.attackStep, 1.0 / (fs * (0.012 + 0.04)));
+}
+
 TEST_F(ModelPlayerTest, LouderPlayingRaisesTheDynamics)
 {
     useBank(sineBank(28, 100, 3));

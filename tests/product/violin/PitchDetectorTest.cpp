@@ -162,6 +162,82 @@ TEST(PitchDetector, DeeperDipAtTwiceTheLagGivesTheLowerOctave)
     }
 }
 
+TEST(PitchDetector, TwoRingingNotesGiveTheStrongerOneNotTheirCommonPeriod)
+{
+    // A note still ringing under a newly picked one a fifth or a fourth away
+    // repeats with it at a period far below both; single low notes with
+    // strong upper harmonics keep their own pitch.
+    struct Case
+    {
+        const char* what;
+        double ringing;   ///< Hz, 0 for none
+        double ringLevel; ///< relative to the picked note
+        double picked;    ///< Hz
+        double expected;  ///< Hz
+    };
+
+    const Case cases[] = {
+        {"D4 picked over a ringing G3", 196.0, 0.7, 293.66, 293.66},
+        {"D4 picked over a ringing G3 at half level", 196.0, 0.5, 293.66, 293.66},
+        {"D4 picked over a ringing G4", 392.0, 0.5, 293.66, 293.66},
+        {"A3 alone", 0.0, 0.0, 220.0, 220.0},
+        {"E2 alone", 0.0, 0.0, 82.41, 82.41},
+    };
+
+    constexpr double fs = 48000.0;
+
+    for (const auto& c : cases)
+    {
+        const auto ringing = test::pluckedTone(fs, 0.6, c.ringing > 0.0 ? c.ringing : 100.0,
+                                               c.ringing > 0.0 ? 0.3 * c.ringLevel : 0.0, 1.5, 0.0);
+        const auto picked = test::pluckedTone(fs, 0.2, c.picked, 0.3, 1.5, 0.4);
+        PitchDetector d;
+        d.prepare(fs);
+        int estimates = 0;
+        int right = 0;
+
+        for (std::size_t i = 0; i < picked.size(); ++i)
+        {
+            d.process(ringing[i] + picked[i]);
+
+            // The confident estimates from 40 ms after the pick on.
+            if (d.hasNewEstimate() && i > static_cast<std::size_t>(0.44 * fs) && d.getConfidence() >= 0.86)
+            {
+                ++estimates;
+                right += std::abs(test::semitonesBetween(d.getFrequency(), c.expected)) < 0.3 ? 1 : 0;
+            }
+        }
+
+        EXPECT_EQ(right, estimates) << c.what;
+        EXPECT_GT(estimates, 40) << c.what;
+    }
+}
+
+TEST(PitchDetector, LowNotesWithStrongUpperHarmonicsKeepTheirPitch)
+{
+    // Fourth, fifth and seventh harmonics present: a single note, not a dyad.
+    constexpr double fs = 48000.0;
+
+    for (double f : {82.41, 98.0, 110.0})
+    {
+        PitchDetector d;
+        d.prepare(fs);
+
+        for (int i = 0; i < 24000; ++i)
+        {
+            const double t = i / fs;
+            double v = 0.0;
+
+            for (int h = 1; h <= 8; ++h)
+                v += (h == 3 || h == 4 ? 1.0 : 0.15) * std::sin(twoPi * h * f * t);
+
+            d.process(0.2 * v);
+        }
+
+        EXPECT_NEAR(test::semitonesBetween(d.getFrequency(), f), 0.0, 0.1) << f;
+    }
+}
+
 } // namespace
 } // namespace quarnorvel
 

@@ -1,0 +1,427 @@
+// Scores note tracking on the rendered guitar set of runa_tracking_set_maker
+// (default folder build/tracking-set, or the one RUNA_TRACKING_SET names):
+// the engine's tracked frequency (what the bow follows, counted while a note
+// sounds), the voice's note (played note plus bend), the pitch detector alone
+// (every estimate with a confidence above 0) and aubio's yinfft through the
+// aubiopitch program ("-p yinfft -H 256 -B 2048"). For each file and method:
+// the fraction of in-note frames within 50 cents, the fraction an octave or
+// more off (within 50 cents of a whole number of octaves), the onset latency
+// from a pick to the first frame within 50 cents (median and worst, in ms)
+// and the picks that never got there. A frame is timed when its value is
+// available: the engine's at its sample, the detector's at its estimate,
+// aubio's at the end of its hop. A table of all of it is printed at the end.
+
+#include "product/engine/Engine.h"
+#include "product/violin/PitchDetector.h"
+#include "tools/RenderFiles.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef RUNA_TRACKING_SET_DIR
+#define RUNA_TRACKING_SET_DIR "build/tracking-set"
+#endif
+
+namespace
+{
+
+struct Stretch
+{
+    double start, end, pitchStart, pitchEnd;
+    bool picked;
+
+    double pitchAt(double t) const
+    {
+        return pitchStart + (pitchEnd - pitchStart) * (t - start) / std::max(1e-9, end - start);
+    }
+};
+
+struct Frame
+{
+    double time;
+    double frequency; ///< 0 when there is none
+};
+
+struct Score
+{
+    long frames = 0;
+    long within = 0;
+    long octave = 0;
+    std::vector<double> latencies; ///< seconds, picks that got a correct frame
+    long misses = 0;
+
+    void add(const Score& o)
+    {
+        frames += o.frames;
+        within += o.within;
+        octave += o.octave;
+        latencies.insert(latencies.end(), o.latencies.begin(), o.latencies.end());
+        misses += o.misses;
+    }
+
+    double withinFraction() const { return frames > 0 ? static_cast<double>(within) / frames : 0.0; }
+    double octaveFraction() const { return frames > 0 ? static_cast<double>(octave) / frames : 0.0; }
+
+    double medianMs() const
+    {
+        if (latencies.empty())
+            return 0.0;
+
+        auto v = latencies;
+        std::sort(v.begin(), v.end());
+        return 1000.0 * v[v.size() / 2];
+    }
+
+    double worstMs() const
+    {
+        return latencies.empty() ? 0.0 : 1000.0 * *std::max_element(latencies.begin(), latencies.end());
+    }
+};
+
+struct Set
+{
+    juce::File wav;
+    std::vector<Stretch> truth;
+};
+
+juce::File folder()
+{
+    if (const char* named = std::getenv("RUNA_TRACKING_SET"))
+        return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(named));
+
+    return juce::File::getCurrentWorkingDirectory().getChildFile(RUNA_TRACKING_SET_DIR);
+}
+
+std::vector<Stretch> readTruth(const juce::File& file)
+{
+    std::vector<Stretch> truth;
+    juce::StringArray lines;
+    lines.addLines(file.loadFileAsString());
+
+    for (const auto& line : lines)
+    {
+        if (line.trim().isEmpty() || line.startsWith("#"))
+            continue;
+
+        auto t = juce::StringArray::fromTokens(line, " ", "");
+
+        if (t.size() == 5)
+            truth.push_back({t[0].getDoubleValue(), t[1].getDoubleValue(), t[2].getDoubleValue(), t[3].getDoubleValue(),
+                             t[4].getIntValue() != 0});
+    }
+
+    return truth;
+}
+
+std::vector<Set> sets()
+{
+    std::vector<Set> found;
+
+    for (const auto& truth : folder().findChildFiles(juce::File::findFiles, false, "*.truth"))
+    {
+        const auto wav = truth.withFileExtension("wav");
+
+        if (wav.existsAsFile())
+            found.push_back({wav, readTruth(truth)});
+    }
+
+    std::sort(found.begin(), found.end(),
+              [](const Set& a, const Set& b) { return a.wav.getFileName() < b.wav.getFileName(); });
+    return found;
+}
+
+double cents(double f, double pitch)
+{
+    return 1200.0 * std::log2(f / (440.0 * std::pow(2.0, (pitch - 69.0) / 12.0)));
+}
+
+Score score(const std::vector<Frame>& frames, const std::vector<Stretch>& truth)
+{
+    Score s;
+    std::size_t k = 0;
+
+    for (const auto& f : frames)
+    {
+        while (k < truth.size() && truth[k].end <= f.time)
+            ++k;
+
+        if (k == truth.size() || f.time < truth[k].start)
+            continue;
+
+        ++s.frames;
+
+        if (!(f.frequency > 0.0))
+            continue;
+
+        const double c = cents(f.frequency, truth[k].pitchAt(f.time));
+        const double octaves = std::round(c / 1200.0);
+
+        if (std::abs(c - 1200.0 * octaves) <= 50.0)
+            ++(octaves == 0.0 ? s.within : s.octave);
+    }
+
+    // Latency: from a pick to the first correct frame before the next pick.
+    for (std::size_t i = 0; i < truth.size(); ++i)
+    {
+        if (!truth[i].picked)
+            continue;
+
+        std::size_t last = i;
+
+        while (last + 1 < truth.size() && !truth[last + 1].picked && truth[last + 1].start <= truth[last].end + 1e-6)
+            ++last;
+
+        bool found = false;
+
+        for (const auto& f : frames)
+        {
+            if (f.time < truth[i].start || !(f.frequency > 0.0))
+                continue;
+
+            if (f.time >= truth[last].end)
+                break;
+
+            const auto& st = *std::find_if(truth.begin() + static_cast<std::ptrdiff_t>(i),
+                                           truth.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                                           [&](const Stretch& x) { return f.time < x.end; });
+
+            if (std::abs(cents(f.frequency, st.pitchAt(f.time))) <= 50.0)
+            {
+                s.latencies.push_back(f.time - truth[i].start);
+                found = true;
+                break;
+            }
+        }
+
+        if (!found)
+            ++s.misses;
+    }
+
+    return s;
+}
+
+bool readAudio(const juce::File& wav, juce::AudioBuffer<float>& audio, double& rate)
+{
+    juce::String error;
+
+    if (runa::RenderFiles::read(wav, audio, rate, error))
+        return true;
+
+    std::fprintf(stderr, "%s: %s\n", wav.getFullPathName().toRawUTF8(), error.toRawUTF8());
+    return false;
+}
+
+/** The engine's tracked frequency and the voice's note, both only while a
+    note sounds, in blocks of 1 ms. */
+void runEngine(const juce::AudioBuffer<float>& audio, double rate, std::vector<Frame>& tracked,
+               std::vector<Frame>& voice)
+{
+    auto owned = std::make_unique<quarnorvel::Engine>();
+    auto& engine = *owned;
+    const int block = std::max(1, static_cast<int>(rate / 1000.0));
+    engine.prepare(rate, block);
+    std::vector<float> l(static_cast<std::size_t>(block)), r(static_cast<std::size_t>(block));
+    const int n = audio.getNumSamples();
+    const auto& player = engine.getPlayer();
+
+    for (int start = 0; start < n; start += block)
+    {
+        const int m = std::min(block, n - start);
+        std::copy_n(audio.getReadPointer(0, start), m, l.data());
+        std::copy_n(audio.getReadPointer(1, start), m, r.data());
+        engine.processBlock(l.data(), r.data(), m);
+
+        const double t = (start + m) / rate;
+        const bool sounding = player.getCurrentNote() >= 0.0;
+        tracked.push_back({t, sounding ? player.getTrackedFrequencies()[m - 1] : 0.0});
+        const double note = player.getCurrentNote() - player.getShift() + player.getBend();
+        voice.push_back({t, sounding ? 440.0 * std::pow(2.0, (note - 69.0) / 12.0) : 0.0});
+    }
+}
+
+std::vector<Frame> runDetector(const juce::AudioBuffer<float>& audio, double rate)
+{
+    quarnorvel::PitchDetector detector;
+    detector.prepare(rate);
+    std::vector<Frame> frames;
+    const float* l = audio.getReadPointer(0);
+    const float* r = audio.getReadPointer(1);
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        detector.process(0.5 * (static_cast<double>(l[i]) + r[i]));
+
+        if (detector.hasNewEstimate())
+            frames.push_back({(i + 1) / rate, detector.getConfidence() > 0.0 ? detector.getFrequency() : 0.0});
+    }
+
+    return frames;
+}
+
+/** The aubiopitch program's yinfft; the arguments go to it without a shell. */
+std::vector<Frame> runYinFft(const juce::File& wav, double rate, bool& ok)
+{
+    constexpr int hop = 256;
+    juce::ChildProcess process;
+    std::vector<Frame> frames;
+    ok = process.start(juce::StringArray{"aubiopitch", "-i", wav.getFullPathName(), "-p", "yinfft", "-H",
+                                         juce::String(hop), "-B", "2048"},
+                       juce::ChildProcess::wantStdOut);
+
+    if (!ok)
+        return frames;
+
+    juce::StringArray lines;
+    lines.addLines(process.readAllProcessOutput());
+    ok = process.waitForProcessToFinish(60000) && process.getExitCode() == 0;
+
+    for (const auto& line : lines)
+    {
+        auto t = juce::StringArray::fromTokens(line, " ", "");
+
+        if (t.size() == 2)
+            frames.push_back({t[0].getDoubleValue() + hop / rate, t[1].getDoubleValue()});
+    }
+
+    return frames;
+}
+
+enum Method
+{
+    EngineTracked = 0,
+    EngineVoice,
+    YinFft,
+    DetectorAlone,
+    numMethods
+};
+
+const char* const methodNames[numMethods] = {"engine", "voice", "yinfft", "detector"};
+
+std::map<std::string, std::array<Score, numMethods>> results;
+
+void report(benchmark::State& state, const Score& s)
+{
+    state.counters["frames"] = static_cast<double>(s.frames);
+    state.counters["within50"] = s.withinFraction();
+    state.counters["octave"] = s.octaveFraction();
+    state.counters["latency_median_ms"] = s.medianMs();
+    state.counters["latency_worst_ms"] = s.worstMs();
+    state.counters["misses"] = static_cast<double>(s.misses);
+}
+
+void scoreFile(benchmark::State& state, const Set& set, Method method)
+{
+    juce::AudioBuffer<float> audio;
+    double rate = 0.0;
+
+    if (!readAudio(set.wav, audio, rate))
+    {
+        state.SkipWithError("cannot read the file");
+        return;
+    }
+
+    std::vector<Frame> frames, voice;
+    bool ok = true;
+
+    for (auto _ : state)
+    {
+        frames.clear();
+        voice.clear();
+
+        if (method == EngineTracked || method == EngineVoice)
+            runEngine(audio, rate, frames, voice);
+        else if (method == DetectorAlone)
+            frames = runDetector(audio, rate);
+        else
+            frames = runYinFft(set.wav, rate, ok);
+    }
+
+    if (!ok)
+    {
+        state.SkipWithError("aubiopitch did not run (Debian: aubio-tools)");
+        return;
+    }
+
+    const Score s = score(method == EngineVoice ? voice : frames, set.truth);
+    results[set.wav.getFileNameWithoutExtension().toStdString()][method] = s;
+    report(state, s);
+}
+
+void printTable()
+{
+    if (results.empty())
+    {
+        std::printf("no files in %s: run runa_tracking_set_maker first\n", folder().getFullPathName().toRawUTF8());
+        return;
+    }
+
+    std::printf("\nwithin 50 cents / octave off / onset latency median, worst ms (misses)\n");
+    std::printf("%-18s", "file");
+
+    for (const char* m : methodNames)
+        std::printf(" | %-30s", m);
+
+    std::printf("\n");
+    std::array<Score, numMethods> total;
+
+    auto row = [](const char* name, const std::array<Score, numMethods>& scores)
+    {
+        std::printf("%-18s", name);
+
+        for (const auto& s : scores)
+        {
+            char cell[64];
+            std::snprintf(cell, sizeof cell, "%5.1f%% %5.1f%% %4.0f %4.0f (%ld)", 100.0 * s.withinFraction(),
+                          100.0 * s.octaveFraction(), s.medianMs(), s.worstMs(), s.misses);
+            std::printf(" | %-30s", cell);
+        }
+
+        std::printf("\n");
+    };
+
+    for (const auto& [name, scores] : results)
+    {
+        row(name.c_str(), scores);
+
+        for (int m = 0; m < numMethods; ++m)
+            total[static_cast<std::size_t>(m)].add(scores[static_cast<std::size_t>(m)]);
+    }
+
+    row("all", total);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    static const std::vector<Set> found = sets();
+
+    for (const auto& set : found)
+        for (int m = 0; m < numMethods; ++m)
+            benchmark::RegisterBenchmark(
+                (std::string(methodNames[m]) + "/" + set.wav.getFileNameWithoutExtension().toStdString()).c_str(),
+                [&set, m](benchmark::State& state) { scoreFile(state, set, static_cast<Method>(m)); })
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printTable();
+    return 0;
+}

@@ -1,0 +1,346 @@
+// Renders the note-tracking test set: short guitar phrases (overlapping notes,
+// re-picks, slides and bends, low E notes, a fast run) played by five General
+// MIDI guitars through the fluidsynth program with its reverb and chorus on.
+// For every phrase and guitar it writes NAME.mid, NAME.wav (48 kHz stereo
+// float) and NAME.truth, the notes as they sound:
+//
+//   # start end pitchStart pitchEnd picked
+//   0.500000 0.900000 55.000 55.000 1
+//
+// one line per stretch of constant or linearly moving pitch (MIDI note
+// numbers, fractional during bends), times in seconds; picked is 1 where a
+// stretch starts with a pick. A note's stretch ends at the next note's start
+// (the line is monophonic even where the previous note rings on) or at its
+// key release. The scorer bench (runa_tracking_score_bench) reads the folder.
+//
+// A developer tool: nothing in the build or the tests runs it.
+//
+//   runa_tracking_set_maker [output-folder] [--soundfont file.sf2]
+//                           [--fluidsynth program]
+
+#include "tools/FluidSynthRender.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+#ifndef RUNA_TRACKING_SET_DIR
+#define RUNA_TRACKING_SET_DIR "build/tracking-set"
+#endif
+
+namespace
+{
+
+constexpr int sampleRate = 48000;
+constexpr int bendRange = 12; // semitones of a full pitch-bend swing
+
+struct Guitar
+{
+    const char* name;
+    int program; ///< General MIDI program, 0-based
+};
+
+const Guitar guitars[] = {{"nylon", 24}, {"steel", 25}, {"jazz", 26}, {"clean", 27}, {"overdriven", 29}};
+
+/** A point of a note's pitch-bend curve: semitones above the key from a time
+    on (seconds after the note's start), reached linearly from the previous
+    point when ramp is set, else at once. */
+struct BendPoint
+{
+    double time;
+    double semitones;
+    bool ramp;
+};
+
+struct Note
+{
+    double start;
+    double end; ///< key release
+    int key;
+    int velocity;
+    std::vector<BendPoint> bends;
+};
+
+struct Phrase
+{
+    const char* name;
+    std::vector<Note> notes;
+};
+
+/** A line of notes that each ring on under the next one for a given time. */
+std::vector<Note> overlappingLine(double start, double step, double overlap, const std::vector<int>& keys, int velocity)
+{
+    std::vector<Note> notes;
+    double t = start;
+
+    for (std::size_t i = 0; i < keys.size(); ++i)
+    {
+        const double ring = i + 1 < keys.size() ? step + overlap : 2.0 * step;
+        notes.push_back({t, t + ring, keys[i], velocity + static_cast<int>(i % 3) * 12, {}});
+        t += step;
+    }
+
+    return notes;
+}
+
+void append(std::vector<Note>& to, const std::vector<Note>& notes)
+{
+    to.insert(to.end(), notes.begin(), notes.end());
+}
+
+std::vector<Phrase> phrases()
+{
+    std::vector<Phrase> set;
+
+    // Melody notes that ring 100 to 300 ms under the next one, fourths and
+    // fifths among them.
+    {
+        Phrase p{"overlap", {}};
+        append(p.notes, overlappingLine(0.5, 0.45, 0.1, {55, 62, 64, 59, 57, 55, 52, 50}, 80));
+        append(p.notes, overlappingLine(4.4, 0.6, 0.3, {55, 62, 67, 64, 60, 57}, 90));
+        set.push_back(p);
+    }
+
+    // The same note picked again while it rings, then a note an octave above
+    // a ringing one and back.
+    {
+        Phrase p{"repick", {}};
+        double t = 0.5;
+
+        for (int key : {57, 57, 57, 57, 62, 62, 62})
+        {
+            p.notes.push_back({t, t + 0.4, key, 85, {}});
+            t += 0.4;
+        }
+
+        t += 0.4;
+
+        for (int key : {52, 64, 52, 64, 45, 57})
+        {
+            p.notes.push_back({t, t + 0.7, key, 90, {}});
+            t += 0.5;
+        }
+
+        set.push_back(p);
+    }
+
+    // Fret slides (one semitone every 45 ms), a bend up a whole tone and back
+    // and a slow quarter-tone vibrato.
+    {
+        Phrase p{"slide", {}};
+        p.notes.push_back(
+            {0.5,
+             1.6,
+             57,
+             90,
+             {{0.4, 1, false}, {0.445, 2, false}, {0.49, 3, false}, {0.535, 4, false}, {0.58, 5, false}}});
+        p.notes.push_back({1.8, 2.9, 64, 90, {{0.5, -1, false}, {0.545, -2, false}, {0.59, -3, false}}});
+        p.notes.push_back({3.1, 4.6, 59, 95, {{0.3, 0, false}, {0.55, 2, true}, {0.95, 2, true}, {1.2, 0, true}}});
+        p.notes.push_back({4.8,
+                           6.4,
+                           62,
+                           85,
+                           {{0.3, 0, false},
+                            {0.5, 0.25, true},
+                            {0.7, -0.25, true},
+                            {0.9, 0.25, true},
+                            {1.1, -0.25, true},
+                            {1.3, 0, true}}});
+        p.notes.push_back(
+            {6.6, 8.0, 50, 90, {{0.5, 2, false}, {0.545, 4, false}, {0.59, 5, false}, {0.635, 7, false}}});
+        set.push_back(p);
+    }
+
+    // The low E string: open E2, F2, G2, A2 and re-picked E2, with E3 between.
+    {
+        Phrase p{"lowe", {}};
+        append(p.notes, overlappingLine(0.5, 0.6, 0.2, {40, 40, 41, 43, 45, 40, 52, 40}, 95));
+        p.notes.push_back({5.6, 7.4, 40, 110, {}});
+        set.push_back(p);
+    }
+
+    // A fast run of sixteenths at 150 bpm up and down an A minor pentatonic
+    // scale over two octaves, each note ringing 30 ms into the next.
+    {
+        Phrase p{"run", {}};
+        std::vector<int> keys = {45, 48, 50, 52, 55, 57, 60, 62, 64, 67, 69};
+
+        for (int i = static_cast<int>(keys.size()) - 2; i >= 0; --i)
+            keys.push_back(keys[static_cast<std::size_t>(i)]);
+
+        append(p.notes, overlappingLine(0.5, 0.1, 0.03, keys, 85));
+        set.push_back(p);
+    }
+
+    return set;
+}
+
+double bendAt(const Note& n, double t)
+{
+    double value = 0.0;
+    double fromTime = 0.0;
+
+    for (const auto& b : n.bends)
+    {
+        if (t < b.time)
+            return b.ramp ? value + (b.semitones - value) * (t - fromTime) / (b.time - fromTime) : value;
+
+        value = b.semitones;
+        fromTime = b.time;
+    }
+
+    return value;
+}
+
+int bendValue(double semitones)
+{
+    return std::clamp(8192 + static_cast<int>(std::lround(semitones / bendRange * 8192.0)), 0, 16383);
+}
+
+bool writeMidi(int program, const std::vector<Note>& notes, const juce::File& file)
+{
+    constexpr int ticksPerQuarter = 960;
+    constexpr double ticksPerSecond = ticksPerQuarter * 2.0; // 120 bpm
+    constexpr double bendStep = 0.005;
+
+    juce::MidiMessageSequence track;
+    track.addEvent(juce::MidiMessage::tempoMetaEvent(500000), 0.0);
+    track.addEvent(juce::MidiMessage::programChange(1, program), 0.0);
+
+    // Pitch-bend range: registered parameter 0.
+    track.addEvent(juce::MidiMessage::controllerEvent(1, 101, 0), 0.0);
+    track.addEvent(juce::MidiMessage::controllerEvent(1, 100, 0), 0.0);
+    track.addEvent(juce::MidiMessage::controllerEvent(1, 6, bendRange), 0.0);
+    track.addEvent(juce::MidiMessage::controllerEvent(1, 38, 0), 0.0);
+    track.addEvent(juce::MidiMessage::pitchWheel(1, 8192), 0.0);
+
+    double end = 1.0;
+
+    for (const auto& n : notes)
+    {
+        // The key is released a tick early, so a re-pick of the same key
+        // releases the old note before the new one starts.
+        track.addEvent(juce::MidiMessage::noteOn(1, n.key, static_cast<juce::uint8>(n.velocity)),
+                       n.start * ticksPerSecond);
+        track.addEvent(juce::MidiMessage::noteOff(1, n.key), n.end * ticksPerSecond - 1.0);
+        end = std::max(end, n.end + 1.5);
+
+        if (!n.bends.empty())
+        {
+            for (double t = 0.0; t < n.end - n.start; t += bendStep)
+                track.addEvent(juce::MidiMessage::pitchWheel(1, bendValue(bendAt(n, t))),
+                               (n.start + t) * ticksPerSecond);
+
+            track.addEvent(juce::MidiMessage::pitchWheel(1, 8192), n.end * ticksPerSecond);
+        }
+    }
+
+    track.addEvent(juce::MidiMessage::endOfTrack(), end * ticksPerSecond);
+    track.sort();
+    track.updateMatchedPairs();
+    return runa::FluidSynthRender::writeMidi(track, ticksPerQuarter, file);
+}
+
+/** The stretches of the monophonic line, as described at the top. */
+juce::String truth(const std::vector<Note>& notes)
+{
+    juce::String text = "# start end pitchStart pitchEnd picked\n";
+
+    for (std::size_t i = 0; i < notes.size(); ++i)
+    {
+        const auto& n = notes[i];
+        const double stop = (i + 1 < notes.size() ? std::min(n.end, notes[i + 1].start) : n.end) - n.start;
+
+        // Cut at every bend point so each stretch is linear.
+        std::vector<double> cuts = {0.0};
+
+        for (const auto& b : n.bends)
+            if (b.time > 0.0 && b.time < stop)
+                cuts.push_back(b.time);
+
+        cuts.push_back(stop);
+
+        for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
+        {
+            const double a = cuts[k];
+            const double b = cuts[k + 1];
+            text << juce::String(n.start + a, 6) << " " << juce::String(n.start + b, 6) << " "
+                 << juce::String(n.key + bendAt(n, a), 3) << " " << juce::String(n.key + bendAt(n, b - 1e-9), 3) << " "
+                 << (k == 0 ? 1 : 0) << "\n";
+        }
+    }
+
+    return text;
+}
+
+/** Runs fluidsynth over the MIDI file with its reverb and chorus on. */
+bool render(const juce::String& fluidsynth, const juce::File& soundFont, const juce::File& midi, const juce::File& wav)
+{
+    return runa::FluidSynthRender::render(
+        fluidsynth, {"-g", "0.5", "-r", juce::String(sampleRate), "-O", "float", "-T", "wav"}, soundFont, midi, wav);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::File output = juce::File::getCurrentWorkingDirectory().getChildFile(RUNA_TRACKING_SET_DIR);
+    juce::File soundFont{"/usr/share/sounds/sf2/FluidR3_GM.sf2"};
+    juce::String fluidsynth{"fluidsynth"};
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String a = juce::String::fromUTF8(argv[i]);
+        const bool hasValue = i + 1 < argc;
+
+        if (a == "--soundfont" && hasValue)
+            soundFont = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[++i]));
+        else if (a == "--fluidsynth" && hasValue)
+            fluidsynth = juce::String::fromUTF8(argv[++i]);
+        else if (!a.startsWith("-"))
+            output = juce::File::getCurrentWorkingDirectory().getChildFile(a);
+        else
+        {
+            std::cerr << "usage: runa_tracking_set_maker [output-folder] [--soundfont file.sf2] "
+                         "[--fluidsynth program]\n";
+            return 2;
+        }
+    }
+
+    if (!soundFont.existsAsFile())
+    {
+        std::cerr << "no sound font at " << soundFont.getFullPathName() << " (Debian: fluid-soundfont-gm)\n";
+        return 1;
+    }
+
+    if (!output.createDirectory())
+    {
+        std::cerr << "cannot create " << output.getFullPathName() << "\n";
+        return 1;
+    }
+
+    for (const auto& phrase : phrases())
+    {
+        for (const auto& guitar : guitars)
+        {
+            const juce::String name = juce::String(phrase.name) + "_" + guitar.name;
+            const auto midi = output.getChildFile(name + ".mid");
+            const auto wav = output.getChildFile(name + ".wav");
+
+            if (!writeMidi(guitar.program, phrase.notes, midi) || !render(fluidsynth, soundFont, midi, wav) ||
+                !output.getChildFile(name + ".truth").replaceWithText(truth(phrase.notes)))
+            {
+                std::cerr << "failed: " << name << "\n";
+                return 1;
+            }
+
+            std::cout << wav.getFullPathName() << "\n";
+        }
+    }
+
+    return 0;
+}
