@@ -2,6 +2,7 @@
 
 #include "scripting/api/Content.h"
 #include "scripting/modules/ScriptedControlAudioParameter.h"
+#include "tests/AllocationCounting.h"
 
 #include <thread>
 
@@ -168,6 +169,47 @@ TEST_F(ScriptedParameterTest, HostUpdatesFlagGetsItsPreviousValueBack)
     host.allowHostUpdates.store(true);
     parameter(0)->setValue(0.6f);
     EXPECT_TRUE(host.allowHostUpdates.load());
+}
+
+TEST_F(ScriptedParameterTest, AudioThreadAutomationAndEventsAllocateNothing)
+{
+    // the product's MIDI callbacks are empty; the deferred case copies into the ring
+    for (const bool deferred : {false, true})
+    {
+        compile(juce::String("const var K = Content.addKnob('K', 0, 0); K.set('isPluginParameter', true);") +
+                (deferred ? "Synth.deferCallbacks(true);" : ""));
+
+        auto* p = parameter(host.getParameters().size() - 1);
+        host.MainController::prepareToPlay(44100.0, 512);
+        juce::AudioBuffer<float> buffer(2, 512);
+        long allocations = -1;
+
+        std::thread audio(
+            [&]()
+            {
+                host.getKillStateHandler().registerAudioThread();
+
+                // the first block may register what it needs
+                host.renderBlock(buffer);
+
+                test::ScopedAllocationCounter counter;
+
+                for (int i = 0; i < 16; ++i)
+                {
+                    p->setValue(static_cast<float>(i) / 16.0f);
+                    auto e = RunaEvent(RunaEvent::Type::NoteOn, static_cast<std::uint8_t>(60 + i), 100, 1);
+                    processor->processEvent(e);
+                    host.renderBlock(buffer);
+                }
+
+                allocations = counter.getNumAllocations();
+                host.getKillStateHandler().unregisterAudioThread();
+            });
+        audio.join();
+
+        EXPECT_EQ(allocations, 0) << (deferred ? "deferred" : "immediate");
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    }
 }
 
 } // namespace
