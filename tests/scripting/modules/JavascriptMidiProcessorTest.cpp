@@ -242,7 +242,12 @@ TEST_F(ControlRoutingTest, OnTheMessageThreadTheCallbackRunsOnTheScriptThreadOnc
     ASSERT_TRUE(r.r.wasOk());
 
     // one audio block initialises the engine: the message thread now queues
-    std::thread audio([&]() { mc.getKillStateHandler().stepKillState(); });
+    std::thread audio(
+        [&]()
+        {
+            mc.getKillStateHandler().stepKillState();
+            mc.getKillStateHandler().unregisterAudioThread();
+        });
     audio.join();
     ASSERT_TRUE(mc.getKillStateHandler().isActive());
 
