@@ -367,6 +367,26 @@ TEST_F(CompileTest, IncludesExpandFromTheEmbeddedScriptsAndCollapseBack)
     EXPECT_FALSE(collapsed.contains("//{BEGIN}"));
 }
 
+TEST_F(CompileTest, ContentOnlyStateTextCarriesTheComponentValues)
+{
+    ASSERT_TRUE(
+        compile("const var K = Content.addKnob('K', 0, 0); const var B = Content.addButton('B', 0, 0);").r.wasOk());
+    processor->setComponentValue(0, 0.4f);
+    processor->setComponentValue(1, 1.0f);
+
+    const auto text = getStateAsBase64(processor, false, true);
+    ASSERT_TRUE(text.isNotEmpty());
+
+    processor->setComponentValue(0, 0.9f);
+    processor->setComponentValue(1, 0.0f);
+
+    EXPECT_TRUE(restoreStateFromBase64(processor, text, true));
+    EXPECT_FLOAT_EQ(processor->getComponentValue(0), 0.4f);
+    EXPECT_FLOAT_EQ(processor->getComponentValue(1), 1.0f);
+    EXPECT_FALSE(restoreStateFromBase64(processor, "12.broken", true));
+    EXPECT_FLOAT_EQ(processor->getComponentValue(0), 0.4f);
+}
+
 TEST_F(CompileTest, CompressedScriptsRoundTripAndBadTextsFail)
 {
     compile("var a = 1; // a comment", {{1, "function onNoteOn() { a = 2; }"}});
