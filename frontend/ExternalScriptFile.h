@@ -61,6 +61,10 @@ public:
     LambdaBroadcaster<RuntimeErrorList*>& getRuntimeErrorBroadcaster() noexcept { return runtimeErrorBroadcaster; }
     const RuntimeErrorList& getRuntimeErrors() const noexcept { return runtimeErrors; }
 
+    /** The result of the last compile that included this file. */
+    void setResult(const juce::Result& r) { result = r; }
+    const juce::Result& getResult() const noexcept { return result; }
+
     void setCompileError(const juce::String& e) { compileError = e; }
     const juce::String& getCompileError() const noexcept { return compileError; }
 
@@ -89,6 +93,7 @@ private:
     LambdaBroadcaster<RuntimeErrorList*> runtimeErrorBroadcaster;
     RuntimeErrorList runtimeErrors;
     juce::String compileError;
+    juce::Result result = juce::Result::ok();
     juce::File file;
     std::unique_ptr<juce::CodeDocument> document;
 

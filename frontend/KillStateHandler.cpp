@@ -3,6 +3,7 @@
 #include "frontend/LockFreeDispatcher.h"
 #include "frontend/SampleManager.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/objects/JavascriptThreadPool.h"
 
 #include <juce_events/juce_events.h>
 
@@ -486,7 +487,9 @@ bool MainController::KillStateHandler::killVoicesAndCall(Processor* p, const Saf
         mc.getSampleManager().queueDeferredFunction(p, f);
         break;
     case ThreadRole::ScriptingThread:
-        // no queue serves the scripting thread here: dropped like the rest
+        // a compile job of the script thread: its ticket keeps the audio silent
+        mc.getJavascriptThreadPool().pushCompilationForModule(p, f);
+        break;
     case ThreadRole::MessageThread:
     case ThreadRole::AudioThread:
     case ThreadRole::UnknownThread:

@@ -186,8 +186,9 @@ public:
         Runs it at once (and returns true) when no suspension is needed or
         possible; on the scripting or loading thread while audio runs it
         suspends, runs and returns true. It returns false when f did not run
-        here: queued for the sample-loading thread, dropped for any other
-        target (no queue serves the scripting thread here), or skipped
+        here: queued for the sample-loading thread or as a compile job of
+        the script thread pool (for a module with a script side), dropped
+        for any other target, or skipped
         because no ticket was left or the engine did not reach silence in
         time.
     */

@@ -19,6 +19,7 @@
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/presets/ModuleStateManager.h"
+#include "scripting/objects/JavascriptThreadPool.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -98,6 +99,10 @@ MainController::MainController()
     macroSettings = std::make_unique<MacroSettings>(*this);
     killStateHandler = std::make_unique<KillStateHandler>(*this);
 
+    javascriptThreadPool = std::make_unique<JavascriptThreadPool>(this);
+    javascriptThreadPool->startThread(juce::Thread::Priority::high);
+    killStateHandler->setScriptingThread(javascriptThreadPool->getThreadId());
+
     // its locks ask the kill-state handler for their owners
     midiAutomationHandler = std::make_unique<MidiControllerAutomationHandler>(this);
 
@@ -125,6 +130,9 @@ MainController::MainController()
 MainController::~MainController()
 {
     stopTimer();
+
+    // no script job runs while the services go
+    javascriptThreadPool->clearAllJobs(true);
 
     MainController* expected = this;
     maincontroller_detail::currentController.compare_exchange_strong(expected, nullptr);
@@ -222,7 +230,7 @@ juce::CriticalSection& MainController::getLockUnchecked(LockHelpers::Type t) noe
     switch (t)
     {
     case LockHelpers::Type::ScriptLock:
-        return scriptLock;
+        return javascriptThreadPool->getScriptLock();
     case LockHelpers::Type::SampleLock:
         return sampleManager->getSampleLock();
     case LockHelpers::Type::IteratorLock:
@@ -1151,10 +1159,10 @@ void MainController::loadPresetFromValueTree(const juce::ValueTree& v)
 
             masterChain->setId(processorTree.getProperty("ID", "MainSynthChain").toString());
 
-            mc.setRebuildingTree(true);
+            mc.setBuildingModules(true);
             sm.setLoadingMessage("Building modules...");
             masterChain->loadFromValueTree(processorTree);
-            mc.setRebuildingTree(false);
+            mc.setBuildingModules(false);
 
             sm.setLoadingMessage("Compiling scripts...");
             auto midiAutomation = processorTree.getChildWithName("MidiAutomation");
@@ -1179,7 +1187,7 @@ void MainController::loadPresetFromValueTree(const juce::ValueTree& v)
         }
         catch (const juce::String&)
         {
-            mc.setRebuildingTree(false);
+            mc.setBuildingModules(false);
 
             // no preload job will end the pending loading
             if (!mc.getKillStateHandler().isActive())

@@ -44,6 +44,7 @@ namespace runa
 class CustomFontRegistry;
 class AutoSaver;
 class DebugLogger;
+class JavascriptThreadPool;
 class ExpansionHandler;
 class ModulatorSynthChain;
 class MidiControllerAutomationHandler;
@@ -236,6 +237,17 @@ public:
     // Services.
 
     KillStateHandler& getKillStateHandler() noexcept { return *killStateHandler; }
+
+    /** Cleared while a value passes between the host and a scripted host
+        parameter, so the echo does not go back to the host. */
+    std::atomic<bool> allowHostUpdates{true};
+
+    /** Set while a component's changed() runs: host notifications wait
+        for the message thread. */
+    std::atomic<bool> deferHostUpdates{false};
+
+    /** The script thread, started with the controller; it owns lock 1. */
+    JavascriptThreadPool& getJavascriptThreadPool() noexcept { return *javascriptThreadPool; }
     const KillStateHandler& getKillStateHandler() const noexcept { return *killStateHandler; }
 
     LockFreeDispatcher& getLockFreeDispatcher() noexcept { return *lockFreeDispatcher; }
@@ -325,8 +337,8 @@ public:
 
     /** Set while the controller restores a module tree; the master chain then
         leaves the MIDI automation to the controller. */
-    void setRebuildingTree(bool isRebuilding) noexcept { rebuildingTree.store(isRebuilding); }
-    bool isRebuildingTree() const noexcept { return rebuildingTree.load(); }
+    void setBuildingModules(bool isRebuilding) noexcept { rebuildingTree.store(isRebuilding); }
+    bool isBuildingModules() const noexcept { return rebuildingTree.load(); }
 
     /** false: only sets the pending-change flag (a new processing block size
         sets it as well). true: also kills the master chain's voices and runs
@@ -682,10 +694,6 @@ private:
     juce::CriticalSection audioLock;    // numbered lock 4
     juce::CriticalSection iteratorLock; // numbered lock 3
 
-    // Numbered lock 1 belongs to the script thread pool, which does not exist
-    // yet; it lives here until the pool takes it over.
-    juce::CriticalSection scriptLock;
-
     std::atomic<bool> rebuildingTree{false};
     std::atomic<bool> pendingChange{false};
     std::atomic<bool> audioProcessingSuspended{false};
@@ -763,6 +771,7 @@ private:
     std::unique_ptr<SampleManager> sampleManager;
     std::unique_ptr<ExpansionHandler> expansionHandler;
     std::unique_ptr<KillStateHandler> killStateHandler;
+    std::unique_ptr<JavascriptThreadPool> javascriptThreadPool; // owns lock 1
     std::unique_ptr<DebugLogger> debugLogger;
 
     std::unique_ptr<PluginBypassHandler> pluginBypassHandler;

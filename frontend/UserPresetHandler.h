@@ -14,6 +14,8 @@
 namespace runa
 {
 
+class PluginParameterAudioProcessor;
+
 /** The tags of every preset file below a root folder, shared by all
     handlers of the process. Used from the message thread only. */
 class PresetTagCache
@@ -99,6 +101,13 @@ public:
         /** The content's state for a preset: a "Content" tree, one child per
             component. */
         virtual juce::ValueTree exportContentAsValueTree() const { return juce::ValueTree("Content"); }
+
+        /** Compiles the script once the module tree of a preset is built
+            (from its connected file when it has one). */
+        virtual void compileForModuleTree() {}
+
+        /** Adds the host parameters of the front interface's components. */
+        virtual void createPluginParameters(PluginParameterAudioProcessor& owner) { juce::ignoreUnused(owner); }
 
         /** The first module of the tree below root that is a front
             interface, or null. */

@@ -8,6 +8,7 @@
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/presets/UserPresetHelpers.h"
+#include "scripting/modules/JavascriptMidiProcessor.h"
 #include "weavenet/hardcoded/HardcodedSwappableEffect.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -201,6 +202,7 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
                    []
                    {
                        registerHardcodedModuleTypes();
+                       registerScriptModuleTypes();
                        DialogServices::setLookAndFeelFactory(createAlertWindowLookAndFeel);
                    });
 

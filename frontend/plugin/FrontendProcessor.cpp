@@ -233,14 +233,14 @@ void FrontendProcessor::routeExternalFiles(const juce::ValueTree& externalFiles)
 void FrontendProcessor::createPreset(const juce::ValueTree& moduleTree)
 {
     getSampleManager().setSkipPreloading(true);
-    setRebuildingTree(true);
+    setBuildingModules(true);
 
     {
         ScopedSoftBypassDisabler sbd(this);
         synthChain->loadFromValueTree(moduleTree);
     }
 
-    setRebuildingTree(false);
+    setBuildingModules(false);
 
     {
         LockHelpers::SafeLock sl(this, LockHelpers::Type::ScriptLock);

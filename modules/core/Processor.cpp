@@ -6,6 +6,7 @@
 #include "frontend/LockHelpers.h"
 #include "frontend/MacroSettings.h"
 #include "frontend/MainController.h"
+#include "frontend/UserPresetHandler.h"
 #include "modules/core/Chain.h"
 #include "modules/synth/ModulatorSynthChain.h"
 
@@ -821,12 +822,22 @@ juce::String getStateAsBase64(Processor* p, bool copyToClipboard, bool contentOn
     if (p == nullptr)
         return {};
 
-    // Only modules with a scripted interface have a content state; none
-    // exist yet.
-    if (contentOnly)
-        return {};
+    using Content = MainController::UserPresetHandler::FrontInterfaceContent;
 
-    auto text = base64FromValueTree(p->saveToValueTree());
+    juce::String text;
+
+    if (contentOnly)
+    {
+        // only modules with a scripted interface have a content state
+        auto* content = dynamic_cast<Content*>(p);
+
+        if (content == nullptr)
+            return {};
+
+        text = base64FromValueTree(content->exportContentAsValueTree());
+    }
+    else
+        text = base64FromValueTree(p->saveToValueTree());
 
     if (copyToClipboard)
         juce::SystemClipboard::copyTextToClipboard("\"" + text + "\"");
@@ -836,13 +847,24 @@ juce::String getStateAsBase64(Processor* p, bool copyToClipboard, bool contentOn
 
 bool restoreStateFromBase64(Processor* p, const juce::String& text, bool contentOnly)
 {
-    if (p == nullptr || contentOnly)
+    if (p == nullptr)
         return false;
 
     const auto v = valueTreeFromBase64(text);
 
     if (!v.isValid())
         return false;
+
+    if (contentOnly)
+    {
+        auto* content = dynamic_cast<MainController::UserPresetHandler::FrontInterfaceContent*>(p);
+
+        if (content == nullptr)
+            return false;
+
+        content->restoreAllControlsFromPreset(v);
+        return true;
+    }
 
     const auto treeId = v.getProperty(processor_cpp_helpers::idId()).toString();
 

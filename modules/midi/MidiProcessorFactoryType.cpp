@@ -1,5 +1,6 @@
 #include "modules/midi/MidiProcessorFactoryType.h"
 
+#include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/midi/MidiProcessor.h"
 #include "modules/midi/Transposer.h"
 #include "modules/synth/ModulatorSynth.h"
@@ -57,9 +58,14 @@ Processor* MidiProcessorFactoryType::createProcessor(int typeIndex, const juce::
     case transposer:
         p = new Transposer(o->getMainController(), id);
         break;
+    case scriptProcessor:
+        // the script layer registers the type's creator
+        p = dynamic_cast<MidiProcessor*>(
+            ModuleCreatorRegistry::create("ScriptProcessor", o->getMainController(), id, 0));
+        break;
     default:
-        // the script processor, the MIDI player and the choke group processor
-        // are not part of the framework build yet
+        // the MIDI player and the choke group processor are not part of the
+        // framework build yet
         break;
     }
 

@@ -5,6 +5,7 @@
 #include "frontend/MainController.h"
 #include "frontend/UserPresetHandler.h"
 #include "modules/plugin/CustomAutomationParameter.h"
+#include "modules/synth/ModulatorSynthChain.h"
 
 #include <algorithm>
 
@@ -156,8 +157,14 @@ void PluginParameterAudioProcessor::addScriptedParameters()
 
 void PluginParameterAudioProcessor::addFrontInterfaceParameters()
 {
-    // Script MIDI processors with interface content do not exist yet, so the
-    // module tree holds no front interface whose components could be listed.
+    using Content = MainController::UserPresetHandler::FrontInterfaceContent;
+
+    auto* mc = getMainControllerOfProcessor();
+    auto* chain = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+
+    if (auto* p = Content::findFrontInterfaceProcessor(chain))
+        if (auto* content = dynamic_cast<Content*>(p))
+            content->createPluginParameters(*this);
 }
 
 void PluginParameterAudioProcessor::setScriptedParameter(const juce::Identifier& parameterId, float newValue)
@@ -175,7 +182,12 @@ void PluginParameterAudioProcessor::setScriptedParameter(const juce::Identifier&
     }
 }
 
-void PluginParameterAudioProcessor::setScriptedParameterValue(juce::AudioProcessorParameterWithID&, int, float) {}
+void PluginParameterAudioProcessor::setScriptedParameterValue(juce::AudioProcessorParameterWithID& parameter,
+                                                              int parameterIndex, float newValue)
+{
+    if (auto* scripted = dynamic_cast<ScriptedParameter*>(&parameter))
+        scripted->forwardToHost(parameterIndex, newValue);
+}
 
 //==============================================================================
 void PluginParameterAudioProcessor::updateBypassLatency(double sampleRate)

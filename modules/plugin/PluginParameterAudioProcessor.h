@@ -94,6 +94,17 @@ public:
     /** Tells the main controller first, then the toolkit base. */
     void setNonRealtime(bool isNonRealtime) noexcept override;
 
+    /** A host parameter bound to an interface component: component changes
+        reach the host through forwardToHost(). */
+    class ScriptedParameter
+    {
+    public:
+        virtual ~ScriptedParameter() = default;
+
+        /** Sends the component value to the host, now or deferred. */
+        virtual void forwardToHost(int parameterIndex, float newValue) = 0;
+    };
+
     //==========================================================================
     /** Adds the host parameters: one per custom automation slot offered to
         the host (when the custom data model is in use), then, under the
@@ -116,9 +127,8 @@ public:
     int getNumBypassDelayLines() const noexcept { return bypassDelayLines.size(); }
 
 protected:
-    /** Hands the new value to one matching host parameter at its index. The
-        scripted control parameters that take it do not exist yet, so no
-        parameter type answers here. */
+    /** Hands the new value to one matching host parameter at its index:
+        a scripted parameter forwards it to the host. */
     virtual void setScriptedParameterValue(juce::AudioProcessorParameterWithID& parameter, int parameterIndex,
                                            float newValue);
 
@@ -126,9 +136,8 @@ private:
     /** This processor as the main controller it is part of, or null. */
     MainController* getMainControllerOfProcessor() noexcept;
 
-    /** Lists the front interface script processors of the module tree and
-        adds their plug-in parameter components. The caller holds the
-        iterator lock. */
+    /** Adds the plug-in parameter components of the module tree's front
+        interface. The caller holds the iterator lock. */
     void addFrontInterfaceParameters();
 
     const juce::String name;

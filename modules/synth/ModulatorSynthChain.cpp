@@ -6,6 +6,8 @@
 #include "frontend/MidiControllerAutomationHandler.h"
 #include "frontend/ModuleChangeScheduler.h"
 #include "frontend/ScopedProcessorChange.h"
+#include "frontend/UserPresetHandler.h"
+#include "modules/core/ProcessorIterator.h"
 #include "modules/effects/EffectProcessorChain.h"
 #include "modules/effects/MasterEffectProcessor.h"
 #include "modules/midi/MidiProcessorChain.h"
@@ -419,7 +421,7 @@ void ModulatorSynthChain::loadFromValueTree(const juce::ValueTree& v)
     if (automation == nullptr)
         return;
 
-    if (!mc->isRebuildingTree())
+    if (!mc->isBuildingModules())
     {
         const auto automationData = v.getChildWithName(synth_chain_cpp_helpers::idMidiAutomation());
 
@@ -437,24 +439,62 @@ void ModulatorSynthChain::loadFromValueTree(const juce::ValueTree& v)
 
 void ModulatorSynthChain::saveInterfaceData(juce::ValueTree& v) const
 {
-    // One child per front interface script of the MIDI chain. Script
-    // processors are modules of a later layer and cannot be in the chain
-    // yet, so the tree has no children for now.
+    using Content = MainController::UserPresetHandler::FrontInterfaceContent;
+
     juce::ValueTree interfaceData("InterfaceData");
+    ProcessorIterator<Processor> it(const_cast<ModulatorSynthChain*>(this));
+
+    while (auto* p = it.getNextProcessor())
+    {
+        if (auto* content = dynamic_cast<Content*>(p); content != nullptr && content->isFrontInterface())
+        {
+            auto child = content->exportContentAsValueTree();
+            child.setProperty("Processor", p->getId(), nullptr);
+            interfaceData.addChild(child, -1, nullptr);
+        }
+    }
+
     v.addChild(interfaceData, -1, nullptr);
 }
 
-void ModulatorSynthChain::restoreInterfaceData(const juce::ValueTree&)
+void ModulatorSynthChain::restoreInterfaceData(const juce::ValueTree& v)
 {
-    // Gives each front interface script of the MIDI chain its child of the
-    // tree; there is no such script processor yet (see saveInterfaceData).
+    using Content = MainController::UserPresetHandler::FrontInterfaceContent;
+
+    if (!v.isValid())
+        return;
+
+    ProcessorIterator<Processor> it(this);
+
+    while (auto* p = it.getNextProcessor())
+    {
+        if (auto* content = dynamic_cast<Content*>(p); content != nullptr && content->isFrontInterface())
+        {
+            const auto child = v.getChildWithProperty("Processor", p->getId());
+
+            if (child.isValid())
+                content->restoreAllControlsFromPreset(child);
+        }
+    }
 }
 
 void ModulatorSynthChain::compileAllScripts()
 {
-    // Recompiles every script processor of the tree, then reconnects the
-    // runtime-target holders under the iterator lock. Neither module kind
-    // exists in the tree yet, so there is nothing to compile or reconnect.
+    using Content = MainController::UserPresetHandler::FrontInterfaceContent;
+
+    juce::Array<juce::WeakReference<Processor>> scripts;
+
+    {
+        ProcessorIterator<Processor> it(this);
+
+        while (auto* p = it.getNextProcessor())
+            if (dynamic_cast<Content*>(p) != nullptr)
+                scripts.add(p);
+    }
+
+    for (auto& p : scripts)
+        if (auto* content = dynamic_cast<Content*>(p.get()))
+            content->compileForModuleTree();
 }
 
 void ModulatorSynthChain::reset()

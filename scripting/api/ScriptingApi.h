@@ -8,7 +8,9 @@ namespace runa
 class ScriptingApi
 {
 public:
+    class Content;
     class Engine;
+    class Message;
     class Synth;
 };
 

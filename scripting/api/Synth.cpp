@@ -1,5 +1,7 @@
 #include "scripting/api/Synth.h"
 
+#include "scripting/modules/JavascriptMidiProcessor.h"
+
 #include "core/events/RunaEvent.h"
 #include "frontend/MainController.h"
 #include "modules/core/Chain.h"
@@ -56,6 +58,34 @@ struct Wrapper
     static juce::var getTimerInterval(ApiClass* o) { return self(o).getTimerInterval(); }
 
     static juce::var isTimerRunning(ApiClass* o) { return self(o).isTimerRunning(); }
+
+    static juce::var deferCallbacks(ApiClass* o, juce::var v)
+    {
+        self(o).deferCallbacks(static_cast<bool>(v));
+        return {};
+    }
+
+    static juce::var addToFront(ApiClass* o, juce::var v)
+    {
+        self(o).addToFront(static_cast<bool>(v));
+        return {};
+    }
+
+    static juce::var isKeyDown(ApiClass* o, juce::var n) { return self(o).isKeyDown(static_cast<int>(n)); }
+    static juce::var getNumPressedKeys(ApiClass* o) { return self(o).getNumPressedKeys(); }
+    static juce::var isSustainPedalDown(ApiClass* o) { return self(o).isSustainPedalDown(); }
+
+    static juce::var startTimer(ApiClass* o, juce::var seconds)
+    {
+        self(o).startTimer(static_cast<double>(seconds));
+        return {};
+    }
+
+    static juce::var stopTimer(ApiClass* o)
+    {
+        self(o).stopTimer();
+        return {};
+    }
 };
 
 // The diagnostics of the event calls, made once: the calls run on the audio
@@ -99,6 +129,108 @@ ScriptingApi::Synth::Synth(ProcessorWithScriptingContent* p, ModulatorSynth* own
     addFunction("isTimerRunning", W::isTimerRunning);
     addFunction("getTimerInterval", W::getTimerInterval);
     addFunction("getModulatorIndex", W::getModulatorIndex);
+    addFunction("deferCallbacks", W::deferCallbacks);
+    addFunction("addToFront", W::addToFront);
+    addFunction("isKeyDown", W::isKeyDown);
+    addFunction("getNumPressedKeys", W::getNumPressedKeys);
+    addFunction("isSustainPedalDown", W::isSustainPedalDown);
+    addFunction("startTimer", W::startTimer);
+    addFunction("stopTimer", W::stopTimer);
+}
+
+void ScriptingApi::Synth::handleNoteCounter(const RunaEvent& e) noexcept
+{
+    if (e.isArtificial())
+        return;
+
+    const int n = e.getNoteNumber() & 127;
+
+    switch (e.getType())
+    {
+    case RunaEvent::Type::NoteOn:
+        numPressedKeys.fetch_add(1);
+        keyDown[n] = true;
+        break;
+    case RunaEvent::Type::NoteOff:
+        if (numPressedKeys.fetch_sub(1) <= 0)
+            numPressedKeys.store(0);
+
+        keyDown[n] = false;
+        break;
+    case RunaEvent::Type::AllNotesOff:
+        numPressedKeys.exchange(0);
+
+        for (auto& k : keyDown)
+            k = false;
+        break;
+    default:
+        break;
+    }
+}
+
+bool ScriptingApi::Synth::isKeyDown(int noteNumber) const noexcept
+{
+    return noteNumber >= 0 && noteNumber < 128 && keyDown[noteNumber];
+}
+
+void ScriptingApi::Synth::startTimer(double seconds)
+{
+    auto* jmp = dynamic_cast<JavascriptMidiProcessor*>(getScriptProcessor());
+
+    if (jmp == nullptr)
+        return;
+
+    if (jmp->isDeferred())
+    {
+        jmp->setTimerIndex(-1);
+        jmp->startTimer(juce::jmax(1, juce::roundToInt(seconds * 1000.0)));
+        return;
+    }
+
+    auto* owner = getOwnerSynth();
+
+    if (owner == nullptr)
+        return;
+
+    int index = jmp->getTimerIndex();
+
+    if (index < 0)
+        index = owner->getFreeTimerIndex();
+
+    if (index < 0)
+        return;
+
+    jmp->setTimerIndex(index);
+    owner->startSynthTimer(index, seconds, 0);
+}
+
+void ScriptingApi::Synth::stopTimer()
+{
+    auto* jmp = dynamic_cast<JavascriptMidiProcessor*>(getScriptProcessor());
+
+    if (jmp == nullptr)
+        return;
+
+    if (jmp->isDeferred())
+    {
+        jmp->stopTimer();
+        return;
+    }
+
+    if (auto* owner = getOwnerSynth(); owner != nullptr && jmp->getTimerIndex() >= 0)
+        owner->stopSynthTimer(jmp->getTimerIndex());
+}
+
+void ScriptingApi::Synth::deferCallbacks(bool shouldDefer)
+{
+    if (auto* jmp = dynamic_cast<JavascriptMidiProcessor*>(getScriptProcessor()))
+        jmp->deferCallbacks(shouldDefer);
+}
+
+void ScriptingApi::Synth::addToFront(bool shouldBeFront)
+{
+    if (auto* jmp = dynamic_cast<JavascriptMidiProcessor*>(getScriptProcessor()))
+        jmp->addToFront(shouldBeFront);
 }
 
 ScriptingApi::Synth::~Synth() = default;

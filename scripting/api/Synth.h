@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/events/RunaEvent.h"
 #include "scripting/api/ScriptingApi.h"
 #include "scripting/objects/ScriptingObject.h"
+
+#include <atomic>
 
 namespace runa
 {
@@ -62,12 +65,34 @@ public:
     /** Whether that timer slot has an interval. */
     bool isTimerRunning() const;
 
+    //==========================================================================
+    // Key state and the script MIDI processor
+
+    /** Bookkeeping of pressed keys: artificial events are skipped. */
+    void handleNoteCounter(const RunaEvent& e) noexcept;
+    void setSustainPedal(bool isDown) noexcept { sustainDown.store(isDown); }
+    bool isSustainPedalDown() const noexcept { return sustainDown.load(); }
+    bool isKeyDown(int noteNumber) const noexcept;
+    int getNumPressedKeys() const noexcept { return numPressedKeys.load(); }
+
+    /** In deferred mode the processor's message-thread timer, else a free
+        synth timer of the owner; nothing when all four are taken. */
+    void startTimer(double seconds);
+    void stopTimer();
+
+    void deferCallbacks(bool shouldDefer);
+    void addToFront(bool shouldBeFront);
+
     /** The MIDI processor the script runs in, null when it runs elsewhere. */
     MidiProcessor* getMidiProcessor() const;
 
     ModulatorSynth* getOwnerSynth() const;
 
 private:
+    std::atomic<int> numPressedKeys{0};
+    std::atomic<bool> sustainDown{false};
+    bool keyDown[128] = {};
+
     juce::WeakReference<Processor> ownerSynth;
     juce::WeakReference<MidiProcessor> parentMidiProcessor;
 

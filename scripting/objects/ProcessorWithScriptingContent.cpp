@@ -1,13 +1,362 @@
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
+#include "core/logging/DebugLogger.h"
+#include "core/util/FloatSanitizers.h"
+#include "frontend/CustomAutomationData.h"
+#include "frontend/KillStateHandler.h"
+#include "frontend/LockHelpers.h"
+#include "frontend/MainController.h"
+#include "frontend/UserPresetHandler.h"
+#include "modules/core/Processor.h"
+#include "modules/modulators/Modulation.h"
+#include "modules/plugin/PluginParameterAudioProcessor.h"
+#include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/objects/JavascriptProcessor.h"
+#include "scripting/objects/JavascriptThreadPool.h"
+
+#include <juce_events/juce_events.h>
+
 namespace runa
 {
+
+namespace pwsc_cpp
+{
+
+float sanitized(const juce::var& v)
+{
+    auto f = static_cast<float>(static_cast<double>(v));
+    FloatSanitizers::sanitizeFloatNumber(f);
+    return f;
+}
+
+bool onMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+/** Restores the construction flag on every exit. */
+struct ConstructionScope
+{
+    explicit ConstructionScope(bool& f) : flag(f), previous(f) { flag = true; }
+    ~ConstructionScope() { flag = previous; }
+    bool& flag;
+    const bool previous;
+};
+
+} // namespace pwsc_cpp
 
 ProcessorWithScriptingContent::ProcessorWithScriptingContent(MainController* mc) : mainController(mc) {}
 
 ProcessorWithScriptingContent::~ProcessorWithScriptingContent()
 {
+    if (content != nullptr)
+    {
+        content->releaseComponentBindings();
+        content->clearComponents();
+    }
+
     masterReference.clear();
+    content = nullptr;
+}
+
+ScriptingApi::Content* ProcessorWithScriptingContent::getScriptingContent() const noexcept
+{
+    return content.get();
+}
+
+void ProcessorWithScriptingContent::createContent()
+{
+    content = new ScriptingApi::Content(this);
+}
+
+JavascriptProcessor* ProcessorWithScriptingContent::getScriptSide()
+{
+    if (javascriptProcessor == nullptr)
+        javascriptProcessor = dynamic_cast<JavascriptProcessor*>(this);
+
+    return javascriptProcessor;
+}
+
+void ProcessorWithScriptingContent::suspendStateChanged(bool shouldBeSuspended)
+{
+    juce::ignoreUnused(shouldBeSuspended);
+}
+
+//==============================================================================
+void ProcessorWithScriptingContent::controlCallback(ScriptComponent* component, const juce::var& controllerValue)
+{
+    using namespace pwsc_cpp;
+
+    if (component == nullptr)
+        return;
+
+    auto* jp = getScriptSide();
+    auto* thisAsProcessor = dynamic_cast<Processor*>(this);
+    auto* mc = mainController;
+
+    // 1. the host parameter; the callback goes on
+    if (component->isAutomatable() && static_cast<bool>(component->getScriptObjectProperty("isPluginParameter")) &&
+        mc != nullptr && mc->allowHostUpdates.load())
+    {
+        if (auto* pp = dynamic_cast<PluginParameterAudioProcessor*>(mc))
+            pp->setScriptedParameter(component->getName(), sanitized(controllerValue));
+    }
+
+    // 2. a macro takes the value and nothing else does
+    if (component->getMacroIndex() >= 0 && !component->isMacroGuarded() && mc != nullptr)
+    {
+        if (auto* chain = mc->getMainSynthChain())
+        {
+            const auto v = juce::jlimit(0.0f, 127.0f, static_cast<float>(component->getValue()));
+            component->setMacroGuard(true);
+            chain->setMacroControl(component->getMacroIndex(), v, juce::sendNotification);
+            component->setMacroGuard(false);
+            return;
+        }
+    }
+
+    // 3. exactly one of the rest
+    if (auto* connected = component->getConnectedProcessor();
+        connected != nullptr && component->getConnectedParameterIndex() != -1)
+    {
+        const auto v = sanitized(controllerValue);
+
+        switch (component->getConnectedParameterIndex())
+        {
+        case -2:
+            if (auto* m = dynamic_cast<Modulation*>(connected))
+                m->setIntensity(v);
+            break;
+        case -3:
+            connected->setBypassed(v > 0.5f, dispatch::DispatchType::sendNotification);
+            break;
+        case -4:
+            connected->setBypassed(v < 0.5f, dispatch::DispatchType::sendNotification);
+            break;
+        default:
+            connected->setAttribute(component->getConnectedParameterIndex(), v,
+                                    dispatch::DispatchType::sendNotificationSync);
+            break;
+        }
+
+        if (auto* panel = dynamic_cast<ScriptingApi::Content::ScriptPanel*>(component))
+            panel->repaintOnScriptThread();
+
+        return;
+    }
+
+    const auto automationId = component->getScriptObjectProperty("automationID").toString();
+
+    if (automationId.isNotEmpty() && mc != nullptr)
+    {
+        if (auto slot = mc->getUserPresetHandler().getCustomAutomationData(automationId))
+        {
+            slot->call(static_cast<float>(static_cast<double>(controllerValue)), juce::sendNotificationAsync);
+            return;
+        }
+    }
+
+    if (auto* cb = component->getControlCallback(); cb != nullptr && !cb->getFunction().isVoid())
+    {
+        if (jp == nullptr)
+            return;
+
+        if (onMessageThread() && mc != nullptr)
+        {
+            ScriptComponent::Ptr keep(component);
+            const auto value = controllerValue;
+
+            mc->getJavascriptThreadPool().addJob(JavascriptThreadPool::Type::HighPriorityCallback, jp,
+                                                 [this, keep, value](JavascriptProcessor* p)
+                                                 {
+                                                     auto& r = p->getLastResultRef();
+                                                     runComponentCallback(keep.get(), value, r);
+                                                     return r;
+                                                 });
+        }
+        else
+            runComponentCallback(component, controllerValue, jp->getLastResultRef());
+
+        return;
+    }
+
+    if (mc != nullptr)
+        if (auto* logger = mc->getDebugLoggerIfAlive())
+            logger->logParameterChange(thisAsProcessor, component->getName(), controllerValue);
+
+    if (jp == nullptr)
+        return;
+
+    auto* onControl = jp->getSnippet(getOnControlCallbackIndex());
+
+    if (onControl == nullptr || onControl->isEmptySnippet())
+        return;
+
+    if (onMessageThread() && mc != nullptr)
+    {
+        ScriptComponent::Ptr keep(component);
+        const auto value = controllerValue;
+
+        mc->getJavascriptThreadPool().addJob(JavascriptThreadPool::Type::HighPriorityCallback, jp,
+                                             [this, keep, value](JavascriptProcessor* p)
+                                             {
+                                                 auto& r = p->getLastResultRef();
+                                                 runOnControlCallback(keep.get(), value, r);
+                                                 return r;
+                                             });
+    }
+    else
+        runOnControlCallback(component, controllerValue, jp->getLastResultRef());
+}
+
+void ProcessorWithScriptingContent::runOnControlCallback(ScriptComponent* component, const juce::var& controllerValue,
+                                                         juce::Result& r)
+{
+    const pwsc_cpp::ConstructionScope cs(objectConstructionAllowed);
+    const int callbackIndex = getOnControlCallbackIndex();
+
+    auto* jp = getScriptSide();
+    auto* engine = jp != nullptr ? jp->getScriptEngine() : nullptr;
+
+    if (engine == nullptr)
+        return;
+
+    const LockHelpers::SafeLock sl(mainController, LockHelpers::Type::ScriptLock);
+
+    if (sl.isRefused())
+        return;
+
+    engine->maximumExecutionTime = juce::RelativeTime(5.0);
+    engine->setCallbackArgument(callbackIndex, 0, juce::var(component));
+    engine->setCallbackArgument(callbackIndex, 1, controllerValue);
+    engine->executeCallback(callbackIndex, &r);
+}
+
+void ProcessorWithScriptingContent::runComponentCallback(ScriptComponent* component, const juce::var& controllerValue,
+                                                         juce::Result& r)
+{
+    const pwsc_cpp::ConstructionScope cs(objectConstructionAllowed);
+
+    if (mainController != nullptr)
+        if (auto* logger = mainController->getDebugLoggerIfAlive())
+            logger->logParameterChange(dynamic_cast<Processor*>(this), component->getName(), controllerValue);
+
+    auto* jp = getScriptSide();
+    auto* engine = jp != nullptr ? jp->getScriptEngine() : nullptr;
+    auto* cb = component->getControlCallback();
+
+    if (engine == nullptr || cb == nullptr)
+        return;
+
+    const LockHelpers::SafeLock sl(mainController, LockHelpers::Type::ScriptLock);
+
+    if (sl.isRefused())
+        return;
+
+    engine->maximumExecutionTime = juce::RelativeTime(5.0);
+
+    if (!RunaJavascriptEngine::isCallableValue(cb->getFunction()))
+    {
+        r = juce::Result::fail("No valid function");
+        return;
+    }
+
+    juce::var args[2] = {juce::var(component), controllerValue};
+    engine->callFunctionObject(cb->getFunction(), juce::var::NativeFunctionArgs(juce::var(), args, 2), &r);
+}
+
+//==============================================================================
+void ProcessorWithScriptingContent::setComponentValue(int index, float newValue)
+{
+    if (content == nullptr || index < 0 || index >= content->getNumComponents())
+        return;
+
+    auto* c = content->getComponent(index);
+
+    if (auto* linked = c->getLinkedComponent())
+        c = linked;
+
+    c->setValue(static_cast<double>(newValue));
+
+    if (dynamic_cast<ScriptingApi::Content::ScriptButton*>(c) != nullptr && newValue > 0.5f)
+    {
+        const int group = static_cast<int>(c->getScriptObjectProperty("radioGroup"));
+
+        if (group != 0)
+        {
+            for (int i = 0; i < content->getNumComponents(); ++i)
+            {
+                auto* other = content->getComponent(i);
+
+                if (i != index && dynamic_cast<ScriptingApi::Content::ScriptButton*>(other) != nullptr &&
+                    static_cast<int>(other->getScriptObjectProperty("radioGroup")) == group)
+                    other->setValue(0);
+            }
+        }
+    }
+
+    controlCallback(c, static_cast<double>(newValue));
+}
+
+float ProcessorWithScriptingContent::getComponentValue(int index) const
+{
+    if (content == nullptr || index < 0 || index >= content->getNumComponents())
+        return 1.0f;
+
+    return static_cast<float>(static_cast<double>(content->getComponent(index)->getValue()));
+}
+
+juce::Identifier ProcessorWithScriptingContent::getComponentId(int index) const
+{
+    if (content == nullptr)
+        return {};
+
+    if (auto* c = content->getComponent(index))
+        return c->getName();
+
+    return content->getPropertyTreeId(index);
+}
+
+int ProcessorWithScriptingContent::getComponentIndex(const juce::Identifier& id) const
+{
+    return content != nullptr ? content->getComponentIndex(id) : -1;
+}
+
+int ProcessorWithScriptingContent::countScriptParameters() const
+{
+    return content != nullptr ? content->getNumPropertyEntries() : 0;
+}
+
+void ProcessorWithScriptingContent::restoreComponentValues(const juce::ValueTree& state)
+{
+    if (mainController != nullptr)
+    {
+        auto& handler = mainController->getUserPresetHandler();
+
+        if (handler.isUsingCustomDataModel())
+        {
+            if (handler.isUsingPersistentObject())
+            {
+                restoredValues = state;
+                handler.restoreStateManager(state, MainController::UserPresetHandler::idCustomJSON);
+            }
+
+            return;
+        }
+    }
+
+    restoredValues = state.getChildWithName("Content");
+
+    if (content != nullptr && restoredValues.isValid())
+        content->restoreAllControlsFromPreset(restoredValues);
+}
+
+void ProcessorWithScriptingContent::saveComponentValues(juce::ValueTree& state) const
+{
+    if (content != nullptr)
+        state.addChild(content->exportAsValueTree(), -1, nullptr);
 }
 
 } // namespace runa

@@ -1,6 +1,8 @@
 #include "scripting/parser/Parser.h"
 
 #include "core/platform/Platform.h"
+#include "frontend/MainController.h"
+
 #include "scripting/interpreter/BinaryOperator.h"
 #include "scripting/interpreter/BlockStatement.h"
 #include "scripting/interpreter/Callback.h"
@@ -66,6 +68,7 @@ void ScriptParser::setUpFor(RootObject& root)
 {
     rootData = &root.getSpecialData();
     currentNamespace = rootData;
+    mainController = root.mainController;
 }
 
 std::unique_ptr<ScriptRoot::BlockStatement> ScriptParser::parseProgram(RootObject& root, const juce::String& code,
@@ -718,6 +721,7 @@ ScriptRoot::StatementPtr ScriptParser::readInclude()
 
     ScriptParser includeParser(text, referenceName, preprocessor);
     includeParser.rootData = rootData;
+    includeParser.mainController = mainController;
     includeParser.currentNamespace = rootData;
     includeParser.preParsedIncludes = preParsedIncludes;
     includeParser.includeChain = includeChain;
@@ -765,6 +769,8 @@ juce::String ScriptParser::registerInclude()
         record->f = Platform::getAbsoluteFile(referenceName);
         record->scriptName = record->f.getFullPathName();
     }
+    else
+        record->scriptName = referenceName;
 
     record->r = juce::Result::ok();
     record->kind = 1;
@@ -794,9 +800,7 @@ juce::String ScriptParser::loadIncludeText(const juce::String& name, juce::Strin
             if (record->scriptName == referenceName)
                 return {};
 
-    // Named scripts are held by the main controller and reached through the
-    // owning processor, which this build does not have yet: nothing is found.
-    return {};
+    return mainController != nullptr ? mainController->getEmbeddedScriptContent(referenceName) : juce::String();
 }
 
 void ScriptParser::readRegisterVar(JavascriptNamespace& ns, Tokenizer& t)

@@ -116,6 +116,9 @@ struct RunaJavascriptEngine::RootObject::Parser : public Tokenizer
     //==============================================================================
     RunaJavascriptPreprocessor* preprocessor = nullptr;
     RunaSpecialData* rootData = nullptr;
+
+    // where named includes are looked up; none without a controller
+    MainController* mainController = nullptr;
     juce::Identifier currentCallback;
     FunctionObject* currentFunctionObject = nullptr;
     InlineFunction::Object* enclosingInlineFunction = nullptr;

@@ -422,7 +422,7 @@ TEST(MainController, PresetContainersByType)
         test::BlockController mc;
         mc.loadPresetFromValueTree(c.tree);
         EXPECT_EQ(mc.getChain().getId(), c.expectedId);
-        EXPECT_FALSE(mc.isRebuildingTree());
+        EXPECT_FALSE(mc.isBuildingModules());
         EXPECT_FALSE(mc.getSampleManager().isLoadingPending());
     }
 }
@@ -476,7 +476,7 @@ TEST(MainController, AStringThrownWhileBuildingEndsTheLoadWithoutAStuckLoading)
 
     EXPECT_EQ(thrower.numPrepares, 2);
     EXPECT_EQ(mc.getChain().getId(), "Partial") << "the tree may stay partly built";
-    EXPECT_FALSE(mc.isRebuildingTree());
+    EXPECT_FALSE(mc.isBuildingModules());
     EXPECT_FALSE(mc.getSampleManager().isLoadingPending());
 
     mc.getSpecBroadcaster().removeListener(&thrower);

@@ -19,6 +19,7 @@
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/presets/ModuleStateManager.h"
+#include "scripting/modules/JavascriptMidiProcessor.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
 #include "weavenet/hardcoded/HardcodedSwappableEffect.h"
@@ -150,8 +151,17 @@ TEST(FrontendProcessor, BuildsTheMasterChainFromTheEmbeddedModuleTree)
     auto* chain = fp->getMainSynthChain();
     ASSERT_NE(chain, nullptr);
     EXPECT_EQ(chain->getId(), "QuarnOrvel");
-    EXPECT_EQ(chain->getMidiProcessorChain()->getHandler()->getNumProcessors(), 0);
+    EXPECT_EQ(chain->getMidiProcessorChain()->getHandler()->getNumProcessors(), 1);
     EXPECT_EQ(chain->getGainChain()->getHandler()->getNumProcessors(), 0);
+
+    // the interface script compiled while the plug-in was built
+    auto* ui = JavascriptMidiProcessor::findFrontInterfaceProcessor(fp.get());
+    ASSERT_NE(ui, nullptr) << "\"Interface\" is not the front interface";
+    EXPECT_EQ(ui->getId(), "Interface");
+    EXPECT_TRUE(ui->isCompiledOk()) << ui->getLastResult().getErrorMessage();
+    EXPECT_EQ(ui->getNumWatchedFiles(), 9) << "QuarnOrvel.js and the eight files it includes";
+    EXPECT_EQ(ui->getScriptingContent()->getContentWidth(), 1280);
+    EXPECT_EQ(ui->getScriptingContent()->getContentHeight(), 760);
     EXPECT_EQ(chain->getPitchChain()->getHandler()->getNumProcessors(), 0);
 
     auto* engine = getMasterEffect(*fp);
@@ -194,6 +204,7 @@ TEST(FrontendProcessor, MissingPoolFilesBecomeACriticalOverlayMessage)
     // built directly, not by the creation entry, which registers the type of
     // the master effect
     registerHardcodedModuleTypes();
+    registerScriptModuleTypes();
 
     const auto moduleTree = expandResource<PresetDictionaryProvider>(8);
     FrontendProcessor fp(moduleTree, nullptr, nullptr, {}, nullptr);

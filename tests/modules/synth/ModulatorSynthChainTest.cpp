@@ -627,9 +627,9 @@ TEST_F(MasterChainTest, RestoringHandlesMidiAutomationAndMpeByTreeState)
 
     // while the controller rebuilds the tree it restores the automation itself
     automation->clear(juce::dontSendNotification);
-    mc->setRebuildingTree(true);
+    mc->setBuildingModules(true);
     chain().loadFromValueTree(saved);
-    mc->setRebuildingTree(false);
+    mc->setBuildingModules(false);
     EXPECT_EQ(automation->getNumAssignments(), 0);
 
     chain().loadFromValueTree(saved);

@@ -1,0 +1,335 @@
+#include "scripting/modules/JavascriptMidiProcessor.h"
+
+#include "core/logging/DebugLogger.h"
+#include "frontend/LockHelpers.h"
+#include "frontend/MainController.h"
+#include "modules/core/ModuleCreatorRegistry.h"
+#include "modules/core/ProcessorIterator.h"
+#include "modules/synth/ModulatorSynth.h"
+#include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/api/Engine.h"
+#include "scripting/api/Message.h"
+#include "scripting/api/Synth.h"
+#include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/modules/ScriptedControlAudioParameter.h"
+#include "scripting/objects/JavascriptThreadPool.h"
+
+namespace runa
+{
+
+namespace jmp_cpp
+{
+
+Processor* create(MainController* mc, const juce::String& id, int)
+{
+    return new JavascriptMidiProcessor(mc, id);
+}
+
+/** Saves and restores the current event around a callback run. */
+struct CurrentEventScope
+{
+    CurrentEventScope(MidiProcessor& p, RunaEvent* e) : processor(p), previous(p.getCurrentEvent())
+    {
+        processor.setCurrentEvent(e);
+    }
+    ~CurrentEventScope() { processor.setCurrentEvent(previous); }
+
+    MidiProcessor& processor;
+    RunaEvent* previous;
+};
+
+} // namespace jmp_cpp
+
+void registerScriptModuleTypes()
+{
+    ModuleCreatorRegistry::registerCreator(JavascriptMidiProcessor::getClassType(), jmp_cpp::create);
+}
+
+//==============================================================================
+void JavascriptMidiProcessor::DeferredExecutioner::addPendingEvent(const RunaEvent& e) noexcept
+{
+    if (pendingEvents.push(e))
+        triggerAsyncUpdate();
+}
+
+void JavascriptMidiProcessor::DeferredExecutioner::handleAsyncUpdate()
+{
+    auto* mc = parent.ProcessorWithScriptingContent::getMainController();
+    RunaEvent e;
+
+    while (pendingEvents.pop(e))
+    {
+        if (e.isIgnored() || e.isArtificial())
+            continue;
+
+        mc->getJavascriptThreadPool().addJob(JavascriptThreadPool::Type::HighPriorityCallback, &parent,
+                                             [e](JavascriptProcessor* jp) mutable
+                                             {
+                                                 auto& p = *dynamic_cast<JavascriptMidiProcessor*>(jp);
+
+                                                 if (p.messageObject == nullptr)
+                                                     return p.getLastResult();
+
+                                                 const jmp_cpp::CurrentEventScope scope(p, &e);
+                                                 p.messageObject->setMessage(nullptr, &e);
+                                                 p.runScriptCallbacks();
+                                                 p.messageObject->setMessage(nullptr, nullptr);
+                                                 return p.getLastResult();
+                                             });
+    }
+}
+
+//==============================================================================
+JavascriptMidiProcessor::JavascriptMidiProcessor(MainController* mc, const juce::String& id)
+    : ScriptBaseMidiProcessor(mc, id)
+{
+    createContent();
+
+    snippets[onInit] = std::make_unique<SnippetDocument>("onInit");
+    snippets[onNoteOn] = std::make_unique<SnippetDocument>("onNoteOn");
+    snippets[onNoteOff] = std::make_unique<SnippetDocument>("onNoteOff");
+    snippets[onController] = std::make_unique<SnippetDocument>("onController");
+    snippets[onTimer] = std::make_unique<SnippetDocument>("onTimer");
+    snippets[onControl] = std::make_unique<SnippetDocument>("onControl", "number value");
+
+    if (mc != nullptr)
+        setCallStackEnabled(mc->isCallstackEnabled());
+}
+
+JavascriptMidiProcessor::~JavascriptMidiProcessor()
+{
+    stopTimer();
+    scriptEngine.reset();
+
+    for (auto& s : snippets)
+        s.reset();
+
+    masterReference.clear();
+    messageObject = nullptr;
+    engineObject = nullptr;
+    synthObject = nullptr;
+}
+
+int JavascriptMidiProcessor::getNumParameters() const
+{
+    auto* c = getScriptingContent();
+    return c != nullptr ? c->getNumComponents() : 0;
+}
+
+JavascriptProcessor::SnippetDocument* JavascriptMidiProcessor::getSnippet(int index)
+{
+    return juce::isPositiveAndBelow(index, static_cast<int>(numCallbacks)) ? snippets[static_cast<size_t>(index)].get()
+                                                                           : nullptr;
+}
+
+const JavascriptProcessor::SnippetDocument* JavascriptMidiProcessor::getSnippet(int index) const
+{
+    return juce::isPositiveAndBelow(index, static_cast<int>(numCallbacks)) ? snippets[static_cast<size_t>(index)].get()
+                                                                           : nullptr;
+}
+
+//==============================================================================
+juce::ValueTree JavascriptMidiProcessor::saveToValueTree() const
+{
+    auto v = ScriptBaseMidiProcessor::saveToValueTree();
+    saveScript(v);
+    return v;
+}
+
+void JavascriptMidiProcessor::loadFromValueTree(const juce::ValueTree& v)
+{
+    restoreScript(v);
+    Processor::loadFromValueTree(v);
+    restoreComponentValues(v);
+}
+
+void JavascriptMidiProcessor::suspendStateChanged(bool shouldBeSuspended)
+{
+    ScriptBaseMidiProcessor::suspendStateChanged(shouldBeSuspended);
+    deferredExecutioner.suspend(shouldBeSuspended);
+}
+
+//==============================================================================
+void JavascriptMidiProcessor::registerApiClasses()
+{
+    front = false;
+
+    messageObject = new ScriptingApi::Message(this);
+    engineObject = new ScriptingApi::Engine(this);
+    synthObject = new ScriptingApi::Synth(this, getOwnerSynth());
+
+    auto* engine = getScriptEngine();
+
+    if (auto* content = getScriptingContent())
+        engine->getRoot()->setProperty("Content", juce::var(content));
+
+    engine->addApiClass(messageObject.get());
+    engine->addApiClass(engineObject.get());
+    engine->addApiClass(synthObject.get());
+}
+
+void JavascriptMidiProcessor::addToFront(bool shouldBeFront)
+{
+    front = shouldBeFront;
+}
+
+//==============================================================================
+void JavascriptMidiProcessor::processEvent(RunaEvent& e)
+{
+    if (deferred.load(std::memory_order_relaxed))
+    {
+        deferredExecutioner.addPendingEvent(e);
+        return;
+    }
+
+    if (messageObject == nullptr)
+        return;
+
+    const jmp_cpp::CurrentEventScope scope(*this, &e);
+    messageObject->setMessage(&e, &e);
+    runScriptCallbacks();
+    messageObject->setMessage(nullptr, nullptr);
+}
+
+void JavascriptMidiProcessor::runCallback(int index)
+{
+    if (auto* engine = getScriptEngine())
+        engine->executeCallback(index, &lastResult);
+}
+
+void JavascriptMidiProcessor::runScriptCallbacks()
+{
+    auto* e = getCurrentEvent();
+    auto* engine = getScriptEngine();
+
+    if (e == nullptr || engine == nullptr || synthObject == nullptr)
+        return;
+
+    if (e->isAllNotesOff())
+    {
+        synthObject->handleNoteCounter(*e);
+
+        if (auto* cb = messageObject->getAllNotesOffCallback(); cb != nullptr && *cb)
+            cb->callSync(nullptr, 0);
+
+        return;
+    }
+
+    engine->maximumExecutionTime = juce::RelativeTime(5.0);
+    synthObject->handleNoteCounter(*e);
+
+    switch (e->getType())
+    {
+    case RunaEvent::Type::NoteOn:
+        if (!snippets[onNoteOn]->isEmptySnippet())
+            runCallback(onNoteOn);
+        break;
+    case RunaEvent::Type::NoteOff:
+        if (!snippets[onNoteOff]->isEmptySnippet())
+            runCallback(onNoteOff);
+        break;
+    case RunaEvent::Type::Controller:
+        if (e->getNumber() == 64)
+            synthObject->setSustainPedal(e->getValue() > 64);
+        [[fallthrough]];
+    case RunaEvent::Type::PitchBend:
+    case RunaEvent::Type::Aftertouch:
+    case RunaEvent::Type::ProgramChange:
+        if (!snippets[onController]->isEmptySnippet())
+            runCallback(onController);
+        break;
+    case RunaEvent::Type::TimerEvent:
+        if (!e->isIgnored() && e->getChannel() == getTimerIndex())
+        {
+            runTimerCallback(e->getTimeStamp());
+            e->ignoreEvent(true);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void JavascriptMidiProcessor::runTimerCallback(int)
+{
+    if (isBypassed() || snippets[onTimer]->isEmptySnippet())
+        return;
+
+    auto* engine = getScriptEngine();
+
+    if (engine == nullptr)
+        return;
+
+    engine->maximumExecutionTime = juce::RelativeTime(5.0);
+
+    if (lastResult.failed())
+        return;
+
+    runCallback(onTimer);
+}
+
+void JavascriptMidiProcessor::deferCallbacks(bool shouldDefer)
+{
+    deferred.store(shouldDefer);
+
+    if (shouldDefer)
+    {
+        if (auto* owner = getOwnerSynth(); owner != nullptr && getTimerIndex() >= 0)
+            owner->stopSynthTimer(getTimerIndex());
+    }
+    else
+        stopTimer();
+}
+
+//==============================================================================
+void JavascriptMidiProcessor::restoreAllControlsFromPreset(const juce::ValueTree& presetChild)
+{
+    if (auto* c = getScriptingContent())
+        c->restoreAllControlsFromPreset(presetChild);
+}
+
+juce::String JavascriptMidiProcessor::getComponentId(int index) const
+{
+    return ProcessorWithScriptingContent::getComponentId(index).toString();
+}
+
+juce::ValueTree JavascriptMidiProcessor::exportContentAsValueTree() const
+{
+    if (auto* c = getScriptingContent())
+        return c->exportAsValueTree();
+
+    return juce::ValueTree("Content");
+}
+
+void JavascriptMidiProcessor::compileForModuleTree()
+{
+    if (isConnectedToFile())
+        reloadConnectedFile();
+    else
+        compileScript();
+}
+
+void JavascriptMidiProcessor::createPluginParameters(PluginParameterAudioProcessor& owner)
+{
+    auto* c = getScriptingContent();
+
+    if (c == nullptr)
+        return;
+
+    for (int i = 0; i < c->getNumComponents(); ++i)
+    {
+        auto* component = c->getComponent(i);
+
+        if (component->isAutomatable() && static_cast<bool>(component->getScriptObjectProperty("isPluginParameter")))
+            owner.addParameter(new ScriptedControlAudioParameter(component, &owner, this, i));
+    }
+}
+
+JavascriptMidiProcessor* JavascriptMidiProcessor::findFrontInterfaceProcessor(MainController* mc)
+{
+    auto* chain = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+    auto* p = MainController::UserPresetHandler::FrontInterfaceContent::findFrontInterfaceProcessor(chain);
+    return dynamic_cast<JavascriptMidiProcessor*>(p);
+}
+
+} // namespace runa

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/threads/LockfreeAsyncUpdater.h"
+#include "modules/plugin/PluginParameterAudioProcessor.h"
+#include "scripting/api/Content.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+namespace runa
+{
+
+class Processor;
+
+/** A host parameter bound to one component of the front interface: it
+    describes the component to the host (range, steps, texts, default),
+    turns host changes into component changes and sends the component's own
+    changes to the host.
+
+    Host changes that arrive off the message thread (VST3 automation comes on
+    the audio thread) are only stored in an atomic and applied on the
+    message thread at the next 30 ms poll, which then takes the path of a
+    message-thread change: no script, lock or allocation on the audio thread.
+*/
+class ScriptedControlAudioParameter : public juce::AudioProcessorParameterWithID,
+                                      public PluginParameterAudioProcessor::ScriptedParameter,
+                                      private LockfreeAsyncUpdater
+{
+public:
+    enum class ControlKind
+    {
+        Slider = 0,
+        Button,
+        ComboBox,
+        Panel,
+        Other
+    };
+
+    ScriptedControlAudioParameter(ScriptingApi::Content::ScriptComponent* component,
+                                  PluginParameterAudioProcessor* owner, Processor* scriptProcessor, int componentIndex);
+    ~ScriptedControlAudioParameter() override;
+
+    static ControlKind getControlKind(const ScriptingApi::Content::ScriptComponent* c);
+    static juce::String makeParameterName(const ScriptingApi::Content::ScriptComponent* c);
+
+    float getValue() const override;
+    void setValue(float newValue) override;
+    float getDefaultValue() const override;
+    juce::String getLabel() const override;
+    int getNumSteps() const override;
+    juce::String getText(float normalisedValue, int maximumLength) const override;
+
+    /** The 0..1 value hosts expect for the text. */
+    float getValueForText(const juce::String& text) const override;
+    bool isAutomatable() const override { return true; }
+    bool isMetaParameter() const override { return meta; }
+
+    /** The control value a text stands for (an item index, a number). */
+    double getControlValueForText(const juce::String& text) const;
+
+    void forwardToHost(int parameterIndex, float newValue) override;
+    void notifyHostNow(int parameterIndex, float newValue);
+
+    const juce::Identifier& getComponentId() const noexcept { return componentId; }
+    const juce::NormalisableRange<float>& getRange() const noexcept { return range; }
+
+    /** Applies pending host changes now (what the poll does). */
+    void applyPendingHostChange();
+
+private:
+    void handleAsyncUpdate() override;
+    void configureFromComponent(ScriptingApi::Content::ScriptComponent* c);
+    void applyHostValue(float normalisedValue);
+
+    ValueToTextConverter formatter;
+    juce::Identifier componentId;
+    juce::NormalisableRange<float> range{0.0f, 1.0f};
+    ControlKind kind = ControlKind::Other;
+    PluginParameterAudioProcessor* owner;
+    juce::WeakReference<Processor> scriptProcessor;
+    int componentIndex;
+    juce::String suffix;
+    juce::StringArray items;
+    bool meta = false;
+
+    float lastValue = -1.0f;
+    bool hasLastValue = false;
+
+    // host changes waiting for the message thread
+    std::atomic<float> pendingHostValue{0.0f};
+    std::atomic<bool> hostValuePending{false};
+
+    // component changes waiting for the host
+    std::atomic<float> pendingValue{0.0f};
+    std::atomic<int> pendingIndex{-1};
+    std::atomic<bool> notificationPending{false};
+
+    JUCE_DECLARE_NON_COPYABLE(ScriptedControlAudioParameter)
+};
+
+} // namespace runa

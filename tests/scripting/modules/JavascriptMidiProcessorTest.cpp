@@ -1,0 +1,408 @@
+#include "tests/scripting/modules/ScriptModuleFixture.h"
+
+#include "frontend/MacroControlBroadcaster.h"
+#include "modules/midi/Transposer.h"
+#include "scripting/api/Content.h"
+#include "scripting/api/Synth.h"
+
+#include <thread>
+
+namespace runa
+{
+namespace
+{
+
+using Type = RunaEvent::Type;
+
+class MidiCallbackTest : public test::ScriptModuleTest
+{
+protected:
+    void compileLogger(const juce::String& extraInit = {})
+    {
+        const auto r = compile("var log = '';" + extraInit,
+                               {{1, "function onNoteOn() { log += 'on' + Message.getNoteNumber() + ' '; }"},
+                                {2, "function onNoteOff() { log += 'off '; }"},
+                                {3, "function onController() { log += 'cc' + Message.getControllerNumber() + ' '; }"},
+                                {4, "function onTimer() { log += 'timer '; }"}});
+        ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+    }
+
+    /** What the callbacks logged for the event (changed in place). */
+    juce::String logIn(RunaEvent& e)
+    {
+        processor->getScriptEngine()->evaluateExpression("log = ''");
+        processor->processEvent(e);
+        return eval("log").trim();
+    }
+
+    juce::String logFor(RunaEvent e) { return logIn(e); }
+};
+
+TEST_F(MidiCallbackTest, EachEventTypeRunsItsCallback)
+{
+    compileLogger();
+
+    struct Case
+    {
+        RunaEvent event;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        {RunaEvent(Type::NoteOn, 60, 100, 1), "on60"},    {RunaEvent(Type::NoteOff, 60, 0, 1), "off"},
+        {RunaEvent(Type::Controller, 1, 20, 1), "cc1"},   {RunaEvent(Type::PitchBend, 0, 64, 1), "cc128"},
+        {RunaEvent(Type::Aftertouch, 0, 10, 1), "cc129"}, {RunaEvent(Type::ProgramChange, 3, 0, 1), "cc3"},
+        {RunaEvent::createPitchFade(1, 10, 2, 0), ""},    {RunaEvent::createVolumeFade(1, 10, -6), ""},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(logFor(c.event), c.expected) << "type " << static_cast<int>(c.event.getType());
+}
+
+TEST_F(MidiCallbackTest, KeyStateFollowsRealNotesAndTheSustainPedal)
+{
+    compileLogger();
+    auto* synth = processor->getSynthObject();
+
+    logFor(RunaEvent(Type::NoteOff, 61, 0, 1));
+    EXPECT_EQ(synth->getNumPressedKeys(), 0) << "a note-off of a key never pressed";
+
+    logFor(RunaEvent(Type::NoteOn, 60, 100, 1));
+    logFor(RunaEvent(Type::NoteOn, 62, 100, 1));
+    EXPECT_EQ(synth->getNumPressedKeys(), 2);
+    EXPECT_TRUE(synth->isKeyDown(62));
+
+    auto artificial = RunaEvent(Type::NoteOn, 64, 100, 1);
+    artificial.setArtificial();
+    EXPECT_EQ(logFor(artificial), "on64") << "artificial notes run the callback";
+    EXPECT_EQ(synth->getNumPressedKeys(), 2) << "but are not counted";
+
+    EXPECT_EQ(logFor(RunaEvent(Type::AllNotesOff, 0, 0, 1)), "") << "only the all-notes-off callback";
+    EXPECT_EQ(synth->getNumPressedKeys(), 0);
+    EXPECT_FALSE(synth->isKeyDown(60));
+
+    const std::pair<int, bool> pedal[] = {{65, true}, {64, false}, {127, true}, {0, false}};
+
+    for (const auto& [value, down] : pedal)
+    {
+        logFor(RunaEvent(Type::Controller, 64, static_cast<std::uint8_t>(value), 1));
+        EXPECT_EQ(synth->isSustainPedalDown(), down) << value;
+    }
+}
+
+TEST_F(MidiCallbackTest, TimerEventsOfThisProcessorAreConsumed)
+{
+    compileLogger();
+    processor->setTimerIndex(1);
+
+    auto own = RunaEvent::createTimerEvent(1, 0);
+    EXPECT_EQ(logIn(own), "timer");
+    EXPECT_TRUE(own.isIgnored()) << "no later processor sees it";
+    EXPECT_EQ(logIn(own), "") << "an ignored timer event runs nothing";
+
+    auto other = RunaEvent::createTimerEvent(2, 0);
+    EXPECT_EQ(logIn(other), "");
+    EXPECT_FALSE(other.isIgnored());
+
+    // a failing timer callback stops the timer until the next good compile
+    compile("var log = '';", {{4, "function onTimer() { undefinedCall(); }"}});
+    auto t1 = RunaEvent::createTimerEvent(1, 0);
+    processor->processEvent(t1);
+    EXPECT_TRUE(processor->getLastResult().failed());
+}
+
+TEST_F(MidiCallbackTest, DeferredModeRunsCallbacksLaterOnACopy)
+{
+    compileLogger("Synth.deferCallbacks(true);");
+    ASSERT_TRUE(processor->isDeferred());
+
+    auto e = RunaEvent(Type::NoteOn, 67, 90, 1);
+
+    std::thread audio([&]() { processor->processEvent(e); });
+    audio.join();
+
+    EXPECT_EQ(eval("log"), "") << "nothing ran on the audio thread";
+    EXPECT_FALSE(e.isIgnored());
+
+    for (int i = 0; i < 20 && eval("log").isEmpty(); ++i)
+        runMessageLoop(20);
+
+    EXPECT_EQ(eval("log").trim(), "on67");
+
+    // the ring drops what does not fit; the rest still arrives
+    processor->getScriptEngine()->evaluateExpression("log = ''");
+
+    for (int i = 0; i < 1100; ++i)
+    {
+        auto n = RunaEvent(Type::NoteOff, 1, 0, 1);
+        processor->processEvent(n);
+    }
+
+    for (int i = 0; i < 20; ++i)
+        runMessageLoop(20);
+
+    EXPECT_EQ(eval("log.split(' ').length - 1"), "1023");
+}
+
+//==============================================================================
+class ControlRoutingTest : public test::ScriptModuleTest
+{
+protected:
+    ScriptingApi::Content::ScriptComponent* component(const char* name)
+    {
+        return processor->getScriptingContent()->getComponentWithName(name);
+    }
+};
+
+TEST_F(ControlRoutingTest, OwnCallbackTakesPrecedenceOverOnControl)
+{
+    const auto r = compile("var own = 0; var general = 0;"
+                           "const var A = Content.addKnob('A', 0, 0);"
+                           "const var B = Content.addKnob('B', 0, 0);"
+                           "inline function onA(c, v) { own = v; }"
+                           "A.setControlCallback(onA);",
+                           {{5, "function onControl(number, value) { general = value; }"}});
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+
+    processor->setComponentValue(0, 0.25f);
+    EXPECT_EQ(eval("own"), "0.25");
+    EXPECT_EQ(eval("general"), "0");
+
+    processor->setComponentValue(1, 0.5f);
+    EXPECT_EQ(eval("general"), "0.5");
+}
+
+TEST_F(ControlRoutingTest, MacroAndConnectedModulesEndTheRoute)
+{
+    auto* target = new Transposer(&mc, "Target");
+    mc.getChain().getMidiProcessorChain()->getHandler()->add(target, nullptr);
+
+    const auto r = compile("var own = 0;"
+                           "const var M = Content.addKnob('M', 0, 0); M.set('macroControl', 0); M.set('max', 127);"
+                           "inline function onM(c, v) { own = v; } M.setControlCallback(onM);"
+                           "const var B = Content.addKnob('B', 0, 0); B.set('processorId', 'Target');"
+                           "B.set('parameterId', 'Bypass');"
+                           "const var E = Content.addKnob('E', 0, 0); E.set('processorId', 'Target');"
+                           "E.set('parameterId', 'Enabled');");
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+
+    processor->setComponentValue(0, 300.0f);
+    EXPECT_EQ(eval("own"), "0") << "the macro takes the value, the callback does not run";
+    EXPECT_FLOAT_EQ(mc.getChain().getMacroControlData(0)->getCurrentValue(), 127.0f);
+
+    struct Case
+    {
+        int index;
+        float value;
+        bool bypassed;
+    };
+
+    const Case cases[] = {{1, 0.7f, true}, {1, 0.5f, false}, {2, 0.3f, true}, {2, 0.5f, false}};
+
+    for (const auto& c : cases)
+    {
+        processor->setComponentValue(c.index, c.value);
+        EXPECT_EQ(target->isBypassed(), c.bypassed) << c.index << " " << c.value;
+    }
+}
+
+TEST_F(ControlRoutingTest, RadioGroupsLinksAndIndicesOutsideTheList)
+{
+    const auto r = compile("var calls = 0;"
+                           "const var A = Content.addButton('A', 0, 0); A.set('radioGroup', 3);"
+                           "const var B = Content.addButton('B', 0, 0); B.set('radioGroup', 3);"
+                           "const var C = Content.addButton('C', 0, 0); C.set('radioGroup', 3);"
+                           "const var L = Content.addKnob('L', 0, 0); L.set('linkedTo', 'T');"
+                           "const var T = Content.addKnob('T', 0, 0);"
+                           "inline function count(c, v) { calls++; }"
+                           "A.setControlCallback(count); B.setControlCallback(count); C.setControlCallback(count);");
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+
+    processor->setComponentValue(1, 1.0f);
+    processor->setComponentValue(2, 1.0f);
+    EXPECT_EQ(processor->getComponentValue(1), 0.0f) << "the other button of the group is cleared";
+    EXPECT_EQ(processor->getComponentValue(2), 1.0f);
+    EXPECT_EQ(eval("calls"), "2") << "cleared buttons get no callback";
+
+    processor->setComponentValue(0, 0.5f);
+    EXPECT_EQ(processor->getComponentValue(2), 1.0f) << "0.5 leaves the group alone";
+
+    processor->setComponentValue(3, 0.75f);
+    EXPECT_EQ(processor->getComponentValue(4), 0.75f) << "a linked component sets its target";
+
+    EXPECT_EQ(processor->getComponentValue(-1), 1.0f);
+    EXPECT_EQ(processor->getComponentValue(5), 1.0f);
+    EXPECT_EQ(processor->getComponentIndex("Nobody"), -1);
+}
+
+TEST_F(ControlRoutingTest, OnTheMessageThreadTheCallbackRunsOnTheScriptThreadOnceTheEngineRuns)
+{
+    const auto r = compile("var got = 0; const var A = Content.addKnob('A', 0, 0);",
+                           {{5, "function onControl(number, value) { got = value; }"}});
+    ASSERT_TRUE(r.r.wasOk());
+
+    // one audio block initialises the engine: the message thread now queues
+    std::thread audio(
+        [&]()
+        {
+            mc.getKillStateHandler().stepKillState();
+            mc.getKillStateHandler().unregisterAudioThread();
+        });
+    audio.join();
+    ASSERT_TRUE(mc.getKillStateHandler().isActive());
+
+    processor->setComponentValue(0, 0.5f);
+    EXPECT_EQ(eval("got"), "0") << "returns before the callback ran";
+
+    for (int i = 0; i < 100 && eval("got") == "0"; ++i)
+        juce::Thread::sleep(10);
+
+    EXPECT_EQ(eval("got"), "0.5");
+}
+
+//==============================================================================
+using CompileTest = test::ScriptModuleTest;
+
+TEST_F(CompileTest, ErrorsNameTheirSnippetAndValuesSurviveRecompiles)
+{
+    auto r = compile("const var K = Content.addKnob('K', 0, 0);", {{2, "function onNoteOff() { var x = ; }"}});
+    EXPECT_TRUE(r.r.failed());
+    EXPECT_EQ(r.index, 2);
+    EXPECT_FALSE(processor->isCompiledOk());
+    EXPECT_NE(processor->getScriptingContent()->getComponentWithName("K"), nullptr) << "onInit's components stay";
+
+    r = compile("const var K = Content.addKnob('K', 0, 0);", {{2, "function onNoteOff() {}"}});
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+    EXPECT_EQ(r.index, 6);
+
+    processor->setComponentValue(0, 0.7f);
+    r = compile("const var K = Content.addKnob('K', 0, 0);");
+    ASSERT_TRUE(r.r.wasOk());
+    EXPECT_FLOAT_EQ(processor->getComponentValue(0), 0.7f) << "kept across the recompile";
+}
+
+TEST_F(CompileTest, FrontInterfaceFlagLastsOneCompile)
+{
+    compile("Content.makeFrontInterface(1280, 760);");
+    EXPECT_EQ(JavascriptMidiProcessor::findFrontInterfaceProcessor(&mc), processor);
+
+    compile("var nothing = 1;");
+    EXPECT_EQ(JavascriptMidiProcessor::findFrontInterfaceProcessor(&mc), nullptr);
+}
+
+TEST_F(CompileTest, JoinAndSplitOfTheStoredScript)
+{
+    juce::String joined;
+    processor->joinSnippets(joined, {});
+    EXPECT_EQ(joined,
+              " function onNoteOn()\n{\n\t\n}\n function onNoteOff()\n{\n\t\n}\n function onController()\n{\n\t\n}\n "
+              "function onTimer()\n{\n\t\n}\n function onControl(number, value)\n{\n\t\n}\n ");
+
+    const auto stored = "include(\"QuarnOrvel.js\");" + joined.substring(1);
+    ASSERT_TRUE(processor->splitIntoSnippets(stored));
+    EXPECT_EQ(processor->getSnippet(0)->getFunctionText(), "include(\"QuarnOrvel.js\");");
+
+    for (int i = 1; i < processor->getNumSnippets(); ++i)
+        EXPECT_TRUE(processor->getSnippet(i)->isEmptySnippet()) << i;
+
+    juce::String back;
+    processor->joinSnippets(back, {});
+    EXPECT_EQ(back, stored);
+
+    // a missing header fails; the snippets after it keep their new text
+    EXPECT_FALSE(processor->splitIntoSnippets("var a; function onControl(number, value) { a = 1; }"));
+    EXPECT_TRUE(processor->getSnippet(5)->getFunctionText().contains("a = 1"));
+}
+
+TEST_F(CompileTest, IncludesExpandFromTheEmbeddedScriptsAndCollapseBack)
+{
+    juce::ValueTree scripts("ExternalScripts");
+
+    auto add = [&](const char* name, const char* content)
+    {
+        juce::ValueTree s("Script");
+        s.setProperty("FileName", name, nullptr);
+        s.setProperty("Content", content, nullptr);
+        scripts.addChild(s, -1, nullptr);
+    };
+
+    add("quarnorvel/Wire.js", "include(\"quarnorvel/Inner.js\");\nvar wire = 1;");
+    add("quarnorvel/Inner.js", "var inner = 2;");
+    mc.setExternalScriptData(scripts);
+
+    auto count = [](const juce::String& text, const juce::String& part)
+    {
+        int n = 0;
+
+        for (int i = text.indexOf(part); i >= 0; i = text.indexOf(i + 1, part))
+            ++n;
+
+        return n;
+    };
+
+    juce::Array<juce::File> included;
+    const auto twice = JavascriptProcessor::expandIncludes(
+        "include(\"quarnorvel/Wire.js\");\ninclude(\"quarnorvel/Wire.js\");\ninclude(\"bad-name.js\");", included,
+        processor);
+
+    EXPECT_EQ(count(twice, "var wire = 1;"), 2) << "the same statement twice: the text at both places";
+    EXPECT_EQ(count(twice, "var inner = 2;"), 2);
+    EXPECT_TRUE(twice.contains("include(\"bad-name.js\");")) << "a name with '-' does not match";
+    EXPECT_EQ(included.size(), 2);
+
+    included.clear();
+    auto collapsed =
+        JavascriptProcessor::expandIncludes("include(\"quarnorvel/Wire.js\");\nvar after = 3;\n", included, processor);
+    EXPECT_EQ(count(collapsed, "//{BEGIN}"), 2);
+
+    const auto files = JavascriptProcessor::collapseIncludes(collapsed, juce::File("/tmp/scripts"), processor);
+
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0].first.getFileName(), "Inner.js") << "nested files first";
+    EXPECT_EQ(files[1].first.getFileName(), "Wire.js");
+    EXPECT_TRUE(files[1].second.contains("include(\"quarnorvel/Inner.js\");"));
+    EXPECT_TRUE(files[1].second.contains("var wire = 1;"));
+    EXPECT_TRUE(collapsed.contains("include(\"quarnorvel/Wire.js\");")) << collapsed;
+    EXPECT_TRUE(collapsed.contains("var after = 3;"));
+    EXPECT_FALSE(collapsed.contains("//{BEGIN}"));
+}
+
+TEST_F(CompileTest, ContentOnlyStateTextCarriesTheComponentValues)
+{
+    ASSERT_TRUE(
+        compile("const var K = Content.addKnob('K', 0, 0); const var B = Content.addButton('B', 0, 0);").r.wasOk());
+    processor->setComponentValue(0, 0.4f);
+    processor->setComponentValue(1, 1.0f);
+
+    const auto text = getStateAsBase64(processor, false, true);
+    ASSERT_TRUE(text.isNotEmpty());
+
+    processor->setComponentValue(0, 0.9f);
+    processor->setComponentValue(1, 0.0f);
+
+    EXPECT_TRUE(restoreStateFromBase64(processor, text, true));
+    EXPECT_FLOAT_EQ(processor->getComponentValue(0), 0.4f);
+    EXPECT_FLOAT_EQ(processor->getComponentValue(1), 1.0f);
+    EXPECT_FALSE(restoreStateFromBase64(processor, "12.broken", true));
+    EXPECT_FLOAT_EQ(processor->getComponentValue(0), 0.4f);
+}
+
+TEST_F(CompileTest, CompressedScriptsRoundTripAndBadTextsFail)
+{
+    compile("var a = 1; // a comment", {{1, "function onNoteOn() { a = 2; }"}});
+    const auto exported = processor->exportCompressedScript(false);
+
+    processor->getSnippet(0)->replaceText("changed");
+    ASSERT_TRUE(processor->importCompressedScript(exported));
+    EXPECT_EQ(processor->getSnippet(0)->getFunctionText().trim(), "var a = 1; // a comment");
+    EXPECT_TRUE(processor->getSnippet(1)->getFunctionText().contains("a = 2"));
+
+    for (const auto* bad : {"", "12.abc", "999999999999.A", "5.AAAAAAAAA", "not base 64"})
+    {
+        EXPECT_FALSE(processor->importCompressedScript(bad)) << bad;
+        EXPECT_TRUE(processor->getSnippet(1)->getFunctionText().contains("a = 2")) << "nothing changed";
+    }
+}
+
+} // namespace
+} // namespace runa

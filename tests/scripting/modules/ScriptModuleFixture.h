@@ -1,0 +1,55 @@
+#pragma once
+
+// A script MIDI processor in the MIDI chain of a master chain, with helpers
+// to set its snippets, compile it and read script values back.
+
+#include "frontend/KillStateHandler.h"
+#include "modules/midi/MidiProcessorChain.h"
+#include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/modules/JavascriptMidiProcessor.h"
+#include "tests/modules/synth/TestMasterChain.h"
+
+#include <gtest/gtest.h>
+
+namespace runa
+{
+namespace test
+{
+
+class ScriptModuleTest : public ::testing::Test
+{
+protected:
+    ScriptModuleTest()
+    {
+        processor = new JavascriptMidiProcessor(&mc, "Interface");
+        mc.getChain().getMidiProcessorChain()->getHandler()->add(processor, nullptr);
+    }
+
+    /** Sets onInit (and optionally further snippets by index) and compiles. */
+    JavascriptProcessor::SnippetResult compile(const juce::String& onInit,
+                                               std::initializer_list<std::pair<int, juce::String>> callbacks = {})
+    {
+        processor->getSnippet(0)->replaceText(onInit);
+
+        for (const auto& [index, text] : callbacks)
+            processor->getSnippet(index)->replaceText(text);
+
+        JavascriptProcessor::SnippetResult result;
+        processor->compileScript([&result](const JavascriptProcessor::SnippetResult& r) { result = r; });
+        return result;
+    }
+
+    /** The value of a script expression as text. */
+    juce::String eval(const juce::String& expression)
+    {
+        return processor->getScriptEngine()->evaluateExpression(expression).toString();
+    }
+
+    static void runMessageLoop(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+    MasterChainController mc;
+    JavascriptMidiProcessor* processor = nullptr;
+};
+
+} // namespace test
+} // namespace runa

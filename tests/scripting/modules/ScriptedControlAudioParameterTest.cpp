@@ -1,0 +1,216 @@
+#include "tests/scripting/modules/ScriptModuleFixture.h"
+
+#include "scripting/api/Content.h"
+#include "scripting/modules/ScriptedControlAudioParameter.h"
+#include "tests/AllocationCounting.h"
+
+#include <thread>
+
+namespace runa
+{
+namespace
+{
+
+/** A controller that is also the plug-in's parameter owner, as the plug-in
+    processor is; it records what reaches the host. */
+class HostController : public test::MasterChainController, public PluginParameterAudioProcessor
+{
+public:
+    HostController() : PluginParameterAudioProcessor("Host") {}
+
+    const juce::String getName() const override { return "Host"; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+};
+
+struct HostListener : public juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged(int, float v) override { values.push_back(v); }
+    void parameterGestureChanged(int, bool) override {}
+    std::vector<float> values;
+};
+
+class ScriptedParameterTest : public ::testing::Test
+{
+protected:
+    ScriptedParameterTest()
+    {
+        processor = new JavascriptMidiProcessor(&host, "Interface");
+        host.getChain().getMidiProcessorChain()->getHandler()->add(processor, nullptr);
+    }
+
+    void compile(const juce::String& code)
+    {
+        processor->getSnippet(0)->replaceText(code + "Content.makeFrontInterface(600, 400);");
+        processor->compileScript();
+        ASSERT_TRUE(processor->isCompiledOk()) << processor->getLastResult().getErrorMessage();
+        host.addScriptedParameters();
+    }
+
+    ScriptedControlAudioParameter* parameter(int index)
+    {
+        return dynamic_cast<ScriptedControlAudioParameter*>(host.getParameters()[index]);
+    }
+
+    juce::String eval(const juce::String& e) { return processor->getScriptEngine()->evaluateExpression(e).toString(); }
+
+    HostController host;
+    JavascriptMidiProcessor* processor = nullptr;
+};
+
+TEST_F(ScriptedParameterTest, ComponentsDescribeThemselvesToTheHost)
+{
+    compile("const var F = Content.addKnob('F', 0, 0); F.set('min', 20); F.set('max', 20000);"
+            "F.set('middlePosition', 1000); F.set('isPluginParameter', true);"
+            "const var S = Content.addKnob('S', 0, 0); S.set('stepSize', 0); S.set('max', 10);"
+            "S.set('isPluginParameter', true);"
+            "const var B = Content.addButton('B', 0, 0); B.set('isPluginParameter', true);"
+            "const var R = Content.addButton('R', 0, 0); R.set('radioGroup', 2); R.set('isPluginParameter', true);"
+            "const var C = Content.addComboBox('C', 0, 0); C.set('items', 'A\\nB\\nC'); C.set('max', 3);"
+            "C.set('isPluginParameter', true);"
+            "const var L = Content.addLabel('L', 0, 0); L.set('isPluginParameter', true);"
+            "const var N = Content.addKnob('N', 0, 0);");
+
+    ASSERT_EQ(host.getParameters().size(), 5) << "the label and the plain knob get none";
+
+    auto* f = parameter(0);
+    EXPECT_EQ(f->getText(0.5f, 100), "1000.0") << "skewed from the middle position";
+
+    auto* s = parameter(1);
+    EXPECT_EQ(s->getNumSteps(), 10) << "a zero step size counts the width";
+
+    auto* b = parameter(2);
+    EXPECT_EQ(b->getNumSteps(), 2);
+    EXPECT_EQ(b->getText(0.0f, 10), "Off");
+    EXPECT_EQ(b->getText(1.0f, 10), "On");
+    EXPECT_FALSE(b->isMetaParameter());
+    EXPECT_TRUE(parameter(3)->isMetaParameter()) << "radio group buttons";
+
+    auto* c = parameter(4);
+    EXPECT_EQ(c->getText(0.5f, 10), "B");
+    EXPECT_DOUBLE_EQ(c->getControlValueForText("B"), 1.0);
+    EXPECT_FLOAT_EQ(c->getValueForText("B"), 0.5f) << "hosts get the 0..1 value";
+    EXPECT_FLOAT_EQ(c->getValueForText("C"), 1.0f);
+}
+
+TEST_F(ScriptedParameterTest, AChangedCallReachesTheHostOnceAndTheEchoStops)
+{
+    compile("var calls = 0; const var K = Content.addKnob('K', 0, 0); K.set('isPluginParameter', true);"
+            "inline function onK(c, v) { calls++; } K.setControlCallback(onK);");
+
+    auto* p = parameter(0);
+    HostListener listener;
+    p->addListener(&listener);
+
+    processor->getScriptEngine()->evaluateExpression("K.setValue(0.25)");
+    processor->getScriptEngine()->evaluateExpression("K.changed()");
+    EXPECT_EQ(eval("calls"), "1");
+    EXPECT_TRUE(listener.values.empty()) << "changed() defers the host notification";
+
+    for (int i = 0; i < 10 && listener.values.empty(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(40);
+
+    ASSERT_EQ(listener.values.size(), 1u);
+    EXPECT_FLOAT_EQ(listener.values[0], 0.25f);
+    EXPECT_EQ(eval("calls"), "1") << "the host's echo did not run the callback again";
+    EXPECT_TRUE(host.allowHostUpdates.load());
+
+    p->removeListener(&listener);
+}
+
+TEST_F(ScriptedParameterTest, HostAutomationFromTheAudioThreadReachesTheCallbackLater)
+{
+    compile("var got = -1; const var K = Content.addKnob('K', 0, 0); K.set('isPluginParameter', true);"
+            "inline function onK(c, v) { got = v; } K.setControlCallback(onK);");
+
+    auto* p = parameter(0);
+
+    std::thread audio(
+        [&]()
+        {
+            host.getKillStateHandler().registerAudioThread();
+            p->setValue(0.75f);
+            host.getKillStateHandler().unregisterAudioThread();
+        });
+    audio.join();
+
+    EXPECT_EQ(eval("got"), "-1") << "nothing ran on the audio thread";
+
+    for (int i = 0; i < 10 && eval("got") == "-1"; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(40);
+
+    EXPECT_EQ(eval("got"), "0.75");
+
+    // the same value again is not applied a second time
+    processor->getScriptEngine()->evaluateExpression("got = -1");
+    p->setValue(0.75f);
+    EXPECT_EQ(eval("got"), "-1");
+
+    p->setValue(0.5f);
+    EXPECT_EQ(eval("got"), "0.5") << "message-thread changes take the path at once before the engine runs";
+}
+
+TEST_F(ScriptedParameterTest, HostUpdatesFlagGetsItsPreviousValueBack)
+{
+    compile("const var K = Content.addKnob('K', 0, 0); K.set('isPluginParameter', true);");
+
+    host.allowHostUpdates.store(false);
+    parameter(0)->setValue(0.3f);
+    EXPECT_FALSE(host.allowHostUpdates.load());
+
+    host.allowHostUpdates.store(true);
+    parameter(0)->setValue(0.6f);
+    EXPECT_TRUE(host.allowHostUpdates.load());
+}
+
+TEST_F(ScriptedParameterTest, AudioThreadAutomationAndEventsAllocateNothing)
+{
+    // the product's MIDI callbacks are empty; the deferred case copies into the ring
+    for (const bool deferred : {false, true})
+    {
+        compile(juce::String("const var K = Content.addKnob('K', 0, 0); K.set('isPluginParameter', true);") +
+                (deferred ? "Synth.deferCallbacks(true);" : ""));
+
+        auto* p = parameter(host.getParameters().size() - 1);
+        host.MainController::prepareToPlay(44100.0, 512);
+        juce::AudioBuffer<float> buffer(2, 512);
+        long allocations = -1;
+
+        std::thread audio(
+            [&]()
+            {
+                host.getKillStateHandler().registerAudioThread();
+
+                // the first block may register what it needs
+                host.renderBlock(buffer);
+
+                test::ScopedAllocationCounter counter;
+
+                for (int i = 0; i < 16; ++i)
+                {
+                    p->setValue(static_cast<float>(i) / 16.0f);
+                    auto e = RunaEvent(RunaEvent::Type::NoteOn, static_cast<std::uint8_t>(60 + i), 100, 1);
+                    processor->processEvent(e);
+                    host.renderBlock(buffer);
+                }
+
+                allocations = counter.getNumAllocations();
+                host.getKillStateHandler().unregisterAudioThread();
+            });
+        audio.join();
+
+        EXPECT_EQ(allocations, 0) << (deferred ? "deferred" : "immediate");
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    }
+}
+
+} // namespace
+} // namespace runa
