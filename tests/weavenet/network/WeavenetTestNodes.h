@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -53,15 +54,15 @@ public:
     void setValue(double v)
     {
         value = v;
-        ++numCalls;
+        numCalls.fetch_add(1);
     }
 
     void processFrame(FrameData&) override {}
     void process(ProcessData&) override {}
     void reset() override { ++numResets; }
 
-    double value = 0.0;
-    int numCalls = 0;
+    std::atomic<double> value{0.0};
+    std::atomic<int> numCalls{0};
     int numResets = 0;
 };
 
@@ -73,7 +74,7 @@ public:
 
     void process(ProcessData& d) override
     {
-        const auto g = static_cast<float>(value);
+        const auto g = static_cast<float>(value.load());
 
         for (int c = 0; c < d.numChannels; ++c)
             juce::FloatVectorOperations::multiply(d.data[c], g, d.numSamples);
@@ -82,7 +83,7 @@ public:
     void processFrame(FrameData& d) override
     {
         for (auto& s : d)
-            s *= static_cast<float>(value);
+            s *= static_cast<float>(value.load());
     }
 };
 
