@@ -16,17 +16,22 @@ namespace chain_node_cpp
 /** A sub-block of a block: the channel pointers advanced by offset. */
 struct SubBlock
 {
+    // a sidechain inside a sidechain hands on up to 32 channels
+    static constexpr int MaxChannels = 32;
+
     SubBlock(const ProcessData& d, int offset, int numSamples)
     {
-        for (int c = 0; c < d.numChannels; ++c)
+        data = d;
+        data.numChannels = juce::jmin(d.numChannels, MaxChannels);
+
+        for (int c = 0; c < data.numChannels; ++c)
             ptrs[c] = d.data[c] + offset;
 
-        data = d;
         data.data = ptrs;
         data.numSamples = numSamples;
     }
 
-    float* ptrs[16] = {};
+    float* ptrs[MaxChannels] = {};
     ProcessData data;
 };
 

@@ -20,6 +20,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <optional>
+
 namespace weavenet
 {
 
@@ -457,8 +459,10 @@ NodeBase* DspNetwork::createFromValueTree(bool createPolyIfAvailable, juce::Valu
         if (child == nullptr)
         {
             if (juce::MessageManager::existsAndIsCurrentThread())
+            {
                 DBG("Error at node `" + id + "`:  \n> Can't create node with factory path `" +
                     c[PropertyIds::FactoryPath].toString() + "`");
+            }
 
             continue;
         }
@@ -699,7 +703,11 @@ void DspNetwork::clear(bool removeFromSignalChain, bool removeUnused)
 
             if (!n->isActive(true))
             {
-                const juce::MessageManagerLock mml;
+                // without a message manager there is no message thread to lock out
+                std::optional<juce::MessageManagerLock> mml;
+
+                if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+                    mml.emplace();
 
                 if (deleteIfUnused(n->getId()))
                     continue;
