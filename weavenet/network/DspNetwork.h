@@ -14,6 +14,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -275,7 +276,7 @@ private:
     juce::CachedValue<bool> suspendOnSilenceValue;
     kolt::Types::DllBoundaryTempoSyncer tempoSyncer;
     runa::PolyHandler polyHandler;
-    bool prepared = false;
+    std::atomic<bool> prepared{false};
     bool buildingRoot = false;
     juce::OwnedArray<NodeFactory> ownedFactories;
     juce::Array<juce::WeakReference<NodeFactory>> nodeFactories;
