@@ -14,6 +14,7 @@
 #include "weavenet/hosting/ExternalData.h"
 #include "weavenet/hosting/ExternalDataHolder.h"
 #include "weavenet/network/DspNetworkHolder.h"
+#include "weavenet/network/NetworkServices.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
@@ -270,8 +271,9 @@ DspNetwork::ScopedNodeHolderSwitch::~ScopedNodeHolderSwitch()
 
 DspNetwork::DspNetwork(runa::ProcessorWithScriptingContent* p, juce::ValueTree networkTree, bool isPoly,
                        kolt::ExternalDataHolder* dataHolder)
-    : ConstScriptingObject(p, 0), ControlledObject(p != nullptr ? p->getMainController() : nullptr), polyphonic(isPoly),
-      polyHandler(isPoly), parentHolder(dynamic_cast<Holder*>(p)), data(networkTree), projectNodeHolder(*this)
+    : ConstScriptingObject(p, 0), ControlledObject(p != nullptr ? p->getMainController() : nullptr),
+      faustManager(std::make_unique<FaustManager>(*this)), polyphonic(isPoly), polyHandler(isPoly),
+      parentHolder(dynamic_cast<Holder*>(p)), data(networkTree), projectNodeHolder(*this)
 {
     using namespace PropertyIds;
 
@@ -317,6 +319,7 @@ DspNetwork::DspNetwork(runa::ProcessorWithScriptingContent* p, juce::ValueTree n
         registerOwnedFactory(new CatalogueFactory(this, family));
 
     NodeFactory::createAdditionalFactories(*this);
+    localCableManager = std::make_unique<routing::local_cable_base::Manager>(*this);
 
     if (parentHolder.get() != nullptr)
     {
@@ -360,6 +363,7 @@ DspNetwork::DspNetwork(runa::ProcessorWithScriptingContent* p, juce::ValueTree n
     addFunction("createFromJSON", W::createFromJSON);
     addFunction("undo", W::undo);
 
+    selectionUpdater = std::make_unique<SelectionUpdater>(*this);
     stopTimer();
 
     nodeRemoveListener.setTypeToWatch(Nodes);
@@ -385,6 +389,7 @@ DspNetwork::~DspNetwork()
     nodeSortListener.setCallback({}, AsyncMode::Unregistered, {});
     networkParameterHandler.root = nullptr;
     root = nullptr;
+    selectionUpdater = nullptr;
     nodes.clear();
     nodeFactories.clear();
     ownedFactories.clear();
@@ -393,6 +398,7 @@ DspNetwork::~DspNetwork()
         mc->removeTempoListener(&tempoSyncer);
 
     masterReference.clear();
+    localCableManager = nullptr;
 }
 
 void DspNetwork::rootIdChanged(const juce::var& newId)

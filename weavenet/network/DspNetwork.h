@@ -44,6 +44,14 @@ class VoiceResetter;
 namespace weavenet
 {
 
+namespace routing
+{
+namespace local_cable_base
+{
+class Manager;
+}
+} // namespace routing
+
 namespace dll
 {
 class FactoryBase;
@@ -238,6 +246,10 @@ public:
     juce::ValueTree getValueTree() const { return data; }
     juce::String getId() const { return networkId; }
 
+    FaustManager& getFaustManager() { return *faustManager; }
+    SelectionUpdater& getSelectionUpdater() { return *selectionUpdater; }
+    routing::local_cable_base::Manager& getLocalCableManager() { return *localCableManager; }
+
     /** The colour of the script processor hosting the network. */
     juce::Colour getHostColour() const;
 
@@ -256,6 +268,7 @@ private:
     void rootIdChanged(const juce::var& newId);
     void sortNodeList();
 
+    std::unique_ptr<FaustManager> faustManager;
     NetworkParameterHandler networkParameterHandler;
     juce::String networkId;
     runa::valuetree::PropertyListener rootIdListener;
@@ -285,6 +298,8 @@ private:
     juce::WeakReference<Holder> parentHolder;
     juce::ValueTree data;
     float* channelSlots[16] = {};
+    std::unique_ptr<routing::local_cable_base::Manager> localCableManager;
+    std::unique_ptr<SelectionUpdater> selectionUpdater;
     juce::WeakReference<NodeBase::Holder> currentHolder;
     ProjectNodeHolder projectNodeHolder;
 

@@ -2,6 +2,8 @@
 
 #include "weavenet/containers/ChainNode.h"
 #include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/ConnectionSourceManager.h"
+#include "weavenet/node/ModulationSourceNode.h"
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
@@ -129,8 +131,30 @@ dynamic_base::Ptr buildDynamicChain(NodeBase* source, juce::ValueTree connection
 
 NodeBase* getRealSourceNode(NodeBase* n)
 {
-    // cable nodes arrive with the interpreted nodes; every other node is its own source
-    return n;
+    if (dynamic_cast<InterpretedCableNode*>(n) == nullptr)
+        return n;
+
+    auto* first = n->getParameterFromIndex(0);
+
+    if (first == nullptr || !static_cast<bool>(first->getTreeData()[PropertyIds::Automated]))
+        return nullptr;
+
+    auto* network = n->getRootNetwork();
+
+    if (network == nullptr)
+        return nullptr;
+
+    for (auto* candidate : network->getNodesInRootTree())
+    {
+        if (dynamic_cast<ModulationSourceNode*>(candidate) == nullptr || candidate == n)
+            continue;
+
+        if (auto* source = dynamic_cast<ConnectionSourceManager*>(candidate);
+            source != nullptr && source->isConnectedTo(first))
+            return getRealSourceNode(candidate);
+    }
+
+    return nullptr;
 }
 
 juce::ValueTree findCommonParent(juce::ValueTree a, juce::ValueTree b)

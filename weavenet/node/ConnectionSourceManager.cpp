@@ -2,6 +2,7 @@
 
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/network/DspNetwork.h"
+#include "weavenet/network/DynamicChainBuilder.h"
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
@@ -281,7 +282,7 @@ ConnectionBase::ConnectionBase(DspNetwork* n, juce::ValueTree connection)
     if (auto* t = n->getNodeWithId(connection[PropertyIds::NodeId].toString()))
         targetParameter = t->getParameterFromName(connection[PropertyIds::ParameterId].toString());
 
-    signalSourceNode = sourceNode;
+    signalSourceNode = parameter::getRealSourceNode(sourceNode.get());
 
     auto* ss = signalSourceNode.get();
     auto* tp = targetParameter.get();

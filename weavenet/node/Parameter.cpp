@@ -5,6 +5,7 @@
 #include "weavenet/core/PolyHandler.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/network/DspNetworkHolder.h"
+#include "weavenet/node/ModulationSourceNode.h"
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/PropertyIds.h"
 
@@ -233,6 +234,9 @@ juce::ValueTree Parameter::getConnectionSourceTree(bool forceSearch)
 
     for (auto* n : network->getNodesInRootTree())
     {
+        if (dynamic_cast<WrapperNode*>(n) == nullptr)
+            continue;
+
         auto nt = n->getValueTree();
 
         for (auto c : nt.getChildWithName(PropertyIds::ModulationTargets))
@@ -315,6 +319,21 @@ juce::var Parameter::addConnectionFrom(const juce::var& source)
 
     if (network == nullptr)
         return juce::var::undefined();
+
+    ModulationSourceNode* modSource = nullptr;
+
+    if (source.isString())
+        modSource = dynamic_cast<ModulationSourceNode*>(network->getNodeWithId(nodeId));
+    else if (static_cast<bool>(source[PropertyIds::Automated]))
+        for (auto* n : network->getNodesInRootTree())
+            if (auto* m = dynamic_cast<ModulationSourceNode*>(n); m != nullptr && m->getId() == nodeId)
+                modSource = m;
+
+    if (modSource != nullptr)
+    {
+        data.setProperty(PropertyIds::Automated, true, um);
+        return modSource->addModulationConnection(0, this);
+    }
 
     if (nodeId == parent->getId() && parameterId == getId())
         return juce::var::undefined();
