@@ -9,6 +9,7 @@
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/factory/NodeFactory.h"
 #include "weavenet/network/DspNetworkHolder.h"
+#include "weavenet/node/DynamicList.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
 
@@ -190,6 +191,25 @@ public:
     void reset() override {}
 };
 
+/** A node with several outputs; sendAll() sends 0.5 to every output. */
+class OutputsNode : public NodeBase
+{
+public:
+    OutputsNode(DspNetwork* n, juce::ValueTree d) : NodeBase(n, d) { outputs.initialise(this); }
+
+    void sendAll()
+    {
+        for (int i = 0; i < outputs.getNumParameters(); ++i)
+            outputs.call(i, 0.5);
+    }
+
+    void process(ProcessData&) override {}
+    void processFrame(FrameData&) override {}
+    void reset() override {}
+
+    parameter::dynamic_list outputs;
+};
+
 class TestFactory : public NodeFactory
 {
 public:
@@ -199,6 +219,7 @@ public:
         registerNode<DoublerNode>("doubler");
         registerNode<EventRecorderNode>("recorder");
         registerNode<ThrowerNode>("thrower");
+        registerNode<OutputsNode>("outputs");
     }
 
     juce::Identifier getId() const override { return "test"; }

@@ -378,3 +378,96 @@ TEST_F(ParameterTest, ConnectionResolvedAfterALaterNode)
 } // namespace
 } // namespace test
 } // namespace weavenet
+
+namespace weavenet
+{
+namespace test
+{
+namespace
+{
+
+using namespace PropertyIds;
+
+class MultiOutputTest : public NetworkTest
+{
+protected:
+    static juce::ValueTree outputsNode(const juce::String& id, const juce::var& numOutputs,
+                                       const juce::StringArray& targetsOfFirst = {})
+    {
+        auto n = node("test.outputs", id);
+        juce::ValueTree p(Property);
+        p.setProperty(ID, "NumParameters", nullptr);
+        p.setProperty(Value, numOutputs, nullptr);
+        n.getOrCreateChildWithName(Properties, nullptr).addChild(p, -1, nullptr);
+
+        if (!targetsOfFirst.isEmpty())
+        {
+            juce::ValueTree st(SwitchTarget);
+            juce::ValueTree cons(Connections);
+
+            for (const auto& t : targetsOfFirst)
+            {
+                juce::ValueTree c(Connection);
+                c.setProperty(NodeId, t, nullptr);
+                c.setProperty(ParameterId, "Gain", nullptr);
+                cons.addChild(c, -1, nullptr);
+            }
+
+            st.addChild(cons, -1, nullptr);
+            n.getOrCreateChildWithName(SwitchTargets, nullptr).addChild(st, -1, nullptr);
+        }
+
+        return n;
+    }
+
+    static int numSwitchTargets(NodeBase* n)
+    {
+        return n->getValueTree().getChildWithName(SwitchTargets).getNumChildren();
+    }
+
+    static void setNumOutputs(NodeBase* n, int num)
+    {
+        n->getPropertyTree().getChildWithProperty(ID, "NumParameters").setProperty(Value, num, n->getUndoManager());
+    }
+};
+
+TEST_F(MultiOutputTest, OutputCountFollowsNumParametersWithinBounds)
+{
+    auto* n = make(network("net", node("container.chain", "net", {outputsNode("o", 4), outputsNode("big", 1000)})));
+    n->setEnableUndoManager(true);
+    auto* o = get<OutputsNode>(n, "o");
+    EXPECT_EQ(numSwitchTargets(o), 4);
+    EXPECT_EQ(o->outputs.getNumParameters(), 4);
+    EXPECT_EQ(numSwitchTargets(n->getNodeWithId("big")), 256);
+
+    n->getUndoManager()->beginNewTransaction();
+    setNumOutputs(o, 2);
+    EXPECT_EQ(numSwitchTargets(o), 2);
+    EXPECT_EQ(o->outputs.getNumParameters(), 2);
+
+    EXPECT_TRUE(n->undo());
+    EXPECT_EQ(numSwitchTargets(o), 4);
+    EXPECT_EQ(o->outputs.getNumParameters(), 4);
+
+    setNumOutputs(o, -5);
+    EXPECT_EQ(numSwitchTargets(o), 0);
+}
+
+TEST_F(MultiOutputTest, AnOutputConnectedToALaterNodeIsResolvedAfterLoading)
+{
+    auto* n = make(
+        network("net", node("container.chain", "net", {outputsNode("o", 1, {"late"}), node("test.gain", "late")})));
+    auto* o = get<OutputsNode>(n, "o");
+    auto* late = get<GainNode>(n, "late");
+
+    ASSERT_EQ(o->outputs.getNumParameters(), 1);
+    EXPECT_NE(o->outputs.getOutput(0)->getTarget(), nullptr);
+    EXPECT_EQ(o->outputs.getOutput(1), nullptr);
+
+    o->sendAll();
+    EXPECT_DOUBLE_EQ(late->value, 1.0) << "0.5 of the output is the middle of the gain's range";
+}
+
+} // namespace
+} // namespace test
+} // namespace weavenet
