@@ -121,9 +121,9 @@ void fill(juce::AudioBuffer<float>& b)
         juce::FloatVectorOperations::fill(b.getWritePointer(c), 0.5f, b.getNumSamples());
 }
 
-void BM_NetworkChain32(benchmark::State& state)
+void runNetwork(benchmark::State& state, bool split)
 {
-    NetworkFixture f(false);
+    NetworkFixture f(split);
 
     for (auto _ : state)
     {
@@ -132,6 +132,11 @@ void BM_NetworkChain32(benchmark::State& state)
         f.network->process(d);
         benchmark::DoNotOptimize(f.buffer.getReadPointer(0));
     }
+}
+
+void BM_NetworkChain32(benchmark::State& state)
+{
+    runNetwork(state, false);
 }
 
 void BM_DirectChain32(benchmark::State& state)
@@ -152,15 +157,7 @@ void BM_DirectChain32(benchmark::State& state)
 
 void BM_NetworkSplit8(benchmark::State& state)
 {
-    NetworkFixture f(true);
-
-    for (auto _ : state)
-    {
-        fill(f.buffer);
-        auto d = f.data();
-        f.network->process(d);
-        benchmark::DoNotOptimize(f.buffer.getReadPointer(0));
-    }
+    runNetwork(state, true);
 }
 
 void BM_DirectSplit8(benchmark::State& state)

@@ -63,21 +63,6 @@ void ChainNode::processFrame(FrameData& d)
     serialProcessor.processFrame(d);
 }
 
-void ChainNode::processMonoFrame(float& sample)
-{
-    FrameData f{&sample, 1};
-    processFrame(f);
-}
-
-void ChainNode::processStereoFrame(float& left, float& right)
-{
-    float s[2] = {left, right};
-    FrameData f{s, 2};
-    processFrame(f);
-    left = s[0];
-    right = s[1];
-}
-
 void ChainNode::handleRunaEvent(runa::RunaEvent& e)
 {
     if (!bypassState.load(std::memory_order_relaxed))

@@ -17,8 +17,6 @@ public:
 
     void process(ProcessData& d) override;
     void processFrame(FrameData& d) override;
-    void processMonoFrame(float& sample) override;
-    void processStereoFrame(float& left, float& right) override;
     void handleRunaEvent(runa::RunaEvent& e) override;
     bool isProcessingRunaEvent() const override { return true; }
     juce::String getNodeDescription() const override { return "A container for serial processing of nodes"; }

@@ -70,9 +70,7 @@ void NodeContainer::assignByIndex(int index, const juce::var& newValue)
     if (network == nullptr)
         return;
 
-    runa::ReadWriteSpinLock dummy;
-    auto* lock = network->getNetworkLock();
-    runa::ReadWriteSpinLock::ScopedWriteLock sl(lock != nullptr ? *lock : dummy, lock != nullptr);
+    DspNetwork::ScopedNetworkWriteLock sl(network, true);
 
     auto* um = self->getUndoManager();
 
@@ -146,9 +144,7 @@ void NodeContainer::nodeAddedOrRemoved(juce::ValueTree& child, bool wasAdded)
 
     if (auto* n = network->getNodeForValueTree(child, true))
     {
-        runa::ReadWriteSpinLock dummy;
-        auto* lock = network->getNetworkLock();
-        const bool shouldLock = lock != nullptr && network->isPrepared();
+        const bool shouldLock = network->isPrepared();
 
         if (wasAdded)
         {
@@ -162,7 +158,7 @@ void NodeContainer::nodeAddedOrRemoved(juce::ValueTree& child, bool wasAdded)
             const int index = getNodeTree().indexOf(child);
 
             {
-                runa::ReadWriteSpinLock::ScopedWriteLock sl(lock != nullptr ? *lock : dummy, shouldLock);
+                DspNetwork::ScopedNetworkWriteLock sl(network, shouldLock);
                 nodes.insert(index, n);
                 updateChannels();
             }
@@ -173,7 +169,7 @@ void NodeContainer::nodeAddedOrRemoved(juce::ValueTree& child, bool wasAdded)
             n->setParentNode(nullptr);
 
             {
-                runa::ReadWriteSpinLock::ScopedWriteLock sl(lock != nullptr ? *lock : dummy, shouldLock);
+                DspNetwork::ScopedNetworkWriteLock sl(network, shouldLock);
                 while (nodes.contains(n))
                     nodes.removeObject(n);
                 updateChannels();

@@ -256,6 +256,18 @@ void DspNetwork::ProjectNodeHolder::setEnabled(bool shouldBeEnabled)
 
 //==============================================================================
 
+DspNetwork::ScopedNetworkWriteLock::ScopedNetworkWriteLock(const DspNetwork* n, bool condition)
+    : lock(pick(n, unused), condition && n != nullptr && n->getNetworkLock() != nullptr)
+{
+}
+
+runa::ReadWriteSpinLock& DspNetwork::ScopedNetworkWriteLock::pick(const DspNetwork* n,
+                                                                  runa::ReadWriteSpinLock& fallback)
+{
+    auto* l = n != nullptr ? n->getNetworkLock() : nullptr;
+    return l != nullptr ? *l : fallback;
+}
+
 DspNetwork::ScopedNodeHolderSwitch::ScopedNodeHolderSwitch(DspNetwork& n, NodeBase::Holder* h)
     : network(n), previous(n.currentHolder)
 {
@@ -1116,9 +1128,7 @@ void DspNetwork::prepareToPlay(double sampleRate, double blockSize)
     if (!(sampleRate > 0.0))
         return;
 
-    runa::ReadWriteSpinLock dummy;
-    auto* lock = getNetworkLock();
-    runa::ReadWriteSpinLock::ScopedWriteLock sl(lock != nullptr ? *lock : dummy, prepared && lock != nullptr);
+    ScopedNetworkWriteLock sl(this, prepared);
 
     lastSampleRate = sampleRate;
     currentSpecs.sampleRate = sampleRate;
@@ -1158,9 +1168,7 @@ void DspNetwork::prepareToPlay(double sampleRate, double blockSize)
 
 void DspNetwork::reset()
 {
-    runa::ReadWriteSpinLock dummy;
-    auto* lock = getNetworkLock();
-    runa::ReadWriteSpinLock::ScopedWriteLock sl(lock != nullptr ? *lock : dummy, lock != nullptr);
+    ScopedNetworkWriteLock sl(this, true);
 
     if (projectNodeHolder.isEnabled())
         projectNodeHolder.compiledNode.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/objects/ControlledObject.h"
+#include "core/threads/ReadWriteSpinLock.h"
 #include "core/valuetree/PropertyListener.h"
 #include "core/valuetree/RecursiveTypedChildListener.h"
 #include "scripting/objects/ScriptParameterHandler.h"
@@ -123,6 +124,20 @@ public:
         OpaqueNode compiledNode;
         bool loaded = false;
         bool enabled = false;
+    };
+
+    /** The holder's network lock for writing while it lives, when the
+        condition holds and the network (may be null) still has its holder. */
+    class ScopedNetworkWriteLock
+    {
+    public:
+        ScopedNetworkWriteLock(const DspNetwork* n, bool condition);
+
+    private:
+        static runa::ReadWriteSpinLock& pick(const DspNetwork* n, runa::ReadWriteSpinLock& fallback);
+
+        runa::ReadWriteSpinLock unused;
+        runa::ReadWriteSpinLock::ScopedWriteLock lock;
     };
 
     /** Makes a node holder the current holder for its lifetime. */

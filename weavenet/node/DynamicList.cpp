@@ -124,10 +124,7 @@ bool dynamic_list::rebuildMultiOutputSlots()
     {
         // the audio thread sends through the slots under the network lock
         auto* network = parentNode->getRootNetwork();
-        auto* lock = network != nullptr ? network->getNetworkLock() : nullptr;
-        runa::ReadWriteSpinLock dummy;
-        runa::ReadWriteSpinLock::ScopedWriteLock sl(lock != nullptr ? *lock : dummy,
-                                                    lock != nullptr && network->isPrepared());
+        DspNetwork::ScopedNetworkWriteLock sl(network, network != nullptr && network->isPrepared());
 
         targets.clear();
 

@@ -133,17 +133,9 @@ void Parameter::storeValueInTree(double value)
 
 void Parameter::setDynamicParameter(parameter::dynamic_base::Ptr newTarget)
 {
-    runa::ReadWriteSpinLock* lock = nullptr;
-    bool shouldLock = false;
-
-    if (auto* n = parent != nullptr ? parent->getRootNetwork() : nullptr)
-    {
-        lock = n->getNetworkLock();
-        shouldLock = lock != nullptr && parent->isActive(true) && n->isPrepared();
-    }
-
-    runa::ReadWriteSpinLock dummy;
-    runa::ReadWriteSpinLock::ScopedWriteLock sl(lock != nullptr ? *lock : dummy, shouldLock);
+    auto* network = parent != nullptr ? parent->getRootNetwork() : nullptr;
+    DspNetwork::ScopedNetworkWriteLock sl(network,
+                                          network != nullptr && parent->isActive(true) && network->isPrepared());
 
     // the old target dies after the lock is released
     auto old = dynamicParameter;
