@@ -5,6 +5,7 @@
 #include "modules/core/Processor.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "weavenet/network/DspNetworkHolder.h"
 
 namespace runa
 {
@@ -23,6 +24,8 @@ struct Wrapper
         return self(o).getMasterPeakLevel(static_cast<int>(channel));
     }
 
+    static juce::var createDspNetwork(ApiClass* o, juce::var id) { return self(o).createDspNetwork(id.toString()); }
+
     static juce::var saveUserPreset(ApiClass* o, juce::var presetName)
     {
         self(o).saveUserPreset(presetName);
@@ -39,6 +42,7 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("getMasterPeakLevel", W::getMasterPeakLevel);
     addFunction("getBufferSize", W::getBufferSize);
     addFunction("saveUserPreset", W::saveUserPreset);
+    addFunction("createDspNetwork", W::createDspNetwork);
 }
 
 ScriptingApi::Engine::~Engine() = default;
@@ -62,6 +66,15 @@ float ScriptingApi::Engine::getMasterPeakLevel(int channel) const
 
     const auto values = root->getDisplayValues();
     return channel != 0 ? values.outR : values.outL;
+}
+
+juce::var ScriptingApi::Engine::createDspNetwork(const juce::String& id)
+{
+    if (auto* holder = dynamic_cast<weavenet::DspNetwork::Holder*>(getScriptProcessor()))
+        if (auto* n = holder->getOrCreate(id))
+            return juce::var(n);
+
+    return juce::var::undefined();
 }
 
 void ScriptingApi::Engine::saveUserPreset(const juce::var& presetName)

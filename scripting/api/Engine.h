@@ -28,6 +28,10 @@ public:
         or into its sibling of that name + ".preset" when a name is given. */
     void saveUserPreset(const juce::var& presetName);
 
+    /** The network of that id of the script's processor, created when
+        missing, when the processor holds networks; undefined otherwise. */
+    juce::var createDspNetwork(const juce::String& id);
+
 private:
     JUCE_DECLARE_NON_COPYABLE(Engine)
 };

@@ -47,7 +47,8 @@ struct Error : public ErrorC
         ContextError = 23,
         UnscaledModRangeMismatch = 24,
         UncompiledThirdPartyNode = 25,
-        NoGlobalRoutingManager = 26
+        NoGlobalRoutingManager = 26,
+        AllClearable = 27 // selects every code but 14 and 17 when removing; never stored
     };
 
     Error() = default;

@@ -1,0 +1,551 @@
+#include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "weavenet/containers/ChainNode.h"
+#include "weavenet/kolt/VoiceResetter.h"
+#include "weavenet/network/NetworkErrorHandler.h"
+
+#include <thread>
+
+namespace weavenet
+{
+namespace test
+{
+namespace
+{
+
+using namespace PropertyIds;
+
+class DspNetworkTest : public NetworkTest
+{
+};
+
+TEST_F(DspNetworkTest, LoadingWritesMissingRootDefaultsAndKeepsPresentOnes)
+{
+    auto tree = network("net", node("container.chain", "net"));
+    tree.setProperty(CompileChannelAmount, 4, nullptr);
+
+    auto* n = make(tree, true);
+
+    EXPECT_EQ(tree[AllowCompilation], juce::var(false));
+    EXPECT_EQ(tree[AllowPolyphonic], juce::var(true));
+    EXPECT_EQ(static_cast<int>(tree[CompileChannelAmount]), 4);
+    EXPECT_EQ(tree[HasTail], juce::var(true));
+    EXPECT_EQ(tree[SuspendOnSilence], juce::var(false));
+    EXPECT_EQ(tree[Version].toString(), "0.0.0");
+    EXPECT_FALSE(tree.hasProperty(ShowComments));
+
+    EXPECT_TRUE(n->hasTail());
+    tree.setProperty(HasTail, false, nullptr);
+    EXPECT_FALSE(n->hasTail());
+
+    auto root = tree.getChild(0);
+    EXPECT_EQ(root[Bypassed], juce::var(false));
+    EXPECT_EQ(root[Name].toString(), "net");
+    EXPECT_EQ(static_cast<int>(root[NodeColour]), 0);
+    EXPECT_EQ(root[Comment].toString(), "");
+}
+
+TEST_F(DspNetworkTest, FreeIdRule)
+{
+    auto* n = make(network("net", node("container.chain", "net",
+                                       {node("test.gain", "gain"), node("test.gain", "osc10"),
+                                        node("test.gain", "osc11"), node("test.gain", "x7")})));
+
+    struct Case
+    {
+        const char* requested;
+        juce::StringArray taken;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        {"free", {}, "free"},   {"gain", {}, "gain1"}, {"gain", {"gain1"}, "gain2"},
+        {"osc10", {}, "osc12"}, {"x7", {}, "x8"},      {"x7", {"x8", "x9"}, "x10"},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto taken = c.taken;
+        EXPECT_EQ(n->getNonExistentId(c.requested, taken), c.expected) << c.requested;
+
+        if (juce::String(c.requested) != c.expected)
+        {
+            EXPECT_TRUE(taken.contains(c.expected));
+        }
+    }
+}
+
+TEST_F(DspNetworkTest, CreatePaths)
+{
+    auto* n = make(network("net", node("container.chain", "net")));
+
+    struct Case
+    {
+        const char* path;
+        bool creates;
+    };
+
+    const Case cases[] = {
+        {"test.gain", true},  {"container.chain", true}, {"test", false},
+        {"test.", false},     {"test.gain.x", false},    {"Test.gain", false},
+        {"core.gain", false}, {"nothing.gain", false},   {"container.clone", false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(dynamic_cast<NodeBase*>(n->create(c.path, "").getObject()) != nullptr, c.creates) << c.path;
+}
+
+TEST_F(DspNetworkTest, CreateGivesFreeIdsAndReturnsExistingNodes)
+{
+    auto* n = make(network("net", node("container.chain", "net", {node("test.gain", "gain")})));
+    auto* existing = n->getNodeWithId("gain");
+    ASSERT_NE(existing, nullptr);
+
+    auto created = n->create("test.gain", "");
+    ASSERT_NE(dynamic_cast<NodeBase*>(created.getObject()), nullptr);
+    EXPECT_EQ(dynamic_cast<NodeBase*>(created.getObject())->getId(), "gain1");
+
+    EXPECT_EQ(n->create("test.gain", "gain").getObject(), existing);
+
+    auto mul = n->createAndAdd("test.doubler", "", n->getRootNode());
+    EXPECT_EQ(dynamic_cast<NodeBase*>(mul.getObject())->getId(), "doubler");
+    auto mul1 = n->createAndAdd("test.doubler", "", "net");
+    EXPECT_EQ(dynamic_cast<NodeBase*>(mul1.getObject())->getId(), "doubler1");
+    EXPECT_EQ(n->getRootNode()->getValueTree().getChildWithName(Nodes).getNumChildren(), 3);
+
+    EXPECT_EQ(n->get("net").getObject(), n->getRootNode());
+    EXPECT_TRUE(n->get("").isUndefined());
+    EXPECT_TRUE(n->get("missing").isUndefined());
+    EXPECT_EQ(n->get(mul).getObject(), mul.getObject());
+}
+
+TEST_F(DspNetworkTest, DuplicateIdsOfTheFirstLoadStayAndLaterNodesGetFreeOnes)
+{
+    auto* n =
+        make(network("net", node("container.chain", "net", {node("test.gain", "gain"), node("test.gain", "gain")})));
+    auto nodes = n->getRootNode()->getValueTree().getChildWithName(Nodes);
+    EXPECT_EQ(nodes.getChild(0)[ID].toString(), "gain");
+    EXPECT_EQ(nodes.getChild(1)[ID].toString(), "gain");
+
+    n->createAndAdd("test.gain", "gain", "net");
+    EXPECT_EQ(nodes.getNumChildren(), 2) << "an existing id returns that node";
+
+    auto t = node("test.gain", "gain");
+    auto* third = n->createFromValueTree(false, t, true);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->getId(), "gain1");
+
+    auto t2 = node("test.gain", "gain1");
+    EXPECT_EQ(n->createFromValueTree(false, t2, true)->getId(), "gain2");
+}
+
+TEST_F(DspNetworkTest, CreateFromJson)
+{
+    auto* n = make(network("net", node("container.chain", "net")));
+
+    EXPECT_EQ(n->createFromJSON(5, "net"), juce::var(false));
+
+    auto ok = juce::JSON::parse(R"({"FactoryPath": "container.chain", "ID": "c",
+        "Nodes": [{"FactoryPath": "test.gain", "ID": "g"}, {"FactoryPath": "test.doubler", "ID": "d"}]})");
+    auto result = n->createFromJSON(ok, "net");
+    ASSERT_NE(dynamic_cast<NodeBase*>(result.getObject()), nullptr);
+    EXPECT_EQ(n->getNodeWithId("g")->getParentNode(), n->getNodeWithId("c"));
+
+    auto bad = juce::JSON::parse(R"({"FactoryPath": "container.chain", "ID": "c2",
+        "Nodes": [{"FactoryPath": "test.gain", "ID": "g2"}, {"FactoryPath": "test.unknown", "ID": "u"}]})");
+    EXPECT_TRUE(n->createFromJSON(bad, "net").isUndefined());
+    EXPECT_NE(n->getNodeWithId("g2"), nullptr) << "the first child was made before the failure";
+}
+
+TEST_F(DspNetworkTest, ClearKeepsNodeObjectsUntilUnusedOnesAreRemoved)
+{
+    auto* n = make(network("net", node("container.chain", "net", {node("test.gain", "g")})));
+    n->getRootNode()->getParameterTree().addChild(juce::ValueTree(PropertyIds::Parameter), -1, nullptr);
+
+    n->clear(true, false);
+    auto rt = n->getRootNode()->getValueTree();
+    EXPECT_EQ(rt.getChildWithName(Nodes).getNumChildren(), 0);
+    EXPECT_EQ(rt.getChildWithName(Parameters).getNumChildren(), 0);
+    EXPECT_EQ(n->getRootNode()->getNumParameters(), 0);
+    EXPECT_NE(n->getNodeWithId("g"), nullptr);
+    EXPECT_EQ(n->getListOfUnusedNodeIds(), juce::StringArray("g"));
+
+    n->clear(false, true);
+    EXPECT_EQ(n->getNodeWithId("g"), nullptr);
+    EXPECT_NE(n->getRootNode(), nullptr);
+}
+
+TEST_F(DspNetworkTest, UndoOnlyWhileEnabled)
+{
+    auto* n = make(network("net", node("container.chain", "net")));
+
+    n->createAndAdd("test.gain", "g", "net");
+    EXPECT_FALSE(n->undo());
+    EXPECT_EQ(n->getRootNode()->getValueTree().getChildWithName(Nodes).getNumChildren(), 1);
+
+    n->setEnableUndoManager(true);
+    n->getUndoManager()->beginNewTransaction();
+    n->createAndAdd("test.gain", "h", "net");
+    EXPECT_EQ(n->getRootNode()->getValueTree().getChildWithName(Nodes).getNumChildren(), 2);
+    EXPECT_TRUE(n->undo());
+    EXPECT_EQ(n->getRootNode()->getValueTree().getChildWithName(Nodes).getNumChildren(), 1);
+}
+
+TEST_F(DspNetworkTest, IdCopyAndRename)
+{
+    auto* n = make(network("net", node("container.chain", "net", {node("test.gain", "lfo")})));
+
+    auto source = node("container.chain", "lfo", {node("test.gain", "other")});
+    juce::ValueTree p(PropertyIds::Parameter);
+    p.setProperty(ID, "P", nullptr);
+    p.setProperty(Automated, true, nullptr);
+    source.getOrCreateChildWithName(Parameters, nullptr).addChild(p, -1, nullptr);
+
+    juce::ValueTree con(Connection);
+    con.setProperty(NodeId, "lfo", nullptr);
+    juce::ValueTree mod(ModulationTarget);
+    mod.setProperty(NodeId, "lfo", nullptr);
+    juce::ValueTree sw(SwitchTarget);
+    sw.setProperty(NodeId, "lfo", nullptr);
+    juce::ValueTree prop(Property);
+    prop.setProperty(ID, "Connection", nullptr);
+    prop.setProperty(Value, "lfo", nullptr);
+    juce::ValueTree unrelated(Property);
+    unrelated.setProperty(ID, "Other", nullptr);
+    unrelated.setProperty(Value, "lfo", nullptr);
+    for (auto c : {con, mod, sw, prop, unrelated})
+        source.addChild(c, -1, nullptr);
+
+    juce::Array<DspNetwork::IdChange> changes;
+    auto copy = n->copyTreeWithUniqueIds(source, changes, true);
+
+    EXPECT_TRUE(static_cast<bool>(source.getChildWithName(Parameters).getChild(0)[Automated]));
+    EXPECT_FALSE(copy.getChildWithName(Parameters).getChild(0).hasProperty(Automated));
+    EXPECT_EQ(copy[ID].toString(), "lfo1");
+    ASSERT_EQ(changes.size(), 1);
+
+    for (auto type : {Connection, ModulationTarget, SwitchTarget})
+        EXPECT_EQ(copy.getChildWithName(type)[NodeId].toString(), "lfo1");
+
+    EXPECT_EQ(copy.getChildWithProperty(ID, "Connection")[Value].toString(), "lfo1");
+    EXPECT_EQ(copy.getChildWithProperty(ID, "Other")[Value].toString(), "lfo");
+}
+
+TEST_F(DspNetworkTest, RootIdMismatchIsRecordedAndCleared)
+{
+    auto* n = make(network("net", node("container.chain", "net")));
+    auto rt = n->getRootNode()->getValueTree();
+
+    rt.setProperty(ID, "other", nullptr);
+    EXPECT_TRUE(n->getErrorHandler().hasError(n->getRootNode(), Error::RootIdMismatch));
+    EXPECT_TRUE(n->getErrorHandler()
+                    .getErrorMessageForNode(n->getRootNode())
+                    .contains("Rename the root container back to `net`"));
+
+    rt.setProperty(ID, "net", nullptr);
+    EXPECT_EQ(n->getErrorHandler().getNumErrors(), 0);
+}
+
+TEST_F(DspNetworkTest, UnbuildableRootOrIdOnlyEntryGivesAnEmptyUsableNetwork)
+{
+    auto* n = make(network("bad", node("nothing.here", "bad")));
+    EXPECT_EQ(n->getRootNode(), nullptr);
+    EXPECT_EQ(n->getParameterHandler()->getNumParameters(), 0);
+
+    n->setNumChannels(2);
+    n->prepareToPlay(44100.0, 64);
+    Block b(2, 64);
+    auto d = b.data();
+    n->process(d);
+    EXPECT_EQ(b.buffer.getSample(1, 10), 10.0f);
+
+    holder = std::make_unique<TestHolder>();
+    juce::ValueTree state("State");
+    juce::ValueTree saved(Networks);
+    juce::ValueTree entry(Network);
+    entry.setProperty(ID, "idonly", nullptr);
+    saved.addChild(entry, -1, nullptr);
+    state.addChild(saved, -1, nullptr);
+    holder->restoreNetworks(state);
+    ASSERT_EQ(holder->getNumNetworks(), 1);
+    EXPECT_EQ(holder->getActiveNetwork()->getRootNode(), nullptr);
+}
+
+//==============================================================================
+
+TEST_F(DspNetworkTest, ErrorTexts)
+{
+    struct Case
+    {
+        int code, expected, actual;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        {1, 0, 0, "Can't find suitable parent node"},
+        {2, 4, 5, "****:  \n`5` (expected: `4`)"},
+        {3, 2, 1, "**Channel amount mismatch**:  \n`1` (expected: `2`)"},
+        {4, 2, 1, "**Blocksize mismatch**:  \n`1` (expected: `2`)"},
+        {5, 0, 0, "**Can't be used in frame processing context"},
+        {6, 0, 7, "**Illegal block size: 7"},
+        {7, 44100, 48000, "**Samplerate mismatch**:  \n`48000` (expected: `44100`)"},
+        {8, 0, 0, "Initialisation error"},
+        {9, 2, 3, "**Number of child nodes (3) exceed channels (2)."},
+        {10, 4, 6, "**Number of modulation sources (6) exceed limit (4)."},
+        {11, 12, 7, "**Compilation error** at Line 12, Column 7"},
+        {12, 0, 0, "Node is being debugged"},
+        {13, 0, 0, "Buffer used multiple times"},
+        {14, 0, 1, "The OpType is not SetValue\n(use control.pma instead)"},
+        {14, 0, 2, "The Converter is not identity\n(use the control.xfader instead)"},
+        {14, 0, 3, ""},
+        {15, 0, 0, "Can't use this node in a polyphonic network"},
+        {16, 0, 0, "Can't use this node in a monophonic network"},
+        {17, 0, 0, "Use a `container.soft_bypass` node"},
+        {18, 0, 0, "Can't compile networks with this node. Uncheck the `AllowCompilation` flag to remove the error."},
+        {19, 0, 0, "Faust is disabled. Enable faust and recompile Runa."},
+        {20, 2, 1002,
+         "**Faust node channel mismatch. Expected channels: `2`  \nActual input channels: `1`  \nActual output "
+         "channels: `2`"},
+        {21, 2060000, 2054001, "**Your Faust version is too old (2.54.1). Min required version: 2.60.0. "},
+        {22, 0, 0, "Clone container must have equal child nodes"},
+        {23, 1, 2, "****:  \n`2` (expected: `1`)"},
+        {24, 0, 0, "**Unscaled mod range mismatch.  \n> Copy range to source"},
+        {25, 0, 0, "**Uncompiled Third Party Node. Export the DLL and restart Runa to load this node."},
+        {26, 0, 0, "No global routing manager present."},
+        {99, 1, 2, "****:  \n`2` (expected: `1`)"},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(NetworkErrorHandler::getErrorMessage(Error(c.code, c.expected, c.actual)), juce::String(c.text))
+            << c.code;
+}
+
+TEST_F(DspNetworkTest, ErrorHandlerReplacesRemovesAndSharesItsMessage)
+{
+    auto* n = make(network("net", node("container.chain", "net", {node("test.gain", "a"), node("test.gain", "b")})));
+    auto& eh = n->getErrorHandler();
+    auto* a = n->getNodeWithId("a");
+    auto* b = n->getNodeWithId("b");
+
+    eh.addError(a, Error(Error::IllegalBypassConnection, 0, 0), "Can't add a bypass here");
+    eh.addError(b, Error(Error::IllegalPolyphony, 0, 0));
+    EXPECT_EQ(eh.getErrorMessageForNode(a), "a - Use a `container.soft_bypass` node");
+
+    eh.addError(a, Error(Error::ChannelMismatch, 2, 1));
+    EXPECT_EQ(eh.getNumErrors(), 2) << "a second error of a node replaces the first";
+    EXPECT_EQ(eh.getCurrentErrorMessage(), "b - Can't use this node in a polyphonic network");
+
+    eh.addError(a, Error(Error::WrongControlType, 0, 1));
+    eh.removeError(nullptr, Error::AllClearable);
+    EXPECT_EQ(eh.getNumErrors(), 1);
+    EXPECT_TRUE(eh.hasError(a, Error::WrongControlType));
+
+    eh.removeError(a, Error::WrongControlType);
+    EXPECT_EQ(eh.getNumErrors(), 0);
+}
+
+TEST_F(DspNetworkTest, MidiContextCheck)
+{
+    struct Case
+    {
+        const char* outer;
+        bool poly;
+        bool passes;
+    };
+
+    const Case cases[] = {
+        {"container.chain", false, false},
+        {"container.chain", true, true},
+        {"container.midichain", false, true},
+        {"container.no_midi", true, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* n = make(
+            network("net", node("container.chain", "net", {node(c.outer, "outer", {node("test.gain", "g")})})), c.poly);
+        bool passed = true;
+
+        try
+        {
+            NodeBase::checkMidiContext(n->getNodeWithId("g"));
+        }
+        catch (Error& e)
+        {
+            passed = false;
+            EXPECT_EQ(e.error, Error::NoSuitableParent);
+        }
+
+        EXPECT_EQ(passed, c.passes) << c.outer << " poly " << c.poly;
+        holder = nullptr;
+    }
+
+    EXPECT_NO_THROW(NodeBase::checkMidiContext(nullptr));
+}
+
+//==============================================================================
+
+TEST_F(DspNetworkTest, PrepareWaitsForChannelsAndSampleRate)
+{
+    auto* n = make(network("net", node("container.chain", "net", {node("test.doubler", "d")})));
+    auto* d = get<DoublerNode>(n, "d");
+
+    n->prepareToPlay(0.0, 512);
+    n->prepareToPlay(48000.0, 256);
+    EXPECT_FALSE(n->isPrepared());
+    EXPECT_EQ(d->numPrepares, 0);
+
+    n->setNumChannels(2);
+    EXPECT_TRUE(n->isPrepared());
+    EXPECT_EQ(d->getLastSpecs().sampleRate, 48000.0);
+    EXPECT_EQ(d->getLastSpecs().blockSize, 256);
+    EXPECT_EQ(d->getLastSpecs().numChannels, 2);
+}
+
+TEST_F(DspNetworkTest, ErrorsAndForeignWritersLeaveTheBufferUntouched)
+{
+    auto* n = make(network("net", node("container.chain", "net", {node("test.doubler", "d")})));
+    n->setNumChannels(2);
+    n->prepareToPlay(44100.0, 32);
+
+    const auto run = [n]()
+    {
+        Block b(2, 32);
+        auto d = b.data();
+        n->process(d);
+        return b.buffer.getSample(0, 3);
+    };
+
+    EXPECT_EQ(run(), 6.0f);
+
+    n->getErrorHandler().addError(n->getNodeWithId("d"), Error(Error::ChannelMismatch, 1, 2));
+    EXPECT_EQ(run(), 3.0f);
+    n->getErrorHandler().removeError(nullptr, Error::AllClearable);
+
+    {
+        runa::ReadWriteSpinLock::ScopedWriteLock sl(holder->getNetworkLock());
+        EXPECT_EQ(run(), 6.0f) << "the writing thread itself processes";
+
+        float other = 0.0f;
+        std::thread t([&]() { other = run(); });
+        t.join();
+        EXPECT_EQ(other, 3.0f);
+    }
+}
+
+TEST_F(DspNetworkTest, RootErrorInPrepareLeavesTheNetworkUnprepared)
+{
+    auto root = node("test.thrower", "net");
+    root.setProperty("ErrorCode", Error::IllegalBlockSize, nullptr);
+    auto* n = make(network("net", root));
+
+    n->setNumChannels(2);
+    n->prepareToPlay(44100.0, 32);
+    EXPECT_FALSE(n->isPrepared());
+    EXPECT_TRUE(n->getErrorHandler().hasError(n->getRootNode(), Error::IllegalBlockSize));
+}
+
+TEST_F(DspNetworkTest, ChildErrorInPrepareIsRecordedForTheChild)
+{
+    auto t = node("test.thrower", "t");
+    t.setProperty("ErrorCode", Error::SampleRateMismatch, nullptr);
+    auto* n = make(network("net", node("container.chain", "net", {t, node("test.doubler", "d")})));
+
+    n->setNumChannels(2);
+    n->prepareToPlay(44100.0, 32);
+    EXPECT_TRUE(n->isPrepared());
+    EXPECT_TRUE(n->getErrorHandler().hasError(n->getNodeWithId("t"), Error::SampleRateMismatch));
+    EXPECT_EQ(get<DoublerNode>(n, "d")->numPrepares, 1);
+}
+
+TEST_F(DspNetworkTest, ParameterHandlerMapsRootParameters)
+{
+    auto root = node("container.chain", "net");
+    juce::ValueTree p(PropertyIds::Parameter);
+    p.setProperty(ID, "Macro", nullptr);
+    root.getOrCreateChildWithName(Parameters, nullptr).addChild(p, -1, nullptr);
+    auto* n = make(network("net", root));
+
+    auto* ph = holder->getCurrentParameterHandler(nullptr);
+    ASSERT_NE(ph, nullptr);
+    EXPECT_EQ(ph->getNumParameters(), 1);
+    EXPECT_EQ(ph->getParameterIndexForIdentifier("Macro"), 0);
+    EXPECT_EQ(ph->getParameterIndexForIdentifier("Other"), -1);
+    ph->setParameter(0, 0.25f);
+    EXPECT_FLOAT_EQ(ph->getParameter(0), 0.25f);
+    EXPECT_FLOAT_EQ(ph->getParameter(4), 0.0f);
+
+    n->setForwardControlsToParameters(false);
+    EXPECT_EQ(holder->getCurrentParameterHandler(nullptr), nullptr);
+}
+
+//==============================================================================
+
+TEST_F(DspNetworkTest, HolderCreatesSavesAndRestores)
+{
+    holder = std::make_unique<TestHolder>();
+
+    auto* a = holder->getOrCreate("a");
+    auto* b = holder->getOrCreate("b");
+    EXPECT_EQ(holder->getActiveNetwork(), b);
+    EXPECT_EQ(holder->getOrCreate("a"), a);
+    EXPECT_EQ(holder->getActiveNetwork(), a);
+    EXPECT_EQ(holder->getNumNetworks(), 2);
+    EXPECT_EQ(holder->getIdList(), juce::StringArray("a", "b"));
+
+    juce::ValueTree state("State");
+    holder->saveNetworks(state);
+
+    auto other = std::make_unique<TestHolder>();
+    juce::ValueTree empty("State");
+    other->saveNetworks(empty);
+    EXPECT_EQ(empty.getNumChildren(), 0);
+
+    other->getOrCreate("kept");
+    other->restoreNetworks(empty);
+    EXPECT_EQ(other->getIdList(), juce::StringArray("kept"));
+
+    other->restoreNetworks(state);
+    EXPECT_EQ(other->getIdList(), juce::StringArray("a", "b"));
+    EXPECT_EQ(other->getActiveNetwork()->getId(), "b");
+}
+
+TEST_F(DspNetworkTest, IdOnlyEntryIsRebuiltFromTheEmbeddedTree)
+{
+    holder = std::make_unique<TestHolder>();
+    holder->embedded["emb"] = network("emb", node("container.chain", "emb", {node("test.gain", "g")}));
+
+    juce::ValueTree state("State");
+    juce::ValueTree saved(Networks);
+    juce::ValueTree entry(Network);
+    entry.setProperty(ID, "emb", nullptr);
+    saved.addChild(entry, -1, nullptr);
+    state.addChild(saved, -1, nullptr);
+
+    holder->restoreNetworks(state);
+    ASSERT_NE(holder->getActiveNetwork(), nullptr);
+    EXPECT_NE(holder->getActiveNetwork()->getNodeWithId("g"), nullptr);
+}
+
+TEST_F(DspNetworkTest, VoiceResetterIsIgnoredByMonophonicHolders)
+{
+    struct Resetter : public kolt::Types::VoiceResetter
+    {
+        void onVoiceReset(bool, std::int32_t) override {}
+        std::int32_t getNumActiveVoices() const override { return 0; }
+        bool isVoiceResetActive() const override { return false; }
+    } r;
+
+    TestHolder mono(false);
+    auto* m = mono.getOrCreate("m");
+    mono.setVoiceKiller(&r);
+    EXPECT_EQ(m->getPolyHandler().getVoiceResetter(), nullptr);
+
+    TestHolder poly(true);
+    auto* p = poly.getOrCreate("p");
+    poly.setVoiceKiller(&r);
+    EXPECT_EQ(p->getPolyHandler().getVoiceResetter(), &r);
+}
+
+} // namespace
+} // namespace test
+} // namespace weavenet

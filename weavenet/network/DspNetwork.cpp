@@ -1,0 +1,1403 @@
+#include "weavenet/network/DspNetwork.h"
+
+#include "core/events/RunaEventBuffer.h"
+#include "frontend/MainController.h"
+#include "modules/core/Processor.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "ui/data/VariantBuffer.h"
+#include "weavenet/containers/NodeContainer.h"
+#include "weavenet/containers/SplitNode.h"
+#include "weavenet/dll/FactoryBase.h"
+#include "weavenet/dll/ProjectDll.h"
+#include "weavenet/factory/FrontendHostFactory.h"
+#include "weavenet/factory/NodeCatalogue.h"
+#include "weavenet/hosting/ExternalData.h"
+#include "weavenet/hosting/ExternalDataHolder.h"
+#include "weavenet/network/DspNetworkHolder.h"
+#include "weavenet/network/NetworkServices.h"
+#include "weavenet/node/Parameter.h"
+#include "weavenet/node/PropertyIds.h"
+#include "weavenet/templates/NodePropertyRegistry.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <optional>
+
+namespace weavenet
+{
+
+using namespace runa::valuetree;
+
+namespace dsp_network_cpp
+{
+
+struct Wrapper
+{
+    static DspNetwork& self(runa::ApiClass* o) { return *static_cast<DspNetwork*>(o); }
+
+    static juce::var processBlock(runa::ApiClass* o, juce::var b)
+    {
+        self(o).processBlock(b);
+        return {};
+    }
+    static juce::var prepareToPlay(runa::ApiClass* o, juce::var sr, juce::var bs)
+    {
+        self(o).prepareToPlay(static_cast<double>(sr), static_cast<double>(bs));
+        return {};
+    }
+    static juce::var create(runa::ApiClass* o, juce::var p, juce::var id)
+    {
+        return self(o).create(p.toString(), id.isVoid() || id.isUndefined() ? juce::String() : id.toString());
+    }
+    static juce::var createAndAdd(runa::ApiClass* o, juce::var p, juce::var id, juce::var parent)
+    {
+        return self(o).createAndAdd(p.toString(), id.isVoid() || id.isUndefined() ? juce::String() : id.toString(),
+                                    parent);
+    }
+    static juce::var get(runa::ApiClass* o, juce::var id) { return self(o).get(id); }
+    static juce::var setForwardControlsToParameters(runa::ApiClass* o, juce::var f)
+    {
+        self(o).setForwardControlsToParameters(static_cast<bool>(f));
+        return {};
+    }
+    static juce::var setParameterDataFromJSON(runa::ApiClass* o, juce::var d)
+    {
+        return self(o).setParameterDataFromJSON(d);
+    }
+    static juce::var createTest(runa::ApiClass*, juce::var) { return juce::var::undefined(); }
+    static juce::var clear(runa::ApiClass* o, juce::var a, juce::var b)
+    {
+        self(o).clear(static_cast<bool>(a), static_cast<bool>(b));
+        return {};
+    }
+    static juce::var createFromJSON(runa::ApiClass* o, juce::var obj, juce::var parent)
+    {
+        return self(o).createFromJSON(obj, parent);
+    }
+    static juce::var undo(runa::ApiClass* o) { return self(o).undo(); }
+};
+
+bool isUndefined(const juce::var& v)
+{
+    return v.isVoid() || v.isUndefined();
+}
+
+} // namespace dsp_network_cpp
+
+//==============================================================================
+
+juce::Identifier DspNetwork::NetworkParameterHandler::getParameterId(int index) const
+{
+    if (auto* r = root.get())
+        if (auto* p = r->getParameterFromIndex(index))
+            return juce::Identifier(p->getId());
+
+    return {};
+}
+
+int DspNetwork::NetworkParameterHandler::getParameterIndexForIdentifier(const juce::Identifier& id) const
+{
+    if (auto* r = root.get())
+        for (int i = 0; i < r->getNumParameters(); ++i)
+            if (r->getParameterFromIndex(i)->getId() == id.toString())
+                return i;
+
+    return -1;
+}
+
+int DspNetwork::NetworkParameterHandler::getNumParameters() const
+{
+    auto* r = root.get();
+    return r != nullptr ? r->getNumParameters() : 0;
+}
+
+void DspNetwork::NetworkParameterHandler::setParameter(int index, float newValue)
+{
+    if (auto* r = root.get())
+        if (auto* p = r->getParameterFromIndex(index))
+            p->setValueAsync(newValue);
+}
+
+float DspNetwork::NetworkParameterHandler::getParameter(int index) const
+{
+    if (auto* r = root.get())
+        if (auto* p = r->getParameterFromIndex(index))
+            return static_cast<float>(p->getValue());
+
+    return 0.0f;
+}
+
+//==============================================================================
+
+DspNetwork::ProjectNodeHolder::ProjectNodeHolder(DspNetwork& n) : network(n) {}
+
+DspNetwork::ProjectNodeHolder::~ProjectNodeHolder()
+{
+    if (loaded && factory != nullptr)
+        factory->deInitOpaqueNode(&compiledNode);
+
+    compiledNode.destroyObject();
+    library = nullptr;
+    factory = nullptr;
+}
+
+juce::Identifier DspNetwork::ProjectNodeHolder::getParameterId(int index) const
+{
+    return network.networkParameterHandler.getParameterId(index);
+}
+
+int DspNetwork::ProjectNodeHolder::getParameterIndexForIdentifier(const juce::Identifier& id) const
+{
+    return network.networkParameterHandler.getParameterIndexForIdentifier(id);
+}
+
+int DspNetwork::ProjectNodeHolder::getNumParameters() const
+{
+    return compiledNode.getNumParameters();
+}
+
+void DspNetwork::ProjectNodeHolder::setParameter(int index, float newValue)
+{
+    if (!juce::isPositiveAndBelow(index, compiledNode.getNumParameters()))
+        return;
+
+    if (index < 16)
+        parameterCache[index] = newValue;
+
+    const auto& list = compiledNode.getParameterList();
+
+    if (juce::isPositiveAndBelow(index, list.size()))
+        list.getReference(index).call(newValue);
+}
+
+float DspNetwork::ProjectNodeHolder::getParameter(int index) const
+{
+    return juce::isPositiveAndBelow(index, 16) ? parameterCache[index] : 0.0f;
+}
+
+bool DspNetwork::ProjectNodeHolder::init(std::shared_ptr<dll::FactoryBase> f, bool polyphonic)
+{
+    if (f == nullptr)
+        return false;
+
+    for (int i = 0; i < f->getNumNodes(); ++i)
+    {
+        if (f->getId(i) == network.getId())
+        {
+            factory = f;
+            loaded = f->initOpaqueNode(&compiledNode, i, polyphonic);
+        }
+    }
+
+    return loaded;
+}
+
+void DspNetwork::ProjectNodeHolder::prepare(PrepareSpecs ps)
+{
+    if (library != nullptr)
+        library->clearError();
+
+    compiledNode.prepare(&ps);
+
+    if (library != nullptr)
+    {
+        const auto e = library->getError();
+
+        if (e.error != 0)
+            throw Error(e);
+    }
+
+    compiledNode.reset();
+}
+
+void DspNetwork::ProjectNodeHolder::process(ProcessData& d)
+{
+    auto* root = network.getRootNode();
+
+    if (network.cpuProfiling && root != nullptr)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        compiledNode.process(d);
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        root->updateProcessStatistics(0.1 * elapsed + 0.9 * root->getProcessTime(), d.numSamples);
+        return;
+    }
+
+    compiledNode.process(d);
+}
+
+void DspNetwork::ProjectNodeHolder::setEnabled(bool shouldBeEnabled)
+{
+    if (!loaded || shouldBeEnabled == enabled)
+        return;
+
+    enabled = shouldBeEnabled;
+    const auto& s = network.currentSpecs;
+
+    if (enabled)
+    {
+        if (s.numChannels > 0 && s.sampleRate > 0.0 && s.blockSize > 0)
+        {
+            auto ps = s;
+            ps.polyHandler = network.getOutermostPolyHandler();
+            compiledNode.prepare(&ps);
+            compiledNode.reset();
+        }
+
+        for (int i = 0; i < getNumParameters(); ++i)
+            setParameter(i, network.networkParameterHandler.getParameter(i));
+    }
+    else
+    {
+        for (int i = 0; i < network.networkParameterHandler.getNumParameters(); ++i)
+            network.networkParameterHandler.setParameter(i, getParameter(i));
+    }
+}
+
+//==============================================================================
+
+DspNetwork::ScopedNetworkWriteLock::ScopedNetworkWriteLock(const DspNetwork* n, bool condition)
+    : lock(pick(n, unused), condition && n != nullptr && n->getNetworkLock() != nullptr)
+{
+}
+
+runa::ReadWriteSpinLock& DspNetwork::ScopedNetworkWriteLock::pick(const DspNetwork* n,
+                                                                  runa::ReadWriteSpinLock& fallback)
+{
+    auto* l = n != nullptr ? n->getNetworkLock() : nullptr;
+    return l != nullptr ? *l : fallback;
+}
+
+DspNetwork::ScopedNodeHolderSwitch::ScopedNodeHolderSwitch(DspNetwork& n, NodeBase::Holder* h)
+    : network(n), previous(n.currentHolder)
+{
+    n.currentHolder = (h == static_cast<NodeBase::Holder*>(&n)) ? nullptr : h;
+}
+
+DspNetwork::ScopedNodeHolderSwitch::~ScopedNodeHolderSwitch()
+{
+    network.currentHolder = previous;
+}
+
+//==============================================================================
+
+DspNetwork::DspNetwork(runa::ProcessorWithScriptingContent* p, juce::ValueTree networkTree, bool isPoly,
+                       kolt::ExternalDataHolder* dataHolder)
+    : ConstScriptingObject(p, 0), ControlledObject(p != nullptr ? p->getMainController() : nullptr),
+      faustManager(std::make_unique<FaustManager>(*this)), polyphonic(isPoly), polyHandler(isPoly),
+      parentHolder(dynamic_cast<Holder*>(p)), data(networkTree), projectNodeHolder(*this)
+{
+    using namespace PropertyIds;
+
+    tempoSyncer.contextPointer = &modulationValue;
+
+    addPostInitFunction(
+        [this]()
+        {
+            auto* mc = getMainController();
+
+            if (mc == nullptr || mc->getGlobalRoutingManager() == nullptr)
+                return false;
+
+            tempoSyncer.eventStorage = mc->getGlobalRoutingManager();
+            return true;
+        });
+
+    if (auto* mc = getMainController())
+        mc->addTempoListener(&tempoSyncer);
+
+    polyHandler.setTempoSyncer(&tempoSyncer);
+
+    const auto setDefault = [this](const juce::Identifier& id, const juce::var& v)
+    {
+        if (!data.hasProperty(id))
+            data.setProperty(id, v, nullptr);
+    };
+
+    setDefault(AllowCompilation, false);
+    setDefault(AllowPolyphonic, polyphonic);
+    setDefault(CompileChannelAmount, 2);
+    setDefault(HasTail, true);
+    setDefault(SuspendOnSilence, false);
+    hasTailValue.referTo(data, HasTail, &undoManager, true);
+    suspendOnSilenceValue.referTo(data, SuspendOnSilence, &undoManager, false);
+    setDefault(Version, "0.0.0");
+
+    externalDataHolder = dataHolder != nullptr ? dataHolder : dynamic_cast<kolt::ExternalDataHolder*>(p);
+
+    registerOwnedFactory(new NodeContainerFactory(this));
+
+    for (const auto& family : NodeCatalogue::getFamilyIds())
+        registerOwnedFactory(new CatalogueFactory(this, family));
+
+    NodeFactory::createAdditionalFactories(*this);
+    localCableManager = std::make_unique<routing::local_cable_base::Manager>(*this);
+
+    if (parentHolder.get() != nullptr)
+    {
+        auto* hostFactory = new runa::FrontendHostFactory(this);
+        registerOwnedFactory(hostFactory);
+
+        if (hostFactory->getModuleList().contains(data[ID].toString()))
+        {
+            networkId = data[ID].toString();
+
+            if (projectNodeHolder.init(hostFactory->getLibrary(), polyphonic))
+                projectNodeHolder.setEnabled(true);
+        }
+    }
+
+    {
+        const juce::ScopedValueSetter<bool> svs(buildingRoot, true);
+        auto rootTree = data.getChild(0);
+
+        if (rootTree.hasType(Node))
+            root = createFromValueTree(true, rootTree, true);
+    }
+
+    networkParameterHandler.root = root.get();
+    networkId = data[ID].toString();
+
+    if (root != nullptr)
+        rootIdListener.setCallback(root->getValueTree(), {ID}, AsyncMode::Synchronously,
+                                   [this](const juce::Identifier&, const juce::var& v) { rootIdChanged(v); });
+
+    using W = dsp_network_cpp::Wrapper;
+    addFunction("processBlock", W::processBlock);
+    addFunction("prepareToPlay", W::prepareToPlay);
+    addFunction("create", W::create);
+    addFunction("createAndAdd", W::createAndAdd);
+    addFunction("get", W::get);
+    addFunction("setForwardControlsToParameters", W::setForwardControlsToParameters);
+    addFunction("setParameterDataFromJSON", W::setParameterDataFromJSON);
+    addFunction("createTest", W::createTest);
+    addFunction("clear", W::clear);
+    addFunction("createFromJSON", W::createFromJSON);
+    addFunction("undo", W::undo);
+
+    selectionUpdater = std::make_unique<SelectionUpdater>(*this);
+    stopTimer();
+
+    nodeRemoveListener.setTypeToWatch(Nodes);
+    nodeRemoveListener.setCallback(data, AsyncMode::Synchronously,
+                                   [this](juce::ValueTree& child, bool wasAdded)
+                                   {
+                                       if (!wasAdded && child.hasType(PropertyIds::Node))
+                                           if (auto* n = getNodeForValueTree(child, true))
+                                               errorHandler.removeError(n, Error::AllClearable);
+                                   });
+
+    nodeSortListener.setTypeToWatch(Nodes);
+    nodeSortListener.setCallback(data, AsyncMode::Synchronously, [this](juce::ValueTree&, bool) { sortNodeList(); });
+
+    runPostInitFunctions();
+}
+
+DspNetwork::~DspNetwork()
+{
+    stopTimer();
+    rootIdListener.setCallback({}, {}, AsyncMode::Unregistered, {});
+    nodeRemoveListener.setCallback({}, AsyncMode::Unregistered, {});
+    nodeSortListener.setCallback({}, AsyncMode::Unregistered, {});
+    networkParameterHandler.root = nullptr;
+    root = nullptr;
+    selectionUpdater = nullptr;
+    nodes.clear();
+    nodeFactories.clear();
+    ownedFactories.clear();
+
+    if (auto* mc = getMainController())
+        mc->removeTempoListener(&tempoSyncer);
+
+    masterReference.clear();
+    localCableManager = nullptr;
+}
+
+void DspNetwork::rootIdChanged(const juce::var& newId)
+{
+    if (root == nullptr)
+        return;
+
+    if (newId.toString() != networkId)
+        errorHandler.addError(root.get(), Error(Error::RootIdMismatch, 0, 0),
+                              "ID mismatch between DSP network file and root container.  \n> Rename the root "
+                              "container back to `" +
+                                  networkId + "` in order to clear this error.");
+    else
+        errorHandler.removeError(root.get(), Error::RootIdMismatch);
+}
+
+void DspNetwork::sortNodeList()
+{
+    if (root == nullptr)
+        return;
+
+    juce::Array<juce::ValueTree> order;
+    std::function<void(const juce::ValueTree&)> walk = [&](const juce::ValueTree& t)
+    {
+        order.add(t);
+
+        for (auto c : t.getChildWithName(PropertyIds::Nodes))
+            walk(c);
+    };
+
+    walk(root->getValueTree());
+
+    struct Sorter
+    {
+        const juce::Array<juce::ValueTree>& order;
+        int compareElements(NodeBase* a, NodeBase* b) const
+        {
+            const int ia = order.indexOf(a->getValueTree());
+            const int ib = order.indexOf(b->getValueTree());
+            return ia < ib ? -1 : (ia > ib ? 1 : 0);
+        }
+    } sorter{order};
+
+    nodes.sort(sorter, true);
+}
+
+//==============================================================================
+
+NodeBase* DspNetwork::createFromValueTree(bool createPolyIfAvailable, juce::ValueTree d, bool forceCreate)
+{
+    const auto id = d[PropertyIds::ID].toString();
+    const bool poly = createPolyIfAvailable && polyphonic;
+
+    if (!forceCreate)
+        if (auto* existing = getNodeWithId(id))
+            return existing;
+
+    NodeBase::LegacyPropertyCleaner cleaner(this, d);
+
+    for (auto c : d.getChildWithName(PropertyIds::Nodes))
+    {
+        auto* child = createFromValueTree(createPolyIfAvailable, c, forceCreate);
+
+        if (child == nullptr)
+        {
+            if (juce::MessageManager::existsAndIsCurrentThread())
+            {
+                DBG("Error at node `" + id + "`:  \n> Can't create node with factory path `" +
+                    c[PropertyIds::FactoryPath].toString() + "`");
+            }
+
+            continue;
+        }
+
+        if (auto* h = currentHolder.get())
+            h->nodes.addIfNotAlreadyThere(child);
+    }
+
+    NodeBase::Ptr newNode;
+
+    for (auto& f : nodeFactories)
+    {
+        if (auto* factory = f.get())
+        {
+            factory->setNetworkToUse(this);
+
+            if (auto* n = factory->createNode(d, poly))
+            {
+                newNode = n;
+                break;
+            }
+        }
+    }
+
+    if (newNode == nullptr)
+        return nullptr;
+
+    if (lastSampleRate > 0.0 && currentSpecs.numChannels > 0)
+    {
+        try
+        {
+            auto ps = currentSpecs;
+            ps.polyHandler = getOutermostPolyHandler();
+            newNode->prepare(ps);
+        }
+        catch (Error& e)
+        {
+            errorHandler.addError(newNode.get(), e, {});
+        }
+    }
+
+    if (auto* h = currentHolder.get())
+    {
+        h->nodes.addIfNotAlreadyThere(newNode.get());
+    }
+    else
+    {
+        if (!buildingRoot)
+        {
+            juce::StringArray used;
+            const auto newId = getNonExistentId(id, used);
+
+            if (newId != id)
+                d.setProperty(PropertyIds::ID, newId, getUndoManager());
+        }
+
+        nodes.addIfNotAlreadyThere(newNode.get());
+    }
+
+    return newNode.get();
+}
+
+juce::var DspNetwork::create(const juce::String& path, const juce::String& id)
+{
+    if (!isHolderAlive())
+        runa::reportObjectError(this, "Parent of DSP Network is deleted");
+
+    if (id.isNotEmpty())
+        if (auto* existing = getNodeWithId(id))
+            return juce::var(existing);
+
+    auto newId = id;
+
+    if (newId.isEmpty())
+    {
+        juce::StringArray used;
+        newId = getNonExistentId(path.contains(".") ? path.fromLastOccurrenceOf(".", false, false) : path, used);
+    }
+
+    juce::ValueTree t(PropertyIds::Node);
+    t.setProperty(PropertyIds::ID, newId, nullptr);
+    t.setProperty(PropertyIds::FactoryPath, path, nullptr);
+
+    if (auto* n = createFromValueTree(polyphonic, t, false))
+        return juce::var(n);
+
+    return juce::var::undefined();
+}
+
+juce::var DspNetwork::createAndAdd(const juce::String& path, const juce::String& id, const juce::var& parent)
+{
+    auto newId = id;
+
+    if (newId.isEmpty())
+    {
+        juce::StringArray used;
+        newId = getNonExistentId(path.fromLastOccurrenceOf(".", false, false), used);
+    }
+
+    auto result = create(path, newId);
+
+    if (auto* n = dynamic_cast<NodeBase*>(result.getObject()))
+    {
+        auto* parentNode = dynamic_cast<NodeBase*>(get(parent).getObject());
+
+        if (auto* c = dynamic_cast<NodeContainer*>(parentNode))
+        {
+            auto t = n->getValueTree();
+
+            if (t.getParent().isValid())
+                t.getParent().removeChild(t, getUndoManager());
+
+            c->getNodeTree().addChild(t, -1, getUndoManager());
+        }
+        else
+        {
+            runa::reportObjectError(this, "parent node " + parent.toString() + " not found.");
+        }
+    }
+
+    return result;
+}
+
+juce::var DspNetwork::createFromJSON(const juce::var& object, const juce::var& parent)
+{
+    if (object.getDynamicObject() == nullptr)
+        return false;
+
+    auto result = createAndAdd(object[PropertyIds::FactoryPath].toString(), object[PropertyIds::ID].toString(), parent);
+
+    if (dynamic_cast<NodeBase*>(result.getObject()) == nullptr)
+        return juce::var::undefined();
+
+    if (object.hasProperty(PropertyIds::Nodes))
+    {
+        if (auto* children = object[PropertyIds::Nodes].getArray())
+        {
+            for (const auto& c : *children)
+            {
+                auto r = createFromJSON(c, result);
+
+                if (!r.isObject())
+                    return juce::var::undefined();
+            }
+        }
+    }
+
+    return result;
+}
+
+juce::var DspNetwork::get(const juce::var& idOrNode) const
+{
+    if (!isHolderAlive())
+        runa::reportObjectError(this, "Parent of DSP Network is deleted");
+
+    if (dynamic_cast<NodeBase*>(idOrNode.getObject()) != nullptr)
+        return idOrNode;
+
+    if (auto* n = getNodeWithId(idOrNode.toString()))
+        return juce::var(n);
+
+    return juce::var::undefined();
+}
+
+NodeBase* DspNetwork::getNodeWithId(const juce::String& id) const
+{
+    if (id.isEmpty())
+        return nullptr;
+
+    if (id == data[PropertyIds::ID].toString() && root != nullptr && currentHolder.get() == nullptr)
+        return root.get();
+
+    const auto& list = currentHolder.get() != nullptr ? currentHolder->nodes : nodes;
+
+    for (auto* n : list)
+        if (n->getValueTree()[PropertyIds::ID].toString() == id)
+            return n;
+
+    return nullptr;
+}
+
+NodeBase* DspNetwork::getNodeForValueTree(const juce::ValueTree& t, bool createIfMissing)
+{
+    if (!t.isValid())
+        return nullptr;
+
+    if (auto* h = currentHolder.get())
+        for (auto* n : h->nodes)
+            if (n->getValueTree() == t)
+                return n;
+
+    for (auto* n : nodes)
+        if (n->getValueTree() == t)
+            return n;
+
+    if (root != nullptr && root->getValueTree() == t)
+        return root.get();
+
+    if (createIfMissing && currentHolder.get() != nullptr)
+        return createFromValueTree(polyphonic, t, true);
+
+    return nullptr;
+}
+
+bool DspNetwork::deleteIfUnused(const juce::String& id)
+{
+    for (int i = 0; i < nodes.size(); ++i)
+    {
+        auto* n = nodes[i].get();
+
+        if (n->getId() == id && n != root.get() && !isInRootContainer(n))
+        {
+            nodes.remove(i);
+
+            nodes.minimiseStorageOverheads();
+
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void DspNetwork::clear(bool removeFromSignalChain, bool removeUnused)
+{
+    if (removeFromSignalChain && root != nullptr)
+    {
+        auto rt = root->getValueTree();
+        rt.getOrCreateChildWithName(PropertyIds::Nodes, getUndoManager()).removeAllChildren(getUndoManager());
+        rt.getOrCreateChildWithName(PropertyIds::Parameters, getUndoManager()).removeAllChildren(getUndoManager());
+    }
+
+    if (removeUnused)
+    {
+        for (int i = 0; i < nodes.size();)
+        {
+            auto* n = nodes[i].get();
+
+            if (!n->isActive(true))
+            {
+                // without a message manager there is no message thread to lock out
+                std::optional<juce::MessageManagerLock> mml;
+
+                if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+                    mml.emplace();
+
+                if (deleteIfUnused(n->getId()))
+                    continue;
+            }
+
+            ++i;
+        }
+    }
+}
+
+bool DspNetwork::isInRootContainer(NodeBase* n) const
+{
+    if (n == nullptr || root == nullptr)
+        return false;
+
+    return n == root.get() || n->getValueTree().isAChildOf(root->getValueTree());
+}
+
+NodeBase::Holder* DspNetwork::getCurrentHolder()
+{
+    if (auto* h = currentHolder.get())
+        return h;
+
+    return this;
+}
+
+void DspNetwork::registerOwnedFactory(NodeFactory* f)
+{
+    ownedFactories.add(f);
+
+    if (!nodeFactories.contains(f))
+        nodeFactories.add(f);
+}
+
+juce::Array<NodeBase*> DspNetwork::getNodesInRootTree() const
+{
+    juce::Array<NodeBase*> l;
+
+    for (auto* n : nodes)
+        if (isInRootContainer(n))
+            l.add(n);
+
+    return l;
+}
+
+juce::Array<NodeBase*> DspNetwork::getListOfUnusedNodes() const
+{
+    juce::Array<NodeBase*> l;
+
+    for (auto* n : nodes)
+        if (!n->getValueTree().getParent().isValid())
+            l.add(n);
+
+    return l;
+}
+
+juce::StringArray DspNetwork::getListOfUnusedNodeIds() const
+{
+    juce::StringArray l;
+
+    for (auto* n : getListOfUnusedNodes())
+        l.add(n->getId());
+
+    return l;
+}
+
+juce::StringArray DspNetwork::getListOfUsedNodeIds() const
+{
+    juce::StringArray l;
+
+    for (auto* n : getNodesInRootTree())
+        l.add(n->getId());
+
+    return l;
+}
+
+juce::StringArray DspNetwork::getListOfAllAvailableModuleIds()
+{
+    juce::StringArray l;
+
+    for (auto& f : nodeFactories)
+    {
+        if (auto* factory = f.get())
+        {
+            factory->setNetworkToUse(this);
+
+            for (const auto& name : factory->getModuleList())
+                l.add(factory->getId().toString() + "." + name);
+        }
+    }
+
+    return l;
+}
+
+juce::StringArray DspNetwork::getFactoryList() const
+{
+    juce::StringArray l;
+
+    for (auto& f : nodeFactories)
+        if (auto* factory = f.get(); factory != nullptr && factory->getNumNodes() > 0)
+            l.add(factory->getId().toString());
+
+    return l;
+}
+
+juce::Array<NodeBase*> DspNetwork::getListOfNodesWithType(const juce::String& typePath, bool includeUnused) const
+{
+    juce::Array<NodeBase*> l;
+    const auto wanted = typePath.replace(".", "::");
+
+    for (auto* n : nodes)
+        if ((includeUnused || isInRootContainer(n)) && n->getPath() == wanted)
+            l.add(n);
+
+    return l;
+}
+
+juce::ValueTree DspNetwork::getNodeCatalogueTree()
+{
+    juce::ValueTree v(PropertyIds::Nodes);
+
+    for (auto& f : nodeFactories)
+    {
+        if (auto* factory = f.get())
+        {
+            juce::ValueTree ft(PropertyIds::Factory);
+            ft.setProperty(PropertyIds::ID, factory->getId().toString(), nullptr);
+
+            for (const auto& name : factory->getModuleList())
+            {
+                juce::ValueTree n(PropertyIds::Node);
+                n.setProperty(PropertyIds::FactoryPath, factory->getId().toString(), nullptr);
+                n.setProperty(PropertyIds::ID, name, nullptr);
+                ft.addChild(n, -1, nullptr);
+            }
+
+            v.addChild(ft, -1, nullptr);
+        }
+    }
+
+    return v;
+}
+
+juce::Array<Parameter*> DspNetwork::getListOfProbedParameters() const
+{
+    juce::Array<Parameter*> l;
+
+    for (auto* n : nodes)
+        for (auto* p : n->getParameterList())
+            if (p->isProbed())
+                l.add(p);
+
+    return l;
+}
+
+bool DspNetwork::setParameterDataFromJSON(const juce::var& object)
+{
+    if (auto* o = object.getDynamicObject())
+    {
+        for (const auto& prop : o->getProperties())
+        {
+            const auto key = prop.name.toString();
+            const auto nodeId = key.upToFirstOccurrenceOf(".", false, false);
+            const auto parameterId = key.fromFirstOccurrenceOf(".", false, false);
+
+            if (nodeId.isEmpty() || parameterId.isEmpty())
+                continue;
+
+            if (auto* n = getNodeWithId(nodeId))
+            {
+                if (auto* p = n->getParameterFromName(parameterId))
+                {
+                    p->getTreeData().setProperty(PropertyIds::Value, static_cast<double>(prop.value), getUndoManager());
+                    p->setProbed(true);
+                }
+            }
+        }
+    }
+
+    return true;
+}
+
+//==============================================================================
+
+juce::String DspNetwork::getNonExistentId(juce::String id, juce::StringArray& usedIds) const
+{
+    const auto taken = [&](const juce::String& candidate)
+    {
+        if (usedIds.contains(candidate))
+            return true;
+
+        const auto& list = currentHolder.get() != nullptr ? currentHolder->nodes : nodes;
+
+        for (auto* n : list)
+            if (n->getValueTree()[PropertyIds::ID].toString() == candidate)
+                return true;
+
+        return false;
+    };
+
+    if (!taken(id))
+        return id;
+
+    const auto numberText = id.getTrailingIntValue() != 0 ? juce::String(id.getTrailingIntValue()) : juce::String();
+    int number = id.getTrailingIntValue();
+    const auto base = number == 0 ? id : id.upToLastOccurrenceOf(numberText, false, false);
+
+    juce::String candidate;
+
+    do
+    {
+        candidate = base + juce::String(++number);
+    } while (taken(candidate));
+
+    usedIds.add(candidate);
+    return candidate;
+}
+
+bool DspNetwork::makeIdsUnique(juce::ValueTree nodeTree, juce::StringArray& usedIds)
+{
+    const auto id = nodeTree[PropertyIds::ID].toString();
+    const auto newId = getNonExistentId(id, usedIds);
+
+    if (newId != id)
+        nodeTree.setProperty(PropertyIds::ID, newId, getUndoManager());
+
+    for (auto c : nodeTree.getChildWithName(PropertyIds::Nodes))
+        makeIdsUnique(c, usedIds);
+
+    return true;
+}
+
+juce::ValueTree DspNetwork::copyTreeWithUniqueIds(juce::ValueTree nodeTree, juce::Array<IdChange>& changes,
+                                                  bool applyChanges)
+{
+    auto copy = nodeTree.createCopy();
+
+    std::function<void(juce::ValueTree)> strip = [&](juce::ValueTree t)
+    {
+        if (static_cast<bool>(t[PropertyIds::Automated]))
+            t.removeProperty(PropertyIds::Automated, nullptr);
+
+        for (auto c : t)
+            strip(c);
+    };
+
+    strip(copy);
+
+    juce::StringArray used;
+
+    for (auto* n : nodes)
+        used.add(n->getId());
+
+    for (const auto& c : changes)
+        used.add(c.second);
+
+    std::function<void(juce::ValueTree)> rename = [&](juce::ValueTree t)
+    {
+        if (t.hasType(PropertyIds::Node))
+        {
+            const auto id = t[PropertyIds::ID].toString();
+
+            if (getNodeWithId(id) != nullptr)
+            {
+                const auto newId = getNonExistentId(id, used);
+                t.setProperty(PropertyIds::ID, newId, nullptr);
+                changes.add({id, newId});
+            }
+        }
+
+        for (auto c : t)
+            rename(c);
+    };
+
+    rename(copy);
+
+    if (applyChanges)
+        for (const auto& c : changes)
+            changeNodeId(copy, c.first, c.second, nullptr);
+
+    return copy;
+}
+
+void DspNetwork::changeNodeId(juce::ValueTree t, const juce::String& oldId, const juce::String& newId,
+                              juce::UndoManager* um)
+{
+    using namespace PropertyIds;
+
+    if ((t.hasType(Connection) || t.hasType(ModulationTarget) || t.hasType(SwitchTarget)) &&
+        t[NodeId].toString() == oldId)
+        t.setProperty(NodeId, newId, um);
+
+    if (t.hasType(Property) && t[ID].toString() == Connection.toString() && t[Value].toString() == oldId)
+        t.setProperty(Value, newId, um);
+
+    for (auto c : t)
+        changeNodeId(c, oldId, newId, um);
+}
+
+//==============================================================================
+
+void DspNetwork::setEnableUndoManager(bool shouldBeEnabled)
+{
+    undoEnabled = shouldBeEnabled;
+
+    if (undoEnabled)
+        startTimer(1500);
+    else
+        stopTimer();
+}
+
+juce::UndoManager* DspNetwork::getUndoManager(bool evenWhileUndoing)
+{
+    if (!undoEnabled)
+        return nullptr;
+
+    if (!evenWhileUndoing && undoManager.isPerformingUndoRedo())
+        return nullptr;
+
+    return &undoManager;
+}
+
+bool DspNetwork::undo()
+{
+    if (!undoEnabled)
+        return false;
+
+    return undoManager.undo();
+}
+
+void DspNetwork::timerCallback()
+{
+    undoManager.beginNewTransaction();
+}
+
+void DspNetwork::runPostInitFunctions()
+{
+    for (size_t i = 0; i < postInitFunctions.size();)
+    {
+        auto f = postInitFunctions[i];
+
+        if (f())
+            postInitFunctions.erase(postInitFunctions.begin() + static_cast<long>(i));
+        else
+            ++i;
+    }
+}
+
+//==============================================================================
+
+runa::PolyHandler* DspNetwork::getOutermostPolyHandler()
+{
+    auto* n = this;
+
+    while (auto* p = n->parentNetwork.get())
+        n = p;
+
+    return &n->polyHandler;
+}
+
+runa::ReadWriteSpinLock* DspNetwork::getNetworkLock() const
+{
+    if (auto* h = parentHolder.get())
+        return &h->getNetworkLock();
+
+    return nullptr;
+}
+
+bool DspNetwork::isHolderAlive() const
+{
+    return parentHolder.get() != nullptr;
+}
+
+DspNetwork::Holder* DspNetwork::getNetworkHolder() const
+{
+    return parentHolder.get();
+}
+
+juce::Colour DspNetwork::getHostColour() const
+{
+    if (auto* p = dynamic_cast<runa::Processor*>(getScriptProcessor()))
+        return p->getColour();
+
+    return {};
+}
+
+void DspNetwork::setNumChannels(int newNumChannels)
+{
+    if (newNumChannels != currentSpecs.numChannels)
+    {
+        currentSpecs.numChannels = newNumChannels;
+        prepareToPlay(currentSpecs.sampleRate, currentSpecs.blockSize);
+    }
+}
+
+void DspNetwork::prepareToPlay(double sampleRate, double blockSize)
+{
+    runPostInitFunctions();
+
+    if (!(sampleRate > 0.0))
+        return;
+
+    ScopedNetworkWriteLock sl(this, prepared);
+
+    lastSampleRate = sampleRate;
+    currentSpecs.sampleRate = sampleRate;
+    currentSpecs.blockSize = static_cast<int>(blockSize);
+
+    if (currentSpecs.numChannels == 0)
+        return;
+
+    if (root == nullptr)
+    {
+        prepared = true;
+        return;
+    }
+
+    currentSpecs.polyHandler = getOutermostPolyHandler();
+
+    try
+    {
+        errorHandler.removeError(root.get(), Error::AllClearable);
+        root->prepare(currentSpecs);
+        runPostInitFunctions();
+        root->reset();
+
+        if (projectNodeHolder.isEnabled())
+            projectNodeHolder.prepare(currentSpecs);
+
+        prepared = true;
+    }
+    catch (Error& e)
+    {
+        errorHandler.addError(root.get(), e, {});
+    }
+    catch (juce::String&)
+    {
+    }
+}
+
+void DspNetwork::reset()
+{
+    ScopedNetworkWriteLock sl(this, true);
+
+    if (projectNodeHolder.isEnabled())
+        projectNodeHolder.compiledNode.reset();
+    else if (root != nullptr)
+        root->reset();
+}
+
+void DspNetwork::process(ProcessData& d)
+{
+    if (!prepared)
+        return;
+
+    if (projectNodeHolder.isEnabled())
+    {
+        projectNodeHolder.process(d);
+        return;
+    }
+
+    auto* lock = getNetworkLock();
+
+    if (lock == nullptr || root == nullptr)
+        return;
+
+    runa::ReadWriteSpinLock::ScopedTryReadLock sl(*lock);
+
+    if (!sl.isLocked())
+        return;
+
+    if (errorHandler.getNumErrors() > 0)
+        return;
+
+    root->process(d);
+}
+
+void DspNetwork::process(juce::AudioBuffer<float>& buffer, runa::RunaEventBuffer* events)
+{
+    buffer.setNotClear();
+
+    ProcessData d;
+    d.data = const_cast<float**>(buffer.getArrayOfWritePointers());
+    d.numChannels = buffer.getNumChannels();
+    d.numSamples = buffer.getNumSamples();
+
+    if (events != nullptr)
+    {
+        d.events = events->begin();
+        d.numEvents = events->getNumUsed();
+    }
+
+    process(d);
+}
+
+void DspNetwork::processBlock(const juce::var& buffers)
+{
+    auto* a = buffers.getArray();
+
+    if (a == nullptr)
+        return;
+
+    int numChannels = 0;
+    int length = -1;
+
+    for (const auto& b : *a)
+    {
+        if (numChannels == 16)
+            break;
+
+        auto* vb = dynamic_cast<juce::VariantBuffer*>(b.getObject());
+
+        if (vb == nullptr)
+            continue;
+
+        if (length == -1)
+            length = vb->getNumSamples();
+        else if (vb->getNumSamples() != length)
+        {
+            runa::reportObjectError(this, "Buffer mismatch");
+            length = juce::jmin(length, vb->getNumSamples());
+        }
+
+        channelSlots[numChannels++] = vb->getWritePointer();
+    }
+
+    if (numChannels == 0 || length <= 0)
+        return;
+
+    ProcessData d;
+    d.data = channelSlots;
+    d.numChannels = numChannels;
+    d.numSamples = length;
+    process(d);
+}
+
+void DspNetwork::handleRunaEvent(runa::RunaEvent& e)
+{
+    if (projectNodeHolder.isEnabled())
+    {
+        if (projectNodeHolder.compiledNode.eventFunc != nullptr)
+            projectNodeHolder.compiledNode.handleRunaEvent(e);
+    }
+    else if (root != nullptr)
+        root->handleRunaEvent(e);
+}
+
+bool DspNetwork::handleModulation(double& value)
+{
+    if (projectNodeHolder.isEnabled())
+        return projectNodeHolder.compiledNode.handleModulation(value);
+
+    if (modulationChanged)
+    {
+        value = modulationValue;
+        modulationChanged = false;
+        return true;
+    }
+
+    return false;
+}
+
+bool DspNetwork::hasTail() const
+{
+    return hasTailValue.get();
+}
+
+bool DspNetwork::isSuspendedOnSilence() const
+{
+    return suspendOnSilenceValue.get();
+}
+
+void DspNetwork::setForwardControlsToParameters(bool shouldForward)
+{
+    if (!isHolderAlive())
+        runa::reportObjectError(this, "Parent of DSP Network is deleted");
+
+    forwardControls = shouldForward;
+}
+
+runa::ScriptParameterHandler* DspNetwork::getParameterHandler()
+{
+    if (projectNodeHolder.isEnabled())
+        return &projectNodeHolder;
+
+    return &networkParameterHandler;
+}
+
+void DspNetwork::setUseFrozenNode(bool shouldBeEnabled)
+{
+    if (shouldBeEnabled == projectNodeHolder.isEnabled())
+        return;
+
+    if (shouldBeEnabled && currentSpecs.numChannels > 0 && currentSpecs.sampleRate > 0.0 && currentSpecs.blockSize > 0)
+        projectNodeHolder.prepare(currentSpecs);
+
+    projectNodeHolder.setEnabled(shouldBeEnabled);
+    reset();
+}
+
+void DspNetwork::setExternalDataForCompiledNode(const kolt::ExternalData& d, int index)
+{
+    projectNodeHolder.compiledNode.setExternalData(d, index);
+}
+
+void DspNetwork::setVoiceKiller(kolt::Types::VoiceResetter* r)
+{
+    if (polyphonic)
+        getOutermostPolyHandler()->setVoiceResetter(r);
+}
+
+//==============================================================================
+
+void DspNetwork::assignByIndex(int, const juce::var&)
+{
+    runa::reportObjectError(this, "Can't assign to this expression");
+}
+
+juce::var DspNetwork::readByIndex(int index) const
+{
+    if (juce::isPositiveAndBelow(index, nodes.size()))
+        return juce::var(nodes[index].get());
+
+    return juce::var::undefined();
+}
+
+int DspNetwork::resolveIndex(const juce::var& key) const
+{
+    if (key.isString())
+    {
+        for (int i = 0; i < nodes.size(); ++i)
+            if (nodes[i]->getId() == key.toString())
+                return i;
+
+        return -1;
+    }
+
+    return static_cast<int>(key);
+}
+
+void DspNetwork::createAllNodesOnce(DspNetwork& n)
+{
+    NodePropertyRegistry::Holder registry;
+
+    if (registry.get() == nullptr || registry->initialised)
+        return;
+
+    {
+        NodeBase::Holder temporary;
+        ScopedNodeHolderSwitch s(n, &temporary);
+
+        for (auto& f : n.nodeFactories)
+        {
+            auto* factory = f.get();
+
+            if (factory == nullptr || factory->getId() == juce::Identifier("project"))
+                continue;
+
+            for (const auto& name : factory->getModuleList())
+            {
+                juce::ValueTree t(PropertyIds::Node);
+                t.setProperty(PropertyIds::ID, "unused", nullptr);
+                t.setProperty(PropertyIds::FactoryPath, factory->getId().toString() + "." + name, nullptr);
+                n.createFromValueTree(false, t, true);
+            }
+        }
+
+        for (auto* node : temporary.nodes)
+            n.errorHandler.removeError(node, Error::AllClearable);
+    }
+
+    registry->initialised = true;
+}
+
+} // namespace weavenet

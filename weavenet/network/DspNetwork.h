@@ -1,0 +1,325 @@
+#pragma once
+
+#include "core/objects/ControlledObject.h"
+#include "core/threads/ReadWriteSpinLock.h"
+#include "core/valuetree/PropertyListener.h"
+#include "core/valuetree/RecursiveTypedChildListener.h"
+#include "scripting/objects/ScriptParameterHandler.h"
+#include "scripting/objects/ScriptingObject.h"
+#include "weavenet/core/PolyHandler.h"
+#include "weavenet/hosting/OpaqueNode.h"
+#include "weavenet/kolt/DllBoundaryTempoSyncer.h"
+#include "weavenet/network/NetworkErrorHandler.h"
+#include "weavenet/node/NodeBase.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace juce
+{
+template <typename>
+class AudioBuffer;
+}
+
+namespace runa
+{
+class ProcessorWithScriptingContent;
+class ReadWriteSpinLock;
+class RunaEventBuffer;
+} // namespace runa
+
+namespace kolt
+{
+class ExternalDataHolder;
+struct ExternalData;
+namespace Types
+{
+class VoiceResetter;
+}
+} // namespace kolt
+
+namespace weavenet
+{
+
+namespace routing
+{
+namespace local_cable_base
+{
+class Manager;
+}
+} // namespace routing
+
+namespace dll
+{
+class FactoryBase;
+class ProjectDll;
+} // namespace dll
+
+class NodeFactory;
+
+/** One node network: the owner of a network tree, of every node built from
+    it, of the node factories, the undo manager, the error list, the
+    processing state and the compiled counterpart, and the script object
+    through which scripts build and drive the network. */
+class DspNetwork : public runa::ConstScriptingObject,
+                   public juce::Timer,
+                   public runa::AssignableObject,
+                   public runa::ControlledObject,
+                   public NodeBase::Holder
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<DspNetwork>;
+    using ErrorHandler = NetworkErrorHandler;
+
+    class Holder;
+    class FaustManager;
+    class SelectionUpdater;
+
+    /** The script processor's parameters as the root node's parameters. */
+    class NetworkParameterHandler : public runa::ScriptParameterHandler
+    {
+    public:
+        juce::Identifier getParameterId(int index) const override;
+        int getParameterIndexForIdentifier(const juce::Identifier& id) const override;
+        int getNumParameters() const override;
+        void setParameter(int index, float newValue) override;
+        float getParameter(int index) const override;
+
+        juce::WeakReference<NodeBase> root;
+    };
+
+    /** The compiled node that runs instead of the graph when the project's
+        factory has a node with the network's id. */
+    class ProjectNodeHolder : public runa::ScriptParameterHandler
+    {
+    public:
+        explicit ProjectNodeHolder(DspNetwork& n);
+        ~ProjectNodeHolder() override;
+
+        juce::Identifier getParameterId(int index) const override;
+        int getParameterIndexForIdentifier(const juce::Identifier& id) const override;
+        int getNumParameters() const override;
+        void setParameter(int index, float newValue) override;
+        float getParameter(int index) const override;
+
+        /** Initialises the compiled node of the factory whose id equals the
+            network id; true when it was loaded. */
+        bool init(std::shared_ptr<dll::FactoryBase> f, bool polyphonic);
+
+        void prepare(PrepareSpecs ps);
+        void process(ProcessData& d);
+        void setEnabled(bool shouldBeEnabled);
+
+        bool isLoaded() const noexcept { return loaded; }
+        bool isEnabled() const noexcept { return enabled; }
+
+        float parameterCache[16] = {};
+        DspNetwork& network;
+        juce::ReferenceCountedObjectPtr<dll::ProjectDll> library;
+        std::shared_ptr<dll::FactoryBase> factory;
+        OpaqueNode compiledNode;
+        bool loaded = false;
+        bool enabled = false;
+    };
+
+    /** The holder's network lock for writing while it lives, when the
+        condition holds and the network (may be null) still has its holder. */
+    class ScopedNetworkWriteLock
+    {
+    public:
+        ScopedNetworkWriteLock(const DspNetwork* n, bool condition);
+
+    private:
+        static runa::ReadWriteSpinLock& pick(const DspNetwork* n, runa::ReadWriteSpinLock& fallback);
+
+        runa::ReadWriteSpinLock unused;
+        runa::ReadWriteSpinLock::ScopedWriteLock lock;
+    };
+
+    /** Makes a node holder the current holder for its lifetime. */
+    class ScopedNodeHolderSwitch
+    {
+    public:
+        ScopedNodeHolderSwitch(DspNetwork& n, NodeBase::Holder* h);
+        ~ScopedNodeHolderSwitch();
+
+    private:
+        DspNetwork& network;
+        juce::WeakReference<NodeBase::Holder> previous;
+    };
+
+    DspNetwork(runa::ProcessorWithScriptingContent* p, juce::ValueTree networkTree, bool polyphonic,
+               kolt::ExternalDataHolder* dataHolder = nullptr);
+    ~DspNetwork() override;
+
+    juce::Identifier objectTypeId() const override { return "DspNetwork"; }
+    juce::String debugNameText() const override { return data.getProperty("ID").toString(); }
+
+    //==========================================================================
+    // Nodes
+
+    NodeBase* createFromValueTree(bool createPolyIfAvailable, juce::ValueTree d, bool forceCreate = false);
+    juce::var create(const juce::String& path, const juce::String& id);
+    juce::var createAndAdd(const juce::String& path, const juce::String& id, const juce::var& parent);
+    juce::var createFromJSON(const juce::var& object, const juce::var& parent);
+    juce::var get(const juce::var& idOrNode) const;
+    NodeBase* getNodeWithId(const juce::String& id) const;
+    NodeBase* getNodeForValueTree(const juce::ValueTree& t, bool createIfMissing = true);
+    bool deleteIfUnused(const juce::String& id);
+    void clear(bool removeFromSignalChain, bool removeUnused);
+    bool isInRootContainer(NodeBase* n) const;
+    NodeBase::Holder* getCurrentHolder();
+    NodeBase::Holder* getTemporaryHolder() const { return currentHolder.get(); }
+    void registerOwnedFactory(NodeFactory* f);
+    NodeBase* getRootNode() const { return root.get(); }
+
+    /** Nodes inside the root container's tree, in node-list order. */
+    juce::Array<NodeBase*> getNodesInRootTree() const;
+
+    juce::Array<NodeBase*> getListOfUnusedNodes() const;
+    juce::StringArray getListOfUnusedNodeIds() const;
+    juce::StringArray getListOfUsedNodeIds() const;
+    juce::StringArray getListOfAllAvailableModuleIds();
+    juce::StringArray getFactoryList() const;
+    juce::Array<NodeBase*> getListOfNodesWithType(const juce::String& typePath, bool includeUnused) const;
+    juce::ValueTree getNodeCatalogueTree();
+    juce::Array<Parameter*> getListOfProbedParameters() const;
+    bool setParameterDataFromJSON(const juce::var& object);
+    const juce::Array<juce::WeakReference<NodeFactory>>& getFactories() const { return nodeFactories; }
+
+    //==========================================================================
+    // Ids
+
+    juce::String getNonExistentId(juce::String id, juce::StringArray& usedIds) const;
+    bool makeIdsUnique(juce::ValueTree nodeTree, juce::StringArray& usedIds);
+    using IdChange = std::pair<juce::String, juce::String>;
+    juce::ValueTree copyTreeWithUniqueIds(juce::ValueTree nodeTree, juce::Array<IdChange>& changes, bool applyChanges);
+    static void changeNodeId(juce::ValueTree t, const juce::String& oldId, const juce::String& newId,
+                             juce::UndoManager* um);
+
+    //==========================================================================
+    // Undo, deferred initialisers, errors
+
+    void setEnableUndoManager(bool shouldBeEnabled);
+    bool isUndoEnabled() const noexcept { return undoEnabled; }
+    juce::UndoManager* getUndoManager(bool evenWhileUndoing = false);
+    bool undo();
+    void timerCallback() override;
+
+    void addPostInitFunction(std::function<bool()> f) { postInitFunctions.push_back(std::move(f)); }
+    void runPostInitFunctions();
+
+    ErrorHandler& getErrorHandler() { return errorHandler; }
+
+    //==========================================================================
+    // Processing
+
+    void setNumChannels(int newNumChannels);
+    void prepareToPlay(double sampleRate, double blockSize);
+    void reset();
+    void process(ProcessData& d);
+    void process(juce::AudioBuffer<float>& buffer, runa::RunaEventBuffer* events);
+    void processBlock(const juce::var& buffers);
+    void handleRunaEvent(runa::RunaEvent& e);
+    bool handleModulation(double& value);
+    bool hasTail() const;
+    bool isSuspendedOnSilence() const;
+    void setForwardControlsToParameters(bool shouldForward);
+    bool isForwardingControlsToParameters() const noexcept { return forwardControls; }
+    runa::ScriptParameterHandler* getParameterHandler();
+    void setUseFrozenNode(bool shouldBeEnabled);
+    bool hasCompiledCounterpart() const noexcept { return projectNodeHolder.isLoaded(); }
+    bool isFrozen() const noexcept { return projectNodeHolder.isEnabled(); }
+    ProjectNodeHolder& getProjectNodeHolder() { return projectNodeHolder; }
+    void setExternalDataForCompiledNode(const kolt::ExternalData& d, int index);
+    void setVoiceKiller(kolt::Types::VoiceResetter* r);
+
+    bool isPrepared() const noexcept { return prepared; }
+    bool isPolyphonic() const noexcept { return polyphonic; }
+    bool isCpuProfilingEnabled() const noexcept { return cpuProfiling; }
+    void setCpuProfiling(bool shouldProfile) noexcept { cpuProfiling = shouldProfile; }
+    const PrepareSpecs& getCurrentSpecs() const noexcept { return currentSpecs; }
+
+    /** The voice handler of the outermost network. */
+    runa::PolyHandler* getOutermostPolyHandler();
+    runa::PolyHandler& getPolyHandler() { return polyHandler; }
+
+    /** The holder's network lock; null once the holder is gone. */
+    runa::ReadWriteSpinLock* getNetworkLock() const;
+    bool isHolderAlive() const;
+    Holder* getNetworkHolder() const;
+
+    void setParentNetwork(DspNetwork* p) { parentNetwork = p; }
+    DspNetwork* getParentNetwork() const { return parentNetwork.get(); }
+
+    kolt::ExternalDataHolder* getExternalDataHolder() const noexcept { return externalDataHolder; }
+
+    juce::ValueTree getValueTree() const { return data; }
+    juce::String getId() const { return networkId; }
+
+    FaustManager& getFaustManager() { return *faustManager; }
+    SelectionUpdater& getSelectionUpdater() { return *selectionUpdater; }
+    routing::local_cable_base::Manager& getLocalCableManager() { return *localCableManager; }
+
+    /** The colour of the script processor hosting the network. */
+    juce::Colour getHostColour() const;
+
+    //==========================================================================
+    // AssignableObject
+
+    void assignByIndex(int index, const juce::var& newValue) override;
+    juce::var readByIndex(int index) const override;
+    int resolveIndex(const juce::var& key) const override;
+
+    /** Builds every node type of every factory except "project" once per
+        process, so that node classes register their properties. */
+    static void createAllNodesOnce(DspNetwork& n);
+
+private:
+    void rootIdChanged(const juce::var& newId);
+    void sortNodeList();
+
+    std::unique_ptr<FaustManager> faustManager;
+    NetworkParameterHandler networkParameterHandler;
+    juce::String networkId;
+    runa::valuetree::PropertyListener rootIdListener;
+    std::vector<std::function<bool()>> postInitFunctions;
+    bool modulationChanged = false;
+    float modulationValue = 0.0f;
+    bool cpuProfiling = false;
+    kolt::ExternalDataHolder* externalDataHolder = nullptr;
+    juce::WeakReference<DspNetwork> parentNetwork;
+    PrepareSpecs currentSpecs;
+    double lastSampleRate = 0.0;
+    ErrorHandler errorHandler;
+    bool undoEnabled = false;
+    bool forwardControls = true;
+    juce::UndoManager undoManager{30000, 30};
+    const bool polyphonic;
+    juce::CachedValue<bool> hasTailValue;
+    juce::CachedValue<bool> suspendOnSilenceValue;
+    kolt::Types::DllBoundaryTempoSyncer tempoSyncer;
+    runa::PolyHandler polyHandler;
+    std::atomic<bool> prepared{false};
+    bool buildingRoot = false;
+    juce::OwnedArray<NodeFactory> ownedFactories;
+    juce::Array<juce::WeakReference<NodeFactory>> nodeFactories;
+    runa::valuetree::RecursiveTypedChildListener nodeRemoveListener;
+    runa::valuetree::RecursiveTypedChildListener nodeSortListener;
+    juce::WeakReference<Holder> parentHolder;
+    juce::ValueTree data;
+    float* channelSlots[16] = {};
+    std::unique_ptr<routing::local_cable_base::Manager> localCableManager;
+    std::unique_ptr<SelectionUpdater> selectionUpdater;
+    juce::WeakReference<NodeBase::Holder> currentHolder;
+    ProjectNodeHolder projectNodeHolder;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(DspNetwork)
+    JUCE_DECLARE_NON_COPYABLE(DspNetwork)
+};
+
+} // namespace weavenet

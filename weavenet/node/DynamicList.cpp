@@ -1,0 +1,168 @@
+#include "weavenet/node/DynamicList.h"
+
+#include "weavenet/network/DspNetwork.h"
+#include "weavenet/network/DynamicChainBuilder.h"
+#include "weavenet/node/NodeBase.h"
+#include "weavenet/node/PropertyIds.h"
+
+namespace weavenet
+{
+namespace parameter
+{
+
+using namespace runa::valuetree;
+
+dynamic_list::MultiOutputSlot::MultiOutputSlot(NodeBase* n, juce::ValueTree st)
+    : ConnectionSourceManager(n->getRootNetwork(),
+                              st.getOrCreateChildWithName(PropertyIds::Connections, n->getUndoManager())),
+      switchTarget(st), parentNode(n), output(new dynamic_base_holder())
+{
+    initConnectionSourceListeners();
+}
+
+dynamic_list::MultiOutputSlot::~MultiOutputSlot() = default;
+
+void dynamic_list::MultiOutputSlot::rebuildModulationConnections()
+{
+    auto* n = parentNode.get();
+
+    if (n == nullptr)
+        return;
+
+    auto connections = switchTarget.getOrCreateChildWithName(PropertyIds::Connections, n->getUndoManager());
+    output->setParameter(nullptr, buildDynamicChain(n, connections, true));
+}
+
+dynamic_list::dynamic_list() : numParameters(PropertyIds::NumParameters, 0) {}
+
+dynamic_list::~dynamic_list()
+{
+    switchListener.setCallback({}, AsyncMode::Unregistered, {});
+    targets.clear();
+    masterReference.clear();
+}
+
+void dynamic_list::initialise(NodeBase* n)
+{
+    parentNode = n;
+    auto* um = n->getUndoManager();
+    auto v = n->getValueTree();
+    switchTree = v.getOrCreateChildWithName(PropertyIds::SwitchTargets, um);
+
+    auto modTargets = v.getChildWithName(PropertyIds::ModulationTargets);
+
+    if (modTargets.isValid())
+        v.removeChild(modTargets, um);
+
+    switchListener.setCallback(switchTree, AsyncMode::Synchronously,
+                               [this](juce::ValueTree&, bool)
+                               {
+                                   if (!rebuilding)
+                                       rebuildMultiOutputSlots();
+                               });
+
+    numParameters.setAdditionalCallback([this](const juce::Identifier& id, const juce::var& value)
+                                        { updateNumParameters(id, value); });
+    numParameters.initialise(n);
+
+    if (!rebuildMultiOutputSlots())
+    {
+        if (auto* network = n->getRootNetwork())
+        {
+            juce::WeakReference<dynamic_list> safeThis(this);
+            network->addPostInitFunction(
+                [safeThis]()
+                {
+                    if (auto* l = safeThis.get())
+                        return l->rebuildMultiOutputSlots();
+
+                    return true;
+                });
+        }
+    }
+}
+
+void dynamic_list::updateNumParameters(const juce::Identifier&, const juce::var& newValue)
+{
+    if (parentNode == nullptr || !switchTree.isValid())
+        return;
+
+    // a stored count from outside is kept within the outputs a node can have
+    const int n = juce::jlimit(0, MaxOutputs, static_cast<int>(newValue));
+    lastValues.resize(static_cast<size_t>(n), 0.0);
+
+    const int c = switchTree.getNumChildren();
+
+    if (n == c)
+        return;
+
+    // an undo or redo brings the outputs of the count back itself
+    if (auto* undoing = parentNode->getUndoManager(true); undoing != nullptr && undoing->isPerformingUndoRedo())
+        return;
+
+    const juce::ScopedValueSetter<bool> svs(rebuilding, true);
+    auto* um = parentNode->getUndoManager();
+
+    for (int i = c; i < n; ++i)
+    {
+        juce::ValueTree st(PropertyIds::SwitchTarget);
+        st.addChild(juce::ValueTree(PropertyIds::Connections), -1, nullptr);
+        switchTree.addChild(st, -1, um);
+    }
+
+    for (int i = c; i > n; --i)
+        switchTree.removeChild(i - 1, um);
+
+    rebuildMultiOutputSlots();
+}
+
+bool dynamic_list::rebuildMultiOutputSlots()
+{
+    if (parentNode == nullptr)
+        return true;
+
+    {
+        // the audio thread sends through the slots under the network lock
+        auto* network = parentNode->getRootNetwork();
+        DspNetwork::ScopedNetworkWriteLock sl(network, network != nullptr && network->isPrepared());
+
+        targets.clear();
+
+        for (auto st : switchTree)
+            targets.add(new MultiOutputSlot(parentNode, st));
+    }
+
+    for (auto* t : targets)
+        if (t->output->getTarget() == nullptr && t->getConnectionsTree().getNumChildren() > 0)
+            return false;
+
+    for (int i = 0; i < targets.size(); ++i)
+    {
+        const auto v = static_cast<size_t>(i) < lastValues.size() ? lastValues[static_cast<size_t>(i)] : 0.0;
+        targets[i]->output->call(v);
+    }
+
+    return true;
+}
+
+dynamic_base_holder* dynamic_list::getOutput(int index) const
+{
+    if (auto* t = targets[index])
+        return t->output.get();
+
+    return nullptr;
+}
+
+void dynamic_list::call(int index, double value)
+{
+    if (juce::isPositiveAndBelow(index, targets.size()))
+    {
+        if (static_cast<size_t>(index) < lastValues.size())
+            lastValues[static_cast<size_t>(index)] = value;
+
+        targets.getUnchecked(index)->output->call(value);
+    }
+}
+
+} // namespace parameter
+} // namespace weavenet

@@ -1,0 +1,684 @@
+#include "weavenet/node/NodeBase.h"
+
+#include "weavenet/containers/NodeContainer.h"
+#include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/NodeComponent.h"
+#include "weavenet/node/Parameter.h"
+#include "weavenet/node/PropertyIds.h"
+
+#include <cmath>
+
+namespace weavenet
+{
+
+namespace node_base_cpp
+{
+
+juce::String getPathName(const juce::ValueTree& v)
+{
+    return v[PropertyIds::FactoryPath].toString();
+}
+
+struct Wrapper
+{
+    static NodeBase& self(runa::ApiClass* o) { return *static_cast<NodeBase*>(o); }
+
+    static juce::var connectTo(runa::ApiClass* o, juce::var target, juce::var source)
+    {
+        return self(o).connectTo(target, source);
+    }
+
+    static juce::var connectToBypass(runa::ApiClass* o, juce::var source)
+    {
+        self(o).connectToBypass(source);
+        return {};
+    }
+};
+
+} // namespace node_base_cpp
+
+juce::var getDefaultPropertyValue(const juce::Identifier& id)
+{
+    using namespace PropertyIds;
+
+    if (id == Comment || id == Expression)
+        return juce::String();
+    if (id == NodeColour)
+        return 0;
+    if (id == Folded || id == Inverted || id == Automated || id == SuspendOnSilence || id == AllowCompilation ||
+        id == AllowPolyphonic)
+        return false;
+    if (id == SkewFactor)
+        return 1.0;
+    if (id == StepSize)
+        return 0.0;
+    if (id == EmbeddedData)
+        return -1;
+    if (id == HasTail)
+        return true;
+    if (id == CompileChannelAmount)
+        return 2;
+
+    return juce::var::undefined();
+}
+
+juce::int64 parseIntFromVar(const juce::var& v)
+{
+    if (v.isInt() || v.isInt64() || v.isDouble() || v.isBool())
+        return static_cast<juce::int64>(v);
+
+    if (v.isString())
+    {
+        const auto s = v.toString().trim();
+
+        if (s.startsWith("0x"))
+            return s.substring(2).getHexValue64();
+
+        return s.getLargeIntValue();
+    }
+
+    return 0;
+}
+
+//==============================================================================
+
+NodeBase::Holder::~Holder()
+{
+    root = nullptr;
+    nodes.clear();
+    masterReference.clear();
+}
+
+NodeBase::DynamicBypassParameter::DynamicBypassParameter(NodeBase* n)
+    : node(n), savedBypassSource(n != nullptr ? n->bypassSourceText : juce::String())
+{
+}
+
+NodeBase::DynamicBypassParameter::~DynamicBypassParameter()
+{
+    if (auto* n = node.get())
+        n->bypassSourceText = savedBypassSource;
+}
+
+void NodeBase::DynamicBypassParameter::call(double value)
+{
+    lastValue = value;
+    bypassed = !(value >= enabledStart && value <= enabledEnd);
+
+    if (auto* n = node.get())
+        n->setBypassed(bypassed);
+}
+
+NodeBase::LegacyPropertyCleaner::LegacyPropertyCleaner(void*, juce::ValueTree nodeTree)
+{
+    for (const auto& id :
+         {PropertyIds::LockNumChannels, PropertyIds::CommentWidth, PropertyIds::Public, PropertyIds::BypassRampTimeMs})
+        nodeTree.removeProperty(id, nullptr);
+}
+
+NodeBase::ScopedProfiler::ScopedProfiler(NodeBase& n, int samples) noexcept
+    : node(n), numSamples(samples), profiling(n.rootNetworkPtr != nullptr && n.rootNetwork.get() != nullptr &&
+                                              n.rootNetworkPtr->isCpuProfilingEnabled())
+{
+    if (profiling)
+        start = juce::Time::getMillisecondCounterHiRes();
+}
+
+NodeBase::ScopedProfiler::~ScopedProfiler()
+{
+    if (profiling)
+    {
+        node.processTime = node.processTime * 0.9 + (juce::Time::getMillisecondCounterHiRes() - start) * 0.1;
+        node.updateProcessStatistics(node.processTime, numSamples);
+    }
+}
+
+//==============================================================================
+
+NodeBase::NodeBase(DspNetwork* network, juce::ValueTree nodeTree)
+    : ConstScriptingObject(network != nullptr ? network->getScriptProcessor() : nullptr, 8), v_data(nodeTree),
+      rootNetworkPtr(network), cachedId(nodeTree[PropertyIds::ID].toString()), helpManager(this, nodeTree)
+{
+    if (network != nullptr)
+    {
+        rootNetwork = static_cast<Holder*>(network);
+
+        if (auto* h = network->getTemporaryHolder())
+            creatingHolder = h;
+        else
+            creatingHolder = static_cast<Holder*>(network);
+    }
+
+    auto* um = getUndoManager();
+
+    if (!v_data.hasProperty(PropertyIds::Bypassed))
+        v_data.setProperty(PropertyIds::Bypassed, false, um);
+
+    if (!v_data.hasProperty(PropertyIds::Name))
+        v_data.setProperty(PropertyIds::Name, v_data[PropertyIds::ID].toString(), um);
+
+    bypassListener.setCallback(v_data, {PropertyIds::Bypassed}, runa::valuetree::AsyncMode::Synchronously,
+                               [this](const juce::Identifier&, const juce::var& v)
+                               { setBypassed(static_cast<bool>(v)); });
+
+    if (!v_data.hasProperty(PropertyIds::NodeColour))
+        v_data.setProperty(PropertyIds::NodeColour, 0, nullptr);
+
+    if (!v_data.hasProperty(PropertyIds::Comment))
+        v_data.setProperty(PropertyIds::Comment, "", nullptr);
+
+    addFunction("connectTo", node_base_cpp::Wrapper::connectTo);
+    addFunction("connectToBypass", node_base_cpp::Wrapper::connectToBypass);
+
+    for (auto p : getPropertyTree())
+    {
+        const auto id = p[PropertyIds::ID].toString();
+
+        if (id.isNotEmpty())
+            addConstant(id, id);
+    }
+}
+
+NodeBase::~NodeBase()
+{
+    parameters.clear();
+    masterReference.clear();
+    embeddedNetwork = nullptr;
+    rootNetwork = nullptr;
+    creatingHolder = nullptr;
+}
+
+//==============================================================================
+
+void NodeBase::prepare(PrepareSpecs specs)
+{
+    if (lastSpecs.numChannels == 0)
+    {
+        checkValid();
+        setBypassed(bypassState.load());
+    }
+
+    lastSpecs = specs;
+    processTime = 0.0;
+
+    for (auto* p : parameters)
+    {
+        if (static_cast<bool>(p->getTreeData()[PropertyIds::Automated]))
+            continue;
+
+        if (auto t = p->getDynamicParameter())
+            p->setValueAsync(t->getDisplayValue());
+        else
+            p->setValueAsync(static_cast<double>(p->getTreeData()[PropertyIds::Value]));
+    }
+}
+
+void NodeBase::processMonoFrame(float& sample)
+{
+    FrameData f{&sample, 1};
+    processFrame(f);
+}
+
+void NodeBase::processStereoFrame(float& left, float& right)
+{
+    float d[2] = {left, right};
+    FrameData f{d, 2};
+    processFrame(f);
+    left = d[0];
+    right = d[1];
+}
+
+void NodeBase::connectToRuntimeTarget(bool, const runtime_target::connection&) {}
+
+void NodeBase::handleRunaEvent(runa::RunaEvent&) {}
+
+juce::Component* NodeBase::createComponent()
+{
+    return new NodeComponent(this);
+}
+
+juce::Rectangle<int> NodeBase::getPositionInCanvas(juce::Point<int> topLeft) const
+{
+    return getBoundsToDisplay({topLeft.x + 10, topLeft.y + 10, 108, 28});
+}
+
+juce::var NodeBase::addModulationConnection(const juce::var&, Parameter*)
+{
+    return juce::var::undefined();
+}
+
+void NodeBase::updateProcessStatistics(double, int numSamples)
+{
+    lastSampleCount = numSamples;
+}
+
+void NodeBase::setBypassed(bool shouldBeBypassed)
+{
+    checkValid();
+    bypassState.store(shouldBeBypassed);
+}
+
+//==============================================================================
+
+juce::String NodeBase::getId() const
+{
+    return v_data[PropertyIds::ID].toString();
+}
+
+DspNetwork* NodeBase::getRootNetwork() const
+{
+    return rootNetwork.get() != nullptr ? rootNetworkPtr : nullptr;
+}
+
+NodeBase::Holder* NodeBase::getParentHolder() const
+{
+    if (auto* h = creatingHolder.get())
+        return h;
+
+    return rootNetwork.get();
+}
+
+juce::UndoManager* NodeBase::getUndoManager(bool evenWhileUndoing) const
+{
+    if (auto* n = getRootNetwork())
+        return n->getUndoManager(evenWhileUndoing);
+
+    return nullptr;
+}
+
+void NodeBase::checkValid() const
+{
+    if (auto* n = getRootNetwork(); n == nullptr || !n->isHolderAlive())
+        runa::reportObjectError(this, "Parent of DSP Network is deleted");
+}
+
+juce::String NodeBase::getPath() const
+{
+    return node_base_cpp::getPathName(v_data).replace(".", "::");
+}
+
+juce::String NodeBase::getFactoryName() const
+{
+    return node_base_cpp::getPathName(v_data).fromFirstOccurrenceOf(".", false, false);
+}
+
+//==============================================================================
+
+NodeBase* NodeBase::getParentNode() const
+{
+    if (auto* p = parentNode.get())
+        return p;
+
+    auto grandParent = v_data.getParent().getParent();
+
+    if (grandParent.hasType(PropertyIds::Node))
+        if (auto* n = getRootNetwork())
+            return n->getNodeForValueTree(grandParent, true);
+
+    return nullptr;
+}
+
+void NodeBase::setParentNode(NodeBase* newParent)
+{
+    if (newParent == nullptr)
+    {
+        if (auto* n = getRootNetwork())
+        {
+            auto& eh = n->getErrorHandler();
+            eh.removeError(this, Error::AllClearable);
+
+            if (dynamic_cast<NodeContainer*>(this) != nullptr)
+                forEach(
+                    [&eh](NodeBase* c)
+                    {
+                        eh.removeError(c, Error::AllClearable);
+                        return false;
+                    });
+        }
+    }
+
+    parentNode = newParent;
+}
+
+bool NodeBase::isActive(bool recursive) const
+{
+    if (!recursive)
+        return v_data.getParent().isValid();
+
+    for (auto p = v_data.getParent(); p.isValid(); p = p.getParent())
+        if (p.hasType(PropertyIds::Network))
+            return true;
+
+    return false;
+}
+
+int NodeBase::getIndexInParent() const
+{
+    return v_data.getParent().indexOf(v_data);
+}
+
+bool NodeBase::isBeingReparented() const
+{
+    for (auto* n = this; n != nullptr; n = n->getParentNode())
+        if (n->reparenting)
+            return true;
+
+    return false;
+}
+
+bool NodeBase::isBeingMoved() const
+{
+    for (auto* n = this; n != nullptr; n = n->getParentNode())
+        if (n->moving)
+            return true;
+
+    return false;
+}
+
+//==============================================================================
+
+Parameter* NodeBase::getParameterFromIndex(int index) const
+{
+    return juce::isPositiveAndBelow(index, parameters.size()) ? parameters.getUnchecked(index).get() : nullptr;
+}
+
+Parameter* NodeBase::getParameterFromName(const juce::String& name) const
+{
+    for (auto* p : parameters)
+        if (p->getId() == name)
+            return p;
+
+    return nullptr;
+}
+
+void NodeBase::addParameter(Parameter* p)
+{
+    const auto indexOf = [](const Parameter* x) { return x->getTreeData().getParent().indexOf(x->getTreeData()); };
+    const auto newIndex = indexOf(p);
+
+    int lo = 0, hi = parameters.size();
+
+    while (lo < hi)
+    {
+        const int mid = (lo + hi) / 2;
+
+        if (indexOf(parameters.getUnchecked(mid).get()) <= newIndex)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+
+    parameters.insert(lo, p);
+}
+
+void NodeBase::removeParameter(int index)
+{
+    if (juce::isPositiveAndBelow(index, parameters.size()))
+    {
+        parameters.remove(index);
+
+        parameters.minimiseStorageOverheads();
+    }
+}
+
+void NodeBase::removeParameter(const juce::String& name)
+{
+    for (int i = 0; i < parameters.size(); ++i)
+        if (parameters[i]->getId() == name)
+            return removeParameter(i);
+}
+
+juce::ValueTree NodeBase::getParameterTree()
+{
+    return v_data.getOrCreateChildWithName(PropertyIds::Parameters, getUndoManager());
+}
+
+//==============================================================================
+
+juce::ValueTree NodeBase::getPropertyTree()
+{
+    return v_data.getOrCreateChildWithName(PropertyIds::Properties, getUndoManager());
+}
+
+juce::var NodeBase::getNodeProperty(const juce::Identifier& id)
+{
+    auto p = getPropertyTree().getChildWithProperty(PropertyIds::ID, id.toString());
+    return p.isValid() ? p[PropertyIds::Value] : juce::var::undefined();
+}
+
+void NodeBase::setNodeProperty(const juce::Identifier& id, const juce::var& value)
+{
+    auto p = getPropertyTree().getChildWithProperty(PropertyIds::ID, id.toString());
+
+    if (p.isValid())
+        p.setProperty(PropertyIds::Value, value, getUndoManager());
+}
+
+bool NodeBase::hasNodeProperty(const juce::Identifier& id) const
+{
+    auto props = v_data.getChildWithName(PropertyIds::Properties);
+    return props.isValid() && props.getChildWithProperty(PropertyIds::ID, id.toString()).isValid();
+}
+
+juce::Value NodeBase::getNodePropertyAsValue(const juce::Identifier& id)
+{
+    auto p = getPropertyTree().getChildWithProperty(PropertyIds::ID, id.toString());
+    return p.isValid() ? p.getPropertyAsValue(PropertyIds::Value, getUndoManager(), true) : juce::Value();
+}
+
+void NodeBase::setTreeProperty(const juce::Identifier& id, const juce::var& value)
+{
+    v_data.setProperty(id, value, getUndoManager());
+}
+
+void NodeBase::setDefaultTreeProperty(const juce::Identifier& id, const juce::var& value)
+{
+    if (!v_data.hasProperty(id))
+        v_data.setProperty(id, value, nullptr);
+}
+
+//==============================================================================
+
+bool NodeBase::isBypassed() const
+{
+    checkValid();
+    return bypassState.load();
+}
+
+void NodeBase::checkMidiContext(NodeBase* n)
+{
+    if (n == nullptr)
+        return;
+
+    auto* network = n->getRootNetwork();
+    bool midiAvailable = network != nullptr && network->isPolyphonic();
+
+    for (auto* p = n->getParentNode(); p != nullptr; p = p->getParentNode())
+    {
+        const auto path = p->getValueTree()[PropertyIds::FactoryPath].toString();
+
+        if (path.contains("midichain"))
+            midiAvailable = true;
+
+        if (path.contains("no_midi"))
+            Error::throwError(Error::NoSuitableParent, 0, 0);
+    }
+
+    if (!midiAvailable)
+        Error::throwError(Error::NoSuitableParent, 0, 0);
+}
+
+//==============================================================================
+
+void NodeBase::setEmbeddedNetwork(DspNetwork* n)
+{
+    embeddedNetwork = n;
+
+    if (n != nullptr && n->hasCompiledCounterpart())
+    {
+        if (!v_data.hasProperty(PropertyIds::Frozen))
+            v_data.setProperty(PropertyIds::Frozen, true, nullptr);
+
+        frozenListener.setCallback(v_data, {PropertyIds::Frozen}, runa::valuetree::AsyncMode::Synchronously,
+                                   [this](const juce::Identifier&, const juce::var& v)
+                                   {
+                                       auto* en = embeddedNetwork.get();
+
+                                       if (en == nullptr || !en->hasCompiledCounterpart())
+                                           return;
+
+                                       try
+                                       {
+                                           en->setUseFrozenNode(static_cast<bool>(v));
+                                       }
+                                       catch (Error& e)
+                                       {
+                                           if (auto* rn = getRootNetwork())
+                                               rn->getErrorHandler().addError(this, e, {});
+                                       }
+                                   });
+    }
+}
+
+DspNetwork* NodeBase::getEmbeddedNetwork() const
+{
+    return embeddedNetwork.get();
+}
+
+//==============================================================================
+
+juce::String NodeBase::getDisplayName() const
+{
+    const auto name = v_data[PropertyIds::Name].toString();
+    return name.isNotEmpty() ? name : getId();
+}
+
+float NodeBase::getEditorTextWidth(const juce::String& text, float height)
+{
+    return juce::Font(height, juce::Font::bold).getStringWidthFloat(text);
+}
+
+juce::Rectangle<int> NodeBase::getHelpBox() const
+{
+    const auto size = helpManager.getHelpSize();
+    auto* network = getRootNetwork();
+    const bool shown = network != nullptr && static_cast<bool>(network->getValueTree()[PropertyIds::ShowComments]);
+
+    if (!shown)
+        return (size.getWidth() != 0.0f || size.getHeight() != 0.0f) ? juce::Rectangle<int>(0, 0, 30, 30)
+                                                                     : juce::Rectangle<int>();
+
+    if (size.getHeight() > 0.0f)
+        return {0, 0, juce::roundToInt(size.getWidth() + 30.0f), juce::roundToInt(size.getHeight() + 20.0f)};
+
+    return {};
+}
+
+bool NodeBase::commentGoesBelow() const
+{
+    if (auto* p = dynamic_cast<SerialNode*>(getParentNode()))
+        return !static_cast<bool>(p->isVertical());
+
+    return false;
+}
+
+juce::Rectangle<int> NodeBase::getBoundsToDisplay(juce::Rectangle<int> box) const
+{
+    const int minWidth = static_cast<int>(juce::jmax(128.0f, getEditorTextWidth(getDisplayName()) + 96.0f));
+
+    if (static_cast<bool>(v_data[PropertyIds::Folded]))
+        box = box.withSize(juce::jmax(0, minWidth), 24);
+
+    box.setWidth(juce::jmax(box.getWidth(), minWidth));
+
+    const auto help = getHelpBox();
+
+    if (help.getWidth() > 0 && help.getHeight() > 0)
+    {
+        if (commentGoesBelow())
+        {
+            box.setWidth(juce::jmax(box.getWidth(), help.getWidth()));
+            box.setHeight(box.getHeight() + help.getHeight());
+        }
+        else
+        {
+            box.setWidth(box.getWidth() + help.getWidth());
+            box.setHeight(juce::jmax(box.getHeight(), help.getHeight()));
+        }
+    }
+
+    if (auto* n = getRootNetwork())
+        if (n->getErrorHandler().getErrorMessageForNode(const_cast<NodeBase*>(this)).isNotEmpty())
+            box.setHeight(juce::jmax(box.getHeight(), 150));
+
+    return box;
+}
+
+juce::Rectangle<int> NodeBase::getBoundsWithoutHelp(juce::Rectangle<int> box) const
+{
+    const auto help = getHelpBox();
+
+    if (help.getWidth() > 0 && help.getHeight() > 0)
+    {
+        if (commentGoesBelow())
+            box.setHeight(juce::jmax(0, box.getHeight() - help.getHeight()));
+        else
+            box.setWidth(juce::jmax(0, box.getWidth() - help.getWidth()));
+    }
+
+    if (static_cast<bool>(v_data[PropertyIds::Folded]))
+        return box.withHeight(24);
+
+    return box;
+}
+
+bool NodeBase::isVisibleInGraph() const
+{
+    for (auto* n = this; n != nullptr; n = n->getParentNode())
+        if (static_cast<bool>(n->v_data[PropertyIds::Folded]))
+            return false;
+
+    return true;
+}
+
+juce::Colour NodeBase::getColour() const
+{
+    const auto own = juce::Colour(static_cast<juce::uint32>(parseIntFromVar(v_data[PropertyIds::NodeColour])));
+
+    if (auto* n = getRootNetwork(); n != nullptr && n->getRootNode() == this)
+        return n->getHostColour();
+
+    if (auto* c = dynamic_cast<const NodeContainer*>(this))
+        if (!c->getContainerColour().isTransparent())
+            return c->getContainerColour();
+
+    return own;
+}
+
+juce::String NodeBase::getCpuUsageText() const
+{
+    if (lastSpecs.sampleRate <= 0.0 || lastSpecs.blockSize <= 0)
+        return {};
+
+    const auto blockMs = static_cast<double>(lastSpecs.blockSize) / lastSpecs.sampleRate;
+    return " - " + juce::String(processTime * 0.001 / blockMs * 100.0, 1) + "%";
+}
+
+void NodeBase::setLevelValues(const float* values, int numValues, int row)
+{
+    if (row < 0 || row > 1)
+        return;
+
+    for (int i = 0; i < juce::jmin(numValues, 16); ++i)
+        levelValues[row][i] = levelValues[row][i] * 0.5f + values[i] * 0.5f;
+}
+
+float NodeBase::getLevelValue(int channel, int row) const
+{
+    if (row < 0 || row > 1 || !juce::isPositiveAndBelow(channel, 16))
+        return 0.0f;
+
+    return levelValues[row][channel];
+}
+
+} // namespace weavenet
