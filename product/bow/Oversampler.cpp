@@ -54,6 +54,7 @@ void Oversampler::designHalfBand() noexcept
 
     inputPosition = 0;
     outputPosition = 0;
+    curveOffset = FastMath::tanh(0.12);
 }
 
 void Oversampler::push(double* history, double value) noexcept
@@ -76,8 +77,6 @@ double Oversampler::convolve(const double* history) const noexcept
 
 QUARNORVEL_WIDE_VECTORS double Oversampler::processTanhFast(double x, double drive) noexcept
 {
-    // the curve's own value at 0, so that silence stays exactly silent
-    static const double offset = FastMath::tanh(0.12);
 
     inputPosition = inputPosition == 0 ? numInputs - 1 : inputPosition - 1;
     inputs[inputPosition] = inputs[inputPosition + numInputs] = 2.0 * x;
@@ -97,7 +96,7 @@ QUARNORVEL_WIDE_VECTORS double Oversampler::processTanhFast(double x, double dri
     {
         outputPosition = outputPosition == 0 ? numTaps - 1 : outputPosition - 1;
         outputs[outputPosition] = outputs[outputPosition + numTaps] =
-            (FastMath::tanh(drive * e + 0.12) - offset) / drive;
+            (FastMath::tanh(drive * e + 0.12) - curveOffset) / drive;
     }
 
     const double* out = outputs + outputPosition;
