@@ -1,6 +1,6 @@
-// The engine's pitch detector against aubio's YIN on the same synthetic
-// plucked tones. Each run reports its cost (time per pass over the whole set)
-// and, as counters, the number of analysis frames and the fraction of them
+// The engine's pitch detector (fast and reference kernels) against aubio's
+// YIN on the same synthetic plucked tones. Each run reports its cost (time
+// per pass over the whole set) and, as counters, the number of analysis frames and the fraction of them
 // whose pitch is more than 50 cents off (a missing pitch counts as off).
 
 #include "product/violin/PitchDetector.h"
@@ -102,9 +102,11 @@ void reportErrors(benchmark::State& state, long frames, long errors)
     state.counters["error_fraction"] = frames > 0 ? static_cast<double>(errors) / frames : 0.0;
 }
 
+/** The engine's detector; argument 1 selects its reference kernels. */
 void BM_QuarnPitchDetector(benchmark::State& state)
 {
     quarnorvel::PitchDetector detector;
+    detector.setReferenceKernels(state.range(0) != 0);
     tones(); // made outside the timed loop
     long frames = 0;
     long errors = 0;
@@ -196,7 +198,7 @@ void BM_AubioYinFast(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_QuarnPitchDetector)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuarnPitchDetector)->ArgName("reference")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AubioYin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AubioYinFast)->Unit(benchmark::kMillisecond);
 

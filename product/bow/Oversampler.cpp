@@ -54,6 +54,7 @@ void Oversampler::designHalfBand() noexcept
 
     inputPosition = 0;
     outputPosition = 0;
+    curveOffset = FastMath::tanh(0.12);
 }
 
 void Oversampler::push(double* history, double value) noexcept
@@ -76,36 +77,41 @@ double Oversampler::convolve(const double* history) const noexcept
 
 QUARNORVEL_WIDE_VECTORS double Oversampler::processTanhFast(double x, double drive) noexcept
 {
-    // the curve's own value at 0, so that silence stays exactly silent
-    static const double offset = FastMath::tanh(0.12);
 
     inputPosition = inputPosition == 0 ? numInputs - 1 : inputPosition - 1;
     inputs[inputPosition] = inputs[inputPosition + numInputs] = 2.0 * x;
     const double* in = inputs + inputPosition;
 
     // the full convolution without its zero terms, two taps at a time
-    OversamplerPair even = {0.0, 0.0};
-    OversamplerPair odd = {0.0, 0.0};
+    // (two sums each, so that the additions need not wait on each other)
+    OversamplerPair even[2] = {{0.0, 0.0}, {0.0, 0.0}};
+    OversamplerPair odd[2] = {{0.0, 0.0}, {0.0, 0.0}};
 
-    for (int m = 0; m < numInputs; m += 2)
-    {
-        even += load(evenTaps + m) * load(in + m);
-        odd += load(oddTaps + m) * load(in + m);
-    }
+    for (int m = 0; m < numInputs; m += 4)
+        for (int j = 0; j < 2; ++j)
+        {
+            even[j] += load(evenTaps + m + 2 * j) * load(in + m + 2 * j);
+            odd[j] += load(oddTaps + m + 2 * j) * load(in + m + 2 * j);
+        }
 
-    for (const double e : {even[0] + even[1], odd[0] + odd[1]})
+    const OversamplerPair evenSum = even[0] + even[1];
+    const OversamplerPair oddSum = odd[0] + odd[1];
+
+    for (const double e : {evenSum[0] + evenSum[1], oddSum[0] + oddSum[1]})
     {
         outputPosition = outputPosition == 0 ? numTaps - 1 : outputPosition - 1;
         outputs[outputPosition] = outputs[outputPosition + numTaps] =
-            (FastMath::tanh(drive * e + 0.12) - offset) / drive;
+            (FastMath::tanh(drive * e + 0.12) - curveOffset) / drive;
     }
 
     const double* out = outputs + outputPosition;
-    OversamplerPair sum = {0.0, 0.0};
+    OversamplerPair sums[3] = {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
 
-    for (int k = 0; k + 1 < numTaps; k += 2)
-        sum += load(h + k) * load(out + k);
+    for (int k = 0; k + 5 < numTaps; k += 6)
+        for (int j = 0; j < 3; ++j)
+            sums[j] += load(h + k + 2 * j) * load(out + k + 2 * j);
 
+    const OversamplerPair sum = sums[0] + sums[1] + sums[2];
     return sum[0] + sum[1] + h[numTaps - 1] * out[numTaps - 1];
 }
 

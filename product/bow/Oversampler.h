@@ -44,6 +44,7 @@ private:
     double oddTaps[numInputs] = {};  ///< h[1], h[3], ..., then 0
     double inputs[2 * numInputs] = {};
     double outputs[2 * numTaps] = {};
+    double curveOffset = 0.0; ///< the fast curve's own value at 0, so that silence stays silent
     int inputPosition = 0;
     int outputPosition = 0;
     bool referenceKernels = false;

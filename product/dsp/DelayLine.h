@@ -41,14 +41,7 @@ public:
         after a write), cubic between samples. t is kept in 1..mask - 4. */
     double readCubic(double t) const noexcept
     {
-        if (t < 1.0)
-            t = 1.0;
-
-        const double limit = static_cast<double>(mask - 4);
-
-        if (t > limit)
-            t = limit;
-
+        t = clampDelay(t);
         const double position = static_cast<double>(writeIndex) - t;
         const double floored = std::floor(position);
         const auto i = static_cast<std::int32_t>(floored);
@@ -68,13 +61,7 @@ public:
     /** The tap that reads what readCubic(t) reads, for any write index. */
     Tap makeTap(double t) const noexcept
     {
-        if (t < 1.0)
-            t = 1.0;
-
-        const double limit = static_cast<double>(mask - 4);
-
-        if (t > limit)
-            t = limit;
+        t = clampDelay(t);
 
         // writeIndex - t = i + u with i = writeIndex - whole, 0 <= u < 1
         const double whole = std::ceil(t);
@@ -105,6 +92,20 @@ public:
     static int sizeFor(int count) noexcept;
 
 private:
+    /** t kept in 1..mask - 4. */
+    double clampDelay(double t) const noexcept
+    {
+        if (t < 1.0)
+            t = 1.0;
+
+        const double limit = static_cast<double>(mask - 4);
+
+        if (t > limit)
+            t = limit;
+
+        return t;
+    }
+
     std::vector<float> samples;
     std::int32_t writeIndex = 0;
     std::int32_t mask = 0;

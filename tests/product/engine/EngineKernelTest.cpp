@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace quarnorvel
@@ -150,6 +153,11 @@ TEST_P(EngineKernels, SameDecisionsAndSoundAsTheReference)
 
 INSTANTIATE_TEST_SUITE_P(PhraseAndTones, EngineKernels,
                          ::testing::Values(Case{48000.0, Signal::Phrase, 7.5}, Case{96000.0, Signal::Phrase, 3.0},
-                                           Case{44100.0, Signal::Tones, 3.0}, Case{96000.0, Signal::Tones, 3.0}));
+                                           Case{44100.0, Signal::Tones, 3.0}, Case{96000.0, Signal::Tones, 3.0}),
+                         [](const ::testing::TestParamInfo<Case>& info)
+                         {
+                             return std::string(info.param.signal == Signal::Phrase ? "Phrase" : "Tones") +
+                                    std::to_string(static_cast<int>(info.param.sampleRate));
+                         });
 
 } // namespace quarnorvel
