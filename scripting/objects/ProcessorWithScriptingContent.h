@@ -2,6 +2,7 @@
 
 #include "core/threads/SuspendableTimer.h"
 #include "scripting/api/Content.h"
+#include "scripting/objects/ScriptParameterHandler.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -11,20 +12,6 @@ namespace runa
 class JavascriptProcessor;
 class MainController;
 class Processor;
-
-/** Maps parameter indices to names and values; script content and networks
-    implement it. */
-class ScriptParameterHandler
-{
-public:
-    virtual ~ScriptParameterHandler() = default;
-
-    virtual juce::Identifier getParameterId(int index) const = 0;
-    virtual int getParameterIndex(const juce::Identifier& id) const = 0;
-    virtual int getNumParameters() const = 0;
-    virtual void setParameter(int index, float newValue) = 0;
-    virtual float getParameter(int index) const = 0;
-};
 
 /** The base that every script-driven module carries beside its module base:
     it owns the module's interface content, exposes its components as the
@@ -95,7 +82,10 @@ private:
         explicit ContentParameterHandler(ProcessorWithScriptingContent& o) : owner(o) {}
 
         juce::Identifier getParameterId(int index) const override { return owner.getComponentId(index); }
-        int getParameterIndex(const juce::Identifier& id) const override { return owner.getComponentIndex(id); }
+        int getParameterIndexForIdentifier(const juce::Identifier& id) const override
+        {
+            return owner.getComponentIndex(id);
+        }
         int getNumParameters() const override { return owner.countScriptParameters(); }
         void setParameter(int index, float v) override { owner.setComponentValue(index, v); }
         float getParameter(int index) const override { return owner.getComponentValue(index); }

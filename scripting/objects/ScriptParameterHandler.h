@@ -5,8 +5,8 @@
 namespace runa
 {
 
-/** Maps the parameter indices of a script-controlled module to ids and
-    values. */
+/** Maps parameter indices to names and values; script content and networks
+    implement it. */
 class ScriptParameterHandler
 {
 public:

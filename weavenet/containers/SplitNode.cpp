@@ -5,6 +5,8 @@
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/PropertyIds.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cmath>
 #include <cstring>
 
