@@ -164,7 +164,8 @@ bool startInstance(runa::PluginHost& host, const juce::PluginDescription& descri
         return false;
 
     times.prepareMs = millisecondsSince(start);
-    auto block = phraseSecond();
+    static const auto phrase = phraseSecond();
+    auto block = phrase;
     start = std::chrono::steady_clock::now();
     host.processBlock(block, 0, 512);
     times.firstBlockMs = millisecondsSince(start);
