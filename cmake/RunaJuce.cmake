@@ -4,6 +4,8 @@
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(RUNA_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg libpng libjpeg)
+# the platform layer asks the font configuration for system font files
+pkg_check_modules(RUNA_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 add_library(runa_juce STATIC)
 

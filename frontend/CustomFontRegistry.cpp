@@ -1,5 +1,7 @@
 #include "frontend/CustomFontRegistry.h"
 
+#include "core/platform/Platform.h"
+
 namespace runa
 {
 
@@ -161,6 +163,33 @@ juce::Font CustomFontRegistry::getGlobalFont() const
     return globalFont;
 }
 
+CustomFontEntry::Advances CustomFontRegistry::measureSystemTypeface(const juce::Typeface::Ptr& typeface)
+{
+    // Measuring through the typeface loads every glyph's outline and kerning
+    // pairs; the advances of its font file are read directly when the file
+    // can be found and agrees with the typeface on a few glyphs.
+    if (typeface != nullptr)
+    {
+        const auto file = Platform::findFontFile(typeface->getName(), typeface->getStyle());
+        juce::MemoryBlock data;
+        CustomFontEntry::Advances advances{};
+
+        if (file != juce::File() && file.loadFileAsData(data) && CustomFontEntry::measureFontData(data, advances))
+        {
+            bool agrees = true;
+
+            for (const auto c : {'M', 'i', '0'})
+                agrees = agrees &&
+                         advances[static_cast<size_t>(c)] == typeface->getStringWidth(juce::String::charToString(c));
+
+            if (agrees)
+                return CustomFontEntry(typeface, {}, advances).getAdvances();
+        }
+    }
+
+    return CustomFontEntry(typeface, {}).getAdvances();
+}
+
 const CustomFontEntry& CustomFontRegistry::getDefaultEntry() const
 {
     // the caller holds the read lock; the entry is made once under its own lock
@@ -179,7 +208,7 @@ const CustomFontEntry& CustomFontRegistry::getDefaultEntry() const
 
         if (key != measuredTypeface || key.isEmpty())
         {
-            measured = CustomFontEntry(typeface, {}).getAdvances();
+            measured = measureSystemTypeface(typeface);
             measuredTypeface = key;
         }
 

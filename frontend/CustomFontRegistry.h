@@ -60,6 +60,10 @@ public:
 
     int getNumEntries() const;
 
+    /** The advances of a system typeface, read from its font file where
+        the system's font configuration finds it, else through the typeface. */
+    static CustomFontEntry::Advances measureSystemTypeface(const juce::Typeface::Ptr& typeface);
+
 private:
     const CustomFontEntry& getDefaultEntry() const;
     const CustomFontEntry* findByName(const juce::String& name) const;

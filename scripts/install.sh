@@ -25,7 +25,7 @@ only=()
 
 usage() {
   sed -n '/^#   bash/,/^# takes/p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
-  exit 2
+  exit "${1:-2}"
 }
 
 while [ $# -gt 0 ]; do
@@ -35,7 +35,7 @@ while [ $# -gt 0 ]; do
     --only) [ $# -ge 2 ] || usage; only+=("$2"); shift 2 ;;
     --no-build) do_build=0; shift ;;
     --uninstall) uninstall=1; shift ;;
-    -h|--help) usage ;;
+    -h|--help) usage 0 ;;
     *) echo "install: unknown argument \"$1\"" >&2; usage ;;
   esac
 done

@@ -164,7 +164,8 @@ bool startInstance(runa::PluginHost& host, const juce::PluginDescription& descri
         return false;
 
     times.prepareMs = millisecondsSince(start);
-    auto block = phraseSecond();
+    static const auto phrase = phraseSecond();
+    auto block = phrase;
     start = std::chrono::steady_clock::now();
     host.processBlock(block, 0, 512);
     times.firstBlockMs = millisecondsSince(start);
@@ -296,7 +297,10 @@ void BM_InstantiateCold(benchmark::State& state)
     reportStart(state, runs);
 }
 
-/** A further instance in a process that has made one before. */
+/** A further instance in a process that has made one before: with argument
+    0 after the earlier ones closed (the plug-in's toolkit, its message thread
+    and display connection start again), with 1 beside one that stays open,
+    as in a session with the plug-in on two tracks. */
 void BM_InstantiateWarm(benchmark::State& state)
 {
     juce::PluginDescription description;
@@ -304,6 +308,14 @@ void BM_InstantiateWarm(benchmark::State& state)
 
     if (!prepareStart(state, description))
         return;
+
+    runa::PluginHost open;
+
+    if (state.range(0) != 0 && !open.load(description, error))
+    {
+        state.SkipWithError(error.toRawUTF8());
+        return;
+    }
 
     std::vector<StartTimes> runs;
 
@@ -364,7 +376,7 @@ void BM_OpenEditor(benchmark::State& state)
 BENCHMARK(BM_EngineAlone)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThroughHost)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InstantiateCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_InstantiateWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_InstantiateWarm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)

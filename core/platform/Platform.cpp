@@ -8,6 +8,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -266,6 +267,35 @@ void Platform::setRevealHandler(RevealHandler handler)
 {
     std::lock_guard<std::mutex> sl(platform_detail::getRevealLock());
     platform_detail::getRevealHandler() = std::move(handler);
+}
+
+juce::File Platform::findFontFile(const juce::String& family, const juce::String& style)
+{
+    if (family.isEmpty() || !FcInit())
+        return {};
+
+    auto* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.toRawUTF8()));
+
+    if (style.isNotEmpty())
+        FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style.toRawUTF8()));
+
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+
+    FcResult result = FcResultNoMatch;
+    auto* match = FcFontMatch(nullptr, pattern, &result);
+    juce::File file;
+    FcChar8* path = nullptr;
+
+    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr)
+        file = juce::File(juce::String::fromUTF8(reinterpret_cast<const char*>(path)));
+
+    if (match != nullptr)
+        FcPatternDestroy(match);
+
+    FcPatternDestroy(pattern);
+    return file.existsAsFile() ? file : juce::File();
 }
 
 } // namespace runa

@@ -78,6 +78,10 @@ public:
         The handler's result is returned by revealToUser(). */
     using RevealHandler = std::function<bool(const juce::File&)>;
     static void setRevealHandler(RevealHandler handler);
+
+    /** The font file the system's font configuration gives for a family and
+        style, or an empty file when it has none. */
+    static juce::File findFontFile(const juce::String& family, const juce::String& style);
 };
 
 } // namespace runa

@@ -108,6 +108,28 @@ TEST(CustomFontEntry, AdvancesReadFromTheFileMatchTheTypeface)
     EXPECT_FALSE(CustomFontEntry::measureFontData({}, advances));
 }
 
+TEST(CustomFontEntry, SystemTypefaceAdvancesMatchTheTypeface)
+{
+    const juce::Font fonts[] = {juce::Font(), juce::Font(juce::Font::getDefaultMonospacedFontName(), 12.0f, 0),
+                                juce::Font(12.0f, juce::Font::bold)};
+
+    for (const auto& font : fonts)
+    {
+        const auto tf = font.getTypefacePtr();
+        ASSERT_NE(tf, nullptr);
+        const auto advances = CustomFontRegistry::measureSystemTypeface(tf);
+        const CustomFontEntry throughTypeface(tf, {});
+
+        for (int c = 0; c < CustomFontEntry::NumAdvances; ++c)
+            EXPECT_FLOAT_EQ(advances[static_cast<size_t>(c)], throughTypeface.getAdvance(c))
+                << tf->getName() << " " << tf->getStyle() << ", character " << c;
+    }
+
+    // without a typeface nothing is measured
+    const auto none = CustomFontRegistry::measureSystemTypeface(nullptr);
+    EXPECT_EQ(none[static_cast<size_t>('a')], 0.0f);
+}
+
 TEST(CustomFontEntry, StringWidthsSumTheAdvancesPlusTheSpacing)
 {
     const CustomFontEntry e(typefaceOf(LatoRegular), {});
