@@ -553,8 +553,27 @@ juce::String NodeBase::getDisplayName() const
     return name.isNotEmpty() ? name : getId();
 }
 
+namespace node_base_cpp
+{
+
+juce::Typeface::Ptr& editorTypeface()
+{
+    static juce::Typeface::Ptr t;
+    return t;
+}
+
+} // namespace node_base_cpp
+
+void NodeBase::setEditorTypeface(juce::Typeface::Ptr t)
+{
+    node_base_cpp::editorTypeface() = t;
+}
+
 float NodeBase::getEditorTextWidth(const juce::String& text, float height)
 {
+    if (auto t = node_base_cpp::editorTypeface())
+        return juce::Font(t).withHeight(height).getStringWidthFloat(text);
+
     return juce::Font(height, juce::Font::bold).getStringWidthFloat(text);
 }
 

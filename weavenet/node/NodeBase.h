@@ -227,8 +227,10 @@ public:
     /** The display name: "Name" when not empty, else "ID". */
     juce::String getDisplayName() const;
 
-    /** Width of a text in the editor's title font of that height. */
+    /** Width of a text in the editor's title font of that height: the
+        typeface set with setEditorTypeface(), else the default bold font. */
     static float getEditorTextWidth(const juce::String& text, float height = 14.0f);
+    static void setEditorTypeface(juce::Typeface::Ptr t);
 
     const PrepareSpecs& getLastSpecs() const noexcept { return lastSpecs; }
 

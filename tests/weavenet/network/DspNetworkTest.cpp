@@ -549,3 +549,55 @@ TEST_F(DspNetworkTest, VoiceResetterIsIgnoredByMonophonicHolders)
 } // namespace
 } // namespace test
 } // namespace weavenet
+
+namespace weavenet
+{
+namespace test
+{
+namespace
+{
+
+/** Node boxes measured in Lato Bold, so widths do not depend on the
+    machine's fonts. */
+class NodeBoxTest : public NetworkTest
+{
+protected:
+    NodeBoxTest()
+    {
+        juce::MemoryBlock mb;
+        juce::File("/usr/share/fonts/truetype/lato/Lato-Bold.ttf").loadFileAsData(mb);
+        NodeBase::setEditorTypeface(juce::Typeface::createSystemTypefaceFor(mb.getData(), mb.getSize()));
+    }
+
+    ~NodeBoxTest() override { NodeBase::setEditorTypeface(nullptr); }
+};
+
+TEST_F(NodeBoxTest, TitleFoldingAndErrorsShapeTheBox)
+{
+    auto* n =
+        make(network("net", node("container.chain", "net",
+                                 {node("test.gain", "g"), node("test.gain", "a_node_with_a_rather_long_title")})));
+    auto* shortNode = n->getNodeWithId("g");
+    auto* longNode = n->getNodeWithId("a_node_with_a_rather_long_title");
+
+    const juce::Rectangle<int> box(10, 20, 50, 28);
+    EXPECT_EQ(shortNode->getBoundsToDisplay(box), juce::Rectangle<int>(10, 20, 128, 28));
+
+    const int longWidth = longNode->getBoundsToDisplay(box).getWidth();
+    EXPECT_GT(longWidth, 128 + 96);
+    EXPECT_EQ(longWidth, static_cast<int>(NodeBase::getEditorTextWidth("a_node_with_a_rather_long_title") + 96.0f));
+
+    longNode->getValueTree().setProperty(Name, "x", nullptr);
+    EXPECT_EQ(longNode->getBoundsToDisplay(box).getWidth(), 128) << "the name is the title when it is set";
+
+    shortNode->getValueTree().setProperty(Folded, true, nullptr);
+    EXPECT_EQ(shortNode->getBoundsToDisplay({10, 20, 300, 200}), juce::Rectangle<int>(10, 20, 128, 24));
+    EXPECT_FALSE(shortNode->isVisibleInGraph());
+
+    n->getErrorHandler().addError(longNode, Error(Error::ChannelMismatch, 2, 1));
+    EXPECT_EQ(longNode->getBoundsToDisplay(box).getHeight(), 150);
+}
+
+} // namespace
+} // namespace test
+} // namespace weavenet
