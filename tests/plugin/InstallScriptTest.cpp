@@ -66,6 +66,11 @@ std::map<juce::String, juce::String> snapshot(const juce::File& folder)
          folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
     {
         const auto key = f.getRelativePathFrom(folder);
+
+        // fluidsynth's sound-server client leaves its runtime link here: not the install's
+        if (key == ".config/pulse" || key.startsWith(".config/pulse/"))
+            continue;
+
         result[key] = f.isDirectory() ? juce::String("folder")
                                       : juce::MD5(f).toHexString() + " " +
                                             juce::String(f.getLastModificationTime().toMilliseconds());
