@@ -549,6 +549,14 @@ void JavascriptProcessor::compileScript(const ResultFunction& f)
     mc->getKillStateHandler().killVoicesAndCall(p, job, ThreadRole::ScriptingThread);
 }
 
+void JavascriptProcessor::limitCallbackTime() noexcept
+{
+    const juce::RelativeTime callbackLimit(5.0);
+
+    if (scriptEngine != nullptr && scriptEngine->maximumExecutionTime != callbackLimit)
+        scriptEngine->maximumExecutionTime = callbackLimit;
+}
+
 juce::Result JavascriptProcessor::evaluateSnippet(const juce::String& code, const juce::Identifier& callbackName)
 {
     using Root = RunaJavascriptEngine::RootObject;

@@ -225,7 +225,7 @@ void ProcessorWithScriptingContent::runOnControlCallback(ScriptComponent* compon
     if (sl.isRefused())
         return;
 
-    engine->maximumExecutionTime = juce::RelativeTime(5.0);
+    jp->limitCallbackTime();
     engine->setCallbackArgument(callbackIndex, 0, juce::var(component));
     engine->setCallbackArgument(callbackIndex, 1, controllerValue);
     engine->executeCallback(callbackIndex, &r);
@@ -252,7 +252,7 @@ void ProcessorWithScriptingContent::runComponentCallback(ScriptComponent* compon
     if (sl.isRefused())
         return;
 
-    engine->maximumExecutionTime = juce::RelativeTime(5.0);
+    jp->limitCallbackTime();
 
     if (!RunaJavascriptEngine::isCallableValue(cb->getFunction()))
     {

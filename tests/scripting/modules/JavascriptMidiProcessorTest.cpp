@@ -30,7 +30,7 @@ protected:
     /** What the callbacks logged for the event (changed in place). */
     juce::String logIn(RunaEvent& e)
     {
-        processor->getScriptEngine()->evaluateExpression("log = ''");
+        eval("log = ''");
         processor->processEvent(e);
         return eval("log").trim();
     }
@@ -130,7 +130,7 @@ TEST_F(MidiCallbackTest, DeferredModeRunsCallbacksLaterOnACopy)
     EXPECT_EQ(eval("log").trim(), "on67");
 
     // the ring drops what does not fit; the rest still arrives
-    processor->getScriptEngine()->evaluateExpression("log = ''");
+    eval("log = ''");
 
     for (int i = 0; i < 1100; ++i)
     {
@@ -279,6 +279,50 @@ TEST_F(CompileTest, ErrorsNameTheirSnippetAndValuesSurviveRecompiles)
     r = compile("const var K = Content.addKnob('K', 0, 0);");
     ASSERT_TRUE(r.r.wasOk());
     EXPECT_FLOAT_EQ(processor->getComponentValue(0), 0.7f) << "kept across the recompile";
+}
+
+TEST_F(CompileTest, ACompileWhileAudioRendersRunsOnTheScriptThread)
+{
+    ASSERT_TRUE(compile("const var K = Content.addKnob('K', 0, 0);").r.wasOk());
+    processor->setComponentValue(0, 0.6f);
+
+    mc.prepareToPlay(44100.0, 256);
+    std::atomic<bool> running{true};
+
+    std::thread audio(
+        [&]()
+        {
+            auto& ksh = mc.getKillStateHandler();
+            ksh.registerAudioThread();
+            juce::AudioBuffer<float> buffer(2, 256);
+
+            while (running.load())
+            {
+                ksh.stepKillState();
+                mc.renderBlock(buffer);
+                juce::Thread::sleep(1);
+            }
+
+            ksh.unregisterAudioThread();
+        });
+
+    while (!mc.getKillStateHandler().isActive())
+        juce::Thread::sleep(1);
+
+    std::atomic<bool> done{false};
+    processor->getSnippet(0)->replaceText(
+        "const var K = Content.addKnob('K', 0, 0); const var T = Engine.getBufferSize();");
+    processor->compileScript([&](const JavascriptProcessor::SnippetResult& r) { done = r.r.wasOk(); });
+
+    for (int i = 0; i < 200 && !done.load(); ++i)
+        runMessageLoop(10);
+
+    running = false;
+    audio.join();
+
+    EXPECT_TRUE(done.load()) << "the follow-up reached the message thread";
+    EXPECT_TRUE(processor->isCompiledOk());
+    EXPECT_FLOAT_EQ(processor->getComponentValue(0), 0.6f);
 }
 
 TEST_F(CompileTest, FrontInterfaceFlagLastsOneCompile)
