@@ -240,7 +240,11 @@ void JavascriptProcessor::restoreScript(const juce::ValueTree& v)
     if (script.startsWith(externalScriptTag))
         connectToFile(script.fromFirstOccurrenceOf(externalScriptTag, false, false), false);
     else
+    {
+        // a stored script ends an earlier file connection
+        connectedFileReference = {};
         splitIntoSnippets(script);
+    }
 
     auto* p = dynamic_cast<Processor*>(this);
     auto* mc = getScriptMainController();

@@ -411,6 +411,44 @@ TEST_F(CompileTest, IncludesExpandFromTheEmbeddedScriptsAndCollapseBack)
     EXPECT_FALSE(collapsed.contains("//{BEGIN}"));
 }
 
+TEST_F(CompileTest, ScriptAndInterfaceModelsRoundTripThroughTheState)
+{
+    juce::ValueTree scripts("ExternalScripts");
+    juce::ValueTree wire("Script");
+    wire.setProperty("FileName", "quarnorvel/Wire.js", nullptr);
+    wire.setProperty("Content",
+                     "var wired = 1;function onNoteOn()\n{\n\t\n}\n function onNoteOff()\n{\n\t\n}\n "
+                     "function onController()\n{\n\t\n}\n function onTimer()\n{\n\t\n}\n "
+                     "function onControl(number, value)\n{\n\t\n}\n ",
+                     nullptr);
+    scripts.addChild(wire, -1, nullptr);
+    mc.setExternalScriptData(scripts);
+
+    const juce::String references[] = {"{EXTERNAL_SCRIPT}quarnorvel/Wire.js",
+                                       "var stored = 2;function onNoteOn()\n{\n\tstored++;\n}\n function onNoteOff()"
+                                       "\n{\n\t\n}\n function onController()\n{\n\t\n}\n function onTimer()\n{\n"
+                                       "\t\n}\n function onControl(number, value)\n{\n\t\n}\n "};
+
+    for (const auto& script : references)
+    {
+        auto state = processor->saveToValueTree();
+        state.setProperty("Script", script, nullptr);
+
+        auto uiData = state.getChildWithName("UIData");
+        ASSERT_TRUE(uiData.isValid());
+        uiData.getChild(0).setProperty("Marker", 7, nullptr);
+
+        processor->loadFromValueTree(state);
+        EXPECT_TRUE(processor->isCompiledOk()) << processor->getLastResult().getErrorMessage();
+
+        const auto saved = processor->saveToValueTree();
+        EXPECT_EQ(saved["Script"].toString(), script);
+        EXPECT_TRUE(saved.getChildWithName("UIData").isEquivalentTo(uiData));
+        EXPECT_EQ(eval(script.startsWith("{") ? "wired" : "stored"), script.startsWith("{") ? "1" : "2")
+            << "the state's script compiled";
+    }
+}
+
 TEST_F(CompileTest, ContentOnlyStateTextCarriesTheComponentValues)
 {
     ASSERT_TRUE(
