@@ -160,8 +160,35 @@ void plainWorkerThroughput(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * numJobs);
 }
 
+/** What compiling the product's interface adds to the plug-in's start: the
+    stand-in scripts of the embedded files, compiled as at construction. */
+void compileInterface(benchmark::State& state)
+{
+    test::MasterChainController mc;
+    const auto xml = juce::parseXML(juce::File(RUNA_PRODUCT_RESOURCES).getChildFile("ExternalFiles.xml"));
+
+    if (xml == nullptr)
+    {
+        state.SkipWithError("no ExternalFiles.xml");
+        return;
+    }
+
+    mc.setExternalScriptData(juce::ValueTree::fromXml(*xml).getChildWithName("ExternalScripts"));
+
+    auto* processor = new JavascriptMidiProcessor(&mc, "Interface");
+    mc.getChain().getMidiProcessorChain()->getHandler()->add(processor, nullptr);
+    processor->getSnippet(0)->replaceText("include(\"QuarnOrvel.js\");");
+
+    for (auto _ : state)
+        processor->compileScript();
+
+    if (!processor->isCompiledOk())
+        state.SkipWithError(processor->getLastResult().getErrorMessage().toRawUTF8());
+}
+
 } // namespace
 
+BENCHMARK(compileInterface)->Unit(benchmark::kMicrosecond);
 BENCHMARK(controlChangeRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(poolThroughput)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(plainWorkerThroughput)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();

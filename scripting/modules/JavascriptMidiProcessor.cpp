@@ -215,7 +215,7 @@ void JavascriptMidiProcessor::runScriptCallbacks()
         return;
     }
 
-    engine->maximumExecutionTime = juce::RelativeTime(5.0);
+    limitCallbackTime();
     synthObject->handleNoteCounter(*e);
 
     switch (e->getType())
@@ -260,7 +260,7 @@ void JavascriptMidiProcessor::runTimerCallback(int)
     if (engine == nullptr)
         return;
 
-    engine->maximumExecutionTime = juce::RelativeTime(5.0);
+    limitCallbackTime();
 
     if (lastResult.failed())
         return;

@@ -240,7 +240,11 @@ void JavascriptProcessor::restoreScript(const juce::ValueTree& v)
     if (script.startsWith(externalScriptTag))
         connectToFile(script.fromFirstOccurrenceOf(externalScriptTag, false, false), false);
     else
+    {
+        // a stored script ends an earlier file connection
+        connectedFileReference = {};
         splitIntoSnippets(script);
+    }
 
     auto* p = dynamic_cast<Processor*>(this);
     auto* mc = getScriptMainController();
@@ -547,6 +551,14 @@ void JavascriptProcessor::compileScript(const ResultFunction& f)
     };
 
     mc->getKillStateHandler().killVoicesAndCall(p, job, ThreadRole::ScriptingThread);
+}
+
+void JavascriptProcessor::limitCallbackTime() noexcept
+{
+    const juce::RelativeTime callbackLimit(5.0);
+
+    if (scriptEngine != nullptr && scriptEngine->maximumExecutionTime != callbackLimit)
+        scriptEngine->maximumExecutionTime = callbackLimit;
 }
 
 juce::Result JavascriptProcessor::evaluateSnippet(const juce::String& code, const juce::Identifier& callbackName)

@@ -129,6 +129,10 @@ public:
     void compileScript(const ResultFunction& f = {});
 
     RunaJavascriptEngine* getScriptEngine() noexcept { return scriptEngine.get(); }
+
+    /** Gives callbacks their 5 s limit; written once per compile, so runs
+        on the audio and the script thread only read it afterwards. */
+    void limitCallbackTime() noexcept;
     bool isCompiledOk() const noexcept { return compiledOk; }
 
     juce::Result getLastResult() const { return lastResult; }

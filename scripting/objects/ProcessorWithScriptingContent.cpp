@@ -163,22 +163,7 @@ void ProcessorWithScriptingContent::controlCallback(ScriptComponent* component, 
         if (jp == nullptr)
             return;
 
-        if (onMessageThread() && mc != nullptr)
-        {
-            ScriptComponent::Ptr keep(component);
-            const auto value = controllerValue;
-
-            mc->getJavascriptThreadPool().addJob(JavascriptThreadPool::Type::HighPriorityCallback, jp,
-                                                 [this, keep, value](JavascriptProcessor* p)
-                                                 {
-                                                     auto& r = p->getLastResultRef();
-                                                     runComponentCallback(keep.get(), value, r);
-                                                     return r;
-                                                 });
-        }
-        else
-            runComponentCallback(component, controllerValue, jp->getLastResultRef());
-
+        runScriptCode(component, controllerValue, &ProcessorWithScriptingContent::runComponentCallback);
         return;
     }
 
@@ -194,21 +179,33 @@ void ProcessorWithScriptingContent::controlCallback(ScriptComponent* component, 
     if (onControl == nullptr || onControl->isEmptySnippet())
         return;
 
-    if (onMessageThread() && mc != nullptr)
-    {
-        ScriptComponent::Ptr keep(component);
-        const auto value = controllerValue;
+    runScriptCode(component, controllerValue, &ProcessorWithScriptingContent::runOnControlCallback);
+}
 
-        mc->getJavascriptThreadPool().addJob(JavascriptThreadPool::Type::HighPriorityCallback, jp,
-                                             [this, keep, value](JavascriptProcessor* p)
-                                             {
-                                                 auto& r = p->getLastResultRef();
-                                                 runOnControlCallback(keep.get(), value, r);
-                                                 return r;
-                                             });
+void ProcessorWithScriptingContent::runScriptCode(ScriptComponent* component, const juce::var& controllerValue,
+                                                  RunFunction run)
+{
+    auto* jp = getScriptSide();
+
+    if (jp == nullptr)
+        return;
+
+    if (!pwsc_cpp::onMessageThread() || mainController == nullptr)
+    {
+        (this->*run)(component, controllerValue, jp->getLastResultRef());
+        return;
     }
-    else
-        runOnControlCallback(component, controllerValue, jp->getLastResultRef());
+
+    // the job keeps the component and a copy of the value
+    ScriptComponent::Ptr keep(component);
+
+    mainController->getJavascriptThreadPool().addJob(JavascriptThreadPool::Type::HighPriorityCallback, jp,
+                                                     [this, keep, controllerValue, run](JavascriptProcessor* p)
+                                                     {
+                                                         auto& r = p->getLastResultRef();
+                                                         (this->*run)(keep.get(), controllerValue, r);
+                                                         return r;
+                                                     });
 }
 
 void ProcessorWithScriptingContent::runOnControlCallback(ScriptComponent* component, const juce::var& controllerValue,
@@ -228,7 +225,7 @@ void ProcessorWithScriptingContent::runOnControlCallback(ScriptComponent* compon
     if (sl.isRefused())
         return;
 
-    engine->maximumExecutionTime = juce::RelativeTime(5.0);
+    jp->limitCallbackTime();
     engine->setCallbackArgument(callbackIndex, 0, juce::var(component));
     engine->setCallbackArgument(callbackIndex, 1, controllerValue);
     engine->executeCallback(callbackIndex, &r);
@@ -255,7 +252,7 @@ void ProcessorWithScriptingContent::runComponentCallback(ScriptComponent* compon
     if (sl.isRefused())
         return;
 
-    engine->maximumExecutionTime = juce::RelativeTime(5.0);
+    jp->limitCallbackTime();
 
     if (!RunaJavascriptEngine::isCallableValue(cb->getFunction()))
     {

@@ -93,6 +93,12 @@ private:
         ProcessorWithScriptingContent& owner;
     };
 
+    using RunFunction = void (ProcessorWithScriptingContent::*)(ScriptComponent*, const juce::var&, juce::Result&);
+
+    /** On the message thread a high-priority job of the script thread,
+        elsewhere at once. */
+    void runScriptCode(ScriptComponent* component, const juce::var& controllerValue, RunFunction run);
+
     /** The module's script side, found on first use. */
     JavascriptProcessor* getScriptSide();
 

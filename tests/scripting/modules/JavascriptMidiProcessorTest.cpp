@@ -30,7 +30,7 @@ protected:
     /** What the callbacks logged for the event (changed in place). */
     juce::String logIn(RunaEvent& e)
     {
-        processor->getScriptEngine()->evaluateExpression("log = ''");
+        eval("log = ''");
         processor->processEvent(e);
         return eval("log").trim();
     }
@@ -130,7 +130,7 @@ TEST_F(MidiCallbackTest, DeferredModeRunsCallbacksLaterOnACopy)
     EXPECT_EQ(eval("log").trim(), "on67");
 
     // the ring drops what does not fit; the rest still arrives
-    processor->getScriptEngine()->evaluateExpression("log = ''");
+    eval("log = ''");
 
     for (int i = 0; i < 1100; ++i)
     {
@@ -281,6 +281,50 @@ TEST_F(CompileTest, ErrorsNameTheirSnippetAndValuesSurviveRecompiles)
     EXPECT_FLOAT_EQ(processor->getComponentValue(0), 0.7f) << "kept across the recompile";
 }
 
+TEST_F(CompileTest, ACompileWhileAudioRendersRunsOnTheScriptThread)
+{
+    ASSERT_TRUE(compile("const var K = Content.addKnob('K', 0, 0);").r.wasOk());
+    processor->setComponentValue(0, 0.6f);
+
+    mc.prepareToPlay(44100.0, 256);
+    std::atomic<bool> running{true};
+
+    std::thread audio(
+        [&]()
+        {
+            auto& ksh = mc.getKillStateHandler();
+            ksh.registerAudioThread();
+            juce::AudioBuffer<float> buffer(2, 256);
+
+            while (running.load())
+            {
+                ksh.stepKillState();
+                mc.renderBlock(buffer);
+                juce::Thread::sleep(1);
+            }
+
+            ksh.unregisterAudioThread();
+        });
+
+    while (!mc.getKillStateHandler().isActive())
+        juce::Thread::sleep(1);
+
+    std::atomic<bool> done{false};
+    processor->getSnippet(0)->replaceText(
+        "const var K = Content.addKnob('K', 0, 0); const var T = Engine.getBufferSize();");
+    processor->compileScript([&](const JavascriptProcessor::SnippetResult& r) { done = r.r.wasOk(); });
+
+    for (int i = 0; i < 200 && !done.load(); ++i)
+        runMessageLoop(10);
+
+    running = false;
+    audio.join();
+
+    EXPECT_TRUE(done.load()) << "the follow-up reached the message thread";
+    EXPECT_TRUE(processor->isCompiledOk());
+    EXPECT_FLOAT_EQ(processor->getComponentValue(0), 0.6f);
+}
+
 TEST_F(CompileTest, FrontInterfaceFlagLastsOneCompile)
 {
     compile("Content.makeFrontInterface(1280, 760);");
@@ -365,6 +409,44 @@ TEST_F(CompileTest, IncludesExpandFromTheEmbeddedScriptsAndCollapseBack)
     EXPECT_TRUE(collapsed.contains("include(\"quarnorvel/Wire.js\");")) << collapsed;
     EXPECT_TRUE(collapsed.contains("var after = 3;"));
     EXPECT_FALSE(collapsed.contains("//{BEGIN}"));
+}
+
+TEST_F(CompileTest, ScriptAndInterfaceModelsRoundTripThroughTheState)
+{
+    juce::ValueTree scripts("ExternalScripts");
+    juce::ValueTree wire("Script");
+    wire.setProperty("FileName", "quarnorvel/Wire.js", nullptr);
+    wire.setProperty("Content",
+                     "var wired = 1;function onNoteOn()\n{\n\t\n}\n function onNoteOff()\n{\n\t\n}\n "
+                     "function onController()\n{\n\t\n}\n function onTimer()\n{\n\t\n}\n "
+                     "function onControl(number, value)\n{\n\t\n}\n ",
+                     nullptr);
+    scripts.addChild(wire, -1, nullptr);
+    mc.setExternalScriptData(scripts);
+
+    const juce::String references[] = {"{EXTERNAL_SCRIPT}quarnorvel/Wire.js",
+                                       "var stored = 2;function onNoteOn()\n{\n\tstored++;\n}\n function onNoteOff()"
+                                       "\n{\n\t\n}\n function onController()\n{\n\t\n}\n function onTimer()\n{\n"
+                                       "\t\n}\n function onControl(number, value)\n{\n\t\n}\n "};
+
+    for (const auto& script : references)
+    {
+        auto state = processor->saveToValueTree();
+        state.setProperty("Script", script, nullptr);
+
+        auto uiData = state.getChildWithName("UIData");
+        ASSERT_TRUE(uiData.isValid());
+        uiData.getChild(0).setProperty("Marker", 7, nullptr);
+
+        processor->loadFromValueTree(state);
+        EXPECT_TRUE(processor->isCompiledOk()) << processor->getLastResult().getErrorMessage();
+
+        const auto saved = processor->saveToValueTree();
+        EXPECT_EQ(saved["Script"].toString(), script);
+        EXPECT_TRUE(saved.getChildWithName("UIData").isEquivalentTo(uiData));
+        EXPECT_EQ(eval(script.startsWith("{") ? "wired" : "stored"), script.startsWith("{") ? "1" : "2")
+            << "the state's script compiled";
+    }
 }
 
 TEST_F(CompileTest, ContentOnlyStateTextCarriesTheComponentValues)

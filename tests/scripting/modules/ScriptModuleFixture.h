@@ -39,9 +39,11 @@ protected:
         return result;
     }
 
-    /** The value of a script expression as text. */
+    /** The value of a script expression as text, read under the script lock
+        as every script run is. */
     juce::String eval(const juce::String& expression)
     {
+        const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
         return processor->getScriptEngine()->evaluateExpression(expression).toString();
     }
 

@@ -60,7 +60,11 @@ protected:
         return dynamic_cast<ScriptedControlAudioParameter*>(host.getParameters()[index]);
     }
 
-    juce::String eval(const juce::String& e) { return processor->getScriptEngine()->evaluateExpression(e).toString(); }
+    juce::String eval(const juce::String& e)
+    {
+        const LockHelpers::SafeLock sl(&host, LockHelpers::Type::ScriptLock);
+        return processor->getScriptEngine()->evaluateExpression(e).toString();
+    }
 
     HostController host;
     JavascriptMidiProcessor* processor = nullptr;
@@ -110,8 +114,8 @@ TEST_F(ScriptedParameterTest, AChangedCallReachesTheHostOnceAndTheEchoStops)
     HostListener listener;
     p->addListener(&listener);
 
-    processor->getScriptEngine()->evaluateExpression("K.setValue(0.25)");
-    processor->getScriptEngine()->evaluateExpression("K.changed()");
+    eval("K.setValue(0.25)");
+    eval("K.changed()");
     EXPECT_EQ(eval("calls"), "1");
     EXPECT_TRUE(listener.values.empty()) << "changed() defers the host notification";
 
@@ -150,7 +154,7 @@ TEST_F(ScriptedParameterTest, HostAutomationFromTheAudioThreadReachesTheCallback
     EXPECT_EQ(eval("got"), "0.75");
 
     // the same value again is not applied a second time
-    processor->getScriptEngine()->evaluateExpression("got = -1");
+    eval("got = -1");
     p->setValue(0.75f);
     EXPECT_EQ(eval("got"), "-1");
 

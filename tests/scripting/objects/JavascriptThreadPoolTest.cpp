@@ -50,25 +50,27 @@ protected:
 
     JavascriptThreadPool& pool() { return mc.getJavascriptThreadPool(); }
 
-    /** Adds a job and tells whether it ran inside addJob, later (on the
-        script thread) or never. */
+    /** Adds a job and tells whether it ran on the calling thread, later on
+        the script thread or never. */
     Outcome addAndWatch(Type t)
     {
-        auto ran = std::make_shared<std::atomic<int>>(0);
+        auto ranOn = std::make_shared<std::atomic<juce::Thread::ThreadID>>(nullptr);
+        const auto caller = juce::Thread::getCurrentThreadId();
+
         pool().addJob(t, processor,
-                      [ran](JavascriptProcessor*)
+                      [ranOn](JavascriptProcessor*)
                       {
-                          ran->fetch_add(1);
+                          ranOn->store(juce::Thread::getCurrentThreadId());
                           return juce::Result::ok();
                       });
 
-        if (ran->load() > 0)
-            return Outcome::ranAtOnce;
-
-        for (int i = 0; i < 40 && ran->load() == 0; ++i)
+        for (int i = 0; i < 40 && ranOn->load() == nullptr; ++i)
             juce::Thread::sleep(10);
 
-        return ran->load() > 0 ? Outcome::queued : Outcome::dropped;
+        if (ranOn->load() == nullptr)
+            return Outcome::dropped;
+
+        return ranOn->load() == caller ? Outcome::ranAtOnce : Outcome::queued;
     }
 
     test::MasterChainController mc;
