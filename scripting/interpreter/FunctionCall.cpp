@@ -109,11 +109,10 @@ RootObject::FunctionObject* RootObject::FunctionCall::asFunctionObject(juce::Ref
     return o != nullptr && &typeid(*o) == &typeid(FunctionObject) ? static_cast<FunctionObject*>(o) : nullptr;
 }
 
-RootObject::InlineFunction::Object*
-RootObject::FunctionCall::asInlineFunction(juce::ReferenceCountedObject* o) noexcept
+RootObject::InlineFunction::Object* RootObject::FunctionCall::asInlineFunction(juce::ReferenceCountedObject* o) noexcept
 {
     return o != nullptr && &typeid(*o) == &typeid(InlineFunction::Object) ? static_cast<InlineFunction::Object*>(o)
-                                                                           : nullptr;
+                                                                          : nullptr;
 }
 
 juce::var RootObject::FunctionCall::evaluateUnchecked(const EvaluationScope& scope) const
