@@ -89,6 +89,9 @@ static bool findAndInvokeFunction(const RootObject::EvaluationScope& s, const ju
     if (scopeObject == nullptr)
         return false;
 
+    // The search recurses along nested objects, which a script can make deep.
+    RootObject::ExecutionBudget::checkStack({});
+
     if (!args.thisObject.isObject() || args.thisObject.getObject() == scopeObject)
     {
         if (auto* fo = dynamic_cast<RootObject::FunctionObject*>(scopeObject->getProperty(name).getObject()))

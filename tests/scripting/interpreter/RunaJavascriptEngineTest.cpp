@@ -242,6 +242,21 @@ TEST(RunaJavascriptEngineStack, RecursionGoesAsDeepAsTheStackAllows)
     }
 }
 
+TEST(RunaJavascriptEngineStack, CallByNameSearchesDeepObjectsWithoutACrash)
+{
+    auto r = juce::Result::ok();
+
+    runWithStack(512 * 1024,
+                 [&r]
+                 {
+                     RunaJavascriptEngine engine;
+                     engine.runCode("var head = 0; for (var i = 0; i < 50000; i++) head = {next: head};");
+                     engine.callFunctionByName("missing", juce::var::NativeFunctionArgs({}, nullptr, 0), &r);
+                 });
+
+    EXPECT_TRUE(r.getErrorMessage().contains("Stack overflow")) << r.getErrorMessage();
+}
+
 TEST_F(EngineTest, InlineFunctionEntryPoints)
 {
     run("inline function add(a, b) { return a + b; } var f = add; var notInline = 3;");
