@@ -465,6 +465,15 @@ void VarGraph::setProperty(juce::DynamicObject& object, const juce::Identifier& 
         object.setProperty(name, value);
 }
 
+bool VarGraph::holdsContainer(const juce::NamedValueSet& set) noexcept
+{
+    for (auto& nv : set)
+        if (nv.value.isObject())
+            return true;
+
+    return false;
+}
+
 void VarGraph::clear(juce::NamedValueSet& set) noexcept
 {
     for (int i = 0; i < set.size(); ++i)
