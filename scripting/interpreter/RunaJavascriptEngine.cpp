@@ -796,6 +796,7 @@ juce::String RunaJavascriptEngine::getHoverText(const juce::String& token)
 {
     try
     {
+        // The editor's lookups keep to the time-out setting: hovering must not hang.
         const RootObject::ExecutionBudget budget(*root, maximumExecutionTime);
         const auto text = root->evaluateExpression(token).toString();
 
@@ -819,6 +820,7 @@ DebugableObjectBase* RunaJavascriptEngine::findDebugObject(const juce::String& t
 
     try
     {
+        // The editor's lookups keep to the time-out setting: hovering must not hang.
         const RootObject::ExecutionBudget budget(*root, maximumExecutionTime);
         const auto v = root->evaluateExpression(token);
 
