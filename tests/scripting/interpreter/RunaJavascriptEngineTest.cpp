@@ -204,7 +204,7 @@ void runWithStack(size_t stackBytes, std::function<void()> body)
         std::function<void()> function;
     };
 
-    Runner runner(stackBytes, std::move(body));
+    Runner runner(stackBytes * testing_helpers::sanitizerStackFactor, std::move(body));
     runner.startThread();
     runner.waitForThreadToExit(-1);
 }
