@@ -118,6 +118,10 @@ juce::var RootObject::BinaryOperator::combine(const juce::var& a, const juce::va
 {
     using namespace binary_operator_helpers;
 
+    // Integer literals and integer results are 64-bit values: the common case first.
+    if (a.isInt64() && b.isInt64())
+        return combineIntegers(static_cast<juce::int64>(a), static_cast<juce::int64>(b));
+
     if (isNumberLike(a) && isNumberLike(b))
     {
         if (a.isDouble() || b.isDouble())

@@ -4,6 +4,8 @@
 #include "scripting/objects/ScriptingObject.h"
 #include "ui/data/VariantBuffer.h"
 
+#include <typeinfo>
+
 namespace runa
 {
 
@@ -41,6 +43,11 @@ juce::var RootObject::DotOperator::evaluate(const EvaluationScope& scope) const
 {
     checkStack();
     const auto v = parent->evaluate(scope);
+
+    // A plain object (the common case) without the cast.
+    if (auto* o = v.getObject();
+        o != nullptr && &typeid(*o) == &typeid(juce::DynamicObject) && child != dot_operator_helpers::lengthId())
+        return static_cast<juce::DynamicObject*>(o)->getProperty(child);
 
     if (child == dot_operator_helpers::lengthId())
     {

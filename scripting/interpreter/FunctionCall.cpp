@@ -5,6 +5,8 @@
 #include "scripting/interpreter/UnqualifiedName.h"
 #include "scripting/interpreter/VarGraph.h"
 
+#include <typeinfo>
+
 namespace runa
 {
 
@@ -14,6 +16,14 @@ namespace function_call_helpers
 {
 constexpr int MaxGatheredArguments = 5;
 constexpr int MaxPackArguments = 16;
+
+/** Where a body starts, or the empty position without a body; a reference,
+    not a copy. */
+static const RootObject::SourcePosition& positionOf(const RootObject::Statement* body)
+{
+    static const RootObject::SourcePosition none;
+    return body != nullptr ? body->location : none;
+}
 constexpr int MaxPrototypeDepth = 64;
 
 /** Evaluates every argument expression in order; only the first five are
@@ -94,16 +104,28 @@ juce::var RootObject::FunctionCall::callInline(const EvaluationScope& scope, Inl
     return callInlineFunctionValue(scope, function, args, numArgs);
 }
 
+RootObject::FunctionObject* RootObject::FunctionCall::asFunctionObject(juce::ReferenceCountedObject* o) noexcept
+{
+    return o != nullptr && &typeid(*o) == &typeid(FunctionObject) ? static_cast<FunctionObject*>(o) : nullptr;
+}
+
+RootObject::InlineFunction::Object* RootObject::FunctionCall::asInlineFunction(juce::ReferenceCountedObject* o) noexcept
+{
+    return o != nullptr && &typeid(*o) == &typeid(InlineFunction::Object) ? static_cast<InlineFunction::Object*>(o)
+                                                                          : nullptr;
+}
+
 juce::var RootObject::FunctionCall::evaluateUnchecked(const EvaluationScope& scope) const
 {
-    auto* dot = dynamic_cast<DotOperator*>(object.get());
-
     if (!isResolved.load(std::memory_order_acquire))
     {
         const juce::SpinLock::ScopedLockType sl(resolveLock);
 
         if (!isResolved.load(std::memory_order_relaxed))
         {
+            dotObject = dynamic_cast<DotOperator*>(object.get());
+            auto* dot = dotObject;
+
             if (dot != nullptr && dynamic_cast<ConstReference*>(dot->parent.get()) != nullptr)
             {
                 const auto o = dot->parent->evaluate(scope);
@@ -130,7 +152,7 @@ juce::var RootObject::FunctionCall::evaluateUnchecked(const EvaluationScope& sco
     if (isApiObjectCall)
         return callApiObject(scope, *apiObject, functionIndex, expectedNumArguments);
 
-    if (dot != nullptr)
+    if (auto* dot = dotObject)
     {
         const auto o = dot->parent->evaluate(scope);
 
@@ -145,7 +167,7 @@ juce::var RootObject::FunctionCall::evaluateUnchecked(const EvaluationScope& sco
         {
             const auto member = d->getProperty(dot->child);
 
-            if (auto* inlineFunction = dynamic_cast<InlineFunction::Object*>(member.getObject()))
+            if (auto* inlineFunction = asInlineFunction(member.getObject()))
                 return callInline(scope, *inlineFunction);
         }
 
@@ -159,7 +181,7 @@ juce::var RootObject::FunctionCall::evaluateUnchecked(const EvaluationScope& sco
 
     const auto function = object->evaluate(scope);
 
-    if (auto* inlineFunction = dynamic_cast<InlineFunction::Object*>(function.getObject()))
+    if (auto* inlineFunction = asInlineFunction(function.getObject()))
         return callInline(scope, *inlineFunction);
 
     return invoke(scope, function, scope.scope != nullptr ? juce::var(scope.scope.get()) : juce::var());
@@ -254,8 +276,18 @@ juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const j
 {
     using namespace function_call_helpers;
 
-    juce::var argVars[MaxPackArguments];
+    // Few arguments live on the stack; more, up to the pack's limit, on the heap.
+    constexpr int fewArguments = 4;
     const int numArgs = juce::jmin(arguments.size(), MaxPackArguments);
+    juce::var few[fewArguments];
+    std::unique_ptr<juce::var[]> many;
+    auto* argVars = few;
+
+    if (numArgs > fewArguments)
+    {
+        many = std::make_unique<juce::var[]>(static_cast<size_t>(numArgs));
+        argVars = many.get();
+    }
 
     for (int i = 0; i < numArgs; ++i)
         argVars[i] = arguments.getUnchecked(i)->evaluate(scope);
@@ -268,10 +300,10 @@ juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const j
         return function.getNativeFunction()(args);
     }
 
-    if (auto* fo = dynamic_cast<FunctionObject*>(function.getObject()))
+    if (auto* fo = asFunctionObject(function.getObject()))
         return invokeFunctionObject(scope, *fo, args);
 
-    if (auto* dot = dynamic_cast<DotOperator*>(object.get()))
+    if (auto* dot = dotObject)
     {
         if (auto* o = thisObject.getDynamicObject())
         {
@@ -399,13 +431,18 @@ bool RootObject::ApiCall::replaceChild(StatementPtr& newChild, Statement* oldChi
 //==============================================================================
 RootObject::FunctionObject::FunctionObject() noexcept = default;
 
-RootObject::FunctionObject::~FunctionObject() = default;
+RootObject::FunctionObject::~FunctionObject()
+{
+    if (lastScope != nullptr)
+        VarGraph::releaseIfLast(*lastScope);
+}
 
 juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope, juce::DynamicObject* scopeObject,
                                              const juce::var::NativeFunctionArgs& args) const
 {
-    parentScope.checkTimeout(body != nullptr ? body->location : SourcePosition());
-    ExecutionBudget::checkStack(body != nullptr ? body->location : SourcePosition());
+    const auto& position = function_call_helpers::positionOf(body.get());
+    parentScope.checkTimeout(position);
+    ExecutionBudget::checkStack(position);
 
     for (int i = 0; i < parameters.size(); ++i)
         VarGraph::setProperty(*scopeObject, parameters.getReference(i),
@@ -432,10 +469,15 @@ juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope,
         body->execute(s, &returnValue);
     }
 
+    juce::DynamicObject::Ptr previousScope(scopeObject);
+
     {
         const juce::SpinLock::ScopedLockType sl(scopeLock);
-        lastScope = scopeObject;
+        std::swap(lastScope, previousScope);
     }
+
+    if (previousScope != nullptr)
+        VarGraph::releaseIfLast(*previousScope);
 
     return returnValue;
 }
@@ -491,8 +533,9 @@ void RootObject::InlineFunction::Object::clearLocals() const
 juce::var RootObject::InlineFunction::Object::performDynamically(const EvaluationScope& scope, const juce::var* args,
                                                                  int numArgs) const
 {
-    scope.checkTimeout(body != nullptr ? body->location : SourcePosition());
-    ExecutionBudget::checkStack(body != nullptr ? body->location : SourcePosition());
+    const auto& position = function_call_helpers::positionOf(body.get());
+    scope.checkTimeout(position);
+    ExecutionBudget::checkStack(position);
 
     auto* call = dynamicFunctionCall.get();
     auto& current = getCurrentCall();
@@ -657,7 +700,7 @@ RootObject::AnonymousFunctionWithCapture::AnonymousFunctionWithCapture(const Sou
 
 juce::var RootObject::AnonymousFunctionWithCapture::evaluate(const EvaluationScope& scope) const
 {
-    if (auto* fo = dynamic_cast<FunctionObject*>(function.getObject()))
+    if (auto* fo = FunctionCall::asFunctionObject(function.getObject()))
     {
         for (auto* c : capturedVariables)
         {

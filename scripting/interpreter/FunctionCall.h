@@ -34,6 +34,12 @@ struct RunaJavascriptEngine::RootObject::FunctionCall : public Expression
     static juce::var findFunction(const EvaluationScope& scope, const juce::var& target,
                                   const juce::Identifier& functionName, const Statement& caller);
 
+    /** The function value or inline function an object is, or null: a type
+        comparison, cheaper than a dynamic_cast (neither class has
+        subclasses). */
+    static FunctionObject* asFunctionObject(juce::ReferenceCountedObject* o) noexcept;
+    static InlineFunction::Object* asInlineFunction(juce::ReferenceCountedObject* o) noexcept;
+
     ExpPtr object;
     juce::OwnedArray<Expression> arguments;
 
@@ -53,6 +59,7 @@ private:
 
     mutable juce::SpinLock resolveLock;
     mutable std::atomic<bool> isResolved{false};
+    mutable const DotOperator* dotObject = nullptr;
     mutable bool isApiObjectCall = false;
     mutable juce::ReferenceCountedObjectPtr<ConstScriptingObject> apiObject;
     mutable int expectedNumArguments = -1;

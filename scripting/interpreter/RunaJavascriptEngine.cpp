@@ -89,6 +89,9 @@ static bool findAndInvokeFunction(const RootObject::EvaluationScope& s, const ju
     if (scopeObject == nullptr)
         return false;
 
+    // The search recurses along nested objects, which a script can make deep.
+    RootObject::ExecutionBudget::checkStack({});
+
     if (!args.thisObject.isObject() || args.thisObject.getObject() == scopeObject)
     {
         if (auto* fo = dynamic_cast<RootObject::FunctionObject*>(scopeObject->getProperty(name).getObject()))
@@ -793,6 +796,7 @@ juce::String RunaJavascriptEngine::getHoverText(const juce::String& token)
 {
     try
     {
+        // The editor's lookups keep to the time-out setting: hovering must not hang.
         const RootObject::ExecutionBudget budget(*root, maximumExecutionTime);
         const auto text = root->evaluateExpression(token).toString();
 
@@ -816,6 +820,7 @@ DebugableObjectBase* RunaJavascriptEngine::findDebugObject(const juce::String& t
 
     try
     {
+        // The editor's lookups keep to the time-out setting: hovering must not hang.
         const RootObject::ExecutionBudget budget(*root, maximumExecutionTime);
         const auto v = root->evaluateExpression(token);
 

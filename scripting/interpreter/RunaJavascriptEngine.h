@@ -352,8 +352,9 @@ public:
     RootObject* getRoot() noexcept { return root.get(); }
     const juce::NamedValueSet& getRootProperties() const noexcept;
 
-    /** The time-out setting of the owning processor. The engine itself
-        applies no time limit: a caller that needs one makes a
+    /** The time-out setting of the owning processor. The engine applies no
+        time limit to runs (only its editor lookups, getHoverText and
+        findDebugObject, keep to this one): a caller that needs one makes a
         RootObject::ExecutionBudget on its stack around its calls, and every
         run it starts stops with "Execution timeout" when that runs out. */
     juce::RelativeTime maximumExecutionTime{15.0};

@@ -27,6 +27,28 @@ RootObject::UnqualifiedName::UnqualifiedName(const SourcePosition& position, con
 {
 }
 
+juce::var* RootObject::UnqualifiedName::findIn(juce::NamedValueSet& values) const noexcept
+{
+    // The set is not const: only its iterator is.
+    const int size = values.size();
+    auto* items = values.begin();
+    const int hint = lastIndex.load(std::memory_order_relaxed);
+
+    if (hint < size && items[hint].name == name)
+        return const_cast<juce::var*>(&items[hint].value);
+
+    for (int i = 0; i < size; ++i)
+    {
+        if (items[i].name == name)
+        {
+            lastIndex.store(i, std::memory_order_relaxed);
+            return const_cast<juce::var*>(&items[i].value);
+        }
+    }
+
+    return nullptr;
+}
+
 juce::var RootObject::UnqualifiedName::evaluate(const EvaluationScope& scope) const
 {
     for (auto* s = &scope; s != nullptr; s = s->parent)
@@ -34,7 +56,7 @@ juce::var RootObject::UnqualifiedName::evaluate(const EvaluationScope& scope) co
         if (s->scope == nullptr)
             continue;
 
-        if (auto* v = s->scope->getProperties().getVarPointer(name))
+        if (auto* v = findIn(s->scope->getProperties()))
         {
             if (v->isUndefined())
                 return getThisObjectOr(scope, *v);
@@ -70,7 +92,7 @@ void RootObject::UnqualifiedName::store(const EvaluationScope& scope, const juce
         if (s->scope == nullptr)
             continue;
 
-        if (auto* v = s->scope->getProperties().getVarPointer(name))
+        if (auto* v = findIn(s->scope->getProperties()))
         {
             VarGraph::replace(*v, newValue);
             return;
@@ -79,7 +101,7 @@ void RootObject::UnqualifiedName::store(const EvaluationScope& scope, const juce
 
     if (scope.root != nullptr)
     {
-        if (auto* v = scope.root->getProperties().getVarPointer(name))
+        if (auto* v = findIn(scope.root->getProperties()))
         {
             VarGraph::replace(*v, newValue);
             return;

@@ -43,6 +43,12 @@ struct RunaJavascriptEngine::RootObject::UnqualifiedName : public Expression
 
 private:
     juce::var getThisObjectOr(const EvaluationScope& scope, const juce::var& value) const;
+
+    /** The value of the name in the set, or null; tries the place it was
+        found last before searching. */
+    juce::var* findIn(juce::NamedValueSet& values) const noexcept;
+
+    mutable std::atomic<int> lastIndex{0};
 };
 
 /** A local variable of an inline function, per calling thread. */

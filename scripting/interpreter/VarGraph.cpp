@@ -129,10 +129,77 @@ static void releaseWithWorkList(juce::var&& first) noexcept
 //==============================================================================
 // Writing JSON
 
+/** A text as JSON::escapeString writes it, straight into the stream. */
+static void writeEscaped(juce::OutputStream& out, juce::String::CharPointerType t)
+{
+    auto escaped = [&out](unsigned int code)
+    { out << "\\u" << juce::String::toHexString(static_cast<int>(code)).paddedLeft('0', 4); };
+
+    for (;;)
+    {
+        const auto c = t.getAndAdvance();
+
+        switch (c)
+        {
+        case 0:
+            return;
+        case '\"':
+            out << "\\\"";
+            break;
+        case '\\':
+            out << "\\\\";
+            break;
+        case '\a':
+            out << "\\a";
+            break;
+        case '\b':
+            out << "\\b";
+            break;
+        case '\f':
+            out << "\\f";
+            break;
+        case '\t':
+            out << "\\t";
+            break;
+        case '\r':
+            out << "\\r";
+            break;
+        case '\n':
+            out << "\\n";
+            break;
+        default:
+            if (c >= 32 && c < 127)
+            {
+                out << static_cast<char>(c);
+            }
+            else if (juce::CharPointer_UTF16::getBytesRequiredFor(c) > 2)
+            {
+                juce::CharPointer_UTF16::CharType pair[2];
+                juce::CharPointer_UTF16 utf16(pair);
+                utf16.write(c);
+                escaped(static_cast<juce::uint16>(pair[0]));
+                escaped(static_cast<juce::uint16>(pair[1]));
+            }
+            else
+            {
+                escaped(static_cast<juce::uint16>(c));
+            }
+
+            break;
+        }
+    }
+}
+
 static void writeScalar(juce::OutputStream& out, const juce::var& v)
 {
     if (v.isString())
-        out << '"' << juce::JSON::escapeString(v.toString()) << '"';
+    {
+        out << '"';
+
+        const auto text = v.toString();
+        writeEscaped(out, text.getCharPointer());
+        out << '"';
+    }
     else if (v.isVoid())
         out << "null";
     else if (v.isUndefined())
@@ -336,7 +403,9 @@ bool VarGraph::toJSON(const juce::var& value, bool allOnOneLine, size_t maximumB
             else
             {
                 auto& properties = f.object->getProperties();
-                out << '"' << juce::JSON::escapeString(properties.getName(i).toString()) << "\": ";
+                out << '"';
+                writeEscaped(out, properties.getName(i).getCharPointer());
+                out << "\": ";
                 write(properties.getValueAt(i), indent);
             }
 
@@ -394,6 +463,15 @@ void VarGraph::setProperty(juce::DynamicObject& object, const juce::Identifier& 
         assign(object.getProperties(), name, value);
     else
         object.setProperty(name, value);
+}
+
+bool VarGraph::holdsContainer(const juce::NamedValueSet& set) noexcept
+{
+    for (auto& nv : set)
+        if (nv.value.isObject())
+            return true;
+
+    return false;
 }
 
 void VarGraph::clear(juce::NamedValueSet& set) noexcept

@@ -72,9 +72,12 @@ public:
         reference, as clear() does. */
     static void releaseIfLast(juce::DynamicObject& object) noexcept
     {
-        if (object.getReferenceCount() == 1)
+        if (object.getReferenceCount() == 1 && holdsContainer(object.getProperties()))
             clear(object.getProperties());
     }
+
+    /** True when a value of the set is an array or an object. */
+    static bool holdsContainer(const juce::NamedValueSet& set) noexcept;
 
     /** True for a juce::DynamicObject itself, not a class derived from it. */
     static bool isPlainObject(const juce::DynamicObject& object) noexcept;

@@ -8,6 +8,7 @@
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/objects/ApiClass.h"
 #include "scripting/parser/Parser.h"
+#include "tests/scripting/interpreter/ScriptEngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,7 @@ RunOutcome runOnThreadWithStack(size_t stackBytes, const CorpusScript& script, c
         RunOutcome outcome;
     };
 
-    Runner runner(stackBytes, script, code);
+    Runner runner(stackBytes * testing_helpers::sanitizerStackFactor, script, code);
     runner.startThread();
     runner.waitForThreadToExit(-1);
     return runner.outcome;

@@ -204,7 +204,7 @@ void runWithStack(size_t stackBytes, std::function<void()> body)
         std::function<void()> function;
     };
 
-    Runner runner(stackBytes, std::move(body));
+    Runner runner(stackBytes * testing_helpers::sanitizerStackFactor, std::move(body));
     runner.startThread();
     runner.waitForThreadToExit(-1);
 }
@@ -240,6 +240,21 @@ TEST(RunaJavascriptEngineStack, RecursionGoesAsDeepAsTheStackAllows)
         EXPECT_EQ(inlineError, "Stack overflow") << c.stackBytes;
         EXPECT_EQ(callbackError, "Stack overflow") << c.stackBytes;
     }
+}
+
+TEST(RunaJavascriptEngineStack, CallByNameSearchesDeepObjectsWithoutACrash)
+{
+    auto r = juce::Result::ok();
+
+    runWithStack(512 * 1024,
+                 [&r]
+                 {
+                     RunaJavascriptEngine engine;
+                     engine.runCode("var head = 0; for (var i = 0; i < 50000; i++) head = {next: head};");
+                     engine.callFunctionByName("missing", juce::var::NativeFunctionArgs({}, nullptr, 0), &r);
+                 });
+
+    EXPECT_TRUE(r.getErrorMessage().contains("Stack overflow")) << r.getErrorMessage();
 }
 
 TEST_F(EngineTest, InlineFunctionEntryPoints)

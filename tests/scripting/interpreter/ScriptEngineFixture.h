@@ -12,6 +12,20 @@ namespace runa
 namespace testing_helpers
 {
 
+/** Sanitizer builds use several times the stack per frame: stack sizes the
+    tests give threads grow by this factor there. */
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t sanitizerStackFactor = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr size_t sanitizerStackFactor = 4;
+#else
+constexpr size_t sanitizerStackFactor = 1;
+#endif
+#else
+constexpr size_t sanitizerStackFactor = 1;
+#endif
+
 /** An engine with a few native helpers scripts of the tests call:
     makeBuffer(n), nan(), dropLast(array). */
 class ScriptEngineFixture : public ::testing::Test
