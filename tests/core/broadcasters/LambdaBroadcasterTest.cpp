@@ -218,6 +218,25 @@ TEST(LambdaBroadcaster, LockFreeUpdaterDeliversOnTheNextTick)
     EXPECT_TRUE(onMessageThread);
 }
 
+// Set up on another thread while the message thread ticks, with no signal
+// back: only the updater's own start may order its set-up before its first
+// tick (a ThreadSanitizer build reports a tick that reaches a half-made one).
+TEST(LambdaBroadcaster, LockFreeUpdateCanBeEnabledOffTheMessageThreadWhileTheClockTicks)
+{
+    PooledUIUpdater updater;
+    LambdaBroadcaster<int> b;
+
+    std::thread setup([&] { b.enableLockFreeUpdate(&updater); });
+    runMessageLoopFor(200);
+    setup.join();
+
+    Receiver r;
+    b.addListener(r, Receiver::callback, false);
+    b.sendMessage(juce::sendNotificationAsync, 5);
+    ASSERT_TRUE(runMessageLoopUntil([&] { return !r.values.empty(); }));
+    EXPECT_EQ(r.values, (std::vector<int>{5}));
+}
+
 // While another thread holds the list for writing, a synchronous send delivers
 // nothing at once; the delivery is re-armed and runs on the message thread
 // (through the pooled flag when the broadcaster has a lock-free updater).
