@@ -251,8 +251,12 @@ TEST_F(ControlRoutingTest, OnTheMessageThreadTheCallbackRunsOnTheScriptThreadOnc
     audio.join();
     ASSERT_TRUE(mc.getKillStateHandler().isActive());
 
-    processor->setComponentValue(0, 0.5f);
-    EXPECT_EQ(eval("got"), "0") << "returns before the callback ran";
+    {
+        // the script thread cannot take the job while this thread holds the script lock
+        const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+        processor->setComponentValue(0, 0.5f);
+        EXPECT_EQ(eval("got"), "0") << "returns before the callback ran";
+    }
 
     for (int i = 0; i < 100 && eval("got") == "0"; ++i)
         juce::Thread::sleep(10);
