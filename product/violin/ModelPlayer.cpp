@@ -576,14 +576,18 @@ double ModelPlayer::checkOctave(double p) noexcept
     return p;
 }
 
-void ModelPlayer::changeNote(int note, double p) noexcept
+void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
 {
     shift = foldIntoRange(note);
     noteOn(nearestInt(shift + note), true);
     targetLogFrequency = std::log(noteToFrequency(p));
+
+    if (correction)
+        logFrequency = targetLogFrequency;
+
     legatoCount = 0;
     medianCount = 0;
-    octaveCount = 0;
+    awayCount = 0;
     previousDeviation = 0.0;
     bendTarget = 0.0;
 }
@@ -669,7 +673,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         medianCount = 0;
         notePending = false;
         legatoCount = 0;
-        octaveCount = 0;
+        awayCount = 0;
         bendFollowing = false;
         bendTarget = 0.0;
         return;
@@ -682,21 +686,31 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const double base = currentNote - shift;
     const double r = 12.0 * nearestInt((p - base) / 12.0);
 
-    // Confident estimates that keep sitting an octave away mean the note
-    // started in the wrong octave: it moves there like a legato change.
+    // Confident estimates that keep sitting an octave away, or on another
+    // note out of a bend's reach, mean the note started wrong (an octave
+    // error, a dyad's common period, a pick that was not heard): it moves
+    // there like a legato change.
+    const int other = nearestInt(p) - nearestInt(base);
+    double away = 0.0;
+
     if (std::abs(r) == 12.0 && std::abs(p - base - r) < 0.5)
+        away = r;
+    else if (!bendFollowing && std::abs(other) > 2 && std::abs(p - nearestInt(p)) < 0.3)
+        away = other;
+
+    if (away != 0.0)
     {
-        octaveCount = r == octaveOffset ? octaveCount + 1 : 1;
-        octaveOffset = r;
+        awayCount = away == awayOffset ? awayCount + 1 : 1;
+        awayOffset = away;
     }
     else
     {
-        octaveCount = 0;
+        awayCount = 0;
     }
 
-    if (octaveCount >= octaveChangeEstimates)
+    if (awayCount >= awayChangeEstimates)
     {
-        changeNote(nearestInt(base + r), p);
+        changeNote(nearestInt(base + away), p, true);
         return;
     }
 
@@ -765,7 +779,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
     if (legatoCount >= 6)
     {
-        changeNote(G, p);
+        changeNote(G, p, false);
         return;
     }
 

@@ -512,6 +512,49 @@ TEST_F(ModelPlayerTest, HammerOnBecomesALegatoNoteChange)
     EXPECT_NEAR(lastTracked, 220.0 * std::pow(2.0, 3.0 / 12.0), 1.0);
 }
 
+TEST_F(ModelPlayerTest, NoteHeldOffItsEstimatesMovesSoonAndWithoutAGlide)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // 220 Hz, then another note without a pick: a missed pick, or a start
+    // taken on a ringing dyad's common period. Out of a bend's reach the
+    // note moves within 50 ms of the change, the tracked frequency with it.
+    struct Case
+    {
+        const char* what;
+        double semitones;
+    };
+
+    const Case cases[] = {{"a fourth up", 5.0}, {"a fifth down", -7.0}, {"an octave up", 12.0}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const double to = 220.0 * std::pow(2.0, c.semitones / 12.0);
+        const int target = 57 + static_cast<int>(c.semitones);
+        double moved = -1.0;
+        double trackedWhenMoved = 0.0;
+        double t = 0.0;
+        process(test::pluckedTone(
+                    fs, 1.0, [&](double s) { return s < 0.5 ? 220.0 : to; }, 0.3, 3.0),
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (moved < 0.0 && player.getCurrentNote() - player.getShift() == target)
+                    {
+                        moved = t;
+                        trackedWhenMoved = lastTracked;
+                    }
+                });
+
+        ASSERT_GT(moved, 0.0) << c.what;
+        EXPECT_LT(moved - 0.6, 0.05) << c.what;
+        EXPECT_NEAR(test::semitonesBetween(trackedWhenMoved, to), 0.0, 0.5) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, NewPickRestartsTheNote)
 {
     useBank(sineBank(28, 100, 3));
