@@ -653,8 +653,11 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         // A re-pick of the sounding note keeps its octave: its partials were
         // already there, so the energies that came with the pick say nothing.
+        // Under another sounding note the check only raises the estimate: the
+        // sounding note's partials can sit on the odd harmonics of half the
+        // new note's frequency.
         const bool repick = currentNote >= 0.0 && std::abs(p - (currentNote - shift)) < 0.7;
-        const double m = repick ? p : checkOctave(p);
+        const double m = repick ? p : (currentNote >= 0.0 ? std::max(p, checkOctave(p)) : checkOctave(p));
         double o;
 
         if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7)

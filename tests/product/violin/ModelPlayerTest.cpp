@@ -605,6 +605,7 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsTheNewNote)
         {"G3 over a ringing D3 at half level", 146.83, 0.5, 196.0, 55},
         {"G3 over an as loud D3", 146.83, 1.0, 196.0, 55},
         {"C3 over an as loud A2", 110.0, 1.0, 130.81, 48},
+        {"D3 over an as loud A2", 110.0, 1.0, 146.83, 50},
     };
 
     for (const auto& c : cases)
@@ -655,7 +656,10 @@ TEST_F(ModelPlayerTest, NoteStartedAnOctaveOffMovesToItsEstimates)
 
     // A3 whose odd harmonics come in only 80 ms after the pick: it starts as
     // A4 and is then heard as A3 on every estimate.
+    // The odd harmonics coming in register as a second pick, under the
+    // sounding A4: the note goes straight to A3, never an octave below it.
     double firstNote = -1.0;
+    bool belowA3 = false;
     process(harmonicTone(0.8, 220.0,
                          [](int h, double t) {
                              return 0.3 * std::exp(-t / 2.0) *
@@ -665,15 +669,14 @@ TEST_F(ModelPlayerTest, NoteStartedAnOctaveOffMovesToItsEstimates)
             {
                 if (firstNote < 0.0)
                     firstNote = player.getCurrentNote();
+
+                belowA3 = belowA3 || (player.getCurrentNote() >= 0.0 && player.getCurrentNote() < 57.0);
             });
 
     EXPECT_EQ(firstNote, 69.0);
+    EXPECT_FALSE(belowA3);
     EXPECT_EQ(player.getCurrentNote(), 57.0);
     EXPECT_NEAR(lastTracked, 220.0, 1.0);
-
-    // Moved like a legato change: a new voice, not a new pick.
-    const auto& v = player.getVoice(player.getCurrentVoice());
-    EXPECT_NE(v.attackStep, 1.0 / (fs * (0.012 + 0.04)));
 }
 
 TEST_F(ModelPlayerTest, LouderPlayingRaisesTheDynamics)
