@@ -592,6 +592,42 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     bendTarget = 0.0;
 }
 
+bool ModelPlayer::movedAway(double p) noexcept
+{
+    const double base = currentNote - shift;
+    const double r = 12.0 * nearestInt((p - base) / 12.0);
+
+    // Estimates that keep sitting an octave away, or on another note out of
+    // a bend's reach, mean the note started wrong (an octave
+    // error, a dyad's common period, a pick that was not heard): it moves
+    // there like a legato change.
+    const int other = nearestInt(p) - nearestInt(base);
+    double away = 0.0;
+
+    if (std::abs(r) == 12.0 && std::abs(p - base - r) < 0.5)
+        away = r;
+    else if (!bendFollowing && std::abs(other) > 2 && std::abs(p - nearestInt(p)) < 0.3)
+        away = other;
+
+    if (away != 0.0)
+    {
+        awayCount = away == awayOffset ? awayCount + 1 : 1;
+        awayOffset = away;
+    }
+    else
+    {
+        awayCount = 0;
+    }
+
+    if (awayCount >= awayChangeEstimates)
+    {
+        changeNote(nearestInt(base + away), p, true);
+        return true;
+    }
+
+    return false;
+}
+
 void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 {
     const double fs = sampleRate;
@@ -611,6 +647,11 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         ringingCount =
             underRinging ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1) : 0;
         ringingEstimate = p;
+
+        // A held note's less confident estimates count towards moving it too:
+        // a note ringing under the next one keeps them low.
+        if (!notePending && currentNote >= 0.0 && c >= ringingConfidence)
+            movedAway(p);
 
         if (ringingCount < ringingRun)
             return;
@@ -689,33 +730,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const double base = currentNote - shift;
     const double r = 12.0 * nearestInt((p - base) / 12.0);
 
-    // Confident estimates that keep sitting an octave away, or on another
-    // note out of a bend's reach, mean the note started wrong (an octave
-    // error, a dyad's common period, a pick that was not heard): it moves
-    // there like a legato change.
-    const int other = nearestInt(p) - nearestInt(base);
-    double away = 0.0;
-
-    if (std::abs(r) == 12.0 && std::abs(p - base - r) < 0.5)
-        away = r;
-    else if (!bendFollowing && std::abs(other) > 2 && std::abs(p - nearestInt(p)) < 0.3)
-        away = other;
-
-    if (away != 0.0)
-    {
-        awayCount = away == awayOffset ? awayCount + 1 : 1;
-        awayOffset = away;
-    }
-    else
-    {
-        awayCount = 0;
-    }
-
-    if (awayCount >= awayChangeEstimates)
-    {
-        changeNote(nearestInt(base + away), p, true);
+    if (movedAway(p))
         return;
-    }
 
     if (r != 0.0 && std::abs(p - base - r) < 1.0)
         p -= r;

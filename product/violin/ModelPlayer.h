@@ -22,8 +22,9 @@ class ModelPlayer
 public:
     static constexpr int numVoices = 6;
     static constexpr int octaveCheckSize = 768;
-    /** Consecutive confident estimates an octave off the note, or on a note
-        more than two semitones away, that move it there. */
+    /** Consecutive estimates (of at least ringingConfidence) an octave off
+        the note, or on a note more than two semitones away, that move it
+        there. */
     static constexpr int awayChangeEstimates = 8;
     /** While the previous note rings, this many close estimates of at least
         this confidence start a picked note. */
@@ -143,6 +144,10 @@ private:
     /** A legato change to a played note, the tracked frequency gliding to
         the estimate p (or, for the correction of a wrong note, set to it). */
     void changeNote(int note, double p, bool correction) noexcept;
+
+    /** Counts the estimate p towards a note it keeps sitting on away from
+        the held one; true when the note moved there. */
+    bool movedAway(double p) noexcept;
 
     BankLoader loader;
     PitchDetector detector;

@@ -518,14 +518,21 @@ TEST_F(ModelPlayerTest, NoteHeldOffItsEstimatesMovesSoonAndWithoutAGlide)
 
     // 220 Hz, then another note without a pick: a missed pick, or a start
     // taken on a ringing dyad's common period. Out of a bend's reach the
-    // note moves within 50 ms of the change, the tracked frequency with it.
+    // note moves within 50 ms of the change, the tracked frequency with it,
+    // also while a quieter note rings on and keeps the confidence low.
     struct Case
     {
         const char* what;
         double semitones;
+        double ringing; ///< Hz, 0 for none
+        double level;   ///< of the ringing note
     };
 
-    const Case cases[] = {{"a fourth up", 5.0}, {"a fifth down", -7.0}, {"an octave up", 12.0}};
+    const Case cases[] = {{"a fourth up", 5.0, 0.0, 0.0},
+                          {"a fifth down", -7.0, 0.0, 0.0},
+                          {"an octave up", 12.0, 0.0, 0.0},
+                          {"a fifth down over a ringing A2", -7.0, 110.0, 0.2},
+                          {"a minor third up over a ringing G3", 3.0, 196.0, 0.2}};
 
     for (const auto& c : cases)
     {
@@ -536,8 +543,18 @@ TEST_F(ModelPlayerTest, NoteHeldOffItsEstimatesMovesSoonAndWithoutAGlide)
         double moved = -1.0;
         double trackedWhenMoved = 0.0;
         double t = 0.0;
-        process(test::pluckedTone(
-                    fs, 1.0, [&](double s) { return s < 0.5 ? 220.0 : to; }, 0.3, 3.0),
+        auto input = test::pluckedTone(
+            fs, 1.0, [&](double s) { return s < 0.5 ? 220.0 : to; }, 0.3, 3.0);
+
+        if (c.ringing > 0.0)
+        {
+            const auto ringing = test::pluckedTone(fs, 1.0, c.ringing, c.level, 3.0);
+
+            for (std::size_t i = 0; i < input.size(); ++i)
+                input[i] += ringing[i];
+        }
+
+        process(input,
                 [&]
                 {
                     t += 256.0 / fs;
