@@ -661,16 +661,56 @@ double ModelPlayer::checkOctave(double p) noexcept
     return p;
 }
 
-void ModelPlayer::changeNote(int note, double p) noexcept
+void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
 {
     shift = foldIntoRange(note);
     noteOn(nearestInt(shift + note), true);
     targetLogFrequency = std::log(noteToFrequency(p));
+
+    if (correction)
+        logFrequency = targetLogFrequency;
+
     legatoCount = 0;
     medianCount = 0;
-    octaveCount = 0;
+    awayCount = 0;
     previousDeviation = 0.0;
     bendTarget = 0.0;
+}
+
+bool ModelPlayer::movedAway(double p) noexcept
+{
+    const double base = currentNote - shift;
+    const double r = 12.0 * nearestInt((p - base) / 12.0);
+
+    // Estimates that keep sitting an octave away, or on another note out of
+    // a bend's reach, mean the note started wrong (an octave
+    // error, a dyad's common period, a pick that was not heard): it moves
+    // there like a legato change.
+    const int other = nearestInt(p) - nearestInt(base);
+    double away = 0.0;
+
+    if (std::abs(r) == 12.0 && std::abs(p - base - r) < 0.5)
+        away = r;
+    else if (!bendFollowing && std::abs(other) > 2 && std::abs(p - nearestInt(p)) < 0.3)
+        away = other;
+
+    if (away != 0.0)
+    {
+        awayCount = away == awayOffset ? awayCount + 1 : 1;
+        awayOffset = away;
+    }
+    else
+    {
+        awayCount = 0;
+    }
+
+    if (awayCount >= awayChangeEstimates)
+    {
+        changeNote(nearestInt(base + away), p, true);
+        return true;
+    }
+
+    return false;
 }
 
 void ModelPlayer::trackNote(double p, double c, bool late) noexcept
@@ -692,6 +732,11 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         ringingCount =
             underRinging ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1) : 0;
         ringingEstimate = p;
+
+        // A held note's less confident estimates count towards moving it too:
+        // a note ringing under the next one keeps them low.
+        if (!notePending && currentNote >= 0.0 && c >= ringingConfidence)
+            movedAway(p);
 
         if (ringingCount < ringingRun)
             return;
@@ -734,8 +779,11 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         // A re-pick of the sounding note keeps its octave: its partials were
         // already there, so the energies that came with the pick say nothing.
+        // Under another sounding note the check only raises the estimate: the
+        // sounding note's partials can sit on the odd harmonics of half the
+        // new note's frequency.
         const bool repick = currentNote >= 0.0 && std::abs(p - (currentNote - shift)) < 0.7;
-        const double m = repick ? p : checkOctave(p);
+        const double m = repick ? p : (currentNote >= 0.0 ? std::max(p, checkOctave(p)) : checkOctave(p));
         double o;
 
         if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7)
@@ -754,7 +802,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         medianCount = 0;
         notePending = false;
         legatoCount = 0;
-        octaveCount = 0;
+        awayCount = 0;
         bendFollowing = false;
         bendTarget = 0.0;
         return;
@@ -767,23 +815,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     const double base = currentNote - shift;
     const double r = 12.0 * nearestInt((p - base) / 12.0);
 
-    // Confident estimates that keep sitting an octave away mean the note
-    // started in the wrong octave: it moves there like a legato change.
-    if (std::abs(r) == 12.0 && std::abs(p - base - r) < 0.5)
-    {
-        octaveCount = r == octaveOffset ? octaveCount + 1 : 1;
-        octaveOffset = r;
-    }
-    else
-    {
-        octaveCount = 0;
-    }
-
-    if (octaveCount >= octaveChangeEstimates)
-    {
-        changeNote(nearestInt(base + r), p);
+    if (movedAway(p))
         return;
-    }
 
     if (r != 0.0 && std::abs(p - base - r) < 1.0)
         p -= r;
@@ -850,7 +883,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
     if (legatoCount >= 6)
     {
-        changeNote(G, p);
+        changeNote(G, p, false);
         return;
     }
 

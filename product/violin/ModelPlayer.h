@@ -22,9 +22,10 @@ class ModelPlayer
 public:
     static constexpr int numVoices = 6;
     static constexpr int octaveCheckSize = 768;
-    /** Consecutive confident estimates an octave off the note that move it
+    /** Consecutive estimates (of at least ringingConfidence) an octave off
+        the note, or on a note more than two semitones away, that move it
         there. */
-    static constexpr int octaveChangeEstimates = 8;
+    static constexpr int awayChangeEstimates = 8;
     /** While the previous note rings, this many close estimates of at least
         this confidence start a picked note. */
     static constexpr int ringingRun = 4;
@@ -146,8 +147,12 @@ private:
     void releaseAll() noexcept;
 
     /** A legato change to a played note, the tracked frequency gliding to
-        the estimate p. */
-    void changeNote(int note, double p) noexcept;
+        the estimate p (or, for the correction of a wrong note, set to it). */
+    void changeNote(int note, double p, bool correction) noexcept;
+
+    /** Counts the estimate p towards a note it keeps sitting on away from
+        the held one; true when the note moved there. */
+    bool movedAway(double p) noexcept;
 
     BankLoader loader;
     PitchDetector detector;
@@ -212,8 +217,8 @@ private:
     int historyIndex = 0;
     int legatoCandidate = -1;
     int legatoCount = 0;
-    double octaveOffset = 0.0; ///< semitones, +-12
-    int octaveCount = 0;       ///< consecutive estimates that far off the note
+    double awayOffset = 0.0; ///< semitones from the note
+    int awayCount = 0;       ///< consecutive estimates that far off the note
     double ringingEstimate = -1.0;
     int ringingCount = 0; ///< close estimates of a pick under a ringing note
     double previousDeviation = 0.0;

@@ -512,6 +512,66 @@ TEST_F(ModelPlayerTest, HammerOnBecomesALegatoNoteChange)
     EXPECT_NEAR(lastTracked, 220.0 * std::pow(2.0, 3.0 / 12.0), 1.0);
 }
 
+TEST_F(ModelPlayerTest, NoteHeldOffItsEstimatesMovesSoonAndWithoutAGlide)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // 220 Hz, then another note without a pick: a missed pick, or a start
+    // taken on a ringing dyad's common period. Out of a bend's reach the
+    // note moves within 50 ms of the change, the tracked frequency with it,
+    // also while a quieter note rings on and keeps the confidence low.
+    struct Case
+    {
+        const char* what;
+        double semitones;
+        double ringing; ///< Hz, 0 for none
+        double level;   ///< of the ringing note
+    };
+
+    const Case cases[] = {{"a fourth up", 5.0, 0.0, 0.0},
+                          {"a fifth down", -7.0, 0.0, 0.0},
+                          {"an octave up", 12.0, 0.0, 0.0},
+                          {"a fifth down over a ringing A2", -7.0, 110.0, 0.2},
+                          {"a minor third up over a ringing G3", 3.0, 196.0, 0.2}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        const double to = 220.0 * std::pow(2.0, c.semitones / 12.0);
+        const int target = 57 + static_cast<int>(c.semitones);
+        double moved = -1.0;
+        double trackedWhenMoved = 0.0;
+        double t = 0.0;
+        auto input = test::pluckedTone(
+            fs, 1.0, [&](double s) { return s < 0.5 ? 220.0 : to; }, 0.3, 3.0);
+
+        if (c.ringing > 0.0)
+        {
+            const auto ringing = test::pluckedTone(fs, 1.0, c.ringing, c.level, 3.0);
+
+            for (std::size_t i = 0; i < input.size(); ++i)
+                input[i] += ringing[i];
+        }
+
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (moved < 0.0 && player.getCurrentNote() - player.getShift() == target)
+                    {
+                        moved = t;
+                        trackedWhenMoved = lastTracked;
+                    }
+                });
+
+        ASSERT_GT(moved, 0.0) << c.what;
+        EXPECT_LT(moved - 0.6, 0.05) << c.what;
+        EXPECT_NEAR(test::semitonesBetween(trackedWhenMoved, to), 0.0, 0.5) << c.what;
+    }
+}
+
 TEST_F(ModelPlayerTest, NewPickRestartsTheNote)
 {
     useBank(sineBank(28, 100, 3));
@@ -562,6 +622,7 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsTheNewNote)
         {"G3 over a ringing D3 at half level", 146.83, 0.5, 196.0, 55},
         {"G3 over an as loud D3", 146.83, 1.0, 196.0, 55},
         {"C3 over an as loud A2", 110.0, 1.0, 130.81, 48},
+        {"D3 over an as loud A2", 110.0, 1.0, 146.83, 50},
     };
 
     for (const auto& c : cases)
@@ -612,7 +673,10 @@ TEST_F(ModelPlayerTest, NoteStartedAnOctaveOffMovesToItsEstimates)
 
     // A3 whose odd harmonics come in only 80 ms after the pick: it starts as
     // A4 and is then heard as A3 on every estimate.
+    // The odd harmonics coming in register as a second pick, under the
+    // sounding A4: the note goes straight to A3, never an octave below it.
     double firstNote = -1.0;
+    bool belowA3 = false;
     process(harmonicTone(0.8, 220.0,
                          [](int h, double t) {
                              return 0.3 * std::exp(-t / 2.0) *
@@ -622,15 +686,14 @@ TEST_F(ModelPlayerTest, NoteStartedAnOctaveOffMovesToItsEstimates)
             {
                 if (firstNote < 0.0)
                     firstNote = player.getCurrentNote();
+
+                belowA3 = belowA3 || (player.getCurrentNote() >= 0.0 && player.getCurrentNote() < 57.0);
             });
 
     EXPECT_EQ(firstNote, 69.0);
+    EXPECT_FALSE(belowA3);
     EXPECT_EQ(player.getCurrentNote(), 57.0);
     EXPECT_NEAR(lastTracked, 220.0, 1.0);
-
-    // Moved like a legato change: a new voice, not a new pick.
-    const auto& v = player.getVoice(player.getCurrentVoice());
-    EXPECT_NE(v.attackStep, 1.0 / (fs * (0.012 + 0.04)));
 }
 
 TEST_F(ModelPlayerTest, LouderPlayingRaisesTheDynamics)
