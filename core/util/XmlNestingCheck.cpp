@@ -47,10 +47,6 @@ bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth)
         }
         else if (p[1] == '?')
         {
-            // the toolkit's parser never ends on one between elements
-            if (insideRoot)
-                return true;
-
             skipPast(2, "?>");
         }
         else if (p[1] == '/')
@@ -61,6 +57,15 @@ bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth)
         }
         else
         {
+            // The toolkit's parser never ends on a processing instruction
+            // between elements. Its reading of broken tags differs from this
+            // scan's, so any "<?" after the root's start counts, wherever it
+            // stands (no document of ours has one there).
+            if (!insideRoot && p.indexOf(juce::CharPointer_ASCII("<?")) >= 0)
+                return true;
+
+            insideRoot = true;
+
             // an opening tag: its end lies outside quoted values
             ++p;
             juce::juce_wchar quote = 0;
@@ -82,8 +87,6 @@ bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth)
 
                 previous = c;
             }
-
-            insideRoot = true;
 
             if (previous != '/' && ++depth > maxDepth)
                 return true;

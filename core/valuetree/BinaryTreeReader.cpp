@@ -153,7 +153,12 @@ private:
             auto name = readString();
             check(name.isNotEmpty());
             auto value = readVar(1);
-            tree.setProperty(juce::Identifier(name), value, nullptr);
+            const juce::Identifier id(name);
+
+            // the last of a repeated name wins; removed first, since the toolkit's
+            // comparison of two empty binary values passes null to memcmp
+            tree.removeProperty(id, nullptr);
+            tree.setProperty(id, value, nullptr);
         }
 
         for (auto numChildren = readCount(); numChildren > 0; --numChildren)

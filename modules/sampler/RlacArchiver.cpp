@@ -95,7 +95,7 @@ juce::File RlacArchiver::getSafeTargetFile(const juce::File& folder, const juce:
             part.getNumBytesAsUTF8() > maxNameComponentBytes)
             return {};
 
-        result = result.getChildFile(part);
+        result = Platform::getChildFile(result, part);
 
         // a link below the folder could point anywhere
         if (result.isSymbolicLink())

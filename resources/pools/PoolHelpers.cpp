@@ -134,20 +134,36 @@ bool marksFitInChunk(juce::InputStream& in, std::int64_t chunkSize)
     return true;
 }
 
-/** False for an AIFF stream the toolkit's reader would divide by a zero frame
-    size on (no channels, fewer than 8 bits) or spend ages on (more markers
-    claimed than the file holds). Other streams pass; the position is reset. */
-bool isReadableAiff(juce::InputStream& in)
+std::uint32_t littleEndian32(const std::uint8_t* b)
+{
+    return (static_cast<std::uint32_t>(b[3]) << 24) | (static_cast<std::uint32_t>(b[2]) << 16) |
+           (static_cast<std::uint32_t>(b[1]) << 8) | static_cast<std::uint32_t>(b[0]);
+}
+
+/** False for a WAV or AIFF stream the toolkit's reader would divide by a zero
+    frame size on (an AIFF without channels or with fewer than 8 bits), spend
+    ages on (more markers claimed than the file holds) or size a buffer for
+    from a claim (a chunk other than the audio running past the end). Other
+    streams pass; the position is reset. */
+bool isReadableAudioFile(juce::InputStream& in)
 {
     const auto start = in.getPosition();
     const auto total = in.getTotalLength();
     std::uint8_t header[12];
 
-    const bool isAiff = total >= 12 && in.read(header, 12) == 12 && std::memcmp(header, "FORM", 4) == 0 &&
+    if (total < 12 || in.read(header, 12) != 12)
+    {
+        in.setPosition(start);
+        return true;
+    }
+
+    const bool isAiff = std::memcmp(header, "FORM", 4) == 0 &&
                         (std::memcmp(header + 8, "AIFF", 4) == 0 || std::memcmp(header + 8, "AIFC", 4) == 0);
+    const bool isWav = (std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RF64", 4) == 0) &&
+                       std::memcmp(header + 8, "WAVE", 4) == 0;
     bool readable = true;
 
-    while (isAiff && readable && in.getPosition() + 8 <= total)
+    while ((isAiff || isWav) && readable && in.getPosition() + 8 <= total)
     {
         std::uint8_t chunk[8];
 
@@ -155,16 +171,19 @@ bool isReadableAiff(juce::InputStream& in)
             break;
 
         const auto body = in.getPosition();
-        const auto size = static_cast<std::int64_t>(bigEndian32(chunk + 4));
+        const auto size = static_cast<std::int64_t>(isAiff ? bigEndian32(chunk + 4) : littleEndian32(chunk + 4));
+        const bool isAudio = std::memcmp(chunk, isAiff ? "SSND" : "data", 4) == 0;
 
-        if (std::memcmp(chunk, "COMM", 4) == 0)
+        if (!isAudio && body + size > total)
+            readable = false;
+        else if (isAiff && std::memcmp(chunk, "COMM", 4) == 0)
         {
             std::uint8_t comm[8];
             readable = size >= 18 && in.read(comm, 8) == 8 && bigEndian16(comm) > 0 && bigEndian16(comm + 6) >= 8;
         }
-        else if (std::memcmp(chunk, "MARK", 4) == 0)
+        else if (isAiff && std::memcmp(chunk, "MARK", 4) == 0)
         {
-            readable = body + size <= total && marksFitInChunk(in, size);
+            readable = marksFitInChunk(in, size);
         }
 
         if (!in.setPosition(body + size + (size & 1)))
@@ -181,7 +200,7 @@ bool isReadableAiff(juce::InputStream& in)
 void PoolHelpers::loadData(juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> stream, std::int64_t,
                            AudioData& data, juce::var& metadata)
 {
-    if (stream == nullptr || !poolhelpers_detail::isReadableAiff(*stream))
+    if (stream == nullptr || !poolhelpers_detail::isReadableAudioFile(*stream))
         return;
 
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(std::move(stream)));

@@ -28,7 +28,9 @@ void checkMemoryBlock(const juce::String& text)
     juce::MemoryBlock again;
     FUZZ_CHECK(
         runa::MemoryBlockText::decode(runa::MemoryBlockText::encode(decoded.getData(), decoded.getSize()), again));
-    FUZZ_CHECK(again == decoded);
+    // compared by hand: JUCE's comparison passes two empty blocks' null data to memcmp
+    FUZZ_CHECK(again.getSize() == decoded.getSize() &&
+               (decoded.isEmpty() || std::memcmp(again.getData(), decoded.getData(), decoded.getSize()) == 0));
 }
 
 void checkTable(const juce::String& text)

@@ -39,6 +39,59 @@ juce::String getPrepareErrorMessage(const weavenet::ErrorC& e)
            juce::String(e.actual) + ")";
 }
 
+/** A copy of a stored tree without numbers that are not finite, at any
+    depth: they mean nothing, and the toolkit cannot write them as text. */
+juce::ValueTree withoutNonFiniteNumbers(const juce::ValueTree& v)
+{
+    auto copy = v.createCopy();
+
+    std::function<void(juce::ValueTree&)> strip = [&strip](juce::ValueTree& t)
+    {
+        for (int i = t.getNumProperties(); --i >= 0;)
+        {
+            const auto name = t.getPropertyName(i);
+            const auto& value = t.getProperty(name);
+
+            if (value.isDouble() && !std::isfinite(static_cast<double>(value)))
+                t.removeProperty(name, nullptr);
+        }
+
+        for (auto child : t)
+            strip(child);
+    };
+
+    strip(copy);
+    return copy;
+}
+
+/** A stored number as an int: the fallback unless it is a number within the
+    int range (the toolkit's conversion of a larger double is undefined). */
+int storedInt(const juce::var& value, int fallback)
+{
+    if (value.isInt())
+        return static_cast<int>(value);
+
+    const auto d = static_cast<double>(value);
+
+    if (!(value.isDouble() || value.isInt64() || value.isString() || value.isBool()) || !std::isfinite(d) ||
+        d < static_cast<double>(INT_MIN) || d > static_cast<double>(INT_MAX))
+        return fallback;
+
+    return static_cast<int>(d);
+}
+
+/** A stored parameter value: the default unless it is a finite number,
+    which is limited to the parameter's range. */
+float storedParameterValue(const juce::var& value, const weavenet::ParameterDescription& d)
+{
+    const auto x = static_cast<double>(value);
+
+    if (!std::isfinite(x))
+        return d.defaultValue;
+
+    return static_cast<float>(juce::jlimit<double>(juce::jmin(d.min, d.max), juce::jmax(d.min, d.max), x));
+}
+
 /** The kinds whose objects the state keeps. */
 bool isSavedDataType(kolt::ExternalData::DataType t)
 {
@@ -663,8 +716,9 @@ ComplexDataUIBase* HardcodedSwappableEffect::getOrCreate(DataType t, int index)
 //==============================================================================
 void HardcodedSwappableEffect::restoreHardcodedData(const juce::ValueTree& v)
 {
-    restoredState = v.createCopy();
-    const auto name = v.getProperty("Network", juce::String()).toString();
+    const auto stored = hardcoded_effect_detail::withoutNonFiniteNumbers(v);
+    restoredState = stored;
+    const auto name = stored.getProperty("Network", juce::String()).toString();
 
     if ((factory == nullptr || factory->getNumNodes() == 0) && name.isNotEmpty())
     {
@@ -678,7 +732,7 @@ void HardcodedSwappableEffect::restoreHardcodedData(const juce::ValueTree& v)
 
     if (opaqueNode != nullptr)
     {
-        restoreDataChildren(v);
+        restoreDataChildren(stored);
 
         for (const auto& d : opaqueNode->getParameterList())
         {
@@ -686,7 +740,7 @@ void HardcodedSwappableEffect::restoreHardcodedData(const juce::ValueTree& v)
             auto value = static_cast<float>(d.defaultValue);
 
             if (id.isNotEmpty())
-                value = static_cast<float>(v.getProperty(id, d.defaultValue));
+                value = hardcoded_effect_detail::storedParameterValue(stored.getProperty(id, d.defaultValue), d);
 
             setHardcodedAttributeUnlocked(d.index, value);
         }
@@ -783,8 +837,8 @@ void HardcodedSwappableEffect::restoreDataChildren(const juce::ValueTree& v)
 
                 if (auto* af = dynamic_cast<MultiChannelAudioBuffer*>(obj))
                 {
-                    const int start = child.getProperty("MinValue", 0);
-                    const int end = child.getProperty("MaxValue", 0);
+                    const int start = hardcoded_effect_detail::storedInt(child.getProperty("MinValue"), 0);
+                    const int end = hardcoded_effect_detail::storedInt(child.getProperty("MaxValue"), 0);
                     af->setRange({start, juce::jmax(start, end)});
                 }
             }

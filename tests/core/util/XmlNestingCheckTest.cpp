@@ -35,7 +35,9 @@ TEST(XmlNestingCheck, RefusesDeepNestingDocumentTypesAndBrokenText)
         {"processing instructions before the root", "<?xml version=\"1.0\"?><?style x?><a/>", 4, false},
         {"a processing instruction inside the root", "<a> <?x?>b</a>", 4, true},
         {"a processing instruction after the root", "<a/><?x?>", 4, true},
-        {"a processing instruction inside a comment", "<a><!-- <?x?> --></a>", 4, false},
+        {"a processing instruction inside a comment", "<a><!-- <?x?> --></a>", 4, true},
+        {"a processing instruction behind a broken tag's quote", "<a><b=<c d\"x\" s=\"<?x?>\n1\"></a>", 4, true},
+        {"a processing instruction in a comment before the root", "<!-- <?x?> --><a/>", 4, false},
     };
 
     for (const auto& c : cases)

@@ -210,6 +210,10 @@ TEST_F(ArchiveFixture, SafeTargetFilesStayBelowTheFolder)
 
     EXPECT_EQ(RlacArchiver::getSafeTargetFile(target, juce::String::repeatedString("a", 300)), juce::File());
     EXPECT_EQ(RlacArchiver::getSafeTargetFile({}, "x"), juce::File());
+
+    // a part beginning with '~' is an ordinary name, not a home folder
+    const auto tilde = "Samples/~" + juce::String::repeatedString("a", 120);
+    EXPECT_EQ(RlacArchiver::getSafeTargetFile(target, tilde), target.getChildFile(tilde));
 }
 
 TEST_F(ArchiveFixture, ExistingMonolithsAreSkippedOverAllTheirParts)

@@ -217,8 +217,8 @@ TEST(PoolHelpers, UnreadableAudioLeavesDataAndMetadataUntouched)
     EXPECT_EQ(metadata.toString(), "keep me");
 }
 
-/** The offset of a chunk's identifier in an AIFF file, or -1. */
-int findAiffChunk(const juce::MemoryBlock& block, const char* id)
+/** The offset of a chunk's identifier in a WAV or AIFF file, or -1. */
+int findChunk(const juce::MemoryBlock& block, const char* id)
 {
     const auto* bytes = static_cast<const char*>(block.getData());
 
@@ -262,14 +262,22 @@ juce::MemoryBlock aiffWithMarkers(int numMarkers, const std::vector<std::uint8_t
     return block;
 }
 
-// The toolkit's reader divides by the frame size in its constructor and
-// files a marker at a time into a list it searches for each.
-TEST(PoolHelpers, AiffHeadersTheToolkitCannotReadAreRefusedBeforeIt)
+// The toolkit's AIFF reader divides by the frame size in its constructor and
+// files a marker at a time into a list it searches for each; its readers
+// size buffers for the chunks they read by what the chunks claim.
+TEST(PoolHelpers, AudioHeadersTheToolkitCannotReadAreRefusedBeforeIt)
 {
     juce::AiffAudioFormat aiffFormat;
     const auto good = writeAudioFile(aiffFormat, 1000, aiffLoop(1, 100, 900));
-    const auto comm = findAiffChunk(good, "COMM");
+    const auto comm = findChunk(good, "COMM");
     ASSERT_GT(comm, 0);
+
+    juce::WavAudioFormat wavFormat;
+    const auto goodWav = writeAudioFile(wavFormat, 1000, wavLoop(100, 900));
+    const auto smpl = findChunk(goodWav, "smpl");
+    ASSERT_GT(smpl, 0);
+    auto hugeSmpl = goodWav;
+    std::memset(static_cast<char*>(hugeSmpl.getData()) + smpl + 4, 0xff, 4);
 
     struct Case
     {
@@ -297,6 +305,8 @@ TEST(PoolHelpers, AiffHeadersTheToolkitCannotReadAreRefusedBeforeIt)
         {"markers that fit", aiffWithMarkers(2, twoMarkers), true},
         {"57,000 markers claimed in a small file", aiffWithMarkers(57000, std::vector<std::uint8_t>(180, 0)), false},
         {"a name running past the chunk", aiffWithMarkers(1, {0, 1, 0, 0, 0, 2, 200, 'x'}), false},
+        {"a WAV file as written", goodWav, true},
+        {"a WAV loop chunk claiming 4 GB", hugeSmpl, false},
     };
 
     for (const auto& c : cases)

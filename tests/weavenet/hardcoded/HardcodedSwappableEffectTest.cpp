@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <limits>
 #include <thread>
 
 namespace runa
@@ -151,6 +152,44 @@ TEST_F(HardcodedDataTest, AudioFilesWithoutALoaderGetTheAudioFilePool)
     const auto own = given->getAudioFile(0)->getProvider();
     ASSERT_TRUE(given->setEffect("test_gain", false));
     EXPECT_EQ(given->getAudioFile(0)->getProvider(), own) << "a loader given to the file stays";
+}
+
+// A binary state can hold any double; the toolkit cannot write one that is
+// not finite as text, nor convert one beyond the int range.
+TEST_F(HardcodedDataTest, StoredNumbersThatAreNotFiniteOrInRangeAreNotTaken)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    struct Case
+    {
+        double gain, offset;
+        float expectedGain, expectedOffset;
+    };
+
+    for (const auto& c : {Case{nan, -inf, 1.0f, 0.0f}, Case{1e300, -1e300, 2.0f, -1.0f}, Case{0.5, 0.25, 0.5f, 0.25f}})
+    {
+        auto v = makeAudioRangeState(0);
+        v.setProperty("Gain", c.gain, nullptr);
+        v.setProperty("Offset", c.offset, nullptr);
+        v.getChildWithName("AudioFiles").getChild(0).setProperty("MinValue", 1e300, nullptr);
+
+        auto fx = createMasterFX();
+        fx->loadFromValueTree(v);
+        EXPECT_FLOAT_EQ(fx->getAttribute(0), c.expectedGain) << c.gain;
+        EXPECT_FLOAT_EQ(fx->getAttribute(1), c.expectedOffset) << c.offset;
+        EXPECT_EQ(fx->getAudioFile(0)->getCurrentRange().getStart(), 0);
+    }
+
+    // a network that is not there keeps its state, but no number that is not finite
+    auto missing = makeState("Hardcoded Master FX", "QO Engine", "no_such_network");
+    missing.setProperty("Gain", nan, nullptr);
+    missing.setProperty("Offset", 0.5, nullptr);
+    auto fx = createMasterFX();
+    fx->loadFromValueTree(missing);
+    const auto saved = fx->saveToValueTree();
+    EXPECT_FALSE(saved.hasProperty("Gain"));
+    EXPECT_EQ(static_cast<double>(saved.getProperty("Offset")), 0.5);
 }
 
 TEST_F(HardcodedDataTest, FilterNodeRelinkedWhileTheUpdateBusDelivers)
