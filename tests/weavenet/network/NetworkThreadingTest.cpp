@@ -39,7 +39,8 @@ TEST_F(NetworkThreading, ProcessingWhileAnotherThreadEditsTheNetwork)
         savedState.addChild(networks, -1, nullptr);
     }
 
-    const auto prepareActive = [this]() {
+    const auto prepareActive = [this]()
+    {
         if (auto* n = holder->getActiveNetwork())
         {
             n->setNumChannels(2);
@@ -53,30 +54,32 @@ TEST_F(NetworkThreading, ProcessingWhileAnotherThreadEditsTheNetwork)
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
 
-    std::thread audio([&]() {
-        juce::AudioBuffer<float> b(2, 64);
-        std::vector<runa::RunaEvent> events(2);
-        events[1].setTimeStamp(20);
-
-        while (!stop.load())
+    std::thread audio(
+        [&]()
         {
-            b.clear();
-            ProcessData d;
-            d.data = const_cast<float**>(b.getArrayOfWritePointers());
-            d.numChannels = 2;
-            d.numSamples = 64;
-            d.events = events.data();
-            d.numEvents = 2;
+            juce::AudioBuffer<float> b(2, 64);
+            std::vector<runa::RunaEvent> events(2);
+            events[1].setTimeStamp(20);
 
-            runa::ReadWriteSpinLock::ScopedTryReadLock sl(holder->getNetworkLock());
+            while (!stop.load())
+            {
+                b.clear();
+                ProcessData d;
+                d.data = const_cast<float**>(b.getArrayOfWritePointers());
+                d.numChannels = 2;
+                d.numSamples = 64;
+                d.events = events.data();
+                d.numEvents = 2;
 
-            if (sl.isLocked())
-                if (auto* n = holder->getActiveNetwork())
-                    n->process(d);
+                runa::ReadWriteSpinLock::ScopedTryReadLock sl(holder->getNetworkLock());
 
-            blocks.fetch_add(1);
-        }
-    });
+                if (sl.isLocked())
+                    if (auto* n = holder->getActiveNetwork())
+                        n->process(d);
+
+                blocks.fetch_add(1);
+            }
+        });
 
     for (int round = 0; round < 30; ++round)
     {
@@ -102,7 +105,7 @@ TEST_F(NetworkThreading, ProcessingWhileAnotherThreadEditsTheNetwork)
             g->getValueTree().getParent().removeChild(g->getValueTree(), nullptr);
 
         n->getNodeWithId("multi")->getValueTree().getChildWithName(Nodes).addChild(node("test.doubler", "m3"), -1,
-                                                                                     nullptr);
+                                                                                   nullptr);
         n->prepareToPlay(44100.0, 64);
 
         if (round % 5 == 0)
