@@ -27,6 +27,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 #ifndef RUNA_DEMO_BANK_DIR
 #define RUNA_DEMO_BANK_DIR "build/demo-banks"
 #endif
@@ -369,11 +371,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // one folder per process: makers running side by side must not share or delete each other's files
     const auto work = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("runa_demo_bank_maker", "", false);
+                          .getNonexistentChildFile("runa_demo_bank_maker_" + juce::String(::getpid()) + "_" +
+                                                       juce::String::toHexString(juce::Random().nextInt64()),
+                                                   "", false);
 
     if (!work.createDirectory())
+    {
+        std::cerr << "cannot create " << work.getFullPathName() << "\n";
         return 1;
+    }
 
     int failures = 0;
     int made = 0;
