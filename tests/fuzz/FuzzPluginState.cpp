@@ -44,7 +44,16 @@ runa::FrontendProcessor& getProcessor()
     juce::ignoreUnused(ignored);
 #endif
 
-    juce::ignoreUnused(homeSet, gui);
+    // Torn down before the toolkit's own statics go, so none of the processor's
+    // threads still runs while they are destroyed.
+    static const bool teardown = std::atexit(
+                                     []
+                                     {
+                                         delete fp;
+                                         delete gui;
+                                     }) == 0;
+
+    juce::ignoreUnused(homeSet, gui, teardown);
     return *fp;
 }
 

@@ -46,7 +46,7 @@ struct PoolReferenceFuzzSetup
         expansion = expansions.getExpansionFromName("Fuzz");
     }
 
-    runa::MainController* mc = nullptr; // kept to the end
+    runa::MainController* mc = nullptr; // deleted at exit
     runa::Expansion* expansion = nullptr;
     juce::File samples, audioFiles, expansionRoot;
 };
@@ -54,6 +54,16 @@ struct PoolReferenceFuzzSetup
 PoolReferenceFuzzSetup& getSetup()
 {
     static auto* setup = new PoolReferenceFuzzSetup();
+
+    // The controller goes before the toolkit's own statics, so none of its
+    // threads still runs while they are destroyed.
+    static const bool teardown = std::atexit(
+                                     []
+                                     {
+                                         delete setup->mc;
+                                         setup->mc = nullptr;
+                                     }) == 0;
+    juce::ignoreUnused(teardown);
     return *setup;
 }
 
