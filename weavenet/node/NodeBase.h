@@ -38,7 +38,7 @@ class Parameter;
 /** The base of every node of a network: the live counterpart of one "Node"
     tree. Identity, bypass state, properties and parameter values live in the
     tree; the node follows it through synchronous listeners and adds the
-    run-time state (last specification, parameters, parent and network
+    run-time state (last prepare settings, parameters, parent and network
     links, editor values). */
 class NodeBase : public runa::ConstScriptingObject
 {
