@@ -159,8 +159,8 @@ juce::File ExpansionHandler::getExpansionFolder()
         // only a full path moves the folder; other text leaves it where it is
         const auto text = link.loadFileAsString().trim();
 
-        if (Platform::getAbsoluteFile(text) != juce::File())
-            folder = Platform::getAbsoluteFile(text);
+        if (const auto f = Platform::getAbsoluteFile(text); f != juce::File())
+            folder = f;
     }
 
     expansionFolder = folder;

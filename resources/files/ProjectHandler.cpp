@@ -211,15 +211,16 @@ void ProjectHandler::restoreWorkingProjects()
             const auto path = child->getStringAttribute("path");
 
             // only absolute paths name a folder; the list stays as long as it may be
-            if (Platform::getAbsoluteFile(path) != juce::File() && recent.folders.size() < MaxRecentProjects)
-                recent.folders.add(Platform::getAbsoluteFile(path));
+            if (const auto f = Platform::getAbsoluteFile(path);
+                f != juce::File() && recent.folders.size() < MaxRecentProjects)
+                recent.folders.add(f);
         }
     }
 
     const auto current = xml->getStringAttribute("current");
 
-    if (Platform::getAbsoluteFile(current) != juce::File())
-        setWorkingProject(Platform::getAbsoluteFile(current), false);
+    if (const auto f = Platform::getAbsoluteFile(current); f != juce::File())
+        setWorkingProject(f, false);
 }
 
 void ProjectHandler::createNewProject(juce::File folder)

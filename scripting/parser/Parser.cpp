@@ -764,9 +764,9 @@ juce::String ScriptParser::registerInclude()
 
     auto* record = new RunaSpecialData::ExternalFileRecord();
 
-    if (Platform::getAbsoluteFile(referenceName) != juce::File())
+    if (const auto f = Platform::getAbsoluteFile(referenceName); f != juce::File())
     {
-        record->f = Platform::getAbsoluteFile(referenceName);
+        record->f = f;
         record->scriptName = record->f.getFullPathName();
     }
     else
