@@ -1,8 +1,7 @@
 // The product's node as the module tree runs it: a "Hardcoded Master FX"
 // restored with the network "quarn_orvel" inside a master chain.
 #include "modules/effects/EffectProcessorChain.h"
-#include "tests/modules/synth/TestMasterChain.h"
-#include "tests/product/node/NodeTestHelpers.h"
+#include "tests/product/node/MasterChainNodeTest.h"
 #include "ui/data/SliderPackData.h"
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
 #include "weavenet/hardcoded/HardcodedPolyphonicFX.h"
@@ -26,25 +25,9 @@ struct QuarnOrvelNodeAccess : public runa::HardcodedSwappableEffect
     }
 };
 
-class HardcodedQuarnOrvel : public NodeTest
+class HardcodedQuarnOrvel : public MasterChainNodeTest
 {
 protected:
-    static constexpr double SampleRate = 48000.0;
-    static constexpr int BlockSize = 512;
-
-    void SetUp() override
-    {
-        NodeTest::SetUp();
-        runa::registerHardcodedModuleTypes(createStaticFactory);
-        mc = std::make_unique<runa::test::MasterChainController>(8);
-    }
-
-    void TearDown() override
-    {
-        mc = nullptr;
-        NodeTest::TearDown();
-    }
-
     /** Restores the master chain with one hardcoded master effect "QO Engine"
         of this state, as the embedded module tree does, and returns it. */
     runa::HardcodedMasterFX* restoreEffect(const juce::ValueTree& fxState)
@@ -86,8 +69,6 @@ protected:
         v.addChild(packs, -1, nullptr);
         return v;
     }
-
-    std::unique_ptr<runa::test::MasterChainController> mc;
 };
 } // namespace
 

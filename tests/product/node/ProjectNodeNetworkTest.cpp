@@ -2,8 +2,7 @@
 // counterpart, exactly as the hardcoded master effect runs it.
 #include "modules/effects/EffectProcessorChain.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
-#include "tests/modules/synth/TestMasterChain.h"
-#include "tests/product/node/NodeTestHelpers.h"
+#include "tests/product/node/MasterChainNodeTest.h"
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
 #include "weavenet/network/DspNetworkHolder.h"
 
@@ -20,27 +19,10 @@ public:
     NetworkHost() : runa::ProcessorWithScriptingContent(nullptr) {}
 };
 
-class ProjectNodeNetwork : public NodeTest
+class ProjectNodeNetwork : public MasterChainNodeTest
 {
 protected:
-    static constexpr double SampleRate = 48000.0;
-    static constexpr int BlockSize = 512;
     static constexpr float PackedValue = 294913.0f;
-
-    void SetUp() override
-    {
-        NodeTest::SetUp();
-        runa::registerHardcodedModuleTypes(createStaticFactory);
-        mc = std::make_unique<runa::test::MasterChainController>(8);
-    }
-
-    void TearDown() override
-    {
-        mc = nullptr;
-        NodeTest::TearDown();
-    }
-
-    std::unique_ptr<runa::test::MasterChainController> mc;
 };
 
 TEST_F(ProjectNodeNetwork, RendersAPluckedToneBitIdenticallyToTheMasterEffect)
