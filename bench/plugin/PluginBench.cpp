@@ -2,9 +2,11 @@
 // the VST3 bundle against the bowed-string engine alone, the time to create an
 // instance, cold (the first in a fresh process) and warm (a further one), with
 // its preparation and first block, and the time to open its editor (needs an
-// X display, e.g. xvfb-run).
+// X display, e.g. xvfb-run). Like a host, the bench stays a client of the
+// display between instances.
 
 #include "bench/BenchMain.h"
+#include "bench/plugin/SessionDisplay.h"
 #include "product/engine/Engine.h"
 #include "product/violin/InstrumentTable.h"
 #include "tests/product/violin/ModelBankWriter.h"
@@ -385,6 +387,7 @@ int main(int argc, char** argv)
         return runColdStart(argv[2]);
 
     runa::PluginHost::tolerateDisplayErrors();
+    const runa::SessionDisplay sessionDisplay;
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return runa::BenchMain::run(argc, argv);
 }
