@@ -18,12 +18,35 @@ bool OnsetDetector::process(double rectified, double gateDb) noexcept
     fast.process(rectified);
     slow.process(rectified);
 
-    if (holdOff > 0.0)
-    {
+    const bool holding = holdOff > 0.0;
+
+    if (holding)
         holdOff -= 1.0;
+
+    if (holding && quiet >= rearmTime * sampleRate)
+        return false;
+
+    // A pick whose rise outlasts the hold-off is still one pick: the next
+    // onset waits until the levels have stayed under the threshold for a
+    // while, so the ripple of one rise cannot report it twice.
+    if (!risen(gateDb))
+    {
+        quiet += 1.0;
         return false;
     }
 
+    const bool rearmed = quiet >= rearmTime * sampleRate;
+    quiet = 0.0;
+
+    if (holding || !rearmed)
+        return false;
+
+    holdOff = 0.07 * sampleRate;
+    return true;
+}
+
+bool OnsetDetector::risen(double gateDb) noexcept
+{
     if (!referenceKernels)
     {
         // Both dB comparisons are skipped where the linear levels are
@@ -44,14 +67,7 @@ bool OnsetDetector::process(double rectified, double gateDb) noexcept
     }
 
     const double fastDb = 20.0 * std::log10(fast.value + 1e-9);
-
-    if (fastDb > gateDb && fastDb - 20.0 * std::log10(slow.value + 1e-9) > threshold)
-    {
-        holdOff = 0.07 * sampleRate;
-        return true;
-    }
-
-    return false;
+    return fastDb > gateDb && fastDb - 20.0 * std::log10(slow.value + 1e-9) > threshold;
 }
 
 } // namespace quarnorvel

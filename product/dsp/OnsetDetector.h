@@ -6,10 +6,13 @@ namespace quarnorvel
 {
 
 /** Reports a pick when a fast level follower jumps above a slow one by more
-    than a threshold, at most once per 70 ms. */
+    than a threshold, at most once per 70 ms and once per rise. */
 class OnsetDetector
 {
 public:
+    /** Seconds the levels stay under the threshold before the next onset. */
+    static constexpr double rearmTime = 0.01;
+
     /** Follower times in seconds and the rate for the hold-off; levels and
         the hold-off keep their values. */
     void setup(double sampleRate, double fastAttack, double fastRelease, double slowAttack,
@@ -20,7 +23,8 @@ public:
 
     /** Steps both followers on the rectified input; true when an onset is
         reported (fast level above gateDb and above the slow level by more
-        than the threshold, and no hold-off running). */
+        than the threshold, no hold-off running, and the levels under the
+        threshold for rearmTime before). */
     bool process(double rectified, double gateDb) noexcept;
 
     /** Selects the straightforward kernel (both levels in dB on every
@@ -32,11 +36,16 @@ public:
     double getHoldOff() const noexcept { return holdOff; }
 
 private:
+    /** The fast level above gateDb and above the slow level by more than
+        the threshold. */
+    bool risen(double gateDb) noexcept;
+
     LevelFollower fast;
     LevelFollower slow;
     double sampleRate = 48000.0;
     double holdOff = 0.0;
     double threshold = 6.0;
+    double quiet = 1e9; ///< samples under the threshold since it was last crossed
     bool referenceKernels = false;
 
     // linear bounds below which the dB comparisons cannot hold, for the

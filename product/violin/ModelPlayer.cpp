@@ -575,7 +575,7 @@ double ModelPlayer::foldIntoRange(double o) const noexcept
     return b - o;
 }
 
-double ModelPlayer::checkOctave(double p) noexcept
+int ModelPlayer::fillOctaveWindows() noexcept
 {
     // Limited before the conversion: the count can outgrow an int on a gate
     // that stays open for days.
@@ -583,7 +583,7 @@ double ModelPlayer::checkOctave(double p) noexcept
         static_cast<int>(std::min(static_cast<double>(octaveCheckSize), sinceOnset / detector.getDecimation()));
 
     if (n < 240)
-        return p;
+        return n;
 
     const float* ring = detector.getWideRing();
     const int now = detector.getWriteIndex();
@@ -595,6 +595,52 @@ double ModelPlayer::checkOctave(double p) noexcept
         beforeOnset[w] = ring[(noteStart - n + j) & PitchDetector::ringMask] * hann[w];
         afterOnset[w] = ring[(now - n + j) & PitchDetector::ringMask] * hann[w];
     }
+
+    return n;
+}
+
+bool ModelPlayer::pickedOctaveAbove(double p) noexcept
+{
+    const int n = fillOctaveWindows();
+
+    if (n < 240)
+        return false;
+
+    const double rate = detector.getAnalysisRate();
+    const double f0 = noteToFrequency(p);
+    double even = 0.0;
+    double evenPeak = 0.0;
+    double odd = 0.0;
+
+    // The fundamental was ringing before the pick, so its own new energy says
+    // nothing; the odd harmonics above it grow with a re-pick of the same
+    // note. A pick that only brightens the sounding note stays below it.
+    for (int h = 2; h <= 8 && h * f0 < 3000.0; ++h)
+    {
+        const double e = std::max(0.0, Goertzel::magnitude(afterOnset.data(), n, h * f0, rate) -
+                                           Goertzel::magnitude(beforeOnset.data(), n, h * f0, rate));
+
+        if (h % 2 == 0)
+        {
+            even += e;
+            evenPeak = std::max(evenPeak, e);
+        }
+        else
+        {
+            odd = std::max(odd, e);
+        }
+    }
+
+    return evenPeak > 0.0 && odd < 0.01 * evenPeak &&
+           even >= octaveAboveRatio * Goertzel::magnitude(beforeOnset.data(), n, f0, rate);
+}
+
+double ModelPlayer::checkOctave(double p) noexcept
+{
+    const int n = fillOctaveWindows();
+
+    if (n < 240)
+        return p;
 
     const double rate = detector.getAnalysisRate();
 
@@ -673,6 +719,7 @@ void ModelPlayer::changeNote(int note, double p, bool correction) noexcept
     legatoCount = 0;
     medianCount = 0;
     awayCount = 0;
+    raisedOverSounding = false;
     previousDeviation = 0.0;
     bendTarget = 0.0;
 }
@@ -693,6 +740,11 @@ bool ModelPlayer::movedAway(double p) noexcept
         away = r;
     else if (!bendFollowing && std::abs(other) > 2 && std::abs(p - nearestInt(p)) < 0.3)
         away = other;
+
+    // A note started above a sounding one keeps the estimates of that note
+    // below it.
+    if (raisedOverSounding && (away == -12.0 || away == -24.0))
+        away = 0.0;
 
     if (away != 0.0)
     {
@@ -783,7 +835,14 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         // sounding note's partials can sit on the odd harmonics of half the
         // new note's frequency.
         const bool repick = currentNote >= 0.0 && std::abs(p - (currentNote - shift)) < 0.7;
-        const double m = repick ? p : (currentNote >= 0.0 ? std::max(p, checkOctave(p)) : checkOctave(p));
+        double m;
+
+        if (repick)
+            m = pickedOctaveAbove(p) ? p + 12.0 : p;
+        else
+            m = currentNote >= 0.0 ? std::max(p, checkOctave(p)) : checkOctave(p);
+
+        raisedOverSounding = currentNote >= 0.0 && m > p;
         double o;
 
         if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7)

@@ -30,6 +30,9 @@ public:
         this confidence start a picked note. */
     static constexpr int ringingRun = 4;
     static constexpr double ringingConfidence = 0.5;
+    /** Energy that came on the even harmonics of a re-picked note, over its
+        fundamental's before the pick, that makes it the octave above. */
+    static constexpr double octaveAboveRatio = 3.0;
 
     struct Layer
     {
@@ -83,6 +86,11 @@ public:
     /** p moved by the octave the harmonic energies that came with the note
         point to: p, p + 12, p + 24 or p - 12. */
     double checkOctave(double p) noexcept;
+
+    /** For a re-pick of the sounding note p: true when the energy that came
+        with the pick lies on p's even harmonics only and outweighs p's own
+        fundamental before it, the sign of a note an octave above. */
+    bool pickedOctaveAbove(double p) noexcept;
 
     /** Equal-power weights of the soft, medium and strong layers for a
         dynamics value F (0..1). */
@@ -145,6 +153,10 @@ private:
     void processSample(double x, double& outLeft, double& outRight, std::size_t i) noexcept;
     void renderVoices(double& outLeft, double& outRight) noexcept;
     void releaseAll() noexcept;
+
+    /** Fills the octave-check windows before the note start and before now
+        (Hann-weighted); returns their length, below 240 when too short. */
+    int fillOctaveWindows() noexcept;
 
     /** A legato change to a played note, the tracked frequency gliding to
         the estimate p (or, for the correction of a wrong note, set to it). */
@@ -222,6 +234,7 @@ private:
     double ringingEstimate = -1.0;
     int ringingCount = 0; ///< close estimates of a pick under a ringing note
     double previousDeviation = 0.0;
+    bool raisedOverSounding = false; ///< the note started an octave above the sounding one
 
     bool bendFollowing = false;
     double bendTarget = 0.0;

@@ -75,4 +75,35 @@ TEST(OnsetDetector, SteadyLevelGivesNoOnset)
     EXPECT_EQ(count, 1); // the initial rise only
 }
 
+TEST(OnsetDetector, ReportsEachRiseOnce)
+{
+    // Rectified input as a function of the sample index at 48 kHz. A pulse
+    // train keeps the fast level far above the slow one for as long as it
+    // lasts: one rise, however long. A second, louder pick 100 ms after a
+    // steady one is a rise of its own.
+    struct Case
+    {
+        const char* name;
+        double (*input)(int i);
+        int onsets;
+    };
+
+    const Case cases[] = {
+        {"pulse train", [](int i) { return i % 216 == 0 ? 1.0 : 0.0; }, 1},
+        {"steady then louder", [](int i) { return i < 4800 ? 0.1 : 0.4; }, 2},
+        {"pick, silence, pick", [](int i) { return i < 4800 || i >= 9600 ? 0.4 : 0.0; }, 2},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto d = makeDetector(48000);
+        int count = 0;
+
+        for (int i = 0; i < 48000; ++i)
+            count += d.process(c.input(i), -80) ? 1 : 0;
+
+        EXPECT_EQ(count, c.onsets) << c.name;
+    }
+}
+
 } // namespace quarnorvel

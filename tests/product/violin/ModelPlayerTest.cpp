@@ -623,6 +623,8 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsTheNewNote)
         {"G3 over an as loud D3", 146.83, 1.0, 196.0, 55},
         {"C3 over an as loud A2", 110.0, 1.0, 130.81, 48},
         {"D3 over an as loud A2", 110.0, 1.0, 146.83, 50},
+        {"A4 over a ringing A3", 220.0, 0.5, 440.0, 69},
+        {"E3 over a ringing E2", 82.41, 0.5, 164.81, 52},
     };
 
     for (const auto& c : cases)
