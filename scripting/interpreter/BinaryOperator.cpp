@@ -19,11 +19,6 @@ static bool isNumberLike(const juce::var& v) noexcept
     return v.isInt() || v.isInt64() || v.isBool() || v.isDouble() || v.isUndefined() || v.isVoid();
 }
 
-static juce::VariantBuffer* asBuffer(const juce::var& v) noexcept
-{
-    return dynamic_cast<juce::VariantBuffer*>(v.getObject());
-}
-
 static juce::var infinity()
 {
     return std::numeric_limits<double>::infinity();
@@ -109,7 +104,20 @@ bool RootObject::BinaryOperatorBase::replaceChild(StatementPtr& newChild, Statem
 juce::var RootObject::BinaryOperator::evaluate(const EvaluationScope& scope) const
 {
     checkStack();
+
+    // Variables and literals are combined in place: neither reading them nor
+    // combining runs script code that could change them.
+    if (auto* storedA = lhs->findStorage(scope))
+    {
+        if (auto* storedB = rhs->findStorage(scope))
+            return combine(*storedA, *storedB);
+    }
+
     const auto a = lhs->evaluate(scope);
+
+    if (auto* storedB = rhs->findStorage(scope))
+        return combine(a, *storedB);
+
     const auto b = rhs->evaluate(scope);
     return combine(a, b);
 }
@@ -133,7 +141,7 @@ juce::var RootObject::BinaryOperator::combine(const juce::var& a, const juce::va
     if (a.isArray() || a.isObject())
         return combineObjects(a, b);
 
-    if (isNumberLike(a) && asBuffer(b) != nullptr)
+    if (isNumberLike(a) && VarGraph::asBuffer(b) != nullptr)
         return combineObjects(a, b);
 
     return combineStrings(a.toString(), b.toString());
@@ -176,12 +184,12 @@ namespace binary_operator_helpers
 static juce::var combineBuffers(const RootObject::BinaryOperator& op, const juce::var& a, const juce::var& b,
                                 BufferOp kind)
 {
-    auto* target = asBuffer(a);
+    auto* target = VarGraph::asBuffer(a);
 
     if (target == nullptr)
         op.throwNotAllowedOnObject(a);
 
-    if (auto* other = asBuffer(b))
+    if (auto* other = VarGraph::asBuffer(b))
     {
         if (other->getNumSamples() != target->getNumSamples())
             op.throwError("Buffer size mismatch: " + juce::String(other->getNumSamples()) + " vs. " +
@@ -369,11 +377,11 @@ juce::var RootObject::LeftShiftOp::combineObjects(const juce::var& a, const juce
 {
     using namespace binary_operator_helpers;
 
-    if (auto* target = asBuffer(a))
+    if (auto* target = VarGraph::asBuffer(a))
     {
         if (isNumberLike(b))
             *target << static_cast<float>(static_cast<double>(b));
-        else if (auto* source = asBuffer(b))
+        else if (auto* source = VarGraph::asBuffer(b))
             *target << *source;
     }
 
@@ -393,11 +401,11 @@ juce::var RootObject::RightShiftOp::combineObjects(const juce::var& a, const juc
 {
     using namespace binary_operator_helpers;
 
-    if (auto* destination = asBuffer(b))
+    if (auto* destination = VarGraph::asBuffer(b))
     {
         if (isNumberLike(a))
             destination->fillWith(static_cast<float>(static_cast<double>(a)));
-        else if (auto* source = asBuffer(a))
+        else if (auto* source = VarGraph::asBuffer(a))
             *source >> *destination;
     }
 

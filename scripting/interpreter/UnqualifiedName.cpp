@@ -27,22 +27,14 @@ RootObject::UnqualifiedName::UnqualifiedName(const SourcePosition& position, con
 {
 }
 
-juce::var* RootObject::UnqualifiedName::findIn(juce::NamedValueSet& values) const noexcept
+const juce::var* RootObject::UnqualifiedName::findStorage(const EvaluationScope& scope) const
 {
-    // The set is not const: only its iterator is.
-    const int size = values.size();
-    auto* items = values.begin();
-    const int hint = lastIndex.load(std::memory_order_relaxed);
-
-    if (hint < size && items[hint].name == name)
-        return const_cast<juce::var*>(&items[hint].value);
-
-    for (int i = 0; i < size; ++i)
+    for (auto* s = &scope; s != nullptr; s = s->parent)
     {
-        if (items[i].name == name)
+        if (auto* o = s->scope.get())
         {
-            lastIndex.store(i, std::memory_order_relaxed);
-            return const_cast<juce::var*>(&items[i].value);
+            if (auto* v = findIn(o->getProperties()))
+                return v->isUndefined() ? nullptr : v; // undefined may stand for "this"
         }
     }
 

@@ -1,5 +1,7 @@
 #include "scripting/interpreter/VarGraph.h"
 
+#include "ui/data/VariantBuffer.h"
+
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -487,6 +489,12 @@ bool VarGraph::isPlainObject(const juce::DynamicObject& object) noexcept
     // The program is linked statically: each class has one type_info, and
     // comparing addresses spares the name comparison of type_info's ==.
     return &typeid(object) == &typeid(juce::DynamicObject);
+}
+
+juce::VariantBuffer* VarGraph::asBuffer(const juce::var& value) noexcept
+{
+    auto* o = value.getObject();
+    return o != nullptr && &typeid(*o) == &typeid(juce::VariantBuffer) ? static_cast<juce::VariantBuffer*>(o) : nullptr;
 }
 
 } // namespace runa

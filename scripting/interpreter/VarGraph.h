@@ -2,6 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+namespace juce
+{
+class VariantBuffer;
+}
+
 namespace runa
 {
 
@@ -81,6 +86,10 @@ public:
 
     /** True for a juce::DynamicObject itself, not a class derived from it. */
     static bool isPlainObject(const juce::DynamicObject& object) noexcept;
+
+    /** The float buffer the value holds, or null: a type comparison (the
+        class has no subclasses), cheaper than a failing dynamic_cast. */
+    static juce::VariantBuffer* asBuffer(const juce::var& value) noexcept;
 
 private:
     static void releaseObject(juce::var& value) noexcept;
