@@ -484,6 +484,15 @@ void VarGraph::clear(juce::NamedValueSet& set) noexcept
     set.clear();
 }
 
+void VarGraph::empty(juce::NamedValueSet& set) noexcept
+{
+    for (int i = set.size(); --i >= 0;)
+    {
+        release(*set.getVarPointerAt(i));
+        set.remove(set.getName(i));
+    }
+}
+
 bool VarGraph::isPlainObject(const juce::DynamicObject& object) noexcept
 {
     // The program is linked statically: each class has one type_info, and

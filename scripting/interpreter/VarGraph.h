@@ -73,6 +73,10 @@ public:
     /** Releases every value of the set and empties it. */
     static void clear(juce::NamedValueSet& set) noexcept;
 
+    /** Releases every value and removes the names from the last, which
+        keeps (most of) the set's storage for values added later. */
+    static void empty(juce::NamedValueSet& set) noexcept;
+
     /** Releases the values of a scope object when the pointer holds its last
         reference, as clear() does. */
     static void releaseIfLast(juce::DynamicObject& object) noexcept
