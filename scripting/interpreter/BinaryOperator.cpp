@@ -2,6 +2,7 @@
 
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/VarGraph.h"
+#include "scripting/interpreter/VarKind.h"
 #include "ui/data/VariantBuffer.h"
 
 #include <cmath>
@@ -126,9 +127,24 @@ juce::var RootObject::BinaryOperator::combine(const juce::var& a, const juce::va
 {
     using namespace binary_operator_helpers;
 
-    // Integer literals and integer results are 64-bit values: the common case first.
-    if (a.isInt64() && b.isInt64())
-        return combineIntegers(static_cast<juce::int64>(a), static_cast<juce::int64>(b));
+    // Integer literals and integer results are 64-bit values: the common case
+    // first, then two doubles.
+    if (VarKind::isInt64(a))
+    {
+        if (VarKind::isInt64(b))
+            return combineIntegers(VarKind::int64Of(a), VarKind::int64Of(b));
+
+        if (VarKind::isDouble(b))
+            return combineDoubles(static_cast<double>(VarKind::int64Of(a)), VarKind::doubleOf(b));
+    }
+    else if (VarKind::isDouble(a))
+    {
+        if (VarKind::isDouble(b))
+            return combineDoubles(VarKind::doubleOf(a), VarKind::doubleOf(b));
+
+        if (VarKind::isInt64(b))
+            return combineDoubles(VarKind::doubleOf(a), static_cast<double>(VarKind::int64Of(b)));
+    }
 
     if (isNumberLike(a) && isNumberLike(b))
     {

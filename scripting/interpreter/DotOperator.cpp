@@ -1,6 +1,7 @@
 #include "scripting/interpreter/DotOperator.h"
 
 #include "scripting/interpreter/VarGraph.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ScriptingObject.h"
 #include "ui/data/VariantBuffer.h"
 
@@ -167,7 +168,7 @@ juce::var RootObject::ArraySubscript::evaluate(const EvaluationScope& scope) con
         {
             if (auto* indexValue = index->findStorage(scope))
             {
-                const int i = static_cast<int>(*indexValue);
+                const int i = VarKind::toInt(*indexValue);
                 return juce::isPositiveAndBelow(i, a->size()) ? a->getReference(i) : juce::var();
             }
         }
@@ -177,7 +178,7 @@ juce::var RootObject::ArraySubscript::evaluate(const EvaluationScope& scope) con
 
     if (auto* a = v.getArray())
     {
-        const int i = static_cast<int>(index->evaluate(scope));
+        const int i = VarKind::toInt(index->evaluate(scope));
 
         if (juce::isPositiveAndBelow(i, a->size()))
             return a->getReference(i);
@@ -212,7 +213,7 @@ void RootObject::ArraySubscript::store(const EvaluationScope& scope, const juce:
 
     if (auto* a = v.getArray())
     {
-        const int i = static_cast<int>(index->evaluate(scope));
+        const int i = VarKind::toInt(index->evaluate(scope));
 
         // A store far past the end would fill gigabytes with undefined values.
         if (i > a->size() + maximumArrayGap)

@@ -4,6 +4,7 @@
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
 #include "scripting/interpreter/VarGraph.h"
+#include "scripting/interpreter/VarKind.h"
 
 namespace runa
 {
@@ -34,7 +35,7 @@ const juce::var* RootObject::UnqualifiedName::findStorage(const EvaluationScope&
         if (auto* o = s->scope.get())
         {
             if (auto* v = findIn(o->getProperties()))
-                return v->isUndefined() ? nullptr : v; // undefined may stand for "this"
+                return VarKind::isUndefined(*v) ? nullptr : v; // undefined may stand for "this"
         }
     }
 
@@ -50,7 +51,7 @@ juce::var RootObject::UnqualifiedName::evaluate(const EvaluationScope& scope) co
 
         if (auto* v = findIn(s->scope->getProperties()))
         {
-            if (v->isUndefined())
+            if (VarKind::isUndefined(*v))
                 return getThisObjectOr(scope, *v);
 
             return *v;
