@@ -127,23 +127,24 @@ juce::var RootObject::BinaryOperator::combine(const juce::var& a, const juce::va
 {
     using namespace binary_operator_helpers;
 
-    // Integer literals and integer results are 64-bit values: the common case
-    // first, then two doubles.
-    if (VarKind::isInt64(a))
+    // Two integers (the common case) or numbers with a double.
+    juce::int64 integerA = 0, integerB = 0;
+
+    if (VarKind::getInteger(a, integerA))
     {
-        if (VarKind::isInt64(b))
-            return combineIntegers(VarKind::int64Of(a), VarKind::int64Of(b));
+        if (VarKind::getInteger(b, integerB))
+            return combineIntegers(integerA, integerB);
 
         if (VarKind::isDouble(b))
-            return combineDoubles(static_cast<double>(VarKind::int64Of(a)), VarKind::doubleOf(b));
+            return combineDoubles(static_cast<double>(integerA), VarKind::doubleOf(b));
     }
     else if (VarKind::isDouble(a))
     {
         if (VarKind::isDouble(b))
             return combineDoubles(VarKind::doubleOf(a), VarKind::doubleOf(b));
 
-        if (VarKind::isInt64(b))
-            return combineDoubles(VarKind::doubleOf(a), static_cast<double>(VarKind::int64Of(b)));
+        if (VarKind::getInteger(b, integerB))
+            return combineDoubles(VarKind::doubleOf(a), static_cast<double>(integerB));
     }
 
     if (isNumberLike(a) && isNumberLike(b))

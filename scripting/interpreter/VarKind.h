@@ -27,6 +27,30 @@ public:
         return layout.known ? typeOf(v) == layout.undefined : v.isUndefined();
     }
 
+    /** True for an int or a 64-bit integer, whose value goes to the result. */
+    static bool getInteger(const juce::var& v, juce::int64& result) noexcept
+    {
+        if (!layout.known)
+        {
+            if (!(v.isInt() || v.isInt64()))
+                return false;
+
+            result = static_cast<juce::int64>(v);
+            return true;
+        }
+
+        const auto type = typeOf(v);
+
+        if (type == layout.int64)
+            result = valueOf<juce::int64>(v);
+        else if (type == layout.int32)
+            result = valueOf<int>(v);
+        else
+            return false;
+
+        return true;
+    }
+
     /** The value of a var for which isInt64() is true. */
     static juce::int64 int64Of(const juce::var& v) noexcept
     {
@@ -42,14 +66,15 @@ public:
     /** The value as an int, as var converts it. */
     static int toInt(const juce::var& v) noexcept
     {
-        return isInt64(v) ? static_cast<int>(int64Of(v)) : static_cast<int>(v);
+        juce::int64 i = 0;
+        return getInteger(v, i) ? static_cast<int>(i) : static_cast<int>(v);
     }
 
 private:
     struct Layout
     {
         bool known = false;
-        std::uintptr_t int64 = 0, real = 0, undefined = 0;
+        std::uintptr_t int32 = 0, int64 = 0, real = 0, undefined = 0;
     };
 
     static std::uintptr_t typeOf(const juce::var& v) noexcept

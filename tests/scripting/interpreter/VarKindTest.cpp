@@ -36,6 +36,12 @@ TEST(VarKind, AgreesWithTheVarOwnTestsAndConversions)
         EXPECT_EQ(VarKind::isUndefined(v), v.isUndefined());
         EXPECT_EQ(VarKind::toInt(v), static_cast<int>(v));
 
+        juce::int64 integer = 0;
+        EXPECT_EQ(VarKind::getInteger(v, integer), v.isInt() || v.isInt64());
+
+        if (v.isInt() || v.isInt64())
+            EXPECT_EQ(integer, static_cast<juce::int64>(v));
+
         if (v.isInt64())
             EXPECT_EQ(VarKind::int64Of(v), static_cast<juce::int64>(v));
 
