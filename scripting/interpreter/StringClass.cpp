@@ -247,16 +247,18 @@ static juce::var capitalize(const Args& a)
     limit. */
 static bool nestsTooDeep(const juce::String& text, int limit)
 {
+    // Quotes, brackets and the backslash are single bytes in UTF-8, and the
+    // bytes of longer characters are never one of them.
     int depth = 0;
-    juce::juce_wchar quote = 0;
+    char quote = 0;
 
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    for (auto* p = text.toRawUTF8(); *p != 0;)
     {
-        const auto c = p.getAndAdvance();
+        const auto c = *p++;
 
         if (quote != 0)
         {
-            if (c == '\\' && !p.isEmpty())
+            if (c == '\\' && *p != 0)
                 ++p;
             else if (c == quote)
                 quote = 0;

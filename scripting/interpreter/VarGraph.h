@@ -91,6 +91,9 @@ public:
     /** True for a juce::DynamicObject itself, not a class derived from it. */
     static bool isPlainObject(const juce::DynamicObject& object) noexcept;
 
+    /** getDynamicObject() with the plain object taken without the cast. */
+    static juce::DynamicObject* asDynamicObject(const juce::var& value) noexcept;
+
     /** The float buffer the value holds, or null: a type comparison (the
         class has no subclasses), cheaper than a failing dynamic_cast. */
     static juce::VariantBuffer* asBuffer(const juce::var& value) noexcept;
