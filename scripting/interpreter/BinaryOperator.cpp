@@ -6,6 +6,7 @@
 #include "ui/data/VariantBuffer.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace runa
@@ -114,13 +115,13 @@ juce::var RootObject::BinaryOperator::evaluate(const EvaluationScope& scope) con
             return combine(*storedA, *storedB);
     }
 
-    const auto a = lhs->evaluate(scope);
+    auto a = lhs->evaluate(scope);
 
     if (auto* storedB = rhs->findStorage(scope))
-        return combine(a, *storedB);
+        return combineTemporary(a, *storedB);
 
     const auto b = rhs->evaluate(scope);
-    return combine(a, b);
+    return combineTemporary(a, b);
 }
 
 juce::var RootObject::BinaryOperator::combine(const juce::var& a, const juce::var& b) const
@@ -291,7 +292,30 @@ juce::var RootObject::AdditionOp::combineObjects(const juce::var& a, const juce:
 
 juce::var RootObject::AdditionOp::combineStrings(const juce::String& a, const juce::String& b) const
 {
-    return a + b;
+    // Some room at the end lets a chain of additions append to the result in
+    // place (see combineTemporary()).
+    constexpr size_t spareBytes = 32;
+
+    if (a.isEmpty())
+        return b;
+
+    auto text = a;
+    text.preallocateBytes(std::strlen(a.toRawUTF8()) + std::strlen(b.toRawUTF8()) + spareBytes);
+    text += b;
+    return text;
+}
+
+juce::var RootObject::AdditionOp::combineTemporary(juce::var& a, const juce::var& b) const
+{
+    // A text on the left always makes a text; once the var lets go of it, the
+    // text is held only here and grows in place when it has room.
+    if (!a.isString())
+        return combine(a, b);
+
+    auto text = a.toString();
+    a = juce::var();
+    text += b.toString();
+    return text;
 }
 
 juce::var RootObject::SubtractionOp::combineDoubles(double a, double b) const
