@@ -45,7 +45,10 @@ static int numberArgument(const Args& a, int index)
 
 static std::string_view bytesOf(const juce::String& s)
 {
-    return {s.toRawUTF8(), s.getNumBytesAsUTF8()};
+    // A String's bytes end at the first zero byte: strlen counts them faster
+    // than the character walk of getNumBytesAsUTF8().
+    const auto* bytes = s.toRawUTF8();
+    return {bytes, std::strlen(bytes)};
 }
 
 static juce::String fromBytes(const char* start, const char* end)
@@ -153,6 +156,13 @@ static juce::var split(const Args& a)
         const auto haystack = bytesOf(text);
         const auto needle = bytesOf(breakChar);
         size_t start = 0;
+        int numTokens = 1;
+
+        for (auto found = haystack.find(needle); found != std::string_view::npos;
+             found = haystack.find(needle, found + needle.size()))
+            ++numTokens;
+
+        tokens.ensureStorageAllocated(numTokens);
 
         for (;;)
         {
