@@ -5,6 +5,7 @@
 #include "scripting/interpreter/VarGraph.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace runa
@@ -222,14 +223,20 @@ static juce::var join(const Args& a)
         return juce::String();
 
     const auto separator = argument(a, 0).toString();
+    const auto* separatorBytes = separator.toRawUTF8();
+    const auto separatorSize = std::strlen(separatorBytes);
     juce::MemoryOutputStream out;
 
+    // The bytes of each text go in one write, counted by strlen (a String's
+    // bytes end at the first zero byte).
     for (int i = 0; i < array->size(); ++i)
     {
         if (i > 0)
-            out << separator;
+            out.write(separatorBytes, separatorSize);
 
-        out << array->getReference(i).toString();
+        const auto text = array->getReference(i).toString();
+        const auto* bytes = text.toRawUTF8();
+        out.write(bytes, std::strlen(bytes));
     }
 
     return out.toUTF8();

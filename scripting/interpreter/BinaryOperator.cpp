@@ -2,9 +2,11 @@
 
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/VarGraph.h"
+#include "scripting/interpreter/VarKind.h"
 #include "ui/data/VariantBuffer.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace runa
@@ -17,11 +19,6 @@ namespace binary_operator_helpers
 static bool isNumberLike(const juce::var& v) noexcept
 {
     return v.isInt() || v.isInt64() || v.isBool() || v.isDouble() || v.isUndefined() || v.isVoid();
-}
-
-static juce::VariantBuffer* asBuffer(const juce::var& v) noexcept
-{
-    return dynamic_cast<juce::VariantBuffer*>(v.getObject());
 }
 
 static juce::var infinity()
@@ -109,18 +106,47 @@ bool RootObject::BinaryOperatorBase::replaceChild(StatementPtr& newChild, Statem
 juce::var RootObject::BinaryOperator::evaluate(const EvaluationScope& scope) const
 {
     checkStack();
-    const auto a = lhs->evaluate(scope);
+
+    // Variables and literals are combined in place: neither reading them nor
+    // combining runs script code that could change them.
+    if (auto* storedA = lhs->findStorage(scope))
+    {
+        if (auto* storedB = rhs->findStorage(scope))
+            return combine(*storedA, *storedB);
+    }
+
+    auto a = lhs->evaluate(scope);
+
+    if (auto* storedB = rhs->findStorage(scope))
+        return combineTemporary(a, *storedB);
+
     const auto b = rhs->evaluate(scope);
-    return combine(a, b);
+    return combineTemporary(a, b);
 }
 
 juce::var RootObject::BinaryOperator::combine(const juce::var& a, const juce::var& b) const
 {
     using namespace binary_operator_helpers;
 
-    // Integer literals and integer results are 64-bit values: the common case first.
-    if (a.isInt64() && b.isInt64())
-        return combineIntegers(static_cast<juce::int64>(a), static_cast<juce::int64>(b));
+    // Two integers (the common case) or numbers with a double.
+    juce::int64 integerA = 0, integerB = 0;
+
+    if (VarKind::getInteger(a, integerA))
+    {
+        if (VarKind::getInteger(b, integerB))
+            return combineIntegers(integerA, integerB);
+
+        if (VarKind::isDouble(b))
+            return combineDoubles(static_cast<double>(integerA), VarKind::doubleOf(b));
+    }
+    else if (VarKind::isDouble(a))
+    {
+        if (VarKind::isDouble(b))
+            return combineDoubles(VarKind::doubleOf(a), VarKind::doubleOf(b));
+
+        if (VarKind::getInteger(b, integerB))
+            return combineDoubles(VarKind::doubleOf(a), static_cast<double>(integerB));
+    }
 
     if (isNumberLike(a) && isNumberLike(b))
     {
@@ -133,7 +159,7 @@ juce::var RootObject::BinaryOperator::combine(const juce::var& a, const juce::va
     if (a.isArray() || a.isObject())
         return combineObjects(a, b);
 
-    if (isNumberLike(a) && asBuffer(b) != nullptr)
+    if (isNumberLike(a) && VarGraph::asBuffer(b) != nullptr)
         return combineObjects(a, b);
 
     return combineStrings(a.toString(), b.toString());
@@ -176,12 +202,12 @@ namespace binary_operator_helpers
 static juce::var combineBuffers(const RootObject::BinaryOperator& op, const juce::var& a, const juce::var& b,
                                 BufferOp kind)
 {
-    auto* target = asBuffer(a);
+    auto* target = VarGraph::asBuffer(a);
 
     if (target == nullptr)
         op.throwNotAllowedOnObject(a);
 
-    if (auto* other = asBuffer(b))
+    if (auto* other = VarGraph::asBuffer(b))
     {
         if (other->getNumSamples() != target->getNumSamples())
             op.throwError("Buffer size mismatch: " + juce::String(other->getNumSamples()) + " vs. " +
@@ -266,7 +292,30 @@ juce::var RootObject::AdditionOp::combineObjects(const juce::var& a, const juce:
 
 juce::var RootObject::AdditionOp::combineStrings(const juce::String& a, const juce::String& b) const
 {
-    return a + b;
+    // Some room at the end lets a chain of additions append to the result in
+    // place (see combineTemporary()).
+    constexpr size_t spareBytes = 32;
+
+    if (a.isEmpty())
+        return b;
+
+    auto text = a;
+    text.preallocateBytes(std::strlen(a.toRawUTF8()) + std::strlen(b.toRawUTF8()) + spareBytes);
+    text += b;
+    return text;
+}
+
+juce::var RootObject::AdditionOp::combineTemporary(juce::var& a, const juce::var& b) const
+{
+    // A text on the left always makes a text; once the var lets go of it, the
+    // text is held only here and grows in place when it has room.
+    if (!a.isString())
+        return combine(a, b);
+
+    auto text = a.toString();
+    a = juce::var();
+    text += b.toString();
+    return text;
 }
 
 juce::var RootObject::SubtractionOp::combineDoubles(double a, double b) const
@@ -369,11 +418,11 @@ juce::var RootObject::LeftShiftOp::combineObjects(const juce::var& a, const juce
 {
     using namespace binary_operator_helpers;
 
-    if (auto* target = asBuffer(a))
+    if (auto* target = VarGraph::asBuffer(a))
     {
         if (isNumberLike(b))
             *target << static_cast<float>(static_cast<double>(b));
-        else if (auto* source = asBuffer(b))
+        else if (auto* source = VarGraph::asBuffer(b))
             *target << *source;
     }
 
@@ -393,11 +442,11 @@ juce::var RootObject::RightShiftOp::combineObjects(const juce::var& a, const juc
 {
     using namespace binary_operator_helpers;
 
-    if (auto* destination = asBuffer(b))
+    if (auto* destination = VarGraph::asBuffer(b))
     {
         if (isNumberLike(a))
             destination->fillWith(static_cast<float>(static_cast<double>(a)));
-        else if (auto* source = asBuffer(a))
+        else if (auto* source = VarGraph::asBuffer(a))
             *source >> *destination;
     }
 

@@ -33,6 +33,10 @@ struct RunaJavascriptEngine::RootObject::BinaryOperator : public BinaryOperatorB
     /** Combines two already evaluated operand values. */
     juce::var combine(const juce::var& a, const juce::var& b) const;
 
+    /** combine() with a left value nothing else holds, which the operator may
+        use up (a text to append to in place). */
+    virtual juce::var combineTemporary(juce::var& a, const juce::var& b) const { return combine(a, b); }
+
     /** The typed operations; the defaults raise the not-allowed error for
         the kind ("Double", "Array" / "Object", "String"). */
     virtual juce::var combineDoubles(double a, double b) const;
@@ -48,6 +52,9 @@ struct RunaJavascriptEngine::RootObject::BinaryOperator : public BinaryOperatorB
 struct RunaJavascriptEngine::RootObject::AdditionOp : public BinaryOperator
 {
     AdditionOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept;
+
+    /** A text on the left is appended to in place. */
+    juce::var combineTemporary(juce::var& a, const juce::var& b) const override;
 
     juce::var combineDoubles(double a, double b) const override;
     juce::var combineIntegers(juce::int64 a, juce::int64 b) const override;

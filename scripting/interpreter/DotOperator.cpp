@@ -1,6 +1,7 @@
 #include "scripting/interpreter/DotOperator.h"
 
 #include "scripting/interpreter/VarGraph.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ScriptingObject.h"
 #include "ui/data/VariantBuffer.h"
 
@@ -16,11 +17,6 @@ using RootObject = RunaJavascriptEngine::RootObject;
 
 namespace dot_operator_helpers
 {
-static juce::VariantBuffer* asBuffer(const juce::var& v) noexcept
-{
-    return dynamic_cast<juce::VariantBuffer*>(v.getObject());
-}
-
 static const juce::Identifier& lengthId()
 {
     static const juce::Identifier id("length");
@@ -42,19 +38,30 @@ RootObject::DotOperator::~DotOperator()
 juce::var RootObject::DotOperator::evaluate(const EvaluationScope& scope) const
 {
     checkStack();
-    const auto v = parent->evaluate(scope);
 
+    // Reading a member runs no script code, so a variable need not be copied.
+    if (auto* stored = parent->findStorage(scope))
+        return readMember(*stored);
+
+    return readMember(parent->evaluate(scope));
+}
+
+juce::var RootObject::DotOperator::readMember(const juce::var& v) const
+{
     // A plain object (the common case) without the cast.
     if (auto* o = v.getObject();
         o != nullptr && &typeid(*o) == &typeid(juce::DynamicObject) && child != dot_operator_helpers::lengthId())
-        return static_cast<juce::DynamicObject*>(o)->getProperty(child);
+    {
+        auto* value = memberSlot.find(static_cast<juce::DynamicObject*>(o)->getProperties(), child);
+        return value != nullptr ? *value : juce::var();
+    }
 
     if (child == dot_operator_helpers::lengthId())
     {
         if (auto* a = v.getArray())
             return a->size();
 
-        if (auto* b = dot_operator_helpers::asBuffer(v))
+        if (auto* b = VarGraph::asBuffer(v))
             return b->getNumSamples();
 
         if (v.isString())
@@ -152,22 +159,37 @@ juce::Identifier RootObject::ArraySubscript::getPropertyName(const EvaluationSco
 juce::var RootObject::ArraySubscript::evaluate(const EvaluationScope& scope) const
 {
     checkStack();
-    const auto v = object->evaluate(scope);
 
-    if (auto* b = dot_operator_helpers::asBuffer(v))
+    // An array held in a variable is read without a copy when the index is
+    // a variable or a literal too (reading those runs no script code).
+    if (auto* stored = object->findStorage(scope))
     {
-        const int i = static_cast<int>(index->evaluate(scope));
-        return static_cast<double>(b->sampleRef(i));
+        if (auto* a = stored->getArray())
+        {
+            if (auto* indexValue = index->findStorage(scope))
+            {
+                const int i = VarKind::toInt(*indexValue);
+                return juce::isPositiveAndBelow(i, a->size()) ? a->getReference(i) : juce::var();
+            }
+        }
     }
+
+    const auto v = object->evaluate(scope);
 
     if (auto* a = v.getArray())
     {
-        const int i = static_cast<int>(index->evaluate(scope));
+        const int i = VarKind::toInt(index->evaluate(scope));
 
         if (juce::isPositiveAndBelow(i, a->size()))
             return a->getReference(i);
 
         return {};
+    }
+
+    if (auto* b = VarGraph::asBuffer(v))
+    {
+        const int i = static_cast<int>(index->evaluate(scope));
+        return static_cast<double>(b->sampleRef(i));
     }
 
     if (auto* indexable = dynamic_cast<AssignableObject*>(v.getObject()))
@@ -189,16 +211,9 @@ void RootObject::ArraySubscript::store(const EvaluationScope& scope, const juce:
 {
     const auto v = object->evaluate(scope);
 
-    if (auto* b = dot_operator_helpers::asBuffer(v))
-    {
-        const int i = static_cast<int>(index->evaluate(scope));
-        b->sampleRef(i) = juce::VariantBuffer::sanitise(static_cast<float>(static_cast<double>(newValue)));
-        return;
-    }
-
     if (auto* a = v.getArray())
     {
-        const int i = static_cast<int>(index->evaluate(scope));
+        const int i = VarKind::toInt(index->evaluate(scope));
 
         // A store far past the end would fill gigabytes with undefined values.
         if (i > a->size() + maximumArrayGap)
@@ -221,6 +236,13 @@ void RootObject::ArraySubscript::store(const EvaluationScope& scope, const juce:
                 a->add(newValue);
         }
 
+        return;
+    }
+
+    if (auto* b = VarGraph::asBuffer(v))
+    {
+        const int i = static_cast<int>(index->evaluate(scope));
+        b->sampleRef(i) = juce::VariantBuffer::sanitise(static_cast<float>(static_cast<double>(newValue)));
         return;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scripting/interpreter/NameSlotCache.h"
 #include "scripting/interpreter/Statement.h"
 
 namespace runa
@@ -21,6 +22,11 @@ struct RunaJavascriptEngine::RootObject::DotOperator : public Expression
 
     ExpPtr parent;
     juce::Identifier child;
+
+private:
+    juce::var readMember(const juce::var& object) const;
+
+    NameSlotCache memberSlot;
 };
 
 /** object[index]: elements of arrays, buffers and indexable objects, and

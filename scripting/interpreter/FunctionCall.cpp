@@ -321,7 +321,7 @@ juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const j
 juce::var RootObject::FunctionCall::invokeFunctionObject(const EvaluationScope& callerScope, FunctionObject& function,
                                                          const juce::var::NativeFunctionArgs& args)
 {
-    juce::DynamicObject::Ptr scopeObject(new juce::DynamicObject());
+    auto scopeObject = function.takeScope();
 
     // The locals go without recursion, unless a function value kept the scope.
     struct ScopeRelease
@@ -437,6 +437,36 @@ RootObject::FunctionObject::~FunctionObject()
         VarGraph::releaseIfLast(*lastScope);
 }
 
+juce::DynamicObject::Ptr RootObject::FunctionObject::takeScope() const
+{
+    {
+        const juce::SpinLock::ScopedLockType sl(scopeLock);
+
+        if (!spareScopes.empty())
+        {
+            auto scope = std::move(spareScopes.back());
+            spareScopes.pop_back();
+            return scope;
+        }
+    }
+
+    return new juce::DynamicObject();
+}
+
+void RootObject::FunctionObject::recycleScope(juce::DynamicObject::Ptr scope) const
+{
+    if (scope == nullptr || scope->getReferenceCount() != 1)
+        return;
+
+    // Nobody else can reach the scope: empty it, keeping its storage.
+    VarGraph::empty(scope->getProperties());
+
+    const juce::SpinLock::ScopedLockType sl(scopeLock);
+
+    if (spareScopes.size() < MaxSpareScopes)
+        spareScopes.push_back(std::move(scope));
+}
+
 juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope, juce::DynamicObject* scopeObject,
                                              const juce::var::NativeFunctionArgs& args) const
 {
@@ -476,9 +506,7 @@ juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope,
         std::swap(lastScope, previousScope);
     }
 
-    if (previousScope != nullptr)
-        VarGraph::releaseIfLast(*previousScope);
-
+    recycleScope(std::move(previousScope));
     return returnValue;
 }
 

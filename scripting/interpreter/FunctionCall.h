@@ -105,6 +105,10 @@ struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicOb
     /** The variables of the last call, for the debugger. */
     juce::DynamicObject::Ptr getLastScope() const;
 
+    /** An empty scope object for a call: one an earlier call left when
+        nothing else kept it, or a new one. */
+    juce::DynamicObject::Ptr takeScope() const;
+
     juce::Identifier name;
     juce::String functionCode;
     juce::Array<juce::Identifier> parameters;
@@ -119,7 +123,16 @@ struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicOb
     mutable juce::SpinLock captureLock;
 
 private:
+    /** Empties a scope no longer needed and keeps it for the next call,
+        unless something besides the pointer holds it. */
+    void recycleScope(juce::DynamicObject::Ptr scope) const;
+
+    /** The most spare scopes kept: enough for recursion that calls a few
+        levels down before it returns. */
+    static constexpr size_t MaxSpareScopes = 32;
+
     mutable juce::DynamicObject::Ptr lastScope;
+    mutable std::vector<juce::DynamicObject::Ptr> spareScopes;
     mutable juce::SpinLock scopeLock;
 };
 

@@ -51,7 +51,7 @@ bool RootObject::ObjectClass::containsItself(const juce::var& value)
             return true;
         }
 
-        if (auto* o = v.getDynamicObject())
+        if (auto* o = VarGraph::asDynamicObject(v))
         {
             f = {o, nullptr, &o->getProperties(), o->getProperties().size(), 0};
             return true;

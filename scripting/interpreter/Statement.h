@@ -74,6 +74,12 @@ struct RunaJavascriptEngine::RootObject::Expression : public Statement
 
     virtual juce::var evaluate(const EvaluationScope& scope) const;
 
+    /** The stored value the expression would give, when it reads one without
+        running script code (a variable or a literal), or null. The value
+        stays valid only until script code runs again, so callers read it at
+        once and never keep it. */
+    virtual const juce::var* findStorage(const EvaluationScope&) const { return nullptr; }
+
     /** Raises "Cannot assign to this expression!" unless the node is storage. */
     virtual void store(const EvaluationScope& scope, const juce::var& newValue) const;
 

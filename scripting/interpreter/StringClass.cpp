@@ -45,7 +45,10 @@ static int numberArgument(const Args& a, int index)
 
 static std::string_view bytesOf(const juce::String& s)
 {
-    return {s.toRawUTF8(), s.getNumBytesAsUTF8()};
+    // A String's bytes end at the first zero byte: strlen counts them faster
+    // than the character walk of getNumBytesAsUTF8().
+    const auto* bytes = s.toRawUTF8();
+    return {bytes, std::strlen(bytes)};
 }
 
 static juce::String fromBytes(const char* start, const char* end)
@@ -153,6 +156,13 @@ static juce::var split(const Args& a)
         const auto haystack = bytesOf(text);
         const auto needle = bytesOf(breakChar);
         size_t start = 0;
+        int numTokens = 1;
+
+        for (auto found = haystack.find(needle); found != std::string_view::npos;
+             found = haystack.find(needle, found + needle.size()))
+            ++numTokens;
+
+        tokens.ensureStorageAllocated(numTokens);
 
         for (;;)
         {
@@ -247,16 +257,18 @@ static juce::var capitalize(const Args& a)
     limit. */
 static bool nestsTooDeep(const juce::String& text, int limit)
 {
+    // Quotes, brackets and the backslash are single bytes in UTF-8, and the
+    // bytes of longer characters are never one of them.
     int depth = 0;
-    juce::juce_wchar quote = 0;
+    char quote = 0;
 
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    for (auto* p = text.toRawUTF8(); *p != 0;)
     {
-        const auto c = p.getAndAdvance();
+        const auto c = *p++;
 
         if (quote != 0)
         {
-            if (c == '\\' && !p.isEmpty())
+            if (c == '\\' && *p != 0)
                 ++p;
             else if (c == quote)
                 quote = 0;

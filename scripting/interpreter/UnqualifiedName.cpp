@@ -4,6 +4,7 @@
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
 #include "scripting/interpreter/VarGraph.h"
+#include "scripting/interpreter/VarKind.h"
 
 namespace runa
 {
@@ -27,22 +28,14 @@ RootObject::UnqualifiedName::UnqualifiedName(const SourcePosition& position, con
 {
 }
 
-juce::var* RootObject::UnqualifiedName::findIn(juce::NamedValueSet& values) const noexcept
+const juce::var* RootObject::UnqualifiedName::findStorage(const EvaluationScope& scope) const
 {
-    // The set is not const: only its iterator is.
-    const int size = values.size();
-    auto* items = values.begin();
-    const int hint = lastIndex.load(std::memory_order_relaxed);
-
-    if (hint < size && items[hint].name == name)
-        return const_cast<juce::var*>(&items[hint].value);
-
-    for (int i = 0; i < size; ++i)
+    for (auto* s = &scope; s != nullptr; s = s->parent)
     {
-        if (items[i].name == name)
+        if (auto* o = s->scope.get())
         {
-            lastIndex.store(i, std::memory_order_relaxed);
-            return const_cast<juce::var*>(&items[i].value);
+            if (auto* v = findIn(o->getProperties()))
+                return VarKind::isUndefined(*v) ? nullptr : v; // undefined may stand for "this"
         }
     }
 
@@ -58,7 +51,7 @@ juce::var RootObject::UnqualifiedName::evaluate(const EvaluationScope& scope) co
 
         if (auto* v = findIn(s->scope->getProperties()))
         {
-            if (v->isUndefined())
+            if (VarKind::isUndefined(*v))
                 return getThisObjectOr(scope, *v);
 
             return *v;

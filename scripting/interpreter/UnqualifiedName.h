@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scripting/interpreter/NameSlotCache.h"
 #include "scripting/interpreter/Statement.h"
 
 namespace runa
@@ -11,6 +12,7 @@ struct RunaJavascriptEngine::RootObject::LiteralValue : public Expression
     LiteralValue(const SourcePosition& position, const juce::var& v) noexcept;
 
     juce::var evaluate(const EvaluationScope&) const override { return value; }
+    const juce::var* findStorage(const EvaluationScope&) const override { return &value; }
     bool isFoldable() const override { return true; }
 
     juce::var value;
@@ -34,6 +36,7 @@ struct RunaJavascriptEngine::RootObject::UnqualifiedName : public Expression
                     bool allowDefinitionAtRoot = false) noexcept;
 
     juce::var evaluate(const EvaluationScope& scope) const override;
+    const juce::var* findStorage(const EvaluationScope& scope) const override;
     void store(const EvaluationScope& scope, const juce::var& newValue) const override;
     juce::Identifier referencedName() const override { return name; }
 
@@ -44,11 +47,9 @@ struct RunaJavascriptEngine::RootObject::UnqualifiedName : public Expression
 private:
     juce::var getThisObjectOr(const EvaluationScope& scope, const juce::var& value) const;
 
-    /** The value of the name in the set, or null; tries the place it was
-        found last before searching. */
-    juce::var* findIn(juce::NamedValueSet& values) const noexcept;
+    juce::var* findIn(juce::NamedValueSet& values) const noexcept { return slot.find(values, name); }
 
-    mutable std::atomic<int> lastIndex{0};
+    NameSlotCache slot;
 };
 
 /** A local variable of an inline function, per calling thread. */
@@ -108,6 +109,7 @@ struct RunaJavascriptEngine::RootObject::RegisterName : public Expression
     RegisterName(const SourcePosition& position, JavascriptNamespace* ns, int slotIndex) noexcept;
 
     juce::var evaluate(const EvaluationScope& scope) const override;
+    const juce::var* findStorage(const EvaluationScope&) const override { return data; }
     void store(const EvaluationScope& scope, const juce::var& newValue) const override;
     juce::Identifier referencedName() const override { return name; }
 

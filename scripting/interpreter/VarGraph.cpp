@@ -1,5 +1,8 @@
 #include "scripting/interpreter/VarGraph.h"
 
+#include "scripting/interpreter/VarKind.h"
+#include "ui/data/VariantBuffer.h"
+
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -76,7 +79,7 @@ thread_local std::vector<juce::var>* pendingReleases = nullptr;
 
 static bool needsWorkList(const juce::var& v) noexcept
 {
-    return v.isArray() || v.getDynamicObject() != nullptr;
+    return v.isArray() || VarGraph::asDynamicObject(v) != nullptr;
 }
 
 /** Moves out the values a container about to be freed holds. */
@@ -94,7 +97,7 @@ static void takeChildren(juce::var& v, std::vector<juce::var>& pending)
         return;
     }
 
-    if (auto* o = v.getDynamicObject(); o != nullptr && VarGraph::isPlainObject(*o))
+    if (auto* o = VarGraph::asDynamicObject(v); o != nullptr && VarGraph::isPlainObject(*o))
     {
         auto& values = o->getProperties();
 
@@ -129,7 +132,14 @@ static void releaseWithWorkList(juce::var&& first) noexcept
 //==============================================================================
 // Writing JSON
 
-/** A text as JSON::escapeString writes it, straight into the stream. */
+/** True for a byte JSON::escapeString writes as it is. */
+static bool isPlainJsonByte(char c) noexcept
+{
+    return c >= 32 && c < 127 && c != '\"' && c != '\\';
+}
+
+/** A text as JSON::escapeString writes it, straight into the stream; runs of
+    plain characters go in one write. */
 static void writeEscaped(juce::OutputStream& out, juce::String::CharPointerType t)
 {
     auto escaped = [&out](unsigned int code)
@@ -137,6 +147,18 @@ static void writeEscaped(juce::OutputStream& out, juce::String::CharPointerType 
 
     for (;;)
     {
+        const auto* run = t.getAddress();
+        auto* end = run;
+
+        while (isPlainJsonByte(*end))
+            ++end;
+
+        if (end != run)
+        {
+            out.write(run, static_cast<size_t>(end - run));
+            t = juce::String::CharPointerType(end);
+        }
+
         const auto c = t.getAndAdvance();
 
         switch (c)
@@ -190,6 +212,26 @@ static void writeEscaped(juce::OutputStream& out, juce::String::CharPointerType 
     }
 }
 
+/** The decimal digits of an integer, as var::toString() gives them. */
+static void writeInteger(juce::OutputStream& out, juce::int64 value)
+{
+    char digits[24];
+    char* end = digits + sizeof(digits);
+    char* p = end;
+    auto magnitude = value < 0 ? 0 - static_cast<juce::uint64>(value) : static_cast<juce::uint64>(value);
+
+    do
+    {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+
+    if (value < 0)
+        *--p = '-';
+
+    out.write(p, static_cast<size_t>(end - p));
+}
+
 static void writeScalar(juce::OutputStream& out, const juce::var& v)
 {
     if (v.isString())
@@ -206,6 +248,8 @@ static void writeScalar(juce::OutputStream& out, const juce::var& v)
         out << "undefined";
     else if (v.isBool())
         out << (static_cast<bool>(v) ? "true" : "false");
+    else if (juce::int64 integer = 0; VarKind::getInteger(v, integer))
+        writeInteger(out, integer);
     else if (v.isDouble())
         out << (std::isfinite(static_cast<double>(v)) ? v.toString() : juce::String("null"));
     else if (!v.isObject())
@@ -348,7 +392,7 @@ bool VarGraph::toJSON(const juce::var& value, bool allOnOneLine, size_t maximumB
 
         if (v.isObject())
         {
-            if (auto* o = v.getDynamicObject())
+            if (auto* o = asDynamicObject(v))
             {
                 if (!isPlainObject(*o))
                 {
@@ -482,11 +526,39 @@ void VarGraph::clear(juce::NamedValueSet& set) noexcept
     set.clear();
 }
 
+void VarGraph::empty(juce::NamedValueSet& set) noexcept
+{
+    for (int i = set.size(); --i >= 0;)
+    {
+        release(*set.getVarPointerAt(i));
+        set.remove(set.getName(i));
+    }
+}
+
 bool VarGraph::isPlainObject(const juce::DynamicObject& object) noexcept
 {
     // The program is linked statically: each class has one type_info, and
     // comparing addresses spares the name comparison of type_info's ==.
     return &typeid(object) == &typeid(juce::DynamicObject);
+}
+
+juce::DynamicObject* VarGraph::asDynamicObject(const juce::var& value) noexcept
+{
+    auto* o = value.getObject();
+
+    if (o == nullptr)
+        return nullptr;
+
+    if (&typeid(*o) == &typeid(juce::DynamicObject))
+        return static_cast<juce::DynamicObject*>(o);
+
+    return value.getDynamicObject();
+}
+
+juce::VariantBuffer* VarGraph::asBuffer(const juce::var& value) noexcept
+{
+    auto* o = value.getObject();
+    return o != nullptr && &typeid(*o) == &typeid(juce::VariantBuffer) ? static_cast<juce::VariantBuffer*>(o) : nullptr;
 }
 
 } // namespace runa

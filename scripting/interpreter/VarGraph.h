@@ -2,6 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+namespace juce
+{
+class VariantBuffer;
+}
+
 namespace runa
 {
 
@@ -68,6 +73,10 @@ public:
     /** Releases every value of the set and empties it. */
     static void clear(juce::NamedValueSet& set) noexcept;
 
+    /** Releases every value and removes the names from the last, which
+        keeps (most of) the set's storage for values added later. */
+    static void empty(juce::NamedValueSet& set) noexcept;
+
     /** Releases the values of a scope object when the pointer holds its last
         reference, as clear() does. */
     static void releaseIfLast(juce::DynamicObject& object) noexcept
@@ -81,6 +90,13 @@ public:
 
     /** True for a juce::DynamicObject itself, not a class derived from it. */
     static bool isPlainObject(const juce::DynamicObject& object) noexcept;
+
+    /** getDynamicObject() with the plain object taken without the cast. */
+    static juce::DynamicObject* asDynamicObject(const juce::var& value) noexcept;
+
+    /** The float buffer the value holds, or null: a type comparison (the
+        class has no subclasses), cheaper than a failing dynamic_cast. */
+    static juce::VariantBuffer* asBuffer(const juce::var& value) noexcept;
 
 private:
     static void releaseObject(juce::var& value) noexcept;

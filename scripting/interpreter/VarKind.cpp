@@ -1,0 +1,41 @@
+#include "scripting/interpreter/VarKind.h"
+
+namespace runa
+{
+
+VarKind::Layout VarKind::probe() noexcept
+{
+    Layout l;
+
+    if (sizeof(juce::var) != 2 * sizeof(std::uintptr_t))
+        return l;
+
+    const juce::var int64A(static_cast<juce::int64>(0x123456789ab)), int64B(static_cast<juce::int64>(-7));
+    const juce::var realA(2.5), realB(-1.0e300);
+    const auto undefined = juce::var::undefined();
+    const juce::var int32A(1), int32B(-123456);
+    const auto& other = int32A;
+
+    const bool matches = typeOf(int64A) == typeOf(int64B) && typeOf(realA) == typeOf(realB) &&
+                         valueOf<juce::int64>(int64A) == 0x123456789ab && valueOf<juce::int64>(int64B) == -7 &&
+                         valueOf<double>(realA) == 2.5 && valueOf<double>(realB) == -1.0e300 &&
+                         typeOf(int64A) != typeOf(realA) && typeOf(undefined) != typeOf(other) &&
+                         typeOf(undefined) == typeOf(juce::var::undefined()) && typeOf(other) != typeOf(int64A) &&
+                         typeOf(int32A) == typeOf(int32B) && valueOf<int>(int32A) == 1 &&
+                         valueOf<int>(int32B) == -123456 && typeOf(int32A) != typeOf(realA);
+
+    if (matches)
+    {
+        l.int32 = typeOf(int32A);
+        l.int64 = typeOf(int64A);
+        l.real = typeOf(realA);
+        l.undefined = typeOf(undefined);
+        l.known = true;
+    }
+
+    return l;
+}
+
+const VarKind::Layout VarKind::layout = VarKind::probe();
+
+} // namespace runa

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace runa
+{
+
+/** Kind tests and number reads of a juce::var without calls into it: the hot
+    paths of the interpreter test the kind of every operand, and var's own
+    tests are out-of-line functions.
+
+    A var holds a pointer to its kind's type record, then the value. At start
+    the layout is checked against values made by var itself; when it does not
+    match, every function here takes var's own path, with the same results.
+*/
+class VarKind
+{
+public:
+    static bool isInt64(const juce::var& v) noexcept { return layout.known ? typeOf(v) == layout.int64 : v.isInt64(); }
+    static bool isDouble(const juce::var& v) noexcept { return layout.known ? typeOf(v) == layout.real : v.isDouble(); }
+
+    static bool isUndefined(const juce::var& v) noexcept
+    {
+        return layout.known ? typeOf(v) == layout.undefined : v.isUndefined();
+    }
+
+    /** True for an int or a 64-bit integer, whose value goes to the result. */
+    static bool getInteger(const juce::var& v, juce::int64& result) noexcept
+    {
+        if (!layout.known)
+        {
+            if (!(v.isInt() || v.isInt64()))
+                return false;
+
+            result = static_cast<juce::int64>(v);
+            return true;
+        }
+
+        const auto type = typeOf(v);
+
+        if (type == layout.int64)
+            result = valueOf<juce::int64>(v);
+        else if (type == layout.int32)
+            result = valueOf<int>(v);
+        else
+            return false;
+
+        return true;
+    }
+
+    /** The value of a var for which isInt64() is true. */
+    static juce::int64 int64Of(const juce::var& v) noexcept
+    {
+        return layout.known ? valueOf<juce::int64>(v) : static_cast<juce::int64>(v);
+    }
+
+    /** The value of a var for which isDouble() is true. */
+    static double doubleOf(const juce::var& v) noexcept
+    {
+        return layout.known ? valueOf<double>(v) : static_cast<double>(v);
+    }
+
+    /** The value as an int, as var converts it. */
+    static int toInt(const juce::var& v) noexcept
+    {
+        juce::int64 i = 0;
+        return getInteger(v, i) ? static_cast<int>(i) : static_cast<int>(v);
+    }
+
+private:
+    struct Layout
+    {
+        bool known = false;
+        std::uintptr_t int32 = 0, int64 = 0, real = 0, undefined = 0;
+    };
+
+    static std::uintptr_t typeOf(const juce::var& v) noexcept
+    {
+        std::uintptr_t type;
+        std::memcpy(&type, &v, sizeof(type));
+        return type;
+    }
+
+    template <typename Value>
+    static Value valueOf(const juce::var& v) noexcept
+    {
+        Value value;
+        std::memcpy(&value, reinterpret_cast<const char*>(&v) + sizeof(std::uintptr_t), sizeof(value));
+        return value;
+    }
+
+    static Layout probe() noexcept;
+    static const Layout layout;
+};
+
+} // namespace runa

@@ -1,0 +1,54 @@
+#include "scripting/interpreter/VarKind.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace runa
+{
+namespace
+{
+
+TEST(VarKind, AgreesWithTheVarOwnTestsAndConversions)
+{
+    juce::DynamicObject::Ptr o(new juce::DynamicObject());
+
+    const juce::var values[] = {juce::var(),
+                                juce::var::undefined(),
+                                juce::var(true),
+                                juce::var(0),
+                                juce::var(-3),
+                                juce::var(static_cast<juce::int64>(0)),
+                                juce::var(std::numeric_limits<juce::int64>::min()),
+                                juce::var(static_cast<juce::int64>(5000000000)),
+                                juce::var(0.0),
+                                juce::var(-2.75),
+                                juce::var(std::numeric_limits<double>::infinity()),
+                                juce::var("12"),
+                                juce::var(juce::Array<juce::var>{1, 2}),
+                                juce::var(o.get())};
+
+    for (const auto& v : values)
+    {
+        SCOPED_TRACE(v.toString());
+        EXPECT_EQ(VarKind::isInt64(v), v.isInt64());
+        EXPECT_EQ(VarKind::isDouble(v), v.isDouble());
+        EXPECT_EQ(VarKind::isUndefined(v), v.isUndefined());
+        EXPECT_EQ(VarKind::toInt(v), static_cast<int>(v));
+
+        juce::int64 integer = 0;
+        EXPECT_EQ(VarKind::getInteger(v, integer), v.isInt() || v.isInt64());
+
+        if (v.isInt() || v.isInt64())
+            EXPECT_EQ(integer, static_cast<juce::int64>(v));
+
+        if (v.isInt64())
+            EXPECT_EQ(VarKind::int64Of(v), static_cast<juce::int64>(v));
+
+        if (v.isDouble())
+            EXPECT_EQ(VarKind::doubleOf(v), static_cast<double>(v));
+    }
+}
+
+} // namespace
+} // namespace runa
