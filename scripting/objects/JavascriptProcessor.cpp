@@ -643,6 +643,7 @@ JavascriptProcessor::SnippetResult JavascriptProcessor::compileInternal()
     if (scriptEngine != nullptr)
         scriptEngine->clearDebugRows();
 
+    clearCallableObjects();
     setupInterpreter();
 
     if (content != nullptr)

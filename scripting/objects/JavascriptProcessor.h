@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frontend/ExternalScriptFile.h"
+#include "scripting/objects/WeakCallbackHolder.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -26,7 +27,7 @@ class RunaJavascriptEngine;
     when no suspension is needed (while the plug-in is being built); its
     follow-up (watched files, compile listeners) runs on the message thread.
 */
-class JavascriptProcessor
+class JavascriptProcessor : public WeakCallbackHolder::CallableObjectManager
 {
 public:
     /** A compile's result and the index of the failing snippet, or the
