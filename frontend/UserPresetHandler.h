@@ -98,6 +98,14 @@ public:
         /** The id of the content's component at the index, empty outside. */
         virtual juce::String getComponentId(int index) const = 0;
 
+        /** The host parameter name the component at the index gives itself
+            ("pluginParameterName"); empty when it gives none or outside. */
+        virtual juce::String getPluginParameterName(int index) const
+        {
+            juce::ignoreUnused(index);
+            return {};
+        }
+
         /** The content's state for a preset: a "Content" tree, one child per
             component. */
         virtual juce::ValueTree exportContentAsValueTree() const { return juce::ValueTree("Content"); }

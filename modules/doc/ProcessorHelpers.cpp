@@ -1,6 +1,7 @@
 #include "modules/doc/ProcessorHelpers.h"
 
 #include "frontend/MainController.h"
+#include "frontend/UserPresetHandler.h"
 #include "modules/core/Chain.h"
 #include "modules/core/ProcessorIterator.h"
 #include "modules/data/ProcessorWithExternalData.h"
@@ -325,8 +326,10 @@ juce::String ProcessorHelpers::getParameterDisplayName(const Processor* p, int i
     if (p == nullptr)
         return {};
 
-    // Modules with a scripted interface would name their host parameters
-    // here; none exist yet.
+    if (auto* f = dynamic_cast<const MainController::UserPresetHandler::FrontInterfaceContent*>(p))
+        if (const auto name = f->getPluginParameterName(index); name.isNotEmpty())
+            return name;
+
     return p->getParameterId(index).toString();
 }
 

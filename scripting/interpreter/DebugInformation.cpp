@@ -1,6 +1,9 @@
 #include "scripting/interpreter/DebugInformation.h"
 
+#include "scripting/interpreter/ApiProviderBase.h"
 #include "ui/data/VariantBuffer.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace runa
 {
@@ -88,6 +91,195 @@ bool DebugInformationBase::showsInWatchTable() const
     return o == nullptr || o->debugWatchable();
 }
 
+bool DebugInformationBase::offersChildrenForCompletion() const
+{
+    auto* o = debugObject();
+    return o == nullptr || o->debugChildrenCompletable();
+}
+
+juce::AttributedString DebugInformationBase::helpText() const
+{
+    auto* o = debugObject();
+    return o != nullptr ? o->debugHelpText() : juce::AttributedString();
+}
+
+void DebugInformationBase::handleDoubleClick(const juce::MouseEvent& e, juce::Component* c)
+{
+    if (auto* o = debugObject())
+        o->handleDebugDoubleClick(e, c);
+}
+
+juce::Component* DebugInformationBase::makePopup(const juce::MouseEvent& e, juce::Component* c)
+{
+    auto* o = debugObject();
+
+    if (o == nullptr)
+        return nullptr;
+
+    o->expressionText = insertionText();
+    return o->makeDebugPopup(e, c);
+}
+
+juce::String DebugInformationBase::columnText(const DebugInformationBase& row, int column)
+{
+    switch (column)
+    {
+    case 0:
+        return row.typeText();
+    case 1:
+        return row.dataTypeText();
+    case 2:
+        return row.nameText();
+    case 3:
+        return row.valueText();
+    default:
+        return {};
+    }
+}
+
+juce::String DebugInformationBase::summaryText(const DebugInformationBase& row)
+{
+    return "Name: " + row.nameText() + ", Type: " + row.typeText() + ", DataType:" + row.dataTypeText() +
+           ", Value: " + row.valueText();
+}
+
+DebugInformationBase::Ptr DebugInformationBase::findRowForObject(const Ptr& row, const DebugableObjectBase* object)
+{
+    if (row == nullptr || object == nullptr)
+        return nullptr;
+
+    if (row->debugObject() == object)
+        return row;
+
+    for (int i = 0; i < row->childCount(); ++i)
+        if (auto found = findRowForObject(row->childAt(i), object))
+            return found;
+
+    return nullptr;
+}
+
+DebugInformationBase::Ptr DebugInformationBase::findRowInProvider(const ApiProviderBase& provider,
+                                                                  const DebugableObjectBase* object)
+{
+    for (int i = 0; i < provider.getNumDebugRows(); ++i)
+        if (auto found = findRowForObject(provider.getDebugRow(i), object))
+            return found;
+
+    return nullptr;
+}
+
+DebugInformationBase::Ptr DebugInformationBase::findRowForValue(const ApiProviderBase& provider, const juce::var& value)
+{
+    if (auto* d = asDebugableObject(value))
+        return findRowInProvider(provider, d);
+
+    for (int i = 0; i < provider.getNumDebugRows(); ++i)
+    {
+        auto row = provider.getDebugRow(i);
+
+        if (auto* vr = dynamic_cast<DebugInformation*>(row.get()); vr != nullptr && vr->currentValue() == value)
+            return row;
+    }
+
+    return nullptr;
+}
+
+namespace debug_information_helpers
+{
+static void collectRowsForToken(const DebugInformationBase::Ptr& row, const juce::String& token,
+                                juce::Array<DebugInformationBase::Ptr>& found)
+{
+    if (row == nullptr)
+        return;
+
+    const auto name = row->nameText();
+
+    if (name == token ||
+        (!token.containsChar('.') && name.containsChar('.') && name.fromFirstOccurrenceOf(".", false, false) == token))
+        found.add(row);
+
+    for (int i = 0; i < row->childCount(); ++i)
+        collectRowsForToken(row->childAt(i), token, found);
+}
+} // namespace debug_information_helpers
+
+juce::Array<DebugInformationBase::Ptr> DebugInformationBase::findRowsForToken(const ApiProviderBase& provider,
+                                                                              const juce::String& token)
+{
+    juce::Array<Ptr> all;
+
+    for (int i = 0; i < provider.getNumDebugRows(); ++i)
+        debug_information_helpers::collectRowsForToken(provider.getDebugRow(i), token, all);
+
+    juce::Array<Ptr> kept;
+    juce::StringArray keptNames;
+
+    for (auto& row : all)
+    {
+        const auto name = row->nameText();
+
+        if (name.contains(".locals") || name.contains(".args") || name.containsChar('[') || keptNames.contains(name))
+            continue;
+
+        keptNames.add(name);
+        kept.add(row);
+    }
+
+    return kept;
+}
+
+DebugLocation DebugInformationBase::resolveLocation(const ApiProviderBase* provider, DebugableObjectBase* object)
+{
+    if (object == nullptr)
+        return {};
+
+    const auto own = object->debugLocation();
+
+    if (own.fileName.isNotEmpty() || own.charNumber != 0 || provider == nullptr)
+        return own;
+
+    if (auto row = findRowInProvider(*provider, object))
+        return row->sourceLocation();
+
+    return {};
+}
+
+juce::AttributedString DebugInformationBase::buildFunctionHelpText(const juce::String& comment,
+                                                                   const juce::StringArray& parameterNames)
+{
+    const juce::Font bold("Lato", 14.0f, juce::Font::bold);
+    const juce::Font regular("Lato", 13.0f, juce::Font::plain);
+    const juce::Font code("Consolas", 14.0f, juce::Font::plain);
+    const juce::Colour black(0xff000000);
+
+    juce::AttributedString s;
+    s.setJustification(juce::Justification(juce::Justification::left | juce::Justification::verticallyCentred));
+    s.setWordWrap(juce::AttributedString::byWord);
+    s.append("Description: ", bold, black);
+    s.append(comment, regular, juce::Colour(0xff333333));
+    s.append("\nParameters: ", bold, black);
+
+    for (int i = 0; i < parameterNames.size(); ++i)
+    {
+        s.append(parameterNames[i], code, juce::Colour(0xff00008b));
+
+        if (i != parameterNames.size() - 1)
+            s.append(", ", bold, black);
+    }
+
+    return s;
+}
+
+juce::AttributedString DebugInformationBase::commentToHelpText(const juce::String& comment)
+{
+    juce::AttributedString s;
+
+    if (comment.isNotEmpty())
+        s.append(comment, juce::Font("Lato", 13.0f, juce::Font::plain), juce::Colour(0xffffffff));
+
+    return s;
+}
+
 DebugableObjectBase* DebugInformationBase::asDebugableObject(const juce::var& value)
 {
     return dynamic_cast<DebugableObjectBase*>(value.getObject());
@@ -162,6 +354,47 @@ juce::String DebugInformation::getKindName(int kindCode)
     }
 }
 
+juce::AttributedString DebugInformation::helpText() const
+{
+    return {};
+}
+
+juce::Component* DebugInformation::makePopup(const juce::MouseEvent& e, juce::Component* c)
+{
+    return DebugInformationBase::makePopup(e, c);
+}
+
+juce::var DebugInformation::makeDisplayCopy(const juce::var& value)
+{
+    if (auto* b = dynamic_cast<juce::VariantBuffer*>(value.getObject()))
+        return b->toDebugString();
+
+    if (auto* o = value.getDynamicObject(); o != nullptr && asDebugableObject(value) == nullptr)
+    {
+        auto copy = new juce::DynamicObject();
+
+        for (const auto& nv : o->getProperties())
+            copy->setProperty(nv.name, makeDisplayCopy(nv.value));
+
+        return juce::var(copy);
+    }
+
+    if (auto* a = value.getArray())
+    {
+        juce::Array<juce::var> copy;
+
+        for (const auto& element : *a)
+            copy.add(makeDisplayCopy(element));
+
+        return copy;
+    }
+
+    if (auto* d = asDebugableObject(value))
+        return d->debugNameText() + ": " + d->debugValueText();
+
+    return value;
+}
+
 //==============================================================================
 LambdaValueInformation::LambdaValueInformation(ValueFunction valueFunction, const juce::Identifier& rowId,
                                                const juce::Identifier& namespaceId_, int rowKind,
@@ -191,10 +424,34 @@ juce::String LambdaValueInformation::nameText() const
 
 juce::var LambdaValueInformation::currentValue() const
 {
-    if (cachedValue.isUndefined() && function)
+    return refreshValue(false);
+}
+
+juce::var LambdaValueInformation::refreshValue(bool force) const
+{
+    if ((force || cachedValue.isUndefined()) && function)
         cachedValue = function();
 
     return cachedValue;
+}
+
+juce::AttributedString LambdaValueInformation::helpText() const
+{
+    return commentToHelpText(comment);
+}
+
+bool LambdaValueInformation::offersChildrenForCompletion() const
+{
+    if (completableSet)
+        return completable;
+
+    return currentValue().isObject();
+}
+
+void LambdaValueInformation::setChildrenCompletable(bool shouldOffer) noexcept
+{
+    completableSet = true;
+    completable = shouldOffer;
 }
 
 juce::String LambdaValueInformation::valueText() const
@@ -325,6 +582,11 @@ juce::String DebugableObjectInformation::valueText() const
     return o != nullptr ? o->debugValueText() : juce::String();
 }
 
+juce::AttributedString DebugableObjectInformation::helpText() const
+{
+    return commentToHelpText(comment);
+}
+
 bool DebugableObjectInformation::showsInWatchTable() const
 {
     auto* o = object.get();
@@ -360,6 +622,38 @@ bool DynamicObjectDebugInformation::showsInWatchTable() const
             return false;
 
     return true;
+}
+
+DebugableObjectBase* DynamicObjectDebugInformation::debugObject() const
+{
+    if (auto* o = currentValue().getDynamicObject())
+        wrapper = std::make_unique<DynamicDebugableObjectWrapper>(o, id, id);
+
+    return wrapper.get();
+}
+
+//==============================================================================
+ObjectDebugInformation::ObjectDebugInformation(DebugableObjectBase* o, int rowKind) : object(o), rowType(rowKind) {}
+
+int ObjectDebugInformation::kind() const
+{
+    if (rowType >= 0)
+        return rowType;
+
+    auto* o = object.get();
+    return o != nullptr ? o->debugKind() : 0;
+}
+
+juce::String ObjectDebugInformation::insertionText() const
+{
+    auto* o = object.get();
+    return o != nullptr ? o->instanceId().toString() : juce::String();
+}
+
+ObjectDebugInformationWithCustomName::ObjectDebugInformationWithCustomName(DebugableObjectBase* o, int rowKind,
+                                                                           const juce::String& name_)
+    : ObjectDebugInformation(o, rowKind), name(name_)
+{
 }
 
 //==============================================================================

@@ -8,6 +8,8 @@
 namespace runa
 {
 
+class ApiProviderBase;
+
 /** One row of the watch table or of the autocomplete list. A row either
     forwards to a debuggable object or describes a plain script value; it
     recomputes what it shows on each request. Rows are shared by the tools
@@ -33,9 +35,56 @@ public:
     virtual juce::String valueText() const;
     virtual bool showsInWatchTable() const;
     virtual juce::String commentText() const { return {}; }
+    virtual bool offersChildrenForCompletion() const;
+
+    /** The text autocomplete inserts for the row. */
+    virtual juce::String insertionText() const { return {}; }
+
+    /** The object's help text; empty without one. */
+    virtual juce::AttributedString helpText() const;
+
+    /** The object's double-click handling; nothing without an object. */
+    virtual void handleDoubleClick(const juce::MouseEvent& e, juce::Component* c);
+
+    /** The object's popup after writing insertionText() into its
+        expressionText; null without an object. */
+    virtual juce::Component* makePopup(const juce::MouseEvent& e, juce::Component* c);
 
     /** The object the row stands for, or null. */
     virtual DebugableObjectBase* debugObject() const { return nullptr; }
+
+    /** Column 0 type, 1 data type, 2 name, 3 value; "" for any other. */
+    static juce::String columnText(const DebugInformationBase& row, int column);
+
+    /** "Name: n, Type: t, DataType:d, Value: v". */
+    static juce::String summaryText(const DebugInformationBase& row);
+
+    /** The row itself or the first row below it (depth first, in child
+        order) whose object is the given one; null if none. */
+    static Ptr findRowForObject(const Ptr& row, const DebugableObjectBase* object);
+    static Ptr findRowInProvider(const ApiProviderBase& provider, const DebugableObjectBase* object);
+
+    /** The row of the object the value holds, else the first top-level
+        value row whose current value equals it. */
+    static Ptr findRowForValue(const ApiProviderBase& provider, const juce::var& value);
+
+    /** Rows named as the token, or whose name after its first "." is the
+        token (a token without "."); rows of ".locals", ".args" and
+        subscripts are dropped, and only the first row of each name kept. */
+    static juce::Array<Ptr> findRowsForToken(const ApiProviderBase& provider, const juce::String& token);
+
+    /** The object's own location when it has one, else the location of its
+        row in the provider; empty without either. */
+    static DebugLocation resolveLocation(const ApiProviderBase* provider, DebugableObjectBase* object);
+
+    /** The help text of a script function: its comment and its parameter
+        names. */
+    static juce::AttributedString buildFunctionHelpText(const juce::String& comment,
+                                                        const juce::StringArray& parameterNames);
+
+    /** A comment as help text (Lato Regular 13, white); empty for an empty
+        comment. */
+    static juce::AttributedString commentToHelpText(const juce::String& comment);
 
     /** The object's value text, the array text (at most four elements), a
         buffer's description or the value's own text. */
@@ -71,8 +120,18 @@ public:
     int kind() const override { return rowType; }
     juce::String typeText() const override { return valueTypeText(currentValue()); }
     juce::String dataTypeText() const override { return getKindName(rowType); }
+    juce::String insertionText() const override { return nameText(); }
+    juce::AttributedString helpText() const override;
+
+    /** The object's popup, else nothing: value popups need a JSON editor. */
+    juce::Component* makePopup(const juce::MouseEvent& e, juce::Component* c) override;
 
     virtual juce::var currentValue() const { return {}; }
+
+    /** What a popup shows of a value: buffers as their description,
+        debuggable objects as "name: value", objects and arrays copied
+        member by member. */
+    static juce::var makeDisplayCopy(const juce::var& value);
 
     /** "Register", "Variables", "Constant", "InlineFunction", "Globals",
         "Callback", "ExternalFunction", "Namespace"; empty for other codes. */
@@ -102,11 +161,20 @@ public:
     int childCount() const override;
     Ptr childAt(int index) const override;
     DebugableObjectBase* debugObject() const override { return asDebugableObject(currentValue()); }
+    juce::AttributedString helpText() const override;
+
+    /** The fixed answer once set; otherwise true for object values. */
+    bool offersChildrenForCompletion() const override;
+    void setChildrenCompletable(bool shouldOffer) noexcept;
 
     juce::var currentValue() const override;
 
+    /** Calls the function when forced or while the value is undefined. */
+    juce::var refreshValue(bool force) const;
+
 private:
     mutable juce::var cachedValue;
+    bool completableSet = false, completable = true;
     const juce::Identifier id, namespaceId;
     DebugLocation location;
     const juce::String comment;
@@ -125,6 +193,7 @@ public:
     juce::String dataTypeText() const override;
     juce::String valueText() const override;
     juce::String commentText() const override { return comment; }
+    juce::AttributedString helpText() const override;
     bool showsInWatchTable() const override;
     DebugableObjectBase* debugObject() const override { return object.get(); }
 
@@ -145,12 +214,51 @@ public:
     juce::String dataTypeText() const override;
     juce::String valueText() const override;
     bool showsInWatchTable() const override;
+    juce::String categoryText() const override { return {}; }
+    DebugLocation sourceLocation() const override { return {}; }
+    bool offersChildrenForCompletion() const override { return true; }
+    int childCount() const override { return 0; }
+
+    /** A wrapper over the value when it is a dynamic object (class and
+        instance id the property name), made anew on each request. */
+    DebugableObjectBase* debugObject() const override;
 
     juce::var currentValue() const override;
 
 private:
     juce::DynamicObject::Ptr object;
     const juce::Identifier id;
+    mutable std::unique_ptr<DebugableObjectBase> wrapper;
+};
+
+/** A row that follows a weakly held object in everything; a negative kind
+    asks the object for its kind. */
+class ObjectDebugInformation : public DebugInformationBase
+{
+public:
+    ObjectDebugInformation(DebugableObjectBase* object, int rowKind = -1);
+
+    int kind() const override;
+
+    /** The object's instance id; "" once it is gone. */
+    juce::String insertionText() const override;
+    DebugableObjectBase* debugObject() const override { return object.get(); }
+
+private:
+    juce::WeakReference<DebugableObjectBase> object;
+    const int rowType;
+};
+
+/** An object row with a fixed name. */
+class ObjectDebugInformationWithCustomName : public ObjectDebugInformation
+{
+public:
+    ObjectDebugInformationWithCustomName(DebugableObjectBase* object, int rowKind, const juce::String& name);
+
+    juce::String nameText() const override { return name; }
+
+private:
+    const juce::String name;
 };
 
 /** A row whose texts are fixed. */

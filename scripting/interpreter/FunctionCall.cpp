@@ -1,9 +1,12 @@
 #include "scripting/interpreter/FunctionCall.h"
 
 #include "scripting/interpreter/BlockStatement.h"
+#include "scripting/interpreter/DebugInformation.h"
 #include "scripting/interpreter/DotOperator.h"
 #include "scripting/interpreter/UnqualifiedName.h"
 #include "scripting/interpreter/VarGraph.h"
+
+#include <juce_graphics/juce_graphics.h>
 
 #include <typeinfo>
 
@@ -749,6 +752,66 @@ juce::var RootObject::AnonymousFunctionWithCapture::evaluate(const EvaluationSco
 RootObject::Statement* RootObject::AnonymousFunctionWithCapture::childAt(int index) const
 {
     return capturedVariables[index];
+}
+
+//==============================================================================
+namespace function_call_helpers
+{
+static juce::Result callThroughEngine(RunaJavascriptEngine* engine, juce::ReferenceCountedObject* function,
+                                      const juce::var::NativeFunctionArgs& args, juce::var* returnValue)
+{
+    if (engine == nullptr)
+        return juce::Result::fail("No engine");
+
+    auto r = juce::Result::ok();
+    auto v = engine->callFunctionObject(juce::var(function), args, &r);
+
+    if (returnValue != nullptr && r.wasOk())
+        *returnValue = v;
+
+    return r;
+}
+} // namespace function_call_helpers
+
+juce::Result RootObject::FunctionObject::call(RunaJavascriptEngine* engine, const juce::var::NativeFunctionArgs& args,
+                                              juce::var* returnValue)
+{
+    return function_call_helpers::callThroughEngine(engine, this, args, returnValue);
+}
+
+juce::AttributedString RootObject::FunctionObject::debugHelpText() const
+{
+    juce::StringArray names;
+
+    for (const auto& p : parameters)
+        names.add(p.toString());
+
+    return DebugInformationBase::buildFunctionHelpText(commentDoc, names);
+}
+
+void RootObject::FunctionObject::swapCapturedValues(juce::NamedValueSet& values, bool exchange)
+{
+    if (capturedLocals.isEmpty() && capturedLocalValues.isEmpty() && values.isEmpty())
+        return;
+
+    const juce::SpinLock::ScopedLockType sl(captureLock);
+
+    // The holder takes a copy: the function keeps its values for the calls
+    // the script makes itself.
+    if (exchange)
+    {
+        values = capturedLocalValues;
+        return;
+    }
+
+    for (const auto& nv : values)
+        capturedLocalValues.set(nv.name, nv.value);
+}
+
+juce::Result RootObject::InlineFunction::Object::call(RunaJavascriptEngine* engine,
+                                                      const juce::var::NativeFunctionArgs& args, juce::var* returnValue)
+{
+    return function_call_helpers::callThroughEngine(engine, this, args, returnValue);
 }
 
 } // namespace runa

@@ -3,6 +3,7 @@
 #include "scripting/interpreter/ArrayClass.h"
 #include "scripting/interpreter/Statement.h"
 #include "scripting/objects/ScriptingObject.h"
+#include "scripting/objects/WeakCallbackHolder.h"
 
 namespace runa
 {
@@ -89,13 +90,26 @@ struct RunaJavascriptEngine::RootObject::ApiCall : public Expression
 /** A script function value: made by function definitions and arrow
     functions, called with a fresh scope object whose parent is the caller's
     scope. */
-struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicObject, public DebugableObject
+struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicObject,
+                                                          public DebugableObject,
+                                                          public WeakCallbackHolder::CallableObject
 {
     FunctionObject() noexcept;
     ~FunctionObject() override;
 
     juce::Identifier objectTypeId() const override { return "Function"; }
     juce::String debugDataTypeText() const override { return "function"; }
+
+    // What a callback holder calls.
+    juce::Result call(RunaJavascriptEngine* engine, const juce::var::NativeFunctionArgs& args,
+                      juce::var* returnValue) override;
+    bool isAudioThreadSafe() const override { return false; }
+    void swapCapturedValues(juce::NamedValueSet& values, bool exchange) override;
+    juce::String getDescriptionText() const override { return commentDoc; }
+    juce::Identifier getFunctionName() const override { return name; }
+
+    /** The comment and the parameter names. */
+    juce::AttributedString debugHelpText() const override;
 
     /** Sets every parameter (undefined when not given) and captured value on
         the object and runs the body in a scope below the parent. */
@@ -138,7 +152,9 @@ private:
 
 /** An inline function: fixed parameters, per-thread locals and arguments,
     run in the caller's scope. */
-struct RunaJavascriptEngine::RootObject::InlineFunction::Object : public juce::DynamicObject, public DebugableObjectBase
+struct RunaJavascriptEngine::RootObject::InlineFunction::Object : public juce::DynamicObject,
+                                                                  public DebugableObjectBase,
+                                                                  public WeakCallbackHolder::CallableObject
 {
     using Ptr = juce::ReferenceCountedObjectPtr<Object>;
 
@@ -155,6 +171,13 @@ struct RunaJavascriptEngine::RootObject::InlineFunction::Object : public juce::D
     juce::Identifier objectTypeId() const override { return "InlineFunction"; }
     juce::String debugNameText() const override { return signature; }
     DebugLocation debugLocation() const override { return location; }
+
+    // What a callback holder calls.
+    juce::Result call(RunaJavascriptEngine* engine, const juce::var::NativeFunctionArgs& args,
+                      juce::var* returnValue) override;
+    bool isAudioThreadSafe() const override { return true; }
+    juce::String getDescriptionText() const override { return commentDoc; }
+    juce::Identifier getFunctionName() const override { return name; }
 
     int getNumParameters() const noexcept { return parameters.size(); }
     int getParameterIndex(const juce::Identifier& id) const noexcept;

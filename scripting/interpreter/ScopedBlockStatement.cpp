@@ -1,6 +1,7 @@
 #include "scripting/interpreter/ScopedBlockStatement.h"
 
 #include "frontend/MainController.h"
+#include "scripting/objects/JavascriptThreadPool.h"
 
 namespace runa
 {
@@ -145,7 +146,7 @@ void RootObject::ScopedLocker::enter(const EvaluationScope& scope, RunState& sta
     state.entered = true;
 }
 
-void RootObject::ScopedLocker::leave(const EvaluationScope&, RunState& state) const
+void RootObject::ScopedLocker::leave(const EvaluationScope& scope, RunState& state) const
 {
     if (!state.taken)
         return;
@@ -153,6 +154,11 @@ void RootObject::ScopedLocker::leave(const EvaluationScope&, RunState& state) co
     static_cast<juce::CriticalSection*>(state.lockedObject)->exit();
     state.taken = false;
     state.lockedObject = nullptr;
+
+    // Jobs queued while the script held lock 1 may run now.
+    if (lockType == ScriptLock)
+        if (auto* mc = scope.root != nullptr ? scope.root->mainController : nullptr)
+            mc->getJavascriptThreadPool().notify();
 }
 
 //==============================================================================

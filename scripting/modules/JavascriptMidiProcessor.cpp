@@ -293,6 +293,15 @@ juce::String JavascriptMidiProcessor::getComponentId(int index) const
     return ProcessorWithScriptingContent::getComponentId(index).toString();
 }
 
+juce::String JavascriptMidiProcessor::getPluginParameterName(int index) const
+{
+    if (auto* c = getScriptingContent())
+        if (auto* component = c->getComponent(index))
+            return component->getScriptObjectProperty("pluginParameterName").toString();
+
+    return {};
+}
+
 juce::ValueTree JavascriptMidiProcessor::exportContentAsValueTree() const
 {
     if (auto* c = getScriptingContent())

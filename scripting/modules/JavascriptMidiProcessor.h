@@ -96,6 +96,7 @@ public:
     void addToFront(bool shouldBeFront);
     void restoreAllControlsFromPreset(const juce::ValueTree& presetChild) override;
     juce::String getComponentId(int index) const override;
+    juce::String getPluginParameterName(int index) const override;
     juce::ValueTree exportContentAsValueTree() const override;
     void compileForModuleTree() override;
     void createPluginParameters(PluginParameterAudioProcessor& owner) override;

@@ -9,12 +9,14 @@
 #include "frontend/SampleManager.h"
 #include "modules/core/Processor.h"
 #include "modules/core/ProcessorIterator.h"
+#include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "scripting/parser/Tokenizer.h"
 
 #include <juce_events/juce_events.h>
 
@@ -303,11 +305,84 @@ void JavascriptProcessor::reloadConnectedFile()
 }
 
 //==============================================================================
-juce::String JavascriptProcessor::exportCompressedScript(bool stripComments) const
+juce::String JavascriptProcessor::stripCommentsAndWhitespace(const juce::String& text)
 {
-    juce::ignoreUnused(stripComments);
+    using Tokenizer = RunaJavascriptEngine::RootObject::Tokenizer;
+    using T = Tokenizer::TokenTypes;
 
-    const auto text = getScriptWithIncludesExpanded();
+    static const Tokenizer::TokenType blankAfter[] = {T::namespace_, T::function, T::const_, T::extern_, T::case_,
+                                                      T::local,      T::var,      T::in,     T::inline_, T::return_,
+                                                      T::typeof_,    T::reg,      T::new_,   T::else_,   T::global};
+
+    auto isWordChar = [](juce::juce_wchar c) { return juce::CharacterFunctions::isLetterOrDigit(c) || c == '_'; };
+
+    // Pairs that would read as another token or start a comment when joined.
+    auto wouldJoin = [](juce::juce_wchar last, juce::juce_wchar first)
+    {
+        return (last == '+' && first == '+') || (last == '-' && first == '-') ||
+               (last == '/' && (first == '/' || first == '*'));
+    };
+
+    juce::String result;
+
+    try
+    {
+        Tokenizer t(text, {});
+        int numTokens = 0;
+        bool blankPending = false;
+
+        while (t.currentType != T::eof)
+        {
+            juce::String token(t.location.position, t.p);
+
+            if (t.currentType == T::literal && t.currentValue.isString())
+                token = "\"" +
+                        t.currentValue.toString()
+                            .replace("\\", "\\\\")
+                            .replace("\"", "\\\"")
+                            .replace("\n", "\\n")
+                            .replace("\r", "\\r") +
+                        "\"";
+
+            const auto last = result.getLastCharacter();
+            const auto first = token[0];
+
+            if (!blankPending && result.isNotEmpty() && last != '\n' &&
+                ((isWordChar(last) && isWordChar(first)) || wouldJoin(last, first) || t.currentType == T::in))
+                blankPending = true;
+
+            if (blankPending && last != ' ' && last != '\n' && result.isNotEmpty())
+                result << ' ';
+
+            result << token;
+            blankPending =
+                std::find(std::begin(blankAfter), std::end(blankAfter), t.currentType) != std::end(blankAfter);
+
+            if (++numTokens % 256 == 0)
+            {
+                result << '\n';
+                blankPending = false;
+            }
+
+            t.advance();
+        }
+    }
+    catch (...)
+    {
+        return text;
+    }
+
+    return result;
+}
+
+juce::String JavascriptProcessor::exportCompressedScript(bool suppressQuestion) const
+{
+    auto text = getScriptWithIncludesExpanded();
+
+    if (suppressQuestion ||
+        askYesNoWithIcon("Uglify Script", "Do you want to strip comments & whitespace before compressing?",
+                         static_cast<int>(MessageIconType::Question)))
+        text = stripCommentsAndWhitespace(text);
 
     juce::MemoryOutputStream compressed;
 
@@ -643,6 +718,7 @@ JavascriptProcessor::SnippetResult JavascriptProcessor::compileInternal()
     if (scriptEngine != nullptr)
         scriptEngine->clearDebugRows();
 
+    clearCallableObjects();
     setupInterpreter();
 
     if (content != nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frontend/ExternalScriptFile.h"
+#include "scripting/objects/WeakCallbackHolder.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -26,7 +27,7 @@ class RunaJavascriptEngine;
     when no suspension is needed (while the plug-in is being built); its
     follow-up (watched files, compile listeners) runs on the message thread.
 */
-class JavascriptProcessor
+class JavascriptProcessor : public WeakCallbackHolder::CallableObjectManager
 {
 public:
     /** A compile's result and the index of the failing snippet, or the
@@ -112,8 +113,15 @@ public:
     void reloadConnectedFile();
 
     /** The joined script with includes expanded, compressed (zlib level 9)
-        in the memory-block base-64 form. */
-    juce::String exportCompressedScript(bool stripComments = false) const;
+        in the memory-block base-64 form. The user is asked whether to strip
+        comments and layout first; a suppressed question counts as yes. */
+    juce::String exportCompressedScript(bool suppressQuestion) const;
+
+    /** The script token by token without comments or layout: strings in
+        double quotes, a blank only where tokens would run together or after
+        the keywords that take one, a line feed after every 256th token. A
+        text that does not tokenize comes back unchanged. */
+    static juce::String stripCommentsAndWhitespace(const juce::String& text);
 
     /** Splits the decoded text into the snippets; false for a text that
         does not decode (the snippets are left alone) or does not split. */

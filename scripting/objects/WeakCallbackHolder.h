@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/broadcasters/LambdaBroadcaster.h"
 #include "scripting/objects/ScriptingObject.h"
 
 #include <juce_core/juce_core.h>
@@ -7,54 +8,163 @@
 namespace runa
 {
 
+class ApiClass;
+class DebugableObjectBase;
+class DebugInformationBase;
 class RunaJavascriptEngine;
 
 /** How an object keeps a script function to call back later, possibly from
-    another thread: the engine that runs it is held weakly, so a recompiled
-    or deleted script stops being called instead of being kept alive.
+    another thread: the function and the engine that runs it are held weakly,
+    so a recompiled or deleted script stops being called instead of being
+    kept alive. A function whose only owner is the value handed in (an
+    anonymous function written in the call) is kept, and retainFunction()
+    keeps any function that allows it.
 
     call() runs the function as a job of the script thread pool (high or
-    low priority); callSync() runs it at once on the calling thread under
-    the script lock.
+    low priority), with a copy of the holder; callSync() runs it at once on
+    the calling thread under the script lock.
 */
 class WeakCallbackHolder : public ScriptingObject
 {
 public:
+    /** What a holder can call: script functions, inline functions and
+        broadcasters. */
+    class CallableObject
+    {
+    public:
+        virtual ~CallableObject();
+
+        /** Runs the function in the engine with the pack's this-object and
+            arguments; the return value goes into the slot when one is given. */
+        virtual juce::Result call(RunaJavascriptEngine* engine, const juce::var::NativeFunctionArgs& args,
+                                  juce::var* returnValue) = 0;
+
+        /** Whether the function may run on the audio thread. */
+        virtual bool isAudioThreadSafe() const = 0;
+
+        virtual bool allowsStrongReference() const { return true; }
+
+        /** With exchange the function's captured values and the set trade
+            places; without, the set's values are written into the function. */
+        virtual void swapCapturedValues(juce::NamedValueSet&, bool /*exchange*/) {}
+
+        virtual void addCallSource(DebugableObjectBase* /*source*/, const juce::Identifier& /*callbackId*/) {}
+
+        virtual juce::String getDescriptionText() const { return {}; }
+        virtual juce::Identifier getFunctionName() const = 0;
+
+    private:
+        JUCE_DECLARE_WEAK_REFERENCEABLE(CallableObject)
+    };
+
+    /** A script processor's list of callable objects, emptied at the start of
+        every compile, when the broadcaster sends true. */
+    class CallableObjectManager
+    {
+    public:
+        virtual ~CallableObjectManager();
+
+        LambdaBroadcaster<bool> callableObjectsCleared;
+        juce::ReferenceCountedArray<juce::ReferenceCountedObject> callableObjects;
+
+    protected:
+        void clearCallableObjects();
+    };
+
     WeakCallbackHolder(ProcessorWithScriptingContent* p, const juce::var& function, int numExpectedArgs);
+
+    /** The owner API object, when given, remembers the function. */
+    WeakCallbackHolder(ProcessorWithScriptingContent* p, ApiClass* owner, const juce::var& function,
+                       int numExpectedArgs);
+
+    /** Copies have an empty name and an ok stored result. */
     WeakCallbackHolder(const WeakCallbackHolder& other);
+    WeakCallbackHolder(WeakCallbackHolder&& other) noexcept;
+
+    /** Keeps its own name and processor; trades the stored arguments. */
     WeakCallbackHolder& operator=(const WeakCallbackHolder& other);
+    WeakCallbackHolder& operator=(WeakCallbackHolder&& other) noexcept;
+
     ~WeakCallbackHolder() override;
 
-    /** Function and engine both alive. */
+    /** Function and engine both alive, and the processor still there. */
     explicit operator bool() const;
 
-    /** True when the value holds the same function. */
+    /** True when the value holds the same callable object (a value without
+        one matches an empty holder). */
     bool matches(const juce::var& f) const;
 
     void setHighPriority(bool shouldBeHighPriority) noexcept { highPriority = shouldBeHighPriority; }
-    void setThisObject(const juce::var& newThis) { thisObject = newThis; }
+    bool isHighPriority() const noexcept { return highPriority; }
 
-    /** Asynchronous: a job of the script thread pool with copies of the
-        arguments. Nothing happens once function or engine is gone. */
+    /** Keeps the function alive as long as the holder, unless it refuses. */
+    void retainFunction();
+
+    /** The this-object of calls, held weakly (nothing when the object is no
+        debuggable object). */
+    void setThisObject(juce::ReferenceCountedObject* newThis);
+
+    /** A this-object held strongly; wins over the weak one when it holds an
+        object. */
+    void setStrongThisObject(const juce::var& newThis) { strongThisObject = newThis; }
+
+    juce::var getThisObject() const;
+
+    /** Names the holder after its source and tells the function, while the
+        function is alive. */
+    void registerCallSource(DebugableObjectBase* source, const juce::String& callbackId);
+
+    const juce::Identifier& getCallSourceName() const noexcept { return name; }
+
+    /** A callback row named "%PARENT%." + name while the function is alive,
+        else a plain constant row. */
+    std::shared_ptr<DebugInformationBase> createDebugObject(const juce::String& rowName) const;
+
+    /** Asynchronous: a job of the script thread pool with a copy of the
+        holder carrying the arguments. Nothing happens once the function or
+        the processor is gone. */
+    void call(const juce::var::NativeFunctionArgs& args);
     void call(const juce::var* args, int numArgs);
     void callWithValue(const juce::var& v) { call(&v, 1); }
+    void callWithText(const juce::String& text);
+    void callWithArray(juce::Array<juce::var>& values);
 
-    /** Synchronous on the calling thread, under the script lock; the call's
-        result, or the stored result once the function is gone. */
+    /** Synchronous on the calling thread, under the script lock. Once the
+        engine is gone the holder clears itself and gives ok; once the
+        function is gone it gives the stored result. */
+    juce::Result callSync(const juce::var::NativeFunctionArgs& args, juce::var* returnValue = nullptr);
     juce::Result callSync(const juce::var* args, int numArgs, juce::var* returnValue = nullptr);
 
-    /** Forgets function and engine. */
+    /** callSync with the stored arguments (what an asynchronous copy runs). */
+    juce::Result callWithStoredArgs();
+
+    /** Drops engine, function and weak this-object, the stored arguments
+        and the strong reference; name, strong this-object and captured
+        values stay. */
     void clear();
 
-    const juce::var& getFunction() const noexcept { return function; }
+    /** The function as a value, void once it is gone. */
+    juce::var getFunction() const;
+
+    CallableObject* getCallableObject() const noexcept { return callable.get(); }
+
+    /** Its number of expected arguments. */
+    int getNumExpectedArgs() const noexcept { return numExpectedArgs; }
 
 private:
-    juce::var function;
-    juce::var thisObject;
-    juce::WeakReference<RunaJavascriptEngine> engine;
-    int numExpectedArgs = 0;
+    void copyCallState(const WeakCallbackHolder& other);
+
+    juce::Identifier name;
     bool highPriority = false;
+    int numExpectedArgs = 0;
     juce::Result storedResult = juce::Result::ok();
+    juce::Array<juce::var> storedArguments;
+    juce::var strongFunction;
+    juce::NamedValueSet capturedValues;
+    juce::WeakReference<CallableObject> callable;
+    juce::WeakReference<DebugableObjectBase> weakThisObject;
+    juce::var strongThisObject;
+    juce::WeakReference<RunaJavascriptEngine> engine;
 };
 
 } // namespace runa

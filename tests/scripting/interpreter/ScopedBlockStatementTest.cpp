@@ -2,6 +2,7 @@
 
 #include "core/dispatch/SourceManager.h"
 #include "frontend/MainController.h"
+#include "scripting/objects/JavascriptThreadPool.h"
 #include "tests/scripting/interpreter/ScriptEngineFixture.h"
 
 #include <thread>
@@ -119,6 +120,30 @@ TEST_F(ControllerScopedStatementTest, LockIsHeldForTheBlockAndReleasedAfterIt)
     ASSERT_TRUE(engine.runCode("{ .lock(4) { .lock(4) inside = 1; } inside = audioLockHeldElsewhere(); }").wasOk());
     EXPECT_TRUE(static_cast<bool>(engine.evaluateExpression("inside")));
     EXPECT_FALSE(lockHeldElsewhere(LockHelpers::Type::AudioLock));
+}
+
+TEST_F(ControllerScopedStatementTest, ReleasingTheScriptLockWakesTheScriptThread)
+{
+    struct Target : public JavascriptThreadPool::PaintTarget
+    {
+        void repaintNow() override { painted = true; }
+        std::atomic<bool> painted{false};
+    } target;
+
+    // Let the script thread finish a pass and start waiting its 500 ms.
+    auto& pool = mc.getJavascriptThreadPool();
+    pool.notify();
+    juce::Thread::sleep(50);
+
+    // A repaint request does not wake the thread; leaving lock 1 does.
+    pool.queuePanelRepaint(&target);
+    ASSERT_TRUE(engine.runCode("{ .lock(1) var x = 1; }").wasOk());
+
+    for (int i = 0; i < 25 && !target.painted.load(); ++i)
+        juce::Thread::sleep(10);
+
+    EXPECT_TRUE(target.painted.load());
+    pool.clearAllJobs(false);
 }
 
 TEST_F(ControllerScopedStatementTest, RefusedLocksRaiseAndTheBlockDoesNotRun)

@@ -1,9 +1,11 @@
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
 #include "frontend/MacroControlBroadcaster.h"
+#include "modules/doc/ProcessorHelpers.h"
 #include "modules/midi/Transposer.h"
 #include "scripting/api/Content.h"
 #include "scripting/api/Synth.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 
 #include <thread>
 
@@ -476,7 +478,13 @@ TEST_F(CompileTest, ContentOnlyStateTextCarriesTheComponentValues)
 TEST_F(CompileTest, CompressedScriptsRoundTripAndBadTextsFail)
 {
     compile("var a = 1; // a comment", {{1, "function onNoteOn() { a = 2; }"}});
+
+    test::ScriptedDialogPresenter declines;
+    declines.answer = 0;
     const auto exported = processor->exportCompressedScript(false);
+    ASSERT_EQ(declines.windows.size(), 1u);
+    EXPECT_EQ(declines.windows[0].title, "Uglify Script");
+    EXPECT_EQ(declines.windows[0].bodyText, "Do you want to strip comments & whitespace before compressing?");
 
     processor->getSnippet(0)->replaceText("changed");
     ASSERT_TRUE(processor->importCompressedScript(exported));
@@ -488,6 +496,52 @@ TEST_F(CompileTest, CompressedScriptsRoundTripAndBadTextsFail)
         EXPECT_FALSE(processor->importCompressedScript(bad)) << bad;
         EXPECT_TRUE(processor->getSnippet(1)->getFunctionText().contains("a = 2")) << "nothing changed";
     }
+}
+
+TEST_F(CompileTest, HostParameterNamesComeFromTheComponents)
+{
+    ASSERT_TRUE(compile("const var K = Content.addKnob('K', 0, 0); K.set('pluginParameterName', 'Bow Pressure');"
+                        "const var N = Content.addKnob('N', 0, 0);")
+                    .r.wasOk());
+
+    EXPECT_EQ(ProcessorHelpers::getParameterDisplayName(processor, 0), "Bow Pressure");
+    EXPECT_EQ(ProcessorHelpers::getParameterDisplayName(processor, 1), "N") << "without a name, the id";
+    EXPECT_EQ(ProcessorHelpers::getParameterDisplayName(processor, 2), "");
+}
+
+TEST_F(CompileTest, StrippedScriptsKeepTheirMeaning)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"var a = 1; // note\n/* block */ var b = a + 2;", "var a=1;var b=a+2;"},
+        {"function f(x)\n{\n    return x;\n}", "function f(x){return x;}"},
+        {"var c = a - -b + +a;", "var c=a- -b+ +a;"},
+        {"var s = 'say \"hi\"\n';", "var s=\"say \\\"hi\\\"\\n\";"},
+        {"for (k in o) { if (k) continue; else k = typeof k; }", "for(k in o){if(k)continue;else k=typeof k;}"},
+        {"do x++; while (x < 3);", "do x++;while(x<3);"},
+        {"var open = 'never closed", "var open = 'never closed"},
+    };
+
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(JavascriptProcessor::stripCommentsAndWhitespace(text), expected) << text;
+
+    juce::String longScript;
+
+    for (int i = 0; i < 100; ++i)
+        longScript << "x = " << i << ";\n";
+
+    EXPECT_EQ(JavascriptProcessor::stripCommentsAndWhitespace(longScript).trim().containsChar('\n'), true)
+        << "a line feed after every 256th token";
+
+    // The stripped export compiles to the same values.
+    compile("var a = 3; // comment\nvar b = a - -a; /* more */\nvar s = 'q\"\\n'; var n = s.length;");
+    ASSERT_TRUE(processor->importCompressedScript(processor->exportCompressedScript(true)));
+    EXPECT_FALSE(processor->getSnippet(0)->getFunctionText().contains("comment"));
+
+    JavascriptProcessor::SnippetResult result;
+    processor->compileScript([&result](const JavascriptProcessor::SnippetResult& r) { result = r; });
+    ASSERT_TRUE(result.r.wasOk()) << result.r.getErrorMessage();
+    EXPECT_EQ(eval("b"), "6");
+    EXPECT_EQ(eval("n"), "3");
 }
 
 } // namespace
