@@ -203,6 +203,7 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
                    {
                        registerHardcodedModuleTypes();
                        registerScriptModuleTypes();
+                       DspFactory::Handler::setStaticRegistration(registerStaticDspFactories);
                        DialogServices::setLookAndFeelFactory(createAlertWindowLookAndFeel);
                    });
 

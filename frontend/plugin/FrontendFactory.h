@@ -1,6 +1,6 @@
 #pragma once
 
-#include "weavenet/dll/DspFactory.h"
+#include "scripting/objects/DspFactory.h"
 
 #include <juce_core/juce_core.h>
 

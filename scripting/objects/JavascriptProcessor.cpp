@@ -14,6 +14,7 @@
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/objects/DspFactory.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/parser/Tokenizer.h"
@@ -690,6 +691,7 @@ void JavascriptProcessor::setupInterpreter()
         scriptEngine->setGlobalsObject(mc->getGlobalVariableObject());
 
     auto* p = dynamic_cast<Processor*>(this);
+    scriptEngine->getRoot()->setProperty("Libraries", juce::var(new DspFactory::LibraryLoader(p)));
     const double sampleRate = p != nullptr ? p->getSampleRate() : -1.0;
     const double blockSize = p != nullptr ? static_cast<double>(p->getBlockSize()) : -1.0;
     const double bufferTime = blockSize / sampleRate * 1000.0;

@@ -453,7 +453,7 @@ TEST(DspFactories, TheCoreFactoryIsRegisteredOnce)
     ASSERT_EQ(handler.getNumStaticFactories(), 1);
     auto* core = dynamic_cast<RunaCoreDspFactory*>(handler.getStaticFactory(0));
     ASSERT_NE(core, nullptr);
-    EXPECT_TRUE(core->areModulesRegistered());
+    EXPECT_EQ(core->getModuleList().size(), 12);
 
     registerStaticDspFactories(nullptr);
 }

@@ -1,6 +1,15 @@
+#include "modules/dsp/AdditiveSynthesiser.h"
 #include "modules/dsp/Allpass.h"
+#include "modules/dsp/Biquad.h"
+#include "modules/dsp/Delay.h"
+#include "modules/dsp/GlitchCreator.h"
+#include "modules/dsp/MidSideEncoder.h"
 #include "modules/dsp/NoiseGenerator.h"
+#include "modules/dsp/PeakMeter.h"
+#include "modules/dsp/SignalSmoother.h"
 #include "modules/dsp/SineGenerator.h"
+#include "modules/dsp/SmoothedGainer.h"
+#include "modules/dsp/StereoWidener.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -8,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace runa
 {
@@ -57,6 +67,15 @@ TEST(ScriptingDspTest, ConstantsNameTheParametersByIndex)
         {[] { return std::make_unique<ScriptingDsp::SineGenerator>(); },
          {"ResetPhase", "Frequency", "Phase", "Amplitude", "GlideTime"}},
         {[] { return std::make_unique<ScriptingDsp::Allpass>(); }, {"DelayLeft", "DelayRight", "SmoothingTime"}},
+        {[] { return std::make_unique<ScriptingDsp::SmoothedGainer>(); },
+         {"Gain", "SmoothingTime", "FastMode", "TargetValue"}},
+        {[] { return std::make_unique<ScriptingDsp::StereoWidener>(); }, {"Width", "PseudoStereoAmount"}},
+        {[] { return std::make_unique<ScriptingDsp::MidSideEncoder>(); }, {"Width"}},
+        {[] { return std::make_unique<ScriptingDsp::PeakMeter>(); },
+         {"EnablePeak", "EnableRMS", "StereoMode", "PeakDecayFactor", "RMSDecayFactor", "PeakLevelLeft",
+          "PeakLevelRight", "RMSLevelLeft", "RMSLevelRight"}},
+        {[] { return std::make_unique<ScriptingDsp::GlitchCreator>(); }, {"EnableGlitches", "SlowParameter"}},
+        {[] { return std::make_unique<ScriptingDsp::Biquad>(); }, {"Frequency", "Q", "Gain", "Mode"}},
     };
 
     for (const auto& c : cases)
@@ -345,6 +364,139 @@ TEST(ScriptingDspTest, ModulesIgnoreMissingChannels)
     }
 
     SUCCEED();
+}
+
+//==============================================================================
+TEST(ScriptingDspTest, DelayLineFadesAndPendingChanges)
+{
+    auto line = std::make_unique<DelayLine<4096>>();
+
+    // settle the first fade to 10 samples over silence
+    line->setDelayTimeSamples(10);
+    for (int i = 0; i < 1100; ++i)
+        line->getDelayedValue(0.0f);
+
+    // a change to 30, then during its fade to 50 (pending) and to 0 (dropped)
+    line->setDelayTimeSamples(30);
+    line->getDelayedValue(0.0f);
+    line->setDelayTimeSamples(50);
+    EXPECT_EQ(line->getDelayTimeSamples(), 30);
+    line->setDelayTimeSamples(0);
+
+    for (int i = 0; i < 1023; ++i)
+        line->getDelayedValue(0.0f);
+
+    // the zero was dropped: the pending 50 would have been replaced by it
+    EXPECT_EQ(line->getDelayTimeSamples(), 30);
+
+    // a pending 50 that is not overwritten takes over when the fade ends
+    line->setDelayTimeSamples(40);
+    line->getDelayedValue(0.0f);
+    line->setDelayTimeSamples(50);
+
+    for (int i = 0; i < 1023; ++i)
+        line->getDelayedValue(0.0f);
+
+    EXPECT_EQ(line->getDelayTimeSamples(), 50);
+
+    // the longest delay is the capacity minus one
+    line = std::make_unique<DelayLine<4096>>();
+    line->setDelayTimeSamples(100000);
+    EXPECT_EQ(line->getDelayTimeSamples(), 4095);
+
+    ScriptingDsp::Delay delay;
+    delay.setParameter(3, 70000.0f);
+    EXPECT_EQ(delay.getParameter(0), 70000.0f);
+}
+
+TEST(ScriptingDspTest, GainerAndSmootherFollowTheirTargets)
+{
+    ScriptingDsp::SmoothedGainer gainer;
+    gainer.prepareToPlay(44100.0, 64);
+    gainer.setParameter(ScriptingDsp::SmoothedGainer::Gain, 0.5f);
+
+    // fast mode: g = 0.99 g + 0.01 target from 0
+    auto ones = filled(1, 2, 1.0f);
+    process(gainer, ones);
+    EXPECT_FLOAT_EQ(ones.getSample(0, 0), 0.009999990463256836f * 0.5f);
+    EXPECT_FLOAT_EQ(gainer.getParameter(2), ones.getSample(0, 1));
+
+    // the target value jumps the smoothed gain; -1 for an unknown index
+    gainer.setParameter(ScriptingDsp::SmoothedGainer::TargetValue, 0.5f);
+    EXPECT_FLOAT_EQ(gainer.getParameter(2), 0.5f);
+    EXPECT_EQ(gainer.getParameter(9), -1.0f);
+
+    // three channels are left alone
+    auto three = filled(3, 4, 1.0f);
+    process(gainer, three);
+    EXPECT_EQ(three.getSample(0, 3), 1.0f);
+
+    // the one-pole smoother: b = exp(-2 pi (1000 / ms) / rate)
+    ScriptingDsp::SignalSmoother smoother;
+    smoother.setParameter(5, 10.0f);
+    smoother.prepareToPlay(1000.0, 8);
+    EXPECT_EQ(smoother.getParameter(0), 10.0f);
+    auto step = filled(2, 3, 1.0f);
+    process(smoother, step);
+    const float b = std::exp(-juce::MathConstants<float>::twoPi * 100.0f / 1000.0f);
+    EXPECT_NEAR(step.getSample(0, 0), 1.0f - b, 1e-6f);
+    EXPECT_NEAR(step.getSample(1, 2), 1.0f - b * b * b, 1e-6f);
+}
+
+TEST(ScriptingDspTest, AdditiveHarmonicsAndPeakRms)
+{
+    ScriptingDsp::AdditiveSynthesiser additive;
+    additive.setParameter(1, 1.0f);
+    additive.setParameter(6, 1.0f);
+    EXPECT_EQ(additive.getParameter(1), 1.0f);
+    EXPECT_EQ(additive.getParameter(6), 0.0f);
+
+    auto out = filled(2, 3, 0.5f);
+    process(additive, out);
+    // the second harmonic with gain 0.001 after one step, then 0.001999
+    EXPECT_EQ(out.getSample(0, 0), 0.0f);
+    EXPECT_NEAR(out.getSample(0, 1), std::sin(2.0f * 0.03f) * 0.001999f, 1e-7f);
+    EXPECT_EQ(out.getSample(1, 2), out.getSample(0, 2));
+
+    ScriptingDsp::PeakMeter meter;
+    meter.setParameter(ScriptingDsp::PeakMeter::EnableRMS, 1.0f);
+    meter.prepareToPlay(44100.0, 1024);
+    auto level = filled(1, 1024, 0.5f);
+    process(meter, level);
+    EXPECT_FLOAT_EQ(meter.getParameter(ScriptingDsp::PeakMeter::RMSLevelLeft), 0.5f);
+
+    // a block twice the reference length decays by the factor squared
+    auto silence = filled(1, 1024, 0.0f);
+    process(meter, silence);
+    EXPECT_NEAR(meter.getParameter(ScriptingDsp::PeakMeter::RMSLevelLeft), 0.5f * 0.25f, 1e-6f);
+    EXPECT_NEAR(meter.getParameter(ScriptingDsp::PeakMeter::PeakLevelLeft), 0.5f * 0.09f, 1e-6f);
+}
+
+TEST(ScriptingDspTest, BiquadRetunesOnlyWhenAParameterIsSet)
+{
+    const auto responseOf = [](ScriptingDsp::Biquad& f)
+    {
+        auto b = filled(1, 16, 0.0f);
+        b.setSample(0, 0, 1.0f);
+        process(f, b);
+        return std::vector<float>(b.getReadPointer(0), b.getReadPointer(0) + 16);
+    };
+
+    ScriptingDsp::Biquad a, b;
+    a.setParameter(ScriptingDsp::Biquad::Frequency, 2000.0f);
+    b.setParameter(ScriptingDsp::Biquad::Frequency, 2000.0f);
+
+    // a new rate alone keeps the coefficients made for 44.1 kHz
+    a.prepareToPlay(96000.0, 16);
+    b.prepareToPlay(44100.0, 16);
+    EXPECT_EQ(responseOf(a), responseOf(b));
+
+    // a peak with a gain factor of 0 stays finite
+    ScriptingDsp::Biquad peak;
+    peak.setParameter(ScriptingDsp::Biquad::Mode, 4.0f);
+    peak.setParameter(ScriptingDsp::Biquad::Frequency, 1000.0f);
+    for (const float v : responseOf(peak))
+        EXPECT_TRUE(std::isfinite(v));
 }
 
 } // namespace

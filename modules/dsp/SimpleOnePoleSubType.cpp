@@ -1,0 +1,54 @@
+#include "modules/dsp/SimpleOnePoleSubType.h"
+
+#include <cmath>
+
+namespace runa
+{
+
+juce::Identifier SimpleOnePoleSubType::getStaticId()
+{
+    static const juce::Identifier id("one_pole");
+    return id;
+}
+
+void SimpleOnePoleSubType::processSamples(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    FilterLimits::forEachSample(buffer, startSample, numSamples,
+                                [this](int c, float x) { return processSample(c, x); });
+}
+
+void SimpleOnePoleSubType::processFrame(float* frame, int numChannels) noexcept
+{
+    FilterLimits::forEachChannel(frame, numChannels, [this](int c, float x) { return processSample(c, x); });
+}
+
+void SimpleOnePoleSubType::reset(int numChannels) noexcept
+{
+    for (int c = 0; c < FilterLimits::limitChannels(numChannels); ++c)
+        state[c] = 0.0f;
+}
+
+void SimpleOnePoleSubType::updateCoefficients(double sampleRate, double frequency, double, double) noexcept
+{
+    if (sampleRate <= 0.0)
+        return;
+
+    cutoff = frequency;
+    const auto c = static_cast<float>(std::exp(-juce::MathConstants<double>::twoPi * frequency / sampleRate));
+    a0 = 1.0f - c;
+    b1 = -c;
+}
+
+float SimpleOnePoleSubType::processSample(int c, float x) noexcept
+{
+    state[c] = a0 * x - b1 * state[c];
+    return mode == 1 ? x - state[c] : state[c];
+}
+
+double SimpleOnePoleSubType::getMagnitude(double f) const noexcept
+{
+    const double lowPass = cutoff / std::sqrt(cutoff * cutoff + f * f);
+    return mode == 1 ? 1.0 - lowPass : lowPass;
+}
+
+} // namespace runa

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "modules/dsp/MultiChannelFilter.h"
+
+namespace runa
+{
+
+/** One JUCE IIR filter per channel; the gain is a linear factor. "High Pass"
+    and "LowPass" use the fixed Q of 1/sqrt(2), "Reso Low" uses the given Q. */
+class StaticBiquadSubType
+{
+public:
+    static int getFilterType() noexcept { return 4; }
+    static juce::Identifier getStaticId();
+    juce::StringArray getModes() const
+    {
+        return {"LowPass", "High Pass", "Low Shelf", "High Shelf", "Peak", "Reso Low"};
+    }
+    juce::Array<int> getModeCodes() const { return {0, 2, 5, 6, 4, 1}; }
+
+    /** Stores the mode and resets every channel. */
+    void setType(int newMode) noexcept;
+    void reset(int numChannels) noexcept;
+    void updateCoefficients(double sampleRate, double frequency, double q, double gain) noexcept;
+    void processSamples(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    void processFrame(float* frame, int numChannels) noexcept;
+
+private:
+    int mode = 0;
+    int numChannelsInUse = 0;
+    juce::IIRFilter filters[FilterLimits::MaxChannels];
+};
+
+} // namespace runa

@@ -1,0 +1,525 @@
+#include "modules/dsp/LadderSubType.h"
+#include "modules/dsp/LinkwitzRiley.h"
+#include "modules/dsp/MoogFilterSubType.h"
+#include "modules/dsp/PhaseAllpassSubType.h"
+#include "modules/dsp/RingmodFilterSubType.h"
+#include "modules/dsp/SimpleOnePoleSubType.h"
+#include "modules/dsp/StateVariableEqSubType.h"
+#include "modules/dsp/StateVariableFilterSubType.h"
+#include "modules/dsp/StaticBiquadSubType.h"
+#include "tests/AllocationCounting.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+
+namespace runa
+{
+namespace
+{
+
+using Complex = std::complex<double>;
+constexpr double Rate = 48000.0;
+constexpr double Pi = juce::MathConstants<double>::pi;
+
+struct Settings
+{
+    int mode;
+    double frequency, q, gain;
+};
+
+/** The impulse response of a fresh filter with the settings, after a warm-up
+    of silence that lets gliding coefficients settle. */
+template <class SubType>
+std::vector<double> impulseResponse(const Settings& s, int length = 1 << 15)
+{
+    MultiChannelFilter<SubType> filter;
+    filter.setSmoothingTime(0.0);
+    filter.setSampleRate(Rate);
+    filter.setType(s.mode);
+    filter.setFrequency(s.frequency);
+    filter.setQ(s.q);
+    filter.setGain(s.gain);
+
+    juce::AudioBuffer<float> warmUp(1, 4096);
+    warmUp.clear();
+    filter.process(warmUp, 0, 4096);
+
+    juce::AudioBuffer<float> b(1, length);
+    b.clear();
+    b.setSample(0, 0, 1.0f);
+    filter.process(b, 0, length);
+
+    std::vector<double> r(static_cast<size_t>(length));
+
+    for (int i = 0; i < length; ++i)
+        r[static_cast<size_t>(i)] = b.getSample(0, i);
+
+    return r;
+}
+
+double magnitudeAt(const std::vector<double>& ir, double f)
+{
+    Complex sum;
+    const double w = 2.0 * Pi * f / Rate;
+
+    for (size_t n = 0; n < ir.size(); ++n)
+        sum += ir[n] * std::polar(1.0, -w * static_cast<double>(n));
+
+    return std::abs(sum);
+}
+
+Complex zInverse(double f)
+{
+    return std::polar(1.0, -2.0 * Pi * f / Rate);
+}
+
+/** The analogue frequency ratio of the bilinear transform prewarped at fc. */
+double warped(double f, double fc)
+{
+    return std::tan(Pi * f / Rate) / std::tan(Pi * fc / Rate);
+}
+
+double db(double x)
+{
+    return 20.0 * std::log10(x);
+}
+
+struct MagnitudeCase
+{
+    const char* name;
+    std::function<std::vector<double>()> response;
+    std::function<double(double)> expected;
+};
+
+//==============================================================================
+TEST(MultiChannelFilterTest, ImpulseResponsesMatchTheTransferFunctions)
+{
+    static constexpr double fc = 1000.0;
+
+    const auto moog = [](double f, double q)
+    {
+        const double g = 1.16 * fc / (Rate * 0.5);
+        const double fb = juce::jmin(q * 0.5, 4.0) * (1.0 - 0.15 * g * g);
+        const double g4 = 0.35013 * std::pow(g, 4.0);
+        const Complex zi = zInverse(f);
+        const Complex stage4 = std::pow((1.0 + 0.3 * zi) / (1.0 - (1.0 - g) * zi), 4.0);
+        return std::abs(2.0 * g4 * stage4 / (1.0 + g4 * fb * zi * stage4));
+    };
+
+    const auto ladder = [](double f)
+    {
+        const double g = 2.0 * Pi * fc / Rate;
+        const double k = 0.5;
+        const Complex zi = zInverse(f);
+        const Complex stage4 = std::pow(g / (1.0 - (1.0 - g) * zi), 4.0);
+        return std::abs(2.0 * stage4 / (1.0 + k * zi * stage4));
+    };
+
+    const auto onePole = [](double f, bool highPass)
+    {
+        const double c = std::exp(-2.0 * Pi * fc / Rate);
+        const Complex low = (1.0 - c) / (1.0 - c * zInverse(f));
+        return std::abs(highPass ? 1.0 - low : low);
+    };
+
+    const auto phaser = [](double f, double q)
+    {
+        const double d = fc / (Rate * 0.5);
+        const double a = (1.0 - d) / (1.0 + d);
+        const double fb = (q - 0.3) * 0.99 / 9.6;
+        const Complex zi = zInverse(f);
+        const Complex chain = std::pow((zi - a) / (1.0 - a * zi), 6.0);
+        return std::abs(1.0 + chain / (1.0 - fb * zi * chain));
+    };
+
+    const auto butterworth = [](double f, bool highPass)
+    {
+        const double w = warped(f, fc);
+        return (highPass ? w * w : 1.0) / std::sqrt(1.0 + std::pow(w, 4.0));
+    };
+
+    const auto secondOrder = [](double f, double q)
+    {
+        const double w = warped(f, fc);
+        return 1.0 / std::sqrt(std::pow(1.0 - w * w, 2.0) + std::pow(w / q, 2.0));
+    };
+
+    const auto linkwitzRiley = [](double f, bool highPass)
+    {
+        const double w4 = std::pow(warped(f, fc), 4.0);
+        return (highPass ? w4 : 1.0) / (1.0 + w4);
+    };
+
+    // the state-variable filter's update equations solved per frequency
+    const auto svf = [](double f, double q, int mode)
+    {
+        const double g = std::tan(Pi * fc / Rate);
+        const double h = 1.0 - 0.99 * juce::jlimit(0.0, 9.999, q * 0.1);
+        const double A = g / ((h + g) * g + 1.0), B = 2.0 * (h + g) * A, C1 = A * g, C2 = 2.0 * A;
+        const Complex zi = zInverse(f);
+        // S1 (1 - (1 - B) zi) = A V, S2 (1 - zi) = C2 zi S1 + C1 V, V = (1 + zi) - 2 zi S2
+        const Complex p = A / (1.0 - (1.0 - B) * zi);
+        const Complex s2PerV = (C2 * zi * p + C1) / (1.0 - zi);
+        const Complex v = (1.0 + zi) / (1.0 + 2.0 * zi * s2PerV);
+        const Complex s1 = p * v, s2 = s2PerV * v;
+        const Complex out[] = {s2, 1.0 - h * s1 - s2, s1, 1.0 - h * s1};
+        return std::abs(out[mode]);
+    };
+
+    const double gain = juce::Decibels::decibelsToGain(6.0);
+
+    const MagnitudeCase cases[] = {
+        {"moog",
+         [] {
+             return impulseResponse<MoogFilterSubType>({2, fc, 2.0, 1.0});
+         },
+         [&](double f) { return moog(f, 2.0); }},
+        {"ladder",
+         [] {
+             return impulseResponse<LadderSubType>({0, fc, 1.0, 1.0});
+         },
+         ladder},
+        {"one_pole LP",
+         [] {
+             return impulseResponse<SimpleOnePoleSubType>({0, fc, 1.0, 1.0});
+         },
+         [&](double f) { return onePole(f, false); }},
+        {"one_pole HP",
+         [] {
+             return impulseResponse<SimpleOnePoleSubType>({1, fc, 1.0, 1.0});
+         },
+         [&](double f) { return onePole(f, true); }},
+        {"allpass",
+         [] {
+             return impulseResponse<PhaseAllpassSubType>({0, fc, 3.0, 1.0});
+         },
+         [&](double f) { return phaser(f, 3.0); }},
+        {"linkwitzriley LP",
+         [] {
+             return impulseResponse<LinkwitzRiley>({0, fc, 1.0, 1.0});
+         },
+         [&](double f) { return linkwitzRiley(f, false); }},
+        {"linkwitzriley HP",
+         [] {
+             return impulseResponse<LinkwitzRiley>({1, fc, 1.0, 1.0});
+         },
+         [&](double f) { return linkwitzRiley(f, true); }},
+        {"biquad LowPass",
+         [] {
+             return impulseResponse<StaticBiquadSubType>({0, fc, 5.0, 1.0});
+         },
+         [&](double f) { return butterworth(f, false); }},
+        {"biquad High Pass ignores Q",
+         [] {
+             return impulseResponse<StaticBiquadSubType>({1, fc, 5.0, 1.0});
+         },
+         [&](double f) { return butterworth(f, true); }},
+        {"biquad Reso Low",
+         [] {
+             return impulseResponse<StaticBiquadSubType>({5, fc, 4.0, 1.0});
+         },
+         [&](double f) { return secondOrder(f, 4.0); }},
+        {"svf LP",
+         [] {
+             return impulseResponse<StateVariableFilterSubType>({0, fc, 2.0, 1.0});
+         },
+         [&](double f) { return svf(f, 2.0, 0); }},
+        {"svf HP",
+         [] {
+             return impulseResponse<StateVariableFilterSubType>({1, fc, 2.0, 1.0});
+         },
+         [&](double f) { return svf(f, 2.0, 1); }},
+        {"svf BP",
+         [] {
+             return impulseResponse<StateVariableFilterSubType>({2, fc, 2.0, 1.0});
+         },
+         [&](double f) { return svf(f, 2.0, 2); }},
+        {"svf Notch",
+         [] {
+             return impulseResponse<StateVariableFilterSubType>({3, fc, 2.0, 1.0});
+         },
+         [&](double f) { return svf(f, 2.0, 3); }},
+        {"svf Allpass",
+         [] {
+             return impulseResponse<StateVariableFilterSubType>({4, fc, 2.0, 1.0});
+         },
+         [](double) { return 1.0; }},
+        {"svf_eq LowPass",
+         [] {
+             return impulseResponse<StateVariableEqSubType>({0, fc, 2.0, 1.0});
+         },
+         [&](double f) { return secondOrder(f, 2.0); }},
+        {"svf_eq Peak",
+         [&] {
+             return impulseResponse<StateVariableEqSubType>({4, fc, 1.0, gain});
+         },
+         [&](double f) { return f == fc ? gain : -1.0; }},
+        {"svf_eq LowShelf",
+         [&] {
+             return impulseResponse<StateVariableEqSubType>({2, fc, 0.707, gain});
+         },
+         [&](double f) { return f < 100.0 ? gain : (f > 15000.0 ? 1.0 : -1.0); }},
+        {"svf_eq HighShelf",
+         [&] {
+             return impulseResponse<StateVariableEqSubType>({3, fc, 0.707, gain});
+         },
+         [&](double f) { return f < 100.0 ? 1.0 : (f > 15000.0 ? gain : -1.0); }},
+    };
+
+    const double frequencies[] = {30.0, 200.0, 700.0, 1000.0, 1400.0, 5000.0, 18000.0};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto ir = c.response();
+
+        for (const double f : frequencies)
+        {
+            const double expected = c.expected(f);
+
+            // -1: the case states no value at this frequency
+            if (expected < 0.0)
+                continue;
+
+            // tiny magnitudes far in a stop band are compared in absolute terms
+            const double actual = magnitudeAt(ir, f);
+            EXPECT_NEAR(db(juce::jmax(actual, 1e-6)), db(juce::jmax(expected, 1e-6)), 0.05) << "at " << f << " Hz";
+        }
+    }
+}
+
+TEST(MultiChannelFilterTest, LinkwitzRileyLowPlusHighIsFlat)
+{
+    for (const double fc : {80.0, 1000.0, 8000.0})
+    {
+        const auto ir = impulseResponse<LinkwitzRiley>({LinkwitzRiley::AP, fc, 1.0, 1.0});
+
+        for (double f = 20.0; f < 20000.0; f *= 1.19)
+            EXPECT_NEAR(db(magnitudeAt(ir, f)), 0.0, 0.01) << fc << " Hz crossover at " << f << " Hz";
+    }
+
+    // a mode outside the three gives silence
+    const auto silent = impulseResponse<LinkwitzRiley>({3, 1000.0, 1.0, 1.0});
+    EXPECT_EQ(magnitudeAt(silent, 500.0), 0.0);
+}
+
+//==============================================================================
+TEST(MultiChannelFilterTest, SubTypesCarryTheirNumbersIdsAndModes)
+{
+    struct Case
+    {
+        int type;
+        juce::Identifier id;
+        juce::StringArray modes;
+        juce::Array<int> codes;
+        juce::Array<int> expectedCodes;
+        juce::StringArray expectedModes;
+        int expectedType;
+        const char* expectedId;
+    };
+
+    const Case cases[] = {
+        {MoogFilterSubType::getFilterType(),
+         MoogFilterSubType::getStaticId(),
+         MoogFilterSubType().getModes(),
+         MoogFilterSubType().getModeCodes(),
+         {0, 1, 8},
+         {"One Pole", "Two Poles", "Four Poles"},
+         0,
+         "moog"},
+        {LadderSubType::getFilterType(),
+         LadderSubType::getStaticId(),
+         LadderSubType().getModes(),
+         LadderSubType().getModeCodes(),
+         {8},
+         {"LP24"},
+         1,
+         "ladder"},
+        {StateVariableFilterSubType::getFilterType(),
+         StateVariableFilterSubType::getStaticId(),
+         StateVariableFilterSubType().getModes(),
+         StateVariableFilterSubType().getModeCodes(),
+         {1, 2, 3, 3, 7},
+         {"LP", "HP", "BP", "Notch", "Allpass"},
+         2,
+         "svf"},
+        {StateVariableEqSubType::getFilterType(),
+         StateVariableEqSubType::getStaticId(),
+         StateVariableEqSubType().getModes(),
+         StateVariableEqSubType().getModeCodes(),
+         {1, 2, 5, 6, 4},
+         {"LowPass", "HighPass", "LowShelf", "HighShelf", "Peak"},
+         3,
+         "svf_eq"},
+        {StaticBiquadSubType::getFilterType(),
+         StaticBiquadSubType::getStaticId(),
+         StaticBiquadSubType().getModes(),
+         StaticBiquadSubType().getModeCodes(),
+         {0, 2, 5, 6, 4, 1},
+         {"LowPass", "High Pass", "Low Shelf", "High Shelf", "Peak", "Reso Low"},
+         4,
+         "biquad"},
+        {SimpleOnePoleSubType::getFilterType(),
+         SimpleOnePoleSubType::getStaticId(),
+         SimpleOnePoleSubType().getModes(),
+         SimpleOnePoleSubType().getModeCodes(),
+         {0, 2},
+         {"LP", "HP"},
+         5,
+         "one_pole"},
+        {PhaseAllpassSubType::getFilterType(),
+         PhaseAllpassSubType::getStaticId(),
+         PhaseAllpassSubType().getModes(),
+         PhaseAllpassSubType().getModeCodes(),
+         {7},
+         {"All Pass"},
+         6,
+         "allpass"},
+        {RingmodFilterSubType::getFilterType(),
+         RingmodFilterSubType::getStaticId(),
+         RingmodFilterSubType().getModes(),
+         RingmodFilterSubType().getModeCodes(),
+         {7},
+         {"RingMod"},
+         7,
+         "ring_mod"},
+        {LinkwitzRiley::getFilterType(),
+         LinkwitzRiley::getStaticId(),
+         LinkwitzRiley().getModes(),
+         LinkwitzRiley().getModeCodes(),
+         {0, 2, 7},
+         {"LP", "HP", "AP"},
+         8,
+         "linkwitzriley"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.expectedId);
+        EXPECT_EQ(c.type, c.expectedType);
+        EXPECT_EQ(c.id.toString(), c.expectedId);
+        EXPECT_EQ(c.modes, c.expectedModes);
+        EXPECT_EQ(c.codes, c.expectedCodes);
+    }
+}
+
+//==============================================================================
+TEST(MultiChannelFilterTest, LimitsAndEdgeCases)
+{
+    // the modulated frequency over the audible range, limited
+    EXPECT_DOUBLE_EQ(FilterLimits::applyModulation(1000.0, 0.0, 1.0), 1000.0);
+    EXPECT_DOUBLE_EQ(FilterLimits::applyModulation(20.0, 0.5, 1.0), 20.0 + 0.5 * 19980.0);
+    EXPECT_DOUBLE_EQ(FilterLimits::applyModulation(10000.0, 1.0, 1.0), 20000.0);
+    EXPECT_DOUBLE_EQ(FilterLimits::applyModulation(10000.0, -1.0, 1.0), 20.0);
+    EXPECT_DOUBLE_EQ(FilterLimits::limitQ(20.0), 9.999);
+    EXPECT_DOUBLE_EQ(FilterLimits::limitGainDb(-40.0), -18.0);
+
+    // the ladder's cutoff coefficient never passes 0.8
+    LadderSubType ladder;
+    ladder.updateCoefficients(8000.0, 20000.0, 1.0, 1.0);
+    EXPECT_FLOAT_EQ(ladder.getCutoffCoefficient(), 0.8f);
+
+    // a rate of 0 keeps the one-pole's coefficients
+    const auto reference = impulseResponse<SimpleOnePoleSubType>({0, 500.0, 1.0, 1.0}, 64);
+    SimpleOnePoleSubType onePole;
+    onePole.updateCoefficients(Rate, 500.0, 1.0, 1.0);
+    onePole.updateCoefficients(0.0, 5000.0, 1.0, 1.0);
+    EXPECT_EQ(onePole.getCutoff(), 500.0);
+    float frame[1] = {1.0f};
+    onePole.processFrame(frame, 1);
+    EXPECT_FLOAT_EQ(frame[0], static_cast<float>(reference[0]));
+
+    // Moog resonance stops at Q 8
+    EXPECT_EQ(impulseResponse<MoogFilterSubType>({2, 800.0, 9.5, 1.0}, 512),
+              impulseResponse<MoogFilterSubType>({2, 800.0, 8.0, 1.0}, 512));
+
+    // a gain factor of 0 or below is -100 dB
+    StateVariableEqSubType eq;
+    eq.updateCoefficients(Rate, 1000.0, 1.0, 0.0);
+    EXPECT_NEAR(db(eq.getGainFactor()), -100.0, 1e-9);
+    eq.updateCoefficients(Rate, 1000.0, 1.0, -2.0);
+    EXPECT_NEAR(db(eq.getGainFactor()), -100.0, 1e-9);
+
+    // a new equaliser starts silent and fades in
+    StateVariableEqSubType fresh;
+    fresh.setType(StateVariableEqSubType::HighPass);
+    fresh.updateCoefficients(Rate, 100.0, 1.0, 1.0);
+    float first[1] = {1.0f};
+    fresh.processFrame(first, 1);
+    EXPECT_LT(std::abs(first[0]), 0.02f);
+}
+
+TEST(MultiChannelFilterTest, RingModulatorMixFollowsQ)
+{
+    juce::AudioBuffer<float> b(2, 256);
+
+    for (const double q : {0.3, 9.899999, 9.999})
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                b.setSample(c, i, 0.5f + 0.001f * static_cast<float>(i));
+
+        RingmodFilterSubType ring;
+        ring.updateCoefficients(Rate, 1000.0, q, 1.0);
+        ring.reset(2);
+        ring.processSamples(b, 0, 256);
+
+        for (int i = 0; i < 256; ++i)
+        {
+            const float x = 0.5f + 0.001f * static_cast<float>(i);
+            const float s = static_cast<float>(std::sin(2.0 * Pi * 1000.0 / Rate * i));
+            const float expected = q < 1.0 ? x : x * s;
+            EXPECT_NEAR(b.getSample(0, i), expected, 1e-5f) << "Q " << q;
+            EXPECT_EQ(b.getSample(1, i), b.getSample(0, i));
+        }
+    }
+}
+
+//==============================================================================
+template <class SubType>
+long allocationsOfProcessing()
+{
+    MultiChannelFilter<SubType> filter;
+    juce::AudioBuffer<float> b(16, 512);
+    b.clear();
+    float frame[16] = {};
+
+    filter.setSampleRate(Rate);
+    filter.process(b, 0, 512);
+
+    test::ScopedAllocationCounter counter;
+
+    for (int block = 0; block < 8; ++block)
+    {
+        filter.setFrequency(200.0 + 300.0 * block);
+        filter.setQ(0.5 + block);
+        filter.setGain(1.0 + 0.1 * block);
+        filter.setModulation(0.01 * block);
+        filter.process(b, 0, 512);
+        filter.processFrame(frame, 16);
+    }
+
+    return counter.getNumAllocations();
+}
+
+TEST(MultiChannelFilterTest, ProcessingAllocatesNothing)
+{
+    const long counts[] = {allocationsOfProcessing<MoogFilterSubType>(),
+                           allocationsOfProcessing<LadderSubType>(),
+                           allocationsOfProcessing<StateVariableFilterSubType>(),
+                           allocationsOfProcessing<StateVariableEqSubType>(),
+                           allocationsOfProcessing<StaticBiquadSubType>(),
+                           allocationsOfProcessing<SimpleOnePoleSubType>(),
+                           allocationsOfProcessing<PhaseAllpassSubType>(),
+                           allocationsOfProcessing<RingmodFilterSubType>(),
+                           allocationsOfProcessing<LinkwitzRiley>()};
+
+    for (size_t i = 0; i < std::size(counts); ++i)
+        EXPECT_EQ(counts[i], 0) << "sub-type " << i;
+}
+
+} // namespace
+} // namespace runa
