@@ -2,6 +2,7 @@
 
 #include "core/events/RunaEvent.h"
 #include "weavenet/containers/ChainNode.h"
+#include "weavenet/containers/CloneNode.h"
 #include "weavenet/containers/DynamicBlockSizeNode.h"
 #include "weavenet/containers/RepitchNode.h"
 #include "weavenet/network/DspNetwork.h"
@@ -294,6 +295,13 @@ NodeBase* createBranch(DspNetwork* n, juce::ValueTree d)
     return b;
 }
 
+NodeBase* createClone(DspNetwork* n, juce::ValueTree d)
+{
+    auto* c = static_cast<CloneNode*>(createContainer<CloneNode>(n, d));
+    c->initCloneListeners();
+    return c;
+}
+
 } // namespace split_node_cpp
 
 NodeContainerFactory::NodeContainerFactory(DspNetwork* n) : NodeFactory(n)
@@ -324,7 +332,7 @@ NodeContainerFactory::NodeContainerFactory(DspNetwork* n) : NodeFactory(n)
     registerMonoNode("dynamic_blocksize", createContainer<DynamicBlockSizeNode>);
     registerMonoNode("offline", createContainer<OfflineChainNode>);
     registerMonoNode("repitch", createContainer<RepitchNode>);
-    registerMonoNode("clone", {});
+    registerMonoNode("clone", createClone);
     registerMonoNode("no_midi", createContainer<NoMidiChainNode>);
     registerMonoNode("soft_bypass", createContainer<SoftBypassNode>);
     registerMonoNode("sidechain", createContainer<SidechainNode>);
