@@ -312,6 +312,16 @@ void NodeContainer::initFixedParameters()
     }
 }
 
+PrepareSpecs NodeContainer::getContainerSpecs() const
+{
+    PrepareSpecs ps;
+    ps.sampleRate = containerSampleRate;
+    ps.blockSize = containerBlockSize;
+    ps.numChannels = asNode()->getLastSpecs().numChannels;
+    ps.polyHandler = voiceIndex;
+    return ps;
+}
+
 void NodeContainer::updateChannels()
 {
     channelLayoutChanged(nullptr);
@@ -319,11 +329,7 @@ void NodeContainer::updateChannels()
     if (containerSampleRate > 0.0)
     {
         auto* self = asNode();
-        PrepareSpecs ps;
-        ps.sampleRate = containerSampleRate;
-        ps.blockSize = containerBlockSize;
-        ps.numChannels = self->getLastSpecs().numChannels;
-        ps.polyHandler = voiceIndex;
+        const auto ps = getContainerSpecs();
 
         try
         {

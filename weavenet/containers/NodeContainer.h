@@ -78,6 +78,9 @@ public:
     bool isLocked() const;
 
 protected:
+    /** The specs of the container's last prepare (sample rate 0 before one). */
+    PrepareSpecs getContainerSpecs() const;
+
     juce::Array<juce::WeakReference<NodeBase>> childSnapshot;
     NodeBase::List nodes;
     double containerSampleRate = 0.0;

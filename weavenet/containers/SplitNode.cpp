@@ -2,6 +2,9 @@
 
 #include "core/events/RunaEvent.h"
 #include "weavenet/containers/ChainNode.h"
+#include "weavenet/containers/CloneNode.h"
+#include "weavenet/containers/DynamicBlockSizeNode.h"
+#include "weavenet/containers/RepitchNode.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/PropertyIds.h"
 
@@ -292,6 +295,13 @@ NodeBase* createBranch(DspNetwork* n, juce::ValueTree d)
     return b;
 }
 
+NodeBase* createClone(DspNetwork* n, juce::ValueTree d)
+{
+    auto* c = static_cast<CloneNode*>(createContainer<CloneNode>(n, d));
+    c->initCloneListeners();
+    return c;
+}
+
 } // namespace split_node_cpp
 
 NodeContainerFactory::NodeContainerFactory(DspNetwork* n) : NodeFactory(n)
@@ -304,15 +314,25 @@ NodeContainerFactory::NodeContainerFactory(DspNetwork* n) : NodeFactory(n)
     registerMonoNode("modchain", createContainer<ModulationChainNode>);
     registerMonoNode("midichain", createContainer<MidiChainNode>);
 
-    // the per-sample, oversampling and block containers come with the node library
-    for (const auto& id : {"frame1_block", "frame2_block", "framex_block", "oversample2x", "oversample4x",
-                           "oversample8x", "oversample16x", "oversample", "fix8_block", "fix16_block", "fix32_block",
-                           "fix64_block", "fix128_block", "fix256_block", "fix_blockx", "dynamic_blocksize"})
+    registerMonoNode("frame1_block", createContainer<SingleSampleBlock<1>>);
+    registerMonoNode("frame2_block", createContainer<SingleSampleBlock<2>>);
+    registerMonoNode("framex_block", createContainer<SingleSampleBlockX>);
+
+    // the oversampling containers come with the node library
+    for (const auto& id : {"oversample2x", "oversample4x", "oversample8x", "oversample16x", "oversample"})
         registerMonoNode(id, {});
 
+    registerMonoNode("fix8_block", createContainer<FixedBlockNode<8>>);
+    registerMonoNode("fix16_block", createContainer<FixedBlockNode<16>>);
+    registerMonoNode("fix32_block", createContainer<FixedBlockNode<32>>);
+    registerMonoNode("fix64_block", createContainer<FixedBlockNode<64>>);
+    registerMonoNode("fix128_block", createContainer<FixedBlockNode<128>>);
+    registerMonoNode("fix256_block", createContainer<FixedBlockNode<256>>);
+    registerMonoNode("fix_blockx", createContainer<FixedBlockXNode>);
+    registerMonoNode("dynamic_blocksize", createContainer<DynamicBlockSizeNode>);
     registerMonoNode("offline", createContainer<OfflineChainNode>);
-    registerMonoNode("repitch", {});
-    registerMonoNode("clone", {});
+    registerMonoNode("repitch", createContainer<RepitchNode>);
+    registerMonoNode("clone", createClone);
     registerMonoNode("no_midi", createContainer<NoMidiChainNode>);
     registerMonoNode("soft_bypass", createContainer<SoftBypassNode>);
     registerMonoNode("sidechain", createContainer<SidechainNode>);

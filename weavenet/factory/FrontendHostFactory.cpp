@@ -1,6 +1,7 @@
 #include "weavenet/factory/FrontendHostFactory.h"
 
 #include "weavenet/dll/FactoryBase.h"
+#include "weavenet/node/InterpretedNode.h"
 
 namespace runa
 {
@@ -11,7 +12,27 @@ FrontendHostFactory::FrontendHostFactory(weavenet::DspNetwork* n) : NodeFactory(
         return;
 
     for (int i = 0; i < library->getNumNodes(); ++i)
-        registerMonoNode(library->getId(i), {});
+    {
+        registerMonoNode(library->getId(i), [l = library, i](weavenet::DspNetwork* n, juce::ValueTree d)
+                         { return createLibraryNode(l, i, false, n, d); });
+        registerPolyNode(library->getId(i), [l = library, i](weavenet::DspNetwork* n, juce::ValueTree d)
+                         { return createLibraryNode(l, i, true, n, d); });
+    }
+}
+
+weavenet::NodeBase* FrontendHostFactory::createLibraryNode(std::shared_ptr<weavenet::dll::FactoryBase> library,
+                                                           int index, bool polyphonic, weavenet::DspNetwork* n,
+                                                           juce::ValueTree d)
+{
+    using namespace weavenet;
+
+    auto fill = [&](OpaqueNode* o) { library->initOpaqueNode(o, index, polyphonic); };
+
+    NodeBase* node = library->getWrapperType(index) == 1 ? InterpretedModNode::create(n, d, fill)
+                                                         : InterpretedNode::create(n, d, fill);
+
+    dynamic_cast<InterpretedNodeBase*>(node)->setLibraryFactory(std::move(library));
+    return node;
 }
 
 FrontendHostFactory::~FrontendHostFactory() = default;

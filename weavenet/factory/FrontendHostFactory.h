@@ -6,6 +6,8 @@
 
 namespace weavenet
 {
+class NodeBase;
+
 namespace dll
 {
 class FactoryBase;
@@ -16,9 +18,9 @@ namespace runa
 {
 
 /** The family "project": one registration per compiled node of the
-    project's static factory. Graph nodes for these paths are not built
-    yet; a network whose id names one of them runs it as its compiled
-    counterpart. */
+    project's static factory, built as an interpreted node (a modulation
+    node for a modulation entry) that keeps the library. A network whose id
+    names one of them runs it as its compiled counterpart instead. */
 class FrontendHostFactory : public weavenet::NodeFactory
 {
 public:
@@ -31,6 +33,9 @@ public:
     std::shared_ptr<weavenet::dll::FactoryBase> getLibrary() const { return library; }
 
 private:
+    static weavenet::NodeBase* createLibraryNode(std::shared_ptr<weavenet::dll::FactoryBase> library, int index,
+                                                 bool polyphonic, weavenet::DspNetwork* n, juce::ValueTree d);
+
     std::shared_ptr<weavenet::dll::FactoryBase> library;
 };
 

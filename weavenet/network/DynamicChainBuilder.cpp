@@ -3,7 +3,7 @@
 #include "weavenet/containers/ChainNode.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/ConnectionSourceManager.h"
-#include "weavenet/node/ModulationSourceNode.h"
+#include "weavenet/node/InterpretedNode.h"
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"

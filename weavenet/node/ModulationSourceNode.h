@@ -1,35 +1,49 @@
 #pragma once
 
-#include "weavenet/node/NodeBase.h"
+#include "weavenet/node/ConnectionSourceManager.h"
+#include "weavenet/node/WrapperNode.h"
 
 namespace weavenet
 {
 
-/** A node whose output drives parameters through its "ModulationTargets"
-    connections. The node library completes the class; the network core
-    only tells such nodes apart. */
-class ModulationSourceNode : public NodeBase
+namespace parameter
+{
+class dynamic_base_holder;
+}
+
+/** A wrapper node with one modulation output: its "ModulationTargets"
+    become a connection chain that the wrapped object's output holder
+    drives. No chain is built before the first prepare. */
+class ModulationSourceNode : public WrapperNode, public ConnectionSourceManager
 {
 public:
-    using NodeBase::NodeBase;
+    ModulationSourceNode(DspNetwork* network, juce::ValueTree nodeTree);
     ~ModulationSourceNode() override;
-};
 
-/** A node that wraps a compiled node object and takes its parameters from
-    the object's descriptions. */
-class WrapperNode : public ModulationSourceNode
-{
-public:
-    using ModulationSourceNode::ModulationSourceNode;
-    ~WrapperNode() override;
-};
+    void prepare(PrepareSpecs specs) override;
+    juce::var addModulationConnection(const juce::var& source, Parameter* target) override;
 
-/** A control node hosted in the graph that forwards values like a cable. */
-class InterpretedCableNode : public ModulationSourceNode
-{
-public:
-    using ModulationSourceNode::ModulationSourceNode;
-    ~InterpretedCableNode() override;
+    /** True when the output is a 0..1 value mapped into each target's range. */
+    virtual bool isUsingNormalisedRange() const = 0;
+
+    /** The wrapped object's output holder; null here. */
+    virtual parameter::dynamic_base_holder* getParameterHolder() { return nullptr; }
+
+    void rebuildModulationConnections() override;
+
+    juce::ValueTree getModulationTargetTree();
+
+    bool isPrepared() const noexcept { return prepared; }
+
+    /** The first child whose node name is "locked_mod" of a container, else
+        null. */
+    static ModulationSourceNode* getLockedModulationChild(NodeBase* container);
+
+protected:
+    bool prepared = false;
+
+private:
+    static juce::ValueTree getOrCreateTargets(NodeBase& n);
 };
 
 } // namespace weavenet

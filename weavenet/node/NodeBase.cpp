@@ -33,6 +33,65 @@ struct Wrapper
         self(o).connectToBypass(source);
         return {};
     }
+
+    static juce::var reset(runa::ApiClass* o)
+    {
+        self(o).reset();
+        return {};
+    }
+
+    static juce::var set(runa::ApiClass* o, juce::var id, juce::var value)
+    {
+        self(o).set(id.toString(), value);
+        return {};
+    }
+
+    static juce::var get(runa::ApiClass* o, juce::var id) { return self(o).get(id.toString()); }
+
+    static juce::var setBypassed(runa::ApiClass* o, juce::var value)
+    {
+        self(o).setBypassed(static_cast<bool>(value));
+        return {};
+    }
+
+    static juce::var isBypassed(runa::ApiClass* o)
+    {
+        self(o).checkValid();
+        return self(o).isBypassed();
+    }
+
+    static juce::var setParent(runa::ApiClass* o, juce::var parent, juce::var index)
+    {
+        self(o).setParent(parent, static_cast<int>(index));
+        return {};
+    }
+
+    static juce::var getParameter(runa::ApiClass* o, juce::var nameOrIndex)
+    {
+        return self(o).getParameter(nameOrIndex);
+    }
+
+    static juce::var setComplexDataIndex(runa::ApiClass* o, juce::var type, juce::var slot, juce::var index)
+    {
+        return self(o).setComplexDataIndex(type.toString(), static_cast<int>(slot), static_cast<int>(index));
+    }
+
+    static juce::var getNumParameters(runa::ApiClass* o) { return self(o).getNumParameters(); }
+
+    static juce::var getChildNodes(runa::ApiClass* o, juce::var recursive)
+    {
+        return self(o).getChildNodes(static_cast<bool>(recursive));
+    }
+};
+
+/** Sets a flag for its lifetime and restores the previous value. */
+struct ScopedFlag
+{
+    ScopedFlag(bool& f) : flag(f), previous(f) { flag = true; }
+    ~ScopedFlag() { flag = previous; }
+
+    bool& flag;
+    const bool previous;
 };
 
 } // namespace node_base_cpp
@@ -167,8 +226,19 @@ NodeBase::NodeBase(DspNetwork* network, juce::ValueTree nodeTree)
     if (!v_data.hasProperty(PropertyIds::Comment))
         v_data.setProperty(PropertyIds::Comment, "", nullptr);
 
-    addFunction("connectTo", node_base_cpp::Wrapper::connectTo);
-    addFunction("connectToBypass", node_base_cpp::Wrapper::connectToBypass);
+    using W = node_base_cpp::Wrapper;
+    addFunction("reset", W::reset);
+    addFunction("set", W::set);
+    addFunction("get", W::get);
+    addFunction("setBypassed", W::setBypassed);
+    addFunction("isBypassed", W::isBypassed);
+    addFunction("setParent", W::setParent);
+    addFunction("getParameter", W::getParameter);
+    addFunction("connectTo", W::connectTo);
+    addFunction("connectToBypass", W::connectToBypass);
+    addFunction("setComplexDataIndex", W::setComplexDataIndex);
+    addFunction("getNumParameters", W::getNumParameters);
+    addFunction("getChildNodes", W::getChildNodes);
 
     for (auto p : getPropertyTree())
     {
@@ -256,6 +326,135 @@ void NodeBase::setBypassed(bool shouldBeBypassed)
 {
     checkValid();
     bypassState.store(shouldBeBypassed);
+}
+
+//==============================================================================
+
+void NodeBase::set(const juce::String& id, const juce::var& value)
+{
+    checkValid();
+
+    if (id.isEmpty())
+        return;
+
+    const juce::Identifier pid(id);
+    auto props = v_data.getChildWithName(PropertyIds::Properties);
+
+    if (props.isValid() && props.getChildWithProperty(PropertyIds::ID, id).isValid())
+        setNodeProperty(pid, value);
+
+    if (v_data.hasProperty(pid))
+        v_data.setProperty(pid, value, getUndoManager());
+}
+
+juce::var NodeBase::get(const juce::String& id)
+{
+    checkValid();
+
+    if (id.isEmpty())
+        return juce::var::undefined();
+
+    return getNodeProperty(juce::Identifier(id));
+}
+
+void NodeBase::setParent(const juce::var& parent, int index)
+{
+    checkValid();
+
+    node_base_cpp::ScopedFlag reparentingFlag(reparenting);
+    node_base_cpp::ScopedFlag movingFlag(moving);
+
+    auto* network = getRootNetwork();
+
+    if (network == nullptr)
+        return;
+
+    auto parentValue = parent;
+
+    if (parentValue.getObject() == static_cast<runa::ApiClass*>(network))
+        parentValue = juce::var(network->getRootNode());
+
+    if (auto p = v_data.getParent(); p.isValid())
+        p.removeChild(v_data, getUndoManager());
+
+    auto* target = dynamic_cast<NodeBase*>(network->get(parentValue).getObject());
+
+    if (auto* container = dynamic_cast<NodeContainer*>(target))
+    {
+        auto nodesTree = container->getNodeTree();
+        const auto pos = juce::isPositiveAndBelow(index, nodesTree.getNumChildren() + 1) ? index : -1;
+        nodesTree.addChild(v_data, pos, network->getUndoManager());
+        return;
+    }
+
+    if (parentValue.toString().isNotEmpty())
+        runa::reportObjectError(this, "parent node " + parentValue.toString() + " not found.");
+
+    if (auto* c = dynamic_cast<NodeContainer*>(getParentNode()))
+        c->getNodeTree().removeChild(v_data, getUndoManager());
+}
+
+juce::var NodeBase::getParameter(const juce::var& nameOrIndex)
+{
+    auto find = [&]() -> Parameter*
+    {
+        if (nameOrIndex.isString())
+            return getParameterFromName(nameOrIndex.toString());
+
+        return getParameterFromIndex(static_cast<int>(nameOrIndex));
+    };
+
+    if (auto* p = find())
+        return juce::var(p);
+
+    if (dynamic_cast<NodeContainer*>(this) == nullptr)
+        return juce::var::undefined();
+
+    const auto id = nameOrIndex.toString();
+    juce::ValueTree pt(PropertyIds::Parameter);
+    pt.setProperty(PropertyIds::ID, id, nullptr);
+    pt.setProperty(PropertyIds::MinValue, 0.0, nullptr);
+    pt.setProperty(PropertyIds::MaxValue, 1.0, nullptr);
+    pt.setProperty(PropertyIds::StepSize, 0.0, nullptr);
+    pt.setProperty(PropertyIds::SkewFactor, 1.0, nullptr);
+    pt.setProperty(PropertyIds::Value, 1.0, nullptr);
+    getParameterTree().addChild(pt, -1, getUndoManager());
+
+    if (auto* p = getParameterFromName(id))
+        return juce::var(p);
+
+    return juce::var::undefined();
+}
+
+bool NodeBase::setComplexDataIndex(const juce::String& dataType, int slot, int index)
+{
+    auto slotTree = v_data.getChildWithName(PropertyIds::ComplexData)
+                        .getChildWithName(juce::Identifier(dataType + "s"))
+                        .getChild(slot);
+
+    if (!slotTree.isValid())
+        return false;
+
+    slotTree.setProperty(PropertyIds::Index, index, getUndoManager());
+    return true;
+}
+
+juce::var NodeBase::getChildNodes(bool recursive)
+{
+    juce::Array<juce::var> list;
+
+    if (auto* c = dynamic_cast<NodeContainer*>(this))
+    {
+        for (auto* child : c->getNodeList())
+        {
+            list.add(child != nullptr ? juce::var(child) : juce::var::undefined());
+
+            if (recursive && child != nullptr)
+                list.addArray(*child->getChildNodes(true).getArray());
+        }
+    }
+
+    return juce::var(list);
 }
 
 //==============================================================================

@@ -198,6 +198,31 @@ public:
     /** Connects a source description to a target parameter's script object. */
     juce::var connectTo(const juce::var& target, const juce::var& source);
 
+    //==========================================================================
+    // Script methods
+
+    /** Writes a node property and a property of the node tree of that id,
+        undoable; an id that is neither changes nothing. */
+    void set(const juce::String& id, const juce::var& value);
+
+    /** The value of the node property of that id, or undefined. */
+    juce::var get(const juce::String& id);
+
+    /** Moves the node into a container (the network's object means its
+        root) at index; connections survive the move. An unknown parent
+        detaches the node. */
+    void setParent(const juce::var& parent, int index);
+
+    /** The parameter's script object by id or index; a container adds a
+        missing named parameter (0 to 1, value 1). */
+    juce::var getParameter(const juce::var& nameOrIndex);
+
+    /** Writes "Index" of a data slot entry; false when the slot does not exist. */
+    bool setComplexDataIndex(const juce::String& dataType, int slot, int index);
+
+    /** The children's script objects, depth first when recursive. */
+    juce::var getChildNodes(bool recursive);
+
     /** The source of the connection that drives the bypass state. */
     juce::String getDynamicBypassSource(bool refresh);
 

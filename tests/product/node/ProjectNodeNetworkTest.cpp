@@ -5,6 +5,9 @@
 #include "tests/product/node/MasterChainNodeTest.h"
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
 #include "weavenet/network/DspNetworkHolder.h"
+#include "weavenet/node/InterpretedNode.h"
+#include "weavenet/node/Parameter.h"
+#include "weavenet/node/PropertyIds.h"
 
 namespace project
 {
@@ -23,6 +26,49 @@ class ProjectNodeNetwork : public MasterChainNodeTest
 {
 protected:
     static constexpr float PackedValue = 294913.0f;
+
+    /** Renders a plucked tone through the master effect and the network;
+        returns the number of samples that differ. */
+    int countDifferences(runa::HardcodedMasterFX& fx, weavenet::DspNetwork* network)
+    {
+        const auto input = quarnorvel::test::pluckedTone(SampleRate, 0.5, 196.0);
+        double energy = 0.0;
+        int numDifferent = 0;
+        int numChanged = 0;
+
+        for (std::size_t start = 0; start + BlockSize <= input.size(); start += BlockSize)
+        {
+            juce::AudioSampleBuffer viaEffect(2, BlockSize), viaNetwork(2, BlockSize);
+
+            for (int i = 0; i < BlockSize; ++i)
+                for (int c = 0; c < 2; ++c)
+                {
+                    const auto x = static_cast<float>(input[start + static_cast<std::size_t>(i)]);
+                    viaEffect.setSample(c, i, x);
+                    viaNetwork.setSample(c, i, x);
+                }
+
+            fx.applyEffect(viaEffect, 0, BlockSize);
+            network->process(viaNetwork, nullptr);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < BlockSize; ++i)
+                {
+                    const auto a = viaEffect.getSample(c, i);
+                    energy += static_cast<double>(a) * a;
+
+                    if (a != static_cast<float>(input[start + static_cast<std::size_t>(i)]))
+                        ++numChanged;
+
+                    if (std::memcmp(&a, viaNetwork.getReadPointer(c) + i, sizeof(float)) != 0)
+                        ++numDifferent;
+                }
+        }
+
+        EXPECT_GT(energy, 0.0);
+        EXPECT_GT(numChanged, 0) << "the effect changes the tone";
+        return numDifferent;
+    }
 };
 
 TEST_F(ProjectNodeNetwork, RendersAPluckedToneBitIdenticallyToTheMasterEffect)
@@ -43,38 +89,37 @@ TEST_F(ProjectNodeNetwork, RendersAPluckedToneBitIdenticallyToTheMasterEffect)
     network->prepareToPlay(SampleRate, BlockSize);
     ASSERT_TRUE(network->isPrepared());
 
-    const auto input = quarnorvel::test::pluckedTone(SampleRate, 0.5, 196.0);
-    double energy = 0.0;
-    int numDifferent = 0;
+    EXPECT_EQ(countDifferences(fx, network), 0);
+}
 
-    for (std::size_t start = 0; start + BlockSize <= input.size(); start += BlockSize)
-    {
-        juce::AudioSampleBuffer viaEffect(2, BlockSize), viaNetwork(2, BlockSize);
+TEST_F(ProjectNodeNetwork, AsANodeInAChainItRendersLikeTheMasterEffect)
+{
+    runa::HardcodedMasterFX fx(mc.get(), "QO Engine");
+    ASSERT_TRUE(fx.setEffect("quarn_orvel", false));
+    fx.setAttribute(0, PackedValue, runa::dispatch::DispatchType::dontSendNotification);
+    fx.prepareToPlay(SampleRate, BlockSize);
 
-        for (int i = 0; i < BlockSize; ++i)
-            for (int c = 0; c < 2; ++c)
-            {
-                const auto x = static_cast<float>(input[start + static_cast<std::size_t>(i)]);
-                viaEffect.setSample(c, i, x);
-                viaNetwork.setSample(c, i, x);
-            }
+    NetworkHost host;
+    auto* network = host.getOrCreate("graph");
+    ASSERT_FALSE(network->hasCompiledCounterpart());
 
-        fx.applyEffect(viaEffect, 0, BlockSize);
-        network->process(viaNetwork, nullptr);
+    auto created = network->create("project.quarn_orvel", "qo");
+    auto* node = dynamic_cast<weavenet::InterpretedNode*>(created.getObject());
+    ASSERT_NE(node, nullptr);
+    EXPECT_NE(node->getLibraryFactory(), nullptr);
 
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < BlockSize; ++i)
-            {
-                const auto a = viaEffect.getSample(c, i);
-                energy += static_cast<double>(a) * a;
+    auto rootNodes =
+        network->getRootNode()->getValueTree().getOrCreateChildWithName(weavenet::PropertyIds::Nodes, nullptr);
+    rootNodes.addChild(node->getValueTree(), -1, nullptr);
+    ASSERT_GT(node->getNumParameters(), 0);
+    node->getParameterFromIndex(0)->setValueAsync(PackedValue);
 
-                if (std::memcmp(&a, viaNetwork.getReadPointer(c) + i, sizeof(float)) != 0)
-                    ++numDifferent;
-            }
-    }
+    network->setNumChannels(2);
+    network->prepareToPlay(SampleRate, BlockSize);
+    ASSERT_TRUE(network->isPrepared());
+    EXPECT_EQ(network->getErrorHandler().getNumErrors(), 0);
 
-    EXPECT_GT(energy, 0.0);
-    EXPECT_EQ(numDifferent, 0);
+    EXPECT_EQ(countDifferences(fx, network), 0);
 }
 
 } // namespace

@@ -85,9 +85,11 @@ TEST_F(DspNetworkTest, CreatePaths)
     };
 
     const Case cases[] = {
-        {"test.gain", true},  {"container.chain", true}, {"test", false},
-        {"test.", false},     {"test.gain.x", false},    {"Test.gain", false},
-        {"core.gain", false}, {"nothing.gain", false},   {"container.clone", false},
+        {"test.gain", true},       {"container.chain", true},
+        {"test", false},           {"test.", false},
+        {"test.gain.x", false},    {"Test.gain", false},
+        {"core.gain", false},      {"nothing.gain", false},
+        {"container.clone", true}, {"container.oversample", false},
     };
 
     for (const auto& c : cases)

@@ -132,6 +132,109 @@ TEST_F(NetworkScriptTest, ProcessBlockUsesTheSamplesEveryBufferHolds)
     EXPECT_FLOAT_EQ(a->sampleRef(300), 1.0f) << "beyond the shorter buffer nothing is processed";
 }
 
+TEST_F(NetworkScriptTest, NodePropertiesAndBypassFromScripts)
+{
+    run(R"(
+        const var n = Engine.createDspNetwork("net");
+        const var sb = n.createAndAdd("container.soft_bypass", "sb", "net");
+        sb.set("SmoothingTime", 50);
+        sb.set("Comment", "hi");
+        sb.set("Nothing", 1);
+        sb.setBypassed(true);
+    )");
+
+    auto* sb = net()->getNodeWithId("sb");
+    ASSERT_NE(sb, nullptr);
+    EXPECT_EQ(eval("sb.get(\"SmoothingTime\")"), juce::var(50));
+    EXPECT_EQ(sb->getValueTree()[PropertyIds::Comment], juce::var("hi"));
+    EXPECT_FALSE(sb->getValueTree().hasProperty("Nothing"));
+    EXPECT_TRUE(eval("sb.get(\"Name\")").isUndefined()) << "tree properties are not node properties";
+    EXPECT_EQ(eval("sb.isBypassed()"), juce::var(true));
+    EXPECT_EQ(sb->getValueTree()[PropertyIds::Bypassed], juce::var(false)) << "the tree keeps its state";
+    EXPECT_EQ(eval("sb.getNumParameters()"), juce::var(0));
+}
+
+TEST_F(NetworkScriptTest, SetParentMovesANodeWithItsConnections)
+{
+    run(R"(
+        const var n = Engine.createDspNetwork("net");
+        const var a = n.createAndAdd("container.chain", "a", "net");
+        const var b = n.createAndAdd("container.chain", "b", "net");
+        n.createAndAdd("test.doubler", "first", "b");
+        const var g = n.createAndAdd("test.gain", "g", "a");
+        const var p = n.get("net").getParameter("P");
+    )");
+
+    auto* root = dynamic_cast<NodeContainer::MacroParameter*>(net()->getRootNode()->getParameterFromName("P"));
+    ASSERT_NE(root, nullptr);
+    auto* g = net()->getNodeWithId("g");
+    root->addTarget(g->getParameterFromName("Gain"));
+    ASSERT_EQ(root->getConnectionsTree().getNumChildren(), 1);
+
+    run("g.setParent(\"b\", 0);");
+
+    auto bNodes = net()->getNodeWithId("b")->getValueTree().getChildWithName(PropertyIds::Nodes);
+    EXPECT_EQ(bNodes.getChild(0), g->getValueTree());
+    EXPECT_EQ(root->getConnectionsTree().getNumChildren(), 1) << "the connection survives the move";
+    EXPECT_EQ(g->getParentNode(), net()->getNodeWithId("b"));
+    EXPECT_FALSE(g->isBeingMoved());
+    EXPECT_FALSE(g->isBeingReparented());
+
+    run("g.setParent(n, 5);");
+    EXPECT_EQ(g->getValueTree().getParent(), net()->getRootNode()->getValueTree().getChildWithName(PropertyIds::Nodes))
+        << "the network object stands for its root; out-of-range indices append";
+
+    run("g.setParent(\"nowhere\", 0);");
+    EXPECT_FALSE(g->getValueTree().getParent().isValid());
+}
+
+TEST_F(NetworkScriptTest, ParametersDataIndicesAndChildrenFromScripts)
+{
+    run(R"(
+        const var n = Engine.createDspNetwork("net");
+        const var outer = n.createAndAdd("container.chain", "outer", "net");
+        const var inner = n.createAndAdd("container.chain", "inner", "outer");
+        const var g = n.createAndAdd("test.gain", "g", "inner");
+        n.createAndAdd("test.doubler", "d", "inner");
+        n.createAndAdd("test.doubler", "last", "outer");
+        const var added = outer.getParameter("Missing");
+        const var none = g.getParameter("Missing");
+    )");
+
+    EXPECT_EQ(eval("g.getParameter(\"Gain\") == g.getParameter(0)"), juce::var(true));
+    EXPECT_TRUE(eval("g.getParameter(3)").isUndefined());
+    EXPECT_TRUE(eval("none").isUndefined());
+    EXPECT_EQ(net()->getNodeWithId("g")->getParameterTree().getNumChildren(), 1);
+
+    auto pt = net()->getNodeWithId("outer")->getParameterTree().getChildWithProperty(PropertyIds::ID, "Missing");
+    ASSERT_TRUE(pt.isValid());
+    EXPECT_EQ(static_cast<double>(pt[PropertyIds::MinValue]), 0.0);
+    EXPECT_EQ(static_cast<double>(pt[PropertyIds::MaxValue]), 1.0);
+    EXPECT_EQ(static_cast<double>(pt[PropertyIds::Value]), 1.0);
+    EXPECT_TRUE(eval("added").isObject());
+
+    juce::ValueTree tables("Tables");
+    tables.addChild(juce::ValueTree("Table"), -1, nullptr);
+    tables.addChild(juce::ValueTree("Table"), -1, nullptr);
+    net()
+        ->getNodeWithId("g")
+        ->getValueTree()
+        .getOrCreateChildWithName(PropertyIds::ComplexData, nullptr)
+        .addChild(tables, -1, nullptr);
+
+    EXPECT_EQ(eval("g.setComplexDataIndex(\"Table\", 1, 3)"), juce::var(true));
+    EXPECT_EQ(tables.getChild(1)[PropertyIds::Index], juce::var(3));
+    EXPECT_EQ(eval("g.setComplexDataIndex(\"Table\", 2, 3)"), juce::var(false));
+    EXPECT_EQ(eval("g.setComplexDataIndex(\"SliderPack\", 0, 3)"), juce::var(false));
+
+    run("const var all = outer.getChildNodes(true); const var direct = outer.getChildNodes(false);");
+    EXPECT_EQ(eval("all.length"), juce::var(4));
+    EXPECT_EQ(eval("all[0] == inner && all[1] == g && all[2] == n.get(\"d\") && all[3] == n.get(\"last\")"),
+              juce::var(true));
+    EXPECT_EQ(eval("direct.length"), juce::var(2));
+    EXPECT_EQ(eval("g.getChildNodes(true).length"), juce::var(0));
+}
+
 TEST_F(NetworkScriptTest, WithoutAHolderThereIsNoNetwork)
 {
     juce::ReferenceCountedObjectPtr<runa::ScriptingApi::Engine> plain(new runa::ScriptingApi::Engine(nullptr));

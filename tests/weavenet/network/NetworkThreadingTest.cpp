@@ -130,6 +130,76 @@ TEST_F(NetworkThreading, ProcessingWhileAnotherThreadEditsTheNetwork)
     EXPECT_GT(blocks.load(), 0);
 }
 
+TEST_F(NetworkThreading, ResizingContainersWhileAudioRuns)
+{
+    holder = std::make_unique<TestHolder>();
+
+    auto clones = node("container.clone", "clone",
+                       {node("container.chain", "c1", {node("test.doubler", "d1")}),
+                        node("container.chain", "c2", {node("test.doubler", "d2")}),
+                        node("container.chain", "c3", {node("test.doubler", "d3")})});
+    auto rootTree = node("container.chain", "net",
+                         {clones, node("container.dynamic_blocksize", "dyn", {node("test.gain", "g1")}),
+                          node("container.repitch", "rp", {node("test.doubler", "r1")})});
+
+    auto* n = holder->getOrCreate(network("net", rootTree));
+    n->setNumChannels(2);
+    n->prepareToPlay(44100.0, 256);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+
+    std::thread audio(
+        [&]()
+        {
+            juce::AudioBuffer<float> b(2, 256);
+            std::vector<runa::RunaEvent> events(1);
+            events[0].setTimeStamp(100);
+
+            while (!stop.load())
+            {
+                for (int c = 0; c < 2; ++c)
+                    juce::FloatVectorOperations::fill(b.getWritePointer(c), 0.25f, 256);
+
+                ProcessData d;
+                d.data = const_cast<float**>(b.getArrayOfWritePointers());
+                d.numChannels = 2;
+                d.numSamples = 256;
+                d.events = events.data();
+                d.numEvents = 1;
+
+                runa::ReadWriteSpinLock::ScopedTryReadLock sl(holder->getNetworkLock());
+
+                if (sl.isLocked())
+                    n->process(d);
+
+                blocks.fetch_add(1);
+            }
+        });
+
+    auto set = [n](const char* nodeId, const char* parameterId, double v)
+    { n->getNodeWithId(nodeId)->getParameterFromName(parameterId)->setValueAsync(v); };
+
+    for (int round = 0; round < 200; ++round)
+    {
+        set("clone", "NumClones", 1 + round % 3);
+        set("clone", "SplitSignal", round % 3);
+        set("dyn", "BlockSize", round % 8);
+        set("rp", "RepitchFactor", 0.5 + (round % 7) * 0.25);
+        set("rp", "Interpolation", round % 3);
+
+        if (round % 50 == 49)
+            n->prepareToPlay(44100.0, 256);
+    }
+
+    while (blocks.load() < 100)
+        std::this_thread::yield();
+
+    stop.store(true);
+    audio.join();
+    EXPECT_GT(blocks.load(), 0);
+}
+
 } // namespace
 } // namespace test
 } // namespace weavenet

@@ -1,0 +1,344 @@
+#include "weavenet/node/InterpretedNode.h"
+
+#include "weavenet/dll/FactoryBase.h"
+#include "weavenet/network/DspNetwork.h"
+
+namespace weavenet
+{
+
+namespace interpreted_node_cpp
+{
+
+/** Fills, initialises and finishes a new interpreted node. */
+template <class NodeType>
+NodeType* build(NodeType* n, const InterpretedNodeBase::OpaqueCreator& fill, WrapperNode::ExtraComponentFunction editor,
+                int objectOffset)
+{
+    if (fill)
+        fill(&n->getOpaqueNode());
+
+    auto& o = n->getOpaqueNode();
+
+    if (o.initFunc != nullptr)
+        o.initFunc(o.getObjectPtr(), n);
+
+    n->postInit();
+
+    if (editor)
+        n->setExtraComponentFunction(objectOffset, std::move(editor));
+
+    return n;
+}
+
+void recordError(NodeBase* n, const Error& e)
+{
+    if (auto* network = n->getRootNetwork())
+        network->getErrorHandler().addError(n, e);
+}
+
+void clearErrors(NodeBase* n)
+{
+    if (auto* network = n->getRootNetwork())
+        network->getErrorHandler().removeError(n, NetworkErrorHandler::AllClearable);
+}
+
+} // namespace interpreted_node_cpp
+
+//==============================================================================
+
+InterpretedNodeBase::InterpretedNodeBase() = default;
+
+InterpretedNodeBase::~InterpretedNodeBase()
+{
+    if (libraryFactory != nullptr)
+        libraryFactory->deInitOpaqueNode(&obj);
+
+    obj.destroyObject();
+}
+
+void InterpretedNodeBase::postInit()
+{
+    ParameterDescriptionList list;
+    obj.getParameterDescriptions(list);
+
+    if (wrapperNode != nullptr)
+        wrapperNode->initParameterData(list);
+}
+
+//==============================================================================
+
+InterpretedNode::InterpretedNode(DspNetwork* network, juce::ValueTree nodeTree) : WrapperNode(network, nodeTree)
+{
+    wrapperNode = this;
+}
+
+InterpretedNode::~InterpretedNode() = default;
+
+NodeBase* InterpretedNode::create(DspNetwork* network, juce::ValueTree nodeTree, const OpaqueCreator& fill,
+                                  ExtraComponentFunction editor, int objectOffset)
+{
+    return interpreted_node_cpp::build(new InterpretedNode(network, nodeTree), fill, std::move(editor), objectOffset);
+}
+
+void InterpretedNode::process(ProcessData& data)
+{
+    ScopedProfiler sp(*this, data.numSamples);
+
+    if (!bypassed)
+        obj.process(data);
+}
+
+void InterpretedNode::prepare(PrepareSpecs specs)
+{
+    interpreted_node_cpp::clearErrors(this);
+
+    try
+    {
+        obj.prepare(&specs);
+    }
+    catch (const Error& e)
+    {
+        interpreted_node_cpp::recordError(this, e);
+    }
+
+    WrapperNode::prepare(specs);
+}
+
+void InterpretedNode::processFrame(FrameData& data)
+{
+    if (bypassed)
+        return;
+
+    if (data.numChannels == 1)
+        processMonoFrame(data[0]);
+    else if (data.numChannels == 2)
+        processStereoFrame(data[0], data[1]);
+}
+
+void InterpretedNode::processMonoFrame(float& sample)
+{
+    if (bypassed)
+        return;
+
+    OpaqueNode::MonoFrame f{sample};
+    obj.processMonoFrame(f);
+    sample = f[0];
+}
+
+void InterpretedNode::processStereoFrame(float& left, float& right)
+{
+    if (bypassed)
+        return;
+
+    OpaqueNode::StereoFrame f{left, right};
+    obj.processStereoFrame(f);
+    left = f[0];
+    right = f[1];
+}
+
+void InterpretedNode::connectToRuntimeTarget(bool add, const runtime_target::connection& c)
+{
+    obj.connectToRuntimeTarget(add, c);
+}
+
+void InterpretedNode::handleRunaEvent(runa::RunaEvent& e)
+{
+    obj.handleRunaEvent(e);
+}
+
+void InterpretedNode::reset()
+{
+    if (!bypassed)
+        obj.reset();
+}
+
+ParameterDescriptionList InterpretedNode::createInternalParameterList()
+{
+    ParameterDescriptionList l;
+    obj.getParameterDescriptions(l);
+    return l;
+}
+
+void InterpretedNode::setBypassed(bool shouldBeBypassed)
+{
+    WrapperNode::setBypassed(shouldBeBypassed);
+    bypassed = shouldBeBypassed;
+}
+
+//==============================================================================
+
+InterpretedModNode::InterpretedModNode(DspNetwork* network, juce::ValueTree nodeTree)
+    : ModulationSourceNode(network, nodeTree), modOutput(new parameter::dynamic_base_holder())
+{
+    wrapperNode = this;
+}
+
+InterpretedModNode::~InterpretedModNode() = default;
+
+NodeBase* InterpretedModNode::create(DspNetwork* network, juce::ValueTree nodeTree, const OpaqueCreator& fill,
+                                     ExtraComponentFunction editor, int objectOffset)
+{
+    return interpreted_node_cpp::build(new InterpretedModNode(network, nodeTree), fill, std::move(editor),
+                                       objectOffset);
+}
+
+void InterpretedModNode::forwardModulation()
+{
+    double v = 0.0;
+
+    if (obj.handleModulation(v))
+        modOutput->call(v);
+}
+
+void InterpretedModNode::process(ProcessData& data)
+{
+    ScopedProfiler sp(*this, data.numSamples);
+
+    if (!bypassed)
+    {
+        obj.process(data);
+        forwardModulation();
+    }
+}
+
+void InterpretedModNode::prepare(PrepareSpecs specs)
+{
+    interpreted_node_cpp::clearErrors(this);
+
+    try
+    {
+        ModulationSourceNode::prepare(specs);
+        obj.prepare(&specs);
+    }
+    catch (const Error& e)
+    {
+        interpreted_node_cpp::recordError(this, e);
+    }
+}
+
+void InterpretedModNode::processFrame(FrameData& data)
+{
+    if (bypassed)
+        return;
+
+    if (data.numChannels == 1)
+        processMonoFrame(data[0]);
+    else if (data.numChannels == 2)
+        processStereoFrame(data[0], data[1]);
+}
+
+void InterpretedModNode::processMonoFrame(float& sample)
+{
+    if (bypassed)
+        return;
+
+    OpaqueNode::MonoFrame f{sample};
+    obj.processMonoFrame(f);
+    sample = f[0];
+    forwardModulation();
+}
+
+void InterpretedModNode::processStereoFrame(float& left, float& right)
+{
+    if (bypassed)
+        return;
+
+    OpaqueNode::StereoFrame f{left, right};
+    obj.processStereoFrame(f);
+    left = f[0];
+    right = f[1];
+    forwardModulation();
+}
+
+void InterpretedModNode::handleRunaEvent(runa::RunaEvent& e)
+{
+    obj.handleRunaEvent(e);
+    forwardModulation();
+}
+
+void InterpretedModNode::reset()
+{
+    if (bypassed)
+        return;
+
+    obj.reset();
+    forwardModulation();
+}
+
+ParameterDescriptionList InterpretedModNode::createInternalParameterList()
+{
+    ParameterDescriptionList l;
+    obj.getParameterDescriptions(l);
+    return l;
+}
+
+void InterpretedModNode::setBypassed(bool shouldBeBypassed)
+{
+    ModulationSourceNode::setBypassed(shouldBeBypassed);
+    bypassed = shouldBeBypassed;
+}
+
+//==============================================================================
+
+InterpretedCableNode::InterpretedCableNode(DspNetwork* network, juce::ValueTree nodeTree)
+    : ModulationSourceNode(network, nodeTree)
+{
+    wrapperNode = this;
+}
+
+InterpretedCableNode::~InterpretedCableNode() = default;
+
+NodeBase* InterpretedCableNode::create(DspNetwork* network, juce::ValueTree nodeTree, const OpaqueCreator& fill,
+                                       HolderAccessor accessor, ExtraComponentFunction editor)
+{
+    auto* n = new InterpretedCableNode(network, nodeTree);
+    n->holderAccessor = std::move(accessor);
+    return interpreted_node_cpp::build(n, fill, std::move(editor), 0);
+}
+
+void InterpretedCableNode::prepare(PrepareSpecs specs)
+{
+    interpreted_node_cpp::clearErrors(this);
+
+    try
+    {
+        obj.prepare(&specs);
+        ModulationSourceNode::prepare(specs);
+    }
+    catch (const Error& e)
+    {
+        interpreted_node_cpp::recordError(this, e);
+    }
+}
+
+void InterpretedCableNode::processFrame(FrameData& data)
+{
+    if (data.numChannels < 1)
+        return;
+
+    OpaqueNode::MonoFrame f{data[0]};
+    obj.processMonoFrame(f);
+    data[0] = f[0];
+}
+
+void InterpretedCableNode::handleRunaEvent(runa::RunaEvent& e)
+{
+    obj.handleRunaEvent(e);
+}
+
+ParameterDescriptionList InterpretedCableNode::createInternalParameterList()
+{
+    ParameterDescriptionList l;
+    obj.getParameterDescriptions(l);
+    return l;
+}
+
+parameter::dynamic_base_holder* InterpretedCableNode::getParameterHolder()
+{
+    if (holderAccessor && obj.getObjectPtr() != nullptr)
+        return holderAccessor(obj.getObjectPtr());
+
+    return nullptr;
+}
+
+} // namespace weavenet
