@@ -430,7 +430,7 @@ void ConvolutionEffectBase::convolve(const float* const* input, int numChannels,
         convolverRight->process(input[1], wetBuffer.getWritePointer(1), numSamples);
 }
 
-void ConvolutionEffectBase::processBase(float** channels, int numChannels, int numSamples)
+void ConvolutionEffectBase::processBase(float* const* channels, int numChannels, int numSamples)
 {
     ReadWriteSpinLock::ScopedTryReadLock sl(swapLock);
 

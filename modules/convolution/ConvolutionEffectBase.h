@@ -52,7 +52,7 @@ public:
     void resetBase();
 
     /** One or two channels in place. */
-    void processBase(float** channels, int numChannels, int numSamples);
+    void processBase(float* const* channels, int numChannels, int numSamples);
 
     void setProcessInput(bool shouldProcess);
     void triggerReload(ReloadReason reason);

@@ -5,6 +5,24 @@
 namespace runa
 {
 
+namespace
+{
+// target += a * b over the bins, without the NaN handling of std::complex.
+inline void convolverMultiplyAdd(const std::complex<float>* a, const std::complex<float>* b,
+                                 std::complex<float>* target, size_t numBins) noexcept
+{
+    auto* t = reinterpret_cast<float*>(target);
+    auto* x = reinterpret_cast<const float*>(a);
+    auto* y = reinterpret_cast<const float*>(b);
+
+    for (size_t i = 0; i < 2 * numBins; i += 2)
+    {
+        t[i] += x[i] * y[i] - x[i + 1] * y[i + 1];
+        t[i + 1] += x[i] * y[i + 1] + x[i + 1] * y[i];
+    }
+}
+} // namespace
+
 bool UniformConvolver::init(int newBlockSize, const float* ir, int irLength)
 {
     *this = {};
@@ -87,24 +105,17 @@ void UniformConvolver::process(const float* in, float* out, int numSamples) noex
 
             for (int p = 1; p < numPartitions; p++)
             {
-                const auto& x = inputSpectra[(size_t)((current + p) % numPartitions)];
-                const auto& h = irSpectra[(size_t)p];
-
-                for (size_t b = 0; b < numBins; b++)
-                    older[b] += x[b] * h[b];
+                convolverMultiplyAdd(inputSpectra[(size_t)((current + p) % numPartitions)].data(),
+                                     irSpectra[(size_t)p].data(), older.data(), numBins);
             }
         }
 
         transform(input.data());
         auto* bins = reinterpret_cast<std::complex<float>*>(fftBuffer.data());
         auto& x = inputSpectra[(size_t)current];
-        const auto& h = irSpectra[0];
-
-        for (size_t b = 0; b < numBins; b++)
-        {
-            x[b] = bins[b];
-            bins[b] = older[b] + x[b] * h[b];
-        }
+        std::copy(bins, bins + numBins, x.begin());
+        std::copy(older.begin(), older.end(), bins);
+        convolverMultiplyAdd(x.data(), irSpectra[0].data(), bins, numBins);
 
         fft->performRealOnlyInverseTransform(fftBuffer.data());
 
