@@ -1,6 +1,7 @@
 #include "frontend/MainController.h"
 
 #include "core/logging/DebugLogger.h"
+#include "core/neural/NeuralNetworkRegistry.h"
 #include "core/objects/AutoSaver.h"
 #include "core/util/WeakListenerList.h"
 #include "frontend/CodeHandler.h"
@@ -100,6 +101,7 @@ MainController::MainController()
     killStateHandler = std::make_unique<KillStateHandler>(*this);
 
     javascriptThreadPool = std::make_unique<JavascriptThreadPool>(this);
+    neuralNetworks = std::make_unique<NeuralNetworkRegistry>();
     javascriptThreadPool->startThread(juce::Thread::Priority::high);
     killStateHandler->setScriptingThread(javascriptThreadPool->getThreadId());
 

@@ -45,6 +45,7 @@ class CustomFontRegistry;
 class AutoSaver;
 class DebugLogger;
 class JavascriptThreadPool;
+class NeuralNetworkRegistry;
 class ExpansionHandler;
 class ModulatorSynthChain;
 class MidiControllerAutomationHandler;
@@ -248,6 +249,9 @@ public:
 
     /** The script thread, started with the controller; it owns lock 1. */
     JavascriptThreadPool& getJavascriptThreadPool() noexcept { return *javascriptThreadPool; }
+
+    /** The neural networks that scripts and nodes share by id. */
+    NeuralNetworkRegistry& getNeuralNetworks() noexcept { return *neuralNetworks; }
     const KillStateHandler& getKillStateHandler() const noexcept { return *killStateHandler; }
 
     LockFreeDispatcher& getLockFreeDispatcher() noexcept { return *lockFreeDispatcher; }
@@ -772,6 +776,7 @@ private:
     std::unique_ptr<ExpansionHandler> expansionHandler;
     std::unique_ptr<KillStateHandler> killStateHandler;
     std::unique_ptr<JavascriptThreadPool> javascriptThreadPool; // owns lock 1
+    std::unique_ptr<NeuralNetworkRegistry> neuralNetworks;
     std::unique_ptr<DebugLogger> debugLogger;
 
     std::unique_ptr<PluginBypassHandler> pluginBypassHandler;
