@@ -1,5 +1,7 @@
 #include "modules/dsp/PeakMeter.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cmath>
 
 namespace runa
