@@ -1,6 +1,7 @@
 #include "scripting/objects/DspFactory.h"
 
 #include "core/platform/Platform.h"
+#include "modules/core/Processor.h"
 #include "modules/dsp/AdditiveSynthesiser.h"
 #include "modules/dsp/Allpass.h"
 #include "modules/dsp/Biquad.h"
@@ -82,10 +83,20 @@ DspFactory::DspFactory()
 
 DspFactory::~DspFactory() = default;
 
+Processor* DspFactory::getProcessor() const noexcept
+{
+    return processor.get();
+}
+
+void DspFactory::setProcessor(Processor* p) noexcept
+{
+    processor = p;
+}
+
 juce::var DspFactory::createModule(const juce::String& name)
 {
     DspInstance::Ptr instance = new DspInstance(this, name);
-    instance->attachToProcessor(processor);
+    instance->attachToProcessor(processor.get());
 
     if (juce::Identifier::isValidIdentifier(name))
         instance->setLoggingId(name);

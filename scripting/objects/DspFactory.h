@@ -48,15 +48,16 @@ public:
     /** Releases a dynamic library's file; nothing for static libraries. */
     virtual void unloadToRecompile() {}
 
-    /** The processor of the script that loaded it last (may be null). */
-    Processor* getProcessor() const noexcept { return processor; }
-    void setProcessor(Processor* p) noexcept { processor = p; }
+    /** The processor of the script that loaded it last; null when none did
+        or it is gone (the library outlives the scripts that share it). */
+    Processor* getProcessor() const noexcept;
+    void setProcessor(Processor* p) noexcept;
 
     class Handler;
     class LibraryLoader;
 
 private:
-    Processor* processor = nullptr;
+    juce::WeakReference<Processor> processor;
 
     JUCE_DECLARE_NON_COPYABLE(DspFactory)
 };

@@ -173,6 +173,23 @@ TEST_F(DspLibraryTest, ScriptProcessorsOfferTheLibraries)
     EXPECT_EQ(eval("lib.createModule(\"glitch_creator\").getNumParameters()"), "2");
 }
 
+TEST_F(DspLibraryTest, ALibraryOutlivesTheProcessorThatLoadedIt)
+{
+    DspFactory::LibraryLoader keeper(nullptr);
+    juce::var library;
+
+    {
+        auto other = std::make_unique<JavascriptMidiProcessor>(&mc, "Other");
+        DspFactory::LibraryLoader loader(other.get());
+        library = loader.load("core", {});
+        ASSERT_EQ(dynamic_cast<DspFactory*>(library.getObject())->getProcessor(), other.get());
+    }
+
+    auto* core = dynamic_cast<DspFactory*>(library.getObject());
+    EXPECT_EQ(core->getProcessor(), nullptr);
+    EXPECT_NE(dynamic_cast<DspInstance*>(core->createModule("delay").getObject()), nullptr);
+}
+
 TEST(DspFactoryHandler, OneSharedHandlerWhileLoadersLive)
 {
     auto first = std::make_unique<DspFactory::LibraryLoader>(nullptr);
