@@ -89,6 +89,17 @@ void NeuralNetwork::swapModels(ModelArray& newModels)
     models.swapWith(newModels);
 }
 
+juce::Result NeuralNetwork::replaceWith(const juce::Result& built, const ModelBase* prototype)
+{
+    if (built.failed() || prototype == nullptr)
+        return built;
+
+    ModelArray newModels;
+    fillWithClones(newModels, *prototype, getNumModels());
+    swapModels(newModels);
+    return built;
+}
+
 void NeuralNetwork::clearModel()
 {
     ModelArray newModels;
@@ -99,15 +110,8 @@ void NeuralNetwork::clearModel()
 juce::Result NeuralNetwork::build(const juce::var& layerDescription)
 {
     std::unique_ptr<DynamicModel> m;
-    auto r = DynamicModel::create(layerDescription, m);
-
-    if (r.failed())
-        return r;
-
-    ModelArray newModels;
-    fillWithClones(newModels, *m, getNumModels());
-    swapModels(newModels);
-    return juce::Result::ok();
+    const auto r = DynamicModel::create(layerDescription, m);
+    return replaceWith(r, m.get());
 }
 
 juce::Result NeuralNetwork::loadWeightsIntoEveryModel(const juce::String& weightsJSON)
@@ -133,15 +137,8 @@ juce::Result NeuralNetwork::loadWeights(const juce::String& weightsJSON)
 juce::Result NeuralNetwork::loadTensorFlowModel(const juce::String& modelJSON)
 {
     std::unique_ptr<TensorFlowModel> m;
-    auto r = TensorFlowModel::create(modelJSON, m);
-
-    if (r.failed())
-        return r;
-
-    ModelArray newModels;
-    fillWithClones(newModels, *m, getNumModels());
-    swapModels(newModels);
-    return juce::Result::ok();
+    const auto r = TensorFlowModel::create(modelJSON, m);
+    return replaceWith(r, m.get());
 }
 
 juce::Result NeuralNetwork::loadPytorchModel(const juce::String& layerListing, const juce::String& weightsJSON)

@@ -118,6 +118,10 @@ private:
 
     juce::Result loadWeightsIntoEveryModel(const juce::String& weightsJSON);
 
+    /** Clones of a newly built prototype replace the models; a failed build
+        changes nothing. */
+    juce::Result replaceWith(const juce::Result& built, const ModelBase* prototype);
+
     const juce::Identifier id;
     std::shared_ptr<const Factory> factory;
     mutable ReadWriteSpinLock lock;
