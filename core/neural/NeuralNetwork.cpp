@@ -52,7 +52,8 @@ int NeuralNetwork::getNumModels() const
 
 void NeuralNetwork::reset(int index)
 {
-    ReadWriteSpinLock::ScopedReadLock sl(lock);
+    // The state belongs to process(): a reset keeps it out for its duration.
+    ReadWriteSpinLock::ScopedWriteLock sl(lock);
 
     if (index == -1)
     {
@@ -203,7 +204,8 @@ NeuralNetwork::Ptr NeuralNetwork::clone(int count) const
     ModelArray newModels;
 
     {
-        ReadWriteSpinLock::ScopedReadLock sl(lock);
+        // Cloning reads the state that process() writes.
+        ReadWriteSpinLock::ScopedWriteLock sl(lock);
         fillWithClones(newModels, *models.getFirst(), count);
     }
 
@@ -219,7 +221,8 @@ void NeuralNetwork::setNumModels(int count, bool force)
     ModelArray newModels;
 
     {
-        ReadWriteSpinLock::ScopedReadLock sl(lock);
+        // Cloning reads the state that process() writes.
+        ReadWriteSpinLock::ScopedWriteLock sl(lock);
         fillWithClones(newModels, *models.getFirst(), count);
     }
 

@@ -71,7 +71,8 @@ public:
     int getNumOutputs() const;
     int getNumModels() const;
 
-    /** -1 resets every model, a valid index that model, anything else nothing. */
+    /** -1 resets every model, a valid index that model, anything else
+        nothing. Under the write lock, as process() writes the state. */
     void reset(int index);
 
     /** Model index processes one frame; nothing (output untouched) while a
