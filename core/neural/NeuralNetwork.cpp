@@ -52,7 +52,8 @@ int NeuralNetwork::getNumModels() const
 
 void NeuralNetwork::reset(int index)
 {
-    ReadWriteSpinLock::ScopedReadLock sl(lock);
+    // The state belongs to process(): a reset keeps it out for its duration.
+    ReadWriteSpinLock::ScopedWriteLock sl(lock);
 
     if (index == -1)
     {
@@ -89,6 +90,17 @@ void NeuralNetwork::swapModels(ModelArray& newModels)
     models.swapWith(newModels);
 }
 
+juce::Result NeuralNetwork::replaceWith(const juce::Result& built, const ModelBase* prototype)
+{
+    if (built.failed() || prototype == nullptr)
+        return built;
+
+    ModelArray newModels;
+    fillWithClones(newModels, *prototype, getNumModels());
+    swapModels(newModels);
+    return built;
+}
+
 void NeuralNetwork::clearModel()
 {
     ModelArray newModels;
@@ -99,15 +111,8 @@ void NeuralNetwork::clearModel()
 juce::Result NeuralNetwork::build(const juce::var& layerDescription)
 {
     std::unique_ptr<DynamicModel> m;
-    auto r = DynamicModel::create(layerDescription, m);
-
-    if (r.failed())
-        return r;
-
-    ModelArray newModels;
-    fillWithClones(newModels, *m, getNumModels());
-    swapModels(newModels);
-    return juce::Result::ok();
+    const auto r = DynamicModel::create(layerDescription, m);
+    return replaceWith(r, m.get());
 }
 
 juce::Result NeuralNetwork::loadWeightsIntoEveryModel(const juce::String& weightsJSON)
@@ -133,15 +138,8 @@ juce::Result NeuralNetwork::loadWeights(const juce::String& weightsJSON)
 juce::Result NeuralNetwork::loadTensorFlowModel(const juce::String& modelJSON)
 {
     std::unique_ptr<TensorFlowModel> m;
-    auto r = TensorFlowModel::create(modelJSON, m);
-
-    if (r.failed())
-        return r;
-
-    ModelArray newModels;
-    fillWithClones(newModels, *m, getNumModels());
-    swapModels(newModels);
-    return juce::Result::ok();
+    const auto r = TensorFlowModel::create(modelJSON, m);
+    return replaceWith(r, m.get());
 }
 
 juce::Result NeuralNetwork::loadPytorchModel(const juce::String& layerListing, const juce::String& weightsJSON)
@@ -206,7 +204,8 @@ NeuralNetwork::Ptr NeuralNetwork::clone(int count) const
     ModelArray newModels;
 
     {
-        ReadWriteSpinLock::ScopedReadLock sl(lock);
+        // Cloning reads the state that process() writes.
+        ReadWriteSpinLock::ScopedWriteLock sl(lock);
         fillWithClones(newModels, *models.getFirst(), count);
     }
 
@@ -222,7 +221,8 @@ void NeuralNetwork::setNumModels(int count, bool force)
     ModelArray newModels;
 
     {
-        ReadWriteSpinLock::ScopedReadLock sl(lock);
+        // Cloning reads the state that process() writes.
+        ReadWriteSpinLock::ScopedWriteLock sl(lock);
         fillWithClones(newModels, *models.getFirst(), count);
     }
 

@@ -71,7 +71,8 @@ public:
     int getNumOutputs() const;
     int getNumModels() const;
 
-    /** -1 resets every model, a valid index that model, anything else nothing. */
+    /** -1 resets every model, a valid index that model, anything else
+        nothing. Under the write lock, as process() writes the state. */
     void reset(int index);
 
     /** Model index processes one frame; nothing (output untouched) while a
@@ -117,6 +118,10 @@ private:
     void swapModels(ModelArray& newModels);
 
     juce::Result loadWeightsIntoEveryModel(const juce::String& weightsJSON);
+
+    /** Clones of a newly built prototype replace the models; a failed build
+        changes nothing. */
+    juce::Result replaceWith(const juce::Result& built, const ModelBase* prototype);
 
     const juce::Identifier id;
     std::shared_ptr<const Factory> factory;

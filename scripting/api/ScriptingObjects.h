@@ -20,6 +20,8 @@ struct ScriptingObjects
     class ScriptingModulator;
     class ScriptingSynth;
     class ScriptingMidiProcessor;
+
+    class GlobalCableReference;
 };
 
 /** What every module handle shares: its object name and constants, and the

@@ -2,30 +2,11 @@
 // the weights of a small PyTorch model, once as they are and once as the
 // listing of the model. Whatever fails must leave a network that still runs.
 
-#include "core/neural/NeuralNetwork.h"
-#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzNeural.h"
 #include "tests/fuzz/FuzzText.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
-
-namespace
-{
-void runFrames(runa::NeuralNetwork& n)
-{
-    const auto numInputs = n.getNumInputs();
-    const auto numOutputs = n.getNumOutputs();
-    FUZZ_CHECK(numInputs >= 0 && numOutputs >= 0);
-
-    std::vector<float> in((size_t)numInputs + 1, 0.5f), out((size_t)numOutputs + 1, 0.0f);
-
-    for (int i = 0; i < 4; i++)
-        n.process(0, in.data(), out.data());
-
-    n.getModelJSON();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -37,12 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto r = weights.loadPytorchModel(listing, text);
     FUZZ_CHECK(weights.getNumInputs() == 2 && weights.getNumOutputs() == 1);
     FUZZ_CHECK(r.wasOk() || r.getErrorMessage().isNotEmpty());
-    runFrames(weights);
+    fuzzneural::runFrames(weights);
 
     runa::NeuralNetwork listed("listed", nullptr);
     r = listed.loadPytorchModel(text, "{}");
     FUZZ_CHECK(r.wasOk() || r.getErrorMessage().isNotEmpty());
-    runFrames(listed);
+    fuzzneural::runFrames(listed);
 
     return 0;
 }

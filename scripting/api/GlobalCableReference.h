@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/threads/PooledUIUpdater.h"
+#include "scripting/api/ScriptingObjects.h"
+#include "scripting/objects/WeakCallbackHolder.h"
+#include "weavenet/hosting/ParameterRange.h"
+#include "weavenet/routing/GlobalRoutingManager.h"
+
+#include <atomic>
+
+namespace runa
+{
+
+class ProcessorParameterTarget;
+
+/** A script's handle of one global cable: reads and writes it in the units
+    of its range and owns the callbacks and parameter targets it attaches. */
+class ScriptingObjects::GlobalCableReference : public ConstScriptingObject
+{
+public:
+    using Cable = weavenet::routing::GlobalRoutingManager::Cable;
+
+    /** Calls a script function with each new value of the cable: at once on
+        the sending thread (synchronous; only for a real-time safe function,
+        an inline function) or once per 30 ms tick of the controller's
+        updater with the latest value (asynchronous). */
+    class Callback : public weavenet::routing::GlobalRoutingManager::CableTargetBase,
+                     public PooledUIUpdater::SimpleTimer
+    {
+    public:
+        Callback(GlobalCableReference& parent, const juce::var& function, bool synchronous);
+        ~Callback() override;
+
+        void selectCallback() override {}
+        juce::String getTargetId() const override { return targetId; }
+        juce::Path getTargetIcon() const override;
+
+        void sendValue(double normalisedValue) override;
+        void timerCallback() override;
+
+        /** Whether the cable calls this callback. */
+        bool isAttached() const noexcept { return attached; }
+
+        /** Script functions that may run on any thread: inline functions. */
+        static bool isRealtimeSafe(const juce::var& function);
+
+    private:
+        GlobalCableReference& parent;
+        WeakCallbackHolder function;
+        const bool synchronous;
+        std::atomic<int> pending{0};
+        std::atomic<float> lastValue{0.0f};
+        juce::String targetId;
+        juce::String locationFile;
+        int locationCharacter = 0;
+        bool attached = false;
+    };
+
+    /** cable: a value holding the cable, or empty. */
+    GlobalCableReference(ProcessorWithScriptingContent* p, const juce::var& cable);
+    ~GlobalCableReference() override;
+
+    juce::Identifier objectTypeId() const override { return "GlobalCable"; }
+    bool wrappedObjectExists() const override { return getCable() != nullptr; }
+
+    /** "getValue": the cable's value in the handle's range (inverted where the range is). */
+    double getValue() const;
+
+    /** "setValue": puts the value, mapped to 0..1, on the cable. */
+    void setValue(double value);
+
+    /** "registerCallback". */
+    Callback* registerCallback(const juce::var& function, bool synchronous);
+
+    /** Takes this handle's earlier parameter targets off the cable, deletes
+        them and attaches a new one, which gets the cable's value at once. */
+    ProcessorParameterTarget* connectToModuleParameter(Processor* module, int parameterIndex,
+                                                       const ParameterRange& targetRange, int steps);
+
+    void setRange(const ParameterRange& newRange) { range = newRange; }
+    const ParameterRange& getRange() const noexcept { return range; }
+
+    Cable* getCable() const { return dynamic_cast<Cable*>(cable.getObject()); }
+
+private:
+    static juce::var callGetValue(ApiClass* handle);
+    static juce::var callSetValue(ApiClass* handle, juce::var value);
+    static juce::var callRegisterCallback(ApiClass* handle, juce::var function, juce::var synchronous);
+
+    juce::var cable;
+    ParameterRange range;
+    juce::OwnedArray<Callback> callbacks;
+    juce::OwnedArray<ProcessorParameterTarget> parameterTargets;
+
+    JUCE_DECLARE_NON_COPYABLE(GlobalCableReference)
+};
+
+} // namespace runa
