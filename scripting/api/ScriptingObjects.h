@@ -20,6 +20,8 @@ struct ScriptingObjects
     class ScriptingModulator;
     class ScriptingSynth;
     class ScriptingMidiProcessor;
+
+    class GraphicsObject;
 };
 
 /** What every module handle shares: its object name and constants, and the
