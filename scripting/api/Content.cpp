@@ -1069,26 +1069,9 @@ void ScriptingApi::Content::showModalTextInput(const juce::var& properties, cons
 
 void ScriptingApi::Content::setKeyPressCallback(const juce::var& key, const juce::var& callback)
 {
-    juce::KeyPress k;
+    const auto k = keyPressFromVar(key);
 
-    if (key.isString())
-        k = juce::KeyPress::createFromDescription(key.toString());
-    else if (auto* o = key.getDynamicObject())
-    {
-        int mods = 0;
-
-        if (static_cast<bool>(o->getProperty("shift")))
-            mods |= juce::ModifierKeys::shiftModifier;
-        if (static_cast<bool>(o->getProperty("cmd")) || static_cast<bool>(o->getProperty("ctrl")))
-            mods |= juce::ModifierKeys::commandModifier;
-        if (static_cast<bool>(o->getProperty("alt")))
-            mods |= juce::ModifierKeys::altModifier;
-
-        const auto ch = o->getProperty("character").toString();
-        k = juce::KeyPress(static_cast<int>(o->getProperty("keyCode")), juce::ModifierKeys(mods),
-                           ch.isEmpty() ? juce::juce_wchar(0) : ch[0]);
-    }
-    else
+    if (!key.isString() && key.getDynamicObject() == nullptr)
         reportScriptError("invalid keypress information, use a JSON or a string");
 
     for (int i = 0; i < keyPressCallbacks.size(); ++i)
@@ -1106,6 +1089,30 @@ void ScriptingApi::Content::setKeyPressCallback(const juce::var& key, const juce
 
     if (RunaJavascriptEngine::isCallableValue(callback))
         keyPressCallbacks.add({k, callback});
+}
+
+juce::KeyPress ScriptingApi::Content::keyPressFromVar(const juce::var& v)
+{
+    if (v.isString())
+        return juce::KeyPress::createFromDescription(v.toString());
+
+    auto* o = v.getDynamicObject();
+
+    if (o == nullptr)
+        return {};
+
+    int mods = 0;
+
+    if (static_cast<bool>(o->getProperty("shift")))
+        mods |= juce::ModifierKeys::shiftModifier;
+    if (static_cast<bool>(o->getProperty("cmd")) || static_cast<bool>(o->getProperty("ctrl")))
+        mods |= juce::ModifierKeys::commandModifier;
+    if (static_cast<bool>(o->getProperty("alt")))
+        mods |= juce::ModifierKeys::altModifier;
+
+    const auto character = o->getProperty("character").toString();
+    return juce::KeyPress(static_cast<int>(o->getProperty("keyCode")), juce::ModifierKeys(mods),
+                          character.isEmpty() ? juce::juce_wchar(0) : character[0]);
 }
 
 void ScriptingApi::Content::setSuspendTimerCallback(const juce::var& f)

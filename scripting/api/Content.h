@@ -225,6 +225,10 @@ public:
     }
     void setSuspendTimerCallback(const juce::var& f);
 
+    /** A key description text, or an object with "keyCode", "shift", "cmd"
+        or "ctrl", "alt" and "character"; anything else gives an empty key. */
+    static juce::KeyPress keyPressFromVar(const juce::var& v);
+
     /** Tells the script, then suspends or resumes every panel timer. */
     void suspendPanelTimers(bool shouldBeSuspended);
 

@@ -221,31 +221,6 @@ struct Wrapper
     }
 };
 
-/** The key the script gives as a description text or as an object. */
-juce::KeyPress keyPressFromVar(const juce::var& v)
-{
-    if (v.isString())
-        return juce::KeyPress::createFromDescription(v.toString());
-
-    if (auto* o = v.getDynamicObject())
-    {
-        int mods = 0;
-
-        if (static_cast<bool>(o->getProperty("shift")))
-            mods |= juce::ModifierKeys::shiftModifier;
-        if (static_cast<bool>(o->getProperty("cmd")) || static_cast<bool>(o->getProperty("ctrl")))
-            mods |= juce::ModifierKeys::commandModifier;
-        if (static_cast<bool>(o->getProperty("alt")))
-            mods |= juce::ModifierKeys::altModifier;
-
-        const auto character = o->getProperty("character").toString();
-        return juce::KeyPress(static_cast<int>(o->getProperty("keyCode")), juce::ModifierKeys(mods),
-                              character.isEmpty() ? juce::juce_wchar(0) : character[0]);
-    }
-
-    return {};
-}
-
 /** The components the calling thread is setting, innermost last: a link
     cycle stops at a component already on it. */
 struct SettingStack
@@ -1240,7 +1215,7 @@ void ScriptingApi::Content::ScriptComponent::setConsumedKeyPresses(const juce::v
         keyCatchMode = 0;
 
         for (const auto& k : *a)
-            if (const auto kp = script_component_cpp::keyPressFromVar(k); kp.isValid())
+            if (const auto kp = Content::keyPressFromVar(k); kp.isValid())
                 consumedKeys.add(kp);
 
         return;
@@ -1250,7 +1225,7 @@ void ScriptingApi::Content::ScriptComponent::setConsumedKeyPresses(const juce::v
         keyCatchMode = 1;
     else if (keys.toString() == "all_nonexclusive")
         keyCatchMode = 2;
-    else if (const auto kp = script_component_cpp::keyPressFromVar(keys); kp.isValid())
+    else if (const auto kp = Content::keyPressFromVar(keys); kp.isValid())
     {
         keyCatchMode = 0;
         consumedKeys.add(kp);

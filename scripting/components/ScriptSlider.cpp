@@ -412,48 +412,51 @@ void ScriptingApi::Content::ScriptSlider::setModifiers(const juce::String& actio
         modifiers.getDynamicObject()->setProperty(juce::Identifier(action), flags);
 }
 
-void ScriptingApi::Content::ScriptSlider::setValueNormalized(double p)
+ScriptingApi::Content::ScriptSlider::SkewedRange ScriptingApi::Content::ScriptSlider::getSkewedRange() const
 {
     using namespace script_slider_cpp;
-    const auto lo = asDouble(getPropertyValueAt(ScriptComponent::min));
-    const auto hi = asDouble(getPropertyValueAt(ScriptComponent::max));
+    SkewedRange r;
+    r.start = asDouble(getPropertyValueAt(ScriptComponent::min));
+    r.end = asDouble(getPropertyValueAt(ScriptComponent::max));
     const auto step = asDouble(getPropertyValueAt(stepSize));
     auto mid = asDouble(getPropertyValueAt(middlePosition));
-    const auto top = juce::jmax(lo, hi);
+    const auto top = juce::jmax(r.start, r.end);
 
-    if (!(mid >= lo && mid < top))
-        mid = lo + (top - lo) / 2.0;
+    if (!(mid >= r.start && mid < top))
+        mid = r.start + (top - r.start) / 2.0;
 
-    if (!(lo < hi && lo < mid && mid < hi && step > 0.0))
+    r.usable = r.start < r.end && r.start < mid && mid < r.end && step > 0.0;
+
+    if (r.usable)
+        r.skew = std::log(0.5) / std::log((mid - r.start) / (r.end - r.start));
+
+    return r;
+}
+
+void ScriptingApi::Content::ScriptSlider::setValueNormalized(double p)
+{
+    const auto r = getSkewedRange();
+
+    if (!r.usable)
         return;
 
-    const auto skew = std::log(0.5) / std::log((mid - lo) / (hi - lo));
     auto q = juce::jlimit(0.0, 1.0, p);
 
-    if (skew != 1.0 && q > 0.0)
-        q = std::exp(std::log(q) / skew);
+    if (r.skew != 1.0 && q > 0.0)
+        q = std::exp(std::log(q) / r.skew);
 
-    setValue(lo + (hi - lo) * q);
+    setValue(r.start + (r.end - r.start) * q);
 }
 
 double ScriptingApi::Content::ScriptSlider::getValueNormalized() const
 {
-    using namespace script_slider_cpp;
-    const auto lo = asDouble(getPropertyValueAt(ScriptComponent::min));
-    const auto hi = asDouble(getPropertyValueAt(ScriptComponent::max));
-    const auto step = asDouble(getPropertyValueAt(stepSize));
-    auto mid = asDouble(getPropertyValueAt(middlePosition));
-    const auto top = juce::jmax(lo, hi);
+    const auto r = getSkewedRange();
 
-    if (!(mid >= lo && mid < top))
-        mid = lo + (top - lo) / 2.0;
-
-    if (!(lo < hi && lo < mid && mid < hi && step > 0.0))
+    if (!r.usable)
         return 0.0;
 
-    const auto skew = std::log(0.5) / std::log((mid - lo) / (hi - lo));
-    const auto p = juce::jlimit(0.0, 1.0, (asDouble(getValue()) - lo) / (hi - lo));
-    return skew == 1.0 ? p : std::pow(p, skew);
+    const auto p = juce::jlimit(0.0, 1.0, (static_cast<double>(getValue()) - r.start) / (r.end - r.start));
+    return r.skew == 1.0 ? p : std::pow(p, r.skew);
 }
 
 ValueToTextConverter ScriptingApi::Content::ScriptSlider::getValueToTextConverter() const

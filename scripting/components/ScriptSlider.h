@@ -98,6 +98,18 @@ protected:
     void applyTypeDeactivations() override;
 
 private:
+    /** min, max and the skew from the middle position; usable only for a
+        real range with a middle inside it and a step above 0. */
+    struct SkewedRange
+    {
+        double start = 0.0;
+        double end = 1.0;
+        double skew = 1.0;
+        bool usable = false;
+    };
+
+    SkewedRange getSkewedRange() const;
+
     int currentMode = 4;
     juce::Slider::SliderStyle sliderStyle = juce::Slider::RotaryHorizontalVerticalDrag;
     juce::var valuePopupFunction;
