@@ -1,16 +1,26 @@
 #include "scripting/api/Content.h"
 
+#include "scripting/components/ScriptComponent.h"
+
+#include "core/platform/Platform.h"
 #include "core/util/FloatSanitizers.h"
+#include "core/util/Utf8.h"
+#include "core/util/XmlNestingCheck.h"
 #include "frontend/KillStateHandler.h"
+#include "frontend/MacroControlBroadcaster.h"
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
-#include "modules/core/ProcessorIterator.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "resources/files/FrontendHandler.h"
+#include "resources/presets/UserPresetHelpers.h"
+#include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "scripting/objects/ScriptComponentEditBroadcaster.h"
 
 #include <cmath>
+#include <regex>
 
 namespace runa
 {
@@ -26,93 +36,18 @@ Content& content(ApiClass* o)
     return *static_cast<Content*>(o);
 }
 
-Component& component(ApiClass* o)
+juce::var add(ApiClass* o, const char* type, const juce::var& n, const juce::var& x, const juce::var& y)
 {
-    return *static_cast<Component*>(o);
-}
+    const auto name = n.toString();
 
-juce::var add(ApiClass* o, const char* type, const juce::var& name, const juce::var& x, const juce::var& y)
-{
-    if (auto* c =
-            content(o).addComponent(type, juce::Identifier(name.toString()), static_cast<int>(x), static_cast<int>(y)))
+    if (name.isEmpty())
+        return {};
+
+    if (auto* c = content(o).addComponent(type, juce::Identifier(name), static_cast<int>(x), static_cast<int>(y)))
         return juce::var(c);
 
-    throw juce::String("Can't create component " + name.toString());
+    return {};
 }
-
-struct ContentWrapper
-{
-    static juce::var addKnob(ApiClass* o, juce::var n, juce::var x, juce::var y)
-    {
-        return add(o, "ScriptSlider", n, x, y);
-    }
-    static juce::var addButton(ApiClass* o, juce::var n, juce::var x, juce::var y)
-    {
-        return add(o, "ScriptButton", n, x, y);
-    }
-    static juce::var addComboBox(ApiClass* o, juce::var n, juce::var x, juce::var y)
-    {
-        return add(o, "ScriptComboBox", n, x, y);
-    }
-    static juce::var addPanel(ApiClass* o, juce::var n, juce::var x, juce::var y)
-    {
-        return add(o, "ScriptPanel", n, x, y);
-    }
-    static juce::var addLabel(ApiClass* o, juce::var n, juce::var x, juce::var y)
-    {
-        return add(o, "ScriptLabel", n, x, y);
-    }
-    static juce::var getComponent(ApiClass* o, juce::var n)
-    {
-        if (auto* c = content(o).getComponentWithName(juce::Identifier(n.toString())))
-            return juce::var(c);
-
-        return {};
-    }
-    static juce::var makeFrontInterface(ApiClass* o, juce::var w, juce::var h)
-    {
-        content(o).makeFrontInterface(static_cast<int>(w), static_cast<int>(h));
-        return {};
-    }
-};
-
-struct ComponentWrapper
-{
-    static juce::var set(ApiClass* o, juce::var id, juce::var v)
-    {
-        component(o).setScriptObjectProperty(juce::Identifier(id.toString()), v);
-        return {};
-    }
-    static juce::var get(ApiClass* o, juce::var id)
-    {
-        return component(o).getScriptObjectProperty(juce::Identifier(id.toString()));
-    }
-    static juce::var setValue(ApiClass* o, juce::var v)
-    {
-        component(o).setValue(v);
-        return {};
-    }
-    static juce::var getValue(ApiClass* o) { return component(o).getValue(); }
-    static juce::var changed(ApiClass* o)
-    {
-        component(o).changed();
-        return {};
-    }
-    static juce::var setControlCallback(ApiClass* o, juce::var f)
-    {
-        component(o).setControlCallback(f);
-        return {};
-    }
-    static juce::var setRange(ApiClass* o, juce::var mn, juce::var mx, juce::var step)
-    {
-        auto& c = component(o);
-        c.setScriptObjectProperty("min", mn);
-        c.setScriptObjectProperty("max", mx);
-        c.setScriptObjectProperty("stepSize", step);
-        return {};
-    }
-    static juce::var getId(ApiClass* o) { return component(o).getName().toString(); }
-};
 
 const char* const numericProperties[] = {"x",
                                          "y",
@@ -136,27 +71,350 @@ const char* const numericProperties[] = {"x",
                                          "borderSize",
                                          "borderRadius"};
 
+/** The display data the message thread last saw; read without waiting. */
+struct DisplaySnapshot
+{
+    juce::SpinLock lock;
+    juce::Rectangle<int> totalArea{0, 0, 1920, 1080};
+    juce::Rectangle<int> userArea{0, 0, 1920, 1080};
+
+    static DisplaySnapshot& get()
+    {
+        static DisplaySnapshot s;
+        return s;
+    }
+};
+
+juce::var rectangleToVar(juce::Rectangle<int> r)
+{
+    return juce::Array<juce::var>{r.getX(), r.getY(), r.getWidth(), r.getHeight()};
+}
+
+/** A preset file's text, or an empty string for text that is not UTF-8 or
+    not safe to parse. */
+std::unique_ptr<juce::XmlElement> readPresetXml(const juce::File& f)
+{
+    juce::MemoryBlock mb;
+
+    if (!f.loadFileAsData(mb))
+        return nullptr;
+
+    juce::String text;
+
+    if (!Utf8::toText(mb.getData(), mb.getSize(), text) || XmlNestingCheck::isUnsafeToParse(text, 64))
+        return nullptr;
+
+    return juce::parseXML(text);
+}
+
+struct Wrapper
+{
+#define RUNA_CONTENT_ADD(method, type)                                                                                 \
+    static juce::var method(ApiClass* o, juce::var n, juce::var x, juce::var y)                                        \
+    {                                                                                                                  \
+        return add(o, type, n, x, y);                                                                                  \
+    }
+
+    RUNA_CONTENT_ADD(addButton, "ScriptButton")
+    RUNA_CONTENT_ADD(addKnob, "ScriptSlider")
+    RUNA_CONTENT_ADD(addLabel, "ScriptLabel")
+    RUNA_CONTENT_ADD(addComboBox, "ScriptComboBox")
+    RUNA_CONTENT_ADD(addTable, "ScriptTable")
+    RUNA_CONTENT_ADD(addImage, "ScriptImage")
+    RUNA_CONTENT_ADD(addViewport, "ScriptedViewport")
+    RUNA_CONTENT_ADD(addPanel, "ScriptPanel")
+    RUNA_CONTENT_ADD(addAudioWaveform, "ScriptAudioWaveform")
+    RUNA_CONTENT_ADD(addSliderPack, "ScriptSliderPack")
+    RUNA_CONTENT_ADD(addFloatingTile, "ScriptFloatingTile")
+    RUNA_CONTENT_ADD(addMultipageDialog, "ScriptMultipageDialog")
+    RUNA_CONTENT_ADD(addWebView, "ScriptWebView")
+#undef RUNA_CONTENT_ADD
+
+    static juce::var setContentTooltip(ApiClass* o, juce::var t)
+    {
+        content(o).setContentTooltipText(t.toString());
+        return {};
+    }
+    static juce::var setToolbarProperties(ApiClass* o, juce::var)
+    {
+        content(o).reportScriptError("2017...");
+        return {};
+    }
+    static juce::var setHeight(ApiClass* o, juce::var h)
+    {
+        content(o).setHeight(static_cast<int>(h));
+        return {};
+    }
+    static juce::var setWidth(ApiClass* o, juce::var w)
+    {
+        content(o).setWidth(static_cast<int>(w));
+        return {};
+    }
+    static juce::var createScreenshot(ApiClass* o, juce::var area, juce::var dir, juce::var name)
+    {
+        content(o).createScreenshot(area, dir, name.toString());
+        return {};
+    }
+    static juce::var addVisualGuide(ApiClass* o, juce::var data, juce::var colour)
+    {
+        content(o).addVisualGuide(data, colour);
+        return {};
+    }
+    static juce::var makeFrontInterface(ApiClass* o, juce::var w, juce::var h)
+    {
+        content(o).makeFrontInterface(static_cast<int>(w), static_cast<int>(h));
+        return {};
+    }
+    static juce::var makeFullScreenInterface(ApiClass* o)
+    {
+        content(o).makeFullScreenInterface();
+        return {};
+    }
+    static juce::var showModalTextInput(ApiClass* o, juce::var properties, juce::var callback)
+    {
+        content(o).showModalTextInput(properties, callback);
+        return {};
+    }
+    static juce::var setName(ApiClass* o, juce::var n)
+    {
+        content(o).setContentName(n.toString());
+        return {};
+    }
+    static juce::var getComponent(ApiClass* o, juce::var n)
+    {
+        if (auto* c = content(o).getComponentWithName(juce::Identifier(n.toString().isEmpty() ? "_" : n.toString())))
+            return juce::var(c);
+
+        content(o).reportScriptError("Component with name " + n.toString() + " wasn't found.");
+        return {};
+    }
+    static juce::var getAllComponents(ApiClass* o, juce::var pattern)
+    {
+        return content(o).getAllComponents(pattern.toString());
+    }
+    static juce::var setPropertiesFromJSON(ApiClass* o, juce::var n, juce::var json)
+    {
+        if (n.toString().isNotEmpty())
+            content(o).setPropertiesFromJSON(juce::Identifier(n.toString()), json);
+
+        return {};
+    }
+    static juce::var setValuePopupData(ApiClass* o, juce::var v)
+    {
+        content(o).setValuePopupData(v);
+        return {};
+    }
+    static juce::var storeAllControlsAsPreset(ApiClass* o, juce::var f)
+    {
+        const auto r = content(o).storeAllControlsAsPreset(f.toString());
+
+        if (r.failed())
+            content(o).reportScriptError(r.getErrorMessage());
+
+        return {};
+    }
+    static juce::var restoreAllControlsFromPreset(ApiClass* o, juce::var f)
+    {
+        const auto r = content(o).restoreAllControlsFromPreset(f.toString());
+
+        if (r.failed())
+            content(o).reportScriptError(r.getErrorMessage());
+
+        return {};
+    }
+    static juce::var setUseHighResolutionForPanels(ApiClass* o, juce::var v)
+    {
+        content(o).setUseHighResolutionForPanels(static_cast<bool>(v));
+        return {};
+    }
+    static juce::var setColour(ApiClass*, juce::var, juce::var)
+    {
+        return {};
+    }
+    static juce::var clear(ApiClass*)
+    {
+        return {};
+    }
+    static juce::var isCtrlDown(ApiClass*)
+    {
+        return juce::ModifierKeys::currentModifiers.isCtrlDown();
+    }
+    static juce::var createPath(ApiClass*)
+    {
+        return {};
+    }
+    static juce::var createShader(ApiClass*, juce::var)
+    {
+        return {};
+    }
+    static juce::var setSuspendTimerCallback(ApiClass* o, juce::var f)
+    {
+        content(o).setSuspendTimerCallback(f);
+        return {};
+    }
+    static juce::var setKeyPressCallback(ApiClass* o, juce::var key, juce::var f)
+    {
+        content(o).setKeyPressCallback(key, f);
+        return {};
+    }
+    static juce::var createMarkdownRenderer(ApiClass*)
+    {
+        return {};
+    }
+    static juce::var createSVG(ApiClass*, juce::var)
+    {
+        return {};
+    }
+    static juce::var getScreenBounds(ApiClass* o, juce::var total)
+    {
+        return content(o).getScreenBounds(static_cast<bool>(total));
+    }
+    static juce::var getCurrentTooltip(ApiClass*)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        auto* c = desktop.getMainMouseSource().getComponentUnderMouse();
+
+        if (auto* tc = dynamic_cast<juce::TooltipClient*>(c))
+            return tc->getTooltip();
+
+        return juce::String();
+    }
+    static juce::var createLocalLookAndFeel(ApiClass*)
+    {
+        return {};
+    }
+    static juce::var isMouseDown(ApiClass*)
+    {
+        const auto mods = juce::Desktop::getInstance().getMainMouseSource().getCurrentModifiers();
+        return mods.isLeftButtonDown() ? 1 : (mods.isRightButtonDown() ? 2 : 0);
+    }
+    static juce::var getComponentUnderMouse(ApiClass*)
+    {
+        if (auto* c = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse())
+            return c->getComponentID();
+
+        return juce::String();
+    }
+    static juce::var callAfterDelay(ApiClass* o, juce::var ms, juce::var f)
+    {
+        content(o).callAfterDelay(static_cast<int>(ms), f, {});
+        return {};
+    }
+    static juce::var getComponentUnderDrag(ApiClass* o)
+    {
+        return content(o).getComponentUnderDrag();
+    }
+    static juce::var refreshDragImage(ApiClass* o)
+    {
+        return content(o).refreshDragImage();
+    }
+};
+
 } // namespace content_cpp
 
 //==============================================================================
+ScriptingApi::Content::RebuildListener::~RebuildListener()
+{
+    masterReference.clear();
+}
+
+ScriptingApi::Content::ScreenshotListener::~ScreenshotListener()
+{
+    masterReference.clear();
+}
+
+void ScriptingApi::Content::AsyncRebuildMessageBroadcaster::notify()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm != nullptr && mm->isThisTheMessageThread())
+        handleAsyncUpdate();
+    else
+        triggerAsyncUpdate();
+}
+
 ScriptingApi::Content::Content(ProcessorWithScriptingContent* p) : ConstScriptingObject(p, 0)
 {
-    using W = content_cpp::ContentWrapper;
+    using W = content_cpp::Wrapper;
 
-    addFunction("addKnob", W::addKnob);
+    updateDispatcher = std::make_unique<UpdateDispatcher>(p != nullptr ? p->getMainController() : nullptr);
+    updateDispatcher->suspendTimer(true);
+
+    if (auto* jp = dynamic_cast<JavascriptProcessor*>(p))
+    {
+        const auto ui = jp->getUIData();
+        auto desktop = ui.getChildWithProperty("DeviceType", "Desktop");
+        contentProperties = desktop.isValid() ? desktop : ui.getChild(0);
+    }
+
+    if (!contentProperties.isValid())
+        contentProperties = juce::ValueTree("ContentProperties");
+
     addFunction("addButton", W::addButton);
-    addFunction("addComboBox", W::addComboBox);
-    addFunction("addPanel", W::addPanel);
+    addFunction("addKnob", W::addKnob);
     addFunction("addLabel", W::addLabel);
-    addFunction("getComponent", W::getComponent);
+    addFunction("addComboBox", W::addComboBox);
+    addFunction("addTable", W::addTable);
+    addFunction("addImage", W::addImage);
+    addFunction("addViewport", W::addViewport);
+    addFunction("addPanel", W::addPanel);
+    addFunction("addAudioWaveform", W::addAudioWaveform);
+    addFunction("addSliderPack", W::addSliderPack);
+    addFunction("addFloatingTile", W::addFloatingTile);
+    addFunction("addMultipageDialog", W::addMultipageDialog);
+    addFunction("addWebView", W::addWebView);
+    addFunction("setContentTooltip", W::setContentTooltip);
+    addFunction("setToolbarProperties", W::setToolbarProperties);
+    addFunction("setHeight", W::setHeight);
+    addFunction("setWidth", W::setWidth);
+    addFunction("createScreenshot", W::createScreenshot);
+    addFunction("addVisualGuide", W::addVisualGuide);
     addFunction("makeFrontInterface", W::makeFrontInterface);
+    addFunction("makeFullScreenInterface", W::makeFullScreenInterface);
+    addFunction("showModalTextInput", W::showModalTextInput);
+    addFunction("setName", W::setName);
+    addFunction("getComponent", W::getComponent);
+    addFunction("getAllComponents", W::getAllComponents);
+    addFunction("setPropertiesFromJSON", W::setPropertiesFromJSON);
+    addFunction("setValuePopupData", W::setValuePopupData);
+    addFunction("storeAllControlsAsPreset", W::storeAllControlsAsPreset);
+    addFunction("restoreAllControlsFromPreset", W::restoreAllControlsFromPreset);
+    addFunction("setUseHighResolutionForPanels", W::setUseHighResolutionForPanels);
+    addFunction("setColour", W::setColour);
+    addFunction("clear", W::clear);
+    addFunction("isCtrlDown", W::isCtrlDown);
+    addFunction("createPath", W::createPath);
+    addFunction("createShader", W::createShader);
+    addFunction("setSuspendTimerCallback", W::setSuspendTimerCallback);
+    addFunction("setKeyPressCallback", W::setKeyPressCallback);
+    addFunction("createMarkdownRenderer", W::createMarkdownRenderer);
+    addFunction("createSVG", W::createSVG);
+    addFunction("getScreenBounds", W::getScreenBounds);
+    addFunction("getCurrentTooltip", W::getCurrentTooltip);
+    addFunction("createLocalLookAndFeel", W::createLocalLookAndFeel);
+    addFunction("isMouseDown", W::isMouseDown);
+    addFunction("getComponentUnderMouse", W::getComponentUnderMouse);
+    addFunction("callAfterDelay", W::callAfterDelay);
+    addFunction("getComponentUnderDrag", W::getComponentUnderDrag);
+    addFunction("refreshDragImage", W::refreshDragImage);
 }
 
 ScriptingApi::Content::~Content()
 {
-    releaseComponentBindings();
+    asyncRebuildBroadcaster.cancelPendingUpdate();
+    releaseScriptReferences();
+    components.clear();
+    contentProperties = juce::ValueTree();
+    masterReference.clear();
+    updateDispatcher = nullptr;
 }
 
+void ScriptingApi::Content::reportScriptError(const juce::String& message) const
+{
+    lastReportedError = message;
+}
+
+//==============================================================================
 ScriptingApi::Content::ScriptComponent* ScriptingApi::Content::getComponent(int index) const
 {
     return components[index].get();
@@ -180,57 +438,215 @@ int ScriptingApi::Content::getComponentIndex(const juce::Identifier& n) const
     return -1;
 }
 
+ScriptingApi::Content::ScriptComponent* ScriptingApi::Content::getComponentFromVar(const juce::var& v) const
+{
+    if (v.isString())
+        return v.toString().isEmpty() ? nullptr : getComponentWithName(juce::Identifier(v.toString()));
+
+    return dynamic_cast<ScriptComponent*>(v.getObject());
+}
+
+juce::var ScriptingApi::Content::getAllComponents(const juce::String& pattern) const
+{
+    juce::Array<juce::var> list;
+
+    if (pattern == ".*")
+    {
+        for (auto* c : components)
+            list.add(juce::var(c));
+
+        return list;
+    }
+
+    try
+    {
+        const std::regex re(pattern.toStdString(), std::regex::ECMAScript);
+
+        for (auto* c : components)
+            if (std::regex_search(c->getName().toString().toStdString(), re))
+                list.add(juce::var(c));
+    }
+    catch (const std::regex_error&)
+    {
+        list.clear();
+    }
+
+    return list;
+}
+
 ScriptingApi::Content::ScriptComponent* ScriptingApi::Content::addComponent(const juce::Identifier& type,
                                                                             const juce::Identifier& n, int x, int y)
 {
-    if (!n.isValid())
+    if (!allowComponentCreation)
+    {
+        reportScriptError("Tried to add a component after onInit()");
         return nullptr;
+    }
 
     if (auto* existing = getComponentWithName(n))
     {
-        if (existing->getType() != type)
-            return nullptr;
-
-        existing->setScriptObjectProperty("x", x);
-        existing->setScriptObjectProperty("y", y);
-        return existing;
+        existing->checkLocateRequest("x");
+        existing->checkLocateRequest("y");
+        existing->setPropertyValueAt(ScriptComponent::x, x, false);
+        existing->setPropertyValueAt(ScriptComponent::y, y, false);
+        return existing->getObjectName() == type ? existing : nullptr;
     }
-
-    if (!creationAllowed)
-        return nullptr;
 
     juce::ValueTree child("Component");
     child.setProperty("type", type.toString(), nullptr);
     child.setProperty("id", n.toString(), nullptr);
     child.setProperty("x", x, nullptr);
     child.setProperty("y", y, nullptr);
+
+    // the component binds to its node, so the node goes in first
     contentProperties.addChild(child, -1, nullptr);
+    ScriptComponent::Ptr c = createComponentFromValueTree(child);
 
-    auto* p = getScriptProcessor();
-    ScriptComponent* c = nullptr;
+    if (c == nullptr)
+    {
+        contentProperties.removeChild(child, nullptr);
+        return nullptr;
+    }
 
-    if (type == juce::Identifier("ScriptSlider"))
-        c = new ScriptSlider(p, this, n, child);
-    else if (type == juce::Identifier("ScriptButton"))
-        c = new ScriptButton(p, this, n, child);
-    else if (type == juce::Identifier("ScriptComboBox"))
-        c = new ScriptComboBox(p, this, n, child);
-    else if (type == juce::Identifier("ScriptPanel"))
-        c = new ScriptPanel(p, this, n, child);
-    else
-        c = new ScriptLabel(p, this, n, child);
-
-    components.add(c);
-    return c;
+    components.add(c.get());
+    refreshParameterSlots();
+    restoreSavedValue(n);
+    return c.get();
 }
 
-void ScriptingApi::Content::makeFrontInterface(int newWidth, int newHeight)
+ScriptingApi::Content::ScriptComponent* ScriptingApi::Content::createComponentFromValueTree(const juce::ValueTree& node)
 {
-    width = newWidth;
-    height = newHeight;
+    const auto typeText = node.getProperty("type").toString();
+    const auto idText = node.getProperty("id").toString();
 
-    if (auto* jmp = dynamic_cast<JavascriptMidiProcessor*>(getScriptProcessor()))
-        jmp->addToFront(true);
+    if (typeText.isEmpty() || idText.isEmpty())
+        return nullptr;
+
+    const juce::Identifier type(typeText);
+    const juce::Identifier n(idText);
+    const int x = static_cast<int>(node.getProperty("x", 0));
+    const int y = static_cast<int>(node.getProperty("y", 0));
+    const int w = static_cast<int>(node.getProperty("width", 0));
+    const int h = static_cast<int>(node.getProperty("height", 0));
+    auto* p = getScriptProcessor();
+
+    if (type == juce::Identifier("ScriptButton"))
+        return new ScriptButton(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptSlider"))
+        return new ScriptSlider(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptLabel"))
+        return new ScriptLabel(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptComboBox"))
+        return new ScriptComboBox(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptPanel"))
+        return new ScriptPanel(p, this, n, x, y, w, h);
+
+    // tables, slider packs, images, viewports, waveforms, web views, tiles
+    // and dialogs are not built yet
+    return nullptr;
+}
+
+//==============================================================================
+juce::ValueTree ScriptingApi::Content::getValueTreeForComponent(const juce::var& componentName) const
+{
+    std::function<juce::ValueTree(const juce::ValueTree&)> find = [&](const juce::ValueTree& t) -> juce::ValueTree
+    {
+        if (t.getProperty("id") == componentName)
+            return t;
+
+        for (const auto& child : t)
+            if (auto found = find(child); found.isValid())
+                return found;
+
+        return {};
+    };
+
+    return find(contentProperties);
+}
+
+void ScriptingApi::Content::installPropertyTree(const juce::ValueTree& newTree)
+{
+    if (!newTree.isValid())
+        return;
+
+    contentProperties = newTree;
+    releaseScriptReferences();
+    components.clear();
+    recreateComponentsFromTree();
+}
+
+void ScriptingApi::Content::recreateComponentsFromTree()
+{
+    if (rebuilding)
+        return;
+
+    const juce::ScopedValueSetter<bool> guard(rebuilding, true);
+    const auto kept = exportAsValueTree();
+
+    releaseScriptReferences();
+    components.clear();
+    createComponentsFromValueTree(contentProperties);
+    restoreFromValueTree(kept);
+    asyncRebuildBroadcaster.notify();
+    refreshParameterSlots();
+}
+
+void ScriptingApi::Content::createComponentsFromValueTree(const juce::ValueTree& node)
+{
+    if (node.hasType("Component"))
+    {
+        try
+        {
+            ScriptComponent::Ptr c = createComponentFromValueTree(node);
+
+            if (c == nullptr)
+                return;
+
+            auto* o = new juce::DynamicObject();
+            juce::var json(o);
+            o->setProperty("parentComponent", node.getParent().getProperty("id").toString());
+
+            for (int i = 0; i < node.getNumProperties(); ++i)
+                o->setProperty(node.getPropertyName(i), node.getProperty(node.getPropertyName(i)));
+
+            components.add(c.get());
+
+            const ScriptComponent::ScopedLocateCheckSuspender noLocate(*c);
+            c->setPropertiesFromJSON(json);
+        }
+        catch (const juce::String&)
+        {
+            // the node's branch ends; the walk goes on with its sibling
+            return;
+        }
+    }
+
+    for (const auto& child : node)
+        createComponentsFromValueTree(child);
+}
+
+void ScriptingApi::Content::sanitiseNumberProperties(juce::ValueTree v)
+{
+    for (const auto* n : content_cpp::numericProperties)
+    {
+        const juce::Identifier id(n);
+
+        if (!v.hasProperty(id))
+            continue;
+
+        const auto stored = v.getProperty(id);
+        auto f =
+            static_cast<float>(stored.isString() ? stored.toString().getDoubleValue() : static_cast<double>(stored));
+
+        if (!std::isfinite(f))
+            f = 0.0f;
+
+        FloatSanitizers::sanitizeFloatNumber(f);
+        v.setProperty(id, f, nullptr);
+    }
+
+    for (auto child : v)
+        sanitiseNumberProperties(child);
 }
 
 juce::ValueTree ScriptingApi::Content::exportAsValueTree() const
@@ -238,74 +654,254 @@ juce::ValueTree ScriptingApi::Content::exportAsValueTree() const
     juce::ValueTree v("Content");
 
     for (auto* c : components)
-    {
-        if (!static_cast<bool>(c->getScriptObjectProperty("saveInPreset")))
-            continue;
-
-        juce::ValueTree child("Control");
-        child.setProperty("type", c->getType().toString(), nullptr);
-        child.setProperty("id", c->getName().toString(), nullptr);
-
-        const auto value = c->getValue();
-
-        if (value.isArray() || value.isObject())
-            child.setProperty("value", "JSON" + juce::JSON::toString(value, true), nullptr);
-        else
-            child.setProperty("value", value, nullptr);
-
-        v.addChild(child, -1, nullptr);
-    }
+        if (static_cast<bool>(c->getPropertyValueAt(ScriptComponent::saveInPreset)))
+            v.addChild(c->exportAsValueTree(), -1, nullptr);
 
     return v;
 }
 
-void ScriptingApi::Content::restoreAllControlsFromPreset(const juce::ValueTree& v)
+void ScriptingApi::Content::restoreFromValueTree(const juce::ValueTree& v)
 {
-    auto* p = getScriptProcessor();
-
     for (auto* c : components)
     {
-        if (!static_cast<bool>(c->getScriptObjectProperty("saveInPreset")))
+        if (!static_cast<bool>(c->getPropertyValueAt(ScriptComponent::saveInPreset)))
             continue;
 
         const auto child = v.getChildWithProperty("id", c->getName().toString());
 
         if (!child.isValid())
-            continue;
-
-        auto value = child.getProperty("value");
-
-        if (value.isString() && value.toString().startsWith("JSON"))
-            value = juce::JSON::parse(value.toString().substring(4));
-
-        c->setValue(value);
-
-        if (p != nullptr)
-            p->controlCallback(c, value);
+            c->resetValueToDefault();
+        else if (child.getProperty("type").toString().isNotEmpty())
+            c->restoreFromValueTree(child);
     }
 }
 
-void ScriptingApi::Content::openCreationPhase()
+juce::var ScriptingApi::Content::convertStoredValue(const juce::var& stored, bool isLabel)
 {
-    creationAllowed = true;
+    if (stored.isString())
+    {
+        const auto t = stored.toString();
+
+        if (t.startsWith("JSON"))
+            return juce::JSON::parse(t.fromFirstOccurrenceOf("JSON", false, false));
+
+        if (isLabel)
+            return t;
+    }
+
+    auto f = static_cast<float>(stored.isString() ? stored.toString().getDoubleValue() : static_cast<double>(stored));
+    FloatSanitizers::sanitizeFloatNumber(f);
+    return static_cast<double>(f);
 }
 
-void ScriptingApi::Content::closeCreationPhase()
+juce::StringArray ScriptingApi::Content::getMacroControlNames() const
 {
-    creationAllowed = false;
+    if (components.isEmpty())
+        return {};
+
+    return components.getFirst()->getPropertyOptions("macroControl");
+}
+
+void ScriptingApi::Content::restoreAllControlsFromPreset(const juce::ValueTree& v)
+{
+    restoreFromValueTree(v);
+
+    auto* sp = getScriptProcessor();
+    auto* p = getProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+    const auto macroNames = getMacroControlNames();
+
+    for (int i = 0; i < components.size(); ++i)
+    {
+        ScriptComponent::Ptr c = components[i];
+
+        if (!static_cast<bool>(c->getPropertyValueAt(ScriptComponent::saveInPreset)))
+            continue;
+
+        const bool isLabel = dynamic_cast<ScriptLabel*>(c.get()) != nullptr;
+        const auto child = v.getChildWithProperty("id", c->getName().toString());
+        juce::var value;
+
+        if (child.isValid())
+            value = convertStoredValue(child.getProperty("value"), isLabel);
+        else
+        {
+            c->resetValueToDefault();
+            value = c->getValue();
+        }
+
+        if (isLabel || value.isObject() || value.isArray())
+        {
+            if (sp != nullptr)
+                sp->controlCallback(c.get(), value);
+        }
+        else if (p != nullptr)
+            p->setAttribute(i, static_cast<float>(static_cast<double>(value)),
+                            dispatch::DispatchType::sendNotificationAsync);
+
+        const int macro = macroNames.indexOf(c->getPropertyValueAt(ScriptComponent::macroControl).toString());
+
+        if (macro >= 1 && mc != nullptr && mc->getMainSynthChain() != nullptr)
+        {
+            const auto mn = static_cast<double>(c->getPropertyValueAt(ScriptComponent::min));
+            const auto mx = static_cast<double>(c->getPropertyValueAt(ScriptComponent::max));
+            const auto cv = static_cast<double>(c->getValue());
+            auto normalised = mx != mn ? (cv - mn) / (mx - mn) : 0.0;
+
+            // equal bounds or a value that is no number send 0
+            if (!std::isfinite(normalised))
+                normalised = 0.0;
+
+            normalised = juce::jlimit(0.0, 1.0, normalised);
+            mc->getMainSynthChain()->setMacroControl(macro - 1, static_cast<float>(127.0 * normalised),
+                                                     juce::sendNotification);
+        }
+    }
+}
+
+juce::File ScriptingApi::Content::getUserPresetFolder() const
+{
+    return FrontendHandler::getUserPresetDirectory();
+}
+
+juce::Result ScriptingApi::Content::storeAllControlsAsPreset(const juce::String& fileName)
+{
+    juce::File f;
+
+    if (juce::File::isAbsolutePath(fileName) && fileName.startsWithChar('/'))
+        f = Platform::getAbsoluteFile(fileName);
+    else
+    {
+        const auto folder = getUserPresetFolder();
+        f = Platform::getChildFile(folder, fileName);
+
+        // a relative name may not leave the user-preset folder
+        if (fileName.isEmpty() || !f.isAChildOf(folder))
+            return juce::Result::fail(fileName + " is not inside the user preset folder");
+    }
+
+    auto v = exportAsValueTree();
+    auto* p = getProcessor();
+    v.setProperty("Processor", p != nullptr ? p->getId() : juce::String(), nullptr);
+
+    juce::ValueTree preset("Preset");
+
+    if (f.existsAsFile())
+    {
+        auto xml = content_cpp::readPresetXml(f);
+
+        if (xml == nullptr)
+            return juce::Result::fail(f.getFullPathName() + " is not a valid .xml file");
+
+        preset = juce::ValueTree::fromXml(*xml);
+
+        if (!preset.isValid())
+            return juce::Result::fail(f.getFullPathName() + " is not a valid .xml file");
+
+        auto existing = preset.getChildWithProperty("Processor", v.getProperty("Processor"));
+
+        if (existing.isValid())
+        {
+            existing.removeAllChildren(nullptr);
+            existing.removeAllProperties(nullptr);
+            existing.copyPropertiesAndChildrenFrom(v, nullptr);
+        }
+        else
+            preset.addChild(v, -1, nullptr);
+    }
+    else
+        preset.addChild(v, -1, nullptr);
+
+    auto xml = preset.createXml();
+
+    if (xml == nullptr)
+        return juce::Result::fail("Can't write the preset");
+
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 60;
+    format.newLineChars = "\n";
+    const auto text = xml->toString(format);
+
+    // the old file is replaced only once the new text is complete
+    f.getParentDirectory().createDirectory();
+    juce::TemporaryFile temp(f);
+
+    if (!temp.getFile().replaceWithText(text, false, false, "\n") || !temp.overwriteTargetFileWithTemporary())
+        return juce::Result::fail("Can't write " + f.getFullPathName());
+
+    return juce::Result::ok();
+}
+
+juce::Result ScriptingApi::Content::restoreAllControlsFromPreset(const juce::String& fileName)
+{
+    const auto presets = UserPresetHelpers::collectAllUserPresetsInFolder(getUserPresetFolder());
+    auto* p = getProcessor();
+    const auto id = p != nullptr ? p->getId() : juce::String();
+    juce::ValueTree found;
+
+    for (const auto& child : presets)
+    {
+        if (child.getProperty("FileName").toString() != fileName)
+            continue;
+
+        for (const auto& processorEntry : child)
+        {
+            const auto entry = processorEntry.getChildWithProperty("Processor", id);
+
+            if (processorEntry.getProperty("Processor").toString() == id)
+            {
+                found = processorEntry.getChildWithName("Content").isValid()
+                            ? processorEntry.getChildWithName("Content")
+                            : processorEntry;
+                break;
+            }
+
+            if (entry.isValid())
+            {
+                found = entry;
+                break;
+            }
+        }
+    }
+
+    restoreAllControlsFromPreset(found);
+    return found.isValid() ? juce::Result::ok() : juce::Result::fail("Preset ID not found");
+}
+
+void ScriptingApi::Content::setPropertiesFromJSON(const juce::Identifier& componentName, const juce::var& json)
+{
+    for (auto* c : components)
+        if (c->getName() == componentName)
+            c->setPropertiesFromJSON(json);
+}
+
+//==============================================================================
+void ScriptingApi::Content::beginInitialization()
+{
+    allowComponentCreation = true;
+    visualGuides.clear();
+    keyPressCallbacks.clear();
+}
+
+void ScriptingApi::Content::endInitialization()
+{
+    allowComponentCreation = false;
     initialised = true;
 }
 
-void ScriptingApi::Content::releaseComponentBindings()
+void ScriptingApi::Content::releaseScriptReferences()
 {
-    for (auto* c : components)
-        c->releaseBindings();
-}
+    initialised = false;
 
-void ScriptingApi::Content::clearComponents()
-{
-    components.clear();
-    contentProperties.removeAllChildren(nullptr);
+    for (auto* c : components)
+    {
+        c->resetForRecompile();
+        c->setControlCallback(juce::var());
+        c->setLocalLookAndFeel(juce::var());
+
+        if (auto* panel = dynamic_cast<ScriptPanel*>(c))
+            panel->releaseScriptCallbacks();
+    }
 }
 
 juce::Identifier ScriptingApi::Content::getPropertyTreeId(int index) const
@@ -327,317 +923,314 @@ int ScriptingApi::Content::getNumPropertyEntries() const
     };
 
     countChildren(contentProperties);
-    return count;
+    return juce::jmax(count, components.size());
 }
 
-void ScriptingApi::Content::sanitizeNumericProperties(juce::ValueTree v)
+void ScriptingApi::Content::refreshParameterSlots()
 {
-    for (const auto* name : content_cpp::numericProperties)
+    if (auto* p = getProcessor())
+        p->getDispatcher().setNumAttributes(static_cast<std::uint16_t>(juce::jlimit(0, 65535, components.size())));
+}
+
+void ScriptingApi::Content::restoreSavedValue(const juce::Identifier& n)
+{
+    auto* sp = getScriptProcessor();
+
+    if (sp == nullptr || components.isEmpty())
+        return;
+
+    const auto saved = sp->restoredValues.getChildWithName(n);
+    const auto v = saved.getProperty("value", juce::var::undefined());
+
+    if (!v.isUndefined())
+        components.getLast()->setValue(v);
+}
+
+//==============================================================================
+void ScriptingApi::Content::sendInterfaceSize()
+{
+    interfaceSizeBroadcaster.sendMessage(juce::sendNotificationAsync, width, height);
+}
+
+void ScriptingApi::Content::makeFrontInterface(int newWidth, int newHeight)
+{
+    width = newWidth;
+    height = newHeight;
+    sendInterfaceSize();
+
+    if (auto* jmp = dynamic_cast<JavascriptMidiProcessor*>(getScriptProcessor()))
+        jmp->addToFront(true);
+
+    updateDispatcher->suspendTimer(false);
+}
+
+void ScriptingApi::Content::makeFullScreenInterface()
+{
+    width = 1024;
+    height = 768;
+
+    if (auto* jmp = dynamic_cast<JavascriptMidiProcessor*>(getScriptProcessor()))
+        jmp->addToFront(true);
+
+    updateDispatcher->suspendTimer(false);
+}
+
+void ScriptingApi::Content::setWidth(int newWidth)
+{
+    if (newWidth == width)
+        return;
+
+    width = newWidth;
+
+    if (height != 0)
+        sendInterfaceSize();
+}
+
+void ScriptingApi::Content::setHeight(int newHeight)
+{
+    if (newHeight == height)
+        return;
+
+    height = newHeight;
+
+    if (width != 0)
+        sendInterfaceSize();
+}
+
+void ScriptingApi::Content::addRebuildListener(RebuildListener* l)
+{
+    rebuildListeners.addIfNotAlreadyThere(l);
+}
+
+void ScriptingApi::Content::removeRebuildListener(RebuildListener* l)
+{
+    rebuildListeners.removeAllInstancesOf(l);
+}
+
+void ScriptingApi::Content::postRebuildMessage()
+{
+    for (int i = 0; i < rebuildListeners.size();)
     {
-        const juce::Identifier id(name);
-
-        if (v.hasProperty(id))
+        if (auto* l = rebuildListeners[i].get())
         {
-            auto f = static_cast<float>(static_cast<double>(v.getProperty(id)));
+            l->onContentRebuilt();
+            ++i;
+        }
+        else
+            rebuildListeners.remove(i);
+    }
 
-            if (!std::isfinite(f))
-                f = 0.0f;
+    if (auto* sp = getScriptProcessor())
+        if (auto* mc = sp->getMainController())
+            mc->getScriptComponentEditBroadcaster()->deselectAll(juce::sendNotification);
+}
 
-            FloatSanitizers::sanitizeFloatNumber(f);
-            v.setProperty(id, f, nullptr);
+void ScriptingApi::Content::addScreenshotListener(ScreenshotListener* l)
+{
+    screenshotListeners.addIfNotAlreadyThere(l);
+}
+
+void ScriptingApi::Content::addPanelPopup(ScriptPanel* panel, bool closeOthers)
+{
+    if (closeOthers)
+        popupPanels.clear();
+
+    popupPanels.add(panel);
+}
+
+//==============================================================================
+void ScriptingApi::Content::showModalTextInput(const juce::var& properties, const juce::var& callback)
+{
+    TextInputDataBase::Ptr request = new TextInputDataBase();
+    request->parentId = properties.getProperty("parentComponent", "").toString();
+    request->properties = properties.isObject() ? properties.clone() : juce::var();
+    request->callback = std::make_unique<WeakCallbackHolder>(getScriptProcessor(), callback, 2);
+
+    static const std::pair<const char*, int> justifications[] = {{"left", juce::Justification::left},
+                                                                 {"right", juce::Justification::right},
+                                                                 {"top", juce::Justification::top},
+                                                                 {"bottom", juce::Justification::bottom},
+                                                                 {"centred", juce::Justification::centred},
+                                                                 {"centredTop", juce::Justification::centredTop},
+                                                                 {"centredBottom", juce::Justification::centredBottom},
+                                                                 {"topLeft", juce::Justification::topLeft},
+                                                                 {"topRight", juce::Justification::topRight},
+                                                                 {"bottomLeft", juce::Justification::bottomLeft},
+                                                                 {"bottomRight", juce::Justification::bottomRight}};
+
+    const auto alignment = properties.getProperty("alignment", "").toString();
+
+    for (const auto& [n, j] : justifications)
+        if (alignment == n)
+            request->justification = juce::Justification(j);
+
+    textInputBroadcaster.sendMessage(juce::sendNotificationAsync, request);
+}
+
+void ScriptingApi::Content::setKeyPressCallback(const juce::var& key, const juce::var& callback)
+{
+    const auto k = keyPressFromVar(key);
+
+    if (!key.isString() && key.getDynamicObject() == nullptr)
+        reportScriptError("invalid keypress information, use a JSON or a string");
+
+    for (int i = 0; i < keyPressCallbacks.size(); ++i)
+    {
+        if (keyPressCallbacks.getReference(i).first == k)
+        {
+            if (RunaJavascriptEngine::isCallableValue(callback))
+                keyPressCallbacks.getReference(i).second = callback;
+            else
+                keyPressCallbacks.remove(i);
+
+            return;
         }
     }
 
-    for (auto child : v)
-        sanitizeNumericProperties(child);
+    if (RunaJavascriptEngine::isCallableValue(callback))
+        keyPressCallbacks.add({k, callback});
 }
 
-//==============================================================================
-ScriptingApi::Content::ScriptComponent::ScriptComponent(ProcessorWithScriptingContent* p, Content* parentContent,
-                                                        const juce::Identifier& componentName, juce::ValueTree t)
-    : ConstScriptingObject(p, 0), parent(parentContent), name(componentName), propertyTree(t)
+juce::KeyPress ScriptingApi::Content::keyPressFromVar(const juce::var& v)
 {
-    using W = content_cpp::ComponentWrapper;
+    if (v.isString())
+        return juce::KeyPress::createFromDescription(v.toString());
 
-    addFunction("set", W::set);
-    addFunction("get", W::get);
-    addFunction("setValue", W::setValue);
-    addFunction("getValue", W::getValue);
-    addFunction("changed", W::changed);
-    addFunction("setControlCallback", W::setControlCallback);
-    addFunction("setRange", W::setRange);
-    addFunction("getId", W::getId);
+    auto* o = v.getDynamicObject();
 
-    for (const auto& [id, v] :
-         std::initializer_list<std::pair<const char*, juce::var>>{{"text", componentName.toString()},
-                                                                  {"visible", true},
-                                                                  {"enabled", true},
-                                                                  {"x", 0},
-                                                                  {"y", 0},
-                                                                  {"width", 128},
-                                                                  {"height", 48},
-                                                                  {"min", 0.0},
-                                                                  {"max", 1.0},
-                                                                  {"defaultValue", 0.0},
-                                                                  {"tooltip", ""},
-                                                                  {"saveInPreset", true},
-                                                                  {"isPluginParameter", false},
-                                                                  {"pluginParameterName", ""},
-                                                                  {"isMetaParameter", false},
-                                                                  {"linkedTo", ""},
-                                                                  {"macroControl", -1},
-                                                                  {"processorId", ""},
-                                                                  {"parameterId", ""},
-                                                                  {"automationID", ""}})
-        defaults.set(id, v);
+    if (o == nullptr)
+        return {};
+
+    int mods = 0;
+
+    if (static_cast<bool>(o->getProperty("shift")))
+        mods |= juce::ModifierKeys::shiftModifier;
+    if (static_cast<bool>(o->getProperty("cmd")) || static_cast<bool>(o->getProperty("ctrl")))
+        mods |= juce::ModifierKeys::commandModifier;
+    if (static_cast<bool>(o->getProperty("alt")))
+        mods |= juce::ModifierKeys::altModifier;
+
+    const auto character = o->getProperty("character").toString();
+    return juce::KeyPress(static_cast<int>(o->getProperty("keyCode")), juce::ModifierKeys(mods),
+                          character.isEmpty() ? juce::juce_wchar(0) : character[0]);
 }
 
-ScriptingApi::Content::ScriptComponent::~ScriptComponent() = default;
-
-juce::var ScriptingApi::Content::ScriptComponent::getValue() const
+void ScriptingApi::Content::setSuspendTimerCallback(const juce::var& f)
 {
-    return value;
+    if (RunaJavascriptEngine::isCallableValue(f))
+        suspendTimerCallback = std::make_unique<WeakCallbackHolder>(getScriptProcessor(), f, 1);
 }
 
-void ScriptingApi::Content::ScriptComponent::setValue(const juce::var& newValue)
+void ScriptingApi::Content::suspendPanelTimers(bool shouldBeSuspended)
 {
-    value = newValue;
-}
-
-juce::var ScriptingApi::Content::ScriptComponent::getScriptObjectProperty(const juce::Identifier& id) const
-{
-    if (propertyTree.hasProperty(id))
-        return propertyTree.getProperty(id);
-
-    if (auto* v = defaults.getVarPointer(id))
-        return *v;
-
-    return juce::var::undefined();
-}
-
-void ScriptingApi::Content::ScriptComponent::setScriptObjectProperty(const juce::Identifier& id,
-                                                                     const juce::var& newValue)
-{
-    if (!defaults.contains(id))
-        throw juce::String("the property " + id.toString() + " does not exist");
-
-    propertyTree.setProperty(id, newValue, nullptr);
-
-    if (id == juce::Identifier("macroControl"))
-        macroIndex = static_cast<int>(newValue);
-    else if (id == juce::Identifier("processorId") || id == juce::Identifier("parameterId"))
-        updateConnection();
-    else if (id == juce::Identifier("defaultValue") && value.isVoid())
-        value = newValue;
-}
-
-void ScriptingApi::Content::ScriptComponent::updateConnection()
-{
-    connectedProcessor = nullptr;
-    connectedParameterIndex = -1;
-
-    const auto processorId = getScriptObjectProperty("processorId").toString();
-    const auto parameterId = getScriptObjectProperty("parameterId").toString();
-    auto* sp = getScriptProcessor();
-
-    if (processorId.isEmpty() || sp == nullptr || sp->getMainController() == nullptr)
-        return;
-
-    auto* chain = sp->getMainController()->getMainSynthChain();
-
-    if (chain == nullptr)
-        return;
-
-    ProcessorIterator<Processor> it(chain);
-
-    while (auto* p = it.getNextProcessor())
+    if (suspendTimerCallback != nullptr && static_cast<bool>(*suspendTimerCallback))
     {
-        if (p->getId() != processorId)
-            continue;
+        juce::var arg(shouldBeSuspended);
+        suspendTimerCallback->call(&arg, 1);
+    }
 
-        connectedProcessor = p;
+    for (auto* c : components)
+        if (auto* panel = dynamic_cast<ScriptPanel*>(c))
+            panel->suspendTimer(shouldBeSuspended);
+}
 
-        if (parameterId == "Intensity")
-            connectedParameterIndex = -2;
-        else if (parameterId == "Bypass")
-            connectedParameterIndex = -3;
-        else if (parameterId == "Enabled")
-            connectedParameterIndex = -4;
-        else if (parameterId.isNotEmpty())
-            connectedParameterIndex = p->getParameterIndex(juce::Identifier(parameterId));
+void ScriptingApi::Content::callAfterDelay(int milliseconds, const juce::var& f, const juce::var& thisObject)
+{
+    auto holder = std::make_shared<WeakCallbackHolder>(getScriptProcessor(), f, 0);
 
-        return;
+    if (dynamic_cast<DebugableObjectBase*>(thisObject.getObject()) != nullptr)
+        holder->setThisObject(thisObject);
+
+    juce::Timer::callAfterDelay(milliseconds, [holder]() { holder->call(nullptr, 0); });
+}
+
+bool ScriptingApi::Content::refreshDragImage()
+{
+    juce::var data;
+
+    for (const auto& l : rebuildListeners)
+        if (auto* listener = l.get(); listener != nullptr && listener->onDragRequest(2, nullptr, data))
+            return true;
+
+    return false;
+}
+
+juce::String ScriptingApi::Content::getComponentUnderDrag()
+{
+    juce::var data;
+
+    for (const auto& l : rebuildListeners)
+        if (auto* listener = l.get(); listener != nullptr && listener->onDragRequest(3, nullptr, data))
+            return data.toString();
+
+    return {};
+}
+
+void ScriptingApi::Content::createScreenshot(const juce::var&, const juce::var&, const juce::String&)
+{
+    // needs the script File object; nothing is drawn until the interface exists
+}
+
+void ScriptingApi::Content::addVisualGuide(const juce::var& data, const juce::var& guideColour)
+{
+    const auto* a = data.getArray();
+
+    if (a == nullptr)
+        visualGuides.clear();
+    else
+    {
+        VisualGuide g;
+        g.colour = juce::Colour(static_cast<juce::uint32>(static_cast<juce::int64>(guideColour)));
+
+        auto f = [a](int i) { return static_cast<float>(static_cast<double>((*a)[i])); };
+
+        if (a->size() == 4)
+        {
+            g.kind = 2;
+            g.area = {f(0), f(1), f(2), f(3)};
+        }
+        else if (a->size() == 2 && f(0) == 0.0f)
+        {
+            g.kind = 0;
+            g.area = {0.0f, f(1), static_cast<float>(width), 1.0f};
+        }
+        else if (a->size() == 2 && f(1) == 0.0f)
+        {
+            g.kind = 1;
+            g.area = {f(0), 0.0f, 1.0f, static_cast<float>(height)};
+        }
+
+        visualGuides.add(g);
+    }
+
+    for (const auto& l : screenshotListeners)
+        if (auto* listener = l.get())
+            listener->onVisualGuidesChanged();
+}
+
+void ScriptingApi::Content::updateDisplaySnapshot()
+{
+    auto& s = content_cpp::DisplaySnapshot::get();
+
+    if (auto* d = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
+        const juce::SpinLock::ScopedLockType sl(s.lock);
+        s.totalArea = d->totalArea;
+        s.userArea = d->userArea;
     }
 }
 
-Processor* ScriptingApi::Content::ScriptComponent::getConnectedProcessor() const
+juce::var ScriptingApi::Content::getScreenBounds(bool totalArea) const
 {
-    return connectedProcessor.get();
-}
+    auto& s = content_cpp::DisplaySnapshot::get();
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
 
-ScriptingApi::Content::ScriptComponent* ScriptingApi::Content::ScriptComponent::getLinkedComponent() const
-{
-    const auto target = getScriptObjectProperty("linkedTo").toString();
+    // the message thread reads the displays itself; others take the snapshot
+    if (mm != nullptr && mm->isThisTheMessageThread())
+        updateDisplaySnapshot();
 
-    if (target.isEmpty() || parent == nullptr)
-        return nullptr;
-
-    return parent->getComponentWithName(juce::Identifier(target));
-}
-
-void ScriptingApi::Content::ScriptComponent::changed()
-{
-    auto* sp = getScriptProcessor();
-
-    if (sp == nullptr)
-        return;
-
-    auto* mc = sp->getMainController();
-    const bool wasDeferred = mc != nullptr && mc->deferHostUpdates.exchange(true);
-
-    sp->controlCallback(this, value);
-
-    if (mc != nullptr)
-        mc->deferHostUpdates.store(wasDeferred);
-}
-
-void ScriptingApi::Content::ScriptComponent::setControlCallback(const juce::var& f)
-{
-    controlCallback = std::make_unique<WeakCallbackHolder>(getScriptProcessor(), f, 2);
-    controlCallback->setHighPriority(true);
-}
-
-void ScriptingApi::Content::ScriptComponent::releaseBindings()
-{
-    controlCallback.reset();
-}
-
-//==============================================================================
-ScriptingApi::Content::ScriptSlider::ScriptSlider(ProcessorWithScriptingContent* p, Content* c,
-                                                  const juce::Identifier& n, juce::ValueTree t)
-    : ScriptComponent(p, c, n, t)
-{
-    setDefault("mode", "Linear");
-    setDefault("stepSize", 0.01);
-    setDefault("middlePosition", -1.0);
-    setDefault("suffix", "");
-    setDefault("style", "Knob");
-    setValue(0.0);
-}
-
-ValueToTextConverter ScriptingApi::Content::ScriptSlider::getValueToTextConverter() const
-{
-    ValueToTextConverter c;
-    const auto mode = getScriptObjectProperty("mode").toString();
-
-    if (mode == "Frequency")
-    {
-        c.active = true;
-        c.valueToText = [](double v)
-        { return v < 1000.0 ? juce::String(juce::roundToInt(v)) + " Hz" : juce::String(v / 1000.0, 1) + " kHz"; };
-        c.textToValue = [](const juce::String& s)
-        { return s.containsIgnoreCase("kHz") ? s.getDoubleValue() * 1000.0 : s.getDoubleValue(); };
-    }
-    else if (mode == "Time")
-    {
-        c.active = true;
-        c.valueToText = [](double v)
-        { return v < 1000.0 ? juce::String(juce::roundToInt(v)) + " ms" : juce::String(v / 1000.0, 1) + " s"; };
-        c.textToValue = [](const juce::String& s)
-        { return s.endsWithIgnoreCase(" s") ? s.getDoubleValue() * 1000.0 : s.getDoubleValue(); };
-    }
-    else if (mode == "NormalizedPercentage")
-    {
-        c.active = true;
-        c.valueToText = [](double v) { return juce::String(juce::roundToInt(v * 100.0)) + "%"; };
-        c.textToValue = [](const juce::String& s) { return s.getDoubleValue() / 100.0; };
-    }
-
-    return c;
-}
-
-ScriptingApi::Content::ScriptButton::ScriptButton(ProcessorWithScriptingContent* p, Content* c,
-                                                  const juce::Identifier& n, juce::ValueTree t)
-    : ScriptComponent(p, c, n, t)
-{
-    setDefault("radioGroup", 0);
-    setDefault("isMomentary", false);
-    setValue(0.0);
-}
-
-ValueToTextConverter ScriptingApi::Content::ScriptButton::getValueToTextConverter() const
-{
-    ValueToTextConverter c;
-    c.active = true;
-    c.items = {"Off", "On"};
-    return c;
-}
-
-ScriptingApi::Content::ScriptComboBox::ScriptComboBox(ProcessorWithScriptingContent* p, Content* c,
-                                                      const juce::Identifier& n, juce::ValueTree t)
-    : ScriptComponent(p, c, n, t)
-{
-    setDefault("items", "");
-    setDefault("min", 1.0);
-    setDefault("defaultValue", 1.0);
-    setValue(1.0);
-}
-
-juce::StringArray ScriptingApi::Content::ScriptComboBox::getItemList() const
-{
-    return juce::StringArray::fromLines(getScriptObjectProperty("items").toString());
-}
-
-ValueToTextConverter ScriptingApi::Content::ScriptComboBox::getValueToTextConverter() const
-{
-    ValueToTextConverter c;
-    c.active = true;
-    c.items = getItemList();
-    return c;
-}
-
-ScriptingApi::Content::ScriptPanel::ScriptPanel(ProcessorWithScriptingContent* p, Content* c, const juce::Identifier& n,
-                                                juce::ValueTree t)
-    : ScriptComponent(p, c, n, t)
-{
-    setDefault("stepSize", 0.0);
-    setDefault("saveInPreset", false);
-    setValue(0.0);
-}
-
-void ScriptingApi::Content::ScriptPanel::repaintOnScriptThread()
-{
-    auto* sp = getScriptProcessor();
-    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
-
-    if (mc == nullptr)
-        return;
-
-    if (mc->getKillStateHandler().getCurrentThread() == ThreadRole::ScriptingThread)
-    {
-        repaintNow();
-        return;
-    }
-
-    juce::WeakReference<JavascriptThreadPool::PaintTarget> self(this);
-
-    mc->getJavascriptThreadPool().addJob(JavascriptThreadPool::Type::LowPriorityCallback,
-                                         dynamic_cast<JavascriptProcessor*>(sp),
-                                         [self](JavascriptProcessor*)
-                                         {
-                                             if (auto* panel = self.get())
-                                                 panel->repaintNow();
-
-                                             return juce::Result::ok();
-                                         });
-}
-
-ScriptingApi::Content::ScriptLabel::ScriptLabel(ProcessorWithScriptingContent* p, Content* c, const juce::Identifier& n,
-                                                juce::ValueTree t)
-    : ScriptComponent(p, c, n, t)
-{
-    setDefault("saveInPreset", false);
-    setValue(juce::String());
+    const juce::SpinLock::ScopedLockType sl(s.lock);
+    return content_cpp::rectangleToVar(totalArea ? s.totalArea : s.userArea);
 }
 
 } // namespace runa

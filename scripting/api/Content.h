@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/broadcasters/LambdaBroadcaster.h"
+#include "core/objects/UpdateDispatcher.h"
 #include "scripting/api/ScriptingApi.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ScriptingObject.h"
 #include "scripting/objects/WeakCallbackHolder.h"
+#include "ui/frontend/ValueDisplayConverter.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
@@ -15,23 +19,16 @@ namespace runa
 
 class Processor;
 
-/** How a component's value reads as text for the host: an item list, a
-    pair of conversion functions, or a number with a step size and suffix. */
-struct ValueToTextConverter
-{
-    bool active = false;
-    std::function<juce::String(double)> valueToText;
-    std::function<double(const juce::String&)> textToValue;
-    juce::StringArray items;
-    double stepSize = 0.01;
-    juce::String suffix;
-};
+/** The interface of one script module: its components in creation order
+    (the index is the module's attribute index), their property tree
+    ("ContentProperties", one "Component" node per component, nested by
+    parent) and the interface size.
 
-/** The interface of one script module: its components in creation order,
-    their property tree ("ContentProperties", one child per component with
-    "id" and "type") and the front-interface size. Components are added by
-    the script while the module compiles (the creation phase) and reused by
-    name across recompiles of one compile cycle.
+    onInit adds components by type and name; a recompile keeps them and the
+    next onInit finds them again by name and only moves them. After onInit
+    the add functions create nothing. Deferred updates of the components go
+    through the content's own update dispatcher, suspended until
+    makeFrontInterface.
 */
 class ScriptingApi::Content : public ConstScriptingObject
 {
@@ -45,6 +42,59 @@ public:
 
     using Ptr = juce::ReferenceCountedObjectPtr<Content>;
 
+    /** Whatever shows the content: told after a rebuild, asked for drags. */
+    class RebuildListener
+    {
+    public:
+        virtual ~RebuildListener();
+        virtual void onContentRebuilt() = 0;
+        virtual void onRebuildStateChanged(bool) {}
+
+        /** Kinds: 0 start a drag, 2 refresh the drag image, 3 the component
+            under the drag (written into data). */
+        virtual bool onDragRequest(int kind, ScriptComponent* source, juce::var& data)
+        {
+            juce::ignoreUnused(kind, source, data);
+            return false;
+        }
+        virtual void onRepaintRequest() {}
+
+    private:
+        JUCE_DECLARE_WEAK_REFERENCEABLE(RebuildListener)
+    };
+
+    /** Registered shader objects and the interface: screenshots and guides. */
+    class ScreenshotListener
+    {
+    public:
+        virtual ~ScreenshotListener();
+        virtual void takeScreenshot(const juce::File&, juce::Rectangle<float>) {}
+        virtual void prepareForScreenshot() {}
+        virtual int waitUntilReady() { return 0; }
+        virtual void onVisualGuidesChanged() {}
+
+    private:
+        JUCE_DECLARE_WEAK_REFERENCEABLE(ScreenshotListener)
+    };
+
+    /** One modal text-input request of the script. */
+    struct TextInputDataBase : public juce::ReferenceCountedObject
+    {
+        using Ptr = juce::ReferenceCountedObjectPtr<TextInputDataBase>;
+        bool done = false;
+        juce::String parentId;
+        juce::var properties;
+        std::unique_ptr<WeakCallbackHolder> callback;
+        juce::Justification justification{juce::Justification::centred};
+    };
+
+    struct VisualGuide
+    {
+        juce::Rectangle<float> area;
+        juce::Colour colour;
+        int kind = 0; ///< 0 horizontal line, 1 vertical line, 2 rectangle
+    };
+
     explicit Content(ProcessorWithScriptingContent* p);
     ~Content() override;
 
@@ -56,189 +106,192 @@ public:
 
     /** Null for -1 or an index out of range. */
     ScriptComponent* getComponent(int index) const;
+    ScriptComponent* getComponentByIndex(int index) const { return getComponent(index); }
     ScriptComponent* getComponentWithName(const juce::Identifier& name) const;
     int getComponentIndex(const juce::Identifier& name) const;
 
+    /** A name, or a component itself; anything else gives null. */
+    ScriptComponent* getComponentFromVar(const juce::var& v) const;
+
     /** Adds a component of the type, or returns the one of that name (moved
-        to x, y). Null outside the creation phase or for another type of
-        that name. */
+        to x, y). Null after onInit or for another type of that name. */
     ScriptComponent* addComponent(const juce::Identifier& type, const juce::Identifier& name, int x, int y);
 
-    const juce::ValueTree& getContentProperties() const noexcept { return contentProperties; }
+    /** The factory: does not add to the list; null for an unknown type. */
+    ScriptComponent* createComponentFromValueTree(const juce::ValueTree& node);
 
     //==========================================================================
-    /** Stores the size and marks the owning script MIDI processor as the
-        plug-in's interface. */
-    void makeFrontInterface(int width, int height);
+    // the property tree and control values
 
-    int getContentWidth() const noexcept { return width; }
-    int getContentHeight() const noexcept { return height; }
+    juce::ValueTree getContentProperties() const noexcept { return contentProperties; }
 
-    //==========================================================================
-    /** "Content" with one "Control" (type, id, value) per component saved
-        in presets; lists and objects as "JSON" + their JSON text. */
+    /** The node whose "id" equals the name, depth first, or an invalid tree. */
+    juce::ValueTree getValueTreeForComponent(const juce::var& componentName) const;
+
+    /** Replaces the property tree (module state) and builds the components
+        from it again. */
+    void installPropertyTree(const juce::ValueTree& newTree);
+
+    /** Keeps the values, rebuilds the list from the tree, restores them. */
+    void recreateComponentsFromTree();
+
+    void createComponentsFromValueTree(const juce::ValueTree& node);
+
+    /** Turns the numeric layout properties into 32-bit floats, 0 when not finite. */
+    static void sanitiseNumberProperties(juce::ValueTree v);
+
+    /** "Content" with one "Control" per component saved in presets. */
     juce::ValueTree exportAsValueTree() const;
+    void restoreFromValueTree(const juce::ValueTree& v);
 
-    /** Gives each component saved in presets the value of its child (by
-        "id") and runs its control path. */
+    /** Restores the values and runs each component's control path. */
     void restoreAllControlsFromPreset(const juce::ValueTree& v);
 
+    /** "JSON..." texts parsed, label texts kept, everything else a number. */
+    static juce::var convertStoredValue(const juce::var& stored, bool isLabel);
+
+    juce::StringArray getMacroControlNames() const;
+
+    /** Writes the values into a "Preset" file; a relative name lives in the
+        project's user-preset folder and may not leave it. */
+    juce::Result storeAllControlsAsPreset(const juce::String& fileName);
+    juce::Result restoreAllControlsFromPreset(const juce::String& fileName);
+
+    void setPropertiesFromJSON(const juce::Identifier& componentName, const juce::var& json);
+
     //==========================================================================
-    void openCreationPhase();
-    void closeCreationPhase();
-    bool isCreationAllowed() const noexcept { return creationAllowed; }
+    // the onInit window and compile cycle
+
+    void beginInitialization();
+    void endInitialization();
+    bool isAllowedToCreateComponents() const noexcept { return allowComponentCreation; }
     bool isInitialised() const noexcept { return initialised; }
 
-    /** Drops the script functions of every component. */
-    void releaseComponentBindings();
-
-    /** Empties the component list and the property tree (a new compile
-        builds them again). */
-    void clearComponents();
+    /** Drops every script reference of the components before a recompile. */
+    void releaseScriptReferences();
 
     /** Components a state gave values before the script created them are
-        answered from here by name (see getComponentId). */
+        answered from here by name. */
     juce::Identifier getPropertyTreeId(int index) const;
 
-    /** Entries of the property tree at every depth. */
+    /** "Component" nodes at every depth. */
     int getNumPropertyEntries() const;
 
-    /** Reads each numeric layout property as a 32-bit float, 0 when not finite. */
-    static void sanitizeNumericProperties(juce::ValueTree v);
+    /** Sizes the processor's attributes to the component count. */
+    void refreshParameterSlots();
+    void restoreSavedValue(const juce::Identifier& name);
+
+    //==========================================================================
+    // the interface
+
+    void makeFrontInterface(int newWidth, int newHeight);
+    void makeFullScreenInterface();
+    void setWidth(int newWidth);
+    void setHeight(int newHeight);
+    int getContentWidth() const noexcept { return width; }
+    int getContentHeight() const noexcept { return height; }
+    juce::Colour getColour() const noexcept { return colour; }
+    const juce::String& getName() const noexcept { return name; }
+    const juce::String& getContentTooltip() const noexcept { return tooltip; }
+    bool usesHighResolutionForPanels() const noexcept { return useHighResolution; }
+    const juce::var& getValuePopupData() const noexcept { return valuePopupData; }
+    void setValuePopupData(const juce::var& v) { valuePopupData = v; }
+    void setUseHighResolutionForPanels(bool shouldUse) noexcept { useHighResolution = shouldUse; }
+    void setContentName(const juce::String& n) { name = n; }
+    void setContentTooltipText(const juce::String& t) { tooltip = t; }
+
+    /** ".*" takes all; otherwise names that contain a match of the pattern. */
+    juce::var getAllComponents(const juce::String& pattern) const;
+
+    UpdateDispatcher* getUpdateDispatcher() const noexcept { return updateDispatcher.get(); }
+    LambdaBroadcaster<int, int>& getInterfaceSizeBroadcaster() noexcept { return interfaceSizeBroadcaster; }
+    LambdaBroadcaster<TextInputDataBase::Ptr>& getTextInputBroadcaster() noexcept { return textInputBroadcaster; }
+
+    void addRebuildListener(RebuildListener* l);
+    void removeRebuildListener(RebuildListener* l);
+    void postRebuildMessage();
+    void addScreenshotListener(ScreenshotListener* l);
+
+    void addPanelPopup(ScriptPanel* panel, bool closeOthers);
+
+    //==========================================================================
+    // interaction services
+
+    void showModalTextInput(const juce::var& properties, const juce::var& callback);
+    void setKeyPressCallback(const juce::var& key, const juce::var& callback);
+    const juce::Array<std::pair<juce::KeyPress, juce::var>>& getKeyPressCallbacks() const noexcept
+    {
+        return keyPressCallbacks;
+    }
+    void setSuspendTimerCallback(const juce::var& f);
+
+    /** A key description text, or an object with "keyCode", "shift", "cmd"
+        or "ctrl", "alt" and "character"; anything else gives an empty key. */
+    static juce::KeyPress keyPressFromVar(const juce::var& v);
+
+    /** Tells the script, then suspends or resumes every panel timer. */
+    void suspendPanelTimers(bool shouldBeSuspended);
+
+    void callAfterDelay(int milliseconds, const juce::var& f, const juce::var& thisObject);
+    bool refreshDragImage();
+    juce::String getComponentUnderDrag();
+    void createScreenshot(const juce::var& area, const juce::var& directory, const juce::String& fileName);
+    void addVisualGuide(const juce::var& data, const juce::var& guideColour);
+    const juce::Array<VisualGuide>& getVisualGuides() const noexcept { return visualGuides; }
+
+    /** [x, y, w, h] of the primary display from the snapshot the message
+        thread keeps; never waits for the message thread. */
+    juce::var getScreenBounds(bool totalArea) const;
+
+    /** Called on the message thread: refreshes the display snapshot. */
+    static void updateDisplaySnapshot();
+
+    /** Failures the content detects. Builds that show script errors see the
+        last text; the plug-in discards it. */
+    void reportScriptError(const juce::String& message) const;
+    const juce::String& getLastReportedError() const noexcept { return lastReportedError; }
 
 private:
-    juce::ReferenceCountedArray<ScriptComponent> components;
-    juce::ValueTree contentProperties{"ContentProperties"};
-    int width = 0;
-    int height = 0;
-    bool creationAllowed = false;
+    class AsyncRebuildMessageBroadcaster : public juce::AsyncUpdater
+    {
+    public:
+        explicit AsyncRebuildMessageBroadcaster(Content& c) : content(c) {}
+        void handleAsyncUpdate() override { content.postRebuildMessage(); }
+        void notify();
+
+    private:
+        Content& content;
+    };
+
+    void sendInterfaceSize();
+    juce::File getUserPresetFolder() const;
+
+    LambdaBroadcaster<TextInputDataBase::Ptr> textInputBroadcaster;
+    LambdaBroadcaster<int, int> interfaceSizeBroadcaster;
+    juce::Array<VisualGuide> visualGuides;
+    std::unique_ptr<WeakCallbackHolder> suspendTimerCallback;
+    juce::Array<std::pair<juce::KeyPress, juce::var>> keyPressCallbacks;
+    juce::Array<juce::WeakReference<ScreenshotListener>> screenshotListeners;
+    bool rebuilding = false;
+    std::unique_ptr<UpdateDispatcher> updateDispatcher;
+    juce::ReferenceCountedArray<ScriptPanel> popupPanels;
     bool initialised = false;
+    juce::Array<juce::WeakReference<RebuildListener>> rebuildListeners;
+    juce::var valuePopupData;
+    bool useHighResolution = false;
+    juce::ValueTree contentProperties;
+    bool allowComponentCreation = true;
+    int width = 600;
+    int height = 50;
+    juce::ReferenceCountedArray<ScriptComponent> components;
+    juce::Colour colour{0xff777777};
+    juce::String name;
+    juce::String tooltip;
+    AsyncRebuildMessageBroadcaster asyncRebuildBroadcaster{*this};
+    mutable juce::String lastReportedError;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE(Content)
     JUCE_DECLARE_NON_COPYABLE(Content)
-};
-
-/** One interface component. Its properties live in the content's property
-    tree; a property not set there reads as the type's default. */
-class ScriptingApi::Content::ScriptComponent : public ConstScriptingObject
-{
-public:
-    using Ptr = juce::ReferenceCountedObjectPtr<ScriptComponent>;
-
-    ScriptComponent(ProcessorWithScriptingContent* p, Content* parent, const juce::Identifier& name,
-                    juce::ValueTree propertyTree);
-    ~ScriptComponent() override;
-
-    juce::Identifier objectTypeId() const override { return getType(); }
-    bool wrappedObjectExists() const override { return true; }
-
-    virtual juce::Identifier getType() const = 0;
-
-    /** Sliders, buttons, combo boxes and panels can be host parameters. */
-    virtual bool isAutomatable() const { return false; }
-
-    virtual ValueToTextConverter getValueToTextConverter() const { return {}; }
-
-    const juce::Identifier& getName() const noexcept { return name; }
-
-    juce::var getValue() const;
-    void setValue(const juce::var& newValue);
-
-    /** The set value, else the type's default, else undefined. */
-    juce::var getScriptObjectProperty(const juce::Identifier& id) const;
-
-    /** Stores the property; "macroControl", "processorId", "parameterId" and
-        "linkedTo" also set up their connections. Unknown properties are a
-        script error. */
-    void setScriptObjectProperty(const juce::Identifier& id, const juce::var& newValue);
-
-    /** Runs the control path with host updates deferred. */
-    void changed();
-
-    void setControlCallback(const juce::var& f);
-    WeakCallbackHolder* getControlCallback() noexcept { return controlCallback.get(); }
-
-    void releaseBindings();
-
-    // connections of the control path
-    int getMacroIndex() const noexcept { return macroIndex; }
-    bool isMacroGuarded() const noexcept { return macroGuard; }
-    void setMacroGuard(bool shouldGuard) noexcept { macroGuard = shouldGuard; }
-    Processor* getConnectedProcessor() const;
-    int getConnectedParameterIndex() const noexcept { return connectedParameterIndex; }
-    ScriptComponent* getLinkedComponent() const;
-
-    juce::ValueTree getPropertyTree() const noexcept { return propertyTree; }
-
-protected:
-    void setDefault(const juce::Identifier& id, const juce::var& v) { defaults.set(id, v); }
-
-private:
-    void updateConnection();
-
-    Content* parent;
-    juce::Identifier name;
-    juce::ValueTree propertyTree;
-    juce::NamedValueSet defaults;
-    juce::var value;
-
-    std::unique_ptr<WeakCallbackHolder> controlCallback;
-    juce::WeakReference<Processor> connectedProcessor;
-    int connectedParameterIndex = -1;
-    int macroIndex = -1;
-    bool macroGuard = false;
-
-    JUCE_DECLARE_NON_COPYABLE(ScriptComponent)
-};
-
-class ScriptingApi::Content::ScriptSlider : public ScriptComponent
-{
-public:
-    ScriptSlider(ProcessorWithScriptingContent* p, Content* parent, const juce::Identifier& name, juce::ValueTree t);
-    juce::Identifier getType() const override { return "ScriptSlider"; }
-    bool isAutomatable() const override { return true; }
-    ValueToTextConverter getValueToTextConverter() const override;
-};
-
-class ScriptingApi::Content::ScriptButton : public ScriptComponent
-{
-public:
-    ScriptButton(ProcessorWithScriptingContent* p, Content* parent, const juce::Identifier& name, juce::ValueTree t);
-    juce::Identifier getType() const override { return "ScriptButton"; }
-    bool isAutomatable() const override { return true; }
-    ValueToTextConverter getValueToTextConverter() const override;
-};
-
-class ScriptingApi::Content::ScriptComboBox : public ScriptComponent
-{
-public:
-    ScriptComboBox(ProcessorWithScriptingContent* p, Content* parent, const juce::Identifier& name, juce::ValueTree t);
-    juce::Identifier getType() const override { return "ScriptComboBox"; }
-    bool isAutomatable() const override { return true; }
-    ValueToTextConverter getValueToTextConverter() const override;
-    juce::StringArray getItemList() const;
-};
-
-class ScriptingApi::Content::ScriptPanel : public ScriptComponent, public JavascriptThreadPool::PaintTarget
-{
-public:
-    ScriptPanel(ProcessorWithScriptingContent* p, Content* parent, const juce::Identifier& name, juce::ValueTree t);
-    juce::Identifier getType() const override { return "ScriptPanel"; }
-    bool isAutomatable() const override { return true; }
-
-    /** At once on the script thread, else as a low-priority job. */
-    void repaintOnScriptThread();
-    void repaintNow() override { ++numRepaints; }
-    int getNumRepaints() const noexcept { return numRepaints; }
-
-private:
-    std::atomic<int> numRepaints{0};
-};
-
-class ScriptingApi::Content::ScriptLabel : public ScriptComponent
-{
-public:
-    ScriptLabel(ProcessorWithScriptingContent* p, Content* parent, const juce::Identifier& name, juce::ValueTree t);
-    juce::Identifier getType() const override { return "ScriptLabel"; }
 };
 
 } // namespace runa

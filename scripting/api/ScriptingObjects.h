@@ -22,6 +22,7 @@ struct ScriptingObjects
     class ScriptingMidiProcessor;
 
     class GlobalCableReference;
+    class GraphicsObject;
 };
 
 /** What every module handle shares: its object name and constants, and the

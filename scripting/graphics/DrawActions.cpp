@@ -131,5 +131,76 @@ juce::Rectangle<float> MarkdownAction::getArea() const
     return area;
 }
 
+//==============================================================================
+Handler::Listener::~Listener()
+{
+    masterReference.clear();
+}
+
+Handler::Handler() = default;
+
+Handler::~Handler()
+{
+    cancelPendingUpdate();
+    masterReference.clear();
+}
+
+void Handler::beginDrawing()
+{
+    const juce::SpinLock::ScopedLockType sl(lock);
+    pendingActions.clear();
+}
+
+void Handler::addDrawAction(ActionBase* a)
+{
+    if (a == nullptr)
+        return;
+
+    const juce::SpinLock::ScopedLockType sl(lock);
+    pendingActions.add(a);
+}
+
+void Handler::flush()
+{
+    {
+        ActionBase::List old;
+        const juce::SpinLock::ScopedLockType sl(lock);
+        old.swapWith(currentActions);
+        currentActions.swapWith(pendingActions);
+    }
+
+    numFlushes.fetch_add(1);
+    triggerAsyncUpdate();
+}
+
+ActionBase::List Handler::getCurrentActions() const
+{
+    const juce::SpinLock::ScopedLockType sl(lock);
+    return currentActions;
+}
+
+int Handler::getNumPendingActions() const
+{
+    const juce::SpinLock::ScopedLockType sl(lock);
+    return pendingActions.size();
+}
+
+void Handler::addDrawActionListener(Listener* l)
+{
+    listeners.addIfNotAlreadyThere(l);
+}
+
+void Handler::removeDrawActionListener(Listener* l)
+{
+    listeners.removeAllInstancesOf(l);
+}
+
+void Handler::handleAsyncUpdate()
+{
+    for (int i = 0; i < listeners.size(); ++i)
+        if (auto* l = listeners[i].get())
+            l->newPaintActionsAvailable();
+}
+
 } // namespace DrawActions
 } // namespace runa

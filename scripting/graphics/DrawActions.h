@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/dispatch/CharPtr.h"
+#include "core/threads/ReadWriteSpinLock.h"
+
+#include <juce_events/juce_events.h>
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -117,6 +120,52 @@ private:
     juce::CriticalSection lock;
     std::unique_ptr<MarkdownRenderer> renderer;
     juce::Rectangle<float> area;
+};
+
+/** Records the actions of one paint run and hands them over on flush:
+    the recorded list becomes the current one and the listeners are told on
+    the message thread. */
+class Handler : private juce::AsyncUpdater
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener();
+        virtual void newPaintActionsAvailable() = 0;
+
+    private:
+        JUCE_DECLARE_WEAK_REFERENCEABLE(Listener)
+    };
+
+    Handler();
+    ~Handler() override;
+
+    /** Starts a new recording; the current list stays until the next flush. */
+    void beginDrawing();
+    void addDrawAction(ActionBase* a);
+
+    /** The recorded actions become the current list. */
+    void flush();
+
+    /** A copy of the current list, for replaying. */
+    ActionBase::List getCurrentActions() const;
+    int getNumPendingActions() const;
+    int getNumFlushes() const noexcept { return numFlushes.load(); }
+
+    void addDrawActionListener(Listener* l);
+    void removeDrawActionListener(Listener* l);
+
+private:
+    void handleAsyncUpdate() override;
+
+    mutable juce::SpinLock lock;
+    ActionBase::List pendingActions;
+    ActionBase::List currentActions;
+    std::atomic<int> numFlushes{0};
+    juce::Array<juce::WeakReference<Listener>> listeners;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(Handler)
 };
 
 } // namespace DrawActions

@@ -276,8 +276,8 @@ juce::String ScriptedControlAudioParameter::getText(float x, int) const
         if (kind == ControlKind::ComboBox)
             v -= 1.0;
 
-        if (!formatter.items.isEmpty())
-            return formatter.items[juce::jlimit(0, formatter.items.size() - 1, juce::roundToInt(v))];
+        if (!formatter.itemList.isEmpty())
+            return formatter.itemList[juce::jlimit(0, formatter.itemList.size() - 1, juce::roundToInt(v))];
 
         if (formatter.valueToText)
             return formatter.valueToText(v);
@@ -310,8 +310,8 @@ double ScriptedControlAudioParameter::getControlValueForText(const juce::String&
 {
     if (formatter.active)
     {
-        if (!formatter.items.isEmpty())
-            return formatter.items.indexOf(text);
+        if (!formatter.itemList.isEmpty())
+            return formatter.itemList.indexOf(text);
 
         if (formatter.textToValue)
             return formatter.textToValue(text);

@@ -224,6 +224,7 @@ void JavascriptProcessor::restoreUIData(const juce::ValueTree& moduleTree)
             copy.setProperty("DeviceType", "Desktop", nullptr);
 
         uiData.addChild(copy, -1, nullptr);
+        installContentProperties();
         return;
     }
 
@@ -231,6 +232,25 @@ void JavascriptProcessor::restoreUIData(const juce::ValueTree& moduleTree)
 
     if (stored.isValid())
         uiData = stored.createCopy();
+
+    installContentProperties();
+}
+
+void JavascriptProcessor::installContentProperties()
+{
+    auto* side = getContentSide();
+    auto* content = side != nullptr ? side->getScriptingContent() : nullptr;
+
+    if (content == nullptr)
+        return;
+
+    auto properties = uiData.getChildWithProperty("DeviceType", "Desktop");
+
+    if (!properties.isValid())
+        properties = uiData.getChild(0);
+
+    ScriptingApi::Content::sanitiseNumberProperties(properties);
+    content->installPropertyTree(properties);
 }
 
 void JavascriptProcessor::restoreScript(const juce::ValueTree& v)
@@ -674,11 +694,9 @@ void JavascriptProcessor::setupInterpreter()
 
     clearWatchedFiles();
 
+    // the components stay: the next onInit finds them again by name
     if (content != nullptr)
-    {
-        content->releaseComponentBindings();
-        content->clearComponents();
-    }
+        content->releaseScriptReferences();
 
     scriptEngine = std::make_unique<RunaJavascriptEngine>(this, mc);
     scriptEngine->setCallStackRecording(callStackEnabled);
@@ -724,7 +742,7 @@ JavascriptProcessor::SnippetResult JavascriptProcessor::compileInternal()
     setupInterpreter();
 
     if (content != nullptr)
-        content->openCreationPhase();
+        content->beginInitialization();
 
     if (contentSide != nullptr)
         contentSide->objectConstructionAllowed = true;
@@ -734,7 +752,7 @@ JavascriptProcessor::SnippetResult JavascriptProcessor::compileInternal()
     auto finishCreation = [&]()
     {
         if (content != nullptr)
-            content->closeCreationPhase();
+            content->endInitialization();
 
         if (contentSide != nullptr)
             contentSide->objectConstructionAllowed = false;

@@ -175,6 +175,10 @@ public:
     /** Takes "UIData", or an old single "ContentProperties" child. */
     void restoreUIData(const juce::ValueTree& moduleTree);
 
+    /** Gives the content the restored "ContentProperties" (numbers
+        sanitised) and lets it build its components from them. */
+    void installContentProperties();
+
     //==========================================================================
     void setCallStackEnabled(bool shouldBeEnabled);
     bool isCallStackEnabled() const noexcept { return callStackEnabled; }

@@ -52,10 +52,7 @@ ProcessorWithScriptingContent::ProcessorWithScriptingContent(MainController* mc)
 ProcessorWithScriptingContent::~ProcessorWithScriptingContent()
 {
     if (content != nullptr)
-    {
-        content->releaseComponentBindings();
-        content->clearComponents();
-    }
+        content->releaseScriptReferences();
 
     masterReference.clear();
     content = nullptr;
@@ -81,7 +78,8 @@ JavascriptProcessor* ProcessorWithScriptingContent::getScriptSide()
 
 void ProcessorWithScriptingContent::suspendStateChanged(bool shouldBeSuspended)
 {
-    juce::ignoreUnused(shouldBeSuspended);
+    if (content != nullptr)
+        content->suspendPanelTimers(shouldBeSuspended);
 }
 
 //==============================================================================
@@ -142,7 +140,7 @@ void ProcessorWithScriptingContent::controlCallback(ScriptComponent* component, 
         }
 
         if (auto* panel = dynamic_cast<ScriptingApi::Content::ScriptPanel*>(component))
-            panel->repaintOnScriptThread();
+            repaintPanelFromScriptThread(panel);
 
         return;
     }
@@ -158,12 +156,19 @@ void ProcessorWithScriptingContent::controlCallback(ScriptComponent* component, 
         }
     }
 
-    if (auto* cb = component->getControlCallback(); cb != nullptr && !cb->getFunction().isVoid())
+    if (!component->getCustomControlCallback().isVoid())
     {
         if (jp == nullptr)
             return;
 
         runScriptCode(component, controllerValue, &ProcessorWithScriptingContent::runComponentCallback);
+        return;
+    }
+
+    // 6. a global cable
+    if (component->isConnectedToGlobalCable())
+    {
+        component->sendValueToGlobalCable(controllerValue);
         return;
     }
 
@@ -242,9 +247,9 @@ void ProcessorWithScriptingContent::runComponentCallback(ScriptComponent* compon
 
     auto* jp = getScriptSide();
     auto* engine = jp != nullptr ? jp->getScriptEngine() : nullptr;
-    auto* cb = component->getControlCallback();
+    const auto callback = component->getCustomControlCallback();
 
-    if (engine == nullptr || cb == nullptr)
+    if (engine == nullptr || callback.isVoid())
         return;
 
     const LockHelpers::SafeLock sl(mainController, LockHelpers::Type::ScriptLock);
@@ -254,14 +259,38 @@ void ProcessorWithScriptingContent::runComponentCallback(ScriptComponent* compon
 
     jp->limitCallbackTime();
 
-    if (!RunaJavascriptEngine::isCallableValue(cb->getFunction()))
+    if (!RunaJavascriptEngine::isCallableValue(callback))
     {
         r = juce::Result::fail("No valid function");
         return;
     }
 
     juce::var args[2] = {juce::var(component), controllerValue};
-    engine->callFunctionObject(cb->getFunction(), juce::var::NativeFunctionArgs(juce::var(), args, 2), &r);
+    engine->callFunctionObject(callback, juce::var::NativeFunctionArgs(juce::var(), args, 2), &r);
+}
+
+void ProcessorWithScriptingContent::repaintPanelFromScriptThread(ScriptingApi::Content::ScriptPanel* panel)
+{
+    auto* jp = getScriptSide();
+
+    if (mainController == nullptr || jp == nullptr)
+        return;
+
+    if (mainController->getKillStateHandler().getCurrentThread() == ThreadRole::ScriptingThread)
+    {
+        panel->repaint();
+        return;
+    }
+
+    juce::WeakReference<ScriptingApi::Content::ScriptPanel> weakPanel(panel);
+    mainController->getJavascriptThreadPool().addJob(JavascriptThreadPool::Type::LowPriorityCallback, jp,
+                                                     [weakPanel](JavascriptProcessor*)
+                                                     {
+                                                         if (auto* p = weakPanel.get())
+                                                             p->repaint();
+
+                                                         return juce::Result::ok();
+                                                     });
 }
 
 //==============================================================================

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/threads/SuspendableTimer.h"
-#include "scripting/api/Content.h"
+#include "scripting/components/ScriptComponent.h"
 #include "scripting/objects/ScriptParameterHandler.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -67,6 +67,9 @@ public:
 
     void runOnControlCallback(ScriptComponent* component, const juce::var& controllerValue, juce::Result& r);
     void runComponentCallback(ScriptComponent* component, const juce::var& controllerValue, juce::Result& r);
+
+    /** After a module connection changed a panel: a paint on the script thread. */
+    void repaintPanelFromScriptThread(ScriptingApi::Content::ScriptPanel* panel);
 
     ScriptParameterHandler& getScriptParameterHandler() noexcept { return parameterHandler; }
 

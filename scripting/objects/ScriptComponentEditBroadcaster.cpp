@@ -10,4 +10,10 @@ ScriptComponentEditBroadcaster::ScriptComponentEditBroadcaster()
 
 ScriptComponentEditBroadcaster::~ScriptComponentEditBroadcaster() = default;
 
+void ScriptComponentEditBroadcaster::deselectAll(juce::NotificationType n)
+{
+    selection.clear();
+    selectionBroadcaster.sendMessage(n, 0);
+}
+
 } // namespace runa

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/broadcasters/LambdaBroadcaster.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace runa
@@ -17,8 +19,17 @@ public:
 
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
 
+    /** Empties the selection and, unless told not to, sends the selection
+        message (the number of selected components). */
+    void deselectAll(juce::NotificationType n);
+
+    int getNumSelected() const noexcept { return selection.size(); }
+    LambdaBroadcaster<int>& getSelectionBroadcaster() noexcept { return selectionBroadcaster; }
+
 private:
     juce::UndoManager undoManager;
+    juce::Array<juce::var> selection;
+    LambdaBroadcaster<int> selectionBroadcaster;
 
     JUCE_DECLARE_NON_COPYABLE(ScriptComponentEditBroadcaster)
 };

@@ -165,6 +165,9 @@ TEST_F(ControlRoutingTest, OwnCallbackTakesPrecedenceOverOnControl)
                            "A.setControlCallback(onA);",
                            {{5, "function onControl(number, value) { general = value; }"}});
     ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+    // the values restored after onInit went through both
+    eval("own = 0");
+    eval("general = 0");
 
     processor->setComponentValue(0, 0.25f);
     EXPECT_EQ(eval("own"), "0.25");
@@ -179,13 +182,14 @@ TEST_F(ControlRoutingTest, MacroAndConnectedModulesEndTheRoute)
     auto* target = new Transposer(&mc, "Target");
     mc.getChain().getMidiProcessorChain()->getHandler()->add(target, nullptr);
 
-    const auto r = compile("var own = 0;"
-                           "const var M = Content.addKnob('M', 0, 0); M.set('macroControl', 0); M.set('max', 127);"
-                           "inline function onM(c, v) { own = v; } M.setControlCallback(onM);"
-                           "const var B = Content.addKnob('B', 0, 0); B.set('processorId', 'Target');"
-                           "B.set('parameterId', 'Bypass');"
-                           "const var E = Content.addKnob('E', 0, 0); E.set('processorId', 'Target');"
-                           "E.set('parameterId', 'Enabled');");
+    const auto r =
+        compile("var own = 0;"
+                "const var M = Content.addKnob('M', 0, 0); M.set('macroControl', 'Macro 1'); M.set('max', 127);"
+                "inline function onM(c, v) { own = v; } M.setControlCallback(onM);"
+                "const var B = Content.addKnob('B', 0, 0); B.set('processorId', 'Target');"
+                "B.set('parameterId', 'Bypass');"
+                "const var E = Content.addKnob('E', 0, 0); E.set('processorId', 'Target');"
+                "E.set('parameterId', 'Enabled');");
     ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
 
     processor->setComponentValue(0, 300.0f);
@@ -214,11 +218,12 @@ TEST_F(ControlRoutingTest, RadioGroupsLinksAndIndicesOutsideTheList)
                            "const var A = Content.addButton('A', 0, 0); A.set('radioGroup', 3);"
                            "const var B = Content.addButton('B', 0, 0); B.set('radioGroup', 3);"
                            "const var C = Content.addButton('C', 0, 0); C.set('radioGroup', 3);"
-                           "const var L = Content.addKnob('L', 0, 0); L.set('linkedTo', 'T');"
                            "const var T = Content.addKnob('T', 0, 0);"
+                           "const var L = Content.addKnob('L', 0, 0); L.set('linkedTo', 'T');"
                            "inline function count(c, v) { calls++; }"
                            "A.setControlCallback(count); B.setControlCallback(count); C.setControlCallback(count);");
     ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+    eval("calls = 0");
 
     processor->setComponentValue(1, 1.0f);
     processor->setComponentValue(2, 1.0f);
@@ -229,8 +234,8 @@ TEST_F(ControlRoutingTest, RadioGroupsLinksAndIndicesOutsideTheList)
     processor->setComponentValue(0, 0.5f);
     EXPECT_EQ(processor->getComponentValue(2), 1.0f) << "0.5 leaves the group alone";
 
-    processor->setComponentValue(3, 0.75f);
-    EXPECT_EQ(processor->getComponentValue(4), 0.75f) << "a linked component sets its target";
+    processor->setComponentValue(4, 0.75f);
+    EXPECT_EQ(processor->getComponentValue(3), 0.75f) << "a linked component sets its target";
 
     EXPECT_EQ(processor->getComponentValue(-1), 1.0f);
     EXPECT_EQ(processor->getComponentValue(5), 1.0f);
@@ -242,6 +247,7 @@ TEST_F(ControlRoutingTest, OnTheMessageThreadTheCallbackRunsOnTheScriptThreadOnc
     const auto r = compile("var got = 0; const var A = Content.addKnob('A', 0, 0);",
                            {{5, "function onControl(number, value) { got = value; }"}});
     ASSERT_TRUE(r.r.wasOk());
+    eval("got = 0");
 
     // one audio block initialises the engine: the message thread now queues
     std::thread audio(

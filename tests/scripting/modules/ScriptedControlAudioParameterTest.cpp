@@ -114,10 +114,16 @@ TEST_F(ScriptedParameterTest, AChangedCallReachesTheHostOnceAndTheEchoStops)
     HostListener listener;
     p->addListener(&listener);
 
+    eval("calls = 0");
+    eval("Content.makeFrontInterface(600, 400)");
     eval("K.setValue(0.25)");
     eval("K.changed()");
+    EXPECT_EQ(eval("calls"), "0") << "a message-thread change runs from the content's dispatcher";
+
+    for (int i = 0; i < 10 && eval("calls") == "0"; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(40);
+
     EXPECT_EQ(eval("calls"), "1");
-    EXPECT_TRUE(listener.values.empty()) << "changed() defers the host notification";
 
     for (int i = 0; i < 10 && listener.values.empty(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(40);
@@ -134,6 +140,7 @@ TEST_F(ScriptedParameterTest, HostAutomationFromTheAudioThreadReachesTheCallback
 {
     compile("var got = -1; const var K = Content.addKnob('K', 0, 0); K.set('isPluginParameter', true);"
             "inline function onK(c, v) { got = v; } K.setControlCallback(onK);");
+    eval("got = -1"); // the value restored after onInit went through the callback
 
     auto* p = parameter(0);
 

@@ -1,0 +1,593 @@
+#include "tests/scripting/modules/ScriptModuleFixture.h"
+
+#include "frontend/MacroControlBroadcaster.h"
+#include "modules/midi/Transposer.h"
+#include "scripting/components/ScriptComponent.h"
+#include "scripting/graphics/DrawActions.h"
+#include "tests/AllocationCounting.h"
+#include "weavenet/routing/GlobalRoutingManager.h"
+
+#include <thread>
+
+namespace runa
+{
+namespace
+{
+
+using Component = ScriptingApi::Content::ScriptComponent;
+
+class ContentTest : public test::ScriptModuleTest
+{
+protected:
+    ScriptingApi::Content& content() { return *processor->getScriptingContent(); }
+    Component* component(const char* name) { return content().getComponentWithName(name); }
+
+    void compileOk(const juce::String& onInit, std::initializer_list<std::pair<int, juce::String>> callbacks = {})
+    {
+        const auto r = compile(onInit, callbacks);
+        ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage() << "\n" << onInit;
+    }
+
+    /** A new processor for each case of a table: components outlive compiles. */
+    void useNewProcessor()
+    {
+        processor = new JavascriptMidiProcessor(&mc, "Interface" + juce::String(++numProcessors));
+        mc.getChain().getMidiProcessorChain()->getHandler()->add(processor, nullptr);
+    }
+
+    int numProcessors = 0;
+
+    void waitFor(const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 50 && !condition(); ++i)
+            runMessageLoop(20);
+    }
+};
+
+TEST_F(ContentTest, OnInitScriptsGiveTheirResults)
+{
+    struct Case
+    {
+        const char* onInit;
+        const char* expression;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        // add or reuse by name
+        {"const var A = Content.addKnob('A', 10, 20); const var B = Content.addKnob('A', 30, 40);",
+         "Content.getAllComponents('.*').length + ' ' + A.get('x') + ' ' + (A == B)", "1 30 1"},
+        {"Content.addKnob('A', 5, 5); var r = Content.addButton('A', 1, 2); var k = r == undefined ? 'none' : 'some';",
+         "k + Content.getComponent('A').get('x') + Content.getComponent('A').get('y')", "none12"},
+        // lookups
+        {"Content.addKnob('Knob1', 0, 0); Content.addKnob('Knob2', 0, 0); Content.addButton('B', 0, 0);",
+         "Content.getAllComponents('.*').length + ' ' + Content.getAllComponents('nob').length + ' ' + "
+         "Content.getAllComponents('[').length",
+         "3 2 0"},
+        // knob modes
+        {"const var K = Content.addKnob('K', 0, 0); K.setMode('Frequency');",
+         "K.get('min') + ' ' + K.get('max') + ' ' + K.get('stepSize') + K.get('suffix') + ' ' + "
+         "Math.round(K.get('middlePosition'))",
+         "20.0 20000.0 1.0 Hz 1500"},
+        {"const var K = Content.addKnob('K', 0, 0); K.setRange(0, 10, 1); K.setMode('Time');",
+         "K.get('mode') + ' ' + K.get('min') + ' ' + K.get('max') + ' ' + K.get('stepSize')", "Time 0.0 10.0 1.0"},
+        {"const var K = Content.addKnob('K', 0, 0); K.setMode('linear');", "K.get('mode')", "Linear"},
+        {"const var K = Content.addKnob('K', 0, 0); K.setMode('Pan');", "K.get('suffix')", "L"},
+        {"const var K = Content.addKnob('K', 0, 0); K.set('defaultValue', 5); const var J = Content.addKnob('J', 0, 0);"
+         "J.set('defaultValue', -3);",
+         "K.get('defaultValue') + ' ' + J.get('defaultValue')", "1.0 0.0"},
+        // normalised values
+        {"const var K = Content.addKnob('K', 0, 0); K.set('saveInPreset', false); K.setValue(0.25);",
+         "K.getValueNormalized()", "0.25"},
+        {"const var K = Content.addKnob('K', 0, 0); K.set('saveInPreset', false); K.setMode('Frequency');"
+         "K.setValueNormalized(0.5);",
+         "Math.round(K.getValue())", "1500"},
+        {"const var K = Content.addKnob('K', 0, 0); K.set('saveInPreset', false); K.set('stepSize', 0);"
+         "K.setValue(0.5); K.setValueNormalized(0.9);",
+         "K.getValueNormalized() + ' ' + K.getValue()", "0.0 0.5"},
+        // range style
+        {"const var K = Content.addKnob('K', 0, 0); K.setStyle('Range'); K.setMinValue(0.2); K.setMaxValue(0.8);",
+         "K.contains(0.2) + ' ' + K.contains(0.8) + ' ' + K.contains(0.81)", "1 1 0"},
+        {"const var K = Content.addKnob('K', 0, 0);", "K.getMinValue() + ' ' + K.getMaxValue() + ' ' + K.contains(0.5)",
+         "0.0 1.0 0"},
+        // combo boxes
+        {"const var C = Content.addComboBox('C', 0, 0); C.set('saveInPreset', false); C.addItem('A'); C.addItem('B');"
+         "C.setValue(2);",
+         "C.getItemText() + ' ' + C.get('max') + ' ' + C.get('min')", "B 2 1.0"},
+        {"const var C = Content.addComboBox('C', 0, 0);", "C.get('max') + ' ' + C.getItemText()", "0 No options"},
+        {"const var C = Content.addComboBox('C', 0, 0); C.set('saveInPreset', false); C.setValue(1);",
+         "C.getItemText()", "No options"},
+        {"const var C = Content.addComboBox('C', 0, 0); C.set('items', '**Head\\nGroup::Sine\\n___\\nSaw');"
+         "C.set('useCustomPopup', true); C.set('saveInPreset', false); C.setValue(2);",
+         "C.getItemText()", "Saw"},
+        {"const var C = Content.addComboBox('C', 0, 0); C.set('items', 'A\\n\\n  \\nB');", "C.get('max')", "2"},
+        // labels
+        {"const var L = Content.addLabel('Title', 0, 0); L.setValue(5);", "L.getValue()", "Title"},
+        {"const var L = Content.addLabel('Title', 0, 0); L.setValue('abc');", "L.getValue() + L.get('text')", "abcabc"},
+        {"const var L = Content.addLabel('Title', 0, 0); L.set('text', 12);", "L.getValue()", "12"},
+        // base properties
+        {"const var K = Content.addKnob('K', 0, 0);",
+         "K.get('text') + K.get('visible') + '[' + K.get('processorId') + ']' + K.getAllProperties().length",
+         "K1[ ]43"},
+        {"const var B = Content.addButton('B', 0, 0);", "B.get('numStrips') + B.get('radioGroup') + B.get('height')",
+         "2028"},
+        {"const var P = Content.addPanel('P', 0, 0);", "P.getLocalBounds(100).join(',')", "100.0,100.0,0.0,0.0"},
+        {"const var K = Content.addKnob('K', 0, 0); K['visible'] = false;", "K.get('visible') + ' ' + K['nope']", "0 "},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.onInit);
+        useNewProcessor();
+        compileOk(c.onInit);
+        EXPECT_EQ(eval(c.expression), c.expected);
+    }
+}
+
+TEST_F(ContentTest, ErrorsAndReportsOfTheScriptMethods)
+{
+    auto r = compile("const var B = Content.addButton('B', 0, 0); B.setPopupData({}, 5);");
+    EXPECT_TRUE(r.r.getErrorMessage().contains("position must be an array with this structure: [x, y, w, h]"))
+        << r.r.getErrorMessage();
+
+    compileOk("const var B = Content.addButton('B', 0, 0); B.setPopupData({}, [10, 20, 100, 50]);");
+    auto* b = dynamic_cast<ScriptingApi::Content::ScriptButton*>(component("B"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getPopupPosition(), juce::Rectangle<int>(10, 20, 100, 50));
+
+    eval("Content.addKnob('Late', 0, 0)");
+    EXPECT_EQ(content().getComponentWithName("Late"), nullptr) << "no add after onInit";
+    EXPECT_EQ(content().getLastReportedError(), "Tried to add a component after onInit()");
+
+    eval("Content.getComponent('Nobody')");
+    EXPECT_EQ(content().getLastReportedError(), "Component with name Nobody wasn't found.");
+
+    compileOk("Content.clear(); const var K = Content.addKnob('K', 0, 0);");
+    compileOk("const var K = Content.addKnob('K', 0, 0);");
+    EXPECT_NE(component("K"), nullptr) << "clear leaves the methods for the next compile";
+}
+
+TEST_F(ContentTest, ARecompileReusesComponentsAndRestoresSavedValues)
+{
+    compileOk("const var K = Content.addKnob('K', 10, 20); const var N = Content.addKnob('N', 0, 0);"
+              "N.set('saveInPreset', false);");
+    auto* k = component("K");
+    eval("K.setValue(0.7)");
+    eval("N.setValue(0.3)");
+
+    compileOk("const var K = Content.addKnob('K', 30, 40); const var N = Content.addKnob('N', 0, 0);"
+              "N.set('saveInPreset', false);");
+    EXPECT_EQ(component("K"), k) << "the same component, moved";
+    EXPECT_EQ(content().getNumComponents(), 2);
+    EXPECT_EQ(content().getContentProperties().getNumChildren(), 2);
+    EXPECT_EQ(eval("K.get('x') + ' ' + Math.round(K.getValue() * 10)"), "30 7");
+}
+
+TEST_F(ContentTest, PropertyModelStoresOnlyWhatDiffersFromTheDefaults)
+{
+    compileOk("const var K = Content.addKnob('K', 0, 0); const var T = Content.addKnob('T', 0, 0);"
+              "T.set('min', 2); T.set('max', 9);"
+              "const var P = Content.addPanel('P', 0, 0); const var C = Content.addPanel('C', 0, 0);"
+              "C.set('parentComponent', 'P');");
+    auto* k = component("K");
+    auto tree = k->getPropertyValueTree();
+
+    EXPECT_EQ(k->getIdFor(Component::text).toString(), "text");
+    EXPECT_EQ(k->getIdFor(Component::parameterId).toString(), "parameterId");
+    EXPECT_EQ(k->getIdFor(27).toString(), "mode");
+
+    k->setPropertyChecked("tooltip", "a", true);
+    EXPECT_TRUE(tree.hasProperty("tooltip"));
+    k->setPropertyChecked("tooltip", "", true);
+    EXPECT_FALSE(tree.hasProperty("tooltip")) << "the default is removed";
+
+    k->setPropertyChecked("width", 128, true);
+    EXPECT_TRUE(tree.hasProperty("width")) << "positions stay once written";
+
+    k->setPropertyChecked("processorId", "", true);
+    EXPECT_TRUE(tree.hasProperty("processorId")) << "the default is one space";
+
+    const std::pair<const char*, int> macros[] = {{"Macro 3", 2}, {"macro 3", -2}, {"No MacroControl", -1}};
+
+    for (const auto& [text, index] : macros)
+    {
+        k->setPropertyChecked("macroControl", text, true);
+        EXPECT_EQ(k->getMacroIndex(), index) << text;
+    }
+
+    // parents: a descendant is refused, "" goes back to the root
+    auto* p = component("P");
+    auto* c = component("C");
+    EXPECT_EQ(c->getParentScriptComponent(), p);
+    p->setPropertyChecked("parentComponent", "C", true);
+    EXPECT_FALSE(p->hasParentComponent());
+    c->setPropertyChecked("parentComponent", "", true);
+    EXPECT_FALSE(c->hasParentComponent());
+    EXPECT_EQ(content().getContentProperties().indexOf(c->getPropertyValueTree()), 3) << "as the last child";
+
+    // links copy the range and hide their properties
+    const int before = k->getAllPropertyIds().size();
+    k->setPropertyChecked("linkedTo", "T", true);
+    EXPECT_EQ(static_cast<double>(k->getPropertyValue("max")), 9.0);
+    EXPECT_FALSE(static_cast<bool>(k->getPropertyValue("saveInPreset")));
+    EXPECT_LT(k->getAllPropertyIds().size(), before);
+    EXPECT_EQ(k->resolveIndex("min"), -1) << "no key assignment of a linked property";
+    component("T")->setValue(0.5);
+    EXPECT_EQ(static_cast<double>(k->getValue()), 0.5);
+    k->setPropertyChecked("linkedTo", "", true);
+    EXPECT_EQ(k->getAllPropertyIds().size(), before);
+
+    // JSON: priority ids first, then index order
+    auto* o = new juce::DynamicObject();
+    juce::var json(o);
+    o->setProperty("max", 5);
+    o->setProperty("mode", "Frequency");
+    k->setPropertiesFromJSON(json);
+    EXPECT_EQ(static_cast<double>(k->getPropertyValue("max")), 5.0) << "the mode did not overwrite the range";
+
+    k->setColour(0, static_cast<int>(0xFF112233u));
+    EXPECT_LT(static_cast<juce::int64>(k->getPropertyValue("bgColour")), 0);
+
+    // the locate check
+    k->setSearchedProperty("x");
+    EXPECT_THROW(k->setPropertyFromScript("x", 3), juce::String);
+    {
+        const Component::ScopedLocateCheckSuspender s(*k);
+        EXPECT_NO_THROW(k->setPropertyFromScript("x", 3));
+    }
+}
+
+TEST_F(ContentTest, LinkCyclesStop)
+{
+    compileOk("const var A = Content.addKnob('A', 0, 0); const var B = Content.addKnob('B', 0, 0);"
+              "A.set('linkedTo', 'B'); B.set('linkedTo', 'A');");
+    eval("A.setValue(0.4)");
+    EXPECT_EQ(eval("B.getValue()"), "0.4");
+}
+
+TEST_F(ContentTest, DeferredMessagesComeOncePerPendingPeriod)
+{
+    compileOk("var calls = 0; var last = 0; const var K = Content.addKnob('K', 0, 0);"
+              "inline function onK(c, v) { calls++; last = v; } K.setControlCallback(onK); K.changed();");
+    eval("calls = 0");
+
+    struct Counter : public SafeChangeListener
+    {
+        void changeListenerCallback(SafeChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } counter;
+
+    auto* k = component("K");
+    k->addChangeListener(&counter);
+
+    eval("K.setValue(0.5)");
+    eval("K.changed()");
+    runMessageLoop(100);
+    EXPECT_EQ(counter.count, 0) << "the dispatcher waits for makeFrontInterface";
+    EXPECT_EQ(eval("calls"), "0");
+
+    eval("Content.makeFrontInterface(1280, 760)");
+    eval("K.setValue(0.6)");
+    eval("K.changed()");
+    waitFor([&]() { return eval("calls") != "0"; });
+    runMessageLoop(60);
+
+    EXPECT_EQ(eval("calls"), "1") << "two changed calls, one callback";
+    EXPECT_EQ(eval("last"), "0.6") << "with the value current at delivery";
+    EXPECT_EQ(counter.count, 1) << "three value changes, one message";
+
+    k->removeChangeListener(&counter);
+}
+
+TEST_F(ContentTest, TheControlCallbackTakesOneConnectionInOrder)
+{
+    auto* target = new Transposer(&mc, "Target");
+    mc.getChain().getMidiProcessorChain()->getHandler()->add(target, nullptr);
+
+    compileOk("var general = -1; var own = -1;"
+              "const var M = Content.addKnob('M', 0, 0); M.set('macroControl', 'Macro 2'); M.set('max', 200);"
+              "const var B = Content.addKnob('B', 0, 0); B.set('processorId', 'Target'); B.set('parameterId', "
+              "'Bypass');"
+              "const var E = Content.addKnob('E', 0, 0); E.set('processorId', 'Target'); E.set('parameterId', "
+              "'Enabled');"
+              "const var G = Content.addKnob('G', 0, 0); G.set('processorId', 'GlobalCable');"
+              "G.set('parameterId', 'Cutoff');"
+              "const var X = Content.addKnob('X', 0, 0); X.set('processorId', 'Target'); X.set('parameterId', "
+              "'Bypass');"
+              "inline function onX(c, v) { own = v; } X.setControlCallback(onX);",
+              {{5, "function onControl(number, value) { general = value; }"}});
+
+    auto cable = dynamic_cast<weavenet::routing::GlobalRoutingManager::Cable*>(
+        weavenet::routing::GlobalRoutingManager::getOrCreate(&mc)
+            ->getSlotBase("Cutoff", weavenet::routing::GlobalRoutingManager::SlotBase::SlotType::Cable)
+            .get());
+    ASSERT_NE(cable, nullptr);
+
+    struct Probe : public weavenet::routing::GlobalRoutingManager::CableTargetBase
+    {
+        void selectCallback() override {}
+        juce::String getTargetId() const override { return "probe"; }
+        void sendValue(double v) override { received = v; }
+        juce::Path getTargetIcon() const override { return {}; }
+        double received = -1.0;
+    } probe;
+
+    cable->addTarget(&probe);
+    eval("general = -1");
+    eval("own = -1");
+
+    struct Case
+    {
+        const char* name;
+        float value;
+        std::function<void()> check;
+    };
+
+    const Case cases[] = {
+        {"M", 200.0f,
+         [&]()
+         {
+             EXPECT_FLOAT_EQ(mc.getChain().getMacroControlData(1)->getCurrentValue(), 127.0f);
+             EXPECT_EQ(eval("general"), "-1") << "no onControl for a macro";
+         }},
+        {"B", 0.7f, [&]() { EXPECT_TRUE(target->isBypassed()); }},
+        {"E", 0.7f, [&]() { EXPECT_FALSE(target->isBypassed()); }},
+        {"E", 0.3f, [&]() { EXPECT_TRUE(target->isBypassed()); }},
+        {"G", 1.5f,
+         [&]()
+         {
+             EXPECT_DOUBLE_EQ(probe.received, 1.0);
+             EXPECT_EQ(eval("general"), "-1");
+         }},
+        {"X", 0.9f, [&]() { EXPECT_EQ(eval("own"), "-1") << "the module beats the custom callback"; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        processor->setComponentValue(content().getComponentIndex(c.name), c.value);
+        c.check();
+    }
+
+    EXPECT_EQ(content().getComponentWithName("G")->getGlobalCableTargetId(), "Control: Interface.G");
+    cable->removeTarget(&probe);
+}
+
+TEST_F(ContentTest, ControlTreesAndPresetFilesRoundTrip)
+{
+    compileOk("const var K = Content.addKnob('K', 0, 0); const var L = Content.addLabel('L', 0, 0);"
+              "L.set('saveInPreset', true); const var A = Content.addKnob('A', 0, 0);");
+    eval("K.setValue(0.5)");
+    eval("L.setValue('JSON[1]')");
+    eval("A.setValue([1, 2, 3])");
+
+    const auto v = content().exportAsValueTree();
+    EXPECT_EQ(v.getChildWithProperty("id", "A").getProperty("value").toString(), "JSON[1, 2, 3]");
+    EXPECT_EQ(v.getChildWithProperty("id", "L").getProperty("value").toString(), "JSON[1]");
+
+    auto* a = component("A");
+    a->setValue(0);
+    a->restoreFromValueTree(v.getChildWithProperty("id", "A"));
+    EXPECT_EQ(a->getValue().size(), 3);
+
+    juce::ValueTree abc("Control");
+    abc.setProperty("value", "abc", nullptr);
+    a->restoreFromValueTree(abc);
+    EXPECT_EQ(static_cast<double>(a->getValue()), 0.0);
+
+    // equal bounds send 0 to the macro, never NaN
+    eval("K.set('macroControl', 'Macro 1')");
+    eval("K.set('min', 1)");
+    eval("K.set('max', 1)");
+    juce::ValueTree macroState("Content");
+    macroState.addChild(component("K")->exportAsValueTree(), -1, nullptr);
+    content().restoreAllControlsFromPreset(macroState);
+    EXPECT_EQ(mc.getChain().getMacroControlData(0)->getCurrentValue(), 0.0f);
+
+    // preset files: an entry replaced in place, the others kept in order
+    const juce::TemporaryFile temp(".xml");
+    const auto file = temp.getFile();
+    file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Preset>\n  <Content Processor=\"Other\"/>\n"
+                         "  <Content Processor=\"Interface\"/>\n  <Content Processor=\"Last\"/>\n</Preset>\n");
+    eval("K.set('saveInPreset', false)");
+    eval("A.set('saveInPreset', false)");
+    eval("L.setValue('hi')");
+    ASSERT_TRUE(content().storeAllControlsAsPreset(file.getFullPathName()).wasOk());
+    EXPECT_EQ(file.loadFileAsString(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Preset>\n  <Content Processor=\"Other\"/>\n"
+              "  <Content Processor=\"Interface\">\n    <Control type=\"ScriptLabel\" id=\"L\" value=\"hi\"/>\n"
+              "  </Content>\n  <Content Processor=\"Last\"/>\n</Preset>\n");
+
+    EXPECT_TRUE(content().storeAllControlsAsPreset("../../outside.xml").failed()) << "a relative name stays inside";
+
+    file.replaceWithText("<Preset><Content");
+    EXPECT_TRUE(content().storeAllControlsAsPreset(file.getFullPathName()).failed());
+    EXPECT_EQ(file.loadFileAsString(), "<Preset><Content") << "a broken file is left as it was";
+}
+
+TEST_F(ContentTest, APropertiesTreeInTheModuleStateIsSanitised)
+{
+    juce::ValueTree state("Processor");
+    juce::ValueTree ui("UIData");
+    juce::ValueTree props("ContentProperties");
+    props.setProperty("DeviceType", "Desktop", nullptr);
+    juce::ValueTree knob("Component");
+    knob.setProperty("type", "ScriptSlider", nullptr);
+    knob.setProperty("id", "K", nullptr);
+    knob.setProperty("x", "12", nullptr);
+    knob.setProperty("min", "abc", nullptr);
+    knob.setProperty("text", "12", nullptr);
+    juce::ValueTree child("Component");
+    child.setProperty("type", "ScriptPanel", nullptr);
+    child.setProperty("id", "P", nullptr);
+    juce::ValueTree unknown("Component");
+    unknown.setProperty("type", "", nullptr);
+    unknown.setProperty("id", "Nobody", nullptr);
+    child.addChild(unknown, -1, nullptr);
+    knob.addChild(child, -1, nullptr);
+    props.addChild(knob, -1, nullptr);
+    ui.addChild(props, -1, nullptr);
+    state.addChild(ui, -1, nullptr);
+
+    processor->restoreUIData(state);
+
+    ASSERT_EQ(content().getNumComponents(), 2) << "the walk stops at a node of no type";
+    auto* k = component("K");
+    EXPECT_EQ(static_cast<double>(k->getPropertyValue("x")), 12.0);
+    EXPECT_TRUE(k->getPropertyValue("x").isDouble());
+    EXPECT_EQ(static_cast<double>(k->getPropertyValue("min")), 0.0);
+    EXPECT_TRUE(k->getPropertyValue("text").isString());
+    EXPECT_EQ(component("P")->getParentScriptComponent(), k);
+}
+
+//==============================================================================
+class PanelTest : public ContentTest
+{
+protected:
+    void compilePanel(const juce::String& extra = {})
+    {
+        compileOk("var paints = 0; const var P = Content.addPanel('P', 0, 0);"
+                  "P.setPaintRoutine(function(g) { paints++; g.fillAll(0xFF000000); });"
+                  "P.repaint(); var paintedDuringInit = paints;" +
+                  extra);
+    }
+
+    ScriptingApi::Content::ScriptPanel* panel()
+    {
+        return dynamic_cast<ScriptingApi::Content::ScriptPanel*>(component("P"));
+    }
+};
+
+TEST_F(PanelTest, PaintRoutinesRunOnlyWhenTheyMay)
+{
+    compilePanel();
+    EXPECT_EQ(eval("paintedDuringInit"), "0") << "none during onInit";
+    int base = panel()->getNumPaintCalls();
+
+    eval("P.repaint()");
+    EXPECT_EQ(panel()->getNumPaintCalls(), base + 1);
+    EXPECT_EQ(panel()->getDrawHandler()->getCurrentActions().size(), 1);
+
+    const char* const hidden[] = {"P.set('visible', false)", "P.set('width', 0)"};
+
+    for (const auto* h : hidden)
+    {
+        eval(h);
+        eval("P.repaint()");
+        EXPECT_EQ(panel()->getNumPaintCalls(), base + 1) << h;
+        eval("P.set('visible', true)");
+        eval("P.set('width', 100)");
+        eval("P.repaint()");
+        EXPECT_GE(panel()->getNumPaintCalls(), base + 2) << "showing again";
+        base = panel()->getNumPaintCalls() - 1;
+    }
+
+    compileOk("const var P = Content.addPanel('P', 0, 0);"
+              "P.setPaintRoutine(function(g) { g.fillAll(0xFF000000); undefinedCall(); });");
+    const int flushes = panel()->getDrawHandler()->getNumFlushes();
+    eval("P.repaint()");
+    EXPECT_EQ(panel()->getDrawHandler()->getNumFlushes(), flushes + 1) << "flushed although the routine threw";
+    EXPECT_EQ(panel()->getDrawHandler()->getCurrentActions().size(), 1);
+}
+
+TEST_F(PanelTest, AnAudioThreadRepaintAllocatesNothingAndPaintsLater)
+{
+    compilePanel();
+    eval("paints = 0");
+    auto* p = panel();
+    const int before = p->getNumPaintCalls();
+    long allocations = -1;
+
+    std::thread audio(
+        [&]()
+        {
+            mc.getKillStateHandler().registerAudioThread();
+            p->repaint(); // the queue's first push from a new thread makes its producer record
+            {
+                const test::ScopedAllocationCounter counter;
+                p->repaint();
+                p->repaint();
+                allocations = counter.getNumAllocations();
+            }
+            mc.getKillStateHandler().unregisterAudioThread();
+        });
+    audio.join();
+
+    EXPECT_EQ(allocations, 0);
+
+    // the script thread paints each request once at its next wake-up
+    mc.getJavascriptThreadPool().pushJob(JavascriptThreadPool::Type::LowPriorityCallback, processor,
+                                         [](JavascriptProcessor*) { return juce::Result::ok(); });
+
+    for (int i = 0; i < 150 && p->getNumPaintCalls() < before + 3; ++i)
+        juce::Thread::sleep(10);
+
+    juce::Thread::sleep(50);
+    EXPECT_EQ(p->getNumPaintCalls(), before + 3) << "once per request";
+}
+
+TEST_F(PanelTest, TimersAndCallbacksAfterARecompile)
+{
+    compilePanel("P.setTimerCallback(function() {}); P.setMouseCallback(function(e) {});"
+                 "P.setFileDropCallback('Drop Only', '*.wav', function(f) {}); P.startTimer(50);"
+                 "P.data.x = 5;");
+    auto* p = panel();
+    EXPECT_TRUE(p->hasTimerCallback());
+    EXPECT_EQ(eval("P.data.x"), "5");
+
+    content().suspendPanelTimers(true);
+    EXPECT_TRUE(p->isSuspended());
+    content().suspendPanelTimers(false);
+    EXPECT_FALSE(p->isSuspended());
+
+    compileOk("const var P = Content.addPanel('P', 0, 0);");
+    EXPECT_EQ(panel(), p);
+    EXPECT_FALSE(p->hasTimerCallback());
+    EXPECT_FALSE(p->hasMouseCallback());
+    EXPECT_FALSE(p->hasPaintRoutine());
+    EXPECT_TRUE(p->hasFileDropCallback()) << "only the file drop is left";
+    EXPECT_EQ(p->getFileDropWildcard(), "*.wav");
+    EXPECT_EQ(eval("P.data.x"), "");
+}
+
+TEST_F(ContentTest, ValuesChangingKindOnThreeThreadsAreNeverTorn)
+{
+    compileOk("const var K = Content.addKnob('K', 0, 0);");
+    auto* k = component("K");
+    std::atomic<bool> running{true};
+
+    auto writer = [&](bool arrays)
+    {
+        for (int i = 0; i < 2000; ++i)
+        {
+            if (arrays)
+                k->setValue(juce::Array<juce::var>{i, i + 1});
+            else
+                k->setValue(static_cast<double>(i));
+        }
+    };
+
+    std::thread reader(
+        [&]()
+        {
+            while (running.load())
+            {
+                const auto v = k->getValue();
+
+                if (auto* a = v.getArray())
+                {
+                    EXPECT_EQ(a->size(), 2);
+                }
+            }
+        });
+
+    std::thread a(writer, true);
+    std::thread b(writer, false);
+    a.join();
+    b.join();
+    running.store(false);
+    reader.join();
+}
+
+} // namespace
+} // namespace runa
