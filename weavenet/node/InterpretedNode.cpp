@@ -2,6 +2,7 @@
 
 #include "weavenet/dll/FactoryBase.h"
 #include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/OpaqueNodeDataHolder.h"
 
 namespace weavenet
 {
@@ -53,6 +54,7 @@ InterpretedNodeBase::~InterpretedNodeBase()
     if (libraryFactory != nullptr)
         libraryFactory->deInitOpaqueNode(&obj);
 
+    dataHolder = nullptr;
     obj.destroyObject();
 }
 
@@ -63,6 +65,12 @@ void InterpretedNodeBase::postInit()
 
     if (wrapperNode != nullptr)
         wrapperNode->initParameterData(list);
+}
+
+void InterpretedNodeBase::createDataHolder()
+{
+    if (wrapperNode != nullptr && OpaqueNodeDataHolder::getNumDeclaredObjects(obj) > 0)
+        dataHolder = std::make_unique<OpaqueNodeDataHolder>(obj, wrapperNode);
 }
 
 //==============================================================================
