@@ -47,6 +47,16 @@ public:
     bool normalisedModulation = true;
 
 protected:
+    /** The frame calls of the audio and modulation nodes: nothing while
+        bypassed (false), else through the opaque node (true). */
+    bool processMono(float& sample);
+    bool processStereo(float& left, float& right);
+
+    /** Frames of one or two channels, through the node's frame calls. */
+    void processFrameOfNode(FrameData& data);
+
+    ParameterDescriptionList copyDescriptions() const;
+
     /** The wrapper side of the node; set by the graph class. */
     WrapperNode* wrapperNode = nullptr;
     OpaqueNode obj;
