@@ -31,14 +31,14 @@ void clone_manager::addListener(Listener* l)
             return;
 
     listeners.add(l);
-    l->numClonesChanged(activeClones);
+    l->numClonesChanged(getNumActiveClones());
 }
 
 void clone_manager::sendNumClones()
 {
     for (auto& w : listeners)
         if (auto* l = w.get())
-            l->numClonesChanged(activeClones);
+            l->numClonesChanged(getNumActiveClones());
 }
 
 } // namespace wrap
@@ -172,10 +172,10 @@ void CloneNode::setNumClones(double v)
 
     const int n = v < 1.0 ? 1 : juce::jmin(static_cast<int>(v), total);
 
-    if (n == activeClones)
+    if (n == getNumActiveClones())
         return;
 
-    activeClones = n;
+    activeClones.store(n);
     sendNumClones();
 }
 
@@ -232,7 +232,7 @@ void CloneNode::process(ProcessData& d)
 
     ScopedProfiler sp(*this, d.numSamples);
     const auto& children = getNodeList();
-    const int a = juce::jmin(activeClones, children.size());
+    const int a = juce::jmin(getNumActiveClones(), children.size());
 
     if (isBypassed())
     {
@@ -311,7 +311,7 @@ void CloneNode::handleRunaEvent(runa::RunaEvent& e)
 
     const auto& children = getNodeList();
 
-    for (int i = 0; i < juce::jmin(activeClones, children.size()); ++i)
+    for (int i = 0; i < juce::jmin(getNumActiveClones(), children.size()); ++i)
         children[i]->handleRunaEvent(e);
 }
 
@@ -324,7 +324,7 @@ void CloneNode::reset()
 
     const auto& children = getNodeList();
 
-    for (int i = 0; i < juce::jmin(activeClones, children.size()); ++i)
+    for (int i = 0; i < juce::jmin(getNumActiveClones(), children.size()); ++i)
         children[i]->reset();
 }
 

@@ -8,6 +8,7 @@
 #include "core/valuetree/RecursiveTypedChildListener.h"
 #include "weavenet/containers/NodeContainer.h"
 
+#include <atomic>
 #include <vector>
 
 namespace weavenet
@@ -35,12 +36,13 @@ public:
     virtual void addListener(Listener* l);
     virtual int getTotalNumClones() const = 0;
 
-    int getNumActiveClones() const noexcept { return activeClones; }
+    int getNumActiveClones() const noexcept { return activeClones.load(std::memory_order_relaxed); }
 
 protected:
     void sendNumClones();
 
-    int activeClones = 1;
+    // read by the audio thread at the start of each call
+    std::atomic<int> activeClones{1};
     juce::Array<juce::WeakReference<Listener>> listeners;
 };
 

@@ -31,7 +31,9 @@ weavenet::NodeBase* FrontendHostFactory::createLibraryNode(std::shared_ptr<weave
     NodeBase* node = library->getWrapperType(index) == 1 ? InterpretedModNode::create(n, d, fill)
                                                          : InterpretedNode::create(n, d, fill);
 
-    dynamic_cast<InterpretedNodeBase*>(node)->setLibraryFactory(std::move(library));
+    auto* interpreted = dynamic_cast<InterpretedNodeBase*>(node);
+    interpreted->setLibraryFactory(std::move(library));
+    interpreted->createDataHolder();
     return node;
 }
 

@@ -67,4 +67,41 @@ void ExternalDataHolder::refreshExternalData(weavenet::OpaqueNode& node, Externa
         });
 }
 
+ExternalDataHolderWithForcedUpdate::ForcedUpdateListener::~ForcedUpdateListener()
+{
+    masterReference.clear();
+}
+
+ExternalDataHolderWithForcedUpdate::~ExternalDataHolderWithForcedUpdate()
+{
+    masterReference.clear();
+}
+
+void ExternalDataHolderWithForcedUpdate::addForcedUpdateListener(ForcedUpdateListener* l)
+{
+    for (auto& w : forcedUpdateListeners)
+        if (w.get() == l)
+            return;
+
+    forcedUpdateListeners.add(l);
+}
+
+void ExternalDataHolderWithForcedUpdate::removeForcedUpdateListener(ForcedUpdateListener* l)
+{
+    for (int i = forcedUpdateListeners.size(); --i >= 0;)
+        if (forcedUpdateListeners[i].get() == l || forcedUpdateListeners[i].get() == nullptr)
+            forcedUpdateListeners.remove(i);
+}
+
+void ExternalDataHolderWithForcedUpdate::sendForceUpdateMessage(ForcedUpdateListener* source, ExternalData::DataType t,
+                                                                int index)
+{
+    // a listener may remove itself while it is told
+    auto copy = forcedUpdateListeners;
+
+    for (auto& w : copy)
+        if (auto* l = w.get(); l != nullptr && l != source)
+            l->forceRebuild(t, index);
+}
+
 } // namespace kolt

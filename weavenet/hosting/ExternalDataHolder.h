@@ -61,4 +61,34 @@ public:
     static void refreshExternalData(weavenet::OpaqueNode& node, ExternalDataHolder& source);
 };
 
+/** An owner that can tell the users of its objects to link again, for
+    instance after an object was replaced. */
+class ExternalDataHolderWithForcedUpdate : public ExternalDataHolder
+{
+public:
+    class ForcedUpdateListener
+    {
+    public:
+        virtual ~ForcedUpdateListener();
+
+        /** The object of that kind and index may be a different one now. */
+        virtual void forceRebuild(ExternalData::DataType t, int index) = 0;
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE(ForcedUpdateListener)
+    };
+
+    ~ExternalDataHolderWithForcedUpdate() override;
+
+    void addForcedUpdateListener(ForcedUpdateListener* l);
+    void removeForcedUpdateListener(ForcedUpdateListener* l);
+
+    /** Tells every listener but the source. */
+    void sendForceUpdateMessage(ForcedUpdateListener* source, ExternalData::DataType t, int index);
+
+private:
+    juce::Array<juce::WeakReference<ForcedUpdateListener>> forcedUpdateListeners;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(ExternalDataHolderWithForcedUpdate)
+};
+
 } // namespace kolt

@@ -2,6 +2,7 @@
 
 #include "weavenet/dll/FactoryBase.h"
 #include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/OpaqueNodeDataHolder.h"
 
 namespace weavenet
 {
@@ -53,16 +54,61 @@ InterpretedNodeBase::~InterpretedNodeBase()
     if (libraryFactory != nullptr)
         libraryFactory->deInitOpaqueNode(&obj);
 
+    dataHolder = nullptr;
     obj.destroyObject();
 }
 
 void InterpretedNodeBase::postInit()
 {
-    ParameterDescriptionList list;
-    obj.getParameterDescriptions(list);
-
     if (wrapperNode != nullptr)
-        wrapperNode->initParameterData(list);
+        wrapperNode->initParameterData(copyDescriptions());
+}
+
+void InterpretedNodeBase::createDataHolder()
+{
+    if (wrapperNode != nullptr && OpaqueNodeDataHolder::getNumDeclaredObjects(obj) > 0)
+        dataHolder = std::make_unique<OpaqueNodeDataHolder>(obj, wrapperNode);
+}
+
+bool InterpretedNodeBase::processMono(float& sample)
+{
+    if (bypassed)
+        return false;
+
+    OpaqueNode::MonoFrame f{sample};
+    obj.processMonoFrame(f);
+    sample = f[0];
+    return true;
+}
+
+bool InterpretedNodeBase::processStereo(float& left, float& right)
+{
+    if (bypassed)
+        return false;
+
+    OpaqueNode::StereoFrame f{left, right};
+    obj.processStereoFrame(f);
+    left = f[0];
+    right = f[1];
+    return true;
+}
+
+void InterpretedNodeBase::processFrameOfNode(FrameData& data)
+{
+    if (bypassed || wrapperNode == nullptr)
+        return;
+
+    if (data.numChannels == 1)
+        wrapperNode->processMonoFrame(data[0]);
+    else if (data.numChannels == 2)
+        wrapperNode->processStereoFrame(data[0], data[1]);
+}
+
+ParameterDescriptionList InterpretedNodeBase::copyDescriptions() const
+{
+    ParameterDescriptionList l;
+    obj.getParameterDescriptions(l);
+    return l;
 }
 
 //==============================================================================
@@ -106,34 +152,17 @@ void InterpretedNode::prepare(PrepareSpecs specs)
 
 void InterpretedNode::processFrame(FrameData& data)
 {
-    if (bypassed)
-        return;
-
-    if (data.numChannels == 1)
-        processMonoFrame(data[0]);
-    else if (data.numChannels == 2)
-        processStereoFrame(data[0], data[1]);
+    processFrameOfNode(data);
 }
 
 void InterpretedNode::processMonoFrame(float& sample)
 {
-    if (bypassed)
-        return;
-
-    OpaqueNode::MonoFrame f{sample};
-    obj.processMonoFrame(f);
-    sample = f[0];
+    processMono(sample);
 }
 
 void InterpretedNode::processStereoFrame(float& left, float& right)
 {
-    if (bypassed)
-        return;
-
-    OpaqueNode::StereoFrame f{left, right};
-    obj.processStereoFrame(f);
-    left = f[0];
-    right = f[1];
+    processStereo(left, right);
 }
 
 void InterpretedNode::connectToRuntimeTarget(bool add, const runtime_target::connection& c)
@@ -154,9 +183,7 @@ void InterpretedNode::reset()
 
 ParameterDescriptionList InterpretedNode::createInternalParameterList()
 {
-    ParameterDescriptionList l;
-    obj.getParameterDescriptions(l);
-    return l;
+    return copyDescriptions();
 }
 
 void InterpretedNode::setBypassed(bool shouldBeBypassed)
@@ -218,36 +245,19 @@ void InterpretedModNode::prepare(PrepareSpecs specs)
 
 void InterpretedModNode::processFrame(FrameData& data)
 {
-    if (bypassed)
-        return;
-
-    if (data.numChannels == 1)
-        processMonoFrame(data[0]);
-    else if (data.numChannels == 2)
-        processStereoFrame(data[0], data[1]);
+    processFrameOfNode(data);
 }
 
 void InterpretedModNode::processMonoFrame(float& sample)
 {
-    if (bypassed)
-        return;
-
-    OpaqueNode::MonoFrame f{sample};
-    obj.processMonoFrame(f);
-    sample = f[0];
-    forwardModulation();
+    if (processMono(sample))
+        forwardModulation();
 }
 
 void InterpretedModNode::processStereoFrame(float& left, float& right)
 {
-    if (bypassed)
-        return;
-
-    OpaqueNode::StereoFrame f{left, right};
-    obj.processStereoFrame(f);
-    left = f[0];
-    right = f[1];
-    forwardModulation();
+    if (processStereo(left, right))
+        forwardModulation();
 }
 
 void InterpretedModNode::handleRunaEvent(runa::RunaEvent& e)
@@ -267,9 +277,7 @@ void InterpretedModNode::reset()
 
 ParameterDescriptionList InterpretedModNode::createInternalParameterList()
 {
-    ParameterDescriptionList l;
-    obj.getParameterDescriptions(l);
-    return l;
+    return copyDescriptions();
 }
 
 void InterpretedModNode::setBypassed(bool shouldBeBypassed)
@@ -328,9 +336,7 @@ void InterpretedCableNode::handleRunaEvent(runa::RunaEvent& e)
 
 ParameterDescriptionList InterpretedCableNode::createInternalParameterList()
 {
-    ParameterDescriptionList l;
-    obj.getParameterDescriptions(l);
-    return l;
+    return copyDescriptions();
 }
 
 parameter::dynamic_base_holder* InterpretedCableNode::getParameterHolder()

@@ -15,9 +15,11 @@ namespace dll
 class FactoryBase;
 }
 
+class OpaqueNodeDataHolder;
+
 /** The part the three interpreted node classes share: the opaque node that
-    hosts a compiled node template and the library that filled it (none for
-    built-in templates). */
+    hosts a compiled node template, the library that filled it (none for
+    built-in templates) and the data slots of a library node. */
 class InterpretedNodeBase
 {
 public:
@@ -36,14 +38,30 @@ public:
     void setLibraryFactory(std::shared_ptr<dll::FactoryBase> f) { libraryFactory = std::move(f); }
     dll::FactoryBase* getLibraryFactory() const { return libraryFactory.get(); }
 
+    /** Gives a library node one data slot per declared data object; none
+        when it declares no objects. */
+    void createDataHolder();
+    OpaqueNodeDataHolder* getDataHolder() const { return dataHolder.get(); }
+
     /** True when the modulation output is a 0..1 value (the default). */
     bool normalisedModulation = true;
 
 protected:
+    /** The frame calls of the audio and modulation nodes: nothing while
+        bypassed (false), else through the opaque node (true). */
+    bool processMono(float& sample);
+    bool processStereo(float& left, float& right);
+
+    /** Frames of one or two channels, through the node's frame calls. */
+    void processFrameOfNode(FrameData& data);
+
+    ParameterDescriptionList copyDescriptions() const;
+
     /** The wrapper side of the node; set by the graph class. */
     WrapperNode* wrapperNode = nullptr;
     OpaqueNode obj;
     std::shared_ptr<dll::FactoryBase> libraryFactory;
+    std::unique_ptr<OpaqueNodeDataHolder> dataHolder;
     bool bypassed = false;
 
     JUCE_DECLARE_NON_COPYABLE(InterpretedNodeBase)

@@ -27,6 +27,19 @@ class ProjectNodeNetwork : public MasterChainNodeTest
 protected:
     static constexpr float PackedValue = 294913.0f;
 
+    /** The master effect running the product's node, prepared. */
+    std::unique_ptr<runa::HardcodedMasterFX> makeEffect()
+    {
+        auto fx = std::make_unique<runa::HardcodedMasterFX>(mc.get(), "QO Engine");
+
+        if (!fx->setEffect("quarn_orvel", false))
+            return nullptr;
+
+        fx->setAttribute(0, PackedValue, runa::dispatch::DispatchType::dontSendNotification);
+        fx->prepareToPlay(SampleRate, BlockSize);
+        return fx;
+    }
+
     /** Renders a plucked tone through the master effect and the network;
         returns the number of samples that differ. */
     int countDifferences(runa::HardcodedMasterFX& fx, weavenet::DspNetwork* network)
@@ -73,10 +86,8 @@ protected:
 
 TEST_F(ProjectNodeNetwork, RendersAPluckedToneBitIdenticallyToTheMasterEffect)
 {
-    runa::HardcodedMasterFX fx(mc.get(), "QO Engine");
-    ASSERT_TRUE(fx.setEffect("quarn_orvel", false));
-    fx.setAttribute(0, PackedValue, runa::dispatch::DispatchType::dontSendNotification);
-    fx.prepareToPlay(SampleRate, BlockSize);
+    auto fx = makeEffect();
+    ASSERT_NE(fx, nullptr);
 
     NetworkHost host;
     auto* network = host.getOrCreate("quarn_orvel");
@@ -89,15 +100,13 @@ TEST_F(ProjectNodeNetwork, RendersAPluckedToneBitIdenticallyToTheMasterEffect)
     network->prepareToPlay(SampleRate, BlockSize);
     ASSERT_TRUE(network->isPrepared());
 
-    EXPECT_EQ(countDifferences(fx, network), 0);
+    EXPECT_EQ(countDifferences(*fx, network), 0);
 }
 
 TEST_F(ProjectNodeNetwork, AsANodeInAChainItRendersLikeTheMasterEffect)
 {
-    runa::HardcodedMasterFX fx(mc.get(), "QO Engine");
-    ASSERT_TRUE(fx.setEffect("quarn_orvel", false));
-    fx.setAttribute(0, PackedValue, runa::dispatch::DispatchType::dontSendNotification);
-    fx.prepareToPlay(SampleRate, BlockSize);
+    auto fx = makeEffect();
+    ASSERT_NE(fx, nullptr);
 
     NetworkHost host;
     auto* network = host.getOrCreate("graph");
@@ -119,7 +128,7 @@ TEST_F(ProjectNodeNetwork, AsANodeInAChainItRendersLikeTheMasterEffect)
     ASSERT_TRUE(network->isPrepared());
     EXPECT_EQ(network->getErrorHandler().getNumErrors(), 0);
 
-    EXPECT_EQ(countDifferences(fx, network), 0);
+    EXPECT_EQ(countDifferences(*fx, network), 0);
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 // a node with several outputs.
 
 #include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "weavenet/node/DynamicData.h"
 #include "weavenet/node/InterpretedNode.h"
 
+#include <map>
 #include <new>
 
 namespace weavenet
@@ -31,9 +33,14 @@ void fillTemplate(OpaqueNode* n)
     n->eventFunc = [](void* o, runa::RunaEvent& e) { static_cast<T*>(o)->handleEvent(e); };
     n->initFunc = [](void* o, NodeBase* host) { static_cast<T*>(o)->initialise(host); };
     n->modFunc = [](void* o, double& v) -> std::int32_t { return static_cast<T*>(o)->handleModulation(v); };
+    n->externalDataFunc = [](void* o, const kolt::ExternalData& d, std::int32_t i)
+    { static_cast<T*>(o)->setExternalData(d, i); };
     n->processesEvents = true;
     n->numChannels = -1;
     n->description = T::getDescription();
+
+    for (int t = 0; t < OpaqueNode::NumDataTypes; ++t)
+        n->numDataObjects[t] = T::DataCounts[t];
 
     ParameterDescriptionList list;
     obj->createParameters(list);
@@ -59,7 +66,22 @@ struct TemplateBase
     std::int32_t handleModulation(double&) { return 0; }
     void createParameters(ParameterDescriptionList&) {}
 
+    /** Records the object a slot of that kind and index was given. */
+    void setExternalData(const kolt::ExternalData& d, int index)
+    {
+        received[static_cast<int>(d.dataType) * 100 + index] = d.obj;
+    }
+
+    runa::ComplexDataUIBase* getReceived(kolt::ExternalData::DataType t, int index) const
+    {
+        auto it = received.find(static_cast<int>(t) * 100 + index);
+        return it != received.end() ? it->second : nullptr;
+    }
+
     static constexpr double FailingSampleRate = 12345.0;
+    static constexpr int DataCounts[OpaqueNode::NumDataTypes] = {};
+
+    std::map<int, runa::ComplexDataUIBase*> received;
 
     int numPrepares = 0, numResets = 0, numBlocks = 0, numFrames = 0, numEvents = 0;
     NodeBase* initialisedWith = nullptr;
@@ -143,7 +165,39 @@ struct CableTemplate : public TemplateBase
     parameter::dynamic_base_holder::Ptr holder{new parameter::dynamic_base_holder()};
 };
 
-/** Registers the templates as "tpl.gain", "tpl.mod" and "tpl.cable". */
+/** Owns one table and two slider-pack slots. */
+struct DataTemplate : public TemplateBase, public data::base
+{
+    static juce::String getDescription() { return "a node with data slots"; }
+
+    void setExternalData(const kolt::ExternalData& d, int index) override
+    {
+        data::base::setExternalData(d, index);
+        TemplateBase::setExternalData(d, index);
+    }
+
+    void initialise(NodeBase* host)
+    {
+        TemplateBase::initialise(host);
+        table.initialise(host);
+        pack0.initialise(host);
+        pack1.initialise(host);
+    }
+
+    data::dynamic::table table{*this, 0};
+    data::dynamic::sliderpack pack0{*this, 0};
+    data::dynamic::sliderpack pack1{*this, 1};
+};
+
+/** Declares one table and two slider packs for a library holder to supply. */
+struct DeclaredDataTemplate : public TemplateBase
+{
+    static juce::String getDescription() { return "a node that declares data"; }
+    static constexpr int DataCounts[OpaqueNode::NumDataTypes] = {1, 2, 0, 0, 0};
+};
+
+/** Registers the templates as "tpl.gain", "tpl.mod", "tpl.cable", "tpl.data"
+    and "tpl.declared" (with a library data holder). */
 class TemplateFactory : public NodeFactory
 {
 public:
@@ -156,6 +210,15 @@ public:
         registerMonoNode(
             "cable", [](DspNetwork* net, juce::ValueTree d)
             { return InterpretedCableNode::create(net, d, fillTemplate<CableTemplate>, CableTemplate::getHolder); });
+        registerMonoNode("data", [](DspNetwork* net, juce::ValueTree d)
+                         { return InterpretedNode::create(net, d, fillTemplate<DataTemplate>); });
+        registerMonoNode("declared",
+                         [](DspNetwork* net, juce::ValueTree d)
+                         {
+                             auto* n = InterpretedNode::create(net, d, fillTemplate<DeclaredDataTemplate>);
+                             dynamic_cast<InterpretedNode*>(n)->createDataHolder();
+                             return n;
+                         });
     }
 
     juce::Identifier getId() const override { return "tpl"; }

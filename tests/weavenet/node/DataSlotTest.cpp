@@ -1,0 +1,226 @@
+#include "tests/weavenet/node/InterpretedTestTemplates.h"
+#include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/OpaqueNodeDataHolder.h"
+
+namespace weavenet
+{
+namespace test
+{
+namespace
+{
+
+using namespace PropertyIds;
+using DataType = kolt::ExternalData::DataType;
+
+/** A network holder that shares two tables and three slider packs. */
+class SharingHolder : public TestHolder, public kolt::ExternalDataHolderWithForcedUpdate
+{
+public:
+    SharingHolder()
+    {
+        for (int i = 0; i < 2; ++i)
+            tables.add(new runa::SampleLookupTable());
+
+        for (int i = 0; i < 3; ++i)
+            packs.add(new runa::SliderPackData());
+    }
+
+    int getNumDataObjects(DataType t) const override
+    {
+        return t == DataType::Table ? tables.size() : t == DataType::SliderPack ? packs.size() : 0;
+    }
+
+    runa::Table* getTable(int i) override { return tables[i].get(); }
+    runa::SliderPackData* getSliderPack(int i) override { return packs[i].get(); }
+    runa::MultiChannelAudioBuffer* getAudioFile(int) override { return nullptr; }
+    runa::FilterDataObject* getFilterData(int) override { return nullptr; }
+    runa::SimpleRingBuffer* getDisplayBuffer(int) override { return nullptr; }
+    bool removeDataObject(DataType, int) override { return true; }
+
+    juce::ReferenceCountedArray<runa::SampleLookupTable> tables;
+    juce::ReferenceCountedArray<runa::SliderPackData> packs;
+};
+
+class DataSlotTest : public TemplateTest
+{
+protected:
+    DspNetwork* makeWith(juce::ValueTree child)
+    {
+        sharing = std::make_unique<SharingHolder>();
+        return sharing->getOrCreate(network("net", node("container.chain", "net", {child})));
+    }
+
+    static juce::ValueTree entries(NodeBase* n, const char* list)
+    {
+        return n->getValueTree().getChildWithName(ComplexData).getChildWithName(list);
+    }
+
+    ~DataSlotTest() override { sharing = nullptr; }
+
+    std::unique_ptr<SharingHolder> sharing;
+};
+
+TEST_F(DataSlotTest, SlotsCreateTheirEntriesAndKeepExtraOnes)
+{
+    auto* n = makeWith(node("tpl.data", "d"));
+    auto* d = n->getNodeWithId("d");
+    ASSERT_NE(d, nullptr);
+
+    auto packs = entries(d, "SliderPacks");
+    ASSERT_EQ(packs.getNumChildren(), 2);
+
+    for (auto e : packs)
+    {
+        EXPECT_EQ(e.getType().toString(), "SliderPack");
+        EXPECT_EQ(static_cast<int>(e[Index]), -1);
+        EXPECT_EQ(e[EmbeddedData].toString(), "-1");
+    }
+
+    EXPECT_EQ(entries(d, "Tables").getNumChildren(), 1);
+
+    // a stored tree with more entries than slots keeps them
+    auto stored = node("tpl.data", "s");
+    juce::ValueTree tables("Tables");
+
+    for (int i = 0; i < 3; ++i)
+    {
+        juce::ValueTree e("Table");
+        e.setProperty(Index, -1, nullptr);
+        tables.addChild(e, -1, nullptr);
+    }
+
+    stored.getOrCreateChildWithName(ComplexData, nullptr).addChild(tables, -1, nullptr);
+    auto* s = n->createFromValueTree(false, stored);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(entries(s, "Tables").getNumChildren(), 3);
+}
+
+TEST_F(DataSlotTest, IndexSwitchesBetweenSharedAndEmbeddedData)
+{
+    auto* n = makeWith(node("tpl.data", "d"));
+    auto* d = n->getNodeWithId("d");
+    auto& obj = object<DataTemplate>(d);
+
+    auto* embedded = obj.table.getInternalData();
+    EXPECT_EQ(obj.getReceived(DataType::Table, 0), embedded);
+
+    auto* embeddedTable = dynamic_cast<runa::Table*>(embedded);
+    ASSERT_NE(embeddedTable, nullptr);
+    const auto before = embedded->toBase64String();
+
+    entries(d, "Tables").getChild(0).setProperty(Index, 0, nullptr);
+    EXPECT_EQ(obj.getReceived(DataType::Table, 0), sharing->tables[0].get());
+    EXPECT_EQ(obj.table.getTable(0), sharing->tables[0].get());
+
+    entries(d, "Tables").getChild(0).setProperty(Index, -1, nullptr);
+    EXPECT_EQ(obj.getReceived(DataType::Table, 0), embedded);
+    EXPECT_EQ(embedded->toBase64String(), before);
+
+    // an index past the shared objects falls back to the embedded one
+    entries(d, "Tables").getChild(0).setProperty(Index, 7, nullptr);
+    EXPECT_EQ(obj.getReceived(DataType::Table, 0), embedded);
+
+    // and the script method reaches the same entry
+    EXPECT_TRUE(d->setComplexDataIndex("SliderPack", 1, 2));
+    EXPECT_EQ(obj.getReceived(DataType::SliderPack, 1), sharing->packs[2].get());
+}
+
+TEST_F(DataSlotTest, EmbeddedEditsAreStoredAndUndone)
+{
+    auto* n = makeWith(node("tpl.data", "d"));
+    n->setEnableUndoManager(true);
+    auto* d = n->getNodeWithId("d");
+    auto& obj = object<DataTemplate>(d);
+    auto* pack = obj.pack0.getSliderPack(0);
+    ASSERT_NE(pack, nullptr);
+
+    pack->setValue(0, 0.25f, juce::sendNotificationSync);
+    const auto first = entries(d, "SliderPacks").getChild(0)[EmbeddedData].toString();
+    EXPECT_NE(first, "-1");
+    EXPECT_EQ(first, pack->toBase64String());
+
+    n->getUndoManager()->beginNewTransaction();
+    pack->setValue(0, 0.75f, juce::sendNotificationSync);
+    EXPECT_NE(entries(d, "SliderPacks").getChild(0)[EmbeddedData].toString(), first);
+
+    n->getUndoManager(true)->undo();
+    EXPECT_EQ(entries(d, "SliderPacks").getChild(0)[EmbeddedData].toString(), first);
+    EXPECT_FLOAT_EQ(pack->getValue(0), 0.25f);
+
+    // "-1" over an unchanged state changes nothing
+    auto* table = obj.table.getInternalData();
+    const auto tableState = table->toBase64String();
+    entries(d, "Tables").getChild(0).setProperty(EmbeddedData, "-1", nullptr);
+    entries(d, "Tables").getChild(0).setProperty(EmbeddedData, -1, nullptr);
+    EXPECT_EQ(table->toBase64String(), tableState);
+}
+
+TEST_F(DataSlotTest, ForcedUpdatesRelinkOnlySlotsOnSharedData)
+{
+    auto* n = makeWith(node("tpl.data", "d"));
+    auto* d = n->getNodeWithId("d");
+    auto& obj = object<DataTemplate>(d);
+
+    entries(d, "SliderPacks").getChild(1).setProperty(Index, 2, nullptr);
+    EXPECT_EQ(obj.getReceived(DataType::SliderPack, 1), sharing->packs[2].get());
+
+    // the shared pack 2 is replaced
+    sharing->packs.set(2, new runa::SliderPackData());
+    sharing->sendForceUpdateMessage(nullptr, DataType::SliderPack, 2);
+
+    EXPECT_EQ(obj.getReceived(DataType::SliderPack, 1), sharing->packs[2].get());
+    EXPECT_EQ(obj.getReceived(DataType::SliderPack, 0), obj.pack0.getInternalData()) << "Index -1 stays embedded";
+}
+
+TEST_F(DataSlotTest, SliderCountsAreLimited)
+{
+    auto* n = makeWith(node("tpl.data", "d"));
+    auto* d = n->getNodeWithId("d");
+    auto* pack = object<DataTemplate>(d).pack0.getSliderPack(0);
+
+    struct Case
+    {
+        juce::var stored;
+        int expected;
+    };
+
+    for (const auto& c : {Case{12, 12}, Case{100000, 4096}, Case{0, 4096}, Case{-3, 4096}})
+    {
+        entries(d, "SliderPacks").getChild(0).setProperty(NumParameters, c.stored, nullptr);
+        EXPECT_EQ(pack->getNumSliders(), c.expected) << c.stored.toString();
+    }
+}
+
+TEST_F(DataSlotTest, LibraryHolderSuppliesOneSlotPerDeclaredObject)
+{
+    auto* n = makeWith(node("tpl.declared", "lib"));
+    auto* lib = dynamic_cast<InterpretedNode*>(n->getNodeWithId("lib"));
+    ASSERT_NE(lib, nullptr);
+    auto* holder = lib->getDataHolder();
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->getNumSlots(), 3);
+
+    EXPECT_EQ(holder->getSlot(0)->getDataType(), DataType::Table);
+    EXPECT_EQ(holder->getSlot(2)->getDataType(), DataType::SliderPack);
+    EXPECT_EQ(holder->getSlot(2)->getSlotIndex(), 1);
+    EXPECT_EQ(holder->getSliderPack(1), holder->getSlot(2)->getSliderPack(0));
+    EXPECT_EQ(holder->getTable(1), nullptr);
+    EXPECT_EQ(holder->getNumDataObjects(DataType::SliderPack), 2);
+
+    auto& obj = object<DeclaredDataTemplate>(lib);
+    EXPECT_EQ(obj.getReceived(DataType::Table, 0), holder->getSlot(0)->getCurrentData());
+    EXPECT_EQ(obj.getReceived(DataType::SliderPack, 0), holder->getSlot(1)->getCurrentData());
+    EXPECT_EQ(obj.getReceived(DataType::SliderPack, 1), holder->getSlot(2)->getCurrentData());
+
+    // the slots follow their entries like a template's own slots
+    entries(lib, "SliderPacks").getChild(1).setProperty(Index, 0, nullptr);
+    EXPECT_EQ(obj.getReceived(DataType::SliderPack, 1), sharing->packs[0].get());
+
+    // a plain node declares nothing and gets no holder
+    EXPECT_EQ(dynamic_cast<InterpretedNode*>(n->createFromValueTree(false, node("tpl.gain", "g")))->getDataHolder(),
+              nullptr);
+}
+
+} // namespace
+} // namespace test
+} // namespace weavenet

@@ -1,0 +1,140 @@
+#include "weavenet/node/OpaqueNodeDataHolder.h"
+
+#include "weavenet/hosting/OpaqueNode.h"
+#include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/NodeBase.h"
+
+namespace weavenet
+{
+
+namespace opaque_data_holder_cpp
+{
+
+data::pimpl::dynamic_base* createSlot(data::base& owner, int type, int index)
+{
+    using namespace data;
+
+    switch (type)
+    {
+    case 0:
+        return new dynamic::table(owner, index);
+    case 1:
+        return new dynamic::sliderpack(owner, index);
+    case 2:
+        return new dynamic::audiofile(owner, index);
+    case 3:
+        return new dynamic::filter(owner, index);
+    default:
+        return new dynamic::displaybuffer(owner, index);
+    }
+}
+
+} // namespace opaque_data_holder_cpp
+
+OpaqueNodeDataHolder::OpaqueNodeDataHolder(OpaqueNode& node, NodeBase* parent) : opaqueNode(node), parentNode(parent)
+{
+    for (int t = 0; t < OpaqueNode::NumDataTypes; ++t)
+        for (int i = 0; i < opaqueNode.getNumDataObjects(t); ++i)
+            slots.add(opaque_data_holder_cpp::createSlot(*this, t, i));
+
+    if (auto* network = parent != nullptr ? parent->getRootNetwork() : nullptr)
+    {
+        if (auto* h = dynamic_cast<kolt::ExternalDataHolderWithForcedUpdate*>(network->getExternalDataHolder()))
+        {
+            networkHolder = h;
+            h->addForcedUpdateListener(this);
+        }
+    }
+
+    for (auto* s : slots)
+    {
+        s->initialise(parent);
+
+        if (auto* d = s->getCurrentData())
+        {
+            kolt::ExternalData descriptor(d, s->getSlotIndex());
+            runa::ReadWriteSpinLock::ScopedWriteLock sl(d->getDataLock());
+            opaqueNode.setExternalData(descriptor, s->getSlotIndex());
+        }
+    }
+}
+
+OpaqueNodeDataHolder::~OpaqueNodeDataHolder()
+{
+    if (auto* h = networkHolder.get())
+        h->removeForcedUpdateListener(this);
+
+    masterReference.clear();
+    slots.clear();
+}
+
+int OpaqueNodeDataHolder::getNumDeclaredObjects(const OpaqueNode& node)
+{
+    int sum = 0;
+
+    for (int t = 0; t < OpaqueNode::NumDataTypes; ++t)
+        sum += node.getNumDataObjects(t);
+
+    return sum;
+}
+
+void OpaqueNodeDataHolder::setExternalData(const kolt::ExternalData& d, int index)
+{
+    data::base::setExternalData(d, index);
+    opaqueNode.setExternalData(d, index);
+
+    if (d.dataType == kolt::ExternalData::DataType::DisplayBuffer)
+        if (auto* rb = dynamic_cast<runa::SimpleRingBuffer*>(d.obj))
+            runa::SimpleRingBuffer::refreshPropertyObject(rb);
+}
+
+int OpaqueNodeDataHolder::getNumDataObjects(kolt::ExternalData::DataType t) const
+{
+    return opaqueNode.getNumDataObjects(static_cast<int>(t));
+}
+
+data::pimpl::dynamic_base* OpaqueNodeDataHolder::getSlotFor(kolt::ExternalData::DataType t, int index) const
+{
+    if (index < 0 || index >= getNumDataObjects(t))
+        return nullptr;
+
+    const auto absolute = getAbsoluteIndex(t, index);
+    return juce::isPositiveAndBelow(absolute, slots.size()) ? slots[absolute] : nullptr;
+}
+
+runa::Table* OpaqueNodeDataHolder::getTable(int index)
+{
+    auto* s = getSlotFor(kolt::ExternalData::DataType::Table, index);
+    return s != nullptr ? s->getTable(0) : nullptr;
+}
+
+runa::SliderPackData* OpaqueNodeDataHolder::getSliderPack(int index)
+{
+    auto* s = getSlotFor(kolt::ExternalData::DataType::SliderPack, index);
+    return s != nullptr ? s->getSliderPack(0) : nullptr;
+}
+
+runa::MultiChannelAudioBuffer* OpaqueNodeDataHolder::getAudioFile(int index)
+{
+    auto* s = getSlotFor(kolt::ExternalData::DataType::AudioFile, index);
+    return s != nullptr ? s->getAudioFile(0) : nullptr;
+}
+
+runa::FilterDataObject* OpaqueNodeDataHolder::getFilterData(int index)
+{
+    auto* s = getSlotFor(kolt::ExternalData::DataType::Filter, index);
+    return s != nullptr ? s->getFilterData(0) : nullptr;
+}
+
+runa::SimpleRingBuffer* OpaqueNodeDataHolder::getDisplayBuffer(int index)
+{
+    auto* s = getSlotFor(kolt::ExternalData::DataType::DisplayBuffer, index);
+    return s != nullptr ? s->getDisplayBuffer(0) : nullptr;
+}
+
+void OpaqueNodeDataHolder::forceRebuild(kolt::ExternalData::DataType t, int index)
+{
+    sendForceUpdateMessage(this, t, index);
+}
+
+} // namespace weavenet
