@@ -1139,7 +1139,7 @@ void ScriptingApi::Content::callAfterDelay(int milliseconds, const juce::var& f,
     auto holder = std::make_shared<WeakCallbackHolder>(getScriptProcessor(), f, 0);
 
     if (dynamic_cast<DebugableObjectBase*>(thisObject.getObject()) != nullptr)
-        holder->setThisObject(thisObject);
+        holder->setThisObject(thisObject.getObject());
 
     juce::Timer::callAfterDelay(milliseconds, [holder]() { holder->call(nullptr, 0); });
 }

@@ -1202,7 +1202,7 @@ void ScriptingApi::Content::ScriptComponent::grabFocus()
 void ScriptingApi::Content::ScriptComponent::setKeyPressCallback(const juce::var& f)
 {
     keyCallback = std::make_unique<WeakCallbackHolder>(getScriptProcessor(), f, 1);
-    keyCallback->setThisObject(juce::var(this));
+    keyCallback->setThisObject(this);
 }
 
 void ScriptingApi::Content::ScriptComponent::setConsumedKeyPresses(const juce::var& keys)

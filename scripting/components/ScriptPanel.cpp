@@ -333,7 +333,7 @@ std::unique_ptr<WeakCallbackHolder> ScriptingApi::Content::ScriptPanel::makeHold
                                                                                    bool highPriority)
 {
     auto h = std::make_unique<WeakCallbackHolder>(getScriptProcessor(), f, numArgs);
-    h->setThisObject(juce::var(this));
+    h->setThisObject(this);
     h->setHighPriority(highPriority);
     return h;
 }
