@@ -16,24 +16,6 @@ namespace runa
 
 namespace globalscriptcompile_detail
 {
-const char* getDeviceName(MainController::DeviceType t)
-{
-    switch (t)
-    {
-    case MainController::DeviceType::iPad:
-        return "iPad";
-    case MainController::DeviceType::iPadAUv3:
-        return "iPadAUv3";
-    case MainController::DeviceType::iPhone:
-        return "iPhone";
-    case MainController::DeviceType::iPhoneAUv3:
-        return "iPhoneAUv3";
-    case MainController::DeviceType::Desktop:
-    default:
-        return "Desktop";
-    }
-}
-
 /** The script processors of the controller's master chain, listed under the
     iterator lock. */
 juce::Array<JavascriptProcessor*> collectScriptProcessors(GlobalScriptCompileBroadcaster& b)
@@ -151,8 +133,8 @@ juce::String GlobalScriptCompileBroadcaster::getEmbeddedScriptContent(const juce
     auto name = fileName;
 
     if (name.contains("{DEVICE}"))
-        name =
-            name.replace("{DEVICE}", globalscriptcompile_detail::getDeviceName(MainController::getCurrentDeviceType()));
+        name = name.replace("{DEVICE}", JavascriptProcessor::getDeviceTypeName(
+                                            static_cast<int>(MainController::getCurrentDeviceType())));
 
     for (const auto& child : externalScriptData)
     {

@@ -113,6 +113,7 @@ JavascriptProcessor::JavascriptProcessor() : uiData("UIData")
     juce::ValueTree desktop("ContentProperties");
     desktop.setProperty("DeviceType", "Desktop", nullptr);
     uiData.addChild(desktop, -1, nullptr);
+    appliedModel = desktop;
 }
 
 JavascriptProcessor::~JavascriptProcessor()
@@ -213,25 +214,118 @@ void JavascriptProcessor::saveScript(juce::ValueTree& v) const
 
 void JavascriptProcessor::restoreUIData(const juce::ValueTree& moduleTree)
 {
+    const auto stored = moduleTree.getChildWithName("UIData");
+
+    if (stored.isValid())
+    {
+        uiData = stored;
+        ScriptingApi::Content::sanitiseNumberProperties(uiData);
+        switchToDeviceModel(static_cast<int>(MainController::getCurrentDeviceType()));
+        return;
+    }
+
     const auto old = moduleTree.getChildWithName("ContentProperties");
 
     if (old.isValid())
     {
         uiData = juce::ValueTree("UIData");
         auto copy = old.createCopy();
-
-        if (!copy.hasProperty("DeviceType"))
-            copy.setProperty("DeviceType", "Desktop", nullptr);
-
+        ScriptingApi::Content::sanitiseNumberProperties(copy);
+        copy.setProperty("DeviceType", "Desktop", nullptr);
         uiData.addChild(copy, -1, nullptr);
-        installContentProperties();
+        applyInterfaceModel(copy);
         return;
     }
 
-    const auto stored = moduleTree.getChildWithName("UIData");
+    installContentProperties();
+}
 
-    if (stored.isValid())
-        uiData = stored.createCopy();
+juce::String JavascriptProcessor::getDeviceTypeName(int deviceType)
+{
+    switch (static_cast<MainController::DeviceType>(deviceType))
+    {
+    case MainController::DeviceType::iPad:
+        return "iPad";
+    case MainController::DeviceType::iPadAUv3:
+        return "iPadAUv3";
+    case MainController::DeviceType::iPhone:
+        return "iPhone";
+    case MainController::DeviceType::iPhoneAUv3:
+        return "iPhoneAUv3";
+    case MainController::DeviceType::Desktop:
+    default:
+        return "Desktop";
+    }
+}
+
+juce::ValueTree JavascriptProcessor::getModelForDevice(int t) const
+{
+    auto model = uiData.getChildWithProperty("DeviceType", getDeviceTypeName(t));
+
+    if (!model.isValid())
+        model = uiData.getChildWithProperty("DeviceType", "Desktop");
+
+    return model;
+}
+
+bool JavascriptProcessor::hasModelForDevice(int t) const
+{
+    return uiData.getChildWithProperty("DeviceType", getDeviceTypeName(t)).isValid();
+}
+
+void JavascriptProcessor::switchToDeviceModel(int t)
+{
+    auto model = uiData.getChildWithProperty("DeviceType", getDeviceTypeName(t));
+    applyInterfaceModel(model.isValid() ? model : uiData.getChild(0));
+}
+
+void JavascriptProcessor::createModelForCurrentDevice()
+{
+    const auto current = MainController::getCurrentDeviceType();
+
+    if (current == MainController::DeviceType::Desktop)
+        return;
+
+    const auto name = getDeviceTypeName(static_cast<int>(current));
+
+    if (auto existing = uiData.getChildWithProperty("DeviceType", name); existing.isValid())
+    {
+        if (!askYesNoWithIcon("Overwrite existing data",
+                              "There is already a UI model for this device type.\nThe current data will be "
+                              "merciless overwritten",
+                              static_cast<int>(MessageIconType::Warning)))
+            return;
+
+        uiData.removeChild(existing, nullptr);
+    }
+
+    auto copy = uiData.getChildWithProperty("DeviceType", "Desktop").createCopy();
+
+    if (copy.isValid())
+    {
+        copy.setProperty("DeviceType", name, nullptr);
+        uiData.addChild(copy, -1, nullptr);
+    }
+
+    applyInterfaceModel(copy);
+}
+
+void JavascriptProcessor::applyInterfaceModel(const juce::ValueTree& model)
+{
+    appliedModel = model;
+
+    std::function<int(const juce::ValueTree&)> countComponents = [&](const juce::ValueTree& v)
+    {
+        int n = 0;
+
+        for (const auto& child : v)
+            n += (child.hasType("Component") ? 1 : 0) + countComponents(child);
+
+        return n;
+    };
+
+    if (auto* p = dynamic_cast<Processor*>(this))
+        p->getDispatcher().setNumAttributes(static_cast<std::uint16_t>(juce::jlimit(0, 65535, countComponents(model))));
 
     installContentProperties();
 }
@@ -244,7 +338,7 @@ void JavascriptProcessor::installContentProperties()
     if (content == nullptr)
         return;
 
-    auto properties = uiData.getChildWithProperty("DeviceType", "Desktop");
+    auto properties = appliedModel.isValid() ? appliedModel : getModelForDevice(static_cast<int>(MainController::getCurrentDeviceType()));
 
     if (!properties.isValid())
         properties = uiData.getChild(0);

@@ -172,12 +172,38 @@ public:
     /** The "UIData" tree: one "ContentProperties" child per device type. */
     const juce::ValueTree& getUIData() const noexcept { return uiData; }
 
-    /** Takes "UIData", or an old single "ContentProperties" child. */
+    /** Takes "UIData" (shared with the state) and applies the model of the
+        current device type, else the first; an old single "ContentProperties"
+        child becomes the one "Desktop" model. Numeric layout properties are
+        sanitised; a tree with neither keeps the current models. */
     void restoreUIData(const juce::ValueTree& moduleTree);
 
-    /** Gives the content the restored "ContentProperties" (numbers
+    /** Gives the content the applied model (numbers
         sanitised) and lets it build its components from them. */
     void installContentProperties();
+
+    /** "Desktop", "iPad", "iPadAUv3", "iPhone" or "iPhoneAUv3"; "Desktop"
+        for any other number. */
+    static juce::String getDeviceTypeName(int deviceType);
+
+    /** The model of the device type, else the "Desktop" model, else an
+        invalid tree. */
+    juce::ValueTree getModelForDevice(int deviceType) const;
+    bool hasModelForDevice(int deviceType) const;
+
+    /** Applies the model of the device type, else the first model. */
+    void switchToDeviceModel(int deviceType);
+
+    /** Copies the desktop model for the current device type, asking before
+        it replaces an existing one; nothing on the desktop. */
+    void createModelForCurrentDevice();
+
+    /** Makes the model the one the content is built from and gives the
+        module one attribute slot per component node in it. */
+    void applyInterfaceModel(const juce::ValueTree& model);
+
+    /** The model applied last (shared with "UIData"). */
+    const juce::ValueTree& getAppliedInterfaceModel() const noexcept { return appliedModel; }
 
     //==========================================================================
     void setCallStackEnabled(bool shouldBeEnabled);
@@ -211,6 +237,7 @@ private:
     bool contentRestoredFromState = false;
     juce::String connectedFileReference;
     juce::ValueTree uiData;
+    juce::ValueTree appliedModel;
     juce::ReferenceCountedArray<ExternalScriptFile> watchedFiles;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(JavascriptProcessor)

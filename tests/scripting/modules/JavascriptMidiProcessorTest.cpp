@@ -515,6 +515,97 @@ TEST_F(CompileTest, HostParameterNamesComeFromTheComponents)
     EXPECT_EQ(ProcessorHelpers::getParameterDisplayName(processor, 2), "");
 }
 
+TEST_F(CompileTest, InterfaceModelsFollowTheDeviceType)
+{
+    struct DeviceGuard
+    {
+        ~DeviceGuard() { MainController::setCurrentDeviceType(MainController::DeviceType::Desktop); }
+    } guard;
+
+    auto model = [](const char* device, float x)
+    {
+        juce::ValueTree m("ContentProperties");
+        m.setProperty("DeviceType", device, nullptr);
+        juce::ValueTree c("Component");
+        c.setProperty("x", x, nullptr);
+        m.addChild(c, -1, nullptr);
+        return m;
+    };
+
+    auto stateWith = [](std::initializer_list<juce::ValueTree> models)
+    {
+        juce::ValueTree state("Processor"), ui("UIData");
+
+        for (auto m : models)
+            ui.addChild(m, -1, nullptr);
+
+        state.addChild(ui, -1, nullptr);
+        return state;
+    };
+
+    // A fresh processor has the one desktop model.
+    const auto fresh = processor->saveToValueTree().getChildWithName("UIData");
+    ASSERT_EQ(fresh.getNumChildren(), 1);
+    EXPECT_EQ(fresh.getChild(0)["DeviceType"].toString(), "Desktop");
+
+    MainController::setCurrentDeviceType(MainController::DeviceType::iPad);
+
+    struct Case
+    {
+        const char* name;
+        juce::ValueTree state;
+        const char* applied;
+    };
+
+    juce::ValueTree old("Processor");
+    old.addChild(model("", 5.0f), -1, nullptr);
+
+    const Case cases[] = {
+        {"desktop and iPad", stateWith({model("Desktop", 1.0f), model("iPad", 2.0f)}), "iPad"},
+        {"desktop only", stateWith({model("Desktop", 1.0f)}), "Desktop"},
+        {"old single model", old, "Desktop"},
+    };
+
+    for (const auto& c : cases)
+    {
+        processor->restoreUIData(c.state);
+        EXPECT_EQ(processor->getAppliedInterfaceModel()["DeviceType"].toString(), c.applied) << c.name;
+        EXPECT_TRUE(processor->getUIData().isValid()) << c.name;
+    }
+
+    EXPECT_EQ(processor->getUIData().getNumChildren(), 1) << "the old form becomes one model";
+
+    // Nothing to restore keeps the models; numbers that are no numbers become 0.
+    processor->restoreUIData(juce::ValueTree("Processor"));
+    EXPECT_EQ(processor->getUIData().getChild(0)["DeviceType"].toString(), "Desktop");
+
+    processor->restoreUIData(stateWith({model("Desktop", std::numeric_limits<float>::quiet_NaN())}));
+    EXPECT_EQ(static_cast<float>(processor->getUIData().getChild(0).getChild(0)["x"]), 0.0f);
+
+    // Copying the desktop model for the current device, asking before replacing.
+    MainController::setCurrentDeviceType(MainController::DeviceType::iPhone);
+    processor->restoreUIData(stateWith({model("Desktop", 1.0f), model("iPhone", 9.0f)}));
+
+    test::ScriptedDialogPresenter presenter;
+
+    for (const int answer : {0, 1})
+    {
+        presenter.answer = answer;
+        processor->createModelForCurrentDevice();
+
+        const auto phone = processor->getModelForDevice(static_cast<int>(MainController::DeviceType::iPhone));
+        EXPECT_EQ(static_cast<float>(phone.getChild(0)["x"]), answer == 1 ? 1.0f : 9.0f) << "answer " << answer;
+        EXPECT_EQ(processor->getUIData().getNumChildren(), 2);
+    }
+
+    ASSERT_EQ(presenter.windows.size(), 2u);
+    EXPECT_EQ(presenter.windows[0].title, "Overwrite existing data");
+    EXPECT_EQ(processor->getAppliedInterfaceModel()["DeviceType"].toString(), "iPhone");
+    EXPECT_FALSE(processor->hasModelForDevice(static_cast<int>(MainController::DeviceType::iPad)));
+    EXPECT_EQ(processor->getModelForDevice(static_cast<int>(MainController::DeviceType::iPad))["DeviceType"].toString(),
+              "Desktop");
+}
+
 TEST_F(CompileTest, StrippedScriptsKeepTheirMeaning)
 {
     const std::pair<const char*, const char*> cases[] = {
