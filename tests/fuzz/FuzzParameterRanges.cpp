@@ -1,8 +1,10 @@
-// Ranges read from untrusted network and preset trees: the bytes are taken as
-// XML text, and every element is read as a range of each property set and as
-// a node parameter. A range with finite values that reads back from a tree
-// must survive another store and read unchanged.
+// Ranges read from untrusted network and preset trees: the bytes are read as
+// an XML document by the checked reader outside files go through, and every
+// element is read as a range of each property set and as a node parameter. A
+// range with finite values that reads back from a tree must survive another
+// store and read unchanged.
 
+#include "resources/support/XmlFileReader.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzText.h"
 #include "weavenet/hosting/ParameterDescription.h"
@@ -48,9 +50,9 @@ void checkRangeTree(const juce::ValueTree& tree)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const auto text = fuzztext::toText(data, size);
+    juce::String error;
 
-    if (auto xml = juce::parseXML(text))
+    if (auto xml = runa::XmlFileReader::parse(fuzztext::toText(data, size), error))
         checkRangeTree(juce::ValueTree::fromXml(*xml));
 
     return 0;
