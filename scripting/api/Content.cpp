@@ -1045,6 +1045,7 @@ void ScriptingApi::Content::showModalTextInput(const juce::var& properties, cons
     request->parentId = properties.getProperty("parentComponent", "").toString();
     request->properties = properties.isObject() ? properties.clone() : juce::var();
     request->callback = std::make_unique<WeakCallbackHolder>(getScriptProcessor(), callback, 2);
+    request->callback->retainFunction();
 
     static const std::pair<const char*, int> justifications[] = {{"left", juce::Justification::left},
                                                                  {"right", juce::Justification::right},
@@ -1137,6 +1138,7 @@ void ScriptingApi::Content::suspendPanelTimers(bool shouldBeSuspended)
 void ScriptingApi::Content::callAfterDelay(int milliseconds, const juce::var& f, const juce::var& thisObject)
 {
     auto holder = std::make_shared<WeakCallbackHolder>(getScriptProcessor(), f, 0);
+    holder->retainFunction();
 
     if (dynamic_cast<DebugableObjectBase*>(thisObject.getObject()) != nullptr)
         holder->setThisObject(thisObject.getObject());

@@ -87,6 +87,7 @@ void ScriptingApi::Message::ignoreEvent(bool shouldBeIgnored)
 void ScriptingApi::Message::setAllNotesOffCallback(const juce::var& f)
 {
     allNotesOffCallback = std::make_unique<WeakCallbackHolder>(getScriptProcessor(), f, 0);
+    allNotesOffCallback->retainFunction();
 }
 
 } // namespace runa

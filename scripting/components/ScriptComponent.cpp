@@ -1202,6 +1202,7 @@ void ScriptingApi::Content::ScriptComponent::grabFocus()
 void ScriptingApi::Content::ScriptComponent::setKeyPressCallback(const juce::var& f)
 {
     keyCallback = std::make_unique<WeakCallbackHolder>(getScriptProcessor(), f, 1);
+    keyCallback->retainFunction();
     keyCallback->setThisObject(this);
 }
 

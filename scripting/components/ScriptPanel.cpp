@@ -333,6 +333,7 @@ std::unique_ptr<WeakCallbackHolder> ScriptingApi::Content::ScriptPanel::makeHold
                                                                                    bool highPriority)
 {
     auto h = std::make_unique<WeakCallbackHolder>(getScriptProcessor(), f, numArgs);
+    h->retainFunction();
     h->setThisObject(this);
     h->setHighPriority(highPriority);
     return h;
