@@ -1,6 +1,7 @@
 #include "modules/sampler/RlacArchiver.h"
 
 #include "core/platform/Platform.h"
+#include "core/util/Utf8.h"
 
 #include <iterator>
 #include <memory>
@@ -54,7 +55,7 @@ bool readZeroTerminatedString(juce::InputStream& in, int maxBytes, juce::String&
             const auto size = static_cast<int>(bytes.getDataSize());
             const auto* data = static_cast<const char*>(bytes.getData());
 
-            if (size > 0 && !juce::CharPointer_UTF8::isValidString(data, size))
+            if (!Utf8::isWellFormed(reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)))
                 return false;
 
             result = juce::String::fromUTF8(data, size);

@@ -2,6 +2,7 @@
 
 #include "core/dispatch/RootObject.h"
 #include "core/util/MemoryBlockText.h"
+#include "core/util/Utf8.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockFreeDispatcher.h"
 #include "frontend/LockHelpers.h"
@@ -546,7 +547,7 @@ bool JavascriptProcessor::decodeCompressedScript(const juce::String& compressedT
     if (data[size - 1] != 0)
         return false;
 
-    if (!juce::CharPointer_UTF8::isValidString(data, static_cast<int>(size - 1)))
+    if (!Utf8::isWellFormed(reinterpret_cast<const std::uint8_t*>(data), size - 1))
         return false;
 
     script = juce::String::fromUTF8(data, static_cast<int>(size - 1));

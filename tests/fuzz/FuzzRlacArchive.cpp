@@ -3,6 +3,7 @@
 // written beside the target folder, and every entry name the archiver accepts
 // must lie below it.
 
+#include "core/util/Utf8.h"
 #include "modules/sampler/RlacArchiver.h"
 #include "tests/fuzz/FuzzCheck.h"
 
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto* text = reinterpret_cast<const char*>(data);
     const auto n = static_cast<int>(size < 512 ? size : 512);
 
-    if (juce::CharPointer_UTF8::isValidString(text, n))
+    if (runa::Utf8::isWellFormed(reinterpret_cast<const std::uint8_t*>(text), static_cast<std::size_t>(n)))
     {
         const auto f = RlacArchiver::getSafeTargetFile(sandbox.out, juce::String::fromUTF8(text, n));
         FUZZ_CHECK(f == juce::File() || f.isAChildOf(sandbox.out));
