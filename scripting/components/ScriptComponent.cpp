@@ -1119,6 +1119,8 @@ juce::ValueTree ScriptingApi::Content::ScriptComponent::exportAsValueTree() cons
 
     if (current.isArray() || current.isObject())
         v.setProperty("value", "JSON" + juce::JSON::toString(current, true, 15), nullptr);
+    else if (current.isInt() || current.isInt64() || current.isBool())
+        v.setProperty("value", static_cast<double>(current), nullptr); // as a restore stores it
     else
         v.setProperty("value", current, nullptr);
 

@@ -1,5 +1,7 @@
 #include "tests/plugin/PluginTestSupport.h"
 
+#include <atomic>
+
 namespace runa::plugintest
 {
 namespace
@@ -80,6 +82,41 @@ TEST_F(PluginInterface, AutomationFromTheAudioAndMessageThreadsReachesTheInterfa
     const auto check = checkAudio(audio);
     EXPECT_TRUE(check.finite);
     EXPECT_LE(check.peak, outputBound);
+}
+
+/** Counts what the host hears of one parameter. */
+struct HostSideListener : public juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged(int, float newValue) override
+    {
+        ++changes;
+        lastValue = newValue;
+    }
+    void parameterGestureChanged(int, bool) override {}
+
+    std::atomic<int> changes{0};
+    std::atomic<float> lastValue{-1.0f};
+};
+
+TEST_F(PluginInterface, AScriptChangeReachesTheHostOnce)
+{
+    ASSERT_TRUE(host.prepare(rate, block, error)) << error;
+    auto* mute = host.getParameter(1);
+    auto* model = host.getParameter(2);
+    const auto before = model->getValue();
+
+    HostSideListener heard;
+    model->addListener(&heard);
+
+    // the mute's callback steps the model and reports the change
+    mute->setValueNotifyingHost(1.0f);
+    waitForMessages(300);
+    model->removeListener(&heard);
+
+    EXPECT_EQ(heard.changes.load(), 1);
+    EXPECT_NE(heard.lastValue.load(), before);
+    EXPECT_EQ(model->getCurrentValueAsText(), "Viola") << "one step, not two";
+    EXPECT_EQ(interfaceValues(host.saveState()).at("Model"), 2.0);
 }
 
 TEST_F(PluginInterface, InterfaceDataRoundTripsWhileAudioRuns)

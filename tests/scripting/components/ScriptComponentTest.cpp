@@ -375,6 +375,12 @@ TEST_F(ContentTest, ControlTreesAndPresetFilesRoundTrip)
     a->restoreFromValueTree(abc);
     EXPECT_EQ(static_cast<double>(a->getValue()), 0.0);
 
+    // a whole number a script set is saved as a restore stores it
+    eval("K.setValue(1)");
+    const auto saved = content().exportAsValueTree();
+    content().restoreFromValueTree(saved);
+    EXPECT_EQ(content().exportAsValueTree().toXmlString(), saved.toXmlString());
+
     // equal bounds send 0 to the macro, never NaN
     eval("K.set('macroControl', 'Macro 1')");
     eval("K.set('min', 1)");
