@@ -236,25 +236,57 @@ TEST(Oscillator, DisplayDrawsOneSinePeriod)
 
 TEST(FmOscillator, PrepareKeepsVoicesAndResetRewindsTheVoicesInScope)
 {
-    fm node;
-
-    for (auto& v : node.oscData)
+    struct Case
     {
-        v.uptime = 5.0;
-        v.uptimeDelta = 3.0;
+        bool withHandler, enabled;
+        int voice;
+        int firstRewound, lastRewound;
+    };
+
+    const Case cases[] = {
+        {false, false, -1, 0, 255}, // never prepared: every voice
+        {true, true, 7, 7, 7},      // a polyphonic network renders voice 7
+        {true, false, 7, 0, 0},     // a monophonic network: voice 0 only
+        {true, true, -1, 0, 255},   // no voice rendered
+    };
+
+    for (const auto& c : cases)
+    {
+        fm node;
+
+        for (auto& v : node.oscData)
+        {
+            v.uptime = 5.0;
+            v.uptimeDelta = 3.0;
+        }
+
+        runa::PolyHandler handler(c.enabled);
+        handler.setVoiceIndex(c.voice);
+
+        if (c.withHandler)
+        {
+            auto ps = specs(48000.0);
+            ps.polyHandler = &handler;
+            node.prepare(ps);
+            EXPECT_EQ(node.sampleRate, 48000.0);
+        }
+
+        node.reset();
+
+        handler.setVoiceIndex(-1);
+        handler.setEnabled(true);
+        int index = 0;
+
+        for (auto& v : node.oscData)
+        {
+            const auto rewound = index >= c.firstRewound && index <= c.lastRewound;
+            EXPECT_EQ(v.uptime, rewound ? 0.0 : 5.0) << c.voice << " " << index;
+            EXPECT_EQ(v.uptimeDelta, 3.0);
+            ++index;
+        }
+
+        EXPECT_EQ(index, 256);
     }
-
-    // never prepared: no handler, all voices
-    node.reset();
-
-    for (auto& v : node.oscData)
-        EXPECT_EQ(v.uptime, 0.0);
-
-    node.prepare(specs(48000.0));
-    EXPECT_EQ(node.sampleRate, 48000.0);
-
-    for (auto& v : node.oscData)
-        EXPECT_EQ(v.uptimeDelta, 3.0);
 }
 
 } // namespace
