@@ -73,10 +73,26 @@ double foldedRamp(double t) noexcept
     return g;
 }
 
-double squareWave(double t, double dt) noexcept
+// one sample at table position c; dt is the advance per sample as a fraction of a period
+double waveformAt(OscillatorDisplayProvider::Mode mode, const float* table, double c, double dt) noexcept
 {
-    const auto h = t < 0.5 ? 1.0 : -1.0;
-    return h + blep(t, dt) - blep(fractionalPart(t + 0.5), dt);
+    using Mode = OscillatorDisplayProvider::Mode;
+    const auto t = fractionalPart(c / OscillatorDisplayProvider::SineTableSize);
+
+    switch (mode)
+    {
+    case Mode::Sine:
+        return sineAt(table, c);
+    case Mode::Saw:
+        return 2.0 * t - 1.0 - blep(t, dt);
+    case Mode::Triangle:
+        return foldedRamp(t) + (blamp(fractionalPart(t + 0.25), dt) - blamp(fractionalPart(t + 0.75), dt)) * 4.0 * dt;
+    case Mode::Square:
+        return (t < 0.5 ? 1.0 : -1.0) + blep(t, dt) - blep(fractionalPart(t + 0.5), dt);
+    case Mode::Noise:
+    default:
+        return 0.0;
+    }
 }
 } // namespace
 
@@ -139,25 +155,8 @@ float OscillatorDisplayProvider::tickWaveform(OscVoiceData& v) const noexcept
     const auto u = v.uptime;
     v.uptime = u + v.uptimeDelta * v.multiplier;
 
-    const auto c = u + v.phase;
-    const auto t = fractionalPart(c / SineTableSize);
-    const auto dt = v.uptimeDelta / SineTableSize;
-
-    switch (static_cast<Mode>(currentMode))
-    {
-    case Mode::Sine:
-        return static_cast<float>(sineAt(sinTable, c));
-    case Mode::Saw:
-        return static_cast<float>(2.0 * t - 1.0 - blep(t, dt));
-    case Mode::Triangle:
-        return static_cast<float>(
-            foldedRamp(t) + (blamp(fractionalPart(t + 0.25), dt) - blamp(fractionalPart(t + 0.75), dt)) * 4.0 * dt);
-    case Mode::Square:
-        return static_cast<float>(squareWave(t, dt));
-    case Mode::Noise:
-    default:
-        return 0.0f;
-    }
+    return static_cast<float>(
+        waveformAt(static_cast<Mode>(currentMode), sinTable, u + v.phase, v.uptimeDelta / SineTableSize));
 }
 
 //==============================================================================
@@ -208,28 +207,9 @@ void OscillatorDisplayProvider::OscillatorDisplayObject::transformReadBuffer(juc
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto c = u + v.phase;
-        const auto t = fractionalPart(c / SineTableSize);
-        double value = 0.0;
-
-        switch (static_cast<Mode>(p->currentMode))
-        {
-        case Mode::Sine:
-            value = sineAt(p->sinTable, c);
-            break;
-        case Mode::Saw:
-            value = 2.0 * t - 1.0 - blep(t, dt);
-            break;
-        case Mode::Triangle:
-            value = foldedRamp(t) + (blamp(fractionalPart(t + 0.25), dt) - blamp(fractionalPart(t + 0.75), dt)) / 64.0;
-            break;
-        case Mode::Square:
-            value = squareWave(t, dt);
-            break;
-        case Mode::Noise:
-            value = p->random.nextFloat() * 2.0 - 1.0;
-            break;
-        }
+        const auto mode = static_cast<Mode>(p->currentMode);
+        const auto value =
+            mode == Mode::Noise ? p->random.nextFloat() * 2.0 - 1.0 : waveformAt(mode, p->sinTable, u + v.phase, dt);
 
         data[i] = static_cast<float>(value);
 
