@@ -1,6 +1,8 @@
 #include "modules/convolution/ConvolutionEffectBase.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "modules/dsp/MultiChannelFilter.h"
+#include "modules/dsp/SimpleOnePoleSubType.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 
 #include <cmath>
@@ -12,18 +14,13 @@ namespace
 {
 constexpr int convolutionMaxTailSize = 8192;
 constexpr int convolutionHiCutChunk = 64;
-} // namespace
 
-void ConvolutionEffectBase::Gainer::process(float** channels, int numChannels, int numSamples) noexcept
+void setGainerState(ScriptingDsp::SmoothedGainer& g, float gain)
 {
-    for (int i = 0; i < numSamples; i++)
-    {
-        state = 0.99f * state + 0.009999990463256836f * gain;
-
-        for (int c = 0; c < numChannels; c++)
-            channels[c][i] *= state;
-    }
+    g.setParameter(ScriptingDsp::SmoothedGainer::Gain, gain);
+    g.setParameter(ScriptingDsp::SmoothedGainer::TargetValue, gain);
 }
+} // namespace
 
 void ConvolutionEffectBase::RetiredConvolverTimer::timerCallback()
 {
@@ -36,9 +33,8 @@ void ConvolutionEffectBase::RetiredConvolverTimer::timerCallback()
 ConvolutionEffectBase::ConvolutionEffectBase()
 {
     swapLock.setEnabled(true);
-    dryGain.gain = dryGainValue;
-    wetGain.gain = wetGainValue;
-    wetGain.state = wetGainValue;
+    setGainerState(dryGain, dryGainValue);
+    setGainerState(wetGain, wetGainValue);
     convolverLeft = createConvolver();
     convolverRight = createConvolver();
 }
@@ -87,6 +83,15 @@ void ConvolutionEffectBase::prepareBase(double newSampleRate, int samplesPerBloc
     {
         sampleRate = newSampleRate;
         rampDelta = sampleRate > 0.0 ? (float)(1.0 / (sampleRate * 0.02)) : 0.0f;
+
+        if (sampleRate > 0.0)
+        {
+            for (auto* g : {&wetGain, &dryGain})
+                g->prepareToPlay(sampleRate, samplesPerBlock);
+
+            predelayLeft.prepareToPlay(sampleRate);
+            predelayRight.prepareToPlay(sampleRate);
+        }
     }
 
     ready = sampleRate > 0.0;
@@ -100,9 +105,16 @@ void ConvolutionEffectBase::prepareBase(double newSampleRate, int samplesPerBloc
 
 void ConvolutionEffectBase::resetBase()
 {
-    wetGain.state = wetGain.gain;
-    dryGain.state = dryGain.gain;
+    setGainerState(wetGain, wetGainValue);
+    setGainerState(dryGain, dryGainValue);
     wetBuffer.clear();
+
+    if (predelayMs.load() != 0.0f)
+    {
+        predelayLeft.clear();
+        predelayRight.clear();
+    }
+
     previousWetBuffer.clear();
     fadeInInputOnNextBlock = false;
 
@@ -133,13 +145,13 @@ void ConvolutionEffectBase::setProcessInput(bool shouldProcess)
 void ConvolutionEffectBase::setWetGain(float linearGain) noexcept
 {
     wetGainValue = linearGain;
-    wetGain.gain = linearGain;
+    wetGain.setParameter(ScriptingDsp::SmoothedGainer::Gain, linearGain);
 }
 
 void ConvolutionEffectBase::setDryGain(float linearGain) noexcept
 {
     dryGainValue = linearGain;
-    dryGain.gain = linearGain;
+    dryGain.setParameter(ScriptingDsp::SmoothedGainer::Gain, linearGain);
 }
 
 void ConvolutionEffectBase::setDamping(float newDamping)
@@ -152,6 +164,14 @@ void ConvolutionEffectBase::setHiCut(double newHiCut)
 {
     hiCut = juce::jlimit(20.0, 20000.0, newHiCut);
     triggerReload(ReloadReason::HiCut);
+}
+
+void ConvolutionEffectBase::setPredelay(float milliseconds)
+{
+    predelayMs = milliseconds;
+
+    for (auto* d : {&predelayLeft, &predelayRight})
+        d->setDelayTimeSamples(juce::jmin(d->MaxDelay, (int)(milliseconds / 1000.0f * (float)d->getSampleRate())));
 }
 
 void ConvolutionEffectBase::triggerReload(ReloadReason reason)
@@ -232,24 +252,18 @@ void ConvolutionEffectBase::processImpulse(juce::AudioSampleBuffer& impulse, int
 
     if (hiCut < 20000.0)
     {
+        // the cutoff falls from 20000 Hz towards hiCut as the impulse decays
         const auto ratio = hiCut / 20000.0;
+        MultiChannelFilter<SimpleOnePoleSubType> filter;
+        filter.setSampleRate(sampleRate);
+        filter.setSmoothingTime(0.0);
+        filter.setType(0);
+        filter.setFrequency(20000.0);
 
-        for (int c = 0; c < 2; c++)
+        for (int s = 0; s < n; s += convolutionHiCutChunk)
         {
-            auto* d = impulse.getWritePointer(c);
-            double y = 0.0;
-
-            for (int s = 0; s < n; s += convolutionHiCutChunk)
-            {
-                const auto frequency = 20000.0 * (std::exp(-8.0 * s / n) * (1.0 - ratio) + ratio);
-                const auto a = std::exp(-2.0 * juce::MathConstants<double>::pi * frequency / sampleRate);
-
-                for (int i = s; i < juce::jmin(n, s + convolutionHiCutChunk); i++)
-                {
-                    y = (1.0 - a) * d[i] + a * y;
-                    d[i] = (float)y;
-                }
-            }
+            filter.setModulation(0.0, std::exp(-8.0 * s / n) * (1.0 - ratio) + ratio);
+            filter.process(impulse, s, juce::jmin(convolutionHiCutChunk, n - s));
         }
     }
 
@@ -454,18 +468,26 @@ void ConvolutionEffectBase::processBase(float* const* channels, int numChannels,
 
         if (!(processInput || wetFadeActive) || wetBuffer.getNumSamples() == 0)
         {
-            dryGain.process(chunk, numChannels, n);
+            dryGain.processBlock(chunk, numChannels, n);
             continue;
         }
 
         convolve(chunk, numChannels, n);
-        dryGain.process(chunk, numChannels, n);
+        dryGain.processBlock(chunk, numChannels, n);
 
         float* wet[2] = {wetBuffer.getWritePointer(0), wetBuffer.getWritePointer(1)};
 
         if (!wetFadeActive)
         {
-            wetGain.process(wet, numChannels, n);
+            if (predelayMs.load() != 0.0f)
+            {
+                predelayLeft.processBlock(wet[0], n);
+
+                if (numChannels == 2)
+                    predelayRight.processBlock(wet[1], n);
+            }
+
+            wetGain.processBlock(wet, numChannels, n);
 
             for (int c = 0; c < numChannels; c++)
                 juce::FloatVectorOperations::addWithMultiply(chunk[c], wet[c], 0.5f, n);

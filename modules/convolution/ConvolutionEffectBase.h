@@ -3,6 +3,8 @@
 #include "core/threads/ReadWriteSpinLock.h"
 #include "modules/convolution/MultithreadedConvolver.h"
 #include "modules/core/NonRealtimeProcessor.h"
+#include "modules/dsp/DelayLine.h"
+#include "modules/dsp/SmoothedGainer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -70,6 +72,9 @@ public:
     /** The cutoff the impulse's high cut falls to (20000: none). */
     void setHiCut(double newHiCut);
 
+    /** Delays the wet signal, at most 4095 samples; the delay crossfades. */
+    void setPredelay(float milliseconds);
+
     /** Releases retired convolvers on the calling thread. */
     void releaseRetiredConvolvers();
 
@@ -82,15 +87,6 @@ protected:
     MultithreadedConvolver::Ptr createConvolver() const;
 
 private:
-    /** A gain that glides to its target per sample (fast mode). */
-    struct Gainer
-    {
-        void process(float** channels, int numChannels, int numSamples) noexcept;
-
-        float gain = 1.0f;
-        float state = 0.0f;
-    };
-
     /** Drains the keep-alive list while the background thread is off. */
     struct RetiredConvolverTimer : public juce::Timer
     {
@@ -113,7 +109,9 @@ private:
     bool nonRealtime = false;
     int fftType = 5;
 
-    Gainer wetGain, dryGain;
+    ScriptingDsp::SmoothedGainer wetGain, dryGain;
+    DelayLine<4096> predelayLeft, predelayRight;
+    std::atomic<float> predelayMs{0.0f};
     juce::AudioSampleBuffer wetBuffer, previousWetBuffer, rampedInput;
 
     float rampValue = 0.0f;

@@ -80,6 +80,13 @@ public:
             data[i] = getDelayedValue(data[i]);
     }
 
+    /** Silences the ring; the delay time and a running fade stay. */
+    void clear()
+    {
+        const juce::SpinLock::ScopedLockType sl(lock);
+        buffer.fill(0.0f);
+    }
+
     int getDelayTimeSamples() const noexcept { return currentDelay; }
     double getSampleRate() const noexcept { return sampleRate; }
 

@@ -552,6 +552,16 @@ void SimpleRingBuffer::setPropertyObject(PropertyObject* newObject)
     clear();
 }
 
+namespace
+{
+std::atomic<SimpleRingBuffer::PropertyObjectFactory> propertyObjectFactory{nullptr};
+}
+
+void SimpleRingBuffer::setPropertyObjectFactory(PropertyObjectFactory f) noexcept
+{
+    propertyObjectFactory.store(f);
+}
+
 void SimpleRingBuffer::refreshPropertyObject()
 {
     const auto currentIndex = properties != nullptr ? properties->getClassIndex() : 0;
@@ -559,7 +569,15 @@ void SimpleRingBuffer::refreshPropertyObject()
     if (currentIndex == propertyIndex)
         return;
 
-    setPropertyObject(new PropertyObject(getCurrentWriter()));
+    PropertyObject::Ptr created;
+
+    if (auto f = propertyObjectFactory.load())
+        created = f(propertyIndex, this);
+
+    if (created == nullptr)
+        created = new PropertyObject(getCurrentWriter());
+
+    setPropertyObject(created.get());
 }
 
 void SimpleRingBuffer::setProperty(const juce::Identifier& id, const juce::var& newValue)

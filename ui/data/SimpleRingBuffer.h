@@ -154,10 +154,15 @@ public:
 
     void setPropertyObject(PropertyObject* newObject);
 
+    /** Makes the property object of a property index; null for unknown ones. */
+    using PropertyObjectFactory = PropertyObject* (*)(int propertyIndex, SimpleRingBuffer* b);
+
+    /** The node graph installs its factory here; this layer cannot see the node classes. */
+    static void setPropertyObjectFactory(PropertyObjectFactory f) noexcept;
+
     /** Installs a new property object when the current one's class index
-        differs from the announced property index: a default one that keeps
-        the current writer, as no other kind of property object is created
-        by index yet. */
+        differs from the announced property index: the factory's object for
+        that index, or a default one that keeps the current writer. */
     void refreshPropertyObject();
 
     /** Owners call this on the buffer they handed to a writer; null does nothing. */

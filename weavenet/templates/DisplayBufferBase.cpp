@@ -1,5 +1,6 @@
 #include "weavenet/templates/DisplayBufferBase.h"
 
+#include "weavenet/core/OscillatorDisplayProvider.h"
 #include "weavenet/templates/DeferredBusCalls.h"
 
 namespace weavenet
@@ -16,6 +17,25 @@ void sizeRingBufferForSpecs(runa::SimpleRingBuffer& b, const PrepareSpecs& ps)
     b.setSamplerate(ps.sampleRate);
 }
 } // namespace display_buffer_detail
+
+runa::SimpleRingBuffer::PropertyObject* createRingBufferPropertyObject(int propertyIndex, runa::SimpleRingBuffer* b)
+{
+    auto* writer = b != nullptr ? b->getCurrentWriter() : nullptr;
+
+    switch (propertyIndex)
+    {
+    case OscillatorDisplayProvider::PropertyIndex:
+        return new OscillatorDisplayProvider::OscillatorDisplayObject(
+            dynamic_cast<OscillatorDisplayProvider*>(writer) != nullptr ? writer : nullptr);
+    default:
+        return nullptr;
+    }
+}
+
+display_buffer_base::display_buffer_base()
+{
+    runa::SimpleRingBuffer::setPropertyObjectFactory(createRingBufferPropertyObject);
+}
 
 display_buffer_base::~display_buffer_base()
 {

@@ -16,6 +16,7 @@ struct display_buffer_base : public base, public runa::SimpleRingBuffer::WriterB
 {
     static constexpr int PropertyIndex = 1000;
 
+    display_buffer_base();
     ~display_buffer_base() override;
 
     /** Detaches from the previous ring buffer and becomes the writer of the
@@ -37,6 +38,12 @@ struct display_buffer_base : public base, public runa::SimpleRingBuffer::WriterB
     runa::SimpleRingBuffer::Ptr rb;
     PrepareSpecs lastSpecs;
 };
+
+/** The property object for a ring buffer of the given property type id, or
+    null for ids whose classes do not exist (1000, 2001, 2002, 3001 to 3003
+    among them). The object refers weakly to the buffer's writer when the
+    writer is of the matching kind. */
+runa::SimpleRingBuffer::PropertyObject* createRingBufferPropertyObject(int propertyIndex, runa::SimpleRingBuffer* b);
 
 } // namespace data
 } // namespace weavenet

@@ -176,6 +176,63 @@ TEST(ConvolutionEffectBase, SwitchingTheInputFadesTheWetPath)
     EXPECT_NEAR(out.back(), 0.5f, 1e-4);
 }
 
+TEST(ConvolutionEffectBase, PredelayShiftsTheWetSignal)
+{
+    std::vector<float> tap(8, 0.0f);
+    tap[0] = 1.0f;
+
+    struct Case
+    {
+        float ms;
+        int expectedDelay;
+    };
+
+    // 10 ms at 48 kHz; a delay past the line's length stops at its end
+    for (const auto& c : {Case{0.0f, 0}, Case{10.0f, 480}, Case{1000.0f, 4095}})
+    {
+        Engine e;
+        e.load(tap);
+        e.prepareBase(rate, 512);
+        e.setPredelay(c.ms);
+
+        // let the line's crossfade finish, then start from silence
+        e.run(std::vector<float>(2048, 0.0f), 512);
+        e.resetBase();
+
+        std::vector<float> input(8192, 0.0f);
+        input[0] = 1.0f;
+        const auto out = e.run(input, 512);
+
+        const auto peak = std::max_element(out.begin(), out.end());
+        EXPECT_EQ((int)(peak - out.begin()), c.expectedDelay) << c.ms;
+        EXPECT_NEAR(*peak, 0.5f, 1e-4) << c.ms;
+    }
+}
+
+TEST(ConvolutionEffectBase, HighCutFallsAlongTheImpulse)
+{
+    // an impulse at the Nyquist frequency shows the filter's gain at each point
+    std::vector<float> nyquist(24000);
+
+    for (size_t i = 0; i < nyquist.size(); i++)
+        nyquist[i] = (i % 2 == 0) ? 1.0f : -1.0f;
+
+    Engine e;
+    e.load(nyquist);
+    e.setHiCut(100.0);
+    e.prepareBase(rate, 512);
+    e.resetBase();
+
+    std::vector<float> input(nyquist.size(), 0.0f);
+    input[0] = 1.0f;
+    const auto out = e.run(input, 512);
+
+    const auto early = std::abs(out[64]) / 0.5f, late = std::abs(out[20000]) / 0.5f;
+    EXPECT_GT(early, 0.5f);
+    EXPECT_LT(late, 0.05f);
+    EXPECT_GT(late, 0.0f);
+}
+
 TEST(ConvolutionEffectBase, ProcessingAllocatesAndFreesNothing)
 {
     Engine e;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace runa
 {
 namespace
@@ -207,6 +210,32 @@ TEST(DspFactoryHandler, OneSharedHandlerWhileLoadersLive)
     first.reset();
     second.reset();
     EXPECT_TRUE(weak.expired());
+}
+
+TEST(DspFactoryHandler, LoadersComeAndGoOnSeveralThreads)
+{
+    // the handler is made and destroyed over and over while other threads use it
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back(
+            []
+            {
+                for (int i = 0; i < 200; ++i)
+                {
+                    DspFactory::LibraryLoader loader(nullptr);
+                    auto handler = DspFactory::Handler::getShared();
+                    juce::StringArray names;
+                    handler->collectStaticLibraryNames(names);
+                    EXPECT_EQ(names, juce::StringArray("core"));
+                    EXPECT_NE(handler->findOrLoadFactory("core", {}), nullptr);
+                }
+            });
+    }
+
+    for (auto& t : threads)
+        t.join();
 }
 
 } // namespace
