@@ -19,12 +19,16 @@ namespace runa
 
 /** The family "project": one registration per compiled node of the
     project's static factory, built as an interpreted node (a modulation
-    node for a modulation entry) that keeps the library. A network whose id
+    node for a modulation entry) that keeps the library; an entry carrying
+    a compressed network runs that network embedded in the node. A network whose id
     names one of them runs it as its compiled counterpart instead. */
 class FrontendHostFactory : public weavenet::NodeFactory
 {
 public:
     explicit FrontendHostFactory(weavenet::DspNetwork* n);
+
+    /** A family over another library; a null library registers nothing. */
+    FrontendHostFactory(weavenet::DspNetwork* n, std::shared_ptr<weavenet::dll::FactoryBase> l);
     ~FrontendHostFactory() override;
 
     juce::Identifier getId() const override { return "project"; }
@@ -35,6 +39,9 @@ public:
 private:
     static weavenet::NodeBase* createLibraryNode(std::shared_ptr<weavenet::dll::FactoryBase> library, int index,
                                                  bool polyphonic, weavenet::DspNetwork* n, juce::ValueTree d);
+
+    /** The network tree of an entry that carries one, else an invalid tree. */
+    static juce::ValueTree getNetworkTree(weavenet::dll::FactoryBase& library, int index);
 
     std::shared_ptr<weavenet::dll::FactoryBase> library;
 };
