@@ -189,6 +189,26 @@ struct DataTemplate : public TemplateBase, public data::base
     data::dynamic::sliderpack pack1{*this, 1};
 };
 
+/** Owns one audio-file slot. */
+struct AudioTemplate : public TemplateBase, public data::base
+{
+    static juce::String getDescription() { return "a node with an audio file"; }
+
+    void setExternalData(const kolt::ExternalData& d, int index) override
+    {
+        data::base::setExternalData(d, index);
+        TemplateBase::setExternalData(d, index);
+    }
+
+    void initialise(NodeBase* host)
+    {
+        TemplateBase::initialise(host);
+        audio.initialise(host);
+    }
+
+    data::dynamic::audiofile audio{*this, 0};
+};
+
 /** Declares one table and two slider packs for a library holder to supply. */
 struct DeclaredDataTemplate : public TemplateBase
 {
@@ -196,8 +216,8 @@ struct DeclaredDataTemplate : public TemplateBase
     static constexpr int DataCounts[OpaqueNode::NumDataTypes] = {1, 2, 0, 0, 0};
 };
 
-/** Registers the templates as "tpl.gain", "tpl.mod", "tpl.cable", "tpl.data"
-    and "tpl.declared" (with a library data holder). */
+/** Registers the templates as "tpl.gain", "tpl.mod", "tpl.cable", "tpl.data",
+    "tpl.audio" and "tpl.declared" (with a library data holder). */
 class TemplateFactory : public NodeFactory
 {
 public:
@@ -212,6 +232,8 @@ public:
             { return InterpretedCableNode::create(net, d, fillTemplate<CableTemplate>, CableTemplate::getHolder); });
         registerMonoNode("data", [](DspNetwork* net, juce::ValueTree d)
                          { return InterpretedNode::create(net, d, fillTemplate<DataTemplate>); });
+        registerMonoNode("audio", [](DspNetwork* net, juce::ValueTree d)
+                         { return InterpretedNode::create(net, d, fillTemplate<AudioTemplate>); });
         registerMonoNode("declared",
                          [](DspNetwork* net, juce::ValueTree d)
                          {
