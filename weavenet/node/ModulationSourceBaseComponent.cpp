@@ -1,6 +1,8 @@
 #include "weavenet/node/ModulationSourceBaseComponent.h"
 
+#include "ui/widgets/ZoomableViewport.h"
 #include "weavenet/containers/NodeContainer.h"
+#include "weavenet/node/MacroPropertyEditor.h"
 #include "weavenet/node/ModulationSourceNode.h"
 #include "weavenet/node/NodeComponent.h"
 #include "weavenet/node/PropertyIds.h"
@@ -165,18 +167,35 @@ juce::var ModulationSourceBaseComponent::createDragDescription() const
     return juce::var(o);
 }
 
-void ModulationSourceBaseComponent::mouseDown(const juce::MouseEvent&)
+void ModulationSourceBaseComponent::mouseDown(const juce::MouseEvent& e)
 {
     repaint();
+
+    if (!e.mods.isRightButtonDown())
+        return;
+
+    auto* s = getSourceNodeFromParent();
+    auto* vp = findParentComponentOfClass<runa::ZoomableViewport>();
+
+    if (s == nullptr || vp == nullptr)
+        return;
+
+    auto* editor = new MacroPropertyEditor(s, s->getValueTree(), PropertyIds::ModulationTargets);
+    editor->setName("Edit Modulation Targets");
+    vp->setCurrentModalWindow(editor, vp->getLocalArea(this, getLocalBounds()));
 }
 
-void ModulationSourceBaseComponent::mouseDrag(const juce::MouseEvent&)
+void ModulationSourceBaseComponent::mouseDrag(const juce::MouseEvent& e)
 {
+    if (e.mods.isRightButtonDown())
+        return;
+
     auto description = createDragDescription();
 
     if (description.isVoid())
         return;
 
+    runa::ZoomableViewport::checkDragScroll(e, false);
     auto* container = juce::DragAndDropContainer::findParentDragContainerFor(this);
 
     if (container == nullptr || container->isDragAndDropActive())
@@ -188,8 +207,9 @@ void ModulationSourceBaseComponent::mouseDrag(const juce::MouseEvent&)
                              juce::ScaledImage(juce::Image(juce::Image::ARGB, size, size, true), scale));
 }
 
-void ModulationSourceBaseComponent::mouseUp(const juce::MouseEvent&)
+void ModulationSourceBaseComponent::mouseUp(const juce::MouseEvent& e)
 {
+    runa::ZoomableViewport::checkDragScroll(e, true);
     repaint();
 }
 

@@ -1,5 +1,7 @@
 #include "tests/weavenet/node/InterpretedTestTemplates.h"
+#include "ui/widgets/ZoomableViewport.h"
 #include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/MacroPropertyEditor.h"
 #include "weavenet/node/ModulationSourceBaseComponent.h"
 #include "weavenet/node/NodeComponent.h"
 
@@ -167,6 +169,46 @@ TEST_F(ModulationSourceComponentTest, PlotterDrawsTheRingBufferOverTheStrip)
     EXPECT_NE(img.getPixelAt(128, 56), img.getPixelAt(128, 3));
 
     p.getPlotter().setRingBuffer(nullptr);
+}
+
+TEST_F(ModulationSourceComponentTest, RightClickShowsTheTargetEditorAndDragsScrollTheViewport)
+{
+    auto* n = makeWith({node("tpl.mod", "m")});
+    auto& s = place<ModulationSourceBaseComponent>(n->getNodeWithId("m"), 256, 28);
+
+    runa::ZoomableViewport vp;
+    vp.setSize(800, 600);
+    vp.setNewContent(nodeComponent.release(), nullptr);
+    auto* shown = vp.getContentComponent();
+    ASSERT_NE(shown, nullptr);
+    shown->setTopLeftPosition(100, 50);
+
+    auto event = [&](juce::ModifierKeys mods)
+    {
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, mods, 0.0f, 0.0f, 0.0f,
+                                0.0f, 0.0f, &s, &s, juce::Time::getCurrentTime(), {5.0f, 5.0f},
+                                juce::Time::getCurrentTime(), 1, false);
+    };
+
+    s.mouseDown(event(juce::ModifierKeys::rightButtonModifier));
+    auto* window = vp.getCurrentModalWindow();
+    ASSERT_NE(window, nullptr);
+    auto* editor = dynamic_cast<MacroPropertyEditor*>(window->getContent());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getName(), "Edit Modulation Targets");
+    EXPECT_EQ(editor->getConnectionTree(), n->getNodeWithId("m")->getValueTree().getChildWithName("ModulationTargets"));
+    EXPECT_EQ(window->getWidth(), editor->getWidth() + 20);
+    EXPECT_EQ(window->getHeight(), editor->getHeight() + 52);
+    EXPECT_EQ(window->getTarget(), juce::Rectangle<int>(100, 50, 256, 28));
+
+    // no drag container here: the viewport still scrolls until the mouse is up
+    s.mouseDrag(event(juce::ModifierKeys::leftButtonModifier));
+    EXPECT_TRUE(vp.isDragScrolling());
+    s.mouseUp(event({}));
+    EXPECT_FALSE(vp.isDragScrolling());
+
+    vp.setCurrentModalWindow(nullptr, {});
+    EXPECT_EQ(vp.getCurrentModalWindow(), nullptr);
 }
 
 } // namespace
