@@ -165,16 +165,20 @@ struct CableTemplate : public TemplateBase
     parameter::dynamic_base_holder::Ptr holder{new parameter::dynamic_base_holder()};
 };
 
-/** Owns one table and two slider-pack slots. */
-struct DataTemplate : public TemplateBase, public data::base
+/** A template that owns data slots and records what they are given. */
+struct SlotOwningTemplate : public TemplateBase, public data::base
 {
-    static juce::String getDescription() { return "a node with data slots"; }
-
     void setExternalData(const kolt::ExternalData& d, int index) override
     {
         data::base::setExternalData(d, index);
         TemplateBase::setExternalData(d, index);
     }
+};
+
+/** Owns one table and two slider-pack slots. */
+struct DataTemplate : public SlotOwningTemplate
+{
+    static juce::String getDescription() { return "a node with data slots"; }
 
     void initialise(NodeBase* host)
     {
@@ -190,15 +194,9 @@ struct DataTemplate : public TemplateBase, public data::base
 };
 
 /** Owns one audio-file slot. */
-struct AudioTemplate : public TemplateBase, public data::base
+struct AudioTemplate : public SlotOwningTemplate
 {
     static juce::String getDescription() { return "a node with an audio file"; }
-
-    void setExternalData(const kolt::ExternalData& d, int index) override
-    {
-        data::base::setExternalData(d, index);
-        TemplateBase::setExternalData(d, index);
-    }
 
     void initialise(NodeBase* host)
     {
