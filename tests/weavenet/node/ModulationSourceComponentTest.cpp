@@ -4,6 +4,7 @@
 #include "weavenet/node/MacroPropertyEditor.h"
 #include "weavenet/node/ModulationSourceBaseComponent.h"
 #include "weavenet/node/NodeComponent.h"
+#include "weavenet/node/OpaqueNodeDataHolder.h"
 
 namespace weavenet
 {
@@ -209,6 +210,47 @@ TEST_F(ModulationSourceComponentTest, RightClickShowsTheTargetEditorAndDragsScro
 
     vp.setCurrentModalWindow(nullptr, {});
     EXPECT_EQ(vp.getCurrentModalWindow(), nullptr);
+}
+
+TEST_F(ModulationSourceComponentTest, DataHolderEditorStacksOddAndPairsEvenSlotCounts)
+{
+    auto* n = makeWith({node("tpl.declared", "lib")});
+    auto* lib = dynamic_cast<InterpretedNode*>(n->getNodeWithId("lib"));
+    ASSERT_NE(lib, nullptr);
+
+    // one table and two slider packs: stacked, as the node's extra component
+    std::unique_ptr<juce::Component> extra(lib->createExtraComponent());
+    auto* stacked = dynamic_cast<OpaqueNodeDataHolder::Editor*>(extra.get());
+    ASSERT_NE(stacked, nullptr);
+    ASSERT_EQ(stacked->getNumEditors(), 3);
+    EXPECT_EQ(stacked->getDragHandle(), nullptr);
+    EXPECT_EQ(stacked->getBounds(), juce::Rectangle<int>(0, 0, 256, 390));
+    EXPECT_EQ(stacked->getEditor(2)->getBounds(), juce::Rectangle<int>(0, 260, 256, 130));
+    auto stackedImage = render(*stacked, "data_holder_stacked");
+    EXPECT_GT(countOpaquePixels(stackedImage, {0, 260, 256, 130}), 1000);
+
+    // two tables with the drag handle: a pair of 220 and the strip below
+    OpaqueNode twoTables;
+    twoTables.numDataObjects[0] = 2;
+    OpaqueNodeDataHolder pairHolder(twoTables, lib);
+    OpaqueNodeDataHolder::Editor paired(&pairHolder, nullptr, true);
+    ASSERT_EQ(paired.getNumEditors(), 2);
+    EXPECT_EQ(paired.getEditor(0)->getBounds(), juce::Rectangle<int>(0, 0, 220, 130));
+    EXPECT_EQ(paired.getEditor(1)->getBounds(), juce::Rectangle<int>(220, 0, 220, 130));
+    ASSERT_NE(paired.getDragHandle(), nullptr);
+    EXPECT_EQ(paired.getDragHandle()->getBounds(), juce::Rectangle<int>(0, 140, 440, 28));
+    EXPECT_EQ(paired.getBounds(), juce::Rectangle<int>(0, 0, 440, 168));
+    auto pairedImage = render(paired, "data_holder_paired");
+    EXPECT_GT(countOpaquePixels(pairedImage, {230, 10, 200, 110}), 1000);
+    EXPECT_EQ(countOpaquePixels(pairedImage, {0, 131, 440, 8}), 0);
+
+    // a modulation node without data gets a lone strip
+    auto* mod = n->createFromValueTree(false, node("tpl.mod", "m"));
+    ASSERT_NE(mod, nullptr);
+    dynamic_cast<InterpretedNodeBase*>(mod)->createDataHolder();
+    std::unique_ptr<juce::Component> strip(dynamic_cast<WrapperNode*>(mod)->createExtraComponent());
+    ASSERT_NE(dynamic_cast<ModulationSourceBaseComponent*>(strip.get()), nullptr);
+    EXPECT_EQ(strip->getBounds(), juce::Rectangle<int>(0, 0, 256, 32));
 }
 
 } // namespace
