@@ -38,8 +38,14 @@ weavenet::NodeBase* FrontendHostFactory::createLibraryNode(std::shared_ptr<weave
 
     const bool isModNode = library->getWrapperType(index) == 1;
 
-    if (auto networkTree = getNetworkTree(*library, index); networkTree.isValid())
-        return EmbeddedNetworkObject::createNode(n, d, networkTree, isModNode);
+    if (auto networkTree = getNetworkTree(*library, index))
+    {
+        // network data that do not expand build no node
+        if (!networkTree->isValid())
+            return nullptr;
+
+        return EmbeddedNetworkObject::createNode(n, d, *networkTree, isModNode);
+    }
 
     auto fill = [&](OpaqueNode* o) { library->initOpaqueNode(o, index, polyphonic); };
 
@@ -51,28 +57,28 @@ weavenet::NodeBase* FrontendHostFactory::createLibraryNode(std::shared_ptr<weave
     return node;
 }
 
-juce::ValueTree FrontendHostFactory::getNetworkTree(weavenet::dll::FactoryBase& library, int index)
+std::optional<juce::ValueTree> FrontendHostFactory::getNetworkTree(weavenet::dll::FactoryBase& library, int index)
 {
     auto* s = dynamic_cast<weavenet::dll::StaticLibraryHostFactory*>(&library);
 
     if (s == nullptr)
-        return {};
+        return std::nullopt;
 
     const auto text = s->getEntry(index).embeddedNetwork;
 
     if (text.isEmpty())
-        return {};
+        return std::nullopt;
 
     juce::MemoryBlock compressed;
 
     if (!compressed.fromBase64Encoding(text))
-        return {};
+        return juce::ValueTree();
 
     zstd::ZCompressor<zstd::NoDictionaryProvider<void>> c(1, 3);
     juce::ValueTree tree;
 
     if (c.expand(compressed, tree).failed())
-        return {};
+        return juce::ValueTree();
 
     return tree;
 }

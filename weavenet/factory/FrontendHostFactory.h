@@ -3,6 +3,7 @@
 #include "weavenet/factory/NodeFactory.h"
 
 #include <memory>
+#include <optional>
 
 namespace weavenet
 {
@@ -40,8 +41,9 @@ private:
     static weavenet::NodeBase* createLibraryNode(std::shared_ptr<weavenet::dll::FactoryBase> library, int index,
                                                  bool polyphonic, weavenet::DspNetwork* n, juce::ValueTree d);
 
-    /** The network tree of an entry that carries one, else an invalid tree. */
-    static juce::ValueTree getNetworkTree(weavenet::dll::FactoryBase& library, int index);
+    /** The network tree of an entry that carries network data (an invalid
+        tree when they do not expand); nothing for other entries. */
+    static std::optional<juce::ValueTree> getNetworkTree(weavenet::dll::FactoryBase& library, int index);
 
     std::shared_ptr<weavenet::dll::FactoryBase> library;
 };

@@ -48,6 +48,15 @@ protected:
         e.embeddedNetwork = compressed.toBase64Encoding();
         library->addEntry(e);
 
+        e.id = "inner_mod";
+        e.isModNode = true;
+        library->addEntry(e);
+
+        // data that does not expand to a network
+        e.id = "broken";
+        e.embeddedNetwork = "12.not a compressed network";
+        library->addEntry(e);
+
         auto l = library;
         NodeFactory::addAdditionalFactory("testlib",
                                           [l](DspNetwork* n) { return new runa::FrontendHostFactory(n, l); });
@@ -89,6 +98,19 @@ TEST_F(EmbeddedNetworkTest, EntryBecomesANodeThatExposesAllRootParametersAndMove
         EXPECT_DOUBLE_EQ(innerRoot->getParameterFromIndex(i)->getValue(),
                          i < EmbeddedNetworkObject::MaxDrivenParameters ? 0.5 : 0.0)
             << "parameter " << i;
+}
+
+TEST_F(EmbeddedNetworkTest, ModulationEntriesBecomeModulationNodesAndBrokenDataNoNode)
+{
+    auto* n = make(network(
+        "outer", node("container.chain", "outer", {node("project.inner_mod", "m"), node("project.broken", "b")})));
+
+    auto* m = dynamic_cast<InterpretedModNode*>(n->getNodeWithId("m"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(m->getEmbeddedNetwork(), nullptr);
+    EXPECT_EQ(m->getNumParameters(), NumRootParameters);
+
+    EXPECT_EQ(n->getNodeWithId("b"), nullptr);
 }
 
 TEST_F(EmbeddedNetworkTest, ProcessesThroughTheInnerGraphAndPreparesAgainForANewChannelCount)
