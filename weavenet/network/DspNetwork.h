@@ -226,6 +226,10 @@ public:
     void processBlock(const juce::var& buffers);
     void handleRunaEvent(runa::RunaEvent& e);
     bool handleModulation(double& value);
+
+    /** The value the tempo syncer's context points at while the network's
+        nodes prepare; they write the network's modulation value through it. */
+    void* getModulationContext() noexcept { return &modulationValue; }
     bool hasTail() const;
     bool isSuspendedOnSilence() const;
     void setForwardControlsToParameters(bool shouldForward);

@@ -2,6 +2,7 @@
 
 #include "weavenet/dll/FactoryBase.h"
 #include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/ModulationSourceBaseComponent.h"
 #include "weavenet/node/OpaqueNodeDataHolder.h"
 
 namespace weavenet
@@ -66,8 +67,31 @@ void InterpretedNodeBase::postInit()
 
 void InterpretedNodeBase::createDataHolder()
 {
-    if (wrapperNode != nullptr && OpaqueNodeDataHolder::getNumDeclaredObjects(obj) > 0)
+    if (wrapperNode == nullptr)
+        return;
+
+    const bool isModulationSource = dynamic_cast<ModulationSourceNode*>(wrapperNode) != nullptr;
+
+    if (OpaqueNodeDataHolder::getNumDeclaredObjects(obj) > 0)
+    {
         dataHolder = std::make_unique<OpaqueNodeDataHolder>(obj, wrapperNode);
+        auto* h = dataHolder.get();
+
+        wrapperNode->setExtraComponentFunction(
+            0,
+            [h, isModulationSource](void*, runa::PooledUIUpdater* u) -> juce::Component*
+            { return new OpaqueNodeDataHolder::Editor(h, u, isModulationSource); });
+    }
+    else if (isModulationSource)
+    {
+        wrapperNode->setExtraComponentFunction(0,
+                                               [](void*, runa::PooledUIUpdater* u) -> juce::Component*
+                                               {
+                                                   auto* c = new ModulationSourceBaseComponent(u);
+                                                   c->setSize(ModulationSourceBaseComponent::DefaultWidth, 32);
+                                                   return c;
+                                               });
+    }
 }
 
 bool InterpretedNodeBase::processMono(float& sample)

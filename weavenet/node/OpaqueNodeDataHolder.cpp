@@ -1,5 +1,7 @@
 #include "weavenet/node/OpaqueNodeDataHolder.h"
 
+#include "weavenet/node/ModulationSourceBaseComponent.h"
+
 #include "weavenet/hosting/OpaqueNode.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeBase.h"
@@ -135,6 +137,91 @@ runa::SimpleRingBuffer* OpaqueNodeDataHolder::getDisplayBuffer(int index)
 void OpaqueNodeDataHolder::forceRebuild(kolt::ExternalData::DataType t, int index)
 {
     sendForceUpdateMessage(this, t, index);
+}
+
+//==============================================================================
+
+namespace data
+{
+namespace ui
+{
+namespace pimpl
+{
+
+editor_base::editor_base(runa::PooledUIUpdater* u, data::pimpl::dynamic_base* s) : updater(u), slot(s)
+{
+    juce::ignoreUnused(updater);
+    setSize(DefaultWidth, DefaultHeight);
+}
+
+void editor_base::paint(juce::Graphics& g)
+{
+    auto b = getLocalBounds().toFloat().reduced(2.0f);
+    g.setColour(juce::Colour(0xff262626));
+    g.fillRoundedRectangle(b, 3.0f);
+    g.setColour(juce::Colour(0xff717171));
+    g.drawRoundedRectangle(b, 3.0f, 1.0f);
+
+    if (slot != nullptr)
+        g.drawText(kolt::ExternalData::getDataTypeName(slot->getDataType(), false).toString(), b,
+                   juce::Justification::centred, true);
+}
+
+} // namespace pimpl
+} // namespace ui
+} // namespace data
+
+OpaqueNodeDataHolder::Editor::Editor(OpaqueNodeDataHolder* h, runa::PooledUIUpdater* u, bool withDragHandle)
+    : holder(h), updater(u)
+{
+    const int numSlots = h != nullptr ? h->getNumSlots() : 0;
+    const bool pairs = numSlots % 2 == 0;
+
+    for (int i = 0; i < numSlots; ++i)
+    {
+        auto* e = editors.add(new data::ui::pimpl::editor_base(updater, h->getSlot(i)));
+        addAndMakeVisible(e);
+
+        if (!pairs)
+        {
+            e->setTopLeftPosition(0, height);
+            height += e->getHeight();
+            width = juce::jmax(width, e->getWidth());
+        }
+        else if (i % 2 == 1)
+        {
+            auto* first = editors[i - 1];
+            const int rowHeight = juce::jmax(first->getHeight(), e->getHeight());
+            first->setBounds(0, height, PairWidth, first->getHeight());
+            e->setBounds(PairWidth, height, PairWidth, e->getHeight());
+            height += rowHeight;
+            width = 2 * PairWidth;
+        }
+    }
+
+    if (withDragHandle)
+    {
+        dragHandle = std::make_unique<ModulationSourceBaseComponent>(updater);
+        addAndMakeVisible(*dragHandle);
+        height += 10;
+        dragHandle->setBounds(0, height, width, 28);
+        height += 28;
+    }
+
+    setSize(width, height);
+}
+
+OpaqueNodeDataHolder::Editor::~Editor() = default;
+
+void OpaqueNodeDataHolder::Editor::resized()
+{
+    if (editors.size() % 2 == 0)
+        return;
+
+    auto area = getLocalBounds();
+
+    for (auto* e : editors)
+        e->setBounds(area.removeFromTop(e->getHeight()));
 }
 
 } // namespace weavenet

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/threads/PooledUIUpdater.h"
 #include "weavenet/node/DynamicData.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
@@ -8,6 +11,35 @@ namespace weavenet
 {
 
 class OpaqueNode;
+
+namespace data
+{
+namespace ui
+{
+namespace pimpl
+{
+
+/** The editor of one data slot. For now a framed box named after the slot's
+    kind, 256 by 130 pixels. */
+class editor_base : public juce::Component
+{
+public:
+    static constexpr int DefaultWidth = 256;
+    static constexpr int DefaultHeight = 130;
+
+    editor_base(runa::PooledUIUpdater* updater, data::pimpl::dynamic_base* slot);
+
+    data::pimpl::dynamic_base* getSlot() const { return slot; }
+    void paint(juce::Graphics& g) override;
+
+private:
+    runa::PooledUIUpdater* updater;
+    data::pimpl::dynamic_base* slot;
+};
+
+} // namespace pimpl
+} // namespace ui
+} // namespace data
 
 /** The data slots of a library node: one switchable slot per data object
     its opaque node declares, in kind order (tables, slider packs, audio
@@ -36,6 +68,32 @@ public:
 
     int getNumSlots() const { return slots.size(); }
     data::pimpl::dynamic_base* getSlot(int i) const { return slots[i]; }
+
+    /** One data editor per slot: stacked for an odd number of slots, in
+        pairs of 220 pixels for an even number; with the drag handle a
+        modulation strip below them. */
+    class Editor : public juce::Component
+    {
+    public:
+        static constexpr int PairWidth = 220;
+
+        Editor(OpaqueNodeDataHolder* holder, runa::PooledUIUpdater* updater, bool withDragHandle);
+        ~Editor() override;
+
+        int getNumEditors() const { return editors.size(); }
+        juce::Component* getEditor(int i) const { return editors[i]; }
+        juce::Component* getDragHandle() const { return dragHandle.get(); }
+
+        void resized() override;
+
+    private:
+        juce::WeakReference<OpaqueNodeDataHolder> holder;
+        juce::OwnedArray<juce::Component> editors;
+        std::unique_ptr<juce::Component> dragHandle;
+        runa::PooledUIUpdater* updater = nullptr;
+        int height = 0;
+        int width = 0;
+    };
 
     /** The sum of the opaque node's declared data objects. */
     static int getNumDeclaredObjects(const OpaqueNode& node);

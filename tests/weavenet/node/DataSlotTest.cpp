@@ -191,6 +191,39 @@ TEST_F(DataSlotTest, SliderCountsAreLimited)
     }
 }
 
+TEST_F(DataSlotTest, StoredAudioRangeIsAppliedOnlyWhenItIsNotEmpty)
+{
+    auto* n = makeWith(node("tpl.audio", "a"));
+    auto* a = n->getNodeWithId("a");
+    ASSERT_NE(a, nullptr);
+    auto* af = object<AudioTemplate>(a).audio.getAudioFile(0);
+    ASSERT_NE(af, nullptr);
+    auto entry = entries(a, "AudioFiles").getChild(0);
+    ASSERT_TRUE(entry.isValid());
+
+    af->loadBuffer(juce::AudioSampleBuffer(2, 1000), 44100.0);
+    af->setRange({100, 1000});
+
+    // the range the audio file takes is written back into the entry
+    EXPECT_EQ(static_cast<int>(entry[MinValue]), 100);
+    EXPECT_EQ(static_cast<int>(entry[MaxValue]), 1000);
+
+    struct Case
+    {
+        int maxValue;
+        juce::Range<int> expected;
+    };
+
+    // MinValue stays 100: a maximum below it makes an empty range, which is
+    // ignored; a maximum past the loaded length is clamped to it
+    for (const auto& c :
+         {Case{50, {100, 1000}}, Case{5000, {100, 1000}}, Case{400, {100, 400}}, Case{5000, {100, 1000}}})
+    {
+        entry.setProperty(MaxValue, c.maxValue, nullptr);
+        EXPECT_EQ(af->getCurrentRange(), c.expected) << c.maxValue;
+    }
+}
+
 TEST_F(DataSlotTest, LibraryHolderSuppliesOneSlotPerDeclaredObject)
 {
     auto* n = makeWith(node("tpl.declared", "lib"));

@@ -165,16 +165,20 @@ struct CableTemplate : public TemplateBase
     parameter::dynamic_base_holder::Ptr holder{new parameter::dynamic_base_holder()};
 };
 
-/** Owns one table and two slider-pack slots. */
-struct DataTemplate : public TemplateBase, public data::base
+/** A template that owns data slots and records what they are given. */
+struct SlotOwningTemplate : public TemplateBase, public data::base
 {
-    static juce::String getDescription() { return "a node with data slots"; }
-
     void setExternalData(const kolt::ExternalData& d, int index) override
     {
         data::base::setExternalData(d, index);
         TemplateBase::setExternalData(d, index);
     }
+};
+
+/** Owns one table and two slider-pack slots. */
+struct DataTemplate : public SlotOwningTemplate
+{
+    static juce::String getDescription() { return "a node with data slots"; }
 
     void initialise(NodeBase* host)
     {
@@ -189,6 +193,20 @@ struct DataTemplate : public TemplateBase, public data::base
     data::dynamic::sliderpack pack1{*this, 1};
 };
 
+/** Owns one audio-file slot. */
+struct AudioTemplate : public SlotOwningTemplate
+{
+    static juce::String getDescription() { return "a node with an audio file"; }
+
+    void initialise(NodeBase* host)
+    {
+        TemplateBase::initialise(host);
+        audio.initialise(host);
+    }
+
+    data::dynamic::audiofile audio{*this, 0};
+};
+
 /** Declares one table and two slider packs for a library holder to supply. */
 struct DeclaredDataTemplate : public TemplateBase
 {
@@ -196,8 +214,8 @@ struct DeclaredDataTemplate : public TemplateBase
     static constexpr int DataCounts[OpaqueNode::NumDataTypes] = {1, 2, 0, 0, 0};
 };
 
-/** Registers the templates as "tpl.gain", "tpl.mod", "tpl.cable", "tpl.data"
-    and "tpl.declared" (with a library data holder). */
+/** Registers the templates as "tpl.gain", "tpl.mod", "tpl.cable", "tpl.data",
+    "tpl.audio" and "tpl.declared" (with a library data holder). */
 class TemplateFactory : public NodeFactory
 {
 public:
@@ -212,6 +230,8 @@ public:
             { return InterpretedCableNode::create(net, d, fillTemplate<CableTemplate>, CableTemplate::getHolder); });
         registerMonoNode("data", [](DspNetwork* net, juce::ValueTree d)
                          { return InterpretedNode::create(net, d, fillTemplate<DataTemplate>); });
+        registerMonoNode("audio", [](DspNetwork* net, juce::ValueTree d)
+                         { return InterpretedNode::create(net, d, fillTemplate<AudioTemplate>); });
         registerMonoNode("declared",
                          [](DspNetwork* net, juce::ValueTree d)
                          {

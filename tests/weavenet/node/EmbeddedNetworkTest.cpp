@@ -1,0 +1,176 @@
+#include "core/compression/DictionaryProviderBase.h"
+#include "core/compression/ZCompressor.h"
+#include "tests/weavenet/hardcoded/HardcodedTestNodes.h"
+#include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "ui/data/Table.h"
+#include "weavenet/factory/FrontendHostFactory.h"
+#include "weavenet/network/DspNetworkHolder.h"
+#include "weavenet/node/EmbeddedNetworkObject.h"
+#include "weavenet/node/InterpretedNode.h"
+
+namespace weavenet
+{
+namespace test
+{
+namespace
+{
+
+using namespace PropertyIds;
+
+/** A library with one entry, "inner": a chain with 15 root parameters
+    around a doubler, shipped as compressed network data. */
+class EmbeddedNetworkTest : public NetworkTest
+{
+protected:
+    static constexpr int NumRootParameters = 15;
+
+    EmbeddedNetworkTest()
+    {
+        auto root = node("container.chain", "inner", {node("test.doubler", "d")});
+        auto pTree = root.getOrCreateChildWithName(Parameters, nullptr);
+
+        for (int i = 0; i < NumRootParameters; ++i)
+        {
+            juce::ValueTree p(PropertyIds::Parameter);
+            p.setProperty(ID, "P" + juce::String(i), nullptr);
+            p.setProperty(MinValue, 0.0, nullptr);
+            p.setProperty(MaxValue, 1.0, nullptr);
+            p.setProperty(Value, 0.0, nullptr);
+            pTree.addChild(p, -1, nullptr);
+        }
+
+        zstd::ZCompressor<zstd::NoDictionaryProvider<void>> c(0, 3);
+        juce::MemoryBlock compressed;
+        EXPECT_TRUE(c.compress(network("inner", root), compressed).wasOk());
+
+        dll::StaticLibraryHostFactory::Entry e;
+        e.id = "inner";
+        e.embeddedNetwork = compressed.toBase64Encoding();
+        library->addEntry(e);
+
+        e.id = "inner_mod";
+        e.isModNode = true;
+        library->addEntry(e);
+
+        // data that does not expand to a network
+        e.id = "broken";
+        e.embeddedNetwork = "12.not a compressed network";
+        library->addEntry(e);
+
+        auto l = library;
+        NodeFactory::addAdditionalFactory("testlib",
+                                          [l](DspNetwork* n) { return new runa::FrontendHostFactory(n, l); });
+    }
+
+    ~EmbeddedNetworkTest() override
+    {
+        holder = nullptr;
+        NodeFactory::removeAdditionalFactory("testlib");
+    }
+
+    DspNetwork* makeOuter()
+    {
+        auto* n = make(network("outer", node("container.chain", "outer", {node("project.inner", "e")})));
+        outerNode = n->getNodeWithId("e");
+        return n;
+    }
+
+    std::shared_ptr<dll::StaticLibraryHostFactory> library = std::make_shared<dll::StaticLibraryHostFactory>();
+    NodeBase* outerNode = nullptr;
+};
+
+TEST_F(EmbeddedNetworkTest, EntryBecomesANodeThatExposesAllRootParametersAndMovesThirteen)
+{
+    makeOuter();
+    ASSERT_NE(dynamic_cast<InterpretedNode*>(outerNode), nullptr);
+
+    auto* inner = outerNode->getEmbeddedNetwork();
+    ASSERT_NE(inner, nullptr);
+    ASSERT_EQ(outerNode->getNumParameters(), NumRootParameters);
+    EXPECT_EQ(outerNode->getParameterFromIndex(14)->getId(), "P14");
+
+    for (int i = 0; i < NumRootParameters; ++i)
+        outerNode->getParameterFromIndex(i)->setValueAsync(0.5);
+
+    auto* innerRoot = inner->getRootNode();
+
+    for (int i = 0; i < NumRootParameters; ++i)
+        EXPECT_DOUBLE_EQ(innerRoot->getParameterFromIndex(i)->getValue(),
+                         i < EmbeddedNetworkObject::MaxDrivenParameters ? 0.5 : 0.0)
+            << "parameter " << i;
+}
+
+TEST_F(EmbeddedNetworkTest, ModulationEntriesBecomeModulationNodesAndBrokenDataNoNode)
+{
+    auto* n = make(network(
+        "outer", node("container.chain", "outer", {node("project.inner_mod", "m"), node("project.broken", "b")})));
+
+    auto* m = dynamic_cast<InterpretedModNode*>(n->getNodeWithId("m"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(m->getEmbeddedNetwork(), nullptr);
+    EXPECT_EQ(m->getNumParameters(), NumRootParameters);
+
+    EXPECT_EQ(n->getNodeWithId("b"), nullptr);
+}
+
+TEST_F(EmbeddedNetworkTest, ProcessesThroughTheInnerGraphAndPreparesAgainForANewChannelCount)
+{
+    auto* n = makeOuter();
+    auto* inner = outerNode->getEmbeddedNetwork();
+    ASSERT_NE(inner, nullptr);
+    auto* d = dynamic_cast<DoublerNode*>(inner->getNodeWithId("d"));
+    ASSERT_NE(d, nullptr);
+
+    n->setNumChannels(2);
+    n->prepareToPlay(44100.0, 64);
+    EXPECT_EQ(d->numPrepares, 1);
+    EXPECT_EQ(inner->getCurrentSpecs().numChannels, 2);
+
+    Block b(2, 64);
+    auto pd = b.data();
+    n->process(pd);
+    EXPECT_FLOAT_EQ(b.buffer.getSample(0, 10), 20.0f);
+    EXPECT_FLOAT_EQ(b.buffer.getSample(1, 63), 126.0f);
+
+    // once for the channel count with the stored settings, once for the new specs
+    n->setNumChannels(1);
+    EXPECT_EQ(d->numPrepares, 3);
+    EXPECT_EQ(inner->getCurrentSpecs().numChannels, 1);
+}
+
+TEST_F(EmbeddedNetworkTest, DataGivenBeforeTheNetworkReachesItsCompiledCounterpart)
+{
+    OpaqueNode o;
+    auto* obj = EmbeddedNetworkObject::initOpaqueNode(o);
+    EXPECT_EQ(o.numChannels, -1);
+
+    runa::SampleLookupTable first, second;
+    o.setExternalData(kolt::ExternalData(&first, 0), 0);
+    EXPECT_EQ(obj->getNumPendingData(), 1);
+
+    // a network with a compiled counterpart that records its data
+    auto compiled = std::make_shared<dll::StaticLibraryHostFactory>();
+    dll::StaticLibraryHostFactory::Entry e;
+    e.id = "rec";
+    e.monoCreator = [](OpaqueNode* n) { runa::test::fillOpaqueNode<runa::test::GainNode>(n); };
+    compiled->addEntry(e);
+
+    auto* n = make(network("rec", node("container.chain", "rec")));
+    ASSERT_TRUE(n->getProjectNodeHolder().init(compiled, false));
+    auto* gain = static_cast<runa::test::GainNode*>(n->getProjectNodeHolder().compiledNode.getObjectPtr());
+
+    obj->setNetwork(n);
+    EXPECT_EQ(obj->getNumPendingData(), 0);
+    EXPECT_EQ(gain->data[0].obj, &first);
+
+    o.setExternalData(kolt::ExternalData(&second, 0), 0);
+    EXPECT_EQ(gain->data[0].obj, &second);
+    EXPECT_EQ(obj->getNumPendingData(), 0);
+
+    o.destroyObject();
+    EXPECT_EQ(o.getObjectPtr(), nullptr);
+}
+
+} // namespace
+} // namespace test
+} // namespace weavenet
