@@ -339,7 +339,9 @@ void JavascriptProcessor::installContentProperties()
     if (content == nullptr)
         return;
 
-    auto properties = appliedModel.isValid() ? appliedModel : getModelForDevice(static_cast<int>(MainController::getCurrentDeviceType()));
+    auto properties = appliedModel.isValid()
+                          ? appliedModel
+                          : getModelForDevice(static_cast<int>(MainController::getCurrentDeviceType()));
 
     if (!properties.isValid())
         properties = uiData.getChild(0);

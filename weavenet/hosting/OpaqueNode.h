@@ -81,29 +81,30 @@ public:
     /** Calls prepare and then reset when the prepare entry is set. */
     void prepare(PrepareSpecs* specs);
 
-    // The host calls these only on a filled node.
+    // An unfilled node (a library entry that gave no object) leaves audio
+    // and events alone.
     void process(ProcessData& data)
     {
-        jassert(processFunc != nullptr);
-        processFunc(objectPtr, data);
+        if (processFunc != nullptr)
+            processFunc(objectPtr, data);
     }
 
     void processMonoFrame(MonoFrame& frame)
     {
-        jassert(monoFrameFunc != nullptr);
-        monoFrameFunc(objectPtr, frame);
+        if (monoFrameFunc != nullptr)
+            monoFrameFunc(objectPtr, frame);
     }
 
     void processStereoFrame(StereoFrame& frame)
     {
-        jassert(stereoFrameFunc != nullptr);
-        stereoFrameFunc(objectPtr, frame);
+        if (stereoFrameFunc != nullptr)
+            stereoFrameFunc(objectPtr, frame);
     }
 
     void handleRunaEvent(runa::RunaEvent& e)
     {
-        jassert(eventFunc != nullptr);
-        eventFunc(objectPtr, e);
+        if (eventFunc != nullptr)
+            eventFunc(objectPtr, e);
     }
 
     /** Calls the reset entry when it is set. */

@@ -13,6 +13,7 @@
 #include "weavenet/factory/NodeCatalogue.h"
 #include "weavenet/hosting/ExternalData.h"
 #include "weavenet/hosting/ExternalDataHolder.h"
+#include "weavenet/kolt/VoiceResetter.h"
 #include "weavenet/network/DspNetworkHolder.h"
 #include "weavenet/network/NetworkServices.h"
 #include "weavenet/node/Parameter.h"

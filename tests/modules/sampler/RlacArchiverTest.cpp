@@ -291,7 +291,8 @@ TEST_F(ArchiveFixture, BrokenArchivesGiveAReadError)
         {"missing next part",
          ArchiveBuilder().metadata("{}").monolith("x.ch1", "2000-01-01T00:00:00Z", "d", true).getData()},
         {"invalid UTF-8 name", ArchiveBuilder().metadata("{}").flag(15).size(0).raw("\xff\xfe", 2).flag(0).getData()},
-        {"overlong UTF-8 name", ArchiveBuilder().metadata("{}").flag(15).size(0).raw("~\xe0\x80\x80x", 5).flag(0).getData()},
+        {"overlong UTF-8 name",
+         ArchiveBuilder().metadata("{}").flag(15).size(0).raw("~\xe0\x80\x80x", 5).flag(0).getData()},
     };
 
     for (const auto& [what, data] : cases)

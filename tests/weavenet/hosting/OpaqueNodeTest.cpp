@@ -330,6 +330,31 @@ TEST(OpaqueNode, EmptyEntriesAreSkipped)
     EXPECT_FALSE(n.handleModulation(value));
 }
 
+TEST(OpaqueNode, AnUnfilledNodeLeavesAudioAndEventsAlone)
+{
+    // a library entry that gave no object still gets processed by its host
+    OpaqueNode n;
+    float left[2] = {1, 2}, right[2] = {3, 4};
+    float* channels[2] = {left, right};
+    ProcessData d;
+    d.data = channels;
+    d.numSamples = 2;
+    d.numChannels = 2;
+    n.process(d);
+    EXPECT_EQ(left[1], 2.0f);
+    EXPECT_EQ(right[0], 3.0f);
+
+    OpaqueNode::MonoFrame mono{0.5f};
+    n.processMonoFrame(mono);
+    OpaqueNode::StereoFrame stereo{1.0f, 2.0f};
+    n.processStereoFrame(stereo);
+    EXPECT_EQ(stereo, (OpaqueNode::StereoFrame{1.0f, 2.0f}));
+
+    runa::RunaEvent e(runa::RunaEvent::Type::NoteOn, 60, 100, 1);
+    n.handleRunaEvent(e);
+    EXPECT_EQ(e.getNoteNumber(), 60);
+}
+
 TEST(OpaqueNode, ModulationCountsOnlyPositiveResults)
 {
     struct Case
