@@ -346,7 +346,6 @@ void JavascriptProcessor::installContentProperties()
     if (!properties.isValid())
         properties = uiData.getChild(0);
 
-    ScriptingApi::Content::sanitiseNumberProperties(properties);
     content->installPropertyTree(properties);
 }
 

@@ -178,8 +178,8 @@ public:
         sanitised; a tree with neither keeps the current models. */
     void restoreUIData(const juce::ValueTree& moduleTree);
 
-    /** Gives the content the applied model (numbers
-        sanitised) and lets it build its components from them. */
+    /** Gives the content the applied model (its numbers were sanitised
+        when "UIData" was restored) and lets it build its components from it. */
     void installContentProperties();
 
     /** "Desktop", "iPad", "iPadAUv3", "iPhone" or "iPhoneAUv3"; "Desktop"
