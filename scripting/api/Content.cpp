@@ -1,6 +1,8 @@
 #include "scripting/api/Content.h"
 
 #include "scripting/components/ScriptComponent.h"
+#include "scripting/graphics/PathObject.h"
+#include "scripting/graphics/ScriptedLookAndFeel.h"
 
 #include "core/platform/Platform.h"
 #include "core/util/FloatSanitizers.h"
@@ -239,9 +241,9 @@ struct Wrapper
     {
         return juce::ModifierKeys::currentModifiers.isCtrlDown();
     }
-    static juce::var createPath(ApiClass*)
+    static juce::var createPath(ApiClass* o)
     {
-        return {};
+        return juce::var(new ScriptingObjects::PathObject(content(o).getScriptProcessor()));
     }
     static juce::var createShader(ApiClass*, juce::var)
     {
@@ -279,9 +281,9 @@ struct Wrapper
 
         return juce::String();
     }
-    static juce::var createLocalLookAndFeel(ApiClass*)
+    static juce::var createLocalLookAndFeel(ApiClass* o)
     {
-        return {};
+        return juce::var(new ScriptingObjects::ScriptedLookAndFeel(content(o).getScriptProcessor(), false));
     }
     static juce::var isMouseDown(ApiClass*)
     {

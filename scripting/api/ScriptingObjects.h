@@ -23,6 +23,10 @@ struct ScriptingObjects
 
     class GlobalCableReference;
     class GraphicsObject;
+
+    // script drawing: scripting/graphics/
+    class PathObject;
+    class ScriptedLookAndFeel;
 };
 
 /** What every module handle shares: its object name and constants, and the

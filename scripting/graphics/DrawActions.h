@@ -7,7 +7,13 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <memory>
+
+namespace juce
+{
+class Component;
+}
 
 namespace runa
 {
@@ -56,6 +62,8 @@ protected:
 class ActionLayer : public ActionBase
 {
 public:
+    using Ptr = juce::ReferenceCountedObjectPtr<ActionLayer>;
+
     explicit ActionLayer(bool drawOnParent);
 
     void addDrawAction(ActionBase* a);
@@ -124,7 +132,8 @@ private:
 
 /** Records the actions of one paint run and hands them over on flush:
     the recorded list becomes the current one and the listeners are told on
-    the message thread. */
+    the message thread. Layers opened while recording take the actions
+    added after them until they are closed. */
 class Handler : private juce::AsyncUpdater
 {
 public:
@@ -138,14 +147,54 @@ public:
         JUCE_DECLARE_WEAK_REFERENCEABLE(Listener)
     };
 
+    /** Replays a handler's current list; the list is copied under the
+        handler's lock once, at construction. */
+    class Iterator
+    {
+    public:
+        explicit Iterator(Handler* handler);
+
+        /** The next action, null at the end. */
+        ActionBase* getNextAction();
+
+        /** Draws every action into g for the component: straight into g, or
+            through an image at the display scale when a top-level action
+            wants an image of its own. The component's place in its window
+            and the scale are written to the handler. */
+        void render(juce::Graphics& g, juce::Component* c);
+
+        const ActionBase::List& getActions() const noexcept { return actions; }
+
+    private:
+        Handler* handler;
+        ActionBase::List actions;
+        int index = 0;
+    };
+
+    /** The 25 blend mode names in index order. */
+    static const juce::StringArray& getBlendModeNames();
+
     Handler();
     ~Handler() override;
 
     /** Starts a new recording; the current list stays until the next flush. */
     void beginDrawing();
+
+    /** Appends to the innermost open layer, else to the pending list. */
     void addDrawAction(ActionBase* a);
 
-    /** The recorded actions become the current list. */
+    void beginLayer(bool drawOnParent);
+
+    /** False and nothing changed for a name not in getBlendModeNames(). */
+    bool beginBlendLayer(const juce::Identifier& blendMode, float alpha);
+
+    /** Closes the innermost open layer, if any. */
+    void endLayer();
+    ActionLayer::Ptr innermostLayer() const;
+
+    void clearPending();
+
+    /** The recorded actions become the current list; open layers are closed. */
     void flush();
 
     /** A copy of the current list, for replaying. */
@@ -156,14 +205,31 @@ public:
     void addDrawActionListener(Listener* l);
     void removeDrawActionListener(Listener* l);
 
+    /** What the replaying component last stored. */
+    void setDisplayData(juce::Rectangle<int> boundsInTopLevel, juce::Rectangle<int> topLevelBounds, float scale);
+    float getDisplayScale() const noexcept { return displayScale.load(); }
+
+    /** An area of the component in the window's physical pixels, with the
+        origin at the bottom left. */
+    juce::Rectangle<int> getScreenshotBounds(juce::Rectangle<int> area) const;
+
+    void setErrorCallback(std::function<void(const juce::String&)> f) { errorCallback = std::move(f); }
+
 private:
     void handleAsyncUpdate() override;
 
     mutable juce::SpinLock lock;
     ActionBase::List pendingActions;
     ActionBase::List currentActions;
+    juce::ReferenceCountedArray<ActionLayer> layerStack;
     std::atomic<int> numFlushes{0};
     juce::Array<juce::WeakReference<Listener>> listeners;
+    std::function<void(const juce::String&)> errorCallback;
+
+    mutable juce::SpinLock displayLock;
+    juce::Rectangle<int> displayBounds;
+    juce::Rectangle<int> topLevelBounds;
+    std::atomic<float> displayScale{1.0f};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(Handler)
 };

@@ -6,11 +6,22 @@
 namespace runa
 {
 
-/** The Graphics object a paint routine draws on: each call records one
-    action into the object's handler. */
+/** The Graphics object a paint routine or a look-and-feel function draws on:
+    each call converts its arguments once and records one action into the
+    object's handler; nothing is drawn at the call. */
 class ScriptingObjects::GraphicsObject : public ConstScriptingObject
 {
 public:
+    /** A parent whose paint routines may draw its loaded images by name. */
+    class ImageProvider
+    {
+    public:
+        virtual ~ImageProvider();
+
+        /** The image loaded under that name, or a null image. */
+        virtual juce::Image getLoadedImage(const juce::String& prettyName) const = 0;
+    };
+
     GraphicsObject(ProcessorWithScriptingContent* p, ConstScriptingObject* parent);
     ~GraphicsObject() override;
 
@@ -19,11 +30,74 @@ public:
 
     DrawActions::Handler& getDrawHandler() noexcept { return drawActionHandler; }
 
-    void fillAll(juce::Colour c);
+    /** The error text of the last checked area or point conversion. */
+    const juce::Result& getConversionResult() const noexcept { return conversionResult; }
+
+    void fillAll(const juce::var& colour);
+    void setColour(const juce::var& colour);
+    void setGradientFill(const juce::var& gradientData);
+    void setOpacity(const juce::var& alpha);
+    void setFont(const juce::var& fontName, const juce::var& fontSize);
+    void setFontWithSpacing(const juce::var& fontName, const juce::var& fontSize, const juce::var& spacing);
+    float getStringWidth(const juce::var& text);
+
+    void fillRect(const juce::var& area);
+    void drawRect(const juce::var& area, const juce::var& borderSize);
+    void fillRoundedRectangle(const juce::var& area, const juce::var& cornerData);
+    void drawRoundedRectangle(const juce::var& area, const juce::var& cornerData, const juce::var& borderSize);
+    void fillEllipse(const juce::var& area);
+    void drawEllipse(const juce::var& area, const juce::var& lineThickness);
+    void drawLine(const juce::var& x1, const juce::var& x2, const juce::var& y1, const juce::var& y2,
+                  const juce::var& lineThickness);
+    void drawHorizontalLine(const juce::var& y, const juce::var& x1, const juce::var& x2);
+    void drawVerticalLine(const juce::var& x, const juce::var& y1, const juce::var& y2);
+    void fillTriangle(const juce::var& area, const juce::var& angle);
+    void drawTriangle(const juce::var& area, const juce::var& angle, const juce::var& lineThickness);
+
+    void drawAlignedText(const juce::var& text, const juce::var& area, const juce::var& alignment);
+    void drawFittedText(const juce::var& text, const juce::var& area, const juce::var& alignment,
+                        const juce::var& maxLines, const juce::var& scale);
+    void drawText(const juce::var& text, const juce::var& area);
+    void drawAlignedTextShadow(const juce::var& text, const juce::var& area, const juce::var& alignment,
+                               const juce::var& shadowData);
+    void drawMultiLineText(const juce::var& text, const juce::var& xy, const juce::var& maxWidth,
+                           const juce::var& alignment, const juce::var& leading);
+
+    void drawImage(const juce::var& imageName, const juce::var& area, const juce::var& xOffset,
+                   const juce::var& yOffset);
+    void fillPath(const juce::var& path, const juce::var& area);
+    void drawPath(const juce::var& path, const juce::var& area, const juce::var& strokeType);
+
+    void drawDropShadow(const juce::var& area, const juce::var& colour, const juce::var& radius);
+    void drawDropShadowFromPath(const juce::var& path, const juce::var& area, const juce::var& colour,
+                                const juce::var& radius, const juce::var& offset);
+    void addDropShadowFromAlpha(const juce::var& colour, const juce::var& radius);
+
+    void rotate(const juce::var& angle, const juce::var& centre);
+    void flip(const juce::var& horizontally, const juce::var& totalArea);
+
+    void beginLayer(const juce::var& drawOnParent);
+    void beginBlendLayer(const juce::var& blendMode, const juce::var& alpha);
+    void endLayer();
+
+    void drawRepaintMarker(const juce::var& label);
+
+    /** The triangle of fillTriangle: pointing up at angle 0, filling the area. */
+    static juce::Path createTriangle(juce::Rectangle<float> area, float angle);
 
 private:
+    void add(DrawActions::ActionBase* a) { drawActionHandler.addDrawAction(a); }
+    juce::Justification justification(const juce::var& alignment);
+    /** An area converted with the result kept in conversionResult. */
+    juce::Rectangle<float> checkedArea(const juce::var& v);
+
+    juce::Font currentFont;
+    juce::String currentFontName;
+    float currentKerning = 0.0f;
+    float currentFontHeight = 13.0f;
+    juce::Result conversionResult = juce::Result::ok();
+    juce::WeakReference<ConstScriptingObject> parent;
     DrawActions::Handler drawActionHandler;
-    ConstScriptingObject* parent;
 };
 
 } // namespace runa

@@ -1,0 +1,360 @@
+#include "scripting/graphics/ScriptedDrawActions.h"
+
+namespace runa
+{
+namespace ScriptedDrawActions
+{
+
+void fillAll::perform(juce::Graphics& g)
+{
+    g.fillAll(colour);
+}
+
+void setColour::perform(juce::Graphics& g)
+{
+    g.setColour(colour);
+}
+
+void setOpacity::perform(juce::Graphics& g)
+{
+    g.setOpacity(alpha);
+}
+
+void setGradientFill::perform(juce::Graphics& g)
+{
+    g.setGradientFill(gradient);
+}
+
+void setFont::perform(juce::Graphics& g)
+{
+    g.setFont(font);
+}
+
+void fillRect::perform(juce::Graphics& g)
+{
+    g.fillRect(area);
+}
+
+void drawRect::perform(juce::Graphics& g)
+{
+    g.drawRect(area, borderSize);
+}
+
+void fillRoundedRect::perform(juce::Graphics& g)
+{
+    if (corners.allCorners)
+    {
+        g.fillRoundedRectangle(area, cornerSize);
+    }
+    else if (corners.any())
+    {
+        juce::Path p;
+        p.addRoundedRectangle(area.getX(), area.getY(), area.getWidth(), area.getHeight(), cornerSize, cornerSize,
+                              corners.topLeft, corners.topRight, corners.bottomLeft, corners.bottomRight);
+        g.fillPath(p);
+    }
+    else
+    {
+        g.fillRect(area);
+    }
+}
+
+void drawRoundedRectangle::perform(juce::Graphics& g)
+{
+    if (corners.allCorners)
+    {
+        g.drawRoundedRectangle(area, cornerSize, borderSize);
+    }
+    else if (corners.any())
+    {
+        juce::Path p;
+        p.addRoundedRectangle(area.getX(), area.getY(), area.getWidth(), area.getHeight(), cornerSize, cornerSize,
+                              corners.topLeft, corners.topRight, corners.bottomLeft, corners.bottomRight);
+        g.strokePath(p, juce::PathStrokeType(borderSize));
+    }
+    else
+    {
+        g.drawRect(area, borderSize);
+    }
+}
+
+void fillEllipse::perform(juce::Graphics& g)
+{
+    g.fillEllipse(area);
+}
+
+void drawEllipse::perform(juce::Graphics& g)
+{
+    g.drawEllipse(area, lineThickness);
+}
+
+void drawLine::perform(juce::Graphics& g)
+{
+    g.drawLine(line, lineThickness);
+}
+
+void drawHorizontalLine::perform(juce::Graphics& g)
+{
+    g.drawHorizontalLine(y, left, right);
+}
+
+void drawVerticalLine::perform(juce::Graphics& g)
+{
+    g.drawVerticalLine(x, top, bottom);
+}
+
+void drawText::perform(juce::Graphics& g)
+{
+    g.drawText(text, area, just, true);
+}
+
+int drawFittedText::element(const juce::var& v, int i)
+{
+    if (auto* a = v.getArray())
+        if (juce::isPositiveAndBelow(i, a->size()))
+            return static_cast<int>(a->getReference(i));
+
+    return 0;
+}
+
+drawFittedText::drawFittedText(const juce::String& t, const juce::var& r, juce::Justification j, int lines, float scale)
+    : text(t), area{element(r, 0), element(r, 1), element(r, 2), element(r, 3)}, just(j), maxLines(lines),
+      minimumHorizontalScale(scale)
+{
+}
+
+void drawFittedText::perform(juce::Graphics& g)
+{
+    g.drawFittedText(text, area[0], area[1], area[2], area[3], just, maxLines, minimumHorizontalScale);
+}
+
+void drawMultiLineText::perform(juce::Graphics& g)
+{
+    g.drawMultiLineText(text, startX, baselineY, maximumLineWidth, just, leading);
+}
+
+juce::Image drawTextShadow::renderShadowMask(const juce::String& text, const juce::Font& font,
+                                             juce::Rectangle<float> area, juce::Justification just,
+                                             const ShadowParameters& p, juce::Point<int>& topLeft)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addJustifiedText(font, text, area.getX(), area.getY(), area.getWidth(), just);
+    // vertical placement as drawText does it
+    glyphs.justifyGlyphs(0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(), just);
+
+    juce::Path outline;
+    glyphs.createPath(outline);
+
+    const int radius = juce::jlimit(0, 100, p.radius);
+    const int spread = juce::jlimit(-50, 50, p.spread);
+    const int margin = radius + juce::jmax(0, spread) + 2;
+    const auto bounds = area.getSmallestIntegerContainer().expanded(margin);
+
+    if (bounds.getWidth() <= 0 || bounds.getHeight() <= 0 || bounds.getWidth() > 8192 || bounds.getHeight() > 8192)
+        return {};
+
+    topLeft = bounds.getPosition();
+    outline.applyTransform(
+        juce::AffineTransform::translation(static_cast<float>(-topLeft.x), static_cast<float>(-topLeft.y)));
+
+    juce::Image glyphMask(juce::Image::SingleChannel, bounds.getWidth(), bounds.getHeight(), true);
+    {
+        juce::Graphics mg(glyphMask);
+        mg.setColour(juce::Colours::white);
+        mg.fillPath(outline);
+    }
+
+    auto shape = outline;
+    shape.applyTransform(
+        juce::AffineTransform::translation(static_cast<float>(p.offset.x), static_cast<float>(p.offset.y)));
+
+    juce::Image shadow(juce::Image::SingleChannel, bounds.getWidth(), bounds.getHeight(), true);
+    {
+        juce::Graphics sg(shadow);
+        sg.setColour(juce::Colours::white);
+        sg.fillPath(shape);
+
+        if (spread > 0)
+            sg.strokePath(shape, juce::PathStrokeType(2.0f * static_cast<float>(spread)));
+    }
+
+    if (p.inner)
+    {
+        // the shade falls in from outside the moved glyphs
+        const juce::Image::BitmapData sd(shadow, juce::Image::BitmapData::readWrite);
+
+        for (int y = 0; y < sd.height; ++y)
+            for (int x = 0; x < sd.width; ++x)
+            {
+                auto* px = sd.getPixelPointer(x, y);
+                *px = static_cast<juce::uint8>(255 - *px);
+            }
+    }
+
+    blurImage(shadow, radius);
+
+    if (p.inner)
+    {
+        // only inside the glyphs
+        const juce::Image::BitmapData sd(shadow, juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData md(glyphMask, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < sd.height; ++y)
+            for (int x = 0; x < sd.width; ++x)
+            {
+                auto* s = sd.getPixelPointer(x, y);
+                *s = static_cast<juce::uint8>((*s * *md.getPixelPointer(x, y)) / 255);
+            }
+    }
+
+    return shadow;
+}
+
+void drawTextShadow::perform(juce::Graphics& g)
+{
+    const auto font = g.getCurrentFont();
+
+    if (!cachedMask.isValid() || !(font == cachedFont))
+    {
+        cachedFont = font;
+        cachedMask = renderShadowMask(text, font, area, just, params, cachedTopLeft);
+    }
+
+    if (!cachedMask.isValid())
+        return;
+
+    g.saveState();
+    g.setColour(params.colour);
+    g.drawImageAt(cachedMask, cachedTopLeft.x, cachedTopLeft.y, true);
+    g.restoreState();
+}
+
+void drawImage::perform(juce::Graphics& g)
+{
+    g.drawImage(image, static_cast<int>(area.getX()), static_cast<int>(area.getY()), static_cast<int>(area.getWidth()),
+                static_cast<int>(area.getHeight()), 0, yOffset, image.getWidth(),
+                static_cast<int>(scale * area.getHeight()), false);
+}
+
+void fillPath::perform(juce::Graphics& g)
+{
+    g.fillPath(path);
+}
+
+void drawPath::perform(juce::Graphics& g)
+{
+    g.strokePath(path, stroke);
+}
+
+void addTransform::perform(juce::Graphics& g)
+{
+    g.addTransform(transform);
+}
+
+void drawDropShadow::perform(juce::Graphics& g)
+{
+    shadow.drawForRectangle(g, area);
+}
+
+void drawDropShadowFromPath::perform(juce::Graphics& g)
+{
+    const auto r = static_cast<float>(radius);
+    const auto s = getScaleFactor();
+    const auto shadowArea =
+        juce::Rectangle<float>(area.getX() - r, area.getY() - r, juce::jmax(0.0f, area.getWidth() + 2.0f * r),
+                               juce::jmax(0.0f, area.getHeight() + 2.0f * r)) *
+        s;
+
+    const auto size = shadowArea.getSmallestIntegerContainer();
+
+    if (size.isEmpty() || path.getBounds().isEmpty() || size.getWidth() > 8192 || size.getHeight() > 8192)
+        return;
+
+    auto p = path;
+    const auto target = juce::Rectangle<float>(r, r, area.getWidth(), area.getHeight()) * s;
+    p.scaleToFit(target.getX(), target.getY(), target.getWidth(), target.getHeight(), false);
+
+    juce::Image img(juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+    {
+        juce::Graphics ig(img);
+        ig.setColour(colour);
+        ig.fillPath(p);
+    }
+
+    blurImage(img, juce::roundToInt(r * s));
+    g.drawImageAt(img, juce::roundToInt(shadowArea.getX()), juce::roundToInt(shadowArea.getY()));
+}
+
+void addDropShadowFromAlpha::perform(juce::Graphics& g)
+{
+    if (mainImage.getWidth() == 0 || mainImage.getHeight() == 0)
+        return;
+
+    const auto s = getScaleFactor();
+    g.saveState();
+    g.addTransform(juce::AffineTransform::scale(1.0f / s));
+
+    const auto original = shadow.radius;
+    shadow.radius = static_cast<int>(static_cast<float>(original) * s);
+
+    if (shadow.radius > 0)
+        shadow.drawForImage(g, mainImage);
+
+    shadow.radius = original;
+    g.restoreState();
+}
+
+void drawRepaintMarker::perform(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour::fromHSV(juce::Random::getSystemRandom().nextFloat(), 0.33f, 0.5f, 0.3f));
+}
+
+//==============================================================================
+void blurImage(juce::Image& img, int radius)
+{
+    if (radius <= 0 || !img.isValid())
+        return;
+
+    const juce::Image::BitmapData d(img, juce::Image::BitmapData::readWrite);
+    const int channels = d.pixelStride;
+    const int w = d.width, h = d.height;
+    const int r = juce::jmin(radius / 2 + 1, juce::jmax(w, h));
+    std::vector<int> line(static_cast<size_t>(juce::jmax(w, h)));
+
+    auto pass = [&](int count, int length, auto pixel)
+    {
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < count; ++i)
+            {
+                for (int k = 0; k < length; ++k)
+                    line[static_cast<size_t>(k)] = pixel(i, k)[c];
+
+                int sum = 0;
+                const int window = 2 * r + 1;
+
+                for (int k = -r; k <= r; ++k)
+                    sum += line[static_cast<size_t>(juce::jlimit(0, length - 1, k))] * (k >= 0 && k < length ? 1 : 0);
+
+                for (int k = 0; k < length; ++k)
+                {
+                    pixel(i, k)[c] = static_cast<juce::uint8>(sum / window);
+                    const int out = k - r, in = k + r + 1;
+
+                    if (out >= 0)
+                        sum -= line[static_cast<size_t>(out)];
+
+                    if (in < length)
+                        sum += line[static_cast<size_t>(in)];
+                }
+            }
+    };
+
+    for (int n = 0; n < 3; ++n)
+    {
+        pass(h, w, [&](int y, int x) { return d.getPixelPointer(x, y); });
+        pass(w, h, [&](int x, int y) { return d.getPixelPointer(x, y); });
+    }
+}
+
+} // namespace ScriptedDrawActions
+} // namespace runa

@@ -1,0 +1,321 @@
+#pragma once
+
+#include "scripting/graphics/DrawActions.h"
+
+namespace runa
+{
+
+/** The recorded forms of the script Graphics calls: each holds its converted
+    arguments and performs one juce::Graphics operation on replay. */
+namespace ScriptedDrawActions
+{
+
+using Base = DrawActions::ActionBase;
+
+/** Declares an action whose replay is one statement on g. */
+#define RUNA_DECLARE_DRAW_ACTION(name)                                                                                 \
+    void perform(juce::Graphics& g) override;                                                                          \
+    dispatch::HashedCharPtr getActionId() const override                                                               \
+    {                                                                                                                  \
+        return #name;                                                                                                  \
+    }
+
+class fillAll : public Base
+{
+public:
+    explicit fillAll(juce::Colour c) : colour(c) {}
+    RUNA_DECLARE_DRAW_ACTION(fillAll)
+    const juce::Colour colour;
+};
+
+class setColour : public Base
+{
+public:
+    explicit setColour(juce::Colour c) : colour(c) {}
+    RUNA_DECLARE_DRAW_ACTION(setColour)
+    const juce::Colour colour;
+};
+
+class setOpacity : public Base
+{
+public:
+    explicit setOpacity(float a) : alpha(a) {}
+    RUNA_DECLARE_DRAW_ACTION(setOpacity)
+    const float alpha;
+};
+
+class setGradientFill : public Base
+{
+public:
+    explicit setGradientFill(const juce::ColourGradient& gr) : gradient(gr) {}
+    RUNA_DECLARE_DRAW_ACTION(setGradientFill)
+    const juce::ColourGradient gradient;
+};
+
+class setFont : public Base
+{
+public:
+    explicit setFont(const juce::Font& f) : font(f) {}
+    RUNA_DECLARE_DRAW_ACTION(setFont)
+    const juce::Font font;
+};
+
+class fillRect : public Base
+{
+public:
+    explicit fillRect(juce::Rectangle<float> r) : area(r) {}
+    RUNA_DECLARE_DRAW_ACTION(fillRect)
+    const juce::Rectangle<float> area;
+};
+
+class drawRect : public Base
+{
+public:
+    drawRect(juce::Rectangle<float> r, float b) : area(r), borderSize(b) {}
+    RUNA_DECLARE_DRAW_ACTION(drawRect)
+    const juce::Rectangle<float> area;
+    const float borderSize;
+};
+
+/** Which corners of a rounded rectangle are round. */
+struct CornerFlags
+{
+    bool allCorners = true;
+    bool topLeft = true, topRight = true, bottomLeft = true, bottomRight = true;
+
+    bool any() const noexcept { return topLeft || topRight || bottomLeft || bottomRight; }
+};
+
+class fillRoundedRect : public Base
+{
+public:
+    fillRoundedRect(juce::Rectangle<float> r, float c, CornerFlags f) : area(r), cornerSize(c), corners(f) {}
+    RUNA_DECLARE_DRAW_ACTION(fillRoundedRect)
+    const juce::Rectangle<float> area;
+    const float cornerSize;
+    const CornerFlags corners;
+};
+
+class drawRoundedRectangle : public Base
+{
+public:
+    drawRoundedRectangle(juce::Rectangle<float> r, float c, float b, CornerFlags f)
+        : area(r), cornerSize(c), borderSize(b), corners(f)
+    {
+    }
+    RUNA_DECLARE_DRAW_ACTION(drawRoundedRectangle)
+    const juce::Rectangle<float> area;
+    const float cornerSize;
+    const float borderSize;
+    const CornerFlags corners;
+};
+
+class fillEllipse : public Base
+{
+public:
+    explicit fillEllipse(juce::Rectangle<float> r) : area(r) {}
+    RUNA_DECLARE_DRAW_ACTION(fillEllipse)
+    const juce::Rectangle<float> area;
+};
+
+class drawEllipse : public Base
+{
+public:
+    drawEllipse(juce::Rectangle<float> r, float t) : area(r), lineThickness(t) {}
+    RUNA_DECLARE_DRAW_ACTION(drawEllipse)
+    const juce::Rectangle<float> area;
+    const float lineThickness;
+};
+
+class drawLine : public Base
+{
+public:
+    drawLine(float x1, float y1, float x2, float y2, float t) : line(x1, y1, x2, y2), lineThickness(t) {}
+    RUNA_DECLARE_DRAW_ACTION(drawLine)
+    const juce::Line<float> line;
+    const float lineThickness;
+};
+
+class drawHorizontalLine : public Base
+{
+public:
+    drawHorizontalLine(int yPos, float l, float r) : y(yPos), left(l), right(r) {}
+    RUNA_DECLARE_DRAW_ACTION(drawHorizontalLine)
+    const int y;
+    const float left, right;
+};
+
+class drawVerticalLine : public Base
+{
+public:
+    drawVerticalLine(int xPos, float t, float b) : x(xPos), top(t), bottom(b) {}
+    RUNA_DECLARE_DRAW_ACTION(drawVerticalLine)
+    const int x;
+    const float top, bottom;
+};
+
+class drawText : public Base
+{
+public:
+    drawText(const juce::String& t, juce::Rectangle<float> r, juce::Justification j) : text(t), area(r), just(j) {}
+    RUNA_DECLARE_DRAW_ACTION(drawText)
+    const juce::String text;
+    const juce::Rectangle<float> area;
+    const juce::Justification just;
+};
+
+/** Keeps the area as the script gave it; converted to integers on replay. */
+class drawFittedText : public Base
+{
+public:
+    drawFittedText(const juce::String& t, const juce::var& r, juce::Justification j, int lines, float scale);
+    RUNA_DECLARE_DRAW_ACTION(drawFittedText)
+    const juce::String text;
+    const int area[4];
+    const juce::Justification just;
+    const int maxLines;
+    const float minimumHorizontalScale;
+
+private:
+    static int element(const juce::var& v, int i);
+};
+
+class drawMultiLineText : public Base
+{
+public:
+    drawMultiLineText(const juce::String& t, int x, int y, int w, juce::Justification j, float l)
+        : text(t), startX(x), baselineY(y), maximumLineWidth(w), just(j), leading(l)
+    {
+    }
+    RUNA_DECLARE_DRAW_ACTION(drawMultiLineText)
+    const juce::String text;
+    const int startX, baselineY, maximumLineWidth;
+    const juce::Justification just;
+    const float leading;
+};
+
+/** What a text shadow looks like. */
+struct ShadowParameters
+{
+    juce::Colour colour;
+    int radius = 1;
+    juce::Point<int> offset;
+    int spread = 0;
+    bool inner = false;
+};
+
+/** The shadow of a text's glyphs, outside them (drop) or inside (inner).
+    The text itself is not drawn. The last rendering is kept and reused
+    while text, font, area and justification stay the same. */
+class drawTextShadow : public Base
+{
+public:
+    drawTextShadow(const juce::String& t, juce::Rectangle<float> r, juce::Justification j, ShadowParameters p)
+        : text(t), area(r), just(j), params(p)
+    {
+    }
+    RUNA_DECLARE_DRAW_ACTION(drawTextShadow)
+
+    /** The shadow's alpha over the area grown by the radius and spread. */
+    static juce::Image renderShadowMask(const juce::String& text, const juce::Font& font, juce::Rectangle<float> area,
+                                        juce::Justification just, const ShadowParameters& p, juce::Point<int>& topLeft);
+
+    const juce::String text;
+    const juce::Rectangle<float> area;
+    const juce::Justification just;
+    const ShadowParameters params;
+
+private:
+    juce::Image cachedMask;
+    juce::Point<int> cachedTopLeft;
+    juce::Font cachedFont;
+};
+
+/** A horizontal strip of a filmstrip image scaled into the area. */
+class drawImage : public Base
+{
+public:
+    drawImage(const juce::Image& img, juce::Rectangle<float> r, float s, int y)
+        : image(img), area(r), scale(s), yOffset(y)
+    {
+    }
+    RUNA_DECLARE_DRAW_ACTION(drawImage)
+    const juce::Image image;
+    const juce::Rectangle<float> area;
+    const float scale;
+    const int yOffset;
+};
+
+class fillPath : public Base
+{
+public:
+    explicit fillPath(const juce::Path& p) : path(p) {}
+    RUNA_DECLARE_DRAW_ACTION(fillPath)
+    const juce::Path path;
+};
+
+class drawPath : public Base
+{
+public:
+    drawPath(const juce::Path& p, const juce::PathStrokeType& s) : path(p), stroke(s) {}
+    RUNA_DECLARE_DRAW_ACTION(drawPath)
+    const juce::Path path;
+    const juce::PathStrokeType stroke;
+};
+
+class addTransform : public Base
+{
+public:
+    explicit addTransform(const juce::AffineTransform& t) : transform(t) {}
+    RUNA_DECLARE_DRAW_ACTION(addTransform)
+    const juce::AffineTransform transform;
+};
+
+class drawDropShadow : public Base
+{
+public:
+    drawDropShadow(juce::Rectangle<int> r, const juce::DropShadow& s) : area(r), shadow(s) {}
+    RUNA_DECLARE_DRAW_ACTION(drawDropShadow)
+    const juce::Rectangle<int> area;
+    const juce::DropShadow shadow;
+};
+
+class drawDropShadowFromPath : public Base
+{
+public:
+    drawDropShadowFromPath(juce::Rectangle<float> r, const juce::Path& p, juce::Colour c, int rad)
+        : area(r), path(p), colour(c), radius(rad)
+    {
+    }
+    RUNA_DECLARE_DRAW_ACTION(drawDropShadowFromPath)
+    const juce::Rectangle<float> area;
+    const juce::Path path;
+    const juce::Colour colour;
+    const int radius;
+};
+
+/** The shadow of everything drawn before it; needs the main image. */
+class addDropShadowFromAlpha : public Base
+{
+public:
+    explicit addDropShadowFromAlpha(const juce::DropShadow& s) : shadow(s) {}
+    RUNA_DECLARE_DRAW_ACTION(addDropShadowFromAlpha)
+    bool wantsCachedImage() const override { return true; }
+    juce::DropShadow shadow;
+};
+
+class drawRepaintMarker : public Base
+{
+public:
+    explicit drawRepaintMarker(const juce::String& l) : label(l) {}
+    RUNA_DECLARE_DRAW_ACTION(drawRepaintMarker)
+    const juce::String label;
+};
+
+#undef RUNA_DECLARE_DRAW_ACTION
+
+/** Blurs an image in place with three box passes of the radius. */
+void blurImage(juce::Image& img, int radius);
+
+} // namespace ScriptedDrawActions
+} // namespace runa

@@ -1,0 +1,796 @@
+#include "scripting/graphics/ScriptedLookAndFeel.h"
+
+#include "frontend/LockHelpers.h"
+#include "frontend/MainController.h"
+#include "resources/expansions/ExpansionHandler.h"
+#include "scripting/graphics/PathObject.h"
+#include "scripting/graphics/ScriptConversions.h"
+#include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/objects/JavascriptProcessor.h"
+#include "scripting/objects/JavascriptThreadPool.h"
+#include "scripting/objects/WeakCallbackHolder.h"
+
+namespace runa
+{
+
+namespace scripted_laf_cpp
+{
+
+using SLAF = ScriptingObjects::ScriptedLookAndFeel;
+
+SLAF& self(ApiClass* o)
+{
+    return *static_cast<SLAF*>(o);
+}
+
+// clang-format off
+juce::var registerFunction(ApiClass* o, juce::var n, juce::var f) { self(o).registerFunction(n, f); return {}; }
+juce::var setGlobalFont(ApiClass* o, juce::var n, juce::var s) { self(o).setGlobalFont(n.toString(), static_cast<float>(static_cast<double>(s))); return {}; }
+juce::var loadImage(ApiClass* o, juce::var f, juce::var n) { self(o).loadImage(f.toString(), n.toString()); return {}; }
+juce::var unloadAllImages(ApiClass* o) { self(o).unloadAllImages(); return {}; }
+juce::var isImageLoaded(ApiClass* o, juce::var n) { return self(o).isImageLoaded(n.toString()); }
+juce::var setInlineStyleSheet(ApiClass* o, juce::var c) { self(o).setInlineStyleSheet(c.toString()); return {}; }
+juce::var setStyleSheet(ApiClass* o, juce::var f) { self(o).setStyleSheet(f.toString()); return {}; }
+juce::var setStyleSheetProperty(ApiClass* o, juce::var id, juce::var v, juce::var t) { self(o).setStyleSheetProperty(id.toString(), v, t.toString()); return {}; }
+// clang-format on
+
+bool isCallable(const juce::var& f)
+{
+    return dynamic_cast<WeakCallbackHolder::CallableObject*>(f.getObject()) != nullptr;
+}
+
+} // namespace scripted_laf_cpp
+
+ScriptingObjects::ScriptedLookAndFeel::ScriptedLookAndFeel(ProcessorWithScriptingContent* p, bool shouldBeGlobal)
+    : ConstScriptingObject(p, 0), ControlledObject(p != nullptr ? p->getMainController() : nullptr),
+      globalFont(getDefaultFont(p != nullptr ? p->getMainController() : nullptr)), functions(new juce::DynamicObject()),
+      isGlobal(shouldBeGlobal)
+{
+    namespace W = scripted_laf_cpp;
+
+    addFunction("registerFunction", W::registerFunction);
+    addFunction("setGlobalFont", W::setGlobalFont);
+    addFunction("loadImage", W::loadImage);
+    addFunction("unloadAllImages", W::unloadAllImages);
+    addFunction("isImageLoaded", W::isImageLoaded);
+    addFunction("setInlineStyleSheet", W::setInlineStyleSheet);
+    addFunction("setStyleSheet", W::setStyleSheet);
+    addFunction("setStyleSheetProperty", W::setStyleSheetProperty);
+
+    if (isGlobal && getMainController() != nullptr)
+        getMainController()->setCurrentScriptLookAndFeel(this);
+}
+
+ScriptingObjects::ScriptedLookAndFeel::~ScriptedLookAndFeel()
+{
+    {
+        std::unique_ptr<ReadWriteSpinLock::ScopedWriteLock> sl;
+
+        if (auto* l = getCompileLock())
+            sl = std::make_unique<ReadWriteSpinLock::ScopedWriteLock>(*l);
+
+        {
+            const juce::SpinLock::ScopedLockType fl(functionLock);
+            functions = juce::var();
+        }
+
+        graphicsCache.clear();
+        loadedImages.clear();
+    }
+
+    masterReference.clear();
+}
+
+juce::Font ScriptingObjects::ScriptedLookAndFeel::getDefaultFont(const MainController* mc)
+{
+    if (mc != nullptr)
+        if (auto typeface = mc->getFont("Lato Bold"))
+            return juce::Font(typeface).withHeight(14.0f);
+
+    return juce::Font("Lato", 14.0f, juce::Font::bold);
+}
+
+ReadWriteSpinLock* ScriptingObjects::ScriptedLookAndFeel::getCompileLock() const
+{
+    auto* mc = const_cast<ScriptedLookAndFeel*>(this)->getMainController();
+    return mc != nullptr ? &mc->getJavascriptThreadPool().getDrawLock() : nullptr;
+}
+
+int ScriptingObjects::ScriptedLookAndFeel::debugChildCount() const
+{
+    const juce::SpinLock::ScopedLockType fl(functionLock);
+
+    if (auto* o = functions.getDynamicObject())
+        return o->getProperties().size();
+
+    return 0;
+}
+
+std::shared_ptr<DebugInformationBase> ScriptingObjects::ScriptedLookAndFeel::debugChildAt(int) const
+{
+    return {};
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::registerFunction(const juce::var& functionName, const juce::var& function)
+{
+    const auto name = functionName.toString();
+
+    if (!scripted_laf_cpp::isCallable(function) || name.isEmpty())
+        return;
+
+    addCallbackFunction(function);
+
+    const juce::SpinLock::ScopedLockType fl(functionLock);
+
+    if (auto* o = functions.getDynamicObject())
+        o->setProperty(juce::Identifier(name), function);
+}
+
+juce::var ScriptingObjects::ScriptedLookAndFeel::getFunction(const juce::Identifier& name) const
+{
+    const juce::SpinLock::ScopedLockType fl(functionLock);
+
+    if (auto* o = functions.getDynamicObject())
+        return o->getProperty(name);
+
+    return {};
+}
+
+bool ScriptingObjects::ScriptedLookAndFeel::hasFunction(const juce::Identifier& functionName) const
+{
+    return scripted_laf_cpp::isCallable(getFunction(functionName));
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::setGlobalFont(const juce::String& fontName, float fontSize)
+{
+    if (auto* mc = getMainController())
+        globalFont = mc->getFontFromString(fontName, fontSize);
+    else
+        globalFont = juce::Font(fontName, fontSize, juce::Font::plain);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::loadImage(const juce::String& imageFile, const juce::String& prettyName)
+{
+    auto* mc = getMainController();
+
+    if (mc == nullptr)
+        return;
+
+    const PoolReference ref(mc, imageFile, FileHandlerBase::Images);
+
+    for (auto& e : loadedImages)
+    {
+        if (e.prettyName == prettyName)
+        {
+            if (e.image.getReference() == ref)
+                return;
+
+            e.image = mc->getExpansionHandler().loadImageReference(ref);
+            return;
+        }
+    }
+
+    auto img = mc->getExpansionHandler().loadImageReference(ref);
+
+    if (img.isValid())
+        loadedImages.add({img, prettyName});
+    else
+        reportObjectError(this, "Image " + imageFile + " not found. ");
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::unloadAllImages()
+{
+    loadedImages.clear();
+}
+
+bool ScriptingObjects::ScriptedLookAndFeel::isImageLoaded(const juce::String& prettyName) const
+{
+    for (const auto& e : loadedImages)
+        if (e.prettyName == prettyName)
+            return true;
+
+    return false;
+}
+
+juce::Image ScriptingObjects::ScriptedLookAndFeel::getLoadedImage(const juce::String& prettyName) const
+{
+    for (const auto& e : loadedImages)
+        if (e.prettyName == prettyName)
+        {
+            if (auto* img = e.image.getData())
+                return *img;
+
+            return {};
+        }
+
+    return {};
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::setInlineStyleSheet(const juce::String& code)
+{
+    styleSheetName = "inline_" + juce::String(static_cast<juce::uint64>(code.hashCode64()));
+    applyStyleSheetCode(code);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::setStyleSheet(const juce::String& fileName)
+{
+    styleSheetName = fileName;
+
+    if (!fileName.endsWith(".css"))
+        reportObjectError(this, "the file must have the .css extension.");
+
+    juce::String code;
+
+    if (auto* mc = getMainController())
+    {
+        const auto wanted = fileName.replace("{DEVICE}", "Desktop");
+
+        for (const auto& child : mc->getExternalScriptData())
+            if (child.getProperty("FileName").toString().replaceCharacter('\\', '/') == wanted)
+            {
+                code = child.getProperty("Content").toString();
+                break;
+            }
+    }
+
+    applyStyleSheetCode(code);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::applyStyleSheetCode(const juce::String& code)
+{
+    styleSheetCode = code;
+
+    std::unique_ptr<ReadWriteSpinLock::ScopedWriteLock> sl;
+
+    if (auto* l = getCompileLock())
+        sl = std::make_unique<ReadWriteSpinLock::ScopedWriteLock>(*l);
+
+    graphicsCache.clear();
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::setStyleSheetProperty(const juce::String& variableId,
+                                                                  const juce::var& value, const juce::String& type)
+{
+    juce::var converted = value;
+
+    if (type == "color")
+    {
+        converted = "#" + juce::Colour(ScriptConversions::colourFromVar(value)).toDisplayString(true).toUpperCase();
+    }
+    else if (type == "path")
+    {
+        if (auto* po = dynamic_cast<PathObject*>(value.getObject()))
+            converted = po->toBase64();
+    }
+
+    if (variableId.isNotEmpty())
+        additionalProperties.setProperty(juce::Identifier(variableId), converted, nullptr);
+}
+
+ScriptingObjects::GraphicsObject*
+ScriptingObjects::ScriptedLookAndFeel::getGraphics(const juce::Identifier& functionName, juce::Component* c)
+{
+    // entries of deleted components go, so a reused address starts afresh
+    for (int i = graphicsCache.size(); --i >= 0;)
+    {
+        const auto& e = graphicsCache.getReference(i);
+
+        if (e.component != nullptr && e.alive.getComponent() == nullptr)
+            graphicsCache.remove(i);
+    }
+
+    for (auto& e : graphicsCache)
+        if (e.component == c && e.functionName == functionName)
+            return e.g.get();
+
+    GraphicsEntry e;
+    e.g = new GraphicsObject(getScriptProcessor(), this);
+    e.functionName = functionName;
+    e.component = c;
+    e.alive = c;
+    graphicsCache.add(e);
+    return e.g.get();
+}
+
+bool ScriptingObjects::ScriptedLookAndFeel::callWithGraphics(juce::Graphics& g, const juce::Identifier& functionName,
+                                                             juce::var argumentObject, juce::Component* c)
+{
+    if (lastError.isNotEmpty())
+        return false;
+
+    const auto f = getFunction(functionName);
+
+    if (!scripted_laf_cpp::isCallable(f))
+        return false;
+
+    auto* graphics = getGraphics(functionName, c);
+    juce::var graphicsVar(graphics);
+    auto* jp = dynamic_cast<JavascriptProcessor*>(getScriptProcessor());
+    auto* engine = jp != nullptr ? jp->getScriptEngine() : nullptr;
+    auto* compileLock = getCompileLock();
+
+    if (engine != nullptr && compileLock != nullptr)
+    {
+        const ReadWriteSpinLock::ScopedTryReadLock sl(*compileLock);
+
+        // the script lock too, so no script callback runs in the engine meanwhile
+        std::unique_ptr<juce::ScopedTryLock> scriptLock;
+
+        if (sl.isLocked())
+        {
+            try
+            {
+                scriptLock = std::make_unique<juce::ScopedTryLock>(
+                    LockHelpers::checkLockOrder(getMainController(), LockHelpers::Type::ScriptLock));
+            }
+            catch (const LockHelpers::BadLockException&)
+            {
+            }
+        }
+
+        if (sl.isLocked() && scriptLock != nullptr && scriptLock->isLocked())
+        {
+            if (auto* obj = argumentObject.getDynamicObject(); obj != nullptr && c != nullptr)
+            {
+                if (auto* parentComponent = c->getParentComponent())
+                    obj->setProperty("parentName", parentComponent->getName());
+
+                const auto& props = c->getProperties();
+
+                for (int i = 0; i < props.size(); ++i)
+                {
+                    const auto name = props.getName(i);
+
+                    // JUCE keeps the component's colours as "jcclr_..." properties
+                    if (!name.toString().startsWith("jcclr") && !obj->hasProperty(name))
+                        obj->setProperty(name, props.getValueAt(i));
+                }
+            }
+
+            lastError = {};
+            juce::var args[2] = {graphicsVar, argumentObject};
+            auto r = juce::Result::ok();
+
+            try
+            {
+                engine->callFunctionObject(f, juce::var::NativeFunctionArgs(juce::var(this), args, 2), &r);
+            }
+            catch (const juce::String& message)
+            {
+                r = juce::Result::fail(message.isEmpty() ? juce::String("error") : message);
+            }
+
+            if (r.failed())
+                lastError = r.getErrorMessage().isEmpty() ? juce::String("error") : r.getErrorMessage();
+            else
+                graphics->getDrawHandler().flush();
+        }
+    }
+
+    DrawActions::Handler::Iterator it(&graphics->getDrawHandler());
+
+    if (c != nullptr)
+    {
+        it.render(g, c);
+    }
+    else
+    {
+        while (auto* a = it.getNextAction())
+            a->perform(g);
+    }
+
+    return true;
+}
+
+juce::var ScriptingObjects::ScriptedLookAndFeel::callDefinedFunction(const juce::Identifier& functionName,
+                                                                     juce::var* args, int numArgs)
+{
+    const auto f = getFunction(functionName);
+
+    if (!scripted_laf_cpp::isCallable(f))
+        return {};
+
+    auto* jp = dynamic_cast<JavascriptProcessor*>(getScriptProcessor());
+    auto* engine = jp != nullptr ? jp->getScriptEngine() : nullptr;
+    auto* compileLock = getCompileLock();
+
+    if (engine == nullptr || compileLock == nullptr)
+        return {};
+
+    const ReadWriteSpinLock::ScopedReadLock sl(*compileLock);
+
+    try
+    {
+        auto r = juce::Result::ok();
+        auto v = engine->callFunctionObject(f, juce::var::NativeFunctionArgs(juce::var(this), args, numArgs), &r);
+        return r.wasOk() ? v : juce::var();
+    }
+    catch (const juce::String&)
+    {
+        return {};
+    }
+}
+
+const juce::StringArray& ScriptingObjects::ScriptedLookAndFeel::getAllFunctionNames()
+{
+    static const juce::StringArray names{"drawAlertWindow",
+                                         "getAlertWindowMarkdownStyleData",
+                                         "drawAlertWindowIcon",
+                                         "drawPopupMenuBackground",
+                                         "drawPopupMenuItem",
+                                         "drawToggleButton",
+                                         "drawRotarySlider",
+                                         "drawLinearSlider",
+                                         "drawDialogButton",
+                                         "drawComboBox",
+                                         "drawNumberTag",
+                                         "createPresetBrowserIcons",
+                                         "drawPresetBrowserBackground",
+                                         "drawPresetBrowserDialog",
+                                         "drawPresetBrowserColumnBackground",
+                                         "drawPresetBrowserListItem",
+                                         "drawPresetBrowserSearchBar",
+                                         "drawPresetBrowserTag",
+                                         "drawWavetableBackground",
+                                         "drawWavetablePath",
+                                         "drawTableBackground",
+                                         "drawTablePath",
+                                         "drawTablePoint",
+                                         "drawTableRuler",
+                                         "drawScrollbar",
+                                         "drawMidiDropper",
+                                         "drawThumbnailBackground",
+                                         "drawThumbnailText",
+                                         "drawThumbnailPath",
+                                         "drawThumbnailRange",
+                                         "drawThumbnailRuler",
+                                         "getThumbnailRenderOptions",
+                                         "drawAhdsrBackground",
+                                         "drawAhdsrBall",
+                                         "drawAhdsrPath",
+                                         "drawKeyboardBackground",
+                                         "drawWhiteNote",
+                                         "drawBlackNote",
+                                         "drawSliderPackBackground",
+                                         "drawSliderPackFlashOverlay",
+                                         "drawSliderPackRightClickLine",
+                                         "drawSliderPackTextPopup",
+                                         "getIdealPopupMenuItemSize",
+                                         "drawTableRowBackground",
+                                         "drawTableCell",
+                                         "drawTableHeaderBackground",
+                                         "drawTableHeaderColumn",
+                                         "drawFilterDragHandle",
+                                         "drawFilterBackground",
+                                         "drawFilterPath",
+                                         "drawFilterGridLines",
+                                         "drawAnalyserBackground",
+                                         "drawAnalyserPath",
+                                         "drawAnalyserGrid",
+                                         "drawMatrixPeakMeter"};
+    return names;
+}
+
+//==============================================================================
+ScriptingObjects::ScriptedLookAndFeel::LafBase::~LafBase() = default;
+
+bool ScriptingObjects::ScriptedLookAndFeel::LafBase::functionDefined(const juce::Identifier& name) const
+{
+    if (auto* owner = getScriptedLookAndFeel())
+        return owner->hasFunction(name);
+
+    return false;
+}
+
+//==============================================================================
+ScriptingObjects::ScriptedLookAndFeel::LocalLaf::LocalLaf(ScriptedLookAndFeel* o)
+    : Laf(o != nullptr ? o->getMainController() : nullptr), owner(o)
+{
+}
+
+ScriptingObjects::ScriptedLookAndFeel::LocalLaf::~LocalLaf() = default;
+
+//==============================================================================
+namespace scripted_laf_cpp
+{
+
+enum ColourIds
+{
+    bgColour = 0xff123535,
+    itemColour1 = 0xff123533,
+    itemColour2 = 0xff123534,
+    textColour = 0xff123536
+};
+
+juce::DynamicObject::Ptr newObject()
+{
+    return new juce::DynamicObject();
+}
+
+juce::var area(juce::Rectangle<int> r)
+{
+    return ScriptConversions::rectangleToVar(r.toFloat());
+}
+
+void putControlColours(juce::DynamicObject& obj, const juce::Component& c)
+{
+    using L = ScriptingObjects::ScriptedLookAndFeel::Laf;
+    L::putComponentColour(obj, "bgColour", c, bgColour);
+    L::putComponentColour(obj, "itemColour1", c, itemColour1);
+    L::putComponentColour(obj, "itemColour2", c, itemColour2);
+    L::putComponentColour(obj, "textColour", c, textColour);
+}
+
+} // namespace scripted_laf_cpp
+
+ScriptingObjects::ScriptedLookAndFeel::Laf::Laf(MainController* mc) : ControlledObject(mc) {}
+
+ScriptingObjects::ScriptedLookAndFeel::Laf::~Laf()
+{
+    masterReference.clear();
+}
+
+ScriptingObjects::ScriptedLookAndFeel* ScriptingObjects::ScriptedLookAndFeel::Laf::getScriptedLookAndFeel() const
+{
+    auto* mc = const_cast<Laf*>(this)->getMainController();
+    return mc != nullptr ? dynamic_cast<ScriptedLookAndFeel*>(mc->getCurrentScriptLookAndFeel()) : nullptr;
+}
+
+juce::Font ScriptingObjects::ScriptedLookAndFeel::Laf::getScriptedFont() const
+{
+    if (auto* owner = getScriptedLookAndFeel())
+        return owner->getGlobalFont();
+
+    return getDefaultFont(const_cast<Laf*>(this)->getMainController());
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::putComponentColour(juce::DynamicObject& obj,
+                                                                    const juce::Identifier& key,
+                                                                    const juce::Component& c, int colourId)
+{
+    if (c.isColourSpecified(colourId))
+        obj.setProperty(key, static_cast<juce::int64>(c.findColour(colourId).getARGB()));
+    else
+        obj.setProperty(key, 0);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::putComponentId(juce::DynamicObject& obj, const juce::Component& c)
+{
+    if (c.getComponentID().isNotEmpty())
+        obj.setProperty("id", c.getComponentID());
+}
+
+double ScriptingObjects::ScriptedLookAndFeel::Laf::normalise(const juce::Slider& s, double value)
+{
+    const auto range = s.getMaximum() - s.getMinimum();
+
+    if (range <= 0.0)
+        return 0.0;
+
+    auto p = juce::jlimit(0.0, 1.0, (value - s.getMinimum()) / range);
+    const auto skew = s.getSkewFactor();
+
+    if (skew != 1.0)
+        p = std::pow(p, skew);
+
+    return p;
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawScrollbar(juce::Graphics& g, juce::ScrollBar& s, int x, int y,
+                                                               int width, int height, bool isVertical, int thumbStart,
+                                                               int thumbSize, bool isMouseOver, bool isMouseDown)
+{
+    if (functionDefined("drawScrollbar"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("area", scripted_laf_cpp::area({x, y, width, height}));
+        obj->setProperty("handle", isVertical ? scripted_laf_cpp::area({x, y + thumbStart, width, thumbSize})
+                                              : scripted_laf_cpp::area({x + thumbStart, y, thumbSize, height}));
+        obj->setProperty("vertical", isVertical);
+        obj->setProperty("over", isMouseOver);
+        obj->setProperty("down", isMouseDown);
+        putComponentColour(*obj, "bgColour", s, juce::ScrollBar::backgroundColourId);
+        putComponentColour(*obj, "itemColour", s, juce::ScrollBar::thumbColourId);
+        putComponentColour(*obj, "itemColour2", s, juce::ScrollBar::trackColourId);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawScrollbar", juce::var(obj.get()), &s))
+            return;
+    }
+
+    juce::LookAndFeel_V3::drawScrollbar(g, s, x, y, width, height, isVertical, thumbStart, thumbSize, isMouseOver,
+                                        isMouseDown);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawButtonBackground(juce::Graphics& g, juce::Button& b,
+                                                                      const juce::Colour& backgroundColour,
+                                                                      bool isHighlighted, bool isDown)
+{
+    if (functionDefined("drawDialogButton"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, b);
+        obj->setProperty("area", scripted_laf_cpp::area(b.getLocalBounds()));
+        obj->setProperty("text", b.getButtonText());
+        obj->setProperty("enabled", b.isEnabled());
+        obj->setProperty("over", isHighlighted);
+        obj->setProperty("down", isDown);
+        obj->setProperty("value", b.getToggleState());
+        obj->setProperty("bgColour", static_cast<juce::int64>(backgroundColour.getARGB()));
+        obj->setProperty("textColour", static_cast<juce::int64>(juce::Colours::white.getARGB()));
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawDialogButton", juce::var(obj.get()), &b))
+            return;
+    }
+
+    GlobalRunaLookAndFeel::drawButtonBackground(g, b, backgroundColour, isHighlighted, isDown);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawButtonText(juce::Graphics& g, juce::TextButton& b,
+                                                                bool isHighlighted, bool isDown)
+{
+    // the dialog button function draws the text itself
+    if (functionDefined("drawDialogButton"))
+        return;
+
+    GlobalRunaLookAndFeel::drawButtonText(g, b, isHighlighted, isDown);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawToggleButton(juce::Graphics& g, juce::ToggleButton& b,
+                                                                  bool isHighlighted, bool isDown)
+{
+    if (functionDefined("drawToggleButton"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, b);
+        obj->setProperty("area", scripted_laf_cpp::area(b.getLocalBounds()));
+        obj->setProperty("enabled", b.isEnabled());
+        obj->setProperty("text", b.getButtonText());
+        obj->setProperty("over", isHighlighted);
+        obj->setProperty("down", isDown);
+        obj->setProperty("value", b.getToggleState());
+        scripted_laf_cpp::putControlColours(*obj, b);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawToggleButton", juce::var(obj.get()), &b))
+            return;
+    }
+
+    GlobalRunaLookAndFeel::drawToggleButton(g, b, isHighlighted, isDown);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawComboBox(juce::Graphics& g, int width, int height,
+                                                              bool isButtonDown, int buttonX, int buttonY, int buttonW,
+                                                              int buttonH, juce::ComboBox& cb)
+{
+    if (functionDefined("drawComboBox"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, cb);
+        obj->setProperty("area", scripted_laf_cpp::area(cb.getLocalBounds()));
+
+        auto text = cb.getText();
+
+        if (text.isEmpty())
+        {
+            bool hasItems = false;
+
+            for (int i = 0; i < cb.getNumItems(); ++i)
+                hasItems |= cb.getItemId(i) != 0;
+
+            text = hasItems ? cb.getTextWhenNothingSelected() : cb.getTextWhenNoChoicesAvailable();
+        }
+
+        obj->setProperty("text", text);
+        obj->setProperty("active", cb.getSelectedId() != 0);
+        obj->setProperty("enabled", cb.isEnabled() && cb.getNumItems() > 0);
+        obj->setProperty("hover", cb.isMouseOverOrDragging(true) || cb.isMouseButtonDown(true) || cb.isPopupActive());
+        scripted_laf_cpp::putControlColours(*obj, cb);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawComboBox", juce::var(obj.get()), &cb))
+            return;
+    }
+
+    GlobalRunaLookAndFeel::drawComboBox(g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, cb);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::positionComboBoxText(juce::ComboBox& cb, juce::Label& label)
+{
+    if (functionDefined("drawComboBox"))
+    {
+        label.setVisible(false);
+        return;
+    }
+
+    GlobalRunaLookAndFeel::positionComboBoxText(cb, label);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawComboBoxTextWhenNothingSelected(juce::Graphics& g,
+                                                                                     juce::ComboBox& cb,
+                                                                                     juce::Label& label)
+{
+    if (functionDefined("drawComboBox"))
+    {
+        label.setVisible(false);
+        return;
+    }
+
+    GlobalRunaLookAndFeel::drawComboBoxTextWhenNothingSelected(g, cb, label);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawLinearSlider(juce::Graphics& g, int x, int y, int width,
+                                                                  int height, float sliderPos, float minSliderPos,
+                                                                  float maxSliderPos, juce::Slider::SliderStyle style,
+                                                                  juce::Slider& s)
+{
+    if (functionDefined("drawLinearSlider"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, s);
+        obj->setProperty("enabled", s.isEnabled());
+        obj->setProperty("text", s.getName());
+        obj->setProperty("area", scripted_laf_cpp::area(s.getLocalBounds()));
+        const auto valueText = s.getTextFromValue(s.getValue());
+        obj->setProperty("valueAsText", valueText);
+        obj->setProperty("valueSuffixString", valueText);
+        obj->setProperty("suffix", s.getTextValueSuffix());
+        obj->setProperty("skew", s.getSkewFactor());
+        obj->setProperty("style", static_cast<int>(style));
+        obj->setProperty("min", s.getMinimum());
+        obj->setProperty("max", s.getMaximum());
+        obj->setProperty("value", s.getValue());
+        obj->setProperty("valueNormalized", normalise(s, s.getValue()));
+
+        const bool twoValue = style == juce::Slider::TwoValueHorizontal || style == juce::Slider::TwoValueVertical;
+        const double lo = twoValue ? s.getMinValue() : 0.0;
+        const double hi = twoValue ? s.getMaxValue() : 1.0;
+        obj->setProperty("valueRangeStyleMin", lo);
+        obj->setProperty("valueRangeStyleMax", hi);
+        obj->setProperty("valueRangeStyleMinNormalized", normalise(s, lo));
+        obj->setProperty("valueRangeStyleMaxNormalized", normalise(s, hi));
+        obj->setProperty("clicked", s.isMouseButtonDown(false));
+        obj->setProperty("hover", s.isMouseOver(false));
+        scripted_laf_cpp::putControlColours(*obj, s);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawLinearSlider", juce::var(obj.get()), &s))
+            return;
+    }
+
+    // the received positions: a two-value slider shows its range
+    GlobalRunaLookAndFeel::drawLinearSlider(g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, s);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawRotarySlider(juce::Graphics& g, int x, int y, int width,
+                                                                  int height, float sliderPosProportional,
+                                                                  float rotaryStartAngle, float rotaryEndAngle,
+                                                                  juce::Slider& s)
+{
+    if (functionDefined("drawRotarySlider"))
+    {
+        s.setTextBoxStyle(juce::Slider::NoTextBox, false, -1, -1);
+
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, s);
+        obj->setProperty("enabled", s.isEnabled());
+        obj->setProperty("text", s.getName());
+        obj->setProperty("area", scripted_laf_cpp::area(s.getLocalBounds()));
+        const auto valueText = s.getTextFromValue(s.getValue());
+        obj->setProperty("valueAsText", valueText);
+        obj->setProperty("value", s.getValue());
+        obj->setProperty("valueNormalized", normalise(s, s.getValue()));
+        obj->setProperty("valueSuffixString", valueText);
+        obj->setProperty("suffix", s.getTextValueSuffix());
+        obj->setProperty("skew", s.getSkewFactor());
+        obj->setProperty("min", s.getMinimum());
+        obj->setProperty("max", s.getMaximum());
+        obj->setProperty("clicked", s.isMouseButtonDown(false));
+        obj->setProperty("hover", s.isMouseOver(false));
+        scripted_laf_cpp::putControlColours(*obj, s);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawRotarySlider", juce::var(obj.get()), &s))
+            return;
+    }
+
+    GlobalRunaLookAndFeel::drawRotarySlider(g, x, y, width, height, sliderPosProportional, rotaryStartAngle,
+                                            rotaryEndAngle, s);
+}
+
+} // namespace runa

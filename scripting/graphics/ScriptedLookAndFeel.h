@@ -1,0 +1,186 @@
+#pragma once
+
+#include "core/objects/ControlledObject.h"
+#include "resources/pools/PoolItemRef.h"
+#include "scripting/graphics/GraphicsObject.h"
+#include "ui/laf/GlobalRunaLookAndFeel.h"
+
+namespace runa
+{
+
+/** The script object through which an interface script replaces the drawing
+    of widgets: it keeps draw functions by name, images, a font and style
+    sheet code. Looks of the Laf family ask it for a function and call it with
+    a Graphics object and a property object describing the widget; what the
+    function records is painted at once. */
+class ScriptingObjects::ScriptedLookAndFeel : public ConstScriptingObject,
+                                              public ControlledObject,
+                                              public GraphicsObject::ImageProvider
+{
+public:
+    class LafBase;
+    class Laf;
+    class LocalLaf;
+
+    ScriptedLookAndFeel(ProcessorWithScriptingContent* p, bool isGlobal);
+    ~ScriptedLookAndFeel() override;
+
+    juce::Identifier objectTypeId() const override { return "ScriptLookAndFeel"; }
+    bool wrappedObjectExists() const override { return true; }
+    int debugChildCount() const override;
+    std::shared_ptr<DebugInformationBase> debugChildAt(int index) const override;
+
+    /** Stores a callable value under the name; anything else is ignored. */
+    void registerFunction(const juce::var& functionName, const juce::var& function);
+    void setGlobalFont(const juce::String& fontName, float fontSize);
+    void loadImage(const juce::String& imageFile, const juce::String& prettyName);
+    void unloadAllImages();
+    bool isImageLoaded(const juce::String& prettyName) const;
+    void setInlineStyleSheet(const juce::String& code);
+    void setStyleSheet(const juce::String& fileName);
+    void setStyleSheetProperty(const juce::String& variableId, const juce::var& value, const juce::String& type);
+
+    /** Whether a callable function is registered under the name. */
+    bool hasFunction(const juce::Identifier& functionName) const;
+
+    /** Runs the draw function for the component (which may be null) and
+        paints its recording onto g; false when nothing is registered under
+        the name or an earlier call failed. While the script is compiled
+        elsewhere the last recording is painted and the script not called. */
+    bool callWithGraphics(juce::Graphics& g, const juce::Identifier& functionName, juce::var argumentObject,
+                          juce::Component* c);
+
+    /** Calls a value-returning function, waiting for the compile lock;
+        undefined when nothing is registered or the script throws. */
+    juce::var callDefinedFunction(const juce::Identifier& functionName, juce::var* args, int numArgs);
+
+    juce::Image getLoadedImage(const juce::String& prettyName) const override;
+
+    juce::Font getGlobalFont() const { return globalFont; }
+    const juce::String& getStyleSheetCode() const noexcept { return styleSheetCode; }
+    const juce::String& getStyleSheetName() const noexcept { return styleSheetName; }
+    juce::ValueTree getAdditionalProperties() const { return additionalProperties; }
+    const juce::String& getLastError() const noexcept { return lastError; }
+    bool isGlobalLookAndFeel() const noexcept { return isGlobal; }
+    int getNumCachedGraphics() const noexcept { return graphicsCache.size(); }
+
+    /** The draw function names offered for completion. */
+    static const juce::StringArray& getAllFunctionNames();
+
+    /** "Lato Bold" at 14 from the controller's fonts. */
+    static juce::Font getDefaultFont(const MainController* mc);
+
+private:
+    struct GraphicsEntry
+    {
+        juce::ReferenceCountedObjectPtr<GraphicsObject> g;
+        juce::Identifier functionName;
+        juce::Component* component = nullptr;
+        juce::Component::SafePointer<juce::Component> alive;
+    };
+
+    struct ImageEntry
+    {
+        PoolItemRef<juce::Image> image;
+        juce::String prettyName;
+    };
+
+    juce::var getFunction(const juce::Identifier& name) const;
+    GraphicsObject* getGraphics(const juce::Identifier& functionName, juce::Component* c);
+    void applyStyleSheetCode(const juce::String& code);
+    ReadWriteSpinLock* getCompileLock() const;
+
+    juce::Font globalFont;
+    juce::Array<GraphicsEntry> graphicsCache;
+    juce::String styleSheetCode;
+    juce::String styleSheetName;
+    juce::var functions;
+    mutable juce::SpinLock functionLock;
+    const bool isGlobal;
+    juce::Array<ImageEntry> loadedImages;
+    juce::String lastError;
+    juce::ValueTree additionalProperties{"additionalProperties"};
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptedLookAndFeel)
+};
+
+/** Mix-in of every look that can draw through a script look-and-feel. */
+class ScriptingObjects::ScriptedLookAndFeel::LafBase
+{
+public:
+    virtual ~LafBase();
+
+    /** The owning script look-and-feel, null when there is none. */
+    virtual ScriptedLookAndFeel* getScriptedLookAndFeel() const = 0;
+
+    bool functionDefined(const juce::Identifier& name) const;
+};
+
+/** The framework's look, with each control hook handed to a script draw
+    function when one is registered. This one asks the main controller for
+    its current script look-and-feel at every call. */
+class ScriptingObjects::ScriptedLookAndFeel::Laf : public GlobalRunaLookAndFeel, public LafBase, public ControlledObject
+{
+public:
+    explicit Laf(MainController* mc);
+    ~Laf() override;
+
+    ScriptedLookAndFeel* getScriptedLookAndFeel() const override;
+
+    /** The owner's global font, else "Lato Bold" at 14. */
+    juce::Font getScriptedFont() const;
+
+    void drawScrollbar(juce::Graphics& g, juce::ScrollBar& s, int x, int y, int width, int height, bool isVertical,
+                       int thumbStart, int thumbSize, bool isMouseOver, bool isMouseDown) override;
+
+    void drawButtonBackground(juce::Graphics& g, juce::Button& b, const juce::Colour& backgroundColour,
+                              bool isHighlighted, bool isDown) override;
+    juce::Font getTextButtonFont(juce::TextButton&, int) override { return getScriptedFont(); }
+    void drawButtonText(juce::Graphics& g, juce::TextButton& b, bool isHighlighted, bool isDown) override;
+    void drawToggleButton(juce::Graphics& g, juce::ToggleButton& b, bool isHighlighted, bool isDown) override;
+
+    juce::Font getAlertWindowTitleFont() override { return getScriptedFont(); }
+    juce::Font getAlertWindowMessageFont() override { return getScriptedFont(); }
+    juce::Font getAlertWindowFont() override { return getScriptedFont(); }
+    juce::Font getPopupMenuFont() override { return getScriptedFont(); }
+
+    void drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                      int buttonW, int buttonH, juce::ComboBox& cb) override;
+    juce::Font getComboBoxFont(juce::ComboBox&) override { return getScriptedFont(); }
+    void positionComboBoxText(juce::ComboBox& cb, juce::Label& label) override;
+    void drawComboBoxTextWhenNothingSelected(juce::Graphics& g, juce::ComboBox& cb, juce::Label& label) override;
+
+    void drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                          float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& s) override;
+    void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider& s) override;
+
+    /** The component's colour as a non-negative 64-bit number, 0 when unset. */
+    static void putComponentColour(juce::DynamicObject& obj, const juce::Identifier& key, const juce::Component& c,
+                                   int colourId);
+
+    /** "id": the component ID when it has one. */
+    static void putComponentId(juce::DynamicObject& obj, const juce::Component& c);
+
+    /** The value's 0..1 proportion in the slider's range and skew. */
+    static double normalise(const juce::Slider& s, double value);
+
+private:
+    JUCE_DECLARE_WEAK_REFERENCEABLE(Laf)
+};
+
+/** A look assigned to single components: it draws through the script
+    look-and-feel it was made for, without keeping it alive. */
+class ScriptingObjects::ScriptedLookAndFeel::LocalLaf : public Laf
+{
+public:
+    explicit LocalLaf(ScriptedLookAndFeel* owner);
+    ~LocalLaf() override;
+
+    ScriptedLookAndFeel* getScriptedLookAndFeel() const override { return owner.get(); }
+
+private:
+    juce::WeakReference<ScriptedLookAndFeel> owner;
+};
+
+} // namespace runa

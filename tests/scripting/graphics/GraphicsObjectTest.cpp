@@ -1,0 +1,204 @@
+#include "tests/scripting/modules/ScriptModuleFixture.h"
+
+#include "frontend/LockHelpers.h"
+#include "scripting/components/ScriptPanel.h"
+#include "scripting/graphics/GraphicsObject.h"
+#include "scripting/graphics/PathObject.h"
+#include "scripting/graphics/ScriptedDrawActions.h"
+
+namespace runa
+{
+namespace
+{
+
+using GraphicsObject = ScriptingObjects::GraphicsObject;
+using Array = juce::Array<juce::var>;
+namespace SDA = ScriptedDrawActions;
+
+/** The actions a call recorded, after a flush. */
+DrawActions::ActionBase::List record(const std::function<void(GraphicsObject&)>& calls, GraphicsObject* g = nullptr)
+{
+    juce::ReferenceCountedObjectPtr<GraphicsObject> own = g != nullptr ? g : new GraphicsObject(nullptr, nullptr);
+    calls(*own);
+    own->getDrawHandler().flush();
+    return own->getDrawHandler().getCurrentActions();
+}
+
+juce::var col(juce::uint32 argb)
+{
+    return static_cast<juce::int64>(argb);
+}
+
+template <typename T>
+T* actionAt(const DrawActions::ActionBase::List& l, int i)
+{
+    return dynamic_cast<T*>(l[i].get());
+}
+
+TEST(GraphicsObject, ColoursConvertFromNumbersAndTexts)
+{
+    struct Case
+    {
+        juce::var value;
+        juce::uint32 argb;
+    };
+
+    const Case cases[] = {{static_cast<juce::int64>(0x99E8DCC0), 0x99E8DCC0},
+                          {"0x99E8DCC0", 0x99E8DCC0},
+                          {juce::String(static_cast<juce::int64>(0xFF000000)), 0xFF000000},
+                          {0.5, 0},
+                          {juce::var(), 0}};
+
+    for (const auto& tc : cases)
+    {
+        const auto l = record([&](GraphicsObject& g) { g.setColour(tc.value); });
+        ASSERT_EQ(l.size(), 1);
+        EXPECT_EQ(actionAt<SDA::setColour>(l, 0)->colour.getARGB(), tc.argb) << tc.value.toString();
+    }
+}
+
+TEST(GraphicsObject, ArgumentsConvertOnceWhenRecorded)
+{
+    juce::ReferenceCountedObjectPtr<GraphicsObject> g = new GraphicsObject(nullptr, nullptr);
+
+    auto l = record([](GraphicsObject& o) { o.fillRect(Array{0, 0, 10}); }, g.get());
+    EXPECT_EQ(actionAt<SDA::fillRect>(l, 0)->area, juce::Rectangle<float>());
+    EXPECT_EQ(g->getConversionResult().getErrorMessage(), "Rectangle array needs 4 elements");
+
+    l = record([](GraphicsObject& o) { o.drawLine(0, 100, 5, 5, 1); });
+    const auto& line = actionAt<SDA::drawLine>(l, 0)->line;
+    EXPECT_EQ(line.getStart(), juce::Point<float>(0, 5));
+    EXPECT_EQ(line.getEnd(), juce::Point<float>(100, 5)) << "arguments come as x1, x2, y1, y2";
+
+    l = record([](GraphicsObject& o) { o.drawAlignedText("t", Array{0, 0, 10, 10}, "centredLeft"); });
+    EXPECT_EQ(actionAt<SDA::drawText>(l, 0)->just.getFlags(), 36) << "unknown names draw centred";
+
+    auto* corners = new juce::DynamicObject();
+    corners->setProperty("CornerSize", 4);
+    corners->setProperty("Rounded", Array{1, 0, 0, 1});
+    l = record([&](GraphicsObject& o) { o.fillRoundedRectangle(Array{0, 0, 10, 10}, juce::var(corners)); });
+    const auto flags = actionAt<SDA::fillRoundedRect>(l, 0)->corners;
+    EXPECT_FALSE(flags.allCorners);
+    EXPECT_TRUE(flags.topLeft && flags.bottomRight && !flags.topRight && !flags.bottomLeft);
+
+    struct GradientCase
+    {
+        Array data;
+        int numActions;
+        int numColours;
+    };
+
+    for (const auto& tc :
+         {GradientCase{Array{col(0xff000000), 0, 0, col(0xffffffff), 0, 100}, 1, 2},
+          GradientCase{Array{col(0xff000000), 0, 0, col(0xffffffff), 0, 100, false, col(0xffff0000), 0.5}, 1, 3},
+          GradientCase{Array{col(0xff000000), 0, 0, col(0xffffffff), 0}, 0, 0}})
+    {
+        l = record([&](GraphicsObject& o) { o.setGradientFill(tc.data); });
+        ASSERT_EQ(l.size(), tc.numActions);
+
+        if (tc.numActions > 0)
+        {
+            EXPECT_EQ(actionAt<SDA::setGradientFill>(l, 0)->gradient.getNumColours(), tc.numColours);
+        }
+    }
+}
+
+TEST(GraphicsObject, PathsAreCopiedAndEmptyOnesRecordNothing)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingObjects::PathObject> p = new ScriptingObjects::PathObject(nullptr);
+    auto l = record([&](GraphicsObject& o) { o.fillPath(juce::var(p.get()), Array{0, 0, 10, 10}); });
+    EXPECT_TRUE(l.isEmpty()) << "zero-size path";
+
+    p->addRectangle(Array{0, 0, 2, 2});
+    l = record([&](GraphicsObject& o) { o.fillPath(juce::var(p.get()), Array{0, 0, 10, 10}); });
+    ASSERT_EQ(l.size(), 1);
+    p->clear();
+    EXPECT_EQ(actionAt<SDA::fillPath>(l, 0)->path.getBounds(), juce::Rectangle<float>(0, 0, 10, 10))
+        << "scaled to the area and kept after the object changed";
+
+    l = record([](GraphicsObject& o) { o.fillPath("not a path", juce::var()); });
+    EXPECT_TRUE(l.isEmpty());
+}
+
+TEST(GraphicsObject, LayersTakeTheActionsAfterThemAndFlushClosesThem)
+{
+    const auto l = record(
+        [](GraphicsObject& o)
+        {
+            o.beginLayer(false);
+            o.fillAll(col(0xff000000));
+            o.beginBlendLayer("multiply", 1.0);
+            o.fillAll(col(0xffffffff));
+            o.endLayer();
+            o.fillAll(col(0xffff0000));
+        });
+
+    ASSERT_EQ(l.size(), 2) << "a layer and the action after it";
+    auto* layer = actionAt<DrawActions::ActionLayer>(l, 0);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getChildren().size(), 2) << "the unknown blend mode opened nothing";
+}
+
+TEST(GraphicsObject, AMissingImageShowsAPlaceholder)
+{
+    const auto l = record([](GraphicsObject& o) { o.drawImage("missing", Array{0, 0, 50, 20}, 0, 0); });
+    ASSERT_EQ(l.size(), 6);
+
+    juce::Image img(juce::Image::ARGB, 50, 20, true);
+    {
+        juce::Graphics g(img);
+
+        for (auto* a : l)
+            a->perform(g);
+    }
+
+    EXPECT_EQ(img.getPixelAt(3, 3), juce::Colour(0xff808080)) << "grey box";
+    EXPECT_EQ(img.getPixelAt(0, 10), juce::Colour(0xff000000)) << "black frame";
+    EXPECT_EQ(actionAt<SDA::drawText>(l, 5)->text, "XXX");
+}
+
+class PanelDrawingTest : public test::ScriptModuleTest
+{
+protected:
+    ScriptingApi::Content::ScriptPanel* panel()
+    {
+        return dynamic_cast<ScriptingApi::Content::ScriptPanel*>(
+            processor->getScriptingContent()->getComponentWithName("P"));
+    }
+};
+
+TEST_F(PanelDrawingTest, APaintRoutineReplaysWhatItRecorded)
+{
+    const auto r = compile("const var P = Content.addPanel('P', 0, 0);"
+                           "P.setPaintRoutine(function(g) { g.fillAll(0xFF000000); g.setColour(0xFFFF0000);"
+                           " g.fillRect([0, 0, 10, 10]); });");
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+    eval("P.set('width', 40)");
+    eval("P.set('height', 20)");
+    eval("P.repaint()");
+
+    auto* handler = panel()->getDrawHandler();
+    ASSERT_NE(handler, nullptr);
+    ASSERT_EQ(handler->getCurrentActions().size(), 3);
+
+    juce::Image img(juce::Image::ARGB, 40, 20, true);
+    {
+        juce::Graphics g(img);
+        DrawActions::Handler::Iterator it(handler);
+
+        while (auto* a = it.getNextAction())
+            a->perform(g);
+    }
+
+    EXPECT_EQ(img.getPixelAt(5, 5), juce::Colour(0xffff0000));
+    EXPECT_EQ(img.getPixelAt(15, 15), juce::Colour(0xff000000));
+
+    ASSERT_TRUE(compile("const var path = Content.createPath(); path.startNewSubPath(0, 0); path.lineTo(10, 5);"
+                        "const var w = path.getBounds(1.0)[2]; const var other = Content.createPath() != path;")
+                    .r.wasOk());
+    EXPECT_EQ(eval("w"), "10.0");
+    EXPECT_EQ(eval("other ? 'two objects' : 'one'"), "two objects");
+}
+
+} // namespace
+} // namespace runa

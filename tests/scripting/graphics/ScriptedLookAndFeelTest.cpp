@@ -1,0 +1,232 @@
+#include "tests/scripting/modules/ScriptModuleFixture.h"
+
+#include "frontend/LockHelpers.h"
+#include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "scripting/objects/JavascriptThreadPool.h"
+
+#include <atomic>
+#include <thread>
+
+namespace runa
+{
+namespace
+{
+
+using SLAF = ScriptingObjects::ScriptedLookAndFeel;
+
+class ScriptedLookAndFeelTest : public test::ScriptModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        const auto r = compile("const var laf = Content.createLocalLookAndFeel();"
+                               "var calls = 0; var shouldThrow = false; var lastObj;"
+                               "laf.registerFunction('drawToggleButton', function(g, obj) {"
+                               "  calls++; lastObj = obj;"
+                               "  g.fillAll(obj.value ? 0xFFFF0000 : 0xFF0000FF);"
+                               "  if (shouldThrow) undefinedFunction();"
+                               "});"
+                               "laf.registerFunction('drawComboBox', 12);");
+        ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+
+        object = dynamic_cast<SLAF*>(value("laf").getObject());
+        ASSERT_NE(object, nullptr);
+        laf = std::make_unique<SLAF::LocalLaf>(object);
+
+        parent.setName("Parent");
+        parent.addAndMakeVisible(button);
+        button.setBounds(0, 0, 40, 20);
+        button.setLookAndFeel(laf.get());
+    }
+
+    void TearDown() override { button.setLookAndFeel(nullptr); }
+
+    juce::var value(const juce::String& expression)
+    {
+        const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+        return processor->getScriptEngine()->evaluateExpression(expression);
+    }
+
+    int calls() { return static_cast<int>(value("calls")); }
+
+    /** The button drawn by its look into an image; the colour at its centre. */
+    juce::Colour paint(juce::ToggleButton& b)
+    {
+        juce::Image img(juce::Image::ARGB, 40, 20, true);
+        juce::Graphics g(img);
+        laf->drawToggleButton(g, b, false, false);
+        return img.getPixelAt(20, 10);
+    }
+
+    SLAF* object = nullptr;
+    std::unique_ptr<SLAF::LocalLaf> laf;
+    juce::Component parent;
+    juce::ToggleButton button{"On"};
+};
+
+TEST_F(ScriptedLookAndFeelTest, TheToggleHookHandsTheKeysInOrder)
+{
+    button.setComponentID("power");
+    button.setColour(0xff123533, juce::Colour(0xff112233));
+    button.getProperties().set("custom", 5);
+    button.getProperties().set("jcclr", 1);
+    button.getProperties().set("text", "not this");
+    button.setToggleState(true, juce::dontSendNotification);
+
+    EXPECT_EQ(paint(button), juce::Colour(0xffff0000));
+    ASSERT_EQ(calls(), 1);
+
+    auto* obj = value("lastObj").getDynamicObject();
+    ASSERT_NE(obj, nullptr);
+
+    juce::StringArray keys;
+
+    for (const auto& p : obj->getProperties())
+        keys.add(p.name.toString());
+
+    EXPECT_EQ(keys.joinIntoString(","), "id,area,enabled,text,over,down,value,bgColour,itemColour1,itemColour2,"
+                                        "textColour,parentName,custom");
+    EXPECT_EQ(obj->getProperty("text").toString(), "On");
+    EXPECT_EQ(obj->getProperty("parentName").toString(), "Parent");
+    EXPECT_EQ(juce::JSON::toString(obj->getProperty("area"), true), "[0.0, 0.0, 40.0, 20.0]");
+    EXPECT_EQ(static_cast<juce::int64>(obj->getProperty("itemColour1")), static_cast<juce::int64>(0xff112233))
+        << "colours are non-negative";
+    EXPECT_EQ(static_cast<int>(obj->getProperty("itemColour2")), 0) << "an unset colour is 0";
+}
+
+TEST_F(ScriptedLookAndFeelTest, OneGraphicsObjectPerComponentAndFunction)
+{
+    paint(button);
+    paint(button);
+    EXPECT_EQ(object->getNumCachedGraphics(), 1);
+
+    {
+        juce::ToggleButton other("Other");
+        other.setSize(40, 20);
+        paint(other);
+        EXPECT_EQ(object->getNumCachedGraphics(), 2);
+    }
+
+    // the deleted button's entry goes, so repeated short-lived widgets do not pile up
+    for (int i = 0; i < 5; ++i)
+    {
+        juce::ToggleButton temporary("Temporary");
+        temporary.setSize(40, 20);
+        paint(temporary);
+    }
+
+    EXPECT_EQ(object->getNumCachedGraphics(), 2);
+    EXPECT_TRUE(laf->functionDefined("drawToggleButton"));
+    EXPECT_FALSE(laf->functionDefined("drawComboBox")) << "a number is no function";
+}
+
+TEST_F(ScriptedLookAndFeelTest, AThrowShowsTheLastDrawingOnceThenDefaults)
+{
+    button.setToggleState(true, juce::dontSendNotification);
+    EXPECT_EQ(paint(button), juce::Colour(0xffff0000));
+
+    value("shouldThrow = true");
+    button.setToggleState(false, juce::dontSendNotification);
+    EXPECT_EQ(paint(button), juce::Colour(0xffff0000)) << "the last good recording";
+    EXPECT_TRUE(object->getLastError().isNotEmpty());
+
+    const int before = calls();
+    const auto fallback = paint(button);
+    EXPECT_EQ(calls(), before) << "no script call after an error";
+    EXPECT_NE(fallback, juce::Colour(0xff0000ff));
+    EXPECT_NE(fallback, juce::Colour(0xffff0000));
+}
+
+TEST_F(ScriptedLookAndFeelTest, ABusyCompileLockPaintsTheLastRecordingWithoutTheScript)
+{
+    button.setToggleState(true, juce::dontSendNotification);
+    paint(button);
+    const int before = calls();
+
+    auto& lock = mc.getJavascriptThreadPool().getDrawLock();
+    std::atomic<bool> held{false}, release{false};
+
+    std::thread writer(
+        [&]()
+        {
+            lock.enterWrite();
+            held = true;
+
+            while (!release)
+                std::this_thread::yield();
+
+            lock.exitWrite();
+        });
+
+    while (!held)
+        std::this_thread::yield();
+
+    button.setToggleState(false, juce::dontSendNotification);
+    EXPECT_EQ(paint(button), juce::Colour(0xffff0000)) << "the recording before";
+    release = true;
+    writer.join();
+
+    EXPECT_EQ(calls(), before);
+    EXPECT_EQ(paint(button), juce::Colour(0xff0000ff)) << "called again once the lock is free";
+}
+
+TEST_F(ScriptedLookAndFeelTest, RegistrationsRaceNoPaint)
+{
+    std::atomic<bool> done{false};
+
+    std::thread registrar(
+        [&]()
+        {
+            for (int i = 0; i < 200; ++i)
+                value("laf.registerFunction('drawToggleButton', function(g, obj) { g.fillAll(0xFF00FF00); })");
+
+            done = true;
+        });
+
+    int paints = 0;
+
+    while (!done || paints < 10)
+    {
+        paint(button);
+        ++paints;
+    }
+
+    registrar.join();
+    EXPECT_EQ(paint(button), juce::Colour(0xff00ff00));
+}
+
+TEST_F(ScriptedLookAndFeelTest, WithoutAnOwnerEveryHookDrawsTheDefault)
+{
+    SLAF::Laf global(&mc);
+    EXPECT_EQ(global.getScriptedLookAndFeel(), nullptr);
+    EXPECT_FALSE(global.functionDefined("drawToggleButton"));
+    EXPECT_EQ(global.getScriptedFont().getHeight(), 14.0f);
+
+    juce::Slider s;
+    s.setRange(0.0, 100.0);
+    s.setValue(25.0);
+    EXPECT_DOUBLE_EQ(SLAF::Laf::normalise(s, 25.0), 0.25);
+    s.setSkewFactor(0.5);
+    EXPECT_DOUBLE_EQ(SLAF::Laf::normalise(s, 25.0), 0.5);
+    EXPECT_DOUBLE_EQ(SLAF::Laf::normalise(s, 200.0), 1.0);
+}
+
+TEST_F(ScriptedLookAndFeelTest, ImagesAndStyleSheetValues)
+{
+    EXPECT_FALSE(object->isImageLoaded("knob"));
+    object->loadImage("/nonexistent/knob.png", "knob");
+    EXPECT_FALSE(object->isImageLoaded("knob")) << "a missing file loads nothing";
+
+    object->setStyleSheetProperty("c", static_cast<juce::int64>(0xff112233), "color");
+    EXPECT_EQ(object->getAdditionalProperties().getProperty("c").toString(), "#FF112233");
+    object->setStyleSheetProperty("n", 5, "other");
+    EXPECT_EQ(static_cast<int>(object->getAdditionalProperties().getProperty("n")), 5);
+
+    object->setInlineStyleSheet("button { color: red; }");
+    EXPECT_TRUE(object->getStyleSheetName().startsWith("inline_"));
+    EXPECT_EQ(object->getStyleSheetCode(), "button { color: red; }");
+    EXPECT_EQ(object->getNumCachedGraphics(), 0);
+}
+
+} // namespace
+} // namespace runa
