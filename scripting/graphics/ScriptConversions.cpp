@@ -1,6 +1,7 @@
 #include "scripting/graphics/ScriptConversions.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "core/util/MemoryBlockText.h"
 #include "scripting/graphics/PathObject.h"
 
 namespace runa
@@ -173,7 +174,8 @@ bool ScriptConversions::pathFromVar(juce::Path& p, const juce::var& v)
     {
         juce::MemoryBlock mb;
 
-        if (!mb.fromBase64Encoding(v.toString()))
+        // the checked reader: a broken count never asks for a huge block
+        if (!MemoryBlockText::decode(v.toString(), mb))
             return false;
 
         p.clear();
