@@ -612,4 +612,10 @@ int RootObject::ArrayClass::compareElements(const juce::var& a, const juce::var&
     throw juce::String("Can't compare arrays or objects");
 }
 
+void RunaJavascriptEngine::RootObject::ArrayClass::sortBounded(juce::Array<juce::var>& array,
+                             const std::function<bool(const juce::var&, const juce::var&)>& less)
+{
+    array_class_helpers::sortArray(array, less);
+}
+
 } // namespace runa

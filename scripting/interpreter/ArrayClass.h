@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 
 namespace runa
@@ -35,6 +37,11 @@ struct RunaJavascriptEngine::RootObject::ArrayClass : public juce::DynamicObject
         unordered, except that an array or object as a raises "Can't compare
         arrays or objects". */
     static int compareElements(const juce::var& a, const juce::var& b);
+
+    /** The stable sort of Array.sort: stays inside the array whatever the
+        comparison answers; a comparison that throws leaves it unchanged. */
+    static void sortBounded(juce::Array<juce::var>& array,
+                            const std::function<bool(const juce::var&, const juce::var&)>& less);
 
     JUCE_DECLARE_NON_COPYABLE(ArrayClass)
 };
