@@ -8,6 +8,7 @@
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/presets/UserPresetHelpers.h"
+#include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "weavenet/hardcoded/HardcodedSwappableEffect.h"
 
@@ -196,7 +197,8 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
     using namespace frontend_factory_cpp_helpers;
 
     // the master effect "QO Engine" restores as a hardcoded module only once
-    // its type is known; the core's dialogs take the framework's alert look
+    // its type is known; the core's dialogs take the framework's alert look,
+    // or the scripted one while a script registers it
     static std::once_flag processWideSetUp;
     std::call_once(processWideSetUp,
                    []
@@ -204,7 +206,8 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
                        registerHardcodedModuleTypes();
                        registerScriptModuleTypes();
                        DspFactory::Handler::setStaticRegistration(registerStaticDspFactories);
-                       DialogServices::setLookAndFeelFactory(createAlertWindowLookAndFeel);
+                       DialogServices::setLookAndFeelFactory(
+                           ScriptingObjects::ScriptedLookAndFeel::createAlertWindowLookAndFeel);
                    });
 
     const auto moduleTree = expandResource<PresetDictionaryProvider>(8);

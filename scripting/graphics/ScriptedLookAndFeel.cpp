@@ -2,6 +2,7 @@
 
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
+#include "resources/dialogs/DialogUtilities.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "scripting/graphics/PathObject.h"
 #include "scripting/graphics/ScriptConversions.h"
@@ -88,6 +89,14 @@ juce::Font ScriptingObjects::ScriptedLookAndFeel::getDefaultFont(const MainContr
             return juce::Font(typeface).withHeight(14.0f);
 
     return juce::Font("Lato", 14.0f, juce::Font::bold);
+}
+
+juce::LookAndFeel* ScriptingObjects::ScriptedLookAndFeel::createAlertWindowLookAndFeel(MainController* mc)
+{
+    if (mc != nullptr && dynamic_cast<ScriptedLookAndFeel*>(mc->getCurrentScriptLookAndFeel()) != nullptr)
+        return new Laf(mc);
+
+    return runa::createAlertWindowLookAndFeel(mc);
 }
 
 ReadWriteSpinLock* ScriptingObjects::ScriptedLookAndFeel::getCompileLock() const

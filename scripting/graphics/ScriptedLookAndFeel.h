@@ -70,6 +70,10 @@ public:
     /** "Lato Bold" at 14 from the controller's fonts. */
     static juce::Font getDefaultFont(const MainController* mc);
 
+    /** The look of dialogs: a Laf while the controller holds a script
+        look-and-feel, else the plain alert look. */
+    static juce::LookAndFeel* createAlertWindowLookAndFeel(MainController* mc);
+
 private:
     struct GraphicsEntry
     {

@@ -211,6 +211,19 @@ TEST_F(ScriptedLookAndFeelTest, WithoutAnOwnerEveryHookDrawsTheDefault)
     EXPECT_DOUBLE_EQ(SLAF::Laf::normalise(s, 200.0), 1.0);
 }
 
+TEST_F(ScriptedLookAndFeelTest, DialogsTakeTheScriptedLookWhileOneIsRegistered)
+{
+    std::unique_ptr<juce::LookAndFeel> plain(SLAF::createAlertWindowLookAndFeel(&mc));
+    EXPECT_EQ(dynamic_cast<SLAF::Laf*>(plain.get()), nullptr);
+
+    mc.setCurrentScriptLookAndFeel(object);
+    std::unique_ptr<juce::LookAndFeel> scripted(SLAF::createAlertWindowLookAndFeel(&mc));
+    auto* l = dynamic_cast<SLAF::Laf*>(scripted.get());
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->getScriptedLookAndFeel(), object);
+    mc.setCurrentScriptLookAndFeel(nullptr);
+}
+
 TEST_F(ScriptedLookAndFeelTest, ImagesAndStyleSheetValues)
 {
     EXPECT_FALSE(object->isImageLoaded("knob"));
