@@ -58,6 +58,9 @@ ScriptingObjects::ScriptedLookAndFeel::ScriptedLookAndFeel(ProcessorWithScriptin
     addFunction("setStyleSheet", W::setStyleSheet);
     addFunction("setStyleSheetProperty", W::setStyleSheetProperty);
 
+    if (auto* jp = dynamic_cast<JavascriptProcessor*>(p))
+        engine = jp->getScriptEngine();
+
     if (isGlobal && getMainController() != nullptr)
         getMainController()->setCurrentScriptLookAndFeel(this);
 }
@@ -314,11 +317,9 @@ bool ScriptingObjects::ScriptedLookAndFeel::callWithGraphics(juce::Graphics& g, 
 
     auto* graphics = getGraphics(functionName, c);
     juce::var graphicsVar(graphics);
-    auto* jp = dynamic_cast<JavascriptProcessor*>(getScriptProcessor());
-    auto* engine = jp != nullptr ? jp->getScriptEngine() : nullptr;
     auto* compileLock = getCompileLock();
 
-    if (engine != nullptr && compileLock != nullptr)
+    if (compileLock != nullptr)
     {
         const ReadWriteSpinLock::ScopedTryReadLock sl(*compileLock);
 
@@ -337,7 +338,12 @@ bool ScriptingObjects::ScriptedLookAndFeel::callWithGraphics(juce::Graphics& g, 
             }
         }
 
-        if (sl.isLocked() && scriptLock != nullptr && scriptLock->isLocked())
+        // read only under both locks: a compile replaces the engine
+        auto* jp = dynamic_cast<JavascriptProcessor*>(getScriptProcessor());
+        auto* currentEngine = jp != nullptr ? jp->getScriptEngine() : nullptr;
+        const bool sameEngine = currentEngine != nullptr && currentEngine == engine.get();
+
+        if (sl.isLocked() && scriptLock != nullptr && scriptLock->isLocked() && sameEngine)
         {
             if (auto* obj = argumentObject.getDynamicObject(); obj != nullptr && c != nullptr)
             {
@@ -362,7 +368,7 @@ bool ScriptingObjects::ScriptedLookAndFeel::callWithGraphics(juce::Graphics& g, 
 
             try
             {
-                engine->callFunctionObject(f, juce::var::NativeFunctionArgs(juce::var(this), args, 2), &r);
+                currentEngine->callFunctionObject(f, juce::var::NativeFunctionArgs(juce::var(this), args, 2), &r);
             }
             catch (const juce::String& message)
             {
@@ -399,19 +405,23 @@ juce::var ScriptingObjects::ScriptedLookAndFeel::callDefinedFunction(const juce:
     if (!scripted_laf_cpp::isCallable(f))
         return {};
 
-    auto* jp = dynamic_cast<JavascriptProcessor*>(getScriptProcessor());
-    auto* engine = jp != nullptr ? jp->getScriptEngine() : nullptr;
     auto* compileLock = getCompileLock();
 
-    if (engine == nullptr || compileLock == nullptr)
+    if (compileLock == nullptr)
         return {};
 
     const ReadWriteSpinLock::ScopedReadLock sl(*compileLock);
+    auto* jp = dynamic_cast<JavascriptProcessor*>(getScriptProcessor());
+    auto* currentEngine = jp != nullptr ? jp->getScriptEngine() : nullptr;
+
+    if (currentEngine == nullptr || currentEngine != engine.get())
+        return {};
 
     try
     {
         auto r = juce::Result::ok();
-        auto v = engine->callFunctionObject(f, juce::var::NativeFunctionArgs(juce::var(this), args, numArgs), &r);
+        auto v =
+            currentEngine->callFunctionObject(f, juce::var::NativeFunctionArgs(juce::var(this), args, numArgs), &r);
         return r.wasOk() ? v : juce::var();
     }
     catch (const juce::String&)

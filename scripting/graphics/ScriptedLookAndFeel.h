@@ -7,6 +7,11 @@
 
 namespace runa
 {
+class RunaJavascriptEngine;
+}
+
+namespace runa
+{
 
 /** The script object through which an interface script replaces the drawing
     of widgets: it keeps draw functions by name, images, a font and style
@@ -104,6 +109,9 @@ private:
     juce::Array<ImageEntry> loadedImages;
     juce::String lastError;
     juce::ValueTree additionalProperties{"additionalProperties"};
+
+    // the engine whose functions this object holds; a recompiled script has another
+    juce::WeakReference<RunaJavascriptEngine> engine;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptedLookAndFeel)
 };

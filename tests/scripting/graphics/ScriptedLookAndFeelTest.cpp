@@ -195,6 +195,42 @@ TEST_F(ScriptedLookAndFeelTest, RegistrationsRaceNoPaint)
     EXPECT_EQ(paint(button), juce::Colour(0xff00ff00));
 }
 
+TEST_F(ScriptedLookAndFeelTest, PaintsDuringRecompilesShowTheOldDrawing)
+{
+    button.setToggleState(true, juce::dontSendNotification);
+    const juce::var keep(object);
+    std::atomic<bool> done{false};
+    std::atomic<int> paints{0};
+
+    std::thread painter(
+        [&]()
+        {
+            while (!done)
+            {
+                juce::ToggleButton b("On");
+                b.setSize(40, 20);
+                b.setToggleState(true, juce::dontSendNotification);
+                juce::Image img(juce::Image::ARGB, 40, 20, true);
+                juce::Graphics g(img);
+                laf->drawToggleButton(g, b, false, false);
+                ++paints;
+            }
+        });
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(compile("const var laf = Content.createLocalLookAndFeel();").r.wasOk());
+
+    while (paints < 20)
+        std::this_thread::yield();
+
+    done = true;
+    painter.join();
+
+    // the old object's functions belong to a replaced engine: not run in the new one
+    EXPECT_EQ(paint(button).getAlpha(), 0);
+    EXPECT_TRUE(object->getLastError().isEmpty());
+}
+
 TEST_F(ScriptedLookAndFeelTest, WithoutAnOwnerEveryHookDrawsTheDefault)
 {
     SLAF::Laf global(&mc);
