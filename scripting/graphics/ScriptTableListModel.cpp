@@ -100,6 +100,21 @@ void setComboBoxValue(juce::ComboBox& cb, const juce::String& mode, const juce::
     }
 }
 
+// -1 when a is less than b, 1 when greater, else 0
+int defaultCompare(const juce::var& a, const juce::var& b)
+{
+    using Array = RunaJavascriptEngine::RootObject::ArrayClass;
+
+    try
+    {
+        return Array::compareElements(a, b) < 0 ? -1 : (Array::compareElements(b, a) < 0 ? 1 : 0);
+    }
+    catch (const juce::String&)
+    {
+        return 0;
+    }
+}
+
 } // namespace table_model_cpp
 
 //==============================================================================
@@ -313,19 +328,7 @@ ScriptTableListModel::ScriptTableListModel(ProcessorWithScriptingContent* p, con
         sliderRangeIdSet = juce::jmax(0, sets.indexOf(o->getProperty("SliderRangeIdSet").toString()));
     }
 
-    sortFunction = [](const juce::var& a, const juce::var& b)
-    {
-        try
-        {
-            return RunaJavascriptEngine::RootObject::ArrayClass::compareElements(a, b) < 0
-                       ? -1
-                       : (RunaJavascriptEngine::RootObject::ArrayClass::compareElements(b, a) < 0 ? 1 : 0);
-        }
-        catch (const juce::String&)
-        {
-            return 0;
-        }
-    };
+    sortFunction = table_model_cpp::defaultCompare;
 
     start();
 }
@@ -448,12 +451,10 @@ void ScriptTableListModel::setSortFunction(const juce::var& f)
     {
         sortCallback = WeakCallbackHolder(processor.get(), f, 2);
         sortCallback.retainFunction();
-        auto defaultSort = sortFunction;
-
-        sortFunction = [this, defaultSort](const juce::var& a, const juce::var& b)
+        sortFunction = [this](const juce::var& a, const juce::var& b)
         {
             if (!sortCallback)
-                return defaultSort(a, b);
+                return table_model_cpp::defaultCompare(a, b);
 
             juce::var args[2] = {a, b};
             juce::var result;
@@ -464,19 +465,7 @@ void ScriptTableListModel::setSortFunction(const juce::var& f)
     else
     {
         sortCallback.clear();
-        sortFunction = [](const juce::var& a, const juce::var& b)
-        {
-            try
-            {
-                return RunaJavascriptEngine::RootObject::ArrayClass::compareElements(a, b) < 0
-                           ? -1
-                           : (RunaJavascriptEngine::RootObject::ArrayClass::compareElements(b, a) < 0 ? 1 : 0);
-            }
-            catch (const juce::String&)
-            {
-                return 0;
-            }
-        };
+        sortFunction = table_model_cpp::defaultCompare;
     }
 }
 
