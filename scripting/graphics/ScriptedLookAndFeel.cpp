@@ -76,6 +76,7 @@ ScriptingObjects::ScriptedLookAndFeel::~ScriptedLookAndFeel()
         {
             const juce::SpinLock::ScopedLockType fl(functionLock);
             functions = juce::var();
+            retiredFunctions.clear();
         }
 
         graphicsCache.clear();
@@ -135,7 +136,15 @@ void ScriptingObjects::ScriptedLookAndFeel::registerFunction(const juce::var& fu
     const juce::SpinLock::ScopedLockType fl(functionLock);
 
     if (auto* o = functions.getDynamicObject())
-        o->setProperty(juce::Identifier(name), function);
+    {
+        // the painting thread may hold the old one: it is released later under the script lock
+        const juce::Identifier id(name);
+
+        if (o->hasProperty(id))
+            retiredFunctions.add(o->getProperty(id));
+
+        o->setProperty(id, function);
+    }
 }
 
 juce::var ScriptingObjects::ScriptedLookAndFeel::getFunction(const juce::Identifier& name) const
@@ -310,9 +319,7 @@ bool ScriptingObjects::ScriptedLookAndFeel::callWithGraphics(juce::Graphics& g, 
     if (lastError.isNotEmpty())
         return false;
 
-    const auto f = getFunction(functionName);
-
-    if (!scripted_laf_cpp::isCallable(f))
+    if (!hasFunction(functionName))
         return false;
 
     auto* graphics = getGraphics(functionName, c);
@@ -338,12 +345,14 @@ bool ScriptingObjects::ScriptedLookAndFeel::callWithGraphics(juce::Graphics& g, 
             }
         }
 
-        // read only under both locks: a compile replaces the engine
-        auto* jp = dynamic_cast<JavascriptProcessor*>(getScriptProcessor());
-        auto* currentEngine = jp != nullptr ? jp->getScriptEngine() : nullptr;
-        const bool sameEngine = currentEngine != nullptr && currentEngine == engine.get();
+        RunaJavascriptEngine* currentEngine = nullptr;
 
-        if (sl.isLocked() && scriptLock != nullptr && scriptLock->isLocked() && sameEngine)
+        // read only under both locks: a compile replaces the engine
+        if (sl.isLocked() && scriptLock != nullptr && scriptLock->isLocked())
+            if (auto* jp = dynamic_cast<JavascriptProcessor*>(getScriptProcessor()))
+                currentEngine = jp->getScriptEngine();
+
+        if (currentEngine != nullptr && currentEngine == engine.get())
         {
             if (auto* obj = argumentObject.getDynamicObject(); obj != nullptr && c != nullptr)
             {
@@ -365,6 +374,7 @@ bool ScriptingObjects::ScriptedLookAndFeel::callWithGraphics(juce::Graphics& g, 
             lastError = {};
             juce::var args[2] = {graphicsVar, argumentObject};
             auto r = juce::Result::ok();
+            auto f = getFunction(functionName);
 
             try
             {
@@ -379,6 +389,15 @@ bool ScriptingObjects::ScriptedLookAndFeel::callWithGraphics(juce::Graphics& g, 
                 lastError = r.getErrorMessage().isEmpty() ? juce::String("error") : r.getErrorMessage();
             else
                 graphics->getDrawHandler().flush();
+
+            // replaced functions die here, under the script lock
+            f = juce::var();
+            juce::Array<juce::var> retired;
+
+            {
+                const juce::SpinLock::ScopedLockType fl(functionLock);
+                retired.swapWith(retiredFunctions);
+            }
         }
     }
 

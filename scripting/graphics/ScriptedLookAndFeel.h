@@ -104,6 +104,7 @@ private:
     juce::String styleSheetCode;
     juce::String styleSheetName;
     juce::var functions;
+    juce::Array<juce::var> retiredFunctions;
     mutable juce::SpinLock functionLock;
     const bool isGlobal;
     juce::Array<ImageEntry> loadedImages;

@@ -822,10 +822,17 @@ JavascriptProcessor::SnippetResult JavascriptProcessor::compileInternal()
     auto* content = contentSide != nullptr ? contentSide->getScriptingContent() : nullptr;
 
     std::unique_ptr<dispatch::RootObject::ScopedGlobalSuspender> suspender;
+    std::unique_ptr<ReadWriteSpinLock::ScopedWriteLock> drawLock;
 
     if (mc != nullptr)
+    {
         suspender = std::make_unique<dispatch::RootObject::ScopedGlobalSuspender>(
             mc->getRootDispatcher(), dispatch::State::Suspended, dispatch::CharPtr("compile script"));
+
+        // also on paths outside the pool's compile job: scripted looks skip their call meanwhile
+        drawLock = std::make_unique<ReadWriteSpinLock::ScopedWriteLock>(mc->getJavascriptThreadPool().getDrawLock());
+    }
+
     juce::ignoreUnused(suspender);
 
     if (compiledOk && content != nullptr && !contentRestoredFromState)
