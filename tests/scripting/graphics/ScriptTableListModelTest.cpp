@@ -132,6 +132,41 @@ TEST_F(TableModelTest, RowsAreCopiesAndSortingKeepsTheOriginalIndex)
     EXPECT_EQ(names.joinIntoString(","), "a,b,c");
 }
 
+TEST_F(TableModelTest, SetValueForTheClickedCellSendsNothingAndKeysSendTheirEvent)
+{
+    auto* metadata = new juce::DynamicObject();
+    metadata->setProperty("ProcessSpaceKey", true);
+    ScriptTableListModel::Ptr model = new ScriptTableListModel(processor, juce::var(metadata));
+    auto columns = value("columns");
+    columns[1].getDynamicObject()->setProperty("MaxWidth", 40);
+    model->setTableColumns(columns);
+    model->setRowData(value("rows"));
+    model->setCallback(value("onCell"));
+
+    juce::TableListBox table;
+    table.setSize(140, 100);
+    model->setup(&table);
+    EXPECT_EQ(table.getHeader().getColumnWidth(2), 40) << "Width clipped to MaxWidth";
+
+    model->cellClicked(2, 1, click(table));
+    waitForEvents(1);
+    model->sendCallback(2, 1, 0, ScriptTableListModel::EventType::SetValue, juce::sendNotificationAsync);
+    model->sendCallback(0, 1, 0, ScriptTableListModel::EventType::Undo, juce::sendNotificationAsync);
+    waitForEvents(2);
+    runMessageLoop(30);
+    ASSERT_EQ(numEvents(), 2) << "the clicked cell's SetValue sent nothing";
+    EXPECT_EQ(value("events[1].Type").toString(), "Undo");
+    EXPECT_EQ(value("events[1].value.name").toString(), "a") << "the row object as value";
+
+    ScriptTableListModel::TableRepainter keys(&table, *model);
+    EXPECT_TRUE(keys.keyPressed(juce::KeyPress(juce::KeyPress::spaceKey), &table));
+    waitForEvents(3);
+    EXPECT_EQ(value("events[events.length - 1].Type").toString(), "SpaceKey");
+    EXPECT_EQ(static_cast<int>(value("events[events.length - 1].rowIndex")), 0);
+    EXPECT_FALSE(keys.keyPressed(juce::KeyPress('x'), &table));
+    table.setModel(nullptr);
+}
+
 TEST_F(TableModelTest, ValueCallbackTypesAreChecked)
 {
     auto model = makeModel(false);

@@ -260,6 +260,22 @@ TEST_F(ScriptedLookAndFeelTest, DialogsTakeTheScriptedLookWhileOneIsRegistered)
     mc.setCurrentScriptLookAndFeel(nullptr);
 }
 
+TEST_F(ScriptedLookAndFeelTest, ValueFunctionsGiveTheirResultOrUndefined)
+{
+    value("laf.registerFunction('getIdealPopupMenuItemSize', function(obj) { return [10, obj.h]; })");
+    value("laf.registerFunction('drawAlertWindowIcon', function(obj) { undefinedCall(); })");
+
+    auto* arg = new juce::DynamicObject();
+    arg->setProperty("h", 24);
+    juce::var args[1] = {juce::var(arg)};
+
+    const auto size = object->callDefinedFunction("getIdealPopupMenuItemSize", args, 1);
+    EXPECT_EQ(juce::JSON::toString(size, true), "[10, 24]");
+    EXPECT_TRUE(object->callDefinedFunction("drawAlertWindowIcon", args, 1).isVoid());
+    EXPECT_TRUE(object->callDefinedFunction("notRegistered", args, 1).isVoid());
+    EXPECT_TRUE(object->getLastError().isEmpty()) << "value calls leave the draw error alone";
+}
+
 TEST_F(ScriptedLookAndFeelTest, ImagesAndStyleSheetValues)
 {
     EXPECT_FALSE(object->isImageLoaded("knob"));
