@@ -36,54 +36,36 @@ juce::uint32 ScriptConversions::colourFromVar(const juce::var& v)
     return 0;
 }
 
-juce::Rectangle<float> ScriptConversions::rectangleFromVar(const juce::var& v, juce::Result* r)
+namespace script_conversions_cpp
 {
-    if (auto* a = v.getArray())
-    {
-        if (a->size() == 4)
-        {
-            if (r != nullptr)
-                *r = juce::Result::ok();
 
-            return {cleanFloat(a->getReference(0)), cleanFloat(a->getReference(1)), cleanFloat(a->getReference(2)),
-                    cleanFloat(a->getReference(3))};
-        }
-
-        if (r != nullptr)
-            *r = juce::Result::fail("Rectangle array needs 4 elements");
-
-        return {};
-    }
+// an array of four elements, each converted by c; the empty rectangle and the error otherwise
+template <typename T, typename Convert>
+juce::Rectangle<T> rectangleFrom(const juce::var& v, juce::Result* r, Convert c)
+{
+    auto* a = v.getArray();
+    const char* error = a == nullptr ? "Rectangle data is not an array"
+                                     : (a->size() != 4 ? "Rectangle array needs 4 elements" : nullptr);
 
     if (r != nullptr)
-        *r = juce::Result::fail("Rectangle data is not an array");
+        *r = error != nullptr ? juce::Result::fail(error) : juce::Result::ok();
 
-    return {};
+    if (error != nullptr)
+        return {};
+
+    return {c(a->getReference(0)), c(a->getReference(1)), c(a->getReference(2)), c(a->getReference(3))};
+}
+
+} // namespace script_conversions_cpp
+
+juce::Rectangle<float> ScriptConversions::rectangleFromVar(const juce::var& v, juce::Result* r)
+{
+    return script_conversions_cpp::rectangleFrom<float>(v, r, [](const juce::var& e) { return cleanFloat(e); });
 }
 
 juce::Rectangle<int> ScriptConversions::intRectangleFromVar(const juce::var& v, juce::Result* r)
 {
-    if (auto* a = v.getArray())
-    {
-        if (a->size() == 4)
-        {
-            if (r != nullptr)
-                *r = juce::Result::ok();
-
-            return {static_cast<int>(a->getReference(0)), static_cast<int>(a->getReference(1)),
-                    static_cast<int>(a->getReference(2)), static_cast<int>(a->getReference(3))};
-        }
-
-        if (r != nullptr)
-            *r = juce::Result::fail("Rectangle array needs 4 elements");
-
-        return {};
-    }
-
-    if (r != nullptr)
-        *r = juce::Result::fail("Rectangle data is not an array");
-
-    return {};
+    return script_conversions_cpp::rectangleFrom<int>(v, r, [](const juce::var& e) { return static_cast<int>(e); });
 }
 
 juce::Point<float> ScriptConversions::pointFromVar(const juce::var& v, juce::Result* r)
