@@ -328,27 +328,14 @@ bool ScriptingObjects::ScriptedLookAndFeel::callWithGraphics(juce::Graphics& g, 
 
     if (compileLock != nullptr)
     {
+        // the script lock first, as every script run takes it (nothing that
+        // holds it waits for the message thread); then one try of the compile lock
+        const LockHelpers::SafeLock scriptLock(getMainController(), LockHelpers::Type::ScriptLock);
         const ReadWriteSpinLock::ScopedTryReadLock sl(*compileLock);
-
-        // the script lock too, so no script callback runs in the engine meanwhile
-        std::unique_ptr<juce::ScopedTryLock> scriptLock;
-
-        if (sl.isLocked())
-        {
-            try
-            {
-                scriptLock = std::make_unique<juce::ScopedTryLock>(
-                    LockHelpers::checkLockOrder(getMainController(), LockHelpers::Type::ScriptLock));
-            }
-            catch (const LockHelpers::BadLockException&)
-            {
-            }
-        }
-
         RunaJavascriptEngine* currentEngine = nullptr;
 
         // read only under both locks: a compile replaces the engine
-        if (sl.isLocked() && scriptLock != nullptr && scriptLock->isLocked())
+        if (scriptLock.isOwnedByCaller() && sl.isLocked())
             if (auto* jp = dynamic_cast<JavascriptProcessor*>(getScriptProcessor()))
                 currentEngine = jp->getScriptEngine();
 
@@ -429,7 +416,14 @@ juce::var ScriptingObjects::ScriptedLookAndFeel::callDefinedFunction(const juce:
     if (compileLock == nullptr)
         return {};
 
-    const ReadWriteSpinLock::ScopedReadLock sl(*compileLock);
+    // the same order as the draw calls: a compile may hold the compile lock
+    // while it waits for the script lock, so the compile lock is only tried
+    const LockHelpers::SafeLock scriptLock(getMainController(), LockHelpers::Type::ScriptLock);
+    const ReadWriteSpinLock::ScopedTryReadLock sl(*compileLock);
+
+    if (!scriptLock.isOwnedByCaller() || !sl.isLocked())
+        return {};
+
     auto* jp = dynamic_cast<JavascriptProcessor*>(getScriptProcessor());
     auto* currentEngine = jp != nullptr ? jp->getScriptEngine() : nullptr;
 

@@ -50,13 +50,13 @@ public:
 
     /** Runs the draw function for the component (which may be null) and
         paints its recording onto g; false when nothing is registered under
-        the name or an earlier call failed. While the script is compiled
-        elsewhere the last recording is painted and the script not called. */
+        the name or an earlier call failed. Takes the script lock; while a
+        compile runs the last recording is painted and the script not called. */
     bool callWithGraphics(juce::Graphics& g, const juce::Identifier& functionName, juce::var argumentObject,
                           juce::Component* c);
 
-    /** Calls a value-returning function, waiting for the compile lock;
-        undefined when nothing is registered or the script throws. */
+    /** Calls a value-returning function; undefined when nothing is
+        registered, the script throws or a compile runs. */
     juce::var callDefinedFunction(const juce::Identifier& functionName, juce::var* args, int numArgs);
 
     juce::Image getLoadedImage(const juce::String& prettyName) const override;

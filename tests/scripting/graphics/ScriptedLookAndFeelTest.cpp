@@ -260,6 +260,50 @@ TEST_F(ScriptedLookAndFeelTest, DialogsTakeTheScriptedLookWhileOneIsRegistered)
     mc.setCurrentScriptLookAndFeel(nullptr);
 }
 
+TEST_F(ScriptedLookAndFeelTest, SliderAndComboHooksDescribeTheirWidget)
+{
+    for (const auto* name : {"drawRotarySlider", "drawLinearSlider", "drawComboBox"})
+        value("laf.registerFunction('" + juce::String(name) + "', function(g, obj) { lastObj = obj; })");
+
+    juce::Slider knob(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
+    knob.setLookAndFeel(laf.get());
+    knob.setSize(50, 50);
+    knob.setRange(0.0, 100.0);
+    knob.setValue(25.0);
+    juce::Image img(juce::Image::ARGB, 50, 50, true);
+    {
+        juce::Graphics g(img);
+        laf->drawRotarySlider(g, 0, 0, 50, 50, 0.25f, 0.0f, 1.0f, knob);
+    }
+    EXPECT_EQ(knob.getTextBoxPosition(), juce::Slider::NoTextBox) << "a scripted knob has no text box";
+    EXPECT_DOUBLE_EQ(static_cast<double>(value("lastObj.valueNormalized")), 0.25);
+
+    juce::Slider range(juce::Slider::TwoValueHorizontal, juce::Slider::NoTextBox);
+    range.setRange(0.0, 10.0);
+    range.setMinAndMaxValues(2.0, 8.0);
+    {
+        juce::Graphics g(img);
+        laf->drawLinearSlider(g, 0, 0, 50, 20, 0.0f, 10.0f, 40.0f, juce::Slider::TwoValueHorizontal, range);
+    }
+    EXPECT_EQ(static_cast<int>(value("lastObj.style")), 9);
+    EXPECT_DOUBLE_EQ(static_cast<double>(value("lastObj.valueRangeStyleMax")), 8.0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(value("lastObj.valueRangeStyleMinNormalized")), 0.2);
+
+    juce::ComboBox box;
+    box.setTextWhenNoChoicesAvailable("nothing to choose");
+    juce::Label label;
+    label.setVisible(true);
+    laf->positionComboBoxText(box, label);
+    EXPECT_FALSE(label.isVisible()) << "the script draws the text";
+    {
+        juce::Graphics g(img);
+        laf->drawComboBox(g, 50, 20, false, 0, 0, 10, 10, box);
+    }
+    EXPECT_EQ(value("lastObj.text").toString(), "nothing to choose");
+    EXPECT_FALSE(static_cast<bool>(value("lastObj.enabled")));
+    knob.setLookAndFeel(nullptr);
+}
+
 TEST_F(ScriptedLookAndFeelTest, ValueFunctionsGiveTheirResultOrUndefined)
 {
     value("laf.registerFunction('getIdealPopupMenuItemSize', function(obj) { return [10, obj.h]; })");
