@@ -103,6 +103,7 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     currentNote = -1.0;
     gateOpen = false;
     notePending = false;
+    newestFirstHold = 0.0;
 }
 
 void ModelPlayer::layerWeights(double F, double (&w)[Bank::numLayers]) noexcept
@@ -213,10 +214,24 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     sinceNote += 1.0;
 
     // Note tracking and the tracked frequency.
+    if (newestFirstHold > 0.0)
+        newestFirstHold -= 1.0;
+
     if (detector.hasNewEstimate() && gateOpen)
     {
-        const double frequency = detector.getFrequency();
-        const double c = detector.getConfidence();
+        double frequency = detector.getFrequency();
+        double c = detector.getConfidence();
+
+        // A picked note reaches the newest samples first: until it has
+        // started and the usual reading has caught up with its start, the
+        // tracker reads the frame newest first.
+        if (notePending || newestFirstHold > 0.0)
+        {
+            detector.analyseNewestFirst();
+            frequency = detector.getNewestFirstFrequency();
+            c = detector.getNewestFirstConfidence();
+        }
+
         const double p = frequency > 0.0 ? 12.0 * std::log2(frequency / 440.0) + 69.0 : -1.0;
         confidenceDisplay = c;
 
@@ -842,7 +857,11 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         else
             m = currentNote >= 0.0 ? std::max(p, checkOctave(p)) : checkOctave(p);
 
-        raisedOverSounding = currentNote >= 0.0 && m > p;
+        // Raised by the check, or read straight as one or two octaves above
+        // the sounding note: its estimates below the new note say nothing.
+        const double overSounding = m - (currentNote - shift);
+        raisedOverSounding =
+            currentNote >= 0.0 && (m > p || std::abs(overSounding - 12.0) < 0.7 || std::abs(overSounding - 24.0) < 0.7);
         double o;
 
         if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7)
@@ -855,6 +874,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         targetLogFrequency = std::log(noteToFrequency(m));
         logFrequency = targetLogFrequency;
+
+        // the usual reading lags the newest-first one by the lags past the note's period
+        const double period = detector.getAnalysisRate() / noteToFrequency(m);
+        newestFirstHold = std::max(0.0, (detector.getMaximumLag() - period) * detector.getDecimation());
 
         floorDb = std::max(peakDb, floorDb);
         previousDeviation = 0.0;

@@ -235,6 +235,7 @@ private:
     int ringingCount = 0; ///< close estimates of a pick under a ringing note
     double previousDeviation = 0.0;
     bool raisedOverSounding = false; ///< the note started an octave above the sounding one
+    double newestFirstHold = 0.0;    ///< samples the started note is still read newest first
 
     bool bendFollowing = false;
     double bendTarget = 0.0;
