@@ -104,6 +104,8 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     gateOpen = false;
     notePending = false;
     newestFirstHold = 0.0;
+    softRiseAge = std::numeric_limits<double>::infinity();
+    softRising = false;
 }
 
 void ModelPlayer::layerWeights(double F, double (&w)[Bank::numLayers]) noexcept
@@ -170,6 +172,22 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     levelDb = 20.0 * std::log10(level.value + 1e-9);
     detector.process(x);
     const bool picked = onset.process(rectified, gateDb);
+
+    // A smaller rise is remembered for a while: with a change of note it is
+    // a pick the level rule missed (a note barely louder than the one still
+    // ringing).
+    const bool softRisen = onset.getFastLevel() > softRiseRatio * onset.getSlowLevel();
+
+    if (picked)
+        softRiseAge = std::numeric_limits<double>::infinity();
+    else if (softRisen && !softRising && levelDb > gateDb && sinceOnset > 0.07 * fs)
+    {
+        softRiseAge = 0.0;
+        softRiseIndex = detector.getWriteIndex();
+    }
+
+    softRising = softRisen;
+    softRiseAge += 1.0;
 
     // Gate.
     if (!gateOpen && levelDb > gateDb)
@@ -835,6 +853,23 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             lastEstimate = p;
             stableCount = 1;
             return;
+        }
+    }
+
+    // Another note on a smaller rise, on a semitone (the estimates passing
+    // from one note to the other lie between them): taken as a pick from that
+    // rise on.
+    if (!notePending && currentNote >= 0.0 && !startUnderRinging && !bendFollowing && softRiseAge < softRiseWindow * fs)
+    {
+        const double fromHeld = p - (currentNote - shift);
+
+        if (std::abs(fromHeld - 12.0 * nearestInt(fromHeld / 12.0)) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3)
+        {
+            notePending = true;
+            sinceOnset = softRiseAge;
+            noteStart = softRiseIndex;
+            late = sinceOnset > 0.006 * fs;
+            softRiseAge = std::numeric_limits<double>::infinity();
         }
     }
 

@@ -696,6 +696,38 @@ TEST_F(ModelPlayerTest, PickedNoteStartsSoonAfterThePick)
     }
 }
 
+TEST_F(ModelPlayerTest, PickBarelyLouderThanTheRingingNoteStartsTheNote)
+{
+    useBank(sineBank(28, 100, 3));
+    player.setAttackMs(40.0);
+
+    // B3 picked over a fading A3 raises the level by less than the onset
+    // threshold; the change of note makes the smaller rise a pick.
+    auto input = test::pluckedTone(fs, 0.8, 220.0, 0.3, 0.3);
+    const auto picked = test::pluckedTone(fs, 0.4, 246.94, 0.12, 1.5, 0.5);
+
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] += picked[i];
+
+    double started = -1.0;
+    double t = 0.0;
+    process(input,
+            [&]
+            {
+                t += 256.0 / fs;
+
+                if (started < 0.0 && t > 0.5 && player.getCurrentNote() == 59.0)
+                    started = t - 0.5;
+            });
+
+    ASSERT_GT(started, 0.0);
+    EXPECT_LT(started, 0.05);
+    EXPECT_EQ(player.getCurrentNote(), 59.0);
+
+    // started as a picked note, not as a legato change
+    EXPECT_DOUBLE_EQ(player.getVoice(player.getCurrentVoice()).attackStep, 1.0 / (fs * (0.012 + 0.04)));
+}
+
 TEST_F(ModelPlayerTest, RePickOfTheSoundingNoteKeepsItsOctave)
 {
     useBank(sineBank(28, 100, 3));
