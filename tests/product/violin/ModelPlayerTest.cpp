@@ -79,6 +79,24 @@ protected:
         return left;
     }
 
+    /** Runs the input and returns the seconds from `from` to the end of the
+        first block in which the played note is `note`, or -1. */
+    double secondsUntilPlayed(const std::vector<double>& input, double from, double note)
+    {
+        double started = -1.0;
+        double t = 0.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (started < 0.0 && t > from && player.getCurrentNote() - player.getShift() == note)
+                        started = t - from;
+                });
+
+        return started;
+    }
+
     test::TemporaryFolder temp;
     ModelPlayer player;
     std::shared_ptr<const Bank> held;
@@ -679,17 +697,7 @@ TEST_F(ModelPlayerTest, PickedNoteStartsSoonAfterThePick)
         for (std::size_t i = 0; i < input.size(); ++i)
             input[i] += picked[i];
 
-        double started = -1.0;
-        double t = 0.0;
-        process(input,
-                [&]
-                {
-                    t += 256.0 / fs;
-
-                    if (started < 0.0 && t > 0.5 && player.getCurrentNote() - player.getShift() == c.note)
-                        started = t - 0.5;
-                });
-
+        const double started = secondsUntilPlayed(input, 0.5, c.note);
         ASSERT_GT(started, 0.0) << c.what;
         EXPECT_LT(started, c.within) << c.what;
         EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
@@ -709,17 +717,7 @@ TEST_F(ModelPlayerTest, PickBarelyLouderThanTheRingingNoteStartsTheNote)
     for (std::size_t i = 0; i < input.size(); ++i)
         input[i] += picked[i];
 
-    double started = -1.0;
-    double t = 0.0;
-    process(input,
-            [&]
-            {
-                t += 256.0 / fs;
-
-                if (started < 0.0 && t > 0.5 && player.getCurrentNote() == 59.0)
-                    started = t - 0.5;
-            });
-
+    const double started = secondsUntilPlayed(input, 0.5, 59.0);
     ASSERT_GT(started, 0.0);
     EXPECT_LT(started, 0.05);
     EXPECT_EQ(player.getCurrentNote(), 59.0);
