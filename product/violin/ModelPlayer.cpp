@@ -103,6 +103,9 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     currentNote = -1.0;
     gateOpen = false;
     notePending = false;
+    newestFirstHold = 0.0;
+    softRiseAge = std::numeric_limits<double>::infinity();
+    softRising = false;
 }
 
 void ModelPlayer::layerWeights(double F, double (&w)[Bank::numLayers]) noexcept
@@ -170,6 +173,22 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     detector.process(x);
     const bool picked = onset.process(rectified, gateDb);
 
+    // A smaller rise is remembered for a while: with a change of note it is
+    // a pick the level rule missed (a note barely louder than the one still
+    // ringing).
+    const bool softRisen = onset.getFastLevel() > softRiseRatio * onset.getSlowLevel();
+
+    if (picked)
+        softRiseAge = std::numeric_limits<double>::infinity();
+    else if (softRisen && !softRising && levelDb > gateDb && sinceOnset > 0.07 * fs)
+    {
+        softRiseAge = 0.0;
+        softRiseIndex = detector.getWriteIndex();
+    }
+
+    softRising = softRisen;
+    softRiseAge += 1.0;
+
     // Gate.
     if (!gateOpen && levelDb > gateDb)
     {
@@ -213,10 +232,24 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     sinceNote += 1.0;
 
     // Note tracking and the tracked frequency.
+    if (newestFirstHold > 0.0)
+        newestFirstHold -= 1.0;
+
     if (detector.hasNewEstimate() && gateOpen)
     {
-        const double frequency = detector.getFrequency();
-        const double c = detector.getConfidence();
+        double frequency = detector.getFrequency();
+        double c = detector.getConfidence();
+
+        // A picked note reaches the newest samples first: until it has
+        // started and the usual reading has caught up with its start, the
+        // tracker reads the frame newest first.
+        if (notePending || newestFirstHold > 0.0)
+        {
+            detector.analyseNewestFirst();
+            frequency = detector.getNewestFirstFrequency();
+            c = detector.getNewestFirstConfidence();
+        }
+
         const double p = frequency > 0.0 ? 12.0 * std::log2(frequency / 440.0) + 69.0 : -1.0;
         confidenceDisplay = c;
 
@@ -823,6 +856,23 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         }
     }
 
+    // Another note on a smaller rise, on a semitone (the estimates passing
+    // from one note to the other lie between them): taken as a pick from that
+    // rise on.
+    if (!notePending && currentNote >= 0.0 && !startUnderRinging && !bendFollowing && softRiseAge < softRiseWindow * fs)
+    {
+        const double fromHeld = p - (currentNote - shift);
+
+        if (std::abs(fromHeld - 12.0 * nearestInt(fromHeld / 12.0)) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3)
+        {
+            notePending = true;
+            sinceOnset = softRiseAge;
+            noteStart = softRiseIndex;
+            late = sinceOnset > 0.006 * fs;
+            softRiseAge = std::numeric_limits<double>::infinity();
+        }
+    }
+
     // A new note after a pick.
     if (notePending && late)
     {
@@ -842,7 +892,11 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         else
             m = currentNote >= 0.0 ? std::max(p, checkOctave(p)) : checkOctave(p);
 
-        raisedOverSounding = currentNote >= 0.0 && m > p;
+        // Raised by the check, or read straight as one or two octaves above
+        // the sounding note: its estimates below the new note say nothing.
+        const double overSounding = m - (currentNote - shift);
+        raisedOverSounding =
+            currentNote >= 0.0 && (m > p || std::abs(overSounding - 12.0) < 0.7 || std::abs(overSounding - 24.0) < 0.7);
         double o;
 
         if (currentNote >= 0.0 && std::abs(m - (currentNote - shift)) < 0.7)
@@ -855,6 +909,10 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         targetLogFrequency = std::log(noteToFrequency(m));
         logFrequency = targetLogFrequency;
+
+        // the usual reading lags the newest-first one by the lags past the note's period
+        const double period = detector.getAnalysisRate() / noteToFrequency(m);
+        newestFirstHold = std::max(0.0, (detector.getMaximumLag() - period) * detector.getDecimation());
 
         floorDb = std::max(peakDb, floorDb);
         previousDeviation = 0.0;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,11 @@ public:
     /** Energy that came on the even harmonics of a re-picked note, over its
         fundamental's before the pick, that makes it the octave above. */
     static constexpr double octaveAboveRatio = 3.0;
+    /** A rise of the fast onset level over the slow one by this much (4.5
+        dB) waits this many seconds for a change of note, which makes it a
+        pick. */
+    static constexpr double softRiseRatio = 1.6788040181225603;
+    static constexpr double softRiseWindow = 0.06;
 
     struct Layer
     {
@@ -235,6 +241,10 @@ private:
     int ringingCount = 0; ///< close estimates of a pick under a ringing note
     double previousDeviation = 0.0;
     bool raisedOverSounding = false; ///< the note started an octave above the sounding one
+    double newestFirstHold = 0.0;    ///< samples the started note is still read newest first
+    double softRiseAge = std::numeric_limits<double>::infinity(); ///< samples since a smaller rise
+    int softRiseIndex = 0;                                        ///< write index of the rings at that rise
+    bool softRising = false;                                      ///< the levels are above the smaller rise
 
     bool bendFollowing = false;
     double bendTarget = 0.0;

@@ -122,6 +122,8 @@ void PitchDetector::prepare(double fs)
     writeIndex = 0;
     frequency = 0.0;
     confidence = 0.0;
+    newestFrequency = 0.0;
+    newestConfidence = 0.0;
     newEstimate = false;
 }
 
@@ -154,13 +156,23 @@ void PitchDetector::squaredDifferences() noexcept
 
 void PitchDetector::analyse() noexcept
 {
+    estimate(false, frequency, confidence);
+}
+
+void PitchDetector::analyseNewestFirst() noexcept
+{
+    estimate(true, newestFrequency, newestConfidence);
+}
+
+void PitchDetector::estimate(bool newestFirst, double& estimatedFrequency, double& estimatedConfidence) noexcept
+{
     const int L = maximumLag;
     const int W = window;
     const int N = L + W;
 
     if (N < 1)
     {
-        confidence = 0.0;
+        estimatedConfidence = 0.0;
         return;
     }
 
@@ -168,14 +180,15 @@ void PitchDetector::analyse() noexcept
 
     for (int j = 0; j < N; ++j)
     {
-        const float v = pitchRing[static_cast<std::size_t>((writeIndex - N + j) & ringMask)];
+        const int age = newestFirst ? 1 + j : N - j;
+        const float v = pitchRing[static_cast<std::size_t>((writeIndex - age) & ringMask)];
         frame[static_cast<std::size_t>(j)] = v;
         energy += static_cast<double>(v) * static_cast<double>(v);
     }
 
     if (energy < 1e-9)
     {
-        confidence = 0.0;
+        estimatedConfidence = 0.0;
         return;
     }
 
@@ -226,7 +239,7 @@ void PitchDetector::analyse() noexcept
 
     if (best < 0)
     {
-        confidence = 0.0;
+        estimatedConfidence = 0.0;
         return;
     }
 
@@ -264,8 +277,8 @@ void PitchDetector::analyse() noexcept
             lag = best + 0.5 * (a - c) / denominator;
     }
 
-    frequency = analysisRate * dominantToneDivisor(best) / lag;
-    confidence = std::clamp(1.0 - d[best], 0.0, 1.0);
+    estimatedFrequency = analysisRate * dominantToneDivisor(best) / lag;
+    estimatedConfidence = std::clamp(1.0 - d[best], 0.0, 1.0);
 }
 
 int PitchDetector::dominantToneDivisor(int best) noexcept

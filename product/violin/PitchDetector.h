@@ -58,6 +58,13 @@ public:
         frequency and confidence, or only confidence 0. */
     void analyse() noexcept;
 
+    /** The same estimate over the same frame read newest first, so every lag
+        compares the newest samples with older ones: a note that has just
+        begun shows in it about (maximum lag - its period) samples earlier.
+        Sets the newest-first frequency and confidence (or only that
+        confidence 0) and the difference function; made on request only. */
+    void analyseNewestFirst() noexcept;
+
     /** Selects the straightforward kernels the fast ones are checked
         against (tests and benchmarks); both give the same estimates. */
     void setReferenceKernels(bool useReference) noexcept { referenceKernels = useReference; }
@@ -65,6 +72,8 @@ public:
 
     double getFrequency() const noexcept { return frequency; }
     double getConfidence() const noexcept { return confidence; }
+    double getNewestFirstFrequency() const noexcept { return newestFrequency; }
+    double getNewestFirstConfidence() const noexcept { return newestConfidence; }
     bool hasNewEstimate() const noexcept { return newEstimate; }
 
     double getSampleRate() const noexcept { return sampleRate; }
@@ -79,11 +88,14 @@ public:
     const float* getWideRing() const noexcept { return wideRing.data(); }
     const float* getPitchRing() const noexcept { return pitchRing.data(); }
 
-    /** The normalised difference function of the last analysis (lag 0 to
-        the maximum lag). */
+    /** The normalised difference function of the last analysis of either
+        kind (lag 0 to the maximum lag). */
     const std::vector<double>& getDifference() const noexcept { return difference; }
 
 private:
+    /** Reads the frame oldest or newest first and estimates from it. */
+    void estimate(bool newestFirst, double& estimatedFrequency, double& estimatedConfidence) noexcept;
+
     /** Sums of squared differences sums[tau] = sum over j < window of
         (frame[j] - frame[j + tau])^2 for tau 1..maximumLag. */
     void squaredDifferences() noexcept;
@@ -123,6 +135,8 @@ private:
 
     double frequency = 0.0;
     double confidence = 0.0;
+    double newestFrequency = 0.0;
+    double newestConfidence = 0.0;
     bool newEstimate = false;
 };
 

@@ -79,6 +79,24 @@ protected:
         return left;
     }
 
+    /** Runs the input and returns the seconds from `from` to the end of the
+        first block in which the played note is `note`, or -1. */
+    double secondsUntilPlayed(const std::vector<double>& input, double from, double note)
+    {
+        double started = -1.0;
+        double t = 0.0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (started < 0.0 && t > from && player.getCurrentNote() - player.getShift() == note)
+                        started = t - from;
+                });
+
+        return started;
+    }
+
     test::TemporaryFolder temp;
     ModelPlayer player;
     std::shared_ptr<const Bank> held;
@@ -625,6 +643,7 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsTheNewNote)
         {"D3 over an as loud A2", 110.0, 1.0, 146.83, 50},
         {"A4 over a ringing A3", 220.0, 0.5, 440.0, 69},
         {"E3 over a ringing E2", 82.41, 0.5, 164.81, 52},
+        {"A3 over a quiet ringing A2", 110.0, 0.3, 220.0, 57},
     };
 
     for (const auto& c : cases)
@@ -641,6 +660,70 @@ TEST_F(ModelPlayerTest, PickUnderARingingNoteStartsTheNewNote)
         EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
         EXPECT_NEAR(test::semitonesBetween(lastTracked, c.picked), 0.0, 0.5) << c.what;
     }
+}
+
+TEST_F(ModelPlayerTest, PickedNoteStartsSoonAfterThePick)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // The note starts within a few estimates of the pick having filled the
+    // newest samples, not once it has filled the whole frame.
+    struct Case
+    {
+        const char* what;
+        double ringing; ///< Hz, picked 0.5 s before; 0 for silence
+        double picked;  ///< Hz
+        int note;
+        double within; ///< seconds after the pick
+    };
+
+    const Case cases[] = {
+        {"A3 after silence", 0.0, 220.0, 57, 0.025},         {"E4 after silence", 0.0, 329.63, 64, 0.022},
+        {"A2 after silence", 0.0, 110.0, 45, 0.028},         {"D4 over a ringing G3", 196.0, 293.66, 62, 0.025},
+        {"C4 over a ringing E4", 329.63, 261.63, 60, 0.025},
+    };
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input(static_cast<std::size_t>(fs), 0.0);
+
+        if (c.ringing > 0.0)
+            input = test::pluckedTone(fs, 1.0, c.ringing, 0.15, 1.5, 0.0);
+
+        const auto picked = test::pluckedTone(fs, 0.5, c.picked, 0.3, 1.5, 0.5);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+            input[i] += picked[i];
+
+        const double started = secondsUntilPlayed(input, 0.5, c.note);
+        ASSERT_GT(started, 0.0) << c.what;
+        EXPECT_LT(started, c.within) << c.what;
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
+    }
+}
+
+TEST_F(ModelPlayerTest, PickBarelyLouderThanTheRingingNoteStartsTheNote)
+{
+    useBank(sineBank(28, 100, 3));
+    player.setAttackMs(40.0);
+
+    // B3 picked over a fading A3 raises the level by less than the onset
+    // threshold; the change of note makes the smaller rise a pick.
+    auto input = test::pluckedTone(fs, 0.8, 220.0, 0.3, 0.3);
+    const auto picked = test::pluckedTone(fs, 0.4, 246.94, 0.12, 1.5, 0.5);
+
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] += picked[i];
+
+    const double started = secondsUntilPlayed(input, 0.5, 59.0);
+    ASSERT_GT(started, 0.0);
+    EXPECT_LT(started, 0.05);
+    EXPECT_EQ(player.getCurrentNote(), 59.0);
+
+    // started as a picked note, not as a legato change
+    EXPECT_DOUBLE_EQ(player.getVoice(player.getCurrentVoice()).attackStep, 1.0 / (fs * (0.012 + 0.04)));
 }
 
 TEST_F(ModelPlayerTest, RePickOfTheSoundingNoteKeepsItsOctave)

@@ -96,6 +96,50 @@ TEST(PitchDetector, FindsSinesAtSeveralRates)
     }
 }
 
+TEST(PitchDetector, NewestFirstReadingFindsAJustChangedNoteSooner)
+{
+    // A3 for half a second, then E4; each estimate is also read newest first.
+    PitchDetector d;
+    d.prepare(48000.0);
+    const double change = 0.5;
+    double newestFirstFound = -1.0;
+    double usualFound = -1.0;
+
+    for (int i = 0; i < 48000; ++i)
+    {
+        const double t = i / 48000.0;
+        d.process(0.3 * std::sin(twoPi * (t < change ? 220.0 : 329.63) * t));
+
+        if (!d.hasNewEstimate())
+            continue;
+
+        const double usual = d.getFrequency();
+        const double usualConfidence = d.getConfidence();
+        d.analyseNewestFirst();
+
+        // reading newest first changes nothing on the steady note
+        if (t > 0.1 && t < change)
+        {
+            EXPECT_NEAR(d.getNewestFirstFrequency(), usual, 0.01) << t;
+            EXPECT_NEAR(d.getNewestFirstConfidence(), usualConfidence, 0.01) << t;
+        }
+
+        auto found = [](double f, double c) { return c > 0.86 && std::abs(test::semitonesBetween(f, 329.63)) < 0.3; };
+
+        if (t > change && newestFirstFound < 0.0 && found(d.getNewestFirstFrequency(), d.getNewestFirstConfidence()))
+            newestFirstFound = t - change;
+
+        if (t > change && usualFound < 0.0 && found(usual, usualConfidence))
+            usualFound = t - change;
+    }
+
+    ASSERT_GT(newestFirstFound, 0.0);
+    ASSERT_GT(usualFound, 0.0);
+    // the usual frame reaches the lags of E4 (period 73) from 343 - 73 decimated samples back
+    EXPECT_GT(usualFound - newestFirstFound, 0.008);
+    EXPECT_LT(newestFirstFound, 0.022);
+}
+
 TEST(PitchDetector, SilenceKeepsTheFrequencyWithConfidenceZero)
 {
     PitchDetector d;
