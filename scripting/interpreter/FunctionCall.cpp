@@ -1,6 +1,7 @@
 #include "scripting/interpreter/FunctionCall.h"
 
 #include "scripting/interpreter/BlockStatement.h"
+#include "scripting/interpreter/CallScope.h"
 #include "scripting/interpreter/DebugInformation.h"
 #include "scripting/interpreter/DotOperator.h"
 #include "scripting/interpreter/UnqualifiedName.h"
@@ -300,6 +301,7 @@ juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const j
     if (function.isMethod())
     {
         ExecutionBudget::checkStack(location);
+        CallScope::markEscaped(thisObject);
         return function.getNativeFunction()(args);
     }
 
@@ -313,6 +315,7 @@ juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const j
             if (o->hasMethod(dot->child))
             {
                 ExecutionBudget::checkStack(location);
+                CallScope::markEscaped(thisObject);
                 return o->invokeMethod(dot->child, args);
             }
         }
@@ -453,7 +456,7 @@ juce::DynamicObject::Ptr RootObject::FunctionObject::takeScope() const
         }
     }
 
-    return new juce::DynamicObject();
+    return new CallScope();
 }
 
 void RootObject::FunctionObject::recycleScope(juce::DynamicObject::Ptr scope) const
@@ -463,6 +466,9 @@ void RootObject::FunctionObject::recycleScope(juce::DynamicObject::Ptr scope) co
 
     // Nobody else can reach the scope: empty it, keeping its storage.
     VarGraph::empty(scope->getProperties());
+
+    if (auto* c = CallScope::cast(scope.get()))
+        c->clearEscaped();
 
     const juce::SpinLock::ScopedLockType sl(scopeLock);
 
@@ -476,6 +482,14 @@ juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope,
     const auto& position = function_call_helpers::positionOf(body.get());
     parentScope.checkTimeout(position);
     ExecutionBudget::checkStack(position);
+
+    if (!parametersRegistered.load(std::memory_order_acquire))
+    {
+        for (const auto& p : parameters)
+            CallScope::registerName(p);
+
+        parametersRegistered.store(true, std::memory_order_release);
+    }
 
     for (int i = 0; i < parameters.size(); ++i)
         VarGraph::setProperty(*scopeObject, parameters.getReference(i),
@@ -491,15 +505,27 @@ juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope,
         }
 
         for (const auto& nv : captured)
+        {
+            CallScope::registerName(nv.name);
             VarGraph::setProperty(*scopeObject, nv.name, nv.value);
+        }
     }
 
     juce::var returnValue;
 
     if (body != nullptr)
     {
-        EvaluationScope s(&parentScope, parentScope.root.get(), scopeObject);
-        body->execute(s, &returnValue);
+        // A call scope is held by the call node for the whole call.
+        if (CallScope::cast(scopeObject) != nullptr)
+        {
+            EvaluationScope s(parentScope, *scopeObject);
+            body->execute(s, &returnValue);
+        }
+        else
+        {
+            EvaluationScope s(&parentScope, parentScope.root.get(), scopeObject);
+            body->execute(s, &returnValue);
+        }
     }
 
     juce::DynamicObject::Ptr previousScope(scopeObject);
@@ -516,6 +542,9 @@ juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope,
 juce::DynamicObject::Ptr RootObject::FunctionObject::getLastScope() const
 {
     const juce::SpinLock::ScopedLockType sl(scopeLock);
+
+    // The reader may write to it.
+    CallScope::markEscaped(juce::var(lastScope.get()));
     return lastScope;
 }
 

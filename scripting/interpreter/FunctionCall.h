@@ -145,6 +145,9 @@ private:
         levels down before it returns. */
     static constexpr size_t MaxSpareScopes = 32;
 
+    /** Set once the parameter names are registered for call scopes. */
+    mutable std::atomic<bool> parametersRegistered{false};
+
     mutable juce::DynamicObject::Ptr lastScope;
     mutable std::vector<juce::DynamicObject::Ptr> spareScopes;
     mutable juce::SpinLock scopeLock;
