@@ -43,6 +43,10 @@ public:
         escaped. */
     static void markEscaped(const juce::var& value);
 
+    /** Set while the scope holds an empty "this" that a finished call left
+        in place for the next one; guarded by the function's scope lock. */
+    bool keepsPlaceOfThis = false;
+
     /** For a scope nothing else holds any more, before it is used again. */
     void clearEscaped() noexcept { escaped.store(false, std::memory_order_relaxed); }
 

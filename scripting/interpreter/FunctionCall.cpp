@@ -337,11 +337,7 @@ juce::var RootObject::FunctionCall::invokeFunctionObject(const EvaluationScope& 
     } scopeRelease{*scopeObject};
 
     VarGraph::assign(scopeObject->getProperties(), function_call_helpers::thisId(), args.thisObject);
-
-    auto result = function.invoke(callerScope, scopeObject.get(), args);
-
-    scopeObject->removeProperty(function_call_helpers::thisId());
-    return result;
+    return function.invoke(callerScope, scopeObject.get(), args, true);
 }
 
 juce::var RootObject::FunctionCall::callInlineFunctionValue(const EvaluationScope& scope,
@@ -459,16 +455,73 @@ juce::DynamicObject::Ptr RootObject::FunctionObject::takeScope() const
     return new CallScope();
 }
 
+void RootObject::FunctionObject::prepareCalls() const
+{
+    if (callsPrepared.load(std::memory_order_acquire))
+        return;
+
+    const juce::SpinLock::ScopedLockType sl(scopeLock);
+
+    if (callsPrepared.load(std::memory_order_relaxed))
+        return;
+
+    callStart.add(function_call_helpers::thisId());
+
+    for (const auto& p : parameters)
+    {
+        CallScope::registerName(p);
+        callStart.addIfNotAlreadyThere(p);
+    }
+
+    callsPrepared.store(true, std::memory_order_release);
+}
+
+bool RootObject::FunctionObject::startsLikeACall(const juce::NamedValueSet& values) const noexcept
+{
+    if (values.size() < callStart.size())
+        return false;
+
+    // By reference: getName() copies the name.
+    const auto* items = values.begin();
+
+    for (int i = 0; i < callStart.size(); ++i)
+        if (items[i].name != callStart.getReference(i))
+            return false;
+
+    return true;
+}
+
 void RootObject::FunctionObject::recycleScope(juce::DynamicObject::Ptr scope) const
 {
     if (scope == nullptr || scope->getReferenceCount() != 1)
         return;
 
     // Nobody else can reach the scope: empty it, keeping its storage.
-    VarGraph::empty(scope->getProperties());
+    auto& values = scope->getProperties();
+    auto* callScope = CallScope::cast(scope.get());
 
-    if (auto* c = CallScope::cast(scope.get()))
-        c->clearEscaped();
+    if (callScope == nullptr || !startsLikeACall(values))
+    {
+        VarGraph::empty(values);
+    }
+    else
+    {
+        // The next call sets these names again, in the same places.
+        for (int i = values.size(); --i >= callStart.size();)
+        {
+            VarGraph::release(*values.getVarPointerAt(i));
+            values.remove(values.getName(i));
+        }
+
+        for (int i = 0; i < callStart.size(); ++i)
+            VarGraph::release(*values.getVarPointerAt(i));
+    }
+
+    if (callScope == nullptr)
+        return;
+
+    callScope->clearEscaped();
+    callScope->keepsPlaceOfThis = false;
 
     const juce::SpinLock::ScopedLockType sl(scopeLock);
 
@@ -477,19 +530,13 @@ void RootObject::FunctionObject::recycleScope(juce::DynamicObject::Ptr scope) co
 }
 
 juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope, juce::DynamicObject* scopeObject,
-                                             const juce::var::NativeFunctionArgs& args) const
+                                             const juce::var::NativeFunctionArgs& args, bool callSetsThis) const
 {
     const auto& position = function_call_helpers::positionOf(body.get());
     parentScope.checkTimeout(position);
     ExecutionBudget::checkStack(position);
 
-    if (!parametersRegistered.load(std::memory_order_acquire))
-    {
-        for (const auto& p : parameters)
-            CallScope::registerName(p);
-
-        parametersRegistered.store(true, std::memory_order_release);
-    }
+    prepareCalls();
 
     for (int i = 0; i < parameters.size(); ++i)
         VarGraph::setProperty(*scopeObject, parameters.getReference(i),
@@ -528,6 +575,27 @@ juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope,
         }
     }
 
+    if (callSetsThis)
+    {
+        // Held by this call alone, the scope keeps "this" in its place
+        // without a value; the debugger's view of it leaves it out.
+        auto& values = scopeObject->getProperties();
+
+        auto* callScope = CallScope::cast(scopeObject);
+
+        if (callScope != nullptr && scopeObject->getReferenceCount() == 1 && values.size() > 0 &&
+            values.begin()->name == function_call_helpers::thisId())
+        {
+            // The caller holds its "this" for the call: no release is due.
+            *values.getVarPointerAt(0) = juce::var();
+            callScope->keepsPlaceOfThis = true;
+        }
+        else
+        {
+            scopeObject->removeProperty(function_call_helpers::thisId());
+        }
+    }
+
     juce::DynamicObject::Ptr previousScope(scopeObject);
 
     {
@@ -543,8 +611,19 @@ juce::DynamicObject::Ptr RootObject::FunctionObject::getLastScope() const
 {
     const juce::SpinLock::ScopedLockType sl(scopeLock);
 
-    // The reader may write to it.
-    CallScope::markEscaped(juce::var(lastScope.get()));
+    if (lastScope != nullptr)
+    {
+        // The place a call keeps for "this" is no variable.
+        if (auto* c = CallScope::cast(lastScope.get()); c != nullptr && c->keepsPlaceOfThis)
+        {
+            c->keepsPlaceOfThis = false;
+            lastScope->removeProperty(function_call_helpers::thisId());
+        }
+
+        // The reader may write to it.
+        CallScope::markEscaped(juce::var(lastScope.get()));
+    }
+
     return lastScope;
 }
 
