@@ -30,6 +30,41 @@ static const RootObject::SourcePosition& positionOf(const RootObject::Statement*
 }
 constexpr int MaxPrototypeDepth = 64;
 
+/** The argument values of a call: up to four on the stack, more on the heap;
+    only as many as the call has are made. */
+class ArgumentValues
+{
+public:
+    explicit ArgumentValues(int numValues) : size(numValues)
+    {
+        if (size > Few)
+            many = std::make_unique<juce::var[]>(static_cast<size_t>(size));
+        else
+            for (int i = 0; i < size; ++i)
+                new (local() + i) juce::var();
+    }
+
+    ~ArgumentValues()
+    {
+        if (many == nullptr)
+            for (int i = 0; i < size; ++i)
+                local()[i].~var();
+    }
+
+    juce::var* data() noexcept { return many != nullptr ? many.get() : local(); }
+
+private:
+    static constexpr int Few = 4;
+
+    juce::var* local() noexcept { return reinterpret_cast<juce::var*>(storage); }
+
+    int size;
+    std::unique_ptr<juce::var[]> many;
+    alignas(juce::var) unsigned char storage[Few * sizeof(juce::var)];
+
+    JUCE_DECLARE_NON_COPYABLE(ArgumentValues)
+};
+
 /** Evaluates every argument expression in order; only the first five are
     kept, the slots without an argument stay void. */
 static int gatherFive(const RootObject::EvaluationScope& scope, const juce::OwnedArray<RootObject::Expression>& args,
@@ -280,18 +315,9 @@ juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const j
 {
     using namespace function_call_helpers;
 
-    // Few arguments live on the stack; more, up to the pack's limit, on the heap.
-    constexpr int fewArguments = 4;
     const int numArgs = juce::jmin(arguments.size(), MaxPackArguments);
-    juce::var few[fewArguments];
-    std::unique_ptr<juce::var[]> many;
-    auto* argVars = few;
-
-    if (numArgs > fewArguments)
-    {
-        many = std::make_unique<juce::var[]>(static_cast<size_t>(numArgs));
-        argVars = many.get();
-    }
+    ArgumentValues values(numArgs);
+    auto* argVars = values.data();
 
     for (int i = 0; i < numArgs; ++i)
         argVars[i] = arguments.getUnchecked(i)->evaluate(scope);
