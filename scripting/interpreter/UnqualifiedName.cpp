@@ -40,9 +40,18 @@ RootObject::UnqualifiedName::UnqualifiedName(const SourcePosition& position, con
 
 juce::var* RootObject::UnqualifiedName::find(const EvaluationScope& scope) const
 {
+    // The innermost scope first: most names are found there, and code at the
+    // root has no other.
+    if (auto* o = scope.scope.get())
+        if (auto* v = findIn(o->getProperties()))
+            return v;
+
+    if (scope.parent == nullptr)
+        return nullptr;
+
     if (nameState.mayBeInCallScopes(name))
     {
-        for (auto* s = &scope; s != nullptr; s = s->parent)
+        for (auto* s = scope.parent; s != nullptr; s = s->parent)
             if (auto* o = s->scope.get())
                 if (auto* v = findIn(o->getProperties()))
                     return v;
@@ -52,8 +61,10 @@ juce::var* RootObject::UnqualifiedName::find(const EvaluationScope& scope) const
 
     // No call scope that nothing refers to can hold the name: jump over them.
     const auto escapes = CallScope::getEscapeCount();
+    const auto next = [escapes](const EvaluationScope* s)
+    { return s->escapeCountAtStart == escapes ? s->nextCheckedScope : s->parent; };
 
-    for (auto* s = &scope; s != nullptr; s = s->escapeCountAtStart == escapes ? s->nextCheckedScope : s->parent)
+    for (auto* s = next(&scope); s != nullptr; s = next(s))
     {
         if (s->canBePassedOver())
             continue;
