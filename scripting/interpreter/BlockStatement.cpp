@@ -1,5 +1,6 @@
 #include "scripting/interpreter/BlockStatement.h"
 
+#include "scripting/interpreter/CallScope.h"
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
@@ -508,7 +509,15 @@ RootObject::StatementResult RootObject::VarStatement::execute(const EvaluationSc
     if (scope.scope == scope.root.get() && scope.root != nullptr)
         VarGraph::assign(scope.root->getProperties(), name, v);
     else if (scope.scope != nullptr)
+    {
+        if (scope.callScopeEscaped != nullptr && !nameRegistered.load(std::memory_order_acquire))
+        {
+            CallScope::registerName(name);
+            nameRegistered.store(true, std::memory_order_release);
+        }
+
         VarGraph::setProperty(*scope.scope, name, v);
+    }
 
     return completed;
 }

@@ -174,6 +174,10 @@ struct RunaJavascriptEngine::RootObject::VarStatement : public Expression
 
     juce::Identifier name;
     ExpPtr initialiser;
+
+private:
+    /** Set once the name is registered for call scopes. */
+    mutable std::atomic<bool> nameRegistered{false};
 };
 
 /** const var name = initialiser: a constant of the namespace. */

@@ -46,13 +46,32 @@ juce::var RootObject::DotOperator::evaluate(const EvaluationScope& scope) const
     return readMember(parent->evaluate(scope));
 }
 
-juce::var RootObject::DotOperator::readMember(const juce::var& v) const
+juce::DynamicObject* RootObject::DotOperator::asPlainObject(const juce::var& v) const noexcept
 {
     // A plain object (the common case) without the cast.
-    if (auto* o = v.getObject();
+    if (auto* o = VarKind::objectOf(v);
         o != nullptr && &typeid(*o) == &typeid(juce::DynamicObject) && child != dot_operator_helpers::lengthId())
+        return static_cast<juce::DynamicObject*>(o);
+
+    return nullptr;
+}
+
+const juce::var* RootObject::DotOperator::findStorage(const EvaluationScope& scope) const
+{
+    checkStack();
+
+    if (auto* stored = parent->findStorage(scope))
+        if (auto* o = asPlainObject(*stored))
+            return memberSlot.find(o->getProperties(), child);
+
+    return nullptr;
+}
+
+juce::var RootObject::DotOperator::readMember(const juce::var& v) const
+{
+    if (auto* o = asPlainObject(v))
     {
-        auto* value = memberSlot.find(static_cast<juce::DynamicObject*>(o)->getProperties(), child);
+        auto* value = memberSlot.find(o->getProperties(), child);
         return value != nullptr ? *value : juce::var();
     }
 

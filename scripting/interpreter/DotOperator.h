@@ -13,6 +13,10 @@ struct RunaJavascriptEngine::RootObject::DotOperator : public Expression
     ~DotOperator() override;
 
     juce::var evaluate(const EvaluationScope& scope) const override;
+
+    /** The member's value in place when the object is stored and plain and
+        has the member. */
+    const juce::var* findStorage(const EvaluationScope& scope) const override;
     void store(const EvaluationScope& scope, const juce::var& newValue) const override;
 
     /** True when the object is foldable and the member is a constant of a
@@ -25,6 +29,10 @@ struct RunaJavascriptEngine::RootObject::DotOperator : public Expression
 
 private:
     juce::var readMember(const juce::var& object) const;
+
+    /** The plain object a value holds when this member can be read from its
+        properties, or null. */
+    juce::DynamicObject* asPlainObject(const juce::var& v) const noexcept;
 
     NameSlotCache memberSlot;
 };

@@ -1,6 +1,7 @@
 #include "scripting/interpreter/FunctionCall.h"
 
 #include "scripting/interpreter/BlockStatement.h"
+#include "scripting/interpreter/CallScope.h"
 #include "scripting/interpreter/DebugInformation.h"
 #include "scripting/interpreter/DotOperator.h"
 #include "scripting/interpreter/UnqualifiedName.h"
@@ -28,6 +29,41 @@ static const RootObject::SourcePosition& positionOf(const RootObject::Statement*
     return body != nullptr ? body->location : none;
 }
 constexpr int MaxPrototypeDepth = 64;
+
+/** The argument values of a call: up to four on the stack, more on the heap;
+    only as many as the call has are made. */
+class ArgumentValues
+{
+public:
+    explicit ArgumentValues(int numValues) : size(numValues)
+    {
+        if (size > Few)
+            many = std::make_unique<juce::var[]>(static_cast<size_t>(size));
+        else
+            for (int i = 0; i < size; ++i)
+                new (local() + i) juce::var();
+    }
+
+    ~ArgumentValues()
+    {
+        if (many == nullptr)
+            for (int i = 0; i < size; ++i)
+                local()[i].~var();
+    }
+
+    juce::var* data() noexcept { return many != nullptr ? many.get() : local(); }
+
+private:
+    static constexpr int Few = 4;
+
+    juce::var* local() noexcept { return reinterpret_cast<juce::var*>(storage); }
+
+    int size;
+    std::unique_ptr<juce::var[]> many;
+    alignas(juce::var) unsigned char storage[Few * sizeof(juce::var)];
+
+    JUCE_DECLARE_NON_COPYABLE(ArgumentValues)
+};
 
 /** Evaluates every argument expression in order; only the first five are
     kept, the slots without an argument stay void. */
@@ -279,18 +315,9 @@ juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const j
 {
     using namespace function_call_helpers;
 
-    // Few arguments live on the stack; more, up to the pack's limit, on the heap.
-    constexpr int fewArguments = 4;
     const int numArgs = juce::jmin(arguments.size(), MaxPackArguments);
-    juce::var few[fewArguments];
-    std::unique_ptr<juce::var[]> many;
-    auto* argVars = few;
-
-    if (numArgs > fewArguments)
-    {
-        many = std::make_unique<juce::var[]>(static_cast<size_t>(numArgs));
-        argVars = many.get();
-    }
+    ArgumentValues values(numArgs);
+    auto* argVars = values.data();
 
     for (int i = 0; i < numArgs; ++i)
         argVars[i] = arguments.getUnchecked(i)->evaluate(scope);
@@ -300,6 +327,7 @@ juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const j
     if (function.isMethod())
     {
         ExecutionBudget::checkStack(location);
+        CallScope::markEscaped(thisObject);
         return function.getNativeFunction()(args);
     }
 
@@ -313,6 +341,7 @@ juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const j
             if (o->hasMethod(dot->child))
             {
                 ExecutionBudget::checkStack(location);
+                CallScope::markEscaped(thisObject);
                 return o->invokeMethod(dot->child, args);
             }
         }
@@ -334,11 +363,7 @@ juce::var RootObject::FunctionCall::invokeFunctionObject(const EvaluationScope& 
     } scopeRelease{*scopeObject};
 
     VarGraph::assign(scopeObject->getProperties(), function_call_helpers::thisId(), args.thisObject);
-
-    auto result = function.invoke(callerScope, scopeObject.get(), args);
-
-    scopeObject->removeProperty(function_call_helpers::thisId());
-    return result;
+    return function.invoke(callerScope, scopeObject.get(), args, true);
 }
 
 juce::var RootObject::FunctionCall::callInlineFunctionValue(const EvaluationScope& scope,
@@ -453,7 +478,43 @@ juce::DynamicObject::Ptr RootObject::FunctionObject::takeScope() const
         }
     }
 
-    return new juce::DynamicObject();
+    return new CallScope();
+}
+
+void RootObject::FunctionObject::prepareCalls() const
+{
+    if (callsPrepared.load(std::memory_order_acquire))
+        return;
+
+    const juce::SpinLock::ScopedLockType sl(scopeLock);
+
+    if (callsPrepared.load(std::memory_order_relaxed))
+        return;
+
+    callStart.add(function_call_helpers::thisId());
+
+    for (const auto& p : parameters)
+    {
+        CallScope::registerName(p);
+        callStart.addIfNotAlreadyThere(p);
+    }
+
+    callsPrepared.store(true, std::memory_order_release);
+}
+
+bool RootObject::FunctionObject::startsLikeACall(const juce::NamedValueSet& values) const noexcept
+{
+    if (values.size() < callStart.size())
+        return false;
+
+    // By reference: getName() copies the name.
+    const auto* items = values.begin();
+
+    for (int i = 0; i < callStart.size(); ++i)
+        if (items[i].name != callStart.getReference(i))
+            return false;
+
+    return true;
 }
 
 void RootObject::FunctionObject::recycleScope(juce::DynamicObject::Ptr scope) const
@@ -462,7 +523,31 @@ void RootObject::FunctionObject::recycleScope(juce::DynamicObject::Ptr scope) co
         return;
 
     // Nobody else can reach the scope: empty it, keeping its storage.
-    VarGraph::empty(scope->getProperties());
+    auto& values = scope->getProperties();
+    auto* callScope = CallScope::cast(scope.get());
+
+    if (callScope == nullptr || !startsLikeACall(values))
+    {
+        VarGraph::empty(values);
+    }
+    else
+    {
+        // The next call sets these names again, in the same places.
+        for (int i = values.size(); --i >= callStart.size();)
+        {
+            VarGraph::release(*values.getVarPointerAt(i));
+            values.remove(values.getName(i));
+        }
+
+        for (int i = 0; i < callStart.size(); ++i)
+            VarGraph::release(*values.getVarPointerAt(i));
+    }
+
+    if (callScope == nullptr)
+        return;
+
+    callScope->clearEscaped();
+    callScope->keepsPlaceOfThis = false;
 
     const juce::SpinLock::ScopedLockType sl(scopeLock);
 
@@ -471,11 +556,13 @@ void RootObject::FunctionObject::recycleScope(juce::DynamicObject::Ptr scope) co
 }
 
 juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope, juce::DynamicObject* scopeObject,
-                                             const juce::var::NativeFunctionArgs& args) const
+                                             const juce::var::NativeFunctionArgs& args, bool callSetsThis) const
 {
     const auto& position = function_call_helpers::positionOf(body.get());
     parentScope.checkTimeout(position);
     ExecutionBudget::checkStack(position);
+
+    prepareCalls();
 
     for (int i = 0; i < parameters.size(); ++i)
         VarGraph::setProperty(*scopeObject, parameters.getReference(i),
@@ -491,15 +578,48 @@ juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope,
         }
 
         for (const auto& nv : captured)
+        {
+            CallScope::registerName(nv.name);
             VarGraph::setProperty(*scopeObject, nv.name, nv.value);
+        }
     }
 
     juce::var returnValue;
 
     if (body != nullptr)
     {
-        EvaluationScope s(&parentScope, parentScope.root.get(), scopeObject);
-        body->execute(s, &returnValue);
+        // A call scope is held by the call node for the whole call.
+        if (CallScope::cast(scopeObject) != nullptr)
+        {
+            EvaluationScope s(parentScope, *scopeObject);
+            body->execute(s, &returnValue);
+        }
+        else
+        {
+            EvaluationScope s(&parentScope, parentScope.root.get(), scopeObject);
+            body->execute(s, &returnValue);
+        }
+    }
+
+    if (callSetsThis)
+    {
+        // Held by this call alone, the scope keeps "this" in its place
+        // without a value; the debugger's view of it leaves it out.
+        auto& values = scopeObject->getProperties();
+
+        auto* callScope = CallScope::cast(scopeObject);
+
+        if (callScope != nullptr && scopeObject->getReferenceCount() == 1 && values.size() > 0 &&
+            values.begin()->name == function_call_helpers::thisId())
+        {
+            // The caller holds its "this" for the call: no release is due.
+            *values.getVarPointerAt(0) = juce::var();
+            callScope->keepsPlaceOfThis = true;
+        }
+        else
+        {
+            scopeObject->removeProperty(function_call_helpers::thisId());
+        }
     }
 
     juce::DynamicObject::Ptr previousScope(scopeObject);
@@ -516,6 +636,20 @@ juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope,
 juce::DynamicObject::Ptr RootObject::FunctionObject::getLastScope() const
 {
     const juce::SpinLock::ScopedLockType sl(scopeLock);
+
+    if (lastScope != nullptr)
+    {
+        // The place a call keeps for "this" is no variable.
+        if (auto* c = CallScope::cast(lastScope.get()); c != nullptr && c->keepsPlaceOfThis)
+        {
+            c->keepsPlaceOfThis = false;
+            lastScope->removeProperty(function_call_helpers::thisId());
+        }
+
+        // The reader may write to it.
+        CallScope::markEscaped(juce::var(lastScope.get()));
+    }
+
     return lastScope;
 }
 

@@ -112,9 +112,11 @@ struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicOb
     juce::AttributedString debugHelpText() const override;
 
     /** Sets every parameter (undefined when not given) and captured value on
-        the object and runs the body in a scope below the parent. */
+        the object and runs the body in a scope below the parent. With
+        callSetsThis the caller put "this" first on a scope of takeScope(),
+        and the call takes it off again. */
     juce::var invoke(const EvaluationScope& parentScope, juce::DynamicObject* scopeObject,
-                     const juce::var::NativeFunctionArgs& args) const;
+                     const juce::var::NativeFunctionArgs& args, bool callSetsThis = false) const;
 
     /** The variables of the last call, for the debugger. */
     juce::DynamicObject::Ptr getLastScope() const;
@@ -138,12 +140,24 @@ struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicOb
 
 private:
     /** Empties a scope no longer needed and keeps it for the next call,
-        unless something besides the pointer holds it. */
+        unless something besides the pointer holds it. A call scope keeps the
+        names every call starts with, without their values. */
     void recycleScope(juce::DynamicObject::Ptr scope) const;
 
     /** The most spare scopes kept: enough for recursion that calls a few
         levels down before it returns. */
     static constexpr size_t MaxSpareScopes = 32;
+
+    /** Registers the parameter names for call scopes and notes the names a
+        call's variables start with, once. */
+    void prepareCalls() const;
+
+    /** True when the values start with "this" and the parameters, as every
+        call's variables do. */
+    bool startsLikeACall(const juce::NamedValueSet& values) const noexcept;
+
+    mutable std::atomic<bool> callsPrepared{false};
+    mutable juce::Array<juce::Identifier> callStart;
 
     mutable juce::DynamicObject::Ptr lastScope;
     mutable std::vector<juce::DynamicObject::Ptr> spareScopes;

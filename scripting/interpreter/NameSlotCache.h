@@ -18,18 +18,18 @@ public:
     {
         // The set is not const: only its iterator is.
         auto* items = const_cast<juce::NamedValueSet::NamedValue*>(values.begin());
-        const int size = static_cast<int>(values.end() - items);
-        const int hint = lastIndex.load(std::memory_order_relaxed);
+        auto* end = const_cast<juce::NamedValueSet::NamedValue*>(values.end());
+        auto* hinted = items + lastIndex.load(std::memory_order_relaxed);
 
-        if (hint < size && items[hint].name == name)
-            return &items[hint].value;
+        if (hinted < end && hinted->name == name)
+            return &hinted->value;
 
-        for (int i = 0; i < size; ++i)
+        for (auto* item = items; item != end; ++item)
         {
-            if (items[i].name == name)
+            if (item->name == name)
             {
-                lastIndex.store(i, std::memory_order_relaxed);
-                return &items[i].value;
+                lastIndex.store(static_cast<int>(item - items), std::memory_order_relaxed);
+                return &item->value;
             }
         }
 

@@ -2,6 +2,7 @@
 
 #include "scripting/interpreter/ArrayClass.h"
 #include "scripting/interpreter/BlockStatement.h"
+#include "scripting/interpreter/CallScope.h"
 #include "scripting/interpreter/Callback.h"
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/IntegerClass.h"
@@ -185,9 +186,28 @@ juce::String RootObject::Error::getErrorText(const RootObject& root, const juce:
 //==============================================================================
 RootObject::EvaluationScope::EvaluationScope(const EvaluationScope* parentScope, RootObject* rootObject,
                                              juce::DynamicObject* scopeObj)
-    : parent(parentScope), root(rootObject), scope(scopeObj),
-      budget(parentScope != nullptr ? parentScope->budget : ExecutionBudget::getCurrent())
+    : parent(parentScope), root(rootObject, true), scope(scopeObj, true),
+      budget(parentScope != nullptr ? parentScope->budget : ExecutionBudget::getCurrent()),
+      callScopeEscaped(CallScope::escapeMarkOf(scopeObj)), escapeCountAtStart(CallScope::getEscapeCount())
 {
+    findNextCheckedScope();
+}
+
+RootObject::EvaluationScope::EvaluationScope(const EvaluationScope& caller, juce::DynamicObject& borrowedScope)
+    : parent(&caller), root(caller.root.get(), false), scope(&borrowedScope, false), budget(caller.budget),
+      callScopeEscaped(CallScope::escapeMarkOf(&borrowedScope)), escapeCountAtStart(CallScope::getEscapeCount())
+{
+    findNextCheckedScope();
+}
+
+void RootObject::EvaluationScope::findNextCheckedScope() noexcept
+{
+    auto* s = parent;
+
+    while (s != nullptr && s->canBePassedOver())
+        s = s->escapeCountAtStart == escapeCountAtStart ? s->nextCheckedScope : s->parent;
+
+    nextCheckedScope = s;
 }
 
 void RootObject::EvaluationScope::checkTimeout(const SourcePosition& position) const

@@ -421,19 +421,72 @@ struct RunaJavascriptEngine::RootObject::EvaluationScope
 {
     struct ForInRun;
 
+    /** A pointer that keeps its object alive, or borrows it from an owner
+        that outlives the scope. */
+    template <typename ObjectType>
+    class Holder
+    {
+    public:
+        Holder(ObjectType* o, bool keepAlive) noexcept : object(o), owns(keepAlive && o != nullptr)
+        {
+            if (owns)
+                object->incReferenceCount();
+        }
+
+        ~Holder()
+        {
+            if (owns)
+                object->decReferenceCount();
+        }
+
+        ObjectType* get() const noexcept { return object; }
+        ObjectType* operator->() const noexcept { return object; }
+        operator ObjectType*() const noexcept { return object; }
+
+    private:
+        ObjectType* object;
+        bool owns;
+
+        JUCE_DECLARE_NON_COPYABLE(Holder)
+    };
+
     EvaluationScope(const EvaluationScope* parentScope, RootObject* rootObject, juce::DynamicObject* scopeObj);
+
+    /** The scope of a call below the caller's: the root is the caller's, and
+        the call's owner keeps the scope object alive for the call. */
+    EvaluationScope(const EvaluationScope& caller, juce::DynamicObject& borrowedScope);
 
     /** The innermost run of a collection loop of this scope, or none. */
     mutable ForInRun* currentForInLoop = nullptr;
 
     const EvaluationScope* parent = nullptr;
-    Ptr root;
-    juce::DynamicObject::Ptr scope;
+    Holder<RootObject> root;
+    Holder<juce::DynamicObject> scope;
 
     /** Time budget of the run this scope belongs to (inherited from the
         parent), or none when the run has no time limit. */
     ExecutionBudget* budget = nullptr;
 
+    /** The escape mark of the scope object when it is a call scope (see
+        CallScope), or null. */
+    const std::atomic<bool>* callScopeEscaped = nullptr;
+
+    /** While the escape count is still the one given here, the nearest
+        enclosing scope that a lookup of a name no call scope holds cannot
+        pass over; the scopes between are call scopes nothing refers to. */
+    std::uint32_t escapeCountAtStart = 0;
+    const EvaluationScope* nextCheckedScope = nullptr;
+
+    /** True for a call scope that lookups of such names pass over. */
+    bool canBePassedOver() const noexcept
+    {
+        return callScopeEscaped != nullptr && !callScopeEscaped->load(std::memory_order_relaxed);
+    }
+
+private:
+    void findNextCheckedScope() noexcept;
+
+public:
     /** Raises the time-out error at the position when the run's time is up.
         Cheap: the clock is read only every few calls. */
     void checkTimeout(const SourcePosition& position) const;

@@ -1,5 +1,6 @@
 #include "scripting/interpreter/StringClass.h"
 
+#include "scripting/interpreter/JsonReader.h"
 #include "scripting/parser/Tokenizer.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -319,7 +320,7 @@ static juce::var parseAsJSON(const Args& a)
 
     juce::var result;
 
-    if (juce::JSON::parse(text, result).failed())
+    if (JsonReader::parse(text, result).failed())
         return {};
 
     return result;

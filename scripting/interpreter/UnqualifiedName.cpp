@@ -22,40 +22,82 @@ RootObject::ApiConstant::ApiConstant(const SourcePosition& position, const juce:
 }
 
 //==============================================================================
+namespace unqualified_name_helpers
+{
+static const juce::Identifier& thisId()
+{
+    static const juce::Identifier id("this");
+    return id;
+}
+} // namespace unqualified_name_helpers
+
 RootObject::UnqualifiedName::UnqualifiedName(const SourcePosition& position, const juce::Identifier& n,
                                              bool allowDefinitionAtRoot) noexcept
-    : Expression(position), allowUnqualifiedDefinition(allowDefinitionAtRoot), name(n)
+    : Expression(position), allowUnqualifiedDefinition(allowDefinitionAtRoot), name(n),
+      isThis(n == unqualified_name_helpers::thisId())
 {
 }
 
-const juce::var* RootObject::UnqualifiedName::findStorage(const EvaluationScope& scope) const
+juce::var* RootObject::UnqualifiedName::find(const EvaluationScope& scope) const
 {
-    for (auto* s = &scope; s != nullptr; s = s->parent)
+    // The innermost scope first: most names are found there, and code at the
+    // root has no other.
+    if (auto* o = scope.scope.get())
+        if (auto* v = findIn(o->getProperties()))
+            return v;
+
+    if (scope.parent == nullptr)
+        return nullptr;
+
+    if (nameState.mayBeInCallScopes(name))
     {
+        for (auto* s = scope.parent; s != nullptr; s = s->parent)
+            if (auto* o = s->scope.get())
+                if (auto* v = findIn(o->getProperties()))
+                    return v;
+
+        return nullptr;
+    }
+
+    // No call scope that nothing refers to can hold the name: jump over them.
+    const auto escapes = CallScope::getEscapeCount();
+    const auto next = [escapes](const EvaluationScope* s)
+    { return s->escapeCountAtStart == escapes ? s->nextCheckedScope : s->parent; };
+
+    for (auto* s = next(&scope); s != nullptr; s = next(s))
+    {
+        if (s->canBePassedOver())
+            continue;
+
         if (auto* o = s->scope.get())
-        {
             if (auto* v = findIn(o->getProperties()))
-                return VarKind::isUndefined(*v) ? nullptr : v; // undefined may stand for "this"
-        }
+                return v;
     }
 
     return nullptr;
 }
 
+const juce::var* RootObject::UnqualifiedName::findStorage(const EvaluationScope& scope) const
+{
+    auto* v = find(scope);
+
+    if (v == nullptr || VarKind::isUndefined(*v))
+        return nullptr; // undefined may stand for "this"
+
+    if (isThis)
+        CallScope::markEscaped(*v);
+
+    return v;
+}
+
 juce::var RootObject::UnqualifiedName::evaluate(const EvaluationScope& scope) const
 {
-    for (auto* s = &scope; s != nullptr; s = s->parent)
+    if (auto* v = find(scope))
     {
-        if (s->scope == nullptr)
-            continue;
-
-        if (auto* v = findIn(s->scope->getProperties()))
-        {
-            if (VarKind::isUndefined(*v))
-                return getThisObjectOr(scope, *v);
-
+        if (!VarKind::isUndefined(*v) && !isThis)
             return *v;
-        }
+
+        return getThisObjectOr(scope, *v);
     }
 
     return getThisObjectOr(scope, juce::var::undefined());
@@ -65,9 +107,7 @@ juce::var RootObject::UnqualifiedName::getThisObjectOr(const EvaluationScope& sc
 {
     // "this" of an inline function called from outside: the calling thread's
     // this-object of the root.
-    static const juce::Identifier thisId("this");
-
-    if (name == thisId && scope.root != nullptr)
+    if (isThis && VarKind::isUndefined(value) && scope.root != nullptr)
     {
         auto t = scope.root->getCurrentThisObject();
 
@@ -75,21 +115,19 @@ juce::var RootObject::UnqualifiedName::getThisObjectOr(const EvaluationScope& sc
             return t;
     }
 
+    // A call scope read as "this" can be written to by anything from now on.
+    if (isThis)
+        CallScope::markEscaped(value);
+
     return value;
 }
 
 void RootObject::UnqualifiedName::store(const EvaluationScope& scope, const juce::var& newValue) const
 {
-    for (auto* s = &scope; s != nullptr; s = s->parent)
+    if (auto* v = find(scope))
     {
-        if (s->scope == nullptr)
-            continue;
-
-        if (auto* v = findIn(s->scope->getProperties()))
-        {
-            VarGraph::replace(*v, newValue);
-            return;
-        }
+        VarGraph::replace(*v, newValue);
+        return;
     }
 
     if (scope.root != nullptr)

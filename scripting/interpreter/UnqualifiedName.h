@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scripting/interpreter/CallScope.h"
 #include "scripting/interpreter/NameSlotCache.h"
 #include "scripting/interpreter/Statement.h"
 
@@ -49,7 +50,12 @@ private:
 
     juce::var* findIn(juce::NamedValueSet& values) const noexcept { return slot.find(values, name); }
 
+    /** The name's value in the nearest scope of the chain that has it. */
+    juce::var* find(const EvaluationScope& scope) const;
+
     NameSlotCache slot;
+    CallScope::NameState nameState;
+    bool isThis = false;
 };
 
 /** A local variable of an inline function, per calling thread. */

@@ -1,5 +1,6 @@
 #include "scripting/interpreter/VarGraph.h"
 
+#include "scripting/interpreter/CallScope.h"
 #include "scripting/interpreter/VarKind.h"
 #include "ui/data/VariantBuffer.h"
 
@@ -538,8 +539,10 @@ void VarGraph::empty(juce::NamedValueSet& set) noexcept
 bool VarGraph::isPlainObject(const juce::DynamicObject& object) noexcept
 {
     // The program is linked statically: each class has one type_info, and
-    // comparing addresses spares the name comparison of type_info's ==.
-    return &typeid(object) == &typeid(juce::DynamicObject);
+    // comparing addresses spares the name comparison of type_info's ==. A
+    // call's variables are a plain object to scripts.
+    const auto* type = &typeid(object);
+    return type == &typeid(juce::DynamicObject) || type == &typeid(CallScope);
 }
 
 juce::DynamicObject* VarGraph::asDynamicObject(const juce::var& value) noexcept

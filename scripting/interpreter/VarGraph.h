@@ -88,7 +88,8 @@ public:
     /** True when a value of the set is an array or an object. */
     static bool holdsContainer(const juce::NamedValueSet& set) noexcept;
 
-    /** True for a juce::DynamicObject itself, not a class derived from it. */
+    /** True for a juce::DynamicObject itself or a call's variables (a
+        CallScope), not another class derived from it. */
     static bool isPlainObject(const juce::DynamicObject& object) noexcept;
 
     /** getDynamicObject() with the plain object taken without the cast. */

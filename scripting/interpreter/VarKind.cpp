@@ -15,14 +15,19 @@ VarKind::Layout VarKind::probe() noexcept
     const auto undefined = juce::var::undefined();
     const juce::var int32A(1), int32B(-123456);
     const auto& other = int32A;
+    juce::DynamicObject::Ptr objectA(new juce::DynamicObject()), objectB(new juce::DynamicObject());
+    const juce::var objectVarA(objectA.get()), objectVarB(objectB.get()), arrayVar(juce::Array<juce::var>{});
 
-    const bool matches = typeOf(int64A) == typeOf(int64B) && typeOf(realA) == typeOf(realB) &&
-                         valueOf<juce::int64>(int64A) == 0x123456789ab && valueOf<juce::int64>(int64B) == -7 &&
-                         valueOf<double>(realA) == 2.5 && valueOf<double>(realB) == -1.0e300 &&
-                         typeOf(int64A) != typeOf(realA) && typeOf(undefined) != typeOf(other) &&
-                         typeOf(undefined) == typeOf(juce::var::undefined()) && typeOf(other) != typeOf(int64A) &&
-                         typeOf(int32A) == typeOf(int32B) && valueOf<int>(int32A) == 1 &&
-                         valueOf<int>(int32B) == -123456 && typeOf(int32A) != typeOf(realA);
+    const bool matches =
+        typeOf(int64A) == typeOf(int64B) && typeOf(realA) == typeOf(realB) &&
+        valueOf<juce::int64>(int64A) == 0x123456789ab && valueOf<juce::int64>(int64B) == -7 &&
+        valueOf<double>(realA) == 2.5 && valueOf<double>(realB) == -1.0e300 && typeOf(int64A) != typeOf(realA) &&
+        typeOf(undefined) != typeOf(other) && typeOf(undefined) == typeOf(juce::var::undefined()) &&
+        typeOf(other) != typeOf(int64A) && typeOf(int32A) == typeOf(int32B) && valueOf<int>(int32A) == 1 &&
+        valueOf<int>(int32B) == -123456 && typeOf(int32A) != typeOf(realA) &&
+        typeOf(objectVarA) == typeOf(objectVarB) && typeOf(objectVarA) != typeOf(arrayVar) &&
+        valueOf<juce::ReferenceCountedObject*>(objectVarA) == objectA.get() &&
+        valueOf<juce::ReferenceCountedObject*>(objectVarB) == objectB.get() && objectVarA.getObject() == objectA.get();
 
     if (matches)
     {
@@ -30,6 +35,7 @@ VarKind::Layout VarKind::probe() noexcept
         l.int64 = typeOf(int64A);
         l.real = typeOf(realA);
         l.undefined = typeOf(undefined);
+        l.object = typeOf(objectVarA);
         l.known = true;
     }
 

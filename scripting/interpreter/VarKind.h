@@ -63,6 +63,16 @@ public:
         return layout.known ? valueOf<double>(v) : static_cast<double>(v);
     }
 
+    /** The object of a var of the object kind (not an array), or null; on
+        var's own path, the object of any var. */
+    static juce::ReferenceCountedObject* objectOf(const juce::var& v) noexcept
+    {
+        if (!layout.known)
+            return v.getObject();
+
+        return typeOf(v) == layout.object ? valueOf<juce::ReferenceCountedObject*>(v) : nullptr;
+    }
+
     /** The value as an int, as var converts it. */
     static int toInt(const juce::var& v) noexcept
     {
@@ -74,7 +84,7 @@ private:
     struct Layout
     {
         bool known = false;
-        std::uintptr_t int32 = 0, int64 = 0, real = 0, undefined = 0;
+        std::uintptr_t int32 = 0, int64 = 0, real = 0, undefined = 0, object = 0;
     };
 
     static std::uintptr_t typeOf(const juce::var& v) noexcept

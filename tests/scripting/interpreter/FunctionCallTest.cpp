@@ -94,6 +94,31 @@ TEST_F(CallTest, ThisAndCallerVariables)
     EXPECT_EQ(static_cast<int>(eval("outer()")), 5);
 }
 
+TEST_F(CallTest, TheLastCallsVariablesForTheDebugger)
+{
+    // Calls reuse their variables objects; the last call's stay readable,
+    // in the order the call made them, without "this".
+    run("function f(a, b) { var c = a + b; if (a > 1) { var d = 4; } return c; }");
+    run("f(5, 6); f(2, 3); f(1, 1); f(7, 8);");
+
+    auto* fo = RunaJavascriptEngine::RootObject::FunctionCall::asFunctionObject(eval("f").getObject());
+    ASSERT_NE(fo, nullptr);
+    const auto scope = fo->getLastScope();
+    ASSERT_NE(scope, nullptr);
+
+    juce::StringArray names;
+
+    for (const auto& nv : scope->getProperties())
+        names.add(nv.name.toString() + "=" + nv.value.toString());
+
+    EXPECT_EQ(names.joinIntoString(" "), "a=7 b=8 c=15 d=4");
+
+    // The calls after the debugger looked start afresh.
+    run("f(1, 2);");
+    EXPECT_EQ(static_cast<int>(eval("f(3, 4)")), 7);
+    EXPECT_EQ(fo->getLastScope()->getProperties().size(), 4);
+}
+
 TEST_F(CallTest, LookupFailures)
 {
     EXPECT_TRUE(errorOf("var o = {}; o.nope();").startsWith("Unknown function 'nope'"));

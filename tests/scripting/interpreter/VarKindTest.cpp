@@ -47,6 +47,10 @@ TEST(VarKind, AgreesWithTheVarOwnTestsAndConversions)
 
         if (v.isDouble())
             EXPECT_EQ(VarKind::doubleOf(v), static_cast<double>(v));
+
+        // Arrays are objects to var, but not of the object kind.
+        if (!v.isArray())
+            EXPECT_EQ(VarKind::objectOf(v), v.getObject());
     }
 }
 

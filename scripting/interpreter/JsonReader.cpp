@@ -1,0 +1,559 @@
+#include "scripting/interpreter/JsonReader.h"
+
+#include "core/util/Utf8.h"
+
+#include <cstring>
+#include <string>
+
+namespace runa
+{
+
+namespace json_reader_helpers
+{
+struct ReadError
+{
+    const char* message;
+    const char* location;
+};
+
+/** Bytes that end the quick scan of a text: quotes, the backslash, the end
+    and the lead bytes of longer characters. */
+struct ByteClasses
+{
+    bool endsPlainRun[256] = {};
+    bool mayBeSpace[256] = {};
+
+    ByteClasses()
+    {
+        for (int c = 0; c < 256; ++c)
+        {
+            endsPlainRun[c] = c == 0 || c == '"' || c == '\'' || c == '\\' || c >= 0x80;
+            mayBeSpace[c] = c != 0 && !(c >= 0x21 && c <= 0x7e);
+        }
+    }
+};
+
+static const ByteClasses& byteClasses()
+{
+    static const ByteClasses classes;
+    return classes;
+}
+
+/** Names met before in this text, by their bytes. */
+class NameCache
+{
+public:
+    juce::Identifier get(const char* start, const char* end)
+    {
+        const auto length = static_cast<size_t>(end - start);
+        std::uint32_t hash = 2166136261u;
+
+        for (auto* p = start; p != end; ++p)
+            hash = (hash ^ static_cast<std::uint8_t>(*p)) * 16777619u;
+
+        auto& e = entries[hash % NumEntries];
+
+        if (e.length != length || e.start == nullptr || std::memcmp(e.start, start, length) != 0)
+        {
+            e.start = start;
+            e.length = length;
+            e.id = juce::Identifier(juce::CharPointer_UTF8(start), juce::CharPointer_UTF8(end));
+        }
+
+        return e.id;
+    }
+
+private:
+    struct Entry
+    {
+        const char* start = nullptr;
+        size_t length = 0;
+        juce::Identifier id;
+    };
+
+    static constexpr std::uint32_t NumEntries = 64;
+    Entry entries[NumEntries];
+};
+
+class Reader
+{
+public:
+    Reader(const char* text, size_t size) : start(text), end(text + size), p(text) {}
+
+    juce::var parseObjectOrArray()
+    {
+        skipWhitespace();
+
+        if (*p == '{')
+            return ++p, parseObject();
+
+        if (*p == '[')
+            return ++p, parseArray();
+
+        if (*p != 0)
+            fail("Expected '{' or '['", p);
+
+        return {};
+    }
+
+private:
+    [[noreturn]] static void fail(const char* message, const char* location) { throw ReadError{message, location}; }
+
+    void skipWhitespace()
+    {
+        const auto& classes = byteClasses();
+
+        for (;;)
+        {
+            const auto c = static_cast<std::uint8_t>(*p);
+
+            if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+            {
+                ++p;
+                continue;
+            }
+
+            // Other control bytes and longer characters go by the toolkit's
+            // own test.
+            if (classes.mayBeSpace[c])
+            {
+                juce::CharPointer_UTF8 cp(p);
+
+                if (juce::CharacterFunctions::isWhitespace(*cp))
+                {
+                    ++cp;
+                    p = cp.getAddress();
+                    continue;
+                }
+            }
+
+            return;
+        }
+    }
+
+    bool matchIf(char c)
+    {
+        if (*p != c)
+            return false;
+
+        ++p;
+        return true;
+    }
+
+    bool matchString(const char* t)
+    {
+        while (*t != 0)
+            if (!matchIf(*t++))
+                return false;
+
+        return true;
+    }
+
+    static int hexValue(char c) noexcept
+    {
+        return juce::CharacterFunctions::getHexDigitValue(static_cast<juce::juce_wchar>(static_cast<std::uint8_t>(c)));
+    }
+
+    /** Four hex digits after "\u"; the error points at the 'u'. */
+    juce::juce_wchar readHexEscape(const char* errorLocation)
+    {
+        juce::juce_wchar c = 0;
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto digit = hexValue(*p);
+
+            if (digit < 0)
+                fail("Syntax error in unicode escape sequence", errorLocation);
+
+            ++p;
+            c = (c << 4) + static_cast<juce::juce_wchar>(digit);
+        }
+
+        return c;
+    }
+
+    /** Steps over one well-formed character of a text. */
+    void skipCharacter()
+    {
+        const auto length =
+            Utf8::getValidSequenceLength(reinterpret_cast<const std::uint8_t*>(p), static_cast<size_t>(end - p));
+
+        if (length == 0)
+            fail("Invalid UTF-8 in string constant", p);
+
+        p += length;
+    }
+
+    /** Scans a text from p on: true with p on the closing quote when the text
+        holds no escape, false with p on its first backslash. */
+    bool scanPlain(char quote)
+    {
+        const auto& classes = byteClasses();
+
+        for (;;)
+        {
+            while (!classes.endsPlainRun[static_cast<std::uint8_t>(*p)])
+                ++p;
+
+            const auto c = *p;
+
+            if (c == quote)
+                return true;
+
+            if (c == 0)
+                fail("Unexpected EOF in string constant", p);
+
+            if (c == '\\')
+                return false;
+
+            skipCharacter(); // the other quote or a longer character
+        }
+    }
+
+    /** A "\u" escape after its 'u', with the low half of a surrogate pair;
+        errors point at the 'u'. */
+    juce::juce_wchar readUnicodeEscape(const char* errorLocation)
+    {
+        auto code = readHexEscape(errorLocation);
+
+        if (code >= 0xDC00 && code <= 0xDFFF)
+            fail("Syntax error in unicode escape sequence", errorLocation);
+
+        if (code >= 0xD800 && code <= 0xDBFF)
+        {
+            if (p[0] != '\\' || p[1] != 'u')
+                fail("Syntax error in unicode escape sequence", errorLocation);
+
+            p += 2;
+            const auto low = readHexEscape(errorLocation);
+
+            if (low < 0xDC00 || low > 0xDFFF)
+                fail("Syntax error in unicode escape sequence", errorLocation);
+
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+
+        return code;
+    }
+
+    /** The rest of a text from its first backslash on, into the buffer; p
+        ends after the closing quote. */
+    void readEscapedRest(char quote, std::string& buffer)
+    {
+        for (;;)
+        {
+            const auto* runStart = p;
+            const bool closed = scanPlain(quote);
+            buffer.append(runStart, static_cast<size_t>(p - runStart));
+
+            if (closed)
+            {
+                ++p;
+                return;
+            }
+
+            const auto* errorLocation = ++p;
+            juce::juce_wchar code = 0;
+
+            switch (*p)
+            {
+            case 'a':
+                code = '\a';
+                break;
+            case 'b':
+                code = '\b';
+                break;
+            case 'f':
+                code = '\f';
+                break;
+            case 'n':
+                code = '\n';
+                break;
+            case 'r':
+                code = '\r';
+                break;
+            case 't':
+                code = '\t';
+                break;
+            case 'u':
+                break;
+            case 0:
+                fail("Unexpected EOF in string constant", p);
+            default:
+            {
+                // Any other character stands for itself.
+                const auto* s = p;
+                skipCharacter();
+                buffer.append(s, static_cast<size_t>(p - s));
+                continue;
+            }
+            }
+
+            if (*p++ == 'u')
+                code = readUnicodeEscape(errorLocation);
+
+            if (code == 0)
+                fail("Unexpected EOF in string constant", p);
+
+            char encoded[4];
+            juce::CharPointer_UTF8 w(encoded);
+            w.write(code);
+            buffer.append(encoded, static_cast<size_t>(w.getAddress() - encoded));
+        }
+    }
+
+    /** A text after its opening quote, up to and over the closing one. */
+    juce::String parseString(char quote)
+    {
+        const auto* textStart = p;
+
+        if (scanPlain(quote))
+        {
+            const auto* textEnd = p++;
+            return textStart == textEnd
+                       ? juce::String()
+                       : juce::String(juce::CharPointer_UTF8(textStart), juce::CharPointer_UTF8(textEnd));
+        }
+
+        std::string buffer(textStart, static_cast<size_t>(p - textStart));
+        readEscapedRest(quote, buffer);
+        return juce::String::fromUTF8(buffer.data(), static_cast<int>(buffer.size()));
+    }
+
+    juce::Identifier parseName()
+    {
+        const auto* nameStart = p;
+
+        if (scanPlain('"'))
+        {
+            const auto* nameEnd = p++;
+
+            if (nameStart == nameEnd)
+                fail("Invalid property name", nameStart);
+
+            return names.get(nameStart, nameEnd);
+        }
+
+        std::string buffer(nameStart, static_cast<size_t>(p - nameStart));
+        readEscapedRest('"', buffer);
+        return juce::Identifier(juce::String::fromUTF8(buffer.data(), static_cast<int>(buffer.size())));
+    }
+
+    juce::var parseAny()
+    {
+        skipWhitespace();
+        const auto* originalLocation = p;
+
+        switch (*p++)
+        {
+        case '{':
+            return parseObject();
+        case '[':
+            return parseArray();
+        case '"':
+            return parseString('"');
+        case '\'':
+            return parseString('\'');
+        case '-':
+            skipWhitespace();
+            return parseNumber(true);
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+            p = originalLocation;
+            return parseNumber(false);
+        case 't':
+            if (matchString("rue"))
+                return true;
+            break;
+        case 'f':
+            if (matchString("alse"))
+                return false;
+            break;
+        case 'n':
+            if (matchString("ull"))
+                return {};
+            break;
+        default:
+            break;
+        }
+
+        fail("Syntax error", originalLocation);
+    }
+
+    juce::var parseNumber(bool isNegative)
+    {
+        const auto* originalPosition = p;
+
+        if (*p < '0' || *p > '9')
+            fail("Syntax error in number", p);
+
+        // Wraps as the toolkit's signed sum does.
+        std::uint64_t value = static_cast<std::uint64_t>(*p++ - '0');
+
+        for (;;)
+        {
+            const auto* lastPosition = p;
+            const auto c = *p;
+
+            if (c >= '0' && c <= '9')
+            {
+                value = value * 10 + static_cast<std::uint64_t>(c - '0');
+                ++p;
+                continue;
+            }
+
+            if (c == 'e' || c == 'E' || c == '.')
+            {
+                juce::CharPointer_UTF8 cp(originalPosition);
+                const auto asDouble = juce::CharacterFunctions::readDoubleValue(cp);
+                p = cp.getAddress();
+                return isNegative ? -asDouble : asDouble;
+            }
+
+            if (c == ',' || c == '}' || c == ']' || c == 0 ||
+                juce::CharacterFunctions::isWhitespace(*juce::CharPointer_UTF8(p)))
+            {
+                p = lastPosition;
+                break;
+            }
+
+            fail("Syntax error in number", lastPosition);
+        }
+
+        const auto magnitude = static_cast<juce::int64>(value);
+        const auto corrected = isNegative ? static_cast<juce::int64>(0 - value) : magnitude;
+        return (magnitude >> 31) != 0 ? juce::var(corrected) : juce::var(static_cast<int>(corrected));
+    }
+
+    juce::var parseObject()
+    {
+        auto* object = new juce::DynamicObject();
+        juce::var result(object);
+        auto& properties = object->getProperties();
+        const auto* startOfObject = p;
+
+        for (;;)
+        {
+            skipWhitespace();
+            const auto* errorLocation = p;
+            const auto c = *p;
+
+            if (c == 0)
+                fail("Unexpected EOF in object declaration", startOfObject);
+
+            ++p;
+
+            if (c == '}')
+                break;
+
+            if (c != '"')
+                fail("Expected a property name in double-quotes", errorLocation);
+
+            const auto name = parseName();
+            skipWhitespace();
+
+            if (*p != ':')
+                fail("Expected ':'", p);
+
+            ++p;
+            properties.set(name, parseAny());
+            skipWhitespace();
+
+            if (matchIf(','))
+                continue;
+
+            if (matchIf('}'))
+                break;
+
+            fail("Expected ',' or '}'", p);
+        }
+
+        return result;
+    }
+
+    juce::var parseArray()
+    {
+        juce::var result(juce::Array<juce::var>{});
+        auto* items = result.getArray();
+        const auto* startOfArray = p;
+
+        for (;;)
+        {
+            skipWhitespace();
+
+            if (matchIf(']'))
+                break;
+
+            if (*p == 0)
+                fail("Unexpected EOF in array declaration", startOfArray);
+
+            items->add(parseAny());
+            skipWhitespace();
+
+            if (matchIf(','))
+                continue;
+
+            if (matchIf(']'))
+                break;
+
+            fail("Expected ',' or ']'", p);
+        }
+
+        return result;
+    }
+
+    const char* start;
+    const char* end;
+    const char* p;
+    NameCache names;
+};
+
+/** "line:column: error: message", counted in characters as the toolkit does. */
+static juce::String describe(const char* text, const ReadError& e)
+{
+    int line = 1, column = 1;
+
+    for (juce::CharPointer_UTF8 i(text); i.getAddress() < e.location && !i.isEmpty(); ++i)
+    {
+        ++column;
+
+        if (*i == '\n')
+        {
+            column = 1;
+            ++line;
+        }
+    }
+
+    return juce::String(line) + ":" + juce::String(column) + ": error: " + e.message;
+}
+} // namespace json_reader_helpers
+
+juce::Result JsonReader::parse(const juce::String& text, juce::var& result)
+{
+    using namespace json_reader_helpers;
+
+    const auto* bytes = text.toRawUTF8();
+
+    try
+    {
+        Reader reader(bytes, std::strlen(bytes));
+        result = reader.parseObjectOrArray();
+    }
+    catch (const ReadError& e)
+    {
+        return juce::Result::fail(describe(bytes, e));
+    }
+
+    return juce::Result::ok();
+}
+
+} // namespace runa

@@ -1,0 +1,64 @@
+// Untrusted JSON text as scripts read it: the reader never fails loudly,
+// every text and name it makes is well-formed UTF-8, and a failure is a
+// "line:column: error: message" text.
+
+#include "core/util/Utf8.h"
+#include "scripting/interpreter/JsonReader.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+
+void checkTexts(const juce::var& value)
+{
+    std::vector<const juce::var*> pending{&value};
+
+    while (!pending.empty())
+    {
+        const auto* v = pending.back();
+        pending.pop_back();
+
+        if (v->isString())
+            FUZZ_CHECK(runa::Utf8::isWellFormed(v->toString()));
+
+        if (auto* a = v->getArray())
+            for (const auto& item : *a)
+                pending.push_back(&item);
+
+        if (auto* o = v->getDynamicObject())
+        {
+            for (const auto& nv : o->getProperties())
+            {
+                FUZZ_CHECK(nv.name.isValid() && runa::Utf8::isWellFormed(nv.name.toString()));
+                pending.push_back(&nv.value);
+            }
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // The reader recurses per level; its callers bound the nesting first.
+    int depth = 0;
+
+    for (std::size_t i = 0; i < size; ++i)
+        if ((data[i] == '[' || data[i] == '{') && ++depth > 256)
+            return 0;
+
+    juce::var result;
+    const auto r = runa::JsonReader::parse(fuzztext::toText(data, size), result);
+
+    if (r.failed())
+        FUZZ_CHECK(r.getErrorMessage().containsIgnoreCase(": error: ") && result.isVoid());
+    else
+        checkTexts(result);
+
+    return 0;
+}

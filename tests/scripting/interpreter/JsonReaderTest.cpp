@@ -1,0 +1,139 @@
+#include "scripting/interpreter/JsonReader.h"
+
+#include <gtest/gtest.h>
+
+namespace runa
+{
+namespace
+{
+
+/** The value's kind and contents, kinds of numbers included. */
+juce::String describe(const juce::var& v)
+{
+    if (auto* a = v.getArray())
+    {
+        juce::StringArray items;
+
+        for (const auto& item : *a)
+            items.add(describe(item));
+
+        return "[" + items.joinIntoString(",") + "]";
+    }
+
+    if (auto* o = v.getDynamicObject())
+    {
+        juce::StringArray items;
+
+        for (const auto& nv : o->getProperties())
+            items.add(nv.name.toString().quoted() + ":" + describe(nv.value));
+
+        return "{" + items.joinIntoString(",") + "}";
+    }
+
+    const juce::String kind = v.isInt()      ? "i"
+                              : v.isInt64()  ? "L"
+                              : v.isDouble() ? "d"
+                              : v.isBool()   ? "b"
+                              : v.isString() ? "s"
+                              : v.isVoid()   ? "void"
+                                             : "?";
+    return kind + (v.isDouble() ? juce::String(static_cast<double>(v), 17) : v.toString()).quoted();
+}
+
+TEST(JsonReader, ReadsAsTheToolkitReaderDoes)
+{
+    // Values, leniencies and errors with their positions.
+    const char* const texts[] = {
+        "",
+        "  \n\t ",
+        "{}",
+        "[]",
+        "[1, -2, 2147483647, 2147483648, -2147483648, 9223372036854775807, 99999999999999999999]",
+        "[0.5, -1.25e3, 1E-2, 007, -0, -0.0, 1., 3e400, - 4]",
+        "{\"a\": 1, \"b\": [true, false, null], \"a\": \"again\", \"c\": {\"d\": {}}}",
+        "['single', \"it's\", 'say \"hi\"', \"\", '']",
+        "[\"esc \\\" \\\\ \\/ \\b \\f \\n \\r \\t \\a \\q \\u00e9 \\u20AC\"]",
+        "{\"k\\u0041y\": 1, \"\\\"\": 2}",
+        "[\"a\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xbb\", {\"\xc3\xa9t\xc3\xa9\": 1}]",
+        "[1, 2,]",
+        "{\"a\": 1,}",
+        "[1] trailing text",
+        "\n\n  [1, 2",
+        "[1 2]",
+        "{\"a\" 1}",
+        "{\"a\": 1 \"b\": 2}",
+        "{a: 1}",
+        "{\"\": 1}",
+        "{",
+        "{\"a\": ",
+        "[",
+        "[\"open",
+        "[\"bad \\u12g4\"]",
+        "[\"cut \\u12",
+        "[\"zero \\u0000\"]",
+        "[\"end \\",
+        "[tru]",
+        "[nul, 1]",
+        "[12ab]",
+        "[1.5x]",
+        "x",
+        "[\xc3\xa9]",
+        "\xef\xbb\xbf[1]",
+        "[1,\n  {\"a\": [2,\n   x]}]",
+        "[\"\xc3\xa9\xc3\xa9\", ?]",
+    };
+
+    for (const auto* t : texts)
+    {
+        const auto text = juce::String::fromUTF8(t);
+        juce::var expected, actual;
+        const auto expectedResult = juce::JSON::parse(text, expected);
+        const auto actualResult = JsonReader::parse(text, actual);
+
+        EXPECT_EQ(actualResult.getErrorMessage(), expectedResult.getErrorMessage()) << t;
+        EXPECT_EQ(describe(actual), describe(expected)) << t;
+    }
+}
+
+TEST(JsonReader, RefusesWhatWouldMakeBrokenText)
+{
+    struct Case
+    {
+        const char* text;
+        const char* error; // empty: reads, giving the value
+        const char* first; // the first item's text
+    };
+
+    const Case cases[] = {
+        {"[\"\\ud83c\\udfbb\"]", "", "\xf0\x9f\x8e\xbb"},
+        {"[\"\\ud83c\"]", "1:4: error: Syntax error in unicode escape sequence", ""},
+        {"[\"\\ud83cx\"]", "1:4: error: Syntax error in unicode escape sequence", ""},
+        {"[\"\\ud83c\\u0041\"]", "1:4: error: Syntax error in unicode escape sequence", ""},
+        {"[\"\\udfbb\"]", "1:4: error: Syntax error in unicode escape sequence", ""},
+        {"[\"a\xff\"]", "1:4: error: Invalid UTF-8 in string constant", ""},
+        {"[\"\xe0\x80\x80\"]", "1:3: error: Invalid UTF-8 in string constant", ""},
+        {"{\"\xc3\"}", "1:3: error: Invalid UTF-8 in string constant", ""},
+        {"[\"\\\xed\xa0\x80\"]", "1:4: error: Invalid UTF-8 in string constant", ""},
+        {"[-]", "1:3: error: Syntax error in number", ""},
+        {"[-x]", "1:3: error: Syntax error in number", ""},
+        {"[-", "1:3: error: Syntax error in number", ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        // Broken bytes held as they are, as a string made from them holds them.
+        const juce::String text(juce::CharPointer_UTF8(c.text));
+        juce::var v;
+        const auto r = JsonReader::parse(text, v);
+
+        EXPECT_EQ(r.getErrorMessage(), juce::String(c.error)) << c.text;
+
+        if (r.wasOk())
+        {
+            EXPECT_EQ(v[0].toString(), juce::String::fromUTF8(c.first)) << c.text;
+        }
+    }
+}
+
+} // namespace
+} // namespace runa
