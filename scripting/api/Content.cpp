@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <regex>
+#include <tuple>
 
 namespace runa
 {
@@ -113,6 +114,14 @@ struct Wrapper
     static juce::var method(ApiClass* o, juce::var n, juce::var x, juce::var y)                                        \
     {                                                                                                                  \
         return add(o, type, n, x, y);                                                                                  \
+    }                                                                                                                  \
+    static juce::var method##At(ApiClass* o, juce::var n, juce::var x)                                                 \
+    {                                                                                                                  \
+        return add(o, type, n, x, 0);                                                                                  \
+    }                                                                                                                  \
+    static juce::var method##AtOrigin(ApiClass* o, juce::var n)                                                        \
+    {                                                                                                                  \
+        return add(o, type, n, 0, 0);                                                                                  \
     }
 
     RUNA_CONTENT_ADD(addButton, "ScriptButton")
@@ -363,6 +372,26 @@ ScriptingApi::Content::Content(ProcessorWithScriptingContent* p) : ConstScriptin
     addFunction("addFloatingTile", W::addFloatingTile);
     addFunction("addMultipageDialog", W::addMultipageDialog);
     addFunction("addWebView", W::addWebView);
+
+    // the first ten also take the name alone, or the name and x
+    const std::tuple<const char*, ApiClass::call1, ApiClass::call2> shorterForms[] = {
+        {"addButton", W::addButtonAtOrigin, W::addButtonAt},
+        {"addKnob", W::addKnobAtOrigin, W::addKnobAt},
+        {"addLabel", W::addLabelAtOrigin, W::addLabelAt},
+        {"addComboBox", W::addComboBoxAtOrigin, W::addComboBoxAt},
+        {"addTable", W::addTableAtOrigin, W::addTableAt},
+        {"addImage", W::addImageAtOrigin, W::addImageAt},
+        {"addViewport", W::addViewportAtOrigin, W::addViewportAt},
+        {"addPanel", W::addPanelAtOrigin, W::addPanelAt},
+        {"addAudioWaveform", W::addAudioWaveformAtOrigin, W::addAudioWaveformAt},
+        {"addSliderPack", W::addSliderPackAtOrigin, W::addSliderPackAt}};
+
+    for (const auto& [method, nameOnly, nameAndX] : shorterForms)
+    {
+        addShorterForm(method, nameOnly);
+        addShorterForm(method, nameAndX);
+    }
+
     addFunction("setContentTooltip", W::setContentTooltip);
     addFunction("setToolbarProperties", W::setToolbarProperties);
     addFunction("setHeight", W::setHeight);
@@ -402,6 +431,7 @@ ScriptingApi::Content::Content(ProcessorWithScriptingContent* p) : ConstScriptin
 ScriptingApi::Content::~Content()
 {
     asyncRebuildBroadcaster.cancelPendingUpdate();
+    updateWatcher = nullptr;
     releaseScriptReferences();
     components.clear();
     contentProperties = juce::ValueTree();
@@ -530,19 +560,33 @@ ScriptingApi::Content::ScriptComponent* ScriptingApi::Content::createComponentFr
     const int h = static_cast<int>(node.getProperty("height", 0));
     auto* p = getScriptProcessor();
 
-    if (type == juce::Identifier("ScriptButton"))
-        return new ScriptButton(p, this, n, x, y, w, h);
     if (type == juce::Identifier("ScriptSlider"))
         return new ScriptSlider(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptButton"))
+        return new ScriptButton(p, this, n, x, y, w, h);
     if (type == juce::Identifier("ScriptLabel"))
         return new ScriptLabel(p, this, n, x, y, w, h);
     if (type == juce::Identifier("ScriptComboBox"))
         return new ScriptComboBox(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptTable"))
+        return new ScriptTable(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptSliderPack"))
+        return new ScriptSliderPack(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptImage"))
+        return new ScriptImage(p, this, n, x, y, w, h);
     if (type == juce::Identifier("ScriptPanel"))
         return new ScriptPanel(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptedViewport"))
+        return new ScriptedViewport(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptAudioWaveform"))
+        return new ScriptAudioWaveform(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptWebView"))
+        return new ScriptWebView(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptFloatingTile"))
+        return new ScriptFloatingTile(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptMultipageDialog"))
+        return new ScriptMultipageDialog(p, this, n, x, y, w, h);
 
-    // tables, slider packs, images, viewports, waveforms, web views, tiles
-    // and dialogs are not built yet
     return nullptr;
 }
 
@@ -569,7 +613,10 @@ void ScriptingApi::Content::installPropertyTree(const juce::ValueTree& newTree)
     if (!newTree.isValid())
         return;
 
+    const auto oldTree = contentProperties;
+    updateWatcher = nullptr;
     contentProperties = newTree;
+    updateWatcher = std::make_unique<ValueTreeUpdateWatcher>(contentProperties, this);
     releaseScriptReferences();
     components.clear();
     recreateComponentsFromTree();
@@ -879,6 +926,7 @@ void ScriptingApi::Content::setPropertiesFromJSON(const juce::Identifier& compon
 void ScriptingApi::Content::beginInitialization()
 {
     allowComponentCreation = true;
+    updateWatcher = nullptr;
     visualGuides.clear();
     keyPressCallbacks.clear();
 }
@@ -887,6 +935,7 @@ void ScriptingApi::Content::endInitialization()
 {
     allowComponentCreation = false;
     initialised = true;
+    updateWatcher = std::make_unique<ValueTreeUpdateWatcher>(contentProperties, this);
 }
 
 void ScriptingApi::Content::releaseScriptReferences()
@@ -1233,6 +1282,64 @@ juce::var ScriptingApi::Content::getScreenBounds(bool totalArea) const
 
     const juce::SpinLock::ScopedLockType sl(s.lock);
     return content_cpp::rectangleToVar(totalArea ? s.totalArea : s.userArea);
+}
+
+//==============================================================================
+juce::Point<int> contenttree::getLocalPosition(const juce::ValueTree& node)
+{
+    if (node.hasType("ContentProperties"))
+        return {};
+
+    return {static_cast<int>(node.getProperty("x")), static_cast<int>(node.getProperty("y"))};
+}
+
+bool contenttree::addParentOffsets(const juce::ValueTree& node, juce::Point<int>& point)
+{
+    const auto parent = node.getParent();
+
+    for (auto p = parent; p.isValid() && !p.hasType("ContentProperties"); p = p.getParent())
+        point += {static_cast<int>(p.getProperty("x")), static_cast<int>(p.getProperty("y"))};
+
+    return parent.isValid() && !parent.hasType("ContentProperties");
+}
+
+void contenttree::setLocalPosition(juce::ValueTree node, juce::Point<int> a, juce::Point<int> b)
+{
+    node.setProperty("x", a.x - b.x, nullptr);
+    node.setProperty("y", a.y - b.y, nullptr);
+}
+
+bool contenttree::isVisibleInTree(const juce::ValueTree& node)
+{
+    for (auto n = node; n.isValid(); n = n.getParent())
+    {
+        if (!static_cast<bool>(n.getProperty("visible", true)))
+            return false;
+
+        if (!n.getParent().hasType("Component"))
+            return true;
+    }
+
+    return true;
+}
+
+juce::Result contenttree::setParent(juce::ValueTree newParent, juce::ValueTree node)
+{
+    if (newParent == node || newParent.isAChildOf(node))
+        return juce::Result::fail("Can't set child as parent of child");
+
+    if (node.getParent() == newParent)
+        return juce::Result::ok();
+
+    removeFromParent(node);
+    newParent.addChild(node, -1, nullptr);
+    return juce::Result::ok();
+}
+
+void contenttree::removeFromParent(juce::ValueTree node)
+{
+    auto parent = node.getParent();
+    parent.removeChild(node, nullptr);
 }
 
 } // namespace runa

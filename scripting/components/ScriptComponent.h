@@ -275,6 +275,7 @@ protected:
     void addPriorityProperty(const juce::Identifier& id) { priorityProperties.addIfNotAlreadyThere(id); }
     void deactivate(const juce::Identifier& id) { deactivatedProperties.addIfNotAlreadyThere(id); }
     void activate(const juce::Identifier& id) { deactivatedProperties.removeAllInstancesOf(id); }
+    void clearDeactivations() { deactivatedProperties.clearQuick(); }
     void setValueUnchecked(const juce::var& newValue);
 
     /** The type constructors suspend default removal around their set-up. */
@@ -357,8 +358,16 @@ private:
 } // namespace runa
 
 // The component types, so that users of the component model see it whole.
+#include "scripting/components/ScriptAudioWaveform.h"
 #include "scripting/components/ScriptButton.h"
 #include "scripting/components/ScriptComboBox.h"
+#include "scripting/components/ScriptFloatingTile.h"
+#include "scripting/components/ScriptImage.h"
 #include "scripting/components/ScriptLabel.h"
+#include "scripting/components/ScriptMultipageDialog.h"
 #include "scripting/components/ScriptPanel.h"
 #include "scripting/components/ScriptSlider.h"
+#include "scripting/components/ScriptSliderPack.h"
+#include "scripting/components/ScriptTable.h"
+#include "scripting/components/ScriptWebView.h"
+#include "scripting/components/ScriptedViewport.h"
