@@ -22,6 +22,7 @@
 #include <cmath>
 #include <regex>
 #include <tuple>
+#include <unordered_map>
 
 namespace runa
 {
@@ -106,6 +107,26 @@ std::unique_ptr<juce::XmlElement> readPresetXml(const juce::File& f)
         return nullptr;
 
     return juce::parseXML(text);
+}
+
+using ControlIndex = std::unordered_map<juce::String, juce::ValueTree>;
+
+/** The first child of each "id": restores look each component up once. */
+ControlIndex indexControls(const juce::ValueTree& v)
+{
+    static const juce::Identifier idProperty("id");
+    ControlIndex index;
+
+    for (const auto& child : v)
+        index.emplace(child.getProperty(idProperty).toString(), child);
+
+    return index;
+}
+
+juce::ValueTree findControl(const ControlIndex& index, const juce::Identifier& name)
+{
+    const auto found = index.find(name.toString());
+    return found != index.end() ? found->second : juce::ValueTree();
 }
 
 struct Wrapper
@@ -593,19 +614,29 @@ ScriptingApi::Content::ScriptComponent* ScriptingApi::Content::createComponentFr
 //==============================================================================
 juce::ValueTree ScriptingApi::Content::getValueTreeForComponent(const juce::var& componentName) const
 {
-    std::function<juce::ValueTree(const juce::ValueTree&)> find = [&](const juce::ValueTree& t) -> juce::ValueTree
+    static const juce::Identifier idProperty("id");
+
+    if (nodeIndex != nullptr && componentName.isString())
     {
-        if (t.getProperty("id") == componentName)
+        const auto found = nodeIndex->find(componentName.toString());
+        return found != nodeIndex->end() ? found->second : juce::ValueTree();
+    }
+
+    // depth first, without recursion
+    juce::Array<juce::ValueTree> pending{contentProperties};
+
+    while (!pending.isEmpty())
+    {
+        const auto t = pending.removeAndReturn(pending.size() - 1);
+
+        if (t.getProperty(idProperty) == componentName)
             return t;
 
-        for (const auto& child : t)
-            if (auto found = find(child); found.isValid())
-                return found;
+        for (int i = t.getNumChildren(); --i >= 0;)
+            pending.add(t.getChild(i));
+    }
 
-        return {};
-    };
-
-    return find(contentProperties);
+    return {};
 }
 
 void ScriptingApi::Content::installPropertyTree(const juce::ValueTree& newTree)
@@ -632,7 +663,30 @@ void ScriptingApi::Content::recreateComponentsFromTree()
 
     releaseScriptReferences();
     components.clear();
-    createComponentsFromValueTree(contentProperties);
+
+    // each component binds to its node by name: look the names up once
+    std::unordered_map<juce::String, juce::ValueTree> index;
+    juce::Array<juce::ValueTree> pending{contentProperties};
+    static const juce::Identifier idProperty("id");
+
+    while (!pending.isEmpty())
+    {
+        const auto t = pending.removeAndReturn(pending.size() - 1);
+        const auto& id = t.getProperty(idProperty);
+
+        if (id.isString())
+            index.emplace(id.toString(), t);
+
+        for (int i = t.getNumChildren(); --i >= 0;)
+            pending.add(t.getChild(i));
+    }
+
+    {
+        const juce::ScopedValueSetter<const std::unordered_map<juce::String, juce::ValueTree>*> useIndex(nodeIndex,
+                                                                                                         &index);
+        createComponentsFromValueTree(contentProperties);
+    }
+
     restoreFromValueTree(kept);
     asyncRebuildBroadcaster.notify();
     refreshParameterSlots();
@@ -709,12 +763,14 @@ juce::ValueTree ScriptingApi::Content::exportAsValueTree() const
 
 void ScriptingApi::Content::restoreFromValueTree(const juce::ValueTree& v)
 {
+    const auto controls = content_cpp::indexControls(v);
+
     for (auto* c : components)
     {
         if (!static_cast<bool>(c->getPropertyValueAt(ScriptComponent::saveInPreset)))
             continue;
 
-        const auto child = v.getChildWithProperty("id", c->getName().toString());
+        const auto child = content_cpp::findControl(controls, c->getName());
 
         if (!child.isValid())
             c->resetValueToDefault();
@@ -753,6 +809,7 @@ void ScriptingApi::Content::restoreAllControlsFromPreset(const juce::ValueTree& 
 {
     restoreFromValueTree(v);
 
+    const auto controls = content_cpp::indexControls(v);
     auto* sp = getScriptProcessor();
     auto* p = getProcessor();
     auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
@@ -766,7 +823,7 @@ void ScriptingApi::Content::restoreAllControlsFromPreset(const juce::ValueTree& 
             continue;
 
         const bool isLabel = dynamic_cast<ScriptLabel*>(c.get()) != nullptr;
-        const auto child = v.getChildWithProperty("id", c->getName().toString());
+        const auto child = content_cpp::findControl(controls, c->getName());
         juce::var value;
 
         if (child.isValid())

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 namespace runa
 {
@@ -297,6 +298,9 @@ private:
     bool useHighResolution = false;
     juce::ValueTree contentProperties;
     std::unique_ptr<ValueTreeUpdateWatcher> updateWatcher;
+
+    /** The first node of each name while a rebuild walks the tree. */
+    const std::unordered_map<juce::String, juce::ValueTree>* nodeIndex = nullptr;
     bool allowComponentCreation = true;
     int width = 600;
     int height = 50;

@@ -2,6 +2,15 @@
 
 #include "scripting/objects/DebugableObjectBase.h"
 
+/** Registers wrapperClass::name under its own name, whose identifier is made
+    once per program rather than once per object. */
+#define RUNA_ADD_API_METHOD(wrapperClass, name)                                                                        \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        static const juce::Identifier runaApiMethodId(#name);                                                          \
+        addFunction(runaApiMethodId, wrapperClass::name);                                                              \
+    } while (false)
+
 namespace runa
 {
 
