@@ -396,6 +396,7 @@ ScriptingApi::Content::ScriptComponent::ScriptComponent(ProcessorWithScriptingCo
 
 ScriptingApi::Content::ScriptComponent::~ScriptComponent()
 {
+    automationConnection.reset();
     callbackSender.cancel();
     cancelPendingUpdate();
     removeFromLinkTarget();
@@ -497,6 +498,7 @@ void ScriptingApi::Content::ScriptComponent::setPropertyChecked(const juce::Iden
         break;
     }
     case automationID:
+        connectToCustomAutomation(newValue.toString());
         break;
     case linkedTo:
     {
@@ -1392,6 +1394,39 @@ juce::String ScriptingApi::Content::ScriptComponent::getGlobalCableTargetId() co
 void ScriptingApi::Content::ScriptComponent::updateValueFromCustomAutomation(int, float newValue)
 {
     setValue(static_cast<double>(newValue));
+}
+
+/** Follows a custom automation slot: every value the slot sends reaches the
+    component, on the thread that sends it. */
+class ScriptingApi::Content::ScriptComponent::AutomationConnection : public dispatch::ListenerOwner
+{
+public:
+    AutomationConnection(MainController& mc, ScriptComponent& c,
+                         MainController::UserPresetHandler::CustomAutomationDataPtr s)
+        : slot(std::move(s)), listener(mc.getRootDispatcher(), *this,
+                                       [&c](int index, float v) { c.updateValueFromCustomAutomation(index, v); })
+    {
+        listener.addListenerToSlotGroup(slot->getValueSource(), 0, dispatch::DispatchType::sendNotificationSync);
+    }
+
+    MainController::UserPresetHandler::CustomAutomationDataPtr slot;
+    dispatch::SingleValueSource<float>::Listener listener;
+};
+
+void ScriptingApi::Content::ScriptComponent::connectToCustomAutomation(const juce::String& slotId)
+{
+    automationConnection.reset();
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+
+    if (mc == nullptr || slotId.isEmpty())
+        return;
+
+    if (auto slot = mc->getUserPresetHandler().getCustomAutomationData(slotId))
+    {
+        automationConnection = std::make_unique<AutomationConnection>(*mc, *this, slot);
+        updateValueFromCustomAutomation(slot->getIndex(), slot->getLastValue());
+    }
 }
 
 } // namespace runa

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dispatch/Listener.h"
 #include "core/objects/UpdateDispatcher.h"
 #include "core/threads/ReadWriteSpinLock.h"
 #include "core/threads/SafeChangeBroadcaster.h"
@@ -27,7 +28,8 @@ namespace runa
 class ScriptingApi::Content::ScriptComponent : public ConstScriptingObject,
                                                public AssignableObject,
                                                public SafeChangeBroadcaster,
-                                               public UpdateDispatcher::Listener
+                                               public UpdateDispatcher::Listener,
+                                               public dispatch::ListenerOwner
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<ScriptComponent>;
@@ -262,6 +264,9 @@ public:
 
     void updateValueFromCustomAutomation(int slotIndex, float newValue);
 
+    /** Whether `automationID` names a slot this component follows. */
+    bool isConnectedToCustomAutomation() const noexcept { return automationConnection != nullptr; }
+
     ScriptComponent* getLinkedComponent() const { return linkTarget.get(); }
 
     /** Lets the content decide where a `changed` call runs. */
@@ -303,8 +308,10 @@ private:
     };
 
     class GlobalCableConnection;
+    class AutomationConnection;
 
     void setProcessorConnection(const juce::String& processorIdText);
+    void connectToCustomAutomation(const juce::String& slotId);
     void setParameterConnection(const juce::String& parameterIdText);
     void removeFromLinkTarget();
     void setParentComponentTree(const juce::String& parentId);
@@ -350,6 +357,7 @@ private:
     juce::WeakReference<Processor> connectedProcessor;
     int connectedParameterIndex = -1;
     std::unique_ptr<GlobalCableConnection> cableConnection;
+    std::unique_ptr<AutomationConnection> automationConnection;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptComponent)
     JUCE_DECLARE_NON_COPYABLE(ScriptComponent)

@@ -1,5 +1,6 @@
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
+#include "frontend/CustomAutomationData.h"
 #include "frontend/MacroControlBroadcaster.h"
 #include "modules/midi/Transposer.h"
 #include "scripting/components/ScriptComponent.h"
@@ -450,6 +451,34 @@ TEST_F(ContentTest, APropertiesTreeInTheModuleStateIsSanitised)
     EXPECT_EQ(static_cast<double>(k->getPropertyValue("min")), 0.0);
     EXPECT_TRUE(k->getPropertyValue("text").isString());
     EXPECT_EQ(component("P")->getParentScriptComponent(), k);
+}
+
+TEST_F(ContentTest, ACustomAutomationSlotAndItsComponentFollowEachOther)
+{
+    using Slot = MainController::UserPresetHandler::CustomAutomationData;
+    Slot::List slots;
+    slots.add(new Slot(slots, &mc, 0, juce::JSON::parse(R"({"ID":"Volume","min":0,"max":10,"connections":[]})")));
+    slots.getFirst()->call(4.0f, juce::sendNotificationSync);
+    mc.getUserPresetHandler().setUseCustomUserPresetModel(true, false);
+    ASSERT_TRUE(mc.getUserPresetHandler().setCustomAutomationData(slots));
+    mc.getUserPresetHandler().setUseCustomUserPresetModel(false, false);
+
+    compileOk("const var K = Content.addKnob('K', 0, 0); K.set('saveInPreset', false); K.set('max', 10);"
+              "K.set('automationID', 'Volume'); var general = -1;",
+              {{5, "function onControl(number, value) { general = value; }"}});
+    EXPECT_EQ(eval("K.getValue()"), "4.0") << "the slot's value at once";
+
+    slots.getFirst()->call(7.0f, juce::sendNotificationSync);
+    EXPECT_EQ(eval("K.getValue()"), "7.0") << "and each later one";
+
+    processor->setComponentValue(content().getComponentIndex("K"), 2.0f);
+    EXPECT_FLOAT_EQ(slots.getFirst()->getLastValue(), 2.0f) << "the component drives the slot";
+    EXPECT_EQ(eval("general"), "-1") << "instead of onControl";
+
+    eval("K.set('automationID', '')");
+    EXPECT_FALSE(component("K")->isConnectedToCustomAutomation());
+    slots.getFirst()->call(9.0f, juce::sendNotificationSync);
+    EXPECT_EQ(eval("K.getValue()"), "2.0");
 }
 
 TEST_F(ContentTest, EveryAddMethodCreatesItsType)
