@@ -99,6 +99,13 @@ MultiChannelAudioBuffer* ScriptingApi::Content::ComplexDataScriptComponent::getA
     return dynamic_cast<MultiChannelAudioBuffer*>(resolve(DataType::AudioFile));
 }
 
+void ScriptingApi::Content::ComplexDataScriptComponent::initialiseDataBinding()
+{
+    initPropertyFromTreeOrDefault(processorId);
+    initPropertyFromTreeOrDefault(getIndexOf(getIndexPropertyId()));
+    refreshDataObject();
+}
+
 void ScriptingApi::Content::ComplexDataScriptComponent::refreshDataObject()
 {
     if (auto* old = cachedObject.get())

@@ -57,6 +57,10 @@ protected:
 
     void applyTypeDeactivations() override;
 
+    /** The end of a type's construction: the module and index properties
+        once through their setter, then the first resolution. */
+    void initialiseDataBinding();
+
 private:
     ComplexDataUIBase* resolve(DataType t);
 

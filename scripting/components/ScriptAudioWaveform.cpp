@@ -66,9 +66,7 @@ ScriptingApi::Content::ScriptAudioWaveform::ScriptAudioWaveform(ProcessorWithScr
         setDefaultValue(index, v);
 
     applyTypeDeactivations();
-    initPropertyFromTreeOrDefault(ScriptComponent::processorId);
-    initPropertyFromTreeOrDefault(sampleIndex);
-    refreshDataObject();
+    initialiseDataBinding();
 
     addFunction("referToData", script_audio_waveform_cpp::referToData);
     addFunction("getRangeStart", script_audio_waveform_cpp::getRangeStart);

@@ -64,9 +64,7 @@ ScriptingApi::Content::ScriptTable::ScriptTable(ProcessorWithScriptingContent* p
         setDefaultValue(index, v);
 
     applyTypeDeactivations();
-    initPropertyFromTreeOrDefault(ScriptComponent::processorId);
-    initPropertyFromTreeOrDefault(tableIndex);
-    refreshDataObject();
+    initialiseDataBinding();
 
     addFunction("getTableValue", script_table_cpp::getTableValue);
     addFunction("connectToOtherTable", script_table_cpp::connectToOtherTable);
