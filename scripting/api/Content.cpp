@@ -23,6 +23,8 @@
 
 #include <cmath>
 #include <regex>
+#include <tuple>
+#include <unordered_map>
 
 namespace runa
 {
@@ -109,12 +111,40 @@ std::unique_ptr<juce::XmlElement> readPresetXml(const juce::File& f)
     return juce::parseXML(text);
 }
 
+using ControlIndex = std::unordered_map<juce::String, juce::ValueTree>;
+
+/** The first child of each "id": restores look each component up once. */
+ControlIndex indexControls(const juce::ValueTree& v)
+{
+    static const juce::Identifier idProperty("id");
+    ControlIndex index;
+
+    for (const auto& child : v)
+        index.emplace(child.getProperty(idProperty).toString(), child);
+
+    return index;
+}
+
+juce::ValueTree findControl(const ControlIndex& index, const juce::Identifier& name)
+{
+    const auto found = index.find(name.toString());
+    return found != index.end() ? found->second : juce::ValueTree();
+}
+
 struct Wrapper
 {
 #define RUNA_CONTENT_ADD(method, type)                                                                                 \
     static juce::var method(ApiClass* o, juce::var n, juce::var x, juce::var y)                                        \
     {                                                                                                                  \
         return add(o, type, n, x, y);                                                                                  \
+    }                                                                                                                  \
+    static juce::var method##At(ApiClass* o, juce::var n, juce::var x)                                                 \
+    {                                                                                                                  \
+        return add(o, type, n, x, 0);                                                                                  \
+    }                                                                                                                  \
+    static juce::var method##AtOrigin(ApiClass* o, juce::var n)                                                        \
+    {                                                                                                                  \
+        return add(o, type, n, 0, 0);                                                                                  \
     }
 
     RUNA_CONTENT_ADD(addButton, "ScriptButton")
@@ -365,6 +395,26 @@ ScriptingApi::Content::Content(ProcessorWithScriptingContent* p) : ConstScriptin
     addFunction("addFloatingTile", W::addFloatingTile);
     addFunction("addMultipageDialog", W::addMultipageDialog);
     addFunction("addWebView", W::addWebView);
+
+    // the first ten also take the name alone, or the name and x
+    const std::tuple<const char*, ApiClass::call1, ApiClass::call2> shorterForms[] = {
+        {"addButton", W::addButtonAtOrigin, W::addButtonAt},
+        {"addKnob", W::addKnobAtOrigin, W::addKnobAt},
+        {"addLabel", W::addLabelAtOrigin, W::addLabelAt},
+        {"addComboBox", W::addComboBoxAtOrigin, W::addComboBoxAt},
+        {"addTable", W::addTableAtOrigin, W::addTableAt},
+        {"addImage", W::addImageAtOrigin, W::addImageAt},
+        {"addViewport", W::addViewportAtOrigin, W::addViewportAt},
+        {"addPanel", W::addPanelAtOrigin, W::addPanelAt},
+        {"addAudioWaveform", W::addAudioWaveformAtOrigin, W::addAudioWaveformAt},
+        {"addSliderPack", W::addSliderPackAtOrigin, W::addSliderPackAt}};
+
+    for (const auto& [method, nameOnly, nameAndX] : shorterForms)
+    {
+        addShorterForm(method, nameOnly);
+        addShorterForm(method, nameAndX);
+    }
+
     addFunction("setContentTooltip", W::setContentTooltip);
     addFunction("setToolbarProperties", W::setToolbarProperties);
     addFunction("setHeight", W::setHeight);
@@ -404,6 +454,7 @@ ScriptingApi::Content::Content(ProcessorWithScriptingContent* p) : ConstScriptin
 ScriptingApi::Content::~Content()
 {
     asyncRebuildBroadcaster.cancelPendingUpdate();
+    updateWatcher = nullptr;
     releaseScriptReferences();
     components.clear();
     contentProperties = juce::ValueTree();
@@ -532,38 +583,62 @@ ScriptingApi::Content::ScriptComponent* ScriptingApi::Content::createComponentFr
     const int h = static_cast<int>(node.getProperty("height", 0));
     auto* p = getScriptProcessor();
 
-    if (type == juce::Identifier("ScriptButton"))
-        return new ScriptButton(p, this, n, x, y, w, h);
     if (type == juce::Identifier("ScriptSlider"))
         return new ScriptSlider(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptButton"))
+        return new ScriptButton(p, this, n, x, y, w, h);
     if (type == juce::Identifier("ScriptLabel"))
         return new ScriptLabel(p, this, n, x, y, w, h);
     if (type == juce::Identifier("ScriptComboBox"))
         return new ScriptComboBox(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptTable"))
+        return new ScriptTable(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptSliderPack"))
+        return new ScriptSliderPack(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptImage"))
+        return new ScriptImage(p, this, n, x, y, w, h);
     if (type == juce::Identifier("ScriptPanel"))
         return new ScriptPanel(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptedViewport"))
+        return new ScriptedViewport(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptAudioWaveform"))
+        return new ScriptAudioWaveform(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptWebView"))
+        return new ScriptWebView(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptFloatingTile"))
+        return new ScriptFloatingTile(p, this, n, x, y, w, h);
+    if (type == juce::Identifier("ScriptMultipageDialog"))
+        return new ScriptMultipageDialog(p, this, n, x, y, w, h);
 
-    // tables, slider packs, images, viewports, waveforms, web views, tiles
-    // and dialogs are not built yet
     return nullptr;
 }
 
 //==============================================================================
 juce::ValueTree ScriptingApi::Content::getValueTreeForComponent(const juce::var& componentName) const
 {
-    std::function<juce::ValueTree(const juce::ValueTree&)> find = [&](const juce::ValueTree& t) -> juce::ValueTree
+    static const juce::Identifier idProperty("id");
+
+    if (nodeIndex != nullptr && componentName.isString())
     {
-        if (t.getProperty("id") == componentName)
+        const auto found = nodeIndex->find(componentName.toString());
+        return found != nodeIndex->end() ? found->second : juce::ValueTree();
+    }
+
+    // depth first, without recursion
+    juce::Array<juce::ValueTree> pending{contentProperties};
+
+    while (!pending.isEmpty())
+    {
+        const auto t = pending.removeAndReturn(pending.size() - 1);
+
+        if (t.getProperty(idProperty) == componentName)
             return t;
 
-        for (const auto& child : t)
-            if (auto found = find(child); found.isValid())
-                return found;
+        for (int i = t.getNumChildren(); --i >= 0;)
+            pending.add(t.getChild(i));
+    }
 
-        return {};
-    };
-
-    return find(contentProperties);
+    return {};
 }
 
 void ScriptingApi::Content::installPropertyTree(const juce::ValueTree& newTree)
@@ -571,7 +646,10 @@ void ScriptingApi::Content::installPropertyTree(const juce::ValueTree& newTree)
     if (!newTree.isValid())
         return;
 
+    const auto oldTree = contentProperties;
+    updateWatcher = nullptr;
     contentProperties = newTree;
+    updateWatcher = std::make_unique<ValueTreeUpdateWatcher>(contentProperties, this);
     releaseScriptReferences();
     components.clear();
     recreateComponentsFromTree();
@@ -587,7 +665,30 @@ void ScriptingApi::Content::recreateComponentsFromTree()
 
     releaseScriptReferences();
     components.clear();
-    createComponentsFromValueTree(contentProperties);
+
+    // each component binds to its node by name: look the names up once
+    std::unordered_map<juce::String, juce::ValueTree> index;
+    juce::Array<juce::ValueTree> pending{contentProperties};
+    static const juce::Identifier idProperty("id");
+
+    while (!pending.isEmpty())
+    {
+        const auto t = pending.removeAndReturn(pending.size() - 1);
+        const auto& id = t.getProperty(idProperty);
+
+        if (id.isString())
+            index.emplace(id.toString(), t);
+
+        for (int i = t.getNumChildren(); --i >= 0;)
+            pending.add(t.getChild(i));
+    }
+
+    {
+        const juce::ScopedValueSetter<const std::unordered_map<juce::String, juce::ValueTree>*> useIndex(nodeIndex,
+                                                                                                         &index);
+        createComponentsFromValueTree(contentProperties);
+    }
+
     restoreFromValueTree(kept);
     asyncRebuildBroadcaster.notify();
     refreshParameterSlots();
@@ -664,12 +765,14 @@ juce::ValueTree ScriptingApi::Content::exportAsValueTree() const
 
 void ScriptingApi::Content::restoreFromValueTree(const juce::ValueTree& v)
 {
+    const auto controls = content_cpp::indexControls(v);
+
     for (auto* c : components)
     {
         if (!static_cast<bool>(c->getPropertyValueAt(ScriptComponent::saveInPreset)))
             continue;
 
-        const auto child = v.getChildWithProperty("id", c->getName().toString());
+        const auto child = content_cpp::findControl(controls, c->getName());
 
         if (!child.isValid())
             c->resetValueToDefault();
@@ -708,6 +811,7 @@ void ScriptingApi::Content::restoreAllControlsFromPreset(const juce::ValueTree& 
 {
     restoreFromValueTree(v);
 
+    const auto controls = content_cpp::indexControls(v);
     auto* sp = getScriptProcessor();
     auto* p = getProcessor();
     auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
@@ -721,7 +825,7 @@ void ScriptingApi::Content::restoreAllControlsFromPreset(const juce::ValueTree& 
             continue;
 
         const bool isLabel = dynamic_cast<ScriptLabel*>(c.get()) != nullptr;
-        const auto child = v.getChildWithProperty("id", c->getName().toString());
+        const auto child = content_cpp::findControl(controls, c->getName());
         juce::var value;
 
         if (child.isValid())
@@ -881,6 +985,7 @@ void ScriptingApi::Content::setPropertiesFromJSON(const juce::Identifier& compon
 void ScriptingApi::Content::beginInitialization()
 {
     allowComponentCreation = true;
+    updateWatcher = nullptr;
     visualGuides.clear();
     keyPressCallbacks.clear();
 }
@@ -889,6 +994,7 @@ void ScriptingApi::Content::endInitialization()
 {
     allowComponentCreation = false;
     initialised = true;
+    updateWatcher = std::make_unique<ValueTreeUpdateWatcher>(contentProperties, this);
 }
 
 void ScriptingApi::Content::releaseScriptReferences()
@@ -1235,6 +1341,64 @@ juce::var ScriptingApi::Content::getScreenBounds(bool totalArea) const
 
     const juce::SpinLock::ScopedLockType sl(s.lock);
     return content_cpp::rectangleToVar(totalArea ? s.totalArea : s.userArea);
+}
+
+//==============================================================================
+juce::Point<int> contenttree::getLocalPosition(const juce::ValueTree& node)
+{
+    if (node.hasType("ContentProperties"))
+        return {};
+
+    return {static_cast<int>(node.getProperty("x")), static_cast<int>(node.getProperty("y"))};
+}
+
+bool contenttree::addParentOffsets(const juce::ValueTree& node, juce::Point<int>& point)
+{
+    const auto parent = node.getParent();
+
+    for (auto p = parent; p.isValid() && !p.hasType("ContentProperties"); p = p.getParent())
+        point += {static_cast<int>(p.getProperty("x")), static_cast<int>(p.getProperty("y"))};
+
+    return parent.isValid() && !parent.hasType("ContentProperties");
+}
+
+void contenttree::setLocalPosition(juce::ValueTree node, juce::Point<int> a, juce::Point<int> b)
+{
+    node.setProperty("x", a.x - b.x, nullptr);
+    node.setProperty("y", a.y - b.y, nullptr);
+}
+
+bool contenttree::isVisibleInTree(const juce::ValueTree& node)
+{
+    for (auto n = node; n.isValid(); n = n.getParent())
+    {
+        if (!static_cast<bool>(n.getProperty("visible", true)))
+            return false;
+
+        if (!n.getParent().hasType("Component"))
+            return true;
+    }
+
+    return true;
+}
+
+juce::Result contenttree::setParent(juce::ValueTree newParent, juce::ValueTree node)
+{
+    if (newParent == node || newParent.isAChildOf(node))
+        return juce::Result::fail("Can't set child as parent of child");
+
+    if (node.getParent() == newParent)
+        return juce::Result::ok();
+
+    removeFromParent(node);
+    newParent.addChild(node, -1, nullptr);
+    return juce::Result::ok();
+}
+
+void contenttree::removeFromParent(juce::ValueTree node)
+{
+    auto parent = node.getParent();
+    parent.removeChild(node, nullptr);
 }
 
 } // namespace runa

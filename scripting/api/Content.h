@@ -3,6 +3,7 @@
 #include "core/broadcasters/LambdaBroadcaster.h"
 #include "core/objects/UpdateDispatcher.h"
 #include "scripting/api/ScriptingApi.h"
+#include "scripting/api/ValueTreeUpdateWatcher.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ScriptingObject.h"
 #include "scripting/objects/WeakCallbackHolder.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 namespace runa
 {
@@ -30,7 +32,7 @@ class Processor;
     through the content's own update dispatcher, suspended until
     makeFrontInterface.
 */
-class ScriptingApi::Content : public ConstScriptingObject
+class ScriptingApi::Content : public ConstScriptingObject, public ValueTreeUpdateWatcher::Listener
 {
 public:
     class ScriptComponent;
@@ -39,6 +41,15 @@ public:
     class ScriptComboBox;
     class ScriptPanel;
     class ScriptLabel;
+    class ComplexDataScriptComponent;
+    class ScriptTable;
+    class ScriptSliderPack;
+    class ScriptAudioWaveform;
+    class ScriptImage;
+    class ScriptedViewport;
+    class ScriptWebView;
+    class ScriptFloatingTile;
+    class ScriptMultipageDialog;
 
     using Ptr = juce::ReferenceCountedObjectPtr<Content>;
 
@@ -204,6 +215,12 @@ public:
     juce::var getAllComponents(const juce::String& pattern) const;
 
     UpdateDispatcher* getUpdateDispatcher() const noexcept { return updateDispatcher.get(); }
+
+    /** Watches the property tree outside the onInit window; null inside it. */
+    ValueTreeUpdateWatcher* getUpdateWatcher() const noexcept { return updateWatcher.get(); }
+
+    /** Structural changes of the property tree need nothing of the content itself. */
+    void valueTreeNeedsUpdate() override {}
     LambdaBroadcaster<int, int>& getInterfaceSizeBroadcaster() noexcept { return interfaceSizeBroadcaster; }
     LambdaBroadcaster<TextInputDataBase::Ptr>& getTextInputBroadcaster() noexcept { return textInputBroadcaster; }
 
@@ -280,6 +297,10 @@ private:
     juce::var valuePopupData;
     bool useHighResolution = false;
     juce::ValueTree contentProperties;
+    std::unique_ptr<ValueTreeUpdateWatcher> updateWatcher;
+
+    /** The first node of each name while a rebuild walks the tree. */
+    const std::unordered_map<juce::String, juce::ValueTree>* nodeIndex = nullptr;
     bool allowComponentCreation = true;
     int width = 600;
     int height = 50;
@@ -293,5 +314,29 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE(Content)
     JUCE_DECLARE_NON_COPYABLE(Content)
 };
+
+/** Operations on single nodes of a "ContentProperties" tree. */
+namespace contenttree
+{
+
+/** (0, 0) for the root, else the node's "x" and "y". */
+juce::Point<int> getLocalPosition(const juce::ValueTree& node);
+
+/** Adds the positions of the component nodes above the node; true when its
+    parent is a component node. */
+bool addParentOffsets(const juce::ValueTree& node, juce::Point<int>& point);
+
+/** Stores a - b as the node's position. */
+void setLocalPosition(juce::ValueTree node, juce::Point<int> a, juce::Point<int> b);
+
+/** False when the node or a component node above it reads "visible" false. */
+bool isVisibleInTree(const juce::ValueTree& node);
+
+/** Moves the node to the end of the new parent; fails for a parent inside the node. */
+juce::Result setParent(juce::ValueTree newParent, juce::ValueTree node);
+
+void removeFromParent(juce::ValueTree node);
+
+} // namespace contenttree
 
 } // namespace runa

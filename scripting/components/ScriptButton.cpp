@@ -18,8 +18,11 @@ ScriptingApi::Content::ScriptButton::ScriptButton(ProcessorWithScriptingContent*
                                                   const juce::Identifier& n, int xPos, int yPos, int w, int h)
     : ScriptComponent(p, c, n)
 {
-    for (const auto* id : {"filmstripImage", "numStrips", "isVertical", "scaleFactor", "radioGroup", "isMomentary",
-                           "enableMidiLearn", "setValueOnClick", "mouseCursor"})
+    static const juce::Identifier ids[] = {"filmstripImage",  "numStrips",       "isVertical",
+                                           "scaleFactor",     "radioGroup",      "isMomentary",
+                                           "enableMidiLearn", "setValueOnClick", "mouseCursor"};
+
+    for (const auto& id : ids)
         addPropertyId(id);
 
     applyTypeDeactivations();

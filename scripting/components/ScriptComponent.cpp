@@ -316,8 +316,17 @@ ScriptingApi::Content::ScriptComponent::ScriptComponent(ProcessorWithScriptingCo
     else if (componentName.isNull())
         propertyTree = juce::ValueTree("Component");
 
-    for (const auto* id : baseIds)
-        propertyIds.add(juce::Identifier(id));
+    static const auto baseIdentifiers = []()
+    {
+        juce::Array<juce::Identifier> ids;
+
+        for (const auto* id : baseIds)
+            ids.add(juce::Identifier(id));
+
+        return ids;
+    }();
+
+    propertyIds.addArray(baseIdentifiers);
 
     ScriptComponent::applyTypeDeactivations();
 
@@ -349,44 +358,45 @@ ScriptingApi::Content::ScriptComponent::ScriptComponent(ProcessorWithScriptingCo
         setDefaultValue(index, v);
 
     using W = Wrapper;
-    addFunction("set", W::set);
-    addFunction("get", W::get);
-    addFunction("getId", W::getId);
-    addFunction("getValue", W::getValue);
-    addFunction("setValue", W::setValue);
-    addFunction("setValueNormalized", W::setValueNormalized);
-    addFunction("setValueWithUndo", W::setValueWithUndo);
-    addFunction("getValueNormalized", W::getValueNormalized);
-    addFunction("setColour", W::setColour);
-    addFunction("setPosition", W::setPosition);
-    addFunction("setTooltip", W::setTooltip);
-    addFunction("showControl", W::showControl);
-    addFunction("addToMacroControl", W::addToMacroControl);
-    addFunction("getWidth", W::getWidth);
-    addFunction("getHeight", W::getHeight);
-    addFunction("getLocalBounds", W::getLocalBounds);
-    addFunction("getChildComponents", W::getChildComponents);
-    addFunction("changed", W::changed);
-    addFunction("getGlobalPositionX", W::getGlobalPositionX);
-    addFunction("getGlobalPositionY", W::getGlobalPositionY);
-    addFunction("setControlCallback", W::setControlCallback);
-    addFunction("getAllProperties", W::getAllProperties);
-    addFunction("setZLevel", W::setZLevel);
-    addFunction("setKeyPressCallback", W::setKeyPressCallback);
-    addFunction("setConsumedKeyPresses", W::setConsumedKeyPresses);
-    addFunction("loseFocus", W::loseFocus);
-    addFunction("grabFocus", W::grabFocus);
-    addFunction("setLocalLookAndFeel", W::setLocalLookAndFeel);
-    addFunction("sendRepaintMessage", W::sendRepaintMessage);
-    addFunction("fadeComponent", W::fadeComponent);
-    addFunction("updateValueFromProcessorConnection", W::updateValueFromProcessorConnection);
-    addFunction("setStyleSheetProperty", W::setStyleSheetProperty);
-    addFunction("setStyleSheetClass", W::setStyleSheetClass);
-    addFunction("setStyleSheetPseudoState", W::setStyleSheetPseudoState);
+    RUNA_ADD_API_METHOD(W, set);
+    RUNA_ADD_API_METHOD(W, get);
+    RUNA_ADD_API_METHOD(W, getId);
+    RUNA_ADD_API_METHOD(W, getValue);
+    RUNA_ADD_API_METHOD(W, setValue);
+    RUNA_ADD_API_METHOD(W, setValueNormalized);
+    RUNA_ADD_API_METHOD(W, setValueWithUndo);
+    RUNA_ADD_API_METHOD(W, getValueNormalized);
+    RUNA_ADD_API_METHOD(W, setColour);
+    RUNA_ADD_API_METHOD(W, setPosition);
+    RUNA_ADD_API_METHOD(W, setTooltip);
+    RUNA_ADD_API_METHOD(W, showControl);
+    RUNA_ADD_API_METHOD(W, addToMacroControl);
+    RUNA_ADD_API_METHOD(W, getWidth);
+    RUNA_ADD_API_METHOD(W, getHeight);
+    RUNA_ADD_API_METHOD(W, getLocalBounds);
+    RUNA_ADD_API_METHOD(W, getChildComponents);
+    RUNA_ADD_API_METHOD(W, changed);
+    RUNA_ADD_API_METHOD(W, getGlobalPositionX);
+    RUNA_ADD_API_METHOD(W, getGlobalPositionY);
+    RUNA_ADD_API_METHOD(W, setControlCallback);
+    RUNA_ADD_API_METHOD(W, getAllProperties);
+    RUNA_ADD_API_METHOD(W, setZLevel);
+    RUNA_ADD_API_METHOD(W, setKeyPressCallback);
+    RUNA_ADD_API_METHOD(W, setConsumedKeyPresses);
+    RUNA_ADD_API_METHOD(W, loseFocus);
+    RUNA_ADD_API_METHOD(W, grabFocus);
+    RUNA_ADD_API_METHOD(W, setLocalLookAndFeel);
+    RUNA_ADD_API_METHOD(W, sendRepaintMessage);
+    RUNA_ADD_API_METHOD(W, fadeComponent);
+    RUNA_ADD_API_METHOD(W, updateValueFromProcessorConnection);
+    RUNA_ADD_API_METHOD(W, setStyleSheetProperty);
+    RUNA_ADD_API_METHOD(W, setStyleSheetClass);
+    RUNA_ADD_API_METHOD(W, setStyleSheetPseudoState);
 }
 
 ScriptingApi::Content::ScriptComponent::~ScriptComponent()
 {
+    automationConnection.reset();
     callbackSender.cancel();
     cancelPendingUpdate();
     removeFromLinkTarget();
@@ -488,6 +498,7 @@ void ScriptingApi::Content::ScriptComponent::setPropertyChecked(const juce::Iden
         break;
     }
     case automationID:
+        connectToCustomAutomation(newValue.toString());
         break;
     case linkedTo:
     {
@@ -1383,6 +1394,39 @@ juce::String ScriptingApi::Content::ScriptComponent::getGlobalCableTargetId() co
 void ScriptingApi::Content::ScriptComponent::updateValueFromCustomAutomation(int, float newValue)
 {
     setValue(static_cast<double>(newValue));
+}
+
+/** Follows a custom automation slot: every value the slot sends reaches the
+    component, on the thread that sends it. */
+class ScriptingApi::Content::ScriptComponent::AutomationConnection : public dispatch::ListenerOwner
+{
+public:
+    AutomationConnection(MainController& mc, ScriptComponent& c,
+                         MainController::UserPresetHandler::CustomAutomationDataPtr s)
+        : slot(std::move(s)), listener(mc.getRootDispatcher(), *this,
+                                       [&c](int index, float v) { c.updateValueFromCustomAutomation(index, v); })
+    {
+        listener.addListenerToSlotGroup(slot->getValueSource(), 0, dispatch::DispatchType::sendNotificationSync);
+    }
+
+    MainController::UserPresetHandler::CustomAutomationDataPtr slot;
+    dispatch::SingleValueSource<float>::Listener listener;
+};
+
+void ScriptingApi::Content::ScriptComponent::connectToCustomAutomation(const juce::String& slotId)
+{
+    automationConnection.reset();
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+
+    if (mc == nullptr || slotId.isEmpty())
+        return;
+
+    if (auto slot = mc->getUserPresetHandler().getCustomAutomationData(slotId))
+    {
+        automationConnection = std::make_unique<AutomationConnection>(*mc, *this, slot);
+        updateValueFromCustomAutomation(slot->getIndex(), slot->getLastValue());
+    }
 }
 
 } // namespace runa

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dispatch/Listener.h"
 #include "core/objects/UpdateDispatcher.h"
 #include "core/threads/ReadWriteSpinLock.h"
 #include "core/threads/SafeChangeBroadcaster.h"
@@ -27,7 +28,8 @@ namespace runa
 class ScriptingApi::Content::ScriptComponent : public ConstScriptingObject,
                                                public AssignableObject,
                                                public SafeChangeBroadcaster,
-                                               public UpdateDispatcher::Listener
+                                               public UpdateDispatcher::Listener,
+                                               public dispatch::ListenerOwner
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<ScriptComponent>;
@@ -262,6 +264,9 @@ public:
 
     void updateValueFromCustomAutomation(int slotIndex, float newValue);
 
+    /** Whether `automationID` names a slot this component follows. */
+    bool isConnectedToCustomAutomation() const noexcept { return automationConnection != nullptr; }
+
     ScriptComponent* getLinkedComponent() const { return linkTarget.get(); }
 
     /** Lets the content decide where a `changed` call runs. */
@@ -275,6 +280,7 @@ protected:
     void addPriorityProperty(const juce::Identifier& id) { priorityProperties.addIfNotAlreadyThere(id); }
     void deactivate(const juce::Identifier& id) { deactivatedProperties.addIfNotAlreadyThere(id); }
     void activate(const juce::Identifier& id) { deactivatedProperties.removeAllInstancesOf(id); }
+    void clearDeactivations() { deactivatedProperties.clearQuick(); }
     void setValueUnchecked(const juce::var& newValue);
 
     /** The type constructors suspend default removal around their set-up. */
@@ -302,8 +308,10 @@ private:
     };
 
     class GlobalCableConnection;
+    class AutomationConnection;
 
     void setProcessorConnection(const juce::String& processorIdText);
+    void connectToCustomAutomation(const juce::String& slotId);
     void setParameterConnection(const juce::String& parameterIdText);
     void removeFromLinkTarget();
     void setParentComponentTree(const juce::String& parentId);
@@ -349,6 +357,7 @@ private:
     juce::WeakReference<Processor> connectedProcessor;
     int connectedParameterIndex = -1;
     std::unique_ptr<GlobalCableConnection> cableConnection;
+    std::unique_ptr<AutomationConnection> automationConnection;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptComponent)
     JUCE_DECLARE_NON_COPYABLE(ScriptComponent)
@@ -357,8 +366,16 @@ private:
 } // namespace runa
 
 // The component types, so that users of the component model see it whole.
+#include "scripting/components/ScriptAudioWaveform.h"
 #include "scripting/components/ScriptButton.h"
 #include "scripting/components/ScriptComboBox.h"
+#include "scripting/components/ScriptFloatingTile.h"
+#include "scripting/components/ScriptImage.h"
 #include "scripting/components/ScriptLabel.h"
+#include "scripting/components/ScriptMultipageDialog.h"
 #include "scripting/components/ScriptPanel.h"
 #include "scripting/components/ScriptSlider.h"
+#include "scripting/components/ScriptSliderPack.h"
+#include "scripting/components/ScriptTable.h"
+#include "scripting/components/ScriptWebView.h"
+#include "scripting/components/ScriptedViewport.h"

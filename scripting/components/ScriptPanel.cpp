@@ -76,14 +76,14 @@ struct Wrapper
     }
 };
 
-const juce::StringArray& callbackLevels()
+} // namespace script_panel_cpp
+
+const juce::StringArray& ScriptingApi::Content::ScriptPanel::getCallbackLevelNames()
 {
     static const juce::StringArray levels{
         "No Callbacks", "Context Menu", "Clicks Only", "Clicks & Hover", "Clicks, Hover & Dragging", "All Callbacks"};
     return levels;
 }
-
-} // namespace script_panel_cpp
 
 ScriptingApi::Content::ScriptPanel::ScriptPanel(ProcessorWithScriptingContent* p, Content* c, const juce::Identifier& n,
                                                 int xPos, int yPos, int w, int h)
@@ -163,7 +163,7 @@ void ScriptingApi::Content::ScriptPanel::applyTypeDeactivations()
 juce::StringArray ScriptingApi::Content::ScriptPanel::getPropertyOptions(const juce::Identifier& id) const
 {
     if (getIndexOf(id) == allowCallbacks)
-        return script_panel_cpp::callbackLevels();
+        return getCallbackLevelNames();
 
     return ScriptComponent::getPropertyOptions(id);
 }

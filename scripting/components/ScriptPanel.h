@@ -51,6 +51,9 @@ public:
     juce::Identifier getObjectName() const override { return "ScriptPanel"; }
     bool isAutomatable() const override { return true; }
 
+    /** The mouse callback levels of `allowCallbacks`, lowest first. */
+    static const juce::StringArray& getCallbackLevelNames();
+
     juce::StringArray getPropertyOptions(const juce::Identifier& id) const override;
     void resetValueToDefault() override;
     void resetForRecompile() override;

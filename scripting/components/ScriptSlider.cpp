@@ -173,12 +173,12 @@ ScriptingApi::Content::ScriptSlider::ScriptSlider(ProcessorWithScriptingContent*
                                                   const juce::Identifier& n, int xPos, int yPos, int w, int h)
     : ScriptComponent(p, c, n)
 {
-    const char* const ids[] = {"mode",           "style",          "stepSize",    "middlePosition", "suffix",
-                               "filmstripImage", "numStrips",      "isVertical",  "scaleFactor",    "mouseSensitivity",
-                               "dragDirection",  "showValuePopup", "showTextBox", "scrollWheel",    "enableMidiLearn",
-                               "sendValueOnDrag"};
+    static const juce::Identifier ids[] = {
+        "mode",        "style",       "stepSize",        "middlePosition",   "suffix",        "filmstripImage",
+        "numStrips",   "isVertical",  "scaleFactor",     "mouseSensitivity", "dragDirection", "showValuePopup",
+        "showTextBox", "scrollWheel", "enableMidiLearn", "sendValueOnDrag"};
 
-    for (const auto* id : ids)
+    for (const auto& id : ids)
         addPropertyId(id);
 
     addPriorityProperty(getIdFor(mode));
@@ -221,18 +221,18 @@ ScriptingApi::Content::ScriptSlider::ScriptSlider(ProcessorWithScriptingContent*
         initPropertyFromTreeOrDefault(index);
 
     using W = script_slider_cpp::Wrapper;
-    addFunction("setValuePopupFunction", W::setValuePopupFunction);
-    addFunction("setMidPoint", W::setMidPoint);
-    addFunction("setRange", W::setRange);
-    addFunction("setMode", W::setMode);
-    addFunction("setStyle", W::setStyle);
-    addFunction("setMinValue", W::setMinValue);
-    addFunction("setMaxValue", W::setMaxValue);
-    addFunction("getMinValue", W::getMinValue);
-    addFunction("getMaxValue", W::getMaxValue);
-    addFunction("contains", W::contains);
-    addFunction("createModifiers", W::createModifiers);
-    addFunction("setModifiers", W::setModifiers);
+    RUNA_ADD_API_METHOD(W, setValuePopupFunction);
+    RUNA_ADD_API_METHOD(W, setMidPoint);
+    RUNA_ADD_API_METHOD(W, setRange);
+    RUNA_ADD_API_METHOD(W, setMode);
+    RUNA_ADD_API_METHOD(W, setStyle);
+    RUNA_ADD_API_METHOD(W, setMinValue);
+    RUNA_ADD_API_METHOD(W, setMaxValue);
+    RUNA_ADD_API_METHOD(W, getMinValue);
+    RUNA_ADD_API_METHOD(W, getMaxValue);
+    RUNA_ADD_API_METHOD(W, contains);
+    RUNA_ADD_API_METHOD(W, createModifiers);
+    RUNA_ADD_API_METHOD(W, setModifiers);
 }
 
 ScriptingApi::Content::ScriptSlider::~ScriptSlider()

@@ -53,7 +53,7 @@ void ApiClass::addConstant(const juce::String& name, const juce::var& value)
 }
 
 template <typename FunctionType>
-void ApiClass::addToRow(int row, FunctionType* slots, const juce::Identifier& name, FunctionType f)
+int ApiClass::addToRow(int row, FunctionType* slots, const juce::Identifier& name, FunctionType f)
 {
     for (int i = 0; i < NumSlots; ++i)
     {
@@ -61,9 +61,11 @@ void ApiClass::addToRow(int row, FunctionType* slots, const juce::Identifier& na
         {
             slots[i] = f;
             functionNames[row][i] = name;
-            return;
+            return i;
         }
     }
+
+    return -1;
 }
 
 void ApiClass::addFunction(const juce::Identifier& name, call0 f)
@@ -94,6 +96,18 @@ void ApiClass::addFunction(const juce::Identifier& name, call4 f)
 void ApiClass::addFunction(const juce::Identifier& name, call5 f)
 {
     addToRow(5, functions5, name, f);
+}
+
+void ApiClass::addShorterForm(const juce::Identifier& name, call1 f)
+{
+    if (const int i = addToRow(1, functions1, name, f); i >= 0)
+        shorterForms[1][i] = true;
+}
+
+void ApiClass::addShorterForm(const juce::Identifier& name, call2 f)
+{
+    if (const int i = addToRow(2, functions2, name, f); i >= 0)
+        shorterForms[2][i] = true;
 }
 
 int ApiClass::findConstant(const juce::Identifier& name) const noexcept
@@ -127,7 +141,7 @@ bool ApiClass::findFunction(const juce::Identifier& name, int& index, int& numAr
     {
         for (int r = 0; r < NumRows; ++r)
         {
-            if (functionNames[r][i] == name && !name.isNull())
+            if (functionNames[r][i] == name && !name.isNull() && !shorterForms[r][i])
             {
                 index = i;
                 numArgs = r;
@@ -139,6 +153,24 @@ bool ApiClass::findFunction(const juce::Identifier& name, int& index, int& numAr
     index = -1;
     numArgs = -1;
     return false;
+}
+
+bool ApiClass::findFunctionForCall(const juce::Identifier& name, int numGiven, int& index, int& numArgs) const noexcept
+{
+    if (juce::isPositiveAndBelow(numGiven, NumRows) && !name.isNull())
+    {
+        for (int i = 0; i < NumSlots; ++i)
+        {
+            if (functionNames[numGiven][i] == name)
+            {
+                index = i;
+                numArgs = numGiven;
+                return true;
+            }
+        }
+    }
+
+    return findFunction(name, index, numArgs);
 }
 
 juce::var ApiClass::callWrapper(int index, const juce::var* args, int numArgs)
@@ -187,7 +219,7 @@ void ApiClass::collectMethodNames(juce::Array<juce::Identifier>& names) const
 
     for (int i = 0; i < NumSlots; ++i)
         for (int r = 0; r < NumRows; ++r)
-            if (!functionNames[r][i].isNull())
+            if (!functionNames[r][i].isNull() && !shorterForms[r][i])
                 names.add(functionNames[r][i]);
 
     if (names.size() > 1)

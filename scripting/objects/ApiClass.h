@@ -2,6 +2,15 @@
 
 #include "scripting/objects/DebugableObjectBase.h"
 
+/** Registers wrapperClass::name under its own name, whose identifier is made
+    once per program rather than once per object. */
+#define RUNA_ADD_API_METHOD(wrapperClass, name)                                                                        \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        static const juce::Identifier runaApiMethodId(#name);                                                          \
+        addFunction(runaApiMethodId, wrapperClass::name);                                                              \
+    } while (false)
+
 namespace runa
 {
 
@@ -52,6 +61,12 @@ public:
     void addFunction(const juce::Identifier& name, call4 f);
     void addFunction(const juce::Identifier& name, call5 f);
 
+    /** Registers a form of a method that takes fewer arguments. Only
+        findFunctionForCall() sees it; plain lookups and the method names
+        keep the method's main form. */
+    void addShorterForm(const juce::Identifier& name, call1 f);
+    void addShorterForm(const juce::Identifier& name, call2 f);
+
     /** Index of the first constant slot of that name, or -1. */
     int findConstant(const juce::Identifier& name) const noexcept;
 
@@ -65,6 +80,10 @@ public:
     /** Lowest slot index first, and within a slot the lowest argument count.
         (-1, -1) and false when no slot has the name. */
     bool findFunction(const juce::Identifier& name, int& index, int& numArgs) const noexcept;
+
+    /** The form that takes numGiven arguments, shorter forms included; else
+        what findFunction() gives. */
+    bool findFunctionForCall(const juce::Identifier& name, int numGiven, int& index, int& numArgs) const noexcept;
 
     /** Calls the wrapper with the first numArgs values of args; void without
         a call for a count outside 0..5 or an index outside 0..63. A text the
@@ -98,6 +117,7 @@ private:
     juce::Array<juce::WeakReference<DebugableObjectBase>> callbackFunctions;
 
     juce::Identifier functionNames[NumRows][NumSlots];
+    bool shorterForms[NumRows][NumSlots] = {};
     call0 functions0[NumSlots] = {};
     call1 functions1[NumSlots] = {};
     call2 functions2[NumSlots] = {};
@@ -113,7 +133,7 @@ private:
     juce::Array<juce::Identifier> pureFunctionNames;
 
     template <typename FunctionType>
-    void addToRow(int row, FunctionType* slots, const juce::Identifier& name, FunctionType f);
+    int addToRow(int row, FunctionType* slots, const juce::Identifier& name, FunctionType f);
 
     JUCE_DECLARE_NON_COPYABLE(ApiClass)
 };

@@ -174,7 +174,12 @@ bool JavascriptThreadPool::pushCompilationForModule(Processor* p, const SafeFunc
 
 void JavascriptThreadPool::queuePanelRepaint(PaintTarget* panel)
 {
-    deferredPaintQueue.push(juce::WeakReference<PaintTarget>(panel));
+    juce::WeakReference<PaintTarget> target(panel);
+
+    if (getMainController()->getKillStateHandler().getCurrentThread() == ThreadRole::AudioThread)
+        audioThreadPaintQueue->push(std::move(target));
+    else
+        deferredPaintQueue.push(std::move(target));
 }
 
 void JavascriptThreadPool::clearAllJobs(bool stopThreadToo)
@@ -305,6 +310,7 @@ void JavascriptThreadPool::clearCompileQueue()
 void JavascriptThreadPool::clearPaintQueue()
 {
     deferredPaintQueue.clear();
+    audioThreadPaintQueue->clear();
 }
 
 juce::Result JavascriptThreadPool::runCallbackQueue(ProducerTokenQueue<CallbackElement>& queue)
@@ -312,7 +318,6 @@ juce::Result JavascriptThreadPool::runCallbackQueue(ProducerTokenQueue<CallbackE
     using js_thread_pool_cpp::Status;
 
     auto result = juce::Result::ok();
-    auto* mc = getMainController();
 
     queue.flush(
         [&](CallbackElement& e)
@@ -399,14 +404,18 @@ juce::Result JavascriptThreadPool::executeQueue(Type t)
 
         const bool wasBusy = busy.exchange(true);
 
-        deferredPaintQueue.flush(
-            [](juce::WeakReference<PaintTarget>& panel)
-            {
-                if (auto* p = panel.get())
-                    p->repaintNow();
+        const auto paint = [](juce::WeakReference<PaintTarget>& panel)
+        {
+            if (auto* p = panel.get())
+                p->repaintNow();
 
-                return Status::Continue;
-            });
+            return Status::Continue;
+        };
+
+        deferredPaintQueue.flush(paint);
+
+        for (juce::WeakReference<PaintTarget> panel; audioThreadPaintQueue->pop(panel); panel = nullptr)
+            paint(panel);
 
         busy.store(wasBusy);
         return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/objects/ControlledObject.h"
+#include "core/threads/LockfreeQueue.h"
 #include "core/threads/ProducerTokenQueue.h"
 #include "core/threads/ReadWriteSpinLock.h"
 #include "frontend/SuspendHelpers.h"
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace runa
 {
@@ -107,7 +109,9 @@ public:
         the processor's last result. False when the module has none. */
     bool pushCompilationForModule(Processor* p, const SafeFunctionCall::Function& f);
 
-    /** Queued until the next wake-up; does not wake the thread. */
+    /** Queued until the next wake-up; does not wake the thread. An audio
+        thread pushes into a ring of fixed size, so even its first request
+        allocates nothing; a request that finds the ring full is dropped. */
     void queuePanelRepaint(PaintTarget* panel);
 
     /** Under the script lock: optionally stops the thread, then empties the
@@ -181,6 +185,8 @@ private:
     ProducerTokenQueue<CallbackElement> lowPriorityQueue{8192};
     ProducerTokenQueue<CallbackElement> highPriorityQueue{2048};
     ProducerTokenQueue<juce::WeakReference<PaintTarget>> deferredPaintQueue{1024};
+    std::unique_ptr<LockfreeQueue<juce::WeakReference<PaintTarget>>> audioThreadPaintQueue{
+        std::make_unique<LockfreeQueue<juce::WeakReference<PaintTarget>>>(1024)};
 
     JUCE_DECLARE_NON_COPYABLE(JavascriptThreadPool)
 };

@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p->getSnippet(0)->replaceText(
         "const var K = Content.addKnob('K', 0, 0); const var L = Content.addLabel('L', 0, 0);"
         "const var C = Content.addComboBox('C', 0, 0); const var P = Content.addPanel('P', 0, 0);"
-        "L.set('saveInPreset', true);");
+        "L.set('saveInPreset', true); const var S = Content.addSliderPack('S', 0, 0);"
+        "const var T = Content.addTable('T', 0, 0); T.set('saveInPreset', true);"
+        "Content.addViewport('V', 0, 0); Content.addFloatingTile('F', 0, 0);");
 
     auto* content = p->getScriptingContent();
     const auto mode = data[0] % 3;

@@ -1,10 +1,12 @@
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
+#include "frontend/CustomAutomationData.h"
 #include "frontend/MacroControlBroadcaster.h"
 #include "modules/midi/Transposer.h"
 #include "scripting/components/ScriptComponent.h"
 #include "scripting/graphics/DrawActions.h"
 #include "tests/AllocationCounting.h"
+#include "ui/data/SliderPackData.h"
 #include "weavenet/routing/GlobalRoutingManager.h"
 
 #include <thread>
@@ -161,6 +163,11 @@ TEST_F(ContentTest, ARecompileReusesComponentsAndRestoresSavedValues)
     EXPECT_EQ(content().getNumComponents(), 2);
     EXPECT_EQ(content().getContentProperties().getNumChildren(), 2);
     EXPECT_EQ(eval("K.get('x') + ' ' + Math.round(K.getValue() * 10)"), "30 7");
+
+    EXPECT_NE(content().getUpdateWatcher(), nullptr) << "the tree is watched between compiles";
+    content().beginInitialization();
+    EXPECT_EQ(content().getUpdateWatcher(), nullptr) << "but not while onInit runs";
+    content().endInitialization();
 }
 
 TEST_F(ContentTest, PropertyModelStoresOnlyWhatDiffersFromTheDefaults)
@@ -446,6 +453,258 @@ TEST_F(ContentTest, APropertiesTreeInTheModuleStateIsSanitised)
     EXPECT_EQ(component("P")->getParentScriptComponent(), k);
 }
 
+TEST_F(ContentTest, ACustomAutomationSlotAndItsComponentFollowEachOther)
+{
+    using Slot = MainController::UserPresetHandler::CustomAutomationData;
+    Slot::List slots;
+    slots.add(new Slot(slots, &mc, 0, juce::JSON::parse(R"({"ID":"Volume","min":0,"max":10,"connections":[]})")));
+    slots.getFirst()->call(4.0f, juce::sendNotificationSync);
+    mc.getUserPresetHandler().setUseCustomUserPresetModel(true, false);
+    ASSERT_TRUE(mc.getUserPresetHandler().setCustomAutomationData(slots));
+    mc.getUserPresetHandler().setUseCustomUserPresetModel(false, false);
+
+    compileOk("const var K = Content.addKnob('K', 0, 0); K.set('saveInPreset', false); K.set('max', 10);"
+              "K.set('automationID', 'Volume'); var general = -1;",
+              {{5, "function onControl(number, value) { general = value; }"}});
+    EXPECT_EQ(eval("K.getValue()"), "4.0") << "the slot's value at once";
+
+    slots.getFirst()->call(7.0f, juce::sendNotificationSync);
+    EXPECT_EQ(eval("K.getValue()"), "7.0") << "and each later one";
+
+    processor->setComponentValue(content().getComponentIndex("K"), 2.0f);
+    EXPECT_FLOAT_EQ(slots.getFirst()->getLastValue(), 2.0f) << "the component drives the slot";
+    EXPECT_EQ(eval("general"), "-1") << "instead of onControl";
+
+    eval("K.set('automationID', '')");
+    EXPECT_FALSE(component("K")->isConnectedToCustomAutomation());
+    slots.getFirst()->call(9.0f, juce::sendNotificationSync);
+    EXPECT_EQ(eval("K.getValue()"), "2.0");
+}
+
+TEST_F(ContentTest, EveryAddMethodCreatesItsType)
+{
+    const std::pair<const char*, const char*> methods[] = {{"addButton", "ScriptButton"},
+                                                           {"addKnob", "ScriptSlider"},
+                                                           {"addLabel", "ScriptLabel"},
+                                                           {"addComboBox", "ScriptComboBox"},
+                                                           {"addTable", "ScriptTable"},
+                                                           {"addImage", "ScriptImage"},
+                                                           {"addViewport", "ScriptedViewport"},
+                                                           {"addPanel", "ScriptPanel"},
+                                                           {"addAudioWaveform", "ScriptAudioWaveform"},
+                                                           {"addSliderPack", "ScriptSliderPack"},
+                                                           {"addFloatingTile", "ScriptFloatingTile"},
+                                                           {"addMultipageDialog", "ScriptMultipageDialog"},
+                                                           {"addWebView", "ScriptWebView"}};
+
+    juce::String onInit;
+
+    for (const auto& [method, type] : methods)
+        onInit << "Content." << method << "('" << type << "', 3, 4);";
+
+    compileOk(onInit);
+    ASSERT_EQ(content().getNumComponents(), 13);
+
+    for (const auto& [method, type] : methods)
+    {
+        SCOPED_TRACE(method);
+        auto* c = component(type);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->getObjectName().toString(), type);
+        EXPECT_EQ(c->getPosition().getPosition(), juce::Point<int>(3, 4));
+        EXPECT_EQ(content().getValueTreeForComponent(type).getProperty("type").toString(), type);
+    }
+
+    // a rebuild from the properties tree makes the same types again
+    content().recreateComponentsFromTree();
+    ASSERT_EQ(content().getNumComponents(), 13);
+
+    for (const auto& [method, type] : methods)
+        EXPECT_EQ(component(type)->getObjectName().toString(), type);
+}
+
+TEST_F(ContentTest, ShorterAddFormsPlaceTheComponentAtTheOrigin)
+{
+    content().beginInitialization();
+
+    const std::pair<int, juce::Point<int>> calls[] = {{1, {0, 0}}, {2, {7, 0}}, {3, {7, 9}}};
+    const juce::var args[] = {"P", 7, 9};
+
+    for (const auto& [numGiven, expected] : calls)
+    {
+        SCOPED_TRACE(numGiven);
+        int index = -1, numArgs = -1;
+        ASSERT_TRUE(content().findFunctionForCall("addPanel", numGiven, index, numArgs));
+        ASSERT_EQ(numArgs, numGiven);
+        const auto result = content().callWrapper(index, args, numArgs);
+        ASSERT_EQ(dynamic_cast<Component*>(result.getObject()), component("P"));
+        EXPECT_EQ(component("P")->getPosition().getPosition(), expected);
+    }
+
+    int index = -1, numArgs = -1;
+    content().findFunctionForCall("addWebView", 1, index, numArgs);
+    EXPECT_EQ(numArgs, 3) << "web views, tiles and dialogs always take three";
+    content().endInitialization();
+}
+
+TEST_F(ContentTest, ComponentTypesKeepTheirDefaultsAndValueRules)
+{
+    struct Case
+    {
+        const char* onInit;
+        const char* expression;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        // tables
+        {"const var T = Content.addTable('T', 0, 0);",
+         "T.get('width') + ' ' + T.get('height') + ' ' + T.get('tableIndex') + ' ' + T.get('customColours')",
+         "100 50 0 0"},
+        {"const var T = Content.addTable('T', 0, 0);", "Math.round(T.getTableValue(1.0))", "1"},
+        {"const var T = Content.addTable('T', 0, 0); T.setSnapValues(5); T.connectToOtherTable('Mod', 2);",
+         "T.get('processorId') + T.get('tableIndex')", "Mod2"},
+        // slider packs
+        {"const var S = Content.addSliderPack('S', 0, 0);",
+         "S.getNumSliders() + ' ' + S.get('stepSize') + ' ' + S.get('defaultValue') + ' ' + S.get('width')",
+         "16 0.01 1.0 200"},
+        {"const var S = Content.addSliderPack('S', 0, 0); S.set('sliderAmount', 8); var a = S.getNumSliders();"
+         "S.set('sliderAmount', 0);",
+         "a + ' ' + S.getNumSliders() + ' ' + S.get('sliderAmount')", "8 8 0"},
+        {"const var S = Content.addSliderPack('S', 0, 0); S.set('saveInPreset', false); S.setAllValues(0.5);"
+         "S.setAllValues([0.25, 0.75]);",
+         "S.getSliderValueAt(0) + ' ' + S.getSliderValueAt(1) + ' ' + S.getSliderValueAt(2)", "0.25 0.75 0.5"},
+        {"const var S = Content.addSliderPack('S', 0, 0); S.set('saveInPreset', false); S.setSliderAtIndex(3, 0.75);",
+         "S.getSliderValueAt(3) + ' ' + S.getSliderValueAt(4)", "0.75 1.0"},
+        {"const var S = Content.addSliderPack('S', 0, 0); S.set('saveInPreset', false); S.setValue([1, 2, 3]);",
+         "S.getNumSliders() + ' ' + S.getDataAsBuffer()[2]", "3 3.0"},
+        {"const var S = Content.addSliderPack('S', 0, 0); S.set('parameterId', 'Gain');",
+         "'[' + S.get('parameterId') + ']'", "[]"},
+        {"const var S = Content.addSliderPack('S', 0, 0); S.set('saveInPreset', false); S.set('max', 4);"
+         "S.setSliderAtIndex(0, 3);",
+         "S.getSliderValueAt(0)", "3.0"},
+        // audio waveforms
+        {"const var W = Content.addAudioWaveform('W', 0, 0);",
+         "W.get('width') + ' ' + W.get('sampleIndex') + ' ' + W.get('opaque') + ' ' + W.getRangeEnd()", "200 0 1 0"},
+        // images
+        {"const var I = Content.addImage('I', 0, 0);",
+         "I.get('width') + ' ' + I.get('height') + ' ' + I.get('saveInPreset') + ' ' + I.get('blendMode')",
+         "50 50 0 Normal"},
+        {"const var I = Content.addImage('I', 0, 0); I.setImageFile('{PROJECT_FOLDER}a.png', true); I.setAlpha(0.5);",
+         "I.get('fileName') + ' ' + I.get('alpha')", "{PROJECT_FOLDER}a.png 0.5"},
+        // viewports
+        {"const var V = Content.addViewport('V', 0, 0);",
+         "V.get('width') + ' ' + V.get('scrollBarThickness') + ' ' + V.get('useList') + ' ' + V.get('fontName')",
+         "200 16.0 0 Arial"},
+        // web views, tiles and dialogs
+        {"const var W = Content.addWebView('W', 0, 0);",
+         "W.get('saveInPreset') + ' ' + W.get('enablePersistence') + ' ' + W.get('enableCache')", "0 1 0"},
+        {"const var F = Content.addFloatingTile('F', 0, 0);",
+         "F.get('ContentType') + ' ' + F.get('FontSize') + ' ' + F.get('updateAfterInit')", "Empty 14.0 1"},
+        {"const var F = Content.addFloatingTile('F', 0, 0); F.setValue([1, 2]);", "F.getValue().length", "2"},
+        {"const var F = Content.addFloatingTile('F', 0, 0); var d = {'Type': 'Keyboard'}; F.setContentData(d);"
+         "F.set('Font', 'Lato'); F.set('itemColour', 5);",
+         "d.Font + ' ' + d.ColourData.itemColour1 + ' ' + F.get('ContentType')", "Lato 5 Keyboard"},
+        {"const var F = Content.addFloatingTile('F', 0, 0); F.set('Data', '{\"a\": 1}'); F.set('Data', '{\"b\": 2}');"
+         "F.set('Data', 'nope');",
+         "F.get('Data')", "nope"},
+        {"const var D = Content.addMultipageDialog('D', 0, 0); D.setValue(5);",
+         "D.get('width') + ' ' + D.get('DialogWidth') + ' ' + D.get('StyleSheet') + ' ' + (D.getValue() == undefined)",
+         "600 500 Dark 1"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.onInit);
+        useNewProcessor();
+        compileOk(c.onInit);
+        EXPECT_EQ(eval(c.expression), c.expected);
+    }
+}
+
+TEST_F(ContentTest, ComponentTypesOfferTheirProperties)
+{
+    compileOk("Content.addTable('T', 0, 0); Content.addImage('I', 0, 0); Content.addWebView('W', 0, 0);"
+              "Content.addMultipageDialog('D', 0, 0); Content.addSliderPack('S', 0, 0);");
+
+    struct Case
+    {
+        const char* component;
+        const char* property;
+        bool deactivated;
+    };
+
+    const Case cases[] = {{"T", "macroControl", true},
+                          {"T", "min", true},
+                          {"T", "textColour", true},
+                          {"T", "tableIndex", false},
+                          {"I", "isPluginParameter", false},
+                          {"I", "bgColour", true},
+                          {"I", "defaultValue", true},
+                          {"W", "text", true},
+                          {"W", "tooltip", true},
+                          {"W", "visible", false},
+                          {"D", "locked", true},
+                          {"D", "text", false},
+                          {"S", "min", false},
+                          {"S", "isPluginParameter", true}};
+
+    for (const auto& c : cases)
+        EXPECT_EQ(component(c.component)->isPropertyDeactivated(c.property), c.deactivated)
+            << c.component << "." << c.property;
+
+    auto* image = component("I");
+    EXPECT_EQ(image->getPropertyOptions("blendMode").size(), 25);
+    image->setPropertyChecked("blendMode", "Multiply", true);
+    EXPECT_EQ(dynamic_cast<ScriptingApi::Content::ScriptImage*>(image)->getBlendModeIndex(), 3);
+}
+
+TEST_F(ContentTest, AViewportListsItsLinesAndSendsItsPosition)
+{
+    compileOk("const var V = Content.addViewport('V', 0, 0); V.set('items', 'a\\nb\\n\\nd');");
+    auto* v = dynamic_cast<ScriptingApi::Content::ScriptedViewport*>(component("V"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->getItemList().size(), 4) << "empty lines stay in the list";
+    EXPECT_EQ(v->getValueToTextConverter().itemList.size(), 3) << "but not in the value texts";
+
+    eval("V.set('viewPositionY', 0.25)");
+    eval("V.set('viewPositionX', 0.5)");
+    EXPECT_EQ(v->getPositionBroadcaster().getLastValue(), std::make_tuple(0.5, 0.25));
+}
+
+TEST_F(ContentTest, ComplexDataComponentsSaveTheirDataAndReferToOthers)
+{
+    compileOk("const var S = Content.addSliderPack('S', 0, 0); const var R = Content.addSliderPack('R', 0, 0);"
+              "const var W = Content.addAudioWaveform('W', 0, 0); const var X = Content.addAudioWaveform('X', 0, 0);");
+    auto* s = dynamic_cast<ScriptingApi::Content::ScriptSliderPack*>(component("S"));
+    auto* r = dynamic_cast<ScriptingApi::Content::ScriptSliderPack*>(component("R"));
+
+    eval("S.setAllValues(0.25)");
+    const auto exported = s->exportAsValueTree();
+    EXPECT_TRUE(exported.hasProperty("data"));
+
+    r->restoreFromValueTree(exported);
+    EXPECT_EQ(eval("R.getSliderValueAt(5)"), "0.25") << "the values travel as data";
+
+    eval("R.referToData(S)");
+    EXPECT_EQ(r->getSliderPackData(), s->getSliderPackData());
+    eval("S.referToData(R)");
+    EXPECT_EQ(s->getSliderPackData(), nullptr) << "two components pointing at each other resolve to nothing";
+    eval("S.referToData(-1)");
+    eval("R.referToData('x')");
+    EXPECT_EQ(static_cast<ComplexDataUIBase*>(s->getSliderPackData()), s->getOwnDataObject());
+    EXPECT_EQ(static_cast<ComplexDataUIBase*>(r->getSliderPackData()), s->getOwnDataObject())
+        << "a text changes nothing";
+
+    juce::ValueTree range("Control");
+    range.setProperty("type", "ScriptAudioWaveform", nullptr);
+    range.setProperty("id", "W", nullptr);
+    range.setProperty("rangeStart", 500, nullptr);
+    range.setProperty("rangeEnd", 100, nullptr);
+    component("W")->restoreFromValueTree(range);
+    EXPECT_EQ(eval("W.getRangeStart() + ' ' + W.getRangeEnd()"), "0 0") << "clamped into the empty audio";
+}
+
 //==============================================================================
 class PanelTest : public ContentTest
 {
@@ -508,9 +767,9 @@ TEST_F(PanelTest, AnAudioThreadRepaintAllocatesNothingAndPaintsLater)
         [&]()
         {
             mc.getKillStateHandler().registerAudioThread();
-            p->repaint(); // the queue's first push from a new thread makes its producer record
             {
-                const test::ScopedAllocationCounter counter;
+                const test::ScopedAllocationCounter counter; // the first push from this thread included
+                p->repaint();
                 p->repaint();
                 p->repaint();
                 allocations = counter.getNumAllocations();

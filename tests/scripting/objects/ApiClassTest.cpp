@@ -136,6 +136,33 @@ TEST(ApiClass, LookupPrefersLowestSlotThenLowestArgumentCount)
     }
 }
 
+TEST(ApiClass, ShorterFormsAreFoundOnlyForACallOfTheirCount)
+{
+    TestClass t(0);
+    t.addFunction("pad", countCall1);
+    t.addFunction("f", sum2);
+    t.addShorterForm("f", countCall1);
+
+    int index = 0, numArgs = 0;
+    ASSERT_TRUE(t.findFunction("f", index, numArgs));
+    EXPECT_EQ(numArgs, 2) << "plain lookups keep the main form";
+
+    const std::pair<int, int> calls[] = {{1, 1}, {2, 2}, {0, 2}, {3, 2}, {-1, 2}};
+
+    for (const auto& [given, expected] : calls)
+    {
+        ASSERT_TRUE(t.findFunctionForCall("f", given, index, numArgs)) << given;
+        EXPECT_EQ(numArgs, expected) << given;
+    }
+
+    t.findFunctionForCall("f", 1, index, numArgs);
+    EXPECT_EQ(index, 1);
+
+    juce::Array<juce::Identifier> names;
+    t.collectMethodNames(names);
+    EXPECT_EQ(names, juce::Array<juce::Identifier>({"f", "pad"})) << "listed once";
+}
+
 TEST(ApiClass, CallWrapperPassesArgumentsAndRejectsBadIndexOrCountWithoutCalling)
 {
     TestClass t(0);

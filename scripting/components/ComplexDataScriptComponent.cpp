@@ -1,0 +1,165 @@
+#include "scripting/components/ComplexDataScriptComponent.h"
+
+#include "frontend/MainController.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "ui/data/MultiChannelAudioBuffer.h"
+#include "ui/data/SliderPackData.h"
+#include "ui/data/Table.h"
+
+namespace runa
+{
+
+namespace complex_data_component_cpp
+{
+
+ComplexDataUIBase* createDataObject(kolt::ExternalData::DataType t)
+{
+    using DataType = kolt::ExternalData::DataType;
+
+    switch (t)
+    {
+    case DataType::Table:
+        return new SampleLookupTable();
+    case DataType::SliderPack:
+        return new SliderPackData();
+    case DataType::AudioFile:
+        return new MultiChannelAudioBuffer();
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace complex_data_component_cpp
+
+ScriptingApi::Content::ComplexDataScriptComponent::ComplexDataScriptComponent(ProcessorWithScriptingContent* p,
+                                                                              Content* c, const juce::Identifier& n,
+                                                                              DataType type)
+    : ScriptComponent(p, c, n), dataType(type), ownedObject(complex_data_component_cpp::createDataObject(type))
+{
+    if (auto* mc = p != nullptr ? p->getMainController() : nullptr; mc != nullptr && ownedObject != nullptr)
+    {
+        ownedObject->attachUpdater(mc->getGlobalUIUpdater());
+        ownedObject->setUndoManager(mc->getControlUndoManager());
+    }
+}
+
+ScriptingApi::Content::ComplexDataScriptComponent::~ComplexDataScriptComponent()
+{
+    if (auto* d = cachedObject.get())
+        d->getUpdater().removeEventListener(this);
+
+    masterReference.clear();
+}
+
+void ScriptingApi::Content::ComplexDataScriptComponent::applyTypeDeactivations()
+{
+    // replaces the base list
+    clearDeactivations();
+
+    for (int index : {static_cast<int>(macroControl), static_cast<int>(parameterId), static_cast<int>(linkedTo),
+                      static_cast<int>(isMetaParameter), static_cast<int>(isPluginParameter),
+                      static_cast<int>(pluginParameterName), static_cast<int>(automationID)})
+        deactivate(getIdFor(index));
+}
+
+ComplexDataUIBase* ScriptingApi::Content::ComplexDataScriptComponent::resolve(DataType t)
+{
+    if (t != dataType || resolving)
+        return nullptr;
+
+    // two components referring to each other resolve to nothing
+    const juce::ScopedValueSetter<bool> guard(resolving, true);
+
+    kolt::ExternalDataHolder* holder = nullptr;
+
+    if (auto* other = dynamic_cast<ComplexDataScriptComponent*>(linkedComponent.get()))
+        holder = other;
+    else
+        holder = dynamic_cast<kolt::ExternalDataHolder*>(getConnectedProcessor());
+
+    if (holder == nullptr)
+        return ownedObject.get();
+
+    const int index = static_cast<int>(getPropertyValue(getIndexPropertyId()));
+    return holder->getComplexBaseType(dataType, index);
+}
+
+Table* ScriptingApi::Content::ComplexDataScriptComponent::getTable(int)
+{
+    return dynamic_cast<Table*>(resolve(DataType::Table));
+}
+
+SliderPackData* ScriptingApi::Content::ComplexDataScriptComponent::getSliderPack(int)
+{
+    return dynamic_cast<SliderPackData*>(resolve(DataType::SliderPack));
+}
+
+MultiChannelAudioBuffer* ScriptingApi::Content::ComplexDataScriptComponent::getAudioFile(int)
+{
+    return dynamic_cast<MultiChannelAudioBuffer*>(resolve(DataType::AudioFile));
+}
+
+void ScriptingApi::Content::ComplexDataScriptComponent::initialiseDataBinding()
+{
+    initPropertyFromTreeOrDefault(processorId);
+    initPropertyFromTreeOrDefault(getIndexOf(getIndexPropertyId()));
+    refreshDataObject();
+}
+
+void ScriptingApi::Content::ComplexDataScriptComponent::refreshDataObject()
+{
+    if (auto* old = cachedObject.get())
+        old->getUpdater().removeEventListener(this);
+
+    cachedObject = resolve(dataType);
+
+    if (auto* now = cachedObject.get())
+        now->getUpdater().addEventListener(this);
+
+    sourceWatcher.setNewSource(cachedObject.get());
+}
+
+void ScriptingApi::Content::ComplexDataScriptComponent::referToData(const juce::var& data)
+{
+    if (auto* other = dynamic_cast<ComplexDataScriptComponent*>(data.getObject()))
+    {
+        linkedComponent = other != this ? other : nullptr;
+        refreshDataObject();
+        return;
+    }
+
+    if ((data.isInt() || data.isInt64() || data.isDouble()) && static_cast<double>(data) == -1.0)
+    {
+        linkedComponent = nullptr;
+        refreshDataObject();
+    }
+}
+
+void ScriptingApi::Content::ComplexDataScriptComponent::setPropertyChecked(const juce::Identifier& id,
+                                                                           const juce::var& newValue, bool notify)
+{
+    ScriptComponent::setPropertyChecked(id, newValue, notify);
+
+    if (id == getIdFor(processorId) || id == getIndexPropertyId())
+        refreshDataObject();
+}
+
+juce::ValueTree ScriptingApi::Content::ComplexDataScriptComponent::exportAsValueTree() const
+{
+    auto v = ScriptComponent::exportAsValueTree();
+
+    if (auto* d = cachedObject.get())
+        v.setProperty("data", d->toBase64String(), nullptr);
+
+    return v;
+}
+
+void ScriptingApi::Content::ComplexDataScriptComponent::restoreFromValueTree(const juce::ValueTree& v)
+{
+    ScriptComponent::restoreFromValueTree(v);
+
+    if (auto* d = cachedObject.get())
+        d->fromBase64String(v.getProperty("data", juce::String()).toString());
+}
+
+} // namespace runa

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "scripting/components/ComplexDataScriptComponent.h"
+
+namespace runa
+{
+
+class MultiChannelAudioBuffer;
+
+/** An audio file shown as a waveform with a selectable range. */
+class ScriptingApi::Content::ScriptAudioWaveform : public ComplexDataScriptComponent
+{
+public:
+    enum Properties
+    {
+        itemColour3 = ScriptComponent::numProperties,
+        opaque,
+        showLines,
+        showFileName,
+        sampleIndex,
+        enableRange,
+        loadWithLeftClick,
+        numAllProperties
+    };
+
+    ScriptAudioWaveform(ProcessorWithScriptingContent* p, Content* c, const juce::Identifier& name, int x, int y,
+                        int width, int height);
+    ~ScriptAudioWaveform() override;
+
+    juce::Identifier getObjectName() const override { return "ScriptAudioWaveform"; }
+
+    MultiChannelAudioBuffer* getBuffer() const;
+
+    int getRangeStart() const;
+    int getRangeEnd() const;
+
+    /** Sends the position inside the range as display value. */
+    void setPlaybackPosition(double normalisedPosition);
+
+    /** Unloads the audio file. */
+    void resetValueToDefault() override;
+
+    juce::ValueTree exportAsValueTree() const override;
+    void restoreFromValueTree(const juce::ValueTree& v) override;
+
+protected:
+    juce::Identifier getIndexPropertyId() const override { return getIdFor(sampleIndex); }
+    void applyTypeDeactivations() override;
+
+private:
+    JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptAudioWaveform)
+};
+
+} // namespace runa

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/broadcasters/LambdaBroadcaster.h"
+#include "scripting/components/ScriptComponent.h"
+
+namespace runa
+{
+
+/** A scrollable area: a plain view whose position follows `viewPositionX`
+    and `viewPositionY`, or a list of the `items` lines whose value is the
+    selected line. */
+class ScriptingApi::Content::ScriptedViewport : public ScriptComponent
+{
+public:
+    enum Properties
+    {
+        scrollBarThickness = ScriptComponent::numProperties,
+        autoHide,
+        useList,
+        viewPositionX,
+        viewPositionY,
+        items,
+        fontName,
+        fontSize,
+        fontStyle,
+        alignment,
+        numAllProperties
+    };
+
+    ScriptedViewport(ProcessorWithScriptingContent* p, Content* c, const juce::Identifier& name, int x, int y,
+                     int width, int height);
+    ~ScriptedViewport() override;
+
+    juce::Identifier getObjectName() const override { return "ScriptedViewport"; }
+
+    /** The lines of `items`, empty ones included. */
+    const juce::StringArray& getItemList() const noexcept { return itemList; }
+
+    /** The view position as proportions (x, y). */
+    LambdaBroadcaster<double, double>& getPositionBroadcaster() noexcept { return positionBroadcaster; }
+
+    void setPropertyChecked(const juce::Identifier& id, const juce::var& newValue, bool notify) override;
+    juce::StringArray getPropertyOptions(const juce::Identifier& id) const override;
+    juce::Array<std::pair<int, juce::var>> getLinkedPropertyPairs() const override;
+    ValueToTextConverter getValueToTextConverter() const override;
+    void resetValueToDefault() override;
+
+protected:
+    void applyTypeDeactivations() override;
+
+private:
+    LambdaBroadcaster<double, double> positionBroadcaster;
+    juce::StringArray itemList;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptedViewport)
+};
+
+} // namespace runa
