@@ -120,7 +120,7 @@ juce::var RootObject::FunctionCall::evaluate(const EvaluationScope& scope) const
 void RootObject::FunctionCall::resolveApiFunction(ConstScriptingObject& o, const juce::Identifier& member, int& index,
                                                   int& numExpected) const
 {
-    if (!o.findFunction(member, index, numExpected))
+    if (!o.findFunctionForCall(member, arguments.size(), index, numExpected))
         throwError("function not found");
 
     if (numExpected != arguments.size())
