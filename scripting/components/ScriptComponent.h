@@ -366,7 +366,7 @@ private:
 } // namespace runa
 
 // The component types, so that users of the component model see it whole.
-#include "scripting/components/ScriptAudioWaveform.h"
+#include "scripting/components/ComplexDataScriptComponent.h"
 #include "scripting/components/ScriptButton.h"
 #include "scripting/components/ScriptComboBox.h"
 #include "scripting/components/ScriptFloatingTile.h"
@@ -375,7 +375,5 @@ private:
 #include "scripting/components/ScriptMultipageDialog.h"
 #include "scripting/components/ScriptPanel.h"
 #include "scripting/components/ScriptSlider.h"
-#include "scripting/components/ScriptSliderPack.h"
-#include "scripting/components/ScriptTable.h"
 #include "scripting/components/ScriptWebView.h"
 #include "scripting/components/ScriptedViewport.h"
