@@ -386,6 +386,50 @@ MainController::DeviceType MainController::getCurrentDeviceType() noexcept
     return static_cast<DeviceType>(maincontroller_detail::currentDeviceType.load());
 }
 
+void MainController::resetDeviceType() noexcept
+{
+    setCurrentDeviceType(DeviceType::Desktop);
+}
+
+juce::String MainController::getDeviceTypeName(int deviceType)
+{
+    static const char* const names[] = {"Desktop", "iPad", "iPadAUv3", "iPhone", "iPhoneAUv3"};
+
+    if (deviceType == -1)
+        deviceType = static_cast<int>(getCurrentDeviceType());
+
+    return juce::isPositiveAndBelow(deviceType, 5) ? juce::String(names[deviceType]) : juce::String();
+}
+
+juce::Rectangle<int> MainController::getDefaultDeviceBounds()
+{
+    switch (getCurrentDeviceType())
+    {
+    case DeviceType::Desktop:
+    case DeviceType::iPad:
+        return {0, 0, 1024, 768};
+    case DeviceType::iPadAUv3:
+        return {0, 0, 1024, 335};
+    case DeviceType::iPhone:
+        return {0, 0, 568, 320};
+    case DeviceType::iPhoneAUv3:
+        return {0, 0, 568, 172};
+    default:
+        return {};
+    }
+}
+
+bool MainController::fileNameHasDeviceType(const juce::File& f)
+{
+    const auto name = f.getFileNameWithoutExtension();
+
+    for (int t = 0; t < 5; ++t)
+        if (name.contains(getDeviceTypeName(t)))
+            return true;
+
+    return false;
+}
+
 bool MainController::isMemoryLimitedDevice() noexcept
 {
     const auto t = getCurrentDeviceType();

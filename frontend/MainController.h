@@ -408,6 +408,21 @@ public:
     static void setCurrentDeviceType(DeviceType t) noexcept;
     static DeviceType getCurrentDeviceType() noexcept;
 
+    /** Back to Desktop. */
+    static void resetDeviceType() noexcept;
+
+    /** "Desktop", "iPad", "iPadAUv3", "iPhone" or "iPhoneAUv3"; -1 names the
+        current type; empty for any other number. */
+    static juce::String getDeviceTypeName(int deviceType);
+
+    /** (0, 0, width, height) of the current type's screen; empty outside
+        the five types. */
+    static juce::Rectangle<int> getDefaultDeviceBounds();
+
+    /** Whether the file's name without extension contains a type name
+        (case-sensitive). */
+    static bool fileNameHasDeviceType(const juce::File& f);
+
     /** True on the two memory-limited plug-in types (iPadAUv3, iPhoneAUv3):
         buffers are then resized to exactly the block size instead of only
         growing. */
