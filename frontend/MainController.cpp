@@ -525,7 +525,7 @@ void MainController::prepareToPlay(double sampleRate, int samplesPerBlock)
                                             ", Buffersize: " + juce::String(bufferSize),
                                         0, chain);
 
-    masterClock.prepare(rate, bufferSize);
+    masterClock.prepareToPlay(rate, bufferSize);
 }
 
 int MainController::getOversamplingFactorFor(double minRate, double hostRate) noexcept
@@ -847,7 +847,7 @@ void MainController::updatePosition(int numSamples, bool isExporting)
     const double rate = processingSampleRate.load();
     auto* playHead = getHostPlayHead();
 
-    if (masterClock.usesHostPosition() && playHead != nullptr)
+    if (masterClock.allowExternalSync() && playHead != nullptr)
     {
         if (!isExporting)
         {
@@ -860,7 +860,7 @@ void MainController::updatePosition(int numSamples, bool isExporting)
         }
 
         if (!hostAnswered)
-            pos = masterClock.getInternalPosition();
+            pos = masterClock.createInternalPlayHead();
 
         const int offset = chunkOffset.load();
 
@@ -872,24 +872,24 @@ void MainController::updatePosition(int numSamples, bool isExporting)
         }
     }
 
-    if (masterClock.drivesTransport(pos) || isExporting)
+    if (masterClock.shouldCreateInternalInfo(pos) || isExporting)
     {
         if (isExporting)
             pos.bpm = currentTempo.load();
 
-        const bool hostIsPlaying = pos.isPlaying;
-        const auto grid = masterClock.advanceInternal(numSamples);
-        pos = masterClock.getInternalPosition();
+        const auto hostPosition = pos;
+        const auto grid = masterClock.processAndCheckGrid(numSamples, pos);
+        pos = masterClock.createInternalPlayHead();
 
         if (!isExporting)
-            masterClock.followHostStop(hostIsPlaying);
+            masterClock.checkInternalClockForExternalStop(pos, hostPosition);
 
         notifyPositionChange(pos, grid);
         lastPosition = pos;
     }
     else
     {
-        const auto grid = masterClock.advanceWithHostPosition(pos, numSamples);
+        const auto grid = masterClock.updateFromExternalPlayHead(pos, numSamples);
 
         if (hostAnswered)
         {
@@ -920,19 +920,19 @@ void MainController::updatePosition(int numSamples, bool isExporting)
 
     const auto* overrideSource = tempoOverride.load();
     const double overrideTempo = overrideSource != nullptr ? overrideSource->load() : -1.0;
-    const double tempo = masterClock.chooseTempo(hostTempo, overrideTempo);
+    const double tempo = masterClock.getBpmToUse(hostTempo, overrideTempo);
 
     if (tempo != currentTempo.load())
     {
-        masterClock.setTempo(tempo);
+        masterClock.setBpm(tempo);
         setBpm(tempo);
     }
 }
 
 void MainController::notifyPositionChange(const juce::AudioPlayHead::CurrentPositionInfo& pos,
-                                          const TransportClock::GridInfo& grid)
+                                          const MasterClock::GridInfo& grid)
 {
-    if (grid.resync)
+    if (grid.isResync)
     {
         const double ppq = pos.ppqPosition;
         callTempoListeners([ppq](TempoListener& l) { l.onResync(ppq); });
@@ -942,7 +942,7 @@ void MainController::notifyPositionChange(const juce::AudioPlayHead::CurrentPosi
     setHostTransport(pos.isPlaying, pos.ppqPosition);
 
     // the state itself did not change, but playback now has its first grid
-    if (!playStateChanged && grid.change && grid.firstGridInPlayback)
+    if (!playStateChanged && grid.isGridEvent && grid.isFirstGridEvent)
     {
         const bool playing = pos.isPlaying;
         const double ppq = pos.ppqPosition;
@@ -969,9 +969,9 @@ void MainController::notifyPositionChange(const juce::AudioPlayHead::CurrentPosi
         callMusicalUpdateListeners([beatIndex, newBar](TempoListener& l) { l.onBeatChange(beatIndex, newBar); });
     }
 
-    if (grid.change)
+    if (grid.isGridEvent)
         callMusicalUpdateListeners([grid](TempoListener& l)
-                                   { l.onGridChange(grid.gridIndex, grid.timestamp, grid.firstGridInPlayback); });
+                                   { l.onGridChange(grid.gridIndex, grid.timestamp, grid.isFirstGridEvent); });
 }
 
 void MainController::renderMasterChain(juce::AudioBuffer<float>& buffer, int numSamples)

@@ -425,7 +425,7 @@ TEST(MainController, ScalarMembersStartAtTheirDefaults)
     EXPECT_TRUE(mc.getPluginBypassHandler().isTimerRunning());
     EXPECT_EQ(mc.getMasterClock().getSyncMode(), TransportClock::SyncMode::Inactive);
     EXPECT_FALSE(mc.getMasterClock().isGridEnabled());
-    EXPECT_EQ(mc.getMasterClock().getGridTempoIndex(), 19);
+    EXPECT_EQ(mc.getMasterClock().getClockGrid(), 19);
     EXPECT_NE(mc.getGlobalVariableObject(), nullptr);
 }
 
@@ -533,7 +533,7 @@ TEST(MainController, ResetBringsTheControllerBack)
     mc.setKeyboardColour(60, juce::Colours::green);
     mc.getGlobalVariableObject()->setProperty("x", 1);
     mc.getMasterClock().setSyncMode(TransportClock::SyncMode::SyncInternal);
-    mc.getMasterClock().setOnGrid(true, 3, 0.5);
+    mc.getMasterClock().setClockGrid(true, 3);
 
     juce::ValueTree tree("t");
     mc.getControlUndoManager()->beginNewTransaction();
