@@ -105,8 +105,8 @@ bool AudioRendererBase::renderAudio()
     auto* mc = getMainController();
     auto& ksh = mc->getKillStateHandler();
 
-    mc->getMasterClock().setInternalPlaying(false, 0);
-    mc->getMasterClock().setExternalPlaying(false, 0);
+    mc->getMasterClock().changeState(0, true, false);
+    mc->getMasterClock().changeState(0, false, false);
 
     const SuspendHelpers::ScopedTicket ticket(mc);
     reportProgress(false, 0.0);

@@ -386,6 +386,50 @@ MainController::DeviceType MainController::getCurrentDeviceType() noexcept
     return static_cast<DeviceType>(maincontroller_detail::currentDeviceType.load());
 }
 
+void MainController::resetDeviceType() noexcept
+{
+    setCurrentDeviceType(DeviceType::Desktop);
+}
+
+juce::String MainController::getDeviceTypeName(int deviceType)
+{
+    static const char* const names[] = {"Desktop", "iPad", "iPadAUv3", "iPhone", "iPhoneAUv3"};
+
+    if (deviceType == -1)
+        deviceType = static_cast<int>(getCurrentDeviceType());
+
+    return juce::isPositiveAndBelow(deviceType, 5) ? juce::String(names[deviceType]) : juce::String();
+}
+
+juce::Rectangle<int> MainController::getDefaultDeviceBounds()
+{
+    switch (getCurrentDeviceType())
+    {
+    case DeviceType::Desktop:
+    case DeviceType::iPad:
+        return {0, 0, 1024, 768};
+    case DeviceType::iPadAUv3:
+        return {0, 0, 1024, 335};
+    case DeviceType::iPhone:
+        return {0, 0, 568, 320};
+    case DeviceType::iPhoneAUv3:
+        return {0, 0, 568, 172};
+    default:
+        return {};
+    }
+}
+
+bool MainController::fileNameHasDeviceType(const juce::File& f)
+{
+    const auto name = f.getFileNameWithoutExtension();
+
+    for (int t = 0; t < 5; ++t)
+        if (name.contains(getDeviceTypeName(t)))
+            return true;
+
+    return false;
+}
+
 bool MainController::isMemoryLimitedDevice() noexcept
 {
     const auto t = getCurrentDeviceType();
@@ -481,7 +525,7 @@ void MainController::prepareToPlay(double sampleRate, int samplesPerBlock)
                                             ", Buffersize: " + juce::String(bufferSize),
                                         0, chain);
 
-    masterClock.prepare(rate, bufferSize);
+    masterClock.prepareToPlay(rate, bufferSize);
 }
 
 int MainController::getOversamplingFactorFor(double minRate, double hostRate) noexcept
@@ -803,7 +847,7 @@ void MainController::updatePosition(int numSamples, bool isExporting)
     const double rate = processingSampleRate.load();
     auto* playHead = getHostPlayHead();
 
-    if (masterClock.usesHostPosition() && playHead != nullptr)
+    if (masterClock.allowExternalSync() && playHead != nullptr)
     {
         if (!isExporting)
         {
@@ -816,7 +860,7 @@ void MainController::updatePosition(int numSamples, bool isExporting)
         }
 
         if (!hostAnswered)
-            pos = masterClock.getInternalPosition();
+            pos = masterClock.createInternalPlayHead();
 
         const int offset = chunkOffset.load();
 
@@ -828,24 +872,24 @@ void MainController::updatePosition(int numSamples, bool isExporting)
         }
     }
 
-    if (masterClock.drivesTransport(pos) || isExporting)
+    if (masterClock.shouldCreateInternalInfo(pos) || isExporting)
     {
         if (isExporting)
             pos.bpm = currentTempo.load();
 
-        const bool hostIsPlaying = pos.isPlaying;
-        const auto grid = masterClock.advanceInternal(numSamples);
-        pos = masterClock.getInternalPosition();
+        const auto hostPosition = pos;
+        const auto grid = masterClock.processAndCheckGrid(numSamples, pos);
+        pos = masterClock.createInternalPlayHead();
 
         if (!isExporting)
-            masterClock.followHostStop(hostIsPlaying);
+            masterClock.checkInternalClockForExternalStop(pos, hostPosition);
 
         notifyPositionChange(pos, grid);
         lastPosition = pos;
     }
     else
     {
-        const auto grid = masterClock.advanceWithHostPosition(pos, numSamples);
+        const auto grid = masterClock.updateFromExternalPlayHead(pos, numSamples);
 
         if (hostAnswered)
         {
@@ -876,19 +920,19 @@ void MainController::updatePosition(int numSamples, bool isExporting)
 
     const auto* overrideSource = tempoOverride.load();
     const double overrideTempo = overrideSource != nullptr ? overrideSource->load() : -1.0;
-    const double tempo = masterClock.chooseTempo(hostTempo, overrideTempo);
+    const double tempo = masterClock.getBpmToUse(hostTempo, overrideTempo);
 
     if (tempo != currentTempo.load())
     {
-        masterClock.setTempo(tempo);
+        masterClock.setBpm(tempo);
         setBpm(tempo);
     }
 }
 
 void MainController::notifyPositionChange(const juce::AudioPlayHead::CurrentPositionInfo& pos,
-                                          const TransportClock::GridInfo& grid)
+                                          const MasterClock::GridInfo& grid)
 {
-    if (grid.resync)
+    if (grid.isResync)
     {
         const double ppq = pos.ppqPosition;
         callTempoListeners([ppq](TempoListener& l) { l.onResync(ppq); });
@@ -898,7 +942,7 @@ void MainController::notifyPositionChange(const juce::AudioPlayHead::CurrentPosi
     setHostTransport(pos.isPlaying, pos.ppqPosition);
 
     // the state itself did not change, but playback now has its first grid
-    if (!playStateChanged && grid.change && grid.firstGridInPlayback)
+    if (!playStateChanged && grid.isGridEvent && grid.isFirstGridEvent)
     {
         const bool playing = pos.isPlaying;
         const double ppq = pos.ppqPosition;
@@ -925,9 +969,9 @@ void MainController::notifyPositionChange(const juce::AudioPlayHead::CurrentPosi
         callMusicalUpdateListeners([beatIndex, newBar](TempoListener& l) { l.onBeatChange(beatIndex, newBar); });
     }
 
-    if (grid.change)
+    if (grid.isGridEvent)
         callMusicalUpdateListeners([grid](TempoListener& l)
-                                   { l.onGridChange(grid.gridIndex, grid.timestamp, grid.firstGridInPlayback); });
+                                   { l.onGridChange(grid.gridIndex, grid.timestamp, grid.isFirstGridEvent); });
 }
 
 void MainController::renderMasterChain(juce::AudioBuffer<float>& buffer, int numSamples)

@@ -15,9 +15,9 @@
 #include "frontend/GlobalScriptCompileBroadcaster.h"
 #include "frontend/HostBlockRenderer.h"
 #include "frontend/LockHelpers.h"
+#include "frontend/MasterClock.h"
 #include "frontend/OverlayMessageBroadcaster.h"
 #include "frontend/TempoListener.h"
-#include "frontend/TransportClock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -408,6 +408,21 @@ public:
     static void setCurrentDeviceType(DeviceType t) noexcept;
     static DeviceType getCurrentDeviceType() noexcept;
 
+    /** Back to Desktop. */
+    static void resetDeviceType() noexcept;
+
+    /** "Desktop", "iPad", "iPadAUv3", "iPhone" or "iPhoneAUv3"; -1 names the
+        current type; empty for any other number. */
+    static juce::String getDeviceTypeName(int deviceType);
+
+    /** (0, 0, width, height) of the current type's screen; empty outside
+        the five types. */
+    static juce::Rectangle<int> getDefaultDeviceBounds();
+
+    /** Whether the file's name without extension contains a type name
+        (case-sensitive). */
+    static bool fileNameHasDeviceType(const juce::File& f);
+
     /** True on the two memory-limited plug-in types (iPadAUv3, iPhoneAUv3):
         buffers are then resized to exactly the block size instead of only
         growing. */
@@ -500,8 +515,8 @@ public:
         are waiting. */
     void sendToMidiOut(const RunaEvent& e);
 
-    TransportClock& getMasterClock() noexcept { return masterClock; }
-    const TransportClock& getMasterClock() const noexcept { return masterClock; }
+    MasterClock& getMasterClock() noexcept { return masterClock; }
+    const MasterClock& getMasterClock() const noexcept { return masterClock; }
 
     /** The last block's position (written by the audio thread). */
     const juce::AudioPlayHead::CurrentPositionInfo& getLastPosition() const noexcept { return lastPosition; }
@@ -656,15 +671,14 @@ private:
     friend class HostBlockRenderer;
 
     std::atomic<bool> beingDestroyed{false};
-    TransportClock masterClock;
+    MasterClock masterClock;
     LambdaBroadcaster<double, int> specBroadcaster;
     LambdaBroadcaster<int> blocksizeBroadcaster;
     LambdaBroadcaster<bool> nonRealtimeBroadcaster;
 
     void refreshOversampling(int numChannels, bool resizeBuffer);
     void updatePosition(int numSamples, bool isExporting);
-    void notifyPositionChange(const juce::AudioPlayHead::CurrentPositionInfo& pos,
-                              const TransportClock::GridInfo& grid);
+    void notifyPositionChange(const juce::AudioPlayHead::CurrentPositionInfo& pos, const MasterClock::GridInfo& grid);
     void writeMidiOutput(juce::MidiBuffer& midiMessages, int numSamples);
     void renderMasterChain(juce::AudioBuffer<float>& buffer, int numSamples);
     void setHostTransportSilently(bool isPlaying, double ppqPosition);

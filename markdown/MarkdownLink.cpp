@@ -1,6 +1,7 @@
 #include "markdown/MarkdownLink.h"
 
 #include "core/platform/Platform.h"
+#include "core/util/UrlId.h"
 
 namespace runa
 {
@@ -93,12 +94,7 @@ juce::String MarkdownLink::cleanPath(const juce::String& text)
 
 juce::String MarkdownLink::makeUrlId(const juce::String& text)
 {
-    auto s = text.removeCharacters("():,;?");
-
-    if (s.endsWithChar('/'))
-        s = s.upToLastOccurrenceOf("/", false, false);
-
-    return s.replace(".md", "").replaceCharacter(' ', '-').toLowerCase();
+    return UrlId::makeUrlId(text);
 }
 
 juce::String MarkdownLink::sanitizeUrl(const juce::String& text)

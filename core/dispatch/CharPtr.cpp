@@ -35,6 +35,16 @@ CharPtr::CharPtr(const char* text, std::size_t maxLength) noexcept
     type = isWildcardText(text, l) ? Type::Wildcard : Type::RawString;
 }
 
+CharPtr::CharPtr(const juce::Identifier& id) noexcept
+{
+    if (!id.isValid())
+        return;
+
+    data = id.getCharPointer().getAddress();
+    numChars = id.toString().getNumBytesAsUTF8();
+    type = isWildcardText(data, numChars) ? Type::Wildcard : Type::Identifier;
+}
+
 juce::String CharPtr::toString() const
 {
     return juce::String::fromUTF8(data, static_cast<int>(numChars));
@@ -57,6 +67,14 @@ HashedCharPtr::HashedCharPtr(const char* text, std::size_t length) noexcept
 {
     if (text != nullptr)
         init(text, length, Type::ExplicitLength);
+}
+
+HashedCharPtr::HashedCharPtr(const CharPtr& key) noexcept
+{
+    if (key.isWildcard())
+        makeWildcard();
+    else if (!key.isEmpty())
+        init(key.get(), key.length(), key.getType());
 }
 
 HashedCharPtr HashedCharPtr::wildcard() noexcept

@@ -35,6 +35,9 @@ public:
         Wildcard for exactly "*", Empty for an empty or null text. */
     CharPtr(const char* text, std::size_t maxLength = 0) noexcept;
 
+    /** From an identifier: its UTF-8 text (kind Identifier, or Wildcard). */
+    CharPtr(const juce::Identifier& id) noexcept;
+
     const char* get() const noexcept { return data; }
     const char* begin() const noexcept { return data; }
     const char* end() const noexcept { return data + numChars; }
@@ -75,6 +78,9 @@ public:
 
     /** From a pointer and a length (kind ExplicitLength, or Wildcard). */
     HashedCharPtr(const char* text, std::size_t length) noexcept;
+
+    /** From a plain key: its text and kind, with the hash computed. */
+    explicit HashedCharPtr(const CharPtr& key) noexcept;
 
     /** The wildcard key, length 1, hash 42. */
     static HashedCharPtr wildcard() noexcept;

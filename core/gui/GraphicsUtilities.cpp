@@ -1,6 +1,7 @@
 #include "core/gui/GraphicsUtilities.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace runa
 {
@@ -131,6 +132,40 @@ juce::Rectangle<int> GraphicsUtilities::getPaddedContentBounds(const juce::Compo
         return {5, 5, w - 25, h - 10};
 
     return {5, 2, w - 25, h - 4};
+}
+
+namespace
+{
+bool graphicsIsZeroOrNormal(float v) noexcept
+{
+    return v == 0.0f || std::isnormal(v);
+}
+
+bool graphicsRectangleIsSane(juce::Rectangle<float> r) noexcept
+{
+    return graphicsIsZeroOrNormal(r.getX()) && graphicsIsZeroOrNormal(r.getY()) &&
+           graphicsIsZeroOrNormal(r.getWidth()) && graphicsIsZeroOrNormal(r.getHeight());
+}
+} // namespace
+
+void GraphicsUtilities::scalePathToFit(juce::Path& p, juce::Rectangle<float> area)
+{
+    if (!graphicsRectangleIsSane(p.getBounds()))
+        return;
+
+    if (area.getWidth() > 0.0f && area.getHeight() > 0.0f && !graphicsRectangleIsSane(area))
+        return;
+
+    p.scaleToFit(area.getX(), area.getY(), area.getWidth(), area.getHeight(), true);
+}
+
+void GraphicsUtilities::scalePathToFit(juce::Path& p, const juce::Component& c, float padding)
+{
+    const auto b = c.getBoundsInParent().toFloat();
+    const juce::Rectangle<float> area(b.getX() + padding, b.getY() + padding,
+                                      juce::jmax(0.0f, b.getWidth() - 2.0f * padding),
+                                      juce::jmax(0.0f, b.getHeight() - 2.0f * padding));
+    scalePathToFit(p, area);
 }
 
 } // namespace runa

@@ -36,6 +36,15 @@ struct GraphicsUtilities
         height h - 4. */
     static juce::Rectangle<int> getPaddedContentBounds(const juce::Component& c);
 
+    /** Scales the path into the area, keeping its proportions, unless the
+        path's bounds or the area hold a number that is not zero or normal
+        (infinite, NaN, subnormal); then the path stays as it is. */
+    static void scalePathToFit(juce::Path& p, juce::Rectangle<float> area);
+
+    /** The same into the component's bounds in its parent less the padding
+        on every side. */
+    static void scalePathToFit(juce::Path& p, const juce::Component& c, float padding);
+
     GraphicsUtilities() = delete;
 };
 

@@ -103,7 +103,7 @@ FrontendProcessor::FrontendProcessor(const juce::ValueTree& moduleTree, juce::Au
       suspendUpdater(std::make_unique<SuspendUpdater>(*this)),
       synthChain(std::make_unique<ModulatorSynthChain>(this, "Master Chain", 256))
 {
-    setCurrentDeviceType(DeviceType::Desktop);
+    resetDeviceType();
     initialiseSettingsData(this);
     GlobalSettingManager::restoreGlobalSettings(this, false);
 

@@ -1,7 +1,7 @@
 #include "resources/expansions/ExpansionHandler.h"
 
 #include "core/platform/Platform.h"
-#include "core/util/SemanticVersion.h"
+#include "core/util/VersionChecker.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "frontend/ProjectIdentity.h"
@@ -552,7 +552,7 @@ juce::String ExpansionHandler::getVersionUpgradeMessage(const juce::String& expa
                                                         const juce::String& expansionVersion,
                                                         const juce::String& playerVersion)
 {
-    if (!SemanticVersion::parse(expansionVersion).isNewerThan(SemanticVersion::parse(playerVersion)))
+    if (!VersionChecker(playerVersion, expansionVersion).isUpdate())
         return {};
 
     return "The expansion " + expansionName + " was made with RUNA version " + expansionVersion +

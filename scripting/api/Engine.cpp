@@ -5,6 +5,7 @@
 #include "modules/core/Processor.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "ui/widgets/TempoSyncer.h"
 #include "weavenet/network/DspNetworkHolder.h"
 
 namespace runa
@@ -26,6 +27,37 @@ struct Wrapper
 
     static juce::var createDspNetwork(ApiClass* o, juce::var id) { return self(o).createDspNetwork(id.toString()); }
 
+    static juce::var getTempoName(ApiClass* o, juce::var i) { return self(o).getTempoName(static_cast<int>(i)); }
+
+    static juce::var getMilliSecondsForTempo(ApiClass* o, juce::var i)
+    {
+        return self(o).getMilliSecondsForTempo(static_cast<int>(i));
+    }
+
+    static juce::var getSamplesForQuarterBeatsWithTempo(ApiClass* o, juce::var q, juce::var bpm)
+    {
+        return self(o).getSamplesForQuarterBeatsWithTempo(static_cast<double>(q), static_cast<double>(bpm));
+    }
+
+    static juce::var getQuarterBeatsForSamplesWithTempo(ApiClass* o, juce::var samples, juce::var bpm)
+    {
+        return self(o).getQuarterBeatsForSamplesWithTempo(static_cast<double>(samples), static_cast<double>(bpm));
+    }
+
+    static juce::var getQuarterBeatsForMilliSecondsWithTempo(ApiClass* o, juce::var ms, juce::var bpm)
+    {
+        return self(o).getQuarterBeatsForMilliSecondsWithTempo(static_cast<double>(ms), static_cast<double>(bpm));
+    }
+
+    static juce::var getMilliSecondsForQuarterBeatsWithTempo(ApiClass* o, juce::var q, juce::var bpm)
+    {
+        return self(o).getMilliSecondsForQuarterBeatsWithTempo(static_cast<double>(q), static_cast<double>(bpm));
+    }
+
+    static juce::var getDeviceType(ApiClass* o) { return self(o).getDeviceType(); }
+
+    static juce::var getDeviceResolution(ApiClass* o) { return self(o).getDeviceResolution(); }
+
     static juce::var saveUserPreset(ApiClass* o, juce::var presetName)
     {
         self(o).saveUserPreset(presetName);
@@ -43,6 +75,14 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("getBufferSize", W::getBufferSize);
     addFunction("saveUserPreset", W::saveUserPreset);
     addFunction("createDspNetwork", W::createDspNetwork);
+    addFunction("getTempoName", W::getTempoName);
+    addFunction("getMilliSecondsForTempo", W::getMilliSecondsForTempo);
+    addFunction("getSamplesForQuarterBeatsWithTempo", W::getSamplesForQuarterBeatsWithTempo);
+    addFunction("getQuarterBeatsForSamplesWithTempo", W::getQuarterBeatsForSamplesWithTempo);
+    addFunction("getQuarterBeatsForMilliSecondsWithTempo", W::getQuarterBeatsForMilliSecondsWithTempo);
+    addFunction("getMilliSecondsForQuarterBeatsWithTempo", W::getMilliSecondsForQuarterBeatsWithTempo);
+    addFunction("getDeviceType", W::getDeviceType);
+    addFunction("getDeviceResolution", W::getDeviceResolution);
 }
 
 ScriptingApi::Engine::~Engine() = default;
@@ -84,6 +124,71 @@ void ScriptingApi::Engine::saveUserPreset(const juce::var& presetName)
 
     if (mc != nullptr)
         mc->getUserPresetHandler().scheduleSave(presetName.toString());
+}
+
+juce::String ScriptingApi::Engine::getTempoName(int tempoIndex) const
+{
+    TempoSyncer::initTempoData();
+    return TempoSyncer::getTempoName(tempoIndex);
+}
+
+double ScriptingApi::Engine::getMilliSecondsForTempo(int tempoIndex) const
+{
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+    const double bpm = mc != nullptr ? mc->getBpm() : 0.0;
+
+    TempoSyncer::initTempoData();
+    return TempoSyncer::getTempoInMilliSeconds(bpm > 0.0 ? bpm : 120.0, tempoIndex);
+}
+
+double ScriptingApi::Engine::getMasterSampleRate() const
+{
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+    const double sr = root != nullptr ? root->getSampleRate() : -1.0;
+
+    // an unprepared chain has no rate yet
+    return sr > 0.0 ? sr : 44100.0;
+}
+
+double ScriptingApi::Engine::getSamplesPerQuarter(double bpm) const
+{
+    TempoSyncer::initTempoData();
+    return TempoSyncer::getTempoInSamples(bpm, getMasterSampleRate(), TempoSyncer::QuarterIndex);
+}
+
+double ScriptingApi::Engine::getSamplesForQuarterBeatsWithTempo(double quarterBeats, double bpm) const
+{
+    return quarterBeats * getSamplesPerQuarter(bpm);
+}
+
+double ScriptingApi::Engine::getQuarterBeatsForSamplesWithTempo(double samples, double bpm) const
+{
+    return samples / getSamplesPerQuarter(bpm);
+}
+
+double ScriptingApi::Engine::getQuarterBeatsForMilliSecondsWithTempo(double milliSeconds, double bpm) const
+{
+    return getMasterSampleRate() * (milliSeconds / 1000.0) / getSamplesPerQuarter(bpm);
+}
+
+double ScriptingApi::Engine::getMilliSecondsForQuarterBeatsWithTempo(double quarterBeats, double bpm) const
+{
+    return quarterBeats * getSamplesPerQuarter(bpm) / getMasterSampleRate() * 1000.0;
+}
+
+juce::String ScriptingApi::Engine::getDeviceType() const
+{
+    return MainController::getDeviceTypeName(-1);
+}
+
+juce::var ScriptingApi::Engine::getDeviceResolution() const
+{
+    const auto b = MainController::getDefaultDeviceBounds();
+    juce::Array<juce::var> result{b.getX(), b.getY(), b.getWidth(), b.getHeight()};
+    return result;
 }
 
 } // namespace runa

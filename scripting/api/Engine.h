@@ -32,7 +32,30 @@ public:
         missing, when the processor holds networks; undefined otherwise. */
     juce::var createDspNetwork(const juce::String& id);
 
+    /** The tempo division's name; "Invalid" outside 0..18. */
+    juce::String getTempoName(int tempoIndex) const;
+
+    /** The division's length at the controller's tempo (120 when it knows
+        none). */
+    double getMilliSecondsForTempo(int tempoIndex) const;
+
+    /** Conversions over the length of a quarter at the given tempo (0 reads
+        as 120) and the master chain's sample rate. */
+    double getSamplesForQuarterBeatsWithTempo(double quarterBeats, double bpm) const;
+    double getQuarterBeatsForSamplesWithTempo(double samples, double bpm) const;
+    double getQuarterBeatsForMilliSecondsWithTempo(double milliSeconds, double bpm) const;
+    double getMilliSecondsForQuarterBeatsWithTempo(double quarterBeats, double bpm) const;
+
+    /** The current device type's name. */
+    juce::String getDeviceType() const;
+
+    /** [x, y, width, height] of the current device type's screen. */
+    juce::var getDeviceResolution() const;
+
 private:
+    double getMasterSampleRate() const;
+    double getSamplesPerQuarter(double bpm) const;
+
     JUCE_DECLARE_NON_COPYABLE(Engine)
 };
 

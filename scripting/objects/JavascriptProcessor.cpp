@@ -243,20 +243,8 @@ void JavascriptProcessor::restoreUIData(const juce::ValueTree& moduleTree)
 
 juce::String JavascriptProcessor::getDeviceTypeName(int deviceType)
 {
-    switch (static_cast<MainController::DeviceType>(deviceType))
-    {
-    case MainController::DeviceType::iPad:
-        return "iPad";
-    case MainController::DeviceType::iPadAUv3:
-        return "iPadAUv3";
-    case MainController::DeviceType::iPhone:
-        return "iPhone";
-    case MainController::DeviceType::iPhoneAUv3:
-        return "iPhoneAUv3";
-    case MainController::DeviceType::Desktop:
-    default:
-        return "Desktop";
-    }
+    const auto name = MainController::getDeviceTypeName(juce::jmax(0, deviceType));
+    return name.isNotEmpty() ? name : juce::String("Desktop");
 }
 
 juce::ValueTree JavascriptProcessor::getModelForDevice(int t) const

@@ -42,10 +42,6 @@ bool isIllegalNamespaceId(const juce::Identifier& id)
     return false;
 }
 
-// What "{DEVICE}" in an include name stands for: the device type the program
-// simulates, always the desktop in this build.
-const char* const currentDeviceTypeName = "Desktop";
-
 } // namespace parser_detail
 
 //==============================================================================
@@ -783,7 +779,7 @@ juce::String ScriptParser::loadIncludeText(const juce::String& name, juce::Strin
     referenceName = name.removeCharacters("\"'");
 
     if (referenceName.contains("{DEVICE}"))
-        referenceName = referenceName.replace("{DEVICE}", parser_detail::currentDeviceTypeName);
+        referenceName = referenceName.replace("{DEVICE}", MainController::getDeviceTypeName(-1));
 
     if (const auto f = Platform::getAbsoluteFile(referenceName); f != juce::File())
     {

@@ -1,4 +1,4 @@
-#include "frontend/TransportClock.h"
+#include "frontend/MasterClock.h"
 #include "tests/frontend/BlockProcessingTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +14,15 @@ namespace
 using test::BlockController;
 using test::makeConstantBuffer;
 using test::TransportRecorder;
-using SyncMode = TransportClock::SyncMode;
+using SyncMode = MasterClock::SyncMode;
 
 constexpr double SampleRate = 44100.0;
 constexpr int BlockSize = 512;
 
 /** A prepared controller whose blocks run on the calling thread. */
-struct TransportFixture : public ::testing::Test
+struct TransportState
 {
-    TransportFixture() { mc.prepareToPlay(SampleRate, BlockSize); }
+    TransportState() { mc.prepareToPlay(SampleRate, BlockSize); }
 
     void runBlock(int numSamples = BlockSize)
     {
@@ -42,39 +42,54 @@ struct TransportFixture : public ::testing::Test
     TransportRecorder recorder;
 };
 
-TEST_F(TransportFixture, HostTransportAndSignatureChangesAreTold)
+struct TransportFixture : public TransportState, public ::testing::Test
 {
-    runBlock();
-    listen();
+};
 
-    mc.playHead.playing = true;
-    mc.playHead.ppq = 2.0;
-    runBlock();
+TEST(BlockProcessingTransport, HostTransportAndSignatureChangesAreTold)
+{
+    struct Case
+    {
+        SyncMode mode;
+        std::vector<std::string> calls;
+    };
 
-    mc.playHead.ppq = 2.0 + BlockSize / (SampleRate * 0.5); // continuous: nothing
-    runBlock();
+    // an inactive clock reports no resync; one that follows the host does,
+    // first in its block, for a start away from 0 and for a jump
+    const Case cases[] = {
+        {SyncMode::Inactive, {"play 2", "signature 3/4", "stop 16"}},
+        {SyncMode::ExternalOnly, {"resync 2", "play 2", "resync 16", "signature 3/4", "stop 16"}},
+    };
 
-    mc.playHead.numerator = 3;
-    mc.playHead.ppq = 16.0; // a jump
-    runBlock();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(MasterClock::getSyncModeName(c.mode));
+        TransportState f;
+        f.mc.getMasterClock().setSyncMode(c.mode);
+        f.runBlock();
+        f.listen();
 
-    mc.playHead.playing = false;
-    runBlock();
+        f.mc.playHead.playing = true;
+        f.mc.playHead.ppq = 2.0;
+        f.runBlock();
 
-    const std::vector<std::string> expected = {"play 2", "signature 3/4", "resync 16", "stop 16"};
-    auto calls = recorder.calls;
+        f.mc.playHead.ppq = 2.0 + BlockSize / (SampleRate * 0.5); // continuous: nothing
+        f.runBlock();
 
-    // the resync comes first in its block
-    ASSERT_EQ(calls.size(), expected.size());
-    EXPECT_EQ(calls[0], "play 2");
-    EXPECT_EQ(calls[1], "resync 16");
-    EXPECT_EQ(calls[2], "signature 3/4");
-    EXPECT_EQ(calls[3], "stop 16");
+        f.mc.playHead.numerator = 3;
+        f.mc.playHead.ppq = 16.0; // a jump
+        f.runBlock();
 
-    auto* info = mc.getHostInfoObject();
-    EXPECT_FALSE(static_cast<bool>(info->getProperty("isPlaying")));
-    EXPECT_EQ(static_cast<double>(info->getProperty("ppqPosition")), 16.0);
-    mc.removeTempoListener(&recorder);
+        f.mc.playHead.playing = false;
+        f.runBlock();
+
+        EXPECT_EQ(f.recorder.calls, c.calls);
+
+        auto* info = f.mc.getHostInfoObject();
+        EXPECT_FALSE(static_cast<bool>(info->getProperty("isPlaying")));
+        EXPECT_EQ(static_cast<double>(info->getProperty("ppqPosition")), 16.0);
+        f.mc.removeTempoListener(&f.recorder);
+    }
 }
 
 TEST_F(TransportFixture, TempoComesFromHostOverrideAndSyncMode)
@@ -102,7 +117,7 @@ TEST_F(TransportFixture, TempoComesFromHostOverrideAndSyncMode)
         m.prepareToPlay(SampleRate, BlockSize);
         m.playHead.bpm = c.hostTempo;
         m.tempoSetting.store(c.overrideTempo);
-        m.getMasterClock().setLinkTempoToSyncMode(c.link);
+        m.getMasterClock().setLinkBpmToSyncMode(c.link);
         m.getMasterClock().setSyncMode(c.mode);
 
         auto b = makeConstantBuffer(BlockSize);
@@ -110,7 +125,7 @@ TEST_F(TransportFixture, TempoComesFromHostOverrideAndSyncMode)
         m.processBlockCommon(b, midi);
 
         EXPECT_EQ(m.getBpm(), c.expected);
-        EXPECT_EQ(m.getMasterClock().getTempo(), c.expected);
+        EXPECT_EQ(m.getMasterClock().getBpm(), c.expected);
     }
 }
 
@@ -226,8 +241,8 @@ TEST_F(TransportFixture, InternalClockDrivesTheTransportWithItsGrid)
 
     auto& clock = mc.getMasterClock();
     clock.setSyncMode(SyncMode::InternalOnly);
-    clock.setOnGrid(true, 5, 1.0); // a grid event every quarter: 22050 samples at 120
-    clock.setInternalPlaying(true, 100);
+    clock.setClockGrid(true, 5); // a grid event every quarter: 22050 samples at 120
+    ASSERT_TRUE(clock.changeState(100, true, true));
 
     const auto gridCalls = [&grid]
     {
@@ -253,10 +268,11 @@ TEST_F(TransportFixture, InternalClockDrivesTheTransportWithItsGrid)
 
     EXPECT_EQ(gridCalls(), (std::vector<std::string>{"grid 1 @" + std::to_string(22150 - 43 * BlockSize)}));
     EXPECT_TRUE(mc.getLastPosition().isPlaying);
-    EXPECT_NEAR(mc.getLastPosition().ppqPosition, (44 * BlockSize - 100) / 22050.0, 1.0e-9);
+    // the internal position moves in whole milliseconds: 1/500 of a quarter
+    EXPECT_NEAR(mc.getLastPosition().ppqPosition, (44 * BlockSize - 100) / 22050.0, 0.002);
 
     recorder.calls.clear();
-    clock.setInternalPlaying(false);
+    clock.changeState(0, true, false);
     runBlock();
     EXPECT_EQ(recorder.calls.size(), 1u);
     EXPECT_EQ(recorder.calls[0].substr(0, 5), "stop ");
@@ -274,7 +290,7 @@ TEST_F(TransportFixture, SendTransportTellsPositionZero)
     mc.removeTempoListener(&recorder);
 }
 
-TEST(TransportClock, WhoDrivesTheTransport)
+TEST(MasterClock, WhoDrivesTheTransport)
 {
     struct Case
     {
@@ -293,55 +309,77 @@ TEST(TransportClock, WhoDrivesTheTransport)
 
     for (const auto& c : cases)
     {
-        TransportClock clock;
+        MasterClock clock;
         clock.setSyncMode(c.mode);
         juce::AudioPlayHead::CurrentPositionInfo host;
         host.resetToDefault();
         host.isPlaying = c.hostPlaying;
 
-        EXPECT_EQ(clock.usesHostPosition(), c.usesHost) << TransportClock::getSyncModeName(c.mode);
-        EXPECT_EQ(clock.drivesTransport(host), c.drives) << TransportClock::getSyncModeName(c.mode);
+        EXPECT_EQ(clock.allowExternalSync(), c.usesHost) << MasterClock::getSyncModeName(c.mode);
+        EXPECT_EQ(clock.shouldCreateInternalInfo(host), c.drives) << MasterClock::getSyncModeName(c.mode);
     }
 }
 
-TEST(TransportClock, ResetReturnsToTheInitialState)
+TEST(MasterClock, ResetReturnsToTheInitialState)
 {
-    TransportClock clock;
-    EXPECT_EQ(clock.getGridTempoIndex(), TransportClock::DefaultGridTempoIndex);
+    MasterClock clock;
+    EXPECT_EQ(clock.getClockGrid(), MasterClock::DefaultGridTempoIndex);
     EXPECT_EQ(clock.getSampleRate(), 44100.0);
-    EXPECT_EQ(clock.getTempo(), 120.0);
+    EXPECT_EQ(clock.getBpm(), 120.0);
     EXPECT_EQ(clock.getBlockSize(), 512);
 
+    juce::AudioPlayHead::CurrentPositionInfo info;
+    info.resetToDefault();
+
     clock.setSyncMode(SyncMode::SyncInternal);
-    clock.setOnGrid(true, 3, 0.5);
-    clock.setInternalPlaying(true);
-    clock.advanceInternal(64);
+    clock.setClockGrid(true, 3);
+    clock.setLinkBpmToSyncMode(true);
+    clock.changeState(0, true, true);
+    clock.processAndCheckGrid(64, info);
     ASSERT_TRUE(clock.isInternalClockRunning());
+    ASSERT_TRUE(clock.isPlaying());
+    const int gridLength = clock.getSamplesPerGrid();
 
     clock.reset();
     EXPECT_EQ(clock.getSyncMode(), SyncMode::Inactive);
     EXPECT_FALSE(clock.isGridEnabled());
-    EXPECT_EQ(clock.getGridTempoIndex(), TransportClock::DefaultGridTempoIndex);
+    EXPECT_EQ(clock.getClockGrid(), MasterClock::DefaultGridTempoIndex);
     EXPECT_FALSE(clock.isInternalClockRunning());
-    EXPECT_EQ(clock.getInternalPosition().ppqPosition, 0.0);
+    EXPECT_FALSE(clock.isPlaying());
+    EXPECT_EQ(clock.createInternalPlayHead().ppqPosition, 0.0);
+    EXPECT_EQ(clock.getSamplesPerGrid(), gridLength) << "kept";
 
-    clock.setSyncMode(static_cast<SyncMode>(17)); // out of range: ignored
-    EXPECT_EQ(clock.getSyncMode(), SyncMode::Inactive);
+    // kept as well: the link option
+    clock.setSyncMode(SyncMode::ExternalOnly);
+    EXPECT_EQ(clock.getBpmToUse(140.0, 90.0), 140.0);
+
+    clock.setSyncMode(17); // stored as given; it prefers neither clock
+    EXPECT_EQ(static_cast<int>(clock.getSyncMode()), 17);
+    EXPECT_TRUE(clock.shouldCreateInternalInfo(info));
 }
 
-TEST(TransportClock, InternalStopFollowsTheHostOnlyWhenAsked)
+TEST(MasterClock, InternalStopFollowsTheHostOnlyWhenAsked)
 {
     for (bool follow : {false, true})
     {
-        TransportClock clock;
+        MasterClock clock;
+        clock.setSyncMode(SyncMode::PreferInternal);
         clock.setStopInternalClockOnExternalStop(follow);
-        clock.setInternalPlaying(true);
-        clock.advanceInternal(64);
+        clock.changeState(0, true, true);
 
-        clock.followHostStop(true);
-        clock.followHostStop(false);
-        clock.advanceInternal(64);
-        EXPECT_EQ(clock.isInternalClockRunning(), !follow);
+        juce::AudioPlayHead::CurrentPositionInfo host;
+        host.resetToDefault();
+        clock.processAndCheckGrid(64, host);
+
+        auto internal = clock.createInternalPlayHead();
+        host.isPlaying = true;
+        clock.checkInternalClockForExternalStop(internal, host);
+        host.isPlaying = false;
+        clock.checkInternalClockForExternalStop(internal, host);
+        EXPECT_EQ(internal.isPlaying, !follow);
+
+        clock.processAndCheckGrid(64, host);
+        EXPECT_EQ(clock.isPlaying(), !follow);
     }
 }
 

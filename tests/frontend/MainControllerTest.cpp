@@ -273,6 +273,49 @@ TEST(MainController, VoiceAmountMultiplierFollowsDeviceAndSetting)
     MainController::setCurrentDeviceType(Device::Desktop);
 }
 
+TEST(MainController, DeviceTypeNamesAndBounds)
+{
+    using Device = MainController::DeviceType;
+
+    struct Case
+    {
+        Device device;
+        const char* name;
+        juce::Rectangle<int> bounds;
+    };
+
+    const Case cases[] = {
+        {Device::Desktop, "Desktop", {0, 0, 1024, 768}},      {Device::iPad, "iPad", {0, 0, 1024, 768}},
+        {Device::iPadAUv3, "iPadAUv3", {0, 0, 1024, 335}},    {Device::iPhone, "iPhone", {0, 0, 568, 320}},
+        {Device::iPhoneAUv3, "iPhoneAUv3", {0, 0, 568, 172}}, {static_cast<Device>(7), "", {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MainController::setCurrentDeviceType(c.device);
+        EXPECT_EQ(MainController::getDeviceTypeName(-1), c.name);
+        EXPECT_EQ(MainController::getDefaultDeviceBounds(), c.bounds);
+    }
+
+    MainController::resetDeviceType();
+    EXPECT_EQ(MainController::getCurrentDeviceType(), Device::Desktop);
+    EXPECT_EQ(MainController::getDeviceTypeName(3), "iPhone");
+    EXPECT_EQ(MainController::getDeviceTypeName(5), "");
+    EXPECT_EQ(MainController::getDeviceTypeName(-2), "");
+
+    for (const auto& [file, has] :
+         std::initializer_list<std::pair<const char*, bool>>{{"/tmp/Main_iPhone.js", true},
+                                                             {"/tmp/main_iphone.js", false},
+                                                             {"/tmp/Desktop.js", true},
+                                                             {"/tmp/iPad/Main.js", false}, // the folder does not count
+                                                             {"/tmp/Main.iPad", false}})   // nor the extension
+    {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(MainController::fileNameHasDeviceType(juce::File(file)), has);
+    }
+}
+
 TEST(MainController, UptimeTransportAndRealtimeFlag)
 {
     MainController mc;
@@ -382,7 +425,7 @@ TEST(MainController, ScalarMembersStartAtTheirDefaults)
     EXPECT_TRUE(mc.getPluginBypassHandler().isTimerRunning());
     EXPECT_EQ(mc.getMasterClock().getSyncMode(), TransportClock::SyncMode::Inactive);
     EXPECT_FALSE(mc.getMasterClock().isGridEnabled());
-    EXPECT_EQ(mc.getMasterClock().getGridTempoIndex(), 19);
+    EXPECT_EQ(mc.getMasterClock().getClockGrid(), 19);
     EXPECT_NE(mc.getGlobalVariableObject(), nullptr);
 }
 
@@ -490,7 +533,7 @@ TEST(MainController, ResetBringsTheControllerBack)
     mc.setKeyboardColour(60, juce::Colours::green);
     mc.getGlobalVariableObject()->setProperty("x", 1);
     mc.getMasterClock().setSyncMode(TransportClock::SyncMode::SyncInternal);
-    mc.getMasterClock().setOnGrid(true, 3, 0.5);
+    mc.getMasterClock().setClockGrid(true, 3);
 
     juce::ValueTree tree("t");
     mc.getControlUndoManager()->beginNewTransaction();

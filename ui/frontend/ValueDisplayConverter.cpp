@@ -101,12 +101,7 @@ struct StandardTextToValue
         case SF::TempoSync:
         {
             TempoSyncer::initTempoData();
-
-            for (int i = 0; i < TempoSyncer::NumTempos; ++i)
-                if (TempoSyncer::getTempoName(i) == t)
-                    return (double)i;
-
-            return (double)TempoSyncer::QuarterIndex;
+            return (double)TempoSyncer::getTempoIndex(t);
         }
         case SF::Pan:
         case SF::NormalizedPercentage:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace runa
 {
@@ -17,6 +17,27 @@ public:
 
     /** The icon for a name; an empty path for a name the factory does not know. */
     virtual juce::Path createPath(const juce::String& name) = 0;
+
+    /** An icon's description under its URL id. */
+    struct Description
+    {
+        Description(const juce::String& name, const juce::String& description);
+
+        juce::String url;
+        juce::String description;
+    };
+
+    /** A default key press for the command of an icon, under its URL id. */
+    struct KeyMapping
+    {
+        KeyMapping(const juce::String& name, int keyCode, int modifierFlags);
+
+        juce::String url;
+        juce::KeyPress key;
+    };
+
+    virtual juce::Array<Description> getDescription() const { return {}; }
+    virtual juce::Array<KeyMapping> getKeyMapping() const { return {}; }
 
     const juce::StringArray& getIds() const noexcept { return ids; }
 

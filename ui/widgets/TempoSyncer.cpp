@@ -1,5 +1,6 @@
 #include "ui/widgets/TempoSyncer.h"
 
+#include <cmath>
 #include <mutex>
 
 namespace runa
@@ -14,6 +15,16 @@ struct Division
 };
 
 Division table[TempoSyncer::NumTempos] = {};
+
+double bpmOrDefault(double bpm) noexcept
+{
+    return bpm == 0.0 ? 120.0 : bpm;
+}
+
+float bpmOrDefault(float bpm) noexcept
+{
+    return bpm == 0.0f ? 120.0f : bpm;
+}
 } // namespace tempo_syncer_detail
 
 void TempoSyncer::initTempoData()
@@ -49,6 +60,70 @@ float TempoSyncer::getTempoFactor(int tempoIndex)
         return 1.0f;
 
     return tempo_syncer_detail::table[tempoIndex].factor;
+}
+
+int TempoSyncer::getTempoIndex(const juce::String& name)
+{
+    for (int i = 0; i < NumTempos; ++i)
+        if (name == tempo_syncer_detail::table[i].name)
+            return i;
+
+    return QuarterIndex;
+}
+
+juce::StringArray TempoSyncer::getTempoNames()
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < NumTempos; ++i)
+        names.add(tempo_syncer_detail::table[i].name);
+
+    return names;
+}
+
+double TempoSyncer::getTempoInSamples(double bpm, double sampleRate, int tempoIndex)
+{
+    return getTempoInSamples(bpm, sampleRate, getTempoFactor(tempoIndex));
+}
+
+double TempoSyncer::getTempoInSamples(double bpm, double sampleRate, float tempoFactor)
+{
+    return 60.0 / tempo_syncer_detail::bpmOrDefault(bpm) * static_cast<double>(tempoFactor) * sampleRate;
+}
+
+float TempoSyncer::getTempoInMilliSeconds(double bpm, int tempoIndex)
+{
+    const float b = tempo_syncer_detail::bpmOrDefault(static_cast<float>(bpm));
+    return 60.0f / b * getTempoFactor(tempoIndex) * 1000.0f;
+}
+
+float TempoSyncer::getTempoInHertz(double bpm, int tempoIndex)
+{
+    const float b = tempo_syncer_detail::bpmOrDefault(static_cast<float>(bpm));
+    return 1.0f / (60.0f / b * getTempoFactor(tempoIndex));
+}
+
+int TempoSyncer::getNearestTempoIndex(double bpm, double milliSeconds)
+{
+    const float b = tempo_syncer_detail::bpmOrDefault(static_cast<float>(bpm));
+    const float t = static_cast<float>(milliSeconds);
+
+    int best = -1;
+    float smallest = 200000.0f;
+
+    for (int i = 0; i < NumTempos; ++i)
+    {
+        const float length = 60.0f / b * tempo_syncer_detail::table[i].factor * 1000.0f;
+        const float difference = std::abs(length - t);
+
+        if (difference < smallest)
+        {
+            best = i;
+            smallest = difference;
+        }
+    }
+
+    return best == -1 ? QuarterIndex : best;
 }
 
 } // namespace runa

@@ -52,6 +52,42 @@ TEST(HashedCharPtr, KindsOfTheConstructors)
     EXPECT_TRUE(HashedCharPtr().isEmpty());
 }
 
+TEST(CharPtr, PlainKeysFromIdentifiersAndHashedFromPlain)
+{
+    const juce::Identifier id("gain");
+    EXPECT_EQ(CharPtr(id).getType(), Type::Identifier);
+    EXPECT_EQ(CharPtr(id).length(), 4u);
+    EXPECT_EQ(CharPtr(juce::Identifier("*")).getType(), Type::Wildcard);
+    EXPECT_TRUE(CharPtr(juce::Identifier()).isEmpty());
+
+    struct Case
+    {
+        CharPtr key;
+        Type type;
+        int hash;
+    };
+
+    const Case cases[] = {
+        {CharPtr("ab"), Type::RawString, 3105},
+        {CharPtr(id), Type::Identifier, HashedCharPtr("gain").getHash()},
+        {CharPtr("*"), Type::Wildcard, 42},
+        {CharPtr(""), Type::Empty, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.key.toString());
+        const HashedCharPtr h(c.key);
+        EXPECT_EQ(h.getType(), c.type);
+        EXPECT_EQ(h.getHash(), c.hash);
+        EXPECT_EQ(h.length(), c.key.length());
+    }
+
+    // the wildcard's text lives in the key itself
+    const HashedCharPtr w(CharPtr("*"));
+    EXPECT_EQ(w.toString(), "*");
+}
+
 TEST(HashedCharPtr, MatchingRule)
 {
     const HashedCharPtr wildcard = HashedCharPtr::wildcard();

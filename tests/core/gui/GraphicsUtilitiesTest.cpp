@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -180,6 +182,69 @@ TEST(GraphicsUtilitiesTest, PathsFromTextAndPaddedBounds)
     flat.setSize(100, 16);
     EXPECT_EQ(GraphicsUtilities::getPaddedContentBounds(tall), juce::Rectangle<int>(5, 5, 75, 20));
     EXPECT_EQ(GraphicsUtilities::getPaddedContentBounds(flat), juce::Rectangle<int>(5, 2, 75, 12));
+}
+
+TEST(GraphicsUtilitiesTest, PathsFitOnlyWithSaneNumbers)
+{
+    const auto square = []
+    {
+        juce::Path p;
+        p.addRectangle(0.0f, 0.0f, 10.0f, 10.0f);
+        return p;
+    };
+
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+
+    struct Case
+    {
+        juce::Rectangle<float> area;
+        juce::Rectangle<float> bounds;
+    };
+
+    const Case cases[] = {
+        {{10.0f, 20.0f, 40.0f, 20.0f}, {20.0f, 20.0f, 20.0f, 20.0f}}, // centred, proportions kept
+        {{0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 10.0f, 10.0f}},       // empty area: untouched
+        {{nan, 0.0f, 0.0f, 5.0f}, {0.0f, 0.0f, 10.0f, 10.0f}},        // not checked, and JUCE leaves it
+        {{inf, 0.0f, 5.0f, 5.0f}, {0.0f, 0.0f, 10.0f, 10.0f}},
+        {{0.0f, nan, 5.0f, 5.0f}, {0.0f, 0.0f, 10.0f, 10.0f}},
+        {{0.0f, 0.0f, 5.0f, tiny}, {0.0f, 0.0f, 10.0f, 10.0f}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.area.toString());
+        auto p = square();
+        GraphicsUtilities::scalePathToFit(p, c.area);
+        EXPECT_EQ(p.getBounds(), c.bounds);
+    }
+
+    juce::Path none;
+    GraphicsUtilities::scalePathToFit(none, {0.0f, 0.0f, 10.0f, 10.0f});
+    EXPECT_TRUE(none.getBounds().isEmpty());
+
+    juce::Path infinite;
+    infinite.startNewSubPath(0.0f, 0.0f);
+    infinite.lineTo(inf, 10.0f);
+    const auto before = infinite.getBounds();
+    GraphicsUtilities::scalePathToFit(infinite, {0.0f, 0.0f, 10.0f, 10.0f});
+    EXPECT_EQ(infinite.getBounds().getX(), before.getX());
+    EXPECT_TRUE(std::isinf(infinite.getBounds().getRight()));
+
+    // into the component's bounds in its parent, less the padding
+    juce::Component parent, button;
+    parent.setSize(200, 200);
+    parent.addAndMakeVisible(button);
+    button.setBounds(50, 60, 24, 14);
+    auto p = square();
+    GraphicsUtilities::scalePathToFit(p, button, 2.0f);
+    EXPECT_EQ(p.getBounds(), juce::Rectangle<float>(57.0f, 62.0f, 10.0f, 10.0f));
+
+    // padding larger than the component: nothing left, path untouched
+    auto q = square();
+    GraphicsUtilities::scalePathToFit(q, button, 20.0f);
+    EXPECT_EQ(q.getBounds(), juce::Rectangle<float>(0.0f, 0.0f, 10.0f, 10.0f));
 }
 
 } // namespace

@@ -97,6 +97,14 @@ TEST(FuzzyTextMatch, LongCandidatesAreJudgedByTheirFirst32Characters)
     EXPECT_EQ(FuzzyTextMatch::findMatches(cut.replaceSection(0, 1, "w"), candidates, 0.9), juce::StringArray{cut});
 }
 
+TEST(FuzzyTextMatch, IconAndTypoSearches)
+{
+    EXPECT_EQ(FuzzyTextMatch::findMatches("Chain Bar", {"chainbar-icon", "chain"}, 0.9),
+              juce::StringArray{"chainbaricon"});
+    EXPECT_EQ(FuzzyTextMatch::findMatchIndexes("chain", {"chian", "flaw"}, 0.5), juce::Array<int>{0});
+    EXPECT_EQ(FuzzyTextMatch::getEditDistance("flaw", "lawn"), 2);
+}
+
 TEST(FuzzyTextMatch, EmptyTermMatchesEveryCandidate)
 {
     const juce::StringArray candidates{"", "a", "Some Text"};

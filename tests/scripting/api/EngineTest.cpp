@@ -55,6 +55,47 @@ TEST_F(EngineApiTest, CallsThroughTheInterpreter)
     EXPECT_DOUBLE_EQ(static_cast<double>(engine.evaluateExpression("Engine.getMasterPeakLevel(0.7)")), 0.5);
 }
 
+TEST_F(EngineApiTest, TempoAndDeviceFunctionsThroughTheInterpreter)
+{
+    RunaJavascriptEngine engine;
+    engine.addApiClass(engineApi.get());
+    root().prepareToPlay(48000.0, 512);
+
+    const auto number = [&](const char* expression)
+    { return static_cast<double>(engine.evaluateExpression(expression)); };
+
+    EXPECT_EQ(engine.evaluateExpression("Engine.getTempoName(12)").toString(), "1/16T");
+    EXPECT_EQ(engine.evaluateExpression("Engine.getTempoName(19)").toString(), "Invalid");
+
+    // the controller knows no tempo yet: 120
+    mc->setBpm(0.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(number("Engine.getMilliSecondsForTempo(5)")), 500.0f);
+    mc->setBpm(60.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(number("Engine.getMilliSecondsForTempo(0)")), 4000.0f);
+
+    struct Case
+    {
+        const char* expression;
+        double expected;
+    };
+
+    const Case cases[] = {
+        {"Engine.getSamplesForQuarterBeatsWithTempo(2, 120)", 48000.0},
+        {"Engine.getSamplesForQuarterBeatsWithTempo(1, 0)", 24000.0},
+        {"Engine.getQuarterBeatsForSamplesWithTempo(48000, 60)", 1.0},
+        {"Engine.getQuarterBeatsForMilliSecondsWithTempo(1500, 120)", 3.0},
+        {"Engine.getMilliSecondsForQuarterBeatsWithTempo(3, 120)", 1500.0},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(number(c.expression), c.expected) << c.expression;
+
+    MainController::resetDeviceType();
+    EXPECT_EQ(engine.evaluateExpression("Engine.getDeviceType()").toString(), "Desktop");
+    EXPECT_EQ(engine.evaluateExpression("Engine.getDeviceResolution()[2]").toString(), "1024");
+    EXPECT_EQ(static_cast<int>(engine.evaluateExpression("Engine.getDeviceResolution().length")), 4);
+}
+
 TEST_F(EngineApiTest, ObjectsForgetTheirDeletedProcessor)
 {
     synth->getMidiProcessorChain()->getHandler()->remove(script, false);

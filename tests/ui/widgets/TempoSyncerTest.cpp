@@ -48,5 +48,84 @@ TEST(TempoSyncer, IndexesOutsideTheTableAreInvalidWithTheQuarterLength)
     }
 }
 
+TEST(TempoSyncer, ConvertsDivisionsToSamplesMillisecondsAndHertz)
+{
+    TempoSyncer::initTempoData();
+
+    struct Case
+    {
+        double bpm;
+        int index;
+        double samples; // at 44100 Hz
+        float ms;
+        float hz;
+    };
+
+    const Case cases[] = {
+        {120.0, 5, 22050.0, 500.0f, 2.0f},
+        {120.0, 0, 88200.0, 2000.0f, 0.5f},
+        {120.0, 18, 0.5 * static_cast<double>(1.0f / 24.0f) * 44100.0, 20.833334f, 48.0f}, // the float factor widened
+        {0.0, 5, 22050.0, 500.0f, 2.0f},                                                   // 0 reads as 120
+        {-120.0, 5, -22050.0, -500.0f, -2.0f},
+        {120.0, 19, 22050.0, 500.0f, 2.0f}, // out of the table: a quarter
+        {120.0, 100, 22050.0, 500.0f, 2.0f},
+        {120.0, -1, 22050.0, 500.0f, 2.0f},
+        {90.0, 3, 60.0 / 90.0 * static_cast<double>(4.0f / 3.0f) * 44100.0, 888.8889f, 1.125f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.bpm << " bpm, index " << c.index);
+        EXPECT_DOUBLE_EQ(TempoSyncer::getTempoInSamples(c.bpm, 44100.0, c.index), c.samples);
+        EXPECT_FLOAT_EQ(TempoSyncer::getTempoInMilliSeconds(c.bpm, c.index), c.ms);
+        EXPECT_FLOAT_EQ(TempoSyncer::getTempoInHertz(c.bpm, c.index), c.hz);
+    }
+
+    // a factor given directly: a fraction of a division
+    EXPECT_DOUBLE_EQ(TempoSyncer::getTempoInSamples(120.0, 48000.0, 0.5f), 12000.0);
+}
+
+TEST(TempoSyncer, LooksUpNamesAndNearestDivisions)
+{
+    TempoSyncer::initTempoData();
+
+    for (const auto& [name, index] : std::initializer_list<std::pair<const char*, int>>{
+             {"1/4", 5}, {"1/16T", 12}, {"1/1", 0}, {"1/64T", 18}, {"1/4 ", 5}, {"1/4t", 5}, {"", 5}, {"Invalid", 5}})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(TempoSyncer::getTempoIndex(name), index);
+    }
+
+    EXPECT_EQ(TempoSyncer::getTempoNames().size(), TempoSyncer::NumTempos);
+    EXPECT_EQ(TempoSyncer::getTempoNames()[3], "1/2T");
+
+    struct Case
+    {
+        double bpm;
+        double ms;
+        int index;
+    };
+
+    const Case cases[] = {
+        {120.0, 510.0, 5}, {120.0, 0.0, 18},  {0.001, 1000.0, 5}, // all more than 200 s away
+        {0.0, 2000.0, 0},  {120.0, 740.0, 4},                     // 1/4D (750) beats 1/2T (666.7)
+        {120.0, 1e9, 5},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.bpm << " bpm, " << c.ms << " ms");
+        EXPECT_EQ(TempoSyncer::getNearestTempoIndex(c.bpm, c.ms), c.index);
+    }
+}
+
+TEST(TempoSyncer, EqualDistancesKeepTheEarlierDivision)
+{
+    TempoSyncer::initTempoData();
+
+    // halfway between 1/2D (1500 ms) and 1/2 (1000 ms) at 120 bpm
+    EXPECT_EQ(TempoSyncer::getNearestTempoIndex(120.0, 1250.0), 1);
+}
+
 } // namespace
 } // namespace runa

@@ -1,0 +1,147 @@
+#include "core/util/RegexSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace runa
+{
+namespace
+{
+
+using Ranges = std::vector<std::pair<int, int>>;
+
+Ranges rangesOf(const juce::String& pattern, const juce::String& text)
+{
+    Ranges result;
+
+    for (const auto& r : RegexSearch::findRegexRanges(pattern, text))
+        result.emplace_back(r.getStart(), r.getEnd());
+
+    return result;
+}
+
+TEST(RegexSearch, MatchesAndGroups)
+{
+    struct Case
+    {
+        const char* pattern;
+        const char* text;
+        bool matches;
+        juce::StringArray groups;
+    };
+
+    const Case cases[] = {
+        {"(\\d+)-(\\d+)", "a 12-34 b", true, {"12-34", "12", "34"}},
+        {"[a-", "abc", false, {}}, // does not compile
+        {"(", "abc", false, {}},
+        {"b", "abc", true, {"b"}},
+        {"B", "abc", false, {}},           // case-sensitive
+        {"(x)?b", "abc", true, {"b", ""}}, // a group that took no part
+        {"^b", "abc", false, {}},
+        {"c$", "abc\n", false, {}}, // "$" only at the very end
+        {"\\u0041", "xAx", true, {"A"}},
+        {"[]", "abc", false, {}},
+        {"[^]", "abc", true, {"a"}},
+        {"a(?=b)", "aab", true, {"a"}},
+        {"", "", true, {""}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.pattern << " in " << c.text);
+        EXPECT_EQ(RegexSearch::matchesRegex(c.pattern, c.text), c.matches);
+        EXPECT_EQ(RegexSearch::getRegexMatchGroups(c.pattern, c.text), c.groups);
+    }
+}
+
+TEST(RegexSearch, ScansSuccessiveMatches)
+{
+    struct Case
+    {
+        const char* pattern;
+        const char* text;
+        Ranges ranges;
+        int numMatches;
+    };
+
+    const Case cases[] = {
+        {"ab", "xxabyyab", {{2, 4}, {6, 8}}, 2},
+        {"x*", "abc", {}, 0},                     // the first match is empty
+        {"a*", "aabaa", {{0, 2}}, 1},             // the empty match at "b" ends the scan
+        {"a(?=b)", "aab", {{1, 2}}, 1},           // found at its place, not as the first "a"
+        {"^a", "aaa", {{0, 1}}, 1},               // "^" only at the start of the text
+        {"(?<=a)b", "abab", {{1, 2}, {3, 4}}, 2}, // the text before stays visible
+        {"\\bis\\b", "this is", {{5, 7}}, 1},
+        {"[", "abc", {}, 0},
+        {"b", "", {}, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.pattern << " in " << c.text);
+        EXPECT_EQ(rangesOf(c.pattern, c.text), c.ranges);
+        EXPECT_EQ(RegexSearch::getRegexMatches(c.pattern, c.text).size(), c.numMatches);
+    }
+
+    const auto matches = RegexSearch::getRegexMatches("(\\w)=(\\d)", "a=1, b=2");
+    ASSERT_EQ(matches.size(), 2);
+    EXPECT_EQ(matches[0], (juce::StringArray{"a=1", "a", "1"}));
+    EXPECT_EQ(matches[1], (juce::StringArray{"b=2", "b", "2"}));
+}
+
+TEST(RegexSearch, RangesCountCharactersNotBytes)
+{
+    const auto text = juce::String(juce::CharPointer_UTF8("\xc3\xa4\xc3\xb6x\xe2\x82\xacx"));
+    EXPECT_EQ(rangesOf("x", text), (Ranges{{2, 3}, {4, 5}}));
+    EXPECT_EQ(RegexSearch::getRegexMatchGroups(".x", text),
+              juce::StringArray{juce::String(juce::CharPointer_UTF8("\xc3\xb6x"))});
+}
+
+TEST(RegexSearch, SearchWalksEveryMatchLikeAnIterator)
+{
+    struct Case
+    {
+        const char* pattern;
+        const char* text;
+        int group;
+        juce::StringArray result;
+    };
+
+    const Case cases[] = {
+        {"(\\w)(\\d)", "a1 b2 c3", 2, {"1", "2", "3"}},
+        {"(\\w)(\\d)", "a1 b2 c3", 0, {"a1", "b2", "c3"}},
+        {"(\\w)(\\d)", "a1 b2", 3, {}}, // no such group
+        {"(\\w)(\\d)", "a1 b2", -1, {}},
+        {"x*", "axb", 0, {"", "x", "", ""}},
+        {"", "ab", 0, {"", "", ""}},
+        {"(", "ab", 0, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.pattern << " in " << c.text << ", group " << c.group);
+        EXPECT_EQ(RegexSearch::searchRegex(c.pattern, c.text, c.group), c.result);
+    }
+}
+
+TEST(RegexSearch, LongTextsReturn)
+{
+    // a backtracking matcher that recursed per character would overflow
+    const auto text = juce::String::repeatedString("ab", 512 * 1024);
+
+    RegexSearch::matchesRegex("(a|b)*$", text); // by a match or by a limit, it returns
+    EXPECT_EQ(rangesOf("b", text.substring(0, 8)), (Ranges{{1, 2}, {3, 4}, {5, 6}, {7, 8}}));
+    EXPECT_EQ(RegexSearch::searchRegex("[ab]+", text, 0), juce::StringArray{text});
+    EXPECT_LE(RegexSearch::searchRegex("(?:ab)+", text, 0).size(), 1); // one match, or a limit
+    EXPECT_EQ(RegexSearch::findRegexRanges("ba", text).size(), 512 * 1024 - 1);
+
+    // a limit that is hit gives the empty result, though a match follows
+    const auto exponential = juce::String::repeatedString("a", 40) + "b! ab";
+    EXPECT_TRUE(RegexSearch::findRegexRanges("(a|a)*b$|ab", exponential).isEmpty());
+    EXPECT_TRUE(RegexSearch::getRegexMatches("(a|a)*b$|ab", exponential).isEmpty());
+}
+
+} // namespace
+} // namespace runa
