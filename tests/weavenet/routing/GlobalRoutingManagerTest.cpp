@@ -47,7 +47,12 @@ TEST(GlobalRoutingManager, OneManagerPerControllerWithCablesByIdInOrder)
     EXPECT_EQ(cableOf(*manager, "B"), b) << "an existing cable is found";
     EXPECT_NE(cableOf(*manager, "b"), b) << "ids are case-sensitive";
     EXPECT_EQ(manager->getIdList(SlotType::Cable), juce::StringArray({"B", "A", "b"}));
-    EXPECT_EQ(manager->getSlotBase("S", SlotType::Signal), nullptr);
+
+    // a signal may share a cable's id
+    auto signal = manager->getSlotBase("A", SlotType::Signal);
+    ASSERT_NE(dynamic_cast<GlobalRoutingManager::Signal*>(signal.get()), nullptr);
+    EXPECT_EQ(manager->getSlotBase("A", SlotType::Signal), signal);
+    EXPECT_EQ(manager->getIdList(SlotType::Signal), juce::StringArray({"A"}));
 }
 
 TEST(GlobalRoutingManager, CablesSendClampedValuesToEveryTargetButTheSender)
