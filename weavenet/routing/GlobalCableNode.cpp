@@ -55,8 +55,7 @@ juce::Rectangle<int> GlobalCableNode::getPositionInCanvas(juce::Point<int> topLe
 
 juce::String GlobalCableNode::getTargetId() const
 {
-    auto* n = getRootNetwork();
-    return (n != nullptr ? n->getId() : juce::String()) + "." + getId() + " (Node)";
+    return getRoutingNodeTargetId(*this);
 }
 
 juce::Path GlobalCableNode::getTargetIcon() const

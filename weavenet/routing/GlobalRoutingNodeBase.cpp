@@ -22,6 +22,12 @@ int getSlotColour(const juce::String& id)
     return static_cast<int>(c.getARGB());
 }
 
+juce::String getRoutingNodeTargetId(const NodeBase& node)
+{
+    auto* n = node.getRootNetwork();
+    return (n != nullptr ? n->getId() : juce::String()) + "." + node.getId() + " (Node)";
+}
+
 namespace routing_nodes_cpp
 {
 
@@ -143,8 +149,7 @@ juce::Rectangle<int> GlobalRoutingNodeBase::getPositionInCanvas(juce::Point<int>
 
 juce::String GlobalRoutingNodeBase::getTargetId() const
 {
-    auto* n = getRootNetwork();
-    return (n != nullptr ? n->getId() : juce::String()) + "." + getId() + " (Node)";
+    return getRoutingNodeTargetId(*this);
 }
 
 //==============================================================================

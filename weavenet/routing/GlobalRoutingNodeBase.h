@@ -13,6 +13,9 @@ namespace routing
     alpha 1 and brightness 0.7; 0 for an empty id. */
 int getSlotColour(const juce::String& id);
 
+/** "<network id>.<node id> (Node)", how viewers name a routing node. */
+juce::String getRoutingNodeTargetId(const NodeBase& n);
+
 /** A node bound by its "Connection" to a signal of the routing manager:
     the send node writes into it, a receive node reads from it. */
 class GlobalRoutingNodeBase : public NodeBase, public GlobalRoutingManager::SelectableTargetBase
