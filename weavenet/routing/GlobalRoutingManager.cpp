@@ -244,9 +244,12 @@ juce::String GlobalRoutingManager::Signal::setSendNode(NodeBase* n, PrepareSpecs
         }
 
         rebuildChannelTable();
+
+        // cleared by the writer: readers on other threads may be pulling
+        if (buffer != nullptr)
+            juce::FloatVectorOperations::clear(buffer.get(), bufferSize);
     }
 
-    clear();
     return {};
 }
 
