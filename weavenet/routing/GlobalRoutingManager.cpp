@@ -414,6 +414,53 @@ std::optional<double> GlobalRoutingManager::EventDataBlock::getValue(std::uint16
 }
 
 //==============================================================================
+GlobalRoutingManager::DebugComponent::DebugComponent(Ptr m) : manager(std::move(m))
+{
+    if (manager == nullptr)
+        return;
+
+    cableIds = manager->getIdList(SlotBase::SlotType::Cable);
+    signalIds = manager->getIdList(SlotBase::SlotType::Signal);
+
+    manager->slotListBroadcaster.addListener(
+        *this,
+        [](DebugComponent& c, SlotBase::SlotType t, const juce::StringArray& ids)
+        {
+            (t == SlotBase::SlotType::Cable ? c.cableIds : c.signalIds) = ids;
+            c.repaint();
+        },
+        false);
+}
+
+GlobalRoutingManager::DebugComponent::~DebugComponent()
+{
+    if (manager != nullptr)
+        manager->slotListBroadcaster.removeListener(this);
+
+    masterReference.clear();
+}
+
+void GlobalRoutingManager::DebugComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(0xFF262626));
+    g.setColour(juce::Colours::white.withAlpha(0.7f));
+    g.setFont(14.0f);
+
+    auto b = getLocalBounds().reduced(5);
+
+    for (const auto& id : cableIds)
+        g.drawText("Cable: " + id, b.removeFromTop(20), juce::Justification::centredLeft);
+
+    for (const auto& id : signalIds)
+        g.drawText("Signal: " + id, b.removeFromTop(20), juce::Justification::centredLeft);
+}
+
+juce::Component* GlobalRoutingManager::createDebugComponent(runa::MainController* mc)
+{
+    return new DebugComponent(getOrCreate(mc));
+}
+
+//==============================================================================
 GlobalRoutingManager::GlobalRoutingManager() = default;
 
 GlobalRoutingManager::~GlobalRoutingManager()

@@ -8,6 +8,7 @@
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <atomic>
@@ -253,6 +254,31 @@ public:
         runa::LambdaBroadcaster<std::uint16_t, std::uint8_t, double> broadcaster;
         std::array<Entry, NumRows * NumSlots> table;
     };
+
+    /** The routing viewer: for now the ids of the slots, refreshed when the
+        slot lists change. */
+    class DebugComponent : public juce::Component
+    {
+    public:
+        explicit DebugComponent(Ptr m);
+        ~DebugComponent() override;
+
+        const juce::StringArray& getIds(SlotBase::SlotType type) const
+        {
+            return type == SlotBase::SlotType::Cable ? cableIds : signalIds;
+        }
+
+        void paint(juce::Graphics& g) override;
+
+    private:
+        Ptr manager;
+        juce::StringArray cableIds, signalIds;
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE(DebugComponent)
+    };
+
+    /** The viewer of the controller's manager (made when missing). */
+    static juce::Component* createDebugComponent(runa::MainController* mc);
 
     GlobalRoutingManager();
     ~GlobalRoutingManager() override;

@@ -161,3 +161,37 @@ TEST(GlobalRoutingManager, AValueComingBackToACableThatIsSendingIsDropped)
 } // namespace
 } // namespace routing
 } // namespace weavenet
+
+namespace weavenet
+{
+namespace routing
+{
+namespace
+{
+
+TEST(GlobalRoutingManager, TheViewerFollowsTheSlotLists)
+{
+    runa::MainController mc;
+    std::unique_ptr<juce::Component> c(GlobalRoutingManager::createDebugComponent(&mc));
+    auto* viewer = dynamic_cast<GlobalRoutingManager::DebugComponent*>(c.get());
+    ASSERT_NE(viewer, nullptr);
+
+    auto manager = GlobalRoutingManager::getOrCreate(&mc);
+    manager->getSlotBase("A", SlotType::Cable);
+    manager->getSlotBase("S", SlotType::Signal);
+    EXPECT_EQ(viewer->getIds(SlotType::Cable), juce::StringArray({"A"}));
+    EXPECT_EQ(viewer->getIds(SlotType::Signal), juce::StringArray({"S"}));
+
+    manager->removeUnusedSlots(SlotType::Cable);
+    EXPECT_TRUE(viewer->getIds(SlotType::Cable).isEmpty());
+
+    juce::Image image(juce::Image::ARGB, 200, 100, true);
+    juce::Graphics g(image);
+    viewer->setSize(200, 100);
+    viewer->paintEntireComponent(g, false);
+    EXPECT_EQ(image.getPixelAt(2, 2), juce::Colour(0xFF262626));
+}
+
+} // namespace
+} // namespace routing
+} // namespace weavenet
