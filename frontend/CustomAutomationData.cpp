@@ -114,7 +114,9 @@ public:
         if (cable == nullptr || isReceivingFromCable())
             return;
 
-        const auto x = range.convertTo0to1(juce::jlimit(range.start, range.end, value));
+        // through the slot's range, the way cable values come back into it
+        const auto& r = getSlotRange();
+        const auto x = r.convertTo0to1(juce::jlimit(r.start, r.end, value));
         cable->sendValue(const_cast<CableConnection*>(this), static_cast<double>(x));
     }
 
@@ -123,7 +125,11 @@ public:
         return cable != nullptr ? "Cable: " + cable->id : juce::String("Unknown cable");
     }
 
-    float getLastValue() const override { return cable != nullptr ? static_cast<float>(cable->getValue()) : 0.0f; }
+    /** The cable's value in the slot's range. */
+    float getLastValue() const override
+    {
+        return cable != nullptr ? getSlotRange().convertFrom0to1(static_cast<float>(cable->getValue())) : 0.0f;
+    }
 
     void selectCallback() override {}
     juce::String getTargetId() const override { return "Automation"; }
@@ -157,6 +163,13 @@ public:
 
 private:
     bool isReceivingFromCable() const noexcept { return customautomation_detail::ScopedReceiving::isInside(this); }
+
+    // the connection's own 0..1 range once the slot is gone
+    const juce::NormalisableRange<float>& getSlotRange() const
+    {
+        auto* slot = ownerSlot.get();
+        return slot != nullptr ? slot->getRange() : range;
+    }
 };
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "frontend/SuspendHelpers.h"
 #include "modules/core/Processor.h"
 #include "modules/sampler/SampleThreadPool.h"
+#include "ui/data/MultiChannelAudioBuffer.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -114,6 +115,9 @@ public:
     /** The project's file handler. */
     FrontendHandler& getProjectHandler() noexcept { return *projectHandler; }
 
+    /** The samples that the XYZ providers of audio-file slots have loaded. */
+    MultiChannelAudioBuffer::XYZPool::Ptr getXYZPool() const { return xyzPool; }
+
     SampleThreadPool& getGlobalSampleThreadPool() noexcept { return *samplerThreadPool; }
 
     //==========================================================================
@@ -211,6 +215,7 @@ private:
 
     std::unique_ptr<PreloadListenerUpdater> updater;
     std::unique_ptr<FrontendHandler> projectHandler;
+    MultiChannelAudioBuffer::XYZPool::Ptr xyzPool{new MultiChannelAudioBuffer::XYZPool()};
 
     juce::CriticalSection sampleLock;
     MainController& mc;

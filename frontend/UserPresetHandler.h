@@ -166,6 +166,7 @@ public:
         bool perform() override;
         bool undo() override;
         juce::UndoableAction* createCoalescedAction(juce::UndoableAction* nextAction) override;
+        int getSizeInUnits() override { return 10; }
 
     private:
         UndoableUserPresetLoad(MainController* mc, const juce::File& oldFile, const juce::File& newFile,

@@ -187,13 +187,21 @@ TEST(CustomAutomationData, CableConnectionsCarryValuesBothWays)
     EXPECT_EQ(observer.values, std::vector<double>({0.25})) << "the slot sends nothing back into the cable";
     EXPECT_TRUE(sender.values.empty() || sender.values.size() == 1u);
 
-    // from the slot to the cable: the connection's own range is 0..1
+    // from the slot to the cable through the slot's range, so that another
+    // slot of the same range reads the value that was sent
     observer.values.clear();
-    slot.call(0.5f, juce::sendNotificationSync);
-    EXPECT_EQ(observer.values, std::vector<double>({0.5}));
+    slot.call(5.0f, juce::sendNotificationSync);
+    ASSERT_EQ(observer.values.size(), 1u);
+    EXPECT_DOUBLE_EQ(observer.values.back(), 0.5);
     slot.call(7.0f, juce::sendNotificationSync);
-    EXPECT_EQ(observer.values.back(), 1.0) << "clamped to the cable's scale";
-    EXPECT_FLOAT_EQ(slot.getConnections()[0]->getLastValue(), 1.0f);
+    EXPECT_NEAR(observer.values.back(), 0.7, 1.0e-6);
+    EXPECT_FLOAT_EQ(slot.getConnections()[0]->getLastValue(), 7.0f) << "the cable's value in the slot's range";
+
+    auto others = makeSlots(mc, R"([{"ID":"B","min":0,"max":10,"connections":[{"cableId":"Fresh"}]}])");
+    ASSERT_TRUE(others[0]->getResult().wasOk());
+    slot.call(5.0f, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ(others[0]->getLastValue(), 5.0f);
+    others.clear();
 
     cable->removeTarget(&sender);
     cable->removeTarget(&observer);
@@ -255,7 +263,7 @@ TEST(CustomAutomationData, CableLoopsEndInsteadOfRecursing)
             EXPECT_FLOAT_EQ(s->getLastValue(), 5.0f) << c.name;
 
         slots.getLast()->call(2.0f, juce::sendNotificationSync);
-        EXPECT_DOUBLE_EQ(l->getValue(), 1.0) << c.name << ": the connection's own 0..1 range clamps";
+        EXPECT_NEAR(l->getValue(), 0.2, 1.0e-6) << c.name << ": through the slot's 0..10 range";
     }
 }
 
@@ -315,7 +323,8 @@ TEST(CustomAutomationData, AThreadPassingACableValueOnDoesNotMuteTheSlotForOther
     release.set_value();
     other.join();
 
-    EXPECT_EQ(seen, std::vector<double>({1.0})) << "this thread's value reached the cable";
+    ASSERT_EQ(seen.size(), 1u) << "this thread's value reached the cable";
+    EXPECT_NEAR(seen[0], 0.25, 1.0e-6);
 
     l->removeTarget(&onL);
     m->removeTarget(&gate);

@@ -514,6 +514,33 @@ TEST_F(UserPresetHandlerTest, UndoStepsBackThroughSeparateLoads)
     EXPECT_EQ(state.value, "A");
 }
 
+TEST_F(UserPresetHandlerTest, LoadsOfOneTransactionCoalesceAndUndoToTheStateBeforeTheFirst)
+{
+    using Load = Handler::UndoableUserPresetLoad;
+
+    auto& state = addManager("Colours");
+    state.value = "initial";
+    useUndoWithAdditionalStates();
+
+    const juce::File a("/presets/A.preset"), b("/presets/B.preset");
+    auto* um = mc.getControlUndoManager();
+    um->clearUndoHistory();
+    um->beginNewTransaction();
+    ASSERT_TRUE(um->perform(new Load(&mc, juce::File(), a, makePresetWith({{"Colours", "A"}}), juce::ValueTree())));
+    ASSERT_TRUE(um->perform(new Load(&mc, a, b, makePresetWith({{"Colours", "B"}}), juce::ValueTree())));
+    EXPECT_EQ(state.value, "B");
+    EXPECT_EQ(um->getNumActionsInCurrentTransaction(), 1) << "B joined A";
+    EXPECT_EQ(Load(&mc, juce::File(), a, juce::ValueTree(), juce::ValueTree()).getSizeInUnits(), 10);
+
+    ASSERT_TRUE(um->undo());
+    EXPECT_EQ(state.value, "initial");
+    EXPECT_FALSE(um->canUndo());
+
+    ASSERT_TRUE(um->redo());
+    EXPECT_EQ(state.value, "B");
+    EXPECT_EQ(handler().getCurrentlyLoadedFile(), b);
+}
+
 TEST_F(UserPresetHandlerTest, UndoOfQueuedLoadsReturnsToTheStateEachLoadFound)
 {
     // With audio running, loads from the message thread wait for the loading

@@ -568,7 +568,10 @@ void MultiChannelAudioBuffer::setXYZProvider(const juce::Identifier& id)
     if (xyzProvider != nullptr && xyzProvider->getId() == id)
         return;
 
-    XYZProviderBase::Ptr newProvider = factory->create(id);
+    XYZProviderBase::Ptr newProvider = ownProviders.create(id);
+
+    if (newProvider == nullptr)
+        newProvider = factory->create(id);
 
     if (newProvider != xyzProvider)
         xyzProvider = newProvider;
@@ -577,6 +580,10 @@ void MultiChannelAudioBuffer::setXYZProvider(const juce::Identifier& id)
 juce::Array<juce::Identifier> MultiChannelAudioBuffer::getAvailableXYZProviders() const
 {
     auto ids = factory->getIds();
+
+    for (const auto& id : ownProviders.getIds())
+        ids.addIfNotAlreadyThere(id);
+
     ids.removeValuesIn(disabledXYZProviders);
     return ids;
 }
@@ -593,7 +600,7 @@ MultiChannelAudioBuffer::SampleReference::Ptr MultiChannelAudioBuffer::getFirstX
 
 void MultiChannelAudioBuffer::registerXYZProvider(const juce::Identifier& id, const XYZProviderCreateFunction& f)
 {
-    factory->registerXYZProvider(id, f);
+    ownProviders.registerXYZProvider(id, f);
 }
 
 } // namespace runa

@@ -55,7 +55,7 @@ public:
 
         juce::Range<int> veloRange;
         juce::Range<int> keyRange;
-        int root = 0;
+        double root = 0.0; // fractional after pitch correction
         int rrGroup = 0;
         SampleReference::Ptr data;
     };
@@ -267,6 +267,9 @@ public:
 
     void setDisabledXYZProviders(const juce::Array<juce::Identifier>& ids) { disabledXYZProviders = ids; }
 
+    /** Registers a creator for this buffer; it comes before the shared
+        entry of the id, so a creator bound to one controller never serves
+        the buffers of another. */
     void registerXYZProvider(const juce::Identifier& id, const XYZProviderCreateFunction& f);
 
     /** While set, reference changes become undo steps. */
@@ -288,6 +291,7 @@ private:
     bool loadWithUndo = false;
     juce::Array<juce::Identifier> disabledXYZProviders;
     std::shared_ptr<XYZProviderFactory> factory;
+    XYZProviderFactory ownProviders;
     juce::Range<int> bufferRange;
     juce::Range<int> loopRange;
     juce::String referenceString;

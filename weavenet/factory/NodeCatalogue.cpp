@@ -1,5 +1,8 @@
 #include "weavenet/factory/NodeCatalogue.h"
 
+#include "weavenet/routing/GlobalCableNode.h"
+#include "weavenet/routing/GlobalRoutingNodeBase.h"
+
 #include <map>
 #include <mutex>
 
@@ -218,9 +221,18 @@ struct Bindings
     std::map<juce::String, Bound> creators;
 };
 
+// The node classes that exist so far are bound from the start.
 Bindings& getBindings()
 {
     static Bindings b;
+    static const bool builtIn = []
+    {
+        b.creators["routing.global_send"] = {routing::GlobalSendNode::createNode, {}};
+        b.creators["routing.global_cable"] = {routing::GlobalCableNode::createNode, {}};
+        return true;
+    }();
+
+    juce::ignoreUnused(builtIn);
     return b;
 }
 

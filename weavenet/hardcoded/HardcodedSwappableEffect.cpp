@@ -6,6 +6,7 @@
 #include "modules/core/Processor.h"
 #include "modules/routing/RoutableProcessor.h"
 #include "resources/pools/PooledAudioFileDataProvider.h"
+#include "resources/pools/XYZSFZProvider.h"
 #include "ui/data/FilterDataObject.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 #include "ui/data/SimpleRingBuffer.h"
@@ -182,8 +183,13 @@ HardcodedSwappableEffect::DataWithListener::DataWithListener(HardcodedSwappableE
     // an audio file without a loader of its own loads through the audio-file pool
     auto* audioFile = dynamic_cast<MultiChannelAudioBuffer*>(data.get());
 
-    if (audioFile != nullptr && effect.mainController != nullptr && audioFile->getProvider() == nullptr)
-        audioFile->setProvider(new PooledAudioFileDataProvider(effect.mainController));
+    if (audioFile != nullptr && effect.mainController != nullptr)
+    {
+        if (audioFile->getProvider() == nullptr)
+            audioFile->setProvider(new PooledAudioFileDataProvider(effect.mainController));
+
+        XYZSFZProvider::registerProviders(*audioFile, effect.mainController);
+    }
 
     if (node != nullptr)
     {

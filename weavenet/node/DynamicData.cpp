@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "resources/pools/PooledAudioFileDataProvider.h"
+#include "resources/pools/XYZSFZProvider.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeBase.h"
@@ -292,9 +293,12 @@ void sliderpack::initialise(NodeBase* parent)
 
 void audiofile::initialise(NodeBase* parent)
 {
-    if (auto* mc = dynamic_data_cpp::getMainController(parent))
-        if (internalData->getProvider() == nullptr)
-            internalData->setProvider(new runa::PooledAudioFileDataProvider(mc));
+    auto* mc = dynamic_data_cpp::getMainController(parent);
+
+    if (mc != nullptr && internalData->getProvider() == nullptr)
+        internalData->setProvider(new runa::PooledAudioFileDataProvider(mc));
+
+    runa::XYZSFZProvider::registerProviders(*internalData, mc);
 
     dynamicT::initialise(parent);
     initialised = true;

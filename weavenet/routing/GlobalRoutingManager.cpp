@@ -2,6 +2,10 @@
 
 #include "core/util/ScopedReentrancyGuard.h"
 #include "frontend/MainController.h"
+#include "frontend/ProcessorChangeHandler.h"
+#include "modules/synth/ModulatorSynthChain.h"
+#include "weavenet/network/NetworkErrorHandler.h"
+#include "weavenet/node/NodeBase.h"
 
 #include <cmath>
 
@@ -10,7 +14,22 @@ namespace weavenet
 namespace routing
 {
 
+namespace routing_manager_cpp
+{
+struct CableSendTag
+{
+};
+
+/** The cables the calling thread is sending on. */
+using ScopedCableSend = runa::ScopedReentrancyGuard<CableSendTag>;
+} // namespace routing_manager_cpp
+
 GlobalRoutingManager::SelectableTargetBase::~SelectableTargetBase()
+{
+    masterReference.clear();
+}
+
+GlobalRoutingManager::WeakErrorHandler::~WeakErrorHandler()
 {
     masterReference.clear();
 }
@@ -20,19 +39,40 @@ GlobalRoutingManager::SlotBase::~SlotBase() = default;
 //==============================================================================
 GlobalRoutingManager::Cable::~Cable() = default;
 
+GlobalRoutingManager::Cable::TargetList GlobalRoutingManager::Cable::copyLiveTargets() const
+{
+    // only list changes, which hold the change lock, write the list
+    TargetList copy;
+    copy.ensureStorageAllocated(targets.size() + 1);
+
+    for (auto* e : targets)
+        if (e->isLive())
+            copy.add(e);
+
+    return copy;
+}
+
+void GlobalRoutingManager::Cable::swapTargets(TargetList& newList)
+{
+    runa::ReadWriteSpinLock::ScopedWriteLock sl(lock);
+    targets.swapWith(newList);
+}
+
 void GlobalRoutingManager::Cable::addTarget(CableTargetBase* t)
 {
     if (t == nullptr)
         return;
 
     {
-        runa::ReadWriteSpinLock::ScopedWriteLock sl(lock);
+        const juce::ScopedLock cl(changeLock);
 
-        for (const auto& r : targets)
-            if (r.get() == t)
+        for (auto* e : targets)
+            if (e->raw == t && e->isLive())
                 return;
 
-        targets.add(t);
+        auto newList = copyLiveTargets();
+        newList.add(new TargetEntry(t));
+        swapTargets(newList);
     }
 
     t->sendValue(lastValue.load());
@@ -40,23 +80,33 @@ void GlobalRoutingManager::Cable::addTarget(CableTargetBase* t)
 
 void GlobalRoutingManager::Cable::removeTarget(CableTargetBase* t)
 {
-    runa::ReadWriteSpinLock::ScopedWriteLock sl(lock);
-
-    for (int i = targets.size(); --i >= 0;)
+    if (routing_manager_cpp::ScopedCableSend::isInside(this))
     {
-        auto* existing = targets.getReference(i).get();
+        // this thread holds the read side: switch the entry off, the next
+        // change of the list drops it
+        for (auto* e : targets)
+            if (e->raw == t)
+                e->active.store(false);
 
-        if (existing == nullptr || existing == t)
-            targets.remove(i);
+        return;
     }
+
+    const juce::ScopedLock cl(changeLock);
+
+    for (auto* e : targets)
+        if (e->raw == t)
+            e->active.store(false);
+
+    auto newList = copyLiveTargets();
+    swapTargets(newList);
 }
 
 bool GlobalRoutingManager::Cable::containsTarget(CableTargetBase* t) const
 {
     runa::ReadWriteSpinLock::ScopedReadLock sl(lock);
 
-    for (const auto& r : targets)
-        if (t != nullptr && r.get() == t)
+    for (auto* e : targets)
+        if (t != nullptr && e->raw == t && e->isLive())
             return true;
 
     return false;
@@ -65,25 +115,44 @@ bool GlobalRoutingManager::Cable::containsTarget(CableTargetBase* t) const
 int GlobalRoutingManager::Cable::getNumTargets() const
 {
     runa::ReadWriteSpinLock::ScopedReadLock sl(lock);
-    return targets.size();
+    int n = 0;
+
+    for (auto* e : targets)
+        n += e->isLive() ? 1 : 0;
+
+    return n;
 }
 
-namespace
+bool GlobalRoutingManager::Cable::isUnused()
 {
-struct RoutingCableSendTag
-{
-};
+    {
+        const juce::ScopedLock cl(changeLock);
+        auto newList = copyLiveTargets();
+        swapTargets(newList);
+    }
 
-/** The cables the calling thread is sending on. */
-using ScopedRoutingCableSend = runa::ScopedReentrancyGuard<RoutingCableSendTag>;
-} // namespace
+    return getNumTargets() == 0;
+}
+
+juce::Array<juce::WeakReference<GlobalRoutingManager::SelectableTargetBase>>
+GlobalRoutingManager::Cable::getTargetList() const
+{
+    juce::Array<juce::WeakReference<SelectableTargetBase>> list;
+    runa::ReadWriteSpinLock::ScopedReadLock sl(lock);
+
+    for (auto* e : targets)
+        if (e->active.load())
+            list.add(e->target);
+
+    return list;
+}
 
 void GlobalRoutingManager::Cable::sendValue(CableTargetBase* source, double value)
 {
     // a value coming back round to a cable that is still sending (a loop of
     // targets) is dropped: a nested read lock could deadlock with a waiting
     // writer, and the loop would never end
-    const ScopedRoutingCableSend guard(this);
+    const routing_manager_cpp::ScopedCableSend guard(this);
 
     if (!guard.entered)
         return;
@@ -91,13 +160,304 @@ void GlobalRoutingManager::Cable::sendValue(CableTargetBase* source, double valu
     value = juce::jlimit(0.0, 1.0, std::isfinite(value) ? value : 0.0);
     lastValue.store(value);
 
-    // the list may change only while no value is on its way
+    // writers hold the write side only to swap the list
     runa::ReadWriteSpinLock::ScopedReadLock sl(lock);
 
-    for (const auto& r : targets)
-        if (auto* t = dynamic_cast<CableTargetBase*>(r.get()))
-            if (t != source)
-                t->sendValue(value);
+    for (auto* e : targets)
+        if (e->raw != source && e->isLive())
+            e->raw->sendValue(value);
+}
+
+//==============================================================================
+GlobalRoutingManager::Signal::Signal(const juce::String& signalId) : SlotBase(signalId, SlotType::Signal) {}
+
+GlobalRoutingManager::Signal::~Signal() = default;
+
+bool GlobalRoutingManager::Signal::isActive() const noexcept
+{
+    return specs.numChannels > 0 && specs.sampleRate > 0.0 && specs.blockSize > 0;
+}
+
+float GlobalRoutingManager::Signal::getChannelLevel(int channel) const noexcept
+{
+    return juce::isPositiveAndBelow(channel, MaxChannels) ? levels[static_cast<size_t>(channel)].load() : 0.0f;
+}
+
+int GlobalRoutingManager::Signal::getChannelOffset(int channel) const noexcept
+{
+    if (!juce::isPositiveAndBelow(channel, MaxChannels) || channels[static_cast<size_t>(channel)] == nullptr)
+        return -1;
+
+    return static_cast<int>(channels[static_cast<size_t>(channel)] - buffer.get());
+}
+
+NodeBase* GlobalRoutingManager::Signal::getSendNode() const
+{
+    return sendNode.get();
+}
+
+void GlobalRoutingManager::Signal::rebuildChannelTable()
+{
+    channels.fill(nullptr);
+
+    const int numChannels = juce::jlimit(0, MaxChannels, specs.numChannels);
+
+    if (buffer == nullptr || numChannels == 0)
+        return;
+
+    for (int i = 0; i < numChannels; ++i)
+        channels[static_cast<size_t>(i)] = buffer.get() + i * (bufferSize / numChannels);
+}
+
+juce::String GlobalRoutingManager::Signal::setSendNode(NodeBase* n, PrepareSpecs ps)
+{
+    if (auto* existing = sendNode.get(); existing != nullptr && n != nullptr && existing != n)
+        return "Slot already has a send node";
+
+    ps.numChannels = juce::jlimit(0, MaxChannels, ps.numChannels);
+    ps.blockSize = juce::jmax(0, ps.blockSize);
+
+    const bool active = ps.numChannels > 0 && ps.sampleRate > 0.0 && ps.blockSize > 0;
+    const juce::int64 needed = active ? static_cast<juce::int64>(ps.blockSize) * ps.numChannels : 0;
+
+    // the new buffer is made before and the old one freed after the write lock
+    juce::HeapBlock<float> newBuffer;
+    int newSize = bufferSize;
+
+    if (active && ps.blockSize == 1)
+        newSize = 0;
+    else if (active && needed > bufferSize && needed <= std::numeric_limits<int>::max())
+    {
+        newSize = static_cast<int>(needed);
+        newBuffer.calloc(static_cast<size_t>(newSize));
+    }
+
+    {
+        runa::ReadWriteSpinLock::ScopedWriteLock sl(lock);
+        sendNode = n;
+        specs = ps;
+
+        if (newSize != bufferSize)
+        {
+            buffer.swapWith(newBuffer);
+            bufferSize = newSize;
+        }
+
+        rebuildChannelTable();
+
+        // cleared by the writer: readers on other threads may be pulling
+        if (buffer != nullptr)
+            juce::FloatVectorOperations::clear(buffer.get(), bufferSize);
+    }
+
+    return {};
+}
+
+Error GlobalRoutingManager::Signal::checkSpecs(PrepareSpecs ps) const
+{
+    Error e;
+
+    if (ps.sampleRate != specs.sampleRate)
+        e = Error(Error::SampleRateMismatch, static_cast<int>(specs.sampleRate), static_cast<int>(ps.sampleRate));
+
+    if (ps.numChannels != specs.numChannels)
+        e = Error(Error::ChannelMismatch, specs.numChannels, ps.numChannels);
+
+    if (specs.blockSize < ps.blockSize)
+        e = Error(Error::BlockSizeMismatch, specs.blockSize, ps.blockSize);
+
+    return e;
+}
+
+juce::String GlobalRoutingManager::Signal::addReceiveNode(NodeBase* n, PrepareSpecs ps)
+{
+    if (n != nullptr && !receiveNodes.contains(n))
+        receiveNodes.add(n);
+
+    if (sendNode.get() == nullptr)
+        return "Unconnected";
+
+    return NetworkErrorHandler::getErrorMessage(checkSpecs(ps));
+}
+
+void GlobalRoutingManager::Signal::removeReceiveNode(NodeBase* n)
+{
+    receiveNodes.removeAllInstancesOf(n);
+}
+
+juce::String GlobalRoutingManager::Signal::connect(NodeBase* n, bool add, PrepareSpecs ps, bool isSend)
+{
+    if (isSend)
+        return setSendNode(n, ps);
+
+    if (add)
+        return addReceiveNode(n, ps);
+
+    removeReceiveNode(n);
+    return {};
+}
+
+void GlobalRoutingManager::Signal::clear()
+{
+    runa::ReadWriteSpinLock::ScopedTryReadLock sl(lock);
+
+    if (!sl.isLocked() || !isActive() || buffer == nullptr)
+        return;
+
+    juce::FloatVectorOperations::clear(buffer.get(), bufferSize);
+}
+
+void GlobalRoutingManager::Signal::push(const ProcessData& d, float gain)
+{
+    runa::ReadWriteSpinLock::ScopedTryReadLock sl(lock);
+
+    if (!sl.isLocked() || !isActive() || buffer == nullptr || d.data == nullptr)
+        return;
+
+    const int numChannels = juce::jmin(d.numChannels, specs.numChannels, MaxChannels);
+    const int numSamples = juce::jlimit(0, static_cast<int>(specs.blockSize), static_cast<int>(d.numSamples));
+
+    for (int i = 0; i < numChannels; ++i)
+    {
+        auto* dst = channels[static_cast<size_t>(i)];
+        juce::FloatVectorOperations::copyWithMultiply(dst, d.data[i], gain, numSamples);
+        const auto range = juce::FloatVectorOperations::findMinAndMax(dst, numSamples);
+        levels[static_cast<size_t>(i)].store(juce::jmax(std::abs(range.getStart()), std::abs(range.getEnd())));
+    }
+}
+
+int GlobalRoutingManager::Signal::pull(ProcessData& d, float gain, int position) const
+{
+    runa::ReadWriteSpinLock::ScopedTryReadLock sl(lock);
+
+    if (!sl.isLocked() || !isActive() || buffer == nullptr || d.data == nullptr)
+        return 0;
+
+    const int size = specs.blockSize;
+    const int numSamples = juce::jmax(0, static_cast<int>(d.numSamples));
+    const int start = numSamples == size ? 0 : ((position % size) + size) % size;
+    const int numChannels = juce::jmin(d.numChannels, specs.numChannels, MaxChannels);
+
+    for (int i = 0; i < numChannels; ++i)
+    {
+        const auto* src = channels[static_cast<size_t>(i)];
+        int readPos = start;
+        int done = 0;
+
+        // a read past the end of the sender's block goes on from its start
+        while (done < numSamples)
+        {
+            const int n = juce::jmin(numSamples - done, size - readPos);
+            juce::FloatVectorOperations::addWithMultiply(d.data[i] + done, src + readPos, gain, n);
+            done += n;
+            readPos = (readPos + n) % size;
+        }
+    }
+
+    return static_cast<int>((static_cast<juce::int64>(start) + numSamples) % size);
+}
+
+bool GlobalRoutingManager::Signal::isUnused()
+{
+    for (int i = receiveNodes.size(); --i >= 0;)
+        if (receiveNodes.getReference(i).get() == nullptr)
+            receiveNodes.remove(i);
+
+    return receiveNodes.isEmpty() && sendNode.get() == nullptr;
+}
+
+bool GlobalRoutingManager::Signal::isConnected() const
+{
+    if (sendNode.get() == nullptr)
+        return false;
+
+    for (const auto& r : receiveNodes)
+        if (r.get() != nullptr)
+            return true;
+
+    return false;
+}
+
+juce::Array<juce::WeakReference<GlobalRoutingManager::SelectableTargetBase>>
+GlobalRoutingManager::Signal::getTargetList() const
+{
+    juce::Array<juce::WeakReference<SelectableTargetBase>> list;
+
+    for (const auto& r : receiveNodes)
+        if (auto* n = r.get())
+            list.add(dynamic_cast<SelectableTargetBase*>(n));
+
+    if (auto* s = sendNode.get())
+        list.add(dynamic_cast<SelectableTargetBase*>(s));
+
+    return list;
+}
+
+//==============================================================================
+void GlobalRoutingManager::EventDataBlock::setValue(std::uint16_t eventId, std::uint8_t slot, double value)
+{
+    auto& e = table[static_cast<size_t>(getIndex(eventId, slot))];
+    e.eventId.store(eventId);
+    e.value.store(value);
+    broadcaster.sendMessage(juce::sendNotificationAsync, eventId, slot, value);
+}
+
+std::optional<double> GlobalRoutingManager::EventDataBlock::getValue(std::uint16_t eventId,
+                                                                     std::uint8_t slot) const noexcept
+{
+    const auto& e = table[static_cast<size_t>(getIndex(eventId, slot))];
+
+    if (eventId == 0 || e.eventId.load() != eventId)
+        return std::nullopt;
+
+    return e.value.load();
+}
+
+//==============================================================================
+GlobalRoutingManager::DebugComponent::DebugComponent(Ptr m) : manager(std::move(m))
+{
+    if (manager == nullptr)
+        return;
+
+    cableIds = manager->getIdList(SlotBase::SlotType::Cable);
+    signalIds = manager->getIdList(SlotBase::SlotType::Signal);
+
+    manager->slotListBroadcaster.addListener(
+        *this,
+        [](DebugComponent& c, SlotBase::SlotType t, const juce::StringArray& ids)
+        {
+            (t == SlotBase::SlotType::Cable ? c.cableIds : c.signalIds) = ids;
+            c.repaint();
+        },
+        false);
+}
+
+GlobalRoutingManager::DebugComponent::~DebugComponent()
+{
+    if (manager != nullptr)
+        manager->slotListBroadcaster.removeListener(this);
+
+    masterReference.clear();
+}
+
+void GlobalRoutingManager::DebugComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(0xFF262626));
+    g.setColour(juce::Colours::white.withAlpha(0.7f));
+    g.setFont(14.0f);
+
+    auto b = getLocalBounds().reduced(5);
+
+    for (const auto& id : cableIds)
+        g.drawText("Cable: " + id, b.removeFromTop(20), juce::Justification::centredLeft);
+
+    for (const auto& id : signalIds)
+        g.drawText("Signal: " + id, b.removeFromTop(20), juce::Justification::centredLeft);
+}
+
+juce::Component* GlobalRoutingManager::createDebugComponent(runa::MainController* mc)
+{
+    return new DebugComponent(getOrCreate(mc));
 }
 
 //==============================================================================
@@ -117,24 +477,74 @@ GlobalRoutingManager::Ptr GlobalRoutingManager::getOrCreate(runa::MainController
         return existing;
 
     Ptr m = new GlobalRoutingManager();
+    m->eventData.broadcaster.enableLockFreeUpdate(mc->getGlobalUIUpdater());
     mc->setGlobalRoutingManager(m.get());
+
+    // networks pick up the event-data block when the tree is announced
+    mc->getProcessorChangeHandler().announceChange(
+        mc->getMainSynthChain(), runa::MainController::ProcessorChangeHandler::EventType::ModulesChanged, false);
+
     return m;
+}
+
+juce::ReferenceCountedArray<GlobalRoutingManager::SlotBase>& GlobalRoutingManager::listOf(SlotBase::SlotType type)
+{
+    return type == SlotBase::SlotType::Signal ? signals : cables;
+}
+
+const juce::ReferenceCountedArray<GlobalRoutingManager::SlotBase>&
+GlobalRoutingManager::listOf(SlotBase::SlotType type) const
+{
+    return type == SlotBase::SlotType::Signal ? signals : cables;
 }
 
 GlobalRoutingManager::SlotBase::Ptr GlobalRoutingManager::getSlotBase(const juce::String& id, SlotBase::SlotType type)
 {
-    if (type != SlotBase::SlotType::Cable)
-        return nullptr;
+    SlotBase::Ptr slot;
 
-    const juce::ScopedLock sl(slotLock);
+    {
+        const juce::ScopedLock sl(slotLock);
+        auto& list = listOf(type);
 
-    for (auto* s : cables)
-        if (s->id == id)
-            return s;
+        for (auto* s : list)
+            if (s->id == id)
+                return s;
 
-    SlotBase::Ptr c = new Cable(id);
-    cables.add(c);
-    return c;
+        if (type == SlotBase::SlotType::Signal)
+            slot = new Signal(id);
+        else
+            slot = new Cable(id);
+
+        list.add(slot);
+    }
+
+    slotListBroadcaster.sendMessage(juce::sendNotificationSync, type, getIdList(type));
+    return slot;
+}
+
+void GlobalRoutingManager::removeUnusedSlots(SlotBase::SlotType type)
+{
+    // removed slots die after the lock, when nothing else holds them
+    juce::ReferenceCountedArray<SlotBase> removed;
+
+    {
+        const juce::ScopedLock sl(slotLock);
+        auto& list = listOf(type);
+
+        for (int i = 0; i < list.size();)
+        {
+            if (list.getUnchecked(i)->isUnused())
+            {
+                removed.add(list.getUnchecked(i));
+                list.remove(i);
+            }
+            else
+                ++i;
+        }
+    }
+
+    if (!removed.isEmpty())
+        slotListBroadcaster.sendMessage(juce::sendNotificationSync, type, getIdList(type));
 }
 
 juce::StringArray GlobalRoutingManager::getIdList(SlotBase::SlotType type) const
@@ -142,11 +552,16 @@ juce::StringArray GlobalRoutingManager::getIdList(SlotBase::SlotType type) const
     juce::StringArray ids;
     const juce::ScopedLock sl(slotLock);
 
-    if (type == SlotBase::SlotType::Cable)
-        for (auto* s : cables)
-            ids.add(s->id);
+    for (auto* s : listOf(type))
+        ids.add(s->id);
 
     return ids;
+}
+
+void GlobalRoutingManager::sendErrorMessage(const juce::String& message)
+{
+    if (auto* h = errorHandler.get())
+        h->sendErrorMessage(message);
 }
 
 } // namespace routing

@@ -1,11 +1,19 @@
 #pragma once
 
+#include "core/broadcasters/LambdaBroadcaster.h"
 #include "core/threads/ReadWriteSpinLock.h"
+#include "weavenet/core/Error.h"
+#include "weavenet/hosting/PrepareSpecs.h"
+#include "weavenet/hosting/ProcessData.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <optional>
 
 namespace runa
 {
@@ -14,13 +22,18 @@ class MainController;
 
 namespace weavenet
 {
+class NodeBase;
+struct OSCConnectionData;
+
 namespace routing
 {
 
-/** The per-controller registry of global cables: named slots that carry one
-    control value (0..1) from any sender to every registered target. Created
-    on first use and shared by reference counting; the controller keeps one
-    reference. */
+/** The per-controller registry of global slots: cables, which carry one
+    control value (0..1) from any sender to every registered target, and
+    signals, which carry a block of audio from one send node to any number
+    of receive nodes. It also keeps the table of per-event data values.
+    Created on first use and shared by reference counting; the controller
+    keeps one reference. */
 class GlobalRoutingManager : public juce::ReferenceCountedObject
 {
 public:
@@ -45,10 +58,22 @@ public:
     class CableTargetBase : public SelectableTargetBase
     {
     public:
-        /** A new value, 0..1. */
+        /** A new value, 0..1, on the thread that sent it. */
         virtual void sendValue(double normalisedValue) = 0;
 
         virtual juce::Path getTargetIcon() const = 0;
+    };
+
+    /** Told of errors of the routing (OSC parsing and connection errors). */
+    class WeakErrorHandler
+    {
+    public:
+        virtual ~WeakErrorHandler();
+
+        virtual void sendErrorMessage(const juce::String& message) = 0;
+
+    private:
+        JUCE_DECLARE_WEAK_REFERENCEABLE(WeakErrorHandler)
     };
 
     /** A named slot of the registry. */
@@ -66,12 +91,27 @@ public:
         SlotBase(const juce::String& slotId, SlotType slotType) : id(slotId), type(slotType) {}
         ~SlotBase() override;
 
+        /** Drops what no longer exists; true when the slot may be removed. */
+        virtual bool isUnused() = 0;
+
+        virtual bool isConnected() const = 0;
+
+        /** The targets for a viewer, null for one that is gone. */
+        virtual juce::Array<juce::WeakReference<SelectableTargetBase>> getTargetList() const = 0;
+
         const juce::String id;
         const SlotType type;
         mutable runa::ReadWriteSpinLock lock;
     };
 
-    /** One control value with its targets, in order of addition. */
+    /** One control value with its targets, in order of addition.
+
+        The target list is copied, changed and swapped in under the write
+        lock, so the write side is held only for the swap: no target is
+        called and nothing is allocated under it. Sending holds the read side
+        while it delivers, so once removeTarget() returns no delivery to that
+        target runs, except one on the calling thread itself: a target
+        removed from inside a delivery of this cable is only switched off. */
     class Cable : public SlotBase
     {
     public:
@@ -80,24 +120,165 @@ public:
         explicit Cable(const juce::String& cableId) : SlotBase(cableId, SlotType::Cable) {}
         ~Cable() override;
 
-        /** Adds the target once (under the write lock) and sends it the
-            current value. */
+        /** Adds the target once and sends it the current value. */
         void addTarget(CableTargetBase* t);
         void removeTarget(CableTargetBase* t);
         bool containsTarget(CableTargetBase* t) const;
 
         /** Clamps the value to 0..1, keeps it and passes it to every target
-            but the source (which may be null). */
+            but the source (which may be null). Any thread; never allocates. */
         void sendValue(CableTargetBase* source, double value);
 
         double getValue() const noexcept { return lastValue.load(); }
 
         int getNumTargets() const;
 
+        bool isUnused() override;
+        bool isConnected() const override { return getNumTargets() > 0; }
+        juce::Array<juce::WeakReference<SelectableTargetBase>> getTargetList() const override;
+
     private:
+        struct TargetEntry : public juce::ReferenceCountedObject
+        {
+            explicit TargetEntry(CableTargetBase* t) : target(t), raw(t) {}
+
+            bool isLive() const { return active.load() && target.get() != nullptr; }
+
+            juce::WeakReference<SelectableTargetBase> target;
+            CableTargetBase* const raw;
+            std::atomic<bool> active{true};
+        };
+
+        using TargetList = juce::ReferenceCountedArray<TargetEntry>;
+
+        // a copy of the list without switched-off and dead entries
+        TargetList copyLiveTargets() const;
+        void swapTargets(TargetList& newList);
+
         std::atomic<double> lastValue{0.0};
-        juce::Array<juce::WeakReference<SelectableTargetBase>> targets;
+        juce::CriticalSection changeLock;
+        TargetList targets;
     };
+
+    /** A block of audio from one send node to its receive nodes. The buffer
+        is sized when the send node registers; push, pull and clear only try
+        the read side of the lock and do nothing when they cannot have it. */
+    class Signal : public SlotBase
+    {
+    public:
+        using Ptr = juce::ReferenceCountedObjectPtr<Signal>;
+
+        static constexpr int MaxChannels = 16;
+
+        explicit Signal(const juce::String& signalId);
+        ~Signal() override;
+
+        /** Empty on success, else the error text ("Slot already has a send
+            node" while another send node exists). */
+        juce::String setSendNode(NodeBase* n, PrepareSpecs ps);
+
+        /** Empty when connected and compatible, "Unconnected" without a send
+            node, else the mismatch message. The node is registered anyway. */
+        juce::String addReceiveNode(NodeBase* n, PrepareSpecs ps);
+
+        void removeReceiveNode(NodeBase* n);
+
+        juce::String connect(NodeBase* n, bool add, PrepareSpecs ps, bool isSend);
+
+        /** Sample rate, then channel count, then a block size smaller than
+            the receiver's; the last failing check wins. */
+        Error checkSpecs(PrepareSpecs ps) const;
+
+        void clear();
+
+        /** Writes the block (times gain) into the signal: only channels and
+            samples the signal has. */
+        void push(const ProcessData& d, float gain);
+
+        /** Adds the signal (times gain) onto the block from the read position
+            (from 0 when the block has the signal's size), wrapping at the end
+            of the sender's block. Returns the next read position. */
+        int pull(ProcessData& d, float gain, int position) const;
+
+        bool isActive() const noexcept;
+        PrepareSpecs getSpecs() const noexcept { return specs; }
+        float getChannelLevel(int channel) const noexcept;
+        int getBufferSize() const noexcept { return bufferSize; }
+
+        /** Where the channel starts in the buffer, -1 without one. */
+        int getChannelOffset(int channel) const noexcept;
+
+        NodeBase* getSendNode() const;
+
+        bool isUnused() override;
+        bool isConnected() const override;
+        juce::Array<juce::WeakReference<SelectableTargetBase>> getTargetList() const override;
+
+    private:
+        void rebuildChannelTable();
+
+        PrepareSpecs specs;
+        std::array<float*, MaxChannels> channels{};
+        std::array<std::atomic<float>, MaxChannels> levels{};
+        int bufferSize = 0;
+        juce::HeapBlock<float> buffer;
+        juce::WeakReference<NodeBase> sendNode;
+        juce::Array<juce::WeakReference<NodeBase>> receiveNodes;
+    };
+
+    /** The per-event data values: 1024 rows of 16 slots, row = event id
+        modulo 1024. A value is there only for the event that wrote it. */
+    struct EventDataBlock
+    {
+        static constexpr int NumRows = 1024;
+        static constexpr int NumSlots = 16;
+
+        struct Entry
+        {
+            std::atomic<std::uint16_t> eventId{0};
+            std::atomic<double> value{0.0};
+        };
+
+        static int getIndex(std::uint16_t eventId, std::uint8_t slot) noexcept
+        {
+            return ((eventId << 4) & 0x3FFF) | (slot & 0xF);
+        }
+
+        /** Stores the value and tells the broadcaster; any thread. */
+        void setValue(std::uint16_t eventId, std::uint8_t slot, double value);
+
+        /** The value of that event and slot, none for event 0 or when another
+            event wrote the row since. */
+        std::optional<double> getValue(std::uint16_t eventId, std::uint8_t slot) const noexcept;
+
+        runa::LambdaBroadcaster<std::uint16_t, std::uint8_t, double> broadcaster;
+        std::array<Entry, NumRows * NumSlots> table;
+    };
+
+    /** The routing viewer: for now the ids of the slots, refreshed when the
+        slot lists change. */
+    class DebugComponent : public juce::Component
+    {
+    public:
+        explicit DebugComponent(Ptr m);
+        ~DebugComponent() override;
+
+        const juce::StringArray& getIds(SlotBase::SlotType type) const
+        {
+            return type == SlotBase::SlotType::Cable ? cableIds : signalIds;
+        }
+
+        void paint(juce::Graphics& g) override;
+
+    private:
+        Ptr manager;
+        juce::StringArray cableIds, signalIds;
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE(DebugComponent)
+    };
+
+    /** The viewer of the controller's manager (made when missing). */
+    static juce::Component* createDebugComponent(runa::MainController* mc);
 
     GlobalRoutingManager();
     ~GlobalRoutingManager() override;
@@ -106,16 +287,37 @@ public:
         controller). */
     static Ptr getOrCreate(runa::MainController* mc);
 
-    /** The slot of that type and id, created when missing. Only cables are
-        built here; a signal request gives null. */
+    /** The slot of that type and id, created when missing. */
     SlotBase::Ptr getSlotBase(const juce::String& id, SlotBase::SlotType type);
+
+    /** Removes the slots of the type that report isUnused(). */
+    void removeUnusedSlots(SlotBase::SlotType type);
 
     /** The ids of all slots of the type, in order of creation. */
     juce::StringArray getIdList(SlotBase::SlotType type) const;
 
+    /** To the error handler when one is set and alive; dropped otherwise. */
+    void sendErrorMessage(const juce::String& message);
+    void setErrorHandler(WeakErrorHandler* handler) { errorHandler = handler; }
+
+    EventDataBlock& getEventDataBlock() noexcept { return eventData; }
+
+    /** Told (synchronously) with the type and the new id list whenever slots
+        are added or removed. */
+    runa::LambdaBroadcaster<SlotBase::SlotType, juce::StringArray> slotListBroadcaster;
+
+    /** Told with the OSC connection data when the connection changes. */
+    runa::LambdaBroadcaster<OSCConnectionData*> connectionBroadcaster;
+
 private:
+    juce::ReferenceCountedArray<SlotBase>& listOf(SlotBase::SlotType type);
+    const juce::ReferenceCountedArray<SlotBase>& listOf(SlotBase::SlotType type) const;
+
     juce::CriticalSection slotLock;
+    juce::ReferenceCountedArray<SlotBase> signals;
     juce::ReferenceCountedArray<SlotBase> cables;
+    juce::WeakReference<WeakErrorHandler> errorHandler;
+    EventDataBlock eventData;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(GlobalRoutingManager)
 };

@@ -479,18 +479,15 @@ TEST_F(AudioBufferFixture, ChannelBuffersAreViewsOfTheAudio)
     EXPECT_TRUE(empty.isUndefined());
 }
 
-TEST(MultiChannelAudioBuffer, ProviderRegistryLivesAsLongAsABuffer)
+// A creator is bound to one controller, so another buffer must not use it.
+TEST(MultiChannelAudioBuffer, ProviderRegistrationsBelongToTheirBuffer)
 {
-    {
-        MultiChannelAudioBuffer first;
-        first.registerXYZProvider("Shared", []() { return nullptr; });
+    MultiChannelAudioBuffer first;
+    first.registerXYZProvider("Own", []() { return nullptr; });
+    EXPECT_TRUE(first.getAvailableXYZProviders().contains("Own"));
 
-        MultiChannelAudioBuffer second;
-        EXPECT_TRUE(second.getAvailableXYZProviders().contains("Shared"));
-    }
-
-    MultiChannelAudioBuffer later;
-    EXPECT_FALSE(later.getAvailableXYZProviders().contains("Shared"));
+    MultiChannelAudioBuffer second;
+    EXPECT_FALSE(second.getAvailableXYZProviders().contains("Own"));
 }
 
 struct FileProvider : public MultiChannelAudioBuffer::DataProvider

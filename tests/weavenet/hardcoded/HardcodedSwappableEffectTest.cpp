@@ -146,6 +146,7 @@ TEST_F(HardcodedDataTest, AudioFilesWithoutALoaderGetTheAudioFilePool)
     auto fresh = createMasterFX();
     ASSERT_TRUE(fresh->setEffect("test_gain", false));
     EXPECT_NE(dynamic_cast<PooledAudioFileDataProvider*>(fresh->getAudioFile(0)->getProvider().get()), nullptr);
+    EXPECT_EQ(fresh->getAudioFile(0)->getAvailableXYZProviders(), juce::Array<juce::Identifier>({"SampleMap", "SFZ"}));
 
     auto given = createMasterFX("QO Engine 2");
     given->getAudioFile(0)->setProvider(new data_test::CountingProvider());

@@ -200,6 +200,7 @@ TEST_F(DataSlotTest, StoredAudioRangeIsAppliedOnlyWhenItIsNotEmpty)
     ASSERT_NE(af, nullptr);
     auto entry = entries(a, "AudioFiles").getChild(0);
     ASSERT_TRUE(entry.isValid());
+    EXPECT_EQ(af->getAvailableXYZProviders(), juce::Array<juce::Identifier>({"SampleMap", "SFZ"}));
 
     af->loadBuffer(juce::AudioSampleBuffer(2, 1000), 44100.0);
     af->setRange({100, 1000});

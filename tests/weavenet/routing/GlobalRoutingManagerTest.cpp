@@ -47,7 +47,12 @@ TEST(GlobalRoutingManager, OneManagerPerControllerWithCablesByIdInOrder)
     EXPECT_EQ(cableOf(*manager, "B"), b) << "an existing cable is found";
     EXPECT_NE(cableOf(*manager, "b"), b) << "ids are case-sensitive";
     EXPECT_EQ(manager->getIdList(SlotType::Cable), juce::StringArray({"B", "A", "b"}));
-    EXPECT_EQ(manager->getSlotBase("S", SlotType::Signal), nullptr);
+
+    // a signal may share a cable's id
+    auto signal = manager->getSlotBase("A", SlotType::Signal);
+    ASSERT_NE(dynamic_cast<GlobalRoutingManager::Signal*>(signal.get()), nullptr);
+    EXPECT_EQ(manager->getSlotBase("A", SlotType::Signal), signal);
+    EXPECT_EQ(manager->getIdList(SlotType::Signal), juce::StringArray({"A"}));
 }
 
 TEST(GlobalRoutingManager, CablesSendClampedValuesToEveryTargetButTheSender)
@@ -151,6 +156,40 @@ TEST(GlobalRoutingManager, AValueComingBackToACableThatIsSendingIsDropped)
     EXPECT_DOUBLE_EQ(onB.values.back(), 0.75);
     EXPECT_DOUBLE_EQ(a->getValue(), 0.25) << "the echo did not overwrite the value";
     EXPECT_DOUBLE_EQ(b->getValue(), 0.75);
+}
+
+} // namespace
+} // namespace routing
+} // namespace weavenet
+
+namespace weavenet
+{
+namespace routing
+{
+namespace
+{
+
+TEST(GlobalRoutingManager, TheViewerFollowsTheSlotLists)
+{
+    runa::MainController mc;
+    std::unique_ptr<juce::Component> c(GlobalRoutingManager::createDebugComponent(&mc));
+    auto* viewer = dynamic_cast<GlobalRoutingManager::DebugComponent*>(c.get());
+    ASSERT_NE(viewer, nullptr);
+
+    auto manager = GlobalRoutingManager::getOrCreate(&mc);
+    manager->getSlotBase("A", SlotType::Cable);
+    manager->getSlotBase("S", SlotType::Signal);
+    EXPECT_EQ(viewer->getIds(SlotType::Cable), juce::StringArray({"A"}));
+    EXPECT_EQ(viewer->getIds(SlotType::Signal), juce::StringArray({"S"}));
+
+    manager->removeUnusedSlots(SlotType::Cable);
+    EXPECT_TRUE(viewer->getIds(SlotType::Cable).isEmpty());
+
+    juce::Image image(juce::Image::ARGB, 200, 100, true);
+    juce::Graphics g(image);
+    viewer->setSize(200, 100);
+    viewer->paintEntireComponent(g, false);
+    EXPECT_EQ(image.getPixelAt(2, 2), juce::Colour(0xFF262626));
 }
 
 } // namespace
