@@ -3,6 +3,46 @@
 namespace runa
 {
 
+ModPlotter::ModPlotterPropertyObject::ModPlotterPropertyObject(SimpleRingBuffer::WriterBase* writer)
+    : PropertyObject(writer)
+{
+    setProperty("BufferLength", 65536);
+    setProperty("NumChannels", 1);
+}
+
+bool ModPlotter::ModPlotterPropertyObject::validateInt(const juce::Identifier& id, int& value) const
+{
+    constexpr int minLength = 4096;
+    constexpr int maxLength = 131072;
+
+    if (id == juce::Identifier("BufferLength"))
+    {
+        const auto before = value;
+
+        // clamped before rounding so that huge values cannot overflow
+        value = before > maxLength ? maxLength : juce::jlimit(minLength, maxLength, juce::nextPowerOfTwo(before));
+        return value == before;
+    }
+
+    if (id == juce::Identifier("NumChannels"))
+    {
+        const auto before = value;
+        value = 1;
+        return before != 1;
+    }
+
+    return false;
+}
+
+void ModPlotter::ModPlotterPropertyObject::transformReadBuffer(juce::AudioSampleBuffer& b)
+{
+    if (transformFunction && b.getNumChannels() > 0)
+    {
+        b.setNotClear();
+        transformFunction(b.getWritePointer(0), b.getNumSamples());
+    }
+}
+
 ModPlotter::ModPlotter()
 {
     setColour(backgroundColour, juce::Colour(0xff262626));

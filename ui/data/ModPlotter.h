@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace runa
 {
 
@@ -17,6 +19,29 @@ public:
     {
         backgroundColour = 0,
         pathColour = 1
+    };
+
+    /** The plotter's ring-buffer rules: one channel, a power-of-two length
+        in 4096..131072, 65536 samples on an empty buffer. */
+    class ModPlotterPropertyObject : public SimpleRingBuffer::PropertyObject
+    {
+    public:
+        static constexpr int PropertyIndex = 1000;
+
+        explicit ModPlotterPropertyObject(SimpleRingBuffer::WriterBase* writer);
+
+        int getClassIndex() const override { return PropertyIndex; }
+
+        /** "BufferLength" goes up to the next power of two within the range;
+            "NumChannels" is always 1 (answers true when it was not). */
+        bool validateInt(const juce::Identifier& id, int& value) const override;
+
+        bool allowModDragger() const override { return true; }
+
+        /** Reshapes channel 0 with the transform function when one is set. */
+        void transformReadBuffer(juce::AudioSampleBuffer& b) override;
+
+        std::function<void(float*, int)> transformFunction;
     };
 
     ModPlotter();

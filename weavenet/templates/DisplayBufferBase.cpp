@@ -1,5 +1,6 @@
 #include "weavenet/templates/DisplayBufferBase.h"
 
+#include "ui/data/ModPlotter.h"
 #include "weavenet/core/OscillatorDisplayProvider.h"
 #include "weavenet/templates/DeferredBusCalls.h"
 
@@ -24,6 +25,8 @@ runa::SimpleRingBuffer::PropertyObject* createRingBufferPropertyObject(int prope
 
     switch (propertyIndex)
     {
+    case runa::ModPlotter::ModPlotterPropertyObject::PropertyIndex:
+        return new runa::ModPlotter::ModPlotterPropertyObject(writer);
     case OscillatorDisplayProvider::PropertyIndex:
         return new OscillatorDisplayProvider::OscillatorDisplayObject(
             dynamic_cast<OscillatorDisplayProvider*>(writer) != nullptr ? writer : nullptr);

@@ -1,0 +1,30 @@
+// Untrusted JSON text (a user preset or sampler options) turned into a value
+// tree and back.
+
+#include "core/valuetree/Helpers.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzText.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const auto parsed = juce::JSON::parse(fuzztext::toText(data, size));
+
+    for (const bool unwrap : {false, true})
+    {
+        const auto tree = runa::valuetree::Helpers::jsonObjectToTree(parsed, "Preset", unwrap);
+        FUZZ_CHECK(tree.isValid() && tree.getType() == juce::Identifier("Preset"));
+
+        int numTrees = 0;
+        runa::valuetree::Helpers::forEach(tree, [&numTrees](juce::ValueTree&) { return ++numTrees < 0; });
+        FUZZ_CHECK(numTrees >= 1);
+
+        const auto again = runa::valuetree::Helpers::jsonObjectToTree(runa::valuetree::Helpers::treeToJsonObject(tree),
+                                                                      "Preset", false);
+        FUZZ_CHECK(again.isValid());
+    }
+
+    return 0;
+}
