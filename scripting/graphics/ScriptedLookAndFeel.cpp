@@ -8,6 +8,7 @@
 #include "scripting/graphics/ScriptConversions.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/objects/JavascriptProcessor.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
