@@ -1,5 +1,6 @@
 #include "scripting/modules/HardcodedScriptProcessor.h"
 
+#include "frontend/MainController.h"
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/synth/ModulatorSynth.h"
 #include "scripting/api/Content.h"
@@ -7,8 +8,10 @@
 #include "scripting/api/Message.h"
 #include "scripting/api/Synth.h"
 #include "scripting/modules/CCSwapper.h"
+#include "scripting/modules/CCToNoteProcessor.h"
 #include "scripting/modules/ChannelFilterScriptProcessor.h"
 #include "scripting/modules/ChannelSetterScriptProcessor.h"
+#include "scripting/modules/LegatoProcessor.h"
 #include "scripting/modules/MuteAllScriptProcessor.h"
 
 namespace runa
@@ -29,10 +32,12 @@ void registerHardcodedScriptProcessorTypes()
 {
     using namespace hsp_cpp;
     ModuleCreatorRegistry::registerCreator(CCSwapper::getClassType(), create<CCSwapper>);
+    ModuleCreatorRegistry::registerCreator(CCToNoteProcessor::getClassType(), create<CCToNoteProcessor>);
     ModuleCreatorRegistry::registerCreator(ChannelFilterScriptProcessor::getClassType(),
                                            create<ChannelFilterScriptProcessor>);
     ModuleCreatorRegistry::registerCreator(ChannelSetterScriptProcessor::getClassType(),
                                            create<ChannelSetterScriptProcessor>);
+    ModuleCreatorRegistry::registerCreator(LegatoProcessor::getClassType(), create<LegatoProcessor>);
     ModuleCreatorRegistry::registerCreator(MuteAllScriptProcessor::getClassType(), create<MuteAllScriptProcessor>);
 }
 
@@ -127,6 +132,61 @@ void HardcodedScriptProcessor::controlCallback(ScriptComponent* component, const
 void HardcodedScriptProcessor::ignoreEvent(bool shouldBeIgnored)
 {
     messageObject->ignoreEvent(shouldBeIgnored);
+}
+
+int HardcodedScriptProcessor::makeArtificial()
+{
+    auto* e = getCurrentEvent();
+    auto* mc = MidiProcessor::getMainController();
+
+    if (e == nullptr || !e->isNoteOn() || mc == nullptr)
+        return -1;
+
+    if (!e->isArtificial())
+    {
+        e->setArtificial();
+        mc->getEventHandler().storeArtificialNoteOn(*e);
+    }
+
+    return e->getEventId();
+}
+
+int HardcodedScriptProcessor::addNoteOn(int channel, int noteNumber, int velocity, int timeStampSamples)
+{
+    auto* mc = MidiProcessor::getMainController();
+
+    if (mc == nullptr || !juce::isPositiveAndBelow(channel - 1, 16) || !juce::isPositiveAndBelow(noteNumber, 128) ||
+        !juce::isPositiveAndBelow(velocity - 1, 127) || timeStampSamples < 0)
+        return -1;
+
+    RunaEvent e(RunaEvent::Type::NoteOn, static_cast<std::uint8_t>(noteNumber), static_cast<std::uint8_t>(velocity),
+                static_cast<std::uint8_t>(channel));
+    const auto* current = getCurrentEvent();
+    e.setTimeStamp(timeStampSamples + (current != nullptr ? current->getTimeStamp() : 0));
+    e.setArtificial();
+    mc->getEventHandler().storeArtificialNoteOn(e);
+    addArtificialEvent(e);
+    return e.getEventId();
+}
+
+void HardcodedScriptProcessor::noteOffByEventId(int eventId)
+{
+    auto* mc = MidiProcessor::getMainController();
+
+    if (mc == nullptr || !juce::isPositiveAndBelow(eventId, 65536))
+        return;
+
+    const auto noteOn = mc->getEventHandler().takeArtificialNoteOn(static_cast<std::uint16_t>(eventId));
+
+    if (!noteOn.isNoteOn())
+        return;
+
+    RunaEvent off(RunaEvent::Type::NoteOff, noteOn.getNoteNumber(), 127, noteOn.getChannel());
+    off.setEventId(noteOn.getEventId());
+    const auto* current = getCurrentEvent();
+    off.setTimeStamp(current != nullptr ? current->getTimeStamp() : 0);
+    off.setArtificial();
+    addArtificialEvent(off);
 }
 
 //==============================================================================

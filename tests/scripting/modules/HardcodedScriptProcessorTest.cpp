@@ -66,7 +66,10 @@ TEST_F(HardcodedScriptProcessorTest, FactoryRowsCreateTheirModulesWithTheOwner)
     };
 
     const Row rows[] = {
+        {4, "LegatoWithRetrigger", "Legato with Retrigger",
+         "Enables monophonic mode and retriggers the pressed key if there was a key release. "},
         {5, "CCSwapper", "CC Swapper", "Swaps two control change numbers."},
+        {7, "CC2Note", "MIDI CC to Note Generator", "deprecated"},
         {8, "ChannelFilter", "MIDI Channel Filter", "Filters messages that do not fit the given channel."},
         {9, "ChannelSetter", "MIDI Channel Setter", "Changes the MIDI channel of every incoming message."},
         {10, "MidiMuter", "MidiMuter", "Mutes the incoming note-on messages, but leaves everything else through."},
@@ -205,6 +208,140 @@ TEST_F(HardcodedScriptProcessorTest, EventSequences)
         }
 
         setMpe(false);
+    }
+}
+
+TEST_F(HardcodedScriptProcessorTest, LegatoCutsAndRetriggersTheEarlierKey)
+{
+    struct Out
+    {
+        Type type;
+        int note;
+        int velocity;
+    };
+
+    struct Step
+    {
+        RunaEvent in;
+        bool ignored;
+        std::vector<Out> scheduled;
+    };
+
+    const int c = 60, e = 64, g = 67;
+    const auto on = [](int n, int v) { return ev(Type::NoteOn, n, 1, v); };
+    const auto off = [](int n) { return ev(Type::NoteOff, n, 1, 0); };
+
+    const std::vector<Step> steps = {
+        {on(c, 90), false, {}},
+        {on(e, 50), false, {{Type::NoteOff, c, 127}}},
+        {off(e), true, {{Type::NoteOff, e, 127}, {Type::NoteOn, c, 50}}},
+        {off(c), true, {{Type::NoteOff, c, 127}}},
+        // nothing held any more: a stray note-off passes and starts nothing
+        {off(g), false, {}},
+        // the earlier key released first is forgotten
+        {on(c, 80), false, {}},
+        {on(e, 70), false, {{Type::NoteOff, c, 127}}},
+        {off(c), false, {}},
+        {off(e), true, {{Type::NoteOff, e, 127}}},
+    };
+
+    auto* p = create(4);
+    ASSERT_NE(p, nullptr);
+    auto& future = synth->getMidiProcessorChain()->getFutureBuffer();
+    std::uint16_t startedIds[128] = {};
+
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        future.clear();
+        auto event = steps[i].in;
+        p->processEvent(event);
+        EXPECT_EQ(event.isIgnored(), steps[i].ignored);
+
+        if (event.isNoteOn())
+        {
+            EXPECT_TRUE(event.isArtificial());
+            startedIds[event.getNoteNumber()] = event.getEventId();
+        }
+
+        ASSERT_EQ(future.getNumUsed(), static_cast<int>(steps[i].scheduled.size()));
+
+        int j = 0;
+
+        for (const auto& out : future)
+        {
+            const auto& expected = steps[i].scheduled[static_cast<size_t>(j++)];
+            EXPECT_EQ(out.getType(), expected.type);
+            EXPECT_EQ(out.getNoteNumber(), expected.note);
+            EXPECT_TRUE(out.isArtificial());
+
+            if (out.isNoteOn())
+            {
+                EXPECT_EQ(out.getVelocity(), expected.velocity);
+                startedIds[out.getNoteNumber()] = out.getEventId();
+            }
+            else
+            {
+                // a note-off ends the note it belongs to
+                EXPECT_EQ(out.getEventId(), startedIds[out.getNoteNumber()]);
+            }
+        }
+    }
+}
+
+TEST_F(HardcodedScriptProcessorTest, ControllerPlaysTheHeldKey)
+{
+    struct Step
+    {
+        RunaEvent in;
+        bool ignored;
+        int playedVelocity; ///< 0: nothing is played
+    };
+
+    const auto cc = [](int n, int v) { return ev(Type::Controller, n, 1, v); };
+
+    auto* p = create(7);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getScriptingContent()->getComponentWithName("ccSelector")->getScriptObjectProperty("items").toString(),
+              []
+              {
+                  juce::StringArray items;
+                  for (int i = 1; i <= 126; ++i)
+                      items.add("CC " + juce::String(i));
+                  return items.joinIntoString("\n");
+              }());
+    setControl(*p, "ccSelector", 2);
+
+    const std::vector<Step> steps = {
+        {cc(2, 90), false, 0},
+        {ev(Type::NoteOn, 60, 1, 100), true, 0},
+        {cc(2, 90), false, 90},
+        {cc(2, 40), false, 40},
+        {cc(2, 0), false, 0},
+        {cc(3, 90), false, 0},
+        {ev(Type::NoteOff, 61, 1, 0), true, 0},
+        {cc(2, 30), false, 30},
+        {ev(Type::NoteOff, 60, 1, 0), true, 0},
+        {cc(2, 90), false, 0},
+    };
+
+    auto& future = synth->getMidiProcessorChain()->getFutureBuffer();
+
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        future.clear();
+        auto e = steps[i].in;
+        p->processEvent(e);
+        EXPECT_EQ(e.isIgnored(), steps[i].ignored);
+        ASSERT_EQ(future.getNumUsed(), steps[i].playedVelocity > 0 ? 1 : 0);
+
+        for (const auto& out : future)
+        {
+            EXPECT_TRUE(out.isNoteOn());
+            EXPECT_EQ(out.getNoteNumber(), 60);
+            EXPECT_EQ(out.getVelocity(), steps[i].playedVelocity);
+        }
     }
 }
 
