@@ -1,5 +1,9 @@
 #include "modules/midi/HardcodedScriptFactoryType.h"
 
+#include "modules/core/ModuleCreatorRegistry.h"
+#include "modules/midi/MidiProcessor.h"
+#include "modules/synth/ModulatorSynth.h"
+
 namespace runa
 {
 
@@ -17,14 +21,24 @@ HardcodedScriptFactoryType::HardcodedScriptFactoryType(Processor* ownerProcessor
 
 HardcodedScriptFactoryType::~HardcodedScriptFactoryType() = default;
 
-Processor* HardcodedScriptFactoryType::createProcessor(int typeIndex, const juce::String&)
+Processor* HardcodedScriptFactoryType::createProcessor(int typeIndex, const juce::String& id)
 {
-    if (typeIndex < legatoWithRetrigger || typeIndex >= endOfTypes || getOwnerProcessor() == nullptr)
+    auto* o = getOwnerProcessor();
+
+    if (typeIndex < legatoWithRetrigger || typeIndex >= endOfTypes || o == nullptr)
         return nullptr;
 
-    // the hard-coded script processors are not part of the framework build
-    // yet; each will be created here and given the owner synth
-    return nullptr;
+    // the script layer registers the creators; a type without one gives null
+    const auto& type = typeList.getReference(typeIndex - legatoWithRetrigger).type;
+    std::unique_ptr<Processor> created(ModuleCreatorRegistry::create(type, o->getMainController(), id, 0));
+    auto* p = dynamic_cast<MidiProcessor*>(created.get());
+
+    if (p == nullptr)
+        return nullptr;
+
+    created.release();
+    p->setOwnerSynth(dynamic_cast<ModulatorSynth*>(o));
+    return p;
 }
 
 } // namespace runa

@@ -11,6 +11,7 @@
 #include "scripting/api/Message.h"
 #include "scripting/api/Synth.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/modules/HardcodedScriptProcessor.h"
 #include "scripting/modules/ScriptedControlAudioParameter.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 
@@ -43,6 +44,7 @@ struct CurrentEventScope
 void registerScriptModuleTypes()
 {
     ModuleCreatorRegistry::registerCreator(JavascriptMidiProcessor::getClassType(), jmp_cpp::create);
+    registerHardcodedScriptProcessorTypes();
 }
 
 //==============================================================================

@@ -133,8 +133,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE(JavascriptMidiProcessor)
 };
 
-/** Registers "ScriptProcessor" with the module creators; called once by
-    the plug-in's start-up and by the tests. */
+/** Registers "ScriptProcessor" and the hardcoded script processors with the
+    module creators; called once by the plug-in's start-up and by the tests. */
 void registerScriptModuleTypes();
 
 } // namespace runa

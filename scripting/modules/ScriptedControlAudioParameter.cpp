@@ -3,6 +3,10 @@
 #include "frontend/MainController.h"
 #include "frontend/UserPresetHandler.h"
 #include "modules/core/Processor.h"
+#include "scripting/components/ScriptButton.h"
+#include "scripting/components/ScriptComboBox.h"
+#include "scripting/components/ScriptPanel.h"
+#include "scripting/components/ScriptSlider.h"
 
 #include <juce_events/juce_events.h>
 
