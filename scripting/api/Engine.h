@@ -32,6 +32,17 @@ public:
         missing, when the processor holds networks; undefined otherwise. */
     juce::var createDspNetwork(const juce::String& id);
 
+    /** A reference to the data object of that type ("Table", "SliderPack",
+        "AudioFile", "FilterCoefficients", "DisplayBuffer") and index of the
+        first module of the tree with the ID; void when there is none. */
+    juce::var getComplexDataReference(const juce::String& dataType, const juce::String& moduleId, int index);
+
+    /** A new stopped timer without a callback. */
+    juce::var createTimerObject();
+
+    /** A new object with the filter modes as constants. */
+    juce::var getFilterModeList();
+
 private:
     JUCE_DECLARE_NON_COPYABLE(Engine)
 };

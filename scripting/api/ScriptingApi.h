@@ -10,6 +10,7 @@ class ScriptingApi
 public:
     class Content;
     class Engine;
+    class FileSystem;
     class Message;
     class Synth;
 };

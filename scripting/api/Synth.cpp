@@ -5,9 +5,18 @@
 #include "core/events/RunaEvent.h"
 #include "frontend/MainController.h"
 #include "modules/core/Chain.h"
+#include "modules/core/ProcessorIterator.h"
+#include "modules/effects/EffectProcessor.h"
 #include "modules/midi/MidiProcessor.h"
+#include "modules/modulators/Modulator.h"
 #include "modules/modulators/ModulatorChain.h"
 #include "modules/synth/ModulatorSynth.h"
+#include "scripting/api/Content.h"
+#include "scripting/api/ScriptingEffect.h"
+#include "scripting/api/ScriptingMidiProcessor.h"
+#include "scripting/api/ScriptingModulator.h"
+#include "scripting/api/ScriptingSynth.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/ScriptBaseMidiProcessor.h"
 
 #include <climits>
@@ -86,6 +95,11 @@ struct Wrapper
         self(o).stopTimer();
         return {};
     }
+
+    static juce::var getEffect(ApiClass* o, juce::var id) { return self(o).getEffect(id.toString()); }
+    static juce::var getModulator(ApiClass* o, juce::var id) { return self(o).getModulator(id.toString()); }
+    static juce::var getMidiProcessor(ApiClass* o, juce::var id) { return self(o).getMidiProcessor(id.toString()); }
+    static juce::var getChildSynth(ApiClass* o, juce::var id) { return self(o).getChildSynth(id.toString()); }
 };
 
 // The diagnostics of the event calls, made once: the calls run on the audio
@@ -136,6 +150,10 @@ ScriptingApi::Synth::Synth(ProcessorWithScriptingContent* p, ModulatorSynth* own
     addFunction("isSustainPedalDown", W::isSustainPedalDown);
     addFunction("startTimer", W::startTimer);
     addFunction("stopTimer", W::stopTimer);
+    addFunction("getEffect", W::getEffect);
+    addFunction("getModulator", W::getModulator);
+    addFunction("getMidiProcessor", W::getMidiProcessor);
+    addFunction("getChildSynth", W::getChildSynth);
 }
 
 void ScriptingApi::Synth::handleNoteCounter(const RunaEvent& e) noexcept
@@ -394,6 +412,52 @@ double ScriptingApi::Synth::getTimerInterval() const
 bool ScriptingApi::Synth::isTimerRunning() const
 {
     return getTimerInterval() != 0.0;
+}
+
+//==============================================================================
+bool ScriptingApi::Synth::objectsCanBeCreated() const
+{
+    auto* sp = getScriptProcessor();
+    auto* content = sp != nullptr ? sp->getScriptingContent() : nullptr;
+    return content != nullptr && content->isAllowedToCreateComponents();
+}
+
+template <class ModuleType>
+ModuleType* ScriptingApi::Synth::findInOwnerSubtree(const juce::String& id) const
+{
+    if (!objectsCanBeCreated())
+        return nullptr;
+
+    ProcessorIterator<ModuleType> it(getOwnerSynth());
+
+    while (auto* p = it.getNextProcessor())
+        if (p->getId() == id)
+            return p;
+
+    return nullptr;
+}
+
+juce::var ScriptingApi::Synth::getEffect(const juce::String& id) const
+{
+    return juce::var(
+        new ScriptingObjects::ScriptingEffect(getScriptProcessor(), findInOwnerSubtree<EffectProcessor>(id)));
+}
+
+juce::var ScriptingApi::Synth::getModulator(const juce::String& id) const
+{
+    return juce::var(new ScriptingObjects::ScriptingModulator(getScriptProcessor(), findInOwnerSubtree<Modulator>(id)));
+}
+
+juce::var ScriptingApi::Synth::getMidiProcessor(const juce::String& id) const
+{
+    return juce::var(
+        new ScriptingObjects::ScriptingMidiProcessor(getScriptProcessor(), findInOwnerSubtree<MidiProcessor>(id)));
+}
+
+juce::var ScriptingApi::Synth::getChildSynth(const juce::String& id) const
+{
+    return juce::var(
+        new ScriptingObjects::ScriptingSynth(getScriptProcessor(), findInOwnerSubtree<ModulatorSynth>(id)));
 }
 
 } // namespace runa

@@ -66,6 +66,18 @@ public:
     bool isTimerRunning() const;
 
     //==========================================================================
+    // Module handles: bound only while onInit runs, else bound to nothing
+
+    /** The first effect with the ID in the owner synth's subtree. */
+    juce::var getEffect(const juce::String& id) const;
+    juce::var getModulator(const juce::String& id) const;
+    juce::var getMidiProcessor(const juce::String& id) const;
+    juce::var getChildSynth(const juce::String& id) const;
+
+    /** True while the script's onInit runs. */
+    bool objectsCanBeCreated() const;
+
+    //==========================================================================
     // Key state and the script MIDI processor
 
     /** Bookkeeping of pressed keys: artificial events are skipped. */
@@ -89,6 +101,11 @@ public:
     ModulatorSynth* getOwnerSynth() const;
 
 private:
+    /** The first module of the type with the ID in the owner synth's subtree
+        (owner first), listed under the iterator lock; null outside onInit. */
+    template <class ModuleType>
+    ModuleType* findInOwnerSubtree(const juce::String& id) const;
+
     std::atomic<int> numPressedKeys{0};
     std::atomic<bool> sustainDown{false};
     bool keyDown[128] = {};

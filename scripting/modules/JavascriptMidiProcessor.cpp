@@ -8,6 +8,7 @@
 #include "modules/synth/ModulatorSynth.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/api/Engine.h"
+#include "scripting/api/FileSystem.h"
 #include "scripting/api/Message.h"
 #include "scripting/api/Synth.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
@@ -166,6 +167,7 @@ void JavascriptMidiProcessor::registerApiClasses()
     engine->addApiClass(messageObject.get());
     engine->addApiClass(engineObject.get());
     engine->addApiClass(synthObject.get());
+    engine->addApiClass(new ScriptingApi::FileSystem(this));
 }
 
 void JavascriptMidiProcessor::addToFront(bool shouldBeFront)
