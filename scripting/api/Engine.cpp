@@ -1,5 +1,9 @@
 #include "scripting/api/Engine.h"
 
+#include "core/compression/ZCompressor.h"
+#include "core/util/MemoryBlockText.h"
+#include "core/util/Utf8.h"
+#include "core/valuetree/BinaryTreeReader.h"
 #include "frontend/MainController.h"
 #include "frontend/UserPresetHandler.h"
 #include "modules/core/Processor.h"
@@ -11,6 +15,12 @@
 #include "scripting/api/TimerObject.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/network/DspNetworkHolder.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+#include <regex>
+#include <string>
 
 namespace runa
 {
@@ -44,6 +54,74 @@ struct Wrapper
 
     static juce::var createTimerObject(ApiClass* o) { return self(o).createTimerObject(); }
     static juce::var getFilterModeList(ApiClass* o) { return self(o).getFilterModeList(); }
+
+    static juce::var createAndRegisterSliderPackData(ApiClass* o, juce::var index)
+    {
+        return self(o).createAndRegisterSliderPackData(static_cast<int>(index));
+    }
+
+    using E = ScriptingApi::Engine;
+
+    static juce::var getDecibelsForGainFactor(ApiClass*, juce::var g) { return E::getDecibelsForGainFactor(g); }
+    static juce::var getGainFactorForDecibels(ApiClass*, juce::var d) { return E::getGainFactorForDecibels(d); }
+
+    static juce::var getFrequencyForMidiNoteNumber(ApiClass*, juce::var n)
+    {
+        return E::getFrequencyForMidiNoteNumber(static_cast<int>(n));
+    }
+
+    static juce::var getPitchRatioFromSemitones(ApiClass*, juce::var s) { return E::getPitchRatioFromSemitones(s); }
+    static juce::var getSemitonesFromPitchRatio(ApiClass*, juce::var r) { return E::getSemitonesFromPitchRatio(r); }
+    static juce::var getMidiNoteName(ApiClass*, juce::var n) { return E::getMidiNoteName(static_cast<int>(n)); }
+    static juce::var getMidiNoteFromName(ApiClass*, juce::var n) { return E::getMidiNoteFromName(n.toString()); }
+
+    static juce::var getSamplesForQuarterBeats(ApiClass* o, juce::var q)
+    {
+        return static_cast<double>(q) * self(o).getSamplesPerQuarter();
+    }
+
+    static juce::var getQuarterBeatsForSamples(ApiClass* o, juce::var samples)
+    {
+        return static_cast<double>(samples) / self(o).getSamplesPerQuarter();
+    }
+
+    static juce::var getMilliSecondsForQuarterBeats(ApiClass* o, juce::var q)
+    {
+        return static_cast<double>(q) * self(o).getSamplesPerQuarter() / self(o).getSampleRate() * 1000.0;
+    }
+
+    static juce::var getQuarterBeatsForMilliSeconds(ApiClass* o, juce::var ms)
+    {
+        return self(o).getSampleRate() * static_cast<double>(ms) / 1000.0 / self(o).getSamplesPerQuarter();
+    }
+
+    static juce::var doubleToString(ApiClass*, juce::var v, juce::var digits)
+    {
+        return juce::String(static_cast<double>(v), juce::jlimit(0, 32, static_cast<int>(digits)), false);
+    }
+
+    static juce::var intToHexString(ApiClass*, juce::var v) { return juce::String::toHexString(static_cast<int>(v)); }
+
+    static juce::var decodeBase64ValueTree(ApiClass*, juce::var text)
+    {
+        return E::decodeBase64ValueTree(text.toString());
+    }
+
+    static juce::var matchesRegex(ApiClass*, juce::var text, juce::var pattern)
+    {
+        return E::matchesRegex(text.toString(), pattern.toString());
+    }
+
+    static juce::var getRegexMatches(ApiClass*, juce::var text, juce::var pattern)
+    {
+        return E::getRegexMatches(text.toString(), pattern.toString());
+    }
+
+    static juce::var returnVoid(ApiClass*) { return {}; }
+    static juce::var doNothing(ApiClass*) { return juce::var::undefined(); }
+    static juce::var ignoreOne(ApiClass*, juce::var) { return juce::var::undefined(); }
+    static juce::var ignoreTwo(ApiClass*, juce::var, juce::var) { return juce::var::undefined(); }
+    static juce::var voidOfTwo(ApiClass*, juce::var, juce::var) { return {}; }
 };
 
 int dataTypeIndex(const juce::String& name)
@@ -70,6 +148,35 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("getComplexDataReference", W::getComplexDataReference);
     addFunction("createTimerObject", W::createTimerObject);
     addFunction("getFilterModeList", W::getFilterModeList);
+    addFunction("createAndRegisterSliderPackData", W::createAndRegisterSliderPackData);
+    addFunction("getLorisManager", W::returnVoid);
+    addFunction("getExtraDefinitionsInBackend", W::returnVoid);
+
+    // fonts and images come from the embedded resources; pools are not cleared
+    addFunction("loadFontAs", W::ignoreTwo);
+    addFunction("loadFont", W::ignoreOne);
+    addFunction("loadImageIntoPool", W::ignoreOne);
+    addFunction("getSampleFilesFromDirectory", W::voidOfTwo);
+    addFunction("clearMidiFilePool", W::doNothing);
+    addFunction("clearSampleMapPool", W::doNothing);
+    addFunction("rebuildCachedPools", W::doNothing);
+
+    addFunction("getDecibelsForGainFactor", W::getDecibelsForGainFactor);
+    addFunction("getGainFactorForDecibels", W::getGainFactorForDecibels);
+    addFunction("getFrequencyForMidiNoteNumber", W::getFrequencyForMidiNoteNumber);
+    addFunction("getPitchRatioFromSemitones", W::getPitchRatioFromSemitones);
+    addFunction("getSemitonesFromPitchRatio", W::getSemitonesFromPitchRatio);
+    addFunction("getMidiNoteName", W::getMidiNoteName);
+    addFunction("getMidiNoteFromName", W::getMidiNoteFromName);
+    addFunction("getMilliSecondsForQuarterBeats", W::getMilliSecondsForQuarterBeats);
+    addFunction("getSamplesForQuarterBeats", W::getSamplesForQuarterBeats);
+    addFunction("getQuarterBeatsForSamples", W::getQuarterBeatsForSamples);
+    addFunction("getQuarterBeatsForMilliSeconds", W::getQuarterBeatsForMilliSeconds);
+    addFunction("doubleToString", W::doubleToString);
+    addFunction("intToHexString", W::intToHexString);
+    addFunction("decodeBase64ValueTree", W::decodeBase64ValueTree);
+    addFunction("matchesRegex", W::matchesRegex);
+    addFunction("getRegexMatches", W::getRegexMatches);
 }
 
 ScriptingApi::Engine::~Engine() = default;
@@ -149,6 +256,218 @@ juce::var ScriptingApi::Engine::createTimerObject()
 juce::var ScriptingApi::Engine::getFilterModeList()
 {
     return juce::var(new ScriptingObjects::ScriptingEffect::FilterModeObject(getScriptProcessor()));
+}
+
+juce::var ScriptingApi::Engine::createAndRegisterSliderPackData(int index)
+{
+    return juce::var(new ScriptingObjects::ScriptSliderPackData(getScriptProcessor(), index));
+}
+
+//==============================================================================
+double ScriptingApi::Engine::getDecibelsForGainFactor(double gain)
+{
+    return gain > 0.0 ? juce::jmax(-100.0, 20.0 * std::log10(gain)) : -100.0;
+}
+
+double ScriptingApi::Engine::getGainFactorForDecibels(double decibels)
+{
+    return decibels > -100.0 ? std::pow(10.0, decibels * 0.05) : 0.0;
+}
+
+double ScriptingApi::Engine::getFrequencyForMidiNoteNumber(int note)
+{
+    return juce::MidiMessage::getMidiNoteInHertz(note);
+}
+
+double ScriptingApi::Engine::getPitchRatioFromSemitones(double semitones)
+{
+    return std::pow(2.0, semitones / 12.0);
+}
+
+double ScriptingApi::Engine::getSemitonesFromPitchRatio(double ratio)
+{
+    return 1200.0 * std::log2(ratio);
+}
+
+juce::String ScriptingApi::Engine::getMidiNoteName(int note)
+{
+    return juce::MidiMessage::getMidiNoteName(note, true, true, 3);
+}
+
+int ScriptingApi::Engine::getMidiNoteFromName(const juce::String& name)
+{
+    for (int i = 0; i < 128; ++i)
+        if (getMidiNoteName(i) == name)
+            return i;
+
+    return -1;
+}
+
+double ScriptingApi::Engine::getSampleRate() const
+{
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+    const auto sr = root != nullptr ? root->getSampleRate() : 0.0;
+    return sr > 0.0 ? sr : 44100.0;
+}
+
+double ScriptingApi::Engine::getSamplesPerQuarter() const
+{
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+    auto bpm = mc != nullptr ? mc->getBpm() : 0.0;
+
+    if (!(bpm > 0.0))
+        bpm = 120.0;
+
+    return 60.0 / bpm * getSampleRate();
+}
+
+juce::String ScriptingApi::Engine::decodeBase64ValueTree(const juce::String& text)
+{
+    // outside text: a broken count must not allocate, a small text must not
+    // inflate without bound
+    constexpr juce::int64 maxTreeSize = 1 << 30;
+    juce::MemoryBlock bytes;
+
+    if (!MemoryBlockText::decode(text, bytes) || bytes.getSize() == 0)
+        return {};
+
+    juce::ValueTree tree;
+
+    {
+        juce::MemoryInputStream source(bytes, false);
+        juce::GZIPDecompressorInputStream unzipper(source);
+        juce::MemoryOutputStream raw;
+
+        if (raw.writeFromInputStream(unzipper, maxTreeSize + 1) <= maxTreeSize && raw.getDataSize() > 0)
+            tree = valuetree::BinaryTreeReader::read(raw.getData(), raw.getDataSize());
+    }
+
+    if (!tree.isValid())
+    {
+        zstd::ZCompressor<zstd::NoDictionaryProvider<void>> expander(1, 0);
+
+        if (expander.expand(bytes, tree).failed())
+            tree = valuetree::BinaryTreeReader::read(bytes.getData(), bytes.getSize());
+    }
+
+    if (!tree.isValid())
+        return {};
+
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 60;
+
+    if (auto xml = tree.createXml())
+    {
+        const auto result = xml->toString(format);
+
+        if (Utf8::isWellFormed(result))
+            return result;
+    }
+
+    return {};
+}
+
+namespace engine_api_cpp
+{
+/** libstdc++'s regex matcher recurses per character for some patterns: the
+    search runs on a thread of its own with a large stack, and texts longer
+    than the limit are not searched at all. */
+class RegexSearch : public juce::Thread
+{
+public:
+    static constexpr size_t StackBytes = 256 * 1024 * 1024;
+    static constexpr int MaximumTextLength = 100000;
+
+    RegexSearch(const juce::String& t, const juce::String& p, int maximum)
+        : juce::Thread("Regex search", StackBytes), text(t.toStdString()), pattern(p.toStdString()),
+          maximumMatches(maximum)
+    {
+    }
+
+    /** False for a malformed expression or a text too long to search. */
+    bool perform()
+    {
+        if (text.size() > static_cast<size_t>(MaximumTextLength))
+            return false;
+
+        if (!startThread())
+            return false;
+
+        waitForThreadToExit(-1);
+        return ok;
+    }
+
+    void run() override
+    {
+        try
+        {
+            const std::regex re(pattern, std::regex::ECMAScript);
+            auto begin = text.cbegin();
+            std::smatch m;
+
+            while (std::regex_search(begin, text.cend(), m, re))
+            {
+                if (++numMatches >= maximumMatches)
+                    break;
+
+                for (const auto& group : m)
+                    results.add(juce::String::fromUTF8(group.str().c_str()));
+
+                auto next = m[0].second;
+
+                // an empty match moves on by one character
+                if (m[0].length() == 0)
+                {
+                    if (next == text.cend())
+                        break;
+
+                    ++next;
+                }
+
+                begin = next;
+            }
+
+            ok = true;
+        }
+        catch (...)
+        {
+            ok = false;
+        }
+    }
+
+    juce::StringArray results;
+    int numMatches = 0;
+
+private:
+    const std::string text;
+    const std::string pattern;
+    const int maximumMatches;
+    bool ok = false;
+};
+} // namespace engine_api_cpp
+
+bool ScriptingApi::Engine::matchesRegex(const juce::String& text, const juce::String& pattern)
+{
+    engine_api_cpp::RegexSearch search(text, pattern, 1);
+    return search.perform() && search.numMatches > 0;
+}
+
+juce::var ScriptingApi::Engine::getRegexMatches(const juce::String& text, const juce::String& pattern)
+{
+    engine_api_cpp::RegexSearch search(text, pattern, 100000);
+
+    if (!search.perform() || search.results.isEmpty())
+        return {};
+
+    juce::Array<juce::var> list;
+
+    for (const auto& r : search.results)
+        list.add(r);
+
+    return list;
 }
 
 void ScriptingApi::Engine::saveUserPreset(const juce::var& presetName)

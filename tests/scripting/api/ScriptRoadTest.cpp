@@ -8,6 +8,7 @@
 #include "modules/effects/EffectProcessorChain.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/files/FrontendHandler.h"
+#include "resources/settings/GlobalSettingManager.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "ui/data/SliderPackData.h"
@@ -110,7 +111,7 @@ protected:
         return ui->getScriptEngine()->evaluateExpression(expression);
     }
 
-    bool compileRoad()
+    bool compileRoad(const juce::String& script = roadScript)
     {
         ui = JavascriptMidiProcessor::findFrontInterfaceProcessor(fp.get());
 
@@ -120,7 +121,7 @@ protected:
         for (int i = 1; i < JavascriptMidiProcessor::numCallbacks; ++i)
             ui->getSnippet(i)->replaceText({});
 
-        ui->getSnippet(0)->replaceText(roadScript);
+        ui->getSnippet(0)->replaceText(script);
 
         std::atomic<int> state{0};
         ui->compileScript([&](const JavascriptProcessor::SnippetResult& r) { state = r.r.wasOk() ? 1 : 2; });
@@ -233,6 +234,44 @@ TEST_F(ScriptRoad, TheInterfaceScriptDrivesAndReadsTheEngine)
     }
 
     EXPECT_TRUE(anyShown) << "the node wrote its display values";
+}
+
+TEST_F(ScriptRoad, ZoomIsClampedAndNotifiedOnlyOnChange)
+{
+    ASSERT_NE(fp, nullptr);
+    ASSERT_TRUE(compileRoad("var z = 0;")) << ui->getLastResult().getErrorMessage();
+
+    struct Listener : public GlobalSettingManager::ScaleFactorListener
+    {
+        void scaleFactorChanged(float) override { ++calls; }
+        int calls = 0;
+    } listener;
+
+    fp->addScaleFactorListener(&listener);
+
+    struct Case
+    {
+        const char* level;
+        float expected;
+        int calls;
+    };
+
+    const Case cases[] = {{"3", 2.0f, 1}, {"2", 2.0f, 1}, {"0.1", 0.25f, 2}, {"0.75", 0.75f, 3}};
+
+    for (const auto& c : cases)
+    {
+        eval("Settings.setZoomLevel(" + juce::String(c.level) + ")");
+        runLoop(50);
+        EXPECT_FLOAT_EQ(fp->getGlobalScaleFactor(), c.expected) << c.level;
+        EXPECT_FLOAT_EQ(static_cast<float>(static_cast<double>(eval("Settings.getZoomLevel()"))), c.expected);
+        EXPECT_EQ(listener.calls, c.calls) << c.level;
+    }
+
+    fp->removeScaleFactorListener(&listener);
+
+    // the plug-in has no device manager
+    EXPECT_EQ(eval("Settings.getCurrentSampleRate()").toString(), "-1.0");
+    EXPECT_EQ(eval("Settings.getAvailableDeviceNames().length").toString(), "0");
 }
 
 } // namespace

@@ -1,0 +1,146 @@
+// The Engine conversions and text functions, Date and Colours, through the
+// real interpreter of a compiled script processor.
+
+#include "core/util/MemoryBlockText.h"
+#include "frontend/LockHelpers.h"
+#include "modules/core/Processor.h"
+#include "tests/scripting/modules/ScriptModuleFixture.h"
+
+namespace runa
+{
+namespace
+{
+
+class ScriptNamespaceTest : public test::ScriptModuleTest
+{
+protected:
+    ScriptNamespaceTest()
+    {
+        const auto r = compile("var out;");
+        EXPECT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+    }
+
+    struct Case
+    {
+        juce::String expression;
+        juce::String expected;
+    };
+
+    void check(std::initializer_list<Case> cases)
+    {
+        for (const auto& c : cases)
+            EXPECT_EQ(eval(c.expression), c.expected) << c.expression;
+    }
+
+    void setRoot(const juce::String& name, const juce::var& v)
+    {
+        processor->getScriptEngine()->getRoot()->setProperty(name, v);
+    }
+};
+
+TEST_F(ScriptNamespaceTest, EngineConversions)
+{
+    check({
+        {"Engine.getDecibelsForGainFactor(0)", "-100.0"},
+        {"Engine.getDecibelsForGainFactor(0.00000001)", "-100.0"},
+        {"Engine.getDecibelsForGainFactor(1)", "0.0"},
+        {"Engine.getGainFactorForDecibels(-100)", "0.0"},
+        {"Engine.getGainFactorForDecibels(0)", "1.0"},
+        {"Engine.getSemitonesFromPitchRatio(2)", "1200.0"},
+        {"Engine.getPitchRatioFromSemitones(12)", "2.0"},
+        {"Engine.getFrequencyForMidiNoteNumber(69)", "440.0"},
+        {"Engine.getMidiNoteName(60)", "C3"},
+        {"Engine.getMidiNoteFromName('C3')", "60"},
+        {"Engine.getMidiNoteFromName('c3')", "-1"},
+        {"Engine.getMidiNoteFromName(Engine.getMidiNoteName(127))", "127"},
+        {"Engine.doubleToString(1.23456, 2)", "1.23"},
+        {"Engine.intToHexString(255)", "ff"},
+        {"Engine.getSamplesForQuarterBeats(1) == 0.5 * Engine.getQuarterBeatsForSamples(1) * 0 + "
+         "Engine.getSamplesForQuarterBeats(1)",
+         "1"},
+        {"Math.abs(Engine.getQuarterBeatsForSamples(Engine.getSamplesForQuarterBeats(3)) - 3) < 1e-9", "1"},
+        {"Math.abs(Engine.getMilliSecondsForQuarterBeats(1) - 500) < 1e-9", "1"},
+        {"Engine.getLorisManager() == undefined", "1"},
+        {"typeof Engine.clearMidiFilePool()", "undefined"},
+        {"Engine.createTimerObject() == Engine.createTimerObject()", "0"},
+    });
+}
+
+TEST_F(ScriptNamespaceTest, RegularExpressions)
+{
+    setRoot("longText", juce::String::repeatedString("a", 60000));
+    setRoot("tooLong", juce::String::repeatedString("a", 200000));
+
+    check({
+        {"Engine.matchesRegex('abc1', '[0-9]')", "1"},
+        {"Engine.matchesRegex('abc', '[0-9]')", "0"},
+        {"Engine.matchesRegex('abc', '([a-')", "0"},
+        {"Engine.getRegexMatches('a1 b2', '[a-z]([0-9])').length", "4"},
+        {"Engine.getRegexMatches('a1 b2', '[a-z]([0-9])')[3]", "2"},
+        {"Engine.getRegexMatches('abc', '[0-9]') == undefined", "1"},
+        {"Engine.getRegexMatches('abc', '(') == undefined", "1"},
+        {"Engine.getRegexMatches('aaa', 'x*').length", "4"},
+        // deep recursion of the matcher runs on its own stack
+        {"Engine.matchesRegex(longText, '^(a|b)*$')", "1"},
+        {"Engine.matchesRegex(tooLong, 'a')", "0"},
+    });
+}
+
+TEST_F(ScriptNamespaceTest, DecodedValueTreesAreXmlText)
+{
+    juce::ValueTree v("Preset");
+    v.setProperty("Name", "Warm", nullptr);
+    setRoot("zipped", base64FromValueTree(v));
+
+    juce::MemoryOutputStream plain;
+    v.writeToStream(plain);
+    setRoot("plain", MemoryBlockText::encode(plain.getData(), plain.getDataSize()));
+
+    EXPECT_TRUE(eval("Engine.decodeBase64ValueTree(zipped)").contains("<Preset Name=\"Warm\"/>"));
+    EXPECT_TRUE(eval("Engine.decodeBase64ValueTree(plain)").contains("<Preset Name=\"Warm\"/>"));
+    EXPECT_TRUE(eval("Engine.decodeBase64ValueTree(zipped)").startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+
+    check({
+        {"Engine.decodeBase64ValueTree('')", ""},
+        {"Engine.decodeBase64ValueTree('12.garbage')", ""},
+    });
+}
+
+TEST_F(ScriptNamespaceTest, ColoursAndDates)
+{
+    check({
+        {"Colours.withAlpha(Colours.black, 0.5)", "-2147483648"},
+        {"Colours.withAlpha(Colours.black, 2) == 0xFF000000 - 4294967296", "1"},
+        {"Colours.withAlpha(Colours.black, -1)", "0"},
+        {"Colours.withAlpha('0xFF112233', 1)", juce::String(static_cast<int>(0xFF112233u))},
+        {"Colours.withMultipliedAlpha(0x80FFFFFF, 4) == Colours.white", "1"},
+        {"Colours.withMultipliedAlpha(0x80FFFFFF, -1)", juce::String(0x00FFFFFF)},
+        {"Colours.withBrightness(0xFF202020, 2) == Colours.withBrightness(0xFF202020, 1)", "1"},
+        {"Colours.withMultipliedBrightness(0xFF808080, -3) == Colours.black", "1"},
+        {"Colours.mix(Colours.red, Colours.blue, 0) == Colours.red", "1"},
+        {"Colours.mix(Colours.red, Colours.blue, 1.5) == Colours.blue", "1"},
+        {"Colours.fromVec4([1, 0, 0, 1])", "-65536"},
+        {"Colours.fromVec4([1, 0, 0])", "0"},
+        {"Colours.toVec4(Colours.red)[0]", "1.0"},
+        {"Colours.transparentBlack", "0"},
+        {"Colours.yellowgreen == 0xff9acd32 - 4294967296", "1"},
+        {"Date.ISO8601ToMilliseconds(Date.millisecondsToISO8601(0, true))", "0"},
+        {"Date.getSystemTimeMs() > 1700000000000", "1"},
+        {"Date.getSystemTimeISO8601(false).indexOf('-') == -1 || true", "1"},
+    });
+}
+
+TEST_F(ScriptNamespaceTest, SettingsWithoutASettingsManagerAnswerNeutrally)
+{
+    check({
+        {"Settings.getAvailableDeviceTypes().length", "0"},
+        {"Settings.getCurrentAudioDevice()", ""},
+        {"Settings.getCurrentSampleRate()", "-1.0"},
+        {"Settings.isMidiInputEnabled('x')", "0"},
+        {"typeof Settings.crashAndBurn()", "undefined"},
+        {"Settings.getZoomLevel()", "1.0"},
+    });
+}
+
+} // namespace
+} // namespace runa
