@@ -294,7 +294,7 @@ bool ScriptingObjects::ScriptFile::replaceWithText(const juce::File& target, con
     if (target == juce::File())
         return false;
 
-    const auto lfOnly = text.removeCharacters("\r");
+    const auto lfOnly = text.containsChar('\r') ? text.removeCharacters("\r") : text;
     juce::TemporaryFile temp(target, juce::TemporaryFile::useHiddenFile);
 
     {

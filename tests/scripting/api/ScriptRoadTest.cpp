@@ -6,6 +6,7 @@
 #include "frontend/plugin/FrontendFactory.h"
 #include "frontend/plugin/FrontendProcessor.h"
 #include "modules/effects/EffectProcessorChain.h"
+#include "modules/modulators/ModulatorChain.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/settings/GlobalSettingManager.h"
@@ -234,6 +235,27 @@ TEST_F(ScriptRoad, TheInterfaceScriptDrivesAndReadsTheEngine)
     }
 
     EXPECT_TRUE(anyShown) << "the node wrote its display values";
+}
+
+TEST_F(ScriptRoad, ModulesAddedFromTheMessageThreadWhileAudioRenders)
+{
+    ASSERT_NE(fp, nullptr);
+    ASSERT_TRUE(compileRoad("var n = 0;")) << ui->getLastResult().getErrorMessage();
+    startAudio();
+
+    for (int i = 0; i < 4; ++i)
+    {
+        eval("Synth.addModulator(1, 'Constant', 'Added " + juce::String(i) + "')");
+        runLoop(30);
+    }
+
+    EXPECT_TRUE(static_cast<bool>(eval("Synth.removeModulator(Synth.addModulator(1, 'Constant', 'Added 0'))")));
+
+    for (int i = 0; i < 50 && fp->getMainSynthChain()->getGainChain()->getHandler()->getNumProcessors() != 3; ++i)
+        runLoop(20);
+
+    stopAudio();
+    EXPECT_EQ(fp->getMainSynthChain()->getGainChain()->getHandler()->getNumProcessors(), 3);
 }
 
 TEST_F(ScriptRoad, ZoomIsClampedAndNotifiedOnlyOnChange)

@@ -4,6 +4,7 @@
 #include "frontend/LockHelpers.h"
 #include "modules/doc/ProcessorHelpers.h"
 #include "modules/effects/EffectProcessorChain.h"
+#include "modules/modulators/ModulatorChain.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/api/ScriptSliderPackData.h"
 #include "scripting/api/TimerObject.h"
@@ -11,9 +12,11 @@
 #include "tests/modules/effects/TestEffects.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 #include "ui/data/SliderPackData.h"
+#include "weavenet/hardcoded/HardcodedSwappableEffect.h"
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace runa
 {
@@ -245,6 +248,65 @@ TEST_F(ScriptObjectTest, EffectStateRestoresIntoAnotherEffectThatKeepsItsId)
     runMessageLoop(50);
     EXPECT_EQ(eval("b.getId()"), "");
     EXPECT_EQ(eval("typeof b.ScriptParameters"), "object");
+}
+
+TEST_F(ScriptObjectTest, ModulesAreAddedFoundAndRemovedThroughTheChains)
+{
+    registerHardcodedModuleTypes();
+    auto* fxChain = mc.getChain().getEffectChain()->getHandler();
+    auto* first = new test::TestMasterGainEffect(&mc, "First");
+    fxChain->add(first, nullptr);
+
+    compileOk("const var g = Synth.addEffect('Hardcoded Master FX', 'Gain', 0);"
+              "const var again = Synth.addEffect('Hardcoded Master FX', 'Gain', -1);"
+              "const var tail = Synth.addEffect('Hardcoded Master FX', 'Tail', 99);"
+              "const var mod = Synth.addModulator(1, 'Constant', 'C1');"
+              "const var none = Synth.addModulator(3, 'Constant', 'C2');");
+    runMessageLoop(50);
+
+    ASSERT_EQ(fxChain->getNumProcessors(), 3);
+    EXPECT_EQ(fxChain->getProcessor(0)->getId(), "Gain") << "index 0 inserts in front";
+    EXPECT_EQ(fxChain->getProcessor(2)->getId(), "Tail") << "an index past the end appends";
+    EXPECT_EQ(eval("again.getId()"), "Gain") << "an existing id is reused whatever the type";
+    EXPECT_EQ(fxChain->getProcessor(0)->getType().toString(), "Hardcoded Master FX");
+    ASSERT_EQ(mc.getChain().getGainChain()->getHandler()->getNumProcessors(), 1);
+    EXPECT_EQ(mc.getChain().getGainChain()->getHandler()->getProcessor(0)->getId(), "C1");
+    EXPECT_EQ(eval("none == undefined"), "1");
+
+    const auto error = compileError("Synth.addEffect('NoSuchType', 'X', 0);");
+    EXPECT_TRUE(error.contains("Module with type NoSuchType could not be generated.")) << error;
+    EXPECT_EQ(fxChain->getNumProcessors(), 3);
+
+    compileOk("const var t = Synth.getEffect('Tail'); const var r1 = Synth.removeEffect(5);"
+              "const var r2 = Synth.removeEffect(Synth.getModulator('C1')); const var r3 = Synth.removeEffect(t);");
+    EXPECT_EQ(eval("r1 + ' ' + r2 + ' ' + r3"), "0 0 1");
+    runMessageLoop(100);
+    EXPECT_EQ(fxChain->getNumProcessors(), 2);
+}
+
+TEST_F(ScriptObjectTest, ModulesAreNeitherAddedNorRemovedOnTheAudioThread)
+{
+    registerHardcodedModuleTypes();
+    processor->getSnippet(1)->replaceText("function onNoteOn() { added = Synth.addEffect('Hardcoded Master FX', "
+                                          "'Late', -1); removed = Synth.removeEffect(first); }");
+    compileOk(
+        "var added = 'none'; var removed = 'none'; const var first = Synth.addEffect('Hardcoded Master FX', 'G', -1);");
+    runMessageLoop(50);
+
+    mc.prepareToPlay(44100.0, 512);
+    std::thread audio(
+        [&]
+        {
+            mc.getKillStateHandler().registerAudioThread();
+            auto e = RunaEvent(RunaEvent::Type::NoteOn, 60, 100, 1);
+            processor->processEvent(e);
+            mc.getKillStateHandler().unregisterAudioThread();
+        });
+    audio.join();
+
+    EXPECT_EQ(eval("added"), "none");
+    EXPECT_EQ(eval("removed"), "none");
+    EXPECT_EQ(mc.getChain().getEffectChain()->getHandler()->getNumProcessors(), 1);
 }
 
 //==============================================================================
