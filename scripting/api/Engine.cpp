@@ -1,20 +1,32 @@
 #include "scripting/api/Engine.h"
 
 #include "core/compression/ZCompressor.h"
+#include "core/platform/Platform.h"
 #include "core/util/MemoryBlockText.h"
 #include "core/util/Utf8.h"
 #include "core/valuetree/BinaryTreeReader.h"
+#include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "frontend/UserPresetHandler.h"
 #include "modules/core/Processor.h"
 #include "modules/core/ProcessorIterator.h"
 #include "modules/data/ProcessorWithExternalData.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "resources/dialogs/DialogUtilities.h"
+#include "resources/files/FrontendHandler.h"
+#include "resources/settings/GlobalSettingManager.h"
+#include "scripting/api/ScriptFile.h"
 #include "scripting/api/ScriptSliderPackData.h"
+#include "scripting/api/ScriptUndoableAction.h"
 #include "scripting/api/ScriptingEffect.h"
 #include "scripting/api/TimerObject.h"
+#include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/network/DspNetworkHolder.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -122,6 +134,262 @@ struct Wrapper
     static juce::var ignoreOne(ApiClass*, juce::var) { return juce::var::undefined(); }
     static juce::var ignoreTwo(ApiClass*, juce::var, juce::var) { return juce::var::undefined(); }
     static juce::var voidOfTwo(ApiClass*, juce::var, juce::var) { return {}; }
+
+    static MainController* controller(ApiClass* o)
+    {
+        auto* sp = self(o).getScriptProcessor();
+        return sp != nullptr ? sp->getMainController() : nullptr;
+    }
+
+    static juce::var getHostBpm(ApiClass* o)
+    {
+        auto* mc = controller(o);
+        const auto bpm = mc != nullptr ? mc->getBpm() : 0.0;
+        return bpm > 0.0 ? bpm : 120.0;
+    }
+
+    static juce::var setHostBpm(ApiClass* o, juce::var bpm)
+    {
+        if (auto* gm = dynamic_cast<GlobalSettingManager*>(controller(o)))
+            gm->globalBPM.store(static_cast<double>(bpm));
+
+        return juce::var::undefined();
+    }
+
+    static juce::var getGlobalPitchFactor(ApiClass* o)
+    {
+        auto* mc = controller(o);
+        return mc != nullptr ? 12.0 * std::log2(mc->getGlobalPitchFactor()) : 0.0;
+    }
+
+    static juce::var setGlobalPitchFactor(ApiClass* o, juce::var semitones)
+    {
+        if (auto* mc = controller(o))
+            mc->setGlobalPitchFactor(std::pow(2.0, juce::jlimit(-12.0, 12.0, static_cast<double>(semitones)) / 12.0));
+
+        return juce::var::undefined();
+    }
+
+    static juce::var getCpuUsage(ApiClass* o)
+    {
+        auto* mc = controller(o);
+        return mc != nullptr ? static_cast<double>(mc->getCpuUsage()) : 0.0;
+    }
+
+    static juce::var getLatencySamples(ApiClass* o)
+    {
+        auto* ap = dynamic_cast<juce::AudioProcessor*>(controller(o));
+        return ap != nullptr ? ap->getLatencySamples() : 0;
+    }
+
+    static juce::var setLatencySamples(ApiClass* o, juce::var samples)
+    {
+        if (auto* ap = dynamic_cast<juce::AudioProcessor*>(controller(o)))
+            ap->setLatencySamples(static_cast<int>(samples));
+
+        return juce::var::undefined();
+    }
+
+    static juce::var getNumPluginChannels(ApiClass*) { return 2; }
+    static juce::var getControlRateDownsamplingFactor(ApiClass*) { return 1.0; }
+    static juce::var getOS(ApiClass*) { return "WIN"; }
+    static juce::var isRUNA(ApiClass*) { return false; }
+    static juce::var isPlugin(ApiClass*) { return true; }
+
+    static juce::var getUptime(ApiClass* o)
+    {
+        auto* mc = controller(o);
+        return mc != nullptr ? mc->getUptime() : 0.0;
+    }
+
+    static juce::var getSystemTime(ApiClass*, juce::var dividers)
+    {
+        return juce::Time::getCurrentTime().toISO8601(static_cast<bool>(dividers));
+    }
+
+    static juce::var getSystemStats(ApiClass*)
+    {
+        using S = juce::SystemStats;
+        auto* o = new juce::DynamicObject();
+        juce::var result(o);
+        o->setProperty("OperatingSystemName", S::getOperatingSystemName());
+        o->setProperty("OperatingSystem64Bit", S::isOperatingSystem64Bit());
+        o->setProperty("LogonName", S::getLogonName());
+        o->setProperty("FullUserName", S::getFullUserName());
+        o->setProperty("ComputerName", S::getComputerName());
+        o->setProperty("UserLanguage", S::getUserLanguage());
+        o->setProperty("UserRegion", S::getUserRegion());
+        o->setProperty("DisplayLanguage", S::getDisplayLanguage());
+        o->setProperty("NumCpus", S::getNumCpus());
+        o->setProperty("NumPhysicalCpus", S::getNumPhysicalCpus());
+        o->setProperty("CpuSpeedInMegahertz", S::getCpuSpeedInMegahertz());
+        o->setProperty("CpuVendor", S::getCpuVendor());
+        o->setProperty("CpuModel", S::getCpuModel());
+        o->setProperty("MemorySizeInMegabytes", S::getMemorySizeInMegabytes());
+        return result;
+    }
+
+    static juce::var extendTimeOut(ApiClass* o, juce::var ms)
+    {
+        if (auto* jp = dynamic_cast<JavascriptProcessor*>(self(o).getScriptProcessor()))
+            if (auto* e = jp->getScriptEngine())
+                e->extendDeadline(static_cast<int>(ms));
+
+        return juce::var::undefined();
+    }
+
+    static juce::var falseOfOne(ApiClass*, juce::var) { return false; }
+
+    static juce::var getUserPresetList(ApiClass*)
+    {
+        const auto folder = FrontendHandler::getUserPresetDirectory();
+        juce::Array<juce::var> list;
+
+        for (const auto& f : folder.findChildFiles(juce::File::findFiles, true, "*.preset"))
+            list.add(f.getRelativePathFrom(folder).replaceCharacter('\\', '/').upToLastOccurrenceOf(".preset", false,
+                                                                                                    false));
+
+        return list;
+    }
+
+    static juce::var loadUserPreset(ApiClass* o, juce::var fileOrName)
+    {
+        auto* mc = controller(o);
+
+        if (mc == nullptr)
+            return juce::var::undefined();
+
+        juce::File f;
+
+        if (auto* sf = dynamic_cast<ScriptingObjects::ScriptFile*>(fileOrName.getObject()))
+        {
+            f = sf->getFile();
+        }
+        else if (fileOrName.isString())
+        {
+            auto name = fileOrName.toString();
+
+            if (name.endsWithIgnoreCase(".preset"))
+                name = name.dropLastCharacters(7) + ".preset";
+
+            f = Platform::getChildFile(FrontendHandler::getUserPresetDirectory(), name);
+        }
+
+        if (f.existsAsFile())
+            mc->getUserPresetHandler().loadUserPreset(f, true);
+
+        return juce::var::undefined();
+    }
+
+    static juce::UndoManager* undoManager(ApiClass* o)
+    {
+        auto* mc = controller(o);
+        return mc != nullptr ? mc->getControlUndoManager() : nullptr;
+    }
+
+    static void undoOrRedo(ApiClass* o, bool isUndo)
+    {
+        auto* um = undoManager(o);
+
+        if (um == nullptr)
+            return;
+
+        const auto next = isUndo ? um->getUndoDescription() : um->getRedoDescription();
+
+        if (next == ScriptUndoableAction::TransactionName)
+        {
+            isUndo ? um->undo() : um->redo();
+            return;
+        }
+
+        juce::WeakReference<ProcessorWithScriptingContent> weakProcessor(self(o).getScriptProcessor());
+
+        juce::MessageManager::callAsync(
+            [weakProcessor, um, isUndo]
+            {
+                if (weakProcessor.get() != nullptr)
+                    isUndo ? um->undo() : um->redo();
+            });
+    }
+
+    static juce::var undo(ApiClass* o)
+    {
+        undoOrRedo(o, true);
+        return juce::var::undefined();
+    }
+
+    static juce::var redo(ApiClass* o)
+    {
+        undoOrRedo(o, false);
+        return juce::var::undefined();
+    }
+
+    static juce::var clearUndoHistory(ApiClass* o)
+    {
+        if (auto* um = undoManager(o))
+            um->clearUndoHistory();
+
+        return juce::var::undefined();
+    }
+
+    static juce::var performUndoAction(ApiClass* o, juce::var thisObject, juce::var f)
+    {
+        auto* um = undoManager(o);
+
+        if (um == nullptr)
+            return false;
+
+        return um->perform(new ScriptUndoableAction(self(o).getScriptProcessor(), thisObject, f),
+                           ScriptUndoableAction::TransactionName);
+    }
+
+    static juce::var showMessageBox(ApiClass*, juce::var title, juce::var message, juce::var icon)
+    {
+        const auto t = title.toString();
+        const auto m = message.toString();
+        const auto i = static_cast<int>(icon);
+        juce::MessageManager::callAsync([t, m, i] { showMessageWithIcon(t, m, i); });
+        return juce::var::undefined();
+    }
+
+    static juce::var showYesNoWindow(ApiClass* o, juce::var title, juce::var message, juce::var f)
+    {
+        auto holder = std::make_shared<WeakCallbackHolder>(self(o).getScriptProcessor(), f, 1);
+        holder->retainFunction();
+        const auto t = title.toString();
+        const auto m = message.toString();
+
+        juce::MessageManager::callAsync(
+            [holder, t, m]
+            {
+                const juce::var answer(DialogPresenter::getCurrent().askOkCancel(t, m));
+
+                if (*holder)
+                    holder->call(&answer, 1);
+            });
+
+        return juce::var::undefined();
+    }
+
+    static juce::var openWebsite(ApiClass*, juce::var address)
+    {
+        const juce::URL url(address.toString());
+
+        if (!url.isWellFormed())
+            return juce::var::undefined();
+
+        const auto text = address.toString();
+        juce::Timer::callAfterDelay(300, [text] { Platform::openUrl(text); });
+        return juce::var::undefined();
+    }
+
+    static juce::var copyToClipboard(ApiClass*, juce::var text)
+    {
+        juce::SystemClipboard::copyTextToClipboard(text.toString());
+        return juce::var::undefined();
+    }
+
+    static juce::var getClipboardContent(ApiClass*) { return juce::SystemClipboard::getTextFromClipboard(); }
 };
 
 int dataTypeIndex(const juce::String& name)
@@ -177,6 +445,37 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("decodeBase64ValueTree", W::decodeBase64ValueTree);
     addFunction("matchesRegex", W::matchesRegex);
     addFunction("getRegexMatches", W::getRegexMatches);
+
+    addFunction("getHostBpm", W::getHostBpm);
+    addFunction("setHostBpm", W::setHostBpm);
+    addFunction("getGlobalPitchFactor", W::getGlobalPitchFactor);
+    addFunction("setGlobalPitchFactor", W::setGlobalPitchFactor);
+    addFunction("getCpuUsage", W::getCpuUsage);
+    addFunction("getLatencySamples", W::getLatencySamples);
+    addFunction("setLatencySamples", W::setLatencySamples);
+    addFunction("getNumPluginChannels", W::getNumPluginChannels);
+    addFunction("getControlRateDownsamplingFactor", W::getControlRateDownsamplingFactor);
+    addFunction("getOS", W::getOS);
+    addFunction("isRUNA", W::isRUNA);
+    addFunction("isPlugin", W::isPlugin);
+    addFunction("getUptime", W::getUptime);
+    addFunction("getSystemStats", W::getSystemStats);
+    addFunction("getSystemTime", W::getSystemTime);
+    addFunction("getSettingsWindowObject", W::returnVoid);
+    addFunction("extendTimeOut", W::extendTimeOut);
+    addFunction("quit", W::doNothing);
+    addFunction("loadUserPreset", W::loadUserPreset);
+    addFunction("getUserPresetList", W::getUserPresetList);
+    addFunction("isUserPresetReadOnly", W::falseOfOne);
+    addFunction("undo", W::undo);
+    addFunction("redo", W::redo);
+    addFunction("clearUndoHistory", W::clearUndoHistory);
+    addFunction("performUndoAction", W::performUndoAction);
+    addFunction("showMessageBox", W::showMessageBox);
+    addFunction("showYesNoWindow", W::showYesNoWindow);
+    addFunction("openWebsite", W::openWebsite);
+    addFunction("copyToClipboard", W::copyToClipboard);
+    addFunction("getClipboardContent", W::getClipboardContent);
 }
 
 ScriptingApi::Engine::~Engine() = default;

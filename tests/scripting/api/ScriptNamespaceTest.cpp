@@ -142,5 +142,61 @@ TEST_F(ScriptNamespaceTest, SettingsWithoutASettingsManagerAnswerNeutrally)
     });
 }
 
+TEST_F(ScriptNamespaceTest, HostQueriesAndPitch)
+{
+    check({
+        {"Engine.getHostBpm()", "120.0"},
+        {"Engine.getOS()", "WIN"},
+        {"Engine.isPlugin()", "1"},
+        {"Engine.isRUNA()", "0"},
+        {"Engine.getNumPluginChannels()", "2"},
+        {"Engine.getSettingsWindowObject() == undefined", "1"},
+        {"typeof Engine.quit()", "undefined"},
+        {"Engine.getSystemStats().NumCpus > 0", "1"},
+    });
+
+    eval("Engine.setGlobalPitchFactor(24)");
+    EXPECT_DOUBLE_EQ(mc.getGlobalPitchFactor(), 2.0);
+    EXPECT_EQ(eval("Engine.getGlobalPitchFactor()"), "12.0");
+}
+
+TEST_F(ScriptNamespaceTest, ScriptUndoActionsAndUndoOfOtherSteps)
+{
+    const auto r = compile("var log = []; var obj = {};"
+                           "function act(isUndo) { log.push(isUndo); }");
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+
+    // on the message thread the function is queued for the script thread
+    EXPECT_EQ(eval("Engine.performUndoAction(obj, act)"), "1");
+    EXPECT_EQ(mc.getControlUndoManager()->getUndoDescription(), "%SCRIPT_TRANSACTION%");
+
+    for (int i = 0; i < 100 && eval("log.length") != "1"; ++i)
+        runMessageLoop(10);
+
+    eval("Engine.undo()");
+
+    for (int i = 0; i < 100 && eval("log.length") != "2"; ++i)
+        runMessageLoop(10);
+
+    EXPECT_EQ(eval("log.join(',')"), "0,1") << "false to perform, true to undo";
+
+    // a step that is not a script transaction is undone later, on the message thread
+    struct Step : public juce::UndoableAction
+    {
+        explicit Step(int& c) : count(c) {}
+        bool perform() override { return true; }
+        bool undo() override { return ++count > 0; }
+        int& count;
+    };
+
+    int undone = 0;
+    mc.getControlUndoManager()->beginNewTransaction("other");
+    mc.getControlUndoManager()->perform(new Step(undone), "other");
+    eval("Engine.undo()");
+    EXPECT_EQ(undone, 0) << "not before the call returns";
+    runMessageLoop(50);
+    EXPECT_EQ(undone, 1);
+}
+
 } // namespace
 } // namespace runa
