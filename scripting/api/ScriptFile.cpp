@@ -144,6 +144,19 @@ juce::File stagingFileFor(const juce::File& target)
     return juce::TemporaryFile(target, juce::TemporaryFile::useHiddenFile).getFile();
 }
 
+/** The target of a move or copy in target; 0 (refused) for a value that is
+    no file, 1 (done) for the source's own path, -1 to go on. */
+int checkTransfer(const juce::File& source, const juce::var& targetValue, juce::File& target)
+{
+    auto* t = asFile(targetValue);
+
+    if (t == nullptr)
+        return 0;
+
+    target = t->getFile();
+    return target == source ? 1 : -1;
+}
+
 struct Wrapper
 {
     static juce::var getParentDirectory(ApiClass* o)
@@ -367,15 +380,10 @@ juce::var ScriptingObjects::ScriptFile::loadAsObject() const
 
 bool ScriptingObjects::ScriptFile::move(const juce::var& targetValue) const
 {
-    auto* t = script_file_cpp::asFile(targetValue);
+    juce::File target;
 
-    if (t == nullptr)
-        return false;
-
-    const auto& target = t->getFile();
-
-    if (target == file)
-        return true;
+    if (const auto early = script_file_cpp::checkTransfer(file, targetValue, target); early >= 0)
+        return early == 1;
 
     if (!file.exists())
         return false;
@@ -399,15 +407,10 @@ bool ScriptingObjects::ScriptFile::move(const juce::var& targetValue) const
 
 bool ScriptingObjects::ScriptFile::copy(const juce::var& targetValue) const
 {
-    auto* t = script_file_cpp::asFile(targetValue);
+    juce::File target;
 
-    if (t == nullptr)
-        return false;
-
-    const auto& target = t->getFile();
-
-    if (target == file)
-        return true;
+    if (const auto early = script_file_cpp::checkTransfer(file, targetValue, target); early >= 0)
+        return early == 1;
 
     if (!file.existsAsFile())
         return false;

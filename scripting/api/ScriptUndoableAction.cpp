@@ -47,8 +47,9 @@ bool ScriptUndoableAction::run(bool isUndo)
         return true;
     }
     default:
-        // the audio thread may not run script code
-        return true;
+        // the audio thread may not run script code: nothing was done, so the
+        // step does not claim it was
+        return false;
     }
 }
 

@@ -12,7 +12,7 @@ namespace runa
     perform and true to undo, with the script's this-object. On the message
     thread the call is queued for the script thread; on the script or
     sample-loading thread it runs at once and an error it raises is thrown
-    on; on any other thread nothing is called. */
+    on; on any other thread nothing is called and the step reports false. */
 class ScriptUndoableAction : public juce::UndoableAction, public ControlledObject
 {
 public:

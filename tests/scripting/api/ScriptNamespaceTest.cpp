@@ -4,7 +4,10 @@
 #include "core/util/MemoryBlockText.h"
 #include "frontend/LockHelpers.h"
 #include "modules/core/Processor.h"
+#include "scripting/api/ScriptUndoableAction.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
+
+#include <thread>
 
 namespace runa
 {
@@ -179,6 +182,20 @@ TEST_F(ScriptNamespaceTest, ScriptUndoActionsAndUndoOfOtherSteps)
         runMessageLoop(10);
 
     EXPECT_EQ(eval("log.join(',')"), "0,1") << "false to perform, true to undo";
+
+    // on an audio thread the function is not called and the step is refused
+    bool performed = true;
+    const auto act = processor->getScriptEngine()->getRoot()->getProperty("act");
+    ASSERT_TRUE(act.isObject());
+    std::thread audio(
+        [&]
+        {
+            mc.getKillStateHandler().registerAudioThread();
+            performed = ScriptUndoableAction(processor, {}, act).perform();
+            mc.getKillStateHandler().unregisterAudioThread();
+        });
+    audio.join();
+    EXPECT_FALSE(performed);
 
     // a step that is not a script transaction is undone later, on the message thread
     struct Step : public juce::UndoableAction

@@ -161,7 +161,7 @@ TEST_F(ScriptObjectTest, TimerCounterGrowsWithWallClockTime)
 
 TEST_F(ScriptObjectTest, SwappingTheCallbackWhileTicksArriveIsSafe)
 {
-    compileOk("var n = 0; var t = Engine.createTimerObject(); t.startTimer(11);"
+    compileOk("var n = 0; var t = Engine.createTimerObject(); t.setTimerCallback(function() {}); t.startTimer(11);"
               "function swap() { t.setTimerCallback(function() { n++; }); }");
 
     std::atomic<bool> done{false};
