@@ -17,6 +17,7 @@
 #include "resources/settings/GlobalSettingManager.h"
 #include "scripting/api/ScriptFile.h"
 #include "scripting/api/ScriptSliderPackData.h"
+#include "scripting/api/ScriptTableData.h"
 #include "scripting/api/ScriptUndoableAction.h"
 #include "scripting/api/ScriptingEffect.h"
 #include "scripting/api/TimerObject.h"
@@ -543,6 +544,9 @@ juce::var ScriptingApi::Engine::getComplexDataReference(const juce::String& data
 
     if (type == static_cast<int>(DataType::SliderPack))
         return juce::var(new ScriptingObjects::ScriptSliderPackData(sp, index, holder));
+
+    if (type == static_cast<int>(DataType::Table))
+        return juce::var(new ScriptingObjects::ScriptTableData(sp, index, holder));
 
     return {};
 }

@@ -7,16 +7,19 @@
 #include "modules/modulators/ModulatorChain.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/api/ScriptSliderPackData.h"
+#include "scripting/api/ScriptTableData.h"
 #include "scripting/api/TimerObject.h"
 #include "tests/modules/data/TestDataModules.h"
 #include "tests/modules/effects/TestEffects.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 #include "ui/data/SliderPackData.h"
+#include "ui/data/Table.h"
 #include "weavenet/hardcoded/HardcodedSwappableEffect.h"
 
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <vector>
 
 namespace runa
 {
@@ -400,6 +403,59 @@ TEST_F(SliderPackReferenceTest, CallbacksAreQueuedScriptJobs)
     EXPECT_EQ(unbound->getNumSliders(), 0);
     EXPECT_TRUE(unbound->getDataAsBuffer().isUndefined());
     EXPECT_EQ(unbound->toBase64(), "");
+}
+
+//==============================================================================
+class TableReferenceTest : public ScriptObjectTest
+{
+protected:
+    TableReferenceTest() : module(&mc, "Tables", 1, 1, 0, 0)
+    {
+        compile("var x;");
+        table = new ScriptingObjects::ScriptTableData(processor, 0, &module);
+        setRootValue("table", juce::var(table.get()));
+        setRootValue("pack", juce::var(new ScriptingObjects::ScriptSliderPackData(processor, 0, &module)));
+    }
+
+    data_test::StaticModule module;
+    juce::ReferenceCountedObjectPtr<ScriptingObjects::ScriptTableData> table;
+};
+
+TEST_F(TableReferenceTest, PointsFromArraysAreClampedAndPinnedToTheEdges)
+{
+    struct Case
+    {
+        const char* points;
+        std::vector<float> expected; // x, y, curve per point
+    };
+
+    const Case cases[] = {
+        {"[[0.5, 0.2, 0.5], [0.7, 2.0, 0.5]]", {0.0f, 0.2f, 0.5f, 1.0f, 1.0f, 0.5f}},
+        {"[[0.3, 0.3]]", {0.0f, 0.2f, 0.5f, 1.0f, 1.0f, 0.5f}},
+        {"[[0, 0], [1, 1]]", {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f}},
+        {"[5, [0.1, 0.5, 0.3], 'x', [0.9, 0.5, 0.3]]", {0.0f, 0.5f, 0.3f, 1.0f, 0.5f, 0.3f}},
+    };
+
+    for (const auto& c : cases)
+    {
+        run("table.setTablePointsFromArray(" + juce::String(c.points) + ");");
+        std::vector<float> actual;
+
+        for (const auto& p : module.getTable(0)->copyPoints())
+            actual.insert(actual.end(), {p.x, p.y, p.curve});
+
+        EXPECT_EQ(actual, c.expected) << c.points;
+        EXPECT_EQ(eval("table.getTablePointsAsArray().length"), "2");
+    }
+
+    run("table.reset();");
+    EXPECT_EQ(eval("table.getTablePointsAsArray().length"), "2");
+    EXPECT_EQ(eval("table.getTableValueNormalised(0.3) >= 0"), "1");
+    EXPECT_EQ(eval("table.getCurrentlyDisplayedIndex()"), "0.300000011920929");
+
+    // a slider pack cannot share a table's slot
+    run("table.linkTo(pack);");
+    EXPECT_EQ(eval("table.getTablePointsAsArray().length"), "2");
 }
 
 } // namespace
