@@ -682,7 +682,7 @@ class RegexSearch : public juce::Thread
 {
 public:
     static constexpr size_t StackBytes = 256 * 1024 * 1024;
-    static constexpr int MaximumTextLength = 100000;
+    static constexpr int MaximumTextLength = 20000;
 
     RegexSearch(const juce::String& t, const juce::String& p, int maximum)
         : juce::Thread("Regex search", StackBytes), text(t.toStdString()), pattern(p.toStdString()),

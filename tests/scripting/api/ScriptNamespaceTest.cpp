@@ -71,8 +71,8 @@ TEST_F(ScriptNamespaceTest, EngineConversions)
 
 TEST_F(ScriptNamespaceTest, RegularExpressions)
 {
-    setRoot("longText", juce::String::repeatedString("a", 60000));
-    setRoot("tooLong", juce::String::repeatedString("a", 200000));
+    setRoot("longText", juce::String::repeatedString("a", 15000));
+    setRoot("tooLong", juce::String::repeatedString("a", 30000));
 
     check({
         {"Engine.matchesRegex('abc1', '[0-9]')", "1"},
