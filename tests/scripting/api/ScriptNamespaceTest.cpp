@@ -71,8 +71,14 @@ TEST_F(ScriptNamespaceTest, EngineConversions)
 
 TEST_F(ScriptNamespaceTest, RegularExpressions)
 {
-    setRoot("longText", juce::String::repeatedString("a", 15000));
-    setRoot("tooLong", juce::String::repeatedString("a", 30000));
+#if defined(__SANITIZE_THREAD__)
+    // the sanitizer's frames are many times larger
+    setRoot("longText", juce::String::repeatedString("a", 1000));
+#else
+    // the longest text searched, far deeper than the script thread's stack holds
+    setRoot("longText", juce::String::repeatedString("a", 20000));
+#endif
+    setRoot("tooLong", juce::String::repeatedString("a", 20001));
 
     check({
         {"Engine.matchesRegex('abc1', '[0-9]')", "1"},

@@ -251,11 +251,18 @@ TEST_F(ScriptRoad, ModulesAddedFromTheMessageThreadWhileAudioRenders)
 
     EXPECT_TRUE(static_cast<bool>(eval("Synth.removeModulator(Synth.addModulator(1, 'Constant', 'Added 0'))")));
 
-    for (int i = 0; i < 50 && fp->getMainSynthChain()->getGainChain()->getHandler()->getNumProcessors() != 3; ++i)
+    // the chain changes on the sample-loading thread under the iterator lock
+    const auto numModulators = [this]
+    {
+        const LockHelpers::SafeLock sl(fp.get(), LockHelpers::Type::IteratorLock);
+        return fp->getMainSynthChain()->getGainChain()->getHandler()->getNumProcessors();
+    };
+
+    for (int i = 0; i < 50 && numModulators() != 3; ++i)
         runLoop(20);
 
     stopAudio();
-    EXPECT_EQ(fp->getMainSynthChain()->getGainChain()->getHandler()->getNumProcessors(), 3);
+    EXPECT_EQ(numModulators(), 3);
 }
 
 TEST_F(ScriptRoad, ZoomIsClampedAndNotifiedOnlyOnChange)
