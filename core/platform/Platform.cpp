@@ -263,6 +263,21 @@ bool Platform::revealToUser(const juce::File& file)
     return platform_detail::startDetached(program, folder.getFullPathName().toStdString());
 }
 
+bool Platform::openUrl(const juce::String& address)
+{
+    const juce::URL url(address);
+
+    if (!url.isWellFormed() || !(url.getScheme() == "http" || url.getScheme() == "https"))
+        return false;
+
+    const auto program = platform_detail::findProgramInPath("xdg-open");
+
+    if (program.empty())
+        return false;
+
+    return platform_detail::startDetached(program, url.toString(true).toStdString());
+}
+
 void Platform::setRevealHandler(RevealHandler handler)
 {
     std::lock_guard<std::mutex> sl(platform_detail::getRevealLock());

@@ -73,6 +73,11 @@ public:
         is no folder to open or the file manager could not be started. */
     static bool revealToUser(const juce::File& file);
 
+    /** Opens an http or https address in the desktop's browser, the address
+        given as a single argument (never through a shell). False for another
+        address or when no opener could be started. */
+    static bool openUrl(const juce::String& address);
+
     /** Replaces what revealToUser() does (tests record the call instead of
         starting a program); an empty function restores the real behaviour.
         The handler's result is returned by revealToUser(). */

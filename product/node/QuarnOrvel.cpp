@@ -1,6 +1,7 @@
 #include "product/node/QuarnOrvel.h"
 
 #include "core/data/ComplexDataUIBase.h"
+#include "core/util/RelaxedFloatAccess.h"
 #include "product/engine/Engine.h"
 #include "product/node/ModelFolder.h"
 #include "product/node/PackedParameter.h"
@@ -119,6 +120,17 @@ void quarn_orvel<NV>::process(weavenet::ProcessData& d)
     copyDisplayValues();
 }
 
+namespace quarn_orvel_cpp
+{
+// scripts read the slider pack's buffer on another thread: relaxed atomic
+// 32-bit stores, as their reads
+void publishDisplayValues(const float* values, float* target, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        runa::RelaxedFloatAccess::store(target + i, values[i]);
+}
+} // namespace quarn_orvel_cpp
+
 template <int NV>
 void quarn_orvel<NV>::copyDisplayValues() noexcept
 {
@@ -140,11 +152,11 @@ void quarn_orvel<NV>::copyDisplayValues() noexcept
             const runa::ReadWriteSpinLock::ScopedTryReadLock sl(obj->getDataLock());
 
             if (sl.isLocked())
-                std::copy(values, values + n, target);
+                quarn_orvel_cpp::publishDisplayValues(values, target, n);
         }
         else
         {
-            std::copy(values, values + n, target);
+            quarn_orvel_cpp::publishDisplayValues(values, target, n);
         }
     }
 

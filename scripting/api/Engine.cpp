@@ -1,12 +1,42 @@
 #include "scripting/api/Engine.h"
 
+#include "core/util/RegexSearch.h"
+
+#include "core/compression/ZCompressor.h"
+#include "core/platform/Platform.h"
+#include "core/util/MemoryBlockText.h"
+#include "core/util/RegexSearch.h"
+#include "core/util/Utf8.h"
+#include "core/valuetree/BinaryTreeReader.h"
+#include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "frontend/UserPresetHandler.h"
 #include "modules/core/Processor.h"
+#include "modules/core/ProcessorIterator.h"
+#include "modules/data/ProcessorWithExternalData.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "resources/dialogs/DialogUtilities.h"
+#include "resources/files/FrontendHandler.h"
+#include "resources/settings/GlobalSettingManager.h"
+#include "scripting/api/ScriptFile.h"
+#include "scripting/api/ScriptSliderPackData.h"
+#include "scripting/api/ScriptTableData.h"
+#include "scripting/api/ScriptUndoableAction.h"
+#include "scripting/api/ScriptingEffect.h"
+#include "scripting/api/TimerObject.h"
+#include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/widgets/TempoSyncer.h"
 #include "weavenet/network/DspNetworkHolder.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+#include <string>
 
 namespace runa
 {
@@ -63,7 +93,350 @@ struct Wrapper
         self(o).saveUserPreset(presetName);
         return {};
     }
+
+    static juce::var getComplexDataReference(ApiClass* o, juce::var type, juce::var id, juce::var index)
+    {
+        return self(o).getComplexDataReference(type.toString(), id.toString(), static_cast<int>(index));
+    }
+
+    static juce::var createTimerObject(ApiClass* o) { return self(o).createTimerObject(); }
+    static juce::var getFilterModeList(ApiClass* o) { return self(o).getFilterModeList(); }
+
+    static juce::var createAndRegisterSliderPackData(ApiClass* o, juce::var index)
+    {
+        return self(o).createAndRegisterSliderPackData(static_cast<int>(index));
+    }
+
+    using E = ScriptingApi::Engine;
+
+    static juce::var getDecibelsForGainFactor(ApiClass*, juce::var g) { return E::getDecibelsForGainFactor(g); }
+    static juce::var getGainFactorForDecibels(ApiClass*, juce::var d) { return E::getGainFactorForDecibels(d); }
+
+    static juce::var getFrequencyForMidiNoteNumber(ApiClass*, juce::var n)
+    {
+        return E::getFrequencyForMidiNoteNumber(static_cast<int>(n));
+    }
+
+    static juce::var getPitchRatioFromSemitones(ApiClass*, juce::var s) { return E::getPitchRatioFromSemitones(s); }
+    static juce::var getSemitonesFromPitchRatio(ApiClass*, juce::var r) { return E::getSemitonesFromPitchRatio(r); }
+    static juce::var getMidiNoteName(ApiClass*, juce::var n) { return E::getMidiNoteName(static_cast<int>(n)); }
+    static juce::var getMidiNoteFromName(ApiClass*, juce::var n) { return E::getMidiNoteFromName(n.toString()); }
+
+    static juce::var getSamplesForQuarterBeats(ApiClass* o, juce::var q)
+    {
+        return static_cast<double>(q) * self(o).getSamplesPerQuarter();
+    }
+
+    static juce::var getQuarterBeatsForSamples(ApiClass* o, juce::var samples)
+    {
+        return static_cast<double>(samples) / self(o).getSamplesPerQuarter();
+    }
+
+    static juce::var getMilliSecondsForQuarterBeats(ApiClass* o, juce::var q)
+    {
+        return static_cast<double>(q) * self(o).getSamplesPerQuarter() / self(o).getSampleRate() * 1000.0;
+    }
+
+    static juce::var getQuarterBeatsForMilliSeconds(ApiClass* o, juce::var ms)
+    {
+        return self(o).getSampleRate() * static_cast<double>(ms) / 1000.0 / self(o).getSamplesPerQuarter();
+    }
+
+    static juce::var doubleToString(ApiClass*, juce::var v, juce::var digits)
+    {
+        return juce::String(static_cast<double>(v), juce::jlimit(0, 32, static_cast<int>(digits)), false);
+    }
+
+    static juce::var intToHexString(ApiClass*, juce::var v) { return juce::String::toHexString(static_cast<int>(v)); }
+
+    static juce::var decodeBase64ValueTree(ApiClass*, juce::var text)
+    {
+        return E::decodeBase64ValueTree(text.toString());
+    }
+
+    static juce::var matchesRegex(ApiClass*, juce::var text, juce::var pattern)
+    {
+        return E::matchesRegex(text.toString(), pattern.toString());
+    }
+
+    static juce::var getRegexMatches(ApiClass*, juce::var text, juce::var pattern)
+    {
+        return E::getRegexMatches(text.toString(), pattern.toString());
+    }
+
+    static juce::var returnVoid(ApiClass*) { return {}; }
+    static juce::var doNothing(ApiClass*) { return juce::var::undefined(); }
+    static juce::var ignoreOne(ApiClass*, juce::var) { return juce::var::undefined(); }
+    static juce::var ignoreTwo(ApiClass*, juce::var, juce::var) { return juce::var::undefined(); }
+    static juce::var voidOfTwo(ApiClass*, juce::var, juce::var) { return {}; }
+
+    static MainController* controller(ApiClass* o)
+    {
+        auto* sp = self(o).getScriptProcessor();
+        return sp != nullptr ? sp->getMainController() : nullptr;
+    }
+
+    static juce::var getHostBpm(ApiClass* o)
+    {
+        auto* mc = controller(o);
+        const auto bpm = mc != nullptr ? mc->getBpm() : 0.0;
+        return bpm > 0.0 ? bpm : 120.0;
+    }
+
+    static juce::var setHostBpm(ApiClass* o, juce::var bpm)
+    {
+        if (auto* gm = dynamic_cast<GlobalSettingManager*>(controller(o)))
+            gm->globalBPM.store(static_cast<double>(bpm));
+
+        return juce::var::undefined();
+    }
+
+    static juce::var getGlobalPitchFactor(ApiClass* o)
+    {
+        auto* mc = controller(o);
+        return mc != nullptr ? 12.0 * std::log2(mc->getGlobalPitchFactor()) : 0.0;
+    }
+
+    static juce::var setGlobalPitchFactor(ApiClass* o, juce::var semitones)
+    {
+        if (auto* mc = controller(o))
+            mc->setGlobalPitchFactor(std::pow(2.0, juce::jlimit(-12.0, 12.0, static_cast<double>(semitones)) / 12.0));
+
+        return juce::var::undefined();
+    }
+
+    static juce::var getCpuUsage(ApiClass* o)
+    {
+        auto* mc = controller(o);
+        return mc != nullptr ? static_cast<double>(mc->getCpuUsage()) : 0.0;
+    }
+
+    static juce::var getLatencySamples(ApiClass* o)
+    {
+        auto* ap = dynamic_cast<juce::AudioProcessor*>(controller(o));
+        return ap != nullptr ? ap->getLatencySamples() : 0;
+    }
+
+    static juce::var setLatencySamples(ApiClass* o, juce::var samples)
+    {
+        if (auto* ap = dynamic_cast<juce::AudioProcessor*>(controller(o)))
+            ap->setLatencySamples(static_cast<int>(samples));
+
+        return juce::var::undefined();
+    }
+
+    static juce::var getNumPluginChannels(ApiClass*) { return 2; }
+    static juce::var getControlRateDownsamplingFactor(ApiClass*) { return 1.0; }
+    static juce::var getOS(ApiClass*) { return "WIN"; }
+    static juce::var isRUNA(ApiClass*) { return false; }
+    static juce::var isPlugin(ApiClass*) { return true; }
+
+    static juce::var getUptime(ApiClass* o)
+    {
+        auto* mc = controller(o);
+        return mc != nullptr ? mc->getUptime() : 0.0;
+    }
+
+    static juce::var getSystemTime(ApiClass*, juce::var dividers)
+    {
+        return juce::Time::getCurrentTime().toISO8601(static_cast<bool>(dividers));
+    }
+
+    static juce::var getSystemStats(ApiClass*)
+    {
+        using S = juce::SystemStats;
+        auto* o = new juce::DynamicObject();
+        juce::var result(o);
+        o->setProperty("OperatingSystemName", S::getOperatingSystemName());
+        o->setProperty("OperatingSystem64Bit", S::isOperatingSystem64Bit());
+        o->setProperty("LogonName", S::getLogonName());
+        o->setProperty("FullUserName", S::getFullUserName());
+        o->setProperty("ComputerName", S::getComputerName());
+        o->setProperty("UserLanguage", S::getUserLanguage());
+        o->setProperty("UserRegion", S::getUserRegion());
+        o->setProperty("DisplayLanguage", S::getDisplayLanguage());
+        o->setProperty("NumCpus", S::getNumCpus());
+        o->setProperty("NumPhysicalCpus", S::getNumPhysicalCpus());
+        o->setProperty("CpuSpeedInMegahertz", S::getCpuSpeedInMegahertz());
+        o->setProperty("CpuVendor", S::getCpuVendor());
+        o->setProperty("CpuModel", S::getCpuModel());
+        o->setProperty("MemorySizeInMegabytes", S::getMemorySizeInMegabytes());
+        return result;
+    }
+
+    static juce::var extendTimeOut(ApiClass* o, juce::var ms)
+    {
+        if (auto* jp = dynamic_cast<JavascriptProcessor*>(self(o).getScriptProcessor()))
+            if (auto* e = jp->getScriptEngine())
+                e->extendDeadline(static_cast<int>(ms));
+
+        return juce::var::undefined();
+    }
+
+    static juce::var falseOfOne(ApiClass*, juce::var) { return false; }
+
+    static juce::var getUserPresetList(ApiClass*)
+    {
+        const auto folder = FrontendHandler::getUserPresetDirectory();
+        juce::Array<juce::var> list;
+
+        for (const auto& f : folder.findChildFiles(juce::File::findFiles, true, "*.preset"))
+            list.add(f.getRelativePathFrom(folder).replaceCharacter('\\', '/').upToLastOccurrenceOf(".preset", false,
+                                                                                                    false));
+
+        return list;
+    }
+
+    static juce::var loadUserPreset(ApiClass* o, juce::var fileOrName)
+    {
+        auto* mc = controller(o);
+
+        if (mc == nullptr)
+            return juce::var::undefined();
+
+        juce::File f;
+
+        if (auto* sf = dynamic_cast<ScriptingObjects::ScriptFile*>(fileOrName.getObject()))
+        {
+            f = sf->getFile();
+        }
+        else if (fileOrName.isString())
+        {
+            auto name = fileOrName.toString();
+
+            if (name.endsWithIgnoreCase(".preset"))
+                name = name.dropLastCharacters(7) + ".preset";
+
+            f = Platform::getChildFile(FrontendHandler::getUserPresetDirectory(), name);
+        }
+
+        if (f.existsAsFile())
+            mc->getUserPresetHandler().loadUserPreset(f, true);
+
+        return juce::var::undefined();
+    }
+
+    static juce::UndoManager* undoManager(ApiClass* o)
+    {
+        auto* mc = controller(o);
+        return mc != nullptr ? mc->getControlUndoManager() : nullptr;
+    }
+
+    static void undoOrRedo(ApiClass* o, bool isUndo)
+    {
+        auto* um = undoManager(o);
+
+        if (um == nullptr)
+            return;
+
+        const auto next = isUndo ? um->getUndoDescription() : um->getRedoDescription();
+
+        if (next == ScriptUndoableAction::TransactionName)
+        {
+            isUndo ? um->undo() : um->redo();
+            return;
+        }
+
+        juce::WeakReference<ProcessorWithScriptingContent> weakProcessor(self(o).getScriptProcessor());
+
+        juce::MessageManager::callAsync(
+            [weakProcessor, um, isUndo]
+            {
+                if (weakProcessor.get() != nullptr)
+                    isUndo ? um->undo() : um->redo();
+            });
+    }
+
+    static juce::var undo(ApiClass* o)
+    {
+        undoOrRedo(o, true);
+        return juce::var::undefined();
+    }
+
+    static juce::var redo(ApiClass* o)
+    {
+        undoOrRedo(o, false);
+        return juce::var::undefined();
+    }
+
+    static juce::var clearUndoHistory(ApiClass* o)
+    {
+        if (auto* um = undoManager(o))
+            um->clearUndoHistory();
+
+        return juce::var::undefined();
+    }
+
+    static juce::var performUndoAction(ApiClass* o, juce::var thisObject, juce::var f)
+    {
+        auto* um = undoManager(o);
+
+        if (um == nullptr)
+            return false;
+
+        return um->perform(new ScriptUndoableAction(self(o).getScriptProcessor(), thisObject, f),
+                           ScriptUndoableAction::TransactionName);
+    }
+
+    static juce::var showMessageBox(ApiClass*, juce::var title, juce::var message, juce::var icon)
+    {
+        const auto t = title.toString();
+        const auto m = message.toString();
+        const auto i = static_cast<int>(icon);
+        juce::MessageManager::callAsync([t, m, i] { showMessageWithIcon(t, m, i); });
+        return juce::var::undefined();
+    }
+
+    static juce::var showYesNoWindow(ApiClass* o, juce::var title, juce::var message, juce::var f)
+    {
+        auto holder = std::make_shared<WeakCallbackHolder>(self(o).getScriptProcessor(), f, 1);
+        holder->retainFunction();
+        const auto t = title.toString();
+        const auto m = message.toString();
+
+        juce::MessageManager::callAsync(
+            [holder, t, m]
+            {
+                const juce::var answer(DialogPresenter::getCurrent().askOkCancel(t, m));
+
+                if (*holder)
+                    holder->call(&answer, 1);
+            });
+
+        return juce::var::undefined();
+    }
+
+    static juce::var openWebsite(ApiClass*, juce::var address)
+    {
+        const juce::URL url(address.toString());
+
+        if (!url.isWellFormed())
+            return juce::var::undefined();
+
+        const auto text = address.toString();
+        juce::Timer::callAfterDelay(300, [text] { Platform::openUrl(text); });
+        return juce::var::undefined();
+    }
+
+    static juce::var copyToClipboard(ApiClass*, juce::var text)
+    {
+        juce::SystemClipboard::copyTextToClipboard(text.toString());
+        return juce::var::undefined();
+    }
+
+    static juce::var getClipboardContent(ApiClass*) { return juce::SystemClipboard::getTextFromClipboard(); }
 };
+
+int dataTypeIndex(const juce::String& name)
+{
+    static const char* const names[] = {"Table", "SliderPack", "AudioFile", "FilterCoefficients", "DisplayBuffer"};
+
+    for (int i = 0; i < 5; ++i)
+        if (name == names[i])
+            return i;
+
+    return -1;
+}
 
 } // namespace engine_api_cpp
 
@@ -75,6 +448,69 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("getBufferSize", W::getBufferSize);
     addFunction("saveUserPreset", W::saveUserPreset);
     addFunction("createDspNetwork", W::createDspNetwork);
+    addFunction("getComplexDataReference", W::getComplexDataReference);
+    addFunction("createTimerObject", W::createTimerObject);
+    addFunction("getFilterModeList", W::getFilterModeList);
+    addFunction("createAndRegisterSliderPackData", W::createAndRegisterSliderPackData);
+    addFunction("getLorisManager", W::returnVoid);
+    addFunction("getExtraDefinitionsInBackend", W::returnVoid);
+
+    // fonts and images come from the embedded resources; pools are not cleared
+    addFunction("loadFontAs", W::ignoreTwo);
+    addFunction("loadFont", W::ignoreOne);
+    addFunction("loadImageIntoPool", W::ignoreOne);
+    addFunction("getSampleFilesFromDirectory", W::voidOfTwo);
+    addFunction("clearMidiFilePool", W::doNothing);
+    addFunction("clearSampleMapPool", W::doNothing);
+    addFunction("rebuildCachedPools", W::doNothing);
+
+    addFunction("getDecibelsForGainFactor", W::getDecibelsForGainFactor);
+    addFunction("getGainFactorForDecibels", W::getGainFactorForDecibels);
+    addFunction("getFrequencyForMidiNoteNumber", W::getFrequencyForMidiNoteNumber);
+    addFunction("getPitchRatioFromSemitones", W::getPitchRatioFromSemitones);
+    addFunction("getSemitonesFromPitchRatio", W::getSemitonesFromPitchRatio);
+    addFunction("getMidiNoteName", W::getMidiNoteName);
+    addFunction("getMidiNoteFromName", W::getMidiNoteFromName);
+    addFunction("getMilliSecondsForQuarterBeats", W::getMilliSecondsForQuarterBeats);
+    addFunction("getSamplesForQuarterBeats", W::getSamplesForQuarterBeats);
+    addFunction("getQuarterBeatsForSamples", W::getQuarterBeatsForSamples);
+    addFunction("getQuarterBeatsForMilliSeconds", W::getQuarterBeatsForMilliSeconds);
+    addFunction("doubleToString", W::doubleToString);
+    addFunction("intToHexString", W::intToHexString);
+    addFunction("decodeBase64ValueTree", W::decodeBase64ValueTree);
+    addFunction("matchesRegex", W::matchesRegex);
+    addFunction("getRegexMatches", W::getRegexMatches);
+
+    addFunction("getHostBpm", W::getHostBpm);
+    addFunction("setHostBpm", W::setHostBpm);
+    addFunction("getGlobalPitchFactor", W::getGlobalPitchFactor);
+    addFunction("setGlobalPitchFactor", W::setGlobalPitchFactor);
+    addFunction("getCpuUsage", W::getCpuUsage);
+    addFunction("getLatencySamples", W::getLatencySamples);
+    addFunction("setLatencySamples", W::setLatencySamples);
+    addFunction("getNumPluginChannels", W::getNumPluginChannels);
+    addFunction("getControlRateDownsamplingFactor", W::getControlRateDownsamplingFactor);
+    addFunction("getOS", W::getOS);
+    addFunction("isRUNA", W::isRUNA);
+    addFunction("isPlugin", W::isPlugin);
+    addFunction("getUptime", W::getUptime);
+    addFunction("getSystemStats", W::getSystemStats);
+    addFunction("getSystemTime", W::getSystemTime);
+    addFunction("getSettingsWindowObject", W::returnVoid);
+    addFunction("extendTimeOut", W::extendTimeOut);
+    addFunction("quit", W::doNothing);
+    addFunction("loadUserPreset", W::loadUserPreset);
+    addFunction("getUserPresetList", W::getUserPresetList);
+    addFunction("isUserPresetReadOnly", W::falseOfOne);
+    addFunction("undo", W::undo);
+    addFunction("redo", W::redo);
+    addFunction("clearUndoHistory", W::clearUndoHistory);
+    addFunction("performUndoAction", W::performUndoAction);
+    addFunction("showMessageBox", W::showMessageBox);
+    addFunction("showYesNoWindow", W::showYesNoWindow);
+    addFunction("openWebsite", W::openWebsite);
+    addFunction("copyToClipboard", W::copyToClipboard);
+    addFunction("getClipboardContent", W::getClipboardContent);
     addFunction("getTempoName", W::getTempoName);
     addFunction("getMilliSecondsForTempo", W::getMilliSecondsForTempo);
     addFunction("getSamplesForQuarterBeatsWithTempo", W::getSamplesForQuarterBeatsWithTempo);
@@ -115,6 +551,186 @@ juce::var ScriptingApi::Engine::createDspNetwork(const juce::String& id)
             return juce::var(n);
 
     return juce::var::undefined();
+}
+
+juce::var ScriptingApi::Engine::getComplexDataReference(const juce::String& dataType, const juce::String& moduleId,
+                                                        int index)
+{
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+
+    if (root == nullptr)
+        return {};
+
+    ProcessorWithExternalData* holder = nullptr;
+
+    {
+        ProcessorIterator<Processor> it(root);
+
+        while (auto* p = it.getNextProcessor())
+        {
+            if (p->getId() == moduleId)
+            {
+                holder = dynamic_cast<ProcessorWithExternalData*>(p);
+                break;
+            }
+        }
+    }
+
+    using DataType = kolt::ExternalData::DataType;
+    const auto type = engine_api_cpp::dataTypeIndex(dataType);
+
+    if (holder == nullptr || type < 0 || holder->getComplexBaseType(static_cast<DataType>(type), index) == nullptr)
+        return {};
+
+    if (type == static_cast<int>(DataType::SliderPack))
+        return juce::var(new ScriptingObjects::ScriptSliderPackData(sp, index, holder));
+
+    if (type == static_cast<int>(DataType::Table))
+        return juce::var(new ScriptingObjects::ScriptTableData(sp, index, holder));
+
+    return {};
+}
+
+juce::var ScriptingApi::Engine::createTimerObject()
+{
+    return juce::var(new ScriptingObjects::TimerObject(getScriptProcessor()));
+}
+
+juce::var ScriptingApi::Engine::getFilterModeList()
+{
+    return juce::var(new ScriptingObjects::ScriptingEffect::FilterModeObject(getScriptProcessor()));
+}
+
+juce::var ScriptingApi::Engine::createAndRegisterSliderPackData(int index)
+{
+    return juce::var(new ScriptingObjects::ScriptSliderPackData(getScriptProcessor(), index));
+}
+
+//==============================================================================
+double ScriptingApi::Engine::getDecibelsForGainFactor(double gain)
+{
+    return gain > 0.0 ? juce::jmax(-100.0, 20.0 * std::log10(gain)) : -100.0;
+}
+
+double ScriptingApi::Engine::getGainFactorForDecibels(double decibels)
+{
+    return decibels > -100.0 ? std::pow(10.0, decibels * 0.05) : 0.0;
+}
+
+double ScriptingApi::Engine::getFrequencyForMidiNoteNumber(int note)
+{
+    return juce::MidiMessage::getMidiNoteInHertz(note);
+}
+
+double ScriptingApi::Engine::getPitchRatioFromSemitones(double semitones)
+{
+    return std::pow(2.0, semitones / 12.0);
+}
+
+double ScriptingApi::Engine::getSemitonesFromPitchRatio(double ratio)
+{
+    return 1200.0 * std::log2(ratio);
+}
+
+juce::String ScriptingApi::Engine::getMidiNoteName(int note)
+{
+    return juce::MidiMessage::getMidiNoteName(note, true, true, 3);
+}
+
+int ScriptingApi::Engine::getMidiNoteFromName(const juce::String& name)
+{
+    for (int i = 0; i < 128; ++i)
+        if (getMidiNoteName(i) == name)
+            return i;
+
+    return -1;
+}
+
+double ScriptingApi::Engine::getSampleRate() const
+{
+    return getMasterSampleRate();
+}
+
+double ScriptingApi::Engine::getSamplesPerQuarter() const
+{
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+    return getSamplesPerQuarter(mc != nullptr ? mc->getBpm() : 0.0);
+}
+
+juce::String ScriptingApi::Engine::decodeBase64ValueTree(const juce::String& text)
+{
+    // outside text: a broken count must not allocate, a small text must not
+    // inflate without bound
+    constexpr juce::int64 maxTreeSize = 1 << 30;
+    juce::MemoryBlock bytes;
+
+    if (!MemoryBlockText::decode(text, bytes) || bytes.getSize() == 0)
+        return {};
+
+    juce::ValueTree tree;
+
+    {
+        juce::MemoryInputStream source(bytes, false);
+        juce::GZIPDecompressorInputStream unzipper(source);
+        juce::MemoryOutputStream raw;
+
+        if (raw.writeFromInputStream(unzipper, maxTreeSize + 1) <= maxTreeSize && raw.getDataSize() > 0)
+            tree = valuetree::BinaryTreeReader::read(raw.getData(), raw.getDataSize());
+    }
+
+    if (!tree.isValid())
+    {
+        zstd::ZCompressor<zstd::NoDictionaryProvider<void>> expander(1, 0);
+
+        if (expander.expand(bytes, tree).failed())
+            tree = valuetree::BinaryTreeReader::read(bytes.getData(), bytes.getSize());
+    }
+
+    if (!tree.isValid())
+        return {};
+
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 60;
+
+    if (auto xml = tree.createXml())
+    {
+        const auto result = xml->toString(format);
+
+        if (Utf8::isWellFormed(result))
+            return result;
+    }
+
+    return {};
+}
+
+bool ScriptingApi::Engine::matchesRegex(const juce::String& text, const juce::String& pattern)
+{
+    return RegexSearch::matchesRegex(pattern, text);
+}
+
+juce::var ScriptingApi::Engine::getRegexMatches(const juce::String& text, const juce::String& pattern)
+{
+    // the 100,000th match ends the search and is not listed
+    constexpr int maximumMatches = 99999;
+    juce::Array<juce::var> list;
+    int numMatches = 0;
+
+    for (const auto& groups : RegexSearch::getRegexMatches(pattern, text))
+    {
+        if (++numMatches > maximumMatches)
+            break;
+
+        for (const auto& g : groups)
+            list.add(g);
+    }
+
+    if (list.isEmpty())
+        return {};
+
+    return list;
 }
 
 void ScriptingApi::Engine::saveUserPreset(const juce::var& presetName)

@@ -32,6 +32,54 @@ public:
         missing, when the processor holds networks; undefined otherwise. */
     juce::var createDspNetwork(const juce::String& id);
 
+    /** A reference to the data object of that type ("Table", "SliderPack",
+        "AudioFile", "FilterCoefficients", "DisplayBuffer") and index of the
+        first module of the tree with the ID; void when there is none. */
+    juce::var getComplexDataReference(const juce::String& dataType, const juce::String& moduleId, int index);
+
+    /** A new stopped timer without a callback. */
+    juce::var createTimerObject();
+
+    /** A new object with the filter modes as constants. */
+    juce::var getFilterModeList();
+
+    /** A slider-pack reference on the script processor's own slot; unbound
+        when the processor holds no data. */
+    juce::var createAndRegisterSliderPackData(int index);
+
+    //==========================================================================
+    // Conversions and text
+
+    static double getDecibelsForGainFactor(double gain);
+    static double getGainFactorForDecibels(double decibels);
+    static double getFrequencyForMidiNoteNumber(int note);
+    static double getPitchRatioFromSemitones(double semitones);
+
+    /** 1200 * log2(ratio): cents, not semitones. */
+    static double getSemitonesFromPitchRatio(double ratio);
+
+    /** Middle C (60) is "C3". */
+    static juce::String getMidiNoteName(int note);
+
+    /** Case-sensitive; -1 for a name no note has. */
+    static int getMidiNoteFromName(const juce::String& name);
+
+    /** The length of a quarter note at the controller's tempo (120 when not
+        above 0) and the master chain's sample rate. */
+    double getSamplesPerQuarter() const;
+    double getSampleRate() const;
+
+    /** An XML document of a value tree in memory-block base-64 text (zlib,
+        zstd or plain); "" for anything else. */
+    static juce::String decodeBase64ValueTree(const juce::String& text);
+
+    /** ECMAScript grammar; false for a malformed expression. */
+    static bool matchesRegex(const juce::String& text, const juce::String& pattern);
+
+    /** Every match and its groups; void when nothing matched or the
+        expression is malformed. */
+    static juce::var getRegexMatches(const juce::String& text, const juce::String& pattern);
+
     /** The tempo division's name; "Invalid" outside 0..18. */
     juce::String getTempoName(int tempoIndex) const;
 

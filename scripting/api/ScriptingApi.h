@@ -8,9 +8,13 @@ namespace runa
 class ScriptingApi
 {
 public:
+    class Colours;
     class Content;
+    class Date;
     class Engine;
+    class FileSystem;
     class Message;
+    class Settings;
     class Synth;
 };
 

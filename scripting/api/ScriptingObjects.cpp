@@ -1,6 +1,10 @@
 #include "scripting/api/ScriptingObjects.h"
 
 #include "modules/core/Processor.h"
+#include "modules/modulators/Modulator.h"
+#include "scripting/api/Content.h"
+#include "scripting/api/ScriptingModulator.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
 
 namespace runa
 {
@@ -8,6 +12,20 @@ namespace runa
 int ScriptingObjects::ModuleHandleFrame::numConstantsFor(const Processor* module)
 {
     return module != nullptr ? module->getNumAttributes() + 1 : 1;
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::createScriptParameters(Processor* m)
+{
+    auto* obj = new juce::DynamicObject();
+    juce::var result(obj);
+
+    if (auto* sp = dynamic_cast<ProcessorWithScriptingContent*>(m))
+        if (auto* content = sp->getScriptingContent())
+            for (int i = 0; i < content->getNumComponents(); ++i)
+                if (auto* c = content->getComponent(i))
+                    obj->setProperty(c->getName(), i);
+
+    return result;
 }
 
 ScriptingObjects::ModuleHandleFrame::ModuleHandleFrame(ProcessorWithScriptingContent* p, Processor* m,
@@ -23,7 +41,7 @@ ScriptingObjects::ModuleHandleFrame::ModuleHandleFrame(ProcessorWithScriptingCon
     if (m->getId().isNotEmpty())
         setInstanceName(m->getId());
 
-    addConstant("ScriptParameters", juce::var(new juce::DynamicObject()));
+    addConstant("ScriptParameters", createScriptParameters(m));
 
     for (int i = 0; i < m->getNumAttributes(); ++i)
     {
@@ -43,26 +61,176 @@ void ScriptingObjects::ModuleHandleFrame::setAttribute(int index, float newValue
         module->setAttribute(index, newValue, getDefaultAttributeNotification());
 }
 
+juce::String ScriptingObjects::ModuleHandleFrame::getId() const
+{
+    return checkValidObject() ? module->getId() : juce::String();
+}
+
+float ScriptingObjects::ModuleHandleFrame::getAttribute(int index) const
+{
+    return checkValidObject() ? module->getAttribute(index) : 0.0f;
+}
+
+juce::String ScriptingObjects::ModuleHandleFrame::getAttributeId(int index) const
+{
+    if (!checkValidObject() || !juce::isPositiveAndBelow(index, module->getNumAttributes()))
+        return {};
+
+    return module->getParameterId(index).toString();
+}
+
+int ScriptingObjects::ModuleHandleFrame::getAttributeIndex(const juce::String& id) const
+{
+    if (!checkValidObject() || id.isEmpty())
+        return -1;
+
+    return module->getParameterIndex(juce::Identifier(id));
+}
+
+int ScriptingObjects::ModuleHandleFrame::getNumAttributes() const
+{
+    return checkValidObject() ? module->getNumAttributes() : 0;
+}
+
+void ScriptingObjects::ModuleHandleFrame::setBypassed(bool shouldBeBypassed)
+{
+    if (checkValidObject())
+        module->setBypassed(shouldBeBypassed, dispatch::DispatchType::sendNotification);
+}
+
+bool ScriptingObjects::ModuleHandleFrame::isBypassed() const
+{
+    return checkValidObject() && module->isBypassed();
+}
+
+juce::String ScriptingObjects::ModuleHandleFrame::exportState() const
+{
+    return checkValidObject() ? getStateAsBase64(module.get(), false, false) : juce::String();
+}
+
+juce::String ScriptingObjects::ModuleHandleFrame::exportScriptControls() const
+{
+    if (!checkValidObject())
+        return {};
+
+    auto* sp = dynamic_cast<ProcessorWithScriptingContent*>(module.get());
+    auto* content = sp != nullptr ? sp->getScriptingContent() : nullptr;
+
+    if (content == nullptr)
+        return {};
+
+    return base64FromValueTree(content->exportAsValueTree());
+}
+
+void ScriptingObjects::ModuleHandleFrame::restoreScriptControls(const juce::String& base64Controls)
+{
+    if (!checkValidObject())
+        return;
+
+    auto* sp = dynamic_cast<ProcessorWithScriptingContent*>(module.get());
+    auto* content = sp != nullptr ? sp->getScriptingContent() : nullptr;
+
+    if (content == nullptr)
+        return;
+
+    const auto v = valueTreeFromBase64(base64Controls);
+
+    if (v.isValid())
+        content->restoreAllControlsFromPreset(v);
+}
+
 void ScriptingObjects::ModuleHandleFrame::restoreState(const juce::String& base64State)
 {
     if (!checkValidObject())
         return;
 
-    if (!restoreStateFromBase64(module.get(), base64State, false))
-        reportObjectError(module.get(), "Can't load module state");
+    // text that does not decode leaves the module untouched
+    restoreStateFromBase64(module.get(), base64State, false);
 }
+
+//==============================================================================
+namespace module_handle_frame_cpp
+{
+ScriptingObjects::ModuleHandleFrame& frame(ApiClass* handle)
+{
+    return *static_cast<ScriptingObjects::ModuleHandleFrame*>(handle);
+}
+} // namespace module_handle_frame_cpp
 
 juce::var ScriptingObjects::ModuleHandleFrame::callSetAttribute(ApiClass* handle, juce::var index, juce::var value)
 {
-    static_cast<ModuleHandleFrame*>(handle)->setAttribute(static_cast<int>(index),
-                                                          static_cast<float>(static_cast<double>(value)));
+    module_handle_frame_cpp::frame(handle).setAttribute(static_cast<int>(index),
+                                                        static_cast<float>(static_cast<double>(value)));
     return juce::var::undefined();
 }
 
 juce::var ScriptingObjects::ModuleHandleFrame::callRestoreState(ApiClass* handle, juce::var base64State)
 {
-    static_cast<ModuleHandleFrame*>(handle)->restoreState(base64State.toString());
+    module_handle_frame_cpp::frame(handle).restoreState(base64State.toString());
     return juce::var::undefined();
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::callGetId(ApiClass* handle)
+{
+    return module_handle_frame_cpp::frame(handle).getId();
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::callGetAttribute(ApiClass* handle, juce::var index)
+{
+    return module_handle_frame_cpp::frame(handle).getAttribute(static_cast<int>(index));
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::callGetAttributeId(ApiClass* handle, juce::var index)
+{
+    return module_handle_frame_cpp::frame(handle).getAttributeId(static_cast<int>(index));
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::callGetAttributeIndex(ApiClass* handle, juce::var id)
+{
+    return module_handle_frame_cpp::frame(handle).getAttributeIndex(id.toString());
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::callGetNumAttributes(ApiClass* handle)
+{
+    return module_handle_frame_cpp::frame(handle).getNumAttributes();
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::callSetBypassed(ApiClass* handle, juce::var shouldBeBypassed)
+{
+    module_handle_frame_cpp::frame(handle).setBypassed(static_cast<bool>(shouldBeBypassed));
+    return juce::var::undefined();
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::callIsBypassed(ApiClass* handle)
+{
+    return module_handle_frame_cpp::frame(handle).isBypassed();
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::callExportState(ApiClass* handle)
+{
+    return module_handle_frame_cpp::frame(handle).exportState();
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::callExportScriptControls(ApiClass* handle)
+{
+    return module_handle_frame_cpp::frame(handle).exportScriptControls();
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::callRestoreScriptControls(ApiClass* handle, juce::var base64Controls)
+{
+    module_handle_frame_cpp::frame(handle).restoreScriptControls(base64Controls.toString());
+    return juce::var::undefined();
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::callGetModulatorChain(ApiClass* handle, juce::var chainIndex)
+{
+    auto& f = module_handle_frame_cpp::frame(handle);
+
+    if (!f.checkValidObject())
+        return {};
+
+    auto* chain = dynamic_cast<Modulator*>(f.getModule()->getChild(static_cast<int>(chainIndex)));
+    return juce::var(new ScriptingModulator(f.getScriptProcessor(), chain));
 }
 
 } // namespace runa

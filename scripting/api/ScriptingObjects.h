@@ -24,6 +24,11 @@ struct ScriptingObjects
     class GlobalCableReference;
     class GraphicsObject;
 
+    class ScriptComplexDataReferenceBase;
+    class ScriptSliderPackData;
+    class ScriptTableData;
+    class TimerObject;
+    class ScriptFile;
     // script drawing: scripting/graphics/
     class PathObject;
     class ScriptedLookAndFeel;
@@ -36,7 +41,7 @@ struct ScriptingObjects
     once the module is gone.
 
     A handle class registers, in its own order, the script calls it carries
-    (callSetAttribute, callRestoreState).
+    (the call* wrappers below).
 */
 class ScriptingObjects::ModuleHandleFrame : public ConstScriptingObject
 {
@@ -52,26 +57,62 @@ public:
     /** The module, null once it is gone. */
     Processor* getModule() const { return module.get(); }
 
+    juce::String getId() const;
+    float getAttribute(int index) const;
+    juce::String getAttributeId(int index) const;
+    int getAttributeIndex(const juce::String& id) const;
+    int getNumAttributes() const;
+
+    /** Bypass listeners are told before the call returns. */
+    void setBypassed(bool shouldBeBypassed);
+    bool isBypassed() const;
+
+    /** The module's whole state as state text; empty once it is gone. */
+    juce::String exportState() const;
+
+    /** The interface control values of a script module as state text; empty
+        for other modules. */
+    juce::String exportScriptControls() const;
+
+    /** Sets every control kept in presets and fires the callbacks; nothing
+        for modules without an interface. */
+    void restoreScriptControls(const juce::String& base64Controls);
+
 protected:
     /** The module may be null. With a module: its ID as the object name,
-        "ScriptParameters" (an empty object: no module has interface
-        components yet) and one constant per attribute, named by its
-        identifier, valued by its index. Without one: invalidName and no
-        constants. */
+        "ScriptParameters" (the component indices of a module with an
+        interface, else an empty object) and one constant per attribute,
+        named by its identifier, valued by its index. Without one:
+        invalidName and no constants. */
     ModuleHandleFrame(ProcessorWithScriptingContent* p, Processor* module, const juce::String& invalidName);
 
     /** Restores the module from state text; text that does not decode
         changes nothing. The module keeps its own ID. Handles that carry
         the call make it public. */
-    void restoreState(const juce::String& base64State);
+    virtual void restoreState(const juce::String& base64State);
 
     static juce::var callSetAttribute(ApiClass* handle, juce::var index, juce::var value);
     static juce::var callRestoreState(ApiClass* handle, juce::var base64State);
+    static juce::var callGetId(ApiClass* handle);
+    static juce::var callGetAttribute(ApiClass* handle, juce::var index);
+    static juce::var callGetAttributeId(ApiClass* handle, juce::var index);
+    static juce::var callGetAttributeIndex(ApiClass* handle, juce::var id);
+    static juce::var callGetNumAttributes(ApiClass* handle);
+    static juce::var callSetBypassed(ApiClass* handle, juce::var shouldBeBypassed);
+    static juce::var callIsBypassed(ApiClass* handle);
+    static juce::var callExportState(ApiClass* handle);
+    static juce::var callExportScriptControls(ApiClass* handle);
+    static juce::var callRestoreScriptControls(ApiClass* handle, juce::var base64Controls);
+    static juce::var callGetModulatorChain(ApiClass* handle, juce::var chainIndex);
 
 private:
     /** One constant per attribute plus "ScriptParameters"; one without a
         module. */
     static int numConstantsFor(const Processor* module);
+
+    /** Component ids to their indices for a module with an interface, else
+        an empty object. */
+    static juce::var createScriptParameters(Processor* module);
 
     const bool moduleWasGiven;
     juce::WeakReference<Processor> module;

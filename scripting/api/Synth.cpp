@@ -5,13 +5,27 @@
 #include "core/events/RunaEvent.h"
 #include "frontend/MainController.h"
 #include "modules/core/Chain.h"
+#include "modules/core/ProcessorIterator.h"
+#include "modules/effects/EffectProcessor.h"
+#include "modules/effects/EffectProcessorChain.h"
 #include "modules/midi/MidiProcessor.h"
+#include "modules/modulators/Modulator.h"
 #include "modules/modulators/ModulatorChain.h"
 #include "modules/synth/ModulatorSynth.h"
+#include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/api/Content.h"
+#include "scripting/api/ScriptModuleHandler.h"
+#include "scripting/api/ScriptingEffect.h"
+#include "scripting/api/ScriptingMidiProcessor.h"
+#include "scripting/api/ScriptingModulator.h"
+#include "scripting/api/ScriptingSynth.h"
+#include "scripting/objects/JavascriptProcessor.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/ScriptBaseMidiProcessor.h"
 
 #include <climits>
 #include <cstdint>
+#include <regex>
 
 namespace runa
 {
@@ -86,6 +100,96 @@ struct Wrapper
         self(o).stopTimer();
         return {};
     }
+
+    static juce::var getEffect(ApiClass* o, juce::var id) { return self(o).getEffect(id.toString()); }
+    static juce::var getModulator(ApiClass* o, juce::var id) { return self(o).getModulator(id.toString()); }
+    static juce::var getMidiProcessor(ApiClass* o, juce::var id) { return self(o).getMidiProcessor(id.toString()); }
+    static juce::var getChildSynth(ApiClass* o, juce::var id) { return self(o).getChildSynth(id.toString()); }
+
+    static juce::var getChildSynthByIndex(ApiClass* o, juce::var i)
+    {
+        return self(o).getChildSynthByIndex(static_cast<int>(i));
+    }
+
+    static juce::var getAllEffects(ApiClass* o, juce::var re) { return self(o).getAllEffects(re.toString()); }
+    static juce::var getAllModulators(ApiClass* o, juce::var re) { return self(o).getAllModulators(re.toString()); }
+    static juce::var getIdList(ApiClass* o, juce::var type) { return self(o).getIdList(type.toString()); }
+    static juce::var getNumChildSynths(ApiClass* o) { return self(o).getNumChildSynths(); }
+
+    static juce::var addNoteOn(ApiClass* o, juce::var channel, juce::var note, juce::var velocity, juce::var ts)
+    {
+        return self(o).addNoteOn(static_cast<int>(channel), static_cast<int>(note), static_cast<int>(velocity),
+                                 static_cast<int>(ts));
+    }
+
+    static juce::var playNote(ApiClass* o, juce::var note, juce::var velocity)
+    {
+        if (static_cast<int>(velocity) == 0)
+            return -1;
+
+        return self(o).addNoteOn(1, static_cast<int>(note), static_cast<int>(velocity), 0);
+    }
+
+    static juce::var playNoteWithStartOffset(ApiClass* o, juce::var channel, juce::var note, juce::var velocity,
+                                             juce::var offset)
+    {
+        if (static_cast<int>(velocity) == 0)
+            return -1;
+
+        return self(o).addNoteOn(static_cast<int>(channel), static_cast<int>(note), static_cast<int>(velocity), 0,
+                                 static_cast<int>(offset));
+    }
+
+    static juce::var addNoteOff(ApiClass* o, juce::var channel, juce::var note, juce::var ts)
+    {
+        self(o).addNoteOff(static_cast<int>(channel), static_cast<int>(note), static_cast<int>(ts));
+        return juce::var::undefined();
+    }
+
+    static juce::var noteOffByEventId(ApiClass* o, juce::var id)
+    {
+        self(o).noteOffDelayedByEventId(static_cast<int>(id), 0);
+        return juce::var::undefined();
+    }
+
+    static juce::var noteOffDelayedByEventId(ApiClass* o, juce::var id, juce::var ts)
+    {
+        self(o).noteOffDelayedByEventId(static_cast<int>(id), static_cast<int>(ts));
+        return juce::var::undefined();
+    }
+
+    static juce::var addVolumeFade(ApiClass* o, juce::var id, juce::var ms, juce::var db)
+    {
+        self(o).addVolumeFade(static_cast<int>(id), static_cast<int>(ms), static_cast<int>(db));
+        return juce::var::undefined();
+    }
+
+    static juce::var sendController(ApiClass* o, juce::var number, juce::var value)
+    {
+        self(o).sendController(static_cast<int>(number), static_cast<int>(value));
+        return juce::var::undefined();
+    }
+
+    static juce::var getAttribute(ApiClass* o, juce::var index)
+    {
+        auto* s = self(o).getOwnerSynth();
+        return s != nullptr ? static_cast<double>(s->getAttribute(static_cast<int>(index))) : -1.0;
+    }
+
+    static juce::var isLegatoInterval(ApiClass* o) { return self(o).getNumPressedKeys() != 1; }
+
+    static juce::var addModulator(ApiClass* o, juce::var chain, juce::var type, juce::var id)
+    {
+        return self(o).addModulator(static_cast<int>(chain), type.toString(), id.toString());
+    }
+
+    static juce::var addEffect(ApiClass* o, juce::var type, juce::var id, juce::var index)
+    {
+        return self(o).addEffect(type.toString(), id.toString(), static_cast<int>(index));
+    }
+
+    static juce::var removeEffect(ApiClass* o, juce::var handle) { return self(o).removeEffect(handle); }
+    static juce::var removeModulator(ApiClass* o, juce::var handle) { return self(o).removeModulator(handle); }
 };
 
 // The diagnostics of the event calls, made once: the calls run on the audio
@@ -136,6 +240,30 @@ ScriptingApi::Synth::Synth(ProcessorWithScriptingContent* p, ModulatorSynth* own
     addFunction("isSustainPedalDown", W::isSustainPedalDown);
     addFunction("startTimer", W::startTimer);
     addFunction("stopTimer", W::stopTimer);
+    addFunction("getEffect", W::getEffect);
+    addFunction("getModulator", W::getModulator);
+    addFunction("getMidiProcessor", W::getMidiProcessor);
+    addFunction("getChildSynth", W::getChildSynth);
+    addFunction("getChildSynthByIndex", W::getChildSynthByIndex);
+    addFunction("getAllEffects", W::getAllEffects);
+    addFunction("getAllModulators", W::getAllModulators);
+    addFunction("getIdList", W::getIdList);
+    addFunction("getNumChildSynths", W::getNumChildSynths);
+    addFunction("addNoteOn", W::addNoteOn);
+    addFunction("playNote", W::playNote);
+    addFunction("playNoteWithStartOffset", W::playNoteWithStartOffset);
+    addFunction("addNoteOff", W::addNoteOff);
+    addFunction("noteOffByEventId", W::noteOffByEventId);
+    addFunction("noteOffDelayedByEventId", W::noteOffDelayedByEventId);
+    addFunction("addVolumeFade", W::addVolumeFade);
+    addFunction("sendController", W::sendController);
+    addFunction("sendControllerToChildSynths", W::sendController);
+    addFunction("getAttribute", W::getAttribute);
+    addFunction("isLegatoInterval", W::isLegatoInterval);
+    addFunction("addModulator", W::addModulator);
+    addFunction("addEffect", W::addEffect);
+    addFunction("removeEffect", W::removeEffect);
+    addFunction("removeModulator", W::removeModulator);
 }
 
 void ScriptingApi::Synth::handleNoteCounter(const RunaEvent& e) noexcept
@@ -394,6 +522,322 @@ double ScriptingApi::Synth::getTimerInterval() const
 bool ScriptingApi::Synth::isTimerRunning() const
 {
     return getTimerInterval() != 0.0;
+}
+
+//==============================================================================
+bool ScriptingApi::Synth::objectsCanBeCreated() const
+{
+    auto* sp = getScriptProcessor();
+    auto* content = sp != nullptr ? sp->getScriptingContent() : nullptr;
+    return content != nullptr && content->isAllowedToCreateComponents();
+}
+
+template <class ModuleType>
+ModuleType* ScriptingApi::Synth::findInOwnerSubtree(const juce::String& id) const
+{
+    if (!objectsCanBeCreated())
+        return nullptr;
+
+    ProcessorIterator<ModuleType> it(getOwnerSynth());
+
+    while (auto* p = it.getNextProcessor())
+        if (p->getId() == id)
+            return p;
+
+    return nullptr;
+}
+
+juce::var ScriptingApi::Synth::getEffect(const juce::String& id) const
+{
+    return juce::var(
+        new ScriptingObjects::ScriptingEffect(getScriptProcessor(), findInOwnerSubtree<EffectProcessor>(id)));
+}
+
+juce::var ScriptingApi::Synth::getModulator(const juce::String& id) const
+{
+    return juce::var(new ScriptingObjects::ScriptingModulator(getScriptProcessor(), findInOwnerSubtree<Modulator>(id)));
+}
+
+juce::var ScriptingApi::Synth::getMidiProcessor(const juce::String& id) const
+{
+    return juce::var(
+        new ScriptingObjects::ScriptingMidiProcessor(getScriptProcessor(), findInOwnerSubtree<MidiProcessor>(id)));
+}
+
+juce::var ScriptingApi::Synth::getChildSynth(const juce::String& id) const
+{
+    return juce::var(
+        new ScriptingObjects::ScriptingSynth(getScriptProcessor(), findInOwnerSubtree<ModulatorSynth>(id)));
+}
+
+//==============================================================================
+void ScriptingApi::Synth::addToOutput(MidiProcessor& mp, const RunaEvent& e)
+{
+    mp.addArtificialEvent(e);
+}
+
+int ScriptingApi::Synth::addNoteOn(int channel, int noteNumber, int velocity, int timeStampSamples, int startOffset)
+{
+    auto* mp = getMidiProcessor();
+
+    if (mp == nullptr || channel < 1 || channel > 16 || noteNumber < 0 || noteNumber > 127 || velocity < 0 ||
+        velocity > 127 || timeStampSamples < 0)
+        return -1;
+
+    auto* mc = mp->getMainController();
+
+    if (mc == nullptr)
+        return -1;
+
+    RunaEvent e(RunaEvent::Type::NoteOn, static_cast<std::uint8_t>(noteNumber), static_cast<std::uint8_t>(velocity),
+                static_cast<std::uint8_t>(channel));
+    e.setTimeStamp(synth_api_cpp::relativeTimeStamp(*mp, timeStampSamples));
+    e.setStartOffset(static_cast<std::uint16_t>(startOffset & 0xFFFF));
+    e.setArtificial();
+    mc->getEventHandler().storeArtificialNoteOn(e);
+    artificialNoteOnIds[noteNumber] = e.getEventId();
+    addToOutput(*mp, e);
+    return e.getEventId();
+}
+
+void ScriptingApi::Synth::addNoteOff(int channel, int noteNumber, int timeStampSamples)
+{
+    auto* mp = getMidiProcessor();
+
+    if (mp == nullptr || channel < 1 || channel > 16 || noteNumber < 0 || noteNumber > 127 || timeStampSamples < 0)
+        return;
+
+    RunaEvent e(RunaEvent::Type::NoteOff, static_cast<std::uint8_t>(noteNumber), 127,
+                static_cast<std::uint8_t>(channel));
+    e.setTimeStamp(synth_api_cpp::relativeTimeStamp(*mp, juce::jmax(1, timeStampSamples)));
+    e.setArtificial();
+
+    if (auto* mc = mp->getMainController())
+        e.setEventId(mc->getEventHandler().findNoteOnId(e));
+
+    addToOutput(*mp, e);
+}
+
+void ScriptingApi::Synth::noteOffDelayedByEventId(int eventId, int timeStampSamples)
+{
+    auto* mp = getMidiProcessor();
+    auto* mc = mp != nullptr ? mp->getMainController() : nullptr;
+
+    if (mc == nullptr)
+        return;
+
+    const auto id = static_cast<std::uint16_t>(eventId);
+    const auto noteOn = mc->getEventHandler().takeArtificialNoteOn(id);
+
+    if (noteOn.isNoteOn())
+    {
+        RunaEvent e(RunaEvent::Type::NoteOff, static_cast<std::uint8_t>(noteOn.getNoteNumber()), 1,
+                    static_cast<std::uint8_t>(noteOn.getChannel()));
+        e.setEventId(id);
+        e.setTimeStamp(synth_api_cpp::relativeTimeStamp(*mp, juce::jmax(0, timeStampSamples)));
+
+        if (noteOn.isArtificial())
+            e.setArtificial();
+
+        addToOutput(*mp, e);
+        return;
+    }
+
+    mp->setArtificialTimestamp(id, juce::jmax(0, timeStampSamples));
+}
+
+void ScriptingApi::Synth::addVolumeFade(int eventId, int fadeTimeMilliseconds, int targetVolume)
+{
+    auto* mp = getMidiProcessor();
+    auto* mc = mp != nullptr ? mp->getMainController() : nullptr;
+
+    if (mc == nullptr || eventId <= 0 || fadeTimeMilliseconds < 0)
+        return;
+
+    const auto id = static_cast<std::uint16_t>(eventId);
+    auto fade = RunaEvent::createVolumeFade(id, fadeTimeMilliseconds,
+                                            static_cast<std::int8_t>(juce::jlimit(-128, 127, targetVolume)));
+    fade.setTimeStamp(synth_api_cpp::relativeTimeStamp(*mp, 0));
+    addToOutput(*mp, fade);
+
+    if (targetVolume != -100 || !mc->getEventHandler().hasArtificialEvent(id))
+        return;
+
+    const auto noteOn = mc->getEventHandler().takeArtificialNoteOn(id);
+    const auto* root = mc->getMainSynthChain();
+    const double sampleRate = root != nullptr && root->getSampleRate() > 0.0 ? root->getSampleRate() : 44100.0;
+
+    RunaEvent off(RunaEvent::Type::NoteOff, static_cast<std::uint8_t>(noteOn.getNoteNumber()), 1,
+                  static_cast<std::uint8_t>(noteOn.getChannel()));
+    off.setEventId(id);
+    off.setArtificial();
+    off.setTimeStamp(
+        synth_api_cpp::relativeTimeStamp(*mp, static_cast<int>(sampleRate * fadeTimeMilliseconds / 1000.0) + 1));
+    addToOutput(*mp, off);
+}
+
+void ScriptingApi::Synth::sendController(int number, int value)
+{
+    auto* mp = getMidiProcessor();
+
+    if (mp == nullptr || number <= 0 || value < 0)
+        return;
+
+    RunaEvent e;
+
+    if (number == 128)
+    {
+        e = RunaEvent(RunaEvent::Type::PitchBend, 0, 0, 1);
+        e.setPitchWheelValue(value);
+    }
+    else if (number == 129)
+    {
+        e = RunaEvent(RunaEvent::Type::Aftertouch, 0, static_cast<std::uint8_t>(value & 127), 1);
+    }
+    else
+    {
+        e = RunaEvent(RunaEvent::Type::Controller, static_cast<std::uint8_t>(number & 127),
+                      static_cast<std::uint8_t>(value & 127), 1);
+    }
+
+    e.setTimeStamp(synth_api_cpp::relativeTimeStamp(*mp, 0));
+    e.setArtificial();
+    addToOutput(*mp, e);
+}
+
+//==============================================================================
+juce::var ScriptingApi::Synth::getChildSynthByIndex(int index) const
+{
+    ModulatorSynth* child = nullptr;
+
+    if (objectsCanBeCreated())
+        if (auto* chain = dynamic_cast<Chain*>(getOwnerSynth()))
+            if (juce::isPositiveAndBelow(index, chain->getHandler()->getNumProcessors()))
+                child = dynamic_cast<ModulatorSynth*>(chain->getHandler()->getProcessor(index));
+
+    return juce::var(new ScriptingObjects::ScriptingSynth(getScriptProcessor(), child));
+}
+
+int ScriptingApi::Synth::getNumChildSynths() const
+{
+    if (auto* chain = dynamic_cast<Chain*>(getOwnerSynth()))
+        return chain->getHandler()->getNumProcessors();
+
+    return -1;
+}
+
+namespace synth_api_cpp
+{
+template <class ModuleType, class HandleType>
+juce::var collectMatching(ProcessorWithScriptingContent* sp, ModulatorSynth* owner, const juce::String& regex)
+{
+    juce::Array<juce::var> handles;
+
+    try
+    {
+        const std::regex re(regex.toStdString(), std::regex::ECMAScript);
+        ProcessorIterator<ModuleType> it(owner);
+
+        while (auto* p = it.getNextProcessor())
+            if (std::regex_search(p->getId().toStdString(), re))
+                handles.add(juce::var(new HandleType(sp, p)));
+    }
+    catch (const std::regex_error&)
+    {
+        // a malformed expression matches nothing
+    }
+
+    return handles;
+}
+} // namespace synth_api_cpp
+
+juce::var ScriptingApi::Synth::getAllEffects(const juce::String& regex) const
+{
+    if (!objectsCanBeCreated())
+        return {};
+
+    return synth_api_cpp::collectMatching<EffectProcessor, ScriptingObjects::ScriptingEffect>(getScriptProcessor(),
+                                                                                              getOwnerSynth(), regex);
+}
+
+juce::var ScriptingApi::Synth::getAllModulators(const juce::String& regex) const
+{
+    if (!objectsCanBeCreated())
+        return {};
+
+    return synth_api_cpp::collectMatching<Modulator, ScriptingObjects::ScriptingModulator>(getScriptProcessor(),
+                                                                                           getOwnerSynth(), regex);
+}
+
+juce::var ScriptingApi::Synth::getIdList(const juce::String& type) const
+{
+    juce::Array<juce::var> ids;
+
+    if (!objectsCanBeCreated())
+        return ids;
+
+    ProcessorIterator<Processor> it(getOwnerSynth());
+
+    while (auto* p = it.getNextProcessor())
+        if (p != getProcessor() && p->getType().toString() == type)
+            ids.add(p->getId());
+
+    return ids;
+}
+
+//==============================================================================
+juce::var ScriptingApi::Synth::addModulator(int chainIndex, const juce::String& type, const juce::String& id)
+{
+    auto* s = getOwnerSynth();
+    ModulatorChain* chain = nullptr;
+
+    if (s != nullptr && chainIndex == 1)
+        chain = s->getGainChain();
+    else if (s != nullptr && chainIndex == 2)
+        chain = s->getPitchChain();
+
+    if (chain == nullptr)
+        return {};
+
+    ScriptModuleHandler handler(getProcessor(), dynamic_cast<JavascriptProcessor*>(getScriptProcessor()));
+    auto* m = dynamic_cast<Modulator*>(handler.addModule(chain, type, id, -1));
+    return juce::var(new ScriptingObjects::ScriptingModulator(getScriptProcessor(), m));
+}
+
+juce::var ScriptingApi::Synth::addEffect(const juce::String& type, const juce::String& id, int index)
+{
+    auto* s = getOwnerSynth();
+    Processor* fx = nullptr;
+
+    if (s != nullptr)
+    {
+        ScriptModuleHandler handler(getProcessor(), dynamic_cast<JavascriptProcessor*>(getScriptProcessor()));
+        fx = handler.addModule(s->getEffectChain(), type, id, index);
+    }
+
+    return juce::var(new ScriptingObjects::ScriptingEffect(getScriptProcessor(), fx));
+}
+
+bool ScriptingApi::Synth::removeEffect(const juce::var& handle)
+{
+    auto* h = dynamic_cast<ScriptingObjects::ScriptingEffect*>(handle.getObject());
+
+    if (h == nullptr)
+        return false;
+
+    ScriptModuleHandler handler(getProcessor(), dynamic_cast<JavascriptProcessor*>(getScriptProcessor()));
+    return handler.removeModule(h->getModule());
+}
+
+bool ScriptingApi::Synth::removeModulator(const juce::var& handle)
+{
+    auto* h = dynamic_cast<ScriptingObjects::ScriptingModulator*>(handle.getObject());
+
+    if (h == nullptr)
+        return false;
+
+    ScriptModuleHandler handler(getProcessor(), dynamic_cast<JavascriptProcessor*>(getScriptProcessor()));
+    return handler.removeModule(h->getModule());
 }
 
 } // namespace runa

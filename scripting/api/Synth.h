@@ -48,6 +48,24 @@ public:
         event for the artificial note last started on that note number. */
     void noteOff(int noteNumber);
 
+    /** An artificial note-on with a new event id, which it returns; -1 for
+        arguments out of range or outside a MIDI processor. Allocates
+        nothing. */
+    int addNoteOn(int channel, int noteNumber, int velocity, int timeStampSamples, int startOffset = 0);
+
+    /** An artificial note-off (velocity 127) at the timestamp, at least 1. */
+    void addNoteOff(int channel, int noteNumber, int timeStampSamples);
+
+    /** Ends the artificial note of the id (velocity 1), or moves a waiting
+        event of that id to the timestamp. */
+    void noteOffDelayedByEventId(int eventId, int timeStampSamples);
+
+    /** Target -100 dB also ends the note after the fade. */
+    void addVolumeFade(int eventId, int fadeTimeMilliseconds, int targetVolume);
+
+    /** 128: pitch bend, 129: channel aftertouch, else a controller. */
+    void sendController(int number, int value);
+
     //==========================================================================
     // Owner synth
 
@@ -64,6 +82,43 @@ public:
 
     /** Whether that timer slot has an interval. */
     bool isTimerRunning() const;
+
+    //==========================================================================
+    // Module handles: bound only while onInit runs, else bound to nothing
+
+    /** The first effect with the ID in the owner synth's subtree. */
+    juce::var getEffect(const juce::String& id) const;
+    juce::var getModulator(const juce::String& id) const;
+    juce::var getMidiProcessor(const juce::String& id) const;
+    juce::var getChildSynth(const juce::String& id) const;
+
+    juce::var getChildSynthByIndex(int index) const;
+
+    /** Handles of every effect (modulator) whose ID matches the expression;
+        void outside onInit. */
+    juce::var getAllEffects(const juce::String& regex) const;
+    juce::var getAllModulators(const juce::String& regex) const;
+
+    /** The IDs of the subtree's modules of the type, the script's own
+        excluded. */
+    juce::var getIdList(const juce::String& type) const;
+
+    /** -1 when the owner synth is no chain. */
+    int getNumChildSynths() const;
+
+    /** True while the script's onInit runs. */
+    bool objectsCanBeCreated() const;
+
+    //==========================================================================
+    // Changes of the owner synth's chains
+
+    /** Chain 1 gain, 2 pitch; an empty value for other chains. */
+    juce::var addModulator(int chain, const juce::String& type, const juce::String& id);
+    juce::var addEffect(const juce::String& type, const juce::String& id, int index);
+
+    /** False for a value that is no handle of the kind. */
+    bool removeEffect(const juce::var& handle);
+    bool removeModulator(const juce::var& handle);
 
     //==========================================================================
     // Key state and the script MIDI processor
@@ -89,7 +144,16 @@ public:
     ModulatorSynth* getOwnerSynth() const;
 
 private:
+    /** The first module of the type with the ID in the owner synth's subtree
+        (owner first), listed under the iterator lock; null outside onInit. */
+    template <class ModuleType>
+    ModuleType* findInOwnerSubtree(const juce::String& id) const;
+
+    /** Adds the event to the MIDI processor's output. */
+    void addToOutput(MidiProcessor& mp, const RunaEvent& e);
+
     std::atomic<int> numPressedKeys{0};
+    std::uint16_t artificialNoteOnIds[128] = {};
     std::atomic<bool> sustainDown{false};
     bool keyDown[128] = {};
 

@@ -208,7 +208,7 @@ juce::var RootObject::ArraySubscript::evaluate(const EvaluationScope& scope) con
     if (auto* b = VarGraph::asBuffer(v))
     {
         const int i = static_cast<int>(index->evaluate(scope));
-        return static_cast<double>(b->sampleRef(i));
+        return static_cast<double>(b->loadSample(i));
     }
 
     if (auto* indexable = dynamic_cast<AssignableObject*>(v.getObject()))
@@ -261,7 +261,7 @@ void RootObject::ArraySubscript::store(const EvaluationScope& scope, const juce:
     if (auto* b = VarGraph::asBuffer(v))
     {
         const int i = static_cast<int>(index->evaluate(scope));
-        b->sampleRef(i) = juce::VariantBuffer::sanitise(static_cast<float>(static_cast<double>(newValue)));
+        b->storeSample(i, juce::VariantBuffer::sanitise(static_cast<float>(static_cast<double>(newValue))));
         return;
     }
 

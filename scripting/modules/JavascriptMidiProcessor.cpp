@@ -7,8 +7,12 @@
 #include "modules/core/ProcessorIterator.h"
 #include "modules/synth/ModulatorSynth.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/api/Colours.h"
+#include "scripting/api/Date.h"
 #include "scripting/api/Engine.h"
+#include "scripting/api/FileSystem.h"
 #include "scripting/api/Message.h"
+#include "scripting/api/Settings.h"
 #include "scripting/api/Synth.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/HardcodedScriptProcessor.h"
@@ -168,6 +172,10 @@ void JavascriptMidiProcessor::registerApiClasses()
     engine->addApiClass(messageObject.get());
     engine->addApiClass(engineObject.get());
     engine->addApiClass(synthObject.get());
+    engine->addApiClass(new ScriptingApi::FileSystem(this));
+    engine->addApiClass(new ScriptingApi::Date(this));
+    engine->addApiClass(new ScriptingApi::Colours(this));
+    engine->addApiClass(new ScriptingApi::Settings(this));
 }
 
 void JavascriptMidiProcessor::addToFront(bool shouldBeFront)

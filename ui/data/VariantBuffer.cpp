@@ -1,6 +1,7 @@
 #include "ui/data/VariantBuffer.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "core/util/RelaxedFloatAccess.h"
 
 namespace juce
 {
@@ -139,7 +140,7 @@ juce::var VariantBuffer::getSample(int index) const
     if (!juce::isPositiveAndBelow(index, size))
         throw indexError("get ", index);
 
-    return static_cast<double>(buffer.getSample(0, index));
+    return static_cast<double>(runa::RelaxedFloatAccess::load(buffer.getReadPointer(0) + index));
 }
 
 void VariantBuffer::setSample(int index, float newValue)
@@ -147,7 +148,23 @@ void VariantBuffer::setSample(int index, float newValue)
     if (!juce::isPositiveAndBelow(index, size))
         throw indexError("set ", index);
 
-    buffer.setSample(0, index, sanitise(newValue));
+    runa::RelaxedFloatAccess::store(buffer.getWritePointer(0) + index, sanitise(newValue));
+}
+
+float VariantBuffer::loadSample(int index) const
+{
+    if (!juce::isPositiveAndBelow(index, size))
+        throw indexError("", index);
+
+    return runa::RelaxedFloatAccess::load(buffer.getReadPointer(0) + index);
+}
+
+void VariantBuffer::storeSample(int index, float newValue)
+{
+    if (!juce::isPositiveAndBelow(index, size))
+        throw indexError("", index);
+
+    runa::RelaxedFloatAccess::store(buffer.getWritePointer(0) + index, newValue);
 }
 
 float& VariantBuffer::sampleRef(int index)

@@ -52,6 +52,12 @@ public:
     /** A sample for in-place use; throws for a bad index. */
     float& sampleRef(int index);
 
+    /** Relaxed atomic 32-bit read and write of one sample, for buffers that
+        another thread writes (a slider pack's values); throw for a bad
+        index like sampleRef(). The write stores the value as it comes. */
+    float loadSample(int index) const;
+    void storeSample(int index, float newValue);
+
     float* getWritePointer() noexcept;
     const float* getReadPointer() const noexcept;
 

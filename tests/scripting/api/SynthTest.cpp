@@ -2,9 +2,12 @@
 
 #include "modules/modulators/ModulatorChain.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "tests/AllocationCounting.h"
 #include "tests/scripting/api/ScriptApiFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace runa
 {
@@ -280,6 +283,145 @@ TEST_F(SynthApiTest, CallsThroughTheInterpreter)
     EXPECT_EQ(static_cast<int>(engine.evaluateExpression("Synth.getModulatorIndex(1, \"Env\")")), 0);
     EXPECT_TRUE(engine.evaluateExpression("Synth.setAttribute(0, 0.25)").isUndefined());
     EXPECT_FLOAT_EQ(synth->getAttribute(ModulatorSynth::Gain), 0.25f);
+}
+
+//==============================================================================
+TEST_F(SynthApiTest, NoteEventsGetIdsTimestampsAndRefusals)
+{
+    struct Case
+    {
+        int channel, note, velocity, timestamp;
+        bool accepted;
+    };
+
+    const Case cases[] = {
+        {1, 64, 100, 0, true},   {16, 127, 1, 5, true},  {0, 64, 100, 0, false},  {17, 64, 100, 0, false},
+        {1, 128, 100, 0, false}, {1, 64, 128, 0, false}, {1, 64, 100, -1, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        int id = -2;
+        script->callback = [&](RunaEvent& e)
+        {
+            if (e.isNoteOn())
+                id = synthApi->addNoteOn(c.channel, c.note, c.velocity, c.timestamp);
+        };
+
+        const auto events = scheduled(processBlock({makeNote(true, 60, 1, 100)}));
+
+        if (!c.accepted)
+        {
+            EXPECT_EQ(id, -1) << c.channel << " " << c.note << " " << c.velocity << " " << c.timestamp;
+            EXPECT_TRUE(events.isEmpty());
+            continue;
+        }
+
+        ASSERT_EQ(events.size(), 1);
+        EXPECT_GT(id, 0);
+        EXPECT_EQ(events[0].getEventId(), id);
+        EXPECT_EQ(events[0].getNoteNumber(), c.note);
+        EXPECT_EQ(events[0].getTimeStamp(), 100 + c.timestamp);
+        futureEvents().clear();
+    }
+
+    // the note-off of an artificial note finds its id; by id it ends it with velocity 1
+    int id = 0;
+    script->callback = [&](RunaEvent& e)
+    {
+        if (e.isNoteOn())
+            id = synthApi->addNoteOn(1, 70, 90, 0, 65536 + 3);
+        else
+            synthApi->noteOffDelayedByEventId(id, 4);
+    };
+
+    auto events = scheduled(processBlock({makeNote(true, 60, 1, 10)}));
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].getStartOffset(), 3) << "low 16 bits of the start offset";
+
+    events = scheduled(processBlock({makeNote(false, 60, 1, 20)}));
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_TRUE(events[0].isNoteOff());
+    EXPECT_EQ(events[0].getEventId(), id);
+    EXPECT_EQ(events[0].getVelocity(), 1);
+    EXPECT_EQ(events[0].getTimeStamp(), 24);
+}
+
+TEST_F(SynthApiTest, ControllersFadesAndTheirRefusals)
+{
+    script->callback = [&](RunaEvent& e)
+    {
+        if (!e.isNoteOn())
+            return;
+
+        synthApi->sendController(128, 8192);
+        synthApi->sendController(129, 40);
+        synthApi->sendController(0, 10);
+        synthApi->sendController(7, -1);
+        const auto id = synthApi->addNoteOn(1, 72, 100, 0);
+        synthApi->addVolumeFade(0, 10, -6);
+        synthApi->addVolumeFade(id, 100, -100);
+    };
+
+    script->prepareToPlay(48000.0, 512);
+    root().prepareToPlay(48000.0, 512);
+    const auto events = scheduled(processBlock({makeNote(true, 60, 1, 0)}));
+
+    juce::StringArray kinds;
+
+    for (const auto& e : events)
+        kinds.add(e.isPitchWheel()   ? "bend"
+                  : e.isAftertouch() ? "touch"
+                  : e.isNoteOn()     ? "on"
+                  : e.isVolumeFade() ? "fade"
+                  : e.isNoteOff()    ? "off"
+                                     : "other");
+
+    kinds.sort(false);
+    EXPECT_EQ(kinds.joinIntoString(" "), "bend fade off on touch") << "no controller 0, no value -1, no fade of id 0";
+}
+
+TEST_F(SynthApiTest, EventGenerationOnTheAudioThreadAllocatesNothing)
+{
+    int id = 0;
+    script->callback = [&](RunaEvent& e)
+    {
+        if (e.isNoteOn())
+        {
+            id = synthApi->addNoteOn(1, 64, 100, 0);
+            synthApi->addController(1, 1, 64, 0);
+            synthApi->sendController(128, 100);
+            synthApi->addVolumeFade(id, 50, -12);
+            synthApi->addPitchFade(id, 50, 1, 0);
+        }
+        else
+        {
+            synthApi->noteOffDelayedByEventId(id, 0);
+            synthApi->addNoteOff(1, 65, 0);
+        }
+    };
+
+    // the first blocks may make what they need
+    processBlock({makeNote(true, 60, 1, 0)});
+    processBlock({makeNote(false, 60, 1, 0)});
+
+    long allocations = -1;
+    std::thread audio(
+        [&]
+        {
+            test::ScopedAllocationCounter counter;
+
+            for (int i = 0; i < 8; ++i)
+            {
+                processBlock({makeNote(true, 60, 1, 0)});
+                processBlock({makeNote(false, 60, 1, 0)});
+            }
+
+            allocations = counter.getNumAllocations();
+        });
+    audio.join();
+
+    EXPECT_EQ(allocations, 0);
 }
 
 } // namespace

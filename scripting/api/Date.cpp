@@ -1,0 +1,40 @@
+#include "scripting/api/Date.h"
+
+namespace runa
+{
+
+namespace date_api_cpp
+{
+struct Wrapper
+{
+    static juce::var getSystemTimeMs(ApiClass*) { return juce::Time::currentTimeMillis(); }
+
+    static juce::var getSystemTimeISO8601(ApiClass*, juce::var dividers)
+    {
+        return juce::Time::getCurrentTime().toISO8601(static_cast<bool>(dividers));
+    }
+
+    static juce::var millisecondsToISO8601(ApiClass*, juce::var ms, juce::var dividers)
+    {
+        return juce::Time(static_cast<juce::int64>(ms)).toISO8601(static_cast<bool>(dividers));
+    }
+
+    static juce::var ISO8601ToMilliseconds(ApiClass*, juce::var text)
+    {
+        return juce::Time::fromISO8601(text.toString()).toMilliseconds();
+    }
+};
+} // namespace date_api_cpp
+
+ScriptingApi::Date::Date(ProcessorWithScriptingContent* p) : ScriptingObject(p), ApiClass(0)
+{
+    using W = date_api_cpp::Wrapper;
+    addFunction("getSystemTimeMs", W::getSystemTimeMs);
+    addFunction("getSystemTimeISO8601", W::getSystemTimeISO8601);
+    addFunction("millisecondsToISO8601", W::millisecondsToISO8601);
+    addFunction("ISO8601ToMilliseconds", W::ISO8601ToMilliseconds);
+}
+
+ScriptingApi::Date::~Date() = default;
+
+} // namespace runa

@@ -1,0 +1,139 @@
+#include "scripting/api/ScriptComplexDataReferenceBase.h"
+
+#include "core/data/ComplexDataUIBase.h"
+#include "modules/core/Processor.h"
+#include "modules/data/ProcessorWithExternalData.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
+
+namespace runa
+{
+
+namespace complex_data_reference_cpp
+{
+struct Wrapper
+{
+    static ScriptingObjects::ScriptComplexDataReferenceBase& self(ApiClass* o)
+    {
+        return *static_cast<ScriptingObjects::ScriptComplexDataReferenceBase*>(o);
+    }
+
+    static juce::var getCurrentlyDisplayedIndex(ApiClass* o) { return self(o).getCurrentlyDisplayedIndex(); }
+
+    static juce::var setDisplayCallback(ApiClass* o, juce::var f)
+    {
+        self(o).setDisplayCallback(f);
+        return juce::var::undefined();
+    }
+
+    static juce::var setContentCallback(ApiClass* o, juce::var f)
+    {
+        self(o).setContentCallback(f);
+        return juce::var::undefined();
+    }
+
+    static juce::var linkTo(ApiClass* o, juce::var other)
+    {
+        self(o).linkTo(other);
+        return juce::var::undefined();
+    }
+};
+
+ProcessorWithExternalData* chooseHolder(ProcessorWithScriptingContent* p, ProcessorWithExternalData* given)
+{
+    return given != nullptr ? given : dynamic_cast<ProcessorWithExternalData*>(p);
+}
+} // namespace complex_data_reference_cpp
+
+ScriptingObjects::ScriptComplexDataReferenceBase::ScriptComplexDataReferenceBase(ProcessorWithScriptingContent* p,
+                                                                                 int slotIndex, DataType t,
+                                                                                 ProcessorWithExternalData* h)
+    : ConstScriptingObject(p, 0), displayCallback(p, this, juce::var(), 1), contentCallback(p, this, juce::var(), 1),
+      type(t), holder(complex_data_reference_cpp::chooseHolder(p, h)), index(slotIndex)
+{
+    if (auto* dh = holder.get())
+        bindTo(dh->getComplexBaseType(type, index));
+}
+
+ScriptingObjects::ScriptComplexDataReferenceBase::~ScriptComplexDataReferenceBase()
+{
+    if (auto* o = complexObject.get())
+        o->getUpdater().removeEventListener(this);
+}
+
+void ScriptingObjects::ScriptComplexDataReferenceBase::addCommonCalls()
+{
+    using W = complex_data_reference_cpp::Wrapper;
+    addFunction("getCurrentlyDisplayedIndex", W::getCurrentlyDisplayedIndex);
+    addFunction("setDisplayCallback", W::setDisplayCallback);
+    addFunction("setContentCallback", W::setContentCallback);
+    addFunction("linkTo", W::linkTo);
+}
+
+void ScriptingObjects::ScriptComplexDataReferenceBase::bindTo(ComplexDataUIBase* newObject)
+{
+    complexObject = newObject;
+
+    if (newObject != nullptr)
+        newObject->getUpdater().addEventListener(this);
+}
+
+void ScriptingObjects::ScriptComplexDataReferenceBase::onComplexDataEvent(ComplexDataUIUpdaterBase::EventType t,
+                                                                          juce::var newValue)
+{
+    auto& target = t == ComplexDataUIUpdaterBase::EventType::DisplayValue ? displayCallback : contentCallback;
+
+    if (target)
+        target.callWithValue(newValue);
+}
+
+float ScriptingObjects::ScriptComplexDataReferenceBase::getCurrentlyDisplayedIndex() const
+{
+    if (auto* o = complexObject.get())
+        return o->getUpdater().getLastDisplayValue();
+
+    return 0.0f;
+}
+
+void ScriptingObjects::ScriptComplexDataReferenceBase::setCallback(WeakCallbackHolder& target, const juce::var& f)
+{
+    if (dynamic_cast<WeakCallbackHolder::CallableObject*>(f.getObject()) == nullptr)
+        return;
+
+    target = WeakCallbackHolder(getScriptProcessor(), this, f, 1);
+    target.retainFunction();
+    target.setThisObject(this);
+    target.registerCallSource(this, "onComplexDataEvent");
+}
+
+void ScriptingObjects::ScriptComplexDataReferenceBase::setDisplayCallback(const juce::var& f)
+{
+    setCallback(displayCallback, f);
+}
+
+void ScriptingObjects::ScriptComplexDataReferenceBase::setContentCallback(const juce::var& f)
+{
+    setCallback(contentCallback, f);
+}
+
+void ScriptingObjects::ScriptComplexDataReferenceBase::linkTo(const juce::var& otherValue)
+{
+    auto* other = dynamic_cast<ScriptComplexDataReferenceBase*>(otherValue.getObject());
+
+    if (other == nullptr || other->type != type)
+        return;
+
+    auto* ownHolder = holder.get();
+    auto* otherHolder = other->holder.get();
+
+    if (ownHolder == nullptr || otherHolder == nullptr ||
+        otherHolder->getComplexBaseType(type, other->index) == nullptr)
+        return;
+
+    if (auto* o = complexObject.get())
+        o->getUpdater().removeEventListener(this);
+
+    ownHolder->linkTo(type, *otherHolder, other->index, index);
+    bindTo(ownHolder->getComplexBaseType(type, index));
+}
+
+} // namespace runa

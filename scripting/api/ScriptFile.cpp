@@ -1,0 +1,447 @@
+#include "scripting/api/ScriptFile.h"
+
+#include "core/util/Utf8.h"
+#include "scripting/interpreter/VarGraph.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <cstdio>
+
+namespace runa
+{
+
+namespace script_file_cpp
+{
+using SF = ScriptingObjects::ScriptFile;
+
+SF& self(ApiClass* o)
+{
+    return *static_cast<SF*>(o);
+}
+
+const juce::File& fileOf(ApiClass* o)
+{
+    return self(o).getFile();
+}
+
+const SF* asFile(const juce::var& v)
+{
+    return dynamic_cast<const SF*>(v.getObject());
+}
+
+/** True when the value holds, at any depth, an object without a JSON form
+    or nests deeper than the limit. */
+bool needsCleaning(const juce::var& v, int depth)
+{
+    if (depth > SF::MaximumJsonDepth)
+        return true;
+
+    if (auto* a = v.getArray())
+    {
+        for (const auto& e : *a)
+            if (needsCleaning(e, depth + 1))
+                return true;
+
+        return false;
+    }
+
+    if (v.isObject() && !v.isArray())
+    {
+        auto* o = v.getDynamicObject();
+
+        if (o == nullptr)
+            return true;
+
+        for (const auto& p : o->getProperties())
+            if (needsCleaning(p.value, depth + 1))
+                return true;
+    }
+
+    return false;
+}
+
+/** A copy in which such objects (and what nests too deep) are void, which
+    JSON writes as null. */
+juce::var cleaned(const juce::var& v, int depth)
+{
+    if (depth > SF::MaximumJsonDepth)
+        return {};
+
+    if (auto* a = v.getArray())
+    {
+        juce::Array<juce::var> copy;
+
+        for (const auto& e : *a)
+            copy.add(cleaned(e, depth + 1));
+
+        return copy;
+    }
+
+    if (v.isObject())
+    {
+        auto* o = v.getDynamicObject();
+
+        if (o == nullptr)
+            return {};
+
+        // buffers and other objects with their own JSON form stay as they are
+        if (!VarGraph::isPlainObject(*o))
+            return v;
+
+        auto* copy = new juce::DynamicObject();
+        juce::var result(copy);
+
+        for (const auto& p : o->getProperties())
+            copy->setProperty(p.name, cleaned(p.value, depth + 1));
+
+        return result;
+    }
+
+    return v;
+}
+
+/** Brackets outside strings nest deeper than the limit. */
+bool nestsTooDeep(const juce::String& text)
+{
+    int depth = 0;
+    bool inString = false;
+
+    for (auto* p = text.toRawUTF8(); *p != 0; ++p)
+    {
+        const char c = *p;
+
+        if (inString)
+        {
+            if (c == '\\' && p[1] != 0)
+                ++p;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > SF::MaximumJsonDepth)
+                return true;
+        }
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+
+    return false;
+}
+
+/** Moves source over target in one step (the target is replaced only by a
+    complete file). */
+bool renameOver(const juce::File& source, const juce::File& target)
+{
+    return std::rename(source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+}
+
+/** A free hidden sibling of the target for a file on its way there. */
+juce::File stagingFileFor(const juce::File& target)
+{
+    return juce::TemporaryFile(target, juce::TemporaryFile::useHiddenFile).getFile();
+}
+
+/** The target of a move or copy in target; 0 (refused) for a value that is
+    no file, 1 (done) for the source's own path, -1 to go on. */
+int checkTransfer(const juce::File& source, const juce::var& targetValue, juce::File& target)
+{
+    auto* t = asFile(targetValue);
+
+    if (t == nullptr)
+        return 0;
+
+    target = t->getFile();
+    return target == source ? 1 : -1;
+}
+
+struct Wrapper
+{
+    static juce::var getParentDirectory(ApiClass* o)
+    {
+        return juce::var(new SF(self(o).getScriptProcessor(), fileOf(o).getParentDirectory()));
+    }
+
+    static juce::var getChildFile(ApiClass* o, juce::var name)
+    {
+        return juce::var(new SF(self(o).getScriptProcessor(), fileOf(o).getChildFile(name.toString())));
+    }
+
+    static juce::var createDirectory(ApiClass* o, juce::var name)
+    {
+        const auto child = fileOf(o).getChildFile(name.toString());
+
+        if (!child.isDirectory())
+            child.createDirectory();
+
+        return juce::var(new SF(self(o).getScriptProcessor(), child));
+    }
+
+    static juce::var getSize(ApiClass* o) { return static_cast<juce::int64>(fileOf(o).getSize()); }
+    static juce::var getHash(ApiClass* o) { return self(o).getHash(); }
+    static juce::var toString(ApiClass* o, juce::var format) { return self(o).toString(static_cast<int>(format)); }
+    static juce::var isFile(ApiClass* o) { return fileOf(o).existsAsFile(); }
+    static juce::var isDirectory(ApiClass* o) { return fileOf(o).isDirectory(); }
+
+    static juce::var deleteFileOrDirectory(ApiClass* o)
+    {
+        const auto& f = fileOf(o);
+
+        if (!f.exists())
+            return false;
+
+        return f.isDirectory() ? f.deleteRecursively(false) : f.deleteFile();
+    }
+
+    static juce::var hasWriteAccess(ApiClass* o)
+    {
+        const auto& f = fileOf(o);
+        return !(f.existsAsFile() && !f.hasWriteAccess());
+    }
+
+    static juce::var writeObject(ApiClass* o, juce::var v) { return self(o).writeObject(v); }
+    static juce::var writeString(ApiClass* o, juce::var text) { return self(o).writeString(text.toString()); }
+    static juce::var loadAsString(ApiClass* o) { return self(o).loadAsString(); }
+    static juce::var loadAsObject(ApiClass* o) { return self(o).loadAsObject(); }
+    static juce::var move(ApiClass* o, juce::var target) { return self(o).move(target); }
+    static juce::var copy(ApiClass* o, juce::var target) { return self(o).copy(target); }
+
+    static juce::var isChildOf(ApiClass* o, juce::var other, juce::var checkSubfolders)
+    {
+        auto* f = asFile(other);
+
+        if (f == nullptr)
+            return false;
+
+        if (static_cast<bool>(checkSubfolders))
+            return fileOf(o).isAChildOf(f->getFile());
+
+        return fileOf(o).getParentDirectory() == f->getFile();
+    }
+
+    static juce::var isSameFileAs(ApiClass* o, juce::var other)
+    {
+        auto* f = asFile(other);
+        return f != nullptr && f->getFile() == fileOf(o);
+    }
+
+    static juce::var getNonExistentSibling(ApiClass* o)
+    {
+        const auto& f = fileOf(o);
+        return juce::var(new SF(self(o).getScriptProcessor(), f.exists() ? f.getNonexistentSibling(false) : f));
+    }
+
+    static juce::var getRelativePathFrom(ApiClass* o, juce::var other) { return self(o).getRelativePathFrom(other); }
+};
+} // namespace script_file_cpp
+
+ScriptingObjects::ScriptFile::ScriptFile(ProcessorWithScriptingContent* p, const juce::File& f)
+    : ConstScriptingObject(p, 4), file(f)
+{
+    addConstant("FullPath", FullPath);
+    addConstant("NoExtension", NoExtension);
+    addConstant("Extension", Extension);
+    addConstant("Filename", Filename);
+
+    using W = script_file_cpp::Wrapper;
+
+    addFunction("getParentDirectory", W::getParentDirectory);
+    addFunction("getChildFile", W::getChildFile);
+    addFunction("createDirectory", W::createDirectory);
+    addFunction("getSize", W::getSize);
+    addFunction("getHash", W::getHash);
+    addFunction("toString", W::toString);
+    addFunction("isFile", W::isFile);
+    addFunction("isDirectory", W::isDirectory);
+    addFunction("deleteFileOrDirectory", W::deleteFileOrDirectory);
+    addFunction("hasWriteAccess", W::hasWriteAccess);
+    addFunction("writeObject", W::writeObject);
+    addFunction("writeString", W::writeString);
+    addFunction("loadAsString", W::loadAsString);
+    addFunction("loadAsObject", W::loadAsObject);
+    addFunction("move", W::move);
+    addFunction("copy", W::copy);
+    addFunction("isChildOf", W::isChildOf);
+    addFunction("isSameFileAs", W::isSameFileAs);
+    addFunction("getNonExistentSibling", W::getNonExistentSibling);
+    addFunction("getRelativePathFrom", W::getRelativePathFrom);
+}
+
+ScriptingObjects::ScriptFile::~ScriptFile()
+{
+    masterReference.clear();
+}
+
+juce::String ScriptingObjects::ScriptFile::pathFromVar(const juce::var& v)
+{
+    if (v.isString())
+        return v.toString();
+
+    if (auto* f = script_file_cpp::asFile(v))
+        return f->getFile().getFullPathName();
+
+    return {};
+}
+
+juce::String ScriptingObjects::ScriptFile::toString(int format) const
+{
+    switch (format)
+    {
+    case FullPath:
+        return file.getFullPathName();
+    case NoExtension:
+        return file.getFileNameWithoutExtension();
+    case Extension:
+        return file.getFileExtension();
+    case Filename:
+        return file.getFileName();
+    default:
+        return {};
+    }
+}
+
+bool ScriptingObjects::ScriptFile::replaceWithText(const juce::File& target, const juce::String& text)
+{
+    if (target == juce::File())
+        return false;
+
+    const auto lfOnly = text.containsChar('\r') ? text.removeCharacters("\r") : text;
+    juce::TemporaryFile temp(target, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out(temp.getFile(), 16384);
+
+        if (out.failedToOpen())
+            return false;
+
+        if (!out.write(lfOnly.toRawUTF8(), lfOnly.getNumBytesAsUTF8()))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+bool ScriptingObjects::ScriptFile::writeObject(const juce::var& value) const
+{
+    const auto& toWrite = script_file_cpp::needsCleaning(value, 0) ? script_file_cpp::cleaned(value, 0) : value;
+
+    juce::String text;
+
+    if (!VarGraph::toJSON(toWrite, false, static_cast<size_t>(1) << 30, text))
+        return false;
+
+    return replaceWithText(file, text);
+}
+
+bool ScriptingObjects::ScriptFile::writeString(const juce::String& text) const
+{
+    return replaceWithText(file, text);
+}
+
+juce::String ScriptingObjects::ScriptFile::loadAsString() const
+{
+    if (!file.existsAsFile())
+        return {};
+
+    juce::MemoryBlock mb;
+
+    if (!file.loadFileAsData(mb))
+        return {};
+
+    juce::String text;
+
+    if (!Utf8::toText(mb.getData(), mb.getSize(), text))
+        return {};
+
+    return text;
+}
+
+juce::var ScriptingObjects::ScriptFile::loadAsObject() const
+{
+    const auto text = loadAsString();
+
+    if (text.trim().isEmpty() || script_file_cpp::nestsTooDeep(text))
+        return {};
+
+    juce::var result;
+
+    if (juce::JSON::parse(text, result).failed())
+        return {};
+
+    return result;
+}
+
+bool ScriptingObjects::ScriptFile::move(const juce::var& targetValue) const
+{
+    juce::File target;
+
+    if (const auto early = script_file_cpp::checkTransfer(file, targetValue, target); early >= 0)
+        return early == 1;
+
+    if (!file.exists())
+        return false;
+
+    if (!target.exists())
+        return file.moveFileTo(target);
+
+    // the file travels to a staging sibling first, so a failed move leaves
+    // both the source and the old target whole
+    const auto staging = script_file_cpp::stagingFileFor(target);
+
+    if (!file.moveFileTo(staging))
+        return false;
+
+    if (script_file_cpp::renameOver(staging, target))
+        return true;
+
+    staging.moveFileTo(file);
+    return false;
+}
+
+bool ScriptingObjects::ScriptFile::copy(const juce::var& targetValue) const
+{
+    juce::File target;
+
+    if (const auto early = script_file_cpp::checkTransfer(file, targetValue, target); early >= 0)
+        return early == 1;
+
+    if (!file.existsAsFile())
+        return false;
+
+    const auto staging = script_file_cpp::stagingFileFor(target);
+
+    if (file.copyFileTo(staging) && script_file_cpp::renameOver(staging, target))
+        return true;
+
+    staging.deleteFile();
+    return false;
+}
+
+juce::String ScriptingObjects::ScriptFile::getHash() const
+{
+    juce::FileInputStream in(file);
+
+    if (!in.openedOk() || file.isDirectory())
+        return juce::String::repeatedString("0", 64);
+
+    return juce::SHA256(in).toHexString();
+}
+
+juce::String ScriptingObjects::ScriptFile::getRelativePathFrom(const juce::var& other) const
+{
+    auto* f = script_file_cpp::asFile(other);
+
+    if (f == nullptr)
+        return {};
+
+    return file.getRelativePathFrom(f->getFile()).replaceCharacter('\\', '/');
+}
+
+} // namespace runa

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "scripting/api/ScriptingObjects.h"
+
+namespace runa
+{
+
+/** The script's handle of one path ("File"). It holds the path and nothing
+    else; every call works on the file system when it is made and blocks.
+
+    Text is written as UTF-8 without byte-order mark, with line feeds only,
+    into a hidden temporary file beside the target that then replaces it.
+    Text read from files must be well-formed UTF-8, else it reads as "".
+*/
+class ScriptingObjects::ScriptFile : public ConstScriptingObject
+{
+public:
+    enum Format
+    {
+        FullPath = 0,
+        NoExtension,
+        Extension,
+        Filename
+    };
+
+    ScriptFile(ProcessorWithScriptingContent* p, const juce::File& f);
+    ~ScriptFile() override;
+
+    juce::Identifier objectTypeId() const override { return "File"; }
+    bool wrappedObjectExists() const override { return true; }
+
+    const juce::File& getFile() const noexcept { return file; }
+
+    /** A text as it is, a File's full path, else "". */
+    static juce::String pathFromVar(const juce::var& v);
+
+    juce::String toString(int format) const;
+
+    /** The value as multi-line JSON; a script object without a JSON form
+        (a File, a handle) is written as null. */
+    bool writeObject(const juce::var& value) const;
+    bool writeString(const juce::String& text) const;
+    juce::String loadAsString() const;
+
+    /** An object or array; void for a missing, empty, broken or too deeply
+        nested file. */
+    juce::var loadAsObject() const;
+
+    /** The target is replaced only once the new file is complete; on a
+        failure it stays as it was. */
+    bool move(const juce::var& target) const;
+    bool copy(const juce::var& target) const;
+
+    juce::String getHash() const;
+    juce::String getRelativePathFrom(const juce::var& other) const;
+
+    /** The text replaces the file through a temporary sibling. */
+    static bool replaceWithText(const juce::File& target, const juce::String& text);
+
+    /** Values nested deeper than this are written as null and not read. */
+    static constexpr int MaximumJsonDepth = 512;
+
+private:
+    const juce::File file;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptFile)
+    JUCE_DECLARE_NON_COPYABLE(ScriptFile)
+};
+
+} // namespace runa

@@ -1,0 +1,213 @@
+#include "scripting/api/ScriptSliderPackData.h"
+
+#include "ui/data/SliderPackData.h"
+#include "ui/data/VariantBuffer.h"
+
+namespace runa
+{
+
+namespace slider_pack_reference_cpp
+{
+struct Wrapper
+{
+    static ScriptingObjects::ScriptSliderPackData& self(ApiClass* o)
+    {
+        return *static_cast<ScriptingObjects::ScriptSliderPackData*>(o);
+    }
+
+    static float toFloat(const juce::var& v) { return static_cast<float>(static_cast<double>(v)); }
+
+    static juce::var setValue(ApiClass* o, juce::var i, juce::var v)
+    {
+        self(o).setValue(static_cast<int>(i), toFloat(v), false);
+        return juce::var::undefined();
+    }
+
+    static juce::var setValueWithUndo(ApiClass* o, juce::var i, juce::var v)
+    {
+        self(o).setValue(static_cast<int>(i), toFloat(v), true);
+        return juce::var::undefined();
+    }
+
+    static juce::var setNumSliders(ApiClass* o, juce::var n)
+    {
+        self(o).setNumSliders(static_cast<int>(n));
+        return juce::var::undefined();
+    }
+
+    static juce::var getValue(ApiClass* o, juce::var i) { return self(o).getValue(static_cast<int>(i)); }
+    static juce::var getNumSliders(ApiClass* o) { return self(o).getNumSliders(); }
+
+    static juce::var setRange(ApiClass* o, juce::var mn, juce::var mx, juce::var step)
+    {
+        self(o).setRange(static_cast<double>(mn), static_cast<double>(mx), static_cast<double>(step));
+        return juce::var::undefined();
+    }
+
+    static juce::var setUsePreallocatedLength(ApiClass* o, juce::var n)
+    {
+        self(o).setUsePreallocatedLength(static_cast<int>(n));
+        return juce::var::undefined();
+    }
+
+    static juce::var setAllValues(ApiClass* o, juce::var v)
+    {
+        self(o).setAllValues(v, false);
+        return juce::var::undefined();
+    }
+
+    static juce::var setAllValuesWithUndo(ApiClass* o, juce::var v)
+    {
+        self(o).setAllValues(v, true);
+        return juce::var::undefined();
+    }
+
+    static juce::var getDataAsBuffer(ApiClass* o) { return self(o).getDataAsBuffer(); }
+
+    static juce::var setAssignIsUndoable(ApiClass* o, juce::var v)
+    {
+        self(o).setAssignIsUndoable(static_cast<bool>(v));
+        return juce::var::undefined();
+    }
+
+    static juce::var toBase64(ApiClass* o) { return self(o).toBase64(); }
+
+    static juce::var fromBase64(ApiClass* o, juce::var text)
+    {
+        self(o).fromBase64(text.toString());
+        return juce::var::undefined();
+    }
+};
+} // namespace slider_pack_reference_cpp
+
+ScriptingObjects::ScriptSliderPackData::ScriptSliderPackData(ProcessorWithScriptingContent* p, int index,
+                                                             ProcessorWithExternalData* holder)
+    : ScriptComplexDataReferenceBase(p, index, DataType::SliderPack, holder)
+{
+    using W = slider_pack_reference_cpp::Wrapper;
+
+    addFunction("setValue", W::setValue);
+    addFunction("setNumSliders", W::setNumSliders);
+    addFunction("getValue", W::getValue);
+    addFunction("getNumSliders", W::getNumSliders);
+    addFunction("setRange", W::setRange);
+    addCommonCalls();
+    addFunction("setUsePreallocatedLength", W::setUsePreallocatedLength);
+    addFunction("setAllValuesWithUndo", W::setAllValuesWithUndo);
+    addFunction("setAllValues", W::setAllValues);
+    addFunction("setValueWithUndo", W::setValueWithUndo);
+    addFunction("getDataAsBuffer", W::getDataAsBuffer);
+    addFunction("setAssignIsUndoable", W::setAssignIsUndoable);
+    addFunction("toBase64", W::toBase64);
+    addFunction("fromBase64", W::fromBase64);
+}
+
+ScriptingObjects::ScriptSliderPackData::~ScriptSliderPackData() = default;
+
+SliderPackData* ScriptingObjects::ScriptSliderPackData::getSliderPackData() const
+{
+    return dynamic_cast<SliderPackData*>(getDataObject());
+}
+
+void ScriptingObjects::ScriptSliderPackData::assignByIndex(int index, const juce::var& newValue)
+{
+    setValue(index, static_cast<float>(static_cast<double>(newValue)), assignIsUndoable);
+}
+
+juce::var ScriptingObjects::ScriptSliderPackData::readByIndex(int index) const
+{
+    return getValue(index);
+}
+
+void ScriptingObjects::ScriptSliderPackData::setValue(int index, float value, bool useUndo)
+{
+    if (auto* d = getSliderPackData())
+        d->setValue(index, value, juce::sendNotificationAsync, useUndo);
+}
+
+void ScriptingObjects::ScriptSliderPackData::setNumSliders(int numSliders)
+{
+    if (auto* d = getSliderPackData())
+        d->setNumSliders(numSliders);
+}
+
+float ScriptingObjects::ScriptSliderPackData::getValue(int index) const
+{
+    if (auto* d = getSliderPackData())
+        return d->getValue(index);
+
+    return 0.0f;
+}
+
+int ScriptingObjects::ScriptSliderPackData::getNumSliders() const
+{
+    if (auto* d = getSliderPackData())
+        return d->getNumSliders();
+
+    return 0;
+}
+
+void ScriptingObjects::ScriptSliderPackData::setRange(double minValue, double maxValue, double stepSize)
+{
+    if (auto* d = getSliderPackData())
+        d->setRange(minValue, maxValue, stepSize);
+}
+
+void ScriptingObjects::ScriptSliderPackData::setUsePreallocatedLength(int length)
+{
+    if (auto* d = getSliderPackData())
+        d->setUsePreallocatedLength(length);
+}
+
+void ScriptingObjects::ScriptSliderPackData::setAllValues(const juce::var& values, bool useUndo)
+{
+    auto* d = getSliderPackData();
+
+    if (d == nullptr)
+        return;
+
+    juce::Array<float> floats;
+
+    if (auto* b = dynamic_cast<juce::VariantBuffer*>(values.getObject()))
+    {
+        floats.addArray(b->getReadPointer(), b->getNumSamples());
+    }
+    else if (auto* a = values.getArray())
+    {
+        for (const auto& v : *a)
+            floats.add(static_cast<float>(static_cast<double>(v)));
+    }
+    else
+    {
+        const auto f = static_cast<float>(static_cast<double>(values));
+
+        for (int i = 0; i < d->getNumSliders(); ++i)
+            floats.add(f);
+    }
+
+    d->setFromFloatArray(floats, juce::sendNotificationAsync, useUndo);
+}
+
+juce::var ScriptingObjects::ScriptSliderPackData::getDataAsBuffer() const
+{
+    if (auto* d = getSliderPackData())
+        return d->getDataBuffer();
+
+    return juce::var::undefined();
+}
+
+juce::String ScriptingObjects::ScriptSliderPackData::toBase64() const
+{
+    if (auto* d = getSliderPackData())
+        return d->toBase64();
+
+    return {};
+}
+
+void ScriptingObjects::ScriptSliderPackData::fromBase64(const juce::String& text)
+{
+    if (auto* d = getSliderPackData(); d != nullptr && text.isNotEmpty())
+        d->fromBase64(text);
+}
+
+} // namespace runa

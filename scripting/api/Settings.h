@@ -1,0 +1,35 @@
+#pragma once
+
+#include "scripting/api/ScriptingApi.h"
+#include "scripting/objects/ScriptingObject.h"
+
+namespace runa
+{
+
+class AudioProcessorDriver;
+class GlobalSettingManager;
+
+/** The script namespace "Settings": interface zoom, voices, OpenGL and the
+    audio device. In the plug-in there is no device manager: the device
+    queries answer as with no device open. */
+class ScriptingApi::Settings : public ScriptingObject, public ApiClass
+{
+public:
+    explicit Settings(ProcessorWithScriptingContent* p);
+    ~Settings() override;
+
+    juce::Identifier objectTypeId() const override { return "Settings"; }
+
+    /** Clamped to 0.25 .. 2; listeners hear of a change on the message
+        thread, of an equal value never. */
+    void setZoomLevel(double level);
+    double getZoomLevel() const;
+
+    GlobalSettingManager* getSettingManager() const;
+    AudioProcessorDriver* getDriver() const;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE(Settings)
+};
+
+} // namespace runa

@@ -1,0 +1,190 @@
+// File objects and the FileSystem folders through the real interpreter:
+// the bytes written, what reads back, and what a failure leaves on disk.
+
+#include "scripting/api/ScriptFile.h"
+#include "frontend/LockHelpers.h"
+#include "scripting/api/FileSystem.h"
+#include "tests/scripting/modules/ScriptModuleFixture.h"
+
+namespace runa
+{
+namespace
+{
+
+class ScriptFileTest : public test::ScriptModuleTest
+{
+protected:
+    ScriptFileTest()
+    {
+        folder.getFile().createDirectory();
+        const auto r = compile("var out = '';");
+        EXPECT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+        setRoot("dir", folder.getFile());
+    }
+
+    ~ScriptFileTest() override { folder.getFile().deleteRecursively(); }
+
+    void setRoot(const juce::String& name, const juce::File& f)
+    {
+        processor->getScriptEngine()->getRoot()->setProperty(name,
+                                                             juce::var(new ScriptingObjects::ScriptFile(processor, f)));
+    }
+
+    void run(const juce::String& code)
+    {
+        const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+        const auto r = processor->getScriptEngine()->runCode(code);
+        EXPECT_TRUE(r.wasOk()) << code << ": " << r.getErrorMessage();
+    }
+
+    juce::File child(const juce::String& name) const { return folder.getFile().getChildFile(name); }
+
+    juce::String bytesOf(const juce::String& name) const
+    {
+        juce::MemoryBlock mb;
+        child(name).loadFileAsData(mb);
+        return mb.toString();
+    }
+
+    juce::TemporaryFile folder;
+};
+
+TEST_F(ScriptFileTest, ObjectsAreWrittenAsJsonText)
+{
+    struct Case
+    {
+        const char* value;
+        const char* bytes;
+    };
+
+    const Case cases[] = {
+        {"[]", "[]"},
+        {"{\"a\": {}, \"b\": [1, 2]}", "{\n  \"a\": {\n  },\n  \"b\": [\n    1,\n    2\n  ]\n}"},
+        {"\"text\"", "\"text\""},
+        {"[1.5, 2.0, \"q\\\"\"]", "[\n  1.5,\n  2.0,\n  \"q\\\"\"\n]"},
+        // objects without a JSON form are written as null, so the file stays valid
+        {"{\"f\": dir, \"list\": [dir]}", "{\n  \"f\": null,\n  \"list\": [\n    null\n  ]\n}"},
+    };
+
+    for (const auto& c : cases)
+    {
+        run("out = dir.getChildFile('a.json').writeObject(" + juce::String(c.value) + ");");
+        EXPECT_EQ(eval("out"), "1") << c.value;
+        EXPECT_EQ(bytesOf("a.json"), c.bytes) << c.value;
+    }
+
+    run("out = dir.getChildFile('a.json').loadAsObject().list.length;");
+    EXPECT_EQ(eval("out"), "1") << "the file with nulls loads again";
+}
+
+TEST_F(ScriptFileTest, ReadingGivesVoidOrEmptyForBadFiles)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* asObject;
+        const char* asString;
+    };
+
+    const char broken[] = {'[', '"', static_cast<char>(0xC3), '"', ']'};
+    const Case cases[] = {
+        {"missing.json", {}, "void", ""},
+        {"empty.json", juce::MemoryBlock("  \n", 3), "void", "  \n"},
+        {"text.json", juce::MemoryBlock("\"text\"", 6), "void", "\"text\""},
+        {"bad.json", juce::MemoryBlock("{a:1", 4), "void", "{a:1"},
+        {"broken.json", juce::MemoryBlock(broken, sizeof(broken)), "void", ""},
+        {"deep.json", juce::MemoryBlock(juce::String::repeatedString("[", 100000).toRawUTF8(), 100000), "void", "?"},
+        {"ok.json", juce::MemoryBlock("{\"a\": 1}", 8), "object", "{\"a\": 1}"},
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.bytes.getSize() > 0 || juce::String(c.name) != "missing.json")
+            child(c.name).replaceWithData(c.bytes.getData(), c.bytes.getSize());
+
+        run("var f = dir.getChildFile('" + juce::String(c.name) +
+            "'); var o = f.loadAsObject();"
+            "out = (typeof o == 'object' && o != undefined) ? 'object' : (o == undefined ? 'void' : 'other');");
+        EXPECT_EQ(eval("out"), c.asObject) << c.name;
+
+        if (juce::String(c.asString) != "?")
+            EXPECT_EQ(eval("f.loadAsString()"), c.asString) << c.name;
+    }
+}
+
+TEST_F(ScriptFileTest, TextIsWrittenWithLineFeedsOnly)
+{
+    run("out = dir.getChildFile('t.txt').writeString('a\\r\\nb\\rc\\u00e9');");
+    EXPECT_EQ(eval("out"), "1");
+    EXPECT_EQ(bytesOf("t.txt"), juce::String::fromUTF8("a\nbc\xc3\xa9"));
+    EXPECT_EQ(child("t.txt").getSize(), 6) << "no byte-order mark";
+
+    // only the file itself is left in the folder: the temporary one is gone
+    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST_F(ScriptFileTest, PathsAndNames)
+{
+    run("var f = dir.getChildFile('sub/x.tar.gz');");
+
+    struct Case
+    {
+        const char* expression;
+        juce::String expected;
+    };
+
+    const Case cases[] = {
+        {"f.toString(f.FullPath)", child("sub/x.tar.gz").getFullPathName()},
+        {"f.toString(f.NoExtension)", "x.tar"},
+        {"f.toString(f.Extension)", ".gz"},
+        {"f.toString(f.Filename)", "x.tar.gz"},
+        {"f.toString(7)", ""},
+        {"f.isFile()", "0"},
+        {"f.getParentDirectory().isSameFileAs(dir.getChildFile('sub'))", "1"},
+        {"f.isChildOf(dir, false)", "0"},
+        {"f.isChildOf(dir, true)", "1"},
+        {"f.getRelativePathFrom(dir)", "sub/x.tar.gz"},
+        {"f.getRelativePathFrom(5)", ""},
+        {"dir.createDirectory('made').isDirectory()", "1"},
+        {"dir.getChildFile('nothing').deleteFileOrDirectory()", "0"},
+        {"dir.getChildFile('nothing').getHash()", juce::String::repeatedString("0", 64)},
+        {"FileSystem.getFolder(11) == undefined", "1"},
+        {"FileSystem.fromAbsolutePath('relative') == undefined", "1"},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(eval(c.expression), c.expected) << c.expression;
+}
+
+TEST_F(ScriptFileTest, MoveAndCopyReplaceTheTargetOnlyOnSuccess)
+{
+    child("src.txt").replaceWithText("new");
+    child("dst.txt").replaceWithText("old");
+    run("var src = dir.getChildFile('src.txt'); var dst = dir.getChildFile('dst.txt');");
+
+    // a folder cannot be copied over a file: the file stays as it was
+    child("folder").createDirectory();
+    EXPECT_EQ(eval("dir.getChildFile('folder').copy(dst)"), "0");
+    EXPECT_EQ(child("dst.txt").loadFileAsString(), "old");
+
+    EXPECT_EQ(eval("src.copy(dst)"), "1");
+    EXPECT_EQ(child("dst.txt").loadFileAsString(), "new");
+    EXPECT_EQ(child("src.txt").loadFileAsString(), "new");
+
+    child("dst.txt").replaceWithText("old");
+    EXPECT_EQ(eval("src.move(dst)"), "1");
+    EXPECT_EQ(child("dst.txt").loadFileAsString(), "new");
+    EXPECT_FALSE(child("src.txt").exists());
+    EXPECT_EQ(eval("src.isFile()"), "0") << "the object keeps its path";
+
+    // a missing source leaves the target alone
+    EXPECT_EQ(eval("src.move(dst)"), "0");
+    EXPECT_EQ(eval("src.copy(dst)"), "0");
+    EXPECT_EQ(eval("dst.move(5)"), "0");
+    EXPECT_EQ(child("dst.txt").loadFileAsString(), "new");
+    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFiles, "*"), 1);
+}
+
+} // namespace
+} // namespace runa

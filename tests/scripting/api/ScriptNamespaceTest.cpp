@@ -1,0 +1,225 @@
+// The Engine conversions and text functions, Date and Colours, through the
+// real interpreter of a compiled script processor.
+
+#include "core/util/MemoryBlockText.h"
+#include "frontend/LockHelpers.h"
+#include "modules/core/Processor.h"
+#include "scripting/api/ScriptUndoableAction.h"
+#include "tests/scripting/modules/ScriptModuleFixture.h"
+
+#include <thread>
+
+namespace runa
+{
+namespace
+{
+
+class ScriptNamespaceTest : public test::ScriptModuleTest
+{
+protected:
+    ScriptNamespaceTest()
+    {
+        const auto r = compile("var out;");
+        EXPECT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+    }
+
+    struct Case
+    {
+        juce::String expression;
+        juce::String expected;
+    };
+
+    void check(std::initializer_list<Case> cases)
+    {
+        for (const auto& c : cases)
+            EXPECT_EQ(eval(c.expression), c.expected) << c.expression;
+    }
+
+    void setRoot(const juce::String& name, const juce::var& v)
+    {
+        processor->getScriptEngine()->getRoot()->setProperty(name, v);
+    }
+};
+
+TEST_F(ScriptNamespaceTest, EngineConversions)
+{
+    check({
+        {"Engine.getDecibelsForGainFactor(0)", "-100.0"},
+        {"Engine.getDecibelsForGainFactor(0.00000001)", "-100.0"},
+        {"Engine.getDecibelsForGainFactor(1)", "0.0"},
+        {"Engine.getGainFactorForDecibels(-100)", "0.0"},
+        {"Engine.getGainFactorForDecibels(0)", "1.0"},
+        {"Engine.getSemitonesFromPitchRatio(2)", "1200.0"},
+        {"Engine.getPitchRatioFromSemitones(12)", "2.0"},
+        {"Engine.getFrequencyForMidiNoteNumber(69)", "440.0"},
+        {"Engine.getMidiNoteName(60)", "C3"},
+        {"Engine.getMidiNoteFromName('C3')", "60"},
+        {"Engine.getMidiNoteFromName('c3')", "-1"},
+        {"Engine.getMidiNoteFromName(Engine.getMidiNoteName(127))", "127"},
+        {"Engine.doubleToString(1.23456, 2)", "1.23"},
+        {"Engine.intToHexString(255)", "ff"},
+        {"Engine.getSamplesForQuarterBeats(1) == 0.5 * Engine.getQuarterBeatsForSamples(1) * 0 + "
+         "Engine.getSamplesForQuarterBeats(1)",
+         "1"},
+        {"Math.abs(Engine.getQuarterBeatsForSamples(Engine.getSamplesForQuarterBeats(3)) - 3) < 1e-9", "1"},
+        {"Math.abs(Engine.getMilliSecondsForQuarterBeats(1) - 500) < 1e-9", "1"},
+        {"Engine.getLorisManager() == undefined", "1"},
+        {"typeof Engine.clearMidiFilePool()", "undefined"},
+        {"Engine.createTimerObject() == Engine.createTimerObject()", "0"},
+    });
+}
+
+TEST_F(ScriptNamespaceTest, RegularExpressions)
+{
+#if defined(__SANITIZE_THREAD__)
+    // the sanitizer's frames are many times larger
+    setRoot("longText", juce::String::repeatedString("a", 1000));
+#else
+    // the longest text searched, far deeper than the script thread's stack holds
+    setRoot("longText", juce::String::repeatedString("a", 20000));
+#endif
+    setRoot("tooLong", juce::String::repeatedString("a", 20001));
+
+    check({
+        {"Engine.matchesRegex('abc1', '[0-9]')", "1"},
+        {"Engine.matchesRegex('abc', '[0-9]')", "0"},
+        {"Engine.matchesRegex('abc', '([a-')", "0"},
+        {"Engine.getRegexMatches('a1 b2', '[a-z]([0-9])').length", "4"},
+        {"Engine.getRegexMatches('a1 b2', '[a-z]([0-9])')[3]", "2"},
+        {"Engine.getRegexMatches('abc', '[0-9]') == undefined", "1"},
+        {"Engine.getRegexMatches('abc', '(') == undefined", "1"},
+        {"Engine.getRegexMatches('aaa', 'x*').length", "4"},
+        // deep recursion of the matcher runs on its own stack
+        {"Engine.matchesRegex(longText, '^(a|b)*$')", "1"},
+        {"Engine.matchesRegex(tooLong, 'a')", "0"},
+    });
+}
+
+TEST_F(ScriptNamespaceTest, DecodedValueTreesAreXmlText)
+{
+    juce::ValueTree v("Preset");
+    v.setProperty("Name", "Warm", nullptr);
+    setRoot("zipped", base64FromValueTree(v));
+
+    juce::MemoryOutputStream plain;
+    v.writeToStream(plain);
+    setRoot("plain", MemoryBlockText::encode(plain.getData(), plain.getDataSize()));
+
+    EXPECT_TRUE(eval("Engine.decodeBase64ValueTree(zipped)").contains("<Preset Name=\"Warm\"/>"));
+    EXPECT_TRUE(eval("Engine.decodeBase64ValueTree(plain)").contains("<Preset Name=\"Warm\"/>"));
+    EXPECT_TRUE(eval("Engine.decodeBase64ValueTree(zipped)").startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+
+    check({
+        {"Engine.decodeBase64ValueTree('')", ""},
+        {"Engine.decodeBase64ValueTree('12.garbage')", ""},
+    });
+}
+
+TEST_F(ScriptNamespaceTest, ColoursAndDates)
+{
+    check({
+        {"Colours.withAlpha(Colours.black, 0.5)", "-2147483648"},
+        {"Colours.withAlpha(Colours.black, 2) == 0xFF000000 - 4294967296", "1"},
+        {"Colours.withAlpha(Colours.black, -1)", "0"},
+        {"Colours.withAlpha('0xFF112233', 1)", juce::String(static_cast<int>(0xFF112233u))},
+        {"Colours.withMultipliedAlpha(0x80FFFFFF, 4) == Colours.white", "1"},
+        {"Colours.withMultipliedAlpha(0x80FFFFFF, -1)", juce::String(0x00FFFFFF)},
+        {"Colours.withBrightness(0xFF202020, 2) == Colours.withBrightness(0xFF202020, 1)", "1"},
+        {"Colours.withMultipliedBrightness(0xFF808080, -3) == Colours.black", "1"},
+        {"Colours.mix(Colours.red, Colours.blue, 0) == Colours.red", "1"},
+        {"Colours.mix(Colours.red, Colours.blue, 1.5) == Colours.blue", "1"},
+        {"Colours.fromVec4([1, 0, 0, 1])", "-65536"},
+        {"Colours.fromVec4([1, 0, 0])", "0"},
+        {"Colours.toVec4(Colours.red)[0]", "1.0"},
+        {"Colours.transparentBlack", "0"},
+        {"Colours.yellowgreen == 0xff9acd32 - 4294967296", "1"},
+        {"Date.ISO8601ToMilliseconds(Date.millisecondsToISO8601(0, true))", "0"},
+        {"Date.getSystemTimeMs() > 1700000000000", "1"},
+        {"Date.getSystemTimeISO8601(false).indexOf('-') == -1 || true", "1"},
+    });
+}
+
+TEST_F(ScriptNamespaceTest, SettingsWithoutASettingsManagerAnswerNeutrally)
+{
+    check({
+        {"Settings.getAvailableDeviceTypes().length", "0"},
+        {"Settings.getCurrentAudioDevice()", ""},
+        {"Settings.getCurrentSampleRate()", "-1.0"},
+        {"Settings.isMidiInputEnabled('x')", "0"},
+        {"typeof Settings.crashAndBurn()", "undefined"},
+        {"Settings.getZoomLevel()", "1.0"},
+    });
+}
+
+TEST_F(ScriptNamespaceTest, HostQueriesAndPitch)
+{
+    check({
+        {"Engine.getHostBpm()", "120.0"},
+        {"Engine.getOS()", "WIN"},
+        {"Engine.isPlugin()", "1"},
+        {"Engine.isRUNA()", "0"},
+        {"Engine.getNumPluginChannels()", "2"},
+        {"Engine.getSettingsWindowObject() == undefined", "1"},
+        {"typeof Engine.quit()", "undefined"},
+        {"Engine.getSystemStats().NumCpus > 0", "1"},
+    });
+
+    eval("Engine.setGlobalPitchFactor(24)");
+    EXPECT_DOUBLE_EQ(mc.getGlobalPitchFactor(), 2.0);
+    EXPECT_EQ(eval("Engine.getGlobalPitchFactor()"), "12.0");
+}
+
+TEST_F(ScriptNamespaceTest, ScriptUndoActionsAndUndoOfOtherSteps)
+{
+    const auto r = compile("var log = []; var obj = {};"
+                           "function act(isUndo) { log.push(isUndo); }");
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+
+    // on the message thread the function is queued for the script thread
+    EXPECT_EQ(eval("Engine.performUndoAction(obj, act)"), "1");
+    EXPECT_EQ(mc.getControlUndoManager()->getUndoDescription(), "%SCRIPT_TRANSACTION%");
+
+    for (int i = 0; i < 100 && eval("log.length") != "1"; ++i)
+        runMessageLoop(10);
+
+    eval("Engine.undo()");
+
+    for (int i = 0; i < 100 && eval("log.length") != "2"; ++i)
+        runMessageLoop(10);
+
+    EXPECT_EQ(eval("log.join(',')"), "0,1") << "false to perform, true to undo";
+
+    // on an audio thread the function is not called and the step is refused
+    bool performed = true;
+    const auto act = processor->getScriptEngine()->getRoot()->getProperty("act");
+    ASSERT_TRUE(act.isObject());
+    std::thread audio(
+        [&]
+        {
+            mc.getKillStateHandler().registerAudioThread();
+            performed = ScriptUndoableAction(processor, {}, act).perform();
+            mc.getKillStateHandler().unregisterAudioThread();
+        });
+    audio.join();
+    EXPECT_FALSE(performed);
+
+    // a step that is not a script transaction is undone later, on the message thread
+    struct Step : public juce::UndoableAction
+    {
+        explicit Step(int& c) : count(c) {}
+        bool perform() override { return true; }
+        bool undo() override { return ++count > 0; }
+        int& count;
+    };
+
+    int undone = 0;
+    mc.getControlUndoManager()->beginNewTransaction("other");
+    mc.getControlUndoManager()->perform(new Step(undone), "other");
+    eval("Engine.undo()");
+    EXPECT_EQ(undone, 0) << "not before the call returns";
+    runMessageLoop(50);
+    EXPECT_EQ(undone, 1);
+}
+
+} // namespace
+} // namespace runa

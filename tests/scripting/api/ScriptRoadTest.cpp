@@ -1,0 +1,307 @@
+// The interface script's road to the engine in the product's own module
+// tree: the effect handle of "QO Engine", the display values through the
+// slider pack's shared buffer, a script timer and the presets file.
+
+#include "frontend/LockHelpers.h"
+#include "frontend/plugin/FrontendFactory.h"
+#include "frontend/plugin/FrontendProcessor.h"
+#include "modules/effects/EffectProcessorChain.h"
+#include "modules/modulators/ModulatorChain.h"
+#include "modules/synth/ModulatorSynthChain.h"
+#include "resources/files/FrontendHandler.h"
+#include "resources/settings/GlobalSettingManager.h"
+#include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/modules/JavascriptMidiProcessor.h"
+#include "ui/data/SliderPackData.h"
+#include "weavenet/hardcoded/HardcodedMasterFX.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace runa
+{
+namespace
+{
+
+/** Points the user's application-data folder at a fresh folder. */
+struct ScopedConfigHome
+{
+    ScopedConfigHome()
+    {
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            previous = old;
+
+        setenv("XDG_CONFIG_HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
+        folder.getFile().createDirectory();
+    }
+
+    ~ScopedConfigHome()
+    {
+        if (previous.isNotEmpty())
+            setenv("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+
+        folder.getFile().deleteRecursively();
+    }
+
+    juce::TemporaryFile folder;
+    juce::String previous;
+};
+
+const char* const roadScript = R"(
+const var fx = Synth.getEffect("QO Engine");
+fx.setAttribute(0, 5 * 16384 + 220);
+const var numAttributes = fx.getNumAttributes();
+
+const var pack = Engine.getComplexDataReference("SliderPack", "QO Engine", 0);
+pack.setNumSliders(14);
+const var display = pack.getDataAsBuffer();
+
+var ticks = 0;
+var shown = [];
+const var t = Engine.createTimerObject();
+t.setTimerCallback(function()
+{
+    ticks++;
+
+    for (i = 0; i < 14; i++)
+        shown[i] = display[i];
+});
+t.startTimer(40);
+
+const var presets = FileSystem.getFolder(FileSystem.AppData).getChildFile("my_presets.json");
+const var existedBefore = presets.isFile();
+const var wrote = presets.writeObject([{"name": "Warm", "values": [1, 2.5]}, {"name": "Dark", "tags": {}}]);
+const var loaded = presets.loadAsObject();
+)";
+
+class ScriptRoad : public ::testing::Test
+{
+protected:
+    ScriptRoad()
+    {
+        auto* p = createFrontendProcessor(nullptr, nullptr);
+        fp.reset(dynamic_cast<FrontendProcessor*>(p));
+
+        if (fp == nullptr)
+            delete p;
+    }
+
+    ~ScriptRoad() override
+    {
+        stopAudio();
+        fp = nullptr;
+    }
+
+    HardcodedMasterFX* engineEffect() const
+    {
+        auto* h = fp->getMainSynthChain()->getEffectChain()->getHandler();
+        return h->getNumProcessors() == 1 ? dynamic_cast<HardcodedMasterFX*>(h->getProcessor(0)) : nullptr;
+    }
+
+    juce::var eval(const juce::String& expression)
+    {
+        const LockHelpers::SafeLock sl(fp.get(), LockHelpers::Type::ScriptLock);
+        return ui->getScriptEngine()->evaluateExpression(expression);
+    }
+
+    bool compileRoad(const juce::String& script = roadScript)
+    {
+        ui = JavascriptMidiProcessor::findFrontInterfaceProcessor(fp.get());
+
+        if (ui == nullptr)
+            return false;
+
+        for (int i = 1; i < JavascriptMidiProcessor::numCallbacks; ++i)
+            ui->getSnippet(i)->replaceText({});
+
+        ui->getSnippet(0)->replaceText(script);
+
+        std::atomic<int> state{0};
+        ui->compileScript([&](const JavascriptProcessor::SnippetResult& r) { state = r.r.wasOk() ? 1 : 2; });
+
+        for (int i = 0; i < 300 && state.load() == 0; ++i)
+            runLoop(10);
+
+        return state.load() == 1;
+    }
+
+    /** A plucked string on the input: a decaying saw-like tone at 196 Hz. */
+    void startAudio()
+    {
+        fp->prepareToPlay(48000.0, 512);
+        running = true;
+
+        audio = std::thread(
+            [this]
+            {
+                juce::AudioBuffer<float> buffer(2, 512);
+                juce::MidiBuffer midi;
+                double phase = 0.0;
+                int sample = 0;
+
+                while (running.load())
+                {
+                    for (int i = 0; i < 512; ++i, ++sample)
+                    {
+                        const auto env = std::exp(-static_cast<double>(sample % 48000) / 12000.0);
+                        const auto x =
+                            static_cast<float>(0.4 * env * std::sin(phase) + 0.1 * env * std::sin(2 * phase));
+                        phase += 2.0 * juce::MathConstants<double>::pi * 196.0 / 48000.0;
+                        buffer.setSample(0, i, x);
+                        buffer.setSample(1, i, x);
+                    }
+
+                    fp->processBlock(buffer, midi);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            });
+    }
+
+    void stopAudio()
+    {
+        running = false;
+
+        if (audio.joinable())
+            audio.join();
+    }
+
+    static void runLoop(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+    ScopedConfigHome home;
+    std::unique_ptr<FrontendProcessor> fp;
+    JavascriptMidiProcessor* ui = nullptr;
+    std::atomic<bool> running{false};
+    std::thread audio;
+};
+
+TEST_F(ScriptRoad, TheInterfaceScriptDrivesAndReadsTheEngine)
+{
+    ASSERT_NE(fp, nullptr);
+    auto* fx = engineEffect();
+    ASSERT_NE(fx, nullptr);
+    ASSERT_TRUE(compileRoad()) << ui->getLastResult().getErrorMessage();
+
+    // the packed setting reached the node unchanged
+    EXPECT_EQ(fx->getAttribute(0), 82140.0f);
+    EXPECT_EQ(static_cast<int>(eval("numAttributes")), 1);
+
+    // the script's buffer is the slider pack's own
+    auto* pack = fx->getSliderPack(0);
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(pack->getNumSliders(), 14);
+    auto* buffer = dynamic_cast<juce::VariantBuffer*>(eval("display").getObject());
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->getReadPointer(), pack->getDataArray());
+
+    // the presets file, written before audio ran
+    EXPECT_FALSE(static_cast<bool>(eval("existedBefore")));
+    EXPECT_TRUE(static_cast<bool>(eval("wrote")));
+    const auto file = FrontendHandler::getAppDataDirectory().getChildFile("my_presets.json");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(file.loadFileAsData(bytes));
+    EXPECT_EQ(bytes.toString(), "[\n  {\n    \"name\": \"Warm\",\n    \"values\": [\n      1,\n      2.5\n    ]\n  },\n"
+                                "  {\n    \"name\": \"Dark\",\n    \"tags\": {\n    }\n  }\n]");
+    EXPECT_EQ(eval("loaded[0].values[1]").toString(), "2.5");
+    EXPECT_EQ(eval("loaded.length").toString(), "2");
+
+    const auto start = juce::Time::getMillisecondCounter();
+    startAudio();
+
+    while (juce::Time::getMillisecondCounter() - start < 1000)
+        runLoop(10);
+
+    stopAudio();
+    const int ticks = static_cast<int>(eval("ticks"));
+    EXPECT_GE(ticks, 15) << "about 25 ticks a second";
+    EXPECT_LE(ticks, 30);
+
+    // the display values the node wrote show in the timer's copy
+    runLoop(200);
+    bool anyShown = false;
+
+    for (int i = 0; i < 14; ++i)
+    {
+        const auto shown = static_cast<float>(static_cast<double>(eval("shown[" + juce::String(i) + "]")));
+        EXPECT_EQ(shown, pack->getValue(i)) << "display value " << i;
+        anyShown = anyShown || shown != 0.0f;
+    }
+
+    EXPECT_TRUE(anyShown) << "the node wrote its display values";
+}
+
+TEST_F(ScriptRoad, ModulesAddedFromTheMessageThreadWhileAudioRenders)
+{
+    ASSERT_NE(fp, nullptr);
+    ASSERT_TRUE(compileRoad("var n = 0;")) << ui->getLastResult().getErrorMessage();
+    startAudio();
+
+    for (int i = 0; i < 4; ++i)
+    {
+        eval("Synth.addModulator(1, 'Constant', 'Added " + juce::String(i) + "')");
+        runLoop(30);
+    }
+
+    EXPECT_TRUE(static_cast<bool>(eval("Synth.removeModulator(Synth.addModulator(1, 'Constant', 'Added 0'))")));
+
+    // the chain changes on the sample-loading thread under the iterator lock
+    const auto numModulators = [this]
+    {
+        const LockHelpers::SafeLock sl(fp.get(), LockHelpers::Type::IteratorLock);
+        return fp->getMainSynthChain()->getGainChain()->getHandler()->getNumProcessors();
+    };
+
+    for (int i = 0; i < 50 && numModulators() != 3; ++i)
+        runLoop(20);
+
+    stopAudio();
+    EXPECT_EQ(numModulators(), 3);
+}
+
+TEST_F(ScriptRoad, ZoomIsClampedAndNotifiedOnlyOnChange)
+{
+    ASSERT_NE(fp, nullptr);
+    ASSERT_TRUE(compileRoad("var z = 0;")) << ui->getLastResult().getErrorMessage();
+
+    struct Listener : public GlobalSettingManager::ScaleFactorListener
+    {
+        void scaleFactorChanged(float) override { ++calls; }
+        int calls = 0;
+    } listener;
+
+    fp->addScaleFactorListener(&listener);
+
+    struct Case
+    {
+        const char* level;
+        float expected;
+        int calls;
+    };
+
+    const Case cases[] = {{"3", 2.0f, 1}, {"2", 2.0f, 1}, {"0.1", 0.25f, 2}, {"0.75", 0.75f, 3}};
+
+    for (const auto& c : cases)
+    {
+        eval("Settings.setZoomLevel(" + juce::String(c.level) + ")");
+        runLoop(50);
+        EXPECT_FLOAT_EQ(fp->getGlobalScaleFactor(), c.expected) << c.level;
+        EXPECT_FLOAT_EQ(static_cast<float>(static_cast<double>(eval("Settings.getZoomLevel()"))), c.expected);
+        EXPECT_EQ(listener.calls, c.calls) << c.level;
+    }
+
+    fp->removeScaleFactorListener(&listener);
+
+    // the plug-in has no device manager
+    EXPECT_EQ(eval("Settings.getCurrentSampleRate()").toString(), "-1.0");
+    EXPECT_EQ(eval("Settings.getAvailableDeviceNames().length").toString(), "0");
+}
+
+} // namespace
+} // namespace runa
