@@ -1,6 +1,6 @@
 #include "scripting/api/Colours.h"
 
-#include "scripting/api/ScriptConversions.h"
+#include "scripting/graphics/ScriptConversions.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -9,6 +9,12 @@ namespace runa
 
 namespace colours_api_cpp
 {
+
+inline juce::Colour colourOf(const juce::var& v)
+{
+    return juce::Colour(ScriptConversions::colourFromVar(v));
+}
+
 struct NamedColour
 {
     const char* name;
@@ -180,12 +186,12 @@ struct Wrapper
 {
     static juce::var withAlpha(ApiClass*, juce::var c, juce::var a)
     {
-        return out(SC::colourFromVar(c).withAlpha(static_cast<juce::uint8>(juce::roundToInt(unitFloat(a) * 255.0f))));
+        return out(colourOf(c).withAlpha(static_cast<juce::uint8>(juce::roundToInt(unitFloat(a) * 255.0f))));
     }
 
     static juce::var toVec4(ApiClass*, juce::var c)
     {
-        const auto col = SC::colourFromVar(c);
+        const auto col = colourOf(c);
         return juce::Array<juce::var>{col.getFloatRed(), col.getFloatGreen(), col.getFloatBlue(), col.getFloatAlpha()};
     }
 
@@ -205,40 +211,36 @@ struct Wrapper
         return out(juce::Colour(bytes[0], bytes[1], bytes[2], bytes[3]));
     }
 
-    static juce::var withHue(ApiClass*, juce::var c, juce::var h)
-    {
-        return out(SC::colourFromVar(c).withHue(unitFloat(h)));
-    }
+    static juce::var withHue(ApiClass*, juce::var c, juce::var h) { return out(colourOf(c).withHue(unitFloat(h))); }
 
     static juce::var withSaturation(ApiClass*, juce::var c, juce::var s)
     {
-        return out(SC::colourFromVar(c).withSaturation(unitFloat(s)));
+        return out(colourOf(c).withSaturation(unitFloat(s)));
     }
 
     static juce::var withBrightness(ApiClass*, juce::var c, juce::var b)
     {
-        return out(SC::colourFromVar(c).withBrightness(unitFloat(b)));
+        return out(colourOf(c).withBrightness(unitFloat(b)));
     }
 
     static juce::var withMultipliedAlpha(ApiClass*, juce::var c, juce::var f)
     {
-        return out(SC::colourFromVar(c).withMultipliedAlpha(factor(f)));
+        return out(colourOf(c).withMultipliedAlpha(factor(f)));
     }
 
     static juce::var withMultipliedSaturation(ApiClass*, juce::var c, juce::var f)
     {
-        return out(SC::colourFromVar(c).withMultipliedSaturation(factor(f)));
+        return out(colourOf(c).withMultipliedSaturation(factor(f)));
     }
 
     static juce::var withMultipliedBrightness(ApiClass*, juce::var c, juce::var f)
     {
-        return out(SC::colourFromVar(c).withMultipliedBrightness(factor(f)));
+        return out(colourOf(c).withMultipliedBrightness(factor(f)));
     }
 
     static juce::var mix(ApiClass*, juce::var a, juce::var b, juce::var amount)
     {
-        return out(SC::colourFromVar(a).interpolatedWith(SC::colourFromVar(b),
-                                                         static_cast<float>(static_cast<double>(amount))));
+        return out(colourOf(a).interpolatedWith(colourOf(b), static_cast<float>(static_cast<double>(amount))));
     }
 };
 

@@ -36,6 +36,11 @@ juce::uint32 ScriptConversions::colourFromVar(const juce::var& v)
     return 0;
 }
 
+juce::var ScriptConversions::colourToVar(juce::Colour c)
+{
+    return static_cast<int>(c.getARGB());
+}
+
 namespace script_conversions_cpp
 {
 

@@ -14,6 +14,9 @@ struct ScriptConversions
         texts as decimal numbers; anything else 0. */
     static juce::uint32 colourFromVar(const juce::var& v);
 
+    /** The ARGB value as the signed 32-bit integer scripts see. */
+    static juce::var colourToVar(juce::Colour c);
+
     /** An array of four numbers, each cleaned of NaN, infinity and denormals. */
     static juce::Rectangle<float> rectangleFromVar(const juce::var& v, juce::Result* r = nullptr);
 
