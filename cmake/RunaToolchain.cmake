@@ -20,9 +20,11 @@ if(RUNA_SANITIZE_THREAD)
   add_link_options(-fsanitize=thread)
 endif()
 
-# Any report of undefined behaviour stops the program, so a test fails on it.
+# Undefined-behaviour checks stay recoverable so that the anchored toolkit
+# suppressions apply; halt_on_error=1 (set by the test programs and the fuzz
+# replays) still ends the program on any other report, so a test fails on it.
 if(RUNA_SANITIZE_ADDRESS)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -42,11 +43,60 @@ std::string isolateHomeFolder()
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#define RUNA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RUNA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(RUNA_ADDRESS_SANITIZER) && defined(RUNA_TEST_SOURCE_DIR)
+// The sanitizer runtimes look these up in the program, so they are exported
+// even where symbols are hidden by default.
+#define RUNA_SANITIZER_HOOK extern "C" __attribute__((visibility("default")))
+
+/** Undefined-behaviour reports end the test program, except the anchored
+    toolkit entries of the suppression file. */
+RUNA_SANITIZER_HOOK const char* __ubsan_default_options()
+{
+    return "halt_on_error=1:print_stacktrace=1:suppressions=" RUNA_TEST_SOURCE_DIR "/fuzz/ubsan-juce.supp";
+}
+
+/** Leaks inside third-party libraries the tests reach: fontconfig's caches
+    (every test that measures text). */
+RUNA_SANITIZER_HOOK const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+namespace
+{
+/** Mesa unloads its driver when the last OpenGL context goes; what the driver
+    still held then reads as leaked. Loaded once more and never unloaded, the
+    driver keeps its memory reachable (Xvfb renders with the software one). */
+void keepOpenGLDriverLoaded()
+{
+    auto* glx = dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_NODELETE);
+    char folder[PATH_MAX] = {};
+
+    if (glx != nullptr && dlinfo(glx, RTLD_DI_ORIGIN, folder) == 0)
+        dlopen((std::string(folder) + "/dri/swrast_dri.so").c_str(), RTLD_LAZY | RTLD_NODELETE);
+}
+} // namespace
+#else
+namespace
+{
+void keepOpenGLDriverLoaded() {}
+} // namespace
+#endif
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     const auto home = isolateHomeFolder();
     tolerateXErrors();
+    keepOpenGLDriverLoaded();
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;

@@ -19,6 +19,7 @@
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/PoolCollection.h"
 #include "resources/presets/UserPresetHelpers.h"
+#include "scripting/objects/JavascriptThreadPool.h"
 
 #include <cmath>
 
@@ -135,6 +136,9 @@ FrontendProcessor::~FrontendProcessor()
     getKillStateHandler().setPendingShutdown();
 
     setBeingDestroyed();
+
+    // no script job runs while the preset is cleared below
+    getJavascriptThreadPool().clearAllJobs(true);
 
     allSamplesFound = getSampleManager().getProjectHandler().areAllSamplesFound();
     getSampleManager().stopLoadingThread();

@@ -20,6 +20,7 @@
 #include "resources/files/FrontendHandler.h"
 #include "resources/presets/ModuleStateManager.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
+#include "scripting/objects/JavascriptThreadPool.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
 #include "weavenet/hardcoded/HardcodedSwappableEffect.h"
@@ -275,6 +276,38 @@ TEST(FrontendProcessor, HostThreadsHoldingTheMessageManagerLockRestoreAndDestroy
 
     runOnThreadHoldingTheMessageManagerLock([&] { fp = nullptr; });
     EXPECT_EQ(fp, nullptr);
+}
+
+TEST(FrontendProcessor, DestructionWaitsForTheRunningScriptJobBeforeClearingThePreset)
+{
+    auto fp = createProcessor();
+    ASSERT_NE(fp, nullptr);
+    auto* ui = JavascriptMidiProcessor::findFrontInterfaceProcessor(fp.get());
+    ASSERT_NE(ui, nullptr);
+
+    juce::DynamicObject::Ptr globals = fp->getGlobalVariableObject();
+    std::atomic<bool> started{false}, globalsKept{false};
+    auto job = [&started, &globalsKept, globals](JavascriptProcessor*)
+    {
+        globals->setProperty("kept", 1);
+        started = true;
+        juce::Thread::sleep(300);
+        globalsKept = globals->hasProperty("kept");
+        return juce::Result::ok();
+    };
+
+    // a compile still queued drops callbacks, so the job goes in until it runs
+    for (int attempt = 0; attempt < 10 && !started; ++attempt)
+    {
+        fp->getJavascriptThreadPool().pushJob(JavascriptThreadPool::Type::HighPriorityCallback, ui, job);
+
+        for (int i = 0; i < 50 && !started; ++i)
+            juce::Thread::sleep(10);
+    }
+    ASSERT_TRUE(started);
+
+    fp = nullptr;
+    EXPECT_TRUE(globalsKept) << "the preset was cleared while the script job ran";
 }
 
 //==============================================================================
