@@ -172,32 +172,13 @@ bool forEachRegexScanMatch(RegexMatcher& m, F&& f)
     return true;
 }
 
-} // namespace
-
-bool RegexSearch::matchesRegex(const juce::String& pattern, const juce::String& text)
+/** Calls f for each successive match, searched from the end of the last
+    one; after an empty match the next one starts a character further unless
+    a longer match starts at the same place. f returns false to stop; false
+    when a limit was hit. */
+template <typename F>
+bool forEachAdvancingMatch(RegexMatcher& m, F&& f)
 {
-    RegexMatcher m(pattern, text);
-    return m.isValid() && m.match(0) == RegexStep::matched;
-}
-
-juce::StringArray RegexSearch::getRegexMatchGroups(const juce::String& pattern, const juce::String& text)
-{
-    RegexMatcher m(pattern, text);
-
-    if (!m.isValid() || m.match(0) != RegexStep::matched)
-        return {};
-
-    return m.getGroups();
-}
-
-juce::StringArray RegexSearch::searchRegex(const juce::String& pattern, const juce::String& text, int groupIndex)
-{
-    RegexMatcher m(pattern, text);
-    juce::StringArray result;
-
-    if (!m.isValid())
-        return {};
-
     size_t offset = 0;
     bool afterEmpty = false;
 
@@ -225,19 +206,78 @@ juce::StringArray RegexSearch::searchRegex(const juce::String& pattern, const ju
         }
 
         if (step == RegexStep::failed)
-            return {};
+            return false;
 
         if (step == RegexStep::noMatch)
             break;
 
+        if (!f())
+            break;
+
+        afterEmpty = m.getStart(0) == m.getEnd(0);
+        offset = m.getEnd(0);
+    }
+
+    return true;
+}
+
+} // namespace
+
+bool RegexSearch::matchesRegex(const juce::String& pattern, const juce::String& text)
+{
+    RegexMatcher m(pattern, text);
+    return m.isValid() && m.match(0) == RegexStep::matched;
+}
+
+juce::StringArray RegexSearch::getRegexMatchGroups(const juce::String& pattern, const juce::String& text)
+{
+    RegexMatcher m(pattern, text);
+
+    if (!m.isValid() || m.match(0) != RegexStep::matched)
+        return {};
+
+    return m.getGroups();
+}
+
+juce::StringArray RegexSearch::searchRegex(const juce::String& pattern, const juce::String& text, int groupIndex)
+{
+    RegexMatcher m(pattern, text);
+    juce::StringArray result;
+
+    const auto add = [&]
+    {
         const auto groups = m.getGroups();
 
         if (juce::isPositiveAndBelow(groupIndex, groups.size()))
             result.add(groups[groupIndex]);
 
-        afterEmpty = m.getStart(0) == m.getEnd(0);
-        offset = m.getEnd(0);
-    }
+        return true;
+    };
+
+    if (!m.isValid() || !forEachAdvancingMatch(m, add))
+        return {};
+
+    return result;
+}
+
+juce::StringArray RegexSearch::getAllMatchGroups(const juce::String& pattern, const juce::String& text,
+                                                 int maximumMatches)
+{
+    RegexMatcher m(pattern, text);
+    juce::StringArray result;
+    int numMatches = 0;
+
+    const auto add = [&]
+    {
+        if (++numMatches > maximumMatches)
+            return false;
+
+        result.addArray(m.getGroups());
+        return true;
+    };
+
+    if (!m.isValid() || !forEachAdvancingMatch(m, add))
+        return {};
 
     return result;
 }

@@ -24,6 +24,11 @@ struct RegexSearch
         further unless a longer match starts at the same place. */
     static juce::StringArray searchRegex(const juce::String& pattern, const juce::String& text, int groupIndex);
 
+    /** Every group of each match searchRegex() finds, in one list, for at
+        most maximumMatches matches. */
+    static juce::StringArray getAllMatchGroups(const juce::String& pattern, const juce::String& text,
+                                               int maximumMatches);
+
     /** The groups of successive matches, each searched after the end of the
         last one with the text before it still visible (so lookbehinds and
         "^" see where they are); the first empty match ends the scan. */

@@ -714,21 +714,15 @@ bool ScriptingApi::Engine::matchesRegex(const juce::String& text, const juce::St
 juce::var ScriptingApi::Engine::getRegexMatches(const juce::String& text, const juce::String& pattern)
 {
     // the 100,000th match ends the search and is not listed
-    constexpr int maximumMatches = 99999;
-    juce::Array<juce::var> list;
-    int numMatches = 0;
+    const auto groups = RegexSearch::getAllMatchGroups(pattern, text, 99999);
 
-    for (const auto& groups : RegexSearch::getRegexMatches(pattern, text))
-    {
-        if (++numMatches > maximumMatches)
-            break;
-
-        for (const auto& g : groups)
-            list.add(g);
-    }
-
-    if (list.isEmpty())
+    if (groups.isEmpty())
         return {};
+
+    juce::Array<juce::var> list;
+
+    for (const auto& g : groups)
+        list.add(g);
 
     return list;
 }

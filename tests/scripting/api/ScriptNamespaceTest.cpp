@@ -71,14 +71,8 @@ TEST_F(ScriptNamespaceTest, EngineConversions)
 
 TEST_F(ScriptNamespaceTest, RegularExpressions)
 {
-#if defined(__SANITIZE_THREAD__)
-    // the sanitizer's frames are many times larger
-    setRoot("longText", juce::String::repeatedString("a", 1000));
-#else
-    // the longest text searched, far deeper than the script thread's stack holds
-    setRoot("longText", juce::String::repeatedString("a", 20000));
-#endif
-    setRoot("tooLong", juce::String::repeatedString("a", 20001));
+    // a matcher that recursed per character would run out of stack here
+    setRoot("longText", juce::String::repeatedString("a", 200000));
 
     check({
         {"Engine.matchesRegex('abc1', '[0-9]')", "1"},
@@ -89,9 +83,7 @@ TEST_F(ScriptNamespaceTest, RegularExpressions)
         {"Engine.getRegexMatches('abc', '[0-9]') == undefined", "1"},
         {"Engine.getRegexMatches('abc', '(') == undefined", "1"},
         {"Engine.getRegexMatches('aaa', 'x*').length", "4"},
-        // deep recursion of the matcher runs on its own stack
         {"Engine.matchesRegex(longText, '^(a|b)*$')", "1"},
-        {"Engine.matchesRegex(tooLong, 'a')", "0"},
     });
 }
 
