@@ -231,6 +231,14 @@ class ScriptCorpus : public ::testing::TestWithParam<juce::String>
 {
 };
 
+// A small thread stack; sanitizers' frames are several
+// times larger.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t smallStackBytes = 4 * 1024 * 1024;
+#else
+constexpr size_t smallStackBytes = 512 * 1024;
+#endif
+
 TEST_P(ScriptCorpus, PrintsAndFailsAsExpected)
 {
     auto script = CorpusScript::load(corpusFolder().getChildFile(GetParam()));
@@ -248,7 +256,7 @@ TEST_P(ScriptCorpus, PrintsAndFailsAsExpected)
     };
 
     check(runInFreshEngine(script, script.code), "test thread");
-    check(runOnThreadWithStack(512 * 1024, script, script.code), "512 KB stack");
+    check(runOnThreadWithStack(smallStackBytes, script, script.code), "small stack");
 
     // The compact form of a script that runs does the same.
     if (script.expectedError.isEmpty())
