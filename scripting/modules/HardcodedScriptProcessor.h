@@ -60,19 +60,6 @@ protected:
     /** Marks the current event ignored (or not). */
     void ignoreEvent(bool shouldBeIgnored);
 
-    /** Makes the current note-on artificial with a new event id (one that is
-        artificial keeps its id); returns the id, -1 without a note-on. */
-    int makeArtificial();
-
-    /** Starts an artificial note at the timestamp after the current event;
-        -1 and no note for a channel outside 1..16, a note outside 0..127, a
-        velocity outside 1..127 or a negative timestamp. */
-    int addNoteOn(int channel, int noteNumber, int velocity, int timeStampSamples);
-
-    /** Ends the artificial note of the id at the current event's timestamp;
-        nothing for an id that holds no note. */
-    void noteOffByEventId(int eventId);
-
     juce::ReferenceCountedObjectPtr<ScriptingApi::Message> messageObject;
     juce::ReferenceCountedObjectPtr<ScriptingApi::Synth> synthObject;
     juce::ReferenceCountedObjectPtr<ScriptingApi::Engine> engineObject;
