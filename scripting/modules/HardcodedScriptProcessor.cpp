@@ -13,6 +13,7 @@
 #include "scripting/modules/ChannelSetterScriptProcessor.h"
 #include "scripting/modules/LegatoProcessor.h"
 #include "scripting/modules/MuteAllScriptProcessor.h"
+#include "scripting/modules/ReleaseTriggerScriptProcessor.h"
 
 namespace runa
 {
@@ -39,6 +40,8 @@ void registerHardcodedScriptProcessorTypes()
                                            create<ChannelSetterScriptProcessor>);
     ModuleCreatorRegistry::registerCreator(LegatoProcessor::getClassType(), create<LegatoProcessor>);
     ModuleCreatorRegistry::registerCreator(MuteAllScriptProcessor::getClassType(), create<MuteAllScriptProcessor>);
+    ModuleCreatorRegistry::registerCreator(ReleaseTriggerScriptProcessor::getClassType(),
+                                           create<ReleaseTriggerScriptProcessor>);
 }
 
 //==============================================================================
@@ -127,6 +130,16 @@ void HardcodedScriptProcessor::controlCallback(ScriptComponent* component, const
     catch (const juce::String&)
     {
     }
+}
+
+MidiControllerAutomationHandler::MPEData* HardcodedScriptProcessor::getMpeData()
+{
+    auto* mc = MidiProcessor::getMainController();
+
+    if (mc == nullptr || mc->getMidiAutomationHandler() == nullptr)
+        return nullptr;
+
+    return &mc->getMidiAutomationHandler()->getMPEData();
 }
 
 void HardcodedScriptProcessor::ignoreEvent(bool shouldBeIgnored)

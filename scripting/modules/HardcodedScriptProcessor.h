@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frontend/MidiControllerAutomationHandler.h"
 #include "scripting/api/ScriptingApi.h"
 #include "scripting/objects/ScriptBaseMidiProcessor.h"
 
@@ -56,6 +57,9 @@ protected:
 
     /** The value of the named component; undefined when there is none. */
     juce::var getControlValue(const juce::Identifier& name) const;
+
+    /** The controller's MPE data, or null without a controller. */
+    MidiControllerAutomationHandler::MPEData* getMpeData();
 
     /** Marks the current event ignored (or not). */
     void ignoreEvent(bool shouldBeIgnored);
