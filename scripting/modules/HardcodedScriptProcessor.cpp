@@ -46,7 +46,7 @@ void registerHardcodedScriptProcessorTypes()
 
 //==============================================================================
 HardcodedScriptProcessor::HardcodedScriptProcessor(MainController* mc, const juce::String& id)
-    : ScriptBaseMidiProcessor(mc, id)
+    : ScriptBaseMidiProcessor(mc, id), ProcessorWithDynamicExternalData(mc)
 {
     createContent();
     messageObject = new ScriptingApi::Message(this);

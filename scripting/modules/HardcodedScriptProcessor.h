@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frontend/MidiControllerAutomationHandler.h"
+#include "modules/data/ProcessorWithDynamicExternalData.h"
 #include "scripting/api/ScriptingApi.h"
 #include "scripting/objects/ScriptBaseMidiProcessor.h"
 
@@ -18,7 +19,7 @@ namespace runa
 
     All event callbacks run on the audio thread from processEvent(); an error
     text thrown from a callback is dropped and the event goes on. */
-class HardcodedScriptProcessor : public ScriptBaseMidiProcessor
+class HardcodedScriptProcessor : public ScriptBaseMidiProcessor, public ProcessorWithDynamicExternalData
 {
 public:
     HardcodedScriptProcessor(MainController* mc, const juce::String& id);

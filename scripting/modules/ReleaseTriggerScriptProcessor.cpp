@@ -34,7 +34,12 @@ void ReleaseTriggerScriptProcessor::onInit()
 
     addButton(timeAttenuate, 0, 0);
     setProperties(addKnob(time, 0, 50), {{"min", 0}, {"max", 20}, {"stepSize", 0.1}});
-    setProperties(addComponent("ScriptTable", timeTable, 140, 0), {{"width", 480}, {"height", 100}});
+    auto* table = dynamic_cast<ScriptingApi::Content::ScriptTable*>(addComponent("ScriptTable", timeTable, 140, 0));
+    setProperties(table, {{"width", 480}, {"height", 100}});
+
+    // the curve is the module's table 0
+    if (table != nullptr)
+        setDataObject(DataType::Table, 0, table->getOwnDataObject());
 
     noteOns.fill(RunaEvent());
     noteOnTimes.fill(0.0);

@@ -380,6 +380,7 @@ TEST_F(HardcodedScriptProcessorTest, ReleaseTriggerPlaysTheNoteAtItsRelease)
     ASSERT_NE(curve, nullptr);
     const float tableAtHalf = curve->getTableValue(0.5);
     const float tableAtEnd = curve->getTableValue(1.0);
+    EXPECT_EQ(dynamic_cast<ProcessorWithDynamicExternalData*>(p)->getTable(0), curve->getCachedDataObject());
     // both steps below play something
     ASSERT_GT(tableAtHalf * 100, 1.0f);
     ASSERT_GT(tableAtEnd * 80, 1.0f);
