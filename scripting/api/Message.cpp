@@ -1,5 +1,8 @@
 #include "scripting/api/Message.h"
 
+#include "frontend/MainController.h"
+#include "modules/core/Processor.h"
+
 namespace runa
 {
 
@@ -23,6 +26,9 @@ struct Wrapper
         return {};
     }
 
+    static juce::var makeArtificial(ApiClass* o) { return self(o).makeArtificial(); }
+    static juce::var makeArtificialOrLocal(ApiClass* o) { return self(o).makeArtificialOrLocal(); }
+
     static juce::var setAllNotesOffCallback(ApiClass* o, juce::var f)
     {
         self(o).setAllNotesOffCallback(f);
@@ -44,6 +50,8 @@ ScriptingApi::Message::Message(ProcessorWithScriptingContent* p) : ScriptingObje
     addFunction("getEventId", W::getEventId);
     addFunction("ignoreEvent", W::ignoreEvent);
     addFunction("setAllNotesOffCallback", W::setAllNotesOffCallback);
+    addFunction("makeArtificial", W::makeArtificial);
+    addFunction("makeArtificialOrLocal", W::makeArtificialOrLocal);
 }
 
 ScriptingApi::Message::~Message() = default;
@@ -80,8 +88,67 @@ int ScriptingApi::Message::getEventId() const
 
 void ScriptingApi::Message::ignoreEvent(bool shouldBeIgnored)
 {
-    if (messageHolder != nullptr)
-        messageHolder->ignoreEvent(shouldBeIgnored);
+    if (messageHolder == nullptr)
+        return;
+
+    // dropping a note-off made artificial gives its note-on back
+    if (shouldBeIgnored && messageHolder->isArtificial() && messageHolder->isNoteOff() &&
+        lastRestoredNoteOn.isNoteOn() && messageHolder->getEventId() == lastRestoredNoteOn.getEventId())
+    {
+        if (auto* mc = getMainController())
+        {
+            mc->getEventHandler().restoreArtificialNoteOn(lastRestoredNoteOn);
+            artificialNoteOnIds[lastRestoredNoteOn.getNoteNumber() & 127] =
+                static_cast<std::int16_t>(lastRestoredNoteOn.getEventId());
+        }
+    }
+
+    messageHolder->ignoreEvent(shouldBeIgnored);
+}
+
+MainController* ScriptingApi::Message::getMainController() const
+{
+    auto* p = getProcessor();
+    return p != nullptr ? p->getMainController() : nullptr;
+}
+
+int ScriptingApi::Message::makeArtificialInternal(bool makeLocal)
+{
+    lastRestoredNoteOn = RunaEvent();
+    auto* mc = getMainController();
+
+    if (messageHolder == nullptr || mc == nullptr)
+        return 0;
+
+    RunaEvent copy(*messageHolder);
+
+    if (!makeLocal && copy.isArtificial())
+        return copy.getEventId();
+
+    copy.setArtificial();
+    auto& handler = mc->getEventHandler();
+
+    if (copy.isNoteOn())
+    {
+        handler.storeArtificialNoteOn(copy);
+        artificialNoteOnIds[copy.getNoteNumber() & 127] = static_cast<std::int16_t>(copy.getEventId());
+    }
+    else if (copy.isNoteOff())
+    {
+        auto& id = artificialNoteOnIds[copy.getNoteNumber() & 127];
+        lastRestoredNoteOn = handler.takeArtificialNoteOn(static_cast<std::uint16_t>(id));
+
+        if (lastRestoredNoteOn.isEmpty())
+        {
+            id = 0;
+            copy.ignoreEvent(true);
+        }
+
+        copy.setEventId(static_cast<std::uint16_t>(id));
+    }
+
+    *messageHolder = copy;
+    return copy.getEventId();
 }
 
 void ScriptingApi::Message::setAllNotesOffCallback(const juce::var& f)

@@ -3,6 +3,7 @@
 #include "modules/synth/ModulatorSynth.h"
 #include "scripting/api/Content.h"
 #include "scripting/api/Message.h"
+#include "scripting/api/Synth.h"
 
 namespace runa
 {
@@ -74,7 +75,9 @@ void CCToNoteProcessor::onController()
         // sampler owner
     }
 
-    addNoteOn(1, heldNote, messageObject->getControllerValue(), 0);
+    // a value of 0 plays nothing
+    if (const int velocity = messageObject->getControllerValue(); velocity > 0)
+        synthObject->addNoteOn(1, heldNote, velocity, 0);
 }
 
 void CCToNoteProcessor::drawPair()

@@ -6,32 +6,19 @@
 namespace runa
 {
 
-namespace cfsp_cpp
-{
-
-MidiControllerAutomationHandler::MPEData* getMpeData(MainController* mc)
-{
-    if (mc == nullptr || mc->getMidiAutomationHandler() == nullptr)
-        return nullptr;
-
-    return &mc->getMidiAutomationHandler()->getMPEData();
-}
-
-} // namespace cfsp_cpp
-
 ChannelFilterScriptProcessor::ChannelFilterScriptProcessor(MainController* mc, const juce::String& id)
     : HardcodedScriptProcessor(mc, id)
 {
     runOnInit();
     finishConstruction();
 
-    if (auto* d = cfsp_cpp::getMpeData(mc))
+    if (auto* d = getMpeData())
         d->addListener(this);
 }
 
 ChannelFilterScriptProcessor::~ChannelFilterScriptProcessor()
 {
-    if (auto* d = cfsp_cpp::getMpeData(MidiProcessor::getMainController()))
+    if (auto* d = getMpeData())
         d->removeListener(this);
 }
 

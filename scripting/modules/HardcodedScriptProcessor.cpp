@@ -13,6 +13,7 @@
 #include "scripting/modules/ChannelSetterScriptProcessor.h"
 #include "scripting/modules/LegatoProcessor.h"
 #include "scripting/modules/MuteAllScriptProcessor.h"
+#include "scripting/modules/ReleaseTriggerScriptProcessor.h"
 
 namespace runa
 {
@@ -39,11 +40,13 @@ void registerHardcodedScriptProcessorTypes()
                                            create<ChannelSetterScriptProcessor>);
     ModuleCreatorRegistry::registerCreator(LegatoProcessor::getClassType(), create<LegatoProcessor>);
     ModuleCreatorRegistry::registerCreator(MuteAllScriptProcessor::getClassType(), create<MuteAllScriptProcessor>);
+    ModuleCreatorRegistry::registerCreator(ReleaseTriggerScriptProcessor::getClassType(),
+                                           create<ReleaseTriggerScriptProcessor>);
 }
 
 //==============================================================================
 HardcodedScriptProcessor::HardcodedScriptProcessor(MainController* mc, const juce::String& id)
-    : ScriptBaseMidiProcessor(mc, id)
+    : ScriptBaseMidiProcessor(mc, id), ProcessorWithDynamicExternalData(mc)
 {
     createContent();
     messageObject = new ScriptingApi::Message(this);
@@ -129,64 +132,19 @@ void HardcodedScriptProcessor::controlCallback(ScriptComponent* component, const
     }
 }
 
+MidiControllerAutomationHandler::MPEData* HardcodedScriptProcessor::getMpeData()
+{
+    auto* mc = MidiProcessor::getMainController();
+
+    if (mc == nullptr || mc->getMidiAutomationHandler() == nullptr)
+        return nullptr;
+
+    return &mc->getMidiAutomationHandler()->getMPEData();
+}
+
 void HardcodedScriptProcessor::ignoreEvent(bool shouldBeIgnored)
 {
     messageObject->ignoreEvent(shouldBeIgnored);
-}
-
-int HardcodedScriptProcessor::makeArtificial()
-{
-    auto* e = getCurrentEvent();
-    auto* mc = MidiProcessor::getMainController();
-
-    if (e == nullptr || !e->isNoteOn() || mc == nullptr)
-        return -1;
-
-    if (!e->isArtificial())
-    {
-        e->setArtificial();
-        mc->getEventHandler().storeArtificialNoteOn(*e);
-    }
-
-    return e->getEventId();
-}
-
-int HardcodedScriptProcessor::addNoteOn(int channel, int noteNumber, int velocity, int timeStampSamples)
-{
-    auto* mc = MidiProcessor::getMainController();
-
-    if (mc == nullptr || !juce::isPositiveAndBelow(channel - 1, 16) || !juce::isPositiveAndBelow(noteNumber, 128) ||
-        !juce::isPositiveAndBelow(velocity - 1, 127) || timeStampSamples < 0)
-        return -1;
-
-    RunaEvent e(RunaEvent::Type::NoteOn, static_cast<std::uint8_t>(noteNumber), static_cast<std::uint8_t>(velocity),
-                static_cast<std::uint8_t>(channel));
-    const auto* current = getCurrentEvent();
-    e.setTimeStamp(timeStampSamples + (current != nullptr ? current->getTimeStamp() : 0));
-    e.setArtificial();
-    mc->getEventHandler().storeArtificialNoteOn(e);
-    addArtificialEvent(e);
-    return e.getEventId();
-}
-
-void HardcodedScriptProcessor::noteOffByEventId(int eventId)
-{
-    auto* mc = MidiProcessor::getMainController();
-
-    if (mc == nullptr || !juce::isPositiveAndBelow(eventId, 65536))
-        return;
-
-    const auto noteOn = mc->getEventHandler().takeArtificialNoteOn(static_cast<std::uint16_t>(eventId));
-
-    if (!noteOn.isNoteOn())
-        return;
-
-    RunaEvent off(RunaEvent::Type::NoteOff, noteOn.getNoteNumber(), 127, noteOn.getChannel());
-    off.setEventId(noteOn.getEventId());
-    const auto* current = getCurrentEvent();
-    off.setTimeStamp(current != nullptr ? current->getTimeStamp() : 0);
-    off.setArtificial();
-    addArtificialEvent(off);
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frontend/MidiControllerAutomationHandler.h"
+#include "modules/data/ProcessorWithDynamicExternalData.h"
 #include "scripting/api/ScriptingApi.h"
 #include "scripting/objects/ScriptBaseMidiProcessor.h"
 
@@ -17,7 +19,7 @@ namespace runa
 
     All event callbacks run on the audio thread from processEvent(); an error
     text thrown from a callback is dropped and the event goes on. */
-class HardcodedScriptProcessor : public ScriptBaseMidiProcessor
+class HardcodedScriptProcessor : public ScriptBaseMidiProcessor, public ProcessorWithDynamicExternalData
 {
 public:
     HardcodedScriptProcessor(MainController* mc, const juce::String& id);
@@ -57,21 +59,11 @@ protected:
     /** The value of the named component; undefined when there is none. */
     juce::var getControlValue(const juce::Identifier& name) const;
 
+    /** The controller's MPE data, or null without a controller. */
+    MidiControllerAutomationHandler::MPEData* getMpeData();
+
     /** Marks the current event ignored (or not). */
     void ignoreEvent(bool shouldBeIgnored);
-
-    /** Makes the current note-on artificial with a new event id (one that is
-        artificial keeps its id); returns the id, -1 without a note-on. */
-    int makeArtificial();
-
-    /** Starts an artificial note at the timestamp after the current event;
-        -1 and no note for a channel outside 1..16, a note outside 0..127, a
-        velocity outside 1..127 or a negative timestamp. */
-    int addNoteOn(int channel, int noteNumber, int velocity, int timeStampSamples);
-
-    /** Ends the artificial note of the id at the current event's timestamp;
-        nothing for an id that holds no note. */
-    void noteOffByEventId(int eventId);
 
     juce::ReferenceCountedObjectPtr<ScriptingApi::Message> messageObject;
     juce::ReferenceCountedObjectPtr<ScriptingApi::Synth> synthObject;

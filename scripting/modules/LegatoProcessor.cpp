@@ -1,5 +1,8 @@
 #include "scripting/modules/LegatoProcessor.h"
 
+#include "scripting/api/Message.h"
+#include "scripting/api/Synth.h"
+
 namespace runa
 {
 
@@ -7,12 +10,12 @@ LegatoProcessor::LegatoProcessor(MainController* mc, const juce::String& id) : H
 
 void LegatoProcessor::onNoteOn()
 {
-    const int id = makeArtificial();
+    const int id = messageObject->makeArtificial();
     const auto* e = getCurrentEvent();
 
     if (lastNote != -1)
     {
-        noteOffByEventId(lastEventId);
+        synthObject->noteOffDelayedByEventId(lastEventId, 0);
         retriggerNote = lastNote;
         retriggerChannel = lastChannel;
     }
@@ -32,7 +35,7 @@ void LegatoProcessor::onNoteOff()
     if (note == lastNote && channel == lastChannel)
     {
         ignoreEvent(true);
-        noteOffByEventId(lastEventId);
+        synthObject->noteOffDelayedByEventId(lastEventId, 0);
     }
 
     if (note == retriggerNote && channel == retriggerChannel)
@@ -46,7 +49,7 @@ void LegatoProcessor::onNoteOff()
 
     if (retriggerNote != -1 && retriggerChannel != -1)
     {
-        lastEventId = addNoteOn(retriggerChannel, retriggerNote, lastVelocity, 0);
+        lastEventId = synthObject->addNoteOn(retriggerChannel, retriggerNote, lastVelocity, 0);
         lastNote = retriggerNote;
         lastChannel = retriggerChannel;
         retriggerNote = -1;

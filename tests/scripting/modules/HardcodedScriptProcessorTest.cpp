@@ -3,7 +3,9 @@
 #include "modules/midi/MidiProcessorChain.h"
 #include "modules/midi/MidiProcessorFactoryType.h"
 #include "scripting/api/Content.h"
+#include "scripting/components/ScriptTable.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
+#include "scripting/modules/ReleaseTriggerScriptProcessor.h"
 #include "tests/modules/doc/ModuleTreeFixture.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +71,8 @@ TEST_F(HardcodedScriptProcessorTest, FactoryRowsCreateTheirModulesWithTheOwner)
         {4, "LegatoWithRetrigger", "Legato with Retrigger",
          "Enables monophonic mode and retriggers the pressed key if there was a key release. "},
         {5, "CCSwapper", "CC Swapper", "Swaps two control change numbers."},
+        {6, "ReleaseTrigger", "Release Trigger",
+         "Allows release trigger functionality with a time variant decrease of the velocity. "},
         {7, "CC2Note", "MIDI CC to Note Generator", "deprecated"},
         {8, "ChannelFilter", "MIDI Channel Filter", "Filters messages that do not fit the given channel."},
         {9, "ChannelSetter", "MIDI Channel Setter", "Changes the MIDI channel of every incoming message."},
@@ -343,6 +347,112 @@ TEST_F(HardcodedScriptProcessorTest, ControllerPlaysTheHeldKey)
             EXPECT_EQ(out.getVelocity(), steps[i].playedVelocity);
         }
     }
+}
+
+TEST_F(HardcodedScriptProcessorTest, ReleaseTriggerPlaysTheNoteAtItsRelease)
+{
+    struct Step
+    {
+        std::vector<Control> controls;
+        RunaEvent in;
+        int playedVelocity; ///< 0: nothing is played
+    };
+
+    const auto on = [](int n, int v, int ts = 0)
+    {
+        auto e = ev(Type::NoteOn, n, 2, v);
+        e.setTimeStamp(ts);
+        return e;
+    };
+    const auto off = [](int n, int v, int ts)
+    {
+        auto e = ev(Type::NoteOff, n, 2, v);
+        e.setTimeStamp(ts);
+        return e;
+    };
+
+    auto* p = create(6);
+    ASSERT_NE(p, nullptr);
+    p->prepareToPlay(44100.0, 512);
+    auto* table = p->getScriptingContent()->getComponentWithName("TimeTable");
+    ASSERT_NE(table, nullptr);
+    auto* curve = dynamic_cast<ScriptingApi::Content::ScriptTable*>(table);
+    ASSERT_NE(curve, nullptr);
+    const float tableAtHalf = curve->getTableValue(0.5);
+    const float tableAtEnd = curve->getTableValue(1.0);
+    EXPECT_EQ(dynamic_cast<ProcessorWithDynamicExternalData*>(p)->getTable(0), curve->getCachedDataObject());
+    // both steps below play something
+    ASSERT_GT(tableAtHalf * 100, 1.0f);
+    ASSERT_GT(tableAtEnd * 80, 1.0f);
+
+    const std::vector<Step> steps = {
+        // without attenuation the note-on's own velocity plays
+        {{}, on(60, 90), 0},
+        {{}, off(60, 10, 100), 90},
+        // a key never pressed plays nothing
+        {{}, off(61, 10, 100), 0},
+        // half of "Time" held: the table's value at 0.5
+        {{{"TimeAttenuate", 1}, {"Time", 1}}, on(62, 100), 0},
+        {{}, off(62, 10, 22050), static_cast<int>(100 * tableAtHalf)},
+        // a "Time" of 0 reads the table's end instead of dividing by zero
+        {{{"Time", 0}}, on(64, 80), 0},
+        {{}, off(64, 10, 0), static_cast<int>(80 * tableAtEnd)},
+    };
+
+    auto& future = synth->getMidiProcessorChain()->getFutureBuffer();
+
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+
+        for (const auto& c : steps[i].controls)
+            setControl(*p, c.name, c.value);
+
+        future.clear();
+        auto e = steps[i].in;
+        p->processEvent(e);
+        EXPECT_TRUE(e.isIgnored());
+        ASSERT_EQ(future.getNumUsed(), steps[i].playedVelocity > 0 ? 1 : 0);
+
+        for (const auto& out : future)
+        {
+            EXPECT_TRUE(out.isNoteOn());
+            EXPECT_TRUE(out.isArtificial());
+            EXPECT_EQ(out.getNoteNumber(), e.getNoteNumber());
+            EXPECT_EQ(out.getChannel(), 2);
+            EXPECT_EQ(out.getVelocity(), steps[i].playedVelocity);
+        }
+    }
+
+    // the switch shows and hides the time controls
+    setControl(*p, "TimeAttenuate", 0);
+    EXPECT_FALSE(static_cast<bool>(table->getScriptObjectProperty("visible")));
+
+    // the controls come back as saved
+    setControl(*p, "Time", 2.5f);
+    const auto state = p->saveToValueTree();
+    auto* restored = create(6, "Restored");
+    ASSERT_NE(restored, nullptr);
+    restored->loadFromValueTree(state);
+    auto expected = state.createCopy();
+    expected.setProperty("ID", "Restored", nullptr);
+    EXPECT_TRUE(restored->saveToValueTree().isEquivalentTo(expected));
+    EXPECT_FALSE(static_cast<bool>(
+        restored->getScriptingContent()->getComponentWithName("Time")->getScriptObjectProperty("visible")));
+}
+
+TEST(ReleaseTriggerTimeRatio, StaysInsideTheTable)
+{
+    const struct
+    {
+        double held, time, ratio;
+    } cases[] = {
+        {0.5, 1.0, 0.5}, {3.0, 1.0, 1.0}, {-1.0, 1.0, 0.0}, {0.0, 0.0, 1.0}, {2.0, -1.0, 1.0}, {1e308, 1e-308, 1.0},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(ReleaseTriggerScriptProcessor::getTimeRatio(c.held, c.time), c.ratio)
+            << c.held << " / " << c.time;
 }
 
 TEST_F(HardcodedScriptProcessorTest, OwnTimerEventIsTakenAndIgnored)
