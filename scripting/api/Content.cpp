@@ -1141,7 +1141,14 @@ void ScriptingApi::Content::addScreenshotListener(ScreenshotListener* l)
 void ScriptingApi::Content::addPanelPopup(ScriptPanel* panel, bool closeOthers)
 {
     if (closeOthers)
+    {
+        const auto others = popupPanels;
         popupPanels.clear();
+
+        for (auto* other : others)
+            if (other != panel)
+                other->closeAsPopup();
+    }
 
     popupPanels.add(panel);
 }

@@ -3,11 +3,16 @@
 #include "core/util/FloatSanitizers.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
+#include "resources/expansions/ExpansionHandler.h"
 #include "scripting/graphics/GraphicsObject.h"
+#include "scripting/graphics/PathObject.h"
+#include "scripting/graphics/ScriptConversions.h"
+#include "scripting/graphics/ScriptedDrawActions.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "ui/frontend/MacroControlledObject.h"
 
 namespace runa
 {
@@ -21,6 +26,37 @@ Panel& self(ApiClass* o)
 {
     return *static_cast<Panel*>(o);
 }
+
+/** Undoable value change of a panel whose values are arrays or objects. */
+class PanelComplexDataUndoEvent : public juce::UndoableAction
+{
+public:
+    PanelComplexDataUndoEvent(Panel* p, int index, const juce::var& oldV, const juce::var& newV)
+        : panel(p), componentIndex(index), oldValue(oldV), newValue(newV)
+    {
+    }
+
+    bool perform() override { return apply(newValue); }
+    bool undo() override { return apply(oldValue); }
+
+private:
+    bool apply(const juce::var& v)
+    {
+        auto* p = panel.get();
+
+        if (p == nullptr)
+            return false;
+
+        p->setValue(v);
+        p->changed();
+        return true;
+    }
+
+    juce::WeakReference<Panel> panel;
+    const int componentIndex;
+    const juce::var oldValue;
+    const juce::var newValue;
+};
 
 struct Wrapper
 {
@@ -74,6 +110,55 @@ struct Wrapper
         self(o).setMouseCursor(path, colour, hitPoint);
         return {};
     }
+    static juce::var setImage(ApiClass* o, juce::var name, juce::var x, juce::var y)
+    {
+        self(o).setImage(name.toString(), static_cast<int>(x), static_cast<int>(y));
+        return {};
+    }
+    static juce::var loadImage(ApiClass* o, juce::var name, juce::var prettyName)
+    {
+        self(o).loadImage(name.toString(), prettyName.toString());
+        return {};
+    }
+    static juce::var unloadAllImages(ApiClass* o)
+    {
+        self(o).unloadAllImages();
+        return {};
+    }
+    static juce::var isImageLoaded(ApiClass* o, juce::var prettyName)
+    {
+        return self(o).isImageLoaded(prettyName.toString());
+    }
+    static juce::var setPopupData(ApiClass* o, juce::var data, juce::var area)
+    {
+        self(o).setPopupData(data, area);
+        return {};
+    }
+    static juce::var setPanelValueWithUndo(ApiClass* o, juce::var oldValue, juce::var newValue, juce::var)
+    {
+        self(o).setPanelValueWithUndo(oldValue, newValue);
+        return {};
+    }
+    static juce::var showAsPopup(ApiClass* o, juce::var closeOthers)
+    {
+        self(o).showAsPopup(static_cast<bool>(closeOthers));
+        return {};
+    }
+    static juce::var closeAsPopup(ApiClass* o)
+    {
+        self(o).closeAsPopup();
+        return {};
+    }
+    static juce::var setIsModalPopup(ApiClass* o, juce::var modal)
+    {
+        self(o).setIsModalPopup(static_cast<bool>(modal));
+        return {};
+    }
+    static juce::var isVisibleAsPopup(ApiClass* o) { return self(o).isVisibleAsPopup(); }
+    static juce::var addChildPanel(ApiClass* o) { return self(o).addChildPanel(); }
+    static juce::var removeFromParent(ApiClass* o) { return self(o).removeFromParent(); }
+    static juce::var getChildPanelList(ApiClass* o) { return self(o).getChildPanelList(); }
+    static juce::var getParentPanel(ApiClass* o) { return self(o).getParentPanel(); }
 };
 
 } // namespace script_panel_cpp
@@ -133,14 +218,34 @@ ScriptingApi::Content::ScriptPanel::ScriptPanel(ProcessorWithScriptingContent* p
     addFunction("repaint", W::repaint);
     addFunction("repaintImmediately", W::repaint);
     addFunction("setPaintRoutine", W::setPaintRoutine);
+    addFunction("setImage", W::setImage);
     addFunction("setMouseCallback", W::setMouseCallback);
     addFunction("setLoadingCallback", W::setLoadingCallback);
     addFunction("setTimerCallback", W::setTimerCallback);
     addFunction("setFileDropCallback", W::setFileDropCallback);
     addFunction("startTimer", W::startTimer);
     addFunction("stopTimer", W::stopTimer);
+    addFunction("loadImage", W::loadImage);
+    addFunction("unloadAllImages", W::unloadAllImages);
+    addFunction("isImageLoaded", W::isImageLoaded);
     addFunction("setDraggingBounds", W::setDraggingBounds);
+    addFunction("setPopupData", W::setPopupData);
+    addFunction("setPanelValueWithUndo", W::setPanelValueWithUndo);
+    addFunction("showAsPopup", W::showAsPopup);
+    addFunction("closeAsPopup", W::closeAsPopup);
+    addFunction("setIsModalPopup", W::setIsModalPopup);
+    addFunction("isVisibleAsPopup", W::isVisibleAsPopup);
+    addFunction("addChildPanel", W::addChildPanel);
+    addFunction("removeFromParent", W::removeFromParent);
+    addFunction("getChildPanelList", W::getChildPanelList);
+    addFunction("getParentPanel", W::getParentPanel);
     addFunction("setMouseCursor", W::setMouseCursor);
+}
+
+ScriptingApi::Content::ScriptPanel::ScriptPanel(ScriptPanel* parent)
+    : ScriptPanel(parent->getScriptProcessor(), parent->getParentContent(), juce::Identifier(), 0, 0, 0, 0)
+{
+    parentPanel = parent;
 }
 
 ScriptingApi::Content::ScriptPanel::~ScriptPanel()
@@ -211,7 +316,8 @@ bool ScriptingApi::Content::ScriptPanel::isShowing(bool checkParents) const
     if (!ScriptComponent::isShowing(checkParents))
         return false;
 
-    return !static_cast<bool>(getPropertyValueAt(isPopupPanel));
+    // a popup panel shows only while shown as popup
+    return !static_cast<bool>(getPropertyValueAt(isPopupPanel)) || shownAsPopup;
 }
 
 void ScriptingApi::Content::ScriptPanel::sendRepaintMessage()
@@ -245,7 +351,7 @@ void ScriptingApi::Content::ScriptPanel::repaint()
     auto* sp = getScriptProcessor();
     auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
 
-    if (mc == nullptr)
+    if (mc == nullptr || fixedImage)
         return;
 
     switch (mc->getKillStateHandler().getCurrentThread())
@@ -405,13 +511,258 @@ juce::Rectangle<int> ScriptingApi::Content::ScriptPanel::getDragBounds() const
     return {};
 }
 
-void ScriptingApi::Content::ScriptPanel::setMouseCursor(const juce::var& pathIcon, const juce::var&, const juce::var&)
+void ScriptingApi::Content::ScriptPanel::setMouseCursor(const juce::var& pathIcon, const juce::var& colour,
+                                                        const juce::var& hitPoint)
 {
-    if (pathIcon.isString())
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+    auto* c = getParentContent();
+
+    if (mc != nullptr && cursorBroadcaster.getNumListeners() > 0)
+        cursorBroadcaster.enableLockFreeUpdate(mc->getGlobalUIUpdater());
+
+    MouseCursorInfo info;
+
+    if (auto* po = dynamic_cast<ScriptingObjects::PathObject*>(pathIcon.getObject()))
+    {
+        info = std::get<0>(cursorBroadcaster.getLastValue());
+        info.defaultCursorType = 0;
+        info.path = po->getPath();
+        info.colour = juce::Colour(ScriptConversions::colourFromVar(colour));
+
+        if (const auto* a = hitPoint.getArray(); a != nullptr && a->size() == 2)
+        {
+            info.hitPointX = static_cast<float>(static_cast<double>((*a)[0]));
+            info.hitPointY = static_cast<float>(static_cast<double>((*a)[1]));
+
+            const auto inside = [](float v) { return v >= 0.0f && v < 1.0f; };
+
+            if (c != nullptr && !(inside(info.hitPointX) && inside(info.hitPointY)))
+                c->reportScriptError("hitPoint must be within [0, 0, 1, 1] area");
+        }
+        else if (c != nullptr)
+        {
+            c->reportScriptError("hitPoint must be a [x, y] array");
+        }
+    }
+    else if (pathIcon.isString())
     {
         const int type = ScriptButton::getCursorNames().indexOf(pathIcon.toString());
         cursorType = type < 0 ? 2 : type;
+        info.defaultCursorType = cursorType;
+        info.colour = juce::Colours::transparentBlack;
     }
+    else
+    {
+        if (c != nullptr)
+            c->reportScriptError("pathIcon is not a path");
+
+        return;
+    }
+
+    cursorBroadcaster.sendMessage(juce::sendNotificationAsync, info);
+}
+
+void ScriptingApi::Content::ScriptPanel::setPanelValueWithUndo(const juce::var& oldValue, const juce::var& newValue)
+{
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+    auto* c = getParentContent();
+
+    if (mc == nullptr || c == nullptr)
+        return;
+
+    const int index = c->getComponentIndex(getName());
+    const auto isComplex = [](const juce::var& v) { return v.isArray() || v.isObject(); };
+
+    if (isComplex(oldValue) || isComplex(newValue))
+    {
+        mc->getControlUndoManager()->perform(
+            new script_panel_cpp::PanelComplexDataUndoEvent(this, index, oldValue, newValue));
+        return;
+    }
+
+    if (auto* p = getProcessor())
+        mc->getControlUndoManager()->perform(
+            new MacroControlledObject::UndoableControlEvent(p, index, static_cast<float>(static_cast<double>(oldValue)),
+                                                            static_cast<float>(static_cast<double>(newValue))));
+}
+
+juce::var ScriptingApi::Content::ScriptPanel::addChildPanel()
+{
+    Ptr child = new ScriptPanel(this);
+    childPanels.add(child);
+    return juce::var(child.get());
+}
+
+bool ScriptingApi::Content::ScriptPanel::removeFromParent()
+{
+    auto* p = parentPanel.get();
+
+    if (p == nullptr || !p->childPanels.contains(this))
+        return false;
+
+    // the script may still hold this panel
+    Ptr keepAlive(this);
+    p->childPanels.removeObject(this);
+    parentPanel = nullptr;
+    return true;
+}
+
+juce::var ScriptingApi::Content::ScriptPanel::getChildPanelList() const
+{
+    juce::Array<juce::var> list;
+
+    for (auto* child : childPanels)
+        list.add(juce::var(child));
+
+    return list;
+}
+
+juce::var ScriptingApi::Content::ScriptPanel::getParentPanel() const
+{
+    if (auto* p = parentPanel.get())
+        return juce::var(p);
+
+    return {};
+}
+
+void ScriptingApi::Content::ScriptPanel::loadImage(const juce::String& imageName, const juce::String& prettyName)
+{
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+
+    if (mc == nullptr)
+        return;
+
+    const PoolReference ref(mc, imageName, FileHandlerBase::Images);
+
+    for (auto& entry : loadedImages)
+    {
+        if (entry.prettyName != prettyName)
+            continue;
+
+        if (!(entry.image.getReference() == ref))
+            entry.image = mc->getExpansionHandler().loadImageReference(ref);
+
+        return;
+    }
+
+    auto image = mc->getExpansionHandler().loadImageReference(ref);
+
+    if (image.isValid())
+        loadedImages.push_back({std::move(image), prettyName});
+}
+
+bool ScriptingApi::Content::ScriptPanel::isImageLoaded(const juce::String& prettyName) const
+{
+    return std::any_of(loadedImages.begin(), loadedImages.end(),
+                       [&prettyName](const LoadedImage& e) { return e.prettyName == prettyName; });
+}
+
+juce::Image ScriptingApi::Content::ScriptPanel::getLoadedImage(const juce::String& prettyName) const
+{
+    for (const auto& entry : loadedImages)
+    {
+        if (entry.prettyName == prettyName)
+        {
+            if (auto* img = entry.image.getData())
+                return *img;
+
+            return {};
+        }
+    }
+
+    return {};
+}
+
+void ScriptingApi::Content::ScriptPanel::setImage(const juce::String& prettyName, int xOffset, int yOffset)
+{
+    paintRoutine = juce::var();
+    fixedImage = true;
+
+    const auto img = getLoadedImage(prettyName);
+    const int w = static_cast<int>(getPropertyValueAt(ScriptComponent::width));
+    const int h = static_cast<int>(getPropertyValueAt(ScriptComponent::height));
+    const int iw = img.getWidth();
+    const int ih = img.getHeight();
+    juce::Rectangle<int> section;
+
+    if (xOffset == 0 && w > 0)
+    {
+        const int ch = static_cast<int>(static_cast<juce::int64>(iw) * h / w);
+        section = {0, juce::jmin(yOffset, ih - ch), iw, ch};
+    }
+    else if (yOffset == 0 && h > 0)
+    {
+        const int cw = static_cast<int>(static_cast<juce::int64>(ih) * w / h);
+        section = {juce::jmin(xOffset, iw - cw), 0, cw, ih};
+    }
+
+    auto* handler = getDrawHandler();
+
+    if (handler == nullptr)
+        return;
+
+    handler->beginDrawing();
+
+    if (img.isValid() && !section.isEmpty())
+        handler->addDrawAction(new ScriptedDrawActions::drawImageWithin(
+            img.getClippedImage(section), {0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)},
+            juce::RectanglePlacement(36)));
+
+    handler->flush();
+}
+
+void ScriptingApi::Content::ScriptPanel::repaintWithChildren()
+{
+    repaint();
+
+    auto* c = getParentContent();
+
+    if (c == nullptr)
+        return;
+
+    const auto own = getPropertyValueTree();
+
+    for (int i = 0; i < c->getNumComponents(); ++i)
+    {
+        auto* panel = dynamic_cast<ScriptPanel*>(c->getComponent(i));
+
+        if (panel != nullptr && panel != this && own.isValid() && panel->getPropertyValueTree().isAChildOf(own))
+            panel->repaint();
+    }
+
+    for (auto* child : childPanels)
+        child->repaintWithChildren();
+}
+
+void ScriptingApi::Content::ScriptPanel::showAsPopup(bool closeOthers)
+{
+    shownAsPopup = true;
+
+    if (auto* c = getParentContent())
+        c->addPanelPopup(this, closeOthers);
+
+    repaintWithChildren();
+    UpdateDispatcher::Listener::triggerAsyncUpdate();
+}
+
+void ScriptingApi::Content::ScriptPanel::closeAsPopup()
+{
+    shownAsPopup = false;
+    repaintWithChildren();
+    UpdateDispatcher::Listener::triggerAsyncUpdate();
+}
+
+void ScriptingApi::Content::ScriptPanel::setPopupData(const juce::var& data, const juce::var& area)
+{
+    popupData = data;
+    auto r = juce::Result::ok();
+    popupArea = ScriptConversions::intRectangleFromVar(area, &r);
+
+    if (r.failed())
+        throw r.getErrorMessage();
 }
 
 } // namespace runa

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/broadcasters/LambdaBroadcaster.h"
 #include "core/threads/SuspendableTimer.h"
+#include "resources/pools/SharedPoolBase.h"
 #include "scripting/components/ScriptComponent.h"
+#include "scripting/graphics/GraphicsObject.h"
 
 namespace runa
 {
@@ -22,9 +25,23 @@ class Handler;
 */
 class ScriptingApi::Content::ScriptPanel : public ScriptComponent,
                                            public SuspendableTimer,
-                                           public JavascriptThreadPool::PaintTarget
+                                           public JavascriptThreadPool::PaintTarget,
+                                           public ScriptingObjects::GraphicsObject::ImageProvider
 {
 public:
+    using Ptr = juce::ReferenceCountedObjectPtr<ScriptPanel>;
+
+    /** What the widget shows as mouse cursor: a standard type, or a path
+        drawn in a colour with its hit point relative to the path bounds. */
+    struct MouseCursorInfo
+    {
+        int defaultCursorType = 2;
+        juce::Path path;
+        juce::Colour colour = juce::Colours::white;
+        float hitPointX = 0.0f;
+        float hitPointY = 0.0f;
+    };
+
     enum Properties
     {
         borderSize = ScriptComponent::numProperties,
@@ -46,6 +63,9 @@ public:
 
     ScriptPanel(ProcessorWithScriptingContent* p, Content* c, const juce::Identifier& name, int x, int y, int width,
                 int height);
+    /** A child panel: same processor and content, no name, not listed in
+        the content. */
+    explicit ScriptPanel(ScriptPanel* parentPanel);
     ~ScriptPanel() override;
 
     juce::Identifier getObjectName() const override { return "ScriptPanel"; }
@@ -87,9 +107,44 @@ public:
     juce::Rectangle<int> getDragBounds() const;
     void setDraggingBounds(const juce::var& area) { draggingBounds = area; }
 
-    /** Standard cursor type (0..19); unknown names give 2. */
+    /** Standard cursor type (0..19); unknown names give 2. A path sets a
+        drawn cursor. The result goes out through getCursorBroadcaster(). */
     void setMouseCursor(const juce::var& pathIcon, const juce::var& colour, const juce::var& hitPoint);
     int getMouseCursorType() const noexcept { return cursorType; }
+    LambdaBroadcaster<MouseCursorInfo>& getCursorBroadcaster() noexcept { return cursorBroadcaster; }
+
+    /** Sets the value through the controller's control undo manager; arrays
+        and objects get an event that keeps them whole. */
+    void setPanelValueWithUndo(const juce::var& oldValue, const juce::var& newValue);
+
+    juce::var addChildPanel();
+    bool removeFromParent();
+    juce::var getChildPanelList() const;
+    juce::var getParentPanel() const;
+    int getNumChildPanels() const noexcept { return childPanels.size(); }
+
+    /** Loads an image of the pool under a pretty name; an entry of that name
+        is replaced when its reference differs. */
+    void loadImage(const juce::String& imageName, const juce::String& prettyName);
+    void unloadAllImages() { loadedImages.clear(); }
+    bool isImageLoaded(const juce::String& prettyName) const;
+    juce::Image getLoadedImage(const juce::String& prettyName) const override;
+
+    /** Shows a cut-out of a loaded image, of the panel's aspect ratio, as the
+        only draw action; from then on repaints do nothing. */
+    void setImage(const juce::String& prettyName, int xOffset, int yOffset);
+    bool usesClippedFixedImage() const noexcept { return fixedImage; }
+
+    void showAsPopup(bool closeOthers);
+    void closeAsPopup();
+    void setIsModalPopup(bool modal) noexcept { modalPopup = modal; }
+    bool isModalPopup() const noexcept { return modalPopup; }
+    bool isVisibleAsPopup() const noexcept { return shownAsPopup; }
+
+    /** Keeps the data even when the area is not [x, y, w, h]; then throws. */
+    void setPopupData(const juce::var& data, const juce::var& area);
+    const juce::var& getPopupData() const noexcept { return popupData; }
+    juce::Rectangle<int> getPopupArea() const noexcept { return popupArea; }
 
     float getCanvasScale() const;
 
@@ -116,6 +171,13 @@ protected:
     void applyTypeDeactivations() override;
 
 private:
+    struct LoadedImage
+    {
+        PoolItemRef<juce::Image> image;
+        juce::String prettyName;
+    };
+
+    void repaintWithChildren();
     std::unique_ptr<WeakCallbackHolder> makeHolder(const juce::var& f, int numArgs, bool highPriority);
 
     int cursorType = 2;
@@ -129,6 +191,16 @@ private:
     std::unique_ptr<WeakCallbackHolder> fileDropCallback;
     juce::var draggingBounds;
     std::atomic<int> numPaintCalls{0};
+
+    juce::WeakReference<ScriptPanel> parentPanel;
+    juce::ReferenceCountedArray<ScriptPanel> childPanels;
+    std::vector<LoadedImage> loadedImages;
+    bool fixedImage = false;
+    bool shownAsPopup = false;
+    bool modalPopup = false;
+    juce::var popupData;
+    juce::Rectangle<int> popupArea;
+    LambdaBroadcaster<MouseCursorInfo> cursorBroadcaster;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptPanel)
 };

@@ -236,6 +236,12 @@ void drawImage::perform(juce::Graphics& g)
                 static_cast<int>(scale * area.getHeight()), false);
 }
 
+void drawImageWithin::perform(juce::Graphics& g)
+{
+    g.drawImageWithin(image, static_cast<int>(area.getX()), static_cast<int>(area.getY()),
+                      static_cast<int>(area.getWidth()), static_cast<int>(area.getHeight()), placement, false);
+}
+
 void fillPath::perform(juce::Graphics& g)
 {
     g.fillPath(path);

@@ -246,6 +246,21 @@ public:
     const int yOffset;
 };
 
+/** Draws an image into an area with a placement; the alpha is not filled
+    with the current brush. */
+class drawImageWithin : public Base
+{
+public:
+    drawImageWithin(const juce::Image& img, juce::Rectangle<float> r, juce::RectanglePlacement p)
+        : image(img), area(r), placement(p)
+    {
+    }
+    RUNA_DECLARE_DRAW_ACTION(drawImageWithin)
+    const juce::Image image;
+    const juce::Rectangle<float> area;
+    const juce::RectanglePlacement placement;
+};
+
 class fillPath : public Base
 {
 public:

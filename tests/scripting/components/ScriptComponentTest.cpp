@@ -4,7 +4,9 @@
 #include "frontend/MacroControlBroadcaster.h"
 #include "modules/midi/Transposer.h"
 #include "scripting/components/ScriptComponent.h"
+#include "scripting/components/ScriptPanel.h"
 #include "scripting/graphics/DrawActions.h"
+#include "scripting/graphics/ScriptedDrawActions.h"
 #include "tests/AllocationCounting.h"
 #include "ui/data/SliderPackData.h"
 #include "weavenet/routing/GlobalRoutingManager.h"
@@ -39,6 +41,26 @@ protected:
 
     int numProcessors = 0;
 
+    /** One onInit script and the text an expression gives afterwards. */
+    struct Case
+    {
+        const char* onInit;
+        const char* expression;
+        const char* expected;
+    };
+
+    template <size_t N>
+    void expectResults(const Case (&cases)[N])
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.onInit);
+            useNewProcessor();
+            compileOk(c.onInit);
+            EXPECT_EQ(eval(c.expression), c.expected);
+        }
+    }
+
     void waitFor(const std::function<bool()>& condition)
     {
         for (int i = 0; i < 50 && !condition(); ++i)
@@ -48,13 +70,6 @@ protected:
 
 TEST_F(ContentTest, OnInitScriptsGiveTheirResults)
 {
-    struct Case
-    {
-        const char* onInit;
-        const char* expression;
-        const char* expected;
-    };
-
     const Case cases[] = {
         // add or reuse by name
         {"const var A = Content.addKnob('A', 10, 20); const var B = Content.addKnob('A', 30, 40);",
@@ -117,13 +132,7 @@ TEST_F(ContentTest, OnInitScriptsGiveTheirResults)
         {"const var K = Content.addKnob('K', 0, 0); K['visible'] = false;", "K.get('visible') + ' ' + K['nope']", "0 "},
     };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.onInit);
-        useNewProcessor();
-        compileOk(c.onInit);
-        EXPECT_EQ(eval(c.expression), c.expected);
-    }
+    expectResults(cases);
 }
 
 TEST_F(ContentTest, ErrorsAndReportsOfTheScriptMethods)
@@ -709,6 +718,12 @@ TEST_F(ContentTest, ComplexDataComponentsSaveTheirDataAndReferToOthers)
 class PanelTest : public ContentTest
 {
 protected:
+    juce::var eval_var(const juce::String& expression)
+    {
+        const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+        return processor->getScriptEngine()->evaluateExpression(expression);
+    }
+
     void compilePanel(const juce::String& extra = {})
     {
         compileOk("var paints = 0; const var P = Content.addPanel('P', 0, 0);"
@@ -813,6 +828,213 @@ TEST_F(PanelTest, TimersAndCallbacksAfterARecompile)
     EXPECT_TRUE(p->hasFileDropCallback()) << "only the file drop is left";
     EXPECT_EQ(p->getFileDropWildcard(), "*.wav");
     EXPECT_EQ(eval("P.data.x"), "");
+}
+
+TEST_F(PanelTest, ChildPanelsPopupsAndPopupDataFromScripts)
+{
+    const Case cases[] = {
+        // child panels
+        {"const var P = Content.addPanel('P', 0, 0); const var C = P.addChildPanel(); const var D = P.addChildPanel();",
+         "P.getChildPanelList().length + ' ' + (P.getChildPanelList()[1] == D) + ' ' + (C.getParentPanel() == P) + ' ' "
+         "+ (P.getParentPanel() == undefined) + ' ' + C.get('x') + C.get('y') + ' ' + C.get('width') + "
+         "C.get('height')",
+         "2 1 1 1 45 10050"},
+        {"const var P = Content.addPanel('P', 0, 0); const var C = P.addChildPanel(); var first = C.removeFromParent();"
+         "var second = C.removeFromParent();",
+         "first + ' ' + second + ' ' + P.getChildPanelList().length + ' ' + (C.getParentPanel() == undefined) + ' ' + "
+         "P.removeFromParent() + ' ' + Content.getAllComponents('.*').length",
+         "1 0 0 1 0 1"},
+        {"const var P = Content.addPanel('P', 0, 0); const var C = P.addChildPanel(); C.addChildPanel();",
+         "C.getChildPanelList().length + ' ' + (C.getChildPanelList()[0].getParentPanel() == C)", "1 1"},
+        // popups as model state
+        {"const var P = Content.addPanel('P', 0, 0); P.set('isPopupPanel', true); var before = P.isVisibleAsPopup();"
+         "P.setIsModalPopup(true);",
+         "before + ' ' + P.isVisibleAsPopup()", "0 0"},
+        {"const var P = Content.addPanel('P', 0, 0); P.showAsPopup(true);", "P.isVisibleAsPopup()", "1"},
+        {"const var P = Content.addPanel('P', 0, 0); P.showAsPopup(false); P.closeAsPopup();", "P.isVisibleAsPopup()",
+         "0"},
+        {"const var A = Content.addPanel('A', 0, 0); const var B = Content.addPanel('B', 0, 0);"
+         "const var C = Content.addPanel('C', 0, 0); A.showAsPopup(false); B.showAsPopup(false); C.showAsPopup(true);",
+         "A.isVisibleAsPopup() + ' ' + B.isVisibleAsPopup() + ' ' + C.isVisibleAsPopup()", "0 0 1"},
+        {"const var A = Content.addPanel('A', 0, 0); const var B = Content.addPanel('B', 0, 0);"
+         "A.showAsPopup(false); B.showAsPopup(false);",
+         "A.isVisibleAsPopup() + ' ' + B.isVisibleAsPopup()", "1 1"},
+    };
+
+    expectResults(cases);
+
+    // a popup panel shows only while it is shown as popup
+    compileOk("const var P = Content.addPanel('P', 0, 0); P.set('isPopupPanel', true); P.setIsModalPopup(true);");
+    auto* p = panel();
+    EXPECT_TRUE(p->isModalPopup());
+    EXPECT_FALSE(p->isShowing());
+    eval("P.showAsPopup(true)");
+    EXPECT_TRUE(p->isShowing());
+    eval("P.closeAsPopup()");
+    EXPECT_FALSE(p->isShowing());
+
+    // the data stays when the area is refused
+    const struct
+    {
+        const char* area;
+        const char* error;
+    } areas[] = {{"5", "Rectangle data is not an array"}, {"[1, 2, 3]", "Rectangle array needs 4 elements"}};
+
+    for (const auto& a : areas)
+    {
+        const auto r = compile(juce::String("const var P = Content.addPanel('P', 0, 0); P.setPopupData({'k': 1}, ") +
+                               a.area + ");");
+        EXPECT_TRUE(r.r.getErrorMessage().contains(a.error)) << r.r.getErrorMessage();
+        EXPECT_EQ(panel()->getPopupData().getProperty("k", 0), juce::var(1)) << a.area;
+    }
+
+    compileOk("const var P = Content.addPanel('P', 0, 0); P.setPopupData({'k': 2}, [10, 20, 100, 50]);");
+    EXPECT_EQ(panel()->getPopupArea(), juce::Rectangle<int>(10, 20, 100, 50));
+}
+
+TEST_F(PanelTest, PanelValuesWithUndoRestoreArraysAndCallTheCallback)
+{
+    compileOk("var calls = 0; var last; const var P = Content.addPanel('P', 0, 0); P.set('saveInPreset', false);"
+              "inline function onP(c, v) { calls++; last = v; } P.setControlCallback(onP);"
+              "Content.makeFrontInterface(1280, 760);");
+    auto* undo = mc.getControlUndoManager();
+    undo->clearUndoHistory();
+
+    eval("P.setPanelValueWithUndo([1, 2], [3, 4], 'edit')");
+    waitFor([&]() { return eval("calls") == "1"; });
+    EXPECT_EQ(eval("calls + ' ' + P.getValue().join(',') + ' ' + last.join(',')"), "1 3,4 3,4");
+
+    {
+        const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+        EXPECT_TRUE(undo->undo());
+    }
+    waitFor([&]() { return eval("calls") == "2"; });
+    EXPECT_EQ(eval("calls + ' ' + P.getValue().join(',')"), "2 1,2");
+
+    // a plain number goes through the control event
+    undo->clearUndoHistory();
+    eval("P.setPanelValueWithUndo(0, 0.5, 'edit')");
+    EXPECT_TRUE(undo->canUndo());
+
+    // the event holds the panel weakly
+    undo->clearUndoHistory();
+    eval("P.addChildPanel()");
+    juce::WeakReference<ScriptingApi::Content::ScriptPanel> child(
+        dynamic_cast<ScriptingApi::Content::ScriptPanel*>(eval_var("P.getChildPanelList()[0]").getObject()));
+    ASSERT_NE(child.get(), nullptr);
+    eval("P.getChildPanelList()[0].setPanelValueWithUndo({'a': 1}, {'a': 2}, 'edit')");
+    EXPECT_EQ(eval("P.getChildPanelList()[0].getValue().a"), "2");
+    eval("P.getChildPanelList()[0].removeFromParent()");
+    EXPECT_EQ(child.get(), nullptr);
+    const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+    undo->undo();
+    EXPECT_FALSE(undo->canRedo()) << "the event failed once the panel was gone";
+}
+
+TEST_F(PanelTest, LoadedImagesAndTheirCutOut)
+{
+    const auto file = juce::File::createTempFile(".png");
+    {
+        // 40 x 100, the last 20 rows red
+        juce::Image img(juce::Image::ARGB, 40, 100, true);
+        juce::Graphics g(img);
+        g.fillAll(juce::Colours::blue);
+        g.setColour(juce::Colours::red);
+        g.fillRect(0, 80, 40, 20);
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(img, out));
+    }
+
+    const auto path = file.getFullPathName().replace("\\", "/");
+    compileOk("const var P = Content.addPanel('P', 0, 0); P.set('width', 20); P.set('height', 10);"
+              "P.loadImage('" +
+              path + "', 'strip'); P.loadImage('" + path + "', 'strip'); P.loadImage('/no/such/image.png', 'gone');");
+    auto* p = panel();
+
+    EXPECT_EQ(eval("P.isImageLoaded('strip') + ' ' + P.isImageLoaded('gone') + ' ' + P.isImageLoaded('Strip')"),
+              "1 0 0");
+    ASSERT_TRUE(p->getLoadedImage("strip").isValid());
+
+    // a y offset beyond the bottom shows the last full section
+    eval("P.setImage('strip', 0, 95)");
+    const auto& actions = p->getDrawHandler()->getCurrentActions();
+    ASSERT_EQ(actions.size(), 1);
+    auto* a = dynamic_cast<ScriptedDrawActions::drawImageWithin*>(actions[0].get());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->image.getBounds(), juce::Rectangle<int>(0, 0, 40, 20));
+    EXPECT_EQ(a->image.getPixelAt(0, 0), juce::Colours::red);
+    EXPECT_EQ(a->area, juce::Rectangle<float>(0.0f, 0.0f, 20.0f, 10.0f));
+    EXPECT_TRUE(p->usesClippedFixedImage());
+
+    // both offsets: nothing shown, nothing reported
+    content().reportScriptError({});
+    eval("P.setImage('strip', 3, 4)");
+    EXPECT_EQ(p->getDrawHandler()->getCurrentActions().size(), 0);
+    EXPECT_EQ(content().getLastReportedError(), "");
+
+    const int paints = p->getNumPaintCalls();
+    eval("P.setPaintRoutine(function(g) { g.fillAll(0xFF000000); }); P.repaint();");
+    EXPECT_EQ(p->getNumPaintCalls(), paints) << "a fixed image ends painting";
+
+    eval("P.unloadAllImages()");
+    EXPECT_EQ(eval("P.isImageLoaded('strip')"), "0");
+    file.deleteFile();
+}
+
+TEST_F(PanelTest, TheCursorGoesOutThroughTheBroadcaster)
+{
+    compileOk("const var P = Content.addPanel('P', 0, 0); const var Arrow = Content.createPath();"
+              "Arrow.addRectangle([0, 0, 10, 10]);");
+    auto* p = panel();
+
+    struct Receiver
+    {
+        std::vector<ScriptingApi::Content::ScriptPanel::MouseCursorInfo> infos;
+        JUCE_DECLARE_WEAK_REFERENCEABLE(Receiver)
+    } receiver;
+
+    p->getCursorBroadcaster().addListener(
+        receiver, [](Receiver& r, ScriptingApi::Content::ScriptPanel::MouseCursorInfo i) { r.infos.push_back(i); });
+    ASSERT_EQ(receiver.infos.size(), 1u);
+    EXPECT_EQ(receiver.infos[0].defaultCursorType, 2);
+    EXPECT_EQ(receiver.infos[0].colour, juce::Colours::white);
+
+    eval("P.setMouseCursor(Arrow, 0xFFFF0000, [0.5, 0.5])");
+    waitFor([&]() { return receiver.infos.size() == 2; });
+    ASSERT_EQ(receiver.infos.size(), 2u);
+    EXPECT_EQ(receiver.infos[1].path.getBounds(), juce::Rectangle<float>(0.0f, 0.0f, 10.0f, 10.0f));
+    EXPECT_EQ(receiver.infos[1].colour, juce::Colour(0xFFFF0000));
+    EXPECT_EQ(receiver.infos[1].hitPointX, 0.5f);
+
+    const struct
+    {
+        const char* call;
+        const char* error;
+        bool sends;
+    } cases[] = {
+        {"P.setMouseCursor(5, 0, [0, 0])", "pathIcon is not a path", false},
+        {"P.setMouseCursor(Arrow, 0xFFFF0000, [0.1])", "hitPoint must be a [x, y] array", true},
+        {"P.setMouseCursor(Arrow, 0xFFFF0000, [1.5, 0])", "hitPoint must be within [0, 0, 1, 1] area", true},
+        {"P.setMouseCursor('CrosshairCursor', 0, 0)", "", true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        content().reportScriptError({});
+        const auto before = receiver.infos.size();
+        eval(c.call);
+        EXPECT_EQ(content().getLastReportedError(), c.error);
+        waitFor([&]() { return receiver.infos.size() > before; });
+        runMessageLoop(50);
+        EXPECT_EQ(receiver.infos.size(), before + (c.sends ? 1 : 0));
+    }
+
+    EXPECT_EQ(receiver.infos[2].hitPointX, 0.5f) << "a short hit point keeps the previous one";
+    EXPECT_EQ(receiver.infos[3].hitPointX, 1.5f) << "kept although outside";
+    EXPECT_TRUE(receiver.infos[4].path.isEmpty());
+    EXPECT_EQ(p->getMouseCursorType(), receiver.infos[4].defaultCursorType);
+    p->getCursorBroadcaster().removeListener(&receiver);
 }
 
 TEST_F(ContentTest, ValuesChangingKindOnThreeThreadsAreNeverTorn)

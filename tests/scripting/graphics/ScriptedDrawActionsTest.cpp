@@ -118,6 +118,18 @@ TEST(ScriptedDrawActions, ImagesDrawTheStripAtTheirOffset)
     EXPECT_EQ(beyond.getPixelAt(25, 10).getAlpha(), 0) << "an offset past the image shows nothing";
 }
 
+TEST(ScriptedDrawActions, AnImageWithinAnAreaKeepsItsAspectAndIsCentred)
+{
+    juce::Image square(juce::Image::ARGB, 10, 10, true);
+    square.clear(square.getBounds(), juce::Colours::red);
+
+    auto img =
+        replay({new SDA::drawImageWithin(square, {0.0f, 0.0f, 40.0f, 20.0f}, juce::RectanglePlacement(36))}, 40, 20);
+    EXPECT_EQ(img.getPixelAt(20, 10), juce::Colours::red);
+    EXPECT_EQ(img.getPixelAt(2, 10).getAlpha(), 0) << "left of the centred square";
+    EXPECT_EQ(img.getPixelAt(37, 10).getAlpha(), 0) << "right of the centred square";
+}
+
 TEST(ScriptedDrawActions, TrianglesPointWhereTheirAngleSays)
 {
     struct Case
