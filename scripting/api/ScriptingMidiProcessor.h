@@ -9,7 +9,7 @@ class MidiProcessor;
 
 /** The script handle of a MIDI processor.
 
-    Object name: the module's ID, or "Invalid MidiProcessor" without a module.
+    Debugger name: the module's current ID, "Invalid" once it is gone.
     Constants: see ModuleHandleFrame. Script calls: setAttribute and restoreState.
 */
 class ScriptingObjects::ScriptingMidiProcessor : public ModuleHandleFrame
