@@ -8,6 +8,7 @@
 #include "modules/modulators/Modulation.h"
 #include "modules/modulators/Modulator.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/modules/JavascriptMidiProcessor.h"
 #include "tests/modules/effects/TestEffects.h"
 #include "tests/scripting/api/ScriptApiFixture.h"
 
@@ -330,6 +331,56 @@ TEST_F(ModuleHandleTest, AddModulatorTakesTheChainByChildIndex)
     // no modulator chain at that index: no module, no handle
     for (const int index : {static_cast<int>(ModulatorSynth::MidiChain), -1, 99})
         EXPECT_TRUE(handle->addModulator(index, "Velocity", "Other").isVoid()) << index;
+}
+
+TEST_F(ModuleHandleTest, ChildSynthByIndexAndMidiPlayerThroughTheInterpreter)
+{
+    auto* container = dynamic_cast<Chain*>(&root());
+    ASSERT_NE(container, nullptr);
+    auto* child = addTestSynth(root(), "Second", "Second Env");
+    const int childIndex = container->getHandler()->getNumProcessors() - 1;
+
+    auto* ui = new JavascriptMidiProcessor(mc.get(), "Interface");
+    synth->getMidiProcessorChain()->getHandler()->add(ui, nullptr);
+    auto* content = ui->getScriptingContent();
+    ASSERT_NE(content, nullptr);
+
+    HandlePtr rootHandle(new ScriptingObjects::ScriptingSynth(ui, dynamic_cast<ModulatorSynth*>(&root())));
+    HandlePtr midiHandle(new ScriptingObjects::ScriptingMidiProcessor(ui, script));
+
+    RunaJavascriptEngine engine;
+    engine.getRoot()->setProperty("chain", juce::var(rootHandle.get()));
+    engine.getRoot()->setProperty("mp", juce::var(midiHandle.get()));
+    engine.getRoot()->setProperty("index", childIndex);
+
+    const auto evaluate = [&](const char* code)
+    {
+        auto r = juce::Result::ok();
+        const auto result = engine.evaluateExpression(code, &r);
+        EXPECT_TRUE(r.wasOk()) << code << ": " << r.getErrorMessage();
+        return result;
+    };
+
+    content->beginInitialization();
+    const auto found = evaluate("chain.getChildSynthByIndex(index)");
+    const auto outOfRange = evaluate("chain.getChildSynthByIndex(99)");
+    content->endInitialization();
+
+    // outside onInit the handle comes back empty
+    const auto outside = evaluate("chain.getChildSynthByIndex(index)");
+
+    for (const auto* v : {&found, &outOfRange, &outside})
+        ASSERT_NE(dynamic_cast<ScriptingObjects::ScriptingSynth*>(v->getObject()), nullptr);
+
+    const auto moduleOf = [](const juce::var& v)
+    { return static_cast<ScriptingObjects::ScriptingSynth*>(v.getObject())->getModule(); };
+
+    EXPECT_EQ(moduleOf(found), child);
+    EXPECT_EQ(moduleOf(outOfRange), nullptr);
+    EXPECT_EQ(moduleOf(outside), nullptr);
+    EXPECT_NE(found.getObject(), evaluate("chain.getChildSynthByIndex(index)").getObject());
+
+    EXPECT_TRUE(evaluate("mp.asMidiPlayer()").isVoid());
 }
 
 TEST_F(ModuleHandleTest, CallsThroughTheInterpreter)
