@@ -75,6 +75,7 @@ ScriptingObjects::ScriptingEffect::ScriptingEffect(ProcessorWithScriptingContent
     addFunction("exportScriptControls", callExportScriptControls);
     addFunction("getNumAttributes", callGetNumAttributes);
     addFunction("getModulatorChain", callGetModulatorChain);
+    addFunction("addModulator", callAddModulator);
 }
 
 ScriptingObjects::ScriptingEffect::~ScriptingEffect() = default;

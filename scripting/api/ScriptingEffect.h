@@ -7,7 +7,7 @@ namespace runa
 
 /** The script handle of an effect module.
 
-    Object name: the module's ID, or "Invalid Effect" without a module.
+    Debugger name: the module's current ID, "Invalid" once it is gone.
     Constants: see ModuleHandleFrame. Restoring a state silences the audio
     and waits for the voices to stop first.
 */

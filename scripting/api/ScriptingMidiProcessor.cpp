@@ -10,8 +10,21 @@ ScriptingObjects::ScriptingMidiProcessor::ScriptingMidiProcessor(ProcessorWithSc
 {
     addFunction("setAttribute", callSetAttribute);
     addFunction("restoreState", callRestoreState);
+    addFunction("asMidiPlayer", callAsMidiPlayer);
 }
 
 ScriptingObjects::ScriptingMidiProcessor::~ScriptingMidiProcessor() = default;
+
+juce::var ScriptingObjects::ScriptingMidiProcessor::asMidiPlayer() const
+{
+    // no MIDI processor of this framework plays MIDI files
+    reportObjectError(this, "The module is not a MIDI player");
+    return {};
+}
+
+juce::var ScriptingObjects::ScriptingMidiProcessor::callAsMidiPlayer(ApiClass* handle)
+{
+    return static_cast<ScriptingMidiProcessor*>(handle)->asMidiPlayer();
+}
 
 } // namespace runa

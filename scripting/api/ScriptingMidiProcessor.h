@@ -9,8 +9,9 @@ class MidiProcessor;
 
 /** The script handle of a MIDI processor.
 
-    Object name: the module's ID, or "Invalid MidiProcessor" without a module.
-    Constants: see ModuleHandleFrame. Script calls: setAttribute and restoreState.
+    Debugger name: the module's current ID, "Invalid" once it is gone.
+    Constants: see ModuleHandleFrame. Script calls: setAttribute, restoreState
+    and asMidiPlayer.
 */
 class ScriptingObjects::ScriptingMidiProcessor : public ModuleHandleFrame
 {
@@ -23,7 +24,12 @@ public:
 
     using ModuleHandleFrame::restoreState;
 
+    /** void: the module is never a MIDI player. */
+    juce::var asMidiPlayer() const;
+
 private:
+    static juce::var callAsMidiPlayer(ApiClass* handle);
+
     JUCE_DECLARE_NON_COPYABLE(ScriptingMidiProcessor)
 };
 

@@ -1,5 +1,6 @@
 #include "scripting/api/ScriptingModulator.h"
 
+#include "modules/modulators/Modulation.h"
 #include "modules/modulators/Modulator.h"
 
 namespace runa
@@ -10,8 +11,17 @@ ScriptingObjects::ScriptingModulator::ScriptingModulator(ProcessorWithScriptingC
 {
     addFunction("setAttribute", callSetAttribute);
     addFunction("restoreState", callRestoreState);
+    addFunction("addModulator", callAddModulator);
 }
 
 ScriptingObjects::ScriptingModulator::~ScriptingModulator() = default;
+
+juce::String ScriptingObjects::ScriptingModulator::debugValueText() const
+{
+    if (auto* m = dynamic_cast<Modulation*>(getModule()))
+        return juce::String(m->getIntensity(), 2);
+
+    return "0.0";
+}
 
 } // namespace runa

@@ -9,8 +9,9 @@ class Modulator;
 
 /** The script handle of a modulator or a modulator chain.
 
-    Object name: the module's ID, or "Invalid Modulator" without a module.
-    Constants: see ModuleHandleFrame. Script calls: setAttribute and restoreState.
+    Debugger name: the module's current ID, "Invalid" once it is gone.
+    Constants: see ModuleHandleFrame. Script calls: setAttribute, restoreState
+    and addModulator.
 */
 class ScriptingObjects::ScriptingModulator : public ModuleHandleFrame
 {
@@ -20,6 +21,9 @@ public:
     ~ScriptingModulator() override;
 
     juce::Identifier objectTypeId() const override { return "Modulator"; }
+
+    /** The intensity with two decimals; "0.0" once the module is gone. */
+    juce::String debugValueText() const override;
 
     using ModuleHandleFrame::restoreState;
 

@@ -2,8 +2,11 @@
 
 #include "modules/core/Processor.h"
 #include "modules/modulators/Modulator.h"
+#include "modules/modulators/ModulatorChain.h"
 #include "scripting/api/Content.h"
+#include "scripting/api/ScriptModuleHandler.h"
 #include "scripting/api/ScriptingModulator.h"
+#include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
 namespace runa
@@ -30,7 +33,7 @@ juce::var ScriptingObjects::ModuleHandleFrame::createScriptParameters(Processor*
 
 ScriptingObjects::ModuleHandleFrame::ModuleHandleFrame(ProcessorWithScriptingContent* p, Processor* m,
                                                        const juce::String& invalidName)
-    : ConstScriptingObject(p, numConstantsFor(m)), moduleWasGiven(m != nullptr), module(m)
+    : ConstScriptingObject(p, numConstantsFor(m)), module(m)
 {
     if (m == nullptr)
     {
@@ -54,6 +57,19 @@ ScriptingObjects::ModuleHandleFrame::ModuleHandleFrame(ProcessorWithScriptingCon
 }
 
 ScriptingObjects::ModuleHandleFrame::~ModuleHandleFrame() = default;
+
+juce::Identifier ScriptingObjects::ModuleHandleFrame::instanceId() const
+{
+    static const juce::Identifier invalid("Invalid");
+
+    if (auto* m = module.get())
+    {
+        const auto id = m->getId();
+        return id.isNotEmpty() ? juce::Identifier(id) : ConstScriptingObject::instanceId();
+    }
+
+    return invalid;
+}
 
 void ScriptingObjects::ModuleHandleFrame::setAttribute(int index, float newValue)
 {
@@ -137,6 +153,32 @@ void ScriptingObjects::ModuleHandleFrame::restoreScriptControls(const juce::Stri
 
     if (v.isValid())
         content->restoreAllControlsFromPreset(v);
+}
+
+Processor* ScriptingObjects::ModuleHandleFrame::childAt(int index) const
+{
+    auto* m = module.get();
+    return m != nullptr && juce::isPositiveAndBelow(index, m->getNumChildren()) ? m->getChild(index) : nullptr;
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::addModulator(int chainIndex, const juce::String& type,
+                                                            const juce::String& id)
+{
+    if (!checkValidObject())
+        return {};
+
+    auto* chain = dynamic_cast<ModulatorChain*>(childAt(chainIndex));
+
+    if (chain == nullptr)
+        reportObjectError(this, "Modulator Chain with index " + juce::String(chainIndex) + " does not exist");
+
+    ScriptModuleHandler handler(module.get(), dynamic_cast<JavascriptProcessor*>(getScriptProcessor()));
+    auto* m = dynamic_cast<Modulator*>(handler.addModule(chain, type, id, -1));
+
+    if (m == nullptr)
+        return {};
+
+    return juce::var(new ScriptingModulator(getScriptProcessor(), m));
 }
 
 void ScriptingObjects::ModuleHandleFrame::restoreState(const juce::String& base64State)
@@ -229,8 +271,15 @@ juce::var ScriptingObjects::ModuleHandleFrame::callGetModulatorChain(ApiClass* h
     if (!f.checkValidObject())
         return {};
 
-    auto* chain = dynamic_cast<Modulator*>(f.getModule()->getChild(static_cast<int>(chainIndex)));
+    auto* chain = dynamic_cast<Modulator*>(f.childAt(static_cast<int>(chainIndex)));
     return juce::var(new ScriptingModulator(f.getScriptProcessor(), chain));
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::callAddModulator(ApiClass* handle, juce::var chainIndex, juce::var type,
+                                                                juce::var id)
+{
+    return module_handle_frame_cpp::frame(handle).addModulator(static_cast<int>(chainIndex), type.toString(),
+                                                               id.toString());
 }
 
 } // namespace runa

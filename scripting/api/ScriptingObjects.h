@@ -48,8 +48,13 @@ class ScriptingObjects::ModuleHandleFrame : public ConstScriptingObject
 public:
     ~ModuleHandleFrame() override;
 
-    bool wrappedObjectExists() const override { return moduleWasGiven; }
-    bool wrappedObjectDeleted() const override { return module.get() == nullptr; }
+    /** Set and alive; a removed module leaves the handle empty. Takes no
+        lock: it runs on every call, on the audio thread too. */
+    bool wrappedObjectExists() const override { return module.get() != nullptr; }
+    bool wrappedObjectDeleted() const override { return !wrappedObjectExists(); }
+
+    /** The module's current ID, "Invalid" once it is gone. */
+    juce::Identifier instanceId() const override;
 
     /** The module's attribute, its listeners told asynchronously. */
     void setAttribute(int index, float newValue);
@@ -78,12 +83,17 @@ public:
         for modules without an interface. */
     void restoreScriptControls(const juce::String& base64Controls);
 
+    /** Adds a modulator of that type and ID to the modulator chain that is
+        child chainIndex of the module, or takes the one of that ID already
+        there. A handle on it, or void; the module-adding errors are thrown. */
+    juce::var addModulator(int chainIndex, const juce::String& type, const juce::String& id);
+
 protected:
     /** The module may be null. With a module: its ID as the object name,
         "ScriptParameters" (the component indices of a module with an
         interface, else an empty object) and one constant per attribute,
         named by its identifier, valued by its index. Without one:
-        invalidName and no constants. */
+        invalidName as the object name and no constants. */
     ModuleHandleFrame(ProcessorWithScriptingContent* p, Processor* module, const juce::String& invalidName);
 
     /** Restores the module from state text; text that does not decode
@@ -104,8 +114,12 @@ protected:
     static juce::var callExportScriptControls(ApiClass* handle);
     static juce::var callRestoreScriptControls(ApiClass* handle, juce::var base64Controls);
     static juce::var callGetModulatorChain(ApiClass* handle, juce::var chainIndex);
+    static juce::var callAddModulator(ApiClass* handle, juce::var chainIndex, juce::var type, juce::var id);
 
 private:
+    /** The module's child at index; null out of range or once it is gone. */
+    Processor* childAt(int index) const;
+
     /** One constant per attribute plus "ScriptParameters"; one without a
         module. */
     static int numConstantsFor(const Processor* module);
@@ -114,7 +128,6 @@ private:
         an empty object. */
     static juce::var createScriptParameters(Processor* module);
 
-    const bool moduleWasGiven;
     juce::WeakReference<Processor> module;
 
     JUCE_DECLARE_NON_COPYABLE(ModuleHandleFrame)

@@ -9,8 +9,9 @@ class ModulatorSynth;
 
 /** The script handle of a sound generator, containers included.
 
-    Object name: the module's ID, or "Invalid Effect" without a module.
-    Constants: see ModuleHandleFrame. Script calls: setAttribute and restoreState.
+    Debugger name: the module's current ID, "Invalid" once it is gone.
+    Constants: see ModuleHandleFrame. Script calls: setAttribute, restoreState,
+    addModulator and getChildSynthByIndex.
 */
 class ScriptingObjects::ScriptingSynth : public ModuleHandleFrame
 {
@@ -21,9 +22,18 @@ public:
 
     juce::Identifier objectTypeId() const override { return "ChildSynth"; }
 
+    /** The active voices, "0 voices" once the module is gone. */
+    juce::String debugValueText() const override;
+
     using ModuleHandleFrame::restoreState;
 
+    /** A new handle on child index of a container, made only during onInit;
+        empty otherwise or out of range. */
+    ScriptingSynth* getChildSynthByIndex(int index) const;
+
 private:
+    static juce::var callGetChildSynthByIndex(ApiClass* handle, juce::var index);
+
     JUCE_DECLARE_NON_COPYABLE(ScriptingSynth)
 };
 

@@ -4,12 +4,17 @@
 #include "scripting/api/ScriptingSynth.h"
 
 #include "modules/doc/ProcessorHelpers.h"
+#include "modules/effects/EffectProcessorChain.h"
+#include "modules/modulators/Modulation.h"
 #include "modules/modulators/Modulator.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/modules/JavascriptMidiProcessor.h"
 #include "tests/modules/effects/TestEffects.h"
 #include "tests/scripting/api/ScriptApiFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace runa
 {
@@ -66,17 +71,17 @@ TEST_F(ModuleHandleTest, HandlesWithoutAModuleAreNamedInvalid)
     };
 
     const Case cases[] = {
-        {new ScriptingObjects::ScriptingEffect(script, nullptr), "Effect", "Invalid Effect"},
-        {new ScriptingObjects::ScriptingModulator(script, nullptr), "Modulator", "Invalid Modulator"},
-        {new ScriptingObjects::ScriptingSynth(script, nullptr), "ChildSynth", "Invalid Effect"},
-        {new ScriptingObjects::ScriptingMidiProcessor(script, nullptr), "MidiProcessor", "Invalid MidiProcessor"},
+        {new ScriptingObjects::ScriptingEffect(script, nullptr), "Effect", "Invalid"},
+        {new ScriptingObjects::ScriptingModulator(script, nullptr), "Modulator", "Invalid"},
+        {new ScriptingObjects::ScriptingSynth(script, nullptr), "ChildSynth", "Invalid"},
+        {new ScriptingObjects::ScriptingMidiProcessor(script, nullptr), "MidiProcessor", "Invalid"},
+        {new ScriptingObjects::ScriptingEffect::FilterModeObject(script), "FilterModes", "FilterModes"},
     };
 
     for (const auto& c : cases)
     {
         EXPECT_EQ(c.handle->objectTypeId(), juce::Identifier(c.type));
         EXPECT_EQ(c.handle->instanceId(), juce::Identifier(c.name));
-        EXPECT_EQ(c.handle->constantNameAt(0), juce::Identifier());
         EXPECT_FALSE(c.handle->checkValidObject());
     }
 }
@@ -129,7 +134,7 @@ TEST_F(ModuleHandleTest, CallsOnADeletedModuleDoNothing)
 
     // the constants taken at construction stay
     EXPECT_EQ(handle->constantNameAt(0), juce::Identifier("ScriptParameters"));
-    EXPECT_EQ(handle->instanceId(), juce::Identifier("Gone"));
+    EXPECT_EQ(handle->instanceId(), juce::Identifier("Invalid"));
 
     auto* other = new test::TestSynth(mc.get(), "Gone Synth", 2, false);
     juce::ReferenceCountedObjectPtr<ScriptingObjects::ScriptingSynth> synthHandle(
@@ -210,6 +215,172 @@ TEST_F(ModuleHandleTest, RestoreStateOfAnotherModuleKindKeepsTheTreeWhole)
     EXPECT_EQ(transposer->getId(), "Tr");
     EXPECT_EQ(synth->getId(), "Synth");
     EXPECT_EQ(ProcessorHelpers::findProcessorById(&root(), "Vel"), velocity);
+}
+
+TEST_F(ModuleHandleTest, ARemovedModuleLeavesAnInvalidHandle)
+{
+    using FramePtr = juce::ReferenceCountedObjectPtr<ScriptingObjects::ModuleHandleFrame>;
+
+    struct Case
+    {
+        const char* type;
+        std::function<std::pair<Processor*, FramePtr>()> make;
+    };
+
+    const Case cases[] = {
+        {"Effect",
+         [&]() -> std::pair<Processor*, FramePtr>
+         {
+             auto* fx = new test::TestMasterGainEffect(mc.get(), "Fx");
+             synth->getEffectChain()->getHandler()->add(fx, nullptr);
+             return {fx, new ScriptingObjects::ScriptingEffect(script, fx)};
+         }},
+        {"Modulator",
+         [&]() -> std::pair<Processor*, FramePtr>
+         {
+             auto* m = dynamic_cast<Modulator*>(add(synth, "Velocity", ModulatorSynth::GainChain, "Vel"));
+             return {m, new ScriptingObjects::ScriptingModulator(script, m)};
+         }},
+        {"ChildSynth",
+         [&]() -> std::pair<Processor*, FramePtr>
+         {
+             auto* s = addTestSynth(root(), "Child", "Child Env");
+             return {s, new ScriptingObjects::ScriptingSynth(script, s)};
+         }},
+        {"MidiProcessor",
+         [&]() -> std::pair<Processor*, FramePtr>
+         {
+             auto* t = dynamic_cast<MidiProcessor*>(add(synth, "Transposer", ModulatorSynth::MidiChain, "Tr"));
+             return {t, new ScriptingObjects::ScriptingMidiProcessor(script, t)};
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        auto [module, handle] = c.make();
+        ASSERT_NE(module, nullptr);
+        const auto id = module->getId();
+
+        EXPECT_TRUE(handle->wrappedObjectExists());
+        EXPECT_FALSE(handle->wrappedObjectDeleted());
+        EXPECT_EQ(handle->objectTypeId(), juce::Identifier(c.type));
+        EXPECT_EQ(handle->instanceId().toString(), id);
+
+        // the name follows the module
+        module->setId(id + "2");
+        EXPECT_EQ(handle->instanceId().toString(), id + "2");
+
+        auto* parent = dynamic_cast<Chain*>(module->findParentProcessor(false));
+        ASSERT_NE(parent, nullptr);
+        parent->getHandler()->remove(module);
+        flushDeferredJobs();
+
+        EXPECT_FALSE(handle->wrappedObjectExists());
+        EXPECT_TRUE(handle->wrappedObjectDeleted());
+        EXPECT_FALSE(handle->checkValidObject());
+        EXPECT_EQ(handle->objectTypeId(), juce::Identifier(c.type));
+        EXPECT_EQ(handle->instanceId().toString(), "Invalid");
+
+        handle->setAttribute(0, 0.5f);
+        handle->setBypassed(true);
+        EXPECT_EQ(handle->getId(), juce::String());
+        EXPECT_EQ(handle->getNumAttributes(), 0);
+        EXPECT_TRUE(handle->addModulator(0, "Velocity", "New").isVoid());
+    }
+}
+
+TEST_F(ModuleHandleTest, DebugValueTexts)
+{
+    auto* velocity = dynamic_cast<Modulator*>(add(synth, "Velocity", ModulatorSynth::GainChain, "Vel"));
+    ASSERT_NE(velocity, nullptr);
+    dynamic_cast<Modulation*>(velocity)->setIntensity(0.5f);
+
+    HandlePtr modHandle(new ScriptingObjects::ScriptingModulator(script, velocity));
+    HandlePtr synthHandle(new ScriptingObjects::ScriptingSynth(script, synth));
+    HandlePtr effectHandle(new ScriptingObjects::ScriptingEffect(script, nullptr));
+
+    EXPECT_EQ(modHandle->debugValueText(), "0.50");
+    EXPECT_EQ(synthHandle->debugValueText(), "0 voices");
+    EXPECT_EQ(effectHandle->debugValueText(), juce::String());
+
+    HandlePtr goneMod(new ScriptingObjects::ScriptingModulator(script, nullptr));
+    HandlePtr goneSynth(new ScriptingObjects::ScriptingSynth(script, nullptr));
+    EXPECT_EQ(goneMod->debugValueText(), "0.0");
+    EXPECT_EQ(goneSynth->debugValueText(), "0 voices");
+}
+
+TEST_F(ModuleHandleTest, AddModulatorTakesTheChainByChildIndex)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingObjects::ScriptingSynth> handle(
+        new ScriptingObjects::ScriptingSynth(script, synth));
+
+    const auto added = handle->addModulator(ModulatorSynth::GainChain, "Velocity", "Vel");
+    auto* modHandle = dynamic_cast<ScriptingObjects::ScriptingModulator*>(added.getObject());
+    ASSERT_NE(modHandle, nullptr);
+    EXPECT_EQ(modHandle->getId(), "Vel");
+
+    // an ID already in the chain is taken again, each call makes a new handle
+    const auto again = handle->addModulator(ModulatorSynth::GainChain, "Velocity", "Vel");
+    auto* againHandle = dynamic_cast<ScriptingObjects::ScriptingModulator*>(again.getObject());
+    ASSERT_NE(againHandle, nullptr);
+    EXPECT_NE(againHandle, modHandle);
+    EXPECT_EQ(againHandle->getModule(), modHandle->getModule());
+    EXPECT_EQ(synth->getGainChain()->getHandler()->getNumProcessors(), 2);
+
+    // no modulator chain at that index: no module, no handle
+    for (const int index : {static_cast<int>(ModulatorSynth::MidiChain), -1, 99})
+        EXPECT_TRUE(handle->addModulator(index, "Velocity", "Other").isVoid()) << index;
+}
+
+TEST_F(ModuleHandleTest, ChildSynthByIndexAndMidiPlayerThroughTheInterpreter)
+{
+    auto* container = dynamic_cast<Chain*>(&root());
+    ASSERT_NE(container, nullptr);
+    auto* child = addTestSynth(root(), "Second", "Second Env");
+    const int childIndex = container->getHandler()->getNumProcessors() - 1;
+
+    auto* ui = new JavascriptMidiProcessor(mc.get(), "Interface");
+    synth->getMidiProcessorChain()->getHandler()->add(ui, nullptr);
+    auto* content = ui->getScriptingContent();
+    ASSERT_NE(content, nullptr);
+
+    HandlePtr rootHandle(new ScriptingObjects::ScriptingSynth(ui, dynamic_cast<ModulatorSynth*>(&root())));
+    HandlePtr midiHandle(new ScriptingObjects::ScriptingMidiProcessor(ui, script));
+
+    RunaJavascriptEngine engine;
+    engine.getRoot()->setProperty("chain", juce::var(rootHandle.get()));
+    engine.getRoot()->setProperty("mp", juce::var(midiHandle.get()));
+    engine.getRoot()->setProperty("index", childIndex);
+
+    const auto evaluate = [&](const char* code)
+    {
+        auto r = juce::Result::ok();
+        const auto result = engine.evaluateExpression(code, &r);
+        EXPECT_TRUE(r.wasOk()) << code << ": " << r.getErrorMessage();
+        return result;
+    };
+
+    content->beginInitialization();
+    const auto found = evaluate("chain.getChildSynthByIndex(index)");
+    const auto outOfRange = evaluate("chain.getChildSynthByIndex(99)");
+    content->endInitialization();
+
+    // outside onInit the handle comes back empty
+    const auto outside = evaluate("chain.getChildSynthByIndex(index)");
+
+    for (const auto* v : {&found, &outOfRange, &outside})
+        ASSERT_NE(dynamic_cast<ScriptingObjects::ScriptingSynth*>(v->getObject()), nullptr);
+
+    const auto moduleOf = [](const juce::var& v)
+    { return static_cast<ScriptingObjects::ScriptingSynth*>(v.getObject())->getModule(); };
+
+    EXPECT_EQ(moduleOf(found), child);
+    EXPECT_EQ(moduleOf(outOfRange), nullptr);
+    EXPECT_EQ(moduleOf(outside), nullptr);
+    EXPECT_NE(found.getObject(), evaluate("chain.getChildSynthByIndex(index)").getObject());
+
+    EXPECT_TRUE(evaluate("mp.asMidiPlayer()").isVoid());
 }
 
 TEST_F(ModuleHandleTest, CallsThroughTheInterpreter)

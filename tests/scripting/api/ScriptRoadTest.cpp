@@ -12,6 +12,7 @@
 #include "resources/settings/GlobalSettingManager.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
+#include "scripting/objects/ScriptingObject.h"
 #include "ui/data/SliderPackData.h"
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
 
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -301,6 +303,49 @@ TEST_F(ScriptRoad, ZoomIsClampedAndNotifiedOnlyOnChange)
     // the plug-in has no device manager
     EXPECT_EQ(eval("Settings.getCurrentSampleRate()").toString(), "-1.0");
     EXPECT_EQ(eval("Settings.getAvailableDeviceNames().length").toString(), "0");
+}
+
+TEST_F(ScriptRoad, TheEffectHandleOutlivesItsModule)
+{
+    ASSERT_NE(fp, nullptr);
+    auto* fx = engineEffect();
+    ASSERT_NE(fx, nullptr);
+    ASSERT_TRUE(compileRoad("const var fx = Synth.getEffect(\"QO Engine\");")) << ui->getLastResult().getErrorMessage();
+
+    // what the calls give back: undefined, a value, or void for no handle
+    struct Case
+    {
+        const char* call;
+        std::function<bool(const juce::var&)> holds;
+    };
+
+    const Case cases[] = {
+        {"fx.setAttribute(0, 1234)", [](const juce::var& v) { return v.isUndefined(); }},
+        {"fx.getAttribute(0)", [](const juce::var& v) { return v.isDouble() && static_cast<double>(v) == 1234.0; }},
+        {"fx.getId()", [](const juce::var& v) { return v.isString() && v.toString() == "QO Engine"; }},
+        {"fx.isBypassed()", [](const juce::var& v) { return v.isBool() && !static_cast<bool>(v); }},
+        {"fx.addModulator(99, \"Constant\", \"none\")", [](const juce::var& v) { return v.isVoid(); }},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_TRUE(c.holds(eval(c.call))) << c.call;
+
+    EXPECT_EQ(fx->getAttribute(0), 1234.0f);
+
+    auto* handle = dynamic_cast<ConstScriptingObject*>(eval("fx").getObject());
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->instanceId().toString(), "QO Engine");
+
+    fp->getMainSynthChain()->getEffectChain()->getHandler()->remove(fx);
+    runLoop(50);
+
+    // the handle stays, named "Invalid", and its calls do nothing
+    EXPECT_EQ(handle->instanceId().toString(), "Invalid");
+    EXPECT_FALSE(handle->checkValidObject());
+    EXPECT_TRUE(eval("fx.setAttribute(0, 99)").isUndefined());
+    EXPECT_EQ(eval("fx.getId()").toString(), "");
+    EXPECT_TRUE(eval("fx.addModulator(0, \"Constant\", \"none\")").isVoid());
+    EXPECT_EQ(fp->getMainSynthChain()->getEffectChain()->getHandler()->getNumProcessors(), 0);
 }
 
 } // namespace
