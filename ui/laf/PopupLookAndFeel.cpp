@@ -1,5 +1,6 @@
 #include "ui/laf/PopupLookAndFeel.h"
 
+#include "core/gui/GraphicsUtilities.h"
 #include "frontend/MainController.h"
 #include "resources/dialogs/DialogUtilities.h"
 
@@ -308,11 +309,7 @@ juce::Font PopupLookAndFeel::getComboBoxFont(juce::ComboBox&)
 
 void PopupLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label& label)
 {
-    if (box.getHeight() >= 20)
-        label.setBounds(5, 5, box.getWidth() - 25, box.getHeight() - 10);
-    else
-        label.setBounds(5, 2, box.getWidth() - 25, box.getHeight() - 4);
-
+    label.setBounds(GraphicsUtilities::getPaddedContentBounds(box));
     label.setFont(getComboBoxFont(box));
 }
 
