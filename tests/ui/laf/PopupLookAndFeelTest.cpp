@@ -61,6 +61,17 @@ TEST(PopupLookAndFeelTest, DrawsMenuComboBoxAndTooltip)
         laf.drawTooltip(g, "Bow pressure", 180, 30);
     }
 
+    {
+        juce::MenuBarComponent bar;
+        juce::Graphics::ScopedSaveState s(g);
+        g.setOrigin(0, 260);
+        g.reduceClipRegion(0, 0, 240, 24);
+        laf.drawMenuBarBackground(g, 240, 24, false, bar);
+        laf.drawMenuBarItem(g, 60, 24, 0, "File", true, false, true, bar);
+        g.setOrigin(60, 0);
+        laf.drawMenuBarItem(g, 60, 24, 1, "Edit", false, false, true, bar);
+    }
+
     box.setLookAndFeel(nullptr);
     writePicture(img, "popup_look.png");
 
@@ -79,6 +90,9 @@ TEST(PopupLookAndFeelTest, DrawsMenuComboBoxAndTooltip)
     // highlighted rows are bright, the inactive one too: its highlight is not faded
     EXPECT_GT(img.getPixelAt(12, 50).getBrightness(), 0.7f);
     EXPECT_EQ(img.getPixelAt(12, 104), img.getPixelAt(12, 50));
+    // the hovered menu bar item is highlighted, the next one lies on the dark bar
+    EXPECT_GT(img.getPixelAt(4, 270).getBrightness(), 0.7f);
+    EXPECT_LT(img.getPixelAt(64, 270).getBrightness(), 0.2f);
     // the tooltip's frame and fill
     EXPECT_EQ(img.getPixelAt(15, 225), juce::Colour(0xFF444444));
     EXPECT_GT(img.getPixelAt(10, 225).getBrightness(), 0.7f);
