@@ -2,12 +2,15 @@
 #include "weavenet/routing/RunaOSCReceiver.h"
 #include "weavenet/routing/RunaOSCSender.h"
 
+#include "tests/AllocationCounting.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_osc/juce_osc.h>
 
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace weavenet
@@ -208,13 +211,14 @@ TEST(GlobalRoutingOSC, UndecodableDatagramsAreReportedAsTextOrBase64)
     Fixture f;
     ASSERT_TRUE(f.connected);
 
-    // the receiver drops datagrams shorter than 4 bytes
     const char binary[] = {'\xff', '\xfe', '\x01', '\x02'};
     juce::DatagramSocket raw(false);
     raw.write("127.0.0.1", f.port, "hello", 5);
     raw.write("127.0.0.1", f.port, binary, 4);
+    // an address that is no UTF-8, which JUCE's own reader does not survive
+    raw.write("127.0.0.1", f.port, "/runa_osc_receiver/\xaf\0\0\0\0,f\0\0\0\0\0\0", 32);
 
-    ASSERT_TRUE(waitFor([&] { return f.errors.get().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return f.errors.get().size() == 3; }));
     EXPECT_EQ(f.errors.get()[0], "OSC parsing error: hello");
     EXPECT_EQ(f.errors.get()[1],
               "OSC parsing error: " + juce::MemoryBlock(binary, 4).toBase64Encoding() + "(converted to Base64)");
@@ -313,6 +317,57 @@ TEST(GlobalRoutingOSC, ScriptMessagesConvertTheirArguments)
 
     GlobalRoutingManager::Ptr noOutput(new GlobalRoutingManager());
     EXPECT_FALSE(noOutput->sendOSCMessage("/x", 1));
+}
+
+TEST(GlobalRoutingOSC, SendingReceivingAndRebindingRunTogether)
+{
+    Listener listener;
+    Fixture f(", \"TargetPort\": " + juce::String(listener.port));
+    ASSERT_TRUE(waitFor([&] { return listener.get().size() == 5; }));
+
+    // a cable whose only target is its OSC output
+    auto* gain = f.cable("/load");
+    std::atomic<bool> running{true};
+    std::atomic<long> allocations{0};
+
+    // the audio side: values to a cable with an OSC output, no allocation
+    std::thread audio(
+        [&]
+        {
+            for (int i = 0; i < 2000; i++)
+            {
+                runa::test::ScopedAllocationCounter counter;
+                gain->sendValue(nullptr, (i % 100) / 100.0);
+                allocations += counter.getNumAllocations();
+            }
+
+            running = false;
+        });
+
+    std::thread incoming(
+        [&]
+        {
+            for (int i = 0; running.load(); i++)
+                f.out.send("/runa_osc_receiver/gain", (float)(i % 100) / 100.0f, 0.5f);
+        });
+
+    struct Silent : public Target
+    {
+        void sendValue(double) override {}
+    } extra;
+
+    while (running.load())
+    {
+        gain->addTarget(&extra);
+        gain->removeTarget(&extra);
+        f.manager->connectToOSC(new OSCConnectionData(*f.manager->getOSCConnectionData()));
+    }
+
+    audio.join();
+    incoming.join();
+
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_TRUE(waitFor([&] { return listener.get().size() > 5; }));
 }
 
 } // namespace
