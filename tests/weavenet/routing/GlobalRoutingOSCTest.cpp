@@ -9,6 +9,7 @@
 #include <juce_osc/juce_osc.h>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -96,8 +97,9 @@ struct Listener : public juce::OSCReceiver::Listener<juce::OSCReceiver::Realtime
 
     ~Listener() override
     {
-        receiver.removeListener(this);
+        // the receive thread stops before the listener goes
         receiver.disconnect();
+        receiver.removeListener(this);
     }
 
     void oscMessageReceived(const juce::OSCMessage& message) override
@@ -158,9 +160,10 @@ struct Fixture
         return waitFor([&] { return cable("/done")->getValue() == expected; });
     }
 
+    // the manager (and its receive thread) goes before the targets
     Errors errors;
-    GlobalRoutingManager::Ptr manager{new GlobalRoutingManager()};
     std::map<juce::String, Target> targets;
+    GlobalRoutingManager::Ptr manager{new GlobalRoutingManager()};
     int port = freePort();
     bool connected = false;
     juce::OSCSender out;
