@@ -1,13 +1,17 @@
 #include "weavenet/routing/GlobalRoutingManager.h"
 
 #include "core/util/ScopedReentrancyGuard.h"
+#include "core/util/Utf8.h"
 #include "frontend/MainController.h"
 #include "frontend/ProcessorChangeHandler.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "weavenet/network/NetworkErrorHandler.h"
 #include "weavenet/node/NodeBase.h"
+#include "weavenet/routing/RunaOSCReceiver.h"
+#include "weavenet/routing/RunaOSCSender.h"
 
 #include <cmath>
+#include <functional>
 
 namespace weavenet
 {
@@ -465,7 +469,193 @@ GlobalRoutingManager::GlobalRoutingManager() = default;
 
 GlobalRoutingManager::~GlobalRoutingManager()
 {
+    // the receive thread stops before anything it reaches goes
+    receiver = nullptr;
+    sender = nullptr;
     masterReference.clear();
+}
+
+GlobalRoutingManager::OSCBase::~OSCBase() = default;
+
+RunaOSCReceiver* GlobalRoutingManager::getOSCReceiver() const
+{
+    return dynamic_cast<RunaOSCReceiver*>(receiver.get());
+}
+
+RunaOSCSender* GlobalRoutingManager::getOSCSender() const
+{
+    return dynamic_cast<RunaOSCSender*>(sender.get());
+}
+
+bool GlobalRoutingManager::connectToOSC(OSCConnectionData::Ptr newData)
+{
+    if (newData == nullptr)
+        return false;
+
+    auto forEachCable = [this](const std::function<void(SlotBase*)>& f)
+    {
+        juce::ReferenceCountedArray<SlotBase> copy;
+
+        {
+            const juce::ScopedLock sl(slotLock);
+            copy = cables;
+        }
+
+        for (auto* c : copy)
+            f(c);
+    };
+
+    if (lastData != nullptr && *lastData == *newData)
+    {
+        if (!newData->isReadOnly)
+            forEachCable([this](SlotBase* c) { addOSCTarget(c); });
+
+        return receiver != nullptr && receiver->isConnected() && (sender == nullptr || sender->isConnected());
+    }
+
+    // the old receive thread stops before the data it reads changes
+    sender = nullptr;
+    receiver = nullptr;
+    lastData = newData;
+
+    receiver = new RunaOSCReceiver(*newData, this);
+
+    if (newData->targetPort != -1)
+        sender = new RunaOSCSender(*newData, this);
+
+    forEachCable([this](SlotBase* c) { addOSCTarget(c); });
+
+    connectionBroadcaster.sendMessage(juce::sendNotificationAsync, newData.get());
+
+    return receiver->isConnected() && (sender == nullptr || sender->isConnected());
+}
+
+void GlobalRoutingManager::addOSCTarget(SlotBase* slot)
+{
+    auto* s = getOSCSender();
+    auto* cable = dynamic_cast<Cable*>(slot);
+
+    if (s == nullptr || cable == nullptr || !cable->id.startsWithChar('/'))
+        return;
+
+    runa::ParameterRange range;
+
+    for (const auto& r : lastData->inputRanges)
+        if (r.id == cable->id)
+            range = r.range;
+
+    if (auto* t = s->getOrCreateTarget(cable, range); t != nullptr && !cable->containsTarget(t))
+        cable->addTarget(t);
+}
+
+bool GlobalRoutingManager::sendOSCMessage(const juce::String& subAddress, const juce::var& data)
+{
+    auto* s = getOSCSender();
+
+    if (s == nullptr)
+        return false;
+
+    try
+    {
+        juce::OSCMessage m{juce::OSCAddressPattern(s->domain + subAddress)};
+
+        auto add = [&m](const juce::var& v)
+        {
+            if (v.isDouble())
+                m.addFloat32((float)(double)v);
+            else if (v.isInt() || v.isInt64() || v.isBool())
+                m.addInt32((int)v);
+            else if (v.isString())
+                m.addString(v.toString());
+            else
+                throw juce::String("illegal var type for OSC data");
+        };
+
+        if (auto* a = data.getArray())
+        {
+            for (const auto& v : *a)
+                add(v);
+        }
+        else
+            add(data);
+
+        return s->sendNow(m);
+    }
+    catch (const juce::OSCFormatError& e)
+    {
+        throw juce::String(e.description);
+    }
+}
+
+void GlobalRoutingManager::handleParsingError(const char* data, int size)
+{
+    juce::String text;
+    const auto numBytes = (size_t)juce::jmax(0, size);
+
+    if (data != nullptr && runa::Utf8::isWellFormed(reinterpret_cast<const std::uint8_t*>(data), numBytes))
+        text = juce::String(juce::CharPointer_UTF8(data), numBytes);
+    else
+        text = juce::MemoryBlock(data, numBytes).toBase64Encoding() + "(converted to Base64)";
+
+    sendErrorMessage("OSC parsing error: " + text);
+}
+
+void GlobalRoutingManager::handleOSCMessage(const juce::OSCMessage& message)
+{
+    auto data = lastData;
+
+    if (data == nullptr)
+        return;
+
+    const auto address = message.getAddressPattern().toString();
+
+    if (!address.startsWith(data->domain) || message.isEmpty())
+        return;
+
+    const auto subAddress = address.fromFirstOccurrenceOf(data->domain, false, false);
+    const auto single = message.size() == 1;
+
+    for (int i = 0; i < message.size(); i++)
+    {
+        const auto& arg = message[i];
+        const auto id = single ? subAddress : subAddress + "[" + juce::String(i) + "]";
+        double value = 0.0;
+
+        if (arg.isInt32())
+            value = arg.getInt32();
+        else if (arg.isFloat32())
+            value = arg.getFloat32();
+        else if (!arg.isBlob())
+        {
+            sendErrorMessage("Illegal OSC type: " + juce::String((int)arg.getType()));
+            continue;
+        }
+
+        for (const auto& r : data->inputRanges)
+            if (r.id == id)
+                value = r.range.convertTo0to1(value, true);
+
+        if (!std::isfinite(value) || value < -0.1 || value > 1.1)
+        {
+            sendErrorMessage("OSC value outside the 0...1 range");
+            continue;
+        }
+
+        juce::ReferenceCountedArray<Cable> matching;
+
+        {
+            const juce::ScopedLock sl(slotLock);
+
+            for (auto* c : cables)
+                if (c->id.startsWithChar('/') && c->id == id)
+                    matching.add(static_cast<Cable*>(c));
+        }
+
+        // compared as the cable keeps it, so 1.05 onto 1 is no change
+        for (auto* c : matching)
+            if (c->getValue() != juce::jlimit(0.0, 1.0, value))
+                c->sendValue(nullptr, value);
+    }
 }
 
 GlobalRoutingManager::Ptr GlobalRoutingManager::getOrCreate(runa::MainController* mc)
@@ -517,6 +707,9 @@ GlobalRoutingManager::SlotBase::Ptr GlobalRoutingManager::getSlotBase(const juce
 
         list.add(slot);
     }
+
+    if (type == SlotBase::SlotType::Cable)
+        addOSCTarget(slot.get());
 
     slotListBroadcaster.sendMessage(juce::sendNotificationSync, type, getIdList(type));
     return slot;

@@ -5,6 +5,7 @@
 #include "weavenet/core/Error.h"
 #include "weavenet/hosting/PrepareSpecs.h"
 #include "weavenet/hosting/ProcessData.h"
+#include "weavenet/routing/OSCConnectionData.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
@@ -15,6 +16,11 @@
 #include <cstdint>
 #include <optional>
 
+namespace juce
+{
+class OSCMessage;
+}
+
 namespace runa
 {
 class MainController;
@@ -23,10 +29,11 @@ class MainController;
 namespace weavenet
 {
 class NodeBase;
-struct OSCConnectionData;
 
 namespace routing
 {
+class RunaOSCReceiver;
+class RunaOSCSender;
 
 /** The per-controller registry of global slots: cables, which carry one
     control value (0..1) from any sender to every registered target, and
@@ -277,6 +284,24 @@ public:
         JUCE_DECLARE_WEAK_REFERENCEABLE(DebugComponent)
     };
 
+    /** Base of the OSC receiver and sender. */
+    class OSCBase : public juce::ReferenceCountedObject
+    {
+    public:
+        ~OSCBase() override;
+
+        /** Sender: target host and port; receiver: domain and source port. */
+        virtual bool matches(const juce::String& address, int port) const = 0;
+
+        bool isConnected() const noexcept { return connected; }
+
+    protected:
+        explicit OSCBase(GlobalRoutingManager* m) : manager(m) {}
+
+        bool connected = false;
+        juce::WeakReference<GlobalRoutingManager> manager;
+    };
+
     /** The viewer of the controller's manager (made when missing). */
     static juce::Component* createDebugComponent(runa::MainController* mc);
 
@@ -302,6 +327,30 @@ public:
 
     EventDataBlock& getEventDataBlock() noexcept { return eventData; }
 
+    /** Applies an OSC connection description; an equal one only binds the
+        missing OSC outputs. True when the receiver (and the sender, with
+        output) is connected. */
+    bool connectToOSC(OSCConnectionData::Ptr newData);
+
+    /** Sends data (one argument, or one per array element) to domain +
+        subAddress. False without output; throws a juce::String for an
+        unsupported value or an invalid address. */
+    bool sendOSCMessage(const juce::String& subAddress, const juce::var& data);
+
+    /** Binds one OSC output to a cable whose id begins with "/" (while a
+        sender exists). */
+    void addOSCTarget(SlotBase* slot);
+
+    /** The receiver's callback for a datagram that does not decode. */
+    void handleParsingError(const char* data, int size);
+
+    /** Sets the cables addressed by an incoming message (see RunaOSCReceiver). */
+    void handleOSCMessage(const juce::OSCMessage& message);
+
+    OSCConnectionData::Ptr getOSCConnectionData() const { return lastData; }
+    RunaOSCReceiver* getOSCReceiver() const;
+    RunaOSCSender* getOSCSender() const;
+
     /** Told (synchronously) with the type and the new id list whenever slots
         are added or removed. */
     runa::LambdaBroadcaster<SlotBase::SlotType, juce::StringArray> slotListBroadcaster;
@@ -318,6 +367,9 @@ private:
     juce::ReferenceCountedArray<SlotBase> cables;
     juce::WeakReference<WeakErrorHandler> errorHandler;
     EventDataBlock eventData;
+
+    OSCConnectionData::Ptr lastData;
+    juce::ReferenceCountedObjectPtr<OSCBase> receiver, sender;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(GlobalRoutingManager)
 };

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "weavenet/routing/GlobalRoutingManager.h"
+
+#include <juce_osc/juce_osc.h>
+
+#include <array>
+#include <atomic>
+
+namespace weavenet
+{
+namespace routing
+{
+
+/** Sends cable values and script messages to the target host and port.
+    Cable values are queued (any thread, no allocation, no lock) and sent in
+    order, one message per change, by the sender's own thread. The sender
+    owns the OSC output targets it made and takes them out of their cables
+    when it goes. */
+class RunaOSCSender : public juce::OSCSender, public GlobalRoutingManager::OSCBase, private juce::Thread
+{
+public:
+    /** Mirrors one cable on the wire as domain + cable id. */
+    class OSCCableTarget : public GlobalRoutingManager::CableTargetBase
+    {
+    public:
+        OSCCableTarget(RunaOSCSender& s, GlobalRoutingManager::Cable* c, const runa::ParameterRange& r);
+
+        void sendValue(double normalisedValue) override;
+        juce::String getTargetId() const override { return "OSC Output"; }
+        juce::Path getTargetIcon() const override { return {}; }
+        void selectCallback() override {}
+
+        RunaOSCSender& sender;
+        const GlobalRoutingManager::Cable::Ptr cable;
+        const juce::OSCAddressPattern pattern;
+        const runa::ParameterRange range;
+    };
+
+    RunaOSCSender(const OSCConnectionData& data, GlobalRoutingManager* m);
+    ~RunaOSCSender() override;
+
+    bool matches(const juce::String& address, int port) const override;
+
+    /** The target for the cable, made when missing; null when domain + id
+        is no valid OSC address. */
+    OSCCableTarget* getOrCreateTarget(GlobalRoutingManager::Cable* c, const runa::ParameterRange& r);
+
+    /** Sends at once, in order with the queued values. */
+    bool sendNow(const juce::OSCMessage& m);
+
+    /** Queued values not sent yet. */
+    bool hasPendingValues() const noexcept;
+
+    const juce::String domain;
+
+private:
+    static constexpr size_t QueueSize = 4096;
+
+    struct QueuedValue
+    {
+        std::atomic<size_t> sequence{0};
+        OSCCableTarget* target = nullptr;
+        float value = 0.0f;
+    };
+
+    bool push(OSCCableTarget* t, float v) noexcept;
+    bool pop(OSCCableTarget*& t, float& v) noexcept;
+    void run() override;
+
+    const juce::String targetHost;
+    const int targetPort;
+
+    std::array<QueuedValue, QueueSize> queue;
+    std::atomic<size_t> writePosition{0}, readPosition{0};
+
+    juce::CriticalSection sendLock, targetLock;
+    juce::OwnedArray<OSCCableTarget> targets;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(RunaOSCSender)
+};
+
+} // namespace routing
+} // namespace weavenet
