@@ -1,12 +1,40 @@
 #include "scripting/objects/ScriptingObject.h"
 
+#include "frontend/KillStateHandler.h"
+#include "frontend/MainController.h"
 #include "modules/core/Processor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
+
+#include <mutex>
 
 namespace runa
 {
 
-void reportObjectError(const void*, const juce::String&) {}
+namespace
+{
+std::mutex lastReportLock;
+juce::String lastReport;
+} // namespace
+
+void reportObjectError(const void*, const juce::String& message)
+{
+    std::unique_lock<std::mutex> sl(lastReportLock, std::try_to_lock);
+
+    if (sl.owns_lock())
+        lastReport = message;
+}
+
+juce::String getLastObjectError()
+{
+    const std::lock_guard<std::mutex> sl(lastReportLock);
+    return lastReport;
+}
+
+void clearLastObjectError()
+{
+    const std::lock_guard<std::mutex> sl(lastReportLock);
+    lastReport = {};
+}
 
 ScriptingObject::ScriptingObject(ProcessorWithScriptingContent* owner)
     : thisAsProcessor(owner), processor(dynamic_cast<Processor*>(owner))
@@ -14,6 +42,13 @@ ScriptingObject::ScriptingObject(ProcessorWithScriptingContent* owner)
 }
 
 ScriptingObject::~ScriptingObject() = default;
+
+bool ScriptingObject::isOnAudioThread() const
+{
+    auto* p = getProcessor();
+    auto* mc = p != nullptr ? p->getMainController() : nullptr;
+    return mc != nullptr && mc->getKillStateHandler().getCurrentThread() == ThreadRole::AudioThread;
+}
 
 ProcessorWithScriptingContent* ScriptingObject::getScriptProcessor() const
 {
@@ -30,8 +65,9 @@ bool ScriptingObject::checkArgumentCount(const juce::String& callName, int numAr
 {
     if (numArguments < expectedArgumentAmount)
     {
-        reportObjectError(this, "Call to " + callName + " - Too few arguments: " + juce::String(numArguments) +
-                                    ", (Expected: " + juce::String(expectedArgumentAmount) + ")");
+        if (!isOnAudioThread())
+            reportObjectError(this, "Call to " + callName + " - Too few arguments: " + juce::String(numArguments) +
+                                        ", (Expected: " + juce::String(expectedArgumentAmount) + ")");
         return false;
     }
 
@@ -44,7 +80,8 @@ int ScriptingObject::findUndefinedArgument(const juce::var::NativeFunctionArgs& 
     {
         if (args.arguments[i].isUndefined())
         {
-            reportObjectError(this, "Argument " + juce::String(i) + " is undefined!");
+            if (!isOnAudioThread())
+                reportObjectError(this, "Argument " + juce::String(i) + " is undefined!");
             return i;
         }
     }
@@ -54,7 +91,8 @@ int ScriptingObject::findUndefinedArgument(const juce::var::NativeFunctionArgs& 
 
 void ScriptingObject::reportCallOutsideCallback(const juce::String& callName, const juce::String& callbackName) const
 {
-    reportObjectError(this, "Call of " + callName + " outside of " + callbackName + " callback");
+    if (!isOnAudioThread())
+        reportObjectError(this, "Call of " + callName + " outside of " + callbackName + " callback");
 }
 
 bool ScriptingObject::requireSynchronousMode(const juce::String& methodName) const
@@ -79,18 +117,22 @@ ConstScriptingObject::~ConstScriptingObject()
 bool ConstScriptingObject::checkValidObject() const
 {
     // Handle methods run on the audio thread too: the message is only
-    // composed when the check fails.
-    const auto prefix = [this] { return objectTypeId().toString() + " " + instanceId().toString(); };
+    // composed when the check fails off the audio thread.
+    const auto report = [this](const char* what)
+    {
+        if (!isOnAudioThread())
+            reportObjectError(this, objectTypeId().toString() + " " + instanceId().toString() + what);
+    };
 
     if (!wrappedObjectExists())
     {
-        reportObjectError(this, prefix() + " does not exist.");
+        report(" does not exist.");
         return false;
     }
 
     if (wrappedObjectDeleted())
     {
-        reportObjectError(this, prefix() + " was deleted");
+        report(" was deleted");
         return false;
     }
 
@@ -123,17 +165,21 @@ DynamicScriptingObject::~DynamicScriptingObject() = default;
 
 bool DynamicScriptingObject::checkValidObject() const
 {
-    const auto prefix = getObjectName().toString() + " " + name;
+    const auto report = [this](const char* what)
+    {
+        if (!isOnAudioThread())
+            reportObjectError(this, getObjectName().toString() + " " + name + what);
+    };
 
     if (!objectExists())
     {
-        reportObjectError(this, prefix + " does not exist.");
+        report(" does not exist.");
         return false;
     }
 
     if (objectDeleted())
     {
-        reportObjectError(this, prefix + " was deleted");
+        report(" was deleted");
         return false;
     }
 

@@ -8,9 +8,14 @@ namespace runa
 class Processor;
 class ProcessorWithScriptingContent;
 
-/** The common error report of the object model's checks. It does nothing: a
-    failed check acts only through its result. */
+/** The common soft report of the object model's checks: a failed check acts
+    through its result; the text is only kept as the last soft report, which
+    the plug-in never shows. It never blocks: a busy store drops the text. */
 void reportObjectError(const void* object, const juce::String& message);
+
+/** The text of the last soft report, empty after clearLastObjectError(). */
+juce::String getLastObjectError();
+void clearLastObjectError();
 
 /** Base of every script-visible object that belongs to one script processor.
     It holds the processor weakly, so a kept object never keeps a deleted
@@ -41,6 +46,10 @@ public:
     /** False when the owning processor defers its callbacks; true otherwise,
         also without a processor. */
     bool requireSynchronousMode(const juce::String& methodName) const;
+
+protected:
+    /** True on the audio thread, where the checks compose no report text. */
+    bool isOnAudioThread() const;
 
 private:
     juce::WeakReference<ProcessorWithScriptingContent> thisAsProcessor;

@@ -130,7 +130,10 @@ TEST_F(ModuleHandleTest, CallsOnADeletedModuleDoNothing)
 
     EXPECT_FALSE(handle->checkValidObject());
     EXPECT_EQ(handle->getModule(), nullptr);
+    clearLastObjectError();
     handle->setAttribute(0, 0.5f);
+    // the soft report stays readable though nothing shows it
+    EXPECT_EQ(getLastObjectError(), "Effect Invalid does not exist.");
 
     // the constants taken at construction stay
     EXPECT_EQ(handle->constantNameAt(0), juce::Identifier("ScriptParameters"));
