@@ -24,9 +24,11 @@
 #include "scripting/api/ScriptUndoableAction.h"
 #include "scripting/api/ScriptingEffect.h"
 #include "scripting/api/TimerObject.h"
+#include "scripting/interpreter/ArrayClass.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "scripting/objects/WeakCallbackHolder.h"
 #include "ui/widgets/TempoSyncer.h"
 #include "weavenet/network/DspNetworkHolder.h"
 
@@ -157,6 +159,11 @@ struct Wrapper
     static juce::var matchesRegex(ApiClass*, juce::var text, juce::var pattern)
     {
         return E::matchesRegex(text.toString(), pattern.toString());
+    }
+
+    static juce::var sortWithFunction(ApiClass* o, juce::var array, juce::var f)
+    {
+        return self(o).sortWithFunction(array, f);
     }
 
     static juce::var getRegexMatches(ApiClass*, juce::var text, juce::var pattern)
@@ -480,6 +487,7 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("decodeBase64ValueTree", W::decodeBase64ValueTree);
     addFunction("matchesRegex", W::matchesRegex);
     addFunction("getRegexMatches", W::getRegexMatches);
+    addFunction("sortWithFunction", W::sortWithFunction);
 
     addFunction("getHostBpm", W::getHostBpm);
     addFunction("setHostBpm", W::setHostBpm);
@@ -709,6 +717,41 @@ juce::String ScriptingApi::Engine::decodeBase64ValueTree(const juce::String& tex
 bool ScriptingApi::Engine::matchesRegex(const juce::String& text, const juce::String& pattern)
 {
     return RegexSearch::matchesRegex(pattern, text);
+}
+
+bool ScriptingApi::Engine::sortWithFunction(const juce::var& array, const juce::var& function)
+{
+    auto* items = array.getArray();
+
+    if (items == nullptr || dynamic_cast<WeakCallbackHolder::CallableObject*>(function.getObject()) == nullptr)
+        return false;
+
+    WeakCallbackHolder comparison(getScriptProcessor(), function, 2);
+    const juce::var zero(0);
+
+    auto less = [&](const juce::var& a, const juce::var& b)
+    {
+        const juce::var args[] = {a, b};
+        juce::var order;
+        const auto r = comparison.callSync(args, 2, &order);
+
+        // a failing comparison ends the sort and leaves the array alone
+        if (r.failed())
+            throw r.getErrorMessage();
+
+        return order < zero;
+    };
+
+    try
+    {
+        RunaJavascriptEngine::RootObject::ArrayClass::sortBounded(*items, less);
+    }
+    catch (const juce::String&)
+    {
+        return false;
+    }
+
+    return true;
 }
 
 juce::var ScriptingApi::Engine::getRegexMatches(const juce::String& text, const juce::String& pattern)

@@ -80,6 +80,12 @@ public:
         expression is malformed. */
     static juce::var getRegexMatches(const juce::String& text, const juce::String& pattern);
 
+    /** Sorts the array in place, stably, with the script function as the
+        comparison (a result below 0 orders its first argument first); false
+        when the values are not an array and a function or the function
+        fails, which leaves the array as it was. */
+    bool sortWithFunction(const juce::var& array, const juce::var& function);
+
     /** The tempo division's name; "Invalid" outside 0..18. */
     juce::String getTempoName(int tempoIndex) const;
 

@@ -2,6 +2,7 @@
 
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "tests/scripting/api/ScriptApiFixture.h"
+#include "tests/scripting/modules/ScriptModuleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,45 @@ TEST_F(EngineApiTest, ObjectsForgetTheirDeletedProcessor)
     EXPECT_EQ(engineApi->getProcessor(), nullptr);
     EXPECT_EQ(engineApi->getBufferSize(), -1);
     EXPECT_EQ(engineApi->getMasterPeakLevel(0), 0.0f);
+}
+
+class EngineScriptTest : public test::ScriptModuleTest
+{
+};
+
+TEST_F(EngineScriptTest, SortWithFunction)
+{
+    struct Case
+    {
+        const char* call;
+        const char* expected; // result (1 or 0), then the array
+    };
+
+    const Case cases[] = {
+        {"Engine.sortWithFunction(a, function(x, y) { return x - y; })", "1:10,11,21,22"},
+        // stable: equal tens keep their order
+        {"Engine.sortWithFunction(a, function(x, y) { return Math.floor(x / 10) - Math.floor(y / 10); })",
+         "1:11,10,22,21"},
+        {"Engine.sortWithFunction(a, function(x, y) { return y - x; })", "1:22,21,11,10"},
+        {"Engine.sortWithFunction(5, function(x, y) { return x - y; })", "0:22,11,21,10"},
+        {"Engine.sortWithFunction(a, 5)", "0:22,11,21,10"},
+        {"Engine.sortWithFunction(a, {})", "0:22,11,21,10"},
+        {"Engine.sortWithFunction(a, function(x, y) { return x.missing.call(); })", "0:22,11,21,10"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto r = compile(juce::String("var a = [22, 11, 21, 10];\nconst var r = ") + c.call + ";");
+        ASSERT_TRUE(r.r.wasOk()) << c.call << ": " << r.r.getErrorMessage();
+        EXPECT_EQ(eval("r + \":\" + a.join(\",\")"), c.expected) << c.call;
+    }
+
+    // a contradicting comparison loses no element
+    const auto r =
+        compile("var a = [22, 11, 21, 10];\nconst var r = Engine.sortWithFunction(a, function(x, y) { return -1; });");
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+    EXPECT_EQ(eval("r"), "1");
+    EXPECT_EQ(eval("a.sort().join(\",\")"), "10,11,21,22");
 }
 
 } // namespace
