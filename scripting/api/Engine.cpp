@@ -166,6 +166,12 @@ struct Wrapper
         return self(o).sortWithFunction(array, f);
     }
 
+    static juce::var dumpAsJSON(ApiClass*, juce::var object, juce::var fileName)
+    {
+        E::dumpAsJSON(object, fileName.toString());
+        return juce::var::undefined();
+    }
+
     static juce::var getRegexMatches(ApiClass*, juce::var text, juce::var pattern)
     {
         return E::getRegexMatches(text.toString(), pattern.toString());
@@ -488,6 +494,7 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("matchesRegex", W::matchesRegex);
     addFunction("getRegexMatches", W::getRegexMatches);
     addFunction("sortWithFunction", W::sortWithFunction);
+    addFunction("dumpAsJSON", W::dumpAsJSON);
 
     addFunction("getHostBpm", W::getHostBpm);
     addFunction("setHostBpm", W::setHostBpm);
@@ -752,6 +759,56 @@ bool ScriptingApi::Engine::sortWithFunction(const juce::var& array, const juce::
     }
 
     return true;
+}
+
+namespace engine_api_cpp
+{
+/** A copy for writing: doubles rounded to 8 decimal places (the JSON writer
+    ignores its own limit), and values deeper than any sane tree, as in a
+    cycle, written as null instead of recursing without end. */
+juce::var copyForJson(const juce::var& v, int depth)
+{
+    if (depth > 128)
+        return {};
+
+    if (v.isDouble())
+    {
+        const auto d = static_cast<double>(v);
+        return std::abs(d) < 1.0e15 ? std::round(d * 1.0e8) / 1.0e8 : d;
+    }
+
+    if (auto* items = v.getArray())
+    {
+        juce::Array<juce::var> copy;
+
+        for (const auto& item : *items)
+            copy.add(copyForJson(item, depth + 1));
+
+        return copy;
+    }
+
+    if (auto* object = v.getDynamicObject())
+    {
+        auto* copy = new juce::DynamicObject();
+
+        for (const auto& p : object->getProperties())
+            copy->setProperty(p.name, copyForJson(p.value, depth + 1));
+
+        return juce::var(copy);
+    }
+
+    return v;
+}
+} // namespace engine_api_cpp
+
+void ScriptingApi::Engine::dumpAsJSON(const juce::var& object, const juce::String& fileName)
+{
+    if (!object.isObject())
+        return;
+
+    const auto text = juce::JSON::toString(engine_api_cpp::copyForJson(object, 0), false, 8);
+    const auto file = Platform::getChildFile(FrontendHandler::getUserPresetDirectory(), fileName);
+    file.replaceWithText(text, false, false, "\n");
 }
 
 juce::var ScriptingApi::Engine::getRegexMatches(const juce::String& text, const juce::String& pattern)

@@ -86,6 +86,11 @@ public:
         fails, which leaves the array as it was. */
     bool sortWithFunction(const juce::var& array, const juce::var& function);
 
+    /** Writes an object as multi-line JSON (at most 8 decimal places, line
+        feeds, no byte-order mark) over the file; a relative name is taken
+        below the user-preset folder. Anything but an object writes nothing. */
+    static void dumpAsJSON(const juce::var& object, const juce::String& fileName);
+
     /** The tempo division's name; "Invalid" outside 0..18. */
     juce::String getTempoName(int tempoIndex) const;
 

@@ -148,5 +148,40 @@ TEST_F(EngineScriptTest, SortWithFunction)
     EXPECT_EQ(eval("a.sort().join(\",\")"), "10,11,21,22");
 }
 
+TEST_F(EngineScriptTest, DumpAsJSONWritesObjectsOnly)
+{
+    const juce::TemporaryFile temp(".json");
+    const auto path = temp.getFile().getFullPathName();
+    ASSERT_TRUE(temp.getFile().replaceWithText("old text that is longer than the new one"));
+
+    struct Case
+    {
+        const char* value;
+        const char* expected; // the file afterwards
+    };
+
+    const Case cases[] = {
+        {"5", "old text that is longer than the new one"},
+        {"{\"a\": 0.123456789}", "{\n  \"a\": 0.12345679\n}"},
+        {"[1, 2.5]", "[\n  1,\n  2.5\n]"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto r = compile(juce::String("const var r = Engine.dumpAsJSON(") + c.value + ", \"" + path + "\");");
+        ASSERT_TRUE(r.r.wasOk()) << c.value << ": " << r.r.getErrorMessage();
+        EXPECT_EQ(eval("typeof r"), "undefined") << c.value;
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(temp.getFile().loadFileAsData(bytes));
+        EXPECT_EQ(bytes.toString(), c.expected) << c.value;
+    }
+
+    // an object that holds itself is written, not followed for ever
+    const auto r = compile("var o = {};\no.self = o;\nEngine.dumpAsJSON(o, \"" + path + "\");");
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+    EXPECT_TRUE(temp.getFile().loadFileAsString().contains("null"));
+}
+
 } // namespace
 } // namespace runa
