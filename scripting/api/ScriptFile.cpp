@@ -1,6 +1,7 @@
 #include "scripting/api/ScriptFile.h"
 
 #include "core/util/Utf8.h"
+#include "scripting/interpreter/JsonReader.h"
 #include "scripting/interpreter/VarGraph.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -98,37 +99,6 @@ juce::var cleaned(const juce::var& v, int depth)
     }
 
     return v;
-}
-
-/** Brackets outside strings nest deeper than the limit. */
-bool nestsTooDeep(const juce::String& text)
-{
-    int depth = 0;
-    bool inString = false;
-
-    for (auto* p = text.toRawUTF8(); *p != 0; ++p)
-    {
-        const char c = *p;
-
-        if (inString)
-        {
-            if (c == '\\' && p[1] != 0)
-                ++p;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > SF::MaximumJsonDepth)
-                return true;
-        }
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-
-    return false;
 }
 
 /** Moves source over target in one step (the target is replaced only by a
@@ -367,12 +337,12 @@ juce::var ScriptingObjects::ScriptFile::loadAsObject() const
 {
     const auto text = loadAsString();
 
-    if (text.trim().isEmpty() || script_file_cpp::nestsTooDeep(text))
+    if (text.trim().isEmpty() || JsonReader::nestsDeeperThan(text, MaximumJsonDepth))
         return {};
 
     juce::var result;
 
-    if (juce::JSON::parse(text, result).failed())
+    if (JsonReader::parse(text, result).failed())
         return {};
 
     return result;

@@ -21,6 +21,10 @@ struct JsonReader
     /** Reads the object or array the text starts with into result (void for
         a text of white space only). */
     static juce::Result parse(const juce::String& text, juce::var& result);
+
+    /** True when brackets and braces outside quoted texts nest deeper than
+        the limit: the bound callers check before they read. */
+    static bool nestsDeeperThan(const juce::String& text, int limit);
 };
 
 } // namespace runa

@@ -254,68 +254,11 @@ static juce::var capitalize(const Args& a)
     return words.joinIntoString(" ");
 }
 
-/** True when brackets and braces outside quoted strings nest deeper than the
-    limit. */
-static bool nestsTooDeep(const juce::String& text, int limit)
-{
-    // Quotes, brackets and the backslash are single bytes in UTF-8, and the
-    // bytes of longer characters are never one of them.
-    struct Marks
-    {
-        bool isMark[256] = {};
-
-        Marks()
-        {
-            for (auto c : {'\0', '"', '\'', '\\', '[', ']', '{', '}'})
-                isMark[static_cast<unsigned char>(c)] = true;
-        }
-    };
-
-    static const Marks marks;
-    int depth = 0;
-    char quote = 0;
-
-    for (auto* p = text.toRawUTF8();;)
-    {
-        // Most bytes are none of these: skip them with one table look-up each.
-        while (!marks.isMark[static_cast<unsigned char>(*p)])
-            ++p;
-
-        const auto c = *p++;
-
-        if (c == 0)
-            break;
-
-        if (quote != 0)
-        {
-            if (c == '\\' && *p != 0)
-                ++p;
-            else if (c == quote)
-                quote = 0;
-        }
-        else if (c == '"' || c == '\'')
-        {
-            quote = c;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > limit)
-                return true;
-        }
-        else if (c == ']' || c == '}')
-        {
-            --depth;
-        }
-    }
-
-    return false;
-}
-
 static juce::var parseAsJSON(const Args& a)
 {
     const auto text = thisText(a);
 
-    if (nestsTooDeep(text, maximumJsonDepth))
+    if (JsonReader::nestsDeeperThan(text, maximumJsonDepth))
         return {};
 
     juce::var result;
