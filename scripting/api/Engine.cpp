@@ -136,12 +136,12 @@ struct Wrapper
 
     static juce::var getMilliSecondsForQuarterBeats(ApiClass* o, juce::var q)
     {
-        return static_cast<double>(q) * self(o).getSamplesPerQuarter() / self(o).getSampleRate() * 1000.0;
+        return static_cast<double>(q) * self(o).getSamplesPerQuarter() / self(o).getMasterSampleRate() * 1000.0;
     }
 
     static juce::var getQuarterBeatsForMilliSeconds(ApiClass* o, juce::var ms)
     {
-        return self(o).getSampleRate() * static_cast<double>(ms) / 1000.0 / self(o).getSamplesPerQuarter();
+        return self(o).getMasterSampleRate() * static_cast<double>(ms) / 1000.0 / self(o).getSamplesPerQuarter();
     }
 
     static juce::var doubleToString(ApiClass*, juce::var v, juce::var digits)
@@ -661,11 +661,6 @@ int ScriptingApi::Engine::getMidiNoteFromName(const juce::String& name)
             return i;
 
     return -1;
-}
-
-double ScriptingApi::Engine::getSampleRate() const
-{
-    return getMasterSampleRate();
 }
 
 double ScriptingApi::Engine::getSamplesPerQuarter() const

@@ -67,7 +67,9 @@ public:
     /** The length of a quarter note at the controller's tempo (120 when not
         above 0) and the master chain's sample rate. */
     double getSamplesPerQuarter() const;
-    double getSampleRate() const;
+
+    /** The master chain's sample rate; 44100 before it is prepared. */
+    double getMasterSampleRate() const;
 
     /** An XML document of a value tree in memory-block base-64 text (zlib,
         zstd or plain); "" for anything else. */
@@ -112,7 +114,6 @@ public:
     juce::var getDeviceResolution() const;
 
 private:
-    double getMasterSampleRate() const;
     double getSamplesPerQuarter(double bpm) const;
 
     JUCE_DECLARE_NON_COPYABLE(Engine)
