@@ -37,8 +37,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace runa
 {
@@ -759,11 +761,12 @@ bool ScriptingApi::Engine::sortWithFunction(const juce::var& array, const juce::
 namespace engine_api_cpp
 {
 /** A copy for writing: doubles rounded to 8 decimal places (the JSON writer
-    ignores its own limit), and values deeper than any sane tree, as in a
-    cycle, written as null instead of recursing without end. */
-juce::var copyForJson(const juce::var& v, int depth)
+    ignores its own limit). A container met again inside itself, and values
+    deeper than any sane tree, are written as null instead of followed.
+    path holds the containers from the root down. */
+juce::var copyForJson(const juce::var& v, std::vector<const void*>& path)
 {
-    if (depth > 128)
+    if (path.size() > 128)
         return {};
 
     if (v.isDouble())
@@ -772,27 +775,37 @@ juce::var copyForJson(const juce::var& v, int depth)
         return std::abs(d) < 1.0e15 ? std::round(d * 1.0e8) / 1.0e8 : d;
     }
 
+    const void* container = v.getArray() != nullptr ? static_cast<const void*>(v.getArray()) : v.getDynamicObject();
+
+    if (container == nullptr)
+        return v;
+
+    if (std::find(path.begin(), path.end(), container) != path.end())
+        return {};
+
+    juce::var result;
+    path.push_back(container);
+
     if (auto* items = v.getArray())
     {
         juce::Array<juce::var> copy;
 
         for (const auto& item : *items)
-            copy.add(copyForJson(item, depth + 1));
+            copy.add(copyForJson(item, path));
 
-        return copy;
+        result = copy;
     }
-
-    if (auto* object = v.getDynamicObject())
+    else
     {
         auto* copy = new juce::DynamicObject();
+        result = juce::var(copy);
 
-        for (const auto& p : object->getProperties())
-            copy->setProperty(p.name, copyForJson(p.value, depth + 1));
-
-        return juce::var(copy);
+        for (const auto& p : v.getDynamicObject()->getProperties())
+            copy->setProperty(p.name, copyForJson(p.value, path));
     }
 
-    return v;
+    path.pop_back();
+    return result;
 }
 } // namespace engine_api_cpp
 
@@ -801,7 +814,8 @@ void ScriptingApi::Engine::dumpAsJSON(const juce::var& object, const juce::Strin
     if (!object.isObject())
         return;
 
-    const auto text = juce::JSON::toString(engine_api_cpp::copyForJson(object, 0), false, 8);
+    std::vector<const void*> path;
+    const auto text = juce::JSON::toString(engine_api_cpp::copyForJson(object, path), false, 8);
     const auto file = Platform::getChildFile(FrontendHandler::getUserPresetDirectory(), fileName);
     file.replaceWithText(text, false, false, "\n");
 }

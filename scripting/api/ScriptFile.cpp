@@ -6,7 +6,9 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace runa
 {
@@ -30,75 +32,106 @@ const SF* asFile(const juce::var& v)
     return dynamic_cast<const SF*>(v.getObject());
 }
 
-/** True when the value holds, at any depth, an object without a JSON form
-    or nests deeper than the limit. */
-bool needsCleaning(const juce::var& v, int depth)
+/** The containers from the root down to the value being looked at. */
+using ContainerPath = std::vector<const void*>;
+
+const void* containerOf(const juce::var& v)
 {
-    if (depth > SF::MaximumJsonDepth)
+    if (auto* a = v.getArray())
+        return a;
+
+    return v.getObject();
+}
+
+bool isOnPath(const ContainerPath& path, const void* c)
+{
+    return std::find(path.begin(), path.end(), c) != path.end();
+}
+
+/** True when the value holds, at any depth, an object without a JSON form,
+    a container that holds itself, or nests deeper than the limit. */
+bool needsCleaning(const juce::var& v, ContainerPath& path)
+{
+    if (static_cast<int>(path.size()) > SF::MaximumJsonDepth)
         return true;
+
+    const auto* c = containerOf(v);
+
+    if (c == nullptr)
+        return false;
+
+    if (isOnPath(path, c))
+        return true;
+
+    bool result = false;
+    path.push_back(c);
 
     if (auto* a = v.getArray())
     {
         for (const auto& e : *a)
-            if (needsCleaning(e, depth + 1))
-                return true;
-
-        return false;
+            if ((result = needsCleaning(e, path)))
+                break;
     }
-
-    if (v.isObject() && !v.isArray())
+    else if (auto* o = v.getDynamicObject())
     {
-        auto* o = v.getDynamicObject();
-
-        if (o == nullptr)
-            return true;
-
         for (const auto& p : o->getProperties())
-            if (needsCleaning(p.value, depth + 1))
-                return true;
+            if ((result = needsCleaning(p.value, path)))
+                break;
+    }
+    else
+    {
+        result = true;
     }
 
-    return false;
+    path.pop_back();
+    return result;
 }
 
-/** A copy in which such objects (and what nests too deep) are void, which
-    JSON writes as null. */
-juce::var cleaned(const juce::var& v, int depth)
+/** A copy in which such objects (a container inside itself, and what nests
+    too deep) are void, which JSON writes as null. */
+juce::var cleaned(const juce::var& v, ContainerPath& path)
 {
-    if (depth > SF::MaximumJsonDepth)
+    if (static_cast<int>(path.size()) > SF::MaximumJsonDepth)
         return {};
+
+    const auto* c = containerOf(v);
+
+    if (c == nullptr)
+        return v;
+
+    if (isOnPath(path, c))
+        return {};
+
+    juce::var result;
 
     if (auto* a = v.getArray())
     {
         juce::Array<juce::var> copy;
+        path.push_back(c);
 
         for (const auto& e : *a)
-            copy.add(cleaned(e, depth + 1));
+            copy.add(cleaned(e, path));
 
-        return copy;
+        path.pop_back();
+        result = copy;
     }
-
-    if (v.isObject())
+    else if (auto* o = v.getDynamicObject())
     {
-        auto* o = v.getDynamicObject();
-
-        if (o == nullptr)
-            return {};
-
         // buffers and other objects with their own JSON form stay as they are
         if (!VarGraph::isPlainObject(*o))
             return v;
 
         auto* copy = new juce::DynamicObject();
-        juce::var result(copy);
+        result = juce::var(copy);
+        path.push_back(c);
 
         for (const auto& p : o->getProperties())
-            copy->setProperty(p.name, cleaned(p.value, depth + 1));
+            copy->setProperty(p.name, cleaned(p.value, path));
 
-        return result;
+        path.pop_back();
     }
 
-    return v;
+    return result;
 }
 
 /** Moves source over target in one step (the target is replaced only by a
@@ -300,7 +333,8 @@ bool ScriptingObjects::ScriptFile::replaceWithText(const juce::File& target, con
 
 bool ScriptingObjects::ScriptFile::writeObject(const juce::var& value) const
 {
-    const auto& toWrite = script_file_cpp::needsCleaning(value, 0) ? script_file_cpp::cleaned(value, 0) : value;
+    script_file_cpp::ContainerPath path;
+    const auto& toWrite = script_file_cpp::needsCleaning(value, path) ? script_file_cpp::cleaned(value, path) : value;
 
     juce::String text;
 

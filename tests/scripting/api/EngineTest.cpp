@@ -181,6 +181,12 @@ TEST_F(EngineScriptTest, DumpAsJSONWritesObjectsOnly)
     const auto r = compile("var o = {};\no.self = o;\nEngine.dumpAsJSON(o, \"" + path + "\");");
     ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
     EXPECT_TRUE(temp.getFile().loadFileAsString().contains("null"));
+
+    // held twice on each level, it must not be followed to the depth limit
+    const auto twice =
+        compile("var p = {};\np.a = p;\np.b = p;\nEngine.dumpAsJSON(p, \"" + path + "\");\np.a = 0;\np.b = 0;");
+    ASSERT_TRUE(twice.r.wasOk()) << twice.r.getErrorMessage();
+    EXPECT_EQ(temp.getFile().loadFileAsString(), "{\n  \"a\": null,\n  \"b\": null\n}");
 }
 
 } // namespace

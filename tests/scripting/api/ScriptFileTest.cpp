@@ -75,6 +75,12 @@ TEST_F(ScriptFileTest, ObjectsAreWrittenAsJsonText)
 
     run("out = dir.getChildFile('a.json').loadAsObject().list.length;");
     EXPECT_EQ(eval("out"), "1") << "the file with nulls loads again";
+
+    // a container inside itself is null where it comes again; held twice on
+    // each level, following it to the depth limit would never end
+    run("var o = {}; o.a = o; o.b = [o, o]; out = dir.getChildFile('a.json').writeObject(o); o.a = 0; o.b = 0;");
+    EXPECT_EQ(eval("out"), "1");
+    EXPECT_EQ(bytesOf("a.json"), "{\n  \"a\": null,\n  \"b\": [\n    null,\n    null\n  ]\n}");
 }
 
 TEST_F(ScriptFileTest, ReadingGivesVoidOrEmptyForBadFiles)
