@@ -190,6 +190,20 @@ bool DialogPresenter::askOkCancel(const juce::String& title, const juce::String&
                                                    nullptr);
 }
 
+int DialogPresenter::showMenu(const juce::PopupMenu& menu, juce::Component* target)
+{
+    if (!dialogutilities_detail::windowsCanOpen())
+        return 0;
+
+    auto options = juce::PopupMenu::Options();
+
+    if (target != nullptr)
+        options = options.withTargetComponent(target);
+
+    auto shown = menu;
+    return shown.showMenu(options);
+}
+
 DialogPresenter& DialogPresenter::getCurrent()
 {
     static DialogPresenter defaultPresenter;

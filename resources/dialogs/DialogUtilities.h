@@ -85,6 +85,10 @@ public:
     /** True when OK was pressed. */
     virtual bool askOkCancel(const juce::String& title, const juce::String& text);
 
+    /** Shows the menu at the component (at the mouse without one) and returns the chosen item id, 0 when
+        dismissed. */
+    virtual int showMenu(const juce::PopupMenu& menu, juce::Component* target);
+
     /** The presenter in use. */
     static DialogPresenter& getCurrent();
 

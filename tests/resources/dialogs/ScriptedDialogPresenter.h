@@ -114,6 +114,23 @@ public:
         return okCancelAnswer;
     }
 
+    int showMenu(const juce::PopupMenu& menu, juce::Component* target) override
+    {
+        juce::StringArray items;
+
+        for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+            if (!it.getItem().isSeparator)
+                items.add(it.getItem().text);
+
+        menus.push_back(items);
+        menuTargets.push_back(target);
+
+        if (onMenu)
+            return onMenu(menu);
+
+        return menuAnswer;
+    }
+
     /** The text button of the window with that text, or null. */
     static juce::TextButton* findButton(juce::AlertWindow& window, const juce::String& text)
     {
@@ -132,6 +149,11 @@ public:
 
     juce::File chosenFile;
     std::vector<ChooserCall> choosers;
+
+    int menuAnswer = 0;
+    std::function<int(const juce::PopupMenu&)> onMenu;
+    std::vector<juce::StringArray> menus;
+    std::vector<juce::Component*> menuTargets;
 
     bool okCancelAnswer = true;
     juce::String okCancelTitle, okCancelText;
