@@ -841,6 +841,8 @@ void ScriptingApi::Content::restoreAllControlsFromPreset(const juce::ValueTree& 
             if (sp != nullptr)
                 sp->controlCallback(c.get(), value);
         }
+        else if (sp != nullptr && !sp->attributesAreComponents())
+            sp->setComponentValue(i, static_cast<float>(static_cast<double>(value)));
         else if (p != nullptr)
             p->setAttribute(i, static_cast<float>(static_cast<double>(value)),
                             dispatch::DispatchType::sendNotificationAsync);

@@ -303,12 +303,12 @@ bool ScriptingApi::Synth::isKeyDown(int noteNumber) const noexcept
 
 void ScriptingApi::Synth::startTimer(double seconds)
 {
-    auto* jmp = dynamic_cast<JavascriptMidiProcessor*>(getScriptProcessor());
+    auto* mp = dynamic_cast<ScriptBaseMidiProcessor*>(getScriptProcessor());
 
-    if (jmp == nullptr)
+    if (mp == nullptr)
         return;
 
-    if (jmp->isDeferred())
+    if (auto* jmp = dynamic_cast<JavascriptMidiProcessor*>(mp); jmp != nullptr && jmp->isDeferred())
     {
         jmp->setTimerIndex(-1);
         jmp->startTimer(juce::jmax(1, juce::roundToInt(seconds * 1000.0)));
@@ -320,7 +320,7 @@ void ScriptingApi::Synth::startTimer(double seconds)
     if (owner == nullptr)
         return;
 
-    int index = jmp->getTimerIndex();
+    int index = mp->getTimerIndex();
 
     if (index < 0)
         index = owner->getFreeTimerIndex();
@@ -328,25 +328,28 @@ void ScriptingApi::Synth::startTimer(double seconds)
     if (index < 0)
         return;
 
-    jmp->setTimerIndex(index);
-    owner->startSynthTimer(index, seconds, 0);
+    mp->setTimerIndex(index);
+
+    // the first tick falls one interval after the handled event
+    const auto* current = mp->getCurrentEvent();
+    owner->startSynthTimer(index, seconds, current != nullptr ? current->getTimeStamp() : 0);
 }
 
 void ScriptingApi::Synth::stopTimer()
 {
-    auto* jmp = dynamic_cast<JavascriptMidiProcessor*>(getScriptProcessor());
+    auto* mp = dynamic_cast<ScriptBaseMidiProcessor*>(getScriptProcessor());
 
-    if (jmp == nullptr)
+    if (mp == nullptr)
         return;
 
-    if (jmp->isDeferred())
+    if (auto* jmp = dynamic_cast<JavascriptMidiProcessor*>(mp); jmp != nullptr && jmp->isDeferred())
     {
         jmp->stopTimer();
         return;
     }
 
-    if (auto* owner = getOwnerSynth(); owner != nullptr && jmp->getTimerIndex() >= 0)
-        owner->stopSynthTimer(jmp->getTimerIndex());
+    if (auto* owner = getOwnerSynth(); owner != nullptr && mp->getTimerIndex() >= 0)
+        owner->stopSynthTimer(mp->getTimerIndex());
 }
 
 void ScriptingApi::Synth::deferCallbacks(bool shouldDefer)

@@ -7,6 +7,7 @@
 #include "scripting/api/Engine.h"
 #include "scripting/api/Message.h"
 #include "scripting/api/Synth.h"
+#include "scripting/modules/Arpeggiator.h"
 #include "scripting/modules/CCSwapper.h"
 #include "scripting/modules/CCToNoteProcessor.h"
 #include "scripting/modules/ChannelFilterScriptProcessor.h"
@@ -42,6 +43,7 @@ void registerHardcodedScriptProcessorTypes()
     ModuleCreatorRegistry::registerCreator(MuteAllScriptProcessor::getClassType(), create<MuteAllScriptProcessor>);
     ModuleCreatorRegistry::registerCreator(ReleaseTriggerScriptProcessor::getClassType(),
                                            create<ReleaseTriggerScriptProcessor>);
+    ModuleCreatorRegistry::registerCreator(Arpeggiator::getClassType(), create<Arpeggiator>);
 }
 
 //==============================================================================

@@ -57,6 +57,10 @@ public:
 
     void setComponentValue(int index, float newValue);
 
+    /** False for a module whose attribute i is not its component i; its
+        restored values then go to the components directly. */
+    virtual bool attributesAreComponents() const { return true; }
+
     /** 1.0 outside the component list. */
     float getComponentValue(int index) const;
     juce::Identifier getComponentId(int index) const;

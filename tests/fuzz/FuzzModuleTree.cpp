@@ -1,9 +1,11 @@
 // Untrusted module trees (presets and saved states in the binary value-tree
 // form) restored into a whole instrument: a master chain with the factories
-// of every chain. Whatever the tree holds, the restore must leave a tree
-// that saves, renders a block and restores again into an equal tree.
+// of every chain, script modules included. Whatever the tree holds, the
+// restore must leave a tree that saves, renders a block and restores again
+// into an equal tree.
 
 #include "core/events/RunaEvent.h"
+#include "scripting/modules/JavascriptMidiProcessor.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzValueTree.h"
 #include "tests/modules/synth/TestMasterChain.h"
@@ -19,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (!tree.isValid())
         return 0;
+
+    // script modules and the hardcoded MIDI processors are created by type too
+    runa::registerScriptModuleTypes();
 
     runa::test::MasterChainController mc(16);
     auto& chain = mc.getChain();

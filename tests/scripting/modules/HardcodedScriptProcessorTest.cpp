@@ -77,6 +77,7 @@ TEST_F(HardcodedScriptProcessorTest, FactoryRowsCreateTheirModulesWithTheOwner)
         {8, "ChannelFilter", "MIDI Channel Filter", "Filters messages that do not fit the given channel."},
         {9, "ChannelSetter", "MIDI Channel Setter", "Changes the MIDI channel of every incoming message."},
         {10, "MidiMuter", "MidiMuter", "Mutes the incoming note-on messages, but leaves everything else through."},
+        {11, "Arpeggiator", "Arpeggiator", "A arpeggiator module"},
     };
 
     for (const auto& r : rows)
