@@ -1,5 +1,6 @@
 #include "ui/frontend/MacroControlledObject.h"
 #include "ui/frontend/RuComboBox.h"
+#include "ui/frontend/RuSlider.h"
 #include "ui/frontend/RuToggleButton.h"
 
 #include "frontend/MacroSettings.h"
@@ -534,6 +535,65 @@ TEST(MacroControlledObject, AButtonWithPopupDataOpensAndClosesItsPopup)
     EXPECT_EQ(root.getCurrentFloatingPanel(), nullptr);
     EXPECT_FALSE(button.getToggleState());
     EXPECT_FLOAT_EQ(s.cutoffValue(), 0.0f);
+}
+
+TEST(MacroControlledObject, KnobToggleAndComboBoxRenderWithTheirMacroTag)
+{
+    BoundControlSetup s;
+    RuSlider knob("Knob");
+    knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle(juce::Slider::TextBoxBelow, true, 80, 18);
+    knob.setMode(RuSlider::Frequency);
+    knob.setBounds(0, 0, 80, 90);
+    knob.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+
+    RuToggleButton toggle("Bypass");
+    toggle.setButtonText("Bypass");
+    toggle.setBounds(0, 0, 100, 30);
+    toggle.connectToProcessor(s.synth, s.synth->getEnv2Index(), "Env2");
+
+    CountingComboBox box;
+    box.setBounds(0, 0, 120, 28);
+    box.connectToProcessor(s.synth, s.synth->getEnv2Index(), "Env2");
+
+    s.synth->setAttribute(s.cutoff(), 1500.0f, dispatch::DispatchType::dontSendNotification);
+    s.synth->setAttribute(s.synth->getEnv2Index(), 1.0f, dispatch::DispatchType::dontSendNotification);
+    knob.refreshFromProcessor(juce::dontSendNotification);
+    toggle.refreshFromProcessor(juce::dontSendNotification);
+    box.refreshFromProcessor(juce::dontSendNotification);
+    s.mc.getChain().connectParameter(0, "Synth1", s.cutoff(), "Cutoff", {}, {20.0, 20000.0}, false);
+    s.mc.getChain().connectParameter(3, "Synth1", s.synth->getEnv2Index(), "Env2", {}, {0.0, 1.0}, false);
+
+    juce::Image img(juce::Image::ARGB, 360, 100, true);
+
+    {
+        juce::Graphics g(img);
+        g.fillAll(juce::Colour(0xff303030));
+
+        int x = 10;
+
+        for (auto* c : std::initializer_list<juce::Component*>{&knob, &toggle, &box})
+        {
+            juce::Graphics::ScopedSaveState ss(g);
+            g.setOrigin(x, 5);
+            c->paintEntireComponent(g, false);
+            x += c->getWidth() + 15;
+        }
+    }
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile("bound-controls.png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(img, out);
+
+    EXPECT_EQ(knob.getTextFromValue(knob.getValue()), "1.5 kHz");
+    EXPECT_TRUE(knob.getNumberTag().isVisible());
+    EXPECT_EQ(box.getText(), "Item 1");
+    EXPECT_EQ(box.getNumberTag().getNumber(), 4);
+
+    // something was drawn where each control sits
+    for (const auto& p : {juce::Point<int>(50, 45), juce::Point<int>(115, 20), juce::Point<int>(270, 18)})
+        EXPECT_NE(img.getPixelAt(p.x, p.y), juce::Colour(0xff303030)) << p.toString();
 }
 
 } // namespace
