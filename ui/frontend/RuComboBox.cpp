@@ -13,7 +13,7 @@ juce::Font getRegularFont(float height)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
         if (auto* mc = MainController::getCurrentMainController())
-            if (auto typeface = mc->getFont("Lato Regular"))
+            if (auto typeface = mc->getFont("Lato"))
                 return juce::Font(typeface).withHeight(height);
 
     return juce::Font(height);
