@@ -3,7 +3,9 @@
 #include "ui/frontend/RuSlider.h"
 #include "ui/frontend/RuToggleButton.h"
 
+#include "frontend/CustomAutomationData.h"
 #include "frontend/MacroSettings.h"
+#include "frontend/UserPresetHandler.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/frontend/ControllerWithChain.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
@@ -482,6 +484,46 @@ TEST(MacroControlledObject, AnUnknownCustomAutomationSlotShowsNoMacro)
     EXPECT_EQ(box.getMacroIndex(), -1);
     EXPECT_EQ(box.getShownMacroIndex(), -1);
     EXPECT_FALSE(box.isTargetOfGlobalModulator());
+}
+
+TEST(MacroControlledObject, ACustomAutomationControlFollowsTheMacroOfItsSlot)
+{
+    BoundControlSetup s;
+    using Slot = MainController::UserPresetHandler::CustomAutomationData;
+    auto& handler = s.mc.getUserPresetHandler();
+    handler.setUseCustomUserPresetModel(true, false);
+
+    MainController::UserPresetHandler::CustomAutomationDataList slots;
+
+    for (auto id : {"A", "B"})
+        slots.add(new Slot(slots, &s.mc, slots.size(),
+                           juce::JSON::parse(R"({"ID": ")" + juce::String(id) + R"(", "connections": []})")));
+
+    ASSERT_TRUE(handler.setCustomAutomationData(slots));
+
+    // one control stands for slot "B" (index 1), the other for attribute 1
+    CountingComboBox slotBox;
+    slotBox.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+    slotBox.connectToCustomAutomation("B");
+    EXPECT_EQ(slotBox.getAutomationIndex(), 1);
+
+    CountingComboBox attributeBox;
+    attributeBox.connectToProcessor(s.synth, 1, "Attribute1");
+
+    s.mc.getChain().getMacroControlData(2)->addConnection(s.synth, 1, "B", {}, {0.0, 1.0}, false, true,
+                                                          juce::sendNotificationSync);
+
+    EXPECT_EQ(slotBox.getMacroIndex(), 2);
+    EXPECT_EQ(slotBox.getShownMacroIndex(), 2);
+    EXPECT_EQ(attributeBox.getShownMacroIndex(), -1) << "the slot's macro is not the attribute's";
+    EXPECT_FALSE(slotBox.isLockedByMacro());
+
+    // a control connected later finds its macro at once
+    CountingComboBox later;
+    later.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+    later.connectToCustomAutomation("B");
+    EXPECT_EQ(later.getShownMacroIndex(), 2);
+    EXPECT_EQ(later.getNumberTag().getNumber(), 3);
 }
 
 TEST(MacroControlledObject, PressingTheComboBoxShowsItsMenuThroughThePresenter)
