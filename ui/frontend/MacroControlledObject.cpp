@@ -9,6 +9,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <type_traits>
+
 namespace runa
 {
 
@@ -181,11 +183,14 @@ void MacroControlledObject::connectToProcessor(Processor* p, int index, const ju
         if (auto* mc = p->getMainController())
         {
             // a script look may draw the tag; one that cannot would hide it
+            using ScriptLaf = ScriptingObjects::ScriptedLookAndFeel::Laf;
             numberTag->useDefaultLookAndFeel();
-            numberTagLookAndFeel = std::make_unique<ScriptingObjects::ScriptedLookAndFeel::Laf>(mc);
+            numberTagLookAndFeel.reset();
 
-            if (dynamic_cast<NumberTag::LookAndFeelMethods*>(numberTagLookAndFeel.get()) != nullptr)
+            if constexpr (std::is_base_of_v<NumberTag::LookAndFeelMethods, ScriptLaf>)
             {
+                numberTagLookAndFeel = std::make_unique<ScriptLaf>(mc);
+
                 // installed later, if the tag still exists (the tag goes before its look)
                 juce::Component::SafePointer<NumberTag> tag(numberTag.get());
                 juce::WeakReference<juce::LookAndFeel> laf(numberTagLookAndFeel.get());
