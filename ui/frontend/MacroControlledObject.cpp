@@ -9,6 +9,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <type_traits>
 
 namespace runa
@@ -393,7 +394,8 @@ void MacroControlledObject::updateMacroValue(double normalisedValue)
     auto* p = processor.get();
     auto* b = getMacroBroadcaster();
 
-    if (p == nullptr || b == nullptr)
+    // a control without a usable range moves no macro
+    if (p == nullptr || b == nullptr || !std::isfinite(normalisedValue))
         return;
 
     const auto macroIndex = b->findMacroForAttribute(p, parameterIndex);

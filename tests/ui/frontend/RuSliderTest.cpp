@@ -289,6 +289,11 @@ TEST(RuSlider, AWritableMacroFollowsTheKnob)
     s.slider.setValue(0.5, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ(s.mc.getChain().getMacroControlData(2)->getCurrentValue(), 63.5f);
     EXPECT_FLOAT_EQ(s.cutoff(), 0.5f);
+
+    // a range of no width scales nothing: the macro stays where it was
+    s.slider.setMode(RuSlider::Linear, 5.0, 5.0);
+    s.slider.setValue(0.7, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ(s.mc.getChain().getMacroControlData(2)->getCurrentValue(), 63.5f);
 }
 
 TEST(RuSlider, OwnedLooksAreReplacedAndTheDisplayValueNeedsSwitchingOn)
