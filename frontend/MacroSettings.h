@@ -23,6 +23,10 @@ public:
     bool areFrontEndMacrosEnabled() const noexcept { return frontEndMacros.load(); }
     void setFrontEndMacrosEnabled(bool shouldBeEnabled) noexcept { frontEndMacros.store(shouldBeEnabled); }
 
+    /** The macro that takes the next control a user touches, -1 when none. */
+    int getMacroIndexForLearnMode() const noexcept { return learnIndex.load(); }
+    void setMacroLearnMode(int macroIndex) noexcept { learnIndex.store(macroIndex); }
+
     /** Called by every module's destructor: unless there is no macro chain
         or the module is the chain itself, every macro drops its connections
         to the module and the chain sends change type 1 asynchronously. */
@@ -35,6 +39,7 @@ private:
     MainController& mc;
     std::atomic<bool> exclusive{false};
     std::atomic<bool> frontEndMacros{false};
+    std::atomic<int> learnIndex{-1};
     ModulatorSynthChain* macroChain = nullptr;
 };
 

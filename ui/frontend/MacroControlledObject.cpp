@@ -1,8 +1,16 @@
 #include "ui/frontend/MacroControlledObject.h"
 
+#include "frontend/MacroSettings.h"
 #include "frontend/MainController.h"
+#include "frontend/UserPresetHandler.h"
 #include "modules/core/Processor.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/graphics/ScriptedLookAndFeel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <type_traits>
 
 namespace runa
 {
@@ -49,11 +57,74 @@ struct MacroControlledObject::AttributeWatcher : public Processor::AttributeList
     MacroControlledObject& owner;
 };
 
-MacroControlledObject::MacroControlledObject() = default;
+//==============================================================================
+class TouchAndHoldComponent::UpdateTimer : public juce::Timer
+{
+public:
+    explicit UpdateTimer(TouchAndHoldComponent& o) : owner(o) {}
+
+    void timerCallback() override
+    {
+        stopTimer();
+
+        if (dragDistance < MaxDragDistance)
+            owner.touchAndHold(downPosition);
+    }
+
+    juce::Point<int> downPosition;
+    float dragDistance = 0.0f;
+    TouchAndHoldComponent& owner;
+};
+
+TouchAndHoldComponent::TouchAndHoldComponent() : updateTimer(std::make_unique<UpdateTimer>(*this)) {}
+
+TouchAndHoldComponent::~TouchAndHoldComponent()
+{
+    updateTimer->stopTimer();
+}
+
+bool TouchAndHoldComponent::isTouchEnabled() const
+{
+    return touchEnabled && (int)MainController::getCurrentDeviceType() > 0;
+}
+
+void TouchAndHoldComponent::startTouch(juce::Point<int> downPosition)
+{
+    if (!isTouchEnabled())
+        return;
+
+    updateTimer->downPosition = downPosition;
+    updateTimer->startTimer(HoldMilliseconds);
+}
+
+void TouchAndHoldComponent::abortTouch()
+{
+    updateTimer->stopTimer();
+}
+
+void TouchAndHoldComponent::setDragDistance(float newDistance) noexcept
+{
+    updateTimer->dragDistance = newDistance;
+}
+
+bool TouchAndHoldComponent::isTouchTimerRunning() const
+{
+    return updateTimer->isTimerRunning();
+}
+
+//==============================================================================
+MacroControlledObject::MacroControlledObject()
+    : numberTag(std::make_unique<NumberTag>(3.0f, 14.0f, juce::Colour(0xff90ffb1)))
+{
+    numberTag->setVisible(false);
+}
 
 MacroControlledObject::~MacroControlledObject()
 {
     removeFromProcessor();
+    modulationPopupData = nullptr;
+    numberTag.reset();
+    numberTagLookAndFeel.reset();
 }
 
 void MacroControlledObject::removeFromProcessor()
@@ -108,6 +179,32 @@ void MacroControlledObject::connectToProcessor(Processor* p, int index, const ju
         p->addAttributeListener(attributeWatcher.get(), &attribute, 1, dispatch::DispatchType::sendNotificationAsync);
     }
 
+    if (p != nullptr)
+    {
+        if (auto* mc = p->getMainController())
+        {
+            // a script look may draw the tag; one that cannot would hide it
+            using ScriptLaf = ScriptingObjects::ScriptedLookAndFeel::Laf;
+            numberTag->useDefaultLookAndFeel();
+            numberTagLookAndFeel.reset();
+
+            if constexpr (std::is_base_of_v<NumberTag::LookAndFeelMethods, ScriptLaf>)
+            {
+                numberTagLookAndFeel = std::make_unique<ScriptLaf>(mc);
+
+                // installed later, if the tag still exists (the tag goes before its look)
+                juce::Component::SafePointer<NumberTag> tag(numberTag.get());
+                juce::WeakReference<juce::LookAndFeel> laf(numberTagLookAndFeel.get());
+                juce::MessageManager::callAsync(
+                    [tag, laf]()
+                    {
+                        if (tag != nullptr && laf != nullptr)
+                            tag->setLookAndFeel(laf.get());
+                    });
+            }
+        }
+    }
+
     if (auto* b = getMacroBroadcaster())
     {
         b->addMacroConnectionListener(this);
@@ -115,6 +212,32 @@ void MacroControlledObject::connectToProcessor(Processor* p, int index, const ju
     }
 
     refreshFromProcessor(juce::sendNotificationSync);
+}
+
+void MacroControlledObject::connectToCustomAutomation(const juce::Identifier& id)
+{
+    customAutomationId = id;
+    refreshFromProcessor(juce::sendNotificationSync);
+
+    const auto index = getMacroIndex();
+
+    if (index == -1 || getProcessor() == nullptr)
+        hideMacroIndex();
+    else
+        showMacroIndex(index);
+}
+
+int MacroControlledObject::getAutomationIndex() const
+{
+    if (!customAutomationId.isValid())
+        return parameterIndex;
+
+    auto* p = processor.get();
+
+    if (p == nullptr || p->getMainController() == nullptr)
+        return parameterIndex;
+
+    return p->getMainController()->getUserPresetHandler().getCustomAutomationIndex(customAutomationId.toString());
 }
 
 void MacroControlledObject::macroConnectionUpdated(int macroIndex, Processor* p, int attributeIndex, bool wasAdded)
@@ -138,10 +261,11 @@ void MacroControlledObject::macroConnectionUpdated(int macroIndex, Processor* p,
         return;
     }
 
-    if (p == nullptr || p != getProcessor() || attributeIndex != parameterIndex)
+    if (p == nullptr || p != getProcessor() || attributeIndex != getAutomationIndex())
         return;
 
-    // a custom automation slot of the same index is another control's
+    // an attribute and a custom automation slot of the same index are
+    // different controls' business
     if (auto* b = getMacroBroadcaster())
     {
         if (auto* macro = b->getMacroControlData(macroIndex))
@@ -150,7 +274,7 @@ void MacroControlledObject::macroConnectionUpdated(int macroIndex, Processor* p,
             ReadWriteSpinLock::ScopedReadLock sl(macro->getConnectionLock());
 
             if (auto* entry = macro->getParameterWithProcessor(p, attributeIndex))
-                if (entry->isCustomAutomation())
+                if (entry->isCustomAutomation() != customAutomationId.isValid())
                     return;
         }
     }
@@ -168,12 +292,34 @@ void MacroControlledObject::macroConnectionUpdated(int macroIndex, Processor* p,
 
 void MacroControlledObject::showMacroIndex(int macroIndex)
 {
+    if (shownMacroIndex == macroIndex)
+        return;
+
+    numberTag->setNumber(macroIndex + 1);
+    numberTag->setVisible(true);
+
+    if (auto* c = dynamic_cast<juce::Component*>(this))
+        for (auto id : {bgColour, itemColour1, itemColour2, textColour})
+            numberTag->setColour(id, c->findColour(id, false));
+
+    numberTag->repaint();
     shownMacroIndex = macroIndex;
 }
 
 void MacroControlledObject::hideMacroIndex()
 {
+    if (!numberTag->isVisible())
+        return;
+
+    numberTag->setNumber(0);
+    numberTag->setVisible(false);
     shownMacroIndex = -1;
+}
+
+void MacroControlledObject::resizeNumberTag()
+{
+    if (auto* c = dynamic_cast<juce::Component*>(this))
+        numberTag->setBounds(c->getLocalBounds());
 }
 
 int MacroControlledObject::getMacroIndex() const
@@ -184,15 +330,13 @@ int MacroControlledObject::getMacroIndex() const
     if (p == nullptr || b == nullptr)
         return -1;
 
-    const auto index = b->findMacroForAttribute(p, parameterIndex);
+    const auto index = customAutomationId.isValid() ? b->findMacroForCustomAutomation(customAutomationId)
+                                                    : b->findMacroForAttribute(p, parameterIndex);
     return juce::isPositiveAndBelow(index, MacroControlBroadcaster::NumMacros) ? index : -1;
 }
 
-bool MacroControlledObject::isLockedByMacro() const
+bool MacroControlledObject::isMacroParameterReadOnly() const
 {
-    if (!controlEnabled)
-        return true;
-
     const auto macroIndex = getMacroIndex();
 
     if (macroIndex == -1)
@@ -202,12 +346,79 @@ bool MacroControlledObject::isLockedByMacro() const
     {
         ReadWriteSpinLock::ScopedReadLock sl(macro->getConnectionLock());
 
-        if (auto* entry = macro->getParameterWithProcessor(processor.get(), parameterIndex))
+        if (auto* entry =
+                macro->getParameterWithProcessor(const_cast<Processor*>(processor.get()), getAutomationIndex()))
             return entry->isReadOnly();
     }
 
     // a macro holds it without an entry: read-only
     return true;
+}
+
+bool MacroControlledObject::isLockedByMacro() const
+{
+    if (!controlEnabled)
+        return true;
+
+    return isMacroParameterReadOnly();
+}
+
+bool MacroControlledObject::isTargetOfGlobalModulator() const
+{
+    // no module of the tree is a global modulator container
+    return false;
+}
+
+bool MacroControlledObject::assignToLearningMacro()
+{
+    auto* p = processor.get();
+    auto* mc = p != nullptr ? p->getMainController() : nullptr;
+
+    if (mc == nullptr)
+        return false;
+
+    const auto learnIndex = mc->getMacroSettings().getMacroIndexForLearnMode();
+
+    if (learnIndex == -1)
+        return false;
+
+    if (auto* b = getMacroBroadcaster())
+        b->connectParameter(learnIndex, p->getId(), parameterIndex, name, getValueConverter().toCompactString(),
+                            getControlRange(), true);
+
+    return true;
+}
+
+void MacroControlledObject::updateMacroValue(double normalisedValue)
+{
+    auto* p = processor.get();
+    auto* b = getMacroBroadcaster();
+
+    // a control without a usable range moves no macro
+    if (p == nullptr || b == nullptr || !std::isfinite(normalisedValue))
+        return;
+
+    const auto macroIndex = b->findMacroForAttribute(p, parameterIndex);
+    auto* macro = b->getMacroControlData(macroIndex);
+
+    if (macro == nullptr)
+        return;
+
+    {
+        ReadWriteSpinLock::ScopedReadLock sl(macro->getConnectionLock());
+        auto* entry = macro->getParameterWithProcessor(p, parameterIndex);
+
+        if (entry == nullptr || entry->isReadOnly())
+            return;
+    }
+
+    macro->setValue((float)(normalisedValue * 127.0));
+
+    if (auto* owner = b->getOwnerProcessor())
+        owner->sendChangeMessage(1, dispatch::DispatchType::sendNotificationAsync);
+
+    if (auto* host = dynamic_cast<juce::AudioProcessor*>(p->getMainController()))
+        host->updateHostDisplay();
 }
 
 void MacroControlledObject::setAttributeWithUndo(float newValue, bool useCustomOldValue, float customOldValue)

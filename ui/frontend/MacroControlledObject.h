@@ -3,9 +3,13 @@
 #include "core/dispatch/Listener.h"
 #include "frontend/MacroControlBroadcaster.h"
 #include "ui/frontend/ValueDisplayConverter.h"
+#include "ui/laf/GlobalRunaLookAndFeel.h"
+#include "ui/widgets/NumberTag.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
+#include <functional>
 #include <memory>
 
 namespace runa
@@ -19,6 +23,42 @@ class Learnable
 {
 public:
     virtual ~Learnable() = default;
+};
+
+/** Turns a one-second press on a touch device into a secondary action. The
+    press fires only when the drag distance stayed below 8 pixels; on the
+    desktop it never fires. */
+class TouchAndHoldComponent
+{
+public:
+    static constexpr int HoldMilliseconds = 1000;
+    static constexpr float MaxDragDistance = 8.0f;
+
+    TouchAndHoldComponent();
+    virtual ~TouchAndHoldComponent();
+
+    virtual void touchAndHold(juce::Point<int> downPosition) = 0;
+
+    /** Starts the hold timer, only when touch is on and the device is not a desktop. */
+    void startTouch(juce::Point<int> downPosition);
+    void abortTouch();
+
+    /** Touch is on and the device is not a desktop. */
+    bool isTouchEnabled() const;
+    void setTouchEnabled(bool shouldBeEnabled) noexcept { touchEnabled = shouldBeEnabled; }
+
+    /** The distance from the drag start; a new touch does not reset it. */
+    void setDragDistance(float newDistance) noexcept;
+
+    bool isTouchTimerRunning() const;
+
+private:
+    class UpdateTimer;
+
+    bool touchEnabled = true;
+    std::unique_ptr<UpdateTimer> updateTimer;
+
+    JUCE_DECLARE_NON_COPYABLE(TouchAndHoldComponent)
 };
 
 /** Base of the interface controls bound to one attribute of a module: keeps
@@ -52,6 +92,23 @@ public:
         const float oldValue;
     };
 
+    /** Modulation display data that the component wrappers hand the control. */
+    struct ModulationPopupData : public juce::ReferenceCountedObject
+    {
+        using Ptr = juce::ReferenceCountedObjectPtr<ModulationPopupData>;
+
+        std::function<void(double)> valueFunction;
+    };
+
+    /** Colour ids the bound controls share with the scripted look-and-feel. */
+    enum ColourIds
+    {
+        bgColour = 0xff123535,
+        itemColour1 = 0xff123533,
+        itemColour2 = 0xff123534,
+        textColour = 0xff123536
+    };
+
     MacroControlledObject();
     ~MacroControlledObject() override;
 
@@ -61,8 +118,13 @@ public:
         extend it and call this first. Ends with a synchronous refresh. */
     virtual void connectToProcessor(Processor* p, int parameterIndex, const juce::String& name);
 
-    /** Remembers the macro that holds the attribute (-1 after hiding);
-        controls that draw the macro's number override these. */
+    /** Binds the control to a custom automation slot of the user-preset
+        handler (an invalid id: the attribute itself) and shows the macro
+        that holds it. */
+    void connectToCustomAutomation(const juce::Identifier& id);
+
+    /** Shows the macro's number (index + 1) on the tag, in the control's
+        colours; hiding clears it. */
     virtual void showMacroIndex(int macroIndex);
     virtual void hideMacroIndex();
 
@@ -73,7 +135,12 @@ public:
     virtual juce::NormalisableRange<double> getControlRange() const = 0;
 
     /** How a macro or MIDI learn shows the value as text. */
-    virtual ValueDisplayConverter getValueDisplayConverter() const = 0;
+    virtual ValueDisplayConverter getValueConverter() const = 0;
+
+    /** With a macro in learn mode the attribute is added to it (read-only,
+        so the control follows the macro from then on) and true is returned:
+        the caller drops the value write. */
+    bool assignToLearningMacro();
 
     /** Writes a user change: through an undoable event of the controller's
         undo manager (old value: the custom one or the attribute's current
@@ -83,7 +150,9 @@ public:
     Processor* getProcessor() noexcept;
     const Processor* getProcessor() const noexcept;
 
-    int getAutomationIndex() const noexcept { return parameterIndex; }
+    /** The attribute index, or the custom automation slot's index (-1 when
+        the slot is unknown). */
+    int getAutomationIndex() const;
     const juce::String& getName() const noexcept { return name; }
 
     /** The macro that holds the attribute, or -1. */
@@ -93,22 +162,57 @@ public:
         read-only. */
     bool isLockedByMacro() const;
 
+    /** The read-only flag of the macro's entry; false without a macro, true
+        for a macro without an entry. */
+    bool isMacroParameterReadOnly() const;
+
+    /** Whether a global modulator drives the attribute. The module tree has
+        no global modulator container, so this is always false. */
+    bool isTargetOfGlobalModulator() const;
+
     int getShownMacroIndex() const noexcept { return shownMacroIndex; }
 
     void setUseUndoManager(bool shouldUse) noexcept { useUndoManager = shouldUse; }
+    bool isUsingUndoManager() const noexcept { return useUndoManager; }
     void setControlEnabled(bool shouldBeEnabled) noexcept { controlEnabled = shouldBeEnabled; }
     bool isControlEnabled() const noexcept { return controlEnabled; }
+    void setCanBeMidiLearned(bool shouldBe) noexcept { canBeMidiLearned = shouldBe; }
+    bool canBeMidiLearnedByUser() const noexcept { return canBeMidiLearned; }
+
+    void setModulationPopupData(ModulationPopupData::Ptr data) { modulationPopupData = data; }
+    ModulationPopupData::Ptr getModulationPopupData() const { return modulationPopupData; }
+
+    const juce::Identifier& getCustomAutomationId() const noexcept { return customAutomationId; }
+    NumberTag& getNumberTag() noexcept { return *numberTag; }
 
     /** Right-clicking a module-bound control opens no menu. */
     void showContextMenu() {}
+
+protected:
+    /** A user change of a control whose attribute a writable macro holds
+        moves the macro (normalised 0..1 times 127) and tells the host. */
+    void updateMacroValue(double normalisedValue);
+
+    /** The tag over the whole control; the controls call it when resized. */
+    void resizeNumberTag();
+
+    /** The look the controls install when connected. */
+    juce::LookAndFeel* getGlobalLookAndFeel() noexcept { return &globalLookAndFeel.get(); }
 
 private:
     struct AttributeWatcher;
 
     MacroControlBroadcaster* getMacroBroadcaster() const;
+    MacroControlBroadcaster::MacroControlledParameterData* findEntry(int macroIndex) const;
     void removeFromProcessor();
 
     std::unique_ptr<AttributeWatcher> attributeWatcher;
+    juce::SharedResourcePointer<GlobalRunaLookAndFeel> globalLookAndFeel;
+    std::unique_ptr<juce::LookAndFeel> numberTagLookAndFeel;
+    std::unique_ptr<NumberTag> numberTag;
+    ModulationPopupData::Ptr modulationPopupData;
+    juce::Identifier customAutomationId;
+    bool canBeMidiLearned = true;
     int parameterIndex = -1;
     bool useUndoManager = true;
     juce::WeakReference<Processor> processor;

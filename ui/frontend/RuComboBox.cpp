@@ -1,13 +1,29 @@
 #include "ui/frontend/RuComboBox.h"
 
 #include "core/gui/ComponentTreeHelpers.h"
+#include "frontend/MainController.h"
 #include "modules/core/Processor.h"
 
 namespace runa
 {
 
-RuComboBox::RuComboBox(const juce::String& name) : juce::ComboBox(name), font(13.0f)
+namespace ru_combo_box_detail
 {
+juce::Font getRegularFont(float height)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        if (auto* mc = MainController::getCurrentMainController())
+            if (auto typeface = mc->getFont("Lato"))
+                return juce::Font(typeface).withHeight(height);
+
+    return juce::Font(height);
+}
+} // namespace ru_combo_box_detail
+
+RuComboBox::RuComboBox(const juce::String& name)
+    : SubmenuComboBox(name), font(ru_combo_box_detail::getRegularFont(13.0f))
+{
+    addChildComponent(getNumberTag());
     addListener(this);
     setWantsKeyboardFocus(false);
 
@@ -19,12 +35,14 @@ RuComboBox::RuComboBox(const juce::String& name) : juce::ComboBox(name), font(13
 
 RuComboBox::~RuComboBox()
 {
+    setLookAndFeel(nullptr);
     removeListener(this);
 }
 
 void RuComboBox::connectToProcessor(Processor* p, int parameterIndex, const juce::String& name)
 {
     MacroControlledObject::connectToProcessor(p, parameterIndex, name);
+    setLookAndFeel(getGlobalLookAndFeel());
     setPopupColoursRecursively(*this, false);
 }
 
@@ -46,7 +64,7 @@ juce::NormalisableRange<double> RuComboBox::getControlRange() const
     return {1.0, (double)end, 1.0};
 }
 
-ValueDisplayConverter RuComboBox::getValueDisplayConverter() const
+ValueDisplayConverter RuComboBox::getValueConverter() const
 {
     ValueDisplayConverter c;
     c.active = true;
@@ -65,6 +83,11 @@ void RuComboBox::comboBoxChanged(juce::ComboBox*)
     if (id == 0)
         return;
 
+    updateMacroValue(getControlRange().convertTo0to1((double)id));
+
+    if (assignToLearningMacro())
+        return;
+
     setAttributeWithUndo((float)id);
 }
 
@@ -73,7 +96,21 @@ void RuComboBox::mouseDown(const juce::MouseEvent& e)
     if (!e.mods.isLeftButtonDown())
         return;
 
-    juce::ComboBox::mouseDown(e);
+    assignToLearningMacro();
+    startTouch(e.getMouseDownPosition());
+    SubmenuComboBox::mouseDown(e);
+}
+
+void RuComboBox::mouseUp(const juce::MouseEvent& e)
+{
+    abortTouch();
+    SubmenuComboBox::mouseUp(e);
+}
+
+void RuComboBox::resized()
+{
+    SubmenuComboBox::resized();
+    resizeNumberTag();
 }
 
 } // namespace runa

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/frontend/MacroControlledObject.h"
+#include "ui/frontend/SubmenuComboBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,7 +10,10 @@ namespace runa
 
 /** The combo box bound to a module attribute: the selected item id is the
     attribute's value. */
-class RuComboBox : public juce::ComboBox, public juce::ComboBox::Listener, public MacroControlledObject
+class RuComboBox : public SubmenuComboBox,
+                   public juce::ComboBox::Listener,
+                   public MacroControlledObject,
+                   public TouchAndHoldComponent
 {
 public:
     explicit RuComboBox(const juce::String& name);
@@ -24,12 +28,19 @@ public:
     juce::NormalisableRange<double> getControlRange() const override;
 
     /** Active, with "Nothing" followed by every item's text. */
-    ValueDisplayConverter getValueDisplayConverter() const override;
+    ValueDisplayConverter getValueConverter() const override;
 
     void comboBoxChanged(juce::ComboBox* c) override;
 
-    /** Only left presses open the box. */
+    /** Only left presses count; a press may take the attribute for a
+        learning macro and still opens the box. */
     void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void resized() override;
+
+    void touchAndHold(juce::Point<int>) override {}
+
+    const juce::Font& getFont() const noexcept { return font; }
 
 private:
     juce::Font font;

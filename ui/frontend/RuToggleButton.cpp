@@ -2,6 +2,8 @@
 
 #include "core/gui/ComponentTreeHelpers.h"
 #include "modules/core/Processor.h"
+#include "ui/floating_tiles/FloatingTile.h"
+#include "ui/floating_tiles/FloatingTilePopup.h"
 
 namespace runa
 {
@@ -33,6 +35,7 @@ void MomentaryToggleButton::mouseUp(const juce::MouseEvent& e)
 //==============================================================================
 RuToggleButton::RuToggleButton(const juce::String& name) : MomentaryToggleButton(name)
 {
+    addChildComponent(getNumberTag());
     addListener(this);
     setWantsKeyboardFocus(false);
 
@@ -43,13 +46,42 @@ RuToggleButton::RuToggleButton(const juce::String& name) : MomentaryToggleButton
 
 RuToggleButton::~RuToggleButton()
 {
+    setLookAndFeel(nullptr);
     removeListener(this);
 }
 
 void RuToggleButton::connectToProcessor(Processor* p, int parameterIndex, const juce::String& name)
 {
     MacroControlledObject::connectToProcessor(p, parameterIndex, name);
+
+    if (ownedLookAndFeel == nullptr)
+        setLookAndFeel(getGlobalLookAndFeel());
+
     setPopupColoursRecursively(*this, false);
+}
+
+void RuToggleButton::setPopupData(const juce::var& layoutData, juce::Rectangle<int> area)
+{
+    popupData = layoutData;
+    popupArea = area;
+}
+
+void RuToggleButton::setOwnedLookAndFeel(juce::LookAndFeel* l)
+{
+    std::unique_ptr<juce::LookAndFeel> old(ownedLookAndFeel.release());
+    ownedLookAndFeel.reset(l);
+    setLookAndFeel(l);
+}
+
+FloatingTilePopup* RuToggleButton::getCurrentPopup() const
+{
+    return currentPopup.getComponent();
+}
+
+void RuToggleButton::resized()
+{
+    MomentaryToggleButton::resized();
+    resizeNumberTag();
 }
 
 void RuToggleButton::refreshFromProcessor(juce::NotificationType)
@@ -72,7 +104,7 @@ juce::NormalisableRange<double> RuToggleButton::getControlRange() const
     return {0.0, 1.0, 1.0};
 }
 
-ValueDisplayConverter RuToggleButton::getValueDisplayConverter() const
+ValueDisplayConverter RuToggleButton::getValueConverter() const
 {
     ValueDisplayConverter c;
     c.active = true;
@@ -85,20 +117,60 @@ void RuToggleButton::mouseDown(const juce::MouseEvent& e)
     if (!e.mods.isLeftButtonDown())
         return;
 
+    assignToLearningMacro();
+    startTouch(e.getMouseDownPosition());
     MomentaryToggleButton::mouseDown(e);
+
+    if (popupData.isObject() && findParentComponentOfClass<FloatingTilePopup>() == nullptr)
+        togglePopup();
 }
 
 void RuToggleButton::mouseUp(const juce::MouseEvent& e)
 {
+    abortTouch();
+
     if (e.mods.isRightButtonDown())
         return;
 
     MomentaryToggleButton::mouseUp(e);
 }
 
+void RuToggleButton::togglePopup()
+{
+    auto* tile = findParentComponentOfClass<FloatingTile>();
+
+    if (tile == nullptr)
+        return;
+
+    if (currentPopup != nullptr)
+    {
+        tile->showComponentAsPopup(nullptr, this, {});
+        currentPopup = nullptr;
+        return;
+    }
+
+    // the popup belongs to the interface's controller; without one none opens
+    auto* mc = tile->getMainController();
+
+    if (mc == nullptr)
+        return;
+
+    auto content = std::make_unique<FloatingTile>(mc, nullptr, popupData);
+    content->setOpaque(false);
+    content->setName(popupData.getProperty("Title", juce::var()).toString());
+    content->setSize(popupArea.getWidth(), popupArea.getHeight());
+    currentPopup = tile->showComponentAsPopup(content.release(), this, popupArea.getPosition());
+}
+
 void RuToggleButton::buttonClicked(juce::Button*)
 {
-    setAttributeWithUndo(getToggleState() ? 1.0f : 0.0f);
+    const bool on = getToggleState();
+    updateMacroValue(on ? 1.0 : 0.0);
+
+    if (assignToLearningMacro())
+        return;
+
+    setAttributeWithUndo(on ? 1.0f : 0.0f);
 }
 
 } // namespace runa

@@ -1,9 +1,16 @@
 #include "ui/frontend/MacroControlledObject.h"
 #include "ui/frontend/RuComboBox.h"
+#include "ui/frontend/RuSlider.h"
 #include "ui/frontend/RuToggleButton.h"
 
+#include "frontend/CustomAutomationData.h"
+#include "frontend/MacroSettings.h"
+#include "frontend/UserPresetHandler.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/frontend/ControllerWithChain.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
+#include "ui/floating_tiles/FloatingTile.h"
+#include "ui/floating_tiles/FloatingTilePopup.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +359,283 @@ TEST(MacroControlledObject, NoticesPostedForAControlThatIsGoneAreDropped)
     box.reset();
     test::runMessageLoopFor(100);
     EXPECT_FLOAT_EQ(s.cutoffValue(), 3.0f);
+}
+
+TEST(MacroControlledObject, TheTagShowsTheMacroNumberFromOne)
+{
+    BoundControlSetup s;
+    CountingComboBox box;
+    box.setSize(60, 24);
+    box.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+    auto& tag = box.getNumberTag();
+
+    EXPECT_EQ(tag.getParentComponent(), &box);
+    EXPECT_EQ(tag.getBounds(), box.getLocalBounds());
+    EXPECT_FALSE(tag.isVisible());
+
+    s.mc.getChain().connectParameter(0, "Synth1", s.cutoff(), "Cutoff", {}, {0.0, 1.0}, false);
+    EXPECT_TRUE(tag.isVisible());
+    EXPECT_EQ(tag.getNumber(), 1);
+    EXPECT_EQ(tag.findColour(MacroControlledObject::itemColour1), juce::Colour(0x66333333)) << "the box's colours";
+
+    s.mc.getChain().getMacroControlData(0)->removeConnection(0, juce::sendNotificationSync);
+    EXPECT_FALSE(tag.isVisible());
+    EXPECT_EQ(tag.getNumber(), 0);
+    EXPECT_EQ(box.getShownMacroIndex(), -1);
+}
+
+TEST(MacroControlledObject, ALearningMacroTakesTheChangeInsteadOfTheModule)
+{
+    BoundControlSetup s;
+    s.mc.getMacroSettings().setMacroLearnMode(5);
+
+    CountingComboBox box;
+    RuToggleButton button("button");
+    box.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+    button.connectToProcessor(s.synth, s.synth->getEnv2Index(), "Env2");
+
+    box.setSelectedId(3, juce::sendNotificationSync);
+    button.mouseDown(makePress(button, juce::ModifierKeys::leftButtonModifier));
+    button.mouseUp(makePress(button, 0));
+
+    EXPECT_FLOAT_EQ(s.cutoffValue(), 0.0f);
+    EXPECT_FLOAT_EQ(s.synth->getAttribute(s.synth->getEnv2Index()), 0.0f);
+    EXPECT_FALSE(s.undo().canUndo());
+
+    auto* macro = s.mc.getChain().getMacroControlData(5);
+    EXPECT_EQ(macro->getNumConnections(), 2);
+
+    for (auto* c : {static_cast<MacroControlledObject*>(&box), static_cast<MacroControlledObject*>(&button)})
+    {
+        EXPECT_EQ(c->getMacroIndex(), 5);
+        EXPECT_TRUE(c->isLockedByMacro());
+    }
+
+    EXPECT_FALSE(box.isEnabled());
+    EXPECT_FALSE(button.isEnabled());
+
+    // the box's entry carries its items for the macro's display
+    const auto converter = ValueDisplayConverter::fromCompactString(macro->getConnection(0)->getConverter());
+    EXPECT_EQ(converter.itemList, juce::StringArray({"Nothing", "Item 1", "Item 2", "Item 3", "Item 4"}));
+
+    s.mc.getMacroSettings().setMacroLearnMode(-1);
+}
+
+TEST(MacroControlledObject, AHeldTouchFiresOnceOnTouchDevicesOnly)
+{
+    struct Holder : public TouchAndHoldComponent
+    {
+        void touchAndHold(juce::Point<int> p) override
+        {
+            ++numFired;
+            where = p;
+        }
+
+        int numFired = 0;
+        juce::Point<int> where;
+    };
+
+    struct Case
+    {
+        MainController::DeviceType device;
+        float dragDistance;
+        int fired;
+    };
+
+    for (const auto& tc :
+         {Case{MainController::DeviceType::Desktop, 0.0f, 0}, Case{MainController::DeviceType::iPad, 0.0f, 1},
+          Case{MainController::DeviceType::iPhone, 10.0f, 0}})
+    {
+        MainController::setCurrentDeviceType(tc.device);
+        Holder h;
+        h.setDragDistance(tc.dragDistance);
+        h.startTouch({4, 5});
+        test::runMessageLoopFor(1300);
+
+        EXPECT_EQ(h.numFired, tc.fired) << (int)tc.device;
+
+        if (tc.fired == 1)
+            EXPECT_EQ(h.where, juce::Point<int>(4, 5));
+    }
+
+    // released before the second is over
+    MainController::setCurrentDeviceType(MainController::DeviceType::iPad);
+    Holder h;
+    h.startTouch({});
+    h.abortTouch();
+    test::runMessageLoopFor(1200);
+    EXPECT_EQ(h.numFired, 0);
+
+    h.setTouchEnabled(false);
+    EXPECT_FALSE(h.isTouchEnabled());
+    MainController::resetDeviceType();
+}
+
+TEST(MacroControlledObject, AnUnknownCustomAutomationSlotShowsNoMacro)
+{
+    BoundControlSetup s;
+    CountingComboBox box;
+    box.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+    s.mc.getChain().connectParameter(1, "Synth1", s.cutoff(), "Cutoff", {}, {0.0, 1.0}, true);
+    EXPECT_EQ(box.getShownMacroIndex(), 1);
+
+    box.connectToCustomAutomation("NoSuchSlot");
+    EXPECT_EQ(box.getAutomationIndex(), -1);
+    EXPECT_EQ(box.getMacroIndex(), -1);
+    EXPECT_EQ(box.getShownMacroIndex(), -1);
+    EXPECT_FALSE(box.isTargetOfGlobalModulator());
+}
+
+TEST(MacroControlledObject, ACustomAutomationControlFollowsTheMacroOfItsSlot)
+{
+    BoundControlSetup s;
+    using Slot = MainController::UserPresetHandler::CustomAutomationData;
+    auto& handler = s.mc.getUserPresetHandler();
+    handler.setUseCustomUserPresetModel(true, false);
+
+    MainController::UserPresetHandler::CustomAutomationDataList slots;
+
+    for (auto id : {"A", "B"})
+        slots.add(new Slot(slots, &s.mc, slots.size(),
+                           juce::JSON::parse(R"({"ID": ")" + juce::String(id) + R"(", "connections": []})")));
+
+    ASSERT_TRUE(handler.setCustomAutomationData(slots));
+
+    // one control stands for slot "B" (index 1), the other for attribute 1
+    CountingComboBox slotBox;
+    slotBox.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+    slotBox.connectToCustomAutomation("B");
+    EXPECT_EQ(slotBox.getAutomationIndex(), 1);
+
+    CountingComboBox attributeBox;
+    attributeBox.connectToProcessor(s.synth, 1, "Attribute1");
+
+    s.mc.getChain().getMacroControlData(2)->addConnection(s.synth, 1, "B", {}, {0.0, 1.0}, false, true,
+                                                          juce::sendNotificationSync);
+
+    EXPECT_EQ(slotBox.getMacroIndex(), 2);
+    EXPECT_EQ(slotBox.getShownMacroIndex(), 2);
+    EXPECT_EQ(attributeBox.getShownMacroIndex(), -1) << "the slot's macro is not the attribute's";
+    EXPECT_FALSE(slotBox.isLockedByMacro());
+
+    // a control connected later finds its macro at once
+    CountingComboBox later;
+    later.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+    later.connectToCustomAutomation("B");
+    EXPECT_EQ(later.getShownMacroIndex(), 2);
+    EXPECT_EQ(later.getNumberTag().getNumber(), 3);
+}
+
+TEST(MacroControlledObject, PressingTheComboBoxShowsItsMenuThroughThePresenter)
+{
+    test::ScriptedDialogPresenter presenter;
+    presenter.menuAnswer = 2;
+
+    BoundControlSetup s;
+    CountingComboBox box;
+    box.setSize(100, 24);
+    box.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+
+    box.mouseDown(makePress(box, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_TRUE(test::runMessageLoopUntil([&] { return !presenter.menus.empty(); }, 2000));
+    ASSERT_EQ(presenter.menus.size(), 1u);
+    EXPECT_EQ(presenter.menus[0], juce::StringArray({"Item 1", "Item 2", "Item 3", "Item 4"}));
+
+    EXPECT_EQ(box.getSelectedId(), 2);
+    EXPECT_FLOAT_EQ(s.cutoffValue(), 2.0f);
+    EXPECT_EQ(box.numChanges, 1);
+}
+
+TEST(MacroControlledObject, AButtonWithPopupDataOpensAndClosesItsPopup)
+{
+    BoundControlSetup s;
+    FloatingTile root(&s.mc, nullptr, {});
+    root.setSize(400, 300);
+
+    RuToggleButton button("button");
+    root.addAndMakeVisible(button);
+    button.setBounds(10, 10, 40, 20);
+    button.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+
+    auto* layout = new juce::DynamicObject();
+    layout->setProperty("Type", "Tabs");
+    button.setPopupData(juce::var(layout), {5, 25, 120, 80});
+
+    const auto press = [&]
+    {
+        button.mouseDown(makePress(button, juce::ModifierKeys::leftButtonModifier));
+        button.mouseUp(makePress(button, 0));
+    };
+
+    press();
+    ASSERT_NE(button.getCurrentPopup(), nullptr);
+    EXPECT_EQ(root.getCurrentFloatingPanel(), button.getCurrentPopup());
+    EXPECT_TRUE(button.getToggleState());
+
+    press();
+    EXPECT_EQ(button.getCurrentPopup(), nullptr);
+    EXPECT_EQ(root.getCurrentFloatingPanel(), nullptr);
+    EXPECT_FALSE(button.getToggleState());
+    EXPECT_FLOAT_EQ(s.cutoffValue(), 0.0f);
+}
+
+TEST(MacroControlledObject, KnobToggleAndComboBoxRenderWithTheirMacroTag)
+{
+    BoundControlSetup s;
+    RuSlider knob("Knob");
+    knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle(juce::Slider::TextBoxBelow, true, 80, 18);
+    knob.setMode(RuSlider::Frequency);
+    knob.setBounds(0, 0, 80, 90);
+    knob.connectToProcessor(s.synth, s.cutoff(), "Cutoff");
+
+    RuToggleButton toggle("Bypass");
+    toggle.setButtonText("Bypass");
+    toggle.setBounds(0, 0, 100, 30);
+    toggle.connectToProcessor(s.synth, s.synth->getEnv2Index(), "Env2");
+
+    CountingComboBox box;
+    box.setBounds(0, 0, 120, 28);
+    box.connectToProcessor(s.synth, s.synth->getEnv2Index(), "Env2");
+
+    s.synth->setAttribute(s.cutoff(), 1500.0f, dispatch::DispatchType::dontSendNotification);
+    s.synth->setAttribute(s.synth->getEnv2Index(), 1.0f, dispatch::DispatchType::dontSendNotification);
+    knob.refreshFromProcessor(juce::dontSendNotification);
+    toggle.refreshFromProcessor(juce::dontSendNotification);
+    box.refreshFromProcessor(juce::dontSendNotification);
+    s.mc.getChain().connectParameter(0, "Synth1", s.cutoff(), "Cutoff", {}, {20.0, 20000.0}, false);
+    s.mc.getChain().connectParameter(3, "Synth1", s.synth->getEnv2Index(), "Env2", {}, {0.0, 1.0}, false);
+
+    juce::Image img(juce::Image::ARGB, 360, 100, true);
+
+    {
+        juce::Graphics g(img);
+        g.fillAll(juce::Colour(0xff303030));
+
+        int x = 10;
+
+        for (auto* c : std::initializer_list<juce::Component*>{&knob, &toggle, &box})
+        {
+            juce::Graphics::ScopedSaveState ss(g);
+            g.setOrigin(x, 5);
+            c->paintEntireComponent(g, false);
+            x += c->getWidth() + 15;
+        }
+    }
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile("bound-controls.png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(img, out);
+
+    EXPECT_EQ(knob.getTextFromValue(knob.getValue()), "1.5 kHz");
+    EXPECT_TRUE(knob.getNumberTag().isVisible());
+    EXPECT_EQ(box.getText(), "Item 1");
+    EXPECT_EQ(box.getNumberTag().getNumber(), 4);
+
+    // something was drawn where each control sits
+    for (const auto& p : {juce::Point<int>(50, 45), juce::Point<int>(115, 20), juce::Point<int>(270, 18)})
+        EXPECT_NE(img.getPixelAt(p.x, p.y), juce::Colour(0xff303030)) << p.toString();
 }
 
 } // namespace

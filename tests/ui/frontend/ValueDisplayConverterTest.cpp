@@ -287,7 +287,7 @@ TEST(ValueDisplayConverter, ModuleBoundControlsHandOutTheirItems)
     box.addItem("A", 1);
     box.addItem("B", 2);
 
-    const auto fromBox = box.getValueDisplayConverter();
+    const auto fromBox = box.getValueConverter();
     EXPECT_TRUE(fromBox.active);
     EXPECT_EQ(fromBox.itemList, juce::StringArray({"Nothing", "A", "B"}));
     EXPECT_DOUBLE_EQ(fromBox.stepSize, 0.01);
@@ -295,11 +295,11 @@ TEST(ValueDisplayConverter, ModuleBoundControlsHandOutTheirItems)
     EXPECT_FALSE(fromBox.valueToText);
     EXPECT_EQ(decode(fromBox.toCompactString())["items"].toString(), "Nothing\nA\nB");
 
-    const auto fromEmptyBox = RuComboBox("empty").getValueDisplayConverter();
+    const auto fromEmptyBox = RuComboBox("empty").getValueConverter();
     EXPECT_EQ(fromEmptyBox.itemList, juce::StringArray({"Nothing"}));
 
     RuToggleButton button("button");
-    const auto fromButton = button.getValueDisplayConverter();
+    const auto fromButton = button.getValueConverter();
     EXPECT_TRUE(fromButton.active);
     EXPECT_EQ(fromButton.itemList, juce::StringArray({"Off", "On"}));
     EXPECT_FALSE(fromButton.valueToText);
