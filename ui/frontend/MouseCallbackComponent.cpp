@@ -200,8 +200,10 @@ void MouseCallbackComponent::removeAllMouseCallbackListeners()
 }
 
 template <typename F>
-void MouseCallbackComponent::callListeners(F&& f)
+bool MouseCallbackComponent::callListeners(F&& f)
 {
+    // A listener may delete this component; nothing of it is touched then.
+    juce::Component::SafePointer<juce::Component> alive(this);
     int numListeners = 0;
 
     {
@@ -223,8 +225,15 @@ void MouseCallbackComponent::callListeners(F&& f)
         }
 
         if (auto* listener = l.get())
+        {
             f(*listener);
+
+            if (alive == nullptr)
+                return false;
+        }
     }
+
+    return true;
 }
 
 void MouseCallbackComponent::setPopupData(const juce::var& layout, juce::Rectangle<int> area)
@@ -281,10 +290,10 @@ void MouseCallbackComponent::fillEventObject(juce::DynamicObject& obj, const juc
     }
 }
 
-void MouseCallbackComponent::sendMessage(const juce::MouseEvent& e, Action action, EnterState state)
+bool MouseCallbackComponent::sendMessage(const juce::MouseEvent& e, Action action, EnterState state)
 {
     if (callbackLevel == mouse_callback_detail::levelOf(CallbackLevel::NoCallbacks))
-        return;
+        return true;
 
     auto& kept = eventObjects[static_cast<size_t>(action)];
 
@@ -293,9 +302,11 @@ void MouseCallbackComponent::sendMessage(const juce::MouseEvent& e, Action actio
 
     fillEventObject(*kept.getDynamicObject(), e, action, state);
 
-    callListeners([&kept](Listener& l) { l.mouseCallback(mouse_callback_detail::copyOf(kept)); });
+    if (!callListeners([&kept](Listener& l) { l.mouseCallback(mouse_callback_detail::copyOf(kept)); }))
+        return false;
 
     repaint();
+    return true;
 }
 
 void MouseCallbackComponent::mouseMove(const juce::MouseEvent& e)
@@ -339,8 +350,9 @@ void MouseCallbackComponent::mouseDown(const juce::MouseEvent& e)
         return;
     }
 
-    if (callbackLevel >= mouse_callback_detail::levelOf(CallbackLevel::ClicksOnly))
-        sendMessage(e, Action::Clicked, EnterState::Nothing);
+    if (callbackLevel >= mouse_callback_detail::levelOf(CallbackLevel::ClicksOnly) &&
+        !sendMessage(e, Action::Clicked, EnterState::Nothing))
+        return;
 
     if (popupData.getDynamicObject() != nullptr && findParentComponentOfClass<FloatingTilePopup>() == nullptr)
         togglePopup();

@@ -193,14 +193,16 @@ public:
     void filesDropped(const juce::StringArray& files, int x, int y) override;
 
 private:
-    void sendMessage(const juce::MouseEvent& e, Action action, EnterState state);
+    /** False when a listener deleted the component. */
+    bool sendMessage(const juce::MouseEvent& e, Action action, EnterState state);
     void fillEventObject(juce::DynamicObject& obj, const juce::MouseEvent& e, Action action, EnterState state) const;
     void sendFileMessage(Action action, const juce::String& file, juce::Point<int> position);
     void showPopupMenu(const juce::MouseEvent& e);
     void togglePopup();
 
+    /** False when a listener deleted the component. */
     template <typename F>
-    void callListeners(F&& f);
+    bool callListeners(F&& f);
 
     std::array<juce::var, static_cast<size_t>(Action::numActions)> eventObjects;
 

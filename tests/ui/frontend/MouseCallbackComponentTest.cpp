@@ -285,6 +285,39 @@ TEST(MouseCallbackComponent, ListenersThatWentAreSkipped)
     EXPECT_EQ(stays.mouse.size(), 1);
 }
 
+TEST(MouseCallbackComponent, AListenerMayDeleteTheComponent)
+{
+    struct Deleter : public MouseCallbackComponent::Listener
+    {
+        void mouseCallback(const juce::var&) override { owned.reset(); }
+        void fileDropCallback(const juce::var&) override { owned.reset(); }
+        std::unique_ptr<MouseCallbackComponent> owned;
+    };
+
+    for (const bool forFiles : {false, true})
+    {
+        SCOPED_TRACE(forFiles ? "file drop" : "click");
+        Deleter deleter;
+        deleter.owned = std::make_unique<MouseCallbackComponent>();
+        auto* comp = deleter.owned.get();
+        comp->setCallbackLevel("Clicks Only");
+        comp->setFileCallbackLevel("Drop Only", "*.wav");
+        comp->setPopupData(juce::JSON::parse("{}"), {0, 0, 10, 10});
+        Recorder after;
+        comp->addMouseCallbackListener(&deleter);
+        comp->addMouseCallbackListener(&after);
+
+        if (forFiles)
+            comp->filesDropped({"/tmp/a.wav"}, 1, 1);
+        else
+            MouseDriver(*comp).run({Step::Down, 5, 5});
+
+        EXPECT_EQ(deleter.owned, nullptr);
+        EXPECT_TRUE(after.mouse.isEmpty());
+        EXPECT_TRUE(after.files.isEmpty());
+    }
+}
+
 TEST(MouseCallbackComponent, PopupMenusAnswerWithTheChosenItem)
 {
     struct PopupCase
