@@ -58,61 +58,6 @@ struct MacroControlledObject::AttributeWatcher : public Processor::AttributeList
 };
 
 //==============================================================================
-class TouchAndHoldComponent::UpdateTimer : public juce::Timer
-{
-public:
-    explicit UpdateTimer(TouchAndHoldComponent& o) : owner(o) {}
-
-    void timerCallback() override
-    {
-        stopTimer();
-
-        if (dragDistance < MaxDragDistance)
-            owner.touchAndHold(downPosition);
-    }
-
-    juce::Point<int> downPosition;
-    float dragDistance = 0.0f;
-    TouchAndHoldComponent& owner;
-};
-
-TouchAndHoldComponent::TouchAndHoldComponent() : updateTimer(std::make_unique<UpdateTimer>(*this)) {}
-
-TouchAndHoldComponent::~TouchAndHoldComponent()
-{
-    updateTimer->stopTimer();
-}
-
-bool TouchAndHoldComponent::isTouchEnabled() const
-{
-    return touchEnabled && (int)MainController::getCurrentDeviceType() > 0;
-}
-
-void TouchAndHoldComponent::startTouch(juce::Point<int> downPosition)
-{
-    if (!isTouchEnabled())
-        return;
-
-    updateTimer->downPosition = downPosition;
-    updateTimer->startTimer(HoldMilliseconds);
-}
-
-void TouchAndHoldComponent::abortTouch()
-{
-    updateTimer->stopTimer();
-}
-
-void TouchAndHoldComponent::setDragDistance(float newDistance) noexcept
-{
-    updateTimer->dragDistance = newDistance;
-}
-
-bool TouchAndHoldComponent::isTouchTimerRunning() const
-{
-    return updateTimer->isTimerRunning();
-}
-
-//==============================================================================
 MacroControlledObject::MacroControlledObject()
     : numberTag(std::make_unique<NumberTag>(3.0f, 14.0f, juce::Colour(0xff90ffb1)))
 {
