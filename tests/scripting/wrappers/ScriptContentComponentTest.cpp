@@ -317,5 +317,32 @@ TEST_F(ContentComponentTest, ScreenshotsReplaceTheFileOnlyWhenComplete)
     EXPECT_TRUE(content().getLastReportedError().contains("screenshot"));
 }
 
+TEST_F(ContentComponentTest, AnInterfaceWithGuidesInputAndPopupRendersToAPicture)
+{
+    compileOk("Content.makeFrontInterface(640, 360); const var P = Content.addPanel('P', 220, 120);"
+              "P.set('width', 200); P.set('height', 120); Content.addVisualGuide([0, 60], 0xffff8800);"
+              "Content.addVisualGuide([320, 0], 0xff00aaff); Content.addVisualGuide([20, 200, 100, 80], 0xff00ff00);"
+              "inline function onText(ok, text) {}"
+              "Content.showModalTextInput({x: 20, y: 20, width: 180, height: 24, text: 'typed text'}, onText);");
+    auto& c = open(640, 360);
+    waitFor([&]() { return c.getCurrentTextInput() != nullptr; });
+    runMessageLoop(30);
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile("content-component.png");
+    ASSERT_TRUE(c.writeScreenshot(file, c.getLocalBounds().toFloat()).wasOk());
+    const auto plain = juce::ImageFileFormat::loadFrom(file);
+    ASSERT_EQ(plain.getBounds(), juce::Rectangle<int>(0, 0, 640, 360));
+    EXPECT_EQ(plain.getPixelAt(100, 60), juce::Colour(0xffff8800)) << "horizontal guide";
+    EXPECT_EQ(plain.getPixelAt(320, 300), juce::Colour(0xff00aaff)) << "vertical guide";
+    EXPECT_EQ(plain.getPixelAt(20, 240), juce::Colour(0xff00ff00)) << "rectangle guide";
+
+    c.showPopupPanel(c.getWrapper(0), true);
+    const auto dimmedFile = file.getSiblingFile("content-component-popup.png");
+    ASSERT_TRUE(c.writeScreenshot(dimmedFile, c.getLocalBounds().toFloat()).wasOk());
+    const auto dimmed = juce::ImageFileFormat::loadFrom(dimmedFile);
+    ASSERT_EQ(dimmed.getBounds(), plain.getBounds());
+    EXPECT_EQ(dimmed.getPixelAt(600, 340), juce::Colour(0xff252525).overlaidWith(juce::Colour(0x99000000)));
+}
+
 } // namespace
 } // namespace runa
