@@ -4,6 +4,7 @@
 #include "frontend/MainController.h"
 #include "scripting/components/ScriptButton.h"
 #include "scripting/components/ScriptPanel.h"
+#include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/wrappers/ScriptContentComponent.h"
@@ -157,6 +158,7 @@ ScriptCreatedComponentWrapper::~ScriptCreatedComponentWrapper()
     masterReference.clear();
     scriptComponent = nullptr;
     component = nullptr;
+    localLookAndFeel = nullptr;
 }
 
 ScriptingApi::Content* ScriptCreatedComponentWrapper::getContent() const
@@ -207,6 +209,18 @@ void ScriptCreatedComponentWrapper::applyAllProperties()
             continue;
 
         refreshWidget(i, sc->getPropertyValueAt(i));
+    }
+
+    if (auto* laf = dynamic_cast<ScriptingObjects::ScriptedLookAndFeel*>(sc->getLocalLookAndFeel().getObject()))
+    {
+        auto newLaf = std::make_unique<ScriptingObjects::ScriptedLookAndFeel::LocalLaf>(laf);
+        c->setLookAndFeel(newLaf.get());
+        localLookAndFeel = std::move(newLaf);
+    }
+    else if (localLookAndFeel != nullptr)
+    {
+        c->setLookAndFeel(nullptr);
+        localLookAndFeel = nullptr;
     }
 }
 

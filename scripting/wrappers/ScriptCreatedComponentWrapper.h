@@ -153,7 +153,7 @@ public:
 
     /** Everything the component holds, into a new widget: id, mouse
         listeners, key handling, each property but "parentComponent" in
-        index order. */
+        index order, then the component's own look and feel. */
     void applyAllProperties();
 
     /** The cursor a control takes from the panels above it; false for none. */
@@ -164,6 +164,7 @@ public:
     void closeValuePopupAfterDelay();
     ValuePopup* getValuePopup() const noexcept { return currentPopup.get(); }
 
+    juce::LookAndFeel* getLocalLookAndFeel() const noexcept { return localLookAndFeel.get(); }
     int getNumMouseCallbacks() const noexcept { return mouseCallbacks.size(); }
     AdditionalMouseCallback* getMouseCallback(int i) const { return mouseCallbacks[i]; }
     bool hasFocus() const noexcept { return focused; }
@@ -197,6 +198,7 @@ private:
 
     std::unique_ptr<juce::Component> component;
     ScriptContentComponent* contentComponent;
+    std::unique_ptr<juce::LookAndFeel> localLookAndFeel;
     juce::OwnedArray<AdditionalMouseCallback> mouseCallbacks;
     bool focused = false;
     ValuePopupHandler popupHandler{*this};

@@ -1,5 +1,6 @@
 #include "tests/scripting/wrappers/ContentComponentFixture.h"
 
+#include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
 #include <atomic>
@@ -118,6 +119,20 @@ TEST_F(WrapperTest, AppliesEveryPropertyButTheParentOnceInIndexOrder)
     EXPECT_EQ(w->calls[0].second.toString(), "Gain");
     EXPECT_EQ(w->getComponent()->getComponentID(), "K");
     EXPECT_EQ(w->getComponent()->getName(), "K");
+}
+
+TEST_F(WrapperTest, TheComponentsOwnLookAndFeelComesAfterTheProperties)
+{
+    compileOk("const var laf = Content.createLocalLookAndFeel(); const var K = Content.addKnob('K', 0, 0);"
+              "K.setLocalLookAndFeel(laf); const var J = Content.addKnob('J', 0, 0);");
+    open();
+    const auto k = wrap("K");
+    const auto j = wrap("J");
+
+    ASSERT_NE(k->getLocalLookAndFeel(), nullptr);
+    EXPECT_EQ(&k->getComponent()->getLookAndFeel(), k->getLocalLookAndFeel());
+    EXPECT_NE(dynamic_cast<ScriptingObjects::ScriptedLookAndFeel::LocalLaf*>(k->getLocalLookAndFeel()), nullptr);
+    EXPECT_EQ(j->getLocalLookAndFeel(), nullptr);
 }
 
 TEST_F(WrapperTest, TwoChangesOfOnePropertyArriveOnceWithTheLaterValue)
