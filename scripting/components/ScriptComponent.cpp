@@ -312,6 +312,10 @@ ScriptingApi::Content::ScriptComponent::ScriptComponent(ProcessorWithScriptingCo
     juce::WeakReference<UpdateDispatcher::Listener> warmSender(&callbackSender);
     WeakPtr warmComponent(this);
 
+    // sent from the script thread, delivered on the message thread: through queues, not the last value
+    fadeBroadcaster.enableQueue(8);
+    repaintBroadcaster.enableQueue(8);
+
     if (parent != nullptr && !componentName.isNull())
         propertyTree = parent->getValueTreeForComponent(componentName.toString());
     else if (componentName.isNull())
@@ -1157,7 +1161,13 @@ void ScriptingApi::Content::ScriptComponent::restoreFromValueTree(const juce::Va
 void ScriptingApi::Content::ScriptComponent::sendRepaintMessage()
 {
     repaintRequests.fetch_add(1);
-    repaintBroadcaster.sendMessage(juce::sendNotificationAsync, true);
+
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+
+    // posting to the widgets may allocate: not from the audio thread
+    if (mc == nullptr || mc->getKillStateHandler().getCurrentThread() != ThreadRole::AudioThread)
+        repaintBroadcaster.sendMessage(juce::sendNotificationAsync, true);
 }
 
 ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptComponent::makeWrapper(ScriptContentComponent* content,

@@ -233,8 +233,6 @@ void ScriptContentComponent::rebuildFromContent(ScriptingApi::Content* c)
             if (w != nullptr && w->getComponent() != nullptr)
                 w->getComponent()->addMouseListener(p, true);
 
-    modalOverlay.toFront(false);
-    modalOverlay.setVisible(modalOverlay.isVisible());
     repaint();
 }
 
