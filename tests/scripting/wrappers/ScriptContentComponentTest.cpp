@@ -43,6 +43,28 @@ TEST_F(ContentComponentTest, WidgetsAreNestedByParentWhenTheParentComesFirst)
     EXPECT_EQ(pixel(img, 300, 300), juce::Colour(0xff252525));
 }
 
+TEST_F(ContentComponentTest, SelectionQueriesSkipLockedComponents)
+{
+    compileOk("const var A = Content.addPanel('A', 0, 0); A.set('width', 100); A.set('height', 100);"
+              "const var B = Content.addPanel('B', 50, 50); B.set('width', 100); B.set('height', 100);"
+              "const var L = Content.addPanel('L', 60, 60); L.set('locked', true);"
+              "const var H = Content.addPanel('H', 70, 70); H.set('visible', false);");
+    auto& c = open();
+
+    juce::Array<ScriptComponent*> found;
+    c.collectUnlockedAt(found, {75, 75});
+    EXPECT_EQ(found, juce::Array<ScriptComponent*>({component("H"), component("B"), component("A")}))
+        << "last first; visibility plays no part";
+
+    c.collectTouchedByArea(found, {90, 90, 200, 200});
+    EXPECT_EQ(found, juce::Array<ScriptComponent*>({component("B"), component("A")}))
+        << "touched, not contained; hidden and locked ones left out";
+
+    c.collectTouchedByArea(found, {40, 40, 200, 200});
+    EXPECT_EQ(found, juce::Array<ScriptComponent*>({component("A")})) << "B lies inside the area";
+    EXPECT_EQ(c.contentColour(), content().getColour());
+}
+
 TEST_F(ContentComponentTest, AChildListedBeforeItsParentStaysOffScreen)
 {
     compileOk("const var K = Content.addKnob('K', 10, 10); const var P = Content.addPanel('P', 100, 50);"
