@@ -8,6 +8,7 @@
 #include "scripting/wrappers/TextInputData.h"
 #include "tests/TemporaryFolder.h"
 
+#include <future>
 #include <thread>
 
 namespace runa
@@ -315,7 +316,20 @@ TEST_F(ContentComponentTest, ScreenshotsReplaceTheFileOnlyWhenComplete)
     const juce::var dir(new ScriptingObjects::ScriptFile(processor, folder.f));
     const juce::var area = juce::Array<juce::var>{10.4, 20.6, 99.7, 50.2};
 
-    content().createScreenshot(area, dir, "shot.txt");
+    // the script thread asks under lock 1 while the message thread waits for it
+    auto scriptSide = std::async(std::launch::async,
+                                 [&]()
+                                 {
+                                     const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+                                     content().createScreenshot(area, dir, "shot.txt");
+                                 });
+    const bool inTime = scriptSide.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+
+    // a thread stuck on the message thread gets it back before the test fails
+    while (scriptSide.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        runMessageLoop(10);
+
+    ASSERT_TRUE(inTime) << "the script thread waited for the message thread";
     waitFor([&]() { return target.getSize() > 3; });
 
     const auto img = juce::ImageFileFormat::loadFrom(target);

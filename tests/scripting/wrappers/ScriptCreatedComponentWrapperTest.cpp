@@ -462,7 +462,13 @@ TEST_F(WrapperTest, AScreenBoundsCallInsideAMouseListenerEnds)
 
     started.get_future().wait();
     cb.mouseDown(mouseEvent(w, {1.0f, 1.0f}, {1.0f, 1.0f}));
-    ASSERT_EQ(scriptSide.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const bool inTime = scriptSide.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+
+    // a thread stuck on the message thread gets it back before the test fails
+    while (scriptSide.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        runMessageLoop(10);
+
+    ASSERT_TRUE(inTime) << "the script thread waited for the message thread";
     EXPECT_EQ(listener.numCalls.load(), 1);
 }
 
