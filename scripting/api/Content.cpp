@@ -1,7 +1,9 @@
 #include "scripting/api/Content.h"
 
+#include "scripting/api/ScriptFile.h"
 #include "scripting/components/ScriptComponent.h"
 #include "scripting/graphics/PathObject.h"
+#include "scripting/graphics/ScriptConversions.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 
 #include "core/platform/Platform.h"
@@ -20,6 +22,7 @@
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/ScriptComponentEditBroadcaster.h"
+#include "scripting/wrappers/TextInputData.h"
 
 #include <cmath>
 #include <regex>
@@ -1158,7 +1161,7 @@ void ScriptingApi::Content::addPanelPopup(ScriptPanel* panel, bool closeOthers)
 //==============================================================================
 void ScriptingApi::Content::showModalTextInput(const juce::var& properties, const juce::var& callback)
 {
-    TextInputDataBase::Ptr request = new TextInputDataBase();
+    TextInputDataBase::Ptr request = new TextInputData(getScriptProcessor());
     request->parentId = properties.getProperty("parentComponent", "").toString();
     request->properties = properties.isObject() ? properties.clone() : juce::var();
     request->callback = std::make_unique<WeakCallbackHolder>(getScriptProcessor(), callback, 2);
@@ -1285,9 +1288,58 @@ juce::String ScriptingApi::Content::getComponentUnderDrag()
     return {};
 }
 
-void ScriptingApi::Content::createScreenshot(const juce::var&, const juce::var&, const juce::String&)
+void ScriptingApi::Content::createScreenshot(const juce::var& area, const juce::var& directory,
+                                             const juce::String& fileName)
 {
-    // needs the script File object; nothing is drawn until the interface exists
+    if (screenshotListeners.isEmpty())
+        return;
+
+    auto* dir = dynamic_cast<ScriptingObjects::ScriptFile*>(directory.getObject());
+
+    if (dir == nullptr)
+        return;
+
+    auto target = dir->getFile();
+
+    if (!target.exists())
+        target.createDirectory();
+
+    if (target.isDirectory())
+        target = target.getChildFile(fileName).withFileExtension("png");
+
+    juce::Rectangle<float> r;
+
+    if (auto* sc = dynamic_cast<ScriptComponent*>(area.getObject()))
+    {
+        const auto pos = sc->getPosition();
+        r = juce::Rectangle<int>(sc->getGlobalPositionX(), sc->getGlobalPositionY(), pos.getWidth(), pos.getHeight())
+                .toFloat();
+    }
+    else
+    {
+        auto result = juce::Result::ok();
+        r = ScriptConversions::rectangleFromVar(area, &result);
+
+        if (result.failed())
+        {
+            reportScriptError(result.getErrorMessage());
+            r = {};
+        }
+    }
+
+    const auto listeners = screenshotListeners;
+
+    for (const auto& l : listeners)
+        if (auto* listener = l.get())
+            listener->prepareForScreenshot();
+
+    for (const auto& l : listeners)
+        if (auto* listener = l.get())
+            listener->waitUntilReady();
+
+    for (const auto& l : listeners)
+        if (auto* listener = l.get())
+            listener->takeScreenshot(target, r);
 }
 
 void ScriptingApi::Content::addVisualGuide(const juce::var& data, const juce::var& guideColour)

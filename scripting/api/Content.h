@@ -88,10 +88,15 @@ public:
         JUCE_DECLARE_WEAK_REFERENCEABLE(ScreenshotListener)
     };
 
-    /** One modal text-input request of the script. */
+    /** One modal text-input request of the script; the interface shows it
+        in a parent widget. */
     struct TextInputDataBase : public juce::ReferenceCountedObject
     {
         using Ptr = juce::ReferenceCountedObjectPtr<TextInputDataBase>;
+
+        /** Nothing once done. */
+        virtual void show(juce::Component* parent) = 0;
+
         bool done = false;
         juce::String parentId;
         juce::var properties;

@@ -15,6 +15,7 @@
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "scripting/wrappers/ScriptCreatedComponentWrapper.h"
 #include "ui/frontend/MacroControlledObject.h"
 #include "weavenet/routing/GlobalRoutingManager.h"
 
@@ -310,6 +311,10 @@ ScriptingApi::Content::ScriptComponent::ScriptComponent(ProcessorWithScriptingCo
     juce::WeakReference<UpdateDispatcher::Listener> warmSelf(static_cast<UpdateDispatcher::Listener*>(this));
     juce::WeakReference<UpdateDispatcher::Listener> warmSender(&callbackSender);
     WeakPtr warmComponent(this);
+
+    // sent from the script thread, delivered on the message thread: through queues, not the last value
+    fadeBroadcaster.enableQueue(8);
+    repaintBroadcaster.enableQueue(8);
 
     if (parent != nullptr && !componentName.isNull())
         propertyTree = parent->getValueTreeForComponent(componentName.toString());
@@ -1156,6 +1161,19 @@ void ScriptingApi::Content::ScriptComponent::restoreFromValueTree(const juce::Va
 void ScriptingApi::Content::ScriptComponent::sendRepaintMessage()
 {
     repaintRequests.fetch_add(1);
+
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+
+    // posting to the widgets may allocate: not from the audio thread
+    if (mc == nullptr || mc->getKillStateHandler().getCurrentThread() != ThreadRole::AudioThread)
+        repaintBroadcaster.sendMessage(juce::sendNotificationAsync, true);
+}
+
+ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptComponent::makeWrapper(ScriptContentComponent* content,
+                                                                                   int index)
+{
+    return new ScriptCreatedComponentWrappers::PlaceholderWrapper(content, index);
 }
 
 void ScriptingApi::Content::ScriptComponent::fadeComponent(bool shouldBeVisible, int milliseconds)
@@ -1165,6 +1183,7 @@ void ScriptingApi::Content::ScriptComponent::fadeComponent(bool shouldBeVisible,
 
     setPropertyChecked(getIdFor(visible), shouldBeVisible, true);
     lastFade = {shouldBeVisible, milliseconds};
+    fadeBroadcaster.sendMessage(juce::sendNotificationAsync, shouldBeVisible, milliseconds);
 }
 
 bool ScriptingApi::Content::ScriptComponent::setZLevel(const juce::String& levelName)
@@ -1256,15 +1275,7 @@ bool ScriptingApi::Content::ScriptComponent::handleKeyPress(const juce::KeyPress
     if (keyCatchMode == 0 && !matched)
         return false;
 
-    auto* o = new juce::DynamicObject();
-    juce::var event(o);
-    o->setProperty("isFocusChange", false);
-    o->setProperty("keyCode", k.getKeyCode());
-    o->setProperty("character", juce::String::charToString(k.getTextCharacter()));
-    o->setProperty("description", k.getTextDescription());
-    o->setProperty("shift", k.getModifiers().isShiftDown());
-    o->setProperty("cmd", k.getModifiers().isCommandDown());
-    o->setProperty("alt", k.getModifiers().isAltDown());
+    auto event = makeKeyPressObject(k);
     keyCallback->call(&event, 1);
 
     return matched || keyCatchMode == 1;

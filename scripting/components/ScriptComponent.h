@@ -14,6 +14,9 @@
 namespace runa
 {
 
+class ScriptContentComponent;
+class ScriptCreatedComponentWrapper;
+
 /** One interface component. Its properties live in its node of the
     content's property tree; only values that differ from the type default
     are stored there (the four position properties stay once written).
@@ -78,6 +81,20 @@ public:
 
     private:
         JUCE_DECLARE_WEAK_REFERENCEABLE(ZLevelListener)
+    };
+
+    /** A mouse listener registration: the widget calls the listener with
+        the component and an event object for the events of its level. */
+    struct MouseListenerEntry
+    {
+        juce::WeakReference<WeakCallbackHolder::CallableObject> listener;
+        int callbackLevel = 0; ///< 0 "NoCallbacks" .. 5 "AllCallbacks"
+        std::function<bool(int)> tickedFunction;
+        std::function<bool(int)> enabledFunction;
+        std::function<juce::var(int)> textFunction;
+        std::function<juce::StringArray()> itemsFunction;
+        int popupModifiers = 0;
+        int delay = 0;
     };
 
     ScriptComponent(ProcessorWithScriptingContent* p, Content* parentContent, const juce::Identifier& name,
@@ -202,6 +219,17 @@ public:
     virtual void sendRepaintMessage();
     void fadeComponent(bool shouldBeVisible, int milliseconds);
 
+    /** (visible, milliseconds) of each fade; (true) of each repaint message. */
+    LambdaBroadcaster<bool, int>& getFadeBroadcaster() noexcept { return fadeBroadcaster; }
+    LambdaBroadcaster<bool>& getRepaintBroadcaster() noexcept { return repaintBroadcaster; }
+
+    /** The widget of this component on a content component; the base
+        shows a plain placeholder. */
+    virtual ScriptCreatedComponentWrapper* makeWrapper(ScriptContentComponent* content, int index);
+
+    void addMouseListenerEntry(const MouseListenerEntry& e) { mouseListeners.add(e); }
+    const juce::Array<MouseListenerEntry>& getMouseListeners() const noexcept { return mouseListeners; }
+
     int getRepaintRequests() const noexcept { return repaintRequests.load(); }
     std::pair<bool, int> getLastFade() const noexcept { return lastFade; }
 
@@ -214,6 +242,7 @@ public:
 
     void setKeyPressCallback(const juce::var& f);
     void setConsumedKeyPresses(const juce::var& keys);
+    bool hasKeyPressCallback() const { return keyCallback != nullptr && static_cast<bool>(*keyCallback); }
 
     /** The key is handed to the callback as `keyCode`, modifiers and text. */
     bool handleKeyPress(const juce::KeyPress& k);
@@ -337,6 +366,9 @@ private:
 
     std::atomic<int> repaintRequests{0};
     std::pair<bool, int> lastFade{false, 0};
+    LambdaBroadcaster<bool, int> fadeBroadcaster;
+    LambdaBroadcaster<bool> repaintBroadcaster;
+    juce::Array<MouseListenerEntry> mouseListeners;
 
     int zLevel = 1;
     juce::Array<juce::WeakReference<ZLevelListener>> zLevelListeners;

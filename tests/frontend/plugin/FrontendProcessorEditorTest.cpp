@@ -234,7 +234,7 @@ TEST_F(FrontendProcessorEditorTest, LayersOfTheEditor)
     juce::Image image(juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
     juce::Graphics g(image);
     editor->paintEntireComponent(g, false);
-    EXPECT_EQ(image.getPixelAt(10, 10), juce::Colours::black);
+    EXPECT_EQ(image.getPixelAt(10, 10), juce::Colour(0xff252525)) << "the front interface's content";
 
     editor = nullptr;
     EXPECT_EQ(processor->getOverlay(), nullptr);

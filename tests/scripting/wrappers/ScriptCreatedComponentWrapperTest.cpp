@@ -1,0 +1,476 @@
+#include "tests/scripting/wrappers/ContentComponentFixture.h"
+
+#include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "scripting/objects/WeakCallbackHolder.h"
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+namespace runa
+{
+namespace
+{
+
+/** Records every property it is given and shows a fixed popup text. */
+class RecordingWrapper : public ScriptCreatedComponentWrapper
+{
+public:
+    RecordingWrapper(ScriptContentComponent* c, int index) : ScriptCreatedComponentWrapper(c, index)
+    {
+        setWidget(new juce::Component());
+        applyAllProperties();
+    }
+
+    void refreshWidget(int index, const juce::var& v) override
+    {
+        ScriptCreatedComponentWrapper::refreshWidget(index, v);
+        calls.add({index, v});
+    }
+
+    void refreshWidget() override {}
+    juce::String getTextForValuePopup() override { return popupText; }
+    juce::Point<int> getValuePopupPosition(juce::Rectangle<int> area) const override { return area.getBottomLeft(); }
+
+    juce::Array<std::pair<int, juce::var>> calls;
+    juce::String popupText{"0.50 dB"};
+};
+
+/** A mouse listener that counts its calls and keeps the last arguments. */
+class CountingListener : public WeakCallbackHolder::CallableObject
+{
+public:
+    juce::Result call(RunaJavascriptEngine*, const juce::var::NativeFunctionArgs& args, juce::var*) override
+    {
+        ++numCalls;
+        lastArgument = args.numArguments > 1 ? args.arguments[1] : juce::var();
+
+        if (onCall)
+            onCall();
+
+        return juce::Result::ok();
+    }
+
+    bool isAudioThreadSafe() const override { return false; }
+    juce::Identifier getFunctionName() const override { return "listener"; }
+
+    std::atomic<int> numCalls{0};
+    juce::var lastArgument;
+    std::function<void()> onCall;
+};
+
+class WrapperTest : public test::ContentComponentTest
+{
+protected:
+    std::unique_ptr<RecordingWrapper> wrap(const char* name)
+    {
+        return std::make_unique<RecordingWrapper>(contentComponent.get(),
+                                                  content().getComponentIndex(juce::Identifier(name)));
+    }
+
+    static juce::MouseEvent mouseEvent(juce::Component* c, juce::Point<float> pos, juce::Point<float> downPos,
+                                       juce::ModifierKeys mods = {})
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return {juce::Desktop::getInstance().getMainMouseSource(),
+                pos,
+                mods,
+                0.0f,
+                0.0f,
+                0.0f,
+                0.0f,
+                0.0f,
+                c,
+                c,
+                now,
+                downPos,
+                now,
+                1,
+                false};
+    }
+
+    ScriptComponent::MouseListenerEntry entryFor(CountingListener& l, int level, int delay = 0)
+    {
+        ScriptComponent::MouseListenerEntry e;
+        e.listener = &l;
+        e.callbackLevel = level;
+        e.delay = delay;
+        return e;
+    }
+};
+
+TEST_F(WrapperTest, AppliesEveryPropertyButTheParentOnceInIndexOrder)
+{
+    compileOk("const var K = Content.addKnob('K', 10, 20); K.set('text', 'Gain');");
+    open();
+    const auto w = wrap("K");
+
+    const int numIds = component("K")->getNumIds();
+    ASSERT_EQ(w->calls.size(), numIds - 1);
+
+    for (int i = 0, expected = 0; i < w->calls.size(); ++i, ++expected)
+    {
+        if (expected == ScriptComponent::parentComponent)
+            ++expected;
+
+        EXPECT_EQ(w->calls[i].first, expected);
+    }
+
+    EXPECT_EQ(w->calls[0].second.toString(), "Gain");
+    EXPECT_EQ(w->getComponent()->getComponentID(), "K");
+    EXPECT_EQ(w->getComponent()->getName(), "K");
+}
+
+TEST_F(WrapperTest, TheComponentsOwnLookAndFeelComesAfterTheProperties)
+{
+    compileOk("const var laf = Content.createLocalLookAndFeel(); const var K = Content.addKnob('K', 0, 0);"
+              "K.setLocalLookAndFeel(laf); const var J = Content.addKnob('J', 0, 0);");
+    open();
+    const auto k = wrap("K");
+    const auto j = wrap("J");
+
+    ASSERT_NE(k->getLocalLookAndFeel(), nullptr);
+    EXPECT_EQ(&k->getComponent()->getLookAndFeel(), k->getLocalLookAndFeel());
+    EXPECT_NE(dynamic_cast<ScriptingObjects::ScriptedLookAndFeel::LocalLaf*>(k->getLocalLookAndFeel()), nullptr);
+    EXPECT_EQ(j->getLocalLookAndFeel(), nullptr);
+}
+
+TEST_F(WrapperTest, TwoChangesOfOnePropertyArriveOnceWithTheLaterValue)
+{
+    compileOk("Content.makeFrontInterface(600, 400); const var K = Content.addKnob('K', 0, 0);");
+    open();
+    const auto w = wrap("K");
+    w->calls.clear();
+
+    auto* k = component("K");
+    k->setPropertyAt(ScriptComponent::text, "first");
+    k->setPropertyAt(ScriptComponent::text, "second");
+    k->setPropertyAt(ScriptComponent::tooltip, "tip");
+    waitFor([&]() { return w->calls.size() >= 2; });
+    runMessageLoop(60);
+
+    ASSERT_EQ(w->calls.size(), 2);
+    EXPECT_EQ(w->calls[0].first, static_cast<int>(ScriptComponent::text));
+    EXPECT_EQ(w->calls[0].second.toString(), "second");
+    EXPECT_EQ(w->calls[1].first, static_cast<int>(ScriptComponent::tooltip));
+}
+
+TEST_F(WrapperTest, ZLevelsChangeTheSiblingOrderAndTheOnTopFlag)
+{
+    compileOk("Content.makeFrontInterface(600, 400); const var A = Content.addKnob('A', 0, 0);"
+              "const var B = Content.addKnob('B', 0, 0); const var C = Content.addKnob('C', 0, 0);");
+    open();
+    auto* parent = contentComponent.get();
+    auto* b = widget("B");
+    ASSERT_NE(b, nullptr);
+
+    auto setLevel = [&](const char* level)
+    {
+        component("B")->setZLevel(level);
+        runMessageLoop(30);
+    };
+
+    const int start = parent->getIndexOfChildComponent(b);
+    setLevel("AlwaysOnTop");
+    EXPECT_TRUE(b->isAlwaysOnTop());
+    const int onTop = parent->getIndexOfChildComponent(b);
+    setLevel("Default");
+    EXPECT_FALSE(b->isAlwaysOnTop());
+    EXPECT_EQ(parent->getIndexOfChildComponent(b), onTop) << "Default keeps the place";
+    setLevel("Back");
+    EXPECT_EQ(parent->getIndexOfChildComponent(b), 0);
+    setLevel("Front");
+    EXPECT_GT(parent->getIndexOfChildComponent(b), start);
+}
+
+TEST_F(WrapperTest, KeyPressesFollowTheConsumeMode)
+{
+    struct Case
+    {
+        const char* consumed;
+        juce::KeyPress key;
+        bool handled;
+        int calls;
+    };
+
+    const Case cases[] = {
+        {"'all_nonexclusive'", juce::KeyPress('x'), false, 1},
+        {"'all'", juce::KeyPress('x'), true, 1},
+        {"['a', 'b']", juce::KeyPress('a'), true, 1},
+        {"['a', 'b']", juce::KeyPress('x'), false, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.consumed);
+        compileOk(juce::String("var calls = 0; const var K = Content.addKnob('K', 0, 0);"
+                               "K.setKeyPressCallback(function(e) { calls++; });"
+                               "K.setConsumedKeyPresses(") +
+                  c.consumed + ");");
+        open();
+        const auto w = wrap("K");
+
+        EXPECT_EQ(w->keyPressed(c.key, w->getComponent()), c.handled);
+        waitFor([&]() { return eval("calls") != "0"; }, c.calls == 0 ? 10 : 100);
+        EXPECT_EQ(eval("calls"), juce::String(c.calls));
+    }
+}
+
+TEST_F(WrapperTest, KeyObjectsDescribeTheKey)
+{
+    struct Case
+    {
+        juce::KeyPress key;
+        const char* expected; ///< character|specialKey|isWhitespace|isLetter|isDigit|shift|cmd|alt
+    };
+
+    const Case cases[] = {
+        {juce::KeyPress('a', juce::ModifierKeys(), 'a'), "a|0|0|1|0|0|0|0"},
+        {juce::KeyPress('7', juce::ModifierKeys::shiftModifier, '&'), "&|0|0|0|0|1|0|0"},
+        {juce::KeyPress(' ', juce::ModifierKeys(), ' '), " |0|1|0|0|0|0|0"},
+        {juce::KeyPress('5', juce::ModifierKeys(), '5'), "5|0|0|0|1|0|0|0"},
+        {juce::KeyPress(juce::KeyPress::F1Key, juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier,
+                        0),
+         "|1|0|0|0|0|1|1"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto o = makeKeyPressObject(c.key);
+        juce::StringArray fields;
+
+        for (auto id : {"character", "specialKey", "isWhitespace", "isLetter", "isDigit", "shift", "cmd", "alt"})
+            fields.add(o[id].isBool() ? juce::String(static_cast<int>(o[id])) : o[id].toString());
+
+        SCOPED_TRACE(c.key.getTextDescription());
+        EXPECT_EQ(fields.joinIntoString("|"), c.expected);
+        EXPECT_FALSE(static_cast<bool>(o["isFocusChange"]));
+        EXPECT_EQ(o["description"].toString(), c.key.getTextDescription());
+        EXPECT_EQ(static_cast<int>(o["keyCode"]), c.key.getKeyCode());
+    }
+}
+
+TEST_F(WrapperTest, FocusChangesAreToldOnceEach)
+{
+    compileOk("var focus = []; const var K = Content.addKnob('K', 0, 0);"
+              "K.setKeyPressCallback(function(e) { if (e.isFocusChange) focus.push(e.hasFocus); });");
+    open();
+    const auto w = wrap("K");
+
+    w->globalFocusChanged(w->getComponent());
+    w->globalFocusChanged(w->getComponent());
+    w->globalFocusChanged(contentComponent.get());
+    w->globalFocusChanged(nullptr);
+
+    EXPECT_EQ(eval("focus.join(',')"), "1,0") << "true, then false";
+}
+
+TEST_F(WrapperTest, ContextMenuTextsCarryTheirMarks)
+{
+    compileOk("const var P = Content.addPanel('P', 0, 0);");
+    open();
+    CountingListener listener;
+
+    struct Case
+    {
+        juce::StringArray items;
+        std::function<bool(int)> enabled;
+        std::function<bool(int)> ticked;
+        juce::StringArray expected;
+        juce::Array<int> expectedTicks;
+    };
+
+    const auto disableOne = [](int i) { return i != 1; };
+
+    const Case cases[] = {
+        {{"**Head**", "A", "Sub::B", "__", "C"}, disableOne, nullptr, {"**Head**", "A", "Sub::~~B~~", "__", "C"}, {}},
+        {{"A", "~~Off~~", "B"}, disableOne, [](int i) { return i == 2; }, {"A", "~~Off~~", "B"}, {2}},
+        {{"A", "B", "C"}, [](int i) { return i != 2; }, nullptr, {"A", "B", "~~C~~"}, {}},
+        {{"Gain {DYNAMIC}", "X"}, nullptr, [](int i) { return i == 0; }, {"Gain 0 dB", "X"}, {0}},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto e = entryFor(listener, 1);
+        e.itemsFunction = [items = c.items]() { return items; };
+        e.enabledFunction = c.enabled;
+        e.tickedFunction = c.ticked;
+        e.textFunction = [](int i) { return juce::var(juce::String(i) + " dB"); };
+
+        ScriptCreatedComponentWrapper::AdditionalMouseCallback cb(widget("P"), component("P"), e);
+        juce::Array<int> ticks;
+        EXPECT_EQ(cb.getMenuTexts(ticks), c.expected);
+        EXPECT_EQ(ticks, c.expectedTicks);
+    }
+
+    // the menu built from marks: a header, a submenu, a disabled item
+    const auto menu = ScriptCreatedComponentWrapper::AdditionalMouseCallback::buildMenu(
+        {"**Head**", "A", "Sub::~~B~~", "__", "C"}, {0});
+    juce::StringArray seen;
+
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+    {
+        const auto& item = it.getItem();
+        seen.add(item.text + ":" + juce::String(item.itemID) + (item.isEnabled ? "" : "-") +
+                 (item.isTicked ? "+" : ""));
+    }
+
+    EXPECT_EQ(seen.joinIntoString(","), "Head:0,A:1+,:0,C:3,Sub:0,B:2-");
+}
+
+TEST_F(WrapperTest, MouseMessagesFollowTheLevelAndTheDelay)
+{
+    compileOk("const var P = Content.addPanel('P', 0, 0);");
+    open();
+    auto* w = widget("P");
+    CountingListener listener;
+
+    {
+        // "Drag": no drag message until the mouse is more than 3 pixels away
+        ScriptCreatedComponentWrapper::AdditionalMouseCallback cb(w, component("P"), entryFor(listener, 4));
+        cb.mouseDrag(mouseEvent(w, {13.0f, 10.0f}, {10.0f, 10.0f}));
+        EXPECT_EQ(listener.numCalls.load(), 0);
+        cb.mouseDrag(mouseEvent(w, {14.0f, 10.0f}, {10.0f, 10.0f}));
+        EXPECT_EQ(listener.numCalls.load(), 1);
+        EXPECT_TRUE(static_cast<bool>(listener.lastArgument["drag"]));
+
+        // moves need "AllCallbacks"; enter and exit "ClicksAndEnter"
+        cb.mouseMove(mouseEvent(w, {1.0f, 1.0f}, {1.0f, 1.0f}));
+        cb.mouseEnter(mouseEvent(w, {1.0f, 1.0f}, {1.0f, 1.0f}));
+        EXPECT_EQ(listener.numCalls.load(), 2);
+    }
+
+    listener.numCalls = 0;
+
+    {
+        // clicks only: no move, no enter; a click delivered inside the event
+        ScriptCreatedComponentWrapper::AdditionalMouseCallback cb(w, component("P"), entryFor(listener, 2));
+        cb.mouseEnter(mouseEvent(w, {1.0f, 1.0f}, {1.0f, 1.0f}));
+        cb.mouseDown(mouseEvent(w, {5.0f, 6.0f}, {5.0f, 6.0f}));
+        EXPECT_EQ(listener.numCalls.load(), 1);
+        EXPECT_TRUE(static_cast<bool>(listener.lastArgument["clicked"]));
+        EXPECT_EQ(static_cast<int>(listener.lastArgument["x"]), 5);
+    }
+
+    listener.numCalls = 0;
+
+    {
+        // a delay of 100 ms: nothing at the event, the copy later
+        ScriptCreatedComponentWrapper::AdditionalMouseCallback cb(w, component("P"), entryFor(listener, 2, 100));
+        cb.mouseUp(mouseEvent(w, {7.0f, 8.0f}, {7.0f, 8.0f}));
+        EXPECT_EQ(listener.numCalls.load(), 0);
+        runMessageLoop(50);
+        EXPECT_EQ(listener.numCalls.load(), 0) << "not before the delay";
+        waitFor([&]() { return listener.numCalls.load() > 0; });
+        EXPECT_EQ(listener.numCalls.load(), 1);
+        EXPECT_TRUE(static_cast<bool>(listener.lastArgument["mouseUp"]));
+    }
+
+    {
+        // a delayed message whose callback is gone is dropped
+        listener.numCalls = 0;
+        auto cb = std::make_unique<ScriptCreatedComponentWrapper::AdditionalMouseCallback>(w, component("P"),
+                                                                                           entryFor(listener, 2, 30));
+        cb->mouseUp(mouseEvent(w, {7.0f, 8.0f}, {7.0f, 8.0f}));
+        cb = nullptr;
+        runMessageLoop(100);
+        EXPECT_EQ(listener.numCalls.load(), 0);
+    }
+}
+
+TEST_F(WrapperTest, TheValuePopupFitsItsTextAndFadesAfterAWhile)
+{
+    compileOk("const var K = Content.addKnob('K', 100, 50);");
+    open();
+    const auto w = wrap("K");
+    contentComponent->addAndMakeVisible(w->getComponent());
+    w->getComponent()->setBounds(100, 50, 40, 40);
+
+    w->showValuePopup();
+    auto* popup = w->getValuePopup();
+    ASSERT_NE(popup, nullptr);
+
+    const auto& font = contentComponent->getValuePopupProperties()->font;
+    EXPECT_EQ(popup->getWidth(), font.getStringWidth("0.50 dB") + 11);
+    EXPECT_EQ(popup->getHeight(), static_cast<int>(font.getHeight()) + 6);
+    EXPECT_EQ(popup->getPosition(), juce::Point<int>(100, 90));
+    EXPECT_EQ(popup->getParentComponent(), contentComponent.get());
+
+    // the text is fetched again every 30 ms
+    w->popupText = "a much longer text";
+    runMessageLoop(80);
+    EXPECT_EQ(popup->getWidth(), font.getStringWidth("a much longer text") + 11);
+
+    w->closeValuePopupAfterDelay();
+    runMessageLoop(100);
+    EXPECT_NE(w->getValuePopup(), nullptr);
+    waitFor([&]() { return w->getValuePopup() == nullptr; });
+    EXPECT_EQ(w->getValuePopup(), nullptr);
+}
+
+TEST_F(WrapperTest, ScriptChangesWhileWrappersDeliverStayConsistent)
+{
+    compileOk("Content.makeFrontInterface(600, 400); const var K = Content.addKnob('K', 0, 0);"
+              "const var B = Content.addButton('B', 0, 0);");
+    open();
+    const auto w = wrap("K");
+    std::atomic<bool> stop{false};
+
+    std::thread scriptThread(
+        [&]()
+        {
+            for (int i = 0; i < 200 && !stop; ++i)
+            {
+                const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+                component("K")->setPropertyAt(ScriptComponent::text, juce::String(i));
+                component("K")->setPropertyAt(ScriptComponent::x, i % 50);
+                component("B")->setValue(i % 2);
+                component("K")->sendRepaintMessage();
+            }
+        });
+
+    for (int i = 0; i < 20; ++i)
+        runMessageLoop(5);
+
+    stop = true;
+    scriptThread.join();
+    runMessageLoop(80);
+
+    EXPECT_EQ(w->calls.getLast().second.toString().getIntValue() % 50, widget("K")->getX());
+}
+
+TEST_F(WrapperTest, AScreenBoundsCallInsideAMouseListenerEnds)
+{
+    compileOk("const var P = Content.addPanel('P', 0, 0);");
+    open();
+    auto* w = widget("P");
+    CountingListener listener;
+    listener.onCall = [&]() { content().getScreenBounds(false); };
+    ScriptCreatedComponentWrapper::AdditionalMouseCallback cb(w, component("P"), entryFor(listener, 2));
+
+    // the script thread asks for the screen while it holds lock 1
+    std::promise<void> started;
+    auto scriptSide = std::async(std::launch::async,
+                                 [&]()
+                                 {
+                                     const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+                                     started.set_value();
+
+                                     for (int i = 0; i < 50; ++i)
+                                         content().getScreenBounds(true);
+                                 });
+
+    started.get_future().wait();
+    cb.mouseDown(mouseEvent(w, {1.0f, 1.0f}, {1.0f, 1.0f}));
+    const bool inTime = scriptSide.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+
+    // a thread stuck on the message thread gets it back before the test fails
+    while (scriptSide.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        runMessageLoop(10);
+
+    ASSERT_TRUE(inTime) << "the script thread waited for the message thread";
+    EXPECT_EQ(listener.numCalls.load(), 1);
+}
+
+} // namespace
+} // namespace runa

@@ -1,0 +1,61 @@
+#include "ui/floating_tiles/InterfaceContentPanel.h"
+
+#include "modules/midi/MidiProcessorChain.h"
+#include "scripting/modules/JavascriptMidiProcessor.h"
+#include "scripting/wrappers/ScriptContentComponent.h"
+#include "tests/modules/synth/TestMasterChain.h"
+#include "ui/floating_tiles/FloatingTile.h"
+
+#include <gtest/gtest.h>
+
+namespace runa
+{
+namespace
+{
+
+JavascriptMidiProcessor* addScript(test::MasterChainController& mc, const char* id, const juce::String& onInit)
+{
+    auto* p = new JavascriptMidiProcessor(&mc, id);
+    mc.getChain().getMidiProcessorChain()->getHandler()->add(p, nullptr);
+    p->getSnippet(0)->replaceText(onInit);
+    p->compileScript([](const JavascriptProcessor::SnippetResult&) {});
+    return p;
+}
+
+TEST(InterfaceContentPanel, ShowsTheFrontInterfaceAndLooksAgainAfterAPresetLoad)
+{
+    test::MasterChainController mc;
+    FloatingTile tile(&mc, nullptr, {});
+    tile.setSize(600, 400);
+
+    ASSERT_TRUE(tile.setContent("InterfacePanel"));
+    auto* panel = dynamic_cast<InterfaceContentPanel*>(tile.getChildComponent(0));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getContentComponent(), nullptr) << "no interface script yet";
+
+    // a script that is no front interface is not shown
+    addScript(mc, "Helper", "Content.addKnob('K', 0, 0);");
+    panel->newPresetLoaded();
+    EXPECT_EQ(panel->getContentComponent(), nullptr);
+
+    auto* front = addScript(mc, "Interface", "Content.makeFrontInterface(600, 400); Content.addKnob('A', 10, 20);");
+    panel->newPresetLoaded();
+    auto* content = panel->getContentComponent();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->getScriptProcessor(), front);
+    EXPECT_EQ(content->getBounds(), panel->getLocalBounds());
+    ASSERT_EQ(content->getNumWrappers(), 1);
+    EXPECT_EQ(content->getWrapper(0)->getComponent()->getBounds().getPosition(), juce::Point<int>(10, 20));
+
+    // the same interface keeps its content component
+    panel->newPresetLoaded();
+    EXPECT_EQ(panel->getContentComponent(), content);
+
+    juce::Image image(juce::Image::ARGB, 600, 400, true);
+    juce::Graphics g(image);
+    tile.paintEntireComponent(g, false);
+    EXPECT_EQ(image.getPixelAt(300, 300), juce::Colour(0xff252525));
+}
+
+} // namespace
+} // namespace runa
