@@ -3,6 +3,8 @@
 #include "markdown/MarkdownRenderer.h"
 #include "ui/raster/BlendMode.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <cmath>
 #include <list>
 
