@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace runa
 {
 namespace
@@ -347,6 +350,51 @@ TEST(DrawActionsReplay, AFlushDuringAReplayLeavesItUnchanged)
     Handler::Iterator again(&h);
     EXPECT_NE(again.getNextAction(), first);
     EXPECT_EQ(replay(h, 4, 4, 1.0f).getPixelAt(1, 1), juce::Colour(juce::Colours::blue)) << "the next one is new";
+}
+
+TEST(DrawActionsReplay, RecordingOnOneThreadWhileAnotherReplays)
+{
+    Handler h;
+    constexpr int numActions = 6;
+    std::atomic<bool> done{false};
+
+    std::thread recorder(
+        [&]
+        {
+            for (int run = 0; run < 300; ++run)
+            {
+                h.beginDrawing();
+                h.beginBlendLayer("Multiply", 0.5f);
+
+                for (int i = 0; i < numActions - 1; ++i)
+                    h.addDrawAction(new SDA::fillAll(juce::Colour(0xff000000 | static_cast<juce::uint32>(run))));
+
+                h.flush();
+            }
+
+            done = true;
+        });
+
+    int replays = 0;
+
+    while (!done || replays == 0)
+    {
+        Handler::Iterator it(&h);
+        const auto& l = it.getActions();
+        ASSERT_TRUE(l.isEmpty() || l.size() == 1) << "a whole list or none";
+
+        if (!l.isEmpty())
+        {
+            auto* layer = dynamic_cast<ActionLayer*>(l[0].get());
+            ASSERT_NE(layer, nullptr);
+            ASSERT_EQ(layer->getChildren().size(), numActions - 1) << "a flushed layer is complete";
+            replay(h, 8, 8, 1.0f);
+        }
+
+        ++replays;
+    }
+
+    recorder.join();
 }
 
 TEST(DrawActionsReplay, AnUnknownBlendModeRecordsNothing)
