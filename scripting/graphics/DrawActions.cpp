@@ -451,6 +451,12 @@ void Handler::Iterator::render(juce::Graphics& g, juce::Component* c)
 
     if (mainImage.getWidth() != w || mainImage.getHeight() != h)
         mainImage = juce::Image(juce::Image::ARGB, w, h, true);
+    else if (mainImage.getFormat() != juce::Image::ARGB)
+    {
+        // an opaque parent's snapshot is RGB, which would give blend layers
+        // no coverage: every pixel of the layer would count, drawn or not
+        mainImage = mainImage.convertedToFormat(juce::Image::ARGB);
+    }
 
     // one context carries colour, font and transforms across the plain actions
     juce::Graphics mg(mainImage);

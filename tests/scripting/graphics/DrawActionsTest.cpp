@@ -422,34 +422,45 @@ TEST(DrawActionsReplay, LayersOnTheParentStartFromItsSnapshot)
 {
     struct Case
     {
-        bool opaque;
-        juce::uint32 expected;
+        const char* what;
+        bool opaquePanel, opaqueParent;
+        juce::uint32 filled, unfilled;
         int paints;
     };
 
-    // red multiplied into the parent's blue is black; an opaque panel has no
-    // parent image, so its layer multiplies into nothing (and the parent does
-    // not paint beneath an opaque child)
-    for (const auto& tc : {Case{false, 0xff000000, 2}, Case{true, 0x00000000, 1}})
+    // the layer fills the panel's left half with red: multiplied into the
+    // parent's blue that is black, and the right half shows the parent. An
+    // opaque parent gives an RGB snapshot, which must not turn the right
+    // half black. An opaque panel has no parent image: its layer multiplies
+    // into nothing, and the parent does not paint beneath it.
+    const Case cases[] = {
+        {"see-through", false, false, 0xff000000, 0xff0000ff, 2},
+        {"over an opaque parent", false, true, 0xff000000, 0xff0000ff, 2},
+        {"opaque", true, false, 0x00000000, 0x00000000, 1},
+    };
+
+    for (const auto& tc : cases)
     {
         Handler h;
         h.beginBlendLayer("Multiply", 1.0f);
-        h.addDrawAction(new SDA::fillAll(juce::Colours::red));
+        h.addDrawAction(new SDA::setColour(juce::Colours::red));
+        h.addDrawAction(new SDA::fillRect({0.0f, 0.0f, 10.0f, 10.0f}));
         h.endLayer();
         h.flush();
 
         Parent parent;
+        parent.setOpaque(tc.opaqueParent);
         parent.setBounds(0, 0, 40, 30);
         Panel panel(h);
-        panel.setOpaque(tc.opaque);
+        panel.setOpaque(tc.opaquePanel);
         parent.addAndMakeVisible(panel);
         panel.setBounds(10, 10, 20, 10);
 
         const auto img = parent.createComponentSnapshot(parent.getLocalBounds(), true, 2.0f);
-        const auto what = tc.opaque ? juce::String("opaque") : juce::String("see-through");
-        expectColour(img.getPixelAt(40, 30), tc.expected, what);
-        expectColour(img.getPixelAt(5, 5), 0xff0000ff, what + ": the parent outside");
-        EXPECT_EQ(panel.numPaints, tc.paints) << what << ": the snapshot paints the panel once more, plainly";
+        expectColour(img.getPixelAt(30, 30), tc.filled, juce::String(tc.what) + ": filled");
+        expectColour(img.getPixelAt(50, 30), tc.unfilled, juce::String(tc.what) + ": not filled");
+        expectColour(img.getPixelAt(5, 5), 0xff0000ff, juce::String(tc.what) + ": the parent outside");
+        EXPECT_EQ(panel.numPaints, tc.paints) << tc.what << ": the snapshot paints the panel once more, plainly";
     }
 }
 
