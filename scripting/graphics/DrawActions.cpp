@@ -433,8 +433,14 @@ void Handler::Iterator::render(juce::Graphics& g, juce::Component* c)
         return;
     }
 
-    // the offscreen scale is capped at 4
-    const auto imageScale = juce::jmin(scale, 4.0f);
+    // the offscreen scale is capped at 4, and lowered for huge components
+    auto imageScale = juce::jmin(scale, 4.0f);
+    const auto numPixels = static_cast<double>(c->getWidth()) * static_cast<double>(c->getHeight()) *
+                           static_cast<double>(imageScale) * static_cast<double>(imageScale);
+
+    if (numPixels > static_cast<double>(maxOffscreenPixels))
+        imageScale *= static_cast<float>(std::sqrt(static_cast<double>(maxOffscreenPixels) / numPixels));
+
     const auto w = juce::roundToInt(static_cast<float>(c->getWidth()) * imageScale);
     const auto h = juce::roundToInt(static_cast<float>(c->getHeight()) * imageScale);
 

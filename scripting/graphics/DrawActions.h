@@ -243,6 +243,10 @@ public:
     /** Noise maps larger than this many pixels are not made. */
     static constexpr int maxNoisePixels = 4096 * 4096;
 
+    /** A replay's offscreen images hold at most about this many pixels: a
+        larger component is drawn at a lower offscreen scale. */
+    static constexpr int maxOffscreenPixels = 4096 * 4096;
+
 private:
     struct SharedState;
 

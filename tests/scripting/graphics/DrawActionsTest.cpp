@@ -268,6 +268,26 @@ TEST(DrawActionsReplay, MultiplyLayerAtHalfStrength)
     }
 }
 
+TEST(DrawActionsReplay, AHugeComponentGetsALowerOffscreenScale)
+{
+    Handler h;
+    auto* probe = new Probe(true);
+    h.addDrawAction(probe);
+    h.flush();
+
+    Panel panel(h);
+    panel.setSize(9000, 30000);
+    juce::Image img(juce::Image::ARGB, 10, 10, true);
+    juce::Graphics g(img);
+    g.addTransform(juce::AffineTransform::scale(2.0f));
+    Handler::Iterator(&h).render(g, &panel);
+
+    ASSERT_GT(probe->imageWidth, 0);
+    EXPECT_LT(probe->scale, 1.0f);
+    const auto height = 30000.0 * static_cast<double>(probe->scale);
+    EXPECT_LE(static_cast<double>(probe->imageWidth) * height, Handler::maxOffscreenPixels * 1.01);
+}
+
 TEST(DrawActionsReplay, NestedLayersTakeTheActionsUntilTheyClose)
 {
     Handler h;
