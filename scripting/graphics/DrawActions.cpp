@@ -399,8 +399,12 @@ bool Handler::Iterator::wantsToDrawOnParent() const
 
 void Handler::Iterator::render(juce::Graphics& g, juce::Component* c)
 {
-    // the parent paints this component into its snapshot: plain replay
-    if (c == nullptr || handler == nullptr || handler->renderingParentSnapshot)
+    // the parent paints its snapshot for this replay: what lies behind the
+    // component, without it, or its actions would be drawn twice
+    if (handler != nullptr && handler->renderingParentSnapshot)
+        return;
+
+    if (c == nullptr || handler == nullptr)
     {
         for (auto* a : actions)
             a->perform(g);

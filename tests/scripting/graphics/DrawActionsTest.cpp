@@ -484,6 +484,35 @@ TEST(DrawActionsReplay, LayersOnTheParentStartFromItsSnapshot)
     }
 }
 
+TEST(DrawActionsReplay, TheParentSnapshotLeavesThePanelOut)
+{
+    // half-transparent red over the parent's blue, with a layer that draws
+    // nothing: drawn into the snapshot as well, the red would come out twice
+    Handler h;
+    h.addDrawAction(new SDA::setColour(juce::Colour(0x80ff0000)));
+    h.addDrawAction(new SDA::fillRect({0.0f, 0.0f, 20.0f, 10.0f}));
+    h.beginBlendLayer("Normal", 1.0f);
+    h.endLayer();
+    h.flush();
+
+    Parent parent;
+    parent.setBounds(0, 0, 40, 30);
+    Panel panel(h);
+    parent.addAndMakeVisible(panel);
+    panel.setBounds(10, 10, 20, 10);
+
+    Handler plain;
+    plain.addDrawAction(new SDA::setColour(juce::Colour(0x80ff0000)));
+    plain.addDrawAction(new SDA::fillRect({0.0f, 0.0f, 20.0f, 10.0f}));
+    plain.flush();
+    Panel reference(plain);
+    parent.addAndMakeVisible(reference);
+    reference.setBounds(10, 20, 20, 10);
+
+    const auto img = parent.createComponentSnapshot(parent.getLocalBounds(), true, 1.0f);
+    expectColour(img.getPixelAt(15, 15), img.getPixelAt(15, 25).getARGB(), "the same as without a layer");
+}
+
 TEST(DrawActionsReplay, TheTransformScaleIsSharedByAllHandlers)
 {
     Handler h, other;
