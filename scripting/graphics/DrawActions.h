@@ -159,9 +159,10 @@ public:
         /** Draws every action into g for the component: straight into g, or
             through an image at the display scale (at most 4) when an action
             wants an image of its own. That image starts as a snapshot of the
-            parent (without this component, which draws nothing into it) when
-            an action draws onto the parent and the component is not opaque. The component's place in its window and the
-           scale are written to the handler. */
+            parent, without this component, which draws nothing into it, when
+            an action draws onto the parent and the component is not opaque.
+            The component's place in its window and the scale are written to
+            the handler. */
         void render(juce::Graphics& g, juce::Component* c);
 
         bool wantsCachedImage() const;
