@@ -93,6 +93,10 @@ struct Rows
     int srcLine = 0, srcPixel = 0;
     int dstX = 0, dstY = 0, srcX = 0, srcY = 0, width = 0;
     float alpha = 1.0f;
+
+    /** For large regions: the result byte at (F << 8) | D for an opaque
+        destination at full coverage (source alpha 255, or an RGB source). */
+    const juce::uint8* mix = nullptr;
 };
 
 inline juce::uint8 toByte(float v) noexcept
@@ -113,12 +117,29 @@ void blendRow(const Rows& r, int row)
 
     for (int i = 0; i < r.width; ++i, d += r.dstPixel, s += r.srcPixel)
     {
+        const bool opaque = !DstArgb || d[3] == 255;
+
+        if constexpr (SrcAlpha)
+        {
+            // no coverage gives D exactly: F x 0 + D x 1
+            if (opaque && s[3] == 0)
+                continue;
+        }
+
+        if (opaque && r.mix != nullptr && (!SrcAlpha || s[3] == 255))
+        {
+            for (int c = 0; c < 3; ++c)
+                d[c] = r.mix[(channel<M>(s[c], d[c]) << 8) | d[c]];
+
+            continue;
+        }
+
         float a = fixedCoverage;
 
         if constexpr (SrcAlpha)
             a = (static_cast<float>(s[3]) * r.alpha) / 255.0f;
 
-        if (!DstArgb || d[3] == 255)
+        if (opaque)
         {
             for (int c = 0; c < 3; ++c)
             {
@@ -172,6 +193,22 @@ float limitedAlpha(float alpha)
 {
     // NaN counts as transparent
     return alpha >= 0.0f ? juce::jmin(alpha, 1.0f) : 0.0f;
+}
+
+/** The table of Rows::mix, worth making from this many pixels on. */
+constexpr juce::int64 mixTablePixels = 256 * 256;
+
+using MixTable = std::array<juce::uint8, 256 * 256>;
+
+void fillMixTable(MixTable& t, float alpha)
+{
+    // the same single-precision steps as the row routines, for source alpha 255
+    const float a = (255.0f * alpha) / 255.0f;
+
+    for (int f = 0; f < 256; ++f)
+        for (int d = 0; d < 256; ++d)
+            t[static_cast<size_t>((f << 8) | d)] =
+                toByte((static_cast<float>(f) * a) + (static_cast<float>(d) * (1.0f - a)));
 }
 
 void runRows(const Rows& rows, RowFunction f, int numRows, bool spread, juce::ThreadPool* pool)
@@ -234,6 +271,14 @@ void blendImage(juce::Image& destination, const juce::Image& source, BlendMode m
     rows.width = w;
     rows.alpha = limitedAlpha(alpha);
 
+    MixTable mix;
+
+    if (static_cast<juce::int64>(w) * h >= mixTablePixels)
+    {
+        fillMixTable(mix, rows.alpha);
+        rows.mix = mix.data();
+    }
+
     const int m = static_cast<int>(mode);
     const auto f = format == juce::Image::ARGB ? rowFunction<true, true>(m) : rowFunction<false, false>(m);
     runRows(rows, f, h, w >= 256 || h >= 256, pool);
@@ -261,6 +306,14 @@ void blendColour(juce::Image& destination, BlendMode mode, juce::Colour colour, 
     rows.dstPixel = dd.pixelStride;
     rows.src = pixel;
     rows.width = destination.getWidth();
+
+    MixTable mix;
+
+    if (static_cast<juce::int64>(destination.getWidth()) * destination.getHeight() >= mixTablePixels)
+    {
+        fillMixTable(mix, rows.alpha);
+        rows.mix = mix.data();
+    }
 
     const int m = static_cast<int>(mode);
     const auto f = format == juce::Image::ARGB ? rowFunction<true, true>(m) : rowFunction<false, true>(m);

@@ -248,6 +248,48 @@ TEST(BlendMode, ColourEntryUsesTheColourAlphaAsCoverage)
     }
 }
 
+TEST(BlendMode, LargeRegionsGiveTheSameBytesAsSmallOnes)
+{
+    // S runs along x, D along y; some source pixels are see-through and some
+    // destination rows half transparent
+    const auto make = [](juce::Image::PixelFormat f, int size, bool source)
+    {
+        juce::Image img(f, size, size, false, juce::SoftwareImageType());
+
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                const int v = source ? x : y;
+                const int a = source ? (x % 7 == 0 ? 0 : (x % 5 == 0 ? 100 : 255)) : (y % 11 == 0 ? 128 : 255);
+                setBytes(img, x, y, {v, 255 - v, (v * 7) & 255, a});
+            }
+
+        return img;
+    };
+
+    for (auto f : {juce::Image::ARGB, juce::Image::RGB})
+        for (auto m : {BlendMode::Multiply, BlendMode::Overlay, BlendMode::ColorDodge, BlendMode::SoftLight})
+            for (float alpha : {1.0f, 0.37f})
+            {
+                auto large = make(f, 256, false);
+                auto small = make(f, 255, false);
+                blendImage(large, make(f, 256, true), m, alpha, {});
+                blendImage(small, make(f, 255, true), m, alpha, {});
+
+                for (int y = 0; y < 255; ++y)
+                    for (int x = 0; x < 255; ++x)
+                        ASSERT_EQ(getBytes(large, x, y), getBytes(small, x, y))
+                            << static_cast<int>(m) << " at " << alpha << ", " << x << " " << y;
+            }
+
+    juce::Image large(juce::Image::ARGB, 256, 256, false, juce::SoftwareImageType());
+    large.clear(large.getBounds(), juce::Colour(0xff646464));
+    auto small = pixel(juce::Image::ARGB, {100, 100, 100, 255});
+    blendColour(large, BlendMode::Screen, juce::Colour(0xffc8c8c8));
+    blendColour(small, BlendMode::Screen, juce::Colour(0xffc8c8c8));
+    EXPECT_EQ(getBytes(large, 17, 200), getBytes(small, 0, 0));
+}
+
 TEST(BlendMode, PoolGivesTheSameBytes)
 {
     juce::ThreadPool pool(4);
