@@ -1,10 +1,12 @@
 // Replaying a recorded 1280x760 paint of about 200 actions of the kinds the
 // product's interface scripts record, against the same drawing done directly
-// with juce::Graphics and with cairo.
+// with juce::Graphics and with cairo; and the same paint at display scale 2
+// with a Multiply layer over it, against cairo's multiply operator.
 
 #include "bench/BenchMain.h"
 #include "scripting/graphics/GraphicsObject.h"
 #include "scripting/graphics/ScriptedDrawActions.h"
+#include "ui/raster/BlendMode.h"
 
 #include <cairo.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -242,11 +244,130 @@ void drawWithCairo(benchmark::State& state)
     cairo_surface_destroy(surface);
 }
 
+constexpr float LayerAlpha = 0.5f;
+
+/** The shade the Multiply layer draws over the whole panel. */
+juce::ColourGradient shade()
+{
+    return juce::ColourGradient(juce::Colour(0xffe0c080), 0.0f, 0.0f, juce::Colour(0xff4060a0), 0.0f,
+                                static_cast<float>(Height), false);
+}
+
+void replayMultiplyLayer(benchmark::State& state)
+{
+    const auto controls = makeControls();
+    runa::DrawActions::Handler handler;
+
+    for (auto* a : record(controls, benchFont()))
+        handler.addDrawAction(a);
+
+    handler.beginBlendLayer("Multiply", LayerAlpha);
+    handler.addDrawAction(new SDA::setGradientFill(shade()));
+    handler.addDrawAction(new SDA::fillRect({0.0f, 0.0f, static_cast<float>(Width), static_cast<float>(Height)}));
+    handler.endLayer();
+    handler.flush();
+
+    juce::Component panel;
+    panel.setSize(Width, Height);
+    juce::Image img(juce::Image::ARGB, Width * 2, Height * 2, true);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g(img);
+        g.addTransform(juce::AffineTransform::scale(2.0f));
+        runa::DrawActions::Handler::Iterator it(&handler);
+        it.render(g, &panel);
+        benchmark::ClobberMemory();
+    }
+}
+
+void cairoMultiplyLayer(benchmark::State& state)
+{
+    const auto controls = makeControls();
+    auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width * 2, Height * 2);
+    auto* cr = cairo_create(surface);
+    cairo_scale(cr, 2.0, 2.0);
+
+    const auto g = shade();
+    auto* gradient = cairo_pattern_create_linear(0.0, 0.0, 0.0, Height);
+
+    for (int i = 0; i < g.getNumColours(); ++i)
+    {
+        const auto c = g.getColour(i);
+        cairo_pattern_add_color_stop_rgba(gradient, g.getColourPosition(i), c.getFloatRed(), c.getFloatGreen(),
+                                          c.getFloatBlue(), c.getFloatAlpha());
+    }
+
+    for (auto _ : state)
+    {
+        drawCairo(cr, controls);
+        cairo_push_group(cr);
+        cairo_set_source(cr, gradient);
+        cairo_rectangle(cr, 0.0, 0.0, Width, Height);
+        cairo_fill(cr);
+        cairo_pop_group_to_source(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+        cairo_paint_with_alpha(cr, LayerAlpha);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_surface_flush(surface);
+        benchmark::ClobberMemory();
+    }
+
+    cairo_pattern_destroy(gradient);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+/** The blend step alone: one 2560x1520 image multiplied onto another. */
+void blendMultiply(benchmark::State& state)
+{
+    juce::Image dst(juce::Image::ARGB, Width * 2, Height * 2, false);
+    juce::Image src(juce::Image::ARGB, Width * 2, Height * 2, false);
+    dst.clear(dst.getBounds(), juce::Colour(0xff303840));
+    src.clear(src.getBounds(), juce::Colour(0xffe0c080));
+
+    for (auto _ : state)
+    {
+        runa::blendImage(dst, src, runa::BlendMode::Multiply, LayerAlpha, {});
+        benchmark::ClobberMemory();
+    }
+}
+
+void cairoMultiply(benchmark::State& state)
+{
+    auto* dst = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width * 2, Height * 2);
+    auto* src = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width * 2, Height * 2);
+    auto* sc = cairo_create(src);
+    cairo_set_source_rgb(sc, 0xe0 / 255.0, 0xc0 / 255.0, 0x80 / 255.0);
+    cairo_paint(sc);
+    cairo_destroy(sc);
+    auto* cr = cairo_create(dst);
+    cairo_set_source_rgb(cr, 0x40 / 255.0, 0x38 / 255.0, 0x30 / 255.0);
+    cairo_paint(cr);
+
+    for (auto _ : state)
+    {
+        cairo_set_source_surface(cr, src, 0.0, 0.0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+        cairo_paint_with_alpha(cr, LayerAlpha);
+        cairo_surface_flush(dst);
+        benchmark::ClobberMemory();
+    }
+
+    cairo_destroy(cr);
+    cairo_surface_destroy(src);
+    cairo_surface_destroy(dst);
+}
+
 } // namespace
 
 BENCHMARK(replayRecorded)->Unit(benchmark::kMillisecond);
 BENCHMARK(drawWithJuce)->Unit(benchmark::kMillisecond);
 BENCHMARK(drawWithCairo)->Unit(benchmark::kMillisecond);
+BENCHMARK(replayMultiplyLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(cairoMultiplyLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(blendMultiply)->Unit(benchmark::kMillisecond);
+BENCHMARK(cairoMultiply)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -31,6 +31,7 @@ struct ScriptingObjects
     class ScriptFile;
     // script drawing: scripting/graphics/
     class PathObject;
+    class MarkdownObject;
     class ScriptedLookAndFeel;
 };
 

@@ -1,5 +1,7 @@
 #include "scripting/components/ScriptImage.h"
 
+#include "ui/raster/BlendMode.h"
+
 namespace runa
 {
 
@@ -62,12 +64,7 @@ ScriptingApi::Content::ScriptImage::~ScriptImage()
 
 const juce::StringArray& ScriptingApi::Content::ScriptImage::getBlendModeNames()
 {
-    static const juce::StringArray names{"Normal",    "Lighten",     "Darken",     "Multiply",    "Average",
-                                         "Add",       "Subtract",    "Difference", "Negation",    "Screen",
-                                         "Exclusion", "Overlay",     "SoftLight",  "HardLight",   "ColorDodge",
-                                         "ColorBurn", "LinearDodge", "LinearBurn", "LinearLight", "VividLight",
-                                         "PinLight",  "HardMix",     "Reflect",    "Glow",        "Phoenix"};
-    return names;
+    return runa::getBlendModeNames();
 }
 
 void ScriptingApi::Content::ScriptImage::applyTypeDeactivations()

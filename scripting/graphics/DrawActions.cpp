@@ -1,6 +1,12 @@
 #include "scripting/graphics/DrawActions.h"
 
 #include "markdown/MarkdownRenderer.h"
+#include "ui/raster/BlendMode.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <list>
 
 namespace runa
 {
@@ -90,13 +96,7 @@ void BlendingLayer::perform(juce::Graphics&)
             c->perform(lg);
     }
 
-    // the other modes need a raster blend this layer does not have
-    if (blendMode != 0)
-        return;
-
-    juce::Graphics tg(target);
-    tg.setOpacity(alpha);
-    tg.drawImageAt(layerImage, 0, 0);
+    blendImage(target, layerImage, static_cast<BlendMode>(blendMode), alpha, {});
 }
 
 //==============================================================================
@@ -137,6 +137,65 @@ Handler::Listener::~Listener()
     masterReference.clear();
 }
 
+/** What every handler of the process shares: the transform scale of the
+    last replay and the noise maps, most recently used first. */
+struct Handler::SharedState
+{
+    struct NoiseMap
+    {
+        int width, height;
+        bool monochrome;
+        juce::Image image;
+    };
+
+    juce::Image getNoiseMap(int width, int height, bool monochrome)
+    {
+        const juce::ScopedLock sl(noiseLock);
+
+        for (auto it = noiseMaps.begin(); it != noiseMaps.end(); ++it)
+        {
+            if (it->width == width && it->height == height && it->monochrome == monochrome)
+            {
+                noiseMaps.splice(noiseMaps.begin(), noiseMaps, it);
+                return noiseMaps.front().image;
+            }
+        }
+
+        noiseMaps.push_front({width, height, monochrome, createNoiseMap(width, height, monochrome)});
+
+        while (static_cast<int>(noiseMaps.size()) > maxNoiseMaps)
+            noiseMaps.pop_back();
+
+        return noiseMaps.front().image;
+    }
+
+    int getNumNoiseMaps() const
+    {
+        const juce::ScopedLock sl(noiseLock);
+        return static_cast<int>(noiseMaps.size());
+    }
+
+    static juce::Image createNoiseMap(int width, int height, bool monochrome)
+    {
+        juce::Image img(juce::Image::ARGB, width, height, false);
+        juce::Random r;
+        r.setSeedRandomly();
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                img.setPixelAt(x, y,
+                               monochrome ? juce::Colours::white.withBrightness(r.nextFloat())
+                                          : juce::Colour(static_cast<juce::uint32>(r.nextInt())));
+
+        return img;
+    }
+
+    std::atomic<float> transformScale{1.0f};
+
+    juce::CriticalSection noiseLock;
+    std::list<NoiseMap> noiseMaps;
+};
+
 Handler::Handler() = default;
 
 Handler::~Handler()
@@ -147,18 +206,13 @@ Handler::~Handler()
 
 const juce::StringArray& Handler::getBlendModeNames()
 {
-    static const juce::StringArray names{"Normal",    "Lighten",     "Darken",     "Multiply",    "Average",
-                                         "Add",       "Subtract",    "Difference", "Negation",    "Screen",
-                                         "Exclusion", "Overlay",     "SoftLight",  "HardLight",   "ColorDodge",
-                                         "ColorBurn", "LinearDodge", "LinearBurn", "LinearLight", "VividLight",
-                                         "PinLight",  "HardMix",     "Reflect",    "Glow",        "Phoenix"};
-    return names;
+    return runa::getBlendModeNames();
 }
 
 void Handler::beginDrawing()
 {
     const juce::SpinLock::ScopedLockType sl(lock);
-    pendingActions.clear();
+    nextActions.clear();
     layerStack.clear();
 }
 
@@ -172,16 +226,17 @@ void Handler::addDrawAction(ActionBase* a)
     if (auto* l = layerStack.getLast().get())
         l->addDrawAction(a);
     else
-        pendingActions.add(a);
+        nextActions.add(a);
 }
 
-void Handler::beginLayer(bool drawOnParent)
+ActionLayer* Handler::beginLayer(bool drawOnParent)
 {
     ActionLayer::Ptr l = new ActionLayer(drawOnParent);
     addDrawAction(l.get());
 
     const juce::SpinLock::ScopedLockType sl(lock);
     layerStack.add(l.get());
+    return l.get();
 }
 
 bool Handler::beginBlendLayer(const juce::Identifier& blendMode, float alpha)
@@ -207,7 +262,7 @@ void Handler::endLayer()
         layerStack.removeLast();
 }
 
-ActionLayer::Ptr Handler::innermostLayer() const
+ActionLayer::Ptr Handler::getCurrentLayer() const
 {
     const juce::SpinLock::ScopedLockType sl(lock);
     return layerStack.getLast();
@@ -216,7 +271,7 @@ ActionLayer::Ptr Handler::innermostLayer() const
 void Handler::clearPending()
 {
     const juce::SpinLock::ScopedLockType sl(lock);
-    pendingActions.clear();
+    nextActions.clear();
 }
 
 void Handler::flush()
@@ -228,7 +283,7 @@ void Handler::flush()
     {
         const juce::SpinLock::ScopedLockType sl(lock);
         old.swapWith(currentActions);
-        currentActions.swapWith(pendingActions);
+        currentActions.swapWith(nextActions);
         oldLayers.swapWith(layerStack);
     }
 
@@ -245,15 +300,60 @@ ActionBase::List Handler::getCurrentActions() const
 int Handler::getNumPendingActions() const
 {
     const juce::SpinLock::ScopedLockType sl(lock);
-    return pendingActions.size();
+    return nextActions.size();
 }
 
-void Handler::setDisplayData(juce::Rectangle<int> boundsInTopLevel, juce::Rectangle<int> topLevel, float scale)
+void Handler::setGlobalBounds(juce::Rectangle<int> area, juce::Rectangle<int> topLevel, float scale)
 {
     const juce::SpinLock::ScopedLockType sl(displayLock);
-    displayBounds = boundsInTopLevel;
+    displayBounds = area;
     topLevelBounds = topLevel;
     displayScale.store(scale);
+}
+
+juce::Rectangle<int> Handler::getGlobalBounds() const
+{
+    const juce::SpinLock::ScopedLockType sl(displayLock);
+    return displayBounds;
+}
+
+float Handler::getTransformScale() const noexcept
+{
+    return shared->transformScale.load();
+}
+
+int Handler::getNumNoiseMaps() const
+{
+    return shared->getNumNoiseMaps();
+}
+
+void Handler::drawNoise(juce::Graphics& g, juce::Rectangle<int> area, float alpha, bool monochrome, float scale)
+{
+    auto mapArea = area;
+
+    if (scale != 1.0f)
+    {
+        if (!std::isfinite(scale) || scale <= 0.0f)
+            return;
+
+        mapArea = (area.toFloat() * scale).toNearestInt();
+    }
+
+    const auto w = mapArea.getWidth(), h = mapArea.getHeight();
+
+    if (w <= 0 || h <= 0 || static_cast<juce::int64>(w) * h > maxNoisePixels)
+        return;
+
+    const auto map = shared->getNoiseMap(w, h, monochrome);
+
+    const juce::Graphics::ScopedSaveState ss(g);
+    g.setColour(juce::Colours::black.withAlpha(alpha));
+    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+
+    if (scale != 1.0f)
+        g.drawImage(map, area.toFloat());
+    else
+        g.drawImageAt(map, area.getX(), area.getY());
 }
 
 juce::Rectangle<int> Handler::getScreenshotBounds(juce::Rectangle<int> area) const
@@ -279,29 +379,32 @@ ActionBase* Handler::Iterator::getNextAction()
     return index < actions.size() ? actions.getUnchecked(index++).get() : nullptr;
 }
 
+bool Handler::Iterator::wantsCachedImage() const
+{
+    for (auto* a : actions)
+        if (a->wantsCachedImage())
+            return true;
+
+    return false;
+}
+
+bool Handler::Iterator::wantsToDrawOnParent() const
+{
+    for (auto* a : actions)
+        if (a->wantsToDrawOnParent())
+            return true;
+
+    return false;
+}
+
 void Handler::Iterator::render(juce::Graphics& g, juce::Component* c)
 {
-    float scale = 1.0f;
+    // the parent paints its snapshot for this replay: what lies behind the
+    // component, without it, or its actions would be drawn twice
+    if (handler != nullptr && handler->renderingParentSnapshot)
+        return;
 
-    if (c != nullptr)
-    {
-        scale = juce::jlimit(1.0f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-
-        if (handler != nullptr)
-        {
-            auto* top = c->getTopLevelComponent();
-            const auto posInTop = top->getLocalPoint(c, juce::Point<int>());
-            const juce::Rectangle<int> local(-posInTop.x, -posInTop.y, c->getWidth(), c->getHeight());
-            handler->setDisplayData((local.toFloat() * scale).toNearestInt(), top->getLocalBounds(), scale);
-        }
-    }
-
-    bool wantsImage = false;
-
-    for (auto* a : actions)
-        wantsImage |= a->wantsCachedImage();
-
-    if (!wantsImage || c == nullptr)
+    if (c == nullptr || handler == nullptr)
     {
         for (auto* a : actions)
             a->perform(g);
@@ -309,17 +412,65 @@ void Handler::Iterator::render(juce::Graphics& g, juce::Component* c)
         return;
     }
 
-    const auto w = juce::roundToInt(static_cast<float>(c->getWidth()) * scale);
-    const auto h = juce::roundToInt(static_cast<float>(c->getHeight()) * scale);
+    auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (!std::isfinite(scale) || scale <= 0.0f)
+        scale = 1.0f;
+
+    auto* top = c->getTopLevelComponent();
+    const auto posInTop = top->getLocalPoint(c, juce::Point<int>());
+    const juce::Rectangle<int> local(-posInTop.x, -posInTop.y, c->getWidth(), c->getHeight());
+    handler->setGlobalBounds((local.toFloat() * scale).toNearestInt(), top->getLocalBounds(), scale);
+
+    float transformScale = 1.0f;
+
+    for (auto* p = c; p != nullptr; p = p->getParentComponent())
+        transformScale *= p->getTransform().getScaleFactor();
+
+    handler->shared->transformScale.store(transformScale);
+
+    if (!wantsCachedImage())
+    {
+        for (auto* a : actions)
+            a->perform(g);
+
+        return;
+    }
+
+    // the offscreen scale is capped at 4, and lowered for huge components
+    auto imageScale = juce::jmin(scale, 4.0f);
+    const auto numPixels = static_cast<double>(c->getWidth()) * static_cast<double>(c->getHeight()) *
+                           static_cast<double>(imageScale) * static_cast<double>(imageScale);
+
+    if (numPixels > static_cast<double>(maxOffscreenPixels))
+        imageScale *= static_cast<float>(std::sqrt(static_cast<double>(maxOffscreenPixels) / numPixels));
+
+    const auto w = juce::roundToInt(static_cast<float>(c->getWidth()) * imageScale);
+    const auto h = juce::roundToInt(static_cast<float>(c->getHeight()) * imageScale);
 
     if (w <= 0 || h <= 0)
         return;
 
-    juce::Image mainImage(juce::Image::ARGB, w, h, true);
+    juce::Image mainImage;
+
+    if (!c->isOpaque() && c->getParentComponent() != nullptr && wantsToDrawOnParent())
+    {
+        const juce::ScopedValueSetter<bool> svs(handler->renderingParentSnapshot, true);
+        mainImage = c->getParentComponent()->createComponentSnapshot(c->getBounds(), true, imageScale);
+    }
+
+    if (mainImage.getWidth() != w || mainImage.getHeight() != h)
+        mainImage = juce::Image(juce::Image::ARGB, w, h, true);
+    else if (mainImage.getFormat() != juce::Image::ARGB)
+    {
+        // an opaque parent's snapshot is RGB, which would give blend layers
+        // no coverage: every pixel of the layer would count, drawn or not
+        mainImage = mainImage.convertedToFormat(juce::Image::ARGB);
+    }
 
     // one context carries colour, font and transforms across the plain actions
     juce::Graphics mg(mainImage);
-    mg.addTransform(juce::AffineTransform::scale(scale));
+    mg.addTransform(juce::AffineTransform::scale(imageScale));
 
     for (auto* a : actions)
     {
@@ -329,13 +480,14 @@ void Handler::Iterator::render(juce::Graphics& g, juce::Component* c)
             continue;
         }
 
-        auto actionImage = a->wantsToDrawOnParent() ? mainImage : juce::Image(juce::Image::ARGB, w, h, true);
-        a->setScaleFactor(scale);
+        auto actionImage = a->wantsToDrawOnParent() ? mainImage : juce::Image(mainImage.getFormat(), w, h, true);
+        a->setScaleFactor(imageScale);
         a->setCachedImage(actionImage, mainImage);
 
         {
+            // scaled, so that the plain children of a layer land where they do on the main image
             juce::Graphics ag(actionImage);
-            ag.addTransform(juce::AffineTransform::scale(scale));
+            ag.addTransform(juce::AffineTransform::scale(imageScale));
             a->perform(ag);
         }
 
@@ -346,7 +498,7 @@ void Handler::Iterator::render(juce::Graphics& g, juce::Component* c)
         }
     }
 
-    g.drawImageTransformed(mainImage, juce::AffineTransform::scale(1.0f / scale));
+    g.drawImageTransformed(mainImage, juce::AffineTransform::scale(1.0f / imageScale));
 }
 
 void Handler::addDrawActionListener(Listener* l)

@@ -84,9 +84,8 @@ protected:
     ActionBase::List children;
 };
 
-/** A layer that draws into an image of its own and composes it onto what
-    was drawn before with an opacity. Only the normal blend mode (0) is
-    composed: a layer of any other mode draws nothing. */
+/** A layer that draws into an image of its own and blends it onto what was
+    drawn before with one of the 25 blend modes and an opacity. */
 class BlendingLayer : public ActionLayer
 {
 public:
@@ -158,10 +157,16 @@ public:
         ActionBase* getNextAction();
 
         /** Draws every action into g for the component: straight into g, or
-            through an image at the display scale when a top-level action
-            wants an image of its own. The component's place in its window
-            and the scale are written to the handler. */
+            through an image at the display scale (at most 4) when an action
+            wants an image of its own. That image starts as a snapshot of the
+            parent, without this component, which draws nothing into it, when
+            an action draws onto the parent and the component is not opaque.
+            The component's place in its window and the scale are written to
+            the handler. */
         void render(juce::Graphics& g, juce::Component* c);
+
+        bool wantsCachedImage() const;
+        bool wantsToDrawOnParent() const;
 
         const ActionBase::List& getActions() const noexcept { return actions; }
 
@@ -183,14 +188,17 @@ public:
     /** Appends to the innermost open layer, else to the pending list. */
     void addDrawAction(ActionBase* a);
 
-    void beginLayer(bool drawOnParent);
+    /** Adds a layer and opens it. */
+    ActionLayer* beginLayer(bool drawOnParent);
 
     /** False and nothing changed for a name not in getBlendModeNames(). */
     bool beginBlendLayer(const juce::Identifier& blendMode, float alpha);
 
     /** Closes the innermost open layer, if any. */
     void endLayer();
-    ActionLayer::Ptr innermostLayer() const;
+
+    /** The innermost open layer, or null. */
+    ActionLayer::Ptr getCurrentLayer() const;
 
     void clearPending();
 
@@ -205,9 +213,15 @@ public:
     void addDrawActionListener(Listener* l);
     void removeDrawActionListener(Listener* l);
 
-    /** What the replaying component last stored. */
-    void setDisplayData(juce::Rectangle<int> boundsInTopLevel, juce::Rectangle<int> topLevelBounds, float scale);
-    float getDisplayScale() const noexcept { return displayScale.load(); }
+    /** What the replaying component last stored: its place in the top-level
+        component at the display scale, the top-level bounds and the scale. */
+    void setGlobalBounds(juce::Rectangle<int> area, juce::Rectangle<int> topLevelBounds, float scale);
+    juce::Rectangle<int> getGlobalBounds() const;
+    float getScaleFactor() const noexcept { return displayScale.load(); }
+
+    /** The product of the transform scales of the last replayed component
+        and its parents, shared by all handlers. */
+    float getTransformScale() const noexcept;
 
     /** An area of the component in the window's physical pixels, with the
         origin at the bottom left. */
@@ -215,11 +229,32 @@ public:
 
     void setErrorCallback(std::function<void(const juce::String&)> f) { errorCallback = std::move(f); }
 
+    /** Draws a noise map over the area in black at the opacity; with a scale
+        other than 1 the map is made at the scaled size and stretched into
+        the area. Maps are made once per size and kind and shared by all
+        handlers; the least recently used go once more than maxNoiseMaps
+        exist. */
+    void drawNoise(juce::Graphics& g, juce::Rectangle<int> area, float alpha, bool monochrome, float scale);
+
+    /** The number of noise maps kept, for every handler together. */
+    int getNumNoiseMaps() const;
+
+    static constexpr int maxNoiseMaps = 8;
+
+    /** Noise maps larger than this many pixels are not made. */
+    static constexpr int maxNoisePixels = 4096 * 4096;
+
+    /** A replay's offscreen images hold at most about this many pixels: a
+        larger component is drawn at a lower offscreen scale. */
+    static constexpr int maxOffscreenPixels = 4096 * 4096;
+
 private:
+    struct SharedState;
+
     void handleAsyncUpdate() override;
 
     mutable juce::SpinLock lock;
-    ActionBase::List pendingActions;
+    ActionBase::List nextActions;
     ActionBase::List currentActions;
     juce::ReferenceCountedArray<ActionLayer> layerStack;
     std::atomic<int> numFlushes{0};
@@ -230,6 +265,11 @@ private:
     juce::Rectangle<int> displayBounds;
     juce::Rectangle<int> topLevelBounds;
     std::atomic<float> displayScale{1.0f};
+
+    // message thread only: set while the parent paints a snapshot for a replay
+    bool renderingParentSnapshot = false;
+
+    juce::SharedResourcePointer<SharedState> shared;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(Handler)
 };

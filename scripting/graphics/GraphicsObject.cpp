@@ -1,6 +1,7 @@
 #include "scripting/graphics/GraphicsObject.h"
 
 #include "frontend/MainController.h"
+#include "scripting/graphics/MarkdownObject.h"
 #include "scripting/graphics/PathObject.h"
 #include "scripting/graphics/ScriptConversions.h"
 #include "scripting/graphics/ScriptedDrawActions.h"
@@ -65,6 +66,7 @@ juce::var flip(ApiClass* o, juce::var h, juce::var a) { self(o).flip(h, a); retu
 juce::var beginLayer(ApiClass* o, juce::var d) { self(o).beginLayer(d); return {}; }
 juce::var beginBlendLayer(ApiClass* o, juce::var m, juce::var a) { self(o).beginBlendLayer(m, a); return {}; }
 juce::var endLayer(ApiClass* o) { self(o).endLayer(); return {}; }
+juce::var drawMarkdownText(ApiClass* o, juce::var m) { self(o).drawMarkdownText(m); return {}; }
 juce::var drawRepaintMarker(ApiClass* o, juce::var l) { self(o).drawRepaintMarker(l); return {}; }
 // clang-format on
 
@@ -143,6 +145,7 @@ ScriptingObjects::GraphicsObject::GraphicsObject(ProcessorWithScriptingContent* 
     addFunction("beginLayer", W::beginLayer);
     addFunction("beginBlendLayer", W::beginBlendLayer);
     addFunction("endLayer", W::endLayer);
+    addFunction("drawMarkdownText", W::drawMarkdownText);
     addFunction("drawRepaintMarker", W::drawRepaintMarker);
 
     // errors of replay-side helpers are dropped, as script reports are
@@ -537,6 +540,25 @@ void ScriptingObjects::GraphicsObject::beginBlendLayer(const juce::var& blendMod
 void ScriptingObjects::GraphicsObject::endLayer()
 {
     drawActionHandler.endLayer();
+}
+
+void ScriptingObjects::GraphicsObject::drawMarkdownText(const juce::var& markdownRenderer)
+{
+    auto* m = dynamic_cast<MarkdownObject*>(markdownRenderer.getObject());
+
+    if (m == nullptr)
+    {
+        reportObjectError(this, "not a markdown renderer");
+        return;
+    }
+
+    auto* action = m->getMarkdownAction();
+    const auto area = action->getArea();
+
+    if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
+        reportObjectError(this, "You have to call setTextBounds() before using this method");
+
+    add(action);
 }
 
 void ScriptingObjects::GraphicsObject::drawRepaintMarker(const juce::var& label)

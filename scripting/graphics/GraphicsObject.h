@@ -80,6 +80,9 @@ public:
     void beginBlendLayer(const juce::var& blendMode, const juce::var& alpha);
     void endLayer();
 
+    /** Records the renderer's own markdown action; anything else records nothing. */
+    void drawMarkdownText(const juce::var& markdownRenderer);
+
     void drawRepaintMarker(const juce::var& label);
 
     /** The triangle of fillTriangle: pointing up at angle 0, filling the area. */

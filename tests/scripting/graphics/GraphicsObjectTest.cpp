@@ -3,6 +3,7 @@
 #include "frontend/LockHelpers.h"
 #include "scripting/components/ScriptPanel.h"
 #include "scripting/graphics/GraphicsObject.h"
+#include "scripting/graphics/MarkdownObject.h"
 #include "scripting/graphics/PathObject.h"
 #include "scripting/graphics/ScriptedDrawActions.h"
 
@@ -137,6 +138,31 @@ TEST(GraphicsObject, LayersTakeTheActionsAfterThemAndFlushClosesThem)
     auto* layer = actionAt<DrawActions::ActionLayer>(l, 0);
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->getChildren().size(), 2) << "the unknown blend mode opened nothing";
+}
+
+TEST(GraphicsObject, MarkdownTextRecordsOnlyARenderersOwnAction)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingObjects::MarkdownObject> md =
+        new ScriptingObjects::MarkdownObject(nullptr);
+
+    const juce::var others[] = {juce::var(), juce::var(5), juce::var("# Title"), juce::var(new juce::DynamicObject()),
+                                juce::var(new ScriptingObjects::PathObject(nullptr))};
+
+    for (const auto& v : others)
+        EXPECT_TRUE(record([&](GraphicsObject& o) { o.drawMarkdownText(v); }).isEmpty()) << v.toString();
+
+    // without text bounds it is recorded all the same
+    const auto l = record(
+        [&](GraphicsObject& o)
+        {
+            o.drawMarkdownText(juce::var(md.get()));
+            md->getMarkdownAction()->setArea({0.0f, 0.0f, 100.0f, 40.0f});
+            o.drawMarkdownText(juce::var(md.get()));
+        });
+
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(l[0].get(), md->getMarkdownAction());
+    EXPECT_EQ(l[1].get(), l[0].get()) << "one shared action";
 }
 
 TEST(GraphicsObject, AMissingImageShowsAPlaceholder)
