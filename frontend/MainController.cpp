@@ -21,6 +21,7 @@
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/presets/ModuleStateManager.h"
 #include "scripting/objects/JavascriptThreadPool.h"
+#include "ui/data/RunaRLottieManager.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -1499,6 +1500,22 @@ void MainController::stopBufferToPlay()
     for (int i = 0; i < previewListeners.size(); ++i)
         if (auto* l = previewListeners.getReference(i).get())
             l->previewStateChanged(false, previewBuffer);
+}
+
+RLottieManager* MainController::getRLottieManager()
+{
+    std::call_once(rlottieManagerMade,
+                   [this]
+                   {
+                       auto manager = std::make_unique<RunaRLottieManager>(this);
+                       const auto status = manager->init();
+                       rlottieManager = std::move(manager);
+
+                       if (status.isNotEmpty())
+                           sendOverlayMessage(CustomErrorMessage, status);
+                   });
+
+    return rlottieManager.get();
 }
 
 //==============================================================================

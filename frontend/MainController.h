@@ -25,6 +25,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace juce
 {
@@ -51,6 +52,7 @@ class ModulatorSynthChain;
 class MidiControllerAutomationHandler;
 class ModuleStateManager;
 class Processor;
+class RLottieManager;
 
 /** The central engine object that every module and service refers to.
 
@@ -298,6 +300,11 @@ public:
         when there is none or it was deleted. Editors set it on focus. */
     juce::Component* getLastActiveEditor() const noexcept { return lastActiveEditor.getComponent(); }
     void setLastActiveEditor(juce::Component* editor) { lastActiveEditor = editor; }
+
+    /** The vector-animation manager, made and initialised on the first call
+        (any thread); a status text left after init is sent as an overlay
+        error (CustomErrorMessage). */
+    RLottieManager* getRLottieManager();
 
     //==========================================================================
     // Custom fonts and embedded documentation (frontend/CustomFontRegistry.h).
@@ -799,6 +806,9 @@ private:
 
     std::unique_ptr<CustomFontRegistry> fontRegistry;
     juce::ValueTree embeddedMarkdownDocs;
+
+    std::once_flag rlottieManagerMade;
+    std::unique_ptr<RLottieManager> rlottieManager;
 };
 
 } // namespace runa

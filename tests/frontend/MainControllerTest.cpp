@@ -6,6 +6,7 @@
 #include "frontend/SampleManager.h"
 #include "frontend/ScopedSoftBypassDisabler.h"
 #include "tests/frontend/BlockProcessingTestHelpers.h"
+#include "ui/data/RunaRLottieManager.h"
 
 #include <gtest/gtest.h>
 
@@ -696,6 +697,34 @@ TEST(MainController, EachTimerTickStartsANewUndoStep)
     um->undo();
     EXPECT_FALSE(tree.hasProperty("a"));
     EXPECT_FALSE(tree.hasProperty("b"));
+}
+
+TEST(MainController, TheAnimationManagerIsMadeAndInitialisedOnceOnFirstUse)
+{
+    MainController mc;
+    std::vector<RLottieManager*> seen(4, nullptr);
+
+    {
+        std::vector<std::thread> threads;
+
+        for (auto& m : seen)
+            threads.emplace_back([&mc, &m] { m = mc.getRLottieManager(); });
+
+        for (auto& t : threads)
+            t.join();
+    }
+
+    ASSERT_NE(seen[0], nullptr);
+
+    for (auto* m : seen)
+        EXPECT_EQ(m, seen[0]);
+
+    EXPECT_TRUE(seen[0]->getStatusText().isEmpty());
+    EXPECT_FALSE(mc.hasOverlayMessage());
+
+    auto* framework = dynamic_cast<RunaRLottieManager*>(seen[0]);
+    ASSERT_NE(framework, nullptr);
+    EXPECT_EQ(framework->getMainController(), &mc);
 }
 
 } // namespace
