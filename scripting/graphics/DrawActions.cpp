@@ -2,6 +2,8 @@
 
 #include "markdown/MarkdownRenderer.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 namespace runa
 {
 namespace DrawActions
