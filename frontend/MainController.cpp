@@ -836,6 +836,19 @@ void MainController::processBlockCommon(juce::AudioBuffer<float>& buffer, juce::
     audioLock.exit();
 }
 
+void MainController::processInternalClockChange(int numSamples)
+{
+    juce::AudioPlayHead::CurrentPositionInfo defaultPosition;
+    defaultPosition.resetToDefault();
+    defaultPosition.bpm = 120.0;
+    defaultPosition.timeSigNumerator = 4;
+    defaultPosition.timeSigDenominator = 4;
+
+    const auto grid = masterClock.processAndCheckGrid(numSamples, defaultPosition);
+    const auto pos = masterClock.createInternalPlayHead();
+    notifyPositionChange(pos, grid);
+}
+
 void MainController::updatePosition(int numSamples, bool isExporting)
 {
     using PositionInfo = juce::AudioPlayHead::CurrentPositionInfo;

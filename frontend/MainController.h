@@ -548,6 +548,12 @@ public:
     /** Tells every tempo listener of that transport state at position 0. */
     void sendTransportToListeners(bool isPlaying);
 
+    /** Audio thread: advances the master clock by a block from the default
+        position (120 bpm, 4/4, at 0) and tells the tempo listeners what its
+        play head says, so a clock change made inside a block is heard at
+        once. */
+    void processInternalClockChange(int numSamples);
+
     //==========================================================================
     // Preset life cycle (through the kill-and-call step).
 

@@ -24,6 +24,7 @@
 #include "scripting/api/ScriptUndoableAction.h"
 #include "scripting/api/ScriptingEffect.h"
 #include "scripting/api/TimerObject.h"
+#include "scripting/api/TransportHandler.h"
 #include "scripting/interpreter/ArrayClass.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/objects/JavascriptProcessor.h"
@@ -104,6 +105,7 @@ struct Wrapper
     }
 
     static juce::var createTimerObject(ApiClass* o) { return self(o).createTimerObject(); }
+    static juce::var createTransportHandler(ApiClass* o) { return self(o).createTransportHandler(); }
     static juce::var getFilterModeList(ApiClass* o) { return self(o).getFilterModeList(); }
 
     static juce::var createAndRegisterSliderPackData(ApiClass* o, juce::var index)
@@ -465,6 +467,7 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("createDspNetwork", W::createDspNetwork);
     addFunction("getComplexDataReference", W::getComplexDataReference);
     addFunction("createTimerObject", W::createTimerObject);
+    addFunction("createTransportHandler", W::createTransportHandler);
     addFunction("getFilterModeList", W::getFilterModeList);
     addFunction("createAndRegisterSliderPackData", W::createAndRegisterSliderPackData);
     addFunction("getLorisManager", W::returnVoid);
@@ -613,6 +616,11 @@ juce::var ScriptingApi::Engine::getComplexDataReference(const juce::String& data
 juce::var ScriptingApi::Engine::createTimerObject()
 {
     return juce::var(new ScriptingObjects::TimerObject(getScriptProcessor()));
+}
+
+juce::var ScriptingApi::Engine::createTransportHandler()
+{
+    return juce::var(new ScriptingApi::TransportHandler(getScriptProcessor()));
 }
 
 juce::var ScriptingApi::Engine::getFilterModeList()

@@ -40,6 +40,9 @@ public:
     /** A new stopped timer without a callback. */
     juce::var createTimerObject();
 
+    /** The tempo, transport, beat, grid and bypass follower. */
+    juce::var createTransportHandler();
+
     /** A new object with the filter modes as constants. */
     juce::var getFilterModeList();
 

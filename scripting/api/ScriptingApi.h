@@ -16,6 +16,7 @@ public:
     class Message;
     class Settings;
     class Synth;
+    class TransportHandler;
 };
 
 } // namespace runa

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <list>
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 namespace runa
 {
 namespace DrawActions

@@ -199,4 +199,25 @@ juce::var ScriptConversions::rectangleToVar(juce::Rectangle<float> area)
     return a;
 }
 
+bool ScriptConversions::isSynchronousNotification(const juce::var& v)
+{
+    // the values of the script constants of these names
+    constexpr int syncNotification = 911;
+    constexpr int asyncNotification = 912;
+    constexpr int asyncHiPriorityNotification = 913;
+
+    if (v.isInt() || v.isInt64() || v.isDouble())
+    {
+        const auto n = static_cast<juce::int64>(v);
+
+        if (n == syncNotification)
+            return true;
+
+        if (n == asyncNotification || n == asyncHiPriorityNotification)
+            return false;
+    }
+
+    return static_cast<bool>(v);
+}
+
 } // namespace runa

@@ -44,6 +44,10 @@ struct ScriptConversions
 
     static juce::var rectangleToVar(juce::Rectangle<float> area);
 
+    /** True for SyncNotification; false for AsyncNotification and
+        AsyncHiPriorityNotification; any other value as a boolean. */
+    static bool isSynchronousNotification(const juce::var& v);
+
     /** The float with NaN, infinity and denormals replaced by 0. */
     static float cleanFloat(const juce::var& v);
     static float cleanFloat(float v);
