@@ -17,6 +17,20 @@ PathFactory::KeyMapping::KeyMapping(const juce::String& name, int keyCode, int m
 {
 }
 
+void PathFactory::updateCommandInfoWithKeymapping(juce::ApplicationCommandInfo& info)
+{
+    const auto mappings = getKeyMapping();
+
+    if (mappings.isEmpty())
+        return;
+
+    const auto url = UrlId::makeUrlId(info.shortName);
+
+    for (const auto& m : mappings)
+        if (m.url == url)
+            info.addDefaultKeypress(m.key.getKeyCode(), m.key.getModifiers());
+}
+
 void PathFactory::addId(const juce::String& name)
 {
     ids.addIfNotAlreadyThere(name, false);

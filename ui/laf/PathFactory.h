@@ -41,6 +41,9 @@ public:
 
     const juce::StringArray& getIds() const noexcept { return ids; }
 
+    /** Adds the default key presses of every mapping whose url is the command's short name as URL id. */
+    void updateCommandInfoWithKeymapping(juce::ApplicationCommandInfo& info);
+
 protected:
     /** Adds the name to ids unless it is there (case-sensitive). */
     void addId(const juce::String& name);
