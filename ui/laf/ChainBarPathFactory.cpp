@@ -13,10 +13,7 @@ namespace
 // Icons are drawn in a 100 x 100 design space; lines are turned into filled outlines.
 juce::Path outline(const juce::Path& lines, float thickness = 8.0f)
 {
-    juce::Path p;
-    juce::PathStrokeType(thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-        .createStrokedPath(p, lines);
-    return p;
+    return PathFactory::createOutline(lines, thickness);
 }
 
 juce::Path wave(float x, float y, float w, float amplitude, float cycles)

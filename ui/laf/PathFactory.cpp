@@ -31,6 +31,14 @@ void PathFactory::updateCommandInfoWithKeymapping(juce::ApplicationCommandInfo& 
             info.addDefaultKeypress(m.key.getKeyCode(), m.key.getModifiers());
 }
 
+juce::Path PathFactory::createOutline(const juce::Path& lines, float thickness)
+{
+    juce::Path p;
+    juce::PathStrokeType(thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath(p, lines);
+    return p;
+}
+
 void PathFactory::addId(const juce::String& name)
 {
     ids.addIfNotAlreadyThere(name, false);

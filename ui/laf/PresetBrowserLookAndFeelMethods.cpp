@@ -1,5 +1,7 @@
 #include "ui/laf/PresetBrowserLookAndFeelMethods.h"
 
+#include "ui/laf/PathFactory.h"
+
 #include <cmath>
 
 namespace runa
@@ -57,10 +59,7 @@ juce::Path PresetBrowserLookAndFeelMethods::createPresetBrowserIcons(const juce:
         juce::Path handle;
         handle.startNewSubPath(-19.5f, -19.5f);
         handle.lineTo(-29.0f, -29.0f);
-        juce::Path h;
-        juce::PathStrokeType(5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-            .createStrokedPath(h, handle);
-        p.addPath(h);
+        p.addPath(PathFactory::createOutline(handle, 5.0f));
         p.applyTransform(juce::AffineTransform::rotation(pi));
     }
     else if (id == "favorite_on")
@@ -85,9 +84,7 @@ juce::Path PresetBrowserLookAndFeelMethods::createCloseIcon()
     bars.startNewSubPath(22.6f, 3.0f);
     bars.lineTo(3.0f, 22.6f);
 
-    juce::Path p;
-    juce::PathStrokeType(5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath(p, bars);
-    return p;
+    return PathFactory::createOutline(bars, 5.0f);
 }
 
 void PresetBrowserLookAndFeelMethods::drawPresetBrowserBackground(juce::Graphics& g, juce::Component& browser)

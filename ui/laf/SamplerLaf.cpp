@@ -11,14 +11,6 @@ namespace runa
 namespace
 {
 
-juce::Path strokeOf(const juce::Path& lines, float thickness)
-{
-    juce::Path p;
-    juce::PathStrokeType(thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-        .createStrokedPath(p, lines);
-    return p;
-}
-
 /** The scale from the display's coordinates to physical pixels. */
 float getPhysicalScale(const juce::Component& display)
 {
@@ -72,13 +64,13 @@ juce::Path SamplerLaf::createPath(const juce::String& name)
         arrow.startNewSubPath(13.0f, 6.0f);
         arrow.lineTo(17.0f, 10.0f);
         arrow.lineTo(13.0f, 14.0f);
-        p.addPath(strokeOf(arrow, 2.5f));
+        p.addPath(createOutline(arrow, 2.5f));
     }
     else if (url == "loop")
     {
         juce::Path lines;
         lines.addCentredArc(10.0f, 10.0f, 8.0f, 8.0f, 0.0f, 0.5f, 5.6f, true);
-        p = strokeOf(lines, 2.5f);
+        p = createOutline(lines, 2.5f);
         p.addTriangle(9.0f, -1.0f, 15.0f, 2.5f, 9.0f, 6.0f);
     }
     else if (url == "xfade")
@@ -88,7 +80,7 @@ juce::Path SamplerLaf::createPath(const juce::String& name)
         lines.lineTo(20.0f, 2.0f);
         lines.startNewSubPath(0.0f, 2.0f);
         lines.lineTo(20.0f, 18.0f);
-        p = strokeOf(lines, 2.5f);
+        p = createOutline(lines, 2.5f);
     }
 
     return p;

@@ -41,17 +41,6 @@ juce::Image paintKnob(FilmstripLookAndFeel& laf, juce::Slider& s, int w = 100, i
     return img;
 }
 
-/** The bounds of the pixels that are not transparent. */
-juce::Rectangle<int> coveredArea(const juce::Image& img)
-{
-    juce::Rectangle<int> r;
-    for (int y = 0; y < img.getHeight(); ++y)
-        for (int x = 0; x < img.getWidth(); ++x)
-            if (img.getPixelAt(x, y).getAlpha() > 0)
-                r = r.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : r.getUnion({x, y, 1, 1});
-    return r;
-}
-
 TEST(FilmstripLookAndFeelTest, KnobValuePicksTheFrame)
 {
     struct Case

@@ -21,16 +21,6 @@ juce::Image paint(juce::LookAndFeel_V2& laf, juce::Slider& s, int w, int h)
     return img;
 }
 
-juce::Rectangle<int> coveredArea(const juce::Image& img)
-{
-    juce::Rectangle<int> r;
-    for (int y = 0; y < img.getHeight(); ++y)
-        for (int x = 0; x < img.getWidth(); ++x)
-            if (img.getPixelAt(x, y).getAlpha() > 0)
-                r = r.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : r.getUnion({x, y, 1, 1});
-    return r;
-}
-
 TEST(MacroKnobLookAndFeelTest, AlwaysTheTopLeft48Pixels)
 {
     struct Case

@@ -16,6 +16,17 @@ inline void writePicture(const juce::Image& img, const juce::String& name)
     juce::PNGImageFormat().writeImageToStream(img, out);
 }
 
+/** The bounds of the pixels that are not transparent. */
+inline juce::Rectangle<int> coveredArea(const juce::Image& img)
+{
+    juce::Rectangle<int> r;
+    for (int y = 0; y < img.getHeight(); ++y)
+        for (int x = 0; x < img.getWidth(); ++x)
+            if (img.getPixelAt(x, y).getAlpha() > 0)
+                r = r.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : r.getUnion({x, y, 1, 1});
+    return r;
+}
+
 /** Whether two colours differ by at most the tolerance in every channel (anti-aliasing and layers round). */
 inline bool coloursNear(juce::Colour a, juce::Colour b, int tolerance = 2)
 {

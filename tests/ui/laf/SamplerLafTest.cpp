@@ -38,7 +38,7 @@ TEST(SamplerLafTest, SampleStartDashesAndEdge)
     };
 
     const Case cases[] = {{22, 30, 255}, {10, 11, 255}, {15, 11, 255}, {16, 11, 0}, {17, 11, 255},
-                          {21, 11, 255}, {12, 30, 25},  {9, 30, 0},    {23, 30, 0},  {12, 13, 25}};
+                          {21, 11, 255}, {12, 30, 25},  {9, 30, 0},    {23, 30, 0}, {12, 13, 25}};
 
     for (const auto& c : cases)
         EXPECT_NEAR(alphaAt(img, c.x, c.y), c.alpha, 1) << c.x << ", " << c.y;
