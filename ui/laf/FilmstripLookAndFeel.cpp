@@ -43,9 +43,12 @@ void FilmstripLookAndFeel::drawFrame(juce::Graphics& g, int index, bool enabled)
                                : juce::Rectangle<int>(index * frameWidth, 0, frameWidth, frameHeight);
     const auto frame = image.getClippedImage(area);
 
+    // a scale that is not a number draws at 1; the size stays within what an int holds
+    const auto scale = std::isfinite(scaleFactor) ? scaleFactor : 1.0f;
+    const auto size = [scale](int length) { return (int)juce::jlimit(0.0f, 65536.0f, (float)length * scale); };
+
     g.setColour(juce::Colours::black.withAlpha(enabled ? 1.0f : 0.5f));
-    g.drawImage(frame, 0, 0, (int)((float)frameWidth * scaleFactor), (int)((float)frameHeight * scaleFactor), 0, 0,
-                frameWidth, frameHeight, false);
+    g.drawImage(frame, 0, 0, size(frameWidth), size(frameHeight), 0, 0, frameWidth, frameHeight, false);
 }
 
 void FilmstripLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,

@@ -239,6 +239,9 @@ juce::Point<float> GlobalRunaLookAndFeel::paintCable(juce::Graphics& g, juce::Re
         g.fillPath(shape);
     }
 
+    if (!std::isfinite(velocity.x) || !std::isfinite(velocity.y))
+        velocity = {};
+
     const auto s = start.getCentre();
     const auto e = end.getCentre();
     juce::Path cable;

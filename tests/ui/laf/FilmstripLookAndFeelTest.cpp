@@ -136,7 +136,9 @@ TEST(FilmstripLookAndFeelTest, ScaleAndOpacity)
         int size, alpha;
     };
 
-    const Case cases[] = {{0.5f, true, 32, 255}, {1.0f, false, 64, 128}, {1.5f, true, 96, 255}};
+    const Case cases[] = {{0.5f, true, 32, 255},    {1.0f, false, 64, 128},    {1.5f, true, 96, 255},
+                          {NAN, true, 64, 255},     {INFINITY, true, 64, 255}, {-2.0f, true, 0, 0},
+                          {1.0e12f, true, 100, 255}};
 
     for (const auto& c : cases)
     {
@@ -149,7 +151,7 @@ TEST(FilmstripLookAndFeelTest, ScaleAndOpacity)
         const auto img = paintKnob(laf, s, 100, 100);
 
         EXPECT_EQ(coveredArea(img), juce::Rectangle<int>(0, 0, c.size, c.size)) << c.scale;
-        EXPECT_NEAR(img.getPixelAt(c.size / 2, c.size / 2).getAlpha(), c.alpha, 1) << c.scale;
+        EXPECT_NEAR(img.getPixelAt(juce::jmin(99, c.size / 2), c.size / 2).getAlpha(), c.alpha, 1) << c.scale;
     }
 }
 

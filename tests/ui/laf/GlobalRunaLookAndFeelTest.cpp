@@ -261,7 +261,7 @@ TEST(GlobalRunaLookAndFeelTest, CableSwapsPinsAndHangs)
 
     // pins centred at (25, 25) and (155, 105): without velocity the control point lies 100 below the lower
     // pin's top and the cable passes x = 88 near y = 132; a velocity of 25 takes the sag away
-    const Case cases[] = {{{0.0f, 0.0f}, true}, {{25.0f, 0.0f}, false}};
+    const Case cases[] = {{{0.0f, 0.0f}, true}, {{25.0f, 0.0f}, false}, {{NAN, 1.0f}, true}}; // NaN: no velocity
 
     for (const auto& c : cases)
     {
