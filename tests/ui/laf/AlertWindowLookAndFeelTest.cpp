@@ -146,6 +146,15 @@ TEST(AlertWindowLookAndFeelTest, FontsAndWindowColours)
     laf.setPopupFont(juce::Font(30.0f));
     EXPECT_FLOAT_EQ(laf.getPopupMenuFont().getHeight(), 14.0f);
 
+    // text buttons take the alert font a look derived from this one chooses
+    struct LargeAlertFont : public AlertWindowLookAndFeel
+    {
+        juce::Font getAlertWindowFont() override { return juce::Font(30.0f); }
+    } large;
+    juce::TextButton b("OK");
+    EXPECT_FLOAT_EQ(large.getTextButtonFont(b, 24).getHeight(), 30.0f);
+    EXPECT_FLOAT_EQ(laf.getTextButtonFont(b, 24).getHeight(), 14.0f);
+
     juce::AlertWindow w("t", "m", juce::MessageBoxIconType::NoIcon);
     AlertWindowLookAndFeel::setAlertWindowColours(w);
     EXPECT_EQ(w.findColour(juce::AlertWindow::backgroundColourId), dark);
