@@ -60,17 +60,20 @@ void AlertWindowLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton&
     const auto c = b.isColourSpecified(ControlColourIds::text) ? b.findColour(ControlColourIds::text) : darkColour;
     g.setColour(c.withMultipliedAlpha(b.isEnabled() ? 1.0f : 0.5f));
 
+    const auto area = getButtonTextArea(b, font);
+
+    if (area.getWidth() > 0 && area.getHeight() > 0)
+        g.drawFittedText(b.getButtonText(), area, juce::Justification::centred, 2, 0.0f);
+}
+
+juce::Rectangle<int> AlertWindowLookAndFeel::getButtonTextArea(const juce::TextButton& b, const juce::Font& font)
+{
     const int yIndent = juce::jmin(4, b.proportionOfHeight(0.3f));
     const int cornerSize = juce::jmin(b.getHeight(), b.getWidth()) / 2;
     const int fontHeight = juce::roundToInt(font.getHeight() * 0.6f);
     const int leftIndent = juce::jmin(fontHeight, 2 + cornerSize / (b.isConnectedOnLeft() ? 4 : 2));
     const int rightIndent = juce::jmin(fontHeight, 2 + cornerSize / (b.isConnectedOnRight() ? 4 : 2));
-    const int textWidth = b.getWidth() - leftIndent - rightIndent;
-    const int textHeight = b.getHeight() - 2 * yIndent;
-
-    if (textWidth > 0 && textHeight > 0)
-        g.drawFittedText(b.getButtonText(), leftIndent, yIndent, textWidth, textHeight, juce::Justification::centred, 2,
-                         0.0f);
+    return {leftIndent, yIndent, b.getWidth() - leftIndent - rightIndent, b.getHeight() - 2 * yIndent};
 }
 
 void AlertWindowLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& w, const juce::Rectangle<int>& textArea,

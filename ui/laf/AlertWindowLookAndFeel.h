@@ -16,6 +16,10 @@ public:
     static const juce::Colour darkColour;
     static const juce::Colour lightColour;
 
+    /** Where a text button's text goes: inset from the top and bottom by up to 4 pixels and from each side by
+        up to 0.6 times the font height, less on edges connected to a neighbour. */
+    static juce::Rectangle<int> getButtonTextArea(const juce::TextButton& b, const juce::Font& font);
+
     /** Gives an alert window component the dark background and light text and outline. */
     static void setAlertWindowColours(juce::AlertWindow& w);
 

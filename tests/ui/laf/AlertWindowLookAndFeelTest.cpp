@@ -108,6 +108,35 @@ TEST(AlertWindowLookAndFeelTest, ButtonColourComesFromTheButtonOnly)
     }
 }
 
+TEST(AlertWindowLookAndFeelTest, ButtonTextIndents)
+{
+    struct Case
+    {
+        int w, h, connected; // juce::Button::ConnectedEdgeFlags
+        float fontHeight;
+        juce::Rectangle<int> area;
+    };
+
+    using B = juce::Button;
+    const Case cases[] = {
+        {100, 24, 0, 14.0f, {8, 4, 84, 16}},                                        // 0.6 x 14 rounded
+        {100, 24, B::ConnectedOnLeft | B::ConnectedOnRight, 14.0f, {5, 4, 90, 16}}, // 2 + 12 / 4
+        {100, 24, B::ConnectedOnLeft, 14.0f, {5, 4, 87, 16}},
+        {100, 10, 0, 14.0f, {4, 3, 92, 4}}, // 30 % of the height, 2 + 5 / 2
+        {100, 24, 0, 5.0f, {3, 4, 94, 16}}, // a small font caps the indent
+        {6, 24, 0, 14.0f, {3, 4, 0, 16}},   // no room: nothing is drawn
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::TextButton b("OK");
+        b.setSize(c.w, c.h);
+        b.setConnectedEdges(c.connected);
+        EXPECT_EQ(AlertWindowLookAndFeel::getButtonTextArea(b, juce::Font(c.fontHeight)), c.area)
+            << c.w << " x " << c.h << " " << c.connected;
+    }
+}
+
 TEST(AlertWindowLookAndFeelTest, AlertBoxColoursOnlyTheFirstRunOfALine)
 {
     juce::AttributedString text;
