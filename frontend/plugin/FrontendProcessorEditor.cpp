@@ -10,6 +10,7 @@
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/InterfaceContentPanel.h"
 #include "ui/frontend/DeactiveOverlay.h"
+#include "ui/laf/GlobalRunaLookAndFeel.h"
 
 namespace runa
 {
@@ -33,7 +34,8 @@ FrontendProcessorEditor::FrontendProcessorEditor(const ProcessorConnection& c)
     if (c.editorOpened)
         c.editorOpened();
 
-    lookAndFeel = std::make_unique<juce::LookAndFeel_V3>();
+    lookAndFeel = std::make_unique<GlobalRunaLookAndFeel>();
+    lookAndFeel->setPopupFont(mc.getGlobalFont());
     juce::Desktop::getInstance().setDefaultLookAndFeel(lookAndFeel.get());
 
     container = std::make_unique<FrontendEditorHolder>();

@@ -18,6 +18,7 @@ namespace runa
 class DeactiveOverlay;
 class DebugLoggerComponent;
 class FloatingTile;
+class GlobalRunaLookAndFeel;
 class FrontendProcessor;
 class MainController;
 
@@ -109,7 +110,7 @@ private:
     GlobalSettingManager& settings;
     std::function<void()> editorClosed;
 
-    std::unique_ptr<juce::LookAndFeel_V3> lookAndFeel;
+    std::unique_ptr<GlobalRunaLookAndFeel> lookAndFeel;
     std::unique_ptr<FrontendEditorHolder> container;
     std::unique_ptr<FloatingTile> rootTile;
     std::unique_ptr<DeactiveOverlay> deactiveOverlay;

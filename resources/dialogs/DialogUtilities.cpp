@@ -231,14 +231,29 @@ juce::LookAndFeel* getCurrentAlertLookAndFeel()
     return createAlertWindowLookAndFeel(MainController::getCurrentMainController());
 }
 
-juce::Font getCurrentBoldFont(float height)
+namespace
+{
+
+juce::Font getCurrentLatoFont(const char* name, float height, int fallbackStyle)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
         if (auto* mc = MainController::getCurrentMainController())
-            if (auto typeface = mc->getFont("Lato Bold"))
+            if (auto typeface = mc->getFont(name))
                 return juce::Font(typeface).withHeight(height);
 
-    return juce::Font(height, juce::Font::bold);
+    return juce::Font(height, fallbackStyle);
+}
+
+} // namespace
+
+juce::Font getCurrentBoldFont(float height)
+{
+    return getCurrentLatoFont("Lato Bold", height, juce::Font::bold);
+}
+
+juce::Font getCurrentRegularFont(float height)
+{
+    return getCurrentLatoFont("Lato", height, juce::Font::plain);
 }
 
 void showMessageWithIcon(const juce::String& title, const juce::String& message, int iconType)

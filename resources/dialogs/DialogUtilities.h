@@ -108,6 +108,9 @@ juce::LookAndFeel* getCurrentAlertLookAndFeel();
     Controllers come and go on the message thread, so only there is the current one asked. */
 juce::Font getCurrentBoldFont(float height);
 
+/** The same with the controller's "Lato" (regular), else the default plain font. */
+juce::Font getCurrentRegularFont(float height);
+
 /** Shows a message with an "OK" button. Off the message thread it is posted there and returns at once. */
 void showMessageWithIcon(const juce::String& title, const juce::String& message, int iconType);
 

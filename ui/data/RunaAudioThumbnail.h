@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace runa
 {
@@ -20,6 +21,17 @@ public:
         three quarters of each channel's height. A width below 1 gives a null
         image; an empty buffer gives the lines only. */
     static juce::Image createImage(const juce::AudioSampleBuffer& buffer, int width);
+
+    /** Drawing operations a waveform display asks its look for. */
+    struct LookAndFeelMethods
+    {
+        virtual ~LookAndFeelMethods() = default;
+
+        /** Marks a range of the sample on the waveform; index 0 is the playback area, 1 the sample-start
+            range, 2 the loop range and 3 the crossfade range. The area may be changed while drawing. */
+        virtual void drawThumbnailRange(juce::Graphics& g, juce::Component& display, juce::Rectangle<float> area,
+                                        int rangeIndex, juce::Colour rangeColour, bool enabled) = 0;
+    };
 };
 
 } // namespace runa

@@ -1,5 +1,7 @@
 #include "ui/laf/BlackTextButtonLookAndFeel.h"
 
+#include "resources/dialogs/DialogUtilities.h"
+
 namespace runa
 {
 namespace blacktextlaf_detail
@@ -28,7 +30,7 @@ juce::Image createCheckBoxImage(bool withTick)
 } // namespace blacktextlaf_detail
 
 BlackTextButtonLookAndFeel::BlackTextButtonLookAndFeel()
-    : f(14.0f, juce::Font::bold), ticked(blacktextlaf_detail::createCheckBoxImage(true)),
+    : f(getCurrentBoldFont(14.0f)), ticked(blacktextlaf_detail::createCheckBoxImage(true)),
       unticked(blacktextlaf_detail::createCheckBoxImage(false))
 {
 }

@@ -17,6 +17,28 @@ PathFactory::KeyMapping::KeyMapping(const juce::String& name, int keyCode, int m
 {
 }
 
+void PathFactory::updateCommandInfoWithKeymapping(juce::ApplicationCommandInfo& info)
+{
+    const auto mappings = getKeyMapping();
+
+    if (mappings.isEmpty())
+        return;
+
+    const auto url = UrlId::makeUrlId(info.shortName);
+
+    for (const auto& m : mappings)
+        if (m.url == url)
+            info.addDefaultKeypress(m.key.getKeyCode(), m.key.getModifiers());
+}
+
+juce::Path PathFactory::createOutline(const juce::Path& lines, float thickness)
+{
+    juce::Path p;
+    juce::PathStrokeType(thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath(p, lines);
+    return p;
+}
+
 void PathFactory::addId(const juce::String& name)
 {
     ids.addIfNotAlreadyThere(name, false);

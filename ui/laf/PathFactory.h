@@ -41,6 +41,12 @@ public:
 
     const juce::StringArray& getIds() const noexcept { return ids; }
 
+    /** The filled outline of lines stroked with round joints and ends, for icons drawn as lines. */
+    static juce::Path createOutline(const juce::Path& lines, float thickness);
+
+    /** Adds the default key presses of every mapping whose url is the command's short name as URL id. */
+    void updateCommandInfoWithKeymapping(juce::ApplicationCommandInfo& info);
+
 protected:
     /** Adds the name to ids unless it is there (case-sensitive). */
     void addId(const juce::String& name);

@@ -70,6 +70,10 @@ void PopupLookAndFeel::drawControlBox(juce::Graphics& g, int x, int y, int width
 
 int PopupLookAndFeel::showAtComponent(juce::PopupMenu& menu, juce::Component* target, bool atComponent)
 {
+    // without a screen no menu can open, and nobody could answer it
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return 0;
+
     auto options = juce::PopupMenu::Options().withTargetComponent(target);
 
     if (!atComponent)

@@ -29,7 +29,8 @@ public:
     static void drawControlBox(juce::Graphics& g, int x, int y, int width, int height, juce::Component* c,
                                bool highlighted);
 
-    /** Shows the menu modally at the target, or at the mouse when atComponent is false; 0 when dismissed. */
+    /** Shows the menu modally at the target, or at the mouse when atComponent is false; 0 when dismissed and,
+        at once, in a process without a display. */
     static int showAtComponent(juce::PopupMenu& menu, juce::Component* target, bool atComponent);
 
     /** Replaces the font of popup menus and combo boxes. */

@@ -1,12 +1,14 @@
 #include "ui/laf/RuPropertyPanelLookAndFeel.h"
 
+#include "resources/dialogs/DialogUtilities.h"
+
 #include <cmath>
 
 namespace runa
 {
 
 RuPropertyPanelLookAndFeel::RuPropertyPanelLookAndFeel()
-    : comboFont(13.0f), textButtonFont(13.0f), labelFont(13.0f), popupFont(13.0f)
+    : comboFont(getCurrentRegularFont(13.0f)), textButtonFont(comboFont), labelFont(comboFont), popupFont(comboFont)
 {
     setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0xFF333333));
     setColour(juce::PopupMenu::textColourId, juce::Colour(0xFF999999));
@@ -54,7 +56,7 @@ juce::Font RuPropertyPanelLookAndFeel::getTextButtonFont(juce::TextButton&, int)
 
 void RuPropertyPanelLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& b, bool, bool)
 {
-    g.setFont(juce::Font(14.0f, juce::Font::bold));
+    g.setFont(getCurrentBoldFont(14.0f));
     g.setColour(b.getToggleState() ? juce::Colours::black : juce::Colours::white);
     g.drawText(b.getButtonText(), b.getLocalBounds().toFloat(), juce::Justification::centred, true);
 }
@@ -132,7 +134,7 @@ void RuPropertyPanelLookAndFeel::drawPropertyPanelSectionHeader(juce::Graphics& 
 
     const auto textX = (int)(2.0f * indent + size + 2.0f);
     g.setColour(juce::Colour(0xFFA2A2A2));
-    g.setFont(juce::Font(14.0f, juce::Font::bold));
+    g.setFont(getCurrentBoldFont(14.0f));
     g.drawText(name, textX, 0, width - textX - 4, height, juce::Justification::centredLeft, true);
 }
 

@@ -1,5 +1,7 @@
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
 
+#include "ui/laf/ChainBarPathFactory.h"
+
 namespace runa
 {
 
@@ -16,18 +18,8 @@ HardcodedMasterFX::~HardcodedMasterFX() = default;
 
 juce::Path HardcodedMasterFX::getIcon() const
 {
-    // a chip with pins on both sides
-    juce::Path p;
-    p.addRoundedRectangle(20.0f, 10.0f, 60.0f, 80.0f, 6.0f);
-
-    for (int i = 0; i < 4; ++i)
-    {
-        const auto y = 18.0f + 18.0f * static_cast<float>(i);
-        p.addRectangle(5.0f, y, 12.0f, 6.0f);
-        p.addRectangle(83.0f, y, 12.0f, 6.0f);
-    }
-
-    return p;
+    ChainBarPathFactory icons;
+    return icons.createPath("master-effects");
 }
 
 void HardcodedMasterFX::prepareToPlay(double sampleRate, int samplesPerBlock)

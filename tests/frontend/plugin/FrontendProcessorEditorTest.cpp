@@ -12,6 +12,7 @@
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/frontend/DeactiveOverlay.h"
+#include "ui/laf/GlobalRunaLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -228,8 +229,8 @@ TEST_F(FrontendProcessorEditorTest, LayersOfTheEditor)
     EXPECT_EQ(logger->getParentComponent(), container);
     EXPECT_EQ(logger->getBounds(), juce::Rectangle<int>(0, 670, 1280, 90));
 
-    // the desktop draws with the editor's look and feel while it is open
-    EXPECT_EQ(typeid(juce::Desktop::getInstance().getDefaultLookAndFeel()), typeid(juce::LookAndFeel_V3));
+    // the desktop draws with the editor's look and feel, the framework's global one, while it is open
+    EXPECT_EQ(typeid(juce::Desktop::getInstance().getDefaultLookAndFeel()), typeid(GlobalRunaLookAndFeel));
 
     juce::Image image(juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
     juce::Graphics g(image);

@@ -1,6 +1,7 @@
 #include "ui/laf/PopupLookAndFeel.h"
 
 #include "frontend/MainController.h"
+#include "tests/ui/laf/LookPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,6 @@ struct DeviceTypeScope
     explicit DeviceTypeScope(MainController::DeviceType t) { MainController::setCurrentDeviceType(t); }
     ~DeviceTypeScope() { MainController::resetDeviceType(); }
 };
-
-void writePicture(const juce::Image& img, const juce::String& name)
-{
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(name);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(img, out);
-}
 
 TEST(PopupLookAndFeelTest, DrawsMenuComboBoxAndTooltip)
 {

@@ -1,5 +1,7 @@
 #include "ui/laf/WeavenetComboBoxLookAndFeel.h"
 
+#include "tests/ui/laf/LookPictures.h"
+
 #include <gtest/gtest.h>
 
 namespace runa
@@ -17,12 +19,7 @@ TEST(WeavenetComboBoxLookAndFeelTest, DrawsARoundedBoxWithADownArrow)
     box.setBounds(0, 0, 120, 24);
 
     const auto img = box.createComponentSnapshot(box.getLocalBounds());
-    {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile("weavenet_combo_box.png");
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(img, out);
-    }
+    writePicture(img, "weavenet_combo_box.png");
 
     EXPECT_EQ(img.getPixelAt(0, 0).getAlpha(), 0) << "rounded corner";
     EXPECT_EQ(img.getPixelAt(60, 12), juce::Colour(0xFF262626));

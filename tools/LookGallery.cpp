@@ -1,0 +1,237 @@
+// Paints the framework's looks into one picture to be looked at: runa_look_gallery <file.png>.
+// Exits with 1 when the picture could not be written.
+
+#include "ui/laf/ChainBarPathFactory.h"
+#include "ui/laf/FilmstripLookAndFeel.h"
+#include "ui/laf/PresetBrowserLookAndFeelMethods.h"
+#include "ui/laf/RuPropertyPanelLookAndFeel.h"
+#include "ui/laf/RunaShapeButton.h"
+#include "ui/laf/TableHeaderLookAndFeel.h"
+
+#include <dlfcn.h>
+
+#include <iostream>
+
+namespace
+{
+
+using namespace runa;
+
+/** Xvfb has no window manager: Xlib's default handler would end the program on the errors about its missing
+    atoms that a desktop window causes. */
+void tolerateXErrors()
+{
+    using Handler = int (*)(void*, void*);
+    using SetHandler = Handler (*)(Handler);
+
+    if (auto* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL))
+        if (auto* set = reinterpret_cast<SetHandler>(dlsym(lib, "XSetErrorHandler")))
+            set([](void*, void*) { return 0; });
+}
+
+void drawAt(juce::Graphics& g, juce::Component& c, int x, int y)
+{
+    g.drawImageAt(c.createComponentSnapshot(c.getLocalBounds()), x, y);
+}
+
+void paintMenu(juce::Graphics& g, GlobalRunaLookAndFeel& laf, int x, int y)
+{
+    juce::Graphics::ScopedSaveState st(g);
+    g.setOrigin(x, y);
+    g.reduceClipRegion(0, 0, 200, 124);
+    laf.drawPopupMenuBackground(g, 200, 124);
+    laf.drawPopupMenuSectionHeader(g, {0, 0, 200, 24}, "Articulation");
+    laf.drawPopupMenuItem(g, {0, 24, 200, 22}, false, true, false, true, false, "Legato", {}, nullptr, nullptr);
+    laf.drawPopupMenuItem(g, {0, 46, 200, 22}, false, true, true, false, true, "Bow position", {}, nullptr, nullptr);
+    laf.drawPopupMenuItem(g, {0, 68, 200, 10}, true, true, false, false, false, {}, {}, nullptr, nullptr);
+    laf.drawPopupMenuItem(g, {0, 78, 200, 22}, false, true, false, false, false, "Reset", "Ctrl+R", nullptr, nullptr);
+    laf.drawPopupMenuItem(g, {0, 100, 200, 22}, false, false, false, false, false, "Pizzicato", {}, nullptr, nullptr);
+}
+
+void paintKnobs(juce::Graphics& g, GlobalRunaLookAndFeel& laf, int x, int y)
+{
+    struct State
+    {
+        double proportion;
+        bool bipolar, hover, down, enabled;
+    };
+
+    const State states[] = {{0.0, false, false, false, true}, {0.7, false, false, false, true},
+                            {0.7, false, true, false, true},  {0.7, false, true, true, true},
+                            {0.5, true, false, false, true},  {0.85, true, false, false, true},
+                            {0.4, false, false, false, false}};
+
+    for (int i = 0; i < 7; ++i)
+    {
+        const auto& s = states[i];
+        laf.drawVectorKnob(g, juce::Rectangle<float>((float)(x + i * 56), (float)y, 48.0f, 48.0f), s.proportion,
+                           s.bipolar, s.hover, s.down, s.enabled, (float)s.proportion);
+    }
+
+    // a framed knob with its name, as controls draw it
+    juce::Slider knob(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    knob.setName("Pressure");
+    knob.setRange(0.0, 1.0);
+    knob.setValue(0.6, juce::dontSendNotification);
+    knob.setBounds(0, 0, 128, 48);
+    GlobalRunaLookAndFeel::setDefaultColoursForTextEditorPopup(knob);
+    juce::Graphics::ScopedSaveState st(g);
+    g.setOrigin(x + 400, y);
+    laf.drawRotarySlider(g, 0, 0, 128, 48, 0.0f, 0.0f, 0.0f, knob);
+}
+
+void paintFilmstrip(juce::Graphics& g, GlobalRunaLookAndFeel& vector, int x, int y)
+{
+    constexpr int frames = 64, size = 48;
+    juce::Image strip(juce::Image::ARGB, size, size * frames, true);
+    {
+        juce::Graphics sg(strip);
+        for (int i = 0; i < frames; ++i)
+            vector.drawVectorKnob(sg, {0.0f, (float)(i * size), (float)size, (float)size}, i / (double)(frames - 1),
+                                  false, false, false, true, i / (float)(frames - 1));
+    }
+
+    FilmstripLookAndFeel film;
+    film.setFilmstripImage(strip, frames, true);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        juce::Slider s(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+        s.setRange(0.0, 1.0);
+        s.setValue(i / 3.0, juce::dontSendNotification);
+        s.setEnabled(i != 3);
+        s.setBounds(0, 0, size, size);
+        juce::Graphics::ScopedSaveState st(g);
+        g.setOrigin(x + i * 56, y);
+        film.drawRotarySlider(g, 0, 0, size, size, 0.0f, 0.0f, 0.0f, s);
+    }
+}
+
+void paintToggles(juce::Graphics& g, GlobalRunaLookAndFeel& laf, int x, int y)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        juce::ToggleButton b(i == 0 ? "Mute" : (i == 1 ? "Legato" : "Hovered"));
+        GlobalRunaLookAndFeel::setDefaultColoursForTextEditorPopup(b);
+        b.setBounds(0, 0, 128, 32);
+        b.setToggleState(i == 1, juce::dontSendNotification);
+        juce::Graphics::ScopedSaveState st(g);
+        g.setOrigin(x + i * 136, y);
+        laf.drawToggleButton(g, b, i == 2, false);
+    }
+}
+
+void paintPresetRows(juce::Graphics& g, int x, int y)
+{
+    DefaultPresetBrowserLookAndFeel laf;
+    laf.font = juce::Font(14.0f);
+    juce::Component column;
+    const char* names[] = {"Cello sul tasto", "Viola pizzicato", "Double bass"};
+
+    juce::Graphics::ScopedSaveState st(g);
+    g.setOrigin(x, y);
+    laf.drawPresetBrowserColumnBackground(g, column, 2, {0, 0, 300, 100}, {});
+
+    for (int i = 0; i < 3; ++i)
+    {
+        juce::Graphics::ScopedSaveState row(g);
+        g.setOrigin(0, 4 + i * 30);
+        laf.drawPresetBrowserListItem(g, column, 2, i, names[i], {0, 0, 300, 28}, i == 0, true, false);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::cerr << "usage: runa_look_gallery <file.png>\n";
+        return 2;
+    }
+
+    tolerateXErrors();
+    juce::ScopedJuceInitialiser_GUI juce;
+    GlobalRunaLookAndFeel global;
+    juce::LookAndFeel::setDefaultLookAndFeel(&global);
+
+    juce::Image img(juce::Image::ARGB, 700, 510, true);
+    {
+        juce::Graphics g(img);
+        g.fillAll(juce::Colour(0xFF2B2B2B));
+
+        paintMenu(g, global, 10, 10);
+
+        juce::ComboBox box;
+        GlobalRunaLookAndFeel::setDefaultColoursForTextEditorPopup(box);
+        box.addItem("Cello", 1);
+        box.setSelectedId(1, juce::dontSendNotification);
+        box.setBounds(0, 0, 160, 28);
+        drawAt(g, box, 10, 150);
+
+        double progress = 0.45;
+        juce::AlertWindow alert("Loading samples", "Reading the bank of the cello model.",
+                                juce::MessageBoxIconType::NoIcon);
+        AlertWindowLookAndFeel::setAlertWindowColours(alert);
+        alert.addProgressBarComponent(progress);
+        alert.addButton("OK", 1);
+        alert.addButton("Cancel", 0);
+        alert.setSize(360, 170);
+        drawAt(g, alert, 230, 10);
+
+        paintKnobs(g, global, 10, 200);
+        paintFilmstrip(g, global, 10, 260);
+        paintToggles(g, global, 260, 270);
+
+        RuPropertyPanelLookAndFeel propertyLook;
+        juce::PropertyPanel panel;
+        panel.setLookAndFeel(&propertyLook);
+        juce::Value on(true), text("Cello"), amount(0.3);
+        juce::Array<juce::PropertyComponent*> props;
+        props.add(new juce::BooleanPropertyComponent(on, "Legato", "On"));
+        props.add(new juce::TextPropertyComponent(text, "Instrument", 40, false));
+        props.add(new juce::SliderPropertyComponent(amount, "Vibrato", 0.0, 1.0, 0.01));
+        panel.addSection("Playing", props);
+        panel.setSize(300, 120);
+        drawAt(g, panel, 10, 330);
+        panel.setLookAndFeel(nullptr);
+
+        TableHeaderLookAndFeel headerLook;
+        juce::TableHeaderComponent header;
+        header.setLookAndFeel(&headerLook);
+        header.addColumn("File name", 1, 180);
+        header.addColumn("Size", 2, 70);
+        header.addColumn("Date", 3, 100);
+        header.setSize(350, 22);
+        drawAt(g, header, 330, 330);
+        header.setLookAndFeel(nullptr);
+
+        paintPresetRows(g, 330, 370);
+
+        ChainBarPathFactory icons;
+        const char* names[] = {"midi", "gain", "fx", "envelope", "script"};
+        for (int i = 0; i < 5; ++i)
+        {
+            RunaShapeButton b(names[i], nullptr, icons);
+            b.setSize(24, 24);
+            b.setToggleModeWithColourChange(true);
+            b.setToggleStateAndUpdateIcon(i % 2 == 0, true);
+            drawAt(g, b, 10 + i * 34, 470);
+        }
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+
+    const juce::File file(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+
+    if (!out.openedOk() || !juce::PNGImageFormat().writeImageToStream(img, out))
+    {
+        std::cerr << "could not write " << file.getFullPathName() << "\n";
+        return 1;
+    }
+
+    std::cout << "wrote " << file.getFullPathName() << "\n";
+    return 0;
+}
