@@ -109,15 +109,15 @@ juce::var RootObject::BinaryOperator::evaluate(const EvaluationScope& scope) con
 
     // Variables and literals are combined in place: neither reading them nor
     // combining runs script code that could change them.
-    if (auto* storedA = lhs->findStorage(scope))
+    if (auto* storedA = lhs->storageOf(scope))
     {
-        if (auto* storedB = rhs->findStorage(scope))
+        if (auto* storedB = rhs->storageOf(scope))
             return combine(*storedA, *storedB);
     }
 
     auto a = lhs->evaluate(scope);
 
-    if (auto* storedB = rhs->findStorage(scope))
+    if (auto* storedB = rhs->storageOf(scope))
         return combineTemporary(a, *storedB);
 
     const auto b = rhs->evaluate(scope);
@@ -531,10 +531,10 @@ RootObject::LogicalAndOp::LogicalAndOp(const SourcePosition& position, ExpPtr a,
 juce::var RootObject::LogicalAndOp::evaluate(const EvaluationScope& scope) const
 {
     checkStack();
-    if (!static_cast<bool>(lhs->evaluate(scope)))
+    if (!VarKind::isTrue(lhs->evaluate(scope)))
         return false;
 
-    return static_cast<bool>(rhs->evaluate(scope));
+    return VarKind::isTrue(rhs->evaluate(scope));
 }
 
 RootObject::LogicalOrOp::LogicalOrOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept
@@ -545,10 +545,10 @@ RootObject::LogicalOrOp::LogicalOrOp(const SourcePosition& position, ExpPtr a, E
 juce::var RootObject::LogicalOrOp::evaluate(const EvaluationScope& scope) const
 {
     checkStack();
-    if (static_cast<bool>(lhs->evaluate(scope)))
+    if (VarKind::isTrue(lhs->evaluate(scope)))
         return true;
 
-    return static_cast<bool>(rhs->evaluate(scope));
+    return VarKind::isTrue(rhs->evaluate(scope));
 }
 
 //==============================================================================
@@ -643,12 +643,12 @@ RootObject::ConditionalOp::ConditionalOp(const SourcePosition& position) noexcep
 
 juce::var RootObject::ConditionalOp::evaluate(const EvaluationScope& scope) const
 {
-    return static_cast<bool>(condition->evaluate(scope)) ? trueBranch->evaluate(scope) : falseBranch->evaluate(scope);
+    return VarKind::isTrue(condition->evaluate(scope)) ? trueBranch->evaluate(scope) : falseBranch->evaluate(scope);
 }
 
 void RootObject::ConditionalOp::store(const EvaluationScope& scope, const juce::var& newValue) const
 {
-    if (static_cast<bool>(condition->evaluate(scope)))
+    if (VarKind::isTrue(condition->evaluate(scope)))
         trueBranch->store(scope, newValue);
     else
         falseBranch->store(scope, newValue);

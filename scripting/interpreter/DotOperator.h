@@ -35,6 +35,7 @@ private:
     juce::DynamicObject* asPlainObject(const juce::var& v) const noexcept;
 
     NameSlotCache memberSlot;
+    const bool childIsLength;
 };
 
 /** object[index]: elements of arrays, buffers and indexable objects, and

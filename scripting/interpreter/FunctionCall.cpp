@@ -6,6 +6,7 @@
 #include "scripting/interpreter/DotOperator.h"
 #include "scripting/interpreter/UnqualifiedName.h"
 #include "scripting/interpreter/VarGraph.h"
+#include "scripting/interpreter/VarKind.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -324,15 +325,15 @@ juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const j
 
     const juce::var::NativeFunctionArgs args(thisObject, argVars, numArgs);
 
+    if (auto* fo = asFunctionObject(VarKind::objectOf(function)))
+        return fo->invokeInCallScope(scope, args);
+
     if (function.isMethod())
     {
         ExecutionBudget::checkStack(location);
         CallScope::markEscaped(thisObject);
         return function.getNativeFunction()(args);
     }
-
-    if (auto* fo = asFunctionObject(function.getObject()))
-        return invokeFunctionObject(scope, *fo, args);
 
     if (auto* dot = dotObject)
     {
@@ -353,17 +354,7 @@ juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const j
 juce::var RootObject::FunctionCall::invokeFunctionObject(const EvaluationScope& callerScope, FunctionObject& function,
                                                          const juce::var::NativeFunctionArgs& args)
 {
-    auto scopeObject = function.takeScope();
-
-    // The locals go without recursion, unless a function value kept the scope.
-    struct ScopeRelease
-    {
-        ~ScopeRelease() { VarGraph::releaseIfLast(scope); }
-        juce::DynamicObject& scope;
-    } scopeRelease{*scopeObject};
-
-    VarGraph::assign(scopeObject->getProperties(), function_call_helpers::thisId(), args.thisObject);
-    return function.invoke(callerScope, scopeObject.get(), args, true);
+    return function.invokeInCallScope(callerScope, args);
 }
 
 juce::var RootObject::FunctionCall::callInlineFunctionValue(const EvaluationScope& scope,
@@ -465,20 +456,51 @@ RootObject::FunctionObject::~FunctionObject()
         VarGraph::releaseIfLast(*lastScope);
 }
 
+namespace function_call_helpers
+{
+/** The emptied call scopes of the calling thread, the latest last: taken
+    and given back without a lock. */
+static std::vector<juce::DynamicObject::Ptr>& spareScopes()
+{
+    thread_local std::vector<juce::DynamicObject::Ptr> scopes;
+    return scopes;
+}
+
+/** How many of the latest spare scopes a call looks through for one that
+    holds its own names. */
+constexpr size_t SpareScopesSearched = 4;
+} // namespace function_call_helpers
+
 juce::DynamicObject::Ptr RootObject::FunctionObject::takeScope() const
 {
-    {
-        const juce::SpinLock::ScopedLockType sl(scopeLock);
+    prepareCalls();
 
-        if (!spareScopes.empty())
+    auto& spares = function_call_helpers::spareScopes();
+
+    if (spares.empty())
+        return new CallScope();
+
+    // A scope of an earlier call of this function has its names in place;
+    // any other is emptied of the names it kept.
+    const auto searched = juce::jmin(spares.size(), function_call_helpers::SpareScopesSearched);
+
+    for (size_t n = 1; n <= searched; ++n)
+    {
+        const auto index = spares.size() - n;
+        const auto& values = spares[index]->getProperties();
+
+        if (values.size() == callStart.size() && startsLikeACall(values))
         {
-            auto scope = std::move(spareScopes.back());
-            spareScopes.pop_back();
+            auto scope = std::move(spares[index]);
+            spares.erase(spares.begin() + static_cast<std::ptrdiff_t>(index));
             return scope;
         }
     }
 
-    return new CallScope();
+    auto scope = std::move(spares.back());
+    spares.pop_back();
+    VarGraph::empty(scope->getProperties());
+    return scope;
 }
 
 void RootObject::FunctionObject::prepareCalls() const
@@ -486,7 +508,7 @@ void RootObject::FunctionObject::prepareCalls() const
     if (callsPrepared.load(std::memory_order_acquire))
         return;
 
-    const juce::SpinLock::ScopedLockType sl(scopeLock);
+    const ShortLock::ScopedLockType sl(scopeLock);
 
     if (callsPrepared.load(std::memory_order_relaxed))
         return;
@@ -549,10 +571,10 @@ void RootObject::FunctionObject::recycleScope(juce::DynamicObject::Ptr scope) co
     callScope->clearEscaped();
     callScope->keepsPlaceOfThis = false;
 
-    const juce::SpinLock::ScopedLockType sl(scopeLock);
+    auto& spares = function_call_helpers::spareScopes();
 
-    if (spareScopes.size() < MaxSpareScopes)
-        spareScopes.push_back(std::move(scope));
+    if (spares.size() < MaxSpareScopes)
+        spares.push_back(std::move(scope));
 }
 
 juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope, juce::DynamicObject* scopeObject,
@@ -568,74 +590,140 @@ juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope,
         VarGraph::setProperty(*scopeObject, parameters.getReference(i),
                               i < args.numArguments ? args.arguments[i] : juce::var::undefined());
 
-    if (!capturedLocals.isEmpty())
+    setCapturedValues(*scopeObject);
+    auto returnValue = runBody(parentScope, *scopeObject);
+
+    if (callSetsThis)
+        takeOffThis(*scopeObject);
+
+    keepAsLastScope(scopeObject);
+    return returnValue;
+}
+
+juce::var RootObject::FunctionObject::invokeInCallScope(const EvaluationScope& parentScope,
+                                                        const juce::var::NativeFunctionArgs& args) const
+{
+    const auto& position = function_call_helpers::positionOf(body.get());
+    parentScope.checkTimeout(position);
+    ExecutionBudget::checkStack(position);
+
+    auto scope = takeScope();
+
+    // The locals go without recursion, unless a function value kept the scope.
+    struct ScopeRelease
     {
-        juce::NamedValueSet captured;
-
+        ~ScopeRelease()
         {
-            const juce::SpinLock::ScopedLockType sl(captureLock);
-            captured = capturedLocalValues;
+            if (scope != nullptr)
+                VarGraph::releaseIfLast(*scope);
         }
 
-        for (const auto& nv : captured)
-        {
-            CallScope::registerName(nv.name);
-            VarGraph::setProperty(*scopeObject, nv.name, nv.value);
-        }
+        juce::DynamicObject::Ptr& scope;
+    } scopeRelease{scope};
+
+    auto& values = scope->getProperties();
+
+    if (values.size() == callStart.size() && callStart.size() == parameters.size() + 1)
+    {
+        // The names are in place from an earlier call, their values void:
+        // "this", then the parameters.
+        auto* slots = const_cast<juce::NamedValueSet::NamedValue*>(values.begin());
+        slots[0].value = args.thisObject;
+
+        for (int i = 0; i < parameters.size(); ++i)
+            slots[i + 1].value = i < args.numArguments ? args.arguments[i] : juce::var::undefined();
+    }
+    else
+    {
+        VarGraph::assign(values, function_call_helpers::thisId(), args.thisObject);
+
+        for (int i = 0; i < parameters.size(); ++i)
+            VarGraph::assign(values, parameters.getReference(i),
+                             i < args.numArguments ? args.arguments[i] : juce::var::undefined());
     }
 
+    setCapturedValues(*scope);
+    auto returnValue = runBody(parentScope, *scope);
+    takeOffThis(*scope);
+    keepAsLastScope(std::move(scope));
+    return returnValue;
+}
+
+void RootObject::FunctionObject::setCapturedValues(juce::DynamicObject& scopeObject) const
+{
+    if (capturedLocals.isEmpty())
+        return;
+
+    juce::NamedValueSet captured;
+
+    {
+        const juce::SpinLock::ScopedLockType sl(captureLock);
+        captured = capturedLocalValues;
+    }
+
+    for (const auto& nv : captured)
+    {
+        CallScope::registerName(nv.name);
+        VarGraph::setProperty(scopeObject, nv.name, nv.value);
+    }
+}
+
+juce::var RootObject::FunctionObject::runBody(const EvaluationScope& parentScope,
+                                              juce::DynamicObject& scopeObject) const
+{
     juce::var returnValue;
 
     if (body != nullptr)
     {
         // A call scope is held by the call node for the whole call.
-        if (CallScope::cast(scopeObject) != nullptr)
+        if (CallScope::cast(&scopeObject) != nullptr)
         {
-            EvaluationScope s(parentScope, *scopeObject);
+            EvaluationScope s(parentScope, scopeObject);
             body->execute(s, &returnValue);
         }
         else
         {
-            EvaluationScope s(&parentScope, parentScope.root.get(), scopeObject);
+            EvaluationScope s(&parentScope, parentScope.root.get(), &scopeObject);
             body->execute(s, &returnValue);
         }
     }
 
-    if (callSetsThis)
-    {
-        // Held by this call alone, the scope keeps "this" in its place
-        // without a value; the debugger's view of it leaves it out.
-        auto& values = scopeObject->getProperties();
-
-        auto* callScope = CallScope::cast(scopeObject);
-
-        if (callScope != nullptr && scopeObject->getReferenceCount() == 1 && values.size() > 0 &&
-            values.begin()->name == function_call_helpers::thisId())
-        {
-            // The caller holds its "this" for the call: no release is due.
-            *values.getVarPointerAt(0) = juce::var();
-            callScope->keepsPlaceOfThis = true;
-        }
-        else
-        {
-            scopeObject->removeProperty(function_call_helpers::thisId());
-        }
-    }
-
-    juce::DynamicObject::Ptr previousScope(scopeObject);
-
-    {
-        const juce::SpinLock::ScopedLockType sl(scopeLock);
-        std::swap(lastScope, previousScope);
-    }
-
-    recycleScope(std::move(previousScope));
     return returnValue;
+}
+
+void RootObject::FunctionObject::takeOffThis(juce::DynamicObject& scopeObject) const
+{
+    // Held by this call alone, the scope keeps "this" in its place without a
+    // value; the debugger's view of it leaves it out.
+    auto& values = scopeObject.getProperties();
+    auto* callScope = CallScope::cast(&scopeObject);
+
+    if (callScope != nullptr && scopeObject.getReferenceCount() == 1 && values.size() > 0 &&
+        values.begin()->name == function_call_helpers::thisId())
+    {
+        // The caller holds its "this" for the call: no release is due.
+        const_cast<juce::NamedValueSet::NamedValue*>(values.begin())->value = juce::var();
+        callScope->keepsPlaceOfThis = true;
+    }
+    else
+    {
+        scopeObject.removeProperty(function_call_helpers::thisId());
+    }
+}
+
+void RootObject::FunctionObject::keepAsLastScope(juce::DynamicObject::Ptr scopeObject) const
+{
+    {
+        const ShortLock::ScopedLockType sl(scopeLock);
+        std::swap(lastScope, scopeObject);
+    }
+
+    recycleScope(std::move(scopeObject));
 }
 
 juce::DynamicObject::Ptr RootObject::FunctionObject::getLastScope() const
 {
-    const juce::SpinLock::ScopedLockType sl(scopeLock);
+    const ShortLock::ScopedLockType sl(scopeLock);
 
     if (lastScope != nullptr)
     {

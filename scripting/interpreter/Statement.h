@@ -80,6 +80,12 @@ struct RunaJavascriptEngine::RootObject::Expression : public Statement
         once and never keep it. */
     virtual const juce::var* findStorage(const EvaluationScope&) const { return nullptr; }
 
+    /** findStorage() without the call for nodes that never have storage. */
+    const juce::var* storageOf(const EvaluationScope& scope) const
+    {
+        return mayHaveStorage ? findStorage(scope) : nullptr;
+    }
+
     /** Raises "Cannot assign to this expression!" unless the node is storage. */
     virtual void store(const EvaluationScope& scope, const juce::var& newValue) const;
 
@@ -90,6 +96,11 @@ struct RunaJavascriptEngine::RootObject::Expression : public Statement
     static bool replaceExpression(ExpPtr& slot, StatementPtr& newChild, Statement* oldChild);
     static bool replaceStatement(StatementPtr& slot, StatementPtr& newChild, Statement* oldChild);
 
+protected:
+    /** Set by the nodes whose findStorage() can give a value. */
+    bool mayHaveStorage = false;
+
+public:
     /** Index of the child in a list by address, or -1; the old child is never
         dereferenced. */
     template <typename NodeType>

@@ -15,6 +15,7 @@ VarKind::Layout VarKind::probe() noexcept
     const auto undefined = juce::var::undefined();
     const juce::var int32A(1), int32B(-123456);
     const auto& other = int32A;
+    const juce::var yes(true), no(false);
     juce::DynamicObject::Ptr objectA(new juce::DynamicObject()), objectB(new juce::DynamicObject());
     const juce::var objectVarA(objectA.get()), objectVarB(objectB.get()), arrayVar(juce::Array<juce::var>{});
 
@@ -27,7 +28,10 @@ VarKind::Layout VarKind::probe() noexcept
         valueOf<int>(int32B) == -123456 && typeOf(int32A) != typeOf(realA) &&
         typeOf(objectVarA) == typeOf(objectVarB) && typeOf(objectVarA) != typeOf(arrayVar) &&
         valueOf<juce::ReferenceCountedObject*>(objectVarA) == objectA.get() &&
-        valueOf<juce::ReferenceCountedObject*>(objectVarB) == objectB.get() && objectVarA.getObject() == objectA.get();
+        valueOf<juce::ReferenceCountedObject*>(objectVarB) == objectB.get() &&
+        objectVarA.getObject() == objectA.get() && typeOf(yes) == typeOf(no) && typeOf(yes) != typeOf(int32A) &&
+        typeOf(yes) != typeOf(int64A) && typeOf(yes) != typeOf(realA) && typeOf(yes) != typeOf(undefined) &&
+        typeOf(yes) != typeOf(objectVarA) && valueOf<bool>(yes) && !valueOf<bool>(no);
 
     if (matches)
     {
@@ -36,6 +40,7 @@ VarKind::Layout VarKind::probe() noexcept
         l.real = typeOf(realA);
         l.undefined = typeOf(undefined);
         l.object = typeOf(objectVarA);
+        l.boolean = typeOf(yes);
         l.known = true;
     }
 

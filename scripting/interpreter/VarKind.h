@@ -73,6 +73,23 @@ public:
         return typeOf(v) == layout.object ? valueOf<juce::ReferenceCountedObject*>(v) : nullptr;
     }
 
+    /** The value as a condition, as var converts it. */
+    static bool isTrue(const juce::var& v) noexcept
+    {
+        if (layout.known)
+        {
+            const auto type = typeOf(v);
+
+            if (type == layout.boolean)
+                return valueOf<bool>(v);
+
+            if (type == layout.int32)
+                return valueOf<int>(v) != 0;
+        }
+
+        return static_cast<bool>(v);
+    }
+
     /** The value as an int, as var converts it. */
     static int toInt(const juce::var& v) noexcept
     {
@@ -84,7 +101,7 @@ private:
     struct Layout
     {
         bool known = false;
-        std::uintptr_t int32 = 0, int64 = 0, real = 0, undefined = 0, object = 0;
+        std::uintptr_t int32 = 0, int64 = 0, real = 0, undefined = 0, object = 0, boolean = 0;
     };
 
     static std::uintptr_t typeOf(const juce::var& v) noexcept

@@ -16,6 +16,7 @@ TEST(VarKind, AgreesWithTheVarOwnTestsAndConversions)
     const juce::var values[] = {juce::var(),
                                 juce::var::undefined(),
                                 juce::var(true),
+                                juce::var(false),
                                 juce::var(0),
                                 juce::var(-3),
                                 juce::var(static_cast<juce::int64>(0)),
@@ -35,6 +36,7 @@ TEST(VarKind, AgreesWithTheVarOwnTestsAndConversions)
         EXPECT_EQ(VarKind::isDouble(v), v.isDouble());
         EXPECT_EQ(VarKind::isUndefined(v), v.isUndefined());
         EXPECT_EQ(VarKind::toInt(v), static_cast<int>(v));
+        EXPECT_EQ(VarKind::isTrue(v), static_cast<bool>(v));
 
         juce::int64 integer = 0;
         EXPECT_EQ(VarKind::getInteger(v, integer), v.isInt() || v.isInt64());
