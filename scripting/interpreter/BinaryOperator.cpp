@@ -309,7 +309,7 @@ juce::var RootObject::AdditionOp::combineTemporary(juce::var& a, const juce::var
 {
     // A text on the left always makes a text; once the var lets go of it, the
     // text is held only here and grows in place when it has room.
-    if (!a.isString())
+    if (!VarKind::isString(a))
         return combine(a, b);
 
     auto text = a.toString();

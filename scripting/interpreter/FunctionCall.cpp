@@ -31,25 +31,32 @@ static const RootObject::SourcePosition& positionOf(const RootObject::Statement*
 }
 constexpr int MaxPrototypeDepth = 64;
 
-/** The argument values of a call: up to four on the stack, more on the heap;
-    only as many as the call has are made. */
+/** The argument values of a call, evaluated in order in place: up to four
+    on the stack, more on the heap. */
 class ArgumentValues
 {
 public:
-    explicit ArgumentValues(int numValues) : size(numValues)
+    ArgumentValues(const RootObject::EvaluationScope& scope, const juce::OwnedArray<RootObject::Expression>& arguments,
+                   int numValues)
     {
-        if (size > Few)
-            many = std::make_unique<juce::var[]>(static_cast<size_t>(size));
-        else
-            for (int i = 0; i < size; ++i)
-                new (local() + i) juce::var();
+        if (numValues > Few)
+        {
+            many = std::make_unique<juce::var[]>(static_cast<size_t>(numValues));
+
+            for (int i = 0; i < numValues; ++i)
+                many[i] = arguments.getUnchecked(i)->evaluate(scope);
+
+            return;
+        }
+
+        for (; numMade < numValues; ++numMade)
+            new (local() + numMade) juce::var(arguments.getUnchecked(numMade)->evaluate(scope));
     }
 
     ~ArgumentValues()
     {
-        if (many == nullptr)
-            for (int i = 0; i < size; ++i)
-                local()[i].~var();
+        for (int i = 0; i < numMade; ++i)
+            local()[i].~var();
     }
 
     juce::var* data() noexcept { return many != nullptr ? many.get() : local(); }
@@ -59,12 +66,18 @@ private:
 
     juce::var* local() noexcept { return reinterpret_cast<juce::var*>(storage); }
 
-    int size;
+    int numMade = 0;
     std::unique_ptr<juce::var[]> many;
     alignas(juce::var) unsigned char storage[Few * sizeof(juce::var)];
 
     JUCE_DECLARE_NON_COPYABLE(ArgumentValues)
 };
+
+/** The number of values of a set, without the call. */
+static int sizeOf(const juce::NamedValueSet& values) noexcept
+{
+    return static_cast<int>(values.end() - values.begin());
+}
 
 /** Evaluates every argument expression in order; only the first five are
     kept, the slots without an argument stay void. */
@@ -194,7 +207,7 @@ juce::var RootObject::FunctionCall::evaluateUnchecked(const EvaluationScope& sco
 
     if (auto* dot = dotObject)
     {
-        const auto o = dot->parent->evaluate(scope);
+        auto o = dot->parent->evaluate(scope);
 
         if (auto* c = dynamic_cast<ConstScriptingObject*>(o.getObject()))
         {
@@ -224,7 +237,8 @@ juce::var RootObject::FunctionCall::evaluateUnchecked(const EvaluationScope& sco
     if (auto* inlineFunction = asInlineFunction(function.getObject()))
         return callInline(scope, *inlineFunction);
 
-    return invoke(scope, function, scope.scope != nullptr ? juce::var(scope.scope.get()) : juce::var());
+    auto thisObject = scope.scope != nullptr ? juce::var(scope.scope.get()) : juce::var();
+    return invoke(scope, function, thisObject);
 }
 
 juce::var RootObject::FunctionCall::callArrayMethod(const EvaluationScope& scope, ArrayClass::CallbackMethod method,
@@ -312,21 +326,18 @@ juce::var RootObject::FunctionCall::findFunction(const EvaluationScope& scope, c
 }
 
 juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const juce::var& function,
-                                           const juce::var& thisObject) const
+                                           juce::var& thisObject) const
 {
     using namespace function_call_helpers;
 
     const int numArgs = juce::jmin(arguments.size(), MaxPackArguments);
-    ArgumentValues values(numArgs);
+    ArgumentValues values(scope, arguments, numArgs);
     auto* argVars = values.data();
 
-    for (int i = 0; i < numArgs; ++i)
-        argVars[i] = arguments.getUnchecked(i)->evaluate(scope);
+    if (auto* fo = asFunctionObject(VarKind::objectOf(function)))
+        return fo->invokeWithValues(scope, thisObject, argVars, numArgs);
 
     const juce::var::NativeFunctionArgs args(thisObject, argVars, numArgs);
-
-    if (auto* fo = asFunctionObject(VarKind::objectOf(function)))
-        return fo->invokeInCallScope(scope, args);
 
     if (function.isMethod())
     {
@@ -489,7 +500,7 @@ juce::DynamicObject::Ptr RootObject::FunctionObject::takeScope() const
         const auto index = spares.size() - n;
         const auto& values = spares[index]->getProperties();
 
-        if (values.size() == callStart.size() && startsLikeACall(values))
+        if (function_call_helpers::sizeOf(values) == callStart.size() && startsLikeACall(values))
         {
             auto scope = std::move(spares[index]);
             spares.erase(spares.begin() + static_cast<std::ptrdiff_t>(index));
@@ -526,7 +537,7 @@ void RootObject::FunctionObject::prepareCalls() const
 
 bool RootObject::FunctionObject::startsLikeACall(const juce::NamedValueSet& values) const noexcept
 {
-    if (values.size() < callStart.size())
+    if (function_call_helpers::sizeOf(values) < callStart.size())
         return false;
 
     // By reference: getName() copies the name.
@@ -555,14 +566,17 @@ void RootObject::FunctionObject::recycleScope(juce::DynamicObject::Ptr scope) co
     else
     {
         // The next call sets these names again, in the same places.
-        for (int i = values.size(); --i >= callStart.size();)
+        for (int i = function_call_helpers::sizeOf(values); --i >= callStart.size();)
         {
             VarGraph::release(*values.getVarPointerAt(i));
             values.remove(values.getName(i));
         }
 
+        auto* items = const_cast<juce::NamedValueSet::NamedValue*>(values.begin());
+
         for (int i = 0; i < callStart.size(); ++i)
-            VarGraph::release(*values.getVarPointerAt(i));
+            if (!VarKind::clearIfPlain(items[i].value))
+                VarGraph::release(items[i].value);
     }
 
     if (callScope == nullptr)
@@ -603,6 +617,21 @@ juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope,
 juce::var RootObject::FunctionObject::invokeInCallScope(const EvaluationScope& parentScope,
                                                         const juce::var::NativeFunctionArgs& args) const
 {
+    // Neither value is changed without the flags.
+    return runInCallScope(parentScope, const_cast<juce::var&>(args.thisObject), false,
+                          const_cast<juce::var*>(args.arguments), args.numArguments, false);
+}
+
+juce::var RootObject::FunctionObject::invokeWithValues(const EvaluationScope& parentScope, juce::var& thisObject,
+                                                       juce::var* arguments, int numArguments) const
+{
+    return runInCallScope(parentScope, thisObject, true, arguments, numArguments, true);
+}
+
+juce::var RootObject::FunctionObject::runInCallScope(const EvaluationScope& parentScope, juce::var& thisObject,
+                                                     bool lendThis, juce::var* arguments, int numArguments,
+                                                     bool takeArguments) const
+{
     const auto& position = function_call_helpers::positionOf(body.get());
     parentScope.checkTimeout(position);
     ExecutionBudget::checkStack(position);
@@ -622,29 +651,80 @@ juce::var RootObject::FunctionObject::invokeInCallScope(const EvaluationScope& p
     } scopeRelease{scope};
 
     auto& values = scope->getProperties();
+    const auto& thisName = callStart.getReference(0);
 
-    if (values.size() == callStart.size() && callStart.size() == parameters.size() + 1)
+    // A lent "this" goes back to the caller, also after an error; the body
+    // may have moved the values, so it is found again.
+    struct ThisReturn
+    {
+        ~ThisReturn()
+        {
+            if (!lent)
+                return;
+
+            auto* first = const_cast<juce::NamedValueSet::NamedValue*>(values.begin());
+
+            if (first != values.end() && first->name == thisName)
+                VarKind::swap(first->value, thisObject);
+        }
+
+        const juce::Identifier& thisName;
+        juce::NamedValueSet& values;
+        juce::var& thisObject;
+        bool lent = false;
+    } thisReturn{thisName, values, thisObject};
+
+    if (function_call_helpers::sizeOf(values) == callStart.size() && callStart.size() == parameters.size() + 1)
     {
         // The names are in place from an earlier call, their values void:
         // "this", then the parameters.
         auto* slots = const_cast<juce::NamedValueSet::NamedValue*>(values.begin());
-        slots[0].value = args.thisObject;
+
+        if (lendThis)
+        {
+            VarKind::swap(slots[0].value, thisObject);
+            thisReturn.lent = true;
+        }
+        else
+        {
+            slots[0].value = thisObject;
+        }
 
         for (int i = 0; i < parameters.size(); ++i)
-            slots[i + 1].value = i < args.numArguments ? args.arguments[i] : juce::var::undefined();
+        {
+            auto& slot = slots[i + 1].value;
+
+            if (i >= numArguments)
+                slot = juce::var::undefined();
+            else if (takeArguments)
+                VarKind::swap(slot, arguments[i]);
+            else
+                slot = arguments[i];
+        }
     }
     else
     {
-        VarGraph::assign(values, function_call_helpers::thisId(), args.thisObject);
+        VarGraph::assign(values, thisName, thisObject);
 
         for (int i = 0; i < parameters.size(); ++i)
             VarGraph::assign(values, parameters.getReference(i),
-                             i < args.numArguments ? args.arguments[i] : juce::var::undefined());
+                             i < numArguments ? arguments[i] : juce::var::undefined());
     }
 
     setCapturedValues(*scope);
     auto returnValue = runBody(parentScope, *scope);
+
+    if (thisReturn.lent)
+    {
+        thisReturn.lent = false;
+        auto* first = const_cast<juce::NamedValueSet::NamedValue*>(values.begin());
+
+        if (first != values.end() && first->name == thisName)
+            VarKind::swap(first->value, thisObject);
+    }
+
     takeOffThis(*scope);
+
     keepAsLastScope(std::move(scope));
     return returnValue;
 }
@@ -698,11 +778,15 @@ void RootObject::FunctionObject::takeOffThis(juce::DynamicObject& scopeObject) c
     auto& values = scopeObject.getProperties();
     auto* callScope = CallScope::cast(&scopeObject);
 
-    if (callScope != nullptr && scopeObject.getReferenceCount() == 1 && values.size() > 0 &&
+    if (callScope != nullptr && scopeObject.getReferenceCount() == 1 && values.begin() != values.end() &&
         values.begin()->name == function_call_helpers::thisId())
     {
         // The caller holds its "this" for the call: no release is due.
-        const_cast<juce::NamedValueSet::NamedValue*>(values.begin())->value = juce::var();
+        auto& place = const_cast<juce::NamedValueSet::NamedValue*>(values.begin())->value;
+
+        if (!VarKind::clearIfPlain(place))
+            place = juce::var();
+
         callScope->keepsPlaceOfThis = true;
     }
     else

@@ -49,7 +49,8 @@ struct RunaJavascriptEngine::RootObject::FunctionCall : public Expression
 
 private:
     juce::var evaluateUnchecked(const EvaluationScope& scope) const;
-    juce::var invoke(const EvaluationScope& scope, const juce::var& function, const juce::var& thisObject) const;
+    /** Calls the value; a script function borrows "this" for the call. */
+    juce::var invoke(const EvaluationScope& scope, const juce::var& function, juce::var& thisObject) const;
     juce::var callApiObject(const EvaluationScope& scope, ConstScriptingObject& apiObject, int functionIndex,
                             int numExpected) const;
     juce::var callInline(const EvaluationScope& scope, InlineFunction::Object& function) const;
@@ -126,6 +127,12 @@ struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicOb
         afterwards. */
     juce::var invokeInCallScope(const EvaluationScope& parentScope, const juce::var::NativeFunctionArgs& args) const;
 
+    /** invokeInCallScope() with a call node's own values: "this" is lent to
+        the call and given back, the arguments are moved into the scope and
+        left void. */
+    juce::var invokeWithValues(const EvaluationScope& parentScope, juce::var& thisObject, juce::var* arguments,
+                               int numArguments) const;
+
     /** The variables of the last call, for the debugger. */
     juce::DynamicObject::Ptr getLastScope() const;
 
@@ -175,6 +182,8 @@ private:
         mutable std::atomic<bool> locked{false};
     };
 
+    juce::var runInCallScope(const EvaluationScope& parentScope, juce::var& thisObject, bool lendThis,
+                             juce::var* arguments, int numArguments, bool takeArguments) const;
     void setCapturedValues(juce::DynamicObject& scopeObject) const;
     juce::var runBody(const EvaluationScope& parentScope, juce::DynamicObject& scopeObject) const;
 

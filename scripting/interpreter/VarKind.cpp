@@ -13,9 +13,10 @@ VarKind::Layout VarKind::probe() noexcept
     const juce::var int64A(static_cast<juce::int64>(0x123456789ab)), int64B(static_cast<juce::int64>(-7));
     const juce::var realA(2.5), realB(-1.0e300);
     const auto undefined = juce::var::undefined();
+    const juce::var voidA, voidB;
     const juce::var int32A(1), int32B(-123456);
     const auto& other = int32A;
-    const juce::var yes(true), no(false);
+    const juce::var yes(true), no(false), textA("a"), textB(juce::String("bc"));
     juce::DynamicObject::Ptr objectA(new juce::DynamicObject()), objectB(new juce::DynamicObject());
     const juce::var objectVarA(objectA.get()), objectVarB(objectB.get()), arrayVar(juce::Array<juce::var>{});
 
@@ -41,6 +42,8 @@ VarKind::Layout VarKind::probe() noexcept
         l.undefined = typeOf(undefined);
         l.object = typeOf(objectVarA);
         l.boolean = typeOf(yes);
+        l.string = typeOf(textA);
+        l.empty = typeOf(voidA);
         l.known = true;
     }
 

@@ -37,6 +37,17 @@ TEST(VarKind, AgreesWithTheVarOwnTestsAndConversions)
         EXPECT_EQ(VarKind::isUndefined(v), v.isUndefined());
         EXPECT_EQ(VarKind::toInt(v), static_cast<int>(v));
         EXPECT_EQ(VarKind::isTrue(v), static_cast<bool>(v));
+        EXPECT_EQ(VarKind::isString(v), v.isString());
+
+        // Only values that hold nothing to let go of are cleared.
+        auto copy = v;
+        const bool cleared = VarKind::clearIfPlain(copy);
+        EXPECT_EQ(cleared, !(v.isString() || v.isObject() || v.isArray()));
+
+        if (cleared)
+            EXPECT_TRUE(copy.isVoid());
+        else
+            EXPECT_TRUE(copy.hasSameTypeAs(v) && copy.toString() == v.toString());
 
         juce::int64 integer = 0;
         EXPECT_EQ(VarKind::getInteger(v, integer), v.isInt() || v.isInt64());
@@ -54,6 +65,23 @@ TEST(VarKind, AgreesWithTheVarOwnTestsAndConversions)
         if (!v.isArray())
             EXPECT_EQ(VarKind::objectOf(v), v.getObject());
     }
+}
+
+TEST(VarKind, SwapExchangesValuesAndKeepsTheirOwners)
+{
+    juce::DynamicObject::Ptr o(new juce::DynamicObject());
+    juce::var a(o.get()), b("text");
+
+    VarKind::swap(a, b);
+    EXPECT_EQ(b.getObject(), o.get());
+    EXPECT_EQ(a.toString(), "text");
+    EXPECT_EQ(o->getReferenceCount(), 2);
+
+    VarKind::swap(a, a);
+    EXPECT_EQ(a.toString(), "text");
+
+    b = juce::var();
+    EXPECT_EQ(o->getReferenceCount(), 1);
 }
 
 } // namespace
