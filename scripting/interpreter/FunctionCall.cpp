@@ -232,6 +232,18 @@ juce::var RootObject::FunctionCall::evaluateUnchecked(const EvaluationScope& sco
         return invoke(scope, function, o);
     }
 
+    // A script function in a variable is held by its pointer for the call.
+    if (auto* stored = object->storageOf(scope))
+    {
+        if (juce::ReferenceCountedObjectPtr<FunctionObject> function = asFunctionObject(VarKind::objectOf(*stored)))
+        {
+            auto thisObject = scope.scope != nullptr ? juce::var(scope.scope.get()) : juce::var();
+            const int numArgs = juce::jmin(arguments.size(), function_call_helpers::MaxPackArguments);
+            function_call_helpers::ArgumentValues values(scope, arguments, numArgs);
+            return function->invokeWithValues(scope, thisObject, values.data(), numArgs);
+        }
+    }
+
     const auto function = object->evaluate(scope);
 
     if (auto* inlineFunction = asInlineFunction(function.getObject()))
@@ -617,6 +629,8 @@ juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope,
 juce::var RootObject::FunctionObject::invokeInCallScope(const EvaluationScope& parentScope,
                                                         const juce::var::NativeFunctionArgs& args) const
 {
+    parentScope.checkTimeout(function_call_helpers::positionOf(body.get()));
+
     // Neither value is changed without the flags.
     return runInCallScope(parentScope, const_cast<juce::var&>(args.thisObject), false,
                           const_cast<juce::var*>(args.arguments), args.numArguments, false);
@@ -625,6 +639,7 @@ juce::var RootObject::FunctionObject::invokeInCallScope(const EvaluationScope& p
 juce::var RootObject::FunctionObject::invokeWithValues(const EvaluationScope& parentScope, juce::var& thisObject,
                                                        juce::var* arguments, int numArguments) const
 {
+    // The call node has just checked the time.
     return runInCallScope(parentScope, thisObject, true, arguments, numArguments, true);
 }
 
@@ -632,9 +647,7 @@ juce::var RootObject::FunctionObject::runInCallScope(const EvaluationScope& pare
                                                      bool lendThis, juce::var* arguments, int numArguments,
                                                      bool takeArguments) const
 {
-    const auto& position = function_call_helpers::positionOf(body.get());
-    parentScope.checkTimeout(position);
-    ExecutionBudget::checkStack(position);
+    ExecutionBudget::checkStack(function_call_helpers::positionOf(body.get()));
 
     auto scope = takeScope();
 

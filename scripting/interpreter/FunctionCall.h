@@ -127,9 +127,9 @@ struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicOb
         afterwards. */
     juce::var invokeInCallScope(const EvaluationScope& parentScope, const juce::var::NativeFunctionArgs& args) const;
 
-    /** invokeInCallScope() with a call node's own values: "this" is lent to
-        the call and given back, the arguments are moved into the scope and
-        left void. */
+    /** invokeInCallScope() with a call node's own values, right after the
+        node checked the time: "this" is lent to the call and given back, the
+        arguments are moved into the scope and left void. */
     juce::var invokeWithValues(const EvaluationScope& parentScope, juce::var& thisObject, juce::var* arguments,
                                int numArguments) const;
 
