@@ -1,5 +1,6 @@
 #include "scripting/interpreter/DotOperator.h"
 
+#include "scripting/interpreter/UnqualifiedName.h"
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ScriptingObject.h"
@@ -347,6 +348,27 @@ RootObject::PostAssignment::PostAssignment(const SourcePosition& position, Expre
                                            ExpPtr change) noexcept
     : SelfAssignment(position, destination, std::move(change))
 {
+    // A name other than "this" (whose reading marks a call scope) or a
+    // register: reading runs no code and changes nothing.
+    if (auto* name = dynamic_cast<UnqualifiedName*>(destination))
+        targetReadHasNoEffect = name->name != juce::Identifier("this");
+    else
+        targetReadHasNoEffect = dynamic_cast<RegisterName*>(destination) != nullptr;
+}
+
+RootObject::StatementResult RootObject::PostAssignment::execute(const EvaluationScope& scope,
+                                                                juce::var* returnValue) const
+{
+    if (!targetReadHasNoEffect)
+        return SelfAssignment::execute(scope, returnValue);
+
+    auto value = newValue->evaluate(scope);
+    target->store(scope, value);
+
+    if (value.isObject())
+        VarGraph::release(value);
+
+    return completed;
 }
 
 juce::var RootObject::PostAssignment::evaluate(const EvaluationScope& scope) const

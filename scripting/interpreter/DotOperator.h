@@ -94,6 +94,13 @@ struct RunaJavascriptEngine::RootObject::PostAssignment : public SelfAssignment
     PostAssignment(const SourcePosition& position, Expression* destination, ExpPtr change) noexcept;
 
     juce::var evaluate(const EvaluationScope& scope) const override;
+
+    /** As a statement the old value is not read when reading it does
+        nothing else. */
+    StatementResult execute(const EvaluationScope& scope, juce::var* returnValue) const override;
+
+private:
+    bool targetReadHasNoEffect = false;
 };
 
 } // namespace runa

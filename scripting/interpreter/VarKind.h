@@ -87,13 +87,22 @@ public:
         if (!layout.known)
             return false;
 
-        const auto type = typeOf(v);
-
-        if (type != layout.int32 && type != layout.int64 && type != layout.real && type != layout.boolean &&
-            type != layout.undefined && type != layout.empty)
+        if (!isPlainType(typeOf(v)))
             return false;
 
         std::memcpy(static_cast<void*>(&v), &layout.empty, sizeof(layout.empty));
+        return true;
+    }
+
+    /** Copies a value into a slot when neither holds anything to let go of
+        (as clearIfPlain() tells), without calls into var; false, and the
+        slot unchanged, otherwise. */
+    static bool assignIfPlain(juce::var& slot, const juce::var& value) noexcept
+    {
+        if (!layout.known || !isPlainType(typeOf(slot)) || !isPlainType(typeOf(value)))
+            return false;
+
+        std::memcpy(static_cast<void*>(&slot), static_cast<const void*>(&value), sizeof(juce::var));
         return true;
     }
 
@@ -146,6 +155,12 @@ private:
         bool known = false;
         std::uintptr_t int32 = 0, int64 = 0, real = 0, undefined = 0, object = 0, boolean = 0, string = 0, empty = 0;
     };
+
+    static bool isPlainType(std::uintptr_t type) noexcept
+    {
+        return type == layout.int32 || type == layout.int64 || type == layout.real || type == layout.boolean ||
+               type == layout.undefined || type == layout.empty;
+    }
 
     static std::uintptr_t typeOf(const juce::var& v) noexcept
     {

@@ -67,6 +67,34 @@ TEST(VarKind, AgreesWithTheVarOwnTestsAndConversions)
     }
 }
 
+TEST(VarKind, PlainAssignmentsCopyLikeVarAndLeaveOthersToIt)
+{
+    juce::DynamicObject::Ptr o(new juce::DynamicObject());
+    const juce::var values[] = {juce::var(),
+                                juce::var::undefined(),
+                                juce::var(false),
+                                juce::var(7),
+                                juce::var(static_cast<juce::int64>(-5000000000)),
+                                juce::var(0.5),
+                                juce::var("x"),
+                                juce::var(o.get())};
+
+    for (const auto& from : values)
+    {
+        for (const auto& to : values)
+        {
+            auto slot = to;
+            const bool plain = !(from.isString() || from.isObject() || to.isString() || to.isObject());
+            EXPECT_EQ(VarKind::assignIfPlain(slot, from), plain) << from.toString() << " into " << to.toString();
+
+            const auto& expected = plain ? from : to;
+            EXPECT_TRUE(slot.hasSameTypeAs(expected) && slot.toString() == expected.toString());
+        }
+    }
+
+    EXPECT_EQ(o->getReferenceCount(), 2);
+}
+
 TEST(VarKind, SwapExchangesValuesAndKeepsTheirOwners)
 {
     juce::DynamicObject::Ptr o(new juce::DynamicObject());
