@@ -309,6 +309,11 @@ juce::var RootObject::AdditionOp::combineTemporary(juce::var& a, const juce::var
 {
     // A text on the left always makes a text; once the var lets go of it, the
     // text is held only here and grows in place when it has room.
+    juce::int64 integerA = 0, integerB = 0;
+
+    if (VarKind::getInteger(a, integerA) && VarKind::getInteger(b, integerB))
+        return binary_operator_helpers::wrapAdd(integerA, integerB);
+
     if (!VarKind::isString(a))
         return combine(a, b);
 

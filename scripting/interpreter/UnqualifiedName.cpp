@@ -40,17 +40,8 @@ RootObject::UnqualifiedName::UnqualifiedName(const SourcePosition& position, con
     mayHaveStorage = true;
 }
 
-juce::var* RootObject::UnqualifiedName::find(const EvaluationScope& scope) const
+juce::var* RootObject::UnqualifiedName::findAlongCalls(const EvaluationScope& scope) const
 {
-    // The innermost scope first: most names are found there, and code at the
-    // root has no other.
-    if (auto* o = scope.scope.get())
-        if (auto* v = findIn(o->getProperties()))
-            return v;
-
-    if (scope.parent == nullptr)
-        return nullptr;
-
     if (nameState.mayBeInCallScopes(name))
     {
         for (auto* s = scope.parent; s != nullptr; s = s->parent)
