@@ -55,8 +55,10 @@ public:
 
     ~ArgumentValues()
     {
+        // A value a call took is void: it has nothing to let go of.
         for (int i = 0; i < numMade; ++i)
-            local()[i].~var();
+            if (!VarKind::holdsNothing(local()[i]))
+                local()[i].~var();
     }
 
     juce::var* data() noexcept { return many != nullptr ? many.get() : local(); }
@@ -471,7 +473,16 @@ bool RootObject::ApiCall::replaceChild(StatementPtr& newChild, Statement* oldChi
 }
 
 //==============================================================================
-RootObject::FunctionObject::FunctionObject() noexcept = default;
+namespace function_call_helpers
+{
+static std::uint64_t nextLayoutNumber() noexcept
+{
+    static std::atomic<std::uint64_t> count{0};
+    return ++count;
+}
+} // namespace function_call_helpers
+
+RootObject::FunctionObject::FunctionObject() noexcept : layoutNumber(function_call_helpers::nextLayoutNumber()) {}
 
 RootObject::FunctionObject::~FunctionObject()
 {
@@ -482,7 +493,7 @@ RootObject::FunctionObject::~FunctionObject()
 namespace function_call_helpers
 {
 /** The emptied call scopes of the calling thread, the latest last: taken
-    and given back without a lock. */
+    and given back without a lock. Only call scopes are kept. */
 static std::vector<juce::DynamicObject::Ptr>& spareScopes()
 {
     thread_local std::vector<juce::DynamicObject::Ptr> scopes;
@@ -510,9 +521,8 @@ juce::DynamicObject::Ptr RootObject::FunctionObject::takeScope() const
     for (size_t n = 1; n <= searched; ++n)
     {
         const auto index = spares.size() - n;
-        const auto& values = spares[index]->getProperties();
 
-        if (function_call_helpers::sizeOf(values) == callStart.size() && startsLikeACall(values))
+        if (static_cast<CallScope*>(spares[index].get())->keptLayout == layoutNumber)
         {
             auto scope = std::move(spares[index]);
             spares.erase(spares.begin() + static_cast<std::ptrdiff_t>(index));
@@ -522,6 +532,7 @@ juce::DynamicObject::Ptr RootObject::FunctionObject::takeScope() const
 
     auto scope = std::move(spares.back());
     spares.pop_back();
+    static_cast<CallScope*>(scope.get())->keptLayout = 0;
     VarGraph::empty(scope->getProperties());
     return scope;
 }
@@ -574,9 +585,14 @@ void RootObject::FunctionObject::recycleScope(juce::DynamicObject::Ptr scope) co
     if (callScope == nullptr || !startsLikeACall(values))
     {
         VarGraph::empty(values);
+
+        if (callScope != nullptr)
+            callScope->keptLayout = 0;
     }
     else
     {
+        callScope->keptLayout = layoutNumber;
+
         // The next call sets these names again, in the same places.
         for (int i = function_call_helpers::sizeOf(values); --i >= callStart.size();)
         {
@@ -629,7 +645,9 @@ juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope,
 juce::var RootObject::FunctionObject::invokeInCallScope(const EvaluationScope& parentScope,
                                                         const juce::var::NativeFunctionArgs& args) const
 {
-    parentScope.checkTimeout(function_call_helpers::positionOf(body.get()));
+    const auto& position = function_call_helpers::positionOf(body.get());
+    parentScope.checkTimeout(position);
+    ExecutionBudget::checkStack(position);
 
     // Neither value is changed without the flags.
     return runInCallScope(parentScope, const_cast<juce::var&>(args.thisObject), false,
@@ -639,7 +657,7 @@ juce::var RootObject::FunctionObject::invokeInCallScope(const EvaluationScope& p
 juce::var RootObject::FunctionObject::invokeWithValues(const EvaluationScope& parentScope, juce::var& thisObject,
                                                        juce::var* arguments, int numArguments) const
 {
-    // The call node has just checked the time.
+    // The call node has just checked the time and the stack.
     return runInCallScope(parentScope, thisObject, true, arguments, numArguments, true);
 }
 
@@ -647,8 +665,6 @@ juce::var RootObject::FunctionObject::runInCallScope(const EvaluationScope& pare
                                                      bool lendThis, juce::var* arguments, int numArguments,
                                                      bool takeArguments) const
 {
-    ExecutionBudget::checkStack(function_call_helpers::positionOf(body.get()));
-
     auto scope = takeScope();
 
     // The locals go without recursion, unless a function value kept the scope.

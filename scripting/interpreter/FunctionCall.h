@@ -128,7 +128,7 @@ struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicOb
     juce::var invokeInCallScope(const EvaluationScope& parentScope, const juce::var::NativeFunctionArgs& args) const;
 
     /** invokeInCallScope() with a call node's own values, right after the
-        node checked the time: "this" is lent to the call and given back, the
+        node checked the time and the stack: "this" is lent to the call and given back, the
         arguments are moved into the scope and left void. */
     juce::var invokeWithValues(const EvaluationScope& parentScope, juce::var& thisObject, juce::var* arguments,
                                int numArguments) const;
@@ -200,6 +200,10 @@ private:
     /** True when the values start with "this" and the parameters, as every
         call's variables do. */
     bool startsLikeACall(const juce::NamedValueSet& values) const noexcept;
+
+    /** Tells this function's emptied call scopes from others; never 0 and
+        never given to another function. */
+    const std::uint64_t layoutNumber;
 
     mutable std::atomic<bool> callsPrepared{false};
     mutable juce::Array<juce::Identifier> callStart;

@@ -79,6 +79,10 @@ public:
         return layout.known ? typeOf(v) == layout.string : v.isString();
     }
 
+    /** True for a number, a boolean, undefined or void: a value whose
+        destruction does nothing. False when unsure. */
+    static bool holdsNothing(const juce::var& v) noexcept { return layout.known && isPlainType(typeOf(v)); }
+
     /** Makes a value that holds nothing to let go of (a number, a boolean,
         undefined or void) void without calls into var; false, and the value
         unchanged, for other kinds. */

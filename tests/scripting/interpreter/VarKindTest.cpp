@@ -43,6 +43,7 @@ TEST(VarKind, AgreesWithTheVarOwnTestsAndConversions)
         auto copy = v;
         const bool cleared = VarKind::clearIfPlain(copy);
         EXPECT_EQ(cleared, !(v.isString() || v.isObject() || v.isArray()));
+        EXPECT_EQ(VarKind::holdsNothing(v), cleared);
 
         if (cleared)
             EXPECT_TRUE(copy.isVoid());
