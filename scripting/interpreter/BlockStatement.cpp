@@ -130,7 +130,7 @@ RootObject::IfStatement::IfStatement(const SourcePosition& position) noexcept : 
 
 RootObject::StatementResult RootObject::IfStatement::execute(const EvaluationScope& scope, juce::var* returnValue) const
 {
-    const auto& branch = VarKind::isTrue(condition->evaluate(scope)) ? trueBranch : falseBranch;
+    const auto& branch = condition->evaluatesTrue(scope) ? trueBranch : falseBranch;
 
     if (branch == nullptr)
         return completed;
@@ -177,7 +177,7 @@ RootObject::StatementResult RootObject::LoopStatement::execute(const EvaluationS
     if (initialiser != nullptr)
         initialiser->execute(scope, nullptr);
 
-    auto conditionHolds = [&] { return condition == nullptr || VarKind::isTrue(condition->evaluate(scope)); };
+    auto conditionHolds = [&] { return condition == nullptr || condition->evaluatesTrue(scope); };
 
     if (!isDoLoop && !conditionHolds())
         return completed;

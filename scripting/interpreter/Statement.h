@@ -74,6 +74,9 @@ struct RunaJavascriptEngine::RootObject::Expression : public Statement
 
     virtual juce::var evaluate(const EvaluationScope& scope) const;
 
+    /** The value as a condition. */
+    virtual bool evaluatesTrue(const EvaluationScope& scope) const;
+
     /** The stored value the expression would give, when it reads one without
         running script code (a variable or a literal), or null. The value
         stays valid only until script code runs again, so callers read it at
