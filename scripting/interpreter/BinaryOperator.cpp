@@ -109,19 +109,35 @@ juce::var RootObject::BinaryOperator::evaluate(const EvaluationScope& scope) con
 
     // Variables and literals are combined in place: neither reading them nor
     // combining runs script code that could change them.
-    if (auto* storedA = lhs->findStorage(scope))
+    if (auto* storedA = lhs->storageOf(scope))
     {
-        if (auto* storedB = rhs->findStorage(scope))
+        if (auto* storedB = rhs->storageOf(scope))
             return combine(*storedA, *storedB);
     }
 
     auto a = lhs->evaluate(scope);
 
-    if (auto* storedB = rhs->findStorage(scope))
+    if (auto* storedB = rhs->storageOf(scope))
         return combineTemporary(a, *storedB);
 
     const auto b = rhs->evaluate(scope);
     return combineTemporary(a, b);
+}
+
+bool RootObject::BinaryOperator::evaluatesTrue(const EvaluationScope& scope) const
+{
+    if (integerTest != nullptr)
+    {
+        checkStack();
+        juce::int64 integerA = 0, integerB = 0;
+
+        if (auto* storedA = lhs->storageOf(scope))
+            if (auto* storedB = rhs->storageOf(scope))
+                if (VarKind::getInteger(*storedA, integerA) && VarKind::getInteger(*storedB, integerB))
+                    return integerTest(integerA, integerB);
+    }
+
+    return VarKind::isTrue(evaluate(scope));
 }
 
 juce::var RootObject::BinaryOperator::combine(const juce::var& a, const juce::var& b) const
@@ -265,14 +281,24 @@ RUNA_JS_OPERATOR_CONSTRUCTOR(BitwiseXorOp, "^")
 RUNA_JS_OPERATOR_CONSTRUCTOR(LeftShiftOp, "<<")
 RUNA_JS_OPERATOR_CONSTRUCTOR(RightShiftOp, ">>")
 RUNA_JS_OPERATOR_CONSTRUCTOR(RightShiftUnsignedOp, ">>>")
-RUNA_JS_OPERATOR_CONSTRUCTOR(EqualsOp, "==")
-RUNA_JS_OPERATOR_CONSTRUCTOR(NotEqualsOp, "!=")
-RUNA_JS_OPERATOR_CONSTRUCTOR(LessThanOp, "<")
-RUNA_JS_OPERATOR_CONSTRUCTOR(LessThanOrEqualOp, "<=")
-RUNA_JS_OPERATOR_CONSTRUCTOR(GreaterThanOp, ">")
-RUNA_JS_OPERATOR_CONSTRUCTOR(GreaterThanOrEqualOp, ">=")
 
 #undef RUNA_JS_OPERATOR_CONSTRUCTOR
+
+#define RUNA_JS_COMPARISON_CONSTRUCTOR(Name, text, op)                                                                 \
+    RootObject::Name::Name(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept                                \
+        : BinaryOperator(position, std::move(a), std::move(b), text)                                                   \
+    {                                                                                                                  \
+        integerTest = [](juce::int64 x, juce::int64 y) { return x op y; };                                             \
+    }
+
+RUNA_JS_COMPARISON_CONSTRUCTOR(EqualsOp, "==", ==)
+RUNA_JS_COMPARISON_CONSTRUCTOR(NotEqualsOp, "!=", !=)
+RUNA_JS_COMPARISON_CONSTRUCTOR(LessThanOp, "<", <)
+RUNA_JS_COMPARISON_CONSTRUCTOR(LessThanOrEqualOp, "<=", <=)
+RUNA_JS_COMPARISON_CONSTRUCTOR(GreaterThanOp, ">", >)
+RUNA_JS_COMPARISON_CONSTRUCTOR(GreaterThanOrEqualOp, ">=", >=)
+
+#undef RUNA_JS_COMPARISON_CONSTRUCTOR
 
 // + - *
 juce::var RootObject::AdditionOp::combineDoubles(double a, double b) const
@@ -309,7 +335,12 @@ juce::var RootObject::AdditionOp::combineTemporary(juce::var& a, const juce::var
 {
     // A text on the left always makes a text; once the var lets go of it, the
     // text is held only here and grows in place when it has room.
-    if (!a.isString())
+    juce::int64 integerA = 0, integerB = 0;
+
+    if (VarKind::getInteger(a, integerA) && VarKind::getInteger(b, integerB))
+        return binary_operator_helpers::wrapAdd(integerA, integerB);
+
+    if (!VarKind::isString(a))
         return combine(a, b);
 
     auto text = a.toString();
@@ -531,10 +562,10 @@ RootObject::LogicalAndOp::LogicalAndOp(const SourcePosition& position, ExpPtr a,
 juce::var RootObject::LogicalAndOp::evaluate(const EvaluationScope& scope) const
 {
     checkStack();
-    if (!static_cast<bool>(lhs->evaluate(scope)))
+    if (!lhs->evaluatesTrue(scope))
         return false;
 
-    return static_cast<bool>(rhs->evaluate(scope));
+    return rhs->evaluatesTrue(scope);
 }
 
 RootObject::LogicalOrOp::LogicalOrOp(const SourcePosition& position, ExpPtr a, ExpPtr b) noexcept
@@ -545,10 +576,10 @@ RootObject::LogicalOrOp::LogicalOrOp(const SourcePosition& position, ExpPtr a, E
 juce::var RootObject::LogicalOrOp::evaluate(const EvaluationScope& scope) const
 {
     checkStack();
-    if (static_cast<bool>(lhs->evaluate(scope)))
+    if (lhs->evaluatesTrue(scope))
         return true;
 
-    return static_cast<bool>(rhs->evaluate(scope));
+    return rhs->evaluatesTrue(scope);
 }
 
 //==============================================================================
@@ -643,12 +674,12 @@ RootObject::ConditionalOp::ConditionalOp(const SourcePosition& position) noexcep
 
 juce::var RootObject::ConditionalOp::evaluate(const EvaluationScope& scope) const
 {
-    return static_cast<bool>(condition->evaluate(scope)) ? trueBranch->evaluate(scope) : falseBranch->evaluate(scope);
+    return condition->evaluatesTrue(scope) ? trueBranch->evaluate(scope) : falseBranch->evaluate(scope);
 }
 
 void RootObject::ConditionalOp::store(const EvaluationScope& scope, const juce::var& newValue) const
 {
-    if (static_cast<bool>(condition->evaluate(scope)))
+    if (condition->evaluatesTrue(scope))
         trueBranch->store(scope, newValue);
     else
         falseBranch->store(scope, newValue);

@@ -44,9 +44,17 @@ struct RunaJavascriptEngine::RootObject::BinaryOperator : public BinaryOperatorB
     virtual juce::var combineObjects(const juce::var& a, const juce::var& b) const;
     virtual juce::var combineStrings(const juce::String& a, const juce::String& b) const;
 
+    /** A comparison of two stored integers is tested without making its
+        value. */
+    bool evaluatesTrue(const EvaluationScope& scope) const override;
+
     /** Raises "'op' is not allowed on the <kind> type". */
     [[noreturn]] void throwNotAllowed(const juce::String& kind) const;
     [[noreturn]] void throwNotAllowedOnObject(const juce::var& a) const;
+
+protected:
+    /** What combineIntegers() gives as a boolean, for comparisons; or null. */
+    bool (*integerTest)(juce::int64, juce::int64) = nullptr;
 };
 
 struct RunaJavascriptEngine::RootObject::AdditionOp : public BinaryOperator

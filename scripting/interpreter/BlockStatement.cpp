@@ -5,6 +5,7 @@
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
 #include "scripting/interpreter/VarGraph.h"
+#include "scripting/interpreter/VarKind.h"
 #include "ui/data/VariantBuffer.h"
 
 namespace runa
@@ -73,7 +74,7 @@ RootObject::StatementResult RootObject::BlockStatement::enterScoped(int index, c
     try
     {
         if (s.condition != nullptr)
-            state.active = static_cast<bool>(s.condition->evaluate(scope));
+            state.active = VarKind::isTrue(s.condition->evaluate(scope));
         else
             state.active = true;
 
@@ -129,7 +130,7 @@ RootObject::IfStatement::IfStatement(const SourcePosition& position) noexcept : 
 
 RootObject::StatementResult RootObject::IfStatement::execute(const EvaluationScope& scope, juce::var* returnValue) const
 {
-    const auto& branch = static_cast<bool>(condition->evaluate(scope)) ? trueBranch : falseBranch;
+    const auto& branch = condition->evaluatesTrue(scope) ? trueBranch : falseBranch;
 
     if (branch == nullptr)
         return completed;
@@ -176,7 +177,7 @@ RootObject::StatementResult RootObject::LoopStatement::execute(const EvaluationS
     if (initialiser != nullptr)
         initialiser->execute(scope, nullptr);
 
-    auto conditionHolds = [&] { return condition == nullptr || static_cast<bool>(condition->evaluate(scope)); };
+    auto conditionHolds = [&] { return condition == nullptr || condition->evaluatesTrue(scope); };
 
     if (!isDoLoop && !conditionHolds())
         return completed;

@@ -47,6 +47,11 @@ public:
         in place for the next one; guarded by the function's scope lock. */
     bool keepsPlaceOfThis = false;
 
+    /** The function whose names an emptied scope keeps in place (its
+        layout number), or 0; set and read by the thread that holds the
+        scope alone. */
+    std::uint64_t keptLayout = 0;
+
     /** For a scope nothing else holds any more, before it is used again. */
     void clearEscaped() noexcept { escaped.store(false, std::memory_order_relaxed); }
 

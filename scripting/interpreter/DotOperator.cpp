@@ -1,5 +1,6 @@
 #include "scripting/interpreter/DotOperator.h"
 
+#include "scripting/interpreter/UnqualifiedName.h"
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ScriptingObject.h"
@@ -26,8 +27,10 @@ static const juce::Identifier& lengthId()
 
 RootObject::DotOperator::DotOperator(const SourcePosition& position, ExpPtr objectExpression,
                                      const juce::Identifier& member) noexcept
-    : Expression(position), parent(std::move(objectExpression)), child(member)
+    : Expression(position), parent(std::move(objectExpression)), child(member),
+      childIsLength(member == dot_operator_helpers::lengthId())
 {
+    mayHaveStorage = true;
 }
 
 RootObject::DotOperator::~DotOperator()
@@ -40,7 +43,7 @@ juce::var RootObject::DotOperator::evaluate(const EvaluationScope& scope) const
     checkStack();
 
     // Reading a member runs no script code, so a variable need not be copied.
-    if (auto* stored = parent->findStorage(scope))
+    if (auto* stored = parent->storageOf(scope))
         return readMember(*stored);
 
     return readMember(parent->evaluate(scope));
@@ -49,8 +52,7 @@ juce::var RootObject::DotOperator::evaluate(const EvaluationScope& scope) const
 juce::DynamicObject* RootObject::DotOperator::asPlainObject(const juce::var& v) const noexcept
 {
     // A plain object (the common case) without the cast.
-    if (auto* o = VarKind::objectOf(v);
-        o != nullptr && &typeid(*o) == &typeid(juce::DynamicObject) && child != dot_operator_helpers::lengthId())
+    if (auto* o = VarKind::objectOf(v); o != nullptr && &typeid(*o) == &typeid(juce::DynamicObject) && !childIsLength)
         return static_cast<juce::DynamicObject*>(o);
 
     return nullptr;
@@ -60,7 +62,7 @@ const juce::var* RootObject::DotOperator::findStorage(const EvaluationScope& sco
 {
     checkStack();
 
-    if (auto* stored = parent->findStorage(scope))
+    if (auto* stored = parent->storageOf(scope))
         if (auto* o = asPlainObject(*stored))
             return memberSlot.find(o->getProperties(), child);
 
@@ -75,7 +77,7 @@ juce::var RootObject::DotOperator::readMember(const juce::var& v) const
         return value != nullptr ? *value : juce::var();
     }
 
-    if (child == dot_operator_helpers::lengthId())
+    if (childIsLength)
     {
         if (auto* a = v.getArray())
             return a->size();
@@ -181,11 +183,11 @@ juce::var RootObject::ArraySubscript::evaluate(const EvaluationScope& scope) con
 
     // An array held in a variable is read without a copy when the index is
     // a variable or a literal too (reading those runs no script code).
-    if (auto* stored = object->findStorage(scope))
+    if (auto* stored = object->storageOf(scope))
     {
         if (auto* a = stored->getArray())
         {
-            if (auto* indexValue = index->findStorage(scope))
+            if (auto* indexValue = index->storageOf(scope))
             {
                 const int i = VarKind::toInt(*indexValue);
                 return juce::isPositiveAndBelow(i, a->size()) ? a->getReference(i) : juce::var();
@@ -346,6 +348,27 @@ RootObject::PostAssignment::PostAssignment(const SourcePosition& position, Expre
                                            ExpPtr change) noexcept
     : SelfAssignment(position, destination, std::move(change))
 {
+    // A name other than "this" (whose reading marks a call scope) or a
+    // register: reading runs no code and changes nothing.
+    if (auto* name = dynamic_cast<UnqualifiedName*>(destination))
+        targetReadHasNoEffect = name->name != juce::Identifier("this");
+    else
+        targetReadHasNoEffect = dynamic_cast<RegisterName*>(destination) != nullptr;
+}
+
+RootObject::StatementResult RootObject::PostAssignment::execute(const EvaluationScope& scope,
+                                                                juce::var* returnValue) const
+{
+    if (!targetReadHasNoEffect)
+        return SelfAssignment::execute(scope, returnValue);
+
+    auto value = newValue->evaluate(scope);
+    target->store(scope, value);
+
+    if (value.isObject())
+        VarGraph::release(value);
+
+    return completed;
 }
 
 juce::var RootObject::PostAssignment::evaluate(const EvaluationScope& scope) const

@@ -35,6 +35,7 @@ private:
     juce::DynamicObject* asPlainObject(const juce::var& v) const noexcept;
 
     NameSlotCache memberSlot;
+    const bool childIsLength;
 };
 
 /** object[index]: elements of arrays, buffers and indexable objects, and
@@ -93,6 +94,13 @@ struct RunaJavascriptEngine::RootObject::PostAssignment : public SelfAssignment
     PostAssignment(const SourcePosition& position, Expression* destination, ExpPtr change) noexcept;
 
     juce::var evaluate(const EvaluationScope& scope) const override;
+
+    /** As a statement the old value is not read when reading it does
+        nothing else. */
+    StatementResult execute(const EvaluationScope& scope, juce::var* returnValue) const override;
+
+private:
+    bool targetReadHasNoEffect = false;
 };
 
 } // namespace runa

@@ -6,6 +6,7 @@
 #include "scripting/interpreter/DotOperator.h"
 #include "scripting/interpreter/UnqualifiedName.h"
 #include "scripting/interpreter/VarGraph.h"
+#include "scripting/interpreter/VarKind.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -30,24 +31,33 @@ static const RootObject::SourcePosition& positionOf(const RootObject::Statement*
 }
 constexpr int MaxPrototypeDepth = 64;
 
-/** The argument values of a call: up to four on the stack, more on the heap;
-    only as many as the call has are made. */
+/** The argument values of a call, evaluated in order in place: up to four
+    on the stack, more on the heap. */
 class ArgumentValues
 {
 public:
-    explicit ArgumentValues(int numValues) : size(numValues)
+    ArgumentValues(const RootObject::EvaluationScope& scope, const juce::OwnedArray<RootObject::Expression>& arguments,
+                   int numValues)
     {
-        if (size > Few)
-            many = std::make_unique<juce::var[]>(static_cast<size_t>(size));
-        else
-            for (int i = 0; i < size; ++i)
-                new (local() + i) juce::var();
+        if (numValues > Few)
+        {
+            many = std::make_unique<juce::var[]>(static_cast<size_t>(numValues));
+
+            for (int i = 0; i < numValues; ++i)
+                many[i] = arguments.getUnchecked(i)->evaluate(scope);
+
+            return;
+        }
+
+        for (; numMade < numValues; ++numMade)
+            new (local() + numMade) juce::var(arguments.getUnchecked(numMade)->evaluate(scope));
     }
 
     ~ArgumentValues()
     {
-        if (many == nullptr)
-            for (int i = 0; i < size; ++i)
+        // A value a call took is void: it has nothing to let go of.
+        for (int i = 0; i < numMade; ++i)
+            if (!VarKind::holdsNothing(local()[i]))
                 local()[i].~var();
     }
 
@@ -58,12 +68,18 @@ private:
 
     juce::var* local() noexcept { return reinterpret_cast<juce::var*>(storage); }
 
-    int size;
+    int numMade = 0;
     std::unique_ptr<juce::var[]> many;
     alignas(juce::var) unsigned char storage[Few * sizeof(juce::var)];
 
     JUCE_DECLARE_NON_COPYABLE(ArgumentValues)
 };
+
+/** The number of values of a set, without the call. */
+static int sizeOf(const juce::NamedValueSet& values) noexcept
+{
+    return static_cast<int>(values.end() - values.begin());
+}
 
 /** Evaluates every argument expression in order; only the first five are
     kept, the slots without an argument stay void. */
@@ -193,7 +209,7 @@ juce::var RootObject::FunctionCall::evaluateUnchecked(const EvaluationScope& sco
 
     if (auto* dot = dotObject)
     {
-        const auto o = dot->parent->evaluate(scope);
+        auto o = dot->parent->evaluate(scope);
 
         if (auto* c = dynamic_cast<ConstScriptingObject*>(o.getObject()))
         {
@@ -218,12 +234,25 @@ juce::var RootObject::FunctionCall::evaluateUnchecked(const EvaluationScope& sco
         return invoke(scope, function, o);
     }
 
+    // A script function in a variable is held by its pointer for the call.
+    if (auto* stored = object->storageOf(scope))
+    {
+        if (juce::ReferenceCountedObjectPtr<FunctionObject> function = asFunctionObject(VarKind::objectOf(*stored)))
+        {
+            auto thisObject = scope.scope != nullptr ? juce::var(scope.scope.get()) : juce::var();
+            const int numArgs = juce::jmin(arguments.size(), function_call_helpers::MaxPackArguments);
+            function_call_helpers::ArgumentValues values(scope, arguments, numArgs);
+            return function->invokeWithValues(scope, thisObject, values.data(), numArgs);
+        }
+    }
+
     const auto function = object->evaluate(scope);
 
     if (auto* inlineFunction = asInlineFunction(function.getObject()))
         return callInline(scope, *inlineFunction);
 
-    return invoke(scope, function, scope.scope != nullptr ? juce::var(scope.scope.get()) : juce::var());
+    auto thisObject = scope.scope != nullptr ? juce::var(scope.scope.get()) : juce::var();
+    return invoke(scope, function, thisObject);
 }
 
 juce::var RootObject::FunctionCall::callArrayMethod(const EvaluationScope& scope, ArrayClass::CallbackMethod method,
@@ -311,16 +340,16 @@ juce::var RootObject::FunctionCall::findFunction(const EvaluationScope& scope, c
 }
 
 juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const juce::var& function,
-                                           const juce::var& thisObject) const
+                                           juce::var& thisObject) const
 {
     using namespace function_call_helpers;
 
     const int numArgs = juce::jmin(arguments.size(), MaxPackArguments);
-    ArgumentValues values(numArgs);
+    ArgumentValues values(scope, arguments, numArgs);
     auto* argVars = values.data();
 
-    for (int i = 0; i < numArgs; ++i)
-        argVars[i] = arguments.getUnchecked(i)->evaluate(scope);
+    if (auto* fo = asFunctionObject(VarKind::objectOf(function)))
+        return fo->invokeWithValues(scope, thisObject, argVars, numArgs);
 
     const juce::var::NativeFunctionArgs args(thisObject, argVars, numArgs);
 
@@ -330,9 +359,6 @@ juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const j
         CallScope::markEscaped(thisObject);
         return function.getNativeFunction()(args);
     }
-
-    if (auto* fo = asFunctionObject(function.getObject()))
-        return invokeFunctionObject(scope, *fo, args);
 
     if (auto* dot = dotObject)
     {
@@ -353,17 +379,7 @@ juce::var RootObject::FunctionCall::invoke(const EvaluationScope& scope, const j
 juce::var RootObject::FunctionCall::invokeFunctionObject(const EvaluationScope& callerScope, FunctionObject& function,
                                                          const juce::var::NativeFunctionArgs& args)
 {
-    auto scopeObject = function.takeScope();
-
-    // The locals go without recursion, unless a function value kept the scope.
-    struct ScopeRelease
-    {
-        ~ScopeRelease() { VarGraph::releaseIfLast(scope); }
-        juce::DynamicObject& scope;
-    } scopeRelease{*scopeObject};
-
-    VarGraph::assign(scopeObject->getProperties(), function_call_helpers::thisId(), args.thisObject);
-    return function.invoke(callerScope, scopeObject.get(), args, true);
+    return function.invokeInCallScope(callerScope, args);
 }
 
 juce::var RootObject::FunctionCall::callInlineFunctionValue(const EvaluationScope& scope,
@@ -457,7 +473,16 @@ bool RootObject::ApiCall::replaceChild(StatementPtr& newChild, Statement* oldChi
 }
 
 //==============================================================================
-RootObject::FunctionObject::FunctionObject() noexcept = default;
+namespace function_call_helpers
+{
+static std::uint64_t nextLayoutNumber() noexcept
+{
+    static std::atomic<std::uint64_t> count{0};
+    return ++count;
+}
+} // namespace function_call_helpers
+
+RootObject::FunctionObject::FunctionObject() noexcept : layoutNumber(function_call_helpers::nextLayoutNumber()) {}
 
 RootObject::FunctionObject::~FunctionObject()
 {
@@ -465,20 +490,51 @@ RootObject::FunctionObject::~FunctionObject()
         VarGraph::releaseIfLast(*lastScope);
 }
 
+namespace function_call_helpers
+{
+/** The emptied call scopes of the calling thread, the latest last: taken
+    and given back without a lock. Only call scopes are kept. */
+static std::vector<juce::DynamicObject::Ptr>& spareScopes()
+{
+    thread_local std::vector<juce::DynamicObject::Ptr> scopes;
+    return scopes;
+}
+
+/** How many of the latest spare scopes a call looks through for one that
+    holds its own names. */
+constexpr size_t SpareScopesSearched = 4;
+} // namespace function_call_helpers
+
 juce::DynamicObject::Ptr RootObject::FunctionObject::takeScope() const
 {
-    {
-        const juce::SpinLock::ScopedLockType sl(scopeLock);
+    prepareCalls();
 
-        if (!spareScopes.empty())
+    auto& spares = function_call_helpers::spareScopes();
+
+    if (spares.empty())
+        return new CallScope();
+
+    // A scope of an earlier call of this function has its names in place;
+    // any other is emptied of the names it kept.
+    const auto searched = juce::jmin(spares.size(), function_call_helpers::SpareScopesSearched);
+
+    for (size_t n = 1; n <= searched; ++n)
+    {
+        const auto index = spares.size() - n;
+
+        if (static_cast<CallScope*>(spares[index].get())->keptLayout == layoutNumber)
         {
-            auto scope = std::move(spareScopes.back());
-            spareScopes.pop_back();
+            auto scope = std::move(spares[index]);
+            spares.erase(spares.begin() + static_cast<std::ptrdiff_t>(index));
             return scope;
         }
     }
 
-    return new CallScope();
+    auto scope = std::move(spares.back());
+    spares.pop_back();
+    static_cast<CallScope*>(scope.get())->keptLayout = 0;
+    VarGraph::empty(scope->getProperties());
+    return scope;
 }
 
 void RootObject::FunctionObject::prepareCalls() const
@@ -486,7 +542,7 @@ void RootObject::FunctionObject::prepareCalls() const
     if (callsPrepared.load(std::memory_order_acquire))
         return;
 
-    const juce::SpinLock::ScopedLockType sl(scopeLock);
+    const ShortLock::ScopedLockType sl(scopeLock);
 
     if (callsPrepared.load(std::memory_order_relaxed))
         return;
@@ -504,7 +560,7 @@ void RootObject::FunctionObject::prepareCalls() const
 
 bool RootObject::FunctionObject::startsLikeACall(const juce::NamedValueSet& values) const noexcept
 {
-    if (values.size() < callStart.size())
+    if (function_call_helpers::sizeOf(values) < callStart.size())
         return false;
 
     // By reference: getName() copies the name.
@@ -529,18 +585,26 @@ void RootObject::FunctionObject::recycleScope(juce::DynamicObject::Ptr scope) co
     if (callScope == nullptr || !startsLikeACall(values))
     {
         VarGraph::empty(values);
+
+        if (callScope != nullptr)
+            callScope->keptLayout = 0;
     }
     else
     {
+        callScope->keptLayout = layoutNumber;
+
         // The next call sets these names again, in the same places.
-        for (int i = values.size(); --i >= callStart.size();)
+        for (int i = function_call_helpers::sizeOf(values); --i >= callStart.size();)
         {
             VarGraph::release(*values.getVarPointerAt(i));
             values.remove(values.getName(i));
         }
 
+        auto* items = const_cast<juce::NamedValueSet::NamedValue*>(values.begin());
+
         for (int i = 0; i < callStart.size(); ++i)
-            VarGraph::release(*values.getVarPointerAt(i));
+            if (!VarKind::clearIfPlain(items[i].value))
+                VarGraph::release(items[i].value);
     }
 
     if (callScope == nullptr)
@@ -549,10 +613,10 @@ void RootObject::FunctionObject::recycleScope(juce::DynamicObject::Ptr scope) co
     callScope->clearEscaped();
     callScope->keepsPlaceOfThis = false;
 
-    const juce::SpinLock::ScopedLockType sl(scopeLock);
+    auto& spares = function_call_helpers::spareScopes();
 
-    if (spareScopes.size() < MaxSpareScopes)
-        spareScopes.push_back(std::move(scope));
+    if (spares.size() < MaxSpareScopes)
+        spares.push_back(std::move(scope));
 }
 
 juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope, juce::DynamicObject* scopeObject,
@@ -568,74 +632,211 @@ juce::var RootObject::FunctionObject::invoke(const EvaluationScope& parentScope,
         VarGraph::setProperty(*scopeObject, parameters.getReference(i),
                               i < args.numArguments ? args.arguments[i] : juce::var::undefined());
 
-    if (!capturedLocals.isEmpty())
-    {
-        juce::NamedValueSet captured;
+    setCapturedValues(*scopeObject);
+    auto returnValue = runBody(parentScope, *scopeObject);
 
+    if (callSetsThis)
+        takeOffThis(*scopeObject);
+
+    keepAsLastScope(scopeObject);
+    return returnValue;
+}
+
+juce::var RootObject::FunctionObject::invokeInCallScope(const EvaluationScope& parentScope,
+                                                        const juce::var::NativeFunctionArgs& args) const
+{
+    const auto& position = function_call_helpers::positionOf(body.get());
+    parentScope.checkTimeout(position);
+    ExecutionBudget::checkStack(position);
+
+    // Neither value is changed without the flags.
+    return runInCallScope(parentScope, const_cast<juce::var&>(args.thisObject), false,
+                          const_cast<juce::var*>(args.arguments), args.numArguments, false);
+}
+
+juce::var RootObject::FunctionObject::invokeWithValues(const EvaluationScope& parentScope, juce::var& thisObject,
+                                                       juce::var* arguments, int numArguments) const
+{
+    // The call node has just checked the time and the stack.
+    return runInCallScope(parentScope, thisObject, true, arguments, numArguments, true);
+}
+
+juce::var RootObject::FunctionObject::runInCallScope(const EvaluationScope& parentScope, juce::var& thisObject,
+                                                     bool lendThis, juce::var* arguments, int numArguments,
+                                                     bool takeArguments) const
+{
+    auto scope = takeScope();
+
+    // The locals go without recursion, unless a function value kept the scope.
+    struct ScopeRelease
+    {
+        ~ScopeRelease()
         {
-            const juce::SpinLock::ScopedLockType sl(captureLock);
-            captured = capturedLocalValues;
+            if (scope != nullptr)
+                VarGraph::releaseIfLast(*scope);
         }
 
-        for (const auto& nv : captured)
+        juce::DynamicObject::Ptr& scope;
+    } scopeRelease{scope};
+
+    auto& values = scope->getProperties();
+    const auto& thisName = callStart.getReference(0);
+
+    // A lent "this" goes back to the caller, also after an error; the body
+    // may have moved the values, so it is found again.
+    struct ThisReturn
+    {
+        ~ThisReturn()
         {
-            CallScope::registerName(nv.name);
-            VarGraph::setProperty(*scopeObject, nv.name, nv.value);
+            if (!lent)
+                return;
+
+            auto* first = const_cast<juce::NamedValueSet::NamedValue*>(values.begin());
+
+            if (first != values.end() && first->name == thisName)
+                VarKind::swap(first->value, thisObject);
+        }
+
+        const juce::Identifier& thisName;
+        juce::NamedValueSet& values;
+        juce::var& thisObject;
+        bool lent = false;
+    } thisReturn{thisName, values, thisObject};
+
+    if (function_call_helpers::sizeOf(values) == callStart.size() && callStart.size() == parameters.size() + 1)
+    {
+        // The names are in place from an earlier call, their values void:
+        // "this", then the parameters.
+        auto* slots = const_cast<juce::NamedValueSet::NamedValue*>(values.begin());
+
+        if (lendThis)
+        {
+            VarKind::swap(slots[0].value, thisObject);
+            thisReturn.lent = true;
+        }
+        else
+        {
+            slots[0].value = thisObject;
+        }
+
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            auto& slot = slots[i + 1].value;
+
+            if (i >= numArguments)
+                slot = juce::var::undefined();
+            else if (takeArguments)
+                VarKind::swap(slot, arguments[i]);
+            else
+                slot = arguments[i];
         }
     }
+    else
+    {
+        VarGraph::assign(values, thisName, thisObject);
 
+        for (int i = 0; i < parameters.size(); ++i)
+            VarGraph::assign(values, parameters.getReference(i),
+                             i < numArguments ? arguments[i] : juce::var::undefined());
+    }
+
+    setCapturedValues(*scope);
+    auto returnValue = runBody(parentScope, *scope);
+
+    if (thisReturn.lent)
+    {
+        thisReturn.lent = false;
+        auto* first = const_cast<juce::NamedValueSet::NamedValue*>(values.begin());
+
+        if (first != values.end() && first->name == thisName)
+            VarKind::swap(first->value, thisObject);
+    }
+
+    takeOffThis(*scope);
+
+    keepAsLastScope(std::move(scope));
+    return returnValue;
+}
+
+void RootObject::FunctionObject::setCapturedValues(juce::DynamicObject& scopeObject) const
+{
+    if (capturedLocals.isEmpty())
+        return;
+
+    juce::NamedValueSet captured;
+
+    {
+        const juce::SpinLock::ScopedLockType sl(captureLock);
+        captured = capturedLocalValues;
+    }
+
+    for (const auto& nv : captured)
+    {
+        CallScope::registerName(nv.name);
+        VarGraph::setProperty(scopeObject, nv.name, nv.value);
+    }
+}
+
+juce::var RootObject::FunctionObject::runBody(const EvaluationScope& parentScope,
+                                              juce::DynamicObject& scopeObject) const
+{
     juce::var returnValue;
 
     if (body != nullptr)
     {
         // A call scope is held by the call node for the whole call.
-        if (CallScope::cast(scopeObject) != nullptr)
+        if (CallScope::cast(&scopeObject) != nullptr)
         {
-            EvaluationScope s(parentScope, *scopeObject);
+            EvaluationScope s(parentScope, scopeObject);
             body->execute(s, &returnValue);
         }
         else
         {
-            EvaluationScope s(&parentScope, parentScope.root.get(), scopeObject);
+            EvaluationScope s(&parentScope, parentScope.root.get(), &scopeObject);
             body->execute(s, &returnValue);
         }
     }
 
-    if (callSetsThis)
-    {
-        // Held by this call alone, the scope keeps "this" in its place
-        // without a value; the debugger's view of it leaves it out.
-        auto& values = scopeObject->getProperties();
-
-        auto* callScope = CallScope::cast(scopeObject);
-
-        if (callScope != nullptr && scopeObject->getReferenceCount() == 1 && values.size() > 0 &&
-            values.begin()->name == function_call_helpers::thisId())
-        {
-            // The caller holds its "this" for the call: no release is due.
-            *values.getVarPointerAt(0) = juce::var();
-            callScope->keepsPlaceOfThis = true;
-        }
-        else
-        {
-            scopeObject->removeProperty(function_call_helpers::thisId());
-        }
-    }
-
-    juce::DynamicObject::Ptr previousScope(scopeObject);
-
-    {
-        const juce::SpinLock::ScopedLockType sl(scopeLock);
-        std::swap(lastScope, previousScope);
-    }
-
-    recycleScope(std::move(previousScope));
     return returnValue;
+}
+
+void RootObject::FunctionObject::takeOffThis(juce::DynamicObject& scopeObject) const
+{
+    // Held by this call alone, the scope keeps "this" in its place without a
+    // value; the debugger's view of it leaves it out.
+    auto& values = scopeObject.getProperties();
+    auto* callScope = CallScope::cast(&scopeObject);
+
+    if (callScope != nullptr && scopeObject.getReferenceCount() == 1 && values.begin() != values.end() &&
+        values.begin()->name == function_call_helpers::thisId())
+    {
+        // The caller holds its "this" for the call: no release is due.
+        auto& place = const_cast<juce::NamedValueSet::NamedValue*>(values.begin())->value;
+
+        if (!VarKind::clearIfPlain(place))
+            place = juce::var();
+
+        callScope->keepsPlaceOfThis = true;
+    }
+    else
+    {
+        scopeObject.removeProperty(function_call_helpers::thisId());
+    }
+}
+
+void RootObject::FunctionObject::keepAsLastScope(juce::DynamicObject::Ptr scopeObject) const
+{
+    {
+        const ShortLock::ScopedLockType sl(scopeLock);
+        std::swap(lastScope, scopeObject);
+    }
+
+    recycleScope(std::move(scopeObject));
 }
 
 juce::DynamicObject::Ptr RootObject::FunctionObject::getLastScope() const
 {
-    const juce::SpinLock::ScopedLockType sl(scopeLock);
+    const ShortLock::ScopedLockType sl(scopeLock);
 
     if (lastScope != nullptr)
     {

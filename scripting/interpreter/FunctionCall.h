@@ -5,6 +5,9 @@
 #include "scripting/objects/ScriptingObject.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
+#include <atomic>
+#include <thread>
+
 namespace runa
 {
 
@@ -46,7 +49,8 @@ struct RunaJavascriptEngine::RootObject::FunctionCall : public Expression
 
 private:
     juce::var evaluateUnchecked(const EvaluationScope& scope) const;
-    juce::var invoke(const EvaluationScope& scope, const juce::var& function, const juce::var& thisObject) const;
+    /** Calls the value; a script function borrows "this" for the call. */
+    juce::var invoke(const EvaluationScope& scope, const juce::var& function, juce::var& thisObject) const;
     juce::var callApiObject(const EvaluationScope& scope, ConstScriptingObject& apiObject, int functionIndex,
                             int numExpected) const;
     juce::var callInline(const EvaluationScope& scope, InlineFunction::Object& function) const;
@@ -118,11 +122,22 @@ struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicOb
     juce::var invoke(const EvaluationScope& parentScope, juce::DynamicObject* scopeObject,
                      const juce::var::NativeFunctionArgs& args, bool callSetsThis = false) const;
 
+    /** Calls the function in a call scope of its own, as a call node does:
+        "this" and the parameters are set on it, and taken off or released
+        afterwards. */
+    juce::var invokeInCallScope(const EvaluationScope& parentScope, const juce::var::NativeFunctionArgs& args) const;
+
+    /** invokeInCallScope() with a call node's own values, right after the
+        node checked the time and the stack: "this" is lent to the call and given back, the
+        arguments are moved into the scope and left void. */
+    juce::var invokeWithValues(const EvaluationScope& parentScope, juce::var& thisObject, juce::var* arguments,
+                               int numArguments) const;
+
     /** The variables of the last call, for the debugger. */
     juce::DynamicObject::Ptr getLastScope() const;
 
-    /** An empty scope object for a call: one an earlier call left when
-        nothing else kept it, or a new one. */
+    /** An empty scope object for a call: one an earlier call on this thread
+        left when nothing else kept it, or a new one. */
     juce::DynamicObject::Ptr takeScope() const;
 
     juce::Identifier name;
@@ -139,14 +154,44 @@ struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicOb
     mutable juce::SpinLock captureLock;
 
 private:
-    /** Empties a scope no longer needed and keeps it for the next call,
-        unless something besides the pointer holds it. A call scope keeps the
-        names every call starts with, without their values. */
+    /** Empties a scope no longer needed and keeps it for the next call on
+        this thread, unless something besides the pointer holds it. A call
+        scope keeps the names every call starts with, without their values. */
     void recycleScope(juce::DynamicObject::Ptr scope) const;
 
-    /** The most spare scopes kept: enough for recursion that calls a few
-        levels down before it returns. */
+    /** The most spare scopes a thread keeps: enough for recursion that
+        calls a few levels down before it returns. */
     static constexpr size_t MaxSpareScopes = 32;
+
+    /** A spin lock for a few instructions, released without a full fence. */
+    class ShortLock
+    {
+    public:
+        void enter() const noexcept
+        {
+            while (locked.exchange(true, std::memory_order_acquire))
+                while (locked.load(std::memory_order_relaxed))
+                    std::this_thread::yield();
+        }
+
+        void exit() const noexcept { locked.store(false, std::memory_order_release); }
+
+        using ScopedLockType = juce::GenericScopedLock<ShortLock>;
+
+    private:
+        mutable std::atomic<bool> locked{false};
+    };
+
+    juce::var runInCallScope(const EvaluationScope& parentScope, juce::var& thisObject, bool lendThis,
+                             juce::var* arguments, int numArguments, bool takeArguments) const;
+    void setCapturedValues(juce::DynamicObject& scopeObject) const;
+    juce::var runBody(const EvaluationScope& parentScope, juce::DynamicObject& scopeObject) const;
+
+    /** Removes "this" after a call that set it, or leaves its place empty. */
+    void takeOffThis(juce::DynamicObject& scopeObject) const;
+
+    /** Keeps the scope for the debugger and recycles the one kept before. */
+    void keepAsLastScope(juce::DynamicObject::Ptr scopeObject) const;
 
     /** Registers the parameter names for call scopes and notes the names a
         call's variables start with, once. */
@@ -156,12 +201,15 @@ private:
         call's variables do. */
     bool startsLikeACall(const juce::NamedValueSet& values) const noexcept;
 
+    /** Tells this function's emptied call scopes from others; never 0 and
+        never given to another function. */
+    const std::uint64_t layoutNumber;
+
     mutable std::atomic<bool> callsPrepared{false};
     mutable juce::Array<juce::Identifier> callStart;
 
     mutable juce::DynamicObject::Ptr lastScope;
-    mutable std::vector<juce::DynamicObject::Ptr> spareScopes;
-    mutable juce::SpinLock scopeLock;
+    mutable ShortLock scopeLock;
 };
 
 /** An inline function: fixed parameters, per-thread locals and arguments,

@@ -1,6 +1,7 @@
 #include "scripting/interpreter/ScopedBlockStatement.h"
 
 #include "frontend/MainController.h"
+#include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 
 namespace runa
@@ -15,7 +16,7 @@ RootObject::ScopedBlockStatement::~ScopedBlockStatement() = default;
 RootObject::StatementResult RootObject::ScopedBlockStatement::execute(const EvaluationScope& scope, juce::var*) const
 {
     RunState state;
-    state.active = condition == nullptr || static_cast<bool>(condition->evaluate(scope));
+    state.active = condition == nullptr || VarKind::isTrue(condition->evaluate(scope));
 
     if (state.active)
         enter(scope, state);

@@ -1,6 +1,7 @@
 #include "scripting/interpreter/Statement.h"
 
 #include "scripting/interpreter/VarGraph.h"
+#include "scripting/interpreter/VarKind.h"
 
 namespace runa
 {
@@ -76,6 +77,11 @@ RootObject::StatementResult RootObject::Expression::execute(const EvaluationScop
 juce::var RootObject::Expression::evaluate(const EvaluationScope&) const
 {
     return juce::var::undefined();
+}
+
+bool RootObject::Expression::evaluatesTrue(const EvaluationScope& scope) const
+{
+    return VarKind::isTrue(evaluate(scope));
 }
 
 void RootObject::Expression::store(const EvaluationScope&, const juce::var&) const

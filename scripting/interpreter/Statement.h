@@ -74,11 +74,20 @@ struct RunaJavascriptEngine::RootObject::Expression : public Statement
 
     virtual juce::var evaluate(const EvaluationScope& scope) const;
 
+    /** The value as a condition. */
+    virtual bool evaluatesTrue(const EvaluationScope& scope) const;
+
     /** The stored value the expression would give, when it reads one without
         running script code (a variable or a literal), or null. The value
         stays valid only until script code runs again, so callers read it at
         once and never keep it. */
     virtual const juce::var* findStorage(const EvaluationScope&) const { return nullptr; }
+
+    /** findStorage() without the call for nodes that never have storage. */
+    const juce::var* storageOf(const EvaluationScope& scope) const
+    {
+        return mayHaveStorage ? findStorage(scope) : nullptr;
+    }
 
     /** Raises "Cannot assign to this expression!" unless the node is storage. */
     virtual void store(const EvaluationScope& scope, const juce::var& newValue) const;
@@ -90,6 +99,11 @@ struct RunaJavascriptEngine::RootObject::Expression : public Statement
     static bool replaceExpression(ExpPtr& slot, StatementPtr& newChild, Statement* oldChild);
     static bool replaceStatement(StatementPtr& slot, StatementPtr& newChild, Statement* oldChild);
 
+protected:
+    /** Set by the nodes whose findStorage() can give a value. */
+    bool mayHaveStorage = false;
+
+public:
     /** Index of the child in a list by address, or -1; the old child is never
         dereferenced. */
     template <typename NodeType>

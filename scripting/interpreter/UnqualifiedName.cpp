@@ -14,6 +14,7 @@ using RootObject = RunaJavascriptEngine::RootObject;
 RootObject::LiteralValue::LiteralValue(const SourcePosition& position, const juce::var& v) noexcept
     : Expression(position), value(v)
 {
+    mayHaveStorage = true;
 }
 
 RootObject::ApiConstant::ApiConstant(const SourcePosition& position, const juce::var& v) noexcept
@@ -36,19 +37,11 @@ RootObject::UnqualifiedName::UnqualifiedName(const SourcePosition& position, con
     : Expression(position), allowUnqualifiedDefinition(allowDefinitionAtRoot), name(n),
       isThis(n == unqualified_name_helpers::thisId())
 {
+    mayHaveStorage = true;
 }
 
-juce::var* RootObject::UnqualifiedName::find(const EvaluationScope& scope) const
+juce::var* RootObject::UnqualifiedName::findAlongCalls(const EvaluationScope& scope) const
 {
-    // The innermost scope first: most names are found there, and code at the
-    // root has no other.
-    if (auto* o = scope.scope.get())
-        if (auto* v = findIn(o->getProperties()))
-            return v;
-
-    if (scope.parent == nullptr)
-        return nullptr;
-
     if (nameState.mayBeInCallScopes(name))
     {
         for (auto* s = scope.parent; s != nullptr; s = s->parent)
@@ -226,6 +219,8 @@ void RootObject::GlobalReference::store(const EvaluationScope&, const juce::var&
 RootObject::RegisterName::RegisterName(const SourcePosition& position, JavascriptNamespace* ns, int slotIndex) noexcept
     : Expression(position), registerNamespace(ns), indexInRegister(slotIndex)
 {
+    mayHaveStorage = true;
+
     if (ns != nullptr)
     {
         data = ns->getRegisterSlot(slotIndex);

@@ -51,7 +51,18 @@ private:
     juce::var* findIn(juce::NamedValueSet& values) const noexcept { return slot.find(values, name); }
 
     /** The name's value in the nearest scope of the chain that has it. */
-    juce::var* find(const EvaluationScope& scope) const;
+    juce::var* find(const EvaluationScope& scope) const
+    {
+        // The innermost scope first: most names are found there, and code at
+        // the root has no other.
+        if (auto* o = scope.scope.get())
+            if (auto* v = findIn(o->getProperties()))
+                return v;
+
+        return scope.parent != nullptr ? findAlongCalls(scope) : nullptr;
+    }
+
+    juce::var* findAlongCalls(const EvaluationScope& scope) const;
 
     NameSlotCache slot;
     CallScope::NameState nameState;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scripting/interpreter/VarKind.h"
+
 #include <juce_core/juce_core.h>
 
 namespace juce
@@ -56,6 +58,9 @@ public:
         release(). */
     static void replace(juce::var& slot, const juce::var& value)
     {
+        if (VarKind::assignIfPlain(slot, value))
+            return;
+
         if (slot.isObject())
             replaceObject(slot, value);
         else

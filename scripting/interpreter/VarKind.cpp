@@ -13,8 +13,10 @@ VarKind::Layout VarKind::probe() noexcept
     const juce::var int64A(static_cast<juce::int64>(0x123456789ab)), int64B(static_cast<juce::int64>(-7));
     const juce::var realA(2.5), realB(-1.0e300);
     const auto undefined = juce::var::undefined();
+    const juce::var voidA, voidB;
     const juce::var int32A(1), int32B(-123456);
     const auto& other = int32A;
+    const juce::var yes(true), no(false), textA("a"), textB(juce::String("bc"));
     juce::DynamicObject::Ptr objectA(new juce::DynamicObject()), objectB(new juce::DynamicObject());
     const juce::var objectVarA(objectA.get()), objectVarB(objectB.get()), arrayVar(juce::Array<juce::var>{});
 
@@ -27,7 +29,10 @@ VarKind::Layout VarKind::probe() noexcept
         valueOf<int>(int32B) == -123456 && typeOf(int32A) != typeOf(realA) &&
         typeOf(objectVarA) == typeOf(objectVarB) && typeOf(objectVarA) != typeOf(arrayVar) &&
         valueOf<juce::ReferenceCountedObject*>(objectVarA) == objectA.get() &&
-        valueOf<juce::ReferenceCountedObject*>(objectVarB) == objectB.get() && objectVarA.getObject() == objectA.get();
+        valueOf<juce::ReferenceCountedObject*>(objectVarB) == objectB.get() &&
+        objectVarA.getObject() == objectA.get() && typeOf(yes) == typeOf(no) && typeOf(yes) != typeOf(int32A) &&
+        typeOf(yes) != typeOf(int64A) && typeOf(yes) != typeOf(realA) && typeOf(yes) != typeOf(undefined) &&
+        typeOf(yes) != typeOf(objectVarA) && valueOf<bool>(yes) && !valueOf<bool>(no);
 
     if (matches)
     {
@@ -36,6 +41,9 @@ VarKind::Layout VarKind::probe() noexcept
         l.real = typeOf(realA);
         l.undefined = typeOf(undefined);
         l.object = typeOf(objectVarA);
+        l.boolean = typeOf(yes);
+        l.string = typeOf(textA);
+        l.empty = typeOf(voidA);
         l.known = true;
     }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace runa
 {
@@ -73,6 +74,78 @@ public:
         return typeOf(v) == layout.object ? valueOf<juce::ReferenceCountedObject*>(v) : nullptr;
     }
 
+    static bool isString(const juce::var& v) noexcept
+    {
+        return layout.known ? typeOf(v) == layout.string : v.isString();
+    }
+
+    /** True for a number, a boolean, undefined or void: a value whose
+        destruction does nothing. False when unsure. */
+    static bool holdsNothing(const juce::var& v) noexcept { return layout.known && isPlainType(typeOf(v)); }
+
+    /** Makes a value that holds nothing to let go of (a number, a boolean,
+        undefined or void) void without calls into var; false, and the value
+        unchanged, for other kinds. */
+    static bool clearIfPlain(juce::var& v) noexcept
+    {
+        if (!layout.known)
+            return false;
+
+        if (!isPlainType(typeOf(v)))
+            return false;
+
+        std::memcpy(static_cast<void*>(&v), &layout.empty, sizeof(layout.empty));
+        return true;
+    }
+
+    /** Copies a value into a slot when neither holds anything to let go of
+        (as clearIfPlain() tells), without calls into var; false, and the
+        slot unchanged, otherwise. */
+    static bool assignIfPlain(juce::var& slot, const juce::var& value) noexcept
+    {
+        if (!layout.known || !isPlainType(typeOf(slot)) || !isPlainType(typeOf(value)))
+            return false;
+
+        std::memcpy(static_cast<void*>(&slot), static_cast<const void*>(&value), sizeof(juce::var));
+        return true;
+    }
+
+    /** Exchanges two values without copying what they hold: every kind of
+        var can be moved as bytes. */
+    static void swap(juce::var& a, juce::var& b) noexcept
+    {
+        if (&a == &b)
+            return;
+
+        if (!layout.known)
+        {
+            std::swap(a, b);
+            return;
+        }
+
+        unsigned char bytes[sizeof(juce::var)];
+        std::memcpy(bytes, static_cast<void*>(&a), sizeof(juce::var));
+        std::memcpy(static_cast<void*>(&a), static_cast<const void*>(&b), sizeof(juce::var));
+        std::memcpy(static_cast<void*>(&b), bytes, sizeof(juce::var));
+    }
+
+    /** The value as a condition, as var converts it. */
+    static bool isTrue(const juce::var& v) noexcept
+    {
+        if (layout.known)
+        {
+            const auto type = typeOf(v);
+
+            if (type == layout.boolean)
+                return valueOf<bool>(v);
+
+            if (type == layout.int32)
+                return valueOf<int>(v) != 0;
+        }
+
+        return static_cast<bool>(v);
+    }
+
     /** The value as an int, as var converts it. */
     static int toInt(const juce::var& v) noexcept
     {
@@ -84,8 +157,14 @@ private:
     struct Layout
     {
         bool known = false;
-        std::uintptr_t int32 = 0, int64 = 0, real = 0, undefined = 0, object = 0;
+        std::uintptr_t int32 = 0, int64 = 0, real = 0, undefined = 0, object = 0, boolean = 0, string = 0, empty = 0;
     };
+
+    static bool isPlainType(std::uintptr_t type) noexcept
+    {
+        return type == layout.int32 || type == layout.int64 || type == layout.real || type == layout.boolean ||
+               type == layout.undefined || type == layout.empty;
+    }
 
     static std::uintptr_t typeOf(const juce::var& v) noexcept
     {

@@ -476,6 +476,23 @@ void ScriptTokenizer::parseStringLiteral(juce::juce_wchar quoteType)
         }
     }
 
+    const auto readFourHexDigits = [this](juce::String::CharPointerType& text)
+    {
+        juce::juce_wchar code = 0;
+
+        for (int i = 0; i < 4; ++i)
+        {
+            auto digit = tokenizer_detail::hexDigitValue(nextCodePoint(text));
+
+            if (digit < 0)
+                throwError("Syntax error in unicode escape sequence");
+
+            code = (juce::juce_wchar)((code << 4) + digit);
+        }
+
+        return code;
+    };
+
     juce::MemoryOutputStream out;
 
     for (;;)
@@ -516,16 +533,24 @@ void ScriptTokenizer::parseStringLiteral(juce::juce_wchar quoteType)
                 break;
             case 'u':
             {
-                c = 0;
+                c = readFourHexDigits(p);
 
-                for (int i = 0; i < 4; ++i)
+                // A surrogate pair stands for one character; half a pair
+                // stands for none.
+                if (c >= 0xdc00 && c <= 0xdfff)
+                    throwError("Syntax error in unicode escape sequence");
+
+                if (c >= 0xd800 && c <= 0xdbff)
                 {
-                    auto digit = tokenizer_detail::hexDigitValue(nextCodePoint(p));
-
-                    if (digit < 0)
+                    if (nextCodePoint(p) != '\\' || nextCodePoint(p) != 'u')
                         throwError("Syntax error in unicode escape sequence");
 
-                    c = (juce::juce_wchar)((c << 4) + digit);
+                    const auto low = readFourHexDigits(p);
+
+                    if (low < 0xdc00 || low > 0xdfff)
+                        throwError("Syntax error in unicode escape sequence");
+
+                    c = (juce::juce_wchar)(0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00));
                 }
 
                 break;

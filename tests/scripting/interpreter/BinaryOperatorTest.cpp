@@ -115,6 +115,28 @@ TEST_F(OperatorTest, ObjectsCompareByIdentity)
     EXPECT_TRUE(static_cast<bool>(eval("o != p")));
 }
 
+TEST_F(OperatorTest, ComparisonsAsConditionsAgreeWithTheirValues)
+{
+    // A comparison tested by if, ?: or a loop gives what its value says, for
+    // every pair of operand kinds.
+    run("var xs = [1, -2, 5000000000, 2.5, '2', undefined, true];"
+        "var mismatches = 0;"
+        "function check(value, tested) { if (value != tested) mismatches = mismatches + 1; }"
+        "for (i = 0; i < xs.length; i++)"
+        "{"
+        "    for (j = 0; j < xs.length; j++)"
+        "    {"
+        "        var a = xs[i]; var b = xs[j];"
+        "        check(a < b, a < b ? true : false); check(a <= b, a <= b ? true : false);"
+        "        check(a > b, a > b ? true : false); check(a >= b, a >= b ? true : false);"
+        "        check(a == b, a == b ? true : false); check(a != b, a != b ? true : false);"
+        "        var viaIf = false; if (a < b) { viaIf = true; } check(a < b, viaIf);"
+        "        var viaLoop = false; while (a != b && !viaLoop) { viaLoop = true; } check(a != b, viaLoop);"
+        "    }"
+        "}");
+    EXPECT_EQ(static_cast<int>(eval("mismatches")), 0);
+}
+
 TEST_F(OperatorTest, LogicalOperatorsShortCircuit)
 {
     run("var n = 0; function bump() { n = n + 1; return true; }");

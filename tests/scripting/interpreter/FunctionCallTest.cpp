@@ -94,6 +94,27 @@ TEST_F(CallTest, ThisAndCallerVariables)
     EXPECT_EQ(static_cast<int>(eval("outer()")), 5);
 }
 
+TEST_F(CallTest, ReusedCallVariablesHoldOnlyTheCalleesNames)
+{
+    // Call variables are reused from call to call; a callee must not find
+    // the names an earlier call of another function left in them, nor its
+    // own arguments of an earlier call.
+    run("function f(a, b) { return a + b; }"
+        "function g(x) { return a * 10 + x; }"
+        "function h(x, a) { return a; }"
+        "function outer() { var a = 7; f(1, 2); h(5, 6); f(3, 4); return g(3); }"
+        "function missing() { var a = 7; h(5, 6); return h(1); }");
+    EXPECT_EQ(eval("outer()").toString(), "73");
+    EXPECT_TRUE(eval("missing()").isUndefined());
+    run("function second() { var a = 2; f(1, 1); return g(1); }");
+    EXPECT_EQ(eval("second()").toString(), "21");
+
+    // "this" lent to a call is back with the caller afterwards.
+    run("var o = {v: 4}; o.get = function() { return this.v; };"
+        "function both() { return o.get() + o.get(); }");
+    EXPECT_EQ(static_cast<int>(eval("both()")), 8);
+}
+
 TEST_F(CallTest, TheLastCallsVariablesForTheDebugger)
 {
     // Calls reuse their variables objects; the last call's stay readable,

@@ -90,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"'say \"hi\"' \"it's\"", "string:say \"hi\" string:it's"}, TokenCase{"'\\q'", "string:q"},
         TokenCase{"'a\\tb\\n' \"\\u0041\\\\\\/\"", "string:a\tb\n string:A\\/"},
         TokenCase{"'two\nlines'", "string:two\nlines"}, TokenCase{"''", "string:"},
+        // An escaped surrogate pair is one character, in four UTF-8 bytes.
+        TokenCase{"'\\ud83c\\udfbb' '\\uD800\\uDC00x'", "string:\xf0\x9f\x8e\xbb string:\xf0\x90\x80\x80x"},
+        TokenCase{"'\\ue000\\uffff'", "string:\xee\x80\x80\xef\xbf\xbf"},
         // Blanks and comments.
         TokenCase{"a // line\nb /* block */ c /** doc */ d", "id:a id:b id:c id:d"},
         TokenCase{"a\t\v\f\r\nb", "id:a id:b"}, TokenCase{"a //", "id:a"},
@@ -127,25 +130,31 @@ TEST_P(TokenErrors, RaiseTheMessageAtTheTokenStart)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tokenizer, TokenErrors,
-                         ::testing::Values(ErrorCase{"a ~ b", "Unexpected character '~' in source", 1, 3},
-                                           ErrorCase{"x\n  @", "Unexpected character '@' in source", 2, 3},
-                                           ErrorCase{"a\xc2\xa0"
-                                                     "b",
-                                                     "Unexpected character '\xc2\xa0' in source", 1, 2},
-                                           ErrorCase{"a\n\n /* open", "Unterminated '/*' comment", 3, 2},
-                                           ErrorCase{"x = 08;", "Decimal digit in octal constant", 1, 5},
-                                           ErrorCase{"x = 0129;", "Decimal digit in octal constant", 1, 5},
-                                           ErrorCase{"s = 'abc", "Unexpected EOF in string constant", 1, 5},
-                                           ErrorCase{"s = 'ab\\", "Unexpected EOF in string constant", 1, 5},
-                                           ErrorCase{"s = '\\u12g4'", "Syntax error in unicode escape sequence", 1, 5},
-                                           ErrorCase{"s = '\\u12", "Syntax error in unicode escape sequence", 1, 5},
-                                           // A zero character would cut the text short.
-                                           ErrorCase{"s = 'a\\u0000b'", "Unexpected EOF in string constant", 1, 5},
-                                           // An overlong UTF-8 form is read as two Latin-1
-                                           // characters, a letter and a degree sign.
-                                           ErrorCase{"x = \xc0\xb0;", "Unexpected character '\xc2\xb0' in source", 1,
-                                                     6}));
+INSTANTIATE_TEST_SUITE_P(
+    Tokenizer, TokenErrors,
+    ::testing::Values(ErrorCase{"a ~ b", "Unexpected character '~' in source", 1, 3},
+                      ErrorCase{"x\n  @", "Unexpected character '@' in source", 2, 3},
+                      ErrorCase{"a\xc2\xa0"
+                                "b",
+                                "Unexpected character '\xc2\xa0' in source", 1, 2},
+                      ErrorCase{"a\n\n /* open", "Unterminated '/*' comment", 3, 2},
+                      ErrorCase{"x = 08;", "Decimal digit in octal constant", 1, 5},
+                      ErrorCase{"x = 0129;", "Decimal digit in octal constant", 1, 5},
+                      ErrorCase{"s = 'abc", "Unexpected EOF in string constant", 1, 5},
+                      ErrorCase{"s = 'ab\\", "Unexpected EOF in string constant", 1, 5},
+                      ErrorCase{"s = '\\u12g4'", "Syntax error in unicode escape sequence", 1, 5},
+                      ErrorCase{"s = '\\u12", "Syntax error in unicode escape sequence", 1, 5},
+                      // Half a surrogate pair is no character.
+                      ErrorCase{"s = '\\ud83c'", "Syntax error in unicode escape sequence", 1, 5},
+                      ErrorCase{"s = '\\ud83cx'", "Syntax error in unicode escape sequence", 1, 5},
+                      ErrorCase{"s = '\\ud83c\\u0041'", "Syntax error in unicode escape sequence", 1, 5},
+                      ErrorCase{"s = '\\ud83c\\ud83c'", "Syntax error in unicode escape sequence", 1, 5},
+                      ErrorCase{"s = '\\udfbb\\ud83c'", "Syntax error in unicode escape sequence", 1, 5},
+                      // A zero character would cut the text short.
+                      ErrorCase{"s = 'a\\u0000b'", "Unexpected EOF in string constant", 1, 5},
+                      // An overlong UTF-8 form is read as two Latin-1
+                      // characters, a letter and a degree sign.
+                      ErrorCase{"x = \xc0\xb0;", "Unexpected character '\xc2\xb0' in source", 1, 6}));
 
 TEST(Tokenizer, KindsAreComparedByIdentity)
 {
