@@ -145,6 +145,7 @@ private:
     bool flashActive = true;
     bool showValueOverlay = true;
     juce::VariantBuffer::Ptr dataBuffer;
+    juce::SpinLock bufferPointerLock;
     int displayedIndex = -1;
     juce::Range<double> range{0.0, 1.0};
     juce::HeapBlock<float> preallocatedData;

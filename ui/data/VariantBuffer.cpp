@@ -329,7 +329,8 @@ juce::String VariantBuffer::toCharString(int numChars, float low, float high) co
 
     for (int start = 0; start < size; start += blockLength)
     {
-        const auto range = juce::FloatVectorOperations::findMinAndMax(data + start, juce::jmin(blockLength, size - start));
+        const auto range =
+            juce::FloatVectorOperations::findMinAndMax(data + start, juce::jmin(blockLength, size - start));
         const auto e = std::abs(range.getStart()) > range.getEnd() ? range.getStart() : range.getEnd();
 
         // a range without width puts every block at its bottom
@@ -446,8 +447,8 @@ bool has(const juce::var::NativeFunctionArgs& a, int index)
     limited to 0. */
 juce::Range<int> rangeOf(const juce::var::NativeFunctionArgs& a, int firstArgument, int n)
 {
-    const auto count = has(a, firstArgument + 1) ? juce::jlimit(0, n, static_cast<int>(a.arguments[firstArgument + 1]))
-                                                 : n;
+    const auto count =
+        has(a, firstArgument + 1) ? juce::jlimit(0, n, static_cast<int>(a.arguments[firstArgument + 1])) : n;
     const auto start =
         has(a, firstArgument) ? juce::jlimit(0, n - count, static_cast<int>(a.arguments[firstArgument])) : 0;
     return {start, start + count};
@@ -460,7 +461,8 @@ juce::var normalise(const juce::var::NativeFunctionArgs& a)
         auto gain = 1.0f;
 
         if (has(a, 0))
-            gain = juce::jlimit(0.0f, 1.0f, juce::Decibels::decibelsToGain(static_cast<float>(a.arguments[0]), -1000.0f));
+            gain =
+                juce::jlimit(0.0f, 1.0f, juce::Decibels::decibelsToGain(static_cast<float>(a.arguments[0]), -1000.0f));
 
         b->normalise(gain);
     }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <vector>
 
 namespace juce
@@ -160,6 +163,68 @@ TEST(VariantBuffer, ReferringIntoItselfNarrowsWithoutACycle)
     auto whole = counting(8);
     whole->referToData(whole->getWritePointer() + 6, 2);
     EXPECT_EQ(samplesOf(*whole), (std::vector<float>{6.0f, 7.0f}));
+}
+
+TEST(VariantBuffer, IndexErrorsNameTheBufferAndTheAccess)
+{
+    float data[4] = {0.0f, 0.5f, 1.0f, -0.25f};
+    VariantBuffer b(data, 4);
+    const String prefix = "Buffer (size: 4), Max: 1.000, RMS: 0.573 Error: Invalid ";
+
+    struct Case
+    {
+        std::function<void()> access;
+        String expected;
+    };
+
+    const Case cases[] = {
+        {[&] { b.getSample(4); }, prefix + "get sample index: 4"},
+        {[&] { b.getSample(-1); }, prefix + "get sample index: -1"},
+        {[&] { b.setSample(4, 1.0f); }, prefix + "set sample index: 4"},
+        {[&] { b.sampleRef(-1); }, prefix + "sample index: -1"},
+    };
+
+    for (const auto& c : cases)
+    {
+        String message;
+
+        try
+        {
+            c.access();
+        }
+        catch (const String& m)
+        {
+            message = m;
+        }
+
+        EXPECT_EQ(message, c.expected);
+    }
+
+    b.setSample(1, std::numeric_limits<float>::infinity());
+    b.setSample(2, std::nanf(""));
+    EXPECT_EQ(samplesOf(b), (std::vector<float>{0.0f, 0.0f, 0.0f, -0.25f}));
+}
+
+TEST(VariantBuffer, ViewsKeepTheStorageTheyPointInto)
+{
+    // a buffer that gets other samples while views of its own are alive
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        auto owner = counting(6);
+        VariantBuffer::Ptr view = new VariantBuffer(owner.get(), 2, 3);
+        float foreign[2] = {7.0f, 8.0f};
+
+        if (variant == 0)
+            owner->referToData(foreign, 2);
+        else if (variant == 1)
+            owner->referToBuffer(counting(2).get(), 0);
+        else
+            ASSERT_TRUE(owner->fromBase64("Buffer4....f+."));
+
+        EXPECT_EQ(samplesOf(*view), (std::vector<float>{2.0f, 3.0f, 4.0f})) << variant;
+        view->setSample(0, 9.0f);
+        EXPECT_NE(owner->getReadPointer()[0], 9.0f) << variant;
+    }
 }
 
 /** A script engine with the global "Buffer" that script processors register. */
@@ -335,9 +400,9 @@ TEST_F(BufferScript, MethodsOfAnotherObjectAnswerNeutrally)
     };
 
     const Case cases[] = {
-        {"normalise", "0"},     {"toCharString", "undefined"}, {"detectPitch", "0"}, {"indexOfPeak", "0"},
-        {"toBase64", "0"},      {"fromBase64", "0"},           {"getMagnitude", "0"}, {"getRMSLevel", "0"},
-        {"trim", "undefined"},  {"getPeakRange", "[0, 0]"},
+        {"normalise", "0"},    {"toCharString", "undefined"}, {"detectPitch", "0"},  {"indexOfPeak", "0"},
+        {"toBase64", "0"},     {"fromBase64", "0"},           {"getMagnitude", "0"}, {"getRMSLevel", "0"},
+        {"trim", "undefined"}, {"getPeakRange", "[0, 0]"},
     };
 
     for (const auto& c : cases)
@@ -397,7 +462,8 @@ TEST_F(BufferScript, FromBase64RefusesTooManyBytesBeforeDecoding)
     VariantBuffer b(2);
 
     // a count past the limit throws whatever follows, so nothing is allocated
-    for (const auto* text : {"Buffer176404.", "Buffer176404.....", "Buffer99999999999999999999999.", "Buffer4294967297."})
+    for (const auto* text :
+         {"Buffer176404.", "Buffer176404.....", "Buffer99999999999999999999999.", "Buffer4294967297."})
     {
         EXPECT_THROW(
             {
