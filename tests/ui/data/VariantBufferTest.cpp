@@ -1,6 +1,6 @@
 #include "ui/data/VariantBuffer.h"
 
-#include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "tests/scripting/interpreter/ScriptEngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -228,31 +228,10 @@ TEST(VariantBuffer, ViewsKeepTheStorageTheyPointInto)
 }
 
 /** A script engine with the global "Buffer" that script processors register. */
-class BufferScript : public ::testing::Test
+class BufferScript : public runa::testing_helpers::ScriptEngineFixture
 {
 protected:
     BufferScript() { engine.getRoot()->setProperty("Buffer", var(new VariantBuffer::Factory(64))); }
-
-    void run(const String& code)
-    {
-        const auto r = engine.runCode(code);
-        ASSERT_TRUE(r.wasOk()) << code << "\n-> " << r.getErrorMessage();
-    }
-
-    var eval(const String& expression)
-    {
-        auto r = Result::ok();
-        auto v = engine.evaluateExpression(expression, &r);
-        EXPECT_TRUE(r.wasOk()) << expression << "\n-> " << r.getErrorMessage();
-        return v;
-    }
-
-    String errorOf(const String& code)
-    {
-        const auto r = engine.runCode(code);
-        EXPECT_TRUE(r.failed()) << code;
-        return r.getErrorMessage();
-    }
 
     /** Script values as text: arrays as [a, b], buffers as their samples. */
     static String textOf(const var& v)
@@ -285,8 +264,6 @@ protected:
 
         return v.isUndefined() ? String("undefined") : v.toString();
     }
-
-    runa::RunaJavascriptEngine engine;
 };
 
 /** A script that makes a buffer of the given samples. */
