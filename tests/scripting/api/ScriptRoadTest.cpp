@@ -115,6 +115,12 @@ protected:
         return ui->getScriptEngine()->evaluateExpression(expression);
     }
 
+    juce::Result run(const juce::String& code)
+    {
+        const LockHelpers::SafeLock sl(fp.get(), LockHelpers::Type::ScriptLock);
+        return ui->getScriptEngine()->runCode(code);
+    }
+
     bool compileRoad(const juce::String& script = roadScript)
     {
         ui = JavascriptMidiProcessor::findFrontInterfaceProcessor(fp.get());
@@ -256,7 +262,7 @@ TEST_F(ScriptRoad, DisplayValuesArriveWhileThePackIsResized)
     ASSERT_NE(fp, nullptr);
     auto* fx = engineEffect();
     ASSERT_NE(fx, nullptr);
-    ASSERT_TRUE(compileRoad(juce::String(roadScript) + "var current = display;"))
+    ASSERT_TRUE(compileRoad(juce::String(roadScript) + "var current = display; const var meters = Buffer.create(14);"))
         << ui->getLastResult().getErrorMessage();
     SliderPackData::Ptr pack = fx->getSliderPack(0);
     ASSERT_NE(pack, nullptr);
@@ -290,8 +296,8 @@ TEST_F(ScriptRoad, DisplayValuesArriveWhileThePackIsResized)
         {
             while (!done.load())
             {
-                eval("for (i = 0; i < 14; i++) shown[i] = current[i];");
-                ++reads;
+                if (run("for (i = 0; i < 14; i++) meters[i] = current[i];").wasOk())
+                    ++reads;
             }
         });
 
@@ -331,7 +337,7 @@ TEST_F(ScriptRoad, DisplayValuesArriveWhileThePackIsResized)
     runLoop(100);
     pack->getUpdater().removeEventListener(&events);
 
-    EXPECT_GT(reads.load(), 0);
+    EXPECT_GT(reads.load(), 10);
     EXPECT_EQ(events.contentEvents.load(), numChanges) << "one content event per change";
     // the bus follows each event with the display value; the node sends none
     EXPECT_EQ(events.indexEvents.load(), 0);
@@ -347,6 +353,10 @@ TEST_F(ScriptRoad, DisplayValuesArriveWhileThePackIsResized)
     const auto inputDb = static_cast<double>(eval("current[0]"));
     EXPECT_LT(inputDb, 0.0);
     EXPECT_GT(inputDb, -60.0);
+
+    // the global "Buffer" of the interface script made the copy it kept
+    EXPECT_EQ(static_cast<int>(eval("meters.length")), 14);
+    EXPECT_LT(static_cast<double>(eval("meters.getPeakRange()[0]")), 0.0);
 }
 
 TEST_F(ScriptRoad, ModulesAddedFromTheMessageThreadWhileAudioRenders)
