@@ -250,6 +250,14 @@ TEST(SliderPackData, RestoringTheSameCountKeepsTheBufferScriptsHold)
         // the kept buffer stays valid either way
         EXPECT_EQ(bufferOf(kept)->getNumSamples(), 2);
     }
+
+    // in place as well, bit for bit
+    const float tiny[2] = {std::numeric_limits<float>::denorm_min(), std::nanf("")};
+    SliderPackData p;
+    p.setNumSliders(2);
+    ASSERT_TRUE(p.fromBase64(MemoryBlockText::encode(tiny, sizeof(tiny))));
+    const float back[2] = {p.getValue(0), p.getValue(1)};
+    EXPECT_EQ(std::memcmp(back, tiny, sizeof(tiny)), 0);
 }
 
 TEST(SliderPackData, BrokenOrEmptyStateLeavesThePackAlone)
