@@ -546,20 +546,29 @@ juce::var fromBase64(const juce::var::NativeFunctionArgs& a)
     return b->fromBase64(a.arguments[0].toString());
 }
 
+/** Minimum and maximum of the range the arguments select; 0 and 0 for none. */
+juce::Range<float> minAndMaxOf(const VariantBuffer& b, const juce::var::NativeFunctionArgs& a)
+{
+    if (b.getNumSamples() == 0)
+        return {};
+
+    const auto r = rangeOf(a, 0, b.getNumSamples());
+
+    if (r.isEmpty())
+        return {};
+
+    return juce::FloatVectorOperations::findMinAndMax(b.getReadPointer() + r.getStart(), r.getLength());
+}
+
 juce::var getMagnitude(const juce::var::NativeFunctionArgs& a)
 {
     auto* b = thisBuffer(a);
 
-    if (b == nullptr || b->getNumSamples() == 0)
+    if (b == nullptr)
         return 0;
 
-    const auto r = rangeOf(a, 0, b->getNumSamples());
-
-    if (r.isEmpty())
-        return 0.0;
-
-    const auto m = juce::FloatVectorOperations::findMinAndMax(b->getReadPointer() + r.getStart(), r.getLength());
-    return static_cast<double>(juce::jmax(-m.getStart(), m.getEnd()));
+    const auto m = minAndMaxOf(*b, a);
+    return static_cast<double>(juce::jmax(m.getEnd(), -m.getStart()));
 }
 
 juce::var getRMSLevel(const juce::var::NativeFunctionArgs& a)
@@ -592,24 +601,14 @@ juce::var trim(const juce::var::NativeFunctionArgs& a)
 
 juce::var getPeakRange(const juce::var::NativeFunctionArgs& a)
 {
+    juce::Range<float> m;
+
+    if (auto* b = thisBuffer(a))
+        m = minAndMaxOf(*b, a);
+
     juce::Array<juce::var> result;
-    auto minimum = 0.0f, maximum = 0.0f;
-
-    if (auto* b = thisBuffer(a); b != nullptr && b->getNumSamples() > 0)
-    {
-        const auto r = rangeOf(a, 0, b->getNumSamples());
-
-        if (!r.isEmpty())
-        {
-            const auto m =
-                juce::FloatVectorOperations::findMinAndMax(b->getReadPointer() + r.getStart(), r.getLength());
-            minimum = m.getStart();
-            maximum = m.getEnd();
-        }
-    }
-
-    result.add(static_cast<double>(minimum));
-    result.add(static_cast<double>(maximum));
+    result.add(static_cast<double>(m.getStart()));
+    result.add(static_cast<double>(m.getEnd()));
     return result;
 }
 
