@@ -19,6 +19,7 @@
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/parser/Tokenizer.h"
+#include "ui/data/VariantBuffer.h"
 
 #include <juce_events/juce_events.h>
 
@@ -794,6 +795,7 @@ void JavascriptProcessor::setupInterpreter()
 
     auto* p = dynamic_cast<Processor*>(this);
     scriptEngine->getRoot()->setProperty("Libraries", juce::var(new DspFactory::LibraryLoader(p)));
+    scriptEngine->getRoot()->setProperty("Buffer", juce::var(new juce::VariantBuffer::Factory(64)));
     const double sampleRate = p != nullptr ? p->getSampleRate() : -1.0;
     const double blockSize = p != nullptr ? static_cast<double>(p->getBlockSize()) : -1.0;
     const double bufferTime = blockSize / sampleRate * 1000.0;

@@ -2,6 +2,7 @@
 
 #include "core/util/FloatSanitizers.h"
 #include "core/util/MemoryBlockText.h"
+#include "core/util/RelaxedFloatAccess.h"
 
 #include <cstring>
 
@@ -11,12 +12,24 @@ namespace runa
 namespace slider_pack_helpers
 {
 
+// a node may write the values while they are read: relaxed atomic accesses
+float loadValue(const float* data, int index) noexcept
+{
+    return RelaxedFloatAccess::load(data + index);
+}
+
+void copyValues(float* target, const float* source, int numValues) noexcept
+{
+    for (int i = 0; i < numValues; ++i)
+        target[i] = loadValue(source, i);
+}
+
 juce::String encodeFloats(const float* data, int numValues)
 {
     juce::MemoryOutputStream out;
 
     for (int i = 0; i < numValues; ++i)
-        out.writeFloat(data[i]);
+        out.writeFloat(loadValue(data, i));
 
     return MemoryBlockText::encode(out.getData(), out.getDataSize());
 }
@@ -111,8 +124,8 @@ SliderPackData::~SliderPackData()
     if (preallocatedLength > 0 && dataBuffer != nullptr && dataBuffer->getReferenceCount() > 1)
     {
         juce::VariantBuffer::Ptr copy = new juce::VariantBuffer(dataBuffer->getNumSamples());
-        std::memcpy(copy->getWritePointer(), dataBuffer->getReadPointer(),
-                    sizeof(float) * static_cast<size_t>(dataBuffer->getNumSamples()));
+        slider_pack_helpers::copyValues(copy->getWritePointer(), dataBuffer->getReadPointer(),
+                                        dataBuffer->getNumSamples());
         dataBuffer->referToBuffer(copy.get(), 0);
     }
 }
@@ -156,7 +169,7 @@ float SliderPackData::getValue(int index) const
     ReadWriteSpinLock::ScopedReadLock sl(getDataLock());
 
     if (dataBuffer != nullptr && juce::isPositiveAndBelow(index, dataBuffer->getNumSamples()))
-        return dataBuffer->getReadPointer()[index];
+        return slider_pack_helpers::loadValue(dataBuffer->getReadPointer(), index);
 
     return defaultValue;
 }
@@ -178,7 +191,7 @@ void SliderPackData::setValue(int index, float value, juce::NotificationType n, 
         if (dataBuffer != nullptr && juce::isPositiveAndBelow(index, dataBuffer->getNumSamples()))
         {
             FloatSanitizers::sanitizeFloatNumber(value);
-            dataBuffer->getWritePointer()[index] = value;
+            RelaxedFloatAccess::store(dataBuffer->getWritePointer() + index, value);
         }
     }
 
@@ -206,8 +219,10 @@ void SliderPackData::setFromFloatArray(juce::Array<float>& values, juce::Notific
             if (numToCopy > 0)
             {
                 FloatSanitizers::sanitizeArray(values.getRawDataPointer(), numToCopy);
-                std::memcpy(dataBuffer->getWritePointer(), values.getRawDataPointer(),
-                            sizeof(float) * static_cast<size_t>(numToCopy));
+                auto* d = dataBuffer->getWritePointer();
+
+                for (int i = 0; i < numToCopy; ++i)
+                    RelaxedFloatAccess::store(d + i, values.getUnchecked(i));
             }
         }
     }
@@ -241,8 +256,11 @@ void SliderPackData::appendValuesTo(juce::Array<float>& target) const
 {
     ReadWriteSpinLock::ScopedReadLock sl(getDataLock());
 
-    if (dataBuffer != nullptr && dataBuffer->getNumSamples() > 0)
-        target.addArray(dataBuffer->getReadPointer(), dataBuffer->getNumSamples());
+    if (dataBuffer != nullptr)
+    {
+        for (int i = 0; i < dataBuffer->getNumSamples(); ++i)
+            target.add(slider_pack_helpers::loadValue(dataBuffer->getReadPointer(), i));
+    }
 }
 
 float* SliderPackData::getDataArray() const noexcept
@@ -252,6 +270,10 @@ float* SliderPackData::getDataArray() const noexcept
 
 juce::var SliderPackData::getDataBuffer() const
 {
+    // counted under the pointer lock: an exchange on another thread may
+    // release the previous buffer at once. Not the data lock, which callers
+    // may already hold for reading while a writer waits.
+    const juce::SpinLock::ScopedLockType sl(bufferPointerLock);
     return juce::var(dataBuffer.get());
 }
 
@@ -298,10 +320,34 @@ bool SliderPackData::fromBase64(const juce::String& b64)
         return false;
 
     const auto numValues = static_cast<int>(mb.getSize() / sizeof(float));
-    juce::VariantBuffer::Ptr newBuffer = new juce::VariantBuffer(numValues);
-
-    // stored bit for bit, little-endian
     juce::MemoryInputStream in(mb, false);
+
+    // the same count is restored in place, so that a script keeping the
+    // value buffer (an interface showing a node's values) goes on seeing
+    // them after a preset load; stored bit for bit, little-endian
+    bool restoredInPlace = false;
+
+    {
+        ReadWriteSpinLock::ScopedReadLock sl(getDataLock());
+
+        if (dataBuffer != nullptr && dataBuffer->getNumSamples() == numValues)
+        {
+            auto* d = dataBuffer->getWritePointer();
+
+            for (int i = 0; i < numValues; ++i)
+                RelaxedFloatAccess::store(d + i, in.readFloat());
+
+            restoredInPlace = true;
+        }
+    }
+
+    if (restoredInPlace)
+    {
+        getUpdater().sendContentChangeMessage();
+        return true;
+    }
+
+    juce::VariantBuffer::Ptr newBuffer = new juce::VariantBuffer(numValues);
     auto* d = newBuffer->getWritePointer();
 
     for (int i = 0; i < numValues; ++i)
@@ -319,15 +365,18 @@ void SliderPackData::swapBuffer(juce::VariantBuffer::Ptr newBuffer, bool notify)
         const auto numToCopy = juce::jmin(newBuffer->getNumSamples(), preallocatedLength);
         const auto* source = newBuffer->getReadPointer();
 
+        // under the write lock: a node writes into the block under the read side
+        ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+
         if (numToCopy > 0 && source != preallocatedData.get())
             std::memmove(preallocatedData.get(), source, sizeof(float) * static_cast<size_t>(numToCopy));
 
-        ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
         dataBuffer->referToData(preallocatedData.get(), juce::jmax(1, numToCopy));
     }
     else
     {
         ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
+        const juce::SpinLock::ScopedLockType pointerLock(bufferPointerLock);
         std::swap(dataBuffer, newBuffer);
     }
 
@@ -355,8 +404,7 @@ void SliderPackData::setUsePreallocatedLength(int length)
         juce::VariantBuffer::Ptr owned = new juce::VariantBuffer(numValues);
 
         if (numValues > 0)
-            std::memcpy(owned->getWritePointer(), previous->getReadPointer(),
-                        sizeof(float) * static_cast<size_t>(numValues));
+            slider_pack_helpers::copyValues(owned->getWritePointer(), previous->getReadPointer(), numValues);
 
         swapBuffer(owned, true);
 
@@ -371,7 +419,7 @@ void SliderPackData::setUsePreallocatedLength(int length)
     const auto numValues = juce::jmin(getNumSliders(), length);
 
     if (numValues > 0)
-        std::memcpy(newBlock.get(), dataBuffer->getReadPointer(), sizeof(float) * static_cast<size_t>(numValues));
+        slider_pack_helpers::copyValues(newBlock.get(), dataBuffer->getReadPointer(), numValues);
 
     {
         ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());

@@ -96,7 +96,9 @@ public:
     /** The current value storage. Re-read it after every content event. */
     float* getDataArray() const noexcept;
 
-    /** The value buffer object itself, shared with scripts. */
+    /** The value buffer object itself, shared with scripts. It stays the
+        same through value writes and restores of the same count; another
+        count installs another buffer and sends a content event. */
     juce::var getDataBuffer() const;
 
     void setRange(double minValue, double maxValue, double step);
@@ -125,7 +127,8 @@ public:
 
     juce::String toBase64() const;
 
-    /** An empty text is ignored (true while the pack has values). */
+    /** An empty text is ignored (true while the pack has values). A state of
+        the current count is written into the value buffer in place. */
     bool fromBase64(const juce::String& b64);
 
     void addListener(Listener* l);
@@ -145,6 +148,7 @@ private:
     bool flashActive = true;
     bool showValueOverlay = true;
     juce::VariantBuffer::Ptr dataBuffer;
+    juce::SpinLock bufferPointerLock;
     int displayedIndex = -1;
     juce::Range<double> range{0.0, 1.0};
     juce::HeapBlock<float> preallocatedData;

@@ -1,7 +1,12 @@
 #include "ui/data/VariantBuffer.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "core/util/MemoryBlockText.h"
 #include "core/util/RelaxedFloatAccess.h"
+#include "modules/dsp/PitchDetection.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace juce
 {
@@ -14,17 +19,20 @@ VariantBuffer::VariantBuffer(int numSamples)
         ownedData.calloc(static_cast<size_t>(numToOwn));
 
     pointTo(ownedData.get(), numToOwn);
+    addMethods();
 }
 
 VariantBuffer::VariantBuffer(float* data, int numSamples)
 {
     pointTo(data, numSamples);
+    addMethods();
 }
 
 VariantBuffer::VariantBuffer(VariantBuffer* other, int offset, int count)
 {
     pointTo(nullptr, 0);
     referToBuffer(other, offset, count);
+    addMethods();
 }
 
 VariantBuffer::~VariantBuffer()
@@ -80,8 +88,8 @@ void VariantBuffer::referToBuffer(VariantBuffer* other, int offset, int count)
 
     Ptr keepAlive(other);
     pointTo(data, numSamples);
-    std::swap(referencedBuffer, keepAlive);
-    ownedData.free();
+    releaseStorage();
+    referencedBuffer = keepAlive;
 }
 
 void VariantBuffer::referToData(float* data, int numSamples)
@@ -94,10 +102,28 @@ void VariantBuffer::referToData(float* data, int numSamples)
     pointTo(data, numSamples);
 
     if (!insideCurrent)
+        releaseStorage();
+}
+
+void VariantBuffer::releaseStorage()
+{
+    if (ownedData == nullptr && referencedBuffer == nullptr)
+        return;
+
+    // views made from this buffer point into what it holds: while anyone
+    // else holds it, the storage stays alive with it
+    if (getReferenceCount() > 1)
     {
-        ownedData.free();
-        referencedBuffer = nullptr;
+        Ptr retired = new VariantBuffer(0);
+        std::swap(retired->ownedData, ownedData);
+        std::swap(retired->referencedBuffer, referencedBuffer);
+        std::swap(retired->retiredStorage, retiredStorage);
+        retiredStorage = retired;
+        return;
     }
+
+    ownedData.free();
+    referencedBuffer = nullptr;
 }
 
 float VariantBuffer::sanitise(float value) noexcept
@@ -274,6 +300,390 @@ void VariantBuffer::fillWith(float value)
 {
     if (size > 0)
         juce::FloatVectorOperations::fill(getWritePointer(), value, size);
+}
+
+void VariantBuffer::normalise(float gain)
+{
+    if (size <= 0)
+        return;
+
+    const auto peak = buffer.getMagnitude(0, 0, size);
+
+    if (peak > 0.0f)
+        juce::FloatVectorOperations::multiply(getWritePointer(), gain / peak, size);
+}
+
+juce::String VariantBuffer::toCharString(int numChars, float low, float high) const
+{
+    if (size <= 0)
+        return {};
+
+    numChars = juce::jlimit(1, size, numChars < 2 ? 1 : numChars);
+    const auto blockLength = size / numChars;
+    const auto* data = getReadPointer();
+
+    juce::String result;
+    result.preallocateBytes(static_cast<size_t>(2 * (size / blockLength + 1)));
+
+    auto toCode = [](int code) { return static_cast<juce::juce_wchar>(code >= 92 ? code + 1 : code); };
+
+    for (int start = 0; start < size; start += blockLength)
+    {
+        const auto range =
+            juce::FloatVectorOperations::findMinAndMax(data + start, juce::jmin(blockLength, size - start));
+        const auto e = std::abs(range.getStart()) > range.getEnd() ? range.getStart() : range.getEnd();
+
+        // a range without width puts every block at its bottom
+        auto h = 0.0f;
+
+        if (high != low)
+            h = (juce::jlimit(juce::jmin(low, high), juce::jmax(low, high), e) - low) / (high - low) * 84.0f;
+
+        result << juce::String::charToString(toCode(40 + static_cast<int>(h)));
+        result << juce::String::charToString(toCode(40 + static_cast<int>(84.0f * (h - std::floor(h)))));
+    }
+
+    return result;
+}
+
+juce::String VariantBuffer::toBase64() const
+{
+    return "Buffer" + runa::MemoryBlockText::encode(getReadPointer(), sizeof(float) * static_cast<size_t>(size));
+}
+
+bool VariantBuffer::fromBase64(const juce::String& text)
+{
+    if (!text.startsWith("Buffer"))
+        return false;
+
+    const auto encoded = text.substring(6);
+
+    // the count before "." is checked before the text is decoded
+    std::uint64_t numBytes = 0;
+
+    for (auto p = encoded.getCharPointer(); !p.isEmpty() && *p != '.'; ++p)
+    {
+        if (*p < '0' || *p > '9')
+            return false;
+
+        numBytes = numBytes * 10 + static_cast<std::uint64_t>(*p - '0');
+
+        if (numBytes > static_cast<std::uint64_t>(MaxBase64Bytes))
+            throw juce::String("Too big");
+    }
+
+    juce::MemoryBlock mb;
+
+    if (!runa::MemoryBlockText::decode(encoded, mb))
+        return false;
+
+    const auto numSamples = static_cast<int>(mb.getSize() / sizeof(float));
+
+    if (numSamples != size || buffer.getNumChannels() != 1)
+    {
+        juce::HeapBlock<float> newData(static_cast<size_t>(numSamples), true);
+        pointTo(newData.get(), numSamples);
+        releaseStorage();
+        std::swap(ownedData, newData);
+    }
+
+    if (numSamples > 0)
+        std::memcpy(getWritePointer(), mb.getData(), sizeof(float) * static_cast<size_t>(numSamples));
+
+    return true;
+}
+
+VariantBuffer::Ptr VariantBuffer::trim(int numToDropAtStart, int numToDropAtEnd) const
+{
+    if (size <= 0)
+        return new VariantBuffer(0);
+
+    const auto s = numToDropAtStart >= 0 ? juce::jmin(size - 1, numToDropAtStart) : 0;
+    const auto e = numToDropAtEnd >= 0 ? juce::jmin(size - s, numToDropAtEnd) : 0;
+    const auto numRemaining = size - s - e;
+
+    Ptr result = new VariantBuffer(numRemaining);
+
+    if (numRemaining > 0)
+        juce::FloatVectorOperations::copy(result->getWritePointer(), getReadPointer() + s, numRemaining);
+
+    return result;
+}
+
+int VariantBuffer::indexOfPeak(int start, int numSamples) const
+{
+    const auto* data = getReadPointer();
+    auto index = 0;
+    auto peak = -1.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto m = std::abs(data[start + i]);
+
+        if (m > peak)
+        {
+            peak = m;
+            index = i;
+        }
+    }
+
+    return start + index;
+}
+
+namespace variant_buffer_methods
+{
+
+VariantBuffer* thisBuffer(const juce::var::NativeFunctionArgs& a)
+{
+    return dynamic_cast<VariantBuffer*>(a.thisObject.getObject());
+}
+
+bool has(const juce::var::NativeFunctionArgs& a, int index)
+{
+    return index < a.numArguments;
+}
+
+/** count: min(argument, n) limited to 0; start: min(argument, n - count)
+    limited to 0. */
+juce::Range<int> rangeOf(const juce::var::NativeFunctionArgs& a, int firstArgument, int n)
+{
+    const auto count =
+        has(a, firstArgument + 1) ? juce::jlimit(0, n, static_cast<int>(a.arguments[firstArgument + 1])) : n;
+    const auto start =
+        has(a, firstArgument) ? juce::jlimit(0, n - count, static_cast<int>(a.arguments[firstArgument])) : 0;
+    return {start, start + count};
+}
+
+juce::var normalise(const juce::var::NativeFunctionArgs& a)
+{
+    if (auto* b = thisBuffer(a))
+    {
+        auto gain = 1.0f;
+
+        if (has(a, 0))
+            gain =
+                juce::jlimit(0.0f, 1.0f, juce::Decibels::decibelsToGain(static_cast<float>(a.arguments[0]), -1000.0f));
+
+        b->normalise(gain);
+    }
+
+    return 0;
+}
+
+juce::var toCharString(const juce::var::NativeFunctionArgs& a)
+{
+    auto* b = thisBuffer(a);
+
+    if (b == nullptr)
+        return juce::var::undefined();
+
+    const auto numChars = has(a, 0) ? static_cast<int>(a.arguments[0]) : b->getNumSamples();
+    auto low = 0.0f, high = 1.0f;
+
+    if (has(a, 1))
+    {
+        if (auto* r = a.arguments[1].getArray(); r != nullptr && r->size() >= 2)
+        {
+            low = static_cast<float>(r->getReference(0));
+            high = static_cast<float>(r->getReference(1));
+        }
+    }
+
+    return b->toCharString(numChars, low, high);
+}
+
+juce::var detectPitch(const juce::var::NativeFunctionArgs& a)
+{
+    auto* b = thisBuffer(a);
+
+    if (b == nullptr)
+        return 0;
+
+    if (!has(a, 0))
+        throw juce::String("samplerate expected as first argument");
+
+    const auto n = b->getNumSamples();
+    const auto r = rangeOf(a, 1, n);
+
+    if (r.isEmpty())
+        return 0.0;
+
+    float* channels[1] = {b->getWritePointer()};
+    const juce::AudioBuffer<float> view(channels, 1, n);
+    return runa::PitchDetection::detectPitchOfRange(view, r.getStart(), r.getLength(),
+                                                    static_cast<double>(a.arguments[0]));
+}
+
+juce::var indexOfPeak(const juce::var::NativeFunctionArgs& a)
+{
+    auto* b = thisBuffer(a);
+
+    if (b == nullptr)
+        return 0;
+
+    const auto r = rangeOf(a, 0, b->getNumSamples());
+    return b->indexOfPeak(r.getStart(), r.getLength());
+}
+
+juce::var toBase64(const juce::var::NativeFunctionArgs& a)
+{
+    if (auto* b = thisBuffer(a))
+        return b->toBase64();
+
+    return 0;
+}
+
+juce::var fromBase64(const juce::var::NativeFunctionArgs& a)
+{
+    auto* b = thisBuffer(a);
+
+    if (b == nullptr)
+        return 0;
+
+    if (!has(a, 0))
+        throw juce::String("expected string");
+
+    return b->fromBase64(a.arguments[0].toString());
+}
+
+/** Minimum and maximum of the range the arguments select; 0 and 0 for none. */
+juce::Range<float> minAndMaxOf(const VariantBuffer& b, const juce::var::NativeFunctionArgs& a)
+{
+    if (b.getNumSamples() == 0)
+        return {};
+
+    const auto r = rangeOf(a, 0, b.getNumSamples());
+
+    if (r.isEmpty())
+        return {};
+
+    return juce::FloatVectorOperations::findMinAndMax(b.getReadPointer() + r.getStart(), r.getLength());
+}
+
+juce::var getMagnitude(const juce::var::NativeFunctionArgs& a)
+{
+    auto* b = thisBuffer(a);
+
+    if (b == nullptr)
+        return 0;
+
+    const auto m = minAndMaxOf(*b, a);
+    return static_cast<double>(juce::jmax(m.getEnd(), -m.getStart()));
+}
+
+juce::var getRMSLevel(const juce::var::NativeFunctionArgs& a)
+{
+    auto* b = thisBuffer(a);
+
+    if (b == nullptr || b->getNumSamples() == 0)
+        return 0;
+
+    const auto r = rangeOf(a, 0, b->getNumSamples());
+    const auto* data = b->getReadPointer() + r.getStart();
+    double sum = 0.0;
+
+    for (int i = 0; i < r.getLength(); ++i)
+        sum += data[i] * data[i];
+
+    return r.isEmpty() ? 0.0 : static_cast<double>(static_cast<float>(std::sqrt(sum / r.getLength())));
+}
+
+juce::var trim(const juce::var::NativeFunctionArgs& a)
+{
+    auto* b = thisBuffer(a);
+
+    if (b == nullptr)
+        return juce::var::undefined();
+
+    return b->trim(has(a, 0) ? static_cast<int>(a.arguments[0]) : 0, has(a, 1) ? static_cast<int>(a.arguments[1]) : 0)
+        .get();
+}
+
+juce::var getPeakRange(const juce::var::NativeFunctionArgs& a)
+{
+    juce::Range<float> m;
+
+    if (auto* b = thisBuffer(a))
+        m = minAndMaxOf(*b, a);
+
+    juce::Array<juce::var> result;
+    result.add(static_cast<double>(m.getStart()));
+    result.add(static_cast<double>(m.getEnd()));
+    return result;
+}
+
+} // namespace variant_buffer_methods
+
+void VariantBuffer::addMethods()
+{
+    using namespace variant_buffer_methods;
+
+    setMethod("normalise", variant_buffer_methods::normalise);
+    setMethod("toCharString", variant_buffer_methods::toCharString);
+    setMethod("detectPitch", detectPitch);
+    setMethod("indexOfPeak", variant_buffer_methods::indexOfPeak);
+    setMethod("toBase64", variant_buffer_methods::toBase64);
+    setMethod("fromBase64", variant_buffer_methods::fromBase64);
+    setMethod("getMagnitude", getMagnitude);
+    setMethod("getRMSLevel", getRMSLevel);
+    setMethod("trim", variant_buffer_methods::trim);
+    setMethod("getPeakRange", getPeakRange);
+}
+
+//==============================================================================
+VariantBuffer::Factory::Factory(int poolSize)
+{
+    for (int i = 0; i < poolSize; ++i)
+        pool.add(new VariantBuffer(0));
+
+    setMethod("create", create);
+    setMethod("referTo", referTo);
+}
+
+VariantBuffer* VariantBuffer::Factory::getFreeBuffer() const noexcept
+{
+    for (auto& b : pool)
+    {
+        if (b->getReferenceCount() == 1)
+            return b.get();
+    }
+
+    return nullptr;
+}
+
+juce::var VariantBuffer::Factory::create(const juce::var::NativeFunctionArgs& a)
+{
+    if (dynamic_cast<Factory*>(a.thisObject.getObject()) == nullptr)
+        throw juce::String("Factory Object is wrong");
+
+    return new VariantBuffer(a.numArguments == 1 ? static_cast<int>(a.arguments[0]) : 0);
+}
+
+juce::var VariantBuffer::Factory::referTo(const juce::var::NativeFunctionArgs& a)
+{
+    auto* f = dynamic_cast<Factory*>(a.thisObject.getObject());
+
+    if (f == nullptr)
+        throw juce::String("Factory Object is wrong");
+
+    auto* other = a.numArguments > 0 ? dynamic_cast<VariantBuffer*>(a.arguments[0].getObject()) : nullptr;
+
+    if (other == nullptr)
+        throw juce::String("Referenced object is not a buffer");
+
+    auto* b = f->getFreeBuffer();
+
+    if (b == nullptr)
+        throw juce::String("Buffer stack size reached!");
+
+    if (a.numArguments == 1)
+        b->referToBuffer(other, 0);
+    else if (a.numArguments == 2)
+        b->referToBuffer(other, static_cast<int>(a.arguments[1]));
+    else if (a.numArguments == 3)
+        b->referToBuffer(other, static_cast<int>(a.arguments[1]), static_cast<int>(a.arguments[2]));
+
+    return b;
 }
 
 } // namespace juce

@@ -14,11 +14,38 @@ namespace juce
     into a script error. Values written through an index and the number
     operands of the arithmetic are sanitised: zero, denormal, infinite and
     NaN values become 0.
+
+    Every buffer carries ten script methods as function properties:
+    "normalise", "toCharString", "detectPitch", "indexOfPeak", "toBase64",
+    "fromBase64", "getMagnitude", "getRMSLevel", "trim" and "getPeakRange".
 */
 class VariantBuffer : public DynamicObject
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<VariantBuffer>;
+
+    /** The script object "Buffer": "create" makes new buffers, "referTo"
+        hands out views into existing ones from a fixed pool, so that scripts
+        can make views in callbacks without allocating. */
+    class Factory : public DynamicObject
+    {
+    public:
+        explicit Factory(int poolSize);
+
+        /** The first pooled buffer that only the pool holds, or null. */
+        VariantBuffer* getFreeBuffer() const noexcept;
+
+    private:
+        static juce::var create(const juce::var::NativeFunctionArgs& args);
+        static juce::var referTo(const juce::var::NativeFunctionArgs& args);
+
+        juce::Array<VariantBuffer::Ptr> pool;
+
+        JUCE_DECLARE_NON_COPYABLE(Factory)
+    };
+
+    /** The largest byte count fromBase64() restores (44,100 samples). */
+    static constexpr int MaxBase64Bytes = 176403;
 
     /** Own storage of size samples, all 0. */
     explicit VariantBuffer(int numSamples);
@@ -84,9 +111,37 @@ public:
     /** Fills every sample with the value as it comes (not sanitised). */
     void fillWith(float value);
 
+    /** Scales the samples so that the peak becomes the gain (0 .. 1); a
+        silent buffer stays silent. */
+    void normalise(float gain = 1.0f);
+
+    /** Two characters from "(" to "}" (without the backslash) per block of
+        size / numChars samples: the larger excursion of the block within
+        low .. high. */
+    juce::String toCharString(int numChars, float low = 0.0f, float high = 1.0f) const;
+
+    /** "Buffer" and the samples as little-endian floats in the memory-block
+        text form. */
+    juce::String toBase64() const;
+
+    /** Restores the samples from toBase64() text: false (nothing changed)
+        for text without the prefix or that does not decode; throws "Too big"
+        for more than MaxBase64Bytes bytes, before anything is allocated. A
+        new sample count gives the buffer storage of its own; the same count
+        is overwritten in place. */
+    bool fromBase64(const juce::String& text);
+
+    /** A new buffer without the first and the last samples given. */
+    Ptr trim(int numToDropAtStart, int numToDropAtEnd) const;
+
+    /** Index of the first sample with the largest magnitude in the range. */
+    int indexOfPeak(int start, int numSamples) const;
+
     static float sanitise(float value) noexcept;
 
 private:
+    void addMethods();
+    void releaseStorage();
     juce::String indexError(const char* kind, int index) const;
     void pointTo(float* data, int numSamples);
     bool ownsSamplesOf(const VariantBuffer* other) const noexcept;
@@ -97,6 +152,9 @@ private:
     int size = 0;
     Ptr referencedBuffer;
     juce::HeapBlock<float> ownedData;
+
+    // what the buffer held before, kept while views may still point into it
+    Ptr retiredStorage;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(VariantBuffer)
     JUCE_DECLARE_NON_COPYABLE(VariantBuffer)

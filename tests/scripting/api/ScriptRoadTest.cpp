@@ -13,6 +13,7 @@
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "scripting/objects/ScriptingObject.h"
+#include "tests/AllocationCounting.h"
 #include "ui/data/SliderPackData.h"
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
 
@@ -114,6 +115,12 @@ protected:
         return ui->getScriptEngine()->evaluateExpression(expression);
     }
 
+    juce::Result run(const juce::String& code)
+    {
+        const LockHelpers::SafeLock sl(fp.get(), LockHelpers::Type::ScriptLock);
+        return ui->getScriptEngine()->runCode(code);
+    }
+
     bool compileRoad(const juce::String& script = roadScript)
     {
         ui = JavascriptMidiProcessor::findFrontInterfaceProcessor(fp.get());
@@ -149,7 +156,7 @@ protected:
                 double phase = 0.0;
                 int sample = 0;
 
-                while (running.load())
+                for (int block = 0; running.load(); ++block)
                 {
                     for (int i = 0; i < 512; ++i, ++sample)
                     {
@@ -161,7 +168,16 @@ protected:
                         buffer.setSample(1, i, x);
                     }
 
-                    fp->processBlock(buffer, midi);
+                    {
+                        // after the first blocks, which may still settle
+                        test::ScopedAllocationCounter counter;
+                        fp->processBlock(buffer, midi);
+
+                        if (block >= 8)
+                            audioAllocations += counter.getNumAllocations();
+                    }
+
+                    ++numBlocks;
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }
             });
@@ -181,6 +197,8 @@ protected:
     std::unique_ptr<FrontendProcessor> fp;
     JavascriptMidiProcessor* ui = nullptr;
     std::atomic<bool> running{false};
+    std::atomic<long> audioAllocations{0};
+    std::atomic<int> numBlocks{0};
     std::thread audio;
 };
 
@@ -237,6 +255,108 @@ TEST_F(ScriptRoad, TheInterfaceScriptDrivesAndReadsTheEngine)
     }
 
     EXPECT_TRUE(anyShown) << "the node wrote its display values";
+}
+
+TEST_F(ScriptRoad, DisplayValuesArriveWhileThePackIsResized)
+{
+    ASSERT_NE(fp, nullptr);
+    auto* fx = engineEffect();
+    ASSERT_NE(fx, nullptr);
+    ASSERT_TRUE(compileRoad(juce::String(roadScript) + "var current = display; const var meters = Buffer.create(14);"))
+        << ui->getLastResult().getErrorMessage();
+    SliderPackData::Ptr pack = fx->getSliderPack(0);
+    ASSERT_NE(pack, nullptr);
+
+    struct EventCounter : public ComplexDataUIUpdaterBase::EventListener
+    {
+        void onComplexDataEvent(ComplexDataUIUpdaterBase::EventType t, juce::var) override
+        {
+            if (t == ComplexDataUIUpdaterBase::EventType::ContentChange)
+                ++contentEvents;
+            else if (t == ComplexDataUIUpdaterBase::EventType::DisplayValue)
+                ++displayEvents;
+            else
+                ++indexEvents;
+        }
+
+        std::atomic<int> contentEvents{0};
+        std::atomic<int> displayEvents{0};
+        std::atomic<int> indexEvents{0};
+    } events;
+
+    pack->getUpdater().addEventListener(&events);
+
+    startAudio();
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+
+    // the script reads the buffer it keeps
+    std::thread reader(
+        [&]
+        {
+            while (!done.load())
+            {
+                if (run("for (i = 0; i < 14; i++) meters[i] = current[i];").wasOk())
+                    ++reads;
+            }
+        });
+
+    // sizes and same-size restores, as an editor or a preset load makes them
+    int numChanges = 0;
+    std::thread resizer(
+        [&]
+        {
+            for (int i = 0; i < 60; ++i, numChanges += 3)
+            {
+                pack->setNumSliders(16);
+                pack->setNumSliders(14);
+                pack->fromBase64(pack->toBase64());
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+        });
+
+    resizer.join();
+
+    // the script takes the current buffer and keeps it from now on
+    eval("current = pack.getDataAsBuffer()");
+    const auto blocksBefore = numBlocks.load();
+
+    for (int i = 0; i < 100 && numBlocks.load() < blocksBefore + 10; ++i)
+        runLoop(10);
+
+    pack->fromBase64(pack->toBase64());
+    ++numChanges;
+    const auto blocksAfterRestore = numBlocks.load();
+
+    for (int i = 0; i < 100 && numBlocks.load() < blocksAfterRestore + 10; ++i)
+        runLoop(10);
+
+    done = true;
+    reader.join();
+    stopAudio();
+    runLoop(100);
+    pack->getUpdater().removeEventListener(&events);
+
+    EXPECT_GT(reads.load(), 10);
+    EXPECT_EQ(events.contentEvents.load(), numChanges) << "one content event per change";
+    // the bus follows each event with the display value; the node sends none
+    EXPECT_EQ(events.indexEvents.load(), 0);
+    EXPECT_EQ(events.displayEvents.load(), numChanges);
+    EXPECT_EQ(audioAllocations.load(), 0);
+    EXPECT_EQ(pack->getNumSliders(), 14);
+
+    // the node was re-pointed: its input level (in dB) reached the buffer the
+    // script holds, through every change
+    auto* buffer = dynamic_cast<juce::VariantBuffer*>(eval("current").getObject());
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->getReadPointer(), pack->getDataArray());
+    const auto inputDb = static_cast<double>(eval("current[0]"));
+    EXPECT_LT(inputDb, 0.0);
+    EXPECT_GT(inputDb, -60.0);
+
+    // the global "Buffer" of the interface script made the copy it kept
+    EXPECT_EQ(static_cast<int>(eval("meters.length")), 14);
+    EXPECT_LT(static_cast<double>(eval("meters.getPeakRange()[0]")), 0.0);
 }
 
 TEST_F(ScriptRoad, ModulesAddedFromTheMessageThreadWhileAudioRenders)

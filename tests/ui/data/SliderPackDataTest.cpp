@@ -216,6 +216,50 @@ TEST(SliderPackData, StateTextMatchesTheMemoryBlockForm)
     EXPECT_EQ(std::memcmp(&back, &tiny, sizeof(float)), 0);
 }
 
+TEST(SliderPackData, RestoringTheSameCountKeepsTheBufferScriptsHold)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<float> expected;
+        bool sameBuffer;
+    };
+
+    const Case cases[] = {
+        {"8....f+....7C", {1.0f, 0.5f}, true},
+        {"4....f+.", {1.0f}, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SliderPackData p;
+        p.setNumSliders(2);
+        const auto kept = p.getDataBuffer();
+        auto* node = p.getDataArray();
+
+        PackRecorder r;
+        p.addListener(&r);
+        ASSERT_TRUE(p.fromBase64(c.text)) << c.text;
+        p.removeListener(&r);
+
+        EXPECT_EQ(valuesOf(p), c.expected) << c.text;
+        EXPECT_EQ(r.contentEvents, 1) << c.text;
+        EXPECT_EQ(bufferOf(p.getDataBuffer()) == bufferOf(kept), c.sameBuffer) << c.text;
+        EXPECT_EQ(p.getDataArray() == node, c.sameBuffer) << c.text;
+
+        // the kept buffer stays valid either way
+        EXPECT_EQ(bufferOf(kept)->getNumSamples(), 2);
+    }
+
+    // in place as well, bit for bit
+    const float tiny[2] = {std::numeric_limits<float>::denorm_min(), std::nanf("")};
+    SliderPackData p;
+    p.setNumSliders(2);
+    ASSERT_TRUE(p.fromBase64(MemoryBlockText::encode(tiny, sizeof(tiny))));
+    const float back[2] = {p.getValue(0), p.getValue(1)};
+    EXPECT_EQ(std::memcmp(back, tiny, sizeof(tiny)), 0);
+}
+
 TEST(SliderPackData, BrokenOrEmptyStateLeavesThePackAlone)
 {
     struct Case
@@ -468,6 +512,37 @@ TEST(SliderPackData, InPlaceReadersNeverSeeAStaleBuffer)
     done = true;
     reader.join();
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(SliderPackData, ScriptsTakeTheBufferWhileItIsExchanged)
+{
+    SliderPackData p;
+    std::atomic<bool> done{false};
+    std::atomic<int> empty{0};
+
+    // a script fetching the buffer while a preset load resizes the pack: the
+    // buffer it gets stays alive and whole
+    std::thread script(
+        [&]()
+        {
+            while (!done.load())
+            {
+                const auto kept = p.getDataBuffer();
+                auto* b = bufferOf(kept);
+
+                if (b == nullptr || b->getNumSamples() < 1)
+                    ++empty;
+                else
+                    b->getSample(b->getNumSamples() - 1);
+            }
+        });
+
+    for (int i = 0; i < 2000; ++i)
+        p.setNumSliders(1 + (i % 64));
+
+    done = true;
+    script.join();
+    EXPECT_EQ(empty.load(), 0);
 }
 
 } // namespace
