@@ -6,11 +6,15 @@
 #include "frontend/CustomAutomationData.h"
 #include "frontend/MacroSettings.h"
 #include "frontend/UserPresetHandler.h"
+#include "scripting/graphics/ScriptedDrawActions.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/frontend/ControllerWithChain.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
+#include "tests/ui/data/RLottieTestData.h"
+#include "ui/data/RLottieAnimation.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/FloatingTilePopup.h"
+#include "ui/frontend/BorderPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -579,7 +583,7 @@ TEST(MacroControlledObject, AButtonWithPopupDataOpensAndClosesItsPopup)
     EXPECT_FLOAT_EQ(s.cutoffValue(), 0.0f);
 }
 
-TEST(MacroControlledObject, KnobToggleAndComboBoxRenderWithTheirMacroTag)
+TEST(MacroControlledObject, KnobToggleComboBoxAndPanelsRenderTogether)
 {
     BoundControlSetup s;
     RuSlider knob("Knob");
@@ -606,7 +610,29 @@ TEST(MacroControlledObject, KnobToggleAndComboBoxRenderWithTheirMacroTag)
     s.mc.getChain().connectParameter(0, "Synth1", s.cutoff(), "Cutoff", {}, {20.0, 20000.0}, false);
     s.mc.getChain().connectParameter(3, "Synth1", s.synth->getEnv2Index(), "Env2", {}, {0.0, 1.0}, false);
 
-    juce::Image img(juce::Image::ARGB, 360, 100, true);
+    // a panel replaying a routine with a Multiply layer, and one showing an animation
+    DrawActions::Handler handler;
+    BorderPanel routine(&handler);
+    routine.setUsingCustomPaintRoutine(true);
+    routine.setSize(160, 90);
+    handler.beginDrawing();
+    handler.addDrawAction(new ScriptedDrawActions::fillAll(juce::Colour(0xff2060c0)));
+    handler.addDrawAction(new ScriptedDrawActions::setColour(juce::Colour(0xffffe060)));
+    handler.addDrawAction(new ScriptedDrawActions::fillRect({10.0f, 10.0f, 90.0f, 70.0f}));
+    ASSERT_TRUE(handler.beginBlendLayer("Multiply", 1.0f));
+    handler.addDrawAction(new ScriptedDrawActions::setColour(juce::Colour(0xff80ff80)));
+    handler.addDrawAction(new ScriptedDrawActions::fillEllipse({60.0f, 20.0f, 90.0f, 60.0f}));
+    handler.endLayer();
+    handler.flush();
+
+    RLottieAnimation animation(s.mc.getRLottieManager(), test::slidingSquareJson);
+    animation.setSize(160, 80);
+    animation.setFrame(30);
+    BorderPanel animated(nullptr);
+    animated.setAnimation(&animation);
+    animated.setSize(160, 80);
+
+    juce::Image img(juce::Image::ARGB, 720, 100, true);
 
     {
         juce::Graphics g(img);
@@ -614,7 +640,7 @@ TEST(MacroControlledObject, KnobToggleAndComboBoxRenderWithTheirMacroTag)
 
         int x = 10;
 
-        for (auto* c : std::initializer_list<juce::Component*>{&knob, &toggle, &box})
+        for (auto* c : std::initializer_list<juce::Component*>{&knob, &toggle, &box, &routine, &animated})
         {
             juce::Graphics::ScopedSaveState ss(g);
             g.setOrigin(x, 5);
@@ -622,6 +648,11 @@ TEST(MacroControlledObject, KnobToggleAndComboBoxRenderWithTheirMacroTag)
             x += c->getWidth() + 15;
         }
     }
+
+    // yellow under the green Multiply layer turns green; yellow outside stays
+    EXPECT_EQ(img.getPixelAt(355 + 40, 5 + 45), juce::Colour(0xffffe060));
+    EXPECT_EQ(img.getPixelAt(355 + 80, 5 + 45), juce::Colour(0xff80e030));
+    EXPECT_TRUE(animation.isValid());
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile("bound-controls.png");
     file.deleteFile();
