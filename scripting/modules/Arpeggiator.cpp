@@ -674,6 +674,22 @@ bool Arpeggiator::acceptsChannel(int channel) const noexcept
     return inputChannel <= 0 || channel == inputChannel;
 }
 
+const RunaEvent* Arpeggiator::takeNoteEvent()
+{
+    if (controlValue(BypassButton) > 0.5)
+        return nullptr;
+
+    const auto* e = getCurrentEvent();
+
+    if (e == nullptr || !acceptsChannel(e->getChannel()))
+        return nullptr;
+
+    if (ignoreIncoming || mpeEnabled)
+        ignoreEvent(true);
+
+    return e;
+}
+
 void Arpeggiator::addHeldKey(Key k)
 {
     if (heldKeys.contains(k))
@@ -703,20 +719,16 @@ void Arpeggiator::onNoteOn()
 {
     using namespace arpeggiator_cpp;
 
-    if (controlValue(BypassButton) > 0.5)
+    const auto* taken = takeNoteEvent();
+
+    if (taken == nullptr)
         return;
 
-    const auto& e = *getCurrentEvent();
+    const auto& e = *taken;
     const int channel = e.getChannel();
-
-    if (!acceptsChannel(channel))
-        return;
 
     if (mpeEnabled)
         expressionOf(channel) = ExpressionValues();
-
-    if (ignoreIncoming || mpeEnabled)
-        ignoreEvent(true);
 
     minNoteLength = static_cast<int>(getSampleRate() / 80.0);
     addHeldKey({static_cast<std::uint8_t>(e.getNoteNumber()), static_cast<std::uint8_t>(channel)});
@@ -750,19 +762,12 @@ void Arpeggiator::onNoteOn()
 
 void Arpeggiator::onNoteOff()
 {
-    if (controlValue(BypassButton) > 0.5)
+    const auto* e = takeNoteEvent();
+
+    if (e == nullptr)
         return;
 
-    const auto& e = *getCurrentEvent();
-    const int channel = e.getChannel();
-
-    if (!acceptsChannel(channel))
-        return;
-
-    if (ignoreIncoming || mpeEnabled)
-        ignoreEvent(true);
-
-    const Key k{static_cast<std::uint8_t>(e.getNoteNumber()), static_cast<std::uint8_t>(channel)};
+    const Key k{static_cast<std::uint8_t>(e->getNoteNumber()), static_cast<std::uint8_t>(e->getChannel())};
 
     if (holdLatch)
     {

@@ -102,6 +102,10 @@ private:
     int playKey(Key k);
     IdRange playStepNotes();
     bool acceptsChannel(int channel) const noexcept;
+
+    /** The handled note event when the module takes it (not bypassed, its
+        channel accepted), marked ignored when it should be; else null. */
+    const RunaEvent* takeNoteEvent();
     void addHeldKey(Key k);
     void removeHeldKey(Key k);
 
