@@ -1,16 +1,22 @@
 // Paints the framework's looks into one picture to be looked at: runa_look_gallery <file.png>.
-// Exits with 1 when the picture could not be written.
+// Needs a display (Xvfb will do); exits with 1 without one or when the picture could not be written.
 
+#include "core/compression/ZCompressor.h"
+#include "frontend/CustomFontRegistry.h"
+#include "frontend/GlobalTypefaces.h"
+#include "frontend/plugin/FrontendFactory.h"
 #include "ui/laf/ChainBarPathFactory.h"
 #include "ui/laf/FilmstripLookAndFeel.h"
 #include "ui/laf/PresetBrowserLookAndFeelMethods.h"
 #include "ui/laf/RuPropertyPanelLookAndFeel.h"
 #include "ui/laf/RunaShapeButton.h"
 #include "ui/laf/TableHeaderLookAndFeel.h"
+#include "ui/widgets/NumberTag.h"
 
 #include <dlfcn.h>
 
 #include <iostream>
+#include <memory>
 
 namespace
 {
@@ -29,23 +35,59 @@ void tolerateXErrors()
             set([](void*, void*) { return 0; });
 }
 
+/** The plug-in's embedded fonts, as its start-up loads them, so the looks draw with their typefaces. */
+bool loadEmbeddedFonts(CustomFontRegistry& fonts)
+{
+    juce::MemoryBlock block;
+    std::unique_ptr<juce::MemoryInputStream> stream(getEmbeddedResource(6));
+
+    if (stream != nullptr)
+        stream->readIntoMemoryBlock(block);
+
+    juce::ValueTree externalFiles;
+    zstd::ZCompressor<JavascriptDictionaryProvider> compressor(2, 19);
+
+    if (compressor.expand(block, externalFiles).failed())
+        return false;
+
+    fonts.restore(externalFiles.getChildWithName("CustomFonts"));
+    return GlobalTypefaces::makeOnce(fonts);
+}
+
 void drawAt(juce::Graphics& g, juce::Component& c, int x, int y)
 {
     g.drawImageAt(c.createComponentSnapshot(c.getLocalBounds()), x, y);
 }
 
-void paintMenu(juce::Graphics& g, GlobalRunaLookAndFeel& laf, int x, int y)
+juce::PopupMenu makeMenu()
 {
-    juce::Graphics::ScopedSaveState st(g);
-    g.setOrigin(x, y);
-    g.reduceClipRegion(0, 0, 200, 124);
-    laf.drawPopupMenuBackground(g, 200, 124);
-    laf.drawPopupMenuSectionHeader(g, {0, 0, 200, 24}, "Articulation");
-    laf.drawPopupMenuItem(g, {0, 24, 200, 22}, false, true, false, true, false, "Legato", {}, nullptr, nullptr);
-    laf.drawPopupMenuItem(g, {0, 46, 200, 22}, false, true, true, false, true, "Bow position", {}, nullptr, nullptr);
-    laf.drawPopupMenuItem(g, {0, 68, 200, 10}, true, true, false, false, false, {}, {}, nullptr, nullptr);
-    laf.drawPopupMenuItem(g, {0, 78, 200, 22}, false, true, false, false, false, "Reset", "Ctrl+R", nullptr, nullptr);
-    laf.drawPopupMenuItem(g, {0, 100, 200, 22}, false, false, false, false, false, "Pizzicato", {}, nullptr, nullptr);
+    juce::PopupMenu m;
+    m.addSectionHeader("Articulation");
+    m.addItem(1, "Legato", true, true);
+    m.addItem(2, "Bow position");
+    m.addSeparator();
+    juce::PopupMenu::Item reset("Reset");
+    reset.itemID = 3;
+    reset.shortcutKeyDescription = "Ctrl+R";
+    m.addItem(reset);
+    m.addItem(4, "Pizzicato", false);
+    return m;
+}
+
+/** Opens a real menu and paints its window at the point. */
+void paintOpenMenu(juce::Graphics& g, int x, int y)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const auto before = desktop.getNumComponents();
+    makeMenu().showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({100, 100, 1, 1}).withMinimumWidth(200));
+    // painted at once: without a window manager the process is never in front, and the menu would close
+
+    if (desktop.getNumComponents() > before)
+        if (auto* window = desktop.getComponent(desktop.getNumComponents() - 1))
+            drawAt(g, *window, x, y);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
 }
 
 void paintKnobs(juce::Graphics& g, GlobalRunaLookAndFeel& laf, int x, int y)
@@ -152,6 +194,19 @@ int main(int argc, char** argv)
 
     tolerateXErrors();
     juce::ScopedJuceInitialiser_GUI juce;
+
+    // windows and menus need one (Xvfb will do)
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::cerr << "runa_look_gallery needs a display\n";
+        return 1;
+    }
+
+    CustomFontRegistry fonts;
+
+    if (!loadEmbeddedFonts(fonts))
+        std::cerr << "the embedded fonts are missing: drawing with the default typeface\n";
+
     GlobalRunaLookAndFeel global;
     juce::LookAndFeel::setDefaultLookAndFeel(&global);
 
@@ -160,7 +215,7 @@ int main(int argc, char** argv)
         juce::Graphics g(img);
         g.fillAll(juce::Colour(0xFF2B2B2B));
 
-        paintMenu(g, global, 10, 10);
+        paintOpenMenu(g, 10, 10);
 
         juce::ComboBox box;
         GlobalRunaLookAndFeel::setDefaultColoursForTextEditorPopup(box);
@@ -217,6 +272,24 @@ int main(int argc, char** argv)
             b.setToggleModeWithColourChange(true);
             b.setToggleStateAndUpdateIcon(i % 2 == 0, true);
             drawAt(g, b, 10 + i * 34, 470);
+        }
+
+        // number tags over 40-pixel slots, as controls lay them
+        // (two digits need a wider tag than 14: the text is cut, not shortened with an ellipsis)
+        const int numbers[] = {1, 7, 12, 12, 0};
+        const float sizes[] = {14.0f, 14.0f, 14.0f, 22.0f, 14.0f};
+        for (int i = 0; i < 5; ++i)
+        {
+            juce::Component slot;
+            slot.setSize(40, 40);
+            NumberTag tag(3.0f, sizes[i], juce::Colours::black);
+            tag.setNumber(numbers[i]);
+            tag.setBounds(slot.getLocalBounds());
+            slot.addAndMakeVisible(tag);
+            juce::Graphics::ScopedSaveState st(g);
+            g.setColour(juce::Colour(0xFF505050));
+            g.fillRect(200 + i * 48, 462, 40, 40);
+            drawAt(g, tag, 200 + i * 48, 462);
         }
     }
 

@@ -3,6 +3,7 @@
 #include "core/logging/DebugLogger.h"
 #include "core/platform/Platform.h"
 #include "core/valuetree/BinaryTreeReader.h"
+#include "frontend/GlobalTypefaces.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MacroSettings.h"
@@ -225,6 +226,7 @@ void FrontendProcessor::routeExternalFiles(const juce::ValueTree& externalFiles)
     setExternalScriptData(externalFiles.getChildWithName("ExternalScripts").createCopy());
     restoreWebViewResources(externalFiles.getChildWithName("WebViewResources"));
     restoreCustomFontValueTree(externalFiles.getChildWithName("CustomFonts"));
+    GlobalTypefaces::makeOnce(getFontRegistry());
     setEmbeddedMarkdownDocs(externalFiles.getChildWithName("MarkdownDocs").createCopy());
     getSampleManager().getProjectHandler().setNetworks(externalFiles.getChildWithName("Networks").createCopy());
 

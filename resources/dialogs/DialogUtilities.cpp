@@ -2,6 +2,7 @@
 
 #include "core/platform/Platform.h"
 #include "core/valuetree/BinaryTreeReader.h"
+#include "frontend/GlobalTypefaces.h"
 #include "frontend/MainController.h"
 #include "resources/dialogs/MessageWithIcon.h"
 #include "ui/laf/AlertWindowLookAndFeel.h"
@@ -234,12 +235,16 @@ juce::LookAndFeel* getCurrentAlertLookAndFeel()
 namespace
 {
 
-juce::Font getCurrentLatoFont(const char* name, float height, int fallbackStyle)
+/** The global typeface, else the current controller's font of that name (a process that loaded no plug-in),
+    else the default font. */
+juce::Font getCurrentLatoFont(juce::Typeface::Ptr global, const char* name, float height, int fallbackStyle)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (global == nullptr && juce::MessageManager::existsAndIsCurrentThread())
         if (auto* mc = MainController::getCurrentMainController())
-            if (auto typeface = mc->getFont(name))
-                return juce::Font(typeface).withHeight(height);
+            global = mc->getFont(name);
+
+    if (global != nullptr)
+        return juce::Font(global).withHeight(height);
 
     return juce::Font(height, fallbackStyle);
 }
@@ -248,12 +253,12 @@ juce::Font getCurrentLatoFont(const char* name, float height, int fallbackStyle)
 
 juce::Font getCurrentBoldFont(float height)
 {
-    return getCurrentLatoFont("Lato Bold", height, juce::Font::bold);
+    return getCurrentLatoFont(GlobalTypefaces::globalBoldTypeface(), "Lato Bold", height, juce::Font::bold);
 }
 
 juce::Font getCurrentRegularFont(float height)
 {
-    return getCurrentLatoFont("Lato", height, juce::Font::plain);
+    return getCurrentLatoFont(GlobalTypefaces::globalRegularTypeface(), "Lato", height, juce::Font::plain);
 }
 
 void showMessageWithIcon(const juce::String& title, const juce::String& message, int iconType)

@@ -104,11 +104,12 @@ juce::LookAndFeel* createAlertWindowLookAndFeel(MainController* mc);
 /** The same for the current main controller. */
 juce::LookAndFeel* getCurrentAlertLookAndFeel();
 
-/** "Lato Bold" of the current main controller's custom fonts at the height, else the default bold font.
-    Controllers come and go on the message thread, so only there is the current one asked. */
+/** The global bold typeface (frontend/GlobalTypefaces) at the height. Without it, "Lato Bold" of the current
+    main controller's custom fonts (asked only on the message thread, where controllers come and go), else the
+    default bold font. */
 juce::Font getCurrentBoldFont(float height);
 
-/** The same with the controller's "Lato" (regular), else the default plain font. */
+/** The same with the global regular typeface or the controller's "Lato", else the default plain font. */
 juce::Font getCurrentRegularFont(float height);
 
 /** Shows a message with an "OK" button. Off the message thread it is posted there and returns at once. */

@@ -1,6 +1,8 @@
 #include "core/compression/ZCompressor.h"
+#include "frontend/GlobalTypefaces.h"
 #include "frontend/plugin/FrontendFactory.h"
 #include "frontend/plugin/FrontendProcessor.h"
+#include "resources/dialogs/DialogUtilities.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -83,6 +85,47 @@ TEST(EmbeddedFonts, ThePluginRegistersThemByName)
                     fp->getStringWidth("WWWW", "Consolas", 10.0f, 0.0f));
     EXPECT_GT(fp->getStringWidth("WWWW", "Lato", 10.0f, 0.0f), fp->getStringWidth("iiii", "Lato", 10.0f, 0.0f));
     EXPECT_EQ(fp->exportCustomFontsAsValueTree().getNumChildren(), 6);
+}
+
+TEST(EmbeddedFonts, TheStartUpMakesTheGlobalTypefacesOnce)
+{
+    std::unique_ptr<juce::AudioProcessor> first(createFrontendProcessor(nullptr, nullptr));
+    const auto bold = GlobalTypefaces::globalBoldTypeface();
+    const auto regular = GlobalTypefaces::globalRegularTypeface();
+    ASSERT_NE(bold, nullptr);
+    ASSERT_NE(regular, nullptr);
+
+    struct Case
+    {
+        juce::Typeface::Ptr typeface;
+        const char* name;
+        const char* style;
+    };
+
+    const Case cases[] = {{bold, "Lato", "Bold"},
+                          {regular, "Lato", "Regular"},
+                          {GlobalTypefaces::globalCodeBoldTypeface(), "DejaVu Sans Mono", "Book"},
+                          {GlobalTypefaces::globalCodeRegularTypeface(), "DejaVu Sans Mono", "Book"}};
+
+    for (const auto& c : cases)
+    {
+        ASSERT_NE(c.typeface, nullptr) << c.name;
+        EXPECT_EQ(c.typeface->getName(), c.name);
+        EXPECT_EQ(c.typeface->getStyle(), c.style) << c.name;
+    }
+
+    // a second instance loads its own fonts but leaves the global ones alone
+    std::unique_ptr<juce::AudioProcessor> second(createFrontendProcessor(nullptr, nullptr));
+    EXPECT_EQ(GlobalTypefaces::globalBoldTypeface(), bold);
+    EXPECT_EQ(GlobalTypefaces::globalRegularTypeface(), regular);
+
+    // the looks' fonts are made from them, and outlive the instance that loaded them
+    first.reset();
+    second.reset();
+    const auto f = getCurrentBoldFont(14.0f);
+    EXPECT_EQ(f.getTypefacePtr(), bold);
+    EXPECT_FLOAT_EQ(f.getHeight(), 14.0f);
+    EXPECT_EQ(getCurrentRegularFont(13.0f).getTypefacePtr(), regular);
 }
 
 } // namespace

@@ -1,0 +1,81 @@
+#include "frontend/GlobalTypefaces.h"
+
+#include "frontend/CustomFontRegistry.h"
+
+namespace runa
+{
+
+namespace
+{
+
+struct Holder : private juce::DeletedAtShutdown
+{
+    ~Holder() override;
+
+    juce::Typeface::Ptr bold, regular, code;
+};
+
+juce::SpinLock holderLock;
+Holder* holder = nullptr;
+
+Holder::~Holder()
+{
+    const juce::SpinLock::ScopedLockType sl(holderLock);
+
+    if (holder == this)
+        holder = nullptr;
+}
+
+template <typename Member>
+juce::Typeface::Ptr get(Member member)
+{
+    const juce::SpinLock::ScopedLockType sl(holderLock);
+    return holder != nullptr ? holder->*member : nullptr;
+}
+
+} // namespace
+
+bool GlobalTypefaces::makeOnce(const CustomFontRegistry& fonts)
+{
+    if (globalBoldTypeface() != nullptr)
+        return true;
+
+    auto bold = fonts.getFont("Lato Bold");
+    auto regular = fonts.getFont("Lato");
+    auto code = fonts.getFont("Consolas");
+
+    if (bold == nullptr || regular == nullptr || code == nullptr)
+        return false;
+
+    auto* made = new Holder();
+    made->bold = bold;
+    made->regular = regular;
+    made->code = code;
+
+    const juce::SpinLock::ScopedLockType sl(holderLock);
+    holder = made;
+    return true;
+}
+
+juce::Typeface::Ptr GlobalTypefaces::globalBoldTypeface()
+{
+    return get(&Holder::bold);
+}
+
+juce::Typeface::Ptr GlobalTypefaces::globalRegularTypeface()
+{
+    return get(&Holder::regular);
+}
+
+// one monospace face is embedded; it serves both weights
+juce::Typeface::Ptr GlobalTypefaces::globalCodeBoldTypeface()
+{
+    return get(&Holder::code);
+}
+
+juce::Typeface::Ptr GlobalTypefaces::globalCodeRegularTypeface()
+{
+    return get(&Holder::code);
+}
+
+} // namespace runa
