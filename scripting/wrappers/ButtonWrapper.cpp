@@ -26,11 +26,7 @@ ScriptCreatedComponentWrappers::ButtonWrapper::ButtonWrapper(ScriptContentCompon
     b->refreshFromProcessor(juce::dontSendNotification);
     setWidget(b);
     applyAllProperties();
-
-    juce::MouseCursor cursor;
-
-    if (findCursorInParentPanels(sc, cursor))
-        b->setMouseCursor(cursor);
+    setCursorFromParentPanels(*b, sc);
 }
 
 ScriptCreatedComponentWrappers::ButtonWrapper::~ButtonWrapper()
@@ -42,12 +38,6 @@ ScriptCreatedComponentWrappers::ButtonWrapper::~ButtonWrapper()
 RuToggleButton* ScriptCreatedComponentWrappers::ButtonWrapper::getButton() const
 {
     return dynamic_cast<RuToggleButton*>(getComponent());
-}
-
-juce::var ScriptCreatedComponentWrappers::ButtonWrapper::property(int i) const
-{
-    auto* sc = getScriptComponent();
-    return sc != nullptr ? sc->getPropertyValueAt(i) : juce::var();
 }
 
 void ScriptCreatedComponentWrappers::ButtonWrapper::refreshWidget(int i, const juce::var& v)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scripting/wrappers/ScriptCreatedComponentWrapper.h"
+#include "scripting/wrappers/SliderWrapper.h"
 
 namespace runa
 {
@@ -27,7 +27,7 @@ public:
     RuToggleButton* getButton() const;
 
 private:
-    juce::var property(int index) const;
+    juce::var property(int index) const { return propertyOf(*this, index); }
     void updateFilmstrip();
     void updateColours();
 };

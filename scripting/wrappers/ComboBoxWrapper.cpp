@@ -20,11 +20,7 @@ ScriptCreatedComponentWrappers::ComboBoxWrapper::ComboBoxWrapper(ScriptContentCo
     setWidget(cb);
     applyAllProperties();
     cb->refreshFromProcessor(juce::dontSendNotification);
-
-    juce::MouseCursor cursor;
-
-    if (findCursorInParentPanels(sc, cursor))
-        cb->setMouseCursor(cursor);
+    setCursorFromParentPanels(*cb, sc);
 }
 
 ScriptCreatedComponentWrappers::ComboBoxWrapper::~ComboBoxWrapper()

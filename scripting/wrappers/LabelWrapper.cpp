@@ -53,12 +53,6 @@ MultilineLabel* ScriptCreatedComponentWrappers::LabelWrapper::getLabel() const
     return dynamic_cast<MultilineLabel*>(getComponent());
 }
 
-juce::var ScriptCreatedComponentWrappers::LabelWrapper::property(int i) const
-{
-    auto* sc = getScriptComponent();
-    return sc != nullptr ? sc->getPropertyValueAt(i) : juce::var();
-}
-
 void ScriptCreatedComponentWrappers::LabelWrapper::sendValue(const juce::String& text)
 {
     auto* sc = getScriptComponent();

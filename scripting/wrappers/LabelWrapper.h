@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scripting/wrappers/ScriptCreatedComponentWrapper.h"
+#include "scripting/wrappers/SliderWrapper.h"
 
 namespace runa
 {
@@ -47,7 +47,7 @@ public:
     bool isCheckingValue() const noexcept { return valueChecker != nullptr; }
 
 private:
-    juce::var property(int index) const;
+    juce::var property(int index) const { return propertyOf(*this, index); }
     void sendValue(const juce::String& text);
     void updateFont();
     void updateColours();

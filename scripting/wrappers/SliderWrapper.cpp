@@ -68,6 +68,21 @@ juce::Image ScriptCreatedComponentWrappers::loadFilmstripImage(ScriptCreatedComp
     return {};
 }
 
+juce::var ScriptCreatedComponentWrappers::propertyOf(const ScriptCreatedComponentWrapper& w, int index)
+{
+    auto* sc = w.getScriptComponent();
+    return sc != nullptr ? sc->getPropertyValueAt(index) : juce::var();
+}
+
+void ScriptCreatedComponentWrappers::setCursorFromParentPanels(juce::Component& widget,
+                                                               ScriptCreatedComponentWrapper::ScriptComponent* sc)
+{
+    juce::MouseCursor cursor;
+
+    if (ScriptCreatedComponentWrapper::findCursorInParentPanels(sc, cursor))
+        widget.setMouseCursor(cursor);
+}
+
 void ScriptCreatedComponentWrappers::setFrameworkColours(juce::Component& c,
                                                          ScriptCreatedComponentWrapper::ScriptComponent* sc)
 {
@@ -98,11 +113,7 @@ ScriptCreatedComponentWrappers::SliderWrapper::SliderWrapper(ScriptContentCompon
     updateModifiers();
     applyAllProperties();
     s->refreshFromProcessor(juce::dontSendNotification);
-
-    juce::MouseCursor cursor;
-
-    if (findCursorInParentPanels(sc, cursor))
-        s->setMouseCursor(cursor);
+    setCursorFromParentPanels(*s, sc);
 }
 
 ScriptCreatedComponentWrappers::SliderWrapper::~SliderWrapper()
@@ -114,12 +125,6 @@ ScriptCreatedComponentWrappers::SliderWrapper::~SliderWrapper()
 RuSlider* ScriptCreatedComponentWrappers::SliderWrapper::getSlider() const
 {
     return dynamic_cast<RuSlider*>(getComponent());
-}
-
-juce::var ScriptCreatedComponentWrappers::SliderWrapper::property(int i) const
-{
-    auto* sc = getScriptComponent();
-    return sc != nullptr ? sc->getPropertyValueAt(i) : juce::var();
 }
 
 void ScriptCreatedComponentWrappers::SliderWrapper::updateModifiers()

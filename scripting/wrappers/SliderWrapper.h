@@ -14,6 +14,12 @@ namespace ScriptCreatedComponentWrappers
     null image for the default skin or a reference that does not resolve. */
 juce::Image loadFilmstripImage(ScriptCreatedComponentWrapper::ScriptComponent* sc, const juce::String& reference);
 
+/** The component's property at that index; void without a component. */
+juce::var propertyOf(const ScriptCreatedComponentWrapper& w, int index);
+
+/** Gives the widget the cursor of the panels above the component, if any. */
+void setCursorFromParentPanels(juce::Component& widget, ScriptCreatedComponentWrapper::ScriptComponent* sc);
+
 /** The component's four colours on the colour ids the framework's own
     look-and-feels read. */
 void setFrameworkColours(juce::Component& c, ScriptCreatedComponentWrapper::ScriptComponent* sc);
@@ -40,7 +46,7 @@ public:
     RuSlider* getSlider() const;
 
 private:
-    juce::var property(int index) const;
+    juce::var property(int index) const { return propertyOf(*this, index); }
     void updateRange();
     void updateStyle();
     void updateFilmstrip();

@@ -11,6 +11,17 @@ namespace
 
 using Wrapper = ScriptCreatedComponentWrappers::SliderWrapper;
 
+/** One colour per frame of a ten-frame strip. */
+juce::Array<juce::Colour> tenHues(float saturation, float brightness)
+{
+    juce::Array<juce::Colour> colours;
+
+    for (int i = 0; i < 10; ++i)
+        colours.add(juce::Colour::fromHSV(i / 10.0f, saturation, brightness, 1.0f));
+
+    return colours;
+}
+
 class SliderWrapperTest : public test::WidgetWrapperTest
 {
 protected:
@@ -259,10 +270,7 @@ TEST_F(SliderWrapperTest, PopupPositionsFollowTheSetting)
 
 TEST_F(SliderWrapperTest, AFilmstripShowsTheFrameOfTheValue)
 {
-    juce::Array<juce::Colour> colours;
-
-    for (int i = 0; i < 10; ++i)
-        colours.add(juce::Colour::fromHSV(i / 10.0f, 1.0f, 1.0f, 1.0f));
+    const auto colours = tenHues(1.0f, 1.0f);
 
     const auto strip = test::writeFilmstrip(folder, "strip.png", colours, 40);
     compileUi("const var K = Content.addKnob('K', 20, 20); K.set('width', 40); K.set('height', 40);"
@@ -288,10 +296,7 @@ TEST_F(SliderWrapperTest, AFilmstripShowsTheFrameOfTheValue)
 
 TEST_F(SliderWrapperTest, AnInterfaceOfWidgetsRendersToAPicture)
 {
-    juce::Array<juce::Colour> colours;
-
-    for (int i = 0; i < 10; ++i)
-        colours.add(juce::Colour::fromHSV(i / 10.0f, 0.8f, 0.9f, 1.0f));
+    const auto colours = tenHues(0.8f, 0.9f);
 
     const auto strip = test::writeFilmstrip(folder, "strip.png", colours, 48);
     compileUi("const var K1 = Content.addKnob('K1', 20, 20); K1.set('text', 'Drive');"
