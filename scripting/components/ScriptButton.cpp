@@ -1,5 +1,7 @@
 #include "scripting/components/ScriptButton.h"
 
+#include "scripting/wrappers/ButtonWrapper.h"
+
 namespace runa
 {
 
@@ -125,6 +127,12 @@ void ScriptingApi::Content::ScriptButton::setPopupData(const juce::var& data, co
     }
 
     throw juce::String("position must be an array with this structure: [x, y, w, h]");
+}
+
+ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptButton::makeWrapper(ScriptContentComponent* content,
+                                                                                int index)
+{
+    return new ScriptCreatedComponentWrappers::ButtonWrapper(content, index);
 }
 
 } // namespace runa

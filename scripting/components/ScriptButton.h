@@ -28,6 +28,7 @@ public:
     ~ScriptButton() override;
 
     juce::Identifier getObjectName() const override { return "ScriptButton"; }
+    ScriptCreatedComponentWrapper* makeWrapper(ScriptContentComponent* content, int index) override;
     bool isAutomatable() const override { return true; }
 
     juce::StringArray getPropertyOptions(const juce::Identifier& id) const override;

@@ -1,5 +1,7 @@
 #include "scripting/components/ScriptComboBox.h"
 
+#include "scripting/wrappers/ComboBoxWrapper.h"
+
 namespace runa
 {
 
@@ -157,6 +159,12 @@ juce::String ScriptingApi::Content::ScriptComboBox::getItemText() const
 
     const auto entry = list[v - 1];
     return custom && entry.contains("::") ? entry.fromLastOccurrenceOf("::", false, false) : entry;
+}
+
+ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptComboBox::makeWrapper(ScriptContentComponent* content,
+                                                                                  int index)
+{
+    return new ScriptCreatedComponentWrappers::ComboBoxWrapper(content, index);
 }
 
 } // namespace runa

@@ -26,6 +26,7 @@ public:
     ~ScriptComboBox() override;
 
     juce::Identifier getObjectName() const override { return "ScriptComboBox"; }
+    ScriptCreatedComponentWrapper* makeWrapper(ScriptContentComponent* content, int index) override;
     bool isAutomatable() const override { return true; }
 
     void setPropertyChecked(const juce::Identifier& id, const juce::var& newValue, bool notify) override;

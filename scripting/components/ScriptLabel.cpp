@@ -1,5 +1,7 @@
 #include "scripting/components/ScriptLabel.h"
 
+#include "scripting/wrappers/LabelWrapper.h"
+
 namespace runa
 {
 
@@ -129,6 +131,12 @@ void ScriptingApi::Content::ScriptLabel::setEditable(bool shouldBeEditable)
 
     if (c != nullptr && c->isAllowedToCreateComponents())
         setPropertyValueAt(editable, shouldBeEditable, false);
+}
+
+ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptLabel::makeWrapper(ScriptContentComponent* content,
+                                                                               int index)
+{
+    return new ScriptCreatedComponentWrappers::LabelWrapper(content, index);
 }
 
 } // namespace runa

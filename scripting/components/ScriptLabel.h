@@ -26,6 +26,7 @@ public:
     ~ScriptLabel() override;
 
     juce::Identifier getObjectName() const override { return "ScriptLabel"; }
+    ScriptCreatedComponentWrapper* makeWrapper(ScriptContentComponent* content, int index) override;
 
     /** The text property; strings only, anything else is ignored. */
     juce::var getValue() const override;

@@ -1,5 +1,7 @@
 #include "scripting/components/ScriptSlider.h"
 
+#include "scripting/wrappers/SliderWrapper.h"
+
 #include "core/util/FloatSanitizers.h"
 
 #include <cmath>
@@ -515,6 +517,12 @@ void ScriptingApi::Content::ScriptSlider::restoreFromValueTree(const juce::Value
 void ScriptingApi::Content::ScriptSlider::resetValueToDefault()
 {
     setValue(static_cast<double>(script_slider_cpp::sanitised(getPropertyValueAt(ScriptComponent::defaultValue))));
+}
+
+ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptSlider::makeWrapper(ScriptContentComponent* content,
+                                                                                int index)
+{
+    return new ScriptCreatedComponentWrappers::SliderWrapper(content, index);
 }
 
 } // namespace runa

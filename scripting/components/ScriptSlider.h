@@ -58,6 +58,7 @@ public:
     ~ScriptSlider() override;
 
     juce::Identifier getObjectName() const override { return "ScriptSlider"; }
+    ScriptCreatedComponentWrapper* makeWrapper(ScriptContentComponent* content, int index) override;
     bool isAutomatable() const override { return true; }
 
     static ModeRange getModeRange(int modeIndex);

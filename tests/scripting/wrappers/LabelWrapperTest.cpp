@@ -1,0 +1,129 @@
+#include "tests/scripting/wrappers/WidgetTestHelpers.h"
+
+#include "scripting/wrappers/LabelWrapper.h"
+#include "ui/frontend/MultilineLabel.h"
+
+#include <thread>
+
+namespace runa
+{
+namespace
+{
+
+using Wrapper = ScriptCreatedComponentWrappers::LabelWrapper;
+
+class LabelWrapperTest : public test::WidgetWrapperTest
+{
+protected:
+    MultilineLabel* label(const char* name) { return dynamic_cast<MultilineLabel*>(widget(name)); }
+
+    Wrapper* wrapperOf(const char* name)
+    {
+        return dynamic_cast<Wrapper*>(
+            contentComponent->getWrapper(content().getComponentIndex(juce::Identifier(name))));
+    }
+};
+
+TEST_F(LabelWrapperTest, LabelsShowTheValueInTheirFont)
+{
+    compileUi("const var L = Content.addLabel('L', 0, 0); L.set('text', 'ignored');"
+              "L.set('fontName', 'Arial'); L.set('fontStyle', 'Bold'); L.set('fontSize', 18);"
+              "L.set('alignment', 'left');");
+    open();
+    run("L.setValue('hello')");
+    auto* l = label("L");
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->getText(), "hello");
+    EXPECT_EQ(l->getFont().getTypefaceName(), "Arial");
+    EXPECT_TRUE(l->getFont().isBold());
+    EXPECT_FLOAT_EQ(l->getFont().getHeight(), 18.0f);
+    EXPECT_EQ(l->getJustificationType(), juce::Justification(juce::Justification::left));
+
+    run("L.set('fontStyle', 'Password'); L.set('alignment', 'nowhere');");
+    EXPECT_TRUE(l->isPasswordMode());
+    EXPECT_EQ(l->getJustificationType(), juce::Justification(juce::Justification::centred));
+}
+
+TEST_F(LabelWrapperTest, ACommittedEditRunsTheControlCallback)
+{
+    compileUi("var got = ''; const var L = Content.addLabel('L', 0, 0); L.set('editable', true);"
+              "inline function onL(c, v) { got += v + ';'; } L.setControlCallback(onL);");
+    open();
+    auto* l = label("L");
+    ASSERT_NE(l, nullptr);
+    run("got = ''");
+    EXPECT_TRUE(l->isEditableOnSingleClick());
+
+    l->setText("typed", juce::sendNotificationSync);
+    waitFor([this] { return eval("got").isNotEmpty(); });
+    EXPECT_EQ(eval("got"), "typed;");
+    EXPECT_EQ(eval("L.getValue()"), "typed");
+}
+
+TEST_F(LabelWrapperTest, UpdateEachKeySendsWhileTypingAtMostEvery300Ms)
+{
+    compileUi("var got = ''; const var L = Content.addLabel('L', 0, 0); L.set('editable', true);"
+              "L.set('updateEachKey', true); inline function onL(c, v) { got += v + ';'; } L.setControlCallback(onL);");
+    auto& c = open();
+    c.addToDesktop(0);
+    c.setVisible(true);
+    auto* l = label("L");
+    ASSERT_NE(l, nullptr);
+    run("got = ''");
+
+    l->showEditor();
+    auto* editor = l->getCurrentTextEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(wrapperOf("L")->isCheckingValue());
+
+    editor->setText("a", false);
+    runMessageLoop(50);
+    editor->setText("ab", false);
+    runMessageLoop(50);
+    EXPECT_EQ(eval("got"), "") << "nothing before the first 300 ms";
+
+    run("L.setValue('from script');");
+    EXPECT_EQ(editor->getText(), "ab") << "the script value is not shown while typing";
+
+    waitFor([this] { return eval("got").isNotEmpty(); }, 60);
+    EXPECT_EQ(eval("got"), "ab;");
+
+    runMessageLoop(350);
+    EXPECT_EQ(eval("got"), "ab;") << "no change, nothing sent";
+
+    editor->setText("abc", false);
+    l->hideEditor(false);
+    waitFor([this] { return eval("got") != "ab;"; });
+    EXPECT_EQ(eval("got"), "ab;abc;") << "once more on commit";
+    EXPECT_FALSE(wrapperOf("L")->isCheckingValue());
+    c.removeFromDesktop();
+}
+
+TEST_F(LabelWrapperTest, FocusRequestsOpenOnlyEditableLabels)
+{
+    compileUi("const var E = Content.addLabel('E', 0, 0); E.set('editable', true);"
+              "const var N = Content.addLabel('N', 0, 50); N.set('editable', false);");
+    auto& c = open();
+    c.addToDesktop(0);
+    c.setVisible(true);
+
+    struct Shown : public juce::Label::Listener
+    {
+        void labelTextChanged(juce::Label*) override {}
+        void editorShown(juce::Label* l, juce::TextEditor&) override { names.add(l->getName()); }
+        juce::StringArray names;
+    } shown;
+
+    label("N")->addListener(&shown);
+    label("E")->addListener(&shown);
+    wrapperOf("N")->focusGrabRequested();
+    wrapperOf("E")->focusGrabRequested();
+    runMessageLoop(50);
+    EXPECT_EQ(shown.names, juce::StringArray("E"));
+    label("N")->removeListener(&shown);
+    label("E")->removeListener(&shown);
+    c.removeFromDesktop();
+}
+
+} // namespace
+} // namespace runa
