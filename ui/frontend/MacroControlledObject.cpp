@@ -25,7 +25,10 @@ bool MacroControlledObject::UndoableControlEvent::perform()
 {
     if (auto* p = processor.get())
     {
-        p->setAttribute(parameterIndex, newValue, dispatch::DispatchType::sendNotificationAsync);
+        // a drag that sent its values while moving has set this one already
+        if (p->getAttribute(parameterIndex) != newValue)
+            p->setAttribute(parameterIndex, newValue, dispatch::DispatchType::sendNotificationAsync);
+
         return true;
     }
 

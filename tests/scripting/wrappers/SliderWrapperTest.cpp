@@ -59,24 +59,30 @@ TEST_F(SliderWrapperTest, KnobsGetASliderBoundToTheirAttribute)
 
 TEST_F(SliderWrapperTest, ADragSetsTheAttributeAndRunsOneControlCallback)
 {
-    compileUi("var calls = 0; var last = -1; const var K = Content.addKnob('K', 0, 0);"
-              "K.set('style', 'Horizontal'); K.set('width', 200); K.set('height', 30); K.set('sendValueOnDrag', false);"
-              "inline function onK(c, v) { calls++; last = v; } K.setControlCallback(onK);");
-    open();
-    auto* s = knob("K");
-    ASSERT_NE(s, nullptr);
-    run("calls = 0");
+    // with values sent while moving, the drag's undo step must not send the last one again
+    for (const char* onDrag : {"false", "true"})
+    {
+        SCOPED_TRACE(onDrag);
+        compileUi(juce::String("var calls = 0; var last = -1; const var K = Content.addKnob('K', 0, 0);"
+                               "K.set('style', 'Horizontal'); K.set('width', 200); K.set('height', 30);"
+                               "K.set('sendValueOnDrag', ") +
+                  onDrag + "); inline function onK(c, v) { calls++; last = v; } K.setControlCallback(onK);");
+        open();
+        auto* s = knob("K");
+        ASSERT_NE(s, nullptr);
+        run("calls = 0");
 
-    const auto index = content().getComponentIndex("K");
-    s->mouseDown(test::widgetMouseEvent(s, {10.0f, 15.0f}, {10.0f, 15.0f}));
-    s->mouseDrag(test::widgetMouseEvent(s, {150.0f, 15.0f}, {10.0f, 15.0f}));
-    s->mouseUp(test::widgetMouseEvent(s, {150.0f, 15.0f}, {10.0f, 15.0f}));
-    waitFor([this] { return eval("calls") != "0"; });
-    runMessageLoop(50);
+        const auto index = content().getComponentIndex("K");
+        s->mouseDown(test::widgetMouseEvent(s, {10.0f, 15.0f}, {10.0f, 15.0f}));
+        s->mouseDrag(test::widgetMouseEvent(s, {150.0f, 15.0f}, {10.0f, 15.0f}));
+        s->mouseUp(test::widgetMouseEvent(s, {150.0f, 15.0f}, {10.0f, 15.0f}));
+        waitFor([this] { return eval("calls") != "0"; });
+        runMessageLoop(50);
 
-    EXPECT_GT(processor->getAttribute(index), 0.5f);
-    EXPECT_EQ(eval("calls"), "1");
-    EXPECT_NEAR(eval("last").getDoubleValue(), processor->getAttribute(index), 1e-6);
+        EXPECT_GT(processor->getAttribute(index), 0.5f);
+        EXPECT_EQ(eval("calls"), "1");
+        EXPECT_NEAR(eval("last").getDoubleValue(), processor->getAttribute(index), 1e-6);
+    }
 }
 
 TEST_F(SliderWrapperTest, RangesFollowTheModeOrFallBackToADisabledUnitRange)
