@@ -139,7 +139,8 @@ public:
     juce::var getChildPanelList() const;
     juce::var getParentPanel() const;
     int getNumChildPanels() const noexcept { return childPanels.size(); }
-    ScriptPanel* getChildPanel(int i) const { return childPanels[i].get(); }
+    /** Safe from the message thread while the script adds or removes. */
+    Ptr getChildPanel(int i) const { return childPanels[i]; }
 
     /** Loads an image of the pool under a pretty name; an entry of that name
         is replaced when its reference differs. */
@@ -227,7 +228,8 @@ private:
     std::atomic<int> numPaintCalls{0};
 
     juce::WeakReference<ScriptPanel> parentPanel;
-    juce::ReferenceCountedArray<ScriptPanel> childPanels;
+    // the script thread changes the list while the widgets read it
+    juce::ReferenceCountedArray<ScriptPanel, juce::CriticalSection> childPanels;
     std::vector<LoadedImage> loadedImages;
     bool fixedImage = false;
     bool shownAsPopup = false;

@@ -87,7 +87,7 @@ void PanelWrapper::build()
     applyAllProperties();
 
     for (int i = 0; i < panel->getNumChildPanels(); ++i)
-        addChildWrapper(panel->getChildPanel(i));
+        addChildWrapper(panel->getChildPanel(i).get());
 
     panel->repaint();
 
@@ -337,16 +337,16 @@ void PanelWrapper::childComponentAdded(ScriptComponent* newComponent)
 
     for (int i = 0; i < panel->getNumChildPanels(); ++i)
     {
-        auto* child = panel->getChildPanel(i);
+        const auto child = panel->getChildPanel(i);
 
-        if (child != newComponent)
+        if (child == nullptr || child.get() != newComponent)
             continue;
 
         const bool shown = std::any_of(childWrappers.begin(), childWrappers.end(),
-                                       [child](PanelWrapper* w) { return w->getScriptComponent() == child; });
+                                       [&child](PanelWrapper* w) { return w->getScriptComponent() == child.get(); });
 
         if (!shown)
-            addChildWrapper(child);
+            addChildWrapper(child.get());
     }
 }
 

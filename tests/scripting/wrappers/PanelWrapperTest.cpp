@@ -5,6 +5,9 @@
 #include "tests/ui/data/RLottieTestData.h"
 #include "ui/data/RLottieAnimation.h"
 
+#include <atomic>
+#include <thread>
+
 namespace runa
 {
 namespace
@@ -182,8 +185,8 @@ TEST_F(PanelWrapperTest, ChildPanelsComeAndGoWhileTheInterfaceRuns)
     EXPECT_EQ(w->getBorderPanel()->getNumChildComponents(), 2) << "the close button and the child";
 
     // the same announcement again adds nothing
-    auto* child = panel("P")->getChildPanel(0);
-    w->childComponentAdded(child);
+    const auto child = panel("P")->getChildPanel(0);
+    w->childComponentAdded(child.get());
     EXPECT_EQ(w->getNumChildWrappers(), 1);
 
     EXPECT_TRUE(static_cast<bool>(evalVar("C.removeFromParent()")));
@@ -284,6 +287,38 @@ TEST_F(PanelWrapperTest, AnInterfaceOfPaintedPanelsRendersToAPicture)
 
     for (const auto& p : points)
         EXPECT_EQ(img.getPixelAt(p.x, p.y), p.expected) << p.x << ", " << p.y;
+}
+
+TEST_F(PanelWrapperTest, TheScriptThreadAddsAndRemovesChildrenWhileTheWidgetsFollow)
+{
+    compileOk("const var P = Content.addPanel('P', 0, 0);");
+    open();
+    auto* w = wrapperOf("P");
+    ScriptPanel::Ptr p = panel("P");
+
+    std::atomic<bool> done{false};
+    std::thread scriptSide(
+        [&]()
+        {
+            for (int i = 0; i < 200; ++i)
+            {
+                const auto child = p->addChildPanel();
+
+                if (i % 2 == 0)
+                    if (auto* c = dynamic_cast<ScriptPanel*>(child.getObject()))
+                        c->removeFromParent();
+            }
+
+            done = true;
+        });
+
+    while (!done)
+        runMessageLoop(1);
+
+    scriptSide.join();
+    waitFor([&]() { return w->getNumChildWrappers() == p->getNumChildPanels(); });
+    EXPECT_EQ(p->getNumChildPanels(), 100);
+    EXPECT_EQ(w->getNumChildWrappers(), 100);
 }
 
 } // namespace
