@@ -106,7 +106,8 @@ TEST_F(PanelWrapperTest, ClicksReachTheScriptWithTheirPosition)
 {
     compileOk("var events = []; const var P = Content.addPanel('P', 100, 50);"
               "P.set('allowCallbacks', 'Clicks Only');"
-              "P.setMouseCallback(function(e) { events.push(e); });");
+              "P.setMouseCallback(function(e) { events.push(e); });"
+              "var looseCallback = function(e) { events.push(e); };");
     open();
 
     auto* bp = wrapperOf("P")->getBorderPanel();
@@ -118,6 +119,23 @@ TEST_F(PanelWrapperTest, ClicksReachTheScriptWithTheirPosition)
     EXPECT_TRUE(static_cast<bool>(evalVar("events[0].clicked")));
     EXPECT_EQ(static_cast<int>(evalVar("events[0].x")), 12);
     EXPECT_EQ(static_cast<int>(evalVar("events[0].y")), 7);
+
+    // a panel the content does not list gets nothing
+    ScriptPanel::Ptr loose = new ScriptPanel(processor, &content(), "Loose", 0, 0, 100, 50);
+    loose->setMouseCallback(evalVar("looseCallback"));
+    PanelWrapper looseWrapper(contentComponent.get(), loose.get());
+    auto* lbp = looseWrapper.getBorderPanel();
+    lbp->setCallbackLevel("Clicks Only");
+    const int before = static_cast<int>(evalVar("events.length"));
+    lbp->mouseDown(event(lbp, {5.0f, 5.0f}));
+    lbp->mouseUp(event(lbp, {5.0f, 5.0f}));
+    runMessageLoop(100);
+    EXPECT_EQ(static_cast<int>(evalVar("events.length")), before);
+
+    // while its own callback still works
+    loose->deliverMouseEvent(juce::var(new juce::DynamicObject()));
+    waitFor([&]() { return static_cast<int>(evalVar("events.length")) > before; });
+    EXPECT_EQ(static_cast<int>(evalVar("events.length")), before + 1);
 }
 
 TEST_F(PanelWrapperTest, ADragWritesXThenYAsIntegers)
