@@ -1246,7 +1246,7 @@ void ScriptingApi::Content::ScriptComponent::SubComponentNotifier::add(ScriptCom
 
 void ScriptingApi::Content::ScriptComponent::SubComponentNotifier::handleAsyncUpdate()
 {
-    std::vector<std::pair<juce::WeakReference<ScriptComponent>, bool>> entries;
+    std::vector<std::pair<juce::ReferenceCountedObjectPtr<ScriptComponent>, bool>> entries;
 
     {
         const juce::SpinLock::ScopedLockType sl(lock);
@@ -1263,7 +1263,10 @@ void ScriptingApi::Content::ScriptComponent::SubComponentNotifier::handleAsyncUp
             auto* listener = l.get();
             auto* c = sub.get();
 
-            if (listener == nullptr || c == nullptr)
+            if (listener == nullptr)
+                break;
+
+            if (c == nullptr)
                 continue;
 
             if (wasAdded)

@@ -402,7 +402,8 @@ private:
 
     private:
         juce::SpinLock lock;
-        std::vector<std::pair<juce::WeakReference<ScriptComponent>, bool>> pending;
+        // strong: the script thread may drop a child before it is delivered
+        std::vector<std::pair<juce::ReferenceCountedObjectPtr<ScriptComponent>, bool>> pending;
         ScriptComponent& parent;
     };
 

@@ -266,9 +266,8 @@ ScriptingApi::Content::ScriptPanel::ScriptPanel(ScriptPanel* parent)
 
 ScriptingApi::Content::ScriptPanel::~ScriptPanel()
 {
-    if (auto* p = parentPanel.get())
-        p->sendSubComponentChangeMessage(this, false, juce::sendNotificationAsync);
-
+    // a parent's widgets hold the parent, and each pending notice holds its
+    // child, so a dying child has nothing left to tell
     animation.reset();
     stopTimer();
     timerFunction.reset();

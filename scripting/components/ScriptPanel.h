@@ -139,8 +139,16 @@ public:
     juce::var getChildPanelList() const;
     juce::var getParentPanel() const;
     int getNumChildPanels() const noexcept { return childPanels.size(); }
-    /** Safe from the message thread while the script adds or removes. */
     Ptr getChildPanel(int i) const { return childPanels[i]; }
+
+    /** A copy, safe from the message thread while the script changes the list. */
+    juce::ReferenceCountedArray<ScriptPanel> getChildPanelsCopy() const
+    {
+        const juce::ScopedLock sl(childPanels.getLock());
+        juce::ReferenceCountedArray<ScriptPanel> copy;
+        copy.addArray(childPanels);
+        return copy;
+    }
 
     /** Loads an image of the pool under a pretty name; an entry of that name
         is replaced when its reference differs. */

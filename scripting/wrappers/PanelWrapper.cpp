@@ -86,8 +86,8 @@ void PanelWrapper::build()
     animationReplaced();
     applyAllProperties();
 
-    for (int i = 0; i < panel->getNumChildPanels(); ++i)
-        addChildWrapper(panel->getChildPanel(i).get());
+    for (auto* child : panel->getChildPanelsCopy())
+        addChildWrapper(child);
 
     panel->repaint();
 
@@ -335,18 +335,16 @@ void PanelWrapper::childComponentAdded(ScriptComponent* newComponent)
     if (panel == nullptr)
         return;
 
-    for (int i = 0; i < panel->getNumChildPanels(); ++i)
+    for (auto* child : panel->getChildPanelsCopy())
     {
-        const auto child = panel->getChildPanel(i);
-
-        if (child == nullptr || child.get() != newComponent)
+        if (child != newComponent)
             continue;
 
         const bool shown = std::any_of(childWrappers.begin(), childWrappers.end(),
-                                       [&child](PanelWrapper* w) { return w->getScriptComponent() == child.get(); });
+                                       [child](PanelWrapper* w) { return w->getScriptComponent() == child; });
 
         if (!shown)
-            addChildWrapper(child.get());
+            addChildWrapper(child);
     }
 }
 
