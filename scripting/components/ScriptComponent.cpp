@@ -1212,6 +1212,71 @@ void ScriptingApi::Content::ScriptComponent::removeZLevelListener(ZLevelListener
     zLevelListeners.removeAllInstancesOf(l);
 }
 
+ScriptingApi::Content::ScriptComponent::SubComponentListener::~SubComponentListener()
+{
+    masterReference.clear();
+}
+
+void ScriptingApi::Content::ScriptComponent::addSubComponentListener(SubComponentListener* l)
+{
+    subComponentListeners.addIfNotAlreadyThere(l);
+}
+
+void ScriptingApi::Content::ScriptComponent::removeSubComponentListener(SubComponentListener* l)
+{
+    subComponentListeners.removeAllInstancesOf(l);
+}
+
+void ScriptingApi::Content::ScriptComponent::sendSubComponentChangeMessage(ScriptComponent* sub, bool wasAdded,
+                                                                           juce::NotificationType n)
+{
+    subComponentNotifier.add(sub, wasAdded);
+
+    if (n == juce::sendNotificationSync)
+        subComponentNotifier.handleAsyncUpdate();
+    else
+        subComponentNotifier.triggerAsyncUpdate();
+}
+
+void ScriptingApi::Content::ScriptComponent::SubComponentNotifier::add(ScriptComponent* sub, bool wasAdded)
+{
+    const juce::SpinLock::ScopedLockType sl(lock);
+    pending.emplace_back(sub, wasAdded);
+}
+
+void ScriptingApi::Content::ScriptComponent::SubComponentNotifier::handleAsyncUpdate()
+{
+    std::vector<std::pair<juce::ReferenceCountedObjectPtr<ScriptComponent>, bool>> entries;
+
+    {
+        const juce::SpinLock::ScopedLockType sl(lock);
+        entries.swap(pending);
+    }
+
+    // a listener may go while an earlier one is told
+    const auto listeners = parent.subComponentListeners;
+
+    for (const auto& l : listeners)
+    {
+        for (const auto& [sub, wasAdded] : entries)
+        {
+            auto* listener = l.get();
+            auto* c = sub.get();
+
+            if (listener == nullptr)
+                break;
+
+            if (c == nullptr)
+                continue;
+
+            if (wasAdded)
+                listener->childComponentAdded(c);
+            else
+                listener->childComponentRemoved(c);
+        }
+    }
+}
+
 void ScriptingApi::Content::ScriptComponent::loseFocus()
 {
     for (const auto& l : zLevelListeners)

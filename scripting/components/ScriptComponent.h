@@ -83,6 +83,18 @@ public:
         JUCE_DECLARE_WEAK_REFERENCEABLE(ZLevelListener)
     };
 
+    /** Told of child panels added or removed while the interface runs. */
+    class SubComponentListener
+    {
+    public:
+        virtual ~SubComponentListener();
+        virtual void childComponentAdded(ScriptComponent* newComponent) = 0;
+        virtual void childComponentRemoved(ScriptComponent* componentToBeRemoved) = 0;
+
+    private:
+        JUCE_DECLARE_WEAK_REFERENCEABLE(SubComponentListener)
+    };
+
     /** A mouse listener registration: the widget calls the listener with
         the component and an event object for the events of its level. */
     struct MouseListenerEntry
@@ -237,6 +249,13 @@ public:
     int getZLevel() const noexcept { return zLevel; }
     void addZLevelListener(ZLevelListener* l);
     void removeZLevelListener(ZLevelListener* l);
+
+    void addSubComponentListener(SubComponentListener* l);
+    void removeSubComponentListener(SubComponentListener* l);
+
+    /** Synchronous delivery runs on the calling thread; otherwise the
+        listeners hear of it on the message thread. */
+    void sendSubComponentChangeMessage(ScriptComponent* sub, bool wasAdded, juce::NotificationType n);
     void loseFocus();
     void grabFocus();
 
@@ -372,6 +391,24 @@ private:
 
     int zLevel = 1;
     juce::Array<juce::WeakReference<ZLevelListener>> zLevelListeners;
+
+    class SubComponentNotifier : public juce::AsyncUpdater
+    {
+    public:
+        explicit SubComponentNotifier(ScriptComponent& p) : parent(p) {}
+        ~SubComponentNotifier() override { cancelPendingUpdate(); }
+        void add(ScriptComponent* sub, bool wasAdded);
+        void handleAsyncUpdate() override;
+
+    private:
+        juce::SpinLock lock;
+        // strong: the script thread may drop a child before it is delivered
+        std::vector<std::pair<juce::ReferenceCountedObjectPtr<ScriptComponent>, bool>> pending;
+        ScriptComponent& parent;
+    };
+
+    juce::Array<juce::WeakReference<SubComponentListener>> subComponentListeners;
+    SubComponentNotifier subComponentNotifier{*this};
 
     std::unique_ptr<WeakCallbackHolder> keyCallback;
     bool consumedKeysSet = false;

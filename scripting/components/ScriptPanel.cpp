@@ -12,6 +12,8 @@
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "scripting/wrappers/PanelWrapper.h"
+#include "ui/data/RLottieAnimation.h"
 #include "ui/frontend/MacroControlledObject.h"
 
 namespace runa
@@ -155,6 +157,17 @@ struct Wrapper
         return {};
     }
     static juce::var isVisibleAsPopup(ApiClass* o) { return self(o).isVisibleAsPopup(); }
+    static juce::var setAnimation(ApiClass* o, juce::var data)
+    {
+        self(o).setAnimation(data.toString());
+        return {};
+    }
+    static juce::var setAnimationFrame(ApiClass* o, juce::var frame)
+    {
+        self(o).setAnimationFrame(static_cast<int>(frame));
+        return {};
+    }
+    static juce::var getAnimationData(ApiClass* o) { return self(o).getAnimationData(); }
     static juce::var addChildPanel(ApiClass* o) { return self(o).addChildPanel(); }
     static juce::var removeFromParent(ApiClass* o) { return self(o).removeFromParent(); }
     static juce::var getChildPanelList(ApiClass* o) { return self(o).getChildPanelList(); }
@@ -240,6 +253,9 @@ ScriptingApi::Content::ScriptPanel::ScriptPanel(ProcessorWithScriptingContent* p
     addFunction("getChildPanelList", W::getChildPanelList);
     addFunction("getParentPanel", W::getParentPanel);
     addFunction("setMouseCursor", W::setMouseCursor);
+    addFunction("setAnimation", W::setAnimation);
+    addFunction("setAnimationFrame", W::setAnimationFrame);
+    addFunction("getAnimationData", W::getAnimationData);
 }
 
 ScriptingApi::Content::ScriptPanel::ScriptPanel(ScriptPanel* parent)
@@ -250,6 +266,9 @@ ScriptingApi::Content::ScriptPanel::ScriptPanel(ScriptPanel* parent)
 
 ScriptingApi::Content::ScriptPanel::~ScriptPanel()
 {
+    // a parent's widgets hold the parent, and each pending notice holds its
+    // child, so a dying child has nothing left to tell
+    animation.reset();
     stopTimer();
     timerFunction.reset();
     mouseCallback.reset();
@@ -318,6 +337,22 @@ bool ScriptingApi::Content::ScriptPanel::isShowing(bool checkParents) const
 
     // a popup panel shows only while shown as popup
     return !static_cast<bool>(getPropertyValueAt(isPopupPanel)) || shownAsPopup;
+}
+
+void ScriptingApi::Content::ScriptPanel::setPropertyChecked(const juce::Identifier& id, const juce::var& newValue,
+                                                            bool notify)
+{
+    ScriptComponent::setPropertyChecked(id, newValue, notify);
+
+    if (animation != nullptr && (id == getIdFor(ScriptComponent::width) || id == getIdFor(ScriptComponent::height)))
+        animation->setSize(static_cast<int>(getPropertyValueAt(ScriptComponent::width)),
+                           static_cast<int>(getPropertyValueAt(ScriptComponent::height)));
+}
+
+ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptPanel::makeWrapper(ScriptContentComponent* content,
+                                                                               int index)
+{
+    return new ScriptCreatedComponentWrappers::PanelWrapper(content, this, index);
 }
 
 void ScriptingApi::Content::ScriptPanel::sendRepaintMessage()
@@ -433,6 +468,10 @@ void ScriptingApi::Content::ScriptPanel::setPaintRoutine(const juce::var& f)
 
     if (hasPaintRoutine() && c != nullptr && !c->isAllowedToCreateComponents())
         repaint();
+
+    for (const auto& l : juce::Array<juce::WeakReference<AnimationListener>>(animationListeners))
+        if (auto* listener = l.get())
+            listener->paintModeChanged();
 }
 
 std::unique_ptr<WeakCallbackHolder> ScriptingApi::Content::ScriptPanel::makeHolder(const juce::var& f, int numArgs,
@@ -592,6 +631,7 @@ juce::var ScriptingApi::Content::ScriptPanel::addChildPanel()
 {
     Ptr child = new ScriptPanel(this);
     childPanels.add(child);
+    sendSubComponentChangeMessage(child.get(), true, juce::sendNotificationAsync);
     return juce::var(child.get());
 }
 
@@ -604,6 +644,7 @@ bool ScriptingApi::Content::ScriptPanel::removeFromParent()
 
     // the script may still hold this panel
     Ptr keepAlive(this);
+    p->sendSubComponentChangeMessage(this, false, juce::sendNotificationAsync);
     p->childPanels.removeObject(this);
     parentPanel = nullptr;
     return true;
@@ -737,6 +778,16 @@ void ScriptingApi::Content::ScriptPanel::repaintWithChildren()
         child->repaintWithChildren();
 }
 
+void ScriptingApi::Content::ScriptPanel::openAsPopup()
+{
+    shownAsPopup = true;
+
+    if (auto* c = getParentContent())
+        c->addPanelPopup(this, true);
+
+    repaintWithChildren();
+}
+
 void ScriptingApi::Content::ScriptPanel::showAsPopup(bool closeOthers)
 {
     shownAsPopup = true;
@@ -763,6 +814,93 @@ void ScriptingApi::Content::ScriptPanel::setPopupData(const juce::var& data, con
 
     if (r.failed())
         throw r.getErrorMessage();
+}
+
+//==============================================================================
+ScriptingApi::Content::ScriptPanel::AnimationListener::~AnimationListener()
+{
+    masterReference.clear();
+}
+
+void ScriptingApi::Content::ScriptPanel::attachAnimationListener(AnimationListener* l)
+{
+    animationListeners.addIfNotAlreadyThere(l);
+}
+
+void ScriptingApi::Content::ScriptPanel::detachAnimationListener(AnimationListener* l)
+{
+    animationListeners.removeAllInstancesOf(l);
+}
+
+bool ScriptingApi::Content::ScriptPanel::isAnimationActive() const
+{
+    return animation != nullptr && animation->isValid();
+}
+
+void ScriptingApi::Content::ScriptPanel::flushDrawHandler()
+{
+    if (auto* h = getDrawHandler())
+        h->flush();
+}
+
+void ScriptingApi::Content::ScriptPanel::setAnimation(const juce::String& data)
+{
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+
+    if (data.isNotEmpty() && mc != nullptr)
+    {
+        animation = std::make_unique<RLottieAnimation>(mc->getRLottieManager(), data);
+        animation->setScaleFactor(2.0f);
+        animation->setSize(static_cast<int>(getPropertyValueAt(ScriptComponent::width)),
+                           static_cast<int>(getPropertyValueAt(ScriptComponent::height)));
+    }
+    else
+        animation.reset();
+
+    if (animation != nullptr)
+    {
+        animation->setFrame(0);
+        refreshAnimationData();
+        flushDrawHandler();
+    }
+
+    for (const auto& l : juce::Array<juce::WeakReference<AnimationListener>>(animationListeners))
+        if (auto* listener = l.get())
+            listener->animationReplaced();
+}
+
+void ScriptingApi::Content::ScriptPanel::setAnimationFrame(int frame)
+{
+    if (animation == nullptr)
+        return;
+
+    animation->setFrame(frame);
+    refreshAnimationData();
+    flushDrawHandler();
+}
+
+juce::var ScriptingApi::Content::ScriptPanel::getAnimationData()
+{
+    refreshAnimationData();
+    return animationData;
+}
+
+void ScriptingApi::Content::ScriptPanel::refreshAnimationData()
+{
+    auto* obj = animationData.getDynamicObject();
+
+    if (obj == nullptr)
+    {
+        obj = new juce::DynamicObject();
+        animationData = juce::var(obj);
+    }
+
+    const auto* a = animation.get();
+    obj->setProperty("active", isAnimationActive());
+    obj->setProperty("currentFrame", a != nullptr ? a->getCurrentFrame() : 0);
+    obj->setProperty("numFrames", a != nullptr ? a->getNumFrames() : 0);
+    obj->setProperty("frameRate", a != nullptr ? a->getFrameRate() : 0.0);
 }
 
 } // namespace runa

@@ -14,6 +14,8 @@ namespace DrawActions
 class Handler;
 }
 
+class RLottieAnimation;
+
 /** The free-form component: a paint routine records drawing actions on the
     panel's Graphics object; timer, mouse, file-drop and loading events go to
     script functions.
@@ -40,6 +42,19 @@ public:
         juce::Colour colour = juce::Colours::white;
         float hitPointX = 0.0f;
         float hitPointY = 0.0f;
+    };
+
+    /** The widget: told when the animation object changes and when the
+        paint routine is set again. */
+    class AnimationListener
+    {
+    public:
+        virtual ~AnimationListener();
+        virtual void animationReplaced() = 0;
+        virtual void paintModeChanged() = 0;
+
+    private:
+        JUCE_DECLARE_WEAK_REFERENCEABLE(AnimationListener)
     };
 
     enum Properties
@@ -79,6 +94,8 @@ public:
     void resetForRecompile() override;
     void stopPendingCalls() override { stopTimer(); }
     bool isShowing(bool checkParents = true) const override;
+    void setPropertyChecked(const juce::Identifier& id, const juce::var& newValue, bool notify) override;
+    ScriptCreatedComponentWrapper* makeWrapper(ScriptContentComponent* content, int index) override;
     void sendRepaintMessage() override;
 
     /** See the class comment. */
@@ -122,6 +139,16 @@ public:
     juce::var getChildPanelList() const;
     juce::var getParentPanel() const;
     int getNumChildPanels() const noexcept { return childPanels.size(); }
+    Ptr getChildPanel(int i) const { return childPanels[i]; }
+
+    /** A copy, safe from the message thread while the script changes the list. */
+    juce::ReferenceCountedArray<ScriptPanel> getChildPanelsCopy() const
+    {
+        const juce::ScopedLock sl(childPanels.getLock());
+        juce::ReferenceCountedArray<ScriptPanel> copy;
+        copy.addArray(childPanels);
+        return copy;
+    }
 
     /** Loads an image of the pool under a pretty name; an entry of that name
         is replaced when its reference differs. */
@@ -135,6 +162,9 @@ public:
     void setImage(const juce::String& prettyName, int xOffset, int yOffset);
     bool usesClippedFixedImage() const noexcept { return fixedImage; }
 
+    /** The content component's popup step: showAsPopup(true) without the
+        update message. */
+    void openAsPopup();
     void showAsPopup(bool closeOthers);
     void closeAsPopup();
     void setIsModalPopup(bool modal) noexcept { modalPopup = modal; }
@@ -145,6 +175,17 @@ public:
     void setPopupData(const juce::var& data, const juce::var& area);
     const juce::var& getPopupData() const noexcept { return popupData; }
     juce::Rectangle<int> getPopupArea() const noexcept { return popupArea; }
+
+    /** JSON or its compressed text form; empty text removes the animation.
+        Drawn at scale 2.0 in the panel's size. */
+    void setAnimation(const juce::String& data);
+    void setAnimationFrame(int frame);
+    /** {active, currentFrame, numFrames, frameRate}. */
+    juce::var getAnimationData();
+    bool isAnimationActive() const;
+    RLottieAnimation* getAnimation() const noexcept { return animation.get(); }
+    void attachAnimationListener(AnimationListener* l);
+    void detachAnimationListener(AnimationListener* l);
 
     float getCanvasScale() const;
 
@@ -178,6 +219,8 @@ private:
     };
 
     void repaintWithChildren();
+    void refreshAnimationData();
+    void flushDrawHandler();
     std::unique_ptr<WeakCallbackHolder> makeHolder(const juce::var& f, int numArgs, bool highPriority);
 
     int cursorType = 2;
@@ -193,13 +236,17 @@ private:
     std::atomic<int> numPaintCalls{0};
 
     juce::WeakReference<ScriptPanel> parentPanel;
-    juce::ReferenceCountedArray<ScriptPanel> childPanels;
+    // the script thread changes the list while the widgets read it
+    juce::ReferenceCountedArray<ScriptPanel, juce::CriticalSection> childPanels;
     std::vector<LoadedImage> loadedImages;
     bool fixedImage = false;
     bool shownAsPopup = false;
     bool modalPopup = false;
     juce::var popupData;
     juce::Rectangle<int> popupArea;
+    std::unique_ptr<RLottieAnimation> animation;
+    juce::var animationData;
+    juce::Array<juce::WeakReference<AnimationListener>> animationListeners;
     LambdaBroadcaster<MouseCursorInfo> cursorBroadcaster;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptPanel)

@@ -925,6 +925,8 @@ TEST_F(PanelTest, PanelValuesWithUndoRestoreArraysAndCallTheCallback)
     eval("P.getChildPanelList()[0].setPanelValueWithUndo({'a': 1}, {'a': 2}, 'edit')");
     EXPECT_EQ(eval("P.getChildPanelList()[0].getValue().a"), "2");
     eval("P.getChildPanelList()[0].removeFromParent()");
+    // the pending notices to the widgets let go of it on the message thread
+    waitFor([&]() { return child.get() == nullptr; });
     EXPECT_EQ(child.get(), nullptr);
     const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
     undo->undo();

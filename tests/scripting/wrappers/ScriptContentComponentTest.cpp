@@ -336,7 +336,10 @@ TEST_F(ContentComponentTest, ScreenshotsReplaceTheFileOnlyWhenComplete)
     ASSERT_TRUE(img.isValid());
     EXPECT_EQ(img.getWidth(), 100);
     EXPECT_EQ(img.getHeight(), 50);
-    EXPECT_EQ(img.getPixelAt(50, 25), juce::Colour(0xff252525));
+    // inside the panel: its default fill over the background
+    const auto fill = juce::Colour(0xff252525).overlaidWith(juce::Colour(0x30000000));
+    EXPECT_NEAR(img.getPixelAt(50, 25).getRed(), fill.getRed(), 1);
+    EXPECT_EQ(img.getPixelAt(50, 25).getRed(), img.getPixelAt(50, 25).getBlue());
     EXPECT_FALSE(target.getSiblingFile("shot.png.part").exists());
 
     // a write that fails leaves the old file and is reported
