@@ -16,7 +16,9 @@
 #include "scripting/api/Synth.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/HardcodedScriptProcessor.h"
+#include "scripting/modules/JavascriptMasterEffect.h"
 #include "scripting/modules/ScriptedControlAudioParameter.h"
+#include "scripting/modules/WeavenetVoiceKiller.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 
 namespace runa
@@ -48,6 +50,16 @@ struct CurrentEventScope
 void registerScriptModuleTypes()
 {
     ModuleCreatorRegistry::registerCreator(JavascriptMidiProcessor::getClassType(), jmp_cpp::create);
+    ModuleCreatorRegistry::registerCreator(JavascriptMasterEffect::getClassType(),
+                                           [](MainController* mc, const juce::String& id, int) -> Processor*
+                                           { return new JavascriptMasterEffect(mc, id); });
+    ModuleCreatorRegistry::registerCreator(WeavenetVoiceKiller::getClassType(),
+                                           [](MainController* mc, const juce::String& id, int packed) -> Processor*
+                                           {
+                                               return new WeavenetVoiceKiller(
+                                                   mc, id, ModuleCreatorRegistry::unpackVoices(packed),
+                                                   ModuleCreatorRegistry::unpackMode(packed));
+                                           });
     registerHardcodedScriptProcessorTypes();
 }
 

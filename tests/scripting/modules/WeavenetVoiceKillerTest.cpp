@@ -1,0 +1,159 @@
+#include "scripting/modules/WeavenetVoiceKiller.h"
+#include "modules/modulators/EnvelopeModulatorFactoryType.h"
+#include "modules/modulators/ModulatorChain.h"
+#include "tests/scripting/modules/ScriptEffectFixture.h"
+
+namespace runa
+{
+namespace test
+{
+namespace
+{
+
+/** A sound generator that owns polyphonic networks. */
+class HolderSynth : public TestSynth, public ProcessorWithScriptingContent, public weavenet::DspNetwork::Holder
+{
+public:
+    HolderSynth(MainController* mc, int numVoices)
+        : TestSynth(mc, "HolderSynth", numVoices, false), ProcessorWithScriptingContent(mc)
+    {
+    }
+
+    bool isPolyphonic() const override { return true; }
+};
+
+class VoiceKillerTest : public ScriptEffectTest
+{
+protected:
+    static constexpr int NumVoices = 4;
+
+    /** A killer made by the envelope factory, added to the chain. */
+    WeavenetVoiceKiller* addKiller(ModulatorChain* chain, Processor* owner)
+    {
+        EnvelopeModulatorFactoryType f(NumVoices, Modulation::GainMode, owner);
+        auto* p = f.createProcessor(juce::Identifier("WeavenetVoiceKiller"), "Killer");
+        auto* k = dynamic_cast<WeavenetVoiceKiller*>(p);
+        EXPECT_NE(k, nullptr);
+        chain->getHandler()->add(k, nullptr);
+        return k;
+    }
+
+    template <class SynthType>
+    SynthType* addSynth(SynthType* s)
+    {
+        mc->getChain().getHandler()->add(s, nullptr);
+        s->setAttribute(ModulatorSynth::Gain, 1.0f, dispatch::DispatchType::dontSendNotification);
+        return s;
+    }
+
+    /** Waits past the registration delay. */
+    static void waitForRegistration() { runMessageLoop(WeavenetVoiceKiller::RegistrationDelayMs + 150); }
+};
+
+} // namespace
+
+TEST_F(VoiceKillerTest, IdentityAndAttributes)
+{
+    auto* synth = addSynth(new TestSynth(mc.get(), "Synth", NumVoices, false));
+    auto* k = addKiller(synth->getGainChain(), synth);
+    ASSERT_NE(k, nullptr);
+
+    EXPECT_EQ(k->getType().toString(), "WeavenetVoiceKiller");
+    EXPECT_EQ(k->getName(), "Weavenet Voice Killer");
+    EXPECT_EQ(k->getDescription(), "kills the voices from a weavenet envelope's gate output");
+    EXPECT_EQ(k->getNumChildren(), 0);
+    EXPECT_TRUE(k->isVoiceResetActive());
+
+    for (int i : {0, 1, 5})
+    {
+        k->setAttribute(i, 1.0f, dispatch::DispatchType::dontSendNotification);
+        EXPECT_EQ(k->getAttribute(i), 0.0f) << i;
+        EXPECT_EQ(k->getDefaultAttribute(i), 0.0f) << i;
+    }
+
+    const auto saved = k->saveToValueTree();
+    EnvelopeModulatorFactoryType f(NumVoices, Modulation::GainMode, synth);
+    std::unique_ptr<Processor> copy(f.createProcessor(juce::Identifier("WeavenetVoiceKiller"), "Killer"));
+    ASSERT_NE(copy, nullptr);
+    copy->loadFromValueTree(saved);
+    EXPECT_TRUE(copy->saveToValueTree().isEquivalentTo(saved));
+}
+
+TEST_F(VoiceKillerTest, ReportedResetEndsTheVoice)
+{
+    auto* synth = addSynth(new HolderSynth(mc.get(), NumVoices));
+    auto* k = addKiller(synth->getGainChain(), synth);
+    mc->prepareToPlay(48000.0, BlockSize);
+
+    EXPECT_FALSE(k->isRegistered());
+    waitForRegistration();
+    ASSERT_TRUE(k->isRegistered());
+
+    auto* network = synth->getOrCreate("net");
+    ASSERT_NE(network, nullptr);
+    auto* resetter = network->getOutermostPolyHandler()->getVoiceResetter();
+    ASSERT_EQ(resetter, static_cast<kolt::Types::VoiceResetter*>(k));
+
+    render(*synth, {makeNote(true, 60, 1), makeNote(true, 64, 2)}, 2);
+    const auto active = synth->getActiveVoiceIndexes();
+    ASSERT_EQ(active.size(), 2);
+    EXPECT_EQ(resetter->getNumActiveVoices(), 2);
+
+    // a block later both still play: nothing reported them finished
+    auto held = render(*synth, {}, 2);
+    EXPECT_EQ(synth->getActiveVoiceIndexes().size(), 2);
+    EXPECT_NE(held.getSample(0, 100), 0.0f) << "the killer's gain is 1";
+
+    // what a node of the network does when its envelope ends
+    resetter->onVoiceReset(false, active[0]);
+    EXPECT_EQ(resetter->getNumActiveVoices(), 1);
+    render(*synth, {}, 2);
+    EXPECT_EQ(synth->getActiveVoiceIndexes(), juce::Array<int>({active[1]}));
+
+    resetter->onVoiceReset(true, -1);
+    EXPECT_EQ(resetter->getNumActiveVoices(), 0);
+    render(*synth, {}, 2);
+    EXPECT_TRUE(synth->getActiveVoiceIndexes().isEmpty());
+}
+
+TEST_F(VoiceKillerTest, OnlyTheGainChainOfANetworkHolderRegisters)
+{
+    struct Case
+    {
+        const char* name;
+        bool holder;
+        bool pitchChain;
+    };
+
+    for (const auto& c :
+         {Case{"gain chain of a plain synth", false, false}, Case{"pitch chain of a holder", true, true}})
+    {
+        mc = std::make_unique<MasterChainController>(8);
+        TestSynth* synth = c.holder ? addSynth(new HolderSynth(mc.get(), NumVoices))
+                                    : addSynth(new TestSynth(mc.get(), "Synth", NumVoices, false));
+        auto* k = addKiller(c.pitchChain ? synth->getPitchChain() : synth->getGainChain(), synth);
+        mc->prepareToPlay(44100.0, BlockSize);
+        waitForRegistration();
+
+        if (auto* h = dynamic_cast<weavenet::DspNetwork::Holder*>(synth))
+            EXPECT_EQ(h->getOrCreate("net")->getOutermostPolyHandler()->getVoiceResetter(), nullptr) << c.name;
+
+        // started voices keep playing until the base ends them
+        render(*synth, {makeNote(true, 60, 1)}, 2);
+        render(*synth, {}, 2);
+        EXPECT_EQ(k->getNumActiveVoices(), 1) << c.name;
+    }
+}
+
+TEST_F(VoiceKillerTest, DeletingTheKillerBeforeItRegistersIsSafe)
+{
+    auto* synth = addSynth(new HolderSynth(mc.get(), NumVoices));
+    EnvelopeModulatorFactoryType f(NumVoices, Modulation::GainMode, synth);
+    delete f.createProcessor(juce::Identifier("WeavenetVoiceKiller"), "Gone");
+
+    waitForRegistration();
+    EXPECT_EQ(synth->getOrCreate("net")->getOutermostPolyHandler()->getVoiceResetter(), nullptr);
+}
+
+} // namespace test
+} // namespace runa
