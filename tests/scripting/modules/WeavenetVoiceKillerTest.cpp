@@ -1,6 +1,7 @@
 #include "scripting/modules/WeavenetVoiceKiller.h"
 #include "modules/modulators/EnvelopeModulatorFactoryType.h"
 #include "modules/modulators/ModulatorChain.h"
+#include "scripting/modules/JavascriptMasterEffect.h"
 #include "tests/scripting/modules/ScriptEffectFixture.h"
 
 namespace runa
@@ -153,6 +154,45 @@ TEST_F(VoiceKillerTest, DeletingTheKillerBeforeItRegistersIsSafe)
 
     waitForRegistration();
     EXPECT_EQ(synth->getOrCreate("net")->getOutermostPolyHandler()->getVoiceResetter(), nullptr);
+}
+
+} // namespace test
+} // namespace runa
+
+namespace runa
+{
+namespace test
+{
+
+TEST_F(ScriptEffectTest, ScriptModulesRestoreWithTheMasterChain)
+{
+    auto& chain = mc->getChain();
+    auto* fx = createEffect<JavascriptMasterEffect>("ScriptFX", "Script FX1", &chain);
+    chain.getEffectChain()->getHandler()->add(fx, nullptr);
+    ASSERT_TRUE(compile(*fx, {{0, "const var n = Engine.createDspNetwork(\"net\");\n"
+                                  "n.createAndAdd(\"test.gain\", \"g\", \"net\");"}})
+                    .wasOk());
+
+    EnvelopeModulatorFactoryType f(8, Modulation::GainMode, &chain);
+    chain.getGainChain()->getHandler()->add(f.createProcessor(juce::Identifier("WeavenetVoiceKiller"), "Killer"),
+                                            nullptr);
+
+    const auto saved = chain.saveToValueTree();
+
+    MasterChainController other(8);
+    other.getChain().loadFromValueTree(saved);
+    EXPECT_TRUE(other.getChain().saveToValueTree().isEquivalentTo(saved));
+
+    auto* copy = dynamic_cast<JavascriptMasterEffect*>(other.getChain().getEffectChain()->getHandler()->getProcessor(0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isCompiledOk());
+    ASSERT_NE(copy->getActiveNetwork(), nullptr);
+    EXPECT_NE(copy->getActiveNetwork()->getNodeWithId("g"), nullptr);
+
+    // compiling the whole tree meets the script effect too
+    copy->getSnippet(0)->replaceText("var compiledAgain = 1;");
+    other.getChain().compileAllScripts();
+    EXPECT_EQ(eval(*copy, "compiledAgain"), juce::var(1));
 }
 
 } // namespace test
