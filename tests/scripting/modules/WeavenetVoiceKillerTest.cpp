@@ -4,6 +4,9 @@
 #include "scripting/modules/JavascriptMasterEffect.h"
 #include "tests/scripting/modules/ScriptEffectFixture.h"
 
+#include <atomic>
+#include <thread>
+
 namespace runa
 {
 namespace test
@@ -146,6 +149,48 @@ TEST_F(VoiceKillerTest, OnlyTheGainChainOfANetworkHolderRegisters)
     }
 }
 
+// The registration runs on the message thread while the audio thread renders
+// voices and reads the resetter as the network's nodes do.
+TEST_F(VoiceKillerTest, RegistrationRacesNoAudioBlock)
+{
+    auto* synth = addSynth(new HolderSynth(mc.get(), NumVoices));
+    auto* network = synth->getOrCreate("net");
+    auto* k = addKiller(synth->getGainChain(), synth);
+    mc->prepareToPlay(44100.0, BlockSize);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocksWithResetter{0};
+
+    std::thread audio(
+        [&]
+        {
+            for (int i = 0; !stop.load(); ++i)
+            {
+                render(*synth, {makeNote(i % 2 == 0, 60, i / 2 + 1)}, 2);
+
+                ReadWriteSpinLock::ScopedTryReadLock sl(synth->getNetworkLock());
+
+                if (!sl.isLocked())
+                    continue;
+
+                if (auto* r = network->getOutermostPolyHandler()->getVoiceResetter())
+                {
+                    r->onVoiceReset(false, 0);
+                    blocksWithResetter.fetch_add(r->getNumActiveVoices() >= 0 ? 1 : 0);
+                }
+            }
+        });
+
+    for (int ms = 0; ms < 5000 && blocksWithResetter.load() == 0; ms += 10)
+        runMessageLoop(10);
+
+    EXPECT_GT(blocksWithResetter.load(), 0);
+    stop.store(true);
+    audio.join();
+
+    EXPECT_TRUE(k->isRegistered());
+}
+
 TEST_F(VoiceKillerTest, DeletingTheKillerBeforeItRegistersIsSafe)
 {
     auto* synth = addSynth(new HolderSynth(mc.get(), NumVoices));
@@ -183,7 +228,8 @@ TEST_F(ScriptEffectTest, ScriptModulesRestoreWithTheMasterChain)
     other.getChain().loadFromValueTree(saved);
     EXPECT_TRUE(other.getChain().saveToValueTree().isEquivalentTo(saved));
 
-    auto* copy = dynamic_cast<JavascriptMasterEffect*>(other.getChain().getEffectChain()->getHandler()->getProcessor(0));
+    auto* copy =
+        dynamic_cast<JavascriptMasterEffect*>(other.getChain().getEffectChain()->getHandler()->getProcessor(0));
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->isCompiledOk());
     ASSERT_NE(copy->getActiveNetwork(), nullptr);
