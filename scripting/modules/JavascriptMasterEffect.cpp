@@ -2,9 +2,6 @@
 
 #include "core/logging/DebugLogger.h"
 #include "frontend/MainController.h"
-#include "scripting/api/Engine.h"
-#include "scripting/api/FileSystem.h"
-#include "scripting/api/Settings.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/ScriptModuleIcon.h"
 #include "ui/data/VariantBuffer.h"
@@ -19,22 +16,13 @@ constexpr int RenderLocation = static_cast<int>(DebugLogger::Location::ScriptFXR
 } // namespace jmfx_cpp
 
 JavascriptMasterEffect::JavascriptMasterEffect(MainController* mc, const juce::String& id)
-    : MasterEffectProcessor(mc, id), ProcessorWithScriptingContent(mc)
+    : MasterEffectProcessor(mc, id), JavascriptModuleBase(mc, {{"onInit", ""},
+                                                               {"prepareToPlay", "sampleRate blockSize"},
+                                                               {"processBlock", "channels"},
+                                                               {"onControl", "number value"}})
 {
     finishChainSetup();
-    createContent();
-
-    snippets[onInit] = std::make_unique<SnippetDocument>("onInit");
-    snippets[prepareToPlayCallback] = std::make_unique<SnippetDocument>("prepareToPlay", "sampleRate blockSize");
-    snippets[processBlockCallback] = std::make_unique<SnippetDocument>("processBlock", "channels");
-    snippets[onControl] = std::make_unique<SnippetDocument>("onControl", "number value");
-
-    editorStateIdentifiers.add("contentShown");
-
-    for (auto& s : snippets)
-        editorStateIdentifiers.add(s->getCallbackName().toString() + "Open");
-
-    editorStateIdentifiers.add("externalPopupShown");
+    editorStateIdentifiers.addArray(getScriptEditorStates());
 
     for (size_t i = 0; i < buffers.size(); ++i)
     {
@@ -49,21 +37,12 @@ JavascriptMasterEffect::JavascriptMasterEffect(MainController* mc, const juce::S
 
     getMatrix().setChannelLimit(MaxChannels);
     rebuildChannelList();
-
-    if (mc != nullptr)
-        setCallStackEnabled(mc->isCallstackEnabled());
 }
 
 JavascriptMasterEffect::~JavascriptMasterEffect()
 {
-    scriptEngine.reset();
-
-    for (auto& s : snippets)
-        s.reset();
-
+    releaseScript();
     masterReference.clear();
-    engineObject = nullptr;
-    clearAllNetworks();
 }
 
 juce::Path JavascriptMasterEffect::getIcon() const
@@ -72,15 +51,9 @@ juce::Path JavascriptMasterEffect::getIcon() const
 }
 
 //==============================================================================
-ScriptParameterHandler* JavascriptMasterEffect::getHandler() const
-{
-    auto* self = const_cast<JavascriptMasterEffect*>(this);
-    return getCurrentParameterHandler(&self->getScriptParameterHandler());
-}
-
 float JavascriptMasterEffect::getAttribute(int index) const
 {
-    return getHandler()->getParameter(index);
+    return getAttributeHandler().getParameter(index);
 }
 
 float JavascriptMasterEffect::getDefaultAttribute(int) const
@@ -90,93 +63,42 @@ float JavascriptMasterEffect::getDefaultAttribute(int) const
 
 void JavascriptMasterEffect::applyAttribute(int index, float value, dispatch::DispatchType)
 {
-    getHandler()->setParameter(index, value);
+    getAttributeHandler().setParameter(index, value);
 }
 
 juce::Identifier JavascriptMasterEffect::getParameterId(int index) const
 {
-    return getHandler()->getParameterId(index);
+    return getAttributeHandler().getParameterId(index);
 }
 
 int JavascriptMasterEffect::getParameterIndex(const juce::Identifier& id) const
 {
-    return getHandler()->getParameterIndexForIdentifier(id);
+    return getAttributeHandler().getParameterIndexForIdentifier(id);
 }
 
 int JavascriptMasterEffect::getNumParameters() const
 {
-    return getHandler()->getNumParameters();
+    return getAttributeHandler().getNumParameters();
 }
 
 //==============================================================================
 juce::ValueTree JavascriptMasterEffect::saveToValueTree() const
 {
     auto v = MasterEffectProcessor::saveToValueTree();
-    saveComponentValues(v);
-    saveScript(v);
-    saveNetworks(v);
+    saveScriptModuleState(v);
     return v;
 }
 
 void JavascriptMasterEffect::loadFromValueTree(const juce::ValueTree& v)
 {
     MasterEffectProcessor::loadFromValueTree(v);
-    restoreNetworks(v);
-    restoreScript(v);
-    restoreComponentValues(v);
-}
-
-//==============================================================================
-JavascriptProcessor::SnippetDocument* JavascriptMasterEffect::getSnippet(int index)
-{
-    return juce::isPositiveAndBelow(index, static_cast<int>(numCallbacks)) ? snippets[static_cast<size_t>(index)].get()
-                                                                           : nullptr;
-}
-
-const JavascriptProcessor::SnippetDocument* JavascriptMasterEffect::getSnippet(int index) const
-{
-    return juce::isPositiveAndBelow(index, static_cast<int>(numCallbacks)) ? snippets[static_cast<size_t>(index)].get()
-                                                                           : nullptr;
-}
-
-void JavascriptMasterEffect::registerApiClasses()
-{
-    engineObject = new ScriptingApi::Engine(this);
-
-    auto* engine = getScriptEngine();
-
-    if (auto* content = getScriptingContent())
-        engine->getRoot()->setProperty("Content", juce::var(content));
-
-    engine->addApiClass(engineObject.get());
-    engine->addApiClass(new ScriptingApi::Settings(this));
-    engine->addApiClass(new ScriptingApi::FileSystem(this));
+    restoreScriptModuleState(v);
 }
 
 void JavascriptMasterEffect::afterCompile()
 {
     if (getSampleRate() > 0.0 && getBlockSize() > 0)
         prepareToPlay(getSampleRate(), getBlockSize());
-}
-
-//==============================================================================
-void JavascriptMasterEffect::restoreAllControlsFromPreset(const juce::ValueTree& presetChild)
-{
-    if (auto* c = getScriptingContent())
-        c->restoreAllControlsFromPreset(presetChild);
-}
-
-juce::String JavascriptMasterEffect::getComponentId(int index) const
-{
-    return ProcessorWithScriptingContent::getComponentId(index).toString();
-}
-
-void JavascriptMasterEffect::compileForModuleTree()
-{
-    if (isConnectedToFile())
-        reloadConnectedFile();
-    else
-        compileScript();
 }
 
 //==============================================================================
@@ -256,11 +178,6 @@ void JavascriptMasterEffect::onVoicesKilled()
 {
     if (auto* n = getActiveNetwork())
         n->reset();
-}
-
-bool JavascriptMasterEffect::canRunCallback(int index) const
-{
-    return scriptEngine != nullptr && !snippets[static_cast<size_t>(index)]->isEmptySnippet() && lastResult.wasOk();
 }
 
 void JavascriptMasterEffect::runProcessBlock()

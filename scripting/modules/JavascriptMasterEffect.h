@@ -1,11 +1,7 @@
 #pragma once
 
-#include "frontend/UserPresetHandler.h"
 #include "modules/effects/MasterEffectProcessor.h"
-#include "scripting/api/Engine.h"
-#include "scripting/objects/JavascriptProcessor.h"
-#include "scripting/objects/ProcessorWithScriptingContent.h"
-#include "weavenet/network/DspNetworkHolder.h"
+#include "scripting/modules/JavascriptModuleBase.h"
 
 #include <array>
 #include <memory>
@@ -29,11 +25,7 @@ namespace runa
     buffers and their array are made at construction and only their data
     pointers change per block.
 */
-class JavascriptMasterEffect : public MasterEffectProcessor,
-                               public ProcessorWithScriptingContent,
-                               public JavascriptProcessor,
-                               public weavenet::DspNetwork::Holder,
-                               public MainController::UserPresetHandler::FrontInterfaceContent
+class JavascriptMasterEffect : public MasterEffectProcessor, public JavascriptModuleBase
 {
 public:
     enum Callback
@@ -100,20 +92,10 @@ public:
 
     //==========================================================================
     // JavascriptProcessor
-    void registerApiClasses() override;
-    SnippetDocument* getSnippet(int index) override;
-    const SnippetDocument* getSnippet(int index) const override;
-    int getNumSnippets() const override { return numCallbacks; }
+    void registerApiClasses() override { registerEffectApiClasses(); }
 
     /** Prepares again, so new callbacks and networks are prepared at once. */
     void afterCompile() override;
-
-    //==========================================================================
-    // FrontInterfaceContent: never the front interface; compiles with the tree.
-    bool isFrontInterface() const override { return false; }
-    void restoreAllControlsFromPreset(const juce::ValueTree& presetChild) override;
-    juce::String getComponentId(int index) const override;
-    void compileForModuleTree() override;
 
     //==========================================================================
     /** The routing-matrix source channel of each entry of "channels". */
@@ -124,13 +106,8 @@ public:
     const juce::var& getChannelsVar() const noexcept { return channelsVar; }
 
 private:
-    ScriptParameterHandler* getHandler() const;
     void rebuildChannelList();
     void runProcessBlock();
-    bool canRunCallback(int index) const;
-
-    std::array<std::unique_ptr<SnippetDocument>, numCallbacks> snippets;
-    juce::ReferenceCountedObjectPtr<ScriptingApi::Engine> engineObject;
 
     std::array<juce::var, MaxChannels> bufferVars;
     std::array<juce::VariantBuffer*, MaxChannels> buffers{};

@@ -17,6 +17,7 @@
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/HardcodedScriptProcessor.h"
 #include "scripting/modules/JavascriptMasterEffect.h"
+#include "scripting/modules/JavascriptPolyphonicEffect.h"
 #include "scripting/modules/ScriptedControlAudioParameter.h"
 #include "scripting/modules/WeavenetVoiceKiller.h"
 #include "scripting/objects/JavascriptThreadPool.h"
@@ -53,6 +54,9 @@ void registerScriptModuleTypes()
     ModuleCreatorRegistry::registerCreator(JavascriptMasterEffect::getClassType(),
                                            [](MainController* mc, const juce::String& id, int) -> Processor*
                                            { return new JavascriptMasterEffect(mc, id); });
+    ModuleCreatorRegistry::registerCreator(JavascriptPolyphonicEffect::getClassType(),
+                                           [](MainController* mc, const juce::String& id, int numVoices) -> Processor*
+                                           { return new JavascriptPolyphonicEffect(mc, id, numVoices); });
     ModuleCreatorRegistry::registerCreator(WeavenetVoiceKiller::getClassType(),
                                            [](MainController* mc, const juce::String& id, int packed) -> Processor*
                                            {
