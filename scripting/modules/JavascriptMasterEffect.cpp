@@ -3,7 +3,6 @@
 #include "core/logging/DebugLogger.h"
 #include "frontend/MainController.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
-#include "scripting/modules/ScriptModuleIcon.h"
 #include "ui/data/VariantBuffer.h"
 #include "weavenet/hosting/ProcessData.h"
 
@@ -16,14 +15,12 @@ constexpr int RenderLocation = static_cast<int>(DebugLogger::Location::ScriptFXR
 } // namespace jmfx_cpp
 
 JavascriptMasterEffect::JavascriptMasterEffect(MainController* mc, const juce::String& id)
-    : MasterEffectProcessor(mc, id), JavascriptModuleBase(mc, {{"onInit", ""},
-                                                               {"prepareToPlay", "sampleRate blockSize"},
-                                                               {"processBlock", "channels"},
-                                                               {"onControl", "number value"}})
+    : JavascriptEffect(mc, id,
+                       {{"onInit", ""},
+                        {"prepareToPlay", "sampleRate blockSize"},
+                        {"processBlock", "channels"},
+                        {"onControl", "number value"}})
 {
-    finishChainSetup();
-    editorStateIdentifiers.addArray(getScriptEditorStates());
-
     for (size_t i = 0; i < buffers.size(); ++i)
     {
         auto* b = new juce::VariantBuffer(0);
@@ -43,62 +40,6 @@ JavascriptMasterEffect::~JavascriptMasterEffect()
 {
     releaseScript();
     masterReference.clear();
-}
-
-juce::Path JavascriptMasterEffect::getIcon() const
-{
-    return ScriptModuleIcon::create();
-}
-
-//==============================================================================
-float JavascriptMasterEffect::getAttribute(int index) const
-{
-    return getAttributeHandler().getParameter(index);
-}
-
-float JavascriptMasterEffect::getDefaultAttribute(int) const
-{
-    return 1.0f;
-}
-
-void JavascriptMasterEffect::applyAttribute(int index, float value, dispatch::DispatchType)
-{
-    getAttributeHandler().setParameter(index, value);
-}
-
-juce::Identifier JavascriptMasterEffect::getParameterId(int index) const
-{
-    return getAttributeHandler().getParameterId(index);
-}
-
-int JavascriptMasterEffect::getParameterIndex(const juce::Identifier& id) const
-{
-    return getAttributeHandler().getParameterIndexForIdentifier(id);
-}
-
-int JavascriptMasterEffect::getNumParameters() const
-{
-    return getAttributeHandler().getNumParameters();
-}
-
-//==============================================================================
-juce::ValueTree JavascriptMasterEffect::saveToValueTree() const
-{
-    auto v = MasterEffectProcessor::saveToValueTree();
-    saveScriptModuleState(v);
-    return v;
-}
-
-void JavascriptMasterEffect::loadFromValueTree(const juce::ValueTree& v)
-{
-    MasterEffectProcessor::loadFromValueTree(v);
-    restoreScriptModuleState(v);
-}
-
-void JavascriptMasterEffect::afterCompile()
-{
-    if (getSampleRate() > 0.0 && getBlockSize() > 0)
-        prepareToPlay(getSampleRate(), getBlockSize());
 }
 
 //==============================================================================

@@ -25,7 +25,7 @@ namespace runa
     buffers and their array are made at construction and only their data
     pointers change per block.
 */
-class JavascriptMasterEffect : public MasterEffectProcessor, public JavascriptModuleBase
+class JavascriptMasterEffect : public JavascriptEffect<MasterEffectProcessor>
 {
 public:
     enum Callback
@@ -49,22 +49,6 @@ public:
     juce::Identifier getType() const override { return getClassType(); }
     juce::String getName() const override { return "Script FX"; }
     juce::String getDescription() const override { return "A scriptable audio effect."; }
-    juce::Path getIcon() const override;
-
-    /** Attributes are the parameters of the active network, else the
-        content's; every default is 1.0. */
-    float getAttribute(int index) const override;
-    float getDefaultAttribute(int index) const override;
-    void applyAttribute(int index, float value, dispatch::DispatchType n) override;
-    juce::Identifier getParameterId(int index) const override;
-    int getParameterIndex(const juce::Identifier& id) const override;
-    int getNumParameters() const override;
-
-    /** Base, content, then script and networks. */
-    juce::ValueTree saveToValueTree() const override;
-
-    /** Base, networks and script, then content. */
-    void loadFromValueTree(const juce::ValueTree& v) override;
 
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
 
@@ -92,10 +76,6 @@ public:
 
     //==========================================================================
     // JavascriptProcessor
-    void registerApiClasses() override { registerEffectApiClasses(); }
-
-    /** Prepares again, so new callbacks and networks are prepared at once. */
-    void afterCompile() override;
 
     //==========================================================================
     /** The routing-matrix source channel of each entry of "channels". */

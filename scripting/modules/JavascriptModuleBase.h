@@ -2,6 +2,7 @@
 
 #include "frontend/UserPresetHandler.h"
 #include "scripting/api/Engine.h"
+#include "scripting/modules/ScriptModuleIcon.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/network/DspNetworkHolder.h"
@@ -70,6 +71,74 @@ private:
     std::vector<std::unique_ptr<SnippetDocument>> snippets;
 
     JUCE_DECLARE_NON_COPYABLE(JavascriptModuleBase)
+};
+
+} // namespace runa
+
+namespace runa
+{
+
+/** A script effect on its effect base: attributes in the network's or the
+    content's space (every default 1.0), the module state after the base's,
+    the effect script objects and a new prepare after each compile. */
+template <class EffectBase>
+class JavascriptEffect : public EffectBase, public JavascriptModuleBase
+{
+public:
+    using Callbacks = std::initializer_list<std::pair<const char*, const char*>>;
+
+    template <class... BaseArgs>
+    JavascriptEffect(MainController* mc, const juce::String& id, Callbacks callbacks, BaseArgs... args)
+        : EffectBase(mc, id, args...), JavascriptModuleBase(mc, callbacks)
+    {
+        EffectBase::finishChainSetup();
+        EffectBase::editorStateIdentifiers.addArray(getScriptEditorStates());
+    }
+
+    ~JavascriptEffect() override { releaseScript(); }
+
+    juce::Path getIcon() const override { return ScriptModuleIcon::create(); }
+
+    float getAttribute(int index) const override { return getAttributeHandler().getParameter(index); }
+    float getDefaultAttribute(int) const override { return 1.0f; }
+
+    void applyAttribute(int index, float value, dispatch::DispatchType) override
+    {
+        getAttributeHandler().setParameter(index, value);
+    }
+
+    juce::Identifier getParameterId(int index) const override { return getAttributeHandler().getParameterId(index); }
+
+    int getParameterIndex(const juce::Identifier& id) const override
+    {
+        return getAttributeHandler().getParameterIndexForIdentifier(id);
+    }
+
+    int getNumParameters() const override { return getAttributeHandler().getNumParameters(); }
+
+    /** Base, content, then script and networks. */
+    juce::ValueTree saveToValueTree() const override
+    {
+        auto v = EffectBase::saveToValueTree();
+        saveScriptModuleState(v);
+        return v;
+    }
+
+    /** Base, networks and script, then content. */
+    void loadFromValueTree(const juce::ValueTree& v) override
+    {
+        EffectBase::loadFromValueTree(v);
+        restoreScriptModuleState(v);
+    }
+
+    void registerApiClasses() override { registerEffectApiClasses(); }
+
+    /** Prepares again, so new callbacks and networks are prepared at once. */
+    void afterCompile() override
+    {
+        if (EffectBase::getSampleRate() > 0.0 && EffectBase::getBlockSize() > 0)
+            this->prepareToPlay(EffectBase::getSampleRate(), EffectBase::getBlockSize());
+    }
 };
 
 } // namespace runa

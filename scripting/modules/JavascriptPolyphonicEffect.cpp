@@ -1,7 +1,6 @@
 #include "scripting/modules/JavascriptPolyphonicEffect.h"
 
 #include "modules/routing/RoutableProcessor.h"
-#include "scripting/modules/ScriptModuleIcon.h"
 #include "weavenet/hosting/ProcessData.h"
 #include "weavenet/node/NodeBase.h"
 
@@ -9,71 +8,14 @@ namespace runa
 {
 
 JavascriptPolyphonicEffect::JavascriptPolyphonicEffect(MainController* mc, const juce::String& id, int numVoices)
-    : VoiceEffectProcessor(mc, id, numVoices), JavascriptModuleBase(mc, {{"onInit", ""}, {"onControl", ""}})
+    : JavascriptEffect(mc, id, {{"onInit", ""}, {"onControl", ""}}, numVoices)
 {
-    finishChainSetup();
-    editorStateIdentifiers.addArray(getScriptEditorStates());
 }
 
 JavascriptPolyphonicEffect::~JavascriptPolyphonicEffect()
 {
     releaseScript();
     masterReference.clear();
-}
-
-juce::Path JavascriptPolyphonicEffect::getIcon() const
-{
-    return ScriptModuleIcon::create();
-}
-
-//==============================================================================
-float JavascriptPolyphonicEffect::getAttribute(int index) const
-{
-    return getAttributeHandler().getParameter(index);
-}
-
-float JavascriptPolyphonicEffect::getDefaultAttribute(int) const
-{
-    return 1.0f;
-}
-
-void JavascriptPolyphonicEffect::applyAttribute(int index, float value, dispatch::DispatchType)
-{
-    getAttributeHandler().setParameter(index, value);
-}
-
-juce::Identifier JavascriptPolyphonicEffect::getParameterId(int index) const
-{
-    return getAttributeHandler().getParameterId(index);
-}
-
-int JavascriptPolyphonicEffect::getParameterIndex(const juce::Identifier& id) const
-{
-    return getAttributeHandler().getParameterIndexForIdentifier(id);
-}
-
-int JavascriptPolyphonicEffect::getNumParameters() const
-{
-    return getAttributeHandler().getNumParameters();
-}
-
-juce::ValueTree JavascriptPolyphonicEffect::saveToValueTree() const
-{
-    auto v = VoiceEffectProcessor::saveToValueTree();
-    saveScriptModuleState(v);
-    return v;
-}
-
-void JavascriptPolyphonicEffect::loadFromValueTree(const juce::ValueTree& v)
-{
-    VoiceEffectProcessor::loadFromValueTree(v);
-    restoreScriptModuleState(v);
-}
-
-void JavascriptPolyphonicEffect::afterCompile()
-{
-    if (getSampleRate() > 0.0 && getBlockSize() > 0)
-        prepareToPlay(getSampleRate(), getBlockSize());
 }
 
 //==============================================================================

@@ -19,9 +19,7 @@ namespace runa
     which later events reach the network; nodes that end a voice report it
     through the voice resetter, which drops it from the stack.
 */
-class JavascriptPolyphonicEffect : public VoiceEffectProcessor,
-                                   public JavascriptModuleBase,
-                                   public kolt::Types::VoiceResetter
+class JavascriptPolyphonicEffect : public JavascriptEffect<VoiceEffectProcessor>, public kolt::Types::VoiceResetter
 {
 public:
     enum Callback
@@ -41,19 +39,6 @@ public:
     juce::Identifier getType() const override { return getClassType(); }
     juce::String getName() const override { return "Polyphonic Script FX"; }
     juce::String getDescription() const override { return "A polyphonic scriptable audio effect."; }
-    juce::Path getIcon() const override;
-
-    /** As the script FX: the active network's parameters, else the
-        content's; every default is 1.0. */
-    float getAttribute(int index) const override;
-    float getDefaultAttribute(int index) const override;
-    void applyAttribute(int index, float value, dispatch::DispatchType n) override;
-    juce::Identifier getParameterId(int index) const override;
-    int getParameterIndex(const juce::Identifier& id) const override;
-    int getNumParameters() const override;
-
-    juce::ValueTree saveToValueTree() const override;
-    void loadFromValueTree(const juce::ValueTree& v) override;
 
     /** The network gets the owner's source channel count and this effect
         as its voice resetter. */
@@ -87,8 +72,6 @@ public:
     // Holder, JavascriptProcessor
     bool isPolyphonic() const override { return true; }
     int getOnControlCallbackIndex() const override { return onControl; }
-    void registerApiClasses() override { registerEffectApiClasses(); }
-    void afterCompile() override;
 
     const NetworkVoiceStack& getVoiceStack() const noexcept { return voiceStack; }
 
