@@ -1,4 +1,5 @@
 #include "scripting/modules/JavascriptMasterEffect.h"
+#include "tests/AllocationCounting.h"
 #include "tests/scripting/modules/ScriptEffectFixture.h"
 
 namespace runa
@@ -126,6 +127,23 @@ TEST_P(ScriptFXTest, FailedCompileOrNoCallbackLeavesTheAudioAlone)
     EXPECT_FALSE(compile(*fx, {{0, "undefinedCall();"}, {2, "function processBlock(channels) { channels[0][0] = 9; }"}})
                      .wasOk());
     EXPECT_NE(render(*synth, {}, 4).getSample(0, 0), 9.0f);
+}
+
+TEST_P(ScriptFXTest, NetworkBlocksDoNotAllocate)
+{
+    build();
+    ASSERT_TRUE(compile(*fx, {{0, "const var n = Engine.createDspNetwork(\"net\");\n"
+                                  "n.createAndAdd(\"test.doubler\", \"d\", \"net\");"}})
+                    .wasOk());
+
+    juce::AudioSampleBuffer b(4, BlockSize);
+    b.clear();
+    fx->processWholeBuffer(b);
+    ASSERT_NE(fx->getActiveNetwork(), nullptr);
+
+    ScopedAllocationCounter counter;
+    fx->processWholeBuffer(b);
+    EXPECT_EQ(counter.getNumAllocations(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleRates, ScriptFXTest, ::testing::Values(44100.0, 48000.0));

@@ -1,4 +1,5 @@
 #include "scripting/modules/JavascriptPolyphonicEffect.h"
+#include "tests/AllocationCounting.h"
 #include "tests/scripting/modules/ScriptEffectFixture.h"
 
 namespace runa
@@ -80,7 +81,11 @@ TEST_F(PolyScriptFXTest, NetworkRendersEachVoice)
 
     // a voice renders through the network, from its start sample on
     auto wet = voiceBuffer();
-    fx->renderVoice(voice, wet, 64, BlockSize - 64);
+    {
+        ScopedAllocationCounter counter;
+        fx->renderVoice(voice, wet, 64, BlockSize - 64);
+        EXPECT_EQ(counter.getNumAllocations(), 0);
+    }
     EXPECT_FLOAT_EQ(wet.getSample(0, 63), 0.5f);
     EXPECT_FLOAT_EQ(wet.getSample(0, 64), 1.0f);
     EXPECT_FLOAT_EQ(wet.getSample(1, BlockSize - 1), 1.0f);
