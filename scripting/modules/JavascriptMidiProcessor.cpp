@@ -16,6 +16,7 @@
 #include "scripting/api/Synth.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/HardcodedScriptProcessor.h"
+#include "scripting/modules/JavascriptEnvelopeModulator.h"
 #include "scripting/modules/JavascriptMasterEffect.h"
 #include "scripting/modules/JavascriptPolyphonicEffect.h"
 #include "scripting/modules/ScriptedControlAudioParameter.h"
@@ -57,6 +58,13 @@ void registerScriptModuleTypes()
     ModuleCreatorRegistry::registerCreator(JavascriptPolyphonicEffect::getClassType(),
                                            [](MainController* mc, const juce::String& id, int numVoices) -> Processor*
                                            { return new JavascriptPolyphonicEffect(mc, id, numVoices); });
+    ModuleCreatorRegistry::registerCreator(JavascriptEnvelopeModulator::getClassType(),
+                                           [](MainController* mc, const juce::String& id, int packed) -> Processor*
+                                           {
+                                               return new JavascriptEnvelopeModulator(
+                                                   mc, id, ModuleCreatorRegistry::unpackVoices(packed),
+                                                   ModuleCreatorRegistry::unpackMode(packed));
+                                           });
     ModuleCreatorRegistry::registerCreator(WeavenetVoiceKiller::getClassType(),
                                            [](MainController* mc, const juce::String& id, int packed) -> Processor*
                                            {

@@ -47,6 +47,7 @@ protected:
 TEST_P(ScriptFXTest, ProcessBlockSeesTheConnectedChannelsInOrder)
 {
     build();
+    EXPECT_TRUE(fx->isCompiledOk()) << "compiled when added to the effect chain";
     ASSERT_EQ(fx->getNumChannelEntries(), 3);
     EXPECT_EQ(fx->getChannelForEntry(2), 3);
 
