@@ -15,12 +15,14 @@ constexpr int RenderLocation = static_cast<int>(DebugLogger::Location::ScriptFXR
 } // namespace jmfx_cpp
 
 JavascriptMasterEffect::JavascriptMasterEffect(MainController* mc, const juce::String& id)
-    : JavascriptEffect(mc, id,
+    : JavascriptModule(mc, id,
                        {{"onInit", ""},
                         {"prepareToPlay", "sampleRate blockSize"},
                         {"processBlock", "channels"},
                         {"onControl", "number value"}})
 {
+    finishChainSetup();
+
     for (size_t i = 0; i < buffers.size(); ++i)
     {
         auto* b = new juce::VariantBuffer(0);

@@ -25,7 +25,7 @@ namespace runa
     buffers and their array are made at construction and only their data
     pointers change per block.
 */
-class JavascriptMasterEffect : public JavascriptEffect<MasterEffectProcessor>
+class JavascriptMasterEffect : public JavascriptModule<MasterEffectProcessor>
 {
 public:
     enum Callback

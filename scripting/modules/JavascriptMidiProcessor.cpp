@@ -19,6 +19,7 @@
 #include "scripting/modules/JavascriptEnvelopeModulator.h"
 #include "scripting/modules/JavascriptMasterEffect.h"
 #include "scripting/modules/JavascriptPolyphonicEffect.h"
+#include "scripting/modules/JavascriptTimeVariantModulator.h"
 #include "scripting/modules/ScriptedControlAudioParameter.h"
 #include "scripting/modules/WeavenetVoiceKiller.h"
 #include "scripting/objects/JavascriptThreadPool.h"
@@ -65,6 +66,9 @@ void registerScriptModuleTypes()
                                                    mc, id, ModuleCreatorRegistry::unpackVoices(packed),
                                                    ModuleCreatorRegistry::unpackMode(packed));
                                            });
+    ModuleCreatorRegistry::registerCreator(JavascriptTimeVariantModulator::getClassType(),
+                                           [](MainController* mc, const juce::String& id, int mode) -> Processor*
+                                           { return new JavascriptTimeVariantModulator(mc, id, mode); });
     ModuleCreatorRegistry::registerCreator(WeavenetVoiceKiller::getClassType(),
                                            [](MainController* mc, const juce::String& id, int packed) -> Processor*
                                            {

@@ -78,24 +78,23 @@ private:
 namespace runa
 {
 
-/** A script effect on its effect base: attributes in the network's or the
+/** A script module on its module base: attributes in the network's or the
     content's space (every default 1.0), the module state after the base's,
     the effect script objects and a new prepare after each compile. */
 template <class EffectBase>
-class JavascriptEffect : public EffectBase, public JavascriptModuleBase
+class JavascriptModule : public EffectBase, public JavascriptModuleBase
 {
 public:
     using Callbacks = std::initializer_list<std::pair<const char*, const char*>>;
 
     template <class... BaseArgs>
-    JavascriptEffect(MainController* mc, const juce::String& id, Callbacks callbacks, BaseArgs... args)
+    JavascriptModule(MainController* mc, const juce::String& id, Callbacks callbacks, BaseArgs... args)
         : EffectBase(mc, id, args...), JavascriptModuleBase(mc, callbacks)
     {
-        EffectBase::finishChainSetup();
         EffectBase::editorStateIdentifiers.addArray(getScriptEditorStates());
     }
 
-    ~JavascriptEffect() override { releaseScript(); }
+    ~JavascriptModule() override { releaseScript(); }
 
     juce::Path getIcon() const override { return ScriptModuleIcon::create(); }
 

@@ -8,8 +8,9 @@ namespace runa
 {
 
 JavascriptPolyphonicEffect::JavascriptPolyphonicEffect(MainController* mc, const juce::String& id, int numVoices)
-    : JavascriptEffect(mc, id, {{"onInit", ""}, {"onControl", ""}}, numVoices)
+    : JavascriptModule(mc, id, {{"onInit", ""}, {"onControl", ""}}, numVoices)
 {
+    finishChainSetup();
 }
 
 JavascriptPolyphonicEffect::~JavascriptPolyphonicEffect()

@@ -19,7 +19,7 @@ namespace runa
     which later events reach the network; nodes that end a voice report it
     through the voice resetter, which drops it from the stack.
 */
-class JavascriptPolyphonicEffect : public JavascriptEffect<VoiceEffectProcessor>, public kolt::Types::VoiceResetter
+class JavascriptPolyphonicEffect : public JavascriptModule<VoiceEffectProcessor>, public kolt::Types::VoiceResetter
 {
 public:
     enum Callback
