@@ -1,12 +1,9 @@
 #include "scripting/modules/JavascriptEnvelopeModulator.h"
 
-#include "core/threads/ReadWriteSpinLock.h"
 #include "modules/synth/ModulatorSynth.h"
 #include "scripting/api/FileSystem.h"
 #include "scripting/api/Settings.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
-#include "weavenet/hosting/ProcessData.h"
-#include "weavenet/node/NodeBase.h"
 
 namespace runa
 {
@@ -165,27 +162,11 @@ float JavascriptEnvelopeModulator::startVoice(int voiceIndex)
 
 void JavascriptEnvelopeModulator::calculateBlock(int startSample, int numSamples)
 {
-    auto* n = getActiveNetwork();
+    auto* values = getCalculatedValues();
 
-    if (n == nullptr || !n->isPrepared() || n->getRootNode() == nullptr)
-        return;
-
-    float* data = getCalculatedValues() + startSample;
-    juce::FloatVectorOperations::clear(data, numSamples);
-
-    weavenet::ProcessData d;
-    d.data = &data;
-    d.numChannels = 1;
-    d.numSamples = numSamples;
-
-    // a writer on another thread skips the network for this block
-    ReadWriteSpinLock::ScopedTryReadLock sl(getNetworkLock());
-
-    if (!sl.isLocked() || n->getErrorHandler().getNumErrors() > 0)
-        return;
-
-    const PolyHandler::ScopedVoiceSetter vs(&n->getPolyHandler(), getCurrentVoice());
-    n->getRootNode()->process(d);
+    if (values != nullptr && startSample >= 0 && numSamples > 0 &&
+        startSample + numSamples <= getModulationBufferSize())
+        processNetworkMono(values + startSample, numSamples, getCurrentVoice());
 }
 
 bool JavascriptEnvelopeModulator::isPlaying(int voiceIndex) const

@@ -4,6 +4,8 @@
 #include "scripting/api/FileSystem.h"
 #include "scripting/api/Settings.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "weavenet/hosting/ProcessData.h"
+#include "weavenet/node/NodeBase.h"
 
 namespace runa
 {
@@ -115,6 +117,31 @@ bool JavascriptModuleBase::canRunCallback(int index) const
 {
     auto* s = getSnippet(index);
     return scriptEngine != nullptr && s != nullptr && !s->isEmptySnippet() && lastResult.wasOk();
+}
+
+bool JavascriptModuleBase::processNetworkMono(float* data, int numSamples, int voiceIndex)
+{
+    auto* n = getActiveNetwork();
+
+    if (n == nullptr || !n->isPrepared() || n->getRootNode() == nullptr || data == nullptr)
+        return false;
+
+    juce::FloatVectorOperations::clear(data, numSamples);
+
+    weavenet::ProcessData d;
+    d.data = &data;
+    d.numChannels = 1;
+    d.numSamples = numSamples;
+
+    ReadWriteSpinLock::ScopedTryReadLock sl(getNetworkLock());
+
+    if (sl.isLocked() && n->getErrorHandler().getNumErrors() == 0)
+    {
+        const PolyHandler::ScopedVoiceSetter vs(voiceIndex >= 0 ? &n->getPolyHandler() : nullptr, voiceIndex);
+        n->getRootNode()->process(d);
+    }
+
+    return true;
 }
 
 } // namespace runa

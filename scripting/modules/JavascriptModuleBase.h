@@ -65,6 +65,12 @@ protected:
 
     bool canRunCallback(int index) const;
 
+    /** Zeroes the samples and has the active network's root process them as
+        one channel, under the voice when it is not -1. A writer holding the
+        network lock on another thread, or a network error, leaves them at
+        0. False (nothing written) without a prepared network. */
+    bool processNetworkMono(float* data, int numSamples, int voiceIndex);
+
     juce::ReferenceCountedObjectPtr<ScriptingApi::Engine> engineObject;
 
 private:

@@ -1,10 +1,8 @@
 #include "scripting/modules/JavascriptTimeVariantModulator.h"
 
-#include "core/threads/ReadWriteSpinLock.h"
 #include "modules/synth/ModulatorSynth.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "ui/data/VariantBuffer.h"
-#include "weavenet/hosting/ProcessData.h"
 #include "weavenet/node/NodeBase.h"
 
 namespace runa
@@ -107,23 +105,8 @@ void JavascriptTimeVariantModulator::calculateBlock(int startSample, int numSamp
 
     float* data = values + startSample;
 
-    if (auto* n = getActiveNetwork(); n != nullptr && n->isPrepared() && n->getRootNode() != nullptr)
+    if (processNetworkMono(data, numSamples, -1))
     {
-        juce::FloatVectorOperations::clear(data, numSamples);
-
-        weavenet::ProcessData d;
-        d.data = &data;
-        d.numChannels = 1;
-        d.numSamples = numSamples;
-
-        {
-            // a writer on another thread leaves the block at 0
-            ReadWriteSpinLock::ScopedTryReadLock sl(getNetworkLock());
-
-            if (sl.isLocked() && n->getErrorHandler().getNumErrors() == 0)
-                n->getRootNode()->process(d);
-        }
-
         juce::FloatVectorOperations::clip(data, data, 0.0f, 1.0f, numSamples);
         return;
     }
