@@ -48,6 +48,14 @@ struct CurrentEventScope
     RunaEvent* previous;
 };
 
+/** An envelope type of the registry: voice count and mode come packed. */
+template <class EnvelopeType>
+Processor* createEnvelope(MainController* mc, const juce::String& id, int packed)
+{
+    return new EnvelopeType(mc, id, ModuleCreatorRegistry::unpackVoices(packed),
+                            ModuleCreatorRegistry::unpackMode(packed));
+}
+
 } // namespace jmp_cpp
 
 void registerScriptModuleTypes()
@@ -60,22 +68,12 @@ void registerScriptModuleTypes()
                                            [](MainController* mc, const juce::String& id, int numVoices) -> Processor*
                                            { return new JavascriptPolyphonicEffect(mc, id, numVoices); });
     ModuleCreatorRegistry::registerCreator(JavascriptEnvelopeModulator::getClassType(),
-                                           [](MainController* mc, const juce::String& id, int packed) -> Processor*
-                                           {
-                                               return new JavascriptEnvelopeModulator(
-                                                   mc, id, ModuleCreatorRegistry::unpackVoices(packed),
-                                                   ModuleCreatorRegistry::unpackMode(packed));
-                                           });
+                                           jmp_cpp::createEnvelope<JavascriptEnvelopeModulator>);
     ModuleCreatorRegistry::registerCreator(JavascriptTimeVariantModulator::getClassType(),
                                            [](MainController* mc, const juce::String& id, int mode) -> Processor*
                                            { return new JavascriptTimeVariantModulator(mc, id, mode); });
     ModuleCreatorRegistry::registerCreator(WeavenetVoiceKiller::getClassType(),
-                                           [](MainController* mc, const juce::String& id, int packed) -> Processor*
-                                           {
-                                               return new WeavenetVoiceKiller(
-                                                   mc, id, ModuleCreatorRegistry::unpackVoices(packed),
-                                                   ModuleCreatorRegistry::unpackMode(packed));
-                                           });
+                                           jmp_cpp::createEnvelope<WeavenetVoiceKiller>);
     registerHardcodedScriptProcessorTypes();
 }
 
