@@ -20,6 +20,7 @@
 #include "scripting/modules/JavascriptMasterEffect.h"
 #include "scripting/modules/JavascriptPolyphonicEffect.h"
 #include "scripting/modules/JavascriptTimeVariantModulator.h"
+#include "scripting/modules/JavascriptVoiceStartModulator.h"
 #include "scripting/modules/ScriptedControlAudioParameter.h"
 #include "scripting/modules/WeavenetVoiceKiller.h"
 #include "scripting/objects/JavascriptThreadPool.h"
@@ -48,9 +49,10 @@ struct CurrentEventScope
     RunaEvent* previous;
 };
 
-/** An envelope type of the registry: voice count and mode come packed. */
+/** A polyphonic modulator type of the registry: voice count and mode come
+    packed. */
 template <class EnvelopeType>
-Processor* createEnvelope(MainController* mc, const juce::String& id, int packed)
+Processor* createPolyModulator(MainController* mc, const juce::String& id, int packed)
 {
     return new EnvelopeType(mc, id, ModuleCreatorRegistry::unpackVoices(packed),
                             ModuleCreatorRegistry::unpackMode(packed));
@@ -68,12 +70,14 @@ void registerScriptModuleTypes()
                                            [](MainController* mc, const juce::String& id, int numVoices) -> Processor*
                                            { return new JavascriptPolyphonicEffect(mc, id, numVoices); });
     ModuleCreatorRegistry::registerCreator(JavascriptEnvelopeModulator::getClassType(),
-                                           jmp_cpp::createEnvelope<JavascriptEnvelopeModulator>);
+                                           jmp_cpp::createPolyModulator<JavascriptEnvelopeModulator>);
     ModuleCreatorRegistry::registerCreator(JavascriptTimeVariantModulator::getClassType(),
                                            [](MainController* mc, const juce::String& id, int mode) -> Processor*
                                            { return new JavascriptTimeVariantModulator(mc, id, mode); });
+    ModuleCreatorRegistry::registerCreator(JavascriptVoiceStartModulator::getClassType(),
+                                           jmp_cpp::createPolyModulator<JavascriptVoiceStartModulator>);
     ModuleCreatorRegistry::registerCreator(WeavenetVoiceKiller::getClassType(),
-                                           jmp_cpp::createEnvelope<WeavenetVoiceKiller>);
+                                           jmp_cpp::createPolyModulator<WeavenetVoiceKiller>);
     registerHardcodedScriptProcessorTypes();
 }
 
