@@ -25,8 +25,6 @@ JavascriptEnvelopeModulator::JavascriptEnvelopeModulator(MainController* mc, con
 JavascriptEnvelopeModulator::~JavascriptEnvelopeModulator()
 {
     releaseScript();
-    messageObject = nullptr;
-    synthObject = nullptr;
     masterReference.clear();
 }
 
@@ -81,24 +79,6 @@ void JavascriptEnvelopeModulator::loadFromValueTree(const juce::ValueTree& v)
 {
     EnvelopeModulator::loadFromValueTree(v);
     restoreScriptModuleState(v);
-}
-
-void JavascriptEnvelopeModulator::registerApiClasses()
-{
-    messageObject = new ScriptingApi::Message(this);
-    engineObject = new ScriptingApi::Engine(this);
-    synthObject = new ScriptingApi::Synth(this, dynamic_cast<ModulatorSynth*>(getParentProcessor(true)));
-
-    auto* engine = getScriptEngine();
-
-    if (auto* content = getScriptingContent())
-        engine->getRoot()->setProperty("Content", juce::var(content));
-
-    engine->addApiClass(messageObject.get());
-    engine->addApiClass(engineObject.get());
-    engine->addApiClass(new ScriptingApi::Settings(this));
-    engine->addApiClass(new ScriptingApi::FileSystem(this));
-    engine->addApiClass(synthObject.get());
 }
 
 void JavascriptEnvelopeModulator::afterCompile()

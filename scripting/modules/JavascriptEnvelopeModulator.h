@@ -81,7 +81,7 @@ public:
     // Holder, JavascriptProcessor
     bool isPolyphonic() const override { return true; }
     int getOnControlCallbackIndex() const override { return 1; }
-    void registerApiClasses() override;
+    void registerApiClasses() override { registerModulatorApiClasses(); }
     void afterCompile() override;
 
     const NetworkVoiceStack& getVoiceStack() const noexcept { return voiceStack; }
@@ -90,8 +90,6 @@ private:
     ScriptEnvelopeState* stateFor(int voiceIndex) const noexcept;
     void stopPlaying(int voiceIndex) noexcept;
 
-    juce::ReferenceCountedObjectPtr<ScriptingApi::Message> messageObject;
-    juce::ReferenceCountedObjectPtr<ScriptingApi::Synth> synthObject;
     NetworkVoiceStack voiceStack;
     RunaEvent lastNoteOn;
 

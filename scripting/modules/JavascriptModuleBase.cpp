@@ -1,6 +1,7 @@
 #include "scripting/modules/JavascriptModuleBase.h"
 
 #include "frontend/MainController.h"
+#include "modules/synth/ModulatorSynth.h"
 #include "scripting/api/FileSystem.h"
 #include "scripting/api/Settings.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
@@ -36,6 +37,8 @@ void JavascriptModuleBase::releaseScript()
         s.reset();
 
     engineObject = nullptr;
+    messageObject = nullptr;
+    synthObject = nullptr;
     clearAllNetworks();
 }
 
@@ -111,6 +114,18 @@ void JavascriptModuleBase::registerEffectApiClasses()
     engine->addApiClass(engineObject.get());
     engine->addApiClass(new ScriptingApi::Settings(this));
     engine->addApiClass(new ScriptingApi::FileSystem(this));
+}
+
+void JavascriptModuleBase::registerModulatorApiClasses()
+{
+    auto* owner = dynamic_cast<ModulatorSynth*>(dynamic_cast<Processor*>(this)->getParentProcessor(true));
+    messageObject = new ScriptingApi::Message(this);
+    synthObject = new ScriptingApi::Synth(this, owner);
+    registerEffectApiClasses();
+
+    auto* engine = getScriptEngine();
+    engine->addApiClass(messageObject.get());
+    engine->addApiClass(synthObject.get());
 }
 
 bool JavascriptModuleBase::canRunCallback(int index) const

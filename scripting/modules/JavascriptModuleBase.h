@@ -2,6 +2,8 @@
 
 #include "frontend/UserPresetHandler.h"
 #include "scripting/api/Engine.h"
+#include "scripting/api/Message.h"
+#include "scripting/api/Synth.h"
 #include "scripting/modules/ScriptModuleIcon.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -60,6 +62,10 @@ protected:
     /** "Content", then Engine, Settings and FileSystem. */
     void registerEffectApiClasses();
 
+    /** The effect objects, then Message and Synth (on the owning sound
+        generator) for the modulators. */
+    void registerModulatorApiClasses();
+
     /** Releases the engine and the snippets before the bases go. */
     void releaseScript();
 
@@ -72,6 +78,8 @@ protected:
     bool processNetworkMono(float* data, int numSamples, int voiceIndex);
 
     juce::ReferenceCountedObjectPtr<ScriptingApi::Engine> engineObject;
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Message> messageObject;
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Synth> synthObject;
 
 private:
     std::vector<std::unique_ptr<SnippetDocument>> snippets;

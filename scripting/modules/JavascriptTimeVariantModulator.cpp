@@ -26,21 +26,8 @@ JavascriptTimeVariantModulator::JavascriptTimeVariantModulator(MainController* m
 JavascriptTimeVariantModulator::~JavascriptTimeVariantModulator()
 {
     releaseScript();
-    messageObject = nullptr;
-    synthObject = nullptr;
     bufferVar = juce::var();
     masterReference.clear();
-}
-
-void JavascriptTimeVariantModulator::registerApiClasses()
-{
-    messageObject = new ScriptingApi::Message(this);
-    synthObject = new ScriptingApi::Synth(this, dynamic_cast<ModulatorSynth*>(getParentProcessor(true)));
-    registerEffectApiClasses();
-
-    auto* engine = getScriptEngine();
-    engine->addApiClass(messageObject.get());
-    engine->addApiClass(synthObject.get());
 }
 
 void JavascriptTimeVariantModulator::runCallback(int index)

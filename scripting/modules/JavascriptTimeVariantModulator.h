@@ -50,13 +50,11 @@ public:
     void calculateBlock(int startSample, int numSamples) override;
 
     int getOnControlCallbackIndex() const override { return onControl; }
-    void registerApiClasses() override;
+    void registerApiClasses() override { registerModulatorApiClasses(); }
 
 private:
     void runCallback(int index);
 
-    juce::ReferenceCountedObjectPtr<ScriptingApi::Message> messageObject;
-    juce::ReferenceCountedObjectPtr<ScriptingApi::Synth> synthObject;
     juce::VariantBuffer* buffer = nullptr;
     juce::var bufferVar;
 

@@ -23,20 +23,7 @@ JavascriptVoiceStartModulator::JavascriptVoiceStartModulator(MainController* mc,
 JavascriptVoiceStartModulator::~JavascriptVoiceStartModulator()
 {
     releaseScript();
-    messageObject = nullptr;
-    synthObject = nullptr;
     masterReference.clear();
-}
-
-void JavascriptVoiceStartModulator::registerApiClasses()
-{
-    messageObject = new ScriptingApi::Message(this);
-    synthObject = new ScriptingApi::Synth(this, dynamic_cast<ModulatorSynth*>(getParentProcessor(true)));
-    registerEffectApiClasses();
-
-    auto* engine = getScriptEngine();
-    engine->addApiClass(messageObject.get());
-    engine->addApiClass(synthObject.get());
 }
 
 void JavascriptVoiceStartModulator::runCallback(int index)

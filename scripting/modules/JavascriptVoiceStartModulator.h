@@ -49,14 +49,11 @@ public:
     float calculateVoiceStartValue(const RunaEvent&) override { return getPendingValue(); }
 
     int getOnControlCallbackIndex() const override { return onControl; }
-    void registerApiClasses() override;
+    void registerApiClasses() override { registerModulatorApiClasses(); }
     void afterCompile() override {}
 
 private:
     void runCallback(int index);
-
-    juce::ReferenceCountedObjectPtr<ScriptingApi::Message> messageObject;
-    juce::ReferenceCountedObjectPtr<ScriptingApi::Synth> synthObject;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(JavascriptVoiceStartModulator)
     JUCE_DECLARE_NON_COPYABLE(JavascriptVoiceStartModulator)
