@@ -25,6 +25,15 @@ public:
         modulation mode, as the row needs it. */
     using CreateFunction = Processor* (*)(MainController* mc, const juce::String& id, int voicesOrMode);
 
+    /** The int of a row that needs both a voice count and a modulation mode
+        (polyphonic modulators): the mode in the low byte. */
+    static constexpr int packVoicesAndMode(int numVoices, int mode) noexcept
+    {
+        return (numVoices << 8) | (mode & 0xff);
+    }
+    static constexpr int unpackVoices(int packed) noexcept { return packed >> 8; }
+    static constexpr int unpackMode(int packed) noexcept { return packed & 0xff; }
+
     /** Stores f for the type id, replacing an earlier creator; a null f
         removes it. */
     static void registerCreator(const juce::Identifier& typeId, CreateFunction f);

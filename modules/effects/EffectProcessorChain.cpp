@@ -4,6 +4,7 @@
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
 #include "frontend/ScopedProcessorChange.h"
+#include "frontend/UserPresetHandler.h"
 #include "modules/effects/EffectProcessorChainFactoryType.h"
 #include "modules/effects/MasterEffectProcessor.h"
 #include "modules/effects/MonophonicEffectProcessor.h"
@@ -16,9 +17,16 @@ namespace runa
 
 namespace effect_chain_detail
 {
-/** A script effect compiles its script once it is added. No script effect
-    type is part of this build yet, so there is nothing to compile. */
-void compileIfScriptEffect(EffectProcessor*) {}
+/** A script effect compiles its script once it is added; while a preset's
+    modules are built the tree compiles them all at its end. */
+void compileIfScriptEffect(EffectProcessor* fx)
+{
+    auto* content = dynamic_cast<MainController::UserPresetHandler::FrontInterfaceContent*>(fx);
+    auto* mc = fx->getMainController();
+
+    if (content != nullptr && mc != nullptr && !mc->isBuildingModules())
+        content->compileForModuleTree();
+}
 
 template <typename T>
 void insertBefore(juce::OwnedArray<T>& list, T* p, Processor* sibling)

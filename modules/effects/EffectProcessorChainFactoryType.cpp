@@ -57,7 +57,9 @@ Processor* EffectProcessorChainFactoryType::createProcessor(int typeIndex, const
     {
     case HardcodedMasterFX:
     case HardcodedPolyphonicFX:
-        // classes of the weavenet layer, registered at start-up
+    case ScriptFxProcessor:
+    case PolyScriptFxProcessor:
+        // classes of the weavenet and scripting layers, registered at start-up
         return ModuleCreatorRegistry::create(typeNames.getReference(typeIndex).type,
                                              ownerProcessor->getMainController(), id, numVoices);
     default:

@@ -1,5 +1,6 @@
 #include "modules/modulators/EnvelopeModulatorFactoryType.h"
 
+#include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/modulators/MPEModulator.h"
 #include "modules/modulators/SimpleEnvelope.h"
 
@@ -34,6 +35,11 @@ Processor* EnvelopeModulatorFactoryType::createProcessor(int typeIndex, const ju
         return new SimpleEnvelope(o->getMainController(), id, numVoices, mode);
     case mpeModulator:
         return new MPEModulator(o->getMainController(), id, numVoices, mode);
+    case scriptEnvelope:
+    case voiceKiller:
+        // classes of the scripting layer, registered at start-up
+        return ModuleCreatorRegistry::create(typeList.getReference(typeIndex).type, o->getMainController(), id,
+                                             ModuleCreatorRegistry::packVoicesAndMode(numVoices, mode));
     default:
         // the other types are not part of the framework build yet
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
+#include "frontend/UserPresetHandler.h"
 #include "modules/data/LookupTableProcessor.h"
 #include "modules/modulators/ModulatorChainFactoryType.h"
 #include "ui/data/Table.h"
@@ -13,6 +14,15 @@ namespace runa
 
 namespace modulator_chain_detail
 {
+/** A script modulator compiles its script once it is added; while a
+    preset's modules are built the tree compiles them all at its end. */
+void compileIfScriptModulator(Modulator* m, MainController* mc)
+{
+    if (auto* content = dynamic_cast<MainController::UserPresetHandler::FrontInterfaceContent*>(m))
+        if (mc != nullptr && !mc->isBuildingModules())
+            content->compileForModuleTree();
+}
+
 // Suspends audio processing for the scope of a member change.
 struct ScopedProcessingSuspension
 {
@@ -218,6 +228,8 @@ void ModulatorChain::ModulatorChainHandler::add(Processor* newProcessor, Process
 
         chain->sendChangeMessage(3, dispatch::DispatchType::sendNotificationAsync);
     }
+
+    modulator_chain_detail::compileIfScriptModulator(m, mc);
 
     notifyListeners(Listener::ProcessorAdded, m);
     notifySecondaryListeners(Listener::ProcessorAdded, m);

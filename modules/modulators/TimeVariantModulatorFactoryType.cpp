@@ -26,11 +26,13 @@ Processor* TimeVariantModulatorFactoryType::createProcessor(int typeIndex, const
     if (getOwnerProcessor() == nullptr || !juce::isPositiveAndBelow(typeIndex, typeList.size()))
         return nullptr;
 
-    // the hardcoded modulator is a class of the weavenet layer, registered
-    // at start-up; no other time-variant type is part of this build yet
+    // the hardcoded and the script modulator are classes of the weavenet and
+    // scripting layers, registered at start-up; no other time-variant type is
+    // part of this build yet
     const auto& type = typeList.getReference(typeIndex).type;
 
-    if (type == juce::Identifier("Hardcoded Timevariant Modulator"))
+    if (type == juce::Identifier("Hardcoded Timevariant Modulator") ||
+        type == juce::Identifier("ScriptTimeVariantModulator"))
         return ModuleCreatorRegistry::create(type, getOwnerProcessor()->getMainController(), id, mode);
 
     return nullptr;

@@ -42,6 +42,10 @@ public:
     virtual float calculateVoiceStartValue(const RunaEvent& e) = 0;
 
     float getPendingValue() const noexcept { return pendingValue; }
+
+    /** The value the next voice start takes (for types that compute it
+        elsewhere than on note-ons). */
+    void setPendingValue(float newValue) noexcept { pendingValue = newValue; }
     bool hasNoPendingValue() const noexcept { return pendingValue == -1.0f; }
     void setConsumePendingValue(bool shouldConsume) noexcept { consumePendingValue = shouldConsume; }
 

@@ -1,5 +1,6 @@
 #include "modules/modulators/VoiceStartModulatorFactoryType.h"
 
+#include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/modulators/ArrayModulator.h"
 #include "modules/modulators/ConstantModulator.h"
 #include "modules/modulators/KeyModulator.h"
@@ -47,6 +48,10 @@ Processor* VoiceStartModulatorFactoryType::createProcessor(int typeIndex, const 
         return new RandomModulator(mc, id, numVoices, mode);
     case arrayModulator:
         return new ArrayModulator(mc, id, numVoices, mode);
+    case scriptVoiceStartModulator:
+        // a class of the scripting layer, registered at start-up
+        return ModuleCreatorRegistry::create("ScriptVoiceStartModulator", mc, id,
+                                             ModuleCreatorRegistry::packVoicesAndMode(numVoices, mode));
     default:
         // the other types are not part of the framework build yet
         return nullptr;

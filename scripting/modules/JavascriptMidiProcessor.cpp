@@ -16,7 +16,13 @@
 #include "scripting/api/Synth.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/HardcodedScriptProcessor.h"
+#include "scripting/modules/JavascriptEnvelopeModulator.h"
+#include "scripting/modules/JavascriptMasterEffect.h"
+#include "scripting/modules/JavascriptPolyphonicEffect.h"
+#include "scripting/modules/JavascriptTimeVariantModulator.h"
+#include "scripting/modules/JavascriptVoiceStartModulator.h"
 #include "scripting/modules/ScriptedControlAudioParameter.h"
+#include "scripting/modules/WeavenetVoiceKiller.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 
 namespace runa
@@ -43,11 +49,35 @@ struct CurrentEventScope
     RunaEvent* previous;
 };
 
+/** A polyphonic modulator type of the registry: voice count and mode come
+    packed. */
+template <class EnvelopeType>
+Processor* createPolyModulator(MainController* mc, const juce::String& id, int packed)
+{
+    return new EnvelopeType(mc, id, ModuleCreatorRegistry::unpackVoices(packed),
+                            ModuleCreatorRegistry::unpackMode(packed));
+}
+
 } // namespace jmp_cpp
 
 void registerScriptModuleTypes()
 {
     ModuleCreatorRegistry::registerCreator(JavascriptMidiProcessor::getClassType(), jmp_cpp::create);
+    ModuleCreatorRegistry::registerCreator(JavascriptMasterEffect::getClassType(),
+                                           [](MainController* mc, const juce::String& id, int) -> Processor*
+                                           { return new JavascriptMasterEffect(mc, id); });
+    ModuleCreatorRegistry::registerCreator(JavascriptPolyphonicEffect::getClassType(),
+                                           [](MainController* mc, const juce::String& id, int numVoices) -> Processor*
+                                           { return new JavascriptPolyphonicEffect(mc, id, numVoices); });
+    ModuleCreatorRegistry::registerCreator(JavascriptEnvelopeModulator::getClassType(),
+                                           jmp_cpp::createPolyModulator<JavascriptEnvelopeModulator>);
+    ModuleCreatorRegistry::registerCreator(JavascriptTimeVariantModulator::getClassType(),
+                                           [](MainController* mc, const juce::String& id, int mode) -> Processor*
+                                           { return new JavascriptTimeVariantModulator(mc, id, mode); });
+    ModuleCreatorRegistry::registerCreator(JavascriptVoiceStartModulator::getClassType(),
+                                           jmp_cpp::createPolyModulator<JavascriptVoiceStartModulator>);
+    ModuleCreatorRegistry::registerCreator(WeavenetVoiceKiller::getClassType(),
+                                           jmp_cpp::createPolyModulator<WeavenetVoiceKiller>);
     registerHardcodedScriptProcessorTypes();
 }
 
