@@ -1,4 +1,5 @@
 #include "tests/scripting/wrappers/ContentComponentFixture.h"
+#include "tests/scripting/wrappers/WidgetTestHelpers.h"
 
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/objects/WeakCallbackHolder.h"
@@ -66,27 +67,6 @@ protected:
     {
         return std::make_unique<RecordingWrapper>(contentComponent.get(),
                                                   content().getComponentIndex(juce::Identifier(name)));
-    }
-
-    static juce::MouseEvent mouseEvent(juce::Component* c, juce::Point<float> pos, juce::Point<float> downPos,
-                                       juce::ModifierKeys mods = {})
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return {juce::Desktop::getInstance().getMainMouseSource(),
-                pos,
-                mods,
-                0.0f,
-                0.0f,
-                0.0f,
-                0.0f,
-                0.0f,
-                c,
-                c,
-                now,
-                downPos,
-                now,
-                1,
-                false};
     }
 
     ScriptComponent::MouseListenerEntry entryFor(CountingListener& l, int level, int delay = 0)
@@ -328,15 +308,15 @@ TEST_F(WrapperTest, MouseMessagesFollowTheLevelAndTheDelay)
     {
         // "Drag": no drag message until the mouse is more than 3 pixels away
         ScriptCreatedComponentWrapper::AdditionalMouseCallback cb(w, component("P"), entryFor(listener, 4));
-        cb.mouseDrag(mouseEvent(w, {13.0f, 10.0f}, {10.0f, 10.0f}));
+        cb.mouseDrag(test::widgetMouseEvent(w, {13.0f, 10.0f}, {10.0f, 10.0f}));
         EXPECT_EQ(listener.numCalls.load(), 0);
-        cb.mouseDrag(mouseEvent(w, {14.0f, 10.0f}, {10.0f, 10.0f}));
+        cb.mouseDrag(test::widgetMouseEvent(w, {14.0f, 10.0f}, {10.0f, 10.0f}));
         EXPECT_EQ(listener.numCalls.load(), 1);
         EXPECT_TRUE(static_cast<bool>(listener.lastArgument["drag"]));
 
         // moves need "AllCallbacks"; enter and exit "ClicksAndEnter"
-        cb.mouseMove(mouseEvent(w, {1.0f, 1.0f}, {1.0f, 1.0f}));
-        cb.mouseEnter(mouseEvent(w, {1.0f, 1.0f}, {1.0f, 1.0f}));
+        cb.mouseMove(test::widgetMouseEvent(w, {1.0f, 1.0f}, {1.0f, 1.0f}));
+        cb.mouseEnter(test::widgetMouseEvent(w, {1.0f, 1.0f}, {1.0f, 1.0f}));
         EXPECT_EQ(listener.numCalls.load(), 2);
     }
 
@@ -345,8 +325,8 @@ TEST_F(WrapperTest, MouseMessagesFollowTheLevelAndTheDelay)
     {
         // clicks only: no move, no enter; a click delivered inside the event
         ScriptCreatedComponentWrapper::AdditionalMouseCallback cb(w, component("P"), entryFor(listener, 2));
-        cb.mouseEnter(mouseEvent(w, {1.0f, 1.0f}, {1.0f, 1.0f}));
-        cb.mouseDown(mouseEvent(w, {5.0f, 6.0f}, {5.0f, 6.0f}));
+        cb.mouseEnter(test::widgetMouseEvent(w, {1.0f, 1.0f}, {1.0f, 1.0f}));
+        cb.mouseDown(test::widgetMouseEvent(w, {5.0f, 6.0f}, {5.0f, 6.0f}));
         EXPECT_EQ(listener.numCalls.load(), 1);
         EXPECT_TRUE(static_cast<bool>(listener.lastArgument["clicked"]));
         EXPECT_EQ(static_cast<int>(listener.lastArgument["x"]), 5);
@@ -357,7 +337,7 @@ TEST_F(WrapperTest, MouseMessagesFollowTheLevelAndTheDelay)
     {
         // a delay of 100 ms: nothing at the event, the copy later
         ScriptCreatedComponentWrapper::AdditionalMouseCallback cb(w, component("P"), entryFor(listener, 2, 100));
-        cb.mouseUp(mouseEvent(w, {7.0f, 8.0f}, {7.0f, 8.0f}));
+        cb.mouseUp(test::widgetMouseEvent(w, {7.0f, 8.0f}, {7.0f, 8.0f}));
         EXPECT_EQ(listener.numCalls.load(), 0);
         runMessageLoop(50);
         EXPECT_EQ(listener.numCalls.load(), 0) << "not before the delay";
@@ -371,7 +351,7 @@ TEST_F(WrapperTest, MouseMessagesFollowTheLevelAndTheDelay)
         listener.numCalls = 0;
         auto cb = std::make_unique<ScriptCreatedComponentWrapper::AdditionalMouseCallback>(w, component("P"),
                                                                                            entryFor(listener, 2, 30));
-        cb->mouseUp(mouseEvent(w, {7.0f, 8.0f}, {7.0f, 8.0f}));
+        cb->mouseUp(test::widgetMouseEvent(w, {7.0f, 8.0f}, {7.0f, 8.0f}));
         cb = nullptr;
         runMessageLoop(100);
         EXPECT_EQ(listener.numCalls.load(), 0);
@@ -461,7 +441,7 @@ TEST_F(WrapperTest, AScreenBoundsCallInsideAMouseListenerEnds)
                                  });
 
     started.get_future().wait();
-    cb.mouseDown(mouseEvent(w, {1.0f, 1.0f}, {1.0f, 1.0f}));
+    cb.mouseDown(test::widgetMouseEvent(w, {1.0f, 1.0f}, {1.0f, 1.0f}));
     const bool inTime = scriptSide.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
 
     // a thread stuck on the message thread gets it back before the test fails
