@@ -4,6 +4,8 @@
 #include "ui/frontend/RuSlider.h"
 #include "ui/laf/FilmstripLookAndFeel.h"
 
+#include <cmath>
+
 namespace runa
 {
 namespace
@@ -113,7 +115,15 @@ TEST_F(SliderWrapperTest, RangesFollowTheModeOrFallBackToADisabledUnitRange)
         tree.setProperty("min", tc.min, nullptr);
         tree.setProperty("max", tc.max, nullptr);
         tree.setProperty("stepSize", tc.step, nullptr);
-        runMessageLoop(150);
+
+        // the change arrives through the dispatcher's timer, later on a loaded machine
+        waitFor(
+            [&]
+            {
+                return s->getMinimum() == tc.start && s->getMaximum() == tc.end && s->getInterval() == tc.interval &&
+                       s->isEnabled() == tc.enabled;
+            },
+            500);
 
         const auto label = juce::String(tc.mode) + " " + juce::String(tc.min) + ".." + juce::String(tc.max);
         EXPECT_DOUBLE_EQ(s->getMinimum(), tc.start) << label;
@@ -141,7 +151,7 @@ TEST_F(SliderWrapperTest, TheMiddleSkewsOnlyInsideTheRange)
     for (const auto& [middle, skew] : cases)
     {
         tree.setProperty("middlePosition", middle, nullptr);
-        runMessageLoop(600);
+        waitFor([&, skew = skew] { return std::abs(s->getSkewFactor() - skew) < 1e-9; }, 500);
         EXPECT_NEAR(s->getSkewFactor(), skew, 1e-9) << middle;
     }
 
