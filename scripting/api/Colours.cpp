@@ -70,7 +70,6 @@ const NamedColour namedColours[] = {{"transparentBlack", juce::Colours::transpar
                                     {"forestgreen", juce::Colours::forestgreen},
                                     {"fuchsia", juce::Colours::fuchsia},
                                     {"gainsboro", juce::Colours::gainsboro},
-                                    {"ghostwhite", juce::Colours::ghostwhite},
                                     {"gold", juce::Colours::gold},
                                     {"goldenrod", juce::Colours::goldenrod},
                                     {"grey", juce::Colours::grey},
@@ -84,7 +83,6 @@ const NamedColour namedColours[] = {{"transparentBlack", juce::Colours::transpar
                                     {"khaki", juce::Colours::khaki},
                                     {"lavender", juce::Colours::lavender},
                                     {"lavenderblush", juce::Colours::lavenderblush},
-                                    {"lawngreen", juce::Colours::lawngreen},
                                     {"lemonchiffon", juce::Colours::lemonchiffon},
                                     {"lightblue", juce::Colours::lightblue},
                                     {"lightcoral", juce::Colours::lightcoral},
@@ -116,7 +114,6 @@ const NamedColour namedColours[] = {{"transparentBlack", juce::Colours::transpar
                                     {"midnightblue", juce::Colours::midnightblue},
                                     {"mintcream", juce::Colours::mintcream},
                                     {"mistyrose", juce::Colours::mistyrose},
-                                    {"moccasin", juce::Colours::moccasin},
                                     {"navajowhite", juce::Colours::navajowhite},
                                     {"navy", juce::Colours::navy},
                                     {"oldlace", juce::Colours::oldlace},
@@ -136,7 +133,6 @@ const NamedColour namedColours[] = {{"transparentBlack", juce::Colours::transpar
                                     {"plum", juce::Colours::plum},
                                     {"powderblue", juce::Colours::powderblue},
                                     {"purple", juce::Colours::purple},
-                                    {"rebeccapurple", juce::Colours::rebeccapurple},
                                     {"red", juce::Colours::red},
                                     {"rosybrown", juce::Colours::rosybrown},
                                     {"royalblue", juce::Colours::royalblue},
@@ -250,7 +246,7 @@ ScriptingApi::Colours::Colours(ProcessorWithScriptingContent* p)
     : ScriptingObject(p), ApiClass(static_cast<int>(std::size(colours_api_cpp::namedColours)))
 {
     for (const auto& c : colours_api_cpp::namedColours)
-        addConstant(c.name, static_cast<int>(c.colour.getARGB()));
+        addConstant(c.name, static_cast<juce::int64>(c.colour.getARGB()));
 
     using W = colours_api_cpp::Wrapper;
     addFunction("withAlpha", W::withAlpha);

@@ -16,9 +16,33 @@ struct Wrapper
     static juce::var getNoteNumber(ApiClass* o) { return self(o).getNoteNumber(); }
     static juce::var getVelocity(ApiClass* o) { return self(o).getVelocity(); }
     static juce::var getControllerNumber(ApiClass* o) { return self(o).getControllerNumber(); }
-    static juce::var getControllerValue(ApiClass* o) { return self(o).getControllerValue(); }
     static juce::var getChannel(ApiClass* o) { return self(o).getChannel(); }
     static juce::var getEventId(ApiClass* o) { return self(o).getEventId(); }
+
+    static juce::var getGain(ApiClass* o) { return self(o).getGain(); }
+    static juce::var getTransposeAmount(ApiClass* o) { return self(o).getTransposeAmount(); }
+    static juce::var getCoarseDetune(ApiClass* o) { return self(o).getCoarseDetune(); }
+    static juce::var getFineDetune(ApiClass* o) { return self(o).getFineDetune(); }
+    static juce::var getTimestamp(ApiClass* o) { return self(o).getTimestamp(); }
+    static juce::var getStartOffset(ApiClass* o) { return self(o).getStartOffset(); }
+    static juce::var getProgramChangeNumber(ApiClass* o) { return self(o).getProgramChangeNumber(); }
+    static juce::var isProgramChange(ApiClass* o) { return self(o).isProgramChange(); }
+    static juce::var isAftertouch(ApiClass* o) { return self(o).isAftertouch(); }
+    static juce::var isArtificial(ApiClass* o) { return self(o).isArtificial(); }
+    static juce::var getControllerValueVar(ApiClass* o) { return self(o).getControllerValueVar(); }
+
+    template <void (ScriptingApi::Message::*setter)(int)>
+    static juce::var set(ApiClass* o, juce::var v)
+    {
+        (self(o).*setter)(static_cast<int>(v));
+        return {};
+    }
+
+    static juce::var setPolyAfterTouch(ApiClass* o, juce::var n, juce::var v)
+    {
+        self(o).setPolyAfterTouchNoteNumberAndPressureValue(static_cast<int>(n), static_cast<int>(v));
+        return {};
+    }
 
     static juce::var ignoreEvent(ApiClass* o, juce::var v)
     {
@@ -38,52 +62,237 @@ struct Wrapper
 
 } // namespace message_api_cpp
 
-ScriptingApi::Message::Message(ProcessorWithScriptingContent* p) : ScriptingObject(p), ApiClass(0)
+ScriptingApi::Message::Message(ProcessorWithScriptingContent* p) : ScriptingObject(p), ApiClass(11)
 {
     using W = message_api_cpp::Wrapper;
 
     addFunction("getNoteNumber", W::getNoteNumber);
     addFunction("getVelocity", W::getVelocity);
     addFunction("getControllerNumber", W::getControllerNumber);
-    addFunction("getControllerValue", W::getControllerValue);
+    addFunction("getControllerValue", W::getControllerValueVar);
     addFunction("getChannel", W::getChannel);
     addFunction("getEventId", W::getEventId);
     addFunction("ignoreEvent", W::ignoreEvent);
     addFunction("setAllNotesOffCallback", W::setAllNotesOffCallback);
     addFunction("makeArtificial", W::makeArtificial);
     addFunction("makeArtificialOrLocal", W::makeArtificialOrLocal);
+    addFunction("getGain", W::getGain);
+    addFunction("getTransposeAmount", W::getTransposeAmount);
+    addFunction("getCoarseDetune", W::getCoarseDetune);
+    addFunction("getFineDetune", W::getFineDetune);
+    addFunction("getTimestamp", W::getTimestamp);
+    addFunction("getStartOffset", W::getStartOffset);
+    addFunction("getProgramChangeNumber", W::getProgramChangeNumber);
+    addFunction("isProgramChange", W::isProgramChange);
+    addFunction("isMonophonicAfterTouch", W::isAftertouch);
+    addFunction("isPolyAftertouch", W::isAftertouch);
+    addFunction("isArtificial", W::isArtificial);
+    addFunction("getMonophonicAftertouchPressure", W::getVelocity);
+    addFunction("getPolyAfterTouchNoteNumber", W::getNoteNumber);
+    addFunction("getPolyAfterTouchPressureValue", W::getVelocity);
+
+    using M = ScriptingApi::Message;
+    addFunction("setNoteNumber", W::set<&M::setNoteNumber>);
+    addFunction("setVelocity", W::set<&M::setVelocity>);
+    addFunction("setControllerNumber", W::set<&M::setControllerNumber>);
+    addFunction("setControllerValue", W::set<&M::setControllerValue>);
+    addFunction("setMonophonicAfterTouchPressure", W::set<&M::setControllerValue>);
+    addFunction("setChannel", W::set<&M::setChannel>);
+    addFunction("setGain", W::set<&M::setGain>);
+    addFunction("setTransposeAmount", W::set<&M::setTransposeAmount>);
+    addFunction("setCoarseDetune", W::set<&M::setCoarseDetune>);
+    addFunction("setFineDetune", W::set<&M::setFineDetune>);
+    addFunction("setStartOffset", W::set<&M::setStartOffset>);
+    addFunction("delayEvent", W::set<&M::delayEvent>);
+    addFunction("setPolyAfterTouchNoteNumberAndPressureValue", W::setPolyAfterTouch);
+
+    addConstant("PITCH_BEND_CC", 128);
+    addConstant("AFTERTOUC_CC", 129);
+    addConstant("Empty ", 0);
+    addConstant("NoteOn", 1);
+    addConstant("NoteOff", 2);
+    addConstant("Controller", 3);
+    addConstant("PitchBend", 4);
+    addConstant("Aftertouch", 5);
+    addConstant("AllNotesOff", 6);
+    addConstant("VolumeFade", 10);
+    addConstant("PitchFade", 11);
 }
 
 ScriptingApi::Message::~Message() = default;
 
 int ScriptingApi::Message::getNoteNumber() const
 {
-    return constMessageHolder != nullptr ? constMessageHolder->getNoteNumber() : -1;
+    return read([](const RunaEvent& e) { return e.getNoteNumber(); });
 }
 
 int ScriptingApi::Message::getVelocity() const
 {
-    return constMessageHolder != nullptr ? constMessageHolder->getVelocity() : -1;
+    return read([](const RunaEvent& e) { return e.getVelocity(); });
 }
 
 int ScriptingApi::Message::getControllerNumber() const
 {
-    return constMessageHolder != nullptr ? constMessageHolder->getControllerNumber() : -1;
+    return read([](const RunaEvent& e) { return e.getControllerNumber(); });
 }
 
 int ScriptingApi::Message::getControllerValue() const
 {
-    return constMessageHolder != nullptr ? static_cast<int>(constMessageHolder->getValue()) : -1;
+    return read([](const RunaEvent& e) { return e.isPitchWheel() ? e.getPitchWheelValue() : e.getValue(); });
+}
+
+juce::var ScriptingApi::Message::getControllerValueVar() const
+{
+    if (constMessageHolder == nullptr || !(constMessageHolder->isController() || constMessageHolder->isPitchWheel() ||
+                                           constMessageHolder->isAftertouch()))
+        return juce::var::undefined();
+
+    return getControllerValue();
 }
 
 int ScriptingApi::Message::getChannel() const
 {
-    return constMessageHolder != nullptr ? constMessageHolder->getChannel() : -1;
+    return read([](const RunaEvent& e) { return e.getChannel(); });
 }
 
 int ScriptingApi::Message::getEventId() const
 {
-    return constMessageHolder != nullptr ? constMessageHolder->getEventId() : -1;
+    return read([](const RunaEvent& e) { return e.getEventId(); });
+}
+
+int ScriptingApi::Message::getGain() const
+{
+    return read([](const RunaEvent& e) { return e.getGain(); });
+}
+
+int ScriptingApi::Message::getTransposeAmount() const
+{
+    return read([](const RunaEvent& e) { return e.getTransposeAmount(); });
+}
+
+int ScriptingApi::Message::getCoarseDetune() const
+{
+    return read([](const RunaEvent& e) { return e.getCoarseDetune(); });
+}
+
+int ScriptingApi::Message::getFineDetune() const
+{
+    return read([](const RunaEvent& e) { return e.getFineDetune(); });
+}
+
+int ScriptingApi::Message::getTimestamp() const
+{
+    return read([](const RunaEvent& e) { return e.getTimeStamp(); });
+}
+
+int ScriptingApi::Message::getStartOffset() const
+{
+    return read([](const RunaEvent& e) { return e.getStartOffset(); });
+}
+
+int ScriptingApi::Message::getProgramChangeNumber() const
+{
+    if (constMessageHolder == nullptr || !constMessageHolder->isProgramChange())
+        return -1;
+
+    return constMessageHolder->getNumber();
+}
+
+bool ScriptingApi::Message::isProgramChange() const
+{
+    return read([](const RunaEvent& e) { return e.isProgramChange(); }) != 0;
+}
+
+bool ScriptingApi::Message::isAftertouch() const
+{
+    return read([](const RunaEvent& e) { return e.isAftertouch(); }) != 0;
+}
+
+bool ScriptingApi::Message::isArtificial() const
+{
+    return read([](const RunaEvent& e) { return e.isArtificial(); }) != 0;
+}
+
+namespace
+{
+std::uint8_t lowByte(int v) noexcept
+{
+    return static_cast<std::uint8_t>(v & 0xFF);
+}
+
+std::int8_t lowSignedByte(int v) noexcept
+{
+    return static_cast<std::int8_t>(lowByte(v));
+}
+} // namespace
+
+void ScriptingApi::Message::setNoteNumber(int n)
+{
+    // 128..255 and negative numbers give 127
+    change([n](RunaEvent& e) { e.setNoteNumber((n & 0x80) != 0 ? std::uint8_t(127) : lowByte(n)); });
+}
+
+void ScriptingApi::Message::setVelocity(int v)
+{
+    change([v](RunaEvent& e) { e.setVelocity(lowByte(v)); });
+}
+
+void ScriptingApi::Message::setControllerNumber(int n)
+{
+    change([n](RunaEvent& e) { e.setNumber(lowByte(n)); });
+}
+
+void ScriptingApi::Message::setControllerValue(int v)
+{
+    change([v](RunaEvent& e) { e.setValue(lowByte(v)); });
+}
+
+void ScriptingApi::Message::setChannel(int c)
+{
+    change([c](RunaEvent& e) { e.setChannel(lowByte(c)); });
+}
+
+void ScriptingApi::Message::setGain(int dB)
+{
+    change([dB](RunaEvent& e) { e.setGain(dB); });
+}
+
+void ScriptingApi::Message::setTransposeAmount(int t)
+{
+    change([t](RunaEvent& e) { e.setTransposeAmount(lowSignedByte(t)); });
+}
+
+void ScriptingApi::Message::setCoarseDetune(int semitones)
+{
+    change([semitones](RunaEvent& e) { e.setCoarseDetune(lowSignedByte(semitones)); });
+}
+
+void ScriptingApi::Message::setFineDetune(int cents)
+{
+    change([cents](RunaEvent& e) { e.setFineDetune(lowSignedByte(cents)); });
+}
+
+void ScriptingApi::Message::setStartOffset(int offset)
+{
+    change([offset](RunaEvent& e) { e.setStartOffset(static_cast<std::uint16_t>(juce::jlimit(0, 65535, offset))); });
+}
+
+void ScriptingApi::Message::delayEvent(int samples)
+{
+    change([samples](RunaEvent& e) { e.addToTimeStamp(samples); });
+}
+
+void ScriptingApi::Message::setPolyAfterTouchNoteNumberAndPressureValue(int noteNumber, int pressure)
+{
+    change(
+        [=](RunaEvent& e)
+        {
+            if (e.isAftertouch())
+            {
+                e.setNumber(lowByte(noteNumber));
+                e.setValue(lowByte(pressure));
+            }
+        });
 }
 
 void ScriptingApi::Message::ignoreEvent(bool shouldBeIgnored)
@@ -98,8 +307,7 @@ void ScriptingApi::Message::ignoreEvent(bool shouldBeIgnored)
         if (auto* mc = getMainController())
         {
             mc->getEventHandler().restoreArtificialNoteOn(lastRestoredNoteOn);
-            artificialNoteOnIds[lastRestoredNoteOn.getNoteNumber() & 127] =
-                static_cast<std::int16_t>(lastRestoredNoteOn.getEventId());
+            artificialNoteOnIds[lastRestoredNoteOn.getNoteNumber() & 127] = lastRestoredNoteOn.getEventId();
         }
     }
 
@@ -131,12 +339,12 @@ int ScriptingApi::Message::makeArtificialInternal(bool makeLocal)
     if (copy.isNoteOn())
     {
         handler.storeArtificialNoteOn(copy);
-        artificialNoteOnIds[copy.getNoteNumber() & 127] = static_cast<std::int16_t>(copy.getEventId());
+        artificialNoteOnIds[copy.getNoteNumber() & 127] = copy.getEventId();
     }
     else if (copy.isNoteOff())
     {
         auto& id = artificialNoteOnIds[copy.getNoteNumber() & 127];
-        lastRestoredNoteOn = handler.takeArtificialNoteOn(static_cast<std::uint16_t>(id));
+        lastRestoredNoteOn = handler.takeArtificialNoteOn(id);
 
         if (lastRestoredNoteOn.isEmpty())
         {
@@ -144,7 +352,7 @@ int ScriptingApi::Message::makeArtificialInternal(bool makeLocal)
             copy.ignoreEvent(true);
         }
 
-        copy.setEventId(static_cast<std::uint16_t>(id));
+        copy.setEventId(id);
     }
 
     *messageHolder = copy;

@@ -36,6 +36,36 @@ public:
     int getControllerValue() const;
     int getChannel() const;
     int getEventId() const;
+    int getGain() const;
+    int getTransposeAmount() const;
+    int getCoarseDetune() const;
+    int getFineDetune() const;
+    int getTimestamp() const;
+    int getStartOffset() const;
+    int getProgramChangeNumber() const;
+    bool isProgramChange() const;
+    bool isAftertouch() const;
+    bool isArtificial() const;
+
+    /** The controller value, the 14-bit wheel value of a pitch bend;
+        undefined for other types or without an event. */
+    juce::var getControllerValueVar() const;
+
+    // The setters change only a writable event; the byte fields take the low
+    // bits of the argument.
+    void setNoteNumber(int n);
+    void setVelocity(int v);
+    void setControllerNumber(int n);
+    void setControllerValue(int v);
+    void setChannel(int c);
+    void setGain(int dB);
+    void setTransposeAmount(int t);
+    void setCoarseDetune(int semitones);
+    void setFineDetune(int cents);
+    /** Offsets above 65535 are stored as 65535, negative ones as 0. */
+    void setStartOffset(int offset);
+    void delayEvent(int samples);
+    void setPolyAfterTouchNoteNumberAndPressureValue(int noteNumber, int pressure);
     void ignoreEvent(bool shouldBeIgnored);
 
     /** Makes the current event artificial and returns its event id; an event
@@ -54,6 +84,20 @@ public:
 
 private:
     int makeArtificialInternal(bool makeLocal);
+
+    template <typename F>
+    void change(F&& f)
+    {
+        if (messageHolder != nullptr)
+            f(*messageHolder);
+    }
+
+    template <typename F>
+    int read(F&& f) const
+    {
+        return constMessageHolder != nullptr ? static_cast<int>(f(*constMessageHolder)) : 0;
+    }
+
     MainController* getMainController() const;
 
     RunaEvent* messageHolder = nullptr;
@@ -61,7 +105,7 @@ private:
     std::unique_ptr<WeakCallbackHolder> allNotesOffCallback;
 
     // ids of the note-ons made artificial here, by note number
-    std::int16_t artificialNoteOnIds[128] = {};
+    std::uint16_t artificialNoteOnIds[128] = {};
     RunaEvent lastRestoredNoteOn;
 
     JUCE_DECLARE_NON_COPYABLE(Message)

@@ -197,6 +197,9 @@ struct Wrapper
 const juce::String channelRange("Channel must be between 1 and 16.");
 const juce::String ccNumberRange("CC number must be between 0 and 127");
 const juce::String ccValueRange("CC Value must be between 0 and 127");
+const juce::String pitchBendValueRange("CC Value must be between 0 and 16383");
+const juce::String ccNumberNegative("CC number must be positive");
+const juce::String ccValueNegative("CC value must be positive");
 const juce::String negativeTimeStamp("Timestamp must be > 0");
 const juce::String onlyMidiProcessors("Only valid in MidiProcessors");
 const juce::String eventIdNotPositive("Event ID must be positive");
@@ -595,7 +598,8 @@ int ScriptingApi::Synth::addNoteOn(int channel, int noteNumber, int velocity, in
     RunaEvent e(RunaEvent::Type::NoteOn, static_cast<std::uint8_t>(noteNumber), static_cast<std::uint8_t>(velocity),
                 static_cast<std::uint8_t>(channel));
     e.setTimeStamp(synth_api_cpp::relativeTimeStamp(*mp, timeStampSamples));
-    e.setStartOffset(static_cast<std::uint16_t>(startOffset & 0xFFFF));
+    // a longer offset is held at the field's limit, not cut to its low bits
+    e.setStartOffset(static_cast<std::uint16_t>(juce::jlimit(0, 65535, startOffset)));
     e.setArtificial();
     mc->getEventHandler().storeArtificialNoteOn(e);
     artificialNoteOnIds[noteNumber] = e.getEventId();
@@ -683,8 +687,30 @@ void ScriptingApi::Synth::sendController(int number, int value)
 {
     auto* mp = getMidiProcessor();
 
-    if (mp == nullptr || number <= 0 || value < 0)
+    if (mp == nullptr)
+    {
+        reportObjectError(this, synth_api_cpp::onlyMidiProcessors);
         return;
+    }
+
+    if (number < 0)
+    {
+        reportObjectError(this, synth_api_cpp::ccNumberNegative);
+        return;
+    }
+
+    if (value < 0)
+    {
+        reportObjectError(this, synth_api_cpp::ccValueNegative);
+        return;
+    }
+
+    // values are refused rather than cut into the event's bytes
+    if (value > (number == 128 ? 16383 : 127))
+    {
+        reportObjectError(this, number == 128 ? synth_api_cpp::pitchBendValueRange : synth_api_cpp::ccValueRange);
+        return;
+    }
 
     RunaEvent e;
 
@@ -695,12 +721,12 @@ void ScriptingApi::Synth::sendController(int number, int value)
     }
     else if (number == 129)
     {
-        e = RunaEvent(RunaEvent::Type::Aftertouch, 0, static_cast<std::uint8_t>(value & 127), 1);
+        e = RunaEvent(RunaEvent::Type::Aftertouch, 0, static_cast<std::uint8_t>(value), 1);
     }
     else
     {
         e = RunaEvent(RunaEvent::Type::Controller, static_cast<std::uint8_t>(number & 127),
-                      static_cast<std::uint8_t>(value & 127), 1);
+                      static_cast<std::uint8_t>(value), 1);
     }
 
     e.setTimeStamp(synth_api_cpp::relativeTimeStamp(*mp, 0));

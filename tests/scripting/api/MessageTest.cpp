@@ -2,8 +2,12 @@
 
 #include "frontend/MainController.h"
 #include "tests/scripting/api/ScriptApiFixture.h"
+#include "tests/scripting/modules/ScriptModuleFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
 
 namespace runa
 {
@@ -71,6 +75,138 @@ TEST_F(MessageApiTest, MakeArtificialPairsNoteOnAndNoteOffByNoteNumber)
     cc.setEventId(7);
     EXPECT_EQ(message->makeArtificial(), 7);
     EXPECT_TRUE(cc.isArtificial());
+}
+
+TEST_F(MessageApiTest, ArtificialIdsFrom32768StillFindTheirNoteOff)
+{
+    auto& on = handle(makeNote(true, 61, 1, 100));
+    int id = 0;
+
+    while (id < 32768)
+        id = message->makeArtificialOrLocal();
+
+    EXPECT_EQ(on.getEventId(), id);
+
+    auto& off = handle(makeNote(false, 61, 1, 0));
+    EXPECT_EQ(message->makeArtificial(), id);
+    EXPECT_FALSE(off.isIgnored());
+}
+
+TEST_F(MessageApiTest, WithoutAWritableEventNothingChanges)
+{
+    // no current event: reads are 0 or undefined
+    message->setMessage(nullptr, nullptr);
+    EXPECT_EQ(message->getNoteNumber(), 0);
+    EXPECT_EQ(message->getEventId(), 0);
+    EXPECT_EQ(message->getProgramChangeNumber(), -1);
+    EXPECT_FALSE(message->isArtificial());
+    EXPECT_TRUE(message->getControllerValueVar().isUndefined());
+
+    const std::function<void()> setters[] = {
+        [&] { message->setNoteNumber(10); },
+        [&] { message->setVelocity(10); },
+        [&] { message->setControllerNumber(10); },
+        [&] { message->setControllerValue(10); },
+        [&] { message->setChannel(10); },
+        [&] { message->setGain(-10); },
+        [&] { message->setTransposeAmount(10); },
+        [&] { message->setCoarseDetune(10); },
+        [&] { message->setFineDetune(10); },
+        [&] { message->setStartOffset(10); },
+        [&] { message->delayEvent(10); },
+        [&] { message->setPolyAfterTouchNoteNumberAndPressureValue(10, 10); },
+        [&] { message->ignoreEvent(true); },
+    };
+
+    for (const auto& set : setters)
+        set();
+
+    // a read-only event, as deferred callbacks see it
+    const RunaEvent touch(RunaEvent::Type::Aftertouch, 60, 50, 1);
+    RunaEvent readOnly = touch;
+    message->setMessage(nullptr, &readOnly);
+
+    for (const auto& set : setters)
+        set();
+
+    EXPECT_EQ(std::memcmp(&readOnly, &touch, sizeof(RunaEvent)), 0);
+    EXPECT_EQ(message->getNoteNumber(), 60);
+}
+
+using Type = RunaEvent::Type;
+
+class MessageScriptTest : public test::ScriptModuleTest
+{
+protected:
+    /** Runs the body as the event's callback; returns the script's `out`. */
+    juce::String run(const juce::String& body, RunaEvent& e)
+    {
+        const auto f = "{ " + body + " }";
+        const auto r = compile(
+            "var out;",
+            {{1, "function onNoteOn() " + f}, {2, "function onNoteOff() " + f}, {3, "function onController() " + f}});
+        EXPECT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+        processor->processEvent(e);
+        return eval("out");
+    }
+};
+
+TEST_F(MessageScriptTest, SettersAndGettersOfTheCurrentEvent)
+{
+    const RunaEvent note(Type::NoteOn, 60, 100, 1);
+
+    struct Case
+    {
+        RunaEvent event;
+        const char* body;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        {note, "Message.setNoteNumber(200); out = Message.getNoteNumber();", "127"},
+        {note, "Message.setNoteNumber(-1); out = Message.getNoteNumber();", "127"},
+        {note, "Message.setNoteNumber(256); out = Message.getNoteNumber();", "0"},
+        {note, "Message.setGain(-200); out = Message.getGain();", "-100"},
+        {note, "Message.setGain(50); out = Message.getGain();", "36"},
+        {note, "Message.setVelocity(300); out = Message.getVelocity();", "44"},
+        {note, "Message.setTransposeAmount(200); out = Message.getTransposeAmount();", "-56"},
+        {note, "Message.setCoarseDetune(-12); out = Message.getCoarseDetune();", "-12"},
+        {note, "Message.setFineDetune(-50); out = Message.getFineDetune();", "-50"},
+        {note, "Message.setChannel(16); out = Message.getChannel();", "16"},
+        {note, "Message.setStartOffset(70000); out = Message.getStartOffset();", "65535"},
+        {note, "Message.setStartOffset(-5); out = Message.getStartOffset();", "0"},
+        {note, "Message.delayEvent(-100000); out = Message.getTimestamp();", "0"},
+        {note, "out = typeof Message.getControllerValue();", "undefined"},
+        {note, "out = Message.getProgramChangeNumber();", "-1"},
+        {note, "out = Message.isArtificial();", "0"},
+        {RunaEvent(Type::PitchBend, 0, 64, 1),
+         "out = Message.getControllerNumber() + ':' + Message.getControllerValue();", "128:8192"},
+        {RunaEvent(Type::Aftertouch, 0, 30, 1), "out = Message.isPolyAftertouch() && Message.isMonophonicAfterTouch();",
+         "1"},
+        {RunaEvent(Type::Aftertouch, 0, 30, 1),
+         "Message.setPolyAfterTouchNoteNumberAndPressureValue(60, 100);"
+         "out = Message.getPolyAfterTouchNoteNumber() + ':' + Message.getPolyAfterTouchPressureValue();",
+         "60:100"},
+        {RunaEvent(Type::Controller, 7, 30, 1), "Message.setControllerValue(129); out = Message.getControllerValue();",
+         "129"},
+        {RunaEvent(Type::ProgramChange, 3, 0, 1),
+         "out = Message.isProgramChange() + ':' + Message.getProgramChangeNumber();", "1:3"},
+        {note, "out = Message.PITCH_BEND_CC + ':' + Message.AFTERTOUC_CC + ':' + Message.PitchFade;", "128:129:11"},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto e = c.event;
+        e.setTimeStamp(10);
+        EXPECT_EQ(run(c.body, e), c.expected) << c.body;
+    }
+
+    // the delay keeps the flags
+    auto e = note;
+    e.setTimeStamp(10);
+    run("Message.ignoreEvent(true); Message.delayEvent(-100000);", e);
+    EXPECT_TRUE(e.isIgnored());
+    EXPECT_EQ(e.getTimeStamp(), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/util/MemoryBlockText.h"
 #include "frontend/LockHelpers.h"
 #include "modules/core/Processor.h"
+#include "scripting/api/Colours.h"
 #include "scripting/api/ScriptUndoableAction.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
@@ -114,21 +115,31 @@ TEST_F(ScriptNamespaceTest, ColoursAndDates)
         {"Colours.withAlpha(Colours.black, 2) == 0xFF000000 - 4294967296", "1"},
         {"Colours.withAlpha(Colours.black, -1)", "0"},
         {"Colours.withAlpha('0xFF112233', 1)", juce::String(static_cast<int>(0xFF112233u))},
-        {"Colours.withMultipliedAlpha(0x80FFFFFF, 4) == Colours.white", "1"},
+        {"Colours.withMultipliedAlpha(0x80FFFFFF, 4)", "-1"},
         {"Colours.withMultipliedAlpha(0x80FFFFFF, -1)", juce::String(0x00FFFFFF)},
         {"Colours.withBrightness(0xFF202020, 2) == Colours.withBrightness(0xFF202020, 1)", "1"},
-        {"Colours.withMultipliedBrightness(0xFF808080, -3) == Colours.black", "1"},
-        {"Colours.mix(Colours.red, Colours.blue, 0) == Colours.red", "1"},
-        {"Colours.mix(Colours.red, Colours.blue, 1.5) == Colours.blue", "1"},
+        {"Colours.withMultipliedBrightness(0xFF808080, -3)", "-16777216"},
+        {"Colours.mix(Colours.red, Colours.blue, 0)", "-65536"},
+        {"Colours.mix(Colours.red, Colours.blue, 1.5)", "-16776961"},
         {"Colours.fromVec4([1, 0, 0, 1])", "-65536"},
         {"Colours.fromVec4([1, 0, 0])", "0"},
         {"Colours.toVec4(Colours.red)[0]", "1.0"},
         {"Colours.transparentBlack", "0"},
-        {"Colours.yellowgreen == 0xff9acd32 - 4294967296", "1"},
+        {"Colours.yellowgreen == 0xff9acd32", "1"},
+        // constants are the unsigned ARGB value, results the signed one
+        {"Colours.white", "4294967295"},
+        {"Colours.withAlpha(Colours.white, 1)", "-1"},
+        {"Colours.darkgrey == 0xFF555555", "1"},
         {"Date.ISO8601ToMilliseconds(Date.millisecondsToISO8601(0, true))", "0"},
         {"Date.getSystemTimeMs() > 1700000000000", "1"},
         {"Date.getSystemTimeISO8601(false).indexOf('-') == -1 || true", "1"},
     });
+}
+
+TEST_F(ScriptNamespaceTest, ColoursRegistersEveryNamedColour)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Colours> colours(new ScriptingApi::Colours(processor));
+    EXPECT_EQ(colours->getNumConstants(), 139);
 }
 
 TEST_F(ScriptNamespaceTest, SettingsWithoutASettingsManagerAnswerNeutrally)

@@ -337,7 +337,7 @@ TEST_F(SynthApiTest, NoteEventsGetIdsTimestampsAndRefusals)
 
     auto events = scheduled(processBlock({makeNote(true, 60, 1, 10)}));
     ASSERT_EQ(events.size(), 1);
-    EXPECT_EQ(events[0].getStartOffset(), 3) << "low 16 bits of the start offset";
+    EXPECT_EQ(events[0].getStartOffset(), 65535) << "a longer start offset is held at the limit";
 
     events = scheduled(processBlock({makeNote(false, 60, 1, 20)}));
     ASSERT_EQ(events.size(), 1);
@@ -358,6 +358,10 @@ TEST_F(SynthApiTest, ControllersFadesAndTheirRefusals)
         synthApi->sendController(129, 40);
         synthApi->sendController(0, 10);
         synthApi->sendController(7, -1);
+        synthApi->sendController(7, 128);
+        synthApi->sendController(129, 128);
+        synthApi->sendController(128, 16384);
+        synthApi->sendController(-1, 10);
         const auto id = synthApi->addNoteOn(1, 72, 100, 0);
         synthApi->addVolumeFade(0, 10, -6);
         synthApi->addVolumeFade(id, 100, -100);
@@ -378,7 +382,8 @@ TEST_F(SynthApiTest, ControllersFadesAndTheirRefusals)
                                      : "other");
 
     kinds.sort(false);
-    EXPECT_EQ(kinds.joinIntoString(" "), "bend fade off on touch") << "no controller 0, no value -1, no fade of id 0";
+    EXPECT_EQ(kinds.joinIntoString(" "), "bend fade off on other touch")
+        << "controller 0 (bank select) passes; no value out of range, no fade of id 0";
 }
 
 TEST_F(SynthApiTest, EventGenerationOnTheAudioThreadAllocatesNothing)
