@@ -1,6 +1,7 @@
 #include "scripting/api/Settings.h"
 
 #include "frontend/MainController.h"
+#include "modules/synth/ModulatorSynthChain.h"
 #include "resources/settings/AudioProcessorDriver.h"
 #include "resources/settings/GlobalSettingManager.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -30,6 +31,17 @@ struct Wrapper
     }
 
     static juce::var getZoomLevel(ApiClass* o) { return self(o).getZoomLevel(); }
+
+    static juce::var toggleMidiChannel(ApiClass* o, juce::var index, juce::var value)
+    {
+        self(o).toggleMidiChannel(static_cast<int>(index), static_cast<bool>(value));
+        return juce::var::undefined();
+    }
+
+    static juce::var isMidiChannelEnabled(ApiClass* o, juce::var index)
+    {
+        return self(o).isMidiChannelEnabled(static_cast<int>(index));
+    }
 
     static juce::var getDiskMode(ApiClass* o)
     {
@@ -182,6 +194,8 @@ ScriptingApi::Settings::Settings(ProcessorWithScriptingContent* p) : ScriptingOb
     addFunction("getCurrentSampleRate", W::getCurrentSampleRate);
     addFunction("getMidiInputDevices", W::getMidiInputDevices);
     addFunction("isMidiInputEnabled", W::isMidiInputEnabled);
+    addFunction("toggleMidiChannel", W::toggleMidiChannel);
+    addFunction("isMidiChannelEnabled", W::isMidiChannelEnabled);
     addFunction("getUserDesktopSize", W::getUserDesktopSize);
     addFunction("startPerfettoTracing", W::doNothing);
     addFunction("stopPerfettoTracing", W::ignoreOne);
@@ -213,6 +227,41 @@ double ScriptingApi::Settings::getZoomLevel() const
 {
     auto* gm = getSettingManager();
     return gm != nullptr ? gm->getGlobalScaleFactor() : 1.0;
+}
+
+ModulatorSynthChain* ScriptingApi::Settings::getMasterChain() const
+{
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+    return mc != nullptr ? mc->getMainSynthChain() : nullptr;
+}
+
+void ScriptingApi::Settings::toggleMidiChannel(int index, bool value)
+{
+    auto* chain = getMasterChain();
+
+    if (chain == nullptr || index < 0 || index > MidiChannelFilter::NumChannels)
+        return;
+
+    auto filter = chain->getChannelFilter();
+
+    if (index == 0)
+        filter.setAllChannels(value);
+    else
+        filter.setChannelEnabled(index - 1, value);
+
+    chain->setChannelFilter(filter);
+}
+
+bool ScriptingApi::Settings::isMidiChannelEnabled(int index) const
+{
+    auto* chain = getMasterChain();
+
+    if (chain == nullptr || index < 0 || index > MidiChannelFilter::NumChannels)
+        return false;
+
+    const auto& filter = chain->getChannelFilter();
+    return index == 0 ? filter.isAllChannels() : filter.isChannelEnabled(index - 1);
 }
 
 } // namespace runa

@@ -8,6 +8,7 @@ namespace runa
 
 class AudioProcessorDriver;
 class GlobalSettingManager;
+class ModulatorSynthChain;
 
 /** The script namespace "Settings": interface zoom, voices, OpenGL and the
     audio device. In the plug-in there is no device manager: the device
@@ -25,10 +26,17 @@ public:
     void setZoomLevel(double level);
     double getZoomLevel() const;
 
+    /** Index 0 is the all-channels flag of the master chain's channel filter,
+        1..16 a channel; other indexes change nothing and read false. */
+    void toggleMidiChannel(int index, bool value);
+    bool isMidiChannelEnabled(int index) const;
+
     GlobalSettingManager* getSettingManager() const;
     AudioProcessorDriver* getDriver() const;
 
 private:
+    ModulatorSynthChain* getMasterChain() const;
+
     JUCE_DECLARE_NON_COPYABLE(Settings)
 };
 

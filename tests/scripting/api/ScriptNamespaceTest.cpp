@@ -154,6 +154,27 @@ TEST_F(ScriptNamespaceTest, SettingsWithoutASettingsManagerAnswerNeutrally)
     });
 }
 
+TEST_F(ScriptNamespaceTest, MidiChannelsOfTheMasterChainFilter)
+{
+    EXPECT_EQ(eval("Settings.isMidiChannelEnabled(0)"), "1");
+
+    // outside 0..16 nothing is written
+    for (const char* toggle : {"(0, false)", "(3, true)", "(16, true)", "(17, true)", "(-1, true)"})
+        eval(juce::String("Settings.toggleMidiChannel") + toggle);
+
+    check({
+        {"Settings.isMidiChannelEnabled(0)", "0"},
+        {"Settings.isMidiChannelEnabled(2)", "0"},
+        {"Settings.isMidiChannelEnabled(3)", "1"},
+        {"Settings.isMidiChannelEnabled(16)", "1"},
+        {"Settings.isMidiChannelEnabled(17)", "0"},
+        {"Settings.isMidiChannelEnabled(-1)", "0"},
+    });
+
+    const auto& filter = mc.getMainSynthChain()->getChannelFilter();
+    EXPECT_EQ(filter.exportData(), (1 << 3) | (1 << 16)) << "all-channels off, channels 3 and 16 on";
+}
+
 TEST_F(ScriptNamespaceTest, HostQueriesAndPitch)
 {
     check({
