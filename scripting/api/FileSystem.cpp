@@ -88,7 +88,7 @@ juce::var ScriptingApi::FileSystem::getFolder(int location) const
     const auto f = getFile(location);
 
     if (!f.isDirectory())
-        return {};
+        return juce::var::undefined();
 
     return juce::var(new ScriptingObjects::ScriptFile(getScriptProcessor(), f));
 }
@@ -96,7 +96,7 @@ juce::var ScriptingApi::FileSystem::getFolder(int location) const
 juce::var ScriptingApi::FileSystem::fromAbsolutePath(const juce::String& path) const
 {
     if (!juce::File::isAbsolutePath(path))
-        return {};
+        return juce::var::undefined();
 
     return juce::var(new ScriptingObjects::ScriptFile(getScriptProcessor(), juce::File(path)));
 }

@@ -154,6 +154,38 @@ TEST_F(ScriptNamespaceTest, SettingsWithoutASettingsManagerAnswerNeutrally)
     });
 }
 
+TEST_F(ScriptNamespaceTest, FileSystemLocationsUnderTheHomeFolder)
+{
+    // the test run's HOME is a temporary folder
+    const juce::File home(juce::SystemStats::getEnvironmentVariable("HOME", {}));
+    ASSERT_TRUE(home.isDirectory());
+    const auto appData = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+    ASSERT_TRUE(appData.isAChildOf(home));
+    home.getChildFile("Downloads").deleteRecursively();
+
+    const auto path = [this](const juce::String& location)
+    { return eval("FileSystem.getFolder(FileSystem." + location + ").toString(0)"); };
+
+    const auto productData = path("AppData");
+    EXPECT_TRUE(juce::File(productData).isAChildOf(appData)) << productData;
+    EXPECT_TRUE(juce::File(productData).isDirectory());
+
+    check({
+        {"FileSystem.getFolder(FileSystem.UserHome).toString(0)", home.getFullPathName()},
+        {"FileSystem.getFolder(FileSystem.AudioFiles).toString(0)", productData + "/AudioFiles"},
+        {"FileSystem.getFolder(FileSystem.Temp).isDirectory()", "1"},
+        // Downloads is not created; unknown locations have no folder
+        {"typeof FileSystem.getFolder(FileSystem.Downloads)", "undefined"},
+        {"typeof FileSystem.getFolder(99)", "undefined"},
+        {"typeof FileSystem.getFolder(-1)", "undefined"},
+        {"typeof FileSystem.fromAbsolutePath('relative/path')", "undefined"},
+        {"FileSystem.AudioFiles + ':' + FileSystem.Samples + ':' + FileSystem.Temp", "0:2:10"},
+    });
+
+    ASSERT_TRUE(home.getChildFile("Downloads").createDirectory());
+    EXPECT_EQ(path("Downloads"), home.getChildFile("Downloads").getFullPathName());
+}
+
 TEST_F(ScriptNamespaceTest, MidiChannelsOfTheMasterChainFilter)
 {
     EXPECT_EQ(eval("Settings.isMidiChannelEnabled(0)"), "1");
