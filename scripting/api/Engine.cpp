@@ -143,6 +143,34 @@ struct Wrapper
         return static_cast<double>(q) * self(o).getSamplesPerQuarter() / self(o).getMasterSampleRate() * 1000.0;
     }
 
+    static juce::var getSamplesForMilliSeconds(ApiClass* o, juce::var ms)
+    {
+        return self(o).getMasterSampleRate() * (static_cast<double>(ms) / 1000.0);
+    }
+
+    static juce::var getMilliSecondsForSamples(ApiClass* o, juce::var samples)
+    {
+        return static_cast<double>(samples) / self(o).getMasterSampleRate() * 1000.0;
+    }
+
+    static juce::var getSampleRate(ApiClass* o) { return self(o).getMasterSampleRate(); }
+
+    static juce::var setMinimumSampleRate(ApiClass* o, juce::var rate)
+    {
+        if (auto* mc = controller(o))
+            mc->setMinimumSampleRate(static_cast<double>(rate));
+
+        return juce::var::undefined();
+    }
+
+    static juce::var setMaximumBlockSize(ApiClass* o, juce::var size)
+    {
+        if (auto* mc = controller(o))
+            mc->setMaximumBlockSize(static_cast<int>(size));
+
+        return juce::var::undefined();
+    }
+
     static juce::var getQuarterBeatsForMilliSeconds(ApiClass* o, juce::var ms)
     {
         return self(o).getMasterSampleRate() * static_cast<double>(ms) / 1000.0 / self(o).getSamplesPerQuarter();
@@ -244,9 +272,22 @@ struct Wrapper
 
     static juce::var getNumPluginChannels(ApiClass*) { return 2; }
     static juce::var getControlRateDownsamplingFactor(ApiClass*) { return 1.0; }
-    static juce::var getOS(ApiClass*) { return "WIN"; }
-    static juce::var isRUNA(ApiClass*) { return false; }
-    static juce::var isPlugin(ApiClass*) { return true; }
+    static juce::var getOS(ApiClass*)
+    {
+#if JUCE_WINDOWS
+        return "WIN";
+#else
+        return "LINUX";
+#endif
+    }
+    static juce::var isRUNA(ApiClass*)
+    {
+        return false;
+    }
+    static juce::var isPlugin(ApiClass*)
+    {
+        return true;
+    }
 
     static juce::var getUptime(ApiClass* o)
     {
@@ -290,7 +331,10 @@ struct Wrapper
         return juce::var::undefined();
     }
 
-    static juce::var falseOfOne(ApiClass*, juce::var) { return false; }
+    static juce::var falseOfOne(ApiClass*, juce::var)
+    {
+        return false;
+    }
 
     static juce::var getUserPresetList(ApiClass*)
     {
@@ -441,7 +485,10 @@ struct Wrapper
         return juce::var::undefined();
     }
 
-    static juce::var getClipboardContent(ApiClass*) { return juce::SystemClipboard::getTextFromClipboard(); }
+    static juce::var getClipboardContent(ApiClass*)
+    {
+        return juce::SystemClipboard::getTextFromClipboard();
+    }
 };
 
 int dataTypeIndex(const juce::String& name)
@@ -493,6 +540,11 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("getSamplesForQuarterBeats", W::getSamplesForQuarterBeats);
     addFunction("getQuarterBeatsForSamples", W::getQuarterBeatsForSamples);
     addFunction("getQuarterBeatsForMilliSeconds", W::getQuarterBeatsForMilliSeconds);
+    addFunction("getSamplesForMilliSeconds", W::getSamplesForMilliSeconds);
+    addFunction("getMilliSecondsForSamples", W::getMilliSecondsForSamples);
+    addFunction("getSampleRate", W::getSampleRate);
+    addFunction("setMinimumSampleRate", W::setMinimumSampleRate);
+    addFunction("setMaximumBlockSize", W::setMaximumBlockSize);
     addFunction("doubleToString", W::doubleToString);
     addFunction("intToHexString", W::intToHexString);
     addFunction("decodeBase64ValueTree", W::decodeBase64ValueTree);

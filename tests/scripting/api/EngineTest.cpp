@@ -97,6 +97,72 @@ TEST_F(EngineApiTest, TempoAndDeviceFunctionsThroughTheInterpreter)
     EXPECT_EQ(static_cast<int>(engine.evaluateExpression("Engine.getDeviceResolution().length")), 4);
 }
 
+TEST_F(EngineApiTest, ConversionsAt120BpmAnd44100Hz)
+{
+    RunaJavascriptEngine engine;
+    engine.addApiClass(engineApi.get());
+    root().prepareToPlay(44100.0, 512);
+    mc->setBpm(120.0);
+
+    struct Case
+    {
+        const char* expression;
+        double expected;
+    };
+
+    const Case cases[] = {
+        {"Engine.getSampleRate()", 44100.0},
+        {"Engine.getHostBpm()", 120.0},
+        {"Engine.getSamplesForQuarterBeats(1)", 22050.0},
+        {"Engine.getQuarterBeatsForSamples(44100)", 2.0},
+        {"Engine.getQuarterBeatsForMilliSeconds(1000)", 2.0},
+        {"Engine.getMilliSecondsForQuarterBeats(4)", 2000.0},
+        {"Engine.getSamplesForMilliSeconds(500)", 22050.0},
+        {"Engine.getMilliSecondsForSamples(441)", 10.0},
+        {"Engine.getMilliSecondsForTempo(5)", 500.0},
+        {"Engine.getMilliSecondsForTempo(0)", 2000.0},
+        // a tempo of 0 counts as 120
+        {"Engine.getQuarterBeatsForSamplesWithTempo(44100, 0)", 2.0},
+        {"Engine.getGainFactorForDecibels(-100)", 0.0},
+        {"Engine.getDecibelsForGainFactor(0.000001)", -100.0},
+        {"Engine.getMidiNoteFromName('G8')", 127.0},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR(static_cast<double>(engine.evaluateExpression(c.expression)), c.expected, 1e-3) << c.expression;
+
+    EXPECT_NEAR(static_cast<double>(engine.evaluateExpression("Engine.getDecibelsForGainFactor(2)")), 6.0206, 1e-4);
+    EXPECT_EQ(engine.evaluateExpression("Engine.getTempoName(4)").toString(), "1/4D");
+    EXPECT_EQ(engine.evaluateExpression("Engine.getMidiNoteName(128)").toString(), "");
+
+    // host tempo 0 also counts as 120
+    mc->setBpm(0.0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(engine.evaluateExpression("Engine.getSamplesForQuarterBeats(1)")), 22050.0);
+}
+
+TEST_F(EngineApiTest, BlockSizeAndMinimumSampleRateLimits)
+{
+    RunaJavascriptEngine engine;
+    engine.addApiClass(engineApi.get());
+
+    struct Case
+    {
+        const char* expression;
+        int maximumBlockSize;
+    };
+
+    for (const Case c : {Case{"Engine.setMaximumBlockSize(8)", 16}, Case{"Engine.setMaximumBlockSize(4096)", 512}})
+    {
+        engine.evaluateExpression(c.expression);
+        EXPECT_EQ(mc->getMaximumBlockSize(), c.maximumBlockSize) << c.expression;
+    }
+
+    engine.evaluateExpression("Engine.setMinimumSampleRate(0)");
+    EXPECT_DOUBLE_EQ(mc->getMinimumSampleRate(), 1.0);
+    engine.evaluateExpression("Engine.setMinimumSampleRate(96000)");
+    EXPECT_DOUBLE_EQ(mc->getMinimumSampleRate(), 96000.0);
+}
+
 TEST_F(EngineApiTest, ObjectsForgetTheirDeletedProcessor)
 {
     synth->getMidiProcessorChain()->getHandler()->remove(script, false);

@@ -211,7 +211,7 @@ TEST_F(ScriptNamespaceTest, HostQueriesAndPitch)
 {
     check({
         {"Engine.getHostBpm()", "120.0"},
-        {"Engine.getOS()", "WIN"},
+        {"Engine.getOS()", "LINUX"},
         {"Engine.isPlugin()", "1"},
         {"Engine.isRUNA()", "0"},
         {"Engine.getNumPluginChannels()", "2"},
