@@ -1,6 +1,7 @@
 #include "scripting/api/Message.h"
 
 #include "frontend/MainController.h"
+#include "tests/AllocationCounting.h"
 #include "tests/scripting/api/ScriptApiFixture.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
@@ -131,6 +132,28 @@ TEST_F(MessageApiTest, WithoutAWritableEventNothingChanges)
 
     EXPECT_EQ(std::memcmp(&readOnly, &touch, sizeof(RunaEvent)), 0);
     EXPECT_EQ(message->getNoteNumber(), 60);
+
+    // no mode allocates, the refused calls included
+    RunaEvent writable = touch;
+    long allocations = -1;
+    {
+        test::ScopedAllocationCounter counter;
+
+        for (auto* w : {static_cast<RunaEvent*>(nullptr), &writable})
+        {
+            message->setMessage(w, w != nullptr ? w : &readOnly);
+
+            for (const auto& set : setters)
+                set();
+
+            message->getControllerValue();
+            message->isArtificial();
+        }
+
+        allocations = counter.getNumAllocations();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(writable.getNoteNumber(), 10) << "a writable event takes the changes";
 }
 
 using Type = RunaEvent::Type;
