@@ -36,7 +36,11 @@ const char* const locationNames[] = {"AudioFiles", "Expansions", "Samples",   "U
 ScriptingApi::FileSystem::FileSystem(ProcessorWithScriptingContent* p)
     : ScriptingObject(p), ApiClass(numSpecialLocations)
 {
-    for (int i = 0; i < numSpecialLocations; ++i)
+    // registered in this order, valued by the location they name
+    for (int i : {Samples, Expansions, AudioFiles})
+        addConstant(file_system_api_cpp::locationNames[i], i);
+
+    for (int i = UserPresets; i < numSpecialLocations; ++i)
         addConstant(file_system_api_cpp::locationNames[i], i);
 
     using W = file_system_api_cpp::Wrapper;

@@ -5,6 +5,7 @@
 #include "frontend/LockHelpers.h"
 #include "modules/core/Processor.h"
 #include "scripting/api/Colours.h"
+#include "scripting/api/FileSystem.h"
 #include "scripting/api/ScriptUndoableAction.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
@@ -184,6 +185,17 @@ TEST_F(ScriptNamespaceTest, FileSystemLocationsUnderTheHomeFolder)
 
     ASSERT_TRUE(home.getChildFile("Downloads").createDirectory());
     EXPECT_EQ(path("Downloads"), home.getChildFile("Downloads").getFullPathName());
+
+    juce::ReferenceCountedObjectPtr<ScriptingApi::FileSystem> fs(new ScriptingApi::FileSystem(processor));
+    juce::Array<juce::Identifier> names;
+    fs->collectConstantNames(names);
+    juce::StringArray texts;
+
+    for (const auto& n : names)
+        texts.add(n.toString());
+
+    EXPECT_EQ(texts.joinIntoString(" "), "Samples Expansions AudioFiles UserPresets AppData UserHome Documents "
+                                         "Desktop Downloads Applications Temp");
 }
 
 TEST_F(ScriptNamespaceTest, MidiChannelsOfTheMasterChainFilter)
