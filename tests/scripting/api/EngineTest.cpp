@@ -11,6 +11,12 @@ namespace runa
 namespace
 {
 
+struct Case
+{
+    const char* expression;
+    double expected;
+};
+
 class EngineApiTest : public test::ScriptApiTest
 {
 protected:
@@ -74,12 +80,6 @@ TEST_F(EngineApiTest, TempoAndDeviceFunctionsThroughTheInterpreter)
     mc->setBpm(60.0);
     EXPECT_FLOAT_EQ(static_cast<float>(number("Engine.getMilliSecondsForTempo(0)")), 4000.0f);
 
-    struct Case
-    {
-        const char* expression;
-        double expected;
-    };
-
     const Case cases[] = {
         {"Engine.getSamplesForQuarterBeatsWithTempo(2, 120)", 48000.0},
         {"Engine.getSamplesForQuarterBeatsWithTempo(1, 0)", 24000.0},
@@ -103,12 +103,6 @@ TEST_F(EngineApiTest, ConversionsAt120BpmAnd44100Hz)
     engine.addApiClass(engineApi.get());
     root().prepareToPlay(44100.0, 512);
     mc->setBpm(120.0);
-
-    struct Case
-    {
-        const char* expression;
-        double expected;
-    };
 
     const Case cases[] = {
         {"Engine.getSampleRate()", 44100.0},
