@@ -243,6 +243,8 @@ void ScriptingApi::Settings::toggleMidiChannel(int index, bool value)
     if (chain == nullptr || index < 0 || index > MidiChannelFilter::NumChannels)
         return;
 
+    // the audio thread reads the filter while it holds the audio lock
+    const juce::ScopedLock sl(chain->getMainController()->getLock());
     auto filter = chain->getChannelFilter();
 
     if (index == 0)
