@@ -1,4 +1,5 @@
 #include "scripting/modules/JavascriptSynthesiser.h"
+#include "modules/core/ProcessorIterator.h"
 #include "modules/synth/ModulatorSynthChainFactoryType.h"
 #include "tests/AllocationCounting.h"
 #include "tests/scripting/modules/ScriptEffectFixture.h"
@@ -179,6 +180,23 @@ TEST_F(ScriptSynthTest, StateRestoresIntoAnEqualTree)
     EXPECT_TRUE(restored.isEquivalentTo(saved)) << restored.toXmlString() << saved.toXmlString();
     ASSERT_NE(copy->getActiveNetwork(), nullptr);
     EXPECT_NE(copy->getActiveNetwork()->getNodeWithId("r"), nullptr);
+}
+
+TEST_F(ScriptSynthTest, RestoresWithItsNetworkFromAModuleTree)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE(juce::File(RUNA_MODULE_TREE_CORPUS_DIR).getChildFile("script_modules").loadFileAsData(data));
+    const auto tree = juce::ValueTree::readFromData(data.getData(), data.getSize());
+    ASSERT_TRUE(tree.isValid());
+
+    mc->getChain().loadFromValueTree(tree);
+    ProcessorIterator<JavascriptSynthesiser> it(&mc->getChain());
+    auto* restored = it.getNextProcessor();
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->getChild(JavascriptSynthesiser::Extra2Chain)->getId(), "Extra2");
+    ASSERT_NE(restored->getActiveNetwork(), nullptr);
+    EXPECT_TRUE(restored->getActiveNetwork()->isPolyphonic());
+    EXPECT_EQ(restored->getActiveNetwork()->getValueTree()["ID"].toString(), "synth");
 }
 
 } // namespace test
