@@ -1,6 +1,8 @@
 #include "scripting/modules/JavascriptSynthesiser.h"
 #include "modules/core/ProcessorIterator.h"
+#include "modules/modulators/EnvelopeModulatorFactoryType.h"
 #include "modules/synth/ModulatorSynthChainFactoryType.h"
+#include "scripting/modules/WeavenetVoiceKiller.h"
 #include "tests/AllocationCounting.h"
 #include "tests/scripting/modules/ScriptEffectFixture.h"
 
@@ -180,6 +182,33 @@ TEST_F(ScriptSynthTest, StateRestoresIntoAnEqualTree)
     EXPECT_TRUE(restored.isEquivalentTo(saved)) << restored.toXmlString() << saved.toXmlString();
     ASSERT_NE(copy->getActiveNetwork(), nullptr);
     EXPECT_NE(copy->getActiveNetwork()->getNodeWithId("r"), nullptr);
+}
+
+TEST_F(ScriptSynthTest, ReportedResetEndsTheVoiceThroughTheGainChainKiller)
+{
+    synth = create("Script Synth");
+    ASSERT_NE(synth, nullptr);
+    EnvelopeModulatorFactoryType f(8, Modulation::GainMode, synth);
+    auto* killer =
+        dynamic_cast<WeavenetVoiceKiller*>(f.createProcessor(juce::Identifier("WeavenetVoiceKiller"), "Killer"));
+    ASSERT_NE(killer, nullptr);
+    synth->getGainChain()->getHandler()->add(killer, nullptr);
+    EXPECT_EQ(JavascriptSynthesiser::findVoiceKiller(synth->getGainChain()), killer);
+
+    mc->prepareToPlay(48000.0, BlockSize);
+    ASSERT_TRUE(compile(*synth, {{0, recorderScript}}).wasOk());
+    auto* resetter = synth->getActiveNetwork()->getOutermostPolyHandler()->getVoiceResetter();
+    ASSERT_EQ(resetter, static_cast<kolt::Types::VoiceResetter*>(killer));
+
+    render(*synth, {makeNote(true, 60, 1)}, 2);
+    ASSERT_EQ(synth->getNumActiveVoices(), 1);
+    render(*synth, {}, 2);
+    EXPECT_EQ(synth->getNumActiveVoices(), 1) << "nothing reported it finished";
+
+    resetter->onVoiceReset(true, -1);
+    render(*synth, {}, 2);
+    EXPECT_EQ(synth->getNumActiveVoices(), 0);
+    EXPECT_EQ(synth->getVoiceStack().getNumActiveVoices(), 0);
 }
 
 TEST_F(ScriptSynthTest, RestoresWithItsNetworkFromAModuleTree)
