@@ -27,7 +27,7 @@ void JavascriptSynthesiser::Voice::computeBlock(int startSample, int numSamples)
         startPending = false;
     }
 
-    voiceBuffer.clear();
+    voiceBuffer.clear(startSample, numSamples);
 
     const int numChannels = juce::jmin(voiceBuffer.getNumChannels(), static_cast<int>(channelPointers.size()));
 
