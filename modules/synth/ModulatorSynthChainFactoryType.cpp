@@ -1,5 +1,6 @@
 #include "modules/synth/ModulatorSynthChainFactoryType.h"
 
+#include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/core/Processor.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "modules/synth/ModulatorSynthGroup.h"
@@ -49,6 +50,9 @@ Processor* ModulatorSynthChainFactoryType::createProcessor(int typeIndex, const 
         return new ModulatorSynthGroup(mc, id, numVoices);
     case SendContainer:
         return new runa::SendContainer(mc, id);
+    case ScriptSynth:
+        // a class of the scripting layer, registered at start-up
+        return ModuleCreatorRegistry::create(typeNames.getReference(typeIndex).type, mc, id, numVoices);
     default:
         // the other rows belong to generator modules that are not part of
         // this build

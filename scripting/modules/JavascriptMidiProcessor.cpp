@@ -19,6 +19,7 @@
 #include "scripting/modules/JavascriptEnvelopeModulator.h"
 #include "scripting/modules/JavascriptMasterEffect.h"
 #include "scripting/modules/JavascriptPolyphonicEffect.h"
+#include "scripting/modules/JavascriptSynthesiser.h"
 #include "scripting/modules/JavascriptTimeVariantModulator.h"
 #include "scripting/modules/JavascriptVoiceStartModulator.h"
 #include "scripting/modules/ScriptedControlAudioParameter.h"
@@ -69,6 +70,9 @@ void registerScriptModuleTypes()
     ModuleCreatorRegistry::registerCreator(JavascriptPolyphonicEffect::getClassType(),
                                            [](MainController* mc, const juce::String& id, int numVoices) -> Processor*
                                            { return new JavascriptPolyphonicEffect(mc, id, numVoices); });
+    ModuleCreatorRegistry::registerCreator(JavascriptSynthesiser::getClassType(),
+                                           [](MainController* mc, const juce::String& id, int numVoices) -> Processor*
+                                           { return new JavascriptSynthesiser(mc, id, numVoices); });
     ModuleCreatorRegistry::registerCreator(JavascriptEnvelopeModulator::getClassType(),
                                            jmp_cpp::createPolyModulator<JavascriptEnvelopeModulator>);
     ModuleCreatorRegistry::registerCreator(JavascriptTimeVariantModulator::getClassType(),

@@ -1,0 +1,232 @@
+#include "scripting/modules/JavascriptSynthesiser.h"
+#include "modules/core/ProcessorIterator.h"
+#include "modules/modulators/EnvelopeModulatorFactoryType.h"
+#include "modules/synth/ModulatorSynthChainFactoryType.h"
+#include "scripting/modules/WeavenetVoiceKiller.h"
+#include "tests/AllocationCounting.h"
+#include "tests/scripting/modules/ScriptEffectFixture.h"
+
+#include <cmath>
+
+namespace runa
+{
+namespace test
+{
+namespace
+{
+
+class ScriptSynthTest : public ScriptEffectTest
+{
+protected:
+    JavascriptSynthesiser* create(const juce::String& id)
+    {
+        ModulatorSynthChainFactoryType f(8, &mc->getChain());
+        auto* p = f.createProcessor(f.getTypeIndex(juce::Identifier("ScriptSynth")), id);
+        auto* s = dynamic_cast<JavascriptSynthesiser*>(p);
+
+        if (s == nullptr)
+            delete p;
+        else
+        {
+            mc->getChain().getHandler()->add(s, nullptr);
+            // a gate of value 1 from note-on to note-off keeps the voices alive
+            s->getGainChain()->getHandler()->add(new TestEnvelope(mc.get(), "Gate", 8, Modulation::GainMode, 1.0f),
+                                                 nullptr);
+        }
+
+        return s;
+    }
+
+    void build(const juce::String& onInit)
+    {
+        synth = create("Script Synth");
+        ASSERT_NE(synth, nullptr);
+        synth->setAttribute(ModulatorSynth::Gain, 1.0f, dispatch::DispatchType::dontSendNotification);
+        mc->prepareToPlay(44100.0, BlockSize);
+        ASSERT_TRUE(compile(*synth, {{0, onInit}}).wasOk());
+    }
+
+    JavascriptSynthesiser* synth = nullptr;
+};
+
+// the recorder node writes 5 into every sample it processes
+const juce::String recorderScript = "const var n = Engine.createDspNetwork(\"net\");\n"
+                                    "n.createAndAdd(\"test.recorder\", \"r\", \"net\");";
+
+} // namespace
+
+TEST_F(ScriptSynthTest, IdentityChainsAndAttributes)
+{
+    build("var x = 1;");
+    EXPECT_EQ(synth->getType().toString(), "ScriptSynth");
+    EXPECT_EQ(synth->getName(), "Weavenet Synthesiser");
+    EXPECT_EQ(synth->getDescription(), "A polyphonic scriptable synthesiser.");
+    EXPECT_TRUE(synth->isPolyphonic());
+    ASSERT_EQ(synth->getNumSnippets(), 2);
+    EXPECT_EQ(synth->getSnippet(1)->getParameterCount(), 2) << "onControl(number, value)";
+
+    ASSERT_EQ(synth->getNumChildren(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NE(synth->getChild(i), nullptr) << i;
+
+    for (int i : {JavascriptSynthesiser::Extra1Chain, JavascriptSynthesiser::Extra2Chain})
+    {
+        auto* c = synth->getChild(i);
+        EXPECT_EQ(c->getId(), i == JavascriptSynthesiser::Extra1Chain ? "Extra1" : "Extra2");
+        EXPECT_EQ(c->getColour(), juce::Colour(0xff888888u));
+    }
+
+    // the sound generator's own attributes come first
+    EXPECT_EQ(synth->getNumParameters(), 4);
+    EXPECT_EQ(synth->getParameterId(0).toString(), "Gain");
+    EXPECT_EQ(synth->getParameterIndex("KillFadeTime"), 3);
+    EXPECT_FLOAT_EQ(synth->getAttribute(ModulatorSynth::Gain), 1.0f);
+}
+
+TEST_F(ScriptSynthTest, WithoutNetworkVoicesRenderSilence)
+{
+    build("var x = 1;");
+    const auto out = render(*synth, {makeNote(true, 60, 1)}, 2);
+    EXPECT_EQ(synth->getNumActiveVoices(), 1);
+    EXPECT_FLOAT_EQ(out.getMagnitude(0, BlockSize), 0.0f);
+    EXPECT_EQ(synth->getVoiceStack().getNumActiveVoices(), 0);
+}
+
+TEST_F(ScriptSynthTest, NetworkRendersEachVoice)
+{
+    build(recorderScript);
+    auto* network = synth->getActiveNetwork();
+    ASSERT_NE(network, nullptr);
+    EXPECT_EQ(network->getCurrentSpecs().numChannels, synth->getMatrix().getNumSourceChannels());
+    auto* recorder = dynamic_cast<weavenet::test::EventRecorderNode*>(network->getNodeWithId("r"));
+    ASSERT_NE(recorder, nullptr);
+    recorder->log.reserve(256);
+
+    // a voice renders from its start on
+    auto out = render(*synth, {makeNote(true, 60, 1, 100)}, 2);
+    EXPECT_EQ(synth->getLastStartOffset(), 100);
+    EXPECT_EQ(synth->getVoiceStack().getNumActiveVoices(), 1);
+    EXPECT_FLOAT_EQ(out.getSample(0, 50), 0.0f);
+    const float one = out.getSample(0, 300);
+    EXPECT_GT(one, 0.0f);
+    EXPECT_FLOAT_EQ(out.getSample(1, BlockSize - 1), one);
+
+    // a second voice adds its own rendering, without allocation
+    juce::AudioBuffer<float> block(2, BlockSize);
+    block.clear();
+    RunaEventBuffer events;
+    events.addEvent(makeNote(true, 64, 2));
+    {
+        ScopedAllocationCounter counter;
+        const LockHelpers::SafeLock sl(mc.get(), LockHelpers::Type::AudioLock);
+        synth->renderBlock(block, events);
+        EXPECT_EQ(counter.getNumAllocations(), 0);
+    }
+    EXPECT_EQ(synth->getVoiceStack().getNumActiveVoices(), 2);
+    EXPECT_NEAR(block.getSample(0, 300), 2.0f * one, 1e-4f);
+}
+
+TEST_F(ScriptSynthTest, StartOffsetIsClampedToTheBlock)
+{
+    build(recorderScript);
+    const LockHelpers::SafeLock sl(mc.get(), LockHelpers::Type::AudioLock);
+
+    const std::pair<int, int> cases[] = {{700, BlockSize}, {100, 100}, {0, 0}};
+
+    for (const auto& [timeStamp, expected] : cases)
+    {
+        synth->beforeVoiceStart(0, makeNote(true, 60, 1, timeStamp));
+        EXPECT_EQ(synth->getLastStartOffset(), expected) << timeStamp;
+    }
+}
+
+TEST_F(ScriptSynthTest, ModulationValueStaysInsideChainsAndBlock)
+{
+    build(recorderScript);
+    render(*synth, {makeNote(true, 60, 1, 10)}, 2);
+
+    struct Case
+    {
+        int chain, sample, clampedChain, clampedSample;
+    };
+
+    const Case cases[] = {
+        {2, -1, 2, 10},  {-7, 0, 0, 0},
+        {99, 0, 3, 0},   {0, 1 << 20, 0, BlockSize - 1},
+        {1, -500, 1, 0}, {3, BlockSize, 3, BlockSize - 1},
+    };
+
+    for (const auto& c : cases)
+    {
+        const float v = synth->getModulationValueForNode(c.chain, c.sample);
+        EXPECT_TRUE(std::isfinite(v)) << c.chain << " " << c.sample;
+        EXPECT_FLOAT_EQ(v, synth->getModulationValueForNode(c.clampedChain, c.clampedSample))
+            << c.chain << " " << c.sample;
+    }
+}
+
+TEST_F(ScriptSynthTest, StateRestoresIntoAnEqualTree)
+{
+    build(recorderScript);
+    auto* copy = create("Copy");
+    ASSERT_NE(copy, nullptr);
+
+    // the module tree restores the gain chain; this restore leaves it alone
+    for (auto* s : {synth, copy})
+        s->getGainChain()->getHandler()->remove(s->getGainChain()->getChild(0));
+
+    const auto saved = synth->saveToValueTree();
+    copy->loadFromValueTree(saved);
+    auto restored = copy->saveToValueTree();
+    restored.setProperty("ID", saved["ID"], nullptr);
+    EXPECT_TRUE(restored.isEquivalentTo(saved)) << restored.toXmlString() << saved.toXmlString();
+    ASSERT_NE(copy->getActiveNetwork(), nullptr);
+    EXPECT_NE(copy->getActiveNetwork()->getNodeWithId("r"), nullptr);
+}
+
+TEST_F(ScriptSynthTest, ReportedResetEndsTheVoiceThroughTheGainChainKiller)
+{
+    synth = create("Script Synth");
+    ASSERT_NE(synth, nullptr);
+    EnvelopeModulatorFactoryType f(8, Modulation::GainMode, synth);
+    auto* killer =
+        dynamic_cast<WeavenetVoiceKiller*>(f.createProcessor(juce::Identifier("WeavenetVoiceKiller"), "Killer"));
+    ASSERT_NE(killer, nullptr);
+    synth->getGainChain()->getHandler()->add(killer, nullptr);
+    EXPECT_EQ(JavascriptSynthesiser::findVoiceKiller(synth->getGainChain()), killer);
+
+    mc->prepareToPlay(48000.0, BlockSize);
+    ASSERT_TRUE(compile(*synth, {{0, recorderScript}}).wasOk());
+    auto* resetter = synth->getActiveNetwork()->getOutermostPolyHandler()->getVoiceResetter();
+    ASSERT_EQ(resetter, static_cast<kolt::Types::VoiceResetter*>(killer));
+
+    render(*synth, {makeNote(true, 60, 1)}, 2);
+    ASSERT_EQ(synth->getNumActiveVoices(), 1);
+    render(*synth, {}, 2);
+    EXPECT_EQ(synth->getNumActiveVoices(), 1) << "nothing reported it finished";
+
+    resetter->onVoiceReset(true, -1);
+    render(*synth, {}, 2);
+    EXPECT_EQ(synth->getNumActiveVoices(), 0);
+    EXPECT_EQ(synth->getVoiceStack().getNumActiveVoices(), 0);
+}
+
+TEST_F(ScriptSynthTest, RestoresWithItsNetworkFromAModuleTree)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE(juce::File(RUNA_MODULE_TREE_CORPUS_DIR).getChildFile("script_modules").loadFileAsData(data));
+    const auto tree = juce::ValueTree::readFromData(data.getData(), data.getSize());
+    ASSERT_TRUE(tree.isValid());
+
+    mc->getChain().loadFromValueTree(tree);
+    ProcessorIterator<JavascriptSynthesiser> it(&mc->getChain());
+    auto* restored = it.getNextProcessor();
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->getChild(JavascriptSynthesiser::Extra2Chain)->getId(), "Extra2");
+    ASSERT_NE(restored->getActiveNetwork(), nullptr);
+    EXPECT_TRUE(restored->getActiveNetwork()->isPolyphonic());
+    EXPECT_EQ(restored->getActiveNetwork()->getValueTree()["ID"].toString(), "synth");
+}
+
+} // namespace test
+} // namespace runa
