@@ -160,6 +160,26 @@ TEST_F(SliderWrapperTest, TheMiddleSkewsOnlyInsideTheRange)
     EXPECT_DOUBLE_EQ(s->getDoubleClickReturnValue(), 30.0) << "a default outside the range keeps the reset";
 }
 
+TEST_F(SliderWrapperTest, TheScriptsMidPointReachesTheKnobWithoutARebuild)
+{
+    compileUi("const var K = Content.addKnob('K', 0, 0); K.setRange(0, 100, 1);");
+    open();
+    auto* s = knob("K");
+    ASSERT_NE(s, nullptr);
+    ASSERT_DOUBLE_EQ(s->getSkewFactor(), 1.0);
+
+    // outside the range the middle moves to the centre, which is no skew
+    const std::pair<const char*, double> cases[] = {{"10", RuSlider::skewForCentre(0.0, 100.0, 10.0)},
+                                                    {"500", 1.0},
+                                                    {"80", RuSlider::skewForCentre(0.0, 100.0, 80.0)}};
+
+    for (const auto& [middle, skew] : cases)
+    {
+        run(juce::String("K.setMidPoint(") + middle + ")");
+        EXPECT_NEAR(s->getSkewFactor(), skew, 1e-9) << middle;
+    }
+}
+
 TEST_F(SliderWrapperTest, StylesFollowTheDragDirectionAndLinearStylesGetTheirClass)
 {
     struct Case
