@@ -53,9 +53,12 @@ void UpdateDispatcher::timerCallback()
 {
     using Status = LockfreeQueue<juce::WeakReference<Listener>>::ReturnStatus;
 
-    // a listener that triggers itself from its callback is queued again; the
-    // budget keeps such a loop from holding the message thread
-    int budget = QueueCapacity;
+    // only what was queued before this tick: a listener that triggers itself
+    // from its callback is queued again and served on the next tick
+    int budget = juce::jmin(pendingListeners.size(), QueueCapacity);
+
+    if (budget <= 0)
+        return;
 
     pendingListeners.consumeElements(
         [&budget](juce::WeakReference<Listener>& l)

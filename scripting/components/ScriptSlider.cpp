@@ -359,7 +359,7 @@ void ScriptingApi::Content::ScriptSlider::setMidPoint(double v)
             v = lo + (top - lo) / 2.0;
     }
 
-    setPropertyValueAt(middlePosition, v, false);
+    setPropertyValueAt(middlePosition, v, true);
 }
 
 void ScriptingApi::Content::ScriptSlider::setStyle(const juce::String& styleName)

@@ -272,7 +272,7 @@ void ScriptContentComponent::refreshVisibility(ScriptCreatedComponentWrapper* w)
     if (!widget->isVisible())
         return;
 
-    const bool enabled = static_cast<bool>(sc->getPropertyValueAt(ScriptComponent::enabled));
+    const bool enabled = static_cast<bool>(sc->getPropertyValueAt(ScriptComponent::enabled)) && w->canBeEnabled();
 
     if (enabled != widget->isEnabled())
         widget->repaint();

@@ -151,6 +151,9 @@ public:
     virtual juce::String getTextForValuePopup() { return {}; }
     virtual void updateComplexDataConnection() {}
 
+    /** false while the widget must stay disabled whatever "enabled" says. */
+    virtual bool canBeEnabled() const { return true; }
+
     /** Everything the component holds, into a new widget: id, mouse
         listeners, key handling, each property but "parentComponent" in
         index order, then the component's own look and feel. */

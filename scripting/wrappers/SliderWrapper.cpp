@@ -279,6 +279,13 @@ void ScriptCreatedComponentWrappers::SliderWrapper::updateRange()
     const double middle = property(slider_wrapper_cpp::Slider::middlePosition);
     const int mode = ss->getCurrentMode();
 
+    const bool wasUsable = rangeUsable;
+    rangeUsable = mode == RuSlider::TempoSync || (min < max && step > 0.0 && min >= -10000000.0 && max <= 10000000.0);
+
+    // a range made usable again gives back what "enabled" says
+    if (rangeUsable && !wasUsable)
+        s->setEnabled(static_cast<bool>(property(SC::enabled)));
+
     if (mode == RuSlider::TempoSync)
     {
         const auto start = juce::jmax(0.0, min);
@@ -287,7 +294,7 @@ void ScriptCreatedComponentWrappers::SliderWrapper::updateRange()
         return;
     }
 
-    if (!(min < max) || !(step > 0.0) || min < -10000000.0 || max > 10000000.0)
+    if (!rangeUsable)
     {
         s->setMode(RuSlider::Linear, 0.0, 1.0);
         s->setSkewFactor(1.0);

@@ -38,6 +38,7 @@ public:
     void refreshWidgetValue(const juce::var& newValue) override;
     juce::Point<int> getValuePopupPosition(juce::Rectangle<int> widgetArea) const override;
     juce::String getTextForValuePopup() override;
+    bool canBeEnabled() const override { return rangeUsable; }
 
     void sliderValueChanged(juce::Slider*) override {}
     void sliderDragStarted(juce::Slider*) override;
@@ -57,6 +58,7 @@ private:
     juce::String lastFilmstripName;
     int lastNumStrips = 0;
     double lastScaleFactor = 1.0;
+    bool rangeUsable = true;
 };
 
 } // namespace ScriptCreatedComponentWrappers

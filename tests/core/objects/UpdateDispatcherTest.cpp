@@ -159,11 +159,13 @@ TEST_F(UpdateDispatcherTest, ListenerTriggeringItselfDoesNotHoldTheMessageThread
     l.triggerAsyncUpdate();
     dispatcher.timerCallback(); // returns
     EXPECT_GE(l.calls, 1);
+    EXPECT_EQ(l.calls, 1) << "one call per tick, not a loop until a budget runs out";
     EXPECT_TRUE(l.isPending());
 
     const int before = l.calls;
     dispatcher.timerCallback();
     EXPECT_GT(l.calls, before) << "the retrigger is served on the next tick";
+    EXPECT_EQ(l.calls, 2);
 }
 
 TEST_F(UpdateDispatcherTest, MoreListenersThanTheQueueHoldsAreAllDelivered)

@@ -135,6 +135,48 @@ TEST_F(WrapperTest, TwoChangesOfOnePropertyArriveOnceWithTheLaterValue)
     EXPECT_EQ(w->calls[1].first, static_cast<int>(ScriptComponent::tooltip));
 }
 
+TEST_F(WrapperTest, APropertyChangeArrivesOnTheNextDispatcherTick)
+{
+    // counts the ticks of the content's dispatcher by asking again on each one
+    struct TickCounter : public UpdateDispatcher::Listener
+    {
+        using UpdateDispatcher::Listener::Listener;
+
+        void handleAsyncUpdate() override
+        {
+            ++ticks;
+            triggerAsyncUpdate();
+        }
+
+        int ticks = 0;
+    };
+
+    compileOk("Content.makeFrontInterface(600, 400); const var K = Content.addKnob('K', 0, 0);");
+    open();
+    const auto w = wrap("K");
+    auto* k = component("K");
+
+    for (const char* text : {"from the message thread", "from another thread"})
+    {
+        w->calls.clear();
+        TickCounter counter(content().getUpdateDispatcher());
+        counter.triggerAsyncUpdate();
+        waitFor([&] { return counter.ticks > 0; });
+
+        if (juce::String(text).contains("another"))
+            std::thread([&] { k->setPropertyAt(ScriptComponent::text, text); }).join();
+        else
+            k->setPropertyAt(ScriptComponent::text, text);
+
+        const int start = counter.ticks;
+        waitFor([&] { return !w->calls.isEmpty(); }, 300);
+
+        ASSERT_EQ(w->calls.size(), 1) << text;
+        EXPECT_EQ(w->calls[0].second.toString(), text);
+        EXPECT_LE(counter.ticks - start, 1) << text;
+    }
+}
+
 TEST_F(WrapperTest, ZLevelsChangeTheSiblingOrderAndTheOnTopFlag)
 {
     compileOk("Content.makeFrontInterface(600, 400); const var A = Content.addKnob('A', 0, 0);"

@@ -116,14 +116,17 @@ TEST_F(SliderWrapperTest, RangesFollowTheModeOrFallBackToADisabledUnitRange)
         tree.setProperty("max", tc.max, nullptr);
         tree.setProperty("stepSize", tc.step, nullptr);
 
-        // the change arrives through the dispatcher's timer, later on a loaded machine
+        // the change arrives through the dispatcher's timer, later on a loaded machine; a rebuild the
+        // compile posted may still replace the widget, which then takes the tree as it stands
         waitFor(
             [&]
             {
-                return s->getMinimum() == tc.start && s->getMaximum() == tc.end && s->getInterval() == tc.interval &&
-                       s->isEnabled() == tc.enabled;
+                s = knob("K");
+                return s != nullptr && s->getMinimum() == tc.start && s->getMaximum() == tc.end &&
+                       s->getInterval() == tc.interval && s->isEnabled() == tc.enabled;
             },
             500);
+        ASSERT_NE(s, nullptr);
 
         const auto label = juce::String(tc.mode) + " " + juce::String(tc.min) + ".." + juce::String(tc.max);
         EXPECT_DOUBLE_EQ(s->getMinimum(), tc.start) << label;
@@ -131,6 +134,28 @@ TEST_F(SliderWrapperTest, RangesFollowTheModeOrFallBackToADisabledUnitRange)
         EXPECT_DOUBLE_EQ(s->getInterval(), tc.interval) << label;
         EXPECT_EQ(s->isEnabled(), tc.enabled) << label;
     }
+}
+
+TEST_F(SliderWrapperTest, AKnobWithAnInvalidRangeStaysDisabledWhenShownAgain)
+{
+    compileUi("const var K = Content.addKnob('K', 0, 0);");
+    open();
+    auto* s = knob("K");
+    ASSERT_NE(s, nullptr);
+
+    auto tree = component("K")->getPropertyValueTree();
+    tree.setProperty("min", 5.0, nullptr);
+    tree.setProperty("max", 5.0, nullptr);
+    waitFor([&] { return !s->isEnabled(); });
+    ASSERT_FALSE(s->isEnabled());
+
+    run("K.set('visible', false); K.set('visible', true); K.set('enabled', false); K.set('enabled', true);");
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_FALSE(s->isEnabled());
+
+    tree.setProperty("max", 10.0, nullptr);
+    waitFor([&] { return s->isEnabled(); });
+    EXPECT_TRUE(s->isEnabled()) << "a usable range enables it again";
 }
 
 TEST_F(SliderWrapperTest, TheMiddleSkewsOnlyInsideTheRange)
@@ -158,6 +183,26 @@ TEST_F(SliderWrapperTest, TheMiddleSkewsOnlyInsideTheRange)
     tree.setProperty("defaultValue", 300.0, nullptr);
     runMessageLoop(600);
     EXPECT_DOUBLE_EQ(s->getDoubleClickReturnValue(), 30.0) << "a default outside the range keeps the reset";
+}
+
+TEST_F(SliderWrapperTest, TheScriptsMidPointReachesTheKnobWithoutARebuild)
+{
+    compileUi("const var K = Content.addKnob('K', 0, 0); K.setRange(0, 100, 1);");
+    open();
+    auto* s = knob("K");
+    ASSERT_NE(s, nullptr);
+    ASSERT_DOUBLE_EQ(s->getSkewFactor(), 1.0);
+
+    // outside the range the middle moves to the centre, which is no skew
+    const std::pair<const char*, double> cases[] = {{"10", RuSlider::skewForCentre(0.0, 100.0, 10.0)},
+                                                    {"500", 1.0},
+                                                    {"80", RuSlider::skewForCentre(0.0, 100.0, 80.0)}};
+
+    for (const auto& [middle, skew] : cases)
+    {
+        run(juce::String("K.setMidPoint(") + middle + ")");
+        EXPECT_NEAR(s->getSkewFactor(), skew, 1e-9) << middle;
+    }
 }
 
 TEST_F(SliderWrapperTest, StylesFollowTheDragDirectionAndLinearStylesGetTheirClass)
