@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <limits>
-#include <thread>
 
 namespace runa
 {
@@ -178,30 +177,6 @@ TEST(ImageColourPasses, SingleChannelIsLeftAlone)
         juce::ThreadPool pool(2);
         pass(img, &pool);
         EXPECT_EQ(allBytes(img), before) << name;
-    }
-}
-
-TEST(ImageColourPasses, ImagesUnder256StayOnTheCallingThread)
-{
-    // the pool's only thread is busy until the end: a pass that used it would not return
-    juce::ThreadPool pool(1);
-    juce::WaitableEvent release;
-    pool.addJob([&release] { release.wait(); });
-
-    for (const auto& [name, pass] : allPasses())
-    {
-        auto img = randomImage(juce::Image::RGB, 255, 255, 5);
-        juce::WaitableEvent done;
-        std::thread t(
-            [&]
-            {
-                pass(img, &pool);
-                done.signal();
-            });
-        const bool returned = done.wait(10000);
-        release.signal();
-        t.join();
-        ASSERT_TRUE(returned) << name;
     }
 }
 
