@@ -1,5 +1,7 @@
 #include "ui/raster/BlendMode.h"
 
+#include "RasterTestImages.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -11,35 +13,7 @@ namespace runa
 namespace
 {
 
-using Bytes = std::array<int, 4>; // memory order: blue, green, red, alpha (alpha unused for RGB)
-
-void setBytes(juce::Image& img, int x, int y, Bytes b)
-{
-    juce::Image::BitmapData d(img, juce::Image::BitmapData::writeOnly);
-    auto* p = d.getPixelPointer(x, y);
-
-    for (int i = 0; i < d.pixelStride; ++i)
-        p[i] = static_cast<juce::uint8>(b[static_cast<size_t>(i)]);
-}
-
-Bytes getBytes(const juce::Image& img, int x, int y)
-{
-    const juce::Image::BitmapData d(img, juce::Image::BitmapData::readOnly);
-    const auto* p = d.getPixelPointer(x, y);
-    Bytes b{0, 0, 0, 255};
-
-    for (int i = 0; i < d.pixelStride; ++i)
-        b[static_cast<size_t>(i)] = p[i];
-
-    return b;
-}
-
-juce::Image pixel(juce::Image::PixelFormat f, Bytes b)
-{
-    juce::Image img(f, 1, 1, false, juce::SoftwareImageType());
-    setBytes(img, 0, 0, b);
-    return img;
-}
+using namespace raster_test;
 
 BlendMode mode(const char* name)
 {
