@@ -262,12 +262,9 @@ std::shared_ptr<ScriptingApi::TransportHandler::Callback>
 ScriptingApi::TransportHandler::replaceCallback(size_t slot, std::shared_ptr<Callback> c)
 {
     // the audio thread reads the slots while it holds the audio lock
+    static juce::CriticalSection withoutController;
     auto* mc = getMainController();
-    std::unique_ptr<juce::ScopedLock> audioLock;
-
-    if (mc != nullptr)
-        audioLock = std::make_unique<juce::ScopedLock>(mc->getLock());
-
+    const juce::ScopedLock audioLock(mc != nullptr ? mc->getLock() : withoutController);
     const juce::SpinLock::ScopedLockType sl(slotLock);
     std::swap(callbacks[slot], c);
     return c;
