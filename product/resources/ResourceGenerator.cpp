@@ -3,11 +3,14 @@
 // (value-tree XML, each compressed over its built-in dictionary), the four
 // resource pools as pool data streams and the four message-dialog icons, drawn
 // here and written as PNG. The external files' custom fonts name their font
-// file in "Source"; its bytes go into "Data" and "Size".
+// file in "Source"; its bytes go into "Data" and "Size". The image pool holds
+// every PNG file of the image folder as "{PROJECT_FOLDER}" + its file name; the
+// other pools are empty.
 //
-// runa_resource_generator <source folder> <output folder>
+// runa_resource_generator <source folder> <output folder> <image folder>
 
 #include "core/compression/ZCompressor.h"
+#include "resources/pools/PoolHelpers.h"
 #include "resources/pools/SharedPoolBase.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -15,6 +18,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 
 namespace
 {
@@ -122,6 +126,67 @@ bool writeEmptyPool(const juce::File& target)
     return writeBlock(target, stream);
 }
 
+/** Serves the image files to the pool by their reference text while it loads them. */
+class ImageFolderProvider : public runa::PoolBase::DataProvider
+{
+public:
+    using DataProvider::DataProvider;
+
+    juce::MemoryInputStream* createInputStreamForReference(const juce::String& referenceString) override
+    {
+        const auto file = files.find(referenceString);
+
+        if (file == files.end())
+            return nullptr;
+
+        return new juce::MemoryInputStream(file->second, true);
+    }
+
+    std::map<juce::String, juce::MemoryBlock> files;
+};
+
+/** The image pool of the folder's PNG files, in reference order, as a pool data stream. Every file must decode
+    as an image: a broken one stops the build. */
+bool writeImagePool(const juce::File& folder, const juce::File& target)
+{
+    runa::ImagePool pool(nullptr, nullptr);
+    auto* provider = new ImageFolderProvider(&pool);
+    pool.setDataProvider(provider);
+
+    const auto files = folder.findChildFiles(juce::File::findFiles, false, "*.png");
+
+    if (files.isEmpty())
+        return fail("no PNG files in " + folder.getFullPathName());
+
+    for (const auto& file : files)
+    {
+        const auto reference = "{PROJECT_FOLDER}" + file.getFileName();
+
+        if (!file.loadFileAsData(provider->files[reference]))
+            return fail("can't read " + file.getFullPathName());
+    }
+
+    for (const auto& file : provider->files)
+    {
+        const auto& referenceText = file.first;
+        const runa::PoolReference reference(&pool, referenceText, runa::FileHandlerBase::Images);
+        auto item = pool.loadFromReference(reference, runa::CacheStrong);
+
+        if (item.getData() == nullptr || !item.getData()->isValid())
+            return fail(referenceText + " is not a readable image");
+
+        runa::PoolHelpers::fillMetadata(*item.getData(), item.get()->additionalData);
+    }
+
+    juce::MemoryBlock stream;
+    const auto r = provider->writePoolData(new juce::MemoryOutputStream(stream, false), nullptr);
+
+    if (r.failed())
+        return fail("image pool: " + r.getErrorMessage());
+
+    return writeBlock(target, stream);
+}
+
 //==============================================================================
 // The dialog icons: a coloured badge with a white sign.
 
@@ -208,14 +273,15 @@ bool writeIcon(IconKind kind, const juce::File& target)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3)
+    if (argc != 4)
     {
-        std::fprintf(stderr, "usage: runa_resource_generator <source folder> <output folder>\n");
+        std::fprintf(stderr, "usage: runa_resource_generator <source folder> <output folder> <image folder>\n");
         return 2;
     }
 
     const juce::File source(juce::String::fromUTF8(argv[1]));
     const juce::File output(juce::String::fromUTF8(argv[2]));
+    const juce::File images(juce::String::fromUTF8(argv[3]));
 
     if (!output.createDirectory())
     {
@@ -231,7 +297,9 @@ int main(int argc, char* argv[])
     ok = ok && writeCompressedTree<runa::UserPresetDictionaryProvider>(
                    source.getChildFile("UserPresets.xml"), "UserPresets", output.getChildFile("UserPresets.dat"));
 
-    for (auto name : {"ImagePool.dat", "AudioPool.dat", "SampleMapPool.dat", "MidiPool.dat"})
+    ok = ok && writeImagePool(images, output.getChildFile("ImagePool.dat"));
+
+    for (auto name : {"AudioPool.dat", "SampleMapPool.dat", "MidiPool.dat"})
         ok = ok && writeEmptyPool(output.getChildFile(name));
 
     ok = ok && writeIcon(IconKind::Error, output.getChildFile("infoError.png"));

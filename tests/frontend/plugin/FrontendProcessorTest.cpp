@@ -336,7 +336,8 @@ TEST(EmbeddedResources, IndexesGiveTheirBlobOrNull)
 
 TEST(EmbeddedResources, PoolsAreEmptyPoolDataStreams)
 {
-    for (int index : {0, 1, 2, 3})
+    // the image pool (1) holds the interface images
+    for (int index : {0, 2, 3})
     {
         const auto block = readResource(index);
         ASSERT_EQ(block.getSize(), 28u) << "index " << index;

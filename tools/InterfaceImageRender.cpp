@@ -1,0 +1,42 @@
+// Draws the product interface's images and writes them as PNG files into a folder, which it empties of PNG
+// files first, so the folder holds exactly the images of this build:
+//
+//   runa_interface_image_render <output folder>
+
+#include "tools/InterfaceImageRenderer.h"
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: runa_interface_image_render <output folder>\n");
+        return 2;
+    }
+
+    const juce::File folder(juce::String::fromUTF8(argv[1]));
+
+    if (!folder.createDirectory())
+    {
+        std::fprintf(stderr, "runa_interface_image_render: can't create %s\n", folder.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    for (const auto& old : folder.findChildFiles(juce::File::findFiles, false, "*.png"))
+        old.deleteFile();
+
+    for (const auto& entry : runa::InterfaceImageRenderer::renderAll())
+    {
+        const auto png = runa::InterfaceImageRenderer::encodePng(entry.image);
+        const auto target = folder.getChildFile(entry.fileName);
+
+        if (png.isEmpty() || !target.replaceWithData(png.getData(), png.getSize()))
+        {
+            std::fprintf(stderr, "runa_interface_image_render: can't write %s\n", target.getFullPathName().toRawUTF8());
+            return 1;
+        }
+    }
+
+    return 0;
+}
