@@ -409,7 +409,18 @@ Rectangle<float> meterChannel()
     return meterWell().reduced(2.0f);
 }
 
-constexpr float meterSegment = 4.0f;
+/** The lamps of the meter, from the bottom up: three pixels high, one pixel apart. */
+std::vector<Rectangle<float>> meterSegments()
+{
+    constexpr float pitch = 4.0f;
+    const auto channel = meterChannel();
+    std::vector<Rectangle<float>> segments;
+
+    for (auto y = channel.getBottom() - pitch; y >= channel.getY() - 0.01f; y -= pitch)
+        segments.emplace_back(channel.getX(), y, channel.getWidth(), pitch - 1.0f);
+
+    return segments;
+}
 
 } // namespace interface_image_renderer_cpp
 
@@ -493,14 +504,11 @@ juce::Image InterfaceImageRenderer::renderMeterBack()
     g.setGradientFill(shade);
     g.fillRect(meterChannel().expanded(1.0f).withHeight(9.0f));
 
-    // the unlit segments
-    const auto channel = meterChannel();
+    // the unlit lamps
+    g.setColour(Colour(0xff1c1917));
 
-    for (auto y = channel.getBottom() - meterSegment; y >= channel.getY() - 0.01f; y -= meterSegment)
-    {
-        g.setColour(Colour(0xff1c1917));
-        g.fillRect(channel.getX(), y, channel.getWidth(), meterSegment - 1.0f);
-    }
+    for (const auto& segment : meterSegments())
+        g.fillRect(segment);
 
     return image;
 }
@@ -519,9 +527,8 @@ juce::Image InterfaceImageRenderer::renderMeterFill()
     level.addColour(0.72, amber);
     level.addColour(0.86, Colour(0xffe08a3a));
 
-    for (auto y = channel.getBottom() - meterSegment; y >= channel.getY() - 0.01f; y -= meterSegment)
+    for (const auto& segment : meterSegments())
     {
-        const juce::Rectangle<float> segment(channel.getX(), y, channel.getWidth(), meterSegment - 1.0f);
         g.setGradientFill(level);
         g.fillRect(segment);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 namespace runa
@@ -46,12 +47,16 @@ int countWarmPixels(const juce::Image& image)
     return warm;
 }
 
-bool samePixels(const juce::Image& a, const juce::Image& b)
+/** Two frames of one strip hold the same bytes. */
+bool sameFrame(const juce::Image& strip, int frameHeight, int first, int second)
 {
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
+    const juce::Image::BitmapData pixels(strip, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = static_cast<size_t>(pixels.width * pixels.pixelStride);
+
+    for (int y = 0; y < frameHeight; ++y)
+        if (std::memcmp(pixels.getLinePointer(first * frameHeight + y), pixels.getLinePointer(second * frameHeight + y),
+                        rowBytes) != 0)
+            return false;
 
     return true;
 }
@@ -103,7 +108,7 @@ TEST(InterfaceImageRenderer, KnobFramesTurnFromMinimumToMaximum)
         const auto& strip = rendered().at(name);
 
         for (int i = 1; i < R::numKnobFrames; ++i)
-            EXPECT_FALSE(samePixels(frameOf(strip, size, i - 1), frameOf(strip, size, i)))
+            EXPECT_FALSE(sameFrame(strip, size, i - 1, i))
                 << name << ": frames " << i - 1 << " and " << i << " are the same";
 
         // the lit arc grows with the value: none at the minimum, most at the maximum
