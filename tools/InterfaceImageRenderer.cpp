@@ -61,7 +61,7 @@ void drawKnob(juce::Graphics& g, Rectangle<float> area, float value)
     const auto track = arcPath(centre, arcRadius, arcStart, arcEnd);
     g.setColour(Colour(0xff0a0807));
     g.strokePath(track, PathStrokeType(arcWidth + 1.6f, PathStrokeType::curved, PathStrokeType::rounded));
-    g.setColour(Colour(0xff221d1a));
+    g.setColour(Colour(0xff322b26));
     g.strokePath(track, PathStrokeType(arcWidth - 0.6f, PathStrokeType::curved, PathStrokeType::rounded));
 
     if (value > 0.0f)
@@ -94,7 +94,7 @@ void drawKnob(juce::Graphics& g, Rectangle<float> area, float value)
 
     // the knurled skirt: lit from above
     {
-        ColourGradient skirt(Colour(0xff4d453e), centre.x, body.getY(), Colour(0xff141110), centre.x, body.getBottom(),
+        ColourGradient skirt(Colour(0xff5a5048), centre.x, body.getY(), Colour(0xff141110), centre.x, body.getBottom(),
                              false);
         skirt.addColour(0.45, Colour(0xff2c2622));
         g.setGradientFill(skirt);
