@@ -7,15 +7,19 @@ namespace runa
 
 VuMeter::LookAndFeelMethods::~LookAndFeelMethods() = default;
 
+void VuMeter::LookAndFeelMethods::drawFrame(juce::Graphics& g, VuMeter& m)
+{
+    g.fillAll(m.getColour(backgroundColour));
+    g.setColour(m.getColour(outlineColour));
+    g.drawRect(m.getLocalBounds(), 1);
+}
+
 void VuMeter::LookAndFeelMethods::drawMonoVuMeter(juce::Graphics& g, VuMeter& m, int type, float value)
 {
     const auto w = static_cast<float>(m.getWidth());
     const auto h = static_cast<float>(m.getHeight());
     const auto c = m.getColour(ledColour);
-
-    g.fillAll(m.getColour(backgroundColour));
-    g.setColour(m.getColour(outlineColour));
-    g.drawRect(m.getLocalBounds(), 1);
+    drawFrame(g, m);
 
     if (type == MonoHorizontal)
     {
@@ -42,10 +46,7 @@ void VuMeter::LookAndFeelMethods::drawStereoVuMeter(juce::Graphics& g, VuMeter& 
     const auto w = static_cast<float>(m.getWidth());
     const auto h = static_cast<float>(m.getHeight());
     const auto c = m.getColour(ledColour);
-
-    g.fillAll(m.getColour(backgroundColour));
-    g.setColour(m.getColour(outlineColour));
-    g.drawRect(m.getLocalBounds(), 1);
+    drawFrame(g, m);
 
     const juce::ColourGradient track(c.withAlpha(0.2f), 0.0f, 0.0f, c.withAlpha(0.05f), 0.0f, h, false);
     const juce::ColourGradient leds(c.withAlpha(1.0f).withMultipliedBrightness(1.4f), 0.0f, 0.0f,

@@ -37,6 +37,9 @@ public:
 
         /** Both channels as fractions 0..1 of the meter. */
         virtual void drawStereoVuMeter(juce::Graphics& g, VuMeter& m, int type, float left, float right);
+
+        /** The background with its outline. */
+        static void drawFrame(juce::Graphics& g, VuMeter& m);
     };
 
     VuMeter(float leftValue = 0.0f, float rightValue = 0.0f, int type = MonoHorizontal);
