@@ -253,6 +253,90 @@ bool TableEditor::TableAction::undo()
 }
 
 //==============================================================================
+namespace table_editor_helpers
+{
+
+juce::Path createDeleteIcon()
+{
+    juce::Path p;
+    p.addRectangle(2.0f, 3.0f, 12.0f, 1.5f);
+    p.addRectangle(6.0f, 1.0f, 4.0f, 1.5f);
+    p.addRoundedRectangle(3.5f, 5.5f, 9.0f, 10.0f, 1.0f);
+    p.setUsingNonZeroWinding(false);
+    p.addRectangle(5.5f, 7.5f, 1.0f, 6.0f);
+    p.addRectangle(9.5f, 7.5f, 1.0f, 6.0f);
+    return p;
+}
+
+} // namespace table_editor_helpers
+
+TableEditor::TouchOverlay::TouchOverlay(TableEditor* e)
+    : editor(e), deleteButton("Delete", juce::Colours::white.withAlpha(0.4f), juce::Colours::white.withAlpha(0.8f),
+                              juce::Colours::white.withAlpha(1.0f))
+{
+    setInterceptsMouseClicks(false, true);
+
+    curveSlider.setSliderStyle(juce::Slider::LinearBar);
+    curveSlider.setRange(0.0, 1.0, 0.01);
+    curveSlider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    curveSlider.setColour(juce::Slider::backgroundColourId, juce::Colours::transparentBlack);
+    curveSlider.setColour(juce::Slider::thumbColourId, juce::Colours::white.withAlpha(0.1f));
+    curveSlider.setColour(juce::Slider::trackColourId, juce::Colours::white.withAlpha(0.3f));
+
+    if (e != nullptr)
+    {
+        if (auto* dp = e->getCurrentHandle())
+            curveSlider.setValue(dp->getCurve(), juce::dontSendNotification);
+    }
+
+    curveSlider.addListener(this);
+    addAndMakeVisible(curveSlider);
+
+    deleteButton.setShape(table_editor_helpers::createDeleteIcon(), false, true, false);
+    deleteButton.addListener(this);
+    addChildComponent(deleteButton);
+
+    setSize(200, 200);
+}
+
+TableEditor::TouchOverlay::~TouchOverlay()
+{
+    curveSlider.removeListener(this);
+    deleteButton.removeListener(this);
+}
+
+void TableEditor::TouchOverlay::resized()
+{
+    auto* dp = editor != nullptr ? editor->getCurrentHandle() : nullptr;
+    deleteButton.setVisible(dp != nullptr && !dp->isEdge());
+
+    const auto sliderWidth = juce::jmin(getWidth(), 40);
+    curveSlider.setBounds(0, 0, sliderWidth, getHeight());
+
+    const auto side = juce::jmin(50, getWidth() - sliderWidth);
+    deleteButton.setBounds(getWidth() - side, 0, side, juce::jmin(50, getHeight()));
+}
+
+void TableEditor::TouchOverlay::buttonClicked(juce::Button*)
+{
+    if (auto* e = editor.getComponent())
+        e->deleteHandle(e->getCurrentHandle(), false);
+}
+
+void TableEditor::TouchOverlay::sliderValueChanged(juce::Slider* s)
+{
+    auto* e = editor.getComponent();
+    auto* dp = e != nullptr ? e->getCurrentHandle() : nullptr;
+
+    if (dp == nullptr)
+        return;
+
+    dp->setCurve(static_cast<float>(s->getValue()));
+    e->writeHandlesToTable(true);
+    e->rebuildCurvePath();
+}
+
+//==============================================================================
 TableEditor::TableEditor(juce::UndoManager* undoManager, Table* table)
 {
     // The weak-reference anchor exists before any other thread asks for it.
@@ -380,6 +464,14 @@ void TableEditor::fixEdgeValues(float startValue, float endValue)
 
     handles.getFirst()->setFixedValue(startValue);
     handles.getLast()->setFixedValue(endValue);
+}
+
+void TableEditor::setTouchOverlay(std::unique_ptr<TouchOverlay> overlay)
+{
+    touchOverlay = std::move(overlay);
+
+    if (touchOverlay != nullptr)
+        addAndMakeVisible(*touchOverlay);
 }
 
 void TableEditor::addEditListener(EditListener* l)

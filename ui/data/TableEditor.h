@@ -169,6 +169,28 @@ public:
         const float value, oldValue;
     };
 
+    /** A 200 x 200 panel for the current handle: a bar slider for its curve
+        and a "Delete" button, shown only for inner handles. Owners create
+        it; the editor keeps it in its slot. */
+    class TouchOverlay : public juce::Component, public juce::Button::Listener, public juce::Slider::Listener
+    {
+    public:
+        explicit TouchOverlay(TableEditor* editor);
+        ~TouchOverlay() override;
+
+        juce::Slider& getCurveSlider() noexcept { return curveSlider; }
+        juce::Button& getDeleteButton() noexcept { return deleteButton; }
+
+        void resized() override;
+        void buttonClicked(juce::Button* b) override;
+        void sliderValueChanged(juce::Slider* s) override;
+
+    private:
+        juce::Component::SafePointer<TableEditor> editor;
+        juce::Slider curveSlider;
+        juce::ShapeButton deleteButton;
+    };
+
     using ValueLabelFunction = std::function<juce::String(float x, float y)>;
 
     /** Edits the table (or an own one); a given undo manager becomes the
@@ -209,6 +231,10 @@ public:
 
     /** Pins the y of the first and the last handle. */
     void fixEdgeValues(float startValue, float endValue);
+
+    /** Owns the overlay (null removes it) and shows it as a child. */
+    void setTouchOverlay(std::unique_ptr<TouchOverlay> overlay);
+    TouchOverlay* getTouchOverlay() const noexcept { return touchOverlay.get(); }
 
     void addEditListener(EditListener* l);
     void removeEditListener(EditListener* l);
@@ -261,7 +287,7 @@ private:
     juce::OwnedArray<DragPoint> handles;
     juce::Component::SafePointer<DragPoint> currentHandle;
     std::unique_ptr<Ruler> ruler;
-    std::unique_ptr<juce::Component> touchOverlay;
+    std::unique_ptr<TouchOverlay> touchOverlay;
     juce::Path curvePath;
     juce::Rectangle<int> hoverSpan;
     int lastCurveDragY = 0;

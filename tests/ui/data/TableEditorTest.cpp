@@ -339,6 +339,34 @@ TEST_F(PeakTableEditor, CopyAndPasteTheTableAsText)
     EXPECT_EQ(table->exportData(), state);
 }
 
+TEST_F(PeakTableEditor, TheTouchOverlayBendsAndDeletesTheCurrentHandle)
+{
+    auto* inner = handleNear(200, 0);
+    editor->mouseDown(mouseAt(*editor, {200, 0}).getEventRelativeTo(inner));
+
+    editor->setTouchOverlay(std::make_unique<TableEditor::TouchOverlay>(editor.get()));
+    auto* overlay = editor->getTouchOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->getParentComponent(), editor.get());
+    EXPECT_DOUBLE_EQ(overlay->getCurveSlider().getValue(), 0.5);
+    EXPECT_TRUE(overlay->getDeleteButton().isVisible());
+    EXPECT_EQ(overlay->getCurveSlider().getBounds(), juce::Rectangle<int>(0, 0, 40, 200));
+    EXPECT_EQ(overlay->getDeleteButton().getBounds(), juce::Rectangle<int>(150, 0, 50, 50));
+
+    overlay->getCurveSlider().setValue(0.8, juce::sendNotificationSync);
+    EXPECT_NEAR(table->getPoint(1).curve, 0.8f, 1.0e-6f);
+
+    overlay->buttonClicked(&overlay->getDeleteButton());
+    EXPECT_EQ(table->getNumPoints(), 2);
+
+    // edge handles keep the button hidden
+    editor->mouseDown(mouseAt(*editor, {0, 200}).getEventRelativeTo(handleNear(0, 200)));
+    overlay->resized();
+    EXPECT_FALSE(overlay->getDeleteButton().isVisible());
+    overlay->buttonClicked(&overlay->getDeleteButton());
+    EXPECT_EQ(table->getNumPoints(), 2);
+}
+
 TEST(TableEditor, OtherDataObjectsAreIgnoredAndOwnTableIsUsedWithout)
 {
     TableEditor editor;
