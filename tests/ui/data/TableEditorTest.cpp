@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace runa
 {
 namespace
@@ -365,6 +368,37 @@ TEST_F(PeakTableEditor, TheTouchOverlayBendsAndDeletesTheCurrentHandle)
     EXPECT_FALSE(overlay->getDeleteButton().isVisible());
     overlay->buttonClicked(&overlay->getDeleteButton());
     EXPECT_EQ(table->getNumPoints(), 2);
+}
+
+TEST_F(PeakTableEditor, AnotherThreadEditsAndReadsWhileTheEditorPaints)
+{
+    std::atomic<bool> done{false};
+
+    std::thread writer(
+        [&]
+        {
+            for (int i = 0; i < 300; ++i)
+            {
+                const auto v = static_cast<float>(i % 100) / 100.0f;
+                table->setTablePoint(1, 0.5f, v, 0.5f);
+                table->getInterpolatedValue(v, juce::sendNotificationSync);
+            }
+
+            done = true;
+        });
+
+    while (!done)
+    {
+        runMessageLoop(5);
+        paintOf(*editor);
+    }
+
+    writer.join();
+    runMessageLoop(20);
+
+    EXPECT_EQ(editor->getNumHandles(), 3);
+    EXPECT_NEAR(editor->getRulerPosition(), 0.99f, 1.0e-6f);
+    EXPECT_NEAR(editor->getHandle(1)->getNormalisedY(), 0.99f, 0.01f);
 }
 
 TEST(TableEditor, OtherDataObjectsAreIgnoredAndOwnTableIsUsedWithout)
