@@ -198,52 +198,37 @@ TableEditor::TableAction::TableAction(TableEditor* e, Kind k, int i, int x_, int
 
 bool TableEditor::TableAction::perform()
 {
-    auto* e = editor.getComponent();
-
-    if (e == nullptr)
-        return false;
-
-    switch (kind)
-    {
-    case Add:
-        e->insertHandle(x, y, value, false, false, false);
-        break;
-    case Delete:
-        e->deleteHandle(e->findHandleAt(oldX, oldY), false);
-        break;
-    case Move:
-        e->moveHandle(index, x, y, false);
-        return true;
-    case Bend:
-        e->bendSegment(x, y, value, false);
-        return true;
-    }
-
-    e->writeHandlesToTable(false);
-    e->rebuildCurvePath();
-    return true;
+    return apply(true);
 }
 
 bool TableEditor::TableAction::undo()
+{
+    return apply(false);
+}
+
+bool TableEditor::TableAction::apply(bool forward)
 {
     auto* e = editor.getComponent();
 
     if (e == nullptr)
         return false;
 
+    const auto addAt = [e](int px, int py, float curve) { e->insertHandle(px, py, curve, false, false, false); };
+    const auto deleteAt = [e](int px, int py) { e->deleteHandle(e->findHandleAt(px, py), false); };
+
     switch (kind)
     {
     case Add:
-        e->deleteHandle(e->findHandleAt(x, y), false);
+        forward ? addAt(x, y, value) : deleteAt(x, y);
         break;
     case Delete:
-        e->insertHandle(oldX, oldY, oldValue, false, false, false);
+        forward ? deleteAt(oldX, oldY) : addAt(oldX, oldY, oldValue);
         break;
     case Move:
-        e->moveHandle(index, oldX, oldY, false);
+        e->moveHandle(index, forward ? x : oldX, forward ? y : oldY, false);
         return true;
     case Bend:
-        e->bendSegment(x, y, oldValue, false);
+        e->bendSegment(x, y, forward ? value : oldValue, false);
         return true;
     }
 

@@ -162,6 +162,8 @@ public:
         bool undo() override;
 
     private:
+        bool apply(bool forward);
+
         juce::Component::SafePointer<TableEditor> editor;
         const Kind kind;
         const int index;

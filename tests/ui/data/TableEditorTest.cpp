@@ -214,6 +214,18 @@ TEST_F(PeakTableEditor, EditsGoThroughTheTablesUndoManager)
     EXPECT_FLOAT_EQ(table->getPoint(1).x, 0.25f);
     EXPECT_FLOAT_EQ(table->getPoint(1).y, 0.75f);
 
+    // an undoable delete comes back with its curve
+    um.beginNewTransaction();
+    editor->bendSegment(50, 100, 2.0f, false);
+    const auto bent = table->getPoint(1).curve;
+    editor->deleteHandle(handleNear(100, 50), true);
+    EXPECT_EQ(table->getNumPoints(), 3);
+    um.beginNewTransaction();
+    ASSERT_TRUE(um.undo());
+    ASSERT_EQ(table->getNumPoints(), 4);
+    EXPECT_FLOAT_EQ(table->getPoint(1).x, 0.25f);
+    EXPECT_FLOAT_EQ(table->getPoint(1).curve, bent);
+
     // actions of a deleted editor change nothing
     um.beginNewTransaction();
     click({300, 150});
