@@ -53,6 +53,14 @@ TEST(DataEditorSheet, EveryEditorDrawsItsParts)
     flat.setColour(TableEditor::lineColour, juce::Colour(0xFF90BBB8));
     EXPECT_TRUE(place(sheet, flat, 440, 20));
 
+    TableEditor withOverlay(nullptr, table.get());
+    withOverlay.setSize(280, 140);
+    auto* third = withOverlay.getHandle(2);
+    withOverlay.mouseDown(mouseAt(withOverlay, third->getBounds().getCentre().toFloat()).getEventRelativeTo(third));
+    withOverlay.setTouchOverlay(std::make_unique<TableEditor::TouchOverlay>(&withOverlay));
+    withOverlay.getTouchOverlay()->setBounds(180, 0, 100, 140);
+    EXPECT_TRUE(place(sheet, withOverlay, 560, 410));
+
     SliderPackData::Ptr data = new SliderPackData();
     data->setNumSliders(24);
     for (int i = 0; i < 24; ++i)
