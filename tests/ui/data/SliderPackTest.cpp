@@ -1,6 +1,7 @@
 #include "ui/data/SliderPack.h"
 
 #include "tests/ui/data/EditorTestEvents.h"
+#include "ui/data/Table.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,12 @@ namespace
 {
 
 using namespace editor_test;
+
+/** A data object of another kind. */
+juce::ReferenceCountedObjectPtr<ComplexDataUIBase> SampleLookupTableStandIn()
+{
+    return new SampleLookupTable();
+}
 
 /** 16 sliders of value 1 on 0..1 in a 160 x 100 pack: slider i spans x 10i to 10i + 9. */
 struct PackEditor : public ::testing::Test
@@ -248,6 +255,30 @@ TEST_F(PackEditor, ValuesSentFromAnotherThreadReachTheSlidersOnTheMessageThread)
         runMessageLoop(20);
 
     EXPECT_EQ(pack->getNumSliders(), 4);
+}
+
+TEST_F(PackEditor, AnotherDataObjectIsShownFromTheNextTick)
+{
+    SliderPackData::Ptr other = new SliderPackData();
+    other->setNumSliders(4);
+    other->setValue(2, 0.25f);
+
+    pack->setComplexDataUIBase(SampleLookupTableStandIn().get());
+    EXPECT_EQ(pack->getData(), data.get());
+
+    pack->setComplexDataUIBase(other.get());
+    EXPECT_EQ(pack->getData(), other.get());
+    EXPECT_EQ(pack->getNumSliders(), 16);
+
+    pack->timerCallback();
+    ASSERT_EQ(pack->getNumSliders(), 4);
+    EXPECT_DOUBLE_EQ(pack->getSlider(2)->getValue(), 0.25);
+    EXPECT_EQ(pack->getSlider(3)->getBounds(), juce::Rectangle<int>(120, 0, 39, 100));
+
+    // the old pack is no longer heard, the new one is
+    data->setValue(1, 0.5f, juce::sendNotificationSync);
+    other->setValue(1, 0.75f, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ(pack->getSlider(1)->getValue(), 0.75);
 }
 
 TEST_F(PackEditor, AGoneDataObjectMakesEverythingDoNothing)
