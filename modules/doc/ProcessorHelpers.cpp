@@ -17,6 +17,7 @@
 #include "modules/synth/ModulatorSynth.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "modules/synth/ModulatorSynthGroup.h"
+#include "ui/data/TableEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -406,6 +407,12 @@ juce::String ProcessorHelpers::getScriptReference(const Processor* p, const juce
     }
 
     return text;
+}
+
+void ProcessorHelpers::connectTableEditor(TableEditor& editor, Processor* p, int index)
+{
+    if (auto* holder = dynamic_cast<kolt::ExternalDataHolder*>(p))
+        editor.attachTable(holder->getTable(index));
 }
 
 } // namespace runa

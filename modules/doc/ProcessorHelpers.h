@@ -8,6 +8,7 @@ namespace runa
 {
 
 class Processor;
+class TableEditor;
 
 /** Services that work on the module tree as a whole or describe a module to
     people: documentation links, lookups by ID and by data type, option lists
@@ -80,6 +81,10 @@ struct ProcessorHelpers
 
     // A text given as the second argument would silently convert to the flag.
     static juce::String getScriptReference(const Processor* p, const char* kind) = delete;
+
+    /** Makes the editor edit p's table at the index when p holds data
+        objects (no table there shows none); otherwise nothing. */
+    static void connectTableEditor(TableEditor& editor, Processor* p, int index);
 
     /** The text a name is reduced to before names are counted: cut at the
         last occurrence of its trailing number's decimal text. */

@@ -3,8 +3,10 @@
 #include "ui/data/FilterDataObject.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 #include "ui/data/SimpleRingBuffer.h"
+#include "ui/data/SliderPack.h"
 #include "ui/data/SliderPackData.h"
 #include "ui/data/Table.h"
+#include "ui/data/TableEditor.h"
 #include "weavenet/kolt/Block.h"
 
 namespace kolt
@@ -317,6 +319,37 @@ ExternalData::DataType ExternalData::getDataTypeForId(const juce::Identifier& id
     }
 
     return DataType::numDataTypes;
+}
+
+runa::ComplexDataUIBase::EditorBase* ExternalData::createEditor(runa::ComplexDataUIBase* obj)
+{
+    std::unique_ptr<runa::ComplexDataUIBase::EditorBase> editor;
+
+    switch (getDataTypeForClass(obj))
+    {
+    case DataType::Table:
+        editor = std::make_unique<runa::TableEditor>(nullptr, static_cast<runa::Table*>(obj));
+        break;
+    case DataType::SliderPack:
+        editor = std::make_unique<runa::SliderPack>(static_cast<runa::SliderPackData*>(obj));
+        break;
+    case DataType::AudioFile:
+        // The audio-file editors are not built yet.
+        break;
+    case DataType::Filter:
+        // Filter graph: not built yet.
+        break;
+    case DataType::DisplayBuffer:
+        // The component of the buffer's property object: not built yet.
+        break;
+    default:
+        break;
+    }
+
+    if (editor != nullptr)
+        editor->setComplexDataUIBase(obj);
+
+    return editor.release();
 }
 
 ExternalData::DataType ExternalData::getDataTypeForClass(runa::ComplexDataUIBase* obj)

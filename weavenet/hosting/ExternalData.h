@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/ComplexDataUIBase.h"
 #include "ui/laf/PathFactory.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -10,7 +11,6 @@
 
 namespace runa
 {
-class ComplexDataUIBase;
 class MultiChannelAudioBuffer;
 } // namespace runa
 
@@ -109,6 +109,10 @@ struct ExternalData
 
     /** The kind of a data object by its class; numDataTypes for anything else. */
     static DataType getDataTypeForClass(runa::ComplexDataUIBase* obj);
+
+    /** A new editor component for the object, owned by the caller and
+        already attached to it; null for kinds without an editor. */
+    static runa::ComplexDataUIBase::EditorBase* createEditor(runa::ComplexDataUIBase* obj);
 
     /** Calls f with each real kind; an empty f throws std::bad_function_call. */
     static void forEachType(const std::function<void(DataType)>& f);

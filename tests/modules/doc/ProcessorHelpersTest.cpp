@@ -6,6 +6,8 @@
 #include "modules/synth/ModulatorSynthGroup.h"
 #include "tests/modules/doc/ModuleTreeFixture.h"
 #include "tests/modules/effects/TestEffects.h"
+#include "ui/data/TableEditor.h"
+#include "weavenet/hosting/ExternalDataHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,29 @@ TEST_F(HelpersTest, ModulesWithData)
     EXPECT_EQ(ProcessorHelpers::getIdsOfModulesWithData(synth, ProcessorHelpers::DataType::SliderPack),
               juce::StringArray({"Inner Array"}));
     EXPECT_TRUE(ProcessorHelpers::getIdsOfModulesWithData(&root(), ProcessorHelpers::DataType::AudioFile).isEmpty());
+}
+
+TEST_F(HelpersTest, TableEditorsEditTheTablesOfModules)
+{
+    auto* velocity = add(&root(), "Velocity", ModulatorSynth::GainChain, "V");
+    auto* transposer = add(&root(), "Transposer", ModulatorSynth::MidiChain, "T");
+    auto* holder = dynamic_cast<kolt::ExternalDataHolder*>(velocity);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(holder->getTable(0), nullptr);
+
+    TableEditor editor;
+    auto* own = editor.getAttachedTable();
+
+    ProcessorHelpers::connectTableEditor(editor, transposer, 0);
+    EXPECT_EQ(editor.getAttachedTable(), own);
+    ProcessorHelpers::connectTableEditor(editor, nullptr, 0);
+    EXPECT_EQ(editor.getAttachedTable(), own);
+
+    ProcessorHelpers::connectTableEditor(editor, velocity, 0);
+    EXPECT_EQ(editor.getAttachedTable(), holder->getTable(0));
+
+    ProcessorHelpers::connectTableEditor(editor, velocity, 3);
+    EXPECT_EQ(editor.getAttachedTable(), nullptr);
 }
 
 TEST_F(HelpersTest, EnvelopeAndGlobalModulators)

@@ -4,8 +4,10 @@
 #include "ui/data/FilterDataObject.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 #include "ui/data/SimpleRingBuffer.h"
+#include "ui/data/SliderPack.h"
 #include "ui/data/SliderPackData.h"
 #include "ui/data/Table.h"
+#include "ui/data/TableEditor.h"
 #include "weavenet/hosting/OpaqueNode.h"
 #include "weavenet/kolt/Block.h"
 
@@ -113,6 +115,27 @@ struct OneOfEach : public ExternalDataHolder
     runa::FilterDataObject::Ptr filter = new runa::FilterDataObject();
     runa::SimpleRingBuffer::Ptr ring = new runa::SimpleRingBuffer();
 };
+
+TEST(ExternalData, EditorsFitTheKindOfObject)
+{
+    OneOfEach h;
+    juce::UndoManager um;
+    h.table->setUndoManager(&um);
+
+    std::unique_ptr<runa::ComplexDataUIBase::EditorBase> forTable(ExternalData::createEditor(h.table.get()));
+    auto* tableEditor = dynamic_cast<runa::TableEditor*>(forTable.get());
+    ASSERT_NE(tableEditor, nullptr);
+    EXPECT_EQ(tableEditor->getAttachedTable(), h.table.get());
+    EXPECT_EQ(h.table->getUndoManager(true), &um);
+
+    std::unique_ptr<runa::ComplexDataUIBase::EditorBase> forPack(ExternalData::createEditor(h.pack.get()));
+    auto* packEditor = dynamic_cast<runa::SliderPack*>(forPack.get());
+    ASSERT_NE(packEditor, nullptr);
+    EXPECT_EQ(packEditor->getData(), h.pack.get());
+    EXPECT_EQ(packEditor->getNumSliders(), h.pack->getNumSliders());
+
+    EXPECT_EQ(ExternalData::createEditor(nullptr), nullptr);
+}
 
 TEST(ExternalDataHolder, ComplexBaseTypeGoesThroughTheTypedGetters)
 {
