@@ -20,6 +20,13 @@ struct ScriptingObjects
     class ScriptingModulator;
     class ScriptingSynth;
     class ScriptingMidiProcessor;
+    class ScriptingSlotFX;
+    class ScriptRoutingMatrix;
+
+    class ScriptingAudioSampleProcessor;
+    class ScriptingTableProcessor;
+    class ScriptSliderPackProcessor;
+    class ScriptDisplayBufferSource;
 
     class GlobalCableReference;
     class GraphicsObject;

@@ -94,6 +94,24 @@ public:
 
     juce::var getChildSynthByIndex(int index) const;
 
+    /** An effect that swaps its effect by name. */
+    juce::var getSlotFX(const juce::String& id) const;
+
+    /** Modules with external data of any kind. */
+    juce::var getTableProcessor(const juce::String& id) const;
+    juce::var getSliderPackProcessor(const juce::String& id) const;
+
+    /** Modules with external data that hold a display buffer; others of the
+        ID are passed over. */
+    juce::var getDisplayBufferSource(const juce::String& id) const;
+
+    /** A module with external data, also outside onInit. */
+    juce::var getAudioSampleProcessor(const juce::String& id) const;
+
+    /** The first module of the ID in the whole tree, also outside onInit;
+        bound to nothing when it has no routing matrix. */
+    juce::var getRoutingMatrix(const juce::String& id) const;
+
     /** Handles of every effect (modulator) whose ID matches the expression;
         void outside onInit. */
     juce::var getAllEffects(const juce::String& regex) const;
