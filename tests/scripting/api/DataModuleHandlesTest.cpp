@@ -141,6 +141,25 @@ TEST_F(DataModuleHandlesTest, TableEditsExportAndRestore)
     EXPECT_GE(handle->findConstant("UseTable"), 0);
 }
 
+TEST_F(DataModuleHandlesTest, GettersOutsideOnInit)
+{
+    // only the audio-sample and routing-matrix getters find modules later
+    runCases({
+        {"tables.addTablePoint(0, 0.5, 0.5); samples.setFile('300')", "tables.exportAsBase64(0) != ''", "1"},
+        {"", "Synth.getTableProcessor('Vel').exportAsBase64(0)", ""},
+        {"", "typeof Synth.getSliderPackProcessor('Arr').getSliderPack(0)", "undefined"},
+        {"", "Synth.getSlotFX('Slot').getCurrentEffectId()", ""},
+        {"", "Synth.getAudioSampleProcessor('Slot').getSampleLength()", "300"},
+        {"", "Synth.getRoutingMatrix('Slot').NumInputs", "2"},
+        {"", "Synth.getRoutingMatrix('Vel').NumInputs", "-1"},
+    });
+
+    // a module of the ID without display buffers is passed over
+    auto source = objectOf<ScriptingObjects::ScriptDisplayBufferSource>("noDisplay");
+    ASSERT_NE(source, nullptr);
+    EXPECT_FALSE(source->wrappedObjectExists());
+}
+
 TEST_F(DataModuleHandlesTest, GoneModulesAndMissingDataGiveNeutralResults)
 {
     runCases({
