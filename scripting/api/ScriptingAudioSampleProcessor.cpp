@@ -58,40 +58,19 @@ struct ScriptingObjects::ScriptingAudioSampleProcessor::Wrapper
     static juce::var getSampleStart(ApiClass* o) { return self(o).getSampleStart(); }
 };
 
-namespace scripting_audio_sample_processor_cpp
-{
-int numAttributesOf(const Processor* m)
-{
-    return m != nullptr ? m->getNumAttributes() : 0;
-}
-} // namespace scripting_audio_sample_processor_cpp
-
 ScriptingObjects::ScriptingAudioSampleProcessor::ScriptingAudioSampleProcessor(ProcessorWithScriptingContent* p,
                                                                                Processor* m)
-    : ConstScriptingObject(p, scripting_audio_sample_processor_cpp::numAttributesOf(m)), module(m)
+    : ModuleHandleFrame(p, m, "Invalid Processor", false)
 {
     using W = Wrapper;
 
-    if (m != nullptr)
-    {
-        setInstanceName(m->getId());
-
-        for (int i = 0; i < m->getNumAttributes(); ++i)
-            if (const auto id = m->getParameterId(i); id.isValid())
-                addConstant(id.toString(), i);
-    }
-    else
-    {
-        setInstanceName("Invalid Processor");
-    }
-
     addFunction("setAttribute", W::setAttribute);
-    addFunction("getAttribute", W::getAttribute);
-    addFunction("getAttributeId", W::getAttributeId);
-    addFunction("getAttributeIndex", W::getAttributeIndex);
-    addFunction("getNumAttributes", W::getNumAttributes);
-    addFunction("setBypassed", W::setBypassed);
-    addFunction("isBypassed", W::isBypassed);
+    addFunction("getAttribute", callGetAttribute);
+    addFunction("getAttributeId", callGetAttributeId);
+    addFunction("getAttributeIndex", callGetAttributeIndex);
+    addFunction("getNumAttributes", callGetNumAttributes);
+    addFunction("setBypassed", callSetBypassed);
+    addFunction("isBypassed", callIsBypassed);
     addFunction("getSampleLength", W::getSampleLength);
     addFunction("setSampleRange", W::setSampleRange);
     addFunction("setFile", W::setFile);
@@ -108,7 +87,7 @@ MultiChannelAudioBuffer* ScriptingObjects::ScriptingAudioSampleProcessor::getAud
         return nullptr;
 
     // asked by count first: some holders make an object for any index they are asked for
-    auto* holder = dynamic_cast<ProcessorWithExternalData*>(module.get());
+    auto* holder = dynamic_cast<ProcessorWithExternalData*>(getModule());
 
     if (holder == nullptr || holder->getNumDataObjects(kolt::ExternalData::DataType::AudioFile) < 1)
         return nullptr;
@@ -119,44 +98,7 @@ MultiChannelAudioBuffer* ScriptingObjects::ScriptingAudioSampleProcessor::getAud
 void ScriptingObjects::ScriptingAudioSampleProcessor::setAttribute(int index, float newValue)
 {
     if (checkValidObject())
-        module->setAttribute(index, newValue, dispatch::DispatchType::sendNotification);
-}
-
-float ScriptingObjects::ScriptingAudioSampleProcessor::getAttribute(int index) const
-{
-    return checkValidObject() ? module->getAttribute(index) : 0.0f;
-}
-
-juce::String ScriptingObjects::ScriptingAudioSampleProcessor::getAttributeId(int index) const
-{
-    if (!checkValidObject() || !juce::isPositiveAndBelow(index, module->getNumAttributes()))
-        return {};
-
-    return module->getParameterId(index).toString();
-}
-
-int ScriptingObjects::ScriptingAudioSampleProcessor::getAttributeIndex(const juce::String& id) const
-{
-    if (!checkValidObject() || id.isEmpty())
-        return -1;
-
-    return module->getParameterIndex(juce::Identifier(id));
-}
-
-int ScriptingObjects::ScriptingAudioSampleProcessor::getNumAttributes() const
-{
-    return checkValidObject() ? module->getNumAttributes() : 0;
-}
-
-void ScriptingObjects::ScriptingAudioSampleProcessor::setBypassed(bool shouldBeBypassed)
-{
-    if (checkValidObject())
-        module->setBypassed(shouldBeBypassed, dispatch::DispatchType::sendNotification);
-}
-
-bool ScriptingObjects::ScriptingAudioSampleProcessor::isBypassed() const
-{
-    return checkValidObject() && module->isBypassed();
+        getModule()->setAttribute(index, newValue, dispatch::DispatchType::sendNotification);
 }
 
 int ScriptingObjects::ScriptingAudioSampleProcessor::getSampleLength() const

@@ -13,7 +13,7 @@ class MultiChannelAudioBuffer;
     Constants: one per attribute. Attribute changes reach the bound controls
     before setAttribute() returns.
 */
-class ScriptingObjects::ScriptingAudioSampleProcessor : public ConstScriptingObject
+class ScriptingObjects::ScriptingAudioSampleProcessor : public ModuleHandleFrame
 {
 public:
     /** The module may be null. */
@@ -22,16 +22,8 @@ public:
 
     juce::Identifier objectTypeId() const override { return "AudioSampleProcessor"; }
 
-    bool wrappedObjectExists() const override { return module.get() != nullptr; }
-    bool wrappedObjectDeleted() const override { return !wrappedObjectExists(); }
-
+    /** The module's attribute, its listeners told at once. */
     void setAttribute(int index, float newValue);
-    float getAttribute(int index) const;
-    juce::String getAttributeId(int index) const;
-    int getAttributeIndex(const juce::String& id) const;
-    int getNumAttributes() const;
-    void setBypassed(bool shouldBeBypassed);
-    bool isBypassed() const;
 
     /** End minus start of the used range. */
     int getSampleLength() const;
@@ -52,8 +44,6 @@ private:
 
     /** Audio file 0 of the module, null once it is gone or without one. */
     MultiChannelAudioBuffer* getAudioFile() const;
-
-    juce::WeakReference<Processor> module;
 
     JUCE_DECLARE_NON_COPYABLE(ScriptingAudioSampleProcessor)
 };

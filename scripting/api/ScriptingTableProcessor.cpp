@@ -47,39 +47,11 @@ struct ScriptingObjects::ScriptingTableProcessor::Wrapper
     static juce::var getTable(ApiClass* o, juce::var table) { return self(o).getTable(static_cast<int>(table)); }
 };
 
-namespace scripting_table_processor_cpp
-{
-Processor* asModule(kolt::ExternalDataHolder* holder)
-{
-    return dynamic_cast<Processor*>(holder);
-}
-
-int numAttributesOf(kolt::ExternalDataHolder* holder)
-{
-    auto* m = asModule(holder);
-    return m != nullptr ? m->getNumAttributes() : 0;
-}
-} // namespace scripting_table_processor_cpp
-
 ScriptingObjects::ScriptingTableProcessor::ScriptingTableProcessor(ProcessorWithScriptingContent* p,
                                                                    kolt::ExternalDataHolder* holder)
-    : ConstScriptingObject(p, scripting_table_processor_cpp::numAttributesOf(holder)),
-      module(scripting_table_processor_cpp::asModule(holder))
+    : ModuleHandleFrame(p, dynamic_cast<Processor*>(holder), "Invalid Processor", false)
 {
     using W = Wrapper;
-
-    if (auto* m = module.get())
-    {
-        setInstanceName(m->getId());
-
-        for (int i = 0; i < m->getNumAttributes(); ++i)
-            if (const auto id = m->getParameterId(i); id.isValid())
-                addConstant(id.toString(), i);
-    }
-    else
-    {
-        setInstanceName("Invalid Processor");
-    }
 
     addFunction("addTablePoint", W::addTablePoint);
     addFunction("reset", W::reset);
@@ -94,7 +66,7 @@ ScriptingObjects::ScriptingTableProcessor::~ScriptingTableProcessor() = default;
 Table* ScriptingObjects::ScriptingTableProcessor::findTable(int tableIndex) const
 {
     // asked by count first: some holders make a table for any index they are asked for
-    auto* holder = dynamic_cast<kolt::ExternalDataHolder*>(module.get());
+    auto* holder = dynamic_cast<kolt::ExternalDataHolder*>(getModule());
 
     if (holder == nullptr ||
         !juce::isPositiveAndBelow(tableIndex, holder->getNumDataObjects(kolt::ExternalData::DataType::Table)))
@@ -140,7 +112,7 @@ void ScriptingObjects::ScriptingTableProcessor::restoreFromBase64(int tableIndex
 
 juce::var ScriptingObjects::ScriptingTableProcessor::getTable(int tableIndex) const
 {
-    auto* holder = dynamic_cast<ProcessorWithExternalData*>(module.get());
+    auto* holder = dynamic_cast<ProcessorWithExternalData*>(getModule());
 
     if (!checkValidObject() || holder == nullptr)
         return juce::var::undefined();

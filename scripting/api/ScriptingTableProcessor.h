@@ -18,7 +18,7 @@ class Table;
     Constants: one per attribute. The edits find the table by index among
     the module's tables and do nothing for a table it does not have.
 */
-class ScriptingObjects::ScriptingTableProcessor : public ConstScriptingObject
+class ScriptingObjects::ScriptingTableProcessor : public ModuleHandleFrame
 {
 public:
     /** The holder may be null; it is kept as the module it is. */
@@ -26,9 +26,6 @@ public:
     ~ScriptingTableProcessor() override;
 
     juce::Identifier objectTypeId() const override { return "TableProcessor"; }
-
-    bool wrappedObjectExists() const override { return module.get() != nullptr; }
-    bool wrappedObjectDeleted() const override { return !wrappedObjectExists(); }
 
     /** Appends the point with curve 0.5. */
     void addTablePoint(int tableIndex, float x, float y);
@@ -53,8 +50,6 @@ private:
 
     /** The module's table at that index, null when it has none there. */
     Table* findTable(int tableIndex) const;
-
-    juce::WeakReference<Processor> module;
 
     JUCE_DECLARE_NON_COPYABLE(ScriptingTableProcessor)
 };

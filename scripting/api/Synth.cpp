@@ -633,6 +633,15 @@ bool holdsExternalData(Processor* p)
 }
 } // namespace synth_api_cpp
 
+ProcessorWithExternalData* ScriptingApi::Synth::findDataModule(const juce::String& id) const
+{
+    if (!objectsCanBeCreated())
+        return nullptr;
+
+    return dynamic_cast<ProcessorWithExternalData*>(
+        synth_api_cpp::findModule(getOwnerSynth(), id, synth_api_cpp::holdsExternalData));
+}
+
 juce::var ScriptingApi::Synth::getSlotFX(const juce::String& id) const
 {
     Processor* slot = nullptr;
@@ -649,24 +658,12 @@ juce::var ScriptingApi::Synth::getSlotFX(const juce::String& id) const
 
 juce::var ScriptingApi::Synth::getTableProcessor(const juce::String& id) const
 {
-    Processor* p = nullptr;
-
-    if (objectsCanBeCreated())
-        p = synth_api_cpp::findModule(getOwnerSynth(), id, synth_api_cpp::holdsExternalData);
-
-    return juce::var(new ScriptingObjects::ScriptingTableProcessor(getScriptProcessor(),
-                                                                   dynamic_cast<ProcessorWithExternalData*>(p)));
+    return juce::var(new ScriptingObjects::ScriptingTableProcessor(getScriptProcessor(), findDataModule(id)));
 }
 
 juce::var ScriptingApi::Synth::getSliderPackProcessor(const juce::String& id) const
 {
-    Processor* p = nullptr;
-
-    if (objectsCanBeCreated())
-        p = synth_api_cpp::findModule(getOwnerSynth(), id, synth_api_cpp::holdsExternalData);
-
-    return juce::var(new ScriptingObjects::ScriptSliderPackProcessor(getScriptProcessor(),
-                                                                     dynamic_cast<ProcessorWithExternalData*>(p)));
+    return juce::var(new ScriptingObjects::ScriptSliderPackProcessor(getScriptProcessor(), findDataModule(id)));
 }
 
 juce::var ScriptingApi::Synth::getDisplayBufferSource(const juce::String& id) const

@@ -12,6 +12,7 @@ namespace runa
 class MidiProcessor;
 class ModulatorSynth;
 class Processor;
+class ProcessorWithExternalData;
 
 /** The script namespace "Synth": the script's road to the sound generator
     that owns it (the owner synth) and, when the script runs in a MIDI
@@ -166,6 +167,10 @@ private:
         (owner first), listed under the iterator lock; null outside onInit. */
     template <class ModuleType>
     ModuleType* findInOwnerSubtree(const juce::String& id) const;
+
+    /** The first module of the ID with external data in the owner synth's
+        subtree; null outside onInit. */
+    ProcessorWithExternalData* findDataModule(const juce::String& id) const;
 
     /** Adds the event to the MIDI processor's output. */
     void addToOutput(MidiProcessor& mp, const RunaEvent& e);

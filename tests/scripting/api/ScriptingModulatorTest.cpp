@@ -116,7 +116,8 @@ TEST_F(ScriptingModulatorTest, ARemovedModulatorAnswersNeutrallyButItsKeysThrow)
 
     auto tables = objectOf<ScriptingObjects::ScriptingTableProcessor>("g.asTableProcessor()");
     ASSERT_NE(tables, nullptr);
-    EXPECT_EQ(tables->instanceId().toString(), "Invalid Processor");
+    EXPECT_EQ(tables->getModule(), nullptr);
+    EXPECT_EQ(tables->objectTypeId().toString(), "TableProcessor");
     EXPECT_EQ(objectOf<ScriptingObjects::ScriptingModulator>("g")->debugValueText(), "0.0");
 
     EXPECT_TRUE(run("g['UseTable'] = 1;").contains("Modulator does not exist"));
