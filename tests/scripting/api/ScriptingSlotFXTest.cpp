@@ -249,5 +249,71 @@ TEST_F(ScriptingSlotFXTest, SwapsAndRoutingChangesWhileAnotherThreadRenders)
     EXPECT_EQ(test::NodeLog::get().numDestroyedOnWatchedThread.load(), 0);
 }
 
+TEST_F(ScriptingSlotFXTest, ALoadOnTheScriptThreadWaitsForTheAudioToStop)
+{
+    // the control callback runs on the script thread while audio renders
+    compile(
+        "const var knob = Content.addKnob('K', 0, 0);"
+        "const var a = Synth.getSlotFX('Slot A'); a.setEffect('test_gain');"
+        "var loaded = '';",
+        {{5,
+          "function onControl(number, value) { if (value == 1) loaded = a.setEffect('test_suspendable').getId(); }"}});
+    ASSERT_EQ(eval("loaded"), "");
+    mc.prepareToPlay(44100.0, 256);
+
+    std::atomic<bool> running{true};
+    std::atomic<bool> finite{true};
+    std::atomic<bool> sawSuspension{false};
+    std::atomic<bool> watching{false};
+
+    std::thread audio(
+        [&]()
+        {
+            auto& ksh = mc.getKillStateHandler();
+            ksh.registerAudioThread();
+            test::NodeLog::get().watchedThread = std::this_thread::get_id();
+            juce::AudioBuffer<float> buffer(2, 256);
+
+            while (running.load())
+            {
+                buffer.clear();
+                ksh.stepKillState();
+
+                if (watching.load() && !ksh.isAudioRunning())
+                    sawSuspension = true;
+
+                mc.renderBlock(buffer);
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        if (!std::isfinite(buffer.getSample(c, i)))
+                            finite = false;
+
+                juce::Thread::sleep(1);
+            }
+
+            test::NodeLog::get().watchedThread = std::thread::id();
+            ksh.unregisterAudioThread();
+        });
+
+    while (!mc.getKillStateHandler().isActive() || !mc.getKillStateHandler().isAudioRunning())
+        juce::Thread::sleep(1);
+
+    watching = true;
+    processor->setComponentValue(0, 1.0f);
+
+    for (int i = 0; i < 300 && eval("loaded") != "Slot A"; ++i)
+        runMessageLoop(10);
+
+    running = false;
+    audio.join();
+
+    EXPECT_EQ(eval("loaded"), "Slot A");
+    EXPECT_EQ(slot("Slot A")->getCurrentEffectId(), "test_suspendable");
+    EXPECT_TRUE(sawSuspension.load()) << "the load holds a suspension ticket";
+    EXPECT_TRUE(finite.load());
+    EXPECT_EQ(test::NodeLog::get().numDestroyedOnWatchedThread.load(), 0);
+}
+
 } // namespace
 } // namespace runa
