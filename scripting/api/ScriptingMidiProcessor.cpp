@@ -9,7 +9,17 @@ ScriptingObjects::ScriptingMidiProcessor::ScriptingMidiProcessor(ProcessorWithSc
     : ModuleHandleFrame(p, m, "Invalid MidiProcessor")
 {
     addFunction("setAttribute", callSetAttribute);
+    addFunction("getAttribute", callGetAttribute);
+    addFunction("setBypassed", callSetBypassed);
+    addFunction("isBypassed", callIsBypassed);
+    addFunction("exportState", callExportState);
     addFunction("restoreState", callRestoreState);
+    addFunction("getId", callGetId);
+    addFunction("restoreScriptControls", callRestoreScriptControls);
+    addFunction("exportScriptControls", callExportScriptControls);
+    addFunction("getNumAttributes", callGetNumAttributes);
+    addFunction("getAttributeId", callGetAttributeId);
+    addFunction("getAttributeIndex", callGetAttributeIndex);
     addFunction("asMidiPlayer", callAsMidiPlayer);
 }
 
@@ -17,9 +27,22 @@ ScriptingObjects::ScriptingMidiProcessor::~ScriptingMidiProcessor() = default;
 
 juce::var ScriptingObjects::ScriptingMidiProcessor::asMidiPlayer() const
 {
-    // no MIDI processor of this framework plays MIDI files
-    reportObjectError(this, "The module is not a MIDI player");
-    return {};
+    return juce::var::undefined();
+}
+
+void ScriptingObjects::ScriptingMidiProcessor::assignByIndex(int index, const juce::var& newValue)
+{
+    setAttribute(index, static_cast<float>(static_cast<double>(newValue)));
+}
+
+juce::var ScriptingObjects::ScriptingMidiProcessor::readByIndex(int) const
+{
+    return 1.0;
+}
+
+int ScriptingObjects::ScriptingMidiProcessor::resolveIndex(const juce::var& key) const
+{
+    return key.isString() ? getAttributeIndex(key.toString()) : static_cast<int>(key);
 }
 
 juce::var ScriptingObjects::ScriptingMidiProcessor::callAsMidiPlayer(ApiClass* handle)

@@ -10,10 +10,12 @@ class MidiProcessor;
 /** The script handle of a MIDI processor.
 
     Debugger name: the module's current ID, "Invalid" once it is gone.
-    Constants: see ModuleHandleFrame. Script calls: setAttribute, restoreState
-    and asMidiPlayer.
+    Constants: see ModuleHandleFrame; for a script processor the attributes
+    are its interface components. Element writes set the attribute of that
+    index; element reads always give 1.0. A text key names an attribute by
+    its ID.
 */
-class ScriptingObjects::ScriptingMidiProcessor : public ModuleHandleFrame
+class ScriptingObjects::ScriptingMidiProcessor : public ModuleHandleFrame, public AssignableObject
 {
 public:
     /** The module may be null. */
@@ -24,8 +26,15 @@ public:
 
     using ModuleHandleFrame::restoreState;
 
-    /** void: the module is never a MIDI player. */
+    /** Undefined: no MIDI processor of this framework plays MIDI files. */
     juce::var asMidiPlayer() const;
+
+    void assignByIndex(int index, const juce::var& newValue) override;
+    juce::var readByIndex(int index) const override;
+
+    /** Numbers are indices; a text is looked up among the attribute IDs (-1
+        when none matches or the module is gone). */
+    int resolveIndex(const juce::var& key) const override;
 
 private:
     static juce::var callAsMidiPlayer(ApiClass* handle);

@@ -1,27 +1,169 @@
 #include "scripting/api/ScriptingModulator.h"
 
+#include "modules/data/LookupTableProcessor.h"
 #include "modules/modulators/Modulation.h"
 #include "modules/modulators/Modulator.h"
+#include "scripting/api/ScriptingTableProcessor.h"
 
 namespace runa
 {
 
-ScriptingObjects::ScriptingModulator::ScriptingModulator(ProcessorWithScriptingContent* p, Modulator* m)
-    : ModuleHandleFrame(p, m, "Invalid Modulator")
+struct ScriptingObjects::ScriptingModulator::Wrapper
 {
+    static ScriptingModulator& self(ApiClass* o) { return *static_cast<ScriptingModulator*>(o); }
+
+    static juce::var getType(ApiClass* o) { return self(o).getType(); }
+
+    static juce::var setIntensity(ApiClass* o, juce::var v)
+    {
+        self(o).setIntensity(static_cast<float>(static_cast<double>(v)));
+        return juce::var::undefined();
+    }
+
+    static juce::var getIntensity(ApiClass* o) { return self(o).getIntensity(); }
+
+    static juce::var setIsBipolar(ApiClass* o, juce::var v)
+    {
+        self(o).setIsBipolar(static_cast<bool>(v));
+        return juce::var::undefined();
+    }
+
+    static juce::var isBipolar(ApiClass* o) { return self(o).isBipolar(); }
+    static juce::var getCurrentLevel(ApiClass* o) { return self(o).getCurrentLevel(); }
+    static juce::var asTableProcessor(ApiClass* o) { return self(o).asTableProcessor(); }
+
+    static juce::var connectToGlobalModulator(ApiClass* o, juce::var containerId, juce::var modulatorId)
+    {
+        return self(o).connectToGlobalModulator(containerId.toString(), modulatorId.toString());
+    }
+
+    static juce::var getGlobalModulatorId(ApiClass* o) { return self(o).getGlobalModulatorId(); }
+};
+
+ScriptingObjects::ScriptingModulator::ScriptingModulator(ProcessorWithScriptingContent* p, Modulator* m)
+    : ModuleHandleFrame(p, m, "Invalid Modulator"), modulation(dynamic_cast<Modulation*>(m))
+{
+    addFunction("getId", callGetId);
+    addFunction("getType", Wrapper::getType);
     addFunction("setAttribute", callSetAttribute);
+    addFunction("setBypassed", callSetBypassed);
+    addFunction("isBypassed", callIsBypassed);
+    addFunction("setIntensity", Wrapper::setIntensity);
+    addFunction("getIntensity", Wrapper::getIntensity);
+    addFunction("setIsBipolar", Wrapper::setIsBipolar);
+    addFunction("isBipolar", Wrapper::isBipolar);
+    addFunction("getAttribute", callGetAttribute);
+    addFunction("getAttributeId", callGetAttributeId);
+    addFunction("getAttributeIndex", callGetAttributeIndex);
+    addFunction("getCurrentLevel", Wrapper::getCurrentLevel);
+    addFunction("exportState", callExportState);
     addFunction("restoreState", callRestoreState);
+    addFunction("getNumAttributes", callGetNumAttributes);
+    addFunction("restoreScriptControls", callRestoreScriptControls);
+    addFunction("exportScriptControls", callExportScriptControls);
     addFunction("addModulator", callAddModulator);
+    addFunction("getModulatorChain", callGetModulatorChain);
+    addFunction("asTableProcessor", Wrapper::asTableProcessor);
+    addFunction("connectToGlobalModulator", Wrapper::connectToGlobalModulator);
+    addFunction("getGlobalModulatorId", Wrapper::getGlobalModulatorId);
 }
 
 ScriptingObjects::ScriptingModulator::~ScriptingModulator() = default;
 
 juce::String ScriptingObjects::ScriptingModulator::debugValueText() const
 {
-    if (auto* m = dynamic_cast<Modulation*>(getModule()))
-        return juce::String(m->getIntensity(), 2);
+    return checkValidObject() ? juce::String(getModule()->getOutputValue(), 2) : juce::String("0.0");
+}
 
-    return "0.0";
+juce::String ScriptingObjects::ScriptingModulator::getType() const
+{
+    return checkValidObject() ? getModule()->getType().toString() : juce::String();
+}
+
+void ScriptingObjects::ScriptingModulator::setIntensity(float newIntensity)
+{
+    if (!checkValidObject() || modulation == nullptr)
+        return;
+
+    switch (modulation->getMode())
+    {
+    case Modulation::GainMode:
+        modulation->setIntensity(juce::jlimit(0.0f, 1.0f, newIntensity));
+        break;
+    case Modulation::PitchMode:
+        modulation->setIntensity(juce::jlimit(-12.0f, 12.0f, newIntensity) / 12.0f);
+        break;
+    default:
+        modulation->setIntensity(juce::jlimit(-1.0f, 1.0f, newIntensity));
+        break;
+    }
+}
+
+float ScriptingObjects::ScriptingModulator::getIntensity() const
+{
+    if (!checkValidObject() || modulation == nullptr)
+        return 0.0f;
+
+    const auto i = modulation->getIntensity();
+    return modulation->getMode() == Modulation::PitchMode ? i * 12.0f : i;
+}
+
+void ScriptingObjects::ScriptingModulator::setIsBipolar(bool shouldBeBipolar)
+{
+    if (checkValidObject() && modulation != nullptr)
+        modulation->setBipolar(shouldBeBipolar);
+}
+
+bool ScriptingObjects::ScriptingModulator::isBipolar() const
+{
+    return checkValidObject() && modulation != nullptr && modulation->isBipolar();
+}
+
+float ScriptingObjects::ScriptingModulator::getCurrentLevel() const
+{
+    return checkValidObject() ? getModule()->getDisplayValues().outL : 0.0f;
+}
+
+juce::var ScriptingObjects::ScriptingModulator::asTableProcessor() const
+{
+    if (!checkValidObject())
+        return juce::var(new ScriptingTableProcessor(getScriptProcessor(), nullptr));
+
+    if (auto* tables = dynamic_cast<LookupTableProcessor*>(getModule()))
+        return juce::var(new ScriptingTableProcessor(getScriptProcessor(), tables));
+
+    return juce::var::undefined();
+}
+
+bool ScriptingObjects::ScriptingModulator::connectToGlobalModulator(const juce::String&, const juce::String&) const
+{
+    return false;
+}
+
+juce::String ScriptingObjects::ScriptingModulator::getGlobalModulatorId() const
+{
+    return {};
+}
+
+void ScriptingObjects::ScriptingModulator::assignByIndex(int index, const juce::var& newValue)
+{
+    setAttribute(index, static_cast<float>(static_cast<double>(newValue)));
+}
+
+juce::var ScriptingObjects::ScriptingModulator::readByIndex(int) const
+{
+    return 1.0;
+}
+
+int ScriptingObjects::ScriptingModulator::resolveIndex(const juce::var& key) const
+{
+    if (!key.isString())
+        return static_cast<int>(key);
+
+    if (!checkValidObject())
+        throw juce::String("Modulator does not exist");
+
+    return getAttributeIndex(key.toString());
 }
 
 } // namespace runa

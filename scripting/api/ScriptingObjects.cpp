@@ -12,9 +12,10 @@
 namespace runa
 {
 
-int ScriptingObjects::ModuleHandleFrame::numConstantsFor(const Processor* module)
+int ScriptingObjects::ModuleHandleFrame::numConstantsFor(const Processor* module, bool withScriptParameters)
 {
-    return module != nullptr ? module->getNumAttributes() + 1 : 1;
+    const int extra = withScriptParameters ? 1 : 0;
+    return module != nullptr ? module->getNumAttributes() + extra : extra;
 }
 
 juce::var ScriptingObjects::ModuleHandleFrame::createScriptParameters(Processor* m)
@@ -32,8 +33,8 @@ juce::var ScriptingObjects::ModuleHandleFrame::createScriptParameters(Processor*
 }
 
 ScriptingObjects::ModuleHandleFrame::ModuleHandleFrame(ProcessorWithScriptingContent* p, Processor* m,
-                                                       const juce::String& invalidName)
-    : ConstScriptingObject(p, numConstantsFor(m)), module(m)
+                                                       const juce::String& invalidName, bool withScriptParameters)
+    : ConstScriptingObject(p, numConstantsFor(m, withScriptParameters)), module(m)
 {
     if (m == nullptr)
     {
@@ -44,7 +45,8 @@ ScriptingObjects::ModuleHandleFrame::ModuleHandleFrame(ProcessorWithScriptingCon
     if (m->getId().isNotEmpty())
         setInstanceName(m->getId());
 
-    addConstant("ScriptParameters", createScriptParameters(m));
+    if (withScriptParameters)
+        addConstant("ScriptParameters", createScriptParameters(m));
 
     for (int i = 0; i < m->getNumAttributes(); ++i)
     {

@@ -20,6 +20,13 @@ struct ScriptingObjects
     class ScriptingModulator;
     class ScriptingSynth;
     class ScriptingMidiProcessor;
+    class ScriptingSlotFX;
+    class ScriptRoutingMatrix;
+
+    class ScriptingAudioSampleProcessor;
+    class ScriptingTableProcessor;
+    class ScriptSliderPackProcessor;
+    class ScriptDisplayBufferSource;
 
     class GlobalCableReference;
     class GraphicsObject;
@@ -92,10 +99,12 @@ public:
 protected:
     /** The module may be null. With a module: its ID as the object name,
         "ScriptParameters" (the component indices of a module with an
-        interface, else an empty object) and one constant per attribute,
-        named by its identifier, valued by its index. Without one:
-        invalidName as the object name and no constants. */
-    ModuleHandleFrame(ProcessorWithScriptingContent* p, Processor* module, const juce::String& invalidName);
+        interface, else an empty object; left out without
+        withScriptParameters) and one constant per attribute, named by its
+        identifier, valued by its index. Without one: invalidName as the
+        object name and no constants. */
+    ModuleHandleFrame(ProcessorWithScriptingContent* p, Processor* module, const juce::String& invalidName,
+                      bool withScriptParameters = true);
 
     /** Restores the module from state text; text that does not decode
         changes nothing. The module keeps its own ID. Handles that carry
@@ -123,7 +132,7 @@ private:
 
     /** One constant per attribute plus "ScriptParameters"; one without a
         module. */
-    static int numConstantsFor(const Processor* module);
+    static int numConstantsFor(const Processor* module, bool withScriptParameters);
 
     /** Component ids to their indices for a module with an interface, else
         an empty object. */

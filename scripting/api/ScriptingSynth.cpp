@@ -3,18 +3,51 @@
 #include "modules/core/Chain.h"
 #include "modules/synth/ModulatorSynth.h"
 #include "scripting/api/Content.h"
+#include "scripting/api/ScriptRoutingMatrix.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
 namespace runa
 {
 
+struct ScriptingObjects::ScriptingSynth::Wrapper
+{
+    static ScriptingSynth& self(ApiClass* o) { return *static_cast<ScriptingSynth*>(o); }
+
+    static juce::var getChildSynthByIndex(ApiClass* o, juce::var index)
+    {
+        return juce::var(self(o).getChildSynthByIndex(static_cast<int>(index)));
+    }
+
+    static juce::var getCurrentLevel(ApiClass* o, juce::var left)
+    {
+        return self(o).getCurrentLevel(static_cast<bool>(left));
+    }
+
+    static juce::var asSampler(ApiClass* o) { return self(o).asSampler(); }
+    static juce::var getRoutingMatrix(ApiClass* o) { return self(o).getRoutingMatrix(); }
+};
+
 ScriptingObjects::ScriptingSynth::ScriptingSynth(ProcessorWithScriptingContent* p, ModulatorSynth* m)
     : ModuleHandleFrame(p, m, "Invalid Effect")
 {
+    using W = Wrapper;
+
+    addFunction("getId", callGetId);
     addFunction("setAttribute", callSetAttribute);
+    addFunction("getAttribute", callGetAttribute);
+    addFunction("getAttributeId", callGetAttributeId);
+    addFunction("getAttributeIndex", callGetAttributeIndex);
+    addFunction("setBypassed", callSetBypassed);
+    addFunction("isBypassed", callIsBypassed);
+    addFunction("getChildSynthByIndex", W::getChildSynthByIndex);
+    addFunction("getCurrentLevel", W::getCurrentLevel);
+    addFunction("exportState", callExportState);
     addFunction("restoreState", callRestoreState);
+    addFunction("getNumAttributes", callGetNumAttributes);
     addFunction("addModulator", callAddModulator);
-    addFunction("getChildSynthByIndex", callGetChildSynthByIndex);
+    addFunction("getModulatorChain", callGetModulatorChain);
+    addFunction("asSampler", W::asSampler);
+    addFunction("getRoutingMatrix", W::getRoutingMatrix);
 }
 
 ScriptingObjects::ScriptingSynth::~ScriptingSynth() = default;
@@ -45,9 +78,23 @@ ScriptingObjects::ScriptingSynth* ScriptingObjects::ScriptingSynth::getChildSynt
     return new ScriptingSynth(sp, child);
 }
 
-juce::var ScriptingObjects::ScriptingSynth::callGetChildSynthByIndex(ApiClass* handle, juce::var index)
+float ScriptingObjects::ScriptingSynth::getCurrentLevel(bool leftChannel) const
 {
-    return juce::var(static_cast<ScriptingSynth*>(handle)->getChildSynthByIndex(static_cast<int>(index)));
+    if (!checkValidObject())
+        return 0.0f;
+
+    const auto v = getModule()->getDisplayValues();
+    return leftChannel ? v.outL : v.outR;
+}
+
+juce::var ScriptingObjects::ScriptingSynth::asSampler() const
+{
+    return juce::var::undefined();
+}
+
+juce::var ScriptingObjects::ScriptingSynth::getRoutingMatrix() const
+{
+    return juce::var(new ScriptRoutingMatrix(getScriptProcessor(), getModule()));
 }
 
 } // namespace runa

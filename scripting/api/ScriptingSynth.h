@@ -10,8 +10,7 @@ class ModulatorSynth;
 /** The script handle of a sound generator, containers included.
 
     Debugger name: the module's current ID, "Invalid" once it is gone.
-    Constants: see ModuleHandleFrame. Script calls: setAttribute, restoreState,
-    addModulator and getChildSynthByIndex.
+    Constants: see ModuleHandleFrame.
 */
 class ScriptingObjects::ScriptingSynth : public ModuleHandleFrame
 {
@@ -31,8 +30,17 @@ public:
         empty otherwise or out of range. */
     ScriptingSynth* getChildSynthByIndex(int index) const;
 
+    /** The left or right output display value. */
+    float getCurrentLevel(bool leftChannel) const;
+
+    /** Undefined: no sound generator of this framework is a sampler. */
+    juce::var asSampler() const;
+
+    /** A routing-matrix handle, made also once the module is gone. */
+    juce::var getRoutingMatrix() const;
+
 private:
-    static juce::var callGetChildSynthByIndex(ApiClass* handle, juce::var index);
+    struct Wrapper;
 
     JUCE_DECLARE_NON_COPYABLE(ScriptingSynth)
 };

@@ -6,22 +6,31 @@
 #include "frontend/MainController.h"
 #include "modules/core/Chain.h"
 #include "modules/core/ProcessorIterator.h"
+#include "modules/data/ProcessorWithExternalData.h"
 #include "modules/effects/EffectProcessor.h"
 #include "modules/effects/EffectProcessorChain.h"
 #include "modules/midi/MidiProcessor.h"
 #include "modules/modulators/Modulator.h"
 #include "modules/modulators/ModulatorChain.h"
+#include "modules/routing/RoutableProcessor.h"
 #include "modules/synth/ModulatorSynth.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/api/Content.h"
+#include "scripting/api/ScriptDisplayBufferSource.h"
 #include "scripting/api/ScriptModuleHandler.h"
+#include "scripting/api/ScriptRoutingMatrix.h"
+#include "scripting/api/ScriptSliderPackProcessor.h"
+#include "scripting/api/ScriptingAudioSampleProcessor.h"
 #include "scripting/api/ScriptingEffect.h"
 #include "scripting/api/ScriptingMidiProcessor.h"
 #include "scripting/api/ScriptingModulator.h"
+#include "scripting/api/ScriptingSlotFX.h"
 #include "scripting/api/ScriptingSynth.h"
+#include "scripting/api/ScriptingTableProcessor.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/ScriptBaseMidiProcessor.h"
+#include "weavenet/hardcoded/HotswappableProcessor.h"
 
 #include <climits>
 #include <cstdint>
@@ -105,6 +114,26 @@ struct Wrapper
     static juce::var getModulator(ApiClass* o, juce::var id) { return self(o).getModulator(id.toString()); }
     static juce::var getMidiProcessor(ApiClass* o, juce::var id) { return self(o).getMidiProcessor(id.toString()); }
     static juce::var getChildSynth(ApiClass* o, juce::var id) { return self(o).getChildSynth(id.toString()); }
+
+    static juce::var getSlotFX(ApiClass* o, juce::var id) { return self(o).getSlotFX(id.toString()); }
+    static juce::var getTableProcessor(ApiClass* o, juce::var id) { return self(o).getTableProcessor(id.toString()); }
+
+    static juce::var getSliderPackProcessor(ApiClass* o, juce::var id)
+    {
+        return self(o).getSliderPackProcessor(id.toString());
+    }
+
+    static juce::var getDisplayBufferSource(ApiClass* o, juce::var id)
+    {
+        return self(o).getDisplayBufferSource(id.toString());
+    }
+
+    static juce::var getAudioSampleProcessor(ApiClass* o, juce::var id)
+    {
+        return self(o).getAudioSampleProcessor(id.toString());
+    }
+
+    static juce::var getRoutingMatrix(ApiClass* o, juce::var id) { return self(o).getRoutingMatrix(id.toString()); }
 
     static juce::var getChildSynthByIndex(ApiClass* o, juce::var i)
     {
@@ -248,6 +277,12 @@ ScriptingApi::Synth::Synth(ProcessorWithScriptingContent* p, ModulatorSynth* own
     addFunction("getMidiProcessor", W::getMidiProcessor);
     addFunction("getChildSynth", W::getChildSynth);
     addFunction("getChildSynthByIndex", W::getChildSynthByIndex);
+    addFunction("getSlotFX", W::getSlotFX);
+    addFunction("getTableProcessor", W::getTableProcessor);
+    addFunction("getSliderPackProcessor", W::getSliderPackProcessor);
+    addFunction("getDisplayBufferSource", W::getDisplayBufferSource);
+    addFunction("getAudioSampleProcessor", W::getAudioSampleProcessor);
+    addFunction("getRoutingMatrix", W::getRoutingMatrix);
     addFunction("getAllEffects", W::getAllEffects);
     addFunction("getAllModulators", W::getAllModulators);
     addFunction("getIdList", W::getIdList);
@@ -574,6 +609,98 @@ juce::var ScriptingApi::Synth::getChildSynth(const juce::String& id) const
 {
     return juce::var(
         new ScriptingObjects::ScriptingSynth(getScriptProcessor(), findInOwnerSubtree<ModulatorSynth>(id)));
+}
+
+namespace synth_api_cpp
+{
+/** The first module of the ID below root (root first) for which isOfKind
+    holds, listed under the iterator lock. */
+template <class Predicate>
+Processor* findModule(Processor* root, const juce::String& id, Predicate&& isOfKind)
+{
+    ProcessorIterator<Processor> it(root);
+
+    while (auto* p = it.getNextProcessor())
+        if (p->getId() == id && isOfKind(p))
+            return p;
+
+    return nullptr;
+}
+
+bool holdsExternalData(Processor* p)
+{
+    return dynamic_cast<ProcessorWithExternalData*>(p) != nullptr;
+}
+} // namespace synth_api_cpp
+
+ProcessorWithExternalData* ScriptingApi::Synth::findDataModule(const juce::String& id) const
+{
+    if (!objectsCanBeCreated())
+        return nullptr;
+
+    return dynamic_cast<ProcessorWithExternalData*>(
+        synth_api_cpp::findModule(getOwnerSynth(), id, synth_api_cpp::holdsExternalData));
+}
+
+juce::var ScriptingApi::Synth::getSlotFX(const juce::String& id) const
+{
+    Processor* slot = nullptr;
+
+    if (objectsCanBeCreated())
+        slot = synth_api_cpp::findModule(getOwnerSynth(), id,
+                                         [](Processor* p) {
+                                             return dynamic_cast<EffectProcessor*>(p) != nullptr &&
+                                                    dynamic_cast<HotswappableProcessor*>(p) != nullptr;
+                                         });
+
+    return juce::var(new ScriptingObjects::ScriptingSlotFX(getScriptProcessor(), slot));
+}
+
+juce::var ScriptingApi::Synth::getTableProcessor(const juce::String& id) const
+{
+    return juce::var(new ScriptingObjects::ScriptingTableProcessor(getScriptProcessor(), findDataModule(id)));
+}
+
+juce::var ScriptingApi::Synth::getSliderPackProcessor(const juce::String& id) const
+{
+    return juce::var(new ScriptingObjects::ScriptSliderPackProcessor(getScriptProcessor(), findDataModule(id)));
+}
+
+juce::var ScriptingApi::Synth::getDisplayBufferSource(const juce::String& id) const
+{
+    Processor* p = nullptr;
+
+    if (objectsCanBeCreated())
+        p = synth_api_cpp::findModule(getOwnerSynth(), id,
+                                      [](Processor* m)
+                                      {
+                                          auto* h = dynamic_cast<ProcessorWithExternalData*>(m);
+                                          return h != nullptr &&
+                                                 h->getNumDataObjects(kolt::ExternalData::DataType::DisplayBuffer) > 0;
+                                      });
+
+    return juce::var(new ScriptingObjects::ScriptDisplayBufferSource(getScriptProcessor(),
+                                                                     dynamic_cast<ProcessorWithExternalData*>(p)));
+}
+
+juce::var ScriptingApi::Synth::getAudioSampleProcessor(const juce::String& id) const
+{
+    auto* p = synth_api_cpp::findModule(getOwnerSynth(), id, synth_api_cpp::holdsExternalData);
+    return juce::var(new ScriptingObjects::ScriptingAudioSampleProcessor(getScriptProcessor(), p));
+}
+
+juce::var ScriptingApi::Synth::getRoutingMatrix(const juce::String& id) const
+{
+    auto* self = getProcessor();
+    auto* mc = self != nullptr ? self->getMainController() : nullptr;
+    Processor* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+
+    auto* p = synth_api_cpp::findModule(root, id, [](Processor*) { return true; });
+
+    if (dynamic_cast<RoutableProcessor*>(p) == nullptr)
+        p = nullptr;
+
+    return juce::var(new ScriptingObjects::ScriptRoutingMatrix(getScriptProcessor(), p));
 }
 
 //==============================================================================

@@ -12,6 +12,7 @@ namespace runa
 class MidiProcessor;
 class ModulatorSynth;
 class Processor;
+class ProcessorWithExternalData;
 
 /** The script namespace "Synth": the script's road to the sound generator
     that owns it (the owner synth) and, when the script runs in a MIDI
@@ -94,6 +95,24 @@ public:
 
     juce::var getChildSynthByIndex(int index) const;
 
+    /** An effect that swaps its effect by name. */
+    juce::var getSlotFX(const juce::String& id) const;
+
+    /** Modules with external data of any kind. */
+    juce::var getTableProcessor(const juce::String& id) const;
+    juce::var getSliderPackProcessor(const juce::String& id) const;
+
+    /** Modules with external data that hold a display buffer; others of the
+        ID are passed over. */
+    juce::var getDisplayBufferSource(const juce::String& id) const;
+
+    /** A module with external data, also outside onInit. */
+    juce::var getAudioSampleProcessor(const juce::String& id) const;
+
+    /** The first module of the ID in the whole tree, also outside onInit;
+        bound to nothing when it has no routing matrix. */
+    juce::var getRoutingMatrix(const juce::String& id) const;
+
     /** Handles of every effect (modulator) whose ID matches the expression;
         void outside onInit. */
     juce::var getAllEffects(const juce::String& regex) const;
@@ -148,6 +167,10 @@ private:
         (owner first), listed under the iterator lock; null outside onInit. */
     template <class ModuleType>
     ModuleType* findInOwnerSubtree(const juce::String& id) const;
+
+    /** The first module of the ID with external data in the owner synth's
+        subtree; null outside onInit. */
+    ProcessorWithExternalData* findDataModule(const juce::String& id) const;
 
     /** Adds the event to the MIDI processor's output. */
     void addToOutput(MidiProcessor& mp, const RunaEvent& e);

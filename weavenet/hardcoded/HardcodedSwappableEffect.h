@@ -99,6 +99,9 @@ public:
     /** The factory's node ids in entry order. */
     juce::StringArray getModuleList() const override;
 
+    /** The module itself while it runs a node. */
+    Processor* getCurrentEffect() override { return getNodeNumChannels() != INT_MIN ? asProcessor() : nullptr; }
+
     juce::String getCurrentEffectId() const override { return currentEffect; }
 
     /** One object per parameter ("text", "min", "max", "stepSize",

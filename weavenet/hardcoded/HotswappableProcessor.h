@@ -31,6 +31,9 @@ public:
     virtual Processor* asProcessor() = 0;
     virtual const Processor* asProcessor() const = 0;
 
+    /** The effect that runs now, null when there is none. */
+    virtual Processor* getCurrentEffect() = 0;
+
     virtual juce::String getCurrentEffectId() const = 0;
 
     /** One object per parameter of the current effect. */

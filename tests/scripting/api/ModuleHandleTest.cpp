@@ -297,7 +297,7 @@ TEST_F(ModuleHandleTest, DebugValueTexts)
 {
     auto* velocity = dynamic_cast<Modulator*>(add(synth, "Velocity", ModulatorSynth::GainChain, "Vel"));
     ASSERT_NE(velocity, nullptr);
-    dynamic_cast<Modulation*>(velocity)->setIntensity(0.5f);
+    velocity->setOutputValue(0.5f);
 
     HandlePtr modHandle(new ScriptingObjects::ScriptingModulator(script, velocity));
     HandlePtr synthHandle(new ScriptingObjects::ScriptingSynth(script, synth));
@@ -383,7 +383,7 @@ TEST_F(ModuleHandleTest, ChildSynthByIndexAndMidiPlayerThroughTheInterpreter)
     EXPECT_EQ(moduleOf(outside), nullptr);
     EXPECT_NE(found.getObject(), evaluate("chain.getChildSynthByIndex(index)").getObject());
 
-    EXPECT_TRUE(evaluate("mp.asMidiPlayer()").isVoid());
+    EXPECT_TRUE(evaluate("mp.asMidiPlayer()").isUndefined());
 }
 
 TEST_F(ModuleHandleTest, CallsThroughTheInterpreter)

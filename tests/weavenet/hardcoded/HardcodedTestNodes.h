@@ -17,6 +17,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace runa
@@ -69,6 +70,10 @@ struct NodeLog
     /** Nodes alive now (not cleared). */
     std::atomic<int> numLiveNodes{0};
 
+    /** Nodes destroyed on the watched thread (not cleared). */
+    std::atomic<std::thread::id> watchedThread{};
+    std::atomic<int> numDestroyedOnWatchedThread{0};
+
     /** The starting voice of the voice resetter at the last reset (-2: no
         resetter). */
     std::atomic<int> lastStartingVoice{-2};
@@ -82,7 +87,14 @@ private:
 struct TestNodeBase
 {
     TestNodeBase() { ++NodeLog::get().numLiveNodes; }
-    ~TestNodeBase() { --NodeLog::get().numLiveNodes; }
+    ~TestNodeBase()
+    {
+        auto& log = NodeLog::get();
+        --log.numLiveNodes;
+
+        if (log.watchedThread.load() == std::this_thread::get_id())
+            ++log.numDestroyedOnWatchedThread;
+    }
 
     void prepare(weavenet::PrepareSpecs& ps) { specs = ps; }
 

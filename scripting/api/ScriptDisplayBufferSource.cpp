@@ -1,0 +1,37 @@
+#include "scripting/api/ScriptDisplayBufferSource.h"
+
+#include "modules/data/ProcessorWithExternalData.h"
+
+namespace runa
+{
+
+namespace script_display_buffer_source_cpp
+{
+juce::var getDisplayBuffer(ApiClass* o, juce::var index)
+{
+    return static_cast<ScriptingObjects::ScriptDisplayBufferSource*>(o)->getDisplayBuffer(static_cast<int>(index));
+}
+} // namespace script_display_buffer_source_cpp
+
+ScriptingObjects::ScriptDisplayBufferSource::ScriptDisplayBufferSource(ProcessorWithScriptingContent* p,
+                                                                       ProcessorWithExternalData* h)
+    : ConstScriptingObject(p, 0), holder(h)
+{
+    addFunction("getDisplayBuffer", script_display_buffer_source_cpp::getDisplayBuffer);
+}
+
+ScriptingObjects::ScriptDisplayBufferSource::~ScriptDisplayBufferSource() = default;
+
+juce::var ScriptingObjects::ScriptDisplayBufferSource::getDisplayBuffer(int index) const
+{
+    auto* h = holder.get();
+
+    if (h == nullptr || static_cast<unsigned>(index) >=
+                            static_cast<unsigned>(h->getNumDataObjects(kolt::ExternalData::DataType::DisplayBuffer)))
+        return juce::var::undefined();
+
+    // no ring-buffer reference object exists yet to hand out
+    return juce::var::undefined();
+}
+
+} // namespace runa

@@ -1,0 +1,134 @@
+#include "scripting/api/ScriptingAudioSampleProcessor.h"
+
+#include "modules/core/Processor.h"
+#include "modules/data/ProcessorWithExternalData.h"
+#include "ui/data/MultiChannelAudioBuffer.h"
+
+namespace runa
+{
+
+struct ScriptingObjects::ScriptingAudioSampleProcessor::Wrapper
+{
+    static ScriptingAudioSampleProcessor& self(ApiClass* o) { return *static_cast<ScriptingAudioSampleProcessor*>(o); }
+
+    static juce::var setAttribute(ApiClass* o, juce::var index, juce::var value)
+    {
+        self(o).setAttribute(static_cast<int>(index), static_cast<float>(static_cast<double>(value)));
+        return juce::var::undefined();
+    }
+
+    static juce::var getAttribute(ApiClass* o, juce::var index)
+    {
+        return self(o).getAttribute(static_cast<int>(index));
+    }
+
+    static juce::var getAttributeId(ApiClass* o, juce::var index)
+    {
+        return self(o).getAttributeId(static_cast<int>(index));
+    }
+
+    static juce::var getAttributeIndex(ApiClass* o, juce::var id) { return self(o).getAttributeIndex(id.toString()); }
+    static juce::var getNumAttributes(ApiClass* o) { return self(o).getNumAttributes(); }
+
+    static juce::var setBypassed(ApiClass* o, juce::var shouldBeBypassed)
+    {
+        self(o).setBypassed(static_cast<bool>(shouldBeBypassed));
+        return juce::var::undefined();
+    }
+
+    static juce::var isBypassed(ApiClass* o) { return self(o).isBypassed(); }
+    static juce::var getSampleLength(ApiClass* o) { return self(o).getSampleLength(); }
+
+    static juce::var setSampleRange(ApiClass* o, juce::var start, juce::var end)
+    {
+        self(o).setSampleRange(static_cast<int>(start), static_cast<int>(end));
+        return juce::var::undefined();
+    }
+
+    static juce::var setFile(ApiClass* o, juce::var reference)
+    {
+        self(o).setFile(reference.toString());
+        return juce::var::undefined();
+    }
+
+    // no audio-file reference object exists yet to hand out
+    static juce::var getAudioFile(ApiClass*, juce::var) { return juce::var::undefined(); }
+
+    static juce::var getFilename(ApiClass* o) { return self(o).getFilename(); }
+    static juce::var getSampleStart(ApiClass* o) { return self(o).getSampleStart(); }
+};
+
+ScriptingObjects::ScriptingAudioSampleProcessor::ScriptingAudioSampleProcessor(ProcessorWithScriptingContent* p,
+                                                                               Processor* m)
+    : ModuleHandleFrame(p, m, "Invalid Processor", false)
+{
+    using W = Wrapper;
+
+    addFunction("setAttribute", W::setAttribute);
+    addFunction("getAttribute", callGetAttribute);
+    addFunction("getAttributeId", callGetAttributeId);
+    addFunction("getAttributeIndex", callGetAttributeIndex);
+    addFunction("getNumAttributes", callGetNumAttributes);
+    addFunction("setBypassed", callSetBypassed);
+    addFunction("isBypassed", callIsBypassed);
+    addFunction("getSampleLength", W::getSampleLength);
+    addFunction("setSampleRange", W::setSampleRange);
+    addFunction("setFile", W::setFile);
+    addFunction("getAudioFile", W::getAudioFile);
+    addFunction("getFilename", W::getFilename);
+    addFunction("getSampleStart", W::getSampleStart);
+}
+
+ScriptingObjects::ScriptingAudioSampleProcessor::~ScriptingAudioSampleProcessor() = default;
+
+MultiChannelAudioBuffer* ScriptingObjects::ScriptingAudioSampleProcessor::getAudioFile() const
+{
+    if (!checkValidObject())
+        return nullptr;
+
+    // asked by count first: some holders make an object for any index they are asked for
+    auto* holder = dynamic_cast<ProcessorWithExternalData*>(getModule());
+
+    if (holder == nullptr || holder->getNumDataObjects(kolt::ExternalData::DataType::AudioFile) < 1)
+        return nullptr;
+
+    return holder->getAudioFile(0);
+}
+
+void ScriptingObjects::ScriptingAudioSampleProcessor::setAttribute(int index, float newValue)
+{
+    if (checkValidObject())
+        getModule()->setAttribute(index, newValue, dispatch::DispatchType::sendNotification);
+}
+
+int ScriptingObjects::ScriptingAudioSampleProcessor::getSampleLength() const
+{
+    auto* f = getAudioFile();
+    return f != nullptr ? f->getCurrentRange().getLength() : 0;
+}
+
+void ScriptingObjects::ScriptingAudioSampleProcessor::setSampleRange(int startSample, int endSample)
+{
+    if (auto* f = getAudioFile())
+        f->setRange({startSample, juce::jmax(startSample, endSample)});
+}
+
+void ScriptingObjects::ScriptingAudioSampleProcessor::setFile(const juce::String& reference)
+{
+    if (auto* f = getAudioFile())
+        f->fromBase64String(reference);
+}
+
+juce::String ScriptingObjects::ScriptingAudioSampleProcessor::getFilename() const
+{
+    auto* f = getAudioFile();
+    return f != nullptr ? f->toBase64String() : juce::String();
+}
+
+int ScriptingObjects::ScriptingAudioSampleProcessor::getSampleStart() const
+{
+    auto* f = getAudioFile();
+    return f != nullptr ? f->getCurrentRange().getStart() : 0;
+}
+
+} // namespace runa
