@@ -1,6 +1,7 @@
 #include "ui/data/SimpleRingBuffer.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "ui/data/ModPlotter.h"
 #include "ui/data/VariantBuffer.h"
 
 #include <cmath>
@@ -37,6 +38,11 @@ SimpleRingBuffer::WriterBase::~WriterBase()
 SimpleRingBuffer::PropertyObject::PropertyObject(WriterBase* w) : writer(w) {}
 
 SimpleRingBuffer::PropertyObject::~PropertyObject() = default;
+
+RingBufferComponentBase* SimpleRingBuffer::PropertyObject::createComponent()
+{
+    return new ModPlotter();
+}
 
 bool SimpleRingBuffer::PropertyObject::validateInt(const juce::Identifier& id, int& value) const
 {

@@ -11,6 +11,8 @@
 namespace runa
 {
 
+class RingBufferComponentBase;
+
 /** The display buffer that one DSP object writes on the audio thread and any
     number of displays read.
 
@@ -46,6 +48,9 @@ public:
         ~PropertyObject() override;
 
         virtual int getClassIndex() const { return 0; }
+
+        /** A new display of the buffer, owned by the caller: a ModPlotter by default. */
+        virtual RingBufferComponentBase* createComponent();
 
         /** Corrects value in place; true when it was already valid. Other ids
             answer false and keep the value. */
