@@ -162,17 +162,13 @@ void Modulation::attachPlotter(Plotter* newPlotter)
 
     newPlotter->setMode(getMode());
 
-    juce::WeakReference<Processor> owner(getProcessor());
-
+    // the modulation takes the callback back when it goes first
     newPlotter->setDestructionCallback(
-        [owner](Plotter& p)
+        [this](Plotter& p)
         {
-            if (auto* m = dynamic_cast<Modulation*>(owner.get()))
-            {
-                ReadWriteSpinLock::ScopedWriteLock sl(m->plotterLock);
-                Plotter* expected = &p;
-                m->plotter.compare_exchange_strong(expected, nullptr);
-            }
+            ReadWriteSpinLock::ScopedWriteLock sl(plotterLock);
+            Plotter* expected = &p;
+            plotter.compare_exchange_strong(expected, nullptr);
         });
 
     auto* chain = dynamic_cast<ModulatorChain*>(getProcessor());

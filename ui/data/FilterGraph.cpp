@@ -252,7 +252,9 @@ void FilterGraph::addEqBand(int type)
     auto info = std::make_unique<FilterInfo>();
     info->sampleRate = sampleRate;
     info->data.numStages = 1;
-    info->data.obj = filter_graph_helpers::makeEqBand(type, sampleRate, 100.0, 1.0, 0.0f);
+
+    // a gain factor of 0 gives no usable coefficients: a new band starts flat
+    info->data.obj = filter_graph_helpers::makeEqBand(type, sampleRate, 100.0, 1.0, 1.0f);
     infos.push_back(std::move(info));
     numFilters = static_cast<int>(infos.size());
 }
@@ -527,15 +529,19 @@ void FilterGraph::buildGridPath()
     if (!(lowFreq > 0.0f) || !(highFreq > lowFreq) || !std::isfinite(highFreq))
         return;
 
-    const auto decade = std::pow(10.0f, std::floor(std::log10(lowFreq)));
-    auto f = (std::floor(lowFreq / decade) + 1.0f) * decade;
+    // 30, 40 .. 90, 100, 200 .. from the defaults; the step grows by decades
+    auto decade = std::pow(10.0, std::floor(std::log10(static_cast<double>(lowFreq))));
+    auto f = (std::floor(lowFreq / decade) + 1.0) * decade;
 
-    while (f < highFreq)
+    while (f < static_cast<double>(highFreq))
     {
-        const auto x = freqToX(f);
+        if (f >= 10.0 * decade * 0.999999)
+            decade *= 10.0;
+
+        const auto x = freqToX(static_cast<float>(f));
         gridPath.startNewSubPath(x, 2.5f);
         gridPath.lineTo(x, h - 2.5f);
-        f += std::pow(10.0f, std::floor(std::log10(f)));
+        f += decade;
     }
 }
 

@@ -59,6 +59,9 @@ public:
     void refresh() override;
     void paint(juce::Graphics& g) override;
 
+    /** The path has one point per pixel column: a new width rebuilds it. */
+    void resized() override { refresh(); }
+
     bool isBipolar() const noexcept { return bipolar; }
     const juce::Path& getPlotPath() const noexcept { return path; }
 
