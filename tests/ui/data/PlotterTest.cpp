@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace runa
@@ -231,6 +232,32 @@ TEST(Plotter, DestructionCallbackRunsOnceUnderTheLock)
     }
 
     EXPECT_EQ(calls, 1);
+}
+
+TEST(Plotter, ValuesFromTheAudioThreadArePlottedOnTheTick)
+{
+    PooledUIUpdater updater;
+    Plotter p(&updater);
+    p.setSize(100, 50);
+    const auto empty = p.getPlotPath().toString();
+
+    std::thread audio(
+        [&p]
+        {
+            std::vector<float> ones(512, 1.0f);
+
+            for (int i = 0; i < 20; ++i)
+                p.addValues(ones.data(), 0, 512);
+        });
+
+    audio.join();
+
+    // nothing is rebuilt on the writing thread
+    EXPECT_EQ(p.getPlotPath().toString(), empty);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_NE(p.getPlotPath().toString(), empty);
+    EXPECT_EQ(p.getRingBuffer()->getNumAvailableSamples(), 0);
 }
 
 } // namespace
