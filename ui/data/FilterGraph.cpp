@@ -456,13 +456,18 @@ void FilterGraph::buildResponsePath()
 
     const auto m0 = getMagnitudeProduct(lowFreq, true);
 
-    if (m0 == 0.0 || !std::isfinite(m0))
+    // nothing to draw for a silent (or meaningless) response
+    if (!(m0 > 0.0) || !std::isfinite(m0))
         return;
 
     const auto w = static_cast<float>(getWidth());
     const auto h = static_cast<float>(getHeight());
     const auto half = h / 2.0f;
-    const auto scale = (half - (h - 5.0f) / static_cast<float>(numGridLines + 1) - 2.5f) / decibelRange;
+    auto scale = (half - (h - 5.0f) / static_cast<float>(numGridLines + 1) - 2.5f) / decibelRange;
+
+    if (!std::isfinite(scale))
+        scale = 0.0f;
+
     const auto startLevel = static_cast<float>(20.0 * std::log10(m0));
 
     responsePath.startNewSubPath(-3.0f, -3.0f);

@@ -157,6 +157,14 @@ TEST(FilterGraph, FlatResponsesByDrawType)
     render(silent);
     EXPECT_TRUE(silent.getResponsePath().isEmpty());
 
+    // ranges without room draw a flat line instead of coordinates that are not numbers
+    FilterGraph squeezed(0, FilterGraph::Filled);
+    squeezed.addFilter(0);
+    squeezed.setGainRange(6.0f);
+    squeezed.setNumGridLines(-1);
+    render(squeezed);
+    EXPECT_TRUE(squeezed.getResponsePath().getBounds().isFinite());
+
     // indices past the list are ignored
     silent.setFilter(5, 44100.0, 1000.0, 0);
     silent.setFilterGain(-1, 2.0);
