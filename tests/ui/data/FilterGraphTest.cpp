@@ -187,6 +187,34 @@ TEST(FilterGraph, FlatDesignPaintsBelowTheResponse)
     EXPECT_NEAR(below.getBlue(), expected.getBlue(), 2);
 }
 
+TEST(FilterGraph, PlainTypeHasItsOwnLookAndNoTooltip)
+{
+    FilterGraph g(0, FilterGraph::Plain);
+    g.addFilter(0);
+    g.setCoefficients(0, 44100.0, unity());
+
+    const auto img = render(g);
+    EXPECT_EQ(img.getPixelAt(250, 100), juce::Colour(0xff111111));
+
+    // the response fills from the 0 dB line down, brighter at the top
+    const auto upper = img.getPixelAt(250, 160), lower = img.getPixelAt(250, 290);
+    EXPECT_GT(upper.getBrightness(), 0.4f);
+    EXPECT_GT(upper.getBrightness(), lower.getBrightness());
+
+    g.mouseMove(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {250.0f, 100.0f}, {}, 0.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, &g, &g, juce::Time(), {250.0f, 100.0f}, juce::Time(), 1, false));
+    EXPECT_TRUE(g.getTooltip().isEmpty());
+
+    FilterGraph filled(0, FilterGraph::Filled);
+    filled.addFilter(0);
+    filled.setCoefficients(0, 44100.0, unity());
+    filled.mouseMove(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(),
+                                      {filled.freqToX(1000.0f), 100.0f}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &filled,
+                                      &filled, juce::Time(), {}, juce::Time(), 1, false));
+    // the mouse reads whole pixels: column 282 is a little above 1 kHz
+    EXPECT_EQ(filled.getTooltip(), "1002.4Hz, 0.0dB");
+}
+
 struct Source : public FilterDataObject::Broadcaster
 {
 };
