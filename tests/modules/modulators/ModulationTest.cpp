@@ -1,4 +1,5 @@
 #include "modules/modulators/TimeModulation.h"
+#include "tests/AllocationCounting.h"
 #include "ui/data/Plotter.h"
 
 #include <gtest/gtest.h>
@@ -299,6 +300,13 @@ TEST(ModulationPlotter, ValuesReachTheAttachedPlotterUntilItGoes)
     const auto& ring = p->getRingBuffer()->getWriteBuffer();
     EXPECT_EQ(p->getRingBuffer()->getWriteIndex(), 32);
     EXPECT_EQ(ring.getMagnitude(0, 0, 32), 0.5f);
+
+    // what the audio thread does allocates nothing
+    {
+        test::ScopedAllocationCounter counter;
+        m.pushPlotterValues(v.data(), 0, 64);
+        EXPECT_EQ(counter.getNumAllocations(), 0);
+    }
 
     // the plotter detaches itself when it goes
     p.reset();
