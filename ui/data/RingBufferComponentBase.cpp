@@ -110,6 +110,71 @@ RingBufferComponentBase::LookAndFeelMethods& RingBufferComponentBase::getRingBuf
     return fallbackLaf;
 }
 
+juce::Path RingBufferComponentBase::createPathFromSamples(const float* data, int numSamples, float width)
+{
+    juce::Path p;
+
+    if (data == nullptr || numSamples <= 0)
+        return p;
+
+    p.startNewSubPath(0.0f, 1.0f);
+    p.startNewSubPath(0.0f, -1.0f);
+    p.startNewSubPath(0.0f, 0.0f);
+
+    const auto ratio = width > 0.0f ? static_cast<float>(numSamples) / width : static_cast<float>(numSamples);
+    const auto samplesPerPoint = juce::jmax(1, 2 * juce::roundToInt(ratio));
+    const auto outline = samplesPerPoint > 100;
+    int lastStart = 0;
+
+    for (int i = 0; i < numSamples; i += samplesPerPoint)
+    {
+        const auto m = juce::FloatVectorOperations::findMaximum(data + i, juce::jmin(samplesPerPoint, numSamples - i));
+        p.lineTo(static_cast<float>(i), -(outline ? juce::jmax(0.0f, m) : m));
+        lastStart = i;
+    }
+
+    if (!outline)
+    {
+        p.lineTo(static_cast<float>(numSamples), 0.0f);
+        return p;
+    }
+
+    for (int i = lastStart; i >= 0; i -= samplesPerPoint)
+    {
+        const auto m = juce::FloatVectorOperations::findMinimum(data + i, juce::jmin(samplesPerPoint, numSamples - i));
+        p.lineTo(static_cast<float>(i), -juce::jmin(0.0f, m));
+    }
+
+    p.lineTo(0.0f, 0.0f);
+    return p;
+}
+
+void RingBufferComponentBase::drawPropertyPath(juce::Graphics& g, int readLength)
+{
+    auto* c = dynamic_cast<juce::Component*>(this);
+
+    if (rb == nullptr || c == nullptr)
+        return;
+
+    if (auto po = rb->getPropertyObject())
+    {
+        juce::Path p;
+
+        {
+            const juce::ScopedLock sl(rb->getReadBufferLock());
+            p = po->createPath({0, readLength}, {-1.0f, 1.0f}, c->getLocalBounds().toFloat(), 0.0);
+        }
+
+        getRingBufferLookAndFeel().drawAnalyserPath(g, *this, p);
+    }
+}
+
+void RingBufferComponentBase::fillDots(juce::Graphics& g, const juce::RectangleList<float>& dots, juce::Colour c)
+{
+    g.setColour(c);
+    g.fillRectList(dots);
+}
+
 //==============================================================================
 juce::Path OscilloscopeBase::createGrid(juce::Rectangle<float> b)
 {

@@ -62,6 +62,17 @@ public:
     /** The look-and-feel's ring-buffer methods, or the defaults. */
     LookAndFeelMethods& getRingBufferLookAndFeel();
 
+    /** Raw samples as a path in sample units, drawn at minus each block's
+        maximum (two blocks per pixel of width). Above 100 samples a block it
+        outlines the signal: the positive maxima forwards, then the negative
+        minima backwards. Empty for no samples. */
+    static juce::Path createPathFromSamples(const float* data, int numSamples, float width);
+
+    /** The property object's path of the first readLength samples over -1..1, through the look-and-feel. */
+    void drawPropertyPath(juce::Graphics& g, int readLength);
+
+    static void fillDots(juce::Graphics& g, const juce::RectangleList<float>& dots, juce::Colour c);
+
 protected:
     /** Sets the owned look-and-feel on the component part; call from the
         concrete constructor, where that part exists. */

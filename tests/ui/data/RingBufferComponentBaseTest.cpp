@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -210,6 +211,49 @@ TEST(RingBufferDisplays, ModPlotterPaintsItsColours)
     const auto img = render(p);
     EXPECT_EQ(img.getPixelAt(50, 45), juce::Colours::white);
     EXPECT_EQ(img.getPixelAt(50, 10), juce::Colours::black);
+}
+
+TEST(RingBufferDisplays, RawSamplePathsAndOutlines)
+{
+    EXPECT_TRUE(RingBufferComponentBase::createPathFromSamples(nullptr, 10, 100.0f).isEmpty());
+
+    struct Case
+    {
+        int numSamples;
+        float width;
+        float right, last;
+    };
+
+    // a sine of 0.5, two blocks per pixel: 4 samples a point end at the last
+    // sample; 800 outline forwards to the last block (19200) and back to 0
+    for (const auto& c : {Case{200, 100.0f, 200.0f, 200.0f}, Case{20000, 50.0f, 19200.0f, 0.0f}})
+    {
+        std::vector<float> v(static_cast<size_t>(c.numSamples));
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = 0.5f * std::sin(static_cast<float>(i) * 0.05f);
+
+        const auto p = RingBufferComponentBase::createPathFromSamples(v.data(), c.numSamples, c.width);
+        const auto b = p.getBounds();
+
+        // the first sub-paths span -1..1 so that every path has the same scale
+        EXPECT_FLOAT_EQ(b.getY(), -1.0f);
+        EXPECT_FLOAT_EQ(b.getBottom(), 1.0f);
+        EXPECT_FLOAT_EQ(b.getRight(), c.right);
+
+        std::vector<juce::Point<float>> points;
+        for (juce::Path::Iterator it(p); it.next();)
+            if (it.elementType == juce::Path::Iterator::lineTo)
+                points.push_back({it.x1, it.y1});
+
+        EXPECT_EQ(points.back(), juce::Point<float>(c.last, 0.0f));
+
+        // drawn at minus the maxima (and, outlining, minus the minima): within -0.5..0.5
+        for (const auto& pt : points)
+            EXPECT_LE(std::abs(pt.y), 0.5f + 1e-6f);
+
+        EXPECT_NEAR(std::min_element(points.begin(), points.end(), [](auto a, auto b) { return a.y < b.y; })->y, -0.5f,
+                    0.01f);
+    }
 }
 
 TEST(RingBufferDisplays, OscilloscopeDrawsItsGridAndPath)
