@@ -145,11 +145,9 @@ void ComplexDataUIUpdaterBase::sendDisplayValueIfIdle(float newValue) noexcept
 
     auto p = pendingEvent.load();
 
+    // the value travels in the atomic: the pending var belongs to the other senders
     if (p == EventType::Idle || p == EventType::DisplayValue)
-    {
         pendingEvent = EventType::DisplayValue;
-        lastValue = newValue;
-    }
 }
 
 void ComplexDataUIUpdaterBase::sendUpdate(EventType t, const juce::var& v, juce::NotificationType n, bool forceUpdate)
@@ -200,7 +198,7 @@ void ComplexDataUIUpdaterBase::Updater::timerCallback()
 
     if (p != EventType::Idle)
     {
-        const auto v = parent.lastValue;
+        const auto v = p == EventType::DisplayValue ? juce::var(parent.getLastDisplayValue()) : parent.lastValue;
         parent.sendUpdate(p, v, juce::sendNotificationSync, true);
     }
 }

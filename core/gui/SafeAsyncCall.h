@@ -2,37 +2,56 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
+#include <type_traits>
+#include <utility>
 
 namespace runa
 {
 
-/** Runs a function with a component on the message thread, only while the
-    component exists. */
+/** Runs a function with an object on the message thread: at once when called
+    there, otherwise posted and skipped when the object is gone by then.
+    Components are watched through a safe pointer; any other T must declare
+    its own weak reference (JUCE_DECLARE_WEAK_REFERENCEABLE), whose master is
+    created on the message thread first (take one weak reference in the
+    constructor): its creation is not thread-safe. */
 struct SafeAsyncCall
 {
-    /** At once on the message thread, otherwise posted. */
-    template <class ComponentType>
-    static void call(ComponentType& c, std::function<void(ComponentType&)> f)
+    template <typename T, typename F>
+    static void call(T& object, F&& f)
     {
         if (juce::MessageManager::existsAndIsCurrentThread())
-            f(c);
+            f(object);
         else
-            callAsyncIfAlive(c, std::move(f));
+            callAsyncIfAlive<T>(object, std::forward<F>(f));
     }
 
-    /** Always posted; skipped when the component is gone by then. */
-    template <class ComponentType>
-    static void callAsyncIfAlive(ComponentType& c, std::function<void(ComponentType&)> f)
+    /** Always posted. */
+    template <typename T, typename F>
+    static void callAsyncIfAlive(T& object, F&& f)
     {
-        juce::Component::SafePointer<ComponentType> safe(&c);
+        using Watch = std::conditional_t<std::is_base_of_v<juce::Component, T>, juce::Component::SafePointer<T>,
+                                         juce::WeakReference<T>>;
+        Watch watch(&object);
 
         juce::MessageManager::callAsync(
-            [safe, f = std::move(f)]()
+            [watch, f = std::forward<F>(f)]() mutable
             {
-                if (auto* target = safe.getComponent())
-                    f(*target);
+                if (auto* o = get(watch))
+                    f(*o);
             });
+    }
+
+private:
+    template <typename T>
+    static T* get(const juce::Component::SafePointer<T>& p)
+    {
+        return p.getComponent();
+    }
+
+    template <typename T>
+    static T* get(const juce::WeakReference<T>& r)
+    {
+        return r.get();
     }
 };
 

@@ -1,5 +1,9 @@
 #include "modules/modulators/Modulation.h"
 
+#include "modules/core/Processor.h"
+#include "modules/modulators/ModulatorChain.h"
+#include "ui/data/Plotter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -88,7 +92,10 @@ Modulation::Modulation(int initialMode)
     modeBroadcaster.sendMessage(juce::dontSendNotification, mode);
 }
 
-Modulation::~Modulation() = default;
+Modulation::~Modulation()
+{
+    attachPlotter(nullptr);
+}
 
 void Modulation::setMode(int newMode, juce::NotificationType n)
 {
@@ -138,18 +145,63 @@ float Modulation::getDisplayIntensity() const noexcept
     }
 }
 
+void Modulation::attachPlotter(Plotter* newPlotter)
+{
+    Plotter* old = nullptr;
+
+    {
+        ReadWriteSpinLock::ScopedWriteLock sl(plotterLock);
+        old = plotter.exchange(newPlotter);
+    }
+
+    if (old != nullptr && old != newPlotter)
+        old->setDestructionCallback({});
+
+    if (newPlotter == nullptr)
+        return;
+
+    newPlotter->setMode(getMode());
+
+    // the modulation takes the callback back when it goes first
+    newPlotter->setDestructionCallback(
+        [this](Plotter& p)
+        {
+            ReadWriteSpinLock::ScopedWriteLock sl(plotterLock);
+            Plotter* expected = &p;
+            plotter.compare_exchange_strong(expected, nullptr);
+        });
+
+    auto* chain = dynamic_cast<ModulatorChain*>(getProcessor());
+
+    if (chain == nullptr && getProcessor() != nullptr)
+        chain = dynamic_cast<ModulatorChain*>(getProcessor()->getParentProcessor(false));
+
+    if (chain != nullptr && chain->getTableValueConverter())
+        newPlotter->setValueToTextConverter(chain->getTableValueConverter());
+}
+
 void Modulation::setPlotter(juce::Component* newPlotter)
 {
-    plotter = newPlotter;
+    attachPlotter(dynamic_cast<Plotter*>(newPlotter));
+}
+
+juce::Component* Modulation::getPlotter() const noexcept
+{
+    return plotter.load();
 }
 
 void Modulation::pushPlotterValues(const float* values, int startSample, int numSamples)
 {
-    if (values == nullptr || numSamples <= 0 || !hasPlotter() || !shouldUpdatePlotter())
+    if (values == nullptr || numSamples <= 0 || !shouldUpdatePlotter())
         return;
 
-    // The display class takes the values once it exists in the interface layer.
-    juce::ignoreUnused(startSample);
+    ReadWriteSpinLock::ScopedTryReadLock sl(plotterLock);
+
+    if (!sl.isLocked())
+        return;
+
+    if (auto* p = plotter.load())
+        p->addValues(values, startSample, numSamples);
 }
 
 //==============================================================================

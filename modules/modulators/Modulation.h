@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/broadcasters/LambdaBroadcaster.h"
+#include "core/threads/ReadWriteSpinLock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,6 +12,7 @@
 namespace runa
 {
 
+class Plotter;
 class Processor;
 
 /** The mode, intensity and bipolar flag of a modulation signal, and the
@@ -69,12 +71,19 @@ public:
     LambdaBroadcaster<float>& getIntensityBroadcaster() noexcept { return intensityBroadcaster; }
 
     //==========================================================================
-    /** Replaces the display that receives rendered values (may be null). */
-    void setPlotter(juce::Component* newPlotter);
-    bool hasPlotter() const noexcept { return plotter.getComponent() != nullptr; }
-    juce::Component* getPlotter() const noexcept { return plotter.getComponent(); }
+    /** Makes the plotter the display of rendered values (null detaches). It
+        takes the mode and, in a modulator chain, the chain's value text; when
+        it is destroyed it detaches itself, under the plotter lock. */
+    void attachPlotter(Plotter* newPlotter);
 
-    /** Hands rendered values to the plotter while it exists and wants them. */
+    /** The same for a component that is a Plotter; others detach. */
+    void setPlotter(juce::Component* newPlotter);
+
+    bool hasPlotter() const noexcept { return plotter.load() != nullptr; }
+    juce::Component* getPlotter() const noexcept;
+
+    /** Audio thread: hands rendered values to the plotter while it exists and
+        wants them; skipped while a plotter is being attached or destroyed. */
     void pushPlotterValues(const float* values, int startSample, int numSamples);
 
     //==========================================================================
@@ -131,7 +140,9 @@ private:
     LambdaBroadcaster<int> modeBroadcaster;
     LambdaBroadcaster<float> intensityBroadcaster;
 
-    juce::Component::SafePointer<juce::Component> plotter;
+    // read on the audio thread under a try of the lock, changed under its write side
+    ReadWriteSpinLock plotterLock;
+    std::atomic<Plotter*> plotter{nullptr};
 
     JUCE_DECLARE_NON_COPYABLE(Modulation)
 };

@@ -1,5 +1,7 @@
 #include "ui/data/ModPlotter.h"
 
+#include <cmath>
+
 namespace runa
 {
 
@@ -43,71 +45,115 @@ void ModPlotter::ModPlotterPropertyObject::transformReadBuffer(juce::AudioSample
     }
 }
 
-ModPlotter::ModPlotter()
+RingBufferComponentBase* ModPlotter::ModPlotterPropertyObject::createComponent()
 {
-    setColour(backgroundColour, juce::Colour(0xff262626));
-    setColour(pathColour, juce::Colour(0xff717171));
-    setOpaque(false);
+    return new ModPlotter();
 }
 
-ModPlotter::~ModPlotter() = default;
-
-void ModPlotter::setRingBuffer(SimpleRingBuffer* b)
+//==============================================================================
+ModPlotter::ModPlotter()
 {
-    ringBuffer = b;
-    readBuffer.setSize(0, 0);
-    refresh();
+    applyOwnedLookAndFeel();
+    setColour(backgroundColour, juce::Colours::black.withAlpha(0.3f));
+    setColour(pathColour, juce::Colour(0xff999999));
+    setColour(outlineColour, juce::Colours::black.withAlpha(0.3f));
+    setOpaque(true);
+    setInterceptsMouseClicks(false, false);
+    setSize(256, 80);
+}
+
+ModPlotter::~ModPlotter()
+{
+    releaseLookAndFeel();
+}
+
+juce::Colour ModPlotter::getColourForAnalyserBase(int colourId)
+{
+    switch (colourId)
+    {
+    case bgColour:
+        return findColour(backgroundColour);
+    case fillColour:
+        return findColour(pathColour);
+    case lineColour:
+        return findColour(outlineColour);
+    default:
+        return juce::Colours::transparentBlack;
+    }
+}
+
+int ModPlotter::getSamplesPerPixel(float step) const
+{
+    if (rb == nullptr)
+        return 1;
+
+    const auto columns = juce::jmax(1, static_cast<int>(static_cast<float>(getWidth() - 4) / step));
+    return rb->getReadBuffer().getNumSamples() / columns;
 }
 
 void ModPlotter::refresh()
 {
-    if (auto* b = ringBuffer.get())
+    if (rb == nullptr)
+        return;
+
+    const auto w = static_cast<float>(getWidth() - 4);
+    const auto h = static_cast<float>(getHeight() - 4);
+
+    path.clear();
+    path.startNewSubPath(2.0f, h + 2.0f);
+
     {
-        const auto& w = b->getWriteBuffer();
+        const juce::ScopedLock sl(rb->getReadBufferLock());
+        const auto& b = rb->getReadBuffer();
+        const auto length = b.getNumChannels() > 0 ? b.getNumSamples() : 0;
+        const auto n = juce::jmax(1, getSamplesPerPixel(1.0f));
+        const auto* d = length > 0 ? b.getReadPointer(0) : nullptr;
 
-        if (readBuffer.getNumChannels() != w.getNumChannels() || readBuffer.getNumSamples() != w.getNumSamples())
-            readBuffer.setSize(w.getNumChannels(), w.getNumSamples());
+        if (d != nullptr && !bipolar && !b.hasBeenCleared() &&
+            juce::FloatVectorOperations::findMinimum(d, length) < 0.0f)
+            bipolar = true;
 
-        b->read(readBuffer);
+        if (d != nullptr && bipolar)
+        {
+            const auto mm = juce::FloatVectorOperations::findMinAndMax(d, length);
+            lowestSeen = juce::jmin(lowestSeen, mm.getStart());
+            highestSeen = juce::jmax(highestSeen, mm.getEnd(), lowestSeen);
+        }
+
+        auto sanitized = [](float v) { return std::isfinite(v) && std::abs(v) >= 1.0e-30f ? v : 0.0f; };
+        int i = 0;
+
+        for (int x = 0; d != nullptr && static_cast<float>(x) <= w && i < length; ++x, i += n)
+        {
+            const auto num = juce::jmin(n, length - i);
+            const auto mm = juce::FloatVectorOperations::findMinAndMax(d + i, num);
+            float v;
+
+            if (!bipolar)
+            {
+                v = juce::jlimit(0.0f, 1.0f, sanitized(juce::jmax(std::abs(mm.getStart()), std::abs(mm.getEnd()))));
+            }
+            else
+            {
+                const auto peak =
+                    sanitized(std::abs(mm.getStart()) > std::abs(mm.getEnd()) ? mm.getStart() : mm.getEnd());
+                const auto range = highestSeen - lowestSeen;
+                v = juce::jlimit(0.0f, 1.0f, range > 0.0f ? (peak - lowestSeen) / range : 0.0f);
+            }
+
+            path.lineTo(static_cast<float>(x) + 2.0f, h - v * h + 2.0f);
+        }
     }
 
+    path.lineTo(w + 2.0f, h + 2.0f);
     repaint();
 }
 
 void ModPlotter::paint(juce::Graphics& g)
 {
-    auto area = getLocalBounds().toFloat();
-    g.setColour(findColour(backgroundColour));
-    g.fillRoundedRectangle(area, 3.0f);
-
-    const int n = readBuffer.getNumSamples();
-
-    if (readBuffer.getNumChannels() == 0 || n < 2 || area.isEmpty())
-        return;
-
-    area = area.reduced(2.0f);
-    const auto* d = readBuffer.getReadPointer(0);
-    const int numPoints = juce::jmin(n, juce::jmax(2, static_cast<int>(area.getWidth())));
-
-    juce::Path p;
-    p.startNewSubPath(area.getX(), area.getBottom());
-
-    for (int i = 0; i < numPoints; ++i)
-    {
-        const int index = static_cast<int>(static_cast<juce::int64>(i) * (n - 1) / (numPoints - 1));
-        const float v = juce::jlimit(0.0f, 1.0f, d[index]);
-        const float x = area.getX() + area.getWidth() * static_cast<float>(i) / static_cast<float>(numPoints - 1);
-        p.lineTo(x, area.getBottom() - v * area.getHeight());
-    }
-
-    p.lineTo(area.getRight(), area.getBottom());
-    p.closeSubPath();
-
-    const auto c = findColour(pathColour);
-    g.setColour(c.withAlpha(0.4f));
-    g.fillPath(p);
-    g.setColour(c);
-    g.strokePath(p, juce::PathStrokeType(1.0f));
+    auto& l = getRingBufferLookAndFeel();
+    l.drawAnalyserBackground(g, *this, getLocalBounds().toFloat());
+    l.drawAnalyserPath(g, *this, path);
 }
 
 } // namespace runa

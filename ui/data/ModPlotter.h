@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/data/SimpleRingBuffer.h"
+#include "ui/data/RingBufferComponentBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,16 +9,18 @@
 namespace runa
 {
 
-/** Plots a modulation signal from a ring buffer: channel 0 of the last read,
-    0 at the bottom and 1 at the top, filled in the path colour. The owner
-    gives it a look and feel and the path colour. */
-class ModPlotter : public juce::Component
+/** The compact modulation display, the default editor of every property
+    object: channel 0 of the read buffer as a filled curve, one point per
+    pixel column. Magnitudes are drawn from the bottom until the buffer shows
+    a negative value; from then on the seen range is normalised. */
+class ModPlotter : public juce::Component, public RingBufferComponentBase
 {
 public:
     enum ColourIds
     {
         backgroundColour = 0,
-        pathColour = 1
+        pathColour = 1,
+        outlineColour = 2
     };
 
     /** The plotter's ring-buffer rules: one channel, a power-of-two length
@@ -36,6 +38,8 @@ public:
             "NumChannels" is always 1 (answers true when it was not). */
         bool validateInt(const juce::Identifier& id, int& value) const override;
 
+        RingBufferComponentBase* createComponent() override;
+
         bool allowModDragger() const override { return true; }
 
         /** Reshapes channel 0 with the transform function when one is set. */
@@ -47,20 +51,25 @@ public:
     ModPlotter();
     ~ModPlotter() override;
 
-    void setRingBuffer(SimpleRingBuffer* b);
-    SimpleRingBuffer* getRingBuffer() const { return ringBuffer.get(); }
+    /** 12, 13 and 14 map to the plotter's colours 0, 1 and 2. */
+    juce::Colour getColourForAnalyserBase(int colourId) override;
 
-    /** Reads the ring buffer's latest samples and repaints. */
-    void refresh();
+    int getSamplesPerPixel(float step) const;
 
-    /** The samples of the last read (one channel). */
-    const juce::AudioSampleBuffer& getReadBuffer() const { return readBuffer; }
-
+    void refresh() override;
     void paint(juce::Graphics& g) override;
 
+    /** The path has one point per pixel column: a new width rebuilds it. */
+    void resized() override { refresh(); }
+
+    bool isBipolar() const noexcept { return bipolar; }
+    const juce::Path& getPlotPath() const noexcept { return path; }
+
 private:
-    juce::WeakReference<SimpleRingBuffer> ringBuffer;
-    juce::AudioSampleBuffer readBuffer;
+    bool bipolar = false;
+    float lowestSeen = 0.0f;
+    float highestSeen = 1.0f;
+    juce::Path path;
 
     JUCE_DECLARE_NON_COPYABLE(ModPlotter)
 };

@@ -1,6 +1,7 @@
 #include "ui/data/SimpleRingBuffer.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "ui/data/ModPlotter.h"
 #include "ui/data/VariantBuffer.h"
 
 #include <cmath>
@@ -37,6 +38,11 @@ SimpleRingBuffer::WriterBase::~WriterBase()
 SimpleRingBuffer::PropertyObject::PropertyObject(WriterBase* w) : writer(w) {}
 
 SimpleRingBuffer::PropertyObject::~PropertyObject() = default;
+
+RingBufferComponentBase* SimpleRingBuffer::PropertyObject::createComponent()
+{
+    return new ModPlotter();
+}
 
 bool SimpleRingBuffer::PropertyObject::validateInt(const juce::Identifier& id, int& value) const
 {
@@ -249,7 +255,8 @@ bool SimpleRingBuffer::write(double value, int numSamples)
 
     const auto v = static_cast<float>(value);
 
-    isBeingWritten = true;
+    if (!tryStartWriting())
+        return false;
 
     if (numSamples == 1)
     {
@@ -263,7 +270,7 @@ bool SimpleRingBuffer::write(double value, int numSamples)
 
         writeIndex = index;
         ++numAvailable;
-        isBeingWritten = false;
+        finishAccess();
 
         if (updateCounter++ >= SingleSampleNotificationInterval)
         {
@@ -300,7 +307,7 @@ bool SimpleRingBuffer::write(double value, int numSamples)
 
     writeIndex = index;
     numAvailable += numSamples;
-    isBeingWritten = false;
+    finishAccess();
     postAvailableSamples();
     return true;
 }
@@ -341,10 +348,8 @@ void SimpleRingBuffer::write(const float** data, int numChannels, int numSamples
 
     const auto length = internalBuffer.getNumSamples();
 
-    if (length == 0 || data == nullptr)
+    if (length == 0 || data == nullptr || !tryStartWriting())
         return;
-
-    isBeingWritten = true;
 
     if (numSamples > 0)
     {
@@ -385,7 +390,7 @@ void SimpleRingBuffer::write(const float** data, int numChannels, int numSamples
         }
     }
 
-    isBeingWritten = false;
+    finishAccess();
     postAvailableSamples();
 }
 
@@ -410,8 +415,7 @@ int SimpleRingBuffer::read(juce::AudioSampleBuffer& target)
     if (!sl.isLocked())
         return 0;
 
-    while (isBeingWritten.load())
-        std::this_thread::yield();
+    const ScopedReadAccess claim(*this);
 
     const auto length = internalBuffer.getNumSamples();
     const auto numChannels = juce::jmin(target.getNumChannels(), internalBuffer.getNumChannels());
@@ -461,10 +465,39 @@ void SimpleRingBuffer::clear()
     if (!sl.isLocked())
         return;
 
+    const ScopedReadAccess claim(*this);
     internalBuffer.clear();
     numAvailable = 0;
     writeIndex = 0;
     updateCounter = 0;
+}
+
+bool SimpleRingBuffer::tryStartWriting() noexcept
+{
+    auto expected = static_cast<int>(Access::Idle);
+    return access.compare_exchange_strong(expected, static_cast<int>(Access::Writing));
+}
+
+void SimpleRingBuffer::finishAccess() noexcept
+{
+    access.store(static_cast<int>(Access::Idle));
+}
+
+SimpleRingBuffer::ScopedReadAccess::ScopedReadAccess(SimpleRingBuffer& b) noexcept : buffer(b)
+{
+    // a writer never waits, so this wait is one block copy at most
+    auto expected = static_cast<int>(Access::Idle);
+
+    while (!buffer.access.compare_exchange_weak(expected, static_cast<int>(Access::Reading)))
+    {
+        expected = static_cast<int>(Access::Idle);
+        std::this_thread::yield();
+    }
+}
+
+SimpleRingBuffer::ScopedReadAccess::~ScopedReadAccess()
+{
+    buffer.finishAccess();
 }
 
 void SimpleRingBuffer::setupReadBuffer(juce::AudioSampleBuffer& target)

@@ -11,6 +11,8 @@
 namespace runa
 {
 
+class RingBufferComponentBase;
+
 /** The display buffer that one DSP object writes on the audio thread and any
     number of displays read.
 
@@ -46,6 +48,9 @@ public:
         ~PropertyObject() override;
 
         virtual int getClassIndex() const { return 0; }
+
+        /** A new display of the buffer, owned by the caller: a ModPlotter by default. */
+        virtual RingBufferComponentBase* createComponent();
 
         /** Corrects value in place; true when it was already valid. Other ids
             answer false and keep the value. */
@@ -190,6 +195,26 @@ public:
     void onComplexDataEvent(ComplexDataUIUpdaterBase::EventType t, juce::var v) override;
 
 private:
+    // Writers and readers overlap inside their read scopes of the data lock:
+    // a write claims the ring or is skipped while a read or clear has it; a
+    // read or clear waits for the write in progress.
+    enum class Access
+    {
+        Idle,
+        Writing,
+        Reading
+    };
+
+    struct ScopedReadAccess
+    {
+        explicit ScopedReadAccess(SimpleRingBuffer& b) noexcept;
+        ~ScopedReadAccess();
+        SimpleRingBuffer& buffer;
+    };
+
+    bool tryStartWriting() noexcept;
+    void finishAccess() noexcept;
+
     void postAvailableSamples() noexcept;
     void sendResizeMessage();
     void writePeriodic(const float** data, int numChannelsToCopy, int numSamples) noexcept;
@@ -204,7 +229,7 @@ private:
     juce::AudioSampleBuffer readBuffer;
     std::array<float*, MaxChannels> channelData{};
     juce::Array<juce::var> channelBuffers;
-    std::atomic<bool> isBeingWritten{false};
+    std::atomic<int> access{static_cast<int>(Access::Idle)};
     std::atomic<int> numAvailable{0};
     std::atomic<int> writeIndex{0};
     std::atomic<double> periodLength{-1.0};

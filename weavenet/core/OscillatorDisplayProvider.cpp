@@ -165,7 +165,7 @@ OscillatorDisplayProvider::OscillatorDisplayObject::OscillatorDisplayObject(runa
 {
 }
 
-juce::Component* OscillatorDisplayProvider::OscillatorDisplayObject::createComponent()
+runa::RingBufferComponentBase* OscillatorDisplayProvider::OscillatorDisplayObject::createComponent()
 {
     return new osc_display();
 }
@@ -252,24 +252,6 @@ juce::Path OscillatorDisplayProvider::OscillatorDisplayObject::createPath(juce::
 OscillatorDisplayProvider::osc_display::~osc_display()
 {
     setComplexDataUIBase(nullptr);
-}
-
-void OscillatorDisplayProvider::osc_display::setComplexDataUIBase(runa::ComplexDataUIBase* newData)
-{
-    if (rb != nullptr)
-        rb->getUpdater().removeEventListener(this);
-
-    rb = runa::SimpleRingBuffer::fromComplexData(newData);
-
-    if (rb != nullptr)
-        rb->getUpdater().addEventListener(this);
-
-    refresh();
-}
-
-void OscillatorDisplayProvider::osc_display::onComplexDataEvent(runa::ComplexDataUIUpdaterBase::EventType, juce::var)
-{
-    refresh();
 }
 
 juce::Rectangle<int> OscillatorDisplayProvider::osc_display::getWaveformArea() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/ComplexDataUIBase.h"
+#include "ui/data/RingBufferComponentBase.h"
 #include "weavenet/templates/DisplayBufferBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -62,7 +63,7 @@ struct OscillatorDisplayProvider : public data::display_buffer_base
         explicit OscillatorDisplayObject(runa::SimpleRingBuffer::WriterBase* w);
 
         int getClassIndex() const override { return PropertyIndex; }
-        juce::Component* createComponent();
+        runa::RingBufferComponentBase* createComponent() override;
         bool validateInt(const juce::Identifier& id, int& value) const override;
         void initialiseRingBuffer(runa::SimpleRingBuffer* b) override;
         void transformReadBuffer(juce::AudioSampleBuffer& b) override;
@@ -74,18 +75,13 @@ struct OscillatorDisplayProvider : public data::display_buffer_base
     };
 
     /** Draws the waveform of the linked ring buffer's oscillator. */
-    class osc_display : public juce::Component,
-                        public runa::ComplexDataUIBase::EditorBase,
-                        public runa::ComplexDataUIUpdaterBase::EventListener
+    class osc_display : public juce::Component, public runa::RingBufferComponentBase
     {
     public:
         ~osc_display() override;
 
-        void setComplexDataUIBase(runa::ComplexDataUIBase* newData) override;
-        void onComplexDataEvent(runa::ComplexDataUIUpdaterBase::EventType t, juce::var) override;
-
         /** Recomputes the path (only while a ring buffer is linked) and repaints. */
-        void refresh();
+        void refresh() override;
 
         /** 180 pixels wide, the height less 6, centred inside the padded bounds. */
         juce::Rectangle<int> getWaveformArea() const;
@@ -96,7 +92,6 @@ struct OscillatorDisplayProvider : public data::display_buffer_base
         void paint(juce::Graphics& g) override;
 
     private:
-        runa::SimpleRingBuffer::Ptr rb;
         juce::Path path;
     };
 

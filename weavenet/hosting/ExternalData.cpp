@@ -1,7 +1,9 @@
 #include "weavenet/hosting/ExternalData.h"
 
 #include "ui/data/FilterDataObject.h"
+#include "ui/data/FilterGraph.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
+#include "ui/data/RingBufferComponentBase.h"
 #include "ui/data/SimpleRingBuffer.h"
 #include "ui/data/SliderPack.h"
 #include "ui/data/SliderPackData.h"
@@ -337,10 +339,11 @@ runa::ComplexDataUIBase::EditorBase* ExternalData::createEditor(runa::ComplexDat
         // The audio-file editors are not built yet.
         break;
     case DataType::Filter:
-        // Filter graph: not built yet.
+        editor = std::make_unique<runa::FilterGraph>(0, 0);
         break;
     case DataType::DisplayBuffer:
-        // The component of the buffer's property object: not built yet.
+        if (auto* rb = static_cast<runa::SimpleRingBuffer*>(obj); rb->getPropertyObject() != nullptr)
+            editor.reset(rb->getPropertyObject()->createComponent());
         break;
     default:
         break;

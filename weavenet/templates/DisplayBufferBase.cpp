@@ -1,5 +1,6 @@
 #include "weavenet/templates/DisplayBufferBase.h"
 
+#include "ui/data/AhdsrGraph.h"
 #include "ui/data/ModPlotter.h"
 #include "weavenet/core/OscillatorDisplayProvider.h"
 #include "weavenet/templates/DeferredBusCalls.h"
@@ -27,6 +28,8 @@ runa::SimpleRingBuffer::PropertyObject* createRingBufferPropertyObject(int prope
     {
     case runa::ModPlotter::ModPlotterPropertyObject::PropertyIndex:
         return new runa::ModPlotter::ModPlotterPropertyObject(writer);
+    case runa::AhdsrRingBufferProperties::PropertyIndex:
+        return new runa::AhdsrRingBufferProperties(writer);
     case OscillatorDisplayProvider::PropertyIndex:
         return new OscillatorDisplayProvider::OscillatorDisplayObject(
             dynamic_cast<OscillatorDisplayProvider*>(writer) != nullptr ? writer : nullptr);

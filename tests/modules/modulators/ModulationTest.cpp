@@ -1,8 +1,13 @@
 #include "modules/modulators/TimeModulation.h"
+#include "tests/AllocationCounting.h"
+#include "ui/data/Plotter.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace runa
@@ -277,6 +282,106 @@ TEST(Modulation, ModeChangesReachListenersAsAsked)
     m.setMode(Modulation::PitchMode, juce::sendNotificationSync);
     EXPECT_EQ(r.calls, 2);
     EXPECT_EQ(r.lastMode, Modulation::PitchMode);
+}
+
+TEST(ModulationPlotter, ValuesReachTheAttachedPlotterUntilItGoes)
+{
+    RawBlock m(Modulation::PitchMode);
+    auto p = std::make_unique<Plotter>(nullptr);
+    m.attachPlotter(p.get());
+    EXPECT_TRUE(m.hasPlotter());
+    EXPECT_EQ(p->getMode(), Modulation::PitchMode);
+    EXPECT_EQ(p->getLabelText(false), "-100%");
+
+    std::vector<float> v(64, 0.0f);
+    std::fill(v.begin() + 32, v.end(), 0.5f);
+    m.pushPlotterValues(v.data(), 32, 32);
+
+    const auto& ring = p->getRingBuffer()->getWriteBuffer();
+    EXPECT_EQ(p->getRingBuffer()->getWriteIndex(), 32);
+    EXPECT_EQ(ring.getMagnitude(0, 0, 32), 0.5f);
+
+    // what the audio thread does allocates nothing
+    {
+        test::ScopedAllocationCounter counter;
+        m.pushPlotterValues(v.data(), 0, 64);
+        EXPECT_EQ(counter.getNumAllocations(), 0);
+    }
+
+    // the plotter detaches itself when it goes
+    p.reset();
+    EXPECT_FALSE(m.hasPlotter());
+    m.pushPlotterValues(v.data(), 0, 64);
+}
+
+TEST(ModulationPlotter, EitherSideMayGoFirst)
+{
+    auto a = std::make_unique<Plotter>(nullptr);
+    auto b = std::make_unique<Plotter>(nullptr);
+
+    {
+        RawBlock m(Modulation::GainMode);
+        m.attachPlotter(a.get());
+        m.attachPlotter(b.get());
+
+        // the replaced plotter no longer detaches the new one
+        a.reset();
+        EXPECT_EQ(m.getPlotter(), b.get());
+
+        m.setPlotter(nullptr);
+        EXPECT_FALSE(m.hasPlotter());
+        m.attachPlotter(b.get());
+    }
+
+    // the modulation took its callback back
+    b.reset();
+}
+
+TEST(ModulationPlotter, FedWhilePlottersArePaintedResizedAndDestroyed)
+{
+    RawBlock m(Modulation::GainMode);
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+
+    std::thread audio(
+        [&]
+        {
+            std::vector<float> v(512);
+
+            while (!stop.load())
+            {
+                for (size_t i = 0; i < v.size(); ++i)
+                    v[i] = static_cast<float>((blocks.load() + static_cast<int>(i)) % 100) / 100.0f;
+
+                m.pushPlotterValues(v.data(), 0, 512);
+                ++blocks;
+            }
+        });
+
+    for (int round = 0; round < 40; ++round)
+    {
+        auto p = std::make_unique<Plotter>(nullptr);
+        p->setSize(120, 60);
+        m.attachPlotter(p.get());
+
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            p->getRingBuffer()->getUpdater().sendDisplayValueMessage(0.0f, juce::sendNotificationSync, true);
+            juce::Image img(juce::Image::ARGB, 120, 60, true);
+            juce::Graphics g(img);
+            p->paintEntireComponent(g, true);
+            p->performMenuItem(1 + (frame + round) % 2);
+        }
+
+        // destroyed mid-stream, attached or not
+        if (round % 2 == 0)
+            m.attachPlotter(nullptr);
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_GT(blocks.load(), 0);
+    EXPECT_FALSE(m.hasPlotter());
 }
 
 } // namespace

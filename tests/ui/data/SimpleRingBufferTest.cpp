@@ -562,5 +562,36 @@ TEST(SimpleRingBuffer, RefreshReplacesPropertiesOfAnotherIndex)
     SimpleRingBuffer::refreshPropertyObject(nullptr);
 }
 
+TEST(SimpleRingBuffer, RefreshAsksTheFactoryFirst)
+{
+    struct EightSamples : public AnySizeProperties
+    {
+        EightSamples()
+        {
+            setProperty("BufferLength", 8);
+            setProperty("NumChannels", 1);
+        }
+
+        int getClassIndex() const override { return 77; }
+    };
+
+    SimpleRingBuffer::setPropertyObjectFactory([](int index, SimpleRingBuffer*) -> SimpleRingBuffer::PropertyObject*
+                                               { return index == 77 ? new EightSamples() : nullptr; });
+
+    SimpleRingBuffer::Ptr rb = new SimpleRingBuffer();
+    rb->setPropertyIndex(77);
+    SimpleRingBuffer::refreshPropertyObject(rb.get());
+    SimpleRingBuffer::setPropertyObjectFactory(nullptr);
+
+    ASSERT_EQ(rb->getPropertyObject()->getClassIndex(), 77);
+    ASSERT_EQ(rb->getWriteBuffer().getNumSamples(), 8);
+
+    for (int i = 1; i <= 10; ++i)
+        rb->write(static_cast<double>(i), 1);
+
+    rb->getUpdater().sendDisplayValueMessage(0.0f, juce::sendNotificationSync, true);
+    EXPECT_EQ(channel(rb->getReadBuffer(), 0), (std::vector<float>{9, 10, 3, 4, 5, 6, 7, 8}));
+}
+
 } // namespace
 } // namespace runa

@@ -85,11 +85,14 @@ TEST(Oscillator, FactoryKnowsOnlyTheClassesThatExist)
 {
     LinkedOscillator l;
 
-    for (const auto id : {1234, 2001, 2002, 3001, 3002, 3003})
+    for (const auto id : {1234, 2001, 3001, 3002, 3003})
         EXPECT_EQ(data::createRingBufferPropertyObject(id, l.rb.get()), nullptr) << id;
 
-    runa::SimpleRingBuffer::PropertyObject::Ptr plotter = data::createRingBufferPropertyObject(1000, l.rb.get());
-    EXPECT_EQ(plotter->getClassIndex(), 1000);
+    for (const auto id : {1000, 2002})
+    {
+        runa::SimpleRingBuffer::PropertyObject::Ptr po = data::createRingBufferPropertyObject(id, l.rb.get());
+        EXPECT_EQ(po->getClassIndex(), id);
+    }
 
     runa::SimpleRingBuffer::PropertyObject::Ptr po = data::createRingBufferPropertyObject(9000, l.rb.get());
     EXPECT_EQ(po->getClassIndex(), 9000);

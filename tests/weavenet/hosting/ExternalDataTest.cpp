@@ -2,7 +2,9 @@
 #include "weavenet/hosting/ExternalDataHolder.h"
 
 #include "ui/data/FilterDataObject.h"
+#include "ui/data/FilterGraph.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
+#include "ui/data/RingBufferComponentBase.h"
 #include "ui/data/SimpleRingBuffer.h"
 #include "ui/data/SliderPack.h"
 #include "ui/data/SliderPackData.h"
@@ -133,6 +135,13 @@ TEST(ExternalData, EditorsFitTheKindOfObject)
     ASSERT_NE(packEditor, nullptr);
     EXPECT_EQ(packEditor->getData(), h.pack.get());
     EXPECT_EQ(packEditor->getNumSliders(), h.pack->getNumSliders());
+
+    std::unique_ptr<runa::ComplexDataUIBase::EditorBase> forFilter(ExternalData::createEditor(h.filter.get()));
+    EXPECT_NE(dynamic_cast<runa::FilterGraph*>(forFilter.get()), nullptr);
+
+    std::unique_ptr<runa::ComplexDataUIBase::EditorBase> forRing(ExternalData::createEditor(h.ring.get()));
+    ASSERT_NE(dynamic_cast<runa::RingBufferComponentBase*>(forRing.get()), nullptr);
+    EXPECT_NE(dynamic_cast<juce::Component*>(forRing.get()), nullptr);
 
     EXPECT_EQ(ExternalData::createEditor(nullptr), nullptr);
 }

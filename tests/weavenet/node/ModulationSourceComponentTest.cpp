@@ -150,13 +150,15 @@ TEST_F(ModulationSourceComponentTest, PlotterDrawsTheRingBufferOverTheStrip)
     auto* n = makeWith({node("tpl.mod", "m")});
     auto& p = place<ModulationSourcePlotter>(n->getNodeWithId("m"), 256, 60);
 
-    runa::SimpleRingBuffer rb;
-    rb.setRingBufferSize(1, 4096);
+    runa::SimpleRingBuffer::Ptr rb = new runa::SimpleRingBuffer();
+    rb->setRingBufferSize(1, 4096);
 
     for (int i = 0; i < 4096; ++i)
-        rb.write(0.5 + 0.4 * std::sin(i * juce::MathConstants<double>::twoPi / 1024.0), 1);
+        rb->write(0.5 + 0.4 * std::sin(i * juce::MathConstants<double>::twoPi / 1024.0), 1);
 
-    p.getPlotter().setRingBuffer(&rb);
+    // the ring buffer fills its read buffer on an event, before the display hears it
+    p.getPlotter().setComplexDataUIBase(rb.get());
+    rb->getUpdater().sendDisplayValueMessage(0.0f, juce::sendNotificationSync, true);
     auto* m = n->getNodeWithId("m");
     m->getValueTree().setProperty(PropertyIds::NodeColour, static_cast<juce::int64>(0xff90ffb1), nullptr);
     p.timerCallback();
@@ -169,7 +171,7 @@ TEST_F(ModulationSourceComponentTest, PlotterDrawsTheRingBufferOverTheStrip)
     EXPECT_GT(countOpaquePixels(img, {2, 50, 252, 6}), 1000);
     EXPECT_NE(img.getPixelAt(128, 56), img.getPixelAt(128, 3));
 
-    p.getPlotter().setRingBuffer(nullptr);
+    p.getPlotter().setComplexDataUIBase(nullptr);
 }
 
 TEST_F(ModulationSourceComponentTest, RightClickShowsTheTargetEditorAndDragsScrollTheViewport)
