@@ -11,6 +11,7 @@ ScriptingObjects::ScriptingMidiProcessor::ScriptingMidiProcessor(ProcessorWithSc
     addFunction("setAttribute", callSetAttribute);
     addFunction("restoreState", callRestoreState);
     addFunction("asMidiPlayer", callAsMidiPlayer);
+    addModuleFunctions(true, false);
 }
 
 ScriptingObjects::ScriptingMidiProcessor::~ScriptingMidiProcessor() = default;

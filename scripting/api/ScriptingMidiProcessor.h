@@ -10,8 +10,8 @@ class MidiProcessor;
 /** The script handle of a MIDI processor.
 
     Debugger name: the module's current ID, "Invalid" once it is gone.
-    Constants: see ModuleHandleFrame. Script calls: setAttribute, restoreState
-    and asMidiPlayer.
+    Constants: see ModuleHandleFrame. Script calls: setAttribute, restoreState,
+    asMidiPlayer and the shared ones (ModuleHandleFrame::addModuleFunctions).
 */
 class ScriptingObjects::ScriptingMidiProcessor : public ModuleHandleFrame
 {

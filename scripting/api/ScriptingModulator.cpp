@@ -12,6 +12,7 @@ ScriptingObjects::ScriptingModulator::ScriptingModulator(ProcessorWithScriptingC
     addFunction("setAttribute", callSetAttribute);
     addFunction("restoreState", callRestoreState);
     addFunction("addModulator", callAddModulator);
+    addModuleFunctions(true, true);
 }
 
 ScriptingObjects::ScriptingModulator::~ScriptingModulator() = default;

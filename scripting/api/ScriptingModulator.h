@@ -10,8 +10,8 @@ class Modulator;
 /** The script handle of a modulator or a modulator chain.
 
     Debugger name: the module's current ID, "Invalid" once it is gone.
-    Constants: see ModuleHandleFrame. Script calls: setAttribute, restoreState
-    and addModulator.
+    Constants: see ModuleHandleFrame. Script calls: setAttribute, restoreState,
+    addModulator and the shared ones (ModuleHandleFrame::addModuleFunctions).
 */
 class ScriptingObjects::ScriptingModulator : public ModuleHandleFrame
 {

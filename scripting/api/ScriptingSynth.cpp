@@ -15,6 +15,7 @@ ScriptingObjects::ScriptingSynth::ScriptingSynth(ProcessorWithScriptingContent* 
     addFunction("restoreState", callRestoreState);
     addFunction("addModulator", callAddModulator);
     addFunction("getChildSynthByIndex", callGetChildSynthByIndex);
+    addModuleFunctions(false, true);
 }
 
 ScriptingObjects::ScriptingSynth::~ScriptingSynth() = default;

@@ -11,7 +11,8 @@ class ModulatorSynth;
 
     Debugger name: the module's current ID, "Invalid" once it is gone.
     Constants: see ModuleHandleFrame. Script calls: setAttribute, restoreState,
-    addModulator and getChildSynthByIndex.
+    addModulator, getChildSynthByIndex and the shared ones
+    (ModuleHandleFrame::addModuleFunctions).
 */
 class ScriptingObjects::ScriptingSynth : public ModuleHandleFrame
 {
