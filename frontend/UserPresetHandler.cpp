@@ -123,6 +123,39 @@ juce::Array<juce::File> findPresets(const juce::File& folder, bool recursive, Ma
     return list;
 }
 
+/** Earlier custom states listed array elements as "Item" children. A list
+    node (no properties, only "Item" children) below the top gets children of
+    its own type, which is how arrays are written now; lists of two or more
+    read the same either way, a list of one would read as an object. */
+juce::ValueTree withLegacyItemListsRenamed(const juce::ValueTree& v, bool isTop)
+{
+    static const juce::Identifier legacyItem("Item");
+
+    bool isLegacyList = !isTop && v.getNumChildren() > 0 && v.getNumProperties() == 0 && v.getType() != legacyItem;
+
+    for (const auto& c : v)
+        isLegacyList = isLegacyList && c.getType() == legacyItem;
+
+    juce::ValueTree copy(v.getType());
+    copy.copyPropertiesFrom(v, nullptr);
+
+    for (const auto& c : v)
+    {
+        auto child = withLegacyItemListsRenamed(c, false);
+
+        if (isLegacyList)
+        {
+            juce::ValueTree renamed(v.getType());
+            renamed.copyPropertiesAndChildrenFrom(child, nullptr);
+            child = renamed;
+        }
+
+        copy.appendChild(child, nullptr);
+    }
+
+    return copy;
+}
+
 } // namespace user_preset_handler_helpers
 
 //==============================================================================
@@ -875,7 +908,7 @@ juce::ValueTree MainController::UserPresetHandler::CustomStateManager::exportAsV
 
 void MainController::UserPresetHandler::CustomStateManager::restoreFromValueTree(const juce::ValueTree& v)
 {
-    const auto state = varFromValueTree(v);
+    const auto state = varFromValueTree(user_preset_handler_helpers::withLegacyItemListsRenamed(v, true));
 
     if (state.getDynamicObject() == nullptr && !state.isArray())
         return;

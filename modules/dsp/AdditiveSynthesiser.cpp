@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <juce_core/juce_core.h>
+
 namespace runa
 {
 namespace ScriptingDsp

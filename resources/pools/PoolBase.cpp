@@ -637,8 +637,14 @@ juce::var PoolBase::DataProvider::getMetadataForReference(const PoolReference& r
         return {};
 
     auto object = varFromValueTree(item);
-    object.getDynamicObject()->removeProperty(poolItemRefId);
-    object.getDynamicObject()->removeProperty(poolHashCodeId);
+
+    // an item without properties of its own may read as an array
+    if (auto* o = object.getDynamicObject())
+    {
+        o->removeProperty(poolItemRefId);
+        o->removeProperty(poolHashCodeId);
+    }
+
     return object;
 }
 

@@ -76,6 +76,7 @@ ScriptingObjects::ScriptingEffect::ScriptingEffect(ProcessorWithScriptingContent
     addFunction("getNumAttributes", callGetNumAttributes);
     addFunction("getModulatorChain", callGetModulatorChain);
     addFunction("addModulator", callAddModulator);
+    addModuleFunctions(true, true);
 }
 
 ScriptingObjects::ScriptingEffect::~ScriptingEffect() = default;

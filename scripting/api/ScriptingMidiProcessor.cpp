@@ -21,6 +21,7 @@ ScriptingObjects::ScriptingMidiProcessor::ScriptingMidiProcessor(ProcessorWithSc
     addFunction("getAttributeId", callGetAttributeId);
     addFunction("getAttributeIndex", callGetAttributeIndex);
     addFunction("asMidiPlayer", callAsMidiPlayer);
+    addModuleFunctions(true, false);
 }
 
 ScriptingObjects::ScriptingMidiProcessor::~ScriptingMidiProcessor() = default;

@@ -14,6 +14,7 @@ class MidiProcessor;
     are its interface components. Element writes set the attribute of that
     index; element reads always give 1.0. A text key names an attribute by
     its ID.
+    The shared calls it lacks come from ModuleHandleFrame::addModuleFunctions.
 */
 class ScriptingObjects::ScriptingMidiProcessor : public ModuleHandleFrame, public AssignableObject
 {

@@ -66,6 +66,7 @@ ScriptingObjects::ScriptingModulator::ScriptingModulator(ProcessorWithScriptingC
     addFunction("asTableProcessor", Wrapper::asTableProcessor);
     addFunction("connectToGlobalModulator", Wrapper::connectToGlobalModulator);
     addFunction("getGlobalModulatorId", Wrapper::getGlobalModulatorId);
+    addModuleFunctions(true, true);
 }
 
 ScriptingObjects::ScriptingModulator::~ScriptingModulator() = default;

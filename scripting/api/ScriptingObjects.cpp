@@ -132,12 +132,15 @@ juce::String ScriptingObjects::ModuleHandleFrame::exportScriptControls() const
         return {};
 
     auto* sp = dynamic_cast<ProcessorWithScriptingContent*>(module.get());
-    auto* content = sp != nullptr ? sp->getScriptingContent() : nullptr;
 
-    if (content == nullptr)
+    if (sp == nullptr)
+    {
+        reportObjectError(this, "exportScriptControls can only be used on Script Processors");
         return {};
+    }
 
-    return base64FromValueTree(content->exportAsValueTree());
+    auto* content = sp->getScriptingContent();
+    return content != nullptr ? base64FromValueTree(content->exportAsValueTree()) : juce::String();
 }
 
 void ScriptingObjects::ModuleHandleFrame::restoreScriptControls(const juce::String& base64Controls)
@@ -146,11 +149,19 @@ void ScriptingObjects::ModuleHandleFrame::restoreScriptControls(const juce::Stri
         return;
 
     auto* sp = dynamic_cast<ProcessorWithScriptingContent*>(module.get());
-    auto* content = sp != nullptr ? sp->getScriptingContent() : nullptr;
+
+    if (sp == nullptr)
+    {
+        reportObjectError(this, "restoreScriptControls can only be used on Script Processors");
+        return;
+    }
+
+    auto* content = sp->getScriptingContent();
 
     if (content == nullptr)
         return;
 
+    // text that does not decode leaves the controls as they are
     const auto v = valueTreeFromBase64(base64Controls);
 
     if (v.isValid())
@@ -190,6 +201,35 @@ void ScriptingObjects::ModuleHandleFrame::restoreState(const juce::String& base6
 
     // text that does not decode leaves the module untouched
     restoreStateFromBase64(module.get(), base64State, false);
+}
+
+void ScriptingObjects::ModuleHandleFrame::addModuleFunctions(bool withScriptControls, bool withModulatorChain)
+{
+    const auto addMissing = [this](const char* name, auto f)
+    {
+        int index = 0, numArgs = 0;
+
+        if (!findFunction(name, index, numArgs))
+            addFunction(name, f);
+    };
+
+    addMissing("getId", callGetId);
+    addMissing("getAttribute", callGetAttribute);
+    addMissing("getAttributeId", callGetAttributeId);
+    addMissing("getAttributeIndex", callGetAttributeIndex);
+    addMissing("getNumAttributes", callGetNumAttributes);
+    addMissing("setBypassed", callSetBypassed);
+    addMissing("isBypassed", callIsBypassed);
+    addMissing("exportState", callExportState);
+
+    if (withScriptControls)
+    {
+        addMissing("exportScriptControls", callExportScriptControls);
+        addMissing("restoreScriptControls", callRestoreScriptControls);
+    }
+
+    if (withModulatorChain)
+        addMissing("getModulatorChain", callGetModulatorChain);
 }
 
 //==============================================================================
@@ -274,6 +314,10 @@ juce::var ScriptingObjects::ModuleHandleFrame::callGetModulatorChain(ApiClass* h
         return {};
 
     auto* chain = dynamic_cast<Modulator*>(f.childAt(static_cast<int>(chainIndex)));
+
+    if (chain == nullptr)
+        reportObjectError(&f, "Modulator Chain with index " + chainIndex.toString() + " does not exist");
+
     return juce::var(new ScriptingModulator(f.getScriptProcessor(), chain));
 }
 

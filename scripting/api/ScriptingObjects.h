@@ -111,6 +111,12 @@ protected:
         the call make it public. */
     virtual void restoreState(const juce::String& base64State);
 
+    /** Registers the calls every module handle shares that the handle has not
+        registered itself: getId, the attribute calls, the bypass calls and
+        exportState; the interface-control calls and getModulatorChain when
+        asked. */
+    void addModuleFunctions(bool withScriptControls, bool withModulatorChain);
+
     static juce::var callSetAttribute(ApiClass* handle, juce::var index, juce::var value);
     static juce::var callRestoreState(ApiClass* handle, juce::var base64State);
     static juce::var callGetId(ApiClass* handle);

@@ -48,6 +48,7 @@ ScriptingObjects::ScriptingSynth::ScriptingSynth(ProcessorWithScriptingContent* 
     addFunction("getModulatorChain", callGetModulatorChain);
     addFunction("asSampler", W::asSampler);
     addFunction("getRoutingMatrix", W::getRoutingMatrix);
+    addModuleFunctions(false, true);
 }
 
 ScriptingObjects::ScriptingSynth::~ScriptingSynth() = default;

@@ -11,6 +11,7 @@ class ModulatorSynth;
 
     Debugger name: the module's current ID, "Invalid" once it is gone.
     Constants: see ModuleHandleFrame.
+    The shared calls it lacks come from ModuleHandleFrame::addModuleFunctions.
 */
 class ScriptingObjects::ScriptingSynth : public ModuleHandleFrame
 {

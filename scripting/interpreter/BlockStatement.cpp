@@ -582,7 +582,7 @@ RootObject::StatementResult RootObject::RegisterVarStatement::execute(const Eval
         const auto v = block_statement_helpers::evaluateInitialiser(initialiser, scope);
 
         if (registerNamespace != nullptr)
-            registerNamespace->storeRegister(name, v);
+            registerNamespace->registers.add(name, v);
     }
     catch (const juce::String& message)
     {

@@ -33,7 +33,7 @@ static Ptr makeConstantRow(Root::JavascriptNamespace& ns, int index)
 
 static Ptr makeRegisterRow(Root::JavascriptNamespace& ns, int index)
 {
-    const auto name = ns.registerNames[index];
+    const auto name = ns.registers.nameAt(index);
     juce::WeakReference<Root::JavascriptNamespace> owner(&ns);
 
     return std::make_shared<LambdaValueInformation>(
@@ -41,10 +41,10 @@ static Ptr makeRegisterRow(Root::JavascriptNamespace& ns, int index)
         {
             auto* n = owner.get();
 
-            if (n == nullptr || !juce::isPositiveAndBelow(index, Root::JavascriptNamespace::NumRegisters))
+            if (n == nullptr || !juce::isPositiveAndBelow(index, RegisterStore::numSlots))
                 return {};
 
-            return n->registerValues[index];
+            return n->registers.valueAt(index);
         },
         name, juce::Identifier(), DebugInformation::Register, ns.registerLocations[index],
         ns.comments[name].toString());
@@ -83,7 +83,7 @@ InterpreterDebugRows::Rows InterpreterDebugRows::createRootRows(Root& root)
     for (int i = 0; i < data.constObjects.size(); ++i)
         rows.add(makeConstantRow(data, i));
 
-    for (int i = 0; i < data.getNumUsedRegisters(); ++i)
+    for (int i = 0; i < data.registers.countUsed(); ++i)
         rows.add(makeRegisterRow(data, i));
 
     for (auto* apiClass : data.apiClasses)
@@ -119,14 +119,14 @@ InterpreterDebugRows::Rows InterpreterDebugRows::createRootRows(Root& root)
 
 int InterpreterDebugRows::namespaceChildCount(const Root::JavascriptNamespace& ns)
 {
-    return ns.getNumUsedRegisters() + ns.inlineFunctions.size() + ns.constObjects.size();
+    return ns.registers.countUsed() + ns.inlineFunctions.size() + ns.constObjects.size();
 }
 
 DebugInformationBase::Ptr InterpreterDebugRows::namespaceChildAt(Root::JavascriptNamespace& ns, int index)
 {
     using namespace interpreter_debug_rows_helpers;
 
-    const int numRegisters = ns.getNumUsedRegisters();
+    const int numRegisters = ns.registers.countUsed();
 
     if (juce::isPositiveAndBelow(index, numRegisters))
         return makeRegisterRow(ns, index);

@@ -15,9 +15,6 @@ RootObject::JavascriptNamespace::JavascriptNamespace(const juce::Identifier& nam
 
 RootObject::JavascriptNamespace::~JavascriptNamespace()
 {
-    for (auto& value : registerValues)
-        VarGraph::release(value);
-
     VarGraph::clear(constObjects);
     masterReference.clear();
 }
@@ -31,58 +28,6 @@ std::shared_ptr<DebugInformationBase> RootObject::JavascriptNamespace::debugChil
 {
     // The rows hold the namespace weakly and only read it.
     return InterpreterDebugRows::namespaceChildAt(const_cast<JavascriptNamespace&>(*this), index);
-}
-
-int RootObject::JavascriptNamespace::findRegister(const juce::Identifier& name) const noexcept
-{
-    for (int i = 0; i < NumRegisters; ++i)
-    {
-        if (registerNames[i].isNull())
-            break;
-
-        if (registerNames[i] == name)
-            return i;
-    }
-
-    return -1;
-}
-
-int RootObject::JavascriptNamespace::getNumUsedRegisters() const noexcept
-{
-    for (int i = 0; i < NumRegisters; ++i)
-        if (registerNames[i].isNull())
-            return i;
-
-    return NumRegisters;
-}
-
-juce::var* RootObject::JavascriptNamespace::getRegisterSlot(int index) noexcept
-{
-    if (juce::isPositiveAndBelow(index, NumRegisters))
-        return registerValues + index;
-
-    return &spareRegisterValue;
-}
-
-bool RootObject::JavascriptNamespace::storeRegister(const juce::Identifier& name, const juce::var& value)
-{
-    for (int i = 0; i < NumRegisters; ++i)
-    {
-        if (registerNames[i] == name)
-        {
-            registerValues[i] = value;
-            return true;
-        }
-
-        if (registerNames[i].isNull())
-        {
-            registerNames[i] = name;
-            registerValues[i] = value;
-            return true;
-        }
-    }
-
-    return false;
 }
 
 RootObject::InlineFunction::Object*
@@ -156,7 +101,7 @@ RootObject::RunaSpecialData::findStorageKind(const juce::Identifier& name) const
     if (constObjects.contains(name))
         return ConstVariables;
 
-    if (findRegister(name) != -1)
+    if (registers.indexOf(name) != -1)
         return Register;
 
     if (globals != nullptr && globals->hasProperty(name))

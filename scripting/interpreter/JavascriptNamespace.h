@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scripting/interpreter/RegisterStore.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/objects/ApiClass.h"
 
@@ -12,8 +13,6 @@ struct RunaJavascriptEngine::RootObject::JavascriptNamespace : public juce::Refe
                                                                public DebugableObject
 {
     using Ptr = juce::ReferenceCountedObjectPtr<JavascriptNamespace>;
-
-    static constexpr int NumRegisters = 32;
 
     explicit JavascriptNamespace(const juce::Identifier& namespaceId);
     ~JavascriptNamespace() override;
@@ -28,19 +27,6 @@ struct RunaJavascriptEngine::RootObject::JavascriptNamespace : public juce::Refe
     int debugChildCount() const override;
     std::shared_ptr<DebugInformationBase> debugChildAt(int index) const override;
 
-    /** The first register slot of that name, or -1. */
-    int findRegister(const juce::Identifier& name) const noexcept;
-
-    /** Number of used register slots (the first empty name ends them). */
-    int getNumUsedRegisters() const noexcept;
-
-    /** The slot's value; the spare value for an index of 32 or more. */
-    juce::var* getRegisterSlot(int index) noexcept;
-
-    /** The slot of that name, else the first free slot (which takes the name);
-        false and nothing stored when all slots carry other names. */
-    bool storeRegister(const juce::Identifier& name, const juce::var& value);
-
     /** The first inline function of that name, or null. */
     InlineFunction::Object* findInlineFunction(const juce::Identifier& name) const;
 
@@ -48,9 +34,7 @@ struct RunaJavascriptEngine::RootObject::JavascriptNamespace : public juce::Refe
     juce::ReferenceCountedArray<InlineFunction::Object> inlineFunctions;
     juce::NamedValueSet constObjects;
 
-    juce::var registerValues[NumRegisters];
-    juce::Identifier registerNames[NumRegisters];
-    juce::var spareRegisterValue;
+    RegisterStore registers;
 
     juce::NamedValueSet comments;
     juce::Array<DebugLocation> registerLocations;

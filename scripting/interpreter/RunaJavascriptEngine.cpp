@@ -698,10 +698,10 @@ juce::var RunaJavascriptEngine::lookUpName(const juce::Identifier& name) const
     if (auto* ns = data.findNamespace(name))
         return juce::var(ns);
 
-    const int registerIndex = data.findRegister(name);
+    const int registerIndex = data.registers.indexOf(name);
 
-    if (registerIndex != -1 && isDefined(data.registerValues + registerIndex))
-        return data.registerValues[registerIndex];
+    if (registerIndex != -1 && isDefined(data.registers.valuePointer(registerIndex)))
+        return data.registers.valueAt(registerIndex);
 
     if (data.globals != nullptr)
         if (auto* v = data.globals->getProperties().getVarPointer(name); isDefined(v))

@@ -223,10 +223,8 @@ RootObject::RegisterName::RegisterName(const SourcePosition& position, Javascrip
 
     if (ns != nullptr)
     {
-        data = ns->getRegisterSlot(slotIndex);
-
-        if (juce::isPositiveAndBelow(slotIndex, JavascriptNamespace::NumRegisters))
-            name = ns->registerNames[slotIndex];
+        data = ns->registers.valuePointer(slotIndex);
+        name = ns->registers.nameAt(slotIndex);
     }
 }
 

@@ -806,15 +806,7 @@ void ScriptParser::readRegisterVar(JavascriptNamespace& ns, Tokenizer& t)
 
     auto name = parser_detail::toIdentifier(t.currentValue.toString());
 
-    for (int i = 0; i < JavascriptNamespace::NumRegisters; ++i)
-    {
-        if (ns.registerNames[i] == name || ns.registerNames[i].isNull())
-        {
-            ns.registerNames[i] = name;
-            ns.registerValues[i] = juce::var::undefined();
-            break;
-        }
-    }
+    ns.registers.add(name, juce::var::undefined());
 
     ns.registerLocations.add({t.location.externalFile, t.location.getCharIndex()});
 
@@ -823,7 +815,7 @@ void ScriptParser::readRegisterVar(JavascriptNamespace& ns, Tokenizer& t)
 
     t.lastComment = {};
 
-    if (ns.getNumUsedRegisters() != ns.registerLocations.size())
+    if (ns.registers.countUsed() != ns.registerLocations.size())
     {
         auto prefix = ns.id.isValid() ? ns.id.toString() + "." : juce::String();
         t.throwError(prefix + name.toString() + ": error at definition");
@@ -1741,7 +1733,7 @@ ScriptRoot::JavascriptNamespace* ScriptParser::findStorageNamespace(int kind, Ja
         switch (kind)
         {
         case 0:
-            return n->findRegister(name) != -1;
+            return n->registers.indexOf(name) != -1;
         case 1:
             return n->constObjects.contains(name);
         default:
@@ -1843,7 +1835,7 @@ ScriptRoot::ExpPtr ScriptParser::readName(JavascriptNamespace* ns)
 
     if (auto* holder = findStorageNamespace(0, w, id))
     {
-        auto index = holder->findRegister(id);
+        auto index = holder->registers.indexOf(id);
         expect(TokenTypes::identifier);
         return readSuffixes(std::make_unique<RegisterName>(pos, holder, index));
     }

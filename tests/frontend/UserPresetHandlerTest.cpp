@@ -300,6 +300,33 @@ TEST_F(UserPresetHandlerTest, CustomDataModelKeepsOneManagerAndRoundTripsTheList
     handler().removeListener(&l);
 }
 
+TEST_F(UserPresetHandlerTest, ACustomStateOfEarlierPresetsStillLoads)
+{
+    // as earlier versions wrote {volume: 0.5, label: "42", tone: {name: "warm"}, single: [7],
+    // steps: [1, {x: 2}, "three"]}: array elements as "Item" children
+    const auto stored = juce::ValueTree::fromXml(R"(<Preset>
+        <CustomJSON volume="0.5" label="42">
+          <tone name="warm"/>
+          <single><Item value="7"/></single>
+          <steps><Item value="1"/><Item x="2"/><Item value="three"/></steps>
+        </CustomJSON></Preset>)");
+    ASSERT_TRUE(stored.isValid());
+
+    handler().setUseCustomUserPresetModel(true, false);
+    RecordingPresetListener l;
+    handler().addListener(&l);
+
+    handler().restoreStateManager(stored, Handler::idCustomJSON);
+
+    ASSERT_EQ(l.customStates.size(), 1);
+    EXPECT_EQ(
+        juce::JSON::toString(l.customStates.getFirst(), true),
+        R"({"volume": 0.5, "label": 42, "tone": {"name": "warm"}, "single": [7], "steps": [1, {"x": 2}, "three"]})");
+
+    handler().setUseCustomUserPresetModel(false, false);
+    handler().removeListener(&l);
+}
+
 /** A slot that notes where it was destroyed. */
 class TrackedSlot : public Handler::CustomAutomationData
 {

@@ -180,19 +180,23 @@ TEST_F(ControlFlowTest, Declarations)
 TEST(RegisterTable, ThirtyThirdNameIsDroppedAndLateIndexesUseTheSpare)
 {
     RunaJavascriptEngine::RootObject::JavascriptNamespace ns("ns");
+    auto& store = ns.registers;
 
     for (int i = 0; i < 32; ++i)
-        EXPECT_TRUE(ns.storeRegister(juce::Identifier("r" + juce::String(i)), i));
+        store.add(juce::Identifier("r" + juce::String(i)), i);
 
-    EXPECT_FALSE(ns.storeRegister("r32", 32));
-    EXPECT_EQ(ns.findRegister("r32"), -1);
-    EXPECT_EQ(ns.findRegister("r5"), 5);
-    EXPECT_TRUE(ns.storeRegister("r5", 50));
-    EXPECT_EQ(static_cast<int>(*ns.getRegisterSlot(5)), 50);
+    EXPECT_EQ(store.countUsed(), 32);
+    store.add("r32", 32);
+    EXPECT_EQ(store.indexOf("r32"), -1);
+    EXPECT_EQ(store.indexOf("r5"), 5);
+    store.add("r5", 50);
+    EXPECT_EQ(static_cast<int>(store.valueAt(5)), 50);
+    EXPECT_EQ(store.countUsed(), 32);
 
-    *ns.getRegisterSlot(32) = 7;
-    EXPECT_EQ(ns.getRegisterSlot(32), ns.getRegisterSlot(40));
-    EXPECT_EQ(static_cast<int>(ns.spareRegisterValue), 7);
+    store.valueAt(32) = 7;
+    EXPECT_EQ(&store.valueAt(32), &store.valueAt(40));
+    EXPECT_EQ(static_cast<int>(store.valueAt(-1)), 7);
+    EXPECT_EQ(store.valuePointer(40), nullptr);
 }
 
 } // namespace

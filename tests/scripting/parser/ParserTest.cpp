@@ -620,7 +620,7 @@ TEST_F(ParserTrees, ThirtyTwoRegistersPerNamespace)
         code << "reg r" << i << ";\n";
 
     EXPECT_NO_THROW(program(code));
-    EXPECT_EQ(root->getSpecialData().getNumUsedRegisters(), 32);
+    EXPECT_EQ(root->getSpecialData().registers.countUsed(), 32);
 }
 
 } // namespace
