@@ -1,7 +1,5 @@
 #include "tests/plugin/PluginTestSupport.h"
 
-#include <atomic>
-
 namespace runa::plugintest
 {
 namespace
@@ -39,98 +37,111 @@ protected:
     void waitForMessages(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 };
 
-TEST_F(PluginInterface, TheInterfaceScriptMakesTheHostParameters)
+/** What a host shows of one engine setting. */
+struct SettingCase
+{
+    const char* name;
+    const char* label;
+    const char* atMin;
+    const char* atMax;
+    const char* atDefault;
+};
+
+const SettingCase settings[] = {
+    {"Input Gain", " dB", "-12.0", "12.0", "0.0"},
+    {"Blend", "", "0%", "100%", "50%"},
+    {"Bow", "", "Off", "On", "On"},
+    {"Bow Attack", " ms", "5.0", "1500.0", "220.0"},
+    {"Bow Sensitivity", "", "0%", "100%", "50%"},
+    {"Bow Sustain", "", "0%", "100%", "80%"},
+    {"Bow Body", "", "0%", "100%", "70%"},
+    {"Bow Rosin", "", "0%", "100%", "35%"},
+    {"Bow Vibrato", "", "0%", "100%", "35%"},
+    {"Bow Vibrato Rate", " Hz", "3.0", "9.0", "5.6"},
+    {"Violin", "", "Off", "On", "On"},
+    {"Violin Gate", " dB", "-72.0", "-24.0", "-50.0"},
+    {"Violin Dynamics", "", "0%", "100%", "50%"},
+    {"Violin Sustain", "", "0%", "100%", "85%"},
+    {"Violin Attack", " ms", "0.0", "600.0", "40.0"},
+    {"Violin Release", " ms", "40.0", "2500.0", "450.0"},
+    {"Violin Glide", " ms", "0.0", "400.0", "50.0"},
+    {"Violin Octave", "", "0.0", "2.0", "1.0"},
+    {"Violin Bend", "", "Off", "On", "On"},
+    {"Violin Vibrato", "", "0%", "100%", "0%"},
+    {"Dry", "", "0%", "100%", "0%"},
+    {"Room Mix", "", "0%", "100%", "30%"},
+    {"Room Decay", " s", "0.4", "8.0", "2.4"},
+    {"Room Size", "", "0%", "100%", "60%"},
+    {"Tone", " dB", "-6.0", "6.0", "0.0"},
+    {"Output Volume", " dB", "-24.0", "12.0", "0.0"},
+    {"Trim", " dB", "-24.0", "24.0", "0.0"},
+    {"Instrument", "", "0.0", "18.0", "0.0"},
+};
+
+TEST_F(PluginInterface, TheHostListsTheEngineSettings)
 {
     const auto parameters = host.getParameters();
-    ASSERT_GE(parameters.size(), 3u);
+    ASSERT_GE(parameters.size(), std::size(settings));
 
-    EXPECT_EQ(parameters[0].name, "Bow Pressure");
-    EXPECT_EQ(parameters[0].text, "0.5");
-    EXPECT_EQ(parameters[1].name, "Mute");
-    EXPECT_EQ(parameters[1].text, "Off");
-    EXPECT_EQ(parameters[2].name, "Model");
-    EXPECT_EQ(parameters[2].text, "Violin");
+    for (size_t i = 0; i < std::size(settings); ++i)
+    {
+        const auto& expected = settings[i];
+        const auto& p = parameters[i];
+        auto* parameter = host.getParameter(static_cast<int>(i));
 
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(parameters[static_cast<size_t>(i)].automatable) << i;
+        EXPECT_EQ(p.name, expected.name) << i;
+        EXPECT_EQ(p.label, expected.label) << expected.name;
+        EXPECT_EQ(parameter->getText(0.0f, 256), expected.atMin) << expected.name;
+        EXPECT_EQ(parameter->getText(1.0f, 256), expected.atMax) << expected.name;
+        EXPECT_EQ(p.text, expected.atDefault) << expected.name;
+        EXPECT_TRUE(p.automatable) << expected.name;
+
+        if (juce::String(expected.atMax) == "On")
+            EXPECT_EQ(p.numSteps, 2) << expected.name;
+    }
 }
 
 TEST_F(PluginInterface, AutomationFromTheAudioAndMessageThreadsReachesTheInterface)
 {
     ASSERT_TRUE(host.prepare(rate, block, error)) << error;
-    auto* bow = host.getParameter(0);
-    auto* mute = host.getParameter(1);
+    auto* gain = host.getParameter(0);
+    auto* bow = host.getParameter(2);
 
     auto audio = phraseOpening(rate, 1.0);
     PluginHost::RenderOptions options;
     options.blockSizes = {block};
-    options.beforeBlock = [bow](juce::int64 position, int)
+    options.beforeBlock = [gain](juce::int64 position, int)
     {
         if (position == 10 * block)
-            bow->setValue(0.8f);
+            gain->setValue(0.75f);
     };
-    options.messageActions.push_back({static_cast<juce::int64>(rate / 2), [mute] { mute->setValue(1.0f); }});
+    options.messageActions.push_back({static_cast<juce::int64>(rate / 2), [bow] { bow->setValue(0.0f); }});
     ASSERT_TRUE(host.render(audio, options, error)) << error;
 
     waitForMessages(200);
 
     const auto values = interfaceValues(host.saveState());
-    EXPECT_NEAR(values.at("Bow"), 0.8, 1.0e-6) << "the audio-thread change arrived later";
-    EXPECT_EQ(values.at("Mute"), 1.0);
-    EXPECT_NEAR(bow->getValue(), 0.8f, 1.0e-6f);
+    EXPECT_NEAR(values.at("in_gain"), 6.0, 1.0e-5) << "the audio-thread change arrived later";
+    EXPECT_EQ(values.at("bw_on"), 0.0);
+    EXPECT_NEAR(gain->getValue(), 0.75f, 1.0e-6f);
 
     const auto check = checkAudio(audio);
     EXPECT_TRUE(check.finite);
     EXPECT_LE(check.peak, outputBound);
 }
 
-/** Counts what the host hears of one parameter. */
-struct HostSideListener : public juce::AudioProcessorParameter::Listener
-{
-    void parameterValueChanged(int, float newValue) override
-    {
-        ++changes;
-        lastValue = newValue;
-    }
-    void parameterGestureChanged(int, bool) override {}
-
-    std::atomic<int> changes{0};
-    std::atomic<float> lastValue{-1.0f};
-};
-
-TEST_F(PluginInterface, AScriptChangeReachesTheHostOnce)
-{
-    ASSERT_TRUE(host.prepare(rate, block, error)) << error;
-    auto* mute = host.getParameter(1);
-    auto* model = host.getParameter(2);
-    const auto before = model->getValue();
-
-    HostSideListener heard;
-    model->addListener(&heard);
-
-    // the mute's callback steps the model and reports the change
-    mute->setValueNotifyingHost(1.0f);
-    waitForMessages(300);
-    model->removeListener(&heard);
-
-    EXPECT_EQ(heard.changes.load(), 1);
-    EXPECT_NE(heard.lastValue.load(), before);
-    EXPECT_EQ(model->getCurrentValueAsText(), "Viola") << "one step, not two";
-    EXPECT_EQ(interfaceValues(host.saveState()).at("Model"), 2.0);
-}
-
 TEST_F(PluginInterface, InterfaceDataRoundTripsWhileAudioRuns)
 {
     ASSERT_TRUE(host.prepare(rate, block, error)) << error;
-    host.getParameter(0)->setValueNotifyingHost(0.3f);
-    host.getParameter(2)->setValueNotifyingHost(1.0f);
+    host.getParameter(0)->setValueNotifyingHost(0.25f);
+    host.getParameter(27)->setValueNotifyingHost(1.0f);
     waitForMessages(100);
 
     const auto saved = host.saveState();
     const auto before = interfaceValues(saved);
-    ASSERT_EQ(before.size(), 3u) << "Bow, Mute and Model are saved";
-    EXPECT_NEAR(before.at("Bow"), 0.3, 1.0e-6);
-    EXPECT_EQ(before.at("Model"), 3.0);
+    ASSERT_EQ(before.size(), std::size(settings)) << "the settings, and only they, are saved";
+    EXPECT_NEAR(before.at("in_gain"), -6.0, 1.0e-5);
+    EXPECT_EQ(before.at("vn_inst"), 18.0);
 
     host.getParameter(0)->setValueNotifyingHost(0.9f);
     waitForMessages(100);
@@ -143,7 +154,7 @@ TEST_F(PluginInterface, InterfaceDataRoundTripsWhileAudioRuns)
     waitForMessages(100);
 
     EXPECT_EQ(interfaceValues(host.saveState()), before);
-    EXPECT_NEAR(host.getParameter(0)->getValue(), 0.3f, 1.0e-6f);
+    EXPECT_NEAR(host.getParameter(0)->getValue(), 0.25f, 1.0e-6f);
 }
 
 } // namespace

@@ -1,0 +1,301 @@
+// The product's interface scripts as the plug-in compiles them: their tables
+// against the engine's, the controls they make and what they send.
+
+#include "frontend/LockHelpers.h"
+#include "frontend/plugin/FrontendFactory.h"
+#include "frontend/plugin/FrontendProcessor.h"
+#include "modules/effects/EffectProcessorChain.h"
+#include "modules/midi/MidiProcessorChain.h"
+#include "modules/synth/ModulatorSynthChain.h"
+#include "product/engine/ParameterTable.h"
+#include "product/node/PackedParameter.h"
+#include "product/violin/InstrumentTable.h"
+#include "resources/files/FrontendHandler.h"
+#include "scripting/api/Content.h"
+#include "scripting/components/ScriptButton.h"
+#include "scripting/components/ScriptSlider.h"
+#include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/modules/JavascriptMidiProcessor.h"
+#include "weavenet/hardcoded/HardcodedMasterFX.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace runa
+{
+namespace
+{
+
+/** Points the user's application-data folder at a fresh folder. */
+struct FreshConfigHome
+{
+    FreshConfigHome()
+    {
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            previous = old;
+
+        setenv("XDG_CONFIG_HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
+        folder.getFile().createDirectory();
+    }
+
+    ~FreshConfigHome()
+    {
+        if (previous.isNotEmpty())
+            setenv("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+
+        folder.getFile().deleteRecursively();
+    }
+
+    juce::TemporaryFile folder;
+    juce::String previous;
+};
+
+class InterfaceScript : public ::testing::Test
+{
+protected:
+    void SetUp() override { start(); }
+
+    void TearDown() override { fp = nullptr; }
+
+    /** A new plug-in; its constructor compiles the embedded interface. */
+    void start()
+    {
+        fp = nullptr;
+        auto* p = createFrontendProcessor(nullptr, nullptr);
+        fp.reset(dynamic_cast<FrontendProcessor*>(p));
+
+        if (fp == nullptr)
+        {
+            delete p;
+            return;
+        }
+
+        auto* midi = fp->getMainSynthChain()->getMidiProcessorChain()->getHandler();
+        ui = midi->getNumProcessors() > 0 ? dynamic_cast<JavascriptMidiProcessor*>(midi->getProcessor(0)) : nullptr;
+        runLoop(50);
+    }
+
+    bool compiled() const { return ui != nullptr && ui->isCompiledOk(); }
+
+    juce::String error() const { return ui != nullptr ? ui->getLastResult().getErrorMessage() : "no interface"; }
+
+    juce::var eval(const juce::String& expression)
+    {
+        const LockHelpers::SafeLock sl(fp.get(), LockHelpers::Type::ScriptLock);
+        return ui->getScriptEngine()->evaluateExpression(expression);
+    }
+
+    juce::Result run(const juce::String& code)
+    {
+        const LockHelpers::SafeLock sl(fp.get(), LockHelpers::Type::ScriptLock);
+        return ui->getScriptEngine()->runCode(code);
+    }
+
+    ScriptingApi::Content::ScriptComponent* component(const juce::String& name) const
+    {
+        return ui->getScriptingContent()->getComponentWithName(juce::Identifier(name));
+    }
+
+    HardcodedMasterFX* engineEffect() const
+    {
+        auto* h = fp->getMainSynthChain()->getEffectChain()->getHandler();
+        return h->getNumProcessors() == 1 ? dynamic_cast<HardcodedMasterFX*>(h->getProcessor(0)) : nullptr;
+    }
+
+    juce::File presetsFile() const { return FrontendHandler::getAppDataDirectory().getChildFile("my_presets.json"); }
+
+    static void runLoop(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+    FreshConfigHome home;
+    std::unique_ptr<FrontendProcessor> fp;
+    JavascriptMidiProcessor* ui = nullptr;
+};
+
+TEST_F(InterfaceScript, TablesMatchTheEngine)
+{
+    ASSERT_TRUE(compiled()) << error();
+    using quarnorvel::ParameterTable;
+
+    ASSERT_EQ(static_cast<int>(eval("QO_SETTINGS.length")), ParameterTable::numParameters);
+
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+    {
+        const auto& row = ParameterTable::rows[i];
+        const auto s = "QO_SETTINGS[" + juce::String(i) + "].";
+        EXPECT_EQ(eval(s + "id").toString(), row.name) << i;
+        EXPECT_DOUBLE_EQ(static_cast<double>(eval(s + "min")), row.min) << row.name;
+        EXPECT_DOUBLE_EQ(static_cast<double>(eval(s + "max")), row.max) << row.name;
+        EXPECT_DOUBLE_EQ(static_cast<double>(eval(s.dropLastCharacters(1) + "[\"default\"]")), row.defaultValue)
+            << row.name;
+        EXPECT_EQ(static_cast<int>(eval(s + "mode")), row.mode) << row.name;
+    }
+
+    ASSERT_EQ(static_cast<int>(eval("QO_INSTRUMENTS.length")), quarnorvel::InstrumentTable::numInstruments);
+
+    for (int i = 0; i < quarnorvel::InstrumentTable::numInstruments; ++i)
+        EXPECT_EQ(eval("QO_INSTRUMENTS[" + juce::String(i) + "].stem").toString(),
+                  quarnorvel::InstrumentTable::stems[i]);
+
+    const char* const slots[] = {"in_db",  "out_db", "note",   "conf",  "dyn", "swell", "bank",
+                                 "bow_db", "vn_db",  "voices", "cents", "lo",  "hi",    "inst"};
+    ASSERT_EQ(static_cast<int>(eval("QO_DISPLAY.length")), 14);
+
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(eval("QO_DISPLAY[" + juce::String(i) + "]").toString(), slots[i]);
+
+    EXPECT_EQ(eval("QO_BANK_STATES.join(\"|\")").toString(), "NOT FOUND|LOADING|READY|ERROR");
+}
+
+TEST_F(InterfaceScript, EachSettingIsOneHostParameterControl)
+{
+    ASSERT_TRUE(compiled()) << error();
+    using quarnorvel::ParameterTable;
+
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+    {
+        const auto& row = ParameterTable::rows[i];
+        auto* c = component(row.name);
+        ASSERT_NE(c, nullptr) << row.name;
+        const auto property = [c](const char* id) { return c->getScriptObjectProperty(juce::Identifier(id)); };
+
+        EXPECT_TRUE(static_cast<bool>(property("isPluginParameter"))) << row.name;
+        EXPECT_TRUE(property("pluginParameterName").toString().isNotEmpty()) << row.name;
+        EXPECT_NEAR(static_cast<double>(c->getValue()), row.defaultValue, 1.0e-6) << row.name;
+
+        const bool isSwitch = row.mode == ParameterTable::Integer && row.min == 0.0 && row.max == 1.0;
+
+        if (isSwitch)
+        {
+            EXPECT_NE(dynamic_cast<ScriptingApi::Content::ScriptButton*>(c), nullptr) << row.name;
+            continue;
+        }
+
+        ASSERT_NE(dynamic_cast<ScriptingApi::Content::ScriptSlider*>(c), nullptr) << row.name;
+        EXPECT_DOUBLE_EQ(static_cast<double>(property("min")), row.min) << row.name;
+        EXPECT_DOUBLE_EQ(static_cast<double>(property("max")), row.max) << row.name;
+        EXPECT_NEAR(static_cast<double>(property("defaultValue")), row.defaultValue, 1.0e-6) << row.name;
+
+        if (row.mode == ParameterTable::Integer)
+            EXPECT_DOUBLE_EQ(static_cast<double>(property("stepSize")), 1.0) << row.name;
+
+        if (row.mode == ParameterTable::Exponential)
+            EXPECT_NEAR(static_cast<double>(property("middlePosition")), std::sqrt(row.min * row.max), 1.0e-9)
+                << row.name;
+    }
+
+    EXPECT_EQ(component("in_gain")->getScriptObjectProperty("suffix").toString(), " dB");
+}
+
+TEST_F(InterfaceScript, TheEngineDecodesTheValueEachControlShows)
+{
+    ASSERT_TRUE(compiled()) << error();
+    auto* fx = engineEffect();
+    ASSERT_NE(fx, nullptr);
+    using quarnorvel::ParameterTable;
+
+    // positions along each range: ends, default and an inner point
+    const double positions[] = {0.0, 1.0, -1.0, 0.37};
+
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+    {
+        const auto& row = ParameterTable::rows[i];
+
+        for (const auto t : positions)
+        {
+            double shown = t < 0.0 ? row.defaultValue : row.min + t * (row.max - row.min);
+
+            if (row.mode == ParameterTable::Integer)
+                shown = std::round(shown);
+
+            const auto name = juce::String(row.name);
+            ASSERT_TRUE(run("QO_CONTROLS[" + juce::String(i) + "].setValue(" + juce::String(shown, 6) +
+                            "); QO_CONTROLS[" + juce::String(i) + "].changed();")
+                            .wasOk());
+
+            // the callback runs on the script side: wait for what it sends
+            int index = -1;
+            double value = 0.0;
+
+            for (int wait = 0; wait < 200; ++wait)
+            {
+                runLoop(5);
+
+                if (project::PackedParameter::decode(fx->getAttribute(0), index, value) && index == i &&
+                    std::abs(value - shown) <= (row.max - row.min) / 16383.0 + 1.0e-9)
+                    break;
+            }
+
+            EXPECT_EQ(index, i) << name;
+            EXPECT_NEAR(value, shown, (row.max - row.min) / 16383.0 + 1.0e-9) << name << " at " << shown;
+        }
+    }
+}
+
+TEST_F(InterfaceScript, PresetsSurviveABrokenFileAndAReopen)
+{
+    ASSERT_TRUE(compiled()) << error();
+    presetsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE(presetsFile().replaceWithText("{\"not\": \"a list\"}"));
+    start();
+    ASSERT_TRUE(compiled()) << error();
+    EXPECT_EQ(static_cast<int>(eval("qoUserPresets.length")), 0);
+
+    const auto saved = run("QO_CONTROLS[QO_INDEX.room_mix].setValue(0.77); QO_CONTROLS[QO_INDEX.room_mix].changed();"
+                           "qoSavePreset(\"Mine\");");
+    ASSERT_TRUE(saved.wasOk()) << saved.getErrorMessage();
+    runLoop(20);
+
+    const auto backup = presetsFile().getParentDirectory().getChildFile("my_presets.broken.json");
+    EXPECT_EQ(backup.loadFileAsString(), "{\"not\": \"a list\"}") << "the unreadable file is kept";
+
+    start();
+    ASSERT_TRUE(compiled()) << error();
+    ASSERT_EQ(static_cast<int>(eval("qoUserPresets.length")), 1);
+    EXPECT_EQ(eval("qoUserPresets[0].name").toString(), "Mine");
+
+    const int mine = static_cast<int>(eval("qoFindPreset(\"Mine\")"));
+    ASSERT_GE(mine, 0);
+    ASSERT_TRUE(run("qoLoadPreset(" + juce::String(mine) + ");").wasOk());
+    EXPECT_NEAR(static_cast<double>(component("room_mix")->getValue()), 0.77, 1.0e-6);
+
+    // a built-in name is refused, deleting writes the list without it
+    EXPECT_TRUE(eval("qoSavePreset(\"Init\")").toString().contains("built-in"));
+    ASSERT_TRUE(run("qoDeletePreset();").wasOk());
+    EXPECT_EQ(juce::JSON::parse(presetsFile()).size(), 0);
+}
+
+/** Counts what the host hears of one parameter. */
+struct HeardChanges : public juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged(int, float) override { ++changes; }
+    void parameterGestureChanged(int, bool) override {}
+
+    int changes = 0;
+};
+
+TEST_F(InterfaceScript, APresetLoadReachesTheHostOncePerChangedSetting)
+{
+    ASSERT_TRUE(compiled()) << error();
+    const auto attack = quarnorvel::ParameterTable::indexOf("bw_attack");
+    auto* parameter = fp->getParameters()[attack];
+    ASSERT_NE(parameter, nullptr);
+
+    HeardChanges heard;
+    parameter->addListener(&heard);
+    ASSERT_TRUE(run("qoLoadPreset(qoFindPreset(\"Chamber Violin\"));").wasOk());
+    runLoop(300);
+    parameter->removeListener(&heard);
+
+    EXPECT_EQ(heard.changes, 1);
+    EXPECT_EQ(parameter->getCurrentValueAsText(), "180.0");
+    EXPECT_NEAR(static_cast<double>(component("bw_attack")->getValue()), 180.0, 1.0e-6);
+}
+
+} // namespace
+} // namespace runa
