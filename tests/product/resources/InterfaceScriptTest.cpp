@@ -7,8 +7,10 @@
 #include "modules/effects/EffectProcessorChain.h"
 #include "modules/midi/MidiProcessorChain.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "product/engine/Engine.h"
 #include "product/engine/ParameterTable.h"
 #include "product/node/PackedParameter.h"
+#include "product/node/QuarnOrvel.h"
 #include "product/violin/InstrumentTable.h"
 #include "resources/files/FrontendHandler.h"
 #include "scripting/api/Content.h"
@@ -54,6 +56,17 @@ struct FreshConfigHome
 
     juce::TemporaryFile folder;
     juce::String previous;
+};
+
+/** Reaches the protected node of the hardcoded engine module. */
+struct EngineNodeAccess : public HardcodedSwappableEffect
+{
+    static const quarnorvel::Engine* engineOf(HardcodedSwappableEffect& e)
+    {
+        auto* opaque = (e.*(&EngineNodeAccess::opaqueNode)).get();
+        return opaque != nullptr ? &static_cast<project::quarn_orvel<1>*>(opaque->getObjectPtr())->getEngine()
+                                 : nullptr;
+    }
 };
 
 class InterfaceScript : public ::testing::Test
@@ -192,6 +205,22 @@ TEST_F(InterfaceScript, EachSettingIsOneHostParameterControl)
     EXPECT_EQ(component("in_gain")->getScriptObjectProperty("suffix").toString(), " dB");
 }
 
+TEST_F(InterfaceScript, AFreshInstanceRunsTheEngineOnTheTableDefaults)
+{
+    ASSERT_TRUE(compiled()) << error();
+    auto* fx = engineEffect();
+    ASSERT_NE(fx, nullptr);
+    const auto* engine = EngineNodeAccess::engineOf(*fx);
+    ASSERT_NE(engine, nullptr);
+    using quarnorvel::ParameterTable;
+
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+    {
+        const auto& row = ParameterTable::rows[i];
+        EXPECT_NEAR(engine->getParameter(i), row.defaultValue, (row.max - row.min) / 16383.0) << row.name;
+    }
+}
+
 TEST_F(InterfaceScript, TheEngineDecodesTheValueEachControlShows)
 {
     ASSERT_TRUE(compiled()) << error();
@@ -295,6 +324,37 @@ TEST_F(InterfaceScript, APresetLoadReachesTheHostOncePerChangedSetting)
     EXPECT_EQ(heard.changes, 1);
     EXPECT_EQ(parameter->getCurrentValueAsText(), "180.0");
     EXPECT_NEAR(static_cast<double>(component("bw_attack")->getValue()), 180.0, 1.0e-6);
+}
+
+TEST_F(InterfaceScript, EachWindowSizeOfTheMenuSizesTheEditor)
+{
+    ASSERT_TRUE(compiled()) << error();
+
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(fp->createEditor());
+    ASSERT_NE(editor, nullptr);
+
+    struct Size
+    {
+        int width;
+        int height;
+    };
+
+    // 75, 85, 100, 115, 130 and 150 %; the editor scales in single precision (760 x 1.3f = 987.99)
+    const Size sizes[] = {{960, 570}, {1088, 646}, {1280, 760}, {1472, 874}, {1664, 987}, {1920, 1140}};
+
+    for (int i = 0; i < 6; ++i)
+    {
+        ASSERT_TRUE(run("qoSetZoom(" + juce::String(i) + ");").wasOk());
+        runLoop(100);
+        EXPECT_EQ(editor->getWidth(), sizes[i].width) << i;
+        EXPECT_EQ(editor->getHeight(), sizes[i].height) << i;
+    }
+
+    ASSERT_TRUE(run("qoSetZoom(2);").wasOk());
+    runLoop(50);
 }
 
 } // namespace
