@@ -357,5 +357,46 @@ TEST_F(InterfaceScript, EachWindowSizeOfTheMenuSizesTheEditor)
     runLoop(50);
 }
 
+TEST_F(InterfaceScript, TheDisplayFollowsThePlayingAndFallsBackInSilence)
+{
+    ASSERT_TRUE(compiled()) << error();
+    fp->prepareToPlay(48000.0, 512);
+
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+
+    // a plucked 196 Hz string, then silence, each block with a pause for the timer
+    const auto play = [&](int blocks, bool sound)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto x = sound ? static_cast<float>(0.4 * std::sin(phase) + 0.1 * std::sin(2.0 * phase)) : 0.0f;
+                phase += 2.0 * juce::MathConstants<double>::pi * 196.0 / 48000.0;
+                buffer.setSample(0, i, x);
+                buffer.setSample(1, i, x);
+            }
+
+            fp->processBlock(buffer, midi);
+            runLoop(5);
+        }
+    };
+
+    const auto shown = [this](const char* what) { return static_cast<double>(eval(what)); };
+
+    EXPECT_LE(shown("InMeter.getValue()"), -99.0) << "silence before the first block";
+
+    play(120, true);
+    const auto inWhilePlaying = shown("InMeter.getValue()");
+    EXPECT_GT(inWhilePlaying, -40.0);
+    EXPECT_GT(shown("OutMeter.getValue()"), -60.0);
+    EXPECT_NE(eval("Confidence.get(\"text\")").toString(), "") << "the confidence shows";
+
+    play(200, false);
+    EXPECT_LT(shown("InMeter.getValue()"), inWhilePlaying - 20.0) << "the meter falls back";
+}
+
 } // namespace
 } // namespace runa
