@@ -97,7 +97,9 @@ TEST_F(PluginInterface, TheHostListsTheEngineSettings)
         EXPECT_TRUE(p.automatable) << expected.name;
 
         if (juce::String(expected.atMax) == "On")
+        {
             EXPECT_EQ(p.numSteps, 2) << expected.name;
+        }
     }
 }
 

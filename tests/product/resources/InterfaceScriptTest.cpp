@@ -18,6 +18,7 @@
 #include "scripting/components/ScriptSlider.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
+#include "tests/ScopedConfigHome.h"
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
 
 #include <gtest/gtest.h>
@@ -31,32 +32,6 @@ namespace runa
 {
 namespace
 {
-
-/** Points the user's application-data folder at a fresh folder. */
-struct FreshConfigHome
-{
-    FreshConfigHome()
-    {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            previous = old;
-
-        setenv("XDG_CONFIG_HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-        folder.getFile().createDirectory();
-    }
-
-    ~FreshConfigHome()
-    {
-        if (previous.isNotEmpty())
-            setenv("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-
-        folder.getFile().deleteRecursively();
-    }
-
-    juce::TemporaryFile folder;
-    juce::String previous;
-};
 
 /** Reaches the protected node of the hardcoded engine module. */
 struct EngineNodeAccess : public HardcodedSwappableEffect
@@ -125,7 +100,7 @@ protected:
 
     static void runLoop(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
-    FreshConfigHome home;
+    test::ScopedConfigHome home;
     std::unique_ptr<FrontendProcessor> fp;
     JavascriptMidiProcessor* ui = nullptr;
 };
@@ -195,11 +170,15 @@ TEST_F(InterfaceScript, EachSettingIsOneHostParameterControl)
         EXPECT_NEAR(static_cast<double>(property("defaultValue")), row.defaultValue, 1.0e-6) << row.name;
 
         if (row.mode == ParameterTable::Integer)
+        {
             EXPECT_DOUBLE_EQ(static_cast<double>(property("stepSize")), 1.0) << row.name;
+        }
 
         if (row.mode == ParameterTable::Exponential)
+        {
             EXPECT_NEAR(static_cast<double>(property("middlePosition")), std::sqrt(row.min * row.max), 1.0e-9)
                 << row.name;
+        }
     }
 
     EXPECT_EQ(component("in_gain")->getScriptObjectProperty("suffix").toString(), " dB");
