@@ -1,5 +1,8 @@
 #include "tests/plugin/PluginTestSupport.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 namespace runa::plugintest
 {
 namespace
@@ -157,6 +160,101 @@ TEST_F(PluginInterface, InterfaceDataRoundTripsWhileAudioRuns)
 
     EXPECT_EQ(interfaceValues(host.saveState()), before);
     EXPECT_NEAR(host.getParameter(0)->getValue(), 0.25f, 1.0e-6f);
+}
+
+/** A mouse on the X display: moves and presses as a user's would. */
+class FakePointer
+{
+public:
+    explicit FakePointer(juce::Component& window)
+    {
+        display = XOpenDisplay(nullptr);
+
+        if (display == nullptr || window.getPeer() == nullptr)
+            return;
+
+        const auto handle =
+            static_cast<Window>(reinterpret_cast<juce::pointer_sized_uint>(window.getPeer()->getNativeHandle()));
+        Window child = 0;
+        XTranslateCoordinates(display, handle, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+        ready = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor) != 0;
+    }
+
+    ~FakePointer()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+
+    bool isReady() const { return ready; }
+
+    /** Presses at one point of the window, moves to another in steps and releases. */
+    void drag(juce::Point<int> from, juce::Point<int> to)
+    {
+        moveTo(from);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XFlush(display);
+        PluginHost::runMessageLoop(50);
+
+        for (int step = 1; step <= 10; ++step)
+            moveTo(from + (to - from) * step / 10);
+
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+        PluginHost::runMessageLoop(100);
+    }
+
+private:
+    void moveTo(juce::Point<int> p)
+    {
+        XTestFakeMotionEvent(display, -1, originX + p.x, originY + p.y, CurrentTime);
+        XFlush(display);
+        PluginHost::runMessageLoop(20);
+    }
+
+    Display* display = nullptr;
+    int originX = 0, originY = 0;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    bool ready = false;
+};
+
+TEST_F(PluginInterface, AutomationMovesTheDrawnKnobAndADragMovesTheHostParameter)
+{
+    if (!PluginHost::hasDisplay())
+        GTEST_SKIP() << "no X display";
+
+    ASSERT_TRUE(host.prepare(rate, block, error)) << error;
+    ASSERT_TRUE(host.openEditor(error)) << error;
+    PluginHost::runMessageLoop(500);
+
+    // the input gain knob: 72 x 72 at (44, 150) of the 1280 x 760 editor
+    const juce::Rectangle<int> knob(44, 150, 72, 72);
+    auto* gain = host.getParameter(0);
+
+    juce::Image before, after;
+    ASSERT_TRUE(host.captureEditor(before, error)) << error;
+    gain->setValueNotifyingHost(1.0f);
+    PluginHost::runMessageLoop(300);
+    ASSERT_TRUE(host.captureEditor(after, error)) << error;
+
+    int changed = 0;
+
+    for (int y = knob.getY(); y < knob.getBottom(); ++y)
+        for (int x = knob.getX(); x < knob.getRight(); ++x)
+            changed += before.getPixelAt(x, y) != after.getPixelAt(x, y) ? 1 : 0;
+
+    EXPECT_GT(changed, 50) << "the knob shows the automated value";
+
+    gain->setValueNotifyingHost(0.5f);
+    PluginHost::runMessageLoop(200);
+
+    FakePointer pointer(*host.getEditor()->getTopLevelComponent());
+    ASSERT_TRUE(pointer.isReady());
+    pointer.drag(knob.getCentre(), knob.getCentre() - juce::Point<int>(0, 60));
+    PluginHost::runMessageLoop(300);
+
+    EXPECT_GT(gain->getValue(), 0.55f) << "dragging up raised the input gain";
+    host.closeEditor();
 }
 
 } // namespace
