@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace runa::plugintest
 {
@@ -204,7 +205,34 @@ public:
         PluginHost::runMessageLoop(100);
     }
 
+    void click(juce::Point<int> at)
+    {
+        moveTo(at);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+        PluginHost::runMessageLoop(200);
+    }
+
+    /** Types lower-case letters and ends with the return key. */
+    void type(const char* text)
+    {
+        for (const char* c = text; *c != 0; ++c)
+            press(XKeysymToKeycode(display, static_cast<KeySym>(*c)));
+
+        press(XKeysymToKeycode(display, XK_Return));
+        PluginHost::runMessageLoop(200);
+    }
+
 private:
+    void press(unsigned int code)
+    {
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XFlush(display);
+        PluginHost::runMessageLoop(20);
+    }
+
     void moveTo(juce::Point<int> p)
     {
         XTestFakeMotionEvent(display, -1, originX + p.x, originY + p.y, CurrentTime);
@@ -255,6 +283,57 @@ TEST_F(PluginInterface, AutomationMovesTheDrawnKnobAndADragMovesTheHostParameter
 
     EXPECT_GT(gain->getValue(), 0.55f) << "dragging up raised the input gain";
     host.closeEditor();
+}
+
+TEST_F(PluginInterface, APresetSavedUnderATypedNameLoadsBackAndOutlivesThePlugin)
+{
+    if (!PluginHost::hasDisplay())
+        GTEST_SKIP() << "no X display";
+
+    // places in the header of the 1280 x 760 editor
+    const juce::Point<int> name(498, 42), previous(346, 42), next(662, 42), save(722, 42);
+    const auto presets = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                             .getChildFile("Quarn Weald/QuarnOrvel/my_presets.json");
+    presets.deleteFile();
+
+    ASSERT_TRUE(host.prepare(rate, block, error)) << error;
+    ASSERT_TRUE(host.openEditor(error)) << error;
+    PluginHost::runMessageLoop(500);
+    auto* gain = host.getParameter(0);
+    gain->setValueNotifyingHost(0.25f);
+    PluginHost::runMessageLoop(200);
+
+    {
+        FakePointer pointer(*host.getEditor()->getTopLevelComponent());
+        ASSERT_TRUE(pointer.isReady());
+        pointer.click(name);
+        pointer.type("mine");
+        pointer.click(save);
+        ASSERT_TRUE(presets.existsAsFile()) << "saving wrote the presets file";
+        EXPECT_TRUE(presets.loadFileAsString().contains("\"mine\""));
+
+        // another value, then the next preset (round to the first) and back
+        gain->setValueNotifyingHost(1.0f);
+        PluginHost::runMessageLoop(200);
+        pointer.click(next);
+        EXPECT_NEAR(gain->getValue(), 0.5f, 1.0e-3f) << "the first built-in preset has 0 dB";
+        pointer.click(previous);
+        EXPECT_NEAR(gain->getValue(), 0.25f, 1.0e-3f) << "the saved preset is back";
+    }
+
+    host.closeEditor();
+    host.unload();
+    ASSERT_TRUE(host.load(PluginHost::getBuiltBundle(), error)) << error;
+    ASSERT_TRUE(host.prepare(rate, block, error)) << error;
+    ASSERT_TRUE(host.openEditor(error)) << error;
+    PluginHost::runMessageLoop(500);
+
+    // a new instance starts on the first preset; the one before it is the user's
+    FakePointer pointer(*host.getEditor()->getTopLevelComponent());
+    pointer.click(previous);
+    EXPECT_NEAR(host.getParameter(0)->getValue(), 0.25f, 1.0e-3f) << "the reopened plug-in finds the preset";
+    host.closeEditor();
+    presets.deleteFile();
 }
 
 } // namespace
