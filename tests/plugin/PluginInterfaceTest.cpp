@@ -1,7 +1,6 @@
 #include "tests/plugin/PluginTestSupport.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace runa::plugintest
@@ -163,7 +162,9 @@ TEST_F(PluginInterface, InterfaceDataRoundTripsWhileAudioRuns)
     EXPECT_NEAR(host.getParameter(0)->getValue(), 0.25f, 1.0e-6f);
 }
 
-/** A mouse on the X display: moves and presses as a user's would. */
+/** A mouse and keyboard for one window: the events go straight to the
+    window under the point in that window's own tree, so other windows that
+    parallel tests open on the same display do not catch them. */
 class FakePointer
 {
 public:
@@ -174,11 +175,9 @@ public:
         if (display == nullptr || window.getPeer() == nullptr)
             return;
 
-        const auto handle =
-            static_cast<Window>(reinterpret_cast<juce::pointer_sized_uint>(window.getPeer()->getNativeHandle()));
-        Window child = 0;
-        XTranslateCoordinates(display, handle, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
-        ready = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor) != 0;
+        top = static_cast<Window>(reinterpret_cast<juce::pointer_sized_uint>(window.getPeer()->getNativeHandle()));
+        root = DefaultRootWindow(display);
+        ready = true;
     }
 
     ~FakePointer()
@@ -192,57 +191,122 @@ public:
     /** Presses at one point of the window, moves to another in steps and releases. */
     void drag(juce::Point<int> from, juce::Point<int> to)
     {
-        moveTo(from);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XFlush(display);
-        PluginHost::runMessageLoop(50);
+        button(ButtonPress, from, 0);
 
         for (int step = 1; step <= 10; ++step)
-            moveTo(from + (to - from) * step / 10);
+            motion(from + (to - from) * step / 10, Button1Mask);
 
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XFlush(display);
+        button(ButtonRelease, to, Button1Mask);
         PluginHost::runMessageLoop(100);
     }
 
     void click(juce::Point<int> at)
     {
-        moveTo(at);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XFlush(display);
+        motion(at, 0);
+        button(ButtonPress, at, 0);
+        button(ButtonRelease, at, Button1Mask);
         PluginHost::runMessageLoop(200);
     }
 
-    /** Types lower-case letters and ends with the return key. */
+    /** Types lower-case letters into the window last clicked, then the return key. */
     void type(const char* text)
     {
         for (const char* c = text; *c != 0; ++c)
-            press(XKeysymToKeycode(display, static_cast<KeySym>(*c)));
+            key(XKeysymToKeycode(display, static_cast<KeySym>(*c)));
 
-        press(XKeysymToKeycode(display, XK_Return));
+        key(XKeysymToKeycode(display, XK_Return));
         PluginHost::runMessageLoop(200);
     }
 
 private:
-    void press(unsigned int code)
+    /** The deepest window of our tree under a point of the top window, and the point in it. */
+    Window target(juce::Point<int> p, int& x, int& y)
     {
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        XFlush(display);
-        PluginHost::runMessageLoop(20);
+        Window w = top;
+        x = p.x;
+        y = p.y;
+
+        for (int depth = 0; depth < 16; ++depth)
+        {
+            Window child = 0;
+            int cx = 0, cy = 0;
+            XTranslateCoordinates(display, w, w, x, y, &cx, &cy, &child);
+
+            if (child == 0)
+                break;
+
+            int nx = 0, ny = 0;
+            Window inner = 0;
+            XTranslateCoordinates(display, w, child, x, y, &nx, &ny, &inner);
+            w = child;
+            x = nx;
+            y = ny;
+        }
+
+        lastTarget = w;
+        return w;
     }
 
-    void moveTo(juce::Point<int> p)
+    void rootPoint(juce::Point<int> p, int& x, int& y) const
     {
-        XTestFakeMotionEvent(display, -1, originX + p.x, originY + p.y, CurrentTime);
+        Window child = 0;
+        XTranslateCoordinates(display, top, root, p.x, p.y, &x, &y, &child);
+    }
+
+    void button(int type, juce::Point<int> p, unsigned int state)
+    {
+        XEvent e{};
+        e.xbutton.type = type;
+        e.xbutton.display = display;
+        e.xbutton.window = target(p, e.xbutton.x, e.xbutton.y);
+        e.xbutton.root = root;
+        rootPoint(p, e.xbutton.x_root, e.xbutton.y_root);
+        e.xbutton.state = state;
+        e.xbutton.button = Button1;
+        e.xbutton.same_screen = True;
+        e.xbutton.time = CurrentTime;
+        send(e, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
+    }
+
+    void motion(juce::Point<int> p, unsigned int state)
+    {
+        XEvent e{};
+        e.xmotion.type = MotionNotify;
+        e.xmotion.display = display;
+        e.xmotion.window = target(p, e.xmotion.x, e.xmotion.y);
+        e.xmotion.root = root;
+        rootPoint(p, e.xmotion.x_root, e.xmotion.y_root);
+        e.xmotion.state = state;
+        e.xmotion.same_screen = True;
+        e.xmotion.time = CurrentTime;
+        send(e, PointerMotionMask | ButtonMotionMask);
+    }
+
+    void key(unsigned int code)
+    {
+        for (const int type : {KeyPress, KeyRelease})
+        {
+            XEvent e{};
+            e.xkey.type = type;
+            e.xkey.display = display;
+            e.xkey.window = lastTarget != 0 ? lastTarget : top;
+            e.xkey.root = root;
+            e.xkey.keycode = code;
+            e.xkey.same_screen = True;
+            e.xkey.time = CurrentTime;
+            send(e, type == KeyPress ? KeyPressMask : KeyReleaseMask);
+        }
+    }
+
+    void send(XEvent& e, long mask)
+    {
+        XSendEvent(display, e.xany.window, True, mask, &e);
         XFlush(display);
         PluginHost::runMessageLoop(20);
     }
 
     Display* display = nullptr;
-    int originX = 0, originY = 0;
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    Window top = 0, root = 0, lastTarget = 0;
     bool ready = false;
 };
 
