@@ -10,9 +10,13 @@ inline function qoShowValue(index, value)
 inline function qoOnSetting(component, value)
 {
     local index = QO_INDEX[component.getId()];
+    local wasEdited = qoPresetEdited;
     qoSend(index, value);
     qoShowValue(index, value);
     qoNoteEdit();
+
+    if (qoPresetEdited != wasEdited)
+        qoShowPreset();
 }
 
 for (c in QO_CONTROLS)

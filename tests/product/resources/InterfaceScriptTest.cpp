@@ -377,5 +377,33 @@ TEST_F(InterfaceScript, TheDisplayFollowsThePlayingAndFallsBackInSilence)
     EXPECT_LT(shown("InMeter.getValue()"), inWhilePlaying - 20.0) << "the meter falls back";
 }
 
+TEST_F(InterfaceScript, EditsCountAsTheUsersOnlyOnceStartAndLoadsHaveSettled)
+{
+    ASSERT_TRUE(compiled()) << error();
+    const auto change = [this](double value)
+    {
+        ASSERT_TRUE(run("QO_CONTROLS[QO_INDEX.tone].setValue(" + juce::String(value) +
+                        "); QO_CONTROLS[QO_INDEX.tone].changed();")
+                        .wasOk());
+        runLoop(50);
+    };
+
+    change(1.0);
+    EXPECT_FALSE(static_cast<bool>(eval("qoPresetEdited"))) << "the host's first values are no edit";
+
+    runLoop(3100);
+    change(2.0);
+    EXPECT_TRUE(static_cast<bool>(eval("qoPresetEdited")));
+    EXPECT_EQ(eval("PresetEdited.get(\"text\")").toString(), "*") << "the header marks the edit";
+
+    ASSERT_TRUE(run("qoLoadPreset(1);").wasOk());
+    change(3.0);
+    EXPECT_FALSE(static_cast<bool>(eval("qoPresetEdited"))) << "changes right after a load belong to it";
+
+    runLoop(450);
+    change(4.0);
+    EXPECT_TRUE(static_cast<bool>(eval("qoPresetEdited")));
+}
+
 } // namespace
 } // namespace runa
