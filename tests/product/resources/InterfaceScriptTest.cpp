@@ -19,6 +19,7 @@
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "tests/ScopedConfigHome.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
 
 #include <gtest/gtest.h>
@@ -375,6 +376,52 @@ TEST_F(InterfaceScript, TheDisplayFollowsThePlayingAndFallsBackInSilence)
 
     play(200, false);
     EXPECT_LT(shown("InMeter.getValue()"), inWhilePlaying - 20.0) << "the meter falls back";
+}
+
+/** The widget of a script component in an editor, by the component's name. */
+juce::Component* findWidget(juce::Component& parent, const juce::String& id)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child->getComponentID() == id)
+            return child;
+
+        if (auto* found = findWidget(*child, id))
+            return found;
+    }
+
+    return nullptr;
+}
+
+TEST_F(InterfaceScript, AClickOnTheWindowSizeOffersTheSizesAndSetsTheChosenOne)
+{
+    ASSERT_TRUE(compiled()) << error();
+
+    if (!test::hasWindowDisplay())
+        GTEST_SKIP() << test::noDisplayMessage();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(fp->createEditor());
+    ASSERT_NE(editor, nullptr);
+    runLoop(100);
+    auto* menu = findWidget(*editor, "ZoomMenu");
+    ASSERT_NE(menu, nullptr);
+
+    test::ScriptedDialogPresenter presenter;
+    presenter.menuAnswer = 2; // the second item
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent click(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f},
+                                 juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f,
+                                 0.0f, 0.0f, 0.0f, menu, menu, now, {5.0f, 5.0f}, now, 1, false);
+    menu->mouseDown(click);
+    runLoop(200);
+
+    ASSERT_EQ(presenter.menus.size(), 1u);
+    EXPECT_EQ(presenter.menus[0].joinIntoString("|"), "75 %|85 %|100 %|115 %|130 %|150 %");
+    EXPECT_EQ(editor->getWidth(), 1088);
+    EXPECT_EQ(editor->getHeight(), 646);
+
+    ASSERT_TRUE(run("qoSetZoom(2);").wasOk());
+    runLoop(50);
 }
 
 TEST_F(InterfaceScript, EditsCountAsTheUsersOnlyOnceStartAndLoadsHaveSettled)
