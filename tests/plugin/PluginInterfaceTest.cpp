@@ -253,18 +253,25 @@ private:
         XTranslateCoordinates(display, top, root, p.x, p.y, &x, &y, &child);
     }
 
+    /** The fields that button and motion events share. */
+    template <typename Event>
+    void aim(Event& e, juce::Point<int> p, unsigned int state)
+    {
+        e.display = display;
+        e.window = target(p, e.x, e.y);
+        e.root = root;
+        rootPoint(p, e.x_root, e.y_root);
+        e.state = state;
+        e.same_screen = True;
+        e.time = CurrentTime;
+    }
+
     void button(int type, juce::Point<int> p, unsigned int state)
     {
         XEvent e{};
         e.xbutton.type = type;
-        e.xbutton.display = display;
-        e.xbutton.window = target(p, e.xbutton.x, e.xbutton.y);
-        e.xbutton.root = root;
-        rootPoint(p, e.xbutton.x_root, e.xbutton.y_root);
-        e.xbutton.state = state;
+        aim(e.xbutton, p, state);
         e.xbutton.button = Button1;
-        e.xbutton.same_screen = True;
-        e.xbutton.time = CurrentTime;
         send(e, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
     }
 
@@ -272,13 +279,7 @@ private:
     {
         XEvent e{};
         e.xmotion.type = MotionNotify;
-        e.xmotion.display = display;
-        e.xmotion.window = target(p, e.xmotion.x, e.xmotion.y);
-        e.xmotion.root = root;
-        rootPoint(p, e.xmotion.x_root, e.xmotion.y_root);
-        e.xmotion.state = state;
-        e.xmotion.same_screen = True;
-        e.xmotion.time = CurrentTime;
+        aim(e.xmotion, p, state);
         send(e, PointerMotionMask | ButtonMotionMask);
     }
 
