@@ -161,7 +161,7 @@ void plainWorkerThroughput(benchmark::State& state)
 }
 
 /** What compiling the product's interface adds to the plug-in's start: the
-    stand-in scripts of the embedded files, compiled as at construction. */
+    scripts of the embedded files, compiled as at construction. */
 void compileInterface(benchmark::State& state)
 {
     test::MasterChainController mc;
@@ -173,7 +173,15 @@ void compileInterface(benchmark::State& state)
         return;
     }
 
-    mc.setExternalScriptData(juce::ValueTree::fromXml(*xml).getChildWithName("ExternalScripts"));
+    // each script's text comes from the file its name gives, as the resource generator embeds it
+    auto scripts = juce::ValueTree::fromXml(*xml).getChildWithName("ExternalScripts");
+
+    for (auto script : scripts)
+        script.setProperty(
+            "Content",
+            juce::File(RUNA_PRODUCT_RESOURCES).getChildFile(script["FileName"].toString()).loadFileAsString(), nullptr);
+
+    mc.setExternalScriptData(scripts);
 
     auto* processor = new JavascriptMidiProcessor(&mc, "Interface");
     mc.getChain().getMidiProcessorChain()->getHandler()->add(processor, nullptr);

@@ -3,13 +3,16 @@
 // (value-tree XML, each compressed over its built-in dictionary), the four
 // resource pools as pool data streams and the four message-dialog icons, drawn
 // here and written as PNG. The external files' custom fonts name their font
-// file in "Source"; its bytes go into "Data" and "Size". The image pool holds
-// every PNG file of the image folder as "{PROJECT_FOLDER}" + its file name; the
-// other pools are empty.
+// file in "Source"; its bytes go into "Data" and "Size". Each "ExternalScripts"
+// child names its script file, relative to the source folder, in "FileName";
+// the file's text goes into "Content". The image pool holds every PNG file of
+// the image folder as "{PROJECT_FOLDER}" + its file name; the other pools are
+// empty.
 //
 // runa_resource_generator <source folder> <output folder> <image folder>
 
 #include "core/compression/ZCompressor.h"
+#include "core/util/Utf8.h"
 #include "resources/pools/PoolHelpers.h"
 #include "resources/pools/SharedPoolBase.h"
 
@@ -77,6 +80,32 @@ bool embedFonts(juce::ValueTree& externalFiles)
         font.removeProperty("Source", nullptr);
         font.setProperty("Data", juce::var(data), nullptr);
         font.setProperty("Size", static_cast<int>(data.getSize()), nullptr);
+    }
+
+    return true;
+}
+
+/** Fills each "ExternalScripts" child's "Content" with the text of the script
+    file its "FileName" names inside the source folder. */
+bool embedScripts(const juce::File& sourceFolder, juce::ValueTree& externalFiles)
+{
+    for (auto script : externalFiles.getChildWithName("ExternalScripts"))
+    {
+        const auto name = script.getProperty("FileName").toString();
+        const auto file = sourceFolder.getChildFile(name);
+        juce::MemoryBlock data;
+        juce::String text;
+
+        if (name.isEmpty() || juce::File::isAbsolutePath(name) || !file.isAChildOf(sourceFolder))
+            return fail("the script name \"" + name + "\" is not a path inside " + sourceFolder.getFullPathName());
+
+        if (!file.loadFileAsData(data))
+            return fail("can't read the script " + file.getFullPathName());
+
+        if (!runa::Utf8::toText(data.getData(), data.getSize(), text))
+            return fail(file.getFullPathName() + " is not UTF-8 text");
+
+        script.setProperty("Content", text, nullptr);
     }
 
     return true;
@@ -293,7 +322,7 @@ int main(int argc, char* argv[])
                                                                   output.getChildFile("ModuleTree.dat"));
     ok = ok && writeCompressedTree<runa::JavascriptDictionaryProvider>(
                    source.getChildFile("ExternalFiles.xml"), "ExternalFiles", output.getChildFile("ExternalFiles.dat"),
-                   embedFonts);
+                   [&source](juce::ValueTree& tree) { return embedScripts(source, tree) && embedFonts(tree); });
     ok = ok && writeCompressedTree<runa::UserPresetDictionaryProvider>(
                    source.getChildFile("UserPresets.xml"), "UserPresets", output.getChildFile("UserPresets.dat"));
 

@@ -1125,6 +1125,18 @@ void ScriptingApi::Content::ScriptComponent::setControlCallback(const juce::var&
         customControlCallback = f;
 }
 
+namespace script_component_cpp
+{
+/** A number as a restore gives it back: through single precision, sanitised,
+    so that a saved state restores to the same state. */
+double restoredNumber(const juce::var& value)
+{
+    auto f = static_cast<float>(static_cast<double>(value));
+    FloatSanitizers::sanitizeFloatNumber(f);
+    return static_cast<double>(f);
+}
+} // namespace script_component_cpp
+
 juce::ValueTree ScriptingApi::Content::ScriptComponent::exportAsValueTree() const
 {
     juce::ValueTree v("Control");
@@ -1137,6 +1149,8 @@ juce::ValueTree ScriptingApi::Content::ScriptComponent::exportAsValueTree() cons
         v.setProperty("value", "JSON" + juce::JSON::toString(current, true, 15), nullptr);
     else if (current.isInt() || current.isInt64() || current.isBool())
         v.setProperty("value", static_cast<double>(current), nullptr); // as a restore stores it
+    else if (current.isDouble())
+        v.setProperty("value", script_component_cpp::restoredNumber(current), nullptr);
     else
         v.setProperty("value", current, nullptr);
 

@@ -29,6 +29,13 @@ float snapped(const juce::NormalisableRange<float>& r, float v)
     return r.snapToLegalValue(v);
 }
 
+/** v with a number of decimals; a value that rounds to zero shows no minus sign. */
+juce::String fixedText(double v, int decimals)
+{
+    const auto scale = std::pow(10.0, decimals);
+    return juce::String(std::round(v * scale) / scale + 0.0, decimals);
+}
+
 /** Restores the controller's host-update flag to what it was. */
 struct HostUpdateBlocker
 {
@@ -271,6 +278,11 @@ int ScriptedControlAudioParameter::getNumSteps() const
     }
 }
 
+bool ScriptedControlAudioParameter::isDiscrete() const
+{
+    return kind == ControlKind::Button || kind == ControlKind::ComboBox;
+}
+
 juce::String ScriptedControlAudioParameter::getText(float x, int) const
 {
     if (formatter.active)
@@ -287,7 +299,7 @@ juce::String ScriptedControlAudioParameter::getText(float x, int) const
             return formatter.valueToText(v);
 
         const int decimals = juce::jlimit(0, 4, juce::roundToInt(-std::log10(formatter.stepSize)));
-        return juce::String(v, decimals) + formatter.suffix;
+        return scripted_parameter_cpp::fixedText(v, decimals) + formatter.suffix;
     }
 
     const auto v = range.convertFrom0to1(juce::jlimit(0.0f, 1.0f, x));
@@ -295,7 +307,7 @@ juce::String ScriptedControlAudioParameter::getText(float x, int) const
     switch (kind)
     {
     case ControlKind::Slider:
-        return juce::String(v, 1);
+        return scripted_parameter_cpp::fixedText(v, 1);
     case ControlKind::Button:
         return x > 0.5f ? "On" : "Off";
     case ControlKind::ComboBox:

@@ -49,6 +49,9 @@ public:
     float getDefaultValue() const override;
     juce::String getLabel() const override;
     int getNumSteps() const override;
+
+    /** Buttons and combo boxes: so that a VST3 host sees their steps. */
+    bool isDiscrete() const override;
     juce::String getText(float normalisedValue, int maximumLength) const override;
 
     /** The 0..1 value hosts expect for the text. */

@@ -1,6 +1,7 @@
 #include "tests/plugin/PluginTestSupport.h"
 
-#include <atomic>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace runa::plugintest
 {
@@ -39,98 +40,113 @@ protected:
     void waitForMessages(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 };
 
-TEST_F(PluginInterface, TheInterfaceScriptMakesTheHostParameters)
+/** What a host shows of one engine setting. */
+struct SettingCase
+{
+    const char* name;
+    const char* label;
+    const char* atMin;
+    const char* atMax;
+    const char* atDefault;
+};
+
+const SettingCase settings[] = {
+    {"Input Gain", " dB", "-12.0", "12.0", "0.0"},
+    {"Blend", "", "0%", "100%", "50%"},
+    {"Bow", "", "Off", "On", "On"},
+    {"Bow Attack", " ms", "5.0", "1500.0", "220.0"},
+    {"Bow Sensitivity", "", "0%", "100%", "50%"},
+    {"Bow Sustain", "", "0%", "100%", "80%"},
+    {"Bow Body", "", "0%", "100%", "70%"},
+    {"Bow Rosin", "", "0%", "100%", "35%"},
+    {"Bow Vibrato", "", "0%", "100%", "35%"},
+    {"Bow Vibrato Rate", " Hz", "3.0", "9.0", "5.6"},
+    {"Violin", "", "Off", "On", "On"},
+    {"Violin Gate", " dB", "-72.0", "-24.0", "-50.0"},
+    {"Violin Dynamics", "", "0%", "100%", "50%"},
+    {"Violin Sustain", "", "0%", "100%", "85%"},
+    {"Violin Attack", " ms", "0.0", "600.0", "40.0"},
+    {"Violin Release", " ms", "40.0", "2500.0", "450.0"},
+    {"Violin Glide", " ms", "0.0", "400.0", "50.0"},
+    {"Violin Octave", "", "0.0", "2.0", "1.0"},
+    {"Violin Bend", "", "Off", "On", "On"},
+    {"Violin Vibrato", "", "0%", "100%", "0%"},
+    {"Dry", "", "0%", "100%", "0%"},
+    {"Room Mix", "", "0%", "100%", "30%"},
+    {"Room Decay", " s", "0.4", "8.0", "2.4"},
+    {"Room Size", "", "0%", "100%", "60%"},
+    {"Tone", " dB", "-6.0", "6.0", "0.0"},
+    {"Output Volume", " dB", "-24.0", "12.0", "0.0"},
+    {"Trim", " dB", "-24.0", "24.0", "0.0"},
+    {"Instrument", "", "0.0", "18.0", "0.0"},
+};
+
+TEST_F(PluginInterface, TheHostListsTheEngineSettings)
 {
     const auto parameters = host.getParameters();
-    ASSERT_GE(parameters.size(), 3u);
+    ASSERT_GE(parameters.size(), std::size(settings));
 
-    EXPECT_EQ(parameters[0].name, "Bow Pressure");
-    EXPECT_EQ(parameters[0].text, "0.5");
-    EXPECT_EQ(parameters[1].name, "Mute");
-    EXPECT_EQ(parameters[1].text, "Off");
-    EXPECT_EQ(parameters[2].name, "Model");
-    EXPECT_EQ(parameters[2].text, "Violin");
+    for (size_t i = 0; i < std::size(settings); ++i)
+    {
+        const auto& expected = settings[i];
+        const auto& p = parameters[i];
+        auto* parameter = host.getParameter(static_cast<int>(i));
 
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(parameters[static_cast<size_t>(i)].automatable) << i;
+        EXPECT_EQ(p.name, expected.name) << i;
+        EXPECT_EQ(p.label, expected.label) << expected.name;
+        EXPECT_EQ(parameter->getText(0.0f, 256), expected.atMin) << expected.name;
+        EXPECT_EQ(parameter->getText(1.0f, 256), expected.atMax) << expected.name;
+        EXPECT_EQ(p.text, expected.atDefault) << expected.name;
+        EXPECT_TRUE(p.automatable) << expected.name;
+
+        if (juce::String(expected.atMax) == "On")
+        {
+            EXPECT_EQ(p.numSteps, 2) << expected.name;
+        }
+    }
 }
 
 TEST_F(PluginInterface, AutomationFromTheAudioAndMessageThreadsReachesTheInterface)
 {
     ASSERT_TRUE(host.prepare(rate, block, error)) << error;
-    auto* bow = host.getParameter(0);
-    auto* mute = host.getParameter(1);
+    auto* gain = host.getParameter(0);
+    auto* bow = host.getParameter(2);
 
     auto audio = phraseOpening(rate, 1.0);
     PluginHost::RenderOptions options;
     options.blockSizes = {block};
-    options.beforeBlock = [bow](juce::int64 position, int)
+    options.beforeBlock = [gain](juce::int64 position, int)
     {
         if (position == 10 * block)
-            bow->setValue(0.8f);
+            gain->setValue(0.75f);
     };
-    options.messageActions.push_back({static_cast<juce::int64>(rate / 2), [mute] { mute->setValue(1.0f); }});
+    options.messageActions.push_back({static_cast<juce::int64>(rate / 2), [bow] { bow->setValue(0.0f); }});
     ASSERT_TRUE(host.render(audio, options, error)) << error;
 
     waitForMessages(200);
 
     const auto values = interfaceValues(host.saveState());
-    EXPECT_NEAR(values.at("Bow"), 0.8, 1.0e-6) << "the audio-thread change arrived later";
-    EXPECT_EQ(values.at("Mute"), 1.0);
-    EXPECT_NEAR(bow->getValue(), 0.8f, 1.0e-6f);
+    EXPECT_NEAR(values.at("in_gain"), 6.0, 1.0e-5) << "the audio-thread change arrived later";
+    EXPECT_EQ(values.at("bw_on"), 0.0);
+    EXPECT_NEAR(gain->getValue(), 0.75f, 1.0e-6f);
 
     const auto check = checkAudio(audio);
     EXPECT_TRUE(check.finite);
     EXPECT_LE(check.peak, outputBound);
 }
 
-/** Counts what the host hears of one parameter. */
-struct HostSideListener : public juce::AudioProcessorParameter::Listener
-{
-    void parameterValueChanged(int, float newValue) override
-    {
-        ++changes;
-        lastValue = newValue;
-    }
-    void parameterGestureChanged(int, bool) override {}
-
-    std::atomic<int> changes{0};
-    std::atomic<float> lastValue{-1.0f};
-};
-
-TEST_F(PluginInterface, AScriptChangeReachesTheHostOnce)
-{
-    ASSERT_TRUE(host.prepare(rate, block, error)) << error;
-    auto* mute = host.getParameter(1);
-    auto* model = host.getParameter(2);
-    const auto before = model->getValue();
-
-    HostSideListener heard;
-    model->addListener(&heard);
-
-    // the mute's callback steps the model and reports the change
-    mute->setValueNotifyingHost(1.0f);
-    waitForMessages(300);
-    model->removeListener(&heard);
-
-    EXPECT_EQ(heard.changes.load(), 1);
-    EXPECT_NE(heard.lastValue.load(), before);
-    EXPECT_EQ(model->getCurrentValueAsText(), "Viola") << "one step, not two";
-    EXPECT_EQ(interfaceValues(host.saveState()).at("Model"), 2.0);
-}
-
 TEST_F(PluginInterface, InterfaceDataRoundTripsWhileAudioRuns)
 {
     ASSERT_TRUE(host.prepare(rate, block, error)) << error;
-    host.getParameter(0)->setValueNotifyingHost(0.3f);
-    host.getParameter(2)->setValueNotifyingHost(1.0f);
+    host.getParameter(0)->setValueNotifyingHost(0.25f);
+    host.getParameter(27)->setValueNotifyingHost(1.0f);
     waitForMessages(100);
 
     const auto saved = host.saveState();
     const auto before = interfaceValues(saved);
-    ASSERT_EQ(before.size(), 3u) << "Bow, Mute and Model are saved";
-    EXPECT_NEAR(before.at("Bow"), 0.3, 1.0e-6);
-    EXPECT_EQ(before.at("Model"), 3.0);
+    ASSERT_EQ(before.size(), std::size(settings)) << "the settings, and only they, are saved";
+    EXPECT_NEAR(before.at("in_gain"), -6.0, 1.0e-5);
+    EXPECT_EQ(before.at("vn_inst"), 18.0);
 
     host.getParameter(0)->setValueNotifyingHost(0.9f);
     waitForMessages(100);
@@ -143,7 +159,246 @@ TEST_F(PluginInterface, InterfaceDataRoundTripsWhileAudioRuns)
     waitForMessages(100);
 
     EXPECT_EQ(interfaceValues(host.saveState()), before);
-    EXPECT_NEAR(host.getParameter(0)->getValue(), 0.3f, 1.0e-6f);
+    EXPECT_NEAR(host.getParameter(0)->getValue(), 0.25f, 1.0e-6f);
+}
+
+/** A mouse and keyboard for one window: the events go straight to the
+    window under the point in that window's own tree, so other windows that
+    parallel tests open on the same display do not catch them. */
+class FakePointer
+{
+public:
+    explicit FakePointer(juce::Component& window)
+    {
+        display = XOpenDisplay(nullptr);
+
+        if (display == nullptr || window.getPeer() == nullptr)
+            return;
+
+        top = static_cast<Window>(reinterpret_cast<juce::pointer_sized_uint>(window.getPeer()->getNativeHandle()));
+        root = DefaultRootWindow(display);
+        ready = true;
+    }
+
+    ~FakePointer()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+
+    bool isReady() const { return ready; }
+
+    /** Presses at one point of the window, moves to another in steps and releases. */
+    void drag(juce::Point<int> from, juce::Point<int> to)
+    {
+        button(ButtonPress, from, 0);
+
+        for (int step = 1; step <= 10; ++step)
+            motion(from + (to - from) * step / 10, Button1Mask);
+
+        button(ButtonRelease, to, Button1Mask);
+        PluginHost::runMessageLoop(100);
+    }
+
+    void click(juce::Point<int> at)
+    {
+        motion(at, 0);
+        button(ButtonPress, at, 0);
+        button(ButtonRelease, at, Button1Mask);
+        PluginHost::runMessageLoop(200);
+    }
+
+    /** Types lower-case letters into the window last clicked, then the return key. */
+    void type(const char* text)
+    {
+        for (const char* c = text; *c != 0; ++c)
+            key(XKeysymToKeycode(display, static_cast<KeySym>(*c)));
+
+        key(XKeysymToKeycode(display, XK_Return));
+        PluginHost::runMessageLoop(200);
+    }
+
+private:
+    /** The deepest window of our tree under a point of the top window, and the point in it. */
+    Window target(juce::Point<int> p, int& x, int& y)
+    {
+        Window w = top;
+        x = p.x;
+        y = p.y;
+
+        for (int depth = 0; depth < 16; ++depth)
+        {
+            Window child = 0;
+            int cx = 0, cy = 0;
+            XTranslateCoordinates(display, w, w, x, y, &cx, &cy, &child);
+
+            if (child == 0)
+                break;
+
+            int nx = 0, ny = 0;
+            Window inner = 0;
+            XTranslateCoordinates(display, w, child, x, y, &nx, &ny, &inner);
+            w = child;
+            x = nx;
+            y = ny;
+        }
+
+        lastTarget = w;
+        return w;
+    }
+
+    void rootPoint(juce::Point<int> p, int& x, int& y) const
+    {
+        Window child = 0;
+        XTranslateCoordinates(display, top, root, p.x, p.y, &x, &y, &child);
+    }
+
+    /** The fields that button and motion events share. */
+    template <typename Event>
+    void aim(Event& e, juce::Point<int> p, unsigned int state)
+    {
+        e.display = display;
+        e.window = target(p, e.x, e.y);
+        e.root = root;
+        rootPoint(p, e.x_root, e.y_root);
+        e.state = state;
+        e.same_screen = True;
+        e.time = CurrentTime;
+    }
+
+    void button(int type, juce::Point<int> p, unsigned int state)
+    {
+        XEvent e{};
+        e.xbutton.type = type;
+        aim(e.xbutton, p, state);
+        e.xbutton.button = Button1;
+        send(e, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
+    }
+
+    void motion(juce::Point<int> p, unsigned int state)
+    {
+        XEvent e{};
+        e.xmotion.type = MotionNotify;
+        aim(e.xmotion, p, state);
+        send(e, PointerMotionMask | ButtonMotionMask);
+    }
+
+    void key(unsigned int code)
+    {
+        for (const int type : {KeyPress, KeyRelease})
+        {
+            XEvent e{};
+            e.xkey.type = type;
+            e.xkey.display = display;
+            e.xkey.window = lastTarget != 0 ? lastTarget : top;
+            e.xkey.root = root;
+            e.xkey.keycode = code;
+            e.xkey.same_screen = True;
+            e.xkey.time = CurrentTime;
+            send(e, type == KeyPress ? KeyPressMask : KeyReleaseMask);
+        }
+    }
+
+    void send(XEvent& e, long mask)
+    {
+        XSendEvent(display, e.xany.window, True, mask, &e);
+        XFlush(display);
+        PluginHost::runMessageLoop(20);
+    }
+
+    Display* display = nullptr;
+    Window top = 0, root = 0, lastTarget = 0;
+    bool ready = false;
+};
+
+TEST_F(PluginInterface, AutomationMovesTheDrawnKnobAndADragMovesTheHostParameter)
+{
+    if (!PluginHost::hasDisplay())
+        GTEST_SKIP() << "no X display";
+
+    ASSERT_TRUE(host.prepare(rate, block, error)) << error;
+    ASSERT_TRUE(host.openEditor(error)) << error;
+    PluginHost::runMessageLoop(500);
+
+    // the input gain knob: 72 x 72 at (44, 150) of the 1280 x 760 editor
+    const juce::Rectangle<int> knob(44, 150, 72, 72);
+    auto* gain = host.getParameter(0);
+
+    juce::Image before, after;
+    ASSERT_TRUE(host.captureEditor(before, error)) << error;
+    gain->setValueNotifyingHost(1.0f);
+    PluginHost::runMessageLoop(300);
+    ASSERT_TRUE(host.captureEditor(after, error)) << error;
+
+    int changed = 0;
+
+    for (int y = knob.getY(); y < knob.getBottom(); ++y)
+        for (int x = knob.getX(); x < knob.getRight(); ++x)
+            changed += before.getPixelAt(x, y) != after.getPixelAt(x, y) ? 1 : 0;
+
+    EXPECT_GT(changed, 50) << "the knob shows the automated value";
+
+    gain->setValueNotifyingHost(0.5f);
+    PluginHost::runMessageLoop(200);
+
+    FakePointer pointer(*host.getEditor()->getTopLevelComponent());
+    ASSERT_TRUE(pointer.isReady());
+    pointer.drag(knob.getCentre(), knob.getCentre() - juce::Point<int>(0, 60));
+    PluginHost::runMessageLoop(300);
+
+    EXPECT_GT(gain->getValue(), 0.55f) << "dragging up raised the input gain";
+    host.closeEditor();
+}
+
+TEST_F(PluginInterface, APresetSavedUnderATypedNameLoadsBackAndOutlivesThePlugin)
+{
+    if (!PluginHost::hasDisplay())
+        GTEST_SKIP() << "no X display";
+
+    // places in the header of the 1280 x 760 editor
+    const juce::Point<int> name(498, 42), previous(346, 42), next(662, 42), save(722, 42);
+    const auto presets = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                             .getChildFile("Quarn Weald/QuarnOrvel/my_presets.json");
+    presets.deleteFile();
+
+    ASSERT_TRUE(host.prepare(rate, block, error)) << error;
+    ASSERT_TRUE(host.openEditor(error)) << error;
+    PluginHost::runMessageLoop(500);
+    auto* gain = host.getParameter(0);
+    gain->setValueNotifyingHost(0.25f);
+    PluginHost::runMessageLoop(200);
+
+    {
+        FakePointer pointer(*host.getEditor()->getTopLevelComponent());
+        ASSERT_TRUE(pointer.isReady());
+        pointer.click(name);
+        pointer.type("mine");
+        pointer.click(save);
+        ASSERT_TRUE(presets.existsAsFile()) << "saving wrote the presets file";
+        EXPECT_TRUE(presets.loadFileAsString().contains("\"mine\""));
+
+        // another value, then the next preset (round to the first) and back
+        gain->setValueNotifyingHost(1.0f);
+        PluginHost::runMessageLoop(200);
+        pointer.click(next);
+        EXPECT_NEAR(gain->getValue(), 0.5f, 1.0e-3f) << "the first built-in preset has 0 dB";
+        pointer.click(previous);
+        EXPECT_NEAR(gain->getValue(), 0.25f, 1.0e-3f) << "the saved preset is back";
+    }
+
+    host.closeEditor();
+    host.unload();
+    ASSERT_TRUE(host.load(PluginHost::getBuiltBundle(), error)) << error;
+    ASSERT_TRUE(host.prepare(rate, block, error)) << error;
+    ASSERT_TRUE(host.openEditor(error)) << error;
+    PluginHost::runMessageLoop(500);
+
+    // a new instance starts on the first preset; the one before it is the user's
+    FakePointer pointer(*host.getEditor()->getTopLevelComponent());
+    pointer.click(previous);
+    EXPECT_NEAR(host.getParameter(0)->getValue(), 0.25f, 1.0e-3f) << "the reopened plug-in finds the preset";
+    host.closeEditor();
+    presets.deleteFile();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "scripting/objects/ScriptingObject.h"
 #include "tests/AllocationCounting.h"
+#include "tests/ScopedConfigHome.h"
 #include "ui/data/SliderPackData.h"
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
 
@@ -31,32 +32,6 @@ namespace runa
 {
 namespace
 {
-
-/** Points the user's application-data folder at a fresh folder. */
-struct ScopedConfigHome
-{
-    ScopedConfigHome()
-    {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            previous = old;
-
-        setenv("XDG_CONFIG_HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-        folder.getFile().createDirectory();
-    }
-
-    ~ScopedConfigHome()
-    {
-        if (previous.isNotEmpty())
-            setenv("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-
-        folder.getFile().deleteRecursively();
-    }
-
-    juce::TemporaryFile folder;
-    juce::String previous;
-};
 
 const char* const roadScript = R"(
 const var fx = Synth.getEffect("QO Engine");
@@ -193,7 +168,7 @@ protected:
 
     static void runLoop(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
-    ScopedConfigHome home;
+    test::ScopedConfigHome home;
     std::unique_ptr<FrontendProcessor> fp;
     JavascriptMidiProcessor* ui = nullptr;
     std::atomic<bool> running{false};

@@ -4,6 +4,7 @@
 #include "scripting/modules/ScriptedControlAudioParameter.h"
 #include "tests/AllocationCounting.h"
 
+#include <cmath>
 #include <thread>
 
 namespace runa
@@ -90,9 +91,11 @@ TEST_F(ScriptedParameterTest, ComponentsDescribeThemselvesToTheHost)
 
     auto* s = parameter(1);
     EXPECT_EQ(s->getNumSteps(), 10) << "a zero step size counts the width";
+    EXPECT_FALSE(s->isDiscrete());
 
     auto* b = parameter(2);
     EXPECT_EQ(b->getNumSteps(), 2);
+    EXPECT_TRUE(b->isDiscrete()) << "a VST3 host sees the steps of discrete parameters only";
     EXPECT_EQ(b->getText(0.0f, 10), "Off");
     EXPECT_EQ(b->getText(1.0f, 10), "On");
     EXPECT_FALSE(b->isMetaParameter());
@@ -103,6 +106,19 @@ TEST_F(ScriptedParameterTest, ComponentsDescribeThemselvesToTheHost)
     EXPECT_DOUBLE_EQ(c->getControlValueForText("B"), 1.0);
     EXPECT_FLOAT_EQ(c->getValueForText("B"), 0.5f) << "hosts get the 0..1 value";
     EXPECT_FLOAT_EQ(c->getValueForText("C"), 1.0f);
+}
+
+TEST_F(ScriptedParameterTest, AZeroInTheMiddleOfARangeShowsNoMinusSign)
+{
+    compile("const var T = Content.addKnob('T', 0, 0); T.set('min', -6); T.set('max', 6); T.set('middlePosition', 0);"
+            "T.set('isPluginParameter', true);"
+            "const var P = Content.addKnob('P', 0, 0); P.set('mode', 'NormalizedPercentage');"
+            "P.set('isPluginParameter', true);");
+
+    // the middle of -6..6 comes back from 0..1 a hair below zero
+    EXPECT_EQ(parameter(0)->getText(std::nextafter(0.5f, 0.0f), 10), "0.0");
+    EXPECT_EQ(parameter(0)->getText(0.0f, 10), "-6.0");
+    EXPECT_EQ(parameter(1)->getText(0.35f, 10), "35%");
 }
 
 TEST_F(ScriptedParameterTest, AChangedCallReachesTheHostOnceAndTheEchoStops)

@@ -1,0 +1,245 @@
+// Built-in presets and the user's own, kept in "my_presets.json".
+
+// a preset of all settings: the defaults with some changed
+inline function qoPreset(name, changes)
+{
+    local values = {};
+
+    for (s in QO_SETTINGS)
+        values[s.id] = s["default"];
+
+    for (id in changes)
+        values[id] = changes[id];
+
+    return {"name": name, "values": values};
+}
+
+const var QO_FACTORY_PRESETS = [
+    qoPreset("Init", {}),
+    qoPreset("Chamber Violin", {"bw_attack": 180, "bw_body": 0.75, "vn_vib": 0.25, "room_mix": 0.35, "room_decay": 2.0}),
+    qoPreset("Slow Swell", {"bw_attack": 900, "bw_sustain": 0.95, "vn_attack": 320, "vn_release": 1200,
+                            "room_mix": 0.45, "room_decay": 4.5, "room_size": 0.8}),
+    qoPreset("Gritty Bow", {"blend": 0.2, "bw_attack": 60, "bw_sens": 0.8, "bw_rosin": 0.8, "bw_vib": 0.15,
+                            "tone": 2.0, "room_mix": 0.15}),
+    qoPreset("Deep Cello", {"vn_inst": 2, "vn_octave": 0, "blend": 0.7, "bw_body": 0.9, "tone": -2.0,
+                            "room_mix": 0.3, "room_decay": 3.0}),
+    qoPreset("Wind Lead", {"vn_inst": 6, "blend": 0.9, "bw_on": 0, "vn_glide": 120, "vn_vib": 0.4, "room_mix": 0.25}),
+    qoPreset("Brass Section", {"vn_inst": 14, "blend": 0.85, "vn_attack": 20, "vn_dyn": 0.8, "room_mix": 0.35,
+                               "room_size": 0.75}),
+    qoPreset("Guitar And Strings", {"dry": 0.6, "blend": 0.5, "bw_attack": 400, "room_mix": 0.4, "room_decay": 3.5})
+];
+
+const var QO_PRESET_FILE = FileSystem.getFolder(FileSystem.AppData).getChildFile("my_presets.json");
+const var QO_START_TIME = Date.getSystemTimeMs();
+
+reg qoUserPresets = [];
+reg qoFileNeedsBackup = false;
+reg qoCurrentPreset = 0;
+reg qoPresetEdited = false;
+reg qoLastLoadTime = 0;
+
+inline function qoIsPreset(p)
+{
+    return typeof(p) == "object" && !Array.isArray(p) && typeof(p.name) == "string" && p.name.trim() != "" &&
+           typeof(p.values) == "object" && !Array.isArray(p.values);
+}
+
+// reads the user's presets; a file that is no list of presets is kept aside before it is overwritten
+inline function qoReadUserPresets()
+{
+    qoUserPresets = [];
+    qoFileNeedsBackup = false;
+
+    if (!QO_PRESET_FILE.isFile())
+        return;
+
+    local data = QO_PRESET_FILE.loadAsObject();
+
+    if (!Array.isArray(data))
+    {
+        qoFileNeedsBackup = true;
+        return;
+    }
+
+    for (p in data)
+    {
+        if (qoIsPreset(p))
+            qoUserPresets.push({"name": p.name.trim(), "values": p.values});
+        else
+            qoFileNeedsBackup = true;
+    }
+}
+
+// writes the whole list; false when the broken file could not be kept first
+inline function qoWriteUserPresets()
+{
+    if (qoFileNeedsBackup && QO_PRESET_FILE.isFile())
+    {
+        local backup = QO_PRESET_FILE.getParentDirectory().getChildFile("my_presets.broken.json");
+
+        if (backup.isFile())
+            backup = backup.getNonExistentSibling();
+
+        if (!QO_PRESET_FILE.copy(backup))
+            return false;
+    }
+
+    qoFileNeedsBackup = false;
+    return QO_PRESET_FILE.writeObject(qoUserPresets);
+}
+
+inline function qoNumPresets()
+{
+    return QO_FACTORY_PRESETS.length + qoUserPresets.length;
+}
+
+inline function qoPresetAt(index)
+{
+    if (index < QO_FACTORY_PRESETS.length)
+        return QO_FACTORY_PRESETS[index];
+
+    return qoUserPresets[index - QO_FACTORY_PRESETS.length];
+}
+
+inline function qoIsUserPreset(index)
+{
+    return index >= QO_FACTORY_PRESETS.length && index < qoNumPresets();
+}
+
+inline function qoFindPreset(name)
+{
+    local i = 0;
+
+    for (i = 0; i < qoNumPresets(); i++)
+        if (qoPresetAt(i).name == name)
+            return i;
+
+    return -1;
+}
+
+// a change counts as the user's only after start-up and a preset load have settled
+inline function qoNoteEdit()
+{
+    local now = Date.getSystemTimeMs();
+
+    if (now - QO_START_TIME > 3000 && now - qoLastLoadTime > 400)
+        qoPresetEdited = true;
+}
+
+inline function qoCurrentValues()
+{
+    local values = {};
+    local i = 0;
+
+    for (i = 0; i < QO_SETTINGS.length; i++)
+        values[QO_SETTINGS[i].id] = QO_CONTROLS[i].getValue();
+
+    return values;
+}
+
+// sets every control from a preset and tells the host and the engine
+inline function qoLoadPreset(wanted)
+{
+    local n = qoNumPresets();
+
+    if (n == 0)
+        return;
+
+    local index = (wanted % n + n) % n;
+    local p = qoPresetAt(index);
+    qoLastLoadTime = Date.getSystemTimeMs();
+    local i = 0;
+
+    for (i = 0; i < QO_SETTINGS.length; i++)
+    {
+        local s = QO_SETTINGS[i];
+        local v = p.values[s.id];
+
+        if (typeof(v) != "number")
+            v = s["default"];
+
+        v = Math.range(v, s.min, s.max);
+
+        if (s.mode == 0)
+            v = Math.round(v);
+
+        QO_CONTROLS[i].setValue(v);
+        QO_CONTROLS[i].changed();
+    }
+
+    qoCurrentPreset = index;
+    qoPresetEdited = false;
+    qoLastLoadTime = Date.getSystemTimeMs();
+}
+
+// stores the current values under a name: a user preset of that name is replaced
+inline function qoSavePreset(typed)
+{
+    local name = typed.trim();
+
+    if (name == "")
+        return "Type a name for the preset first.";
+
+    local found = qoFindPreset(name);
+
+    if (found >= 0 && !qoIsUserPreset(found))
+        return "\"" + name + "\" is a built-in preset: choose another name.";
+
+    local p = {"name": name, "values": qoCurrentValues()};
+
+    if (found >= 0)
+        qoUserPresets[found - QO_FACTORY_PRESETS.length] = p;
+    else
+    {
+        qoUserPresets.push(p);
+        found = qoNumPresets() - 1;
+    }
+
+    if (!qoWriteUserPresets())
+        return "Can't write my_presets.json.";
+
+    qoCurrentPreset = found;
+    qoPresetEdited = false;
+    return "Saved \"" + name + "\".";
+}
+
+inline function qoRenamePreset(typed)
+{
+    local name = typed.trim();
+
+    if (!qoIsUserPreset(qoCurrentPreset))
+        return "Only your own presets can be renamed.";
+
+    if (name == "")
+        return "Type the new name first.";
+
+    local found = qoFindPreset(name);
+
+    if (found >= 0 && found != qoCurrentPreset)
+        return "A preset named \"" + name + "\" exists already.";
+
+    qoUserPresets[qoCurrentPreset - QO_FACTORY_PRESETS.length].name = name;
+
+    if (!qoWriteUserPresets())
+        return "Can't write my_presets.json.";
+
+    return "Renamed to \"" + name + "\".";
+}
+
+inline function qoDeletePreset()
+{
+    if (!qoIsUserPreset(qoCurrentPreset))
+        return "Only your own presets can be deleted.";
+
+    local name = qoPresetAt(qoCurrentPreset).name;
+    qoUserPresets.removeElement(qoCurrentPreset - QO_FACTORY_PRESETS.length);
+
+    if (!qoWriteUserPresets())
+        return "Can't write my_presets.json.";
+
+    qoCurrentPreset = Math.min(qoCurrentPreset, qoNumPresets() - 1);
+    qoPresetEdited = true;
+    return "Deleted \"" + name + "\".";
+}
+
+qoReadUserPresets();

@@ -1,0 +1,456 @@
+// The product's interface scripts as the plug-in compiles them: their tables
+// against the engine's, the controls they make and what they send.
+
+#include "frontend/LockHelpers.h"
+#include "frontend/plugin/FrontendFactory.h"
+#include "frontend/plugin/FrontendProcessor.h"
+#include "modules/effects/EffectProcessorChain.h"
+#include "modules/midi/MidiProcessorChain.h"
+#include "modules/synth/ModulatorSynthChain.h"
+#include "product/engine/Engine.h"
+#include "product/engine/ParameterTable.h"
+#include "product/node/PackedParameter.h"
+#include "product/node/QuarnOrvel.h"
+#include "product/violin/InstrumentTable.h"
+#include "resources/files/FrontendHandler.h"
+#include "scripting/api/Content.h"
+#include "scripting/components/ScriptButton.h"
+#include "scripting/components/ScriptSlider.h"
+#include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/modules/JavascriptMidiProcessor.h"
+#include "tests/ScopedConfigHome.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
+#include "weavenet/hardcoded/HardcodedMasterFX.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace runa
+{
+namespace
+{
+
+/** Reaches the protected node of the hardcoded engine module. */
+struct EngineNodeAccess : public HardcodedSwappableEffect
+{
+    static const quarnorvel::Engine* engineOf(HardcodedSwappableEffect& e)
+    {
+        auto* opaque = (e.*(&EngineNodeAccess::opaqueNode)).get();
+        return opaque != nullptr ? &static_cast<project::quarn_orvel<1>*>(opaque->getObjectPtr())->getEngine()
+                                 : nullptr;
+    }
+};
+
+class InterfaceScript : public ::testing::Test
+{
+protected:
+    void SetUp() override { start(); }
+
+    void TearDown() override { fp = nullptr; }
+
+    /** A new plug-in; its constructor compiles the embedded interface. */
+    void start()
+    {
+        fp = nullptr;
+        auto* p = createFrontendProcessor(nullptr, nullptr);
+        fp.reset(dynamic_cast<FrontendProcessor*>(p));
+
+        if (fp == nullptr)
+        {
+            delete p;
+            return;
+        }
+
+        auto* midi = fp->getMainSynthChain()->getMidiProcessorChain()->getHandler();
+        ui = midi->getNumProcessors() > 0 ? dynamic_cast<JavascriptMidiProcessor*>(midi->getProcessor(0)) : nullptr;
+        runLoop(50);
+    }
+
+    bool compiled() const { return ui != nullptr && ui->isCompiledOk(); }
+
+    juce::String error() const { return ui != nullptr ? ui->getLastResult().getErrorMessage() : "no interface"; }
+
+    juce::var eval(const juce::String& expression)
+    {
+        const LockHelpers::SafeLock sl(fp.get(), LockHelpers::Type::ScriptLock);
+        return ui->getScriptEngine()->evaluateExpression(expression);
+    }
+
+    juce::Result run(const juce::String& code)
+    {
+        const LockHelpers::SafeLock sl(fp.get(), LockHelpers::Type::ScriptLock);
+        return ui->getScriptEngine()->runCode(code);
+    }
+
+    ScriptingApi::Content::ScriptComponent* component(const juce::String& name) const
+    {
+        return ui->getScriptingContent()->getComponentWithName(juce::Identifier(name));
+    }
+
+    HardcodedMasterFX* engineEffect() const
+    {
+        auto* h = fp->getMainSynthChain()->getEffectChain()->getHandler();
+        return h->getNumProcessors() == 1 ? dynamic_cast<HardcodedMasterFX*>(h->getProcessor(0)) : nullptr;
+    }
+
+    juce::File presetsFile() const { return FrontendHandler::getAppDataDirectory().getChildFile("my_presets.json"); }
+
+    static void runLoop(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+    test::ScopedConfigHome home;
+    std::unique_ptr<FrontendProcessor> fp;
+    JavascriptMidiProcessor* ui = nullptr;
+};
+
+TEST_F(InterfaceScript, TablesMatchTheEngine)
+{
+    ASSERT_TRUE(compiled()) << error();
+    using quarnorvel::ParameterTable;
+
+    ASSERT_EQ(static_cast<int>(eval("QO_SETTINGS.length")), ParameterTable::numParameters);
+
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+    {
+        const auto& row = ParameterTable::rows[i];
+        const auto s = "QO_SETTINGS[" + juce::String(i) + "].";
+        EXPECT_EQ(eval(s + "id").toString(), row.name) << i;
+        EXPECT_DOUBLE_EQ(static_cast<double>(eval(s + "min")), row.min) << row.name;
+        EXPECT_DOUBLE_EQ(static_cast<double>(eval(s + "max")), row.max) << row.name;
+        EXPECT_DOUBLE_EQ(static_cast<double>(eval(s.dropLastCharacters(1) + "[\"default\"]")), row.defaultValue)
+            << row.name;
+        EXPECT_EQ(static_cast<int>(eval(s + "mode")), row.mode) << row.name;
+    }
+
+    ASSERT_EQ(static_cast<int>(eval("QO_INSTRUMENTS.length")), quarnorvel::InstrumentTable::numInstruments);
+
+    for (int i = 0; i < quarnorvel::InstrumentTable::numInstruments; ++i)
+        EXPECT_EQ(eval("QO_INSTRUMENTS[" + juce::String(i) + "].stem").toString(),
+                  quarnorvel::InstrumentTable::stems[i]);
+
+    const char* const slots[] = {"in_db",  "out_db", "note",   "conf",  "dyn", "swell", "bank",
+                                 "bow_db", "vn_db",  "voices", "cents", "lo",  "hi",    "inst"};
+    ASSERT_EQ(static_cast<int>(eval("QO_DISPLAY.length")), 14);
+
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(eval("QO_DISPLAY[" + juce::String(i) + "]").toString(), slots[i]);
+
+    EXPECT_EQ(eval("QO_BANK_STATES.join(\"|\")").toString(), "NOT FOUND|LOADING|READY|ERROR");
+}
+
+TEST_F(InterfaceScript, EachSettingIsOneHostParameterControl)
+{
+    ASSERT_TRUE(compiled()) << error();
+    using quarnorvel::ParameterTable;
+
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+    {
+        const auto& row = ParameterTable::rows[i];
+        auto* c = component(row.name);
+        ASSERT_NE(c, nullptr) << row.name;
+        const auto property = [c](const char* id) { return c->getScriptObjectProperty(juce::Identifier(id)); };
+
+        EXPECT_TRUE(static_cast<bool>(property("isPluginParameter"))) << row.name;
+        EXPECT_TRUE(property("pluginParameterName").toString().isNotEmpty()) << row.name;
+        EXPECT_NEAR(static_cast<double>(c->getValue()), row.defaultValue, 1.0e-6) << row.name;
+
+        const bool isSwitch = row.mode == ParameterTable::Integer && row.min == 0.0 && row.max == 1.0;
+
+        if (isSwitch)
+        {
+            EXPECT_NE(dynamic_cast<ScriptingApi::Content::ScriptButton*>(c), nullptr) << row.name;
+            continue;
+        }
+
+        ASSERT_NE(dynamic_cast<ScriptingApi::Content::ScriptSlider*>(c), nullptr) << row.name;
+        EXPECT_DOUBLE_EQ(static_cast<double>(property("min")), row.min) << row.name;
+        EXPECT_DOUBLE_EQ(static_cast<double>(property("max")), row.max) << row.name;
+        EXPECT_NEAR(static_cast<double>(property("defaultValue")), row.defaultValue, 1.0e-6) << row.name;
+
+        if (row.mode == ParameterTable::Integer)
+        {
+            EXPECT_DOUBLE_EQ(static_cast<double>(property("stepSize")), 1.0) << row.name;
+        }
+
+        if (row.mode == ParameterTable::Exponential)
+        {
+            EXPECT_NEAR(static_cast<double>(property("middlePosition")), std::sqrt(row.min * row.max), 1.0e-9)
+                << row.name;
+        }
+    }
+
+    EXPECT_EQ(component("in_gain")->getScriptObjectProperty("suffix").toString(), " dB");
+}
+
+TEST_F(InterfaceScript, AFreshInstanceRunsTheEngineOnTheTableDefaults)
+{
+    ASSERT_TRUE(compiled()) << error();
+    auto* fx = engineEffect();
+    ASSERT_NE(fx, nullptr);
+    const auto* engine = EngineNodeAccess::engineOf(*fx);
+    ASSERT_NE(engine, nullptr);
+    using quarnorvel::ParameterTable;
+
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+    {
+        const auto& row = ParameterTable::rows[i];
+        EXPECT_NEAR(engine->getParameter(i), row.defaultValue, (row.max - row.min) / 16383.0) << row.name;
+    }
+}
+
+TEST_F(InterfaceScript, TheEngineDecodesTheValueEachControlShows)
+{
+    ASSERT_TRUE(compiled()) << error();
+    auto* fx = engineEffect();
+    ASSERT_NE(fx, nullptr);
+    using quarnorvel::ParameterTable;
+
+    // positions along each range: ends, default and an inner point
+    const double positions[] = {0.0, 1.0, -1.0, 0.37};
+
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+    {
+        const auto& row = ParameterTable::rows[i];
+
+        for (const auto t : positions)
+        {
+            double shown = t < 0.0 ? row.defaultValue : row.min + t * (row.max - row.min);
+
+            if (row.mode == ParameterTable::Integer)
+                shown = std::round(shown);
+
+            const auto name = juce::String(row.name);
+            ASSERT_TRUE(run("QO_CONTROLS[" + juce::String(i) + "].setValue(" + juce::String(shown, 6) +
+                            "); QO_CONTROLS[" + juce::String(i) + "].changed();")
+                            .wasOk());
+
+            // the callback runs on the script side: wait for what it sends
+            int index = -1;
+            double value = 0.0;
+
+            for (int wait = 0; wait < 200; ++wait)
+            {
+                runLoop(5);
+
+                if (project::PackedParameter::decode(fx->getAttribute(0), index, value) && index == i &&
+                    std::abs(value - shown) <= (row.max - row.min) / 16383.0 + 1.0e-9)
+                    break;
+            }
+
+            EXPECT_EQ(index, i) << name;
+            EXPECT_NEAR(value, shown, (row.max - row.min) / 16383.0 + 1.0e-9) << name << " at " << shown;
+        }
+    }
+}
+
+TEST_F(InterfaceScript, PresetsSurviveABrokenFileAndAReopen)
+{
+    ASSERT_TRUE(compiled()) << error();
+    presetsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE(presetsFile().replaceWithText("{\"not\": \"a list\"}"));
+    start();
+    ASSERT_TRUE(compiled()) << error();
+    EXPECT_EQ(static_cast<int>(eval("qoUserPresets.length")), 0);
+
+    const auto saved = run("QO_CONTROLS[QO_INDEX.room_mix].setValue(0.77); QO_CONTROLS[QO_INDEX.room_mix].changed();"
+                           "qoSavePreset(\"Mine\");");
+    ASSERT_TRUE(saved.wasOk()) << saved.getErrorMessage();
+    runLoop(20);
+
+    const auto backup = presetsFile().getParentDirectory().getChildFile("my_presets.broken.json");
+    EXPECT_EQ(backup.loadFileAsString(), "{\"not\": \"a list\"}") << "the unreadable file is kept";
+
+    start();
+    ASSERT_TRUE(compiled()) << error();
+    ASSERT_EQ(static_cast<int>(eval("qoUserPresets.length")), 1);
+    EXPECT_EQ(eval("qoUserPresets[0].name").toString(), "Mine");
+
+    const int mine = static_cast<int>(eval("qoFindPreset(\"Mine\")"));
+    ASSERT_GE(mine, 0);
+    ASSERT_TRUE(run("qoLoadPreset(" + juce::String(mine) + ");").wasOk());
+    EXPECT_NEAR(static_cast<double>(component("room_mix")->getValue()), 0.77, 1.0e-6);
+
+    // a built-in name is refused, deleting writes the list without it
+    EXPECT_TRUE(eval("qoSavePreset(\"Init\")").toString().contains("built-in"));
+    ASSERT_TRUE(run("qoDeletePreset();").wasOk());
+    EXPECT_EQ(juce::JSON::parse(presetsFile()).size(), 0);
+}
+
+/** Counts what the host hears of one parameter. */
+struct HeardChanges : public juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged(int, float) override { ++changes; }
+    void parameterGestureChanged(int, bool) override {}
+
+    int changes = 0;
+};
+
+TEST_F(InterfaceScript, APresetLoadReachesTheHostOncePerChangedSetting)
+{
+    ASSERT_TRUE(compiled()) << error();
+    const auto attack = quarnorvel::ParameterTable::indexOf("bw_attack");
+    auto* parameter = fp->getParameters()[attack];
+    ASSERT_NE(parameter, nullptr);
+
+    HeardChanges heard;
+    parameter->addListener(&heard);
+    ASSERT_TRUE(run("qoLoadPreset(qoFindPreset(\"Chamber Violin\"));").wasOk());
+    runLoop(300);
+    parameter->removeListener(&heard);
+
+    EXPECT_EQ(heard.changes, 1);
+    EXPECT_EQ(parameter->getCurrentValueAsText(), "180.0");
+    EXPECT_NEAR(static_cast<double>(component("bw_attack")->getValue()), 180.0, 1.0e-6);
+}
+
+TEST_F(InterfaceScript, EachWindowSizeOfTheMenuSizesTheEditor)
+{
+    ASSERT_TRUE(compiled()) << error();
+
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(fp->createEditor());
+    ASSERT_NE(editor, nullptr);
+
+    struct Size
+    {
+        int width;
+        int height;
+    };
+
+    // 75, 85, 100, 115, 130 and 150 %; the editor scales in single precision (760 x 1.3f = 987.99)
+    const Size sizes[] = {{960, 570}, {1088, 646}, {1280, 760}, {1472, 874}, {1664, 987}, {1920, 1140}};
+
+    for (int i = 0; i < 6; ++i)
+    {
+        ASSERT_TRUE(run("qoSetZoom(" + juce::String(i) + ");").wasOk());
+        runLoop(100);
+        EXPECT_EQ(editor->getWidth(), sizes[i].width) << i;
+        EXPECT_EQ(editor->getHeight(), sizes[i].height) << i;
+    }
+
+    ASSERT_TRUE(run("qoSetZoom(2);").wasOk());
+    runLoop(50);
+}
+
+TEST_F(InterfaceScript, TheDisplayFollowsThePlayingAndFallsBackInSilence)
+{
+    ASSERT_TRUE(compiled()) << error();
+    fp->prepareToPlay(48000.0, 512);
+
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+
+    // a plucked 196 Hz string, then silence, each block with a pause for the timer
+    const auto play = [&](int blocks, bool sound)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto x = sound ? static_cast<float>(0.4 * std::sin(phase) + 0.1 * std::sin(2.0 * phase)) : 0.0f;
+                phase += 2.0 * juce::MathConstants<double>::pi * 196.0 / 48000.0;
+                buffer.setSample(0, i, x);
+                buffer.setSample(1, i, x);
+            }
+
+            fp->processBlock(buffer, midi);
+            runLoop(5);
+        }
+    };
+
+    const auto shown = [this](const char* what) { return static_cast<double>(eval(what)); };
+
+    EXPECT_LE(shown("InMeter.getValue()"), -99.0) << "silence before the first block";
+
+    play(120, true);
+    const auto inWhilePlaying = shown("InMeter.getValue()");
+    EXPECT_GT(inWhilePlaying, -40.0);
+    EXPECT_GT(shown("OutMeter.getValue()"), -60.0);
+    EXPECT_NE(eval("Confidence.get(\"text\")").toString(), "") << "the confidence shows";
+
+    play(200, false);
+    EXPECT_LT(shown("InMeter.getValue()"), inWhilePlaying - 20.0) << "the meter falls back";
+}
+
+/** The widget of a script component in an editor, by the component's name. */
+juce::Component* findWidget(juce::Component& parent, const juce::String& id)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child->getComponentID() == id)
+            return child;
+
+        if (auto* found = findWidget(*child, id))
+            return found;
+    }
+
+    return nullptr;
+}
+
+TEST_F(InterfaceScript, AClickOnTheWindowSizeOffersTheSizesAndSetsTheChosenOne)
+{
+    ASSERT_TRUE(compiled()) << error();
+
+    if (!test::hasWindowDisplay())
+        GTEST_SKIP() << test::noDisplayMessage();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(fp->createEditor());
+    ASSERT_NE(editor, nullptr);
+    runLoop(100);
+    auto* menu = findWidget(*editor, "ZoomMenu");
+    ASSERT_NE(menu, nullptr);
+
+    test::ScriptedDialogPresenter presenter;
+    presenter.menuAnswer = 2; // the second item
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent click(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f},
+                                 juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f,
+                                 0.0f, 0.0f, 0.0f, menu, menu, now, {5.0f, 5.0f}, now, 1, false);
+    menu->mouseDown(click);
+    runLoop(200);
+
+    ASSERT_EQ(presenter.menus.size(), 1u);
+    EXPECT_EQ(presenter.menus[0].joinIntoString("|"), "75 %|85 %|100 %|115 %|130 %|150 %");
+    EXPECT_EQ(editor->getWidth(), 1088);
+    EXPECT_EQ(editor->getHeight(), 646);
+
+    ASSERT_TRUE(run("qoSetZoom(2);").wasOk());
+    runLoop(50);
+}
+
+TEST_F(InterfaceScript, EditsCountAsTheUsersOnlyOnceStartAndLoadsHaveSettled)
+{
+    ASSERT_TRUE(compiled()) << error();
+    const auto change = [this](double value)
+    {
+        ASSERT_TRUE(run("QO_CONTROLS[QO_INDEX.tone].setValue(" + juce::String(value) +
+                        "); QO_CONTROLS[QO_INDEX.tone].changed();")
+                        .wasOk());
+        runLoop(50);
+    };
+
+    change(1.0);
+    EXPECT_FALSE(static_cast<bool>(eval("qoPresetEdited"))) << "the host's first values are no edit";
+
+    runLoop(3100);
+    change(2.0);
+    EXPECT_TRUE(static_cast<bool>(eval("qoPresetEdited")));
+    EXPECT_EQ(eval("PresetEdited.get(\"text\")").toString(), "*") << "the header marks the edit";
+
+    ASSERT_TRUE(run("qoLoadPreset(1);").wasOk());
+    change(3.0);
+    EXPECT_FALSE(static_cast<bool>(eval("qoPresetEdited"))) << "changes right after a load belong to it";
+
+    runLoop(450);
+    change(4.0);
+    EXPECT_TRUE(static_cast<bool>(eval("qoPresetEdited")));
+}
+
+} // namespace
+} // namespace runa
