@@ -187,42 +187,6 @@ TEST(StackBlur, DivisorTable)
     }
 }
 
-/** A direct triangular-weight sum per row, then per column, edges clamped. */
-juce::Image referenceBlur(const juce::Image& source, int r)
-{
-    auto img = source.createCopy();
-    juce::Image::BitmapData d(img, juce::Image::BitmapData::readWrite);
-    const auto div = getStackBlurDivisor(r);
-    const int channels = d.pixelStride;
-
-    auto blurLines = [&](int numLines, int length, auto address)
-    {
-        std::vector<juce::uint8> line(static_cast<size_t>(length));
-
-        for (int l = 0; l < numLines; ++l)
-            for (int c = 0; c < channels; ++c)
-            {
-                for (int i = 0; i < length; ++i)
-                    line[static_cast<size_t>(i)] = *address(l, i, c);
-
-                for (int i = 0; i < length; ++i)
-                {
-                    juce::uint64 sum = 0;
-
-                    for (int k = -r; k <= r; ++k)
-                        sum += static_cast<juce::uint64>(r + 1 - std::abs(k)) *
-                               line[static_cast<size_t>(juce::jlimit(0, length - 1, i + k))];
-
-                    *address(l, i, c) = static_cast<juce::uint8>((sum * div.multiplier) >> div.shift);
-                }
-            }
-    };
-
-    blurLines(d.height, d.width, [&](int y, int x, int c) { return d.getPixelPointer(x, y) + c; });
-    blurLines(d.width, d.height, [&](int x, int y, int c) { return d.getPixelPointer(x, y) + c; });
-    return img;
-}
-
 TEST(StackBlur, EqualsTheDirectSum)
 {
     for (auto format : {juce::Image::ARGB, juce::Image::RGB, juce::Image::SingleChannel})
@@ -232,7 +196,7 @@ TEST(StackBlur, EqualsTheDirectSum)
                 const auto source = randomImage(format, w, h, w * 31 + h + static_cast<int>(r));
                 auto img = source.createCopy();
                 stackBlurImage(img, r);
-                ASSERT_EQ(allBytes(img), allBytes(referenceBlur(source, static_cast<int>(r))))
+                ASSERT_EQ(allBytes(img), allBytes(referenceStackBlur(source, static_cast<int>(r))))
                     << format << " " << w << " x " << h << " radius " << r;
             }
 }
