@@ -10,6 +10,34 @@
 namespace runa
 {
 
+namespace post_action_renderer_cpp
+{
+
+/** False when a point is not a number or beyond the integer range of the
+    software renderer: such outlines cover nothing. */
+bool isFillable(const juce::Path& p)
+{
+    constexpr float limit = 1.0e9f;
+    auto ok = [](float v) { return v > -limit && v < limit; };
+
+    for (juce::Path::Iterator it(p); it.next();)
+    {
+        const int numPoints = it.elementType == juce::Path::Iterator::cubicTo       ? 3
+                              : it.elementType == juce::Path::Iterator::quadraticTo ? 2
+                              : it.elementType == juce::Path::Iterator::closePath   ? 0
+                                                                                    : 1;
+        const float xy[] = {it.x1, it.y1, it.x2, it.y2, it.x3, it.y3};
+
+        for (int i = 0; i < 2 * numPoints; ++i)
+            if (!ok(xy[i]))
+                return false;
+    }
+
+    return true;
+}
+
+} // namespace post_action_renderer_cpp
+
 PostActionRenderer::PostActionRenderer(ScratchList& list, const juce::Image& image, float scale)
     : scratchList(list), target(image), scaleFactor(scale)
 {
@@ -98,6 +126,7 @@ void PostActionRenderer::applyMask(const juce::Path& path, bool invert, bool sca
 
     prepareSingleChannelImage(slot.image, w, h);
 
+    if (post_action_renderer_cpp::isFillable(p))
     {
         juce::Graphics g(slot.image);
         g.setColour(juce::Colours::white);

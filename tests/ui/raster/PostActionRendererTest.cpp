@@ -110,6 +110,8 @@ TEST(PostActionRenderer, MaskTable)
     notANumber.startNewSubPath(nan, 0.0f);
     notANumber.lineTo(4.0f, nan);
     notANumber.lineTo(nan, nan);
+    juce::Path laterNotANumber = rect(0.0f, 0.0f, 8.0f, 4.0f);
+    laterNotANumber.lineTo(nan, 2.0f);
 
     const MaskCase cases[] = {
         {"empty", {}, false, false, {}},
@@ -119,7 +121,10 @@ TEST(PostActionRenderer, MaskTable)
         {"unit square fitted", rect(0.0f, 0.0f, 1.0f, 1.0f), false, true, {2, 3, 4, 5}},
         {"unit square as given", rect(0.0f, 0.0f, 1.0f, 4.0f), false, false, {0}},
         {"huge", huge, false, true, {2, 3, 4, 5}},
-        {"not a number", notANumber, true, true, {}},
+        {"not a number", notANumber, false, true, {}},
+        {"not a number inverted", notANumber, true, false, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"beyond the integer range", huge, true, false, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"a later point not a number", laterNotANumber, false, false, {}},
     };
 
     const auto source = randomImage(juce::Image::ARGB, 8, 4, 3);
@@ -127,9 +132,6 @@ TEST(PostActionRenderer, MaskTable)
     for (const auto& c : cases)
     {
         const auto out = rendered(source, [&](PostActionRenderer& r) { r.applyMask(c.path, c.invert, c.scaleToFit); });
-
-        if (std::string(c.name) == "not a number")
-            continue; // only that it does not crash
 
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 8; ++x)
