@@ -1,6 +1,6 @@
 #include "ui/raster/ImageNeighbourhoodPasses.h"
 
-#include "core/gui/GraphicsUtilities.h"
+#include "ui/raster/PixelRows.h"
 
 #include <array>
 
@@ -61,16 +61,11 @@ inline juce::uint8 sharpened(const At& at) noexcept
 template <bool Sharpen>
 void neighbourPass(juce::Image& image, juce::ThreadPool* pool)
 {
-    const auto format = image.getFormat();
-
-    if (!image.isValid() || (format != juce::Image::ARGB && format != juce::Image::RGB))
+    if (!isRowPassImage(image, pool))
         return;
 
+    const auto format = image.getFormat();
     const int w = image.getWidth(), h = image.getHeight();
-
-    if (w < 256 && h < 256)
-        pool = nullptr;
-
     juce::Image result(format, w, h, true, *image.getPixelData()->createType());
 
     {
