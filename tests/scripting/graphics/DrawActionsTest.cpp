@@ -390,6 +390,7 @@ TEST(DrawActionsReplay, RecordingOnOneThreadWhileAnotherReplays)
                 for (int i = 0; i < numActions - 1; ++i)
                     h.addDrawAction(new SDA::fillAll(juce::Colour(0xff000000 | static_cast<juce::uint32>(run))));
 
+                h.addPostAction(new ScriptedPostDrawActions::applySharpness(-1));
                 h.flush();
             }
 
@@ -409,6 +410,7 @@ TEST(DrawActionsReplay, RecordingOnOneThreadWhileAnotherReplays)
             auto* layer = dynamic_cast<ActionLayer*>(l[0].get());
             ASSERT_NE(layer, nullptr);
             ASSERT_EQ(layer->getChildren().size(), numActions - 1) << "a flushed layer is complete";
+            ASSERT_EQ(layer->getPostActions().size(), 1);
             replay(h, 8, 8, 1.0f);
         }
 
