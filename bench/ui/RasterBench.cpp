@@ -1,13 +1,21 @@
-// The raster library's per-pixel passes on a 1920 x 1080 ARGB frame, on the calling thread and spread over
-// a 4-thread pool; milliseconds per frame.
+// The raster library's per-pixel and neighbourhood passes on a 1920 x 1080 ARGB frame, on the calling thread
+// and spread over a 4-thread pool, and Stack Blur against the plain triangular sum and, where libvips is
+// installed, its Gaussian blur; milliseconds per frame.
 
 #include "bench/BenchMain.h"
+#include "tests/ui/raster/RasterTestImages.h"
 #include "ui/raster/BrightnessContrast.h"
 #include "ui/raster/ImageColourPasses.h"
+#include "ui/raster/ImageNeighbourhoodPasses.h"
 
 #include <juce_core/juce_core.h>
 
+#include <cstring>
 #include <functional>
+
+#if RUNA_BENCH_VIPS
+#include <vips/vips.h>
+#endif
 
 namespace
 {
@@ -52,6 +60,55 @@ void registerPass(const char* name, F call)
         ->UseRealTime();
 }
 
+const int blurRadii[] = {4, 20, 100};
+
+void registerBlur(const char* name, void (*blur)(juce::Image&, int))
+{
+    auto* b = benchmark::RegisterBenchmark(name,
+                                           [blur](benchmark::State& state)
+                                           {
+                                               static const auto source = frame();
+                                               auto img = source.createCopy();
+
+                                               for (auto _ : state)
+                                               {
+                                                   blur(img, static_cast<int>(state.range(0)));
+                                                   benchmark::ClobberMemory();
+                                               }
+                                           });
+    b->ArgName("radius")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    for (int r : blurRadii)
+        b->Arg(r);
+}
+
+#if RUNA_BENCH_VIPS
+// sigma about r / 2, in place of the frame's bytes
+void vipsBlur(juce::Image& img, int radius)
+{
+    juce::Image::BitmapData d(img, juce::Image::BitmapData::readWrite);
+    auto* in = vips_image_new_from_memory(d.data, d.size, d.width, d.height, 4, VIPS_FORMAT_UCHAR);
+    VipsImage* out = nullptr;
+
+    if (in != nullptr && vips_gaussblur(in, &out, radius * 0.5, nullptr) == 0)
+    {
+        size_t size = 0;
+
+        if (auto* bytes = vips_image_write_to_memory(out, &size))
+        {
+            std::memcpy(d.data, bytes, juce::jmin(size, d.size));
+            g_free(bytes);
+        }
+    }
+
+    if (out != nullptr)
+        g_object_unref(out);
+
+    if (in != nullptr)
+        g_object_unref(in);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -70,5 +127,16 @@ int main(int argc, char** argv)
     registerPass("GradientMap", [](Image& i, ThreadPool* p)
                  { runa::applyGradientMapToImage(i, juce::Colours::navy, juce::Colours::gold, p); });
     registerPass("Fill", [](Image& i, ThreadPool* p) { runa::fillImageWithColour(i, juce::Colours::teal, p); });
+    registerPass("Soften", [](Image& i, ThreadPool* p) { runa::softenImage(i, p); });
+    registerPass("Sharpen", [](Image& i, ThreadPool* p) { runa::sharpenImage(i, p); });
+    registerBlur("StackBlur", [](Image& i, int r) { runa::stackBlurImage(i, static_cast<unsigned int>(r)); });
+    registerBlur("PlainTriangularBlur", [](Image& i, int r) { i = runa::raster_test::referenceStackBlur(i, r); });
+#if RUNA_BENCH_VIPS
+    if (VIPS_INIT(argv[0]) != 0)
+        return 1;
+
+    vips_cache_set_max(0); // every frame is blurred anew
+    registerBlur("VipsGaussBlur", vipsBlur);
+#endif
     return runa::BenchMain::run(argc, argv);
 }

@@ -28,8 +28,12 @@ void ActionBase::setScaleFactor(float newScaleFactor)
     scaleFactor = newScaleFactor;
 }
 
+PostActionBase::~PostActionBase() = default;
+
 //==============================================================================
 ActionLayer::ActionLayer(bool shouldDrawOnParent) : drawOnParent(shouldDrawOnParent) {}
+
+ActionLayer::~ActionLayer() = default;
 
 void ActionLayer::addDrawAction(ActionBase* a)
 {
@@ -37,14 +41,42 @@ void ActionLayer::addDrawAction(ActionBase* a)
         children.add(a);
 }
 
+void ActionLayer::addPostAction(PostActionBase* a)
+{
+    if (a != nullptr)
+        postActions.add(a);
+}
+
 void ActionLayer::perform(juce::Graphics& g)
 {
     for (auto* c : children)
         c->perform(g);
+
+    applyPostActions(actionImage);
+}
+
+void ActionLayer::applyPostActions(const juce::Image& image)
+{
+    if (postActions.isEmpty() || !image.isValid())
+        return;
+
+    PostActionRenderer r(scratchList, image, scaleFactor);
+    int numScratch = 0;
+
+    for (auto* p : postActions)
+        numScratch += p->needsStackData() ? 1 : 0;
+
+    r.reserveScratchSlots(numScratch);
+
+    for (auto* p : postActions)
+        p->perform(r);
 }
 
 bool ActionLayer::wantsCachedImage() const
 {
+    if (!postActions.isEmpty())
+        return true;
+
     for (auto* c : children)
         if (c->wantsCachedImage())
             return true;
@@ -98,6 +130,7 @@ void BlendingLayer::perform(juce::Graphics&)
             c->perform(lg);
     }
 
+    applyPostActions(layerImage);
     blendImage(target, layerImage, static_cast<BlendMode>(blendMode), alpha, {});
 }
 
@@ -254,6 +287,20 @@ bool Handler::beginBlendLayer(const juce::Identifier& blendMode, float alpha)
     const juce::SpinLock::ScopedLockType sl(lock);
     layerStack.add(l.get());
     return true;
+}
+
+bool Handler::addPostAction(PostActionBase* a)
+{
+    const PostActionBase::Ptr owned(a);
+    const juce::SpinLock::ScopedLockType sl(lock);
+
+    if (auto* l = layerStack.getLast().get())
+    {
+        l->addPostAction(a);
+        return true;
+    }
+
+    return false;
 }
 
 void Handler::endLayer()

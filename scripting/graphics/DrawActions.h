@@ -2,6 +2,7 @@
 
 #include "core/dispatch/CharPtr.h"
 #include "core/threads/ReadWriteSpinLock.h"
+#include "ui/raster/PostActionRenderer.h"
 
 #include <juce_events/juce_events.h>
 
@@ -58,17 +59,36 @@ protected:
     JUCE_DECLARE_WEAK_REFERENCEABLE(ActionBase)
 };
 
-/** A group of actions; draws them in order. */
+/** An effect on the pixels of a layer, run after the layer's drawing. */
+class PostActionBase : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<PostActionBase>;
+    using List = juce::ReferenceCountedArray<PostActionBase>;
+
+    ~PostActionBase() override;
+
+    virtual void perform(PostActionRenderer& r) = 0;
+
+    /** True for effects that take a scratch image of the renderer. */
+    virtual bool needsStackData() const { return false; }
+};
+
+/** A group of actions; draws them in order, then runs its effects in order
+    on the image it drew into. */
 class ActionLayer : public ActionBase
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<ActionLayer>;
 
     explicit ActionLayer(bool drawOnParent);
+    ~ActionLayer() override;
 
     void addDrawAction(ActionBase* a);
+    void addPostAction(PostActionBase* a);
 
     const ActionBase::List& getChildren() const noexcept { return children; }
+    const PostActionBase::List& getPostActions() const noexcept { return postActions; }
 
     void perform(juce::Graphics& g) override;
     bool wantsCachedImage() const override;
@@ -80,8 +100,13 @@ public:
     void setScaleFactor(float newScaleFactor) override;
 
 protected:
+    /** Runs the effects on the image, in recorded order. */
+    void applyPostActions(const juce::Image& image);
+
     const bool drawOnParent;
     ActionBase::List children;
+    PostActionBase::List postActions;
+    PostActionRenderer::ScratchList scratchList; // kept between replays
 };
 
 /** A layer that draws into an image of its own and blends it onto what was
@@ -193,6 +218,9 @@ public:
 
     /** False and nothing changed for a name not in getBlendModeNames(). */
     bool beginBlendLayer(const juce::Identifier& blendMode, float alpha);
+
+    /** Adds an effect to the innermost open layer; false when none is open. */
+    bool addPostAction(PostActionBase* a);
 
     /** Closes the innermost open layer, if any. */
     void endLayer();

@@ -7,6 +7,9 @@
 #include "scripting/graphics/ScriptedDrawActions.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
+#include <cmath>
+#include <limits>
+
 namespace runa
 {
 
@@ -66,6 +69,16 @@ juce::var flip(ApiClass* o, juce::var h, juce::var a) { self(o).flip(h, a); retu
 juce::var beginLayer(ApiClass* o, juce::var d) { self(o).beginLayer(d); return {}; }
 juce::var beginBlendLayer(ApiClass* o, juce::var m, juce::var a) { self(o).beginBlendLayer(m, a); return {}; }
 juce::var endLayer(ApiClass* o) { self(o).endLayer(); return {}; }
+juce::var gaussianBlur(ApiClass* o, juce::var a) { self(o).gaussianBlur(a); return {}; }
+juce::var boxBlur(ApiClass* o, juce::var a) { self(o).boxBlur(a); return {}; }
+juce::var desaturate(ApiClass* o) { self(o).desaturate(); return {}; }
+juce::var applyHSL(ApiClass* o, juce::var h, juce::var s, juce::var l) { self(o).applyHSL(h, s, l); return {}; }
+juce::var applyGamma(ApiClass* o, juce::var g) { self(o).applyGamma(g); return {}; }
+juce::var applyGradientMap(ApiClass* o, juce::var d, juce::var b) { self(o).applyGradientMap(d, b); return {}; }
+juce::var applySharpness(ApiClass* o, juce::var d) { self(o).applySharpness(d); return {}; }
+juce::var applySepia(ApiClass* o) { self(o).applySepia(); return {}; }
+juce::var applyVignette(ApiClass* o, juce::var a, juce::var r, juce::var f) { self(o).applyVignette(a, r, f); return {}; }
+juce::var applyMask(ApiClass* o, juce::var p, juce::var a, juce::var i) { self(o).applyMask(p, a, i); return {}; }
 juce::var drawMarkdownText(ApiClass* o, juce::var m) { self(o).drawMarkdownText(m); return {}; }
 juce::var drawRepaintMarker(ApiClass* o, juce::var l) { self(o).drawRepaintMarker(l); return {}; }
 // clang-format on
@@ -145,6 +158,16 @@ ScriptingObjects::GraphicsObject::GraphicsObject(ProcessorWithScriptingContent* 
     addFunction("beginLayer", W::beginLayer);
     addFunction("beginBlendLayer", W::beginBlendLayer);
     addFunction("endLayer", W::endLayer);
+    addFunction("gaussianBlur", W::gaussianBlur);
+    addFunction("boxBlur", W::boxBlur);
+    addFunction("desaturate", W::desaturate);
+    addFunction("applyHSL", W::applyHSL);
+    addFunction("applyGamma", W::applyGamma);
+    addFunction("applyGradientMap", W::applyGradientMap);
+    addFunction("applySharpness", W::applySharpness);
+    addFunction("applySepia", W::applySepia);
+    addFunction("applyVignette", W::applyVignette);
+    addFunction("applyMask", W::applyMask);
     addFunction("drawMarkdownText", W::drawMarkdownText);
     addFunction("drawRepaintMarker", W::drawRepaintMarker);
 
@@ -540,6 +563,103 @@ void ScriptingObjects::GraphicsObject::beginBlendLayer(const juce::var& blendMod
 void ScriptingObjects::GraphicsObject::endLayer()
 {
     drawActionHandler.endLayer();
+}
+
+void ScriptingObjects::GraphicsObject::addEffect(DrawActions::PostActionBase* a, const char* messageWithoutLayer)
+{
+    if (!drawActionHandler.addPostAction(a) && messageWithoutLayer != nullptr)
+        reportObjectError(this, messageWithoutLayer);
+}
+
+namespace graphics_object_cpp
+{
+
+/** A whole number limited to lo..hi; 0 when it is not a number. */
+int limitedInt(V v, int lo, int hi)
+{
+    const auto d = static_cast<double>(v);
+    return std::isnan(d) ? juce::jlimit(lo, hi, 0) : static_cast<int>(juce::jlimit<double>(lo, hi, d));
+}
+
+} // namespace graphics_object_cpp
+
+void ScriptingObjects::GraphicsObject::gaussianBlur(const juce::var& blurAmount)
+{
+    addEffect(new ScriptedPostDrawActions::guassianBlur(graphics_object_cpp::limitedInt(blurAmount, 0, 100)),
+              "You need to create a layer for gaussian blur");
+}
+
+void ScriptingObjects::GraphicsObject::boxBlur(const juce::var& blurAmount)
+{
+    addEffect(new ScriptedPostDrawActions::boxBlur(graphics_object_cpp::limitedInt(blurAmount, 0, 100)),
+              "You need to create a layer for box blur");
+}
+
+void ScriptingObjects::GraphicsObject::desaturate()
+{
+    addEffect(new ScriptedPostDrawActions::desaturate(), "You need to create a layer for desaturating");
+}
+
+void ScriptingObjects::GraphicsObject::applyHSL(const juce::var& hue, const juce::var& saturation,
+                                                const juce::var& lightness)
+{
+    using graphics_object_cpp::num;
+    addEffect(new ScriptedPostDrawActions::applyHSL(num(hue), num(saturation), num(lightness)),
+              "You need to create a layer for applying HSL");
+}
+
+void ScriptingObjects::GraphicsObject::applyGamma(const juce::var& gamma)
+{
+    addEffect(new ScriptedPostDrawActions::applyGamma(graphics_object_cpp::num(gamma)),
+              "You need to create a layer for applying gamma");
+}
+
+void ScriptingObjects::GraphicsObject::applyGradientMap(const juce::var& darkColour, const juce::var& brightColour)
+{
+    using graphics_object_cpp::colour;
+    addEffect(new ScriptedPostDrawActions::applyGradientMap(colour(darkColour), colour(brightColour)),
+              "You need to create a layer for applyGradientMap");
+}
+
+void ScriptingObjects::GraphicsObject::applySharpness(const juce::var& delta)
+{
+    addEffect(new ScriptedPostDrawActions::applySharpness(graphics_object_cpp::limitedInt(
+                  delta, std::numeric_limits<int>::min() + 1, std::numeric_limits<int>::max())),
+              "You need to create a layer for applySharpness");
+}
+
+void ScriptingObjects::GraphicsObject::applySepia()
+{
+    addEffect(new ScriptedPostDrawActions::applySepia(), "You need to create a layer for applySepia");
+}
+
+void ScriptingObjects::GraphicsObject::applyVignette(const juce::var& amount, const juce::var& radius,
+                                                     const juce::var& falloff)
+{
+    using graphics_object_cpp::num;
+    addEffect(new ScriptedPostDrawActions::applyVignette(num(amount), num(radius), num(falloff)), nullptr);
+}
+
+void ScriptingObjects::GraphicsObject::applyMask(const juce::var& path, const juce::var& area, const juce::var& invert)
+{
+    auto* po = dynamic_cast<PathObject*>(path.getObject());
+
+    if (po == nullptr)
+    {
+        reportObjectError(this, "No valid path object supplied");
+        return;
+    }
+
+    auto p = po->getPath();
+    const auto r = checkedArea(area);
+    const auto b = p.getBounds();
+
+    // a flat or broken outline is kept as it is rather than scaled to numbers that are not
+    if (b.getWidth() > 0.0f && b.getHeight() > 0.0f && std::isfinite(b.getWidth()) && std::isfinite(b.getHeight()))
+        p.scaleToFit(r.getX(), r.getY(), r.getWidth(), r.getHeight(), false);
+
+    addEffect(new ScriptedPostDrawActions::applyMask(p, static_cast<bool>(invert)),
+              "You need to create a layer for applying a mask");
 }
 
 void ScriptingObjects::GraphicsObject::drawMarkdownText(const juce::var& markdownRenderer)

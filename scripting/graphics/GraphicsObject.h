@@ -80,6 +80,18 @@ public:
     void beginBlendLayer(const juce::var& blendMode, const juce::var& alpha);
     void endLayer();
 
+    /* Effects on the innermost open layer; without one they record nothing. */
+    void gaussianBlur(const juce::var& blurAmount);
+    void boxBlur(const juce::var& blurAmount);
+    void desaturate();
+    void applyHSL(const juce::var& hue, const juce::var& saturation, const juce::var& lightness);
+    void applyGamma(const juce::var& gamma);
+    void applyGradientMap(const juce::var& darkColour, const juce::var& brightColour);
+    void applySharpness(const juce::var& delta);
+    void applySepia();
+    void applyVignette(const juce::var& amount, const juce::var& radius, const juce::var& falloff);
+    void applyMask(const juce::var& path, const juce::var& area, const juce::var& invert);
+
     /** Records the renderer's own markdown action; anything else records nothing. */
     void drawMarkdownText(const juce::var& markdownRenderer);
 
@@ -90,6 +102,8 @@ public:
 
 private:
     void add(DrawActions::ActionBase* a) { drawActionHandler.addDrawAction(a); }
+    /** Adds the effect to the open layer, else gives the message. */
+    void addEffect(DrawActions::PostActionBase* a, const char* messageWithoutLayer);
     juce::Justification justification(const juce::var& alignment);
     /** An area converted with the result kept in conversionResult. */
     juce::Rectangle<float> checkedArea(const juce::var& v);

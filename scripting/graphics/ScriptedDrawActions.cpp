@@ -363,4 +363,65 @@ void blurImage(juce::Image& img, int radius)
 }
 
 } // namespace ScriptedDrawActions
+
+namespace ScriptedPostDrawActions
+{
+
+void guassianBlur::perform(PostActionRenderer& r)
+{
+    r.gaussianBlur(amount);
+}
+
+void boxBlur::perform(PostActionRenderer& r)
+{
+    r.boxBlur(amount);
+}
+
+void desaturate::perform(PostActionRenderer& r)
+{
+    r.desaturate();
+}
+
+void applyHSL::perform(PostActionRenderer& r)
+{
+    r.applyHSL(hue, saturation, lightness);
+}
+
+void applyGamma::perform(PostActionRenderer& r)
+{
+    r.applyGamma(gamma);
+}
+
+void applyGradientMap::perform(PostActionRenderer& r)
+{
+    r.applyGradientMap(juce::ColourGradient(darkColour, 0.0f, 0.0f, brightColour, 1.0f, 0.0f, false));
+}
+
+void applySharpness::perform(PostActionRenderer& r)
+{
+    r.applySharpness(delta);
+}
+
+void applySepia::perform(PostActionRenderer& r)
+{
+    r.applySepia();
+}
+
+void applyVignette::perform(PostActionRenderer& r)
+{
+    r.applyVignette(amount, radius, falloff);
+}
+
+void applyMask::perform(PostActionRenderer& r)
+{
+    auto p = path;
+    const auto s = r.getScaleFactor();
+
+    if (s != 1.0f)
+        p.applyTransform(juce::AffineTransform::scale(s));
+
+    r.applyMask(p, invert, false);
+}
+
+} // namespace ScriptedPostDrawActions
 } // namespace runa

@@ -333,4 +333,93 @@ public:
 void blurImage(juce::Image& img, int radius);
 
 } // namespace ScriptedDrawActions
+
+/** The recorded layer effects: each runs one pass of the renderer on the
+    layer's image. */
+namespace ScriptedPostDrawActions
+{
+
+using Base = DrawActions::PostActionBase;
+
+class guassianBlur : public Base
+{
+public:
+    explicit guassianBlur(int a) : amount(a) {}
+    void perform(PostActionRenderer& r) override;
+    const int amount;
+};
+
+class boxBlur : public Base
+{
+public:
+    explicit boxBlur(int a) : amount(a) {}
+    void perform(PostActionRenderer& r) override;
+    const int amount;
+};
+
+class desaturate : public Base
+{
+public:
+    void perform(PostActionRenderer& r) override;
+};
+
+class applyHSL : public Base
+{
+public:
+    applyHSL(float h, float s, float l) : hue(h), saturation(s), lightness(l) {}
+    void perform(PostActionRenderer& r) override;
+    const float hue, saturation, lightness;
+};
+
+class applyGamma : public Base
+{
+public:
+    explicit applyGamma(float g) : gamma(g) {}
+    void perform(PostActionRenderer& r) override;
+    const float gamma;
+};
+
+class applyGradientMap : public Base
+{
+public:
+    applyGradientMap(juce::Colour dark, juce::Colour bright) : darkColour(dark), brightColour(bright) {}
+    void perform(PostActionRenderer& r) override;
+    const juce::Colour darkColour, brightColour;
+};
+
+class applySharpness : public Base
+{
+public:
+    explicit applySharpness(int d) : delta(d) {}
+    void perform(PostActionRenderer& r) override;
+    const int delta;
+};
+
+class applySepia : public Base
+{
+public:
+    void perform(PostActionRenderer& r) override;
+};
+
+class applyVignette : public Base
+{
+public:
+    applyVignette(float a, float r, float f) : amount(a), radius(r), falloff(f) {}
+    void perform(PostActionRenderer& r) override;
+    const float amount, radius, falloff;
+};
+
+/** Scales the layer by the coverage of a path, fitted to its area when it was
+    recorded; takes a scratch image. */
+class applyMask : public Base
+{
+public:
+    applyMask(const juce::Path& p, bool inv) : path(p), invert(inv) {}
+    void perform(PostActionRenderer& r) override;
+    bool needsStackData() const override { return true; }
+    const juce::Path path;
+    const bool invert;
+};
+
+} // namespace ScriptedPostDrawActions
 } // namespace runa

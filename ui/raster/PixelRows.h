@@ -9,6 +9,21 @@
 namespace runa
 {
 
+/** True for the ARGB and RGB images the row passes handle; the pool is
+    dropped for images under 256 pixels in width and height. */
+inline bool isRowPassImage(const juce::Image& image, juce::ThreadPool*& pool)
+{
+    const auto format = image.getFormat();
+
+    if (!image.isValid() || (format != juce::Image::ARGB && format != juce::Image::RGB))
+        return false;
+
+    if (image.getWidth() < 256 && image.getHeight() < 256)
+        pool = nullptr;
+
+    return true;
+}
+
 /** Row frame of the per-pixel passes: ARGB and RGB images only (others stay
     unchanged), one bitmap opened read-write for the call, the rows spread
     over the pool only when the image is at least 256 pixels wide or high.
@@ -17,16 +32,11 @@ namespace runa
 template <typename PixelFunction>
 void forEachPixelRow(juce::Image& image, juce::ThreadPool* pool, const PixelFunction& f)
 {
-    const auto format = image.getFormat();
-
-    if (!image.isValid() || (format != juce::Image::ARGB && format != juce::Image::RGB))
+    if (!isRowPassImage(image, pool))
         return;
 
+    const auto format = image.getFormat();
     const int w = image.getWidth(), h = image.getHeight();
-
-    if (w < 256 && h < 256)
-        pool = nullptr;
-
     juce::Image::BitmapData data(image, juce::Image::BitmapData::readWrite);
 
     auto run = [&](auto isArgb)

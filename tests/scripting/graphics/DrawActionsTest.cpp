@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace runa
@@ -389,6 +390,7 @@ TEST(DrawActionsReplay, RecordingOnOneThreadWhileAnotherReplays)
                 for (int i = 0; i < numActions - 1; ++i)
                     h.addDrawAction(new SDA::fillAll(juce::Colour(0xff000000 | static_cast<juce::uint32>(run))));
 
+                h.addPostAction(new ScriptedPostDrawActions::applySharpness(-1));
                 h.flush();
             }
 
@@ -408,6 +410,7 @@ TEST(DrawActionsReplay, RecordingOnOneThreadWhileAnotherReplays)
             auto* layer = dynamic_cast<ActionLayer*>(l[0].get());
             ASSERT_NE(layer, nullptr);
             ASSERT_EQ(layer->getChildren().size(), numActions - 1) << "a flushed layer is complete";
+            ASSERT_EQ(layer->getPostActions().size(), 1);
             replay(h, 8, 8, 1.0f);
         }
 
@@ -612,6 +615,93 @@ TEST(DrawActionsNoise, MonochromeScaledAndRefusedAreas)
     h.drawNoise(g, {0, 0, 4, 4}, 1.0f, false, std::nanf(""));
     h.drawNoise(g, {0, 0, 4, 4}, 1.0f, false, -1.0f);
     EXPECT_EQ(small.getPixelAt(0, 0).getAlpha(), 0);
+}
+
+TEST(DrawActionsReplay, LayerEffectsRunOnTheImageTheLayerDrewInto)
+{
+    namespace SPDA = ScriptedPostDrawActions;
+    using Effect = std::function<PostActionBase*()>;
+    enum Kind
+    {
+        own,
+        onParent,
+        blend
+    };
+
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+        Effect effect;
+        juce::uint32 inside, outside; // where the layer drew blue, and beside it on red
+    };
+
+    juce::Path left;
+    left.addRectangle(0.0f, 0.0f, 5.0f, 10.0f);
+
+    const Case cases[] = {
+        {"desaturate own image", own, [] { return new SPDA::desaturate(); }, 0xff555555, 0xffff0000},
+        {"desaturate on the parent", onParent, [] { return new SPDA::desaturate(); }, 0xff555555, 0xff555555},
+        {"desaturate before blending", blend, [] { return new SPDA::desaturate(); }, 0xff555555, 0xffff0000},
+        {"blur 0", own, [] { return new SPDA::guassianBlur(0); }, 0xff0000ff, 0xffff0000},
+        {"empty mask", own, [] { return new SPDA::applyMask({}, false); }, 0xffff0000, 0xffff0000},
+        {"empty mask inverted", own, [] { return new SPDA::applyMask({}, true); }, 0xff0000ff, 0xffff0000},
+        {"mask left of x 5", own, [&] { return new SPDA::applyMask(left, false); }, 0xff0000ff, 0xffff0000},
+    };
+
+    for (float scale : {1.0f, 2.0f})
+        for (const auto& c : cases)
+        {
+            Handler h;
+            h.addDrawAction(new SDA::fillAll(juce::Colours::red));
+
+            if (c.kind == blend)
+                ASSERT_TRUE(h.beginBlendLayer("Normal", 1.0f));
+            else
+                h.beginLayer(c.kind == onParent);
+
+            h.addDrawAction(new SDA::setColour(juce::Colours::blue));
+            h.addDrawAction(new SDA::fillRect({0.0f, 0.0f, 10.0f, 10.0f}));
+            EXPECT_TRUE(h.addPostAction(c.effect()));
+            h.endLayer();
+            EXPECT_FALSE(h.addPostAction(c.effect())) << "no layer open";
+            h.flush();
+
+            const auto img = replay(h, 20, 10, scale);
+            const auto at = [&](int x, int y)
+            { return img.getPixelAt(static_cast<int>(static_cast<float>(x) * scale), static_cast<int>(y * scale)); };
+            const auto what = juce::String(c.name) + " at scale " + juce::String(scale);
+
+            expectColour(at(2, 5), c.inside, what + ": inside");
+            expectColour(at(15, 5), c.outside, what + ": outside");
+
+            if (std::string(c.name) == "mask left of x 5")
+                expectColour(at(7, 5), 0xffff0000, what + ": masked out");
+        }
+}
+
+TEST(DrawActionsReplay, LayerEffectsKeepTheirScratchImagesBetweenReplays)
+{
+    Handler h;
+    juce::Path p;
+    p.addEllipse(0.0f, 0.0f, 8.0f, 8.0f);
+    auto* layer = h.beginLayer(false);
+    h.addDrawAction(new SDA::fillAll(juce::Colours::white));
+    h.addPostAction(new ScriptedPostDrawActions::applyMask(p, false));
+    h.addPostAction(new ScriptedPostDrawActions::applySharpness(-1));
+    h.endLayer();
+    h.flush();
+
+    const auto first = replay(h, 10, 10, 1.0f);
+    const auto second = replay(h, 10, 10, 1.0f);
+    EXPECT_EQ(layer->getPostActions().size(), 2);
+
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(first.getPixelAt(x, y), second.getPixelAt(x, y)) << x << ", " << y;
+
+    EXPECT_EQ(first.getPixelAt(9, 9).getAlpha(), 0);
+    EXPECT_EQ(first.getPixelAt(4, 4).getAlpha(), 255);
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "scripting/graphics/PathObject.h"
 #include "scripting/graphics/ScriptedDrawActions.h"
 
+#include <functional>
+#include <limits>
+
 namespace runa
 {
 namespace
@@ -224,6 +227,96 @@ TEST_F(PanelDrawingTest, APaintRoutineReplaysWhatItRecorded)
                     .r.wasOk());
     EXPECT_EQ(eval("w"), "10.0");
     EXPECT_EQ(eval("other ? 'two objects' : 'one'"), "two objects");
+}
+
+TEST(GraphicsObject, LayerEffectsGoIntoTheOpenLayerOnly)
+{
+    namespace SPDA = ScriptedPostDrawActions;
+    using Call = std::function<void(GraphicsObject&)>;
+
+    struct Case
+    {
+        const char* name;
+        Call call;
+        const char* messageWithoutLayer;
+    };
+
+    juce::ReferenceCountedObjectPtr<ScriptingObjects::PathObject> path = new ScriptingObjects::PathObject(nullptr);
+    path->getPath().addRectangle(10.0f, 10.0f, 2.0f, 4.0f);
+    const juce::var area = Array{0, 0, 20, 40};
+
+    const Case cases[] = {
+        {"gaussianBlur", [](GraphicsObject& o) { o.gaussianBlur(250); },
+         "You need to create a layer for gaussian blur"},
+        {"boxBlur", [](GraphicsObject& o) { o.boxBlur(-3); }, "You need to create a layer for box blur"},
+        {"desaturate", [](GraphicsObject& o) { o.desaturate(); }, "You need to create a layer for desaturating"},
+        {"applyHSL", [](GraphicsObject& o) { o.applyHSL(1, 2, 3); }, "You need to create a layer for applying HSL"},
+        {"applyGamma", [](GraphicsObject& o) { o.applyGamma(0.5); }, "You need to create a layer for applying gamma"},
+        {"applyGradientMap", [](GraphicsObject& o) { o.applyGradientMap(col(0xff000000), col(0xffffffff)); },
+         "You need to create a layer for applyGradientMap"},
+        {"applySharpness", [](GraphicsObject& o) { o.applySharpness(-2); },
+         "You need to create a layer for applySharpness"},
+        {"applySepia", [](GraphicsObject& o) { o.applySepia(); }, "You need to create a layer for applySepia"},
+        {"applyVignette", [](GraphicsObject& o) { o.applyVignette(1, 2, 3); }, nullptr},
+        {"applyMask", [&](GraphicsObject& o) { o.applyMask(juce::var(path.get()), area, true); },
+         "You need to create a layer for applying a mask"},
+    };
+
+    for (const auto& c : cases)
+    {
+        reportObjectError(nullptr, "none");
+        EXPECT_TRUE(record(c.call).isEmpty()) << c.name;
+        EXPECT_EQ(getLastObjectError(), c.messageWithoutLayer != nullptr ? c.messageWithoutLayer : "none") << c.name;
+
+        const auto l = record(
+            [&](GraphicsObject& o)
+            {
+                o.beginLayer(false);
+                c.call(o);
+            });
+        ASSERT_EQ(l.size(), 1) << c.name;
+        auto* layer = actionAt<DrawActions::ActionLayer>(l, 0);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->getPostActions().size(), 1) << c.name;
+        EXPECT_TRUE(layer->getChildren().isEmpty()) << c.name;
+    }
+
+    const auto l = record(
+        [&](GraphicsObject& o)
+        {
+            o.beginLayer(true);
+            o.gaussianBlur(250);
+            o.boxBlur(-3);
+            o.applyMask(juce::var(path.get()), area, true);
+            o.applySharpness(std::numeric_limits<double>::quiet_NaN());
+        });
+    const auto& effects = actionAt<DrawActions::ActionLayer>(l, 0)->getPostActions();
+    ASSERT_EQ(effects.size(), 4);
+    EXPECT_EQ(dynamic_cast<SPDA::guassianBlur*>(effects[0].get())->amount, 100);
+    EXPECT_EQ(dynamic_cast<SPDA::boxBlur*>(effects[1].get())->amount, 0);
+
+    auto* mask = dynamic_cast<SPDA::applyMask*>(effects[2].get());
+    ASSERT_NE(mask, nullptr);
+    EXPECT_TRUE(mask->invert);
+    EXPECT_TRUE(mask->needsStackData());
+    EXPECT_EQ(mask->path.getBounds(), juce::Rectangle<float>(0.0f, 0.0f, 20.0f, 40.0f)) << "fitted exactly";
+    EXPECT_EQ(dynamic_cast<SPDA::applySharpness*>(effects[3].get())->delta, 0);
+}
+
+TEST(GraphicsObject, AMaskNeedsAPathObject)
+{
+    for (const auto& v : {juce::var(), juce::var(3), juce::var(new juce::DynamicObject())})
+    {
+        reportObjectError(nullptr, "none");
+        const auto l = record(
+            [&](GraphicsObject& o)
+            {
+                o.beginLayer(false);
+                o.applyMask(v, Array{0, 0, 10, 10}, false);
+            });
+        EXPECT_TRUE(actionAt<DrawActions::ActionLayer>(l, 0)->getPostActions().isEmpty());
+        EXPECT_EQ(getLastObjectError(), "No valid path object supplied");
+    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ui/raster/ImageNeighbourhoodPasses.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 namespace runa::raster_test
@@ -62,6 +65,42 @@ inline juce::Image randomImage(juce::Image::PixelFormat f, int w, int h, int see
         for (int i = 0; i < w * d.pixelStride; ++i)
             d.getLinePointer(y)[i] = static_cast<juce::uint8>(r.nextInt(256));
 
+    return img;
+}
+
+/** A direct triangular-weight sum per row, then per column, edges clamped. */
+inline juce::Image referenceStackBlur(const juce::Image& source, int r)
+{
+    auto img = source.createCopy();
+    juce::Image::BitmapData d(img, juce::Image::BitmapData::readWrite);
+    const auto div = getStackBlurDivisor(r);
+    const int channels = d.pixelStride;
+
+    auto blurLines = [&](int numLines, int length, auto address)
+    {
+        std::vector<juce::uint8> line(static_cast<size_t>(length));
+
+        for (int l = 0; l < numLines; ++l)
+            for (int c = 0; c < channels; ++c)
+            {
+                for (int i = 0; i < length; ++i)
+                    line[static_cast<size_t>(i)] = *address(l, i, c);
+
+                for (int i = 0; i < length; ++i)
+                {
+                    juce::uint64 sum = 0;
+
+                    for (int k = -r; k <= r; ++k)
+                        sum += static_cast<juce::uint64>(r + 1 - std::abs(k)) *
+                               line[static_cast<size_t>(juce::jlimit(0, length - 1, i + k))];
+
+                    *address(l, i, c) = static_cast<juce::uint8>((sum * div.multiplier) >> div.shift);
+                }
+            }
+    };
+
+    blurLines(d.height, d.width, [&](int y, int x, int c) { return d.getPixelPointer(x, y) + c; });
+    blurLines(d.width, d.height, [&](int x, int y, int c) { return d.getPixelPointer(x, y) + c; });
     return img;
 }
 
