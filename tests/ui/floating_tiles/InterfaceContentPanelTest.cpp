@@ -28,8 +28,8 @@ TEST(InterfaceContentPanel, ShowsTheFrontInterfaceAndLooksAgainAfterAPresetLoad)
     FloatingTile tile(&mc, nullptr, {});
     tile.setSize(600, 400);
 
-    ASSERT_TRUE(tile.setContent("InterfacePanel"));
-    auto* panel = dynamic_cast<InterfaceContentPanel*>(tile.getChildComponent(0));
+    tile.setNewContent("InterfacePanel");
+    auto* panel = dynamic_cast<InterfaceContentPanel*>(tile.getContent());
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getContentComponent(), nullptr) << "no interface script yet";
 
@@ -47,9 +47,11 @@ TEST(InterfaceContentPanel, ShowsTheFrontInterfaceAndLooksAgainAfterAPresetLoad)
     ASSERT_EQ(content->getNumWrappers(), 1);
     EXPECT_EQ(content->getWrapper(0)->getComponent()->getBounds().getPosition(), juce::Point<int>(10, 20));
 
-    // the same interface keeps its content component
+    // a preset load builds the content again for the same interface
     panel->newPresetLoaded();
-    EXPECT_EQ(panel->getContentComponent(), content);
+    ASSERT_NE(panel->getContentComponent(), nullptr);
+    EXPECT_EQ(panel->getContentComponent()->getScriptProcessor(), front);
+    EXPECT_EQ(panel->getContentComponent()->getBounds(), panel->getLocalBounds());
 
     juce::Image image(juce::Image::ARGB, 600, 400, true);
     juce::Graphics g(image);
