@@ -59,5 +59,52 @@ TEST(InterfaceContentPanel, ShowsTheFrontInterfaceAndLooksAgainAfterAPresetLoad)
     EXPECT_EQ(image.getPixelAt(300, 300), juce::Colour(0xff252525));
 }
 
+TEST(InterfaceContentPanel, WithoutAnInterfaceOffersARefreshThatConnectsLater)
+{
+    test::MasterChainController mc;
+    FloatingTile tile(&mc, nullptr, {});
+    tile.setSize(600, 400);
+    tile.setNewContent("InterfacePanel");
+
+    auto* panel = dynamic_cast<InterfaceContentPanel*>(tile.getContent());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(tile.showTitle());
+    EXPECT_EQ(panel->getBounds(), tile.getLocalBounds());
+    ASSERT_NE(panel->getRefreshButton(), nullptr);
+    EXPECT_EQ(panel->getRefreshButton()->getButtonText(), "Refresh");
+    EXPECT_EQ(panel->getRefreshButton()->getBounds(), juce::Rectangle<int>(200, 185, 200, 30));
+
+    // a refresh that still finds nothing changes nothing
+    panel->getRefreshButton()->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(panel->getContentComponent(), nullptr);
+    EXPECT_TRUE(panel->getRefreshButton()->isVisible());
+
+    auto* front = addScript(mc, "Interface", "Content.makeFrontInterface(600, 400);");
+    panel->getRefreshButton()->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_NE(panel->getContentComponent(), nullptr);
+    EXPECT_EQ(panel->getContentComponent()->getScriptProcessor(), front);
+    EXPECT_EQ(panel->getContentComponent()->getBounds(), panel->getLocalBounds());
+    EXPECT_FALSE(panel->getRefreshButton()->isVisible());
+
+    // built while the interface exists: one content over the whole panel at once, no button
+    FloatingTile second(&mc, nullptr, {});
+    second.setSize(300, 200);
+    second.setNewContent("InterfacePanel");
+    auto* connected = dynamic_cast<InterfaceContentPanel*>(second.getContent());
+    ASSERT_NE(connected->getContentComponent(), nullptr);
+    EXPECT_EQ(connected->getContentComponent()->getBounds(), juce::Rectangle<int>(0, 0, 300, 200));
+    EXPECT_EQ(connected->getRefreshButton(), nullptr);
+
+    int contents = 0;
+
+    for (auto* c : connected->getChildren())
+        if (dynamic_cast<ScriptContentComponent*>(c) != nullptr)
+            ++contents;
+
+    EXPECT_EQ(contents, 1);
+}
+
 } // namespace
 } // namespace runa
