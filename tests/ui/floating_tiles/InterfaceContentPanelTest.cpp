@@ -74,6 +74,17 @@ TEST(InterfaceContentPanel, WithoutAnInterfaceOffersARefreshThatConnectsLater)
     EXPECT_EQ(panel->getRefreshButton()->getButtonText(), "Refresh");
     EXPECT_EQ(panel->getRefreshButton()->getBounds(), juce::Rectangle<int>(200, 185, 200, 30));
 
+    {
+        juce::Image image(juce::Image::ARGB, 600, 400, true);
+        juce::Graphics g(image);
+        tile.paintEntireComponent(g, true);
+        const auto out = juce::File::getCurrentWorkingDirectory().getChildFile("interface-panel-without-interface.png");
+        out.deleteFile();
+        juce::FileOutputStream stream(out);
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, stream));
+        EXPECT_NE(image.getPixelAt(300, 200), image.getPixelAt(300, 300)) << "the button is drawn";
+    }
+
     // a refresh that still finds nothing changes nothing
     panel->getRefreshButton()->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
