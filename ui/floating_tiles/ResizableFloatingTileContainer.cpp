@@ -34,6 +34,12 @@ juce::Path createGrip()
     return p;
 }
 
+/** Pixels of a stored size; sizes from outside may be of any magnitude. */
+int toPixels(double v)
+{
+    return std::isfinite(v) ? (int)juce::jlimit(-1.0e6, 1.0e6, v) : 0;
+}
+
 } // namespace resizablecontainer_detail
 
 //==============================================================================
@@ -283,7 +289,8 @@ void ResizableFloatingTileContainer::performLayout(juce::Rectangle<int> area)
             if (!(ld.getCurrentSize() > 0.0))
                 c->setBounds(getContainerBounds());
             else
-                setBoundsOnAxis(c, getAxisStart(area), juce::jmax(FoldedSize, (int)ld.getCurrentSize()),
+                setBoundsOnAxis(c, getAxisStart(area),
+                                juce::jmax(FoldedSize, resizablecontainer_detail::toPixels(ld.getCurrentSize())),
                                 getContainerBounds());
         }
 
@@ -309,7 +316,7 @@ void ResizableFloatingTileContainer::performLayout(juce::Rectangle<int> area)
         if (ld.isFolded())
             available -= FoldedSize;
         else if (ld.getCurrentSize() > 0.0)
-            available -= (int)ld.getCurrentSize();
+            available -= resizablecontainer_detail::toPixels(ld.getCurrentSize());
         else
         {
             relativeSum -= ld.getCurrentSize();
@@ -353,17 +360,18 @@ void ResizableFloatingTileContainer::performLayout(juce::Rectangle<int> area)
             // Relative sizes that add up to nothing share the space equally.
             const auto share =
                 relativeSum > 0.0 ? -ld.getCurrentSize() / relativeSum : 1.0 / (double)juce::jmax(1, visibleRelative);
-            const auto size = juce::jmax(FoldedSize, (int)(share * (double)available));
+            const auto size = juce::jmax(FoldedSize, resizablecontainer_detail::toPixels(share * (double)available));
             c->setVisible(ld.getMinSize() < size);
             setBoundsOnAxis(c, position, size, area);
             position += size;
         }
         else
         {
-            const auto size = juce::jmax(FoldedSize, (int)ld.getCurrentSize());
+            const auto pixels = resizablecontainer_detail::toPixels(ld.getCurrentSize());
+            const auto size = juce::jmax(FoldedSize, pixels);
             c->setVisible(ld.getMinSize() < size);
             setBoundsOnAxis(c, position, size, area);
-            position += (int)ld.getCurrentSize();
+            position += pixels;
         }
     }
 }
