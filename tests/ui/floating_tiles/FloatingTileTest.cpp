@@ -6,6 +6,9 @@
 #include "ui/floating_tiles/SpacerPanel.h"
 #include "ui/floating_tiles/VisibilityToggleBar.h"
 
+#include "tests/core/dispatch/DispatchTestHelpers.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
+
 #include <gtest/gtest.h>
 
 namespace runa
@@ -45,6 +48,19 @@ struct ProbePanel : public FloatingTileContent, public juce::Component
 ResizableFloatingTileContainer* containerOf(FloatingTile& t)
 {
     return dynamic_cast<ResizableFloatingTileContainer*>(t.getCurrentPanel());
+}
+
+/** Sizes the root and gives it a stack of that many empty rows. */
+ResizableFloatingTileContainer* makeRows(FloatingTile& root, int numRows, int w, int h)
+{
+    root.setSize(w, h);
+    root.setNewContent("HorizontalTile");
+    auto* rows = containerOf(root);
+
+    while (rows->getNumComponents() < numRows)
+        rows->addEmptyTile();
+
+    return rows;
 }
 
 TEST(FloatingTile, TheEditorsRootTileShowsOnlyItsInterfacePanel)
@@ -324,10 +340,7 @@ TEST(FloatingTile, TitleBarRule)
 
     // children of a stack
     FloatingTile root;
-    root.setSize(300, 400);
-    root.setNewContent("HorizontalTile");
-    auto* rows = containerOf(root);
-    rows->addEmptyTile();
+    auto* rows = makeRows(root, 2, 300, 400);
     auto* child = rows->getComponent(0);
     child->setNewContent(new ProbePanel(child));
 
@@ -344,10 +357,7 @@ TEST(FloatingTile, TitleBarRule)
 TEST(FloatingTile, TitleBarButtonsLineUpFromTheRight)
 {
     FloatingTile root;
-    root.setSize(400, 300);
-    root.setNewContent("HorizontalTile");
-    auto* rows = containerOf(root);
-    rows->addEmptyTile();
+    auto* rows = makeRows(root, 2, 400, 300);
     root.setLayoutModeEnabled(true);
 
     auto* tile = rows->getComponent(0);
@@ -384,10 +394,7 @@ TEST(FloatingTile, TitleBarButtonsLineUpFromTheRight)
 TEST(FloatingTile, ClosingEmptiesTheTileThenRemovesIt)
 {
     FloatingTile root;
-    root.setSize(400, 300);
-    root.setNewContent("HorizontalTile");
-    auto* rows = containerOf(root);
-    rows->addEmptyTile();
+    auto* rows = makeRows(root, 2, 400, 300);
     ASSERT_EQ(rows->getNumComponents(), 2);
 
     auto* tile = rows->getComponent(1);
@@ -418,11 +425,7 @@ TEST(FloatingTile, ClosingEmptiesTheTileThenRemovesIt)
 TEST(FloatingTile, FoldingKeepsOneRelativeChildUnfolded)
 {
     FloatingTile root;
-    root.setSize(400, 300);
-    root.setNewContent("HorizontalTile");
-    auto* rows = containerOf(root);
-    rows->addEmptyTile();
-    rows->addEmptyTile();
+    auto* rows = makeRows(root, 3, 400, 300);
 
     auto* a = rows->getComponent(0);
     auto* b = rows->getComponent(1);
@@ -456,11 +459,7 @@ TEST(FloatingTile, FoldingKeepsOneRelativeChildUnfolded)
 TEST(FloatingTile, SwapContainerTypeReversesTheChildren)
 {
     FloatingTile root;
-    root.setSize(300, 300);
-    root.setNewContent("HorizontalTile");
-    auto* rows = containerOf(root);
-    rows->addEmptyTile();
-    rows->addEmptyTile();
+    auto* rows = makeRows(root, 3, 300, 300);
 
     for (int i = 0; i < 3; ++i)
     {
@@ -485,10 +484,7 @@ TEST(FloatingTile, SwapContainerTypeReversesTheChildren)
 TEST(FloatingTile, MoveMenuActsOnlyOnALiveTile)
 {
     FloatingTile root;
-    root.setSize(300, 300);
-    root.setNewContent("HorizontalTile");
-    auto* rows = containerOf(root);
-    rows->addEmptyTile();
+    auto* rows = makeRows(root, 2, 300, 300);
 
     const auto menu = FloatingTile::MoveButton::createMenu(root);
     juce::PopupMenu::MenuItemIterator it(menu, true);
@@ -524,10 +520,7 @@ TEST(FloatingTile, MoveMenuActsOnlyOnALiveTile)
 TEST(FloatingTile, ResizeButtonTogglesAbsoluteAndRelativeSizes)
 {
     FloatingTile root;
-    root.setSize(200, 600);
-    root.setNewContent("HorizontalTile");
-    auto* rows = containerOf(root);
-    rows->addEmptyTile();
+    auto* rows = makeRows(root, 2, 200, 600);
 
     auto* tile = rows->getComponent(0);
     tile->getLayoutData().setCurrentSize(150);
@@ -566,9 +559,7 @@ TEST(FloatingTile, FixedSizesFollowTheContainersAxis)
 TEST(FloatingTile, SiblingsHearOfChangesAndTreesAreWalkedInOrder)
 {
     FloatingTile root;
-    root.setSize(300, 300);
-    root.setNewContent("HorizontalTile");
-    auto* rows = containerOf(root);
+    auto* rows = makeRows(root, 1, 300, 300);
     auto* first = rows->getComponent(0);
     auto* probe = new ProbePanel(first);
     first->setNewContent(probe);
@@ -604,6 +595,52 @@ TEST(FloatingTile, SiblingsHearOfChangesAndTreesAreWalkedInOrder)
     EXPECT_EQ(rows->getComponent(1), b);
     rows->moveTile(7, 0);
     EXPECT_EQ(rows->getComponent(0), a);
+}
+
+TEST(FloatingTile, TheRootHandlesFoldKeysOfShowingTiles)
+{
+    FloatingTile root;
+    auto* rows = makeRows(root, 2, 300, 300);
+    auto* a = rows->getComponent(0);
+    a->getLayoutData().getLayoutDataObject().getDynamicObject()->setProperty("FoldKeyPress", "F3");
+    const juce::KeyPress f3(juce::KeyPress::F3Key);
+
+    EXPECT_FALSE(root.keyPressed(f3)) << "a tile that does not show takes no keys";
+
+    root.addToDesktop(0);
+    root.setVisible(true);
+    EXPECT_FALSE(a->keyPressed(f3)) << "only the root handles keys";
+    EXPECT_TRUE(root.keyPressed(f3));
+    EXPECT_TRUE(a->isFolded());
+    EXPECT_FALSE(root.keyPressed(juce::KeyPress(juce::KeyPress::F4Key)));
+    root.removeFromDesktop();
+}
+
+TEST(FloatingTile, SwappingMovesPanelsButNeverAParentWithItsChild)
+{
+    FloatingTile root;
+    auto* rows = makeRows(root, 2, 300, 300);
+    auto* a = rows->getComponent(0);
+    auto* b = rows->getComponent(1);
+    a->setNewContent("Spacer");
+    a->getLayoutData().setCurrentSize(50);
+
+    {
+        test::ScriptedDialogPresenter presenter;
+        root.swapWith(a);
+        EXPECT_EQ(root.getCurrentPanel(), rows);
+        ASSERT_TRUE(dispatch::test::runMessageLoopUntil([&] { return !presenter.windows.empty(); }, 2000));
+        EXPECT_EQ(presenter.windows[0].title, "Error");
+        EXPECT_EQ(presenter.windows[0].bodyText, "Can't swap parents with their children");
+        EXPECT_EQ(presenter.windows[0].iconType, 3);
+    }
+
+    auto* spacer = a->getCurrentPanel();
+    a->swapWith(b);
+    EXPECT_EQ(b->getCurrentPanel(), spacer);
+    EXPECT_EQ(spacer->getParentShell(), b);
+    EXPECT_TRUE(a->isEmpty());
+    EXPECT_DOUBLE_EQ(a->getLayoutData().getCurrentSize(), 50) << "sizes stay with the tiles";
 }
 
 } // namespace
