@@ -3,6 +3,8 @@
 #include "core/gui/TopLevelWindowWithKeyMappings.h"
 #include "frontend/GlobalTypefaces.h"
 #include "resources/dialogs/DialogUtilities.h"
+#include "resources/settings/GlobalSettingManager.h"
+#include "resources/settings/RunaSettings.h"
 #include "scripting/interpreter/JsonReader.h"
 #include "scripting/wrappers/ScriptContentComponent.h"
 #include "ui/floating_tiles/EmptyComponent.h"
@@ -629,7 +631,11 @@ void FloatingTile::close()
 
 void FloatingTile::ensureVisibility()
 {
-    const bool autoShow = false; // no workspace to show in the plug-in
+    bool autoShow = false;
+
+    if (auto* gm = dynamic_cast<GlobalSettingManager*>(mc))
+        if (auto* data = gm->getSettingsObject())
+            autoShow = (bool)data->getSetting("AutoShowWorkspace");
 
     for (auto* t = this; t != nullptr; t = t->getParentTile())
     {
@@ -1260,9 +1266,8 @@ void FloatingTile::paintOverChildren(juce::Graphics& g)
         g.drawRect(getLocalBounds(), 1);
     }
 
-    if (auto* root = getRootFloatingTile(); root->getSwapSource() == this || swapSource.getComponent() == this)
-        if (layoutData.isSwapping())
-            g.fillAll(juce::Colours::white.withAlpha(0.1f));
+    if (layoutData.isSwapping() && swapSource.getComponent() == this)
+        g.fillAll(juce::Colours::white.withAlpha(0.1f));
 
     if (dynamicParent && layoutData.isSwapping() && !hasChildren())
     {
