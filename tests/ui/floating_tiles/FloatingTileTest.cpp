@@ -2,9 +2,11 @@
 
 #include "ui/floating_tiles/EmptyComponent.h"
 #include "ui/floating_tiles/FloatingTileContainer.h"
+#include "ui/floating_tiles/FloatingTilePopup.h"
 #include "ui/floating_tiles/ResizableFloatingTileContainer.h"
 #include "ui/floating_tiles/SpacerPanel.h"
 #include "ui/floating_tiles/VisibilityToggleBar.h"
+#include "ui/frontend/JSONEditor.h"
 
 #include "tests/core/dispatch/DispatchTestHelpers.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
@@ -641,6 +643,33 @@ TEST(FloatingTile, SwappingMovesPanelsButNeverAParentWithItsChild)
     EXPECT_EQ(spacer->getParentShell(), b);
     EXPECT_TRUE(a->isEmpty());
     EXPECT_DOUBLE_EQ(a->getLayoutData().getCurrentSize(), 50) << "sizes stay with the tiles";
+}
+
+TEST(FloatingTile, EditJsonShowsTheEditorAsAPopupAndAppliesToThePanel)
+{
+    FloatingTile root;
+    auto* rows = makeRows(root, 2, 600, 500);
+    auto* tile = rows->getComponent(0);
+    tile->setNewContent("Spacer");
+
+    auto* editor = dynamic_cast<JSONEditor*>(tile->editJSON());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getName(), "JSON Editor");
+    EXPECT_EQ(editor->getBounds().getWidth(), 300);
+    ASSERT_NE(root.getCurrentPopup(), nullptr) << "popups live on the root";
+    EXPECT_EQ(root.getCurrentPopup()->getContent(), editor);
+
+    juce::String error;
+    editor->showError = [&error](const juce::String& message) { error = message; };
+
+    editor->getDocument().replaceAllContent(R"({"Type": "Spacer", "Title": "Edited"})");
+    EXPECT_TRUE(editor->apply());
+    EXPECT_EQ(tile->getCurrentPanel()->getBestTitle(), "Edited");
+
+    editor->getDocument().replaceAllContent(R"({"Title": )");
+    EXPECT_TRUE(editor->apply());
+    EXPECT_TRUE(error.isNotEmpty());
+    EXPECT_EQ(tile->getCurrentPanel()->getBestTitle(), "Edited") << "a parse error changes nothing";
 }
 
 } // namespace
