@@ -191,5 +191,23 @@ TEST(ResizableFloatingTileContainer, ContainersWriteDynamicOnlyWhenOffAndAlwaysT
     EXPECT_EQ(rows->getNumComponents(), 1);
 }
 
+TEST(ResizableFloatingTileContainer, FoldsSlideTheChildrenOtherChangesMoveThemAtOnce)
+{
+    Layout rows("HorizontalTile", {-0.5, -0.5}, 200, 300);
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+
+    rows.tile(1)->getLayoutData().setCurrentSize(-0.25);
+    rows.container->refreshLayout();
+    EXPECT_FALSE(animator.isAnimating(rows.tile(1)));
+    EXPECT_EQ(rows.tile(1)->getHeight(), 98);
+
+    ASSERT_EQ(rows.tile(0)->toggleFold(), rows.tile(0));
+    EXPECT_TRUE(animator.isAnimating(rows.tile(1)));
+    EXPECT_EQ(animator.getComponentDestination(rows.tile(1)), juce::Rectangle<int>(0, 20, 200, 280));
+
+    animator.cancelAllAnimations(true);
+    EXPECT_EQ(rows.tile(1)->getBounds(), juce::Rectangle<int>(0, 20, 200, 280));
+}
+
 } // namespace
 } // namespace runa
