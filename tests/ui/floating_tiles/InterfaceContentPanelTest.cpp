@@ -22,14 +22,19 @@ JavascriptMidiProcessor* addScript(test::MasterChainController& mc, const char* 
     return p;
 }
 
+/** Gives a root tile of the size the interface panel. */
+InterfaceContentPanel* showInterfacePanel(FloatingTile& tile, int w, int h)
+{
+    tile.setSize(w, h);
+    tile.setNewContent("InterfacePanel");
+    return dynamic_cast<InterfaceContentPanel*>(tile.getContent());
+}
+
 TEST(InterfaceContentPanel, ShowsTheFrontInterfaceAndLooksAgainAfterAPresetLoad)
 {
     test::MasterChainController mc;
     FloatingTile tile(&mc, nullptr, {});
-    tile.setSize(600, 400);
-
-    tile.setNewContent("InterfacePanel");
-    auto* panel = dynamic_cast<InterfaceContentPanel*>(tile.getContent());
+    auto* panel = showInterfacePanel(tile, 600, 400);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getContentComponent(), nullptr) << "no interface script yet";
 
@@ -63,10 +68,7 @@ TEST(InterfaceContentPanel, WithoutAnInterfaceOffersARefreshThatConnectsLater)
 {
     test::MasterChainController mc;
     FloatingTile tile(&mc, nullptr, {});
-    tile.setSize(600, 400);
-    tile.setNewContent("InterfacePanel");
-
-    auto* panel = dynamic_cast<InterfaceContentPanel*>(tile.getContent());
+    auto* panel = showInterfacePanel(tile, 600, 400);
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(tile.showTitle());
     EXPECT_EQ(panel->getBounds(), tile.getLocalBounds());
@@ -101,9 +103,7 @@ TEST(InterfaceContentPanel, WithoutAnInterfaceOffersARefreshThatConnectsLater)
 
     // built while the interface exists: one content over the whole panel at once, no button
     FloatingTile second(&mc, nullptr, {});
-    second.setSize(300, 200);
-    second.setNewContent("InterfacePanel");
-    auto* connected = dynamic_cast<InterfaceContentPanel*>(second.getContent());
+    auto* connected = showInterfacePanel(second, 300, 200);
     ASSERT_NE(connected->getContentComponent(), nullptr);
     EXPECT_EQ(connected->getContentComponent()->getBounds(), juce::Rectangle<int>(0, 0, 300, 200));
     EXPECT_EQ(connected->getRefreshButton(), nullptr);
