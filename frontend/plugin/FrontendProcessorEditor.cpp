@@ -43,7 +43,7 @@ FrontendProcessorEditor::FrontendProcessorEditor(const ProcessorConnection& c)
 
     rootTile = std::make_unique<FloatingTile>(&mc, nullptr, juce::var());
     container->addAndMakeVisible(*rootTile);
-    rootTile->setContent(InterfaceContentPanel::getPanelTypeName());
+    rootTile->setNewContent(InterfaceContentPanel::getPanelId());
 
     if (mc.getShowDefaultOverlay())
     {

@@ -1,10 +1,12 @@
 // Untrusted panel layout JSON and markdown page text: a panel reads any
-// JSON without failing, what it writes reads back to the same state, and a
+// JSON without failing, what it writes reads back to the same state, a whole
+// tile tree loads, lays out, saves and loads again to the same JSON, and a
 // page with any links parses and lays out.
 
 #include "markdown/MarkdownRenderer.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzText.h"
+#include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/FloatingTileContent.h"
 
 #include <cstddef>
@@ -44,6 +46,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         FUZZ_CHECK(again.getStoredTitle() == p->getStoredTitle());
         FUZZ_CHECK(again.getFontName() == p->getFontName());
+    }
+
+    // the text as a whole tile tree; text that is refused changes nothing
+    {
+        runa::FloatingTile tile;
+        tile.setSize(300, 200);
+
+        if (tile.loadFromJSON(text))
+        {
+            tile.setSize(310, 190);
+            const auto saved = tile.exportAsJSON();
+            runa::FloatingTile again;
+            FUZZ_CHECK(again.loadFromJSON(saved));
+            FUZZ_CHECK(again.exportAsJSON() == saved);
+        }
+        else
+        {
+            FUZZ_CHECK(tile.isEmpty());
+        }
     }
 
     const runa::MarkdownLink link({}, text);

@@ -1,7 +1,16 @@
 #include "ui/floating_tiles/FloatingTileContent.h"
 
 #include "frontend/MainController.h"
+#include "ui/floating_tiles/ComponentWithBackendConnection.h"
+#include "ui/floating_tiles/EmptyComponent.h"
+#include "ui/floating_tiles/ExternalFileTableBase.h"
 #include "ui/floating_tiles/FloatingTile.h"
+#include "ui/floating_tiles/FloatingTileContainer.h"
+#include "ui/floating_tiles/InterfaceContentPanel.h"
+#include "ui/floating_tiles/ResizableFloatingTileContainer.h"
+#include "ui/floating_tiles/SpacerPanel.h"
+#include "ui/floating_tiles/VisibilityToggleBar.h"
+#include "ui/laf/PathFactory.h"
 
 namespace runa
 {
@@ -163,6 +172,12 @@ juce::var FloatingTileContent::toDynamicObject() const
     storePropertyInObject(object, StyleDataKey, styleData);
     storePropertyInObject(object, FontKey, fontName);
     storePropertyInObject(object, FontSizeKey, fontSize);
+
+    // a tile read from JSON without "LayoutData" keeps none
+    if (auto* tile = getParentShell())
+        if (tile->getLayoutData().getLayoutDataObject().isObject())
+            storePropertyInObject(object, LayoutDataKey, tile->getLayoutData().toDynamicObject());
+
     storePropertyInObject(object, ColourDataKey, colourHolder.toDynamicObject());
 
     return object;
@@ -175,6 +190,9 @@ void FloatingTileContent::fromDynamicObject(const juce::var& data)
     fontName = getPropertyWithDefault(data, FontKey).toString();
     fontSize = (float)getPropertyWithDefault(data, FontSizeKey);
     colourHolder.fromDynamicObject(getPropertyWithDefault(data, ColourDataKey));
+
+    if (auto* tile = getParentShell())
+        tile->getLayoutData().fromDynamicObject(getPropertyWithDefault(data, LayoutDataKey));
 }
 
 juce::var FloatingTileContent::getDefaultProperty(int index) const
@@ -250,7 +268,343 @@ juce::String FloatingTileContent::getBestTitle() const
     if (title.isNotEmpty())
         return title;
 
-    return getTitle();
+    const auto own = getTitle();
+
+    if (own.isNotEmpty())
+        return own;
+
+    if (auto* c = dynamic_cast<const FloatingTileContainer*>(this))
+        if (auto* first = c->getComponent(0))
+            if (auto* p = first->getCurrentPanel())
+                return p->getBestTitle();
+
+    return {};
+}
+
+juce::Rectangle<int> FloatingTileContent::getParentContentBounds() const
+{
+    if (auto* tile = getParentShell())
+        return tile->getContentBounds();
+
+    return {};
+}
+
+BackendRootWindow* FloatingTileContent::findAuthoringWindow()
+{
+    auto* tile = getParentShell();
+
+    if (tile == nullptr)
+        return nullptr;
+
+    for (auto* c = tile->getRootFloatingTile()->getParentComponent(); c != nullptr; c = c->getParentComponent())
+        if (auto* w = dynamic_cast<ComponentWithBackendConnection*>(c))
+            return w->getBackendRootWindow();
+
+    return nullptr;
+}
+
+const BackendRootWindow* FloatingTileContent::findAuthoringWindow() const
+{
+    return const_cast<FloatingTileContent*>(this)->findAuthoringWindow();
+}
+
+int FloatingTileContent::getFixedSizeForOrientation() const
+{
+    auto* tile = getParentShell();
+
+    if (tile == nullptr)
+        return 0;
+
+    switch (tile->getParentType())
+    {
+    case FloatingTile::ParentType::Horizontal:
+        return getFixedWidth();
+    case FloatingTile::ParentType::Vertical:
+        return getFixedHeight();
+    default:
+        return 0;
+    }
+}
+
+void FloatingTileContent::setParentShell(FloatingTile* newParent)
+{
+    parentTile = newParent;
+}
+
+FloatingTileContent* FloatingTileContent::createPanel(const juce::var& data, FloatingTile* parent)
+{
+    if (data.getDynamicObject() == nullptr || parent == nullptr)
+        return new EmptyComponent(parent);
+
+    auto id = data.getProperty("Type", juce::var()).toString();
+
+    if (id.isEmpty())
+        id = EmptyComponent::getPanelId().toString();
+
+    auto* p = parent->getPanelFactory().createFromId(id, parent);
+    return p != nullptr ? p : new EmptyComponent(parent);
+}
+
+//==============================================================================
+
+namespace floatingtilecontent_detail
+{
+
+template <typename T>
+void registerPlaceholder(FloatingTileContent::Factory& f, const char* id, int option)
+{
+    const juce::Identifier typeId(id);
+    f.registerType(typeId, option, [typeId](FloatingTile* p) -> FloatingTileContent* { return new T(p, typeId); });
+}
+
+juce::Path lines(std::initializer_list<std::initializer_list<float>> strokes, float thickness = 0.12f)
+{
+    juce::Path p;
+
+    for (const auto& s : strokes)
+    {
+        const auto* v = s.begin();
+        p.startNewSubPath(v[0], v[1]);
+
+        for (size_t i = 2; i + 1 < s.size(); i += 2)
+            p.lineTo(v[i], v[i + 1]);
+    }
+
+    return PathFactory::createOutline(p, thickness);
+}
+
+juce::Path bars(bool horizontal)
+{
+    juce::Path p;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto o = 0.36f * (float)i;
+
+        if (horizontal)
+            p.addRoundedRectangle(0.0f, o, 1.0f, 0.28f, 0.06f);
+        else
+            p.addRoundedRectangle(o, 0.0f, 0.28f, 1.0f, 0.06f);
+    }
+
+    return p;
+}
+
+} // namespace floatingtilecontent_detail
+
+void FloatingTileContent::Factory::registerType(const juce::Identifier& id, int menuOption, CreateFunction f)
+{
+    ids.add(id);
+    options.add(menuOption);
+    functions.push_back(std::move(f));
+}
+
+void FloatingTileContent::Factory::registerLayoutPanelTypes()
+{
+    using namespace floatingtilecontent_detail;
+
+    registerType<SpacerPanel>(2);
+    registerType<VisibilityToggleBar>(3);
+    registerType<HorizontalTile>(5);
+    registerType<VerticalTile>(6);
+    registerPlaceholder<PlaceholderPanel>(*this, "Tabs", 7);
+}
+
+void FloatingTileContent::Factory::registerFrontendPanelTypes()
+{
+    using namespace floatingtilecontent_detail;
+
+    registerType<EmptyComponent>(1);
+
+    // Panels that later work replaces keep their ids and options here.
+    const std::pair<const char*, int> frontend[] = {
+        {"PresetBrowser", 15},    {"AboutPagePanel", 60},       {"Keyboard", 12},
+        {"PerformanceLabel", 51}, {"MidiOverlayPanel", 13},     {"ActivityLed", 52},
+        {"CustomSettings", 56},   {"MidiSources", 58},          {"MidiChannelList", 59},
+        {"TooltipPanel", 57},     {"MidiLearnPanel", 11},       {"FrontendMacroPanel", 14},
+        {"Plotter", 29},          {"AudioAnalyser", 30},        {"Waveform", 62},
+        {"FilterDisplay", 67},    {"DraggableFilterPanel", 68}, {"WavetableWaterfall", 69},
+        {"MPEPanel", 70},         {"AHDSRGraph", 63},           {"MarkdownPanel", 66},
+        {"MatrixPeakMeter", 53}};
+
+    for (const auto& [id, option] : frontend)
+        registerPlaceholder<PlaceholderPanel>(*this, id, option);
+}
+
+void FloatingTileContent::Factory::registerAllPanelTypes()
+{
+    using namespace floatingtilecontent_detail;
+
+    registerLayoutPanelTypes();
+
+    registerPlaceholder<PlaceholderPanel>(*this, "Note", 8);
+    registerPlaceholder<PlaceholderPanel>(*this, "RLottieDevPanel", 33);
+    registerPlaceholder<PlaceholderPanel>(*this, "ExpansionEditBar", 42);
+    registerType(PoolHelpers::getPoolName<juce::Image>(), 46,
+                 [](FloatingTile* p) -> FloatingTileContent* { return new ImageFileTable(p); });
+    registerType(PoolHelpers::getPoolName<SharedFileReference<juce::MidiFile>>(), 50,
+                 [](FloatingTile* p) -> FloatingTileContent* { return new MidiFileTable(p); });
+    registerType(PoolHelpers::getPoolName<juce::AudioSampleBuffer>(), 47,
+                 [](FloatingTile* p) -> FloatingTileContent* { return new AudioFileTable(p); });
+    registerType(PoolHelpers::getPoolName<juce::ValueTree>(), 49,
+                 [](FloatingTile* p) -> FloatingTileContent* { return new SampleMapFileTable(p); });
+
+    registerFrontendPanelTypes();
+
+    registerType<InterfaceContentPanel>(26);
+    registerPlaceholder<PlaceholderPanel>(*this, "SampleMapBrowser", 61);
+    registerPlaceholder<PlaceholderPanel>(*this, "GlobalConnectorStreamingSampler", 16);
+    registerPlaceholder<PlaceholderPanel>(*this, "TableEditor", 27);
+    registerPlaceholder<PlaceholderPanel>(*this, "SliderPackEditor", 28);
+}
+
+FloatingTileContent* FloatingTileContent::Factory::createFromId(const juce::Identifier& id, FloatingTile* parent) const
+{
+    if (functions.empty())
+        return nullptr;
+
+    const auto index = ids.indexOf(id);
+    return functions[(size_t)juce::jmax(0, index)](parent);
+}
+
+int FloatingTileContent::Factory::getOptionForPanel(const FloatingTile* tile) const
+{
+    auto* p = tile != nullptr ? tile->getCurrentPanel() : nullptr;
+
+    if (p == nullptr)
+        return 1;
+
+    return getOptionForId(p->getTypeId());
+}
+
+int FloatingTileContent::Factory::getOptionForId(const juce::Identifier& id) const
+{
+    const auto index = ids.indexOf(id);
+    return index >= 0 ? options[index] : 0;
+}
+
+juce::Path FloatingTileContent::Factory::getIconPath(int menuOption)
+{
+    using namespace floatingtilecontent_detail;
+
+    juce::Path p;
+
+    switch (menuOption)
+    {
+    case 2: // spacer: a span between two stops
+        return lines({{0.0f, 0.2f, 0.0f, 0.8f}, {1.0f, 0.2f, 1.0f, 0.8f}, {0.15f, 0.5f, 0.85f, 0.5f}});
+    case 3: // toggle bar: three dots in a row
+        for (int i = 0; i < 3; ++i)
+            p.addEllipse(0.36f * (float)i, 0.36f, 0.28f, 0.28f);
+        return p;
+    case 5:
+        return bars(true);
+    case 6:
+        return bars(false);
+    case 7: // tabs
+        p.addRectangle(0.0f, 0.3f, 1.0f, 0.7f);
+        p.addRectangle(0.0f, 0.0f, 0.4f, 0.25f);
+        p.addRectangle(0.5f, 0.1f, 0.4f, 0.15f);
+        return p;
+    case 8: // note: a page with lines
+        return lines({{0.1f, 0.0f, 0.9f, 0.0f, 0.9f, 1.0f, 0.1f, 1.0f, 0.1f, 0.0f},
+                      {0.25f, 0.3f, 0.75f, 0.3f},
+                      {0.25f, 0.5f, 0.75f, 0.5f},
+                      {0.25f, 0.7f, 0.6f, 0.7f}},
+                     0.08f);
+    case 9: // a grid
+        for (int i = 0; i < 4; ++i)
+            p.addRectangle(0.55f * (float)(i % 2), 0.55f * (float)(i / 2), 0.45f, 0.45f);
+        return p;
+    case 10:
+    case 82: // a disc
+        p.addEllipse(0.0f, 0.0f, 1.0f, 1.0f);
+        return p;
+    case 15: // a list
+        for (int i = 0; i < 3; ++i)
+        {
+            p.addEllipse(0.0f, 0.36f * (float)i + 0.04f, 0.2f, 0.2f);
+            p.addRectangle(0.3f, 0.36f * (float)i + 0.06f, 0.7f, 0.16f);
+        }
+        return p;
+    case 16:
+    case 21: // keys
+        for (int i = 0; i < 4; ++i)
+            p.addRectangle(0.26f * (float)i, 0.0f, 0.22f, 1.0f);
+        return p;
+    case 17: // play
+        p.addTriangle(0.1f, 0.0f, 1.0f, 0.5f, 0.1f, 1.0f);
+        return p;
+    case 18: // star
+        p.addStar({0.5f, 0.5f}, 5, 0.2f, 0.5f);
+        return p;
+    case 19: // diamond
+        p.addQuadrilateral(0.5f, 0.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.0f, 0.5f);
+        return p;
+    case 22:
+    case 64:
+    case 78: // braces
+        return lines({{0.35f, 0.0f, 0.2f, 0.1f, 0.2f, 0.4f, 0.05f, 0.5f, 0.2f, 0.6f, 0.2f, 0.9f, 0.35f, 1.0f},
+                      {0.65f, 0.0f, 0.8f, 0.1f, 0.8f, 0.4f, 0.95f, 0.5f, 0.8f, 0.6f, 0.8f, 0.9f, 0.65f, 1.0f}},
+                     0.08f);
+    case 27: // a table's curve in a frame
+        return lines({{0.0f, 1.0f, 0.3f, 0.4f, 0.6f, 0.6f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f}}, 0.08f);
+    case 28: // slider pack
+        for (int i = 0; i < 5; ++i)
+        {
+            const float h = 0.3f + 0.14f * (float)((i * 3) % 5);
+            p.addRectangle(0.21f * (float)i, 1.0f - h, 0.16f, h);
+        }
+        return p;
+    case 29:
+    case 81: // a plot
+        return lines({{0.0f, 0.5f, 0.15f, 0.1f, 0.35f, 0.1f, 0.5f, 0.5f, 0.65f, 0.9f, 0.85f, 0.9f, 1.0f, 0.5f}}, 0.1f);
+    case 36:
+    case 37:
+    case 38: // a module's box
+        p.addRoundedRectangle(0.0f, 0.15f, 1.0f, 0.7f, 0.15f);
+        p.setUsingNonZeroWinding(false);
+        p.addEllipse(0.4f, 0.4f, 0.2f, 0.2f);
+        return p;
+    case 66: // markdown
+        return lines({{0.0f, 1.0f, 0.0f, 0.0f, 0.3f, 0.5f, 0.6f, 0.0f, 0.6f, 1.0f},
+                      {0.85f, 0.2f, 0.85f, 1.0f},
+                      {0.7f, 0.8f, 0.85f, 1.0f, 1.0f, 0.8f}},
+                     0.08f);
+    case 84: // plus
+        return lines({{0.5f, 0.0f, 0.5f, 1.0f}, {0.0f, 0.5f, 1.0f, 0.5f}}, 0.16f);
+    case 10001: // a ring
+        p.addEllipse(0.0f, 0.0f, 1.0f, 1.0f);
+        p.setUsingNonZeroWinding(false);
+        p.addEllipse(0.25f, 0.25f, 0.5f, 0.5f);
+        return p;
+    default:
+        return {};
+    }
+}
+
+std::unique_ptr<juce::Drawable> FloatingTileContent::Factory::createIconDrawable(int menuOption)
+{
+    const auto path = getIconPath(menuOption);
+
+    if (path.isEmpty())
+        return nullptr;
+
+    auto d = std::make_unique<juce::DrawablePath>();
+    d->setPath(path);
+    d->setFill(juce::Colours::white.withAlpha(0.7f));
+    return d;
+}
+
+void FloatingTileContent::Factory::addToPopupMenu(juce::PopupMenu& m, int menuOption, const juce::String& text,
+                                                  bool isEnabled, bool isTicked)
+{
+    juce::PopupMenu::Item item(text);
+    item.itemID = menuOption;
+    item.isEnabled = isEnabled;
+    item.isTicked = isTicked;
+    item.image = createIconDrawable(menuOption);
+    m.addItem(std::move(item));
 }
 
 void FloatingTileContent::setCustomTitle(const juce::String& newTitle)

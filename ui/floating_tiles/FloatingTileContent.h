@@ -4,9 +4,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace runa
 {
 
+class BackendRootWindow;
 class FloatingTile;
 class MainController;
 
@@ -70,6 +75,65 @@ public:
         juce::Colour defaultColours[numColourIds];
     };
 
+    /** The registry of panel types every tile owns: type ids, their menu
+        options (icon keys and menu item ids) and their create functions, in
+        registration order. An id that is not registered creates the first
+        registered type. */
+    class Factory
+    {
+    public:
+        using CreateFunction = std::function<FloatingTileContent*(FloatingTile*)>;
+
+        template <typename T>
+        void registerType(int menuOption)
+        {
+            registerType(T::getPanelId(), menuOption, [](FloatingTile* p) -> FloatingTileContent* { return new T(p); });
+        }
+
+        void registerType(const juce::Identifier& id, int menuOption, CreateFunction f);
+
+        /** "Spacer", "VisibilityToggleBar", "HorizontalTile", "VerticalTile", "Tabs". */
+        void registerLayoutPanelTypes();
+
+        /** The 23 types a script interface's floating tile offers, "Empty" to "MatrixPeakMeter". */
+        void registerFrontendPanelTypes();
+
+        /** All 40 types; every tile's registry holds them. */
+        void registerAllPanelTypes();
+
+        /** A new panel of the type for the tile (the caller owns it); null only
+            when nothing is registered. */
+        FloatingTileContent* createFromId(const juce::Identifier& id, FloatingTile* parent) const;
+
+        /** 1 for a tile without a panel, 0 for an unregistered type, else the type's option. */
+        int getOptionForPanel(const FloatingTile* tile) const;
+
+        /** The option of a registered id, 0 when it is not registered. */
+        int getOptionForId(const juce::Identifier& id) const;
+
+        const juce::Array<juce::Identifier>& getIdList() const noexcept { return ids; }
+
+        /** The icon of a menu option; empty for options without one. */
+        static juce::Path getIconPath(int menuOption);
+
+        /** A drawable of the option's icon, or null when it has none. */
+        static std::unique_ptr<juce::Drawable> createIconDrawable(int menuOption);
+
+        /** Adds an item whose id is the option, with the option's icon. */
+        static void addToPopupMenu(juce::PopupMenu& m, int menuOption, const juce::String& text, bool isEnabled = true,
+                                   bool isTicked = false);
+
+    private:
+        juce::Array<juce::Identifier> ids;
+        juce::Array<int> options;
+        std::vector<CreateFunction> functions;
+    };
+
+    /** A panel for the tile from tile JSON: an empty panel for a value that is
+        no object or has no "Type", else the tile's registry's panel of that
+        type. The panel has not read the JSON yet. */
+    static FloatingTileContent* createPanel(const juce::var& data, FloatingTile* parent);
+
     explicit FloatingTileContent(FloatingTile* parent);
     ~FloatingTileContent() override;
 
@@ -93,6 +157,16 @@ public:
     /** The holding tile; null when it no longer exists. */
     FloatingTile* getParentShell() const;
 
+    /** The holding tile's content area (FloatingTile::getContentBounds). */
+    juce::Rectangle<int> getParentContentBounds() const;
+
+    /** The authoring window of the window above the root tile; null in the plug-in. */
+    BackendRootWindow* findAuthoringWindow();
+    const BackendRootWindow* findAuthoringWindow() const;
+
+    /** The fixed width inside a VerticalTile, the fixed height inside a HorizontalTile, else 0. */
+    int getFixedSizeForOrientation() const;
+
     /** The holding tile's controller, or null. */
     MainController* getMainController() const;
 
@@ -108,7 +182,8 @@ public:
     void setStyleColour(int index, juce::Colour c);
     void setCurrentStyleColour(int index, juce::Colour c) { colourHolder.setColour(index, c); }
 
-    /** The custom title, else the stored title, else getTitle(). */
+    /** The custom title, else the stored title, else getTitle(), else a
+        container's first child's best title. */
     juce::String getBestTitle() const;
 
     void setTitle(const juce::String& newTitle) { title = newTitle; }
@@ -122,6 +197,9 @@ public:
     const juce::var& getStyleData() const noexcept { return styleData; }
 
     ColourHolder& getColourHolder() noexcept { return colourHolder; }
+
+    /** Only for a tile that takes the panel over from another tile. */
+    void setParentShell(FloatingTile* newParent);
 
 private:
     ColourHolder colourHolder;

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "frontend/GlobalScriptCompileBroadcaster.h"
 #include "frontend/LockFreeDispatcher.h"
+#include "modules/core/Processor.h"
+#include "resources/expansions/ExpansionHandler.h"
+#include "resources/settings/GlobalSettingManager.h"
+#include "ui/floating_tiles/FloatingTileContent.h"
+#include "ui/laf/BlackTextButtonLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,32 +16,53 @@ namespace runa
 {
 
 class FloatingTile;
-class Processor;
 class ScriptContentComponent;
 
 /** The panel type "InterfacePanel": the content of the front interface
-    script, shown by a ScriptContentComponent. Told of every preset load,
-    after which the front interface is looked up again. Paints nothing while
-    the module tree holds no interface script. */
-class InterfaceContentPanel : public juce::Component, public MainController::LockFreeDispatcher::PresetLoadListener
+    script, shown by a ScriptContentComponent over the whole panel. Without
+    an interface it shows "No interface found" and, when the first attempt
+    failed, a "Refresh" button that tries again. */
+class InterfaceContentPanel : public FloatingTileContent,
+                              public juce::Component,
+                              public GlobalScriptCompileListener,
+                              public juce::Button::Listener,
+                              public Processor::DeleteListener,
+                              public GlobalSettingManager::ScaleFactorListener,
+                              public ExpansionHandler::Listener,
+                              public MainController::LockFreeDispatcher::PresetLoadListener
 {
 public:
-    explicit InterfaceContentPanel(FloatingTile& parent);
+    explicit InterfaceContentPanel(FloatingTile* parent);
     ~InterfaceContentPanel() override;
 
-    static juce::String getPanelTypeName() { return "InterfacePanel"; }
+    static juce::Identifier getPanelId() { return "InterfacePanel"; }
+    static juce::String getPanelTypeName() { return getPanelId().toString(); }
+    juce::Identifier getTypeId() const override { return getPanelId(); }
 
-    void newPresetLoaded() override;
-    void resized() override;
+    /** Shows the front interface's content unless it shows already; false without an interface. */
+    bool connectToScript();
 
-    /** Finds the front interface processor and shows its content; true when
-        there is one. */
-    bool updateContent();
+    /** Kept for callers of the earlier name. */
+    bool updateContent() { return connectToScript(); }
 
     ScriptContentComponent* getContentComponent() const noexcept { return content.get(); }
+    juce::TextButton* getRefreshButton() const noexcept { return refreshButton.get(); }
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    void buttonClicked(juce::Button* b) override;
+    void scriptCompiled(JavascriptProcessor*) override {}
+    void onProcessorDeleted(Processor* p) override;
+    void refreshChildEditors(bool) override {}
+    void scaleFactorChanged(float) override {}
+    void newPresetLoaded() override;
 
 private:
-    FloatingTile& parentTile;
+    static bool fullExpansionsEnabled();
+
+    BlackTextButtonLookAndFeel buttonLookAndFeel;
+    std::unique_ptr<juce::TextButton> refreshButton;
     juce::WeakReference<Processor> connectedProcessor;
     std::unique_ptr<ScriptContentComponent> content;
 

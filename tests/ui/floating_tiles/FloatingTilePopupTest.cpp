@@ -1,5 +1,9 @@
 #include "ui/floating_tiles/FloatingTilePopup.h"
 #include "ui/floating_tiles/FloatingTile.h"
+#include "ui/floating_tiles/ResizableFloatingTileContainer.h"
+#include "ui/floating_tiles/ResizableViewport.h"
+
+#include "tests/core/dispatch/DispatchTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +132,170 @@ TEST(FloatingTilePopup, APopupOutsideAnyTileStaysWhereItIs)
     EXPECT_EQ(popup.getPosition(), juce::Point<int>(5, 5));
     EXPECT_EQ(popup.getTarget(), nullptr);
     EXPECT_FALSE(deleted);
+}
+
+TEST_F(FloatingTilePopups, PopupsLiveOnTheRootAndTheirListenersAreTold)
+{
+    struct Listener : public FloatingTile::PopupListener
+    {
+        void popupChanged(juce::Component* c) override { shown.add(c); }
+        juce::Array<juce::Component*> shown;
+    };
+
+    tile.setNewContent("HorizontalTile");
+    auto* child = dynamic_cast<ResizableFloatingTileContainer*>(tile.getCurrentPanel())->getComponent(0);
+
+    Listener listener;
+    auto gone = std::make_unique<Listener>();
+    tile.addPopupListener(&listener);
+    tile.addPopupListener(&listener);
+    tile.addPopupListener(gone.get());
+    gone = nullptr;
+
+    auto* popup = child->showComponentAsPopup(new TrackedContent(contentDeleted), target.get(), {300, 50});
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(tile.getCurrentPopup(), popup);
+    EXPECT_EQ(popup->getParentComponent(), &tile);
+    EXPECT_TRUE(child->isPopupShown());
+    auto* shown = popup->getShownComponent();
+
+    tile.showComponentAsPopup(nullptr, nullptr, {});
+    ASSERT_EQ(listener.shown.size(), 2);
+    EXPECT_EQ(listener.shown[0], shown);
+    EXPECT_EQ(listener.shown[1], nullptr);
+    EXPECT_FALSE(tile.isPopupShown());
+}
+
+TEST_F(FloatingTilePopups, APopupAskedForInsideAPopupBecomesACallOutBox)
+{
+    auto* content = new juce::Component();
+    content->setSize(200, 100);
+    auto* inner = new juce::Component();
+    inner->setBounds(10, 10, 20, 20);
+    content->addAndMakeVisible(inner);
+    auto* outer = tile.showComponentAsPopup(content, target.get(), {300, 50});
+
+    auto* nested = new juce::Component();
+    nested->setSize(50, 50);
+    EXPECT_EQ(tile.showComponentAsPopup(nested, inner, {5, 5}), outer);
+    EXPECT_EQ(tile.getCurrentPopup(), outer);
+    EXPECT_EQ(tile.getNumDetachedPopups(), 0);
+
+    const auto findBox = [this]() -> juce::CallOutBox*
+    {
+        for (auto* c : tile.getChildren())
+            if (auto* box = dynamic_cast<juce::CallOutBox*>(c))
+                return box;
+
+        return nullptr;
+    };
+
+    auto* box = findBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isParentOf(nested));
+
+    box->exitModalState(0);
+    EXPECT_TRUE(dispatch::test::runMessageLoopUntil([&] { return findBox() == nullptr; }, 2000));
+}
+
+TEST_F(FloatingTilePopups, DetachedPopupsMoveBetweenTheListsAndEscapeCloses)
+{
+    auto* popup = show({300, 50});
+    tile.toggleDetachPopup(popup);
+    EXPECT_EQ(tile.getCurrentPopup(), nullptr);
+    EXPECT_EQ(tile.getNumDetachedPopups(), 1);
+
+    tile.toggleDetachPopup(popup);
+    EXPECT_EQ(tile.getCurrentPopup(), popup);
+    EXPECT_EQ(tile.getNumDetachedPopups(), 0);
+
+    EXPECT_FALSE(popup->keyPressed(juce::KeyPress('a')));
+    EXPECT_TRUE(popup->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_EQ(tile.getCurrentPopup(), nullptr);
+    EXPECT_TRUE(contentDeleted);
+
+    bool detachedDeleted = false;
+    auto* detached = tile.showComponentInDetachedPopup(new TrackedContent(detachedDeleted), target.get(), {300, 50});
+    ASSERT_NE(detached, nullptr);
+    EXPECT_TRUE(detached->isDetached());
+    EXPECT_FALSE(detached->getMoveButton().isVisible());
+    EXPECT_EQ(tile.getNumDetachedPopups(), 1);
+    EXPECT_EQ(tile.getCurrentPopup(), nullptr);
+
+    tile.removePopup(detached);
+    EXPECT_TRUE(detachedDeleted);
+    EXPECT_EQ(tile.getNumDetachedPopups(), 0);
+}
+
+TEST_F(FloatingTilePopups, TheFrameHasRoundCornersAndAnArrowToThePoint)
+{
+    auto* below = show({300, 50});
+    EXPECT_EQ(below->getCloseButton().getBounds(), juce::Rectangle<int>(216, 0, 24, 24));
+    EXPECT_EQ(below->getMoveButton().getBounds(), juce::Rectangle<int>(14, 14, 18, 18));
+
+    auto outline = below->getBoxOutline().getBounds();
+    EXPECT_FLOAT_EQ(outline.getY(), 0.0f) << "the arrow reaches up to the point";
+    EXPECT_FLOAT_EQ(outline.getBottom(), 12.0f + 138.0f);
+    EXPECT_TRUE(below->getBoxOutline().contains(120.0f, 4.0f));
+    EXPECT_FALSE(below->getBoxOutline().contains(60.0f, 4.0f));
+
+    EXPECT_EQ(below->getShadowImage().getWidth(), 240 / 4);
+    EXPECT_EQ(below->getShadowImage().getHeight(), 162 / 4);
+
+    tile.setSize(1000, 300);
+    auto* top = show({300, 180});
+    ASSERT_EQ(top->getArrowX(), -1);
+    EXPECT_EQ(top->getBoxOutline().getBounds(), juce::Rectangle<float>(12.0f, 12.0f, 216.0f, 138.0f));
+}
+
+TEST_F(FloatingTilePopups, AToggledPopupClosesOnTheSecondPress)
+{
+    juce::Component button;
+    bool showing = false;
+
+    EXPECT_TRUE(tile.toggleComponentPopup(&button, &showing));
+    EXPECT_TRUE(showing);
+    show({300, 50});
+
+    EXPECT_FALSE(tile.toggleComponentPopup(&button, &showing));
+    EXPECT_FALSE(showing);
+    EXPECT_EQ(tile.getCurrentPopup(), nullptr);
+}
+
+TEST(ResizableViewport, StartsAtThreeQuartersOfTheWindowAndMaximisesWithinIt)
+{
+    juce::Component window;
+    window.setSize(800, 500);
+    FloatingTile tile;
+    window.addAndMakeVisible(tile);
+    tile.setBounds(window.getLocalBounds());
+
+    auto* content = new juce::Component();
+    content->setSize(300, 400);
+    auto* wrapped = dynamic_cast<ResizableViewport*>(tile.wrapInViewport(content, false));
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_EQ(wrapped->getHeight(), 375 + 18);
+    EXPECT_EQ(wrapped->getWidth(), 300 + 24);
+    EXPECT_EQ(wrapped->getContent(), content);
+
+    window.addAndMakeVisible(wrapped);
+    wrapped->getMaximiseButton().setToggleState(true, juce::sendNotificationSync);
+    EXPECT_EQ(wrapped->getHeight(), 300);
+    EXPECT_FALSE(wrapped->getResizer().isVisible());
+
+    wrapped->getMaximiseButton().setToggleState(false, juce::sendNotificationSync);
+    EXPECT_EQ(wrapped->getHeight(), 393);
+    EXPECT_TRUE(wrapped->getResizer().isVisible());
+    window.removeChildComponent(wrapped);
+    delete wrapped;
+
+    // a content that resizes itself is shown as it is
+    auto* corner = new juce::Component();
+    juce::ResizableCornerComponent handle(corner, nullptr);
+    corner->addAndMakeVisible(handle);
+    EXPECT_EQ(tile.wrapInViewport(corner, true), corner);
+    corner->removeChildComponent(&handle);
+    delete corner;
 }
 
 } // namespace

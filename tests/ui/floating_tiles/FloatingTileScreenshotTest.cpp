@@ -1,0 +1,88 @@
+#include "ui/floating_tiles/FloatingTile.h"
+
+#include "ui/floating_tiles/FloatingTilePopup.h"
+#include "ui/floating_tiles/ResizableFloatingTileContainer.h"
+
+#include <gtest/gtest.h>
+
+namespace runa
+{
+namespace
+{
+
+const char* nestedLayout = R"({"Type": "HorizontalTile", "Title": "Layout", "LayoutData": {"Folded": -1}, "Content": [
+  {"Type": "VisibilityToggleBar"},
+  {"Type": "VerticalTile", "Title": "Columns", "LayoutData": {"ID": "columns", "Size": -0.6}, "Content": [
+    {"Type": "Spacer", "Title": "Folded", "LayoutData": {"ID": "folded", "Folded": 1},
+     "ColourData": {"bgColour": "ff2060a0"}},
+    {"Type": "Spacer", "Title": "Blue", "LayoutData": {"ID": "blue", "ForceShowTitle": 2},
+     "ColourData": {"bgColour": "ff2060a0"}},
+    {"Type": "Spacer", "LayoutData": {"ID": "green"}, "ColourData": {"bgColour": "ff208040"}}]},
+  {"Type": "Spacer", "Title": "Bottom", "LayoutData": {"ID": "bottom", "ForceShowTitle": 2},
+   "ColourData": {"bgColour": "ff804020"}}]})";
+
+TEST(FloatingTileScreenshot, ANestedLayoutWithAPopupPaintsItsParts)
+{
+    FloatingTile root;
+    root.setSize(600, 400);
+    ASSERT_TRUE(root.loadFromJSON(nestedLayout));
+
+    auto* rows = dynamic_cast<ResizableFloatingTileContainer*>(root.getCurrentPanel());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->getNumComponents(), 3);
+    auto* columnsTile = rows->getComponent(1);
+    auto* columns = dynamic_cast<ResizableFloatingTileContainer*>(columnsTile->getCurrentPanel());
+    ASSERT_NE(columns, nullptr);
+
+    auto* content = new juce::Component();
+    content->setName("Popup");
+    content->setSize(160, 60);
+    auto* popup = root.showComponentAsPopup(content, rows->getComponent(2), {300, 10});
+    ASSERT_NE(popup, nullptr);
+    popup->setVisible(true);
+    popup->setAlpha(1.0f);
+
+    juce::Image image(juce::Image::ARGB, 600, 400, true);
+    {
+        juce::Graphics g(image);
+        root.paintEntireComponent(g, true);
+    }
+
+    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile("floating-tile-layout.png");
+    out.deleteFile();
+    juce::FileOutputStream stream(out);
+    ASSERT_TRUE(stream.openedOk());
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, stream));
+
+    // the root's title strip, the row below it and the 4-pixel bars
+    EXPECT_TRUE(root.showTitle());
+    EXPECT_EQ(rows->getComponent(0)->getY(), 20);
+    const auto strip = image.getPixelAt(300, 1);
+    EXPECT_LT(strip.getBrightness(), 0.15f);
+
+    auto* rowBar = rows->getResizer(1);
+    const auto barPos = rowBar->getBoundsInParent().getPosition();
+    EXPECT_EQ(image.getPixelAt(barPos.x + 100, barPos.y + 1), juce::Colour(0xff373737));
+
+    // the folded column is a 16-pixel strip beside the others
+    auto* folded = columns->getComponent(0);
+    EXPECT_EQ(folded->getWidth(), 16);
+    EXPECT_FALSE(folded->getCurrentPanel() == nullptr);
+
+    // the green spacer fills its tile; the blue one below its title bar
+    auto* green = columns->getComponent(2);
+    const auto greenCentre = green->getScreenBounds().getCentre() - root.getScreenPosition();
+    EXPECT_EQ(image.getPixelAt(greenCentre.x, greenCentre.y), juce::Colour(0xff208040));
+
+    auto* blue = columns->getComponent(1);
+    const auto blueTop = blue->getScreenPosition() - root.getScreenPosition();
+    EXPECT_EQ(image.getPixelAt(blueTop.x + blue->getWidth() / 2, blueTop.y + 30), juce::Colour(0xff2060a0));
+    EXPECT_NE(image.getPixelAt(blueTop.x + blue->getWidth() / 2, blueTop.y + 5), juce::Colour(0xff2060a0));
+
+    // the popup's frame: dark inside, the arrow above its box
+    const auto popupPos = popup->getPosition();
+    EXPECT_LT(image.getPixelAt(popupPos.x + 60, popupPos.y + 60).getBrightness(), 0.2f);
+}
+
+} // namespace
+} // namespace runa
