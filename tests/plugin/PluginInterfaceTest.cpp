@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <cmath>
+
 namespace runa::plugintest
 {
 namespace
@@ -350,6 +352,17 @@ TEST_F(PluginInterface, AutomationMovesTheDrawnKnobAndADragMovesTheHostParameter
     host.closeEditor();
 }
 
+/** Runs the message loop until the condition holds or about 3 s have passed:
+    the script thread answers the clicks on its own time. */
+template <class Condition>
+bool eventually(Condition condition)
+{
+    for (int i = 0; i < 60 && !condition(); ++i)
+        PluginHost::runMessageLoop(50);
+
+    return condition();
+}
+
 TEST_F(PluginInterface, APresetSavedUnderATypedNameLoadsBackAndOutlivesThePlugin)
 {
     if (!PluginHost::hasDisplay())
@@ -374,16 +387,18 @@ TEST_F(PluginInterface, APresetSavedUnderATypedNameLoadsBackAndOutlivesThePlugin
         pointer.click(name);
         pointer.type("mine");
         pointer.click(save);
-        ASSERT_TRUE(presets.existsAsFile()) << "saving wrote the presets file";
-        EXPECT_TRUE(presets.loadFileAsString().contains("\"mine\""));
+        ASSERT_TRUE(eventually([&] { return presets.loadFileAsString().contains("\"mine\""); }))
+            << "saving wrote the presets file";
 
         // another value, then the next preset (round to the first) and back
         gain->setValueNotifyingHost(1.0f);
         PluginHost::runMessageLoop(200);
         pointer.click(next);
-        EXPECT_NEAR(gain->getValue(), 0.5f, 1.0e-3f) << "the first built-in preset has 0 dB";
+        EXPECT_TRUE(eventually([&] { return std::abs(gain->getValue() - 0.5f) < 1.0e-3f; }))
+            << "the first built-in preset has 0 dB";
         pointer.click(previous);
-        EXPECT_NEAR(gain->getValue(), 0.25f, 1.0e-3f) << "the saved preset is back";
+        EXPECT_TRUE(eventually([&] { return std::abs(gain->getValue() - 0.25f) < 1.0e-3f; }))
+            << "the saved preset is back";
     }
 
     host.closeEditor();
@@ -396,7 +411,8 @@ TEST_F(PluginInterface, APresetSavedUnderATypedNameLoadsBackAndOutlivesThePlugin
     // a new instance starts on the first preset; the one before it is the user's
     FakePointer pointer(*host.getEditor()->getTopLevelComponent());
     pointer.click(previous);
-    EXPECT_NEAR(host.getParameter(0)->getValue(), 0.25f, 1.0e-3f) << "the reopened plug-in finds the preset";
+    EXPECT_TRUE(eventually([&] { return std::abs(host.getParameter(0)->getValue() - 0.25f) < 1.0e-3f; }))
+        << "the reopened plug-in finds the preset";
     host.closeEditor();
     presets.deleteFile();
 }
