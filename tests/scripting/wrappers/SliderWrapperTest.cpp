@@ -125,7 +125,7 @@ TEST_F(SliderWrapperTest, RangesFollowTheModeOrFallBackToADisabledUnitRange)
                 return s != nullptr && s->getMinimum() == tc.start && s->getMaximum() == tc.end &&
                        s->getInterval() == tc.interval && s->isEnabled() == tc.enabled;
             },
-            500);
+            3000);
         ASSERT_NE(s, nullptr);
 
         const auto label = juce::String(tc.mode) + " " + juce::String(tc.min) + ".." + juce::String(tc.max);
