@@ -49,10 +49,66 @@ public:
         }
     }
 
-    void setValue(double) {}
+    virtual void setValue(double) {}
     void processFrame(FrameData&) override {}
     void process(ProcessData&) override {}
     void reset() override {}
+};
+
+/** Multiplies the signal by "Value". */
+class MulStandIn : public StandInNode
+{
+public:
+    MulStandIn(DspNetwork* n, juce::ValueTree d) : StandInNode(n, d, {"Value"}, false) {}
+
+    void setValue(double v) override { factor = static_cast<float>(v); }
+
+    void process(ProcessData& d) override
+    {
+        for (int c = 0; c < d.numChannels; ++c)
+            juce::FloatVectorOperations::multiply(d.data[c], factor.load(), d.numSamples);
+    }
+
+    std::atomic<float> factor{1.0f};
+};
+
+/** Sends 1 to the output its "Value" (0 to 1) chooses and 0 to the others. */
+class SwitcherStandIn : public NodeBase
+{
+public:
+    SwitcherStandIn(DspNetwork* n, juce::ValueTree d) : NodeBase(n, d)
+    {
+        auto pt = getParameterTree();
+        auto t = pt.getChildWithProperty(ID, "Value");
+
+        if (!t.isValid())
+        {
+            t = ParameterDescription("Value", runa::ParameterRange(0.0, 1.0)).toValueTree();
+            pt.addChild(t, -1, nullptr);
+        }
+
+        ParameterDescription cb("Value");
+        cb.setCallback<SwitcherStandIn, &SwitcherStandIn::setValue>(*this);
+        auto* p = new weavenet::Parameter(this, t);
+        addParameter(p);
+        p->setDynamicParameter(new parameter::dynamic_base(cb));
+        outputs.initialise(this);
+    }
+
+    void setValue(double v)
+    {
+        const auto num = outputs.getNumParameters();
+        const auto chosen = juce::roundToInt(v * (num - 1));
+
+        for (int i = 0; i < num; ++i)
+            outputs.call(i, i == chosen ? 1.0 : 0.0);
+    }
+
+    void process(ProcessData&) override {}
+    void processFrame(FrameData&) override {}
+    void reset() override {}
+
+    parameter::dynamic_list outputs;
 };
 
 struct StandIn
@@ -94,9 +150,18 @@ protected:
         {
             const auto parameters = s.parameters;
             const auto switchTargets = s.switchTargets;
-            NodeCatalogue::bindCreator(s.family, s.name,
-                                       [parameters, switchTargets](DspNetwork* n, juce::ValueTree d) -> NodeBase*
-                                       { return new StandInNode(n, d, parameters, switchTargets); });
+            if (juce::String(s.name) == "mul")
+                NodeCatalogue::bindCreator(s.family, s.name,
+                                           [](DspNetwork* n, juce::ValueTree d) -> NodeBase*
+                                           { return new MulStandIn(n, d); });
+            else if (juce::String(s.name) == "xfader")
+                NodeCatalogue::bindCreator(s.family, s.name,
+                                           [](DspNetwork* n, juce::ValueTree d) -> NodeBase*
+                                           { return new SwitcherStandIn(n, d); });
+            else
+                NodeCatalogue::bindCreator(s.family, s.name,
+                                           [parameters, switchTargets](DspNetwork* n, juce::ValueTree d) -> NodeBase*
+                                           { return new StandInNode(n, d, parameters, switchTargets); });
         }
 
         NodeFactory::addAdditionalFactory("template", [](DspNetwork* n) { return new TemplateNodeFactory(n); });
@@ -269,6 +334,59 @@ TEST_F(TemplateNodeFactoryTest, SoftBypassSwitchFourConnectsEachTargetToOneBypas
     const auto props = switcher.getChildWithName(Properties);
     EXPECT_EQ(static_cast<int>(props.getChildWithProperty(ID, "NumParameters")[Value]), 4);
     EXPECT_EQ(props.getChildWithProperty(ID, "Mode")[Value].toString(), "Switch");
+}
+
+TEST_F(TemplateNodeFactoryTest, SoftBypassSwitchPassesOnlyTheChosenBranch)
+{
+    auto* n = createPrefab("softbypass_switch4");
+    ASSERT_NE(n, nullptr);
+
+    // Each branch multiplies by its own prime, so the output names the branch.
+    const float factors[] = {2.0f, 3.0f, 5.0f, 7.0f};
+
+    for (int i = 0; i < 4; ++i)
+    {
+        auto* sb = dynamic_cast<NodeContainer*>(net->getNodeWithId("sb" + juce::String(i + 1)));
+        ASSERT_NE(sb, nullptr);
+        auto* dummy = sb->getNodeList()[0].get();
+        ASSERT_NE(dummy, nullptr);
+        dummy->getParameterFromIndex(0)->setValueAsync(factors[i]);
+    }
+
+    PrepareSpecs ps;
+    ps.sampleRate = 44100.0;
+    ps.blockSize = 512;
+    ps.numChannels = 1;
+    n->prepare(ps);
+    n->reset();
+
+    auto* sw = n->getParameterFromIndex(0);
+    ASSERT_NE(sw, nullptr);
+
+    for (int step = 0; step < 4; ++step)
+    {
+        SCOPED_TRACE(step);
+        sw->setValueAsync(step);
+
+        // The bypass ramps: the last of several blocks is settled.
+        float out = 0.0f;
+
+        for (int block = 0; block < 20; ++block)
+        {
+            juce::AudioBuffer<float> buffer(1, 512);
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample(0, i, 1.0f);
+
+            ProcessData d;
+            d.data = const_cast<float**>(buffer.getArrayOfWritePointers());
+            d.numChannels = 1;
+            d.numSamples = 512;
+            n->process(d);
+            out = buffer.getSample(0, 511);
+        }
+
+        EXPECT_FLOAT_EQ(out, factors[step]);
+    }
 }
 
 TEST_F(TemplateNodeFactoryTest, MissingParameterValuesSetZero)
