@@ -73,29 +73,15 @@ public:
 };
 
 /** Sends 1 to the output its "Value" (0 to 1) chooses and 0 to the others. */
-class SwitcherStandIn : public NodeBase
+class SwitcherStandIn : public StandInNode
 {
 public:
-    SwitcherStandIn(DspNetwork* n, juce::ValueTree d) : NodeBase(n, d)
+    SwitcherStandIn(DspNetwork* n, juce::ValueTree d) : StandInNode(n, d, {"Value"}, false)
     {
-        auto pt = getParameterTree();
-        auto t = pt.getChildWithProperty(ID, "Value");
-
-        if (!t.isValid())
-        {
-            t = ParameterDescription("Value", runa::ParameterRange(0.0, 1.0)).toValueTree();
-            pt.addChild(t, -1, nullptr);
-        }
-
-        ParameterDescription cb("Value");
-        cb.setCallback<SwitcherStandIn, &SwitcherStandIn::setValue>(*this);
-        auto* p = new weavenet::Parameter(this, t);
-        addParameter(p);
-        p->setDynamicParameter(new parameter::dynamic_base(cb));
         outputs.initialise(this);
     }
 
-    void setValue(double v)
+    void setValue(double v) override
     {
         const auto num = outputs.getNumParameters();
         const auto chosen = juce::roundToInt(v * (num - 1));
@@ -103,10 +89,6 @@ public:
         for (int i = 0; i < num; ++i)
             outputs.call(i, i == chosen ? 1.0 : 0.0);
     }
-
-    void process(ProcessData&) override {}
-    void processFrame(FrameData&) override {}
-    void reset() override {}
 
     parameter::dynamic_list outputs;
 };
