@@ -13,13 +13,11 @@ namespace
 
 using namespace PropertyIds;
 
-/** Stands in for a library node: the parameters the prefabs touch and, for
-    the crossfader, two switch targets. */
+/** Stands in for a library node: the parameters the prefabs touch. */
 class StandInNode : public NodeBase
 {
 public:
-    StandInNode(DspNetwork* n, juce::ValueTree d, const juce::StringArray& parameterIds, bool hasSwitchTargets)
-        : NodeBase(n, d)
+    StandInNode(DspNetwork* n, juce::ValueTree d, const juce::StringArray& parameterIds) : NodeBase(n, d)
     {
         auto pt = getParameterTree();
 
@@ -39,14 +37,6 @@ public:
             addParameter(p);
             p->setDynamicParameter(new parameter::dynamic_base(cb));
         }
-
-        if (hasSwitchTargets)
-        {
-            auto st = d.getOrCreateChildWithName(SwitchTargets, nullptr);
-
-            while (st.getNumChildren() < 2)
-                st.addChild(juce::ValueTree(SwitchTarget), -1, nullptr);
-        }
     }
 
     virtual void setValue(double) {}
@@ -59,7 +49,7 @@ public:
 class MulStandIn : public StandInNode
 {
 public:
-    MulStandIn(DspNetwork* n, juce::ValueTree d) : StandInNode(n, d, {"Value"}, false) {}
+    MulStandIn(DspNetwork* n, juce::ValueTree d) : StandInNode(n, d, {"Value"}) {}
 
     void setValue(double v) override { factor = static_cast<float>(v); }
 
@@ -76,10 +66,7 @@ public:
 class SwitcherStandIn : public StandInNode
 {
 public:
-    SwitcherStandIn(DspNetwork* n, juce::ValueTree d) : StandInNode(n, d, {"Value"}, false)
-    {
-        outputs.initialise(this);
-    }
+    SwitcherStandIn(DspNetwork* n, juce::ValueTree d) : StandInNode(n, d, {"Value"}) { outputs.initialise(this); }
 
     void setValue(double v) override
     {
@@ -98,26 +85,25 @@ struct StandIn
     const char* family;
     const char* name;
     juce::StringArray parameters;
-    bool switchTargets;
 };
 
 const std::vector<StandIn>& getStandIns()
 {
     static const std::vector<StandIn> list{
-        {"routing", "ms_decode", {}, false},
-        {"routing", "ms_encode", {}, false},
-        {"math", "mul", {"Value"}, false},
-        {"control", "xfader", {"Value"}, true},
-        {"core", "gain", {"Gain"}, false},
-        {"jdsp", "jlinkwitzriley", {"Frequency", "Type"}, false},
-        {"core", "fix_delay", {"DelayTime"}, false},
-        {"routing", "send", {}, false},
-        {"routing", "receive", {"Feedback"}, false},
-        {"core", "ramp", {"PeriodTime"}, false},
-        {"math", "sig2mod", {"Value"}, false},
-        {"core", "peak", {}, false},
-        {"control", "bipolar", {"Value", "Scale"}, false},
-        {"control", "pma", {"Value", "Multiply", "Add"}, false},
+        {"routing", "ms_decode", {}},
+        {"routing", "ms_encode", {}},
+        {"math", "mul", {"Value"}},
+        {"control", "xfader", {"Value"}},
+        {"core", "gain", {"Gain"}},
+        {"jdsp", "jlinkwitzriley", {"Frequency", "Type"}},
+        {"core", "fix_delay", {"DelayTime"}},
+        {"routing", "send", {}},
+        {"routing", "receive", {"Feedback"}},
+        {"core", "ramp", {"PeriodTime"}},
+        {"math", "sig2mod", {"Value"}},
+        {"core", "peak", {}},
+        {"control", "bipolar", {"Value", "Scale"}},
+        {"control", "pma", {"Value", "Multiply", "Add"}},
     };
 
     return list;
@@ -131,7 +117,6 @@ protected:
         for (const auto& s : getStandIns())
         {
             const auto parameters = s.parameters;
-            const auto switchTargets = s.switchTargets;
             if (juce::String(s.name) == "mul")
                 NodeCatalogue::bindCreator(s.family, s.name,
                                            [](DspNetwork* n, juce::ValueTree d) -> NodeBase*
@@ -142,8 +127,8 @@ protected:
                                            { return new SwitcherStandIn(n, d); });
             else
                 NodeCatalogue::bindCreator(s.family, s.name,
-                                           [parameters, switchTargets](DspNetwork* n, juce::ValueTree d) -> NodeBase*
-                                           { return new StandInNode(n, d, parameters, switchTargets); });
+                                           [parameters](DspNetwork* n, juce::ValueTree d) -> NodeBase*
+                                           { return new StandInNode(n, d, parameters); });
         }
 
         NodeFactory::addAdditionalFactory("template", [](DspNetwork* n) { return new TemplateNodeFactory(n); });
