@@ -123,17 +123,20 @@ juce::var getDefaultPropertyValue(const juce::Identifier& id)
 
 juce::int64 parseIntFromVar(const juce::var& v)
 {
-    if (v.isInt() || v.isInt64() || v.isDouble() || v.isBool())
-        return static_cast<juce::int64>(v);
+    // A colour is 32 bits of ARGB: wider values keep their low 32 bits.
+    const auto toColour = [](juce::int64 x) { return static_cast<juce::int64>(static_cast<juce::uint32>(x)); };
+
+    if (v.isInt() || v.isInt64())
+        return toColour(static_cast<juce::int64>(v));
 
     if (v.isString())
     {
         const auto s = v.toString().trim();
 
         if (s.startsWith("0x"))
-            return s.substring(2).getHexValue64();
+            return toColour(s.substring(2).getHexValue64());
 
-        return s.getLargeIntValue();
+        return toColour(s.getLargeIntValue());
     }
 
     return 0;

@@ -294,8 +294,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE(NodeBase)
 };
 
-/** Reads a colour-valued property: a number is the ARGB value, a text
-    beginning with "0x" is hexadecimal, other text decimal, anything else 0. */
+/** Reads a colour-valued property as 32-bit ARGB: an integer is the value, a
+    text beginning with "0x" is hexadecimal, other text decimal, anything
+    else (doubles and booleans too) 0. */
 juce::int64 parseIntFromVar(const juce::var& v);
 
 } // namespace weavenet
