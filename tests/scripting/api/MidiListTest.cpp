@@ -15,14 +15,7 @@ protected:
 
 TEST_F(MidiListTest, EntriesCountsAndRanges)
 {
-    struct Case
-    {
-        const char* statements;
-        const char* expression;
-        const char* expected;
-    };
-
-    const Case cases[] = {
+    const CodeCase cases[] = {
         {"", "l.getValue(60) + ':' + l.isEmpty() + ':' + l.getValueAmount(-1) + ':' + l.getIndex(-1)", "-1:1:128:-1"},
         {"", "l.getValueAmount(5) + ':' + l.getNumSetValues()", "0:0"},
         {"l.setValue(60, 100);", "l.getIndex(100) + ':' + l.getNumSetValues() + ':' + l.getValueAmount(-1)",
@@ -45,12 +38,7 @@ TEST_F(MidiListTest, EntriesCountsAndRanges)
         {"l[200] = 1;", "l[200] + ':' + l.getNumSetValues()", "-1:0"},
     };
 
-    for (const auto& c : cases)
-    {
-        ASSERT_TRUE(run("l.clear();").isEmpty());
-        EXPECT_EQ(valueAfter(c.statements, c.expression), juce::String(c.expected))
-            << c.statements << " / " << c.expression;
-    }
+    runCases([this] { run("l.clear();"); }, cases);
 }
 
 TEST_F(MidiListTest, TextFormRoundTripsAndStopsAtTheFirstBadCharacter)
@@ -63,14 +51,7 @@ TEST_F(MidiListTest, TextFormRoundTripsAndStopsAtTheFirstBadCharacter)
     const auto text = eval("l.getBase64String()");
     EXPECT_TRUE(text.startsWith("AQAAAP////////////////////9wEQEA////////")) << text;
 
-    struct Case
-    {
-        const char* statements;
-        const char* expression;
-        const char* expected;
-    };
-
-    const Case cases[] = {
+    const CodeCase cases[] = {
         {"other.restoreFromBase64String(l.getBase64String());",
          "other.getNumSetValues() + ':' + other.getValue(5) + ':' + other.getValue(127)", "3:70000:-2"},
         // one group: 3 bytes into entry 0, whose top byte stays
@@ -90,11 +71,7 @@ TEST_F(MidiListTest, TextFormRoundTripsAndStopsAtTheFirstBadCharacter)
          "other.getValue(0) + ':' + other.getNumSetValues()", "1:3"},
     };
 
-    for (const auto& c : cases)
-    {
-        ASSERT_TRUE(run("other.clear();").isEmpty());
-        EXPECT_EQ(valueAfter(c.statements, c.expression), juce::String(c.expected)) << c.statements;
-    }
+    runCases([this] { run("other.clear();"); }, cases);
 }
 
 } // namespace

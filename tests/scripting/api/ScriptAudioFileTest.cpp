@@ -23,14 +23,7 @@ protected:
 
 TEST_F(AudioFileReferenceTest, RangesLoadsAndContent)
 {
-    struct Case
-    {
-        const char* statements;
-        const char* expression;
-        const char* expected;
-    };
-
-    const Case cases[] = {
+    const CodeCase cases[] = {
         {"", "af.getNumSamples() + ':' + af.getSampleRate() + ':' + af.getCurrentlyLoadedFile()",
          "44100:44100.0:44100"},
         {"af.setRange(100, 100);",
@@ -52,11 +45,7 @@ TEST_F(AudioFileReferenceTest, RangesLoadsAndContent)
         {"unbound.setRange(1, 2); unbound.loadFile('44100'); unbound.update();", "unbound.getNumSamples()", "0"},
     };
 
-    for (const auto& c : cases)
-    {
-        ASSERT_TRUE(run("af.loadFile(''); af.loadFile('44100');").isEmpty());
-        EXPECT_EQ(valueAfter(c.statements, c.expression), juce::String(c.expected)) << c.statements;
-    }
+    runCases([this] { run("af.loadFile(''); af.loadFile('44100');"); }, cases);
 }
 
 TEST_F(AudioFileReferenceTest, ContentKeptAcrossRangeAndFileChangesStaysReadable)

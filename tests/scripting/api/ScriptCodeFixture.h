@@ -4,6 +4,8 @@
 
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
+#include <functional>
+
 namespace runa
 {
 namespace test
@@ -32,6 +34,26 @@ protected:
         const auto error = run(statements);
         EXPECT_TRUE(error.isEmpty()) << statements << ": " << error;
         return eval(expression);
+    }
+
+    /** Statements to run and an expression whose value is then expected. */
+    struct CodeCase
+    {
+        const char* statements;
+        const char* expression;
+        const char* expected;
+    };
+
+    /** Each case after the reset, which starts every case afresh. */
+    template <size_t N>
+    void runCases(const std::function<void()>& reset, const CodeCase (&cases)[N])
+    {
+        for (const auto& c : cases)
+        {
+            reset();
+            EXPECT_EQ(valueAfter(c.statements, c.expression), juce::String(c.expected))
+                << c.statements << " / " << c.expression;
+        }
     }
 
     juce::var rootValue(const juce::String& name) { return processor->getScriptEngine()->getRoot()->getProperty(name); }

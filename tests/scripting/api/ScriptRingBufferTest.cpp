@@ -113,14 +113,7 @@ TEST_F(RingBufferReferenceTest, ReadAndResizedBuffers)
 
 TEST_F(RingBufferReferenceTest, CopiesSkipTargetsOfTheWrongKind)
 {
-    struct Case
-    {
-        const char* statements;
-        const char* expression;
-        const char* expected;
-    };
-
-    const Case cases[] = {
+    const CodeCase cases[] = {
         {"var t = Buffer.create(1024); rb.copyReadBuffer(t);", "t[10] == rb.getReadBuffer()[10] && t[10] != 0", "1"},
         {"var t = Buffer.create(1000); t[10] = 0.5; rb.copyReadBuffer(t);", "t[10]", "0.5"},
         {"var t = Buffer.create(1024); rb.copyReadBuffer([t, t]);", "t[10]", "0.0"},
@@ -131,12 +124,13 @@ TEST_F(RingBufferReferenceTest, CopiesSkipTargetsOfTheWrongKind)
         {"rb.copyReadBuffer(5); rb.copyReadBuffer('text'); unbound.copyReadBuffer(Buffer.create(1024));", "1", "1"},
     };
 
-    for (const auto& c : cases)
-    {
-        ring()->setRingBufferSize(1, Length);
-        fill();
-        EXPECT_EQ(valueAfter(c.statements, c.expression), juce::String(c.expected)) << c.statements;
-    }
+    runCases(
+        [this]
+        {
+            ring()->setRingBufferSize(1, Length);
+            fill();
+        },
+        cases);
 }
 
 TEST_F(RingBufferReferenceTest, PropertiesAreClampedAndPathsUseTheReadBuffer)

@@ -28,28 +28,11 @@ protected:
                         "h = Engine.createMessageHolder(); g = Engine.createMessageHolder();")
                         .isEmpty());
     }
-
-    struct Case
-    {
-        const char* statements;
-        const char* expression;
-        const char* expected;
-    };
-
-    void runCases(std::initializer_list<Case> cases)
-    {
-        for (const auto& c : cases)
-        {
-            fresh();
-            EXPECT_EQ(valueAfter(c.statements, c.expression), juce::String(c.expected))
-                << c.statements << " / " << c.expression;
-        }
-    }
 };
 
 TEST_F(UnorderedStackTest, FloatStack)
 {
-    runCases({
+    const CodeCase cases[] = {
         {"var r = [s.insert(1.5), s.insert(2.5), s.insert(1.5)];", "r.join(',') + ':' + s.size()", "1,1,0:2"},
         {"s.insert(1.5); s.insert(2.5); s.remove(1.5);", "s[0] + ':' + s[1] + ':' + s.size()", "2.5:0.0:1"},
         {"s.insert(1);", "s.remove(2) + ':' + s.contains(1) + ':' + s.contains(2)", "0:1:0"},
@@ -80,12 +63,14 @@ TEST_F(UnorderedStackTest, FloatStack)
         {"s.insert(1); s.setIsEventStack(true, 0); s.insert(note(60, 1, 1, 0)); s.clear(); s.setIsEventStack(false, "
          "0);",
          "s.size() + ':' + s[0]", "1:1.0"},
-    });
+    };
+
+    runCases([this] { fresh(); }, cases);
 }
 
 TEST_F(UnorderedStackTest, EventStackComparisons)
 {
-    runCases({
+    const CodeCase cases[] = {
         {"s.setIsEventStack(true, s.BitwiseEqual);",
          "s.insert(5) + ':' + s.insert(h) + ':' + s.insert(h) + ':' + s.size() + ':' + s.contains(h)", "0:1:0:1:1"},
         // an id match is found, yet insert compares all bytes
@@ -124,7 +109,9 @@ TEST_F(UnorderedStackTest, EventStackComparisons)
         {"s.setIsEventStack(true, {}); var a = note(60, 100, 1, 1);", "s.contains(a)", "0"},
         {"s.setIsEventStack(true, s.BitwiseEqual); for (var i = 0; i < 127; i++) note(i, 1, 1, 1);",
          "s.size() + ':' + s.insert(note(1, 2, 1, 0)) + ':' + s.size()", "127:0:127"},
-    });
+    };
+
+    runCases([this] { fresh(); }, cases);
 }
 
 TEST_F(UnorderedStackTest, RemoveIfEqualHandsBackTheStoredEvent)

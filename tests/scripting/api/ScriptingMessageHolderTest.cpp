@@ -17,14 +17,7 @@ protected:
 
 TEST_F(MessageHolderTest, FieldsKeepTheirLowBitsAndTheDumpShowsThem)
 {
-    struct Case
-    {
-        const char* statements;
-        const char* expression;
-        const char* expected;
-    };
-
-    const Case cases[] = {
+    const CodeCase cases[] = {
         {"", "h.dump()", "Type: Empty, Channel: 0, Number: 0, Value: 0, EventId: 0, Timestamp: 0, "},
         {"h.setType(1); h.setNoteNumber(64); h.setVelocity(100); h.setChannel(2); h.setTimestamp(33);", "h.dump()",
          "Type: NoteOn, Channel: 2, Number: 64, Value: 100, EventId: 0, Timestamp: 33, "},
@@ -63,12 +56,7 @@ TEST_F(MessageHolderTest, FieldsKeepTheirLowBitsAndTheDumpShowsThem)
          "same", "1"},
     };
 
-    for (const auto& c : cases)
-    {
-        ASSERT_TRUE(run("h = Engine.createMessageHolder();").isEmpty());
-        EXPECT_EQ(valueAfter(c.statements, c.expression), juce::String(c.expected))
-            << c.statements << " / " << c.expression;
-    }
+    runCases([this] { run("h = Engine.createMessageHolder();"); }, cases);
 }
 
 TEST_F(MessageHolderTest, OffsetFlagsAndIdAreStoredAsTheEventKeepsThem)
