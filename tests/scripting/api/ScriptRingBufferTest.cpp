@@ -228,8 +228,9 @@ TEST_F(RingBufferReferenceTest, ScriptCopiesWhileTheAudioThreadWrites)
         if (i % 50 == 25)
             run("rb.setRingBufferProperties({'BufferLength': " + juce::String(i % 100 == 25 ? 2048 : 1024) + "});");
 
-        run("t = Buffer.create(rb.getReadBuffer().length); rb.copyReadBuffer(t); var r = rb.getReadBuffer();"
-            "for (var k = 0; k < 16; k++) ok = ok && Math.abs(t[k * 16]) <= 1 && Math.abs(r[k]) <= 1;");
+        // the copy is read, not the live read buffer, which the display side refreshes
+        run("t = Buffer.create(rb.getReadBuffer().length); rb.copyReadBuffer(t);"
+            "for (var k = 0; k < 16; k++) ok = ok && Math.abs(t[k * 16]) <= 1;");
     }
 
     running = false;
