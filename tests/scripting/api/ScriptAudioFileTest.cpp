@@ -59,14 +59,19 @@ TEST_F(AudioFileReferenceTest, ContentKeptAcrossRangeAndFileChangesStaysReadable
 
 TEST_F(AudioFileReferenceTest, UpdateAndRangeChangesReachTheContentCallback)
 {
-    run("af.loadFile('44100'); var events = []; af.setContentCallback(function(i) { events.push(i); });"
-        "af.setRange(0, 100); af.update();");
+    run("var events = []; af.setContentCallback(function(i) { events.push(i); });");
 
-    for (int i = 0; i < 100 && eval("events.length").getIntValue() < 2; ++i)
+    // from here without the script lock, as a control or a pool would change the file
+    auto* ref = dynamic_cast<ScriptingObjects::ScriptAudioFile*>(rootValue("af").getObject());
+    ref->loadFile("44100");
+    ref->setRange(0, 100);
+    ref->update();
+
+    for (int i = 0; i < 100 && eval("events.indexOf(-1) >= 0") != "1"; ++i)
         runMessageLoop(10);
 
-    EXPECT_EQ(eval("events.length >= 2"), "1") << eval("events.join(',')");
-    EXPECT_TRUE(eval("events.indexOf(-1) >= 0") == "1") << "update() sends index -1";
+    EXPECT_EQ(eval("events.indexOf(-1) >= 0"), "1") << "update() sends index -1: " << eval("events.join(',')");
+    EXPECT_EQ(eval("events.length >= 3"), "1") << "the load and the range change come first";
 }
 
 } // namespace

@@ -197,8 +197,8 @@ TEST_F(RingBufferReferenceTest, ScriptCopiesWhileTheAudioThreadWrites)
 {
     std::atomic<bool> running{true};
 
-    // as a display node: writes on the audio thread, and the ring refreshes
-    // its read buffer where its display events are delivered
+    // as a display node on the audio thread: it writes blocks and refreshes
+    // the read buffer as the ring's display events do
     std::thread audio(
         [&]
         {
@@ -211,14 +211,8 @@ TEST_F(RingBufferReferenceTest, ScriptCopiesWhileTheAudioThreadWrites)
 
                 const float* channels[1] = {block};
                 ring()->write(channels, 1, 64);
-            }
-        });
-
-    std::thread display(
-        [&]
-        {
-            while (running.load())
                 ring()->onComplexDataEvent(ComplexDataUIUpdaterBase::EventType::DisplayValue, 0);
+            }
         });
 
     run("var t = Buffer.create(1024); var ok = true;");
@@ -235,7 +229,6 @@ TEST_F(RingBufferReferenceTest, ScriptCopiesWhileTheAudioThreadWrites)
 
     running = false;
     audio.join();
-    display.join();
 
     EXPECT_EQ(eval("ok"), "1");
 }
