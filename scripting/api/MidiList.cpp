@@ -1,7 +1,5 @@
 #include "scripting/api/MidiList.h"
 
-#include "scripting/interpreter/DebugInformation.h"
-
 namespace runa
 {
 
@@ -98,18 +96,7 @@ ScriptingObjects::MidiList::~MidiList() = default;
 
 std::shared_ptr<DebugInformationBase> ScriptingObjects::MidiList::debugChildAt(int index) const
 {
-    juce::WeakReference<ConstScriptingObject> owner(const_cast<MidiList*>(this));
-
-    return std::make_shared<LambdaValueInformation>(
-        [owner, index]() -> juce::var
-        {
-            if (auto* l = dynamic_cast<MidiList*>(owner.get()))
-                return l->getValue(index);
-
-            return juce::var::undefined();
-        },
-        juce::Identifier("%PARENT%[" + juce::String(index) + "]"), juce::Identifier(), DebugInformation::Constant,
-        DebugLocation(), juce::String());
+    return createIndexRow(index);
 }
 
 void ScriptingObjects::MidiList::fill(int value) noexcept

@@ -1,7 +1,6 @@
 #include "scripting/api/ScriptUnorderedStack.h"
 
 #include "scripting/api/ScriptingMessageHolder.h"
-#include "scripting/interpreter/DebugInformation.h"
 #include "ui/data/VariantBuffer.h"
 
 #include <cstring>
@@ -113,18 +112,7 @@ ScriptingObjects::ScriptUnorderedStack::~ScriptUnorderedStack()
 
 std::shared_ptr<DebugInformationBase> ScriptingObjects::ScriptUnorderedStack::debugChildAt(int index) const
 {
-    juce::WeakReference<ConstScriptingObject> owner(const_cast<ScriptUnorderedStack*>(this));
-
-    return std::make_shared<LambdaValueInformation>(
-        [owner, index]() -> juce::var
-        {
-            if (auto* s = dynamic_cast<ScriptUnorderedStack*>(owner.get()))
-                return s->readByIndex(index);
-
-            return juce::var::undefined();
-        },
-        juce::Identifier("%PARENT%[" + juce::String(index) + "]"), juce::Identifier(), DebugInformation::Constant,
-        DebugLocation(), juce::String());
+    return createIndexRow(index);
 }
 
 juce::var ScriptingObjects::ScriptUnorderedStack::readByIndex(int index) const

@@ -1,5 +1,6 @@
 #include "scripting/api/MidiList.h"
 
+#include "scripting/interpreter/DebugInformation.h"
 #include "tests/scripting/api/ScriptCodeFixture.h"
 
 namespace runa
@@ -72,6 +73,22 @@ TEST_F(MidiListTest, TextFormRoundTripsAndStopsAtTheFirstBadCharacter)
     };
 
     runCases([this] { run("other.clear();"); }, cases);
+}
+
+TEST_F(MidiListTest, DebuggerRowsReadTheEntriesWhenShown)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingObjects::MidiList> list(new ScriptingObjects::MidiList(processor));
+    ASSERT_EQ(list->debugChildCount(), 128);
+
+    const auto row = list->debugChildAt(60);
+    EXPECT_EQ(row->nameText(), "%PARENT%[60]");
+    EXPECT_EQ(row->valueText(), "-1");
+
+    list->setValue(60, 7);
+    EXPECT_EQ(row->valueText(), "7");
+
+    list = nullptr;
+    EXPECT_EQ(row->valueText(), "undefined") << "the list is gone";
 }
 
 } // namespace
