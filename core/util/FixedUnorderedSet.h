@@ -46,6 +46,29 @@ public:
         return true;
     }
 
+    /** Removal by position: the last element moves into the slot, the last
+        slot is cleared. False for an index outside 0 .. size() - 1. */
+    bool removeAt(int index) noexcept
+    {
+        if (index < 0 || index >= numUsed)
+            return false;
+
+        data[index] = data[numUsed - 1];
+        data[numUsed - 1] = ElementType{};
+        --numUsed;
+        return true;
+    }
+
+    /** Adds the value without looking for an equal one; false when full. */
+    bool append(ElementType value) noexcept
+    {
+        if (numUsed >= NumSlots)
+            return false;
+
+        data[numUsed++] = value;
+        return true;
+    }
+
     bool contains(ElementType value) const noexcept { return indexOf(value) >= 0; }
 
     int indexOf(ElementType value) const noexcept
@@ -71,6 +94,11 @@ public:
 
     /** The element in a used slot (index below size()). */
     ElementType operator[](int index) const noexcept { return data[index]; }
+
+    /** All NumSlots slots, used or not, for views that read and write them
+        in place. */
+    ElementType* getSlots() noexcept { return data; }
+    const ElementType* getSlots() const noexcept { return data; }
 
     const ElementType* begin() const noexcept { return data; }
     const ElementType* end() const noexcept { return data + numUsed; }

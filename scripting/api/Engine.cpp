@@ -18,11 +18,16 @@
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/settings/GlobalSettingManager.h"
+#include "scripting/api/MidiList.h"
+#include "scripting/api/ScriptAudioFile.h"
 #include "scripting/api/ScriptFile.h"
+#include "scripting/api/ScriptRingBuffer.h"
 #include "scripting/api/ScriptSliderPackData.h"
 #include "scripting/api/ScriptTableData.h"
 #include "scripting/api/ScriptUndoableAction.h"
+#include "scripting/api/ScriptUnorderedStack.h"
 #include "scripting/api/ScriptingEffect.h"
+#include "scripting/api/ScriptingMessageHolder.h"
 #include "scripting/api/TimerObject.h"
 #include "scripting/api/TransportHandler.h"
 #include "scripting/interpreter/ArrayClass.h"
@@ -112,6 +117,20 @@ struct Wrapper
     {
         return self(o).createAndRegisterSliderPackData(static_cast<int>(index));
     }
+
+    static juce::var createAndRegisterAudioFile(ApiClass* o, juce::var index)
+    {
+        return self(o).createAndRegisterAudioFile(static_cast<int>(index));
+    }
+
+    static juce::var createAndRegisterRingBuffer(ApiClass* o, juce::var index)
+    {
+        return self(o).createAndRegisterRingBuffer(static_cast<int>(index));
+    }
+
+    static juce::var createMessageHolder(ApiClass* o) { return self(o).createMessageHolder(); }
+    static juce::var createUnorderedStack(ApiClass* o) { return self(o).createUnorderedStack(); }
+    static juce::var createMidiList(ApiClass* o) { return self(o).createMidiList(); }
 
     using E = ScriptingApi::Engine;
 
@@ -517,6 +536,11 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("createTransportHandler", W::createTransportHandler);
     addFunction("getFilterModeList", W::getFilterModeList);
     addFunction("createAndRegisterSliderPackData", W::createAndRegisterSliderPackData);
+    addFunction("createAndRegisterAudioFile", W::createAndRegisterAudioFile);
+    addFunction("createAndRegisterRingBuffer", W::createAndRegisterRingBuffer);
+    addFunction("createMessageHolder", W::createMessageHolder);
+    addFunction("createUnorderedStack", W::createUnorderedStack);
+    addFunction("createMidiList", W::createMidiList);
     addFunction("getLorisManager", W::returnVoid);
     addFunction("getExtraDefinitionsInBackend", W::returnVoid);
 
@@ -662,6 +686,12 @@ juce::var ScriptingApi::Engine::getComplexDataReference(const juce::String& data
     if (type == static_cast<int>(DataType::Table))
         return juce::var(new ScriptingObjects::ScriptTableData(sp, index, holder));
 
+    if (type == static_cast<int>(DataType::AudioFile))
+        return juce::var(new ScriptingObjects::ScriptAudioFile(sp, index, holder));
+
+    if (type == static_cast<int>(DataType::DisplayBuffer))
+        return juce::var(new ScriptingObjects::ScriptRingBuffer(sp, index, holder));
+
     return {};
 }
 
@@ -683,6 +713,31 @@ juce::var ScriptingApi::Engine::getFilterModeList()
 juce::var ScriptingApi::Engine::createAndRegisterSliderPackData(int index)
 {
     return juce::var(new ScriptingObjects::ScriptSliderPackData(getScriptProcessor(), index));
+}
+
+juce::var ScriptingApi::Engine::createAndRegisterAudioFile(int index)
+{
+    return juce::var(new ScriptingObjects::ScriptAudioFile(getScriptProcessor(), index));
+}
+
+juce::var ScriptingApi::Engine::createAndRegisterRingBuffer(int index)
+{
+    return juce::var(new ScriptingObjects::ScriptRingBuffer(getScriptProcessor(), index));
+}
+
+juce::var ScriptingApi::Engine::createMessageHolder()
+{
+    return juce::var(new ScriptingObjects::ScriptingMessageHolder(getScriptProcessor()));
+}
+
+juce::var ScriptingApi::Engine::createUnorderedStack()
+{
+    return juce::var(new ScriptingObjects::ScriptUnorderedStack(getScriptProcessor()));
+}
+
+juce::var ScriptingApi::Engine::createMidiList()
+{
+    return juce::var(new ScriptingObjects::MidiList(getScriptProcessor()));
 }
 
 //==============================================================================

@@ -50,6 +50,17 @@ public:
         when the processor holds no data. */
     juce::var createAndRegisterSliderPackData(int index);
 
+    /** Audio-file and display-buffer references on the script processor's
+        own slots, as createAndRegisterSliderPackData(). */
+    juce::var createAndRegisterAudioFile(int index);
+    juce::var createAndRegisterRingBuffer(int index);
+
+    /** New objects on every call: an empty message holder, an empty float
+        stack, a MIDI list with every entry -1. */
+    juce::var createMessageHolder();
+    juce::var createUnorderedStack();
+    juce::var createMidiList();
+
     //==========================================================================
     // Conversions and text
 

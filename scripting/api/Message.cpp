@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
+#include "scripting/api/ScriptingMessageHolder.h"
 
 namespace runa
 {
@@ -53,6 +54,18 @@ struct Wrapper
     static juce::var makeArtificial(ApiClass* o) { return self(o).makeArtificial(); }
     static juce::var makeArtificialOrLocal(ApiClass* o) { return self(o).makeArtificialOrLocal(); }
 
+    static juce::var sendToMidiOut(ApiClass* o)
+    {
+        self(o).sendToMidiOut();
+        return {};
+    }
+
+    static juce::var store(ApiClass* o, juce::var holder)
+    {
+        self(o).store(holder);
+        return {};
+    }
+
     static juce::var setAllNotesOffCallback(ApiClass* o, juce::var f)
     {
         self(o).setAllNotesOffCallback(f);
@@ -76,6 +89,8 @@ ScriptingApi::Message::Message(ProcessorWithScriptingContent* p) : ScriptingObje
     addFunction("setAllNotesOffCallback", W::setAllNotesOffCallback);
     addFunction("makeArtificial", W::makeArtificial);
     addFunction("makeArtificialOrLocal", W::makeArtificialOrLocal);
+    addFunction("sendToMidiOut", W::sendToMidiOut);
+    addFunction("store", W::store);
     addFunction("getGain", W::getGain);
     addFunction("getTransposeAmount", W::getTransposeAmount);
     addFunction("getCoarseDetune", W::getCoarseDetune);
@@ -357,6 +372,24 @@ int ScriptingApi::Message::makeArtificialInternal(bool makeLocal)
 
     *messageHolder = copy;
     return copy.getEventId();
+}
+
+void ScriptingApi::Message::sendToMidiOut()
+{
+    auto* mc = getMainController();
+
+    if (messageHolder == nullptr || mc == nullptr)
+        return;
+
+    makeArtificial();
+    mc->sendToMidiOut(*messageHolder);
+}
+
+void ScriptingApi::Message::store(const juce::var& holder) const
+{
+    if (auto* h = ScriptingObjects::ScriptingMessageHolder::fromVar(holder);
+        h != nullptr && constMessageHolder != nullptr)
+        h->setEvent(*constMessageHolder);
 }
 
 void ScriptingApi::Message::setAllNotesOffCallback(const juce::var& f)

@@ -79,6 +79,14 @@ public:
         event. */
     int makeArtificialOrLocal() { return makeArtificialInternal(true); }
 
+    /** makeArtificial(), then a copy of the event goes to the controller's
+        outgoing MIDI buffer. Nothing without a writable event. */
+    void sendToMidiOut();
+
+    /** Copies the current event into a message holder; nothing for another
+        value or without an event. */
+    void store(const juce::var& messageHolder) const;
+
     void setAllNotesOffCallback(const juce::var& f);
     WeakCallbackHolder* getAllNotesOffCallback() noexcept { return allNotesOffCallback.get(); }
 

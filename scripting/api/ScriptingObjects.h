@@ -34,6 +34,11 @@ struct ScriptingObjects
     class ScriptComplexDataReferenceBase;
     class ScriptSliderPackData;
     class ScriptTableData;
+    class ScriptAudioFile;
+    class ScriptRingBuffer;
+    class ScriptingMessageHolder;
+    class ScriptUnorderedStack;
+    class MidiList;
     class TimerObject;
     class ScriptFile;
     // script drawing: scripting/graphics/

@@ -10,6 +10,7 @@
 #include "modules/effects/EffectProcessor.h"
 #include "modules/effects/EffectProcessorChain.h"
 #include "modules/midi/MidiProcessor.h"
+#include "modules/midi/MidiProcessorChain.h"
 #include "modules/modulators/Modulator.h"
 #include "modules/modulators/ModulatorChain.h"
 #include "modules/routing/RoutableProcessor.h"
@@ -22,6 +23,7 @@
 #include "scripting/api/ScriptSliderPackProcessor.h"
 #include "scripting/api/ScriptingAudioSampleProcessor.h"
 #include "scripting/api/ScriptingEffect.h"
+#include "scripting/api/ScriptingMessageHolder.h"
 #include "scripting/api/ScriptingMidiProcessor.h"
 #include "scripting/api/ScriptingModulator.h"
 #include "scripting/api/ScriptingSlotFX.h"
@@ -193,6 +195,16 @@ struct Wrapper
         return juce::var::undefined();
     }
 
+    static juce::var addMessageFromHolder(ApiClass* o, juce::var holder)
+    {
+        return self(o).addMessageFromHolder(holder);
+    }
+
+    static juce::var attachNote(ApiClass* o, juce::var source, juce::var artificial)
+    {
+        return self(o).attachNote(static_cast<int>(source), static_cast<int>(artificial));
+    }
+
     static juce::var sendController(ApiClass* o, juce::var number, juce::var value)
     {
         self(o).sendController(static_cast<int>(number), static_cast<int>(value));
@@ -296,6 +308,8 @@ ScriptingApi::Synth::Synth(ProcessorWithScriptingContent* p, ModulatorSynth* own
     addFunction("addVolumeFade", W::addVolumeFade);
     addFunction("sendController", W::sendController);
     addFunction("sendControllerToChildSynths", W::sendController);
+    addFunction("addMessageFromHolder", W::addMessageFromHolder);
+    addFunction("attachNote", W::attachNote);
     addFunction("getAttribute", W::getAttribute);
     addFunction("isLegatoInterval", W::isLegatoInterval);
     addFunction("addModulator", W::addModulator);
@@ -750,6 +764,50 @@ void ScriptingApi::Synth::addNoteOff(int channel, int noteNumber, int timeStampS
         e.setEventId(mc->getEventHandler().findNoteOnId(e));
 
     addToOutput(*mp, e);
+}
+
+int ScriptingApi::Synth::addMessageFromHolder(const juce::var& holder)
+{
+    auto* mp = getMidiProcessor();
+    auto* h = ScriptingObjects::ScriptingMessageHolder::fromVar(holder);
+    auto* mc = mp != nullptr ? mp->getMainController() : nullptr;
+
+    if (mc == nullptr || h == nullptr || h->getEvent().isEmpty())
+        return 0;
+
+    auto e = h->getEvent();
+    e.setTimeStamp(synth_api_cpp::relativeTimeStamp(*mp, e.getTimeStamp()));
+    e.setArtificial();
+
+    if (e.isNoteOn())
+    {
+        mc->getEventHandler().storeArtificialNoteOn(e);
+        artificialNoteOnIds[e.getNoteNumber() & 127] = e.getEventId();
+        addToOutput(*mp, e);
+        return e.getEventId();
+    }
+
+    if (e.isNoteOff())
+    {
+        e.setEventId(mc->getEventHandler().findNoteOnId(e));
+        addToOutput(*mp, e);
+        return e.getTimeStamp();
+    }
+
+    addToOutput(*mp, e);
+    return 0;
+}
+
+bool ScriptingApi::Synth::attachNote(int sourceEventId, int artificialEventId)
+{
+    auto* owner = getOwnerSynth();
+
+    if (getMidiProcessor() == nullptr || owner == nullptr)
+        return false;
+
+    auto* chain = owner->getMidiProcessorChain();
+    return chain != nullptr && chain->attachNote(static_cast<std::uint16_t>(sourceEventId & 0xFFFF),
+                                                 static_cast<std::uint16_t>(artificialEventId & 0xFFFF));
 }
 
 void ScriptingApi::Synth::noteOffDelayedByEventId(int eventId, int timeStampSamples)

@@ -67,6 +67,18 @@ public:
     /** 128: pitch bend, 129: channel aftertouch, else a controller. */
     void sendController(int number, int value);
 
+    /** The held event, made artificial, at its timestamp relative to the
+        handled event. A note-on gets a new event id, which it returns; a
+        note-off takes its note-on's id and returns its timestamp; other
+        events return 0, as does a value that is no holder or holds an empty
+        event. */
+    int addMessageFromHolder(const juce::var& holder);
+
+    /** The artificial note ends with the note-off of the source note; false
+        without the note-on fix of the MIDI chain or when the source already
+        has 15 attached notes. */
+    bool attachNote(int sourceEventId, int artificialEventId);
+
     //==========================================================================
     // Owner synth
 

@@ -3,6 +3,7 @@
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
+#include "scripting/interpreter/DebugInformation.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
 #include <mutex>
@@ -190,6 +191,22 @@ bool DynamicScriptingObject::checkValidObject() const
 AssignableObject::~AssignableObject()
 {
     masterReference.clear();
+}
+
+std::shared_ptr<DebugInformationBase> AssignableObject::createIndexRow(int index) const
+{
+    juce::WeakReference<AssignableObject> owner(const_cast<AssignableObject*>(this));
+
+    return std::make_shared<LambdaValueInformation>(
+        [owner, index]() -> juce::var
+        {
+            if (auto* o = owner.get())
+                return o->readByIndex(index);
+
+            return juce::var::undefined();
+        },
+        juce::Identifier("%PARENT%[" + juce::String(index) + "]"), juce::Identifier(), DebugInformation::Constant,
+        DebugLocation(), juce::String());
 }
 
 } // namespace runa

@@ -125,6 +125,10 @@ public:
     /** The index expression's value as an integer. */
     virtual int resolveIndex(const juce::var& indexValue) const { return static_cast<int>(indexValue); }
 
+    /** A debugger row "%PARENT%[index]" that reads the element each time it
+        is shown; undefined once the object is gone. */
+    std::shared_ptr<DebugInformationBase> createIndexRow(int index) const;
+
 private:
     JUCE_DECLARE_WEAK_REFERENCEABLE(AssignableObject)
 };

@@ -50,5 +50,28 @@ TEST(FixedUnorderedSet, FullSetRejectsFurtherValues)
     EXPECT_TRUE(s.isEmpty());
 }
 
+TEST(FixedUnorderedSet, RemovalByPositionAndAppendingWithoutTheEqualityTest)
+{
+    FixedUnorderedSet<int, 4> s;
+
+    EXPECT_TRUE(s.append(7));
+    EXPECT_TRUE(s.append(7)) << "no test for an equal value";
+    EXPECT_TRUE(s.append(8));
+    EXPECT_EQ(s.size(), 3);
+
+    for (int bad : {-1, 3, 100})
+        EXPECT_FALSE(s.removeAt(bad)) << bad;
+
+    EXPECT_TRUE(s.removeAt(0));
+    EXPECT_EQ(s[0], 8);
+    EXPECT_EQ(s[1], 7);
+    EXPECT_EQ(s.getSlots()[2], 0) << "the vacated last slot is cleared";
+
+    EXPECT_TRUE(s.append(9));
+    EXPECT_TRUE(s.append(10));
+    EXPECT_FALSE(s.append(11)) << "full";
+    EXPECT_EQ(s.size(), 4);
+}
+
 } // namespace
 } // namespace runa

@@ -1,6 +1,7 @@
 #include "scripting/api/Message.h"
 
 #include "frontend/MainController.h"
+#include "scripting/api/ScriptingMessageHolder.h"
 #include "tests/AllocationCounting.h"
 #include "tests/scripting/api/ScriptApiFixture.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
@@ -9,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace runa
 {
@@ -230,6 +232,100 @@ TEST_F(MessageScriptTest, SettersAndGettersOfTheCurrentEvent)
     run("Message.ignoreEvent(true); Message.delayEvent(-100000);", e);
     EXPECT_TRUE(e.isIgnored());
     EXPECT_EQ(e.getTimeStamp(), 0);
+}
+
+TEST_F(MessageScriptTest, StoreCopiesTheEventAndSendToMidiOutQueuesIt)
+{
+    const auto r = compile("var h = Engine.createMessageHolder(); var out;",
+                           {{1, "function onNoteOn() { Message.store(5); Message.store(h); Message.sendToMidiOut();"
+                                "  out = h.dump() + Message.isArtificial(); }"},
+                            {3, "function onController() { Message.sendToMidiOut(); }"}});
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+
+    RunaEvent on(Type::NoteOn, 60, 100, 2);
+    on.setTimeStamp(7);
+    processor->processEvent(on);
+
+    EXPECT_EQ(eval("out"), "Type: NoteOn, Channel: 2, Number: 60, Value: 100, EventId: 0, Timestamp: 7, 1")
+        << "stored before it was made artificial";
+    EXPECT_TRUE(on.isArtificial());
+    EXPECT_GT(on.getEventId(), 0);
+
+    RunaEvent cc(Type::Controller, 7, 30, 1);
+    processor->processEvent(cc);
+
+    auto& out = mc.getOutputEventBuffer();
+    // in timestamp order
+    ASSERT_EQ(out.getNumUsed(), 2);
+    EXPECT_EQ(out.getEvent(1), on);
+    EXPECT_TRUE(out.getEvent(0).isArtificial());
+    EXPECT_EQ(out.getEvent(0).getNumber(), 7);
+
+    // no current event: nothing is stored and nothing sent
+    eval("h.setNoteNumber(1)");
+    eval("Message.store(h)");
+    eval("Message.sendToMidiOut()");
+    EXPECT_EQ(eval("h.getNoteNumber()"), "1");
+    EXPECT_EQ(out.getNumUsed(), 2);
+}
+
+TEST_F(MessageScriptTest, MidiCallbacksWithHoldersStacksAndListsAllocateNothing)
+{
+    // held notes in a stack of events and a list of velocities; every note
+    // is made artificial and transposed
+    const auto r = compile(
+        "const var held = Engine.createUnorderedStack(); held.setIsEventStack(true, held.EventId);"
+        "const var values = Engine.createUnorderedStack();"
+        "const var h = Engine.createMessageHolder(); const var velocities = Engine.createMidiList();"
+        "reg count = 0;",
+        {{1, "function onNoteOn() { Message.makeArtificial(); Message.store(h); held.insert(h);"
+             "  velocities.setValue(Message.getNoteNumber(), Message.getVelocity());"
+             "  velocities[Message.getNoteNumber() + 1] = h.getVelocity(); values.insert(Message.getNoteNumber());"
+             "  h.setTransposeAmount(2); Message.setTransposeAmount(h.getTransposeAmount());"
+             "  count = velocities.getNumSetValues() + held.size() + values.size(); }"},
+         {2, "function onNoteOff() { Message.makeArtificial(); Message.store(h);"
+             "  if (held.removeIfEqual(h)) { velocities.setValue(h.getNoteNumber(), -1); }"
+             "  values.remove(Message.getNoteNumber()); held.contains(h); values.contains(1);"
+             "  velocities.getIndex(100); velocities[h.getNoteNumber() + 1] = -1; }"}});
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+
+    auto* chain = mc.getChain().getMidiProcessorChain();
+
+    auto block = [&](bool on)
+    {
+        RunaEventBuffer b;
+
+        for (int n = 0; n < 4; ++n)
+            b.addEvent(test::makeNote(on, 60 + n, 1, 10 * n));
+
+        chain->processBlockEvents(b, 512);
+    };
+
+    long allocations = -1;
+    std::thread audio(
+        [&]
+        {
+            // the first blocks on a thread may still make what they need
+            block(true);
+            block(false);
+
+            test::ScopedAllocationCounter counter;
+
+            for (int i = 0; i < 8; ++i)
+            {
+                block(true);
+                block(false);
+            }
+
+            allocations = counter.getNumAllocations();
+        });
+    audio.join();
+
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(eval("held.size() + ':' + values.size() + ':' + velocities.getNumSetValues()"), "0:0:0");
+
+    block(true);
+    EXPECT_EQ(eval("held.size() + ':' + values.size() + ':' + velocities.getNumSetValues()"), "4:4:5");
 }
 
 } // namespace
