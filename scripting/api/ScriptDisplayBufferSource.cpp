@@ -1,5 +1,7 @@
 #include "scripting/api/ScriptDisplayBufferSource.h"
 
+#include "scripting/api/ScriptRingBuffer.h"
+
 #include "modules/data/ProcessorWithExternalData.h"
 
 namespace runa
@@ -30,8 +32,7 @@ juce::var ScriptingObjects::ScriptDisplayBufferSource::getDisplayBuffer(int inde
                             static_cast<unsigned>(h->getNumDataObjects(kolt::ExternalData::DataType::DisplayBuffer)))
         return juce::var::undefined();
 
-    // no ring-buffer reference object exists yet to hand out
-    return juce::var::undefined();
+    return juce::var(new ScriptRingBuffer(getScriptProcessor(), index, h));
 }
 
 } // namespace runa

@@ -1,5 +1,7 @@
 #include "scripting/api/ScriptingAudioSampleProcessor.h"
 
+#include "scripting/api/ScriptAudioFile.h"
+
 #include "modules/core/Processor.h"
 #include "modules/data/ProcessorWithExternalData.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
@@ -51,8 +53,7 @@ struct ScriptingObjects::ScriptingAudioSampleProcessor::Wrapper
         return juce::var::undefined();
     }
 
-    // no audio-file reference object exists yet to hand out
-    static juce::var getAudioFile(ApiClass*, juce::var) { return juce::var::undefined(); }
+    static juce::var getAudioFile(ApiClass* o, juce::var) { return self(o).getAudioFileReference(); }
 
     static juce::var getFilename(ApiClass* o) { return self(o).getFilename(); }
     static juce::var getSampleStart(ApiClass* o) { return self(o).getSampleStart(); }
@@ -93,6 +94,15 @@ MultiChannelAudioBuffer* ScriptingObjects::ScriptingAudioSampleProcessor::getAud
         return nullptr;
 
     return holder->getAudioFile(0);
+}
+
+juce::var ScriptingObjects::ScriptingAudioSampleProcessor::getAudioFileReference() const
+{
+    if (getAudioFile() == nullptr)
+        return juce::var::undefined();
+
+    return juce::var(
+        new ScriptAudioFile(getScriptProcessor(), 0, dynamic_cast<ProcessorWithExternalData*>(getModule())));
 }
 
 void ScriptingObjects::ScriptingAudioSampleProcessor::setAttribute(int index, float newValue)

@@ -45,6 +45,9 @@ private:
     /** Audio file 0 of the module, null once it is gone or without one. */
     MultiChannelAudioBuffer* getAudioFile() const;
 
+    /** A reference to the module's audio file, undefined without one. */
+    juce::var getAudioFileReference() const;
+
     JUCE_DECLARE_NON_COPYABLE(ScriptingAudioSampleProcessor)
 };
 

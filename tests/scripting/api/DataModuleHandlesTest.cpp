@@ -3,6 +3,7 @@
 // hardcoded effect whose node holds a table, a slider pack and an audio file.
 
 #include "scripting/api/ScriptDisplayBufferSource.h"
+#include "scripting/api/ScriptRingBuffer.h"
 #include "scripting/api/ScriptingTableProcessor.h"
 
 #include "modules/doc/ProcessorHelpers.h"
@@ -85,6 +86,8 @@ TEST_F(DataModuleHandlesTest, AudioFileZeroThroughTheSampleHandle)
         {"", "samples.getNumAttributes() + ' ' + samples.Gain + ' ' + samples.Offset", "2 0 1"},
         {"", "typeof samples.ScriptParameters", "undefined"},
         {"samples.setBypassed(true)", "samples.isBypassed()", "1"},
+        {"", "samples.getAudioFile(0).getCurrentlyLoadedFile()", "4000"},
+        {"", "typeof noFile.getAudioFile(0)", "undefined"},
         {"noFile.setFile('100')", "noFile.getFilename()", ""},
         {"noFile.setSampleRange(10, 20)", "noFile.getSampleLength()", "0"},
         {"noModule.setFile('100')", "noModule.getFilename()", ""},
@@ -187,6 +190,15 @@ TEST_F(DataModuleHandlesTest, GoneModulesAndMissingDataGiveNeutralResults)
 
     for (const int index : {-1, 2, 99})
         EXPECT_TRUE(source->getDisplayBuffer(index).isUndefined()) << index;
+
+    // an index it has gives a ring-buffer reference to that buffer
+    for (const int index : {0, 1})
+    {
+        const auto ref = source->getDisplayBuffer(index);
+        auto* ring = dynamic_cast<ScriptingObjects::ScriptRingBuffer*>(ref.getObject());
+        ASSERT_NE(ring, nullptr) << index;
+        EXPECT_EQ(ring->getDataObject(), module.getDisplayBuffer(index));
+    }
 }
 
 } // namespace
