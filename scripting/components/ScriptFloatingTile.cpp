@@ -1,5 +1,7 @@
 #include "scripting/components/ScriptFloatingTile.h"
 
+#include "ui/floating_tiles/FloatingTileContent.h"
+
 namespace runa
 {
 
@@ -113,6 +115,22 @@ void ScriptingApi::Content::ScriptFloatingTile::setPropertyChecked(const juce::I
     }
 
     ScriptComponent::setPropertyChecked(id, newValue, notify);
+}
+
+juce::StringArray ScriptingApi::Content::ScriptFloatingTile::getPropertyOptions(const juce::Identifier& id) const
+{
+    if (getIndexOf(id) != ContentType)
+        return ScriptComponent::getPropertyOptions(id);
+
+    FloatingTileContent::Factory factory;
+    factory.registerFrontendPanelTypes();
+
+    juce::StringArray types;
+
+    for (const auto& type : factory.getIdList())
+        types.add(type.toString());
+
+    return types;
 }
 
 void ScriptingApi::Content::ScriptFloatingTile::setContentData(const juce::var& data)

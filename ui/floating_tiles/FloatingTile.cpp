@@ -8,6 +8,7 @@
 #include "scripting/interpreter/JsonReader.h"
 #include "scripting/wrappers/ScriptContentComponent.h"
 #include "ui/floating_tiles/EmptyComponent.h"
+#include "ui/floating_tiles/FloatingTabComponent.h"
 #include "ui/floating_tiles/FloatingTileContainer.h"
 #include "ui/floating_tiles/FloatingTilePopup.h"
 #include "ui/floating_tiles/ResizableFloatingTileContainer.h"
@@ -1393,6 +1394,19 @@ bool FloatingTile::keyPressed(const juce::KeyPress& key)
 
             if (tile == nullptr || !tile->isShowing())
                 return false;
+
+            if (auto* tabs = dynamic_cast<FloatingTabComponent*>(p);
+                tabs != nullptr && !tabs->getCycleKeyPress().isNull())
+            {
+                const auto cycleKey = TopLevelWindowWithKeyMappings::getFirstKeyPress(tabs, tabs->getCycleKeyPress());
+
+                if (cycleKey.isValid() && cycleKey == key)
+                {
+                    tabs->showNextTab();
+                    grabFocusLater(tabs);
+                    return true;
+                }
+            }
 
             const auto& ld = tile->getLayoutData();
             const auto focusKey = ld.getFocusKeyPress(tile);

@@ -4,6 +4,7 @@
 #include "ui/floating_tiles/ComponentWithBackendConnection.h"
 #include "ui/floating_tiles/EmptyComponent.h"
 #include "ui/floating_tiles/ExternalFileTableBase.h"
+#include "ui/floating_tiles/FloatingTabComponent.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/FloatingTileContainer.h"
 #include "ui/floating_tiles/InterfaceContentPanel.h"
@@ -407,7 +408,7 @@ void FloatingTileContent::Factory::registerLayoutPanelTypes()
     registerType<VisibilityToggleBar>(3);
     registerType<HorizontalTile>(5);
     registerType<VerticalTile>(6);
-    registerPlaceholder<PlaceholderPanel>(*this, "Tabs", 7);
+    registerType<FloatingTabComponent>(7);
 }
 
 void FloatingTileContent::Factory::registerFrontendPanelTypes()

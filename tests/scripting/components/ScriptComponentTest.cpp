@@ -668,6 +668,37 @@ TEST_F(ContentTest, ComponentTypesOfferTheirProperties)
     EXPECT_EQ(dynamic_cast<ScriptingApi::Content::ScriptImage*>(image)->getBlendModeIndex(), 3);
 }
 
+TEST_F(ContentTest, AFloatingTileOffersTheFrontendPanelTypes)
+{
+    compileOk("Content.addFloatingTile('F', 0, 0);");
+
+    const juce::StringArray expected = {"Empty",
+                                        "PresetBrowser",
+                                        "AboutPagePanel",
+                                        "Keyboard",
+                                        "PerformanceLabel",
+                                        "MidiOverlayPanel",
+                                        "ActivityLed",
+                                        "CustomSettings",
+                                        "MidiSources",
+                                        "MidiChannelList",
+                                        "TooltipPanel",
+                                        "MidiLearnPanel",
+                                        "FrontendMacroPanel",
+                                        "Plotter",
+                                        "AudioAnalyser",
+                                        "Waveform",
+                                        "FilterDisplay",
+                                        "DraggableFilterPanel",
+                                        "WavetableWaterfall",
+                                        "MPEPanel",
+                                        "AHDSRGraph",
+                                        "MarkdownPanel",
+                                        "MatrixPeakMeter"};
+
+    EXPECT_EQ(component("F")->getPropertyOptions("ContentType"), expected);
+}
+
 TEST_F(ContentTest, AViewportListsItsLinesAndSendsItsPosition)
 {
     compileOk("const var V = Content.addViewport('V', 0, 0); V.set('items', 'a\\nb\\n\\nd');");

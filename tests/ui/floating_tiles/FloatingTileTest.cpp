@@ -1,6 +1,9 @@
 #include "ui/floating_tiles/FloatingTile.h"
 
+#include "core/gui/TopLevelWindowWithKeyMappings.h"
+
 #include "ui/floating_tiles/EmptyComponent.h"
+#include "ui/floating_tiles/FloatingTabComponent.h"
 #include "ui/floating_tiles/FloatingTileContainer.h"
 #include "ui/floating_tiles/FloatingTilePopup.h"
 #include "ui/floating_tiles/ResizableFloatingTileContainer.h"
@@ -616,6 +619,57 @@ TEST(FloatingTile, TheRootHandlesFoldKeysOfShowingTiles)
     EXPECT_TRUE(a->isFolded());
     EXPECT_FALSE(root.keyPressed(juce::KeyPress(juce::KeyPress::F4Key)));
     root.removeFromDesktop();
+}
+
+TEST(FloatingTile, TheRootCyclesTabsWithTheKeyOfTheirCommand)
+{
+    struct Window : juce::Component, TopLevelWindowWithKeyMappings
+    {
+        juce::File getKeyPressSettingFile() const override { return {}; }
+    } window;
+
+    FloatingTile root;
+    window.setSize(300, 300);
+    window.addAndMakeVisible(root);
+    root.setBounds(0, 0, 300, 300);
+    window.addToDesktop(0);
+    window.setVisible(true);
+
+    const juce::KeyPress cycle('t', juce::ModifierKeys::ctrlModifier, 0);
+    TopLevelWindowWithKeyMappings::addShortcut(&window, "Tiles", "cycleTabs", "Next tab", cycle);
+
+    // the second child takes the same key as its focus key
+    struct Case
+    {
+        const char* cycleKeyPress;
+        int currentTab;
+        bool handled;
+        int tabAfterwards;
+    };
+
+    for (const auto& c : {Case{"cycleTabs", 1, true, 2}, Case{"cycleTabs", 2, true, 0}, Case{"", 1, true, 1},
+                          Case{"noSuchCommand", 1, true, 1}, Case{"", 0, false, 0}})
+    {
+        SCOPED_TRACE(juce::String(c.cycleKeyPress) + " from " + juce::String(c.currentTab));
+        root.setContent(parse(juce::String(R"({"Type": "Tabs", "CycleKeyPress": ")") + c.cycleKeyPress +
+                              R"(", "CurrentTab": )" + juce::String(c.currentTab) + R"(, "Content": [
+            {"Type": "Spacer", "LayoutData": {"Folded": 1}},
+            {"Type": "Spacer", "LayoutData": {"FocusKeyPress": "$cycleTabs"}},
+            {"Type": "Spacer"}]})"));
+
+        auto* tabs = dynamic_cast<FloatingTabComponent*>(root.getCurrentPanel());
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_EQ(tabs->getNumTabs(), 3);
+        EXPECT_FALSE(tabs->getComponent(0)->isFolded()) << "children of tabs never fold";
+        EXPECT_EQ(tabs->getCurrentTabIndex(), c.currentTab);
+
+        EXPECT_EQ(root.keyPressed(cycle), c.handled);
+        EXPECT_EQ(tabs->getCurrentTabIndex(), c.tabAfterwards);
+        EXPECT_EQ((int)tabs->toDynamicObject()["CurrentTab"], c.tabAfterwards);
+        EXPECT_EQ(tabs->toDynamicObject()["CycleKeyPress"].toString(), c.cycleKeyPress);
+    }
+
+    window.removeFromDesktop();
 }
 
 TEST(FloatingTile, SwappingMovesPanelsButNeverAParentWithItsChild)
