@@ -2,6 +2,7 @@
 
 #include "weavenet/routing/GlobalCableNode.h"
 #include "weavenet/routing/GlobalRoutingNodeBase.h"
+#include "weavenet/routing/LocalCableBase.h"
 
 #include <map>
 #include <mutex>
@@ -229,6 +230,8 @@ Bindings& getBindings()
     {
         b.creators["routing.global_send"] = {routing::GlobalSendNode::createNode, {}};
         b.creators["routing.global_cable"] = {routing::GlobalCableNode::createNode, {}};
+        b.creators["routing.local_cable"] = {routing::local_cable::createNode, {}};
+        b.creators["routing.local_cable_unscaled"] = {routing::local_cable_unscaled::createNode, {}};
         return true;
     }();
 
