@@ -7,6 +7,7 @@
 
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "tests/weavenet/routing/LocalCableTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -319,13 +320,7 @@ TEST_F(LocalCableNamesTest, NamesAreUniqueSortedAndNeverBlank)
 
     for (const auto& name : {"b", "a", "b", "  ", "B"})
     {
-        auto c = node("routing.local_cable", "c");
-        juce::ValueTree properties(PropertyIds::Properties);
-        juce::ValueTree p(PropertyIds::Property);
-        p.setProperty(PropertyIds::ID, PropertyIds::LocalId.toString(), nullptr);
-        p.setProperty(PropertyIds::Value, name, nullptr);
-        properties.addChild(p, -1, nullptr);
-        c.addChild(properties, -1, nullptr);
+        auto c = test::localCableTree("c", name);
         list.addChild(c, -1, nullptr);
     }
 

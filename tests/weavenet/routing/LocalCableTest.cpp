@@ -6,6 +6,7 @@
 
 #include "tests/AllocationCounting.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "tests/weavenet/routing/LocalCableTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +35,7 @@ protected:
     static juce::ValueTree cable(const juce::String& nodeId, const juce::String& localId,
                                  const juce::String& path = "routing.local_cable")
     {
-        auto n = node(path, nodeId);
-        juce::ValueTree properties(PropertyIds::Properties);
-        juce::ValueTree p(PropertyIds::Property);
-        p.setProperty(PropertyIds::ID, PropertyIds::LocalId.toString(), nullptr);
-        p.setProperty(PropertyIds::Value, localId, nullptr);
-        properties.addChild(p, -1, nullptr);
-        n.addChild(properties, -1, nullptr);
-        return n;
+        return test::localCableTree(nodeId, localId, path);
     }
 
     static void setLocalId(NodeBase* n, const juce::String& id)
