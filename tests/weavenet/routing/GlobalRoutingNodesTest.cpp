@@ -7,6 +7,7 @@
 #include "weavenet/node/Parameter.h"
 
 #include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "tests/weavenet/node/InterpretedTestTemplates.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,11 @@ protected:
         ps.blockSize = blockSize;
         ps.numChannels = numChannels;
         return ps;
+    }
+
+    GlobalRoutingManager::Cable* cableOf(const juce::String& id)
+    {
+        return dynamic_cast<GlobalRoutingManager::Cable*>(manager->getSlotBase(id, SlotType::Cable).get());
     }
 
     runa::MainController mc;
@@ -338,6 +344,29 @@ TEST_F(GlobalRoutingNodesTest, ReceiveGainAndNoteOnOffset)
     EXPECT_FLOAT_EQ(out.buffer.getSample(1, 100), 50.0f);
 
     EXPECT_THROW(receive->prepare(specs(1)), Error);
+}
+
+std::vector<int> offeredHashes;
+
+TEST_F(GlobalRoutingNodesTest, InterpretedNodesAreOfferedEveryCableWhenMade)
+{
+    auto* n = makeNetwork("a", {});
+    cableOf("late");
+    cableOf("early");
+    offeredHashes.clear();
+
+    auto fill = [](OpaqueNode* o)
+    {
+        test::fillTemplate<test::GainTemplate>(o);
+        o->runtimeTargetFunc = [](void*, bool add, const runtime_target::connection& c)
+        {
+            if (add && c.getType() == runtime_target::source_base::GlobalCable)
+                offeredHashes.push_back(c.getHash());
+        };
+    };
+
+    std::unique_ptr<NodeBase> node(InterpretedNode::create(n, test::NetworkTest::node("tpl.gain", "g"), fill));
+    EXPECT_EQ(offeredHashes, std::vector<int>({juce::String("late").hashCode(), juce::String("early").hashCode()}));
 }
 
 } // namespace
