@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace weavenet
@@ -236,6 +238,31 @@ TEST_F(LocalCableTest, SettingAValueDoesNotAllocate)
         p->setValueAsync(i / 32.0);
 
     EXPECT_EQ(counter.getNumAllocations(), 0);
+}
+
+TEST_F(LocalCableTest, ValuesMoveWhileIdsChangeOnAnotherThread)
+{
+    auto* n = build({cable("a", "x"), cable("b", "x"), cable("c", "y")});
+    auto* a = get<local_cable_base>(n, "a");
+    auto* c = get<local_cable_base>(n, "c");
+    ASSERT_TRUE(a != nullptr && c != nullptr);
+
+    std::atomic<bool> running{true};
+    std::thread audio(
+        [&]
+        {
+            auto* p = a->getParameterFromIndex(0);
+
+            for (int i = 0; running.load() || i < 1000; ++i)
+                p->setValueAsync((i % 100) / 100.0);
+        });
+
+    for (int i = 0; i < 200; ++i)
+        setLocalId(c, i % 2 == 0 ? "x" : "y");
+
+    running.store(false);
+    audio.join();
+    EXPECT_EQ(a->getManager()->getIds(), juce::StringArray({"x", "y"}));
 }
 
 } // namespace
