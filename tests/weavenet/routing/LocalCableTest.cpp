@@ -69,6 +69,20 @@ protected:
         return *recorders.back();
     }
 
+    /** A new cable with an empty id moved to localId: the last value it
+        heard (-1 for none). */
+    double joinLater(DspNetwork* n, const juce::String& nodeId, const juce::String& localId)
+    {
+        auto* c = addCable(n, nodeId, "");
+
+        if (c == nullptr)
+            return -1.0;
+
+        auto& r = record(c);
+        setLocalId(c, localId);
+        return r.values.empty() ? -1.0 : r.values.back();
+    }
+
     static juce::ValueTree valueTree(NodeBase* n)
     {
         return n->getValueTree().getChildWithName(PropertyIds::Parameters).getChild(0);
@@ -106,12 +120,8 @@ TEST_F(LocalCableTest, CablesOfOneIdShareTheirValue)
     EXPECT_DOUBLE_EQ(a->getManager()->getValue(a->getIndex()), 0.4);
 
     // a node joining the id later takes the stored value
-    auto* late = addCable(n, "late", "");
-    ASSERT_NE(late, nullptr);
-    auto& rLate = record(late);
-    setLocalId(late, "x");
-    ASSERT_FALSE(rLate.values.empty());
-    EXPECT_DOUBLE_EQ(rLate.values.back(), 0.4);
+    EXPECT_DOUBLE_EQ(joinLater(n, "late", "x"), 0.4);
+    auto* late = get<local_cable_base>(n, "late");
     EXPECT_EQ(late->getNumPeers(), 3);
     EXPECT_EQ(static_cast<int>(late->getValueTree()[PropertyIds::NodeColour]), getSlotColour("x"));
 }
@@ -174,12 +184,7 @@ TEST_F(LocalCableTest, StoredValuesFollowTheirIds)
     EXPECT_DOUBLE_EQ(m->getValue(0), 0.7);
     EXPECT_EQ(q->getIndex(), 0);
 
-    auto* joined = addCable(n, "joined", "");
-    ASSERT_NE(joined, nullptr);
-    auto& r = record(joined);
-    setLocalId(joined, "second");
-    ASSERT_FALSE(r.values.empty());
-    EXPECT_DOUBLE_EQ(r.values.back(), 0.7);
+    EXPECT_DOUBLE_EQ(joinLater(n, "joined", "second"), 0.7);
 
     // a value set afterwards lands at the id's new position
     q->getParameterFromIndex(0)->setValueAsync(0.9);
@@ -198,11 +203,7 @@ TEST_F(LocalCableTest, IdsPastTheSixtyFourthStoreNoValue)
     last->getParameterFromIndex(0)->setValueAsync(0.5);
     EXPECT_DOUBLE_EQ(last->getManager()->getValue(64), 0.0);
 
-    auto* peer = addCable(n, "peer", "");
-    auto& r = record(peer);
-    setLocalId(peer, "id64");
-    ASSERT_FALSE(r.values.empty());
-    EXPECT_DOUBLE_EQ(r.values.back(), 0.0);
+    EXPECT_DOUBLE_EQ(joinLater(n, "peer", "id64"), 0.0);
 }
 
 TEST_F(LocalCableTest, DeletedCablesLeaveTheirPeersAndTheIdList)
