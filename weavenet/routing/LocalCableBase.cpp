@@ -190,6 +190,9 @@ void local_cable_base::Manager::storeValue(int i, double v)
         return;
 
     values[static_cast<size_t>(i)].store(v);
+
+    // cables of one id may store from the audio and the message thread
+    const juce::SpinLock::ScopedLockType sl(broadcastLock);
     indexBroadcaster.sendMessage(juce::sendNotificationAsync, i);
 }
 

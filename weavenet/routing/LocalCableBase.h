@@ -59,6 +59,7 @@ public:
         juce::StringArray ids;
         std::array<std::atomic<double>, NumValues> values;
         juce::CriticalSection lock;
+        juce::SpinLock broadcastLock;
         juce::OwnedArray<Item> items;
         juce::UndoManager* undoManager = nullptr;
 
