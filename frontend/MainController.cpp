@@ -455,6 +455,20 @@ float MainController::getVoiceAmountMultiplier() const noexcept
     }
 }
 
+void MainController::connectToRuntimeTargets(
+    const std::function<void(bool add, const runtime_target::connection&)>& target, bool add)
+{
+    if (!target)
+        return;
+
+    if (auto* cables = dynamic_cast<runtime_target::source_list*>(getGlobalRoutingManager()))
+        cables->forEachConnection([&](const runtime_target::connection& c) { target(add, c); });
+
+    for (const auto& id : neuralNetworks->getIdList())
+        if (auto n = neuralNetworks->getOrCreate(juce::Identifier(id)))
+            target(add, n->createConnection());
+}
+
 void MainController::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
     if (!(sampleRate > 0.0) || samplesPerBlock < 1)

@@ -9,6 +9,7 @@
 #include "core/gui/CustomKeyboardState.h"
 #include "core/gui/ThreadWithQuasiModalProgressWindow.h"
 #include "core/objects/ControlledObject.h"
+#include "core/objects/RuntimeTarget.h"
 #include "core/objects/UpdateDispatcher.h"
 #include "core/threads/PooledUIUpdater.h"
 #include "core/threads/ReadWriteSpinLock.h"
@@ -254,6 +255,11 @@ public:
 
     /** The neural networks that scripts and nodes share by id. */
     NeuralNetworkRegistry& getNeuralNetworks() noexcept { return *neuralNetworks; }
+
+    /** Hands the target, with the flag, a connection of every global cable
+        in list order, then of every neural network in the registry's order. */
+    void connectToRuntimeTargets(const std::function<void(bool add, const runtime_target::connection&)>& target,
+                                 bool add);
     const KillStateHandler& getKillStateHandler() const noexcept { return *killStateHandler; }
 
     LockFreeDispatcher& getLockFreeDispatcher() noexcept { return *lockFreeDispatcher; }

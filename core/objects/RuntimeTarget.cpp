@@ -45,6 +45,8 @@ void connection::sendBack(double value) const
 
 source_base::~source_base() = default;
 
+source_list::~source_list() = default;
+
 connection source_base::createConnection()
 {
     connection c;

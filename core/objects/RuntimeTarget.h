@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace runtime_target
 {
 
@@ -73,6 +75,13 @@ struct source_base
 
     /** A connection to this source with empty functions. */
     virtual connection createConnection();
+};
+
+/** Holds runtime sources and offers a connection of each, in its order. */
+struct source_list
+{
+    virtual ~source_list();
+    virtual void forEachConnection(const std::function<void(const connection&)>& f) = 0;
 };
 
 } // namespace runtime_target

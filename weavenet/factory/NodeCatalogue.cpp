@@ -1,7 +1,9 @@
 #include "weavenet/factory/NodeCatalogue.h"
 
 #include "weavenet/routing/GlobalCableNode.h"
+#include "weavenet/routing/GlobalReceiveNode.h"
 #include "weavenet/routing/GlobalRoutingNodeBase.h"
+#include "weavenet/routing/LocalCableBase.h"
 
 #include <map>
 #include <mutex>
@@ -229,6 +231,10 @@ Bindings& getBindings()
     {
         b.creators["routing.global_send"] = {routing::GlobalSendNode::createNode, {}};
         b.creators["routing.global_cable"] = {routing::GlobalCableNode::createNode, {}};
+        b.creators["routing.global_receive"] = {routing::GlobalReceiveNode<1>::createNode,
+                                                routing::GlobalReceiveNode<256>::createNode};
+        b.creators["routing.local_cable"] = {routing::local_cable::createNode, {}};
+        b.creators["routing.local_cable_unscaled"] = {routing::local_cable_unscaled::createNode, {}};
         return true;
     }();
 

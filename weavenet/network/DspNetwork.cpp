@@ -18,6 +18,7 @@
 #include "weavenet/network/NetworkServices.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
+#include "weavenet/routing/LocalCableBase.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -332,7 +333,7 @@ DspNetwork::DspNetwork(runa::ProcessorWithScriptingContent* p, juce::ValueTree n
         registerOwnedFactory(new CatalogueFactory(this, family));
 
     NodeFactory::createAdditionalFactories(*this);
-    localCableManager = std::make_unique<routing::local_cable_base::Manager>(*this);
+    localCableManager = juce::var(new routing::local_cable_base::Manager(*this));
 
     if (parentHolder.get() != nullptr)
     {
@@ -411,7 +412,7 @@ DspNetwork::~DspNetwork()
         mc->removeTempoListener(&tempoSyncer);
 
     masterReference.clear();
-    localCableManager = nullptr;
+    localCableManager = juce::var();
 }
 
 void DspNetwork::rootIdChanged(const juce::var& newId)

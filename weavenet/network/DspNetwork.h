@@ -45,14 +45,6 @@ class VoiceResetter;
 namespace weavenet
 {
 
-namespace routing
-{
-namespace local_cable_base
-{
-class Manager;
-}
-} // namespace routing
-
 namespace dll
 {
 class FactoryBase;
@@ -267,7 +259,8 @@ public:
 
     FaustManager& getFaustManager() { return *faustManager; }
     SelectionUpdater& getSelectionUpdater() { return *selectionUpdater; }
-    routing::local_cable_base::Manager& getLocalCableManager() { return *localCableManager; }
+    /** The local-cable manager, kept as a script value. */
+    juce::var getLocalCableManager() const { return localCableManager; }
 
     /** The colour of the script processor hosting the network. */
     juce::Colour getHostColour() const;
@@ -317,7 +310,7 @@ private:
     juce::WeakReference<Holder> parentHolder;
     juce::ValueTree data;
     float* channelSlots[16] = {};
-    std::unique_ptr<routing::local_cable_base::Manager> localCableManager;
+    juce::var localCableManager;
     std::unique_ptr<SelectionUpdater> selectionUpdater;
     juce::WeakReference<NodeBase::Holder> currentHolder;
     ProjectNodeHolder projectNodeHolder;

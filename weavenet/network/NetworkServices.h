@@ -31,25 +31,4 @@ private:
     DspNetwork& network;
 };
 
-namespace routing
-{
-namespace local_cable_base
-{
-
-/** The local cables of one network, shared by id; the routing nodes
-    complete it. */
-class Manager
-{
-public:
-    explicit Manager(DspNetwork& n) : network(n) {}
-
-    DspNetwork& getNetwork() { return network; }
-
-private:
-    DspNetwork& network;
-};
-
-} // namespace local_cable_base
-} // namespace routing
-
 } // namespace weavenet

@@ -22,7 +22,7 @@ dynamic_base_holder::~dynamic_base_holder() = default;
 
 void dynamic_base_holder::call(double value)
 {
-    lastValue = value;
+    lastValue.store(value, std::memory_order_relaxed);
     runa::ReadWriteSpinLock::ScopedReadLock sl(lock);
 
     if (target != nullptr)
@@ -32,7 +32,7 @@ void dynamic_base_holder::call(double value)
 double dynamic_base_holder::getDisplayValue() const
 {
     runa::ReadWriteSpinLock::ScopedReadLock sl(lock);
-    return target != nullptr ? target->getDisplayValue() : lastValue;
+    return target != nullptr ? target->getDisplayValue() : lastValue.load();
 }
 
 runa::ParameterRange dynamic_base_holder::getRange() const
@@ -71,7 +71,7 @@ void dynamic_base_holder::setParameter(NodeBase*, dynamic_base::Ptr newTarget)
             target = newTarget;
     }
 
-    lastValue = carried;
+    lastValue.store(carried, std::memory_order_relaxed);
 
     {
         runa::ReadWriteSpinLock::ScopedReadLock sl(lock);
@@ -100,7 +100,7 @@ void dynamic_chain<Scaled>::addTarget(dynamic_base::Ptr t, bool isUnscaled)
 template <bool Scaled>
 void dynamic_chain<Scaled>::call(double value)
 {
-    lastValue = value;
+    lastValue.store(value, std::memory_order_relaxed);
 
     if constexpr (Scaled)
     {

@@ -6,6 +6,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
+
 namespace weavenet
 {
 
@@ -39,7 +41,7 @@ public:
 
     virtual void call(double value)
     {
-        lastValue = value;
+        lastValue.store(value, std::memory_order_relaxed);
 
         if (callbackObject != nullptr && function != nullptr)
             function(callbackObject, value);
@@ -55,7 +57,8 @@ public:
     Function function = nullptr;
     void* callbackObject = nullptr;
     runa::ParameterRange range;
-    double lastValue = 0.0;
+    // parameters may be set from the audio and the message thread at once
+    std::atomic<double> lastValue{0.0};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(dynamic_base)
 };

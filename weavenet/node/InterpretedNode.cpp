@@ -1,5 +1,7 @@
 #include "weavenet/node/InterpretedNode.h"
 
+#include "frontend/MainController.h"
+
 #include "weavenet/dll/FactoryBase.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/ModulationSourceBaseComponent.h"
@@ -28,6 +30,12 @@ NodeType* build(NodeType* n, const InterpretedNodeBase::OpaqueCreator& fill, Wra
 
     if (editor)
         n->setExtraComponentFunction(objectOffset, std::move(editor));
+
+    // the object finds the global cables and neural networks it expects
+    if (auto* network = n->getRootNetwork())
+        if (auto* mc = network->getMainController())
+            mc->connectToRuntimeTargets(
+                [&o](bool add, const runtime_target::connection& c) { o.connectToRuntimeTarget(add, c); }, true);
 
     return n;
 }

@@ -43,6 +43,120 @@ GlobalRoutingManager::SlotBase::~SlotBase() = default;
 //==============================================================================
 GlobalRoutingManager::Cable::~Cable() = default;
 
+runtime_target::connection GlobalRoutingManager::Cable::createConnection()
+{
+    auto c = source_base::createConnection();
+
+    c.connectFunction = [](runtime_target::source_base* s, void* target)
+    {
+        auto* cable = dynamic_cast<Cable*>(s);
+
+        if (cable == nullptr || target == nullptr)
+            return false;
+
+        cable->getRuntimeTarget()->addReceiver(static_cast<RuntimeTarget::Receiver*>(target));
+        return true;
+    };
+
+    c.disconnectFunction = [](runtime_target::source_base* s, void* target)
+    {
+        auto* cable = dynamic_cast<Cable*>(s);
+        return cable != nullptr && target != nullptr &&
+               cable->getRuntimeTarget()->removeReceiver(static_cast<RuntimeTarget::Receiver*>(target));
+    };
+
+    c.sendBackFunction = [](runtime_target::source_base* s, double value)
+    {
+        if (auto* cable = dynamic_cast<Cable*>(s))
+            cable->sendValue(nullptr, value);
+    };
+
+    return c;
+}
+
+GlobalRoutingManager::Cable::RuntimeTarget* GlobalRoutingManager::Cable::getRuntimeTarget()
+{
+    const juce::ScopedLock sl(changeLock);
+
+    if (runtimeTarget == nullptr)
+    {
+        runtimeTarget = std::make_unique<RuntimeTarget>();
+        addTarget(runtimeTarget.get());
+    }
+
+    return runtimeTarget.get();
+}
+
+GlobalRoutingManager::Cable::RuntimeTarget::Receiver::~Receiver() = default;
+
+GlobalRoutingManager::Cable::RuntimeTarget::~RuntimeTarget() = default;
+
+bool GlobalRoutingManager::Cable::RuntimeTarget::addReceiver(Receiver* r)
+{
+    return changeReceivers(r, true);
+}
+
+bool GlobalRoutingManager::Cable::RuntimeTarget::removeReceiver(Receiver* r)
+{
+    return changeReceivers(r, false);
+}
+
+bool GlobalRoutingManager::Cable::RuntimeTarget::changeReceivers(Receiver* r, bool add)
+{
+    const juce::ScopedLock sl(changeLock);
+
+    if (receivers.contains(r) == add)
+        return false;
+
+    auto copy = receivers;
+
+    if (add)
+        copy.add(r);
+    else
+        copy.removeAllInstancesOf(r);
+
+    {
+        runa::ReadWriteSpinLock::ScopedWriteLock wl(receiverLock);
+        receivers.swapWith(copy);
+    }
+
+    return true;
+}
+
+int GlobalRoutingManager::Cable::RuntimeTarget::getNumReceivers() const
+{
+    runa::ReadWriteSpinLock::ScopedReadLock sl(receiverLock);
+    return receivers.size();
+}
+
+juce::String GlobalRoutingManager::Cable::RuntimeTarget::getTargetId() const
+{
+    return "RuntimeTargets (" + juce::String(getNumReceivers()) + ")";
+}
+
+juce::Path GlobalRoutingManager::Cable::RuntimeTarget::getTargetIcon() const
+{
+    // a chip: a body with two pins on each side
+    juce::Path p;
+    p.addRoundedRectangle(2.0f, 1.0f, 6.0f, 8.0f, 1.0f);
+
+    for (float y : {3.0f, 6.0f})
+    {
+        p.addRectangle(0.0f, y, 2.0f, 1.0f);
+        p.addRectangle(8.0f, y, 2.0f, 1.0f);
+    }
+
+    return p;
+}
+
+void GlobalRoutingManager::Cable::RuntimeTarget::sendValue(double normalisedValue)
+{
+    runa::ReadWriteSpinLock::ScopedReadLock sl(receiverLock);
+
+    for (auto* r : receivers)
+        r->setRuntimeValue(normalisedValue);
+}
+
 GlobalRoutingManager::Cable::TargetList GlobalRoutingManager::Cable::copyLiveTargets() const
 {
     // only list changes, which hold the change lock, write the list
@@ -656,6 +770,16 @@ void GlobalRoutingManager::handleOSCMessage(const juce::OSCMessage& message)
             if (c->getValue() != juce::jlimit(0.0, 1.0, value))
                 c->sendValue(nullptr, value);
     }
+}
+
+void GlobalRoutingManager::forEachConnection(const std::function<void(const runtime_target::connection&)>& f)
+{
+    // a copy: a connection may add or drop cables
+    auto list = listOf(SlotBase::SlotType::Cable);
+
+    for (auto* s : list)
+        if (auto* c = dynamic_cast<Cable*>(s))
+            f(c->createConnection());
 }
 
 GlobalRoutingManager::Ptr GlobalRoutingManager::getOrCreate(runa::MainController* mc)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/broadcasters/LambdaBroadcaster.h"
+#include "core/objects/RuntimeTarget.h"
 #include "core/threads/ReadWriteSpinLock.h"
 #include "weavenet/core/Error.h"
 #include "weavenet/hosting/PrepareSpecs.h"
@@ -41,7 +42,7 @@ class RunaOSCSender;
     of receive nodes. It also keeps the table of per-event data values.
     Created on first use and shared by reference counting; the controller
     keeps one reference. */
-class GlobalRoutingManager : public juce::ReferenceCountedObject
+class GlobalRoutingManager : public juce::ReferenceCountedObject, public runtime_target::source_list
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<GlobalRoutingManager>;
@@ -119,13 +120,60 @@ public:
         while it delivers, so once removeTarget() returns no delivery to that
         target runs, except one on the calling thread itself: a target
         removed from inside a delivery of this cable is only switched off. */
-    class Cable : public SlotBase
+    class Cable : public SlotBase, public runtime_target::source_base
     {
     public:
         using Ptr = juce::ReferenceCountedObjectPtr<Cable>;
 
+        /** Forwards the cable's values to the compiled nodes connected at
+            run time, in the order they connected. */
+        class RuntimeTarget : public CableTargetBase
+        {
+        public:
+            /** What a compiled node connects: it is handed every value. */
+            struct Receiver
+            {
+                virtual ~Receiver();
+                virtual void setRuntimeValue(double normalisedValue) = 0;
+            };
+
+            ~RuntimeTarget() override;
+
+            /** False when already there. */
+            bool addReceiver(Receiver* r);
+
+            /** False when it was not there. */
+            bool removeReceiver(Receiver* r);
+
+            int getNumReceivers() const;
+
+            void selectCallback() override {}
+            juce::String getTargetId() const override;
+            juce::Path getTargetIcon() const override;
+            void sendValue(double normalisedValue) override;
+
+        private:
+            bool changeReceivers(Receiver* r, bool add);
+
+            // swapped in whole, so the write side holds no allocation
+            mutable runa::ReadWriteSpinLock receiverLock;
+            juce::CriticalSection changeLock;
+            juce::Array<Receiver*> receivers;
+        };
+
         explicit Cable(const juce::String& cableId) : SlotBase(cableId, SlotType::Cable) {}
         ~Cable() override;
+
+        /** The JUCE hash of the id. */
+        int getRuntimeHash() const override { return id.hashCode(); }
+        int getType() const override { return runtime_target::source_base::GlobalCable; }
+
+        /** Connect adds a RuntimeTarget::Receiver, disconnect removes it,
+            send-back sends into the cable from no particular source. */
+        runtime_target::connection createConnection() override;
+
+        /** Made, owned and added as a target on first use. */
+        RuntimeTarget* getRuntimeTarget();
 
         /** Adds the target once and sends it the current value. */
         void addTarget(CableTargetBase* t);
@@ -165,6 +213,7 @@ public:
         std::atomic<double> lastValue{0.0};
         juce::CriticalSection changeLock;
         TargetList targets;
+        std::unique_ptr<RuntimeTarget> runtimeTarget;
     };
 
     /** A block of audio from one send node to its receive nodes. The buffer
@@ -310,6 +359,9 @@ public:
 
     /** The controller's manager, created on the first call (null without a
         controller). */
+    /** A connection of every cable, in list order. */
+    void forEachConnection(const std::function<void(const runtime_target::connection&)>& f) override;
+
     static Ptr getOrCreate(runa::MainController* mc);
 
     /** The slot of that type and id, created when missing. */

@@ -4,6 +4,7 @@
 #include "weavenet/node/DynamicBase.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
+#include "weavenet/templates/NodePropertyRegistry.h"
 
 namespace weavenet
 {
@@ -142,18 +143,7 @@ void GlobalRoutingNodeBase::prepare(PrepareSpecs specs)
     }
 }
 
-juce::Rectangle<int> GlobalRoutingNodeBase::getPositionInCanvas(juce::Point<int> topLeft) const
-{
-    return getBoundsToDisplay({topLeft.x, topLeft.y, 256, 250});
-}
-
-juce::String GlobalRoutingNodeBase::getTargetId() const
-{
-    return getRoutingNodeTargetId(*this);
-}
-
-//==============================================================================
-GlobalSendNode::GlobalSendNode(DspNetwork* n, juce::ValueTree d) : GlobalRoutingNodeBase(n, d)
+void GlobalRoutingNodeBase::initialiseNode()
 {
     auto* um = getUndoManager();
     auto pTree = getParameterTree();
@@ -176,6 +166,23 @@ GlobalSendNode::GlobalSendNode(DspNetwork* n, juce::ValueTree d) : GlobalRouting
     // a loaded network connects at once
     if (connection.getValue().isNotEmpty())
         updateConnection(PropertyIds::Connection, connection.getValue());
+}
+
+juce::Rectangle<int> GlobalRoutingNodeBase::getPositionInCanvas(juce::Point<int> topLeft) const
+{
+    return getBoundsToDisplay({topLeft.x, topLeft.y, 256, 250});
+}
+
+juce::String GlobalRoutingNodeBase::getTargetId() const
+{
+    return getRoutingNodeTargetId(*this);
+}
+
+//==============================================================================
+GlobalSendNode::GlobalSendNode(DspNetwork* n, juce::ValueTree d) : GlobalRoutingNodeBase(n, d)
+{
+    NodePropertyRegistry::addNodeId("global_send", "UncompileableNode");
+    initialiseNode();
 }
 
 ParameterDescriptionList GlobalSendNode::createInternalParameterList()

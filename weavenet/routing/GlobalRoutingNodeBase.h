@@ -45,6 +45,10 @@ public:
     void updateConnection(const juce::Identifier&, const juce::var& newValue);
 
 protected:
+    /** Builds the parameters of the derived class and connects a loaded
+        "Connection"; the derived constructor calls it. */
+    void initialiseNode();
+
     mutable runa::ReadWriteSpinLock lock;
     GlobalRoutingManager::Signal::Ptr currentSignal;
     GlobalRoutingManager::Ptr manager;

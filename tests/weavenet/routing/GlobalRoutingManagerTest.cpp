@@ -2,6 +2,8 @@
 
 #include "frontend/MainController.h"
 
+#include "tests/AllocationCounting.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -190,6 +192,76 @@ TEST(GlobalRoutingManager, TheViewerFollowsTheSlotLists)
     viewer->setSize(200, 100);
     viewer->paintEntireComponent(g, false);
     EXPECT_EQ(image.getPixelAt(2, 2), juce::Colour(0xFF262626));
+}
+
+struct RuntimeReceiver : public GlobalRoutingManager::Cable::RuntimeTarget::Receiver
+{
+    void setRuntimeValue(double v) override { values.push_back(v); }
+    std::vector<double> values;
+};
+
+TEST(GlobalRoutingManager, CablesAreRuntimeSourcesOfferedInListOrder)
+{
+    runa::MainController mc;
+    auto manager = GlobalRoutingManager::getOrCreate(&mc);
+    auto* second = cableOf(*manager, "second");
+    auto* first = cableOf(*manager, "first");
+    EXPECT_EQ(second->getType(), 2);
+    EXPECT_EQ(second->getRuntimeHash(), juce::String("second").hashCode());
+
+    // a node connects to the cable it expects, found by its hash
+    std::vector<int> offered;
+    RuntimeReceiver receiver;
+    const auto wanted = juce::String("first").hashCode();
+
+    mc.connectToRuntimeTargets(
+        [&](bool add, const runtime_target::connection& c)
+        {
+            offered.push_back(c.getHash());
+
+            if (add && c.getType() == 2 && c.getHash() == wanted)
+                EXPECT_TRUE(c.connect(&receiver));
+        },
+        true);
+
+    EXPECT_EQ(offered, std::vector<int>({juce::String("second").hashCode(), wanted}));
+    auto* runtimeTarget = first->getRuntimeTarget();
+    EXPECT_EQ(runtimeTarget->getTargetId(), "RuntimeTargets (1)");
+
+    Target other;
+    first->addTarget(&other);
+    first->sendValue(&other, 0.25);
+    EXPECT_EQ(receiver.values, std::vector<double>({0.25}));
+
+    // the node sends back as no particular source: every target hears it
+    auto c = first->createConnection();
+    c.sendBack(0.75);
+    EXPECT_DOUBLE_EQ(other.values.back(), 0.75);
+    EXPECT_DOUBLE_EQ(receiver.values.back(), 0.75);
+
+    EXPECT_TRUE(c.disconnect(&receiver));
+    EXPECT_FALSE(c.disconnect(&receiver)) << "it was no longer listed";
+    first->sendValue(nullptr, 0.5);
+    EXPECT_EQ(receiver.values.size(), 2u);
+    EXPECT_EQ(runtimeTarget->getTargetId(), "RuntimeTargets (0)");
+    first->removeTarget(&other);
+}
+
+TEST(GlobalRoutingManager, RuntimeDeliveryDoesNotAllocate)
+{
+    GlobalRoutingManager manager;
+    auto* cable = cableOf(manager, "C");
+    RuntimeReceiver receiver;
+    receiver.values.reserve(64);
+    ASSERT_TRUE(cable->createConnection().connect(&receiver));
+
+    runa::test::ScopedAllocationCounter counter;
+
+    for (int i = 0; i < 32; ++i)
+        cable->sendValue(nullptr, i / 32.0);
+
+    EXPECT_EQ(counter.getNumAllocations(), 0);
+    EXPECT_EQ(receiver.values.size(), 32u);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "weavenet/routing/GlobalCableNode.h"
+#include "weavenet/routing/GlobalReceiveNode.h"
 #include "weavenet/routing/GlobalRoutingNodeBase.h"
 
 #include "frontend/MainController.h"
@@ -6,6 +7,7 @@
 #include "weavenet/node/Parameter.h"
 
 #include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "tests/weavenet/node/InterpretedTestTemplates.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +58,13 @@ public:
 class ControllerHolder : public runa::ProcessorWithScriptingContent, public DspNetwork::Holder
 {
 public:
-    explicit ControllerHolder(runa::MainController* mc) : runa::ProcessorWithScriptingContent(mc) {}
-    bool isPolyphonic() const override { return false; }
+    explicit ControllerHolder(runa::MainController* mc, bool isPoly = false)
+        : runa::ProcessorWithScriptingContent(mc), poly(isPoly)
+    {
+    }
+
+    bool isPolyphonic() const override { return poly; }
+    const bool poly;
 };
 
 /** Records what a modulation output sends. */
@@ -91,9 +98,9 @@ protected:
         NodeFactory::removeAdditionalFactory("routingtest");
     }
 
-    DspNetwork* makeNetwork(const juce::String& id, std::initializer_list<juce::ValueTree> nodes)
+    DspNetwork* makeNetwork(const juce::String& id, std::initializer_list<juce::ValueTree> nodes, bool poly = false)
     {
-        holders.push_back(std::make_unique<ControllerHolder>(&mc));
+        holders.push_back(std::make_unique<ControllerHolder>(&mc, poly));
         return holders.back()->getOrCreate(network(id, node("container.chain", id + "_root", nodes)));
     }
 
@@ -105,13 +112,18 @@ protected:
             .setProperty(PropertyIds::Value, id, nullptr);
     }
 
-    static PrepareSpecs specs(int blockSize)
+    static PrepareSpecs specs(int blockSize, double sampleRate = 44100.0, int numChannels = 2)
     {
         PrepareSpecs ps;
-        ps.sampleRate = 44100.0;
+        ps.sampleRate = sampleRate;
         ps.blockSize = blockSize;
-        ps.numChannels = 2;
+        ps.numChannels = numChannels;
         return ps;
+    }
+
+    GlobalRoutingManager::Cable* cableOf(const juce::String& id)
+    {
+        return dynamic_cast<GlobalRoutingManager::Cable*>(manager->getSlotBase(id, SlotType::Cable).get());
     }
 
     runa::MainController mc;
@@ -235,6 +247,126 @@ TEST_F(GlobalRoutingNodesTest, CableNodesShareValuesWithoutEchoes)
     EXPECT_EQ(manager->getIdList(SlotType::Cable), juce::StringArray({"C"}));
     holders.erase(holders.begin());
     EXPECT_TRUE(manager->getIdList(SlotType::Cable).isEmpty()) << "the last cable node took its cable along";
+}
+
+TEST_F(GlobalRoutingNodesTest, ReceiveNodesAddTheSignalOnlyWhenItFits)
+{
+    struct Case
+    {
+        const char* name;
+        PrepareSpecs receiver;
+        std::vector<float> firstSamples; // sample 0 of each block, 0 when nothing is added
+    };
+
+    // the sender writes the ramp 0..511 at 44100 Hz in stereo
+    const Case cases[] = {
+        {"same block", specs(512), {0.0f, 0.0f, 0.0f}},
+        {"smaller block wraps", specs(128), {0.0f, 128.0f, 256.0f, 384.0f, 0.0f}},
+        {"other rate", specs(512, 48000.0), {0.0f, 0.0f}},
+        {"other channels", specs(512, 44100.0, 1), {0.0f, 0.0f}},
+    };
+
+    for (const auto& c : cases)
+    {
+        holders.clear();
+        auto* a = makeNetwork("a", {node("routing.global_send", "send")});
+        auto* b = makeNetwork("b", {node("routing.global_receive", "receive")});
+        auto* send = get<GlobalSendNode>(a, "send");
+        auto* receive = get<GlobalReceiveNode<1>>(b, "receive");
+        ASSERT_TRUE(send != nullptr && receive != nullptr) << c.name;
+
+        setConnection(send, "R");
+        send->prepare(specs(512));
+        setConnection(receive, "R");
+        receive->prepare(c.receiver);
+
+        Block in(2, 512);
+        auto d = in.data();
+        send->process(d);
+
+        for (size_t block = 0; block < c.firstSamples.size(); ++block)
+        {
+            Block out(c.receiver.numChannels, c.receiver.blockSize);
+            out.buffer.clear();
+            auto od = out.data();
+            receive->process(od);
+            EXPECT_FLOAT_EQ(out.buffer.getSample(0, 0), c.firstSamples[block]) << c.name << " " << block;
+
+            if (c.firstSamples[block] == 0.0f && c.receiver.blockSize == 512 && c.receiver.sampleRate == 44100.0 &&
+                c.receiver.numChannels == 2)
+                EXPECT_FLOAT_EQ(out.buffer.getSample(1, 511), 511.0f) << c.name << " " << block;
+        }
+
+        if (c.receiver.sampleRate != 44100.0 || c.receiver.numChannels != 2)
+        {
+            Block out(c.receiver.numChannels, c.receiver.blockSize);
+            auto od = out.data();
+            receive->process(od);
+            EXPECT_FLOAT_EQ(out.buffer.getSample(0, 10), 10.0f) << c.name << ": the block passes unchanged";
+        }
+    }
+}
+
+TEST_F(GlobalRoutingNodesTest, ReceiveGainAndNoteOnOffset)
+{
+    auto* a = makeNetwork("a", {node("routing.global_send", "send")});
+    auto* b = makeNetwork("b", {node("routing.global_receive", "receive")}, true);
+    auto* send = get<GlobalSendNode>(a, "send");
+    auto* receive = get<GlobalReceiveNode<256>>(b, "receive");
+    ASSERT_TRUE(send != nullptr && receive != nullptr);
+    EXPECT_TRUE(receive->isPolyphonic());
+    EXPECT_EQ(receive->getPositionInCanvas({0, 0}).getWidth() >= 256, true);
+
+    mc.prepareToPlay(44100.0, 512);
+    setConnection(send, "P");
+    send->prepare(specs(512, 88200.0));
+    setConnection(receive, "P");
+    receive->prepare(specs(512, 88200.0));
+
+    runa::RunaEvent e(runa::RunaEvent::Type::NoteOn, 60, 100, 1);
+    e.setTimeStamp(100);
+    receive->handleRunaEvent(e);
+    EXPECT_EQ(receive->getReadOffset(), 200) << "the timestamp scaled to the node's rate";
+
+    receive->reset();
+    EXPECT_EQ(receive->getReadOffset(), 0);
+
+    receive->getParameterFromIndex(0)->setValueAsync(0.5);
+    EXPECT_FLOAT_EQ(receive->getMeterGain(), 0.5f);
+
+    Block in(2, 512);
+    auto d = in.data();
+    send->process(d);
+    Block out(2, 512);
+    out.buffer.clear();
+    auto od = out.data();
+    receive->process(od);
+    EXPECT_FLOAT_EQ(out.buffer.getSample(1, 100), 50.0f);
+
+    EXPECT_THROW(receive->prepare(specs(1)), Error);
+}
+
+std::vector<int> offeredHashes;
+
+TEST_F(GlobalRoutingNodesTest, InterpretedNodesAreOfferedEveryCableWhenMade)
+{
+    auto* n = makeNetwork("a", {});
+    cableOf("late");
+    cableOf("early");
+    offeredHashes.clear();
+
+    auto fill = [](OpaqueNode* o)
+    {
+        test::fillTemplate<test::GainTemplate>(o);
+        o->runtimeTargetFunc = [](void*, bool add, const runtime_target::connection& c)
+        {
+            if (add && c.getType() == runtime_target::source_base::GlobalCable)
+                offeredHashes.push_back(c.getHash());
+        };
+    };
+
+    std::unique_ptr<NodeBase> node(InterpretedNode::create(n, test::NetworkTest::node("tpl.gain", "g"), fill));
+    EXPECT_EQ(offeredHashes, std::vector<int>({juce::String("late").hashCode(), juce::String("early").hashCode()}));
 }
 
 } // namespace

@@ -1,0 +1,271 @@
+#include "weavenet/routing/LocalCableBase.h"
+
+#include "weavenet/node/Parameter.h"
+#include "weavenet/node/PropertyIds.h"
+#include "weavenet/routing/GlobalRoutingNodeBase.h"
+
+#include "tests/AllocationCounting.h"
+#include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "tests/weavenet/routing/LocalCableTrees.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace weavenet
+{
+namespace routing
+{
+namespace
+{
+
+/** Records what a modulation output sends. */
+struct Recorder
+{
+    static void record(void* o, double v) { static_cast<Recorder*>(o)->values.push_back(v); }
+    std::vector<double> values;
+};
+
+class LocalCableTest : public test::NetworkTest
+{
+protected:
+    // the network goes before the recorders its nodes write to
+    ~LocalCableTest() override { holder = nullptr; }
+
+    static juce::ValueTree cable(const juce::String& nodeId, const juce::String& localId,
+                                 const juce::String& path = "routing.local_cable")
+    {
+        return test::localCableTree(nodeId, localId, path);
+    }
+
+    static void setLocalId(NodeBase* n, const juce::String& id)
+    {
+        n->getValueTree()
+            .getChildWithName(PropertyIds::Properties)
+            .getChildWithProperty(PropertyIds::ID, PropertyIds::LocalId.toString())
+            .setProperty(PropertyIds::Value, id, nullptr);
+    }
+
+    DspNetwork* build(std::initializer_list<juce::ValueTree> nodes)
+    {
+        return make(network("net", node("container.chain", "root", nodes)));
+    }
+
+    local_cable_base* addCable(DspNetwork* n, const juce::String& nodeId, const juce::String& localId)
+    {
+        auto t = cable(nodeId, localId);
+        auto* c = dynamic_cast<local_cable_base*>(n->createFromValueTree(false, t, true));
+        n->getRootNode()->getValueTree().getChildWithName(PropertyIds::Nodes).addChild(t, -1, nullptr);
+        return c;
+    }
+
+    Recorder& record(local_cable_base* c)
+    {
+        recorders.push_back(std::make_unique<Recorder>());
+        c->getParameterHolder()->setParameter(c, new parameter::dynamic_base(Recorder::record, recorders.back().get()));
+        recorders.back()->values.clear();
+        return *recorders.back();
+    }
+
+    /** A new cable with an empty id moved to localId: the last value it
+        heard (-1 for none). */
+    double joinLater(DspNetwork* n, const juce::String& nodeId, const juce::String& localId)
+    {
+        auto* c = addCable(n, nodeId, "");
+
+        if (c == nullptr)
+            return -1.0;
+
+        auto& r = record(c);
+        setLocalId(c, localId);
+        return r.values.empty() ? -1.0 : r.values.back();
+    }
+
+    static juce::ValueTree valueTree(NodeBase* n)
+    {
+        return n->getValueTree().getChildWithName(PropertyIds::Parameters).getChild(0);
+    }
+
+    std::vector<std::unique_ptr<Recorder>> recorders;
+};
+
+TEST_F(LocalCableTest, CablesOfOneIdShareTheirValue)
+{
+    auto* n = build({cable("a", "x"), cable("b", "x"), cable("c", "x"), cable("other", "y")});
+    auto* a = get<local_cable_base>(n, "a");
+    auto* b = get<local_cable_base>(n, "b");
+    auto* c = get<local_cable_base>(n, "c");
+    auto* other = get<local_cable_base>(n, "other");
+    ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr && other != nullptr);
+    EXPECT_EQ(a->getManager()->getIds(), juce::StringArray({"x", "y"}));
+    EXPECT_EQ(a->getNumPeers(), 2);
+
+    auto& ra = record(a);
+    auto& rb = record(b);
+    auto& rc = record(c);
+    auto& rOther = record(other);
+
+    a->getParameterFromIndex(0)->setValueAsync(0.4);
+
+    for (auto* r : {&ra, &rb, &rc})
+    {
+        ASSERT_FALSE(r->values.empty());
+        EXPECT_DOUBLE_EQ(r->values.back(), 0.4);
+        EXPECT_LE(r->values.size(), 3u) << "a value coming back through a peer stops";
+    }
+
+    EXPECT_TRUE(rOther.values.empty()) << "another id hears nothing";
+    EXPECT_DOUBLE_EQ(a->getManager()->getValue(a->getIndex()), 0.4);
+
+    // a node joining the id later takes the stored value
+    EXPECT_DOUBLE_EQ(joinLater(n, "late", "x"), 0.4);
+    auto* late = get<local_cable_base>(n, "late");
+    EXPECT_EQ(late->getNumPeers(), 3);
+    EXPECT_EQ(static_cast<int>(late->getValueTree()[PropertyIds::NodeColour]), getSlotColour("x"));
+}
+
+TEST_F(LocalCableTest, RangesStayEqualAcrossAnId)
+{
+    auto* n = build({cable("a", "x"), cable("b", "x", "routing.local_cable_unscaled"), cable("c", "y")});
+    auto* a = get<local_cable_base>(n, "a");
+    auto* b = get<local_cable_base>(n, "b");
+    auto* c = get<local_cable_base>(n, "c");
+    ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
+    EXPECT_TRUE(a->isUsingNormalisedRange());
+    EXPECT_FALSE(b->isUsingNormalisedRange());
+
+    struct Case
+    {
+        juce::Identifier key;
+        double value;
+    };
+
+    for (const auto& k : {Case{PropertyIds::MinValue, -2.0}, Case{PropertyIds::MaxValue, 5.0},
+                          Case{PropertyIds::StepSize, 0.5}, Case{PropertyIds::SkewFactor, 0.3}})
+    {
+        valueTree(a).setProperty(k.key, k.value, nullptr);
+        EXPECT_DOUBLE_EQ(static_cast<double>(valueTree(b)[k.key]), k.value) << k.key.toString();
+        EXPECT_NE(static_cast<double>(valueTree(c)[k.key]), k.value) << k.key.toString();
+    }
+}
+
+TEST_F(LocalCableTest, AnEmptyIdHasNoPeersNoColourAndNoEntry)
+{
+    auto* n = build({cable("a", ""), cable("b", ""), cable("c", "x")});
+    auto* a = get<local_cable_base>(n, "a");
+    auto* c = get<local_cable_base>(n, "c");
+    ASSERT_TRUE(a != nullptr && c != nullptr);
+    EXPECT_EQ(a->getNumPeers(), 0);
+    EXPECT_EQ(a->getIndex(), -1);
+    EXPECT_EQ(static_cast<int>(a->getValueTree()[PropertyIds::NodeColour]), 0);
+    EXPECT_EQ(a->getManager()->getIds(), juce::StringArray({"x"}));
+
+    setLocalId(c, "");
+    EXPECT_TRUE(a->getManager()->getIds().isEmpty());
+    EXPECT_EQ(static_cast<int>(c->getValueTree()[PropertyIds::NodeColour]), 0);
+}
+
+TEST_F(LocalCableTest, StoredValuesFollowTheirIds)
+{
+    auto* n = build({cable("p", "first"), cable("q", "second")});
+    auto* p = get<local_cable_base>(n, "p");
+    auto* q = get<local_cable_base>(n, "q");
+    ASSERT_TRUE(p != nullptr && q != nullptr);
+    auto* m = p->getManager();
+
+    p->getParameterFromIndex(0)->setValueAsync(0.2);
+    q->getParameterFromIndex(0)->setValueAsync(0.7);
+
+    // "first" leaves: "second" moves to position 0 and keeps its value
+    setLocalId(p, "");
+    EXPECT_EQ(m->getIds(), juce::StringArray({"second"}));
+    EXPECT_DOUBLE_EQ(m->getValue(0), 0.7);
+    EXPECT_EQ(q->getIndex(), 0);
+
+    EXPECT_DOUBLE_EQ(joinLater(n, "joined", "second"), 0.7);
+
+    // a value set afterwards lands at the id's new position
+    q->getParameterFromIndex(0)->setValueAsync(0.9);
+    EXPECT_DOUBLE_EQ(m->getValue(0), 0.9);
+}
+
+TEST_F(LocalCableTest, IdsPastTheSixtyFourthStoreNoValue)
+{
+    auto* n = build({});
+
+    for (int i = 0; i <= local_cable_base::NumValues; ++i)
+        ASSERT_NE(addCable(n, "c" + juce::String(i), "id" + juce::String(i)), nullptr);
+
+    auto* last = get<local_cable_base>(n, "c64");
+    EXPECT_EQ(last->getIndex(), 64);
+    last->getParameterFromIndex(0)->setValueAsync(0.5);
+    EXPECT_DOUBLE_EQ(last->getManager()->getValue(64), 0.0);
+
+    EXPECT_DOUBLE_EQ(joinLater(n, "peer", "id64"), 0.0);
+}
+
+TEST_F(LocalCableTest, DeletedCablesLeaveTheirPeersAndTheIdList)
+{
+    auto* n = build({cable("a", "x"), cable("b", "x"), cable("c", "z")});
+    auto* a = get<local_cable_base>(n, "a");
+    ASSERT_NE(a, nullptr);
+    local_cable_base::Manager::Ptr m = a->getManager();
+    EXPECT_EQ(a->getNumPeers(), 1);
+
+    auto nodes = n->getRootNode()->getValueTree().getChildWithName(PropertyIds::Nodes);
+    nodes.removeChild(nodes.getChildWithProperty(PropertyIds::ID, "b"), nullptr);
+    n->clear(false, true);
+    EXPECT_EQ(a->getNumPeers(), 0);
+
+    nodes.removeChild(nodes.getChildWithProperty(PropertyIds::ID, "c"), nullptr);
+    n->clear(false, true);
+    EXPECT_EQ(m->getIds(), juce::StringArray({"x"}));
+    a->getParameterFromIndex(0)->setValueAsync(0.3);
+    EXPECT_DOUBLE_EQ(m->getValue(0), 0.3);
+}
+
+TEST_F(LocalCableTest, SettingAValueDoesNotAllocate)
+{
+    auto* n = build({cable("a", "x"), cable("b", "x"), cable("c", "x")});
+    auto* a = get<local_cable_base>(n, "a");
+    ASSERT_NE(a, nullptr);
+    auto* p = a->getParameterFromIndex(0);
+
+    runa::test::ScopedAllocationCounter counter;
+
+    for (int i = 0; i < 32; ++i)
+        p->setValueAsync(i / 32.0);
+
+    EXPECT_EQ(counter.getNumAllocations(), 0);
+}
+
+TEST_F(LocalCableTest, ValuesMoveWhileIdsChangeOnAnotherThread)
+{
+    auto* n = build({cable("a", "x"), cable("b", "x"), cable("c", "y")});
+    auto* a = get<local_cable_base>(n, "a");
+    auto* c = get<local_cable_base>(n, "c");
+    ASSERT_TRUE(a != nullptr && c != nullptr);
+
+    std::atomic<bool> running{true};
+    std::thread audio(
+        [&]
+        {
+            auto* p = a->getParameterFromIndex(0);
+
+            for (int i = 0; running.load() || i < 1000; ++i)
+                p->setValueAsync((i % 100) / 100.0);
+        });
+
+    for (int i = 0; i < 200; ++i)
+        setLocalId(c, i % 2 == 0 ? "x" : "y");
+
+    running.store(false);
+    audio.join();
+    EXPECT_EQ(a->getManager()->getIds(), juce::StringArray({"x", "y"}));
+}
+
+} // namespace
+} // namespace routing
+} // namespace weavenet
