@@ -55,11 +55,10 @@ juce::var treeToJsonObject(const juce::ValueTree& v)
 
     juce::Array<juce::var> list;
 
+    // children of one type keep their places in the list, empty ones too
     for (const auto& c : v)
     {
-        if (c.getNumChildren() == 0 && c.getNumProperties() == 0)
-            obj->setProperty(c.getType(), juce::var(new juce::DynamicObject()));
-        else if (sameType)
+        if (sameType)
             list.add(treeToJsonObject(c));
         else
             obj->setProperty(c.getType(), treeToJsonObject(c));
@@ -89,7 +88,8 @@ juce::ValueTree jsonObjectToTree(const juce::var& obj, const juce::Identifier& t
     if (props.contains(childIdProperty))
     {
         for (const auto& nv : props)
-            if (nv.name != childIdProperty && nv.name != childrenProperty && !nv.name.isNull())
+            if (nv.name != childIdProperty && nv.name != childrenProperty && !nv.name.isNull() &&
+                nv.value.getDynamicObject() == nullptr && !nv.value.isArray())
                 v.setProperty(nv.name, nv.value, nullptr);
 
         const auto childText = props[childIdProperty].toString();

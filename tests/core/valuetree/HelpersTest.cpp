@@ -102,6 +102,33 @@ TEST(ValueTreeHelpers, ChildrenOfOneTypeBecomeAListAndConvertBack)
     EXPECT_TRUE(back.isEquivalentTo(list)) << back.toXmlString();
 }
 
+TEST(ValueTreeHelpers, EmptyChildrenOfOneTypeKeepTheirPlace)
+{
+    juce::ValueTree list("List");
+
+    for (const auto* n : {"x", "", "z"})
+    {
+        juce::ValueTree item("Item");
+
+        if (*n != 0)
+            item.setProperty("name", n, nullptr);
+
+        list.appendChild(item, nullptr);
+    }
+
+    const auto obj = Helpers::treeToJsonObject(list);
+    EXPECT_FALSE(obj.hasProperty("Item"));
+    ASSERT_EQ(obj["Children"].size(), 3);
+
+    const auto back = Helpers::jsonObjectToTree(obj, "List", false);
+    EXPECT_TRUE(back.isEquivalentTo(list)) << back.toXmlString();
+
+    // an object beside the list is never a tree property
+    auto withObject = obj.clone();
+    withObject.getDynamicObject()->setProperty("stray", juce::var(new juce::DynamicObject()));
+    EXPECT_FALSE(Helpers::jsonObjectToTree(withObject, "List", false).hasProperty("stray"));
+}
+
 TEST(ValueTreeHelpers, ChildrenOfMixedTypesBecomePropertiesAndArraysAreDropped)
 {
     juce::ValueTree root("Root");
