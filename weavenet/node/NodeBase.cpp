@@ -781,26 +781,12 @@ float NodeBase::getEditorTextWidth(const juce::String& text, float height)
 
 juce::Rectangle<int> NodeBase::getHelpBox() const
 {
-    const auto size = helpManager.getHelpSize();
-    auto* network = getRootNetwork();
-    const bool shown = network != nullptr && static_cast<bool>(network->getValueTree()[PropertyIds::ShowComments]);
-
-    if (!shown)
-        return (size.getWidth() != 0.0f || size.getHeight() != 0.0f) ? juce::Rectangle<int>(0, 0, 30, 30)
-                                                                     : juce::Rectangle<int>();
-
-    if (size.getHeight() > 0.0f)
-        return {0, 0, juce::roundToInt(size.getWidth() + 30.0f), juce::roundToInt(size.getHeight() + 20.0f)};
-
-    return {};
+    return helpManager.getHelpSize().toNearestInt();
 }
 
 bool NodeBase::commentGoesBelow() const
 {
-    if (auto* p = dynamic_cast<SerialNode*>(getParentNode()))
-        return !static_cast<bool>(p->isVertical());
-
-    return false;
+    return helpManager.isBelowNode();
 }
 
 juce::Rectangle<int> NodeBase::getBoundsToDisplay(juce::Rectangle<int> box) const
