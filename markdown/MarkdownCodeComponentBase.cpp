@@ -75,4 +75,21 @@ void MarkdownCodeComponentBase::buttonClicked(juce::Button*)
     resized();
 }
 
+juce::Path MarkdownCodeComponentBase::Factory::createPath(const juce::String& name)
+{
+    juce::Path p;
+    addId("copy");
+
+    if (name == "copy")
+    {
+        // two overlapping sheets
+        juce::Path sheets;
+        sheets.addRoundedRectangle(0.0f, 0.0f, 60.0f, 70.0f, 8.0f);
+        sheets.addRoundedRectangle(30.0f, 30.0f, 60.0f, 70.0f, 8.0f);
+        p = createOutline(sheets, 8.0f);
+    }
+
+    return p;
+}
+
 } // namespace runa

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/laf/AlertWindowLookAndFeel.h"
+#include "ui/laf/PathFactory.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -15,6 +16,14 @@ namespace runa
 class MarkdownCodeComponentBase : public juce::Component, public juce::Button::Listener
 {
 public:
+    /** The "copy" icon of code blocks. */
+    class Factory : public PathFactory
+    {
+    public:
+        juce::String getId() const override { return "Copy Icon"; }
+        juce::Path createPath(const juce::String& name) override;
+    };
+
     /** The translucent layer over collapsed code. */
     class Overlay : public juce::Component
     {

@@ -79,5 +79,23 @@ TEST(MarkdownCodeComponentBase, TheOverlayIsATranslucentDarkGrey)
     EXPECT_NEAR(p.getBlue(), 0x26, 1);
 }
 
+TEST(MarkdownCodeComponentBase, CopyIconFactory)
+{
+    MarkdownCodeComponentBase::Factory f;
+    EXPECT_EQ(f.getId(), "Copy Icon");
+
+    const struct
+    {
+        const char* name;
+        bool hasIcon;
+    } cases[] = {{"unknown", false}, {"copy", true}, {"Copy", false}, {"copy", true}, {"", false}};
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(!f.createPath(c.name).isEmpty(), c.hasIcon) << c.name;
+        EXPECT_EQ(f.getIds(), juce::StringArray({"copy"})) << c.name;
+    }
+}
+
 } // namespace
 } // namespace runa

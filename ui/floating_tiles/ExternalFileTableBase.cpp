@@ -68,9 +68,11 @@ juce::Path PoolTableHelpers::Factory::createPath(const juce::String& name)
 {
     juce::Path p;
 
+    addId("preview");
+    addId("reload");
+
     if (name == "preview")
     {
-        addId(name);
         // an eye: the outline of the lid and the pupil
         p.startNewSubPath(0.0f, 50.0f);
         p.quadraticTo(50.0f, 0.0f, 100.0f, 50.0f);
@@ -81,7 +83,6 @@ juce::Path PoolTableHelpers::Factory::createPath(const juce::String& name)
     }
     else if (name == "reload")
     {
-        addId(name);
         // a circular arrow
         p.addCentredArc(50.0f, 50.0f, 40.0f, 40.0f, 0.0f, 0.5f, juce::MathConstants<float>::twoPi - 0.3f, true);
         p.addCentredArc(50.0f, 50.0f, 28.0f, 28.0f, 0.0f, juce::MathConstants<float>::twoPi - 0.3f, 0.5f, false);

@@ -883,4 +883,13 @@ TEST(ExternalFilePreview, IconFactoryKnowsPreviewAndReload)
     EXPECT_EQ(f.getIds(), juce::StringArray({"preview", "reload"}));
 }
 
+TEST(ExternalFilePreview, IconFactoryRecordsItsWholeSetOnFirstRequest)
+{
+    PoolTableHelpers::Factory f;
+    EXPECT_TRUE(f.createPath("other").isEmpty());
+    EXPECT_EQ(f.getIds(), juce::StringArray({"preview", "reload"}));
+    f.createPath("reload");
+    EXPECT_EQ(f.getIds(), juce::StringArray({"preview", "reload"}));
+}
+
 } // namespace runa
