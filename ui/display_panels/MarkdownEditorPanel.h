@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/laf/PathFactory.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -13,6 +15,14 @@ namespace runa
 class MarkdownEditorPanel : public juce::Component
 {
 public:
+    /** The toolbar icons; a name is compared as its link slug. */
+    class Factory : public PathFactory
+    {
+    public:
+        juce::String getId() const override { return "Markdown Editor"; }
+        juce::Path createPath(const juce::String& name) override;
+    };
+
     MarkdownEditorPanel();
     ~MarkdownEditorPanel() override;
 
