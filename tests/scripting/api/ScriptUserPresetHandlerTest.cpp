@@ -398,5 +398,27 @@ TEST_F(ScriptUserPresetHandlerTest, ARealLoadThroughAnIdleCallbackSetsTheSameVal
     EXPECT_EQ(eval("k2.getValue()"), "0.5");
 }
 
+TEST_F(ScriptUserPresetHandlerTest, CustomModelStateRoundTripsThroughAPresetAndLoadsInsideTheLoadStep)
+{
+    compileOk("Synth.addToFront(true);"
+              "var uph = Engine.createUserPresetHandler();"
+              "var state = {gain: 0.5, name: 'warm', list: [1, 2, 3]};"
+              "var loadingInside = -1;"
+              "uph.setUseCustomUserPresetModel(function(obj) {"
+              "    loadingInside = uph.isCurrentlyLoadingPreset(); state = obj; },"
+              "    function(name) { return state; }, false);");
+
+    juce::ValueTree preset("Preset");
+    ASSERT_TRUE(service().saveStateManager(preset, MainController::UserPresetHandler::idCustomJSON));
+    ASSERT_TRUE(preset.getChildWithName("CustomJSON").isValid());
+
+    EXPECT_TRUE(run("state = {};").isEmpty());
+    service().loadPresetTree(preset, {}, juce::File("/presets/C.preset"), false);
+
+    EXPECT_TRUE(loopUntil([&] { return eval("loadingInside") != "-1"; }));
+    EXPECT_EQ(eval("loadingInside"), "1") << "the load callback runs inside the load step";
+    EXPECT_EQ(eval("state.gain + state.name + state.list.length + state.list[2]"), "0.5warm33");
+}
+
 } // namespace
 } // namespace runa
