@@ -7,6 +7,7 @@
 #include "scripting/api/Content.h"
 #include "scripting/api/ScriptFile.h"
 #include "scripting/components/ScriptComponent.h"
+#include "scripting/interpreter/DebugInformation.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
 #include <array>
@@ -222,6 +223,17 @@ ScriptUserPresetHandler::~ScriptUserPresetHandler()
         mc->getUserPresetHandler().removeListener(this);
 
     masterReference.clear();
+}
+
+std::shared_ptr<DebugInformationBase> ScriptUserPresetHandler::debugChildAt(int index) const
+{
+    if (index == 0)
+        return preCallback.createDebugObject("preCallback");
+
+    if (index == 1)
+        return postCallback.createDebugObject("postCallback");
+
+    return nullptr;
 }
 
 bool ScriptUserPresetHandler::isOldVersion(const juce::String& version)

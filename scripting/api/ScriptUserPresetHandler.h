@@ -28,6 +28,10 @@ public:
     juce::Identifier objectTypeId() const override { return "UserPresetHandler"; }
     bool wrappedObjectExists() const override { return true; }
 
+    /** Two rows: the pre-load and the post-load callback. */
+    int debugChildCount() const override { return 2; }
+    std::shared_ptr<DebugInformationBase> debugChildAt(int index) const override;
+
     /** True when the version (letters "v" removed, exactly three parts,
         otherwise 0.0.0) is older than the product's. */
     static bool isOldVersion(const juce::String& version);

@@ -420,5 +420,22 @@ TEST_F(ScriptUserPresetHandlerTest, CustomModelStateRoundTripsThroughAPresetAndL
     EXPECT_EQ(eval("state.gain + state.name + state.list.length + state.list[2]"), "0.5warm33");
 }
 
+TEST_F(ScriptUserPresetHandlerTest, DebuggerShowsBothLoadCallbacks)
+{
+    compileOk("var uph = Engine.createUserPresetHandler();"
+              "uph.setPreCallback(function(p) {});");
+
+    auto* h = dynamic_cast<ScriptUserPresetHandler*>(rootValue("uph").getObject());
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->debugChildCount(), 2);
+
+    const auto pre = h->debugChildAt(0);
+    ASSERT_NE(pre, nullptr);
+    EXPECT_TRUE(pre->nameText().contains("preCallback")) << pre->nameText();
+    EXPECT_NE(h->debugChildAt(1), nullptr) << "an unset callback still has its row";
+
+    EXPECT_EQ(h->debugChildAt(2), nullptr);
+}
+
 } // namespace
 } // namespace runa
