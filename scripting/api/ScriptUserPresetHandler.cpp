@@ -456,22 +456,9 @@ juce::ValueTree ScriptUserPresetHandler::adjustPresetTree(const juce::ValueTree&
     return processBeforeLoading ? applyPresetObject(v, arg, unpackComplexData) : v;
 }
 
-void ScriptUserPresetHandler::onPresetLoaded(const juce::File& newPreset)
+void ScriptUserPresetHandler::callWithFile(WeakCallbackHolder& callback, const juce::File& f)
 {
-    if (!postCallback)
-        return;
-
-    juce::var arg;
-
-    if (newPreset.existsAsFile())
-        arg = juce::var(new ScriptingObjects::ScriptFile(getScriptProcessor(), newPreset));
-
-    postCallback.call(&arg, 1);
-}
-
-void ScriptUserPresetHandler::onPresetSaved(const juce::File& f)
-{
-    if (!postSaveCallback)
+    if (!callback)
         return;
 
     juce::var arg;
@@ -479,7 +466,17 @@ void ScriptUserPresetHandler::onPresetSaved(const juce::File& f)
     if (f.existsAsFile())
         arg = juce::var(new ScriptingObjects::ScriptFile(getScriptProcessor(), f));
 
-    postSaveCallback.call(&arg, 1);
+    callback.call(&arg, 1);
+}
+
+void ScriptUserPresetHandler::onPresetLoaded(const juce::File& newPreset)
+{
+    callWithFile(postCallback, newPreset);
+}
+
+void ScriptUserPresetHandler::onPresetSaved(const juce::File& f)
+{
+    callWithFile(postSaveCallback, f);
 }
 
 void ScriptUserPresetHandler::loadCustomState(const juce::var& obj)

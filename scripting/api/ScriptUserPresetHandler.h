@@ -83,6 +83,9 @@ private:
     void setCallback(WeakCallbackHolder& target, const juce::var& f, const juce::String& sourceName, bool withThis);
     ScriptingApi::Content* getContent() const;
 
+    /** Queues the callback with a file object, or undefined for no file. */
+    void callWithFile(WeakCallbackHolder& callback, const juce::File& f);
+
     bool processBeforeLoading = false;
     bool unpackComplexData = false;
     WeakCallbackHolder preCallback, postCallback, postSaveCallback;
