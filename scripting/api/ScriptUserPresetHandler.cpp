@@ -448,12 +448,15 @@ juce::ValueTree ScriptUserPresetHandler::adjustPresetTree(const juce::ValueTree&
     if (!preCallback)
         return v;
 
-    juce::var arg = processBeforeLoading ? createPresetObject(v, unpackComplexData)
-                                         : juce::var(new ScriptingObjects::ScriptFile(getScriptProcessor(), f));
+    const bool process = processBeforeLoading.load();
+    const bool unpack = unpackComplexData.load();
+
+    juce::var arg =
+        process ? createPresetObject(v, unpack) : juce::var(new ScriptingObjects::ScriptFile(getScriptProcessor(), f));
 
     preCallback.callSync(&arg, 1);
 
-    return processBeforeLoading ? applyPresetObject(v, arg, unpackComplexData) : v;
+    return process ? applyPresetObject(v, arg, unpack) : v;
 }
 
 void ScriptUserPresetHandler::callWithFile(WeakCallbackHolder& callback, const juce::File& f)

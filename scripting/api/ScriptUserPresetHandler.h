@@ -6,6 +6,8 @@
 #include "scripting/objects/ScriptingObject.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
+#include <atomic>
+
 namespace runa
 {
 
@@ -86,8 +88,9 @@ private:
     /** Queues the callback with a file object, or undefined for no file. */
     void callWithFile(WeakCallbackHolder& callback, const juce::File& f);
 
-    bool processBeforeLoading = false;
-    bool unpackComplexData = false;
+    // set by the script, read by the thread that starts a load
+    std::atomic<bool> processBeforeLoading{false};
+    std::atomic<bool> unpackComplexData{false};
     WeakCallbackHolder preCallback, postCallback, postSaveCallback;
     WeakCallbackHolder customLoadCallback, customSaveCallback;
 
