@@ -26,6 +26,7 @@
 #include "scripting/api/ScriptTableData.h"
 #include "scripting/api/ScriptUndoableAction.h"
 #include "scripting/api/ScriptUnorderedStack.h"
+#include "scripting/api/ScriptUserPresetHandler.h"
 #include "scripting/api/ScriptingEffect.h"
 #include "scripting/api/ScriptingMessageHolder.h"
 #include "scripting/api/TimerObject.h"
@@ -131,6 +132,7 @@ struct Wrapper
     static juce::var createMessageHolder(ApiClass* o) { return self(o).createMessageHolder(); }
     static juce::var createUnorderedStack(ApiClass* o) { return self(o).createUnorderedStack(); }
     static juce::var createMidiList(ApiClass* o) { return self(o).createMidiList(); }
+    static juce::var createUserPresetHandler(ApiClass* o) { return self(o).createUserPresetHandler(); }
 
     using E = ScriptingApi::Engine;
 
@@ -541,6 +543,7 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("createMessageHolder", W::createMessageHolder);
     addFunction("createUnorderedStack", W::createUnorderedStack);
     addFunction("createMidiList", W::createMidiList);
+    addFunction("createUserPresetHandler", W::createUserPresetHandler);
     addFunction("getLorisManager", W::returnVoid);
     addFunction("getExtraDefinitionsInBackend", W::returnVoid);
 
@@ -738,6 +741,11 @@ juce::var ScriptingApi::Engine::createUnorderedStack()
 juce::var ScriptingApi::Engine::createMidiList()
 {
     return juce::var(new ScriptingObjects::MidiList(getScriptProcessor()));
+}
+
+juce::var ScriptingApi::Engine::createUserPresetHandler()
+{
+    return juce::var(new ScriptUserPresetHandler(getScriptProcessor()));
 }
 
 //==============================================================================

@@ -61,6 +61,9 @@ public:
     juce::var createUnorderedStack();
     juce::var createMidiList();
 
+    /** A new handler taking part in every preset load and save. */
+    juce::var createUserPresetHandler();
+
     //==========================================================================
     // Conversions and text
 

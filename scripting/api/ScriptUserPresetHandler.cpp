@@ -1,0 +1,505 @@
+#include "scripting/api/ScriptUserPresetHandler.h"
+
+#include "core/valuetree/Helpers.h"
+#include "core/valuetree/VarTreeConversion.h"
+#include "frontend/ProjectIdentity.h"
+#include "scripting/api/ComponentValueText.h"
+#include "scripting/api/Content.h"
+#include "scripting/api/ScriptFile.h"
+#include "scripting/components/ScriptComponent.h"
+#include "scripting/interpreter/DebugInformation.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
+
+#include <array>
+#include <tuple>
+
+namespace runa
+{
+
+namespace script_user_preset_handler_cpp
+{
+using H = ScriptUserPresetHandler;
+
+struct Wrapper
+{
+    static H& self(ApiClass* o) { return *static_cast<H*>(o); }
+    static juce::var none() { return juce::var::undefined(); }
+
+    static juce::var isOldVersion(ApiClass*, juce::var v) { return H::isOldVersion(v.toString()); }
+    static juce::var isInternalPresetLoad(ApiClass* o) { return self(o).isInternalPresetLoad(); }
+    static juce::var isCurrentlyLoadingPreset(ApiClass* o) { return self(o).isCurrentlyLoadingPreset(); }
+
+    static juce::var setPostCallback(ApiClass* o, juce::var f)
+    {
+        self(o).setPostCallback(f);
+        return none();
+    }
+
+    static juce::var setPostSaveCallback(ApiClass* o, juce::var f)
+    {
+        self(o).setPostSaveCallback(f);
+        return none();
+    }
+
+    static juce::var setPreCallback(ApiClass* o, juce::var f)
+    {
+        self(o).setPreCallback(f);
+        return none();
+    }
+
+    static juce::var setEnableUserPresetPreprocessing(ApiClass* o, juce::var process, juce::var unpack)
+    {
+        self(o).setEnableUserPresetPreprocessing(static_cast<bool>(process), static_cast<bool>(unpack));
+        return none();
+    }
+
+    static juce::var setUseCustomUserPresetModel(ApiClass* o, juce::var load, juce::var save, juce::var persistent)
+    {
+        self(o).setUseCustomUserPresetModel(load, save, static_cast<bool>(persistent));
+        return none();
+    }
+
+    static juce::var updateSaveInPresetComponents(ApiClass* o, juce::var obj)
+    {
+        self(o).updateSaveInPresetComponents(obj);
+        return none();
+    }
+
+    static juce::var updateConnectedComponentsFromModuleState(ApiClass* o)
+    {
+        self(o).updateConnectedComponentsFromModuleState();
+        return none();
+    }
+
+    static juce::var setUseUndoForPresetLoading(ApiClass* o, juce::var b)
+    {
+        self(o).setUseUndoForPresetLoading(static_cast<bool>(b));
+        return none();
+    }
+
+    static juce::var createObjectForSaveInPresetComponents(ApiClass* o)
+    {
+        return self(o).createObjectForSaveInPresetComponents();
+    }
+
+    static juce::var getSecondsSinceLastPresetLoad(ApiClass* o) { return self(o).getSecondsSinceLastPresetLoad(); }
+
+    static juce::var resetToDefaultUserPreset(ApiClass* o)
+    {
+        self(o).resetToDefaultUserPreset();
+        return none();
+    }
+
+    static juce::var runTest(ApiClass* o)
+    {
+        self(o).runTest();
+        return none();
+    }
+};
+
+using Triple = std::tuple<int, int, int>;
+
+Triple readVersion(const juce::String& text)
+{
+    auto parts = juce::StringArray::fromTokens(text.removeCharacters("vV"), ".", "");
+
+    if (parts.size() != 3)
+        return {0, 0, 0};
+
+    return {parts[0].getIntValue(), parts[1].getIntValue(), parts[2].getIntValue()};
+}
+
+const std::array<juce::Identifier, 3> moduleChildren{MainController::UserPresetHandler::idModules,
+                                                     MainController::UserPresetHandler::idMidiAutomation,
+                                                     MainController::UserPresetHandler::idMPEData};
+
+juce::ValueTree findContent(const juce::ValueTree& root)
+{
+    if (root.hasType("ControlData"))
+        return root.getChildWithName("InterfaceData").getChildWithName("Content");
+
+    return root.getChildWithName("Content");
+}
+
+juce::var unpackControl(const juce::ValueTree& control, bool unpack)
+{
+    auto* entry = new juce::DynamicObject();
+    juce::var result(entry);
+
+    for (int i = 0; i < control.getNumProperties(); ++i)
+    {
+        const auto name = control.getPropertyName(i);
+        auto value = control.getProperty(name);
+
+        if (unpack && name == juce::Identifier("value") && value.isString() && value.toString().startsWith("JSON"))
+            value = juce::JSON::parse(value.toString().substring(4));
+        else if (unpack && name == juce::Identifier("data"))
+            value = componentValueFromText(value.toString(), control);
+
+        entry->setProperty(name, value);
+    }
+
+    return result;
+}
+
+juce::ValueTree packControl(const juce::var& element, bool unpack)
+{
+    juce::ValueTree control("Control");
+
+    if (auto* obj = element.getDynamicObject())
+    {
+        for (const auto& p : obj->getProperties())
+        {
+            auto value = p.value;
+
+            if (p.name == juce::Identifier("value") && (value.isArray() || value.isObject()))
+                value = "JSON" + juce::JSON::toString(value, false, 15);
+            else if (unpack && p.name == juce::Identifier("data"))
+            {
+                // a waveform's text left as it came keeps its data
+                const bool keptText =
+                    value.isString() && control.getProperty("type").toString() == "ScriptAudioWaveform";
+
+                if (!keptText)
+                    value = componentValueToText(value, control);
+            }
+
+            control.setProperty(p.name, value, nullptr);
+        }
+    }
+
+    return control;
+}
+
+juce::var treeToObject(const juce::ValueTree& v)
+{
+    if (!v.isValid())
+        return juce::var(new juce::DynamicObject());
+
+    return valuetree::Helpers::treeToJsonObject(v);
+}
+
+juce::ValueTree objectToTree(const juce::var& obj, const juce::Identifier& type)
+{
+    if (!obj.isObject())
+        return juce::ValueTree(type);
+
+    auto v = valuetree::Helpers::jsonObjectToTree(obj, type, false);
+    return v.isValid() ? v : juce::ValueTree(type);
+}
+} // namespace script_user_preset_handler_cpp
+
+ScriptUserPresetHandler::ScriptUserPresetHandler(ProcessorWithScriptingContent* p)
+    : ConstScriptingObject(p, 0), ControlledObject(p != nullptr ? p->getMainController() : nullptr),
+      preCallback(p, this, juce::var(), 1), postCallback(p, this, juce::var(), 1),
+      postSaveCallback(p, this, juce::var(), 1), customLoadCallback(p, this, juce::var(), 1),
+      customSaveCallback(p, this, juce::var(), 1)
+{
+    using W = script_user_preset_handler_cpp::Wrapper;
+
+    addFunction("isOldVersion", W::isOldVersion);
+    addFunction("isInternalPresetLoad", W::isInternalPresetLoad);
+    addFunction("isCurrentlyLoadingPreset", W::isCurrentlyLoadingPreset);
+    addFunction("setPostCallback", W::setPostCallback);
+    addFunction("setPostSaveCallback", W::setPostSaveCallback);
+    addFunction("setPreCallback", W::setPreCallback);
+    addFunction("setEnableUserPresetPreprocessing", W::setEnableUserPresetPreprocessing);
+    addFunction("setUseCustomUserPresetModel", W::setUseCustomUserPresetModel);
+    addFunction("updateSaveInPresetComponents", W::updateSaveInPresetComponents);
+    addFunction("updateConnectedComponentsFromModuleState", W::updateConnectedComponentsFromModuleState);
+    addFunction("setUseUndoForPresetLoading", W::setUseUndoForPresetLoading);
+    addFunction("createObjectForSaveInPresetComponents", W::createObjectForSaveInPresetComponents);
+    addFunction("getSecondsSinceLastPresetLoad", W::getSecondsSinceLastPresetLoad);
+    addFunction("resetToDefaultUserPreset", W::resetToDefaultUserPreset);
+    addFunction("runTest", W::runTest);
+
+    if (auto* mc = getMainController())
+        mc->getUserPresetHandler().addListener(this);
+}
+
+ScriptUserPresetHandler::~ScriptUserPresetHandler()
+{
+    if (auto* mc = getMainController())
+        mc->getUserPresetHandler().removeListener(this);
+
+    masterReference.clear();
+}
+
+std::shared_ptr<DebugInformationBase> ScriptUserPresetHandler::debugChildAt(int index) const
+{
+    if (index == 0)
+        return preCallback.createDebugObject("preCallback");
+
+    if (index == 1)
+        return postCallback.createDebugObject("postCallback");
+
+    return nullptr;
+}
+
+bool ScriptUserPresetHandler::isOldVersion(const juce::String& version)
+{
+    using namespace script_user_preset_handler_cpp;
+    return readVersion(version) < readVersion(getProductVersion());
+}
+
+bool ScriptUserPresetHandler::isInternalPresetLoad() const
+{
+    auto* mc = getMainController();
+    return mc != nullptr && mc->getUserPresetHandler().isInternalPresetLoad();
+}
+
+bool ScriptUserPresetHandler::isCurrentlyLoadingPreset() const
+{
+    auto* mc = getMainController();
+    return mc != nullptr && mc->getUserPresetHandler().isCurrentlyLoadingPreset();
+}
+
+void ScriptUserPresetHandler::setCallback(WeakCallbackHolder& target, const juce::var& f,
+                                          const juce::String& sourceName, bool withThis)
+{
+    target = WeakCallbackHolder(getScriptProcessor(), this, f, 1);
+    target.retainFunction();
+    target.registerCallSource(this, sourceName);
+
+    if (withThis)
+        target.setThisObject(this);
+}
+
+void ScriptUserPresetHandler::setPreCallback(const juce::var& f)
+{
+    setCallback(preCallback, f, "preCallback", true);
+}
+
+void ScriptUserPresetHandler::setPostCallback(const juce::var& f)
+{
+    setCallback(postCallback, f, "postCallback", true);
+}
+
+void ScriptUserPresetHandler::setPostSaveCallback(const juce::var& f)
+{
+    setCallback(postSaveCallback, f, "postCallback", true);
+}
+
+void ScriptUserPresetHandler::setEnableUserPresetPreprocessing(bool shouldProcess, bool shouldUnpack)
+{
+    processBeforeLoading = shouldProcess;
+    unpackComplexData = shouldUnpack;
+}
+
+void ScriptUserPresetHandler::setUseCustomUserPresetModel(const juce::var& loadCallback, const juce::var& saveCallback,
+                                                          bool usePersistentObject)
+{
+    if (!WeakCallbackHolder(getScriptProcessor(), loadCallback, 1) ||
+        !WeakCallbackHolder(getScriptProcessor(), saveCallback, 1))
+        return;
+
+    setCallback(customLoadCallback, loadCallback, "customLoadCallback", false);
+    setCallback(customSaveCallback, saveCallback, "customSaveCallback", false);
+
+    if (auto* mc = getMainController())
+        mc->getUserPresetHandler().setUseCustomUserPresetModel(true, usePersistentObject);
+}
+
+ScriptingApi::Content* ScriptUserPresetHandler::getContent() const
+{
+    auto* p = getScriptProcessor();
+    return p != nullptr ? p->getScriptingContent() : nullptr;
+}
+
+juce::var ScriptUserPresetHandler::createObjectForSaveInPresetComponents() const
+{
+    auto* content = getContent();
+
+    if (content == nullptr)
+        return juce::var(new juce::DynamicObject());
+
+    auto tree = content->exportAsValueTree();
+
+    for (auto child : tree)
+        child.removeProperty("type", nullptr);
+
+    return varFromValueTree(tree);
+}
+
+void ScriptUserPresetHandler::updateSaveInPresetComponents(const juce::var& obj)
+{
+    auto* content = getContent();
+
+    if (content == nullptr)
+        return;
+
+    auto tree = valueTreeFromVar(obj, "Content");
+
+    for (auto child : tree)
+    {
+        if (auto* c = content->getComponentWithName(child.getProperty("id").toString()))
+            child.setProperty("type", c->getScriptObjectProperty("type"), nullptr);
+    }
+
+    content->restoreAllControlsFromPreset(tree);
+}
+
+void ScriptUserPresetHandler::updateConnectedComponentsFromModuleState()
+{
+    if (auto* content = getContent())
+    {
+        for (int i = 0; i < content->getNumComponents(); ++i)
+        {
+            if (auto* c = content->getComponent(i))
+                c->updateValueFromProcessorConnection();
+        }
+    }
+}
+
+void ScriptUserPresetHandler::setUseUndoForPresetLoading(bool shouldUseUndoManager)
+{
+    if (auto* mc = getMainController())
+        mc->getUserPresetHandler().setUseUndoForPresetLoading(shouldUseUndoManager);
+}
+
+double ScriptUserPresetHandler::getSecondsSinceLastPresetLoad() const
+{
+    auto* mc = getMainController();
+    return mc != nullptr ? mc->getUserPresetHandler().getSecondsSinceLastPresetLoad() : 0.0;
+}
+
+void ScriptUserPresetHandler::resetToDefaultUserPreset()
+{
+    auto* mc = getMainController();
+    auto* manager = mc != nullptr ? mc->getUserPresetHandler().getDefaultPresetManager() : nullptr;
+
+    if (manager == nullptr)
+    {
+        reportObjectError(this, "You need to set a default user preset in order to user this method");
+        return;
+    }
+
+    manager->resetToDefault();
+}
+
+bool ScriptUserPresetHandler::runTest()
+{
+    auto* mc = getMainController();
+
+    if (mc == nullptr || !mc->getUserPresetHandler().isUsingCustomUserPresetModel())
+        return true;
+
+    const auto first = saveCustomState("test_save");
+    loadCustomState(first);
+    const auto second = saveCustomState("test_save");
+    return juce::JSON::toString(first, false, 15) == juce::JSON::toString(second, false, 15);
+}
+
+juce::var ScriptUserPresetHandler::createPresetObject(const juce::ValueTree& preset, bool unpack)
+{
+    using namespace script_user_preset_handler_cpp;
+
+    auto* obj = new juce::DynamicObject();
+    juce::var result(obj);
+
+    obj->setProperty("version", preset.hasProperty("Version") ? preset.getProperty("Version") : juce::var());
+
+    juce::Array<juce::var> controls;
+
+    for (const auto& control : findContent(preset))
+        controls.add(unpackControl(control, unpack));
+
+    obj->setProperty("Content", controls);
+
+    for (const auto& id : moduleChildren)
+        obj->setProperty(id, treeToObject(preset.getChildWithName(id)));
+
+    return result;
+}
+
+juce::ValueTree ScriptUserPresetHandler::applyPresetObject(const juce::ValueTree& preset, const juce::var& obj,
+                                                           bool unpack)
+{
+    using namespace script_user_preset_handler_cpp;
+
+    if (!obj.isObject())
+        return preset;
+
+    auto copy = preset.createCopy();
+    auto content = findContent(copy);
+
+    if (content.isValid())
+    {
+        content.removeAllChildren(nullptr);
+
+        if (const auto* list = obj.getProperty("Content", {}).getArray())
+        {
+            for (const auto& element : *list)
+                content.appendChild(packControl(element, unpack), nullptr);
+        }
+    }
+
+    for (const auto& id : moduleChildren)
+        copy.removeChild(copy.getChildWithName(id), nullptr);
+
+    for (const auto& id : moduleChildren)
+        copy.appendChild(objectToTree(obj.getProperty(id, {}), id), nullptr);
+
+    return copy;
+}
+
+juce::ValueTree ScriptUserPresetHandler::adjustPresetTree(const juce::ValueTree& v, const juce::File& f)
+{
+    if (!preCallback)
+        return v;
+
+    const bool process = processBeforeLoading.load();
+    const bool unpack = unpackComplexData.load();
+
+    juce::var arg =
+        process ? createPresetObject(v, unpack) : juce::var(new ScriptingObjects::ScriptFile(getScriptProcessor(), f));
+
+    preCallback.callSync(&arg, 1);
+
+    return process ? applyPresetObject(v, arg, unpack) : v;
+}
+
+void ScriptUserPresetHandler::callWithFile(WeakCallbackHolder& callback, const juce::File& f)
+{
+    if (!callback)
+        return;
+
+    juce::var arg;
+
+    if (f.existsAsFile())
+        arg = juce::var(new ScriptingObjects::ScriptFile(getScriptProcessor(), f));
+
+    callback.call(&arg, 1);
+}
+
+void ScriptUserPresetHandler::onPresetLoaded(const juce::File& newPreset)
+{
+    callWithFile(postCallback, newPreset);
+}
+
+void ScriptUserPresetHandler::onPresetSaved(const juce::File& f)
+{
+    callWithFile(postSaveCallback, f);
+}
+
+void ScriptUserPresetHandler::loadCustomState(const juce::var& obj)
+{
+    if (customLoadCallback)
+        customLoadCallback.callSync(&obj, 1);
+}
+
+juce::var ScriptUserPresetHandler::saveCustomState(const juce::String& presetName)
+{
+    if (!customSaveCallback)
+        return {};
+
+    const juce::var arg(presetName);
+    juce::var result;
+
+    if (customSaveCallback.callSync(&arg, 1, &result).failed())
+        return {};
+
+    return result;
+}
+
+} // namespace runa
