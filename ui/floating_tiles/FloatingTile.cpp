@@ -2,6 +2,7 @@
 
 #include "core/gui/TopLevelWindowWithKeyMappings.h"
 #include "frontend/GlobalTypefaces.h"
+#include "frontend/MainController.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/settings/GlobalSettingManager.h"
 #include "resources/settings/RunaSettings.h"
