@@ -699,7 +699,14 @@ juce::var ScriptingApi::Synth::getDisplayBufferSource(const juce::String& id) co
 
 juce::var ScriptingApi::Synth::getAudioSampleProcessor(const juce::String& id) const
 {
-    auto* p = synth_api_cpp::findModule(getOwnerSynth(), id, synth_api_cpp::holdsExternalData);
+    // a module of the ID without audio files is passed over
+    auto* p = synth_api_cpp::findModule(getOwnerSynth(), id,
+                                        [](Processor* m)
+                                        {
+                                            auto* h = dynamic_cast<ProcessorWithExternalData*>(m);
+                                            return h != nullptr &&
+                                                   h->getNumDataObjects(kolt::ExternalData::DataType::AudioFile) > 0;
+                                        });
     return juce::var(new ScriptingObjects::ScriptingAudioSampleProcessor(getScriptProcessor(), p));
 }
 
@@ -968,7 +975,7 @@ juce::var collectMatching(ProcessorWithScriptingContent* sp, ModulatorSynth* own
 juce::var ScriptingApi::Synth::getAllEffects(const juce::String& regex) const
 {
     if (!objectsCanBeCreated())
-        return {};
+        return juce::var::undefined();
 
     return synth_api_cpp::collectMatching<EffectProcessor, ScriptingObjects::ScriptingEffect>(getScriptProcessor(),
                                                                                               getOwnerSynth(), regex);
@@ -976,19 +983,23 @@ juce::var ScriptingApi::Synth::getAllEffects(const juce::String& regex) const
 
 juce::var ScriptingApi::Synth::getAllModulators(const juce::String& regex) const
 {
-    if (!objectsCanBeCreated())
-        return {};
+    // any time, over the whole module tree
+    auto* self = getProcessor();
+    auto* mc = self != nullptr ? self->getMainController() : nullptr;
 
-    return synth_api_cpp::collectMatching<Modulator, ScriptingObjects::ScriptingModulator>(getScriptProcessor(),
-                                                                                           getOwnerSynth(), regex);
+    if (mc == nullptr)
+        return juce::Array<juce::var>();
+
+    return synth_api_cpp::collectMatching<Modulator, ScriptingObjects::ScriptingModulator>(
+        getScriptProcessor(), mc->getMainSynthChain(), regex);
 }
 
 juce::var ScriptingApi::Synth::getIdList(const juce::String& type) const
 {
-    juce::Array<juce::var> ids;
-
     if (!objectsCanBeCreated())
-        return ids;
+        return juce::var::undefined();
+
+    juce::Array<juce::var> ids;
 
     ProcessorIterator<Processor> it(getOwnerSynth());
 
