@@ -163,6 +163,31 @@ using Type = RunaEvent::Type;
 class MessageScriptTest : public test::ScriptModuleTest
 {
 protected:
+    /** Allocations of eight note-on and note-off rounds on a new thread,
+        after a first round there that may still make what it needs. */
+    static long allocationsOfRounds(const std::function<void(bool)>& block)
+    {
+        long allocations = -1;
+        std::thread audio(
+            [&]
+            {
+                block(true);
+                block(false);
+
+                test::ScopedAllocationCounter counter;
+
+                for (int i = 0; i < 8; ++i)
+                {
+                    block(true);
+                    block(false);
+                }
+
+                allocations = counter.getNumAllocations();
+            });
+        audio.join();
+        return allocations;
+    }
+
     /** Runs the body as the event's callback; returns the script's `out`. */
     juce::String run(const juce::String& body, RunaEvent& e)
     {
@@ -301,27 +326,7 @@ TEST_F(MessageScriptTest, MidiCallbacksWithHoldersStacksAndListsAllocateNothing)
         chain->processBlockEvents(b, 512);
     };
 
-    long allocations = -1;
-    std::thread audio(
-        [&]
-        {
-            // the first blocks on a thread may still make what they need
-            block(true);
-            block(false);
-
-            test::ScopedAllocationCounter counter;
-
-            for (int i = 0; i < 8; ++i)
-            {
-                block(true);
-                block(false);
-            }
-
-            allocations = counter.getNumAllocations();
-        });
-    audio.join();
-
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(allocationsOfRounds(block), 0);
     EXPECT_EQ(eval("held.size() + ':' + values.size() + ':' + velocities.getNumSetValues()"), "0:0:0");
 
     block(true);
@@ -384,27 +389,7 @@ TEST_F(MessageScriptTest, NoteCallbacksAt44100AllocateNothing)
     EXPECT_NE(eval("made"), "0");
     block(false);
 
-    long allocations = -1;
-    std::thread audio(
-        [&]
-        {
-            // the first blocks on a thread may still make what they need
-            block(true);
-            block(false);
-
-            test::ScopedAllocationCounter counter;
-
-            for (int i = 0; i < 8; ++i)
-            {
-                block(true);
-                block(false);
-            }
-
-            allocations = counter.getNumAllocations();
-        });
-    audio.join();
-
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(allocationsOfRounds(block), 0);
 }
 
 } // namespace
