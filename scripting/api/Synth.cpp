@@ -205,6 +205,17 @@ struct Wrapper
         return self(o).attachNote(static_cast<int>(source), static_cast<int>(artificial));
     }
 
+    static juce::var setFixNoteOnAfterNoteOff(ApiClass* o, juce::var shouldBeFixed)
+    {
+        self(o).setFixNoteOnAfterNoteOff(static_cast<bool>(shouldBeFixed));
+        return juce::var::undefined();
+    }
+
+    static juce::var isArtificialEventActive(ApiClass* o, juce::var eventId)
+    {
+        return self(o).isArtificialEventActive(static_cast<int>(eventId));
+    }
+
     static juce::var sendController(ApiClass* o, juce::var number, juce::var value)
     {
         self(o).sendController(static_cast<int>(number), static_cast<int>(value));
@@ -310,6 +321,8 @@ ScriptingApi::Synth::Synth(ProcessorWithScriptingContent* p, ModulatorSynth* own
     addFunction("sendControllerToChildSynths", W::sendController);
     addFunction("addMessageFromHolder", W::addMessageFromHolder);
     addFunction("attachNote", W::attachNote);
+    addFunction("setFixNoteOnAfterNoteOff", W::setFixNoteOnAfterNoteOff);
+    addFunction("isArtificialEventActive", W::isArtificialEventActive);
     addFunction("getAttribute", W::getAttribute);
     addFunction("isLegatoInterval", W::isLegatoInterval);
     addFunction("addModulator", W::addModulator);
@@ -815,6 +828,25 @@ bool ScriptingApi::Synth::attachNote(int sourceEventId, int artificialEventId)
     auto* chain = owner->getMidiProcessorChain();
     return chain != nullptr && chain->attachNote(static_cast<std::uint16_t>(sourceEventId & 0xFFFF),
                                                  static_cast<std::uint16_t>(artificialEventId & 0xFFFF));
+}
+
+void ScriptingApi::Synth::setFixNoteOnAfterNoteOff(bool shouldBeFixed)
+{
+    auto* owner = getOwnerSynth();
+
+    if (getMidiProcessor() == nullptr || owner == nullptr)
+        return;
+
+    if (auto* chain = owner->getMidiProcessorChain())
+        chain->setFixNoteOnAfterNoteOff(shouldBeFixed);
+}
+
+bool ScriptingApi::Synth::isArtificialEventActive(int eventId) const
+{
+    auto* self = getProcessor();
+    auto* mc = self != nullptr ? self->getMainController() : nullptr;
+    return mc != nullptr && juce::isPositiveAndBelow(eventId, 65536) &&
+           mc->getEventHandler().hasArtificialEvent(static_cast<std::uint16_t>(eventId));
 }
 
 void ScriptingApi::Synth::noteOffDelayedByEventId(int eventId, int timeStampSamples)

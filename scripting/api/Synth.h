@@ -79,6 +79,14 @@ public:
         has 15 attached notes. */
     bool attachNote(int sourceEventId, int artificialEventId);
 
+    /** Switches the MIDI chain's dropping of artificial notes whose note-off
+        comes first, with a new empty attached-note table; in a MIDI script
+        processor only. */
+    void setFixNoteOnAfterNoteOff(bool shouldBeFixed);
+
+    /** True while the event handler holds an artificial note-on of the id. */
+    bool isArtificialEventActive(int eventId) const;
+
     //==========================================================================
     // Owner synth
 

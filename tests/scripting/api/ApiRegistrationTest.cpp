@@ -133,10 +133,9 @@ TEST_F(ApiRegistrationTest, Synth)
                          {"setShouldKillRetriggeredNote", 1},
                          {"createBuilder", 0},
                      },
-                     {"createBuilder", "getMidiPlayer", "getSampler", "isArtificialEventActive", "noteOffFromUI",
-                      "playNoteFromUI", "setClockSpeed", "setFixNoteOnAfterNoteOff", "setMacroControl",
-                      "setModulatorAttribute", "setShouldKillRetriggeredNote", "setUseUniformVoiceHandler",
-                      "setVoiceGainValue", "setVoicePitchValue"});
+                     {"createBuilder", "getMidiPlayer", "getSampler", "noteOffFromUI", "playNoteFromUI",
+                      "setClockSpeed", "setMacroControl", "setModulatorAttribute", "setShouldKillRetriggeredNote",
+                      "setUseUniformVoiceHandler", "setVoiceGainValue", "setVoicePitchValue"});
 }
 
 TEST_F(ApiRegistrationTest, Message)

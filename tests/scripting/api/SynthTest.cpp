@@ -285,6 +285,37 @@ TEST_F(SynthApiTest, CallsThroughTheInterpreter)
     EXPECT_FLOAT_EQ(synth->getAttribute(ModulatorSynth::Gain), 0.25f);
 }
 
+TEST_F(SynthApiTest, AttachedNotesNeedTheNoteOnFix)
+{
+    int source = 0, attached = 0;
+    bool beforeFix = true, afterFix = false, sourceActive = false;
+    script->callback = [&](RunaEvent& e)
+    {
+        if (!e.isNoteOn())
+            return;
+
+        source = synthApi->addNoteOn(1, 64, 100, 0);
+        attached = synthApi->addNoteOn(1, 67, 100, 0);
+        sourceActive = synthApi->isArtificialEventActive(source);
+        beforeFix = synthApi->attachNote(source, attached);
+        synthApi->setFixNoteOnAfterNoteOff(true);
+        afterFix = synthApi->attachNote(source, attached);
+    };
+
+    processBlock({makeNote(true, 60, 1, 0)});
+
+    EXPECT_TRUE(sourceActive);
+    EXPECT_FALSE(beforeFix);
+    EXPECT_TRUE(afterFix);
+
+    for (const int id : {-1, 0, 65536, 70000})
+        EXPECT_FALSE(synthApi->isArtificialEventActive(id)) << id;
+
+    // switching the fix off releases the table
+    synthApi->setFixNoteOnAfterNoteOff(false);
+    EXPECT_FALSE(synthApi->attachNote(source, attached));
+}
+
 //==============================================================================
 TEST_F(SynthApiTest, NoteEventsGetIdsTimestampsAndRefusals)
 {
