@@ -211,6 +211,12 @@ struct Wrapper
         return juce::var::undefined();
     }
 
+    static juce::var setMacroControl(ApiClass* o, juce::var macroIndex, juce::var newValue)
+    {
+        self(o).setMacroControl(static_cast<int>(macroIndex), static_cast<float>(newValue));
+        return juce::var::undefined();
+    }
+
     static juce::var isArtificialEventActive(ApiClass* o, juce::var eventId)
     {
         return self(o).isArtificialEventActive(static_cast<int>(eventId));
@@ -248,6 +254,8 @@ struct Wrapper
 // thread, which must not allocate.
 const juce::String channelRange("Channel must be between 1 and 16.");
 const juce::String ccNumberRange("CC number must be between 0 and 127");
+const juce::String macroNeedsChain("setMacroControl() can only be called on ModulatorSynthChains");
+const juce::String macroIndexRange("macroIndex must be between 1 and 8!");
 const juce::String ccValueRange("CC Value must be between 0 and 127");
 const juce::String pitchBendValueRange("CC Value must be between 0 and 16383");
 const juce::String ccNumberNegative("CC number must be positive");
@@ -323,6 +331,7 @@ ScriptingApi::Synth::Synth(ProcessorWithScriptingContent* p, ModulatorSynth* own
     addFunction("attachNote", W::attachNote);
     addFunction("setFixNoteOnAfterNoteOff", W::setFixNoteOnAfterNoteOff);
     addFunction("isArtificialEventActive", W::isArtificialEventActive);
+    addFunction("setMacroControl", W::setMacroControl);
     addFunction("getAttribute", W::getAttribute);
     addFunction("isLegatoInterval", W::isLegatoInterval);
     addFunction("addModulator", W::addModulator);
@@ -839,6 +848,25 @@ void ScriptingApi::Synth::setFixNoteOnAfterNoteOff(bool shouldBeFixed)
 
     if (auto* chain = owner->getMidiProcessorChain())
         chain->setFixNoteOnAfterNoteOff(shouldBeFixed);
+}
+
+void ScriptingApi::Synth::setMacroControl(int macroIndex, float newValue)
+{
+    auto* chain = dynamic_cast<ModulatorSynthChain*>(getOwnerSynth());
+
+    if (chain == nullptr)
+    {
+        reportObjectError(this, synth_api_cpp::macroNeedsChain);
+        return;
+    }
+
+    if (macroIndex < 1 || macroIndex > 8)
+    {
+        reportObjectError(this, synth_api_cpp::macroIndexRange);
+        return;
+    }
+
+    chain->setMacroControl(macroIndex - 1, newValue, juce::sendNotification);
 }
 
 bool ScriptingApi::Synth::isArtificialEventActive(int eventId) const

@@ -87,6 +87,9 @@ public:
     /** True while the event handler holds an artificial note-on of the id. */
     bool isArtificialEventActive(int eventId) const;
 
+    /** Sets macro 1..8 of an owner synth that is a ModulatorSynthChain. */
+    void setMacroControl(int macroIndex, float newValue);
+
     //==========================================================================
     // Owner synth
 

@@ -134,7 +134,7 @@ TEST_F(ApiRegistrationTest, Synth)
                          {"createBuilder", 0},
                      },
                      {"createBuilder", "getMidiPlayer", "getSampler", "noteOffFromUI", "playNoteFromUI",
-                      "setClockSpeed", "setMacroControl", "setModulatorAttribute", "setShouldKillRetriggeredNote",
+                      "setClockSpeed", "setModulatorAttribute", "setShouldKillRetriggeredNote",
                       "setUseUniformVoiceHandler", "setVoiceGainValue", "setVoicePitchValue"});
 }
 

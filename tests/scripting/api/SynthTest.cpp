@@ -285,6 +285,33 @@ TEST_F(SynthApiTest, CallsThroughTheInterpreter)
     EXPECT_FLOAT_EQ(synth->getAttribute(ModulatorSynth::Gain), 0.25f);
 }
 
+TEST_F(SynthApiTest, MacrosOfTheMasterChainCountFromOne)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Synth> onChain(new ScriptingApi::Synth(script, &root()));
+
+    const struct
+    {
+        int index;
+        int changedMacro;
+    } cases[] = {{1, 0}, {8, 7}, {0, -1}, {9, -1}, {-1, -1}};
+
+    for (const auto& c : cases)
+    {
+        for (int m = 0; m < 8; ++m)
+            root().setMacroControl(m, 0.0f, juce::dontSendNotification);
+
+        onChain->setMacroControl(c.index, 64.0f);
+
+        for (int m = 0; m < 8; ++m)
+            EXPECT_EQ(root().getMacroControlData(m)->getCurrentValue(), m == c.changedMacro ? 64.0f : 0.0f)
+                << c.index << " " << m;
+    }
+
+    // an owner synth that is no chain has no macros
+    synthApi->setMacroControl(1, 64.0f);
+    EXPECT_EQ(root().getMacroControlData(0)->getCurrentValue(), 0.0f);
+}
+
 TEST_F(SynthApiTest, AttachedNotesNeedTheNoteOnFix)
 {
     int source = 0, attached = 0;
