@@ -217,6 +217,18 @@ struct Wrapper
         return juce::var::undefined();
     }
 
+    static juce::var setShouldKillRetriggeredNote(ApiClass* o, juce::var killNote)
+    {
+        self(o).setShouldKillRetriggeredNote(static_cast<bool>(killNote));
+        return juce::var::undefined();
+    }
+
+    static juce::var setClockSpeed(ApiClass* o, juce::var clockSpeed)
+    {
+        self(o).setClockSpeed(static_cast<int>(clockSpeed));
+        return juce::var::undefined();
+    }
+
     static juce::var isArtificialEventActive(ApiClass* o, juce::var eventId)
     {
         return self(o).isArtificialEventActive(static_cast<int>(eventId));
@@ -256,6 +268,7 @@ const juce::String channelRange("Channel must be between 1 and 16.");
 const juce::String ccNumberRange("CC number must be between 0 and 127");
 const juce::String macroNeedsChain("setMacroControl() can only be called on ModulatorSynthChains");
 const juce::String macroIndexRange("macroIndex must be between 1 and 8!");
+const juce::String unknownClockSpeed("Unknown clockspeed. Use 1,2,4,8,16 or 32");
 const juce::String ccValueRange("CC Value must be between 0 and 127");
 const juce::String pitchBendValueRange("CC Value must be between 0 and 16383");
 const juce::String ccNumberNegative("CC number must be positive");
@@ -332,6 +345,8 @@ ScriptingApi::Synth::Synth(ProcessorWithScriptingContent* p, ModulatorSynth* own
     addFunction("setFixNoteOnAfterNoteOff", W::setFixNoteOnAfterNoteOff);
     addFunction("isArtificialEventActive", W::isArtificialEventActive);
     addFunction("setMacroControl", W::setMacroControl);
+    addFunction("setShouldKillRetriggeredNote", W::setShouldKillRetriggeredNote);
+    addFunction("setClockSpeed", W::setClockSpeed);
     addFunction("getAttribute", W::getAttribute);
     addFunction("isLegatoInterval", W::isLegatoInterval);
     addFunction("addModulator", W::addModulator);
@@ -867,6 +882,48 @@ void ScriptingApi::Synth::setMacroControl(int macroIndex, float newValue)
     }
 
     chain->setMacroControl(macroIndex - 1, newValue, juce::sendNotification);
+}
+
+void ScriptingApi::Synth::setShouldKillRetriggeredNote(bool killNote)
+{
+    if (auto* owner = getOwnerSynth())
+        owner->setKillRetriggeredNote(killNote);
+}
+
+void ScriptingApi::Synth::setClockSpeed(int clockSpeed)
+{
+    int exponent = 0;
+
+    switch (clockSpeed)
+    {
+    case 0:
+        exponent = ModulatorSynth::ClockSpeedOff;
+        break;
+    case 1:
+        exponent = -2;
+        break;
+    case 2:
+        exponent = -1;
+        break;
+    case 4:
+        exponent = 0;
+        break;
+    case 8:
+        exponent = 1;
+        break;
+    case 16:
+        exponent = 2;
+        break;
+    case 32:
+        exponent = 3;
+        break;
+    default:
+        reportObjectError(this, synth_api_cpp::unknownClockSpeed);
+        return;
+    }
+
+    if (auto* owner = getOwnerSynth())
+        owner->setClockSpeedExponent(exponent);
 }
 
 bool ScriptingApi::Synth::isArtificialEventActive(int eventId) const

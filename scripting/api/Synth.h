@@ -90,6 +90,12 @@ public:
     /** Sets macro 1..8 of an owner synth that is a ModulatorSynthChain. */
     void setMacroControl(int macroIndex, float newValue);
 
+    void setShouldKillRetriggeredNote(bool killNote);
+
+    /** 0 turns the owner synth's clock off; 1, 2, 4, 8, 16 and 32 set its
+        speed; other values change nothing. */
+    void setClockSpeed(int clockSpeed);
+
     //==========================================================================
     // Owner synth
 

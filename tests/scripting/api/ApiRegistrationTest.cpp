@@ -134,8 +134,7 @@ TEST_F(ApiRegistrationTest, Synth)
                          {"createBuilder", 0},
                      },
                      {"createBuilder", "getMidiPlayer", "getSampler", "noteOffFromUI", "playNoteFromUI",
-                      "setClockSpeed", "setModulatorAttribute", "setShouldKillRetriggeredNote",
-                      "setUseUniformVoiceHandler", "setVoiceGainValue", "setVoicePitchValue"});
+                      "setModulatorAttribute", "setUseUniformVoiceHandler", "setVoiceGainValue", "setVoicePitchValue"});
 }
 
 TEST_F(ApiRegistrationTest, Message)

@@ -312,6 +312,37 @@ TEST_F(SynthApiTest, MacrosOfTheMasterChainCountFromOne)
     EXPECT_EQ(root().getMacroControlData(0)->getCurrentValue(), 0.0f);
 }
 
+TEST_F(SynthApiTest, ClockSpeedsAndTheRetriggerFlag)
+{
+    const struct
+    {
+        int speed;
+        int exponent;
+    } cases[] = {{0, ModulatorSynth::ClockSpeedOff},
+                 {1, -2},
+                 {2, -1},
+                 {4, 0},
+                 {8, 1},
+                 {16, 2},
+                 {32, 3},
+                 // unknown speeds keep the last one
+                 {3, 3},
+                 {64, 3},
+                 {-1, 3}};
+
+    for (const auto& c : cases)
+    {
+        synthApi->setClockSpeed(c.speed);
+        EXPECT_EQ(synth->getClockSpeedExponent(), c.exponent) << c.speed;
+    }
+
+    for (const bool kill : {true, false})
+    {
+        synthApi->setShouldKillRetriggeredNote(kill);
+        EXPECT_EQ(synth->isKillingRetriggeredNotes(), kill);
+    }
+}
+
 TEST_F(SynthApiTest, AttachedNotesNeedTheNoteOnFix)
 {
     int source = 0, attached = 0;
