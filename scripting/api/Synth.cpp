@@ -205,6 +205,35 @@ struct Wrapper
         return self(o).attachNote(static_cast<int>(source), static_cast<int>(artificial));
     }
 
+    static juce::var setFixNoteOnAfterNoteOff(ApiClass* o, juce::var shouldBeFixed)
+    {
+        self(o).setFixNoteOnAfterNoteOff(static_cast<bool>(shouldBeFixed));
+        return juce::var::undefined();
+    }
+
+    static juce::var setMacroControl(ApiClass* o, juce::var macroIndex, juce::var newValue)
+    {
+        self(o).setMacroControl(static_cast<int>(macroIndex), static_cast<float>(newValue));
+        return juce::var::undefined();
+    }
+
+    static juce::var setShouldKillRetriggeredNote(ApiClass* o, juce::var killNote)
+    {
+        self(o).setShouldKillRetriggeredNote(static_cast<bool>(killNote));
+        return juce::var::undefined();
+    }
+
+    static juce::var setClockSpeed(ApiClass* o, juce::var clockSpeed)
+    {
+        self(o).setClockSpeed(static_cast<int>(clockSpeed));
+        return juce::var::undefined();
+    }
+
+    static juce::var isArtificialEventActive(ApiClass* o, juce::var eventId)
+    {
+        return self(o).isArtificialEventActive(static_cast<int>(eventId));
+    }
+
     static juce::var sendController(ApiClass* o, juce::var number, juce::var value)
     {
         self(o).sendController(static_cast<int>(number), static_cast<int>(value));
@@ -237,6 +266,9 @@ struct Wrapper
 // thread, which must not allocate.
 const juce::String channelRange("Channel must be between 1 and 16.");
 const juce::String ccNumberRange("CC number must be between 0 and 127");
+const juce::String macroNeedsChain("setMacroControl() can only be called on ModulatorSynthChains");
+const juce::String macroIndexRange("macroIndex must be between 1 and 8!");
+const juce::String unknownClockSpeed("Unknown clockspeed. Use 1,2,4,8,16 or 32");
 const juce::String ccValueRange("CC Value must be between 0 and 127");
 const juce::String pitchBendValueRange("CC Value must be between 0 and 16383");
 const juce::String ccNumberNegative("CC number must be positive");
@@ -310,6 +342,11 @@ ScriptingApi::Synth::Synth(ProcessorWithScriptingContent* p, ModulatorSynth* own
     addFunction("sendControllerToChildSynths", W::sendController);
     addFunction("addMessageFromHolder", W::addMessageFromHolder);
     addFunction("attachNote", W::attachNote);
+    addFunction("setFixNoteOnAfterNoteOff", W::setFixNoteOnAfterNoteOff);
+    addFunction("isArtificialEventActive", W::isArtificialEventActive);
+    addFunction("setMacroControl", W::setMacroControl);
+    addFunction("setShouldKillRetriggeredNote", W::setShouldKillRetriggeredNote);
+    addFunction("setClockSpeed", W::setClockSpeed);
     addFunction("getAttribute", W::getAttribute);
     addFunction("isLegatoInterval", W::isLegatoInterval);
     addFunction("addModulator", W::addModulator);
@@ -699,7 +736,14 @@ juce::var ScriptingApi::Synth::getDisplayBufferSource(const juce::String& id) co
 
 juce::var ScriptingApi::Synth::getAudioSampleProcessor(const juce::String& id) const
 {
-    auto* p = synth_api_cpp::findModule(getOwnerSynth(), id, synth_api_cpp::holdsExternalData);
+    // a module of the ID without audio files is passed over
+    auto* p = synth_api_cpp::findModule(getOwnerSynth(), id,
+                                        [](Processor* m)
+                                        {
+                                            auto* h = dynamic_cast<ProcessorWithExternalData*>(m);
+                                            return h != nullptr &&
+                                                   h->getNumDataObjects(kolt::ExternalData::DataType::AudioFile) > 0;
+                                        });
     return juce::var(new ScriptingObjects::ScriptingAudioSampleProcessor(getScriptProcessor(), p));
 }
 
@@ -808,6 +852,86 @@ bool ScriptingApi::Synth::attachNote(int sourceEventId, int artificialEventId)
     auto* chain = owner->getMidiProcessorChain();
     return chain != nullptr && chain->attachNote(static_cast<std::uint16_t>(sourceEventId & 0xFFFF),
                                                  static_cast<std::uint16_t>(artificialEventId & 0xFFFF));
+}
+
+void ScriptingApi::Synth::setFixNoteOnAfterNoteOff(bool shouldBeFixed)
+{
+    auto* owner = getOwnerSynth();
+
+    if (getMidiProcessor() == nullptr || owner == nullptr)
+        return;
+
+    if (auto* chain = owner->getMidiProcessorChain())
+        chain->setFixNoteOnAfterNoteOff(shouldBeFixed);
+}
+
+void ScriptingApi::Synth::setMacroControl(int macroIndex, float newValue)
+{
+    auto* chain = dynamic_cast<ModulatorSynthChain*>(getOwnerSynth());
+
+    if (chain == nullptr)
+    {
+        reportObjectError(this, synth_api_cpp::macroNeedsChain);
+        return;
+    }
+
+    if (macroIndex < 1 || macroIndex > 8)
+    {
+        reportObjectError(this, synth_api_cpp::macroIndexRange);
+        return;
+    }
+
+    chain->setMacroControl(macroIndex - 1, newValue, juce::sendNotification);
+}
+
+void ScriptingApi::Synth::setShouldKillRetriggeredNote(bool killNote)
+{
+    if (auto* owner = getOwnerSynth())
+        owner->setKillRetriggeredNote(killNote);
+}
+
+void ScriptingApi::Synth::setClockSpeed(int clockSpeed)
+{
+    int exponent = 0;
+
+    switch (clockSpeed)
+    {
+    case 0:
+        exponent = ModulatorSynth::ClockSpeedOff;
+        break;
+    case 1:
+        exponent = -2;
+        break;
+    case 2:
+        exponent = -1;
+        break;
+    case 4:
+        exponent = 0;
+        break;
+    case 8:
+        exponent = 1;
+        break;
+    case 16:
+        exponent = 2;
+        break;
+    case 32:
+        exponent = 3;
+        break;
+    default:
+        reportObjectError(this, synth_api_cpp::unknownClockSpeed);
+        return;
+    }
+
+    if (auto* owner = getOwnerSynth())
+        owner->setClockSpeedExponent(exponent);
+}
+
+bool ScriptingApi::Synth::isArtificialEventActive(int eventId) const
+{
+    auto* self = getProcessor();
+    auto* mc = self != nullptr ? self->getMainController() : nullptr;
+    return mc != nullptr && juce::isPositiveAndBelow(eventId, 65536) &&
+           mc->getEventHandler().hasArtificialEvent(static_cast<std::uint16_t>(eventId));
 }
 
 void ScriptingApi::Synth::noteOffDelayedByEventId(int eventId, int timeStampSamples)
@@ -968,7 +1092,7 @@ juce::var collectMatching(ProcessorWithScriptingContent* sp, ModulatorSynth* own
 juce::var ScriptingApi::Synth::getAllEffects(const juce::String& regex) const
 {
     if (!objectsCanBeCreated())
-        return {};
+        return juce::var::undefined();
 
     return synth_api_cpp::collectMatching<EffectProcessor, ScriptingObjects::ScriptingEffect>(getScriptProcessor(),
                                                                                               getOwnerSynth(), regex);
@@ -976,19 +1100,23 @@ juce::var ScriptingApi::Synth::getAllEffects(const juce::String& regex) const
 
 juce::var ScriptingApi::Synth::getAllModulators(const juce::String& regex) const
 {
-    if (!objectsCanBeCreated())
-        return {};
+    // any time, over the whole module tree
+    auto* self = getProcessor();
+    auto* mc = self != nullptr ? self->getMainController() : nullptr;
 
-    return synth_api_cpp::collectMatching<Modulator, ScriptingObjects::ScriptingModulator>(getScriptProcessor(),
-                                                                                           getOwnerSynth(), regex);
+    if (mc == nullptr)
+        return juce::Array<juce::var>();
+
+    return synth_api_cpp::collectMatching<Modulator, ScriptingObjects::ScriptingModulator>(
+        getScriptProcessor(), mc->getMainSynthChain(), regex);
 }
 
 juce::var ScriptingApi::Synth::getIdList(const juce::String& type) const
 {
-    juce::Array<juce::var> ids;
-
     if (!objectsCanBeCreated())
-        return ids;
+        return juce::var::undefined();
+
+    juce::Array<juce::var> ids;
 
     ProcessorIterator<Processor> it(getOwnerSynth());
 

@@ -79,6 +79,23 @@ public:
         has 15 attached notes. */
     bool attachNote(int sourceEventId, int artificialEventId);
 
+    /** Switches the MIDI chain's dropping of artificial notes whose note-off
+        comes first, with a new empty attached-note table; in a MIDI script
+        processor only. */
+    void setFixNoteOnAfterNoteOff(bool shouldBeFixed);
+
+    /** True while the event handler holds an artificial note-on of the id. */
+    bool isArtificialEventActive(int eventId) const;
+
+    /** Sets macro 1..8 of an owner synth that is a ModulatorSynthChain. */
+    void setMacroControl(int macroIndex, float newValue);
+
+    void setShouldKillRetriggeredNote(bool killNote);
+
+    /** 0 turns the owner synth's clock off; 1, 2, 4, 8, 16 and 32 set its
+        speed; other values change nothing. */
+    void setClockSpeed(int clockSpeed);
+
     //==========================================================================
     // Owner synth
 

@@ -4,6 +4,7 @@
 
 #include "scripting/api/ScriptDisplayBufferSource.h"
 #include "scripting/api/ScriptRingBuffer.h"
+#include "scripting/api/ScriptingAudioSampleProcessor.h"
 #include "scripting/api/ScriptingTableProcessor.h"
 
 #include "modules/doc/ProcessorHelpers.h"
@@ -161,6 +162,24 @@ TEST_F(DataModuleHandlesTest, GettersOutsideOnInit)
     auto source = objectOf<ScriptingObjects::ScriptDisplayBufferSource>("noDisplay");
     ASSERT_NE(source, nullptr);
     EXPECT_FALSE(source->wrappedObjectExists());
+    // nor is one without audio files
+    auto noFile = objectOf<ScriptingObjects::ScriptingAudioSampleProcessor>("noFile");
+    ASSERT_NE(noFile, nullptr);
+    EXPECT_FALSE(noFile->wrappedObjectExists());
+    EXPECT_TRUE(objectOf<ScriptingObjects::ScriptingAudioSampleProcessor>("samples")->wrappedObjectExists());
+}
+
+TEST_F(DataModuleHandlesTest, ModuleListsOutsideOnInit)
+{
+    // the modulator list searches the whole tree at any time; the id list is
+    // for onInit only
+    runCases({
+        {"", "Synth.getAllModulators('^(Vel|Arr)$').length", "2"},
+        {"", "Synth.getAllModulators('r').length > 0", "1"},
+        {"", "Synth.getAllModulators('(').length", "0"},
+        {"", "typeof Synth.getIdList('Velocity')", "undefined"},
+        {"", "typeof Synth.getAllEffects('.*')", "undefined"},
+    });
 }
 
 TEST_F(DataModuleHandlesTest, GoneModulesAndMissingDataGiveNeutralResults)

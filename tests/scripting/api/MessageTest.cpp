@@ -163,6 +163,31 @@ using Type = RunaEvent::Type;
 class MessageScriptTest : public test::ScriptModuleTest
 {
 protected:
+    /** Allocations of eight note-on and note-off rounds on a new thread,
+        after a first round there that may still make what it needs. */
+    static long allocationsOfRounds(const std::function<void(bool)>& block)
+    {
+        long allocations = -1;
+        std::thread audio(
+            [&]
+            {
+                block(true);
+                block(false);
+
+                test::ScopedAllocationCounter counter;
+
+                for (int i = 0; i < 8; ++i)
+                {
+                    block(true);
+                    block(false);
+                }
+
+                allocations = counter.getNumAllocations();
+            });
+        audio.join();
+        return allocations;
+    }
+
     /** Runs the body as the event's callback; returns the script's `out`. */
     juce::String run(const juce::String& body, RunaEvent& e)
     {
@@ -301,31 +326,70 @@ TEST_F(MessageScriptTest, MidiCallbacksWithHoldersStacksAndListsAllocateNothing)
         chain->processBlockEvents(b, 512);
     };
 
-    long allocations = -1;
-    std::thread audio(
-        [&]
-        {
-            // the first blocks on a thread may still make what they need
-            block(true);
-            block(false);
-
-            test::ScopedAllocationCounter counter;
-
-            for (int i = 0; i < 8; ++i)
-            {
-                block(true);
-                block(false);
-            }
-
-            allocations = counter.getNumAllocations();
-        });
-    audio.join();
-
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(allocationsOfRounds(block), 0);
     EXPECT_EQ(eval("held.size() + ':' + values.size() + ':' + velocities.getNumSetValues()"), "0:0:0");
 
     block(true);
     EXPECT_EQ(eval("held.size() + ':' + values.size() + ':' + velocities.getNumSetValues()"), "4:4:5");
+}
+
+TEST_F(MessageScriptTest, NoteCallbacksAt44100AllocateNothing)
+{
+    // every host note becomes artificial and plays an octave up with a fade
+    // to silence; the refused calls run each time as well
+    const auto r =
+        compile("reg id = 0; reg made = 0; reg samples = 0;",
+                {{1, "function onNoteOn() { made = Message.makeArtificial(); Message.ignoreEvent(true);"
+                     "  id = Synth.playNote(Message.getNoteNumber() + 12, Message.getVelocity());"
+                     "  Synth.addVolumeFade(id, 100, -100); Synth.sendController(128, 8192);"
+                     "  samples = Engine.getSamplesForMilliSeconds(100) + Engine.getQuarterBeatsForSamples(22050);"
+                     "  Synth.sendController(128, 16384); Synth.sendController(7, 128); Synth.playNote(200, 100);"
+                     "  Synth.addVolumeFade(0, 100, -100); Message.setNoteNumber(Message.getNoteNumber()); }"},
+                 {2, "function onNoteOff() { Message.makeArtificial(); Message.ignoreEvent(false);"
+                     "  Synth.noteOffByEventId(id); Synth.noteOffByEventId(-1); Synth.sendController(128, 8192);"
+                     "  Message.getEventId(); Message.getTimestamp(); }"}});
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+
+    mc.getChain().prepareToPlay(44100.0, 512);
+    // the events go to the chain of the synth that owns the processor
+    processor->setOwnerSynth(&mc.getChain());
+    auto* chain = mc.getChain().getMidiProcessorChain();
+
+    auto block = [&](bool on)
+    {
+        RunaEventBuffer b;
+        b.addEvent(test::makeNote(on, 60, 1, 0));
+        chain->processBlockEvents(b, 512);
+        return b;
+    };
+
+    // the fade to -100 dB ends its note 100 ms after the fade, at +4411: the
+    // chain keeps it for later blocks, counted from the next block
+    const auto first = block(true);
+    bool faded = false, bent = false, hostNotePassed = false;
+
+    for (const auto& e : first)
+    {
+        faded |= e.isVolumeFade() && e.getGain() == -100;
+        bent |= e.isPitchWheel() && e.getPitchWheelValue() == 8192;
+        hostNotePassed |= e.isNoteOn() && e.getNoteNumber() == 60 && !e.isIgnored();
+    }
+
+    EXPECT_TRUE(faded);
+    EXPECT_TRUE(bent);
+    EXPECT_FALSE(hostNotePassed) << "the ignored host note stays out of the block";
+
+    bool endsAt4411 = false;
+
+    for (const auto& e : chain->getFutureBuffer())
+        endsAt4411 |= e.isNoteOff() && e.getNoteNumber() == 72 && e.getTimeStamp() == 4411 - 512;
+
+    EXPECT_TRUE(endsAt4411);
+    EXPECT_EQ(eval("samples"), "4411.0");
+    EXPECT_NE(eval("made"), "0");
+    block(false);
+
+    EXPECT_EQ(allocationsOfRounds(block), 0);
 }
 
 } // namespace

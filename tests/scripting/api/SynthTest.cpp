@@ -285,6 +285,95 @@ TEST_F(SynthApiTest, CallsThroughTheInterpreter)
     EXPECT_FLOAT_EQ(synth->getAttribute(ModulatorSynth::Gain), 0.25f);
 }
 
+TEST_F(SynthApiTest, MacrosOfTheMasterChainCountFromOne)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Synth> onChain(new ScriptingApi::Synth(script, &root()));
+
+    const struct
+    {
+        int index;
+        int changedMacro;
+    } cases[] = {{1, 0}, {8, 7}, {0, -1}, {9, -1}, {-1, -1}};
+
+    for (const auto& c : cases)
+    {
+        for (int m = 0; m < 8; ++m)
+            root().setMacroControl(m, 0.0f, juce::dontSendNotification);
+
+        onChain->setMacroControl(c.index, 64.0f);
+
+        for (int m = 0; m < 8; ++m)
+            EXPECT_EQ(root().getMacroControlData(m)->getCurrentValue(), m == c.changedMacro ? 64.0f : 0.0f)
+                << c.index << " " << m;
+    }
+
+    // an owner synth that is no chain has no macros
+    synthApi->setMacroControl(1, 64.0f);
+    EXPECT_EQ(root().getMacroControlData(0)->getCurrentValue(), 0.0f);
+}
+
+TEST_F(SynthApiTest, ClockSpeedsAndTheRetriggerFlag)
+{
+    const struct
+    {
+        int speed;
+        int exponent;
+    } cases[] = {{0, ModulatorSynth::ClockSpeedOff},
+                 {1, -2},
+                 {2, -1},
+                 {4, 0},
+                 {8, 1},
+                 {16, 2},
+                 {32, 3},
+                 // unknown speeds keep the last one
+                 {3, 3},
+                 {64, 3},
+                 {-1, 3}};
+
+    for (const auto& c : cases)
+    {
+        synthApi->setClockSpeed(c.speed);
+        EXPECT_EQ(synth->getClockSpeedExponent(), c.exponent) << c.speed;
+    }
+
+    for (const bool kill : {true, false})
+    {
+        synthApi->setShouldKillRetriggeredNote(kill);
+        EXPECT_EQ(synth->isKillingRetriggeredNotes(), kill);
+    }
+}
+
+TEST_F(SynthApiTest, AttachedNotesNeedTheNoteOnFix)
+{
+    int source = 0, attached = 0;
+    bool beforeFix = true, afterFix = false, sourceActive = false;
+    script->callback = [&](RunaEvent& e)
+    {
+        if (!e.isNoteOn())
+            return;
+
+        source = synthApi->addNoteOn(1, 64, 100, 0);
+        attached = synthApi->addNoteOn(1, 67, 100, 0);
+        sourceActive = synthApi->isArtificialEventActive(source);
+        beforeFix = synthApi->attachNote(source, attached);
+        synthApi->setFixNoteOnAfterNoteOff(true);
+        afterFix = synthApi->attachNote(source, attached);
+    };
+
+    processBlock({makeNote(true, 60, 1, 0)});
+
+    EXPECT_TRUE(sourceActive);
+    EXPECT_FALSE(beforeFix);
+    EXPECT_TRUE(afterFix);
+
+    for (const int id : {-1, 0, 65536, 70000})
+        EXPECT_FALSE(synthApi->isArtificialEventActive(id)) << id;
+
+    // switching the fix off releases the table
+    synthApi->setFixNoteOnAfterNoteOff(false);
+    EXPECT_FALSE(synthApi->attachNote(source, attached));
+}
+
 //==============================================================================
 TEST_F(SynthApiTest, NoteEventsGetIdsTimestampsAndRefusals)
 {

@@ -1,0 +1,305 @@
+// Every method of the built-in namespaces is registered under its name with
+// its argument count, checked on the real namespace objects.
+
+#include "scripting/api/Engine.h"
+#include "scripting/api/Message.h"
+#include "scripting/api/Synth.h"
+#include "tests/scripting/modules/ScriptModuleFixture.h"
+
+namespace runa
+{
+namespace
+{
+
+struct Registration
+{
+    const char* name;
+    int numArgs;
+};
+
+class ApiRegistrationTest : public test::ScriptModuleTest
+{
+protected:
+    ApiRegistrationTest()
+    {
+        const auto r = compile("var out;");
+        EXPECT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+    }
+
+    // Methods of the table not built yet must be absent, so that adding one
+    // moves it out of the list and its argument count gets checked.
+    static void expectRegistered(const ApiClass& api, std::initializer_list<Registration> table,
+                                 std::initializer_list<const char*> notYetBuilt)
+    {
+        juce::StringArray pending;
+
+        for (const auto* name : notYetBuilt)
+            pending.add(name);
+
+        for (const auto& entry : table)
+        {
+            int index = -1, numArgs = -1;
+            const auto found = api.findFunction(juce::Identifier(entry.name), index, numArgs);
+
+            if (pending.contains(entry.name))
+            {
+                EXPECT_FALSE(found) << entry.name << " is registered: take it out of the pending list";
+                pending.removeString(entry.name);
+                continue;
+            }
+
+            EXPECT_TRUE(found) << entry.name;
+            EXPECT_EQ(numArgs, entry.numArgs) << entry.name;
+        }
+
+        EXPECT_TRUE(pending.isEmpty()) << "not in the table: " << pending.joinIntoString(" ");
+
+        // no name is registered twice
+        juce::Array<juce::Identifier> names;
+        api.collectMethodNames(names);
+        juce::StringArray texts;
+
+        for (const auto& n : names)
+            texts.addIfNotAlreadyThere(n.toString());
+
+        EXPECT_EQ(texts.size(), names.size());
+    }
+};
+
+TEST_F(ApiRegistrationTest, Synth)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Synth> synth(new ScriptingApi::Synth(processor, nullptr));
+
+    expectRegistered(*synth,
+                     {
+                         {"getNumChildSynths", 0},
+                         {"addToFront", 1},
+                         {"deferCallbacks", 1},
+                         {"noteOff", 1},
+                         {"noteOffByEventId", 1},
+                         {"noteOffDelayedByEventId", 2},
+                         {"playNote", 2},
+                         {"playNoteWithStartOffset", 4},
+                         {"playNoteFromUI", 3},
+                         {"attachNote", 2},
+                         {"noteOffFromUI", 2},
+                         {"setFixNoteOnAfterNoteOff", 1},
+                         {"setAttribute", 2},
+                         {"getAttribute", 1},
+                         {"addNoteOn", 4},
+                         {"addNoteOff", 3},
+                         {"addVolumeFade", 3},
+                         {"addPitchFade", 4},
+                         {"addController", 4},
+                         {"addMessageFromHolder", 1},
+                         {"setVoiceGainValue", 2},
+                         {"setVoicePitchValue", 2},
+                         {"startTimer", 1},
+                         {"stopTimer", 0},
+                         {"isTimerRunning", 0},
+                         {"getTimerInterval", 0},
+                         {"setMacroControl", 2},
+                         {"sendController", 2},
+                         {"sendControllerToChildSynths", 2},
+                         {"setModulatorAttribute", 4},
+                         {"setUseUniformVoiceHandler", 2},
+                         {"addModulator", 3},
+                         {"addEffect", 3},
+                         {"getMidiPlayer", 1},
+                         {"removeEffect", 1},
+                         {"removeModulator", 1},
+                         {"getModulator", 1},
+                         {"getAudioSampleProcessor", 1},
+                         {"getDisplayBufferSource", 1},
+                         {"getTableProcessor", 1},
+                         {"getSliderPackProcessor", 1},
+                         {"getSampler", 1},
+                         {"getSlotFX", 1},
+                         {"getEffect", 1},
+                         {"getAllEffects", 1},
+                         {"getRoutingMatrix", 1},
+                         {"getMidiProcessor", 1},
+                         {"getChildSynth", 1},
+                         {"getChildSynthByIndex", 1},
+                         {"getIdList", 1},
+                         {"getModulatorIndex", 2},
+                         {"getAllModulators", 1},
+                         {"getNumPressedKeys", 0},
+                         {"isLegatoInterval", 0},
+                         {"isSustainPedalDown", 0},
+                         {"isKeyDown", 1},
+                         {"isArtificialEventActive", 1},
+                         {"setClockSpeed", 1},
+                         {"setShouldKillRetriggeredNote", 1},
+                         {"createBuilder", 0},
+                     },
+                     {"createBuilder", "getMidiPlayer", "getSampler", "noteOffFromUI", "playNoteFromUI",
+                      "setModulatorAttribute", "setUseUniformVoiceHandler", "setVoiceGainValue", "setVoicePitchValue"});
+}
+
+TEST_F(ApiRegistrationTest, Message)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Message> message(new ScriptingApi::Message(processor));
+
+    expectRegistered(*message,
+                     {
+                         {"getNoteNumber", 0},
+                         {"getVelocity", 0},
+                         {"getChannel", 0},
+                         {"getControllerNumber", 0},
+                         {"getControllerValue", 0},
+                         {"isProgramChange", 0},
+                         {"getProgramChangeNumber", 0},
+                         {"isMonophonicAfterTouch", 0},
+                         {"isPolyAftertouch", 0},
+                         {"getMonophonicAftertouchPressure", 0},
+                         {"getPolyAfterTouchNoteNumber", 0},
+                         {"getPolyAfterTouchPressureValue", 0},
+                         {"getEventId", 0},
+                         {"getGain", 0},
+                         {"getTransposeAmount", 0},
+                         {"getCoarseDetune", 0},
+                         {"getFineDetune", 0},
+                         {"getTimestamp", 0},
+                         {"getStartOffset", 0},
+                         {"isArtificial", 0},
+                         {"setNoteNumber", 1},
+                         {"setVelocity", 1},
+                         {"setControllerNumber", 1},
+                         {"setControllerValue", 1},
+                         {"setMonophonicAfterTouchPressure", 1},
+                         {"setPolyAfterTouchNoteNumberAndPressureValue", 2},
+                         {"setChannel", 1},
+                         {"setGain", 1},
+                         {"setTransposeAmount", 1},
+                         {"setCoarseDetune", 1},
+                         {"setFineDetune", 1},
+                         {"setStartOffset", 1},
+                         {"delayEvent", 1},
+                         {"ignoreEvent", 1},
+                         {"makeArtificial", 0},
+                         {"makeArtificialOrLocal", 0},
+                         {"sendToMidiOut", 0},
+                         {"store", 1},
+                         {"setAllNotesOffCallback", 1},
+                     },
+                     {});
+}
+
+TEST_F(ApiRegistrationTest, Engine)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Engine> engine(new ScriptingApi::Engine(processor));
+
+    expectRegistered(*engine,
+                     {
+                         {"createTimerObject", 0},
+                         {"createMidiList", 0},
+                         {"createUnorderedStack", 0},
+                         {"createMessageHolder", 0},
+                         {"createThreadSafeStorage", 0},
+                         {"createFFT", 0},
+                         {"createErrorHandler", 0},
+                         {"createBackgroundTask", 1},
+                         {"createNeuralNetwork", 1},
+                         {"createFixObjectFactory", 1},
+                         {"createAndRegisterSliderPackData", 1},
+                         {"createAndRegisterTableData", 1},
+                         {"createAndRegisterAudioFile", 1},
+                         {"createAndRegisterRingBuffer", 1},
+                         {"createBroadcaster", 1},
+                         {"createModulationMatrix", 1},
+                         {"createMidiAutomationHandler", 0},
+                         {"createMacroHandler", 0},
+                         {"getGlobalRoutingManager", 0},
+                         {"getFilterModeList", 0},
+                         {"createUserPresetHandler", 0},
+                         {"createExpansionHandler", 0},
+                         {"getExpansionList", 0},
+                         {"createTransportHandler", 0},
+                         {"createGlobalScriptLookAndFeel", 0},
+                         {"getPlayHead", 0},
+                         {"createDspNetwork", 1},
+                         {"getDspNetworkReference", 2},
+                         {"getComplexDataReference", 3},
+                         {"getLorisManager", 0},
+                         {"getExtraDefinitionsInBackend", 0},
+                         {"loadFontAs", 2},
+                         {"loadFont", 1},
+                         {"setGlobalFont", 1},
+                         {"getStringWidth", 4},
+                         {"getHostBpm", 0},
+                         {"setHostBpm", 1},
+                         {"getTempoName", 1},
+                         {"getMilliSecondsForTempo", 1},
+                         {"getSamplesForMilliSeconds", 1},
+                         {"getMilliSecondsForSamples", 1},
+                         {"getQuarterBeatsForSamples", 1},
+                         {"getQuarterBeatsForMilliSeconds", 1},
+                         {"getSamplesForQuarterBeats", 1},
+                         {"getMilliSecondsForQuarterBeats", 1},
+                         {"getQuarterBeatsForSamplesWithTempo", 2},
+                         {"getQuarterBeatsForMilliSecondsWithTempo", 2},
+                         {"getSamplesForQuarterBeatsWithTempo", 2},
+                         {"getMilliSecondsForQuarterBeatsWithTempo", 2},
+                         {"getUptime", 0},
+                         {"getSystemTime", 1},
+                         {"getGainFactorForDecibels", 1},
+                         {"getDecibelsForGainFactor", 1},
+                         {"getFrequencyForMidiNoteNumber", 1},
+                         {"getPitchRatioFromSemitones", 1},
+                         {"getSemitonesFromPitchRatio", 1},
+                         {"getMidiNoteName", 1},
+                         {"getMidiNoteFromName", 1},
+                         {"getGlobalPitchFactor", 0},
+                         {"setGlobalPitchFactor", 1},
+                         {"getSampleRate", 0},
+                         {"getBufferSize", 0},
+                         {"getNumPluginChannels", 0},
+                         {"getControlRateDownsamplingFactor", 0},
+                         {"setMinimumSampleRate", 1},
+                         {"setMaximumBlockSize", 1},
+                         {"getLatencySamples", 0},
+                         {"setLatencySamples", 1},
+                         {"getCpuUsage", 0},
+                         {"getNumVoices", 0},
+                         {"getMemoryUsage", 0},
+                         {"getMasterPeakLevel", 1},
+                         {"getOS", 0},
+                         {"getDeviceType", 0},
+                         {"getDeviceResolution", 0},
+                         {"isPlugin", 0},
+                         {"isRUNA", 0},
+                         {"getName", 0},
+                         {"getVersion", 0},
+                         {"getProjectInfo", 0},
+                         {"getSystemStats", 0},
+                     },
+                     {"createAndRegisterTableData",
+                      "createBackgroundTask",
+                      "createBroadcaster",
+                      "createErrorHandler",
+                      "createExpansionHandler",
+                      "createFFT",
+                      "createFixObjectFactory",
+                      "createGlobalScriptLookAndFeel",
+                      "createMacroHandler",
+                      "createMidiAutomationHandler",
+                      "createModulationMatrix",
+                      "createNeuralNetwork",
+                      "createThreadSafeStorage",
+                      "createUserPresetHandler",
+                      "getDspNetworkReference",
+                      "getExpansionList",
+                      "getGlobalRoutingManager",
+                      "getMemoryUsage",
+                      "getName",
+                      "getNumVoices",
+                      "getPlayHead",
+                      "getProjectInfo",
+                      "getStringWidth",
+                      "getVersion",
+                      "setGlobalFont"});
+}
+
+} // namespace
+} // namespace runa
