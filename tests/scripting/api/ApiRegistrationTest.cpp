@@ -287,7 +287,6 @@ TEST_F(ApiRegistrationTest, Engine)
                       "createModulationMatrix",
                       "createNeuralNetwork",
                       "createThreadSafeStorage",
-                      "createUserPresetHandler",
                       "getDspNetworkReference",
                       "getExpansionList",
                       "getGlobalRoutingManager",
