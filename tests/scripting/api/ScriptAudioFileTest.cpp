@@ -82,7 +82,8 @@ TEST_F(AudioFileReferenceTest, UpdateAndRangeChangesReachTheContentCallback)
 
 TEST_F(AudioFileReferenceTest, ChangesOutsideTheScriptLockNeverWaitForIt)
 {
-    run("var events = []; af.setContentCallback(function(i) { events.push(i); });");
+    // a change sent under the script lock, then one without it
+    run("var events = []; af.setContentCallback(function(i) { events.push(i); }); af.loadFile('20');");
     auto* ref = dynamic_cast<ScriptingObjects::ScriptAudioFile*>(rootValue("af").getObject());
 
     // The other thread holds the script lock as a running script would; it
