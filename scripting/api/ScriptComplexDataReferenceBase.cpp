@@ -1,8 +1,11 @@
 #include "scripting/api/ScriptComplexDataReferenceBase.h"
 
 #include "core/data/ComplexDataUIBase.h"
+#include "frontend/MainController.h"
 #include "modules/core/Processor.h"
 #include "modules/data/ProcessorWithExternalData.h"
+#include "scripting/objects/JavascriptProcessor.h"
+#include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
 namespace runa
@@ -81,9 +84,21 @@ void ScriptingObjects::ScriptComplexDataReferenceBase::onComplexDataEvent(Comple
                                                                           juce::var newValue)
 {
     auto& target = t == ComplexDataUIUpdaterBase::EventType::DisplayValue ? displayCallback : contentCallback;
+    auto* sp = getScriptProcessor();
+    auto* jp = dynamic_cast<JavascriptProcessor*>(sp);
 
-    if (target)
-        target.callWithValue(newValue);
+    if (!target || jp == nullptr)
+        return;
+
+    auto& pool = sp->getMainController()->getJavascriptThreadPool();
+
+    if (pool.isPaused())
+        return;
+
+    // Always queued: the bus calls under its listener lock, which the script
+    // lock must never follow.
+    pool.pushJob(JavascriptThreadPool::Type::LowPriorityCallback, jp,
+                 [copy = target, newValue](JavascriptProcessor*) mutable { return copy.callSync(&newValue, 1); });
 }
 
 float ScriptingObjects::ScriptComplexDataReferenceBase::getCurrentlyDisplayedIndex() const

@@ -38,6 +38,19 @@ void releaseFactory(std::shared_ptr<MultiChannelAudioBuffer::XYZProviderFactory>
 
 const juce::String xyzPrefix("{XYZ::");
 
+/** A channel view that holds the keeper of the samples it refers to. */
+class KeptChannelView : public juce::VariantBuffer
+{
+public:
+    KeptChannelView(float* data, int numSamples, juce::ReferenceCountedObject* k)
+        : VariantBuffer(data, numSamples), keeper(k)
+    {
+    }
+
+private:
+    juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> keeper;
+};
+
 } // namespace audio_buffer_helpers
 
 //==============================================================================
@@ -384,10 +397,12 @@ bool MultiChannelAudioBuffer::fromBase64String(const juce::String& b64)
     // Content changes go out after the data lock is released (a listener may
     // take that lock while the update bus is locked); what the listeners'
     // holders still point to stays alive until the message has been sent.
+    StorageKeeper::Ptr spareLoaded(new StorageKeeper()), spareRanged(new StorageKeeper());
+
     {
         ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
-        std::swap(loadedBuffer, newLoaded);
-        std::swap(buffer, newRanged);
+        installStorage(loadedBuffer, newLoaded, loadedKeeper, spareLoaded);
+        installStorage(buffer, newRanged, rangedKeeper, spareRanged);
         bufferRange = {0, n};
         sampleRate = s->sampleRate;
         loopRange = {loopStart, loopEnd};
@@ -400,11 +415,12 @@ bool MultiChannelAudioBuffer::fromBase64String(const juce::String& b64)
 void MultiChannelAudioBuffer::clearLoadedAudio()
 {
     juce::AudioSampleBuffer oldLoaded, oldRanged;
+    StorageKeeper::Ptr spareLoaded(new StorageKeeper()), spareRanged(new StorageKeeper());
 
     {
         ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
-        std::swap(loadedBuffer, oldLoaded);
-        std::swap(buffer, oldRanged);
+        installStorage(loadedBuffer, oldLoaded, loadedKeeper, spareLoaded);
+        installStorage(buffer, oldRanged, rangedKeeper, spareRanged);
         bufferRange = {};
     }
 
@@ -430,6 +446,7 @@ juce::var MultiChannelAudioBuffer::getChannelBuffer(int channelIndex, bool whole
 {
     float* data = nullptr;
     int numSamples = 0;
+    StorageKeeper::Ptr keeper;
 
     {
         ReadWriteSpinLock::ScopedReadLock sl(getDataLock());
@@ -440,9 +457,12 @@ juce::var MultiChannelAudioBuffer::getChannelBuffer(int channelIndex, bool whole
 
         numSamples = source.getNumSamples();
         data = numSamples > 0 ? source.getWritePointer(channelIndex) : nullptr;
+
+        // taken under the lock, so that a replacement sees this view coming
+        keeper = wholeAudio ? loadedKeeper : rangedKeeper;
     }
 
-    return juce::var(new juce::VariantBuffer(data, numSamples));
+    return juce::var(new audio_buffer_helpers::KeptChannelView(data, numSamples, keeper.get()));
 }
 
 juce::Range<int> MultiChannelAudioBuffer::getTotalRange() const noexcept
@@ -462,11 +482,12 @@ void MultiChannelAudioBuffer::setRange(juce::Range<int> newRange)
         return;
 
     auto newBuffer = createSubBuffer(clamped);
+    StorageKeeper::Ptr spare(new StorageKeeper());
 
     {
         ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
         bufferRange = clamped;
-        std::swap(buffer, newBuffer);
+        installStorage(buffer, newBuffer, rangedKeeper, spare);
     }
 
     getUpdater().sendContentChangeMessage();
@@ -527,10 +548,12 @@ void MultiChannelAudioBuffer::loadInternalAudio(const juce::AudioSampleBuffer& a
     newRanged.makeCopyOf(audio);
     const auto n = juce::jmax(0, newLoaded.getNumSamples());
 
+    StorageKeeper::Ptr spareLoaded(new StorageKeeper()), spareRanged(new StorageKeeper());
+
     {
         ReadWriteSpinLock::ScopedWriteLock sl(getDataLock());
-        std::swap(loadedBuffer, newLoaded);
-        std::swap(buffer, newRanged);
+        installStorage(loadedBuffer, newLoaded, loadedKeeper, spareLoaded);
+        installStorage(buffer, newRanged, rangedKeeper, spareRanged);
         sampleRate = newSampleRate;
         bufferRange = {0, n};
 
@@ -551,9 +574,27 @@ void MultiChannelAudioBuffer::loadFromSampleReference(SampleReference::Ptr s)
     loadInternalAudio(s->buffer, s->sampleRate, &newLoopRange);
 }
 
+void MultiChannelAudioBuffer::installStorage(juce::AudioSampleBuffer& target, juce::AudioSampleBuffer& incoming,
+                                             StorageKeeper::Ptr& keeper, StorageKeeper::Ptr& spare)
+{
+    std::swap(target, incoming);
+
+    if (keeper->getReferenceCount() > 1)
+    {
+        std::swap(keeper->audio, incoming);
+        std::swap(keeper, spare);
+    }
+}
+
 void MultiChannelAudioBuffer::replaceBuffer(juce::AudioSampleBuffer& newBuffer)
 {
-    std::swap(buffer, newBuffer);
+    StorageKeeper::Ptr spare(new StorageKeeper());
+    installStorage(buffer, newBuffer, rangedKeeper, spare);
+
+    // views kept the old samples: the caller gets a copy of them
+    if (spare->getReferenceCount() > 1)
+        newBuffer.makeCopyOf(spare->audio);
+
     getUpdater().sendContentChangeMessage();
 }
 

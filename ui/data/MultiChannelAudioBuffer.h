@@ -234,7 +234,8 @@ public:
 
     /** A script buffer referring to (not copying) one channel of the whole
         audio or of the ranged buffer; undefined for a missing channel. The
-        view is valid until the next load or range change. */
+        view keeps the samples it refers to alive: after a load or range
+        change it still reads the samples it was made for. */
     juce::var getChannelBuffer(int channelIndex, bool wholeAudio);
 
     double getSampleRate() const noexcept { return sampleRate; }
@@ -249,7 +250,8 @@ public:
     void loadFromSampleReference(SampleReference::Ptr s);
 
     /** Installs the ranged buffer; the caller holds the write lock, so the
-        content change goes out under it. */
+        content change goes out under it. The old samples come back in
+        newBuffer (a copy when channel views still refer to them). */
     void replaceBuffer(juce::AudioSampleBuffer& newBuffer);
 
     void setProvider(DataProvider::Ptr p) { provider = p; }
@@ -280,6 +282,18 @@ public:
     void removeListener(Listener* l) { getUpdater().removeEventListener(l); }
 
 private:
+    /** Takes over replaced samples while channel views refer to them. */
+    struct StorageKeeper : public juce::ReferenceCountedObject
+    {
+        using Ptr = juce::ReferenceCountedObjectPtr<StorageKeeper>;
+        juce::AudioSampleBuffer audio;
+    };
+
+    // Under the write lock: swaps in the new samples; while views refer to
+    // the old ones, their keeper takes them and spare becomes the keeper.
+    static void installStorage(juce::AudioSampleBuffer& target, juce::AudioSampleBuffer& incoming,
+                               StorageKeeper::Ptr& keeper, StorageKeeper::Ptr& spare);
+
     juce::AudioSampleBuffer createSubBuffer(juce::Range<int> r) const;
     void clearLoadedAudio();
 
@@ -297,6 +311,8 @@ private:
     juce::String referenceString;
     juce::AudioSampleBuffer loadedBuffer;
     juce::AudioSampleBuffer buffer;
+    StorageKeeper::Ptr loadedKeeper{new StorageKeeper()};
+    StorageKeeper::Ptr rangedKeeper{new StorageKeeper()};
     DataProvider::Ptr provider;
     juce::Array<XYZItem> xyzItems;
     XYZProviderBase::Ptr xyzProvider;

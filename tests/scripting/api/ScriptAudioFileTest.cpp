@@ -3,6 +3,12 @@
 #include "tests/modules/data/TestDataModules.h"
 #include "tests/scripting/api/ScriptCodeFixture.h"
 
+#include "frontend/MainController.h"
+#include "scripting/objects/JavascriptThreadPool.h"
+
+#include <atomic>
+#include <thread>
+
 namespace runa
 {
 namespace
@@ -72,6 +78,37 @@ TEST_F(AudioFileReferenceTest, UpdateAndRangeChangesReachTheContentCallback)
 
     EXPECT_EQ(eval("events.indexOf(-1) >= 0"), "1") << "update() sends index -1: " << eval("events.join(',')");
     EXPECT_EQ(eval("events.length >= 3"), "1") << "the load and the range change come first";
+}
+
+TEST_F(AudioFileReferenceTest, ChangesOutsideTheScriptLockNeverWaitForIt)
+{
+    // a change sent under the script lock, then one without it
+    run("var events = []; af.setContentCallback(function(i) { events.push(i); }); af.loadFile('20');");
+    auto* ref = dynamic_cast<ScriptingObjects::ScriptAudioFile*>(rootValue("af").getObject());
+
+    // The other thread holds the script lock as a running script would; it
+    // would next send a change itself, so a change here must not wait for it.
+    juce::WaitableEvent locked, changed;
+    std::atomic<bool> changedInTime{false};
+    std::thread scriptThread(
+        [&]
+        {
+            const juce::ScopedLock sl(mc.getJavascriptThreadPool().getScriptLock());
+            locked.signal();
+            changedInTime = changed.wait(5000);
+        });
+
+    locked.wait();
+    ref->loadFile("300");
+    changed.signal();
+    scriptThread.join();
+
+    EXPECT_TRUE(changedInTime.load());
+
+    for (int i = 0; i < 100 && eval("events.length > 0") != "1"; ++i)
+        runMessageLoop(10);
+
+    EXPECT_EQ(eval("events.length > 0"), "1") << "the callback still runs, later on the script thread";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <map>
 
@@ -477,6 +478,54 @@ TEST_F(AudioBufferFixture, ChannelBuffersAreViewsOfTheAudio)
     b->setRange({5, 5});
     const auto empty = b->getChannelBuffer(0, false);
     EXPECT_TRUE(empty.isUndefined());
+}
+
+TEST_F(AudioBufferFixture, ChannelViewsKeepTheirSamplesAcrossChanges)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MultiChannelAudioBuffer&)> change;
+    };
+
+    const Case cases[] = {
+        {"file change", [](MultiChannelAudioBuffer& m) { m.fromBase64String("stereo:20"); }},
+        {"failed load", [](MultiChannelAudioBuffer& m) { m.fromBase64String("missing"); }},
+        {"range change",
+         [](MultiChannelAudioBuffer& m) {
+             m.setRange({0, 3});
+         }},
+        {"audio in memory", [](MultiChannelAudioBuffer& m) { m.loadBuffer(juce::AudioSampleBuffer(1, 4), 44100.0); }},
+        {"replaced buffer",
+         [](MultiChannelAudioBuffer& m)
+         {
+             juce::AudioSampleBuffer other(2, 5);
+             m.replaceBuffer(other);
+             EXPECT_EQ(other.getNumSamples(), 900) << "the old samples come back";
+             EXPECT_FLOAT_EQ(other.getSample(1, 0), -100.0f);
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        b->fromBase64String("");
+        ASSERT_TRUE(b->fromBase64String("stereo:1000"));
+        b->setRange({100, 1000});
+
+        const auto whole = b->getChannelBuffer(0, true);
+        const auto ranged = b->getChannelBuffer(1, false);
+        c.change(*b);
+
+        // the views still read the samples they were made for
+        auto* w = dynamic_cast<juce::VariantBuffer*>(whole.getObject());
+        auto* r = dynamic_cast<juce::VariantBuffer*>(ranged.getObject());
+        ASSERT_TRUE(w != nullptr && r != nullptr) << c.name;
+        ASSERT_EQ(w->getNumSamples(), 1000) << c.name;
+        ASSERT_EQ(r->getNumSamples(), 900) << c.name;
+        EXPECT_FLOAT_EQ(w->getReadPointer()[999], 999.0f) << c.name;
+        EXPECT_FLOAT_EQ(r->getReadPointer()[0], -100.0f) << c.name;
+        EXPECT_FLOAT_EQ(r->getReadPointer()[899], -999.0f) << c.name;
+    }
 }
 
 // A creator is bound to one controller, so another buffer must not use it.
