@@ -43,6 +43,10 @@ void MidiProcessorChain::MidiProcessorChainHandler::add(Processor* newProcessor,
     p->prepareToPlay(chain->getSampleRate(), chain->getBlockSize());
     p->setParentProcessor(chain);
 
+    // a processor added here, not made by the factory, learns its synth too
+    if (auto* owner = chain->getOwnerSynth())
+        p->setOwnerSynth(owner);
+
     {
         auto* mc = chain->getMainController();
         const bool live = chain->isLive();

@@ -268,6 +268,7 @@ TEST_F(MasterChainTest, OwnerSynthIsTheNearestSoundGeneratorAbove)
     auto* envelope = synth->getGainChain()->getHandler()->getProcessor(0);
 
     EXPECT_EQ(recorder->getParentProcessor(true), synth);
+    EXPECT_EQ(recorder->getOwnerSynth(), synth) << "a processor added through the handler knows its synth";
     EXPECT_EQ(envelope->getParentProcessor(true), synth);
     EXPECT_EQ(synth->getParentProcessor(true), nested);
     EXPECT_EQ(nested->getParentProcessor(true), &chain());
