@@ -1,5 +1,5 @@
 // QuarnOrvel's interface: guitar in, bowed strings out.
-include("quarnorvel/Spec.js");
+include("quarnorvel/Tables.js");
 include("quarnorvel/Theme.js");
 include("quarnorvel/Engine.js");
 include("quarnorvel/Help.js");

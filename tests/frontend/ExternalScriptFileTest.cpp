@@ -87,12 +87,12 @@ TEST(GlobalScriptCompileBroadcaster, EmbeddedScriptsByName)
         scripts.appendChild(s, nullptr);
     };
 
-    addScript("quarnorvel\\Spec.js", "spec");
+    addScript("quarnorvel\\Tables.js", "tables");
     addScript("Desktop/Layout.js", "desktop layout");
-    addScript("quarnorvel/Spec.js", "second");
+    addScript("quarnorvel/Tables.js", "second");
     mc.setExternalScriptData(scripts);
 
-    EXPECT_EQ(mc.getEmbeddedScriptContent("quarnorvel/Spec.js"), "spec") << "backslashes read as slashes";
+    EXPECT_EQ(mc.getEmbeddedScriptContent("quarnorvel/Tables.js"), "tables") << "backslashes read as slashes";
     EXPECT_EQ(mc.getEmbeddedScriptContent("{DEVICE}/Layout.js"), "desktop layout");
     EXPECT_EQ(mc.getEmbeddedScriptContent("Missing.js"), "");
 }
