@@ -122,13 +122,19 @@ juce::StringArray ScriptingApi::Content::ScriptFloatingTile::getPropertyOptions(
     if (getIndexOf(id) != ContentType)
         return ScriptComponent::getPropertyOptions(id);
 
-    FloatingTileContent::Factory factory;
-    factory.registerFrontendPanelTypes();
+    // the registry's front-end types never change: listed once
+    static const juce::StringArray types = []
+    {
+        FloatingTileContent::Factory factory;
+        factory.registerFrontendPanelTypes();
 
-    juce::StringArray types;
+        juce::StringArray ids;
 
-    for (const auto& type : factory.getIdList())
-        types.add(type.toString());
+        for (const auto& type : factory.getIdList())
+            ids.add(type.toString());
+
+        return ids;
+    }();
 
     return types;
 }

@@ -22,19 +22,6 @@ protected:
     ~ScriptUserPresetHandlerTest() override { MainController::UserPresetHandler::setPresetFileFunctions({}, {}); }
 
     MainController::UserPresetHandler& service() { return mc.getUserPresetHandler(); }
-
-    bool loopUntil(const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 200; ++i)
-        {
-            if (condition())
-                return true;
-
-            runMessageLoop(10);
-        }
-
-        return condition();
-    }
 };
 
 /** Records the tree that reaches it after the script handlers. */

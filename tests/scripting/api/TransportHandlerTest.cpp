@@ -33,14 +33,6 @@ protected:
         ASSERT_NE(handler, nullptr);
     }
 
-    bool loopUntil(const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 100 && !condition(); ++i)
-            runMessageLoop(10);
-
-        return condition();
-    }
-
     /** What the audio thread does: reports under the audio lock, taken
         as the block takes it (so the lock order is checked). */
     template <typename F>

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace runa
 {
 namespace test
@@ -48,6 +50,15 @@ protected:
     }
 
     static void runMessageLoop(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+    /** Runs the message loop until the condition holds, for about 2 s at most. */
+    static bool loopUntil(const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 200 && !condition(); ++i)
+            runMessageLoop(10);
+
+        return condition();
+    }
 
     MasterChainController mc;
     JavascriptMidiProcessor* processor = nullptr;
