@@ -67,6 +67,10 @@ public:
     void refreshButtons();
     void addIcon(FloatingTile* tile);
 
+    /** Appends a tile the bar toggles instead of its container's children;
+        call refreshButtons() afterwards. A null tile is dropped then. */
+    void addCustomPanel(FloatingTile* tile) { customPanels.add(tile); }
+
     int getNumIcons() const noexcept { return (int)icons.size(); }
     Icon* getIcon(int i) const;
 
