@@ -227,6 +227,49 @@ TEST_F(FloatingTilePopups, DetachedPopupsMoveBetweenTheListsAndEscapeCloses)
     EXPECT_EQ(tile.getNumDetachedPopups(), 0);
 }
 
+/** A mouse event on the popup, in its coordinates at the time of the event. */
+juce::MouseEvent mouseEventOn(juce::Component& c, juce::Point<int> position, juce::Point<int> downPosition,
+                              bool dragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(),
+                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &c, &c, now, downPosition.toFloat(), now, 1, dragged);
+}
+
+/** Presses at the point inside the popup and drags it by the offset, in two steps as a mouse would. */
+void drag(FloatingTilePopup& popup, juce::Point<int> down, juce::Point<int> offset)
+{
+    popup.mouseDown(mouseEventOn(popup, down, down, false));
+    popup.mouseDrag(mouseEventOn(popup, down + offset / 2, down, true));
+    popup.mouseDrag(mouseEventOn(popup, down + offset, down, true));
+    popup.mouseUp(mouseEventOn(popup, down + offset, down, true));
+}
+
+TEST_F(FloatingTilePopups, OnlyADetachedPopupIsDraggedAndItStaysInsideTheTile)
+{
+    auto* popup = show({300, 50});
+    const auto attachedAt = popup->getPosition();
+    drag(*popup, {40, 40}, {100, 60});
+    EXPECT_EQ(popup->getPosition(), attachedAt) << "an attached popup hangs at its point";
+
+    popup->getMoveButton().triggerClick();
+    ASSERT_TRUE(dispatch::test::runMessageLoopUntil([&] { return popup->isDetached(); }, 2000));
+    ASSERT_EQ(tile.getNumDetachedPopups(), 1);
+    const auto start = popup->getPosition();
+    drag(*popup, {40, 40}, {100, 60});
+    EXPECT_EQ(popup->getPosition(), start + juce::Point<int>(100, 60));
+
+    target->setBounds(50, 50, 900, 700);
+    EXPECT_EQ(popup->getPosition(), start + juce::Point<int>(100, 60)) << "a detached popup no longer follows";
+
+    // once its content changes size, the whole popup must stay on the tile
+    popup->getContent()->setSize(220, 120);
+    drag(*popup, {40, 40}, {5000, 5000});
+    EXPECT_TRUE(tile.getLocalBounds().contains(popup->getBounds())) << popup->getBounds().toString();
+    EXPECT_EQ(popup->getBottom(), tile.getHeight());
+}
+
 TEST_F(FloatingTilePopups, TheFrameHasRoundCornersAndAnArrowToThePoint)
 {
     auto* below = show({300, 50});
