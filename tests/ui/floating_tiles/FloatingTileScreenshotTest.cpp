@@ -1,5 +1,6 @@
 #include "ui/floating_tiles/FloatingTile.h"
 
+#include "ui/floating_tiles/FloatingTabComponent.h"
 #include "ui/floating_tiles/FloatingTilePopup.h"
 #include "ui/floating_tiles/ResizableFloatingTileContainer.h"
 
@@ -82,6 +83,43 @@ TEST(FloatingTileScreenshot, ANestedLayoutWithAPopupPaintsItsParts)
     // the popup's frame: dark inside, the arrow above its box
     const auto popupPos = popup->getPosition();
     EXPECT_LT(image.getPixelAt(popupPos.x + 60, popupPos.y + 60).getBrightness(), 0.2f);
+}
+
+TEST(FloatingTileScreenshot, TabsShowTheirBarWithTheCurrentTabRaised)
+{
+    FloatingTile root;
+    root.setSize(500, 200);
+    ASSERT_TRUE(root.loadFromJSON(R"({"Type": "Tabs", "CurrentTab": 1, "Content": [
+      {"Type": "Spacer", "Title": "Mixer", "ColourData": {"bgColour": "ff804020"}},
+      {"Type": "Spacer", "Title": "Keys", "ColourData": {"bgColour": "ff2060a0"}},
+      {"Type": "Spacer", "Title": "A title far too long for any tab"}]})"));
+
+    auto* tabs = dynamic_cast<FloatingTabComponent*>(root.getCurrentPanel());
+    ASSERT_NE(tabs, nullptr);
+    root.resized();
+
+    juce::Image image(juce::Image::ARGB, 500, 200, true);
+    {
+        juce::Graphics g(image);
+        root.paintEntireComponent(g, true);
+    }
+
+    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile("floating-tabs.png");
+    out.deleteFile();
+    juce::FileOutputStream stream(out);
+    ASSERT_TRUE(stream.openedOk());
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, stream));
+
+    auto& bar = tabs->getTabbedButtonBar();
+    const auto current = bar.getTabButton(1)->getBoundsInParent();
+    const auto other = bar.getTabButton(0)->getBoundsInParent();
+
+    EXPECT_EQ(bar.getX(), 16) << "the root shows its fold button before the bar";
+    EXPECT_EQ(image.getPixelAt(bar.getX() + current.getX() + 4, 3), juce::Colour(0xff666666)) << "the raised tab";
+    EXPECT_EQ(image.getPixelAt(bar.getX() + other.getX() + 4, 3), juce::Colour(0xff515151)) << "the bar elsewhere";
+    EXPECT_EQ(image.getPixelAt(bar.getX() + current.getX(), 1), juce::Colour(0xff515151)) << "a cut corner";
+    EXPECT_EQ(image.getPixelAt(490, 22), juce::Colour(0xff666666)) << "the strip under the bar";
+    EXPECT_EQ(image.getPixelAt(250, 120), juce::Colour(0xff2060a0)) << "the current tab's content";
 }
 
 } // namespace
