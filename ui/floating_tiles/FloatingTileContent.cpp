@@ -1,6 +1,7 @@
 #include "ui/floating_tiles/FloatingTileContent.h"
 
 #include "frontend/MainController.h"
+#include "ui/display_panels/MatrixPeakMeter.h"
 #include "ui/floating_tiles/ComponentWithBackendConnection.h"
 #include "ui/floating_tiles/EmptyComponent.h"
 #include "ui/floating_tiles/ExternalFileTableBase.h"
@@ -425,11 +426,12 @@ void FloatingTileContent::Factory::registerFrontendPanelTypes()
         {"TooltipPanel", 57},     {"MidiLearnPanel", 11},       {"FrontendMacroPanel", 14},
         {"Plotter", 29},          {"AudioAnalyser", 30},        {"Waveform", 62},
         {"FilterDisplay", 67},    {"DraggableFilterPanel", 68}, {"WavetableWaterfall", 69},
-        {"MPEPanel", 70},         {"AHDSRGraph", 63},           {"MarkdownPanel", 66},
-        {"MatrixPeakMeter", 53}};
+        {"MPEPanel", 70},         {"AHDSRGraph", 63},           {"MarkdownPanel", 66}};
 
     for (const auto& [id, option] : frontend)
         registerPlaceholder<PlaceholderPanel>(*this, id, option);
+
+    registerType<MatrixPeakMeter>(53);
 }
 
 void FloatingTileContent::Factory::registerAllPanelTypes()
