@@ -1,7 +1,9 @@
 #include "ui/floating_tiles/FloatingTileContent.h"
 
 #include "frontend/MainController.h"
+#include "ui/display_panels/ComplexDataEditorPanel.h"
 #include "ui/display_panels/MatrixPeakMeter.h"
+#include "ui/display_panels/PlotterPanel.h"
 #include "ui/floating_tiles/ComponentWithBackendConnection.h"
 #include "ui/floating_tiles/EmptyComponent.h"
 #include "ui/floating_tiles/ExternalFileTableBase.h"
@@ -426,12 +428,18 @@ void FloatingTileContent::Factory::registerFrontendPanelTypes()
         {"TooltipPanel", 57},     {"MidiLearnPanel", 11},       {"FrontendMacroPanel", 14},
         {"Plotter", 29},          {"AudioAnalyser", 30},        {"Waveform", 62},
         {"FilterDisplay", 67},    {"DraggableFilterPanel", 68}, {"WavetableWaterfall", 69},
-        {"MPEPanel", 70},         {"AHDSRGraph", 63},           {"MarkdownPanel", 66}};
+        {"MPEPanel", 70},         {"AHDSRGraph", 63},           {"MarkdownPanel", 66},
+        {"MatrixPeakMeter", 53}};
 
     for (const auto& [id, option] : frontend)
-        registerPlaceholder<PlaceholderPanel>(*this, id, option);
-
-    registerType<MatrixPeakMeter>(53);
+    {
+        if (PlotterPanel::getPanelId() == juce::Identifier(id))
+            registerType<PlotterPanel>(option);
+        else if (MatrixPeakMeter::getPanelId() == juce::Identifier(id))
+            registerType<MatrixPeakMeter>(option);
+        else
+            registerPlaceholder<PlaceholderPanel>(*this, id, option);
+    }
 }
 
 void FloatingTileContent::Factory::registerAllPanelTypes()
@@ -457,8 +465,8 @@ void FloatingTileContent::Factory::registerAllPanelTypes()
     registerType<InterfaceContentPanel>(26);
     registerPlaceholder<PlaceholderPanel>(*this, "SampleMapBrowser", 61);
     registerPlaceholder<PlaceholderPanel>(*this, "GlobalConnectorStreamingSampler", 16);
-    registerPlaceholder<PlaceholderPanel>(*this, "TableEditor", 27);
-    registerPlaceholder<PlaceholderPanel>(*this, "SliderPackEditor", 28);
+    registerType<TableEditorPanel>(27);
+    registerType<SliderPackPanel>(28);
 }
 
 FloatingTileContent* FloatingTileContent::Factory::createFromId(const juce::Identifier& id, FloatingTile* parent) const

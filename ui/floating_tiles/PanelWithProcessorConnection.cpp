@@ -352,6 +352,20 @@ Processor* PanelWithProcessorConnection::findModule(const juce::String& id) cons
     return root != nullptr ? ProcessorHelpers::findProcessorById(root, id) : nullptr;
 }
 
+juce::Array<juce::WeakReference<Processor>>
+PanelWithProcessorConnection::collectModules(const std::function<bool(Processor*)>& test) const
+{
+    juce::Array<juce::WeakReference<Processor>> found;
+
+    if (auto* mc = getMainController())
+    {
+        LockHelpers::SafeLock sl(mc, LockHelpers::Type::IteratorLock);
+        collect(getRootModule(), found, test);
+    }
+
+    return found;
+}
+
 void PanelWithProcessorConnection::collect(Processor* p, juce::Array<juce::WeakReference<Processor>>& found,
                                            const std::function<bool(Processor*)>& test)
 {

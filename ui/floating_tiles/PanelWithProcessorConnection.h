@@ -123,21 +123,14 @@ public:
     template <class T>
     void fillModuleIdsOfType(juce::StringArray& ids)
     {
-        juce::Array<juce::WeakReference<Processor>> found;
-        auto* mc = getMainController();
-
-        if (mc == nullptr)
-            return;
-
-        {
-            LockHelpers::SafeLock sl(mc, LockHelpers::Type::IteratorLock);
-            collect(getRootModule(), found, [](Processor* p) { return dynamic_cast<T*>(p) != nullptr; });
-        }
-
-        for (auto& p : found)
+        for (auto& p : collectModules([](Processor* m) { return dynamic_cast<T*>(m) != nullptr; }))
             if (p != nullptr)
                 ids.add(p->getId());
     }
+
+    /** The modules of the tree that pass the test, walked depth-first from
+        the main chain under the iteration lock. */
+    juce::Array<juce::WeakReference<Processor>> collectModules(const std::function<bool(Processor*)>& test) const;
 
 protected:
     /** The main synth chain, or null. */
