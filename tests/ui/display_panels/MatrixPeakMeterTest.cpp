@@ -202,6 +202,41 @@ TEST(MatrixPeakMeter, AWriterHoldingTheMatrixGivesZeroAndNeverBlocks)
     EXPECT_FLOAT_EQ(meter->getPeak(0), 0.5f) << "the next tick reads again";
 }
 
+TEST(MatrixPeakMeter, ReadsWhileTheAudioSideWritesAndTheMatrixChanges)
+{
+    MeterFixture f(R"({"UpDecayTime": 20, "DownDecayTime": 300, "ChannelIndexes": [0, 1]})");
+    auto* meter = f.meter();
+    std::atomic<bool> done{false};
+
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> b(2, 64);
+
+            for (int block = 0; block < 4000 && !done; ++block)
+            {
+                for (int i = 0; i < 64; ++i)
+                    for (int c = 0; c < 2; ++c)
+                        b.setSample(c, i, 0.5f * std::sin(0.1f * (float)(block * 64 + i)));
+
+                f.matrix().handleDisplayValues(b, b, true);
+            }
+        });
+
+    for (int tick = 0; tick < 400; ++tick)
+    {
+        if (tick % 50 == 0)
+            f.matrix().toggleConnection(0, 0);
+
+        meter->refreshPeaks();
+        ASSERT_GE(meter->getPeak(0), 0.0f);
+        ASSERT_LE(meter->getPeak(0), 1.0f);
+    }
+
+    done = true;
+    audio.join();
+}
+
 juce::Image paintMeter(MatrixPeakMeter::InternalComp& meter)
 {
     juce::Image image(juce::Image::ARGB, meter.getWidth(), meter.getHeight(), true);
