@@ -20,26 +20,23 @@ juce::Font getTabFont()
     return typeface != nullptr ? juce::Font(typeface).withHeight(14.0f) : juce::Font(14.0f, juce::Font::bold);
 }
 
-/** A plus of two strokes with round ends. */
-juce::Path createAddIcon()
+/** Two strokes with round ends in the unit square. */
+juce::Path createTwoStrokes(juce::Line<float> first, juce::Line<float> second)
 {
     juce::Path lines;
-    lines.startNewSubPath(0.5f, 0.0f);
-    lines.lineTo(0.5f, 1.0f);
-    lines.startNewSubPath(0.0f, 0.5f);
-    lines.lineTo(1.0f, 0.5f);
+    lines.addLineSegment(first, 0.0f);
+    lines.addLineSegment(second, 0.0f);
     return PathFactory::createOutline(lines, 0.2f);
 }
 
-/** A cross of two diagonal strokes with round ends. */
+juce::Path createAddIcon()
+{
+    return createTwoStrokes({0.5f, 0.0f, 0.5f, 1.0f}, {0.0f, 0.5f, 1.0f, 0.5f});
+}
+
 juce::Path createCloseIcon()
 {
-    juce::Path lines;
-    lines.startNewSubPath(0.0f, 0.0f);
-    lines.lineTo(1.0f, 1.0f);
-    lines.startNewSubPath(1.0f, 0.0f);
-    lines.lineTo(0.0f, 1.0f);
-    return PathFactory::createOutline(lines, 0.2f);
+    return createTwoStrokes({0.0f, 0.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
 }
 
 FloatingTabComponent* findTabs(const juce::Component& c)

@@ -231,6 +231,21 @@ void PanelWithProcessorConnection::rebuildContent()
     contentWasRebuilt();
 }
 
+void PanelWithProcessorConnection::refillSelector(juce::ComboBox& box, const juce::StringArray& items,
+                                                  const juce::String& previousText)
+{
+    box.addItem("Disconnect", 1);
+    box.addItemList(items, 2);
+
+    if (auto* grouped = dynamic_cast<SubmenuComboBox*>(&box))
+        grouped->rebuildPopupMenu();
+
+    const int p = items.indexOf(previousText);
+
+    if (p >= 0)
+        box.setSelectedId(p + 2, juce::dontSendNotification);
+}
+
 void PanelWithProcessorConnection::rebuildModuleList()
 {
     const auto text = moduleSelector.getText();
@@ -238,13 +253,7 @@ void PanelWithProcessorConnection::rebuildModuleList()
 
     juce::StringArray ids;
     fillModuleIds(ids);
-    moduleSelector.addItem("Disconnect", 1);
-    moduleSelector.addItemList(ids, 2);
-
-    const int p = ids.indexOf(text);
-
-    if (p >= 0)
-        moduleSelector.setSelectedId(p + 2, juce::dontSendNotification);
+    refillSelector(moduleSelector, ids, text);
 }
 
 void PanelWithProcessorConnection::rebuildIndexList()
@@ -254,15 +263,7 @@ void PanelWithProcessorConnection::rebuildIndexList()
 
     juce::StringArray names;
     fillIndexNames(names);
-    indexSelector.addItem("Disconnect", 1);
-    indexSelector.addItemList(names, 2);
-    indexSelector.rebuildPopupMenu();
-
-    const int p = names.indexOf(text);
-
-    if (p >= 0)
-        indexSelector.setSelectedId(p + 2, juce::dontSendNotification);
-
+    refillSelector(indexSelector, names, text);
     indexSelector.refreshTickedSubMenus();
 }
 

@@ -143,6 +143,9 @@ protected:
                         const std::function<bool(Processor*)>& test);
 
 private:
+    /** "Disconnect" as item 1, the items from 2, and the previous text selected again when listed. */
+    static void refillSelector(juce::ComboBox& box, const juce::StringArray& items, const juce::String& previousText);
+
     void selectCurrentIndex();
     void updateConnectedTitle();
     void setCurrentModule(Processor* p);
