@@ -5,6 +5,8 @@
 
 #include "tests/ui/floating_tiles/ProbeBoundPanel.h"
 
+#include "tests/ui/laf/LookPictures.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -288,11 +290,7 @@ TEST(MatrixPeakMeter, SegmentsAndTheMarkerInAPicture)
     meter->refreshPeaks();
 
     const auto image = paintMeter(*meter);
-    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile("matrix-peak-meter.png");
-    out.deleteFile();
-    juce::FileOutputStream stream(out);
-    ASSERT_TRUE(stream.openedOk());
-    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, stream));
+    writePicture(image, "matrix-peak-meter.png");
 
     // 37 steps of 8 over 296 pixels; channel 0 lights 18 and holds step 33
     EXPECT_EQ(image.getPixelAt(2 + 17 * 8 + 3, 10), juce::Colour(0xff555555));

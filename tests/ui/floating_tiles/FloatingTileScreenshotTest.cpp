@@ -4,6 +4,8 @@
 #include "ui/floating_tiles/FloatingTilePopup.h"
 #include "ui/floating_tiles/ResizableFloatingTileContainer.h"
 
+#include "tests/ui/laf/LookPictures.h"
+
 #include <gtest/gtest.h>
 
 namespace runa
@@ -104,11 +106,7 @@ TEST(FloatingTileScreenshot, TabsShowTheirBarWithTheCurrentTabRaised)
         root.paintEntireComponent(g, true);
     }
 
-    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile("floating-tabs.png");
-    out.deleteFile();
-    juce::FileOutputStream stream(out);
-    ASSERT_TRUE(stream.openedOk());
-    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, stream));
+    writePicture(image, "floating-tabs.png");
 
     auto& bar = tabs->getTabbedButtonBar();
     const auto current = bar.getTabButton(1)->getBoundsInParent();
