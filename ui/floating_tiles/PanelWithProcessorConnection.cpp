@@ -333,8 +333,10 @@ void PanelWithProcessorConnection::updateConnectedTitle()
 {
     auto t = getStoredTitle().isNotEmpty() ? getStoredTitle() : FloatingTileContent::getTitle();
 
-    if (currentModule != nullptr && getStoredTitle().isEmpty())
-        t << ": " << connectedModule->getId();
+    auto* connected = connectedModule.get();
+
+    if (currentModule != nullptr && connected != nullptr && getStoredTitle().isEmpty())
+        t << ": " << connected->getId();
 
     setCustomTitle(t);
     resized();
