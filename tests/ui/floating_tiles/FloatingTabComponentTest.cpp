@@ -85,7 +85,9 @@ TEST(FloatingTabComponent, ReadsTheCurrentTabAndNeverFoldsChildren)
         EXPECT_EQ(tabs->getCurrentTabIndex(), c.current);
 
         if (c.current >= 0)
+        {
             EXPECT_EQ(tabs->getCurrentContentComponent(), tabs->getComponent(c.current));
+        }
 
         const auto written = tabs->toDynamicObject();
 

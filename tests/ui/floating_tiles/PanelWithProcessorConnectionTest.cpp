@@ -67,7 +67,9 @@ TEST(PanelWithProcessorConnection, ReadsItsBindingFromTheLayout)
         EXPECT_EQ(f.panel->getBestTitle(), c.title);
 
         if (c.hasContent)
+        {
             EXPECT_EQ(f.panel->getContent()->getBounds(), f.panel->getLocalBounds());
+        }
 
         const auto written = f.panel->toDynamicObject();
         EXPECT_EQ(written["ProcessorId"].toString(), c.boundId);
