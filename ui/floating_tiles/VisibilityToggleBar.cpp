@@ -119,7 +119,10 @@ void VisibilityToggleBar::fromDynamicObject(const juce::var& data)
     FloatingTileContent::fromDynamicObject(data);
     alignment = (int)getPropertyWithDefault(data, AlignmentKey);
 
-    if (auto* ids = getPropertyWithDefault(data, IconIdsKey).getArray())
+    // the list must outlive the loop: the default is a fresh array
+    const auto iconIds = getPropertyWithDefault(data, IconIdsKey);
+
+    if (auto* ids = iconIds.getArray())
         for (const auto& id : *ids)
             pendingIconIds.add(id.toString());
 }

@@ -170,14 +170,15 @@ TEST_F(FloatingTilePopups, APopupAskedForInsideAPopupBecomesACallOutBox)
 {
     auto* content = new juce::Component();
     content->setSize(200, 100);
-    auto* inner = new juce::Component();
+    // a component does not own its children
+    auto inner = std::make_unique<juce::Component>();
     inner->setBounds(10, 10, 20, 20);
-    content->addAndMakeVisible(inner);
+    content->addAndMakeVisible(*inner);
     auto* outer = tile.showComponentAsPopup(content, target.get(), {300, 50});
 
     auto* nested = new juce::Component();
     nested->setSize(50, 50);
-    EXPECT_EQ(tile.showComponentAsPopup(nested, inner, {5, 5}), outer);
+    EXPECT_EQ(tile.showComponentAsPopup(nested, inner.get(), {5, 5}), outer);
     EXPECT_EQ(tile.getCurrentPopup(), outer);
     EXPECT_EQ(tile.getNumDetachedPopups(), 0);
 
