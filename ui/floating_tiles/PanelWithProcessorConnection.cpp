@@ -159,7 +159,7 @@ juce::Identifier PanelWithProcessorConnection::getDefaultablePropertyId(int inde
 
 bool PanelWithProcessorConnection::followsWorkspace(Processor*, const juce::Identifier& typeId) const
 {
-    return workspaceSwitch.getToggleState() && getModuleTypeId() == typeId;
+    return getWorkspaceSwitchState() && getModuleTypeId() == typeId;
 }
 
 void PanelWithProcessorConnection::connectWithUndo(Processor* module, int index)

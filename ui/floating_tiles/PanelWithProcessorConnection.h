@@ -108,6 +108,9 @@ public:
     IndexComboBox& getIndexSelector() noexcept { return indexSelector; }
     RunaShapeButton& getWorkspaceSwitch() noexcept { return workspaceSwitch; }
 
+    /** The "FollowWorkspace" setting. */
+    bool getWorkspaceSwitchState() const { return workspaceSwitch.getToggleState(); }
+
     void onProcessorDeleted(Processor* p) override;
     void refreshChildEditors(bool) override {}
     void treeChanged(Processor*, MainController::ProcessorChangeHandler::EventType) override { rebuildModuleList(); }
