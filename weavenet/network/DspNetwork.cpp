@@ -20,6 +20,7 @@
 #include "weavenet/network/SelectionUpdater.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
+#include "weavenet/routing/GlobalRoutingManager.h"
 #include "weavenet/routing/LocalCableEditor.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
@@ -298,12 +299,12 @@ DspNetwork::DspNetwork(runa::ProcessorWithScriptingContent* p, juce::ValueTree n
     addPostInitFunction(
         [this]()
         {
-            auto* mc = getMainController();
+            auto* block = routing::GlobalRoutingManager::findEventDataBlock(getMainController());
 
-            if (mc == nullptr || mc->getGlobalRoutingManager() == nullptr)
+            if (block == nullptr)
                 return false;
 
-            tempoSyncer.eventStorage = mc->getGlobalRoutingManager();
+            tempoSyncer.eventStorage = block;
             return true;
         });
 
