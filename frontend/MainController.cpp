@@ -16,6 +16,7 @@
 #include "frontend/ProcessorChangeHandler.h"
 #include "frontend/SampleManager.h"
 #include "frontend/UserPresetHandler.h"
+#include "markdown/ProjectDocDatabaseHolder.h"
 #include "modules/core/ProcessorIterator.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/expansions/ExpansionHandler.h"
@@ -1543,6 +1544,26 @@ RLottieManager* MainController::getRLottieManager()
                    });
 
     return rlottieManager.get();
+}
+
+ProjectDocDatabaseHolder* MainController::getProjectDocHolder()
+{
+    std::call_once(projectDocHolderMade,
+                   [this]
+                   {
+                       auto holder = std::make_unique<ProjectDocDatabaseHolder>(this);
+                       holder->setForceCachedDataUsage(true);
+                       projectDocHolder = std::move(holder);
+                   });
+
+    return projectDocHolder.get();
+}
+
+ProjectDocDatabaseHolder* MainController::getProjectDocHolder(const juce::URL& documentationUrl)
+{
+    auto* holder = getProjectDocHolder();
+    holder->setDocumentationBaseUrl(documentationUrl);
+    return holder;
 }
 
 //==============================================================================

@@ -54,6 +54,7 @@ class MidiControllerAutomationHandler;
 class ModuleStateManager;
 class Processor;
 class RLottieManager;
+class ProjectDocDatabaseHolder;
 
 /** The central engine object that every module and service refers to.
 
@@ -311,6 +312,12 @@ public:
         (any thread); a status text left after init is sent as an overlay
         error (CustomErrorMessage). */
     RLottieManager* getRLottieManager();
+
+    /** The project's documentation holder, made on the first call (any
+        thread); the second form also hands it the documentation address,
+        which starts an update when the address is new. */
+    ProjectDocDatabaseHolder* getProjectDocHolder();
+    ProjectDocDatabaseHolder* getProjectDocHolder(const juce::URL& documentationUrl);
 
     //==========================================================================
     // Custom fonts and embedded documentation (frontend/CustomFontRegistry.h).
@@ -821,6 +828,9 @@ private:
 
     std::once_flag rlottieManagerMade;
     std::unique_ptr<RLottieManager> rlottieManager;
+
+    std::once_flag projectDocHolderMade;
+    std::unique_ptr<ProjectDocDatabaseHolder> projectDocHolder;
 };
 
 } // namespace runa

@@ -7,6 +7,8 @@ namespace runa
 
 MarkdownParser::ImageProvider::~ImageProvider() = default;
 
+MarkdownParser::LinkResolver::~LinkResolver() = default;
+
 juce::Image MarkdownParser::ImageProvider::getImage(const MarkdownLink&, float width)
 {
     const int w = (int)width;

@@ -10,6 +10,8 @@
 namespace runa
 {
 
+class MarkdownDatabaseHolder;
+
 /** The base of markdown page readers: keeps the image providers that turn
     the page's image links into pictures. */
 class MarkdownParser
@@ -45,8 +47,28 @@ public:
         JUCE_DECLARE_NON_COPYABLE(ImageProvider)
     };
 
+    /** Turns the links of a page into the pages or files they name. */
+    class LinkResolver
+    {
+    public:
+        virtual ~LinkResolver();
+
+        virtual juce::Identifier getId() const = 0;
+    };
+
+    /** The resolver of links within the parsed text itself. */
+    class DefaultLinkResolver : public LinkResolver
+    {
+    public:
+        juce::Identifier getId() const override { return "DefaultLinkResolver"; }
+    };
+
     MarkdownParser();
     virtual ~MarkdownParser();
+
+    /** The documentation database this text belongs to (not owned), or null. */
+    void setDatabaseHolder(MarkdownDatabaseHolder* h) noexcept { holder = h; }
+    MarkdownDatabaseHolder* getDatabaseHolder() const noexcept { return holder; }
 
     /** Takes ownership. A provider whose id is already registered is deleted
         and the list stays; others are placed by descending priority, after
@@ -68,6 +90,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<ImageProvider>> imageProviders;
+    MarkdownDatabaseHolder* holder = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE(MarkdownParser)
 };

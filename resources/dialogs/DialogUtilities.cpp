@@ -179,6 +179,17 @@ juce::File DialogPresenter::chooseFile(ChooserKind kind, const juce::String& tit
     return {};
 }
 
+juce::String DialogPresenter::askForText(const juce::String& title, const juce::String& message,
+                                         const juce::String& initialText)
+{
+    IconAlertWindow w(title, message, static_cast<int>(MessageIconType::Question));
+    auto& editor = w.addTextEditor("Name", initialText);
+    w.addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    w.addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+
+    return runModal(w) != 0 ? editor.getText() : juce::String();
+}
+
 bool DialogPresenter::askOkCancel(const juce::String& title, const juce::String& text)
 {
     if (!dialogutilities_detail::windowsCanOpen())
@@ -319,12 +330,7 @@ juce::String askForUniqueName(const juce::String& name, const juce::String& mess
     const auto text = hasMessage ? message : "Enter the unique Name for the " + name + ".\nCamelCase is recommended.";
     const auto title = hasMessage ? "Enter " + name : "Enter name for " + name;
 
-    IconAlertWindow w(title, text, static_cast<int>(MessageIconType::Question));
-    auto& editor = w.addTextEditor("Name", name);
-    w.addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
-    w.addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
-
-    return w.run() != 0 ? editor.getText() : juce::String();
+    return DialogPresenter::getCurrent().askForText(title, text, name);
 }
 
 juce::File chooseFileToLoad(const juce::String& wildcard)

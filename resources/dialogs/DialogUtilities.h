@@ -82,6 +82,11 @@ public:
     /** The chosen file or folder, or an empty file when cancelled. Saving warns before overwriting. */
     virtual juce::File chooseFile(ChooserKind kind, const juce::String& title, const juce::String& wildcard);
 
+    /** Asks for a line of text with "OK" and "Cancel"; the entered text, or an empty text when cancelled.
+        The default one builds an alert window with a text editor "Name" and shows it through runModal(). */
+    virtual juce::String askForText(const juce::String& title, const juce::String& message,
+                                    const juce::String& initialText);
+
     /** True when OK was pressed. */
     virtual bool askOkCancel(const juce::String& title, const juce::String& text);
 

@@ -16,6 +16,7 @@
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
 #include "weavenet/hardcoded/HardcodedPolyphonicFX.h"
 #include "weavenet/hardcoded/HardcodedTimeVariantModulator.h"
+#include "weavenet/routing/GlobalRoutingManager.h"
 #include "weavenet/templates/DeferredBusCalls.h"
 
 #include <climits>
@@ -505,8 +506,8 @@ void HardcodedSwappableEffect::processData(weavenet::ProcessData& d)
 
 juce::Result HardcodedSwappableEffect::prepareOpaqueNode(weavenet::OpaqueNode* n)
 {
-    // the global routing manager's event storage comes with the routing
-    // manager; until then the tempo syncer's event storage stays empty
+    // the routing manager's event data, once there is a manager
+    tempoSyncer.eventStorage = weavenet::routing::GlobalRoutingManager::findEventDataBlock(mainController);
 
     auto* p = asProcessor();
 
@@ -899,10 +900,11 @@ void HardcodedSwappableEffect::sendEventToNode(const RunaEvent& e)
 //==============================================================================
 void HardcodedSwappableEffect::connectRuntimeTargets(weavenet::OpaqueNode* n, bool add)
 {
-    // The controller's runtime targets (global cables, neural networks) come
-    // with the global routing manager and the network registry; until they
-    // exist a node has nothing to connect to.
-    juce::ignoreUnused(n, add);
+    if (n == nullptr || mainController == nullptr)
+        return;
+
+    mainController->connectToRuntimeTargets(
+        [n](bool shouldAdd, const runtime_target::connection& c) { n->connectToRuntimeTarget(shouldAdd, c); }, add);
 }
 
 void HardcodedSwappableEffect::destroyNode(std::unique_ptr<weavenet::OpaqueNode> n)

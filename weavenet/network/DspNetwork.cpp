@@ -1,6 +1,7 @@
 #include "weavenet/network/DspNetwork.h"
 
 #include "core/events/RunaEventBuffer.h"
+#include "core/gui/TopLevelWindowWithKeyMappings.h"
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -15,10 +16,12 @@
 #include "weavenet/hosting/ExternalDataHolder.h"
 #include "weavenet/kolt/VoiceResetter.h"
 #include "weavenet/network/DspNetworkHolder.h"
-#include "weavenet/network/NetworkServices.h"
+#include "weavenet/network/FaustManager.h"
+#include "weavenet/network/SelectionUpdater.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
-#include "weavenet/routing/LocalCableBase.h"
+#include "weavenet/routing/GlobalRoutingManager.h"
+#include "weavenet/routing/LocalCableEditor.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -296,12 +299,12 @@ DspNetwork::DspNetwork(runa::ProcessorWithScriptingContent* p, juce::ValueTree n
     addPostInitFunction(
         [this]()
         {
-            auto* mc = getMainController();
+            auto* block = routing::GlobalRoutingManager::findEventDataBlock(getMainController());
 
-            if (mc == nullptr || mc->getGlobalRoutingManager() == nullptr)
+            if (block == nullptr)
                 return false;
 
-            tempoSyncer.eventStorage = mc->getGlobalRoutingManager();
+            tempoSyncer.eventStorage = block;
             return true;
         });
 
@@ -1104,6 +1107,110 @@ bool DspNetwork::isHolderAlive() const
 DspNetwork::Holder* DspNetwork::getNetworkHolder() const
 {
     return parentHolder.get();
+}
+
+void DspNetwork::addToSelection(NodeBase* node, int modifierFlags)
+{
+    if (node == nullptr)
+        return;
+
+    const bool shift = (modifierFlags & juce::ModifierKeys::shiftModifier) != 0;
+    const bool command = (modifierFlags & juce::ModifierKeys::ctrlModifier) != 0;
+    const bool alt = (modifierFlags & juce::ModifierKeys::altModifier) != 0;
+
+    if (shift || command || alt)
+        for (auto* p = node->getParentNode(); p != nullptr; p = p->getParentNode())
+            if (selection.isSelected(p))
+                return;
+
+    if (selection.getNumSelected() == 1 && selection.isSelected(node))
+    {
+        selection.deselectAll();
+        return;
+    }
+
+    if (shift)
+        selection.addToSelection(node);
+    else if (command)
+    {
+        if (selection.isSelected(node))
+            selection.deselect(node);
+        else
+            selection.addToSelection(node);
+    }
+    else
+        selection.selectOnly(node);
+}
+
+void DspNetwork::deselect(NodeBase* node)
+{
+    selection.deselect(node);
+}
+
+void DspNetwork::initKeyPresses(juce::Component* c)
+{
+    struct Mapping
+    {
+        const char* id;
+        const char* description;
+        juce::KeyPress key;
+    };
+
+    using K = juce::KeyPress;
+    const auto cmd = juce::ModifierKeys::commandModifier;
+
+    const Mapping mappings[] = {
+        {"wnet_deselect_all", "Deselect all nodes", K(K::escapeKey)},
+        {"wnet_duplicate", "Duplicate nodes", K('d', cmd, 0)},
+        {"wnet_new_node", "Create Node", K('n')},
+        {"wnet_fold", "Create Node", K('f')},
+        {"wnet_add_bookmark", "Add selection bookmark", K(K::F11Key, cmd, 0)},
+        {"wnet_zoom_reset", "Show all nodes", K(K::F11Key, juce::ModifierKeys::shiftModifier, 0)},
+        {"wnet_zoom_fit", "Fold unselected nodes", K(K::F11Key)},
+        {"wnet_edit_property", "Edit Node properties", K('p')},
+        {"wnet_toggle_bypass", "Toggle Bypass", K('q')},
+        {"wnet_toggle_cables", "Show cables", K('c')},
+    };
+
+    for (const auto& m : mappings)
+        runa::TopLevelWindowWithKeyMappings::addShortcut(c, "Weavenet", m.id, m.description, m.key);
+}
+
+std::unique_ptr<juce::Component> DspNetwork::createLocalCableListItem(const juce::String& cableId)
+{
+    return std::make_unique<routing::local_cable_base::ListItem>(*this, cableId);
+}
+
+bool DspNetwork::triggerFoldUnselected(juce::Component* c)
+{
+    if (c == nullptr)
+        return false;
+
+    std::function<juce::Button*(juce::Component*)> find = [&find](juce::Component* parent) -> juce::Button*
+    {
+        for (auto* child : parent->getChildren())
+        {
+            if (auto* b = dynamic_cast<juce::Button*>(child))
+                if (b->getComponentID() == "foldunselected")
+                    return b;
+
+            if (auto* b = find(child))
+                return b;
+        }
+
+        return nullptr;
+    };
+
+    auto* b = find(c->getTopLevelComponent());
+
+    if (b == nullptr)
+        return false;
+
+    // the graph editor's action runs on the graph of the wrapper holding the button
+    if (b->onClick)
+        b->onClick();
+
+    return true;
 }
 
 juce::Colour DspNetwork::getHostColour() const

@@ -14,6 +14,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <functional>
@@ -69,7 +70,9 @@ public:
 
     class Holder;
     class FaustManager;
+    class SelectionListener;
     class SelectionUpdater;
+    using Selection = juce::SelectedItemSet<juce::WeakReference<NodeBase>>;
 
     /** The script processor's parameters as the root node's parameters. */
     class NetworkParameterHandler : public runa::ScriptParameterHandler
@@ -259,6 +262,29 @@ public:
 
     FaustManager& getFaustManager() { return *faustManager; }
     SelectionUpdater& getSelectionUpdater() { return *selectionUpdater; }
+
+    //==========================================================================
+    // Selection and editor hooks
+
+    Selection& getSelection() noexcept { return selection; }
+
+    /** A click on a node with JUCE's modifier flags (shift 1, command 2,
+        alt 4): shift adds, command toggles, neither selects only this node;
+        with a modifier nothing changes while an ancestor is selected, and
+        clicking the only selected node deselects it. */
+    void addToSelection(NodeBase* node, int modifierFlags);
+    void deselect(NodeBase* node);
+
+    /** Registers the network editor's key mappings on the component's
+        window. */
+    static void initKeyPresses(juce::Component* c);
+
+    /** A list item for a local cable of this network. */
+    std::unique_ptr<juce::Component> createLocalCableListItem(const juce::String& cableId);
+
+    /** Runs the action of the "foldunselected" button found under the
+        component's top-level component; false when there is none. */
+    static bool triggerFoldUnselected(juce::Component* c);
     /** The local-cable manager, kept as a script value. */
     juce::var getLocalCableManager() const { return localCableManager; }
 
@@ -280,6 +306,11 @@ private:
     void rootIdChanged(const juce::var& newId);
     void sortNodeList();
 
+    friend class SelectionUpdater;
+
+    // released after the selection, which may still point at it
+    std::shared_ptr<void> selectionRelay;
+    Selection selection;
     std::unique_ptr<FaustManager> faustManager;
     NetworkParameterHandler networkParameterHandler;
     juce::String networkId;

@@ -1,7 +1,9 @@
 #include "weavenet/node/HelpManager.h"
 
 #include "frontend/GlobalTypefaces.h"
+#include "frontend/MainController.h"
 #include "markdown/MarkdownRenderer.h"
+#include "markdown/ProjectDocDatabaseHolder.h"
 #include "ui/laf/RunaShapeButton.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/network/DspNetwork.h"
@@ -170,6 +172,11 @@ void HelpManager::setColour(const juce::var& value)
     }
 }
 
+runa::MarkdownDatabaseHolder* HelpManager::getDocumentationHolder() const
+{
+    return renderer != nullptr ? renderer->getDatabaseHolder() : nullptr;
+}
+
 void HelpManager::rebuildRenderer()
 {
     if (button != nullptr)
@@ -183,6 +190,11 @@ void HelpManager::rebuildRenderer()
     else
     {
         renderer = std::make_unique<runa::MarkdownRenderer>(markdownText);
+
+        if (auto* network = parent != nullptr ? parent->getRootNetwork() : nullptr)
+            if (auto* mc = network->getMainController())
+                renderer->setDatabaseHolder(mc->getProjectDocHolder());
+
         auto s = renderer->getStyleData();
         s.headlineColour = highlightColour;
         s.fontSize = 15.0f;

@@ -9,6 +9,7 @@
 
 namespace runa
 {
+class MarkdownDatabaseHolder;
 class MarkdownRenderer;
 class RunaShapeButton;
 } // namespace runa
@@ -63,6 +64,10 @@ public:
     juce::Colour getHighlightColour() const noexcept { return highlightColour; }
     bool isCollapsed() const noexcept { return collapsed; }
     bool hasRenderer() const noexcept { return renderer != nullptr; }
+
+    /** The documentation holder the comment's renderer resolves through:
+        the controller's project documentation, or null. */
+    runa::MarkdownDatabaseHolder* getDocumentationHolder() const;
     runa::RunaShapeButton* getButton() const noexcept { return button.get(); }
 
     /** The font the text width is measured with. */

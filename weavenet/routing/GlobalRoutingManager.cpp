@@ -782,6 +782,14 @@ void GlobalRoutingManager::forEachConnection(const std::function<void(const runt
             f(c->createConnection());
 }
 
+GlobalRoutingManager::EventDataBlock* GlobalRoutingManager::findEventDataBlock(runa::MainController* mc)
+{
+    if (auto* m = mc != nullptr ? dynamic_cast<GlobalRoutingManager*>(mc->getGlobalRoutingManager()) : nullptr)
+        return &m->getEventDataBlock();
+
+    return nullptr;
+}
+
 GlobalRoutingManager::Ptr GlobalRoutingManager::getOrCreate(runa::MainController* mc)
 {
     if (mc == nullptr)

@@ -357,12 +357,16 @@ public:
     GlobalRoutingManager();
     ~GlobalRoutingManager() override;
 
-    /** The controller's manager, created on the first call (null without a
-        controller). */
     /** A connection of every cable, in list order. */
     void forEachConnection(const std::function<void(const runtime_target::connection&)>& f) override;
 
+    /** The controller's manager, created on the first call (null without a
+        controller). */
     static Ptr getOrCreate(runa::MainController* mc);
+
+    /** The event-data block of the controller's manager, or null while it
+        has none; nothing is created. */
+    static EventDataBlock* findEventDataBlock(runa::MainController* mc);
 
     /** The slot of that type and id, created when missing. */
     SlotBase::Ptr getSlotBase(const juce::String& id, SlotBase::SlotType type);

@@ -66,8 +66,14 @@ public:
         JUCE_DECLARE_NON_COPYABLE(Manager)
     };
 
+    class editor;
+    class ListItem;
+
     local_cable_base(DspNetwork* n, juce::ValueTree d);
     ~local_cable_base() override;
+
+    juce::Component* createComponent() override;
+    juce::Rectangle<int> getExtraComponentBounds() const override;
 
     void process(ProcessData&) override {}
     void processFrame(FrameData&) override {}

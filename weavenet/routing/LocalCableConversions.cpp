@@ -314,5 +314,26 @@ void replaceAllLocalCablesWithConnections(juce::ValueTree tree)
     }
 }
 
+void selectLocalCableNodes(DspNetwork& network, const juce::String& name)
+{
+    const auto nodes = getLocalCableNodes(network, {}, name);
+    auto* um = network.getUndoManager();
+    auto& selection = network.getSelection();
+
+    selection.deselectAll();
+
+    for (auto* n : nodes)
+    {
+        auto t = n->getValueTree();
+        t.setProperty(PropertyIds::Folded, false, um);
+
+        for (auto p = t.getParent(); p.isValid(); p = p.getParent())
+            if (p.hasType(PropertyIds::Node) && static_cast<bool>(p[PropertyIds::Folded]))
+                p.setProperty(PropertyIds::Folded, false, um);
+
+        selection.addToSelection(n);
+    }
+}
+
 } // namespace routing
 } // namespace weavenet

@@ -34,6 +34,10 @@ juce::Array<juce::ValueTree> getLocalCableTrees(const juce::ValueTree& tree, con
 juce::Array<NodeBase*> getLocalCableNodes(DspNetwork& network, const juce::ValueTree& treeToSkip,
                                           const juce::String& name);
 
+/** Makes every node of the cable the selection, unfolding each one and its
+    folded ancestors. */
+void selectLocalCableNodes(DspNetwork& network, const juce::String& name);
+
 /** The cable name a "Node" tree carries; empty when it is no cable node. */
 juce::String getLocalCableName(const juce::ValueTree& node);
 

@@ -222,6 +222,47 @@ TEST_F(DialogWindowTest, UniqueNamePromptTextsAndAnswers)
     }
 }
 
+// A presenter that answers text questions itself is asked without any
+// window being built, so this runs without a display too.
+TEST(DialogUtilitiesTextPresenter, UniqueNamesAreAskedWithoutBuildingAWindow)
+{
+    struct TextPresenter : DialogPresenter
+    {
+        TextPresenter() : previous(setCurrent(this)) {}
+        ~TextPresenter() override { setCurrent(previous); }
+
+        int runModal(IconAlertWindow&) override
+        {
+            ++numWindows;
+            return 0;
+        }
+
+        juce::String askForText(const juce::String& t, const juce::String& m, const juce::String& initial) override
+        {
+            title = t;
+            message = m;
+            initialText = initial;
+            return answer;
+        }
+
+        DialogPresenter* previous;
+        juce::String title, message, initialText, answer;
+        int numWindows = 0;
+    } presenter;
+
+    presenter.answer = "MyGain";
+    EXPECT_EQ(askForUniqueName("Gain"), "MyGain");
+    EXPECT_EQ(presenter.title, "Enter name for Gain");
+    EXPECT_EQ(presenter.message, "Enter the unique Name for the Gain.\nCamelCase is recommended.");
+    EXPECT_EQ(presenter.initialText, "Gain");
+
+    presenter.answer = {};
+    EXPECT_EQ(askForUniqueName("Gain", "Pick a new ID"), "");
+    EXPECT_EQ(presenter.title, "Enter Gain");
+    EXPECT_EQ(presenter.message, "Pick a new ID");
+    EXPECT_EQ(presenter.numWindows, 0);
+}
+
 TEST_F(DialogUtilitiesTest, PromptsOffTheMessageThreadAskNothing)
 {
     juce::String name = "x";

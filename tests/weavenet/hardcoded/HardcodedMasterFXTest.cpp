@@ -8,6 +8,7 @@
 #include "ui/data/Table.h"
 #include "weavenet/hardcoded/HardcodedPolyphonicFX.h"
 #include "weavenet/hardcoded/HardcodedTimeVariantModulator.h"
+#include "weavenet/routing/GlobalRoutingManager.h"
 
 #include <cmath>
 
@@ -274,6 +275,32 @@ TEST_F(HardcodedTest, SetEffectLoadsRemovesAndReportsNetworks)
     fx->clearEffect();
     EXPECT_EQ(fx->getCurrentEffectId(), "");
     EXPECT_EQ(NodeAccess::get(*fx), nullptr);
+}
+
+TEST_F(HardcodedTest, NodesGetTheControllersCablesAndEventData)
+{
+    auto manager = weavenet::routing::GlobalRoutingManager::getOrCreate(mc.get());
+    ASSERT_NE(manager, nullptr);
+
+    for (auto id : {"a", "b"})
+        manager->getSlotBase(id, weavenet::routing::GlobalRoutingManager::SlotBase::SlotType::Cable);
+
+    const auto a = juce::String("a").hashCode(), b = juce::String("b").hashCode();
+    auto fx = createMasterFX();
+    NodeLog::get().clear();
+
+    ASSERT_TRUE(fx->setEffect("test_gain", false));
+    using Calls = std::vector<std::pair<bool, int>>;
+    EXPECT_EQ(NodeLog::get().getRuntimeConnections(), (Calls{{true, a}, {true, b}}));
+    EXPECT_EQ(fx->getTempoSyncer().eventStorage, &manager->getEventDataBlock());
+
+    NodeLog::get().clear();
+    ASSERT_TRUE(fx->setEffect("test_quad", false));
+    EXPECT_EQ(NodeLog::get().getRuntimeConnections(), (Calls{{false, a}, {false, b}, {true, a}, {true, b}}));
+
+    NodeLog::get().clear();
+    fx = nullptr;
+    EXPECT_EQ(NodeLog::get().getRuntimeConnections(), (Calls{{false, a}, {false, b}}));
 }
 
 TEST_F(HardcodedTest, StateRoundTripIsExact)

@@ -7,6 +7,7 @@
 // NodeLog, which the tests read.
 
 #include "core/events/RunaEvent.h"
+#include "core/objects/RuntimeTarget.h"
 #include "weavenet/core/Error.h"
 #include "weavenet/core/PolyHandler.h"
 #include "weavenet/dll/StaticLibraryHostFactory.h"
@@ -49,6 +50,20 @@ struct NodeLog
         lastStartingVoice = -2;
         const std::lock_guard<std::mutex> sl(eventLock);
         events.clear();
+        runtimeConnections.clear();
+    }
+
+    /** (add, source hash) of every runtime-target call, in order. */
+    std::vector<std::pair<bool, int>> getRuntimeConnections()
+    {
+        const std::lock_guard<std::mutex> sl(eventLock);
+        return runtimeConnections;
+    }
+
+    void addRuntimeConnection(bool add, int hash)
+    {
+        const std::lock_guard<std::mutex> sl(eventLock);
+        runtimeConnections.emplace_back(add, hash);
     }
 
     std::vector<VoiceEvent> getEvents()
@@ -81,6 +96,7 @@ struct NodeLog
 private:
     std::mutex eventLock;
     std::vector<VoiceEvent> events;
+    std::vector<std::pair<bool, int>> runtimeConnections;
 };
 
 /** The behaviour all test nodes share: specs, data slots, events. */
@@ -339,6 +355,8 @@ void fillOpaqueNode(weavenet::OpaqueNode* n, bool isPolyphonic = false)
     n->eventFunc = [](void* o, RunaEvent& e) { static_cast<T*>(o)->handleEvent(e); };
     n->externalDataFunc = [](void* o, const kolt::ExternalData& d, std::int32_t i)
     { static_cast<T*>(o)->setExternalData(d, i); };
+    n->runtimeTargetFunc = [](void*, bool add, const runtime_target::connection& c)
+    { NodeLog::get().addRuntimeConnection(add, c.getHash()); };
 
     n->numChannels = T::NumChannels;
     n->canBeSuspended = T::CanBeSuspended;

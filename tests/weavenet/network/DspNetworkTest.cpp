@@ -480,6 +480,47 @@ TEST_F(DspNetworkTest, ParameterHandlerMapsRootParameters)
     EXPECT_EQ(holder->getCurrentParameterHandler(nullptr), nullptr);
 }
 
+/** A script processor hosting networks: its parameter count and lookup ask
+    the active network first, as the script modules' attribute handler does. */
+class ParameterHostingHolder : public TestHolder
+{
+public:
+    int getNumParameters() const { return handler().getNumParameters(); }
+    int getParameterIndex(const juce::Identifier& id) const { return handler().getParameterIndexForIdentifier(id); }
+
+private:
+    runa::ScriptParameterHandler& handler() const
+    {
+        auto* self = const_cast<ParameterHostingHolder*>(this);
+        return *getCurrentParameterHandler(&self->getScriptParameterHandler());
+    }
+};
+
+TEST_F(DspNetworkTest, NetworkHostingProcessorsAnswerWithTheRootParameters)
+{
+    auto root = node("container.chain", "net");
+
+    for (auto id : {"A", "B", "C"})
+    {
+        juce::ValueTree p(PropertyIds::Parameter);
+        p.setProperty(ID, id, nullptr);
+        root.getOrCreateChildWithName(Parameters, nullptr).addChild(p, -1, nullptr);
+    }
+
+    auto host = std::make_unique<ParameterHostingHolder>();
+    EXPECT_EQ(host->getNumParameters(), 0) << "no network: the script content's count";
+    EXPECT_EQ(host->getParameterIndex("C"), -1);
+
+    auto* n = host->getOrCreate(network("net", root));
+    ASSERT_EQ(host->getActiveNetwork(), n);
+    EXPECT_EQ(host->getNumParameters(), 3);
+
+    const std::pair<const char*, int> indexes[] = {{"A", 0}, {"B", 1}, {"C", 2}, {"D", -1}};
+
+    for (const auto& [id, index] : indexes)
+        EXPECT_EQ(host->getParameterIndex(id), index) << id;
+}
+
 //==============================================================================
 
 TEST_F(DspNetworkTest, HolderCreatesSavesAndRestores)

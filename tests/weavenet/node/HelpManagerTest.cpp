@@ -1,4 +1,8 @@
 #include "weavenet/node/HelpManager.h"
+
+#include "frontend/MainController.h"
+#include "markdown/ProjectDocDatabaseHolder.h"
+#include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "ui/laf/RunaShapeButton.h"
 #include "weavenet/node/PropertyIds.h"
 
@@ -230,6 +234,43 @@ TEST(HelpManager, ColourChangeRepaintsListeners)
     f.tree.setProperty(PropertyIds::NodeColour, "0xffff0000", nullptr);
     deliver();
     EXPECT_EQ(l.repaints, 1);
+}
+
+/** A network holder bound to a main controller. */
+class ControllerHolder : public runa::ProcessorWithScriptingContent, public DspNetwork::Holder
+{
+public:
+    explicit ControllerHolder(runa::MainController* mc) : runa::ProcessorWithScriptingContent(mc) {}
+
+    bool isPolyphonic() const override { return false; }
+    juce::ValueTree getEmbeddedNetworkTree(const juce::String&) override { return {}; }
+};
+
+TEST(HelpManager, CommentsResolveThroughTheControllersDocumentation)
+{
+    runa::MainController mc;
+    auto holder = std::make_unique<ControllerHolder>(&mc);
+
+    juce::ValueTree root(PropertyIds::Node);
+    root.setProperty(PropertyIds::FactoryPath, "container.chain", nullptr);
+    root.setProperty(PropertyIds::ID, "root", nullptr);
+    juce::ValueTree net(PropertyIds::Network);
+    net.setProperty(PropertyIds::ID, "net", nullptr);
+    net.addChild(root, -1, nullptr);
+
+    auto* n = holder->getOrCreate(net);
+    ASSERT_NE(n, nullptr);
+    auto* rootNode = n->getRootNode();
+    ASSERT_NE(rootNode, nullptr);
+
+    rootNode->getValueTree().setProperty(PropertyIds::Comment, "see the **manual**", nullptr);
+    deliver();
+
+    auto& help = rootNode->getHelpManager();
+    ASSERT_TRUE(help.hasRenderer());
+    EXPECT_EQ(help.getDocumentationHolder(), mc.getProjectDocHolder());
+
+    holder = nullptr;
 }
 
 } // namespace

@@ -131,6 +131,14 @@ protected:
     std::vector<std::unique_ptr<ControllerHolder>> holders;
 };
 
+TEST_F(GlobalRoutingNodesTest, NetworksKeepTheEventDataBlockOfTheManager)
+{
+    auto* n = makeNetwork("events", {});
+    auto* syncer = n->getPolyHandler().getTempoSyncer();
+    ASSERT_NE(syncer, nullptr);
+    EXPECT_EQ(syncer->eventStorage, &manager->getEventDataBlock());
+}
+
 TEST_F(GlobalRoutingNodesTest, SendNodesTakeTheirSignalAndColourThemselves)
 {
     auto* n = makeNetwork("one", {node("routing.global_send", "send"), node("routing.global_send", "second")});

@@ -5,7 +5,6 @@
 #include "weavenet/node/PropertyIds.h"
 #include "weavenet/routing/LocalCableBase.h"
 
-#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "tests/weavenet/routing/LocalCableTrees.h"
 
@@ -67,16 +66,15 @@ public:
     NamePresenter() : previous(setCurrent(this)) {}
     ~NamePresenter() override { setCurrent(previous); }
 
-    int runModal(runa::IconAlertWindow& w) override
+    juce::String askForText(const juce::String&, const juce::String&, const juce::String& initialText) override
     {
-        auto* editor = w.getWindow().getTextEditor("Name");
-        proposed = editor != nullptr ? editor->getText() : juce::String();
-
-        if (editor != nullptr && answer.isNotEmpty())
-            editor->setText(answer);
-
+        proposed = initialText;
         ++numAsked;
-        return cancel ? 0 : 1;
+
+        if (cancel)
+            return {};
+
+        return answer.isNotEmpty() ? answer : initialText;
     }
 
     juce::String proposed, answer;
@@ -101,13 +99,6 @@ protected:
     LocalCableConversionsTest()
     {
         NodeFactory::addAdditionalFactory("conv", [](DspNetwork* n) { return new ConversionFactory(n); });
-    }
-
-    // the name dialog is an alert window, which needs a display
-    void SetUp() override
-    {
-        if (!runa::test::hasWindowDisplay())
-            GTEST_SKIP() << runa::test::noDisplayMessage();
     }
 
     ~LocalCableConversionsTest() override

@@ -1,5 +1,9 @@
 #include "weavenet/routing/LocalCableBase.h"
 
+#include "weavenet/network/DspNetwork.h"
+#include "weavenet/routing/LocalCableConversions.h"
+#include "weavenet/routing/LocalCableEditor.h"
+
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
 #include "weavenet/routing/GlobalRoutingNodeBase.h"
@@ -124,6 +128,67 @@ TEST_F(LocalCableTest, CablesOfOneIdShareTheirValue)
     auto* late = get<local_cable_base>(n, "late");
     EXPECT_EQ(late->getNumPeers(), 3);
     EXPECT_EQ(static_cast<int>(late->getValueTree()[PropertyIds::NodeColour]), getSlotColour("x"));
+}
+
+TEST_F(LocalCableTest, SelectingACableUnfoldsAndSelectsItsNodes)
+{
+    auto box = node("container.chain", "box", {cable("a", "x")});
+    box.setProperty(PropertyIds::Folded, true, nullptr);
+    box.getChildWithName(PropertyIds::Nodes).getChild(0).setProperty(PropertyIds::Folded, true, nullptr);
+
+    auto* n = build({box, cable("b", "x"), cable("c", "y")});
+    n->getSelection().addToSelection(n->getNodeWithId("c"));
+
+    selectLocalCableNodes(*n, "x");
+
+    juce::StringArray selected;
+
+    for (auto& w : n->getSelection())
+        selected.add(w->getId());
+
+    selected.sort(false);
+    EXPECT_EQ(selected, juce::StringArray({"a", "b"}));
+
+    for (auto id : {"box", "a"})
+        EXPECT_FALSE(static_cast<bool>(n->getNodeWithId(id)->getValueTree()[PropertyIds::Folded])) << id;
+
+    auto item = n->createLocalCableListItem("y");
+    auto* listItem = dynamic_cast<local_cable_base::ListItem*>(item.get());
+    ASSERT_NE(listItem, nullptr);
+    EXPECT_EQ(listItem->getCableId(), "y");
+}
+
+TEST_F(LocalCableTest, TheEditorPicksIdsAndShowsTheCablesNodes)
+{
+    auto* n = build({cable("a", "x"), cable("b", "x"), cable("c", "y")});
+    auto* a = get<local_cable_base>(n, "a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->getExtraComponentBounds().getWidth(), 128);
+
+    local_cable_base::editor e(*a, nullptr);
+    EXPECT_EQ(e.getWidth(), 128);
+    EXPECT_EQ(e.getHeight(), 66);
+    EXPECT_EQ(e.getNewButton().getTooltip(), "Create new local variable slot");
+    EXPECT_EQ(e.getDebugButton().getTooltip(), "Show all connected local_cable nodes");
+
+    auto& ids = e.getIdSelector();
+    ASSERT_EQ(ids.getNumItems(), 2);
+    EXPECT_EQ(ids.getItemText(0), "x");
+    EXPECT_EQ(ids.getItemText(1), "y");
+    EXPECT_EQ(ids.getText(), "x");
+
+    ids.setSelectedItemIndex(1, juce::sendNotificationSync);
+    EXPECT_EQ(a->getLocalId(), "y");
+    EXPECT_EQ(a->getNumPeers(), 1);
+
+    e.getDebugButton().onClick();
+    juce::StringArray selected;
+
+    for (auto& w : n->getSelection())
+        selected.add(w->getId());
+
+    selected.sort(false);
+    EXPECT_EQ(selected, juce::StringArray({"a", "c"}));
 }
 
 TEST_F(LocalCableTest, RangesStayEqualAcrossAnId)
