@@ -1,8 +1,8 @@
 #include "scripting/api/ScriptFile.h"
 
 #include "core/util/Utf8.h"
-#include "core/util/XmlNestingCheck.h"
 #include "core/valuetree/VarTreeConversion.h"
+#include "resources/support/XmlFileReader.h"
 #include "scripting/interpreter/JsonReader.h"
 #include "scripting/interpreter/VarGraph.h"
 
@@ -390,10 +390,11 @@ juce::var ScriptingObjects::ScriptFile::loadFromXmlFile() const
 {
     const auto text = loadAsString();
 
-    if (text.isEmpty() || XmlNestingCheck::isUnsafeToParse(text, var_tree::maxDepth))
+    if (text.isEmpty())
         return {};
 
-    const auto xml = juce::parseXML(text);
+    juce::String error;
+    const auto xml = XmlFileReader::parse(text, error);
 
     if (xml == nullptr)
         return {};

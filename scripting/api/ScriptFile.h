@@ -47,8 +47,7 @@ public:
     juce::var loadAsObject() const;
 
     /** The XML text as a script value (varFromValueTree() of its tree);
-        void for text that is no XML or nests deeper than the tree reader
-        takes. */
+        void for text that is no complete, safely nested XML document. */
     juce::var loadFromXmlFile() const;
 
     /** The target is replaced only once the new file is complete; on a
