@@ -7,6 +7,7 @@
 #include "resources/pools/PoolCollection.h"
 #include "resources/presets/UserPresetHelpers.h"
 #include "scripting/api/ScriptFile.h"
+#include "scripting/interpreter/JsonReader.h"
 
 #include <filesystem>
 
@@ -261,7 +262,10 @@ juce::var ScriptExpansionReference::loadDataFile(const juce::String& relativePat
         if (auto* data = entry.getData())
         {
             juce::var result;
-            const auto r = juce::JSON::parse(*data->get(), result);
+            const auto& text = *data->get();
+            const auto r = JsonReader::nestsDeeperThan(text, ScriptingObjects::ScriptFile::MaximumJsonDepth)
+                               ? juce::Result::fail("nested too deeply")
+                               : juce::JSON::parse(text, result);
 
             if (r.failed())
             {
@@ -280,7 +284,15 @@ juce::var ScriptExpansionReference::loadDataFile(const juce::String& relativePat
     if (!f.existsAsFile())
         return {};
 
-    return juce::JSON::parse(f.loadFileAsString());
+    // well-formed UTF-8 only, and no nesting that would exhaust the stack
+    const auto text = juce::ReferenceCountedObjectPtr<ScriptingObjects::ScriptFile>(
+                          new ScriptingObjects::ScriptFile(getScriptProcessor(), f))
+                          ->loadAsString();
+
+    if (JsonReader::nestsDeeperThan(text, ScriptingObjects::ScriptFile::MaximumJsonDepth))
+        return {};
+
+    return juce::JSON::parse(text);
 }
 
 bool ScriptExpansionReference::writeDataFile(const juce::String& relativePath, const juce::var& dataToWrite) const

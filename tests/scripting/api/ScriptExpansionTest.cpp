@@ -172,6 +172,13 @@ TEST_F(ScriptExpansionTest, DataFilesAreMultiLineJsonInsideTheirFolderOnly)
         EXPECT_EQ(eval("typeof e.loadDataFile('" + path + "')"), "void") << path;
     }
 
+    // text that would exhaust the parser's stack, or that is no UTF-8, reads as nothing
+    sourceFolder.getChildFile("deep.json").replaceWithText(juce::String::repeatedString("[", 100000));
+    const char broken[] = {'[', '"', static_cast<char>(0xC3), '"', ']'};
+    sourceFolder.getChildFile("broken.json").replaceWithData(broken, sizeof(broken));
+    EXPECT_EQ(eval("typeof e.loadDataFile('deep.json')"), "void");
+    EXPECT_EQ(eval("typeof e.loadDataFile('broken.json')"), "void");
+
     EXPECT_FALSE(root.getChildFile("escape.json").exists());
     EXPECT_FALSE(outside.getChildFile("new.json").exists());
     EXPECT_EQ(outside.getChildFile("secret.json").loadFileAsString(), "{\"secret\": 1}");
