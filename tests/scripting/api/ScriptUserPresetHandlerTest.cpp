@@ -11,6 +11,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <thread>
 
 namespace runa
 {
@@ -628,6 +629,32 @@ TEST_F(ScriptCustomAutomationTest, HostParameterReachesTheSlotOnceWithoutEcho)
     EXPECT_EQ(eval("calls.join(',')"), "5.0,2.0");
     EXPECT_FLOAT_EQ(parameter.getValue(), 0.2f);
     parameter.removeListener(&hostSide);
+}
+
+TEST_F(ScriptCustomAutomationTest, HostThreadsAndTheScriptSetSlotsTogether)
+{
+    declareSlots();
+    ASSERT_TRUE(run("var heard = 0;"
+                    "uph.attachAutomationCallback('C', function(i, v) { heard++; }, true);")
+                    .isEmpty());
+
+    CustomAutomationParameter parameter(slot("C"));
+    constexpr int numHostChanges = 200;
+
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; i < numHostChanges; ++i)
+                parameter.setValue(static_cast<float>(i % 10) / 10.0f);
+        });
+
+    for (int i = 0; i < 50; ++i)
+        EXPECT_TRUE(run("uph.setAutomationValue(0, " + juce::String(i % 2) +
+                        "); var o = uph.createObjectForAutomationValues();")
+                        .isEmpty());
+
+    host.join();
+    EXPECT_EQ(eval("heard"), juce::String(numHostChanges)) << "every host change called back once";
 }
 
 } // namespace
