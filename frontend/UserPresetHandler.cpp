@@ -898,7 +898,7 @@ juce::ValueTree MainController::UserPresetHandler::CustomStateManager::exportAsV
         {
             const auto state = listener->saveCustomState("Unused");
 
-            if (state.getDynamicObject() != nullptr)
+            if (state.getDynamicObject() != nullptr || state.isArray())
                 return valueTreeFromVar(state, idCustomJSON);
         }
     }

@@ -157,6 +157,12 @@ Expansion::ExpansionType Expansion::getExpansionType() const
     return FileBased;
 }
 
+juce::Result Expansion::loadPackageDataTree(juce::ValueTree& tree) const
+{
+    tree = {};
+    return juce::Result::fail("This expansion has no package data");
+}
+
 PoolReference Expansion::createReferenceForFile(const juce::String& relativePath, SubDirectory type)
 {
     const auto folder = getSubDirectory(type);

@@ -100,6 +100,10 @@ public:
 
     virtual ExpansionType getExpansionType() const;
 
+    /** The data tree of the package the expansion was installed from; a
+        plain expansion has none and fails. */
+    virtual juce::Result loadPackageDataTree(juce::ValueTree& tree) const;
+
     /** The reference of the file at that path below this expansion's
         sub-folder of the kind. */
     virtual PoolReference createReferenceForFile(const juce::String& relativePath, SubDirectory type);

@@ -20,6 +20,7 @@
 #include "resources/settings/GlobalSettingManager.h"
 #include "scripting/api/MidiList.h"
 #include "scripting/api/ScriptAudioFile.h"
+#include "scripting/api/ScriptExpansionHandler.h"
 #include "scripting/api/ScriptFile.h"
 #include "scripting/api/ScriptRingBuffer.h"
 #include "scripting/api/ScriptSliderPackData.h"
@@ -133,6 +134,8 @@ struct Wrapper
     static juce::var createUnorderedStack(ApiClass* o) { return self(o).createUnorderedStack(); }
     static juce::var createMidiList(ApiClass* o) { return self(o).createMidiList(); }
     static juce::var createUserPresetHandler(ApiClass* o) { return self(o).createUserPresetHandler(); }
+    static juce::var createExpansionHandler(ApiClass* o) { return self(o).createExpansionHandler(); }
+    static juce::var getExpansionList(ApiClass* o) { return self(o).getExpansionList(); }
 
     using E = ScriptingApi::Engine;
 
@@ -544,6 +547,8 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("createUnorderedStack", W::createUnorderedStack);
     addFunction("createMidiList", W::createMidiList);
     addFunction("createUserPresetHandler", W::createUserPresetHandler);
+    addFunction("createExpansionHandler", W::createExpansionHandler);
+    addFunction("getExpansionList", W::getExpansionList);
     addFunction("getLorisManager", W::returnVoid);
     addFunction("getExtraDefinitionsInBackend", W::returnVoid);
 
@@ -746,6 +751,16 @@ juce::var ScriptingApi::Engine::createMidiList()
 juce::var ScriptingApi::Engine::createUserPresetHandler()
 {
     return juce::var(new ScriptUserPresetHandler(getScriptProcessor()));
+}
+
+juce::var ScriptingApi::Engine::createExpansionHandler()
+{
+    return juce::var(new ScriptExpansionHandler(getScriptProcessor()));
+}
+
+juce::var ScriptingApi::Engine::getExpansionList()
+{
+    return ScriptExpansionHandler(getScriptProcessor()).getExpansionList();
 }
 
 //==============================================================================

@@ -64,6 +64,10 @@ public:
     /** A new handler taking part in every preset load and save. */
     juce::var createUserPresetHandler();
 
+    /** A new handler of the expansions, and the list one gives. */
+    juce::var createExpansionHandler();
+    juce::var getExpansionList();
+
     //==========================================================================
     // Conversions and text
 

@@ -1,6 +1,8 @@
 #include "scripting/api/ScriptFile.h"
 
 #include "core/util/Utf8.h"
+#include "core/valuetree/VarTreeConversion.h"
+#include "resources/support/XmlFileReader.h"
 #include "scripting/interpreter/JsonReader.h"
 #include "scripting/interpreter/VarGraph.h"
 
@@ -208,6 +210,7 @@ struct Wrapper
     static juce::var writeString(ApiClass* o, juce::var text) { return self(o).writeString(text.toString()); }
     static juce::var loadAsString(ApiClass* o) { return self(o).loadAsString(); }
     static juce::var loadAsObject(ApiClass* o) { return self(o).loadAsObject(); }
+    static juce::var loadFromXmlFile(ApiClass* o) { return self(o).loadFromXmlFile(); }
     static juce::var move(ApiClass* o, juce::var target) { return self(o).move(target); }
     static juce::var copy(ApiClass* o, juce::var target) { return self(o).copy(target); }
 
@@ -264,6 +267,7 @@ ScriptingObjects::ScriptFile::ScriptFile(ProcessorWithScriptingContent* p, const
     addFunction("writeString", W::writeString);
     addFunction("loadAsString", W::loadAsString);
     addFunction("loadAsObject", W::loadAsObject);
+    addFunction("loadFromXmlFile", W::loadFromXmlFile);
     addFunction("move", W::move);
     addFunction("copy", W::copy);
     addFunction("isChildOf", W::isChildOf);
@@ -380,6 +384,22 @@ juce::var ScriptingObjects::ScriptFile::loadAsObject() const
         return {};
 
     return result;
+}
+
+juce::var ScriptingObjects::ScriptFile::loadFromXmlFile() const
+{
+    const auto text = loadAsString();
+
+    if (text.isEmpty())
+        return {};
+
+    juce::String error;
+    const auto xml = XmlFileReader::parse(text, error);
+
+    if (xml == nullptr)
+        return {};
+
+    return varFromValueTree(juce::ValueTree::fromXml(*xml));
 }
 
 bool ScriptingObjects::ScriptFile::move(const juce::var& targetValue) const

@@ -46,6 +46,10 @@ public:
         nested file. */
     juce::var loadAsObject() const;
 
+    /** The XML text as a script value (varFromValueTree() of its tree);
+        void for text that is no complete, safely nested XML document. */
+    juce::var loadFromXmlFile() const;
+
     /** The target is replaced only once the new file is complete; on a
         failure it stays as it was. */
     bool move(const juce::var& target) const;

@@ -1,5 +1,6 @@
 #include "scripting/api/ScriptUserPresetHandler.h"
 
+#include "core/util/FloatSanitizers.h"
 #include "core/valuetree/Helpers.h"
 #include "core/valuetree/VarTreeConversion.h"
 #include "frontend/ProjectIdentity.h"
@@ -10,6 +11,7 @@
 #include "scripting/interpreter/DebugInformation.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
+#include <algorithm>
 #include <array>
 #include <tuple>
 
@@ -95,7 +97,120 @@ struct Wrapper
         self(o).runTest();
         return none();
     }
+
+    static juce::var setCustomAutomation(ApiClass* o, juce::var data)
+    {
+        self(o).setCustomAutomation(data);
+        return none();
+    }
+
+    static juce::var attachAutomationCallback(ApiClass* o, juce::var id, juce::var f, juce::var kind)
+    {
+        self(o).attachAutomationCallback(id.toString(), f, kind);
+        return none();
+    }
+
+    static juce::var clearAttachedCallbacks(ApiClass* o)
+    {
+        self(o).clearAttachedCallbacks();
+        return none();
+    }
+
+    static juce::var getAutomationIndex(ApiClass* o, juce::var id) { return self(o).getAutomationIndex(id.toString()); }
+
+    static juce::var setAutomationValue(ApiClass* o, juce::var index, juce::var value)
+    {
+        return self(o).setAutomationValue(static_cast<int>(index), static_cast<float>(value));
+    }
+
+    static juce::var updateAutomationValues(ApiClass* o, juce::var data, juce::var send, juce::var undo)
+    {
+        self(o).updateAutomationValues(data, send, static_cast<bool>(undo));
+        return none();
+    }
+
+    static juce::var createObjectForAutomationValues(ApiClass* o) { return self(o).createObjectForAutomationValues(); }
 };
+
+/** Sets slot values on the controller's undo manager. A list of {id, value}
+    objects remembers the previous value of each slot it names, so undo
+    brings them back; an object remembers the previous value under each
+    property that names a slot. */
+class AutomationValueUndoAction : public juce::UndoableAction
+{
+public:
+    AutomationValueUndoAction(ScriptUserPresetHandler& h, const juce::var& data, dispatch::DispatchType n)
+        : newData(data), kind(n), handler(&h)
+    {
+        auto* mc = h.getMainController();
+
+        if (mc == nullptr)
+            return;
+
+        auto& service = mc->getUserPresetHandler();
+
+        if (const auto* list = data.getArray())
+        {
+            juce::Array<juce::var> previous;
+
+            for (const auto& element : *list)
+            {
+                const auto id = element.getProperty("id", {}).toString();
+
+                if (auto slot = service.getCustomAutomationData(id))
+                {
+                    auto* entry = new juce::DynamicObject();
+                    entry->setProperty("id", id);
+                    entry->setProperty("value", slot->getLastValue());
+                    previous.add(juce::var(entry));
+                }
+            }
+
+            oldData = previous;
+        }
+        else if (auto* obj = data.getDynamicObject())
+        {
+            auto* previous = new juce::DynamicObject();
+
+            for (const auto& p : obj->getProperties())
+                if (auto slot = service.getCustomAutomationData(p.name.toString()))
+                    previous->setProperty(p.name, slot->getLastValue());
+
+            oldData = juce::var(previous);
+        }
+    }
+
+    bool perform() override { return apply(newData); }
+    bool undo() override { return apply(oldData); }
+
+private:
+    bool apply(const juce::var& data)
+    {
+        if (handler == nullptr)
+            return false;
+
+        handler->updateAutomationValues(data, ScriptUserPresetHandler::notificationKindToVar(kind), false);
+        return true;
+    }
+
+    juce::var oldData, newData;
+    const dispatch::DispatchType kind;
+    juce::WeakReference<ScriptUserPresetHandler> handler;
+};
+
+juce::NotificationType toNotificationType(dispatch::DispatchType kind)
+{
+    switch (kind)
+    {
+    case dispatch::DispatchType::dontSendNotification:
+        return juce::dontSendNotification;
+    case dispatch::DispatchType::sendNotificationAsync:
+    case dispatch::DispatchType::sendNotificationAsyncHiPriority:
+        return juce::sendNotificationAsync;
+    default:
+        return juce::sendNotificationSync;
+    }
+}
 
 using Triple = std::tuple<int, int, int>;
 
@@ -212,6 +327,13 @@ ScriptUserPresetHandler::ScriptUserPresetHandler(ProcessorWithScriptingContent* 
     addFunction("getSecondsSinceLastPresetLoad", W::getSecondsSinceLastPresetLoad);
     addFunction("resetToDefaultUserPreset", W::resetToDefaultUserPreset);
     addFunction("runTest", W::runTest);
+    addFunction("setCustomAutomation", W::setCustomAutomation);
+    addFunction("attachAutomationCallback", W::attachAutomationCallback);
+    addFunction("clearAttachedCallbacks", W::clearAttachedCallbacks);
+    addFunction("getAutomationIndex", W::getAutomationIndex);
+    addFunction("setAutomationValue", W::setAutomationValue);
+    addFunction("updateAutomationValues", W::updateAutomationValues);
+    addFunction("createObjectForAutomationValues", W::createObjectForAutomationValues);
 
     if (auto* mc = getMainController())
         mc->getUserPresetHandler().addListener(this);
@@ -223,6 +345,7 @@ ScriptUserPresetHandler::~ScriptUserPresetHandler()
         mc->getUserPresetHandler().removeListener(this);
 
     masterReference.clear();
+    clearAttachedCallbacks();
 }
 
 std::shared_ptr<DebugInformationBase> ScriptUserPresetHandler::debugChildAt(int index) const
@@ -388,6 +511,240 @@ bool ScriptUserPresetHandler::runTest()
     loadCustomState(first);
     const auto second = saveCustomState("test_save");
     return juce::JSON::toString(first, false, 15) == juce::JSON::toString(second, false, 15);
+}
+
+//==============================================================================
+ScriptUserPresetHandler::AttachedCallback::AttachedCallback(ScriptUserPresetHandler& parent, AutomationData::Ptr slot,
+                                                            const juce::var& f, dispatch::DispatchType n)
+    : data(std::move(slot)), listener(parent.getMainController()->getRootDispatcher(), *this,
+                                      [this](int index, float value) { onValueChange(index, value); }),
+      asyncCallback(parent.getScriptProcessor(), nullptr, juce::var(), 2),
+      syncCallback(parent.getScriptProcessor(), nullptr, juce::var(), 2), kind(n)
+{
+    auto& target = kind == dispatch::DispatchType::sendNotificationAsync ? asyncCallback : syncCallback;
+    target = WeakCallbackHolder(parent.getScriptProcessor(), nullptr, f, 2);
+    target.retainFunction();
+
+    listener.addListenerToSlotGroup(data->getValueSource(), 0, kind);
+}
+
+ScriptUserPresetHandler::AttachedCallback::~AttachedCallback() = default;
+
+void ScriptUserPresetHandler::AttachedCallback::onValueChange(int index, float value)
+{
+    const juce::var args[2] = {juce::var(index), juce::var(value)};
+
+    if (kind == dispatch::DispatchType::sendNotificationAsync)
+    {
+        if (asyncCallback)
+            asyncCallback.call(args, 2);
+    }
+    else if (syncCallback)
+        syncCallback.callSync(args, 2);
+}
+
+dispatch::DispatchType ScriptUserPresetHandler::readNotificationKind(const juce::var& v,
+                                                                     dispatch::DispatchType whenFalse)
+{
+    if (v.isInt() || v.isInt64() || v.isDouble())
+    {
+        switch (static_cast<int>(v))
+        {
+        case 911:
+            return dispatch::DispatchType::sendNotificationSync;
+        case 912:
+            return dispatch::DispatchType::sendNotificationAsync;
+        case 913:
+            return dispatch::DispatchType::sendNotificationAsyncHiPriority;
+        default:
+            break;
+        }
+    }
+
+    return static_cast<bool>(v) ? dispatch::DispatchType::sendNotificationSync : whenFalse;
+}
+
+juce::var ScriptUserPresetHandler::notificationKindToVar(dispatch::DispatchType kind)
+{
+    switch (kind)
+    {
+    case dispatch::DispatchType::sendNotificationSync:
+    case dispatch::DispatchType::sendNotification:
+        return 911;
+    case dispatch::DispatchType::sendNotificationAsync:
+        return 912;
+    case dispatch::DispatchType::sendNotificationAsyncHiPriority:
+        return 913;
+    default:
+        return false;
+    }
+}
+
+void ScriptUserPresetHandler::setCustomAutomation(const juce::var& automationData)
+{
+    auto* mc = getMainController();
+    const auto* list = automationData.getArray();
+
+    if (mc == nullptr || list == nullptr)
+        return;
+
+    AutomationData::List slots;
+
+    for (const auto& entry : *list)
+    {
+        AutomationData::Ptr slot = new AutomationData(slots, mc, slots.size(), entry);
+
+        if (slot->getResult().failed())
+            reportObjectError(this, slot->getId() + " - " + slot->getResult().getErrorMessage());
+
+        slots.add(slot);
+    }
+
+    if (!mc->getUserPresetHandler().setCustomAutomationData(slots))
+        reportObjectError(this, "you need to enable setUseCustomDataModel() before calling this method");
+}
+
+void ScriptUserPresetHandler::attachAutomationCallback(const juce::String& automationId,
+                                                       const juce::var& updateCallback, const juce::var& isSynchronous)
+{
+    auto* mc = getMainController();
+
+    if (mc == nullptr)
+        return;
+
+    const auto kind = readNotificationKind(isSynchronous, dispatch::DispatchType::sendNotificationAsync);
+    auto slot = mc->getUserPresetHandler().getCustomAutomationData(automationId);
+
+    if (slot == nullptr)
+    {
+        reportObjectError(this, automationId + " not found");
+        return;
+    }
+
+    for (int i = 0; i < attachedCallbacks.size(); ++i)
+    {
+        if (attachedCallbacks[i]->data->getId() == automationId)
+        {
+            attachedCallbacks.remove(i);
+            reportObjectError(this, "removing old attached callback for " + automationId);
+            break;
+        }
+    }
+
+    if (WeakCallbackHolder(getScriptProcessor(), updateCallback, 2))
+        attachedCallbacks.add(new AttachedCallback(*this, slot, updateCallback, kind));
+}
+
+void ScriptUserPresetHandler::clearAttachedCallbacks()
+{
+    for (int i = attachedCallbacks.size() - 1; i >= 0; --i)
+        attachedCallbacks.remove(i);
+}
+
+int ScriptUserPresetHandler::getAutomationIndex(const juce::String& automationId) const
+{
+    auto* mc = getMainController();
+
+    if (mc == nullptr || !mc->getUserPresetHandler().isUsingCustomDataModel())
+        return -1;
+
+    return mc->getUserPresetHandler().getCustomAutomationIndex(automationId);
+}
+
+bool ScriptUserPresetHandler::setAutomationValue(int automationIndex, float newValue)
+{
+    auto* mc = getMainController();
+
+    if (mc == nullptr || !mc->getUserPresetHandler().isUsingCustomDataModel())
+        return false;
+
+    if (auto slot = mc->getUserPresetHandler().getCustomAutomationData(automationIndex))
+    {
+        slot->call(newValue, juce::sendNotificationSync);
+        return true;
+    }
+
+    return false;
+}
+
+void ScriptUserPresetHandler::updateAutomationValues(const juce::var& data, const juce::var& sendMessage,
+                                                     bool useUndoManager)
+{
+    using namespace script_user_preset_handler_cpp;
+
+    auto* mc = getMainController();
+
+    if (mc == nullptr)
+        return;
+
+    auto& service = mc->getUserPresetHandler();
+    const auto kind = readNotificationKind(sendMessage, dispatch::DispatchType::dontSendNotification);
+
+    if (data.isInt() || data.isInt64())
+    {
+        for (int i = 0; i < service.getNumCustomAutomationData(); ++i)
+            if (auto slot = service.getCustomAutomationData(i))
+                slot->updateFromConnection(static_cast<int>(data));
+
+        return;
+    }
+
+    if (useUndoManager)
+    {
+        auto* um = mc->getControlUndoManager();
+        um->beginNewTransaction();
+        um->perform(new AutomationValueUndoAction(*this, data, kind));
+        return;
+    }
+
+    auto* list = data.getArray();
+
+    if (list == nullptr)
+    {
+        if (data.getDynamicObject() != nullptr)
+            reportObjectError(this, "data must be a list of JSON objects with the structure {\"id\": \"My ID\", "
+                                    "\"value\": 0.5}");
+        return;
+    }
+
+    const auto indexOf = [&service](const juce::var& element)
+    { return juce::jmax(0, service.getCustomAutomationIndex(element.getProperty("id", {}).toString())); };
+
+    std::stable_sort(list->begin(), list->end(),
+                     [&indexOf](const juce::var& a, const juce::var& b) { return indexOf(a) < indexOf(b); });
+
+    for (const auto& element : *list)
+    {
+        if (auto slot = service.getCustomAutomationData(element.getProperty("id", {}).toString()))
+        {
+            auto value = static_cast<float>(element.getProperty("value", 0.0));
+            FloatSanitizers::sanitizeFloatNumber(value);
+            slot->call(value, toNotificationType(kind));
+        }
+    }
+}
+
+juce::var ScriptUserPresetHandler::createObjectForAutomationValues() const
+{
+    juce::Array<juce::var> result;
+
+    if (auto* mc = getMainController())
+    {
+        auto& service = mc->getUserPresetHandler();
+
+        for (int i = 0; i < service.getNumCustomAutomationData(); ++i)
+        {
+            if (auto slot = service.getCustomAutomationData(i))
+            {
+                auto* entry = new juce::DynamicObject();
+                entry->setProperty("id", slot->getId());
+                entry->setProperty("value", slot->getLastValue());
+                result.add(juce::var(entry));
+            }
+        }
+    }
+
+    return result;
 }
 
 juce::var ScriptUserPresetHandler::createPresetObject(const juce::ValueTree& preset, bool unpack)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/dispatch/SingleValueSource.h"
 #include "core/objects/ControlledObject.h"
+#include "frontend/CustomAutomationData.h"
 #include "frontend/UserPresetHandler.h"
 #include "scripting/api/ScriptingApi.h"
 #include "scripting/objects/ScriptingObject.h"
@@ -65,6 +67,63 @@ public:
         (also true without the model, which calls nothing). */
     bool runTest();
 
+    //==========================================================================
+    // Custom automation.
+
+    using AutomationData = MainController::UserPresetHandler::CustomAutomationData;
+
+    /** A script function following one slot: called at once on the thread
+        that changes the slot (synchronous and high-priority kinds) or queued
+        on the script thread (asynchronous kind), with the slot's index and
+        value. */
+    class AttachedCallback : public dispatch::ListenerOwner, public juce::ReferenceCountedObject
+    {
+    public:
+        using Ptr = juce::ReferenceCountedObjectPtr<AttachedCallback>;
+
+        AttachedCallback(ScriptUserPresetHandler& parent, AutomationData::Ptr slot, const juce::var& f,
+                         dispatch::DispatchType kind);
+        ~AttachedCallback() override;
+
+        AutomationData::Ptr data;
+
+    private:
+        void onValueChange(int index, float value);
+
+        dispatch::SingleValueSource<float>::Listener listener;
+        WeakCallbackHolder asyncCallback, syncCallback;
+        const dispatch::DispatchType kind;
+    };
+
+    /** The kind a script argument names: 911 sync, 912 async, 913 async high
+        priority, otherwise true sync and false the fallback. */
+    static dispatch::DispatchType readNotificationKind(const juce::var& v, dispatch::DispatchType whenFalse);
+
+    /** The script value of a kind (911, 912, 913 or false). */
+    static juce::var notificationKindToVar(dispatch::DispatchType kind);
+
+    /** Builds the slots; with the custom data model on they replace the
+        service's slots, otherwise they are dropped. */
+    void setCustomAutomation(const juce::var& automationData);
+
+    void attachAutomationCallback(const juce::String& automationId, const juce::var& updateCallback,
+                                  const juce::var& isSynchronous);
+    void clearAttachedCallbacks();
+    int getNumAttachedCallbacks() const noexcept { return attachedCallbacks.size(); }
+
+    /** -1 unless the custom data model is on and a slot has the id. */
+    int getAutomationIndex(const juce::String& automationId) const;
+
+    bool setAutomationValue(int automationIndex, float newValue);
+
+    /** An integer re-reads every slot from that connection; a list of
+        {id, value} objects sets those slots (the list is sorted by slot
+        index in place), on the undo manager when asked. */
+    void updateAutomationValues(const juce::var& data, const juce::var& sendMessage, bool useUndoManager);
+
+    /** {id, value} of every slot, in slot order. */
+    juce::var createObjectForAutomationValues() const;
+
     /** The preset object of a "Preset" or "ControlData" tree. */
     static juce::var createPresetObject(const juce::ValueTree& preset, bool unpackComplexData);
 
@@ -93,6 +152,7 @@ private:
     std::atomic<bool> unpackComplexData{false};
     WeakCallbackHolder preCallback, postCallback, postSaveCallback;
     WeakCallbackHolder customLoadCallback, customSaveCallback;
+    juce::ReferenceCountedArray<AttachedCallback> attachedCallbacks;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptUserPresetHandler)
     JUCE_DECLARE_NON_COPYABLE(ScriptUserPresetHandler)

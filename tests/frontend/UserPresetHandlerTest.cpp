@@ -300,6 +300,35 @@ TEST_F(UserPresetHandlerTest, CustomDataModelKeepsOneManagerAndRoundTripsTheList
     handler().removeListener(&l);
 }
 
+TEST_F(UserPresetHandlerTest, CustomDataModelRoundTripsAList)
+{
+    handler().setUseCustomUserPresetModel(true, false);
+    RecordingPresetListener l;
+    handler().addListener(&l);
+
+    auto* inner = new juce::DynamicObject();
+    inner->setProperty("x", 2);
+
+    const juce::var lists[] = {juce::Array<juce::var>{1, juce::var(inner), "three"}, juce::Array<juce::var>{7}};
+
+    for (const auto& list : lists)
+    {
+        l.customAnswer = list;
+        l.customStates.clear();
+
+        juce::ValueTree saved("Preset");
+        handler().saveStateManager(saved, Handler::idCustomJSON);
+        ASSERT_GT(saved.getChildWithName(Handler::idCustomJSON).getNumChildren(), 0) << "the list is stored";
+        handler().restoreStateManager(saved, Handler::idCustomJSON);
+
+        ASSERT_EQ(l.customStates.size(), 1);
+        EXPECT_EQ(juce::JSON::toString(l.customStates.getFirst(), true), juce::JSON::toString(list, true));
+    }
+
+    handler().setUseCustomUserPresetModel(false, false);
+    handler().removeListener(&l);
+}
+
 TEST_F(UserPresetHandlerTest, ACustomStateOfEarlierPresetsStillLoads)
 {
     // as earlier versions wrote {volume: 0.5, label: "42", tone: {name: "warm"}, single: [7],

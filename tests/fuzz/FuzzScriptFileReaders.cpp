@@ -1,5 +1,5 @@
-// Untrusted bytes as a file that a script reads (as text, as JSON, and after
-// writing the result back) and as the text of a value tree a script decodes:
+// Untrusted bytes as a file that a script reads (as text, as JSON, as XML, and
+// after writing the result back) and as the text of a value tree a script decodes:
 // never a crash, text only when it is well-formed UTF-8.
 
 #include "core/util/Utf8.h"
@@ -38,6 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto again = out->loadAsObject();
         FUZZ_CHECK(again.isObject() || again.isArray());
     }
+
+    // the same bytes as an XML file
+    const auto xmlFile = folder.getChildFile("input.xml");
+    xmlFile.replaceWithData(data, size);
+    const auto fromXml = juce::ReferenceCountedObjectPtr<runa::ScriptingObjects::ScriptFile>(
+                             new runa::ScriptingObjects::ScriptFile(nullptr, xmlFile))
+                             ->loadFromXmlFile();
+    FUZZ_CHECK(fromXml.isVoid() || fromXml.isObject() || fromXml.isArray());
 
     const auto xml = runa::ScriptingApi::Engine::decodeBase64ValueTree(juce::String::fromUTF8(
         reinterpret_cast<const char*>(data), static_cast<int>(runa::Utf8::isWellFormed(data, size) ? size : 0)));

@@ -119,6 +119,37 @@ TEST_F(ScriptFileTest, ReadingGivesVoidOrEmptyForBadFiles)
     }
 }
 
+TEST_F(ScriptFileTest, XmlFilesReadAsObjectsOrVoid)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        const char* expression;
+        const char* expected;
+    };
+
+    const auto deep = juce::String::repeatedString("<a>", 5000) + juce::String::repeatedString("</a>", 5000);
+    const Case cases[] = {
+        {"ok.xml", "<Data gain=\"0.5\" name=\"warm\"><tone level=\"3\"/></Data>", "o.gain + o.name + o.tone.level",
+         "0.5warm3"},
+        {"list.xml", "<List><List value=\"1\"/><List value=\"2\"/></List>", "o.length + ':' + o[1]", "2:2"},
+        {"missing.xml", {}, "typeof o", "void"},
+        {"text.xml", "not xml", "typeof o", "void"},
+        {"deep.xml", deep, "typeof o", "void"},
+        {"entity.xml", "<!DOCTYPE a [<!ENTITY e \"&e;\">]><a b=\"&e;\"/>", "typeof o", "void"},
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.text.isNotEmpty())
+            child(c.name).replaceWithText(c.text);
+
+        run("var o = dir.getChildFile('" + juce::String(c.name) + "').loadFromXmlFile();");
+        EXPECT_EQ(eval(c.expression), c.expected) << c.name;
+    }
+}
+
 TEST_F(ScriptFileTest, TextIsWrittenWithLineFeedsOnly)
 {
     run("out = dir.getChildFile('t.txt').writeString('a\\r\\nb\\rc\\u00e9');");

@@ -4,12 +4,14 @@
 #include "scripting/api/ScriptUserPresetHandler.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/UserPresetHandler.h"
+#include "modules/plugin/CustomAutomationParameter.h"
 #include "resources/presets/UserPresetHelpers.h"
 #include "tests/scripting/api/ScriptCodeFixture.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <thread>
 
 namespace runa
 {
@@ -422,6 +424,237 @@ TEST_F(ScriptUserPresetHandlerTest, DebuggerShowsBothLoadCallbacks)
     EXPECT_NE(h->debugChildAt(1), nullptr) << "an unset callback still has its row";
 
     EXPECT_EQ(h->debugChildAt(2), nullptr);
+}
+
+//==============================================================================
+// Custom automation
+
+class ScriptCustomAutomationTest : public ScriptUserPresetHandlerTest
+{
+protected:
+    void SetUp() override
+    {
+        gainIndex = ModulatorSynth::Gain;
+        ASSERT_GE(gainIndex, 0);
+        mc.getChain().setAttribute(gainIndex, 0.5f, dispatch::DispatchType::dontSendNotification);
+    }
+
+    /** A handler with the custom model on, and A (driving the master chain's
+        gain), B (driving A) and C (0..10 in steps of 1). */
+    void declareSlots()
+    {
+        compileOk("var uph = Engine.createUserPresetHandler();"
+                  "uph.setUseCustomUserPresetModel(function(o) {}, function(n) { return {}; }, false);"
+                  "var calls = []; var callThreads = '';"
+                  "uph.setCustomAutomation(["
+                  "  {ID: 'A', connections: [{processorId: 'Master Chain', parameterId: 'Gain'}]},"
+                  "  {ID: 'B', connections: [{automationId: 'A'}]},"
+                  "  {ID: 'C', min: 0, max: 10, stepSize: 1, connections: [{cableId: 'cable'}]}]);");
+    }
+
+    float gain() { return mc.getChain().getAttribute(gainIndex); }
+
+    MainController::UserPresetHandler::CustomAutomationDataPtr slot(const juce::String& id)
+    {
+        return service().getCustomAutomationData(id);
+    }
+
+    ScriptUserPresetHandler* handler() { return dynamic_cast<ScriptUserPresetHandler*>(rootValue("uph").getObject()); }
+
+    int gainIndex = -1;
+};
+
+TEST_F(ScriptCustomAutomationTest, SlotsNeedTheCustomModelAndKeepTheirFailures)
+{
+    compileOk("var uph = Engine.createUserPresetHandler();"
+              "uph.setCustomAutomation([{ID: 'A', connections: []}]);");
+    EXPECT_EQ(service().getNumCustomAutomationData(), 0) << "dropped without the custom model";
+    EXPECT_EQ(eval("uph.getAutomationIndex('A')"), "-1");
+
+    compileOk("var uph = Engine.createUserPresetHandler();"
+              "uph.setUseCustomUserPresetModel(function(o) {}, function(n) { return {}; }, false);"
+              "uph.setCustomAutomation(5);"
+              "uph.setCustomAutomation(["
+              "  {ID: 'A', connections: [{processorId: 'Master Chain', parameterId: 'Gain'}]},"
+              "  {ID: 'Early', connections: [{automationId: 'Late'}]},"
+              "  {ID: 'Late', connections: [{processorId: 'Nowhere', parameterId: 'Gain'}]},"
+              "  {ID: 'Odd', connections: [{what: 1}]},"
+              "  {ID: 'None', connections: 3}]);");
+
+    ASSERT_EQ(service().getNumCustomAutomationData(), 5) << "failing slots are added all the same";
+    EXPECT_FLOAT_EQ(slot("A")->getLastValue(), 0.5f) << "taken from the module";
+    EXPECT_TRUE(slot("A")->getResult().wasOk());
+    EXPECT_EQ(slot("Early")->getResult().getErrorMessage(), "Can't find automation ID for meta automation: Late");
+    EXPECT_EQ(slot("Late")->getResult().getErrorMessage(), "Can't find processor / parameter with ID Nowhere.Gain");
+    EXPECT_TRUE(slot("Odd")->getResult().getErrorMessage().startsWith("unknown target type: "));
+    EXPECT_EQ(slot("None")->getResult().getErrorMessage(), "No connections");
+
+    const CodeCase cases[] = {
+        {"", "uph.getAutomationIndex('Late')", "2"},
+        {"", "uph.getAutomationIndex('Missing')", "-1"},
+        {"", "uph.setAutomationValue(-1, 0.5)", "0"},
+        {"", "uph.setAutomationValue(5, 0.5)", "0"},
+        {"var ok = uph.setAutomationValue(0, 0.25);", "ok", "1"},
+        {"var o = uph.createObjectForAutomationValues();", "o.length + o[0].id + o[0].value + o[4].id", "5A0.25None"},
+    };
+
+    runCases([] {}, cases);
+    EXPECT_FLOAT_EQ(gain(), 0.25f) << "the value reached the module";
+}
+
+TEST_F(ScriptCustomAutomationTest, AttachedCallbacksFollowTheirSlotsAndReplaceEachOther)
+{
+    declareSlots();
+    ASSERT_EQ(service().getNumCustomAutomationData(), 3);
+
+    const CodeCase cases[] = {
+        {"uph.attachAutomationCallback('A', function(i, v) { calls.push('s' + i + ':' + v); }, true);"
+         "uph.setAutomationValue(1, 0.75);",
+         "calls.join(',')", "s0:0.75"},
+        {"uph.attachAutomationCallback('Missing', function(i, v) { calls.push('x'); }, true);"
+         "uph.setAutomationValue(0, 0.5);",
+         "calls.join(',')", "s0:0.75,s0:0.5"},
+        {"uph.attachAutomationCallback('A', 0, true); uph.setAutomationValue(0, 0.25);", "calls.length", "2"},
+        {"uph.attachAutomationCallback('C', function(i, v) { calls.push('h' + i + ':' + v); }, 913);"
+         "uph.clearAttachedCallbacks(); uph.setAutomationValue(2, 3);",
+         "calls.length", "2"},
+    };
+
+    runCases([] {}, cases);
+
+    auto* h = handler();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->getNumAttachedCallbacks(), 0);
+
+    // asynchronous callbacks run later on the script thread
+    runMessageLoop(100); // what earlier cases left pending
+    EXPECT_TRUE(run("calls = [];"
+                    "uph.attachAutomationCallback('C', function(i, v) { calls.push('a' + i + ':' + v); }, false);"
+                    "uph.attachAutomationCallback('B', function(i, v) { calls.push('b' + i + ':' + v); }, 913);")
+                    .isEmpty());
+    EXPECT_EQ(h->getNumAttachedCallbacks(), 2);
+
+    slot("C")->call(4.4f, juce::sendNotificationSync);
+    EXPECT_EQ(eval("calls.length"), "0") << "not on the changing thread";
+    EXPECT_TRUE(loopUntil([&] { return eval("calls.length") == "1"; }));
+    EXPECT_EQ(eval("calls[0]"), "a2:4.0");
+
+    slot("B")->call(0.125f, juce::sendNotificationSync);
+    EXPECT_TRUE(loopUntil([&] { return eval("calls.length") == "2"; }));
+    EXPECT_EQ(eval("calls[1]"), "b1:0.125");
+    EXPECT_FLOAT_EQ(gain(), 0.125f) << "B drives A, which drives the gain";
+}
+
+TEST_F(ScriptCustomAutomationTest, ListUpdatesSortInPlaceAndSetQuietlyWithoutNotification)
+{
+    declareSlots();
+    ASSERT_TRUE(run("uph.attachAutomationCallback('A', function(i, v) { calls.push(i); }, true);"
+                    "uph.attachAutomationCallback('C', function(i, v) { calls.push(i); }, true);"
+                    "var list = [{id: 'C', value: 7.6}, {id: 'Nope', value: 1}, {id: 'A', value: 0.25}];"
+                    "uph.updateAutomationValues(list, false, false);")
+                    .isEmpty());
+
+    EXPECT_EQ(eval("list[0].id + list[1].id + list[2].id"), "NopeAC") << "sorted by slot index, unknown ids first";
+    EXPECT_FLOAT_EQ(slot("A")->getLastValue(), 0.25f);
+    EXPECT_FLOAT_EQ(slot("C")->getLastValue(), 8.0f) << "snapped to the step";
+    EXPECT_EQ(eval("calls.length"), "0") << "no listener heard of it";
+    EXPECT_FLOAT_EQ(gain(), 0.5f) << "no connection was called";
+
+    EXPECT_TRUE(run("uph.updateAutomationValues([{id: 'A', value: 0.75}], 911, false);").isEmpty());
+    EXPECT_EQ(eval("calls.join(',')"), "0");
+    EXPECT_FLOAT_EQ(gain(), 0.75f);
+
+    // an object is refused
+    EXPECT_TRUE(run("uph.updateAutomationValues({A: 0.1}, true, false);").isEmpty());
+    EXPECT_FLOAT_EQ(slot("A")->getLastValue(), 0.75f);
+
+    // an integer re-reads every slot from its connection
+    mc.getChain().setAttribute(gainIndex, 0.3f, dispatch::DispatchType::dontSendNotification);
+    const int undoSteps = mc.getControlUndoManager()->getNumActionsInCurrentTransaction();
+    EXPECT_TRUE(run("uph.updateAutomationValues(1, true, true);").isEmpty());
+    EXPECT_FLOAT_EQ(slot("A")->getLastValue(), 0.3f);
+    EXPECT_EQ(mc.getControlUndoManager()->getNumActionsInCurrentTransaction(), undoSteps) << "no undo step";
+}
+
+TEST_F(ScriptCustomAutomationTest, UndoableUpdatesBringBackThePreviousValues)
+{
+    declareSlots();
+    ASSERT_TRUE(run("uph.setAutomationValue(0, 0.2); uph.setAutomationValue(2, 3);").isEmpty());
+    auto* um = mc.getControlUndoManager();
+
+    EXPECT_TRUE(run("uph.updateAutomationValues([{id: 'A', value: 0.9}, {id: 'C', value: 6}], true, true);").isEmpty());
+    EXPECT_FLOAT_EQ(slot("A")->getLastValue(), 0.9f);
+    EXPECT_FLOAT_EQ(slot("C")->getLastValue(), 6.0f);
+    EXPECT_FLOAT_EQ(gain(), 0.9f);
+
+    ASSERT_TRUE(um->undo());
+    EXPECT_FLOAT_EQ(slot("A")->getLastValue(), 0.2f);
+    EXPECT_FLOAT_EQ(slot("C")->getLastValue(), 3.0f);
+    EXPECT_FLOAT_EQ(gain(), 0.2f) << "undo notifies as the update did";
+
+    ASSERT_TRUE(um->redo());
+    EXPECT_FLOAT_EQ(slot("A")->getLastValue(), 0.9f);
+
+    // the handler gone, the steps do nothing
+    const int listenersBefore = service().getNumListeners();
+    EXPECT_TRUE(run("uph = 0;").isEmpty());
+    ASSERT_EQ(service().getNumListeners(), listenersBefore - 1) << "the handler is gone";
+    um->undo();
+    EXPECT_FLOAT_EQ(slot("A")->getLastValue(), 0.9f);
+    EXPECT_FALSE(um->canUndo()) << "a failing step clears the history";
+}
+
+TEST_F(ScriptCustomAutomationTest, HostParameterReachesTheSlotOnceWithoutEcho)
+{
+    declareSlots();
+    ASSERT_TRUE(run("uph.attachAutomationCallback('C', function(i, v) { calls.push(v); }, true);").isEmpty());
+
+    CustomAutomationParameter parameter(slot("C"));
+
+    struct Counter : public juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float) override { ++count; }
+        void parameterGestureChanged(int, bool) override {}
+        int count = 0;
+    } hostSide;
+
+    parameter.addListener(&hostSide);
+    parameter.setValue(0.5f);
+    EXPECT_FLOAT_EQ(slot("C")->getLastValue(), 5.0f);
+    EXPECT_EQ(eval("calls.join(',')"), "5.0") << "the slot took the host's value once";
+    EXPECT_EQ(hostSide.count, 1);
+
+    EXPECT_TRUE(run("uph.setAutomationValue(2, 2);").isEmpty());
+    EXPECT_EQ(hostSide.count, 2);
+    EXPECT_EQ(eval("calls.join(',')"), "5.0,2.0");
+    EXPECT_FLOAT_EQ(parameter.getValue(), 0.2f);
+    parameter.removeListener(&hostSide);
+}
+
+TEST_F(ScriptCustomAutomationTest, HostThreadsAndTheScriptSetSlotsTogether)
+{
+    declareSlots();
+    ASSERT_TRUE(run("var heard = 0;"
+                    "uph.attachAutomationCallback('C', function(i, v) { heard++; }, true);")
+                    .isEmpty());
+
+    CustomAutomationParameter parameter(slot("C"));
+    constexpr int numHostChanges = 200;
+
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; i < numHostChanges; ++i)
+                parameter.setValue(static_cast<float>(i % 10) / 10.0f);
+        });
+
+    for (int i = 0; i < 50; ++i)
+        EXPECT_TRUE(run("uph.setAutomationValue(0, " + juce::String(i % 2) +
+                        "); var o = uph.createObjectForAutomationValues();")
+                        .isEmpty());
+
+    host.join();
+    EXPECT_EQ(eval("heard"), juce::String(numHostChanges)) << "every host change called back once";
 }
 
 } // namespace
