@@ -5,6 +5,7 @@
 #include "resources/files/FrontendHandler.h"
 #include "scripting/api/ScriptExpansionReference.h"
 #include "scripting/api/ScriptFile.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
 
 namespace runa
 {
