@@ -82,6 +82,10 @@ public:
     /** The chosen file or folder, or an empty file when cancelled. Saving warns before overwriting. */
     virtual juce::File chooseFile(ChooserKind kind, const juce::String& title, const juce::String& wildcard);
 
+    /** The same, opening in the start folder (or at the start file). */
+    virtual juce::File chooseFileIn(ChooserKind kind, const juce::String& title, const juce::File& start,
+                                    const juce::String& wildcard);
+
     /** True when OK was pressed. */
     virtual bool askOkCancel(const juce::String& title, const juce::String& text);
 
