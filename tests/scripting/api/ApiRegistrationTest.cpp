@@ -138,8 +138,7 @@ TEST_F(ApiRegistrationTest, Synth)
                          {"setShouldKillRetriggeredNote", 1},
                          {"createBuilder", 0},
                      },
-                     {"createBuilder", "getMidiPlayer", "getSampler", "noteOffFromUI", "playNoteFromUI",
-                      "setModulatorAttribute", "setUseUniformVoiceHandler", "setVoiceGainValue", "setVoicePitchValue"});
+                     {"createBuilder", "getSampler"});
 }
 
 TEST_F(ApiRegistrationTest, Message)
