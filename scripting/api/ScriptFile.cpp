@@ -12,8 +12,6 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_events/juce_events.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -677,27 +675,13 @@ juce::var ScriptingObjects::ScriptFile::loadFromXmlFile() const
 
 bool ScriptingObjects::ScriptFile::startAsProcess(const juce::String& parameters) const
 {
-    if (!file.exists())
-        return false;
+    // the parameters become separate arguments; quotes group words
+    juce::StringArray arguments;
 
-    juce::StringArray args;
+    for (const auto& token : juce::StringArray::fromTokens(parameters, true))
+        arguments.add(token.unquoted());
 
-    if (file.existsAsFile() && ::access(file.getFullPathName().toRawUTF8(), X_OK) == 0)
-    {
-        // the parameters become separate arguments; quotes group words
-        args.add(file.getFullPathName());
-
-        for (const auto& token : juce::StringArray::fromTokens(parameters, true))
-            args.add(token.unquoted());
-    }
-    else
-    {
-        args.add("xdg-open");
-        args.add(file.getFullPathName());
-    }
-
-    juce::ChildProcess process;
-    return process.start(args, 0);
+    return Platform::startProgramOrOpen(file, arguments);
 }
 
 juce::String ScriptingObjects::ScriptFile::toReferenceString(const juce::String& folderType) const
