@@ -1,6 +1,7 @@
-// Untrusted bytes as a file that a script reads (as text, as JSON, and after
-// writing the result back) and as the text of a value tree a script decodes:
-// never a crash, text only when it is well-formed UTF-8.
+// Untrusted bytes as a file that a script reads (as text, as JSON, XML and an
+// enciphered object, and after writing the result back) and as the text of a
+// value tree a script decodes: never a crash, text only when it is
+// well-formed UTF-8.
 
 #include "core/util/Utf8.h"
 #include "scripting/api/Engine.h"
@@ -37,7 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(out->writeObject(value));
         const auto again = out->loadAsObject();
         FUZZ_CHECK(again.isObject() || again.isArray());
+
+        // and as an enciphered object that reads back with its key only
+        FUZZ_CHECK(out->writeEncryptedObject(value, "key"));
+        const auto deciphered = out->loadEncryptedObject("key");
+        FUZZ_CHECK(deciphered.isObject() || deciphered.isArray());
     }
+
+    f->loadEncryptedObject("key");
+
+    const auto fromXml = f->loadFromXmlFile();
+    FUZZ_CHECK(fromXml.isVoid() || fromXml.isObject() || fromXml.isArray());
 
     const auto xml = runa::ScriptingApi::Engine::decodeBase64ValueTree(juce::String::fromUTF8(
         reinterpret_cast<const char*>(data), static_cast<int>(runa::Utf8::isWellFormed(data, size) ? size : 0)));
