@@ -138,6 +138,9 @@ MainController::~MainController()
     // no script job runs while the services go
     javascriptThreadPool->clearAllJobs(true);
 
+    // the global scripted look takes the thread pool's lock as it goes
+    setCurrentScriptLookAndFeel(nullptr);
+
     MainController* expected = this;
     maincontroller_detail::currentController.compare_exchange_strong(expected, nullptr);
 

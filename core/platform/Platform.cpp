@@ -6,6 +6,7 @@
 #include <csignal>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
@@ -155,15 +156,20 @@ std::string findProgramInPath(const char* name)
     return {};
 }
 
-/** Starts the program with one argument, detached: a second fork leaves no
-    child to reap. The argument goes to the program as it is; no shell sees
-    it. Everything the children use is made before forking, since after a
+/** Starts the program (the first argument) with the others, detached: a second fork leaves no
+    child to reap. The arguments go to the program as they are; no shell
+    sees them. Everything the children use is made before forking, since after a
     fork in a threaded process only async-signal-safe calls are allowed (so
     _Fork, which runs no atfork handlers). A close-on-exec pipe tells whether
     the program was started. */
-bool startDetached(const std::string& program, const std::string& argument)
+bool startDetached(const std::vector<std::string>& arguments)
 {
-    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+    std::vector<char*> argv;
+
+    for (const auto& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+
+    argv.push_back(nullptr);
 
     sigset_t emptyMask;
     sigemptyset(&emptyMask);
@@ -196,7 +202,7 @@ bool startDetached(const std::string& program, const std::string& argument)
             // the host's open files (devices, sockets) stay out of the file manager
             ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
 
-            ::execve(argv[0], argv, environ);
+            ::execve(argv[0], argv.data(), environ);
 
             const int error = errno;
             [[maybe_unused]] const auto written = ::write(errorPipe[1], &error, sizeof(error));
@@ -260,7 +266,7 @@ bool Platform::revealToUser(const juce::File& file)
     if (program.empty())
         return false;
 
-    return platform_detail::startDetached(program, folder.getFullPathName().toStdString());
+    return platform_detail::startDetached({program, folder.getFullPathName().toStdString()});
 }
 
 bool Platform::openUrl(const juce::String& address)
@@ -275,7 +281,32 @@ bool Platform::openUrl(const juce::String& address)
     if (program.empty())
         return false;
 
-    return platform_detail::startDetached(program, url.toString(true).toStdString());
+    return platform_detail::startDetached({program, url.toString(true).toStdString()});
+}
+
+bool Platform::startProgramOrOpen(const juce::File& file, const juce::StringArray& arguments)
+{
+    if (!file.exists())
+        return false;
+
+    const auto path = file.getFullPathName().toStdString();
+
+    if (file.existsAsFile() && ::access(path.c_str(), X_OK) == 0)
+    {
+        std::vector<std::string> args{path};
+
+        for (const auto& a : arguments)
+            args.push_back(a.toStdString());
+
+        return platform_detail::startDetached(args);
+    }
+
+    const auto program = platform_detail::findProgramInPath("xdg-open");
+
+    if (program.empty())
+        return false;
+
+    return platform_detail::startDetached({program, path});
 }
 
 void Platform::setRevealHandler(RevealHandler handler)

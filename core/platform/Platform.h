@@ -7,6 +7,7 @@ namespace juce
 {
 class File;
 class String;
+class StringArray;
 } // namespace juce
 
 namespace runa
@@ -77,6 +78,13 @@ public:
         given as a single argument (never through a shell). False for another
         address or when no opener could be started. */
     static bool openUrl(const juce::String& address);
+
+    /** Starts an executable file with the arguments, each passed as it is,
+        or opens any other existing file with the desktop's default
+        application. No shell sees the path or the arguments, and the program
+        inherits none of the host's open files. False when nothing exists at
+        the path or nothing could be started. */
+    static bool startProgramOrOpen(const juce::File& file, const juce::StringArray& arguments);
 
     /** Replaces what revealToUser() does (tests record the call instead of
         starting a program); an empty function restores the real behaviour.

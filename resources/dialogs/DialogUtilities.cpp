@@ -161,10 +161,16 @@ int DialogPresenter::runModal(IconAlertWindow& w)
 
 juce::File DialogPresenter::chooseFile(ChooserKind kind, const juce::String& title, const juce::String& wildcard)
 {
+    return chooseFileIn(kind, title, juce::File(), wildcard);
+}
+
+juce::File DialogPresenter::chooseFileIn(ChooserKind kind, const juce::String& title, const juce::File& start,
+                                         const juce::String& wildcard)
+{
     if (!dialogutilities_detail::windowsCanOpen())
         return {};
 
-    juce::FileChooser chooser(title, juce::File(), wildcard, true);
+    juce::FileChooser chooser(title, start, wildcard, true);
 
     switch (kind)
     {

@@ -87,6 +87,10 @@ public:
     virtual juce::String askForText(const juce::String& title, const juce::String& message,
                                     const juce::String& initialText);
 
+    /** The same, opening in the start folder (or at the start file). */
+    virtual juce::File chooseFileIn(ChooserKind kind, const juce::String& title, const juce::File& start,
+                                    const juce::String& wildcard);
+
     /** True when OK was pressed. */
     virtual bool askOkCancel(const juce::String& title, const juce::String& text);
 

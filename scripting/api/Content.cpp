@@ -1190,10 +1190,11 @@ void ScriptingApi::Content::showModalTextInput(const juce::var& properties, cons
 
 void ScriptingApi::Content::setKeyPressCallback(const juce::var& key, const juce::var& callback)
 {
-    const auto k = keyPressFromVar(key);
+    auto r = juce::Result::ok();
+    const auto k = ScriptConversions::keyPressFromVar(key, &r);
 
-    if (!key.isString() && key.getDynamicObject() == nullptr)
-        reportScriptError("invalid keypress information, use a JSON or a string");
+    if (r.failed())
+        reportScriptError(r.getErrorMessage());
 
     for (int i = 0; i < keyPressCallbacks.size(); ++i)
     {
@@ -1214,26 +1215,7 @@ void ScriptingApi::Content::setKeyPressCallback(const juce::var& key, const juce
 
 juce::KeyPress ScriptingApi::Content::keyPressFromVar(const juce::var& v)
 {
-    if (v.isString())
-        return juce::KeyPress::createFromDescription(v.toString());
-
-    auto* o = v.getDynamicObject();
-
-    if (o == nullptr)
-        return {};
-
-    int mods = 0;
-
-    if (static_cast<bool>(o->getProperty("shift")))
-        mods |= juce::ModifierKeys::shiftModifier;
-    if (static_cast<bool>(o->getProperty("cmd")) || static_cast<bool>(o->getProperty("ctrl")))
-        mods |= juce::ModifierKeys::commandModifier;
-    if (static_cast<bool>(o->getProperty("alt")))
-        mods |= juce::ModifierKeys::altModifier;
-
-    const auto character = o->getProperty("character").toString();
-    return juce::KeyPress(static_cast<int>(o->getProperty("keyCode")), juce::ModifierKeys(mods),
-                          character.isEmpty() ? juce::juce_wchar(0) : character[0]);
+    return ScriptConversions::keyPressFromVar(v);
 }
 
 void ScriptingApi::Content::setSuspendTimerCallback(const juce::var& f)

@@ -9,14 +9,21 @@
 #include "core/util/Utf8.h"
 #include "core/valuetree/BinaryTreeReader.h"
 #include "frontend/KillStateHandler.h"
+#include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
+#include "frontend/ProjectIdentity.h"
+#include "frontend/SampleManager.h"
 #include "frontend/UserPresetHandler.h"
 #include "modules/core/Processor.h"
 #include "modules/core/ProcessorIterator.h"
 #include "modules/data/ProcessorWithExternalData.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/dialogs/DialogUtilities.h"
+#include "resources/expansions/Expansion.h"
+#include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FrontendHandler.h"
+#include "resources/pools/ModulatorSamplerSoundPool.h"
+#include "resources/pools/PoolCollection.h"
 #include "resources/settings/GlobalSettingManager.h"
 #include "scripting/api/MidiList.h"
 #include "scripting/api/ScriptAudioFile.h"
@@ -32,6 +39,7 @@
 #include "scripting/api/ScriptingMessageHolder.h"
 #include "scripting/api/TimerObject.h"
 #include "scripting/api/TransportHandler.h"
+#include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/interpreter/ArrayClass.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/objects/JavascriptProcessor.h"
@@ -513,6 +521,65 @@ struct Wrapper
     {
         return juce::SystemClipboard::getTextFromClipboard();
     }
+
+    // project identity, fonts, voices and the factories of later additions
+    static juce::var getName(ApiClass*)
+    {
+        return getProductName();
+    }
+    static juce::var getVersion(ApiClass*)
+    {
+        return getProductVersion();
+    }
+    static juce::var getProjectInfo(ApiClass*)
+    {
+        return ScriptingApi::Engine::getProjectInfo();
+    }
+    static juce::var getMemoryUsage(ApiClass* o)
+    {
+        return self(o).getMemoryUsage();
+    }
+
+    static juce::var getNumVoices(ApiClass* o)
+    {
+        auto* mc = controller(o);
+        auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+        return root != nullptr ? root->getNumActiveVoices() : 0;
+    }
+
+    static juce::var getStringWidth(ApiClass* o, juce::var text, juce::var font, juce::var size, juce::var spacing)
+    {
+        auto* mc = controller(o);
+
+        if (mc == nullptr)
+            return 0.0f;
+
+        return mc->getStringWidth(text.toString(), font.toString(), static_cast<float>(size),
+                                  static_cast<float>(spacing));
+    }
+
+    static juce::var setGlobalFont(ApiClass* o, juce::var font)
+    {
+        if (auto* mc = controller(o))
+            mc->setGlobalFont(font.toString());
+
+        return juce::var::undefined();
+    }
+
+    static juce::var createAndRegisterTableData(ApiClass* o, juce::var index)
+    {
+        return self(o).createAndRegisterTableData(static_cast<int>(index));
+    }
+
+    static juce::var getDspNetworkReference(ApiClass* o, juce::var processorId, juce::var id)
+    {
+        return self(o).getDspNetworkReference(processorId.toString(), id.toString());
+    }
+
+    static juce::var createGlobalScriptLookAndFeel(ApiClass* o)
+    {
+        return self(o).createGlobalScriptLookAndFeel();
+    }
 };
 
 int dataTypeIndex(const juce::String& name)
@@ -623,6 +690,17 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("getMilliSecondsForQuarterBeatsWithTempo", W::getMilliSecondsForQuarterBeatsWithTempo);
     addFunction("getDeviceType", W::getDeviceType);
     addFunction("getDeviceResolution", W::getDeviceResolution);
+
+    addFunction("getName", W::getName);
+    addFunction("getVersion", W::getVersion);
+    addFunction("getProjectInfo", W::getProjectInfo);
+    addFunction("getMemoryUsage", W::getMemoryUsage);
+    addFunction("getNumVoices", W::getNumVoices);
+    addFunction("getStringWidth", W::getStringWidth);
+    addFunction("setGlobalFont", W::setGlobalFont);
+    addFunction("createAndRegisterTableData", W::createAndRegisterTableData);
+    addFunction("getDspNetworkReference", W::getDspNetworkReference);
+    addFunction("createGlobalScriptLookAndFeel", W::createGlobalScriptLookAndFeel);
 }
 
 ScriptingApi::Engine::~Engine() = default;
@@ -655,6 +733,102 @@ juce::var ScriptingApi::Engine::createDspNetwork(const juce::String& id)
             return juce::var(n);
 
     return juce::var::undefined();
+}
+
+juce::var ScriptingApi::Engine::createAndRegisterTableData(int index)
+{
+    return juce::var(new ScriptingObjects::ScriptTableData(getScriptProcessor(), index));
+}
+
+juce::var ScriptingApi::Engine::getDspNetworkReference(const juce::String& processorId, const juce::String& id)
+{
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+
+    if (root == nullptr)
+        return juce::var::undefined();
+
+    juce::Array<juce::WeakReference<Processor>> holders;
+
+    {
+        // the lock guards the walk only, not the calls into the holders
+        const LockHelpers::SafeLock sl(mc, LockHelpers::Type::IteratorLock);
+        ProcessorIterator<Processor> it(root);
+
+        while (auto* p = it.getNextProcessor())
+            if (dynamic_cast<weavenet::DspNetwork::Holder*>(p) != nullptr && p->getId() == processorId)
+                holders.add(p);
+    }
+
+    for (auto& ref : holders)
+    {
+        auto* holder = dynamic_cast<weavenet::DspNetwork::Holder*>(ref.get());
+
+        if (holder == nullptr)
+            continue;
+
+        if (holder->getIdList().contains(id))
+            if (auto* n = holder->getOrCreate(id))
+                return juce::var(n);
+
+        reportObjectError(this, "Can't find DSP network with given ID");
+    }
+
+    return juce::var::undefined();
+}
+
+juce::var ScriptingApi::Engine::createGlobalScriptLookAndFeel()
+{
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+
+    if (mc != nullptr)
+        if (auto* existing = mc->getCurrentScriptLookAndFeel())
+            return juce::var(existing);
+
+    return juce::var(new ScriptingObjects::ScriptedLookAndFeel(sp, true));
+}
+
+juce::var ScriptingApi::Engine::getProjectInfo()
+{
+    auto* o = new juce::DynamicObject();
+    juce::var info(o);
+    o->setProperty("Company", getCompanyName());
+    o->setProperty("CompanyURL", getCompanyWebsite());
+    o->setProperty("CompanyCopyright", getCompanyCopyright());
+    o->setProperty("ProjectName", getProductName());
+    o->setProperty("ProjectVersion", getProductVersion());
+    o->setProperty("EncryptionKey", juce::String());
+    o->setProperty("RUNABuild", getFrameworkVersion());
+    o->setProperty("BuildDate", juce::Time::getCompilationDate().toString(true, false, false, true));
+    return info;
+}
+
+double ScriptingApi::Engine::getMemoryUsage() const
+{
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+
+    if (mc == nullptr)
+        return 0.0;
+
+    std::int64_t bytes = 0;
+    const auto addPool = [&bytes](const FileHandlerBase& handler)
+    {
+        if (auto* pools = handler.getPoolCollection())
+            if (auto* pool = pools->getSamplerSoundPool())
+                bytes += pool->getMemoryUsageForAllSamples();
+    };
+
+    addPool(mc->getSampleManager().getProjectHandler());
+    auto& expansions = mc->getExpansionHandler();
+
+    for (int i = 0; i < expansions.getNumExpansions(); ++i)
+        if (auto* e = expansions.getExpansion(i))
+            addPool(*e);
+
+    return static_cast<double>(bytes) / 1024.0 / 1024.0;
 }
 
 juce::var ScriptingApi::Engine::getComplexDataReference(const juce::String& dataType, const juce::String& moduleId,

@@ -54,6 +54,23 @@ public:
         own slots, as createAndRegisterSliderPackData(). */
     juce::var createAndRegisterAudioFile(int index);
     juce::var createAndRegisterRingBuffer(int index);
+    juce::var createAndRegisterTableData(int index);
+
+    /** The network of that id hosted by the script processor of that ID,
+        found by a walk of the tree; undefined when none has it. */
+    juce::var getDspNetworkReference(const juce::String& processorId, const juce::String& id);
+
+    /** The controller's global scripted look, created and registered on the
+        first call. */
+    juce::var createGlobalScriptLookAndFeel();
+
+    /** "ProjectName", "ProjectVersion", the maker's texts, the framework
+        version and the build date. */
+    static juce::var getProjectInfo();
+
+    /** Megabytes of preloaded samples in the project's and the expansions'
+        sampler pools. */
+    double getMemoryUsage() const;
 
     /** New objects on every call: an empty message holder, an empty float
         stack, a MIDI list with every entry -1. */

@@ -1,15 +1,21 @@
 #include "scripting/api/ScriptFile.h"
 
+#include "core/platform/Platform.h"
 #include "core/util/Utf8.h"
 #include "core/valuetree/VarTreeConversion.h"
+#include "resources/files/FileHandlerBase.h"
+#include "resources/files/PoolReference.h"
 #include "resources/support/XmlFileReader.h"
 #include "scripting/interpreter/JsonReader.h"
 #include "scripting/interpreter/VarGraph.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
 
 #include <juce_cryptography/juce_cryptography.h>
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace runa
@@ -240,7 +246,101 @@ struct Wrapper
     }
 
     static juce::var getRelativePathFrom(ApiClass* o, juce::var other) { return self(o).getRelativePathFrom(other); }
+
+    static juce::var getBytesFreeOnVolume(ApiClass* o) { return fileOf(o).getBytesFreeOnVolume(); }
+
+    static juce::var setExecutePermission(ApiClass* o, juce::var executable)
+    {
+        return fileOf(o).setExecutePermission(static_cast<bool>(executable));
+    }
+
+    static juce::var startAsProcess(ApiClass* o, juce::var parameters)
+    {
+        return self(o).startAsProcess(parameters.toString());
+    }
+
+    static juce::var writeEncryptedObject(ApiClass* o, juce::var value, juce::var key)
+    {
+        return self(o).writeEncryptedObject(value, key.toString());
+    }
+
+    static juce::var loadEncryptedObject(ApiClass* o, juce::var key)
+    {
+        return self(o).loadEncryptedObject(key.toString());
+    }
+    static juce::var rename(ApiClass* o, juce::var newName) { return self(o).rename(newName.toString()); }
+
+    static juce::var show(ApiClass* o)
+    {
+        const auto f = fileOf(o);
+        juce::MessageManager::callAsync([f] { Platform::revealToUser(f); });
+        return juce::var::undefined();
+    }
+
+    static juce::var setReadOnly(ApiClass* o, juce::var readOnly, juce::var recursive)
+    {
+        fileOf(o).setReadOnly(static_cast<bool>(readOnly), static_cast<bool>(recursive));
+        return juce::var::undefined();
+    }
+
+    static juce::var toReferenceString(ApiClass* o, juce::var folderType)
+    {
+        return self(o).toReferenceString(folderType.toString());
+    }
+
+    static juce::var writeAsXmlFile(ApiClass* o, juce::var value, juce::var tagName)
+    {
+        return self(o).writeAsXmlFile(value, tagName.toString());
+    }
+
+    static juce::var getRedirectedFolder(ApiClass* o)
+    {
+        const auto& f = fileOf(o);
+
+        if (!f.isDirectory())
+            return juce::var(&self(o));
+
+        const auto target = FileHandlerBase::getFolderOrRedirect(f);
+
+        if (target == f)
+            return juce::var(&self(o));
+
+        return juce::var(new SF(self(o).getScriptProcessor(), target));
+    }
 };
+
+// Blowfish takes at most 72 key bytes; an empty key is one zero byte, the
+// same schedule as a key of zeros
+juce::BlowFish makeCipher(const juce::String& key)
+{
+    const int numKeyBytes = static_cast<int>(key.getNumBytesAsUTF8());
+
+    if (numKeyBytes == 0)
+    {
+        static const char zero = 0;
+        return juce::BlowFish(&zero, 1);
+    }
+
+    return juce::BlowFish(key.toRawUTF8(), juce::jmin(numKeyBytes, 72));
+}
+
+// each 8-byte block as two little-endian words, first half first
+template <typename F>
+void forEachBlock(juce::MemoryBlock& data, F&& apply)
+{
+    auto* bytes = static_cast<char*>(data.getData());
+
+    for (size_t i = 0; i + 8 <= data.getSize(); i += 8)
+    {
+        auto first = juce::ByteOrder::littleEndianInt(bytes + i);
+        auto second = juce::ByteOrder::littleEndianInt(bytes + i + 4);
+        apply(first, second);
+        first = juce::ByteOrder::swapIfBigEndian(first);
+        second = juce::ByteOrder::swapIfBigEndian(second);
+        std::memcpy(bytes + i, &first, 4);
+        std::memcpy(bytes + i + 4, &second, 4);
+    }
+}
 } // namespace script_file_cpp
 
 ScriptingObjects::ScriptFile::ScriptFile(ProcessorWithScriptingContent* p, const juce::File& f)
@@ -274,6 +374,17 @@ ScriptingObjects::ScriptFile::ScriptFile(ProcessorWithScriptingContent* p, const
     addFunction("isSameFileAs", W::isSameFileAs);
     addFunction("getNonExistentSibling", W::getNonExistentSibling);
     addFunction("getRelativePathFrom", W::getRelativePathFrom);
+    addFunction("getBytesFreeOnVolume", W::getBytesFreeOnVolume);
+    addFunction("setExecutePermission", W::setExecutePermission);
+    addFunction("startAsProcess", W::startAsProcess);
+    addFunction("writeEncryptedObject", W::writeEncryptedObject);
+    addFunction("loadEncryptedObject", W::loadEncryptedObject);
+    addFunction("rename", W::rename);
+    addFunction("show", W::show);
+    addFunction("setReadOnly", W::setReadOnly);
+    addFunction("toReferenceString", W::toReferenceString);
+    addFunction("writeAsXmlFile", W::writeAsXmlFile);
+    addFunction("getRedirectedFolder", W::getRedirectedFolder);
 }
 
 ScriptingObjects::ScriptFile::~ScriptFile()
@@ -466,6 +577,130 @@ juce::String ScriptingObjects::ScriptFile::getRelativePathFrom(const juce::var& 
         return {};
 
     return file.getRelativePathFrom(f->getFile()).replaceCharacter('\\', '/');
+}
+
+bool ScriptingObjects::ScriptFile::rename(const juce::String& newName) const
+{
+    if (!file.exists() || newName.isEmpty())
+        return false;
+
+    const auto target = file.getSiblingFile(newName).withFileExtension(file.getFileExtension());
+
+    if (target == file)
+        return true;
+
+    return script_file_cpp::renameOver(file, target);
+}
+
+bool ScriptingObjects::ScriptFile::writeEncryptedObject(const juce::var& value, const juce::String& key) const
+{
+    script_file_cpp::ContainerPath path;
+    const auto& toWrite = script_file_cpp::needsCleaning(value, path) ? script_file_cpp::cleaned(value, path) : value;
+    juce::String json;
+
+    if (!VarGraph::toJSON(toWrite, true, static_cast<size_t>(1) << 30, json))
+        return false;
+
+    juce::MemoryBlock data(json.toRawUTF8(), json.getNumBytesAsUTF8() + 1);
+    const auto padding = static_cast<char>(8 - data.getSize() % 8);
+
+    for (int i = 0; i < padding; ++i)
+        data.append(&padding, 1);
+
+    const auto cipher = script_file_cpp::makeCipher(key);
+    script_file_cpp::forEachBlock(data, [&cipher](juce::uint32& a, juce::uint32& b) { cipher.encrypt(a, b); });
+    return replaceWithText(file, data.toBase64Encoding());
+}
+
+juce::var ScriptingObjects::ScriptFile::loadEncryptedObject(const juce::String& key) const
+{
+    const auto text = loadAsString();
+    const int dot = text.indexOfChar('.');
+
+    if (dot <= 0)
+        return {};
+
+    // a byte count the characters cannot fill is refused before allocating
+    const auto numBytes = text.substring(0, dot).getLargeIntValue();
+
+    if (numBytes <= 0 || numBytes > (static_cast<juce::int64>(text.length() - dot - 1) * 6 + 7) / 8)
+        return {};
+
+    juce::MemoryBlock data;
+
+    if (!data.fromBase64Encoding(text))
+        return {};
+
+    if (data.getSize() % 8 == 0)
+    {
+        const auto cipher = script_file_cpp::makeCipher(key);
+        script_file_cpp::forEachBlock(data, [&cipher](juce::uint32& a, juce::uint32& b) { cipher.decrypt(a, b); });
+    }
+
+    auto size = data.getSize();
+    const auto last = static_cast<size_t>(static_cast<unsigned char>(data[size - 1]));
+
+    if (last >= 1 && last <= 8 && last <= size)
+        size -= last;
+
+    const auto* bytes = static_cast<const char*>(data.getData());
+    const auto* end = static_cast<const char*>(std::memchr(bytes, 0, size));
+    const auto length = end != nullptr ? static_cast<size_t>(end - bytes) : size;
+    juce::String json;
+
+    if (!Utf8::toText(bytes, length, json) || JsonReader::nestsDeeperThan(json, MaximumJsonDepth))
+        return {};
+
+    juce::var result;
+
+    if (JsonReader::parse(json, result).failed())
+        return {};
+
+    return result;
+}
+
+bool ScriptingObjects::ScriptFile::writeAsXmlFile(const juce::var& value, const juce::String& tagName) const
+{
+    if (!juce::XmlElement::isValidXmlName(tagName))
+        return false;
+
+    const auto tree = valueTreeFromVar(value, juce::Identifier(tagName));
+    const auto xml = tree.createXml();
+
+    if (xml == nullptr)
+        return false;
+
+    return replaceWithText(file, xml->toString());
+}
+
+bool ScriptingObjects::ScriptFile::startAsProcess(const juce::String& parameters) const
+{
+    // the parameters become separate arguments; quotes group words
+    juce::StringArray arguments;
+
+    for (const auto& token : juce::StringArray::fromTokens(parameters, true))
+        arguments.add(token.unquoted());
+
+    return Platform::startProgramOrOpen(file, arguments);
+}
+
+juce::String ScriptingObjects::ScriptFile::toReferenceString(const juce::String& folderType) const
+{
+    const auto name = folderType.endsWithChar('/') ? folderType : folderType + "/";
+
+    for (int i = 0; i < FileHandlerBase::numSubDirectories; ++i)
+    {
+        const auto type = static_cast<FileHandlerBase::SubDirectory>(i);
+
+        if (FileHandlerBase::getSubDirectoryName(type) != name)
+            continue;
+
+        auto* sp = getScriptProcessor();
+        const PoolReference ref(sp != nullptr ? sp->getMainController() : nullptr, file.getFullPathName(), type);
+        return ref.getReferenceString();
+    }
+
+    return {};
 }
 
 } // namespace runa

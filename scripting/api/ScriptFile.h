@@ -61,6 +61,30 @@ public:
     /** The text replaces the file through a temporary sibling. */
     static bool replaceWithText(const juce::File& target, const juce::String& text);
 
+    /** Moves the file to the sibling of the new name with this file's
+        extension; the object keeps its path. */
+    bool rename(const juce::String& newName) const;
+
+    /** Single-line JSON, zero-terminated, padded and enciphered with
+        Blowfish block by block, written in the memory-block text form. */
+    bool writeEncryptedObject(const juce::var& value, const juce::String& key) const;
+
+    /** Void for a missing file, another key or broken data. */
+    juce::var loadEncryptedObject(const juce::String& key) const;
+
+    /** The value as a tree of that type, written as XML. */
+    bool writeAsXmlFile(const juce::var& value, const juce::String& tagName) const;
+
+
+    /** Starts an executable with the parameters as its arguments, or opens
+        another file with the desktop's default application. No shell sees
+        the path or the parameters. */
+    bool startAsProcess(const juce::String& parameters) const;
+
+    /** The pool reference text for the path in the project sub-folder of
+        that name ("AudioFiles" or "AudioFiles/" ...); "" for another name. */
+    juce::String toReferenceString(const juce::String& folderType) const;
+
     /** Values nested deeper than this are written as null and not read. */
     static constexpr int MaximumJsonDepth = 512;
 

@@ -1,5 +1,7 @@
 #include "scripting/api/ScriptModuleHandler.h"
 
+#include "frontend/LockHelpers.h"
+
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "frontend/ModuleChangeScheduler.h"
@@ -39,16 +41,23 @@ Processor* ScriptModuleHandler::addModule(Chain* chain, const juce::String& type
         return nullptr;
 
     auto* handler = chain->getHandler();
+    auto* mc = p->getMainController();
+    const bool onAudioThread = isAudioThread();
 
-    for (int i = 0; i < handler->getNumProcessors(); ++i)
-        if (auto* existing = handler->getProcessor(i); existing != nullptr && existing->getId() == id)
-            return existing;
+    {
+        // chains change under lock 3; the audio thread holds the audio lock,
+        // which keeps them from changing
+        const LockHelpers::SafeLock sl(mc, LockHelpers::Type::IteratorLock, !onAudioThread);
+
+        for (int i = 0; i < handler->getNumProcessors(); ++i)
+            if (auto* existing = handler->getProcessor(i); existing != nullptr && existing->getId() == id)
+                return existing;
+    }
 
     // the audio thread must neither allocate nor wait for itself
-    if (isAudioThread())
+    if (onAudioThread)
         throw juce::String("Modules can't be added from the audio thread!");
 
-    auto* mc = p->getMainController();
     const SuspendHelpers::ScopedTicket ticket(mc);
 
     if (mc != nullptr)

@@ -1,9 +1,14 @@
 #include "scripting/api/Settings.h"
 
+#include "core/logging/DebugLogger.h"
 #include "frontend/MainController.h"
+#include "frontend/MidiControllerAutomationHandler.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "resources/files/FrontendHandler.h"
 #include "resources/settings/AudioProcessorDriver.h"
 #include "resources/settings/GlobalSettingManager.h"
+#include "resources/settings/RunaSettings.h"
+#include "scripting/api/ScriptFile.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -170,6 +175,158 @@ struct Wrapper
         return size;
     }
 
+    static juce::var setDiskMode(ApiClass* o, juce::var mode)
+    {
+        if (auto* gm = self(o).getSettingManager())
+            gm->setDiskMode(static_cast<int>(mode));
+
+        return juce::var::undefined();
+    }
+
+    static MainController* controller(ApiClass* o)
+    {
+        auto* sp = self(o).getScriptProcessor();
+        return sp != nullptr ? sp->getMainController() : nullptr;
+    }
+
+    static juce::var clearMidiLearn(ApiClass* o)
+    {
+        if (auto* mc = controller(o))
+            if (auto* h = mc->getMidiAutomationHandler())
+                h->clear(juce::sendNotification);
+
+        return juce::var::undefined();
+    }
+
+    static juce::var setSampleFolder(ApiClass*, juce::var folder)
+    {
+        if (auto* sf = dynamic_cast<ScriptingObjects::ScriptFile*>(folder.getObject()))
+            if (sf->getFile().isDirectory())
+                FrontendHandler::setGlobalSampleFolder(sf->getFile());
+
+        return juce::var::undefined();
+    }
+
+    static juce::var setEnableDebugMode(ApiClass* o, juce::var enabled)
+    {
+        if (auto* mc = controller(o))
+        {
+            if (static_cast<bool>(enabled))
+                mc->getDebugLogger().startLogging();
+            else
+                mc->getDebugLogger().stopLogging();
+        }
+
+        return juce::var::undefined();
+    }
+
+    static juce::var toggleMidiInput(ApiClass* o, juce::var name, juce::var enable)
+    {
+        auto* dm = devices(o);
+
+        if (dm == nullptr || name.toString().isEmpty())
+            return juce::var::undefined();
+
+        for (const auto& info : juce::MidiInput::getAvailableDevices())
+            if (info.name == name.toString())
+                dm->setMidiInputDeviceEnabled(info.identifier, static_cast<bool>(enable));
+
+        return juce::var::undefined();
+    }
+
+    static juce::var setAudioDeviceType(ApiClass* o, juce::var type)
+    {
+        if (auto* dm = devices(o))
+            dm->setCurrentAudioDeviceType(type.toString(), true);
+
+        return juce::var::undefined();
+    }
+
+    // reads the current setup, changes one field and applies the whole
+    template <typename F>
+    static void changeSetup(ApiClass* o, F&& change)
+    {
+        if (auto* dm = devices(o))
+        {
+            auto setup = dm->getAudioDeviceSetup();
+            change(setup);
+            dm->setAudioDeviceSetup(setup, true);
+        }
+    }
+
+    static juce::var setAudioDevice(ApiClass* o, juce::var name)
+    {
+        changeSetup(o, [&](juce::AudioDeviceManager::AudioDeviceSetup& s) { s.outputDeviceName = name.toString(); });
+        return juce::var::undefined();
+    }
+
+    static juce::var setOutputChannel(ApiClass* o, juce::var index)
+    {
+        const auto i = static_cast<int>(index);
+
+        if (i < 0)
+            return juce::var::undefined();
+
+        changeSetup(o,
+                    [i](juce::AudioDeviceManager::AudioDeviceSetup& s)
+                    {
+                        s.outputChannels.clear();
+                        s.outputChannels.setBit(2 * i);
+                        s.outputChannels.setBit(2 * i + 1);
+                        s.useDefaultOutputChannels = false;
+                    });
+        return juce::var::undefined();
+    }
+
+    static juce::var setBufferSize(ApiClass* o, juce::var size)
+    {
+        changeSetup(o, [&](juce::AudioDeviceManager::AudioDeviceSetup& s) { s.bufferSize = static_cast<int>(size); });
+        return juce::var::undefined();
+    }
+
+    static juce::var setSampleRate(ApiClass* o, juce::var rate)
+    {
+        changeSetup(o,
+                    [&](juce::AudioDeviceManager::AudioDeviceSetup& s) { s.sampleRate = static_cast<double>(rate); });
+        return juce::var::undefined();
+    }
+
+    static juce::var getAvailableOutputChannels(ApiClass* o)
+    {
+        juce::Array<juce::var> names;
+
+        for (const auto& n : RunaSettings::Data::getChannelPairs(device(o)))
+            names.add(n);
+
+        return names;
+    }
+
+    static juce::var getAvailableBufferSizes(ApiClass* o)
+    {
+        juce::Array<juce::var> sizes;
+
+        for (auto s : RunaSettings::Data::getBufferSizesForDevice(device(o)))
+            sizes.add(s);
+
+        return sizes;
+    }
+
+    static juce::var getAvailableSampleRates(ApiClass* o)
+    {
+        juce::Array<juce::var> rates;
+
+        for (auto r : RunaSettings::Data::getSampleRatesForDevice(device(o)))
+            rates.add(juce::String(juce::roundToInt(r)));
+
+        return rates;
+    }
+
+    static juce::var getCurrentBufferSize(ApiClass* o)
+    {
+        auto* d = device(o);
+        return d != nullptr ? d->getCurrentBufferSizeSamples() : 0;
+    }
+
     static juce::var doNothing(ApiClass*) { return juce::var::undefined(); }
     static juce::var ignoreOne(ApiClass*, juce::var) { return juce::var::undefined(); }
 };
@@ -197,6 +354,20 @@ ScriptingApi::Settings::Settings(ProcessorWithScriptingContent* p) : ScriptingOb
     addFunction("toggleMidiChannel", W::toggleMidiChannel);
     addFunction("isMidiChannelEnabled", W::isMidiChannelEnabled);
     addFunction("getUserDesktopSize", W::getUserDesktopSize);
+    addFunction("setDiskMode", W::setDiskMode);
+    addFunction("clearMidiLearn", W::clearMidiLearn);
+    addFunction("setSampleFolder", W::setSampleFolder);
+    addFunction("setEnableDebugMode", W::setEnableDebugMode);
+    addFunction("toggleMidiInput", W::toggleMidiInput);
+    addFunction("setAudioDeviceType", W::setAudioDeviceType);
+    addFunction("setAudioDevice", W::setAudioDevice);
+    addFunction("getAvailableOutputChannels", W::getAvailableOutputChannels);
+    addFunction("setOutputChannel", W::setOutputChannel);
+    addFunction("getAvailableBufferSizes", W::getAvailableBufferSizes);
+    addFunction("getCurrentBufferSize", W::getCurrentBufferSize);
+    addFunction("setBufferSize", W::setBufferSize);
+    addFunction("getAvailableSampleRates", W::getAvailableSampleRates);
+    addFunction("setSampleRate", W::setSampleRate);
     addFunction("startPerfettoTracing", W::doNothing);
     addFunction("stopPerfettoTracing", W::ignoreOne);
 

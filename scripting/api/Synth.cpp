@@ -11,6 +11,7 @@
 #include "modules/effects/EffectProcessorChain.h"
 #include "modules/midi/MidiProcessor.h"
 #include "modules/midi/MidiProcessorChain.h"
+#include "modules/modulators/Modulation.h"
 #include "modules/modulators/Modulator.h"
 #include "modules/modulators/ModulatorChain.h"
 #include "modules/routing/RoutableProcessor.h"
@@ -35,6 +36,7 @@
 #include "weavenet/hardcoded/HotswappableProcessor.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <regex>
 
@@ -211,6 +213,46 @@ struct Wrapper
         return juce::var::undefined();
     }
 
+    static juce::var setModulatorAttribute(ApiClass* o, juce::var chain, juce::var index, juce::var attribute,
+                                           juce::var value)
+    {
+        self(o).setModulatorAttribute(static_cast<int>(chain), static_cast<int>(index), static_cast<int>(attribute),
+                                      static_cast<float>(value));
+        return juce::var::undefined();
+    }
+
+    static juce::var setUseUniformVoiceHandler(ApiClass* o, juce::var id, juce::var shouldUse)
+    {
+        self(o).setUseUniformVoiceHandler(id.toString(), static_cast<bool>(shouldUse));
+        return juce::var::undefined();
+    }
+
+    static juce::var setVoiceGainValue(ApiClass* o, juce::var voice, juce::var gain)
+    {
+        self(o).setVoiceGainValue(static_cast<int>(voice), static_cast<float>(gain));
+        return juce::var::undefined();
+    }
+
+    static juce::var setVoicePitchValue(ApiClass* o, juce::var voice, juce::var pitch)
+    {
+        self(o).setVoicePitchValue(static_cast<int>(voice), static_cast<double>(pitch));
+        return juce::var::undefined();
+    }
+
+    static juce::var playNoteFromUI(ApiClass* o, juce::var channel, juce::var note, juce::var velocity)
+    {
+        self(o).playNoteFromUI(static_cast<int>(channel), static_cast<int>(note), static_cast<int>(velocity));
+        return juce::var::undefined();
+    }
+
+    static juce::var noteOffFromUI(ApiClass* o, juce::var channel, juce::var note)
+    {
+        self(o).noteOffFromUI(static_cast<int>(channel), static_cast<int>(note));
+        return juce::var::undefined();
+    }
+
+    static juce::var getMidiPlayer(ApiClass* o, juce::var id) { return self(o).getMidiPlayer(id.toString()); }
+
     static juce::var setMacroControl(ApiClass* o, juce::var macroIndex, juce::var newValue)
     {
         self(o).setMacroControl(static_cast<int>(macroIndex), static_cast<float>(newValue));
@@ -353,6 +395,13 @@ ScriptingApi::Synth::Synth(ProcessorWithScriptingContent* p, ModulatorSynth* own
     addFunction("addEffect", W::addEffect);
     addFunction("removeEffect", W::removeEffect);
     addFunction("removeModulator", W::removeModulator);
+    addFunction("setModulatorAttribute", W::setModulatorAttribute);
+    addFunction("setUseUniformVoiceHandler", W::setUseUniformVoiceHandler);
+    addFunction("setVoiceGainValue", W::setVoiceGainValue);
+    addFunction("setVoicePitchValue", W::setVoicePitchValue);
+    addFunction("playNoteFromUI", W::playNoteFromUI);
+    addFunction("noteOffFromUI", W::noteOffFromUI);
+    addFunction("getMidiPlayer", W::getMidiPlayer);
 }
 
 void ScriptingApi::Synth::handleNoteCounter(const RunaEvent& e) noexcept
@@ -600,6 +649,99 @@ int ScriptingApi::Synth::getModulatorIndex(int chainType, const juce::String& mo
     return -1;
 }
 
+void ScriptingApi::Synth::setModulatorAttribute(int chainType, int modulatorIndex, int attributeIndex, float newValue)
+{
+    auto* s = getOwnerSynth();
+
+    if (s == nullptr)
+        return;
+
+    ModulatorChain* chain = chainType == 1 ? s->getGainChain() : (chainType == 2 ? s->getPitchChain() : nullptr);
+
+    if (chain == nullptr)
+    {
+        reportObjectError(this, "No valid chainType - 1= GainModulation, 2=PitchModulation");
+        return;
+    }
+
+    auto* handler = chain->getHandler();
+    auto* m = modulatorIndex >= 0 && modulatorIndex < handler->getNumProcessors()
+                  ? dynamic_cast<Modulator*>(handler->getProcessor(modulatorIndex))
+                  : nullptr;
+
+    if (m == nullptr)
+    {
+        if (!isOnAudioThread())
+            reportObjectError(this, "No Modulator found in " +
+                                        juce::String(chainType == 1 ? "GainModulation" : "PitchModulation") +
+                                        " at index " + juce::String(modulatorIndex));
+        return;
+    }
+
+    if (attributeIndex == -12)
+    {
+        if (auto* mod = dynamic_cast<Modulation*>(m))
+        {
+            const auto intensity =
+                chainType == 2 ? juce::jlimit(0.5f, 2.0f, std::pow(2.0f, newValue / 12.0f)) : newValue;
+            mod->setIntensity(intensity);
+        }
+    }
+    else if (attributeIndex == -13)
+        m->setBypassed(newValue == 1.0f, dispatch::DispatchType::sendNotification);
+    else
+        m->setAttribute(attributeIndex, newValue, dispatch::DispatchType::dontSendNotification);
+}
+
+void ScriptingApi::Synth::setUseUniformVoiceHandler(const juce::String& containerId, bool shouldUseUniformVoiceHandling)
+{
+    auto* self = getProcessor();
+    auto* mc = self != nullptr ? self->getMainController() : nullptr;
+
+    if (mc != nullptr)
+    {
+        ProcessorIterator<ModulatorSynthChain> it(mc->getMainSynthChain());
+
+        while (auto* c = it.getNextProcessor())
+        {
+            if (c->getId() == containerId)
+            {
+                c->setUniformVoiceHandler(shouldUseUniformVoiceHandling, nullptr);
+                return;
+            }
+        }
+    }
+
+    reportObjectError(this, "Can't find Container with ID " + containerId);
+}
+
+void ScriptingApi::Synth::setVoiceGainValue(int voiceIndex, float gainValue)
+{
+    if (auto* s = getOwnerSynth())
+        s->setVoiceGainValue(voiceIndex, gainValue);
+}
+
+void ScriptingApi::Synth::setVoicePitchValue(int voiceIndex, double pitchValue)
+{
+    if (auto* s = getOwnerSynth())
+        s->setVoicePitchValue(voiceIndex, pitchValue);
+}
+
+void ScriptingApi::Synth::playNoteFromUI(int channel, int noteNumber, int velocity)
+{
+    if (auto* p = getProcessor())
+        if (auto* mc = p->getMainController())
+            mc->getKeyboardState().addPendingMessage(
+                juce::MidiMessage::noteOn(channel, noteNumber, static_cast<juce::uint8>(velocity)));
+}
+
+void ScriptingApi::Synth::noteOffFromUI(int channel, int noteNumber)
+{
+    if (auto* p = getProcessor())
+        if (auto* mc = p->getMainController())
+            mc->getKeyboardState().addPendingMessage(juce::MidiMessage::noteOff(channel, noteNumber));
+}
+
 double ScriptingApi::Synth::getTimerInterval() const
 {
     auto* s = getOwnerSynth();
@@ -759,6 +901,20 @@ juce::var ScriptingApi::Synth::getRoutingMatrix(const juce::String& id) const
         p = nullptr;
 
     return juce::var(new ScriptingObjects::ScriptRoutingMatrix(getScriptProcessor(), p));
+}
+
+juce::var ScriptingApi::Synth::getMidiPlayer(const juce::String& id) const
+{
+    auto* self = getProcessor();
+    auto* mc = self != nullptr ? self->getMainController() : nullptr;
+    Processor* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+
+    if (synth_api_cpp::findModule(root, id, [](Processor*) { return true; }) == nullptr)
+        reportObjectError(this, id + " was not found");
+    else
+        reportObjectError(this, id + " is not a MIDI Player");
+
+    return juce::var::undefined();
 }
 
 //==============================================================================

@@ -113,6 +113,25 @@ public:
     /** Whether that timer slot has an interval. */
     bool isTimerRunning() const;
 
+    /** A modulator of the gain (1) or pitch (2) chain by position: -12 sets
+        the intensity (semitones for pitch, clamped to a ratio of 0.5 .. 2),
+        -13 the bypass (on for exactly 1), others its attribute. */
+    void setModulatorAttribute(int chainType, int modulatorIndex, int attributeIndex, float newValue);
+
+    /** Switches the uniform voice handler of the first synth chain of the ID
+        in the whole tree. */
+    void setUseUniformVoiceHandler(const juce::String& containerId, bool shouldUseUniformVoiceHandling);
+
+    /** Plain stores into the owner synth's voice; a voice index beyond the
+        voices is ignored, a negative one means voice 0. */
+    void setVoiceGainValue(int voiceIndex, float gainValue);
+    void setVoicePitchValue(int voiceIndex, double pitchValue);
+
+    /** A note message into the controller's on-screen keyboard queue, as a
+        key pressed on it; no checks, no event id. */
+    void playNoteFromUI(int channel, int noteNumber, int velocity);
+    void noteOffFromUI(int channel, int noteNumber);
+
     //==========================================================================
     // Module handles: bound only while onInit runs, else bound to nothing
 
@@ -137,6 +156,10 @@ public:
 
     /** A module with external data, also outside onInit. */
     juce::var getAudioSampleProcessor(const juce::String& id) const;
+
+    /** Looked up in the whole tree; no module is a MIDI player, so this
+        reports and gives undefined. */
+    juce::var getMidiPlayer(const juce::String& id) const;
 
     /** The first module of the ID in the whole tree, also outside onInit;
         bound to nothing when it has no routing matrix. */

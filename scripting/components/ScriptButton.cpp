@@ -1,5 +1,7 @@
 #include "scripting/components/ScriptButton.h"
 
+#include "scripting/graphics/ScriptConversions.h"
+
 #include "scripting/wrappers/ButtonWrapper.h"
 
 namespace runa
@@ -64,26 +66,7 @@ void ScriptingApi::Content::ScriptButton::applyTypeDeactivations()
 
 const juce::StringArray& ScriptingApi::Content::ScriptButton::getCursorNames()
 {
-    static const juce::StringArray names{"ParentCursor",
-                                         "NoCursor",
-                                         "NormalCursor",
-                                         "WaitCursor",
-                                         "IBeamCursor",
-                                         "CrosshairCursor",
-                                         "CopyingCursor",
-                                         "PointingHandCursor",
-                                         "DraggingHandCursor",
-                                         "LeftRightResizeCursor",
-                                         "UpDownResizeCursor",
-                                         "UpDownLeftRightResizeCursor",
-                                         "TopEdgeResizeCursor",
-                                         "BottomEdgeResizeCursor",
-                                         "LeftEdgeResizeCursor",
-                                         "RightEdgeResizeCursor",
-                                         "TopLeftCornerResizeCursor",
-                                         "TopRightCornerResizeCursor",
-                                         "BottomLeftCornerResizeCursor",
-                                         "BottomRightCornerResizeCursor"};
+    static const juce::StringArray names = ScriptConversions::getCursorNames();
     return names;
 }
 

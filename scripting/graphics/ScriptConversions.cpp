@@ -220,4 +220,132 @@ bool ScriptConversions::isSynchronousNotification(const juce::var& v)
     return static_cast<bool>(v);
 }
 
+dispatch::DispatchType ScriptConversions::notificationTypeFromVar(const juce::var& v, bool offWhenFalse)
+{
+    using D = dispatch::DispatchType;
+
+    if (v.isInt() || v.isInt64() || v.isDouble())
+    {
+        switch (static_cast<juce::int64>(v))
+        {
+        case 911:
+            return D::sendNotificationSync;
+        case 912:
+            return D::sendNotificationAsync;
+        case 913:
+            return D::sendNotificationAsyncHiPriority;
+        default:
+            break;
+        }
+    }
+
+    if (static_cast<bool>(v))
+        return D::sendNotificationSync;
+
+    return offWhenFalse ? D::dontSendNotification : D::sendNotificationAsync;
+}
+
+juce::var ScriptConversions::notificationTypeToVar(dispatch::DispatchType n)
+{
+    using D = dispatch::DispatchType;
+
+    switch (n)
+    {
+    case D::sendNotification:
+        return true;
+    case D::sendNotificationSync:
+        return 911;
+    case D::sendNotificationAsync:
+        return 912;
+    case D::sendNotificationAsyncHiPriority:
+        return 913;
+    default:
+        return false;
+    }
+}
+
+juce::KeyPress ScriptConversions::keyPressFromVar(const juce::var& v, juce::Result* r)
+{
+    const auto fail = [r](const char* text)
+    {
+        if (r != nullptr)
+            *r = juce::Result::fail(text);
+    };
+
+    if (v.isString())
+    {
+        const auto k = juce::KeyPress::createFromDescription(v.toString());
+
+        if (!k.isValid())
+            fail("not a valid key press");
+
+        return k;
+    }
+
+    auto* o = v.getDynamicObject();
+
+    if (o == nullptr)
+    {
+        fail("invalid keypress information, use a JSON or a string");
+        return {};
+    }
+
+    int mods = 0;
+
+    if (static_cast<bool>(o->getProperty("shift")))
+        mods |= juce::ModifierKeys::shiftModifier;
+
+    if (static_cast<bool>(o->getProperty("cmd")) || static_cast<bool>(o->getProperty("ctrl")))
+        mods |= juce::ModifierKeys::commandModifier;
+
+    if (static_cast<bool>(o->getProperty("alt")))
+        mods |= juce::ModifierKeys::altModifier;
+
+    const auto keyCode = static_cast<int>(o->getProperty("keyCode"));
+
+    if (keyCode == 0)
+        fail("not a valid key code");
+
+    const auto character = o->getProperty("character").toString();
+    return juce::KeyPress(keyCode, juce::ModifierKeys(mods), character.isEmpty() ? juce::juce_wchar(0) : character[0]);
+}
+
+juce::StringArray ScriptConversions::getCursorNames()
+{
+    static const juce::StringArray names{"ParentCursor",
+                                         "NoCursor",
+                                         "NormalCursor",
+                                         "WaitCursor",
+                                         "IBeamCursor",
+                                         "CrosshairCursor",
+                                         "CopyingCursor",
+                                         "PointingHandCursor",
+                                         "DraggingHandCursor",
+                                         "LeftRightResizeCursor",
+                                         "UpDownResizeCursor",
+                                         "UpDownLeftRightResizeCursor",
+                                         "TopEdgeResizeCursor",
+                                         "BottomEdgeResizeCursor",
+                                         "LeftEdgeResizeCursor",
+                                         "RightEdgeResizeCursor",
+                                         "TopLeftCornerResizeCursor",
+                                         "TopRightCornerResizeCursor",
+                                         "BottomLeftCornerResizeCursor",
+                                         "BottomRightCornerResizeCursor"};
+    return names;
+}
+
+int ScriptConversions::cursorFromVar(const juce::String& name, juce::Result* r)
+{
+    const int index = getCursorNames().indexOf(name);
+
+    if (index >= 0)
+        return index;
+
+    if (r != nullptr)
+        *r = juce::Result::fail("Unknown Cursor name. Use the JUCE enum as string");
+
+    return juce::MouseCursor::NormalCursor;
+}
+
 } // namespace runa

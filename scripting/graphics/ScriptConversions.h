@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/dispatch/DispatchTypes.h"
+
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace runa
 {
@@ -47,6 +50,26 @@ struct ScriptConversions
     /** True for SyncNotification; false for AsyncNotification and
         AsyncHiPriorityNotification; any other value as a boolean. */
     static bool isSynchronousNotification(const juce::var& v);
+
+    /** 911 gives sync, 912 async, 913 async high priority; another true
+        value sync; a false one no notification when offWhenFalse is set,
+        else async. */
+    static dispatch::DispatchType notificationTypeFromVar(const juce::var& v, bool offWhenFalse);
+
+    /** The script form: the three constants, true for plain sending, false
+        for none. */
+    static juce::var notificationTypeToVar(dispatch::DispatchType n);
+
+    /** A key description text or an object with "keyCode", "shift", "cmd" or
+        "ctrl", "alt" and "character"; the empty key press for anything else.
+        A text without a key or a key code of 0 still gives its key press. */
+    static juce::KeyPress keyPressFromVar(const juce::var& v, juce::Result* r = nullptr);
+
+    /** The twenty standard cursor names, indexed by cursor type. */
+    static juce::StringArray getCursorNames();
+
+    /** The cursor type of the exact name; NormalCursor (2) when unknown. */
+    static int cursorFromVar(const juce::String& name, juce::Result* r = nullptr);
 
     /** The float with NaN, infinity and denormals replaced by 0. */
     static float cleanFloat(const juce::var& v);

@@ -1,6 +1,7 @@
-// Untrusted bytes as a file that a script reads (as text, as JSON, as XML, and
-// after writing the result back) and as the text of a value tree a script decodes:
-// never a crash, text only when it is well-formed UTF-8.
+// Untrusted bytes as a file that a script reads (as text, as JSON, XML and an
+// enciphered object, and after writing the result back) and as the text of a
+// value tree a script decodes: never a crash, text only when it is
+// well-formed UTF-8.
 
 #include "core/util/Utf8.h"
 #include "scripting/api/Engine.h"
@@ -37,7 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(out->writeObject(value));
         const auto again = out->loadAsObject();
         FUZZ_CHECK(again.isObject() || again.isArray());
+
+        // and as an enciphered object that reads back with its key only
+        FUZZ_CHECK(out->writeEncryptedObject(value, "key"));
+        const auto deciphered = out->loadEncryptedObject("key");
+        FUZZ_CHECK(deciphered.isObject() || deciphered.isArray());
     }
+
+    f->loadEncryptedObject("key");
 
     // the same bytes as an XML file
     const auto xmlFile = folder.getChildFile("input.xml");

@@ -71,6 +71,7 @@ struct ChooserCall
 {
     DialogPresenter::ChooserKind kind;
     juce::String title, wildcard;
+    juce::File start;
 };
 
 class ScriptedDialogPresenter : public DialogPresenter
@@ -103,7 +104,14 @@ public:
 
     juce::File chooseFile(ChooserKind kind, const juce::String& title, const juce::String& wildcard) override
     {
-        choosers.push_back({kind, title, wildcard});
+        choosers.push_back({kind, title, wildcard, {}});
+        return chosenFile;
+    }
+
+    juce::File chooseFileIn(ChooserKind kind, const juce::String& title, const juce::File& start,
+                            const juce::String& wildcard) override
+    {
+        choosers.push_back({kind, title, wildcard, start});
         return chosenFile;
     }
 

@@ -1,9 +1,14 @@
 // Every method of the built-in namespaces is registered under its name with
 // its argument count, checked on the real namespace objects.
 
+#include "scripting/api/Colours.h"
+#include "scripting/api/Date.h"
 #include "scripting/api/Engine.h"
+#include "scripting/api/FileSystem.h"
 #include "scripting/api/Message.h"
+#include "scripting/api/Settings.h"
 #include "scripting/api/Synth.h"
+#include "scripting/api/TransportHandler.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
 namespace runa
@@ -133,8 +138,7 @@ TEST_F(ApiRegistrationTest, Synth)
                          {"setShouldKillRetriggeredNote", 1},
                          {"createBuilder", 0},
                      },
-                     {"createBuilder", "getMidiPlayer", "getSampler", "noteOffFromUI", "playNoteFromUI",
-                      "setModulatorAttribute", "setUseUniformVoiceHandler", "setVoiceGainValue", "setVoicePitchValue"});
+                     {"createBuilder", "getSampler"});
 }
 
 TEST_F(ApiRegistrationTest, Message)
@@ -274,28 +278,136 @@ TEST_F(ApiRegistrationTest, Engine)
                          {"getProjectInfo", 0},
                          {"getSystemStats", 0},
                      },
-                     {"createAndRegisterTableData",
-                      "createBackgroundTask",
-                      "createBroadcaster",
-                      "createErrorHandler",
-                      "createFFT",
-                      "createFixObjectFactory",
-                      "createGlobalScriptLookAndFeel",
-                      "createMacroHandler",
-                      "createMidiAutomationHandler",
-                      "createModulationMatrix",
-                      "createNeuralNetwork",
-                      "createThreadSafeStorage",
-                      "getDspNetworkReference",
-                      "getGlobalRoutingManager",
-                      "getMemoryUsage",
-                      "getName",
-                      "getNumVoices",
-                      "getPlayHead",
-                      "getProjectInfo",
-                      "getStringWidth",
-                      "getVersion",
-                      "setGlobalFont"});
+                     {"createBackgroundTask", "createBroadcaster", "createErrorHandler", "createFFT",
+                      "createFixObjectFactory", "createMacroHandler", "createMidiAutomationHandler",
+                      "createModulationMatrix", "createNeuralNetwork", "createThreadSafeStorage",
+                      "getGlobalRoutingManager", "getPlayHead"});
+}
+
+TEST_F(ApiRegistrationTest, FileSystem)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingApi::FileSystem> fs(new ScriptingApi::FileSystem(processor));
+
+    expectRegistered(*fs,
+                     {
+                         {"getFolder", 1},
+                         {"findFiles", 3},
+                         {"getSystemId", 0},
+                         {"descriptionOfSizeInBytes", 1},
+                         {"browse", 4},
+                         {"browseForDirectory", 2},
+                         {"fromAbsolutePath", 1},
+                         {"fromReferenceString", 2},
+                         {"getBytesFreeOnVolume", 1},
+                         {"encryptWithRSA", 2},
+                         {"decryptWithRSA", 2},
+                         {"findFileSystemRoots", 0},
+                         {"loadExampleAssets", 0},
+                     },
+                     {});
+}
+
+TEST_F(ApiRegistrationTest, Colours)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Colours> colours(new ScriptingApi::Colours(processor));
+
+    expectRegistered(*colours,
+                     {
+                         {"withAlpha", 2},
+                         {"withHue", 2},
+                         {"withSaturation", 2},
+                         {"withBrightness", 2},
+                         {"withMultipliedAlpha", 2},
+                         {"withMultipliedSaturation", 2},
+                         {"withMultipliedBrightness", 2},
+                         {"mix", 3},
+                         {"toVec4", 1},
+                         {"fromVec4", 1},
+                     },
+                     {});
+}
+
+TEST_F(ApiRegistrationTest, Date)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Date> date(new ScriptingApi::Date(processor));
+
+    expectRegistered(*date,
+                     {
+                         {"getSystemTimeISO8601", 1},
+                         {"getSystemTimeMs", 0},
+                         {"millisecondsToISO8601", 2},
+                         {"ISO8601ToMilliseconds", 1},
+                     },
+                     {});
+}
+
+TEST_F(ApiRegistrationTest, Settings)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Settings> settings(new ScriptingApi::Settings(processor));
+
+    expectRegistered(*settings,
+                     {
+                         {"getZoomLevel", 0},
+                         {"setZoomLevel", 1},
+                         {"isOpenGLEnabled", 0},
+                         {"setEnableOpenGL", 1},
+                         {"getDiskMode", 0},
+                         {"setDiskMode", 1},
+                         {"getCurrentVoiceMultiplier", 0},
+                         {"setVoiceMultiplier", 1},
+                         {"clearMidiLearn", 0},
+                         {"setSampleFolder", 1},
+                         {"setEnableDebugMode", 1},
+                         {"getUserDesktopSize", 0},
+                         {"getMidiInputDevices", 0},
+                         {"toggleMidiInput", 2},
+                         {"isMidiInputEnabled", 1},
+                         {"toggleMidiChannel", 2},
+                         {"isMidiChannelEnabled", 1},
+                         {"getAvailableDeviceTypes", 0},
+                         {"getCurrentAudioDeviceType", 0},
+                         {"setAudioDeviceType", 1},
+                         {"getAvailableDeviceNames", 0},
+                         {"getCurrentAudioDevice", 0},
+                         {"setAudioDevice", 1},
+                         {"getAvailableOutputChannels", 0},
+                         {"getCurrentOutputChannel", 0},
+                         {"setOutputChannel", 1},
+                         {"getAvailableBufferSizes", 0},
+                         {"getCurrentBufferSize", 0},
+                         {"setBufferSize", 1},
+                         {"getAvailableSampleRates", 0},
+                         {"getCurrentSampleRate", 0},
+                         {"setSampleRate", 1},
+                         {"startPerfettoTracing", 0},
+                         {"stopPerfettoTracing", 1},
+                         {"crashAndBurn", 0},
+                     },
+                     {});
+}
+
+TEST_F(ApiRegistrationTest, TransportHandler)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingApi::TransportHandler> th(new ScriptingApi::TransportHandler(processor));
+
+    expectRegistered(*th,
+                     {
+                         {"setOnTempoChange", 2},
+                         {"setOnTransportChange", 2},
+                         {"setOnSignatureChange", 2},
+                         {"setOnBeatChange", 2},
+                         {"setOnGridChange", 2},
+                         {"setOnBypass", 1},
+                         {"setSyncMode", 1},
+                         {"startInternalClock", 1},
+                         {"stopInternalClock", 1},
+                         {"stopInternalClockOnExternalStop", 1},
+                         {"setLinkBpmToSyncMode", 1},
+                         {"setEnableGrid", 2},
+                         {"sendGridSyncOnNextCallback", 0},
+                         {"isNonRealtime", 0},
+                     },
+                     {});
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 #include "scripting/api/Engine.h"
 
+#include "frontend/ProjectIdentity.h"
+#include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/modules/JavascriptMasterEffect.h"
+#include "scripting/objects/ScriptingObject.h"
 #include "tests/scripting/api/ScriptApiFixture.h"
+#include "tests/scripting/modules/ScriptEffectFixture.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +177,76 @@ TEST_F(EngineApiTest, ObjectsForgetTheirDeletedProcessor)
 class EngineScriptTest : public test::ScriptModuleTest
 {
 };
+
+TEST_F(EngineScriptTest, IdentityFontsAndVoices)
+{
+    ASSERT_TRUE(compile("var laf = Engine.createGlobalScriptLookAndFeel();").r.wasOk());
+
+    const struct
+    {
+        const char* expression;
+        juce::String expected;
+    } cases[] = {
+        {"Engine.getName()", getProductName()},
+        {"Engine.getVersion()", "1.2.0"},
+        {"Engine.getProjectInfo().ProjectName", getProductName()},
+        {"Engine.getProjectInfo().RUNABuild", "4.1.0"},
+        {"Engine.getProjectInfo().EncryptionKey", ""},
+        {"Engine.getProjectInfo().BuildDate.length > 0", "1"},
+        {"Engine.getMemoryUsage()", "0.0"},
+        {"Engine.getNumVoices()", "0"},
+        {"Engine.getStringWidth('', 'Default', 14, 0)", "0.0"},
+        {"Engine.getStringWidth('abc', 'Default', 14, 0) > 0", "1"},
+        // a spacing of 0.1 adds 0.1 of the size per character
+        {"Math.round(100 * (Engine.getStringWidth('abc', 'Default', 10, 0.1) - "
+         "Engine.getStringWidth('abc', 'Default', 10, 0)))",
+         "300"},
+        {"laf == Engine.createGlobalScriptLookAndFeel()", "1"},
+        {"typeof Engine.setGlobalFont('Default')", "undefined"},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(eval(c.expression), c.expected) << c.expression;
+
+    const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+    const auto object = processor->getScriptEngine()->evaluateExpression("Engine.getProjectInfo()");
+    juce::StringArray keys;
+
+    for (const auto& p : object.getDynamicObject()->getProperties())
+        keys.add(p.name.toString());
+
+    EXPECT_EQ(keys.joinIntoString(" "),
+              "Company CompanyURL CompanyCopyright ProjectName ProjectVersion EncryptionKey RUNABuild BuildDate");
+}
+
+class EngineNetworkTest : public test::ScriptEffectTest
+{
+};
+
+TEST_F(EngineNetworkTest, NetworksOfOtherProcessorsByTheirIds)
+{
+    auto* synth = new test::TestSynth(mc.get(), "Synth", 8);
+    mc->getChain().getHandler()->add(synth, nullptr);
+    auto* fx = createEffect<JavascriptMasterEffect>("ScriptFX", "Script FX1", synth);
+    ASSERT_NE(fx, nullptr);
+    synth->getEffectChain()->getHandler()->add(fx, nullptr);
+    ASSERT_TRUE(compile(*fx, {{0, "const var n = Engine.createDspNetwork(\"net\");"}}).wasOk());
+
+    auto* ui = new JavascriptMidiProcessor(mc.get(), "Interface");
+    mc->getChain().getMidiProcessorChain()->getHandler()->add(ui, nullptr);
+    ASSERT_TRUE(compile(*ui, {{0, "var x;"}}).wasOk());
+
+    clearLastObjectError();
+    EXPECT_EQ(eval(*ui, "Engine.getDspNetworkReference('Script FX1', 'net')").getObject(), fx->getActiveNetwork());
+    EXPECT_EQ(getLastObjectError(), "");
+
+    EXPECT_TRUE(eval(*ui, "Engine.getDspNetworkReference('Nothing', 'net')").isUndefined());
+    EXPECT_EQ(getLastObjectError(), "");
+
+    EXPECT_TRUE(eval(*ui, "Engine.getDspNetworkReference('Script FX1', 'other')").isUndefined());
+    EXPECT_EQ(getLastObjectError(), "Can't find DSP network with given ID");
+    EXPECT_EQ(fx->getIdList().size(), 1) << "the lookup creates no network";
+}
 
 TEST_F(EngineScriptTest, SortWithFunction)
 {

@@ -2,9 +2,12 @@
 // the bytes written, what reads back, and what a failure leaves on disk.
 
 #include "scripting/api/ScriptFile.h"
+#include "core/platform/Platform.h"
 #include "frontend/LockHelpers.h"
 #include "scripting/api/FileSystem.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
+
+#include <sys/stat.h>
 
 namespace runa
 {
@@ -221,6 +224,155 @@ TEST_F(ScriptFileTest, MoveAndCopyReplaceTheTargetOnlyOnSuccess)
     EXPECT_EQ(eval("dst.move(5)"), "0");
     EXPECT_EQ(child("dst.txt").loadFileAsString(), "new");
     EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFiles, "*"), 1);
+}
+
+TEST_F(ScriptFileTest, EncryptedObjectsNeedTheirKey)
+{
+    struct Case
+    {
+        const char* value;
+        const char* key;
+        const char* byteCount;
+    };
+
+    // single-line JSON, a zero byte, then 1 to 8 bytes of padding
+    for (const auto& c :
+         {Case{"{'a': 1}", "secret", "16."}, Case{"{'a': 1, 'b': 2}", "", "24."},
+          Case{"[1, 2, 3, 4]", "a key far longer than seventy-two bytes, which is what Blowfish takes", "16."}})
+    {
+        run(juce::String("out = dir.getChildFile('e.dat').writeEncryptedObject(") + c.value + ", '" + c.key + "');");
+        ASSERT_EQ(eval("out"), "1") << c.value;
+        EXPECT_TRUE(bytesOf("e.dat").startsWith(c.byteCount)) << bytesOf("e.dat");
+        EXPECT_EQ(eval(juce::String("JSON.stringify(dir.getChildFile('e.dat').loadEncryptedObject('") + c.key + "'))"),
+                  eval(juce::String("JSON.stringify(") + c.value + ")"))
+            << c.value;
+        EXPECT_EQ(eval("typeof dir.getChildFile('e.dat').loadEncryptedObject('wrong')"), "void") << c.value;
+    }
+
+    // broken texts, and a byte count the characters cannot hold
+    for (const auto* text : {"", "no dot", "99999999999.abc", "-8.abcdefghijk", "8.!!!!!!!!!!!"})
+    {
+        child("e.dat").replaceWithText(text);
+        EXPECT_EQ(eval("typeof dir.getChildFile('e.dat').loadEncryptedObject('secret')"), "void") << text;
+    }
+}
+
+TEST_F(ScriptFileTest, RenameKeepsTheExtensionAndTheObjectsPath)
+{
+    struct Case
+    {
+        const char* from;
+        const char* newName;
+        const char* result;
+        bool ok;
+    };
+
+    for (const auto& c : {Case{"a.txt", "b.json", "b.txt", true}, Case{"plain", "x.json", "x", true},
+                          Case{"c.txt", "existing", "existing.txt", true}, Case{"missing.txt", "m", "m.txt", false}})
+    {
+        if (juce::String(c.from) != "missing.txt")
+            child(c.from).replaceWithText(c.from);
+
+        child("existing.txt").replaceWithText("old");
+        run(juce::String("var f = dir.getChildFile('") + c.from + "'); out = f.rename('" + c.newName + "');");
+        EXPECT_EQ(eval("out"), c.ok ? "1" : "0") << c.from;
+        EXPECT_EQ(eval("f.toString(f.Filename)"), c.from) << "the object keeps its path";
+
+        if (c.ok)
+        {
+            EXPECT_FALSE(child(c.from).exists()) << c.from;
+            EXPECT_EQ(bytesOf(c.result), c.from);
+        }
+        else
+            EXPECT_FALSE(child(c.result).exists());
+    }
+}
+
+TEST_F(ScriptFileTest, XmlFilesRoundTrip)
+{
+    run("out = dir.getChildFile('x.xml').writeAsXmlFile({name: 'x', n: 3, child: {v: 1.5}}, 'Root');");
+    ASSERT_EQ(eval("out"), "1");
+    EXPECT_TRUE(bytesOf("x.xml").startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Root")) << bytesOf("x.xml");
+    EXPECT_FALSE(bytesOf("x.xml").containsChar('\r'));
+
+    run("var x = dir.getChildFile('x.xml').loadFromXmlFile();");
+    EXPECT_EQ(eval("x.name + ':' + x.n + ':' + x.child.v"), "x:3:1.5");
+    EXPECT_EQ(eval("typeof x.n"), "number");
+
+    for (const auto* text : {"<Root><a></Root>", "not xml", ""})
+    {
+        child("bad.xml").replaceWithText(text);
+        EXPECT_EQ(eval("typeof dir.getChildFile('bad.xml').loadFromXmlFile()"), "void") << text;
+    }
+
+    EXPECT_EQ(eval("typeof dir.getChildFile('missing.xml').loadFromXmlFile()"), "void");
+    EXPECT_EQ(eval("dir.getChildFile('y.xml').writeAsXmlFile({a: 1}, '1 bad tag')"), "0");
+    EXPECT_FALSE(child("y.xml").exists());
+}
+
+TEST_F(ScriptFileTest, ProcessesGetTheirArgumentsWithoutAShell)
+{
+    const auto script = child("args.sh");
+    ASSERT_TRUE(script.replaceWithText("#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.out\"\n", false, false, "\n"));
+    setRoot("script", script);
+
+    EXPECT_EQ(eval("dir.getChildFile('missing').startAsProcess('')"), "0");
+    EXPECT_EQ(eval("script.setExecutePermission(true)"), "1");
+    EXPECT_EQ(eval("script.startAsProcess('one \"two three\" $(touch injected) ;id')"), "1");
+
+    const auto out = child("args.sh.out");
+    ASSERT_TRUE(loopUntil([&] { return out.existsAsFile() && out.getSize() > 0; }));
+    EXPECT_EQ(out.loadFileAsString(), "one|two three|$(touch|injected)|;id|");
+    EXPECT_FALSE(child("injected").exists());
+}
+
+TEST_F(ScriptFileTest, PermissionsReferencesAndRedirects)
+{
+    const auto f = child("r.txt");
+    ASSERT_TRUE(f.replaceWithText("x"));
+    setRoot("f", f);
+
+    const auto writable = [&f]
+    {
+        struct stat st;
+        return ::stat(f.getFullPathName().toRawUTF8(), &st) == 0 && (st.st_mode & 0222) != 0;
+    };
+
+    run("f.setReadOnly(true, false);");
+    EXPECT_FALSE(writable());
+    run("f.setReadOnly(false, false);");
+    EXPECT_TRUE(writable());
+
+    EXPECT_EQ(eval("f.getBytesFreeOnVolume() > 0"), "1");
+
+    // outside the project folder a reference is the absolute path
+    EXPECT_EQ(eval("f.toReferenceString('AudioFiles')"), f.getFullPathName());
+    EXPECT_EQ(eval("f.toReferenceString('AudioFiles/')"), f.getFullPathName());
+    EXPECT_EQ(eval("f.toReferenceString('DspNetworks')"), "");
+    EXPECT_EQ(eval("f.toReferenceString('audiofiles')"), "");
+
+    // a file, a folder without a link, a link to a missing and to an existing folder
+    const auto target = child("target");
+    ASSERT_TRUE(target.createDirectory());
+    ASSERT_TRUE(child("linked").createDirectory());
+    setRoot("linked", child("linked"));
+    EXPECT_EQ(eval("f.getRedirectedFolder() == f"), "1");
+    EXPECT_EQ(eval("dir.getRedirectedFolder() == dir"), "1");
+    child("linked").getChildFile("LinkWindows").replaceWithText(child("nowhere").getFullPathName());
+    EXPECT_EQ(eval("linked.getRedirectedFolder() == linked"), "1");
+    child("linked").getChildFile("LinkWindows").replaceWithText(target.getFullPathName());
+    EXPECT_EQ(eval("linked.getRedirectedFolder().toString(0)"), target.getFullPathName());
+
+    juce::File revealed;
+    Platform::setRevealHandler(
+        [&revealed](const juce::File& shown)
+        {
+            revealed = shown;
+            return true;
+        });
+    EXPECT_EQ(eval("typeof f.show()"), "undefined");
+    EXPECT_TRUE(loopUntil([&] { return revealed == f; }));
+    Platform::setRevealHandler(nullptr);
 }
 
 } // namespace

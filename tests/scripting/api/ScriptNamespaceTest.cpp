@@ -6,8 +6,13 @@
 #include "modules/core/Processor.h"
 #include "scripting/api/Colours.h"
 #include "scripting/api/FileSystem.h"
+#include "scripting/api/ScriptFile.h"
 #include "scripting/api/ScriptUndoableAction.h"
+#include "scripting/objects/ScriptingObject.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
+
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <thread>
 
@@ -152,6 +157,14 @@ TEST_F(ScriptNamespaceTest, SettingsWithoutASettingsManagerAnswerNeutrally)
         {"Settings.isMidiInputEnabled('x')", "0"},
         {"typeof Settings.crashAndBurn()", "undefined"},
         {"Settings.getZoomLevel()", "1.0"},
+        {"Settings.getCurrentBufferSize()", "0"},
+        {"Settings.getAvailableBufferSizes().length", "0"},
+        {"Settings.getAvailableSampleRates().length", "0"},
+        {"Settings.getAvailableOutputChannels().length", "0"},
+        {"typeof Settings.setBufferSize(256)", "undefined"},
+        {"typeof Settings.setOutputChannel(1)", "undefined"},
+        {"typeof Settings.setDiskMode(1)", "undefined"},
+        {"Settings.getDiskMode()", "0"},
     });
 }
 
@@ -196,6 +209,148 @@ TEST_F(ScriptNamespaceTest, FileSystemLocationsUnderTheHomeFolder)
 
     EXPECT_EQ(texts.joinIntoString(" "), "Samples Expansions AudioFiles UserPresets AppData UserHome Documents "
                                          "Desktop Downloads Applications Temp");
+}
+
+TEST_F(ScriptNamespaceTest, FileSystemListsFolders)
+{
+    const juce::TemporaryFile tmp;
+    const auto dir = tmp.getFile();
+    ASSERT_TRUE(dir.getChildFile("sub").createDirectory());
+
+    for (const auto* name : {"a.txt", "b.js", ".hidden.txt", ".DS_Store", "sub/c.txt"})
+        ASSERT_TRUE(dir.getChildFile(name).replaceWithText("x"));
+
+    setRoot("dir", juce::var(new ScriptingObjects::ScriptFile(processor, dir)));
+    setRoot("plain", juce::var(new ScriptingObjects::ScriptFile(processor, dir.getChildFile("a.txt"))));
+
+    check({
+        {"FileSystem.findFiles(dir, '*.txt', false).length", "1"},
+        {"FileSystem.findFiles(dir, '*.txt', true).length", "2"},
+        {"FileSystem.findFiles(dir.toString(0), '*', true).length", "0"},
+        {"FileSystem.findFiles(plain, '*', true).length", "0"},
+        {"FileSystem.findFileSystemRoots()[0].toString(0)", "/"},
+        {"FileSystem.getBytesFreeOnVolume(dir) > 0", "1"},
+        {"FileSystem.getBytesFreeOnVolume(FileSystem.Temp) > 0", "1"},
+        {"typeof FileSystem.loadExampleAssets()", "undefined"},
+    });
+
+    // hidden entries and ".DS_Store" are left out, folders are listed
+    auto names = juce::StringArray::fromTokens(eval("FileSystem.findFiles(dir, '*', false).map(function(f){ return "
+                                                    "f.toString(3); }).join(',')"),
+                                               ",", "");
+    names.sort(false);
+    EXPECT_EQ(names.joinIntoString(","), "a.txt,b.js,sub");
+}
+
+TEST_F(ScriptNamespaceTest, FileSystemRsaRoundTrip)
+{
+    juce::RSAKey publicKey, privateKey;
+    juce::RSAKey::createKeyPair(publicKey, privateKey, 256);
+    setRoot("pub", publicKey.toString());
+    setRoot("priv", privateKey.toString());
+    const auto text = juce::String::fromUTF8("Gr\xc3\xbc\xc3\x9f"
+                                             "e");
+    setRoot("text", text);
+
+    const auto cipher = eval("FileSystem.encryptWithRSA(text, priv)");
+    EXPECT_TRUE(cipher.containsOnly("0123456789abcdef")) << cipher;
+    setRoot("cipher", cipher);
+
+    check({
+        {"FileSystem.decryptWithRSA(cipher, pub) == text", "1"},
+        // an invalid key gives nothing, never the text itself
+        {"FileSystem.encryptWithRSA('secret', 'nonsense')", ""},
+        {"FileSystem.encryptWithRSA('secret', '')", ""},
+        {"FileSystem.decryptWithRSA(cipher, 'nonsense')", ""},
+        {"FileSystem.encryptWithRSA('', priv)", "0"},
+        {"FileSystem.decryptWithRSA('0', pub)", ""},
+        // the wrong key gives bytes that are no UTF-8 text, or another text
+        {"FileSystem.decryptWithRSA(cipher, priv) == text", "0"},
+    });
+}
+
+TEST_F(ScriptNamespaceTest, FileSystemReferencesAndErrors)
+{
+    const juce::TemporaryFile tmp("txt");
+    ASSERT_TRUE(tmp.getFile().replaceWithText("x"));
+    setRoot("path", tmp.getFile().getFullPathName());
+    clearLastObjectError();
+
+    check({
+        {"FileSystem.fromReferenceString(path, FileSystem.AudioFiles).toString(0)", tmp.getFile().getFullPathName()},
+        {"typeof FileSystem.fromReferenceString('{PROJECT_FOLDER}missing.wav', FileSystem.Samples)", "undefined"},
+        {"typeof FileSystem.getSystemId()", "string"},
+    });
+    EXPECT_EQ(getLastObjectError(), "");
+
+    struct ErrorCase
+    {
+        juce::String location, error;
+    };
+
+    for (const auto& c : std::initializer_list<ErrorCase>{
+             {"FileSystem.Temp", "\"Temp\" is not a valid locationType"},
+             {"42", "\"\" is not a valid locationType"},
+             {"'AudioFiles'",
+              "You need to pass in a constant from FileSystem (eg. FileSystem.AudioFiles) as locationType)"},
+         })
+    {
+        clearLastObjectError();
+        // the call goes on without a pool: an absolute path still gives a file
+        EXPECT_EQ(eval("FileSystem.fromReferenceString(path, " + c.location + ").toString(0)"),
+                  tmp.getFile().getFullPathName());
+        EXPECT_EQ(getLastObjectError(), c.error) << c.location;
+    }
+}
+
+TEST_F(ScriptNamespaceTest, FileSystemBrowseCallsBackOnlyWithAChoice)
+{
+    const juce::TemporaryFile chosen("json");
+    using K = DialogPresenter::ChooserKind;
+
+    struct Case
+    {
+        juce::String call;
+        K kind;
+        juce::String title, wildcard;
+        juce::File start, choice;
+    };
+
+    const auto temp = juce::File::getSpecialLocation(juce::File::tempDirectory);
+
+    for (const auto& c : std::initializer_list<Case>{
+             {"FileSystem.browse(FileSystem.Temp, true, '*.json', cb)", K::SaveFile, "Save file", "*.json", temp,
+              chosen.getFile()},
+             {"FileSystem.browse(start, false, '*.txt', cb)", K::LoadFile, "Open file", "*.txt", temp,
+              chosen.getFile()},
+             {"FileSystem.browseForDirectory('nowhere', cb)", K::Folder, "Browse for directory", "", {}, temp},
+             {"FileSystem.browse(FileSystem.Temp, false, '*', cb)", K::LoadFile, "Open file", "*", temp, {}},
+         })
+    {
+        test::ScriptedDialogPresenter presenter;
+        presenter.chosenFile = c.choice;
+        ASSERT_TRUE(compile("var out = 'none'; var start = FileSystem.getFolder(FileSystem.Temp);"
+                            "function cb(f) { out = f.toString(0); }")
+                        .r.wasOk());
+
+        EXPECT_EQ(eval("typeof " + c.call), "undefined");
+        // nothing is shown before the message thread runs
+        EXPECT_TRUE(presenter.choosers.empty());
+        ASSERT_TRUE(loopUntil([&] { return presenter.choosers.size() == 1; })) << c.call;
+
+        EXPECT_EQ(presenter.choosers[0].kind, c.kind) << c.call;
+        EXPECT_EQ(presenter.choosers[0].title, c.title) << c.call;
+        EXPECT_EQ(presenter.choosers[0].wildcard, c.wildcard) << c.call;
+        EXPECT_EQ(presenter.choosers[0].start, c.start) << c.call;
+
+        if (c.choice == juce::File())
+        {
+            runMessageLoop(100);
+            EXPECT_EQ(eval("out"), "none") << c.call;
+        }
+        else
+            EXPECT_TRUE(loopUntil([&] { return eval("out") == c.choice.getFullPathName(); })) << c.call;
+    }
 }
 
 TEST_F(ScriptNamespaceTest, MidiChannelsOfTheMasterChainFilter)

@@ -3,6 +3,7 @@
 // slider pack's shared buffer, a script timer and the presets file.
 
 #include "frontend/LockHelpers.h"
+#include "frontend/SampleManager.h"
 #include "frontend/plugin/FrontendFactory.h"
 #include "frontend/plugin/FrontendProcessor.h"
 #include "modules/effects/EffectProcessorChain.h"
@@ -398,6 +399,32 @@ TEST_F(ScriptRoad, ZoomIsClampedAndNotifiedOnlyOnChange)
     // the plug-in has no device manager
     EXPECT_EQ(eval("Settings.getCurrentSampleRate()").toString(), "-1.0");
     EXPECT_EQ(eval("Settings.getAvailableDeviceNames().length").toString(), "0");
+}
+
+TEST_F(ScriptRoad, SettingsReachTheControllersSettings)
+{
+    ASSERT_NE(fp, nullptr);
+    ASSERT_TRUE(compileRoad("var z = 0;")) << ui->getLastResult().getErrorMessage();
+
+    eval("Settings.setDiskMode(1)");
+    EXPECT_EQ(static_cast<int>(eval("Settings.getDiskMode()")), 1);
+    EXPECT_TRUE(fp->getSampleManager().isUsingDiskMode());
+    eval("Settings.setDiskMode(0)");
+    EXPECT_FALSE(fp->getSampleManager().isUsingDiskMode());
+
+    eval("Settings.setVoiceMultiplier(4)");
+    EXPECT_EQ(static_cast<int>(eval("Settings.getCurrentVoiceMultiplier()")), 4);
+
+    // only a file object of an existing folder becomes the sample folder
+    const auto folder = FrontendHandler::getAppDataDirectory().getChildFile("MySamples");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto before = FrontendHandler::getGlobalSampleFolder();
+    eval("Settings.setSampleFolder('" + folder.getFullPathName() + "')");
+    eval("Settings.setSampleFolder(FileSystem.fromAbsolutePath('" + folder.getChildFile("missing").getFullPathName() +
+         "'))");
+    EXPECT_EQ(FrontendHandler::getGlobalSampleFolder(), before);
+    eval("Settings.setSampleFolder(FileSystem.fromAbsolutePath('" + folder.getFullPathName() + "'))");
+    EXPECT_EQ(FrontendHandler::getGlobalSampleFolder(), folder);
 }
 
 TEST_F(ScriptRoad, TheEffectHandleOutlivesItsModule)

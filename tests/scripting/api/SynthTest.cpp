@@ -1,7 +1,11 @@
 #include "scripting/api/Synth.h"
 
+#include "modules/modulators/Modulation.h"
+#include "modules/modulators/Modulator.h"
 #include "modules/modulators/ModulatorChain.h"
+#include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/objects/ScriptingObject.h"
 #include "tests/AllocationCounting.h"
 #include "tests/scripting/api/ScriptApiFixture.h"
 
@@ -220,6 +224,93 @@ TEST_F(SynthApiTest, ModulatorIndexInTheGainAndPitchChains)
 
     juce::ReferenceCountedObjectPtr<ScriptingApi::Synth> noOwner(new ScriptingApi::Synth(script, nullptr));
     EXPECT_EQ(noOwner->getModulatorIndex(1, "Env"), -1);
+}
+
+TEST_F(SynthApiTest, ModulatorAttributesByChainAndPosition)
+{
+    auto* vel = dynamic_cast<Modulator*>(add(synth, "Velocity", ModulatorSynth::GainChain, "Vel"));
+    auto* pitch = dynamic_cast<Modulator*>(add(synth, "Constant", ModulatorSynth::PitchChain, "Pitch Const"));
+    ASSERT_NE(vel, nullptr);
+    ASSERT_NE(pitch, nullptr);
+
+    const auto intensity = [](Modulator* m) { return dynamic_cast<Modulation*>(m)->getIntensity(); };
+
+    struct Case
+    {
+        int chain, index, attribute;
+        float value;
+        Modulator* target;
+        float intensity;
+        bool bypassed;
+    };
+
+    // pitch intensities are semitones turned into a ratio within 0.5 .. 2
+    for (const auto& c : {Case{2, 0, -12, 24.0f, pitch, 2.0f, false}, Case{2, 0, -12, -24.0f, pitch, 0.5f, false},
+                          Case{2, 0, -12, 12.0f, pitch, 2.0f, false}, Case{2, 0, -12, -6.0f, pitch, 0.70710677f, false},
+                          Case{1, 1, -12, 0.25f, vel, 0.25f, false}, Case{1, 1, -13, 1.0f, vel, 0.25f, true},
+                          Case{1, 1, -13, 0.5f, vel, 0.25f, false}})
+    {
+        clearLastObjectError();
+        synthApi->setModulatorAttribute(c.chain, c.index, c.attribute, c.value);
+        EXPECT_FLOAT_EQ(intensity(c.target), c.intensity) << c.chain << " " << c.attribute << " " << c.value;
+        EXPECT_EQ(c.target->isBypassed(), c.bypassed) << c.chain << " " << c.attribute << " " << c.value;
+        EXPECT_EQ(getLastObjectError(), "");
+    }
+
+    struct Refusal
+    {
+        int chain, index;
+        const char* error;
+    };
+
+    for (const auto& r : {Refusal{3, 0, "No valid chainType - 1= GainModulation, 2=PitchModulation"},
+                          Refusal{1, 5, "No Modulator found in GainModulation at index 5"},
+                          Refusal{2, -1, "No Modulator found in PitchModulation at index -1"}})
+    {
+        clearLastObjectError();
+        synthApi->setModulatorAttribute(r.chain, r.index, -12, 0.1f);
+        EXPECT_EQ(getLastObjectError(), r.error);
+    }
+
+    EXPECT_FLOAT_EQ(intensity(vel), 0.25f);
+}
+
+TEST_F(SynthApiTest, UniformVoiceHandlerOfAContainerInTheTree)
+{
+    ASSERT_FALSE(root().hasUniformVoiceHandler());
+    clearLastObjectError();
+
+    synthApi->setUseUniformVoiceHandler(root().getId(), true);
+    EXPECT_TRUE(root().hasUniformVoiceHandler());
+    synthApi->setUseUniformVoiceHandler(root().getId(), false);
+    EXPECT_FALSE(root().hasUniformVoiceHandler());
+    EXPECT_EQ(getLastObjectError(), "");
+
+    // a synth that is no container does not count
+    synthApi->setUseUniformVoiceHandler(synth->getId(), true);
+    EXPECT_EQ(getLastObjectError(), "Can't find Container with ID " + synth->getId());
+}
+
+TEST_F(SynthApiTest, NotesFromTheInterfaceGoThroughTheKeyboardQueue)
+{
+    synthApi->playNoteFromUI(2, 64, 100);
+    synthApi->noteOffFromUI(2, 64);
+
+    juce::StringArray messages;
+
+    for (const auto m : mc->getKeyboardState().getPendingMessages())
+        messages.add(m.getMessage().getDescription());
+
+    EXPECT_EQ(messages.joinIntoString(" / "), "Note on E3 Velocity 100 Channel 2 / Note off E3 Velocity 0 Channel 2");
+}
+
+TEST_F(SynthApiTest, MidiPlayersAreLookedUpInTheWholeTree)
+{
+    clearLastObjectError();
+    EXPECT_TRUE(synthApi->getMidiPlayer("Nothing").isUndefined());
+    EXPECT_EQ(getLastObjectError(), "Nothing was not found");
+    EXPECT_TRUE(synthApi->getMidiPlayer(synth->getId()).isUndefined());
+    EXPECT_EQ(getLastObjectError(), synth->getId() + " is not a MIDI Player");
 }
 
 TEST_F(SynthApiTest, TimerQueriesReadTheScriptsSlot)
