@@ -875,8 +875,10 @@ void ScriptingApi::Engine::dumpAsJSON(const juce::var& object, const juce::Strin
 
     std::vector<const void*> path;
     const auto text = juce::JSON::toString(engine_api_cpp::copyForJson(object, path), false, 8);
-    const auto file = Platform::getChildFile(FrontendHandler::getUserPresetDirectory(), fileName);
-    file.replaceWithText(text, false, false, "\n");
+    const auto file = getFileBelowUserPresets(fileName);
+
+    if (file != juce::File())
+        file.replaceWithText(text, false, false, "\n");
 }
 
 juce::var ScriptingApi::Engine::getRegexMatches(const juce::String& text, const juce::String& pattern)

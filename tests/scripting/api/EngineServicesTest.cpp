@@ -200,13 +200,15 @@ TEST_F(EngineServicesTest, JsonFilesStayInsideTheUserPresetFolder)
     const auto r = compile("Engine.dumpAsJSON({\"a\": 1}, \"Sub/data.json\");\n"
                            "const var back = Engine.loadFromJSON(\"Sub/data.json\");\n"
                            "const var missing = Engine.loadFromJSON(\"nothing.json\");\n"
-                           "const var climbing = Engine.loadFromJSON(\"../x.preset\");");
+                           "const var climbing = Engine.loadFromJSON(\"../x.preset\");\n"
+                           "Engine.dumpAsJSON({\"a\": 2}, \"../y.json\");");
     ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
 
     EXPECT_TRUE(presets.folder.getChildFile("Sub/data.json").existsAsFile());
     EXPECT_EQ(eval("back.a"), "1");
     EXPECT_EQ(eval("typeof missing"), "undefined");
     EXPECT_EQ(eval("typeof climbing"), "undefined");
+    EXPECT_FALSE(presets.folder.getSiblingFile("y.json").exists());
 }
 
 TEST_F(EngineServicesTest, MacroNamesAndFrontEndMacros)
