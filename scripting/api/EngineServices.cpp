@@ -324,6 +324,22 @@ struct Wrapper
         return juce::var::undefined();
     }
 
+    static juce::var setUserPresetTagList(ApiClass* o, juce::var tags)
+    {
+        auto* mc = controller(o);
+
+        if (mc == nullptr || !tags.isArray())
+            return juce::var::undefined();
+
+        juce::StringArray list;
+
+        for (const auto& t : *tags.getArray())
+            list.add(t.toString());
+
+        mc->getUserPresetHandler().setTagList(list);
+        return juce::var::undefined();
+    }
+
     static juce::var addModuleStateToUserPreset(ApiClass* o, juce::var description)
     {
         auto* mc = controller(o);
@@ -629,6 +645,7 @@ void ScriptingApi::Engine::addServiceFunctions()
     addFunction("getCurrentUserPresetName", W::getCurrentUserPresetName);
     addFunction("loadNextUserPreset", W::loadNextUserPreset);
     addFunction("loadPreviousUserPreset", W::loadPreviousUserPreset);
+    addFunction("setUserPresetTagList", W::setUserPresetTagList);
     addFunction("addModuleStateToUserPreset", W::addModuleStateToUserPreset);
     addFunction("setCurrentExpansion", W::setCurrentExpansion);
     addFunction("getMacroName", W::getMacroName);

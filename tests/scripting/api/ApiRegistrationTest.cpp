@@ -366,7 +366,7 @@ TEST_F(ApiRegistrationTest, EnginePresetsJsonAndDialogs)
                          {"renderAudio", 2},
                          {"playBuffer", 3},
                      },
-                     {"setUserPresetTagList", "setAllowDuplicateSamples", "reloadAllSamples", "loadAudioFilesIntoPool",
+                     {"setAllowDuplicateSamples", "reloadAllSamples", "loadAudioFilesIntoPool",
                       "loadAudioFileIntoBufferArray", "setCompileProgress"});
 }
 

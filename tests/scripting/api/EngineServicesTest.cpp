@@ -238,6 +238,20 @@ TEST_F(EngineServicesTest, MacroNamesAndFrontEndMacros)
     EXPECT_EQ(static_cast<int>(run("Engine.isControllerUsedByAutomation(1)")), -1);
 }
 
+TEST_F(EngineServicesTest, TagListTakesArraysOnly)
+{
+    auto& handler = mc.getUserPresetHandler();
+
+    run("Engine.setUserPresetTagList([\"Warm\", 5, \"Dark\"])");
+    EXPECT_EQ(handler.getTagList().joinIntoString(","), "Warm,5,Dark");
+
+    run("Engine.setUserPresetTagList(\"Bright\")");
+    EXPECT_EQ(handler.getTagList().joinIntoString(","), "Warm,5,Dark");
+
+    run("Engine.setUserPresetTagList([])");
+    EXPECT_TRUE(handler.getTagList().isEmpty());
+}
+
 TEST_F(EngineServicesTest, ModuleStatesForUserPresets)
 {
     auto& manager = mc.getModuleStateManager();
