@@ -22,6 +22,9 @@
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FrontendHandler.h"
+#include "resources/files/PoolReference.h"
+#include "resources/pools/PoolCollection.h"
+#include "resources/pools/SharedPoolBase.h"
 #include "resources/presets/ModuleStateManager.h"
 #include "resources/presets/UserPresetHelpers.h"
 #include "resources/settings/GlobalSettingManager.h"
@@ -519,6 +522,50 @@ struct Wrapper
         return mc != nullptr ? mc->getSampleManager().getLoadingMessage() : juce::String();
     }
 
+    static juce::var loadAudioFilesIntoPool(ApiClass* o)
+    {
+        juce::Array<juce::var> list;
+
+        if (auto* mc = controller(o))
+            for (const auto& r :
+                 mc->getExpansionHandler().getProjectPoolCollection().getAudioFilePool().collectReferences(true))
+                list.add(r.getReferenceString());
+
+        return list;
+    }
+
+    static juce::var loadAudioFileIntoBufferArray(ApiClass* o, juce::var reference)
+    {
+        auto* mc = controller(o);
+        const auto text = reference.toString();
+        const PoolReference ref(mc, text, FileHandlerBase::AudioFiles);
+
+        if (mc != nullptr && ref.isValid())
+        {
+            const auto item = mc->getExpansionHandler().loadAudioFileReference(ref);
+
+            // copies: a weakly cached entry may leave the pool while the
+            // script still holds its buffers
+            if (auto* data = item ? item.getData() : nullptr)
+            {
+                juce::Array<juce::var> channels;
+
+                for (int c = 0; c < data->getNumChannels(); ++c)
+                {
+                    auto* b = new juce::VariantBuffer(data->getNumSamples());
+                    juce::FloatVectorOperations::copy(b->getWritePointer(), data->getReadPointer(c),
+                                                      data->getNumSamples());
+                    channels.add(juce::var(b));
+                }
+
+                return channels;
+            }
+        }
+
+        inertReport("Can't load audio file " + text);
+        return juce::var::undefined();
+    }
+
     static juce::var getWavetableList(ApiClass*)
     {
         // the product's module tree holds no wavetable synthesiser
@@ -657,6 +704,8 @@ void ScriptingApi::Engine::addServiceFunctions()
     addFunction("setLowestKeyToDisplay", W::setLowestKeyToDisplay);
     addFunction("getPreloadProgress", W::getPreloadProgress);
     addFunction("getPreloadMessage", W::getPreloadMessage);
+    addFunction("loadAudioFilesIntoPool", W::loadAudioFilesIntoPool);
+    addFunction("loadAudioFileIntoBufferArray", W::loadAudioFileIntoBufferArray);
     addFunction("getWavetableList", W::getWavetableList);
     addFunction("getZoomLevel", W::getZoomLevel);
     addFunction("setZoomLevel", W::setZoomLevel);

@@ -366,8 +366,7 @@ TEST_F(ApiRegistrationTest, EnginePresetsJsonAndDialogs)
                          {"renderAudio", 2},
                          {"playBuffer", 3},
                      },
-                     {"setAllowDuplicateSamples", "reloadAllSamples", "loadAudioFilesIntoPool",
-                      "loadAudioFileIntoBufferArray", "setCompileProgress"});
+                     {"setAllowDuplicateSamples", "reloadAllSamples", "setCompileProgress"});
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <regex>
 
@@ -274,6 +275,41 @@ TEST_F(EngineServicesTest, ModuleStatesForUserPresets)
         run(juce::String("Engine.addModuleStateToUserPreset(") + c.argument + ")");
         EXPECT_EQ(manager.getNumModules(), c.expectedCount) << c.argument;
     }
+}
+
+TEST_F(EngineServicesTest, AudioFilesLoadIntoBuffersOfTheirChannels)
+{
+    const juce::TemporaryFile temp(".wav");
+
+    {
+        juce::AudioSampleBuffer data(2, 100);
+
+        for (int i = 0; i < 100; ++i)
+        {
+            data.setSample(0, i, 0.25f);
+            data.setSample(1, i, -0.5f);
+        }
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(new juce::FileOutputStream(temp.getFile()), 44100.0, 2, 24, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        ASSERT_TRUE(writer->writeFromAudioSampleBuffer(data, 0, 100));
+    }
+
+    const auto r = compile("const var b = Engine.loadAudioFileIntoBufferArray(\"" + temp.getFile().getFullPathName() +
+                           "\");\n"
+                           "const var missing = Engine.loadAudioFileIntoBufferArray(\"" +
+                           temp.getFile().getSiblingFile("missing.wav").getFullPathName() +
+                           "\");\n"
+                           "const var list = Engine.loadAudioFilesIntoPool();");
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+
+    EXPECT_EQ(eval("b.length"), "2");
+    EXPECT_EQ(eval("b[0].length + \",\" + b[1].length"), "100,100");
+    EXPECT_EQ(eval("Math.round(b[0][10] * 100) + \",\" + Math.round(b[1][99] * 100)"), "25,-50");
+    EXPECT_EQ(eval("typeof missing"), "undefined");
+    EXPECT_EQ(eval("Array.isArray(list)"), "1");
 }
 
 TEST_F(EngineServicesTest, CriticalMessagesStay)
