@@ -6,6 +6,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(RUNA_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg libpng libjpeg)
 # the platform layer asks the font configuration for system font files
 pkg_check_modules(RUNA_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+# web requests (http and https) go through libcurl
+pkg_check_modules(RUNA_CURL REQUIRED IMPORTED_TARGET libcurl)
 
 add_library(runa_juce STATIC)
 
@@ -28,14 +30,15 @@ target_link_libraries(runa_juce
     juce::juce_cryptography
   PUBLIC
     juce::juce_recommended_config_flags
-    PkgConfig::RUNA_CODECS)
+    PkgConfig::RUNA_CODECS
+    PkgConfig::RUNA_CURL)
 
 target_compile_definitions(runa_juce
   PUBLIC
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_PLUGINHOST_VST3=1
     JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
+    JUCE_USE_CURL=1
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0

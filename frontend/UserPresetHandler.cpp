@@ -570,6 +570,18 @@ void MainController::UserPresetHandler::stepUserPreset(bool forward, bool stayIn
         loadUserPreset(current, true);
 }
 
+void MainController::UserPresetHandler::setTagList(const juce::StringArray& newTags)
+{
+    const juce::ScopedLock sl(tagListLock);
+    tagList = newTags;
+}
+
+juce::StringArray MainController::UserPresetHandler::getTagList() const
+{
+    const juce::ScopedLock sl(tagListLock);
+    return tagList;
+}
+
 void MainController::UserPresetHandler::scheduleSave(const juce::String& name)
 {
     juce::WeakReference<UserPresetHandler> safeThis(this);

@@ -314,6 +314,10 @@ public:
     //==========================================================================
     PresetTagCache& getTagCache() noexcept { return *tagCache; }
 
+    /** The tag names the preset browser offers, in order; any thread. */
+    void setTagList(const juce::StringArray& newTags);
+    juce::StringArray getTagList() const;
+
     MainController& getMainController() noexcept { return mc; }
 
 private:
@@ -338,6 +342,9 @@ private:
     juce::Array<juce::WeakReference<UserPresetStateManager>> stateManagers;
     std::unique_ptr<DefaultPresetManager> defaultPresetManager;
     std::shared_ptr<PresetTagCache> tagCache;
+
+    mutable juce::CriticalSection tagListLock;
+    juce::StringArray tagList;
 
     juce::CriticalSection listenerLock;
     juce::Array<juce::WeakReference<Listener>> listeners;

@@ -20,6 +20,7 @@
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/PoolCollection.h"
 #include "resources/presets/UserPresetHelpers.h"
+#include "scripting/objects/GlobalServer.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 
 #include <cmath>
@@ -125,6 +126,9 @@ FrontendProcessor::FrontendProcessor(const juce::ValueTree& moduleTree, juce::Au
 
     createPreset(moduleTree);
 
+    // web calls queued by the scripts may go out from now on
+    getJavascriptThreadPool().getGlobalServer().setInitialised();
+
     suspendUpdater->setShouldSuspend(true);
     suspendUpdater->startTimer(frontend_processor_cpp_helpers::SuspendDelayMs);
 }
@@ -138,7 +142,8 @@ FrontendProcessor::~FrontendProcessor()
 
     setBeingDestroyed();
 
-    // no script job runs while the preset is cleared below
+    // no web answer and no script job runs while the preset is cleared below
+    getJavascriptThreadPool().getGlobalServer().cleanup();
     getJavascriptThreadPool().clearAllJobs(true);
 
     allSamplesFound = getSampleManager().getProjectHandler().areAllSamplesFound();

@@ -368,47 +368,6 @@ struct Wrapper
         return false;
     }
 
-    static juce::var getUserPresetList(ApiClass*)
-    {
-        const auto folder = FrontendHandler::getUserPresetDirectory();
-        juce::Array<juce::var> list;
-
-        for (const auto& f : folder.findChildFiles(juce::File::findFiles, true, "*.preset"))
-            list.add(f.getRelativePathFrom(folder).replaceCharacter('\\', '/').upToLastOccurrenceOf(".preset", false,
-                                                                                                    false));
-
-        return list;
-    }
-
-    static juce::var loadUserPreset(ApiClass* o, juce::var fileOrName)
-    {
-        auto* mc = controller(o);
-
-        if (mc == nullptr)
-            return juce::var::undefined();
-
-        juce::File f;
-
-        if (auto* sf = dynamic_cast<ScriptingObjects::ScriptFile*>(fileOrName.getObject()))
-        {
-            f = sf->getFile();
-        }
-        else if (fileOrName.isString())
-        {
-            auto name = fileOrName.toString();
-
-            if (name.endsWithIgnoreCase(".preset"))
-                name = name.dropLastCharacters(7) + ".preset";
-
-            f = Platform::getChildFile(FrontendHandler::getUserPresetDirectory(), name);
-        }
-
-        if (f.existsAsFile())
-            mc->getUserPresetHandler().loadUserPreset(f, true);
-
-        return juce::var::undefined();
-    }
-
     static juce::UndoManager* undoManager(ApiClass* o)
     {
         auto* mc = controller(o);
@@ -452,14 +411,6 @@ struct Wrapper
         return juce::var::undefined();
     }
 
-    static juce::var clearUndoHistory(ApiClass* o)
-    {
-        if (auto* um = undoManager(o))
-            um->clearUndoHistory();
-
-        return juce::var::undefined();
-    }
-
     static juce::var performUndoAction(ApiClass* o, juce::var thisObject, juce::var f)
     {
         auto* um = undoManager(o);
@@ -496,18 +447,6 @@ struct Wrapper
                     holder->call(&answer, 1);
             });
 
-        return juce::var::undefined();
-    }
-
-    static juce::var openWebsite(ApiClass*, juce::var address)
-    {
-        const juce::URL url(address.toString());
-
-        if (!url.isWellFormed())
-            return juce::var::undefined();
-
-        const auto text = address.toString();
-        juce::Timer::callAfterDelay(300, [text] { Platform::openUrl(text); });
         return juce::var::undefined();
     }
 
@@ -670,16 +609,12 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("getSettingsWindowObject", W::returnVoid);
     addFunction("extendTimeOut", W::extendTimeOut);
     addFunction("quit", W::doNothing);
-    addFunction("loadUserPreset", W::loadUserPreset);
-    addFunction("getUserPresetList", W::getUserPresetList);
     addFunction("isUserPresetReadOnly", W::falseOfOne);
     addFunction("undo", W::undo);
     addFunction("redo", W::redo);
-    addFunction("clearUndoHistory", W::clearUndoHistory);
     addFunction("performUndoAction", W::performUndoAction);
     addFunction("showMessageBox", W::showMessageBox);
     addFunction("showYesNoWindow", W::showYesNoWindow);
-    addFunction("openWebsite", W::openWebsite);
     addFunction("copyToClipboard", W::copyToClipboard);
     addFunction("getClipboardContent", W::getClipboardContent);
     addFunction("getTempoName", W::getTempoName);
@@ -701,6 +636,8 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("createAndRegisterTableData", W::createAndRegisterTableData);
     addFunction("getDspNetworkReference", W::getDspNetworkReference);
     addFunction("createGlobalScriptLookAndFeel", W::createGlobalScriptLookAndFeel);
+
+    addServiceFunctions();
 }
 
 ScriptingApi::Engine::~Engine() = default;
@@ -1128,8 +1065,10 @@ void ScriptingApi::Engine::dumpAsJSON(const juce::var& object, const juce::Strin
 
     std::vector<const void*> path;
     const auto text = juce::JSON::toString(engine_api_cpp::copyForJson(object, path), false, 8);
-    const auto file = Platform::getChildFile(FrontendHandler::getUserPresetDirectory(), fileName);
-    file.replaceWithText(text, false, false, "\n");
+    const auto file = getFileBelowUserPresets(fileName);
+
+    if (file != juce::File())
+        file.replaceWithText(text, false, false, "\n");
 }
 
 juce::var ScriptingApi::Engine::getRegexMatches(const juce::String& text, const juce::String& pattern)
@@ -1146,15 +1085,6 @@ juce::var ScriptingApi::Engine::getRegexMatches(const juce::String& text, const 
         list.add(g);
 
     return list;
-}
-
-void ScriptingApi::Engine::saveUserPreset(const juce::var& presetName)
-{
-    auto* sp = getScriptProcessor();
-    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
-
-    if (mc != nullptr)
-        mc->getUserPresetHandler().scheduleSave(presetName.toString());
 }
 
 juce::String ScriptingApi::Engine::getTempoName(int tempoIndex) const

@@ -3,6 +3,9 @@
 #include "scripting/api/ScriptingApi.h"
 #include "scripting/objects/ScriptingObject.h"
 
+#include <functional>
+#include <memory>
+
 namespace runa
 {
 
@@ -24,8 +27,10 @@ public:
         for any other channel; 0 without a master chain. */
     float getMasterPeakLevel(int channel) const;
 
-    /** Saves the current state 300 ms later into the current preset file,
-        or into its sibling of that name + ".preset" when a name is given. */
+    /** A file object: saves into that file at once (asking first on the
+        message thread when it exists). Anything else: saves 300 ms later
+        into the current preset file, or into its sibling of that name +
+        ".preset" when a name is given. */
     void saveUserPreset(const juce::var& presetName);
 
     /** The network of that id of the script's processor, created when
@@ -151,7 +156,54 @@ public:
     /** [x, y, width, height] of the current device type's screen. */
     juce::var getDeviceResolution() const;
 
+    //==========================================================================
+    // Presets, settings, JSON and dialogs (EngineServices.cpp)
+
+    /** The preset file a name or file object names: absolute paths as they
+        are, other names below the user-preset folder with ".preset" put on;
+        an empty file for a relative name that climbs out of the folder. */
+    static juce::File getUserPresetFile(const juce::var& nameOrFile);
+
+    /** A relative name below the user-preset folder, an absolute path as it
+        is; an empty file for a relative name that climbs out of the folder. */
+    static juce::File getFileBelowUserPresets(const juce::String& name);
+
+    /** One-line JSON (15 decimal places), zstd level 19 without dictionary,
+        in the memory-block text form; empty when the value cannot be
+        written. */
+    static juce::String compressJSON(const juce::var& value);
+
+    /** The reverse of compressJSON(); undefined for any text it did not
+        make, with the reason in errorMessage. */
+    static juce::var uncompressJSON(const juce::String& text, juce::String* errorMessage = nullptr);
+
+    /** The value read from the JSON file; undefined when it is missing or
+        broken. */
+    static juce::var loadFromJSON(const juce::String& fileName);
+
+    /** "Engine.x() is deprecated. Use Settings.x() instead." */
+    static juce::String logSettingWarning(const juce::String& methodName);
+
+    /** Replaces how openWebsite() opens an address (tests record it); an
+        empty function restores the desktop's browser. */
+    using WebsiteLauncher = std::function<void(const juce::String&)>;
+    static void setWebsiteLauncher(WebsiteLauncher launcher);
+
+    class AudioRenderer;
+    class PreviewHandler;
+
+    /** The offline render started last; null before the first. */
+    AudioRenderer* getAudioRenderer() const noexcept { return audioRenderer.get(); }
+
+    void renderAudio(const juce::var& eventList, const juce::var& finishCallback);
+    void playBuffer(const juce::var& bufferData, const juce::var& callback, double fileSampleRate);
+
 private:
+    void addServiceFunctions();
+
+    std::shared_ptr<AudioRenderer> audioRenderer;
+    std::shared_ptr<PreviewHandler> previewHandler;
+
     double getSamplesPerQuarter(double bpm) const;
 
     JUCE_DECLARE_NON_COPYABLE(Engine)

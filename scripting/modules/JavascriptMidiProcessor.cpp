@@ -12,6 +12,7 @@
 #include "scripting/api/Engine.h"
 #include "scripting/api/FileSystem.h"
 #include "scripting/api/Message.h"
+#include "scripting/api/Server.h"
 #include "scripting/api/Settings.h"
 #include "scripting/api/Synth.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
@@ -210,6 +211,7 @@ void JavascriptMidiProcessor::registerApiClasses()
     engine->addApiClass(new ScriptingApi::Date(this));
     engine->addApiClass(new ScriptingApi::Colours(this));
     engine->addApiClass(new ScriptingApi::Settings(this));
+    engine->addApiClass(new ScriptingApi::Server(this));
 }
 
 void JavascriptMidiProcessor::addToFront(bool shouldBeFront)

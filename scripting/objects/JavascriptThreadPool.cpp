@@ -1,5 +1,7 @@
 #include "scripting/objects/JavascriptThreadPool.h"
 
+#include "scripting/objects/GlobalServer.h"
+
 #include "frontend/CodeHandler.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockHelpers.h"
@@ -67,12 +69,15 @@ juce::Result JavascriptThreadPool::Task::execute(JavascriptThreadPool& pool)
 }
 
 //==============================================================================
-JavascriptThreadPool::JavascriptThreadPool(MainController* mc) : juce::Thread("Javascript Thread"), ControlledObject(mc)
+JavascriptThreadPool::JavascriptThreadPool(MainController* mc)
+    : juce::Thread("Javascript Thread"), ControlledObject(mc), globalServer(std::make_unique<GlobalServer>(mc))
 {
 }
 
 JavascriptThreadPool::~JavascriptThreadPool()
 {
+    // its thread hands answers to the queues below
+    globalServer = nullptr;
     stopThread(1000);
     clearPaintQueue();
     clearQueue(highPriorityQueue);

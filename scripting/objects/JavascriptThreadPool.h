@@ -16,6 +16,7 @@
 namespace runa
 {
 
+class GlobalServer;
 class JavascriptProcessor;
 
 /** Told when script execution pauses at a breakpoint and when it resumes. */
@@ -122,6 +123,9 @@ public:
         credits the wait to the processor's script deadline. */
     void killVoicesAndExtendTimeout(JavascriptProcessor* p, int milliseconds);
 
+    /** The web-call queue of the scripts; it goes first when the pool goes. */
+    GlobalServer& getGlobalServer() noexcept { return *globalServer; }
+
     juce::CriticalSection& getScriptLock() noexcept { return scriptLock; }
     ReadWriteSpinLock& getDrawLock() noexcept { return drawLock; }
 
@@ -158,6 +162,7 @@ public:
     void run() override;
 
 private:
+    std::unique_ptr<GlobalServer> globalServer;
     friend class Task;
 
     using CompileElement = SuspendHelpers::Suspended<Task, SuspendHelpers::ScopedTicket>;
