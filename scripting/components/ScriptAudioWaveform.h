@@ -43,8 +43,9 @@ public:
     juce::ValueTree exportAsValueTree() const override;
     void restoreFromValueTree(const juce::ValueTree& v) override;
 
-protected:
     juce::Identifier getIndexPropertyId() const override { return getIdFor(sampleIndex); }
+
+protected:
     void applyTypeDeactivations() override;
 
 private:

@@ -1,5 +1,7 @@
 #include "scripting/components/ScriptedViewport.h"
 
+#include "scripting/wrappers/ViewportWrapper.h"
+
 namespace runa
 {
 
@@ -111,6 +113,12 @@ ValueToTextConverter ScriptingApi::Content::ScriptedViewport::getValueToTextConv
 void ScriptingApi::Content::ScriptedViewport::resetValueToDefault()
 {
     setValue(static_cast<int>(getPropertyValueAt(ScriptComponent::defaultValue)));
+}
+
+ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptedViewport::makeWrapper(ScriptContentComponent* content,
+                                                                                    int index)
+{
+    return new ScriptCreatedComponentWrappers::ViewportWrapper(content, index);
 }
 
 } // namespace runa

@@ -44,6 +44,7 @@ public:
     juce::Array<std::pair<int, juce::var>> getLinkedPropertyPairs() const override;
     ValueToTextConverter getValueToTextConverter() const override;
     void resetValueToDefault() override;
+    ScriptCreatedComponentWrapper* makeWrapper(ScriptContentComponent* content, int index) override;
 
 protected:
     void applyTypeDeactivations() override;
