@@ -417,5 +417,42 @@ TEST_F(DataWrapperTest, APlainViewportKeepsItsPositionInStep)
     EXPECT_NEAR(vp->getViewPositionY(), 1800, 10);
 }
 
+TEST_F(DataWrapperTest, TheDataWidgetsRenderToAPicture)
+{
+    const auto file = writeImage("green.png", juce::Colour(0xFF40A060), 80, 80);
+    compileUi("const var T = Content.addTable('T', 10, 10); T.set('width', 280); T.set('height', 160);"
+              "T.set('customColours', true); T.set('bgColour', 0xFF202830); T.set('itemColour', 0x8040A0FF);"
+              "T.set('itemColour2', 0xFFFFFFFF);"
+              "const var S = Content.addSliderPack('S', 310, 10); S.set('width', 280); S.set('height', 160);"
+              "S.set('sliderAmount', 8); S.set('saveInPreset', false); S.set('itemColour', 0xFFFF8000);"
+              "S.set('bgColour', 0xFF302020); S.setAllValues([0.1, 0.3, 0.5, 0.7, 0.9, 0.6, 0.4, 0.2]);"
+              "const var I = Content.addImage('I', 10, 200); I.set('width', 80); I.set('height', 80);"
+              "I.setImageFile('" +
+              file.getFullPathName() +
+              "', true);"
+              "const var J = Content.addImage('J', 100, 200); J.set('width', 80); J.set('height', 80);"
+              "J.setImageFile('" +
+              file.getFullPathName() +
+              "', true); J.set('blendMode', 'Multiply');"
+              "const var M = Content.addImage('M', 190, 200); M.set('width', 80); M.set('height', 80);"
+              "const var V = Content.addViewport('V', 310, 200); V.set('useList', true); V.set('width', 280);"
+              "V.set('height', 180); V.set('items', 'a\\nb\\nc'); V.set('itemColour', 0xFFFF8000);"
+              "V.set('bgColour', 0xFF101010); V.set('textColour', 0xFFFFFFFF);");
+    open(600, 400);
+    dynamic_cast<Table*>(typed<ScriptTableType>("T")->getOwnDataObject())->addTablePoint(0.4f, 0.9f, 0.3f);
+    run("V.setValue(1)");
+    const auto img = snapshot();
+
+    const auto out = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("data_widgets.png");
+    out.deleteFile();
+    juce::FileOutputStream stream(out);
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(img, stream));
+
+    EXPECT_EQ(img.getPixelAt(15, 14), juce::Colour(0xFF202830)) << "the table's flat background";
+    EXPECT_EQ(img.getPixelAt(50, 240), juce::Colour(0xFF40A060)) << "the image";
+    EXPECT_NE(img.getPixelAt(140, 240), juce::Colour(0xFF40A060)) << "the image multiplied";
+    EXPECT_EQ(img.getPixelAt(320, 245), juce::Colour(0xFFFF8000)) << "the selected list row";
+}
+
 } // namespace
 } // namespace runa
