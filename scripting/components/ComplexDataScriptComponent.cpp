@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "modules/data/ProcessorWithDynamicExternalData.h"
+#include "resources/pools/PooledAudioFileDataProvider.h"
 #include "scripting/api/ScriptAudioFile.h"
 #include "scripting/api/ScriptSliderPackData.h"
 #include "scripting/api/ScriptTableData.h"
@@ -50,6 +51,10 @@ ScriptingApi::Content::ComplexDataScriptComponent::ComplexDataScriptComponent(Pr
     {
         ownedObject->attachUpdater(mc->getGlobalUIUpdater());
         ownedObject->setUndoManager(mc->getControlUndoManager());
+
+        // the own audio buffer loads files through the pool
+        if (auto* b = dynamic_cast<MultiChannelAudioBuffer*>(ownedObject.get()))
+            b->setProvider(new PooledAudioFileDataProvider(mc));
     }
 
     addFunction("registerAtParent", complex_data_component_cpp::registerAtParent);

@@ -34,6 +34,9 @@ public:
     int getRangeStart() const;
     int getRangeEnd() const;
 
+    /** The folder the buffer's file loader starts from. */
+    void setDefaultFolder(const juce::File& folder);
+
     /** Sends the position inside the range as display value. */
     void setPlaybackPosition(double normalisedPosition);
 

@@ -90,9 +90,45 @@ void ViewportWrapper::ColumnListBoxModel::mouseExit(const juce::MouseEvent&)
 ViewportWrapper::ViewportWrapper(ScriptContentComponent* content, int i) : ScriptCreatedComponentWrapper(content, i)
 {
     auto* sc = getScriptComponent();
-    mode = static_cast<bool>(sc->getPropertyValueAt(ScriptViewportType::useList)) ? Mode::List : Mode::Plain;
+    auto* svp = dynamic_cast<ScriptViewportType*>(sc);
+    tableModel = svp != nullptr ? svp->getTableModel() : nullptr;
 
-    if (mode == Mode::List)
+    if (tableModel != nullptr)
+        mode = Mode::Table;
+    else
+        mode = static_cast<bool>(sc->getPropertyValueAt(ScriptViewportType::useList)) ? Mode::List : Mode::Plain;
+
+    if (mode == Mode::Table)
+    {
+        tableModel->tableRepaintNotifier.addListener(
+            *this,
+            [](ViewportWrapper& w, int)
+            {
+                if (auto* t = w.getTableListBox())
+                {
+                    t->updateContent();
+                    t->repaint();
+                }
+            },
+            false);
+        tableModel->columnRepaintNotifier.addListener(
+            *this,
+            [](ViewportWrapper& w, int columnId)
+            {
+                if (auto* t = w.getTableListBox())
+                {
+                    const auto cell = t->getCellPosition(columnId, 0, true);
+                    t->repaint(cell.getX(), 0, cell.getWidth(), t->getHeight());
+                }
+            },
+            false);
+
+        auto* table = new juce::TableListBox();
+        tableModel->setup(table);
+        observed = table->getViewport();
+        setWidget(table);
+    }
+    else if (mode == Mode::List)
     {
         listModel = std::make_unique<ColumnListBoxModel>(*this);
         auto* box = new juce::ListBox();
@@ -124,7 +160,7 @@ ViewportWrapper::ViewportWrapper(ScriptContentComponent* content, int i) : Scrip
 
     applyAllProperties();
 
-    if (mode == Mode::List)
+    if (mode != Mode::Plain)
         selectValue(sc->getValue());
 }
 
@@ -136,10 +172,16 @@ ViewportWrapper::~ViewportWrapper()
         vp->getHorizontalScrollBar().removeListener(this);
     }
 
-    if (auto* box = getListBox())
+    if (auto* box = getListBox(); box != nullptr && listModel != nullptr)
     {
         box->removeMouseListener(listModel.get());
         box->setModel(nullptr);
+    }
+
+    if (tableModel != nullptr)
+    {
+        tableModel->tableRepaintNotifier.removeListener(this);
+        tableModel->columnRepaintNotifier.removeListener(this);
     }
 
     masterReference.clear();
@@ -148,6 +190,11 @@ ViewportWrapper::~ViewportWrapper()
 juce::ListBox* ViewportWrapper::getListBox() const
 {
     return dynamic_cast<juce::ListBox*>(getComponent());
+}
+
+juce::TableListBox* ViewportWrapper::getTableListBox() const
+{
+    return dynamic_cast<juce::TableListBox*>(getComponent());
 }
 
 void ViewportWrapper::scrollTo(double x, double y)
@@ -187,15 +234,25 @@ void ViewportWrapper::updateFont()
     auto* box = getListBox();
     auto* sc = getScriptComponent();
 
-    if (box == nullptr || listModel == nullptr || sc == nullptr)
+    if (box == nullptr || sc == nullptr)
         return;
 
-    listModel->font = scriptFont(*this, sc->getPropertyValueAt(ScriptViewportType::fontName).toString(),
+    const auto font = scriptFont(*this, sc->getPropertyValueAt(ScriptViewportType::fontName).toString(),
                                  sc->getPropertyValueAt(ScriptViewportType::fontStyle).toString(),
                                  static_cast<float>(sc->getPropertyValueAt(ScriptViewportType::fontSize)));
-    listModel->justification =
+    const auto justification =
         ScriptConversions::justificationFromVar(sc->getPropertyValueAt(ScriptViewportType::alignment));
-    box->setRowHeight(static_cast<int>(listModel->font.getHeight()) + 15);
+
+    if (tableModel != nullptr)
+        tableModel->setTableFont(font, justification);
+
+    if (listModel != nullptr)
+    {
+        listModel->font = font;
+        listModel->justification = justification;
+        box->setRowHeight(static_cast<int>(font.getHeight()) + 15);
+    }
+
     box->repaint();
 }
 
@@ -204,21 +261,32 @@ void ViewportWrapper::updateColours()
     auto* box = getListBox();
     auto* sc = getScriptComponent();
 
-    if (box == nullptr || listModel == nullptr || sc == nullptr)
+    if (box == nullptr || sc == nullptr)
         return;
 
     const auto colour = [sc](int index)
     { return juce::Colour(ScriptConversions::colourFromVar(sc->getPropertyValueAt(index))); };
 
-    listModel->itemColour = colour(ScriptComponent::itemColour);
-    listModel->itemColour2 = colour(ScriptComponent::itemColour2);
-    listModel->bgColour = colour(ScriptComponent::bgColour);
-    listModel->textColour = colour(ScriptComponent::textColour);
+    const auto item = colour(ScriptComponent::itemColour);
+    const auto item2 = colour(ScriptComponent::itemColour2);
+    const auto bg = colour(ScriptComponent::bgColour);
+    const auto text = colour(ScriptComponent::textColour);
 
-    box->getViewport()->getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, listModel->itemColour);
-    box->getViewport()->getHorizontalScrollBar().setColour(juce::ScrollBar::thumbColourId, listModel->itemColour);
-    box->setColour(juce::ListBox::backgroundColourId, listModel->bgColour);
-    box->setColour(juce::ListBox::outlineColourId, listModel->itemColour2);
+    if (listModel != nullptr)
+    {
+        listModel->itemColour = item;
+        listModel->itemColour2 = item2;
+        listModel->bgColour = bg;
+        listModel->textColour = text;
+    }
+
+    if (tableModel != nullptr)
+        tableModel->setTableColours(text, bg, item, item2);
+
+    box->getViewport()->getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, item);
+    box->getViewport()->getHorizontalScrollBar().setColour(juce::ScrollBar::thumbColourId, item);
+    box->setColour(juce::ListBox::backgroundColourId, bg);
+    box->setColour(juce::ListBox::outlineColourId, item2);
     box->repaint();
 }
 
@@ -253,7 +321,7 @@ void ViewportWrapper::refreshWidget()
     if (sc == nullptr)
         return;
 
-    if (mode == Mode::List)
+    if (mode != Mode::Plain)
     {
         updateFont();
         updateColours();

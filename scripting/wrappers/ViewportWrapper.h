@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scripting/graphics/ScriptTableListModel.h"
 #include "scripting/wrappers/ScriptCreatedComponentWrapper.h"
 
 namespace runa
@@ -8,9 +9,10 @@ namespace runa
 namespace ScriptCreatedComponentWrappers
 {
 
-/** Shows a script viewport: a list of its `items` when `useList` is set
-    (fixed when built), else a plain viewport over a 4000 x 4000 area. The
-    scroll position follows `viewPositionX` / `viewPositionY` both ways. */
+/** Shows a script viewport: its table model as a table, else a list of its
+    `items` when `useList` is set, else a plain viewport over a 4000 x 4000
+    area; the mode is fixed when built. The scroll position follows
+    `viewPositionX` / `viewPositionY` both ways. */
 class ViewportWrapper : public ScriptCreatedComponentWrapper, public juce::ScrollBar::Listener
 {
 public:
@@ -62,6 +64,7 @@ public:
 
     Mode getMode() const noexcept { return mode; }
     juce::ListBox* getListBox() const;
+    juce::TableListBox* getTableListBox() const;
     juce::Viewport* getObservedViewport() const { return observed.getComponent(); }
     ColumnListBoxModel* getListModel() const noexcept { return listModel.get(); }
 
@@ -75,6 +78,7 @@ private:
     Mode mode = Mode::Plain;
     juce::Component::SafePointer<juce::Viewport> observed;
     std::unique_ptr<ColumnListBoxModel> listModel;
+    juce::ReferenceCountedObjectPtr<ScriptTableListModel> tableModel;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ViewportWrapper)
 };

@@ -3,6 +3,7 @@
 
 #include "modules/modulators/VelocityModulator.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/components/ScriptAudioWaveform.h"
 #include "scripting/components/ScriptImage.h"
 #include "scripting/components/ScriptSliderPack.h"
 #include "scripting/components/ScriptTable.h"
@@ -12,6 +13,7 @@
 #include "scripting/wrappers/TableWrapper.h"
 #include "scripting/wrappers/ViewportWrapper.h"
 #include "tests/scripting/wrappers/WidgetTestHelpers.h"
+#include "ui/data/MultiChannelAudioBuffer.h"
 #include "ui/data/SliderPack.h"
 #include "ui/data/SliderPackData.h"
 #include "ui/data/Table.h"
@@ -417,6 +419,111 @@ TEST_F(DataWrapperTest, APlainViewportKeepsItsPositionInStep)
     EXPECT_NEAR(vp->getViewPositionY(), 1800, 10);
 }
 
+TEST_F(DataWrapperTest, AWaveformLoadsItsFileAndKeepsItsRange)
+{
+    // a tiny mono file written here
+    folder.createDirectory();
+    const auto wav = folder.getChildFile("tone.wav");
+    {
+        juce::AudioBuffer<float> audio(1, 4000);
+
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample(0, i, 0.5f * std::sin(0.05f * static_cast<float>(i)));
+
+        std::unique_ptr<juce::OutputStream> out(wav.createOutputStream());
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            juce::WavAudioFormat().createWriterFor(out.get(), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        out.release();
+        writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    }
+
+    compileUi("const var W = Content.addAudioWaveform('W', 0, 0); const var X = Content.addAudioWaveform('X', 0, 0);");
+    auto* w = typed<ScriptingApi::Content::ScriptAudioWaveform>("W");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getRangeEnd(), 0);
+
+    // the older form names the file instead of carrying "data"
+    auto legacy = w->exportAsValueTree();
+    legacy.removeProperty("data", nullptr);
+    legacy.setProperty("fileName", wav.getFullPathName(), nullptr);
+    legacy.setProperty("rangeStart", 1000, nullptr);
+    legacy.setProperty("rangeEnd", 3000, nullptr);
+    w->restoreFromValueTree(legacy);
+    auto* buffer = w->getBuffer();
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_EQ(buffer->getTotalRange().getEnd(), 4000);
+    EXPECT_EQ(eval("W.getRangeStart() + ' ' + W.getRangeEnd()"), "1000 3000");
+
+    struct Positions : public ComplexDataUIUpdaterBase::EventListener
+    {
+        void onComplexDataEvent(ComplexDataUIUpdaterBase::EventType t, juce::var v) override
+        {
+            if (t == ComplexDataUIUpdaterBase::EventType::DisplayValue)
+                last = static_cast<double>(v);
+        }
+
+        double last = -1.0;
+    } positions;
+
+    buffer->getUpdater().addEventListener(&positions);
+    run("W.setPlaybackPosition(0.5)");
+    EXPECT_EQ(positions.last, 1000.0) << "half the range length, from the range start";
+    buffer->getUpdater().removeEventListener(&positions);
+
+    // export and restore into another waveform; a reversed range is empty at its start
+    auto tree = w->exportAsValueTree();
+    tree.setProperty("rangeStart", 500, nullptr);
+    tree.setProperty("rangeEnd", 100, nullptr);
+    auto* x = typed<ScriptingApi::Content::ScriptAudioWaveform>("X");
+    x->restoreFromValueTree(tree);
+    EXPECT_EQ(x->getBuffer()->getTotalRange().getEnd(), 4000);
+    EXPECT_EQ(x->getBuffer()->getCurrentRange(), juce::Range<int>(500, 500));
+
+    // broken text loads nothing and never crashes
+    tree.setProperty("data", "\x01\x02 not a file", nullptr);
+    tree.setProperty("rangeStart", -7, nullptr);
+    tree.setProperty("rangeEnd", "lots", nullptr);
+    x->restoreFromValueTree(tree);
+    EXPECT_GE(x->getRangeStart(), 0);
+}
+
+TEST_F(DataWrapperTest, ATableViewportRecordsItsSelections)
+{
+    compileUi("const var V = Content.addViewport('V', 0, 0); V.set('width', 300); V.set('height', 200);"
+              "V.set('useUndoManager', true); V.setTableMode({'MultiColumnMode': true});"
+              "V.setTableColumns([{'ID': 'a'}, {'ID': 'b'}, {'ID': 'c'}]);"
+              "V.setTableRowData([{'a': 1}, {'a': 2}, {'a': 3}, {'a': 4}, {'a': 5}, {'a': 6}]);"
+              "var log = ''; V.setTableCallback(function(e) { log += e.Type + ':' + e.columnID + e.rowIndex + ' '; });"
+              "V.setTableSortFunction(function(a, b) { return b - a; });"
+              "var lateMode = 0; const var B = Content.addButton('B', 0, 0);");
+    open();
+    auto* w = wrapperOf<W::ViewportWrapper>("V");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getMode(), W::ViewportWrapper::Mode::Table);
+    ASSERT_NE(w->getTableListBox(), nullptr);
+    EXPECT_EQ(w->getTableListBox()->getNumRows(), 6);
+
+    mc.getControlUndoManager()->clearUndoHistory();
+    const int selectedBefore = w->getTableListBox()->getSelectedRow();
+    run("V.setValue([0, 1])");
+    run("V.setValue([2, 5])");
+    EXPECT_EQ(eval("log"), "SetValue:a1 SetValue:c5 ");
+    EXPECT_EQ(w->getTableListBox()->getSelectedRow(), selectedBefore) << "a pair leaves the box's selection";
+
+    mc.getControlUndoManager()->undo();
+    runMessageLoop(300);
+    EXPECT_EQ(eval("log"), "SetValue:a1 SetValue:c5 Undo:a1 ");
+
+    // shown rows map back to the rows as passed; past the end gives -1
+    EXPECT_EQ(eval("V.getOriginalRowIndex(0) + ' ' + V.getOriginalRowIndex(9)"), "0 -1");
+
+    // after onInit the table calls change nothing
+    auto* model = typed<ScriptViewportType>("V")->getTableModel();
+    run("V.setTableMode({})");
+    EXPECT_EQ(typed<ScriptViewportType>("V")->getTableModel(), model);
+}
+
 TEST_F(DataWrapperTest, TheDataWidgetsRenderToAPicture)
 {
     const auto file = writeImage("green.png", juce::Colour(0xFF40A060), 80, 80);
@@ -443,7 +550,8 @@ TEST_F(DataWrapperTest, TheDataWidgetsRenderToAPicture)
     run("V.setValue(1)");
     const auto img = snapshot();
 
-    const auto out = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("data_widgets.png");
+    const auto out =
+        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("data_widgets.png");
     out.deleteFile();
     juce::FileOutputStream stream(out);
     ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(img, stream));
