@@ -286,6 +286,11 @@ TEST_F(DataWrapperTest, TheSliderPackEditorShowsItsData)
     EXPECT_GT(bar.getGreen(), 100) << bar.toDisplayString(true);
     EXPECT_LT(bar.getRed(), 60) << bar.toDisplayString(true);
 
+    // a width array reaches the editor through the value update
+    run("S.setWidthArray([0.0, 0.1, 0.2, 0.5, 1.0])");
+    EXPECT_NEAR(editor->getSlider(3)->getWidth(), 100, 2);
+    EXPECT_NEAR(editor->getSlider(0)->getWidth(), 20, 2);
+
     // a range on its own data reaches the editor; min above max still gives a range
     run("S.set('min', 2); S.set('max', 1)");
     const auto range = typed<ScriptSliderPackType>("S")->getSliderPackData()->getRange();
