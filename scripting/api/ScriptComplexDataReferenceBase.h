@@ -45,6 +45,8 @@ public:
 
     ComplexDataUIBase* getDataObject() const { return complexObject.get(); }
     DataType getDataType() const noexcept { return type; }
+    ProcessorWithExternalData* getHolder() const { return holder.get(); }
+    int getIndex() const noexcept { return index; }
 
 protected:
     /** Registers the common calls under their names. */

@@ -1,6 +1,11 @@
 #include "scripting/components/ComplexDataScriptComponent.h"
 
 #include "frontend/MainController.h"
+#include "modules/data/ProcessorWithDynamicExternalData.h"
+#include "resources/pools/PooledAudioFileDataProvider.h"
+#include "scripting/api/ScriptAudioFile.h"
+#include "scripting/api/ScriptSliderPackData.h"
+#include "scripting/api/ScriptTableData.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 #include "ui/data/SliderPackData.h"
@@ -29,6 +34,12 @@ ComplexDataUIBase* createDataObject(kolt::ExternalData::DataType t)
     }
 }
 
+juce::var registerAtParent(ApiClass* o, juce::var index)
+{
+    return static_cast<ScriptingApi::Content::ComplexDataScriptComponent*>(o)->registerAtParent(
+        static_cast<int>(index));
+}
+
 } // namespace complex_data_component_cpp
 
 ScriptingApi::Content::ComplexDataScriptComponent::ComplexDataScriptComponent(ProcessorWithScriptingContent* p,
@@ -40,7 +51,13 @@ ScriptingApi::Content::ComplexDataScriptComponent::ComplexDataScriptComponent(Pr
     {
         ownedObject->attachUpdater(mc->getGlobalUIUpdater());
         ownedObject->setUndoManager(mc->getControlUndoManager());
+
+        // the own audio buffer loads files through the pool
+        if (auto* b = dynamic_cast<MultiChannelAudioBuffer*>(ownedObject.get()))
+            b->setProvider(new PooledAudioFileDataProvider(mc));
     }
+
+    addFunction("registerAtParent", complex_data_component_cpp::registerAtParent);
 }
 
 ScriptingApi::Content::ComplexDataScriptComponent::~ComplexDataScriptComponent()
@@ -74,6 +91,8 @@ ComplexDataUIBase* ScriptingApi::Content::ComplexDataScriptComponent::resolve(Da
 
     if (auto* other = dynamic_cast<ComplexDataScriptComponent*>(linkedComponent.get()))
         holder = other;
+    else if (auto* linked = linkedHolder.get())
+        holder = linked;
     else
         holder = dynamic_cast<kolt::ExternalDataHolder*>(getConnectedProcessor());
 
@@ -121,17 +140,55 @@ void ScriptingApi::Content::ComplexDataScriptComponent::refreshDataObject()
 
 void ScriptingApi::Content::ComplexDataScriptComponent::referToData(const juce::var& data)
 {
-    if (auto* other = dynamic_cast<ComplexDataScriptComponent*>(data.getObject()))
+    if (auto* ref = dynamic_cast<ScriptingObjects::ScriptComplexDataReferenceBase*>(data.getObject()))
     {
-        linkedComponent = other != this ? other : nullptr;
+        linkedComponent = nullptr;
+        linkedHolder = ref->getHolder();
+        setPropertyChecked(getIndexPropertyId(), ref->getIndex(), true);
         refreshDataObject();
         return;
     }
 
-    if ((data.isInt() || data.isInt64() || data.isDouble()) && static_cast<double>(data) == -1.0)
+    if (auto* other = dynamic_cast<ComplexDataScriptComponent*>(data.getObject()))
+    {
+        linkedComponent = other != this ? other : nullptr;
+        linkedHolder = nullptr;
+        refreshDataObject();
+        return;
+    }
+
+    if ((data.isInt() || data.isInt64()) && static_cast<int>(data) == -1)
     {
         linkedComponent = nullptr;
+        linkedHolder = nullptr;
         refreshDataObject();
+    }
+}
+
+juce::var ScriptingApi::Content::ComplexDataScriptComponent::registerAtParent(int index)
+{
+    auto* sp = getScriptProcessor();
+    auto* parent = dynamic_cast<ProcessorWithDynamicExternalData*>(sp);
+
+    if (parent == nullptr || index < 0)
+        return {};
+
+    linkedComponent = nullptr;
+    linkedHolder = parent;
+    parent->setDataObject(dataType, index, ownedObject.get());
+    setPropertyValueAt(getIndexOf(getIndexPropertyId()), index, true);
+    refreshDataObject();
+
+    switch (dataType)
+    {
+    case DataType::Table:
+        return new ScriptingObjects::ScriptTableData(sp, index, parent);
+    case DataType::SliderPack:
+        return new ScriptingObjects::ScriptSliderPackData(sp, index, parent);
+    case DataType::AudioFile:
+        return new ScriptingObjects::ScriptAudioFile(sp, index, parent);
+    default:
+        return {};
     }
 }
 

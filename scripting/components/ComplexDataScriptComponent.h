@@ -7,6 +7,8 @@
 namespace runa
 {
 
+class ProcessorWithExternalData;
+
 /** A component that shows or edits a shared data object: its own one, the
     one of the module named by `processorId` at the type's index property,
     or the one of another component it was pointed at with `referToData`.
@@ -29,9 +31,13 @@ public:
     ComplexDataUIBase* getOwnDataObject() const noexcept { return ownedObject.get(); }
     ComplexDataUIBase::SourceWatcher& getSourceWatcher() noexcept { return sourceWatcher; }
 
-    /** Another complex-data component, or -1 to drop the link; anything else
-        changes nothing. */
+    /** A script data reference or another complex-data component, or -1 to
+        drop the link; anything else changes nothing. */
     void referToData(const juce::var& data);
+
+    /** Publishes the own data object at the index of the owning processor
+        when that holds data slots; a reference to the slot, else undefined. */
+    juce::var registerAtParent(int index);
 
     /** Resolves the data object again and moves the event listener to it. */
     void refreshDataObject();
@@ -51,10 +57,13 @@ public:
     juce::ValueTree exportAsValueTree() const override;
     void restoreFromValueTree(const juce::ValueTree& v) override;
 
-protected:
     /** The property that picks the slot of a holder. */
     virtual juce::Identifier getIndexPropertyId() const = 0;
 
+    /** true while the data in use is the component's own one. */
+    bool usesOwnData() const noexcept { return cachedObject.get() == ownedObject.get(); }
+
+protected:
     void applyTypeDeactivations() override;
 
     /** The end of a type's construction: the module and index properties
@@ -66,6 +75,7 @@ private:
 
     const DataType dataType;
     WeakPtr linkedComponent;
+    juce::WeakReference<ProcessorWithExternalData> linkedHolder;
     juce::WeakReference<ComplexDataUIBase> cachedObject;
     ComplexDataUIBase::Ptr ownedObject;
     ComplexDataUIBase::SourceWatcher sourceWatcher;

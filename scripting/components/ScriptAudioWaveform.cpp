@@ -1,5 +1,7 @@
 #include "scripting/components/ScriptAudioWaveform.h"
 
+#include "scripting/api/ScriptFile.h"
+
 #include "ui/data/MultiChannelAudioBuffer.h"
 
 #include <cmath>
@@ -33,6 +35,14 @@ juce::var getRangeEnd(ApiClass* o)
 juce::var setPlaybackPosition(ApiClass* o, juce::var position)
 {
     waveform(o).setPlaybackPosition(static_cast<double>(position));
+    return {};
+}
+
+juce::var setDefaultFolder(ApiClass* o, juce::var folder)
+{
+    if (auto* f = dynamic_cast<ScriptingObjects::ScriptFile*>(folder.getObject()))
+        waveform(o).setDefaultFolder(f->getFile());
+
     return {};
 }
 
@@ -71,7 +81,14 @@ ScriptingApi::Content::ScriptAudioWaveform::ScriptAudioWaveform(ProcessorWithScr
     addFunction("referToData", script_audio_waveform_cpp::referToData);
     addFunction("getRangeStart", script_audio_waveform_cpp::getRangeStart);
     addFunction("getRangeEnd", script_audio_waveform_cpp::getRangeEnd);
+    addFunction("setDefaultFolder", script_audio_waveform_cpp::setDefaultFolder);
     addFunction("setPlaybackPosition", script_audio_waveform_cpp::setPlaybackPosition);
+}
+
+void ScriptingApi::Content::ScriptAudioWaveform::setDefaultFolder(const juce::File& folder)
+{
+    if (auto* b = getBuffer(); b != nullptr && b->getProvider() != nullptr)
+        b->getProvider()->setRootDirectory(folder);
 }
 
 ScriptingApi::Content::ScriptAudioWaveform::~ScriptAudioWaveform()

@@ -34,6 +34,9 @@ public:
     int getRangeStart() const;
     int getRangeEnd() const;
 
+    /** The folder the buffer's file loader starts from. */
+    void setDefaultFolder(const juce::File& folder);
+
     /** Sends the position inside the range as display value. */
     void setPlaybackPosition(double normalisedPosition);
 
@@ -43,8 +46,9 @@ public:
     juce::ValueTree exportAsValueTree() const override;
     void restoreFromValueTree(const juce::ValueTree& v) override;
 
-protected:
     juce::Identifier getIndexPropertyId() const override { return getIdFor(sampleIndex); }
+
+protected:
     void applyTypeDeactivations() override;
 
 private:

@@ -1,5 +1,11 @@
 #include "scripting/components/ScriptImage.h"
 
+#include "frontend/MainController.h"
+#include "resources/dialogs/MessageWithIcon.h"
+#include "resources/expansions/ExpansionHandler.h"
+#include "resources/files/PoolReference.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "scripting/wrappers/ImageWrapper.h"
 #include "ui/raster/BlendMode.h"
 
 namespace runa
@@ -81,7 +87,80 @@ void ScriptingApi::Content::ScriptImage::applyTypeDeactivations()
 
 void ScriptingApi::Content::ScriptImage::setImageFile(const juce::String& newFileName)
 {
+    image = {};
+
+    if (newFileName.isNotEmpty())
+    {
+        auto* sp = getScriptProcessor();
+
+        if (auto* mc = sp != nullptr ? sp->getMainController() : nullptr)
+            image =
+                mc->getExpansionHandler().loadImageReference(PoolReference(mc, newFileName, FileHandlerBase::Images));
+
+        updateBlendedImage();
+    }
+
     setPropertyValueAt(fileName, newFileName, false);
+}
+
+void ScriptingApi::Content::ScriptImage::updateBlendedImage()
+{
+    // an unknown mode (-1) never reaches the blend table
+    if (blendModeIndex <= 0 || blendModeIndex >= static_cast<int>(BlendMode::numBlendModes))
+        return;
+
+    auto* source = image.getData();
+
+    if (source == nullptr || source->isNull())
+        return;
+
+    blendedImage = juce::Image(juce::Image::ARGB, source->getWidth(), source->getHeight(), true);
+    blendImage(blendedImage, *source, static_cast<BlendMode>(blendModeIndex), 1.0f, {});
+
+    // the blend keeps the cleared alpha: the result covers what the image covers
+    const auto src = source->convertedToFormat(juce::Image::ARGB);
+    const juce::Image::BitmapData in(src, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData out(blendedImage, juce::Image::BitmapData::readWrite);
+
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+        {
+            const auto c = out.getPixelColour(x, y);
+            out.setPixelColour(x, y, c.withAlpha(in.getPixelColour(x, y).getAlpha()));
+        }
+}
+
+bool ScriptingApi::Content::ScriptImage::hasImage() const
+{
+    if (blendModeIndex != 0)
+        return blendModeIndex > 0 && blendModeIndex < static_cast<int>(BlendMode::numBlendModes) &&
+               blendedImage.isValid();
+
+    auto* data = image.getData();
+    return data != nullptr && data->isValid();
+}
+
+juce::Image ScriptingApi::Content::ScriptImage::getCurrentImage() const
+{
+    if (hasImage())
+        return blendModeIndex != 0 ? blendedImage : *image.getData();
+
+    return createMissingImagePlaceholder(juce::jmax(1, static_cast<int>(getPropertyValueAt(width))),
+                                         juce::jmax(1, static_cast<int>(getPropertyValueAt(height))));
+}
+
+juce::StringArray ScriptingApi::Content::ScriptImage::getPopupItems() const
+{
+    juce::StringArray items;
+    items.addTokens(getPropertyValueAt(popupMenuItems).toString(), "\n", "");
+    items.removeEmptyStrings(true);
+    return items;
+}
+
+ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptImage::makeWrapper(ScriptContentComponent* content,
+                                                                               int index)
+{
+    return new ScriptCreatedComponentWrappers::ImageWrapper(content, index);
 }
 
 void ScriptingApi::Content::ScriptImage::setAlpha(double newAlpha)
@@ -97,7 +176,10 @@ void ScriptingApi::Content::ScriptImage::setPropertyChecked(const juce::Identifi
     if (index == fileName)
         setImageFile(newValue.toString());
     else if (index == blendMode)
+    {
         blendModeIndex = getBlendModeNames().indexOf(newValue.toString());
+        updateBlendedImage();
+    }
 
     ScriptComponent::setPropertyChecked(id, newValue, notify);
 }

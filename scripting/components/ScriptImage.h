@@ -1,5 +1,6 @@
 #pragma once
 
+#include "resources/pools/PoolItemRef.h"
 #include "scripting/components/ScriptComponent.h"
 
 namespace runa
@@ -38,6 +39,17 @@ public:
     /** The position of `blendMode` in the blend mode names, -1 for another name. */
     int getBlendModeIndex() const noexcept { return blendModeIndex; }
 
+    /** What the widget draws: the pooled image, or with a blend mode the
+        blended one; the missing-image placeholder at the component's size
+        when there is none. */
+    juce::Image getCurrentImage() const;
+    bool hasImage() const;
+
+    /** `popupMenuItems` as lines, empty ones dropped. */
+    juce::StringArray getPopupItems() const;
+
+    ScriptCreatedComponentWrapper* makeWrapper(ScriptContentComponent* content, int index) override;
+
     void setPropertyChecked(const juce::Identifier& id, const juce::var& newValue, bool notify) override;
     juce::StringArray getPropertyOptions(const juce::Identifier& id) const override;
 
@@ -45,6 +57,10 @@ protected:
     void applyTypeDeactivations() override;
 
 private:
+    void updateBlendedImage();
+
+    juce::Image blendedImage;
+    PoolItemRef<juce::Image> image;
     int blendModeIndex = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptImage)

@@ -1,5 +1,7 @@
 #include "scripting/components/ScriptSliderPack.h"
 
+#include "scripting/wrappers/SliderPackWrapper.h"
+
 #include "core/util/FloatSanitizers.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/data/SliderPackData.h"
@@ -352,6 +354,12 @@ void ScriptingApi::Content::ScriptSliderPack::setUsePreallocatedLength(int lengt
 {
     if (auto* d = getSliderPackData())
         d->setUsePreallocatedLength(length);
+}
+
+ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptSliderPack::makeWrapper(ScriptContentComponent* content,
+                                                                                    int index)
+{
+    return new ScriptCreatedComponentWrappers::SliderPackWrapper(content, index);
 }
 
 } // namespace runa

@@ -60,7 +60,8 @@ public:
     void setAllValueChangeCausesCallback(bool shouldCause) noexcept { allValueChangeCausesCallback = shouldCause; }
     void setUsePreallocatedLength(int length);
 
-protected:
+    ScriptCreatedComponentWrapper* makeWrapper(ScriptContentComponent* content, int index) override;
+
     juce::Identifier getIndexPropertyId() const override { return getIdFor(SliderPackIndex); }
 
 private:

@@ -1,5 +1,7 @@
 #include "scripting/components/ScriptTable.h"
 
+#include "scripting/wrappers/TableWrapper.h"
+
 #include "ui/data/Table.h"
 
 namespace runa
@@ -97,8 +99,12 @@ float ScriptingApi::Content::ScriptTable::getTableValue(double position)
 
 void ScriptingApi::Content::ScriptTable::connectToOtherTable(const juce::String& moduleId, int index)
 {
-    setPropertyValueAt(ScriptComponent::processorId, moduleId, false);
+    // through the checked setter, so the module is looked up
+    setPropertyChecked(getIdFor(ScriptComponent::processorId), moduleId, false);
     setPropertyValueAt(tableIndex, index, true);
+
+    // the named table at once, not at the next property change
+    refreshDataObject();
 }
 
 void ScriptingApi::Content::ScriptTable::setSnapValues(const juce::var& v)
@@ -121,6 +127,12 @@ void ScriptingApi::Content::ScriptTable::resetValueToDefault()
 {
     if (auto* t = dynamic_cast<Table*>(getCachedDataObject()))
         t->reset();
+}
+
+ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptTable::makeWrapper(ScriptContentComponent* content,
+                                                                               int index)
+{
+    return new ScriptCreatedComponentWrappers::TableWrapper(content, index);
 }
 
 } // namespace runa

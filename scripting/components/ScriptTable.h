@@ -26,7 +26,7 @@ public:
     /** The curve at a normalised position; 0 without a lookup table. */
     float getTableValue(double position);
 
-    /** Stores both properties without their side effects. */
+    /** Stores both properties and reads the named table at once. */
     void connectToOtherTable(const juce::String& moduleId, int index);
 
     void setSnapValues(const juce::var& snapValues);
@@ -37,8 +37,11 @@ public:
     /** Resets the table to its two default points. */
     void resetValueToDefault() override;
 
-protected:
+    ScriptCreatedComponentWrapper* makeWrapper(ScriptContentComponent* content, int index) override;
+
     juce::Identifier getIndexPropertyId() const override { return getIdFor(tableIndex); }
+
+protected:
     void applyTypeDeactivations() override;
 
 private:

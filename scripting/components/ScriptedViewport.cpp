@@ -1,7 +1,64 @@
 #include "scripting/components/ScriptedViewport.h"
 
+#include "frontend/MainController.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "scripting/wrappers/ViewportWrapper.h"
+
 namespace runa
 {
+
+namespace scripted_viewport_cpp
+{
+
+using Viewport = ScriptingApi::Content::ScriptedViewport;
+
+Viewport& viewport(ApiClass* o)
+{
+    return *static_cast<Viewport*>(o);
+}
+
+juce::var setTableMode(ApiClass* o, juce::var v)
+{
+    viewport(o).setTableMode(v);
+    return {};
+}
+
+juce::var setTableColumns(ApiClass* o, juce::var v)
+{
+    viewport(o).setTableColumns(v);
+    return {};
+}
+
+juce::var setTableRowData(ApiClass* o, juce::var v)
+{
+    viewport(o).setTableRowData(v);
+    return {};
+}
+
+juce::var setTableCallback(ApiClass* o, juce::var v)
+{
+    viewport(o).setTableCallback(v);
+    return {};
+}
+
+juce::var getOriginalRowIndex(ApiClass* o, juce::var v)
+{
+    return viewport(o).getOriginalRowIndex(static_cast<int>(v));
+}
+
+juce::var setTableSortFunction(ApiClass* o, juce::var v)
+{
+    viewport(o).setTableSortFunction(v);
+    return {};
+}
+
+juce::var setEventTypesForValueCallback(ApiClass* o, juce::var v)
+{
+    viewport(o).setEventTypesForValueCallback(v);
+    return {};
+}
+
+} // namespace scripted_viewport_cpp
 
 ScriptingApi::Content::ScriptedViewport::ScriptedViewport(ProcessorWithScriptingContent* p, Content* c,
                                                           const juce::Identifier& n, int xPos, int yPos, int w, int h)
@@ -32,6 +89,130 @@ ScriptingApi::Content::ScriptedViewport::ScriptedViewport(ProcessorWithScripting
 
     applyTypeDeactivations();
     initPropertyFromTreeOrDefault(items);
+
+    namespace f = scripted_viewport_cpp;
+    addFunction("setTableMode", f::setTableMode);
+    addFunction("setTableColumns", f::setTableColumns);
+    addFunction("setTableRowData", f::setTableRowData);
+    addFunction("setTableCallback", f::setTableCallback);
+    addFunction("getOriginalRowIndex", f::getOriginalRowIndex);
+    addFunction("setTableSortFunction", f::setTableSortFunction);
+    addFunction("setEventTypesForValueCallback", f::setEventTypesForValueCallback);
+}
+
+ScriptingApi::Content::ScriptedViewport::UndoableTableSelection::UndoableTableSelection(ScriptedViewport* v, int oldC,
+                                                                                        int oldR, int newC, int newR)
+    : oldColumn(oldC), oldRow(oldR), newColumn(newC), newRow(newR), viewport(v)
+{
+}
+
+bool ScriptingApi::Content::ScriptedViewport::UndoableTableSelection::perform()
+{
+    auto* v = viewport.get();
+    auto* model = v != nullptr ? v->getTableModel() : nullptr;
+
+    if (model == nullptr)
+        return false;
+
+    model->sendCallback(newRow, newColumn + 1, true, ScriptTableListModel::EventType::SetValue,
+                        juce::sendNotificationAsync);
+    return true;
+}
+
+bool ScriptingApi::Content::ScriptedViewport::UndoableTableSelection::undo()
+{
+    auto* v = viewport.get();
+    auto* model = v != nullptr ? v->getTableModel() : nullptr;
+
+    if (model == nullptr || (oldColumn == -1 && oldRow == -1))
+        return false;
+
+    model->sendCallback(oldRow, oldColumn + 1, true, ScriptTableListModel::EventType::Undo,
+                        juce::sendNotificationAsync);
+    return true;
+}
+
+bool ScriptingApi::Content::ScriptedViewport::isInOnInit() const
+{
+    auto* c = getParentContent();
+    return c != nullptr && c->isAllowedToCreateComponents();
+}
+
+void ScriptingApi::Content::ScriptedViewport::setTableMode(const juce::var& metadata)
+{
+    if (!isInOnInit())
+        return;
+
+    tableModel = new ScriptTableListModel(getScriptProcessor(), metadata);
+    tableModel->setTooltip(getPropertyValueAt(tooltip).toString());
+
+    if (tableModel->isMultiColumn())
+    {
+        juce::WeakReference<ScriptedViewport> safeThis(this);
+        tableModel->setValueCallback(
+            [safeThis](int column, int row)
+            {
+                if (auto* v = safeThis.get())
+                    v->setValue(juce::Array<juce::var>{column, row});
+            });
+    }
+}
+
+void ScriptingApi::Content::ScriptedViewport::setTableColumns(const juce::var& columns)
+{
+    if (tableModel != nullptr && isInOnInit())
+        tableModel->setTableColumns(columns);
+}
+
+void ScriptingApi::Content::ScriptedViewport::setTableRowData(const juce::var& rows)
+{
+    if (tableModel != nullptr)
+        tableModel->setRowData(rows);
+}
+
+void ScriptingApi::Content::ScriptedViewport::setTableCallback(const juce::var& f)
+{
+    if (tableModel != nullptr && isInOnInit())
+        tableModel->setCallback(f);
+}
+
+int ScriptingApi::Content::ScriptedViewport::getOriginalRowIndex(int index) const
+{
+    return tableModel != nullptr ? tableModel->getOriginalRowIndex(index) : 0;
+}
+
+void ScriptingApi::Content::ScriptedViewport::setTableSortFunction(const juce::var& f)
+{
+    if (tableModel != nullptr)
+        tableModel->setSortFunction(f);
+}
+
+void ScriptingApi::Content::ScriptedViewport::setEventTypesForValueCallback(const juce::var& types)
+{
+    if (tableModel != nullptr)
+        tableModel->setEventTypesForValueCallback(types); // the result is the model's to report
+}
+
+void ScriptingApi::Content::ScriptedViewport::setValue(const juce::var& newValue)
+{
+    if (tableModel != nullptr && newValue.isArray() && newValue.size() == 2)
+    {
+        const auto old = getValue();
+        const bool hadPair = old.isArray() && old.size() >= 2;
+        auto action = std::make_unique<UndoableTableSelection>(
+            this, hadPair ? static_cast<int>(old[0]) : -1, hadPair ? static_cast<int>(old[1]) : -1,
+            static_cast<int>(newValue[0]), static_cast<int>(newValue[1]));
+
+        auto* sp = getScriptProcessor();
+        auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+
+        if (mc != nullptr && static_cast<bool>(getPropertyValueAt(useUndoManager)))
+            mc->getControlUndoManager()->perform(action.release());
+        else
+            action->perform();
+    }
+
+    ScriptComponent::setValue(newValue);
 }
 
 ScriptingApi::Content::ScriptedViewport::~ScriptedViewport()
@@ -111,6 +292,12 @@ ValueToTextConverter ScriptingApi::Content::ScriptedViewport::getValueToTextConv
 void ScriptingApi::Content::ScriptedViewport::resetValueToDefault()
 {
     setValue(static_cast<int>(getPropertyValueAt(ScriptComponent::defaultValue)));
+}
+
+ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptedViewport::makeWrapper(ScriptContentComponent* content,
+                                                                                    int index)
+{
+    return new ScriptCreatedComponentWrappers::ViewportWrapper(content, index);
 }
 
 } // namespace runa

@@ -116,6 +116,24 @@ void ScriptCreatedComponentWrappers::LabelWrapper::refreshWidget()
     updateEditable();
 }
 
+juce::Font ScriptCreatedComponentWrappers::scriptFont(const ScriptCreatedComponentWrapper& w, const juce::String& name,
+                                                      const juce::String& style, float size)
+{
+    if (name == "Oxygen" || name == "Default")
+        return juce::Font(size, style == "Bold" ? juce::Font::bold : juce::Font::plain);
+
+    if (name == "Source Code Pro")
+        return juce::Font("Consolas", size, juce::Font::plain);
+
+    auto* p = w.getProcessor();
+    auto* mc = p != nullptr ? p->getMainController() : nullptr;
+
+    if (auto typeface = mc != nullptr ? mc->getFont(name) : nullptr)
+        return juce::Font(typeface).withHeight(size);
+
+    return juce::Font(name, style, size);
+}
+
 void ScriptCreatedComponentWrappers::LabelWrapper::updateFont()
 {
     auto* l = getLabel();
@@ -126,22 +144,7 @@ void ScriptCreatedComponentWrappers::LabelWrapper::updateFont()
     const auto name = property(ScriptLabelType::fontName).toString();
     const auto style = property(ScriptLabelType::fontStyle).toString();
     const auto size = static_cast<float>(static_cast<double>(property(ScriptLabelType::fontSize)));
-    juce::Font font;
-
-    if (name == "Oxygen" || name == "Default")
-        font = juce::Font(size, style == "Bold" ? juce::Font::bold : juce::Font::plain);
-    else if (name == "Source Code Pro")
-        font = juce::Font("Consolas", size, juce::Font::plain);
-    else
-    {
-        auto* p = getProcessor();
-        auto* mc = p != nullptr ? p->getMainController() : nullptr;
-
-        if (auto typeface = mc != nullptr ? mc->getFont(name) : nullptr)
-            font = juce::Font(typeface).withHeight(size);
-        else
-            font = juce::Font(name, style, size);
-    }
+    const auto font = scriptFont(*this, name, style, size);
 
     l->setFont(font);
     l->setPasswordMode(style == "Password");

@@ -10,6 +10,12 @@ class MultilineLabel;
 namespace ScriptCreatedComponentWrappers
 {
 
+/** The font a text component names: "Default" and "Oxygen" the built-in
+    one (bold for "Bold"), "Source Code Pro" Consolas, else a font the
+    controller loaded, else the system's. */
+juce::Font scriptFont(const ScriptCreatedComponentWrapper& w, const juce::String& name, const juce::String& style,
+                      float size);
+
 /** Shows a label as a MultilineLabel. Unlike the module-bound controls it
     sends user edits itself: on commit, and with "updateEachKey" also while
     typing, at most every 300 ms. */

@@ -33,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "const var C = Content.addComboBox('C', 0, 0); const var P = Content.addPanel('P', 0, 0);"
         "L.set('saveInPreset', true); const var S = Content.addSliderPack('S', 0, 0);"
         "const var T = Content.addTable('T', 0, 0); T.set('saveInPreset', true);"
-        "Content.addViewport('V', 0, 0); Content.addFloatingTile('F', 0, 0);");
+        "Content.addViewport('V', 0, 0); Content.addFloatingTile('F', 0, 0);"
+        "const var W = Content.addAudioWaveform('W', 0, 0); W.set('saveInPreset', true);"
+        "const var I = Content.addImage('I', 0, 0); I.set('saveInPreset', true);");
 
     auto* content = p->getScriptingContent();
     const auto mode = data[0] % 3;

@@ -390,7 +390,10 @@ void TableEditor::attachTable(Table* t)
 
 void TableEditor::setComplexDataUIBase(ComplexDataUIBase* newData)
 {
-    if (auto* t = dynamic_cast<Table*>(newData))
+    // null detaches: a binding to a holder without a table shows none
+    if (newData == nullptr)
+        attachTable(nullptr);
+    else if (auto* t = dynamic_cast<Table*>(newData))
         attachTable(t);
 }
 
@@ -876,6 +879,15 @@ void TableEditor::mouseDrag(const juce::MouseEvent& e)
         const auto amount = static_cast<float>(ev.y - lastCurveDragY) / static_cast<float>(getHeight()) * -4.0f;
         lastCurveDragY = ev.y;
         bendSegment(ev.x, ev.y, amount, true);
+
+        for (int i = 0; i < handles.size() - 1; ++i)
+            if (handles[i]->getX() <= ev.x && ev.x <= handles[i + 1]->getX())
+            {
+                const auto curve = handles[i + 1]->getCurve();
+                const juce::Point<int> pos(ev.x, ev.y);
+                callEditListeners([&](EditListener& l) { l.curveBent(pos, curve); });
+                break;
+            }
     }
 }
 

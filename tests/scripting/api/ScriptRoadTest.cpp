@@ -11,11 +11,14 @@
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/settings/GlobalSettingManager.h"
+#include "scripting/components/ScriptSliderPack.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "scripting/objects/ScriptingObject.h"
+#include "scripting/wrappers/ScriptContentComponent.h"
 #include "tests/AllocationCounting.h"
 #include "tests/ScopedConfigHome.h"
+#include "ui/data/SliderPack.h"
 #include "ui/data/SliderPackData.h"
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
 
@@ -468,6 +471,63 @@ TEST_F(ScriptRoad, TheEffectHandleOutlivesItsModule)
     EXPECT_EQ(eval("fx.getId()").toString(), "");
     EXPECT_TRUE(eval("fx.addModulator(0, \"Constant\", \"none\")").isVoid());
     EXPECT_EQ(fp->getMainSynthChain()->getEffectChain()->getHandler()->getNumProcessors(), 0);
+}
+
+TEST_F(ScriptRoad, ASliderPackBoundToTheEngineShowsItsDisplayValues)
+{
+    ASSERT_NE(fp, nullptr);
+    auto* fx = engineEffect();
+    ASSERT_NE(fx, nullptr);
+    ASSERT_TRUE(compileRoad(juce::String(roadScript) +
+                            "const var S = Content.addSliderPack('Meters', 0, 0);"
+                            "S.set('processorId', 'QO Engine'); S.set('SliderPackIndex', 0);"))
+        << ui->getLastResult().getErrorMessage();
+
+    auto* component = dynamic_cast<ScriptingApi::Content::ScriptSliderPack*>(
+        ui->getScriptingContent()->getComponentWithName("Meters"));
+    ASSERT_NE(component, nullptr);
+    SliderPackData::Ptr pack = fx->getSliderPack(0);
+    ASSERT_EQ(component->getSliderPackData(), pack.get());
+
+    // the interface's widget for it, painted while blocks render
+    auto* content = new ScriptContentComponent(ui);
+    std::unique_ptr<ScriptContentComponent> owner(content);
+    content->setSize(600, 400);
+    runLoop(100);
+    auto* editor = dynamic_cast<SliderPack*>(content->widgetOf(component));
+    ASSERT_NE(editor, nullptr);
+    juce::Image img(juce::Image::ARGB, 600, 400, true);
+
+    startAudio();
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (juce::Time::getMillisecondCounter() - start < 600)
+    {
+        {
+            juce::Graphics g(img);
+            content->paintEntireComponent(g, false);
+        }
+
+        eval("S.getSliderValueAt(3)");
+        runLoop(10);
+    }
+
+    stopAudio();
+    runLoop(300);
+
+    ASSERT_EQ(editor->getNumSliders(), 14);
+    bool anyShown = false;
+
+    for (int i = 0; i < 14; ++i)
+    {
+        auto* s = editor->getSlider(i);
+        const auto shown = juce::jlimit(s->getMinimum(), s->getMaximum(), static_cast<double>(pack->getValue(i)));
+        EXPECT_NEAR(s->getValue(), shown, s->getInterval() * 0.5 + 1e-6) << "slider " << i;
+        anyShown = anyShown || pack->getValue(i) != 0.0f;
+    }
+
+    EXPECT_TRUE(anyShown) << "the engine wrote its display values";
+    EXPECT_EQ(audioAllocations.load(), 0);
 }
 
 } // namespace

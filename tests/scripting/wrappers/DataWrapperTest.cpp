@@ -1,0 +1,571 @@
+// Tables, slider packs, images and viewports: their data binding through the
+// interpreter and what their widgets show.
+
+#include "modules/modulators/VelocityModulator.h"
+#include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/components/ScriptAudioWaveform.h"
+#include "scripting/components/ScriptImage.h"
+#include "scripting/components/ScriptSliderPack.h"
+#include "scripting/components/ScriptTable.h"
+#include "scripting/components/ScriptedViewport.h"
+#include "scripting/wrappers/ImageWrapper.h"
+#include "scripting/wrappers/SliderPackWrapper.h"
+#include "scripting/wrappers/TableWrapper.h"
+#include "scripting/wrappers/ViewportWrapper.h"
+#include "tests/scripting/wrappers/WidgetTestHelpers.h"
+#include "ui/data/MultiChannelAudioBuffer.h"
+#include "ui/data/SliderPack.h"
+#include "ui/data/SliderPackData.h"
+#include "ui/data/Table.h"
+#include "ui/frontend/ImageComponentWithMouseCallback.h"
+
+#include <gtest/gtest.h>
+
+namespace runa
+{
+namespace
+{
+
+using ScriptTableType = ScriptingApi::Content::ScriptTable;
+using ScriptSliderPackType = ScriptingApi::Content::ScriptSliderPack;
+using ScriptImageType = ScriptingApi::Content::ScriptImage;
+using ScriptViewportType = ScriptingApi::Content::ScriptedViewport;
+namespace W = ScriptCreatedComponentWrappers;
+
+class DataWrapperTest : public test::WidgetWrapperTest
+{
+protected:
+    ~DataWrapperTest() override { folder.deleteRecursively(); }
+
+    template <typename T>
+    T* typed(const char* name)
+    {
+        return dynamic_cast<T*>(component(name));
+    }
+
+    template <typename T>
+    T* wrapperOf(const char* name)
+    {
+        auto* sc = component(name);
+
+        for (int i = 0; i < contentComponent->getNumWrappers(); ++i)
+            if (auto* w = dynamic_cast<T*>(contentComponent->getWrapper(i));
+                w != nullptr && w->getScriptComponent() == sc)
+                return w;
+
+        return nullptr;
+    }
+
+    void useNewProcessor()
+    {
+        processor = new JavascriptMidiProcessor(&mc, "Interface" + juce::String(++numProcessors));
+        mc.getChain().getMidiProcessorChain()->getHandler()->add(processor, nullptr);
+    }
+
+    VelocityModulator* addVelocityModulator()
+    {
+        auto* m = new VelocityModulator(&mc, "Vel", 256, Modulation::GainMode);
+        mc.getChain().getGainChain()->getHandler()->add(m, nullptr);
+        return m;
+    }
+
+    /** A widget painted alone over an opaque background. */
+    static juce::Image paintOver(juce::Component& c, juce::Colour background)
+    {
+        juce::Image img(juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+        juce::Graphics g(img);
+        g.fillAll(background);
+        c.paintEntireComponent(g, false);
+        return img;
+    }
+
+    juce::File writeImage(const juce::String& name, juce::Colour colour, int w, int h)
+    {
+        juce::Image img(juce::Image::ARGB, w, h, true);
+        juce::Graphics(img).fillAll(colour);
+        folder.createDirectory();
+        auto f = folder.getChildFile(name);
+        f.deleteFile();
+        juce::FileOutputStream out(f);
+        juce::PNGImageFormat().writeImageToStream(img, out);
+        return f;
+    }
+
+    juce::File folder = test::uniqueTempFolder("data_wrappers");
+    int numProcessors = 0;
+};
+
+TEST_F(DataWrapperTest, ATableFindsItsDataInOrder)
+{
+    auto* vel = addVelocityModulator();
+    compileUi("const var T = Content.addTable('T', 0, 0); const var U = Content.addTable('U', 0, 100);");
+
+    auto* t = typed<ScriptTableType>("T");
+    auto* u = typed<ScriptTableType>("U");
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(u, nullptr);
+    auto* moduleTable = vel->getTable(0);
+    ASSERT_NE(moduleTable, nullptr);
+
+    struct Case
+    {
+        const char* code;
+        ScriptTableType* component;
+        ComplexDataUIBase* expected;
+    };
+
+    const Case cases[] = {
+        {"", t, t->getOwnDataObject()},
+        {"T.set('processorId', 'Vel')", t, moduleTable},
+        {"T.set('tableIndex', 1)", t, nullptr},
+        {"T.set('tableIndex', 0)", t, moduleTable},
+        {"T.set('processorId', ' ')", t, t->getOwnDataObject()},
+        {"T.connectToOtherTable('Vel', 0)", t, moduleTable},
+        {"U.referToData(T)", u, moduleTable},
+        {"U.referToData('x')", u, moduleTable},
+        {"U.referToData(-1)", u, u->getOwnDataObject()},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        run(c.code);
+        EXPECT_EQ(c.component->getCachedDataObject(), c.expected);
+    }
+
+    // the editor follows a replaced source
+    open();
+    run("U.referToData(T)");
+    auto* w = wrapperOf<W::TableWrapper>("U");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getEditor()->getAttachedTable(), moduleTable);
+    run("U.referToData(-1)");
+    EXPECT_EQ(w->getEditor()->getAttachedTable(), u->getOwnDataObject());
+
+    // this processor holds no data slots of its own
+    const auto registered = evalVar("T.registerAtParent(2)");
+    EXPECT_TRUE(registered.isVoid() || registered.isUndefined());
+}
+
+TEST_F(DataWrapperTest, TableContentTravelsAsDataAndResets)
+{
+    compileUi("const var T = Content.addTable('T', 0, 0); const var U = Content.addTable('U', 0, 100);");
+    auto* t = typed<ScriptTableType>("T");
+    auto* own = dynamic_cast<Table*>(t->getOwnDataObject());
+    ASSERT_NE(own, nullptr);
+    own->addTablePoint(0.3f, 0.8f, 0.2f);
+    own->addTablePoint(0.6f, 0.1f, 0.7f);
+
+    const auto tree = t->exportAsValueTree();
+    ASSERT_TRUE(tree.hasProperty("data"));
+
+    auto* u = typed<ScriptTableType>("U");
+    u->restoreFromValueTree(tree);
+    auto* restored = dynamic_cast<Table*>(u->getOwnDataObject());
+    EXPECT_EQ(restored->getNumPoints(), 4);
+    EXPECT_EQ(restored->toBase64String(), own->toBase64String());
+    EXPECT_FLOAT_EQ(u->getTableValue(0.45), t->getTableValue(0.45));
+
+    // broken text from a preset leaves the curve as it was
+    auto broken = tree.createCopy();
+    broken.setProperty("data", "!!not base64", nullptr);
+    u->restoreFromValueTree(broken);
+    EXPECT_EQ(restored->getNumPoints(), 4);
+
+    u->resetValueToDefault();
+    EXPECT_EQ(restored->getNumPoints(), 2);
+}
+
+TEST_F(DataWrapperTest, TheTableEditorFollowsItsComponent)
+{
+    compileUi("const var T = Content.addTable('T', 10, 10); T.set('width', 200); T.set('height', 100);"
+              "T.set('bgColour', 0xFF204060); T.set('customColours', true);");
+    open();
+    auto* w = wrapperOf<W::TableWrapper>("T");
+    ASSERT_NE(w, nullptr);
+    auto* editor = w->getEditor();
+    ASSERT_NE(editor, nullptr);
+
+    EXPECT_TRUE(editor->isUsingFlatDesign());
+    EXPECT_FALSE(editor->showsValueLabel()) << "the wrapper shows the values in popups";
+    EXPECT_EQ(editor->findColour(TableEditor::bgColour), juce::Colour(0xFF204060));
+    EXPECT_EQ(paintOver(*editor, juce::Colours::white).getPixelAt(100, 4), juce::Colour(0xFF204060))
+        << "the flat background in bgColour";
+
+    run("T.set('customColours', false)");
+    EXPECT_FALSE(editor->isUsingFlatDesign());
+
+    // snap values arrive without another property change
+    EXPECT_EQ(editor->snapX(96), 96);
+    run("T.setSnapValues([0.5])");
+    EXPECT_EQ(editor->snapX(96), 100);
+
+    // a grabbed point shows its popup 20 pixels above it
+    w->handleGrabbed({50, 40}, 0.25f, 0.5f);
+    EXPECT_EQ(w->getValuePopupPosition({10, 10, 200, 100}), juce::Point<int>(60, 30));
+    EXPECT_EQ(w->getTextForValuePopup(), editor->defaultValueLabelText(0.25f, 0.5f));
+    w->handleDragged({80, 70}, 0.4f, 0.3f);
+    EXPECT_EQ(w->getValuePopupPosition({0, 0, 200, 100}), juce::Point<int>(80, 50));
+    w->handleReleased();
+
+    w->curveBent({30, 30}, 0.356f);
+    EXPECT_EQ(w->getTextForValuePopup(), "36%");
+    EXPECT_EQ(w->getValuePopupPosition({0, 0, 200, 100}), juce::Point<int>(30, 30));
+
+    run("T.setTablePopupFunction(function(x, y) { return 'at ' + x })");
+    EXPECT_EQ(w->getTextFor(0.5f, 0.25f), "at 0.5");
+}
+
+TEST_F(DataWrapperTest, SliderPackCallsFollowTheirFlags)
+{
+    struct Case
+    {
+        const char* code;
+        const char* expectedCalls;
+        const char* expectedValues;
+    };
+
+    const Case cases[] = {
+        {"S.setAllValues(0.5)", "-1;", "0.5 0.5 0.5"},
+        {"S.setAllValueChangeCausesCallback(false); S.setAllValues(0.5)", "", "0.5 0.5 0.5"},
+        {"S.setAllValues([0.1, 0.2])", "-1;", "0.1 0.2 1.0"},
+        {"S.setSliderAtIndex(3, 0.7)", "", "1.0 1.0 1.0"},
+        {"S.setAllValuesWithUndo([0.3, 0.4])", "-1;", "0.3 0.4 1.0"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        // a new component each time: packs keep their data over a recompile
+        useNewProcessor();
+        compileUi("const var S = Content.addSliderPack('S', 0, 0); S.set('saveInPreset', false); var calls = '';"
+                  "inline function onS(c, v) { calls += v + ';'; } S.setControlCallback(onS);");
+        run(c.code);
+        EXPECT_EQ(eval("calls"), c.expectedCalls);
+        EXPECT_EQ(eval("Math.round(S.getSliderValueAt(0) * 10) / 10 + ' ' + Math.round(S.getSliderValueAt(1) * 10) / 10"
+                       " + ' ' + S.getSliderValueAt(2)"),
+                  c.expectedValues);
+    }
+
+    // the pack's own slider change runs the callback directly with its index
+    compileUi("const var S = Content.addSliderPack('S', 0, 0); var calls = '';"
+              "inline function onS(c, v) { calls += v + ';'; } S.setControlCallback(onS);");
+    auto* data = typed<ScriptSliderPackType>("S")->getSliderPackData();
+    data->setValue(5, 0.25f, juce::sendNotificationAsync, true);
+    runMessageLoop(300);
+    EXPECT_EQ(eval("calls"), "5;");
+}
+
+TEST_F(DataWrapperTest, TheSliderPackEditorShowsItsData)
+{
+    compileUi("const var S = Content.addSliderPack('S', 0, 0); S.set('sliderAmount', 4); S.set('width', 200);"
+              "S.set('height', 100); S.set('itemColour', 0xFFFF0000); S.set('saveInPreset', false);"
+              "S.setAllValues([0.25, 0.5, 0.75, 1.0]);");
+    open();
+    auto* w = wrapperOf<W::SliderPackWrapper>("S");
+    ASSERT_NE(w, nullptr);
+    auto* editor = w->getEditor();
+    ASSERT_NE(editor, nullptr);
+    runMessageLoop(200);
+    ASSERT_EQ(editor->getNumSliders(), 4);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(editor->getSlider(i)->findColour(juce::Slider::thumbColourId), juce::Colour(0xFFFF0000)) << i;
+        EXPECT_DOUBLE_EQ(editor->getSlider(i)->getValue(), 0.25 * (i + 1)) << i;
+    }
+
+    run("S.set('itemColour', 0xFF00FF00)");
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(editor->getSlider(i)->findColour(juce::Slider::thumbColourId), juce::Colour(0xFF00FF00)) << i;
+
+    // the full slider is drawn in itemColour at its foot
+    const auto img = paintOver(*editor, juce::Colours::black);
+    const auto bar = img.getPixelAt(175, 95);
+    EXPECT_GT(bar.getGreen(), 100) << bar.toDisplayString(true);
+    EXPECT_LT(bar.getRed(), 60) << bar.toDisplayString(true);
+
+    // a width array reaches the editor through the value update
+    run("S.setWidthArray([0.0, 0.1, 0.2, 0.5, 1.0])");
+    EXPECT_NEAR(editor->getSlider(3)->getWidth(), 100, 2);
+    EXPECT_NEAR(editor->getSlider(0)->getWidth(), 20, 2);
+
+    // a range on its own data reaches the editor; min above max still gives a range
+    run("S.set('min', 2); S.set('max', 1)");
+    const auto range = typed<ScriptSliderPackType>("S")->getSliderPackData()->getRange();
+    EXPECT_EQ(range.getStart(), 2.0);
+    EXPECT_GE(range.getEnd(), 2.0);
+}
+
+TEST_F(DataWrapperTest, AnImageShowsItsPooledPictureBlendedAndFaded)
+{
+    const auto file = writeImage("blue.png", juce::Colour(0xFF3060C0), 40, 40);
+    compileUi("const var I = Content.addImage('I', 0, 0); I.set('width', 40); I.set('height', 40);"
+              "I.setImageFile('" +
+              file.getFullPathName() + "', true);");
+    open();
+    auto* w = wrapperOf<W::ImageWrapper>("I");
+    ASSERT_NE(w, nullptr);
+    auto* ic = w->getImageComponent();
+    ASSERT_NE(ic, nullptr);
+    auto* si = typed<ScriptImageType>("I");
+    ASSERT_TRUE(si->hasImage());
+
+    const auto normal = paintOver(*ic, juce::Colours::white).getPixelAt(20, 20);
+    EXPECT_EQ(normal, juce::Colour(0xFF3060C0));
+
+    run("I.set('blendMode', 'Multiply')");
+    const auto multiplied = paintOver(*ic, juce::Colours::white).getPixelAt(20, 20);
+    EXPECT_NE(multiplied, normal);
+    EXPECT_EQ(multiplied.getAlpha(), 255) << "the blended picture covers what the image covers";
+
+    // an unknown mode never blends: the placeholder shows
+    run("I.set('blendMode', 'Nope')");
+    EXPECT_EQ(si->getBlendModeIndex(), -1);
+    EXPECT_FALSE(si->hasImage());
+    EXPECT_EQ(ic->getImage().getBounds(), juce::Rectangle<int>(0, 0, 40, 40));
+
+    run("I.set('blendMode', 'Normal'); I.setAlpha(0.5)");
+    const auto faded = paintOver(*ic, juce::Colours::white).getPixelAt(20, 20);
+    const auto expected = juce::Colours::white.interpolatedWith(juce::Colour(0xFF3060C0), 0.5f);
+    EXPECT_NEAR(faded.getRed(), expected.getRed(), 3);
+    EXPECT_NEAR(faded.getBlue(), expected.getBlue(), 3);
+
+    run("I.set('scale', 0.05)");
+    EXPECT_DOUBLE_EQ(ic->getScale(), 0.1);
+}
+
+TEST_F(DataWrapperTest, AnImageWithoutAPictureShowsThePlaceholderAtItsSize)
+{
+    compileUi("const var I = Content.addImage('I', 0, 0); const var J = Content.addImage('J', 0, 0);"
+              "J.set('width', 120); J.set('height', 30); J.setImageFile('{PROJECT_FOLDER}missing.png', false);");
+    open();
+
+    for (const auto& [name, size] : {std::pair<const char*, juce::Rectangle<int>>{"I", {0, 0, 50, 50}},
+                                     std::pair<const char*, juce::Rectangle<int>>{"J", {0, 0, 120, 30}}})
+    {
+        auto* w = wrapperOf<W::ImageWrapper>(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_EQ(w->getImageComponent()->getImage().getBounds(), size) << name;
+    }
+
+    run("J.set('height', 60)");
+    EXPECT_EQ(wrapperOf<W::ImageWrapper>("J")->getImageComponent()->getImage().getHeight(), 60);
+
+    run("I.setImageFile('', false)");
+    EXPECT_EQ(eval("I.get('fileName')"), "");
+}
+
+TEST_F(DataWrapperTest, AListViewportShowsItsItemsAndSelects)
+{
+    compileUi("const var V = Content.addViewport('V', 0, 0); V.set('useList', true); V.set('width', 200);"
+              "V.set('height', 150); V.set('items', 'a\\nb\\nc'); V.set('itemColour', 0xFFFF8000);"
+              "V.set('bgColour', 0xFF101010); var calls = 0;"
+              "inline function onV(c, v) { calls++; } V.setControlCallback(onV);");
+    open();
+    auto* w = wrapperOf<W::ViewportWrapper>("V");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->getMode(), W::ViewportWrapper::Mode::List);
+    auto* box = w->getListBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getModel()->getNumRows(), 3);
+    EXPECT_EQ(box->getRowHeight(), static_cast<int>(juce::Font(13.0f).getHeight()) + 15);
+
+    run("V.set('fontSize', 15)");
+    EXPECT_EQ(box->getRowHeight(), 30);
+
+    const auto callsBefore = static_cast<int>(evalVar("calls"));
+    const auto e = test::widgetMouseEvent(box, {20.0f, 45.0f}, {20.0f, 45.0f});
+    w->getListModel()->listBoxItemClicked(1, e);
+    runMessageLoop(200);
+    EXPECT_EQ(eval("V.getValue()"), "1");
+    EXPECT_EQ(static_cast<int>(evalVar("calls")), callsBefore + 1);
+    EXPECT_EQ(box->getSelectedRow(), 1);
+
+    const auto img = paintOver(*box, juce::Colours::black);
+    EXPECT_EQ(img.getPixelAt(20, 45), juce::Colour(0xFFFF8000)) << "the selected row";
+    EXPECT_EQ(img.getPixelAt(20, 75), juce::Colour(0xFF101010)) << "an unselected row";
+
+    w->getListModel()->returnKeyPressed(2);
+    EXPECT_EQ(eval("V.getValue()"), "2");
+
+    // the same lines keep the selection, new ones drop it
+    run("V.set('items', 'a\\nb\\nc')");
+    EXPECT_EQ(box->getSelectedRow(), 2);
+    run("V.set('items', 'x\\r\\ny\\rz\\n\\nw')");
+    EXPECT_EQ(box->getSelectedRow(), -1);
+    EXPECT_EQ(typed<ScriptViewportType>("V")->getItemList(), juce::StringArray({"x", "y", "z", "", "w"}));
+
+    run("V.setValue(3)");
+    EXPECT_EQ(box->getSelectedRow(), 3);
+}
+
+TEST_F(DataWrapperTest, APlainViewportKeepsItsPositionInStep)
+{
+    compileUi("const var V = Content.addViewport('V', 0, 0); V.set('width', 300); V.set('height', 400);"
+              "var calls = 0; inline function onV(c, v) { calls++; } V.setControlCallback(onV);");
+    open(600, 600);
+    auto* w = wrapperOf<W::ViewportWrapper>("V");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->getMode(), W::ViewportWrapper::Mode::Plain);
+    auto* vp = w->getObservedViewport();
+    ASSERT_NE(vp, nullptr);
+
+    const auto callsBefore = static_cast<int>(evalVar("calls"));
+    vp->setViewPosition(0, 1800);
+    runMessageLoop(200);
+    EXPECT_DOUBLE_EQ(static_cast<double>(evalVar("V.get('viewPositionY')")), 1800.0 / (4000.0 - vp->getViewHeight()));
+    EXPECT_EQ(static_cast<int>(evalVar("calls")), callsBefore);
+    EXPECT_EQ(vp->getViewPositionY(), 1800) << "no feedback from the stored position";
+
+    run("V.set('viewPositionX', 1)");
+    EXPECT_GE(vp->getViewPositionX(), 4000 - vp->getWidth()) << "the right end";
+    EXPECT_NEAR(vp->getViewPositionY(), 1800, 10);
+}
+
+TEST_F(DataWrapperTest, AWaveformLoadsItsFileAndKeepsItsRange)
+{
+    // a tiny mono file written here
+    folder.createDirectory();
+    const auto wav = folder.getChildFile("tone.wav");
+    {
+        juce::AudioBuffer<float> audio(1, 4000);
+
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample(0, i, 0.5f * std::sin(0.05f * static_cast<float>(i)));
+
+        std::unique_ptr<juce::OutputStream> out(wav.createOutputStream());
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            juce::WavAudioFormat().createWriterFor(out.get(), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        out.release();
+        writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    }
+
+    compileUi("const var W = Content.addAudioWaveform('W', 0, 0); const var X = Content.addAudioWaveform('X', 0, 0);");
+    auto* w = typed<ScriptingApi::Content::ScriptAudioWaveform>("W");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getRangeEnd(), 0);
+
+    // the older form names the file instead of carrying "data"
+    auto legacy = w->exportAsValueTree();
+    legacy.removeProperty("data", nullptr);
+    legacy.setProperty("fileName", wav.getFullPathName(), nullptr);
+    legacy.setProperty("rangeStart", 1000, nullptr);
+    legacy.setProperty("rangeEnd", 3000, nullptr);
+    w->restoreFromValueTree(legacy);
+    auto* buffer = w->getBuffer();
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_EQ(buffer->getTotalRange().getEnd(), 4000);
+    EXPECT_EQ(eval("W.getRangeStart() + ' ' + W.getRangeEnd()"), "1000 3000");
+
+    struct Positions : public ComplexDataUIUpdaterBase::EventListener
+    {
+        void onComplexDataEvent(ComplexDataUIUpdaterBase::EventType t, juce::var v) override
+        {
+            if (t == ComplexDataUIUpdaterBase::EventType::DisplayValue)
+                last = static_cast<double>(v);
+        }
+
+        double last = -1.0;
+    } positions;
+
+    buffer->getUpdater().addEventListener(&positions);
+    run("W.setPlaybackPosition(0.5)");
+    EXPECT_EQ(positions.last, 1000.0) << "half the range length, from the range start";
+    buffer->getUpdater().removeEventListener(&positions);
+
+    // export and restore into another waveform; a reversed range is empty at its start
+    auto tree = w->exportAsValueTree();
+    tree.setProperty("rangeStart", 500, nullptr);
+    tree.setProperty("rangeEnd", 100, nullptr);
+    auto* x = typed<ScriptingApi::Content::ScriptAudioWaveform>("X");
+    x->restoreFromValueTree(tree);
+    EXPECT_EQ(x->getBuffer()->getTotalRange().getEnd(), 4000);
+    EXPECT_EQ(x->getBuffer()->getCurrentRange(), juce::Range<int>(500, 500));
+
+    // broken text loads nothing and never crashes
+    tree.setProperty("data", "\x01\x02 not a file", nullptr);
+    tree.setProperty("rangeStart", -7, nullptr);
+    tree.setProperty("rangeEnd", "lots", nullptr);
+    x->restoreFromValueTree(tree);
+    EXPECT_GE(x->getRangeStart(), 0);
+}
+
+TEST_F(DataWrapperTest, ATableViewportRecordsItsSelections)
+{
+    compileUi("const var V = Content.addViewport('V', 0, 0); V.set('width', 300); V.set('height', 200);"
+              "V.set('useUndoManager', true); V.setTableMode({'MultiColumnMode': true});"
+              "V.setTableColumns([{'ID': 'a'}, {'ID': 'b'}, {'ID': 'c'}]);"
+              "V.setTableRowData([{'a': 1}, {'a': 2}, {'a': 3}, {'a': 4}, {'a': 5}, {'a': 6}]);"
+              "var log = ''; V.setTableCallback(function(e) { log += e.Type + ':' + e.columnID + e.rowIndex + ' '; });"
+              "V.setTableSortFunction(function(a, b) { return b - a; });"
+              "var lateMode = 0; const var B = Content.addButton('B', 0, 0);");
+    open();
+    auto* w = wrapperOf<W::ViewportWrapper>("V");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getMode(), W::ViewportWrapper::Mode::Table);
+    ASSERT_NE(w->getTableListBox(), nullptr);
+    EXPECT_EQ(w->getTableListBox()->getNumRows(), 6);
+
+    mc.getControlUndoManager()->clearUndoHistory();
+    const int selectedBefore = w->getTableListBox()->getSelectedRow();
+    run("V.setValue([0, 1])");
+    run("V.setValue([2, 5])");
+    EXPECT_EQ(eval("log"), "SetValue:a1 SetValue:c5 ");
+    EXPECT_EQ(w->getTableListBox()->getSelectedRow(), selectedBefore) << "a pair leaves the box's selection";
+
+    mc.getControlUndoManager()->undo();
+    runMessageLoop(300);
+    EXPECT_EQ(eval("log"), "SetValue:a1 SetValue:c5 Undo:a1 ");
+
+    // shown rows map back to the rows as passed; past the end gives -1
+    EXPECT_EQ(eval("V.getOriginalRowIndex(0) + ' ' + V.getOriginalRowIndex(9)"), "0 -1");
+
+    // after onInit the table calls change nothing
+    auto* model = typed<ScriptViewportType>("V")->getTableModel();
+    run("V.setTableMode({})");
+    EXPECT_EQ(typed<ScriptViewportType>("V")->getTableModel(), model);
+}
+
+TEST_F(DataWrapperTest, TheDataWidgetsRenderToAPicture)
+{
+    const auto file = writeImage("green.png", juce::Colour(0xFF40A060), 80, 80);
+    compileUi("const var T = Content.addTable('T', 10, 10); T.set('width', 280); T.set('height', 160);"
+              "T.set('customColours', true); T.set('bgColour', 0xFF202830); T.set('itemColour', 0x8040A0FF);"
+              "T.set('itemColour2', 0xFFFFFFFF);"
+              "const var S = Content.addSliderPack('S', 310, 10); S.set('width', 280); S.set('height', 160);"
+              "S.set('sliderAmount', 8); S.set('saveInPreset', false); S.set('itemColour', 0xFFFF8000);"
+              "S.set('bgColour', 0xFF302020); S.setAllValues([0.1, 0.3, 0.5, 0.7, 0.9, 0.6, 0.4, 0.2]);"
+              "const var I = Content.addImage('I', 10, 200); I.set('width', 80); I.set('height', 80);"
+              "I.setImageFile('" +
+              file.getFullPathName() +
+              "', true);"
+              "const var J = Content.addImage('J', 100, 200); J.set('width', 80); J.set('height', 80);"
+              "J.setImageFile('" +
+              file.getFullPathName() +
+              "', true); J.set('blendMode', 'Multiply');"
+              "const var M = Content.addImage('M', 190, 200); M.set('width', 80); M.set('height', 80);"
+              "const var V = Content.addViewport('V', 310, 200); V.set('useList', true); V.set('width', 280);"
+              "V.set('height', 180); V.set('items', 'a\\nb\\nc'); V.set('itemColour', 0xFFFF8000);"
+              "V.set('bgColour', 0xFF101010); V.set('textColour', 0xFFFFFFFF);");
+    open(600, 400);
+    dynamic_cast<Table*>(typed<ScriptTableType>("T")->getOwnDataObject())->addTablePoint(0.4f, 0.9f, 0.3f);
+    run("V.setValue(1)");
+    const auto img = snapshot();
+
+    const auto out =
+        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("data_widgets.png");
+    out.deleteFile();
+    juce::FileOutputStream stream(out);
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(img, stream));
+
+    EXPECT_EQ(img.getPixelAt(15, 14), juce::Colour(0xFF202830)) << "the table's flat background";
+    EXPECT_EQ(img.getPixelAt(50, 240), juce::Colour(0xFF40A060)) << "the image";
+    EXPECT_NE(img.getPixelAt(140, 240), juce::Colour(0xFF40A060)) << "the image multiplied";
+    EXPECT_EQ(img.getPixelAt(320, 245), juce::Colour(0xFFFF8000)) << "the selected list row";
+}
+
+} // namespace
+} // namespace runa
