@@ -185,7 +185,7 @@ void ScriptCreatedComponentWrappers::SliderWrapper::refreshWidget(int i, const j
         s->setName(v.toString());
         break;
     case SC::enabled:
-        s->setControlEnabled(static_cast<bool>(v));
+        s->setControlEnabled(static_cast<bool>(v) && rangeUsable);
         break;
     case SC::min:
     case SC::max:
@@ -281,6 +281,9 @@ void ScriptCreatedComponentWrappers::SliderWrapper::updateRange()
 
     const bool wasUsable = rangeUsable;
     rangeUsable = mode == RuSlider::TempoSync || (min < max && step > 0.0 && min >= -10000000.0 && max <= 10000000.0);
+
+    // a value refresh enables the knob unless the control is locked, so an unusable range locks it
+    s->setControlEnabled(static_cast<bool>(property(SC::enabled)) && rangeUsable);
 
     // a range made usable again gives back what "enabled" says
     if (rangeUsable && !wasUsable)

@@ -149,6 +149,9 @@ TEST_F(SliderWrapperTest, AKnobWithAnInvalidRangeStaysDisabledWhenShownAgain)
     waitFor([&] { return !s->isEnabled(); });
     ASSERT_FALSE(s->isEnabled());
 
+    s->refreshFromProcessor(juce::sendNotification);
+    EXPECT_FALSE(s->isEnabled()) << "a value refresh keeps it disabled";
+
     run("K.set('visible', false); K.set('visible', true); K.set('enabled', false); K.set('enabled', true);");
     EXPECT_TRUE(s->isVisible());
     EXPECT_FALSE(s->isEnabled());
