@@ -143,5 +143,54 @@ TEST(HashedCharPtr, WildcardKeepsItsTextInsideItself)
     EXPECT_NE(constructed.get(), copy.get());
 }
 
+TEST(CharPtr, KeysFromStringObjectsOutliveTheirString)
+{
+    struct Case
+    {
+        juce::String text;
+        Type type;
+        std::size_t length;
+    };
+
+    const Case cases[] = {
+        {"ab", Type::StringObject, 2},
+        {"*", Type::Wildcard, 1},
+        {"", Type::Empty, 0},
+        {juce::String::fromUTF8("gr\xc3\xbc\xc3\x9f"), Type::StringObject, 6}, // bytes, not characters
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        CharPtr plain;
+        HashedCharPtr hashed;
+
+        {
+            // a temporary copy that is gone before the keys are read
+            const juce::String temporary(c.text + "");
+            plain = CharPtr(temporary);
+            hashed = HashedCharPtr(temporary);
+        }
+
+        // overwrite the freed string's memory with other strings
+        for (int i = 0; i < 16; ++i)
+            juce::String("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx" + juce::String(i)).hashCode();
+
+        EXPECT_EQ(plain.getType(), c.type);
+        EXPECT_EQ(plain.length(), c.length);
+        EXPECT_EQ(plain.toString(), c.text);
+        EXPECT_EQ(hashed.getType(), c.type);
+        EXPECT_EQ(hashed.toString(), c.text);
+        EXPECT_EQ(hashed.getHash(), HashedCharPtr(c.text.toRawUTF8()).getHash());
+    }
+
+    EXPECT_EQ(HashedCharPtr(juce::String("ab")).getHash(), 3105);
+    EXPECT_TRUE(HashedCharPtr(juce::String("gain")).matches(HashedCharPtr(juce::Identifier("gain"))));
+
+    // equal texts share one interned copy
+    EXPECT_EQ(CharPtr(juce::String("slot")).get(), CharPtr(juce::String("sl") + "ot").get());
+    EXPECT_NE(CharPtr(juce::String("slot")).get(), CharPtr(juce::String("slots")).get());
+}
+
 } // namespace
 } // namespace runa::dispatch
