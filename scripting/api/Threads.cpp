@@ -1,6 +1,7 @@
 #include "scripting/api/Threads.h"
 
 #include "frontend/KillStateHandler.h"
+#include "frontend/LockHelpers.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
@@ -148,8 +149,15 @@ bool ScriptingApi::Threads::killVoicesAndCall(const juce::var& functionToExecute
     // the call may come later, after the value handed in is gone
     holder.retainFunction();
 
-    auto task = [holder](Processor*) mutable
+    auto task = [holder](Processor* target) mutable
     {
+        // a compile replaces the engine under this lock, so it stays alive
+        // from the check to the end of the call
+        const LockHelpers::SafeLock sl(target->getMainController(), LockHelpers::Type::ScriptLock);
+
+        if (sl.isRefused())
+            return SafeFunctionCall::aborted;
+
         if (holder)
             holder.callSync(nullptr, 0);
 
