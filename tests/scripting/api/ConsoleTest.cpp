@@ -3,6 +3,7 @@
 
 #include "scripting/api/Console.h"
 #include "frontend/CodeHandler.h"
+#include "frontend/KillStateHandler.h"
 #include "scripting/interpreter/JavascriptNamespace.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
@@ -107,6 +108,17 @@ TEST_F(ConsoleTest, ABreakpointNeverHaltsTheCaller)
     std::thread t([&] { fromOtherThread = call("stop", {true}); });
     t.join();
     EXPECT_EQ(fromOtherThread, "Breakpoint in UI Thread");
+
+    // on the audio thread a breakpoint neither halts nor reports
+    std::thread audio(
+        [&]
+        {
+            mc.getKillStateHandler().registerAudioThread();
+            fromOtherThread = call("stop", {true});
+            mc.getKillStateHandler().unregisterAudioThread();
+        });
+    audio.join();
+    EXPECT_EQ(fromOtherThread, "");
 }
 
 TEST_F(ConsoleTest, ConsoleStatementsOfAScriptDoNothing)
