@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <thread>
+#include <vector>
+
 namespace runa::dispatch
 {
 namespace
@@ -190,6 +193,26 @@ TEST(CharPtr, KeysFromStringObjectsOutliveTheirString)
     // equal texts share one interned copy
     EXPECT_EQ(CharPtr(juce::String("slot")).get(), CharPtr(juce::String("sl") + "ot").get());
     EXPECT_NE(CharPtr(juce::String("slot")).get(), CharPtr(juce::String("slots")).get());
+}
+
+TEST(CharPtr, ThreadsInterningTheSameTextsGetTheSamePointers)
+{
+    constexpr int NumTexts = 200;
+    std::vector<const char*> first(NumTexts), second(NumTexts);
+
+    auto intern = [](std::vector<const char*>& into)
+    {
+        for (int i = 0; i < NumTexts; ++i)
+            into[static_cast<size_t>(i)] = CharPtr(juce::String("source") + juce::String(i)).get();
+    };
+
+    std::thread a([&] { intern(first); });
+    std::thread b([&] { intern(second); });
+    a.join();
+    b.join();
+
+    EXPECT_EQ(first, second);
+    EXPECT_STREQ(first[17], "source17");
 }
 
 } // namespace
