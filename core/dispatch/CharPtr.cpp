@@ -3,6 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_set>
 
 namespace runa
 {
@@ -15,7 +18,42 @@ bool isWildcardText(const char* text, std::size_t length) noexcept
 {
     return length == 1 && text[0] == '*';
 }
+
+// Texts of string-object keys. Never shrinks, so a key's pointer stays
+// valid; the elements of a node-based set keep their place on rehash.
+struct InternedKeyTexts
+{
+    std::mutex lock;
+    std::unordered_set<std::string> texts;
+
+    static InternedKeyTexts& get()
+    {
+        // never destroyed: keys in static objects may outlive any order
+        static auto* instance = new InternedKeyTexts();
+        return *instance;
+    }
+};
 } // namespace
+
+const char* CharPtr::intern(const char* text, std::size_t length)
+{
+    auto& pool = InternedKeyTexts::get();
+    const std::lock_guard<std::mutex> sl(pool.lock);
+    return pool.texts.emplace(text, length).first->c_str();
+}
+
+CharPtr::CharPtr(const juce::String& text)
+{
+    const auto utf8 = text.toRawUTF8();
+    const auto l = std::strlen(utf8);
+
+    if (l == 0)
+        return;
+
+    data = intern(utf8, l);
+    numChars = l;
+    type = isWildcardText(data, l) ? Type::Wildcard : Type::StringObject;
+}
 
 CharPtr::CharPtr(const char* text, std::size_t maxLength) noexcept
 {
@@ -68,6 +106,8 @@ HashedCharPtr::HashedCharPtr(const char* text, std::size_t length) noexcept
     if (text != nullptr)
         init(text, length, Type::ExplicitLength);
 }
+
+HashedCharPtr::HashedCharPtr(const juce::String& text) : HashedCharPtr(CharPtr(text)) {}
 
 HashedCharPtr::HashedCharPtr(const CharPtr& key) noexcept
 {

@@ -15,7 +15,12 @@ namespace dispatch
 {
 
 /** A key of the dispatch system without a hash: a pointer to text that it
-    does not own (the text must outlive the key), its length and its kind. */
+    does not own (the text must outlive the key), its length and its kind.
+
+    A key made from a string object points at an interned copy of its text,
+    which lives as long as the program, so a temporary string makes a safe
+    key. Interning takes a lock and may allocate: those keys are made off
+    the audio thread, from names rather than per-call texts. */
 class CharPtr
 {
 public:
@@ -25,6 +30,7 @@ public:
         Identifier = 1,     ///< made from an identifier object
         RawString = 2,      ///< made from a zero-terminated text
         ExplicitLength = 3, ///< made from a pointer and a length
+        StringObject = 4,   ///< made from a string object, its text interned
         Wildcard = 42       ///< the text is exactly "*" ('*' is 42)
     };
 
@@ -37,6 +43,14 @@ public:
 
     /** From an identifier: its UTF-8 text (kind Identifier, or Wildcard). */
     CharPtr(const juce::Identifier& id) noexcept;
+
+    /** From a string object: its interned UTF-8 text (kind StringObject, or
+        Wildcard; Empty for an empty string). */
+    explicit CharPtr(const juce::String& text);
+
+    /** The interned copy of the text: the same pointer for equal texts, kept
+        until the program ends. */
+    static const char* intern(const char* text, std::size_t length);
 
     const char* get() const noexcept { return data; }
     const char* begin() const noexcept { return data; }
@@ -78,6 +92,10 @@ public:
 
     /** From a pointer and a length (kind ExplicitLength, or Wildcard). */
     HashedCharPtr(const char* text, std::size_t length) noexcept;
+
+    /** From a string object: its interned UTF-8 text (kind StringObject, or
+        Wildcard). */
+    explicit HashedCharPtr(const juce::String& text);
 
     /** From a plain key: its text and kind, with the hash computed. */
     explicit HashedCharPtr(const CharPtr& key) noexcept;

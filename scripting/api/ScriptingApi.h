@@ -9,14 +9,18 @@ class ScriptingApi
 {
 public:
     class Colours;
+    class Console;
     class Content;
     class Date;
     class Engine;
     class FileSystem;
     class Message;
+    class ModulatorApi;
+    class ModuleIds;
     class Server;
     class Settings;
     class Synth;
+    class Threads;
     class TransportHandler;
 };
 

@@ -60,24 +60,7 @@ static juce::var charToInt(const juce::var::NativeFunctionArgs& args)
 
 static juce::var typeOf(const juce::var::NativeFunctionArgs& args)
 {
-    const auto v = getArgument(args, 0);
-
-    if (v.isVoid())
-        return "void";
-
-    if (v.isString())
-        return "string";
-
-    if (v.isInt() || v.isInt64() || v.isBool() || v.isDouble())
-        return "number";
-
-    if (v.isMethod() || dynamic_cast<RootObject::FunctionObject*>(v.getObject()) != nullptr)
-        return "function";
-
-    if (v.isObject() || v.isArray())
-        return "object";
-
-    return "undefined";
+    return RunaJavascriptEngine::getTypeName(getArgument(args, 0));
 }
 
 /** Depth-first search of a function property along nested objects; an
@@ -728,6 +711,26 @@ void RunaJavascriptEngine::extendDeadline(int milliseconds)
 void RunaJavascriptEngine::setCallStackRecording(bool shouldBeEnabled)
 {
     root->callStackRecording = shouldBeEnabled;
+}
+
+juce::String RunaJavascriptEngine::getTypeName(const juce::var& v)
+{
+    if (v.isVoid())
+        return "void";
+
+    if (v.isString())
+        return "string";
+
+    if (v.isInt() || v.isInt64() || v.isBool() || v.isDouble())
+        return "number";
+
+    if (v.isMethod() || dynamic_cast<RootObject::FunctionObject*>(v.getObject()) != nullptr)
+        return "function";
+
+    if (v.isObject() || v.isArray())
+        return "object";
+
+    return "undefined";
 }
 
 bool RunaJavascriptEngine::isCallableValue(const juce::var& value)

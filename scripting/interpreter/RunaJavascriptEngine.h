@@ -343,6 +343,10 @@ public:
     juce::File getExternalFileRecordFile(int index) const;
     juce::Result getExternalFileRecordResult(int index) const;
 
+    /** The name typeof gives: "void", "string", "number", "function",
+        "object" or "undefined". */
+    static juce::String getTypeName(const juce::var& value);
+
     /** True if the value holds a script function or an inline function. */
     static bool isCallableValue(const juce::var& value);
 

@@ -7,6 +7,8 @@
 #include "scripting/components/ScriptSliderPack.h"
 #include "ui/widgets/TempoSyncer.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -340,13 +342,26 @@ void Arpeggiator::onMpeModeChange(bool isEnabled)
 {
     mpeEnabled = isEnabled;
 
-    try
+    // This runs under the MPE listeners' lock, which a deletion under the
+    // audio lock takes too: only try the audio lock here, else stop from
+    // the message loop.
+    auto& audioLock = MidiProcessor::getMainController()->getLock();
+    const juce::ScopedTryLock stl(audioLock);
+
+    if (stl.isLocked())
     {
-        stopFromOutside(false, true, true);
+        stopLocked(false, true, true);
+        return;
     }
-    catch (const juce::String&)
-    {
-    }
+
+    juce::WeakReference<Processor> weakThis(this);
+
+    juce::MessageManager::callAsync(
+        [weakThis]()
+        {
+            if (auto* a = dynamic_cast<Arpeggiator*>(weakThis.get()))
+                a->stopFromOutside(false, true, true);
+        });
 }
 
 void Arpeggiator::bypassStateChanged(Processor* p, bool bypassed)
@@ -362,14 +377,24 @@ void Arpeggiator::stopFromOutside(bool clearKeys, bool releaseNotes, bool sendAl
     // the same lists are written by the audio thread's callbacks
     auto* mc = MidiProcessor::getMainController();
     const juce::ScopedLock sl(mc->getLock());
+    stopLocked(clearKeys, releaseNotes, sendAllNotesOff);
+}
 
-    if (clearKeys)
+void Arpeggiator::stopLocked(bool clearKeys, bool releaseNotes, bool sendAllNotesOff)
+{
+    try
     {
-        heldKeys.clearQuick();
-        sortedKeys.clearQuick();
-    }
+        if (clearKeys)
+        {
+            heldKeys.clearQuick();
+            sortedKeys.clearQuick();
+        }
 
-    stop(releaseNotes, sendAllNotesOff);
+        stop(releaseNotes, sendAllNotesOff);
+    }
+    catch (const juce::String&)
+    {
+    }
 }
 
 void Arpeggiator::resetPosition()

@@ -95,6 +95,10 @@ private:
 
     /** The stop of a control change or a listener, under the audio lock. */
     void stopFromOutside(bool clearKeys, bool releaseNotes, bool sendAllNotesOff);
+
+    /** The stop itself, with the audio lock held by the caller; a thrown
+        text is dropped. */
+    void stopLocked(bool clearKeys, bool releaseNotes, bool sendAllNotesOff);
     ExpressionValues& expressionOf(int channel) noexcept;
 
     void resetPosition();

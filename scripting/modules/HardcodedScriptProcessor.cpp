@@ -3,6 +3,7 @@
 #include "frontend/MainController.h"
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/synth/ModulatorSynth.h"
+#include "scripting/api/Console.h"
 #include "scripting/api/Content.h"
 #include "scripting/api/Engine.h"
 #include "scripting/api/Message.h"
@@ -54,6 +55,7 @@ HardcodedScriptProcessor::HardcodedScriptProcessor(MainController* mc, const juc
     messageObject = new ScriptingApi::Message(this);
     synthObject = new ScriptingApi::Synth(this, nullptr);
     engineObject = new ScriptingApi::Engine(this);
+    consoleObject = new ScriptingApi::Console(this);
 }
 
 HardcodedScriptProcessor::~HardcodedScriptProcessor()
@@ -61,6 +63,7 @@ HardcodedScriptProcessor::~HardcodedScriptProcessor()
     messageObject = nullptr;
     synthObject = nullptr;
     engineObject = nullptr;
+    consoleObject = nullptr;
 }
 
 void HardcodedScriptProcessor::setOwnerSynth(ModulatorSynth* newOwner)

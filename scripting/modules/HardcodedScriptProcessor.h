@@ -68,6 +68,7 @@ protected:
     juce::ReferenceCountedObjectPtr<ScriptingApi::Message> messageObject;
     juce::ReferenceCountedObjectPtr<ScriptingApi::Synth> synthObject;
     juce::ReferenceCountedObjectPtr<ScriptingApi::Engine> engineObject;
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Console> consoleObject;
 
     JUCE_DECLARE_NON_COPYABLE(HardcodedScriptProcessor)
 };

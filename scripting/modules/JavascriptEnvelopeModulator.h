@@ -81,7 +81,7 @@ public:
     // Holder, JavascriptProcessor
     bool isPolyphonic() const override { return true; }
     int getOnControlCallbackIndex() const override { return 1; }
-    void registerApiClasses() override { registerModulatorApiClasses(); }
+    void registerApiClasses() override { registerModulatorApiClasses(true); }
     void afterCompile() override;
 
     const NetworkVoiceStack& getVoiceStack() const noexcept { return voiceStack; }

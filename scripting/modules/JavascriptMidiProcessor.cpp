@@ -8,13 +8,16 @@
 #include "modules/synth/ModulatorSynth.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/api/Colours.h"
+#include "scripting/api/Console.h"
 #include "scripting/api/Date.h"
 #include "scripting/api/Engine.h"
 #include "scripting/api/FileSystem.h"
 #include "scripting/api/Message.h"
+#include "scripting/api/ModuleIds.h"
 #include "scripting/api/Server.h"
 #include "scripting/api/Settings.h"
 #include "scripting/api/Synth.h"
+#include "scripting/api/Threads.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/HardcodedScriptProcessor.h"
 #include "scripting/modules/JavascriptEnvelopeModulator.h"
@@ -200,18 +203,21 @@ void JavascriptMidiProcessor::registerApiClasses()
     synthObject = new ScriptingApi::Synth(this, getOwnerSynth());
 
     auto* engine = getScriptEngine();
+    engine->addApiClass(new ScriptingApi::ModuleIds(getOwnerSynth()));
 
     if (auto* content = getScriptingContent())
         engine->getRoot()->setProperty("Content", juce::var(content));
 
     engine->addApiClass(messageObject.get());
     engine->addApiClass(engineObject.get());
-    engine->addApiClass(synthObject.get());
-    engine->addApiClass(new ScriptingApi::FileSystem(this));
-    engine->addApiClass(new ScriptingApi::Date(this));
-    engine->addApiClass(new ScriptingApi::Colours(this));
     engine->addApiClass(new ScriptingApi::Settings(this));
+    engine->addApiClass(new ScriptingApi::FileSystem(this));
+    engine->addApiClass(new ScriptingApi::Threads(this));
+    engine->addApiClass(new ScriptingApi::Date(this));
+    engine->addApiClass(new ScriptingApi::Console(this));
+    engine->addApiClass(new ScriptingApi::Colours(this));
     engine->addApiClass(new ScriptingApi::Server(this));
+    engine->addApiClass(synthObject.get());
 }
 
 void JavascriptMidiProcessor::addToFront(bool shouldBeFront)

@@ -2,8 +2,11 @@
 
 #include "frontend/MainController.h"
 #include "modules/synth/ModulatorSynth.h"
+#include "scripting/api/Console.h"
 #include "scripting/api/FileSystem.h"
+#include "scripting/api/ModulatorApi.h"
 #include "scripting/api/Settings.h"
+#include "scripting/api/Threads.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "weavenet/hosting/ProcessData.h"
 #include "weavenet/node/NodeBase.h"
@@ -107,25 +110,45 @@ void JavascriptModuleBase::registerEffectApiClasses()
     engineObject = new ScriptingApi::Engine(this);
 
     auto* engine = getScriptEngine();
-
-    if (auto* content = getScriptingContent())
-        engine->getRoot()->setProperty("Content", juce::var(content));
+    setContentGlobal();
 
     engine->addApiClass(engineObject.get());
+    engine->addApiClass(new ScriptingApi::Console(this));
     engine->addApiClass(new ScriptingApi::Settings(this));
     engine->addApiClass(new ScriptingApi::FileSystem(this));
+    engine->addApiClass(new ScriptingApi::Threads(this));
 }
 
-void JavascriptModuleBase::registerModulatorApiClasses()
+void JavascriptModuleBase::registerModulatorApiClasses(bool withFilesAndThreads)
 {
-    auto* owner = dynamic_cast<ModulatorSynth*>(dynamic_cast<Processor*>(this)->getParentProcessor(true));
+    auto* self = dynamic_cast<Processor*>(this);
+    auto* owner = dynamic_cast<ModulatorSynth*>(self->getParentProcessor(true));
     messageObject = new ScriptingApi::Message(this);
+    engineObject = new ScriptingApi::Engine(this);
     synthObject = new ScriptingApi::Synth(this, owner);
-    registerEffectApiClasses();
 
     auto* engine = getScriptEngine();
+    setContentGlobal();
+
     engine->addApiClass(messageObject.get());
+    engine->addApiClass(engineObject.get());
+    engine->addApiClass(new ScriptingApi::Console(this));
+    engine->addApiClass(new ScriptingApi::ModulatorApi(self));
+
+    if (withFilesAndThreads)
+    {
+        engine->addApiClass(new ScriptingApi::Settings(this));
+        engine->addApiClass(new ScriptingApi::FileSystem(this));
+        engine->addApiClass(new ScriptingApi::Threads(this));
+    }
+
     engine->addApiClass(synthObject.get());
+}
+
+void JavascriptModuleBase::setContentGlobal()
+{
+    if (auto* content = getScriptingContent())
+        getScriptEngine()->getRoot()->setProperty("Content", juce::var(content));
 }
 
 bool JavascriptModuleBase::canRunCallback(int index) const

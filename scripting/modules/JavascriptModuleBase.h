@@ -59,15 +59,18 @@ protected:
     /** Networks and script, then the content. */
     void restoreScriptModuleState(const juce::ValueTree& v);
 
-    /** "Content", then Engine, Settings and FileSystem. */
+    /** "Content", then Engine, Console, Settings, FileSystem and Threads. */
     void registerEffectApiClasses();
 
-    /** The effect objects, then Message and Synth (on the owning sound
-        generator) for the modulators. */
-    void registerModulatorApiClasses();
+    /** "Content", then Message, Engine, Console, Modulator, optionally
+        Settings, FileSystem and Threads, then Synth (on the owning sound
+        generator). */
+    void registerModulatorApiClasses(bool withFilesAndThreads);
 
     /** Releases the engine and the snippets before the bases go. */
     void releaseScript();
+
+    void setContentGlobal();
 
     bool canRunCallback(int index) const;
 

@@ -50,7 +50,7 @@ public:
     void calculateBlock(int startSample, int numSamples) override;
 
     int getOnControlCallbackIndex() const override { return onControl; }
-    void registerApiClasses() override { registerModulatorApiClasses(); }
+    void registerApiClasses() override { registerModulatorApiClasses(false); }
 
 private:
     void runCallback(int index);

@@ -49,7 +49,7 @@ public:
     float calculateVoiceStartValue(const RunaEvent&) override { return getPendingValue(); }
 
     int getOnControlCallbackIndex() const override { return onControl; }
-    void registerApiClasses() override { registerModulatorApiClasses(); }
+    void registerApiClasses() override { registerModulatorApiClasses(false); }
     void afterCompile() override {}
 
 private:

@@ -1,6 +1,7 @@
 #include "scripting/modules/WeavenetVoiceKiller.h"
 
 #include "core/threads/ReadWriteSpinLock.h"
+#include "frontend/LockHelpers.h"
 #include "modules/synth/ModulatorSynth.h"
 #include "weavenet/network/DspNetworkHolder.h"
 
@@ -107,7 +108,13 @@ void WeavenetVoiceKiller::registerWithOwnerSynth()
         if (holder == nullptr)
             return;
 
-        // the nodes read the resetter while the network renders
+        // the voices read the resetter under the audio lock when they start,
+        // the nodes under the network lock while the network renders
+        const LockHelpers::SafeLock audioLock(getMainController(), LockHelpers::Type::AudioLock);
+
+        if (audioLock.isRefused())
+            return;
+
         ReadWriteSpinLock::ScopedWriteLock sl(holder->getNetworkLock());
         holder->setVoiceKiller(this);
     }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <thread>
+#include <vector>
+
 namespace runa::dispatch
 {
 namespace
@@ -141,6 +144,75 @@ TEST(HashedCharPtr, WildcardKeepsItsTextInsideItself)
     const HashedCharPtr constructed(copy);
     EXPECT_EQ(*constructed.get(), '*');
     EXPECT_NE(constructed.get(), copy.get());
+}
+
+TEST(CharPtr, KeysFromStringObjectsOutliveTheirString)
+{
+    struct Case
+    {
+        juce::String text;
+        Type type;
+        std::size_t length;
+    };
+
+    const Case cases[] = {
+        {"ab", Type::StringObject, 2},
+        {"*", Type::Wildcard, 1},
+        {"", Type::Empty, 0},
+        {juce::String::fromUTF8("gr\xc3\xbc\xc3\x9f"), Type::StringObject, 6}, // bytes, not characters
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        CharPtr plain;
+        HashedCharPtr hashed;
+
+        {
+            // a temporary copy that is gone before the keys are read
+            const juce::String temporary(c.text + "");
+            plain = CharPtr(temporary);
+            hashed = HashedCharPtr(temporary);
+        }
+
+        // overwrite the freed string's memory with other strings
+        for (int i = 0; i < 16; ++i)
+            juce::String("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx" + juce::String(i)).hashCode();
+
+        EXPECT_EQ(plain.getType(), c.type);
+        EXPECT_EQ(plain.length(), c.length);
+        EXPECT_EQ(plain.toString(), c.text);
+        EXPECT_EQ(hashed.getType(), c.type);
+        EXPECT_EQ(hashed.toString(), c.text);
+        EXPECT_EQ(hashed.getHash(), HashedCharPtr(c.text.toRawUTF8()).getHash());
+    }
+
+    EXPECT_EQ(HashedCharPtr(juce::String("ab")).getHash(), 3105);
+    EXPECT_TRUE(HashedCharPtr(juce::String("gain")).matches(HashedCharPtr(juce::Identifier("gain"))));
+
+    // equal texts share one interned copy
+    EXPECT_EQ(CharPtr(juce::String("slot")).get(), CharPtr(juce::String("sl") + "ot").get());
+    EXPECT_NE(CharPtr(juce::String("slot")).get(), CharPtr(juce::String("slots")).get());
+}
+
+TEST(CharPtr, ThreadsInterningTheSameTextsGetTheSamePointers)
+{
+    constexpr int NumTexts = 200;
+    std::vector<const char*> first(NumTexts), second(NumTexts);
+
+    auto intern = [](std::vector<const char*>& into)
+    {
+        for (int i = 0; i < NumTexts; ++i)
+            into[static_cast<size_t>(i)] = CharPtr(juce::String("source") + juce::String(i)).get();
+    };
+
+    std::thread a([&] { intern(first); });
+    std::thread b([&] { intern(second); });
+    a.join();
+    b.join();
+
+    EXPECT_EQ(first, second);
+    EXPECT_STREQ(first[17], "source17");
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 // its argument count, checked on the real namespace objects.
 
 #include "scripting/api/Colours.h"
+#include "scripting/api/Console.h"
 #include "scripting/api/Date.h"
 #include "scripting/api/Engine.h"
 #include "scripting/api/FileSystem.h"
 #include "scripting/api/Message.h"
+#include "scripting/api/ModulatorApi.h"
 #include "scripting/api/Settings.h"
 #include "scripting/api/Synth.h"
+#include "scripting/api/Threads.h"
 #include "scripting/api/TransportHandler.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
@@ -477,6 +480,60 @@ TEST_F(ApiRegistrationTest, EnginePresetsJsonAndDialogs)
                          {"playBuffer", 3},
                      },
                      {"setAllowDuplicateSamples", "reloadAllSamples", "setCompileProgress"});
+}
+
+TEST_F(ApiRegistrationTest, Console)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Console> console(new ScriptingApi::Console(processor));
+
+    expectRegistered(*console,
+                     {
+                         {"print", 1},
+                         {"startBenchmark", 0},
+                         {"stopBenchmark", 0},
+                         {"stop", 1},
+                         {"clear", 0},
+                         {"blink", 0},
+                         {"breakInDebugger", 0},
+                         {"assertTrue", 1},
+                         {"assertEqual", 2},
+                         {"assertIsDefined", 1},
+                         {"assertIsObjectOrArray", 1},
+                         {"assertLegalNumber", 1},
+                         {"assertNoString", 1},
+                     },
+                     {});
+}
+
+TEST_F(ApiRegistrationTest, Threads)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Threads> threads(new ScriptingApi::Threads(processor));
+
+    expectRegistered(*threads,
+                     {
+                         {"getCurrentThread", 0},
+                         {"getCurrentThreadName", 0},
+                         {"isAudioRunning", 0},
+                         {"isCurrentlyExporting", 0},
+                         {"isLockedByCurrentThread", 1},
+                         {"getLockerThread", 1},
+                         {"isLocked", 1},
+                         {"killVoicesAndCall", 1},
+                         {"toString", 1},
+                     },
+                     {});
+}
+
+TEST_F(ApiRegistrationTest, Modulator)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingApi::ModulatorApi> modulator(new ScriptingApi::ModulatorApi(nullptr));
+
+    expectRegistered(*modulator,
+                     {
+                         {"setIntensity", 1},
+                         {"setBypassed", 1},
+                     },
+                     {});
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <set>
 #include <thread>
@@ -426,6 +427,41 @@ TEST_F(ArpeggiatorTest, MpeNotesCarryTheirChannelsExpression)
 
     mc->getMidiAutomationHandler()->getMPEData().setMpeEnabled(false);
     EXPECT_FALSE(arp->isPlaying());
+}
+
+TEST_F(ArpeggiatorTest, MpeChangeWhileTheAudioLockIsHeldStopsLater)
+{
+    ASSERT_NE(arp, nullptr);
+    pressTriad();
+    renderSeconds(0.2);
+    ASSERT_TRUE(arp->isPlaying());
+
+    // another thread holds the audio lock: the MPE change must not wait for
+    // it under the MPE listeners' lock
+    std::atomic<bool> locked{false}, release{false};
+    std::thread holder(
+        [&]
+        {
+            const juce::ScopedLock sl(mc->getLock());
+            locked.store(true);
+
+            while (!release.load())
+                juce::Thread::sleep(1);
+        });
+
+    while (!locked.load())
+        juce::Thread::sleep(1);
+
+    mc->getMidiAutomationHandler()->getMPEData().setMpeEnabled(true);
+    EXPECT_TRUE(arp->isPlaying()) << "the stop waits for the lock";
+    release.store(true);
+    holder.join();
+
+    for (int i = 0; i < 100 && arp->isPlaying(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+
+    EXPECT_FALSE(arp->isPlaying());
+    mc->getMidiAutomationHandler()->getMPEData().setMpeEnabled(false);
 }
 
 TEST_F(ArpeggiatorTest, StepsAllocateNothing)

@@ -1,4 +1,5 @@
 #include "scripting/modules/JavascriptSynthesiser.h"
+#include "frontend/KillStateHandler.h"
 #include "modules/core/ProcessorIterator.h"
 #include "modules/modulators/EnvelopeModulatorFactoryType.h"
 #include "modules/synth/ModulatorSynthChainFactoryType.h"
@@ -6,7 +7,11 @@
 #include "tests/AllocationCounting.h"
 #include "tests/scripting/modules/ScriptEffectFixture.h"
 
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <thread>
 
 namespace runa
 {
@@ -47,6 +52,45 @@ protected:
     }
 
     JavascriptSynthesiser* synth = nullptr;
+};
+
+/** An audio thread that steps the kill state and, unless the engine is
+    suspended, renders a note-on or note-off of the synth per block. */
+class VoiceRenderer
+{
+public:
+    VoiceRenderer(MainController& mc, ModulatorSynth& s, std::function<void(ModulatorSynth&, int)> f)
+        : thread(
+              [this, &mc, &s, f]
+              {
+                  auto& ksh = mc.getKillStateHandler();
+
+                  for (int i = 0; !stop.load(); ++i)
+                  {
+                      ksh.stepKillState();
+
+                      if (ksh.getState() != MainController::KillStateHandler::State::Suspended)
+                          f(s, i);
+
+                      blocks.fetch_add(1);
+                      juce::Thread::sleep(1);
+                  }
+              })
+    {
+    }
+
+    ~VoiceRenderer()
+    {
+        stop.store(true);
+        thread.join();
+    }
+
+    int getNumBlocks() const { return blocks.load(); }
+
+private:
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread thread;
 };
 
 // the recorder node writes 5 into every sample it processes
@@ -226,6 +270,100 @@ TEST_F(ScriptSynthTest, RestoresWithItsNetworkFromAModuleTree)
     ASSERT_NE(restored->getActiveNetwork(), nullptr);
     EXPECT_TRUE(restored->getActiveNetwork()->isPolyphonic());
     EXPECT_EQ(restored->getActiveNetwork()->getValueTree()["ID"].toString(), "synth");
+}
+
+namespace
+{
+
+/** Compiles on the message thread as the editor does and runs the message
+    loop until the result arrives; false when none came. */
+bool compileWhileAudioRuns(JavascriptProcessor& p, const juce::String& onInit, juce::Result& result)
+{
+    p.getSnippet(0)->replaceText(onInit);
+    struct State
+    {
+        std::atomic<bool> done{false};
+        juce::Result result = juce::Result::fail("no compile");
+    };
+
+    auto state = std::make_shared<State>();
+
+    p.compileScript(
+        [state](const JavascriptProcessor::SnippetResult& r)
+        {
+            state->result = r.r;
+            state->done.store(true);
+        });
+
+    for (int i = 0; i < 500 && !state->done.load(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+
+    result = state->result;
+    return state->done.load();
+}
+
+} // namespace
+
+TEST_F(ScriptSynthTest, CompilesWhileVoicesRender)
+{
+    build(recorderScript);
+    auto playNotes = [this](ModulatorSynth& s, int i)
+    { render(s, {makeNote(i % 2 == 0, 60 + (i / 2) % 12, i / 2 + 1)}, 2); };
+
+    VoiceRenderer audio(*mc, *synth, playNotes);
+
+    for (int i = 0; i < 200 && audio.getNumBlocks() < 4; ++i)
+        juce::Thread::sleep(5);
+
+    ASSERT_GE(audio.getNumBlocks(), 4);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        juce::Result r = juce::Result::ok();
+        ASSERT_TRUE(compileWhileAudioRuns(*synth, recorderScript + "\nvar round = " + juce::String(round) + ";", r))
+            << round;
+        EXPECT_TRUE(r.wasOk()) << r.getErrorMessage();
+    }
+
+    EXPECT_EQ(eval(*synth, "round"), juce::var(3));
+    ASSERT_NE(synth->getActiveNetwork(), nullptr);
+}
+
+TEST_F(ScriptSynthTest, VoiceKillerHandOverWhileVoicesRender)
+{
+    build(recorderScript);
+    auto playNotes = [this](ModulatorSynth& s, int i)
+    { render(s, {makeNote(i % 2 == 0, 60 + (i / 2) % 12, i / 2 + 1)}, 2); };
+
+    WeavenetVoiceKiller* killer = nullptr;
+    {
+        VoiceRenderer audio(*mc, *synth, playNotes);
+
+        EnvelopeModulatorFactoryType f(8, Modulation::GainMode, synth);
+        killer =
+            dynamic_cast<WeavenetVoiceKiller*>(f.createProcessor(juce::Identifier("WeavenetVoiceKiller"), "Killer"));
+        ASSERT_NE(killer, nullptr);
+        synth->getGainChain()->getHandler()->add(killer, nullptr);
+
+        for (int i = 0; i < 300 && !killer->isRegistered(); ++i)
+            runMessageLoop(10);
+
+        ASSERT_TRUE(killer->isRegistered());
+
+        // a recompile hands the killer to the new network
+        juce::Result r = juce::Result::ok();
+        ASSERT_TRUE(compileWhileAudioRuns(*synth, recorderScript, r));
+        EXPECT_TRUE(r.wasOk()) << r.getErrorMessage();
+
+        const auto before = audio.getNumBlocks();
+
+        for (int i = 0; i < 200 && audio.getNumBlocks() < before + 4; ++i)
+            juce::Thread::sleep(5);
+    }
+
+    ASSERT_NE(synth->getActiveNetwork(), nullptr);
+    EXPECT_EQ(synth->getActiveNetwork()->getOutermostPolyHandler()->getVoiceResetter(),
+              static_cast<kolt::Types::VoiceResetter*>(killer));
 }
 
 } // namespace test
