@@ -18,8 +18,10 @@
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/settings/GlobalSettingManager.h"
+#include "scripting/api/GlobalRoutingManagerReference.h"
 #include "scripting/api/MidiList.h"
 #include "scripting/api/ScriptAudioFile.h"
+#include "scripting/api/ScriptBroadcaster.h"
 #include "scripting/api/ScriptFile.h"
 #include "scripting/api/ScriptRingBuffer.h"
 #include "scripting/api/ScriptSliderPackData.h"
@@ -111,6 +113,17 @@ struct Wrapper
     }
 
     static juce::var createTimerObject(ApiClass* o) { return self(o).createTimerObject(); }
+
+    static juce::var createBroadcaster(ApiClass* o, juce::var defaultValues)
+    {
+        return juce::var(new ScriptingObjects::ScriptBroadcaster(self(o).getScriptProcessor(), defaultValues));
+    }
+
+    static juce::var getGlobalRoutingManager(ApiClass* o)
+    {
+        return juce::var(new ScriptingObjects::GlobalRoutingManagerReference(self(o).getScriptProcessor()));
+    }
+
     static juce::var createTransportHandler(ApiClass* o) { return self(o).createTransportHandler(); }
     static juce::var getFilterModeList(ApiClass* o) { return self(o).getFilterModeList(); }
 
@@ -535,6 +548,8 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("createDspNetwork", W::createDspNetwork);
     addFunction("getComplexDataReference", W::getComplexDataReference);
     addFunction("createTimerObject", W::createTimerObject);
+    addFunction("createBroadcaster", W::createBroadcaster);
+    addFunction("getGlobalRoutingManager", W::getGlobalRoutingManager);
     addFunction("createTransportHandler", W::createTransportHandler);
     addFunction("getFilterModeList", W::getFilterModeList);
     addFunction("createAndRegisterSliderPackData", W::createAndRegisterSliderPackData);

@@ -2,6 +2,8 @@
 
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
+#include "modules/doc/ProcessorHelpers.h"
+#include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/objects/DebugableObjectBase.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/routing/ProcessorParameterTarget.h"
@@ -117,6 +119,44 @@ ScriptingObjects::GlobalCableReference::GlobalCableReference(ProcessorWithScript
     addFunction("getValue", callGetValue);
     addFunction("setValue", callSetValue);
     addFunction("registerCallback", callRegisterCallback);
+
+    addFunction("getValueNormalised",
+                [](ApiClass* h) -> juce::var { return static_cast<GlobalCableReference*>(h)->getValueNormalised(); });
+    addFunction("setValueNormalised",
+                [](ApiClass* h, juce::var v) -> juce::var
+                {
+                    static_cast<GlobalCableReference*>(h)->setValueNormalised(static_cast<double>(v));
+                    return juce::var::undefined();
+                });
+    addFunction("setRange",
+                [](ApiClass* h, juce::var min, juce::var max) -> juce::var
+                {
+                    static_cast<GlobalCableReference*>(h)->setRange(static_cast<double>(min), static_cast<double>(max));
+                    return juce::var::undefined();
+                });
+    addFunction("setRangeWithSkew",
+                [](ApiClass* h, juce::var min, juce::var max, juce::var middle) -> juce::var
+                {
+                    static_cast<GlobalCableReference*>(h)->setRangeWithSkew(
+                        static_cast<double>(min), static_cast<double>(max), static_cast<double>(middle));
+                    return juce::var::undefined();
+                });
+    addFunction("setRangeWithStep",
+                [](ApiClass* h, juce::var min, juce::var max, juce::var step) -> juce::var
+                {
+                    static_cast<GlobalCableReference*>(h)->setRangeWithStep(
+                        static_cast<double>(min), static_cast<double>(max), static_cast<double>(step));
+                    return juce::var::undefined();
+                });
+    addFunction("deregisterCallback",
+                [](ApiClass* h, juce::var f) -> juce::var
+                { return static_cast<GlobalCableReference*>(h)->deregisterCallback(f); });
+    addFunction("connectToModuleParameter",
+                [](ApiClass* h, juce::var id, juce::var p, juce::var data) -> juce::var
+                {
+                    static_cast<GlobalCableReference*>(h)->connectToModuleParameter(id.toString(), p, data);
+                    return juce::var::undefined();
+                });
 }
 
 ScriptingObjects::GlobalCableReference::~GlobalCableReference()
@@ -144,6 +184,120 @@ void ScriptingObjects::GlobalCableReference::setValue(double value)
         c->sendValue(nullptr, n);
 }
 
+double ScriptingObjects::GlobalCableReference::getValueNormalised() const
+{
+    const auto* c = getCable();
+    return c != nullptr ? c->getValue() : 0.0;
+}
+
+void ScriptingObjects::GlobalCableReference::setValueNormalised(double normalisedValue)
+{
+    if (auto* c = getCable())
+        c->sendValue(nullptr, normalisedValue);
+}
+
+void ScriptingObjects::GlobalCableReference::setRange(double min, double max)
+{
+    range = ParameterRange(min, max);
+    range.checkIfIdentity();
+}
+
+void ScriptingObjects::GlobalCableReference::setRangeWithSkew(double min, double max, double middle)
+{
+    setRange(min, max);
+    range.symmetricSkew = false;
+
+    const auto proportion = (middle - min) / (max - min);
+    const auto skew = std::log(0.5) / std::log(proportion);
+
+    // a middle outside (min, max) has no finite positive skew
+    if (proportion > 0.0 && proportion < 1.0 && std::isfinite(skew) && skew > 0.0)
+        range.skew = skew;
+
+    range.checkIfIdentity();
+}
+
+void ScriptingObjects::GlobalCableReference::setRangeWithStep(double min, double max, double step)
+{
+    range = ParameterRange(min, max, step);
+    range.checkIfIdentity();
+}
+
+bool ScriptingObjects::GlobalCableReference::deregisterCallback(const juce::var& f)
+{
+    if (!f.isObject())
+        return false;
+
+    for (int i = 0; i < callbacks.size(); ++i)
+    {
+        if (callbacks[i]->matches(f))
+        {
+            callbacks.remove(i);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void ScriptingObjects::GlobalCableReference::removeParameterTargets(const std::function<bool(int)>& shouldRemove)
+{
+    auto* c = getCable();
+
+    for (int i = parameterTargets.size(); --i >= 0;)
+    {
+        if (!shouldRemove(i))
+            continue;
+
+        if (c != nullptr)
+            c->removeTarget(parameterTargets[i]);
+
+        parameterTargets.remove(i);
+        parameterTargetKeys.remove(i);
+    }
+}
+
+void ScriptingObjects::GlobalCableReference::connectToModuleParameter(const juce::String& moduleId,
+                                                                      const juce::var& parameter,
+                                                                      const juce::var& targetData)
+{
+    if (moduleId.isEmpty() && !parameter.isString() && static_cast<int>(parameter) == -1)
+    {
+        removeParameterTargets([](int) { return true; });
+        return;
+    }
+
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+    auto* module = root != nullptr ? ProcessorHelpers::findProcessorById(root, moduleId) : nullptr;
+    auto* c = getCable();
+
+    if (module == nullptr || c == nullptr)
+        return;
+
+    const int index = parameter.isString() ? module->getParameterIndex(juce::Identifier(parameter.toString()))
+                                           : static_cast<int>(parameter);
+
+    removeParameterTargets(
+        [&](int i)
+        {
+            const auto& k = parameterTargetKeys.getReference(i);
+            return k.module.get() == module && (index == -1 || k.index == index);
+        });
+
+    if (index == -1)
+        return;
+
+    const auto targetRange = ParameterRange::fromVar(targetData, ParameterRange::NodeParameters);
+    const auto steps = ProcessorParameterTarget::getNumSteps(static_cast<double>(targetData["SmoothingTime"]),
+                                                             module->getSampleRate(), module->getBlockSize());
+
+    auto* t = parameterTargets.add(new ProcessorParameterTarget(module, index, targetRange, steps));
+    parameterTargetKeys.add({module, index});
+    c->addTarget(t);
+}
+
 ScriptingObjects::GlobalCableReference::Callback*
 ScriptingObjects::GlobalCableReference::registerCallback(const juce::var& f, bool synchronous)
 {
@@ -163,8 +317,10 @@ ScriptingObjects::GlobalCableReference::connectToModuleParameter(Processor* modu
         c->removeTarget(t);
 
     parameterTargets.clear();
+    parameterTargetKeys.clear();
 
     auto* t = parameterTargets.add(new ProcessorParameterTarget(module, parameterIndex, targetRange, steps));
+    parameterTargetKeys.add({module, parameterIndex});
     c->addTarget(t);
     return t;
 }

@@ -29,6 +29,7 @@ struct ScriptingObjects
     class ScriptDisplayBufferSource;
 
     class GlobalCableReference;
+    class GlobalRoutingManagerReference;
     class GraphicsObject;
 
     class ScriptComplexDataReferenceBase;
@@ -40,6 +41,7 @@ struct ScriptingObjects
     class ScriptUnorderedStack;
     class MidiList;
     class TimerObject;
+    class ScriptBroadcaster;
     class ScriptFile;
     // script drawing: scripting/graphics/
     class PathObject;
