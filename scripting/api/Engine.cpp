@@ -29,6 +29,7 @@
 #include "scripting/api/ScriptUndoableAction.h"
 #include "scripting/api/ScriptUnorderedStack.h"
 #include "scripting/api/ScriptUserPresetHandler.h"
+#include "scripting/api/ScriptedMidiAutomationHandler.h"
 #include "scripting/api/ScriptingEffect.h"
 #include "scripting/api/ScriptingMessageHolder.h"
 #include "scripting/api/TimerObject.h"
@@ -122,6 +123,11 @@ struct Wrapper
     static juce::var getGlobalRoutingManager(ApiClass* o)
     {
         return juce::var(new ScriptingObjects::GlobalRoutingManagerReference(self(o).getScriptProcessor()));
+    }
+
+    static juce::var createMidiAutomationHandler(ApiClass* o)
+    {
+        return juce::var(new ScriptingObjects::ScriptedMidiAutomationHandler(self(o).getScriptProcessor()));
     }
 
     static juce::var createTransportHandler(ApiClass* o) { return self(o).createTransportHandler(); }
@@ -550,6 +556,7 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("createTimerObject", W::createTimerObject);
     addFunction("createBroadcaster", W::createBroadcaster);
     addFunction("getGlobalRoutingManager", W::getGlobalRoutingManager);
+    addFunction("createMidiAutomationHandler", W::createMidiAutomationHandler);
     addFunction("createTransportHandler", W::createTransportHandler);
     addFunction("getFilterModeList", W::getFilterModeList);
     addFunction("createAndRegisterSliderPackData", W::createAndRegisterSliderPackData);

@@ -282,7 +282,6 @@ TEST_F(ApiRegistrationTest, Engine)
                       "createFixObjectFactory",
                       "createGlobalScriptLookAndFeel",
                       "createMacroHandler",
-                      "createMidiAutomationHandler",
                       "createModulationMatrix",
                       "createNeuralNetwork",
                       "createThreadSafeStorage",
