@@ -29,6 +29,7 @@
 #include "scripting/api/ScriptUndoableAction.h"
 #include "scripting/api/ScriptUnorderedStack.h"
 #include "scripting/api/ScriptUserPresetHandler.h"
+#include "scripting/api/ScriptedMacroHandler.h"
 #include "scripting/api/ScriptedMidiAutomationHandler.h"
 #include "scripting/api/ScriptingEffect.h"
 #include "scripting/api/ScriptingMessageHolder.h"
@@ -123,6 +124,11 @@ struct Wrapper
     static juce::var getGlobalRoutingManager(ApiClass* o)
     {
         return juce::var(new ScriptingObjects::GlobalRoutingManagerReference(self(o).getScriptProcessor()));
+    }
+
+    static juce::var createMacroHandler(ApiClass* o)
+    {
+        return juce::var(new ScriptingObjects::ScriptedMacroHandler(self(o).getScriptProcessor()));
     }
 
     static juce::var createMidiAutomationHandler(ApiClass* o)
@@ -557,6 +563,7 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("createBroadcaster", W::createBroadcaster);
     addFunction("getGlobalRoutingManager", W::getGlobalRoutingManager);
     addFunction("createMidiAutomationHandler", W::createMidiAutomationHandler);
+    addFunction("createMacroHandler", W::createMacroHandler);
     addFunction("createTransportHandler", W::createTransportHandler);
     addFunction("getFilterModeList", W::getFilterModeList);
     addFunction("createAndRegisterSliderPackData", W::createAndRegisterSliderPackData);

@@ -42,6 +42,7 @@ struct ScriptingObjects
     class MidiList;
     class TimerObject;
     class ScriptBroadcaster;
+    class ScriptedMacroHandler;
     class ScriptedMidiAutomationHandler;
     class ScriptFile;
     // script drawing: scripting/graphics/

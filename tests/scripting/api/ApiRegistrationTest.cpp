@@ -281,7 +281,6 @@ TEST_F(ApiRegistrationTest, Engine)
                       "createFFT",
                       "createFixObjectFactory",
                       "createGlobalScriptLookAndFeel",
-                      "createMacroHandler",
                       "createModulationMatrix",
                       "createNeuralNetwork",
                       "createThreadSafeStorage",
