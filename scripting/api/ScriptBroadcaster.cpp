@@ -429,21 +429,60 @@ juce::Result setProperties(ScriptComponent& c, const juce::Array<juce::Identifie
 
     return juce::Result::ok();
 }
+
+/** A high-priority holder for a component target's function (index plus
+    the message values), null when f is not callable. */
+std::unique_ptr<WeakCallbackHolder> makeComponentCallback(ScriptingObjects::ScriptBroadcaster* b, const juce::var& f)
+{
+    if (!isCallable(f))
+        return nullptr;
+
+    auto h = std::make_unique<WeakCallbackHolder>(b->getScriptProcessor(), b, f, b->getNumArguments() + 1);
+    h->setHighPriority(true);
+    h->retainFunction();
+    return h;
+}
+
+/** Calls the function once per component with [index, args...]; each
+    returned value goes to apply. Stops at the first failure. */
+juce::Result callForEachComponent(WeakCallbackHolder& f, const juce::var& thisObject,
+                                  const juce::Array<juce::var>& components, const juce::Array<juce::var>& args,
+                                  const std::function<juce::Result(const juce::var&, const juce::var&)>& apply)
+{
+    // Sized from the message, so any argument count fits.
+    juce::Array<juce::var> callArgs;
+    callArgs.add(0);
+    callArgs.addArray(args);
+
+    for (int i = 0; i < components.size(); ++i)
+    {
+        callArgs.set(0, i);
+        juce::var rv;
+        const auto r =
+            f.callSync(juce::var::NativeFunctionArgs(thisObject, callArgs.getRawDataPointer(), callArgs.size()), &rv);
+
+        if (r.failed())
+            return r;
+
+        if (isUndefinedOrVoid(rv))
+            return juce::Result::fail("You need to return a value");
+
+        const auto applied = apply(components[i], rv);
+
+        if (applied.failed())
+            return applied;
+    }
+
+    return juce::Result::ok();
+}
 } // namespace script_broadcaster_cpp
 
 struct Broadcaster::ComponentPropertyItem : public TargetBase
 {
     ComponentPropertyItem(Broadcaster* b, const juce::var& components, const juce::Array<juce::Identifier>& ids,
                           const Metadata& m, const juce::var& f)
-        : TargetBase(components, m), properties(ids)
+        : TargetBase(components, m), properties(ids), optionalCallback(makeComponentCallback(b, f))
     {
-        if (isCallable(f))
-        {
-            optionalCallback =
-                std::make_unique<WeakCallbackHolder>(b->getScriptProcessor(), b, f, b->getNumArguments() + 1);
-            optionalCallback->setHighPriority(true);
-            optionalCallback->retainFunction();
-        }
     }
 
     juce::Identifier getItemId() const override { return "ComponentProperties"; }
@@ -477,33 +516,14 @@ struct Broadcaster::ComponentPropertyItem : public TargetBase
             return juce::Result::ok();
         }
 
-        juce::Array<juce::var> callArgs;
-        callArgs.add(0);
-        callArgs.addArray(args);
+        return callForEachComponent(*optionalCallback, obj, components, args,
+                                    [this](const juce::var& component, const juce::var& rv)
+                                    {
+                                        if (auto* c = dynamic_cast<ScriptComponent*>(component.getObject()))
+                                            return setProperties(*c, properties, rv);
 
-        for (int i = 0; i < components.size(); ++i)
-        {
-            callArgs.set(0, i);
-            juce::var rv;
-            const auto r = optionalCallback->callSync(
-                juce::var::NativeFunctionArgs(obj, callArgs.getRawDataPointer(), callArgs.size()), &rv);
-
-            if (r.failed())
-                return r;
-
-            if (isUndefinedOrVoid(rv))
-                return juce::Result::fail("You need to return a value");
-
-            if (auto* c = dynamic_cast<ScriptComponent*>(components[i].getObject()))
-            {
-                const auto pr = setProperties(*c, properties, rv);
-
-                if (pr.failed())
-                    return pr;
-            }
-        }
-
-        return juce::Result::ok();
+                                        return juce::Result::ok();
+                                    });
     }
 
     juce::Array<juce::Identifier> properties;
@@ -513,15 +533,8 @@ struct Broadcaster::ComponentPropertyItem : public TargetBase
 struct Broadcaster::ComponentValueItem : public TargetBase
 {
     ComponentValueItem(Broadcaster* b, const juce::var& components, const Metadata& m, const juce::var& f)
-        : TargetBase(components, m)
+        : TargetBase(components, m), optionalCallback(makeComponentCallback(b, f))
     {
-        if (isCallable(f))
-        {
-            optionalCallback =
-                std::make_unique<WeakCallbackHolder>(b->getScriptProcessor(), b, f, b->getNumArguments() + 1);
-            optionalCallback->setHighPriority(true);
-            optionalCallback->retainFunction();
-        }
     }
 
     juce::Identifier getItemId() const override { return "ComponentValue"; }
@@ -541,29 +554,14 @@ struct Broadcaster::ComponentValueItem : public TargetBase
             return juce::Result::ok();
         }
 
-        // Sized from the message, so any argument count fits.
-        juce::Array<juce::var> callArgs;
-        callArgs.add(0);
-        callArgs.addArray(args);
+        return callForEachComponent(*optionalCallback, obj, components, args,
+                                    [](const juce::var& component, const juce::var& rv)
+                                    {
+                                        if (auto* c = dynamic_cast<ScriptComponent*>(component.getObject()))
+                                            c->setValue(rv);
 
-        for (int i = 0; i < components.size(); ++i)
-        {
-            callArgs.set(0, i);
-            juce::var rv;
-            const auto r = optionalCallback->callSync(
-                juce::var::NativeFunctionArgs(obj, callArgs.getRawDataPointer(), callArgs.size()), &rv);
-
-            if (r.failed())
-                return r;
-
-            if (isUndefinedOrVoid(rv))
-                return juce::Result::fail("You need to return a value");
-
-            if (auto* c = dynamic_cast<ScriptComponent*>(components[i].getObject()))
-                c->setValue(rv);
-        }
-
-        return juce::Result::ok();
+                                        return juce::Result::ok();
+                                    });
     }
 
     std::unique_ptr<WeakCallbackHolder> optionalCallback;

@@ -289,8 +289,11 @@ public:
         static constexpr int NumRows = 1024;
         static constexpr int NumSlots = 16;
 
+        /** Id and value are read as a pair: the sequence is odd while a
+            writer is inside and grows with every write. */
         struct Entry
         {
+            std::atomic<std::uint32_t> sequence{0};
             std::atomic<std::uint16_t> eventId{0};
             std::atomic<double> value{0.0};
         };
@@ -300,7 +303,8 @@ public:
             return ((eventId << 4) & 0x3FFF) | (slot & 0xF);
         }
 
-        /** Stores the value and tells the broadcaster; any thread. */
+        /** Stores the value and tells the broadcaster; any thread, never
+            waits longer than another writer of the same entry. */
         void setValue(std::uint16_t eventId, std::uint8_t slot, double value);
 
         /** The value of that event and slot, none for event 0 or when another

@@ -6,7 +6,9 @@
 
 #include <juce_osc/juce_osc.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace runa
@@ -148,6 +150,37 @@ TEST_F(GlobalRoutingManagerReferenceTest, EventDataAndCallbackRemoval)
 
     runCases([]() {}, cases);
     EXPECT_EQ(eval("rm.getCable('x').getValue() == 0"), juce::String("1"));
+}
+
+TEST_F(GlobalRoutingManagerReferenceTest, EventDataReadsIdAndValueAsOnePair)
+{
+    auto* h = dynamic_cast<ScriptingObjects::GlobalRoutingManagerReference*>(rootValue("rm").getObject());
+    ASSERT_NE(h, nullptr);
+    auto& block = h->getManager()->getEventDataBlock();
+
+    // 5 and 1029 share an entry; each writes its own value
+    std::atomic<bool> done{false};
+    std::thread writer([&]() {
+        for (int i = 0; i < 200000; ++i)
+        {
+            block.setValue(5, 1, 5.0);
+            block.setValue(1029, 1, 1029.0);
+        }
+
+        done = true;
+    });
+
+    int mismatches = 0;
+
+    while (!done.load())
+    {
+        for (std::uint16_t id : {std::uint16_t(5), std::uint16_t(1029)})
+            if (auto v = block.getValue(id, 1); v.has_value() && *v != static_cast<double>(id))
+                ++mismatches;
+    }
+
+    writer.join();
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(GlobalRoutingManagerReferenceTest, CableHandlesConvertThroughTheirRange)
