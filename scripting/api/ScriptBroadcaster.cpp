@@ -198,6 +198,12 @@ struct Wrapper
         return juce::var::undefined();
     }
 
+    static juce::var attachToComponentValue(ApiClass* o, juce::var ids, juce::var m)
+    {
+        self(o).attachToComponentValue(ids, m);
+        return juce::var::undefined();
+    }
+
     static juce::var attachToOtherBroadcaster(ApiClass* o, juce::var other, juce::var f, juce::var async, juce::var m)
     {
         self(o).attachToOtherBroadcaster(other, f, static_cast<bool>(async), m);
@@ -743,6 +749,67 @@ struct Broadcaster::OtherBroadcasterListener : public ListenerBase
     juce::WeakReference<Broadcaster> source;
 };
 
+/** Sends (component, value) after a component's value changed; the
+    component tells its change listeners on the message thread. */
+struct Broadcaster::ComponentValueListener : public ListenerBase, public SafeChangeListener
+{
+    ComponentValueListener(Broadcaster* b, const juce::Array<juce::var>& list, const juce::var& m)
+        : ListenerBase(m), parent(b)
+    {
+        for (const auto& cv : list)
+        {
+            if (auto* c = dynamic_cast<ScriptComponent*>(cv.getObject()))
+            {
+                components.add(c);
+                c->addChangeListener(this);
+            }
+        }
+    }
+
+    ~ComponentValueListener() override
+    {
+        for (auto& c : components)
+            if (auto* sc = c.get())
+                sc->removeChangeListener(this);
+    }
+
+    juce::Identifier getItemId() const override { return "ComponentValue"; }
+
+    juce::Array<juce::var> getElementsAsArray() const override
+    {
+        juce::Array<juce::var> list;
+
+        for (auto& c : components)
+            if (auto* sc = c.get())
+                list.add(juce::var(sc));
+
+        return list;
+    }
+
+    juce::Array<juce::var> getInitialArgs() const override
+    {
+        juce::Array<juce::var> sets;
+
+        for (auto& c : components)
+            if (auto* sc = c.get())
+                sets.add(juce::Array<juce::var>{juce::var(sc), sc->getValue()});
+
+        return sets;
+    }
+
+    void changeListenerCallback(SafeChangeBroadcaster* b) override
+    {
+        auto* c = dynamic_cast<ScriptComponent*>(b);
+        auto* p = parent.get();
+
+        if (c != nullptr && p != nullptr)
+            p->sendMessageInternal(juce::Array<juce::var>{juce::var(c), c->getValue()}, false);
+    }
+
+    juce::WeakReference<Broadcaster> parent;
+    juce::Array<juce::WeakReference<ScriptComponent>> components;
+};
+
 //==============================================================================
 Broadcaster::ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var& dv) : ConstScriptingObject(p, 0)
 {
@@ -820,6 +887,7 @@ Broadcaster::ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var
     addFunction("setReplaceThisReference", W::setReplaceThisReference);
     addFunction("callWithDelay", W::callWithDelay);
     addFunction("attachToOtherBroadcaster", W::attachToOtherBroadcaster);
+    addFunction("attachToComponentValue", W::attachToComponentValue);
 }
 
 Broadcaster::~ScriptBroadcaster()
@@ -1079,6 +1147,18 @@ void Broadcaster::removeAllSources()
 }
 
 //==============================================================================
+void Broadcaster::attachToComponentValue(const juce::var& componentIds, const juce::var& m)
+{
+    auto* l = new ComponentValueListener(this, resolveComponents(componentIds), m);
+    addSource(l);
+
+    // still attached: its messages meet the count rule
+    if (getNumArguments() != 2)
+        itemErrors.sendMessage(juce::sendNotificationAsync, l,
+                               "If you want to attach a broadcaster to value events, it needs two parameters "
+                               "(component, value)");
+}
+
 void Broadcaster::attachToOtherBroadcaster(const juce::var& other, const juce::var& transform, bool async,
                                            const juce::var& m)
 {

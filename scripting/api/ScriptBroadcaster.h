@@ -113,6 +113,7 @@ public:
     struct ModuleParameterSyncer;
     struct OtherBroadcasterTarget;
     struct OtherBroadcasterListener;
+    struct ComponentValueListener;
 
     ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var& defaultValues);
     ~ScriptBroadcaster() override;
@@ -152,6 +153,7 @@ public:
     void callWithDelay(int delayInMilliseconds, const juce::var& argArray, const juce::var& function);
 
     // Sources
+    void attachToComponentValue(const juce::var& componentIds, const juce::var& optionalMetadata);
     void attachToOtherBroadcaster(const juce::var& otherBroadcaster, const juce::var& argTransformFunction, bool async,
                                   const juce::var& optionalMetadata);
 

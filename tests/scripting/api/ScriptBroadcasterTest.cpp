@@ -384,6 +384,31 @@ TEST_F(BroadcasterComponentTest, ComponentTargets)
     EXPECT_EQ(k1->getRepaintRequests() - before, 3);
 }
 
+TEST_F(BroadcasterComponentTest, ComponentValueSource)
+{
+    // value changes reach listeners once the interface is made
+    compileOk("Content.makeFrontInterface(600, 400); var got = []; var b;"
+              "const k1 = Content.addKnob('k1', 0, 0); const k2 = Content.addKnob('k2', 0, 50);");
+
+    run("k1.setValue(0.2); k2.setValue(0.4);");
+    runMessageLoop(100);
+    run("b = Engine.createBroadcaster({c: 0, v: 0});"
+        "b.attachToComponentValue(['k1', k2], 'src');"
+        "b.addListener('', 't', function(c, v) { got.push(c.get('id') + '=' + v); });");
+    // a target added later gets every component's current value; the
+    // attachment left the last component's pair behind
+    EXPECT_EQ(eval("got.join(',') + '/' + b.v"), "k1=0.2,k2=0.4/0.4");
+
+    run("got = []; k1.setValue(0.7);");
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.length") == "1"; })) << eval("got.join(',')");
+    EXPECT_EQ(eval("got[0]"), "k1=0.7");
+
+    EXPECT_EQ(eval("b.removeSource('src')"), "1");
+    run("got = []; k1.setValue(0.9);");
+    runMessageLoop(100);
+    EXPECT_EQ(eval("got.length"), "0");
+}
+
 TEST_F(ScriptBroadcasterTest, ModuleParameterSyncer)
 {
     auto* s = &mc.getChain();
