@@ -162,12 +162,6 @@ ScriptingObjects::GlobalCableReference::GlobalCableReference(ProcessorWithScript
 ScriptingObjects::GlobalCableReference::~GlobalCableReference()
 {
     callbacks.clear();
-
-    if (auto* c = getCable())
-        for (auto* t : parameterTargets)
-            c->removeTarget(t);
-
-    parameterTargets.clear();
 }
 
 double ScriptingObjects::GlobalCableReference::getValue() const
@@ -240,21 +234,16 @@ bool ScriptingObjects::GlobalCableReference::deregisterCallback(const juce::var&
     return false;
 }
 
-void ScriptingObjects::GlobalCableReference::removeParameterTargets(const std::function<bool(int)>& shouldRemove)
+void ScriptingObjects::GlobalCableReference::removeParameterTargets(
+    const std::function<bool(ProcessorParameterTarget&)>& pick)
 {
-    auto* c = getCable();
-
-    for (int i = parameterTargets.size(); --i >= 0;)
-    {
-        if (!shouldRemove(i))
-            continue;
-
-        if (c != nullptr)
-            c->removeTarget(parameterTargets[i]);
-
-        parameterTargets.remove(i);
-        parameterTargetKeys.remove(i);
-    }
+    if (auto* c = getCable())
+        c->removeOwnedTargets(
+            [&pick](weavenet::routing::GlobalRoutingManager::CableTargetBase& t)
+            {
+                auto* p = dynamic_cast<ProcessorParameterTarget*>(&t);
+                return p != nullptr && pick(*p);
+            });
 }
 
 void ScriptingObjects::GlobalCableReference::connectToModuleParameter(const juce::String& moduleId,
@@ -263,7 +252,7 @@ void ScriptingObjects::GlobalCableReference::connectToModuleParameter(const juce
 {
     if (moduleId.isEmpty() && !parameter.isString() && static_cast<int>(parameter) == -1)
     {
-        removeParameterTargets([](int) { return true; });
+        removeParameterTargets([](ProcessorParameterTarget&) { return true; });
         return;
     }
 
@@ -279,12 +268,8 @@ void ScriptingObjects::GlobalCableReference::connectToModuleParameter(const juce
     const int index = parameter.isString() ? module->getParameterIndex(juce::Identifier(parameter.toString()))
                                            : static_cast<int>(parameter);
 
-    removeParameterTargets(
-        [&](int i)
-        {
-            const auto& k = parameterTargetKeys.getReference(i);
-            return k.module.get() == module && (index == -1 || k.index == index);
-        });
+    removeParameterTargets([&](ProcessorParameterTarget& t)
+                           { return t.getModule() == module && (index == -1 || t.getParameterIndex() == index); });
 
     if (index == -1)
         return;
@@ -293,9 +278,7 @@ void ScriptingObjects::GlobalCableReference::connectToModuleParameter(const juce
     const auto steps = ProcessorParameterTarget::getNumSteps(static_cast<double>(targetData["SmoothingTime"]),
                                                              module->getSampleRate(), module->getBlockSize());
 
-    auto* t = parameterTargets.add(new ProcessorParameterTarget(module, index, targetRange, steps));
-    parameterTargetKeys.add({module, index});
-    c->addTarget(t);
+    c->addOwnedTarget(std::make_unique<ProcessorParameterTarget>(module, index, targetRange, steps));
 }
 
 ScriptingObjects::GlobalCableReference::Callback*
@@ -313,15 +296,11 @@ ScriptingObjects::GlobalCableReference::connectToModuleParameter(Processor* modu
     if (c == nullptr || module == nullptr)
         return nullptr;
 
-    for (auto* t : parameterTargets)
-        c->removeTarget(t);
+    removeParameterTargets([](ProcessorParameterTarget&) { return true; });
 
-    parameterTargets.clear();
-    parameterTargetKeys.clear();
-
-    auto* t = parameterTargets.add(new ProcessorParameterTarget(module, parameterIndex, targetRange, steps));
-    parameterTargetKeys.add({module, parameterIndex});
-    c->addTarget(t);
+    auto owned = std::make_unique<ProcessorParameterTarget>(module, parameterIndex, targetRange, steps);
+    auto* t = owned.get();
+    c->addOwnedTarget(std::move(owned));
     return t;
 }
 

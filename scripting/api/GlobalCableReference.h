@@ -97,8 +97,9 @@ public:
     void connectToModuleParameter(const juce::String& moduleId, const juce::var& parameter,
                                   const juce::var& targetData);
 
-    /** Takes this handle's earlier parameter targets off the cable, deletes
-        them and attaches a new one, which gets the cable's value at once. */
+    /** Takes the cable's earlier parameter targets off and frees them, then
+        attaches a new one, which gets the cable's value at once. The cable
+        owns it: it stays when the handle goes. */
     ProcessorParameterTarget* connectToModuleParameter(Processor* module, int parameterIndex,
                                                        const ParameterRange& targetRange, int steps);
 
@@ -112,20 +113,12 @@ private:
     static juce::var callSetValue(ApiClass* handle, juce::var value);
     static juce::var callRegisterCallback(ApiClass* handle, juce::var function, juce::var synchronous);
 
-    /** Takes the targets off the cable and deletes them. */
-    void removeParameterTargets(const std::function<bool(int)>& shouldRemove);
-
-    struct ParameterTargetKey
-    {
-        juce::WeakReference<Processor> module;
-        int index;
-    };
+    /** Takes the cable's parameter targets that pick chooses off and frees them. */
+    void removeParameterTargets(const std::function<bool(ProcessorParameterTarget&)>& pick);
 
     juce::var cable;
     ParameterRange range;
     juce::OwnedArray<Callback> callbacks;
-    juce::OwnedArray<ProcessorParameterTarget> parameterTargets;
-    juce::Array<ParameterTargetKey> parameterTargetKeys;
 
     JUCE_DECLARE_NON_COPYABLE(GlobalCableReference)
 };

@@ -196,6 +196,45 @@ void GlobalRoutingManager::Cable::addTarget(CableTargetBase* t)
     t->sendValue(lastValue.load());
 }
 
+void GlobalRoutingManager::Cable::addOwnedTarget(std::unique_ptr<CableTargetBase> t)
+{
+    if (t == nullptr)
+        return;
+
+    auto* raw = t.get();
+
+    {
+        const juce::ScopedLock sl(ownedLock);
+        ownedTargets.push_back(std::move(t));
+    }
+
+    addTarget(raw);
+}
+
+void GlobalRoutingManager::Cable::removeOwnedTargets(const std::function<bool(CableTargetBase&)>& pick)
+{
+    std::vector<std::unique_ptr<CableTargetBase>> removed;
+
+    {
+        const juce::ScopedLock sl(ownedLock);
+
+        for (auto it = ownedTargets.begin(); it != ownedTargets.end();)
+        {
+            if (pick(**it))
+            {
+                removed.push_back(std::move(*it));
+                it = ownedTargets.erase(it);
+            }
+            else
+                ++it;
+        }
+    }
+
+    // off the list (no send reads them any more) before they are freed
+    for (auto& t : removed)
+        removeTarget(t.get());
+}
+
 void GlobalRoutingManager::Cable::removeTarget(CableTargetBase* t)
 {
     if (routing_manager_cpp::ScopedCableSend::isInside(this))
