@@ -1,5 +1,6 @@
 #include "scripting/api/GlobalCableReference.h"
 
+#include "frontend/MacroControlBroadcaster.h"
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
 #include "modules/doc/ProcessorHelpers.h"
@@ -157,6 +158,84 @@ ScriptingObjects::GlobalCableReference::GlobalCableReference(ProcessorWithScript
                     static_cast<GlobalCableReference*>(h)->connectToModuleParameter(id.toString(), p, data);
                     return juce::var::undefined();
                 });
+    addFunction("connectToMacroControl",
+                [](ApiClass* h, juce::var index, juce::var isTarget, juce::var filter) -> juce::var
+                {
+                    static_cast<GlobalCableReference*>(h)->connectToMacroControl(
+                        static_cast<int>(index), static_cast<bool>(isTarget), static_cast<bool>(filter));
+                    return juce::var::undefined();
+                });
+}
+
+namespace
+{
+/** Sets one macro from the cable's value; owned by the cable. */
+struct MacroCableTarget : public weavenet::routing::GlobalRoutingManager::CableTargetBase
+{
+    MacroCableTarget(MacroControlBroadcaster* b, int index, bool filter)
+        : filterRepetitions(filter), macroIndex(index), broadcaster(b),
+          data(b != nullptr ? b->getMacroControlData(index) : nullptr)
+    {
+    }
+
+    void selectCallback() override {}
+    juce::String getTargetId() const override { return "Macro " + juce::String(macroIndex + 1); }
+
+    juce::Path getTargetIcon() const override
+    {
+        juce::Path p;
+        p.addEllipse(0.0f, 0.0f, 1.0f, 1.0f);
+        p.addTriangle(0.5f, 0.2f, 0.3f, 0.7f, 0.7f, 0.7f);
+        return p;
+    }
+
+    void sendValue(double normalisedValue) override
+    {
+        if (data.get() == nullptr && broadcaster != nullptr)
+            data = broadcaster->getMacroControlData(macroIndex);
+
+        const auto m = juce::jlimit(0.0f, 1.0f, static_cast<float>(normalisedValue)) * 127.0f;
+
+        if (filterRepetitions && m == lastMacroValue)
+            return;
+
+        if (auto* d = data.get())
+        {
+            lastMacroValue = m;
+            d->setValue(m);
+        }
+    }
+
+    const bool filterRepetitions;
+    float lastMacroValue = -1.0f;
+    const int macroIndex;
+    MacroControlBroadcaster* broadcaster;
+    juce::WeakReference<MacroControlBroadcaster::MacroControlData> data;
+};
+} // namespace
+
+void ScriptingObjects::GlobalCableReference::connectToMacroControl(int macroIndex, bool macroIsTarget,
+                                                                   bool filterRepetitions)
+{
+    auto* c = getCable();
+
+    if (!macroIsTarget || c == nullptr)
+        return;
+
+    c->removeOwnedTargets(
+        [macroIndex](weavenet::routing::GlobalRoutingManager::CableTargetBase& t)
+        {
+            auto* m = dynamic_cast<MacroCableTarget*>(&t);
+            return m != nullptr && (macroIndex == -1 || m->macroIndex == macroIndex);
+        });
+
+    if (macroIndex == -1)
+        return;
+
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+    MacroControlBroadcaster* b = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+    c->addOwnedTarget(std::make_unique<MacroCableTarget>(b, macroIndex, filterRepetitions));
 }
 
 ScriptingObjects::GlobalCableReference::~GlobalCableReference()

@@ -90,6 +90,11 @@ public:
     /** Deletes the first callback of that function object. */
     bool deregisterCallback(const juce::var& function);
 
+    /** With macroIsTarget: takes the cable's macro targets of that macro (all
+        for -1) off, then, unless -1, adds one that sets the macro to the
+        cable's value times 127 (once per value with filterRepetitions). */
+    void connectToMacroControl(int macroIndex, bool macroIsTarget, bool filterRepetitions);
+
     /** The script form: an empty id with -1 takes every parameter target of
         the handle off; otherwise the targets of the module (with that index
         unless -1) are replaced by one with the range and "SmoothingTime" of

@@ -160,15 +160,17 @@ TEST_F(GlobalRoutingManagerReferenceTest, EventDataReadsIdAndValueAsOnePair)
 
     // 5 and 1029 share an entry; each writes its own value
     std::atomic<bool> done{false};
-    std::thread writer([&]() {
-        for (int i = 0; i < 200000; ++i)
+    std::thread writer(
+        [&]()
         {
-            block.setValue(5, 1, 5.0);
-            block.setValue(1029, 1, 1029.0);
-        }
+            for (int i = 0; i < 200000; ++i)
+            {
+                block.setValue(5, 1, 5.0);
+                block.setValue(1029, 1, 1029.0);
+            }
 
-        done = true;
-    });
+            done = true;
+        });
 
     int mismatches = 0;
 
@@ -200,6 +202,46 @@ TEST_F(GlobalRoutingManagerReferenceTest, CableHandlesConvertThroughTheirRange)
 
     int n = 0;
     runCases([&]() { run("var c = rm.getCable('range" + juce::String(n++) + "');"); }, cases);
+}
+
+TEST_F(GlobalRoutingManagerReferenceTest, CableHandlesDriveMacros)
+{
+    auto* macro = mc.getChain().getMacroControlData(2);
+    ASSERT_NE(macro, nullptr);
+
+    struct Case
+    {
+        const char* statements;
+        float macroValue;
+        int numTargets;
+    };
+
+    // each case on a fresh cable
+    const Case cases[] = {
+        {"c.connectToMacroControl(2, true, true); c.setValueNormalised(0.5);", 63.5f, 1},
+        {"c.connectToMacroControl(2, false, false); c.setValueNormalised(1.0);", 0.0f, 0},
+        {"c.connectToMacroControl(2, true, false); c.connectToMacroControl(2, true, false);", 0.0f, 1},
+        {"c.connectToMacroControl(2, true, false); c.connectToMacroControl(3, true, false);"
+         "c.connectToMacroControl(-1, true, false); c.setValueNormalised(1.0);",
+         0.0f, 0},
+    };
+
+    int n = 0;
+
+    for (const auto& c : cases)
+    {
+        macro->setValue(0.0f);
+        const auto id = "macro" + juce::String(n++);
+        run("var c = rm.getCable('" + id + "');" + c.statements);
+        EXPECT_FLOAT_EQ(macro->getCurrentValue(), c.macroValue) << c.statements;
+
+        auto* h = dynamic_cast<ScriptingObjects::GlobalRoutingManagerReference*>(rootValue("rm").getObject());
+        auto slot =
+            h->getManager()->getSlotBase(id, weavenet::routing::GlobalRoutingManager::SlotBase::SlotType::Cable);
+        EXPECT_EQ(dynamic_cast<weavenet::routing::GlobalRoutingManager::Cable*>(slot.get())->getNumTargets(),
+                  c.numTargets)
+            << c.statements;
+    }
 }
 
 TEST_F(GlobalRoutingManagerReferenceTest, CableHandlesDriveModuleParameters)
