@@ -86,7 +86,9 @@ void Reference::OSCCallback::setDomain(const juce::String& domain)
 {
     try
     {
-        fullAddress = juce::OSCAddressPattern(domain + subAddress);
+        juce::OSCAddressPattern next(domain + subAddress);
+        const juce::SpinLock::ScopedLockType sl(addressLock);
+        fullAddress = std::move(next);
     }
     catch (const juce::OSCFormatError& e)
     {
@@ -96,7 +98,18 @@ void Reference::OSCCallback::setDomain(const juce::String& domain)
 
 void Reference::OSCCallback::handle(const juce::OSCMessage& m)
 {
-    if (!callback || m.isEmpty() || !fullAddress.matches(juce::OSCAddress(m.getAddressPattern().toString())))
+    if (!callback || m.isEmpty())
+        return;
+
+    const juce::OSCAddress address(m.getAddressPattern().toString());
+    bool matches = false;
+
+    {
+        const juce::SpinLock::ScopedLockType sl(addressLock);
+        matches = fullAddress.matches(address);
+    }
+
+    if (!matches)
         return;
 
     juce::var value;

@@ -44,6 +44,9 @@ public:
 
         WeakCallbackHolder callback;
         const juce::String subAddress;
+
+        // written by the script, read by the receive thread
+        juce::SpinLock addressLock;
         juce::OSCAddressPattern fullAddress{"/*"};
 
         using Ptr = juce::ReferenceCountedObjectPtr<OSCCallback>;

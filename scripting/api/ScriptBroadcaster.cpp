@@ -12,6 +12,8 @@
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/node/NodeBase.h"
 
+#include <utility>
+
 namespace runa
 {
 
@@ -371,11 +373,11 @@ struct Broadcaster::DelayedFunction : public juce::Timer
         if (beingDestroyed)
             return;
 
+        // No lock around the call: the call may take the script lock, which
+        // a script replacing this object holds. A replaced object is freed
+        // on this thread (releaseOnMessageThread), never during this callback.
         if (auto* b = parent.get(); b != nullptr && !b->isBypassed())
-        {
-            const juce::ScopedLock sl(b->delayedFunctionLock);
             callback.call(args.getRawDataPointer(), args.size());
-        }
 
         stopTimer();
     }
@@ -385,6 +387,29 @@ struct Broadcaster::DelayedFunction : public juce::Timer
     juce::WeakReference<Broadcaster> parent;
     std::atomic<bool> beingDestroyed{false};
 };
+
+namespace script_broadcaster_cpp
+{
+/** Frees a delayed function on the message thread, where its timer fires. */
+template <typename T>
+void releaseOnMessageThread(std::unique_ptr<T> f)
+{
+    if (f == nullptr)
+        return;
+
+    f->stopTimer();
+
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm == nullptr || mm->isThisTheMessageThread())
+        return;
+
+    auto* raw = f.release();
+
+    if (!juce::MessageManager::callAsync([raw]() { delete raw; }))
+        delete raw;
+}
+} // namespace script_broadcaster_cpp
 
 struct Broadcaster::DelayedItem : public TargetBase
 {
@@ -407,7 +432,8 @@ struct Broadcaster::DelayedItem : public TargetBase
             }
 
             // The previous call is dropped, so only the newest message arrives.
-            current = std::make_unique<DelayedFunction>(b, function, values, delayMs, obj);
+            releaseOnMessageThread(
+                std::exchange(current, std::make_unique<DelayedFunction>(b, function, values, delayMs, obj)));
         }
 
         return juce::Result::ok();
@@ -415,6 +441,8 @@ struct Broadcaster::DelayedItem : public TargetBase
 
     int delayMs;
     juce::var function;
+    ~DelayedItem() override { releaseOnMessageThread(std::move(current)); }
+
     std::unique_ptr<DelayedFunction> current;
     juce::WeakReference<Broadcaster> parent;
 };
@@ -800,10 +828,24 @@ struct Broadcaster::ComponentValueListener : public ListenerBase, public SafeCha
     void changeListenerCallback(SafeChangeBroadcaster* b) override
     {
         auto* c = dynamic_cast<ScriptComponent*>(b);
-        auto* p = parent.get();
 
-        if (c != nullptr && p != nullptr)
-            p->sendMessageInternal(juce::Array<juce::var>{juce::var(c), c->getValue()}, false);
+        if (c == nullptr)
+            return;
+
+        // Sent after the component's listener lock is free: the send may
+        // take the script lock, under which scripts add listeners.
+        juce::WeakReference<Broadcaster> weakParent(parent);
+        juce::WeakReference<ScriptComponent> weakComponent(c);
+
+        juce::MessageManager::callAsync(
+            [weakParent, weakComponent]()
+            {
+                auto* p = weakParent.get();
+                auto* comp = weakComponent.get();
+
+                if (p != nullptr && comp != nullptr)
+                    p->sendMessageInternal(juce::Array<juce::var>{juce::var(comp), comp->getValue()}, false);
+            });
     }
 
     juce::WeakReference<Broadcaster> parent;
@@ -903,7 +945,7 @@ Broadcaster::~ScriptBroadcaster()
         std::swap(old, currentDelayedFunction);
     }
 
-    old = nullptr;
+    releaseOnMessageThread(std::move(old));
     masterReference.clear();
 }
 
@@ -1395,7 +1437,7 @@ void Broadcaster::callWithDelay(int delayInMilliseconds, const juce::var& argArr
         std::swap(next, currentDelayedFunction);
     }
 
-    next = nullptr;
+    releaseOnMessageThread(std::move(next));
 }
 
 //==============================================================================
