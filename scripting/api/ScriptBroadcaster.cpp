@@ -1146,36 +1146,35 @@ bool Broadcaster::addModuleParameterSyncer(const juce::String& moduleId, const j
     return true;
 }
 
-bool Broadcaster::removeListener(const juce::var& m)
+namespace script_broadcaster_cpp
 {
-    const Metadata key(m, true);
+/** Deletes the first item whose metadata equals the strictly parsed value. */
+template <typename ItemType>
+bool removeFirstMatch(juce::OwnedArray<ItemType>& list, const juce::var& m)
+{
+    const ScriptingObjects::ScriptBroadcaster::Metadata key(m, true);
 
-    for (int i = 0; i < items.size(); ++i)
+    for (int i = 0; i < list.size(); ++i)
     {
-        if (items[i]->metadata == key)
+        if (list[i]->metadata == key)
         {
-            items.remove(i);
+            list.remove(i);
             return true;
         }
     }
 
     return false;
 }
+} // namespace script_broadcaster_cpp
+
+bool Broadcaster::removeListener(const juce::var& m)
+{
+    return removeFirstMatch(items, m);
+}
 
 bool Broadcaster::removeSource(const juce::var& m)
 {
-    const Metadata key(m, true);
-
-    for (int i = 0; i < attachedListeners.size(); ++i)
-    {
-        if (attachedListeners[i]->metadata == key)
-        {
-            attachedListeners.remove(i);
-            return true;
-        }
-    }
-
-    return false;
+    return removeFirstMatch(attachedListeners, m);
 }
 
 void Broadcaster::removeAllListeners()
