@@ -25,8 +25,10 @@
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 #include "resources/pools/PoolCollection.h"
 #include "resources/settings/GlobalSettingManager.h"
+#include "scripting/api/GlobalRoutingManagerReference.h"
 #include "scripting/api/MidiList.h"
 #include "scripting/api/ScriptAudioFile.h"
+#include "scripting/api/ScriptBroadcaster.h"
 #include "scripting/api/ScriptExpansionHandler.h"
 #include "scripting/api/ScriptFile.h"
 #include "scripting/api/ScriptRingBuffer.h"
@@ -35,6 +37,8 @@
 #include "scripting/api/ScriptUndoableAction.h"
 #include "scripting/api/ScriptUnorderedStack.h"
 #include "scripting/api/ScriptUserPresetHandler.h"
+#include "scripting/api/ScriptedMacroHandler.h"
+#include "scripting/api/ScriptedMidiAutomationHandler.h"
 #include "scripting/api/ScriptingEffect.h"
 #include "scripting/api/ScriptingMessageHolder.h"
 #include "scripting/api/TimerObject.h"
@@ -120,6 +124,27 @@ struct Wrapper
     }
 
     static juce::var createTimerObject(ApiClass* o) { return self(o).createTimerObject(); }
+
+    static juce::var createBroadcaster(ApiClass* o, juce::var defaultValues)
+    {
+        return juce::var(new ScriptingObjects::ScriptBroadcaster(self(o).getScriptProcessor(), defaultValues));
+    }
+
+    static juce::var getGlobalRoutingManager(ApiClass* o)
+    {
+        return juce::var(new ScriptingObjects::GlobalRoutingManagerReference(self(o).getScriptProcessor()));
+    }
+
+    static juce::var createMacroHandler(ApiClass* o)
+    {
+        return juce::var(new ScriptingObjects::ScriptedMacroHandler(self(o).getScriptProcessor()));
+    }
+
+    static juce::var createMidiAutomationHandler(ApiClass* o)
+    {
+        return juce::var(new ScriptingObjects::ScriptedMidiAutomationHandler(self(o).getScriptProcessor()));
+    }
+
     static juce::var createTransportHandler(ApiClass* o) { return self(o).createTransportHandler(); }
     static juce::var getFilterModeList(ApiClass* o) { return self(o).getFilterModeList(); }
 
@@ -544,6 +569,10 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("createDspNetwork", W::createDspNetwork);
     addFunction("getComplexDataReference", W::getComplexDataReference);
     addFunction("createTimerObject", W::createTimerObject);
+    addFunction("createBroadcaster", W::createBroadcaster);
+    addFunction("getGlobalRoutingManager", W::getGlobalRoutingManager);
+    addFunction("createMidiAutomationHandler", W::createMidiAutomationHandler);
+    addFunction("createMacroHandler", W::createMacroHandler);
     addFunction("createTransportHandler", W::createTransportHandler);
     addFunction("getFilterModeList", W::getFilterModeList);
     addFunction("createAndRegisterSliderPackData", W::createAndRegisterSliderPackData);

@@ -1,7 +1,10 @@
 #include "scripting/api/GlobalCableReference.h"
 
+#include "frontend/MacroControlBroadcaster.h"
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
+#include "modules/doc/ProcessorHelpers.h"
+#include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/objects/DebugableObjectBase.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/routing/ProcessorParameterTarget.h"
@@ -117,17 +120,127 @@ ScriptingObjects::GlobalCableReference::GlobalCableReference(ProcessorWithScript
     addFunction("getValue", callGetValue);
     addFunction("setValue", callSetValue);
     addFunction("registerCallback", callRegisterCallback);
+
+    addFunction("getValueNormalised",
+                [](ApiClass* h) -> juce::var { return static_cast<GlobalCableReference*>(h)->getValueNormalised(); });
+    addFunction("setValueNormalised",
+                [](ApiClass* h, juce::var v) -> juce::var
+                {
+                    static_cast<GlobalCableReference*>(h)->setValueNormalised(static_cast<double>(v));
+                    return juce::var::undefined();
+                });
+    addFunction("setRange",
+                [](ApiClass* h, juce::var min, juce::var max) -> juce::var
+                {
+                    static_cast<GlobalCableReference*>(h)->setRange(static_cast<double>(min), static_cast<double>(max));
+                    return juce::var::undefined();
+                });
+    addFunction("setRangeWithSkew",
+                [](ApiClass* h, juce::var min, juce::var max, juce::var middle) -> juce::var
+                {
+                    static_cast<GlobalCableReference*>(h)->setRangeWithSkew(
+                        static_cast<double>(min), static_cast<double>(max), static_cast<double>(middle));
+                    return juce::var::undefined();
+                });
+    addFunction("setRangeWithStep",
+                [](ApiClass* h, juce::var min, juce::var max, juce::var step) -> juce::var
+                {
+                    static_cast<GlobalCableReference*>(h)->setRangeWithStep(
+                        static_cast<double>(min), static_cast<double>(max), static_cast<double>(step));
+                    return juce::var::undefined();
+                });
+    addFunction("deregisterCallback",
+                [](ApiClass* h, juce::var f) -> juce::var
+                { return static_cast<GlobalCableReference*>(h)->deregisterCallback(f); });
+    addFunction("connectToModuleParameter",
+                [](ApiClass* h, juce::var id, juce::var p, juce::var data) -> juce::var
+                {
+                    static_cast<GlobalCableReference*>(h)->connectToModuleParameter(id.toString(), p, data);
+                    return juce::var::undefined();
+                });
+    addFunction("connectToMacroControl",
+                [](ApiClass* h, juce::var index, juce::var isTarget, juce::var filter) -> juce::var
+                {
+                    static_cast<GlobalCableReference*>(h)->connectToMacroControl(
+                        static_cast<int>(index), static_cast<bool>(isTarget), static_cast<bool>(filter));
+                    return juce::var::undefined();
+                });
+}
+
+namespace
+{
+/** Sets one macro from the cable's value; owned by the cable. */
+struct MacroCableTarget : public weavenet::routing::GlobalRoutingManager::CableTargetBase
+{
+    MacroCableTarget(MacroControlBroadcaster* b, int index, bool filter)
+        : filterRepetitions(filter), macroIndex(index), broadcaster(b),
+          data(b != nullptr ? b->getMacroControlData(index) : nullptr)
+    {
+    }
+
+    void selectCallback() override {}
+    juce::String getTargetId() const override { return "Macro " + juce::String(macroIndex + 1); }
+
+    juce::Path getTargetIcon() const override
+    {
+        juce::Path p;
+        p.addEllipse(0.0f, 0.0f, 1.0f, 1.0f);
+        p.addTriangle(0.5f, 0.2f, 0.3f, 0.7f, 0.7f, 0.7f);
+        return p;
+    }
+
+    void sendValue(double normalisedValue) override
+    {
+        if (data.get() == nullptr && broadcaster != nullptr)
+            data = broadcaster->getMacroControlData(macroIndex);
+
+        const auto m = juce::jlimit(0.0f, 1.0f, static_cast<float>(normalisedValue)) * 127.0f;
+
+        if (filterRepetitions && m == lastMacroValue)
+            return;
+
+        if (auto* d = data.get())
+        {
+            lastMacroValue = m;
+            d->setValue(m);
+        }
+    }
+
+    const bool filterRepetitions;
+    float lastMacroValue = -1.0f;
+    const int macroIndex;
+    MacroControlBroadcaster* broadcaster;
+    juce::WeakReference<MacroControlBroadcaster::MacroControlData> data;
+};
+} // namespace
+
+void ScriptingObjects::GlobalCableReference::connectToMacroControl(int macroIndex, bool macroIsTarget,
+                                                                   bool filterRepetitions)
+{
+    auto* c = getCable();
+
+    if (!macroIsTarget || c == nullptr)
+        return;
+
+    c->removeOwnedTargets(
+        [macroIndex](weavenet::routing::GlobalRoutingManager::CableTargetBase& t)
+        {
+            auto* m = dynamic_cast<MacroCableTarget*>(&t);
+            return m != nullptr && (macroIndex == -1 || m->macroIndex == macroIndex);
+        });
+
+    if (macroIndex == -1)
+        return;
+
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+    MacroControlBroadcaster* b = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+    c->addOwnedTarget(std::make_unique<MacroCableTarget>(b, macroIndex, filterRepetitions));
 }
 
 ScriptingObjects::GlobalCableReference::~GlobalCableReference()
 {
     callbacks.clear();
-
-    if (auto* c = getCable())
-        for (auto* t : parameterTargets)
-            c->removeTarget(t);
-
-    parameterTargets.clear();
 }
 
 double ScriptingObjects::GlobalCableReference::getValue() const
@@ -142,6 +255,109 @@ void ScriptingObjects::GlobalCableReference::setValue(double value)
 
     if (auto* c = getCable())
         c->sendValue(nullptr, n);
+}
+
+double ScriptingObjects::GlobalCableReference::getValueNormalised() const
+{
+    const auto* c = getCable();
+    return c != nullptr ? c->getValue() : 0.0;
+}
+
+void ScriptingObjects::GlobalCableReference::setValueNormalised(double normalisedValue)
+{
+    if (auto* c = getCable())
+        c->sendValue(nullptr, normalisedValue);
+}
+
+void ScriptingObjects::GlobalCableReference::setRange(double min, double max)
+{
+    range = ParameterRange(min, max);
+    range.checkIfIdentity();
+}
+
+void ScriptingObjects::GlobalCableReference::setRangeWithSkew(double min, double max, double middle)
+{
+    setRange(min, max);
+    range.symmetricSkew = false;
+
+    const auto proportion = (middle - min) / (max - min);
+    const auto skew = std::log(0.5) / std::log(proportion);
+
+    // a middle outside (min, max) has no finite positive skew
+    if (proportion > 0.0 && proportion < 1.0 && std::isfinite(skew) && skew > 0.0)
+        range.skew = skew;
+
+    range.checkIfIdentity();
+}
+
+void ScriptingObjects::GlobalCableReference::setRangeWithStep(double min, double max, double step)
+{
+    range = ParameterRange(min, max, step);
+    range.checkIfIdentity();
+}
+
+bool ScriptingObjects::GlobalCableReference::deregisterCallback(const juce::var& f)
+{
+    if (!f.isObject())
+        return false;
+
+    for (int i = 0; i < callbacks.size(); ++i)
+    {
+        if (callbacks[i]->matches(f))
+        {
+            callbacks.remove(i);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void ScriptingObjects::GlobalCableReference::removeParameterTargets(
+    const std::function<bool(ProcessorParameterTarget&)>& pick)
+{
+    if (auto* c = getCable())
+        c->removeOwnedTargets(
+            [&pick](weavenet::routing::GlobalRoutingManager::CableTargetBase& t)
+            {
+                auto* p = dynamic_cast<ProcessorParameterTarget*>(&t);
+                return p != nullptr && pick(*p);
+            });
+}
+
+void ScriptingObjects::GlobalCableReference::connectToModuleParameter(const juce::String& moduleId,
+                                                                      const juce::var& parameter,
+                                                                      const juce::var& targetData)
+{
+    if (moduleId.isEmpty() && !parameter.isString() && static_cast<int>(parameter) == -1)
+    {
+        removeParameterTargets([](ProcessorParameterTarget&) { return true; });
+        return;
+    }
+
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+    auto* module = root != nullptr ? ProcessorHelpers::findProcessorById(root, moduleId) : nullptr;
+    auto* c = getCable();
+
+    if (module == nullptr || c == nullptr)
+        return;
+
+    const int index = parameter.isString() ? module->getParameterIndex(juce::Identifier(parameter.toString()))
+                                           : static_cast<int>(parameter);
+
+    removeParameterTargets([&](ProcessorParameterTarget& t)
+                           { return t.getModule() == module && (index == -1 || t.getParameterIndex() == index); });
+
+    if (index == -1)
+        return;
+
+    const auto targetRange = ParameterRange::fromVar(targetData, ParameterRange::NodeParameters);
+    const auto steps = ProcessorParameterTarget::getNumSteps(static_cast<double>(targetData["SmoothingTime"]),
+                                                             module->getSampleRate(), module->getBlockSize());
+
+    c->addOwnedTarget(std::make_unique<ProcessorParameterTarget>(module, index, targetRange, steps));
 }
 
 ScriptingObjects::GlobalCableReference::Callback*
@@ -159,13 +375,11 @@ ScriptingObjects::GlobalCableReference::connectToModuleParameter(Processor* modu
     if (c == nullptr || module == nullptr)
         return nullptr;
 
-    for (auto* t : parameterTargets)
-        c->removeTarget(t);
+    removeParameterTargets([](ProcessorParameterTarget&) { return true; });
 
-    parameterTargets.clear();
-
-    auto* t = parameterTargets.add(new ProcessorParameterTarget(module, parameterIndex, targetRange, steps));
-    c->addTarget(t);
+    auto owned = std::make_unique<ProcessorParameterTarget>(module, parameterIndex, targetRange, steps);
+    auto* t = owned.get();
+    c->addOwnedTarget(std::move(owned));
     return t;
 }
 

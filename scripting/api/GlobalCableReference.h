@@ -7,6 +7,7 @@
 #include "weavenet/routing/GlobalRoutingManager.h"
 
 #include <atomic>
+#include <functional>
 
 namespace runa
 {
@@ -41,6 +42,9 @@ public:
         /** Whether the cable calls this callback. */
         bool isAttached() const noexcept { return attached; }
 
+        /** Whether the callback calls this function object. */
+        bool matches(const juce::var& f) const { return function.matches(f); }
+
         /** Script functions that may run on any thread: inline functions. */
         static bool isRealtimeSafe(const juce::var& function);
 
@@ -69,11 +73,38 @@ public:
     /** "setValue": puts the value, mapped to 0..1, on the cable. */
     void setValue(double value);
 
+    double getValueNormalised() const;
+    void setValueNormalised(double normalisedValue);
+
+    /** Linear min..max, not inverted. */
+    void setRange(double min, double max);
+
+    /** Skewed so that middle sits at the centre; a middle outside (min, max)
+        leaves the range linear. */
+    void setRangeWithSkew(double min, double max, double middle);
+    void setRangeWithStep(double min, double max, double step);
+
     /** "registerCallback". */
     Callback* registerCallback(const juce::var& function, bool synchronous);
 
-    /** Takes this handle's earlier parameter targets off the cable, deletes
-        them and attaches a new one, which gets the cable's value at once. */
+    /** Deletes the first callback of that function object. */
+    bool deregisterCallback(const juce::var& function);
+
+    /** With macroIsTarget: takes the cable's macro targets of that macro (all
+        for -1) off, then, unless -1, adds one that sets the macro to the
+        cable's value times 127 (once per value with filterRepetitions). */
+    void connectToMacroControl(int macroIndex, bool macroIsTarget, bool filterRepetitions);
+
+    /** The script form: an empty id with -1 takes every parameter target of
+        the handle off; otherwise the targets of the module (with that index
+        unless -1) are replaced by one with the range and "SmoothingTime" of
+        targetData. */
+    void connectToModuleParameter(const juce::String& moduleId, const juce::var& parameter,
+                                  const juce::var& targetData);
+
+    /** Takes the cable's earlier parameter targets off and frees them, then
+        attaches a new one, which gets the cable's value at once. The cable
+        owns it: it stays when the handle goes. */
     ProcessorParameterTarget* connectToModuleParameter(Processor* module, int parameterIndex,
                                                        const ParameterRange& targetRange, int steps);
 
@@ -87,10 +118,12 @@ private:
     static juce::var callSetValue(ApiClass* handle, juce::var value);
     static juce::var callRegisterCallback(ApiClass* handle, juce::var function, juce::var synchronous);
 
+    /** Takes the cable's parameter targets that pick chooses off and frees them. */
+    void removeParameterTargets(const std::function<bool(ProcessorParameterTarget&)>& pick);
+
     juce::var cable;
     ParameterRange range;
     juce::OwnedArray<Callback> callbacks;
-    juce::OwnedArray<ProcessorParameterTarget> parameterTargets;
 
     JUCE_DECLARE_NON_COPYABLE(GlobalCableReference)
 };

@@ -29,6 +29,7 @@ struct ScriptingObjects
     class ScriptDisplayBufferSource;
 
     class GlobalCableReference;
+    class GlobalRoutingManagerReference;
     class GraphicsObject;
 
     class ScriptComplexDataReferenceBase;
@@ -40,6 +41,9 @@ struct ScriptingObjects
     class ScriptUnorderedStack;
     class MidiList;
     class TimerObject;
+    class ScriptBroadcaster;
+    class ScriptedMacroHandler;
+    class ScriptedMidiAutomationHandler;
     class ScriptFile;
     // script drawing: scripting/graphics/
     class PathObject;

@@ -92,6 +92,14 @@ juce::var RootObject::DotOperator::readMember(const juce::var& v) const
     if (auto* o = v.getDynamicObject())
         return o->getProperty(child);
 
+    if (auto* a = dynamic_cast<AssignableDotObject*>(v.getObject()))
+    {
+        auto value = a->getDotProperty(child);
+
+        if (!value.isUndefined())
+            return value;
+    }
+
     if (auto* c = dynamic_cast<ConstScriptingObject*>(v.getObject()))
     {
         const int index = c->findConstant(child);
@@ -110,6 +118,13 @@ void RootObject::DotOperator::store(const EvaluationScope& scope, const juce::va
     if (auto* o = v.getDynamicObject())
     {
         VarGraph::setProperty(*o, child, newValue);
+        return;
+    }
+
+    // An unknown member of such an object is ignored, not an error.
+    if (auto* a = dynamic_cast<AssignableDotObject*>(v.getObject()))
+    {
+        a->assign(child, newValue);
         return;
     }
 

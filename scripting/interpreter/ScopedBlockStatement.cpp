@@ -3,6 +3,7 @@
 #include "frontend/MainController.h"
 #include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/JavascriptThreadPool.h"
+#include "scripting/objects/ScriptingObject.h"
 
 namespace runa
 {
@@ -71,15 +72,35 @@ RootObject::ScopedBypasser::ScopedBypasser(const SourcePosition& position, ExpPt
 {
 }
 
-void RootObject::ScopedBypasser::enter(const EvaluationScope& scope, RunState&) const
+void RootObject::ScopedBypasser::enter(const EvaluationScope& scope, RunState& state) const
 {
-    broadcaster->evaluate(scope);
+    state.savedValue = broadcaster->evaluate(scope);
 
-    // Script broadcasters are the only objects that can be bypassed.
-    throwError("expression is not a broadcaster");
+    auto* b = dynamic_cast<ScopedBypassable*>(state.savedValue.getObject());
+
+    if (b == nullptr)
+        throwError("expression is not a broadcaster");
+
+    state.previousFlag = b->isBypassedForScope();
+    state.entered = true;
+    b->setBypassedForScope(true);
 }
 
-void RootObject::ScopedBypasser::leave(const EvaluationScope&, RunState&) const {}
+void RootObject::ScopedBypasser::leave(const EvaluationScope&, RunState& state) const
+{
+    if (!state.entered)
+        return;
+
+    if (auto* b = dynamic_cast<ScopedBypassable*>(state.savedValue.getObject()))
+    {
+        b->setBypassedForScope(state.previousFlag);
+
+        if (!state.previousFlag)
+            b->resendAfterScope();
+    }
+
+    state.savedValue = juce::var();
+}
 
 //==============================================================================
 RootObject::ScopedLocker::ScopedLocker(const SourcePosition& position, int typeOfLock) noexcept

@@ -209,4 +209,8 @@ std::shared_ptr<DebugInformationBase> AssignableObject::createIndexRow(int index
         DebugLocation(), juce::String());
 }
 
+AssignableDotObject::~AssignableDotObject() = default;
+
+ScopedBypassable::~ScopedBypassable() = default;
+
 } // namespace runa

@@ -133,4 +133,33 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE(AssignableObject)
 };
 
+/** Script objects whose members a script reads and writes by name with the
+    dot operator (`obj.name = value`). */
+class AssignableDotObject
+{
+public:
+    virtual ~AssignableDotObject();
+
+    /** False when the object has no member of that name. */
+    virtual bool assign(const juce::Identifier& id, const juce::var& newValue) = 0;
+
+    /** Undefined for a name that is no member. */
+    virtual juce::var getDotProperty(const juce::Identifier& id) const = 0;
+};
+
+/** Objects a `.bypass` scope switches off while the scope runs. */
+class ScopedBypassable
+{
+public:
+    virtual ~ScopedBypassable();
+
+    virtual bool isBypassedForScope() const = 0;
+
+    /** Stores the state only. */
+    virtual void setBypassedForScope(bool shouldBeBypassed) = 0;
+
+    /** Called at scope end when the restored state is not bypassed. */
+    virtual void resendAfterScope() = 0;
+};
+
 } // namespace runa

@@ -196,6 +196,45 @@ void GlobalRoutingManager::Cable::addTarget(CableTargetBase* t)
     t->sendValue(lastValue.load());
 }
 
+void GlobalRoutingManager::Cable::addOwnedTarget(std::unique_ptr<CableTargetBase> t)
+{
+    if (t == nullptr)
+        return;
+
+    auto* raw = t.get();
+
+    {
+        const juce::ScopedLock sl(ownedLock);
+        ownedTargets.push_back(std::move(t));
+    }
+
+    addTarget(raw);
+}
+
+void GlobalRoutingManager::Cable::removeOwnedTargets(const std::function<bool(CableTargetBase&)>& pick)
+{
+    std::vector<std::unique_ptr<CableTargetBase>> removed;
+
+    {
+        const juce::ScopedLock sl(ownedLock);
+
+        for (auto it = ownedTargets.begin(); it != ownedTargets.end();)
+        {
+            if (pick(**it))
+            {
+                removed.push_back(std::move(*it));
+                it = ownedTargets.erase(it);
+            }
+            else
+                ++it;
+        }
+    }
+
+    // off the list (no send reads them any more) before they are freed
+    for (auto& t : removed)
+        removeTarget(t.get());
+}
+
 void GlobalRoutingManager::Cable::removeTarget(CableTargetBase* t)
 {
     if (routing_manager_cpp::ScopedCableSend::isInside(this))
@@ -515,20 +554,44 @@ GlobalRoutingManager::Signal::getTargetList() const
 void GlobalRoutingManager::EventDataBlock::setValue(std::uint16_t eventId, std::uint8_t slot, double value)
 {
     auto& e = table[static_cast<size_t>(getIndex(eventId, slot))];
-    e.eventId.store(eventId);
-    e.value.store(value);
+    auto s = e.sequence.load(std::memory_order_relaxed);
+
+    // take the entry: from an even sequence to the odd one after it
+    do
+        s &= ~1u;
+    while (!e.sequence.compare_exchange_weak(s, s + 1, std::memory_order_acquire, std::memory_order_relaxed));
+
+    e.eventId.store(eventId, std::memory_order_relaxed);
+    e.value.store(value, std::memory_order_relaxed);
+    e.sequence.store(s + 2, std::memory_order_release);
     broadcaster.sendMessage(juce::sendNotificationAsync, eventId, slot, value);
 }
 
 std::optional<double> GlobalRoutingManager::EventDataBlock::getValue(std::uint16_t eventId,
                                                                      std::uint8_t slot) const noexcept
 {
-    const auto& e = table[static_cast<size_t>(getIndex(eventId, slot))];
-
-    if (eventId == 0 || e.eventId.load() != eventId)
+    if (eventId == 0)
         return std::nullopt;
 
-    return e.value.load();
+    const auto& e = table[static_cast<size_t>(getIndex(eventId, slot))];
+
+    // a pair read while no write went on; a reader never waits for long
+    for (int attempt = 0; attempt < 256; ++attempt)
+    {
+        const auto before = e.sequence.load(std::memory_order_acquire);
+
+        if ((before & 1u) != 0)
+            continue;
+
+        const auto id = e.eventId.load(std::memory_order_relaxed);
+        const auto v = e.value.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+
+        if (e.sequence.load(std::memory_order_relaxed) == before)
+            return id == eventId ? std::optional<double>(v) : std::nullopt;
+    }
+
+    return std::nullopt;
 }
 
 //==============================================================================

@@ -15,7 +15,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace juce
 {
@@ -180,6 +183,13 @@ public:
         void removeTarget(CableTargetBase* t);
         bool containsTarget(CableTargetBase* t) const;
 
+        /** Adds a target the cable owns from now on: it is freed when taken
+            off with removeOwnedTargets() or with the cable. */
+        void addOwnedTarget(std::unique_ptr<CableTargetBase> t);
+
+        /** Takes off and frees the owned targets for which pick is true. */
+        void removeOwnedTargets(const std::function<bool(CableTargetBase&)>& pick);
+
         /** Clamps the value to 0..1, keeps it and passes it to every target
             but the source (which may be null). Any thread; never allocates. */
         void sendValue(CableTargetBase* source, double value);
@@ -214,6 +224,10 @@ public:
         juce::CriticalSection changeLock;
         TargetList targets;
         std::unique_ptr<RuntimeTarget> runtimeTarget;
+
+        // freed before the list that refers to them weakly
+        juce::CriticalSection ownedLock;
+        std::vector<std::unique_ptr<CableTargetBase>> ownedTargets;
     };
 
     /** A block of audio from one send node to its receive nodes. The buffer
@@ -289,8 +303,11 @@ public:
         static constexpr int NumRows = 1024;
         static constexpr int NumSlots = 16;
 
+        /** Id and value are read as a pair: the sequence is odd while a
+            writer is inside and grows with every write. */
         struct Entry
         {
+            std::atomic<std::uint32_t> sequence{0};
             std::atomic<std::uint16_t> eventId{0};
             std::atomic<double> value{0.0};
         };
@@ -300,7 +317,8 @@ public:
             return ((eventId << 4) & 0x3FFF) | (slot & 0xF);
         }
 
-        /** Stores the value and tells the broadcaster; any thread. */
+        /** Stores the value and tells the broadcaster; any thread, never
+            waits longer than another writer of the same entry. */
         void setValue(std::uint16_t eventId, std::uint8_t slot, double value);
 
         /** The value of that event and slot, none for event 0 or when another

@@ -11,8 +11,7 @@ class Processor;
 
 /** Drives one module parameter from a global cable, optionally smoothed over
     a number of received values. The module is held weakly: values for a
-    deleted module are dropped. The script handle that makes a target owns
-    it and deletes it after taking it off the cable. */
+    deleted module are dropped. The cable it drives owns it. */
 class ProcessorParameterTarget : public weavenet::routing::GlobalRoutingManager::CableTargetBase,
                                  public ControlledObject
 {
@@ -34,6 +33,10 @@ public:
     void sendValue(double n) override;
 
     double getCurrentValue() const noexcept { return current; }
+
+    /** Null once the module is gone. */
+    Processor* getModule() const { return module.get(); }
+    int getParameterIndex() const noexcept { return parameterIndex; }
 
 private:
     const int parameterIndex;

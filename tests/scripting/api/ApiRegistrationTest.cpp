@@ -281,10 +281,8 @@ TEST_F(ApiRegistrationTest, Engine)
                          {"getProjectInfo", 0},
                          {"getSystemStats", 0},
                      },
-                     {"createBackgroundTask", "createBroadcaster", "createErrorHandler", "createFFT",
-                      "createFixObjectFactory", "createMacroHandler", "createMidiAutomationHandler",
-                      "createModulationMatrix", "createNeuralNetwork", "createThreadSafeStorage",
-                      "getGlobalRoutingManager", "getPlayHead"});
+                     {"createBackgroundTask", "createErrorHandler", "createFFT", "createFixObjectFactory",
+                      "createModulationMatrix", "createNeuralNetwork", "createThreadSafeStorage", "getPlayHead"});
 }
 
 TEST_F(ApiRegistrationTest, FileSystem)

@@ -171,6 +171,25 @@ TEST_F(GlobalCableReferenceTest, ParameterTargetsSmoothOverReceivedValues)
     cable().sendValue(nullptr, 0.9) /* a deleted module drops the value */;
 }
 
+TEST_F(GlobalCableReferenceTest, TheCableOwnsItsParameterTargets)
+{
+    auto* module = new TestProcessor(&mc, "Mod", 2);
+    std::unique_ptr<Processor> owner(module);
+    juce::WeakReference<Manager::SelectableTargetBase> target;
+
+    {
+        Handle h(processor, cableVar("Owned"));
+        target = h.connectToModuleParameter(module, 1, {0.0, 1.0}, 0);
+    }
+
+    ASSERT_NE(target.get(), nullptr) << "it stays when the handle goes";
+    cable("Owned").sendValue(nullptr, 0.5);
+    EXPECT_FLOAT_EQ(module->getAttribute(1), 0.5f);
+
+    manager = nullptr;
+    EXPECT_EQ(target.get(), nullptr) << "freed with its cable";
+}
+
 TEST_F(GlobalCableReferenceTest, AnAudioThreadSenderAndTheTimerShareTheCallback)
 {
     ASSERT_TRUE(compile("var calls = 0; var last = -1; function onValue(v) { calls++; last = v; }").r.wasOk());

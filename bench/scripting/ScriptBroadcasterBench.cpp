@@ -1,0 +1,81 @@
+// A synchronous broadcaster send to 1, 8 and 64 inline-function targets,
+// in the plain and in the realtime mode (compare runa_lambda_broadcaster_bench).
+
+#include "bench/BenchMain.h"
+#include "frontend/LockHelpers.h"
+#include "modules/midi/MidiProcessorChain.h"
+#include "scripting/api/ScriptBroadcaster.h"
+#include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/modules/JavascriptMidiProcessor.h"
+#include "tests/modules/synth/TestMasterChain.h"
+
+namespace
+{
+
+using namespace runa;
+
+struct BroadcasterRig
+{
+    BroadcasterRig(int numTargets, bool realtime)
+    {
+        processor = new JavascriptMidiProcessor(&mc, "Interface");
+        mc.getChain().getMidiProcessorChain()->getHandler()->add(processor, nullptr);
+
+        processor->getSnippet(0)->replaceText("reg last = 0; inline function target(v) { last = v; }"
+                                              "var b = Engine.createBroadcaster({value: 0}); b.setRealtimeMode(" +
+                                              juce::String(realtime ? "true" : "false") + ");" +
+                                              "for (var i = 0; i < " + juce::String(numTargets) +
+                                              "; i++) b.addListener('', 't' + i, target);");
+        processor->compileScript([this](const JavascriptProcessor::SnippetResult& r)
+                                 { error = r.r.getErrorMessage(); });
+
+        const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+        broadcaster = dynamic_cast<ScriptingObjects::ScriptBroadcaster*>(
+            processor->getScriptEngine()->getRoot()->getProperty("b").getObject());
+    }
+
+    test::MasterChainController mc;
+    JavascriptMidiProcessor* processor = nullptr;
+    ScriptingObjects::ScriptBroadcaster* broadcaster = nullptr;
+    juce::String error;
+};
+
+void send(benchmark::State& state, bool realtime)
+{
+    BroadcasterRig rig(static_cast<int>(state.range(0)), realtime);
+
+    if (rig.broadcaster == nullptr || rig.broadcaster->getNumTargets() != state.range(0))
+    {
+        state.SkipWithError(("the script did not compile: " + rig.error).toRawUTF8());
+        return;
+    }
+
+    const LockHelpers::SafeLock sl(&rig.mc, LockHelpers::Type::ScriptLock);
+    int i = 0;
+
+    for (auto _ : state)
+        rig.broadcaster->sendMessageInternal(juce::var(++i), true);
+
+    state.SetItemsProcessed(state.iterations());
+}
+
+void syncSend(benchmark::State& state)
+{
+    send(state, false);
+}
+
+void realtimeSend(benchmark::State& state)
+{
+    send(state, true);
+}
+
+} // namespace
+
+BENCHMARK(syncSend)->Arg(1)->Arg(8)->Arg(64);
+BENCHMARK(realtimeSend)->Arg(1)->Arg(8)->Arg(64);
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    return runa::BenchMain::run(argc, argv);
+}

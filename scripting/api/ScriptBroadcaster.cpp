@@ -1,0 +1,1496 @@
+#include "scripting/api/ScriptBroadcaster.h"
+
+#include "core/util/FloatSanitizers.h"
+#include "frontend/KillStateHandler.h"
+#include "frontend/MainController.h"
+#include "modules/doc/ProcessorHelpers.h"
+#include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/api/Content.h"
+#include "scripting/components/ScriptComponent.h"
+#include "scripting/objects/JavascriptProcessor.h"
+#include "scripting/objects/JavascriptThreadPool.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "weavenet/node/NodeBase.h"
+
+#include <utility>
+
+namespace runa
+{
+
+using Broadcaster = ScriptingObjects::ScriptBroadcaster;
+using ScriptComponent = ScriptingApi::Content::ScriptComponent;
+
+namespace script_broadcaster_cpp
+{
+bool isUndefinedOrVoid(const juce::var& v)
+{
+    return v.isUndefined() || v.isVoid();
+}
+
+bool isCallable(const juce::var& f)
+{
+    return dynamic_cast<WeakCallbackHolder::CallableObject*>(f.getObject()) != nullptr;
+}
+
+/** Script values differ (a number and an equal number of another kind do
+    not). */
+bool differs(const juce::var& a, const juce::var& b)
+{
+    if (a.isUndefined() || b.isUndefined() || a.isVoid() || b.isVoid())
+        return a.isUndefined() != b.isUndefined() || a.isVoid() != b.isVoid();
+
+    return a != b;
+}
+
+juce::Array<juce::var> toArray(const juce::var& v)
+{
+    if (auto* a = v.getArray())
+        return *a;
+
+    juce::Array<juce::var> single;
+    single.add(v);
+    return single;
+}
+
+struct Wrapper
+{
+    static Broadcaster& self(ApiClass* o) { return *static_cast<Broadcaster*>(o); }
+
+    static juce::var addListener(ApiClass* o, juce::var object, juce::var m, juce::var f)
+    {
+        return self(o).addListener(object, m, f);
+    }
+
+    static juce::var addDelayedListener(ApiClass* o, juce::var delay, juce::var obj, juce::var m, juce::var f)
+    {
+        return self(o).addDelayedListener(static_cast<int>(delay), obj, m, f);
+    }
+
+    static juce::var addComponentPropertyListener(ApiClass* o, juce::var object, juce::var properties, juce::var m,
+                                                  juce::var f)
+    {
+        return self(o).addComponentPropertyListener(object, properties, m, f);
+    }
+
+    static juce::var addComponentValueListener(ApiClass* o, juce::var object, juce::var m, juce::var f)
+    {
+        return self(o).addComponentValueListener(object, m, f);
+    }
+
+    static juce::var addComponentRefreshListener(ApiClass* o, juce::var ids, juce::var type, juce::var m)
+    {
+        return self(o).addComponentRefreshListener(ids, type.toString(), m);
+    }
+
+    static juce::var addModuleParameterSyncer(ApiClass* o, juce::var moduleId, juce::var index, juce::var m)
+    {
+        return self(o).addModuleParameterSyncer(moduleId.toString(), index, m);
+    }
+
+    static juce::var removeListener(ApiClass* o, juce::var m) { return self(o).removeListener(m); }
+    static juce::var removeSource(ApiClass* o, juce::var m) { return self(o).removeSource(m); }
+
+    static juce::var removeAllListeners(ApiClass* o)
+    {
+        self(o).removeAllListeners();
+        return juce::var::undefined();
+    }
+
+    static juce::var removeAllSources(ApiClass* o)
+    {
+        self(o).removeAllSources();
+        return juce::var::undefined();
+    }
+
+    static juce::var reset(ApiClass* o)
+    {
+        self(o).reset();
+        return juce::var::undefined();
+    }
+
+    static juce::var sendMessage(ApiClass* o, juce::var args, juce::var isSync)
+    {
+        self(o).sendMessage(args, static_cast<bool>(isSync));
+        return juce::var::undefined();
+    }
+
+    static juce::var sendSyncMessage(ApiClass* o, juce::var args)
+    {
+        self(o).sendMessageInternal(args, true);
+        return juce::var::undefined();
+    }
+
+    static juce::var sendAsyncMessage(ApiClass* o, juce::var args)
+    {
+        self(o).sendMessageInternal(args, false);
+        return juce::var::undefined();
+    }
+
+    static juce::var sendMessageWithDelay(ApiClass* o, juce::var args, juce::var delay)
+    {
+        self(o).sendMessageWithDelay(args, static_cast<int>(delay));
+        return juce::var::undefined();
+    }
+
+    /** SyncNotification (911) is synchronous, the asynchronous constants are
+        not, anything else is its boolean value. */
+    static bool isSyncNotification(const juce::var& n)
+    {
+        if (n.isInt() || n.isInt64() || n.isDouble())
+        {
+            const int v = static_cast<int>(n);
+
+            if (v == 911)
+                return true;
+
+            if (v == 912 || v == 913)
+                return false;
+        }
+
+        return static_cast<bool>(n);
+    }
+
+    static juce::var resendLastMessage(ApiClass* o, juce::var n)
+    {
+        self(o).resendLastMessage(isSyncNotification(n));
+        return juce::var::undefined();
+    }
+
+    static juce::var setBypassed(ApiClass* o, juce::var b, juce::var send, juce::var n)
+    {
+        self(o).setBypassed(static_cast<bool>(b), static_cast<bool>(send), isSyncNotification(n));
+        return juce::var::undefined();
+    }
+
+    static juce::var isBypassed(ApiClass* o) { return self(o).isBypassed(); }
+
+    static juce::var setForceSynchronousExecution(ApiClass* o, juce::var b)
+    {
+        self(o).setForceSynchronousExecution(static_cast<bool>(b));
+        return juce::var::undefined();
+    }
+
+    static juce::var setSendMessageForUndefinedArgs(ApiClass* o, juce::var b)
+    {
+        self(o).setSendMessageForUndefinedArgs(static_cast<bool>(b));
+        return juce::var::undefined();
+    }
+
+    static juce::var setEnableQueue(ApiClass* o, juce::var b)
+    {
+        self(o).setEnableQueue(static_cast<bool>(b));
+        return juce::var::undefined();
+    }
+
+    static juce::var setRealtimeMode(ApiClass* o, juce::var b)
+    {
+        self(o).setRealtimeMode(static_cast<bool>(b));
+        return juce::var::undefined();
+    }
+
+    static juce::var setReplaceThisReference(ApiClass* o, juce::var b)
+    {
+        self(o).setReplaceThisReference(static_cast<bool>(b));
+        return juce::var::undefined();
+    }
+
+    static juce::var callWithDelay(ApiClass* o, juce::var delay, juce::var args, juce::var f)
+    {
+        self(o).callWithDelay(static_cast<int>(delay), args, f);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToComponentValue(ApiClass* o, juce::var ids, juce::var m)
+    {
+        self(o).attachToComponentValue(ids, m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToOtherBroadcaster(ApiClass* o, juce::var other, juce::var f, juce::var async, juce::var m)
+    {
+        self(o).attachToOtherBroadcaster(other, f, static_cast<bool>(async), m);
+        return juce::var::undefined();
+    }
+};
+} // namespace script_broadcaster_cpp
+
+using namespace script_broadcaster_cpp;
+
+//==============================================================================
+Broadcaster::Metadata::Metadata() : r(juce::Result::ok()) {}
+
+juce::int64 Broadcaster::Metadata::hashOf(const juce::String& text)
+{
+    juce::uint64 h = 0;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+        h = h * 101u + static_cast<juce::uint64>(p.getAndAdvance());
+
+    return static_cast<juce::int64>(h);
+}
+
+Broadcaster::Metadata::Metadata(const juce::var& v, bool strict) : r(juce::Result::ok())
+{
+    if (v.isString())
+    {
+        colour = 0xFF808080;
+        const auto text = v.toString();
+
+        if (text.isEmpty())
+        {
+            if (strict)
+                r = juce::Result::fail("metadata string must not be empty");
+        }
+        else
+            id = juce::Identifier(text);
+
+        hash = hashOf(text);
+        return;
+    }
+
+    if (strict)
+    {
+        if (!v.isObject())
+            r = juce::Result::fail("metadata must be a JSON object with `id`, [`commment` and `colour`]");
+        else if (v["id"].toString().isEmpty())
+            r = juce::Result::fail("metadata must have at least a id property");
+    }
+
+    priority = static_cast<int>(v["priority"]);
+    comment = v["comment"].toString();
+
+    if (auto* a = v["tags"].getArray())
+        for (const auto& t : *a)
+            if (t.toString().isNotEmpty())
+                tags.add(juce::Identifier(t.toString()));
+
+    const auto idText = v["id"].toString();
+
+    if (idText.isNotEmpty())
+        id = juce::Identifier(idText);
+
+    auto* o = v.getDynamicObject();
+
+    if (o != nullptr && o->hasProperty("visible"))
+        visible = static_cast<bool>(v["visible"]);
+
+    hash = hashOf(idText);
+
+    if (o == nullptr || !o->hasProperty("colour"))
+        colour = 0xFFD3D3D3;
+    else if (static_cast<int>(v["colour"]) == -1)
+        colour = juce::Colour(static_cast<juce::uint32>(hash)).withBrightness(0.7f).withSaturation(0.6f).getARGB();
+    else
+        colour = static_cast<juce::uint32>(weavenet::parseIntFromVar(v["colour"]));
+}
+
+juce::var Broadcaster::Metadata::toJSON() const
+{
+    auto* o = new juce::DynamicObject();
+    o->setProperty("id", id.toString());
+    o->setProperty("comment", comment);
+    o->setProperty("colour", static_cast<juce::int64>(colour));
+
+    juce::Array<juce::var> tagList;
+
+    for (const auto& t : tags)
+        tagList.add(t.toString());
+
+    o->setProperty("tags", tagList);
+    return juce::var(o);
+}
+
+//==============================================================================
+juce::Array<juce::var> Broadcaster::TargetBase::getElementsAsArray() const
+{
+    return toArray(obj);
+}
+
+juce::Result Broadcaster::ListenerBase::callItem(TargetBase* t)
+{
+    for (const auto& set : getInitialArgs())
+    {
+        const auto r = t->callSync(toArray(set));
+
+        if (r.failed())
+            return r;
+    }
+
+    return juce::Result::ok();
+}
+
+//==============================================================================
+struct Broadcaster::ScriptTarget : public TargetBase
+{
+    ScriptTarget(Broadcaster* b, const juce::var& object, const Metadata& m, const juce::var& f)
+        : TargetBase(object, m), callback(b->getScriptProcessor(), b, f, b->getNumArguments())
+    {
+        callback.retainFunction();
+
+        if (auto* o = object.getObject())
+            callback.setStrongThisObject(object), juce::ignoreUnused(o);
+    }
+
+    juce::Identifier getItemId() const override { return "Script Callback"; }
+
+    juce::Result callSync(const juce::Array<juce::var>& args) override
+    {
+        if (!callback)
+            return juce::Result::ok();
+
+        return callback.callSync(juce::var::NativeFunctionArgs(obj, args.getRawDataPointer(), args.size()));
+    }
+
+    WeakCallbackHolder callback;
+};
+
+/** A one-shot call of a function with stored values on a message-thread
+    timer; the function runs as a high-priority script job. */
+struct Broadcaster::DelayedFunction : public juce::Timer
+{
+    DelayedFunction(Broadcaster* b, const juce::var& f, const juce::Array<juce::var>& values, int delay,
+                    const juce::var& thisObject)
+        : args(values), callback(b->getScriptProcessor(), b, f, 0), parent(b)
+    {
+        callback.setHighPriority(true);
+        callback.retainFunction();
+
+        if (thisObject.isObject() && thisObject.getObject() != b)
+            callback.setStrongThisObject(thisObject);
+
+        callback.registerCallSource(b, "delayedFunction");
+        startTimer(juce::jmax(1, delay));
+    }
+
+    ~DelayedFunction() override
+    {
+        beingDestroyed = true;
+        stopTimer();
+    }
+
+    void timerCallback() override
+    {
+        if (beingDestroyed)
+            return;
+
+        // No lock around the call: the call may take the script lock, which
+        // a script replacing this object holds. A replaced object is freed
+        // on this thread (releaseOnMessageThread), never during this callback.
+        if (auto* b = parent.get(); b != nullptr && !b->isBypassed())
+            callback.call(args.getRawDataPointer(), args.size());
+
+        stopTimer();
+    }
+
+    juce::Array<juce::var> args;
+    WeakCallbackHolder callback;
+    juce::WeakReference<Broadcaster> parent;
+    std::atomic<bool> beingDestroyed{false};
+};
+
+namespace script_broadcaster_cpp
+{
+/** Frees a delayed function on the message thread, where its timer fires. */
+template <typename T>
+void releaseOnMessageThread(std::unique_ptr<T> f)
+{
+    if (f == nullptr)
+        return;
+
+    f->stopTimer();
+
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm == nullptr || mm->isThisTheMessageThread())
+        return;
+
+    auto* raw = f.release();
+
+    if (!juce::MessageManager::callAsync([raw]() { delete raw; }))
+        delete raw;
+}
+} // namespace script_broadcaster_cpp
+
+struct Broadcaster::DelayedItem : public TargetBase
+{
+    DelayedItem(Broadcaster* b, const juce::var& object, const juce::var& f, const Metadata& m, int delay)
+        : TargetBase(object, m), delayMs(delay), function(f), parent(b)
+    {
+    }
+
+    juce::Identifier getItemId() const override { return "Delayed Callback"; }
+
+    juce::Result callSync(const juce::Array<juce::var>&) override
+    {
+        if (auto* b = parent.get())
+        {
+            juce::Array<juce::var> values;
+
+            {
+                const ReadWriteSpinLock::ScopedReadLock sl(b->valuesLock);
+                values = b->lastValues;
+            }
+
+            // The previous call is dropped, so only the newest message arrives.
+            releaseOnMessageThread(
+                std::exchange(current, std::make_unique<DelayedFunction>(b, function, values, delayMs, obj)));
+        }
+
+        return juce::Result::ok();
+    }
+
+    int delayMs;
+    juce::var function;
+    ~DelayedItem() override { releaseOnMessageThread(std::move(current)); }
+
+    std::unique_ptr<DelayedFunction> current;
+    juce::WeakReference<Broadcaster> parent;
+};
+
+namespace script_broadcaster_cpp
+{
+/** A property of every component of the list: "illegal property " + id
+    when one lacks it. */
+juce::Result setProperties(ScriptComponent& c, const juce::Array<juce::Identifier>& ids, const juce::var& value)
+{
+    for (const auto& id : ids)
+    {
+        if (!c.hasPropertyId(id))
+            return juce::Result::fail("illegal property " + id.toString());
+
+        c.setPropertyChecked(id, value, true);
+    }
+
+    return juce::Result::ok();
+}
+
+/** A high-priority holder for a component target's function (index plus
+    the message values), null when f is not callable. */
+std::unique_ptr<WeakCallbackHolder> makeComponentCallback(ScriptingObjects::ScriptBroadcaster* b, const juce::var& f)
+{
+    if (!isCallable(f))
+        return nullptr;
+
+    auto h = std::make_unique<WeakCallbackHolder>(b->getScriptProcessor(), b, f, b->getNumArguments() + 1);
+    h->setHighPriority(true);
+    h->retainFunction();
+    return h;
+}
+
+/** Calls the function once per component with [index, args...]; each
+    returned value goes to apply. Stops at the first failure. */
+juce::Result callForEachComponent(WeakCallbackHolder& f, const juce::var& thisObject,
+                                  const juce::Array<juce::var>& components, const juce::Array<juce::var>& args,
+                                  const std::function<juce::Result(const juce::var&, const juce::var&)>& apply)
+{
+    // Sized from the message, so any argument count fits.
+    juce::Array<juce::var> callArgs;
+    callArgs.add(0);
+    callArgs.addArray(args);
+
+    for (int i = 0; i < components.size(); ++i)
+    {
+        callArgs.set(0, i);
+        juce::var rv;
+        const auto r =
+            f.callSync(juce::var::NativeFunctionArgs(thisObject, callArgs.getRawDataPointer(), callArgs.size()), &rv);
+
+        if (r.failed())
+            return r;
+
+        if (isUndefinedOrVoid(rv))
+            return juce::Result::fail("You need to return a value");
+
+        const auto applied = apply(components[i], rv);
+
+        if (applied.failed())
+            return applied;
+    }
+
+    return juce::Result::ok();
+}
+} // namespace script_broadcaster_cpp
+
+struct Broadcaster::ComponentPropertyItem : public TargetBase
+{
+    ComponentPropertyItem(Broadcaster* b, const juce::var& components, const juce::Array<juce::Identifier>& ids,
+                          const Metadata& m, const juce::var& f)
+        : TargetBase(components, m), properties(ids), optionalCallback(makeComponentCallback(b, f))
+    {
+    }
+
+    juce::Identifier getItemId() const override { return "ComponentProperties"; }
+
+    juce::Result callSync(const juce::Array<juce::var>& args) override
+    {
+        if (!enabled)
+            return juce::Result::ok();
+
+        const auto components = toArray(obj);
+
+        if (optionalCallback == nullptr)
+        {
+            const auto value = args.size() > 2 ? args[2] : juce::var::undefined();
+            const auto source = args.isEmpty() ? juce::var() : args[0];
+
+            for (const auto& cv : components)
+            {
+                if (cv.getObject() == source.getObject())
+                    continue;
+
+                if (auto* c = dynamic_cast<ScriptComponent*>(cv.getObject()))
+                {
+                    const auto r = setProperties(*c, properties, value);
+
+                    if (r.failed())
+                        return r;
+                }
+            }
+
+            return juce::Result::ok();
+        }
+
+        return callForEachComponent(*optionalCallback, obj, components, args,
+                                    [this](const juce::var& component, const juce::var& rv)
+                                    {
+                                        if (auto* c = dynamic_cast<ScriptComponent*>(component.getObject()))
+                                            return setProperties(*c, properties, rv);
+
+                                        return juce::Result::ok();
+                                    });
+    }
+
+    juce::Array<juce::Identifier> properties;
+    std::unique_ptr<WeakCallbackHolder> optionalCallback;
+};
+
+struct Broadcaster::ComponentValueItem : public TargetBase
+{
+    ComponentValueItem(Broadcaster* b, const juce::var& components, const Metadata& m, const juce::var& f)
+        : TargetBase(components, m), optionalCallback(makeComponentCallback(b, f))
+    {
+    }
+
+    juce::Identifier getItemId() const override { return "ComponentValue"; }
+
+    juce::Result callSync(const juce::Array<juce::var>& args) override
+    {
+        const auto components = toArray(obj);
+
+        if (optionalCallback == nullptr)
+        {
+            const auto value = args.isEmpty() ? juce::var::undefined() : args.getLast();
+
+            for (const auto& cv : components)
+                if (auto* c = dynamic_cast<ScriptComponent*>(cv.getObject()))
+                    c->setValue(value);
+
+            return juce::Result::ok();
+        }
+
+        return callForEachComponent(*optionalCallback, obj, components, args,
+                                    [](const juce::var& component, const juce::var& rv)
+                                    {
+                                        if (auto* c = dynamic_cast<ScriptComponent*>(component.getObject()))
+                                            c->setValue(rv);
+
+                                        return juce::Result::ok();
+                                    });
+    }
+
+    std::unique_ptr<WeakCallbackHolder> optionalCallback;
+};
+
+struct Broadcaster::ComponentRefreshItem : public TargetBase
+{
+    /** A time stamp shared with the debugger display. */
+    struct RefCountedTime : public juce::ReferenceCountedObject
+    {
+        juce::uint32 lastTime = 0;
+    };
+
+    ComponentRefreshItem(const juce::var& components, const juce::String& type, const Metadata& m)
+        : TargetBase(components, m), refreshType(type)
+    {
+        static const juce::StringArray modes{"repaint", "changed", "updateValueFromProcessorConnection", "loseFocus",
+                                             "resetValueToDefault"};
+        const int index = modes.indexOf(type);
+        refreshMode = index == -1 ? 5 : index;
+
+        for (int i = 0; i < toArray(obj).size(); ++i)
+            timeSlots.add(new RefCountedTime());
+    }
+
+    juce::Identifier getItemId() const override { return "ComponentRefreshItem"; }
+
+    juce::Array<juce::var> getElementsAsArray() const override
+    {
+        juce::Array<juce::var> list;
+        const auto components = toArray(obj);
+
+        for (int i = 0; i < components.size(); ++i)
+            list.add(juce::Array<juce::var>{components[i], static_cast<int>(timeSlots[i]->lastTime), refreshType});
+
+        return list;
+    }
+
+    juce::Result callSync(const juce::Array<juce::var>&) override
+    {
+        const auto components = toArray(obj);
+
+        for (int i = 0; i < components.size(); ++i)
+        {
+            timeSlots[i]->lastTime = juce::Time::getMillisecondCounter();
+
+            auto* c = dynamic_cast<ScriptComponent*>(components[i].getObject());
+
+            if (c == nullptr)
+                continue;
+
+            switch (refreshMode)
+            {
+            case 0:
+                c->sendRepaintMessage();
+                break;
+            case 1:
+                c->changed();
+                break;
+            case 2:
+                c->updateValueFromProcessorConnection();
+                break;
+            case 3:
+                c->loseFocus();
+                break;
+            case 4:
+                c->resetValueToDefault();
+                break;
+            default:
+                break;
+            }
+        }
+
+        return juce::Result::ok();
+    }
+
+    juce::ReferenceCountedArray<RefCountedTime> timeSlots;
+    juce::String refreshType;
+    int refreshMode = 5;
+};
+
+struct Broadcaster::ModuleParameterSyncer : public TargetBase
+{
+    ModuleParameterSyncer(Processor* p, int index, const Metadata& m)
+        : TargetBase(juce::var(), m), module(p), parameterIndex(index)
+    {
+    }
+
+    juce::Identifier getItemId() const override { return "ModuleParameterSyncer"; }
+
+    juce::Result callSync(const juce::Array<juce::var>& args) override
+    {
+        const auto last = args.isEmpty() ? juce::var::undefined() : args.getLast();
+        float value = isUndefinedOrVoid(last) ? 0.0f : static_cast<float>(static_cast<double>(last));
+        FloatSanitizers::sanitizeFloatNumber(value);
+
+        if (auto* p = module.get())
+            p->setAttribute(parameterIndex, value, dispatch::DispatchType::sendNotificationAsync);
+
+        return juce::Result::ok();
+    }
+
+    juce::WeakReference<Processor> module;
+    int parameterIndex;
+};
+
+struct Broadcaster::OtherBroadcasterTarget : public TargetBase
+{
+    OtherBroadcasterTarget(Broadcaster* owner, Broadcaster* receiver, const juce::var& transform, bool isSync,
+                           const Metadata& m)
+        : TargetBase(juce::var(), m), synchronous(isSync), parent(owner), target(receiver),
+          transformFunction(owner->getScriptProcessor(), owner, transform, owner->getNumArguments())
+    {
+        transformFunction.retainFunction();
+    }
+
+    juce::Identifier getItemId() const override { return "Other Broadcaster"; }
+
+    juce::Result callSync(const juce::Array<juce::var>& args) override
+    {
+        auto* receiver = target.get();
+
+        if (receiver == nullptr)
+            return juce::Result::fail("no broadcaster");
+
+        if (transformFunction)
+        {
+            juce::var rv;
+            const auto r = transformFunction.callSync(
+                juce::var::NativeFunctionArgs(juce::var(parent.get()), args.getRawDataPointer(), args.size()), &rv);
+
+            if (r.failed())
+                return r;
+
+            if (!rv.isArray())
+                return juce::Result::ok();
+
+            receiver->sendMessageInternal(rv, synchronous);
+        }
+        else
+            receiver->sendMessageInternal(juce::var(args), synchronous);
+
+        return receiver->getLastResult();
+    }
+
+    bool synchronous;
+    juce::WeakReference<Broadcaster> parent;
+    juce::WeakReference<Broadcaster> target;
+    WeakCallbackHolder transformFunction;
+};
+
+/** The source side of attachToOtherBroadcaster: its initial values are the
+    other broadcaster's last values. */
+struct Broadcaster::OtherBroadcasterListener : public ListenerBase
+{
+    OtherBroadcasterListener(Broadcaster* other, const juce::var& m) : ListenerBase(m), source(other) {}
+
+    juce::Identifier getItemId() const override { return "Other Broadcaster"; }
+
+    juce::Array<juce::var> getElementsAsArray() const override { return {juce::var(source.get())}; }
+
+    juce::Array<juce::var> getInitialArgs() const override
+    {
+        juce::Array<juce::var> sets;
+
+        if (auto* b = source.get())
+        {
+            juce::Array<juce::var> values;
+
+            for (int i = 0; i < b->getNumArguments(); ++i)
+                values.add(b->getLastValue(i));
+
+            sets.add(values);
+        }
+
+        return sets;
+    }
+
+    juce::WeakReference<Broadcaster> source;
+};
+
+/** Sends (component, value) after a component's value changed; the
+    component tells its change listeners on the message thread. */
+struct Broadcaster::ComponentValueListener : public ListenerBase, public SafeChangeListener
+{
+    ComponentValueListener(Broadcaster* b, const juce::Array<juce::var>& list, const juce::var& m)
+        : ListenerBase(m), parent(b)
+    {
+        for (const auto& cv : list)
+        {
+            if (auto* c = dynamic_cast<ScriptComponent*>(cv.getObject()))
+            {
+                components.add(c);
+                c->addChangeListener(this);
+            }
+        }
+    }
+
+    ~ComponentValueListener() override
+    {
+        for (auto& c : components)
+            if (auto* sc = c.get())
+                sc->removeChangeListener(this);
+    }
+
+    juce::Identifier getItemId() const override { return "ComponentValue"; }
+
+    juce::Array<juce::var> getElementsAsArray() const override
+    {
+        juce::Array<juce::var> list;
+
+        for (auto& c : components)
+            if (auto* sc = c.get())
+                list.add(juce::var(sc));
+
+        return list;
+    }
+
+    juce::Array<juce::var> getInitialArgs() const override
+    {
+        juce::Array<juce::var> sets;
+
+        for (auto& c : components)
+            if (auto* sc = c.get())
+                sets.add(juce::Array<juce::var>{juce::var(sc), sc->getValue()});
+
+        return sets;
+    }
+
+    void changeListenerCallback(SafeChangeBroadcaster* b) override
+    {
+        auto* c = dynamic_cast<ScriptComponent*>(b);
+
+        if (c == nullptr)
+            return;
+
+        // Sent after the component's listener lock is free: the send may
+        // take the script lock, under which scripts add listeners.
+        juce::WeakReference<Broadcaster> weakParent(parent);
+        juce::WeakReference<ScriptComponent> weakComponent(c);
+
+        juce::MessageManager::callAsync(
+            [weakParent, weakComponent]()
+            {
+                auto* p = weakParent.get();
+                auto* comp = weakComponent.get();
+
+                if (p != nullptr && comp != nullptr)
+                    p->sendMessageInternal(juce::Array<juce::var>{juce::var(comp), comp->getValue()}, false);
+            });
+    }
+
+    juce::WeakReference<Broadcaster> parent;
+    juce::Array<juce::WeakReference<ScriptComponent>> components;
+};
+
+//==============================================================================
+Broadcaster::ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var& dv) : ConstScriptingObject(p, 0)
+{
+    auto* o = dv.getDynamicObject();
+
+    if (o != nullptr && o->hasProperty("id") && o->hasProperty("args"))
+    {
+        metadata = Metadata(dv, true);
+        const auto args = dv["args"];
+
+        if (auto* a = args.getArray())
+        {
+            for (const auto& name : *a)
+            {
+                argumentIds.add(name.toString().isEmpty() ? juce::Identifier() : juce::Identifier(name.toString()));
+                defaultValues.add(juce::var::undefined());
+            }
+        }
+        else if (auto* ao = args.getDynamicObject())
+        {
+            for (const auto& nv : ao->getProperties())
+            {
+                argumentIds.add(nv.name);
+                defaultValues.add(nv.value);
+            }
+        }
+    }
+    else if (o != nullptr)
+    {
+        for (const auto& nv : o->getProperties())
+        {
+            argumentIds.add(nv.name);
+            defaultValues.add(nv.value);
+        }
+    }
+    else if (auto* a = dv.getArray())
+    {
+        for (const auto& name : *a)
+        {
+            argumentIds.add(name.toString().isEmpty() ? juce::Identifier() : juce::Identifier(name.toString()));
+            defaultValues.add(juce::var::undefined());
+        }
+    }
+    else
+        defaultValues.add(dv);
+
+    lastValues = defaultValues;
+
+    if (auto* jp = dynamic_cast<JavascriptProcessor*>(p))
+        jp->callableObjects.addIfNotAlreadyThere(this);
+
+    using W = Wrapper;
+    addFunction("addListener", W::addListener);
+    addFunction("addDelayedListener", W::addDelayedListener);
+    addFunction("addComponentPropertyListener", W::addComponentPropertyListener);
+    addFunction("addComponentValueListener", W::addComponentValueListener);
+    addFunction("addComponentRefreshListener", W::addComponentRefreshListener);
+    addFunction("addModuleParameterSyncer", W::addModuleParameterSyncer);
+    addFunction("removeListener", W::removeListener);
+    addFunction("removeSource", W::removeSource);
+    addFunction("removeAllListeners", W::removeAllListeners);
+    addFunction("removeAllSources", W::removeAllSources);
+    addFunction("reset", W::reset);
+    addFunction("sendMessage", W::sendMessage);
+    addFunction("sendSyncMessage", W::sendSyncMessage);
+    addFunction("sendAsyncMessage", W::sendAsyncMessage);
+    addFunction("sendMessageWithDelay", W::sendMessageWithDelay);
+    addFunction("resendLastMessage", W::resendLastMessage);
+    addFunction("setBypassed", W::setBypassed);
+    addFunction("isBypassed", W::isBypassed);
+    addFunction("setForceSynchronousExecution", W::setForceSynchronousExecution);
+    addFunction("setSendMessageForUndefinedArgs", W::setSendMessageForUndefinedArgs);
+    addFunction("setEnableQueue", W::setEnableQueue);
+    addFunction("setRealtimeMode", W::setRealtimeMode);
+    addFunction("setReplaceThisReference", W::setReplaceThisReference);
+    addFunction("callWithDelay", W::callWithDelay);
+    addFunction("attachToOtherBroadcaster", W::attachToOtherBroadcaster);
+    addFunction("attachToComponentValue", W::attachToComponentValue);
+}
+
+Broadcaster::~ScriptBroadcaster()
+{
+    stopTimer();
+    attachedListeners.clear();
+    items.clear();
+
+    std::unique_ptr<DelayedFunction> old;
+
+    {
+        const juce::ScopedLock sl(delayedFunctionLock);
+        std::swap(old, currentDelayedFunction);
+    }
+
+    releaseOnMessageThread(std::move(old));
+    masterReference.clear();
+}
+
+juce::var Broadcaster::getLastValue(int index) const
+{
+    const ReadWriteSpinLock::ScopedReadLock sl(valuesLock);
+    return juce::isPositiveAndBelow(index, lastValues.size()) ? lastValues[index] : juce::var::undefined();
+}
+
+//==============================================================================
+int Broadcaster::findInsertIndex(int p) const
+{
+    int first = 0;
+    int last = items.size();
+
+    while (first < last)
+    {
+        if (items[first]->metadata.priority == p)
+            return first + 1;
+
+        const int half = (first + last) / 2;
+
+        if (half == first)
+            return items[half]->metadata.priority < p ? first : first + 1;
+
+        if (items[half]->metadata.priority < p)
+            last = half;
+        else
+            first = half;
+    }
+
+    return first;
+}
+
+void Broadcaster::addTarget(TargetBase* t)
+{
+    std::unique_ptr<TargetBase> owned(t);
+
+    if (t->metadata.r.failed())
+        itemErrors.sendMessage(juce::sendNotificationAsync, t, t->metadata.r.getErrorMessage());
+
+    if (!attachedListeners.isEmpty())
+    {
+        for (auto* l : attachedListeners)
+        {
+            const auto r = l->callItem(t);
+
+            if (r.failed())
+                itemErrors.sendMessage(juce::sendNotificationAsync, t, r.getErrorMessage());
+        }
+    }
+    else
+    {
+        bool anyUndefined = false;
+
+        for (const auto& v : lastValues)
+            anyUndefined |= isUndefinedOrVoid(v);
+
+        if (!anyUndefined || sendMessageForUndefinedArgs)
+        {
+            juce::Array<juce::var> copy;
+
+            {
+                const ReadWriteSpinLock::ScopedReadLock sl(valuesLock);
+                copy = lastValues;
+            }
+
+            const auto r = t->callSync(copy);
+
+            if (r.failed())
+                itemErrors.sendMessage(juce::sendNotificationAsync, t, r.getErrorMessage());
+        }
+    }
+
+    items.insert(findInsertIndex(t->metadata.priority), owned.release());
+}
+
+void Broadcaster::addSource(ListenerBase* l)
+{
+    attachedListeners.add(l);
+
+    if (l->metadata.r.failed())
+        itemErrors.sendMessage(juce::sendNotificationAsync, l, l->metadata.r.getErrorMessage());
+
+    for (const auto& set : l->getInitialArgs())
+    {
+        auto values = toArray(set);
+
+        {
+            const ReadWriteSpinLock::ScopedWriteLock sl(valuesLock);
+            lastValues.swapWith(values);
+        }
+
+        juce::Array<juce::var> copy;
+
+        for (auto* t : items)
+        {
+            {
+                const ReadWriteSpinLock::ScopedReadLock sl(valuesLock);
+                copy = lastValues;
+            }
+
+            t->callSync(copy);
+        }
+    }
+}
+
+juce::Array<juce::var> Broadcaster::resolveComponents(const juce::var& list) const
+{
+    juce::Array<juce::var> result;
+    auto* content = getScriptProcessor() != nullptr ? getScriptProcessor()->getScriptingContent() : nullptr;
+
+    for (const auto& e : toArray(list))
+    {
+        if (dynamic_cast<ScriptComponent*>(e.getObject()) != nullptr)
+            result.add(e);
+        else if (e.isString() && content != nullptr)
+            if (auto* c = content->getComponentWithName(juce::Identifier(e.toString())))
+                result.add(juce::var(c));
+    }
+
+    return result;
+}
+
+bool Broadcaster::addListener(const juce::var& object, const juce::var& m, const juce::var& f)
+{
+    addTarget(new ScriptTarget(this, object, Metadata(m, true), f));
+    return true;
+}
+
+bool Broadcaster::addDelayedListener(int delay, const juce::var& obj, const juce::var& m, const juce::var& f)
+{
+    if (delay == 0)
+        return addListener(obj, m, f);
+
+    auto* t = new DelayedItem(this, obj, f, Metadata(m, true), delay);
+
+    if (t->metadata.r.failed())
+        itemErrors.sendMessage(juce::sendNotificationAsync, t, t->metadata.r.getErrorMessage());
+
+    items.insert(findInsertIndex(t->metadata.priority), t);
+    return true;
+}
+
+namespace script_broadcaster_cpp
+{
+/** One component stays itself, a longer list an array. */
+juce::var componentListValue(const juce::Array<juce::var>& list)
+{
+    return list.size() == 1 ? list[0] : juce::var(list);
+}
+} // namespace script_broadcaster_cpp
+
+bool Broadcaster::addComponentPropertyListener(const juce::var& object, const juce::var& propertyList,
+                                               const juce::var& m, const juce::var& f)
+{
+    juce::Array<juce::Identifier> ids;
+
+    for (const auto& p : toArray(propertyList))
+        if (p.toString().isNotEmpty())
+            ids.add(juce::Identifier(p.toString()));
+
+    addTarget(
+        new ComponentPropertyItem(this, componentListValue(resolveComponents(object)), ids, Metadata(m, true), f));
+    return true;
+}
+
+bool Broadcaster::addComponentValueListener(const juce::var& object, const juce::var& m, const juce::var& f)
+{
+    addTarget(new ComponentValueItem(this, componentListValue(resolveComponents(object)), Metadata(m, true), f));
+    return true;
+}
+
+bool Broadcaster::addComponentRefreshListener(const juce::var& componentIds, const juce::String& refreshType,
+                                              const juce::var& m)
+{
+    addTarget(new ComponentRefreshItem(juce::var(resolveComponents(componentIds)), refreshType, Metadata(m, true)));
+    return true;
+}
+
+bool Broadcaster::addModuleParameterSyncer(const juce::String& moduleId, const juce::var& parameterIndex,
+                                           const juce::var& m)
+{
+    auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
+    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+    auto* module = root != nullptr ? ProcessorHelpers::findProcessorById(root, moduleId) : nullptr;
+
+    if (module == nullptr)
+        return false;
+
+    const int index = parameterIndex.isString() ? module->getParameterIndex(juce::Identifier(parameterIndex.toString()))
+                                                : static_cast<int>(parameterIndex);
+
+    if (static_cast<unsigned>(index) >= static_cast<unsigned>(module->getNumAttributes()))
+        return false;
+
+    addTarget(new ModuleParameterSyncer(module, index, Metadata(m, true)));
+    return true;
+}
+
+namespace script_broadcaster_cpp
+{
+/** Deletes the first item whose metadata equals the strictly parsed value. */
+template <typename ItemType>
+bool removeFirstMatch(juce::OwnedArray<ItemType>& list, const juce::var& m)
+{
+    const ScriptingObjects::ScriptBroadcaster::Metadata key(m, true);
+
+    for (int i = 0; i < list.size(); ++i)
+    {
+        if (list[i]->metadata == key)
+        {
+            list.remove(i);
+            return true;
+        }
+    }
+
+    return false;
+}
+} // namespace script_broadcaster_cpp
+
+bool Broadcaster::removeListener(const juce::var& m)
+{
+    return removeFirstMatch(items, m);
+}
+
+bool Broadcaster::removeSource(const juce::var& m)
+{
+    return removeFirstMatch(attachedListeners, m);
+}
+
+void Broadcaster::removeAllListeners()
+{
+    items.clear();
+}
+
+void Broadcaster::removeAllSources()
+{
+    attachedListeners.clear();
+}
+
+//==============================================================================
+void Broadcaster::attachToComponentValue(const juce::var& componentIds, const juce::var& m)
+{
+    auto* l = new ComponentValueListener(this, resolveComponents(componentIds), m);
+    addSource(l);
+
+    // still attached: its messages meet the count rule
+    if (getNumArguments() != 2)
+        itemErrors.sendMessage(juce::sendNotificationAsync, l,
+                               "If you want to attach a broadcaster to value events, it needs two parameters "
+                               "(component, value)");
+}
+
+void Broadcaster::attachToOtherBroadcaster(const juce::var& other, const juce::var& transform, bool async,
+                                           const juce::var& m)
+{
+    for (const auto& e : toArray(other))
+    {
+        auto* b = dynamic_cast<Broadcaster*>(e.getObject());
+
+        if (b == nullptr || b == this)
+            continue;
+
+        const Metadata targetMetadata(metadata.toJSON(), true);
+        b->items.add(new OtherBroadcasterTarget(b, this, transform, !async, targetMetadata));
+        addSource(new OtherBroadcasterListener(b, m));
+    }
+}
+
+//==============================================================================
+void Broadcaster::sendMessageInternal(const juce::var& args, bool isSync)
+{
+    const bool shouldBeSync = forceSynchronousExecution || isSync;
+    const bool realtime = shouldBeSync && realtimeMode;
+    const int numToFill = realtime ? lastValues.size() : defaultValues.size();
+    auto* argArray = args.getArray();
+
+    if (argArray != nullptr && argArray->size() < numToFill)
+        return;
+
+    auto valueAt = [&](int i) -> const juce::var& { return argArray != nullptr ? argArray->getReference(i) : args; };
+
+    if (realtime)
+    {
+        for (int i = 0; i < numToFill; ++i)
+            lastValues.getReference(i) = valueAt(i);
+
+        lastResult = sendInternal(lastValues);
+        return;
+    }
+
+    juce::Array<juce::var> newValues;
+    newValues.ensureStorageAllocated(numToFill);
+    bool changed = false;
+
+    for (int i = 0; i < numToFill; ++i)
+    {
+        newValues.add(valueAt(i));
+        const auto old = i < lastValues.size() ? lastValues[i] : juce::var::undefined();
+        changed |= differs(old, newValues.getReference(i));
+    }
+
+    if (!changed && !enableQueue && !forceSend)
+        return;
+
+    {
+        const ReadWriteSpinLock::ScopedWriteLock sl(valuesLock);
+        lastValues.swapWith(newValues);
+    }
+
+    if (bypassed)
+        return;
+
+    if (shouldBeSync)
+    {
+        lastResult = sendInternal(lastValues);
+        return;
+    }
+
+    if (asyncPending.load() && !enableQueue)
+        return;
+
+    auto* jp = dynamic_cast<JavascriptProcessor*>(getScriptProcessor());
+    auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
+
+    if (jp == nullptr || mc == nullptr)
+        return;
+
+    auto& pool = mc->getJavascriptThreadPool();
+
+    // The pool drops jobs from the audio thread and while paused; no flag may
+    // stay set for a job that never runs.
+    if (mc->getKillStateHandler().getCurrentThread() == ThreadRole::AudioThread || pool.isPaused())
+        return;
+
+    juce::WeakReference<Broadcaster> weakThis(this);
+    const bool queued = enableQueue;
+    juce::Array<juce::var> copy;
+
+    if (queued)
+    {
+        const ReadWriteSpinLock::ScopedReadLock sl(valuesLock);
+        copy = lastValues;
+    }
+    else
+        asyncPending.store(true);
+
+    pool.addJob(JavascriptThreadPool::Type::HighPriorityCallback, jp,
+                [weakThis, queued, copy](JavascriptProcessor*)
+                {
+                    auto* b = weakThis.get();
+
+                    if (b == nullptr)
+                        return juce::Result::fail("dangling listener");
+
+                    juce::Array<juce::var> values;
+
+                    if (queued)
+                        values = copy;
+                    else
+                    {
+                        const ReadWriteSpinLock::ScopedReadLock sl(b->valuesLock);
+                        values = b->lastValues;
+                    }
+
+                    const auto r = b->sendInternal(values);
+
+                    if (!queued)
+                        b->asyncPending.store(false);
+
+                    return r;
+                });
+}
+
+juce::Result Broadcaster::sendInternal(const juce::Array<juce::var>& values)
+{
+    const int n = defaultValues.size();
+
+    {
+        const ReadWriteSpinLock::ScopedReadLock sl(valuesLock);
+
+        for (int i = 0; i < n; ++i)
+            if (i >= values.size() || isUndefinedOrVoid(values.getReference(i)))
+                return juce::Result::ok();
+    }
+
+    if (realtimeMode)
+    {
+        for (auto* t : items)
+        {
+            const auto r = t->callSync(values);
+
+            if (r.failed())
+            {
+                itemErrors.sendMessage(juce::sendNotificationAsync, t, r.getErrorMessage());
+                return r;
+            }
+        }
+
+        return juce::Result::ok();
+    }
+
+    for (auto* t : items)
+    {
+        juce::Array<juce::var> copy;
+
+        {
+            const ReadWriteSpinLock::ScopedReadLock sl(valuesLock);
+            copy = values;
+        }
+
+        const auto r = t->callSync(copy);
+
+        if (r.failed())
+        {
+            itemErrors.sendMessage(juce::sendNotificationAsync, t, metadata.id.toString() + ": " + r.getErrorMessage());
+            return r;
+        }
+    }
+
+    return juce::Result::ok();
+}
+
+void Broadcaster::reset()
+{
+    sendInternal(defaultValues);
+}
+
+void Broadcaster::sendMessageWithDelay(const juce::var& args, int delayInMilliseconds)
+{
+    if (forceSynchronousExecution)
+    {
+        sendMessageInternal(args, true);
+        return;
+    }
+
+    pendingDelayedArgs = args;
+    startTimer(juce::jmax(1, delayInMilliseconds));
+}
+
+void Broadcaster::timerCallback()
+{
+    stopTimer();
+    sendMessageInternal(pendingDelayedArgs, false);
+}
+
+void Broadcaster::resendLastMessage(bool isSync)
+{
+    const bool shouldBeSync = forceSynchronousExecution || isSync;
+    juce::Array<juce::var> copy;
+
+    {
+        const ReadWriteSpinLock::ScopedReadLock sl(valuesLock);
+        copy = lastValues;
+    }
+
+    const bool previous = forceSend;
+    forceSend = true;
+    sendMessageInternal(juce::var(copy), shouldBeSync);
+    forceSend = previous;
+}
+
+void Broadcaster::setBypassed(bool shouldBeBypassed, bool sendMessageIfEnabled, bool sendSync)
+{
+    if (shouldBeBypassed == bypassed)
+        return;
+
+    bypassed = shouldBeBypassed;
+
+    if (!bypassed && sendMessageIfEnabled)
+        resendLastMessage(sendSync);
+}
+
+void Broadcaster::callWithDelay(int delayInMilliseconds, const juce::var& argArray, const juce::var& function)
+{
+    if (currentDelayedFunction != nullptr)
+        currentDelayedFunction->stopTimer();
+
+    std::unique_ptr<DelayedFunction> next;
+
+    if (isCallable(function) && argArray.isArray())
+        next =
+            std::make_unique<DelayedFunction>(this, function, *argArray.getArray(), delayInMilliseconds, juce::var());
+
+    {
+        const juce::ScopedLock sl(delayedFunctionLock);
+        std::swap(next, currentDelayedFunction);
+    }
+
+    releaseOnMessageThread(std::move(next));
+}
+
+//==============================================================================
+juce::Result Broadcaster::call(RunaJavascriptEngine*, const juce::var::NativeFunctionArgs& args, juce::var*)
+{
+    if (args.numArguments != defaultValues.size())
+        return juce::Result::fail(
+            metadata.id.toString() + " - " +
+            "argument amount mismatch for connected callback. Expected: " + juce::String(defaultValues.size()));
+
+    juce::Array<juce::var> values(args.arguments, args.numArguments);
+
+    try
+    {
+        sendMessageInternal(juce::var(values), attachedListeners.isEmpty());
+    }
+    catch (const juce::String& message)
+    {
+        return juce::Result::fail(message);
+    }
+
+    return lastResult;
+}
+
+bool Broadcaster::assign(const juce::Identifier& id, const juce::var& newValue)
+{
+    const int index = argumentIds.indexOf(id);
+
+    if (index == -1)
+        return false;
+
+    const auto old = getLastValue(index);
+
+    if (differs(old, newValue) || enableQueue)
+    {
+        {
+            const ReadWriteSpinLock::ScopedWriteLock sl(valuesLock);
+
+            if (index < lastValues.size())
+                lastValues.set(index, newValue);
+            else
+                lastValues.add(newValue);
+        }
+
+        lastResult = sendInternal(lastValues);
+    }
+
+    return true;
+}
+
+juce::var Broadcaster::getDotProperty(const juce::Identifier& id) const
+{
+    const int index = argumentIds.indexOf(id);
+    return index == -1 ? juce::var::undefined() : getLastValue(index);
+}
+
+} // namespace runa

@@ -1,0 +1,232 @@
+#pragma once
+
+#include "core/broadcasters/LambdaBroadcaster.h"
+#include "core/threads/ReadWriteSpinLock.h"
+#include "scripting/api/ScriptingObjects.h"
+#include "scripting/objects/WeakCallbackHolder.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+
+namespace runa
+{
+
+class Processor;
+
+/** A typed message bus of a script ("Broadcaster"). It has a fixed list of
+    arguments, each with a default and a last value. Messages enter through
+    the send methods, named-argument assignment, calls as a callback and
+    attached sources; they leave through targets, kept sorted by priority.
+
+    Synchronous sends deliver on the calling thread. Asynchronous ones are
+    high-priority jobs of the script thread pool; without the queue at most
+    one is pending and it delivers the newest values. In realtime mode a
+    synchronous send writes the last values in place and calls the targets
+    with them: no lock, no allocation.
+*/
+class ScriptingObjects::ScriptBroadcaster : public ConstScriptingObject,
+                                            public WeakCallbackHolder::CallableObject,
+                                            public AssignableDotObject,
+                                            public ScopedBypassable,
+                                            private juce::Timer
+{
+public:
+    /** The id, comment, colour, tags and priority of the broadcaster, a
+        source or a target. Equality is by the hash of the id. */
+    struct Metadata
+    {
+        Metadata();
+
+        /** Strict parsing reports the errors in r; lenient parsing does not. */
+        Metadata(const juce::var& v, bool strict);
+
+        /** h = h * 101 + code point over the text, wrapping. */
+        static juce::int64 hashOf(const juce::String& text);
+
+        bool operator==(const Metadata& other) const noexcept { return hash == other.hash; }
+        bool operator==(const juce::var& v) const { return hash == Metadata(v, true).hash; }
+
+        /** "id", "comment", "colour" and "tags". */
+        juce::var toJSON() const;
+
+        juce::Result r;
+        juce::String comment;
+        juce::Identifier id;
+        juce::int64 hash = 0;
+        juce::uint32 colour = 0xFFD3D3D3;
+        int priority = 0;
+        juce::Array<juce::Identifier> tags;
+        bool visible = true;
+    };
+
+    /** What targets and sources share. */
+    struct ItemBase
+    {
+        explicit ItemBase(const Metadata& m) : metadata(m) {}
+        virtual ~ItemBase() = default;
+
+        virtual juce::Identifier getItemId() const = 0;
+        virtual void registerSpecialBodyItems() {}
+        virtual juce::Array<juce::var> getElementsAsArray() const = 0;
+
+        Metadata metadata;
+        bool visible = true;
+    };
+
+    /** Something a delivery calls. */
+    struct TargetBase : public ItemBase
+    {
+        TargetBase(const juce::var& object, const Metadata& m) : ItemBase(m), obj(object) {}
+
+        juce::Array<juce::var> getElementsAsArray() const override;
+
+        /** Runs on the delivering thread with a copy of the values (in
+            realtime mode the last-value array itself). */
+        virtual juce::Result callSync(const juce::Array<juce::var>& args) = 0;
+
+        juce::var obj;
+        bool enabled = true;
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE(TargetBase)
+    };
+
+    /** Something that feeds the broadcaster. */
+    struct ListenerBase : public ItemBase
+    {
+        explicit ListenerBase(const juce::var& m) : ItemBase(Metadata(m, false)) {}
+
+        /** The value sets a new target is called with when it is added. */
+        virtual juce::Array<juce::var> getInitialArgs() const = 0;
+
+        /** Calls the target with each value set; the first failure. */
+        juce::Result callItem(TargetBase* t);
+    };
+
+    struct ScriptTarget;
+    struct DelayedFunction;
+    struct DelayedItem;
+    struct ComponentPropertyItem;
+    struct ComponentValueItem;
+    struct ComponentRefreshItem;
+    struct ModuleParameterSyncer;
+    struct OtherBroadcasterTarget;
+    struct OtherBroadcasterListener;
+    struct ComponentValueListener;
+
+    ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var& defaultValues);
+    ~ScriptBroadcaster() override;
+
+    juce::Identifier objectTypeId() const override { return "Broadcaster"; }
+    bool wrappedObjectExists() const override { return true; }
+
+    // Targets
+    bool addListener(const juce::var& object, const juce::var& metadata, const juce::var& function);
+    bool addDelayedListener(int delayInMilliSeconds, const juce::var& obj, const juce::var& metadata,
+                            const juce::var& function);
+    bool addComponentPropertyListener(const juce::var& object, const juce::var& propertyList, const juce::var& metadata,
+                                      const juce::var& optionalFunction);
+    bool addComponentValueListener(const juce::var& object, const juce::var& metadata,
+                                   const juce::var& optionalFunction);
+    bool addComponentRefreshListener(const juce::var& componentIds, const juce::String& refreshType,
+                                     const juce::var& metadata);
+    bool addModuleParameterSyncer(const juce::String& moduleId, const juce::var& parameterIndex,
+                                  const juce::var& metadata);
+    bool removeListener(const juce::var& idFromMetadata);
+    bool removeSource(const juce::var& metadata);
+    void removeAllListeners();
+    void removeAllSources();
+
+    // Sending
+    void reset();
+    void sendMessage(const juce::var& args, bool isSync) { sendMessageInternal(args, isSync); }
+    void sendMessageWithDelay(const juce::var& args, int delayInMilliseconds);
+    void resendLastMessage(bool isSync);
+    void setBypassed(bool shouldBeBypassed, bool sendMessageIfEnabled, bool sendSync);
+    bool isBypassed() const noexcept { return bypassed; }
+    void setForceSynchronousExecution(bool b) noexcept { forceSynchronousExecution = b; }
+    void setSendMessageForUndefinedArgs(bool b) noexcept { sendMessageForUndefinedArgs = b; }
+    void setEnableQueue(bool b) noexcept { enableQueue = b; }
+    void setRealtimeMode(bool b) noexcept { realtimeMode = b; }
+    void setReplaceThisReference(bool b) noexcept { replaceThisReference = b; }
+    void callWithDelay(int delayInMilliseconds, const juce::var& argArray, const juce::var& function);
+
+    // Sources
+    void attachToComponentValue(const juce::var& componentIds, const juce::var& optionalMetadata);
+    void attachToOtherBroadcaster(const juce::var& otherBroadcaster, const juce::var& argTransformFunction, bool async,
+                                  const juce::var& optionalMetadata);
+
+    /** Step by step: count rule, realtime path, change test, swap, bypass,
+        then synchronous or asynchronous delivery. */
+    void sendMessageInternal(const juce::var& args, bool isSync);
+
+    /** The delivery step: calls every target in order, stopping at the first
+        failure, which goes to itemErrors. */
+    juce::Result sendInternal(const juce::Array<juce::var>& values);
+
+    int getNumArguments() const noexcept { return defaultValues.size(); }
+    const Metadata& getMetadata() const noexcept { return metadata; }
+    juce::Result getLastResult() const { return lastResult; }
+    juce::var getLastValue(int index) const;
+    bool isAsyncPending() const noexcept { return asyncPending.load(); }
+    int getNumTargets() const noexcept { return items.size(); }
+    int getNumSources() const noexcept { return attachedListeners.size(); }
+
+    /** Errors of single targets and sources, with the item. */
+    LambdaBroadcaster<ItemBase*, juce::String> itemErrors;
+
+    // CallableObject
+    juce::Result call(RunaJavascriptEngine* engine, const juce::var::NativeFunctionArgs& args,
+                      juce::var* returnValue) override;
+    bool isAudioThreadSafe() const override { return realtimeMode; }
+    bool allowsStrongReference() const override { return false; }
+    juce::Identifier getFunctionName() const override { return metadata.id; }
+
+    // AssignableDotObject
+    bool assign(const juce::Identifier& id, const juce::var& newValue) override;
+    juce::var getDotProperty(const juce::Identifier& id) const override;
+
+    // ScopedBypassable
+    bool isBypassedForScope() const override { return bypassed; }
+    void setBypassedForScope(bool shouldBeBypassed) override { bypassed = shouldBeBypassed; }
+    void resendAfterScope() override { resendLastMessage(false); }
+
+private:
+    void timerCallback() override;
+
+    /** The metadata error, the initial calls, then the insertion by priority. */
+    void addTarget(TargetBase* t);
+    void addSource(ListenerBase* l);
+    int findInsertIndex(int priority) const;
+
+    juce::Array<juce::var> resolveComponents(const juce::var& list) const;
+
+    bool forceSynchronousExecution = false;
+    bool sendMessageForUndefinedArgs = false;
+    Metadata metadata;
+    bool bypassed = false;
+    bool realtimeMode = false;
+    bool enableQueue = false;
+    bool forceSend = false;
+
+    juce::CriticalSection delayedFunctionLock;
+    std::unique_ptr<DelayedFunction> currentDelayedFunction;
+
+    std::atomic<bool> asyncPending{false};
+    juce::var pendingDelayedArgs;
+    juce::Array<juce::Identifier> argumentIds;
+    mutable ReadWriteSpinLock valuesLock;
+    juce::Array<juce::var> defaultValues;
+    juce::Array<juce::var> lastValues;
+    bool replaceThisReference = true;
+
+    juce::OwnedArray<ListenerBase> attachedListeners;
+    juce::OwnedArray<TargetBase> items;
+    juce::Result lastResult = juce::Result::ok();
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptBroadcaster)
+    JUCE_DECLARE_NON_COPYABLE(ScriptBroadcaster)
+};
+
+} // namespace runa

@@ -1,0 +1,447 @@
+// Script broadcasters through the real interpreter: construction, the send
+// path, delivery threads, target order, named arguments and the targets.
+
+#include "scripting/api/ScriptBroadcaster.h"
+#include "frontend/LockHelpers.h"
+#include "modules/synth/ModulatorSynthChain.h"
+#include "tests/scripting/api/ScriptCodeFixture.h"
+
+#include <thread>
+
+namespace runa
+{
+namespace
+{
+
+using Broadcaster = ScriptingObjects::ScriptBroadcaster;
+
+class ScriptBroadcasterTest : public test::ScriptCodeTest
+{
+protected:
+    ScriptBroadcasterTest() { compileOk("var got = []; var b;"); }
+
+    void fresh() { run("got = []; b = undefined;"); }
+
+    Broadcaster* broadcaster(const juce::String& name = "b")
+    {
+        return dynamic_cast<Broadcaster*>(rootValue(name).getObject());
+    }
+
+    /** Runs the code on a thread the pool knows nothing of, where
+        asynchronous jobs are queued for the script thread. */
+    void runOnOtherThread(const juce::String& code)
+    {
+        juce::String error;
+        std::thread t([&]() { error = run(code); });
+        t.join();
+        EXPECT_TRUE(error.isEmpty()) << error;
+    }
+};
+
+TEST_F(ScriptBroadcasterTest, SendPathCases)
+{
+    const CodeCase cases[] = {
+        // one unnamed argument: a single value fills it, an array gives its first element
+        {"b = Engine.createBroadcaster(0); b.addListener('', 't', function(x) { got.push(x); });"
+         "b.sendMessage(5, true); b.sendMessage([1, 2], true);",
+         "got.join(',')", "0,5,1"},
+        // two arguments: a shorter array changes nothing, a single value fills both
+        {"b = Engine.createBroadcaster({a: 1, c: 2});"
+         "b.addListener('', 't', function(x, y) { got.push(x + ':' + y); });"
+         "b.sendMessage([1], true); b.sendMessage(7, true);",
+         "got.join(',')", "1:2,7:7"},
+        // named arguments without defaults: an undefined value calls nobody
+        {"b = Engine.createBroadcaster({id: 'x', args: ['a', 'c']});"
+         "b.addListener('', 't', function(x, y) { got.push(x + ':' + y); });"
+         "b.sendMessage([1, undefined], true); got.push(b.a); b.sendMessage([1, 2], true);",
+         "got.join(',')", "1,1:2"},
+        // args given as an object keep their defaults
+        {"b = Engine.createBroadcaster({id: 'x', args: {a: 3, c: 4}});", "b.a + '/' + b.c", "3/4"},
+        // the same values again do nothing unless resent or queued
+        {"b = Engine.createBroadcaster(0); b.addListener('', 't', function(x) { got.push(x); });"
+         "b.sendMessage(3, true); b.sendMessage(3, true); b.resendLastMessage(true);"
+         "b.setEnableQueue(true); b.sendMessage(3, true);",
+         "got.join(',')", "0,3,3,3"},
+        // bypassed sends store the values; enabling resends them at once
+        {"b = Engine.createBroadcaster(0); b.addListener('', 't', function(x) { got.push(x); });"
+         "b.setBypassed(true, false, false); b.sendMessage(4, true); got.push('b' + b.isBypassed());"
+         "b.setBypassed(false, true, true);",
+         "got.join(',')", "0,b1,4"},
+        // a bypass scope holds deliveries back and resends at its end
+        {"b = Engine.createBroadcaster(0); b.addListener('', 't', function(x) { got.push(x); });"
+         "{ .bypass(b); b.sendMessage(9, true); got.push('in'); }",
+         "got.join(',') + ',' + b.isBypassed()", "0,in,9,0"},
+        // priorities: higher first, equal ones after the first equal one
+        {"b = Engine.createBroadcaster(1);"
+         "b.addListener('', {id: 'p0', priority: 0}, function(x) { got.push('p0'); });"
+         "b.addListener('', {id: 'p5', priority: 5}, function(x) { got.push('p5'); });"
+         "b.addListener('', {id: 'q0', priority: 0}, function(x) { got.push('q0'); });"
+         "got = []; b.sendMessage(2, true);",
+         "got.join(',')", "p5,p0,q0"},
+        {"b = Engine.createBroadcaster(1);"
+         "b.addListener('', 'A', function(x) { got.push('A'); });"
+         "b.addListener('', 'B', function(x) { got.push('B'); });"
+         "b.addListener('', 'C', function(x) { got.push('C'); });"
+         "got = []; b.sendMessage(2, true);",
+         "got.join(',')", "A,C,B"},
+        // removal by id, once
+        {"b = Engine.createBroadcaster(1); b.addListener('', 't1', function(x) {});"
+         "got.push(b.removeListener('t1')); got.push(b.removeListener('t1'));",
+         "got.join(',')", "1,0"},
+        // named-argument assignment delivers at once; an unknown name stores nothing
+        {"b = Engine.createBroadcaster({a: 1}); b.addListener('', 't', function(x) { got.push(x); });"
+         "b.a = 6; b.a = 6; b.zz = 8;",
+         "got.join(',') + '/' + b.zz", "1,6/undefined"},
+        // a target added while undefined values are last waits for the first message
+        {"b = Engine.createBroadcaster(['a']); b.addListener('', 't', function(x) { got.push(x); });"
+         "b.setSendMessageForUndefinedArgs(true); b.addListener('', 'u', function(x) { got.push('u' + x); });",
+         "got.join(',')", "uundefined"},
+        // a reset delivers the defaults without changing the last values
+        {"b = Engine.createBroadcaster({a: 1}); b.addListener('', 't', function(x) { got.push(x); });"
+         "b.sendMessage(5, true); b.reset();",
+         "got.join(',') + '/' + b.a", "1,5,1/5"},
+    };
+
+    runCases([this]() { fresh(); }, cases);
+}
+
+TEST_F(ScriptBroadcasterTest, MetadataIsParsedVerbatim)
+{
+    struct Case
+    {
+        juce::var value;
+        bool strict;
+        const char* error;
+        juce::uint32 colour;
+    };
+
+    auto object = [](std::initializer_list<std::pair<const char*, juce::var>> props)
+    {
+        auto* o = new juce::DynamicObject();
+
+        for (const auto& [k, v] : props)
+            o->setProperty(k, v);
+
+        return juce::var(o);
+    };
+
+    const Case cases[] = {
+        {"name", true, "", 0xFF808080},
+        {"", true, "metadata string must not be empty", 0xFF808080},
+        {42, true, "metadata must be a JSON object with `id`, [`commment` and `colour`]", 0xFFD3D3D3},
+        {42, false, "", 0xFFD3D3D3},
+        {object({{"comment", "c"}}), true, "metadata must have at least a id property", 0xFFD3D3D3},
+        {object({{"id", "a"}, {"colour", "0xFF112233"}}), true, "", 0xFF112233},
+        {object({{"id", "a"}, {"colour", 255}}), true, "", 255},
+    };
+
+    for (const auto& c : cases)
+    {
+        const Broadcaster::Metadata m(c.value, c.strict);
+        EXPECT_EQ(m.r.getErrorMessage(), juce::String(c.error)) << c.value.toString();
+        EXPECT_EQ(m.colour, c.colour) << c.value.toString();
+    }
+
+    // h = h * 101 + code point
+    EXPECT_EQ(Broadcaster::Metadata::hashOf("ab"), 97 * 101 + 98);
+    EXPECT_EQ(Broadcaster::Metadata("ab", true), Broadcaster::Metadata(object({{"id", "ab"}}), true));
+
+    const Broadcaster::Metadata tagged(object({{"id", "a"},
+                                               {"tags", juce::Array<juce::var>{"x", "y"}},
+                                               {"priority", 3},
+                                               {"visible", false},
+                                               {"colour", -1}}),
+                                       true);
+    EXPECT_EQ(tagged.tags.size(), 2);
+    EXPECT_EQ(tagged.priority, 3);
+    EXPECT_FALSE(tagged.visible);
+    EXPECT_NE(tagged.colour, 0xFFD3D3D3u);
+}
+
+TEST_F(ScriptBroadcasterTest, AFailingTargetStopsTheDelivery)
+{
+    EXPECT_EQ(run("b = Engine.createBroadcaster({id: 'bc', args: {a: 1}});"
+                  "b.addListener('', 'first', function(x) { got.push('first'); });"
+                  "b.addListener('', 'second', function(x) { if (x == 2) got.noSuchMethod(); got.push('second'); });"
+                  "b.addListener('', 'third', function(x) { got.push('third'); });"
+                  "got = [];"),
+              juce::String());
+
+    struct ErrorLog
+    {
+        juce::String last;
+        JUCE_DECLARE_WEAK_REFERENCEABLE(ErrorLog)
+    } log;
+
+    auto* bc = broadcaster();
+    ASSERT_NE(bc, nullptr);
+    bc->itemErrors.addListener(
+        log, [](ErrorLog& l, Broadcaster::ItemBase*, const juce::String& e) { l.last = e; }, false);
+
+    EXPECT_EQ(run("b.sendMessage(2, true);"), "");
+    // priority order: first, third, second
+    EXPECT_EQ(eval("got.join(',')"), "first,third");
+    EXPECT_TRUE(bc->getLastResult().failed());
+    EXPECT_TRUE(loopUntil([&]() { return log.last.isNotEmpty(); }));
+    EXPECT_TRUE(log.last.startsWith("bc: ")) << log.last;
+    bc->itemErrors.removeListener(&log);
+}
+
+TEST_F(ScriptBroadcasterTest, AsyncSendsCoalesceUnlessQueued)
+{
+    struct Case
+    {
+        bool queue;
+        bool otherThread;
+        const char* expected;
+    };
+
+    // Without a running engine the message thread runs the job at once;
+    // another thread queues it for the script thread, after the lock is free.
+    const Case cases[] = {
+        {false, false, "0,1,2,3"},
+        {true, false, "0,1,2,3"},
+        {false, true, "0,3"},
+        {true, true, "0,1,2,3"},
+    };
+
+    for (const auto& c : cases)
+    {
+        fresh();
+        run("b = Engine.createBroadcaster(0); b.addListener('', 't', function(x) { got.push(x); });"
+            "b.setEnableQueue(" +
+            juce::String(c.queue ? "true" : "false") + ");");
+
+        const juce::String sends = "b.sendAsyncMessage(1); b.sendAsyncMessage(2); b.sendAsyncMessage(3);";
+
+        if (c.otherThread)
+            runOnOtherThread(sends);
+        else
+            run(sends);
+
+        EXPECT_TRUE(
+            loopUntil([&]() { return !broadcaster()->isAsyncPending() && eval("got[got.length - 1]") == "3"; }));
+        juce::Thread::sleep(30);
+        EXPECT_EQ(eval("got.join(',')"), c.expected) << c.queue << " " << c.otherThread;
+    }
+}
+
+TEST_F(ScriptBroadcasterTest, AnAsyncSendFromTheAudioThreadLeavesNoPendingFlag)
+{
+    run("b = Engine.createBroadcaster(0); b.addListener('', 't', function(x) { got.push(x); });");
+    auto* bc = broadcaster();
+
+    std::thread audio(
+        [&]()
+        {
+            mc.getKillStateHandler().registerAudioThread();
+            bc->sendMessageInternal(4, false);
+            mc.getKillStateHandler().unregisterAudioThread();
+        });
+    audio.join();
+
+    EXPECT_FALSE(bc->isAsyncPending());
+    run("b.sendAsyncMessage(5);");
+    EXPECT_EQ(eval("got.join(',')"), "0,5");
+}
+
+TEST_F(ScriptBroadcasterTest, UsedAsACallbackChecksTheArgumentCount)
+{
+    run("b = Engine.createBroadcaster({id: 'cb', args: ['a', 'c']});"
+        "b.addListener('', 't', function(x, y) { got.push(x + y); });");
+    auto* bc = broadcaster();
+
+    juce::var one[] = {1};
+    const auto mismatch = bc->call(nullptr, juce::var::NativeFunctionArgs({}, one, 1), nullptr);
+    EXPECT_EQ(mismatch.getErrorMessage(), "cb - argument amount mismatch for connected callback. Expected: 2");
+
+    juce::var two[] = {1, 2};
+    EXPECT_TRUE(bc->call(nullptr, juce::var::NativeFunctionArgs({}, two, 2), nullptr).wasOk());
+    EXPECT_EQ(eval("got.join(',')"), "3");
+    EXPECT_FALSE(bc->allowsStrongReference());
+}
+
+TEST_F(ScriptBroadcasterTest, RealtimeSendsWriteInPlace)
+{
+    run("b = Engine.createBroadcaster({a: 0, c: 0}); b.setRealtimeMode(true);"
+        "b.addListener('', 't', function(x, y) { got.push(x + y); });");
+    auto* bc = broadcaster();
+    const juce::Array<juce::var> values{1, 2};
+
+    bc->sendMessageInternal(juce::var(values), true);
+    // the same values again are still delivered: no change test
+    bc->sendMessageInternal(juce::var(values), true);
+    EXPECT_EQ(eval("got.join(',')"), "0,3,3");
+    EXPECT_TRUE(bc->isAudioThreadSafe());
+}
+
+TEST_F(ScriptBroadcasterTest, DelayedDeliveries)
+{
+    run("b = Engine.createBroadcaster(0);"
+        "b.addDelayedListener(60, '', 'd', function(x) { got.push(x); });"
+        "b.sendMessage(1, true); b.sendMessage(2, true); b.sendMessage(3, true);");
+    EXPECT_EQ(eval("got.length"), "0");
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.length") == "1"; }));
+    runMessageLoop(100);
+    EXPECT_EQ(eval("got.join(',')"), "3");
+
+    struct Case
+    {
+        const char* second;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        {"b.callWithDelay(40, [2], function(x) { got.push(x); });", "2"},
+        {"b.callWithDelay(40, 2, function(x) { got.push(x); });", ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        run("got = []; b.callWithDelay(40, [1], function(x) { got.push(x); });");
+        run(c.second);
+        runMessageLoop(200);
+        EXPECT_EQ(eval("got.join(',')"), c.expected) << c.second;
+    }
+
+    run("got = []; b.sendMessageWithDelay(7, 30); b.sendMessageWithDelay(8, 30);"
+        "b.addListener('', 't', function(x) { got.push(x); }); got = [];");
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.length") == "1"; }));
+    EXPECT_EQ(eval("got.join(',')"), "8");
+}
+
+TEST_F(ScriptBroadcasterTest, ForwardingToAnotherBroadcaster)
+{
+    run("var src = Engine.createBroadcaster({a: 1}); b = Engine.createBroadcaster({a: 0});"
+        "b.addListener('', 't', function(x) { got.push(x); });"
+        "b.attachToOtherBroadcaster(src, function(x) { return [x * 10]; }, false, 'fwd');"
+        "src.sendMessage(2, true);");
+    // the source's initial values arrive as they are, later ones transformed
+    EXPECT_EQ(eval("got.join(',')"), juce::String("0,1,20"));
+
+    run("b = undefined; got = [];");
+    processor->callableObjects.clear();
+    run("src.sendMessage(3, true);");
+    auto* src = broadcaster("src");
+    ASSERT_NE(src, nullptr);
+    EXPECT_EQ(src->getLastResult().getErrorMessage(), "no broadcaster");
+}
+
+//==============================================================================
+class BroadcasterComponentTest : public ScriptBroadcasterTest
+{
+};
+
+TEST_F(BroadcasterComponentTest, ComponentTargets)
+{
+    compileOk("var got = []; var b;"
+              "const k1 = Content.addKnob('k1', 0, 0); const k2 = Content.addKnob('k2', 0, 50);"
+              "const k3 = Content.addKnob('k3', 0, 100);");
+
+    const CodeCase cases[] = {
+        // a value target without function takes the last value
+        {"b = Engine.createBroadcaster({c: 0, v: 0}); b.addComponentValueListener(['k1', k2], 'v', '');"
+         "b.sendMessage([k3, 0.5], true);",
+         "k1.getValue() + '/' + k2.getValue()", "0.5/0.5"},
+        // with a function: the index and the message
+        {"b = Engine.createBroadcaster({v: 0}); b.addComponentValueListener(['k1', 'k2'], 'v',"
+         "function(i, v) { return v + i; }); b.sendMessage(3, true);",
+         "k1.getValue() + '/' + k2.getValue()", "3/4"},
+        // more message values than the index and five
+        {"b = Engine.createBroadcaster([1, 2, 3, 4, 5, 6]); b.addComponentValueListener('k1', 'v',"
+         "function(i, a, c, d, e, f, g) { return g; }); b.sendMessage([1, 2, 3, 4, 5, 9], true);",
+         "k1.getValue()", "9"},
+        // a property target skips the source component
+        {"b = Engine.createBroadcaster({c: 0, p: 0, v: 0});"
+         "b.addComponentPropertyListener([k1, k2], 'text', 'p', '');"
+         "b.sendMessage([k1, 'text', 'hello'], true);",
+         "(k1.get('text') == 'hello') + '/' + k2.get('text')", "0/hello"},
+        // a function that returns nothing
+        {"b = Engine.createBroadcaster({v: 0});"
+         "b.addComponentPropertyListener([k1, k2], 'text', 'p', function(i, v) { got.push(i); });"
+         "b.sendMessage(1, true);",
+         "got.join(',')", "0,0"},
+    };
+
+    runCases([this]() { run("got = []; b = undefined; k1.setValue(0); k2.setValue(0);"); }, cases);
+
+    run("b = Engine.createBroadcaster({c: 0, p: 0, v: 0});"
+        "b.addComponentPropertyListener([k1, k2], ['nonsense'], 'p', '');"
+        "b.sendMessage([k3, 'x', 1], true);");
+    EXPECT_EQ(broadcaster()->getLastResult().getErrorMessage(), "illegal property nonsense");
+
+    run("b = Engine.createBroadcaster({v: 0});"
+        "b.addComponentPropertyListener([k1, k2], 'text', 'p', function(i, v) { });"
+        "b.sendMessage(1, true);");
+    EXPECT_EQ(broadcaster()->getLastResult().getErrorMessage(), "You need to return a value");
+
+    auto* content = processor->getScriptingContent();
+    auto* k1 = content->getComponentWithName("k1");
+    const int before = k1->getRepaintRequests();
+    run("b = Engine.createBroadcaster({v: 0}); b.addComponentRefreshListener(['k1', 'nope'], 'repaint', 'r');"
+        "b.sendMessage(1, true); b.sendMessage(2, true);");
+    // the add call, then each message
+    EXPECT_EQ(k1->getRepaintRequests() - before, 3);
+}
+
+TEST_F(BroadcasterComponentTest, ComponentValueSource)
+{
+    // value changes reach listeners once the interface is made
+    compileOk("Content.makeFrontInterface(600, 400); var got = []; var b;"
+              "const k1 = Content.addKnob('k1', 0, 0); const k2 = Content.addKnob('k2', 0, 50);");
+
+    run("k1.setValue(0.2); k2.setValue(0.4);");
+    runMessageLoop(100);
+    run("b = Engine.createBroadcaster({c: 0, v: 0});"
+        "b.attachToComponentValue(['k1', k2], 'src');"
+        "b.addListener('', 't', function(c, v) { got.push(c.get('id') + '=' + v); });");
+    // a target added later gets every component's current value; the
+    // attachment left the last component's pair behind
+    EXPECT_EQ(eval("got.join(',') + '/' + b.v"), "k1=0.2,k2=0.4/0.4");
+
+    run("got = []; k1.setValue(0.7);");
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.length") == "1"; })) << eval("got.join(',')");
+    EXPECT_EQ(eval("got[0]"), "k1=0.7");
+
+    EXPECT_EQ(eval("b.removeSource('src')"), "1");
+    run("got = []; k1.setValue(0.9);");
+    runMessageLoop(100);
+    EXPECT_EQ(eval("got.length"), "0");
+}
+
+TEST_F(ScriptBroadcasterTest, ModuleParameterSyncer)
+{
+    auto* s = &mc.getChain();
+    const juce::String target = s->getId();
+
+    struct Case
+    {
+        juce::String module;
+        const char* index;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        {target, "'noSuchParameter'", "0"},
+        {"Nobody", "0", "0"},
+        {target, "-1", "0"},
+        {target, "0", "1"},
+    };
+
+    for (const auto& c : cases)
+    {
+        fresh();
+        EXPECT_EQ(valueAfter("b = Engine.createBroadcaster(0);",
+                             "b.addModuleParameterSyncer('" + c.module + "', " + c.index + ", 'm')"),
+                  juce::String(c.expected))
+            << c.module << " " << c.index;
+    }
+
+    run("b.sendMessage(0.25, true);");
+    EXPECT_FLOAT_EQ(s->getAttribute(0), 0.25f);
+    run("b.sendMessage(Math.sqrt(-1), true);");
+    EXPECT_FLOAT_EQ(s->getAttribute(0), 0.0f);
+}
+
+} // namespace
+} // namespace runa
