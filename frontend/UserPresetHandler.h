@@ -314,6 +314,10 @@ public:
     //==========================================================================
     PresetTagCache& getTagCache() noexcept { return *tagCache; }
 
+    /** The tags the preset browser offers, in their order. */
+    void setTagNames(const juce::StringArray& names) { tagNames = names; }
+    const juce::StringArray& getTagNames() const noexcept { return tagNames; }
+
     MainController& getMainController() noexcept { return mc; }
 
 private:
@@ -338,6 +342,7 @@ private:
     juce::Array<juce::WeakReference<UserPresetStateManager>> stateManagers;
     std::unique_ptr<DefaultPresetManager> defaultPresetManager;
     std::shared_ptr<PresetTagCache> tagCache;
+    juce::StringArray tagNames;
 
     juce::CriticalSection listenerLock;
     juce::Array<juce::WeakReference<Listener>> listeners;

@@ -1,0 +1,421 @@
+#include "ui/frontend/PresetBrowser.h"
+
+#include "frontend/UserPresetHandler.h"
+#include "modules/midi/MidiProcessorChain.h"
+#include "resources/files/FrontendHandler.h"
+#include "resources/presets/UserPresetHelpers.h"
+#include "scripting/objects/ScriptBaseMidiProcessor.h"
+#include "tests/TemporaryFolder.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
+#include "tests/modules/synth/TestMasterChain.h"
+#include "tests/resources/dialogs/ScriptedDialogPresenter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace runa
+{
+namespace
+{
+
+using Handler = MainController::UserPresetHandler;
+
+/** A front interface so that presets can be saved. */
+class FrontScript : public ScriptBaseMidiProcessor, public Handler::FrontInterfaceContent
+{
+public:
+    FrontScript(MainController* mc) : ScriptBaseMidiProcessor(mc, "Interface") {}
+
+    juce::Identifier getType() const override { return "FrontScript"; }
+    juce::String getDescription() const override { return "front interface"; }
+    float getAttribute(int) const override { return 0.0f; }
+    void applyAttribute(int, float, dispatch::DispatchType) override {}
+    void processEvent(RunaEvent&) override {}
+    bool isFrontInterface() const override { return true; }
+    void restoreAllControlsFromPreset(const juce::ValueTree&) override {}
+    juce::String getComponentId(int) const override { return {}; }
+};
+
+struct PresetBrowserTest : public ::testing::Test
+{
+    void SetUp() override
+    {
+        folder = test::uniqueTempFolder("runa-preset-browser");
+        ASSERT_TRUE(folder.createDirectory());
+
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            previousConfigHome = old;
+
+        setenv("XDG_CONFIG_HOME", folder.getChildFile("config").getFullPathName().toRawUTF8(), 1);
+        mc = std::make_unique<test::MasterChainController>();
+        mc->getChain().getMidiProcessorChain()->getHandler()->add(new FrontScript(mc.get()), nullptr);
+        UserPresetHelpers::installPresetFileFunctions();
+
+        root = FrontendHandler::getUserPresetDirectory();
+        root.createDirectory();
+        glass = write("Pads/Warm/Glass Choir.preset", "<Preset Version=\"1.0.0\" Tags=\"Bass;Warm\" Notes=\"Airy\"/>");
+        strings = write("Strings/Solo/Strings.preset", "<Preset Version=\"1.0.0\"/>");
+        write("Pads/Warm/.x.preset", "<Preset/>");
+        write("Pads/Warm/notes.txt", "x");
+        write("Pads/Warm/Glass (2).preset", "<Preset Version=\"1.0.0\"/>");
+    }
+
+    void TearDown() override
+    {
+        browser = nullptr;
+        mc = nullptr;
+
+        if (previousConfigHome.isNotEmpty())
+            setenv("XDG_CONFIG_HOME", previousConfigHome.toRawUTF8(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+
+        folder.deleteRecursively();
+    }
+
+    juce::File write(const juce::String& path, const juce::String& text)
+    {
+        auto f = root.getChildFile(path);
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText(text);
+        return f;
+    }
+
+    PresetBrowser& make()
+    {
+        browser = std::make_unique<PresetBrowser>(mc.get(), 810, 500, root);
+        return *browser;
+    }
+
+    static juce::StringArray names(PresetBrowserColumn& c)
+    {
+        juce::StringArray s;
+
+        for (const auto& f : c.getModel().getEntries())
+            s.add(f.getFileNameWithoutExtension());
+
+        return s;
+    }
+
+    void load(PresetBrowser& b, const juce::File& f)
+    {
+        b.getColumn(0)->selectFile(f.getParentDirectory().getParentDirectory(), true);
+        b.getColumn(1)->selectFile(f.getParentDirectory(), true);
+        b.getColumn(2)->selectFile(f, true);
+        ASSERT_TRUE(
+            test::runMessageLoopUntil([&] { return mc->getUserPresetHandler().getCurrentlyLoadedFile() == f; }, 10000));
+        test::runMessageLoopFor(50);
+    }
+
+    void typeSearch(PresetBrowser& b, const juce::String& text)
+    {
+        b.searchBar.inputLabel.setText(text, juce::sendNotificationSync);
+    }
+
+    juce::File folder, root, glass, strings;
+    juce::String previousConfigHome;
+    std::unique_ptr<test::MasterChainController> mc;
+    std::unique_ptr<PresetBrowser> browser;
+};
+
+TEST_F(PresetBrowserTest, ListsTheFixtureTreeInThreeColumns)
+{
+    auto& b = make();
+    EXPECT_EQ(names(*b.getColumn(0)), juce::StringArray({"Pads", "Strings"}));
+    EXPECT_EQ(b.getAllPresets().size(), 3);
+
+    b.getColumn(0)->selectFile(root.getChildFile("Pads"), true);
+    EXPECT_EQ(names(*b.getColumn(1)), juce::StringArray({"Warm"}));
+    b.getColumn(1)->selectFile(root.getChildFile("Pads/Warm"), true);
+    EXPECT_EQ(names(*b.getColumn(2)), juce::StringArray({"Glass (2)", "Glass Choir"}));
+    EXPECT_EQ(b.getColumn(2)->getEmptyText(), "");
+
+    b.getColumn(1)->setRootFolder({});
+    EXPECT_EQ(b.getColumn(1)->getEmptyText(), "Select a Bank");
+    EXPECT_EQ(b.getColumn(2)->getRootFolder(), root.getChildFile("Pads/Warm"));
+}
+
+TEST_F(PresetBrowserTest, ClickingAPresetLoadsItThroughTheHandler)
+{
+    auto& b = make();
+    load(b, glass);
+    EXPECT_EQ(b.currentPresetName(), "Glass Choir");
+    EXPECT_EQ(b.notesLabel.getText(), "Airy");
+}
+
+TEST_F(PresetBrowserTest, SearchOverPathsHidesTheFolderColumnsUntilCleared)
+{
+    auto& b = make();
+
+    const struct
+    {
+        const char* text;
+        juce::StringArray expected;
+    } cases[] = {
+        {"glass", {"Glass (2)", "Glass Choir"}},
+        {"str", {"Strings"}},
+        {"solo", {"Strings"}},
+        {"nothing", {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        typeSearch(b, c.text);
+        EXPECT_TRUE(b.isFilterActive());
+        EXPECT_FALSE(b.getColumn(0)->isVisible());
+        EXPECT_TRUE(b.getColumn(2)->isResults());
+        EXPECT_EQ(names(*b.getColumn(2)), c.expected) << c.text;
+    }
+
+    EXPECT_EQ(b.getColumn(2)->getEmptyText(), "No results");
+    typeSearch(b, "");
+    EXPECT_FALSE(b.isFilterActive());
+    EXPECT_TRUE(b.getColumn(0)->isVisible());
+    EXPECT_FALSE(b.getColumn(2)->isResults());
+}
+
+TEST_F(PresetBrowserTest, TagSelectionFiltersThroughTheTagDatabase)
+{
+    mc->getUserPresetHandler().setTagNames({"Bass", "Warm", "Lead"});
+    auto& b = make();
+
+    b.getColumn(2)->tagSelectionChanged({"Warm"});
+    b.tagSelectionChanged({"Warm"});
+    EXPECT_EQ(names(*b.getColumn(2)), juce::StringArray({"Glass Choir"}));
+
+    b.getColumn(2)->tagSelectionChanged({"Warm", "Lead"});
+    EXPECT_TRUE(names(*b.getColumn(2)).isEmpty());
+}
+
+TEST_F(PresetBrowserTest, FavouritesWriteTheirKeyAndSwitchingOffReturnsToTheColumns)
+{
+    {
+        auto& b = make();
+        b.getFavorites().mark(glass, true);
+
+        b.favoriteButton.triggerClick();
+        test::runMessageLoopFor(20);
+        EXPECT_TRUE(b.isFilterActive());
+        EXPECT_EQ(names(*b.getColumn(2)), juce::StringArray({"Glass Choir"}));
+
+        b.favoriteButton.triggerClick();
+        test::runMessageLoopFor(20);
+        EXPECT_FALSE(b.isFilterActive());
+        EXPECT_TRUE(b.getColumn(0)->isVisible());
+        browser = nullptr;
+    }
+
+    const auto db = root.getChildFile("db.json").loadFileAsString();
+    EXPECT_TRUE(db.contains("\"Pads_Warm_GlassChoir\"")) << db;
+}
+
+TEST_F(PresetBrowserTest, DialogPromptsAndFileActions)
+{
+    auto& b = make();
+    b.getColumn(0)->selectFile(root.getChildFile("Strings"), true);
+    b.getColumn(1)->selectFile(root.getChildFile("Strings/Solo"), true);
+
+    b.confirmDelete(2, strings);
+    auto* dialog = dynamic_cast<PresetBrowser::ModalWindow*>(b.getChildComponent(b.getNumChildComponents() - 1));
+
+    for (auto* c : b.getChildren())
+        if (auto* d = dynamic_cast<PresetBrowser::ModalWindow*>(c))
+            dialog = d;
+
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->titleText(), "Delete User Preset");
+    EXPECT_EQ(dialog->promptText(), "Are you sure you want to delete the file Strings?");
+    dialog->cancelButton.triggerClick();
+    test::runMessageLoopFor(20);
+    EXPECT_TRUE(strings.existsAsFile());
+    EXPECT_FALSE(dialog->isVisible());
+
+    b.confirmDelete(2, strings);
+    dialog->okButton.triggerClick();
+    test::runMessageLoopFor(20);
+    EXPECT_FALSE(strings.existsAsFile());
+
+    // add a category, then rename it
+    b.openActionDialog(PresetBrowser::ModalWindow::Add, "New Directory", {}, 1, -1);
+    EXPECT_EQ(dialog->titleText(), "Add new Category");
+    EXPECT_EQ(dialog->promptText(), "Enter the name");
+    dialog->inputLabel.setText("Ensemble", juce::dontSendNotification);
+    dialog->okButton.triggerClick();
+    test::runMessageLoopFor(20);
+    EXPECT_TRUE(root.getChildFile("Strings/Ensemble").isDirectory());
+
+    b.getColumn(1)->selectFile(root.getChildFile("Strings/Ensemble"), true);
+    const auto row = b.getColumn(1)->getModel().getIndexForFile(root.getChildFile("Strings/Ensemble"));
+    b.openActionDialog(PresetBrowser::ModalWindow::Rename, "Ensemble", root.getChildFile("Strings/Ensemble"), 1, row);
+    dialog->inputLabel.setText("Tutti", juce::dontSendNotification);
+    dialog->okButton.triggerClick();
+    test::runMessageLoopFor(20);
+    EXPECT_TRUE(root.getChildFile("Strings/Tutti").isDirectory());
+    EXPECT_FALSE(root.getChildFile("Strings/Ensemble").exists());
+}
+
+TEST_F(PresetBrowserTest, TypedNamesMustBePlain)
+{
+    if (!test::hasWindowDisplay())
+        GTEST_SKIP() << test::noDisplayMessage();
+
+    test::ScriptedDialogPresenter presenter;
+    auto& b = make();
+    b.getColumn(0)->selectFile(root.getChildFile("Pads"), true);
+
+    for (const auto* name : {"../Out", "a/b", "..", "."})
+    {
+        b.addEntry(1, name);
+        b.onColumnEntryRenamed(0, 0, name);
+    }
+
+    EXPECT_EQ(presenter.windows.size(), 8u);
+    EXPECT_FALSE(root.getParentDirectory().getChildFile("Out").exists());
+    EXPECT_FALSE(root.getChildFile("Pads/a").exists());
+    EXPECT_TRUE(root.getChildFile("Pads").isDirectory());
+}
+
+TEST_F(PresetBrowserTest, SaveThenCancelKeepsTheFileAndReplaceKeepsNotesAndTags)
+{
+    auto& b = make();
+    load(b, glass);
+    const auto before = glass.loadFileAsString();
+    const auto temp = glass.getSiblingFile(PresetBrowser::temporaryFileName);
+
+    b.saveButton.triggerClick();
+    test::runMessageLoopFor(50);
+    ASSERT_TRUE(temp.existsAsFile());
+
+    PresetBrowser::ModalWindow* dialog = nullptr;
+
+    for (auto* c : b.getChildren())
+        if (auto* d = dynamic_cast<PresetBrowser::ModalWindow*>(c))
+            dialog = d;
+
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->promptText(), "Are you sure you want to replace the file Glass Choir?");
+    dialog->cancelButton.triggerClick();
+    test::runMessageLoopFor(20);
+    EXPECT_EQ(glass.loadFileAsString(), before);
+    EXPECT_FALSE(temp.exists());
+
+    b.saveButton.triggerClick();
+    test::runMessageLoopFor(50);
+    dialog->okButton.triggerClick();
+    test::runMessageLoopFor(20);
+    EXPECT_FALSE(temp.exists());
+    EXPECT_NE(glass.loadFileAsString(), before);
+    EXPECT_EQ(PresetMetadata::readPresetNotes(glass), "Airy");
+    EXPECT_EQ(PresetMetadata::readPresetTags(glass), juce::StringArray({"Bass", "Warm"}));
+}
+
+TEST_F(PresetBrowserTest, AFailedMoveKeepsTheReplacedPreset)
+{
+    if (!test::hasWindowDisplay())
+        GTEST_SKIP() << test::noDisplayMessage();
+
+    test::ScriptedDialogPresenter presenter;
+    auto& b = make();
+
+    // nothing can be moved over a folder that holds something
+    const auto target = root.getChildFile("Pads/Warm/Keep.preset");
+    const auto inside = target.getChildFile("content.txt");
+    target.createDirectory();
+    inside.replaceWithText("kept");
+    const auto replacement = glass.getSiblingFile(PresetBrowser::temporaryFileName);
+    replacement.replaceWithText("<Preset/>");
+
+    b.confirmReplace(replacement, target);
+
+    for (auto* c : b.getChildren())
+        if (auto* d = dynamic_cast<PresetBrowser::ModalWindow*>(c))
+            d->okButton.triggerClick();
+
+    test::runMessageLoopFor(20);
+
+    EXPECT_EQ(inside.loadFileAsString(), "kept");
+    ASSERT_EQ(presenter.windows.size(), 1u);
+    EXPECT_EQ(presenter.windows[0].title, "Error");
+    EXPECT_FALSE(replacement.exists());
+}
+
+TEST_F(PresetBrowserTest, LayoutTable)
+{
+    auto& b = make();
+    EXPECT_EQ(b.saveButton.getBounds(), juce::Rectangle<int>(707, 6, 100, 30));
+    EXPECT_EQ(b.moreButton.getBounds(), juce::Rectangle<int>(3, 6, 100, 30));
+    EXPECT_EQ(b.favoriteButton.getBounds(), juce::Rectangle<int>(103, 6, 30, 30));
+    EXPECT_EQ(b.searchBar.getBounds(), juce::Rectangle<int>(143, 6, 564, 30));
+
+    PresetBrowser::Options o;
+    o.saveButtonBounds = {1, 2, 3};
+    o.showNotesLabel = false;
+    b.applyOptions(o);
+    EXPECT_EQ(b.saveButton.getBounds(), juce::Rectangle<int>(707, 6, 100, 30));
+    EXPECT_EQ(b.getColumn(0)->getY(), 42);
+
+    o.saveButtonBounds = {10, 20, 30, 40};
+    b.applyOptions(o);
+    EXPECT_EQ(b.saveButton.getBounds(), juce::Rectangle<int>(10, 20, 30, 40));
+
+    b.setShowCloseButton(true);
+    EXPECT_EQ(b.moreButton.getBounds(), juce::Rectangle<int>(3, 35, 100, 30));
+    EXPECT_EQ(b.saveButton.getY(), 35);
+    EXPECT_EQ(b.getColumn(0)->getY(), 72);
+    b.setShowCloseButton(false);
+
+    const struct
+    {
+        int requested, result;
+    } columns[] = {{0, 1}, {-2, 1}, {4, 3}, {2, 2}};
+
+    for (const auto& c : columns)
+    {
+        b.setNumColumns(c.requested);
+        EXPECT_EQ(b.getNumColumns(), c.result);
+        EXPECT_EQ(b.getColumn(0)->isVisible(), c.result > 1);
+        EXPECT_EQ(b.getColumn(1)->isVisible(), c.result > 2);
+    }
+
+    b.setNumColumns(1);
+    EXPECT_EQ(names(*b.getColumn(2)), juce::StringArray({"Glass (2)", "Glass Choir", "Strings"}));
+
+    o.numColumns = 3;
+    o.columnWidthRatio = {0.5, 2.0};
+    b.applyOptions(o);
+    EXPECT_EQ(b.getColumn(0)->getWidth(), 266);
+
+    o.columnWidthRatio = {0.2, 0.3, 0.5};
+    b.applyOptions(o);
+    EXPECT_EQ(b.getColumn(0)->getWidth(), 162 - 4);
+    EXPECT_EQ(b.getColumn(1)->getWidth(), 243 - 4);
+
+    o.showSaveButton = o.showFolderButton = o.showFavoriteIcon = o.showSearchBar = false;
+    b.applyOptions(o);
+    EXPECT_EQ(b.getColumn(0)->getY(), 2);
+}
+
+TEST_F(PresetBrowserTest, RendersToAnImage)
+{
+    mc->getUserPresetHandler().setTagNames({"Bass", "Warm", "Lead"});
+    auto& b = make();
+    PresetBrowser::Options o;
+    b.applyOptions(o);
+    load(b, glass);
+
+    const auto image = b.createComponentSnapshot(b.getLocalBounds());
+    EXPECT_EQ(image.getWidth(), 810);
+
+    if (const char* dir = std::getenv("RUNA_SNAPSHOT_DIR"))
+    {
+        juce::FileOutputStream out(juce::File(dir).getChildFile("preset-browser.png"));
+        out.setPosition(0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+}
+
+} // namespace
+} // namespace runa
