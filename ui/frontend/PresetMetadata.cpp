@@ -9,6 +9,8 @@
 #include "scripting/interpreter/JsonReader.h"
 #include "scripting/interpreter/VarGraph.h"
 
+#include <filesystem>
+
 namespace runa
 {
 
@@ -94,14 +96,27 @@ void PresetMetadata::filterPresetFiles(MainController* mc, juce::Array<juce::Fil
 
 juce::Array<juce::File> PresetMetadata::findPresetFiles(const juce::File& folder)
 {
+    namespace fs = std::filesystem;
     juce::Array<juce::File> result;
 
     if (!folder.isDirectory())
         return result;
 
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*.preset", juce::File::findFiles))
-        if (isVisiblePresetFile(entry.getFile()))
-            result.add(entry.getFile());
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder.getFullPathName().toStdString(),
+                                        fs::directory_options::skip_permission_denied, ec);
+
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    {
+        const auto& path = it->path();
+        const auto name = path.filename().native();
+
+        // hidden files on this platform are the dot files
+        if (name.empty() || name[0] == '.' || path.extension() != presetExtension || !it->is_regular_file(ec))
+            continue;
+
+        result.add(juce::File(juce::String::fromUTF8(path.c_str())));
+    }
 
     return result;
 }
