@@ -9,6 +9,26 @@
 namespace runa
 {
 
+namespace
+{
+
+void drawFlatKey(juce::Graphics& g, juce::Rectangle<float> r, float radius, juce::Colour fill, juce::Colour outline,
+                 bool isDown, juce::Colour pressed)
+{
+    g.setColour(fill);
+    g.fillRoundedRectangle(r, radius);
+    g.setColour(outline);
+    g.drawRoundedRectangle(r, radius, 1.0f);
+
+    if (isDown)
+    {
+        g.setColour(pressed);
+        g.fillRoundedRectangle(r, radius);
+    }
+}
+
+} // namespace
+
 CustomKeyboardLookAndFeelBase::~CustomKeyboardLookAndFeelBase() = default;
 KeyboardBase::~KeyboardBase() = default;
 
@@ -35,18 +55,7 @@ void CustomKeyboardLookAndFeelBase::drawWhiteNote(CustomKeyboardState* state, ju
         const auto inner = juce::jmax(0, h - 2);
         const auto t = juce::jmin(4, inner);
         const juce::Rectangle<float> r(float(x + 2), float(y + t + 1), float(juce::jmax(0, w - 4)), float(inner - t));
-
-        g.setColour(bgColour);
-        g.fillRoundedRectangle(r, radius);
-        g.setColour(overColour);
-        g.drawRoundedRectangle(r, radius, 1.0f);
-
-        if (isDown)
-        {
-            g.setColour(activityColour);
-            g.fillRoundedRectangle(r, radius);
-        }
-
+        drawFlatKey(g, r, radius, bgColour, overColour, isDown, activityColour);
         return;
     }
 
@@ -86,17 +95,7 @@ void CustomKeyboardLookAndFeelBase::drawBlackNote(CustomKeyboardState* state, ju
         const auto radius = float(juce::roundToInt(w * 0.09f));
         const juce::Rectangle<float> r(float(x + 1), float(y + 1), float(juce::jmax(0, w - 2)),
                                        float(juce::jmax(0, h - 2)));
-        g.setColour(itemColour1);
-        g.fillRoundedRectangle(r, radius);
-        g.setColour(overColour);
-        g.drawRoundedRectangle(r, radius, 1.0f);
-
-        if (isDown)
-        {
-            g.setColour(activityColour);
-            g.fillRoundedRectangle(r, radius);
-        }
-
+        drawFlatKey(g, r, radius, itemColour1, overColour, isDown, activityColour);
         return;
     }
 
@@ -291,6 +290,17 @@ void CustomKeyboard::paint(juce::Graphics& g)
     juce::MidiKeyboardComponent::paint(g);
 }
 
+void CustomKeyboard::drawKeyImage(int note, juce::Graphics& g, juce::Rectangle<int> area, bool isDown)
+{
+    const auto image = (isDown ? downImages : upImages)[note % 12];
+
+    if (image.isValid() && image.getData() != nullptr)
+    {
+        g.setOpacity(1.0f);
+        g.drawImage(*image.getData(), area.toFloat());
+    }
+}
+
 juce::String CustomKeyboard::getNoteText(int noteNumber)
 {
     return juce::MidiMessage::getMidiNoteName(noteNumber, true, true, 3);
@@ -303,16 +313,7 @@ void CustomKeyboard::drawWhiteNote(int note, juce::Graphics& g, juce::Rectangle<
     const int x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
 
     if (useCustomGraphics)
-    {
-        auto& images = isDown ? downImages : upImages;
-        const auto image = images[note % 12];
-
-        if (image.isValid() && image.getData() != nullptr)
-        {
-            g.setOpacity(1.0f);
-            g.drawImage(*image.getData(), r.toFloat());
-        }
-    }
+        drawKeyImage(note, g, r, isDown);
     else if (auto* l = getKeyboardLaf())
         l->drawWhiteNote(&state, this, note, g, x, y, w, h, isDown, isOver, lineColour, textColour);
 
@@ -330,16 +331,7 @@ void CustomKeyboard::drawBlackNote(int note, juce::Graphics& g, juce::Rectangle<
     const auto r = area.toNearestInt();
 
     if (useCustomGraphics)
-    {
-        auto& images = isDown ? downImages : upImages;
-        const auto image = images[note % 12];
-
-        if (image.isValid() && image.getData() != nullptr)
-        {
-            g.setOpacity(1.0f);
-            g.drawImage(*image.getData(), r.toFloat());
-        }
-    }
+        drawKeyImage(note, g, r, isDown);
     else if (auto* l = getKeyboardLaf())
         l->drawBlackNote(&state, this, note, g, r.getX(), r.getY(), r.getWidth(), r.getHeight(), isDown, isOver,
                          noteFillColour);

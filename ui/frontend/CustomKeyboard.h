@@ -119,6 +119,7 @@ protected:
 
 private:
     CustomKeyboardLookAndFeelBase* getKeyboardLaf();
+    void drawKeyImage(int note, juce::Graphics& g, juce::Rectangle<int> area, bool isDown);
 
     MouseInterceptor mouseInterceptor;
     juce::Array<PoolItemRef<juce::Image>> upImages, downImages;

@@ -44,14 +44,8 @@ PresetBrowser::ModalWindow::ModalWindow(PresetBrowser* b) : PresetBrowserChildCo
     }
 
     addChildComponent(inputLabel);
-    inputLabel.setEditable(true, true, false);
-    inputLabel.setColour(juce::Label::textColourId, juce::Colours::white);
-    inputLabel.setColour(juce::Label::textWhenEditingColourId, juce::Colours::white);
-    inputLabel.setColour(juce::Label::outlineWhenEditingColourId, juce::Colours::transparentBlack);
+    inputLabel.makeEditable(juce::Colours::white, juce::Colours::black);
     inputLabel.setColour(juce::TextEditor::highlightColourId, juce::Colours::white);
-    inputLabel.setColour(juce::CaretComponent::caretColourId, juce::Colours::white);
-    inputLabel.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::white);
-    inputLabel.setColour(juce::TextEditor::highlightedTextColourId, juce::Colours::black);
     inputLabel.setFont(b->getPresetBrowserLookAndFeel().font);
 
     setVisible(false);
@@ -254,13 +248,7 @@ PresetBrowser::PresetBrowser(MainController* mc, int width, int height, const ju
     closeButton.addListener(this);
 
     addAndMakeVisible(notesLabel);
-    notesLabel.setEditable(true, true, false);
-    notesLabel.setColour(juce::Label::textColourId, juce::Colours::white);
-    notesLabel.setColour(juce::Label::textWhenEditingColourId, juce::Colours::white);
-    notesLabel.setColour(juce::Label::outlineWhenEditingColourId, juce::Colours::transparentBlack);
-    notesLabel.setColour(juce::TextEditor::highlightedTextColourId, juce::Colours::white);
-    notesLabel.setColour(juce::CaretComponent::caretColourId, juce::Colours::white);
-    notesLabel.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    notesLabel.makeEditable(juce::Colours::transparentBlack, juce::Colours::white);
     notesLabel.setJustificationType(juce::Justification::centred);
     notesLabel.addListener(this);
 

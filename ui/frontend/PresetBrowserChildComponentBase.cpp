@@ -52,17 +52,22 @@ void BetterLabel::refreshLook()
     setFont(laf.font);
 }
 
+void BetterLabel::makeEditable(juce::Colour focusedOutline, juce::Colour highlightedText)
+{
+    setEditable(true, true, false);
+    setColour(juce::Label::textColourId, juce::Colours::white);
+    setColour(juce::Label::textWhenEditingColourId, juce::Colours::white);
+    setColour(juce::Label::outlineWhenEditingColourId, juce::Colours::transparentBlack);
+    setColour(juce::TextEditor::highlightedTextColourId, highlightedText);
+    setColour(juce::CaretComponent::caretColourId, juce::Colours::white);
+    setColour(juce::TextEditor::focusedOutlineColourId, focusedOutline);
+}
+
 //==============================================================================
 PresetBrowserSearchBar::PresetBrowserSearchBar(PresetBrowser* b) : PresetBrowserChildComponentBase(b), inputLabel(b)
 {
     addAndMakeVisible(inputLabel);
-    inputLabel.setEditable(true, true, false);
-    inputLabel.setColour(juce::Label::textColourId, juce::Colours::white);
-    inputLabel.setColour(juce::Label::textWhenEditingColourId, juce::Colours::white);
-    inputLabel.setColour(juce::Label::outlineWhenEditingColourId, juce::Colours::transparentBlack);
-    inputLabel.setColour(juce::TextEditor::highlightedTextColourId, juce::Colours::white);
-    inputLabel.setColour(juce::CaretComponent::caretColourId, juce::Colours::white);
-    inputLabel.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    inputLabel.makeEditable(juce::Colours::transparentBlack, juce::Colours::white);
 }
 
 void PresetBrowserSearchBar::paint(juce::Graphics& g)

@@ -45,6 +45,9 @@ public:
 
     /** Background itemColour at alpha 0.1 and the browser font. */
     void refreshLook() override;
+
+    /** Editable on single and double click, kept on loss of focus, in white. */
+    void makeEditable(juce::Colour focusedOutline, juce::Colour highlightedText);
 };
 
 /** The search field with its icon. */

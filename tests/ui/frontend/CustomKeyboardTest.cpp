@@ -5,6 +5,8 @@
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/ui/data/EditorTestEvents.h"
 
+#include "tests/ui/frontend/SnapshotOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -138,13 +140,7 @@ TEST_F(CustomKeyboardTest, RendersToAnImage)
     const auto image = editor_test::paintOf(*keyboard);
     EXPECT_EQ(image.getWidth(), 900);
 
-    if (const char* dir = std::getenv("RUNA_SNAPSHOT_DIR"))
-    {
-        juce::FileOutputStream out(juce::File(dir).getChildFile("keyboard.png"));
-        out.setPosition(0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream(image, out);
-    }
+    test::writeSnapshotIfAsked(image, "keyboard.png");
 }
 
 } // namespace

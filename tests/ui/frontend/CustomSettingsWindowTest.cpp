@@ -1,9 +1,11 @@
 #include "ui/frontend/CustomSettingsWindow.h"
 
 #include "resources/settings/GlobalSettingManager.h"
-#include "tests/TemporaryFolder.h"
+#include "tests/ScopedConfigHome.h"
 #include "tests/modules/synth/TestMasterChain.h"
 #include "tests/ui/data/EditorTestEvents.h"
+
+#include "tests/ui/frontend/SnapshotOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -21,33 +23,8 @@ struct SettingsController : public GlobalSettingManager, public test::MasterChai
 
 struct CustomSettingsWindowTest : public ::testing::Test
 {
-    void SetUp() override
-    {
-        folder = test::uniqueTempFolder("runa-settings-window");
-        folder.createDirectory();
-
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            previousConfigHome = old;
-
-        setenv("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-        mc = std::make_unique<SettingsController>();
-    }
-
-    void TearDown() override
-    {
-        mc = nullptr;
-
-        if (previousConfigHome.isNotEmpty())
-            setenv("XDG_CONFIG_HOME", previousConfigHome.toRawUTF8(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-
-        folder.deleteRecursively();
-    }
-
-    juce::File folder;
-    juce::String previousConfigHome;
-    std::unique_ptr<SettingsController> mc;
+    test::ScopedConfigHome config; // the settings file is written when the controller goes
+    std::unique_ptr<SettingsController> mc = std::make_unique<SettingsController>();
 };
 
 TEST_F(CustomSettingsWindowTest, DefaultsOfAFilledWindow)
@@ -123,15 +100,23 @@ TEST_F(CustomSettingsWindowTest, RowsDecideSizeAndLayout)
         EXPECT_EQ(w.getHeight(), c.height);
 
         if (c.clearY >= 0)
+        {
             EXPECT_EQ(w.clearMidiLearn.getY(), c.clearY);
+        }
         else
+        {
             EXPECT_FALSE(w.clearMidiLearn.isVisible());
+        }
 
         if (c.relocateY >= 0)
+        {
             EXPECT_EQ(w.relocateButton.getY(), c.relocateY);
+        }
 
         if (c.debugY >= 0)
+        {
             EXPECT_EQ(w.debugButton.getY(), c.debugY);
+        }
 
         EXPECT_FALSE(w.scaleFactorSelector.isVisible());
     }
@@ -151,13 +136,7 @@ TEST_F(CustomSettingsWindowTest, RendersToAnImage)
         w.paintEntireComponent(g, false);
     }
 
-    if (const char* dir = std::getenv("RUNA_SNAPSHOT_DIR"))
-    {
-        juce::FileOutputStream out(juce::File(dir).getChildFile("settings-window.png"));
-        out.setPosition(0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream(image, out);
-    }
+    test::writeSnapshotIfAsked(image, "settings-window.png");
 
     EXPECT_GT(w.getHeight(), 0);
 }

@@ -5,10 +5,12 @@
 #include "resources/files/FrontendHandler.h"
 #include "resources/presets/UserPresetHelpers.h"
 #include "scripting/objects/ScriptBaseMidiProcessor.h"
-#include "tests/TemporaryFolder.h"
+#include "tests/ScopedConfigHome.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/modules/synth/TestMasterChain.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
+
+#include "tests/ui/frontend/SnapshotOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -41,13 +43,7 @@ struct PresetBrowserTest : public ::testing::Test
 {
     void SetUp() override
     {
-        folder = test::uniqueTempFolder("runa-preset-browser");
-        ASSERT_TRUE(folder.createDirectory());
-
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            previousConfigHome = old;
-
-        setenv("XDG_CONFIG_HOME", folder.getChildFile("config").getFullPathName().toRawUTF8(), 1);
+        config = std::make_unique<test::ScopedConfigHome>();
         mc = std::make_unique<test::MasterChainController>();
         mc->getChain().getMidiProcessorChain()->getHandler()->add(new FrontScript(mc.get()), nullptr);
         UserPresetHelpers::installPresetFileFunctions();
@@ -65,13 +61,7 @@ struct PresetBrowserTest : public ::testing::Test
     {
         browser = nullptr;
         mc = nullptr;
-
-        if (previousConfigHome.isNotEmpty())
-            setenv("XDG_CONFIG_HOME", previousConfigHome.toRawUTF8(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-
-        folder.deleteRecursively();
+        config = nullptr;
     }
 
     juce::File write(const juce::String& path, const juce::String& text)
@@ -113,8 +103,8 @@ struct PresetBrowserTest : public ::testing::Test
         b.searchBar.inputLabel.setText(text, juce::sendNotificationSync);
     }
 
-    juce::File folder, root, glass, strings;
-    juce::String previousConfigHome;
+    std::unique_ptr<test::ScopedConfigHome> config;
+    juce::File root, glass, strings;
     std::unique_ptr<test::MasterChainController> mc;
     std::unique_ptr<PresetBrowser> browser;
 };
@@ -408,13 +398,7 @@ TEST_F(PresetBrowserTest, RendersToAnImage)
     const auto image = b.createComponentSnapshot(b.getLocalBounds());
     EXPECT_EQ(image.getWidth(), 810);
 
-    if (const char* dir = std::getenv("RUNA_SNAPSHOT_DIR"))
-    {
-        juce::FileOutputStream out(juce::File(dir).getChildFile("preset-browser.png"));
-        out.setPosition(0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream(image, out);
-    }
+    test::writeSnapshotIfAsked(image, "preset-browser.png");
 }
 
 } // namespace
