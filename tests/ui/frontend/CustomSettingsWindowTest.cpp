@@ -1,7 +1,6 @@
 #include "ui/frontend/CustomSettingsWindow.h"
 
 #include "resources/settings/GlobalSettingManager.h"
-#include "tests/ScopedConfigHome.h"
 #include "tests/modules/synth/TestMasterChain.h"
 #include "tests/ui/data/EditorTestEvents.h"
 
@@ -23,7 +22,6 @@ struct SettingsController : public GlobalSettingManager, public test::MasterChai
 
 struct CustomSettingsWindowTest : public ::testing::Test
 {
-    test::ScopedConfigHome config; // the settings file is written when the controller goes
     std::unique_ptr<SettingsController> mc = std::make_unique<SettingsController>();
 };
 

@@ -5,7 +5,6 @@
 #include "resources/files/FrontendHandler.h"
 #include "resources/presets/UserPresetHelpers.h"
 #include "scripting/objects/ScriptBaseMidiProcessor.h"
-#include "tests/ScopedConfigHome.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/modules/synth/TestMasterChain.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
@@ -43,12 +42,13 @@ struct PresetBrowserTest : public ::testing::Test
 {
     void SetUp() override
     {
-        config = std::make_unique<test::ScopedConfigHome>();
         mc = std::make_unique<test::MasterChainController>();
         mc->getChain().getMidiProcessorChain()->getHandler()->add(new FrontScript(mc.get()), nullptr);
         UserPresetHelpers::installPresetFileFunctions();
 
+        // the test program's own home: emptied for every test
         root = FrontendHandler::getUserPresetDirectory();
+        root.deleteRecursively();
         root.createDirectory();
         glass = write("Pads/Warm/Glass Choir.preset", "<Preset Version=\"1.0.0\" Tags=\"Bass;Warm\" Notes=\"Airy\"/>");
         strings = write("Strings/Solo/Strings.preset", "<Preset Version=\"1.0.0\"/>");
@@ -61,7 +61,7 @@ struct PresetBrowserTest : public ::testing::Test
     {
         browser = nullptr;
         mc = nullptr;
-        config = nullptr;
+        root.deleteRecursively();
     }
 
     juce::File write(const juce::String& path, const juce::String& text)
@@ -103,7 +103,6 @@ struct PresetBrowserTest : public ::testing::Test
         b.searchBar.inputLabel.setText(text, juce::sendNotificationSync);
     }
 
-    std::unique_ptr<test::ScopedConfigHome> config;
     juce::File root, glass, strings;
     std::unique_ptr<test::MasterChainController> mc;
     std::unique_ptr<PresetBrowser> browser;
@@ -244,6 +243,47 @@ TEST_F(PresetBrowserTest, DialogPromptsAndFileActions)
     test::runMessageLoopFor(20);
     EXPECT_TRUE(root.getChildFile("Strings/Tutti").isDirectory());
     EXPECT_FALSE(root.getChildFile("Strings/Ensemble").exists());
+}
+
+TEST_F(PresetBrowserTest, RenamingTheLoadedPresetAndAskingBeforeReplacing)
+{
+    auto& b = make();
+    load(b, glass);
+
+    b.onColumnEntryRenamed(2, 1, "Crystal");
+    const auto crystal = glass.getSiblingFile("Crystal.preset");
+    EXPECT_TRUE(crystal.existsAsFile());
+    EXPECT_FALSE(glass.exists());
+    EXPECT_EQ(mc->getUserPresetHandler().getCurrentlyLoadedFile(), crystal);
+    EXPECT_EQ(names(*b.getColumn(2)), juce::StringArray({"Crystal", "Glass (2)"}));
+
+    // onto an existing name: the dialog asks first
+    b.onColumnEntryRenamed(2, 0, "Glass (2)");
+    EXPECT_TRUE(crystal.existsAsFile());
+
+    PresetBrowser::ModalWindow* dialog = nullptr;
+
+    for (auto* c : b.getChildren())
+        if (auto* d = dynamic_cast<PresetBrowser::ModalWindow*>(c))
+            dialog = d;
+
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->promptText(), "Are you sure you want to replace the file Glass (2)?");
+}
+
+TEST_F(PresetBrowserTest, AVisibleColumnPicksUpFilesCopiedFromOutside)
+{
+    auto& b = make();
+    b.setBounds(0, 0, 810, 500);
+    b.addToDesktop(0);
+    b.setVisible(true);
+    b.getColumn(0)->selectFile(root.getChildFile("Pads"), true);
+    b.getColumn(1)->selectFile(root.getChildFile("Pads/Warm"), true);
+    EXPECT_EQ(names(*b.getColumn(2)).size(), 2);
+
+    write("Pads/Warm/Added Later.preset", "<Preset/>");
+    b.getColumn(2)->timerCallback();
+    EXPECT_EQ(names(*b.getColumn(2)), juce::StringArray({"Added Later", "Glass (2)", "Glass Choir"}));
 }
 
 TEST_F(PresetBrowserTest, TypedNamesMustBePlain)
