@@ -177,6 +177,40 @@ TEST_F(PresetBrowserTest, TagSelectionFiltersThroughTheTagDatabase)
     EXPECT_TRUE(names(*b.getColumn(2)).isEmpty());
 }
 
+TEST_F(PresetBrowserTest, TagListEditsTheLoadedPresetAndReportsSelections)
+{
+    mc->getUserPresetHandler().setTagNames({"Bass", "Warm", "Lead"});
+    auto& b = make();
+    load(b, glass);
+
+    TagList* tags = nullptr;
+
+    for (auto* c : b.getChildren())
+        if (auto* t = dynamic_cast<TagList*>(c))
+            tags = t;
+
+    ASSERT_NE(tags, nullptr);
+    ASSERT_EQ(tags->getNumTags(), 3);
+    EXPECT_TRUE(tags->getTag(0)->active);
+    EXPECT_FALSE(tags->getTag(2)->active);
+
+    // selecting filters, selecting again clears
+    tags->toggleTag(*tags->getTag(1));
+    EXPECT_EQ(tags->getSelectedTags(), juce::StringArray({"Warm"}));
+    EXPECT_TRUE(b.isFilterActive());
+    tags->toggleTag(*tags->getTag(1));
+    EXPECT_FALSE(b.isFilterActive());
+
+    // in edit mode a press adds or removes the tag in the file
+    tags->editButton.triggerClick();
+    test::runMessageLoopFor(20);
+    ASSERT_TRUE(tags->isEditMode());
+    tags->toggleTag(*tags->getTag(2));
+    tags->toggleTag(*tags->getTag(0));
+    EXPECT_EQ(PresetMetadata::readPresetTags(glass), juce::StringArray({"Warm", "Lead"}));
+    EXPECT_TRUE(tags->getSelectedTags().isEmpty());
+}
+
 TEST_F(PresetBrowserTest, FavouritesWriteTheirKeyAndSwitchingOffReturnsToTheColumns)
 {
     {
