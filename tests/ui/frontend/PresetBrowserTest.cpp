@@ -78,6 +78,17 @@ struct PresetBrowserTest : public ::testing::Test
         return *browser;
     }
 
+    /** The browser's child of that type, or null. */
+    template <typename T>
+    static T* childOf(juce::Component& parent)
+    {
+        for (auto* c : parent.getChildren())
+            if (auto* t = dynamic_cast<T*>(c))
+                return t;
+
+        return nullptr;
+    }
+
     static juce::StringArray names(PresetBrowserColumn& c)
     {
         juce::StringArray s;
@@ -183,11 +194,7 @@ TEST_F(PresetBrowserTest, TagListEditsTheLoadedPresetAndReportsSelections)
     auto& b = make();
     load(b, glass);
 
-    TagList* tags = nullptr;
-
-    for (auto* c : b.getChildren())
-        if (auto* t = dynamic_cast<TagList*>(c))
-            tags = t;
+    auto* tags = childOf<TagList>(b);
 
     ASSERT_NE(tags, nullptr);
     ASSERT_EQ(tags->getNumTags(), 3);
@@ -240,11 +247,7 @@ TEST_F(PresetBrowserTest, DialogPromptsAndFileActions)
     b.getColumn(1)->selectFile(root.getChildFile("Strings/Solo"), true);
 
     b.confirmDelete(2, strings);
-    auto* dialog = dynamic_cast<PresetBrowser::ModalWindow*>(b.getChildComponent(b.getNumChildComponents() - 1));
-
-    for (auto* c : b.getChildren())
-        if (auto* d = dynamic_cast<PresetBrowser::ModalWindow*>(c))
-            dialog = d;
+    auto* dialog = childOf<PresetBrowser::ModalWindow>(b);
 
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
@@ -295,11 +298,7 @@ TEST_F(PresetBrowserTest, RenamingTheLoadedPresetAndAskingBeforeReplacing)
     b.onColumnEntryRenamed(2, 0, "Glass (2)");
     EXPECT_TRUE(crystal.existsAsFile());
 
-    PresetBrowser::ModalWindow* dialog = nullptr;
-
-    for (auto* c : b.getChildren())
-        if (auto* d = dynamic_cast<PresetBrowser::ModalWindow*>(c))
-            dialog = d;
+    auto* dialog = childOf<PresetBrowser::ModalWindow>(b);
 
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->promptText(), "Are you sure you want to replace the file Glass (2)?");
@@ -352,11 +351,7 @@ TEST_F(PresetBrowserTest, SaveThenCancelKeepsTheFileAndReplaceKeepsNotesAndTags)
     test::runMessageLoopFor(50);
     ASSERT_TRUE(temp.existsAsFile());
 
-    PresetBrowser::ModalWindow* dialog = nullptr;
-
-    for (auto* c : b.getChildren())
-        if (auto* d = dynamic_cast<PresetBrowser::ModalWindow*>(c))
-            dialog = d;
+    auto* dialog = childOf<PresetBrowser::ModalWindow>(b);
 
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->promptText(), "Are you sure you want to replace the file Glass Choir?");
@@ -393,9 +388,7 @@ TEST_F(PresetBrowserTest, AFailedMoveKeepsTheReplacedPreset)
 
     b.confirmReplace(replacement, target);
 
-    for (auto* c : b.getChildren())
-        if (auto* d = dynamic_cast<PresetBrowser::ModalWindow*>(c))
-            d->okButton.triggerClick();
+    childOf<PresetBrowser::ModalWindow>(b)->okButton.triggerClick();
 
     test::runMessageLoopFor(20);
 
