@@ -3,11 +3,10 @@
 // root-attribute tag reader against libxml2 reading the same attribute.
 
 #include "bench/BenchMain.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 #include "resources/presets/PresetRootAttributeReader.h"
 #include "ui/frontend/PresetMetadata.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 

@@ -454,6 +454,25 @@ TEST_F(PresetBrowserTest, LayoutTable)
     EXPECT_EQ(b.getColumn(0)->getY(), 2);
 }
 
+TEST_F(PresetBrowserTest, PartsDrawWithTheBrowsersLookOrItsEmbeddedDefault)
+{
+    auto& b = make();
+    auto& embedded = b.getPresetBrowserLookAndFeel();
+    auto* column = b.getColumn(2);
+
+    juce::LookAndFeel_V4 plain;
+    b.setLookAndFeel(&plain);
+    EXPECT_EQ(&b.getPresetBrowserLookAndFeel(), &embedded);
+    EXPECT_EQ(&column->getPresetBrowserLookAndFeel(), &embedded);
+
+    DefaultPresetBrowserLookAndFeel other;
+    other.highlightColour = juce::Colours::orange;
+    b.setLookAndFeel(&other);
+    EXPECT_EQ(&column->getPresetBrowserLookAndFeel(), static_cast<PresetBrowserLookAndFeelMethods*>(&other));
+
+    b.setLookAndFeel(nullptr);
+}
+
 TEST_F(PresetBrowserTest, RendersToAnImage)
 {
     mc->getUserPresetHandler().setTagNames({"Bass", "Warm", "Lead"});
