@@ -13,6 +13,7 @@
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FrontendHandler.h"
+#include "resources/presets/PresetRootAttributeReader.h"
 #include "resources/presets/UserPresetHelpers.h"
 #include "resources/support/XmlFileReader.h"
 
@@ -177,21 +178,10 @@ void PresetTagCache::buildIfNeeded(bool force)
 juce::StringArray PresetTagCache::readTags(const juce::File& presetFile)
 {
     juce::StringArray tags;
+    juce::String value;
 
-    if (presetFile.getSize() > 0 && presetFile.getSize() < juce::int64(XmlFileReader::MaxFileSize))
-    {
-        const auto text = presetFile.loadFileAsString();
-        const auto start = text.indexOf("Tags=\"");
-
-        if (start >= 0)
-        {
-            const auto from = start + 6;
-            const auto end = text.indexOfChar(from, '"');
-
-            if (end > from)
-                tags.addTokens(text.substring(from, end), ";", "");
-        }
-    }
+    if (PresetRootAttributeReader::readFile(presetFile, "Tags", value))
+        tags.addTokens(value, ";", "");
 
     tags.removeEmptyStrings();
     return tags;

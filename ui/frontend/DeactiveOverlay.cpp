@@ -2,25 +2,70 @@
 
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
+#include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
+#include "ui/raster/ImageNeighbourhoodPasses.h"
 
 namespace runa
 {
+namespace
+{
+
+using Overlay = OverlayMessageBroadcaster;
+
+/** Adds grey noise of the amount (0 to 1) to every pixel, the same noise each time. */
+void addNoise(juce::Image& image, float amount)
+{
+    if (!image.isValid() || amount <= 0.0f)
+        return;
+
+    juce::Random r(4711);
+    juce::Image::BitmapData data(image, juce::Image::BitmapData::readWrite);
+    const auto range = juce::jlimit(0, 255, int(amount * 255.0f));
+
+    for (int y = 0; y < data.height; ++y)
+    {
+        for (int x = 0; x < data.width; ++x)
+        {
+            const auto c = data.getPixelColour(x, y);
+            const auto d = (r.nextInt(2 * range + 1) - range) / 255.0f;
+            data.setPixelColour(x, y,
+                                juce::Colour::fromFloatRGBA(juce::jlimit(0.0f, 1.0f, c.getFloatRed() + d),
+                                                            juce::jlimit(0.0f, 1.0f, c.getFloatGreen() + d),
+                                                            juce::jlimit(0.0f, 1.0f, c.getFloatBlue() + d),
+                                                            c.getFloatAlpha()));
+        }
+    }
+}
+
+bool hasCustomMessage(int state)
+{
+    return state == Overlay::CriticalCustomErrorMessage || state == Overlay::CustomErrorMessage ||
+           state == Overlay::CustomInformation;
+}
+
+} // namespace
 
 DeactiveOverlay::DeactiveOverlay(MainController* controller) : mc(controller)
 {
-    addChildComponent(chooseFolderButton);
-    addChildComponent(dismissButton);
+    laf.reset(createAlertWindowLookAndFeel(mc));
 
-    chooseFolderButton.onClick = [this] { chooseSampleFolder(); };
+    addAndMakeVisible(descriptionLabel);
+    if (auto* alertLaf = dynamic_cast<juce::AlertWindow::LookAndFeelMethods*>(laf.get()))
+        descriptionLabel.setFont(alertLaf->getAlertWindowMessageFont());
 
-    dismissButton.onClick = [this]
+    descriptionLabel.setColour(juce::Label::textColourId, juce::Colours::white);
+    descriptionLabel.setEditable(false);
+    descriptionLabel.setJustificationType(juce::Justification::centredTop);
+
+    for (auto* b : {&installButton, &chooseFolderButton, &ignoreButton})
     {
-        const auto shown = getShownState();
+        addChildComponent(b);
+        b->setLookAndFeel(laf.get());
+        b->addListener(this);
+    }
 
-        if (shown != OverlayMessageBroadcaster::CriticalCustomErrorMessage)
-            setState(shown, false);
-    };
+    setVisible(false);
 
     if (auto* b = getBroadcaster())
     {
@@ -28,24 +73,20 @@ DeactiveOverlay::DeactiveOverlay(MainController* controller) : mc(controller)
 
         // a message sent before this overlay existed is shown at once
         if (b->hasOverlayMessage())
-        {
-            const auto state = b->getCurrentOverlayState();
-
-            if (state >= 0 && state < MaxStates)
-                senderTexts[static_cast<size_t>(state)] = b->getCurrentOverlayMessage();
-
-            setState(state, true);
-            return;
-        }
+            overlayChanged(b->getCurrentOverlayState(), b->getCurrentOverlayMessage());
     }
-
-    refresh();
 }
 
 DeactiveOverlay::~DeactiveOverlay()
 {
     if (auto* b = getBroadcaster())
         b->unregisterOverlayListener(this);
+
+    for (auto* b : {&installButton, &chooseFolderButton, &ignoreButton})
+    {
+        b->removeListener(this);
+        b->setLookAndFeel(nullptr);
+    }
 }
 
 OverlayMessageBroadcaster* DeactiveOverlay::getBroadcaster() const noexcept
@@ -55,8 +96,11 @@ OverlayMessageBroadcaster* DeactiveOverlay::getBroadcaster() const noexcept
 
 void DeactiveOverlay::overlayChanged(int newState, const juce::String& message)
 {
-    if (newState >= 0 && newState < MaxStates)
-        senderTexts[static_cast<size_t>(newState)] = message;
+    if (newState < 0 || newState >= MaxStates)
+        return;
+
+    if (hasCustomMessage(newState))
+        customMessage = message;
 
     setState(newState, true);
 }
@@ -66,6 +110,7 @@ void DeactiveOverlay::setState(int state, bool shouldBeActive)
     if (state < 0 || state >= MaxStates)
         return;
 
+    const bool wasActive = hasActiveStates();
     const auto bit = 1u << static_cast<uint32_t>(state);
 
     if (shouldBeActive)
@@ -73,7 +118,25 @@ void DeactiveOverlay::setState(int state, bool shouldBeActive)
     else
         activeStates &= ~bit;
 
-    refresh();
+    const bool isActive = hasActiveStates();
+
+    if (!wasActive && isActive)
+    {
+        fadeLevel = 10;
+        stopTimer();
+        setVisible(true);
+    }
+    else if (wasActive && !isActive)
+    {
+        fadeLevel = 1;
+        startTimer(30);
+    }
+    else if (!isActive)
+        setVisible(false);
+
+    refreshLabel();
+    resized();
+    repaint();
 }
 
 bool DeactiveOverlay::isStateActive(int state) const noexcept
@@ -84,7 +147,11 @@ bool DeactiveOverlay::isStateActive(int state) const noexcept
 void DeactiveOverlay::clearAllStates()
 {
     activeStates = 0;
-    refresh();
+    fadeLevel = 0;
+    stopTimer();
+    setVisible(false);
+    snapshot = {};
+    refreshLabel();
 }
 
 int DeactiveOverlay::getShownState() const noexcept
@@ -101,32 +168,175 @@ juce::String DeactiveOverlay::getTextForState(int state) const
     if (state < 0 || state >= MaxStates)
         return {};
 
-    auto fixed = OverlayMessageBroadcaster::getStateText(state);
-
-    if (fixed.isNotEmpty())
-        return fixed;
-
-    return senderTexts[static_cast<size_t>(state)];
+    return hasCustomMessage(state) ? customMessage : OverlayMessageBroadcaster::getStateText(state);
 }
 
-void DeactiveOverlay::refresh()
+void DeactiveOverlay::refreshLabel()
 {
-    const auto shown = getShownState();
+    descriptionLabel.setText(hasActiveStates() ? getShownText() : juce::String(), juce::dontSendNotification);
+}
 
-    chooseFolderButton.setVisible(shown == OverlayMessageBroadcaster::SamplesNotInstalled ||
-                                  shown == OverlayMessageBroadcaster::SamplesNotFound);
+void DeactiveOverlay::startHiding()
+{
+    fadeLevel = 1;
+    startTimer(30);
+}
 
-    dismissButton.setVisible(shown == OverlayMessageBroadcaster::CustomErrorMessage ||
-                             shown == OverlayMessageBroadcaster::CustomInformation);
+void DeactiveOverlay::timerCallback()
+{
+    --fadeLevel;
 
-    setVisible(hasActiveStates());
+    if (fadeLevel >= 1)
+    {
+        triggerAsyncUpdate();
+        return;
+    }
 
-    resized();
+    stopTimer();
+    setVisible(false);
+    snapshot = {};
+}
+
+void DeactiveOverlay::handleAsyncUpdate()
+{
+    auto* parent = getParentComponent();
+    const bool first = !snapshot.isValid();
+
+    if (first && parent != nullptr)
+    {
+        setVisible(false);
+        snapshot = parent->createComponentSnapshot(parent->getLocalBounds(), true, 1.0f);
+        setVisible(true);
+    }
+
+    if (!snapshot.isValid())
+        return;
+
+    processed = snapshot.createCopy();
+
+    if (first)
+    {
+        addNoise(processed, fadeLevel * 0.01f);
+        stackBlurImage(processed, 6);
+        stackBlurImage(processed, unsigned(juce::jmax(0, fadeLevel)));
+        addNoise(processed, 0.03f);
+    }
+    else
+        stackBlurImage(processed, unsigned(juce::jmax(0, fadeLevel)));
+
     repaint();
+}
+
+void DeactiveOverlay::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colours::black);
+
+    if (processed.isValid())
+        g.drawImageAt(processed, 0, 0);
+
+    g.fillAll(juce::Colours::black.withAlpha(juce::jlimit(0.0f, 1.0f, fadeLevel * 0.066f)));
+}
+
+void DeactiveOverlay::resized()
+{
+    installButton.setVisible(false);
+
+    if (getParentComponent() != nullptr && isVisible())
+        triggerAsyncUpdate();
+
+    const auto area = getLocalBounds();
+
+    if (hasActiveStates())
+    {
+        descriptionLabel.setSize(juce::jmax(0, getWidth() - 20), 150);
+        descriptionLabel.setTopLeftPosition(10, juce::jmax(0, getHeight() / 2 - 180));
+    }
+
+    const auto x0 = (area.getWidth() - 200) / 2;
+    const auto y0 = (area.getHeight() - 50) / 2;
+
+    if (isStateActive(Overlay::CustomInformation))
+    {
+        chooseFolderButton.setVisible(false);
+        ignoreButton.setVisible(true);
+        ignoreButton.setBounds(x0, y0, 200, 32);
+        ignoreButton.setButtonText("OK");
+    }
+
+    if (isStateActive(Overlay::CustomErrorMessage))
+    {
+        chooseFolderButton.setVisible(false);
+        ignoreButton.setVisible(true);
+        ignoreButton.setBounds(x0, y0, 200, 32);
+        ignoreButton.setButtonText("Ignore");
+    }
+
+    if (isStateActive(Overlay::SamplesNotFound))
+    {
+        // the folder button under the text, Ignore below it
+        chooseFolderButton.setVisible(true);
+        ignoreButton.setVisible(true);
+        chooseFolderButton.setBounds(x0, y0, 200, 32);
+        ignoreButton.setBounds(x0, y0 + 40, 200, 32);
+        ignoreButton.setButtonText("Ignore");
+    }
+
+    if (isStateActive(Overlay::SamplesNotInstalled))
+    {
+        installButton.setVisible(true);
+        installButton.setBounds(x0, y0, 200, 32);
+        chooseFolderButton.setVisible(true);
+        chooseFolderButton.setBounds(x0, y0 + 32, 200, 18);
+        ignoreButton.setVisible(false);
+    }
+
+    if (isStateActive(Overlay::CriticalCustomErrorMessage))
+        for (auto* b : {&installButton, &chooseFolderButton, &ignoreButton})
+            b->setVisible(false);
+}
+
+void DeactiveOverlay::buttonClicked(juce::Button* b)
+{
+    if (b == &installButton)
+        installSamples();
+    else if (b == &chooseFolderButton)
+        chooseSampleFolder();
+    else if (b == &ignoreButton)
+    {
+        if (isStateActive(Overlay::CustomErrorMessage) || isStateActive(Overlay::CustomInformation))
+        {
+            clearState(Overlay::CustomErrorMessage);
+            clearState(Overlay::CustomInformation);
+        }
+        else if (isStateActive(Overlay::SamplesNotFound))
+        {
+            if (mc != nullptr)
+                mc->getSampleManager().getProjectHandler().setAllSamplesFound(true);
+
+            clearState(Overlay::SamplesNotFound);
+        }
+    }
+}
+
+void DeactiveOverlay::installSamples()
+{
+    if (sampleInstaller)
+        sampleInstaller();
 }
 
 void DeactiveOverlay::chooseSampleFolder()
 {
+    if (isStateActive(Overlay::SamplesNotInstalled) &&
+        !askYesNoWithIcon("Have you installed the samples yet",
+                          "Use this only if you have previously installed and extracted all samples from the .rr1 "
+                          "file.\nIf you don't have installed them yet, press cancel to open the sample install "
+                          "dialogue instead",
+                          1))
+    {
+        installSamples();
+        return;
+    }
+
     juce::Component::SafePointer<DeactiveOverlay> safeThis(this);
 
     auto onChosen = [safeThis](const juce::File& folder)
@@ -136,14 +346,10 @@ void DeactiveOverlay::chooseSampleFolder()
     };
 
     if (folderChooser)
-    {
         folderChooser(onChosen);
-        return;
-    }
-
-    fileChooser = std::make_unique<juce::FileChooser>("Choose the sample folder", juce::File(), "*", true);
-    fileChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                             [onChosen](const juce::FileChooser& fc) { onChosen(fc.getResult()); });
+    else
+        onChosen(DialogPresenter::getCurrent().chooseFile(DialogPresenter::ChooserKind::Folder,
+                                                          "Select Sample Location", "*.*"));
 }
 
 void DeactiveOverlay::relocateSampleFolder(const juce::File& folder)
@@ -153,46 +359,29 @@ void DeactiveOverlay::relocateSampleFolder(const juce::File& folder)
 
     auto& handler = mc->getSampleManager().getProjectHandler();
     handler.setGlobalSampleFolder(folder);
-    handler.checkAllSampleReferences();
 
-    if (handler.areAllSamplesFound())
+    if (!FrontendHandler::getGlobalSampleFolder().isDirectory())
     {
-        setState(OverlayMessageBroadcaster::SamplesNotInstalled, false);
-        setState(OverlayMessageBroadcaster::SamplesNotFound, false);
+        setState(Overlay::SamplesNotFound, true);
+        return;
     }
 
-    const juce::String text = "The sample folder was changed to " + folder.getFullPathName() +
-                              ". You might need to open a new instance of the plug-in to load the samples.";
+    handler.checkAllSampleReferences();
+    const bool allFound = handler.areAllSamplesFound();
 
-    if (notifier)
-        notifier(text);
-    else
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::InfoIcon, "Sample Folder changed", text);
-}
+    if (allFound)
+    {
+        const juce::String text = "The sample folder was relocated, but you might need to open a new instance of "
+                                  "this plugin before it can be used.";
 
-void DeactiveOverlay::paint(juce::Graphics& g)
-{
-    g.fillAll(juce::Colours::black.withAlpha(0.88f));
+        if (notifier)
+            notifier(text);
+        else
+            showMessageWithIcon("Sample Folder changed", text, 0);
+    }
 
-    const auto text = getShownText();
-
-    if (text.isEmpty())
-        return;
-
-    auto area = getLocalBounds().withSizeKeepingCentre(juce::jmin(getWidth() - 40, 500), 140);
-
-    g.setColour(juce::Colours::white);
-    g.setFont(juce::Font("Lato", 16.0f, juce::Font::bold));
-    g.drawFittedText(text, area, juce::Justification::centred, 6);
-}
-
-void DeactiveOverlay::resized()
-{
-    const auto buttonArea =
-        juce::Rectangle<int>(0, getHeight() / 2 + 80, 200, 30).withCentre({getWidth() / 2, getHeight() / 2 + 95});
-
-    chooseFolderButton.setBounds(buttonArea);
-    dismissButton.setBounds(buttonArea);
+    setState(Overlay::SamplesNotFound, !allFound);
+    setState(Overlay::SamplesNotInstalled, !allFound);
 }
 
 } // namespace runa

@@ -6,6 +6,8 @@
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/modules/synth/TestMasterChain.h"
 
+#include "tests/ui/frontend/SnapshotOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -73,7 +75,7 @@ TEST_F(DeactiveOverlayTest, ShowsTheFixedTextOrTheSendersTextOfEachState)
     const Case cases[] = {
         {Overlay::AppDataDirectoryNotFound, false, false, false},
         {Overlay::SamplesNotInstalled, false, true, false},
-        {Overlay::SamplesNotFound, false, true, false},
+        {Overlay::SamplesNotFound, false, true, true},
         {Overlay::IllegalBufferSize, false, false, false},
         {Overlay::CustomErrorMessage, true, false, true},
         {Overlay::CustomInformation, true, false, true},
@@ -95,6 +97,8 @@ TEST_F(DeactiveOverlayTest, ShowsTheFixedTextOrTheSendersTextOfEachState)
         EXPECT_EQ(o.getShownState(), c.state);
         EXPECT_EQ(o.getShownText(), c.showsSenderText ? juce::String("sender text") : Overlay::getStateText(c.state))
             << c.state;
+        EXPECT_EQ(o.getDescriptionLabel().getText(), o.getShownText());
+        EXPECT_EQ(o.getInstallButton().isVisible(), c.state == Overlay::SamplesNotInstalled) << c.state;
         EXPECT_EQ(o.getChooseFolderButton().isVisible(), c.offersFolder) << c.state;
         EXPECT_EQ(o.getDismissButton().isVisible(), c.canBeDismissed) << c.state;
 
@@ -118,25 +122,91 @@ TEST_F(DeactiveOverlayTest, AMessageSentBeforeTheOverlayExistedIsShownAtOnce)
     EXPECT_EQ(o.getShownText(), "early");
 }
 
-TEST_F(DeactiveOverlayTest, DismissingShowsTheNextStateAndNeverTheCriticalOne)
+TEST_F(DeactiveOverlayTest, IgnoreClearsTheMessagesAndNeverTheCriticalOne)
 {
     DeactiveOverlay o(mc.get());
+    o.setSize(800, 500);
 
     send(o, Overlay::CustomInformation, "info");
+    EXPECT_EQ(o.getDismissButton().getButtonText(), "OK");
     send(o, Overlay::CustomErrorMessage, "error");
     EXPECT_EQ(o.getShownText(), "error");
+    EXPECT_EQ(o.getDismissButton().getButtonText(), "Ignore");
+    EXPECT_EQ(o.getFadeLevel(), 10);
 
+    // one press clears both messages; the overlay goes one tick later
     o.getDismissButton().triggerClick();
-    test::runMessageLoopUntil([&] { return !o.isStateActive(Overlay::CustomErrorMessage); }, 2000);
-    EXPECT_EQ(o.getShownText(), "info");
-
-    o.getDismissButton().triggerClick();
+    test::runMessageLoopUntil([&] { return !o.hasActiveStates(); }, 2000);
+    EXPECT_TRUE(o.isVisible());
     test::runMessageLoopUntil([&] { return !o.isVisible(); }, 2000);
-    EXPECT_FALSE(o.hasActiveStates());
+    EXPECT_FALSE(o.isVisible());
 
     // the critical state can only be cleared by the owner
     o.setState(Overlay::CriticalCustomErrorMessage, true);
     EXPECT_FALSE(o.getDismissButton().isVisible());
+    EXPECT_FALSE(o.getChooseFolderButton().isVisible());
+}
+
+TEST_F(DeactiveOverlayTest, RulesOfSeveralStatesInOrder)
+{
+    DeactiveOverlay o(mc.get());
+    o.setSize(800, 500);
+
+    // the state-10 rule comes after the state-12 one; the text is state 10's
+    send(o, Overlay::CustomErrorMessage, "error");
+    send(o, Overlay::SamplesNotFound, "");
+    EXPECT_EQ(o.getShownText(), Overlay::getStateText(Overlay::SamplesNotFound));
+    EXPECT_TRUE(o.getChooseFolderButton().isVisible());
+    EXPECT_TRUE(o.getDismissButton().isVisible());
+    EXPECT_EQ(o.getDismissButton().getY(), o.getChooseFolderButton().getY() + 40);
+    EXPECT_FALSE(o.getDescriptionLabel().getBounds().intersects(o.getChooseFolderButton().getBounds()));
+
+    // Ignore with 12 active clears the messages only; the next press ignores the missing samples
+    o.getDismissButton().triggerClick();
+    test::runMessageLoopUntil([&] { return !o.isStateActive(Overlay::CustomErrorMessage); }, 2000);
+    EXPECT_TRUE(o.isStateActive(Overlay::SamplesNotFound));
+
+    mc->getSampleManager().getProjectHandler().setAllSamplesFound(false);
+    o.getDismissButton().triggerClick();
+    test::runMessageLoopUntil([&] { return !o.hasActiveStates(); }, 2000);
+    EXPECT_TRUE(mc->getSampleManager().getProjectHandler().areAllSamplesFound());
+
+    // the critical state hides every button
+    o.setState(Overlay::SamplesNotInstalled, true);
+    EXPECT_TRUE(o.getInstallButton().isVisible());
+    o.setState(Overlay::CriticalCustomErrorMessage, true);
+    EXPECT_FALSE(o.getInstallButton().isVisible());
+}
+
+TEST_F(DeactiveOverlayTest, OneBlurredSnapshotPerAppearance)
+{
+    juce::Component parent;
+    parent.setSize(300, 200);
+    DeactiveOverlay o(mc.get());
+    parent.addAndMakeVisible(o);
+    o.setBounds(parent.getLocalBounds());
+
+    send(o, Overlay::CustomInformation, "info");
+    test::runMessageLoopUntil([&] { return o.getProcessedSnapshot().isValid(); }, 2000);
+    ASSERT_TRUE(o.getProcessedSnapshot().isValid());
+    EXPECT_EQ(o.getProcessedSnapshot().getWidth(), 300);
+
+    juce::Image image(juce::Image::ARGB, 300, 200, true);
+    {
+        juce::Graphics g(image);
+        o.paintEntireComponent(g, false);
+    }
+
+    // the state-10 screen, to look at
+    o.setState(Overlay::CustomInformation, false);
+    o.setState(Overlay::SamplesNotFound, true);
+    o.setSize(800, 500);
+    juce::Image shot(juce::Image::ARGB, 800, 500, true);
+    {
+        juce::Graphics g(shot);
+        o.paintEntireComponent(g, false);
+    }
+    test::writeSnapshotIfAsked(shot, "overlay-state-10.png");
 }
 
 TEST_F(DeactiveOverlayTest, StatesWithoutMeaningAreIgnored)
@@ -150,9 +220,9 @@ TEST_F(DeactiveOverlayTest, StatesWithoutMeaningAreIgnored)
         EXPECT_TRUE(o.getTextForState(state).isEmpty());
     }
 
+    // only states 0 to 13 have a meaning
     o.overlayChanged(20, "unknown state");
-    EXPECT_TRUE(o.isVisible());
-    EXPECT_EQ(o.getShownText(), "unknown state");
+    EXPECT_FALSE(o.hasActiveStates());
 }
 
 TEST_F(DeactiveOverlayTest, ChoosingTheSampleFolderLinksItAndChecksTheSamplesAgain)
