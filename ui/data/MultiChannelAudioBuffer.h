@@ -196,12 +196,21 @@ public:
         bool perform() override;
         bool undo() override;
 
+        /** What the last load of this step answered. */
+        bool getLastResult() const noexcept { return lastResult; }
+
     private:
-        bool load(const juce::String& text);
+        bool load(const juce::String& text, bool restoresOldAudio);
 
         Ptr buffer;
         juce::String newText;
         juce::String oldText;
+        bool lastResult = false;
+
+        // audio handed over in memory has no reference to reload it from
+        juce::AudioSampleBuffer oldAudio;
+        double oldSampleRate = 0.0;
+        juce::Range<int> oldLoopRange;
     };
 
     static constexpr const char* InternalReference = "{INTERNAL}";
@@ -303,6 +312,7 @@ private:
 
     double sampleRate = 0.0;
     bool loadWithUndo = false;
+    bool lastLoadFailed = false;
     juce::Array<juce::Identifier> disabledXYZProviders;
     std::shared_ptr<XYZProviderFactory> factory;
     XYZProviderFactory ownProviders;
