@@ -1,5 +1,7 @@
 #include "ui/data/MultiChannelAudioBuffer.h"
 
+#include "ui/data/MultiChannelAudioBufferDisplay.h"
+
 #include "resources/pools/FileReferenceParser.h"
 
 #include <limits>
@@ -676,6 +678,15 @@ MultiChannelAudioBuffer::SampleReference::Ptr MultiChannelAudioBuffer::getFirstX
 void MultiChannelAudioBuffer::registerXYZProvider(const juce::Identifier& id, const XYZProviderCreateFunction& f)
 {
     ownProviders.registerXYZProvider(id, f);
+}
+
+ComplexDataUIBase::EditorBase* MultiChannelAudioBuffer::createEditor()
+{
+    if (xyzProvider != nullptr)
+        if (auto* e = xyzProvider->createEditor(this))
+            return e;
+
+    return new MultiChannelAudioBufferDisplay();
 }
 
 } // namespace runa

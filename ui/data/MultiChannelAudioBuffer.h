@@ -131,6 +131,9 @@ public:
         /** The provider's own loader of the samples it maps. */
         virtual DataProvider::Ptr getDataProvider() = 0;
 
+        /** The provider's own editor of the buffer; null for the plain audio display. */
+        virtual ComplexDataUIBase::EditorBase* createEditor(MultiChannelAudioBuffer*) { return nullptr; }
+
         /** "{XYZ::" + id + "}". */
         juce::String getWildcard() const;
 
@@ -262,6 +265,9 @@ public:
         content change goes out under it. The old samples come back in
         newBuffer (a copy when channel views still refer to them). */
     void replaceBuffer(juce::AudioSampleBuffer& newBuffer);
+
+    /** The active XYZ provider's editor, else an audio display; the caller owns it. */
+    ComplexDataUIBase::EditorBase* createEditor();
 
     void setProvider(DataProvider::Ptr p) { provider = p; }
     DataProvider::Ptr getProvider() const { return provider; }
