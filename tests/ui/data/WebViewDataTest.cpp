@@ -255,22 +255,27 @@ TEST_F(WebFolder, StoredFormRoundTripsAndWritesBelowTheRoot)
     EXPECT_EQ(web.getChildFile("a.js").loadFileAsString(), "two") << "written in order";
     EXPECT_TRUE(web.getChildFile("i.png").existsAsFile());
 
-    // a stored path out of the folder writes nothing
-    juce::ValueTree evil("WebViewResources");
-    evil.setProperty("RelativePath", "web", nullptr);
-    evil.appendChild(juce::ValueTree("Resource").setProperty("path", "/../evil.txt", nullptr), nullptr);
-    WebViewData::Ptr bad = new WebViewData(project);
-    bad->restoreFromValueTree(evil);
-    EXPECT_FALSE(bad->writeResourcesToRootDirectory());
-    EXPECT_FALSE(project.getChildFile("evil.txt").exists());
+    // a stored path or root out of the folder writes nothing
+    struct Refused
+    {
+        const char* relativePath;
+        const char* resourcePath;
+        juce::File mustNotExist;
+    };
 
-    juce::ValueTree away("WebViewResources");
-    away.setProperty("RelativePath", "../elsewhere", nullptr);
-    away.appendChild(juce::ValueTree("Resource").setProperty("path", "/x.txt", nullptr), nullptr);
-    WebViewData::Ptr outside = new WebViewData(project);
-    outside->restoreFromValueTree(away);
-    EXPECT_FALSE(outside->writeResourcesToRootDirectory());
-    EXPECT_FALSE(project.getSiblingFile("elsewhere").exists());
+    const Refused refused[] = {{"web", "/../evil.txt", project.getChildFile("evil.txt")},
+                               {"../elsewhere", "/x.txt", project.getSiblingFile("elsewhere")}};
+
+    for (const auto& r : refused)
+    {
+        juce::ValueTree v("WebViewResources");
+        v.setProperty("RelativePath", r.relativePath, nullptr);
+        v.appendChild(juce::ValueTree("Resource").setProperty("path", r.resourcePath, nullptr), nullptr);
+        WebViewData::Ptr bad = new WebViewData(project);
+        bad->restoreFromValueTree(v);
+        EXPECT_FALSE(bad->writeResourcesToRootDirectory()) << r.resourcePath;
+        EXPECT_FALSE(r.mustNotExist.exists()) << r.resourcePath;
+    }
 
     EXPECT_FALSE(data->writeResourcesToRootDirectory()) << "only for stored resources";
 
