@@ -166,6 +166,62 @@ TEST_F(DisplayFixture, HintOnlyWhenEmptyAndWideEnough)
     EXPECT_EQ(hintPixels(600), 0);
 }
 
+/** A provider of the given id; "Map" brings its own editor. */
+struct NamedProvider : public MultiChannelAudioBuffer::XYZProviderBase
+{
+    struct Editor : public juce::Component, public ComplexDataUIBase::EditorBase
+    {
+        void setComplexDataUIBase(ComplexDataUIBase*) override {}
+    };
+
+    NamedProvider(const juce::Identifier& i) : XYZProviderBase(new MultiChannelAudioBuffer::XYZPool()), id(i) {}
+
+    juce::Identifier getId() const override { return id; }
+    bool parse(const juce::String&, juce::Array<MultiChannelAudioBuffer::XYZItem>&) override { return true; }
+    MultiChannelAudioBuffer::DataProvider::Ptr getDataProvider() override { return nullptr; }
+
+    ComplexDataUIBase::EditorBase* createEditor(MultiChannelAudioBuffer*) override
+    {
+        return id == juce::Identifier("Map") ? new Editor() : nullptr;
+    }
+
+    juce::Identifier id;
+};
+
+TEST_F(DisplayFixture, ProviderChoiceSwapsTheInnerEditor)
+{
+    for (const auto* id : {"Map", "List"})
+        buffer->registerXYZProvider(id, [id]() { return new NamedProvider(id); });
+
+    XYZMultiChannelAudioBufferEditor e;
+    e.setSize(300, 150);
+    e.setComplexDataUIBase(buffer.get());
+
+    const auto& buttons = e.getButtons();
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_EQ(buttons[0]->getButtonText(), "Single Sample");
+    EXPECT_TRUE(buttons[0]->getToggleState());
+    EXPECT_EQ(buttons[1]->getBounds(), juce::Rectangle<int>(100, 0, 100, 24));
+    EXPECT_NE(dynamic_cast<MultiChannelAudioBufferDisplay*>(e.getInnerEditor()), nullptr);
+    EXPECT_EQ(e.getInnerEditor()->getBounds(), juce::Rectangle<int>(0, 24, 300, 126));
+
+    const std::pair<int, bool> choices[] = {{1, true}, {2, false}, {0, false}};
+
+    for (const auto& [index, ownEditor] : choices)
+    {
+        e.buttonClicked(buttons[index]);
+        EXPECT_EQ(dynamic_cast<NamedProvider::Editor*>(e.getInnerEditor()) != nullptr, ownEditor) << index;
+        EXPECT_EQ(buffer->isXYZ(), index != 0) << index;
+    }
+
+    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile("pictures");
+    out.createDirectory();
+    juce::FileOutputStream s(out.getChildFile("xyz_strip.png"));
+    s.setPosition(0);
+    s.truncate();
+    juce::PNGImageFormat().writeImageToStream(e.createComponentSnapshot(e.getLocalBounds(), true, 1.0f), s);
+}
+
 /** Pictures to look at, written next to the test binary. */
 TEST_F(DisplayFixture, PicturesOfTheDisplay)
 {
