@@ -214,30 +214,12 @@ TEST_F(DisplayFixture, ProviderChoiceSwapsTheInnerEditor)
         EXPECT_EQ(buffer->isXYZ(), index != 0) << index;
     }
 
-    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile("pictures");
-    out.createDirectory();
-    juce::FileOutputStream s(out.getChildFile("xyz_strip.png"));
-    s.setPosition(0);
-    s.truncate();
-    juce::PNGImageFormat().writeImageToStream(e.createComponentSnapshot(e.getLocalBounds(), true, 1.0f), s);
+    editor_test::savePicture(e, "xyz_strip.png");
 }
 
-/** Pictures to look at, written next to the test binary. */
+/** Pictures to look at, written to the temporary folder's "runa_pictures". */
 TEST_F(DisplayFixture, PicturesOfTheDisplay)
 {
-    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile("pictures");
-    out.createDirectory();
-
-    const auto save = [&out](juce::Component& c, const char* name)
-    {
-        const auto img = c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
-        juce::FileOutputStream s(out.getChildFile(name));
-        s.setPosition(0);
-        s.truncate();
-        juce::PNGImageFormat().writeImageToStream(img, s);
-        return img;
-    };
-
     writeWav(first, 100000, 2);
     display.filesDropped({first.getFullPathName()}, 0, 0);
     buffer->setLoopRange({20000, 70000}, true);
@@ -248,12 +230,12 @@ TEST_F(DisplayFixture, PicturesOfTheDisplay)
         editor_test::runMessageLoop(10);
 
     editor_test::runMessageLoop(20);
-    const auto img = save(display, "buffer_display.png");
+    const auto img = editor_test::savePicture(display, "buffer_display.png");
     EXPECT_EQ(img.getWidth(), 600);
 
     MultiChannelAudioBufferDisplay empty;
     empty.setSize(600, 150);
-    save(empty, "buffer_display_empty.png");
+    editor_test::savePicture(empty, "buffer_display_empty.png");
 }
 
 } // namespace

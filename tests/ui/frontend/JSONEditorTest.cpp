@@ -1,5 +1,7 @@
 #include "ui/frontend/JSONEditor.h"
 
+#include "tests/ui/data/EditorTestEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -86,13 +88,7 @@ TEST(JSONEditor, ScriptPreviewIsReadOnlyTextAsGiven)
     EXPECT_TRUE(e.getCodeEditor().isReadOnly());
 
     e.setSize(400, 300);
-    const auto img = e.createComponentSnapshot(e.getLocalBounds(), true, 1.0f);
-    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile("pictures");
-    out.createDirectory();
-    juce::FileOutputStream s(out.getChildFile("json_editor.png"));
-    s.setPosition(0);
-    s.truncate();
-    juce::PNGImageFormat().writeImageToStream(img, s);
+    editor_test::savePicture(e, "json_editor.png");
 }
 
 } // namespace
