@@ -256,6 +256,13 @@ juce::ValueTree GlobalScriptCompileBroadcaster::exportWebViewResources()
                 .createDirectory();
     }
 
+    for (const auto& e : webViews)
+    {
+        auto child = e.first->exportAsValueTree();
+        child.setProperty("ID", e.second.toString(), nullptr);
+        v.appendChild(child, nullptr);
+    }
+
     return v;
 }
 

@@ -284,7 +284,10 @@ TEST(GlobalScriptCompileBroadcaster, WebViewResourcesReplaceTheStore)
         juce::ValueTree v("WebViewResources");
 
         for (const auto& id : ids)
-            v.appendChild(juce::ValueTree("WebView").setProperty("ID", id, nullptr), nullptr);
+            v.appendChild(juce::ValueTree("WebViewResources")
+                              .setProperty("ID", id, nullptr)
+                              .setProperty("IndexFile", "/" + id + ".html", nullptr),
+                          nullptr);
 
         return v;
     };
@@ -294,12 +297,15 @@ TEST(GlobalScriptCompileBroadcaster, WebViewResourcesReplaceTheStore)
 
     mc.restoreWebViewResources(makeResources({"First", "", "Second"}));
     EXPECT_EQ(mc.getAllWebViewIds(), (juce::Array<juce::Identifier>{"First", "Second"}));
-    EXPECT_EQ(mc.getOrCreateWebView("Second")->getRootDirectory(), root);
-    EXPECT_EQ(mc.getOrCreateWebView("First")->getResources()["ID"].toString(), "First");
+    EXPECT_EQ(mc.getOrCreateWebView("Second")->getProjectRoot(), root);
+    EXPECT_EQ(mc.getOrCreateWebView("First")->indexFile, "/First.html");
 
+    // each data object's stored form with its id
     const auto exported = mc.exportWebViewResources();
     EXPECT_EQ(exported.getType().toString(), "WebViewResources");
-    EXPECT_EQ(exported.getNumChildren(), 0);
+    ASSERT_EQ(exported.getNumChildren(), 2);
+    EXPECT_EQ(exported.getChild(1)["ID"].toString(), "Second");
+    EXPECT_EQ(exported.getChild(1)["IndexFile"].toString(), "/Second.html");
 
     mc.clearWebViewResources();
     EXPECT_TRUE(mc.getAllWebViewIds().isEmpty());

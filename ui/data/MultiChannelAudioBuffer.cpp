@@ -1,5 +1,7 @@
 #include "ui/data/MultiChannelAudioBuffer.h"
 
+#include "ui/data/MultiChannelAudioBufferDisplay.h"
+
 #include "resources/pools/FileReferenceParser.h"
 
 #include <limits>
@@ -267,28 +269,47 @@ MultiChannelAudioBuffer::UndoableBufferLoad::UndoableBufferLoad(MultiChannelAudi
                                                                 const juce::String& newReference)
     : buffer(b), newText(newReference), oldText(b != nullptr ? b->toBase64String() : juce::String())
 {
+    if (b != nullptr && oldText == InternalReference)
+    {
+        ReadWriteSpinLock::ScopedReadLock sl(b->getDataLock());
+        oldAudio.makeCopyOf(b->loadedBuffer);
+        oldSampleRate = b->sampleRate;
+        oldLoopRange = b->loopRange;
+    }
 }
 
-bool MultiChannelAudioBuffer::UndoableBufferLoad::load(const juce::String& text)
+bool MultiChannelAudioBuffer::UndoableBufferLoad::load(const juce::String& text, bool restoresOldAudio)
 {
     if (buffer == nullptr)
         return false;
 
     const auto wasUsingUndo = buffer->loadWithUndo;
     buffer->loadWithUndo = false;
-    buffer->fromBase64String(text);
+
+    if (restoresOldAudio && text == InternalReference)
+    {
+        buffer->loadInternalAudio(oldAudio, oldSampleRate, &oldLoopRange);
+        lastResult = true;
+    }
+    else
+    {
+        lastResult = buffer->fromBase64String(text);
+    }
+
     buffer->loadWithUndo = wasUsingUndo;
+
+    // the step stays undoable whatever the load answered
     return true;
 }
 
 bool MultiChannelAudioBuffer::UndoableBufferLoad::perform()
 {
-    return load(newText);
+    return load(newText, false);
 }
 
 bool MultiChannelAudioBuffer::UndoableBufferLoad::undo()
 {
-    return load(oldText);
+    return load(oldText, true);
 }
 
 //==============================================================================
@@ -305,13 +326,20 @@ bool MultiChannelAudioBuffer::fromBase64String(const juce::String& b64)
     if (loadWithUndo)
     {
         if (auto* um = getUndoManager(true))
-            return um->perform(new UndoableBufferLoad(this, b64));
+        {
+            auto* action = new UndoableBufferLoad(this, b64);
+
+            // the manager keeps a performed step until it is undone
+            return um->perform(action) && action->getLastResult();
+        }
     }
 
-    if (b64 == referenceString)
+    // a failed load is tried again when the same text comes again
+    if (b64 == referenceString && !lastLoadFailed)
         return false;
 
     referenceString = b64;
+    lastLoadFailed = false;
 
     // As with the audio below, the content change is sent after the lock is
     // released, and the previous items live until it has been.
@@ -334,6 +362,8 @@ bool MultiChannelAudioBuffer::fromBase64String(const juce::String& b64)
     {
         setXYZProvider(id);
 
+        lastLoadFailed = true;
+
         if (xyzProvider == nullptr)
             return false;
 
@@ -354,6 +384,7 @@ bool MultiChannelAudioBuffer::fromBase64String(const juce::String& b64)
             }
         }
 
+        lastLoadFailed = !ok;
         getUpdater().sendContentChangeMessage();
         return ok;
     }
@@ -361,7 +392,10 @@ bool MultiChannelAudioBuffer::fromBase64String(const juce::String& b64)
     xyzProvider = nullptr;
 
     if (provider == nullptr)
+    {
+        lastLoadFailed = true;
         return false;
+    }
 
     auto s = provider->loadFile(b64);
 
@@ -370,6 +404,7 @@ bool MultiChannelAudioBuffer::fromBase64String(const juce::String& b64)
     if (s == nullptr || s->result.failed())
     {
         clearLoadedAudio();
+        lastLoadFailed = true;
         return false;
     }
 
@@ -542,6 +577,7 @@ void MultiChannelAudioBuffer::loadInternalAudio(const juce::AudioSampleBuffer& a
                                                 const juce::Range<int>* newLoopRange)
 {
     referenceString = InternalReference;
+    lastLoadFailed = false;
 
     juce::AudioSampleBuffer newLoaded, newRanged;
     newLoaded.makeCopyOf(audio);
@@ -642,6 +678,15 @@ MultiChannelAudioBuffer::SampleReference::Ptr MultiChannelAudioBuffer::getFirstX
 void MultiChannelAudioBuffer::registerXYZProvider(const juce::Identifier& id, const XYZProviderCreateFunction& f)
 {
     ownProviders.registerXYZProvider(id, f);
+}
+
+ComplexDataUIBase::EditorBase* MultiChannelAudioBuffer::createEditor()
+{
+    if (xyzProvider != nullptr)
+        if (auto* e = xyzProvider->createEditor(this))
+            return e;
+
+    return new MultiChannelAudioBufferDisplay();
 }
 
 } // namespace runa

@@ -131,6 +131,9 @@ public:
         /** The provider's own loader of the samples it maps. */
         virtual DataProvider::Ptr getDataProvider() = 0;
 
+        /** The provider's own editor of the buffer; null for the plain audio display. */
+        virtual ComplexDataUIBase::EditorBase* createEditor(MultiChannelAudioBuffer*) { return nullptr; }
+
         /** "{XYZ::" + id + "}". */
         juce::String getWildcard() const;
 
@@ -196,12 +199,21 @@ public:
         bool perform() override;
         bool undo() override;
 
+        /** What the last load of this step answered. */
+        bool getLastResult() const noexcept { return lastResult; }
+
     private:
-        bool load(const juce::String& text);
+        bool load(const juce::String& text, bool restoresOldAudio);
 
         Ptr buffer;
         juce::String newText;
         juce::String oldText;
+        bool lastResult = false;
+
+        // audio handed over in memory has no reference to reload it from
+        juce::AudioSampleBuffer oldAudio;
+        double oldSampleRate = 0.0;
+        juce::Range<int> oldLoopRange;
     };
 
     static constexpr const char* InternalReference = "{INTERNAL}";
@@ -254,6 +266,9 @@ public:
         newBuffer (a copy when channel views still refer to them). */
     void replaceBuffer(juce::AudioSampleBuffer& newBuffer);
 
+    /** The active XYZ provider's editor, else an audio display; the caller owns it. */
+    ComplexDataUIBase::EditorBase* createEditor();
+
     void setProvider(DataProvider::Ptr p) { provider = p; }
     DataProvider::Ptr getProvider() const { return provider; }
 
@@ -303,6 +318,7 @@ private:
 
     double sampleRate = 0.0;
     bool loadWithUndo = false;
+    bool lastLoadFailed = false;
     juce::Array<juce::Identifier> disabledXYZProviders;
     std::shared_ptr<XYZProviderFactory> factory;
     XYZProviderFactory ownProviders;

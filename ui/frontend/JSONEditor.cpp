@@ -23,6 +23,14 @@ JSONEditor::JSONEditor(const juce::var& value)
     setEditable(false);
 }
 
+JSONEditor::JSONEditor(const juce::String& text, std::unique_ptr<juce::CodeTokeniser> t)
+    : creationTime(juce::Time::getMillisecondCounter()), resizer(this, &constrainer), tokeniser(std::move(t))
+{
+    setName("External Script Preview");
+    init(text);
+    setEditable(false);
+}
+
 JSONEditor::~JSONEditor()
 {
     document.removeListener(this);
@@ -39,7 +47,10 @@ void JSONEditor::init(const juce::String& text)
     document.clearUndoHistory();
     document.addListener(this);
 
-    editor = std::make_unique<juce::CodeEditorComponent>(document, &tokeniser);
+    if (tokeniser == nullptr)
+        tokeniser = std::make_unique<juce::CPlusPlusCodeTokeniser>();
+
+    editor = std::make_unique<juce::CodeEditorComponent>(document, tokeniser.get());
     editor->setColour(juce::CodeEditorComponent::backgroundColourId, juce::Colour(0xff262626));
     editor->setColour(juce::CodeEditorComponent::defaultTextColourId, juce::Colour(0xffcccccc));
     editor->setColour(juce::CodeEditorComponent::lineNumberTextId, juce::Colour(0xffcccccc));
@@ -47,7 +58,15 @@ void JSONEditor::init(const juce::String& text)
     editor->setColour(juce::CodeEditorComponent::highlightColourId, juce::Colour(0xff666666));
     editor->setColour(juce::CaretComponent::caretColourId, juce::Colour(0xffdddddd));
     editor->setColour(juce::ScrollBar::thumbColourId, juce::Colour(0x3dffffff));
-    editor->setFont(juce::Font(juce::Font::getDefaultMonospacedFontName(), 17.0f, juce::Font::plain));
+    editor->setFont(juce::Font("Consolas", 17.0f, juce::Font::plain));
+
+    // the tokeniser's colours are made for a light background
+    auto scheme = tokeniser->getDefaultColourScheme();
+
+    for (auto& type : scheme.types)
+        type.colour = type.colour.interpolatedWith(juce::Colour(0xffcccccc), 0.6f);
+
+    editor->setColourScheme(scheme);
     addAndMakeVisible(*editor);
 
     statusLabel.setColour(juce::Label::backgroundColourId, juce::Colour(0xff363636));

@@ -24,6 +24,9 @@ public:
     /** Shows a value read-only. */
     explicit JSONEditor(const juce::var& value);
 
+    /** Shows a script file read-only with the given tokeniser (a C++ one when null). */
+    JSONEditor(const juce::String& text, std::unique_ptr<juce::CodeTokeniser> tokeniser);
+
     ~JSONEditor() override;
 
     void setEditable(bool shouldBeEditable);
@@ -36,6 +39,7 @@ public:
 
     juce::CodeDocument& getDocument() noexcept { return document; }
     juce::Label& getStatusLabel() noexcept { return statusLabel; }
+    juce::CodeEditorComponent& getCodeEditor() noexcept { return *editor; }
 
     /** Shows parse errors; tests put their own here. */
     std::function<void(const juce::String&)> showError;
@@ -60,7 +64,7 @@ private:
     juce::ComponentBoundsConstrainer constrainer;
     juce::ResizableCornerComponent resizer;
     juce::CodeDocument document;
-    juce::CPlusPlusCodeTokeniser tokeniser;
+    std::unique_ptr<juce::CodeTokeniser> tokeniser;
     std::unique_ptr<juce::CodeEditorComponent> editor;
     juce::Label statusLabel;
     juce::TextButton applyButton;

@@ -336,7 +336,7 @@ runa::ComplexDataUIBase::EditorBase* ExternalData::createEditor(runa::ComplexDat
         editor = std::make_unique<runa::SliderPack>(static_cast<runa::SliderPackData*>(obj));
         break;
     case DataType::AudioFile:
-        // The audio-file editors are not built yet.
+        editor.reset(static_cast<runa::MultiChannelAudioBuffer*>(obj)->createEditor());
         break;
     case DataType::Filter:
         editor = std::make_unique<runa::FilterGraph>(0, 0);

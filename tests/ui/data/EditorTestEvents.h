@@ -34,6 +34,20 @@ inline juce::Image paintOf(juce::Component& c)
     return img;
 }
 
+/** Writes the component's snapshot as name into the temporary folder's "runa_pictures", to look at. */
+inline juce::Image savePicture(juce::Component& c, const juce::String& name)
+{
+    const auto img = c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
+    const auto out = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("runa_pictures");
+    out.createDirectory();
+    juce::FileOutputStream s(out.getChildFile(name));
+
+    if (s.openedOk() && s.setPosition(0) && s.truncate().wasOk())
+        juce::PNGImageFormat().writeImageToStream(img, s);
+
+    return img;
+}
+
 inline void runMessageLoop(int milliseconds = 20)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);

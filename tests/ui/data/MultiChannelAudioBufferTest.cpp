@@ -361,6 +361,60 @@ TEST_F(AudioBufferFixture, UndoReloadsThePreviousReference)
     EXPECT_FALSE(um.canUndo());
 }
 
+TEST_F(AudioBufferFixture, UndoAcrossAudioInMemoryKeepsThatAudio)
+{
+    juce::UndoManager um;
+    b->setUndoManager(&um);
+    b->setLoadWithUndo(true);
+
+    juce::AudioSampleBuffer audio(1, 64);
+    audio.clear();
+    audio.setSample(0, 5, 0.5f);
+    b->loadBuffer(audio, 22050.0);
+
+    um.beginNewTransaction();
+    ASSERT_TRUE(b->fromBase64String("stereo:100"));
+    ASSERT_TRUE(um.undo());
+
+    EXPECT_EQ(b->toBase64String(), MultiChannelAudioBuffer::InternalReference);
+    ASSERT_EQ(b->getBuffer().getNumSamples(), 64);
+    EXPECT_FLOAT_EQ(b->getBuffer().getSample(0, 5), 0.5f);
+    EXPECT_DOUBLE_EQ(b->getSampleRate(), 22050.0);
+
+    ASSERT_TRUE(um.redo());
+    EXPECT_EQ(b->getBuffer().getNumSamples(), 100);
+}
+
+TEST_F(AudioBufferFixture, FailedLoadsAreRetriedAndReportedWithUndo)
+{
+    for (const auto* ref : {"broken", "missing"})
+    {
+        EXPECT_FALSE(b->fromBase64String(ref));
+        EXPECT_FALSE(b->fromBase64String(ref));
+        EXPECT_EQ(provider->loads[ref], 2) << ref;
+        EXPECT_EQ(b->toBase64String(), ref) << "the reference is kept";
+    }
+
+    // once it loads, the same text is not loaded again
+    EXPECT_TRUE(b->fromBase64String("stereo:10"));
+    EXPECT_FALSE(b->fromBase64String("stereo:10"));
+    EXPECT_EQ(provider->loads["stereo:10"], 1);
+
+    juce::UndoManager um;
+    b->setUndoManager(&um);
+    b->setLoadWithUndo(true);
+    um.beginNewTransaction();
+    EXPECT_FALSE(b->fromBase64String("broken")) << "the load's own result";
+    EXPECT_TRUE(um.canUndo());
+    um.beginNewTransaction();
+    EXPECT_TRUE(b->fromBase64String("stereo:20"));
+
+    ASSERT_TRUE(um.undo());
+    ASSERT_TRUE(um.undo());
+    EXPECT_EQ(b->toBase64String(), "stereo:10");
+    EXPECT_EQ(b->getBuffer().getNumSamples(), 10);
+}
+
 TEST_F(AudioBufferFixture, AudioHandedOverInMemory)
 {
     juce::AudioSampleBuffer audio(1, 64);
