@@ -36,19 +36,19 @@ struct Wrapper
     static juce::var set(ApiClass* o, juce::var v)
     {
         (self(o).*setter)(static_cast<int>(v));
-        return {};
+        return juce::var::undefined();
     }
 
     static juce::var setPolyAfterTouch(ApiClass* o, juce::var n, juce::var v)
     {
         self(o).setPolyAfterTouchNoteNumberAndPressureValue(static_cast<int>(n), static_cast<int>(v));
-        return {};
+        return juce::var::undefined();
     }
 
     static juce::var ignoreEvent(ApiClass* o, juce::var v)
     {
         self(o).ignoreEvent(static_cast<bool>(v));
-        return {};
+        return juce::var::undefined();
     }
 
     static juce::var makeArtificial(ApiClass* o) { return self(o).makeArtificial(); }
@@ -57,19 +57,19 @@ struct Wrapper
     static juce::var sendToMidiOut(ApiClass* o)
     {
         self(o).sendToMidiOut();
-        return {};
+        return juce::var::undefined();
     }
 
     static juce::var store(ApiClass* o, juce::var holder)
     {
         self(o).store(holder);
-        return {};
+        return juce::var::undefined();
     }
 
     static juce::var setAllNotesOffCallback(ApiClass* o, juce::var f)
     {
         self(o).setAllNotesOffCallback(f);
-        return {};
+        return juce::var::undefined();
     }
 };
 

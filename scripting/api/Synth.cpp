@@ -105,13 +105,13 @@ struct Wrapper
     static juce::var startTimer(ApiClass* o, juce::var seconds)
     {
         self(o).startTimer(static_cast<double>(seconds));
-        return {};
+        return juce::var::undefined();
     }
 
     static juce::var stopTimer(ApiClass* o)
     {
         self(o).stopTimer();
-        return {};
+        return juce::var::undefined();
     }
 
     static juce::var getEffect(ApiClass* o, juce::var id) { return self(o).getEffect(id.toString()); }

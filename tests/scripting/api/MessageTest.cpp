@@ -259,6 +259,33 @@ TEST_F(MessageScriptTest, SettersAndGettersOfTheCurrentEvent)
     EXPECT_EQ(e.getTimeStamp(), 0);
 }
 
+TEST_F(MessageScriptTest, MethodsThatChangeTheEventReturnUndefined)
+{
+    const char* const calls[] = {"setNoteNumber(61)",
+                                 "setVelocity(90)",
+                                 "setControllerNumber(3)",
+                                 "setControllerValue(4)",
+                                 "setMonophonicAfterTouchPressure(5)",
+                                 "setChannel(2)",
+                                 "setGain(-6)",
+                                 "setTransposeAmount(1)",
+                                 "setCoarseDetune(1)",
+                                 "setFineDetune(1)",
+                                 "setStartOffset(1)",
+                                 "delayEvent(1)",
+                                 "setPolyAfterTouchNoteNumberAndPressureValue(1, 2)",
+                                 "ignoreEvent(false)",
+                                 "store(0)",
+                                 "sendToMidiOut()",
+                                 "setAllNotesOffCallback(0)"};
+
+    for (const auto* call : calls)
+    {
+        RunaEvent e(Type::NoteOn, 60, 100, 1);
+        EXPECT_EQ(run(juce::String("out = typeof Message.") + call + ";", e), "undefined") << call;
+    }
+}
+
 TEST_F(MessageScriptTest, StoreCopiesTheEventAndSendToMidiOutQueuesIt)
 {
     const auto r = compile("var h = Engine.createMessageHolder(); var out;",

@@ -376,6 +376,23 @@ TEST_F(SynthApiTest, CallsThroughTheInterpreter)
     EXPECT_FLOAT_EQ(synth->getAttribute(ModulatorSynth::Gain), 0.25f);
 }
 
+TEST_F(SynthApiTest, MethodsWithoutAResultReturnUndefined)
+{
+    RunaJavascriptEngine engine;
+    engine.addApiClass(synthApi.get());
+
+    const char* const calls[] = {"Synth.startTimer(0.5)",
+                                 "Synth.stopTimer()",
+                                 "Synth.addNoteOff(1, 60, 0)",
+                                 "Synth.noteOffByEventId(3)",
+                                 "Synth.addVolumeFade(3, 10, -6)",
+                                 "Synth.sendController(1, 2)",
+                                 "Synth.setModulatorAttribute(1, 0, 0, 0.5)"};
+
+    for (const auto* call : calls)
+        EXPECT_TRUE(engine.evaluateExpression(call).isUndefined()) << call;
+}
+
 TEST_F(SynthApiTest, MacrosOfTheMasterChainCountFromOne)
 {
     juce::ReferenceCountedObjectPtr<ScriptingApi::Synth> onChain(new ScriptingApi::Synth(script, &root()));
