@@ -2,6 +2,7 @@
 
 #include "core/compression/DictionaryProviderBase.h"
 #include "core/compression/ZCompressor.h"
+#include "frontend/MainController.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 #include "resources/pools/PoolCollection.h"
