@@ -36,6 +36,7 @@
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
+#include "scripting/objects/fixobj/Factory.h"
 #include "ui/widgets/TempoSyncer.h"
 #include "weavenet/network/DspNetworkHolder.h"
 
@@ -542,6 +543,12 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("createAndRegisterRingBuffer", W::createAndRegisterRingBuffer);
     addFunction("createMessageHolder", W::createMessageHolder);
     addFunction("createUnorderedStack", W::createUnorderedStack);
+
+    // script-made data and task objects
+    addFunction("createFixObjectFactory",
+                [](ApiClass* o, juce::var prototype) -> juce::var
+                { return new fixobj::Factory(static_cast<Engine*>(o)->getScriptProcessor(), prototype); });
+
     addFunction("createMidiList", W::createMidiList);
     addFunction("createUserPresetHandler", W::createUserPresetHandler);
     addFunction("getLorisManager", W::returnVoid);

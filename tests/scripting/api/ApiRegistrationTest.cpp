@@ -280,7 +280,6 @@ TEST_F(ApiRegistrationTest, Engine)
                       "createErrorHandler",
                       "createExpansionHandler",
                       "createFFT",
-                      "createFixObjectFactory",
                       "createGlobalScriptLookAndFeel",
                       "createMacroHandler",
                       "createMidiAutomationHandler",
