@@ -24,6 +24,7 @@
 #include "scripting/api/ScriptRingBuffer.h"
 #include "scripting/api/ScriptSliderPackData.h"
 #include "scripting/api/ScriptTableData.h"
+#include "scripting/api/ScriptThreadSafeStorage.h"
 #include "scripting/api/ScriptUndoableAction.h"
 #include "scripting/api/ScriptUnorderedStack.h"
 #include "scripting/api/ScriptUserPresetHandler.h"
@@ -548,6 +549,10 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("createFixObjectFactory",
                 [](ApiClass* o, juce::var prototype) -> juce::var
                 { return new fixobj::Factory(static_cast<Engine*>(o)->getScriptProcessor(), prototype); });
+    addFunction("createThreadSafeStorage",
+                [](ApiClass* o) -> juce::var {
+                    return new ScriptingObjects::ScriptThreadSafeStorage(static_cast<Engine*>(o)->getScriptProcessor());
+                });
 
     addFunction("createMidiList", W::createMidiList);
     addFunction("createUserPresetHandler", W::createUserPresetHandler);

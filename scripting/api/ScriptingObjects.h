@@ -38,6 +38,7 @@ struct ScriptingObjects
     class ScriptRingBuffer;
     class ScriptingMessageHolder;
     class ScriptUnorderedStack;
+    class ScriptThreadSafeStorage;
     class MidiList;
     class TimerObject;
     class ScriptFile;

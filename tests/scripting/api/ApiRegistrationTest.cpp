@@ -285,7 +285,6 @@ TEST_F(ApiRegistrationTest, Engine)
                       "createMidiAutomationHandler",
                       "createModulationMatrix",
                       "createNeuralNetwork",
-                      "createThreadSafeStorage",
                       "getDspNetworkReference",
                       "getExpansionList",
                       "getGlobalRoutingManager",
