@@ -20,6 +20,7 @@
 #include "resources/settings/GlobalSettingManager.h"
 #include "scripting/api/MidiList.h"
 #include "scripting/api/ScriptAudioFile.h"
+#include "scripting/api/ScriptErrorHandler.h"
 #include "scripting/api/ScriptFile.h"
 #include "scripting/api/ScriptRingBuffer.h"
 #include "scripting/api/ScriptSliderPackData.h"
@@ -549,6 +550,9 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("createFixObjectFactory",
                 [](ApiClass* o, juce::var prototype) -> juce::var
                 { return new fixobj::Factory(static_cast<Engine*>(o)->getScriptProcessor(), prototype); });
+    addFunction("createErrorHandler",
+                [](ApiClass* o) -> juce::var
+                { return new ScriptingObjects::ScriptErrorHandler(static_cast<Engine*>(o)->getScriptProcessor()); });
     addFunction("createThreadSafeStorage",
                 [](ApiClass* o) -> juce::var {
                     return new ScriptingObjects::ScriptThreadSafeStorage(static_cast<Engine*>(o)->getScriptProcessor());

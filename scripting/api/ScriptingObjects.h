@@ -39,6 +39,7 @@ struct ScriptingObjects
     class ScriptingMessageHolder;
     class ScriptUnorderedStack;
     class ScriptThreadSafeStorage;
+    class ScriptErrorHandler;
     class MidiList;
     class TimerObject;
     class ScriptFile;

@@ -277,7 +277,6 @@ TEST_F(ApiRegistrationTest, Engine)
                      {"createAndRegisterTableData",
                       "createBackgroundTask",
                       "createBroadcaster",
-                      "createErrorHandler",
                       "createExpansionHandler",
                       "createFFT",
                       "createGlobalScriptLookAndFeel",
