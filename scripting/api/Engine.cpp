@@ -22,6 +22,7 @@
 #include "scripting/api/ScriptAudioFile.h"
 #include "scripting/api/ScriptErrorHandler.h"
 #include "scripting/api/ScriptFile.h"
+#include "scripting/api/ScriptNeuralNetwork.h"
 #include "scripting/api/ScriptRingBuffer.h"
 #include "scripting/api/ScriptSliderPackData.h"
 #include "scripting/api/ScriptTableData.h"
@@ -553,6 +554,11 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("createErrorHandler",
                 [](ApiClass* o) -> juce::var
                 { return new ScriptingObjects::ScriptErrorHandler(static_cast<Engine*>(o)->getScriptProcessor()); });
+    addFunction("createNeuralNetwork",
+                [](ApiClass* o, juce::var id) -> juce::var {
+                    return new ScriptingObjects::ScriptNeuralNetwork(static_cast<Engine*>(o)->getScriptProcessor(),
+                                                                     id.toString());
+                });
     addFunction("createThreadSafeStorage",
                 [](ApiClass* o) -> juce::var {
                     return new ScriptingObjects::ScriptThreadSafeStorage(static_cast<Engine*>(o)->getScriptProcessor());

@@ -40,6 +40,7 @@ struct ScriptingObjects
     class ScriptUnorderedStack;
     class ScriptThreadSafeStorage;
     class ScriptErrorHandler;
+    class ScriptNeuralNetwork;
     class MidiList;
     class TimerObject;
     class ScriptFile;

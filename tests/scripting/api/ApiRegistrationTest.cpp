@@ -283,7 +283,6 @@ TEST_F(ApiRegistrationTest, Engine)
                       "createMacroHandler",
                       "createMidiAutomationHandler",
                       "createModulationMatrix",
-                      "createNeuralNetwork",
                       "getDspNetworkReference",
                       "getExpansionList",
                       "getGlobalRoutingManager",
