@@ -258,13 +258,10 @@ bool ObjectReference::assign(const ObjectReference& other)
         return true;
     }
 
-    allocator = other.allocator;
-    items = other.items;
-    layoutHash = other.layoutHash;
+    copyLayoutFrom(other);
     data = other.data;
     recordSize = other.recordSize;
     owner = other.owner;
-    initResult = other.initResult;
 
     // the member references follow the shared memory
     members.clear();
