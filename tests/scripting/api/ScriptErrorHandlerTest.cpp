@@ -3,6 +3,10 @@
 #include "frontend/MainController.h"
 #include "tests/scripting/api/ScriptCodeFixture.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace runa
 {
 namespace
@@ -72,6 +76,50 @@ TEST_F(ErrorHandlerTest, CustomMessagesAndClearing)
         run("h.setCustomMessageToShow(-1, 'x'); h.setCustomMessageToShow(40, 'y'); h.clearErrorLevel(99);").isEmpty());
     send(70, "far");
     EXPECT_EQ(eval("h.getNumActiveErrors()"), "0");
+}
+
+// States arrive on the message thread while other threads read and set messages.
+TEST_F(ErrorHandlerTest, ReadersOnOtherThreads)
+{
+    auto* handler = dynamic_cast<ScriptingObjects::ScriptErrorHandler*>(rootValue("h").getObject());
+    ASSERT_NE(handler, nullptr);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> badLevels{0};
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                while (!done)
+                {
+                    const auto level = handler->getCurrentErrorLevel();
+
+                    if (level != -1 && level != 9 && level != 10 && level != 12)
+                        ++badLevels;
+
+                    handler->getErrorMessage();
+                    handler->getNumActiveErrors();
+                    handler->setCustomMessageToShow(10 + t, "thread " + juce::String(t));
+                    mc.sendOverlayMessage(t == 0 ? 9 : (t == 1 ? 10 : 12), "m");
+                }
+            });
+
+    for (int i = 0; i < 20; ++i)
+    {
+        runMessageLoop(5);
+        handler->clearErrorLevel(9);
+    }
+
+    done = true;
+
+    for (auto& t : threads)
+        t.join();
+
+    runMessageLoop(20);
+    EXPECT_EQ(badLevels.load(), 0);
+    EXPECT_GE(handler->getNumActiveErrors(), 1);
 }
 
 } // namespace
