@@ -5,7 +5,11 @@
 namespace runa::fixobj
 {
 
-LayoutBase::~LayoutBase() = default;
+LayoutBase::~LayoutBase()
+{
+    // records that outlive their container become unbound
+    masterReference.clear();
+}
 
 void LayoutBase::MemoryLayoutItem::writeElement(std::uint8_t* address, int elementType, const juce::var& value)
 {

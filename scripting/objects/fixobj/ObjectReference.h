@@ -51,8 +51,6 @@ public:
         int index = -1;
 
         std::uint8_t* getAddress() const noexcept;
-
-        JUCE_DECLARE_WEAK_REFERENCEABLE(MemberReference)
     };
 
     /** Compares one member (or every element of an array member) of two
