@@ -29,11 +29,14 @@
 #include "scripting/api/MidiList.h"
 #include "scripting/api/ScriptAudioFile.h"
 #include "scripting/api/ScriptBroadcaster.h"
+#include "scripting/api/ScriptErrorHandler.h"
 #include "scripting/api/ScriptExpansionHandler.h"
 #include "scripting/api/ScriptFile.h"
+#include "scripting/api/ScriptNeuralNetwork.h"
 #include "scripting/api/ScriptRingBuffer.h"
 #include "scripting/api/ScriptSliderPackData.h"
 #include "scripting/api/ScriptTableData.h"
+#include "scripting/api/ScriptThreadSafeStorage.h"
 #include "scripting/api/ScriptUndoableAction.h"
 #include "scripting/api/ScriptUnorderedStack.h"
 #include "scripting/api/ScriptUserPresetHandler.h"
@@ -49,6 +52,7 @@
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
+#include "scripting/objects/fixobj/Factory.h"
 #include "ui/widgets/TempoSyncer.h"
 #include "weavenet/network/DspNetworkHolder.h"
 
@@ -580,6 +584,24 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("createAndRegisterRingBuffer", W::createAndRegisterRingBuffer);
     addFunction("createMessageHolder", W::createMessageHolder);
     addFunction("createUnorderedStack", W::createUnorderedStack);
+
+    // script-made data and task objects
+    addFunction("createFixObjectFactory",
+                [](ApiClass* o, juce::var prototype) -> juce::var
+                { return new fixobj::Factory(static_cast<Engine*>(o)->getScriptProcessor(), prototype); });
+    addFunction("createErrorHandler",
+                [](ApiClass* o) -> juce::var
+                { return new ScriptingObjects::ScriptErrorHandler(static_cast<Engine*>(o)->getScriptProcessor()); });
+    addFunction("createNeuralNetwork",
+                [](ApiClass* o, juce::var id) -> juce::var {
+                    return new ScriptingObjects::ScriptNeuralNetwork(static_cast<Engine*>(o)->getScriptProcessor(),
+                                                                     id.toString());
+                });
+    addFunction("createThreadSafeStorage",
+                [](ApiClass* o) -> juce::var {
+                    return new ScriptingObjects::ScriptThreadSafeStorage(static_cast<Engine*>(o)->getScriptProcessor());
+                });
+
     addFunction("createMidiList", W::createMidiList);
     addFunction("createUserPresetHandler", W::createUserPresetHandler);
     addFunction("createExpansionHandler", W::createExpansionHandler);

@@ -39,6 +39,9 @@ struct ScriptingObjects
     class ScriptRingBuffer;
     class ScriptingMessageHolder;
     class ScriptUnorderedStack;
+    class ScriptThreadSafeStorage;
+    class ScriptErrorHandler;
+    class ScriptNeuralNetwork;
     class MidiList;
     class TimerObject;
     class ScriptBroadcaster;

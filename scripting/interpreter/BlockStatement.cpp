@@ -6,6 +6,7 @@
 #include "scripting/interpreter/JavascriptNamespace.h"
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/interpreter/VarKind.h"
+#include "scripting/objects/fixobj/Array.h"
 #include "ui/data/VariantBuffer.h"
 
 namespace runa
@@ -238,6 +239,8 @@ RootObject::StatementResult RootObject::LoopStatement::executeCollectionLoop(con
         run.numElements = b->getNumSamples();
     else if (auto* o = c.getDynamicObject())
         run.numElements = o->getProperties().size();
+    else if (auto* records = dynamic_cast<fixobj::Array*>(c.getObject()))
+        run.numElements = records->size();
     else
         throwError("no iterable type");
 
@@ -333,6 +336,9 @@ juce::var RootObject::LoopStatement::IteratorName::evaluate(const EvaluationScop
     if (auto* o = c.getDynamicObject())
         return o->getProperties().getName(run->index).toString();
 
+    if (auto* records = dynamic_cast<fixobj::Array*>(c.getObject()))
+        return records->readByIndex(run->index);
+
     throwError("Illegal iterator target");
 }
 
@@ -367,7 +373,13 @@ void RootObject::LoopStatement::IteratorName::store(const EvaluationScope& scope
     {
         if (auto* v = o->getProperties().getVarPointerAt(run->index))
             *v = newValue;
+
+        return;
     }
+
+    // only records are copied into the element; other values change nothing
+    if (auto* records = dynamic_cast<fixobj::Array*>(c.getObject()))
+        records->assignByIndex(run->index, newValue);
 }
 
 //==============================================================================

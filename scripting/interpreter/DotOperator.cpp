@@ -4,6 +4,7 @@
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/ScriptingObject.h"
+#include "scripting/objects/fixobj/ObjectReference.h"
 #include "ui/data/VariantBuffer.h"
 
 #include <typeinfo>
@@ -108,6 +109,12 @@ juce::var RootObject::DotOperator::readMember(const juce::var& v) const
             return c->constantValueAt(index);
     }
 
+    if (auto* record = fixobj::ObjectReference::fromVar(v))
+    {
+        if (auto* m = record->getMember(child))
+            return m->getValue();
+    }
+
     return juce::var::undefined();
 }
 
@@ -125,6 +132,15 @@ void RootObject::DotOperator::store(const EvaluationScope& scope, const juce::va
     if (auto* a = dynamic_cast<AssignableDotObject*>(v.getObject()))
     {
         a->assign(child, newValue);
+        return;
+    }
+
+    // a name that is no member of the record changes nothing
+    if (auto* record = fixobj::ObjectReference::fromVar(v))
+    {
+        if (auto* m = record->getMember(child))
+            m->setValue(newValue);
+
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "scripting/interpreter/MathClass.h"
 
+#include "scripting/objects/fixobj/ObjectReference.h"
 #include "weavenet/hosting/ParameterRange.h"
 
 #include <cmath>
@@ -161,14 +162,85 @@ static var wrap(ApiClass*, var x, var y)
     return RootObject::MathClass::wrap(d(x), d(y));
 }
 
+// A record's layout hash names which of its members, in record order, it holds.
+static ParameterRange rangeOfRecord(const fixobj::ObjectReference& record)
+{
+    enum Kind
+    {
+        Full,
+        Skewed,
+        Stepped
+    };
+
+    struct Layout
+    {
+        int hash;
+        Kind kind;
+        bool middlePosition;
+    };
+
+    static constexpr Layout layouts[] = {
+        {1207537023, Full, false},    {-1419086716, Full, true},     {-748746349, Full, false},
+        {1468876904, Skewed, true},   {2138798677, Skewed, false},   {-575529029, Skewed, false},
+        {1610048532, Stepped, false}, {-1567604795, Stepped, false}, {-1126239209, Stepped, false},
+    };
+
+    const Layout* layout = nullptr;
+
+    for (const auto& l : layouts)
+        if (l.hash == record.getLayoutHash())
+            layout = &l;
+
+    if (layout == nullptr)
+        throw juce::String("unknown type layout " + record.toJSON(true));
+
+    const auto& items = record.getItems();
+    const auto numNeeded = layout->kind == Full ? 5 : 3;
+
+    if (items.size() < numNeeded || record.getData() == nullptr)
+        throw juce::String("unknown type layout " + record.toJSON(true));
+
+    auto member = [&](int i) { return static_cast<double>(items[i]->readValue(record.getData())); };
+
+    ParameterRange r;
+    r.start = member(0);
+    r.end = member(1);
+
+    if (layout->kind == Stepped)
+        r.interval = member(2);
+    else if (layout->middlePosition)
+    {
+        r.symmetricSkew = false;
+        r.skew = ParameterRange::skewForCentre(r.start, r.end, member(2));
+    }
+    else
+        r.skew = member(2);
+
+    if (layout->kind == Full)
+    {
+        r.interval = member(3);
+        r.inverted = member(4) > 0.5;
+    }
+
+    return r;
+}
+
+static ParameterRange rangeOf(const var& range)
+{
+    if (auto* record = fixobj::ObjectReference::fromVar(range))
+        return rangeOfRecord(*record);
+
+    return ParameterRange::fromScriptValue(range);
+}
+
 static var from0To1(ApiClass*, var x, var range)
 {
-    return ParameterRange::fromScriptValue(range).convertFrom0to1(d(x), true);
+    return rangeOf(range).convertFrom0to1(d(x), true);
 }
 
 static var to0To1(ApiClass*, var x, var range)
 {
-    return ParameterRange::fromScriptValue(range).convertTo0to1(d(x), true);
+    return rangeOf(range).convertTo0to1(d(x), true);
 }
 
 static var range(ApiClass*, var x, var lower, var upper)

@@ -281,8 +281,7 @@ TEST_F(ApiRegistrationTest, Engine)
                          {"getProjectInfo", 0},
                          {"getSystemStats", 0},
                      },
-                     {"createBackgroundTask", "createErrorHandler", "createFFT", "createFixObjectFactory",
-                      "createModulationMatrix", "createNeuralNetwork", "createThreadSafeStorage", "getPlayHead"});
+                     {"createBackgroundTask", "createFFT", "createModulationMatrix", "getPlayHead"});
 }
 
 TEST_F(ApiRegistrationTest, FileSystem)
