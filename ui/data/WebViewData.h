@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
+
 namespace runa
 {
 
@@ -21,9 +23,19 @@ public:
     void restoreFromValueTree(const juce::ValueTree& v);
     const juce::ValueTree& getResources() const noexcept { return resources; }
 
+    /** Pages do not run in this build: a call of a page function or an
+        evaluation is posted to the message thread, where it is dropped, and
+        returns at once. Any thread may call them. */
+    void callFunction(const juce::String& functionName, const juce::var& argument);
+    void evaluate(const juce::String& identifier, const juce::String& code);
+
+    /** How many posted calls and evaluations reached the message thread. */
+    int getNumDeliveredCalls() const noexcept { return numDelivered.load(); }
+
 private:
     juce::File rootDirectory;
     juce::ValueTree resources;
+    std::atomic<int> numDelivered{0};
 
     JUCE_DECLARE_NON_COPYABLE(WebViewData)
 };
