@@ -1,5 +1,6 @@
 #include "scripting/wrappers/ScriptCreatedComponentWrapper.h"
 
+#include "core/data/ComplexDataUIBase.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
 #include "scripting/components/ScriptButton.h"
@@ -214,12 +215,27 @@ void ScriptCreatedComponentWrapper::applyAllProperties()
     if (auto* laf = dynamic_cast<ScriptingObjects::ScriptedLookAndFeel*>(sc->getLocalLookAndFeel().getObject()))
     {
         auto newLaf = std::make_unique<ScriptingObjects::ScriptedLookAndFeel::LocalLaf>(laf);
-        c->setLookAndFeel(newLaf.get());
+
+        // data editors draw through their own look, which comes back when the local one goes
+        if (auto* editor = dynamic_cast<ComplexDataUIBase::EditorBase*>(c))
+        {
+            if (localLookAndFeel == nullptr)
+                editorLookAndFeel = &c->getLookAndFeel();
+
+            editor->setSpecialLookAndFeel(newLaf.get(), false);
+        }
+        else
+            c->setLookAndFeel(newLaf.get());
+
         localLookAndFeel = std::move(newLaf);
     }
     else if (localLookAndFeel != nullptr)
     {
-        c->setLookAndFeel(nullptr);
+        if (auto* editor = dynamic_cast<ComplexDataUIBase::EditorBase*>(c))
+            editor->setSpecialLookAndFeel(editorLookAndFeel, false);
+        else
+            c->setLookAndFeel(nullptr);
+
         localLookAndFeel = nullptr;
     }
 }
