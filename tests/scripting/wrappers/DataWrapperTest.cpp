@@ -493,7 +493,7 @@ TEST_F(DataWrapperTest, AWaveformLoadsItsFileAndKeepsItsRange)
     EXPECT_GE(x->getRangeStart(), 0);
 }
 
-TEST_F(DataWrapperTest, ATableViewportRecordsItsSelections)
+TEST_F(DataWrapperTest, ATableViewportSendsItsSelectionsWithoutUndoSteps)
 {
     compileUi("const var V = Content.addViewport('V', 0, 0); V.set('width', 300); V.set('height', 200);"
               "V.set('useUndoManager', true); V.setTableMode({'MultiColumnMode': true});"
@@ -516,9 +516,11 @@ TEST_F(DataWrapperTest, ATableViewportRecordsItsSelections)
     EXPECT_EQ(eval("log"), "SetValue:a1 SetValue:c5 ");
     EXPECT_EQ(w->getTableListBox()->getSelectedRow(), selectedBefore) << "a pair leaves the box's selection";
 
+    // a selection is performed once and never enters the undo history
+    EXPECT_FALSE(mc.getControlUndoManager()->canUndo());
     mc.getControlUndoManager()->undo();
     runMessageLoop(300);
-    EXPECT_EQ(eval("log"), "SetValue:a1 SetValue:c5 Undo:a1 ");
+    EXPECT_EQ(eval("log"), "SetValue:a1 SetValue:c5 ");
 
     // shown rows map back to the rows as passed; past the end gives -1
     EXPECT_EQ(eval("V.getOriginalRowIndex(0) + ' ' + V.getOriginalRowIndex(9)"), "0 -1");
