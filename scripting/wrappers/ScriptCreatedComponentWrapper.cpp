@@ -1,6 +1,5 @@
 #include "scripting/wrappers/ScriptCreatedComponentWrapper.h"
 
-#include "core/data/ComplexDataUIBase.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
 #include "scripting/components/ScriptButton.h"
@@ -9,6 +8,7 @@
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/wrappers/ScriptContentComponent.h"
+#include "ui/data/SliderPack.h"
 #include "ui/frontend/MacroControlledObject.h"
 #include "ui/laf/PopupLookAndFeel.h"
 
@@ -216,13 +216,13 @@ void ScriptCreatedComponentWrapper::applyAllProperties()
     {
         auto newLaf = std::make_unique<ScriptingObjects::ScriptedLookAndFeel::LocalLaf>(laf);
 
-        // data editors draw through their own look, which comes back when the local one goes
-        if (auto* editor = dynamic_cast<ComplexDataUIBase::EditorBase*>(c))
+        // a slider pack draws through its own look, which comes back when the local one goes
+        if (auto* pack = dynamic_cast<SliderPack*>(c))
         {
             if (localLookAndFeel == nullptr)
-                editorLookAndFeel = &c->getLookAndFeel();
+                packLookAndFeel = &pack->getLookAndFeel();
 
-            editor->setSpecialLookAndFeel(newLaf.get(), false);
+            pack->setSpecialLookAndFeel(newLaf.get(), false);
         }
         else
             c->setLookAndFeel(newLaf.get());
@@ -231,8 +231,8 @@ void ScriptCreatedComponentWrapper::applyAllProperties()
     }
     else if (localLookAndFeel != nullptr)
     {
-        if (auto* editor = dynamic_cast<ComplexDataUIBase::EditorBase*>(c))
-            editor->setSpecialLookAndFeel(editorLookAndFeel, false);
+        if (auto* pack = dynamic_cast<SliderPack*>(c))
+            pack->setSpecialLookAndFeel(packLookAndFeel, false);
         else
             c->setLookAndFeel(nullptr);
 
