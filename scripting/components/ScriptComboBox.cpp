@@ -146,7 +146,7 @@ juce::String ScriptingApi::Content::ScriptComboBox::getItemText() const
 
     if (custom)
         for (int i = list.size(); --i >= 0;)
-            if (list[i].startsWith("**") || list[i].startsWith("___"))
+            if (list[i].contains("**") || list[i].contains("___"))
                 list.remove(i);
 
     const int v = static_cast<int>(getValue());
@@ -158,7 +158,7 @@ juce::String ScriptingApi::Content::ScriptComboBox::getItemText() const
         return {};
 
     const auto entry = list[v - 1];
-    return custom && entry.contains("::") ? entry.fromLastOccurrenceOf("::", false, false) : entry;
+    return custom && entry.contains("::") ? entry.fromFirstOccurrenceOf("::", false, false) : entry;
 }
 
 ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptComboBox::makeWrapper(ScriptContentComponent* content,

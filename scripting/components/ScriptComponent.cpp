@@ -263,7 +263,20 @@ public:
     void selectCallback() override {}
     juce::String getTargetId() const override { return component.getGlobalCableTargetId(); }
     void sendValue(double) override {}
-    juce::Path getTargetIcon() const override { return {}; }
+    juce::Path getTargetIcon() const override
+    {
+        // a plug on a curved cable
+        juce::Path p;
+        p.addRoundedRectangle(0.0f, 0.0f, 6.0f, 10.0f, 1.5f);
+        p.addRectangle(1.0f, -3.0f, 1.2f, 3.0f);
+        p.addRectangle(3.8f, -3.0f, 1.2f, 3.0f);
+        juce::Path cord;
+        cord.startNewSubPath(3.0f, 10.0f);
+        cord.cubicTo(3.0f, 16.0f, 12.0f, 12.0f, 12.0f, 18.0f);
+        juce::PathStrokeType(1.5f).createStrokedPath(cord, cord);
+        p.addPath(cord);
+        return p;
+    }
 
     void connectToCable(const juce::String& cableId)
     {

@@ -464,8 +464,7 @@ double ScriptingApi::Content::ScriptSlider::getValueNormalized() const
 ValueToTextConverter ScriptingApi::Content::ScriptSlider::getValueToTextConverter() const
 {
     ValueToTextConverter c;
-    c.stepSize = static_cast<double>(getPropertyValueAt(stepSize));
-    c.suffix = getPropertyValueAt(suffix).toString();
+    c.stepSize = 0.01;
 
     using F = ValueDisplayConverter::StandardFunction;
 

@@ -1,7 +1,31 @@
 #include "scripting/components/ScriptWebView.h"
 
+#include "frontend/MainController.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
+
+#include <juce_events/juce_events.h>
+
 namespace runa
 {
+
+namespace script_web_view_cpp
+{
+
+using View = ScriptingApi::Content::ScriptWebView;
+
+juce::var callFunction(ApiClass* o, juce::var functionName, juce::var argument)
+{
+    static_cast<View*>(o)->callFunction(functionName.toString(), argument);
+    return {};
+}
+
+juce::var evaluate(ApiClass* o, juce::var identifier, juce::var code)
+{
+    static_cast<View*>(o)->evaluate(identifier.toString(), code.toString());
+    return {};
+}
+
+} // namespace script_web_view_cpp
 
 ScriptingApi::Content::ScriptWebView::ScriptWebView(ProcessorWithScriptingContent* p, Content* c,
                                                     const juce::Identifier& n, int xPos, int yPos, int w, int h)
@@ -24,6 +48,25 @@ ScriptingApi::Content::ScriptWebView::ScriptWebView(ProcessorWithScriptingConten
         setDefaultValue(index, v);
 
     applyTypeDeactivations();
+
+    if (auto* mc = p != nullptr ? p->getMainController() : nullptr)
+        data = mc->getOrCreateWebView(n);
+
+    addFunction("callFunction", script_web_view_cpp::callFunction);
+    addFunction("evaluate", script_web_view_cpp::evaluate);
+}
+
+// both return at once: the page's data is changed on the message thread
+void ScriptingApi::Content::ScriptWebView::callFunction(const juce::String& functionName, const juce::var& argument)
+{
+    if (data != nullptr)
+        juce::MessageManager::callAsync([d = data, functionName, argument]() { d->call(functionName, argument); });
+}
+
+void ScriptingApi::Content::ScriptWebView::evaluate(const juce::String& identifier, const juce::String& code)
+{
+    if (data != nullptr)
+        juce::MessageManager::callAsync([d = data, identifier, code]() { d->evaluate(identifier, code); });
 }
 
 const juce::Array<int>& ScriptingApi::Content::ScriptWebView::getEmbeddedViewDeactivations()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scripting/components/ScriptComponent.h"
+#include "ui/data/WebViewData.h"
 
 namespace runa
 {
@@ -28,10 +29,18 @@ public:
     /** The base properties that web views and floating tiles do not offer. */
     static const juce::Array<int>& getEmbeddedViewDeactivations();
 
+    /** The page state shared by every view of this id; null without a controller. */
+    WebViewData* getWebViewData() const noexcept { return data.get(); }
+
+    void callFunction(const juce::String& functionName, const juce::var& argument);
+    void evaluate(const juce::String& identifier, const juce::String& code);
+
 protected:
     void applyTypeDeactivations() override;
 
 private:
+    WebViewData::Ptr data;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptWebView)
 };
 

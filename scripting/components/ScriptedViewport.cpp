@@ -116,7 +116,9 @@ bool ScriptingApi::Content::ScriptedViewport::UndoableTableSelection::perform()
 
     model->sendCallback(newRow, newColumn + 1, true, ScriptTableListModel::EventType::SetValue,
                         juce::sendNotificationAsync);
-    return true;
+
+    // done once and not kept: a selection is no step of the undo history
+    return false;
 }
 
 bool ScriptingApi::Content::ScriptedViewport::UndoableTableSelection::undo()
@@ -129,7 +131,7 @@ bool ScriptingApi::Content::ScriptedViewport::UndoableTableSelection::undo()
 
     model->sendCallback(oldRow, oldColumn + 1, true, ScriptTableListModel::EventType::Undo,
                         juce::sendNotificationAsync);
-    return true;
+    return false;
 }
 
 bool ScriptingApi::Content::ScriptedViewport::isInOnInit() const

@@ -637,6 +637,12 @@ ScriptTableListModel::LookAndFeelMethods& ScriptTableListModel::getDrawingMethod
     if (auto* l = tableLookAndFeel.get())
         return *l;
 
+    // a look given to the table (a script look-and-feel) draws its rows too
+    if (!repainters.isEmpty())
+        if (auto* t = repainters.getFirst()->getTable())
+            if (auto* l = dynamic_cast<LookAndFeelMethods*>(&t->getLookAndFeel()))
+                return *l;
+
     return defaultLookAndFeel;
 }
 

@@ -8,8 +8,8 @@
 #include "scripting/graphics/ScriptConversions.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/objects/JavascriptProcessor.h"
-#include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/JavascriptThreadPool.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
 namespace runa
@@ -554,6 +554,49 @@ void putControlColours(juce::DynamicObject& obj, const juce::Component& c)
     L::putComponentColour(obj, "textColour", c, textColour);
 }
 
+using TableData = ScriptTableListModel::LookAndFeelData;
+
+void putTableEditorColours(juce::DynamicObject& obj, const juce::Component& c)
+{
+    using L = ScriptingObjects::ScriptedLookAndFeel::Laf;
+    L::putComponentColour(obj, "bgColour", c, 0x400);
+    L::putComponentColour(obj, "itemColour", c, 0x402);
+    L::putComponentColour(obj, "itemColour2", c, 0x401);
+    L::putComponentColour(obj, "textColour", c, 0x403);
+}
+
+void putSliderPackColours(juce::DynamicObject& obj, const juce::Component& c)
+{
+    using L = ScriptingObjects::ScriptedLookAndFeel::Laf;
+    L::putComponentColour(obj, "bgColour", c, 0x1001200);
+    L::putComponentColour(obj, "itemColour", c, 0x1001300);
+    L::putComponentColour(obj, "itemColour2", c, 0x1001700);
+    L::putComponentColour(obj, "textColour", c, 0x1001310);
+}
+
+void putTableListColours(juce::DynamicObject& obj, const TableData& d)
+{
+    obj.setProperty("bgColour", static_cast<juce::int64>(d.bgColour));
+    obj.setProperty("itemColour", static_cast<juce::int64>(d.itemColour));
+    obj.setProperty("itemColour2", static_cast<juce::int64>(d.itemColour2));
+    obj.setProperty("textColour", static_cast<juce::int64>(d.textColour));
+}
+
+/** The look data of the table list that holds the header. */
+TableData headerData(juce::TableHeaderComponent& h)
+{
+    if (auto* t = h.findParentComponentOfClass<juce::TableListBox>())
+        if (auto* m = dynamic_cast<ScriptTableListModel*>(t->getModel()))
+            return m->getLookAndFeelData();
+
+    return {};
+}
+
+juce::var floatArea(juce::Rectangle<float> r)
+{
+    return ScriptConversions::rectangleToVar(r);
+}
+
 } // namespace scripted_laf_cpp
 
 ScriptingObjects::ScriptedLookAndFeel::Laf::Laf(MainController* mc) : ControlledObject(mc) {}
@@ -824,6 +867,274 @@ void ScriptingObjects::ScriptedLookAndFeel::Laf::drawRotarySlider(juce::Graphics
 
     GlobalRunaLookAndFeel::drawRotarySlider(g, x, y, width, height, sliderPosProportional, rotaryStartAngle,
                                             rotaryEndAngle, s);
+}
+
+//==============================================================================
+void ScriptingObjects::ScriptedLookAndFeel::Laf::paintEditorBackground(juce::Graphics& g, TableEditor& te,
+                                                                       juce::Rectangle<float> area,
+                                                                       double rulerPosition)
+{
+    if (functionDefined("drawTableBackground"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, te);
+        obj->setProperty("id", te.getName());
+        obj->setProperty("area", scripted_laf_cpp::floatArea(area));
+        obj->setProperty("position", rulerPosition);
+        obj->setProperty("enabled", te.isEnabled());
+        scripted_laf_cpp::putTableEditorColours(*obj, te);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawTableBackground", juce::var(obj.get()), &te))
+            return;
+    }
+
+    TableEditor::LookAndFeelMethods::paintEditorBackground(g, te, area, rulerPosition);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::paintCurve(juce::Graphics& g, TableEditor& te, const juce::Path& p,
+                                                            juce::Rectangle<float> area, float lineThickness)
+{
+    if (functionDefined("drawTablePath"))
+    {
+        auto* owner = getScriptedLookAndFeel();
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, te);
+        auto* path = new PathObject(owner->getScriptProcessor());
+        juce::var pathVar(path);
+        path->getPath() = p;
+        obj->setProperty("path", pathVar);
+        obj->setProperty("area", scripted_laf_cpp::floatArea(area));
+        obj->setProperty("lineThickness", lineThickness);
+        obj->setProperty("enabled", te.isEnabled());
+        scripted_laf_cpp::putTableEditorColours(*obj, te);
+
+        if (owner->callWithGraphics(g, "drawTablePath", juce::var(obj.get()), &te))
+            return;
+    }
+
+    TableEditor::LookAndFeelMethods::paintCurve(g, te, p, area, lineThickness);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::paintHandle(juce::Graphics& g, TableEditor& te,
+                                                             juce::Rectangle<float> handleArea, bool isEdge,
+                                                             bool isHovered, bool isDragged)
+{
+    if (functionDefined("drawTablePoint"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, te);
+        obj->setProperty("tablePoint", scripted_laf_cpp::floatArea(handleArea));
+        obj->setProperty("isEdge", isEdge);
+        obj->setProperty("hover", isHovered);
+        obj->setProperty("clicked", isDragged);
+        obj->setProperty("enabled", te.isEnabled());
+        scripted_laf_cpp::putTableEditorColours(*obj, te);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawTablePoint", juce::var(obj.get()), &te))
+            return;
+    }
+
+    TableEditor::LookAndFeelMethods::paintHandle(g, te, handleArea, isEdge, isHovered, isDragged);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::paintRuler(juce::Graphics& g, TableEditor& te,
+                                                            juce::Rectangle<float> area, float lineThickness,
+                                                            double rulerPosition)
+{
+    if (functionDefined("drawTableRuler"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, te);
+        obj->setProperty("area", scripted_laf_cpp::floatArea(area));
+        obj->setProperty("position", rulerPosition);
+        obj->setProperty("lineThickness", lineThickness);
+        obj->setProperty("enabled", te.isEnabled());
+        scripted_laf_cpp::putTableEditorColours(*obj, te);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawTableRuler", juce::var(obj.get()), &te))
+            return;
+    }
+
+    TableEditor::LookAndFeelMethods::paintRuler(g, te, area, lineThickness, rulerPosition);
+}
+
+//==============================================================================
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawTableRowBackground(juce::Graphics& g,
+                                                                        const ScriptTableListModel::LookAndFeelData& d,
+                                                                        int rowNumber, int width, int height,
+                                                                        bool rowIsSelected, bool rowIsHovered)
+{
+    if (functionDefined("drawTableRowBackground"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        scripted_laf_cpp::putTableListColours(*obj, d);
+        obj->setProperty("rowIndex", rowNumber);
+        obj->setProperty("selected", rowIsSelected);
+        obj->setProperty("hover", rowIsHovered);
+        obj->setProperty("area", scripted_laf_cpp::area({0, 0, width, height}));
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawTableRowBackground", juce::var(obj.get()), nullptr))
+            return;
+    }
+
+    ScriptTableListModel::LookAndFeelMethods::drawTableRowBackground(g, d, rowNumber, width, height, rowIsSelected,
+                                                                     rowIsHovered);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawTableCell(juce::Graphics& g,
+                                                               const ScriptTableListModel::LookAndFeelData& d,
+                                                               const juce::String& text, int rowNumber, int columnId,
+                                                               int width, int height, bool rowIsSelected,
+                                                               bool cellIsClicked, bool cellIsHovered)
+{
+    if (functionDefined("drawTableCell"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        scripted_laf_cpp::putTableListColours(*obj, d);
+        obj->setProperty("text", text);
+        obj->setProperty("rowIndex", rowNumber);
+        obj->setProperty("columnIndex", columnId - 1);
+        obj->setProperty("selected", rowIsSelected);
+        obj->setProperty("clicked", cellIsClicked);
+        obj->setProperty("hover", cellIsHovered);
+        obj->setProperty("area", scripted_laf_cpp::area({0, 0, width, height}));
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawTableCell", juce::var(obj.get()), nullptr))
+            return;
+    }
+
+    ScriptTableListModel::LookAndFeelMethods::drawTableCell(g, d, text, rowNumber, columnId, width, height,
+                                                            rowIsSelected, cellIsClicked, cellIsHovered);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawTableHeaderBackground(juce::Graphics& g,
+                                                                           juce::TableHeaderComponent& h)
+{
+    const auto d = scripted_laf_cpp::headerData(h);
+
+    if (functionDefined("drawTableHeaderBackground"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        scripted_laf_cpp::putTableListColours(*obj, d);
+        obj->setProperty("area", scripted_laf_cpp::area(h.getLocalBounds()));
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawTableHeaderBackground", juce::var(obj.get()), &h))
+            return;
+    }
+
+    g.fillAll(juce::Colour(d.itemColour2));
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawTableHeaderColumn(juce::Graphics& g, juce::TableHeaderComponent& h,
+                                                                       const juce::String& columnName, int columnId,
+                                                                       int width, int height, bool isMouseOver,
+                                                                       bool isMouseDown, int columnFlags)
+{
+    if (functionDefined("drawTableHeaderColumn"))
+    {
+        const auto d = scripted_laf_cpp::headerData(h);
+        auto obj = scripted_laf_cpp::newObject();
+        scripted_laf_cpp::putTableListColours(*obj, d);
+        obj->setProperty("text", columnName);
+        obj->setProperty("columnIndex", columnId - 1);
+        obj->setProperty("hover", isMouseOver);
+        obj->setProperty("down", isMouseDown);
+        obj->setProperty("sortColumnId", d.sortColumnId);
+        obj->setProperty("sortForwards", d.sortForwards);
+        obj->setProperty("area", scripted_laf_cpp::area({0, 0, width, height}));
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawTableHeaderColumn", juce::var(obj.get()), &h))
+            return;
+    }
+
+    if (tableHeaderDefaults == nullptr)
+        tableHeaderDefaults = std::make_unique<ScriptTableListModel::DefaultLookAndFeel>();
+
+    tableHeaderDefaults->drawTableHeaderColumn(g, h, columnName, columnId, width, height, isMouseOver, isMouseDown,
+                                               columnFlags);
+}
+
+//==============================================================================
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawSliderPackBackground(juce::Graphics& g, SliderPack& s)
+{
+    if (functionDefined("drawSliderPackBackground"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("id", s.getName());
+        scripted_laf_cpp::putSliderPackColours(*obj, s);
+        obj->setProperty("numSliders", s.getNumSliders());
+        obj->setProperty("displayIndex", s.getData() != nullptr ? s.getData()->getDisplayedIndex() : -1);
+        obj->setProperty("area", scripted_laf_cpp::area(s.getLocalBounds()));
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawSliderPackBackground", juce::var(obj.get()), &s))
+            return;
+    }
+
+    SliderPack::LookAndFeelMethods::drawSliderPackBackground(g, s);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawSliderPackFlashOverlay(juce::Graphics& g, SliderPack& s,
+                                                                            int sliderIndex,
+                                                                            juce::Rectangle<int> sliderBounds,
+                                                                            float intensity)
+{
+    if (functionDefined("drawSliderPackFlashOverlay"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("id", s.getName());
+        scripted_laf_cpp::putSliderPackColours(*obj, s);
+        obj->setProperty("numSliders", s.getNumSliders());
+        obj->setProperty("displayIndex", sliderIndex);
+        obj->setProperty("value", s.getValue(sliderIndex));
+        obj->setProperty("intensity", intensity);
+        obj->setProperty("area",
+                         scripted_laf_cpp::area({sliderBounds.getX(), 0, sliderBounds.getWidth(), s.getHeight()}));
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawSliderPackFlashOverlay", juce::var(obj.get()), &s))
+            return;
+    }
+
+    SliderPack::LookAndFeelMethods::drawSliderPackFlashOverlay(g, s, sliderIndex, sliderBounds, intensity);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawSliderPackRightClickLine(juce::Graphics& g, SliderPack& s,
+                                                                              juce::Line<float> lineToDraw)
+{
+    if (functionDefined("drawSliderPackRightClickLine"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("id", s.getName());
+        scripted_laf_cpp::putSliderPackColours(*obj, s);
+        obj->setProperty("x1", lineToDraw.getStartX());
+        obj->setProperty("x2", lineToDraw.getEndX());
+        obj->setProperty("y1", lineToDraw.getStartY());
+        obj->setProperty("y2", lineToDraw.getEndY());
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawSliderPackRightClickLine", juce::var(obj.get()), &s))
+            return;
+    }
+
+    SliderPack::LookAndFeelMethods::drawSliderPackRightClickLine(g, s, lineToDraw);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawSliderPackTextPopup(juce::Graphics& g, SliderPack& s,
+                                                                         const juce::String& textToDraw)
+{
+    if (functionDefined("drawSliderPackTextPopup"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        obj->setProperty("id", s.getName());
+        scripted_laf_cpp::putSliderPackColours(*obj, s);
+        obj->setProperty("index", s.getCurrentlyDraggedSliderIndex());
+        obj->setProperty("value", s.getCurrentlyDraggedSliderValue());
+        obj->setProperty("area", scripted_laf_cpp::area(s.getLocalBounds()));
+        obj->setProperty("text", textToDraw);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawSliderPackTextPopup", juce::var(obj.get()), &s))
+            return;
+    }
+
+    SliderPack::LookAndFeelMethods::drawSliderPackTextPopup(g, s, textToDraw);
 }
 
 } // namespace runa

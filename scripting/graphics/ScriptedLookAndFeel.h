@@ -3,7 +3,12 @@
 #include "core/objects/ControlledObject.h"
 #include "resources/pools/PoolItemRef.h"
 #include "scripting/graphics/GraphicsObject.h"
+#include "scripting/graphics/ScriptTableListModel.h"
+#include "ui/data/SliderPack.h"
+#include "ui/data/TableEditor.h"
 #include "ui/laf/GlobalRunaLookAndFeel.h"
+
+#include <memory>
 
 namespace runa
 {
@@ -132,7 +137,12 @@ public:
 /** The framework's look, with each control hook handed to a script draw
     function when one is registered. This one asks the main controller for
     its current script look-and-feel at every call. */
-class ScriptingObjects::ScriptedLookAndFeel::Laf : public GlobalRunaLookAndFeel, public LafBase, public ControlledObject
+class ScriptingObjects::ScriptedLookAndFeel::Laf : public GlobalRunaLookAndFeel,
+                                                   public LafBase,
+                                                   public ControlledObject,
+                                                   public TableEditor::LookAndFeelMethods,
+                                                   public ScriptTableListModel::LookAndFeelMethods,
+                                                   public SliderPack::LookAndFeelMethods
 {
 public:
     explicit Laf(MainController* mc);
@@ -168,6 +178,31 @@ public:
     void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& s) override;
 
+    void paintEditorBackground(juce::Graphics& g, TableEditor& te, juce::Rectangle<float> area,
+                               double rulerPosition) override;
+    void paintCurve(juce::Graphics& g, TableEditor& te, const juce::Path& p, juce::Rectangle<float> area,
+                    float lineThickness) override;
+    void paintHandle(juce::Graphics& g, TableEditor& te, juce::Rectangle<float> handleArea, bool isEdge, bool isHovered,
+                     bool isDragged) override;
+    void paintRuler(juce::Graphics& g, TableEditor& te, juce::Rectangle<float> area, float lineThickness,
+                    double rulerPosition) override;
+
+    void drawTableRowBackground(juce::Graphics& g, const ScriptTableListModel::LookAndFeelData& d, int rowNumber,
+                                int width, int height, bool rowIsSelected, bool rowIsHovered) override;
+    void drawTableCell(juce::Graphics& g, const ScriptTableListModel::LookAndFeelData& d, const juce::String& text,
+                       int rowNumber, int columnId, int width, int height, bool rowIsSelected, bool cellIsClicked,
+                       bool cellIsHovered) override;
+    void drawTableHeaderBackground(juce::Graphics& g, juce::TableHeaderComponent& h) override;
+    void drawTableHeaderColumn(juce::Graphics& g, juce::TableHeaderComponent& h, const juce::String& columnName,
+                               int columnId, int width, int height, bool isMouseOver, bool isMouseDown,
+                               int columnFlags) override;
+
+    void drawSliderPackBackground(juce::Graphics& g, SliderPack& s) override;
+    void drawSliderPackFlashOverlay(juce::Graphics& g, SliderPack& s, int sliderIndex,
+                                    juce::Rectangle<int> sliderBounds, float intensity) override;
+    void drawSliderPackRightClickLine(juce::Graphics& g, SliderPack& s, juce::Line<float> lineToDraw) override;
+    void drawSliderPackTextPopup(juce::Graphics& g, SliderPack& s, const juce::String& textToDraw) override;
+
     /** The component's colour as a non-negative 64-bit number, 0 when unset. */
     static void putComponentColour(juce::DynamicObject& obj, const juce::Identifier& key, const juce::Component& c,
                                    int colourId);
@@ -179,6 +214,9 @@ public:
     static double normalise(const juce::Slider& s, double value);
 
 private:
+    // the table header as the table list model draws it by default, made when first needed
+    std::unique_ptr<ScriptTableListModel::DefaultLookAndFeel> tableHeaderDefaults;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE(Laf)
 };
 

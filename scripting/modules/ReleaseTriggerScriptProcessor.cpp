@@ -56,7 +56,7 @@ void ReleaseTriggerScriptProcessor::onControl(ScriptComponent* component, const 
 
     for (const auto* name : {&time, &timeTable})
         if (auto* c = getScriptingContent()->getComponentWithName(*name))
-            c->setPropertyChecked("visible", show, false);
+            c->setPropertyChecked("visible", show, true);
 }
 
 double ReleaseTriggerScriptProcessor::getTimeRatio(double heldSeconds, double timeSeconds)

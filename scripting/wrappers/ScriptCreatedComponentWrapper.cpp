@@ -8,6 +8,7 @@
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/wrappers/ScriptContentComponent.h"
+#include "ui/data/SliderPack.h"
 #include "ui/frontend/MacroControlledObject.h"
 #include "ui/laf/PopupLookAndFeel.h"
 
@@ -214,12 +215,27 @@ void ScriptCreatedComponentWrapper::applyAllProperties()
     if (auto* laf = dynamic_cast<ScriptingObjects::ScriptedLookAndFeel*>(sc->getLocalLookAndFeel().getObject()))
     {
         auto newLaf = std::make_unique<ScriptingObjects::ScriptedLookAndFeel::LocalLaf>(laf);
-        c->setLookAndFeel(newLaf.get());
+
+        // a slider pack draws through its own look, which comes back when the local one goes
+        if (auto* pack = dynamic_cast<SliderPack*>(c))
+        {
+            if (localLookAndFeel == nullptr)
+                packLookAndFeel = &pack->getLookAndFeel();
+
+            pack->setSpecialLookAndFeel(newLaf.get(), false);
+        }
+        else
+            c->setLookAndFeel(newLaf.get());
+
         localLookAndFeel = std::move(newLaf);
     }
     else if (localLookAndFeel != nullptr)
     {
-        c->setLookAndFeel(nullptr);
+        if (auto* pack = dynamic_cast<SliderPack*>(c))
+            pack->setSpecialLookAndFeel(packLookAndFeel, false);
+        else
+            c->setLookAndFeel(nullptr);
+
         localLookAndFeel = nullptr;
     }
 }

@@ -202,6 +202,7 @@ private:
     std::unique_ptr<juce::Component> component;
     ScriptContentComponent* contentComponent;
     std::unique_ptr<juce::LookAndFeel> localLookAndFeel;
+    juce::LookAndFeel* packLookAndFeel = nullptr;
     juce::OwnedArray<AdditionalMouseCallback> mouseCallbacks;
     bool focused = false;
     ValuePopupHandler popupHandler{*this};

@@ -1109,5 +1109,224 @@ TEST_F(ContentTest, ValuesChangingKindOnThreeThreadsAreNeverTorn)
     reader.join();
 }
 
+TEST_F(ContentTest, SliderRangeStyleAndModifiers)
+{
+    const Case cases[] = {
+        {"const var S = Content.addKnob('S', 0, 0); S.setStyle('Range'); S.setMinValue(0.2); S.setMaxValue(0.6);",
+         "S.contains(0.2) + ' ' + S.contains(0.6) + ' ' + S.contains(0.61) + ' ' + S.contains(0.19)", "1 1 0 0"},
+        {"const var S = Content.addKnob('S', 0, 0); S.setMinValue(0.3); S.setMaxValue(0.4);",
+         "S.getMinValue() + ' ' + S.getMaxValue() + ' ' + S.contains(0.35)", "0.0 1.0 0"},
+        // an unknown style is stored but keeps the style number
+        {"const var S = Content.addKnob('S', 0, 0); S.setStyle('Range'); S.setMinValue(0.3); S.setStyle('Diagonal');",
+         "S.get('style') + ' ' + S.getMinValue()", "Diagonal 0.3"},
+        {"const var S = Content.addKnob('S', 0, 0); S.setRange(-2, 8, 0.5);",
+         "S.get('min') + ' ' + S.get('max') + ' ' + S.get('stepSize')", "-2.0 8.0 0.5"},
+        {"const var S = Content.addKnob('S', 0, 0); const var m = S.createModifiers();",
+         "m.cmdDown + ' ' + m.ctrlDown + ' ' + m.noKeyModifier + ' ' + m.doubleClick + ' ' + m.TextInput",
+         "2 2 1024 512 TextInput"},
+    };
+
+    expectResults(cases);
+
+    compileOk("const var S = Content.addKnob('S', 0, 0); const var m = S.createModifiers();"
+              "S.setModifiers(m.FineTune, m.shiftDown); S.setModifiers(m.FineTune, m.altDown + m.doubleClick);");
+    auto* s = dynamic_cast<ScriptingApi::Content::ScriptSlider*>(component("S"));
+    ASSERT_NE(s, nullptr);
+    auto* modifiers = s->getModifiers().getDynamicObject();
+    ASSERT_NE(modifiers, nullptr);
+    EXPECT_EQ(modifiers->getProperties().size(), 1);
+    EXPECT_EQ(static_cast<int>(modifiers->getProperty("FineTune")), 516);
+}
+
+TEST_F(ContentTest, SliderModesGiveTheirValueTexts)
+{
+    struct TextCase
+    {
+        const char* mode;
+        double value;
+        const char* text;
+    };
+
+    const TextCase toText[] = {
+        {"Frequency", 25.0, "25.0 Hz"}, {"Frequency", 440.0, "440 Hz"}, {"Frequency", 2500.0, "2.5 kHz"},
+        {"Time", 250.4, "250ms"},       {"Time", 1500.0, "1.5s"},       {"Pan", 0.0, "0L"},
+        {"Pan", -0.5, "50L"},           {"Pan", 0.25, "25R"},           {"NormalizedPercentage", 0.456, "46%"}};
+
+    const TextCase toValue[] = {{"Frequency", 2500.0, "2.5k"}, {"Frequency", 440.0, "440 Hz"},
+                                {"Time", 1500.0, "1.5s"},      {"Time", 20.0, "20ms"},
+                                {"Pan", -0.3, "-30"},          {"NormalizedPercentage", 0.5, "50%"}};
+
+    auto converterFor = [&](const char* mode)
+    {
+        useNewProcessor();
+        compileOk("const var S = Content.addKnob('S', 0, 0); S.setMode('" + juce::String(mode) + "');");
+        return component("S")->getValueToTextConverter();
+    };
+
+    for (const auto& c : toText)
+    {
+        SCOPED_TRACE(juce::String(c.mode) + " " + juce::String(c.value));
+        const auto conv = converterFor(c.mode);
+        ASSERT_TRUE(conv.active);
+        EXPECT_TRUE(conv.suffix.isEmpty());
+        EXPECT_DOUBLE_EQ(conv.stepSize, 0.01);
+        EXPECT_EQ(conv.valueToText(c.value), c.text);
+    }
+
+    for (const auto& c : toValue)
+    {
+        SCOPED_TRACE(juce::String(c.mode) + " " + c.text);
+        EXPECT_NEAR(converterFor(c.mode).textToValue(c.text), c.value, 1e-9);
+    }
+
+    for (const char* mode : {"Linear", "Decibel", "Discrete"})
+        EXPECT_FALSE(converterFor(mode).active) << mode;
+}
+
+TEST_F(ContentTest, ComboItemTextsAndLabelEditing)
+{
+    struct ComboCase
+    {
+        const char* items;
+        bool customPopup;
+        int value;
+        const char* expected;
+    };
+
+    // headers and separators are no items in a custom popup; its sub-menu prefix is dropped
+    const ComboCase cases[] = {{"A\nB", false, 3, "No options"},
+                               {"A\nB", false, -1, "No options"},
+                               {"A\nB", false, 0, ""},
+                               {"A\n\nB", false, 2, "B"},
+                               {"**Head**\nGroup::One\n___\nTwo", true, 1, "One"},
+                               {"**Head**\nGroup::One\n___\nTwo", true, 2, "Two"},
+                               {"**Head**\nGroup::One\n___\nTwo", false, 2, "Group::One"},
+                               {"Group::Sub::One", true, 1, "Sub::One"}};
+
+    compileOk("const var C = Content.addComboBox('C', 0, 0);");
+    auto* combo = dynamic_cast<ScriptingApi::Content::ScriptComboBox*>(component("C"));
+    ASSERT_NE(combo, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.items + juce::String(" ") + juce::String(c.value));
+        combo->setPropertyChecked("items", c.items, true);
+        combo->setPropertyChecked("useCustomPopup", c.customPopup, true);
+        combo->setValue(c.value);
+        EXPECT_EQ(eval("C.getItemText()"), c.expected);
+    }
+
+    combo->setPropertyChecked("items", "A", true);
+    eval("C.addItem('B')");
+    EXPECT_EQ(eval("C.get('items').split('\\n').length + ' ' + C.get('min') + ' ' + C.get('max')"), "2 1.0 2");
+
+    useNewProcessor();
+    compileOk("const var L = Content.addLabel('L', 0, 0); L.setEditable(false);");
+    EXPECT_EQ(eval("L.get('editable')"), "0");
+    eval("L.setEditable(true)");
+    EXPECT_EQ(eval("L.get('editable')"), "0") << "only onInit may change it";
+}
+
+TEST_F(ContentTest, SliderPackSettersAndTheirCallbacks)
+{
+    compileOk("const var P = Content.addSliderPack('P', 0, 0); P.set('sliderAmount', 8);"
+              "var calls = 0; var last = 5;"
+              "inline function onP(c, v) { calls = calls + 1; last = v; } P.setControlCallback(onP);");
+    runMessageLoop(100);
+    eval("calls = 0");
+    const auto before = eval("P.getSliderValueAt(3)");
+    eval("P.setAllValues([0.1, 0.2, 0.3])");
+
+    EXPECT_EQ(eval("calls"), "0") << "the callback waits for the event";
+    waitFor([&]() { return eval("calls") != "0"; });
+    runMessageLoop(50);
+    EXPECT_EQ(eval("calls"), "1");
+    EXPECT_EQ(eval("last"), "-1");
+    EXPECT_EQ(eval("Math.round(P.getSliderValueAt(2) * 10)"), "3");
+    EXPECT_EQ(eval("P.getSliderValueAt(3)"), before) << "only as many sliders as values";
+
+    eval("calls = 0");
+    eval("P.setSliderAtIndex(4, 0.7)");
+    runMessageLoop(100);
+    EXPECT_EQ(eval("calls"), "0") << "setting one slider runs no callback";
+    EXPECT_EQ(static_cast<int>(component("P")->Component::getValue()), 4);
+
+    eval("P.setAllValueChangeCausesCallback(false)");
+    eval("P.setAllValues(0.5)");
+    runMessageLoop(100);
+    EXPECT_EQ(eval("calls"), "0");
+    EXPECT_EQ(eval("P.getSliderValueAt(7)"), "0.5");
+}
+
+TEST_F(ContentTest, AKnobDrivesItsGlobalCable)
+{
+    using RM = weavenet::routing::GlobalRoutingManager;
+    compileOk("const var G = Content.addKnob('G', 0, 0); G.set('processorId', 'GlobalCable');"
+              "G.set('processorId', 'GlobalCable'); G.set('parameterId', 'A');");
+
+    auto cable = [&](const char* id)
+    { return dynamic_cast<RM::Cable*>(RM::getOrCreate(&mc)->getSlotBase(id, RM::SlotBase::SlotType::Cable).get()); };
+
+    auto entriesOf = [&](const char* id)
+    {
+        int n = 0;
+
+        for (auto& t : cable(id)->getTargetList())
+            if (t != nullptr && t->getTargetId() == "Control: Interface.G")
+                ++n;
+
+        return n;
+    };
+
+    EXPECT_EQ(entriesOf("A"), 1);
+
+    struct Probe : public RM::CableTargetBase
+    {
+        void selectCallback() override {}
+        juce::String getTargetId() const override { return "probe"; }
+        void sendValue(double v) override { received.add(v); }
+        juce::Path getTargetIcon() const override { return {}; }
+        juce::Array<double> received;
+    } probe;
+
+    cable("A")->addTarget(&probe);
+    probe.received.clear();
+    const int index = content().getComponentIndex("G");
+
+    for (const float v : {1.5f, -2.0f, 0.25f})
+        processor->setComponentValue(index, v);
+
+    EXPECT_EQ(probe.received, juce::Array<double>({1.0, 0.0, 0.25}));
+
+    // the icon marks the connection in target lists
+    for (auto& t : cable("A")->getTargetList())
+        if (auto* target = dynamic_cast<RM::CableTargetBase*>(t.get()); target != nullptr && target != &probe)
+            EXPECT_FALSE(target->getTargetIcon().isEmpty());
+
+    eval("G.set('parameterId', 'B')");
+    EXPECT_EQ(entriesOf("A"), 0);
+    EXPECT_EQ(entriesOf("B"), 1);
+    processor->setComponentValue(index, 0.5f);
+    EXPECT_EQ(probe.received.size(), 3) << "the old cable hears nothing more";
+
+    eval("G.set('processorId', '')");
+    EXPECT_EQ(entriesOf("B"), 0);
+    cable("A")->removeTarget(&probe);
+}
+
+TEST_F(ContentTest, WebViewCallsReturnBeforeTheyArrive)
+{
+    compileOk("const var W = Content.addWebView('W', 0, 0); W.evaluate('first', 'run()'); W.callFunction('f', 3);");
+    auto* view = dynamic_cast<ScriptingApi::Content::ScriptWebView*>(component("W"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->getWebViewData(), nullptr);
+    const auto& kept = view->getWebViewData()->getPersistentCalls();
+    EXPECT_TRUE(kept.empty());
+    waitFor([&]() { return kept.size() == 2; });
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].second, "run()");
+    EXPECT_EQ(kept[1].second, "f(3);");
+}
+
 } // namespace
 } // namespace runa

@@ -3,6 +3,9 @@
 #include "frontend/LockHelpers.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/objects/JavascriptThreadPool.h"
+#include "tests/ui/laf/LookPictures.h"
+#include "ui/data/SliderPackData.h"
+#include "ui/data/Table.h"
 
 #include <atomic>
 #include <thread>
@@ -335,6 +338,153 @@ TEST_F(ScriptedLookAndFeelTest, ImagesAndStyleSheetValues)
     EXPECT_TRUE(object->getStyleSheetName().startsWith("inline_"));
     EXPECT_EQ(object->getStyleSheetCode(), "button { color: red; }");
     EXPECT_EQ(object->getNumCachedGraphics(), 0);
+}
+
+TEST_F(ScriptedLookAndFeelTest, DataWidgetHooksHandTheirKeysOrDrawTheDefaults)
+{
+    juce::Image img(juce::Image::ARGB, 60, 40, true);
+
+    // a table list drawn through the look of its table
+    ScriptTableListModel::Ptr model = new ScriptTableListModel(processor, {});
+    juce::TableListBox table;
+    table.setSize(100, 60);
+    model->setup(&table);
+    model->sortOrderChanged(1, false);
+    table.setLookAndFeel(laf.get());
+
+    auto rowAlpha = [&](int row)
+    {
+        img.clear(img.getBounds());
+        juce::Graphics g(img);
+        model->paintRowBackground(g, row, 60, 20, false);
+        return img.getPixelAt(5, 5).getAlpha();
+    };
+
+    EXPECT_GT(rowAlpha(0), 0) << "even rows get the stripe";
+    EXPECT_EQ(rowAlpha(1), 0);
+
+    for (const auto* name : {"drawTableRowBackground", "drawTableCell", "drawTableHeaderColumn", "drawTablePoint",
+                             "drawTableBackground", "drawSliderPackFlashOverlay", "drawSliderPackBackground"})
+        value("laf.registerFunction('" + juce::String(name) + "', function(g, obj) { calls++; lastObj = obj; })");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(juce::Graphics&)> draw;
+        const char* keys; // expression of lastObj and the text it gives
+        const char* expected;
+    };
+
+    SliderPackData data;
+    data.setNumSliders(8);
+    data.setValue(3, 0.75f, juce::dontSendNotification, false);
+    SliderPack pack(&data);
+    pack.setName("Pack");
+    pack.setSize(80, 30);
+    pack.setLookAndFeel(laf.get());
+
+    Table::Ptr curve = new SampleLookupTable();
+    TableEditor editor(nullptr, curve.get());
+    editor.setComponentID("curveId");
+    editor.setSize(60, 40);
+    editor.setLookAndFeel(laf.get());
+
+    const Case cases[] = {
+        {"row", [&](juce::Graphics& g) { model->paintRowBackground(g, 1, 60, 20, true); },
+         "lastObj.rowIndex + ' ' + lastObj.selected + ' ' + lastObj.area[2] + ' ' + lastObj.bgColour", "1 1 60.0 0"},
+        {"cell",
+         [&](juce::Graphics& g)
+         { laf->drawTableCell(g, model->getLookAndFeelData(), "t", 2, 1, 50, 20, false, true, false); },
+         "lastObj.columnIndex + ' ' + lastObj.rowIndex + ' ' + lastObj.text + ' ' + lastObj.clicked", "0 2 t 1"},
+        {"header column",
+         [&](juce::Graphics& g)
+         { laf->drawTableHeaderColumn(g, table.getHeader(), "Name", 1, 50, 20, true, false, 0); },
+         "lastObj.columnIndex + ' ' + lastObj.sortColumnId + ' ' + lastObj.sortForwards + ' ' + lastObj.text",
+         "0 1 0 Name"},
+        {"point",
+         [&](juce::Graphics& g) {
+             laf->paintHandle(g, editor, {1.0f, 2.0f, 4.0f, 4.0f}, true, false, true);
+         },
+         "lastObj.id + ' ' + lastObj.isEdge + ' ' + lastObj.clicked + ' ' + lastObj.tablePoint[1]", "curveId 1 1 2.0"},
+        {"background",
+         [&](juce::Graphics& g) {
+             laf->paintEditorBackground(g, editor, {0.0f, 0.0f, 60.0f, 40.0f}, 0.5);
+         },
+         "'[' + lastObj.id + '] ' + lastObj.position", "[] 0.5"},
+        {"flash",
+         [&](juce::Graphics& g) {
+             laf->drawSliderPackFlashOverlay(g, pack, 3, {30, 5, 10, 20}, 0.5f);
+         },
+         "lastObj.id + ' ' + lastObj.displayIndex + ' ' + lastObj.value + ' ' + lastObj.area[0] + ',' + "
+         "lastObj.area[1] + "
+         "',' + lastObj.area[2] + ',' + lastObj.area[3]",
+         "Pack 3 0.75 30.0,0.0,10.0,30.0"},
+        {"pack background", [&](juce::Graphics& g) { laf->drawSliderPackBackground(g, pack); },
+         "lastObj.numSliders + ' ' + lastObj.area[2]", "8 80.0"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        value("calls = 0");
+        {
+            juce::Graphics g(img);
+            c.draw(g);
+        }
+        EXPECT_EQ(calls(), 1);
+        EXPECT_EQ(value(c.keys).toString(), c.expected);
+    }
+
+    table.setLookAndFeel(nullptr);
+    pack.setLookAndFeel(nullptr);
+    editor.setLookAndFeel(nullptr);
+}
+
+TEST_F(ScriptedLookAndFeelTest, AScriptStyledTableListAndSliderPackPicture)
+{
+    value("laf.registerFunction('drawTableRowBackground', function(g, obj) {"
+          " g.fillAll(obj.rowIndex % 2 ? 0xFF203040 : 0xFF304860); })");
+    value("laf.registerFunction('drawTableCell', function(g, obj) {"
+          " g.setColour(0xFFFFFFFF); g.drawAlignedText(obj.text, obj.area, 'centred'); })");
+    value("laf.registerFunction('drawTableHeaderBackground', function(g, obj) { g.fillAll(0xFF802020); })");
+    value("laf.registerFunction('drawSliderPackBackground', function(g, obj) { g.fillAll(0xFF106010); })");
+
+    ScriptTableListModel::Ptr model = new ScriptTableListModel(processor, {});
+    model->setTableColumns(juce::JSON::parse(R"([{"ID": "name", "Label": "Name"}, {"ID": "size", "Label": "Size"}])"));
+    model->setRowData(juce::JSON::parse(
+        R"([{"name": "Bow", "size": "12"}, {"name": "Cello", "size": "40"}, {"name": "Viola", "size": "30"}])"));
+
+    juce::Component canvas;
+    canvas.setSize(240, 130);
+    juce::TableListBox table;
+    model->setup(&table);
+    table.setLookAndFeel(laf.get());
+    table.setBounds(0, 0, 240, 90);
+    canvas.addAndMakeVisible(table);
+
+    SliderPackData data;
+    data.setNumSliders(6);
+
+    for (int i = 0; i < 6; ++i)
+        data.setValue(i, static_cast<float>(i) / 5.0f, juce::dontSendNotification, false);
+
+    SliderPack pack(&data);
+    pack.setSpecialLookAndFeel(laf.get(), false);
+    pack.setBounds(0, 90, 240, 40);
+    canvas.addAndMakeVisible(pack);
+
+    const auto img = canvas.createComponentSnapshot(canvas.getLocalBounds(), true, 1.0f);
+    writePicture(img, "scripted_table_and_slider_pack.png");
+
+    EXPECT_EQ(img.getPixelAt(120, 3), juce::Colour(0xFF802020)) << "the header background";
+    EXPECT_EQ(img.getPixelAt(2, table.getHeaderHeight() + 2), juce::Colour(0xFF304860)) << "row 0";
+    EXPECT_EQ(img.getPixelAt(2, table.getHeaderHeight() + table.getRowHeight() + 2), juce::Colour(0xFF203040))
+        << "row 1";
+    const auto packPixel = img.getPixelAt(2, 128);
+    EXPECT_TRUE(packPixel.getGreen() > 0x40 && packPixel.getRed() < 0x20)
+        << "the pack background shows under its first slider";
+
+    table.setLookAndFeel(nullptr);
 }
 
 } // namespace

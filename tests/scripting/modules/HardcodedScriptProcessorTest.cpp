@@ -109,6 +109,58 @@ TEST_F(HardcodedScriptProcessorTest, ComponentsAreTheAttributes)
     EXPECT_FLOAT_EQ(f->getAttribute(2), 16.0f);
 }
 
+TEST_F(HardcodedScriptProcessorTest, BuiltInModulesBuildTheirInterfaces)
+{
+    struct Expected
+    {
+        int typeIndex;
+        const char* component;
+        const char* type;
+        int x, y;
+        const char* text;
+    };
+
+    const Expected rows[] = {{9, "channelNumber", "ScriptSlider", 0, 0, "MIDI Channel"},
+                             {10, "ignoreButton", "ScriptButton", 10, 0, "Ignore all events"},
+                             {10, "fixStuckNotes", "ScriptButton", 140, 0, "Fix stuck notes"}};
+
+    int n = 0;
+
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.component);
+        auto* p = create(r.typeIndex, "Module" + juce::String(++n));
+        ASSERT_NE(p, nullptr);
+        auto* c = p->getScriptingContent()->getComponentWithName(r.component);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->getObjectName().toString(), r.type);
+        EXPECT_EQ(c->getPosition().getPosition(), juce::Point<int>(r.x, r.y));
+        EXPECT_EQ(c->getScriptObjectProperty("text").toString(), r.text);
+    }
+
+    auto* setter = create(9, "Setter");
+    auto* knob = setter->getScriptingContent()->getComponentWithName("channelNumber");
+    EXPECT_DOUBLE_EQ(static_cast<double>(knob->getScriptObjectProperty("min")), 1.0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(knob->getScriptObjectProperty("max")), 16.0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(knob->getScriptObjectProperty("stepSize")), 1.0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(knob->getValue()), 1.0);
+    EXPECT_EQ(setter->getScriptingContent()->getContentHeight(), 50);
+
+    // the switch shows and hides both time controls
+    auto* release = create(6, "Release");
+    auto* content = release->getScriptingContent();
+
+    for (const float on : {0.0f, 1.0f, 0.0f})
+    {
+        setControl(*release, "TimeAttenuate", on);
+
+        for (const auto* name : {"Time", "TimeTable"})
+            EXPECT_EQ(static_cast<bool>(content->getComponentWithName(name)->getScriptObjectProperty("visible")),
+                      on > 0.5f)
+                << name << " " << on;
+    }
+}
+
 /** One step of a sequence: a control change, MPE mode, or an event with what
     should come out of the module. */
 struct Control

@@ -121,6 +121,18 @@ TEST_F(ScriptedParameterTest, AZeroInTheMiddleOfARangeShowsNoMinusSign)
     EXPECT_EQ(parameter(1)->getText(0.35f, 10), "35%");
 }
 
+TEST_F(ScriptedParameterTest, ModeKnobsGiveTheHostTheirModeTexts)
+{
+    compile("const var F = Content.addKnob('F', 0, 0); F.setMode('Frequency'); F.set('isPluginParameter', true);"
+            "const var T = Content.addKnob('T', 0, 0); T.setMode('Time'); T.set('isPluginParameter', true);");
+
+    const std::tuple<int, float, const char*> cases[] = {
+        {0, 0.0f, "20.0 Hz"}, {0, 1.0f, "20.0 kHz"}, {1, 0.0f, "0ms"}, {1, 1.0f, "20.0s"}};
+
+    for (const auto& [index, normalised, text] : cases)
+        EXPECT_EQ(parameter(index)->getText(normalised, 20), text) << index << " " << normalised;
+}
+
 TEST_F(ScriptedParameterTest, AChangedCallReachesTheHostOnceAndTheEchoStops)
 {
     compile("var calls = 0; const var K = Content.addKnob('K', 0, 0); K.set('isPluginParameter', true);"

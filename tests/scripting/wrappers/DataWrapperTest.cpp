@@ -13,6 +13,7 @@
 #include "scripting/wrappers/TableWrapper.h"
 #include "scripting/wrappers/ViewportWrapper.h"
 #include "tests/scripting/wrappers/WidgetTestHelpers.h"
+#include "tests/ui/laf/LookPictures.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 #include "ui/data/SliderPack.h"
 #include "ui/data/SliderPackData.h"
@@ -493,7 +494,7 @@ TEST_F(DataWrapperTest, AWaveformLoadsItsFileAndKeepsItsRange)
     EXPECT_GE(x->getRangeStart(), 0);
 }
 
-TEST_F(DataWrapperTest, ATableViewportRecordsItsSelections)
+TEST_F(DataWrapperTest, ATableViewportSendsItsSelectionsWithoutUndoSteps)
 {
     compileUi("const var V = Content.addViewport('V', 0, 0); V.set('width', 300); V.set('height', 200);"
               "V.set('useUndoManager', true); V.setTableMode({'MultiColumnMode': true});"
@@ -516,9 +517,11 @@ TEST_F(DataWrapperTest, ATableViewportRecordsItsSelections)
     EXPECT_EQ(eval("log"), "SetValue:a1 SetValue:c5 ");
     EXPECT_EQ(w->getTableListBox()->getSelectedRow(), selectedBefore) << "a pair leaves the box's selection";
 
+    // a selection is performed once and never enters the undo history
+    EXPECT_FALSE(mc.getControlUndoManager()->canUndo());
     mc.getControlUndoManager()->undo();
     runMessageLoop(300);
-    EXPECT_EQ(eval("log"), "SetValue:a1 SetValue:c5 Undo:a1 ");
+    EXPECT_EQ(eval("log"), "SetValue:a1 SetValue:c5 ");
 
     // shown rows map back to the rows as passed; past the end gives -1
     EXPECT_EQ(eval("V.getOriginalRowIndex(0) + ' ' + V.getOriginalRowIndex(9)"), "0 -1");
@@ -565,6 +568,28 @@ TEST_F(DataWrapperTest, TheDataWidgetsRenderToAPicture)
     EXPECT_EQ(img.getPixelAt(50, 240), juce::Colour(0xFF40A060)) << "the image";
     EXPECT_NE(img.getPixelAt(140, 240), juce::Colour(0xFF40A060)) << "the image multiplied";
     EXPECT_EQ(img.getPixelAt(320, 245), juce::Colour(0xFFFF8000)) << "the selected list row";
+}
+
+TEST_F(DataWrapperTest, ALocalLookDrawsTheSliderPackAndItsTableList)
+{
+    compileUi("const var laf = Content.createLocalLookAndFeel();"
+              "laf.registerFunction('drawSliderPackBackground', function(g, obj) { g.fillAll(0xFF2060C0); });"
+              "laf.registerFunction('drawTableRowBackground', function(g, obj) { g.fillAll(0xFFC06020); });"
+              "const var S = Content.addSliderPack('S', 0, 0); S.set('width', 200); S.set('height', 100);"
+              "S.set('sliderAmount', 4); S.setLocalLookAndFeel(laf);"
+              "const var V = Content.addViewport('V', 0, 120); V.set('width', 200); V.set('height', 100);"
+              "V.setTableMode({}); V.setTableColumns([{'ID': 'a'}]); V.setTableRowData([{'a': 1}, {'a': 2}]);"
+              "V.setLocalLookAndFeel(laf);");
+    open(300, 300);
+    const auto img = snapshot();
+    writePicture(img, "local_look_data_widgets.png");
+
+    // the blue background shows through the sliders drawn over it
+    const auto pack = img.getPixelAt(2, 98);
+    EXPECT_GT(pack.getBlue(), pack.getRed() + 0x30) << pack.toDisplayString(true);
+    auto* t = wrapperOf<W::ViewportWrapper>("V")->getTableListBox();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(img.getPixelAt(100, 120 + t->getHeaderHeight() + 2), juce::Colour(0xFFC06020)) << "the first row";
 }
 
 } // namespace
