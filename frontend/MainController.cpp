@@ -21,6 +21,7 @@
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/presets/ModuleStateManager.h"
 #include "scripting/objects/JavascriptThreadPool.h"
+#include "scripting/objects/ScriptComponentEditBroadcaster.h"
 #include "ui/data/RunaRLottieManager.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
@@ -1311,6 +1312,7 @@ void MainController::resetController(int resetMode)
     midiAutomationHandler->getMPEData().resetUserPresetState();
     controlUndoManager.clearUndoHistory();
     secondaryUndoManager.clearUndoHistory();
+    getScriptComponentEditBroadcaster()->getUndoManager().clearUndoHistory();
     masterClock.reset();
 
     if (auto* chain = getMainSynthChain())
