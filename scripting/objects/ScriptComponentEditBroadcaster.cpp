@@ -350,7 +350,8 @@ void ScriptComponentEditBroadcaster::removeEditListener(ScriptComponentEditListe
     listeners.removeAllInstancesOf(l);
 }
 
-void ScriptComponentEditBroadcaster::notifySelectionListeners()
+void ScriptComponentEditBroadcaster::callListenersOfEditedProcessor(
+    const std::function<void(ScriptComponentEditListener&)>& f)
 {
     for (int i = 0; i < listeners.size();)
     {
@@ -363,35 +364,28 @@ void ScriptComponentEditBroadcaster::notifySelectionListeners()
         }
 
         if (l->getEditedProcessor() == editedProcessor.get())
-            l->onSelectionChanged();
+            f(*l);
 
         ++i;
     }
 }
 
+void ScriptComponentEditBroadcaster::notifySelectionListeners()
+{
+    callListenersOfEditedProcessor([](ScriptComponentEditListener& l) { l.onSelectionChanged(); });
+}
+
 void ScriptComponentEditBroadcaster::notifyPropertyListeners(ScriptComponent*, const juce::Identifier& id,
                                                              const juce::var& value)
 {
-    for (int i = 0; i < listeners.size();)
-    {
-        auto* l = listeners[i].get();
-
-        if (l == nullptr)
-        {
-            listeners.remove(i);
-            continue;
-        }
-
-        if (l->getEditedProcessor() == editedProcessor.get())
+    callListenersOfEditedProcessor(
+        [this, &id, &value](ScriptComponentEditListener& l)
         {
             SelectionIterator it(this);
 
             while (auto* s = it.next())
-                l->onPropertyChanged(s, id, value);
-        }
-
-        ++i;
-    }
+                l.onPropertyChanged(s, id, value);
+        });
 }
 
 //==============================================================================

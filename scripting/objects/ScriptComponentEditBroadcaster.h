@@ -6,6 +6,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <functional>
+
 namespace runa
 {
 
@@ -154,6 +156,9 @@ public:
 private:
     static juce::var currentValue(ScriptComponent* c, const juce::Identifier& id);
     void sendSelectionMessage(bool notify);
+
+    /** Drops gone listeners and calls f for each one editing the edited processor. */
+    void callListenersOfEditedProcessor(const std::function<void(ScriptComponentEditListener&)>& f);
 
     bool connectionMode = false;
     juce::WeakReference<ScriptComponent> connectionTarget;
