@@ -256,3 +256,27 @@ TEST_F(ContentEditTest, VisitWhileStopsAtTheFirstFalse)
 
 } // namespace
 } // namespace runa
+
+namespace runa
+{
+namespace
+{
+
+TEST_F(ContentEditTest, FindingAPropertySetterStopsTheCompileThereThenRecompiles)
+{
+    compileOk("const var K = Content.addKnob('K', 0, 0);\nK.set('text', 'Gain');");
+
+    contentedit::findPropertySetter(c("K"), "text");
+    const auto first = processor->getLastResult();
+    EXPECT_TRUE(first.failed());
+    EXPECT_TRUE(first.getErrorMessage().contains("Here...")) << first.getErrorMessage();
+
+    ASSERT_TRUE(loopUntil([this] { return processor->getLastResult().wasOk(); }));
+
+    // the mark is gone: a further compile passes the assignment
+    compileOk("const var K = Content.addKnob('K', 0, 0);\nK.set('text', 'Gain');");
+    EXPECT_EQ(c("K")->getPropertyValue("text").toString(), "Gain");
+}
+
+} // namespace
+} // namespace runa
