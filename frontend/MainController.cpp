@@ -22,6 +22,7 @@
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/presets/ModuleStateManager.h"
 #include "scripting/objects/JavascriptThreadPool.h"
+#include "scripting/objects/ScriptComponentEditBroadcaster.h"
 #include "ui/data/RunaRLottieManager.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
@@ -1315,6 +1316,7 @@ void MainController::resetController(int resetMode)
     midiAutomationHandler->getMPEData().resetUserPresetState();
     controlUndoManager.clearUndoHistory();
     secondaryUndoManager.clearUndoHistory();
+    getScriptComponentEditBroadcaster()->getUndoManager().clearUndoHistory();
     masterClock.reset();
 
     if (auto* chain = getMainSynthChain())

@@ -23,6 +23,13 @@ struct ProcessorHelpers
 {
     using DataType = kolt::ExternalData::DataType;
 
+    /** A component that knows the module it shows. */
+    struct ObjectWithProcessor
+    {
+        virtual ~ObjectWithProcessor() = default;
+        virtual Processor* getProcessor() = 0;
+    };
+
     /** The URL of the module's documentation page (the link's root is empty):
         the three chain kinds have their folder, every other module its type
         page below the folder of its kind. Empty for null. */

@@ -52,6 +52,9 @@ struct ScriptingObjects
     class PathObject;
     class MarkdownObject;
     class ScriptedLookAndFeel;
+    // watch views of components: ui/widgets/MapItemWithScriptComponentConnection
+    class ComponentPropertyMapItem;
+    class ComponentValueDisplay;
 };
 
 /** What every module handle shares: its object name and constants, and the

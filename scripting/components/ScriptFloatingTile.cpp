@@ -1,5 +1,6 @@
 #include "scripting/components/ScriptFloatingTile.h"
 
+#include "scripting/wrappers/FloatingTileWrapper.h"
 #include "ui/floating_tiles/FloatingTileContent.h"
 
 namespace runa
@@ -148,6 +149,12 @@ void ScriptingApi::Content::ScriptFloatingTile::setContentData(const juce::var& 
         setPropertyValueAt(ContentType, "", false);
         setPropertyValueAt(ContentType, o->getProperty("Type"), true);
     }
+}
+
+ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptFloatingTile::makeWrapper(ScriptContentComponent* content,
+                                                                                      int index)
+{
+    return new ScriptCreatedComponentWrappers::FloatingTileWrapper(content, index);
 }
 
 } // namespace runa

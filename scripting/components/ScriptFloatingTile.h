@@ -37,6 +37,8 @@ public:
 
     void setPropertyChecked(const juce::Identifier& id, const juce::var& newValue, bool notify) override;
 
+    ScriptCreatedComponentWrapper* makeWrapper(ScriptContentComponent* content, int index) override;
+
     /** `ContentType` offers the panel types of a front-end interface, in registration order. */
     juce::StringArray getPropertyOptions(const juce::Identifier& id) const override;
 
