@@ -407,6 +407,12 @@ void applySepia::perform(PostActionRenderer& r)
     r.applySepia();
 }
 
+void addNoise::perform(juce::Graphics& g)
+{
+    if (auto* h = handler.get())
+        h->drawNoise(g, area, alpha, monochrome, scale);
+}
+
 void applyVignette::perform(PostActionRenderer& r)
 {
     r.applyVignette(amount, radius, falloff);

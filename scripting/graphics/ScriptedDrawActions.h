@@ -409,6 +409,26 @@ public:
     const float amount, radius, falloff;
 };
 
+/** Draws the handler's shared noise map for the area at the opacity; draws
+    nothing once the handler is gone. A drawing action, not a layer effect. */
+class addNoise : public DrawActions::ActionBase
+{
+public:
+    addNoise(DrawActions::Handler* h, float a, juce::Rectangle<int> r, float s, bool mono)
+        : handler(h), alpha(a), area(r), scale(s), monochrome(mono)
+    {
+    }
+
+    void perform(juce::Graphics& g) override;
+    dispatch::HashedCharPtr getActionId() const override { return "addNoise"; }
+
+    const juce::WeakReference<DrawActions::Handler> handler;
+    const float alpha;
+    const juce::Rectangle<int> area;
+    const float scale;
+    const bool monochrome;
+};
+
 /** Scales the layer by the coverage of a path, fitted to its area when it was
     recorded; takes a scratch image. */
 class applyMask : public Base

@@ -319,5 +319,145 @@ TEST(GraphicsObject, AMaskNeedsAPathObject)
     }
 }
 
+TEST_F(PanelDrawingTest, NoiseTakesItsAreaFromThePanelOrTheObject)
+{
+    ASSERT_TRUE(compile("const var P = Content.addPanel('P', 0, 0);").r.wasOk());
+    eval("P.set('width', 40)");
+    eval("P.set('height', 20)");
+
+    auto obj = [](std::initializer_list<std::pair<const char*, juce::var>> props)
+    {
+        auto* o = new juce::DynamicObject();
+        for (const auto& p : props)
+            o->setProperty(p.first, p.second);
+        return juce::var(o);
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::var amount;
+        bool recorded;
+        float alpha, scale;
+        juce::Rectangle<int> area;
+        bool monochrome;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        {"a double over the panel", 0.2, true, 0.2f, 1.0f, {0, 0, 40, 20}, false, "none"},
+        {"a double is limited", 3.5, true, 1.0f, 1.0f, {0, 0, 40, 20}, false, "none"},
+        {"an integer records nothing", 1, false, 0, 0, {}, false, "none"},
+        {"a text records nothing", "0.5", false, 0, 0, {}, false, "none"},
+        {"limits of the object",
+         obj({{"alpha", 3}, {"scaleFactor", 5}}),
+         true,
+         1.0f,
+         2.0f,
+         {0, 0, 40, 20},
+         false,
+         "none"},
+        {"a small scale",
+         obj({{"alpha", 0.5}, {"scaleFactor", 0.01}, {"monochromatic", true}}),
+         true,
+         0.5f,
+         0.125f,
+         {0, 0, 40, 20},
+         true,
+         "none"},
+        {"the display scale",
+         obj({{"alpha", -1}, {"scaleFactor", -1}}),
+         true,
+         0.0f,
+         1.5f,
+         {0, 0, 40, 20},
+         false,
+         "none"},
+        {"an own area",
+         obj({{"alpha", 0.1}, {"area", Array{5, 6, 7, 8}}}),
+         true,
+         0.1f,
+         1.0f,
+         {5, 6, 7, 8},
+         false,
+         "none"},
+        {"an empty area", obj({{"area", Array{5, 6, 0, 8}}}), false, 0, 0, {}, false, "Invalid area for noise map"},
+        {"NaN values",
+         obj({{"alpha", std::nan("")}, {"scaleFactor", std::nan("")}}),
+         true,
+         0.0f,
+         1.0f,
+         {0, 0, 40, 20},
+         false,
+         "none"},
+    };
+
+    for (const auto& c : cases)
+    {
+        reportObjectError(nullptr, "none");
+        juce::ReferenceCountedObjectPtr<GraphicsObject> g = new GraphicsObject(nullptr, panel());
+        g->getDrawHandler().setGlobalBounds({0, 0, 60, 30}, {0, 0, 60, 30}, 1.5f);
+        const auto l = record([&](GraphicsObject& o) { o.addNoise(c.amount); }, g.get());
+        EXPECT_EQ(getLastObjectError(), c.message) << c.name;
+        ASSERT_EQ(l.size(), c.recorded ? 1 : 0) << c.name;
+
+        if (!c.recorded)
+            continue;
+
+        auto* n = actionAt<ScriptedPostDrawActions::addNoise>(l, 0);
+        ASSERT_NE(n, nullptr) << c.name;
+        EXPECT_FLOAT_EQ(n->alpha, c.alpha) << c.name;
+        EXPECT_FLOAT_EQ(n->scale, c.scale) << c.name;
+        EXPECT_EQ(n->area, c.area) << c.name;
+        EXPECT_EQ(n->monochrome, c.monochrome) << c.name;
+    }
+
+    // without a panel there is no default area
+    reportObjectError(nullptr, "none");
+    EXPECT_TRUE(record([](GraphicsObject& o) { o.addNoise(0.2); }).isEmpty());
+    EXPECT_EQ(getLastObjectError(), "No valid area for noise map specified");
+    eval("P.set('width', 0)");
+    juce::ReferenceCountedObjectPtr<GraphicsObject> g = new GraphicsObject(nullptr, panel());
+    EXPECT_TRUE(record([](GraphicsObject& o) { o.addNoise(0.2); }, g.get()).isEmpty());
+}
+
+TEST(GraphicsObject, NoiseDrawsTheSharedMapUntilItsHandlerIsGone)
+{
+    juce::ReferenceCountedObjectPtr<GraphicsObject> g = new GraphicsObject(nullptr, nullptr);
+    auto* o = new juce::DynamicObject();
+    o->setProperty("alpha", 1.0);
+    o->setProperty("monochromatic", true);
+    o->setProperty("area", Array{2, 2, 6, 4});
+    const auto l = record([&](GraphicsObject& go) { go.addNoise(juce::var(o)); }, g.get());
+    ASSERT_EQ(l.size(), 1);
+    EXPECT_TRUE(l[0]->getActionId().matches(dispatch::HashedCharPtr("addNoise")));
+
+    auto draw = [&]()
+    {
+        juce::Image img(juce::Image::ARGB, 10, 8, true);
+        juce::Graphics gr(img);
+        l[0]->perform(gr);
+        return img;
+    };
+
+    auto img = draw();
+    int grey = 0;
+
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x)
+        {
+            const auto p = img.getPixelAt(x, y);
+            const bool inside = juce::Rectangle<int>(2, 2, 6, 4).contains(x, y);
+            EXPECT_EQ(p.getAlpha(), inside ? 255 : 0) << x << ", " << y;
+            grey += inside && p.getRed() == p.getGreen() && p.getGreen() == p.getBlue();
+        }
+
+    EXPECT_EQ(grey, 24) << "monochrome noise is grey";
+    EXPECT_EQ(draw().getPixelAt(3, 3), img.getPixelAt(3, 3)) << "the map is made once";
+
+    g = nullptr;
+    EXPECT_EQ(draw().getPixelAt(3, 3).getAlpha(), 0);
+}
+
 } // namespace
 } // namespace runa
