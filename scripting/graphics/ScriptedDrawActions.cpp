@@ -1,4 +1,5 @@
 #include "scripting/graphics/ScriptedDrawActions.h"
+#include "ui/raster/ImageNeighbourhoodPasses.h"
 
 namespace runa
 {
@@ -287,7 +288,11 @@ void drawDropShadowFromPath::perform(juce::Graphics& g)
         ig.fillPath(p);
     }
 
-    blurImage(img, juce::roundToInt(r * s));
+    const auto blurRadius = juce::roundToInt(r * s);
+
+    if (blurRadius > 0)
+        stackBlurImage(img, static_cast<unsigned int>(blurRadius));
+
     g.drawImageAt(img, juce::roundToInt(shadowArea.getX()), juce::roundToInt(shadowArea.getY()));
 }
 

@@ -295,6 +295,8 @@ public:
     const juce::DropShadow shadow;
 };
 
+/** The path filled into the area in the colour and blurred by the Stack
+    Blur of the radius (at the display scale), r pixels beyond the area. */
 class drawDropShadowFromPath : public Base
 {
 public:
