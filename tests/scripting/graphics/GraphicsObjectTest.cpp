@@ -1,6 +1,7 @@
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
 #include "frontend/LockHelpers.h"
+#include "markdown/MarkdownLink.h"
 #include "scripting/components/ScriptPanel.h"
 #include "scripting/graphics/GraphicsObject.h"
 #include "scripting/graphics/MarkdownObject.h"
@@ -457,6 +458,108 @@ TEST(GraphicsObject, NoiseDrawsTheSharedMapUntilItsHandlerIsGone)
 
     g = nullptr;
     EXPECT_EQ(draw().getPixelAt(3, 3).getAlpha(), 0);
+}
+
+TEST_F(PanelDrawingTest, MarkdownRenderersMeasureAndShowScriptImages)
+{
+    const auto r =
+        compile("const var P = Content.addPanel('P', 0, 0);"
+                "const var md = Content.createMarkdownRenderer();"
+                "const var square = Content.createPath();"
+                "square.startNewSubPath(0, 0); square.lineTo(1, 0); square.lineTo(1, 1); square.lineTo(0, 1);"
+                "square.closeSubPath();"
+                "md.setText('# Title\\n\\nSome words to lay out.');"
+                "const var wide = md.setTextBounds([0, 0, 300, 0]);"
+                "const var narrow = md.setTextBounds([0, 0, 60, 100]);"
+                "const var broken = md.setTextBounds('not an area');"
+                "P.setPaintRoutine(function(g) { g.drawMarkdownText(md); });");
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+
+    // a narrower area wraps into more lines; an unreadable one measures at width 0
+    EXPECT_GT(eval("wide").getFloatValue(), 0.0f);
+    EXPECT_GT(eval("narrow").getFloatValue(), eval("wide").getFloatValue());
+    EXPECT_EQ(eval("typeof broken"), "number");
+
+    auto paint = [&]()
+    {
+        eval("P.set('width', 200)");
+        eval("P.set('height', 200)");
+        eval("P.repaint()");
+        juce::Image img(juce::Image::ARGB, 200, 200, true);
+        juce::Graphics g(img);
+        DrawActions::Handler::Iterator it(panel()->getDrawHandler());
+
+        while (auto* a = it.getNextAction())
+            a->perform(g);
+
+        return img;
+    };
+
+    auto countRed = [](const juce::Image& img)
+    {
+        int n = 0;
+        for (int y = 0; y < img.getHeight(); ++y)
+            for (int x = 0; x < img.getWidth(); ++x)
+                n += img.getPixelAt(x, y) == juce::Colour(0xffff0000);
+        return n;
+    };
+
+    // an image line answered by a path entry shows the filled square, also after a new text
+    eval("md.setImageProvider([{'URL': '/pic', 'Type': 'Path', 'Data': square, 'Colour': 0xFFFF0000},"
+         " {'URL': '/other', 'Reference': '{PROJECT_FOLDER}missing.png'}])");
+    eval("md.setText('![pic](/pic)')");
+    eval("md.setTextBounds([0, 0, 100, 200])");
+    EXPECT_GT(countRed(paint()), 1000);
+
+    // a second provider replaces the first; unmatched or unloaded links show no square
+    eval("md.setImageProvider([{'URL': '/pic', 'Reference': '{PROJECT_FOLDER}missing.png'}])");
+    EXPECT_EQ(countRed(paint()), 0);
+}
+
+TEST(GraphicsObject, ScriptImageEntriesAnswerOnlyTheirOwnLinks)
+{
+    using Provider = ScriptingObjects::MarkdownObject::ScriptedImageProvider;
+    Provider::Entry path;
+    path.url = "/Icons/Star";
+    path.isPath = true;
+    path.path.addTriangle(0.0f, 10.0f, 5.0f, 0.0f, 10.0f, 10.0f);
+    path.colour = juce::Colours::blue;
+
+    Provider::Entry unloaded;
+    unloaded.url = "/icons/star";
+
+    Provider p(nullptr, {unloaded, path});
+    EXPECT_EQ(p.getId(), juce::Identifier("ScriptedImageProvider"));
+    EXPECT_GT(p.getPriority(), MarkdownParser::ImageProvider(nullptr).getPriority()) << "asked before the placeholder";
+
+    struct Case
+    {
+        const char* link;
+        float width;
+        int expectedWidth; // 0: no image
+    };
+
+    const Case cases[] = {
+        {"/icons/star", 24.0f, 24}, // the unloaded entry is skipped, the path answers in link form
+        {"Icons/Star", 8.0f, 8},           {"/icons/moon", 24.0f, 0},  {"/icons/star", 0.0f, 0},
+        {"/icons/star", std::nanf(""), 0}, {"/icons/star", 1.0e9f, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto img = p.getImage(MarkdownLink({}, c.link), c.width);
+        EXPECT_EQ(img.getWidth(), c.expectedWidth) << c.link << " " << c.width;
+
+        if (c.expectedWidth > 0)
+        {
+            EXPECT_EQ(img.getHeight(), c.expectedWidth);
+            EXPECT_EQ(img.getPixelAt(c.expectedWidth / 2, c.expectedWidth - 2), juce::Colour(juce::Colours::blue));
+            EXPECT_EQ(img.getPixelAt(0, 0).getAlpha(), 0);
+        }
+    }
+
+    std::unique_ptr<MarkdownParser::ImageProvider> copy(p.clone(nullptr));
+    EXPECT_EQ(copy->getImage(MarkdownLink({}, "/icons/star"), 16.0f).getWidth(), 16);
 }
 
 } // namespace
