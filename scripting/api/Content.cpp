@@ -2,6 +2,7 @@
 
 #include "scripting/api/ScriptFile.h"
 #include "scripting/components/ScriptComponent.h"
+#include "scripting/graphics/MarkdownObject.h"
 #include "scripting/graphics/PathObject.h"
 #include "scripting/graphics/ScriptConversions.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
@@ -292,9 +293,9 @@ struct Wrapper
         content(o).setKeyPressCallback(key, f);
         return {};
     }
-    static juce::var createMarkdownRenderer(ApiClass*)
+    static juce::var createMarkdownRenderer(ApiClass* o)
     {
-        return {};
+        return juce::var(new ScriptingObjects::MarkdownObject(content(o).getScriptProcessor()));
     }
     static juce::var createSVG(ApiClass*, juce::var)
     {

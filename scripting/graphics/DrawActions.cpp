@@ -145,13 +145,47 @@ void MarkdownAction::perform(juce::Graphics& g)
     renderer->draw(g, area);
 }
 
+namespace draw_actions_cpp
+{
+
+/** A renderer of the text with the old one's style and the providers other
+    than those of the kind skipped. */
+std::unique_ptr<MarkdownRenderer> remake(const MarkdownRenderer& old, const juce::String& text,
+                                         const juce::Identifier& skippedKind)
+{
+    auto r = std::make_unique<MarkdownRenderer>(text);
+    r->setStyleData(old.getStyleData());
+
+    for (int i = 0; i < old.getNumImageProviders(); ++i)
+        if (auto* p = old.getImageProvider(i); p != nullptr && p->getId() != skippedKind)
+            r->setImageProvider(p->clone(r.get()));
+
+    return r;
+}
+
+} // namespace draw_actions_cpp
+
 void MarkdownAction::setText(const juce::String& markdownText)
 {
-    auto newRenderer = std::make_unique<MarkdownRenderer>(markdownText);
+    const juce::ScopedLock sl(lock);
+    renderer = draw_actions_cpp::remake(*renderer, markdownText, {});
+}
+
+float MarkdownAction::getHeightForWidth(float width)
+{
+    const juce::ScopedLock sl(lock);
+    return renderer->getHeightForWidth(width);
+}
+
+void MarkdownAction::setImageProvider(std::unique_ptr<MarkdownParser::ImageProvider> provider)
+{
+    if (provider == nullptr)
+        return;
 
     const juce::ScopedLock sl(lock);
-    newRenderer->setStyleData(renderer->getStyleData());
-    renderer = std::move(newRenderer);
+    auto r = draw_actions_cpp::remake(*renderer, renderer->getText(), provider->getId());
+    r->setImageProvider(provider->clone(r.get()));
+    renderer = std::move(r);
 }
 
 void MarkdownAction::setArea(juce::Rectangle<float> newArea)

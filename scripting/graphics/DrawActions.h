@@ -2,6 +2,7 @@
 
 #include "core/dispatch/CharPtr.h"
 #include "core/threads/ReadWriteSpinLock.h"
+#include "markdown/MarkdownParser.h"
 #include "ui/raster/PostActionRenderer.h"
 
 #include <juce_events/juce_events.h>
@@ -142,8 +143,15 @@ public:
 
     dispatch::HashedCharPtr getActionId() const override { return "renderMarkdown"; }
 
+    /** A new text keeps the style and the image providers. */
     void setText(const juce::String& markdownText);
     void setArea(juce::Rectangle<float> newArea);
+
+    /** The height of the text laid out at the width. */
+    float getHeightForWidth(float width);
+
+    /** Installs the provider in place of one of its kind, with fresh caches. */
+    void setImageProvider(std::unique_ptr<MarkdownParser::ImageProvider> provider);
 
     juce::Rectangle<float> getArea() const;
     juce::CriticalSection& getLock() noexcept { return lock; }

@@ -1,6 +1,7 @@
 #include "scripting/graphics/GraphicsObject.h"
 
 #include "frontend/MainController.h"
+#include "scripting/components/ScriptComponent.h"
 #include "scripting/graphics/MarkdownObject.h"
 #include "scripting/graphics/PathObject.h"
 #include "scripting/graphics/ScriptConversions.h"
@@ -79,6 +80,7 @@ juce::var applySharpness(ApiClass* o, juce::var d) { self(o).applySharpness(d); 
 juce::var applySepia(ApiClass* o) { self(o).applySepia(); return {}; }
 juce::var applyVignette(ApiClass* o, juce::var a, juce::var r, juce::var f) { self(o).applyVignette(a, r, f); return {}; }
 juce::var applyMask(ApiClass* o, juce::var p, juce::var a, juce::var i) { self(o).applyMask(p, a, i); return {}; }
+juce::var addNoise(ApiClass* o, juce::var n) { self(o).addNoise(n); return {}; }
 juce::var drawMarkdownText(ApiClass* o, juce::var m) { self(o).drawMarkdownText(m); return {}; }
 juce::var drawRepaintMarker(ApiClass* o, juce::var l) { self(o).drawRepaintMarker(l); return {}; }
 // clang-format on
@@ -168,6 +170,7 @@ ScriptingObjects::GraphicsObject::GraphicsObject(ProcessorWithScriptingContent* 
     addFunction("applySepia", W::applySepia);
     addFunction("applyVignette", W::applyVignette);
     addFunction("applyMask", W::applyMask);
+    addFunction("addNoise", W::addNoise);
     addFunction("drawMarkdownText", W::drawMarkdownText);
     addFunction("drawRepaintMarker", W::drawRepaintMarker);
 
@@ -660,6 +663,67 @@ void ScriptingObjects::GraphicsObject::applyMask(const juce::var& path, const ju
 
     addEffect(new ScriptedPostDrawActions::applyMask(p, static_cast<bool>(invert)),
               "You need to create a layer for applying a mask");
+}
+
+void ScriptingObjects::GraphicsObject::addNoise(const juce::var& noiseAmount)
+{
+    auto unit = [](const juce::var& v)
+    {
+        const auto d = static_cast<double>(v);
+        return std::isnan(d) ? 0.0f : static_cast<float>(juce::jlimit(0.0, 1.0, d));
+    };
+
+    juce::Rectangle<int> area;
+
+    if (auto* c = dynamic_cast<ScriptingApi::Content::ScriptComponent*>(parent.get()))
+    {
+        auto side = [c](const char* id)
+        {
+            const auto d = static_cast<double>(c->getScriptObjectProperty(juce::Identifier(id)));
+            return std::isfinite(d) ? static_cast<int>(juce::jlimit(-1.0e6, 1.0e6, d)) : 0;
+        };
+
+        area = {0, 0, side("width"), side("height")};
+    }
+
+    if (noiseAmount.isDouble())
+    {
+        if (area.getWidth() <= 0 || area.getHeight() <= 0)
+        {
+            reportObjectError(this, "No valid area for noise map specified");
+            return;
+        }
+
+        add(new ScriptedPostDrawActions::addNoise(&drawActionHandler, unit(noiseAmount), area, 1.0f, false));
+        return;
+    }
+
+    auto* obj = noiseAmount.getDynamicObject();
+
+    if (obj == nullptr)
+        return;
+
+    const auto alpha = unit(obj->getProperty("alpha"));
+    const bool monochrome = static_cast<bool>(obj->getProperty("monochromatic"));
+    double scale = obj->hasProperty("scaleFactor") ? static_cast<double>(obj->getProperty("scaleFactor")) : 1.0;
+
+    if (scale == -1.0)
+        scale = drawActionHandler.getScaleFactor();
+
+    scale = std::isnan(scale) ? 1.0 : juce::jlimit(0.125, 2.0, scale);
+
+    const auto& a = obj->getProperty("area");
+
+    if (a.isArray())
+        area = ScriptConversions::intRectangleFromVar(a);
+
+    if (area.getWidth() <= 0 || area.getHeight() <= 0)
+    {
+        reportObjectError(this, "Invalid area for noise map");
+        return;
+    }
+
+    add(new ScriptedPostDrawActions::addNoise(&drawActionHandler, alpha, area, static_cast<float>(scale), monochrome));
 }
 
 void ScriptingObjects::GraphicsObject::drawMarkdownText(const juce::var& markdownRenderer)

@@ -92,6 +92,11 @@ public:
     void applyVignette(const juce::var& amount, const juce::var& radius, const juce::var& falloff);
     void applyMask(const juce::var& path, const juce::var& area, const juce::var& invert);
 
+    /** Records a noise overlay: a floating-point amount over the parent
+        component's area, or an object with "alpha", "monochromatic",
+        "scaleFactor" (-1: the display scale) and "area". */
+    void addNoise(const juce::var& noiseAmount);
+
     /** Records the renderer's own markdown action; anything else records nothing. */
     void drawMarkdownText(const juce::var& markdownRenderer);
 

@@ -1,13 +1,142 @@
 #include "scripting/graphics/MarkdownObject.h"
 
+#include "frontend/MainController.h"
+#include "markdown/MarkdownLink.h"
+#include "resources/expansions/ExpansionHandler.h"
+#include "scripting/graphics/ScriptConversions.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
+
 namespace runa
 {
+
+namespace markdown_object_cpp
+{
+
+using MO = ScriptingObjects::MarkdownObject;
+
+MO& self(ApiClass* o)
+{
+    return *static_cast<MO*>(o);
+}
+
+// clang-format off
+juce::var setText(ApiClass* o, juce::var t) { self(o).setText(t); return {}; }
+juce::var setTextBounds(ApiClass* o, juce::var a) { return self(o).setTextBounds(a); }
+juce::var setImageProvider(ApiClass* o, juce::var d) { self(o).setImageProvider(d); return {}; }
+// clang-format on
+
+} // namespace markdown_object_cpp
+
+ScriptingObjects::MarkdownObject::ScriptedImageProvider::ScriptedImageProvider(MarkdownParser* p, std::vector<Entry> e)
+    : ImageProvider(p), entries(std::move(e))
+{
+}
+
+juce::Image ScriptingObjects::MarkdownObject::ScriptedImageProvider::getImage(const MarkdownLink& link, float width)
+{
+    for (const auto& e : entries)
+    {
+        if (MarkdownLink(link.getRoot(), e.url).getUrl() != link.getUrl())
+            continue;
+
+        if (!e.isPath)
+        {
+            if (e.image.isValid())
+                return e.image;
+
+            continue;
+        }
+
+        const int w = std::isfinite(width) ? juce::roundToInt(juce::jlimit(0.0f, 1.0e6f, width)) : 0;
+
+        if (w <= 0 || w > maxPathImageWidth || e.path.isEmpty())
+            continue;
+
+        juce::Image img(juce::Image::ARGB, w, w, true);
+        juce::Graphics g(img);
+        g.setColour(e.colour);
+        g.fillPath(e.path, e.path.getTransformToScaleToFit(0.0f, 0.0f, (float)w, (float)w, true));
+        return img;
+    }
+
+    return {};
+}
+
+MarkdownParser::ImageProvider*
+ScriptingObjects::MarkdownObject::ScriptedImageProvider::clone(MarkdownParser* newParent) const
+{
+    return new ScriptedImageProvider(newParent, entries);
+}
 
 ScriptingObjects::MarkdownObject::MarkdownObject(ProcessorWithScriptingContent* p)
     : ConstScriptingObject(p, 0), action(new DrawActions::MarkdownAction())
 {
+    namespace W = markdown_object_cpp;
+
+    addFunction("setText", W::setText);
+    addFunction("setTextBounds", W::setTextBounds);
+    addFunction("setImageProvider", W::setImageProvider);
 }
 
 ScriptingObjects::MarkdownObject::~MarkdownObject() = default;
+
+void ScriptingObjects::MarkdownObject::setText(const juce::var& markdownText)
+{
+    action->setText(markdownText.toString());
+}
+
+float ScriptingObjects::MarkdownObject::setTextBounds(const juce::var& area)
+{
+    juce::Result r = juce::Result::ok();
+    auto a = ScriptConversions::rectangleFromVar(area, &r);
+
+    if (r.failed())
+        a = {};
+
+    action->setArea(a);
+    return action->getHeightForWidth(a.getWidth());
+}
+
+void ScriptingObjects::MarkdownObject::setImageProvider(const juce::var& data)
+{
+    std::vector<ScriptedImageProvider::Entry> entries;
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+
+    if (auto* list = data.getArray())
+    {
+        for (const auto& item : *list)
+        {
+            auto* obj = item.getDynamicObject();
+
+            if (obj == nullptr)
+                continue;
+
+            ScriptedImageProvider::Entry e;
+            e.url = obj->getProperty("URL").toString();
+            e.isPath = obj->getProperty("Type").toString() == "Path";
+
+            if (e.isPath)
+            {
+                ScriptConversions::pathFromVar(e.path, obj->getProperty("Data"));
+
+                if (obj->hasProperty("Colour"))
+                    e.colour = juce::Colour(ScriptConversions::colourFromVar(obj->getProperty("Colour")));
+            }
+            else if (mc != nullptr)
+            {
+                const PoolReference ref(mc, obj->getProperty("Reference").toString(), FileHandlerBase::Images);
+                auto pooled = mc->getExpansionHandler().loadImageReference(ref);
+
+                if (auto* img = pooled.getData())
+                    e.image = *img;
+            }
+
+            entries.push_back(std::move(e));
+        }
+    }
+
+    action->setImageProvider(std::make_unique<ScriptedImageProvider>(nullptr, std::move(entries)));
+}
 
 } // namespace runa

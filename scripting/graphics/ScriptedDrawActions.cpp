@@ -1,4 +1,5 @@
 #include "scripting/graphics/ScriptedDrawActions.h"
+#include "ui/raster/ImageNeighbourhoodPasses.h"
 
 namespace runa
 {
@@ -287,7 +288,11 @@ void drawDropShadowFromPath::perform(juce::Graphics& g)
         ig.fillPath(p);
     }
 
-    blurImage(img, juce::roundToInt(r * s));
+    const auto blurRadius = juce::roundToInt(r * s);
+
+    if (blurRadius > 0)
+        stackBlurImage(img, static_cast<unsigned int>(blurRadius));
+
     g.drawImageAt(img, juce::roundToInt(shadowArea.getX()), juce::roundToInt(shadowArea.getY()));
 }
 
@@ -405,6 +410,12 @@ void applySharpness::perform(PostActionRenderer& r)
 void applySepia::perform(PostActionRenderer& r)
 {
     r.applySepia();
+}
+
+void addNoise::perform(juce::Graphics& g)
+{
+    if (auto* h = handler.get())
+        h->drawNoise(g, area, alpha, monochrome, scale);
 }
 
 void applyVignette::perform(PostActionRenderer& r)

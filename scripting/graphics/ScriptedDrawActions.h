@@ -295,6 +295,8 @@ public:
     const juce::DropShadow shadow;
 };
 
+/** The path filled into the area in the colour and blurred by the Stack
+    Blur of the radius (at the display scale), r pixels beyond the area. */
 class drawDropShadowFromPath : public Base
 {
 public:
@@ -407,6 +409,26 @@ public:
     applyVignette(float a, float r, float f) : amount(a), radius(r), falloff(f) {}
     void perform(PostActionRenderer& r) override;
     const float amount, radius, falloff;
+};
+
+/** Draws the handler's shared noise map for the area at the opacity; draws
+    nothing once the handler is gone. A drawing action, not a layer effect. */
+class addNoise : public DrawActions::ActionBase
+{
+public:
+    addNoise(DrawActions::Handler* h, float a, juce::Rectangle<int> r, float s, bool mono)
+        : handler(h), alpha(a), area(r), scale(s), monochrome(mono)
+    {
+    }
+
+    void perform(juce::Graphics& g) override;
+    dispatch::HashedCharPtr getActionId() const override { return "addNoise"; }
+
+    const juce::WeakReference<DrawActions::Handler> handler;
+    const float alpha;
+    const juce::Rectangle<int> area;
+    const float scale;
+    const bool monochrome;
 };
 
 /** Scales the layer by the coverage of a path, fitted to its area when it was

@@ -1,6 +1,7 @@
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
 #include "frontend/LockHelpers.h"
+#include "markdown/MarkdownLink.h"
 #include "scripting/components/ScriptPanel.h"
 #include "scripting/graphics/GraphicsObject.h"
 #include "scripting/graphics/MarkdownObject.h"
@@ -317,6 +318,248 @@ TEST(GraphicsObject, AMaskNeedsAPathObject)
         EXPECT_TRUE(actionAt<DrawActions::ActionLayer>(l, 0)->getPostActions().isEmpty());
         EXPECT_EQ(getLastObjectError(), "No valid path object supplied");
     }
+}
+
+TEST_F(PanelDrawingTest, NoiseTakesItsAreaFromThePanelOrTheObject)
+{
+    ASSERT_TRUE(compile("const var P = Content.addPanel('P', 0, 0);").r.wasOk());
+    eval("P.set('width', 40)");
+    eval("P.set('height', 20)");
+
+    auto obj = [](std::initializer_list<std::pair<const char*, juce::var>> props)
+    {
+        auto* o = new juce::DynamicObject();
+        for (const auto& p : props)
+            o->setProperty(p.first, p.second);
+        return juce::var(o);
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::var amount;
+        bool recorded;
+        float alpha, scale;
+        juce::Rectangle<int> area;
+        bool monochrome;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        {"a double over the panel", 0.2, true, 0.2f, 1.0f, {0, 0, 40, 20}, false, "none"},
+        {"a double is limited", 3.5, true, 1.0f, 1.0f, {0, 0, 40, 20}, false, "none"},
+        {"an integer records nothing", 1, false, 0, 0, {}, false, "none"},
+        {"a text records nothing", "0.5", false, 0, 0, {}, false, "none"},
+        {"limits of the object",
+         obj({{"alpha", 3}, {"scaleFactor", 5}}),
+         true,
+         1.0f,
+         2.0f,
+         {0, 0, 40, 20},
+         false,
+         "none"},
+        {"a small scale",
+         obj({{"alpha", 0.5}, {"scaleFactor", 0.01}, {"monochromatic", true}}),
+         true,
+         0.5f,
+         0.125f,
+         {0, 0, 40, 20},
+         true,
+         "none"},
+        {"the display scale",
+         obj({{"alpha", -1}, {"scaleFactor", -1}}),
+         true,
+         0.0f,
+         1.5f,
+         {0, 0, 40, 20},
+         false,
+         "none"},
+        {"an own area",
+         obj({{"alpha", 0.1}, {"area", Array{5, 6, 7, 8}}}),
+         true,
+         0.1f,
+         1.0f,
+         {5, 6, 7, 8},
+         false,
+         "none"},
+        {"an empty area", obj({{"area", Array{5, 6, 0, 8}}}), false, 0, 0, {}, false, "Invalid area for noise map"},
+        {"NaN values",
+         obj({{"alpha", std::nan("")}, {"scaleFactor", std::nan("")}}),
+         true,
+         0.0f,
+         1.0f,
+         {0, 0, 40, 20},
+         false,
+         "none"},
+    };
+
+    for (const auto& c : cases)
+    {
+        reportObjectError(nullptr, "none");
+        juce::ReferenceCountedObjectPtr<GraphicsObject> g = new GraphicsObject(nullptr, panel());
+        g->getDrawHandler().setGlobalBounds({0, 0, 60, 30}, {0, 0, 60, 30}, 1.5f);
+        const auto l = record([&](GraphicsObject& o) { o.addNoise(c.amount); }, g.get());
+        EXPECT_EQ(getLastObjectError(), c.message) << c.name;
+        ASSERT_EQ(l.size(), c.recorded ? 1 : 0) << c.name;
+
+        if (!c.recorded)
+            continue;
+
+        auto* n = actionAt<ScriptedPostDrawActions::addNoise>(l, 0);
+        ASSERT_NE(n, nullptr) << c.name;
+        EXPECT_FLOAT_EQ(n->alpha, c.alpha) << c.name;
+        EXPECT_FLOAT_EQ(n->scale, c.scale) << c.name;
+        EXPECT_EQ(n->area, c.area) << c.name;
+        EXPECT_EQ(n->monochrome, c.monochrome) << c.name;
+    }
+
+    // without a panel there is no default area
+    reportObjectError(nullptr, "none");
+    EXPECT_TRUE(record([](GraphicsObject& o) { o.addNoise(0.2); }).isEmpty());
+    EXPECT_EQ(getLastObjectError(), "No valid area for noise map specified");
+    eval("P.set('width', 0)");
+    juce::ReferenceCountedObjectPtr<GraphicsObject> g = new GraphicsObject(nullptr, panel());
+    EXPECT_TRUE(record([](GraphicsObject& o) { o.addNoise(0.2); }, g.get()).isEmpty());
+}
+
+TEST(GraphicsObject, NoiseDrawsTheSharedMapUntilItsHandlerIsGone)
+{
+    juce::ReferenceCountedObjectPtr<GraphicsObject> g = new GraphicsObject(nullptr, nullptr);
+    auto* o = new juce::DynamicObject();
+    o->setProperty("alpha", 1.0);
+    o->setProperty("monochromatic", true);
+    o->setProperty("area", Array{2, 2, 6, 4});
+    const auto l = record([&](GraphicsObject& go) { go.addNoise(juce::var(o)); }, g.get());
+    ASSERT_EQ(l.size(), 1);
+    EXPECT_TRUE(l[0]->getActionId().matches(dispatch::HashedCharPtr("addNoise")));
+
+    auto draw = [&]()
+    {
+        juce::Image img(juce::Image::ARGB, 10, 8, true);
+        juce::Graphics gr(img);
+        l[0]->perform(gr);
+        return img;
+    };
+
+    auto img = draw();
+    int grey = 0;
+
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x)
+        {
+            const auto p = img.getPixelAt(x, y);
+            const bool inside = juce::Rectangle<int>(2, 2, 6, 4).contains(x, y);
+            EXPECT_EQ(p.getAlpha(), inside ? 255 : 0) << x << ", " << y;
+            grey += inside && p.getRed() == p.getGreen() && p.getGreen() == p.getBlue();
+        }
+
+    EXPECT_EQ(grey, 24) << "monochrome noise is grey";
+    EXPECT_EQ(draw().getPixelAt(3, 3), img.getPixelAt(3, 3)) << "the map is made once";
+
+    g = nullptr;
+    EXPECT_EQ(draw().getPixelAt(3, 3).getAlpha(), 0);
+}
+
+TEST_F(PanelDrawingTest, MarkdownRenderersMeasureAndShowScriptImages)
+{
+    const auto r =
+        compile("const var P = Content.addPanel('P', 0, 0);"
+                "const var md = Content.createMarkdownRenderer();"
+                "const var square = Content.createPath();"
+                "square.startNewSubPath(0, 0); square.lineTo(1, 0); square.lineTo(1, 1); square.lineTo(0, 1);"
+                "square.closeSubPath();"
+                "md.setText('# Title\\n\\nSome words to lay out.');"
+                "const var wide = md.setTextBounds([0, 0, 300, 0]);"
+                "const var narrow = md.setTextBounds([0, 0, 60, 100]);"
+                "const var broken = md.setTextBounds('not an area');"
+                "P.setPaintRoutine(function(g) { g.drawMarkdownText(md); });");
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+
+    // a narrower area wraps into more lines; an unreadable one measures at width 0
+    EXPECT_GT(eval("wide").getFloatValue(), 0.0f);
+    EXPECT_GT(eval("narrow").getFloatValue(), eval("wide").getFloatValue());
+    EXPECT_EQ(eval("typeof broken"), "number");
+
+    auto paint = [&]()
+    {
+        eval("P.set('width', 200)");
+        eval("P.set('height', 200)");
+        eval("P.repaint()");
+        juce::Image img(juce::Image::ARGB, 200, 200, true);
+        juce::Graphics g(img);
+        DrawActions::Handler::Iterator it(panel()->getDrawHandler());
+
+        while (auto* a = it.getNextAction())
+            a->perform(g);
+
+        return img;
+    };
+
+    auto countRed = [](const juce::Image& img)
+    {
+        int n = 0;
+        for (int y = 0; y < img.getHeight(); ++y)
+            for (int x = 0; x < img.getWidth(); ++x)
+                n += img.getPixelAt(x, y) == juce::Colour(0xffff0000);
+        return n;
+    };
+
+    // an image line answered by a path entry shows the filled square, also after a new text
+    eval("md.setImageProvider([{'URL': '/pic', 'Type': 'Path', 'Data': square, 'Colour': 0xFFFF0000},"
+         " {'URL': '/other', 'Reference': '{PROJECT_FOLDER}missing.png'}])");
+    eval("md.setText('![pic](/pic)')");
+    eval("md.setTextBounds([0, 0, 100, 200])");
+    EXPECT_GT(countRed(paint()), 1000);
+
+    // a second provider replaces the first; unmatched or unloaded links show no square
+    eval("md.setImageProvider([{'URL': '/pic', 'Reference': '{PROJECT_FOLDER}missing.png'}])");
+    EXPECT_EQ(countRed(paint()), 0);
+}
+
+TEST(GraphicsObject, ScriptImageEntriesAnswerOnlyTheirOwnLinks)
+{
+    using Provider = ScriptingObjects::MarkdownObject::ScriptedImageProvider;
+    Provider::Entry path;
+    path.url = "/Icons/Star";
+    path.isPath = true;
+    path.path.addTriangle(0.0f, 10.0f, 5.0f, 0.0f, 10.0f, 10.0f);
+    path.colour = juce::Colours::blue;
+
+    Provider::Entry unloaded;
+    unloaded.url = "/icons/star";
+
+    Provider p(nullptr, {unloaded, path});
+    EXPECT_EQ(p.getId(), juce::Identifier("ScriptedImageProvider"));
+    EXPECT_GT(p.getPriority(), MarkdownParser::ImageProvider(nullptr).getPriority()) << "asked before the placeholder";
+
+    struct Case
+    {
+        const char* link;
+        float width;
+        int expectedWidth; // 0: no image
+    };
+
+    const Case cases[] = {
+        {"/icons/star", 24.0f, 24}, // the unloaded entry is skipped, the path answers in link form
+        {"Icons/Star", 8.0f, 8},           {"/icons/moon", 24.0f, 0},  {"/icons/star", 0.0f, 0},
+        {"/icons/star", std::nanf(""), 0}, {"/icons/star", 1.0e9f, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto img = p.getImage(MarkdownLink({}, c.link), c.width);
+        EXPECT_EQ(img.getWidth(), c.expectedWidth) << c.link << " " << c.width;
+
+        if (c.expectedWidth > 0)
+        {
+            EXPECT_EQ(img.getHeight(), c.expectedWidth);
+            EXPECT_EQ(img.getPixelAt(c.expectedWidth / 2, c.expectedWidth - 2), juce::Colour(juce::Colours::blue));
+            EXPECT_EQ(img.getPixelAt(0, 0).getAlpha(), 0);
+        }
+    }
+
+    std::unique_ptr<MarkdownParser::ImageProvider> copy(p.clone(nullptr));
+    EXPECT_EQ(copy->getImage(MarkdownLink({}, "/icons/star"), 16.0f).getWidth(), 16);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "scripting/graphics/ScriptedDrawActions.h"
 #include "scripting/graphics/GraphicsObject.h"
+#include "ui/raster/ImageNeighbourhoodPasses.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,66 @@ TEST(ScriptedDrawActions, ShadowsOfTheContentNeedAnImageAndDrawNothingFirst)
 
     auto img = replay({new SDA::addDropShadowFromAlpha(juce::DropShadow(juce::Colours::black, 4, {}))});
     EXPECT_EQ(img.getPixelAt(10, 10).getAlpha(), 0);
+}
+
+TEST(ScriptedDrawActions, PathShadowsAreTheStackBlurOfTheFilledPath)
+{
+    juce::Path square;
+    square.addRectangle(0.0f, 0.0f, 1.0f, 1.0f);
+
+    struct Case
+    {
+        int radius;
+        float scale;
+    };
+
+    for (const auto& c : {Case{6, 1.0f}, Case{3, 2.0f}, Case{0, 1.0f}, Case{-4, 1.0f}})
+    {
+        // a 10 x 10 square at (15, 15): the shadow image starts r pixels before it
+        const juce::Rectangle<float> area(15.0f, 15.0f, 10.0f, 10.0f);
+        auto* a = new SDA::drawDropShadowFromPath(area, square, juce::Colours::black, c.radius);
+        a->setScaleFactor(c.scale);
+        const auto img = replay({a}, 80, 80);
+
+        const int r = c.radius;
+        const auto shadowArea =
+            (juce::Rectangle<float>(area.getX() - r, area.getY() - r, juce::jmax(0.0f, 10.0f + 2 * r),
+                                    juce::jmax(0.0f, 10.0f + 2 * r)) *
+             c.scale)
+                .getSmallestIntegerContainer();
+        juce::Image expected(juce::Image::ARGB, 80, 80, true);
+
+        if (!shadowArea.isEmpty())
+        {
+            juce::Image shadow(juce::Image::ARGB, shadowArea.getWidth(), shadowArea.getHeight(), true);
+            {
+                juce::Graphics g(shadow);
+                g.setColour(juce::Colours::black);
+                const auto fit = juce::Rectangle<float>((float)r, (float)r, 10.0f, 10.0f) * c.scale;
+                auto p = square;
+                p.scaleToFit(fit.getX(), fit.getY(), fit.getWidth(), fit.getHeight(), false);
+                g.fillPath(p);
+            }
+
+            if (juce::roundToInt(r * c.scale) > 0)
+                stackBlurImage(shadow, static_cast<unsigned int>(juce::roundToInt(r * c.scale)));
+
+            juce::Graphics g(expected);
+            g.drawImageAt(shadow, shadowArea.getX(), shadowArea.getY());
+        }
+
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x)
+                ASSERT_EQ(img.getPixelAt(x, y), expected.getPixelAt(x, y)) << c.radius << " at " << x << ", " << y;
+
+        if (r > 0)
+        {
+            const auto centre = (area.getCentre() * c.scale).roundToInt();
+            EXPECT_GT(img.getPixelAt(centre.x, centre.y).getAlpha(), 200) << c.radius;
+            EXPECT_GT(img.getPixelAt(shadowArea.getX() + 2, centre.y).getAlpha(), 0) << "spread beyond the path";
+            EXPECT_LT(img.getPixelAt(shadowArea.getX() + 2, centre.y).getAlpha(), 128);
+        }
+    }
 }
 
 } // namespace
