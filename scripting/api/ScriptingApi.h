@@ -14,6 +14,7 @@ public:
     class Engine;
     class FileSystem;
     class Message;
+    class Sampler;
     class Server;
     class Settings;
     class Synth;

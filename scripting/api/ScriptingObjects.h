@@ -41,6 +41,7 @@ struct ScriptingObjects
     class MidiList;
     class TimerObject;
     class ScriptFile;
+    class ScriptingSamplerSound;
     // script drawing: scripting/graphics/
     class PathObject;
     class MarkdownObject;
