@@ -15,62 +15,6 @@ namespace runa
 {
 
 //==============================================================================
-ModulatorSampler::SoundLock::ScopedReader::ScopedReader(const SoundLock& l) : lock(l)
-{
-    if (lock.writing.load() && lock.owner.load() == std::this_thread::get_id())
-    {
-        ownThread = true;
-        return;
-    }
-
-    ++lock.numReaders;
-
-    if (lock.writing.load())
-        --lock.numReaders;
-    else
-        holds = true;
-}
-
-ModulatorSampler::SoundLock::ScopedReader::~ScopedReader()
-{
-    if (holds)
-        --lock.numReaders;
-}
-
-ModulatorSampler::SoundLock::ScopedWriter::ScopedWriter(SoundLock& l) : lock(l)
-{
-    const auto me = std::this_thread::get_id();
-
-    if (lock.writing.load() && lock.owner.load() == me)
-    {
-        reentered = true;
-        return;
-    }
-
-    bool expected = false;
-
-    while (!lock.writing.compare_exchange_weak(expected, true))
-    {
-        expected = false;
-        std::this_thread::yield();
-    }
-
-    lock.owner.store(me);
-
-    while (lock.numReaders.load() > 0)
-        std::this_thread::yield();
-}
-
-ModulatorSampler::SoundLock::ScopedWriter::~ScopedWriter()
-{
-    if (reentered)
-        return;
-
-    lock.owner.store(std::thread::id());
-    lock.writing.store(false);
-}
-
-//==============================================================================
 void ModulatorSampler::TimestretchOptions::fromJSON(const juce::var& obj)
 {
     auto* d = obj.getDynamicObject();
@@ -144,16 +88,16 @@ ModulatorSampler::ModulatorSampler(MainController* mc, const juce::String& id, i
 
 ModulatorSampler::~ModulatorSampler()
 {
-    SoundLock::ScopedWriter sl(soundLock);
+    ReadWriteSpinLock::ScopedWriteLock sl(soundLock);
     clearSounds();
 }
 
 juce::ReferenceCountedArray<ModulatorSamplerSound> ModulatorSampler::getSounds() const
 {
     juce::ReferenceCountedArray<ModulatorSamplerSound> result;
-    SoundLock::ScopedReader sl(soundLock);
+    ReadWriteSpinLock::ScopedTryReadLock sl(soundLock);
 
-    if (!sl.ok())
+    if (!sl.isLocked())
         return result;
 
     for (int i = 0; i < getNumSounds(); ++i)
@@ -242,7 +186,7 @@ void ModulatorSampler::rebuildSounds(const juce::ValueTree& map)
 {
     {
         LockHelpers::SafeLock al(getMainController(), LockHelpers::Type::AudioLock, isLive());
-        SoundLock::ScopedWriter sl(soundLock);
+        ReadWriteSpinLock::ScopedWriteLock sl(soundLock);
 
         clearSounds();
 
@@ -288,17 +232,23 @@ bool ModulatorSampler::isNoteNumberMapped(int noteNumber) const
 bool ModulatorSampler::loadSampleMap(const PoolReference& r)
 {
     juce::ValueTree tree;
+    auto& project = getMainController()->getSampleManager().getProjectHandler();
 
-    if (r.getFile().existsAsFile())
+    // a loose map file wins over the embedded one
+    auto file = r.getFile();
+
+    if (!file.existsAsFile() && r.isEmbeddedReference())
+        file = r.getFileForHandler(project, FileHandlerBase::SampleMaps);
+
+    if (file.existsAsFile())
     {
-        if (auto xml = juce::parseXML(r.getFile()))
+        if (auto xml = juce::parseXML(file))
             tree = juce::ValueTree::fromXml(*xml);
     }
-    else if (auto* mc = getMainController())
+    else if (auto* pools = project.getPoolCollection())
     {
-        if (auto* pools = mc->getSampleManager().getProjectHandler().getPoolCollection())
-            if (auto item = pools->getSampleMapPool().loadFromReference(r, PoolLoadMode::CacheWeak))
-                tree = item.getData()->createCopy();
+        if (auto item = pools->getSampleMapPool().loadFromReference(r, PoolLoadMode::CacheWeak))
+            tree = item.getData()->createCopy();
     }
 
     if (!tree.isValid() || !tree.hasType("samplemap"))
@@ -559,8 +509,14 @@ void ModulatorSampler::loadFromValueTree(const juce::ValueTree& v)
 
     const auto id = v.getProperty("SampleMapID").toString();
 
-    if (id.isNotEmpty())
-        loadSampleMap(PoolReference(getMainController(), id, FileHandlerBase::SampleMaps));
+    if (id.isEmpty())
+        return;
+
+    // a stored state names a map of the project or an expansion, never a file elsewhere
+    const PoolReference r(getMainController(), id, FileHandlerBase::SampleMaps);
+
+    if (!r.isAbsoluteFile())
+        loadSampleMap(r);
 }
 
 } // namespace runa

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/threads/ReadWriteSpinLock.h"
 #include "modules/sampler/ModulatorSamplerSound.h"
 #include "modules/sampler/SampleMap.h"
 #include "modules/synth/ModulatorSynth.h"
@@ -7,7 +8,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
 namespace runa
 {
@@ -23,42 +23,6 @@ public:
     static constexpr int MaxNumEventGroups = 63;
     static constexpr int MaxNumGroups = 64;
     static constexpr int MaxNumPurgeableChannels = 8;
-
-    /** Guards the sound list: many readers, one writer. The writer's own
-        thread may read while it writes. */
-    class SoundLock
-    {
-    public:
-        /** Takes a read hold unless another thread writes; ok() tells. */
-        class ScopedReader
-        {
-        public:
-            explicit ScopedReader(const SoundLock& l);
-            ~ScopedReader();
-            bool ok() const noexcept { return holds || ownThread; }
-
-        private:
-            const SoundLock& lock;
-            bool holds = false, ownThread = false;
-        };
-
-        /** Waits until no reader holds the lock, then writes. */
-        class ScopedWriter
-        {
-        public:
-            explicit ScopedWriter(SoundLock& l);
-            ~ScopedWriter();
-
-        private:
-            SoundLock& lock;
-            bool reentered = false;
-        };
-
-    private:
-        mutable std::atomic<int> numReaders{0};
-        std::atomic<bool> writing{false};
-        std::atomic<std::thread::id> owner{};
-    };
 
     /** An entry of the per-event group table. */
     struct EventGroup
@@ -108,7 +72,9 @@ public:
     //==========================================================================
     // Sounds
 
-    const SoundLock& getSoundLock() const noexcept { return soundLock; }
+    /** Many readers of the sound list, one writer; the writer's thread may
+        read while it writes. */
+    ReadWriteSpinLock& getSoundLock() const noexcept { return soundLock; }
 
     /** The sounds under the sound lock; empty when another thread writes. */
     juce::ReferenceCountedArray<ModulatorSamplerSound> getSounds() const;
@@ -228,7 +194,7 @@ public:
 private:
     struct GroupedCollector;
 
-    SoundLock soundLock;
+    mutable ReadWriteSpinLock soundLock;
     std::unique_ptr<SampleMap> sampleMap;
     std::atomic<int> numPendingJobs{0};
 

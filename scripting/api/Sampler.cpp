@@ -957,9 +957,22 @@ bool ScriptingApi::Sampler::saveCurrentSampleMap(const juce::String& relativePat
     if (s == nullptr || s->getNumSounds() == 0 || s->getSampleMap() == nullptr)
         return false;
 
-    const auto folder =
-        s->getMainController()->getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::SampleMaps);
+    auto& project = s->getMainController()->getSampleManager().getProjectHandler();
+    auto folder = project.getSubDirectory(FileHandlerBase::SampleMaps);
+
+    // without a folder of the project the path would resolve against the file system's root
+    if (folder == juce::File() && project.getRootFolder() != juce::File())
+        folder =
+            project.getRootFolder().getChildFile(FileHandlerBase::getSubDirectoryName(FileHandlerBase::SampleMaps));
+
+    if (folder == juce::File() || relativePathWithoutXml.isEmpty() ||
+        juce::File::isAbsolutePath(relativePathWithoutXml))
+        return false;
+
     const auto target = folder.getChildFile(relativePathWithoutXml).withFileExtension("xml");
+
+    if (!target.isAChildOf(folder))
+        return false;
 
     // the map writer writes nothing, so an existing file is left as it is
     if (target.existsAsFile())

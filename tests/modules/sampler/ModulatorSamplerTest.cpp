@@ -3,6 +3,8 @@
 
 #include "modules/sampler/ModulatorSampler.h"
 
+#include "frontend/SampleManager.h"
+#include "resources/files/FrontendHandler.h"
 #include "tests/modules/synth/TestMasterChain.h"
 
 #include <gtest/gtest.h>
@@ -76,15 +78,13 @@ TEST_F(ModulatorSamplerTest, MapTreeGivesSoundsGroupsAndMapping)
 TEST_F(ModulatorSamplerTest, WriterBlocksOtherThreadsOnly)
 {
     {
-        ModulatorSampler::SoundLock::ScopedWriter writer(
-            const_cast<ModulatorSampler::SoundLock&>(sampler->getSoundLock()));
+        ReadWriteSpinLock::ScopedWriteLock writer(sampler->getSoundLock());
 
         EXPECT_EQ(sampler->getSounds().size(), 3);
         EXPECT_EQ(countOnOtherThread(*sampler), 0);
 
         // the writer's own thread may write again
-        ModulatorSampler::SoundLock::ScopedWriter again(
-            const_cast<ModulatorSampler::SoundLock&>(sampler->getSoundLock()));
+        ReadWriteSpinLock::ScopedWriteLock again(sampler->getSoundLock());
     }
 
     EXPECT_EQ(countOnOtherThread(*sampler), 3);
@@ -121,6 +121,39 @@ TEST_F(ModulatorSamplerTest, ReadersOnManyThreadsWhileTheListChanges)
         t.join();
 
     EXPECT_EQ(badSizes.load(), 0);
+}
+
+TEST_F(ModulatorSamplerTest, StatesLoadMapsOfTheProjectOnly)
+{
+    const juce::String text = "<samplemap ID=\"Stored\"><sample FileName=\"x.wav\"/></samplemap>";
+    const auto folder = mc.getSampleManager().getProjectHandler().getRootFolder().getChildFile("SampleMaps");
+    ASSERT_TRUE(folder.isAChildOf(juce::File::getSpecialLocation(juce::File::tempDirectory)));
+    ASSERT_TRUE(folder.createDirectory());
+    ASSERT_TRUE(folder.getChildFile("Stored.xml").replaceWithText(text));
+
+    juce::TemporaryFile elsewhere(".xml");
+    ASSERT_TRUE(elsewhere.getFile().replaceWithText(text));
+
+    struct Row
+    {
+        juce::String reference;
+        int numSounds;
+    };
+
+    for (const auto& r : {Row{elsewhere.getFile().getFullPathName(), 0}, Row{"{PROJECT_FOLDER}Stored", 1}})
+    {
+        SCOPED_TRACE(r.reference);
+        sampler->getSampleMap()->clear(false);
+
+        auto state = sampler->saveToValueTree();
+        state.setProperty("SampleMapID", r.reference, nullptr);
+        sampler->loadFromValueTree(state);
+
+        EXPECT_EQ(sampler->getSounds().size(), r.numSounds);
+    }
+
+    EXPECT_EQ(sampler->getSampleMap()->getId(), "Stored");
+    EXPECT_TRUE(sampler->saveToValueTree().getProperty("SampleMapID").toString().contains("Stored"));
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "modules/sampler/ModulatorSampler.h"
 #include "resources/files/FrontendHandler.h"
 #include "scripting/objects/ScriptingObject.h"
-#include "tests/ScopedConfigHome.h"
 #include "tests/scripting/api/HandleScriptFixture.h"
 
 #include <regex>
@@ -41,7 +40,6 @@ protected:
         return dynamic_cast<ModulatorSamplerSound*>(sampler->getSound(index).get());
     }
 
-    test::ScopedConfigHome home;
     ModulatorSampler* sampler = nullptr;
 };
 
@@ -278,18 +276,21 @@ TEST_F(SamplerTest, PurgeSampleSelectionKeepsOnlyTheListedSounds)
 TEST_F(SamplerTest, SampleMapFiles)
 {
     // the map writer writes nothing: an existing file stays as it was
-    const auto folder = mc.getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::SampleMaps);
+    const auto folder = mc.getSampleManager().getProjectHandler().getRootFolder().getChildFile("SampleMaps");
+    ASSERT_TRUE(folder.isAChildOf(juce::File::getSpecialLocation(juce::File::tempDirectory)));
     const auto existing = folder.getChildFile("Sub/Keep.xml");
     existing.getParentDirectory().createDirectory();
     ASSERT_TRUE(existing.replaceWithText("<samplemap ID=\"Keep\"/>"));
 
     runCases({
         {"", "Sampler.saveCurrentSampleMap('Sub/Keep')", "0"},
+        {"", "Sampler.saveCurrentSampleMap('../Out/Map')", "0"},
         {"Sampler.loadSampleMap('');", "Sampler.getCurrentSampleMapId()", "CustomJSON"},
         {"", "Sampler.loadSfzFile('/no/such/file.sfz')", "Unknown error"},
         {"", "Sampler.loadSfzFile(42)", "Unknown error"},
     });
     EXPECT_EQ(existing.loadFileAsString(), "<samplemap ID=\"Keep\"/>");
+    EXPECT_FALSE(folder.getSiblingFile("Out").exists());
 
     juce::TemporaryFile empty(".sfz"), sfz(".sfz");
     ASSERT_TRUE(empty.getFile().replaceWithText("// nothing\n"));
