@@ -299,9 +299,9 @@ struct ScriptingApi::Sampler::Wrapper
     static juce::var getReleaseStartOptions(ApiClass* o) { return self(o).getReleaseStartOptions(); }
 
     // the plug-in has no sample editor selection and imports no samples
-    static juce::var createListFromGUISelection(ApiClass*) { return juce::var::undefined(); }
+    static juce::var createListFromGUISelection(ApiClass*) { return {}; }
     static juce::var setGUISelection(ApiClass*, juce::var, juce::var) { return juce::var::undefined(); }
-    static juce::var importSamples(ApiClass*, juce::var, juce::var) { return juce::var::undefined(); }
+    static juce::var importSamples(ApiClass*, juce::var, juce::var) { return {}; }
 };
 
 ScriptingApi::Sampler::Sampler(ProcessorWithScriptingContent* p, ModulatorSampler* s)
@@ -1120,7 +1120,7 @@ juce::var ScriptingApi::Sampler::parseSampleFile(const juce::var& sampleFile) co
     if (!valid)
     {
         report("not a valid file input");
-        return juce::var::undefined();
+        return {};
     }
 
     const auto tree = ModulatorSampler::parseSampleFile(f);
@@ -1171,7 +1171,7 @@ juce::var ScriptingApi::Sampler::loadSfzFile(const juce::var& sfzFile)
         },
         true);
 
-    return juce::var::undefined();
+    return {};
 }
 
 juce::var ScriptingApi::Sampler::loadSampleForAnalysis(int indexInSelection) const
@@ -1197,7 +1197,7 @@ juce::var ScriptingApi::Sampler::getAttribute(int index) const
     auto* s = samplerFor("getAttribute");
 
     if (s == nullptr || !juce::isPositiveAndBelow(index, s->getNumAttributes()))
-        return juce::var::undefined();
+        return {};
 
     return s->getAttribute(index);
 }
@@ -1274,7 +1274,7 @@ void ScriptingApi::Sampler::setTimestretchOptions(const juce::var& newOptions)
 juce::var ScriptingApi::Sampler::getReleaseStartOptions() const
 {
     auto* s = samplerCall();
-    return s != nullptr ? s->getSampleMap()->getReleaseStartOptions()->toJSON() : juce::var::undefined();
+    return s != nullptr ? s->getSampleMap()->getReleaseStartOptions()->toJSON() : juce::var();
 }
 
 void ScriptingApi::Sampler::setReleaseStartOptions(const juce::var& newOptions)

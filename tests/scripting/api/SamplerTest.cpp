@@ -154,7 +154,7 @@ TEST_F(SamplerTest, HandlesByIndexAndFilter)
         {"", "Sampler.createSelectionWithFilter(function() { return this.get(Sampler.LoKey) == 60; }).length", "2"},
         {"Sampler.selectSounds('hard');", "Sampler.createListFromScriptSelection()[0].get(Sampler.FileName)",
          "Piano_E3_hard.wav"},
-        {"", "typeof Sampler.createListFromGUISelection()", "undefined"},
+        {"", "typeof Sampler.createListFromGUISelection()", "void"},
     });
 }
 
@@ -346,7 +346,7 @@ TEST_F(SamplerTest, AttributesAndHandles)
     runCases({
         {"", "Sampler.getNumAttributes() > 0", "1"},
         {"", "Sampler.getAttributeIndex(Sampler.getAttributeId(1))", "1"},
-        {"", "typeof Sampler.getAttribute(999)", "undefined"},
+        {"", "typeof Sampler.getAttribute(999)", "void"},
         {"Sampler.setAttribute(0, 0.5);", "Sampler.getAttribute(0)", "0.5"},
     });
 
@@ -383,7 +383,7 @@ TEST_F(UnboundSamplerTest, EveryCallAnswersItsFailureResult)
         {"", "Sampler.saveCurrentSampleMap('x')", "0"},
         {"", "Sampler.loadSfzFile('/x.sfz')", "Unknown error"},
         {"", "Sampler.getSampleMapAsBase64()", ""},
-        {"", "typeof Sampler.getReleaseStartOptions()", "undefined"},
+        {"", "typeof Sampler.getReleaseStartOptions()", "void"},
         {"", "later.getActiveRRGroup()", "0"},
     });
 
