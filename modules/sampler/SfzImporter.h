@@ -59,8 +59,7 @@ public:
     struct Group;
     struct Region;
 
-    /** Without a sampler only the tree is built (the sampler does not take
-        SFZ maps yet). */
+    /** Only the tree is built; the sampler loads it as its sample map. */
     explicit SfzImporter(const juce::File& sfzFile);
 
     /** Replaces the tree by the sample map; throws SfzParsingError. */

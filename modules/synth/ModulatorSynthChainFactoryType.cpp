@@ -2,6 +2,7 @@
 
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/core/Processor.h"
+#include "modules/sampler/ModulatorSampler.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "modules/synth/ModulatorSynthGroup.h"
 #include "modules/synth/SendContainer.h"
@@ -50,6 +51,8 @@ Processor* ModulatorSynthChainFactoryType::createProcessor(int typeIndex, const 
         return new ModulatorSynthGroup(mc, id, numVoices);
     case SendContainer:
         return new runa::SendContainer(mc, id);
+    case StreamingSampler:
+        return new ModulatorSampler(mc, id, numVoices);
     case ScriptSynth:
         // a class of the scripting layer, registered at start-up
         return ModuleCreatorRegistry::create(typeNames.getReference(typeIndex).type, mc, id, numVoices);

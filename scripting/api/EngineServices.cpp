@@ -18,11 +18,13 @@
 #include "modules/core/Chain.h"
 #include "modules/core/Processor.h"
 #include "modules/core/ProcessorIterator.h"
+#include "modules/sampler/ModulatorSampler.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/files/PoolReference.h"
+#include "resources/pools/ModulatorSamplerSoundPool.h"
 #include "resources/pools/PoolCollection.h"
 #include "resources/pools/SharedPoolBase.h"
 #include "resources/presets/ModuleStateManager.h"
@@ -510,6 +512,49 @@ struct Wrapper
     //==========================================================================
     // Samples and settings
 
+    /** Stops audio and reloads the sample map of every sampler on the loading thread. */
+    static void reloadSampleMaps(MainController* mc)
+    {
+        auto reload = [](Processor* root)
+        {
+            ProcessorIterator<ModulatorSampler> it(root);
+
+            while (auto* s = it.getNextProcessor())
+                s->reloadSampleMap();
+
+            return SafeFunctionCall::done;
+        };
+
+        if (auto* root = mc->getMainSynthChain())
+            mc->getKillStateHandler().killVoicesAndCall(root, reload, ThreadRole::SampleLoadingThread);
+    }
+
+    static juce::var setAllowDuplicateSamples(ApiClass* o, juce::var shouldAllow)
+    {
+        auto* mc = controller(o);
+        auto* pools = mc != nullptr ? mc->getSampleManager().getProjectHandler().getPoolCollection() : nullptr;
+        auto* pool = pools != nullptr ? pools->getSamplerSoundPool() : nullptr;
+
+        if (pool != nullptr && pool->isAllowingDuplicateSamples() != static_cast<bool>(shouldAllow))
+        {
+            pool->setAllowDuplicateSamples(shouldAllow);
+            reloadSampleMaps(mc);
+        }
+
+        return juce::var::undefined();
+    }
+
+    static juce::var reloadAllSamples(ApiClass* o)
+    {
+        if (auto* mc = controller(o))
+        {
+            mc->getSampleManager().getProjectHandler().checkAllSampleReferences();
+            reloadSampleMaps(mc);
+        }
+
+        return juce::var::undefined();
+    }
+
     static juce::var getPreloadProgress(ApiClass* o)
     {
         auto* mc = controller(o);
@@ -702,6 +747,8 @@ void ScriptingApi::Engine::addServiceFunctions()
     addFunction("allNotesOff", W::allNotesOff);
     addFunction("setKeyColour", W::setKeyColour);
     addFunction("setLowestKeyToDisplay", W::setLowestKeyToDisplay);
+    addFunction("setAllowDuplicateSamples", W::setAllowDuplicateSamples);
+    addFunction("reloadAllSamples", W::reloadAllSamples);
     addFunction("getPreloadProgress", W::getPreloadProgress);
     addFunction("getPreloadMessage", W::getPreloadMessage);
     addFunction("loadAudioFilesIntoPool", W::loadAudioFilesIntoPool);

@@ -17,6 +17,7 @@ public:
     class Message;
     class ModulatorApi;
     class ModuleIds;
+    class Sampler;
     class Server;
     class Settings;
     class Synth;

@@ -1,8 +1,10 @@
 #include "scripting/api/ScriptingSynth.h"
 
 #include "modules/core/Chain.h"
+#include "modules/sampler/ModulatorSampler.h"
 #include "modules/synth/ModulatorSynth.h"
 #include "scripting/api/Content.h"
+#include "scripting/api/Sampler.h"
 #include "scripting/api/ScriptRoutingMatrix.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
@@ -90,6 +92,9 @@ float ScriptingObjects::ScriptingSynth::getCurrentLevel(bool leftChannel) const
 
 juce::var ScriptingObjects::ScriptingSynth::asSampler() const
 {
+    if (auto* s = dynamic_cast<ModulatorSampler*>(getModule()))
+        return juce::var(new ScriptingApi::Sampler(getScriptProcessor(), s));
+
     return juce::var::undefined();
 }
 

@@ -34,7 +34,8 @@ public:
     /** The left or right output display value. */
     float getCurrentLevel(bool leftChannel) const;
 
-    /** Undefined: no sound generator of this framework is a sampler. */
+    /** A Sampler namespace object bound to the module when it is a sampler,
+        else undefined. */
     juce::var asSampler() const;
 
     /** A routing-matrix handle, made also once the module is gone. */

@@ -15,9 +15,11 @@
 #include "modules/modulators/Modulator.h"
 #include "modules/modulators/ModulatorChain.h"
 #include "modules/routing/RoutableProcessor.h"
+#include "modules/sampler/ModulatorSampler.h"
 #include "modules/synth/ModulatorSynth.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/api/Content.h"
+#include "scripting/api/Sampler.h"
 #include "scripting/api/ScriptDisplayBufferSource.h"
 #include "scripting/api/ScriptModuleHandler.h"
 #include "scripting/api/ScriptRoutingMatrix.h"
@@ -120,6 +122,7 @@ struct Wrapper
     static juce::var getChildSynth(ApiClass* o, juce::var id) { return self(o).getChildSynth(id.toString()); }
 
     static juce::var getSlotFX(ApiClass* o, juce::var id) { return self(o).getSlotFX(id.toString()); }
+    static juce::var getSampler(ApiClass* o, juce::var id) { return self(o).getSampler(id.toString()); }
     static juce::var getTableProcessor(ApiClass* o, juce::var id) { return self(o).getTableProcessor(id.toString()); }
 
     static juce::var getSliderPackProcessor(ApiClass* o, juce::var id)
@@ -363,6 +366,7 @@ ScriptingApi::Synth::Synth(ProcessorWithScriptingContent* p, ModulatorSynth* own
     addFunction("getMidiProcessor", W::getMidiProcessor);
     addFunction("getChildSynth", W::getChildSynth);
     addFunction("getChildSynthByIndex", W::getChildSynthByIndex);
+    addFunction("getSampler", W::getSampler);
     addFunction("getSlotFX", W::getSlotFX);
     addFunction("getTableProcessor", W::getTableProcessor);
     addFunction("getSliderPackProcessor", W::getSliderPackProcessor);
@@ -847,6 +851,17 @@ juce::var ScriptingApi::Synth::getSlotFX(const juce::String& id) const
                                          });
 
     return juce::var(new ScriptingObjects::ScriptingSlotFX(getScriptProcessor(), slot));
+}
+
+juce::var ScriptingApi::Synth::getSampler(const juce::String& id) const
+{
+    Processor* s = nullptr;
+
+    if (objectsCanBeCreated())
+        s = synth_api_cpp::findModule(getOwnerSynth(), id,
+                                      [](Processor* p) { return dynamic_cast<ModulatorSampler*>(p) != nullptr; });
+
+    return juce::var(new ScriptingApi::Sampler(getScriptProcessor(), dynamic_cast<ModulatorSampler*>(s)));
 }
 
 juce::var ScriptingApi::Synth::getTableProcessor(const juce::String& id) const

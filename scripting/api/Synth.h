@@ -154,6 +154,10 @@ public:
         ID are passed over. */
     juce::var getDisplayBufferSource(const juce::String& id) const;
 
+    /** A Sampler namespace object bound to the sampler of the ID, to none
+        outside onInit or when no sampler has it. */
+    juce::var getSampler(const juce::String& id) const;
+
     /** A module with external data, also outside onInit. */
     juce::var getAudioSampleProcessor(const juce::String& id) const;
 

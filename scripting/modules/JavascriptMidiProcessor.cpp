@@ -5,6 +5,7 @@
 #include "frontend/MainController.h"
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/core/ProcessorIterator.h"
+#include "modules/sampler/ModulatorSampler.h"
 #include "modules/synth/ModulatorSynth.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/api/Colours.h"
@@ -14,6 +15,7 @@
 #include "scripting/api/FileSystem.h"
 #include "scripting/api/Message.h"
 #include "scripting/api/ModuleIds.h"
+#include "scripting/api/Sampler.h"
 #include "scripting/api/Server.h"
 #include "scripting/api/Settings.h"
 #include "scripting/api/Synth.h"
@@ -218,6 +220,7 @@ void JavascriptMidiProcessor::registerApiClasses()
     engine->addApiClass(new ScriptingApi::Colours(this));
     engine->addApiClass(new ScriptingApi::Server(this));
     engine->addApiClass(synthObject.get());
+    engine->addApiClass(new ScriptingApi::Sampler(this, dynamic_cast<ModulatorSampler*>(getOwnerSynth())));
 }
 
 void JavascriptMidiProcessor::addToFront(bool shouldBeFront)

@@ -51,7 +51,7 @@ struct FactoryRow
 TEST_F(SoundGeneratorFactoryTest, ListsEveryRowAndCreatesTheClassesOfThisBuild)
 {
     const FactoryRow rows[] = {
-        {0, "StreamingSampler", "Sampler", false},
+        {0, "StreamingSampler", "Sampler", true},
         {1, "SineSynth", "Sine Wave Generator", false},
         {2, "SynthChain", "Container", true},
         {3, "GlobalModulatorContainer", "Global Modulator Container", false},

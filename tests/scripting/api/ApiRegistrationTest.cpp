@@ -8,6 +8,7 @@
 #include "scripting/api/FileSystem.h"
 #include "scripting/api/Message.h"
 #include "scripting/api/ModulatorApi.h"
+#include "scripting/api/Sampler.h"
 #include "scripting/api/Settings.h"
 #include "scripting/api/Synth.h"
 #include "scripting/api/Threads.h"
@@ -141,7 +142,7 @@ TEST_F(ApiRegistrationTest, Synth)
                          {"setShouldKillRetriggeredNote", 1},
                          {"createBuilder", 0},
                      },
-                     {"createBuilder", "getSampler"});
+                     {"createBuilder"});
 }
 
 TEST_F(ApiRegistrationTest, Message)
@@ -476,7 +477,71 @@ TEST_F(ApiRegistrationTest, EnginePresetsJsonAndDialogs)
                          {"renderAudio", 2},
                          {"playBuffer", 3},
                      },
-                     {"setAllowDuplicateSamples", "reloadAllSamples", "setCompileProgress"});
+                     {"setCompileProgress"});
+}
+
+TEST_F(ApiRegistrationTest, Sampler)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Sampler> sampler(new ScriptingApi::Sampler(processor, nullptr));
+
+    expectRegistered(*sampler,
+                     {
+                         {"enableRoundRobin", 1},
+                         {"setActiveGroup", 1},
+                         {"getActiveRRGroup", 0},
+                         {"setActiveGroupForEventId", 2},
+                         {"getActiveRRGroupForEventId", 1},
+                         {"setMultiGroupIndexForEventId", 3},
+                         {"setRRGroupVolume", 2},
+                         {"setMultiGroupIndex", 2},
+                         {"getRRGroupsForMessage", 2},
+                         {"refreshRRMap", 0},
+                         {"selectSounds", 1},
+                         {"getNumSelectedSounds", 0},
+                         {"setSoundPropertyForSelection", 2},
+                         {"setSoundPropertyForAllSamples", 2},
+                         {"getSoundProperty", 2},
+                         {"setSoundProperty", 3},
+                         {"purgeMicPosition", 2},
+                         {"purgeSampleSelection", 1},
+                         {"getMicPositionName", 1},
+                         {"getNumMicPositions", 0},
+                         {"isMicPositionPurged", 1},
+                         {"refreshInterface", 0},
+                         {"loadSampleMap", 1},
+                         {"getCurrentSampleMapId", 0},
+                         {"getSampleMapList", 0},
+                         {"getNumAttributes", 0},
+                         {"getAttribute", 1},
+                         {"getAttributeId", 1},
+                         {"getAttributeIndex", 1},
+                         {"setAttribute", 2},
+                         {"isNoteNumberMapped", 1},
+                         {"loadSampleForAnalysis", 1},
+                         {"loadSfzFile", 1},
+                         {"setUseStaticMatrix", 1},
+                         {"setSortByRRGroup", 1},
+                         {"createSelection", 1},
+                         {"createSelectionFromIndexes", 1},
+                         {"createSelectionWithFilter", 1},
+                         {"createListFromGUISelection", 0},
+                         {"createListFromScriptSelection", 0},
+                         {"saveCurrentSampleMap", 1},
+                         {"parseSampleFile", 1},
+                         {"importSamples", 2},
+                         {"clearSampleMap", 0},
+                         {"setGUISelection", 2},
+                         {"loadSampleMapFromJSON", 1},
+                         {"loadSampleMapFromBase64", 1},
+                         {"getSampleMapAsBase64", 0},
+                         {"getAudioWaveformContentAsBase64", 1},
+                         {"setTimestretchRatio", 1},
+                         {"setTimestretchOptions", 1},
+                         {"getTimestretchOptions", 0},
+                         {"getReleaseStartOptions", 0},
+                         {"setReleaseStartOptions", 1},
+                     },
+                     {});
 }
 
 TEST_F(ApiRegistrationTest, Console)

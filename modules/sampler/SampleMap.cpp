@@ -1,0 +1,82 @@
+#include "modules/sampler/SampleMap.h"
+
+#include "modules/sampler/ModulatorSampler.h"
+
+namespace runa
+{
+
+SampleMap::ReleaseStartOptions::Ptr SampleMap::ReleaseStartOptions::fromJSON(const juce::var& obj)
+{
+    Ptr o = new ReleaseStartOptions();
+
+    if (auto* d = obj.getDynamicObject())
+    {
+        const auto& p = d->getProperties();
+
+        if (p.contains("ReleaseFadeTime"))
+            o->releaseFadeTime = static_cast<int>(p["ReleaseFadeTime"]);
+        if (p.contains("FadeGamma"))
+            o->fadeGamma = static_cast<float>(p["FadeGamma"]);
+        if (p.contains("UseAscendingZeroCrossing"))
+            o->useAscendingZeroCrossing = static_cast<bool>(p["UseAscendingZeroCrossing"]);
+        if (p.contains("PeakSmoothing"))
+            o->peakSmoothing = static_cast<float>(p["PeakSmoothing"]);
+        if (p.contains("GainMatchingMode"))
+        {
+            const int index = getGainMatchingModeNames().indexOf(p["GainMatchingMode"].toString());
+
+            if (index >= 0)
+                o->gainMatchingMode = static_cast<GainMatchingMode>(index);
+        }
+    }
+
+    return o;
+}
+
+juce::var SampleMap::ReleaseStartOptions::toJSON() const
+{
+    auto* d = new juce::DynamicObject();
+    d->setProperty("ReleaseFadeTime", releaseFadeTime);
+    d->setProperty("FadeGamma", juce::jlimit(0.125f, 4.0f, fadeGamma));
+    d->setProperty("UseAscendingZeroCrossing", useAscendingZeroCrossing);
+    d->setProperty("GainMatchingMode", getGainMatchingModeNames()[static_cast<int>(gainMatchingMode)]);
+    d->setProperty("PeakSmoothing", peakSmoothing);
+    return juce::var(d);
+}
+
+SampleMap::SampleMap(ModulatorSampler& owner) : sampler(owner), releaseStart(new ReleaseStartOptions()) {}
+
+SampleMap::~SampleMap() = default;
+
+void SampleMap::load(const juce::ValueTree& v)
+{
+    data = v.isValid() ? v : juce::ValueTree("samplemap");
+    sampler.rebuildSounds(data);
+}
+
+void SampleMap::clear(bool sendNotification)
+{
+    data = juce::ValueTree("samplemap");
+    reference = {};
+    sampler.rebuildSounds(data);
+
+    if (sendNotification)
+        sampler.sendChangeMessage(4, dispatch::DispatchType::sendNotificationAsync);
+}
+
+bool SampleMap::save(const juce::File&) const
+{
+    return false;
+}
+
+juce::String SampleMap::getId() const
+{
+    return data.getProperty("ID").toString();
+}
+
+void SampleMap::setReleaseStartOptions(ReleaseStartOptions::Ptr newOptions)
+{
+    releaseStart = newOptions != nullptr ? newOptions : new ReleaseStartOptions();
+}
+
+} // namespace runa

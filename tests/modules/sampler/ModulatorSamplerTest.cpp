@@ -1,0 +1,160 @@
+// The sampler's sound list under its sound lock, and the sound list a
+// sample map tree gives.
+
+#include "modules/sampler/ModulatorSampler.h"
+
+#include "frontend/SampleManager.h"
+#include "resources/files/FrontendHandler.h"
+#include "tests/modules/synth/TestMasterChain.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace runa
+{
+namespace
+{
+
+class ModulatorSamplerTest : public ::testing::Test
+{
+protected:
+    ModulatorSamplerTest()
+    {
+        sampler = new ModulatorSampler(&mc, "Sampler", 4);
+        mc.getChain().getHandler()->add(sampler, nullptr);
+
+        juce::ValueTree map("samplemap");
+        map.setProperty("RRGroupAmount", 2, nullptr);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            juce::ValueTree s("sample");
+            s.setProperty("FileName", "s" + juce::String(i), nullptr);
+            s.setProperty("RRGroup", i + 1, nullptr);
+            s.setProperty("LoKey", 10 * i, nullptr);
+            s.setProperty("HiKey", 10 * i + 5, nullptr);
+            map.appendChild(s, nullptr);
+        }
+
+        // a child of another type is no sound
+        map.appendChild(juce::ValueTree("other"), nullptr);
+        sampler->getSampleMap()->load(map);
+    }
+
+    static int countOnOtherThread(const ModulatorSampler& s)
+    {
+        int n = -1;
+        std::thread t([&] { n = s.getSounds().size(); });
+        t.join();
+        return n;
+    }
+
+    test::MasterChainController mc;
+    ModulatorSampler* sampler = nullptr;
+};
+
+TEST_F(ModulatorSamplerTest, MapTreeGivesSoundsGroupsAndMapping)
+{
+    EXPECT_EQ(sampler->getSounds().size(), 3);
+
+    // the highest group of a sound wins over a smaller group count
+    EXPECT_EQ(sampler->getNumGroups(), 3);
+
+    for (const auto& [note, mapped, groups] : std::initializer_list<std::tuple<int, bool, int>>{
+             {0, true, 1}, {5, true, 1}, {6, false, 0}, {25, true, 1}, {26, false, 0}, {-1, false, -1}})
+    {
+        SCOPED_TRACE(note);
+        EXPECT_EQ(sampler->isNoteNumberMapped(note), mapped);
+        EXPECT_EQ(sampler->getNumGroupsFor(note, 64), groups);
+    }
+
+    sampler->getSampleMap()->clear(false);
+    EXPECT_EQ(sampler->getSounds().size(), 0);
+    EXPECT_EQ(sampler->getNumGroups(), 1);
+    EXPECT_FALSE(sampler->isNoteNumberMapped(0));
+}
+
+TEST_F(ModulatorSamplerTest, WriterBlocksOtherThreadsOnly)
+{
+    {
+        ReadWriteSpinLock::ScopedWriteLock writer(sampler->getSoundLock());
+
+        EXPECT_EQ(sampler->getSounds().size(), 3);
+        EXPECT_EQ(countOnOtherThread(*sampler), 0);
+
+        // the writer's own thread may write again
+        ReadWriteSpinLock::ScopedWriteLock again(sampler->getSoundLock());
+    }
+
+    EXPECT_EQ(countOnOtherThread(*sampler), 3);
+}
+
+TEST_F(ModulatorSamplerTest, ReadersOnManyThreadsWhileTheListChanges)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> badSizes{0};
+    std::vector<std::thread> readers;
+
+    for (int i = 0; i < 3; ++i)
+        readers.emplace_back(
+            [&]
+            {
+                while (!stop.load())
+                {
+                    const int n = sampler->getSounds().size();
+
+                    // a reader sees the whole list or, while a writer works, nothing
+                    if (n != 0 && n != 3)
+                        ++badSizes;
+                }
+            });
+
+    const auto map = sampler->getSampleMap()->getValueTree().createCopy();
+
+    for (int i = 0; i < 50; ++i)
+        sampler->getSampleMap()->load(map.createCopy());
+
+    stop.store(true);
+
+    for (auto& t : readers)
+        t.join();
+
+    EXPECT_EQ(badSizes.load(), 0);
+}
+
+TEST_F(ModulatorSamplerTest, StatesLoadMapsOfTheProjectOnly)
+{
+    const juce::String text = "<samplemap ID=\"Stored\"><sample FileName=\"x.wav\"/></samplemap>";
+    const auto folder = mc.getSampleManager().getProjectHandler().getRootFolder().getChildFile("SampleMaps");
+    ASSERT_TRUE(folder.isAChildOf(juce::File::getSpecialLocation(juce::File::tempDirectory)));
+    ASSERT_TRUE(folder.createDirectory());
+    ASSERT_TRUE(folder.getChildFile("Stored.xml").replaceWithText(text));
+
+    juce::TemporaryFile elsewhere(".xml");
+    ASSERT_TRUE(elsewhere.getFile().replaceWithText(text));
+
+    struct Row
+    {
+        juce::String reference;
+        int numSounds;
+    };
+
+    for (const auto& r : {Row{elsewhere.getFile().getFullPathName(), 0}, Row{"{PROJECT_FOLDER}Stored", 1}})
+    {
+        SCOPED_TRACE(r.reference);
+        sampler->getSampleMap()->clear(false);
+
+        auto state = sampler->saveToValueTree();
+        state.setProperty("SampleMapID", r.reference, nullptr);
+        sampler->loadFromValueTree(state);
+
+        EXPECT_EQ(sampler->getSounds().size(), r.numSounds);
+    }
+
+    EXPECT_EQ(sampler->getSampleMap()->getId(), "Stored");
+    EXPECT_TRUE(sampler->saveToValueTree().getProperty("SampleMapID").toString().contains("Stored"));
+}
+
+} // namespace
+} // namespace runa
