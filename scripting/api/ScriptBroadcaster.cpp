@@ -1,6 +1,8 @@
 #include "scripting/api/ScriptBroadcaster.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "core/valuetree/PropertyListener.h"
+#include "core/valuetree/RecursivePropertyListener.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "modules/doc/ProcessorHelpers.h"
@@ -197,6 +199,42 @@ struct Wrapper
     static juce::var callWithDelay(ApiClass* o, juce::var delay, juce::var args, juce::var f)
     {
         self(o).callWithDelay(static_cast<int>(delay), args, f);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToComponentProperties(ApiClass* o, juce::var ids, juce::var properties, juce::var m)
+    {
+        self(o).attachToComponentProperties(ids, properties, m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToComponentVisibility(ApiClass* o, juce::var ids, juce::var m)
+    {
+        self(o).attachToComponentVisibility(ids, m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToModuleParameter(ApiClass* o, juce::var moduleIds, juce::var parameterIds, juce::var m)
+    {
+        self(o).attachToModuleParameter(moduleIds, parameterIds, m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToInterfaceSize(ApiClass* o, juce::var m)
+    {
+        self(o).attachToInterfaceSize(m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToNonRealtimeChange(ApiClass* o, juce::var m)
+    {
+        self(o).attachToNonRealtimeChange(m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToProcessingSpecs(ApiClass* o, juce::var m)
+    {
+        self(o).attachToProcessingSpecs(m);
         return juce::var::undefined();
     }
 
@@ -852,6 +890,390 @@ struct Broadcaster::ComponentValueListener : public ListenerBase, public SafeCha
     juce::Array<juce::WeakReference<ScriptComponent>> components;
 };
 
+/** Sends (component, property, value) for each watched property of each
+    component: once per pair when attached, then on every change. */
+struct Broadcaster::ComponentPropertyListener : public ListenerBase
+{
+    struct InternalListener
+    {
+        InternalListener(Broadcaster* b, ScriptComponent* c, const juce::Array<juce::Identifier>& ids)
+            : parent(b), component(c)
+        {
+            for (const auto& id : ids)
+                names.set(id, id.toString());
+
+            listener.setCallback(c->getPropertyValueTree(), ids, valuetree::AsyncMode::Synchronously,
+                                 [this](const juce::Identifier& id, const juce::var& v) { changed(id, v); });
+        }
+
+        void changed(const juce::Identifier& id, const juce::var& newValue)
+        {
+            auto* b = parent.get();
+            auto* c = component.get();
+
+            if (b == nullptr || c == nullptr)
+                return;
+
+            // an undefined value stands for the stored one, else the default
+            auto v = isUndefinedOrVoid(newValue) ? c->getPropertyValue(id) : newValue;
+
+            if (isUndefinedOrVoid(v))
+                v = c->getDefaultValue(id);
+
+            b->sendMessageInternal(juce::Array<juce::var>{juce::var(c), names[id], v}, false);
+        }
+
+        juce::WeakReference<Broadcaster> parent;
+        juce::WeakReference<ScriptComponent> component;
+        juce::NamedValueSet names;
+        valuetree::PropertyListener listener;
+    };
+
+    ComponentPropertyListener(Broadcaster* b, const juce::Array<juce::var>& list,
+                              const juce::Array<juce::Identifier>& ids, const juce::var& m)
+        : ListenerBase(m), propertyIds(ids)
+    {
+        for (const auto& cv : list)
+            if (auto* c = dynamic_cast<ScriptComponent*>(cv.getObject()))
+                listeners.add(new InternalListener(b, c, ids));
+    }
+
+    juce::Identifier getItemId() const override { return "ComponentProperties"; }
+    bool runsInitialStep() const override { return false; }
+
+    juce::Array<juce::var> getElementsAsArray() const override
+    {
+        juce::Array<juce::var> list;
+
+        for (auto* l : listeners)
+            if (auto* c = l->component.get())
+                list.add(juce::var(c));
+
+        return list;
+    }
+
+    juce::Array<juce::var> getInitialArgs() const override
+    {
+        juce::Array<juce::var> sets;
+
+        for (auto* l : listeners)
+            if (auto* c = l->component.get())
+                for (const auto& id : propertyIds)
+                    sets.add(juce::Array<juce::var>{juce::var(c), id.toString(), c->getPropertyValue(id)});
+
+        return sets;
+    }
+
+    juce::Array<juce::Identifier> propertyIds;
+    juce::OwnedArray<InternalListener> listeners;
+};
+
+/** Sends (component id, visible) when the component or one of its parent
+    components changes "visible"; visible is the AND up the parents. */
+struct Broadcaster::ComponentVisibilityListener : public ListenerBase
+{
+    struct InternalListener
+    {
+        InternalListener(Broadcaster* b, ScriptComponent* c) : parent(b), component(c), tree(c->getPropertyValueTree())
+        {
+            auto root = tree;
+
+            while (root.getParent().isValid())
+                root = root.getParent();
+
+            listener.setCallback(root, {visibleId}, valuetree::AsyncMode::Synchronously,
+                                 [this](juce::ValueTree& t, const juce::Identifier&) { changed(t); });
+        }
+
+        juce::Array<juce::var> getVisibilityArgs() const
+        {
+            bool visible = true;
+
+            for (auto node = tree; visible && node.hasType("Component"); node = node.getParent())
+                visible = static_cast<bool>(node.getProperty(visibleId, true));
+
+            return {tree.getProperty("id"), visible};
+        }
+
+        void changed(const juce::ValueTree& t)
+        {
+            auto* b = parent.get();
+
+            if (b == nullptr || component.get() == nullptr)
+                return;
+
+            if (t == tree || tree.isAChildOf(t))
+                b->sendMessageInternal(getVisibilityArgs(), false);
+        }
+
+        const juce::Identifier visibleId{"visible"};
+        juce::WeakReference<Broadcaster> parent;
+        juce::WeakReference<ScriptComponent> component;
+        juce::ValueTree tree;
+        valuetree::RecursivePropertyListener listener;
+    };
+
+    ComponentVisibilityListener(Broadcaster* b, const juce::Array<juce::var>& list, const juce::var& m)
+        : ListenerBase(m)
+    {
+        for (const auto& cv : list)
+            if (auto* c = dynamic_cast<ScriptComponent*>(cv.getObject()))
+                listeners.add(new InternalListener(b, c));
+    }
+
+    juce::Identifier getItemId() const override { return "ComponentVisibility"; }
+
+    juce::Array<juce::var> getElementsAsArray() const override
+    {
+        juce::Array<juce::var> list;
+
+        for (auto* l : listeners)
+            if (auto* c = l->component.get())
+                list.add(juce::var(c));
+
+        return list;
+    }
+
+    juce::Array<juce::var> getInitialArgs() const override
+    {
+        juce::Array<juce::var> sets;
+
+        for (auto* l : listeners)
+            if (l->component.get() != nullptr)
+                sets.add(l->getVisibilityArgs());
+
+        return sets;
+    }
+
+    juce::OwnedArray<InternalListener> listeners;
+};
+
+/** Sends (module id, parameter, value) on attribute changes of the watched
+    modules; "Bypassed" and "Enabled" follow the bypass state. */
+struct Broadcaster::ModuleParameterListener : public ListenerBase
+{
+    struct ProcessorListener : public Processor::AttributeListener, public Processor::BypassListener
+    {
+        ProcessorListener(Broadcaster* b, Processor* p, const juce::Array<int>& indexes, bool sendIndex,
+                          const juce::Identifier& special)
+            : Processor::AttributeListener(p), Processor::BypassListener(p->getMainController()->getRootDispatcher()),
+              parent(b), module(p), specialName(special.toString())
+        {
+            for (const int i : indexes)
+            {
+                watched.add(static_cast<std::uint16_t>(i));
+                names.add(sendIndex ? juce::var(i) : juce::var(p->getParameterId(i).toString()));
+                lastValues.add(p->getAttribute(i));
+            }
+
+            if (!watched.isEmpty())
+                p->addAttributeListener(this, watched.getRawDataPointer(), watched.size(),
+                                        dispatch::DispatchType::sendNotificationAsyncHiPriority);
+
+            if (special.isValid())
+                p->addBypassListener(this, dispatch::DispatchType::sendNotificationAsyncHiPriority);
+        }
+
+        ~ProcessorListener() override
+        {
+            if (auto* p = module.get())
+            {
+                p->removeAttributeListener(this);
+                p->removeBypassListener(this);
+            }
+        }
+
+        void onAttributeUpdate(Processor* p, std::uint16_t index) override
+        {
+            const int pos = watched.indexOf(index);
+            const float v = p->getAttribute(index);
+            const float last = pos == -1 ? 0.0f : lastValues[pos];
+
+            if (v == last)
+                return;
+
+            if (pos != -1)
+                lastValues.set(pos, v);
+
+            send(pos == -1 ? juce::var::undefined() : names[pos], v);
+        }
+
+        void bypassStateChanged(Processor*, bool bypassed) override
+        {
+            const bool matches = (specialName == "Bypassed") == bypassed;
+            send(specialName, matches ? 1 : 0);
+        }
+
+        juce::Array<juce::var> getInitialArgs() const
+        {
+            juce::Array<juce::var> sets;
+            auto* p = module.get();
+
+            if (p == nullptr)
+                return sets;
+
+            if (specialName.isNotEmpty())
+                sets.add(juce::Array<juce::var>{p->getId(), specialName,
+                                                (specialName == "Bypassed") == p->isBypassed() ? 1 : 0});
+
+            for (int i = 0; i < watched.size(); ++i)
+                sets.add(juce::Array<juce::var>{p->getId(), names[i], p->getAttribute(watched[i])});
+
+            return sets;
+        }
+
+        void send(const juce::var& name, const juce::var& value)
+        {
+            auto* b = parent.get();
+            auto* p = module.get();
+
+            if (b == nullptr || p == nullptr)
+                return;
+
+            try
+            {
+                b->sendMessageInternal(juce::Array<juce::var>{p->getId(), name, static_cast<double>(value)}, false);
+            }
+            catch (const juce::String&)
+            {
+            }
+        }
+
+        juce::WeakReference<Broadcaster> parent;
+        juce::WeakReference<Processor> module;
+        juce::Array<std::uint16_t> watched;
+        juce::Array<juce::var> names;
+        juce::Array<float> lastValues;
+        juce::String specialName;
+    };
+
+    explicit ModuleParameterListener(const juce::var& m) : ListenerBase(m) {}
+
+    juce::Identifier getItemId() const override { return "ModuleParameter"; }
+
+    juce::Array<juce::var> getElementsAsArray() const override
+    {
+        juce::Array<juce::var> list;
+
+        for (auto* l : listeners)
+            if (auto* p = l->module.get())
+                list.add(p->getId());
+
+        return list;
+    }
+
+    juce::Array<juce::var> getInitialArgs() const override
+    {
+        juce::Array<juce::var> sets;
+
+        for (auto* l : listeners)
+            sets.addArray(l->getInitialArgs());
+
+        return sets;
+    }
+
+    juce::OwnedArray<ProcessorListener> listeners;
+};
+
+/** Sends (width, height) of the script's interface. */
+struct Broadcaster::InterfaceSizeListener : public ListenerBase
+{
+    InterfaceSizeListener(Broadcaster* b, ScriptingApi::Content* c, const juce::var& m)
+        : ListenerBase(m), parent(b), content(c)
+    {
+        c->getInterfaceSizeBroadcaster().addListener(*this, [](InterfaceSizeListener& l, int w, int h)
+                                                     { l.sizeChanged(w, h); });
+    }
+
+    ~InterfaceSizeListener() override
+    {
+        if (auto* c = content.get())
+            c->getInterfaceSizeBroadcaster().removeListener(this);
+    }
+
+    void sizeChanged(int w, int h)
+    {
+        currentSize = juce::Array<juce::var>{w, h};
+
+        if (auto* b = parent.get())
+            b->sendMessageInternal(currentSize, false);
+    }
+
+    juce::Identifier getItemId() const override { return "InterfaceSizeListener"; }
+    juce::Array<juce::var> getElementsAsArray() const override { return currentSize; }
+
+    juce::Array<juce::var> getInitialArgs() const override
+    {
+        if (auto* c = content.get())
+            return {juce::var(juce::Array<juce::var>{c->getContentWidth(), c->getContentHeight()})};
+
+        return {};
+    }
+
+    juce::WeakReference<Broadcaster> parent;
+    juce::WeakReference<ScriptingApi::Content> content;
+    juce::Array<juce::var> currentSize;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(InterfaceSizeListener)
+};
+
+/** Sends whether the host renders offline, synchronously. */
+struct Broadcaster::NonRealtimeSource : public ListenerBase
+{
+    NonRealtimeSource(Broadcaster* b, MainController* m, const juce::var& md) : ListenerBase(md), parent(b), mc(m)
+    {
+        mc->getNonRealtimeBroadcaster().addListener(*this,
+                                                    [](NonRealtimeSource& s, bool offline) { s.changed(offline); });
+    }
+
+    ~NonRealtimeSource() override { mc->getNonRealtimeBroadcaster().removeListener(this); }
+
+    void changed(bool offline)
+    {
+        if (auto* b = parent.get())
+            b->sendMessageInternal(offline, true);
+    }
+
+    juce::Identifier getItemId() const override { return "NonRealtimeChangeEvent"; }
+    juce::Array<juce::var> getElementsAsArray() const override { return {}; }
+    juce::Array<juce::var> getInitialArgs() const override { return {}; }
+
+    juce::WeakReference<Broadcaster> parent;
+    MainController* mc;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(NonRealtimeSource)
+};
+
+/** Sends (sample rate, block size) of the processing spec. */
+struct Broadcaster::ProcessingSpecSource : public ListenerBase
+{
+    ProcessingSpecSource(Broadcaster* b, MainController* m, const juce::var& md) : ListenerBase(md), parent(b), mc(m)
+    {
+        mc->getSpecBroadcaster().addListener(*this,
+                                             [](ProcessingSpecSource& s, double sr, int bs) { s.changed(sr, bs); });
+    }
+
+    ~ProcessingSpecSource() override { mc->getSpecBroadcaster().removeListener(this); }
+
+    void changed(double sampleRate, int blockSize)
+    {
+        currentValues = juce::Array<juce::var>{sampleRate, blockSize};
+
+        if (auto* b = parent.get())
+            b->sendMessageInternal(currentValues, false);
+    }
+
+    juce::Identifier getItemId() const override { return "ProcessingSpecs"; }
+    juce::Array<juce::var> getElementsAsArray() const override { return currentValues; }
+    juce::Array<juce::var> getInitialArgs() const override { return {}; }
+
+    juce::WeakReference<Broadcaster> parent;
+    MainController* mc;
+    juce::Array<juce::var> currentValues;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(ProcessingSpecSource)
+};
+
 //==============================================================================
 Broadcaster::ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var& dv) : ConstScriptingObject(p, 0)
 {
@@ -930,6 +1352,12 @@ Broadcaster::ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var
     addFunction("callWithDelay", W::callWithDelay);
     addFunction("attachToOtherBroadcaster", W::attachToOtherBroadcaster);
     addFunction("attachToComponentValue", W::attachToComponentValue);
+    addFunction("attachToComponentProperties", W::attachToComponentProperties);
+    addFunction("attachToComponentVisibility", W::attachToComponentVisibility);
+    addFunction("attachToModuleParameter", W::attachToModuleParameter);
+    addFunction("attachToInterfaceSize", W::attachToInterfaceSize);
+    addFunction("attachToNonRealtimeChange", W::attachToNonRealtimeChange);
+    addFunction("attachToProcessingSpecs", W::attachToProcessingSpecs);
 }
 
 Broadcaster::~ScriptBroadcaster()
@@ -1030,6 +1458,9 @@ void Broadcaster::addSource(ListenerBase* l)
     if (l->metadata.r.failed())
         itemErrors.sendMessage(juce::sendNotificationAsync, l, l->metadata.r.getErrorMessage());
 
+    if (!l->runsInitialStep())
+        return;
+
     for (const auto& set : l->getInitialArgs())
     {
         auto values = toArray(set);
@@ -1102,14 +1533,8 @@ juce::var componentListValue(const juce::Array<juce::var>& list)
 bool Broadcaster::addComponentPropertyListener(const juce::var& object, const juce::var& propertyList,
                                                const juce::var& m, const juce::var& f)
 {
-    juce::Array<juce::Identifier> ids;
-
-    for (const auto& p : toArray(propertyList))
-        if (p.toString().isNotEmpty())
-            ids.add(juce::Identifier(p.toString()));
-
-    addTarget(
-        new ComponentPropertyItem(this, componentListValue(resolveComponents(object)), ids, Metadata(m, true), f));
+    addTarget(new ComponentPropertyItem(this, componentListValue(resolveComponents(object)),
+                                        getPropertyIdsFromValue(propertyList), Metadata(m, true), f));
     return true;
 }
 
@@ -1308,16 +1733,14 @@ void Broadcaster::sendMessageInternal(const juce::var& args, bool isSync)
                         values = copy;
                     else
                     {
+                        // Cleared before the read: a post made while this job
+                        // delivers queues a job of its own.
+                        b->asyncPending.store(false);
                         const ReadWriteSpinLock::ScopedReadLock sl(b->valuesLock);
                         values = b->lastValues;
                     }
 
-                    const auto r = b->sendInternal(values);
-
-                    if (!queued)
-                        b->asyncPending.store(false);
-
-                    return r;
+                    return b->sendInternal(values);
                 });
 }
 
@@ -1491,6 +1914,163 @@ juce::var Broadcaster::getDotProperty(const juce::Identifier& id) const
 {
     const int index = argumentIds.indexOf(id);
     return index == -1 ? juce::var::undefined() : getLastValue(index);
+}
+
+//==============================================================================
+juce::Array<juce::Identifier> Broadcaster::getPropertyIdsFromValue(const juce::var& v)
+{
+    juce::Array<juce::Identifier> ids;
+
+    for (const auto& e : toArray(v))
+        if (e.toString().isNotEmpty())
+            ids.add(juce::Identifier(e.toString()));
+
+    return ids;
+}
+
+void Broadcaster::attachToComponentProperties(const juce::var& componentIds, const juce::var& propertyIds,
+                                              const juce::var& m)
+{
+    const auto components = resolveComponents(componentIds);
+    const auto ids = getPropertyIdsFromValue(propertyIds);
+    juce::Identifier illegal;
+
+    for (const auto& cv : components)
+    {
+        auto* c = dynamic_cast<ScriptComponent*>(cv.getObject());
+
+        for (const auto& id : ids)
+            if (illegal.isNull() && !c->hasPropertyId(id))
+                illegal = id;
+    }
+
+    auto* l = new ComponentPropertyListener(this, components, ids, m);
+    addSource(l);
+
+    if (illegal.isValid())
+        itemErrors.sendMessage(juce::sendNotificationAsync, l, "Illegal property id: " + illegal.toString());
+}
+
+void Broadcaster::attachToComponentVisibility(const juce::var& componentIds, const juce::var& m)
+{
+    auto* l = new ComponentVisibilityListener(this, resolveComponents(componentIds), m);
+    addSource(l);
+
+    if (getNumArguments() != 2)
+        itemErrors.sendMessage(juce::sendNotificationAsync, l,
+                               "If you want to attach a broadcaster to visibility events, it needs two parameters "
+                               "(id, isVisible)");
+}
+
+void Broadcaster::attachToModuleParameter(const juce::var& moduleIds, const juce::var& parameterIds, const juce::var& m)
+{
+    auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
+    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+
+    if (root == nullptr)
+        return;
+
+    juce::Array<Processor*> modules;
+
+    for (const auto& id : toArray(moduleIds))
+    {
+        auto* module = id.isString() ? ProcessorHelpers::findProcessorById(root, id.toString()) : nullptr;
+
+        if (module == nullptr)
+            return;
+
+        modules.add(module);
+    }
+
+    // Parameters are resolved on the first module and used for all.
+    juce::Array<int> indexes;
+    juce::Identifier special;
+    bool sendIndex = false;
+
+    for (const auto& p : toArray(parameterIds))
+    {
+        if (p.isInt() || p.isInt64() || p.isDouble())
+        {
+            sendIndex = true;
+            indexes.add(static_cast<int>(p));
+            continue;
+        }
+
+        const auto name = p.toString();
+
+        if (name == "Bypassed" || name == "Enabled")
+        {
+            special = juce::Identifier(name);
+            continue;
+        }
+
+        const int index = modules.isEmpty() ? -1 : modules[0]->getParameterIndex(juce::Identifier(name));
+
+        if (index == -1)
+            return;
+
+        indexes.add(index);
+    }
+
+    for (auto* module : modules)
+        for (const int index : indexes)
+            if (!juce::isPositiveAndBelow(index, module->getNumAttributes()))
+                return;
+
+    auto* source = new ModuleParameterListener(m);
+
+    for (auto* module : modules)
+        source->listeners.add(
+            new ModuleParameterListener::ProcessorListener(this, module, indexes, sendIndex, special));
+
+    addSource(source);
+    enableQueue = true;
+}
+
+void Broadcaster::attachToInterfaceSize(const juce::var& m)
+{
+    auto* content = getScriptProcessor() != nullptr ? getScriptProcessor()->getScriptingContent() : nullptr;
+
+    if (content == nullptr)
+        return;
+
+    auto* l = new InterfaceSizeListener(this, content, m);
+    addSource(l);
+
+    if (getNumArguments() != 2)
+        itemErrors.sendMessage(juce::sendNotificationAsync, l,
+                               "If you want to attach a broadcaster to interface size events, it needs two "
+                               "parameters (width, height)");
+}
+
+void Broadcaster::attachToNonRealtimeChange(const juce::var& m)
+{
+    if (getNumArguments() != 1)
+        throw juce::String("If you want to attach a broadcaster to non realtime change events, it needs a single "
+                           "parameter (bool isNonRealtime)");
+
+    auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
+
+    if (mc == nullptr)
+        return;
+
+    realtimeMode = true;
+    addSource(new NonRealtimeSource(this, mc, m));
+}
+
+void Broadcaster::attachToProcessingSpecs(const juce::var& m)
+{
+    if (getNumArguments() != 2)
+        throw juce::String("If you want to attach a broadcaster to processing specs, it needs two parameters "
+                           "(sampleRate, blockSize)");
+
+    auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
+
+    if (mc == nullptr)
+        return;
+
+    addSource(new ProcessingSpecSource(this, mc, m));
+    enableQueue = false;
 }
 
 } // namespace runa

@@ -102,6 +102,9 @@ public:
 
         /** Calls the target with each value set; the first failure. */
         juce::Result callItem(TargetBase* t);
+
+        /** False for a source whose own listeners sent its first messages. */
+        virtual bool runsInitialStep() const { return true; }
     };
 
     struct ScriptTarget;
@@ -114,6 +117,12 @@ public:
     struct OtherBroadcasterTarget;
     struct OtherBroadcasterListener;
     struct ComponentValueListener;
+    struct ComponentPropertyListener;
+    struct ComponentVisibilityListener;
+    struct ModuleParameterListener;
+    struct InterfaceSizeListener;
+    struct NonRealtimeSource;
+    struct ProcessingSpecSource;
 
     ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var& defaultValues);
     ~ScriptBroadcaster() override;
@@ -154,6 +163,22 @@ public:
 
     // Sources
     void attachToComponentValue(const juce::var& componentIds, const juce::var& optionalMetadata);
+    void attachToComponentProperties(const juce::var& componentIds, const juce::var& propertyIds,
+                                     const juce::var& optionalMetadata);
+    void attachToComponentVisibility(const juce::var& componentIds, const juce::var& optionalMetadata);
+    void attachToModuleParameter(const juce::var& moduleIds, const juce::var& parameterIds,
+                                 const juce::var& optionalMetadata);
+    void attachToInterfaceSize(const juce::var& optionalMetadata);
+
+    /** Switches to realtime mode; throws unless there is one argument. */
+    void attachToNonRealtimeChange(const juce::var& optionalMetadata);
+
+    /** Switches the queue off; throws unless there are two arguments. */
+    void attachToProcessingSpecs(const juce::var& optionalMetadata);
+
+    /** The text of each element of an array, or of a single value; an empty
+        array gives an empty list. */
+    static juce::Array<juce::Identifier> getPropertyIdsFromValue(const juce::var& v);
     void attachToOtherBroadcaster(const juce::var& otherBroadcaster, const juce::var& argTransformFunction, bool async,
                                   const juce::var& optionalMetadata);
 
