@@ -2073,4 +2073,128 @@ void Broadcaster::attachToProcessingSpecs(const juce::var& m)
     enableQueue = false;
 }
 
+//==============================================================================
+const juce::Identifier& Broadcaster::SamplemapListener::getSampleMapProperty(int index)
+{
+    static const juce::Identifier properties[numSampleMapProperties] = {"ID",
+                                                                        "FileName",
+                                                                        "Root",
+                                                                        "HiKey",
+                                                                        "LoKey",
+                                                                        "LoVel",
+                                                                        "HiVel",
+                                                                        "RRGroup",
+                                                                        "Volume",
+                                                                        "Pan",
+                                                                        "Normalized",
+                                                                        "Pitch",
+                                                                        "SampleStart",
+                                                                        "SampleEnd",
+                                                                        "SampleStartMod",
+                                                                        "LoopStart",
+                                                                        "LoopEnd",
+                                                                        "LoopXFade",
+                                                                        "LoopEnabled",
+                                                                        "ReleaseStart",
+                                                                        "LowerVelocityXFade",
+                                                                        "UpperVelocityXFade",
+                                                                        "SampleState",
+                                                                        "Reversed",
+                                                                        "NumQuarters"};
+
+    static const juce::Identifier none;
+    return juce::isPositiveAndBelow(index, numSampleMapProperties) ? properties[index] : none;
+}
+
+juce::Array<Broadcaster::SamplemapListener::EventEntry>
+Broadcaster::SamplemapListener::getEventTypes(const juce::var& eventTypes)
+{
+    juce::Array<EventEntry> entries;
+
+    for (const auto& v : toArray(eventTypes))
+    {
+        EventEntry e;
+
+        if (v.isString() && v.toString() == "SampleMapChanged")
+            e.type = MapChanged;
+        else if (v.isString() && v.toString() == "SamplesAddedOrRemoved")
+            e.type = SamplesAddedOrRemoved;
+        else if ((v.isInt() || v.isInt64()) && juce::isPositiveAndBelow(static_cast<int>(v), numSampleMapProperties))
+        {
+            e.type = SampleChanged;
+            e.propertyIndex = static_cast<int>(v);
+            e.property = getSampleMapProperty(e.propertyIndex);
+        }
+        else if (v.isDouble() && static_cast<double>(static_cast<int>(v)) == static_cast<double>(v) &&
+                 juce::isPositiveAndBelow(static_cast<int>(v), numSampleMapProperties))
+        {
+            e.type = SampleChanged;
+            e.propertyIndex = static_cast<int>(v);
+            e.property = getSampleMapProperty(e.propertyIndex);
+        }
+        else
+            return {};
+
+        entries.add(e);
+    }
+
+    return entries;
+}
+
+Broadcaster::SamplemapListener::SamplemapListenerItem::SamplemapListenerItem(Broadcaster* b, const juce::String& id,
+                                                                             const juce::Array<EventEntry>& entries)
+    : parent(b), samplerId(id)
+{
+    for (const auto& e : entries)
+    {
+        active[e.type] = true;
+
+        if (e.type == SampleChanged)
+        {
+            watchedProperties.add(e.property);
+            watchedIndexes.add(e.propertyIndex);
+        }
+    }
+}
+
+void Broadcaster::SamplemapListener::SamplemapListenerItem::onSamplePropertyChanged(const juce::var& sound,
+                                                                                    const juce::Identifier& id,
+                                                                                    const juce::var& newValue)
+{
+    if (!active[SampleChanged])
+        return;
+
+    const int pos = id.isNull() ? -1 : watchedProperties.indexOf(id);
+
+    if (id.isValid() && pos == -1)
+        return;
+
+    auto* o = new juce::DynamicObject();
+    o->setProperty("sound", sound);
+    o->setProperty("id", pos == -1 ? juce::var::undefined() : watchedIndexes[pos]);
+    o->setProperty("value", newValue);
+    sendEvent(SampleChanged, juce::var(o));
+}
+
+void Broadcaster::SamplemapListener::SamplemapListenerItem::sendEvent(EventType t, const juce::var& value)
+{
+    static const char* names[] = {"SampleMapChanged", "SamplesAddedOrRemoved", "SampleChanged"};
+
+    if (t == Unknown || !active[t])
+        return;
+
+    if (auto* b = parent.get())
+        b->sendMessageInternal(juce::Array<juce::var>{names[t], samplerId, value}, false);
+}
+
+juce::Array<juce::var> Broadcaster::SamplemapListener::getElementsAsArray() const
+{
+    juce::Array<juce::var> ids;
+
+    for (auto* i : items)
+        ids.add(i->samplerId);
+
+    return ids;
+}
+
 } // namespace runa

@@ -123,6 +123,7 @@ public:
     struct InterfaceSizeListener;
     struct NonRealtimeSource;
     struct ProcessingSpecSource;
+    struct SamplemapListener;
 
     ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var& defaultValues);
     ~ScriptBroadcaster() override;
@@ -186,6 +187,9 @@ public:
         then synchronous or asynchronous delivery. */
     void sendMessageInternal(const juce::var& args, bool isSync);
 
+    /** Takes the source, then feeds its initial values to the targets. */
+    void addSource(ListenerBase* l);
+
     /** The delivery step: calls every target in order, stopping at the first
         failure, which goes to itemErrors. */
     juce::Result sendInternal(const juce::Array<juce::var>& values);
@@ -222,7 +226,6 @@ private:
 
     /** The metadata error, the initial calls, then the insertion by priority. */
     void addTarget(TargetBase* t);
-    void addSource(ListenerBase* l);
     int findInsertIndex(int priority) const;
 
     juce::Array<juce::var> resolveComponents(const juce::var& list) const;
@@ -252,6 +255,67 @@ private:
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptBroadcaster)
     JUCE_DECLARE_NON_COPYABLE(ScriptBroadcaster)
+};
+
+/** Sends (event name, sampler id, value) for the chosen events of samplers'
+    sample maps. Each item is told of one map's changes on the thread that
+    makes them and only posts. */
+struct ScriptingObjects::ScriptBroadcaster::SamplemapListener : public ListenerBase
+{
+    enum EventType
+    {
+        MapChanged = 0,
+        SamplesAddedOrRemoved,
+        SampleChanged,
+        Unknown
+    };
+
+    struct EventEntry
+    {
+        EventType type = Unknown;
+        juce::Identifier property;
+        int propertyIndex = -1;
+    };
+
+    static constexpr int numSampleMapProperties = 25;
+
+    /** "ID", "FileName", "Root" .. "NumQuarters". */
+    static const juce::Identifier& getSampleMapProperty(int index);
+
+    /** "SampleMapChanged", "SamplesAddedOrRemoved" or a property index; any
+        other value, alone or in an array, gives an empty list. */
+    static juce::Array<EventEntry> getEventTypes(const juce::var& eventTypes);
+
+    struct SamplemapListenerItem : public juce::ReferenceCountedObject
+    {
+        using Ptr = juce::ReferenceCountedObjectPtr<SamplemapListenerItem>;
+
+        SamplemapListenerItem(ScriptBroadcaster* b, const juce::String& samplerId,
+                              const juce::Array<EventEntry>& entries);
+
+        void onSampleMapChanged(const juce::String& poolReference) { sendEvent(MapChanged, poolReference); }
+        void onSamplePropertyChanged(const juce::var& sound, const juce::Identifier& id, const juce::var& newValue);
+        void onSampleCountChanged(int numSamples) { sendEvent(SamplesAddedOrRemoved, numSamples); }
+        void onSampleMapCleared() { sendEvent(MapChanged, juce::String()); }
+
+        void sendEvent(EventType t, const juce::var& value);
+
+        juce::WeakReference<ScriptBroadcaster> parent;
+        juce::String samplerId;
+        bool active[3] = {false, false, false};
+        juce::Array<juce::Identifier> watchedProperties;
+        juce::Array<juce::var> watchedIndexes;
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE(SamplemapListenerItem)
+    };
+
+    explicit SamplemapListener(const juce::var& m) : ListenerBase(m) {}
+
+    juce::Identifier getItemId() const override { return "SampleMap"; }
+    juce::Array<juce::var> getElementsAsArray() const override;
+    juce::Array<juce::var> getInitialArgs() const override { return {}; }
+
+    juce::ReferenceCountedArray<SamplemapListenerItem> items;
 };
 
 } // namespace runa

@@ -716,5 +716,137 @@ TEST_F(ScriptBroadcasterTest, ModuleParameterSource)
     s->setBypassed(false, dispatch::DispatchType::sendNotificationSync);
 }
 
+//==============================================================================
+using SampleMapSource = Broadcaster::SamplemapListener;
+
+TEST(SampleMapSourceTypes, EventTypesAreReadByTheTable)
+{
+    struct Case
+    {
+        juce::var eventTypes;
+        const char* expected; // type:property per entry
+    };
+
+    const Case cases[] = {
+        {juce::var(juce::Array<juce::var>{juce::var("SampleMapChanged"), juce::var(2)}), "0:,2:Root"},
+        {"SamplesAddedOrRemoved", "1:"},
+        {24, "2:NumQuarters"},
+        {"SampleChanged", ""},
+        {25, ""},
+        {2.5, ""},
+        {juce::var(juce::Array<juce::var>{juce::var(0), juce::var("nonsense")}), ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray got;
+
+        for (const auto& e : SampleMapSource::getEventTypes(c.eventTypes))
+            got.add(juce::String((int)e.type) + ":" + e.property.toString());
+
+        EXPECT_EQ(got.joinIntoString(","), c.expected) << juce::JSON::toString(c.eventTypes);
+    }
+}
+
+/** Stands in for a sample map: tells the listener items it holds by weak
+    reference of changes. */
+struct SampleMapDouble
+{
+    void changeProperty(const juce::Identifier& id, const juce::var& v)
+    {
+        for (auto& l : listeners)
+            if (auto* i = l.get())
+                i->onSamplePropertyChanged("sound", id, v);
+    }
+
+    void clear()
+    {
+        for (auto& l : listeners)
+            if (auto* i = l.get())
+                i->onSampleMapCleared();
+    }
+
+    void setNumSamples(int n)
+    {
+        for (auto& l : listeners)
+            if (auto* i = l.get())
+                i->onSampleCountChanged(n);
+    }
+
+    juce::Array<juce::WeakReference<SampleMapSource::SamplemapListenerItem>> listeners;
+};
+
+TEST_F(ScriptBroadcasterTest, SampleMapSource)
+{
+    run("b = Engine.createBroadcaster({e: '', s: '', v: 0});"
+        "b.addListener('', 't', function(e, s, v) {"
+        "  got.push(e + '/' + s + '/' + (typeof v == 'object' ? v.id + '=' + v.value : v)); });"
+        "got = [];");
+    auto* bc = broadcaster();
+
+    auto* source = new SampleMapSource("sm");
+    source->items.add(new SampleMapSource::SamplemapListenerItem(
+        bc, "Sampler1",
+        SampleMapSource::getEventTypes(juce::Array<juce::var>{juce::var("SampleMapChanged"), juce::var(2)})));
+    bc->addSource(source);
+
+    SampleMapDouble map;
+    map.listeners.add(source->items[0].get());
+
+    map.changeProperty("Root", 60);
+    map.changeProperty("Volume", -6);
+    map.setNumSamples(3);
+    map.clear();
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.length") == "2"; })) << eval("got.join(',')");
+    runMessageLoop(30);
+    EXPECT_EQ(eval("got.join(',')"), "SampleChanged/Sampler1/2=60,SampleMapChanged/Sampler1/");
+
+    EXPECT_EQ(eval("b.removeSource('sm')"), "1");
+    run("got = [];");
+    map.changeProperty("Root", 62);
+    runMessageLoop(30);
+    EXPECT_EQ(eval("got.length"), "0");
+}
+
+TEST_F(ScriptBroadcasterTest, SourcesPostFromOtherThreadsWhileTheScriptThreadDelivers)
+{
+    auto* s = &mc.getChain();
+    run("b = Engine.createBroadcaster({a: '', c: '', v: 0}); b.setEnableQueue(true);"
+        "b.addListener('', 't', function(a, c, v) { got.push(a); });"
+        "b.attachToModuleParameter('" +
+        s->getId() + "', 0, 'mp'); got = [];");
+    auto* bc = broadcaster();
+
+    auto* source = new SampleMapSource("sm");
+    source->items.add(new SampleMapSource::SamplemapListenerItem(bc, "Sampler1", SampleMapSource::getEventTypes(0)));
+    bc->addSource(source);
+    SampleMapDouble map;
+    map.listeners.add(source->items[0].get());
+
+    constexpr int numChanges = 50;
+    std::thread loading(
+        [&]()
+        {
+            for (int i = 0; i < numChanges; ++i)
+                map.changeProperty("ID", i);
+        });
+    std::thread attributes(
+        [&]()
+        {
+            for (int i = 0; i < numChanges; ++i)
+                s->setAttribute(0, (float)(i % 2), dispatch::DispatchType::sendNotificationSync);
+        });
+
+    loading.join();
+    attributes.join();
+
+    // every sample change is queued; attribute changes arrive coalesced
+    EXPECT_TRUE(
+        loopUntil([&]() { return eval("got.filter(function(x) { return x == 'SampleChanged'; }).length") == "50"; }))
+        << eval("got.length");
+    run("b.removeAllSources();");
+    s->setAttribute(0, 1.0f, dispatch::DispatchType::sendNotificationSync);
+}
+
 } // namespace
 } // namespace runa
