@@ -42,11 +42,11 @@ struct BroadcasterRig
     juce::String error;
 };
 
-void send(benchmark::State& state, bool realtime)
+/** Times synchronous sends of the rig's broadcaster, unless its script failed. */
+template <typename Rig>
+void timeSends(benchmark::State& state, Rig& rig, bool ready)
 {
-    BroadcasterRig rig(static_cast<int>(state.range(0)), realtime);
-
-    if (rig.broadcaster == nullptr || rig.broadcaster->getNumTargets() != state.range(0))
+    if (!ready)
     {
         state.SkipWithError(("the script did not compile: " + rig.error).toRawUTF8());
         return;
@@ -59,6 +59,12 @@ void send(benchmark::State& state, bool realtime)
         rig.broadcaster->sendMessageInternal(juce::var(++i), true);
 
     state.SetItemsProcessed(state.iterations());
+}
+
+void send(benchmark::State& state, bool realtime)
+{
+    BroadcasterRig rig(static_cast<int>(state.range(0)), realtime);
+    timeSends(state, rig, rig.broadcaster != nullptr && rig.broadcaster->getNumTargets() == state.range(0));
 }
 
 void syncSend(benchmark::State& state)
@@ -114,20 +120,7 @@ struct FunctionTargetRig
 void tenFunctionTargets(benchmark::State& state)
 {
     FunctionTargetRig rig;
-
-    if (!rig.ready())
-    {
-        state.SkipWithError(("the script did not compile: " + rig.error).toRawUTF8());
-        return;
-    }
-
-    const LockHelpers::SafeLock sl(&rig.mc, LockHelpers::Type::ScriptLock);
-    int i = 0;
-
-    for (auto _ : state)
-        rig.broadcaster->sendMessageInternal(juce::var(++i), true);
-
-    state.SetItemsProcessed(state.iterations());
+    timeSends(state, rig, rig.ready());
 }
 
 void tenDirectCalls(benchmark::State& state)

@@ -232,6 +232,12 @@ struct Wrapper
         return juce::var::undefined();
     }
 
+    static juce::var attachToRadioGroup(ApiClass* o, juce::var index, juce::var m)
+    {
+        self(o).attachToRadioGroup(static_cast<int>(index), m);
+        return juce::var::undefined();
+    }
+
     static juce::var attachToProcessingSpecs(ApiClass* o, juce::var m)
     {
         self(o).attachToProcessingSpecs(m);
@@ -815,6 +821,43 @@ struct Broadcaster::OtherBroadcasterListener : public ListenerBase
     juce::WeakReference<Broadcaster> source;
 };
 
+namespace script_broadcaster_cpp
+{
+using ComponentRefs = juce::Array<juce::WeakReference<ScriptComponent>>;
+
+/** The components that still exist, as script values. */
+juce::Array<juce::var> liveComponents(const ComponentRefs& list)
+{
+    juce::Array<juce::var> result;
+
+    for (auto& c : list)
+        if (auto* sc = c.get())
+            result.add(juce::var(sc));
+
+    return result;
+}
+
+/** The live components of inner listeners that each watch one. */
+template <typename Inner>
+juce::Array<juce::var> liveComponents(const juce::OwnedArray<Inner>& listeners)
+{
+    ComponentRefs refs;
+
+    for (auto* l : listeners)
+        refs.add(l->component);
+
+    return liveComponents(refs);
+}
+
+void removeChangeListenerFromAll(const ComponentRefs& list, SafeChangeListener* l)
+{
+    for (auto& c : list)
+        if (auto* sc = c.get())
+            sc->removeChangeListener(l);
+}
+
+} // namespace script_broadcaster_cpp
+
 /** Sends (component, value) after a component's value changed; the
     component tells its change listeners on the message thread. */
 struct Broadcaster::ComponentValueListener : public ListenerBase, public SafeChangeListener
@@ -832,25 +875,11 @@ struct Broadcaster::ComponentValueListener : public ListenerBase, public SafeCha
         }
     }
 
-    ~ComponentValueListener() override
-    {
-        for (auto& c : components)
-            if (auto* sc = c.get())
-                sc->removeChangeListener(this);
-    }
+    ~ComponentValueListener() override { removeChangeListenerFromAll(components, this); }
 
     juce::Identifier getItemId() const override { return "ComponentValue"; }
 
-    juce::Array<juce::var> getElementsAsArray() const override
-    {
-        juce::Array<juce::var> list;
-
-        for (auto& c : components)
-            if (auto* sc = c.get())
-                list.add(juce::var(sc));
-
-        return list;
-    }
+    juce::Array<juce::var> getElementsAsArray() const override { return liveComponents(components); }
 
     juce::Array<juce::var> getInitialArgs() const override
     {
@@ -887,7 +916,7 @@ struct Broadcaster::ComponentValueListener : public ListenerBase, public SafeCha
     }
 
     juce::WeakReference<Broadcaster> parent;
-    juce::Array<juce::WeakReference<ScriptComponent>> components;
+    ComponentRefs components;
 };
 
 /** Sends (component, property, value) for each watched property of each
@@ -941,16 +970,7 @@ struct Broadcaster::ComponentPropertyListener : public ListenerBase
     juce::Identifier getItemId() const override { return "ComponentProperties"; }
     bool runsInitialStep() const override { return false; }
 
-    juce::Array<juce::var> getElementsAsArray() const override
-    {
-        juce::Array<juce::var> list;
-
-        for (auto* l : listeners)
-            if (auto* c = l->component.get())
-                list.add(juce::var(c));
-
-        return list;
-    }
+    juce::Array<juce::var> getElementsAsArray() const override { return liveComponents(listeners); }
 
     juce::Array<juce::var> getInitialArgs() const override
     {
@@ -1023,16 +1043,7 @@ struct Broadcaster::ComponentVisibilityListener : public ListenerBase
 
     juce::Identifier getItemId() const override { return "ComponentVisibility"; }
 
-    juce::Array<juce::var> getElementsAsArray() const override
-    {
-        juce::Array<juce::var> list;
-
-        for (auto* l : listeners)
-            if (auto* c = l->component.get())
-                list.add(juce::var(c));
-
-        return list;
-    }
+    juce::Array<juce::var> getElementsAsArray() const override { return liveComponents(listeners); }
 
     juce::Array<juce::var> getInitialArgs() const override
     {
@@ -1173,6 +1184,77 @@ struct Broadcaster::ModuleParameterListener : public ListenerBase
     }
 
     juce::OwnedArray<ProcessorListener> listeners;
+};
+
+/** Sends the index of the button of a radio group that was switched on;
+    after a delivery the buttons follow the first value. */
+struct Broadcaster::RadioGroupListener : public ListenerBase, public SafeChangeListener
+{
+    RadioGroupListener(Broadcaster* b, ScriptingApi::Content* content, int group, const juce::var& m)
+        : ListenerBase(m), parent(b), radioGroup(group)
+    {
+        for (int i = 0; i < content->getNumComponents(); ++i)
+        {
+            auto* c = content->getComponent(i);
+
+            if (c == nullptr || static_cast<int>(c->getPropertyValueTree().getProperty("radioGroup", 0)) != group)
+                continue;
+
+            if (selectedIndex == -1 && static_cast<bool>(c->getValue()))
+                selectedIndex = buttons.size();
+
+            buttons.add(c);
+            c->addChangeListener(this);
+        }
+
+        const auto first = b->getNumArguments() > 0 ? b->defaultValues[0] : juce::var();
+
+        if (selectedIndex == -1 && !isUndefinedOrVoid(first))
+            selectedIndex = static_cast<int>(first);
+    }
+
+    ~RadioGroupListener() override { removeChangeListenerFromAll(buttons, this); }
+
+    juce::Identifier getItemId() const override { return "RadioGroup"; }
+
+    juce::Array<juce::var> getElementsAsArray() const override { return liveComponents(buttons); }
+
+    juce::Array<juce::var> getInitialArgs() const override { return {juce::var(selectedIndex)}; }
+
+    void changeListenerCallback(SafeChangeBroadcaster* cb) override
+    {
+        auto* c = dynamic_cast<ScriptComponent*>(cb);
+        const int index = c != nullptr ? buttons.indexOf(c) : -1;
+
+        if (index == -1 || !static_cast<bool>(c->getValue()))
+            return;
+
+        // outside the component's listener lock, as the value source does
+        juce::WeakReference<Broadcaster> weakParent(parent);
+        juce::MessageManager::callAsync(
+            [weakParent, index]()
+            {
+                if (auto* p = weakParent.get())
+                    p->sendMessageInternal(index, false);
+            });
+    }
+
+    void adopt(int index)
+    {
+        if (index == selectedIndex)
+            return;
+
+        selectedIndex = index;
+
+        for (int i = 0; i < buttons.size(); ++i)
+            if (auto* c = buttons.getReference(i).get())
+                c->setValue(i == index);
+    }
+
+    juce::WeakReference<Broadcaster> parent;
+    int radioGroup = 0;
+    int selectedIndex = -1;
+    ComponentRefs buttons;
 };
 
 /** Sends (width, height) of the script's interface. */
@@ -1358,6 +1440,7 @@ Broadcaster::ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var
     addFunction("attachToInterfaceSize", W::attachToInterfaceSize);
     addFunction("attachToNonRealtimeChange", W::attachToNonRealtimeChange);
     addFunction("attachToProcessingSpecs", W::attachToProcessingSpecs);
+    addFunction("attachToRadioGroup", W::attachToRadioGroup);
 }
 
 Broadcaster::~ScriptBroadcaster()
@@ -1790,7 +1873,15 @@ juce::Result Broadcaster::sendInternal(const juce::Array<juce::var>& values)
         }
     }
 
+    adoptDeliveredValues();
     return juce::Result::ok();
+}
+
+void Broadcaster::adoptDeliveredValues()
+{
+    for (auto* l : attachedListeners)
+        if (auto* radio = dynamic_cast<RadioGroupListener*>(l))
+            radio->adopt(static_cast<int>(getLastValue(0)));
 }
 
 void Broadcaster::reset()
@@ -2041,6 +2132,12 @@ void Broadcaster::attachToInterfaceSize(const juce::var& m)
         itemErrors.sendMessage(juce::sendNotificationAsync, l,
                                "If you want to attach a broadcaster to interface size events, it needs two "
                                "parameters (width, height)");
+}
+
+void Broadcaster::attachToRadioGroup(int radioGroupIndex, const juce::var& m)
+{
+    if (auto* content = getScriptProcessor() != nullptr ? getScriptProcessor()->getScriptingContent() : nullptr)
+        addSource(new RadioGroupListener(this, content, radioGroupIndex, m));
 }
 
 void Broadcaster::attachToNonRealtimeChange(const juce::var& m)

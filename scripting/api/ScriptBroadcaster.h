@@ -124,6 +124,7 @@ public:
     struct NonRealtimeSource;
     struct ProcessingSpecSource;
     struct SamplemapListener;
+    struct RadioGroupListener;
 
     ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var& defaultValues);
     ~ScriptBroadcaster() override;
@@ -170,6 +171,7 @@ public:
     void attachToModuleParameter(const juce::var& moduleIds, const juce::var& parameterIds,
                                  const juce::var& optionalMetadata);
     void attachToInterfaceSize(const juce::var& optionalMetadata);
+    void attachToRadioGroup(int radioGroupIndex, const juce::var& optionalMetadata);
 
     /** Switches to realtime mode; throws unless there is one argument. */
     void attachToNonRealtimeChange(const juce::var& optionalMetadata);
@@ -227,6 +229,9 @@ private:
     /** The metadata error, the initial calls, then the insertion by priority. */
     void addTarget(TargetBase* t);
     int findInsertIndex(int priority) const;
+
+    /** Radio groups take the first last value as their selection. */
+    void adoptDeliveredValues();
 
     juce::Array<juce::var> resolveComponents(const juce::var& list) const;
 

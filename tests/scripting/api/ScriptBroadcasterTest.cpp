@@ -624,6 +624,46 @@ TEST_F(BroadcasterComponentTest, PropertyAndVisibilitySources)
     EXPECT_EQ(eval("got.length"), "0");
 }
 
+TEST_F(BroadcasterComponentTest, RadioGroupSource)
+{
+    compileOk("Content.makeFrontInterface(600, 400); var got = []; var b;"
+              "const b0 = Content.addButton('b0', 0, 0); const b1 = Content.addButton('b1', 0, 50);"
+              "const b2 = Content.addButton('b2', 0, 100); const k = Content.addKnob('k', 0, 150);"
+              "b0.set('radioGroup', 5); b1.set('radioGroup', 5); b2.set('radioGroup', 5);");
+    runMessageLoop(50);
+
+    // all off: the default value is the selection; a group without buttons too
+    const CodeCase cases[] = {
+        {"b = Engine.createBroadcaster(2); b.addListener('', 't', function(i) { got.push(i); });"
+         "b.attachToRadioGroup(5, 'r');",
+         "got.join(',')", "2,2"},
+        {"b = Engine.createBroadcaster({id: 'x', args: ['i']}); b.addListener('', 't', function(i) { got.push(i); });"
+         "b.attachToRadioGroup(7, 'r');",
+         "got.join(',')", "-1"},
+    };
+
+    // an earlier broadcaster lives on with the script: detach it
+    const auto detach = [this]() { run("if (b) b.removeAllSources(); got = [];"); };
+    runCases(detach, cases);
+    detach();
+
+    run("b = Engine.createBroadcaster(2); b.addListener('', 't', function(i) { got.push(i); });"
+        "b.attachToRadioGroup(5, 'r'); got = []; b0.setValue(1);");
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.join(',')") == "0"; })) << eval("got.join(',')");
+    runMessageLoop(50);
+    EXPECT_EQ(eval("b0.getValue() + '/' + b1.getValue() + '/' + b2.getValue()"), "1/0/0");
+
+    // a message selects the buttons; the knob outside the group is left alone
+    run("got = []; b.sendMessage(2, true);");
+    runMessageLoop(50);
+    EXPECT_EQ(eval("b0.getValue() + '/' + b1.getValue() + '/' + b2.getValue()"), "0/0/1");
+
+    EXPECT_EQ(eval("b.removeSource('r')"), "1");
+    run("got = []; b1.setValue(1);");
+    runMessageLoop(50);
+    EXPECT_EQ(eval("got.length"), "0");
+}
+
 TEST_F(BroadcasterComponentTest, ComponentListsAndPropertyIds)
 {
     compileOk("var got = []; var b; const k1 = Content.addKnob('k1', 0, 0);");
