@@ -9,6 +9,7 @@
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/api/Content.h"
 #include "scripting/components/ScriptComponent.h"
+#include "scripting/interpreter/DebugInformation.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -1458,6 +1459,25 @@ Broadcaster::~ScriptBroadcaster()
 
     releaseOnMessageThread(std::move(old));
     masterReference.clear();
+}
+
+std::shared_ptr<DebugInformationBase> Broadcaster::debugChildAt(int index) const
+{
+    const auto id = juce::isPositiveAndBelow(index, argumentIds.size()) && argumentIds[index].isValid()
+                        ? argumentIds[index].toString()
+                        : "arg" + juce::String(index);
+    juce::WeakReference<Broadcaster> weakThis(const_cast<Broadcaster*>(this));
+
+    return std::make_shared<LambdaValueInformation>(
+        [weakThis, index]() -> juce::var
+        {
+            if (auto* b = weakThis.get())
+                return b->getLastValue(index);
+
+            return juce::var::undefined();
+        },
+        juce::Identifier("%PARENT%." + id), juce::Identifier(), DebugInformation::Constant, DebugLocation(),
+        juce::String());
 }
 
 juce::var Broadcaster::getLastValue(int index) const

@@ -207,6 +207,10 @@ public:
     /** Errors of single targets and sources, with the item. */
     LambdaBroadcaster<ItemBase*, juce::String> itemErrors;
 
+    // Debugger rows: one per argument, "%PARENT%." + its id (or "arg" + index)
+    int debugChildCount() const override { return defaultValues.size(); }
+    std::shared_ptr<DebugInformationBase> debugChildAt(int index) const override;
+
     // CallableObject
     juce::Result call(RunaJavascriptEngine* engine, const juce::var::NativeFunctionArgs& args,
                       juce::var* returnValue) override;

@@ -444,6 +444,38 @@ TEST_F(ScriptBroadcasterTest, ModuleParameterSyncer)
     EXPECT_FLOAT_EQ(s->getAttribute(0), 0.0f);
 }
 
+TEST_F(ScriptBroadcasterTest, WatchRowsReadTheLastValues)
+{
+    struct Case
+    {
+        const char* code;
+        const char* expected; // name=value per row
+    };
+
+    const Case cases[] = {
+        {"b = Engine.createBroadcaster({id: 'x', args: ['a', 'c']}); b.sendMessage([1, 'two'], true);",
+         "%PARENT%.a=1,%PARENT%.c=two"},
+        {"b = Engine.createBroadcaster(5); b.sendMessage(7, true);", "%PARENT%.arg0=7"},
+    };
+
+    for (const auto& c : cases)
+    {
+        fresh();
+        run(c.code);
+        auto* bc = broadcaster();
+        ASSERT_NE(bc, nullptr);
+        juce::StringArray rows;
+
+        for (int i = 0; i < bc->debugChildCount(); ++i)
+        {
+            auto row = bc->debugChildAt(i);
+            rows.add(row->nameText() + "=" + row->valueText());
+        }
+
+        EXPECT_EQ(rows.joinIntoString(","), c.expected);
+    }
+}
+
 TEST_F(ScriptBroadcasterTest, EqualPrioritiesLandBehindTheEntryTheSearchMeets)
 {
     struct Case
