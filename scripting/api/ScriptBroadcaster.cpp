@@ -233,6 +233,19 @@ struct Wrapper
         return juce::var::undefined();
     }
 
+    static juce::var attachToContextMenu(ApiClass* o, juce::var ids, juce::var f, juce::var items, juce::var m,
+                                         juce::var useLeftClick)
+    {
+        self(o).attachToContextMenu(ids, f, items, m, static_cast<bool>(useLeftClick));
+        return juce::var::undefined();
+    }
+
+    static juce::var refreshContextMenuState(ApiClass* o)
+    {
+        self(o).refreshContextMenuState();
+        return juce::var::undefined();
+    }
+
     static juce::var attachToRadioGroup(ApiClass* o, juce::var index, juce::var m)
     {
         self(o).attachToRadioGroup(static_cast<int>(index), m);
@@ -1258,6 +1271,108 @@ struct Broadcaster::RadioGroupListener : public ListenerBase, public SafeChangeL
     ComponentRefs buttons;
 };
 
+/** Puts a popup menu on each component. The menu asks the first context-menu
+    source of the broadcaster for its items and their states. */
+struct Broadcaster::ContextMenuListener : public ListenerBase
+{
+    ContextMenuListener(Broadcaster* b, const juce::Array<juce::var>& list, const juce::var& f,
+                        const juce::StringArray& items, const juce::var& m, bool useLeftClick)
+        : ListenerBase(m), stateFunction(b->getScriptProcessor(), b, f, 2), itemList(items), parent(b)
+    {
+        stateFunction.retainFunction();
+
+        for (const auto& cv : list)
+        {
+            auto* c = dynamic_cast<ScriptComponent*>(cv.getObject());
+            bool present = false;
+
+            for (const auto& e : c->getMouseListeners())
+                present |= e.listener.get() == static_cast<WeakCallbackHolder::CallableObject*>(b);
+
+            components.add(c);
+
+            // one menu per broadcaster and component
+            if (present)
+                continue;
+
+            juce::WeakReference<Broadcaster> weakParent(b);
+            ScriptComponent::MouseListenerEntry e;
+            e.listener = b;
+            e.callbackLevel = 1;
+            e.tickedFunction = [weakParent](int i)
+            { return answer(weakParent, i, &ContextMenuListener::activeStates); };
+            e.enabledFunction = [weakParent](int i)
+            { return answer(weakParent, i, &ContextMenuListener::enabledStates); };
+            e.textFunction = [weakParent](int i) -> juce::var
+            {
+                auto* l = first(weakParent);
+                return l != nullptr && juce::isPositiveAndBelow(i, l->itemTexts.size()) ? l->itemTexts[i]
+                                                                                        : juce::String();
+            };
+            e.itemsFunction = [weakParent]()
+            {
+                auto* l = first(weakParent);
+                return l != nullptr ? l->itemList : juce::StringArray();
+            };
+            e.popupModifiers =
+                useLeftClick ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys::rightButtonModifier;
+            e.delay = 60;
+            c->addMouseListenerEntry(e);
+        }
+
+        refreshState();
+    }
+
+    static ContextMenuListener* first(const juce::WeakReference<Broadcaster>& b)
+    {
+        if (auto* p = b.get())
+            for (auto* l : p->attachedListeners)
+                if (auto* menu = dynamic_cast<ContextMenuListener*>(l))
+                    return menu;
+
+        return nullptr;
+    }
+
+    static bool answer(const juce::WeakReference<Broadcaster>& b, int i, juce::Array<bool> ContextMenuListener::*states)
+    {
+        auto* l = first(b);
+        return l != nullptr && juce::isPositiveAndBelow(i, (l->*states).size()) && (l->*states)[i];
+    }
+
+    void refreshState()
+    {
+        const int n = itemList.size();
+        activeStates.resize(n);
+        enabledStates.resize(n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto ask = [this, i](const char* what)
+            {
+                const juce::var args[2] = {juce::var(what), juce::var(i)};
+                juce::var rv;
+                return stateFunction.callSync(args, 2, &rv).wasOk() ? rv : juce::var();
+            };
+
+            activeStates.set(i, static_cast<bool>(ask("active")));
+            enabledStates.set(i, static_cast<bool>(ask("enabled")));
+            const auto text = ask("text");
+            itemTexts.set(i, isUndefinedOrVoid(text) ? juce::String() : text.toString());
+        }
+    }
+
+    juce::Identifier getItemId() const override { return "ContextMenu"; }
+    juce::Array<juce::var> getElementsAsArray() const override { return {}; }
+    juce::Array<juce::var> getInitialArgs() const override { return {}; }
+
+    WeakCallbackHolder stateFunction;
+    juce::StringArray itemList;
+    juce::Array<bool> activeStates, enabledStates;
+    juce::StringArray itemTexts;
+    juce::WeakReference<Broadcaster> parent;
+    ComponentRefs components;
+};
+
 /** Sends (width, height) of the script's interface. */
 struct Broadcaster::InterfaceSizeListener : public ListenerBase
 {
@@ -1442,6 +1557,8 @@ Broadcaster::ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var
     addFunction("attachToNonRealtimeChange", W::attachToNonRealtimeChange);
     addFunction("attachToProcessingSpecs", W::attachToProcessingSpecs);
     addFunction("attachToRadioGroup", W::attachToRadioGroup);
+    addFunction("attachToContextMenu", W::attachToContextMenu);
+    addFunction("refreshContextMenuState", W::refreshContextMenuState);
 }
 
 Broadcaster::~ScriptBroadcaster()
@@ -1902,6 +2019,27 @@ void Broadcaster::adoptDeliveredValues()
     for (auto* l : attachedListeners)
         if (auto* radio = dynamic_cast<RadioGroupListener*>(l))
             radio->adopt(static_cast<int>(getLastValue(0)));
+
+    refreshContextMenuState();
+}
+
+void Broadcaster::refreshContextMenuState()
+{
+    for (auto* l : attachedListeners)
+        if (auto* menu = dynamic_cast<ContextMenuListener*>(l))
+            menu->refreshState();
+}
+
+void Broadcaster::attachToContextMenu(const juce::var& componentIds, const juce::var& stateFunction,
+                                      const juce::var& itemList, const juce::var& m, bool useLeftClick)
+{
+    juce::StringArray items;
+
+    for (const auto& i : toArray(itemList))
+        items.add(i.toString());
+
+    enableQueue = true;
+    addSource(new ContextMenuListener(this, resolveComponents(componentIds), stateFunction, items, m, useLeftClick));
 }
 
 void Broadcaster::reset()
@@ -2312,6 +2450,52 @@ juce::Array<juce::var> Broadcaster::SamplemapListener::getElementsAsArray() cons
         ids.add(i->samplerId);
 
     return ids;
+}
+
+//==============================================================================
+juce::StringArray Broadcaster::EqListener::getEventTypes(const juce::var& eventTypes)
+{
+    juce::StringArray types;
+
+    for (const auto& t : toArray(eventTypes))
+        if (t.toString().isNotEmpty())
+            types.add(t.toString());
+
+    if (types.isEmpty())
+        types = {"BandAdded", "BandRemoved", "BandSelected", "FFTEnabled"};
+
+    return types;
+}
+
+Broadcaster::EqListener::InternalListener::InternalListener(Broadcaster* b, EventBroadcaster& eqEvents,
+                                                            const juce::StringArray& accepted)
+    : parent(b), events(eqEvents), acceptedTypes(accepted)
+{
+    events.addListener(
+        *this, [](InternalListener& l, const juce::String& type, const juce::var& value) { l.onEvent(type, value); },
+        false);
+}
+
+Broadcaster::EqListener::InternalListener::~InternalListener()
+{
+    events.removeListener(this);
+}
+
+void Broadcaster::EqListener::InternalListener::onEvent(const juce::String& type, const juce::var& value)
+{
+    if (!acceptedTypes.contains(type))
+        return;
+
+    if (auto* b = parent.get())
+    {
+        try
+        {
+            b->sendMessageInternal(juce::Array<juce::var>{type, value}, false);
+        }
+        catch (const juce::String&)
+        {
+        }
+    }
 }
 
 } // namespace runa

@@ -125,6 +125,8 @@ public:
     struct ProcessingSpecSource;
     struct SamplemapListener;
     struct RadioGroupListener;
+    struct ContextMenuListener;
+    struct EqListener;
 
     ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var& defaultValues);
     ~ScriptBroadcaster() override;
@@ -172,6 +174,14 @@ public:
                                  const juce::var& optionalMetadata);
     void attachToInterfaceSize(const juce::var& optionalMetadata);
     void attachToRadioGroup(int radioGroupIndex, const juce::var& optionalMetadata);
+
+    /** A popup menu on each component whose choice is sent as (component,
+        item index); switches the queue on. */
+    void attachToContextMenu(const juce::var& componentIds, const juce::var& stateFunction, const juce::var& itemList,
+                             const juce::var& optionalMetadata, bool useLeftClick);
+
+    /** Asks each context-menu source's state function for the item states. */
+    void refreshContextMenuState();
 
     /** Switches to realtime mode; throws unless there is one argument. */
     void attachToNonRealtimeChange(const juce::var& optionalMetadata);
@@ -234,7 +244,8 @@ private:
     void addTarget(TargetBase* t);
     int findInsertIndex(int priority) const;
 
-    /** Radio groups take the first last value as their selection. */
+    /** Radio groups take the first last value as their selection; context
+        menus refresh their states. */
     void adoptDeliveredValues();
 
     juce::Array<juce::var> resolveComponents(const juce::var& list) const;
@@ -264,6 +275,40 @@ private:
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptBroadcaster)
     JUCE_DECLARE_NON_COPYABLE(ScriptBroadcaster)
+};
+
+/** Sends (event type, value) for the accepted events of equalisers. Each
+    inner listener follows one equaliser's event broadcaster. */
+struct ScriptingObjects::ScriptBroadcaster::EqListener : public ListenerBase
+{
+    using EventBroadcaster = LambdaBroadcaster<juce::String, juce::var>;
+
+    /** The given types, a text or an array of texts; nothing means
+        "BandAdded", "BandRemoved", "BandSelected" and "FFTEnabled". */
+    static juce::StringArray getEventTypes(const juce::var& eventTypes);
+
+    /** The event broadcaster must outlive it. */
+    struct InternalListener
+    {
+        InternalListener(ScriptBroadcaster* b, EventBroadcaster& eqEvents, const juce::StringArray& accepted);
+        ~InternalListener();
+
+        void onEvent(const juce::String& type, const juce::var& value);
+
+        juce::WeakReference<ScriptBroadcaster> parent;
+        EventBroadcaster& events;
+        juce::StringArray acceptedTypes;
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE(InternalListener)
+    };
+
+    explicit EqListener(const juce::var& m) : ListenerBase(m) {}
+
+    juce::Identifier getItemId() const override { return "EqEvents"; }
+    juce::Array<juce::var> getElementsAsArray() const override { return {}; }
+    juce::Array<juce::var> getInitialArgs() const override { return {}; }
+
+    juce::OwnedArray<InternalListener> listeners;
 };
 
 /** Sends (event name, sampler id, value) for the chosen events of samplers'

@@ -696,6 +696,50 @@ TEST_F(BroadcasterComponentTest, RadioGroupSource)
     EXPECT_EQ(eval("got.length"), "0");
 }
 
+TEST_F(BroadcasterComponentTest, ContextMenuSource)
+{
+    compileOk("var got = []; var b; var flag = false;"
+              "const p1 = Content.addPanel('p1', 0, 0); const p2 = Content.addPanel('p2', 0, 50);");
+
+    run("b = Engine.createBroadcaster({c: 0, i: 0});"
+        "b.addListener('', 't', function(c, i) { got.push(c.get('id') + ':' + i); });"
+        "b.attachToContextMenu('p1', function(what, i) { if (what == 'text') return i == 0 ? 'first' : undefined;"
+        "  return what == 'active' ? flag : i == 1; }, ['{DYNAMIC}', 'B'], 'm1', false);"
+        "b.attachToContextMenu(['p1', 'p2'], function(what, i) { return 'other'; }, ['X', 'Y', 'Z'], 'm2', true);");
+    auto* content = processor->getScriptingContent();
+    auto* p1 = content->getComponentWithName("p1");
+    auto* p2 = content->getComponentWithName("p2");
+
+    // one entry per broadcaster and component; both answer from the first source
+    ASSERT_EQ(p1->getMouseListeners().size(), 1);
+    ASSERT_EQ(p2->getMouseListeners().size(), 1);
+    EXPECT_EQ(p1->getMouseListeners()[0].popupModifiers, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ(p1->getMouseListeners()[0].delay, 60);
+
+    for (auto* c : {p1, p2})
+    {
+        const auto& e = c->getMouseListeners()[0];
+        EXPECT_EQ(e.itemsFunction().joinIntoString(","), "{DYNAMIC},B");
+        EXPECT_EQ(e.textFunction(0).toString() + "|" + e.textFunction(1).toString() + "|" +
+                      e.textFunction(7).toString(),
+                  "first||");
+        const bool states[] = {e.enabledFunction(0), e.enabledFunction(1), e.tickedFunction(0)};
+        EXPECT_EQ(juce::String(states[0] ? "1" : "0") + (states[1] ? "1" : "0") + (states[2] ? "1" : "0"), "010");
+    }
+
+    // states change on a refresh only
+    run("flag = true;");
+    EXPECT_FALSE(p1->getMouseListeners()[0].tickedFunction(0));
+    run("b.refreshContextMenuState();");
+    EXPECT_TRUE(p1->getMouseListeners()[0].tickedFunction(0));
+    EXPECT_TRUE(broadcaster()->getNumSources() == 2);
+
+    // once the sources are gone the menu has no items
+    run("b.removeAllSources();");
+    EXPECT_TRUE(p1->getMouseListeners()[0].itemsFunction().isEmpty());
+    EXPECT_FALSE(p1->getMouseListeners()[0].tickedFunction(0));
+}
+
 TEST_F(BroadcasterComponentTest, ComponentListsAndPropertyIds)
 {
     compileOk("var got = []; var b; const k1 = Content.addKnob('k1', 0, 0);");
@@ -918,6 +962,35 @@ TEST_F(ScriptBroadcasterTest, SourcesPostFromOtherThreadsWhileTheScriptThreadDel
         << eval("got.length");
     run("b.removeAllSources();");
     s->setAttribute(0, 1.0f, dispatch::DispatchType::sendNotificationSync);
+}
+
+TEST_F(ScriptBroadcasterTest, EqSource)
+{
+    using Eq = Broadcaster::EqListener;
+    EXPECT_EQ(Eq::getEventTypes(juce::var()).joinIntoString(","), "BandAdded,BandRemoved,BandSelected,FFTEnabled");
+    EXPECT_EQ(Eq::getEventTypes("BandAdded").joinIntoString(","), "BandAdded");
+
+    // stands in for an equaliser's (event type, value) broadcaster
+    Eq::EventBroadcaster eqEvents;
+    eqEvents.sendMessage(juce::sendNotificationSync, juce::String("BandAdded"), juce::var(9));
+
+    run("b = Engine.createBroadcaster({t: '', v: 0});"
+        "b.addListener('', 't', function(t, v) { got.push(t + '=' + v); }); got = [];");
+    auto* bc = broadcaster();
+    auto* source = new Eq("eq");
+    source->listeners.add(new Eq::InternalListener(bc, eqEvents, Eq::getEventTypes("BandAdded")));
+    bc->addSource(source);
+
+    // nothing at attach; only the accepted type, compared exactly
+    EXPECT_EQ(eval("got.length"), "0");
+    eqEvents.sendMessage(juce::sendNotificationSync, juce::String("BandRemoved"), juce::var(1));
+    eqEvents.sendMessage(juce::sendNotificationSync, juce::String("bandadded"), juce::var(2));
+    eqEvents.sendMessage(juce::sendNotificationSync, juce::String("BandAdded"), juce::var(3));
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.length") == "1"; }));
+    EXPECT_EQ(eval("got[0]"), "BandAdded=3");
+
+    EXPECT_EQ(eval("b.removeSource('eq')"), "1");
+    EXPECT_EQ(eqEvents.getNumListeners(), 0);
 }
 
 } // namespace
