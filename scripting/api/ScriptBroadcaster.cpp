@@ -6,8 +6,10 @@
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "modules/doc/ProcessorHelpers.h"
+#include "modules/routing/RoutableProcessor.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/api/Content.h"
+#include "scripting/api/ScriptRoutingMatrix.h"
 #include "scripting/components/ScriptComponent.h"
 #include "scripting/interpreter/DebugInformation.h"
 #include "scripting/objects/JavascriptProcessor.h"
@@ -243,6 +245,12 @@ struct Wrapper
     static juce::var refreshContextMenuState(ApiClass* o)
     {
         self(o).refreshContextMenuState();
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToRoutingMatrix(ApiClass* o, juce::var ids, juce::var m)
+    {
+        self(o).attachToRoutingMatrix(ids, m);
         return juce::var::undefined();
     }
 
@@ -1373,6 +1381,67 @@ struct Broadcaster::ContextMenuListener : public ListenerBase
     ComponentRefs components;
 };
 
+/** Sends (module id, routing matrix) when a module's routing changes. */
+struct Broadcaster::RoutingMatrixListener : public ListenerBase
+{
+    struct MatrixListener : public SafeChangeListener
+    {
+        MatrixListener(Broadcaster* b, Processor* p) : parent(b), module(p), moduleId(p->getId())
+        {
+            if (auto* rp = dynamic_cast<RoutableProcessor*>(p))
+            {
+                matrixObject = juce::var(new ScriptingObjects::ScriptRoutingMatrix(b->getScriptProcessor(), p));
+                rp->getMatrix().addChangeListener(this);
+            }
+        }
+
+        ~MatrixListener() override
+        {
+            matrixObject = juce::var();
+
+            if (auto* rp = dynamic_cast<RoutableProcessor*>(module.get()))
+                rp->getMatrix().removeChangeListener(this);
+        }
+
+        void changeListenerCallback(SafeChangeBroadcaster*) override
+        {
+            if (auto* b = parent.get())
+                b->sendMessageInternal(juce::Array<juce::var>{moduleId, matrixObject}, false);
+        }
+
+        juce::WeakReference<Broadcaster> parent;
+        juce::WeakReference<Processor> module;
+        juce::var moduleId;
+        juce::var matrixObject;
+    };
+
+    explicit RoutingMatrixListener(const juce::var& m) : ListenerBase(m) {}
+
+    juce::Identifier getItemId() const override { return "RoutingMatrix"; }
+
+    juce::Array<juce::var> getElementsAsArray() const override
+    {
+        juce::Array<juce::var> ids;
+
+        for (auto* l : listeners)
+            ids.add(l->moduleId);
+
+        return ids;
+    }
+
+    juce::Array<juce::var> getInitialArgs() const override
+    {
+        juce::Array<juce::var> sets;
+
+        for (auto* l : listeners)
+            sets.add(juce::Array<juce::var>{l->moduleId, l->matrixObject});
+
+        return sets;
+    }
+
+    juce::OwnedArray<MatrixListener> listeners;
+};
+
 /** Sends (width, height) of the script's interface. */
 struct Broadcaster::InterfaceSizeListener : public ListenerBase
 {
@@ -1557,6 +1626,7 @@ Broadcaster::ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var
     addFunction("attachToNonRealtimeChange", W::attachToNonRealtimeChange);
     addFunction("attachToProcessingSpecs", W::attachToProcessingSpecs);
     addFunction("attachToRadioGroup", W::attachToRadioGroup);
+    addFunction("attachToRoutingMatrix", W::attachToRoutingMatrix);
     addFunction("attachToContextMenu", W::attachToContextMenu);
     addFunction("refreshContextMenuState", W::refreshContextMenuState);
 }
@@ -2290,6 +2360,35 @@ void Broadcaster::attachToInterfaceSize(const juce::var& m)
         itemErrors.sendMessage(juce::sendNotificationAsync, l,
                                "If you want to attach a broadcaster to interface size events, it needs two "
                                "parameters (width, height)");
+}
+
+void Broadcaster::attachToRoutingMatrix(const juce::var& moduleIds, const juce::var& m)
+{
+    auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
+    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+
+    if (root == nullptr)
+        return;
+
+    juce::Array<Processor*> modules;
+
+    for (const auto& id : toArray(moduleIds))
+    {
+        auto* module = id.isString() ? ProcessorHelpers::findProcessorById(root, id.toString()) : nullptr;
+
+        if (module == nullptr)
+            return;
+
+        modules.add(module);
+    }
+
+    auto* source = new RoutingMatrixListener(m);
+
+    for (auto* module : modules)
+        source->listeners.add(new RoutingMatrixListener::MatrixListener(this, module));
+
+    addSource(source);
+    enableQueue = true;
 }
 
 void Broadcaster::attachToRadioGroup(int radioGroupIndex, const juce::var& m)

@@ -127,6 +127,7 @@ public:
     struct RadioGroupListener;
     struct ContextMenuListener;
     struct EqListener;
+    struct RoutingMatrixListener;
 
     ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var& defaultValues);
     ~ScriptBroadcaster() override;
@@ -174,6 +175,7 @@ public:
                                  const juce::var& optionalMetadata);
     void attachToInterfaceSize(const juce::var& optionalMetadata);
     void attachToRadioGroup(int radioGroupIndex, const juce::var& optionalMetadata);
+    void attachToRoutingMatrix(const juce::var& moduleIds, const juce::var& optionalMetadata);
 
     /** A popup menu on each component whose choice is sent as (component,
         item index); switches the queue on. */

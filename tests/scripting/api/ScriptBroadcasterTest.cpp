@@ -993,5 +993,29 @@ TEST_F(ScriptBroadcasterTest, EqSource)
     EXPECT_EQ(eqEvents.getNumListeners(), 0);
 }
 
+TEST_F(ScriptBroadcasterTest, RoutingMatrixSource)
+{
+    auto& chain = mc.getChain();
+    const juce::String id = chain.getId();
+
+    run("b = Engine.createBroadcaster({m: '', matrix: 0});"
+        "b.addListener('', 't', function(m, matrix) { got.push(m + ':' + typeof matrix); }); got = [];"
+        "b.attachToRoutingMatrix('Nobody', 'x');");
+    EXPECT_EQ(broadcaster()->getNumSources(), 0);
+
+    run("b.attachToRoutingMatrix('" + id + "', 'rm');");
+    EXPECT_EQ(eval("got.join(',')"), id + ":object");
+
+    run("got = [];");
+    chain.getMatrix().toggleConnection(0, 1);
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.length") == "1"; }));
+
+    EXPECT_EQ(eval("b.removeSource('rm')"), "1");
+    run("got = [];");
+    chain.getMatrix().toggleConnection(0, 1);
+    runMessageLoop(50);
+    EXPECT_EQ(eval("got.length"), "0");
+}
+
 } // namespace
 } // namespace runa
