@@ -2281,25 +2281,33 @@ void Broadcaster::attachToComponentVisibility(const juce::var& componentIds, con
                                "(id, isVisible)");
 }
 
-void Broadcaster::attachToModuleParameter(const juce::var& moduleIds, const juce::var& parameterIds, const juce::var& m)
+bool Broadcaster::findModules(const juce::var& moduleIds, juce::Array<Processor*>& modules) const
 {
     auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
     auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
 
     if (root == nullptr)
-        return;
-
-    juce::Array<Processor*> modules;
+        return false;
 
     for (const auto& id : toArray(moduleIds))
     {
         auto* module = id.isString() ? ProcessorHelpers::findProcessorById(root, id.toString()) : nullptr;
 
         if (module == nullptr)
-            return;
+            return false;
 
         modules.add(module);
     }
+
+    return true;
+}
+
+void Broadcaster::attachToModuleParameter(const juce::var& moduleIds, const juce::var& parameterIds, const juce::var& m)
+{
+    juce::Array<Processor*> modules;
+
+    if (!findModules(moduleIds, modules))
+        return;
 
     // Parameters are resolved on the first module and used for all.
     juce::Array<int> indexes;
@@ -2364,23 +2372,10 @@ void Broadcaster::attachToInterfaceSize(const juce::var& m)
 
 void Broadcaster::attachToRoutingMatrix(const juce::var& moduleIds, const juce::var& m)
 {
-    auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
-    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
-
-    if (root == nullptr)
-        return;
-
     juce::Array<Processor*> modules;
 
-    for (const auto& id : toArray(moduleIds))
-    {
-        auto* module = id.isString() ? ProcessorHelpers::findProcessorById(root, id.toString()) : nullptr;
-
-        if (module == nullptr)
-            return;
-
-        modules.add(module);
-    }
+    if (!findModules(moduleIds, modules))
+        return;
 
     auto* source = new RoutingMatrixListener(m);
 

@@ -252,6 +252,9 @@ private:
 
     juce::Array<juce::var> resolveComponents(const juce::var& list) const;
 
+    /** The modules named by the ids, in order; false when one is missing. */
+    bool findModules(const juce::var& moduleIds, juce::Array<Processor*>& modules) const;
+
     bool forceSynchronousExecution = false;
     bool sendMessageForUndefinedArgs = false;
     Metadata metadata;

@@ -23,6 +23,14 @@ protected:
 
     void fresh() { run("got = []; b = undefined;"); }
 
+    /** Runs the code with an empty got; no message may arrive. */
+    void expectNoMessages(const juce::String& code)
+    {
+        run("got = [];" + code);
+        runMessageLoop(50);
+        EXPECT_EQ(eval("got.length"), "0") << code;
+    }
+
     Broadcaster* broadcaster(const juce::String& name = "b")
     {
         return dynamic_cast<Broadcaster*>(rootValue(name).getObject());
@@ -541,9 +549,7 @@ TEST_F(ScriptBroadcasterTest, EngineStateSources)
     run("got = []; Content.setWidth(800); Content.setHeight(600);");
     EXPECT_TRUE(loopUntil([&]() { return eval("got[got.length - 1]") == "800x600"; })) << eval("got.join(',')");
     EXPECT_EQ(eval("b.removeSource('size')"), "1");
-    run("got = []; Content.setWidth(500);");
-    runMessageLoop(50);
-    EXPECT_EQ(eval("got.length"), "0");
+    expectNoMessages("Content.setWidth(500);");
     EXPECT_EQ(content.getInterfaceSizeBroadcaster().getNumListeners(), 0);
 
     // offline rendering: synchronous, realtime mode, nothing once removed
@@ -651,9 +657,7 @@ TEST_F(BroadcasterComponentTest, PropertyAndVisibilitySources)
         cases);
 
     EXPECT_EQ(eval("b.removeSource('vis')"), "1");
-    run("got = []; k1.set('visible', true); p.set('visible', false);");
-    runMessageLoop(50);
-    EXPECT_EQ(eval("got.length"), "0");
+    expectNoMessages("k1.set('visible', true); p.set('visible', false);");
 }
 
 TEST_F(BroadcasterComponentTest, RadioGroupSource)
@@ -691,9 +695,7 @@ TEST_F(BroadcasterComponentTest, RadioGroupSource)
     EXPECT_EQ(eval("b0.getValue() + '/' + b1.getValue() + '/' + b2.getValue()"), "0/0/1");
 
     EXPECT_EQ(eval("b.removeSource('r')"), "1");
-    run("got = []; b1.setValue(1);");
-    runMessageLoop(50);
-    EXPECT_EQ(eval("got.length"), "0");
+    expectNoMessages("b1.setValue(1);");
 }
 
 TEST_F(BroadcasterComponentTest, ContextMenuSource)
