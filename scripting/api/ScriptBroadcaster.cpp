@@ -1,12 +1,17 @@
 #include "scripting/api/ScriptBroadcaster.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "core/valuetree/PropertyListener.h"
+#include "core/valuetree/RecursivePropertyListener.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "modules/doc/ProcessorHelpers.h"
+#include "modules/routing/RoutableProcessor.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/api/Content.h"
+#include "scripting/api/ScriptRoutingMatrix.h"
 #include "scripting/components/ScriptComponent.h"
+#include "scripting/interpreter/DebugInformation.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -197,6 +202,67 @@ struct Wrapper
     static juce::var callWithDelay(ApiClass* o, juce::var delay, juce::var args, juce::var f)
     {
         self(o).callWithDelay(static_cast<int>(delay), args, f);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToComponentProperties(ApiClass* o, juce::var ids, juce::var properties, juce::var m)
+    {
+        self(o).attachToComponentProperties(ids, properties, m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToComponentVisibility(ApiClass* o, juce::var ids, juce::var m)
+    {
+        self(o).attachToComponentVisibility(ids, m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToModuleParameter(ApiClass* o, juce::var moduleIds, juce::var parameterIds, juce::var m)
+    {
+        self(o).attachToModuleParameter(moduleIds, parameterIds, m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToInterfaceSize(ApiClass* o, juce::var m)
+    {
+        self(o).attachToInterfaceSize(m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToNonRealtimeChange(ApiClass* o, juce::var m)
+    {
+        self(o).attachToNonRealtimeChange(m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToContextMenu(ApiClass* o, juce::var ids, juce::var f, juce::var items, juce::var m,
+                                         juce::var useLeftClick)
+    {
+        self(o).attachToContextMenu(ids, f, items, m, static_cast<bool>(useLeftClick));
+        return juce::var::undefined();
+    }
+
+    static juce::var refreshContextMenuState(ApiClass* o)
+    {
+        self(o).refreshContextMenuState();
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToRoutingMatrix(ApiClass* o, juce::var ids, juce::var m)
+    {
+        self(o).attachToRoutingMatrix(ids, m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToRadioGroup(ApiClass* o, juce::var index, juce::var m)
+    {
+        self(o).attachToRadioGroup(static_cast<int>(index), m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToProcessingSpecs(ApiClass* o, juce::var m)
+    {
+        self(o).attachToProcessingSpecs(m);
         return juce::var::undefined();
     }
 
@@ -777,6 +843,43 @@ struct Broadcaster::OtherBroadcasterListener : public ListenerBase
     juce::WeakReference<Broadcaster> source;
 };
 
+namespace script_broadcaster_cpp
+{
+using ComponentRefs = juce::Array<juce::WeakReference<ScriptComponent>>;
+
+/** The components that still exist, as script values. */
+juce::Array<juce::var> liveComponents(const ComponentRefs& list)
+{
+    juce::Array<juce::var> result;
+
+    for (auto& c : list)
+        if (auto* sc = c.get())
+            result.add(juce::var(sc));
+
+    return result;
+}
+
+/** The live components of inner listeners that each watch one. */
+template <typename Inner>
+juce::Array<juce::var> liveComponents(const juce::OwnedArray<Inner>& listeners)
+{
+    ComponentRefs refs;
+
+    for (auto* l : listeners)
+        refs.add(l->component);
+
+    return liveComponents(refs);
+}
+
+void removeChangeListenerFromAll(const ComponentRefs& list, SafeChangeListener* l)
+{
+    for (auto& c : list)
+        if (auto* sc = c.get())
+            sc->removeChangeListener(l);
+}
+
+} // namespace script_broadcaster_cpp
+
 /** Sends (component, value) after a component's value changed; the
     component tells its change listeners on the message thread. */
 struct Broadcaster::ComponentValueListener : public ListenerBase, public SafeChangeListener
@@ -794,25 +897,11 @@ struct Broadcaster::ComponentValueListener : public ListenerBase, public SafeCha
         }
     }
 
-    ~ComponentValueListener() override
-    {
-        for (auto& c : components)
-            if (auto* sc = c.get())
-                sc->removeChangeListener(this);
-    }
+    ~ComponentValueListener() override { removeChangeListenerFromAll(components, this); }
 
     juce::Identifier getItemId() const override { return "ComponentValue"; }
 
-    juce::Array<juce::var> getElementsAsArray() const override
-    {
-        juce::Array<juce::var> list;
-
-        for (auto& c : components)
-            if (auto* sc = c.get())
-                list.add(juce::var(sc));
-
-        return list;
-    }
+    juce::Array<juce::var> getElementsAsArray() const override { return liveComponents(components); }
 
     juce::Array<juce::var> getInitialArgs() const override
     {
@@ -849,7 +938,607 @@ struct Broadcaster::ComponentValueListener : public ListenerBase, public SafeCha
     }
 
     juce::WeakReference<Broadcaster> parent;
-    juce::Array<juce::WeakReference<ScriptComponent>> components;
+    ComponentRefs components;
+};
+
+/** Sends (component, property, value) for each watched property of each
+    component: once per pair when attached, then on every change. */
+struct Broadcaster::ComponentPropertyListener : public ListenerBase
+{
+    struct InternalListener
+    {
+        InternalListener(Broadcaster* b, ScriptComponent* c, const juce::Array<juce::Identifier>& ids)
+            : parent(b), component(c)
+        {
+            for (const auto& id : ids)
+                names.set(id, id.toString());
+
+            listener.setCallback(c->getPropertyValueTree(), ids, valuetree::AsyncMode::Synchronously,
+                                 [this](const juce::Identifier& id, const juce::var& v) { changed(id, v); });
+        }
+
+        void changed(const juce::Identifier& id, const juce::var& newValue)
+        {
+            auto* b = parent.get();
+            auto* c = component.get();
+
+            if (b == nullptr || c == nullptr)
+                return;
+
+            // an undefined value stands for the stored one, else the default
+            auto v = isUndefinedOrVoid(newValue) ? c->getPropertyValue(id) : newValue;
+
+            if (isUndefinedOrVoid(v))
+                v = c->getDefaultValue(id);
+
+            b->sendMessageInternal(juce::Array<juce::var>{juce::var(c), names[id], v}, false);
+        }
+
+        juce::WeakReference<Broadcaster> parent;
+        juce::WeakReference<ScriptComponent> component;
+        juce::NamedValueSet names;
+        valuetree::PropertyListener listener;
+    };
+
+    ComponentPropertyListener(Broadcaster* b, const juce::Array<juce::var>& list,
+                              const juce::Array<juce::Identifier>& ids, const juce::var& m)
+        : ListenerBase(m), propertyIds(ids)
+    {
+        for (const auto& cv : list)
+            if (auto* c = dynamic_cast<ScriptComponent*>(cv.getObject()))
+                listeners.add(new InternalListener(b, c, ids));
+    }
+
+    juce::Identifier getItemId() const override { return "ComponentProperties"; }
+    bool runsInitialStep() const override { return false; }
+
+    juce::Array<juce::var> getElementsAsArray() const override { return liveComponents(listeners); }
+
+    juce::Array<juce::var> getInitialArgs() const override
+    {
+        juce::Array<juce::var> sets;
+
+        for (auto* l : listeners)
+            if (auto* c = l->component.get())
+                for (const auto& id : propertyIds)
+                    sets.add(juce::Array<juce::var>{juce::var(c), id.toString(), c->getPropertyValue(id)});
+
+        return sets;
+    }
+
+    juce::Array<juce::Identifier> propertyIds;
+    juce::OwnedArray<InternalListener> listeners;
+};
+
+/** Sends (component id, visible) when the component or one of its parent
+    components changes "visible"; visible is the AND up the parents. */
+struct Broadcaster::ComponentVisibilityListener : public ListenerBase
+{
+    struct InternalListener
+    {
+        InternalListener(Broadcaster* b, ScriptComponent* c) : parent(b), component(c), tree(c->getPropertyValueTree())
+        {
+            auto root = tree;
+
+            while (root.getParent().isValid())
+                root = root.getParent();
+
+            listener.setCallback(root, {visibleId}, valuetree::AsyncMode::Synchronously,
+                                 [this](juce::ValueTree& t, const juce::Identifier&) { changed(t); });
+        }
+
+        juce::Array<juce::var> getVisibilityArgs() const
+        {
+            bool visible = true;
+
+            for (auto node = tree; visible && node.hasType("Component"); node = node.getParent())
+                visible = static_cast<bool>(node.getProperty(visibleId, true));
+
+            return {tree.getProperty("id"), visible};
+        }
+
+        void changed(const juce::ValueTree& t)
+        {
+            auto* b = parent.get();
+
+            if (b == nullptr || component.get() == nullptr)
+                return;
+
+            if (t == tree || tree.isAChildOf(t))
+                b->sendMessageInternal(getVisibilityArgs(), false);
+        }
+
+        const juce::Identifier visibleId{"visible"};
+        juce::WeakReference<Broadcaster> parent;
+        juce::WeakReference<ScriptComponent> component;
+        juce::ValueTree tree;
+        valuetree::RecursivePropertyListener listener;
+    };
+
+    ComponentVisibilityListener(Broadcaster* b, const juce::Array<juce::var>& list, const juce::var& m)
+        : ListenerBase(m)
+    {
+        for (const auto& cv : list)
+            if (auto* c = dynamic_cast<ScriptComponent*>(cv.getObject()))
+                listeners.add(new InternalListener(b, c));
+    }
+
+    juce::Identifier getItemId() const override { return "ComponentVisibility"; }
+
+    juce::Array<juce::var> getElementsAsArray() const override { return liveComponents(listeners); }
+
+    juce::Array<juce::var> getInitialArgs() const override
+    {
+        juce::Array<juce::var> sets;
+
+        for (auto* l : listeners)
+            if (l->component.get() != nullptr)
+                sets.add(l->getVisibilityArgs());
+
+        return sets;
+    }
+
+    juce::OwnedArray<InternalListener> listeners;
+};
+
+/** Sends (module id, parameter, value) on attribute changes of the watched
+    modules; "Bypassed" and "Enabled" follow the bypass state. */
+struct Broadcaster::ModuleParameterListener : public ListenerBase
+{
+    struct ProcessorListener : public Processor::AttributeListener, public Processor::BypassListener
+    {
+        ProcessorListener(Broadcaster* b, Processor* p, const juce::Array<int>& indexes, bool sendIndex,
+                          const juce::Identifier& special)
+            : Processor::AttributeListener(p), Processor::BypassListener(p->getMainController()->getRootDispatcher()),
+              parent(b), module(p), specialName(special.toString())
+        {
+            for (const int i : indexes)
+            {
+                watched.add(static_cast<std::uint16_t>(i));
+                names.add(sendIndex ? juce::var(i) : juce::var(p->getParameterId(i).toString()));
+                lastValues.add(p->getAttribute(i));
+            }
+
+            if (!watched.isEmpty())
+                p->addAttributeListener(this, watched.getRawDataPointer(), watched.size(),
+                                        dispatch::DispatchType::sendNotificationAsyncHiPriority);
+
+            if (special.isValid())
+                p->addBypassListener(this, dispatch::DispatchType::sendNotificationAsyncHiPriority);
+        }
+
+        ~ProcessorListener() override
+        {
+            if (auto* p = module.get())
+            {
+                p->removeAttributeListener(this);
+                p->removeBypassListener(this);
+            }
+        }
+
+        void onAttributeUpdate(Processor* p, std::uint16_t index) override
+        {
+            const int pos = watched.indexOf(index);
+            const float v = p->getAttribute(index);
+            const float last = pos == -1 ? 0.0f : lastValues[pos];
+
+            if (v == last)
+                return;
+
+            if (pos != -1)
+                lastValues.set(pos, v);
+
+            send(pos == -1 ? juce::var::undefined() : names[pos], v);
+        }
+
+        void bypassStateChanged(Processor*, bool bypassed) override
+        {
+            const bool matches = (specialName == "Bypassed") == bypassed;
+            send(specialName, matches ? 1 : 0);
+        }
+
+        juce::Array<juce::var> getInitialArgs() const
+        {
+            juce::Array<juce::var> sets;
+            auto* p = module.get();
+
+            if (p == nullptr)
+                return sets;
+
+            if (specialName.isNotEmpty())
+                sets.add(juce::Array<juce::var>{p->getId(), specialName,
+                                                (specialName == "Bypassed") == p->isBypassed() ? 1 : 0});
+
+            for (int i = 0; i < watched.size(); ++i)
+                sets.add(juce::Array<juce::var>{p->getId(), names[i], p->getAttribute(watched[i])});
+
+            return sets;
+        }
+
+        void send(const juce::var& name, const juce::var& value)
+        {
+            auto* b = parent.get();
+            auto* p = module.get();
+
+            if (b == nullptr || p == nullptr)
+                return;
+
+            try
+            {
+                b->sendMessageInternal(juce::Array<juce::var>{p->getId(), name, static_cast<double>(value)}, false);
+            }
+            catch (const juce::String&)
+            {
+            }
+        }
+
+        juce::WeakReference<Broadcaster> parent;
+        juce::WeakReference<Processor> module;
+        juce::Array<std::uint16_t> watched;
+        juce::Array<juce::var> names;
+        juce::Array<float> lastValues;
+        juce::String specialName;
+    };
+
+    explicit ModuleParameterListener(const juce::var& m) : ListenerBase(m) {}
+
+    juce::Identifier getItemId() const override { return "ModuleParameter"; }
+
+    juce::Array<juce::var> getElementsAsArray() const override
+    {
+        juce::Array<juce::var> list;
+
+        for (auto* l : listeners)
+            if (auto* p = l->module.get())
+                list.add(p->getId());
+
+        return list;
+    }
+
+    juce::Array<juce::var> getInitialArgs() const override
+    {
+        juce::Array<juce::var> sets;
+
+        for (auto* l : listeners)
+            sets.addArray(l->getInitialArgs());
+
+        return sets;
+    }
+
+    juce::OwnedArray<ProcessorListener> listeners;
+};
+
+/** Sends the index of the button of a radio group that was switched on;
+    after a delivery the buttons follow the first value. */
+struct Broadcaster::RadioGroupListener : public ListenerBase, public SafeChangeListener
+{
+    RadioGroupListener(Broadcaster* b, ScriptingApi::Content* content, int group, const juce::var& m)
+        : ListenerBase(m), parent(b), radioGroup(group)
+    {
+        for (int i = 0; i < content->getNumComponents(); ++i)
+        {
+            auto* c = content->getComponent(i);
+
+            if (c == nullptr || static_cast<int>(c->getPropertyValueTree().getProperty("radioGroup", 0)) != group)
+                continue;
+
+            if (selectedIndex == -1 && static_cast<bool>(c->getValue()))
+                selectedIndex = buttons.size();
+
+            buttons.add(c);
+            c->addChangeListener(this);
+        }
+
+        const auto first = b->getNumArguments() > 0 ? b->defaultValues[0] : juce::var();
+
+        if (selectedIndex == -1 && !isUndefinedOrVoid(first))
+            selectedIndex = static_cast<int>(first);
+    }
+
+    ~RadioGroupListener() override { removeChangeListenerFromAll(buttons, this); }
+
+    juce::Identifier getItemId() const override { return "RadioGroup"; }
+
+    juce::Array<juce::var> getElementsAsArray() const override { return liveComponents(buttons); }
+
+    juce::Array<juce::var> getInitialArgs() const override { return {juce::var(selectedIndex)}; }
+
+    void changeListenerCallback(SafeChangeBroadcaster* cb) override
+    {
+        auto* c = dynamic_cast<ScriptComponent*>(cb);
+        const int index = c != nullptr ? buttons.indexOf(c) : -1;
+
+        if (index == -1 || !static_cast<bool>(c->getValue()))
+            return;
+
+        // outside the component's listener lock, as the value source does
+        juce::WeakReference<Broadcaster> weakParent(parent);
+        juce::MessageManager::callAsync(
+            [weakParent, index]()
+            {
+                if (auto* p = weakParent.get())
+                    p->sendMessageInternal(index, false);
+            });
+    }
+
+    void adopt(int index)
+    {
+        if (index == selectedIndex)
+            return;
+
+        selectedIndex = index;
+
+        for (int i = 0; i < buttons.size(); ++i)
+            if (auto* c = buttons.getReference(i).get())
+                c->setValue(i == index);
+    }
+
+    juce::WeakReference<Broadcaster> parent;
+    int radioGroup = 0;
+    int selectedIndex = -1;
+    ComponentRefs buttons;
+};
+
+/** Puts a popup menu on each component. The menu asks the first context-menu
+    source of the broadcaster for its items and their states. */
+struct Broadcaster::ContextMenuListener : public ListenerBase
+{
+    ContextMenuListener(Broadcaster* b, const juce::Array<juce::var>& list, const juce::var& f,
+                        const juce::StringArray& items, const juce::var& m, bool useLeftClick)
+        : ListenerBase(m), stateFunction(b->getScriptProcessor(), b, f, 2), itemList(items), parent(b)
+    {
+        stateFunction.retainFunction();
+
+        for (const auto& cv : list)
+        {
+            auto* c = dynamic_cast<ScriptComponent*>(cv.getObject());
+            bool present = false;
+
+            for (const auto& e : c->getMouseListeners())
+                present |= e.listener.get() == static_cast<WeakCallbackHolder::CallableObject*>(b);
+
+            components.add(c);
+
+            // one menu per broadcaster and component
+            if (present)
+                continue;
+
+            juce::WeakReference<Broadcaster> weakParent(b);
+            ScriptComponent::MouseListenerEntry e;
+            e.listener = b;
+            e.callbackLevel = 1;
+            e.tickedFunction = [weakParent](int i)
+            { return answer(weakParent, i, &ContextMenuListener::activeStates); };
+            e.enabledFunction = [weakParent](int i)
+            { return answer(weakParent, i, &ContextMenuListener::enabledStates); };
+            e.textFunction = [weakParent](int i) -> juce::var
+            {
+                auto* l = first(weakParent);
+                return l != nullptr && juce::isPositiveAndBelow(i, l->itemTexts.size()) ? l->itemTexts[i]
+                                                                                        : juce::String();
+            };
+            e.itemsFunction = [weakParent]()
+            {
+                auto* l = first(weakParent);
+                return l != nullptr ? l->itemList : juce::StringArray();
+            };
+            e.popupModifiers =
+                useLeftClick ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys::rightButtonModifier;
+            e.delay = 60;
+            c->addMouseListenerEntry(e);
+        }
+
+        refreshState();
+    }
+
+    static ContextMenuListener* first(const juce::WeakReference<Broadcaster>& b)
+    {
+        if (auto* p = b.get())
+            for (auto* l : p->attachedListeners)
+                if (auto* menu = dynamic_cast<ContextMenuListener*>(l))
+                    return menu;
+
+        return nullptr;
+    }
+
+    static bool answer(const juce::WeakReference<Broadcaster>& b, int i, juce::Array<bool> ContextMenuListener::*states)
+    {
+        auto* l = first(b);
+        return l != nullptr && juce::isPositiveAndBelow(i, (l->*states).size()) && (l->*states)[i];
+    }
+
+    void refreshState()
+    {
+        const int n = itemList.size();
+        activeStates.resize(n);
+        enabledStates.resize(n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto ask = [this, i](const char* what)
+            {
+                const juce::var args[2] = {juce::var(what), juce::var(i)};
+                juce::var rv;
+                return stateFunction.callSync(args, 2, &rv).wasOk() ? rv : juce::var();
+            };
+
+            activeStates.set(i, static_cast<bool>(ask("active")));
+            enabledStates.set(i, static_cast<bool>(ask("enabled")));
+            const auto text = ask("text");
+            itemTexts.set(i, isUndefinedOrVoid(text) ? juce::String() : text.toString());
+        }
+    }
+
+    juce::Identifier getItemId() const override { return "ContextMenu"; }
+    juce::Array<juce::var> getElementsAsArray() const override { return {}; }
+    juce::Array<juce::var> getInitialArgs() const override { return {}; }
+
+    WeakCallbackHolder stateFunction;
+    juce::StringArray itemList;
+    juce::Array<bool> activeStates, enabledStates;
+    juce::StringArray itemTexts;
+    juce::WeakReference<Broadcaster> parent;
+    ComponentRefs components;
+};
+
+/** Sends (module id, routing matrix) when a module's routing changes. */
+struct Broadcaster::RoutingMatrixListener : public ListenerBase
+{
+    struct MatrixListener : public SafeChangeListener
+    {
+        MatrixListener(Broadcaster* b, Processor* p) : parent(b), module(p), moduleId(p->getId())
+        {
+            if (auto* rp = dynamic_cast<RoutableProcessor*>(p))
+            {
+                matrixObject = juce::var(new ScriptingObjects::ScriptRoutingMatrix(b->getScriptProcessor(), p));
+                rp->getMatrix().addChangeListener(this);
+            }
+        }
+
+        ~MatrixListener() override
+        {
+            matrixObject = juce::var();
+
+            if (auto* rp = dynamic_cast<RoutableProcessor*>(module.get()))
+                rp->getMatrix().removeChangeListener(this);
+        }
+
+        void changeListenerCallback(SafeChangeBroadcaster*) override
+        {
+            if (auto* b = parent.get())
+                b->sendMessageInternal(juce::Array<juce::var>{moduleId, matrixObject}, false);
+        }
+
+        juce::WeakReference<Broadcaster> parent;
+        juce::WeakReference<Processor> module;
+        juce::var moduleId;
+        juce::var matrixObject;
+    };
+
+    explicit RoutingMatrixListener(const juce::var& m) : ListenerBase(m) {}
+
+    juce::Identifier getItemId() const override { return "RoutingMatrix"; }
+
+    juce::Array<juce::var> getElementsAsArray() const override
+    {
+        juce::Array<juce::var> ids;
+
+        for (auto* l : listeners)
+            ids.add(l->moduleId);
+
+        return ids;
+    }
+
+    juce::Array<juce::var> getInitialArgs() const override
+    {
+        juce::Array<juce::var> sets;
+
+        for (auto* l : listeners)
+            sets.add(juce::Array<juce::var>{l->moduleId, l->matrixObject});
+
+        return sets;
+    }
+
+    juce::OwnedArray<MatrixListener> listeners;
+};
+
+/** Sends (width, height) of the script's interface. */
+struct Broadcaster::InterfaceSizeListener : public ListenerBase
+{
+    InterfaceSizeListener(Broadcaster* b, ScriptingApi::Content* c, const juce::var& m)
+        : ListenerBase(m), parent(b), content(c)
+    {
+        c->getInterfaceSizeBroadcaster().addListener(*this, [](InterfaceSizeListener& l, int w, int h)
+                                                     { l.sizeChanged(w, h); });
+    }
+
+    ~InterfaceSizeListener() override
+    {
+        if (auto* c = content.get())
+            c->getInterfaceSizeBroadcaster().removeListener(this);
+    }
+
+    void sizeChanged(int w, int h)
+    {
+        currentSize = juce::Array<juce::var>{w, h};
+
+        if (auto* b = parent.get())
+            b->sendMessageInternal(currentSize, false);
+    }
+
+    juce::Identifier getItemId() const override { return "InterfaceSizeListener"; }
+    juce::Array<juce::var> getElementsAsArray() const override { return currentSize; }
+
+    juce::Array<juce::var> getInitialArgs() const override
+    {
+        if (auto* c = content.get())
+            return {juce::var(juce::Array<juce::var>{c->getContentWidth(), c->getContentHeight()})};
+
+        return {};
+    }
+
+    juce::WeakReference<Broadcaster> parent;
+    juce::WeakReference<ScriptingApi::Content> content;
+    juce::Array<juce::var> currentSize;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(InterfaceSizeListener)
+};
+
+/** Sends whether the host renders offline, synchronously. */
+struct Broadcaster::NonRealtimeSource : public ListenerBase
+{
+    NonRealtimeSource(Broadcaster* b, MainController* m, const juce::var& md) : ListenerBase(md), parent(b), mc(m)
+    {
+        mc->getNonRealtimeBroadcaster().addListener(*this,
+                                                    [](NonRealtimeSource& s, bool offline) { s.changed(offline); });
+    }
+
+    ~NonRealtimeSource() override { mc->getNonRealtimeBroadcaster().removeListener(this); }
+
+    void changed(bool offline)
+    {
+        if (auto* b = parent.get())
+            b->sendMessageInternal(offline, true);
+    }
+
+    juce::Identifier getItemId() const override { return "NonRealtimeChangeEvent"; }
+    juce::Array<juce::var> getElementsAsArray() const override { return {}; }
+    juce::Array<juce::var> getInitialArgs() const override { return {}; }
+
+    juce::WeakReference<Broadcaster> parent;
+    MainController* mc;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(NonRealtimeSource)
+};
+
+/** Sends (sample rate, block size) of the processing spec. */
+struct Broadcaster::ProcessingSpecSource : public ListenerBase
+{
+    ProcessingSpecSource(Broadcaster* b, MainController* m, const juce::var& md) : ListenerBase(md), parent(b), mc(m)
+    {
+        mc->getSpecBroadcaster().addListener(*this,
+                                             [](ProcessingSpecSource& s, double sr, int bs) { s.changed(sr, bs); });
+    }
+
+    ~ProcessingSpecSource() override { mc->getSpecBroadcaster().removeListener(this); }
+
+    void changed(double sampleRate, int blockSize)
+    {
+        currentValues = juce::Array<juce::var>{sampleRate, blockSize};
+
+        if (auto* b = parent.get())
+            b->sendMessageInternal(currentValues, false);
+    }
+
+    juce::Identifier getItemId() const override { return "ProcessingSpecs"; }
+    juce::Array<juce::var> getElementsAsArray() const override { return currentValues; }
+    juce::Array<juce::var> getInitialArgs() const override { return {}; }
+
+    juce::WeakReference<Broadcaster> parent;
+    MainController* mc;
+    juce::Array<juce::var> currentValues;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(ProcessingSpecSource)
 };
 
 //==============================================================================
@@ -930,6 +1619,16 @@ Broadcaster::ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var
     addFunction("callWithDelay", W::callWithDelay);
     addFunction("attachToOtherBroadcaster", W::attachToOtherBroadcaster);
     addFunction("attachToComponentValue", W::attachToComponentValue);
+    addFunction("attachToComponentProperties", W::attachToComponentProperties);
+    addFunction("attachToComponentVisibility", W::attachToComponentVisibility);
+    addFunction("attachToModuleParameter", W::attachToModuleParameter);
+    addFunction("attachToInterfaceSize", W::attachToInterfaceSize);
+    addFunction("attachToNonRealtimeChange", W::attachToNonRealtimeChange);
+    addFunction("attachToProcessingSpecs", W::attachToProcessingSpecs);
+    addFunction("attachToRadioGroup", W::attachToRadioGroup);
+    addFunction("attachToRoutingMatrix", W::attachToRoutingMatrix);
+    addFunction("attachToContextMenu", W::attachToContextMenu);
+    addFunction("refreshContextMenuState", W::refreshContextMenuState);
 }
 
 Broadcaster::~ScriptBroadcaster()
@@ -947,6 +1646,25 @@ Broadcaster::~ScriptBroadcaster()
 
     releaseOnMessageThread(std::move(old));
     masterReference.clear();
+}
+
+std::shared_ptr<DebugInformationBase> Broadcaster::debugChildAt(int index) const
+{
+    const auto id = juce::isPositiveAndBelow(index, argumentIds.size()) && argumentIds[index].isValid()
+                        ? argumentIds[index].toString()
+                        : "arg" + juce::String(index);
+    juce::WeakReference<Broadcaster> weakThis(const_cast<Broadcaster*>(this));
+
+    return std::make_shared<LambdaValueInformation>(
+        [weakThis, index]() -> juce::var
+        {
+            if (auto* b = weakThis.get())
+                return b->getLastValue(index);
+
+            return juce::var::undefined();
+        },
+        juce::Identifier("%PARENT%." + id), juce::Identifier(), DebugInformation::Constant, DebugLocation(),
+        juce::String());
 }
 
 juce::var Broadcaster::getLastValue(int index) const
@@ -1030,6 +1748,9 @@ void Broadcaster::addSource(ListenerBase* l)
     if (l->metadata.r.failed())
         itemErrors.sendMessage(juce::sendNotificationAsync, l, l->metadata.r.getErrorMessage());
 
+    if (!l->runsInitialStep())
+        return;
+
     for (const auto& set : l->getInitialArgs())
     {
         auto values = toArray(set);
@@ -1102,14 +1823,8 @@ juce::var componentListValue(const juce::Array<juce::var>& list)
 bool Broadcaster::addComponentPropertyListener(const juce::var& object, const juce::var& propertyList,
                                                const juce::var& m, const juce::var& f)
 {
-    juce::Array<juce::Identifier> ids;
-
-    for (const auto& p : toArray(propertyList))
-        if (p.toString().isNotEmpty())
-            ids.add(juce::Identifier(p.toString()));
-
-    addTarget(
-        new ComponentPropertyItem(this, componentListValue(resolveComponents(object)), ids, Metadata(m, true), f));
+    addTarget(new ComponentPropertyItem(this, componentListValue(resolveComponents(object)),
+                                        getPropertyIdsFromValue(propertyList), Metadata(m, true), f));
     return true;
 }
 
@@ -1308,16 +2023,14 @@ void Broadcaster::sendMessageInternal(const juce::var& args, bool isSync)
                         values = copy;
                     else
                     {
+                        // Cleared before the read: a post made while this job
+                        // delivers queues a job of its own.
+                        b->asyncPending.store(false);
                         const ReadWriteSpinLock::ScopedReadLock sl(b->valuesLock);
                         values = b->lastValues;
                     }
 
-                    const auto r = b->sendInternal(values);
-
-                    if (!queued)
-                        b->asyncPending.store(false);
-
-                    return r;
+                    return b->sendInternal(values);
                 });
 }
 
@@ -1367,7 +2080,36 @@ juce::Result Broadcaster::sendInternal(const juce::Array<juce::var>& values)
         }
     }
 
+    adoptDeliveredValues();
     return juce::Result::ok();
+}
+
+void Broadcaster::adoptDeliveredValues()
+{
+    for (auto* l : attachedListeners)
+        if (auto* radio = dynamic_cast<RadioGroupListener*>(l))
+            radio->adopt(static_cast<int>(getLastValue(0)));
+
+    refreshContextMenuState();
+}
+
+void Broadcaster::refreshContextMenuState()
+{
+    for (auto* l : attachedListeners)
+        if (auto* menu = dynamic_cast<ContextMenuListener*>(l))
+            menu->refreshState();
+}
+
+void Broadcaster::attachToContextMenu(const juce::var& componentIds, const juce::var& stateFunction,
+                                      const juce::var& itemList, const juce::var& m, bool useLeftClick)
+{
+    juce::StringArray items;
+
+    for (const auto& i : toArray(itemList))
+        items.add(i.toString());
+
+    enableQueue = true;
+    addSource(new ContextMenuListener(this, resolveComponents(componentIds), stateFunction, items, m, useLeftClick));
 }
 
 void Broadcaster::reset()
@@ -1491,6 +2233,363 @@ juce::var Broadcaster::getDotProperty(const juce::Identifier& id) const
 {
     const int index = argumentIds.indexOf(id);
     return index == -1 ? juce::var::undefined() : getLastValue(index);
+}
+
+//==============================================================================
+juce::Array<juce::Identifier> Broadcaster::getPropertyIdsFromValue(const juce::var& v)
+{
+    juce::Array<juce::Identifier> ids;
+
+    for (const auto& e : toArray(v))
+        if (e.toString().isNotEmpty())
+            ids.add(juce::Identifier(e.toString()));
+
+    return ids;
+}
+
+void Broadcaster::attachToComponentProperties(const juce::var& componentIds, const juce::var& propertyIds,
+                                              const juce::var& m)
+{
+    const auto components = resolveComponents(componentIds);
+    const auto ids = getPropertyIdsFromValue(propertyIds);
+    juce::Identifier illegal;
+
+    for (const auto& cv : components)
+    {
+        auto* c = dynamic_cast<ScriptComponent*>(cv.getObject());
+
+        for (const auto& id : ids)
+            if (illegal.isNull() && !c->hasPropertyId(id))
+                illegal = id;
+    }
+
+    auto* l = new ComponentPropertyListener(this, components, ids, m);
+    addSource(l);
+
+    if (illegal.isValid())
+        itemErrors.sendMessage(juce::sendNotificationAsync, l, "Illegal property id: " + illegal.toString());
+}
+
+void Broadcaster::attachToComponentVisibility(const juce::var& componentIds, const juce::var& m)
+{
+    auto* l = new ComponentVisibilityListener(this, resolveComponents(componentIds), m);
+    addSource(l);
+
+    if (getNumArguments() != 2)
+        itemErrors.sendMessage(juce::sendNotificationAsync, l,
+                               "If you want to attach a broadcaster to visibility events, it needs two parameters "
+                               "(id, isVisible)");
+}
+
+bool Broadcaster::findModules(const juce::var& moduleIds, juce::Array<Processor*>& modules) const
+{
+    auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
+    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+
+    if (root == nullptr)
+        return false;
+
+    for (const auto& id : toArray(moduleIds))
+    {
+        auto* module = id.isString() ? ProcessorHelpers::findProcessorById(root, id.toString()) : nullptr;
+
+        if (module == nullptr)
+            return false;
+
+        modules.add(module);
+    }
+
+    return true;
+}
+
+void Broadcaster::attachToModuleParameter(const juce::var& moduleIds, const juce::var& parameterIds, const juce::var& m)
+{
+    juce::Array<Processor*> modules;
+
+    if (!findModules(moduleIds, modules))
+        return;
+
+    // Parameters are resolved on the first module and used for all.
+    juce::Array<int> indexes;
+    juce::Identifier special;
+    bool sendIndex = false;
+
+    for (const auto& p : toArray(parameterIds))
+    {
+        if (p.isInt() || p.isInt64() || p.isDouble())
+        {
+            sendIndex = true;
+            indexes.add(static_cast<int>(p));
+            continue;
+        }
+
+        const auto name = p.toString();
+
+        if (name == "Bypassed" || name == "Enabled")
+        {
+            special = juce::Identifier(name);
+            continue;
+        }
+
+        const int index = modules.isEmpty() ? -1 : modules[0]->getParameterIndex(juce::Identifier(name));
+
+        if (index == -1)
+            return;
+
+        indexes.add(index);
+    }
+
+    for (auto* module : modules)
+        for (const int index : indexes)
+            if (!juce::isPositiveAndBelow(index, module->getNumAttributes()))
+                return;
+
+    auto* source = new ModuleParameterListener(m);
+
+    for (auto* module : modules)
+        source->listeners.add(
+            new ModuleParameterListener::ProcessorListener(this, module, indexes, sendIndex, special));
+
+    addSource(source);
+    enableQueue = true;
+}
+
+void Broadcaster::attachToInterfaceSize(const juce::var& m)
+{
+    auto* content = getScriptProcessor() != nullptr ? getScriptProcessor()->getScriptingContent() : nullptr;
+
+    if (content == nullptr)
+        return;
+
+    auto* l = new InterfaceSizeListener(this, content, m);
+    addSource(l);
+
+    if (getNumArguments() != 2)
+        itemErrors.sendMessage(juce::sendNotificationAsync, l,
+                               "If you want to attach a broadcaster to interface size events, it needs two "
+                               "parameters (width, height)");
+}
+
+void Broadcaster::attachToRoutingMatrix(const juce::var& moduleIds, const juce::var& m)
+{
+    juce::Array<Processor*> modules;
+
+    if (!findModules(moduleIds, modules))
+        return;
+
+    auto* source = new RoutingMatrixListener(m);
+
+    for (auto* module : modules)
+        source->listeners.add(new RoutingMatrixListener::MatrixListener(this, module));
+
+    addSource(source);
+    enableQueue = true;
+}
+
+void Broadcaster::attachToRadioGroup(int radioGroupIndex, const juce::var& m)
+{
+    if (auto* content = getScriptProcessor() != nullptr ? getScriptProcessor()->getScriptingContent() : nullptr)
+        addSource(new RadioGroupListener(this, content, radioGroupIndex, m));
+}
+
+void Broadcaster::attachToNonRealtimeChange(const juce::var& m)
+{
+    if (getNumArguments() != 1)
+        throw juce::String("If you want to attach a broadcaster to non realtime change events, it needs a single "
+                           "parameter (bool isNonRealtime)");
+
+    auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
+
+    if (mc == nullptr)
+        return;
+
+    realtimeMode = true;
+    addSource(new NonRealtimeSource(this, mc, m));
+}
+
+void Broadcaster::attachToProcessingSpecs(const juce::var& m)
+{
+    if (getNumArguments() != 2)
+        throw juce::String("If you want to attach a broadcaster to processing specs, it needs two parameters "
+                           "(sampleRate, blockSize)");
+
+    auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
+
+    if (mc == nullptr)
+        return;
+
+    addSource(new ProcessingSpecSource(this, mc, m));
+    enableQueue = false;
+}
+
+//==============================================================================
+const juce::Identifier& Broadcaster::SamplemapListener::getSampleMapProperty(int index)
+{
+    static const juce::Identifier properties[numSampleMapProperties] = {"ID",
+                                                                        "FileName",
+                                                                        "Root",
+                                                                        "HiKey",
+                                                                        "LoKey",
+                                                                        "LoVel",
+                                                                        "HiVel",
+                                                                        "RRGroup",
+                                                                        "Volume",
+                                                                        "Pan",
+                                                                        "Normalized",
+                                                                        "Pitch",
+                                                                        "SampleStart",
+                                                                        "SampleEnd",
+                                                                        "SampleStartMod",
+                                                                        "LoopStart",
+                                                                        "LoopEnd",
+                                                                        "LoopXFade",
+                                                                        "LoopEnabled",
+                                                                        "ReleaseStart",
+                                                                        "LowerVelocityXFade",
+                                                                        "UpperVelocityXFade",
+                                                                        "SampleState",
+                                                                        "Reversed",
+                                                                        "NumQuarters"};
+
+    static const juce::Identifier none;
+    return juce::isPositiveAndBelow(index, numSampleMapProperties) ? properties[index] : none;
+}
+
+juce::Array<Broadcaster::SamplemapListener::EventEntry>
+Broadcaster::SamplemapListener::getEventTypes(const juce::var& eventTypes)
+{
+    juce::Array<EventEntry> entries;
+
+    for (const auto& v : toArray(eventTypes))
+    {
+        EventEntry e;
+
+        if (v.isString() && v.toString() == "SampleMapChanged")
+            e.type = MapChanged;
+        else if (v.isString() && v.toString() == "SamplesAddedOrRemoved")
+            e.type = SamplesAddedOrRemoved;
+        else if ((v.isInt() || v.isInt64()) && juce::isPositiveAndBelow(static_cast<int>(v), numSampleMapProperties))
+        {
+            e.type = SampleChanged;
+            e.propertyIndex = static_cast<int>(v);
+            e.property = getSampleMapProperty(e.propertyIndex);
+        }
+        else if (v.isDouble() && static_cast<double>(static_cast<int>(v)) == static_cast<double>(v) &&
+                 juce::isPositiveAndBelow(static_cast<int>(v), numSampleMapProperties))
+        {
+            e.type = SampleChanged;
+            e.propertyIndex = static_cast<int>(v);
+            e.property = getSampleMapProperty(e.propertyIndex);
+        }
+        else
+            return {};
+
+        entries.add(e);
+    }
+
+    return entries;
+}
+
+Broadcaster::SamplemapListener::SamplemapListenerItem::SamplemapListenerItem(Broadcaster* b, const juce::String& id,
+                                                                             const juce::Array<EventEntry>& entries)
+    : parent(b), samplerId(id)
+{
+    for (const auto& e : entries)
+    {
+        active[e.type] = true;
+
+        if (e.type == SampleChanged)
+        {
+            watchedProperties.add(e.property);
+            watchedIndexes.add(e.propertyIndex);
+        }
+    }
+}
+
+void Broadcaster::SamplemapListener::SamplemapListenerItem::onSamplePropertyChanged(const juce::var& sound,
+                                                                                    const juce::Identifier& id,
+                                                                                    const juce::var& newValue)
+{
+    if (!active[SampleChanged])
+        return;
+
+    const int pos = id.isNull() ? -1 : watchedProperties.indexOf(id);
+
+    if (id.isValid() && pos == -1)
+        return;
+
+    auto* o = new juce::DynamicObject();
+    o->setProperty("sound", sound);
+    o->setProperty("id", pos == -1 ? juce::var::undefined() : watchedIndexes[pos]);
+    o->setProperty("value", newValue);
+    sendEvent(SampleChanged, juce::var(o));
+}
+
+void Broadcaster::SamplemapListener::SamplemapListenerItem::sendEvent(EventType t, const juce::var& value)
+{
+    static const char* names[] = {"SampleMapChanged", "SamplesAddedOrRemoved", "SampleChanged"};
+
+    if (t == Unknown || !active[t])
+        return;
+
+    if (auto* b = parent.get())
+        b->sendMessageInternal(juce::Array<juce::var>{names[t], samplerId, value}, false);
+}
+
+juce::Array<juce::var> Broadcaster::SamplemapListener::getElementsAsArray() const
+{
+    juce::Array<juce::var> ids;
+
+    for (auto* i : items)
+        ids.add(i->samplerId);
+
+    return ids;
+}
+
+//==============================================================================
+juce::StringArray Broadcaster::EqListener::getEventTypes(const juce::var& eventTypes)
+{
+    juce::StringArray types;
+
+    for (const auto& t : toArray(eventTypes))
+        if (t.toString().isNotEmpty())
+            types.add(t.toString());
+
+    if (types.isEmpty())
+        types = {"BandAdded", "BandRemoved", "BandSelected", "FFTEnabled"};
+
+    return types;
+}
+
+Broadcaster::EqListener::InternalListener::InternalListener(Broadcaster* b, EventBroadcaster& eqEvents,
+                                                            const juce::StringArray& accepted)
+    : parent(b), events(eqEvents), acceptedTypes(accepted)
+{
+    events.addListener(
+        *this, [](InternalListener& l, const juce::String& type, const juce::var& value) { l.onEvent(type, value); },
+        false);
+}
+
+Broadcaster::EqListener::InternalListener::~InternalListener()
+{
+    events.removeListener(this);
+}
+
+void Broadcaster::EqListener::InternalListener::onEvent(const juce::String& type, const juce::var& value)
+{
+    if (!acceptedTypes.contains(type))
+        return;
+
+    if (auto* b = parent.get())
+    {
+        try
+        {
+            b->sendMessageInternal(juce::Array<juce::var>{type, value}, false);
+        }
+        catch (const juce::String&)
+        {
+        }
+    }
 }
 
 } // namespace runa

@@ -102,6 +102,9 @@ public:
 
         /** Calls the target with each value set; the first failure. */
         juce::Result callItem(TargetBase* t);
+
+        /** False for a source whose own listeners sent its first messages. */
+        virtual bool runsInitialStep() const { return true; }
     };
 
     struct ScriptTarget;
@@ -114,6 +117,17 @@ public:
     struct OtherBroadcasterTarget;
     struct OtherBroadcasterListener;
     struct ComponentValueListener;
+    struct ComponentPropertyListener;
+    struct ComponentVisibilityListener;
+    struct ModuleParameterListener;
+    struct InterfaceSizeListener;
+    struct NonRealtimeSource;
+    struct ProcessingSpecSource;
+    struct SamplemapListener;
+    struct RadioGroupListener;
+    struct ContextMenuListener;
+    struct EqListener;
+    struct RoutingMatrixListener;
 
     ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var& defaultValues);
     ~ScriptBroadcaster() override;
@@ -154,12 +168,41 @@ public:
 
     // Sources
     void attachToComponentValue(const juce::var& componentIds, const juce::var& optionalMetadata);
+    void attachToComponentProperties(const juce::var& componentIds, const juce::var& propertyIds,
+                                     const juce::var& optionalMetadata);
+    void attachToComponentVisibility(const juce::var& componentIds, const juce::var& optionalMetadata);
+    void attachToModuleParameter(const juce::var& moduleIds, const juce::var& parameterIds,
+                                 const juce::var& optionalMetadata);
+    void attachToInterfaceSize(const juce::var& optionalMetadata);
+    void attachToRadioGroup(int radioGroupIndex, const juce::var& optionalMetadata);
+    void attachToRoutingMatrix(const juce::var& moduleIds, const juce::var& optionalMetadata);
+
+    /** A popup menu on each component whose choice is sent as (component,
+        item index); switches the queue on. */
+    void attachToContextMenu(const juce::var& componentIds, const juce::var& stateFunction, const juce::var& itemList,
+                             const juce::var& optionalMetadata, bool useLeftClick);
+
+    /** Asks each context-menu source's state function for the item states. */
+    void refreshContextMenuState();
+
+    /** Switches to realtime mode; throws unless there is one argument. */
+    void attachToNonRealtimeChange(const juce::var& optionalMetadata);
+
+    /** Switches the queue off; throws unless there are two arguments. */
+    void attachToProcessingSpecs(const juce::var& optionalMetadata);
+
+    /** The text of each element of an array, or of a single value; an empty
+        array gives an empty list. */
+    static juce::Array<juce::Identifier> getPropertyIdsFromValue(const juce::var& v);
     void attachToOtherBroadcaster(const juce::var& otherBroadcaster, const juce::var& argTransformFunction, bool async,
                                   const juce::var& optionalMetadata);
 
     /** Step by step: count rule, realtime path, change test, swap, bypass,
         then synchronous or asynchronous delivery. */
     void sendMessageInternal(const juce::var& args, bool isSync);
+
+    /** Takes the source, then feeds its initial values to the targets. */
+    void addSource(ListenerBase* l);
 
     /** The delivery step: calls every target in order, stopping at the first
         failure, which goes to itemErrors. */
@@ -175,6 +218,10 @@ public:
 
     /** Errors of single targets and sources, with the item. */
     LambdaBroadcaster<ItemBase*, juce::String> itemErrors;
+
+    // Debugger rows: one per argument, "%PARENT%." + its id (or "arg" + index)
+    int debugChildCount() const override { return defaultValues.size(); }
+    std::shared_ptr<DebugInformationBase> debugChildAt(int index) const override;
 
     // CallableObject
     juce::Result call(RunaJavascriptEngine* engine, const juce::var::NativeFunctionArgs& args,
@@ -197,10 +244,16 @@ private:
 
     /** The metadata error, the initial calls, then the insertion by priority. */
     void addTarget(TargetBase* t);
-    void addSource(ListenerBase* l);
     int findInsertIndex(int priority) const;
 
+    /** Radio groups take the first last value as their selection; context
+        menus refresh their states. */
+    void adoptDeliveredValues();
+
     juce::Array<juce::var> resolveComponents(const juce::var& list) const;
+
+    /** The modules named by the ids, in order; false when one is missing. */
+    bool findModules(const juce::var& moduleIds, juce::Array<Processor*>& modules) const;
 
     bool forceSynchronousExecution = false;
     bool sendMessageForUndefinedArgs = false;
@@ -227,6 +280,101 @@ private:
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptBroadcaster)
     JUCE_DECLARE_NON_COPYABLE(ScriptBroadcaster)
+};
+
+/** Sends (event type, value) for the accepted events of equalisers. Each
+    inner listener follows one equaliser's event broadcaster. */
+struct ScriptingObjects::ScriptBroadcaster::EqListener : public ListenerBase
+{
+    using EventBroadcaster = LambdaBroadcaster<juce::String, juce::var>;
+
+    /** The given types, a text or an array of texts; nothing means
+        "BandAdded", "BandRemoved", "BandSelected" and "FFTEnabled". */
+    static juce::StringArray getEventTypes(const juce::var& eventTypes);
+
+    /** The event broadcaster must outlive it. */
+    struct InternalListener
+    {
+        InternalListener(ScriptBroadcaster* b, EventBroadcaster& eqEvents, const juce::StringArray& accepted);
+        ~InternalListener();
+
+        void onEvent(const juce::String& type, const juce::var& value);
+
+        juce::WeakReference<ScriptBroadcaster> parent;
+        EventBroadcaster& events;
+        juce::StringArray acceptedTypes;
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE(InternalListener)
+    };
+
+    explicit EqListener(const juce::var& m) : ListenerBase(m) {}
+
+    juce::Identifier getItemId() const override { return "EqEvents"; }
+    juce::Array<juce::var> getElementsAsArray() const override { return {}; }
+    juce::Array<juce::var> getInitialArgs() const override { return {}; }
+
+    juce::OwnedArray<InternalListener> listeners;
+};
+
+/** Sends (event name, sampler id, value) for the chosen events of samplers'
+    sample maps. Each item is told of one map's changes on the thread that
+    makes them and only posts. */
+struct ScriptingObjects::ScriptBroadcaster::SamplemapListener : public ListenerBase
+{
+    enum EventType
+    {
+        MapChanged = 0,
+        SamplesAddedOrRemoved,
+        SampleChanged,
+        Unknown
+    };
+
+    struct EventEntry
+    {
+        EventType type = Unknown;
+        juce::Identifier property;
+        int propertyIndex = -1;
+    };
+
+    static constexpr int numSampleMapProperties = 25;
+
+    /** "ID", "FileName", "Root" .. "NumQuarters". */
+    static const juce::Identifier& getSampleMapProperty(int index);
+
+    /** "SampleMapChanged", "SamplesAddedOrRemoved" or a property index; any
+        other value, alone or in an array, gives an empty list. */
+    static juce::Array<EventEntry> getEventTypes(const juce::var& eventTypes);
+
+    struct SamplemapListenerItem : public juce::ReferenceCountedObject
+    {
+        using Ptr = juce::ReferenceCountedObjectPtr<SamplemapListenerItem>;
+
+        SamplemapListenerItem(ScriptBroadcaster* b, const juce::String& samplerId,
+                              const juce::Array<EventEntry>& entries);
+
+        void onSampleMapChanged(const juce::String& poolReference) { sendEvent(MapChanged, poolReference); }
+        void onSamplePropertyChanged(const juce::var& sound, const juce::Identifier& id, const juce::var& newValue);
+        void onSampleCountChanged(int numSamples) { sendEvent(SamplesAddedOrRemoved, numSamples); }
+        void onSampleMapCleared() { sendEvent(MapChanged, juce::String()); }
+
+        void sendEvent(EventType t, const juce::var& value);
+
+        juce::WeakReference<ScriptBroadcaster> parent;
+        juce::String samplerId;
+        bool active[3] = {false, false, false};
+        juce::Array<juce::Identifier> watchedProperties;
+        juce::Array<juce::var> watchedIndexes;
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE(SamplemapListenerItem)
+    };
+
+    explicit SamplemapListener(const juce::var& m) : ListenerBase(m) {}
+
+    juce::Identifier getItemId() const override { return "SampleMap"; }
+    juce::Array<juce::var> getElementsAsArray() const override;
+    juce::Array<juce::var> getInitialArgs() const override { return {}; }
+
+    juce::ReferenceCountedArray<SamplemapListenerItem> items;
 };
 
 } // namespace runa
