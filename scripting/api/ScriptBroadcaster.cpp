@@ -7,6 +7,7 @@
 #include "frontend/MainController.h"
 #include "modules/doc/ProcessorHelpers.h"
 #include "modules/routing/RoutableProcessor.h"
+#include "modules/sampler/ModulatorSamplerSound.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/api/Content.h"
 #include "scripting/api/ScriptRoutingMatrix.h"
@@ -2425,34 +2426,10 @@ void Broadcaster::attachToProcessingSpecs(const juce::var& m)
 //==============================================================================
 const juce::Identifier& Broadcaster::SamplemapListener::getSampleMapProperty(int index)
 {
-    static const juce::Identifier properties[numSampleMapProperties] = {"ID",
-                                                                        "FileName",
-                                                                        "Root",
-                                                                        "HiKey",
-                                                                        "LoKey",
-                                                                        "LoVel",
-                                                                        "HiVel",
-                                                                        "RRGroup",
-                                                                        "Volume",
-                                                                        "Pan",
-                                                                        "Normalized",
-                                                                        "Pitch",
-                                                                        "SampleStart",
-                                                                        "SampleEnd",
-                                                                        "SampleStartMod",
-                                                                        "LoopStart",
-                                                                        "LoopEnd",
-                                                                        "LoopXFade",
-                                                                        "LoopEnabled",
-                                                                        "ReleaseStart",
-                                                                        "LowerVelocityXFade",
-                                                                        "UpperVelocityXFade",
-                                                                        "SampleState",
-                                                                        "Reversed",
-                                                                        "NumQuarters"};
-
+    // the sampler's own table of sound properties
+    const auto& ids = ModulatorSamplerSound::getSamplePropertyIds();
     static const juce::Identifier none;
-    return juce::isPositiveAndBelow(index, numSampleMapProperties) ? properties[index] : none;
+    return juce::isPositiveAndBelow(index, ids.size()) ? ids.begin()[index] : none;
 }
 
 juce::Array<Broadcaster::SamplemapListener::EventEntry>
