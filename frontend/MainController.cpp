@@ -474,6 +474,56 @@ void MainController::connectToRuntimeTargets(
             target(add, n->createConnection());
 }
 
+void MainController::addRuntimeTargetHost(const void* key, RuntimeTargetHost host)
+{
+    if (key == nullptr || !host)
+        return;
+
+    const juce::ScopedLock sl(runtimeHostLock);
+
+    for (auto& h : runtimeHosts)
+    {
+        if (h.first == key)
+        {
+            h.second = std::move(host);
+            return;
+        }
+    }
+
+    runtimeHosts.emplace_back(key, std::move(host));
+}
+
+void MainController::removeRuntimeTargetHost(const void* key)
+{
+    const juce::ScopedLock sl(runtimeHostLock);
+
+    for (auto it = runtimeHosts.begin(); it != runtimeHosts.end(); ++it)
+    {
+        if (it->first == key)
+        {
+            runtimeHosts.erase(it);
+            return;
+        }
+    }
+}
+
+void MainController::sendRuntimeTargetChange(bool add, const runtime_target::connection& c)
+{
+    // hosts are called under the lock so a host removed elsewhere is never called late;
+    // a host may remove itself or another host from inside its call
+    const juce::ScopedLock sl(runtimeHostLock);
+
+    for (size_t i = 0; i < runtimeHosts.size(); ++i)
+    {
+        const auto key = runtimeHosts[i].first;
+        auto host = runtimeHosts[i].second;
+        host(add, c);
+
+        if (i >= runtimeHosts.size() || runtimeHosts[i].first != key)
+            --i;
+    }
+}
+
 void MainController::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
     if (!(sampleRate > 0.0) || samplesPerBlock < 1)

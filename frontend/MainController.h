@@ -27,6 +27,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace juce
 {
@@ -261,6 +263,19 @@ public:
         in list order, then of every neural network in the registry's order. */
     void connectToRuntimeTargets(const std::function<void(bool add, const runtime_target::connection&)>& target,
                                  bool add);
+
+    using RuntimeTargetHost = std::function<void(bool add, const runtime_target::connection&)>;
+
+    /** Registers a host (under its key, replacing an earlier one) that hears
+        of every runtime source made after it connected. */
+    void addRuntimeTargetHost(const void* key, RuntimeTargetHost host);
+
+    /** Once this returns, the host is not called again. */
+    void removeRuntimeTargetHost(const void* key);
+
+    /** Hands a new (or vanishing) source to every registered host, in order
+        of registration. */
+    void sendRuntimeTargetChange(bool add, const runtime_target::connection& c);
     const KillStateHandler& getKillStateHandler() const noexcept { return *killStateHandler; }
 
     LockFreeDispatcher& getLockFreeDispatcher() noexcept { return *lockFreeDispatcher; }
@@ -697,6 +712,9 @@ private:
     friend class HostBlockRenderer;
 
     std::atomic<bool> beingDestroyed{false};
+    // first, so hosts that go with members below can still leave
+    juce::CriticalSection runtimeHostLock;
+    std::vector<std::pair<const void*, RuntimeTargetHost>> runtimeHosts;
     MasterClock masterClock;
     LambdaBroadcaster<double, int> specBroadcaster;
     LambdaBroadcaster<int> blocksizeBroadcaster;

@@ -10,6 +10,7 @@ namespace runa
 juce::Path PanelWithProcessorConnection::Factory::createPath(const juce::String& name)
 {
     juce::Path p;
+    addId("workspace");
 
     if (name != "workspace")
         return p;

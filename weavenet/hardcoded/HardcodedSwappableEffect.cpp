@@ -236,7 +236,19 @@ HardcodedSwappableEffect::HardcodedSwappableEffect(MainController* mc, bool isPo
     polyHandler.setTempoSyncer(&tempoSyncer);
 
     if (mainController != nullptr)
+    {
         mainController->addTempoListener(&tempoSyncer);
+
+        // a cable made after the node was loaded reaches it too
+        mainController->addRuntimeTargetHost(this,
+                                             [this](bool add, const runtime_target::connection& c)
+                                             {
+                                                 ReadWriteSpinLock::ScopedReadLock sl(lock);
+
+                                                 if (opaqueNode != nullptr)
+                                                     opaqueNode->connectToRuntimeTarget(add, c);
+                                             });
+    }
 
     factory.reset(getStaticFactoryCreator()());
 }
@@ -244,7 +256,10 @@ HardcodedSwappableEffect::HardcodedSwappableEffect(MainController* mc, bool isPo
 HardcodedSwappableEffect::~HardcodedSwappableEffect()
 {
     if (mainController != nullptr)
+    {
+        mainController->removeRuntimeTargetHost(this);
         mainController->removeTempoListener(&tempoSyncer);
+    }
 
     // the listeners point at the node
     listeners.clear();

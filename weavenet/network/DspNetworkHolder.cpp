@@ -20,6 +20,9 @@ DspNetwork::Holder::Holder()
 
 DspNetwork::Holder::~Holder()
 {
+    if (runtimeHostController != nullptr)
+        runtimeHostController->removeRuntimeTargetHost(this);
+
     masterReference.clear();
     clearAllNetworks();
     debuggedNetwork = nullptr;
@@ -45,6 +48,22 @@ DspNetwork* DspNetwork::Holder::createNetwork(const juce::ValueTree& tree)
 {
     auto* sp = dynamic_cast<runa::ProcessorWithScriptingContent*>(this);
     DspNetwork::Ptr n = new DspNetwork(sp, tree, isPolyphonic());
+
+    // nodes of every network hear of cables made after they were built
+    if (sp != nullptr && runtimeHostController == nullptr)
+    {
+        if (auto* mc = sp->getMainController())
+        {
+            runtimeHostController = mc;
+            mc->addRuntimeTargetHost(this,
+                                     [this](bool add, const runtime_target::connection& c)
+                                     {
+                                         for (auto* network : networks)
+                                             for (auto* node : network->nodes)
+                                                 node->connectToRuntimeTarget(add, c);
+                                     });
+        }
+    }
 
     if (auto* r = voiceResetter.get(); r != nullptr && n->isPolyphonic())
         n->setVoiceKiller(r);

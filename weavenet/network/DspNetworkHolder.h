@@ -8,6 +8,11 @@ namespace runtime_target
 struct connection;
 }
 
+namespace runa
+{
+class MainController;
+}
+
 namespace weavenet
 {
 
@@ -56,6 +61,7 @@ private:
     juce::WeakReference<DspNetwork> debuggedNetwork;
     juce::WeakReference<DspNetwork> activeNetwork;
     juce::ReferenceCountedArray<DspNetwork> networks;
+    runa::MainController* runtimeHostController = nullptr;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(Holder)
     JUCE_DECLARE_NON_COPYABLE(Holder)

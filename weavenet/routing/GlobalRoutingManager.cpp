@@ -862,6 +862,7 @@ GlobalRoutingManager::Ptr GlobalRoutingManager::getOrCreate(runa::MainController
         return existing;
 
     Ptr m = new GlobalRoutingManager();
+    m->mainController = mc;
     m->eventData.broadcaster.enableLockFreeUpdate(mc->getGlobalUIUpdater());
     mc->setGlobalRoutingManager(m.get());
 
@@ -907,6 +908,11 @@ GlobalRoutingManager::SlotBase::Ptr GlobalRoutingManager::getSlotBase(const juce
         addOSCTarget(slot.get());
 
     slotListBroadcaster.sendMessage(juce::sendNotificationSync, type, getIdList(type));
+
+    // nodes connected before this cable existed may be waiting for it
+    if (auto* c = dynamic_cast<Cable*>(slot.get()); c != nullptr && mainController != nullptr)
+        mainController->sendRuntimeTargetChange(true, c->createConnection());
+
     return slot;
 }
 

@@ -437,6 +437,8 @@ private:
     const juce::ReferenceCountedArray<SlotBase>& listOf(SlotBase::SlotType type) const;
 
     juce::CriticalSection slotLock;
+    // the controller whose runtime-target hosts hear of new cables (set by getOrCreate)
+    runa::MainController* mainController = nullptr;
     juce::ReferenceCountedArray<SlotBase> signals;
     juce::ReferenceCountedArray<SlotBase> cables;
     juce::WeakReference<WeakErrorHandler> errorHandler;

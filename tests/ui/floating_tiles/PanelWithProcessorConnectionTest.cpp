@@ -35,6 +35,24 @@ struct BoundFixture
     Processor *first = nullptr, *second = nullptr;
 };
 
+TEST(PanelWithProcessorConnection, TheFactoryServesTheWorkspaceIconAndListsItOnce)
+{
+    PanelWithProcessorConnection::Factory f;
+    EXPECT_EQ(f.getId(), "");
+
+    struct Case
+    {
+        const char* name;
+        bool hasPath;
+    };
+
+    for (const auto& c : {Case{"workspace", true}, Case{"Workspace", false}, Case{"", false}, Case{"next", false}})
+    {
+        EXPECT_EQ(!f.createPath(c.name).isEmpty(), c.hasPath) << c.name;
+        EXPECT_EQ(f.getIds(), juce::StringArray({"workspace"})) << c.name;
+    }
+}
+
 TEST(PanelWithProcessorConnection, ReadsItsBindingFromTheLayout)
 {
     struct Case

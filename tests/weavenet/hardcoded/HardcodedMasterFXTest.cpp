@@ -303,6 +303,33 @@ TEST_F(HardcodedTest, NodesGetTheControllersCablesAndEventData)
     EXPECT_EQ(NodeLog::get().getRuntimeConnections(), (Calls{{false, a}, {false, b}}));
 }
 
+TEST_F(HardcodedTest, ALoadedNodeHearsOfCablesCreatedLater)
+{
+    auto fx = createMasterFX();
+    ASSERT_TRUE(fx->setEffect("test_gain", false));
+    NodeLog::get().clear();
+
+    // the manager and its cables come after the node
+    auto manager = weavenet::routing::GlobalRoutingManager::getOrCreate(mc.get());
+    using SlotType = weavenet::routing::GlobalRoutingManager::SlotBase::SlotType;
+    manager->getSlotBase("late", SlotType::Cable);
+    manager->getSlotBase("late", SlotType::Cable);
+
+    using Calls = std::vector<std::pair<bool, int>>;
+    const auto late = juce::String("late").hashCode();
+    EXPECT_EQ(NodeLog::get().getRuntimeConnections(), (Calls{{true, late}}));
+
+    // a swapped-in node gets the cable on load, a gone effect hears nothing
+    NodeLog::get().clear();
+    ASSERT_TRUE(fx->setEffect("test_quad", false));
+    EXPECT_EQ(NodeLog::get().getRuntimeConnections(), (Calls{{false, late}, {true, late}}));
+
+    fx = nullptr;
+    NodeLog::get().clear();
+    manager->getSlotBase("after", SlotType::Cable);
+    EXPECT_TRUE(NodeLog::get().getRuntimeConnections().empty());
+}
+
 TEST_F(HardcodedTest, StateRoundTripIsExact)
 {
     auto fx = createMasterFX();

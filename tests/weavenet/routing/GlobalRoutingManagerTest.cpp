@@ -247,6 +247,55 @@ TEST(GlobalRoutingManager, CablesAreRuntimeSourcesOfferedInListOrder)
     first->removeTarget(&other);
 }
 
+TEST(GlobalRoutingManager, HostsHearOfCablesCreatedAfterThem)
+{
+    // the host registers before the manager exists and waits for "x"
+    runa::MainController mc;
+    RuntimeReceiver receiver;
+    std::vector<int> heard;
+    const auto x = juce::String("x").hashCode();
+
+    mc.addRuntimeTargetHost(&receiver,
+                            [&](bool add, const runtime_target::connection& c)
+                            {
+                                heard.push_back(c.getHash());
+
+                                if (add && c.getType() == 2 && c.getHash() == x)
+                                    EXPECT_TRUE(c.connect(&receiver));
+                            });
+
+    auto manager = GlobalRoutingManager::getOrCreate(&mc);
+    cableOf(*manager, "y");
+    auto* cable = cableOf(*manager, "x");
+    cableOf(*manager, "x");
+    EXPECT_EQ(heard, std::vector<int>({juce::String("y").hashCode(), x}));
+
+    Target sender;
+    cable->addTarget(&sender);
+    cable->sendValue(&sender, 0.5);
+    EXPECT_EQ(receiver.values, std::vector<double>({0.5}));
+
+    // a host that leaves from inside its call; the next host is still told
+    int othersCalls = 0;
+    int selfRemoving = 0;
+    mc.addRuntimeTargetHost(&selfRemoving,
+                            [&](bool, const runtime_target::connection&)
+                            {
+                                ++selfRemoving;
+                                mc.removeRuntimeTargetHost(&selfRemoving);
+                            });
+    mc.addRuntimeTargetHost(&othersCalls, [&](bool, const runtime_target::connection&) { ++othersCalls; });
+    mc.removeRuntimeTargetHost(&receiver);
+
+    cableOf(*manager, "z");
+    cableOf(*manager, "w");
+    EXPECT_EQ(selfRemoving, 1);
+    EXPECT_EQ(othersCalls, 2);
+    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_TRUE(cable->createConnection().disconnect(&receiver));
+    cable->removeTarget(&sender);
+}
+
 TEST(GlobalRoutingManager, RuntimeDeliveryDoesNotAllocate)
 {
     GlobalRoutingManager manager;

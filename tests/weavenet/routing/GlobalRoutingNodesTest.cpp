@@ -47,10 +47,40 @@ public:
     int position = 0;
 };
 
+/** What the waiting node hears of the cable "x". */
+struct WaitingReceiver : public GlobalRoutingManager::Cable::RuntimeTarget::Receiver
+{
+    void setRuntimeValue(double v) override { values.push_back(v); }
+    std::vector<double> values;
+};
+
+WaitingReceiver waitingReceiver;
+
+/** A gain node that connects to the cable "x" when it is offered. */
+void fillWaitingNode(OpaqueNode* o)
+{
+    test::fillTemplate<test::GainTemplate>(o);
+    o->runtimeTargetFunc = [](void*, bool add, const runtime_target::connection& c)
+    {
+        if (c.getType() == runtime_target::source_base::GlobalCable && c.getHash() == juce::String("x").hashCode())
+        {
+            if (add)
+                c.connect(&waitingReceiver);
+            else
+                c.disconnect(&waitingReceiver);
+        }
+    };
+}
+
 class RoutingTestFactory : public NodeFactory
 {
 public:
-    explicit RoutingTestFactory(DspNetwork* n) : NodeFactory(n) { registerNode<TestReceiveNode>("receive"); }
+    explicit RoutingTestFactory(DspNetwork* n) : NodeFactory(n)
+    {
+        registerNode<TestReceiveNode>("receive");
+        registerMonoNode("waiter", [](DspNetwork* net, juce::ValueTree d)
+                         { return InterpretedNode::create(net, d, fillWaitingNode); });
+    }
     juce::Identifier getId() const override { return "routingtest"; }
 };
 
@@ -375,6 +405,24 @@ TEST_F(GlobalRoutingNodesTest, InterpretedNodesAreOfferedEveryCableWhenMade)
 
     std::unique_ptr<NodeBase> node(InterpretedNode::create(n, test::NetworkTest::node("tpl.gain", "g"), fill));
     EXPECT_EQ(offeredHashes, std::vector<int>({juce::String("late").hashCode(), juce::String("early").hashCode()}));
+}
+
+TEST_F(GlobalRoutingNodesTest, ANodeWaitingForACableReceivesItsValuesOnceItExists)
+{
+    makeNetwork("a", {node("routingtest.waiter", "w")});
+    waitingReceiver.values.clear();
+    cableOf("other")->sendValue(nullptr, 0.5);
+
+    auto* x = cableOf("x");
+    x->sendValue(nullptr, 0.25);
+    x->sendValue(nullptr, 0.75);
+    EXPECT_EQ(waitingReceiver.values, std::vector<double>({0.25, 0.75}));
+
+    // the gone holder no longer hears of cables
+    EXPECT_TRUE(x->createConnection().disconnect(&waitingReceiver));
+    holders.clear();
+    cableOf("later");
+    EXPECT_EQ(waitingReceiver.values.size(), 2u);
 }
 
 } // namespace
