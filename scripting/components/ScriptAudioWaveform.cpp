@@ -1,6 +1,7 @@
 #include "scripting/components/ScriptAudioWaveform.h"
 
 #include "scripting/api/ScriptFile.h"
+#include "scripting/wrappers/AudioWaveformWrapper.h"
 
 #include "ui/data/MultiChannelAudioBuffer.h"
 
@@ -168,6 +169,12 @@ void ScriptingApi::Content::ScriptAudioWaveform::restoreFromValueTree(const juce
     const int start = static_cast<int>(v.getProperty("rangeStart", 0));
     const int end = static_cast<int>(v.getProperty("rangeEnd", 0));
     b->setRange({start, juce::jmax(start, end)});
+}
+
+ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptAudioWaveform::makeWrapper(ScriptContentComponent* content,
+                                                                                       int index)
+{
+    return new ScriptCreatedComponentWrappers::AudioWaveformWrapper(content, index);
 }
 
 } // namespace runa

@@ -48,6 +48,8 @@ public:
 
     juce::Identifier getIndexPropertyId() const override { return getIdFor(sampleIndex); }
 
+    ScriptCreatedComponentWrapper* makeWrapper(ScriptContentComponent* content, int index) override;
+
 protected:
     void applyTypeDeactivations() override;
 

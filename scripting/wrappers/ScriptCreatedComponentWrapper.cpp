@@ -440,47 +440,35 @@ void ScriptCreatedComponentWrapper::ValuePopupHandler::timerCallback()
 
 //==============================================================================
 ScriptCreatedComponentWrapper::ValuePopup::Properties::Properties(MainController* mc, const juce::var& data)
+    : ControlledObject(mc)
 {
+    juce::NamedValueSet d;
+    d.set("fontName", "Default");
+    d.set("fontSize", 14.0);
+    d.set("borderSize", 2.0);
+    d.set("borderRadius", 2.0);
+    d.set("margin", 3.0);
+    d.set("bgColour", static_cast<juce::int64>(0xFFFFFFFF));
+    d.set("itemColour", static_cast<juce::int64>(0xAA222222));
+    d.set("itemColour2", static_cast<juce::int64>(0xAA222222));
+    d.set("textColour", static_cast<juce::int64>(0xFFFFFFFF));
+    setDefaults(d);
+
     for (int i = 0; i < numIds; ++i)
-        values.add(juce::Value(getPropertyWithDefault(data, i)));
+        values.add(juce::Value(getDefaultProperty(i)));
+
+    setValueList(values);
+    fromDynamicObject(data);
+}
+
+void ScriptCreatedComponentWrapper::ValuePopup::Properties::fromDynamicObject(const juce::var& object)
+{
+    ObjectWithDefaultProperties::fromDynamicObject(object);
 
     const auto name = values[fontName].getValue().toString();
     const auto size = getFloat(fontSize);
+    auto* mc = getMainController();
     font = mc != nullptr ? mc->getFontFromString(name, size) : juce::Font(size);
-}
-
-juce::var ScriptCreatedComponentWrapper::ValuePopup::Properties::getDefaultProperty(int i) const
-{
-    switch (i)
-    {
-    case fontName:
-        return "Default";
-    case fontSize:
-        return 14.0;
-    case borderSize:
-        return 2.0;
-    case borderRadius:
-        return 2.0;
-    case margin:
-        return 3.0;
-    case bgColour:
-        return static_cast<juce::int64>(0xFFFFFFFF);
-    case itemColour:
-        return static_cast<juce::int64>(0xAA222222);
-    case itemColour2:
-        return static_cast<juce::int64>(0xAA222222);
-    case textColour:
-        return static_cast<juce::int64>(0xFFFFFFFF);
-    default:
-        return {};
-    }
-}
-
-juce::Identifier ScriptCreatedComponentWrapper::ValuePopup::Properties::getDefaultablePropertyId(int i) const
-{
-    static const char* ids[] = {"fontName", "fontSize",   "borderSize",  "borderRadius", "margin",
-                                "bgColour", "itemColour", "itemColour2", "textColour"};
-    return juce::isPositiveAndBelow(i, static_cast<int>(numIds)) ? juce::Identifier(ids[i]) : juce::Identifier();
 }
 
 std::array<float, 3> ScriptCreatedComponentWrapper::ValuePopup::Properties::getBorderValues() const

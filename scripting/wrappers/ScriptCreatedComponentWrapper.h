@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/objects/AsyncValueTreePropertyListener.h"
+#include "core/objects/ControlledObject.h"
 #include "scripting/components/ScriptComponent.h"
 #include "ui/frontend/ObjectWithDefaultProperties.h"
 
@@ -39,7 +40,9 @@ public:
     {
     public:
         /** The popup style of one content component. */
-        class Properties : public ObjectWithDefaultProperties, public juce::ReferenceCountedObject
+        class Properties : public ObjectWithDefaultProperties,
+                           public ControlledObject,
+                           public juce::ReferenceCountedObject
         {
         public:
             using Ptr = juce::ReferenceCountedObjectPtr<Properties>;
@@ -60,9 +63,8 @@ public:
 
             Properties(MainController* mc, const juce::var& data);
 
-            juce::var getDefaultProperty(int index) const override;
-            int getNumDefaultableProperties() const override { return numIds; }
-            juce::Identifier getDefaultablePropertyId(int index) const override;
+            /** Reads the values, then resolves the font again. */
+            void fromDynamicObject(const juce::var& object) override;
 
             /** borderRadius, borderSize, margin. */
             std::array<float, 3> getBorderValues() const;

@@ -8,6 +8,7 @@
 #include "scripting/components/ScriptSliderPack.h"
 #include "scripting/components/ScriptTable.h"
 #include "scripting/components/ScriptedViewport.h"
+#include "scripting/wrappers/AudioWaveformWrapper.h"
 #include "scripting/wrappers/ImageWrapper.h"
 #include "scripting/wrappers/SliderPackWrapper.h"
 #include "scripting/wrappers/TableWrapper.h"
@@ -15,12 +16,15 @@
 #include "tests/scripting/wrappers/WidgetTestHelpers.h"
 #include "tests/ui/laf/LookPictures.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
+#include "ui/data/MultiChannelAudioBufferDisplay.h"
 #include "ui/data/SliderPack.h"
 #include "ui/data/SliderPackData.h"
 #include "ui/data/Table.h"
 #include "ui/frontend/ImageComponentWithMouseCallback.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace runa
 {
@@ -90,6 +94,29 @@ protected:
         juce::FileOutputStream out(f);
         juce::PNGImageFormat().writeImageToStream(img, out);
         return f;
+    }
+
+    /** A tiny mono sine file of 4000 samples at 44.1 kHz. */
+    juce::File writeTone(const juce::String& name)
+    {
+        folder.createDirectory();
+        const auto wav = folder.getChildFile(name);
+        juce::AudioBuffer<float> audio(1, 4000);
+
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample(0, i, 0.5f * std::sin(0.05f * static_cast<float>(i)));
+
+        std::unique_ptr<juce::OutputStream> out(wav.createOutputStream());
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            juce::WavAudioFormat().createWriterFor(out.get(), 44100.0, 1, 16, {}, 0));
+
+        if (writer != nullptr)
+        {
+            out.release();
+            writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+        }
+
+        return wav;
     }
 
     juce::File folder = test::uniqueTempFolder("data_wrappers");
@@ -427,22 +454,7 @@ TEST_F(DataWrapperTest, APlainViewportKeepsItsPositionInStep)
 
 TEST_F(DataWrapperTest, AWaveformLoadsItsFileAndKeepsItsRange)
 {
-    // a tiny mono file written here
-    folder.createDirectory();
-    const auto wav = folder.getChildFile("tone.wav");
-    {
-        juce::AudioBuffer<float> audio(1, 4000);
-
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            audio.setSample(0, i, 0.5f * std::sin(0.05f * static_cast<float>(i)));
-
-        std::unique_ptr<juce::OutputStream> out(wav.createOutputStream());
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            juce::WavAudioFormat().createWriterFor(out.get(), 44100.0, 1, 16, {}, 0));
-        ASSERT_NE(writer, nullptr);
-        out.release();
-        writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
-    }
+    const auto wav = writeTone("tone.wav");
 
     compileUi("const var W = Content.addAudioWaveform('W', 0, 0); const var X = Content.addAudioWaveform('X', 0, 0);");
     auto* w = typed<ScriptingApi::Content::ScriptAudioWaveform>("W");
@@ -590,6 +602,85 @@ TEST_F(DataWrapperTest, ALocalLookDrawsTheSliderPackAndItsTableList)
     auto* t = wrapperOf<W::ViewportWrapper>("V")->getTableListBox();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(img.getPixelAt(100, 120 + t->getHeaderHeight() + 2), juce::Colour(0xFFC06020)) << "the first row";
+}
+
+TEST_F(DataWrapperTest, AWaveformShowsItsBufferWithTheRangeAndProperties)
+{
+    const auto wav = writeTone("shown.wav");
+    compileUi("const var W = Content.addAudioWaveform('W', 0, 0); W.set('width', 400); W.set('height', 120);"
+              "W.set('bgColour', 0xFF102030); W.set('itemColour', 0xFFFF8000); W.set('itemColour2', 0xFF00C0FF);");
+    auto* w = typed<ScriptingApi::Content::ScriptAudioWaveform>("W");
+    ASSERT_NE(w, nullptr);
+
+    auto tree = w->exportAsValueTree();
+    tree.removeProperty("data", nullptr);
+    tree.setProperty("fileName", wav.getFullPathName(), nullptr);
+    tree.setProperty("rangeStart", 1000, nullptr);
+    tree.setProperty("rangeEnd", 3000, nullptr);
+    w->restoreFromValueTree(tree);
+
+    open(400, 120);
+    auto* wrapper = wrapperOf<W::AudioWaveformWrapper>("W");
+    ASSERT_NE(wrapper, nullptr);
+    auto* display = wrapper->getDisplay();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->getName(), "W");
+    EXPECT_EQ(display->getTotalSampleAmount(), 4000);
+
+    auto* area = display->getSampleArea(0);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->getSampleRange(), juce::Range<int>(1000, 3000));
+    EXPECT_NEAR(area->getX(), 100, 2) << "a quarter of the width";
+    EXPECT_NEAR(area->getRight(), 300, 2);
+
+    EXPECT_EQ(display->findColour(0), juce::Colour(0xFF102030));
+    EXPECT_EQ(display->getThumbnail().findColour(1), juce::Colour(0xFFFF8000));
+    EXPECT_EQ(display->getThumbnail().findColour(2), juce::Colour(0xFF00C0FF));
+
+    const auto takesClicks = [](juce::Component& c)
+    {
+        bool self = false, children = false;
+        c.getInterceptsMouseClicks(self, children);
+        return self;
+    };
+
+    struct Case
+    {
+        const char* code;
+        std::function<bool()> holds;
+    };
+
+    const Case cases[] = {
+        {"W.set('opaque', true)", [&]() { return display->isOpaque(); }},
+        {"W.set('opaque', false)", [&]() { return !display->isOpaque(); }},
+        {"W.set('loadWithLeftClick', true)", [&]() { return display->loadWithLeftClick; }},
+        {"W.set('tooltip', 'drop here')", [&]() { return display->getTooltip() == "drop here"; }},
+        {"W.set('enableRange', false)", [&]() { return !takesClicks(area->getEdge(true)); }},
+        {"W.set('enableRange', true)", [&]() { return takesClicks(area->getEdge(false)); }},
+        {"W.set('enabled', false)", [&]() { return !area->isAreaEnabled(); }},
+        {"W.set('enabled', true)", [&]() { return area->isAreaEnabled(); }},
+        {"W.set('showLines', true)", [&]() { return display->getThumbnail().getRenderOptions().drawHorizontalLines; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        run(c.code);
+        EXPECT_TRUE(c.holds());
+    }
+
+    // the range follows the buffer
+    w->getBuffer()->setRange({2000, 4000});
+    runMessageLoop(100);
+    EXPECT_EQ(area->getSampleRange(), juce::Range<int>(2000, 4000));
+    EXPECT_NEAR(area->getX(), 200, 2);
+
+    const auto img = snapshot();
+    const auto out = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("waveform.png");
+    out.deleteFile();
+    juce::FileOutputStream stream(out);
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(img, stream));
+    EXPECT_EQ(img.getPixelAt(2, 2), juce::Colour(0xFF102030)) << "the display's background";
 }
 
 } // namespace

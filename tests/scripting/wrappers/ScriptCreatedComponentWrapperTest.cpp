@@ -494,5 +494,45 @@ TEST_F(WrapperTest, AScreenBoundsCallInsideAMouseListenerEnds)
     EXPECT_EQ(listener.numCalls.load(), 1);
 }
 
+TEST(ValuePopupPropertiesTest, OnlyValuesOffTheirDefaultsAreWrittenAndMissingKeysReadAsDefaults)
+{
+    using P = ScriptCreatedComponentWrapper::ValuePopup::Properties;
+
+    struct Case
+    {
+        const char* json;
+        const char* written;
+        float fontSize;
+        juce::uint32 textColour;
+    };
+
+    const Case cases[] = {
+        {"{}", "{}", 14.0f, 0xFFFFFFFF},
+        {"\"not an object\"", "{}", 14.0f, 0xFFFFFFFF},
+        {"{\"fontSize\": 18}", "{\"fontSize\": 18}", 18.0f, 0xFFFFFFFF},
+        {"{\"fontSize\": 14, \"margin\": 3}", "{}", 14.0f, 0xFFFFFFFF},
+        {"{\"textColour\": 4278190335}", "{\"textColour\": 4278190335}", 14.0f, 0xFF0000FF},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.json);
+        P::Ptr p = new P(nullptr, juce::JSON::parse(juce::String(c.json)));
+
+        EXPECT_EQ(juce::JSON::toString(p->toDynamicObject(), true), juce::String(c.written));
+        EXPECT_FLOAT_EQ(p->font.getHeight(), c.fontSize);
+        EXPECT_EQ(p->getColour(P::textColour).getARGB(), c.textColour);
+        EXPECT_EQ(p->getColour(P::itemColour2).getARGB(), 0xAA222222u);
+        EXPECT_EQ(p->getBorderValues(), (std::array<float, 3>{2.0f, 2.0f, 3.0f}));
+    }
+
+    // reading again resolves the font again
+    P::Ptr p = new P(nullptr, {});
+    p->fromDynamicObject(juce::JSON::parse("{\"fontSize\": 22}"));
+    EXPECT_FLOAT_EQ(p->font.getHeight(), 22.0f);
+    EXPECT_EQ(p->getDefaultablePropertyCount(), 9);
+    EXPECT_EQ(p->getDefaultablePropertyId(P::itemColour2).toString(), "itemColour2");
+}
+
 } // namespace
 } // namespace runa
