@@ -1512,7 +1512,7 @@ struct Broadcaster::NonRealtimeSource : public ListenerBase
     JUCE_DECLARE_WEAK_REFERENCEABLE(NonRealtimeSource)
 };
 
-/** Sends (sample rate, block size) of the processing spec. */
+/** Sends (sample rate, block size) each time the audio is prepared. */
 struct Broadcaster::ProcessingSpecSource : public ListenerBase
 {
     ProcessingSpecSource(Broadcaster* b, MainController* m, const juce::var& md) : ListenerBase(md), parent(b), mc(m)

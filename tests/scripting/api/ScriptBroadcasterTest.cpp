@@ -584,10 +584,10 @@ TEST_F(ScriptBroadcasterTest, EngineStateSources)
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(eval("offline"), "1");
 
-    // processing specs turn the queue off after their first message
+    // the sample-rate and block-size source turns the queue off after its first message
     run("b = Engine.createBroadcaster({sr: 0, bs: 0}); b.setEnableQueue(true);"
         "b.addListener('', 't', function(sr, bs) { got.push(sr + '/' + bs); }); got = [];"
-        "b.attachToProcessingSpecs('spec');");
+        "b.attachToProcessingSpecs('prepare');");
     mc.getSpecBroadcaster().sendMessage(juce::sendNotificationSync, 48000.0, 256);
     EXPECT_TRUE(loopUntil([&]() { return eval("got[got.length - 1]") == "48000.0/256"; })) << eval("got.join(',')");
     EXPECT_EQ(eval("b.sr"), "48000.0");
