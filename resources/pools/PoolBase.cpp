@@ -1,5 +1,7 @@
 #include "resources/pools/PoolBase.h"
 
+#include "resources/pools/LazyImagePixelData.h"
+
 #include "core/compression/ZCompressor.h"
 #include "core/util/WeakListenerList.h"
 #include "core/valuetree/VarTreeConversion.h"
@@ -100,6 +102,28 @@ bool poolImageSizeIsSane(const void* data, size_t size)
     return true;
 }
 
+/** Size and alpha of PNG data from its chunks before the pixels, as the decoder below will give them. */
+bool poolProbePng(const void* data, size_t size, int& width, int& height, bool& hasAlpha)
+{
+    if (size < 24 || !poolImageSizeIsSane(data, size))
+        return false;
+
+    png_image png;
+    std::memset(&png, 0, sizeof(png));
+    png.version = PNG_IMAGE_VERSION;
+
+    if (png_image_begin_read_from_memory(&png, data, size) == 0)
+        return false;
+
+    const bool ok =
+        png.width > 0 && png.height > 0 && static_cast<std::uint64_t>(png.width) * png.height <= poolMaxImagePixels;
+    width = static_cast<int>(png.width);
+    height = static_cast<int>(png.height);
+    hasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    png_image_free(&png);
+    return ok;
+}
+
 /** PNG through libpng's simplified reader, which reports a corrupt stream instead of jumping out of it. */
 juce::Image poolDecodePng(const void* data, size_t size)
 {
@@ -113,47 +137,35 @@ juce::Image poolDecodePng(const void* data, size_t size)
     const auto width = static_cast<std::uint64_t>(png.width);
     const auto height = static_cast<std::uint64_t>(png.height);
 
-    juce::HeapBlock<juce::uint8> pixels;
-
-    if (width > 0 && height > 0 && width * height <= poolMaxImagePixels)
-        pixels.malloc(static_cast<size_t>(width * height * 4));
-
-    if (pixels == nullptr)
+    if (width == 0 || height == 0 || width * height > poolMaxImagePixels)
     {
         png_image_free(&png);
         return {};
     }
 
+    // Decoded straight into the image: the toolkit's pixels are BGRA (or BGR) in memory.
     const bool hasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    png.format = PNG_FORMAT_RGBA;
-
-    // Frees the reader's state also when it fails.
-    if (png_image_finish_read(&png, nullptr, pixels.get(), static_cast<png_int_32>(width * 4), nullptr) == 0)
-        return {};
+    png.format = hasAlpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
 
     juce::Image image(hasAlpha ? juce::Image::ARGB : juce::Image::RGB, static_cast<int>(width),
-                      static_cast<int>(height), hasAlpha);
-    image.getProperties()->set("originalImageHadAlpha", image.hasAlphaChannel());
+                      static_cast<int>(height), false);
+    image.getProperties()->set("originalImageHadAlpha", hasAlpha);
 
-    const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::writeOnly);
-
-    for (int y = 0; y < bitmap.height; ++y)
     {
-        const auto* src = pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
-        auto* dest = bitmap.getLinePointer(y);
+        const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::writeOnly);
 
-        for (int x = 0; x < bitmap.width; ++x, src += 4, dest += bitmap.pixelStride)
-        {
-            if (image.hasAlphaChannel())
+        // Frees the reader's state also when it fails.
+        if (png_image_finish_read(&png, nullptr, bitmap.data, static_cast<png_int_32>(bitmap.lineStride), nullptr) == 0)
+            return {};
+
+        if (hasAlpha)
+            for (int y = 0; y < bitmap.height; ++y)
             {
-                reinterpret_cast<juce::PixelARGB*>(dest)->setARGB(src[3], src[0], src[1], src[2]);
-                reinterpret_cast<juce::PixelARGB*>(dest)->premultiply();
+                auto* line = reinterpret_cast<juce::PixelARGB*>(bitmap.getLinePointer(y));
+
+                for (int x = 0; x < bitmap.width; ++x)
+                    line[x].premultiply();
             }
-            else
-            {
-                reinterpret_cast<juce::PixelRGB*>(dest)->setARGB(0, src[0], src[1], src[2]);
-            }
-        }
     }
 
     return image;
@@ -815,6 +827,19 @@ void PoolBase::DataProvider::Compressor::create(juce::MemoryInputStream* input, 
 
     juce::MemoryBlock bytes;
     in->readIntoMemoryBlock(bytes);
+
+    // Embedded pictures are decoded when first used: a plug-in instance that shows no editor never pays for them.
+    int width = 0, height = 0;
+    bool hasAlpha = false;
+
+    if (poolProbePng(bytes.getData(), bytes.getSize(), width, height, hasAlpha))
+    {
+        const auto format = hasAlpha ? juce::Image::ARGB : juce::Image::RGB;
+        *data = LazyImagePixelData::createImage(format, width, height, std::move(bytes), &decodeImage);
+        data->getProperties()->set("originalImageHadAlpha", hasAlpha);
+        return;
+    }
+
     *data = decodeImage(bytes.getData(), bytes.getSize());
 }
 

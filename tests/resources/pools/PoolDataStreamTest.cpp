@@ -602,6 +602,10 @@ TEST(PoolCompressorTest, TruncatedAndBitFlippedChunksNeverCrash)
         {
             juce::Image image;
             compressor.create(in, &image);
+
+            // embedded pictures decode on first use
+            if (image.isValid())
+                image.getPixelAt(0, 0);
         }
         else if (kind == 1)
         {

@@ -1,0 +1,156 @@
+#include "resources/pools/LazyImagePixelData.h"
+
+#include "resources/pools/PoolBase.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace runa
+{
+namespace
+{
+
+juce::MemoryBlock pngOf(const juce::Image& image)
+{
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream(image, out);
+    return out.getMemoryBlock();
+}
+
+juce::Image testPicture(juce::Image::PixelFormat format)
+{
+    juce::Image image(format, 30, 20, true);
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            image.setPixelAt(x, y,
+                             juce::Colour::fromRGBA(static_cast<juce::uint8>(x * 8), static_cast<juce::uint8>(y * 12),
+                                                    200, format == juce::Image::ARGB ? 128 : 255));
+    return image;
+}
+
+std::atomic<int> decodeCalls{0};
+
+juce::Image countingDecoder(const void* data, size_t size)
+{
+    ++decodeCalls;
+    return PoolBase::DataProvider::Compressor::decodeImage(data, size);
+}
+
+juce::Image failingDecoder(const void*, size_t)
+{
+    ++decodeCalls;
+    return {};
+}
+
+juce::Image smallerDecoder(const void*, size_t)
+{
+    juce::Image image(juce::Image::ARGB, 4, 4, false);
+    image.clear(image.getBounds(), juce::Colours::red);
+    return image;
+}
+
+void expectSamePixels(const juce::Image& a, const juce::Image& b)
+{
+    ASSERT_EQ(a.getBounds(), b.getBounds());
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            ASSERT_EQ(a.getPixelAt(x, y).getARGB(), b.getPixelAt(x, y).getARGB()) << x << ", " << y;
+}
+
+TEST(LazyImagePixelDataTest, EmbeddedPicturesDecodeOnFirstUseToWhatTheDecoderGives)
+{
+    PoolBase::DataProvider::Compressor compressor;
+
+    for (auto format : {juce::Image::ARGB, juce::Image::RGB})
+    {
+        const auto bytes = pngOf(testPicture(format));
+        const auto eager = PoolBase::DataProvider::Compressor::decodeImage(bytes.getData(), bytes.getSize());
+        ASSERT_TRUE(eager.isValid());
+
+        // opaque pictures come back exactly, channels in the toolkit's order
+        if (format == juce::Image::RGB)
+            expectSamePixels(eager, testPicture(format));
+
+        juce::Image lazy;
+        compressor.create(new juce::MemoryInputStream(bytes, true), &lazy);
+        ASSERT_TRUE(lazy.isValid());
+
+        auto* pixels = dynamic_cast<LazyImagePixelData*>(lazy.getPixelData());
+        ASSERT_NE(pixels, nullptr);
+
+        // size, format and properties are known before the pixels
+        EXPECT_EQ(lazy.getFormat(), eager.getFormat());
+        EXPECT_EQ(lazy.getBounds(), eager.getBounds());
+        EXPECT_EQ(lazy.getProperties()->getWithDefault("originalImageHadAlpha", -1),
+                  eager.getProperties()->getWithDefault("originalImageHadAlpha", -2));
+        EXPECT_FALSE(pixels->isDecoded());
+
+        expectSamePixels(lazy, eager);
+        EXPECT_TRUE(pixels->isDecoded());
+
+        // drawing onto it, and copies of it, work on the decoded pixels
+        auto copy = lazy.createCopy();
+        {
+            juce::Graphics g(lazy);
+            g.fillAll(juce::Colours::green);
+        }
+        EXPECT_EQ(lazy.getPixelAt(5, 5), juce::Colours::green);
+        EXPECT_EQ(copy.getPixelAt(5, 5), eager.getPixelAt(5, 5));
+
+        juce::Image target(juce::Image::ARGB, 30, 20, true);
+        juce::Graphics(target).drawImageAt(copy, 0, 0);
+        EXPECT_EQ(target.getPixelAt(7, 3).getARGB(), eager.getPixelAt(7, 3).getARGB());
+    }
+}
+
+TEST(LazyImagePixelDataTest, UndecodableOrMismatchedBytesGiveThePromisedSize)
+{
+    auto broken = LazyImagePixelData::createImage(juce::Image::ARGB, 10, 8, {}, &failingDecoder);
+    EXPECT_EQ(broken.getBounds(), juce::Rectangle<int>(10, 8));
+    EXPECT_EQ(broken.getPixelAt(9, 7).getARGB(), 0u);
+
+    auto smaller = LazyImagePixelData::createImage(juce::Image::ARGB, 10, 8, {}, &smallerDecoder);
+    EXPECT_EQ(smaller.getBounds(), juce::Rectangle<int>(10, 8));
+    EXPECT_EQ(smaller.getPixelAt(3, 3), juce::Colours::red);
+    EXPECT_EQ(smaller.getPixelAt(9, 7).getARGB(), 0u);
+
+    EXPECT_FALSE(LazyImagePixelData::createImage(juce::Image::ARGB, 0, 8, {}, &failingDecoder).isValid());
+}
+
+TEST(LazyImagePixelDataTest, ThreadsReadingAtOnceDecodeOnce)
+{
+    const auto bytes = pngOf(testPicture(juce::Image::ARGB));
+    const auto expected = PoolBase::DataProvider::Compressor::decodeImage(bytes.getData(), bytes.getSize());
+
+    for (int round = 0; round < 20; ++round)
+    {
+        decodeCalls = 0;
+        auto image = LazyImagePixelData::createImage(juce::Image::ARGB, 30, 20, bytes, &countingDecoder);
+        std::vector<std::thread> readers;
+        std::atomic<int> mismatches{0};
+
+        for (int t = 0; t < 4; ++t)
+            readers.emplace_back(
+                [&, t]
+                {
+                    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+
+                    if (data.getPixelColour(t, t) != expected.getPixelAt(t, t))
+                        ++mismatches;
+                });
+
+        for (auto& r : readers)
+            r.join();
+
+        EXPECT_EQ(decodeCalls.load(), 1);
+        EXPECT_EQ(mismatches.load(), 0);
+    }
+}
+
+} // namespace
+} // namespace runa
