@@ -222,6 +222,33 @@ TEST_F(ScriptModulationMatrixTest, ComponentValueDrivesTheParameterOnlyWhenItCha
     EXPECT_TRUE(popup->queryFunction(0, false)) << "a parameter target takes any number of sources";
 }
 
+TEST_F(ScriptModulationMatrixTest, TheRangeComesFromTheComponent)
+{
+    struct Case
+    {
+        const char* setup;
+        float attribute;
+        double expected;
+    };
+    const Case cases[] = {
+        // skew ln 0.5 / ln(980 / 19980) puts 1000 in the middle
+        {"K2.set(\"min\", 20); K2.set(\"max\", 20000); K2.set(\"middlePosition\", 1000);", 1000.0f, 0.5},
+        {"K2.set(\"min\", 20); K2.set(\"max\", 20000); K2.set(\"middlePosition\", 30000);", 10010.0f, 0.5},
+        {"K2.set(\"min\", 0); K2.set(\"max\", 10);", 2.5f, 0.25},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.setup);
+        compileMatrix("Scale", juce::String("const var K2 = Content.addKnob(\"K2\", 0, 0); K2.set(\"stepSize\", 0);") +
+                                   c.setup +
+                                   "mm.addParameterTarget({\"ID\": \"R\", \"Target\": \"Globals\", "
+                                   "\"Parameter\": \"Gain\", \"Component\": \"K2\", \"Mode\": \"Scale\"});");
+        container->setAttribute(ModulatorSynth::Gain, c.attribute, dispatch::DispatchType::dontSendNotification);
+        EXPECT_NEAR(static_cast<double>(value("mm.getModValue(\"K2\")")), c.expected, 1e-4);
+    }
+}
+
 TEST_F(ScriptModulationMatrixTest, ConnectionsAreKeptPerSourceInOrder)
 {
     compileMatrix("Unipolar");
