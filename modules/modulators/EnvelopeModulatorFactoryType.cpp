@@ -1,6 +1,7 @@
 #include "modules/modulators/EnvelopeModulatorFactoryType.h"
 
 #include "modules/core/ModuleCreatorRegistry.h"
+#include "modules/modulators/GlobalEnvelopeModulator.h"
 #include "modules/modulators/MPEModulator.h"
 #include "modules/modulators/SimpleEnvelope.h"
 
@@ -33,6 +34,8 @@ Processor* EnvelopeModulatorFactoryType::createProcessor(int typeIndex, const ju
     {
     case simpleEnvelope:
         return new SimpleEnvelope(o->getMainController(), id, numVoices, mode);
+    case globalEnvelopeModulator:
+        return new GlobalEnvelopeModulator(o->getMainController(), id, numVoices, mode);
     case mpeModulator:
         return new MPEModulator(o->getMainController(), id, numVoices, mode);
     case scriptEnvelope:

@@ -2,6 +2,7 @@
 
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/core/Processor.h"
+#include "modules/modulators/GlobalTimeVariantModulator.h"
 
 namespace runa
 {
@@ -27,9 +28,12 @@ Processor* TimeVariantModulatorFactoryType::createProcessor(int typeIndex, const
         return nullptr;
 
     // the hardcoded and the script modulator are classes of the weavenet and
-    // scripting layers, registered at start-up; no other time-variant type is
-    // part of this build yet
+    // scripting layers, registered at start-up; the other types but the
+    // global one are not part of this build yet
     const auto& type = typeList.getReference(typeIndex).type;
+
+    if (type == GlobalTimeVariantModulator::getClassType())
+        return new GlobalTimeVariantModulator(getOwnerProcessor()->getMainController(), id, mode);
 
     if (type == juce::Identifier("Hardcoded Timevariant Modulator") ||
         type == juce::Identifier("ScriptTimeVariantModulator"))

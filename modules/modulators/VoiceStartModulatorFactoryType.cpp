@@ -3,6 +3,8 @@
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/modulators/ArrayModulator.h"
 #include "modules/modulators/ConstantModulator.h"
+#include "modules/modulators/GlobalStaticTimeVariantModulator.h"
+#include "modules/modulators/GlobalVoiceStartModulator.h"
 #include "modules/modulators/KeyModulator.h"
 #include "modules/modulators/RandomModulator.h"
 #include "modules/modulators/VelocityModulator.h"
@@ -46,6 +48,10 @@ Processor* VoiceStartModulatorFactoryType::createProcessor(int typeIndex, const 
         return new KeyModulator(mc, id, numVoices, mode);
     case randomModulator:
         return new RandomModulator(mc, id, numVoices, mode);
+    case globalVoiceStartModulator:
+        return new GlobalVoiceStartModulator(mc, id, numVoices, mode);
+    case globalStaticTimeVariantModulator:
+        return new GlobalStaticTimeVariantModulator(mc, id, numVoices, mode);
     case arrayModulator:
         return new ArrayModulator(mc, id, numVoices, mode);
     case scriptVoiceStartModulator:

@@ -3,6 +3,7 @@
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/core/Processor.h"
 #include "modules/sampler/ModulatorSampler.h"
+#include "modules/synth/GlobalModulatorContainer.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "modules/synth/ModulatorSynthGroup.h"
 #include "modules/synth/SendContainer.h"
@@ -49,6 +50,8 @@ Processor* ModulatorSynthChainFactoryType::createProcessor(int typeIndex, const 
         return new ModulatorSynthChain(mc, id, numVoices);
     case SynthGroup:
         return new ModulatorSynthGroup(mc, id, numVoices);
+    case GlobalModulatorContainer:
+        return new runa::GlobalModulatorContainer(mc, id, numVoices);
     case SendContainer:
         return new runa::SendContainer(mc, id);
     case StreamingSampler:

@@ -32,6 +32,7 @@
 #include "scripting/api/ScriptErrorHandler.h"
 #include "scripting/api/ScriptExpansionHandler.h"
 #include "scripting/api/ScriptFile.h"
+#include "scripting/api/ScriptModulationMatrix.h"
 #include "scripting/api/ScriptNeuralNetwork.h"
 #include "scripting/api/ScriptRingBuffer.h"
 #include "scripting/api/ScriptSliderPackData.h"
@@ -132,6 +133,12 @@ struct Wrapper
     static juce::var createBroadcaster(ApiClass* o, juce::var defaultValues)
     {
         return juce::var(new ScriptingObjects::ScriptBroadcaster(self(o).getScriptProcessor(), defaultValues));
+    }
+
+    static juce::var createModulationMatrix(ApiClass* o, juce::var containerId)
+    {
+        return juce::var(
+            new ScriptingObjects::ScriptModulationMatrix(self(o).getScriptProcessor(), containerId.toString()));
     }
 
     static juce::var getGlobalRoutingManager(ApiClass* o)
@@ -574,6 +581,7 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("getComplexDataReference", W::getComplexDataReference);
     addFunction("createTimerObject", W::createTimerObject);
     addFunction("createBroadcaster", W::createBroadcaster);
+    addFunction("createModulationMatrix", W::createModulationMatrix);
     addFunction("getGlobalRoutingManager", W::getGlobalRoutingManager);
     addFunction("createMidiAutomationHandler", W::createMidiAutomationHandler);
     addFunction("createMacroHandler", W::createMacroHandler);

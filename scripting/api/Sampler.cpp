@@ -15,6 +15,7 @@
 #include "scripting/api/ScriptingSamplerSound.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/objects/JavascriptProcessor.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
 namespace runa

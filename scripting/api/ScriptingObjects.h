@@ -47,6 +47,7 @@ struct ScriptingObjects
     class ScriptBroadcaster;
     class ScriptedMacroHandler;
     class ScriptedMidiAutomationHandler;
+    class ScriptModulationMatrix;
     class ScriptFile;
     class ScriptingSamplerSound;
     // script drawing: scripting/graphics/

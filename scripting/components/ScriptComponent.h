@@ -229,6 +229,15 @@ public:
     virtual void restoreFromValueTree(const juce::ValueTree& v);
 
     virtual void sendRepaintMessage();
+
+    /** The record of a modulation matrix target bound to this component
+        (a MacroControlledObject::ModulationPopupData); replaces an earlier one. */
+    void setModulationPopupData(juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> data)
+    {
+        modulationPopupData = std::move(data);
+    }
+    juce::ReferenceCountedObject* getModulationPopupData() const noexcept { return modulationPopupData.get(); }
+
     void fadeComponent(bool shouldBeVisible, int milliseconds);
 
     /** (visible, milliseconds) of each fade; (true) of each repaint message. */
@@ -417,6 +426,7 @@ private:
 
     juce::var localLookAndFeel;
     juce::ValueTree styleSheetProperties;
+    juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> modulationPopupData;
     int pseudoState = 0;
 
     WeakPtr linkTarget;

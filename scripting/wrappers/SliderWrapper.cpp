@@ -108,6 +108,7 @@ ScriptCreatedComponentWrappers::SliderWrapper::SliderWrapper(ScriptContentCompon
     s->addListener(this);
     s->setValue(static_cast<double>(sc->getValue()), juce::dontSendNotification);
     s->connectToProcessor(dynamic_cast<Processor*>(getProcessor()), i, sc->getName().toString());
+    s->setModulationPopupData(dynamic_cast<MacroControlledObject::ModulationPopupData*>(sc->getModulationPopupData()));
 
     setWidget(s);
     updateModifiers();

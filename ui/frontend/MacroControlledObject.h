@@ -62,7 +62,18 @@ public:
     {
         using Ptr = juce::ReferenceCountedObjectPtr<ModulationPopupData>;
 
+        juce::String targetId;
+        juce::StringArray sourceNames;
+
+        /** (source index, flag): flag set asks whether that source is connected,
+            flag clear whether it may be connected. */
+        std::function<bool(int, bool)> queryFunction;
+
+        /** (source index, add) connects or disconnects the source. */
+        std::function<void(int, bool)> toggleFunction;
+
         std::function<void(double)> valueFunction;
+        std::function<void(const juce::String&)> editFunction;
     };
 
     /** Colour ids the bound controls share with the scripted look-and-feel. */

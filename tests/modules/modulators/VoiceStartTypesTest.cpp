@@ -147,7 +147,8 @@ TEST_F(VoiceStartTypes, FactoryCreatesTheTypes)
 {
     VoiceStartModulatorFactoryType f(NumVoices, Modulation::GainMode, parent);
 
-    for (const char* type : {"Constant", "Velocity", "KeyNumber", "Random", "ArrayModulator"})
+    for (const char* type : {"Constant", "Velocity", "KeyNumber", "Random", "ArrayModulator",
+                             "GlobalVoiceStartModulator", "GlobalStaticTimeVariantModulator"})
     {
         std::unique_ptr<Processor> p(f.createProcessor(juce::Identifier(type), "M"));
         ASSERT_NE(p, nullptr) << type;
@@ -155,7 +156,7 @@ TEST_F(VoiceStartTypes, FactoryCreatesTheTypes)
         EXPECT_EQ(p->getName(), f.getTypeList()[f.getTypeIndex(type)].name) << type;
     }
 
-    for (const char* missing : {"GlobalVoiceStartModulator", "ScriptVoiceStartModulator"})
+    for (const char* missing : {"ScriptVoiceStartModulator"})
         EXPECT_EQ(f.createProcessor(juce::Identifier(missing), "M"), nullptr) << missing;
 }
 

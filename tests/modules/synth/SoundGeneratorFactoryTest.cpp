@@ -54,7 +54,7 @@ TEST_F(SoundGeneratorFactoryTest, ListsEveryRowAndCreatesTheClassesOfThisBuild)
         {0, "StreamingSampler", "Sampler", true},
         {1, "SineSynth", "Sine Wave Generator", false},
         {2, "SynthChain", "Container", true},
-        {3, "GlobalModulatorContainer", "Global Modulator Container", false},
+        {3, "GlobalModulatorContainer", "Global Modulator Container", true},
         {4, "WaveSynth", "Waveform Generator", false},
         {5, "Noise", "Noise Generator", false},
         {6, "WavetableSynth", "Wavetable Synthesiser", false},
