@@ -10,6 +10,11 @@ bool MarkdownDatabaseHolder::usesCachedDocumentation() const
     return forceCachedData || !getDocumentationRootFolder().isDirectory();
 }
 
+void MarkdownDatabaseHolder::rebuildDatabase()
+{
+    ++numRebuildRequests;
+}
+
 bool MarkdownDatabaseHolder::documentationFolderExists() const
 {
     return getDocumentationRootFolder().isDirectory();

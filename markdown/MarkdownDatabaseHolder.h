@@ -36,8 +36,13 @@ public:
 
     void setForceCachedDataUsage(bool shouldForce) noexcept { forceCachedData = shouldForce; }
 
+    /** Asks for the database to be built again; the requests are counted. */
+    virtual void rebuildDatabase();
+    int getNumRebuildRequests() const noexcept { return numRebuildRequests; }
+
 private:
     bool forceCachedData = false;
+    int numRebuildRequests = 0;
 };
 
 } // namespace runa

@@ -34,7 +34,22 @@ MarkdownParser::MarkdownParser()
     setImageProvider(new ImageProvider(this));
 }
 
-MarkdownParser::~MarkdownParser() = default;
+MarkdownParser::~MarkdownParser()
+{
+    masterReference.clear();
+}
+
+bool MarkdownParser::gotoLink(const MarkdownLink& link)
+{
+    lastLink = link;
+    return true;
+}
+
+MarkdownParser::ContentFooter::ContentFooter(MarkdownParser& p, const MarkdownStyle& s, const juce::String& footerText,
+                                             const MarkdownLink& next, const juce::String& nextTitle)
+    : parser(&p), style(s), text(footerText), nextLink(next), nextPageTitle(nextTitle)
+{
+}
 
 void MarkdownParser::setImageProvider(ImageProvider* newProvider)
 {

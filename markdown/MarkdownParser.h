@@ -1,6 +1,7 @@
 #pragma once
 
 #include "markdown/MarkdownLink.h"
+#include "markdown/MarkdownStyle.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -63,8 +64,37 @@ public:
         juce::Identifier getId() const override { return "DefaultLinkResolver"; }
     };
 
+    /** The last element of a page: a footer text and the link of the page
+        that follows, shown by its row component (ContentFooter::Content). */
+    class ContentFooter
+    {
+    public:
+        class Content;
+
+        ContentFooter(MarkdownParser& p, const MarkdownStyle& s, const juce::String& footerText,
+                      const MarkdownLink& next, const juce::String& nextTitle);
+
+        /** Null once the parser is gone. */
+        MarkdownParser* getParser() const { return parser.get(); }
+        const MarkdownStyle& getStyle() const noexcept { return style; }
+        const juce::String& getText() const noexcept { return text; }
+        const MarkdownLink& getNextLink() const noexcept { return nextLink; }
+        const juce::String& getNextTitle() const noexcept { return nextPageTitle; }
+
+    private:
+        juce::WeakReference<MarkdownParser> parser;
+        const MarkdownStyle style;
+        const juce::String text;
+        const MarkdownLink nextLink;
+        const juce::String nextPageTitle;
+    };
+
     MarkdownParser();
     virtual ~MarkdownParser();
+
+    /** Makes the link the page shown; true when it was followed. */
+    virtual bool gotoLink(const MarkdownLink& link);
+    const MarkdownLink& getLastLink() const noexcept { return lastLink; }
 
     /** The documentation database this text belongs to (not owned), or null. */
     void setDatabaseHolder(MarkdownDatabaseHolder* h) noexcept { holder = h; }
@@ -91,7 +121,9 @@ public:
 private:
     std::vector<std::unique_ptr<ImageProvider>> imageProviders;
     MarkdownDatabaseHolder* holder = nullptr;
+    MarkdownLink lastLink;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE(MarkdownParser)
     JUCE_DECLARE_NON_COPYABLE(MarkdownParser)
 };
 

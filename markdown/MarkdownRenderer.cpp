@@ -232,6 +232,14 @@ MarkdownRenderer::MarkdownRenderer(const juce::String& markdownText) : text(mark
 
 MarkdownRenderer::~MarkdownRenderer() = default;
 
+void MarkdownRenderer::setNewText(const juce::String& newText)
+{
+    text = newText;
+    elements.clear();
+    parsed = false;
+    lastWidth = -1.0f;
+}
+
 void MarkdownRenderer::setStyleData(const MarkdownStyle& newStyle)
 {
     style = newStyle;

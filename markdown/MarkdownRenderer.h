@@ -30,6 +30,9 @@ public:
 
     const juce::String& getText() const noexcept { return text; }
 
+    /** Replaces the text; it is parsed again when next used. */
+    void setNewText(const juce::String& newText);
+
     /** Replaces the style; the text is parsed again when next used. */
     void setStyleData(const MarkdownStyle& newStyle);
     const MarkdownStyle& getStyleData() const noexcept { return style; }

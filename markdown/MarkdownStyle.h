@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 namespace runa
 {
 
@@ -10,6 +12,19 @@ class MarkdownStyle
 {
 public:
     MarkdownStyle();
+
+    /** Turns a font name into a font; the style's readers hand in their own. */
+    using FontLoader = std::function<juce::Font(const juce::String&)>;
+
+    /** The style as an object of "Font", "BoldFont", "FontSize", the colours and "UseSpecialBoldFont". A
+        colour is its unsigned ARGB value, or its lower-case hex text when coloursAsStrings is set. */
+    juce::var toJSON(bool coloursAsStrings = false) const;
+
+    /** Reads what toJSON writes; absent keys keep the current values. A font named "default" is the
+        framework's font, other names go to the loader (without one they keep the current font). Colour texts
+        are read as hex. A value
+        that is not an object changes nothing. Always true. */
+    bool fromJSON(const juce::var& data, const FontLoader& loadFont);
 
     /** The font of bold text and headlines: the bold font when useSpecialBoldFont is set, else the normal
         font made bold. */
@@ -33,6 +48,9 @@ public:
     juce::Colour codeBackgroundColour{0x33888888};
     juce::Colour linkColour{0xffaaaaff};
     juce::Colour linkBackgroundColour{0x008888ff};
+    juce::Colour tableBackgroundColour{0x33808080};
+    juce::Colour tableHeaderBackgroundColour{0x33808080};
+    juce::Colour tableLineColour{0x33808080};
 };
 
 } // namespace runa

@@ -645,7 +645,7 @@ juce::ValueTree ScriptingApi::Content::getValueTreeForComponent(const juce::var&
     return {};
 }
 
-void ScriptingApi::Content::installPropertyTree(const juce::ValueTree& newTree)
+void ScriptingApi::Content::installPropertyTree(const juce::ValueTree& newTree, bool rebuild)
 {
     if (!newTree.isValid())
         return;
@@ -656,7 +656,9 @@ void ScriptingApi::Content::installPropertyTree(const juce::ValueTree& newTree)
     updateWatcher = std::make_unique<ValueTreeUpdateWatcher>(contentProperties, this);
     releaseScriptReferences();
     components.clear();
-    recreateComponentsFromTree();
+
+    if (rebuild)
+        recreateComponentsFromTree();
 }
 
 void ScriptingApi::Content::recreateComponentsFromTree()

@@ -144,9 +144,9 @@ public:
     /** The node whose "id" equals the name, depth first, or an invalid tree. */
     juce::ValueTree getValueTreeForComponent(const juce::var& componentName) const;
 
-    /** Replaces the property tree (module state) and builds the components
-        from it again. */
-    void installPropertyTree(const juce::ValueTree& newTree);
+    /** Replaces the property tree (module state) and, with rebuild set, builds
+        the components from it again. An invalid tree changes nothing. */
+    void installPropertyTree(const juce::ValueTree& newTree, bool rebuild = true);
 
     /** Keeps the values, rebuilds the list from the tree, restores them. */
     void recreateComponentsFromTree();

@@ -188,6 +188,18 @@ void MarkdownAction::setImageProvider(std::unique_ptr<MarkdownParser::ImageProvi
     renderer = std::move(r);
 }
 
+void MarkdownAction::setStyleData(const MarkdownStyle& newStyle)
+{
+    const juce::ScopedLock sl(lock);
+    renderer->setStyleData(newStyle);
+}
+
+MarkdownStyle MarkdownAction::getStyleData() const
+{
+    const juce::ScopedLock sl(lock);
+    return renderer->getStyleData();
+}
+
 void MarkdownAction::setArea(juce::Rectangle<float> newArea)
 {
     const juce::ScopedLock sl(lock);

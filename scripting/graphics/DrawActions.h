@@ -3,6 +3,7 @@
 #include "core/dispatch/CharPtr.h"
 #include "core/threads/ReadWriteSpinLock.h"
 #include "markdown/MarkdownParser.h"
+#include "markdown/MarkdownStyle.h"
 #include "ui/raster/PostActionRenderer.h"
 
 #include <juce_events/juce_events.h>
@@ -149,6 +150,10 @@ public:
 
     /** The height of the text laid out at the width. */
     float getHeightForWidth(float width);
+
+    /** The text is laid out again in the new style. */
+    void setStyleData(const MarkdownStyle& newStyle);
+    MarkdownStyle getStyleData() const;
 
     /** Installs the provider in place of one of its kind, with fresh caches. */
     void setImageProvider(std::unique_ptr<MarkdownParser::ImageProvider> provider);

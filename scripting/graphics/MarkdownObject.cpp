@@ -23,6 +23,8 @@ MO& self(ApiClass* o)
 juce::var setText(ApiClass* o, juce::var t) { self(o).setText(t); return {}; }
 juce::var setTextBounds(ApiClass* o, juce::var a) { return self(o).setTextBounds(a); }
 juce::var setImageProvider(ApiClass* o, juce::var d) { self(o).setImageProvider(d); return {}; }
+juce::var getStyleData(ApiClass* o) { return self(o).getStyleData(); }
+juce::var setStyleData(ApiClass* o, juce::var d) { self(o).setStyleData(d); return {}; }
 // clang-format on
 
 } // namespace markdown_object_cpp
@@ -76,6 +78,8 @@ ScriptingObjects::MarkdownObject::MarkdownObject(ProcessorWithScriptingContent* 
     addFunction("setText", W::setText);
     addFunction("setTextBounds", W::setTextBounds);
     addFunction("setImageProvider", W::setImageProvider);
+    addFunction("getStyleData", W::getStyleData);
+    addFunction("setStyleData", W::setStyleData);
 }
 
 ScriptingObjects::MarkdownObject::~MarkdownObject() = default;
@@ -83,6 +87,22 @@ ScriptingObjects::MarkdownObject::~MarkdownObject() = default;
 void ScriptingObjects::MarkdownObject::setText(const juce::var& markdownText)
 {
     action->setText(markdownText.toString());
+}
+
+juce::var ScriptingObjects::MarkdownObject::getStyleData() const
+{
+    return action->getStyleData().toJSON(false);
+}
+
+void ScriptingObjects::MarkdownObject::setStyleData(const juce::var& styleData)
+{
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+
+    MarkdownStyle s;
+    s.fromJSON(styleData, [mc, &s](const juce::String& name)
+               { return mc != nullptr ? mc->getFontFromString(name, s.fontSize) : juce::Font(name, s.fontSize, 0); });
+    action->setStyleData(s);
 }
 
 float ScriptingObjects::MarkdownObject::setTextBounds(const juce::var& area)

@@ -54,6 +54,12 @@ public:
 
     void setText(const juce::var& markdownText);
 
+    /** The style as an object with colours as numbers. */
+    juce::var getStyleData() const;
+
+    /** A default style filled from the object; named fonts come from the controller. */
+    void setStyleData(const juce::var& styleData);
+
     /** Stores the area (an invalid one as empty) and gives the text's height
         at its width. */
     float setTextBounds(const juce::var& area);

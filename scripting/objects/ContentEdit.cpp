@@ -6,6 +6,7 @@
 #include "modules/core/Processor.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "scripting/graphics/ScriptConversions.h"
+#include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/ScriptComponentEditBroadcaster.h"
@@ -445,6 +446,30 @@ juce::String emptyCode(ComponentList& list)
 {
     list.clear();
     return {};
+}
+
+juce::Result replacePropertyTree(ScriptingApi::Content* c, const juce::ValueTree& tree, bool rebuild)
+{
+    if (c == nullptr || !tree.isValid())
+        return juce::Result::fail("Invalid var");
+
+    c->installPropertyTree(tree, rebuild);
+    return juce::Result::ok();
+}
+
+void showDefinition(ScriptComponent* sc)
+{
+    auto* jp = sc != nullptr ? dynamic_cast<JavascriptProcessor*>(sc->getScriptProcessor()) : nullptr;
+    auto* engine = jp != nullptr ? jp->getScriptEngine() : nullptr;
+
+    if (engine != nullptr)
+    {
+        // found: no view here moves to the place
+        if (DebugInformationBase::findRowInProvider(*engine, sc) != nullptr)
+            return;
+    }
+
+    showMessageWithIcon("Can't find script location", "The variable definition can't be found", 1);
 }
 
 void findPropertySetter(ScriptComponent* sc, const juce::Identifier& id)

@@ -20,6 +20,14 @@ namespace contentedit
 using ScriptComponent = ScriptingApi::Content::ScriptComponent;
 using ComponentList = juce::ReferenceCountedArray<ScriptComponent>;
 
+/** Installs the tree as the content's property tree, dropping the components;
+    with rebuild set they are built from it again. Not undoable. */
+juce::Result replacePropertyTree(ScriptingApi::Content* c, const juce::ValueTree& tree, bool rebuild);
+
+/** Looks the component up among the script's debug objects; without one
+    the "Can't find script location" message is shown. */
+void showDefinition(ScriptComponent* sc);
+
 /** Depth first; false from the predicate ends the walk with false. */
 bool visitWhile(juce::ValueTree tree, const std::function<bool(juce::ValueTree&)>& f);
 

@@ -1,10 +1,16 @@
 #include "scripting/objects/ScriptComponentEditBroadcaster.h"
 
+#include "core/valuetree/VarTreeConversion.h"
+#include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
 #include "scripting/components/ScriptComboBox.h"
 #include "scripting/components/ScriptComponent.h"
+#include "scripting/components/ScriptPanel.h"
 #include "scripting/components/ScriptSlider.h"
+#include "scripting/components/ScriptedViewport.h"
+#include "scripting/graphics/ScriptTableListModel.h"
+#include "scripting/objects/ContentEdit.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
 #include <cmath>
@@ -437,6 +443,156 @@ void ScriptComponentEditBroadcaster::connectTargetToParameter(const ParameterCon
     set(26, d.parameterId);
 
     setConnectionTarget(nullptr);
+}
+
+namespace script_component_edit_broadcaster_cpp
+{
+
+ScriptComponentEditBroadcaster::JSONPopupShower& shower()
+{
+    static ScriptComponentEditBroadcaster::JSONPopupShower f;
+    return f;
+}
+
+ScriptingApi::Content* contentOf(ScriptingApi::Content::ScriptComponent* c)
+{
+    auto* sp = c != nullptr ? c->getScriptProcessor() : nullptr;
+    return sp != nullptr ? sp->getScriptingContent() : nullptr;
+}
+
+} // namespace script_component_edit_broadcaster_cpp
+
+ScriptComponentEditBroadcaster::JSONPopupShower ScriptComponentEditBroadcaster::setJSONPopupShower(JSONPopupShower f)
+{
+    auto old = std::move(script_component_edit_broadcaster_cpp::shower());
+    script_component_edit_broadcaster_cpp::shower() = std::move(f);
+    return old;
+}
+
+void ScriptComponentEditBroadcaster::editSelectionAsJSON(juce::Component* t)
+{
+    using namespace script_component_edit_broadcaster_cpp;
+
+    auto* content = contentOf(firstSelected());
+
+    if (content == nullptr || !shower())
+        return;
+
+    juce::Array<juce::var> list;
+    SelectionIterator it(this);
+
+    while (auto* sc = it.next())
+        list.add(contentPropertiesToVar(
+            contentedit::findComponentTree(content->getContentProperties(), sc->getName().toString())));
+
+    JSONPopup p;
+    p.target = t;
+    p.value = list;
+    p.name = "Editing JSON";
+    p.fireOnEveryChange = true;
+    p.callback = [this](const juce::var& v) { replaceSelectionTrees(v); };
+    shower()(p);
+}
+
+void ScriptComponentEditBroadcaster::replaceSelectionTrees(const juce::var& newValue)
+{
+    using namespace script_component_edit_broadcaster_cpp;
+
+    auto* array = newValue.getArray();
+    auto* content = contentOf(firstSelected());
+
+    if (array == nullptr || content == nullptr)
+        return;
+
+    const auto list = copySelection();
+    ValueTreeUpdateWatcher::ScopedSuspender ss(content->getUpdateWatcher());
+
+    for (int j = 0; j < juce::jmin(list.size(), array->size()); ++j)
+    {
+        auto* sc = list[j].get();
+
+        if (sc == nullptr)
+            continue;
+
+        auto tree = contentedit::findComponentTree(content->getContentProperties(), sc->getName().toString());
+        auto newTree = varToContentProperties(array->getReference(j));
+
+        if (!tree.isValid() || !tree.getParent().isValid() || !newTree.isValid())
+            continue;
+
+        auto parent = tree.getParent();
+        const int index = parent.indexOf(tree);
+        parent.removeChild(tree, &undoManager);
+        parent.addChild(newTree, index, &undoManager);
+    }
+}
+
+bool ScriptComponentEditBroadcaster::editFirstSelectedData(juce::Component* t)
+{
+    using namespace script_component_edit_broadcaster_cpp;
+
+    if (!shower())
+        return false;
+
+    JSONPopup p;
+    p.target = t;
+
+    if (auto* panel = dynamic_cast<ScriptingApi::Content::ScriptPanel*>(firstSelected()))
+    {
+        ScriptComponent::WeakPtr weak(panel);
+        p.value = panel->getDataObject();
+        p.name = "Editing Panel.data (non-persistent!)";
+        p.callback = [weak](const juce::var& v)
+        {
+            auto* pn = dynamic_cast<ScriptingApi::Content::ScriptPanel*>(weak.get());
+            auto* target = pn != nullptr ? pn->getDataObject().getDynamicObject() : nullptr;
+            auto* edited = v.getDynamicObject();
+
+            if (target == nullptr || edited == nullptr)
+                return;
+
+            target->clear();
+
+            for (const auto& nv : edited->getProperties())
+                target->setProperty(nv.name, nv.value);
+
+            pn->repaint();
+        };
+    }
+    else if (auto* vp = dynamic_cast<ScriptingApi::Content::ScriptedViewport*>(firstSelected()))
+    {
+        auto* model = vp->getTableModel();
+
+        if (model == nullptr)
+            return false;
+
+        ScriptComponent::WeakPtr weak(vp);
+        p.value = model->getRowData();
+        p.name = "Editing Viewport table rows (non-persistent!)";
+        p.callback = [weak](const juce::var& v)
+        {
+            auto* view = dynamic_cast<ScriptingApi::Content::ScriptedViewport*>(weak.get());
+            auto* m = view != nullptr ? view->getTableModel() : nullptr;
+
+            if (m == nullptr)
+                return;
+
+            {
+                auto* sp = view->getScriptProcessor();
+                const LockHelpers::SafeLock sl(sp != nullptr ? sp->getMainController() : nullptr,
+                                               LockHelpers::Type::ScriptLock);
+                m->setRowData(v);
+            }
+
+            view->sendRepaintMessage();
+        };
+    }
+    else
+    {
+        return false;
+    }
+
+    return shower()(p);
 }
 
 } // namespace runa

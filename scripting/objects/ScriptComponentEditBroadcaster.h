@@ -101,6 +101,24 @@ public:
         int index = 0;
     };
 
+    /** A JSON editor to show at a component: the edited value, the editor's
+        name and what an edit does. */
+    struct JSONPopup
+    {
+        juce::Component* target = nullptr;
+        juce::var value;
+        juce::String name;
+        std::function<void(const juce::var&)> callback;
+        bool fireOnEveryChange = false;
+    };
+
+    /** Shows the editor; false when it could not. The script layer has no
+        editor of its own: the interface layer installs the shower. */
+    using JSONPopupShower = std::function<bool(const JSONPopup&)>;
+
+    /** Returns the shower installed before. */
+    static JSONPopupShower setJSONPopupShower(JSONPopupShower f);
+
     ScriptComponentEditBroadcaster();
     ~ScriptComponentEditBroadcaster();
 
@@ -135,6 +153,17 @@ public:
     /** Undoes or redoes under the suspended tree watcher of the edited
         script processor's content; nothing without one. */
     void undoOrRedo(bool shouldUndo);
+
+    /** An editor of the selection's component trees as an array of objects;
+        each edit replaces the trees of the components it has an element for. */
+    void editSelectionAsJSON(juce::Component* t);
+
+    /** An editor of the first selected panel's data object or viewport's
+        table rows, applied on commit; false for other components. */
+    bool editFirstSelectedData(juce::Component* t);
+
+    /** What an edit of editSelectionAsJSON does; a value that is no array changes nothing. */
+    void replaceSelectionTrees(const juce::var& newValue);
 
     static juce::String describePropertyChange(ScriptComponent* c, const juce::Identifier& id,
                                                const juce::var& newValue);

@@ -1,6 +1,7 @@
 // Untrusted panel layout JSON and markdown page text: a panel reads any
 // JSON without failing, what it writes reads back to the same state, a whole
-// tile tree loads, lays out, saves and loads again to the same JSON, and a
+// tile tree loads, lays out, saves and loads again to the same JSON, a
+// markdown style reads any JSON and what it writes reads back the same, and a
 // page with any links parses and lays out.
 
 #include "markdown/MarkdownRenderer.h"
@@ -72,7 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runa::MarkdownParser::getImageWidthFromLink(link, width);
     FUZZ_CHECK(!(width > 300.0f));
 
+    runa::MarkdownStyle style;
+    FUZZ_CHECK(style.fromJSON(juce::JSON::parse(text), [](const juce::String& n) { return juce::Font(n, 12.0f, 0); }));
+    FUZZ_CHECK(std::isfinite(style.fontSize));
+    runa::MarkdownStyle back;
+    back.fromJSON(style.toJSON(true), {});
+    FUZZ_CHECK(back.fontSize == style.fontSize);
+    FUZZ_CHECK(back.textColour == style.textColour && back.tableLineColour == style.tableLineColour);
+
     runa::MarkdownRenderer page(text + "\n![x](" + text.substring(0, 64) + ")\n");
+    page.setStyleData(style);
     page.getHeightForWidth(200.0f);
 
     return 0;

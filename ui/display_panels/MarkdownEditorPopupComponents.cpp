@@ -100,5 +100,51 @@ void Base::buttonClicked(juce::Button*)
         popup->detachAndClose();
 }
 
+ImageCreator::IconSelector::Content::Content()
+{
+    addAndMakeVisible(iconBox);
+    addAndMakeVisible(sizeBox);
+
+    sizeBox.addItemList({"32px", "48px", "64px", "full"}, 1);
+    sizeBox.setSelectedId(1, juce::dontSendNotification);
+
+    iconBox.addListener(this);
+    iconBox.setTextWhenNothingSelected("Select a icon factory");
+    iconBox.setTextWhenNoChoicesAvailable("Select a icon factory");
+}
+
+ImageCreator::IconSelector::Content::~Content()
+{
+    iconBox.removeListener(this);
+}
+
+void ImageCreator::IconSelector::Content::comboBoxChanged(juce::ComboBox* b)
+{
+    if (b != &iconBox || factory == nullptr)
+        return;
+
+    path = factory->createPath(iconBox.getText());
+    path.scaleToFit(pathArea.getX(), pathArea.getY(), pathArea.getWidth(), pathArea.getHeight(), true);
+    repaint();
+}
+
+void ImageCreator::IconSelector::Content::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(0xff333333));
+    g.setColour(juce::Colour(0xffffffff));
+    g.fillPath(path);
+}
+
+void ImageCreator::IconSelector::Content::resized()
+{
+    auto b = getLocalBounds();
+    iconBox.setBounds(b.removeFromTop(juce::jmin(b.getHeight(), 24)));
+    sizeBox.setBounds(b.removeFromTop(juce::jmin(b.getHeight(), 24)));
+
+    const auto rest = b.toFloat();
+    pathArea = {rest.getX() + 5.0f, rest.getY() + 5.0f, juce::jmax(0.0f, rest.getWidth() - 10.0f),
+                juce::jmax(0.0f, rest.getHeight() - 10.0f)};
+}
+
 } // namespace MarkdownEditorPopupComponents
 } // namespace runa

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/laf/AlertWindowLookAndFeel.h"
+#include "ui/laf/PathFactory.h"
 #include "ui/laf/RuPropertyPanelLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -49,6 +50,45 @@ private:
     juce::TextButton insertButton;
 
     JUCE_DECLARE_NON_COPYABLE(Base)
+};
+
+/** The image popup of the markdown editor; here only its icon selector. */
+class ImageCreator
+{
+public:
+    /** Chooses an icon of a path factory and its size. */
+    class IconSelector
+    {
+    public:
+        /** A box of icon names, a box of sizes and the chosen icon below them. */
+        class Content : public juce::Component, public juce::ComboBox::Listener
+        {
+        public:
+            Content();
+            ~Content() override;
+
+            /** Not owned; the icon box does nothing without one. */
+            void setFactory(PathFactory* f) noexcept { factory = f; }
+
+            juce::ComboBox& getIconBox() noexcept { return iconBox; }
+            juce::ComboBox& getSizeBox() noexcept { return sizeBox; }
+            const juce::Path& getPath() const noexcept { return path; }
+            juce::Rectangle<float> getPathArea() const noexcept { return pathArea; }
+
+            void comboBoxChanged(juce::ComboBox* b) override;
+            void paint(juce::Graphics& g) override;
+            void resized() override;
+
+        private:
+            juce::Path path;
+            juce::Rectangle<float> pathArea;
+            juce::ComboBox iconBox;
+            juce::ComboBox sizeBox;
+            PathFactory* factory = nullptr;
+
+            JUCE_DECLARE_NON_COPYABLE(Content)
+        };
+    };
 };
 
 } // namespace MarkdownEditorPopupComponents

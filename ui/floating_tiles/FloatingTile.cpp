@@ -7,6 +7,7 @@
 #include "resources/settings/GlobalSettingManager.h"
 #include "resources/settings/RunaSettings.h"
 #include "scripting/interpreter/JsonReader.h"
+#include "scripting/objects/ScriptComponentEditBroadcaster.h"
 #include "scripting/wrappers/ScriptContentComponent.h"
 #include "ui/floating_tiles/EmptyComponent.h"
 #include "ui/floating_tiles/FloatingTabComponent.h"
@@ -1677,5 +1678,34 @@ void FloatingTile::ResizeButton::buttonClicked(juce::Button*)
     if (auto* t = floatingtile_detail::findTile(this))
         toggleAbsoluteSize(*t);
 }
+
+namespace floatingtile_detail
+{
+
+/** The interface editor's JSON popups: a 400 by 400 editor in the nearest
+    tile, at the centre of the component it belongs to. */
+bool showEditorJSONPopup(const ScriptComponentEditBroadcaster::JSONPopup& p)
+{
+    auto* tile = dynamic_cast<FloatingTile*>(p.target);
+
+    if (tile == nullptr && p.target != nullptr)
+        tile = p.target->findParentComponentOfClass<FloatingTile>();
+
+    if (tile == nullptr)
+        return false;
+
+    auto* editor = new JSONEditor(p.value);
+    editor->setName(p.name);
+    editor->setEditable(true);
+    editor->setCallback(p.callback, !p.fireOnEveryChange);
+    editor->setSize(400, 400);
+    tile->showComponentAsPopup(editor, p.target, p.target->getLocalBounds().getCentre());
+    editor->grabKeyboardFocus();
+    return true;
+}
+
+const bool editorJSONPopupsInstalled = (ScriptComponentEditBroadcaster::setJSONPopupShower(showEditorJSONPopup), true);
+
+} // namespace floatingtile_detail
 
 } // namespace runa

@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "ui/display_panels/ComplexDataEditorPanel.h"
+#include "ui/display_panels/MarkdownPreviewPanel.h"
 #include "ui/display_panels/MatrixPeakMeter.h"
 #include "ui/display_panels/PlotterPanel.h"
 #include "ui/floating_tiles/ComponentWithBackendConnection.h"
@@ -437,6 +438,8 @@ void FloatingTileContent::Factory::registerFrontendPanelTypes()
             registerType<PlotterPanel>(option);
         else if (MatrixPeakMeter::getPanelId() == juce::Identifier(id))
             registerType<MatrixPeakMeter>(option);
+        else if (MarkdownPreviewPanel::getPanelId() == juce::Identifier(id))
+            registerType<MarkdownPreviewPanel>(option);
         else
             registerPlaceholder<PlaceholderPanel>(*this, id, option);
     }

@@ -516,6 +516,26 @@ TEST_F(PanelDrawingTest, MarkdownRenderersMeasureAndShowScriptImages)
     EXPECT_EQ(countRed(paint()), 0);
 }
 
+TEST_F(PanelDrawingTest, MarkdownStyleDataRoundTripsAndRestyles)
+{
+    const auto r = compile("const var md = Content.createMarkdownRenderer();"
+                           "md.setText('Some words');"
+                           "const var before = md.getStyleData();"
+                           "md.setStyleData({'textColour': 0xFF00FF00, 'FontSize': 30});"
+                           "const var after = md.getStyleData();"
+                           "md.setStyleData('not an object');"
+                           "const var reset = md.getStyleData();");
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+
+    EXPECT_EQ(eval("before.bgColour"), "4281545523");
+    EXPECT_EQ(eval("after.textColour"), "4278255360");
+    EXPECT_EQ(eval("after.FontSize").getFloatValue(), 30.0f);
+    EXPECT_EQ(eval("after.headlineColour"), eval("before.headlineColour"))
+        << "absent keys keep the defaults";
+    EXPECT_EQ(eval("reset.textColour"), eval("before.textColour"))
+        << "a value that is no object gives the default style";
+}
+
 TEST(GraphicsObject, ScriptImageEntriesAnswerOnlyTheirOwnLinks)
 {
     using Provider = ScriptingObjects::MarkdownObject::ScriptedImageProvider;

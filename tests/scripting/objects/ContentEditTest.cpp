@@ -278,5 +278,56 @@ TEST_F(ContentEditTest, FindingAPropertySetterStopsTheCompileThereThenRecompiles
     EXPECT_EQ(c("K")->getPropertyValue("text").toString(), "Gain");
 }
 
+TEST_F(ContentEditTest, ReplacingThePropertyTreeDropsTheComponentsAndRebuildsOnRequest)
+{
+    juce::ValueTree fresh("ContentProperties");
+    juce::ValueTree knob("Component");
+    knob.setProperty("type", "ScriptSlider", nullptr).setProperty("id", "Fresh", nullptr);
+    fresh.appendChild(knob, nullptr);
+
+    ASSERT_TRUE(contentedit::replacePropertyTree(content(), fresh, false).wasOk());
+    EXPECT_EQ(content()->getNumComponents(), 0);
+    EXPECT_EQ(content()->getContentProperties(), fresh);
+    ASSERT_NE(content()->getUpdateWatcher(), nullptr) << "a watcher on the new tree";
+
+    ASSERT_TRUE(contentedit::replacePropertyTree(content(), fresh, true).wasOk());
+    EXPECT_EQ(content()->getNumComponents(), 1);
+    EXPECT_NE(c("Fresh"), nullptr);
+
+    // an invalid tree leaves everything as it was
+    EXPECT_TRUE(contentedit::replacePropertyTree(content(), {}, true).failed());
+    EXPECT_EQ(content()->getContentProperties(), fresh);
+    EXPECT_NE(c("Fresh"), nullptr);
+}
+
+TEST_F(ContentEditTest, ShowingADefinitionComplainsOnlyWithoutAScriptVariable)
+{
+    if (!test::hasWindowDisplay())
+        GTEST_SKIP() << test::noDisplayMessage();
+
+    compileOk("const var Found = Content.addKnob('Found', 0, 0); Content.addKnob('Loose', 0, 0);");
+
+    struct Case
+    {
+        const char* name;
+        size_t messages;
+    };
+
+    const Case cases[] = {{"Found", 0}, {"Loose", 1}, {"nobody", 1}};
+
+    for (const auto& cs : cases)
+    {
+        test::ScriptedDialogPresenter presenter;
+        contentedit::showDefinition(c(cs.name));
+        ASSERT_EQ(presenter.windows.size(), cs.messages) << cs.name;
+
+        if (cs.messages > 0)
+        {
+            EXPECT_EQ(presenter.windows[0].title, "Can't find script location");
+            EXPECT_EQ(presenter.windows[0].bodyText, "The variable definition can't be found");
+        }
+    }
+}
+
 } // namespace
 } // namespace runa

@@ -1,6 +1,8 @@
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
 #include "scripting/components/ScriptComponent.h"
+#include "scripting/components/ScriptPanel.h"
+#include "scripting/objects/ContentEdit.h"
 #include "scripting/objects/ScriptComponentEditBroadcaster.h"
 
 namespace runa
@@ -268,6 +270,90 @@ TEST_F(EditBroadcasterTest, ConnectingTheTargetConfiguresIt)
     // no target: nothing happens
     b().connectTargetToParameter({});
     b().getConnectionTargetBroadcaster().removeListener(&owner);
+}
+
+/** Installs a shower that keeps the popups asked for. */
+struct CapturedPopups
+{
+    CapturedPopups()
+    {
+        old = ScriptComponentEditBroadcaster::setJSONPopupShower(
+            [this](const ScriptComponentEditBroadcaster::JSONPopup& p)
+            {
+                popups.push_back(p);
+                return true;
+            });
+    }
+
+    ~CapturedPopups() { ScriptComponentEditBroadcaster::setJSONPopupShower(old); }
+
+    ScriptComponentEditBroadcaster::JSONPopupShower old;
+    std::vector<ScriptComponentEditBroadcaster::JSONPopup> popups;
+};
+
+TEST_F(EditBroadcasterTest, SelectionJSONEditsReplaceTheSelectedTrees)
+{
+    CapturedPopups shown;
+    b().editSelectionAsJSON(nullptr);
+    EXPECT_TRUE(shown.popups.empty()) << "nothing for an empty selection";
+
+    b().selectOnly(c("P"), false);
+    b().selectComponent(c("K1"), false);
+    b().editSelectionAsJSON(nullptr);
+    ASSERT_EQ(shown.popups.size(), 1u);
+
+    const auto& p = shown.popups[0];
+    EXPECT_EQ(p.name, "Editing JSON");
+    EXPECT_TRUE(p.fireOnEveryChange);
+    ASSERT_EQ(p.value.size(), 2);
+    EXPECT_EQ(p.value[0]["id"].toString(), "P");
+    EXPECT_EQ(p.value[0]["childComponents"].size(), 1) << "the child's tree goes with it";
+    EXPECT_EQ(p.value[1]["id"].toString(), "K1");
+
+    auto* content = processor->getScriptingContent();
+    auto tree = [content](const char* id)
+    { return contentedit::findComponentTree(content->getContentProperties(), juce::String(id)); };
+    const int index = content->getContentProperties().indexOf(tree("K1"));
+
+    // one element fewer than selected: only the first tree changes; a no-array changes nothing
+    b().getUndoManager().beginNewTransaction();
+    auto edited = juce::JSON::parse(juce::JSON::toString(p.value));
+    edited[0].getDynamicObject()->setProperty("x", 77);
+    edited.getArray()->removeLast();
+    p.callback(edited);
+    p.callback(juce::var("not an array"));
+
+    EXPECT_EQ((int)tree("P").getProperty("x"), 77);
+    EXPECT_TRUE(tree("G").isValid());
+    EXPECT_EQ(content->getContentProperties().indexOf(tree("K1")), index);
+
+    b().undoOrRedo(true);
+    EXPECT_EQ((int)tree("P").getProperty("x"), 100);
+}
+
+TEST_F(EditBroadcasterTest, DataEditorsOfPanelsApplyOnCommit)
+{
+    CapturedPopups shown;
+    b().selectOnly(c("K1"), false);
+    EXPECT_FALSE(b().editFirstSelectedData(nullptr)) << "a knob has no data editor";
+
+    auto* panel = dynamic_cast<ScriptingApi::Content::ScriptPanel*>(c("P"));
+    ASSERT_NE(panel, nullptr);
+    panel->getDataObject().getDynamicObject()->setProperty("old", 1);
+
+    b().selectOnly(panel, false);
+    ASSERT_TRUE(b().editFirstSelectedData(nullptr));
+    ASSERT_EQ(shown.popups.size(), 1u);
+    EXPECT_EQ(shown.popups[0].name, "Editing Panel.data (non-persistent!)");
+    EXPECT_FALSE(shown.popups[0].fireOnEveryChange);
+
+    shown.popups[0].callback(juce::JSON::parse(R"({"fresh": 2})"));
+    const auto data = panel->getDataObject();
+    EXPECT_FALSE(data.hasProperty("old"));
+    EXPECT_EQ((int)data["fresh"], 2);
+
+    shown.popups[0].callback(juce::var(5));
+    EXPECT_EQ((int)panel->getDataObject()["fresh"], 2) << "a value that is no object changes nothing";
 }
 
 } // namespace

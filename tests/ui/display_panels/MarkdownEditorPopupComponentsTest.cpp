@@ -221,5 +221,53 @@ TEST(MarkdownEditorPopupComponents, PaintsItsTitleCentredInTheTopStrip)
     EXPECT_NEAR((left + right) / 2.0, 150.0, 3.0);
 }
 
+struct SquareFactory : public PathFactory
+{
+    juce::Path createPath(const juce::String& name) override
+    {
+        juce::Path p;
+
+        if (name == "square")
+            p.addRectangle(0.0f, 0.0f, 10.0f, 10.0f);
+
+        return p;
+    }
+};
+
+TEST(IconSelectorBody, SizesStartAt32pxAndTheIconFitsBelowTheBoxes)
+{
+    MarkdownEditorPopupComponents::ImageCreator::IconSelector::Content body;
+    EXPECT_EQ(body.getSizeBox().getText(), "32px");
+    EXPECT_EQ(body.getSizeBox().getNumItems(), 4);
+    EXPECT_EQ(body.getSizeBox().getItemId(3), 4);
+    EXPECT_EQ(body.getIconBox().getTextWhenNothingSelected(), "Select a icon factory");
+
+    body.setSize(100, 120);
+    EXPECT_EQ(body.getIconBox().getBounds(), juce::Rectangle<int>(0, 0, 100, 24));
+    EXPECT_EQ(body.getSizeBox().getBounds(), juce::Rectangle<int>(0, 24, 100, 24));
+    EXPECT_EQ(body.getPathArea(), juce::Rectangle<float>(5.0f, 53.0f, 90.0f, 62.0f));
+
+    body.getIconBox().addItem("square", 1);
+    body.getIconBox().setSelectedId(1, juce::sendNotificationSync);
+    EXPECT_TRUE(body.getPath().isEmpty()) << "nothing without a factory";
+
+    SquareFactory factory;
+    body.setFactory(&factory);
+    body.getIconBox().setSelectedId(0, juce::dontSendNotification);
+    body.getIconBox().setSelectedId(1, juce::sendNotificationSync);
+    EXPECT_EQ(body.getPath().getBounds(), juce::Rectangle<float>(19.0f, 53.0f, 62.0f, 62.0f)) << "centred, square";
+
+    juce::Image img(juce::Image::ARGB, 100, 120, true);
+    {
+        juce::Graphics g(img);
+        body.paint(g);
+    }
+    EXPECT_EQ(img.getPixelAt(50, 80), juce::Colour(0xffffffff));
+    EXPECT_EQ(img.getPixelAt(5, 80), juce::Colour(0xff333333));
+
+    body.setSize(10, 30);
+    EXPECT_EQ(body.getPathArea().getHeight(), 0.0f) << "never below 0";
+}
+
 } // namespace
 } // namespace runa

@@ -1,7 +1,9 @@
 #include "ui/floating_tiles/FloatingTilePopup.h"
+#include "scripting/objects/ScriptComponentEditBroadcaster.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/ResizableFloatingTileContainer.h"
 #include "ui/floating_tiles/ResizableViewport.h"
+#include "ui/frontend/JSONEditor.h"
 
 #include "tests/core/dispatch/DispatchTestHelpers.h"
 
@@ -340,6 +342,34 @@ TEST(ResizableViewport, StartsAtThreeQuartersOfTheWindowAndMaximisesWithinIt)
     EXPECT_EQ(tile.wrapInViewport(corner, true), corner);
     corner->removeChildComponent(&handle);
     delete corner;
+}
+
+TEST_F(FloatingTilePopups, InterfaceEditorJSONPopupsOpenAnEditorInTheTile)
+{
+    // take the shower the tiles install, then put it back
+    auto shower = ScriptComponentEditBroadcaster::setJSONPopupShower({});
+    ScriptComponentEditBroadcaster::setJSONPopupShower(shower);
+    ASSERT_TRUE(shower != nullptr);
+
+    ScriptComponentEditBroadcaster::JSONPopup p;
+    p.value = juce::JSON::parse("[{\"id\": \"Knob1\"}]");
+    p.name = "Editing JSON";
+    p.fireOnEveryChange = true;
+
+    juce::Component outside;
+    p.target = &outside;
+    EXPECT_FALSE(shower(p)) << "no tile holds the component";
+
+    p.target = target.get();
+    ASSERT_TRUE(shower(p));
+    auto* popup = tile.getCurrentPopup();
+    ASSERT_NE(popup, nullptr);
+    auto* editor = dynamic_cast<JSONEditor*>(popup->getContent());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getName(), "Editing JSON");
+    EXPECT_EQ(editor->getWidth(), 400);
+    EXPECT_EQ(editor->getHeight(), 400);
+    EXPECT_TRUE(editor->getDocument().getAllContent().contains("Knob1"));
 }
 
 } // namespace
