@@ -1,6 +1,7 @@
 #include "ui/widgets/ParameterConnection.h"
 
 #include "tests/ProductFonts.h"
+#include "tests/RenderedImage.h"
 #include "tests/modules/effects/TestEffects.h"
 
 #include <gtest/gtest.h>
@@ -23,23 +24,6 @@ protected:
 
         effect.reset(new test::TestMasterGainEffect(&mc, "Gain"));
         effect->setAttribute(0, 0.5f, dispatch::DispatchType::dontSendNotification);
-    }
-
-    /** The item on black, written as a PNG beside the test program. */
-    static juce::Image render(ParameterConnection& item, const char* fileName)
-    {
-        juce::Image img(juce::Image::ARGB, item.getWidth(), item.getHeight(), true);
-        {
-            juce::Graphics g(img);
-            g.fillAll(juce::Colours::black);
-            item.paintEntireComponent(g, false);
-        }
-
-        juce::FileOutputStream out(juce::File::getCurrentWorkingDirectory().getChildFile(fileName));
-        out.setPosition(0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream(img, out);
-        return img;
     }
 
     static int brightest(const juce::Image& img)
@@ -80,12 +64,12 @@ TEST_F(ParameterConnectionTest, AChangeLightsTheLineAndItFadesOverTwentyTicks)
 {
     ParameterConnection item(effect.get(), 0);
     EXPECT_FLOAT_EQ(item.getHighlight(), 0.0f);
-    const auto faded = render(item, "parameter-connection-faded.png");
+    const auto faded = test::renderOnBlack(item, "parameter-connection-faded.png");
 
     // the value is not the initial 0, so the first tick sees a change
     item.timerCallback();
     EXPECT_FLOAT_EQ(item.getHighlight(), 0.95f);
-    const auto lit = render(item, "parameter-connection-lit.png");
+    const auto lit = test::renderOnBlack(item, "parameter-connection-lit.png");
 
     // white at alpha 0.3 faded, 0.965 lit
     EXPECT_GT(brightest(faded), 50);

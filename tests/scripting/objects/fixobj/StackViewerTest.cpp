@@ -1,6 +1,7 @@
 #include "scripting/objects/fixobj/StackViewer.h"
 
 #include "tests/ProductFonts.h"
+#include "tests/RenderedImage.h"
 #include "tests/scripting/api/ScriptCodeFixture.h"
 #include "weavenet/kolt/Types.h"
 
@@ -25,23 +26,6 @@ protected:
         ASSERT_NE(stack, nullptr);
     }
 
-    /** The viewer on black, written as a PNG beside the test program. */
-    static juce::Image render(juce::Component& c, const char* fileName)
-    {
-        juce::Image img(juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-        {
-            juce::Graphics g(img);
-            g.fillAll(juce::Colours::black);
-            c.paintEntireComponent(g, false);
-        }
-
-        juce::FileOutputStream out(juce::File::getCurrentWorkingDirectory().getChildFile(fileName));
-        out.setPosition(0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream(img, out);
-        return img;
-    }
-
     /** The grey level of a point inside a cell that no text reaches. */
     static int cellBackground(const juce::Image& img, int column, int row)
     {
@@ -58,7 +42,7 @@ TEST_F(StackViewerTest, HeaderRowsAndValueTexts)
     EXPECT_EQ(v.getWidth(), 32 + 3 * 100);
     ASSERT_EQ(v.getNumRows(), 4);
 
-    const auto img = render(v, "stack-viewer.png");
+    const auto img = test::renderOnBlack(v, "stack-viewer.png");
 
     // the header: an empty index column, then filled name cells (white at 0.1)
     EXPECT_EQ(img.getPixelAt(16, 2).getRed(), 0);
@@ -100,7 +84,7 @@ TEST_F(StackViewerTest, AChangedValueLightsItsCellAndFades)
     EXPECT_FLOAT_EQ(v.getRow(0).levels[2], 1.0f);
     EXPECT_FLOAT_EQ(v.getRow(0).levels[0], 0.0f);
 
-    const auto lit = render(v, "stack-viewer-lit.png");
+    const auto lit = test::renderOnBlack(v, "stack-viewer-lit.png");
     EXPECT_GT(cellBackground(lit, 2, 1), 100) << "0.4 on top of the background";
     EXPECT_NEAR(cellBackground(lit, 1, 1), 13, 1);
 
@@ -108,14 +92,14 @@ TEST_F(StackViewerTest, AChangedValueLightsItsCellAndFades)
         v.refresh();
 
     EXPECT_NEAR(v.getRow(0).levels[2], 0.0f, 1e-6);
-    EXPECT_NEAR(cellBackground(render(v, "stack-viewer-faded.png"), 2, 1), 13, 1);
+    EXPECT_NEAR(cellBackground(test::renderOnBlack(v, "stack-viewer-faded.png"), 2, 1), 13, 1);
 }
 
 TEST_F(StackViewerTest, ASmallViewerCutsTheLastColumnsAndRows)
 {
     fixobj::Stack::Viewer v(stack, nullptr, &mc);
     v.setSize(32 + 150, 60);
-    const auto img = render(v, "stack-viewer-small.png");
+    const auto img = test::renderOnBlack(v, "stack-viewer-small.png");
 
     // the second column keeps 50 pixels, the third none
     EXPECT_NEAR(img.getPixelAt(32 + 100 + 3, 24 + 2).getRed(), 13, 1);
