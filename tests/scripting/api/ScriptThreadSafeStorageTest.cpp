@@ -24,8 +24,8 @@ protected:
 TEST_F(ThreadSafeStorageTest, StoreLoadAndCopies)
 {
     const CodeCase cases[] = {
-        {"", "typeof s.load() + ':' + typeof s.tryLoad(7)", "undefined:undefined"},
-        {"s.store(5); s.clear();", "typeof s.load()", "undefined"},
+        {"", "typeof s.load() + ':' + typeof s.tryLoad(7)", "void:void"},
+        {"s.store(5); s.clear();", "typeof s.load()", "void"},
         {"s.store(a); a[0] = 9;", "s.load()[0] + ':' + s.tryLoad(0)[0]", "9:9"},
         {"s.storeWithCopy(a); a[0] = 9;", "s.load()[0] + ':' + s.load().length", "1:2"},
         {"var o = {x: {y: 1}}; s.storeWithCopy(o); o.x.y = 2;", "s.load().x.y", "1"},
