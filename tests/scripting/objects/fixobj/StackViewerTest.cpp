@@ -76,6 +76,18 @@ TEST_F(StackViewerTest, HeaderRowsAndValueTexts)
     EXPECT_FALSE(v.getRow(2).used);
 }
 
+TEST_F(StackViewerTest, TheDebuggerOpensIt)
+{
+    juce::Component parent;
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &parent, &parent, now, {}, now, 1, false);
+    std::unique_ptr<juce::Component> popup(stack->makeDebugPopup(e, &parent));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->getName(), "FixObjectStack Viewer");
+    EXPECT_EQ(popup->getBounds(), juce::Rectangle<int>(0, 0, 32 + 3 * 100, 24 * 5));
+}
+
 TEST_F(StackViewerTest, AChangedValueLightsItsCellAndFades)
 {
     fixobj::Stack::Viewer v(stack, nullptr, &mc);
