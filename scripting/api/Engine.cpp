@@ -1034,35 +1034,28 @@ bool ScriptingApi::Engine::matchesRegex(const juce::String& text, const juce::St
 bool ScriptingApi::Engine::sortWithFunction(const juce::var& array, const juce::var& function)
 {
     auto* items = array.getArray();
+    auto* jp = dynamic_cast<JavascriptProcessor*>(getScriptProcessor());
+    auto* engine = jp != nullptr ? jp->getScriptEngine() : nullptr;
 
-    if (items == nullptr || dynamic_cast<WeakCallbackHolder::CallableObject*>(function.getObject()) == nullptr)
+    if (items == nullptr || engine == nullptr ||
+        dynamic_cast<WeakCallbackHolder::CallableObject*>(function.getObject()) == nullptr)
         return false;
 
-    WeakCallbackHolder comparison(getScriptProcessor(), function, 2);
-    const juce::var zero(0);
+    juce::var args[2];
 
+    // Errors of the function leave the sort and reach the caller; the sort
+    // works on a copy, so the array stays as it was.
     auto less = [&](const juce::var& a, const juce::var& b)
     {
-        const juce::var args[] = {a, b};
-        juce::var order;
-        const auto r = comparison.callSync(args, 2, &order);
-
-        // a failing comparison ends the sort and leaves the array alone
-        if (r.failed())
-            throw r.getErrorMessage();
-
-        return order < zero;
+        args[0] = a;
+        args[1] = b;
+        const auto order = engine->callFunctionObjectUnchecked(function, juce::var::NativeFunctionArgs(array, args, 2));
+        args[0] = juce::var();
+        args[1] = juce::var();
+        return static_cast<int>(order) < 0;
     };
 
-    try
-    {
-        RunaJavascriptEngine::RootObject::ArrayClass::sortBounded(*items, less);
-    }
-    catch (const juce::String&)
-    {
-        return false;
-    }
-
+    RunaJavascriptEngine::RootObject::ArrayClass::sortBounded(*items, less);
     return true;
 }
 

@@ -126,9 +126,9 @@ public:
     static juce::var getRegexMatches(const juce::String& text, const juce::String& pattern);
 
     /** Sorts the array in place, stably, with the script function as the
-        comparison (a result below 0 orders its first argument first); false
-        when the values are not an array and a function or the function
-        fails, which leaves the array as it was. */
+        comparison (its result as an int below 0 orders its first argument
+        first); false when the values are not an array and a function. An
+        error of the function is thrown on and leaves the array as it was. */
     bool sortWithFunction(const juce::var& array, const juce::var& function);
 
     /** Writes an object as multi-line JSON (at most 8 decimal places, line

@@ -23,11 +23,12 @@ public:
 
     /** The stored value when the lock is free at once, else defaultValue. */
     juce::var tryLoad(const juce::var& defaultValue) const;
-    void clear() { store(juce::var::undefined()); }
+    /** Stores void, the value of a storage never written. */
+    void clear() { store(juce::var()); }
 
 private:
     mutable ReadWriteSpinLock lock;
-    juce::var value = juce::var::undefined();
+    juce::var value;
 
     JUCE_DECLARE_NON_COPYABLE(ScriptThreadSafeStorage)
 };

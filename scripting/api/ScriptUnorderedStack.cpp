@@ -115,6 +115,11 @@ std::shared_ptr<DebugInformationBase> ScriptingObjects::ScriptUnorderedStack::de
     return createIndexRow(index);
 }
 
+void ScriptingObjects::ScriptUnorderedStack::assignByIndex(int, const juce::var&)
+{
+    throw juce::String("Can't assign via index");
+}
+
 juce::var ScriptingObjects::ScriptUnorderedStack::readByIndex(int index) const
 {
     return floats.getSlots()[juce::jlimit(0, NumSlots - 1, index)];

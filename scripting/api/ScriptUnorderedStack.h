@@ -46,8 +46,8 @@ public:
 
     /** The float in the slot (index clamped to 0..127), whatever the mode. */
     juce::var readByIndex(int index) const override;
-    /** Slots are not written by index. */
-    void assignByIndex(int, const juce::var&) override {}
+    /** Slots are not written by index: throws "Can't assign via index". */
+    void assignByIndex(int, const juce::var&) override;
 
     bool isEmpty() const noexcept { return size() == 0; }
     int size() const noexcept { return isEventStack ? events.size() : floats.size(); }

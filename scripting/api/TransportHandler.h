@@ -96,6 +96,8 @@ public:
         const int numArgs;
         std::array<Kind, 3> kinds{};
         std::array<std::atomic<double>, 3> values;
+
+        // declared last, so the function is let go of first
         WeakCallbackHolder holder;
     };
 

@@ -116,6 +116,10 @@ public:
     juce::Identifier objectTypeId() const override { return getObjectName(); }
     bool wrappedObjectExists() const override { return true; }
 
+    /** The debugger shows the component's name and its value as text. */
+    juce::String debugNameText() const override { return name.toString(); }
+    juce::String debugValueText() const override { return getValue().toString(); }
+
     /** The type name: "ScriptSlider", "ScriptButton" and so on. */
     virtual juce::Identifier getObjectName() const = 0;
 

@@ -30,6 +30,9 @@ public:
 
     juce::Identifier getObjectName() const override { return "ScriptImage"; }
 
+    /** An image shows no value in the debugger. */
+    juce::String debugValueText() const override { return {}; }
+
     static const juce::StringArray& getBlendModeNames();
 
     /** An empty name clears the image. */

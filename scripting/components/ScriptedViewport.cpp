@@ -109,7 +109,7 @@ ScriptingApi::Content::ScriptedViewport::UndoableTableSelection::UndoableTableSe
 bool ScriptingApi::Content::ScriptedViewport::UndoableTableSelection::perform()
 {
     auto* v = viewport.get();
-    auto* model = v != nullptr ? v->getTableModel() : nullptr;
+    const ScriptTableListModel::Ptr model(v != nullptr ? v->getTableModel() : nullptr);
 
     if (model == nullptr)
         return false;
@@ -180,7 +180,10 @@ void ScriptingApi::Content::ScriptedViewport::setTableCallback(const juce::var& 
 
 int ScriptingApi::Content::ScriptedViewport::getOriginalRowIndex(int index) const
 {
-    return tableModel != nullptr ? tableModel->getOriginalRowIndex(index) : 0;
+    if (tableModel == nullptr)
+        throw juce::String("You need to call setTableMode first");
+
+    return tableModel->getOriginalRowIndex(index);
 }
 
 void ScriptingApi::Content::ScriptedViewport::setTableSortFunction(const juce::var& f)

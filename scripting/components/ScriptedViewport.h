@@ -53,6 +53,8 @@ public:
     void setTableColumns(const juce::var& columns);
     void setTableRowData(const juce::var& rows);
     void setTableCallback(const juce::var& f);
+    /** The table model's index of the row as supplied; throws "You need to
+        call setTableMode first" without a table model. */
     int getOriginalRowIndex(int index) const;
     void setTableSortFunction(const juce::var& f);
     void setEventTypesForValueCallback(const juce::var& types);

@@ -426,13 +426,8 @@ int ScriptTableListModel::getOriginalRowIndex(int displayIndex) const
     if (shown == nullptr || original == nullptr || !juce::isPositiveAndBelow(displayIndex, shown->size()))
         return -1;
 
-    auto* row = shown->getReference(displayIndex).getObject();
-
-    for (int i = 0; i < original->size(); ++i)
-        if (original->getReference(i).getObject() == row)
-            return i;
-
-    return -1;
+    // the shown rows are the supplied ones in another order
+    return VarGraph::indexOf(*original, shown->getReference(displayIndex));
 }
 
 void ScriptTableListModel::setCallback(const juce::var& f)

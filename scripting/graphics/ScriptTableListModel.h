@@ -124,7 +124,8 @@ public:
     /** A deep copy of the rows as shown. */
     juce::var getRowData() const;
 
-    /** The index in the rows as given of the row shown at displayIndex, -1 when absent. */
+    /** The index of the first supplied row equal to the row shown at
+        displayIndex; -1 when none is, or for an index outside the shown rows. */
     int getOriginalRowIndex(int displayIndex) const;
 
     void setCallback(const juce::var& f);

@@ -60,9 +60,14 @@ protected:
 class Stack : public Array
 {
 public:
+    class Viewer;
+
     Stack(ProcessorWithScriptingContent* p, int numElements);
 
     juce::Identifier objectTypeId() const override { return "FixObjectStack"; }
+
+    /** The debugger opens the stack in a table viewer. */
+    juce::Component* makeDebugPopup(const juce::MouseEvent& e, juce::Component* c) override;
 
     int size() const override { return position; }
     bool isEmpty() const noexcept { return position == 0; }

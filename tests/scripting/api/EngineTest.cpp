@@ -265,7 +265,12 @@ TEST_F(EngineScriptTest, SortWithFunction)
         {"Engine.sortWithFunction(5, function(x, y) { return x - y; })", "0:22,11,21,10"},
         {"Engine.sortWithFunction(a, 5)", "0:22,11,21,10"},
         {"Engine.sortWithFunction(a, {})", "0:22,11,21,10"},
-        {"Engine.sortWithFunction(a, function(x, y) { return x.missing.call(); })", "0:22,11,21,10"},
+        // the result counts as an int: -0.5 and booleans never order first
+        {"Engine.sortWithFunction(a, function(x, y) { return -0.5; })", "1:22,11,21,10"},
+        {"Engine.sortWithFunction(a, function(x, y) { return x < y; })", "1:22,11,21,10"},
+        {"Engine.sortWithFunction(a, function(x, y) { return x > y; })", "1:22,11,21,10"},
+        // the array is the function's this-object
+        {"Engine.sortWithFunction(a, function(x, y) { return this.length == 4 ? x - y : 0; })", "1:10,11,21,22"},
     };
 
     for (const auto& c : cases)
@@ -274,6 +279,19 @@ TEST_F(EngineScriptTest, SortWithFunction)
         ASSERT_TRUE(r.r.wasOk()) << c.call << ": " << r.r.getErrorMessage();
         EXPECT_EQ(eval("r + \":\" + a.join(\",\")"), c.expected) << c.call;
     }
+
+    // records with equal keys keep their order
+    auto r0 = compile("var x = {k: 1, n: 'x'}; var y = {k: 0, n: 'y'}; var z = {k: 1, n: 'z'}; var a = [x, y, z];"
+                      "const var r = Engine.sortWithFunction(a, function(p, q) { return p.k - q.k; });");
+    ASSERT_TRUE(r0.r.wasOk()) << r0.r.getErrorMessage();
+    EXPECT_EQ(eval("r + ':' + a[0].n + a[1].n + a[2].n"), "1:yxz");
+
+    // an error of the function reaches the call and leaves the array alone
+    r0 = compile("var a = [22, 11, 21, 10];\n"
+                 "function f() { Engine.sortWithFunction(a, function(x, y) { return x.missing.call(); }); }\n"
+                 "var r = 0; f();");
+    EXPECT_TRUE(r0.r.failed());
+    EXPECT_EQ(eval("a.join(\",\")"), "22,11,21,10");
 
     // a contradicting comparison loses no element
     const auto r =

@@ -253,6 +253,32 @@ TEST_F(ScriptObjectTest, EffectStateRestoresIntoAnotherEffectThatKeepsItsId)
     EXPECT_EQ(eval("typeof b.ScriptParameters"), "object");
 }
 
+TEST_F(ScriptObjectTest, ScriptParametersIndexTheComponentsOfTheHandledScript)
+{
+    auto* other = new JavascriptMidiProcessor(&mc, "Other");
+    mc.getChain().getMidiProcessorChain()->getHandler()->add(other, nullptr);
+    other->setOwnerSynth(&mc.getChain());
+    auto compileOther = [other](const juce::String& code)
+    {
+        other->getSnippet(0)->replaceText(code);
+        JavascriptProcessor::SnippetResult result;
+        other->compileScript([&result](const JavascriptProcessor::SnippetResult& r) { result = r; });
+        EXPECT_TRUE(result.r.wasOk()) << result.r.getErrorMessage();
+    };
+
+    compileOther("Content.addKnob('Knob1', 0, 0); Content.addButton('Button1', 0, 0);");
+    mc.getChain().getEffectChain()->getHandler()->add(new test::TestMasterGainEffect(&mc, "Plain"), nullptr);
+
+    compileOk("const var h = Synth.getMidiProcessor('Other'); const var e = Synth.getEffect('Plain');"
+              "function keys(o) { var t = ''; for (k in o) t += k + '=' + o[k] + ';'; return t; }");
+    EXPECT_EQ(eval("keys(h.ScriptParameters)"), "Knob1=0;Button1=1;");
+    EXPECT_EQ(eval("typeof e.ScriptParameters + ':' + keys(e.ScriptParameters)"), "object:");
+
+    // a snapshot: a later component of that script is not in it
+    compileOther("Content.addKnob('Knob1', 0, 0); Content.addButton('Button1', 0, 0); Content.addKnob('Knob2', 0, 0);");
+    EXPECT_EQ(eval("keys(h.ScriptParameters)"), "Knob1=0;Button1=1;");
+}
+
 TEST_F(ScriptObjectTest, ModulesAreAddedFoundAndRemovedThroughTheChains)
 {
     registerHardcodedModuleTypes();

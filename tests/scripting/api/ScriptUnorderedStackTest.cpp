@@ -45,7 +45,6 @@ TEST_F(UnorderedStackTest, FloatStack)
          "127:0:127"},
         {"for (var i = 0; i < 128; i++) s.insert(i + 1);", "s[126] + ':' + s[127] + ':' + s[200] + ':' + s[-5]",
          "127.0:0.0:0.0:1.0"},
-        {"s.insert(4); s[0] = 5;", "s[0]", "4.0"},
         {"s.insert(1); s.insert(2); var b = s.asBuffer(false); var n = b.length; s.insert(3);",
          "n + ':' + b.length + ':' + b[2] + ':' + s.asBuffer(true).length", "2:3:3.0:128"},
         {"s.insert(1); var all = s.asBuffer(true); all[0] = 9;", "s[0] + ':' + s.contains(9)", "9.0:1"},
@@ -66,6 +65,17 @@ TEST_F(UnorderedStackTest, FloatStack)
     };
 
     runCases([this] { fresh(); }, cases);
+}
+
+TEST_F(UnorderedStackTest, IndexedAssignmentIsRefused)
+{
+    for (const auto* code : {"s[0] = 5;", "function put() { s[0] = 5; } put();"})
+    {
+        fresh();
+        ASSERT_TRUE(run("s.insert(4);").isEmpty());
+        EXPECT_TRUE(run(code).contains("Can't assign via index")) << code;
+        EXPECT_EQ(eval("s[0] + ':' + s.size()"), "4.0:1") << code;
+    }
 }
 
 TEST_F(UnorderedStackTest, EventStackComparisons)

@@ -712,6 +712,55 @@ TEST_F(ContentTest, AViewportListsItsLinesAndSendsItsPosition)
     EXPECT_EQ(v->getPositionBroadcaster().getLastValue(), std::make_tuple(0.5, 0.25));
 }
 
+TEST_F(ContentTest, ATableViewportMapsShownRowsBackToTheSuppliedOnes)
+{
+    auto r = compile("const var V = Content.addViewport('V', 0, 0); V.getOriginalRowIndex(0);");
+    EXPECT_TRUE(r.r.getErrorMessage().contains("You need to call setTableMode first")) << r.r.getErrorMessage();
+
+    useNewProcessor();
+    compileOk("const var V = Content.addViewport('V', 0, 0); V.setTableMode({'Sortable': true});"
+              "V.setTableColumns([{'ID': 'name'}, {'ID': 'level'}]);"
+              "V.setTableRowData([{'name': 'b', 'level': 2}, {'name': 'c', 'level': 3}, {'name': 'a', 'level': 1}]);");
+    auto* v = dynamic_cast<ScriptingApi::Content::ScriptedViewport*>(component("V"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->getTableModel(), nullptr);
+    v->getTableModel()->sortOrderChanged(2, true);
+    EXPECT_EQ(eval("V.getOriginalRowIndex(0) + ' ' + V.getOriginalRowIndex(1) + ' ' + V.getOriginalRowIndex(2)"),
+              "2 0 1");
+    EXPECT_EQ(eval("V.getOriginalRowIndex(-1) + ' ' + V.getOriginalRowIndex(3)"), "-1 -1");
+
+    // rows equal by value map to the first of them
+    eval("V.setTableRowData([5, 5, 7])");
+    EXPECT_EQ(eval("V.getOriginalRowIndex(0) + ' ' + V.getOriginalRowIndex(1) + ' ' + V.getOriginalRowIndex(2)"),
+              "0 0 2");
+}
+
+TEST_F(ContentTest, DebuggerTextsAndTheWidth)
+{
+    compileOk("const var K = Content.addKnob('Knob1', 0, 0); const var B = Content.addButton('B', 0, 0);"
+              "const var I = Content.addImage('I', 0, 0);");
+    eval("K.setValue(0.5)");
+    const struct
+    {
+        const char* name;
+        const char* nameText;
+        const char* valueText;
+    } texts[] = {{"Knob1", "Knob1", "0.5"}, {"B", "B", "0.0"}, {"I", "I", ""}};
+
+    for (const auto& t : texts)
+    {
+        auto* c = component(t.name);
+        ASSERT_NE(c, nullptr) << t.name;
+        EXPECT_EQ(c->debugNameText(), t.nameText);
+        EXPECT_EQ(c->debugValueText(), t.valueText) << t.name;
+    }
+
+    EXPECT_EQ(eval("K.getWidth() + ' ' + B.getWidth()"), "128 128") << "the type defaults";
+    eval("K.set('width', 150.7)");
+    eval("B.set('width', -20.9)");
+    EXPECT_EQ(eval("K.getWidth() + ' ' + B.getWidth()"), "150 -20");
+}
+
 TEST_F(ContentTest, ComplexDataComponentsSaveTheirDataAndReferToOthers)
 {
     compileOk("const var S = Content.addSliderPack('S', 0, 0); const var R = Content.addSliderPack('R', 0, 0);"
@@ -941,6 +990,13 @@ TEST_F(PanelTest, PanelValuesWithUndoRestoreArraysAndCallTheCallback)
     }
     waitFor([&]() { return eval("calls") == "2"; });
     EXPECT_EQ(eval("calls + ' ' + P.getValue().join(',')"), "2 1,2");
+
+    {
+        const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+        EXPECT_TRUE(undo->redo());
+    }
+    waitFor([&]() { return eval("calls") == "3"; });
+    EXPECT_EQ(eval("calls + ' ' + P.getValue().join(',') + ' ' + last.join(',')"), "3 3,4 3,4");
 
     // a plain number goes through the control event
     undo->clearUndoHistory();
