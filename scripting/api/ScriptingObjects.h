@@ -48,6 +48,7 @@ struct ScriptingObjects
     class ScriptedMacroHandler;
     class ScriptedMidiAutomationHandler;
     class ScriptFile;
+    class ScriptDownloadObject;
     class ScriptingSamplerSound;
     // script drawing: scripting/graphics/
     class PathObject;
