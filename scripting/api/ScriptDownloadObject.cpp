@@ -186,25 +186,33 @@ void ScriptingObjects::ScriptDownloadObject::start(const Connector& connect)
     startFromBeginning(connect);
 }
 
+ScriptingObjects::ScriptDownloadObject::Probe
+ScriptingObjects::ScriptDownloadObject::probe(const Connector& connect, int& statusCode, juce::int64& total) const
+{
+    juce::WebInputStream stream(downloadURL, false);
+    stream.withExtraHeaders(extraHeaders)
+        .withConnectionTimeout(ConnectionTimeoutMilliseconds)
+        .withNumRedirectsToFollow(NumRedirects);
+
+    const auto opened = connect(stream);
+
+    if (opened == Probe::Opened)
+    {
+        statusCode = stream.getStatusCode();
+        total = stream.getTotalLength();
+    }
+
+    return opened;
+}
+
 void ScriptingObjects::ScriptDownloadObject::startFromBeginning(const Connector& connect)
 {
     int statusCode = 0;
+    juce::int64 total = 0;
 
-    {
-        juce::WebInputStream probe(downloadURL, false);
-        probe.withExtraHeaders(extraHeaders)
-            .withConnectionTimeout(ConnectionTimeoutMilliseconds)
-            .withNumRedirectsToFollow(NumRedirects);
-
-        const auto opened = connect(probe);
-
-        // shutdown began: nothing changes
-        if (opened == Probe::ShuttingDown)
-            return;
-
-        if (opened == Probe::Opened)
-            statusCode = probe.getStatusCode();
-    }
+    // shutdown began: nothing changes
+    if (probe(connect, statusCode, total) == Probe::ShuttingDown)
+        return;
 
     if (statusCode != 200)
     {
@@ -247,23 +255,8 @@ void ScriptingObjects::ScriptDownloadObject::resumeInternal(const Connector& con
     juce::int64 total = 0;
     int statusCode = 0;
 
-    {
-        juce::WebInputStream probe(downloadURL, false);
-        probe.withExtraHeaders(extraHeaders)
-            .withConnectionTimeout(ConnectionTimeoutMilliseconds)
-            .withNumRedirectsToFollow(NumRedirects);
-
-        const auto opened = connect(probe);
-
-        if (opened == Probe::ShuttingDown)
-            return;
-
-        if (opened == Probe::Opened)
-        {
-            statusCode = probe.getStatusCode();
-            total = probe.getTotalLength();
-        }
-    }
+    if (probe(connect, statusCode, total) == Probe::ShuttingDown)
+        return;
 
     // no length: stays as it is until the next resume
     if (total < 1)
@@ -305,7 +298,10 @@ void ScriptingObjects::ScriptDownloadObject::resumeInternal(const Connector& con
     partMode.store(0);
     running.store(true);
 
-    const auto range = "Range: bytes=" + juce::String(offset) + "-" + juce::String(total - 1);
+    // the probe's headers (a key, say) go with the transfer too
+    auto headers = extraHeaders.trim();
+    headers << (headers.isEmpty() ? "" : "\r\n") << "Range: bytes=" << juce::String(offset) << "-"
+            << juce::String(total - 1);
 
     setStatus(
         [&](Status& s)
@@ -316,8 +312,8 @@ void ScriptingObjects::ScriptDownloadObject::resumeInternal(const Connector& con
             s.success = false;
         });
 
-    transfer = downloadURL.downloadToFile(temporaryFile,
-                                          juce::URL::DownloadTaskOptions().withExtraHeaders(range).withListener(this));
+    transfer = downloadURL.downloadToFile(
+        temporaryFile, juce::URL::DownloadTaskOptions().withExtraHeaders(headers).withListener(this));
 
     if (transfer == nullptr)
         endWithoutTransfer(false);

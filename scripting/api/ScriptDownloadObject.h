@@ -108,6 +108,9 @@ private:
         Replace
     };
 
+    /** A GET of the address for its status and announced length. */
+    Probe probe(const Connector& connect, int& statusCode, juce::int64& total) const;
+
     void resumeInternal(const Connector& connect);
     void startFromBeginning(const Connector& connect);
     void endWithoutTransfer(bool success);

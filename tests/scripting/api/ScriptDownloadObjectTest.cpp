@@ -114,8 +114,10 @@ TEST_F(DownloadTest, TransfersEndWithTheirStatusInData)
             file(name).replaceWithData(whole.getData(), static_cast<size_t>(c.existingBytes));
 
         // a parameter of its own, so that no earlier download is reused
-        compileWith("var d = Server.downloadFile(\"" + juce::String(c.subURL) + "\", {\"size\": 5000, \"n\": \"" +
-                    name + "\"}, target(\"" + name + "\"), record);");
+        compileWith("Server.setHttpHeader(\"X-Test: yes\");\n"
+                    "var d = Server.downloadFile(\"" +
+                    juce::String(c.subURL) + "\", {\"size\": 5000, \"n\": \"" + name + "\"}, target(\"" + name +
+                    "\"), record);");
         ASSERT_TRUE(waitForEnd()) << c.subURL << " " << c.existingBytes;
 
         EXPECT_EQ(eval("d.data.success"), c.success ? "1" : "0") << name;
@@ -140,10 +142,10 @@ TEST_F(DownloadTest, TransfersEndWithTheirStatusInData)
         folder.createDirectory();
     }
 
-    // the range asked for exactly the missing bytes
+    // the range asked for exactly the missing bytes, with the extra header
     compileWith("var ranges; Server.callWithGET(\"ranges\", {}, function(s, r) { ranges = r; });");
     ASSERT_TRUE(waitFor([&] { return eval("typeof ranges") == "object"; }));
-    EXPECT_EQ(eval("ranges.indexOf(\"bytes=1000-4999\") != -1"), "1") << eval("JSON.stringify(ranges)");
+    EXPECT_EQ(eval("ranges.indexOf(\"bytes=1000-4999 yes\") != -1"), "1") << eval("JSON.stringify(ranges)");
 }
 
 TEST_F(DownloadTest, APausedDownloadResumesWithTheRestOfTheFile)

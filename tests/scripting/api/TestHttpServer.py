@@ -13,7 +13,8 @@ limit passes. Routes:
   /norange the same, ignoring Range (always 200, the whole file)
   /stored ?name= a file whose size /resize?name=&size= changes (its bytes
           depend on the size); 404 until sized
-  /ranges the Range headers received so far, as a JSON array
+  /ranges the Range headers received so far (each with an X-Test header
+          after a space), as a JSON array
 """
 import json
 import os
@@ -89,7 +90,7 @@ class Handler(BaseHTTPRequestHandler):
         requested = self.headers.get("Range")
 
         if requested:
-            ranges_seen.append(requested)
+            ranges_seen.append((requested + " " + self.headers.get("X-Test", "")).strip())
 
         if requested and honour_range and requested.startswith("bytes="):
             first, _, last = requested[6:].partition("-")
