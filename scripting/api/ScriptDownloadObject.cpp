@@ -411,8 +411,9 @@ void ScriptingObjects::ScriptDownloadObject::flushTemporaryFile()
             ok = ok && out.getStatus().wasOk();
         }
     }
-    else if (mode == Part::Replace)
+    else if (mode == Part::Replace && temporaryFile.getSize() > targetFile.getSize())
     {
+        // a stopped whole answer replaces the target only when it got further
         ok = temporaryFile.moveFileTo(targetFile);
     }
 
