@@ -191,7 +191,8 @@ TEST_F(DownloadTest, AFileThatChangedWhilePausedLoadsAgainFromTheStart)
 
 TEST_F(DownloadTest, AbortDeletesTheTarget)
 {
-    compileWith("var d = Server.downloadFile(\"file\", {\"size\": 60000, \"chunk\": 2000, \"delay\": 0.05}, "
+    compileWith("var p;\n"
+                "var d = Server.downloadFile(\"file\", {\"size\": 60000, \"chunk\": 2000, \"delay\": 0.05}, "
                 "target(\"gone.bin\"), record);");
     ASSERT_TRUE(waitFor([&] { return eval("d.isRunning()") == "1"; }));
 
@@ -205,6 +206,19 @@ TEST_F(DownloadTest, AbortDeletesTheTarget)
     // not running: false, but marked
     EXPECT_EQ(eval("d.abort()"), "0");
     EXPECT_EQ(eval("d.getStatusText()"), "Aborted");
+
+    // a paused download loses its part at the next pass
+    eval("p = Server.downloadFile(\"file\", {\"size\": 60000, \"chunk\": 2000, \"delay\": 0.05, \"n\": 2}, "
+         "target(\"paused.bin\"), record)");
+    ASSERT_TRUE(waitFor([&] { return eval("p.isRunning()") == "1" && file("paused.bin").getSize() > 0; }));
+    EXPECT_EQ(eval("p.stop()"), "1");
+    ASSERT_TRUE(waitFor([&] { return eval("p.getStatusText()") == "Paused" && eval("p.data.finished") == "1"; }));
+    ASSERT_TRUE(file("paused.bin").existsAsFile());
+
+    EXPECT_EQ(eval("p.abort()"), "0");
+    ASSERT_TRUE(waitFor([&] { return eval("p.data.aborted") == "1"; }));
+    EXPECT_EQ(eval("p.data.finished"), "1");
+    EXPECT_FALSE(file("paused.bin").existsAsFile());
 }
 
 TEST_F(DownloadTest, DownloadFileChecksItsTargetAndMergesEqualAddresses)
