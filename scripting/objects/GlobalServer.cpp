@@ -314,7 +314,8 @@ bool GlobalServer::runDownloadPass()
     };
 
     const int numAllowed = webThread->numAllowedDownloads.load();
-    const bool clean = webThread->cleanDownloads.load();
+    // taken at the start, so that a request made during the pass is kept
+    const bool clean = webThread->cleanDownloads.exchange(false);
     int numRunning = 0;
     bool changed = false;
 
@@ -353,7 +354,6 @@ bool GlobalServer::runDownloadPass()
         }
     }
 
-    webThread->cleanDownloads.store(false);
     return changed;
 }
 
