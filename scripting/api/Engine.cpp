@@ -666,6 +666,9 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
     addFunction("getSystemStats", W::getSystemStats);
     addFunction("getSystemTime", W::getSystemTime);
     addFunction("getSettingsWindowObject", W::returnVoid);
+    // compiles never run on a progress-window thread here, so a script's
+    // compile progress has nowhere to go
+    addFunction("setCompileProgress", W::ignoreOne);
     addFunction("extendTimeOut", W::extendTimeOut);
     addFunction("quit", W::doNothing);
     addFunction("isUserPresetReadOnly", W::falseOfOne);

@@ -49,6 +49,7 @@ struct ScriptingObjects
     class ScriptedMidiAutomationHandler;
     class ScriptModulationMatrix;
     class ScriptFile;
+    class ScriptDownloadObject;
     class ScriptingSamplerSound;
     // script drawing: scripting/graphics/
     class PathObject;

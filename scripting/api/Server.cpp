@@ -1,6 +1,10 @@
 #include "scripting/api/Server.h"
 
 #include "frontend/MainController.h"
+#include "scripting/api/ScriptDownloadObject.h"
+#include "scripting/api/ScriptFile.h"
+#include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
@@ -45,6 +49,25 @@ struct Wrapper
     static juce::var setHttpHeader(ApiClass* o, juce::var header)
     {
         self(o).setHttpHeader(header.toString());
+        return juce::var::undefined();
+    }
+
+    static juce::var downloadFile(ApiClass* o, juce::var subURL, juce::var parameters, juce::var target, juce::var f)
+    {
+        return self(o).downloadFile(subURL.toString(), parameters, target, f);
+    }
+
+    static juce::var getPendingDownloads(ApiClass* o) { return self(o).getPendingDownloads(); }
+
+    static juce::var setNumAllowedDownloads(ApiClass* o, juce::var n)
+    {
+        self(o).setNumAllowedDownloads(static_cast<int>(n));
+        return juce::var::undefined();
+    }
+
+    static juce::var cleanFinishedDownloads(ApiClass* o)
+    {
+        self(o).cleanFinishedDownloads();
         return juce::var::undefined();
     }
 
@@ -93,10 +116,14 @@ ScriptingApi::Server::Server(ProcessorWithScriptingContent* p)
     addFunction("callWithGET", W::callWithGET);
     addFunction("callWithPOST", W::callWithPOST);
     addFunction("setHttpHeader", W::setHttpHeader);
+    addFunction("downloadFile", W::downloadFile);
+    addFunction("getPendingDownloads", W::getPendingDownloads);
     addFunction("getPendingCalls", W::getPendingCalls);
     addFunction("isOnline", W::isOnline);
     addFunction("resendLastCall", W::resendLastCall);
+    addFunction("setNumAllowedDownloads", W::setNumAllowedDownloads);
     addFunction("setServerCallback", W::setServerCallback);
+    addFunction("cleanFinishedDownloads", W::cleanFinishedDownloads);
     addFunction("isEmailAddress", W::isEmailAddress);
     addFunction("setTimeoutMessageString", W::setTimeoutMessageString);
     addFunction("setEnforceTrailingSlash", W::setEnforceTrailingSlash);
@@ -163,9 +190,90 @@ juce::var ScriptingApi::Server::getPendingCalls() const
     return server != nullptr ? server->getPendingCallbacks() : juce::var(juce::Array<juce::var>());
 }
 
+juce::var ScriptingApi::Server::downloadFile(const juce::String& subURL, const juce::var& parameters,
+                                             const juce::var& targetFile, const juce::var& callback)
+{
+    using Download = ScriptingObjects::ScriptDownloadObject;
+
+    auto* target = dynamic_cast<ScriptingObjects::ScriptFile*>(targetFile.getObject());
+
+    if (server == nullptr || target == nullptr || target->getFile().isDirectory())
+        return {};
+
+    auto address = subURL;
+    auto params = parameters;
+
+    // "a?x=1&y=" with {} asks for "a" with x=1
+    if (address.containsChar('?') && parameters.getDynamicObject() != nullptr &&
+        parameters.getDynamicObject()->getProperties().isEmpty())
+    {
+        auto* fromQuery = new juce::DynamicObject();
+        params = juce::var(fromQuery);
+
+        for (const auto& pair :
+             juce::StringArray::fromTokens(address.fromFirstOccurrenceOf("?", false, false), "&", ""))
+        {
+            const auto name = pair.upToFirstOccurrenceOf("=", false, false);
+            const auto value = pair.fromFirstOccurrenceOf("=", false, false);
+
+            if (name.isNotEmpty() && value.isNotEmpty())
+                fromQuery->setProperty(name, value);
+        }
+
+        address = address.upToFirstOccurrenceOf("?", false, false);
+    }
+
+    const auto url = server->getWithParameters(address, params);
+
+    if (!url.isWellFormed())
+        return {};
+
+    Download::Ptr d(new Download(getScriptProcessor(), url, server->getExtraHeader(), target->getFile(), callback));
+    return juce::var(server->addDownload(d).get());
+}
+
+juce::var ScriptingApi::Server::getPendingDownloads() const
+{
+    return server != nullptr ? server->getPendingDownloads() : juce::var(juce::Array<juce::var>());
+}
+
+void ScriptingApi::Server::setNumAllowedDownloads(int numAllowed)
+{
+    if (server != nullptr)
+        server->setNumAllowedDownloads(numAllowed);
+}
+
+void ScriptingApi::Server::cleanFinishedDownloads()
+{
+    if (server != nullptr)
+        server->cleanFinishedDownloads();
+}
+
 bool ScriptingApi::Server::isOnline() const
 {
-    return GlobalServer::canConnectTo(RUNA_SERVER_PROBE_HTTP) || GlobalServer::canConnectTo(RUNA_SERVER_PROBE_HTTPS);
+    auto probes = server != nullptr ? server->getOnlineProbes() : juce::StringArray();
+
+    if (probes.isEmpty())
+        probes = {RUNA_SERVER_PROBE_HTTP, RUNA_SERVER_PROBE_HTTPS};
+
+    const auto start = juce::Time::getMillisecondCounter();
+    bool online = false;
+
+    for (const auto& address : probes)
+    {
+        if (GlobalServer::canConnectTo(address))
+        {
+            online = true;
+            break;
+        }
+    }
+
+    // the wait does not count against the script's time limit
+    if (auto* jp = dynamic_cast<JavascriptProcessor*>(getScriptProcessor()))
+        if (auto* e = jp->getScriptEngine())
+            e->extendDeadline(static_cast<int>(juce::Time::getMillisecondCounter() - start));
+
+    return online;
 }
 
 bool ScriptingApi::Server::resendLastCall()

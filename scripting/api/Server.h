@@ -32,8 +32,19 @@ public:
     void setHttpHeader(const juce::String& header);
     juce::var getPendingCalls() const;
 
-    /** Whether one of the two probe addresses (build settings) answers;
-        blocks for up to 20 s. */
+    /** Queues a download of the base address's child into a File target
+        (not a folder); a void value for another target or an address that is not
+        well formed. A query in the sub-URL becomes the parameters when
+        these are an empty object. */
+    juce::var downloadFile(const juce::String& subURL, const juce::var& parameters, const juce::var& targetFile,
+                           const juce::var& callback);
+    juce::var getPendingDownloads() const;
+    void setNumAllowedDownloads(int numAllowed);
+    void cleanFinishedDownloads();
+
+    /** Whether one of the two probe addresses (build settings, or the
+        server's own) answers; blocks for up to 20 s, which the script's
+        deadline is moved by. */
     bool isOnline() const;
 
     bool resendLastCall();

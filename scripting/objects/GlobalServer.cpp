@@ -1,6 +1,7 @@
 #include "scripting/objects/GlobalServer.h"
 
 #include "core/util/Utf8.h"
+#include "scripting/api/ScriptDownloadObject.h"
 #include "scripting/interpreter/JsonReader.h"
 
 namespace runa
@@ -35,6 +36,9 @@ public:
                 wait(StartupWaitMilliseconds);
                 continue;
             }
+
+            if (parent.runDownloadPass() && !threadShouldExit())
+                parent.sendMessage(true);
 
             bool answered = false;
 
@@ -123,6 +127,9 @@ public:
     GlobalServer& parent;
     juce::CriticalSection queueLock;
     juce::ReferenceCountedArray<PendingCallback> pendingCalls;
+    juce::ReferenceCountedArray<ScriptingObjects::ScriptDownloadObject> downloads;
+    std::atomic<bool> cleanDownloads{false};
+    std::atomic<int> numAllowedDownloads{1};
 
 private:
     juce::CriticalSection streamLock;
@@ -231,6 +238,125 @@ juce::Result GlobalServer::resendCallback(PendingCallback* call)
     return juce::Result::ok();
 }
 
+juce::ReferenceCountedObjectPtr<ScriptingObjects::ScriptDownloadObject>
+GlobalServer::addDownload(juce::ReferenceCountedObjectPtr<ScriptingObjects::ScriptDownloadObject> download)
+{
+    if (download == nullptr)
+        return nullptr;
+
+    {
+        const juce::ScopedLock sl(webThread->queueLock);
+
+        for (auto* d : webThread->downloads)
+        {
+            if (d->getURL() == download->getURL())
+            {
+                d->takeCallbackFrom(*download);
+                return d;
+            }
+        }
+
+        webThread->downloads.add(download);
+    }
+
+    webThread->notify();
+    sendMessage(true);
+    return download;
+}
+
+juce::var GlobalServer::getPendingDownloads() const
+{
+    juce::Array<juce::var> list;
+    const juce::ScopedLock sl(webThread->queueLock);
+
+    for (auto* d : webThread->downloads)
+        list.add(juce::var(d));
+
+    return list;
+}
+
+int GlobalServer::getNumDownloads() const
+{
+    const juce::ScopedLock sl(webThread->queueLock);
+    return webThread->downloads.size();
+}
+
+void GlobalServer::setNumAllowedDownloads(int numAllowed)
+{
+    webThread->numAllowedDownloads.store(juce::jmax(1, numAllowed));
+}
+
+void GlobalServer::cleanFinishedDownloads() noexcept
+{
+    webThread->cleanDownloads.store(true);
+}
+
+bool GlobalServer::runDownloadPass()
+{
+    using Download = ScriptingObjects::ScriptDownloadObject;
+
+    juce::ReferenceCountedArray<Download> copy;
+
+    {
+        const juce::ScopedLock sl(webThread->queueLock);
+        copy = webThread->downloads;
+    }
+
+    const auto connect = [this](juce::WebInputStream& stream)
+    {
+        const bool opened = webThread->connect(stream);
+        webThread->release();
+
+        if (webThread->threadShouldExit())
+            return Download::Probe::ShuttingDown;
+
+        return opened && stream.getStatusCode() != 0 ? Download::Probe::Opened : Download::Probe::Failed;
+    };
+
+    const int numAllowed = webThread->numAllowedDownloads.load();
+    // taken at the start, so that a request made during the pass is kept
+    const bool clean = webThread->cleanDownloads.exchange(false);
+    int numRunning = 0;
+    bool changed = false;
+
+    for (auto* d : copy)
+    {
+        if (webThread->threadShouldExit())
+            return false;
+
+        if (d->isStartRequested() && numRunning < numAllowed)
+        {
+            d->start(connect);
+            changed = true;
+        }
+
+        if (d->isStopRequested())
+            d->stopInternal(false);
+
+        if (d->isRunning())
+        {
+            if (numRunning < numAllowed)
+                ++numRunning;
+            else
+                d->requestStop();
+        }
+
+        if (d->isFinished())
+        {
+            d->flushTemporaryFile();
+
+            if (clean)
+            {
+                const juce::ScopedLock sl(webThread->queueLock);
+                webThread->downloads.removeObject(d);
+                changed = true;
+            }
+        }
+    }
+
+    return changed;
+}
+
 juce::var GlobalServer::getPendingCallbacks() const
 {
     juce::Array<juce::var> list;
@@ -272,6 +398,18 @@ void GlobalServer::setTimeoutMessage(const juce::String& message)
     timeoutMessage = message;
 }
 
+void GlobalServer::setOnlineProbes(const juce::StringArray& addresses)
+{
+    const juce::ScopedLock sl(stateLock);
+    onlineProbes = addresses;
+}
+
+juce::StringArray GlobalServer::getOnlineProbes() const
+{
+    const juce::ScopedLock sl(stateLock);
+    return onlineProbes;
+}
+
 void GlobalServer::start()
 {
     active.store(true);
@@ -300,6 +438,17 @@ void GlobalServer::cleanup()
     webThread->cancelCurrentRequest();
     webThread->notify();
     webThread->stopThread(StopTimeoutMilliseconds);
+
+    // running transfers end with the thread that drives them
+    juce::ReferenceCountedArray<ScriptingObjects::ScriptDownloadObject> downloads;
+
+    {
+        const juce::ScopedLock sl(webThread->queueLock);
+        downloads.swapWith(webThread->downloads);
+    }
+
+    for (auto* d : downloads)
+        d->cancelTransfer();
 }
 
 void GlobalServer::addListener(Listener* l)
@@ -316,7 +465,7 @@ void GlobalServer::removeListener(Listener* l)
 
 void GlobalServer::sendMessage(bool isDownload)
 {
-    const int count = isDownload ? 0 : getNumPendingRequests();
+    const int count = isDownload ? getNumDownloads() : getNumPendingRequests();
     juce::Array<juce::WeakReference<Listener>> copy;
 
     {

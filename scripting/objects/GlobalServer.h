@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/objects/ControlledObject.h"
+#include "scripting/api/ScriptingObjects.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
 #include <juce_core/juce_core.h>
@@ -98,6 +99,20 @@ public:
     /** Queues the call again; fails for no call or a dead function. */
     juce::Result resendCallback(PendingCallback* call);
 
+    /** Queues a download, or hands its callback to a listed download of
+        the same address; returns the download that stays listed. */
+    juce::ReferenceCountedObjectPtr<ScriptingObjects::ScriptDownloadObject>
+    addDownload(juce::ReferenceCountedObjectPtr<ScriptingObjects::ScriptDownloadObject> download);
+
+    juce::var getPendingDownloads() const;
+    int getNumDownloads() const;
+
+    /** How many downloads may run at once (1 at first, at least 1). */
+    void setNumAllowedDownloads(int numAllowed);
+
+    /** The next pass drops finished downloads from the list. */
+    void cleanFinishedDownloads() noexcept;
+
     juce::var getPendingCallbacks() const;
     int getNumPendingRequests() const;
     juce::WeakReference<PendingCallback> getPendingCallback(int index) const;
@@ -128,6 +143,11 @@ public:
         the text itself when it is empty or not JSON. */
     static juce::var parseResponse(const juce::String& text);
 
+    /** Replaces the addresses isOnline() probes (the build's two when
+        empty). */
+    void setOnlineProbes(const juce::StringArray& addresses);
+    juce::StringArray getOnlineProbes() const;
+
     /** Whether the address opens a GET stream (10 s time-out, 5
         redirects). */
     static bool canConnectTo(const juce::String& address);
@@ -137,6 +157,10 @@ private:
 
     void runRequest(PendingCallback& call);
 
+    /** Starts, stops and flushes the listed downloads; true when one was
+        started or removed. */
+    bool runDownloadPass();
+
     std::atomic<bool> initialised{false};
     std::atomic<bool> active{true};
     std::unique_ptr<WebThread> webThread;
@@ -145,6 +169,7 @@ private:
     juce::URL baseURL;
     juce::String extraHeader;
     juce::String timeoutMessage{"{}"};
+    juce::StringArray onlineProbes;
     PendingCallback::Ptr lastCall;
     juce::Array<juce::WeakReference<Listener>> listeners;
 

@@ -9,6 +9,7 @@
 #include "scripting/api/Message.h"
 #include "scripting/api/ModulatorApi.h"
 #include "scripting/api/Sampler.h"
+#include "scripting/api/Server.h"
 #include "scripting/api/Settings.h"
 #include "scripting/api/Synth.h"
 #include "scripting/api/Threads.h"
@@ -477,7 +478,7 @@ TEST_F(ApiRegistrationTest, EnginePresetsJsonAndDialogs)
                          {"renderAudio", 2},
                          {"playBuffer", 3},
                      },
-                     {"setCompileProgress"});
+                     {});
 }
 
 TEST_F(ApiRegistrationTest, Sampler)
@@ -594,6 +595,31 @@ TEST_F(ApiRegistrationTest, Modulator)
                      {
                          {"setIntensity", 1},
                          {"setBypassed", 1},
+                     },
+                     {});
+}
+
+TEST_F(ApiRegistrationTest, Server)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingApi::Server> server(new ScriptingApi::Server(processor));
+
+    expectRegistered(*server,
+                     {
+                         {"setBaseURL", 1},
+                         {"callWithGET", 3},
+                         {"callWithPOST", 3},
+                         {"setHttpHeader", 1},
+                         {"downloadFile", 4},
+                         {"getPendingDownloads", 0},
+                         {"getPendingCalls", 0},
+                         {"isOnline", 0},
+                         {"resendLastCall", 0},
+                         {"setNumAllowedDownloads", 1},
+                         {"setServerCallback", 1},
+                         {"cleanFinishedDownloads", 0},
+                         {"isEmailAddress", 1},
+                         {"setTimeoutMessageString", 1},
+                         {"setEnforceTrailingSlash", 1},
                      },
                      {});
 }
