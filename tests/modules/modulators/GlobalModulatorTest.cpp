@@ -11,6 +11,7 @@
 #include "modules/modulators/GlobalVoiceStartModulator.h"
 #include "modules/modulators/VelocityModulator.h"
 #include "modules/synth/GlobalModulatorContainer.h"
+#include "modules/synth/ModulatorSynthGroup.h"
 #include "tests/AllocationCounting.h"
 #include "tests/modules/synth/TestMasterChain.h"
 #include "tests/modules/synth/TestSynths.h"
@@ -233,6 +234,31 @@ TEST_F(GlobalModulatorTest, EnvelopeFollowsTheSourceVoiceAndGatesWhenUnconnected
     m->stopVoice(3);
     EXPECT_FALSE(m->isPlaying(3));
     EXPECT_FALSE(m->isPlaying(300));
+}
+
+TEST_F(GlobalModulatorTest, UnisonVoicesOfAGroupShareTheirNotesChannel)
+{
+    auto* group = new ModulatorSynthGroup(&mc, "Group", 16);
+    mc.getChain().getHandler()->add(group, nullptr);
+    auto* child = new TestSynth(&mc, "Child", 16);
+    group->getHandler()->add(child, nullptr);
+    group->setAttribute(ModulatorSynthGroup::UnisonoVoiceAmount, 4.0f, dispatch::DispatchType::dontSendNotification);
+
+    auto* m = new GlobalEnvelopeModulator(&mc, "GE", 16, Modulation::GainMode);
+    child->getGainChain()->getHandler()->add(m, nullptr);
+    ASSERT_TRUE(m->connectToGlobalModulator("Globals:Env"));
+
+    for (int v = 0; v < 3; ++v)
+        envelope->setVoiceValue(v, 0.1f * static_cast<float>(v + 1));
+
+    prepare();
+    render({note(60), note(62), note(64)});
+
+    std::vector<float> destination(BlockSize, 1.0f), scratch(BlockSize, 0.0f);
+    m->render(9, destination.data(), scratch.data(), 0, BlockSize);
+
+    // voice 9 of four unison voices per note reads channel 2
+    EXPECT_NEAR(destination[0], 0.3f, 1e-5f);
 }
 
 TEST_F(GlobalModulatorTest, ARestoredConnectionWaitsForItsContainer)
