@@ -18,6 +18,7 @@
 #include "frontend/UserPresetHandler.h"
 #include "markdown/ProjectDocDatabaseHolder.h"
 #include "modules/core/ProcessorIterator.h"
+#include "modules/modulators/GlobalModulator.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/presets/ModuleStateManager.h"
@@ -1292,6 +1293,7 @@ void MainController::loadPresetFromValueTree(const juce::ValueTree& v)
             sm.setLoadingMessage("Building modules...");
             masterChain->loadFromValueTree(processorTree);
             mc.setBuildingModules(false);
+            GlobalModulator::retryPendingConnections(masterChain);
 
             sm.setLoadingMessage("Compiling scripts...");
             auto midiAutomation = processorTree.getChildWithName("MidiAutomation");

@@ -15,6 +15,7 @@
 #include "frontend/UserPresetHandler.h"
 #include "frontend/plugin/FrontendProcessorEditor.h"
 #include "modules/core/ProcessorIterator.h"
+#include "modules/modulators/GlobalModulator.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FrontendHandler.h"
@@ -252,6 +253,7 @@ void FrontendProcessor::createPreset(const juce::ValueTree& moduleTree)
     }
 
     setBuildingModules(false);
+    GlobalModulator::retryPendingConnections(synthChain.get());
 
     {
         LockHelpers::SafeLock sl(this, LockHelpers::Type::ScriptLock);

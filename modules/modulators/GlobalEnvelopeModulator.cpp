@@ -45,7 +45,6 @@ int GlobalEnvelopeModulator::getSourceVoiceIndex(int voiceIndex) const
 
 void GlobalEnvelopeModulator::calculateBlock(int startSample, int numSamples)
 {
-    float* d = getCalculatedValues() + startSample;
     auto* c = getConnectedContainer();
     auto* source = getSourceModulator();
     const float* values = nullptr;
@@ -53,20 +52,7 @@ void GlobalEnvelopeModulator::calculateBlock(int startSample, int numSamples)
     if (c != nullptr && source != nullptr)
         values = c->getEnvelopeValues(source, startSample, getSourceVoiceIndex(getCurrentVoice()));
 
-    if (values == nullptr)
-    {
-        const float neutral = getNeutralValue();
-        juce::FloatVectorOperations::fill(d, neutral, numSamples);
-        setOutputValue(neutral);
-        return;
-    }
-
-    if (useTable)
-        applyTable(values, d, numSamples);
-    else
-        juce::FloatVectorOperations::copy(d, values, numSamples);
-
-    setOutputValue(d[0]);
+    setOutputValue(writeSourceBlock(values, getCalculatedValues() + startSample, numSamples, getNeutralValue(), false));
 }
 
 float GlobalEnvelopeModulator::startVoice(int voiceIndex)

@@ -12,7 +12,7 @@
 namespace runa
 {
 
-namespace
+namespace global_modulator_cpp
 {
 
 /** The containers of the tree in tree order, listed under the iterator
@@ -32,14 +32,14 @@ juce::Array<juce::WeakReference<Processor>> collectContainers(MainController* mc
     return result;
 }
 
-} // namespace
+} // namespace global_modulator_cpp
 
 GlobalModulator::GlobalModulator(MainController* mc, Modulator* selfModulator)
     : LookupTableProcessor(mc, 1), self(selfModulator)
 {
     table = dynamic_cast<SampleLookupTable*>(getTableUnchecked(0));
 
-    for (auto& w : collectContainers(mc))
+    for (auto& w : global_modulator_cpp::collectContainers(mc))
     {
         if (auto* c = dynamic_cast<GlobalModulatorContainer*>(w.get()))
         {
@@ -70,7 +70,7 @@ bool GlobalModulator::connectToGlobalModulator(const juce::String& text)
     juce::WeakReference<Processor> newContainer = connectedContainer;
     juce::WeakReference<Processor> newSource = sourceModulator;
 
-    for (auto& w : collectContainers(self->getMainController()))
+    for (auto& w : global_modulator_cpp::collectContainers(self->getMainController()))
     {
         auto* c = w.get();
 
@@ -129,6 +129,14 @@ void GlobalModulator::retryPendingConnection()
 {
     if (pendingConnection.isNotEmpty() && connectToGlobalModulator(pendingConnection))
         pendingConnection = {};
+}
+
+void GlobalModulator::retryPendingConnections(Processor* root)
+{
+    ProcessorIterator<GlobalModulator> it(root);
+
+    while (auto* g = it.getNextProcessor())
+        g->retryPendingConnection();
 }
 
 GlobalModulatorContainer* GlobalModulator::getConnectedContainer() const
@@ -211,6 +219,36 @@ float GlobalModulator::applyTableAndInversion(float value)
         value = table->getInterpolatedValue(static_cast<double>(value), juce::sendNotificationAsync);
 
     return inverted ? 1.0f - value : value;
+}
+
+float GlobalModulator::writeSourceBlock(const float* source, float* destination, int numSamples, float neutral,
+                                        bool invertCopy) const
+{
+    if (numSamples <= 0)
+        return neutral;
+
+    if (source == nullptr)
+    {
+        juce::FloatVectorOperations::fill(destination, neutral, numSamples);
+        return neutral;
+    }
+
+    if (useTable)
+    {
+        applyTable(source, destination, numSamples);
+    }
+    else
+    {
+        juce::FloatVectorOperations::copy(destination, source, numSamples);
+
+        if (invertCopy && inverted)
+        {
+            juce::FloatVectorOperations::multiply(destination, -1.0f, numSamples);
+            juce::FloatVectorOperations::add(destination, 1.0f, numSamples);
+        }
+    }
+
+    return destination[0];
 }
 
 void GlobalModulator::applyTable(const float* source, float* destination, int numSamples) const

@@ -52,6 +52,10 @@ public:
     /** Connects with a restored text that could not be resolved yet. */
     void retryPendingConnection();
 
+    /** The retry for every global modulator below root, once a whole tree
+        is built or restored. */
+    static void retryPendingConnections(Processor* root);
+
     GlobalModulatorContainer* getConnectedContainer() const;
     Modulator* getSourceModulator() const;
 
@@ -90,6 +94,12 @@ protected:
     /** Writes the table's values of the source samples into destination and
         posts the first as display position. */
     void applyTable(const float* source, float* destination, int numSamples) const;
+
+    /** The source block into destination: through the table when used, else
+        copied (and inverted when set and invertCopy), or the neutral value
+        without a source. Returns the first value written. */
+    float writeSourceBlock(const float* source, float* destination, int numSamples, float neutral,
+                           bool invertCopy) const;
 
     SampleLookupTable* table = nullptr;
     bool useTable = false;

@@ -23,34 +23,11 @@ void GlobalTimeVariantModulator::prepareToPlay(double sampleRate, int samplesPer
 
 void GlobalTimeVariantModulator::calculateBlock(int startSample, int numSamples)
 {
-    float* d = getCalculatedValues() + startSample;
     auto* c = getConnectedContainer();
     auto* source = getSourceModulator();
     const float* values = c != nullptr && source != nullptr ? c->getModulationValues(source, startSample) : nullptr;
 
-    if (values == nullptr)
-    {
-        juce::FloatVectorOperations::fill(d, 1.0f, numSamples);
-        setOutputValue(1.0f);
-        return;
-    }
-
-    if (useTable)
-    {
-        applyTable(values, d, numSamples);
-    }
-    else
-    {
-        juce::FloatVectorOperations::copy(d, values, numSamples);
-
-        if (inverted)
-        {
-            juce::FloatVectorOperations::multiply(d, -1.0f, numSamples);
-            juce::FloatVectorOperations::add(d, 1.0f, numSamples);
-        }
-    }
-
-    setOutputValue(d[0]);
+    setOutputValue(writeSourceBlock(values, getCalculatedValues() + startSample, numSamples, 1.0f, true));
 }
 
 juce::ValueTree GlobalTimeVariantModulator::saveToValueTree() const

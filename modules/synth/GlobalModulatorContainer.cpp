@@ -9,7 +9,7 @@
 namespace runa
 {
 
-namespace
+namespace global_modulator_container_cpp
 {
 
 using Cable = weavenet::routing::GlobalRoutingManager::Cable;
@@ -32,7 +32,7 @@ const DataType* findEntry(const juce::OwnedArray<DataType>& list, const Processo
     return nullptr;
 }
 
-} // namespace
+} // namespace global_modulator_container_cpp
 
 bool NoGlobalEnvelopeConstrainer::allowType(const juce::Identifier& typeName)
 {
@@ -71,9 +71,9 @@ void GlobalModulatorContainerVoice::endIfFinished()
 
     auto* c = dynamic_cast<GlobalModulatorContainer*>(getOwnerSynth());
 
-    if (c != nullptr && c->getGainChain()->hasActiveEnvelopes() && c->data != nullptr)
+    if (c != nullptr && c->getGainChain()->hasActiveEnvelopes())
     {
-        for (auto* d : c->data->envelope)
+        for (auto* d : c->lists().envelope)
             if (auto* e = dynamic_cast<EnvelopeModulator*>(d->modulator.get()))
                 if (e->isPlaying(voiceIndex))
                     return;
@@ -84,8 +84,10 @@ void GlobalModulatorContainerVoice::endIfFinished()
 
 //==============================================================================
 GlobalModulatorContainer::GlobalModulatorContainer(MainController* mc, const juce::String& id, int numVoices)
-    : ModulatorSynth(mc, id, numVoices), data(std::make_unique<DataLists>())
+    : ModulatorSynth(mc, id, numVoices), data(new DataLists())
 {
+    selfReference = this;
+
     finishChainSetup();
 
     auto& gainSlot = modChains[0];
@@ -123,6 +125,16 @@ GlobalModulatorContainer::~GlobalModulatorContainer()
 
     modChains[0].setEnvelopeCallback({});
     masterReference.clear();
+
+    delete data.exchange(nullptr);
+}
+
+void GlobalModulatorContainer::releaseRetiredLists()
+{
+    // no reader of another module holds a pointer into them past its block
+    LockHelpers::SafeLock sl(getMainController(), LockHelpers::Type::AudioLock);
+    const juce::ScopedLock rl(retiredLock);
+    retiredData.clear();
 }
 
 void GlobalModulatorContainer::prepareToPlay(double sampleRate, int samplesPerBlock)
@@ -138,10 +150,10 @@ void GlobalModulatorContainer::prepareToPlay(double sampleRate, int samplesPerBl
         scratchSize = samplesPerBlock;
     }
 
-    for (auto* d : data->timeVariant)
+    for (auto* d : lists().timeVariant)
         increaseBufferIfNeeded(d->buffer, samplesPerBlock);
 
-    for (auto* d : data->envelope)
+    for (auto* d : lists().envelope)
         increaseBufferIfNeeded(d->buffer, samplesPerBlock);
 }
 
@@ -215,9 +227,26 @@ void GlobalModulatorContainer::rebuildLists(const Processor* excluded, bool excl
         increaseBufferIfNeeded(d->buffer, blockSize);
     }
 
+    // The notification runs under the handler's listener lock, which the
+    // audio lock must not follow: the new lists are swapped in atomically and
+    // the old ones are deleted later under the audio lock.
+    auto* old = data.exchange(newData.release(), std::memory_order_acq_rel);
+
     {
-        LockHelpers::SafeLock sl(getMainController(), LockHelpers::Type::AudioLock);
-        std::swap(data, newData);
+        const juce::ScopedLock rl(retiredLock);
+        retiredData.add(old);
+    }
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
+        juce::WeakReference<GlobalModulatorContainer> weak = selfReference;
+
+        juce::MessageManager::callAsync(
+            [weak]()
+            {
+                if (auto* c = weak.get())
+                    c->releaseRetiredLists();
+            });
     }
 }
 
@@ -231,14 +260,14 @@ void GlobalModulatorContainer::beforeVoiceStart(int voiceIndex, const RunaEvent&
     if (!juce::isPositiveAndBelow(note, 128))
         return;
 
-    for (auto* d : data->voiceStart)
+    for (auto* d : lists().voiceStart)
         if (auto* m = dynamic_cast<VoiceStartModulator*>(d->modulator.get()))
             d->noteValues[note] = m->getVoiceStartValue(voiceIndex);
 }
 
 void GlobalModulatorContainer::beforeVoiceRendering(int startSample, int numSamples)
 {
-    for (auto* d : data->timeVariant)
+    for (auto* d : lists().timeVariant)
     {
         auto* m = dynamic_cast<TimeVariantModulator*>(d->modulator.get());
 
@@ -274,7 +303,7 @@ void GlobalModulatorContainer::beforeVoiceRendering(int startSample, int numSamp
 
     for (const auto& l : timeVariantCables)
     {
-        if (auto* c = getCable(l.cable))
+        if (auto* c = global_modulator_container_cpp::getCable(l.cable))
         {
             auto* m = dynamic_cast<TimeVariantModulator*>(l.modulator.get());
             c->sendValue(nullptr, m != nullptr ? static_cast<double>(m->getLastValue()) : 1.0);
@@ -288,7 +317,7 @@ void GlobalModulatorContainer::copyEnvelopeValues(int voiceIndex, EnvelopeModula
     if (!juce::isPositiveAndBelow(voiceIndex, NumEnvelopeChannels) || values == nullptr)
         return;
 
-    for (auto* d : data->envelope)
+    for (auto* d : lists().envelope)
     {
         if (d->modulator.get() != m)
             continue;
@@ -311,7 +340,7 @@ void GlobalModulatorContainer::sendEnvelopeValues(int voiceIndex, int startSampl
 
     for (const auto& l : envelopeCables)
     {
-        auto* c = getCable(l.cable);
+        auto* c = global_modulator_container_cpp::getCable(l.cable);
 
         if (c == nullptr)
             continue;
@@ -341,7 +370,7 @@ void GlobalModulatorContainer::sendVoiceStartValue(Modulator* m, const RunaEvent
         if (l.modulator.get() != m)
             continue;
 
-        if (auto* c = getCable(l.cable))
+        if (auto* c = global_modulator_container_cpp::getCable(l.cable))
         {
             c->sendValue(nullptr, static_cast<double>(vs->getPendingValue()));
             return;
@@ -352,7 +381,7 @@ void GlobalModulatorContainer::sendVoiceStartValue(Modulator* m, const RunaEvent
 //==============================================================================
 const float* GlobalModulatorContainer::getModulationValues(const Processor* modulator, int startSample) const
 {
-    auto* d = findEntry(data->timeVariant, modulator);
+    auto* d = global_modulator_container_cpp::findEntry(lists().timeVariant, modulator);
 
     if (d == nullptr || d->buffer.getNumSamples() == 0 ||
         !juce::isPositiveAndBelow(startSample, d->buffer.getNumSamples()))
@@ -364,7 +393,7 @@ const float* GlobalModulatorContainer::getModulationValues(const Processor* modu
 const float* GlobalModulatorContainer::getEnvelopeValues(const Processor* modulator, int startSample,
                                                          int voiceIndex) const
 {
-    auto* d = findEntry(data->envelope, modulator);
+    auto* d = global_modulator_container_cpp::findEntry(lists().envelope, modulator);
 
     if (d == nullptr || d->buffer.getNumSamples() == 0 || !juce::isPositiveAndBelow(voiceIndex, NumEnvelopeChannels) ||
         !juce::isPositiveAndBelow(startSample, d->buffer.getNumSamples()))
@@ -376,12 +405,12 @@ const float* GlobalModulatorContainer::getEnvelopeValues(const Processor* modula
 const GlobalModulatorContainer::EnvelopeData*
 GlobalModulatorContainer::getEnvelopeData(const Processor* modulator) const
 {
-    return findEntry(data->envelope, modulator);
+    return global_modulator_container_cpp::findEntry(lists().envelope, modulator);
 }
 
 float GlobalModulatorContainer::getConstantVoiceValue(const Processor* modulator, int noteNumber) const
 {
-    auto* d = findEntry(data->voiceStart, modulator);
+    auto* d = global_modulator_container_cpp::findEntry(lists().voiceStart, modulator);
 
     if (d == nullptr)
         return 1.0f;
@@ -406,7 +435,7 @@ void GlobalModulatorContainer::connectToGlobalCable(Processor* modulator, const 
         return;
     }
 
-    if (modulator == nullptr || getCable(cable) == nullptr)
+    if (modulator == nullptr || global_modulator_container_cpp::getCable(cable) == nullptr)
         return;
 
     auto* list = &timeVariantCables;

@@ -6,6 +6,7 @@
 #include "modules/synth/ModulatorSynthSound.h"
 #include "modules/synth/ModulatorSynthVoice.h"
 
+#include <atomic>
 #include <memory>
 
 namespace runa
@@ -154,6 +155,9 @@ private:
     };
 
     void rebuildLists(const Processor* excluded, bool excludeAll);
+    void releaseRetiredLists();
+
+    DataLists& lists() const noexcept { return *data.load(std::memory_order_acquire); }
     void sendEnvelopeValues(int voiceIndex, int startSample);
     void sendVoiceStartValue(Modulator* m, const RunaEvent& e);
     void copyEnvelopeValues(int voiceIndex, EnvelopeModulator* m, const float* values, int startSample, int numSamples);
@@ -161,7 +165,10 @@ private:
     mutable ReadWriteSpinLock cableLock;
     juce::Array<CableLink> timeVariantCables, voiceStartCables, envelopeCables;
 
-    std::unique_ptr<DataLists> data;
+    std::atomic<DataLists*> data;
+    juce::CriticalSection retiredLock;
+    juce::OwnedArray<DataLists> retiredData;
+    juce::WeakReference<GlobalModulatorContainer> selfReference;
     juce::HeapBlock<float> scratch;
     int scratchSize = 0;
 

@@ -4,6 +4,8 @@
 #include "frontend/MainController.h"
 #include "modules/core/Processor.h"
 #include "modules/doc/ProcessorHelpers.h"
+#include "modules/modulators/Modulator.h"
+#include "modules/synth/GlobalModulatorContainer.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/objects/DebugableObjectBase.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -158,6 +160,13 @@ ScriptingObjects::GlobalCableReference::GlobalCableReference(ProcessorWithScript
                     static_cast<GlobalCableReference*>(h)->connectToModuleParameter(id.toString(), p, data);
                     return juce::var::undefined();
                 });
+    addFunction("connectToGlobalModulator",
+                [](ApiClass* h, juce::var id, juce::var add) -> juce::var
+                {
+                    static_cast<GlobalCableReference*>(h)->connectToGlobalModulator(id.toString(),
+                                                                                    static_cast<bool>(add));
+                    return juce::var::undefined();
+                });
     addFunction("connectToMacroControl",
                 [](ApiClass* h, juce::var index, juce::var isTarget, juce::var filter) -> juce::var
                 {
@@ -236,6 +245,23 @@ void ScriptingObjects::GlobalCableReference::connectToMacroControl(int macroInde
     auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
     MacroControlBroadcaster* b = mc != nullptr ? mc->getMainSynthChain() : nullptr;
     c->addOwnedTarget(std::make_unique<MacroCableTarget>(b, macroIndex, filterRepetitions));
+}
+
+void ScriptingObjects::GlobalCableReference::connectToGlobalModulator(const juce::String& modulatorId, bool addToMod)
+{
+    auto* sp = getScriptProcessor();
+    auto* mc = sp != nullptr ? sp->getMainController() : nullptr;
+
+    if (mc == nullptr || getCable() == nullptr)
+        return;
+
+    auto* m = dynamic_cast<Modulator*>(ProcessorHelpers::findProcessorById(mc->getMainSynthChain(), modulatorId));
+
+    if (m == nullptr)
+        return;
+
+    if (auto* container = dynamic_cast<GlobalModulatorContainer*>(m->getParentProcessor(true)))
+        container->connectToGlobalCable(m, cable, addToMod);
 }
 
 ScriptingObjects::GlobalCableReference::~GlobalCableReference()

@@ -95,6 +95,11 @@ public:
         cable's value times 127 (once per value with filterRepetitions). */
     void connectToMacroControl(int macroIndex, bool macroIsTarget, bool filterRepetitions);
 
+    /** Sends the values of the modulator with that id into the cable (or
+        stops), when the modulator is one of a global modulator container;
+        nothing for any other id. */
+    void connectToGlobalModulator(const juce::String& modulatorId, bool addToMod);
+
     /** The script form: an empty id with -1 takes every parameter target of
         the handle off; otherwise the targets of the module (with that index
         unless -1) are replaced by one with the range and "SmoothingTime" of

@@ -9,6 +9,10 @@
 #include "modules/core/Chain.h"
 #include "modules/core/FactoryType.h"
 #include "modules/core/Processor.h"
+#include "modules/modulators/GlobalModulator.h"
+#include "modules/modulators/TimeVariantModulator.h"
+#include "modules/modulators/VoiceStartModulator.h"
+#include "modules/synth/GlobalModulatorContainer.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 
@@ -102,6 +106,40 @@ Processor* ScriptModuleHandler::addModule(Chain* chain, const juce::String& type
         insert(created);
 
     return created;
+}
+
+Modulator* ScriptModuleHandler::addAndConnectToGlobalModulator(Chain* chain, Modulator* source, const juce::String& id,
+                                                               bool isStatic)
+{
+    if (source == nullptr)
+        throw juce::String("Global Modulator does not exist");
+
+    auto* container = dynamic_cast<GlobalModulatorContainer*>(source->getParentProcessor(true));
+
+    if (container == nullptr)
+        throw juce::String("The modulator you passed in is not a global modulator. You must specify a modulator in a "
+                           "Global Modulator Container");
+
+    juce::String type;
+
+    if (dynamic_cast<VoiceStartModulator*>(source) != nullptr)
+        type = "GlobalVoiceStartModulator";
+    else if (dynamic_cast<TimeVariantModulator*>(source) != nullptr)
+        type = isStatic ? "GlobalStaticTimeVariantModulator" : "GlobalTimeVariantModulator";
+    else
+        throw juce::String("Not a global modulator");
+
+    auto* receiver = dynamic_cast<GlobalModulator*>(addModule(chain, type, id, -1));
+
+    if (receiver == nullptr)
+        throw juce::String("Global modulator can't be created");
+
+    receiver->connectToGlobalModulator(container->getId() + ":" + source->getId());
+
+    if (receiver->getConnectedContainer() == nullptr || receiver->getSourceModulator() == nullptr)
+        throw juce::String("Can't connect to global modulator");
+
+    return dynamic_cast<Modulator*>(receiver);
 }
 
 bool ScriptModuleHandler::removeModule(Processor* module)

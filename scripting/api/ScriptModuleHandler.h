@@ -7,6 +7,7 @@ namespace runa
 
 class Chain;
 class JavascriptProcessor;
+class Modulator;
 class Processor;
 
 /** Adds modules to a parent's chains and removes them for scripts. The
@@ -24,6 +25,13 @@ public:
         for an index outside the chain). Throws when the chain's factory
         cannot make the type. */
     Processor* addModule(Chain* chain, const juce::String& type, const juce::String& id, int index = -1);
+
+    /** Adds (or reuses, by id) a global modulator of the source's kind to the
+        chain and connects it to the source, a modulator of a global
+        modulator container. Throws when the source is missing, in no
+        container or of no usable kind, or when the receiver can't be made or
+        connected. */
+    Modulator* addAndConnectToGlobalModulator(Chain* chain, Modulator* source, const juce::String& id, bool isStatic);
 
     /** True (and nothing happens) without a module; the module leaves its
         parent chain and is deleted later, off the audio thread. False for a

@@ -76,6 +76,8 @@ ScriptingObjects::ScriptingEffect::ScriptingEffect(ProcessorWithScriptingContent
     addFunction("getNumAttributes", callGetNumAttributes);
     addFunction("getModulatorChain", callGetModulatorChain);
     addFunction("addModulator", callAddModulator);
+    addFunction("addGlobalModulator", callAddGlobalModulator);
+    addFunction("addStaticGlobalModulator", callAddStaticGlobalModulator);
     addModuleFunctions(true, true);
 }
 

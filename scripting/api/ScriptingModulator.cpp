@@ -1,6 +1,7 @@
 #include "scripting/api/ScriptingModulator.h"
 
 #include "modules/data/LookupTableProcessor.h"
+#include "modules/modulators/GlobalModulator.h"
 #include "modules/modulators/Modulation.h"
 #include "modules/modulators/Modulator.h"
 #include "scripting/api/ScriptingTableProcessor.h"
@@ -62,6 +63,8 @@ ScriptingObjects::ScriptingModulator::ScriptingModulator(ProcessorWithScriptingC
     addFunction("restoreScriptControls", callRestoreScriptControls);
     addFunction("exportScriptControls", callExportScriptControls);
     addFunction("addModulator", callAddModulator);
+    addFunction("addGlobalModulator", callAddGlobalModulator);
+    addFunction("addStaticGlobalModulator", callAddStaticGlobalModulator);
     addFunction("getModulatorChain", callGetModulatorChain);
     addFunction("asTableProcessor", Wrapper::asTableProcessor);
     addFunction("connectToGlobalModulator", Wrapper::connectToGlobalModulator);
@@ -136,14 +139,23 @@ juce::var ScriptingObjects::ScriptingModulator::asTableProcessor() const
     return juce::var::undefined();
 }
 
-bool ScriptingObjects::ScriptingModulator::connectToGlobalModulator(const juce::String&, const juce::String&) const
+bool ScriptingObjects::ScriptingModulator::connectToGlobalModulator(const juce::String& containerId,
+                                                                    const juce::String& modulatorId) const
 {
-    return false;
+    if (!checkValidObject())
+        return false;
+
+    auto* g = dynamic_cast<GlobalModulator*>(getModule());
+    return g != nullptr && g->connectToGlobalModulator(containerId + ":" + modulatorId);
 }
 
 juce::String ScriptingObjects::ScriptingModulator::getGlobalModulatorId() const
 {
-    return {};
+    if (!checkValidObject() || !getModule()->getType().toString().contains("Global"))
+        return {};
+
+    auto* g = dynamic_cast<GlobalModulator*>(getModule());
+    return g != nullptr ? g->getConnectionText() : juce::String();
 }
 
 void ScriptingObjects::ScriptingModulator::assignByIndex(int index, const juce::var& newValue)

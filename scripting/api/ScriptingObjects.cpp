@@ -194,6 +194,26 @@ juce::var ScriptingObjects::ModuleHandleFrame::addModulator(int chainIndex, cons
     return juce::var(new ScriptingModulator(getScriptProcessor(), m));
 }
 
+juce::var ScriptingObjects::ModuleHandleFrame::addGlobalModulator(int chainIndex, const juce::var& source,
+                                                                  const juce::String& id, bool isStatic)
+{
+    auto* handle = dynamic_cast<ScriptingModulator*>(source.getObject());
+
+    if (module.get() == nullptr || handle == nullptr)
+        return juce::var::undefined();
+
+    auto* chain = dynamic_cast<ModulatorChain*>(childAt(chainIndex));
+
+    if (chain == nullptr)
+        return juce::var::undefined();
+
+    ScriptModuleHandler handler(module.get(), dynamic_cast<JavascriptProcessor*>(getScriptProcessor()));
+    auto* m =
+        handler.addAndConnectToGlobalModulator(chain, dynamic_cast<Modulator*>(handle->getModule()), id, isStatic);
+
+    return juce::var(new ScriptingModulator(getScriptProcessor(), m));
+}
+
 void ScriptingObjects::ModuleHandleFrame::restoreState(const juce::String& base64State)
 {
     if (!checkValidObject())
@@ -326,6 +346,20 @@ juce::var ScriptingObjects::ModuleHandleFrame::callAddModulator(ApiClass* handle
 {
     return module_handle_frame_cpp::frame(handle).addModulator(static_cast<int>(chainIndex), type.toString(),
                                                                id.toString());
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::callAddGlobalModulator(ApiClass* handle, juce::var chainIndex,
+                                                                      juce::var source, juce::var id)
+{
+    return module_handle_frame_cpp::frame(handle).addGlobalModulator(static_cast<int>(chainIndex), source,
+                                                                     id.toString(), false);
+}
+
+juce::var ScriptingObjects::ModuleHandleFrame::callAddStaticGlobalModulator(ApiClass* handle, juce::var chainIndex,
+                                                                            juce::var source, juce::var id)
+{
+    return module_handle_frame_cpp::frame(handle).addGlobalModulator(static_cast<int>(chainIndex), source,
+                                                                     id.toString(), true);
 }
 
 } // namespace runa

@@ -114,6 +114,13 @@ public:
         there. A handle on it, or void; the module-adding errors are thrown. */
     juce::var addModulator(int chainIndex, const juce::String& type, const juce::String& id);
 
+    /** Adds a global modulator of the source's kind (the static variant for
+        a time-variant source when isStatic) to child chain chainIndex and
+        connects it to the source, the module of a modulator handle. Void
+        without a module, a modulator handle or that chain; the module
+        handler's errors are thrown. */
+    juce::var addGlobalModulator(int chainIndex, const juce::var& source, const juce::String& id, bool isStatic);
+
 protected:
     /** The module may be null. With a module: its ID as the object name,
         "ScriptParameters" (the component indices of a module with an
@@ -149,6 +156,9 @@ protected:
     static juce::var callRestoreScriptControls(ApiClass* handle, juce::var base64Controls);
     static juce::var callGetModulatorChain(ApiClass* handle, juce::var chainIndex);
     static juce::var callAddModulator(ApiClass* handle, juce::var chainIndex, juce::var type, juce::var id);
+    static juce::var callAddGlobalModulator(ApiClass* handle, juce::var chainIndex, juce::var source, juce::var id);
+    static juce::var callAddStaticGlobalModulator(ApiClass* handle, juce::var chainIndex, juce::var source,
+                                                  juce::var id);
 
 private:
     /** The module's child at index; null out of range or once it is gone. */

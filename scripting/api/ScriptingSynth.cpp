@@ -47,6 +47,8 @@ ScriptingObjects::ScriptingSynth::ScriptingSynth(ProcessorWithScriptingContent* 
     addFunction("restoreState", callRestoreState);
     addFunction("getNumAttributes", callGetNumAttributes);
     addFunction("addModulator", callAddModulator);
+    addFunction("addGlobalModulator", callAddGlobalModulator);
+    addFunction("addStaticGlobalModulator", callAddStaticGlobalModulator);
     addFunction("getModulatorChain", callGetModulatorChain);
     addFunction("asSampler", W::asSampler);
     addFunction("getRoutingMatrix", W::getRoutingMatrix);

@@ -313,7 +313,7 @@ bool MacroControlledObject::isLockedByMacro() const
 
 bool MacroControlledObject::isTargetOfGlobalModulator() const
 {
-    // no module of the tree is a global modulator container
+    // global modulator containers keep no parameter connections
     return false;
 }
 
