@@ -3,10 +3,35 @@
 namespace runa
 {
 
-juce::Path MarkdownParser::ContentFooter::Content::Factory::createPath(const juce::String&)
+juce::Path MarkdownParser::ContentFooter::Content::Factory::createPath(const juce::String& name)
 {
+    const auto url = name.startsWith("http") ? name : MarkdownLink::makeUrlId(MarkdownLink::cleanPath(name));
     juce::Path p;
-    p.addTriangle(0.0f, 0.0f, 1.0f, 0.5f, 0.0f, 1.0f);
+
+    addId("next");
+
+    if (url == "next")
+    {
+        // an arrow pointing right
+        p.startNewSubPath(0.0f, 0.35f);
+        p.lineTo(0.55f, 0.35f);
+        p.lineTo(0.55f, 0.1f);
+        p.lineTo(1.0f, 0.5f);
+        p.lineTo(0.55f, 0.9f);
+        p.lineTo(0.55f, 0.65f);
+        p.lineTo(0.0f, 0.65f);
+        p.closeSubPath();
+    }
+
+    addId("discussion");
+
+    if (url == "discussion")
+    {
+        // a speech bubble
+        p.addRoundedRectangle(0.0f, 0.0f, 1.0f, 0.7f, 0.15f);
+        p.addTriangle(0.2f, 0.65f, 0.45f, 0.65f, 0.2f, 0.95f);
+    }
+
     return p;
 }
 

@@ -17,7 +17,7 @@ public:
     class Factory : public PathFactory
     {
     public:
-        juce::String getId() const override { return "Footer"; }
+        juce::String getId() const override { return "FooterFactory"; }
         juce::Path createPath(const juce::String& name) override;
     };
 

@@ -111,5 +111,24 @@ TEST(ContentFooterTest, PaintsTheSeparatorBelowTheButtonStrip)
     EXPECT_EQ(img.getPixelAt(50, 32).getAlpha(), 0);
 }
 
+TEST(ContentFooterTest, IconFactoryServesItsIconsByUrlId)
+{
+    Content::Factory f;
+    EXPECT_EQ(f.getId(), "FooterFactory");
+
+    const struct
+    {
+        const char* name;
+        bool hasIcon;
+    } cases[] = {{"next", true},         {"Next", true},      {"01 Next", true}, {"discussion", true},
+                 {"http://next", false}, {"previous", false}, {"", false}};
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(!f.createPath(c.name).isEmpty(), c.hasIcon) << c.name;
+        EXPECT_EQ(f.getIds(), juce::StringArray({"next", "discussion"})) << c.name;
+    }
+}
+
 } // namespace
 } // namespace runa

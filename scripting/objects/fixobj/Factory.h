@@ -14,7 +14,11 @@ public:
     Factory(ProcessorWithScriptingContent* p, const juce::var& prototype);
     ~Factory() override;
 
-    juce::Identifier objectTypeId() const override { return "FixObjectFactory"; }
+    juce::Identifier objectTypeId() const override
+    {
+        static const juce::Identifier id("FixObjectFactory");
+        return id;
+    }
 
     /** Undefined when the layout failed. */
     juce::var create();
