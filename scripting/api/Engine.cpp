@@ -28,6 +28,7 @@
 #include "scripting/api/GlobalRoutingManagerReference.h"
 #include "scripting/api/MidiList.h"
 #include "scripting/api/ScriptAudioFile.h"
+#include "scripting/api/ScriptBackgroundTask.h"
 #include "scripting/api/ScriptBroadcaster.h"
 #include "scripting/api/ScriptErrorHandler.h"
 #include "scripting/api/ScriptExpansionHandler.h"
@@ -596,6 +597,11 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
                 [](ApiClass* o, juce::var id) -> juce::var {
                     return new ScriptingObjects::ScriptNeuralNetwork(static_cast<Engine*>(o)->getScriptProcessor(),
                                                                      id.toString());
+                });
+    addFunction("createBackgroundTask",
+                [](ApiClass* o, juce::var name) -> juce::var {
+                    return new ScriptingObjects::ScriptBackgroundTask(static_cast<Engine*>(o)->getScriptProcessor(),
+                                                                      name.toString());
                 });
     addFunction("createThreadSafeStorage",
                 [](ApiClass* o) -> juce::var {

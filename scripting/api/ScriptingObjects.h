@@ -40,6 +40,7 @@ struct ScriptingObjects
     class ScriptingMessageHolder;
     class ScriptUnorderedStack;
     class ScriptThreadSafeStorage;
+    class ScriptBackgroundTask;
     class ScriptErrorHandler;
     class ScriptNeuralNetwork;
     class MidiList;
