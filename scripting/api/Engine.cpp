@@ -32,6 +32,7 @@
 #include "scripting/api/ScriptBroadcaster.h"
 #include "scripting/api/ScriptErrorHandler.h"
 #include "scripting/api/ScriptExpansionHandler.h"
+#include "scripting/api/ScriptFFT.h"
 #include "scripting/api/ScriptFile.h"
 #include "scripting/api/ScriptNeuralNetwork.h"
 #include "scripting/api/ScriptRingBuffer.h"
@@ -603,6 +604,9 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
                     return new ScriptingObjects::ScriptBackgroundTask(static_cast<Engine*>(o)->getScriptProcessor(),
                                                                       name.toString());
                 });
+    addFunction("createFFT",
+                [](ApiClass* o) -> juce::var
+                { return new ScriptingObjects::ScriptFFT(static_cast<Engine*>(o)->getScriptProcessor()); });
     addFunction("createThreadSafeStorage",
                 [](ApiClass* o) -> juce::var {
                     return new ScriptingObjects::ScriptThreadSafeStorage(static_cast<Engine*>(o)->getScriptProcessor());

@@ -41,6 +41,7 @@ struct ScriptingObjects
     class ScriptUnorderedStack;
     class ScriptThreadSafeStorage;
     class ScriptBackgroundTask;
+    class ScriptFFT;
     class ScriptErrorHandler;
     class ScriptNeuralNetwork;
     class MidiList;

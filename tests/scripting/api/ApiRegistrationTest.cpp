@@ -282,7 +282,7 @@ TEST_F(ApiRegistrationTest, Engine)
                          {"getProjectInfo", 0},
                          {"getSystemStats", 0},
                      },
-                     {"createFFT", "createModulationMatrix", "getPlayHead"});
+                     {"createModulationMatrix", "getPlayHead"});
 }
 
 TEST_F(ApiRegistrationTest, FileSystem)
