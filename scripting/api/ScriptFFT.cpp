@@ -186,39 +186,35 @@ void FFTObject::prepare(int newSize, int numChannels)
     fft = std::move(nextFFT);
 }
 
-void FFTObject::setMagnitudeFunction(const juce::var& f, bool shouldConvertToDecibels)
+bool FFTObject::setFunction(WeakCallbackHolder& target, const juce::var& f, const bool* decibels)
 {
     WeakCallbackHolder next(getScriptProcessor(), this, f, 2);
 
     if (!static_cast<bool>(next))
-        return;
+        return false;
 
     next.retainFunction();
 
     {
         const ReadWriteSpinLock::ScopedWriteLock sl(lock);
-        magnitudeFunction = std::move(next);
-        convertToDecibels = shouldConvertToDecibels;
+        target = std::move(next);
+
+        if (decibels != nullptr)
+            convertToDecibels = *decibels;
     }
 
     rebuildIfPrepared();
+    return true;
+}
+
+void FFTObject::setMagnitudeFunction(const juce::var& f, bool shouldConvertToDecibels)
+{
+    setFunction(magnitudeFunction, f, &shouldConvertToDecibels);
 }
 
 void FFTObject::setPhaseFunction(const juce::var& f)
 {
-    WeakCallbackHolder next(getScriptProcessor(), this, f, 2);
-
-    if (!static_cast<bool>(next))
-        return;
-
-    next.retainFunction();
-
-    {
-        const ReadWriteSpinLock::ScopedWriteLock sl(lock);
-        phaseFunction = std::move(next);
-    }
-
-    rebuildIfPrepared();
+    setFunction(phaseFunction, f, nullptr);
 }
 
 void FFTObject::setEnableInverseFFT(bool shouldBeEnabled)

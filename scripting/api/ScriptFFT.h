@@ -69,6 +69,10 @@ private:
     };
 
     void rebuildIfPrepared();
+
+    /** Takes a callable function (the decibel flag with it when given) and
+        rebuilds; false leaves everything as it was. */
+    bool setFunction(WeakCallbackHolder& target, const juce::var& f, const bool* decibels);
     bool callFunction(WeakCallbackHolder& f, int numChannels, bool magnitudes, int offset);
 
     std::vector<float> window;

@@ -217,12 +217,15 @@ TEST_F(BackgroundTaskTest, RunsAProgramAndLogsItsOutput)
         {"['args', '$(echo hi)', 'a;b', '*', '|', '`id`']", "[$(echo hi)]\n|[a;b]\n|[*]\n|[|]\n|[`id`]\n|end:0"},
         {"'crlf word'", "word\r|end:0"},
         {"'exit 3'", "end:3"},
+        // a program that cannot be started still ends the run
+        {"'missing', 'x'", "end:-1"},
     };
 
     for (const auto& c : cases)
     {
         runOk("calls = []; lines = [];");
-        runOk(juce::String("t.runProcess(prog, ") + c.args +
+        const juce::String program = c.args[1] == 'm' ? "" : "prog, ";
+        runOk("t.runProcess(" + program + c.args +
               ", function(task, finished, data) { lines.push(finished ? 'end:' + data : data); });");
 
         ASSERT_TRUE(waitForCalls(2)) << c.args;
