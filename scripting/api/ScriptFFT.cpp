@@ -1,5 +1,8 @@
 #include "scripting/api/ScriptFFT.h"
 
+#include "core/threads/PooledUIUpdater.h"
+#include "frontend/MainController.h"
+#include "scripting/api/ScriptFile.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
 #include <cmath>
@@ -58,6 +61,25 @@ struct Wrapper
     }
 
     static juce::var process(ApiClass* o, juce::var input) { return self(o).process(input); }
+
+    static juce::var setEnableSpectrum2D(ApiClass* o, juce::var b)
+    {
+        self(o).setEnableSpectrum2D(static_cast<bool>(b));
+        return {};
+    }
+
+    static juce::var setSpectrum2DParameters(ApiClass* o, juce::var json)
+    {
+        self(o).setSpectrum2DParameters(json);
+        return {};
+    }
+
+    static juce::var getSpectrum2DParameters(ApiClass* o) { return self(o).getSpectrum2DParameters(); }
+
+    static juce::var dumpSpectrum(ApiClass* o, juce::var file, juce::var output)
+    {
+        return self(o).dumpSpectrum(file, static_cast<bool>(output));
+    }
 };
 
 } // namespace script_fft_cpp
@@ -80,46 +102,18 @@ FFTObject::ScriptFFT(ProcessorWithScriptingContent* p)
     addFunction("setPhaseFunction", W::setPhaseFunction);
     addFunction("setEnableInverseFFT", W::setEnableInverseFFT);
     addFunction("process", W::process);
+    addFunction("setEnableSpectrum2D", W::setEnableSpectrum2D);
+    addFunction("setSpectrum2DParameters", W::setSpectrum2DParameters);
+    addFunction("getSpectrum2DParameters", W::getSpectrum2DParameters);
+    addFunction("dumpSpectrum", W::dumpSpectrum);
 }
 
 FFTObject::~ScriptFFT() = default;
 
 std::vector<float> FFTObject::makeWindow(int type, int numSamples)
 {
-    using WF = juce::dsp::WindowingFunction<float>;
-
     std::vector<float> w(static_cast<size_t>(juce::jmax(0, numSamples)), 1.0f);
-
-    auto fill = [&](WF::WindowingMethod m, float beta = 0.0f)
-    { WF::fillWindowingTables(w.data(), w.size(), m, false, beta); };
-
-    switch (type)
-    {
-    case Rectangle:
-        break;
-    case Triangle:
-        fill(WF::triangular);
-        break;
-    case Hamming:
-        fill(WF::hamming);
-        break;
-    case Hann:
-        fill(WF::hann);
-        break;
-    case BlackmanHarris:
-        fill(WF::blackmanHarris);
-        break;
-    case Kaiser:
-        fill(WF::kaiser, 15.0f);
-        break;
-    case FlatTop:
-        fill(WF::flatTop);
-        break;
-    default:
-        std::fill(w.begin(), w.end(), 0.0f);
-        break;
-    }
-
+    Spectrum2D::applyWindow(type, w.data(), numSamples, false);
     return w;
 }
 
@@ -132,12 +126,17 @@ int FFTObject::getHopSize() const noexcept
 void FFTObject::setWindowType(int type)
 {
     windowType = type;
+    spectrumParameters->set("WindowType", type, juce::dontSendNotification);
     rebuildIfPrepared();
 }
 
 void FFTObject::setOverlap(double x)
 {
     overlap = juce::jlimit(0.0, 0.99, x);
+
+    const auto framesPerSize = static_cast<int>(1.0 / (1.0 - overlap));
+    spectrumParameters->set("Oversampling", juce::nextPowerOfTwo(juce::jmax(1, framesPerSize)),
+                            juce::dontSendNotification);
 }
 
 void FFTObject::rebuildIfPrepared()
@@ -159,6 +158,10 @@ void FFTObject::prepare(int newSize, int numChannels)
     window = makeWindow(windowType, newSize);
     window.resize(static_cast<size_t>(2 * newSize), 0.0f);
     effectiveSize = newSize;
+
+    spectrumParameters->set("FFTSize", juce::roundToInt(std::log2(newSize)), juce::dontSendNotification);
+    spectrumParameters->fftSize = newSize;
+    spectrumParameters->order = juce::roundToInt(std::log2(newSize));
 
     const bool withMagnitudes = inverseEnabled || static_cast<bool>(magnitudeFunction);
     const bool withPhases = inverseEnabled || static_cast<bool>(phaseFunction);
@@ -256,6 +259,12 @@ juce::var FFTObject::process(const juce::var& input)
 {
     if (!isPrepared())
         return juce::var::undefined();
+
+    if (spectrumEnabled)
+    {
+        copyToSpectrumInput(input);
+        renderSpectrum(0, spectrumInput);
+    }
 
     const ReadWriteSpinLock::ScopedReadLock sl(lock);
 
@@ -391,7 +400,144 @@ juce::var FFTObject::process(const juce::var& input)
         }
     }
 
+    if (spectrumEnabled)
+    {
+        auto* out = inverseEnabled ? script_fft_cpp::asBuffer(outputBuffers[0]) : nullptr;
+        auto* source = out != nullptr ? out : script_fft_cpp::asBuffer(input);
+
+        if (source != nullptr)
+        {
+            float* channel[1] = {source->getWritePointer()};
+            const juce::AudioBuffer<float> b(channel, 1, source->getNumSamples());
+            renderSpectrum(1, b);
+        }
+    }
+
     return result;
+}
+
+void FFTObject::copyToSpectrumInput(const juce::var& input)
+{
+    juce::Array<juce::VariantBuffer*> list;
+
+    if (auto* a = input.getArray())
+    {
+        for (const auto& v : *a)
+            list.add(script_fft_cpp::asBuffer(v));
+    }
+    else
+        list.add(script_fft_cpp::asBuffer(input));
+
+    const int length = list[0] != nullptr ? list[0]->getNumSamples() : 0;
+    spectrumInput.setSize(list.size(), length, false, true, true);
+    spectrumInput.clear();
+
+    // shorter elements are padded with zeros
+    for (int c = 0; c < list.size(); ++c)
+        if (auto* b = list[c])
+            spectrumInput.copyFrom(c, 0, b->getReadPointer(), juce::jmin(length, b->getNumSamples()));
+}
+
+void FFTObject::renderSpectrum(int index, const juce::AudioBuffer<float>& source)
+{
+    Spectrum2D s(this, source);
+    s.parameters = spectrumParameters;
+    const auto spectrum = s.createSpectrumBuffer();
+    spectrumImages[index] = spectrum.getNumChannels() > 0 ? s.createSpectrumImage(spectrum) : juce::Image();
+}
+
+void FFTObject::setSpectrum2DParameters(const juce::var& object)
+{
+    spectrumParameters->loadFromJSON(object);
+}
+
+juce::var FFTObject::getSpectrum2DParameters() const
+{
+    juce::var object(new juce::DynamicObject());
+    spectrumParameters->saveToJSON(object);
+    return object;
+}
+
+bool FFTObject::dumpSpectrum(const juce::var& file, bool output) const
+{
+    auto* f = dynamic_cast<ScriptingObjects::ScriptFile*>(file.getObject());
+    const auto& image = getSpectrumImage(output ? 1 : 0);
+
+    if (f == nullptr || !image.isValid())
+        return false;
+
+    const auto target = f->getFile();
+
+    if (target.exists() && !target.deleteFile())
+        return false;
+
+    juce::FileOutputStream out(target, 16384);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
+//==============================================================================
+class FFTObject::FFTDebugComponent : public juce::Component, private PooledUIUpdater::SimpleTimer
+{
+public:
+    explicit FFTDebugComponent(FFTObject* f)
+        : SimpleTimer(f->getScriptProcessor() != nullptr
+                          ? f->getScriptProcessor()->getMainController()->getGlobalUIUpdater()
+                          : nullptr),
+          fft(f)
+    {
+        setName("FFT Display");
+        addAndMakeVisible(resizer);
+        setSize(500, 500);
+        start();
+    }
+
+    ~FFTDebugComponent() override { stop(); }
+
+    void timerCallback() override { repaint(); }
+
+    void resized() override { resizer.setBounds(getWidth() - 15, getHeight() - 15, 15, 15); }
+
+    void paint(juce::Graphics& g) override
+    {
+        auto* f = static_cast<FFTObject*>(fft.get());
+
+        if (f == nullptr)
+            return;
+
+        if (!f->spectrumEnabled)
+        {
+            g.setColour(juce::Colours::white.withAlpha(0.7f));
+            g.setFont(14.0f);
+            g.drawText("Spectrum is disabled", getLocalBounds(), juce::Justification::centred);
+            return;
+        }
+
+        auto area = getLocalBounds();
+
+        if (f->inverseEnabled)
+        {
+            const auto top = area.removeFromTop(area.getHeight() / 2);
+            Spectrum2D::draw(g, f->spectrumImages[0], top, juce::Graphics::mediumResamplingQuality);
+            Spectrum2D::draw(g, f->spectrumImages[1], area, juce::Graphics::mediumResamplingQuality);
+        }
+        else
+            Spectrum2D::draw(g, f->spectrumImages[0], area, juce::Graphics::mediumResamplingQuality);
+    }
+
+private:
+    juce::WeakReference<ConstScriptingObject> fft;
+    juce::ComponentBoundsConstrainer constrainer;
+    juce::ResizableCornerComponent resizer{this, &constrainer};
+};
+
+std::unique_ptr<juce::Component> FFTObject::createDisplay()
+{
+    return std::make_unique<FFTDebugComponent>(this);
+}
+
+juce::Component* FFTObject::makeDebugPopup(const juce::MouseEvent&, juce::Component*)
+{
+    return createDisplay().release();
 }
 
 } // namespace runa

@@ -3,9 +3,12 @@
 #include "core/threads/ReadWriteSpinLock.h"
 #include "scripting/api/ScriptingObjects.h"
 #include "scripting/objects/WeakCallbackHolder.h"
+#include "ui/data/Spectrum2D.h"
 #include "ui/data/VariantBuffer.h"
 
 #include <juce_dsp/juce_dsp.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <vector>
@@ -19,7 +22,7 @@ namespace runa
     inverse switched on the changed spectra are turned back and overlap-added
     into output buffers. Everything runs on the thread that calls process();
     the functions and the transform are guarded by a spin read-write lock. */
-class ScriptingObjects::ScriptFFT : public ConstScriptingObject
+class ScriptingObjects::ScriptFFT : public ConstScriptingObject, public Spectrum2D::Holder
 {
 public:
     enum WindowType
@@ -48,6 +51,25 @@ public:
     void setPhaseFunction(const juce::var& f);
     void setEnableInverseFFT(bool shouldBeEnabled);
 
+    void setEnableSpectrum2D(bool shouldBeEnabled) noexcept { spectrumEnabled = shouldBeEnabled; }
+    void setSpectrum2DParameters(const juce::var& object);
+    juce::var getSpectrum2DParameters() const;
+
+    /** Writes spectrogram image 1 (output) or 0 as a PNG into a script file. */
+    bool dumpSpectrum(const juce::var& file, bool output) const;
+
+    /** Spectrogram image 0 (the last input) or 1 (the last output). */
+    const juce::Image& getSpectrumImage(int index) const noexcept { return spectrumImages[index != 0 ? 1 : 0]; }
+
+    Spectrum2D::Parameters::Ptr getParameters() const override { return spectrumParameters; }
+
+    juce::Component* makeDebugPopup(const juce::MouseEvent&, juce::Component*) override;
+
+    /** The FFT display: the spectrogram images, or "Spectrum is disabled". */
+    std::unique_ptr<juce::Component> createDisplay();
+
+    class FFTDebugComponent;
+
     /** Analyses a buffer or an array of buffers; with the inverse the result
         is the resynthesis (a buffer, or an array of them), else undefined. */
     juce::var process(const juce::var& input);
@@ -69,6 +91,8 @@ private:
     };
 
     void rebuildIfPrepared();
+    void renderSpectrum(int index, const juce::AudioBuffer<float>& source);
+    void copyToSpectrumInput(const juce::var& input);
 
     /** Takes a callable function (the decibel flag with it when given) and
         rebuilds; false leaves everything as it was. */
@@ -87,6 +111,11 @@ private:
     std::unique_ptr<juce::dsp::FFT> fft;
 
     WeakCallbackHolder magnitudeFunction, phaseFunction;
+
+    bool spectrumEnabled = false;
+    juce::AudioBuffer<float> spectrumInput;
+    Spectrum2D::Parameters::Ptr spectrumParameters = new Spectrum2D::Parameters();
+    juce::Image spectrumImages[2];
 
     int windowType = Rectangle;
     double overlap = 0.0;

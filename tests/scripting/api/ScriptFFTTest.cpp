@@ -1,6 +1,9 @@
 #include "scripting/api/ScriptFFT.h"
 
 #include "tests/scripting/api/ScriptCodeFixture.h"
+#include "tests/ui/frontend/SnapshotOutput.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace runa
 {
@@ -124,6 +127,99 @@ TEST_F(ScriptFFTTest, TheInverseResynthesisesTheChangedSpectrum)
 
     EXPECT_EQ(eval("kept.getMagnitude(0, 1024) > 0.1"), "1");
     EXPECT_EQ(eval("silenced.getMagnitude(0, 1024)"), "0.0");
+}
+
+TEST_F(ScriptFFTTest, SpectrogramParameters)
+{
+    const CodeCase cases[] = {
+        {"f.prepare(2048, 1); var p = f.getSpectrum2DParameters();",
+         "[p.FFTSize, p.DynamicRange, p.Oversampling, p.ColourScheme, p.GainFactor, p.ResamplingQuality, p.Gamma,"
+         " p.WindowType].join(',')",
+         "11,110,4,2,1000,Low,60,4"},
+        {"f.setSpectrum2DParameters({FFTSize: 3, Gamma: 200});",
+         "f.getSpectrum2DParameters().FFTSize + ':' + f.getSpectrum2DParameters().Gamma", "7:150"},
+        {"f.setSpectrum2DParameters({FFTSize: 20, Gamma: -5, Other: 3});",
+         "f.getSpectrum2DParameters().FFTSize + ':' + f.getSpectrum2DParameters().Gamma", "13:0"},
+        {"f.setSpectrum2DParameters({ResamplingQuality: 'High'}); f.setSpectrum2DParameters({ResamplingQuality: "
+         "'high'});",
+         "f.getSpectrum2DParameters().ResamplingQuality", "High"},
+        {"f.setSpectrum2DParameters({ResamplingQuality: 2});", "f.getSpectrum2DParameters().ResamplingQuality", "Low"},
+        {"f.setOverlap(0.5);", "f.getSpectrum2DParameters().Oversampling", "2"},
+        {"f.setOverlap(0.99);", "f.getSpectrum2DParameters().Oversampling", "128"},
+        {"f.setWindowType(f.Hann);", "f.getSpectrum2DParameters().WindowType", "3"},
+        {"", "f.dumpSpectrum(5, false) + ':' + f.dumpSpectrum(FileSystem.fromAbsolutePath('/tmp/x.png'), false)",
+         "0:0"},
+    };
+
+    runCases([this] { fresh(); }, cases);
+}
+
+// A sine at a bin centre makes that bin the brightest frequency position of
+// the spectrogram, and the brightest row of the display.
+TEST_F(ScriptFFTTest, SpectrogramOfASine)
+{
+    const auto file = juce::File::createTempFile(".png");
+    setRootValue("target", file.getFullPathName());
+
+    ASSERT_EQ(run("f.prepare(1024, 1); f.setEnableSpectrum2D(true); f.setMagnitudeFunction(collect, false);"
+                  "f.process(sine(16384, 64 * 16));"
+                  "var dumped = f.dumpSpectrum(FileSystem.fromAbsolutePath(target), false);"),
+              "");
+
+    EXPECT_EQ(eval("dumped"), "1");
+    EXPECT_TRUE(file.existsAsFile());
+    file.deleteFile();
+
+    const auto& image = fft()->getSpectrumImage(0);
+    ASSERT_EQ(image.getWidth(), 512);
+    ASSERT_EQ(image.getHeight(), 16384 / 1024 * 4 - 1);
+
+    auto brightestColumn = [&]
+    {
+        int best = 0;
+        float bestValue = -1.0f;
+
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            float sum = 0.0f;
+
+            for (int y = 0; y < image.getHeight(); ++y)
+                sum += image.getPixelAt(x, y).getBrightness();
+
+            if (sum > bestValue)
+                bestValue = sum, best = x;
+        }
+
+        return best;
+    };
+
+    // the column whose warped position is bin 64
+    const auto column = brightestColumn();
+    const auto j = 511 - column;
+    const auto bin = 511.0f * (1.0f - std::pow(static_cast<float>(j) / 512.0f, 0.2f));
+    EXPECT_NEAR(bin, 64.0f, 2.0f) << column;
+
+    auto display = fft()->createDisplay();
+    EXPECT_EQ(display->getName(), "FFT Display");
+    const auto shot = display->createComponentSnapshot(display->getLocalBounds(), true, 1.0f);
+    test::writeSnapshotIfAsked(shot, "FFTDisplay.png");
+
+    int brightestRow = 0;
+    float rowValue = -1.0f;
+
+    for (int y = 0; y < shot.getHeight(); ++y)
+    {
+        float sum = 0.0f;
+
+        for (int x = 0; x < shot.getWidth(); x += 4)
+            sum += shot.getPixelAt(x, y).getBrightness();
+
+        if (sum > rowValue)
+            rowValue = sum, brightestRow = y;
+    }
+
+    // the lowest position at the bottom: column c is drawn at height (512 - c) / 512
+    EXPECT_NEAR(brightestRow, (512 - column) * shot.getHeight() / 512, 3);
 }
 
 TEST(ScriptFFTWindows, WindowsOfEachType)
