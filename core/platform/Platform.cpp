@@ -309,6 +309,21 @@ bool Platform::startProgramOrOpen(const juce::File& file, const juce::StringArra
     return platform_detail::startDetached({program, path});
 }
 
+juce::String Platform::findExecutable(const juce::String& name)
+{
+    if (name.isEmpty())
+        return {};
+
+    if (name.containsChar('/'))
+    {
+        const auto f = juce::File::getCurrentWorkingDirectory().getChildFile(name);
+        const auto path = f.getFullPathName();
+        return f.existsAsFile() && ::access(path.toRawUTF8(), X_OK) == 0 ? path : juce::String();
+    }
+
+    return platform_detail::findProgramInPath(name.toRawUTF8());
+}
+
 void Platform::setRevealHandler(RevealHandler handler)
 {
     std::lock_guard<std::mutex> sl(platform_detail::getRevealLock());

@@ -86,6 +86,10 @@ public:
         the path or nothing could be started. */
     static bool startProgramOrOpen(const juce::File& file, const juce::StringArray& arguments);
 
+    /** The program a name gives: a path (with a separator) as it is, a plain
+        name the first match in PATH; empty unless it is an executable file. */
+    static juce::String findExecutable(const juce::String& name);
+
     /** Replaces what revealToUser() does (tests record the call instead of
         starting a program); an empty function restores the real behaviour.
         The handler's result is returned by revealToUser(). */

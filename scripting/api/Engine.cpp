@@ -28,9 +28,11 @@
 #include "scripting/api/GlobalRoutingManagerReference.h"
 #include "scripting/api/MidiList.h"
 #include "scripting/api/ScriptAudioFile.h"
+#include "scripting/api/ScriptBackgroundTask.h"
 #include "scripting/api/ScriptBroadcaster.h"
 #include "scripting/api/ScriptErrorHandler.h"
 #include "scripting/api/ScriptExpansionHandler.h"
+#include "scripting/api/ScriptFFT.h"
 #include "scripting/api/ScriptFile.h"
 #include "scripting/api/ScriptModulationMatrix.h"
 #include "scripting/api/ScriptNeuralNetwork.h"
@@ -605,6 +607,14 @@ ScriptingApi::Engine::Engine(ProcessorWithScriptingContent* p) : ScriptingObject
                     return new ScriptingObjects::ScriptNeuralNetwork(static_cast<Engine*>(o)->getScriptProcessor(),
                                                                      id.toString());
                 });
+    addFunction("createBackgroundTask",
+                [](ApiClass* o, juce::var name) -> juce::var {
+                    return new ScriptingObjects::ScriptBackgroundTask(static_cast<Engine*>(o)->getScriptProcessor(),
+                                                                      name.toString());
+                });
+    addFunction("createFFT",
+                [](ApiClass* o) -> juce::var
+                { return new ScriptingObjects::ScriptFFT(static_cast<Engine*>(o)->getScriptProcessor()); });
     addFunction("createThreadSafeStorage",
                 [](ApiClass* o) -> juce::var {
                     return new ScriptingObjects::ScriptThreadSafeStorage(static_cast<Engine*>(o)->getScriptProcessor());

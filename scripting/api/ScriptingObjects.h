@@ -40,6 +40,8 @@ struct ScriptingObjects
     class ScriptingMessageHolder;
     class ScriptUnorderedStack;
     class ScriptThreadSafeStorage;
+    class ScriptBackgroundTask;
+    class ScriptFFT;
     class ScriptErrorHandler;
     class ScriptNeuralNetwork;
     class MidiList;

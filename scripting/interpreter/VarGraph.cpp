@@ -2,6 +2,7 @@
 
 #include "scripting/interpreter/CallScope.h"
 #include "scripting/interpreter/VarKind.h"
+#include "scripting/objects/fixobj/ObjectReference.h"
 #include "ui/data/VariantBuffer.h"
 
 #include <cmath>
@@ -388,6 +389,12 @@ bool VarGraph::toJSON(const juce::var& value, bool allOnOneLine, size_t maximumB
                 out << juce::newLine;
 
             frames.push_back({a, nullptr, a->size(), 0, indent});
+            return;
+        }
+
+        if (auto* record = fixobj::ObjectReference::fromVar(v))
+        {
+            out << record->toJSON(allOnOneLine).trimEnd();
             return;
         }
 

@@ -221,6 +221,18 @@ juce::Result WeakCallbackHolder::callWithStoredArgs()
 
 juce::Result WeakCallbackHolder::callSync(const juce::var::NativeFunctionArgs& args, juce::var* returnValue)
 {
+    return callChecked(args, returnValue, true);
+}
+
+juce::Result WeakCallbackHolder::callSyncWithoutScriptLock(const juce::var::NativeFunctionArgs& args,
+                                                           juce::var* returnValue)
+{
+    return callChecked(args, returnValue, false);
+}
+
+juce::Result WeakCallbackHolder::callChecked(const juce::var::NativeFunctionArgs& args, juce::var* returnValue,
+                                             bool takeScriptLock)
+{
     auto* e = engine.get();
 
     if (e == nullptr || e->getRoot() == nullptr)
@@ -235,7 +247,7 @@ juce::Result WeakCallbackHolder::callSync(const juce::var::NativeFunctionArgs& a
     if (c == nullptr || sp == nullptr)
         return storedResult;
 
-    const LockHelpers::SafeLock sl(sp->getMainController(), LockHelpers::Type::ScriptLock);
+    const LockHelpers::SafeLock sl(sp->getMainController(), LockHelpers::Type::ScriptLock, takeScriptLock);
 
     if (sl.isRefused())
         return juce::Result::fail("script lock refused");

@@ -135,6 +135,10 @@ public:
     juce::Result callSync(const juce::var::NativeFunctionArgs& args, juce::var* returnValue = nullptr);
     juce::Result callSync(const juce::var* args, int numArgs, juce::var* returnValue = nullptr);
 
+    /** As callSync without the script lock, for workers whose long runs must
+        not keep the script thread waiting. */
+    juce::Result callSyncWithoutScriptLock(const juce::var::NativeFunctionArgs& args, juce::var* returnValue = nullptr);
+
     /** callSync with the stored arguments (what an asynchronous copy runs). */
     juce::Result callWithStoredArgs();
 
@@ -153,6 +157,7 @@ public:
 
 private:
     void copyCallState(const WeakCallbackHolder& other);
+    juce::Result callChecked(const juce::var::NativeFunctionArgs& args, juce::var* returnValue, bool takeScriptLock);
 
     juce::Identifier name;
     bool highPriority = false;

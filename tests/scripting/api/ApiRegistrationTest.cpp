@@ -283,7 +283,7 @@ TEST_F(ApiRegistrationTest, Engine)
                          {"getProjectInfo", 0},
                          {"getSystemStats", 0},
                      },
-                     {"createBackgroundTask", "createFFT", "getPlayHead"});
+                     {"getPlayHead"});
 }
 
 TEST_F(ApiRegistrationTest, FileSystem)

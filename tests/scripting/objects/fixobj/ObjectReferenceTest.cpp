@@ -194,6 +194,10 @@ TEST_F(ObjectReferenceTest, JsonText)
     EXPECT_EQ(r->toJSON(true), "{ \"a\": 1, \"c\": 2. } ");
     EXPECT_EQ(r->toJSON(false), "{\n\"a\": 1,\n\"c\": 2.\n}\n");
 
+    // JSON.stringify writes records, also inside arrays
+    EXPECT_EQ(eval("JSON.stringify(r)"), "{\n\"a\": 1,\n\"c\": 2.\n}");
+    EXPECT_EQ(eval("JSON.stringify([r]).length > 10"), "1");
+
     ASSERT_TRUE(
         run("f = Engine.createFixObjectFactory({c: 2.5, d: [1.0, 2.0], e: [1, 2]}); r = f.create();").isEmpty());
     r = fixobj::ObjectReference::fromVar(rootValue("r"));
@@ -205,6 +209,26 @@ TEST_F(ObjectReferenceTest, UnknownRangeLayout)
     EXPECT_EQ(run("Math.from0To1(0.5, r);"),
               juce::String("unknown type layout ") + "{ \"a\": 1, \"b\": 1, \"c\": 0.5, \"d\": 0 } ");
     EXPECT_EQ(eval("Math.from0To1(0.5, {min: 0, max: 10})"), "5.0");
+}
+
+// Records of the range layouts are read member by member in record order;
+// the last member names are chosen so that the layouts hash like those.
+TEST_F(ObjectReferenceTest, RangeLayouts)
+{
+    const CodeCase cases[] = {
+        // start, end, interval
+        {"f = Engine.createFixObjectFactory({start: 0.0, end: 10.0, BAcjxxzk: 2.0}); r = f.create();",
+         "Math.from0To1(0.45, r) + ':' + Math.to0To1(6.0, r)", "4.0:0.6"},
+        // start, end, skew, interval, inverted
+        {"f = Engine.createFixObjectFactory({start: 0.0, end: 10.0, skew: 1.0, interval: 0.0, Aanrtf_p: 1.0});"
+         "r = f.create();",
+         "Math.from0To1(0.25, r) + ':' + Math.to0To1(2.5, r)", "7.5:0.75"},
+        {"f = Engine.createFixObjectFactory({start: 0.0, end: 10.0, skew: 1.0, interval: 0.0, Aanrtf_p: 1.0});"
+         "r = f.create(); r.Aanrtf_p = 0.0; r.end = 20.0;",
+         "Math.from0To1(0.25, r)", "5.0"},
+    };
+
+    runCases([this] { fresh(); }, cases);
 }
 
 TEST_F(ObjectReferenceTest, ForInOverRecords)
