@@ -9,6 +9,7 @@
 #include "markdown/MarkdownRenderer.h"
 #include "modules/core/Processor.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
+#include "scripting/interpreter/VarGraph.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/laf/BlackTextButtonLookAndFeel.h"
@@ -196,6 +197,12 @@ struct Wrapper
         return {};
     }
 
+    static juce::var getProperty(ApiClass* o, juce::var id)
+    {
+        const auto name = id.toString();
+        return name.isNotEmpty() ? self(o).getProperty(juce::Identifier(name)) : juce::var();
+    }
+
     static juce::var setTimeOut(ApiClass* o, juce::var ms)
     {
         self(o).setTimeOut(static_cast<int>(ms));
@@ -350,6 +357,7 @@ BackgroundTaskObject::ScriptBackgroundTask(ProcessorWithScriptingContent* p, con
     addFunction("setStatusMessage", W::setStatusMessage);
     addFunction("getStatusMessage", W::getStatusMessage);
     addFunction("setProperty", W::setProperty);
+    addFunction("getProperty", W::getProperty);
     addFunction("setTimeOut", W::setTimeOut);
     addFunction("setForwardStatusToLoadingThread", W::setForwardStatusToLoadingThread);
 
@@ -655,7 +663,13 @@ juce::String BackgroundTaskObject::getStatusMessage() const
 void BackgroundTaskObject::setProperty(const juce::Identifier& id, const juce::var& value)
 {
     const ReadWriteSpinLock::ScopedWriteLock sl(lock);
-    properties.set(id, value);
+    VarGraph::assign(properties, id, value);
+}
+
+juce::var BackgroundTaskObject::getProperty(const juce::Identifier& id) const
+{
+    const ReadWriteSpinLock::ScopedReadLock sl(lock);
+    return properties[id];
 }
 
 //==============================================================================

@@ -50,6 +50,8 @@ public:
     void setStatusMessage(const juce::String& message);
     juce::String getStatusMessage() const;
     void setProperty(const juce::Identifier& id, const juce::var& value);
+    /** The value stored under the name; void when none was. */
+    juce::var getProperty(const juce::Identifier& id) const;
 
     void setTimeOut(int ms) noexcept { timeOut.store(ms); }
     int getTimeOut() const noexcept { return timeOut.load(); }

@@ -57,6 +57,10 @@ TEST_F(BackgroundTaskTest, ProgressAndStatus)
         {"t.setProgress(-2);", "t.getProgress()", "0.0"},
         {"t.setProgress(0.25);", "t.getProgress()", "0.25"},
         {"t.setStatusMessage('loading');", "t.getStatusMessage()", "loading"},
+        {"t.setProperty('a', 5);", "t.getProperty('a')", "5"},
+        {"t.setProperty(12, 'x');", "t.getProperty(12)", "x"},
+        {"t.setProperty('b', {c: [1, 2]});", "t.getProperty('b').c[1]", "2"},
+        {"", "typeof t.getProperty('never')", "void"},
     };
 
     runCases([] {}, cases);
