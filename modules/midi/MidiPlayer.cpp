@@ -4,8 +4,12 @@
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
 #include "frontend/MidiControllerAutomationHandler.h"
+#include "frontend/SampleManager.h"
 #include "modules/midi/MidiProcessorChain.h"
 #include "modules/synth/ModulatorSynth.h"
+#include "resources/files/FrontendHandler.h"
+#include "resources/pools/PoolCollection.h"
+#include "resources/pools/SharedPoolBase.h"
 
 #include <cmath>
 
@@ -992,6 +996,80 @@ void MidiPlayer::addSequence(RunaMidiSequence::Ptr sequence, bool select)
     sequenceUpdater->post(getCurrentSequence());
 }
 
+const juce::MidiFile* MidiPlayer::loadPooledFile(const PoolReference& reference, juce::MidiFile& copy)
+{
+    auto* pools = getMainController()->getSampleManager().getProjectHandler().getPoolCollection();
+
+    if (pools == nullptr || !reference.isValid())
+        return nullptr;
+
+    auto item = pools->getMidiFilePool().loadFromReference(reference, PoolLoadMode::CacheWeak);
+
+    if (!item)
+        return nullptr;
+
+    auto* data = item.getData();
+    auto* file = data != nullptr ? data->get() : nullptr;
+
+    if (file == nullptr)
+        return nullptr;
+
+    copy = *file;
+    return &copy;
+}
+
+bool MidiPlayer::loadMidiFile(const PoolReference& reference)
+{
+    juce::MidiFile file;
+
+    if (loadPooledFile(reference, file) == nullptr)
+        return false;
+
+    RunaMidiSequence::Ptr s(new RunaMidiSequence());
+    s->loadFrom(file);
+
+    const auto name = reference.getFile().getFileNameWithoutExtension();
+
+    if (juce::Identifier::isValidIdentifier(name))
+        s->setId(name);
+
+    poolReferences.add(reference);
+    addSequence(s, true);
+    return true;
+}
+
+PoolReference MidiPlayer::getPoolReference(int index) const
+{
+    if (referenceOverride.isValid())
+        return referenceOverride;
+
+    const int i = index == -1 ? currentSequenceIndex.load() : index;
+    return juce::isPositiveAndBelow(i, poolReferences.size()) ? poolReferences[i] : PoolReference();
+}
+
+juce::StringArray MidiPlayer::getMidiFileList()
+{
+    auto* pools = getMainController()->getSampleManager().getProjectHandler().getPoolCollection();
+    return pools != nullptr ? pools->getMidiFilePool().getReferenceStrings() : juce::StringArray();
+}
+
+void MidiPlayer::resetCurrentSequence()
+{
+    const int index = currentSequenceIndex.load();
+    juce::MidiFile file;
+
+    if (!juce::isPositiveAndBelow(index, poolReferences.size()) ||
+        loadPooledFile(poolReferences[index], file) == nullptr)
+        return;
+
+    RunaMidiSequence temp;
+    temp.loadFrom(file);
+
+    const double sr = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    flushEdit(temp.getEventList(sr, getHostTempo(), RunaMidiSequence::TimestampFormat::Samples),
+              RunaMidiSequence::TimestampFormat::Samples, -1);
+}
+
 void MidiPlayer::clearSequences(dispatch::DispatchType n)
 {
     if (undoManager == ownedUndoManager.get() && undoManager != nullptr)
@@ -1004,6 +1082,8 @@ void MidiPlayer::clearSequences(dispatch::DispatchType n)
         old.swapWith(sequences);
         currentSequenceIndex = -1;
     }
+
+    poolReferences.clear();
 
     if (n != dispatch::DispatchType::dontSendNotification)
     {
@@ -1027,6 +1107,9 @@ void MidiPlayer::removeSequence(int index)
 
         removed = sequences.removeAndReturn(index);
     }
+
+    if (index < poolReferences.size())
+        poolReferences.remove(index);
 
     applyAttribute(CurrentSequence, static_cast<float>(currentSequenceIndex.load() + 1),
                    dispatch::DispatchType::sendNotification);
@@ -1152,10 +1235,14 @@ juce::ValueTree MidiPlayer::saveToValueTree() const
 
     juce::ValueTree files(midiFilesId());
 
-    for (auto* s : getSequenceListCopy())
+    const auto list = getSequenceListCopy();
+
+    for (int i = 0; i < list.size(); ++i)
     {
-        auto child = s->saveToValueTree();
-        child.setProperty(fileNameId(), "", nullptr);
+        auto child = list[i]->saveToValueTree();
+        const auto name = juce::isPositiveAndBelow(i, poolReferences.size()) ? poolReferences[i].getReferenceString()
+                                                                             : juce::String();
+        child.setProperty(fileNameId(), name, nullptr);
         files.addChild(child, -1, nullptr);
     }
 
@@ -1173,6 +1260,8 @@ void MidiPlayer::loadFromValueTree(const juce::ValueTree& v)
     {
         RunaMidiSequence::Ptr s(new RunaMidiSequence());
         s->loadFromValueTree(child);
+        poolReferences.add(PoolReference(getMainController(), child.getProperty(fileNameId(), "").toString(),
+                                         FileHandlerBase::MidiFiles));
         addSequence(s, false);
     }
 

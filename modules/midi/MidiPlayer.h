@@ -5,6 +5,7 @@
 #include "frontend/TempoListener.h"
 #include "modules/midi/MidiProcessor.h"
 #include "modules/midi/RunaMidiSequence.h"
+#include "resources/files/PoolReference.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -157,6 +158,21 @@ public:
     /** Sets the time signature of the 1-based sequence (-1: current). */
     bool setTimeSignature(RunaMidiSequence::TimeSignature newSignature, int sequenceIndex = -1);
 
+    /** Loads the MIDI file of the pool reference as a new, selected
+        sequence; false when the pool has no such file. */
+    bool loadMidiFile(const PoolReference& reference);
+
+    /** The reference of the sequence's file (-1: current), the override
+        while it is valid; an empty reference past the end. */
+    PoolReference getPoolReference(int index = -1) const;
+    void setReferenceOverride(const PoolReference& r) { referenceOverride = r; }
+
+    /** The reference strings of the project's MIDI-file pool. */
+    juce::StringArray getMidiFileList();
+
+    /** Puts the current sequence back to its file's events, as one edit. */
+    void resetCurrentSequence();
+
     /** Merges the captured overdub events into the current sequence now. */
     void updateOverdub();
 
@@ -241,7 +257,12 @@ private:
     void playBlock(RunaEventBuffer& buffer, int numSamples, RunaMidiSequence& seq, double s, double e);
     void notifyLoopChange(double oldStart, double oldEnd);
 
+    /** The pooled file of the reference, null when the pool has none. */
+    const juce::MidiFile* loadPooledFile(const PoolReference& reference, juce::MidiFile& copy);
+
     RunaMidiSequence::List sequences;
+    juce::Array<PoolReference> poolReferences;
+    PoolReference referenceOverride;
     mutable ReadWriteSpinLock sequenceLock;
 
     std::atomic<int> currentSequenceIndex{-1};

@@ -4,6 +4,7 @@
 #include "modules/doc/ProcessorHelpers.h"
 #include "modules/effects/MidiMetronome.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/api/ScriptFile.h"
 #include "scripting/api/ScriptingMessageHolder.h"
 #include "scripting/api/ScriptingMidiProcessor.h"
 #include "scripting/graphics/ScriptConversions.h"
@@ -229,6 +230,19 @@ struct ScriptingObjects::ScriptedMidiPlayer::Wrapper
         return juce::var::undefined();
     }
 
+    static juce::var setFile(ApiClass* o, juce::var f, juce::var clear, juce::var select)
+    {
+        return self(o).setFile(f, static_cast<bool>(clear), static_cast<bool>(select));
+    }
+
+    static juce::var getMidiFileList(ApiClass* o) { return self(o).getMidiFileList(); }
+
+    static juce::var reset(ApiClass* o)
+    {
+        self(o).reset();
+        return juce::var::undefined();
+    }
+
     static juce::var undo(ApiClass* o)
     {
         self(o).undo();
@@ -316,6 +330,9 @@ ScriptingObjects::ScriptedMidiPlayer::ScriptedMidiPlayer(ProcessorWithScriptingC
     addFunction("setRecordEventCallback", W::setRecordEventCallback);
     addFunction("setPlaybackCallback", W::setPlaybackCallback);
     addFunction("setSequenceCallback", W::setSequenceCallback);
+    addFunction("setFile", W::setFile);
+    addFunction("getMidiFileList", W::getMidiFileList);
+    addFunction("reset", W::reset);
     addFunction("undo", W::undo);
     addFunction("redo", W::redo);
     addFunction("setUseGlobalUndoManager", W::setUseGlobalUndoManager);
@@ -635,6 +652,56 @@ void ScriptingObjects::ScriptedMidiPlayer::sequencesCleared()
 {
     if (sequenceCallback)
         sequenceCallback.callWithValue(juce::var(this));
+}
+
+bool ScriptingObjects::ScriptedMidiPlayer::setFile(const juce::var& file, bool clearExisting, bool selectNew)
+{
+    auto* mp = getPlayer();
+
+    if (mp == nullptr)
+        return false;
+
+    if (clearExisting)
+        mp->clearSequences(dispatch::DispatchType::dontSendNotification);
+
+    juce::String reference = file.toString();
+
+    if (auto* f = dynamic_cast<ScriptFile*>(file.getObject()))
+        reference = f->getFile().getFullPathName();
+
+    if (reference.isEmpty())
+    {
+        if (selectNew)
+            mp->sendSequenceUpdateMessage(dispatch::DispatchType::sendNotificationAsync);
+
+        return true;
+    }
+
+    const PoolReference r(mp->getMainController(), reference, FileHandlerBase::MidiFiles);
+    mp->loadMidiFile(r);
+
+    if (selectNew)
+        mp->setAttribute(MidiPlayer::CurrentSequence, static_cast<float>(mp->getNumSequences()),
+                         dispatch::DispatchType::sendNotificationAsync);
+
+    return r.isValid();
+}
+
+juce::var ScriptingObjects::ScriptedMidiPlayer::getMidiFileList() const
+{
+    juce::Array<juce::var> result;
+
+    if (auto* mp = getPlayer())
+        for (const auto& s : mp->getMidiFileList())
+            result.add(s);
+
+    return result;
+}
+
+void ScriptingObjects::ScriptedMidiPlayer::reset()
+{
+    if (hasCurrentSequence())
+        getPlayer()->resetCurrentSequence();
 }
 
 void ScriptingObjects::ScriptedMidiPlayer::undo()

@@ -65,6 +65,13 @@ public:
     void setPlaybackCallback(const juce::var& f, bool synchronous);
     void setSequenceCallback(const juce::var& f);
 
+    /** Loads a MIDI file (reference text or file object) of the pool as a
+        new sequence; with an empty text it only announces the current one. */
+    bool setFile(const juce::var& file, bool clearExisting, bool selectNew);
+
+    juce::var getMidiFileList() const;
+    void reset();
+
     void undo();
     void redo();
     void setUseGlobalUndoManager(bool shouldUse);

@@ -3,6 +3,7 @@
 #include "frontend/MainController.h"
 #include "modules/midi/MidiProcessorChain.h"
 #include "tests/AllocationCounting.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/modules/synth/TestSynths.h"
 
 #include <gtest/gtest.h>
@@ -365,6 +366,52 @@ TEST_F(MidiPlayerTest, SavedStateRestoresSequencesAndSelection)
     other.loadFromValueTree(state);
     EXPECT_EQ(other.getAttribute(MidiPlayer::PlaybackSpeed), 1.0f);
     EXPECT_EQ(other.getNumSequences(), 0);
+}
+
+TEST_F(MidiPlayerTest, PoolFilesLoadAsSequencesAndResetEdits)
+{
+    const auto folder = test::uniqueTempFolder("midi_player");
+    folder.createDirectory();
+    const auto file = folder.getChildFile("Groove.mid");
+
+    {
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote(480);
+        juce::MidiMessageSequence t;
+        t.addEvent(juce::MidiMessage::noteOn(1, 64, static_cast<std::uint8_t>(100)), 480.0);
+        t.addEvent(juce::MidiMessage::noteOff(1, 64), 960.0);
+        midi.addTrack(t);
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(midi.writeTo(out, 1));
+    }
+
+    const PoolReference reference(mc.get(), file.getFullPathName(), FileHandlerBase::MidiFiles);
+    ASSERT_TRUE(player->loadMidiFile(reference));
+    ASSERT_TRUE(player->loadMidiFile(reference));
+    EXPECT_FALSE(player->loadMidiFile(
+        PoolReference(mc.get(), folder.getChildFile("Missing.mid").getFullPathName(), FileHandlerBase::MidiFiles)));
+
+    ASSERT_EQ(player->getNumSequences(), 2);
+    EXPECT_EQ(player->getAttribute(MidiPlayer::CurrentSequence), 2.0f);
+    EXPECT_EQ(player->getPoolReference(0).getReferenceString(), reference.getReferenceString());
+
+    // 480 ticks per quarter read as 960
+    const auto events = player->getCurrentSequence()->getEventList(Rate, 120.0, Format::Ticks);
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0].getTimeStamp(), 960);
+
+    // an edit of the second leaves the first alone; reset brings the file back
+    player->flushEdit({}, Format::Ticks);
+    EXPECT_EQ(player->getCurrentSequence()->getNumEvents(), 0);
+    EXPECT_EQ(player->getSequenceWithIndex(0)->getNumEvents(), 2);
+    player->resetCurrentSequence();
+    EXPECT_EQ(player->getCurrentSequence()->getNumEvents(), 2);
+
+    const auto state = player->saveToValueTree();
+    EXPECT_EQ(state.getChildWithName("MidiFiles").getChild(1).getProperty("FileName").toString(),
+              reference.getReferenceString());
+
+    folder.deleteRecursively();
 }
 
 TEST_F(MidiPlayerTest, PlayingAndRecordingAllocateNothing)

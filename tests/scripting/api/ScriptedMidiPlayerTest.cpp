@@ -1,6 +1,7 @@
 #include "scripting/api/ScriptedMidiPlayer.h"
 
 #include "modules/midi/MidiPlayer.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/modules/synth/TestSynths.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
 
@@ -160,6 +161,52 @@ mp.record(0);
 
     EXPECT_EQ(eval("mp.getEventList().length"), "4");
     EXPECT_EQ(eval("mp.getEventList()[2].getNoteNumber()"), "51");
+}
+
+TEST_F(ScriptedMidiPlayerTest, FilesLoadThroughTheMidiFilePool)
+{
+    const auto folder = test::uniqueTempFolder("scripted_midi_player");
+    folder.createDirectory();
+    const auto file = folder.getChildFile("Loop.mid");
+
+    {
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote(960);
+        juce::MidiMessageSequence t;
+        t.addEvent(juce::MidiMessage::noteOn(1, 67, static_cast<std::uint8_t>(100)), 0.0);
+        t.addEvent(juce::MidiMessage::noteOff(1, 67), 960.0);
+        midi.addTrack(t);
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(midi.writeTo(out, 1));
+    }
+
+    compileWithPlayer("mp.create(4, 4, 1);\nconst var path = \"" + file.getFullPathName() + "\";");
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"mp.setFile(path, true, true)", "1"},
+        {"mp.getNumSequences()", "1"},
+        {"mp.getEventList()[0].getNoteNumber()", "67"},
+        {"mp.setFile(path, false, false)", "1"},
+        {"mp.getNumSequences()", "2"},
+        // a loaded file is always selected
+        {"mp.flushMessageList([])", nullptr},
+        {"mp.isSequenceEmpty(2)", "1"},
+        {"mp.isSequenceEmpty(1)", "0"},
+        {"mp.reset()", nullptr},
+        {"mp.isSequenceEmpty(2)", "0"},
+        {"mp.setFile(\"\", false, true)", "1"},
+        {"Array.isArray(mp.getMidiFileList())", "1"},
+    };
+
+    for (const auto& [code, expected] : cases)
+    {
+        const auto result = eval(code);
+
+        if (expected != nullptr)
+            EXPECT_EQ(result, expected) << code;
+    }
+
+    folder.deleteRecursively();
 }
 
 TEST_F(ScriptedMidiPlayerTest, MissingPlayersAndBadArgumentsAnswerQuietly)
