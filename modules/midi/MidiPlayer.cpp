@@ -113,6 +113,7 @@ public:
 
     void timerCallback() override
     {
+        player.releaseRetired();
         RunaMidiSequence::Ptr s;
 
         {
@@ -1083,6 +1084,7 @@ void MidiPlayer::clearSequences(dispatch::DispatchType n)
         currentSequenceIndex = -1;
     }
 
+    retire(old);
     poolReferences.clear();
 
     if (n != dispatch::DispatchType::dontSendNotification)
@@ -1092,6 +1094,22 @@ void MidiPlayer::clearSequences(dispatch::DispatchType n)
         for (auto& l : sequenceListeners)
             if (auto* sl2 = l.get())
                 sl2->sequencesCleared();
+    }
+}
+
+void MidiPlayer::retire(const RunaMidiSequence::List& removed)
+{
+    const juce::ScopedLock sl(retiredLock);
+    retired.addArray(removed);
+}
+
+void MidiPlayer::releaseRetired()
+{
+    RunaMidiSequence::List released;
+
+    {
+        const juce::ScopedLock sl(retiredLock);
+        released.swapWith(retired);
     }
 }
 
@@ -1107,6 +1125,10 @@ void MidiPlayer::removeSequence(int index)
 
         removed = sequences.removeAndReturn(index);
     }
+
+    RunaMidiSequence::List one;
+    one.add(removed);
+    retire(one);
 
     if (index < poolReferences.size())
         poolReferences.remove(index);

@@ -260,7 +260,14 @@ private:
     /** The pooled file of the reference, null when the pool has none. */
     const juce::MidiFile* loadPooledFile(const PoolReference& reference, juce::MidiFile& copy);
 
+    /** Removed sequences wait here for the next updater tick, so that the
+        audio thread never lets go of the last reference. */
+    void retire(const RunaMidiSequence::List& removed);
+    void releaseRetired();
+
     RunaMidiSequence::List sequences;
+    RunaMidiSequence::List retired;
+    juce::CriticalSection retiredLock;
     juce::Array<PoolReference> poolReferences;
     PoolReference referenceOverride;
     mutable ReadWriteSpinLock sequenceLock;

@@ -201,6 +201,7 @@ double RunaMidiSequence::getLengthInQuarters() const
 
 int RunaMidiSequence::getNumTracks() const
 {
+    ReadWriteSpinLock::ScopedReadLock sl(lock);
     return tracks.size();
 }
 
@@ -228,10 +229,10 @@ juce::MidiMessageSequence* RunaMidiSequence::getWritePointer(int trackIndex)
 
 void RunaMidiSequence::setCurrentTrackIndex(int index)
 {
-    if (index >= tracks.size() || index == currentTrackIndex)
-        return;
-
     ReadWriteSpinLock::ScopedReadLock sl(lock);
+
+    if (index >= tracks.size() || index == currentTrackIndex.load())
+        return;
 
     double lastTick = 0.0;
     const int played = lastPlayedIndex.load();

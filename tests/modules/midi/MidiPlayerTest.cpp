@@ -450,11 +450,28 @@ TEST_F(MidiPlayerTest, PlayingAndRecordingAllocateNothing)
 
 TEST_F(MidiPlayerTest, EditsWhileTheAudioThreadPlays)
 {
+    struct Counter : public MidiPlayer::EventRecordProcessor, public MidiPlayer::PlaybackListener
+    {
+        void processRecordEvent(RunaEvent& e) override
+        {
+            e.setVelocity(100);
+            ++numRecorded;
+        }
+
+        void playbackChanged(int, MidiPlayer::PlayState) override { ++numChanges; }
+
+        std::atomic<int> numRecorded{0};
+        std::atomic<int> numChanges{0};
+    } counter;
+
+    player->addEventRecordProcessor(&counter);
+    player->addPlaybackListener(&counter);
     player->addSequence(makeSequence({{60, 0, 300}}, 1.0), true);
     player->addSequence(makeSequence({{62, 0, 300}}, 2.0), false);
     player->record(0);
 
     std::atomic<bool> done{false};
+    std::atomic<int> numBlocks{0};
     std::thread audio(
         [&]
         {
@@ -466,6 +483,7 @@ TEST_F(MidiPlayerTest, EditsWhileTheAudioThreadPlays)
                 buffer.addEvent(test::makeNote(b % 2 == 0, 64, 500 + b / 2, 5));
                 synth->getMidiProcessorChain()->processBlockEvents(buffer, Block);
                 ++b;
+                numBlocks = b;
             }
         });
 
@@ -479,11 +497,23 @@ TEST_F(MidiPlayerTest, EditsWhileTheAudioThreadPlays)
 
         if (i % 50 == 0)
             player->addSequence(makeSequence({{65, 0, 100}}), false);
+
+        if (i % 100 == 99)
+            player->record(0);
     }
+
+    // the other thread runs on until it has recorded
+    for (int i = 0; i < 5000 && (numBlocks.load() < 100 || counter.numRecorded.load() == 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     done = true;
     audio.join();
     EXPECT_GE(player->getNumSequences(), 2);
+    EXPECT_GT(counter.numRecorded.load(), 0);
+    EXPECT_GE(counter.numChanges.load(), 3);
+
+    player->removeEventRecordProcessor(&counter);
+    player->removePlaybackListener(&counter);
 }
 
 } // namespace
