@@ -19,11 +19,9 @@ constexpr int BlockSize = 512;
 
 RunaMidiSequence::Ptr makeSequence()
 {
-    RunaMidiSequence::Ptr s(new RunaMidiSequence());
     RunaMidiSequence::TimeSignature sig;
     sig.numBars = 1.0;
-    s->setLengthFromTimeSignature(sig);
-    s->createEmptyTrack();
+    auto s = RunaMidiSequence::createEmpty(sig);
 
     auto t = std::make_unique<juce::MidiMessageSequence>();
 

@@ -132,6 +132,14 @@ RunaMidiSequence::~RunaMidiSequence()
     masterReference.clear();
 }
 
+RunaMidiSequence::Ptr RunaMidiSequence::createEmpty(const TimeSignature& signature)
+{
+    Ptr s(new RunaMidiSequence());
+    s->setLengthFromTimeSignature(signature);
+    s->createEmptyTrack();
+    return s;
+}
+
 void RunaMidiSequence::setLengthInQuarters(double quarters)
 {
     ReadWriteSpinLock::ScopedWriteLock sl(lock);

@@ -60,6 +60,9 @@ public:
     RunaMidiSequence();
     ~RunaMidiSequence() override;
 
+    /** A sequence of the signature's length with one empty, current track. */
+    static Ptr createEmpty(const TimeSignature& signature);
+
     juce::Identifier getId() const { return id; }
     void setId(const juce::Identifier& newId) { id = newId; }
 

@@ -472,14 +472,11 @@ void ScriptingObjects::ScriptedMidiPlayer::create(int nominator, int denominator
         return;
     }
 
-    RunaMidiSequence::Ptr s(new RunaMidiSequence());
     RunaMidiSequence::TimeSignature sig;
     sig.nominator = nominator;
     sig.denominator = denominator;
     sig.numBars = numBars;
-    s->setLengthFromTimeSignature(sig);
-    s->createEmptyTrack();
-    mp->addSequence(s, true);
+    mp->addSequence(RunaMidiSequence::createEmpty(sig), true);
 }
 
 void ScriptingObjects::ScriptedMidiPlayer::clearAllSequences()

@@ -28,14 +28,11 @@ protected:
     /** A sequence of numBars bars in nominator / denominator. */
     void addSequence(int nominator, int denominator, double numBars)
     {
-        RunaMidiSequence::Ptr s(new RunaMidiSequence());
         RunaMidiSequence::TimeSignature sig;
         sig.nominator = nominator;
         sig.denominator = denominator;
         sig.numBars = numBars;
-        s->setLengthFromTimeSignature(sig);
-        s->createEmptyTrack();
-        player->addSequence(s, true);
+        player->addSequence(RunaMidiSequence::createEmpty(sig), true);
     }
 
     /** Moves the player on by one block; the metronome's block after it. */

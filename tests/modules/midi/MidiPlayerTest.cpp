@@ -37,11 +37,9 @@ protected:
     /** A sequence of numBars 4/4 bars with the notes (number, tick, length). */
     static RunaMidiSequence::Ptr makeSequence(std::initializer_list<std::array<int, 3>> notes, double numBars = 1.0)
     {
-        RunaMidiSequence::Ptr s(new RunaMidiSequence());
         RunaMidiSequence::TimeSignature sig;
         sig.numBars = numBars;
-        s->setLengthFromTimeSignature(sig);
-        s->createEmptyTrack();
+        auto s = RunaMidiSequence::createEmpty(sig);
 
         auto t = std::make_unique<juce::MidiMessageSequence>();
 

@@ -25,11 +25,9 @@ juce::MidiMessageSequence makeTrack(std::initializer_list<std::pair<int, double>
 
 RunaMidiSequence::Ptr makeSequence(const juce::MidiMessageSequence& track, double numBars = 1.0)
 {
-    RunaMidiSequence::Ptr s(new RunaMidiSequence());
     RunaMidiSequence::TimeSignature sig;
     sig.numBars = numBars;
-    s->setLengthFromTimeSignature(sig);
-    s->createEmptyTrack();
+    auto s = RunaMidiSequence::createEmpty(sig);
     s->swapCurrentTrack(std::make_unique<juce::MidiMessageSequence>(track));
     return s;
 }
