@@ -2,6 +2,7 @@
 
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/core/Processor.h"
+#include "modules/effects/MidiMetronome.h"
 
 namespace runa
 {
@@ -62,6 +63,8 @@ Processor* EffectProcessorChainFactoryType::createProcessor(int typeIndex, const
         // classes of the weavenet and scripting layers, registered at start-up
         return ModuleCreatorRegistry::create(typeNames.getReference(typeIndex).type,
                                              ownerProcessor->getMainController(), id, numVoices);
+    case MidiMetronome:
+        return new runa::MidiMetronome(ownerProcessor->getMainController(), id);
     default:
         break;
     }

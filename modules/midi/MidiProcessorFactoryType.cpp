@@ -1,6 +1,7 @@
 #include "modules/midi/MidiProcessorFactoryType.h"
 
 #include "modules/core/ModuleCreatorRegistry.h"
+#include "modules/midi/MidiPlayer.h"
 #include "modules/midi/MidiProcessor.h"
 #include "modules/midi/Transposer.h"
 #include "modules/synth/ModulatorSynth.h"
@@ -63,9 +64,11 @@ Processor* MidiProcessorFactoryType::createProcessor(int typeIndex, const juce::
         p = dynamic_cast<MidiProcessor*>(
             ModuleCreatorRegistry::create("ScriptProcessor", o->getMainController(), id, 0));
         break;
+    case midiPlayer:
+        p = new MidiPlayer(o->getMainController(), id);
+        break;
     default:
-        // the MIDI player and the choke group processor are not part of the
-        // framework build yet
+        // the choke group processor is not part of the framework build yet
         break;
     }
 

@@ -1,6 +1,7 @@
 #include "scripting/api/ScriptingMidiProcessor.h"
 
-#include "modules/midi/MidiProcessor.h"
+#include "modules/midi/MidiPlayer.h"
+#include "scripting/api/ScriptedMidiPlayer.h"
 
 namespace runa
 {
@@ -28,7 +29,12 @@ ScriptingObjects::ScriptingMidiProcessor::~ScriptingMidiProcessor() = default;
 
 juce::var ScriptingObjects::ScriptingMidiProcessor::asMidiPlayer() const
 {
-    return juce::var::undefined();
+    auto* mp = dynamic_cast<MidiPlayer*>(getModule());
+
+    if (!checkValidObject() || mp == nullptr)
+        return juce::var::undefined();
+
+    return juce::var(new ScriptedMidiPlayer(getScriptProcessor(), mp));
 }
 
 void ScriptingObjects::ScriptingMidiProcessor::assignByIndex(int index, const juce::var& newValue)

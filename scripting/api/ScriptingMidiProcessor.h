@@ -27,7 +27,7 @@ public:
 
     using ModuleHandleFrame::restoreState;
 
-    /** Undefined: no MIDI processor of this framework plays MIDI files. */
+    /** A MIDI player handle on the same module; undefined for any other kind. */
     juce::var asMidiPlayer() const;
 
     void assignByIndex(int index, const juce::var& newValue) override;

@@ -20,6 +20,7 @@ struct ScriptingObjects
     class ScriptingModulator;
     class ScriptingSynth;
     class ScriptingMidiProcessor;
+    class ScriptedMidiPlayer;
     class ScriptingSlotFX;
     class ScriptRoutingMatrix;
 

@@ -9,6 +9,7 @@
 #include "modules/data/ProcessorWithExternalData.h"
 #include "modules/effects/EffectProcessor.h"
 #include "modules/effects/EffectProcessorChain.h"
+#include "modules/midi/MidiPlayer.h"
 #include "modules/midi/MidiProcessor.h"
 #include "modules/midi/MidiProcessorChain.h"
 #include "modules/modulators/Modulation.h"
@@ -24,6 +25,7 @@
 #include "scripting/api/ScriptModuleHandler.h"
 #include "scripting/api/ScriptRoutingMatrix.h"
 #include "scripting/api/ScriptSliderPackProcessor.h"
+#include "scripting/api/ScriptedMidiPlayer.h"
 #include "scripting/api/ScriptingAudioSampleProcessor.h"
 #include "scripting/api/ScriptingEffect.h"
 #include "scripting/api/ScriptingMessageHolder.h"
@@ -924,8 +926,12 @@ juce::var ScriptingApi::Synth::getMidiPlayer(const juce::String& id) const
     auto* mc = self != nullptr ? self->getMainController() : nullptr;
     Processor* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
 
-    if (synth_api_cpp::findModule(root, id, [](Processor*) { return true; }) == nullptr)
+    auto* p = synth_api_cpp::findModule(root, id, [](Processor*) { return true; });
+
+    if (p == nullptr)
         reportObjectError(this, id + " was not found");
+    else if (auto* mp = dynamic_cast<MidiPlayer*>(p))
+        return juce::var(new ScriptingObjects::ScriptedMidiPlayer(getScriptProcessor(), mp));
     else
         reportObjectError(this, id + " is not a MIDI Player");
 

@@ -1,5 +1,6 @@
 #include "modules/core/Builder.h"
 #include "modules/effects/EffectProcessorChainFactoryType.h"
+#include "modules/effects/MidiMetronome.h"
 #include "tests/modules/effects/EffectTestHelpers.h"
 #include "tests/modules/synth/TestSynths.h"
 
@@ -512,7 +513,12 @@ TEST_F(EffectChainTest, FactoryListsEveryEffectTypeAndCreatesNoneThatIsMissing)
     {
         EXPECT_EQ(list[i].type.toString(), expectedIds[i]) << i;
         EXPECT_EQ(f->getTypeIndex(juce::Identifier(expectedIds[i])), i);
-        EXPECT_EQ(f->createProcessor(i, "X"), nullptr) << expectedIds[i] << " has no class in this build";
+        std::unique_ptr<Processor> created(f->createProcessor(i, "X"));
+
+        if (juce::String(expectedIds[i]) == "MidiMetronome")
+            EXPECT_NE(dynamic_cast<MidiMetronome*>(created.get()), nullptr);
+        else
+            EXPECT_EQ(created, nullptr) << expectedIds[i] << " has no class in this build";
     }
 
     struct Name

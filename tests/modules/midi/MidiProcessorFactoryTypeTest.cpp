@@ -1,3 +1,4 @@
+#include "modules/midi/MidiPlayer.h"
 #include "modules/midi/MidiProcessorChain.h"
 #include "modules/midi/Transposer.h"
 #include "tests/modules/core/TestModules.h"
@@ -61,6 +62,18 @@ TEST_F(MidiProcessorFactoryTypeTest, CreatesTheTransposer)
     EXPECT_EQ(factory().createProcessor(-1, "X"), nullptr);
     EXPECT_EQ(factory().createProcessor(12, "X"), nullptr);
     EXPECT_EQ(factory().createProcessor("NoSuchType", "X"), nullptr);
+}
+
+TEST_F(MidiProcessorFactoryTypeTest, CreatesTheMidiPlayer)
+{
+    std::unique_ptr<Processor> p(factory().createProcessor("MidiPlayer", "Player"));
+
+    auto* player = dynamic_cast<MidiPlayer*>(p.get());
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->getNumAttributes(), MidiPlayer::numAttributes);
+    EXPECT_EQ(player->getParameterId(MidiPlayer::PlaybackSpeed), juce::Identifier("PlaybackSpeed"));
+    EXPECT_EQ(player->getDescription(), "A player for MIDI sequences.");
+    EXPECT_TRUE(player->wantsWholeBuffer());
 }
 
 TEST_F(MidiProcessorFactoryTypeTest, HardcodedFactoryTakesTheCombinedIndices)

@@ -9,6 +9,7 @@
 #include "scripting/api/Message.h"
 #include "scripting/api/ModulatorApi.h"
 #include "scripting/api/Sampler.h"
+#include "scripting/api/ScriptedMidiPlayer.h"
 #include "scripting/api/Server.h"
 #include "scripting/api/Settings.h"
 #include "scripting/api/Synth.h"
@@ -622,6 +623,61 @@ TEST_F(ApiRegistrationTest, Server)
                          {"setEnforceTrailingSlash", 1},
                      },
                      {});
+}
+
+TEST_F(ApiRegistrationTest, MidiPlayer)
+{
+    juce::ReferenceCountedObjectPtr<ScriptingObjects::ScriptedMidiPlayer> player(
+        new ScriptingObjects::ScriptedMidiPlayer(processor, nullptr));
+
+    expectRegistered(*player,
+                     {
+                         {"getPlaybackPosition", 0},
+                         {"setPlaybackPosition", 1},
+                         {"getNoteRectangleList", 1},
+                         {"connectToPanel", 1},
+                         {"setRepaintOnPositionChange", 1},
+                         {"getEventList", 0},
+                         {"getEventListFromSequence", 1},
+                         {"flushMessageList", 1},
+                         {"flushMessageListToSequence", 2},
+                         {"reset", 0},
+                         {"undo", 0},
+                         {"redo", 0},
+                         {"play", 1},
+                         {"stop", 1},
+                         {"record", 1},
+                         {"convertEventListToNoteRectangles", 2},
+                         {"setFile", 3},
+                         {"saveAsMidiFile", 2},
+                         {"getMidiFileList", 0},
+                         {"setTrack", 1},
+                         {"setSequence", 1},
+                         {"isEmpty", 0},
+                         {"create", 3},
+                         {"getNumTracks", 0},
+                         {"getNumSequences", 0},
+                         {"getPlayState", 0},
+                         {"getTimeSignature", 0},
+                         {"setTimeSignature", 1},
+                         {"getTimeSignatureFromSequence", 1},
+                         {"setTimeSignatureToSequence", 2},
+                         {"setSyncToMasterClock", 1},
+                         {"setUseTimestampInTicks", 1},
+                         {"getTicksPerQuarter", 0},
+                         {"getLastPlayedNotePosition", 0},
+                         {"setAutomationHandlerConsumesControllerEvents", 1},
+                         {"setSequenceCallback", 1},
+                         {"asMidiProcessor", 0},
+                         {"setGlobalPlaybackRatio", 1},
+                         {"setPlaybackCallback", 2},
+                         {"setRecordEventCallback", 1},
+                         {"setUseGlobalUndoManager", 1},
+                         {"connectToMetronome", 1},
+                         {"isSequenceEmpty", 1},
+                         {"clearAllSequences", 0},
+                     },
+                     {"connectToPanel", "setRepaintOnPositionChange", "saveAsMidiFile"});
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "scripting/api/Synth.h"
 
+#include "modules/midi/MidiPlayer.h"
 #include "modules/modulators/Modulation.h"
 #include "modules/modulators/Modulator.h"
 #include "modules/modulators/ModulatorChain.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/api/ScriptedMidiPlayer.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/objects/ScriptingObject.h"
 #include "tests/AllocationCounting.h"
@@ -311,6 +313,16 @@ TEST_F(SynthApiTest, MidiPlayersAreLookedUpInTheWholeTree)
     EXPECT_EQ(getLastObjectError(), "Nothing was not found");
     EXPECT_TRUE(synthApi->getMidiPlayer(synth->getId()).isUndefined());
     EXPECT_EQ(getLastObjectError(), synth->getId() + " is not a MIDI Player");
+
+    // a player below another sound generator
+    auto* player = new MidiPlayer(mc.get(), "Player");
+    player->setOwnerSynth(synth);
+    synth->getMidiProcessorChain()->getHandler()->add(player, nullptr);
+
+    const auto found = synthApi->getMidiPlayer("Player");
+    auto* handle = dynamic_cast<ScriptingObjects::ScriptedMidiPlayer*>(found.getObject());
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->getPlayer(), player);
 }
 
 TEST_F(SynthApiTest, TimerQueriesReadTheScriptsSlot)

@@ -1,0 +1,518 @@
+#include "modules/midi/MidiPlayer.h"
+
+#include "frontend/MainController.h"
+#include "modules/midi/MidiProcessorChain.h"
+#include "tests/AllocationCounting.h"
+#include "tests/TemporaryFolder.h"
+#include "tests/modules/synth/TestSynths.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace runa
+{
+namespace
+{
+
+using Format = RunaMidiSequence::TimestampFormat;
+
+constexpr double Rate = 44100.0;
+constexpr int Block = 512;
+
+class MidiPlayerTest : public test::ModuleTest
+{
+protected:
+    MidiPlayerTest()
+    {
+        synth = make<test::TestSynth>("Synth", 8);
+        synth->setAttribute(ModulatorSynth::Gain, 1.0f, dispatch::DispatchType::dontSendNotification);
+        player = new MidiPlayer(mc.get(), "Player");
+        player->setOwnerSynth(synth);
+        synth->getMidiProcessorChain()->getHandler()->add(player, nullptr);
+        synth->prepareToPlay(Rate, Block);
+    }
+
+    /** A sequence of numBars 4/4 bars with the notes (number, tick, length). */
+    static RunaMidiSequence::Ptr makeSequence(std::initializer_list<std::array<int, 3>> notes, double numBars = 1.0)
+    {
+        RunaMidiSequence::TimeSignature sig;
+        sig.numBars = numBars;
+        auto s = RunaMidiSequence::createEmpty(sig);
+
+        auto t = std::make_unique<juce::MidiMessageSequence>();
+
+        for (const auto& n : notes)
+        {
+            t->addEvent(juce::MidiMessage::noteOn(1, n[0], static_cast<std::uint8_t>(100)), n[1]);
+            t->addEvent(juce::MidiMessage::noteOff(1, n[0]), n[1] + n[2]);
+        }
+
+        t->updateMatchedPairs();
+        s->swapCurrentTrack(std::move(t));
+        return s;
+    }
+
+    /** Renders blocks and returns the first sample (counted from the first
+        block) where the output is not silent, -1 when it stays silent. */
+    int firstSoundingSample(int numBlocks, std::initializer_list<RunaEvent> firstBlockEvents = {})
+    {
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const auto out = b == 0 ? render(firstBlockEvents) : render({});
+
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                if (out.getSample(0, i) != 0.0f)
+                    return b * Block + i;
+        }
+
+        return -1;
+    }
+
+    juce::AudioBuffer<float> render(std::initializer_list<RunaEvent> events)
+    {
+        RunaEventBuffer b;
+
+        for (const auto& e : events)
+            b.addEvent(e);
+
+        juce::AudioBuffer<float> out(2, Block);
+        out.clear();
+        synth->renderBlock(out, b);
+        mc->advanceUptime(Block, Rate);
+        return out;
+    }
+
+    /** The events the MIDI chain hands the voices for one block. */
+    RunaEventBuffer processEvents(std::initializer_list<RunaEvent> events)
+    {
+        RunaEventBuffer b;
+
+        for (const auto& e : events)
+            b.addEvent(e);
+
+        synth->getMidiProcessorChain()->processBlockEvents(b, Block);
+        return b;
+    }
+
+    test::TestSynth* synth = nullptr;
+    MidiPlayer* player = nullptr;
+};
+
+TEST_F(MidiPlayerTest, AttributesWithoutSequencesAndTheirClamps)
+{
+    struct Case
+    {
+        const char* name;
+        int attribute;
+        float written; // NaN: read only
+        float expected;
+    };
+
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"position", MidiPlayer::CurrentPosition, none, 0.0f},   {"sequence", MidiPlayer::CurrentSequence, none, 0.0f},
+        {"track", MidiPlayer::CurrentTrack, none, 1.0f},         {"loop start", MidiPlayer::LoopStart, none, 0.0f},
+        {"loop end", MidiPlayer::LoopEnd, none, 1.0f},           {"speed 0", MidiPlayer::PlaybackSpeed, 0.0f, 0.01f},
+        {"speed 100", MidiPlayer::PlaybackSpeed, 100.0f, 16.0f}, {"track 0", MidiPlayer::CurrentTrack, 0.0f, 1.0f},
+        {"loop off", MidiPlayer::LoopEnabled, 0.4f, 0.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        if (!std::isnan(c.written))
+            player->setAttribute(c.attribute, c.written, dispatch::DispatchType::dontSendNotification);
+
+        EXPECT_FLOAT_EQ(player->getAttribute(c.attribute), c.expected) << c.name;
+    }
+
+    EXPECT_FALSE(player->play(0));
+    EXPECT_TRUE(processEvents({}).isEmpty());
+}
+
+TEST_F(MidiPlayerTest, SequenceSelectionIsOneBasedAndClamped)
+{
+    for (int i = 0; i < 3; ++i)
+        player->addSequence(makeSequence({{60 + i, 0, 100}}), false);
+
+    const std::pair<float, float> cases[] = {{2.0f, 2.0f}, {0.0f, 0.0f}, {99.0f, 3.0f}, {-5.0f, 0.0f}};
+
+    for (const auto& [written, expected] : cases)
+    {
+        player->setAttribute(MidiPlayer::CurrentSequence, written, dispatch::DispatchType::dontSendNotification);
+        EXPECT_EQ(player->getAttribute(MidiPlayer::CurrentSequence), expected) << written;
+    }
+
+    // no sequence chosen: nothing plays
+    player->setAttribute(MidiPlayer::CurrentSequence, 0.0f, dispatch::DispatchType::dontSendNotification);
+    EXPECT_FALSE(player->play(0));
+    EXPECT_TRUE(processEvents({}).isEmpty());
+}
+
+TEST_F(MidiPlayerTest, NotesSoundAtTheirSampleAt44100)
+{
+    struct Case
+    {
+        const char* name;
+        int playTimestamp;
+        int noteTick;
+        double speed;
+        int expectedSample;
+    };
+
+    // 120 BPM: 22050 samples per quarter note
+    const Case cases[] = {
+        {"first tick", 0, 0, 1.0, 0},
+        {"play at 100", 100, 0, 1.0, 100},
+        {"one quarter", 0, 960, 1.0, 22050},
+        {"one quarter at speed 2", 0, 960, 2.0, 11025},
+        {"an eighth after 300", 300, 480, 1.0, 300 + 11025},
+    };
+
+    for (const auto& c : cases)
+    {
+        player->clearSequences(dispatch::DispatchType::dontSendNotification);
+        player->addSequence(makeSequence({{60, c.noteTick, 960}}), true);
+        player->setAttribute(MidiPlayer::PlaybackSpeed, static_cast<float>(c.speed),
+                             dispatch::DispatchType::dontSendNotification);
+        synth->getMidiProcessorChain()->getFutureBuffer().clear();
+        synth->killAllVoices();
+
+        for (int i = 0; i < 20; ++i)
+            render({});
+
+        ASSERT_TRUE(player->play(c.playTimestamp)) << c.name;
+        const int sample = firstSoundingSample(60);
+        EXPECT_NEAR(sample, c.expectedSample, 1) << c.name;
+        player->stop(0);
+    }
+}
+
+TEST_F(MidiPlayerTest, NoteOffsBeyondTheBlockWaitInTheChain)
+{
+    player->addSequence(makeSequence({{60, 0, 960}}), true);
+    player->play(0);
+
+    const auto first = processEvents({});
+    ASSERT_EQ(first.getNumUsed(), 1);
+    EXPECT_TRUE(first.getEvent(0).isNoteOn());
+    EXPECT_TRUE(first.getEvent(0).isArtificial());
+
+    // the note-off at 22050 samples waits, relative to the next block
+    auto& future = synth->getMidiProcessorChain()->getFutureBuffer();
+    ASSERT_EQ(future.getNumUsed(), 1);
+    EXPECT_TRUE(future.getEvent(0).isNoteOff());
+    EXPECT_EQ(future.getEvent(0).getEventId(), first.getEvent(0).getEventId());
+    EXPECT_EQ(future.getEvent(0).getTimeStamp(), 22050 - Block);
+}
+
+TEST_F(MidiPlayerTest, ThePassEndsAtTheLoopEndUnlessLoopingOrRecording)
+{
+    struct Case
+    {
+        const char* name;
+        bool loop;
+        bool recording;
+        MidiPlayer::PlayState expected;
+    };
+
+    const Case cases[] = {
+        {"looped", true, false, MidiPlayer::PlayState::Play},
+        {"not looped", false, false, MidiPlayer::PlayState::Stop},
+        {"recording", false, true, MidiPlayer::PlayState::Record},
+    };
+
+    for (const auto& c : cases)
+    {
+        player->clearSequences(dispatch::DispatchType::dontSendNotification);
+        // a quarter-note sequence: 22050 samples
+        auto s = makeSequence({{60, 0, 100}}, 0.25);
+        player->addSequence(s, true);
+        player->setAttribute(MidiPlayer::LoopEnabled, c.loop ? 1.0f : 0.0f,
+                             dispatch::DispatchType::dontSendNotification);
+
+        if (c.recording)
+            player->record(0);
+        else
+            player->play(0);
+
+        int numNoteOns = 0;
+
+        for (int b = 0; b < 100; ++b)
+            for (const auto& e : processEvents({}))
+                numNoteOns += e.isNoteOn() ? 1 : 0;
+
+        EXPECT_EQ(player->getPlayState(), c.expected) << c.name;
+        EXPECT_EQ(numNoteOns, c.expected == MidiPlayer::PlayState::Stop ? 1 : 3) << c.name;
+        player->stop(0);
+        player->updateOverdub();
+    }
+}
+
+TEST_F(MidiPlayerTest, RecordingMergesNotesThroughTheRecordProcessors)
+{
+    struct Octave : public MidiPlayer::EventRecordProcessor
+    {
+        void processRecordEvent(RunaEvent& e) override
+        {
+            if (e.isNoteOn() || e.isNoteOff())
+                e.setNoteNumber(e.getNoteNumber() + 12);
+
+            ++numCalls;
+        }
+
+        int numCalls = 0;
+    } octave;
+
+    player->addSequence(makeSequence({}, 1.0), true);
+    player->addEventRecordProcessor(&octave);
+    player->record(0);
+
+    // block 0 plays; the note starts 100 samples into block 2
+    processEvents({});
+    processEvents({});
+    processEvents({test::makeNote(true, 60, 42, 100)});
+    processEvents({test::makeNote(false, 60, 42, 200)});
+
+    EXPECT_EQ(player->getNumOverdubNotes(), 1);
+    player->updateOverdub();
+    EXPECT_EQ(player->getNumOverdubNotes(), 0);
+
+    const auto list = player->getCurrentSequence()->getEventList(Rate, 120.0, Format::Ticks);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].getNumber(), 72);
+    EXPECT_EQ(list[1].getNumber(), 72);
+    EXPECT_EQ(octave.numCalls, 2);
+
+    const double ticksPerSample = 960.0 / 22050.0;
+    EXPECT_NEAR(list[0].getTimeStamp(), (2 * Block + 100) * ticksPerSample, 1.0);
+    EXPECT_NEAR(list[1].getTimeStamp(), (3 * Block + 200) * ticksPerSample, 1.0);
+
+    // the edit can be undone
+    player->setUndoManager(nullptr);
+    player->flushEdit({}, Format::Ticks);
+    EXPECT_EQ(player->getCurrentSequence()->getNumEvents(), 0);
+    player->getUndoManager()->undo();
+    EXPECT_EQ(player->getCurrentSequence()->getNumEvents(), 2);
+
+    player->removeEventRecordProcessor(&octave);
+}
+
+TEST_F(MidiPlayerTest, OverdubCaptureStopsAt255HeldNotes)
+{
+    player->addSequence(makeSequence({}, 1.0), true);
+    player->record(0);
+
+    for (int i = 0; i < 300; ++i)
+        player->processEvent(*std::make_unique<RunaEvent>(test::makeNote(true, i % 128, i + 1, 0)));
+
+    EXPECT_EQ(player->getNumOverdubNotes(), 255);
+}
+
+TEST_F(MidiPlayerTest, StoppingReleasesAHeldSustainPedal)
+{
+    auto s = makeSequence({}, 1.0);
+    auto t = std::make_unique<juce::MidiMessageSequence>();
+    t->addEvent(juce::MidiMessage::controllerEvent(1, 64, 127), 0.0);
+    s->swapCurrentTrack(std::move(t));
+    player->addSequence(s, true);
+    // the played events take the track's channel: track 16
+    player->setAttribute(MidiPlayer::CurrentTrack, 16.0f, dispatch::DispatchType::dontSendNotification);
+
+    player->play(0);
+    processEvents({});
+    auto& future = synth->getMidiProcessorChain()->getFutureBuffer();
+    future.clear();
+    player->stop(0);
+
+    ASSERT_EQ(future.getNumUsed(), 1);
+    EXPECT_EQ(future.getEvent(0).getControllerNumber(), 64);
+    EXPECT_EQ(future.getEvent(0).getValue(), 0);
+    EXPECT_EQ(future.getEvent(0).getChannel(), 16);
+}
+
+TEST_F(MidiPlayerTest, SavedStateRestoresSequencesAndSelection)
+{
+    for (int i = 0; i < 3; ++i)
+        player->addSequence(makeSequence({{60 + i, 0, 100}}, i + 1.0), false);
+
+    player->setAttribute(MidiPlayer::CurrentSequence, 2.0f, dispatch::DispatchType::dontSendNotification);
+    player->setAttribute(MidiPlayer::PlaybackSpeed, 2.0f, dispatch::DispatchType::dontSendNotification);
+    player->setAttribute(MidiPlayer::LoopEnabled, 0.0f, dispatch::DispatchType::dontSendNotification);
+    auto state = player->saveToValueTree();
+
+    MidiPlayer other(mc.get(), "Other");
+    other.loadFromValueTree(state);
+
+    ASSERT_EQ(other.getNumSequences(), 3);
+    EXPECT_EQ(other.getAttribute(MidiPlayer::CurrentSequence), 2.0f);
+    EXPECT_EQ(other.getAttribute(MidiPlayer::PlaybackSpeed), 2.0f);
+    EXPECT_EQ(other.getAttribute(MidiPlayer::LoopEnabled), 0.0f);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto s = other.getSequenceWithIndex(i);
+        EXPECT_EQ(s->getLengthInQuarters(), 4.0 * (i + 1)) << i;
+        EXPECT_EQ(s->getReadPointer()->getEventPointer(0)->message.getNoteNumber(), 60 + i) << i;
+        EXPECT_TRUE(state.getChildWithName("MidiFiles").getChild(i).hasProperty("FileName")) << i;
+    }
+
+    // without a speed the player plays at 1; without files it has none
+    state.removeProperty("PlaybackSpeed", nullptr);
+    state.removeChild(state.getChildWithName("MidiFiles"), nullptr);
+    other.loadFromValueTree(state);
+    EXPECT_EQ(other.getAttribute(MidiPlayer::PlaybackSpeed), 1.0f);
+    EXPECT_EQ(other.getNumSequences(), 0);
+}
+
+TEST_F(MidiPlayerTest, PoolFilesLoadAsSequencesAndResetEdits)
+{
+    const auto folder = test::uniqueTempFolder("midi_player");
+    folder.createDirectory();
+    const auto file = folder.getChildFile("Groove.mid");
+
+    {
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote(480);
+        juce::MidiMessageSequence t;
+        t.addEvent(juce::MidiMessage::noteOn(1, 64, static_cast<std::uint8_t>(100)), 480.0);
+        t.addEvent(juce::MidiMessage::noteOff(1, 64), 960.0);
+        midi.addTrack(t);
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(midi.writeTo(out, 1));
+    }
+
+    const PoolReference reference(mc.get(), file.getFullPathName(), FileHandlerBase::MidiFiles);
+    ASSERT_TRUE(player->loadMidiFile(reference));
+    ASSERT_TRUE(player->loadMidiFile(reference));
+    EXPECT_FALSE(player->loadMidiFile(
+        PoolReference(mc.get(), folder.getChildFile("Missing.mid").getFullPathName(), FileHandlerBase::MidiFiles)));
+
+    ASSERT_EQ(player->getNumSequences(), 2);
+    EXPECT_EQ(player->getAttribute(MidiPlayer::CurrentSequence), 2.0f);
+    EXPECT_EQ(player->getPoolReference(0).getReferenceString(), reference.getReferenceString());
+
+    // 480 ticks per quarter read as 960
+    const auto events = player->getCurrentSequence()->getEventList(Rate, 120.0, Format::Ticks);
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0].getTimeStamp(), 960);
+
+    // an edit of the second leaves the first alone; reset brings the file back
+    player->flushEdit({}, Format::Ticks);
+    EXPECT_EQ(player->getCurrentSequence()->getNumEvents(), 0);
+    EXPECT_EQ(player->getSequenceWithIndex(0)->getNumEvents(), 2);
+    player->resetCurrentSequence();
+    EXPECT_EQ(player->getCurrentSequence()->getNumEvents(), 2);
+
+    const auto state = player->saveToValueTree();
+    EXPECT_EQ(state.getChildWithName("MidiFiles").getChild(1).getProperty("FileName").toString(),
+              reference.getReferenceString());
+
+    folder.deleteRecursively();
+}
+
+TEST_F(MidiPlayerTest, PlayingAndRecordingAllocateNothing)
+{
+    player->addSequence(makeSequence({{60, 0, 300}, {62, 480, 300}, {64, 960, 3000}}, 1.0), true);
+    player->play(0);
+    render({});
+
+    juce::AudioBuffer<float> out(2, Block);
+    RunaEventBuffer none, notes;
+    long numAllocations = 0;
+
+    const auto renderCounted = [&](const RunaEventBuffer& events)
+    {
+        test::ScopedAllocationCounter counter;
+        synth->renderBlock(out, events);
+        numAllocations += counter.getNumAllocations();
+    };
+
+    for (int b = 0; b < 200; ++b)
+        renderCounted(none);
+
+    player->record(0);
+
+    for (int b = 0; b < 20; ++b)
+    {
+        notes.clear();
+        notes.addEvent(test::makeNote(true, 70, 1000 + b, 10));
+        notes.addEvent(test::makeNote(false, 70, 1000 + b, 20));
+        renderCounted(notes);
+    }
+
+    EXPECT_EQ(numAllocations, 0);
+    EXPECT_EQ(player->getNumOverdubNotes(), 20);
+}
+
+TEST_F(MidiPlayerTest, EditsWhileTheAudioThreadPlays)
+{
+    struct Counter : public MidiPlayer::EventRecordProcessor, public MidiPlayer::PlaybackListener
+    {
+        void processRecordEvent(RunaEvent& e) override
+        {
+            e.setVelocity(100);
+            ++numRecorded;
+        }
+
+        void playbackChanged(int, MidiPlayer::PlayState) override { ++numChanges; }
+
+        std::atomic<int> numRecorded{0};
+        std::atomic<int> numChanges{0};
+    } counter;
+
+    player->addEventRecordProcessor(&counter);
+    player->addPlaybackListener(&counter);
+    player->addSequence(makeSequence({{60, 0, 300}}, 1.0), true);
+    player->addSequence(makeSequence({{62, 0, 300}}, 2.0), false);
+    player->record(0);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> numBlocks{0};
+    std::thread audio(
+        [&]
+        {
+            int b = 0;
+
+            while (!done.load())
+            {
+                RunaEventBuffer buffer;
+                buffer.addEvent(test::makeNote(b % 2 == 0, 64, 500 + b / 2, 5));
+                synth->getMidiProcessorChain()->processBlockEvents(buffer, Block);
+                ++b;
+                numBlocks = b;
+            }
+        });
+
+    for (int i = 0; i < 300; ++i)
+    {
+        player->setAttribute(MidiPlayer::CurrentSequence, static_cast<float>(1 + i % 2),
+                             dispatch::DispatchType::dontSendNotification);
+        player->flushEdit(makeSequence({{60 + i % 12, (i * 37) % 3000, 200}})->getEventList(Rate, 120.0),
+                          Format::Samples);
+        player->updateOverdub();
+
+        if (i % 50 == 0)
+            player->addSequence(makeSequence({{65, 0, 100}}), false);
+
+        if (i % 100 == 99)
+            player->record(0);
+    }
+
+    // the other thread runs on until it has recorded
+    for (int i = 0; i < 5000 && (numBlocks.load() < 100 || counter.numRecorded.load() == 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    done = true;
+    audio.join();
+    EXPECT_GE(player->getNumSequences(), 2);
+    EXPECT_GT(counter.numRecorded.load(), 0);
+    EXPECT_GE(counter.numChanges.load(), 3);
+
+    player->removeEventRecordProcessor(&counter);
+    player->removePlaybackListener(&counter);
+}
+
+} // namespace
+} // namespace runa

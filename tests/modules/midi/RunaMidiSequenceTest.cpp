@@ -1,0 +1,255 @@
+#include "modules/midi/RunaMidiSequence.h"
+
+#include <gtest/gtest.h>
+
+namespace runa
+{
+namespace
+{
+
+using Format = RunaMidiSequence::TimestampFormat;
+
+juce::MidiMessageSequence makeTrack(std::initializer_list<std::pair<int, double>> notes, double length)
+{
+    juce::MidiMessageSequence t;
+
+    for (const auto& [note, tick] : notes)
+    {
+        t.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<std::uint8_t>(100)), tick);
+        t.addEvent(juce::MidiMessage::noteOff(1, note), tick + length);
+    }
+
+    t.updateMatchedPairs();
+    return t;
+}
+
+RunaMidiSequence::Ptr makeSequence(const juce::MidiMessageSequence& track, double numBars = 1.0)
+{
+    RunaMidiSequence::TimeSignature sig;
+    sig.numBars = numBars;
+    auto s = RunaMidiSequence::createEmpty(sig);
+    s->swapCurrentTrack(std::make_unique<juce::MidiMessageSequence>(track));
+    return s;
+}
+
+TEST(RunaMidiSequenceTest, ANewSequenceIsEmptyFourFour)
+{
+    RunaMidiSequence s;
+    const auto sig = s.getTimeSignature();
+
+    EXPECT_EQ(sig.nominator, 4.0);
+    EXPECT_EQ(sig.denominator, 4.0);
+    EXPECT_EQ(sig.bpm, 120.0);
+    EXPECT_EQ(sig.normalisedLoopStart, 0.0);
+    EXPECT_EQ(sig.normalisedLoopEnd, 1.0);
+    EXPECT_EQ(s.getNumTracks(), 0);
+    EXPECT_EQ(s.getCurrentTrackIndex(), 0);
+    EXPECT_EQ(s.getLength(), 0.0);
+    EXPECT_EQ(s.getNextEvent({0.0, 1000.0}), nullptr);
+    EXPECT_TRUE(s.getEventList(44100.0, 120.0).isEmpty());
+}
+
+TEST(RunaMidiSequenceTest, LoadingAFileScalesTicksAndReadsTempoAndBars)
+{
+    struct Case
+    {
+        const char* name;
+        int division; // positive: ticks per quarter; 0: SMPTE timing
+        double lastTick;
+        double tempoBpm;
+        double expectedTick;
+        double expectedBars;
+        double expectedBpm;
+    };
+
+    const Case cases[] = {
+        {"480 per quarter doubles", 480, 480.0 * 3.0, 90.0, 960.0 * 3.0, 0.75, 90.0},
+        {"960 per quarter keeps", 960, 960.0 * 4.0, 120.0, 960.0 * 4.0, 1.0, 120.0},
+        {"SMPTE keeps ticks", 0, 1000.0, 2000.0, 1000.0, 0.5, 1000.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::MidiFile file;
+
+        if (c.division > 0)
+            file.setTicksPerQuarterNote(c.division);
+        else
+            file.setSmpteTimeFormat(25, 40);
+
+        juce::MidiMessageSequence track;
+        track.addEvent(juce::MidiMessage::tempoMetaEvent(static_cast<int>(60000000.0 / c.tempoBpm)), 0.0);
+        track.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<std::uint8_t>(100)), 0.0);
+        track.addEvent(juce::MidiMessage::noteOff(1, 60), c.lastTick);
+        file.addTrack(track);
+
+        RunaMidiSequence s;
+        s.loadFrom(file);
+
+        ASSERT_EQ(s.getNumTracks(), 1) << c.name;
+        // the tempo meta event is gone
+        ASSERT_EQ(s.getNumEvents(), 2) << c.name;
+        EXPECT_DOUBLE_EQ(s.getReadPointer()->getEndTime(), c.expectedTick) << c.name;
+        EXPECT_NEAR(s.getTimeSignature().numBars, c.expectedBars, 1e-9) << c.name;
+        EXPECT_NEAR(s.getTimeSignature().bpm, c.expectedBpm, 0.01) << c.name;
+    }
+}
+
+TEST(RunaMidiSequenceTest, SavedStateRestoresTracksAndSignature)
+{
+    auto s = makeSequence(makeTrack({{60, 0.0}, {64, 960.0}, {67, 2880.0}}, 480.0), 2.0);
+    s->setId("Groove");
+    s->getTimeSignaturePointer()->normalisedLoopStart = 0.25;
+
+    RunaMidiSequence restored;
+    restored.loadFromValueTree(s->saveToValueTree());
+
+    EXPECT_EQ(restored.getId(), juce::Identifier("Groove"));
+    EXPECT_EQ(restored.getLength(), s->getLength());
+    EXPECT_EQ(restored.getTimeSignature().normalisedLoopStart, 0.25);
+
+    const auto a = s->getEventList(44100.0, 120.0, Format::Ticks);
+    const auto b = restored.getEventList(44100.0, 120.0, Format::Ticks);
+    ASSERT_EQ(a.size(), 6);
+    ASSERT_EQ(b.size(), a.size());
+
+    for (int i = 0; i < a.size(); ++i)
+    {
+        EXPECT_EQ(b[i].getTimeStamp(), a[i].getTimeStamp()) << i;
+        EXPECT_EQ(b[i].getNumber(), a[i].getNumber()) << i;
+        EXPECT_EQ(b[i].getType(), a[i].getType()) << i;
+    }
+}
+
+TEST(RunaMidiSequenceTest, BrokenStateLeavesTheSequenceAlone)
+{
+    auto s = makeSequence(makeTrack({{60, 0.0}}, 480.0));
+    const double length = s->getLength();
+
+    struct Case
+    {
+        const char* name;
+        juce::ValueTree state;
+    };
+
+    juce::ValueTree noData("MidiFile");
+    noData.addChild(juce::ValueTree("TimeSignature").setProperty("NumBars", 8.0, nullptr), -1, nullptr);
+
+    const Case cases[] = {
+        {"no data", noData},
+        {"not base 64", juce::ValueTree("MidiFile").setProperty("Data", "%%% garbage", nullptr)},
+    };
+
+    for (const auto& c : cases)
+    {
+        s->loadFromValueTree(c.state);
+        EXPECT_EQ(s->getNumTracks(), 1) << c.name;
+        EXPECT_EQ(s->getNumEvents(), 2) << c.name;
+        EXPECT_EQ(s->getLength(), length) << c.name;
+    }
+
+    // data that decodes but is no MIDI file empties the sequence
+    juce::MemoryBlock junk("abcdefgh", 8);
+    s->loadFromValueTree(juce::ValueTree("MidiFile").setProperty("Data", junk.toBase64Encoding(), nullptr));
+    EXPECT_EQ(s->getNumTracks(), 0);
+}
+
+TEST(RunaMidiSequenceTest, NextEventsWrapAtTheLoopEndWithoutANoteOffFirst)
+{
+    // one bar of 3840 ticks, looped from 960 to 2880
+    juce::MidiMessageSequence t;
+    const auto on = [&t](int note, double tick)
+    { t.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<std::uint8_t>(100)), tick); };
+    const auto off = [&t](int note, double tick) { t.addEvent(juce::MidiMessage::noteOff(1, note), tick); };
+
+    on(40, 500.0);
+    off(40, 700.0);
+    off(50, 960.0); // at the loop start: never the first event after a wrap
+    on(52, 1000.0);
+    on(54, 2800.0);
+    off(52, 2850.0);
+    on(56, 3000.0); // past the loop end
+    off(56, 3100.0);
+    t.updateMatchedPairs();
+
+    auto s = makeSequence(t);
+    s->getTimeSignaturePointer()->normalisedLoopStart = 0.25;
+    s->getTimeSignaturePointer()->normalisedLoopEnd = 0.75;
+    s->setPlaybackPosition(2700.0 / 3840.0);
+
+    // as the player asks: until an event comes back a second time
+    juce::Array<const void*> seen;
+    juce::Array<double> ticks;
+    const juce::Range<double> range(2700.0, 3100.0);
+
+    while (auto* e = s->getNextEvent(range))
+    {
+        if (seen.contains(e) || seen.size() > 8)
+            break;
+
+        seen.add(e);
+        ticks.add(e->message.getTimeStamp());
+    }
+
+    EXPECT_EQ(ticks, juce::Array<double>({2800.0, 2850.0, 1000.0}));
+}
+
+TEST(RunaMidiSequenceTest, EventListsAndEditsConvertTime)
+{
+    auto s = makeSequence(makeTrack({{60, 960.0}, {62, 3840.0 - 10.0}}, 960.0));
+
+    const auto samples = s->getEventList(44100.0, 120.0, Format::Samples);
+    ASSERT_EQ(samples.size(), 4);
+    EXPECT_EQ(samples[0].getTimeStamp(), 22050);
+    EXPECT_EQ(samples[0].getEventId(), samples[1].getEventId());
+
+    // the last note-off lies past the end: moved to length - 1
+    const auto ticks = s->getEventList(44100.0, 120.0, Format::Ticks);
+    EXPECT_EQ(ticks.getLast().getTimeStamp(), 3839);
+
+    // an edit in samples lands at the same ticks; a late event is held at the end
+    juce::Array<RunaEvent> edit;
+    RunaEvent on(RunaEvent::Type::NoteOn, 60, 100, 0), off(RunaEvent::Type::NoteOff, 60, 0, 0);
+    on.setEventId(7);
+    off.setEventId(7);
+    on.setTransposeAmount(12);
+    on.setTimeStamp(22050);
+    off.setTimeStamp(22050 * 10);
+    edit.add(on, off);
+    s->setEvents(edit, 120.0, 44100.0, Format::Samples);
+
+    const auto* track = s->getReadPointer();
+    ASSERT_EQ(track->getNumEvents(), 2);
+    EXPECT_DOUBLE_EQ(track->getEventPointer(0)->message.getTimeStamp(), 960.0);
+    EXPECT_DOUBLE_EQ(track->getEventPointer(1)->message.getTimeStamp(), 3840.0);
+    // the transpose goes into both notes, channel 0 becomes 1
+    EXPECT_EQ(track->getEventPointer(0)->message.getNoteNumber(), 72);
+    EXPECT_EQ(track->getEventPointer(1)->message.getNoteNumber(), 72);
+    EXPECT_EQ(track->getEventPointer(0)->message.getChannel(), 1);
+    EXPECT_NE(track->getEventPointer(0)->noteOffObject, nullptr);
+}
+
+TEST(RunaMidiSequenceTest, ATrackSwitchKeepsThePlaybackTime)
+{
+    auto s = makeSequence(makeTrack({{60, 0.0}, {62, 960.0}}, 100.0));
+    s->createEmptyTrack();
+    s->swapCurrentTrack(
+        std::make_unique<juce::MidiMessageSequence>(makeTrack({{70, 500.0}, {72, 1500.0}, {74, 2000.0}}, 100.0)));
+
+    s->setCurrentTrackIndex(0);
+    ASSERT_NE(s->getNextEvent({0.0, 970.0}), nullptr); // 60 on
+    ASSERT_NE(s->getNextEvent({0.0, 970.0}), nullptr); // 60 off
+    ASSERT_NE(s->getNextEvent({0.0, 970.0}), nullptr); // 62 on at 960
+    s->setCurrentTrackIndex(1);
+
+    // the first event at or after 960 on the new track: 72 on at 1500
+    EXPECT_EQ(s->getLastPlayedIndex(), 2);
+    EXPECT_DOUBLE_EQ(s->getReadPointer()->getEventPointer(2)->message.getTimeStamp(), 1500.0);
+
+    // past the track count nothing changes
+    s->setCurrentTrackIndex(5);
+    EXPECT_EQ(s->getCurrentTrackIndex(), 1);
+}
+
+} // namespace
+} // namespace runa

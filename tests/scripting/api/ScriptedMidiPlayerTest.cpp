@@ -1,0 +1,254 @@
+#include "scripting/api/ScriptedMidiPlayer.h"
+
+#include "modules/midi/MidiPlayer.h"
+#include "tests/TemporaryFolder.h"
+#include "tests/modules/synth/TestSynths.h"
+#include "tests/scripting/modules/ScriptModuleFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace runa
+{
+namespace
+{
+
+class ScriptedMidiPlayerTest : public test::ScriptModuleTest
+{
+protected:
+    ScriptedMidiPlayerTest()
+    {
+        player = new MidiPlayer(&mc, "Player");
+        player->setOwnerSynth(&mc.getChain());
+        mc.getChain().getMidiProcessorChain()->getHandler()->add(player, nullptr);
+        mc.getChain().getMidiProcessorChain()->prepareToPlay(44100.0, 512);
+    }
+
+    void compileWithPlayer(const juce::String& more = {})
+    {
+        const auto r = compile("const var mp = Synth.getMidiPlayer(\"Player\");\n" + more);
+        ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+    }
+
+    void processBlock(std::initializer_list<RunaEvent> events)
+    {
+        RunaEventBuffer b;
+
+        for (const auto& e : events)
+            b.addEvent(e);
+
+        mc.getChain().getMidiProcessorChain()->processBlockEvents(b, 512);
+    }
+
+    MidiPlayer* player = nullptr;
+};
+
+TEST_F(ScriptedMidiPlayerTest, CallsThroughTheInterpreter)
+{
+    compileWithPlayer(R"(
+mp.create(4, 4, 2);
+mp.create(3, 4, 1);
+)");
+
+    struct Case
+    {
+        const char* code;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        {"mp.getTicksPerQuarter()", "960"},
+        {"mp.getNumSequences()", "2"},
+        {"mp.getNumTracks()", "1"},
+        {"mp.isEmpty()", "0"},
+        {"mp.isSequenceEmpty(1)", "1"},
+        {"mp.isSequenceEmpty(9)", "1"},
+        {"mp.getTimeSignature().Nominator == 3", "1"},
+        {"mp.getTimeSignatureFromSequence(1).NumBars == 2", "1"},
+        {"typeof mp.getTimeSignatureFromSequence(3)", "void"},
+        {"mp.setSequence(1)", nullptr},
+        {"Synth.getMidiPlayer(\"Player\").getTimeSignature().Nominator == 4", "1"},
+        {"mp.getPlayState()", "0"},
+        {"mp.getLastPlayedNotePosition() == -1", "1"},
+        {"mp.play(0)", "1"},
+        {"mp.getPlayState()", "1"},
+        {"mp.stop(0)", "1"},
+        {"mp.setTimeSignature({\"NumBars\": 4, \"Nominator\": 4, \"Denominator\": 4})", "1"},
+        {"mp.getTimeSignature().NumBars == 4", "1"},
+        {"mp.setTimeSignature(5)", "0"},
+        {"mp.getEventList().length", "0"},
+        {"mp.getEventListFromSequence(0).length", "0"},
+        {"mp.asMidiProcessor().getId()", "Player"},
+        {"mp.asMidiProcessor().asMidiPlayer().getNumSequences()", "2"},
+        {"mp.setTrack(1)", nullptr},
+        {"mp.getNumTracks()", "1"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = eval(c.code);
+
+        if (c.expected != nullptr)
+            EXPECT_EQ(result, c.expected) << c.code;
+    }
+
+    EXPECT_EQ(player->getAttribute(MidiPlayer::CurrentSequence), 1.0f);
+}
+
+TEST_F(ScriptedMidiPlayerTest, EventListsRoundTripInSamplesAndTicks)
+{
+    compileWithPlayer(R"(
+mp.create(4, 4, 1);
+const var on = Engine.createMessageHolder();
+on.setType(1); on.setNoteNumber(64); on.setVelocity(90); on.setChannel(1); on.setTimestamp(22050);
+const var off = Engine.createMessageHolder();
+off.setType(2); off.setNoteNumber(64); off.setChannel(1); off.setTimestamp(44100);
+mp.flushMessageList([on, off, 42]);
+)");
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"mp.getEventList().length", "2"},
+        {"mp.getEventList()[0].getTimestamp()", "22050"},
+        {"mp.getEventList()[0].getNoteNumber()", "64"},
+        {"mp.setUseTimestampInTicks(true)", nullptr},
+        {"mp.getEventList()[1].getTimestamp()", "1920"},
+        {"mp.getNoteRectangleList([0, 0, 100, 128])[0][0] == 25", "1"},
+        {"mp.isSequenceEmpty(1)", "0"},
+    };
+
+    for (const auto& [code, expected] : cases)
+    {
+        const auto result = eval(code);
+
+        if (expected != nullptr)
+            EXPECT_EQ(result, expected) << code;
+    }
+}
+
+TEST_F(ScriptedMidiPlayerTest, ARecordFunctionTransposesWhatThePlayerRecords)
+{
+    compileWithPlayer(R"(
+mp.create(4, 4, 1);
+mp.setRecordEventCallback(function(e)
+{
+    e.setNoteNumber(e.getNoteNumber() + 12);
+});
+mp.record(0);
+)");
+
+    ASSERT_EQ(player->getPlayState(), MidiPlayer::PlayState::Record);
+
+    processBlock({});
+    processBlock({test::makeNote(true, 60, 5, 10)});
+    processBlock({test::makeNote(false, 60, 5, 30)});
+
+    // what was played went through untransposed; what is recorded is moved
+    player->updateOverdub();
+
+    EXPECT_EQ(eval("mp.getEventList().length"), "2");
+    EXPECT_EQ(eval("mp.getEventList()[0].getNoteNumber()"), "72");
+    EXPECT_EQ(eval("mp.getEventList()[1].getNoteNumber()"), "72");
+
+    // a second callback replaces the first: one record processor
+    compileWithPlayer(R"(
+mp.setRecordEventCallback(function(e) { e.setNoteNumber(e.getNoteNumber() - 1); });
+mp.setRecordEventCallback(function(e) { e.setNoteNumber(e.getNoteNumber() + 1); });
+mp.record(0);
+)");
+
+    processBlock({test::makeNote(true, 50, 6, 10)});
+    processBlock({test::makeNote(false, 50, 6, 30)});
+    player->updateOverdub();
+
+    EXPECT_EQ(eval("mp.getEventList().length"), "4");
+    EXPECT_EQ(eval("mp.getEventList()[2].getNoteNumber()"), "51");
+}
+
+TEST_F(ScriptedMidiPlayerTest, FilesLoadThroughTheMidiFilePool)
+{
+    const auto folder = test::uniqueTempFolder("scripted_midi_player");
+    folder.createDirectory();
+    const auto file = folder.getChildFile("Loop.mid");
+
+    {
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote(960);
+        juce::MidiMessageSequence t;
+        t.addEvent(juce::MidiMessage::noteOn(1, 67, static_cast<std::uint8_t>(100)), 0.0);
+        t.addEvent(juce::MidiMessage::noteOff(1, 67), 960.0);
+        midi.addTrack(t);
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(midi.writeTo(out, 1));
+    }
+
+    compileWithPlayer("mp.create(4, 4, 1);\nconst var path = \"" + file.getFullPathName() + "\";");
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"mp.setFile(path, true, true)", "1"},
+        {"mp.getNumSequences()", "1"},
+        {"mp.getEventList()[0].getNoteNumber()", "67"},
+        {"mp.setFile(path, false, false)", "1"},
+        {"mp.getNumSequences()", "2"},
+        // a loaded file is always selected
+        {"mp.flushMessageList([])", nullptr},
+        {"mp.isSequenceEmpty(2)", "1"},
+        {"mp.isSequenceEmpty(1)", "0"},
+        {"mp.reset()", nullptr},
+        {"mp.isSequenceEmpty(2)", "0"},
+        {"mp.setFile(\"\", false, true)", "1"},
+        {"Array.isArray(mp.getMidiFileList())", "1"},
+    };
+
+    for (const auto& [code, expected] : cases)
+    {
+        const auto result = eval(code);
+
+        if (expected != nullptr)
+            EXPECT_EQ(result, expected) << code;
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST_F(ScriptedMidiPlayerTest, MissingPlayersAndBadArgumentsAnswerQuietly)
+{
+    compileWithPlayer(R"(
+const var none = Synth.getMidiPlayer("Nothing");
+)");
+
+    EXPECT_EQ(eval("typeof none"), "undefined");
+
+    juce::ReferenceCountedObjectPtr<ScriptingObjects::ScriptedMidiPlayer> gone(
+        new ScriptingObjects::ScriptedMidiPlayer(processor, nullptr));
+
+    EXPECT_FALSE(gone->play(0));
+    EXPECT_FALSE(gone->record(0));
+    EXPECT_EQ(gone->getNumSequences(), 0);
+    EXPECT_EQ(gone->getPlaybackPosition(), 0.0);
+    EXPECT_EQ(gone->getLastPlayedNotePosition(), -1.0);
+    EXPECT_TRUE(gone->asMidiProcessor().isVoid());
+    EXPECT_TRUE(gone->getTimeSignatureFromSequence(-1).isVoid());
+    gone->create(4, 4, 1);
+    gone->setRecordEventCallback(juce::var(3));
+
+    // soft reports: a record callback that is no function, a signature that
+    // would divide by zero
+    compileWithPlayer("mp.create(4, 4, 1);");
+
+    const std::pair<const char*, const char*> reports[] = {
+        {"mp.setRecordEventCallback(5)", "You need to pass in an inline function"},
+        {"mp.create(0, 4, 1)", "Invalid time signature"},
+        {"mp.getEventListFromSequence(0)", "Nope. One based!!!"},
+    };
+
+    for (const auto& [code, text] : reports)
+    {
+        clearLastObjectError();
+        eval(code);
+        EXPECT_EQ(getLastObjectError(), text) << code;
+    }
+
+    EXPECT_EQ(player->getNumSequences(), 1);
+}
+
+} // namespace
+} // namespace runa
