@@ -1,0 +1,69 @@
+#pragma once
+
+#include "css/Animator.h"
+#include "css/StyleSheetCollection.h"
+
+#include <map>
+#include <memory>
+
+namespace runa
+{
+namespace simple_css
+{
+
+class CSSRootComponent;
+
+/** Keeps the last pseudo-state drawn per (component, sub-index) and repaints
+    a registered component when its state changes. */
+struct StateWatcher
+{
+    StateWatcher(CSSRootComponent& r, Animator& a) : root(r), animator(a) {}
+
+    /** Tells the watcher the state a sheet is about to be drawn with; true when it changed. */
+    bool checkChanges(juce::Component* c, const StyleSheet::Ptr& sheet, int currentState, int subIndex = -1);
+
+    /** The component is repainted when its measured pseudo-state changes. */
+    void registerComponentToUpdate(juce::Component* c);
+    void unregisterComponent(juce::Component* c);
+
+    /** Repaints the registered components whose pseudo-state moved on. */
+    void checkRegisteredComponents();
+
+    int getLastState(juce::Component* c, int subIndex = -1) const;
+
+    CSSRootComponent& root;
+    Animator& animator;
+
+private:
+    struct Entry
+    {
+        juce::Component::SafePointer<juce::Component> component;
+        int subIndex = -1;
+        int state = 0;
+    };
+
+    juce::Array<Entry> entries;
+    juce::Array<juce::Component::SafePointer<juce::Component>> componentsToUpdate;
+    juce::Array<int> updateStates;
+};
+
+/** The mix-in of the top component of a styled tree. */
+class CSSRootComponent
+{
+public:
+    CSSRootComponent();
+    virtual ~CSSRootComponent();
+
+    /** A provider for fonts, imports and images; none by default. */
+    virtual StyleSheet::Collection::DataProvider* createDataProvider() { return nullptr; }
+
+    /** The component itself or its nearest ancestor that is a CSS root. */
+    static CSSRootComponent* find(juce::Component* c);
+
+    Animator animator;
+    StateWatcher stateWatcher;
+    StyleSheet::Collection css;
+};
+
+} // namespace simple_css
+} // namespace runa

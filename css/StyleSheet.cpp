@@ -1,0 +1,853 @@
+#include "css/StyleSheet.h"
+
+#include "css/Animator.h"
+#include "css/ColourParser.h"
+#include "css/ExpressionParser.h"
+
+namespace runa
+{
+namespace simple_css
+{
+
+namespace
+{
+// passes over a text whose references never go away end here
+constexpr int maxSubstitutionPasses = 64;
+
+bool isSet(const juce::String& text)
+{
+    return text.isNotEmpty() && text != "default";
+}
+
+juce::String variableText(const juce::DynamicObject::Ptr& variables, const juce::String& name)
+{
+    const auto v = variables->getProperty(juce::Identifier(name.isEmpty() ? juce::String("_") : name));
+    return v.isVoid() ? juce::String() : v.toString();
+}
+
+bool hasSingleBit(int mask)
+{
+    return mask != 0 && (mask & (mask - 1)) == 0;
+}
+
+float lerp(float a, float b, double t)
+{
+    return static_cast<float>((1.0 - t) * a + b * t);
+}
+
+juce::ColourGradient parseGradient(const juce::String& text, juce::Rectangle<float> area)
+{
+    const auto inner = text.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false);
+    juce::StringArray parts;
+    parts.addTokens(inner, ",", "()");
+    parts.trim();
+
+    if (parts.isEmpty())
+        return {};
+
+    auto start = area.getTopLeft().withX(area.getCentreX());
+    auto end = area.getBottomLeft().withX(area.getCentreX());
+    int first = 0;
+
+    if (parts[0].startsWith("to "))
+    {
+        const auto dir = parts[0].substring(3).trim();
+        first = 1;
+
+        if (dir == "top")
+            std::swap(start, end);
+        else if (dir == "right")
+        {
+            start = {area.getX(), area.getCentreY()};
+            end = {area.getRight(), area.getCentreY()};
+        }
+        else if (dir == "left")
+        {
+            start = {area.getRight(), area.getCentreY()};
+            end = {area.getX(), area.getCentreY()};
+        }
+    }
+    else if (parts[0].endsWith("deg"))
+    {
+        ExpressionParser::Context c;
+        const auto angle = ExpressionParser::evaluateValue(parts[0], c);
+        const auto centre = area.getCentre();
+        const auto len =
+            0.5f * (std::abs(area.getWidth() * std::sin(angle)) + std::abs(area.getHeight() * std::cos(angle)));
+        const juce::Point<float> delta(std::sin(angle) * len, -std::cos(angle) * len);
+        start = centre - delta;
+        end = centre + delta;
+        first = 1;
+    }
+
+    juce::ColourGradient g;
+    g.point1 = start;
+    g.point2 = end;
+    g.isRadial = false;
+
+    const auto numStops = parts.size() - first;
+
+    for (int i = first; i < parts.size(); i++)
+    {
+        auto stop = parts[i];
+        auto colourText = stop.upToFirstOccurrenceOf(" ", false, false);
+
+        if (stop.startsWith("rgb") || stop.startsWith("hsl"))
+            colourText = stop.upToFirstOccurrenceOf(")", true, false);
+
+        auto position = numStops > 1 ? static_cast<double>(i - first) / (numStops - 1) : 0.0;
+        const auto rest = stop.substring(colourText.length()).trim();
+
+        if (rest.endsWithChar('%'))
+            position = juce::jlimit(0.0, 1.0, rest.getDoubleValue() * 0.01);
+
+        g.addColour(position, ColourParser::getColour(colourText));
+    }
+
+    return g;
+}
+
+std::pair<juce::Colour, juce::ColourGradient> parseColourValue(const juce::String& text, juce::Rectangle<float> area,
+                                                               juce::Colour defaultColour)
+{
+    if (text.startsWith("linear-gradient"))
+        return {defaultColour, parseGradient(text, area)};
+
+    if (text.startsWith("0x"))
+        return {juce::Colour(static_cast<juce::uint32>(text.substring(2).getHexValue64())), {}};
+
+    return {ColourParser::getColour(text), {}};
+}
+} // namespace
+
+PropertyKey PropertyKey::withSuffix(const juce::String& suffix) const
+{
+    auto copy = *this;
+    appendPropertySuffix(copy.name, suffix);
+    return copy;
+}
+
+void appendPropertySuffix(juce::String& text, const juce::String& suffix)
+{
+    if (!text.endsWith(suffix))
+        text << "-" << suffix;
+}
+
+bool isPropertyNameMatch(const juce::String& pattern, const juce::String& name)
+{
+    return pattern == "all" || pattern == name || pattern.startsWith(name) || name.startsWith(pattern);
+}
+
+juce::String TransitionData::toString() const
+{
+    if (!active)
+        return {};
+
+    juce::String s;
+    s << " trans(dur:" << juce::String(duration, 2) << "s, del:" << juce::String(delay, 2) << "s";
+
+    if (timing)
+        s << ", f: true";
+
+    s << ")";
+    return s;
+}
+
+juce::String PropertyValue::getValue(const juce::DynamicObject::Ptr& variables) const
+{
+    if (value.startsWith("var("))
+    {
+        if (variables == nullptr)
+            return {};
+
+        return variableText(variables, value.substring(6, value.length() - 1));
+    }
+
+    if (!value.contains("var("))
+        return value;
+
+    if (variables == nullptr)
+        return {};
+
+    auto text = value;
+
+    for (int pass = 0; pass < maxSubstitutionPasses && text.contains("var(--"); pass++)
+    {
+        const auto after = text.fromFirstOccurrenceOf("var(--", false, false);
+
+        if (!after.containsChar(')'))
+            break;
+
+        const auto name = after.upToFirstOccurrenceOf(")", false, false);
+        text = text.replace("var(--" + name + ")", variableText(variables, name));
+    }
+
+    return text;
+}
+
+PropertyValue Property::getValue(int state) const
+{
+    auto plain = [this]() -> PropertyValue
+    {
+        for (const auto& v : values)
+            if (v.first == 0)
+                return v.second;
+
+        return {};
+    };
+
+    if (state == 0)
+        return plain();
+
+    for (auto it = values.rbegin(); it != values.rend(); ++it)
+    {
+        const auto mask = it->first;
+
+        if ((mask & state) != 0 && (hasSingleBit(mask) || mask == state))
+            return it->second;
+    }
+
+    return plain();
+}
+
+juce::String Property::toString() const
+{
+    if (name != "all" && values.size() == 1 && values[0].second.toString() == "default")
+        return {};
+
+    juce::String head = "  " + name;
+    const auto indent = juce::String::repeatedString(" ", head.length());
+    juce::String s;
+
+    for (size_t i = 0; i < values.size(); i++)
+        s << (i == 0 ? head : indent) << "[" << getPseudoClassText(values[i].first)
+          << "]: " << values[i].second.toString() << "\n";
+
+    return s;
+}
+
+StyleSheet::StyleSheet(const ComplexSelector::Ptr& selector) : keywords(KeywordDataBase::getShared())
+{
+    selectors.add(selector);
+}
+
+const Property* StyleSheet::findProperty(const PropertyKey& key) const
+{
+    if (key.element < 0 || key.element > 2)
+        return nullptr;
+
+    for (const auto& p : properties[static_cast<size_t>(key.element)])
+        if (p.name == key.name)
+            return &p;
+
+    return nullptr;
+}
+
+PropertyValue StyleSheet::getPropertyValue(const PropertyKey& key) const
+{
+    if (auto p = findProperty(key))
+        return p->getValue(key.state);
+
+    return {};
+}
+
+juce::String StyleSheet::getPropertyValueString(const PropertyKey& key) const
+{
+    return getPropertyValue(key).getValue(variables);
+}
+
+int StyleSheet::getAsEnum(const PropertyKey& key, int defaultValue) const
+{
+    const auto text = getPropertyValueString(key);
+
+    if (!isSet(text))
+        return defaultValue;
+
+    const auto index = keywords->getKeywordIndex(key.name, text);
+    return index < 0 ? defaultValue : index;
+}
+
+StyleSheet::TransitionValue StyleSheet::getTransitionValue(const PropertyKey& key) const
+{
+    TransitionValue tv;
+
+    if (animator == nullptr)
+        return tv;
+
+    for (auto* item : animator->items)
+    {
+        if (item->target != animator->currentComponent || item->subIndex != animator->currentSubIndex)
+            continue;
+
+        if (item->css.get() != this || item->startKey.name != key.name || item->startKey.element != key.element)
+            continue;
+
+        const auto start =
+            item->intermediateValue.isNotEmpty() ? item->intermediateValue : getPropertyValueString(item->startKey);
+        const auto end = getPropertyValueString(item->endKey);
+
+        if (start == end)
+            continue;
+
+        tv.active = true;
+        tv.startValue = start;
+        tv.endValue = end;
+        tv.progress = item->transitionData.timing ? item->transitionData.timing(item->progress) : item->progress;
+        return tv;
+    }
+
+    return tv;
+}
+
+float StyleSheet::resolvePixelValue(const juce::String& text, juce::Rectangle<float> area, const PropertyKey& key) const
+{
+    const auto vertical =
+        key.name.contains("top") || key.name.contains("bottom") || key.name == "font-size" || key.name == "height";
+
+    if (text == "auto")
+        return -1.0f;
+
+    ExpressionParser::Context c;
+    c.useWidth = !vertical;
+    c.fullArea = area;
+    c.defaultFontSize = defaultFontSize;
+    return ExpressionParser::evaluate(text, c);
+}
+
+float StyleSheet::getPixelValue(juce::Rectangle<float> area, const PropertyKey& key, float defaultValue) const
+{
+    const auto tv = getTransitionValue(key);
+
+    if (tv.active)
+    {
+        auto parse = [&](const juce::String& t) { return resolvePixelValue(t, area, key); };
+        auto start = tv.startValue;
+
+        if (start.containsChar('~'))
+        {
+            const auto parts = juce::StringArray::fromTokens(start, "~", "");
+            const auto v = lerp(parse(parts[0]), parse(parts[1]), parts[2].getDoubleValue());
+            start = juce::String(v);
+        }
+
+        return lerp(parse(start), parse(tv.endValue), tv.progress);
+    }
+
+    const auto v = getPropertyValue(key);
+
+    if (!v.isActive())
+        return defaultValue;
+
+    return resolvePixelValue(v.getValue(variables), area, key);
+}
+
+juce::Rectangle<float> StyleSheet::getArea(juce::Rectangle<float> area, const PropertyKey& prefix) const
+{
+    const auto a = area;
+    auto r = area;
+
+    auto d = juce::jmin(r.getWidth(), getPixelValue(a, prefix.withSuffix("left")));
+    r.setX(r.getX() + d);
+    r.setWidth(r.getWidth() - d);
+
+    d = juce::jmin(r.getHeight(), getPixelValue(a, prefix.withSuffix("top")));
+    r.setY(r.getY() + d);
+    r.setHeight(r.getHeight() - d);
+
+    r.setHeight(r.getHeight() - juce::jmin(r.getHeight(), getPixelValue(a, prefix.withSuffix("bottom"))));
+    r.setWidth(r.getWidth() - juce::jmin(r.getWidth(), getPixelValue(a, prefix.withSuffix("right"))));
+
+    if (prefix.name == "margin" && getPropertyValueString(prefix.withSuffix("left")) == "auto")
+        r.setSize(a.getWidth(), a.getHeight());
+
+    return r;
+}
+
+juce::Rectangle<float> StyleSheet::expandArea(juce::Rectangle<float> area, const PropertyKey& prefix) const
+{
+    const auto l = getPixelValue(area, prefix.withSuffix("left"));
+    const auto r = getPixelValue(area, prefix.withSuffix("right"));
+    const auto t = getPixelValue(area, prefix.withSuffix("top"));
+    const auto b = getPixelValue(area, prefix.withSuffix("bottom"));
+
+    const auto left = area.getX() - l;
+    const auto right = area.getRight() + r;
+    const auto top = area.getY() - t;
+    const auto bottom = area.getBottom() + b;
+
+    return {juce::jmin(left, right), juce::jmin(top, bottom), juce::jmax(right - left, 0.0f),
+            juce::jmax(bottom - top, 0.0f)};
+}
+
+juce::Rectangle<float> StyleSheet::getTextBounds(const juce::String& text) const
+{
+    const auto font = getFont(0, {});
+    const auto shown = getText(text, 0);
+    juce::Rectangle<float> r(0.0f, 0.0f, font.getStringWidthFloat(shown), font.getHeight());
+
+    auto sized = r;
+
+    if (const auto w = getPropertyValueString({"width", 0}); isSet(w))
+        sized.setWidth(ExpressionParser::evaluate(w, {true, r, defaultFontSize}));
+
+    if (const auto h = getPropertyValueString({"height", 0}); isSet(h))
+        sized.setHeight(ExpressionParser::evaluate(h, {false, r, defaultFontSize}));
+
+    sized = expandArea(sized, {"padding", 0});
+    sized = expandArea(sized, {"margin", 0});
+    return {0.0f, 0.0f, sized.getWidth(), sized.getHeight()};
+}
+
+juce::Path StyleSheet::getBorderPath(juce::Rectangle<float> area, const PropertyKey& key) const
+{
+    auto corner = [&](const char* name) { return getPixelValue(area, {name, key.state}, 0.0f); };
+
+    const auto tl = corner("border-top-left-radius");
+    const auto tr = corner("border-top-right-radius");
+    const auto bl = corner("border-bottom-left-radius");
+    const auto br = corner("border-bottom-right-radius");
+
+    juce::Path p;
+
+    if (tl == 0.0f && tr == 0.0f && bl == 0.0f && br == 0.0f)
+        p.addRectangle(area);
+    else if (tl != tr || tl != bl || tl != br)
+    {
+        const auto size = juce::jmax(0.0f, tl, tr, juce::jmax(bl, br));
+        p.addRoundedRectangle(area.getX(), area.getY(), area.getWidth(), area.getHeight(), size, size, tl > 0.0f,
+                              tr > 0.0f, bl > 0.0f, br > 0.0f);
+    }
+    else
+        p.addRoundedRectangle(area, tl);
+
+    return p;
+}
+
+StyleSheet::BorderData StyleSheet::getBorder(juce::Rectangle<float> area, const PropertyKey& key) const
+{
+    BorderData b;
+    b.totalArea = area;
+    b.width = getPixelValue(area, {"border-width", key.state}, 0.0f);
+    b.colour = getColourOrGradient(area, {"border-color", key.state}).first;
+    return b;
+}
+
+juce::Font StyleSheet::getFont(int state, juce::Rectangle<float> area, int element) const
+{
+    PropertyKey k("font-family", state);
+    k.element = element;
+    auto family = getPropertyValueString(k);
+
+    if (family.isEmpty() || family == "sans-serif")
+        family = juce::Font::getDefaultSansSerifFontName();
+
+    if (family == "monospace")
+        family = juce::Font::getDefaultMonospacedFontName();
+
+    k.name = "font-size";
+    const auto size = getPixelValue(area, k, defaultFontSize);
+
+    k.name = "font-weight";
+    const auto weight = getAsEnum(k, 1);
+    k.name = "font-style";
+    const auto style = getAsEnum(k, 0);
+
+    const auto flags = (weight > 3 ? juce::Font::bold : 0) | (style != 0 ? juce::Font::italic : 0);
+    juce::Font f(family, size, flags);
+
+    for (const auto& cf : customFonts)
+    {
+        if (cf.first == family)
+        {
+            f = cf.second.withHeight(size);
+            f.setStyleFlags(flags);
+            break;
+        }
+    }
+
+    k.name = "font-stretch";
+
+    if (const auto stretch = getPropertyValueString(k); isSet(stretch))
+        f.setHorizontalScale(ExpressionParser::evaluate(stretch, {false, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f}));
+
+    k.name = "letter-spacing";
+
+    if (const auto spacing = getPropertyValueString(k); isSet(spacing) && spacing != "normal" && size > 0.0f)
+        f.setExtraKerningFactor(ExpressionParser::evaluate(spacing, {false, {0.0f, 0.0f, size, size}, size}) / size);
+
+    return f;
+}
+
+juce::String StyleSheet::getText(const juce::String& text, int state, int element) const
+{
+    PropertyKey k("content", state);
+    k.element = element;
+
+    auto result = text;
+
+    if (const auto content = getPropertyValueString(k); isSet(content))
+        result = content;
+
+    k.name = "text-transform";
+    const auto transform = getPropertyValueString(k);
+
+    if (transform == "uppercase")
+        return result.toUpperCase();
+
+    if (transform == "lowercase")
+        return result.toLowerCase();
+
+    return result;
+}
+
+juce::Justification StyleSheet::getJustification(int state, int defaultHorizontal, int defaultVertical,
+                                                 int element) const
+{
+    PropertyKey k("text-align", state);
+    k.element = element;
+
+    auto h = defaultHorizontal;
+    const auto align = getPropertyValueString(k);
+
+    if (align == "start" || align == "left")
+        h = juce::Justification::left;
+    else if (align == "end" || align == "right")
+        h = juce::Justification::right;
+    else if (align == "center")
+        h = juce::Justification::horizontallyCentred;
+
+    k.name = "vertical-align";
+    auto v = defaultVertical;
+    const auto valign = getPropertyValueString(k);
+
+    if (valign == "top" || valign == "text-top")
+        v = juce::Justification::top;
+    else if (valign == "bottom" || valign == "text-bottom")
+        v = juce::Justification::bottom;
+    else if (valign == "middle")
+        v = juce::Justification::verticallyCentred;
+
+    return juce::Justification(h | v);
+}
+
+std::pair<juce::Colour, juce::ColourGradient>
+StyleSheet::getColourOrGradient(juce::Rectangle<float> area, PropertyKey key, juce::Colour defaultColour) const
+{
+    if (!key.name.endsWith("color"))
+        key.name << "-color";
+
+    if (defaultColour.getARGB() == 0)
+        if (auto it = defaultColours.find(key.name); it != defaultColours.end())
+            defaultColour = it->second;
+
+    auto box = area;
+
+    auto sizeKey = key;
+    sizeKey.name = "background-size";
+
+    if (!getTransitionValue(sizeKey).active)
+    {
+        if (const auto size = getPropertyValueString(sizeKey); isSet(size))
+        {
+            const auto h = ExpressionParser::evaluate(size, {false, box, defaultFontSize});
+            const auto w = ExpressionParser::evaluate(size, {true, box, defaultFontSize});
+            box.setSize(w, h);
+        }
+    }
+
+    auto posKey = key;
+    posKey.name = "background-position";
+
+    if (const auto pos = getPropertyValueString(posKey); isSet(pos))
+        box.setPosition(box.getX() + ExpressionParser::evaluate(pos, {true, box, defaultFontSize}),
+                        box.getY() + ExpressionParser::evaluate(pos, {false, box, defaultFontSize}));
+
+    const auto tv = getTransitionValue(key);
+
+    if (tv.active)
+    {
+        const auto a = parseColourValue(tv.startValue.upToFirstOccurrenceOf("~", false, false), box, defaultColour);
+        const auto b = parseColourValue(tv.endValue, box, defaultColour);
+        return {a.first.interpolatedWith(b.first, static_cast<float>(juce::jlimit(0.0, 1.0, tv.progress))), b.second};
+    }
+
+    const auto v = getPropertyValue(key);
+
+    if (!v.isActive())
+        return {defaultColour, {}};
+
+    return parseColourValue(v.getValue(variables), box, defaultColour);
+}
+
+float StyleSheet::getOpacity(int state) const
+{
+    const PropertyKey k("opacity", state);
+    const ExpressionParser::Context c{false, {0.0f, 0.0f, 1.0f, 1.0f}, 16.0f};
+    const auto tv = getTransitionValue(k);
+
+    if (tv.active)
+        return lerp(ExpressionParser::evaluate(tv.startValue, c), ExpressionParser::evaluate(tv.endValue, c),
+                    tv.progress);
+
+    const auto v = getPropertyValue(k);
+
+    if (!v.isActive())
+        return 1.0f;
+
+    return ExpressionParser::evaluate(v.getValue(variables), c);
+}
+
+juce::MouseCursor StyleSheet::getMouseCursor() const
+{
+    const PropertyKey k("cursor", 0);
+
+    if (!getPropertyValue(k).isActive())
+        return {};
+
+    static const juce::MouseCursor::StandardCursorType types[] = {
+        juce::MouseCursor::NormalCursor,      juce::MouseCursor::PointingHandCursor, juce::MouseCursor::WaitCursor,
+        juce::MouseCursor::CrosshairCursor,   juce::MouseCursor::IBeamCursor,        juce::MouseCursor::CopyingCursor,
+        juce::MouseCursor::DraggingHandCursor};
+
+    const auto index = getAsEnum(k, 0);
+    return juce::MouseCursor(types[juce::jlimit(0, 6, index)]);
+}
+
+juce::String StyleSheet::getURL(const PropertyKey& key) const
+{
+    const auto text = getPropertyValueString(key);
+
+    if (!text.startsWith("url"))
+        return {};
+
+    return text.fromFirstOccurrenceOf("url(", false, false).upToLastOccurrenceOf(")", false, false).trim().unquoted();
+}
+
+void StyleSheet::setDefaultColour(const juce::String& propertyName, juce::Colour c)
+{
+    defaultColours[propertyName] = c;
+}
+
+void StyleSheet::setPropertyVariable(const juce::Identifier& name, const juce::String& value)
+{
+    if (variables == nullptr)
+        variables = new juce::DynamicObject();
+
+    variables->setProperty(name, value);
+}
+
+void StyleSheet::copyPropertiesFrom(const Ptr& other, bool overwrite, const juce::StringArray& names)
+{
+    if (other == nullptr || other.get() == this)
+        return;
+
+    if (other->variables != nullptr)
+    {
+        if (variables != nullptr)
+        {
+            for (const auto& nv : other->variables->getProperties())
+                variables->setProperty(nv.name, nv.value);
+        }
+        else
+            variables = other->variables->clone();
+    }
+
+    for (size_t list = 0; list < 3; list++)
+    {
+        auto& own = properties[list];
+
+        for (const auto& p : other->properties[list])
+        {
+            if (p.name == "all")
+            {
+                if (p.values.empty())
+                    continue;
+
+                for (auto& target : own)
+                    for (auto& v : target.values)
+                        v.second = p.values.front().second;
+
+                continue;
+            }
+
+            if (!names.isEmpty() && !names.contains(p.name))
+                continue;
+
+            auto existing = std::find_if(own.begin(), own.end(), [&p](const Property& x) { return x.name == p.name; });
+
+            if (existing == own.end())
+            {
+                own.push_back(p);
+                continue;
+            }
+
+            for (const auto& [mask, value] : p.values)
+            {
+                bool found = false;
+
+                for (auto& entry : existing->values)
+                {
+                    if (entry.first != mask)
+                        continue;
+
+                    found = true;
+
+                    if (overwrite && value.important >= entry.second.important)
+                        entry.second = value;
+                }
+
+                if (!found)
+                    existing->values.emplace_back(mask, value);
+            }
+        }
+
+        for (auto& p : own)
+            std::stable_sort(p.values.begin(), p.values.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+}
+
+void StyleSheet::copyPropertiesFrom(const Ptr& other)
+{
+    if (other != nullptr)
+        copyPropertiesFrom(other, true, keywords->inheritedProperties);
+}
+
+void StyleSheet::setDefaultTransition(int element, const TransitionData& t)
+{
+    if (element >= 0 && element < 3)
+        defaultTransitions[static_cast<size_t>(element)] = t;
+}
+
+bool StyleSheet::forEachProperty(int element, const std::function<bool(PseudoElementType, Property&)>& f)
+{
+    const int first = element == static_cast<int>(PseudoElementType::All) ? 0 : element;
+    const int last = element == static_cast<int>(PseudoElementType::All) ? 2 : element;
+
+    for (int i = juce::jmax(0, first); i <= juce::jmin(2, last); i++)
+        for (auto& p : properties[static_cast<size_t>(i)])
+            if (f(static_cast<PseudoElementType>(i), p))
+                return true;
+
+    return false;
+}
+
+TransitionData StyleSheet::getTransitionOrDefault(int element, const TransitionData& t) const
+{
+    if (t.active || element < 0 || element > 2)
+        return t;
+
+    return defaultTransitions[static_cast<size_t>(element)];
+}
+
+juce::String StyleSheet::getAtRuleName() const
+{
+    if (selectors.size() != 1)
+        return {};
+
+    const auto& cs = *selectors.getReference(0);
+
+    if (cs.parentSelectors.empty() && cs.thisSelectors.size() == 1 &&
+        cs.thisSelectors[0].selector.type == SelectorType::AtRule)
+        return cs.thisSelectors[0].selector.name;
+
+    return {};
+}
+
+bool StyleSheet::isAll() const
+{
+    for (const auto& cs : selectors)
+        if (cs->isUniversal())
+            return true;
+
+    return false;
+}
+
+bool StyleSheet::matchesRawList(const juce::Array<Selector>& list) const
+{
+    auto found = [&list](const Selector& part)
+    {
+        if (part.type == SelectorType::All)
+            return true;
+
+        for (const auto& s : list)
+            if (s.type == SelectorType::All || (s.type == part.type && s.name == part.name))
+                return true;
+
+        return false;
+    };
+
+    for (const auto& cs : selectors)
+    {
+        if (!cs->parentSelectors.empty())
+        {
+            const auto& pp = cs->parentSelectors;
+
+            if (pp.size() != 1 || pp[0].selector.type != SelectorType::All)
+                continue;
+        }
+
+        bool all = !cs->thisSelectors.empty();
+
+        for (const auto& part : cs->thisSelectors)
+            all = all && found(part.selector);
+
+        if (all)
+            return true;
+    }
+
+    return false;
+}
+
+bool StyleSheet::matchesComplexSelectorList(const juce::Array<ComplexSelector::Ptr>& list) const
+{
+    if (list.size() != selectors.size())
+        return false;
+
+    for (const auto& own : selectors)
+    {
+        bool found = false;
+
+        for (const auto& other : list)
+            found = found || *own == *other;
+
+        if (!found)
+            return false;
+    }
+
+    return true;
+}
+
+juce::String StyleSheet::toString() const
+{
+    juce::StringArray names;
+
+    for (const auto& cs : selectors)
+        names.add(cs->toString());
+
+    const auto selectorText = names.joinIntoString(", ");
+    juce::String s;
+
+    for (size_t i = 0; i < 3; i++)
+    {
+        if (properties[i].empty())
+            continue;
+
+        s << selectorText;
+
+        if (i > 0)
+            s << "::" << getPseudoElementName(static_cast<int>(i));
+
+        s << " {\n";
+
+        for (const auto& p : properties[i])
+            s << p.toString();
+
+        s << "}\n";
+    }
+
+    return s;
+}
+
+} // namespace simple_css
+} // namespace runa
