@@ -14,11 +14,6 @@ namespace
 // passes over a text whose references never go away end here
 constexpr int maxSubstitutionPasses = 64;
 
-bool isSet(const juce::String& text)
-{
-    return text.isNotEmpty() && text != "default";
-}
-
 juce::String variableText(const juce::DynamicObject::Ptr& variables, const juce::String& name)
 {
     const auto v = variables->getProperty(juce::Identifier(name.isEmpty() ? juce::String("_") : name));
@@ -260,7 +255,7 @@ int StyleSheet::getAsEnum(const PropertyKey& key, int defaultValue) const
 {
     const auto text = getPropertyValueString(key);
 
-    if (!isSet(text))
+    if (!isValueSet(text))
         return defaultValue;
 
     const auto index = keywords->getKeywordIndex(key.name, text);
@@ -387,10 +382,10 @@ juce::Rectangle<float> StyleSheet::getTextBounds(const juce::String& text) const
 
     auto sized = r;
 
-    if (const auto w = getPropertyValueString({"width", 0}); isSet(w))
+    if (const auto w = getPropertyValueString({"width", 0}); isValueSet(w))
         sized.setWidth(ExpressionParser::evaluate(w, {true, r, defaultFontSize}));
 
-    if (const auto h = getPropertyValueString({"height", 0}); isSet(h))
+    if (const auto h = getPropertyValueString({"height", 0}); isValueSet(h))
         sized.setHeight(ExpressionParser::evaluate(h, {false, r, defaultFontSize}));
 
     sized = expandArea(sized, {"padding", 0});
@@ -467,12 +462,12 @@ juce::Font StyleSheet::getFont(int state, juce::Rectangle<float> area, int eleme
 
     k.name = "font-stretch";
 
-    if (const auto stretch = getPropertyValueString(k); isSet(stretch))
+    if (const auto stretch = getPropertyValueString(k); isValueSet(stretch))
         f.setHorizontalScale(ExpressionParser::evaluate(stretch, {false, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f}));
 
     k.name = "letter-spacing";
 
-    if (const auto spacing = getPropertyValueString(k); isSet(spacing) && spacing != "normal" && size > 0.0f)
+    if (const auto spacing = getPropertyValueString(k); isValueSet(spacing) && spacing != "normal" && size > 0.0f)
         f.setExtraKerningFactor(ExpressionParser::evaluate(spacing, {false, {0.0f, 0.0f, size, size}, size}) / size);
 
     return f;
@@ -485,7 +480,7 @@ juce::String StyleSheet::getText(const juce::String& text, int state, int elemen
 
     auto result = text;
 
-    if (const auto content = getPropertyValueString(k); isSet(content))
+    if (const auto content = getPropertyValueString(k); isValueSet(content))
         result = content;
 
     k.name = "text-transform";
@@ -547,7 +542,7 @@ StyleSheet::getColourOrGradient(juce::Rectangle<float> area, PropertyKey key, ju
 
     if (!getTransitionValue(sizeKey).active)
     {
-        if (const auto size = getPropertyValueString(sizeKey); isSet(size))
+        if (const auto size = getPropertyValueString(sizeKey); isValueSet(size))
         {
             const auto h = ExpressionParser::evaluate(size, {false, box, defaultFontSize});
             const auto w = ExpressionParser::evaluate(size, {true, box, defaultFontSize});
@@ -558,7 +553,7 @@ StyleSheet::getColourOrGradient(juce::Rectangle<float> area, PropertyKey key, ju
     auto posKey = key;
     posKey.name = "background-position";
 
-    if (const auto pos = getPropertyValueString(posKey); isSet(pos))
+    if (const auto pos = getPropertyValueString(posKey); isValueSet(pos))
         box.setPosition(box.getX() + ExpressionParser::evaluate(pos, {true, box, defaultFontSize}),
                         box.getY() + ExpressionParser::evaluate(pos, {false, box, defaultFontSize}));
 

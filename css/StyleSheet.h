@@ -42,6 +42,12 @@ struct PropertyKey
 
 void appendPropertySuffix(juce::String& text, const juce::String& suffix);
 
+/** Neither empty nor "default": a value that counts as set. */
+inline bool isValueSet(const juce::String& text)
+{
+    return text.isNotEmpty() && text != "default";
+}
+
 /** "all", equal names, or one name a prefix of the other. */
 bool isPropertyNameMatch(const juce::String& pattern, const juce::String& name);
 
@@ -64,7 +70,7 @@ struct PropertyValue
     }
 
     /** Neither empty nor "default". */
-    bool isActive() const { return value.isNotEmpty() && value != "default"; }
+    bool isActive() const { return isValueSet(value); }
 
     /** The text with its var(--name) references replaced. */
     juce::String getValue(const juce::DynamicObject::Ptr& variables) const;
