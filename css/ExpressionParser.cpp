@@ -29,6 +29,27 @@ void skipWhitespace(Ptr& p, Ptr end)
 {
     throw juce::Result::fail(message);
 }
+
+// nested functions beyond this are refused instead of exhausting the stack
+constexpr int maxNesting = 64;
+
+struct NestingGuard
+{
+    NestingGuard()
+    {
+        if (++depth > maxNesting)
+        {
+            --depth;
+            fail("Expressions nest too deeply");
+        }
+    }
+
+    ~NestingGuard() { --depth; }
+
+    static thread_local int depth;
+};
+
+thread_local int NestingGuard::depth = 0;
 } // namespace
 
 float ExpressionParser::evaluateValue(const juce::String& text, const Context& c)
@@ -73,6 +94,7 @@ float ExpressionParser::evaluate(const juce::String& text, const Context& c)
 
 ExpressionParser::Expression ExpressionParser::parse(Ptr& p, Ptr end)
 {
+    const NestingGuard guard;
     Expression e;
 
     if (p == end)
