@@ -35,6 +35,18 @@ int StateWatcher::getLastState(juce::Component* c, int subIndex) const
     return 0;
 }
 
+bool StateWatcher::hasEntry(juce::Component* c, int subIndex) const
+{
+    if (c == nullptr)
+        return true;
+
+    for (const auto& e : entries)
+        if (e.component.getComponent() == c && e.subIndex == subIndex)
+            return true;
+
+    return false;
+}
+
 void StateWatcher::registerComponentToUpdate(juce::Component* c)
 {
     for (const auto& existing : componentsToUpdate)

@@ -31,6 +31,9 @@ struct StateWatcher
 
     int getLastState(juce::Component* c, int subIndex = -1) const;
 
+    /** Shadows are drawn for components the watcher has seen, and always without a component. */
+    bool hasEntry(juce::Component* c, int subIndex = -1) const;
+
     CSSRootComponent& root;
     Animator& animator;
 

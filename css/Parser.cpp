@@ -1,6 +1,7 @@
 #include "css/Parser.h"
 
 #include "css/ColourParser.h"
+#include "css/ShadowParser.h"
 #include "css/StyleSheetCollection.h"
 
 #include <map>
@@ -237,11 +238,20 @@ void buildDeclaration(StyleSheet& sheet, const PseudoStateList& states, const Pa
             return;
         case PropertyType::Shadow:
         {
-            // stored as tokens, each behind "|", and read by the shadow lookup
+            const auto usesVariables =
+                std::any_of(values.begin(), values.end(),
+                            [](const juce::String& v) { return v.startsWith("--") || v.startsWith("var(--"); });
+
+            if (!usesVariables)
+            {
+                add(name, ShadowParser(values).toString(), type);
+                return;
+            }
+
             juce::String text;
 
             for (const auto& value : values)
-                text << "|" << normaliseValue(value, getValueType(value));
+                text << "|" << value;
 
             add(name, text, type);
             return;
@@ -269,8 +279,18 @@ void buildDeclaration(StyleSheet& sheet, const PseudoStateList& states, const Pa
 
             return;
         }
-        case PropertyType::Positioning:
         case PropertyType::Variable:
+        {
+            // a variable keeps all its tokens, so it can stand for a whole shadow
+            juce::StringArray joined;
+
+            for (const auto& value : values)
+                joined.add(value);
+
+            add(name, joined.joinIntoString(" "), type);
+            return;
+        }
+        case PropertyType::Positioning:
         case PropertyType::Other:
         default:
             return;
@@ -290,8 +310,6 @@ void buildDeclaration(StyleSheet& sheet, const PseudoStateList& states, const Pa
         setDefaultTransitions(sheet, states, t);
         transitions["all"] = t;
     }
-    else if (type == PropertyType::Shadow && !a.startsWith("var(--"))
-        add(name, "|" + normaliseValue(a, getValueType(a)), type);
     else
         add(name + suffix, normaliseValue(a, getValueType(a)), type);
 }

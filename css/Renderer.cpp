@@ -63,6 +63,11 @@ int Renderer::getPseudoClassState() const
     return state;
 }
 
+bool Renderer::canDrawShadows() const
+{
+    return stateWatcher != nullptr && stateWatcher->hasEntry(component.getComponent(), subIndex);
+}
+
 PropertyKey Renderer::key(const juce::String& name) const
 {
     PropertyKey k(name, getPseudoClassState());
@@ -205,13 +210,32 @@ void Renderer::drawBackground(juce::Graphics& g, juce::Rectangle<float> area, co
     if (sheet->getPropertyValueString(key("box-sizing")) == "border-box")
         fillPath = insetPath(path, box, borderWidth);
 
-    setCurrentBrush(g, sheet, box, key("background"));
-    g.fillPath(fillPath);
+    const auto url = sheet->getURL(key("background-image"));
 
-    if (borderWidth > 0.0f)
+    if (url.isNotEmpty())
     {
-        setCurrentBrush(g, sheet, box, key("border"));
-        g.strokePath(strokePath, juce::PathStrokeType(borderWidth));
+        if (auto* root = CSSRootComponent::find(component.getComponent()))
+        {
+            if (std::unique_ptr<StyleSheet::Collection::DataProvider> provider{root->createDataProvider()})
+                drawImage(g, provider->loadImage(url), area, sheet, false);
+        }
+    }
+    else
+    {
+        if (canDrawShadows())
+            drawShadows(g, fillPath, sheet->getShadow(box, key("box-shadow"), false));
+
+        setCurrentBrush(g, sheet, box, key("background"));
+        g.fillPath(fillPath);
+
+        if (canDrawShadows())
+            drawShadows(g, path, sheet->getShadow(box, key("box-shadow"), true));
+
+        if (borderWidth > 0.0f)
+        {
+            setCurrentBrush(g, sheet, box, key("border"));
+            g.strokePath(strokePath, juce::PathStrokeType(borderWidth));
+        }
     }
 
     if (element != PseudoElementType::None)
@@ -336,6 +360,15 @@ void Renderer::renderText(juce::Graphics& g, juce::Rectangle<float> area, const 
     g.setFont(sheet->getFont(s, a, e));
     const auto shown = sheet->getText(text, s, e);
     const auto j = justification != 0 ? juce::Justification(justification) : sheet->getJustification(s, 4, 32, e);
+
+    if (const auto shadows = sheet->getShadow(a, key("text-shadow"), false); !shadows.empty() && canDrawShadows())
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText(g.getCurrentFont(), shown, a.getX(), a.getY(), a.getWidth(), a.getHeight(), j, 1);
+        juce::Path textPath;
+        glyphs.createPath(textPath);
+        drawShadows(g, textPath, shadows);
+    }
 
     setCurrentBrush(g, sheet, a, key("color"), juce::Colours::black);
     g.drawText(shown, a, j, true);

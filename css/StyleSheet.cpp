@@ -20,6 +20,40 @@ juce::String variableText(const juce::DynamicObject::Ptr& variables, const juce:
     return v.isVoid() ? juce::String() : v.toString();
 }
 
+// "0px 2px rgba(0, 0, 0, 0.5)" gives three parts
+std::vector<juce::String> splitOutsideParentheses(const juce::String& text)
+{
+    std::vector<juce::String> parts;
+    juce::String current;
+    int depth = 0;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == '(')
+            depth++;
+        else if (c == ')')
+            depth = juce::jmax(0, depth - 1);
+
+        if (c == ' ' && depth == 0)
+        {
+            if (current.isNotEmpty())
+                parts.push_back(current);
+
+            current.clear();
+            continue;
+        }
+
+        current << juce::String::charToString(c);
+    }
+
+    if (current.isNotEmpty())
+        parts.push_back(current);
+
+    return parts;
+}
+
 bool hasSingleBit(int mask)
 {
     return mask != 0 && (mask & (mask - 1)) == 0;
@@ -590,6 +624,49 @@ float StyleSheet::getOpacity(int state) const
         return 1.0f;
 
     return ExpressionParser::evaluate(v.getValue(variables), c);
+}
+
+std::vector<ShadowParameters> StyleSheet::getShadow(juce::Rectangle<float> area, const PropertyKey& key,
+                                                    bool inset) const
+{
+    const auto tv = getTransitionValue(key);
+    const auto value = getPropertyValue(key);
+    const auto text = tv.active ? (tv.progress < 0.5 ? tv.startValue : tv.endValue) : value.value;
+
+    if (!isValueSet(text))
+        return {};
+
+    if (text.startsWithChar('|'))
+    {
+        std::vector<juce::String> tokens;
+
+        for (const auto& t : juce::StringArray::fromTokens(text, "|", ""))
+        {
+            if (t.isEmpty())
+                continue;
+
+            if (!t.startsWith("var(--") || variables == nullptr)
+            {
+                tokens.push_back(t);
+                continue;
+            }
+
+            const auto resolved = variableText(variables, t.substring(6, t.length() - 1));
+
+            for (const auto& part : splitOutsideParentheses(resolved))
+                tokens.push_back(part);
+        }
+
+        return ShadowParser(ShadowParser(tokens).toString(), area).getShadowParameters(inset);
+    }
+
+    auto resolved = tv.active ? text : value.getValue(variables);
+
+    // a variable holds the shadow as written, not in the stored form
+    if (!resolved.startsWith("t:") && resolved != "none")
+        resolved = ShadowParser(splitOutsideParentheses(resolved)).toString();
+
+    return ShadowParser(resolved, area).getShadowParameters(inset);
 }
 
 juce::MouseCursor StyleSheet::getMouseCursor() const

@@ -2,6 +2,7 @@
 
 #include "css/KeywordDataBase.h"
 #include "css/Selector.h"
+#include "css/ShadowParser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -151,6 +152,9 @@ public:
     std::pair<juce::Colour, juce::ColourGradient> getColourOrGradient(juce::Rectangle<float> area, PropertyKey key,
                                                                       juce::Colour defaultColour = {}) const;
     float getOpacity(int state) const;
+
+    /** The outer (inset false) or inner shadows of "box-shadow" or "text-shadow". */
+    std::vector<ShadowParameters> getShadow(juce::Rectangle<float> area, const PropertyKey& key, bool inset) const;
     juce::MouseCursor getMouseCursor() const;
     juce::String getURL(const PropertyKey& key) const;
 

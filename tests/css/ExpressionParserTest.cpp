@@ -93,6 +93,23 @@ TEST(ExpressionParserTest, SyntaxErrorsNameTheProblem)
     }
 }
 
+TEST(ExpressionParserTest, DeepNestingIsRefusedNotRecursedInto)
+{
+    juce::String deep;
+
+    for (int i = 0; i < 5000; i++)
+        deep << "calc(";
+
+    EXPECT_FLOAT_EQ(ExpressionParser::evaluate(deep + "1px", {true, {}, 16.0f}), 16.0f);
+
+    juce::String fine;
+
+    for (int i = 0; i < 20; i++)
+        fine << "min(";
+
+    EXPECT_FLOAT_EQ(ExpressionParser::evaluate(fine + "3px", {true, {}, 16.0f}), 3.0f);
+}
+
 TEST(ExpressionParserTest, CodeTextRefersToTheParent)
 {
     const ExpressionParser::CodeContext c{true, "parent", 16.0f};

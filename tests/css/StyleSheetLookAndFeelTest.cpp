@@ -10,11 +10,11 @@ namespace
 {
 
 const char* const sheet = R"(
-button { background: #224466; color: white; border-radius: 4px; font-size: 14px; }
+button { margin: 2px 4px 6px 4px; box-shadow: 0px 2px 4px rgba(0, 0, 0, 0.9); background: #224466; color: white; border-radius: 4px; font-size: 14px; text-shadow: 1px 1px 2px black; }
 button:hover { background: #336699; }
 button:checked { background: #aa3333; }
 .range-slider { background: linear-gradient(to right, #2a5, #154); border: 2px solid #ddd; color: #eee; }
-label { color: #ffcc00; background: #333; text-align: left; padding: 0px 6px; }
+label { color: #ffcc00; background: #333; text-align: left; padding: 0px 6px; box-shadow: inset 0px 0px 6px #ffcc00; }
 tr { background: #202020; color: #ccc; }
 tr:checked { background: #405060; }
 )";
@@ -56,7 +56,7 @@ struct Panel : public juce::Component, public CSSRootComponent
 
     ~Panel() override { setLookAndFeel(nullptr); }
 
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff606060)); }
 
     StyleSheetLookAndFeel laf;
     juce::TextButton button;
@@ -76,9 +76,11 @@ TEST(StyleSheetLookAndFeelTest, WidgetsAreDrawnFromTheirSheets)
     Panel panel;
     const auto image = panel.createComponentSnapshot(panel.getLocalBounds(), true, 1.0f);
 
-    EXPECT_EQ(at(image, panel.button, 3, 15), juce::Colour(0xff224466));
-    EXPECT_EQ(at(image, panel.toggle, 3, 15), juce::Colour(0xffaa3333));
-    EXPECT_EQ(at(image, panel.label, 2, 2), juce::Colour(0xff333333));
+    EXPECT_EQ(at(image, panel.button, 6, 15), juce::Colour(0xff224466));
+    EXPECT_EQ(at(image, panel.toggle, 6, 15), juce::Colour(0xffaa3333));
+    EXPECT_EQ(at(image, panel.label, 115, 15), juce::Colour(0xff333333));
+    EXPECT_GT(at(image, panel.label, 1, 15).getRed(), 0x40);
+    EXPECT_LT(at(image, panel.button, 65, 26).getBrightness(), juce::Colour(0xff606060).getBrightness());
     EXPECT_EQ(at(image, panel.slider, 0, 15), juce::Colour(0xffdddddd));
 
     bool foundText = false;
