@@ -201,6 +201,10 @@ void Renderer::drawBackground(juce::Graphics& g, juce::Rectangle<float> area, co
 
     auto box = applyMargin ? sheet->getArea(area, key("margin")) : area;
 
+    // stays on the context, so what the caller draws next is transformed too
+    if (const auto t = sheet->getTransform(box, key("transform")); !t.isIdentity())
+        g.addTransform(t);
+
     const auto path = sheet->getBorderPath(box, key("border"));
     const auto borderWidth = sheet->getPixelValue(box, key("border-width"), 0.0f);
 

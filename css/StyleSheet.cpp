@@ -3,6 +3,7 @@
 #include "css/Animator.h"
 #include "css/ColourParser.h"
 #include "css/ExpressionParser.h"
+#include "css/TransformParser.h"
 
 namespace runa
 {
@@ -64,83 +65,13 @@ float lerp(float a, float b, double t)
     return static_cast<float>((1.0 - t) * a + b * t);
 }
 
-juce::ColourGradient parseGradient(const juce::String& text, juce::Rectangle<float> area)
-{
-    const auto inner = text.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false);
-    juce::StringArray parts;
-    parts.addTokens(inner, ",", "()");
-    parts.trim();
-
-    if (parts.isEmpty())
-        return {};
-
-    auto start = area.getTopLeft().withX(area.getCentreX());
-    auto end = area.getBottomLeft().withX(area.getCentreX());
-    int first = 0;
-
-    if (parts[0].startsWith("to "))
-    {
-        const auto dir = parts[0].substring(3).trim();
-        first = 1;
-
-        if (dir == "top")
-            std::swap(start, end);
-        else if (dir == "right")
-        {
-            start = {area.getX(), area.getCentreY()};
-            end = {area.getRight(), area.getCentreY()};
-        }
-        else if (dir == "left")
-        {
-            start = {area.getRight(), area.getCentreY()};
-            end = {area.getX(), area.getCentreY()};
-        }
-    }
-    else if (parts[0].endsWith("deg"))
-    {
-        ExpressionParser::Context c;
-        const auto angle = ExpressionParser::evaluateValue(parts[0], c);
-        const auto centre = area.getCentre();
-        const auto len =
-            0.5f * (std::abs(area.getWidth() * std::sin(angle)) + std::abs(area.getHeight() * std::cos(angle)));
-        const juce::Point<float> delta(std::sin(angle) * len, -std::cos(angle) * len);
-        start = centre - delta;
-        end = centre + delta;
-        first = 1;
-    }
-
-    juce::ColourGradient g;
-    g.point1 = start;
-    g.point2 = end;
-    g.isRadial = false;
-
-    const auto numStops = parts.size() - first;
-
-    for (int i = first; i < parts.size(); i++)
-    {
-        auto stop = parts[i];
-        auto colourText = stop.upToFirstOccurrenceOf(" ", false, false);
-
-        if (stop.startsWith("rgb") || stop.startsWith("hsl"))
-            colourText = stop.upToFirstOccurrenceOf(")", true, false);
-
-        auto position = numStops > 1 ? static_cast<double>(i - first) / (numStops - 1) : 0.0;
-        const auto rest = stop.substring(colourText.length()).trim();
-
-        if (rest.endsWithChar('%'))
-            position = juce::jlimit(0.0, 1.0, rest.getDoubleValue() * 0.01);
-
-        g.addColour(position, ColourParser::getColour(colourText));
-    }
-
-    return g;
-}
-
 std::pair<juce::Colour, juce::ColourGradient> parseColourValue(const juce::String& text, juce::Rectangle<float> area,
                                                                juce::Colour defaultColour)
 {
     if (text.startsWith("linear-gradient"))
-        return {defaultColour, parseGradient(text, area)};
+        return {defaultColour,
+                GradientParser::parse(
+                    area, text.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false))};
 
     if (text.startsWith("0x"))
         return {juce::Colour(static_cast<juce::uint32>(text.substring(2).getHexValue64())), {}};
@@ -667,6 +598,34 @@ std::vector<ShadowParameters> StyleSheet::getShadow(juce::Rectangle<float> area,
         resolved = ShadowParser(splitOutsideParentheses(resolved)).toString();
 
     return ShadowParser(resolved, area).getShadowParameters(inset);
+}
+
+juce::AffineTransform StyleSheet::getTransform(juce::Rectangle<float> area, const PropertyKey& key) const
+{
+    auto k = key;
+    k.name = "transform";
+
+    const auto tv = getTransitionValue(k);
+
+    if (tv.active)
+    {
+        const auto from = TransformParser::parse(tv.startValue.upToFirstOccurrenceOf("~", false, false), area, 16.0f);
+        const auto to = TransformParser::parse(tv.endValue, area, 16.0f);
+        std::vector<TransformParser::TransformData> mixed;
+
+        for (size_t i = 0; i < juce::jmin(from.size(), to.size()); i++)
+            mixed.push_back(from[i].interpolate(to[i], static_cast<float>(tv.progress)));
+
+        return TransformParser::TransformData::toTransform(mixed, area.getCentre());
+    }
+
+    const auto value = getPropertyValue(k);
+
+    if (!value.isActive())
+        return {};
+
+    return TransformParser::TransformData::toTransform(TransformParser::parse(value.getValue(variables), area, 16.0f),
+                                                       area.getCentre());
 }
 
 juce::MouseCursor StyleSheet::getMouseCursor() const

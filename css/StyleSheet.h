@@ -152,6 +152,7 @@ public:
     std::pair<juce::Colour, juce::ColourGradient> getColourOrGradient(juce::Rectangle<float> area, PropertyKey key,
                                                                       juce::Colour defaultColour = {}) const;
     float getOpacity(int state) const;
+    juce::AffineTransform getTransform(juce::Rectangle<float> area, const PropertyKey& key) const;
 
     /** The outer (inset false) or inner shadows of "box-shadow" or "text-shadow". */
     std::vector<ShadowParameters> getShadow(juce::Rectangle<float> area, const PropertyKey& key, bool inset) const;
