@@ -97,99 +97,6 @@ void Renderer::setCurrentBrush(juce::Graphics& g, const StyleSheet::Ptr& sheet, 
         g.setColour(value.first);
 }
 
-juce::Rectangle<float> Renderer::getPseudoElementArea(const StyleSheet::Ptr& sheet, juce::Rectangle<float> parent,
-                                                      int element) const
-{
-    PropertyKey display("display", 0);
-    display.element = element;
-
-    if (sheet->getPropertyValueString(display) == "none")
-        return {};
-
-    bool hasContent = false;
-
-    for (const auto& p : sheet->properties[static_cast<size_t>(element)])
-    {
-        if (p.name == "display")
-            return {};
-
-        if (p.name == "content")
-        {
-            hasContent = true;
-            break;
-        }
-    }
-
-    if (!hasContent)
-        return {};
-
-    const auto s = getPseudoClassState();
-    auto read = [&](const char* name)
-    {
-        PropertyKey k(name, s);
-        k.element = element;
-        return sheet->getPropertyValueString(k);
-    };
-
-    const ExpressionParser::Context widthContext{true, parent, sheet->defaultFontSize};
-    const ExpressionParser::Context heightContext{false, parent, sheet->defaultFontSize};
-
-    auto r = parent;
-    auto w = parent.getWidth();
-
-    if (const auto t = read("width"); isValueSet(t))
-        w = ExpressionParser::evaluate(t, widthContext);
-
-    r.setWidth(juce::jmin(r.getWidth(), w));
-
-    if (element == static_cast<int>(PseudoElementType::After))
-        r.setX(parent.getRight() - r.getWidth());
-
-    auto h = r.getHeight();
-
-    if (const auto t = read("height"); isValueSet(t))
-        h = ExpressionParser::evaluate(t, heightContext);
-
-    r.setHeight(juce::jmin(r.getHeight(), h));
-
-    if (const auto t = read("top"); isValueSet(t))
-        r.setY(parent.getY() + ExpressionParser::evaluate(t, heightContext));
-
-    if (const auto t = read("left"); isValueSet(t))
-        r.setX(parent.getX() + ExpressionParser::evaluate(t, widthContext));
-
-    if (const auto t = read("bottom"); isValueSet(t))
-        r.setY(parent.getBottom() - ExpressionParser::evaluate(t, heightContext) - r.getHeight());
-
-    if (const auto t = read("right"); isValueSet(t))
-        r.setX(parent.getRight() - ExpressionParser::evaluate(t, widthContext) - r.getWidth());
-
-    return r;
-}
-
-juce::Rectangle<float> Renderer::truncateBeforeAndAfter(const StyleSheet::Ptr& sheet, juce::Rectangle<float> area) const
-{
-    for (int element = 1; element <= 2; element++)
-    {
-        const auto b = getPseudoElementArea(sheet, area, element);
-
-        PropertyKey position("position", getPseudoClassState());
-        position.element = element;
-
-        if (b.getWidth() <= 0.0f || b.getHeight() <= 0.0f || sheet->getAsEnum(position, 0) == 2)
-            continue;
-
-        const auto cut = juce::jmin(area.getWidth(), b.getWidth());
-
-        if (b.getX() == area.getX())
-            area.removeFromLeft(cut);
-        else if (b.getRight() == area.getRight())
-            area.removeFromRight(cut);
-    }
-
-    return area;
-}
-
 void Renderer::drawBackground(juce::Graphics& g, juce::Rectangle<float> area, const StyleSheet::Ptr& sheet,
                               PseudoElementType element)
 {
@@ -235,7 +142,9 @@ void Renderer::drawBackground(juce::Graphics& g, juce::Rectangle<float> area, co
         if (canDrawShadows())
             drawShadows(g, path, sheet->getShadow(box, key("box-shadow"), true));
 
-        if (borderWidth > 0.0f)
+        if (const auto border = sheet->getBorder(box, key("border")); border.changed)
+            border.draw(g);
+        else if (borderWidth > 0.0f)
         {
             setCurrentBrush(g, sheet, box, key("border"));
             g.strokePath(strokePath, juce::PathStrokeType(borderWidth));
@@ -250,7 +159,7 @@ void Renderer::drawBackground(juce::Graphics& g, juce::Rectangle<float> area, co
         PropertyKey position("position", 0);
         position.element = pe;
         const auto parent = sheet->getPropertyValueString(position) == "absolute" ? area : box;
-        const auto pseudoArea = getPseudoElementArea(sheet, parent, pe);
+        const auto pseudoArea = sheet->getPseudoElementArea(parent, getPseudoClassState(), pe);
 
         if (pseudoArea.getWidth() <= 0.0f || pseudoArea.getHeight() <= 0.0f)
             continue;
@@ -287,7 +196,7 @@ void Renderer::drawImage(juce::Graphics& g, const juce::Image& image, juce::Rect
         a = sheet->getArea(a, key("padding"));
 
     if (currentPseudoElement == 0)
-        a = truncateBeforeAndAfter(sheet, a);
+        a = sheet->truncateBeforeAndAfter(a, getPseudoClassState());
 
     g.setColour(juce::Colours::black.withAlpha(juce::jlimit(0.0f, 1.0f, sheet->getOpacity(getPseudoClassState()))));
 
@@ -356,7 +265,7 @@ void Renderer::renderText(juce::Graphics& g, juce::Rectangle<float> area, const 
     a = sheet->getArea(a, key("padding"));
 
     if (element == PseudoElementType::None && truncate)
-        a = truncateBeforeAndAfter(sheet, a);
+        a = sheet->truncateBeforeAndAfter(a, getPseudoClassState());
 
     const auto s = getPseudoClassState();
     const auto e = static_cast<int>(element);

@@ -42,9 +42,6 @@ public:
 private:
     PropertyKey key(const juce::String& name) const;
     bool canDrawShadows() const;
-    juce::Rectangle<float> getPseudoElementArea(const StyleSheet::Ptr& sheet, juce::Rectangle<float> parent,
-                                                int element) const;
-    juce::Rectangle<float> truncateBeforeAndAfter(const StyleSheet::Ptr& sheet, juce::Rectangle<float> area) const;
 
     juce::Component::SafePointer<juce::Component> previousComponent;
     int previousSubIndex = -1;

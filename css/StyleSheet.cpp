@@ -345,17 +345,24 @@ juce::Rectangle<float> StyleSheet::getTextBounds(const juce::String& text) const
     const auto shown = getText(text, 0);
     juce::Rectangle<float> r(0.0f, 0.0f, font.getStringWidthFloat(shown), font.getHeight());
 
-    auto sized = r;
+    r = getPseudoArea(r, {"", 0});
+    r = expandArea(r, {"padding", 0});
+    r = expandArea(r, {"margin", 0});
 
-    if (const auto w = getPropertyValueString({"width", 0}); isValueSet(w))
-        sized.setWidth(ExpressionParser::evaluate(w, {true, r, defaultFontSize}));
+    auto width = r.getWidth();
+    const auto before = getPseudoElementArea(r, 0, static_cast<int>(PseudoElementType::Before));
 
-    if (const auto h = getPropertyValueString({"height", 0}); isValueSet(h))
-        sized.setHeight(ExpressionParser::evaluate(h, {false, r, defaultFontSize}));
+    if (!before.isEmpty())
+    {
+        PropertyKey position("position", 0);
+        position.element = static_cast<int>(PseudoElementType::Before);
+        const auto type = getPositionType(position);
 
-    sized = expandArea(sized, {"padding", 0});
-    sized = expandArea(sized, {"margin", 0});
-    return {0.0f, 0.0f, sized.getWidth(), sized.getHeight()};
+        if (type != 2 && type != 3)
+            width = juce::jmax(r.getWidth() + before.getWidth(), 0.0f);
+    }
+
+    return {0.0f, 0.0f, width, r.getHeight()};
 }
 
 juce::Path StyleSheet::getBorderPath(juce::Rectangle<float> area, const PropertyKey& key) const
@@ -383,13 +390,245 @@ juce::Path StyleSheet::getBorderPath(juce::Rectangle<float> area, const Property
     return p;
 }
 
+void StyleSheet::BorderData::setSideWidth(int side, float t)
+{
+    if (side < 0 || side > 3)
+        return;
+
+    const auto a = totalArea;
+    auto& r = sides[side].area;
+
+    switch (side)
+    {
+    case 0:
+        r = {a.getX(), a.getY(), a.getWidth(), juce::jmin(a.getHeight(), t)};
+        break;
+    case 1:
+        r = {a.getX(), a.getY(), juce::jmin(a.getWidth(), t), a.getHeight()};
+        break;
+    case 2:
+        r = {a.getX(), a.getBottom() - juce::jmin(a.getHeight(), t), a.getWidth(), juce::jmin(a.getHeight(), t)};
+        break;
+    default:
+        r = {a.getRight() - juce::jmin(a.getWidth(), t), a.getY(), juce::jmin(a.getWidth(), t), a.getHeight()};
+        break;
+    }
+}
+
+void StyleSheet::BorderData::draw(juce::Graphics& g) const
+{
+    for (int i = 0; i < 4; i++)
+    {
+        const auto& side = sides[i];
+
+        if (side.colour.isTransparent() || side.area.isEmpty())
+            continue;
+
+        const auto r = side.area;
+        const auto x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
+        juce::Path p;
+
+        switch (i)
+        {
+        case 0:
+            p.startNewSubPath(x, y);
+            p.lineTo(x + w, y);
+            p.lineTo(x + w - h, y + h);
+            p.lineTo(x + h, y + h);
+            break;
+        case 1:
+            p.startNewSubPath(x, y);
+            p.lineTo(x + w, y + w);
+            p.lineTo(x + w, y + h - w);
+            p.lineTo(x, y + h);
+            break;
+        case 2:
+            p.startNewSubPath(x, y + h);
+            p.lineTo(x + h, y);
+            p.lineTo(x + w - h, y);
+            p.lineTo(x + w, y + h);
+            break;
+        default:
+            p.startNewSubPath(x + w, y);
+            p.lineTo(x + w, y + h);
+            p.lineTo(x, y + h - w);
+            p.lineTo(x, y + w);
+            break;
+        }
+
+        p.closeSubPath();
+        g.setColour(side.colour);
+        g.fillPath(p);
+    }
+}
+
 StyleSheet::BorderData StyleSheet::getBorder(juce::Rectangle<float> area, const PropertyKey& key) const
 {
     BorderData b;
+
+    const auto& list = properties[static_cast<size_t>(juce::jlimit(0, 2, key.element))];
+    const auto hasSide = std::any_of(list.begin(), list.end(),
+                                     [](const Property& p)
+                                     {
+                                         return p.name.startsWith("border-top") || p.name.startsWith("border-left") ||
+                                                p.name.startsWith("border-bottom") || p.name.startsWith("border-right");
+                                     });
+
+    if (!hasSide)
+        return b;
+
+    auto k = key;
+    k.name = "border-width";
     b.totalArea = area;
-    b.width = getPixelValue(area, {"border-width", key.state}, 0.0f);
-    b.colour = getColourOrGradient(area, {"border-color", key.state}).first;
+    b.width = getPixelValue(area, k, 0.0f);
+    k.name = "border-color";
+    b.colour = getColourOrGradient(area, k).first;
+
+    for (int i = 0; i < 4; i++)
+    {
+        b.sides[i].colour = b.colour;
+        b.setSideWidth(i, b.width);
+    }
+
+    static const char* const names[] = {"top", "left", "bottom", "right"};
+    static const int widthOrder[] = {0, 1, 3, 2};
+
+    for (auto side : widthOrder)
+    {
+        k.name = juce::String("border-") + names[side] + "-width";
+
+        if (!getPropertyValue(k).isActive() && !getTransitionValue(k).active)
+            continue;
+
+        k.state = key.state;
+        const auto v = getPixelValue(area, k, b.width);
+        b.setSideWidth(side, v);
+        b.changed = b.changed || std::abs(v - b.width) > 0.001f;
+    }
+
+    for (auto side : widthOrder)
+    {
+        k.name = juce::String("border-") + names[side] + "-color";
+        const auto c = getColourOrGradient(area, k).first;
+        b.changed = b.changed || c != b.sides[side].colour;
+        b.sides[side].colour = c;
+    }
+
     return b;
+}
+
+int StyleSheet::getPositionType(const PropertyKey& key) const
+{
+    auto k = key;
+    k.name = "position";
+    return juce::jmax(0, getAsEnum(k, 0));
+}
+
+juce::Rectangle<float> StyleSheet::getPseudoArea(juce::Rectangle<float> parent, const PropertyKey& key) const
+{
+    auto read = [&](const char* name)
+    {
+        auto k = key;
+        k.name = name;
+        return getPropertyValueString(k);
+    };
+
+    const ExpressionParser::Context widthContext{true, parent, defaultFontSize};
+    const ExpressionParser::Context heightContext{false, parent, defaultFontSize};
+
+    auto r = parent;
+    auto w = parent.getWidth();
+
+    if (const auto t = read("width"); isValueSet(t))
+        w = ExpressionParser::evaluate(t, widthContext);
+
+    if (const auto t = read("max-width"); isValueSet(t))
+        w = juce::jmin(w, ExpressionParser::evaluate(t, widthContext));
+
+    if (const auto t = read("min-width"); isValueSet(t))
+        w = juce::jmax(w, ExpressionParser::evaluate(t, widthContext));
+
+    r.setWidth(juce::jmin(r.getWidth(), w));
+
+    if (key.element == static_cast<int>(PseudoElementType::After))
+        r.setX(parent.getRight() - r.getWidth());
+
+    auto h = r.getHeight();
+
+    if (const auto t = read("height"); isValueSet(t))
+        h = ExpressionParser::evaluate(t, heightContext);
+
+    // the limits of the height take percentages of the width
+    if (const auto t = read("max-height"); isValueSet(t))
+        h = juce::jmin(h, ExpressionParser::evaluate(t, widthContext));
+
+    if (const auto t = read("min-height"); isValueSet(t))
+        h = juce::jmax(h, ExpressionParser::evaluate(t, widthContext));
+
+    r.setHeight(juce::jmin(r.getHeight(), h));
+
+    if (const auto t = read("top"); isValueSet(t))
+        r.setY(parent.getY() + ExpressionParser::evaluate(t, heightContext));
+
+    if (const auto t = read("left"); isValueSet(t))
+        r.setX(parent.getX() + ExpressionParser::evaluate(t, widthContext));
+
+    if (const auto t = read("bottom"); isValueSet(t))
+        r.setY(parent.getBottom() - ExpressionParser::evaluate(t, heightContext) - r.getHeight());
+
+    if (const auto t = read("right"); isValueSet(t))
+        r.setX(parent.getRight() - ExpressionParser::evaluate(t, widthContext) - r.getWidth());
+
+    return r;
+}
+
+juce::Rectangle<float> StyleSheet::getPseudoElementArea(juce::Rectangle<float> parent, int state, int element) const
+{
+    if (element < 0 || element > 2)
+        return {};
+
+    PropertyKey display("display", 0);
+    display.element = element;
+
+    if (getPropertyValueString(display) == "none")
+        return {};
+
+    for (const auto& p : properties[static_cast<size_t>(element)])
+    {
+        if (p.name == "display")
+            return {};
+
+        if (p.name == "content")
+        {
+            PropertyKey k("", state);
+            k.element = element;
+            return getPseudoArea(parent, k);
+        }
+    }
+
+    return {};
+}
+
+juce::Rectangle<float> StyleSheet::truncateBeforeAndAfter(juce::Rectangle<float> area, int state) const
+{
+    for (int element = 1; element <= 2; element++)
+    {
+        const auto b = getPseudoElementArea(area, state, element);
+        PropertyKey position("position", state);
+        position.element = element;
+
+        if (b.getWidth() <= 0.0f || b.getHeight() <= 0.0f || getPositionType(position) == 2)
+            continue;
+
+        const auto cut = juce::jmin(area.getWidth(), b.getWidth());
+
+        if (b.getX() == area.getX())
+            area.removeFromLeft(cut);
+        else if (b.getRight() == area.getRight())
+            area.removeFromRight(cut);
+    }
+
+    return area;
 }
 
 juce::Font StyleSheet::getFont(int state, juce::Rectangle<float> area, int element) const

@@ -132,11 +132,36 @@ public:
     juce::Rectangle<float> getTextBounds(const juce::String& text) const;
     juce::Path getBorderPath(juce::Rectangle<float> area, const PropertyKey& key) const;
 
+    /** The box of a "::before" or "::after" in its parent area (the key's name is not used). */
+    juce::Rectangle<float> getPseudoArea(juce::Rectangle<float> parent, const PropertyKey& key) const;
+
+    /** The pseudo-element's box when it is displayed (it has "content"), else empty. */
+    juce::Rectangle<float> getPseudoElementArea(juce::Rectangle<float> parent, int state, int element) const;
+
+    /** The area without the space of "::before" and "::after". */
+    juce::Rectangle<float> truncateBeforeAndAfter(juce::Rectangle<float> area, int state) const;
+
+    /** 0 initial, 1 relative, 2 absolute, 3 fixed. */
+    int getPositionType(const PropertyKey& key) const;
+
+    /** The four sides of a border, top, left, bottom, right; drawn one by
+        one when a side differs from the uniform width or colour. */
     struct BorderData
     {
+        struct Side
+        {
+            juce::Rectangle<float> area;
+            juce::Colour colour;
+        };
+
+        void setSideWidth(int side, float w);
+        void draw(juce::Graphics& g) const;
+
+        Side sides[4];
         juce::Rectangle<float> totalArea;
         float width = 0.0f;
         juce::Colour colour;
+        bool changed = false;
     };
 
     BorderData getBorder(juce::Rectangle<float> area, const PropertyKey& key) const;

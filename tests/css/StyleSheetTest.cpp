@@ -293,3 +293,81 @@ TEST(StyleSheetTest, RunningTransitionsInterpolate)
 
 } // namespace
 } // namespace runa::simple_css
+
+namespace runa::simple_css
+{
+namespace
+{
+
+StyleSheet::Ptr parsed(const juce::String& code)
+{
+    StyleSheet::Ptr s = new StyleSheet(Selector(SelectorType::Class, "x"));
+
+    for (const auto& line : juce::StringArray::fromLines(code))
+    {
+        const auto element = line.startsWith("before ") ? 1 : line.startsWith("after ") ? 2 : 0;
+        const auto body = element == 0 ? line : line.fromFirstOccurrenceOf(" ", false, false);
+
+        Property prop;
+        prop.name = body.upToFirstOccurrenceOf(":", false, false).trim();
+        prop.values.emplace_back(0, PropertyValue(0, body.fromFirstOccurrenceOf(":", false, false).trim()));
+        s->properties[static_cast<size_t>(element)].push_back(prop);
+    }
+
+    return s;
+}
+
+TEST(StyleSheetBoxTest, PseudoElementsTakeTheirSpace)
+{
+    struct Case
+    {
+        const char* code;
+        juce::Rectangle<float> before, after, truncated;
+    };
+
+    const juce::Rectangle<float> parent(0, 0, 100, 40);
+
+    const Case cases[] = {
+        {"before content: x\nbefore width: 20px", {0, 0, 20, 40}, {}, {20, 0, 80, 40}},
+        {"after content: x\nafter width: 20px", {}, {80, 0, 20, 40}, {0, 0, 80, 40}},
+        {"before content: x\nbefore width: 20px\nbefore position: absolute", {0, 0, 20, 40}, {}, {0, 0, 100, 40}},
+        {"before display: none\nbefore content: x", {}, {}, {0, 0, 100, 40}},
+        {"before width: 20px", {}, {}, {0, 0, 100, 40}},
+        {"before content: x\nbefore width: 20px\nbefore left: 30px", {30, 0, 20, 40}, {}, {0, 0, 100, 40}},
+        {"before content: x\nbefore max-height: 10%", {0, 0, 100, 10}, {}, {100, 0, 0, 40}},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto s = parsed(c.code);
+        EXPECT_EQ(s->getPseudoElementArea(parent, 0, 1), c.before) << c.code;
+        EXPECT_EQ(s->getPseudoElementArea(parent, 0, 2), c.after) << c.code;
+        EXPECT_EQ(s->truncateBeforeAndAfter(parent, 0), c.truncated) << c.code;
+    }
+}
+
+TEST(StyleSheetBoxTest, SideBordersAreDrawnOnlyWhenTheyDiffer)
+{
+    auto uniform = parsed("border-width: 2px\nborder-color: 0xFFFF0000");
+    EXPECT_FALSE(uniform->getBorder({0, 0, 50, 20}, {"border", 0}).changed);
+
+    auto side = parsed("border-width: 2px\nborder-color: 0xFFFF0000\nborder-top-width: 6px\nborder-top-color: "
+                       "0xFF0000FF\nborder-left-color: 0xFFFF0000\nborder-right-color: 0xFFFF0000\n"
+                       "border-bottom-color: 0xFFFF0000");
+    const auto b = side->getBorder({0, 0, 50, 20}, {"border", 0});
+    EXPECT_TRUE(b.changed);
+    EXPECT_EQ(b.sides[0].area, juce::Rectangle<float>(0, 0, 50, 6));
+    EXPECT_EQ(b.sides[0].colour, juce::Colours::blue);
+    EXPECT_EQ(b.sides[2].area, juce::Rectangle<float>(0, 18, 50, 2));
+    EXPECT_EQ(b.sides[3].area, juce::Rectangle<float>(48, 0, 2, 20));
+
+    juce::Image image(juce::Image::ARGB, 50, 20, true);
+    juce::Graphics g(image);
+    b.draw(g);
+    EXPECT_EQ(image.getPixelAt(25, 2), juce::Colours::blue);
+    EXPECT_EQ(image.getPixelAt(25, 19), juce::Colours::red);
+    EXPECT_EQ(image.getPixelAt(25, 10).getARGB(), 0u);
+}
+
+} // namespace
+} // namespace runa::simple_css
