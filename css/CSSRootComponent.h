@@ -57,15 +57,45 @@ public:
     CSSRootComponent();
     virtual ~CSSRootComponent();
 
+    CSSRootComponent(const CSSRootComponent&) = delete;
+    CSSRootComponent& operator=(const CSSRootComponent&) = delete;
+
     /** A provider for fonts, imports and images; none by default. */
     virtual StyleSheet::Collection::DataProvider* createDataProvider() { return nullptr; }
 
     /** The component itself or its nearest ancestor that is a CSS root. */
     static CSSRootComponent* find(juce::Component* c);
 
+    /** Labels every showing component of the root's tree with its selectors. */
+    struct InfoOverlay : public juce::Component
+    {
+        struct Item
+        {
+            void draw(juce::Graphics& g) const;
+
+            juce::Array<Selector> selectors;
+            StyleSheet::Ptr sheet;
+            juce::Rectangle<float> area;
+            juce::Rectangle<float> labelArea;
+            juce::Component::SafePointer<juce::Component> component;
+        };
+
+        explicit InfoOverlay(CSSRootComponent& r);
+
+        void rebuild();
+        void paint(juce::Graphics& g) override;
+
+        CSSRootComponent& root;
+        juce::OwnedArray<Item> items;
+    };
+
+    /** Shows or removes the overlay; the root must be a component. */
+    void showInfo(bool shouldShow);
+
     Animator animator;
     StateWatcher stateWatcher;
     StyleSheet::Collection css;
+    std::unique_ptr<InfoOverlay> infoOverlay;
 };
 
 } // namespace simple_css

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace runa::simple_css
 {
 namespace
@@ -104,6 +106,60 @@ TEST(ComponentSelectorsTest, RootsAreFoundUpTheParentChain)
 
     writeClassSelectors(outside, {Selector(SelectorType::Class, "x")}, false);
     EXPECT_EQ(getClassSelectors(outside).size(), 1);
+}
+
+} // namespace
+} // namespace runa::simple_css
+
+namespace runa::simple_css
+{
+namespace
+{
+
+TEST(InfoOverlayTest, LabelsStaggerAtTheSameCorner)
+{
+    struct Root : public juce::Component, public CSSRootComponent
+    {
+    };
+
+    Root root;
+    root.setSize(200, 200);
+    root.setVisible(true);
+    juce::Component a, b, c, unnamed;
+
+    for (auto* comp : {&a, &b, &c, &unnamed})
+    {
+        root.addAndMakeVisible(comp);
+        comp->setBounds(10, 10, 100, 40);
+    }
+
+    writeClassSelectors(a, {Selector(SelectorType::Class, "a")}, false);
+    writeClassSelectors(b, {Selector(SelectorType::Class, "b")}, false);
+    c.getProperties().set("id", "c");
+
+    root.showInfo(true);
+    ASSERT_NE(root.infoOverlay, nullptr);
+    bool clicks = true, childClicks = true;
+    root.infoOverlay->getInterceptsMouseClicks(clicks, childClicks);
+    EXPECT_FALSE(clicks || childClicks);
+    EXPECT_EQ(root.infoOverlay->getBounds(), root.getLocalBounds());
+
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+
+    root.addToDesktop(0);
+    root.infoOverlay->rebuild();
+
+    auto& items = root.infoOverlay->items;
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->labelArea.getY(), 10.0f);
+    EXPECT_EQ(items[1]->labelArea.getY(), 28.0f);
+    EXPECT_EQ(items[2]->labelArea.getY(), 46.0f);
+    EXPECT_EQ(items[2]->selectors[0].toString(), "#c");
+
+    root.showInfo(false);
+    EXPECT_EQ(root.infoOverlay, nullptr);
+    root.removeFromDesktop();
 }
 
 } // namespace
