@@ -3,6 +3,7 @@
 #include "css/ColourParser.h"
 #include "css/ShadowParser.h"
 #include "css/StyleSheetCollection.h"
+#include "css/TimingFunction.h"
 
 #include <map>
 
@@ -261,6 +262,9 @@ void buildDeclaration(StyleSheet& sheet, const PseudoStateList& states, const Pa
             TransitionData t;
             t.active = true;
             t.duration = timeText(v(1)).getDoubleValue();
+
+            if (n >= 3)
+                t.timing = getTimingFunction(v(2));
 
             if (n >= 4)
                 t.delay = timeText(v(3)).getDoubleValue();

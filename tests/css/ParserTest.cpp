@@ -241,6 +241,8 @@ TEST(ParserTest, VariablesAndTransitions)
     EXPECT_TRUE(t.active);
     EXPECT_DOUBLE_EQ(t.duration, 0.5);
     EXPECT_DOUBLE_EQ(t.delay, 0.1);
+    ASSERT_TRUE(t.timing);
+    EXPECT_NEAR(t.timing(1.0), 1.0, 1.0e-4);
 
     auto b = css[1];
     EXPECT_TRUE(b->defaultTransitions[0].active);
