@@ -8,7 +8,7 @@ namespace simple_css
 namespace
 {
 constexpr int intervalMs = 15;
-}
+} // namespace
 
 Animator::Animator()
 {
@@ -37,9 +37,15 @@ void Animator::addItem(std::unique_ptr<Item> item)
 
 void Animator::timerCallback()
 {
-    const auto delta = intervalMs * 0.001;
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto dt = lastTime > 0.0 ? now - lastTime : 0.0;
+    lastTime = now;
+    advance(dt * 0.001);
+}
 
-    for (int i = items.size(); --i >= 0;)
+void Animator::advance(double seconds)
+{
+    for (int i = 0; i < items.size();)
     {
         auto* item = items[i];
 
@@ -49,18 +55,32 @@ void Animator::timerCallback()
             continue;
         }
 
-        if (item->waitTime > 0.0)
+        auto d = seconds;
+
+        if (item->transitionData.duration > 0.0)
+            d /= item->transitionData.duration;
+
+        if (item->waitCounter > 0.0)
         {
-            item->waitTime -= delta;
+            item->waitCounter -= d;
+
+            if (item->waitCounter > 0.0)
+            {
+                i++;
+                continue;
+            }
+        }
+
+        item->progress += d;
+        item->target->repaint();
+
+        if (item->progress < 0.0 || item->progress > 1.0)
+        {
+            items.remove(i);
             continue;
         }
 
-        const auto duration = juce::jmax(0.001, item->transitionData.duration);
-        item->progress += delta / duration;
-        item->target->repaint();
-
-        if (item->progress >= 1.0)
-            items.remove(i);
+        i++;
     }
 }
 

@@ -22,7 +22,7 @@ struct Animator : private juce::Timer
         juce::String intermediateValue;
         TransitionData transitionData;
         double progress = 0.0;
-        double waitTime = 0.0;
+        double waitCounter = 0.0;
         int subIndex = -1;
     };
 
@@ -32,12 +32,17 @@ struct Animator : private juce::Timer
     /** Adds a transition, or restarts the one of the same sheet and property. */
     void addItem(std::unique_ptr<Item> item);
 
+    /** Advances every transition by the time since the last tick. */
+    void advance(double seconds);
+
     juce::OwnedArray<Item> items;
     juce::Component::SafePointer<juce::Component> currentComponent;
     int currentSubIndex = -1;
 
 private:
     void timerCallback() override;
+
+    double lastTime = 0.0;
 };
 
 } // namespace simple_css

@@ -7,23 +7,99 @@ namespace runa
 namespace simple_css
 {
 
-bool StateWatcher::checkChanges(juce::Component* c, const StyleSheet::Ptr& sheet, int currentState, int subIndex)
+std::pair<bool, int> StateWatcher::changeState(juce::Component* c, int subIndex, int state)
 {
-    juce::ignoreUnused(sheet);
-
     for (auto& e : entries)
     {
         if (e.component.getComponent() == c && e.subIndex == subIndex)
         {
-            const auto changed = e.state != currentState;
-            e.state = currentState;
-            return changed;
+            if (e.state == state)
+                return {false, state};
+
+            const auto previous = e.state;
+            e.state = state;
+            return {true, previous};
         }
     }
 
     entries.removeIf([](const Entry& e) { return e.component == nullptr; });
-    entries.add({c, subIndex, currentState});
-    return false;
+    entries.add({c, subIndex, state});
+    return {false, state};
+}
+
+bool StateWatcher::checkChanges(juce::Component* c, const StyleSheet::Ptr& sheet, int currentState, int subIndex)
+{
+    const auto [changed, previous] = changeState(c, subIndex, currentState);
+
+    if (changed && sheet != nullptr && c != nullptr)
+    {
+        sheet->forEachProperty(static_cast<int>(PseudoElementType::All),
+                               [&](PseudoElementType element, Property& p)
+                               {
+                                   startTransitionForChange(c, subIndex, sheet, static_cast<int>(element), p, previous,
+                                                            currentState);
+                                   return false;
+                               });
+    }
+
+    return changed;
+}
+
+void StateWatcher::startTransitionForChange(juce::Component* c, int subIndex, const StyleSheet::Ptr& sheet, int element,
+                                            const Property& p, int previous, int current)
+{
+    const auto before = p.getValue(previous);
+    const auto after = p.getValue(current);
+
+    if ((!before.isActive() && !after.isActive()) || before.value == after.value)
+        return;
+
+    auto counts = [](const TransitionData& t) { return t.active && (t.duration > 0.0 || t.delay > 0.0); };
+
+    auto transition = sheet->getTransitionOrDefault(element, after.transition);
+
+    if (!counts(transition))
+        transition = sheet->getTransitionOrDefault(element, before.transition);
+
+    if (!counts(transition))
+        return;
+
+    PropertyKey startKey(p.name, previous);
+    startKey.element = element;
+    PropertyKey endKey(p.name, current);
+    endKey.element = element;
+
+    for (auto* item : animator.items)
+    {
+        if (item->css == sheet && item->target.getComponent() == c && item->subIndex == subIndex &&
+            item->startKey.name == p.name && item->startKey.element == element)
+        {
+            const auto eased =
+                item->transitionData.timing ? item->transitionData.timing(item->progress) : item->progress;
+            const auto start = item->intermediateValue.isNotEmpty()
+                                   ? item->intermediateValue.upToFirstOccurrenceOf("~", false, false)
+                                   : sheet->getPropertyValueString(item->startKey);
+
+            item->intermediateValue =
+                start + "~" + sheet->getPropertyValueString(item->endKey) + "~" + juce::String(eased, 3);
+            item->progress = 0.0;
+            item->endKey = endKey;
+            return;
+        }
+    }
+
+    auto item = std::make_unique<Animator::Item>();
+    item->target = c;
+    item->subIndex = subIndex;
+    item->css = sheet;
+    item->transitionData = transition;
+    item->startKey = startKey;
+    item->endKey = endKey;
+
+    if (transition.delay > 0.0 && transition.duration > 0.0)
+        item->waitCounter = transition.delay / transition.duration;
+
+    animator.items.add(item.release());
 }
 
 int StateWatcher::getLastState(juce::Component* c, int subIndex) const

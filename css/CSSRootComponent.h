@@ -19,7 +19,12 @@ struct StateWatcher
 {
     StateWatcher(CSSRootComponent& r, Animator& a) : root(r), animator(a) {}
 
-    /** Tells the watcher the state a sheet is about to be drawn with; true when it changed. */
+    /** Stores the state of (component, sub-index): whether it changed and the state before. */
+    std::pair<bool, int> changeState(juce::Component* c, int subIndex, int state);
+
+    /** Tells the watcher the state a sheet is about to be drawn with; a
+        change starts or redirects the transitions of the sheet's properties.
+        True when the state changed. */
     bool checkChanges(juce::Component* c, const StyleSheet::Ptr& sheet, int currentState, int subIndex = -1);
 
     /** The component is repainted when its measured pseudo-state changes. */
@@ -38,6 +43,9 @@ struct StateWatcher
     Animator& animator;
 
 private:
+    void startTransitionForChange(juce::Component* c, int subIndex, const StyleSheet::Ptr& sheet, int element,
+                                  const Property& p, int previous, int current);
+
     struct Entry
     {
         juce::Component::SafePointer<juce::Component> component;

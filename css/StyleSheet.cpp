@@ -65,6 +65,21 @@ float lerp(float a, float b, double t)
     return static_cast<float>((1.0 - t) * a + b * t);
 }
 
+/** A start of the form "A~B~P" is where a redirected transition stood: A to B at P. */
+template <typename ParseFunction>
+float interpolateFloat(const StyleSheet::TransitionValue& tv, ParseFunction parse)
+{
+    auto start = parse(tv.startValue);
+
+    if (tv.startValue.containsChar('~'))
+    {
+        const auto parts = juce::StringArray::fromTokens(tv.startValue, "~", "");
+        start = lerp(parse(parts[0]), parse(parts[1]), parts[2].getDoubleValue());
+    }
+
+    return lerp(start, parse(tv.endValue), tv.progress);
+}
+
 std::pair<juce::Colour, juce::ColourGradient> parseColourValue(const juce::String& text, juce::Rectangle<float> area,
                                                                juce::Colour defaultColour)
 {
@@ -279,19 +294,7 @@ float StyleSheet::getPixelValue(juce::Rectangle<float> area, const PropertyKey& 
     const auto tv = getTransitionValue(key);
 
     if (tv.active)
-    {
-        auto parse = [&](const juce::String& t) { return resolvePixelValue(t, area, key); };
-        auto start = tv.startValue;
-
-        if (start.containsChar('~'))
-        {
-            const auto parts = juce::StringArray::fromTokens(start, "~", "");
-            const auto v = lerp(parse(parts[0]), parse(parts[1]), parts[2].getDoubleValue());
-            start = juce::String(v);
-        }
-
-        return lerp(parse(start), parse(tv.endValue), tv.progress);
-    }
+        return interpolateFloat(tv, [&](const juce::String& t) { return resolvePixelValue(t, area, key); });
 
     const auto v = getPropertyValue(key);
 
@@ -765,9 +768,20 @@ StyleSheet::getColourOrGradient(juce::Rectangle<float> area, PropertyKey key, ju
 
     if (tv.active)
     {
-        const auto a = parseColourValue(tv.startValue.upToFirstOccurrenceOf("~", false, false), box, defaultColour);
-        const auto b = parseColourValue(tv.endValue, box, defaultColour);
-        return {a.first.interpolatedWith(b.first, static_cast<float>(juce::jlimit(0.0, 1.0, tv.progress))), b.second};
+        auto mix = [](juce::Colour a, juce::Colour b, double t)
+        { return a.interpolatedWith(b, static_cast<float>(juce::jlimit(0.0, 1.0, t))); };
+
+        auto start = parseColourValue(tv.startValue, box, defaultColour).first;
+
+        if (tv.startValue.containsChar('~'))
+        {
+            const auto parts = juce::StringArray::fromTokens(tv.startValue, "~", "");
+            start = mix(parseColourValue(parts[0], box, defaultColour).first,
+                        parseColourValue(parts[1], box, defaultColour).first, parts[2].getDoubleValue());
+        }
+
+        const auto end = parseColourValue(tv.endValue, box, defaultColour);
+        return {mix(start, end.first, tv.progress), end.second};
     }
 
     const auto v = getPropertyValue(key);
@@ -785,8 +799,7 @@ float StyleSheet::getOpacity(int state) const
     const auto tv = getTransitionValue(k);
 
     if (tv.active)
-        return lerp(ExpressionParser::evaluate(tv.startValue, c), ExpressionParser::evaluate(tv.endValue, c),
-                    tv.progress);
+        return interpolateFloat(tv, [&c](const juce::String& t) { return ExpressionParser::evaluate(t, c); });
 
     const auto v = getPropertyValue(k);
 
