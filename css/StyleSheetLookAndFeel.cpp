@@ -342,41 +342,34 @@ juce::Font StyleSheetLookAndFeel::getLabelFont(juce::Label& label)
     return juce::LookAndFeel_V2::getLabelFont(label);
 }
 
-void StyleSheetLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float pos,
-                                             float minPos, float maxPos, juce::Slider::SliderStyle style,
-                                             juce::Slider& s)
+bool StyleSheetLookAndFeel::drawSliderWithCSS(juce::Graphics& g, juce::Slider& s, bool linear)
 {
     auto sheet = root.css.getForComponent(&s);
 
     if (sheet == nullptr)
-    {
-        GlobalRunaLookAndFeel::drawLinearSlider(g, x, y, width, height, pos, minPos, maxPos, style, s);
-        return;
-    }
+        return false;
 
     Renderer r(&s, &root.stateWatcher);
     root.stateWatcher.checkChanges(&s, sheet, r.getPseudoClassState());
-    sheet->setPropertyVariable("value", juce::String(getNormalisedValue(s, true), 4));
+    sheet->setPropertyVariable("value", juce::String(getNormalisedValue(s, linear), 4));
     r.drawBackground(g, localArea(s), sheet);
-    r.renderText(g, localArea(s), s.getTextFromValue(s.getValue()), sheet, PseudoElementType::None, 0, false);
+    r.renderText(g, localArea(s), s.getTextFromValue(s.getValue()), sheet, PseudoElementType::None, 0, !linear);
+    return true;
+}
+
+void StyleSheetLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float pos,
+                                             float minPos, float maxPos, juce::Slider::SliderStyle style,
+                                             juce::Slider& s)
+{
+    if (!drawSliderWithCSS(g, s, true))
+        GlobalRunaLookAndFeel::drawLinearSlider(g, x, y, width, height, pos, minPos, maxPos, style, s);
 }
 
 void StyleSheetLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float pos,
                                              float startAngle, float endAngle, juce::Slider& s)
 {
-    auto sheet = root.css.getForComponent(&s);
-
-    if (sheet == nullptr)
-    {
+    if (!drawSliderWithCSS(g, s, false))
         GlobalRunaLookAndFeel::drawRotarySlider(g, x, y, width, height, pos, startAngle, endAngle, s);
-        return;
-    }
-
-    Renderer r(&s, &root.stateWatcher);
-    root.stateWatcher.checkChanges(&s, sheet, r.getPseudoClassState());
-    sheet->setPropertyVariable("value", juce::String(getNormalisedValue(s, false), 4));
-    r.drawBackground(g, localArea(s), sheet);
-    r.renderText(g, localArea(s), s.getTextFromValue(s.getValue()), sheet, PseudoElementType::None, 0, true);
 }
 
 void StyleSheetLookAndFeel::drawTableHeaderColumn(juce::Graphics& g, juce::TableHeaderComponent& header,

@@ -107,6 +107,9 @@ private:
     StyleSheet::Ptr getSheet(juce::Component& c, const Selector& s);
     bool drawButtonBackgroundWithCSS(juce::Graphics& g, juce::Button& b);
 
+    /** A linear slider's value is skewed and its text not cut; a rotary one's neither. */
+    bool drawSliderWithCSS(juce::Graphics& g, juce::Slider& s, bool linear);
+
     ScrollbarFader::Laf scrollbarLaf;
 };
 

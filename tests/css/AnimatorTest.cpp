@@ -1,7 +1,6 @@
-#include "css/CSSRootComponent.h"
 #include "css/ComponentSelectors.h"
-#include "css/Parser.h"
 #include "css/Renderer.h"
+#include "tests/css/StyledRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +9,10 @@ namespace runa::simple_css
 namespace
 {
 
-struct Root : public juce::Component, public CSSRootComponent
+struct Root : public test::StyledRoot
 {
-    explicit Root(const juce::String& code)
+    explicit Root(const juce::String& code) : StyledRoot(code)
     {
-        Parser p(code);
-        EXPECT_TRUE(p.parse().wasOk());
-        css = p.getCSSValues();
-        css.setAnimator(&animator);
         addAndMakeVisible(child);
         child.setBounds(0, 0, 100, 20);
         writeClassSelectors(child, {Selector(SelectorType::Class, "c")}, false);

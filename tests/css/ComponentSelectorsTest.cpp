@@ -1,5 +1,5 @@
 #include "css/ComponentSelectors.h"
-#include "css/CSSRootComponent.h"
+#include "tests/css/StyledRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -92,11 +92,7 @@ TEST(ComponentSelectorsTest, PseudoStatesCombine)
 
 TEST(ComponentSelectorsTest, RootsAreFoundUpTheParentChain)
 {
-    struct Root : public juce::Component, public CSSRootComponent
-    {
-    };
-
-    Root root;
+    test::StyledRoot root;
     juce::Component child, outside;
     root.addChildComponent(child);
 
@@ -118,11 +114,7 @@ namespace
 
 TEST(InfoOverlayTest, LabelsStaggerAtTheSameCorner)
 {
-    struct Root : public juce::Component, public CSSRootComponent
-    {
-    };
-
-    Root root;
+    test::StyledRoot root;
     root.setSize(200, 200);
     root.setVisible(true);
     juce::Component a, b, c, unnamed;

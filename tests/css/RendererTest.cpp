@@ -2,6 +2,7 @@
 #include "css/CSSRootComponent.h"
 #include "css/ComponentSelectors.h"
 #include "css/Parser.h"
+#include "tests/css/StyledRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,10 @@ namespace runa::simple_css
 namespace
 {
 
-struct Root : public juce::Component, public CSSRootComponent
+struct Root : public test::StyledRoot
 {
-    explicit Root(const juce::String& code)
+    explicit Root(const juce::String& code) : StyledRoot(code)
     {
-        Parser p(code);
-        EXPECT_TRUE(p.parse().wasOk());
-        css = p.getCSSValues();
-        css.setAnimator(&animator);
         setSize(100, 100);
         addAndMakeVisible(child);
         child.setBounds(0, 0, 40, 40);

@@ -1,6 +1,5 @@
-#include "css/CSSRootComponent.h"
 #include "css/ComponentSelectors.h"
-#include "css/Parser.h"
+#include "tests/css/StyledRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +8,12 @@ namespace runa::simple_css
 namespace
 {
 
-struct Root : public juce::Component, public CSSRootComponent
-{
-    explicit Root(const juce::String& code)
-    {
-        Parser p(code);
-        result = p.parse();
-        css = p.getCSSValues();
-        css.setAnimator(&animator);
-    }
-
-    juce::Result result = juce::Result::ok();
-};
+using Root = test::StyledRoot;
 
 struct Tree
 {
     explicit Tree(const juce::String& code) : root(code)
     {
-        EXPECT_TRUE(root.result.wasOk()) << root.result.getErrorMessage();
         root.addAndMakeVisible(outer);
         outer.addAndMakeVisible(inner);
         inner.addAndMakeVisible(leaf);

@@ -1,6 +1,7 @@
 #include "css/StyleSheetLookAndFeel.h"
 #include "css/ComponentSelectors.h"
 #include "css/Parser.h"
+#include "tests/css/StyledRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,10 @@ tr { background: #202020; color: #ccc; }
 tr:checked { background: #405060; }
 )";
 
-struct Panel : public juce::Component, public CSSRootComponent
+struct Panel : public test::StyledRoot
 {
-    Panel() : laf(*this)
+    Panel() : StyledRoot(sheet), laf(*this)
     {
-        Parser p(sheet);
-        EXPECT_TRUE(p.parse().wasOk());
-        css = p.getCSSValues();
-        css.setAnimator(&animator);
-
         setLookAndFeel(&laf);
         setSize(300, 150);
 
