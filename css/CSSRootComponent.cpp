@@ -2,6 +2,8 @@
 
 #include "css/ComponentSelectors.h"
 
+#include <functional>
+
 namespace runa
 {
 namespace simple_css
@@ -30,6 +32,25 @@ std::pair<bool, int> StateWatcher::changeState(juce::Component* c, int subIndex,
 bool StateWatcher::checkChanges(juce::Component* c, const StyleSheet::Ptr& sheet, int currentState, int subIndex)
 {
     const auto [changed, previous] = changeState(c, subIndex, currentState);
+
+    for (int i = 0; i < updateItems.size();)
+    {
+        auto& item = updateItems.getReference(i);
+
+        if (item.component == nullptr)
+        {
+            updateItems.remove(i);
+            continue;
+        }
+
+        if (item.component.getComponent() == c && subIndex == -1 && (!item.updated || changed) && sheet != nullptr)
+        {
+            sheet->setupComponent(&root, c, currentState);
+            item.updated = true;
+        }
+
+        i++;
+    }
 
     if (changed && sheet != nullptr && c != nullptr)
     {
@@ -125,47 +146,11 @@ bool StateWatcher::hasEntry(juce::Component* c, int subIndex) const
 
 void StateWatcher::registerComponentToUpdate(juce::Component* c)
 {
-    for (const auto& existing : componentsToUpdate)
-        if (existing.getComponent() == c)
+    for (const auto& item : updateItems)
+        if (item.component.getComponent() == c)
             return;
 
-    componentsToUpdate.add(c);
-    updateStates.add(c != nullptr ? getPseudoState(*c) : 0);
-}
-
-void StateWatcher::unregisterComponent(juce::Component* c)
-{
-    for (int i = componentsToUpdate.size(); --i >= 0;)
-    {
-        if (componentsToUpdate[i].getComponent() == c)
-        {
-            componentsToUpdate.remove(i);
-            updateStates.remove(i);
-        }
-    }
-}
-
-void StateWatcher::checkRegisteredComponents()
-{
-    for (int i = componentsToUpdate.size(); --i >= 0;)
-    {
-        auto* c = componentsToUpdate[i].getComponent();
-
-        if (c == nullptr)
-        {
-            componentsToUpdate.remove(i);
-            updateStates.remove(i);
-            continue;
-        }
-
-        const auto state = getPseudoState(*c);
-
-        if (state != updateStates[i])
-        {
-            updateStates.set(i, state);
-            c->repaint();
-        }
-    }
+    updateItems.add({c, false});
 }
 
 CSSRootComponent::CSSRootComponent() : stateWatcher(*this, animator)

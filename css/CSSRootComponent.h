@@ -27,12 +27,9 @@ struct StateWatcher
         True when the state changed. */
     bool checkChanges(juce::Component* c, const StyleSheet::Ptr& sheet, int currentState, int subIndex = -1);
 
-    /** The component is repainted when its measured pseudo-state changes. */
+    /** A component whose look is its settings (a text editor, a list): its
+        sheet is applied at its first check and at every change of state. */
     void registerComponentToUpdate(juce::Component* c);
-    void unregisterComponent(juce::Component* c);
-
-    /** Repaints the registered components whose pseudo-state moved on. */
-    void checkRegisteredComponents();
 
     int getLastState(juce::Component* c, int subIndex = -1) const;
 
@@ -54,8 +51,13 @@ private:
     };
 
     juce::Array<Entry> entries;
-    juce::Array<juce::Component::SafePointer<juce::Component>> componentsToUpdate;
-    juce::Array<int> updateStates;
+    struct UpdateItem
+    {
+        juce::Component::SafePointer<juce::Component> component;
+        bool updated = false;
+    };
+
+    juce::Array<UpdateItem> updateItems;
 };
 
 /** The mix-in of the top component of a styled tree. */

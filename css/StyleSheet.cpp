@@ -1,6 +1,7 @@
 #include "css/StyleSheet.h"
 
 #include "css/Animator.h"
+#include "css/CSSRootComponent.h"
 #include "css/ColourParser.h"
 #include "css/ExpressionParser.h"
 #include "css/TransformParser.h"
@@ -904,6 +905,77 @@ juce::String StyleSheet::getURL(const PropertyKey& key) const
         return {};
 
     return text.fromFirstOccurrenceOf("url(", false, false).upToLastOccurrenceOf(")", false, false).trim().unquoted();
+}
+
+void StyleSheet::setupComponent(CSSRootComponent* root, juce::Component* c, int state) const
+{
+    if (auto* editor = dynamic_cast<juce::TextEditor*>(c))
+    {
+        const auto area = editor->getLocalBounds().toFloat();
+        const auto colour = [&](const char* name) {
+            return getColourOrGradient(area, {name, state}, juce::Colours::black).first;
+        };
+
+        editor->setColour(juce::CaretComponent::caretColourId, colour("caret-color"));
+
+        const auto inner = getArea(area, {"margin", state});
+        editor->setBorder(juce::BorderSize<int>(juce::roundToInt(inner.getY() - area.getY()),
+                                                juce::roundToInt(inner.getX() - area.getX()),
+                                                juce::roundToInt(area.getBottom() - inner.getBottom()),
+                                                juce::roundToInt(area.getRight() - inner.getRight())));
+        editor->setJustification(
+            getJustification(state, juce::Justification::left, juce::Justification::verticallyCentred));
+
+        const auto font = getFont(0, area);
+        editor->applyFontToAllText(font);
+
+        auto indent = [&](const char* name)
+        {
+            const auto text = getPropertyValueString({name, state});
+            return isValueSet(text) ? juce::roundToInt(ExpressionParser::evaluate(text, {true, area, font.getHeight()}))
+                                    : 0;
+        };
+
+        editor->setIndents(indent("padding-left"), indent("padding-top"));
+        editor->setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+        editor->setColour(juce::TextEditor::textColourId, colour("color"));
+        editor->applyColourToAllText(colour("color"));
+
+        if (root != nullptr)
+        {
+            if (auto selection = root->css.getForSelector(Selector(SelectorType::Class, "::selection"), editor))
+            {
+                editor->setColour(juce::TextEditor::highlightedTextColourId,
+                                  selection->getColourOrGradient(area, {"color", state}, juce::Colours::black).first);
+                editor->setColour(juce::TextEditor::highlightColourId,
+                                  selection->getColourOrGradient(area, {"background", state}).first);
+            }
+        }
+    }
+    else if (auto* header = dynamic_cast<juce::TableHeaderComponent*>(c))
+    {
+        if (auto* table = header->findParentComponentOfClass<juce::TableListBox>())
+        {
+            const auto h1 =
+                isValueSet(getPropertyValueString({"height", 0})) ? getPixelValue({}, {"height", 0}) : -1.0f;
+            const auto h2 = getTextBounds("M").getHeight();
+            table->setHeaderHeight(juce::roundToInt(juce::jmax(h1, h2)));
+        }
+    }
+    else if (auto* list = dynamic_cast<juce::ListBox*>(c))
+    {
+        list->setRowHeight(juce::jmax(1, juce::roundToInt(getTextBounds("M").getHeight())));
+
+        if (root != nullptr)
+        {
+            if (auto scrollbar = root->css.getForSelector(Selector(ElementType::Scrollbar), list))
+            {
+                const auto current = static_cast<float>(list->getViewport()->getScrollBarThickness());
+                list->getViewport()->setScrollBarThickness(
+                    juce::roundToInt(scrollbar->getPixelValue({}, {"width", 0}, current)));
+            }
+        }
+    }
 }
 
 void StyleSheet::setDefaultColour(const juce::String& propertyName, juce::Colour c)

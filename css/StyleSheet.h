@@ -17,6 +17,7 @@ namespace simple_css
 {
 
 struct Animator;
+class CSSRootComponent;
 
 /** The name, pseudo-class bits and pseudo-element of one lookup. */
 struct PropertyKey
@@ -172,6 +173,10 @@ public:
     juce::Justification getJustification(int state, int defaultHorizontal = juce::Justification::horizontallyCentred,
                                          int defaultVertical = juce::Justification::verticallyCentred,
                                          int element = 0) const;
+
+    /** Applies the sheet to a text editor, table header or list box, whose
+        look is their settings rather than painted; others are left alone. */
+    void setupComponent(CSSRootComponent* root, juce::Component* c, int state) const;
 
     // paint
     std::pair<juce::Colour, juce::ColourGradient> getColourOrGradient(juce::Rectangle<float> area, PropertyKey key,

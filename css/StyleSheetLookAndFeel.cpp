@@ -502,35 +502,8 @@ bool StyleSheetLookAndFeel::drawListRowWithCSS(juce::Graphics& g, const juce::St
 
 void StyleSheetLookAndFeel::setupComponentWithCSS(juce::Component& c, const Selector& s)
 {
-    auto sheet = getSheet(c, s);
-
-    if (sheet == nullptr)
-        return;
-
-    if (auto* list = dynamic_cast<juce::ListBox*>(&c))
-    {
-        list->setRowHeight(juce::jmax(1, juce::roundToInt(sheet->getTextBounds("M").getHeight())));
-
-        if (auto scrollbar = root.css.getForSelector(Selector(ElementType::Scrollbar)))
-        {
-            const auto w = scrollbar->getPixelValue({}, {"width", 0}, -1.0f);
-
-            if (w > 0.0f)
-                list->getViewport()->setScrollBarThickness(juce::roundToInt(w));
-        }
-    }
-    else if (auto* editor = dynamic_cast<juce::TextEditor*>(&c))
-    {
-        const auto area = localArea(*editor);
-        editor->setFont(sheet->getFont(0, area));
-        editor->setJustification(
-            sheet->getJustification(0, juce::Justification::left, juce::Justification::verticallyCentred));
-        editor->setColour(juce::TextEditor::textColourId,
-                          sheet->getColourOrGradient(area, {"color", 0}, juce::Colours::black).first);
-        editor->setColour(juce::CaretComponent::caretColourId,
-                          sheet->getColourOrGradient(area, {"caret-color", 0}, juce::Colours::black).first);
-        editor->applyFontToAllText(sheet->getFont(0, area));
-    }
+    if (auto sheet = getSheet(c, s))
+        sheet->setupComponent(&root, &c, 0);
 }
 
 } // namespace simple_css

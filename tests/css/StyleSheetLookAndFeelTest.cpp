@@ -137,6 +137,29 @@ TEST(StyleSheetLookAndFeelTest, ListRowsAnswerWhetherTheyDrew)
     EXPECT_GT(list.getRowHeight(), 10);
 }
 
+TEST(StyleSheetLookAndFeelTest, EditorsAndTablesTakeTheirSettingsFromTheSheet)
+{
+    test::StyledRoot root("input { color: #102030; margin: 2px 3px; padding-left: 5px; caret-color: red; "
+                          "font-size: 20px; }\n th { height: 30px; }\n .x { color: red; }");
+    juce::TextEditor editor;
+    root.addAndMakeVisible(editor);
+    editor.setBounds(0, 0, 100, 30);
+
+    root.stateWatcher.registerComponentToUpdate(&editor);
+    root.stateWatcher.checkChanges(&editor, root.css.getForComponent(&editor), 0);
+
+    EXPECT_EQ(editor.findColour(juce::TextEditor::textColourId), juce::Colour(0xff102030));
+    EXPECT_EQ(editor.findColour(juce::CaretComponent::caretColourId), juce::Colours::red);
+    EXPECT_EQ(editor.getBorder(), juce::BorderSize<int>(2, 3, 2, 3));
+    EXPECT_EQ(editor.getLeftIndent(), 5);
+    EXPECT_FLOAT_EQ(editor.getFont().getHeight(), 20.0f);
+
+    juce::TableListBox table;
+    root.addAndMakeVisible(table);
+    root.css.getForComponent(&table.getHeader())->setupComponent(&root, &table.getHeader(), 0);
+    EXPECT_EQ(table.getHeaderHeight(), 30);
+}
+
 TEST(StyleSheetLookAndFeelTest, WidgetsWithoutSheetsUseTheBaseLook)
 {
     Panel panel;
