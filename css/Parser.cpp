@@ -450,7 +450,7 @@ juce::String getSuffixForValue(PropertyType type, const juce::String& name, cons
 
 Parser::Parser(const juce::String& text)
     : code(text), ptr(code.getCharPointer()), end(ptr.findTerminatingNull()), lastKeywordStart(ptr),
-      database(KeywordDataBase::getShared())
+      database(KeywordDataBase::getShared()), locationCache{code.getCharPointer(), 1, 1}
 {
 }
 
@@ -636,21 +636,24 @@ bool Parser::match(TokenType t)
 
 juce::String Parser::getLocation(juce::String::CharPointerType p) const
 {
-    int line = 1;
-    int column = 1;
+    // positions only move forward while parsing, so the scan goes on from the last one
+    if (p.getAddress() < locationCache.position.getAddress())
+        locationCache = {code.getCharPointer(), 1, 1};
 
-    for (auto s = code.getCharPointer(); s != p && s != end; ++s)
+    auto& cache = locationCache;
+
+    for (; cache.position != p && cache.position != end; ++cache.position)
     {
-        if (*s == '\n')
+        if (*cache.position == '\n')
         {
-            line++;
-            column = 1;
+            cache.line++;
+            cache.column = 1;
         }
         else
-            column++;
+            cache.column++;
     }
 
-    return "Line " + juce::String(line) + ", column " + juce::String(column) + ": ";
+    return "Line " + juce::String(cache.line) + ", column " + juce::String(cache.column) + ": ";
 }
 
 void Parser::throwError(const juce::String& message) const

@@ -106,6 +106,15 @@ private:
     juce::String::CharPointerType lastKeywordStart;
     juce::StringArray warnings;
     KeywordDataBase::Ptr database;
+
+    struct Location
+    {
+        juce::String::CharPointerType position;
+        int line;
+        int column;
+    };
+
+    mutable Location locationCache;
 };
 
 } // namespace simple_css

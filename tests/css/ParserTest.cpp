@@ -281,3 +281,29 @@ TEST(ParserTest, ValueClassesAndSuffixes)
 
 } // namespace
 } // namespace runa::simple_css
+
+namespace runa::simple_css
+{
+namespace
+{
+
+TEST(ParserLocationTest, ManyWarningsStayCheapAndKeepTheirLines)
+{
+    juce::StringArray lines;
+
+    for (int i = 0; i < 20000; i++)
+        lines.add("unknown" + juce::String(i) + " { colour: red; }");
+
+    const auto code = lines.joinIntoString("\n") + "\n";
+
+    Parser p(code);
+    ASSERT_TRUE(p.parse().wasOk());
+    ASSERT_EQ(p.getWarnings().size(), 40000);
+    EXPECT_EQ(p.getWarnings()[39999], "Line 20000, column 16: unsupported property: colour");
+
+    Parser broken(code + "a { color red; }");
+    EXPECT_EQ(broken.parse().getErrorMessage(), "Line 20001, column 11: Expected token: :");
+}
+
+} // namespace
+} // namespace runa::simple_css
