@@ -255,13 +255,18 @@ juce::String StyleSheet::Collection::createDebugTextFor(juce::Component* c, cons
 
     juce::StringArray hierarchy;
 
+    juce::StringPairArray elementNames;
+
     for (auto* p = c; p != nullptr; p = p->getParentComponent())
     {
-        hierarchy.insert(0, getSelectorString(*p));
+        const auto selectorText = getSelectorString(*p);
+        hierarchy.insert(0, selectorText);
         const auto t = getTypeSelector(*p);
 
         if (t.name == "body" || t.type == SelectorType::All)
             break;
+
+        elementNames.set(getElementSelector(p).toString(), selectorText);
     }
 
     juce::String s = "/* CSS for component hierarchy: */\n";
@@ -275,6 +280,11 @@ juce::String StyleSheet::Collection::createDebugTextFor(juce::Component* c, cons
 
     s << "\n\n/** Component stylesheet: */\n" << result->toString();
     s << "\n\n/** Inherited style sheets: */\n" << inherited;
+
+    // the element selectors of the cascade read as the components they stand for
+    for (const auto& key : elementNames.getAllKeys())
+        s = s.replace(key, elementNames[key]);
+
     return s;
 }
 

@@ -118,7 +118,10 @@ TEST(StyleSheetCollectionTest, CachingAndSharing)
     auto merged = t.root.css.getForComponent(&t.leaf);
     EXPECT_EQ(t.root.css.getForComponent(&t.leaf), merged);
     EXPECT_EQ(merged->getPropertyValue({"color", 0}).value, "0xFF0000FF");
-    EXPECT_FALSE(t.root.css.getDebugLogForComponent(&t.leaf).isEmpty());
+    const auto log = t.root.css.getDebugLogForComponent(&t.leaf);
+    EXPECT_TRUE(log.startsWith("/* CSS for component hierarchy: */\n")) << log;
+    EXPECT_TRUE(log.contains("div  .c .d {")) << log;
+    EXPECT_FALSE(log.contains("element(")) << log;
 
     EXPECT_FALSE(t.root.css.clearCache(&t.inner));
     classes(t.leaf, {"c"});
