@@ -31,7 +31,9 @@ std::pair<bool, int> StateWatcher::changeState(juce::Component* c, int subIndex,
 
 bool StateWatcher::checkChanges(juce::Component* c, const StyleSheet::Ptr& sheet, int currentState, int subIndex)
 {
-    const auto [changed, previous] = changeState(c, subIndex, currentState);
+    const auto change = changeState(c, subIndex, currentState);
+    const auto changed = change.first;
+    const auto previous = change.second;
 
     for (int i = 0; i < updateItems.size();)
     {
