@@ -1,0 +1,276 @@
+#include "css/CSSRootComponent.h"
+
+#include "css/ComponentSelectors.h"
+
+#include <functional>
+
+namespace runa
+{
+namespace simple_css
+{
+
+std::pair<bool, int> StateWatcher::changeState(juce::Component* c, int subIndex, int state)
+{
+    for (auto& e : entries)
+    {
+        if (e.component.getComponent() == c && e.subIndex == subIndex)
+        {
+            if (e.state == state)
+                return {false, state};
+
+            const auto previous = e.state;
+            e.state = state;
+            return {true, previous};
+        }
+    }
+
+    entries.removeIf([](const Entry& e) { return e.component == nullptr; });
+    entries.add({c, subIndex, state});
+    return {false, state};
+}
+
+bool StateWatcher::checkChanges(juce::Component* c, const StyleSheet::Ptr& sheet, int currentState, int subIndex)
+{
+    const auto change = changeState(c, subIndex, currentState);
+    const auto changed = change.first;
+    const auto previous = change.second;
+
+    for (int i = 0; i < updateItems.size();)
+    {
+        auto& item = updateItems.getReference(i);
+
+        if (item.component == nullptr)
+        {
+            updateItems.remove(i);
+            continue;
+        }
+
+        if (item.component.getComponent() == c && subIndex == -1 && (!item.updated || changed) && sheet != nullptr)
+        {
+            sheet->setupComponent(&root, c, currentState);
+            item.updated = true;
+        }
+
+        i++;
+    }
+
+    if (changed && sheet != nullptr && c != nullptr)
+    {
+        sheet->forEachProperty(static_cast<int>(PseudoElementType::All),
+                               [&](PseudoElementType element, Property& p)
+                               {
+                                   startTransitionForChange(c, subIndex, sheet, static_cast<int>(element), p, previous,
+                                                            currentState);
+                                   return false;
+                               });
+    }
+
+    return changed;
+}
+
+void StateWatcher::startTransitionForChange(juce::Component* c, int subIndex, const StyleSheet::Ptr& sheet, int element,
+                                            const Property& p, int previous, int current)
+{
+    const auto before = p.getValue(previous);
+    const auto after = p.getValue(current);
+
+    if ((!before.isActive() && !after.isActive()) || before.value == after.value)
+        return;
+
+    auto counts = [](const TransitionData& t) { return t.active && (t.duration > 0.0 || t.delay > 0.0); };
+
+    auto transition = sheet->getTransitionOrDefault(element, after.transition);
+
+    if (!counts(transition))
+        transition = sheet->getTransitionOrDefault(element, before.transition);
+
+    if (!counts(transition))
+        return;
+
+    PropertyKey startKey(p.name, previous);
+    startKey.element = element;
+    PropertyKey endKey(p.name, current);
+    endKey.element = element;
+
+    for (auto* item : animator.items)
+    {
+        if (item->css == sheet && item->target.getComponent() == c && item->subIndex == subIndex &&
+            item->startKey.name == p.name && item->startKey.element == element)
+        {
+            const auto eased =
+                item->transitionData.timing ? item->transitionData.timing(item->progress) : item->progress;
+            const auto start = item->intermediateValue.isNotEmpty()
+                                   ? item->intermediateValue.upToFirstOccurrenceOf("~", false, false)
+                                   : sheet->getPropertyValueString(item->startKey);
+
+            item->intermediateValue =
+                start + "~" + sheet->getPropertyValueString(item->endKey) + "~" + juce::String(eased, 3);
+            item->progress = 0.0;
+            item->endKey = endKey;
+            return;
+        }
+    }
+
+    auto item = std::make_unique<Animator::Item>();
+    item->target = c;
+    item->subIndex = subIndex;
+    item->css = sheet;
+    item->transitionData = transition;
+    item->startKey = startKey;
+    item->endKey = endKey;
+
+    if (transition.delay > 0.0 && transition.duration > 0.0)
+        item->waitCounter = transition.delay / transition.duration;
+
+    animator.items.add(item.release());
+}
+
+int StateWatcher::getLastState(juce::Component* c, int subIndex) const
+{
+    for (const auto& e : entries)
+        if (e.component.getComponent() == c && e.subIndex == subIndex)
+            return e.state;
+
+    return 0;
+}
+
+bool StateWatcher::hasEntry(juce::Component* c, int subIndex) const
+{
+    if (c == nullptr)
+        return true;
+
+    for (const auto& e : entries)
+        if (e.component.getComponent() == c && e.subIndex == subIndex)
+            return true;
+
+    return false;
+}
+
+void StateWatcher::registerComponentToUpdate(juce::Component* c)
+{
+    for (const auto& item : updateItems)
+        if (item.component.getComponent() == c)
+            return;
+
+    updateItems.add({c, false});
+}
+
+CSSRootComponent::CSSRootComponent() : stateWatcher(*this, animator)
+{
+    css.setAnimator(&animator);
+}
+
+CSSRootComponent::~CSSRootComponent()
+{
+    infoOverlay.reset();
+}
+
+void CSSRootComponent::showInfo(bool shouldShow)
+{
+    if (!shouldShow)
+        infoOverlay.reset();
+    else if (infoOverlay == nullptr && dynamic_cast<juce::Component*>(this) != nullptr)
+        infoOverlay = std::make_unique<InfoOverlay>(*this);
+}
+
+CSSRootComponent::InfoOverlay::InfoOverlay(CSSRootComponent& r) : root(r)
+{
+    auto& rootComponent = dynamic_cast<juce::Component&>(r);
+    rootComponent.addAndMakeVisible(this);
+    setBounds(rootComponent.getLocalBounds());
+    toFront(false);
+    setInterceptsMouseClicks(false, false);
+    rebuild();
+}
+
+void CSSRootComponent::InfoOverlay::rebuild()
+{
+    items.clear();
+    auto& rootComponent = dynamic_cast<juce::Component&>(root);
+
+    std::function<void(juce::Component&)> visit = [&](juce::Component& c)
+    {
+        if (&c != this && c.isShowing())
+        {
+            auto item = std::make_unique<Item>();
+            item->selectors = getClassSelectors(c);
+
+            if (const auto id = getIdSelector(c); id.type != SelectorType::None)
+                item->selectors.add(id);
+
+            item->area = rootComponent.getLocalArea(&c, c.getLocalBounds()).toFloat();
+            item->labelArea = item->area;
+            item->component = &c;
+
+            if (!item->selectors.isEmpty())
+            {
+                item->sheet = root.css.getForComponent(&c);
+                items.add(item.release());
+            }
+        }
+
+        for (auto* child : c.getChildren())
+            if (child != this)
+                visit(*child);
+    };
+
+    visit(rootComponent);
+
+    for (int i = 0; i < items.size(); i++)
+    {
+        auto* item = items[i];
+
+        for (int j = 0; j < i; j++)
+        {
+            if (items[j]->area.getPosition() == item->area.getPosition())
+            {
+                const auto delta = juce::jmin(18.0f, item->labelArea.getHeight());
+                item->labelArea.setY(item->labelArea.getY() + delta);
+                item->labelArea.setHeight(item->labelArea.getHeight() - delta);
+            }
+        }
+    }
+
+    repaint();
+}
+
+void CSSRootComponent::InfoOverlay::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(0x99444444));
+
+    for (auto* item : items)
+        item->draw(g);
+}
+
+void CSSRootComponent::InfoOverlay::Item::draw(juce::Graphics& g) const
+{
+    juce::String text;
+
+    for (const auto& s : selectors)
+        text << s.toString() << " ";
+
+    const auto colour = juce::Colour::fromHSL(0.27f, 0.7f, 0.8f, 1.0f);
+    g.setColour(colour.withAlpha(0.4f));
+    g.drawRect(area, 1.0f);
+
+    const juce::Font font("Consolas", 14.0f, juce::Font::plain);
+    g.setFont(font);
+
+    auto textArea = labelArea.withWidth(font.getStringWidthFloat(text) + 6.0f).reduced(3.0f);
+    textArea.setSize(juce::jmax(0.0f, textArea.getWidth()), juce::jmax(0.0f, textArea.getHeight()));
+
+    g.setColour(colour);
+    g.drawText(text, textArea, juce::Justification::topLeft, true);
+}
+
+CSSRootComponent* CSSRootComponent::find(juce::Component* c)
+{
+    for (; c != nullptr; c = c->getParentComponent())
+        if (auto* root = dynamic_cast<CSSRootComponent*>(c))
+            return root;
+
+    return nullptr;
+}
+
+} // namespace simple_css
+} // namespace runa

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "css/Animator.h"
+#include "css/StyleSheetCollection.h"
+
+#include <map>
+#include <memory>
+
+namespace runa
+{
+namespace simple_css
+{
+
+class CSSRootComponent;
+
+/** Keeps the last pseudo-state drawn per (component, sub-index) and repaints
+    a registered component when its state changes. */
+struct StateWatcher
+{
+    StateWatcher(CSSRootComponent& r, Animator& a) : root(r), animator(a) {}
+
+    /** Stores the state of (component, sub-index): whether it changed and the state before. */
+    std::pair<bool, int> changeState(juce::Component* c, int subIndex, int state);
+
+    /** Tells the watcher the state a sheet is about to be drawn with; a
+        change starts or redirects the transitions of the sheet's properties.
+        True when the state changed. */
+    bool checkChanges(juce::Component* c, const StyleSheet::Ptr& sheet, int currentState, int subIndex = -1);
+
+    /** A component whose look is its settings (a text editor, a list): its
+        sheet is applied at its first check and at every change of state. */
+    void registerComponentToUpdate(juce::Component* c);
+
+    int getLastState(juce::Component* c, int subIndex = -1) const;
+
+    /** Shadows are drawn for components the watcher has seen, and always without a component. */
+    bool hasEntry(juce::Component* c, int subIndex = -1) const;
+
+    CSSRootComponent& root;
+    Animator& animator;
+
+private:
+    void startTransitionForChange(juce::Component* c, int subIndex, const StyleSheet::Ptr& sheet, int element,
+                                  const Property& p, int previous, int current);
+
+    struct Entry
+    {
+        juce::Component::SafePointer<juce::Component> component;
+        int subIndex = -1;
+        int state = 0;
+    };
+
+    juce::Array<Entry> entries;
+    struct UpdateItem
+    {
+        juce::Component::SafePointer<juce::Component> component;
+        bool updated = false;
+    };
+
+    juce::Array<UpdateItem> updateItems;
+};
+
+/** The mix-in of the top component of a styled tree. */
+class CSSRootComponent
+{
+public:
+    CSSRootComponent();
+    virtual ~CSSRootComponent();
+
+    CSSRootComponent(const CSSRootComponent&) = delete;
+    CSSRootComponent& operator=(const CSSRootComponent&) = delete;
+
+    /** A provider for fonts, imports and images; none by default. */
+    virtual StyleSheet::Collection::DataProvider* createDataProvider() { return nullptr; }
+
+    /** The component itself or its nearest ancestor that is a CSS root. */
+    static CSSRootComponent* find(juce::Component* c);
+
+    /** Labels every showing component of the root's tree with its selectors. */
+    struct InfoOverlay : public juce::Component
+    {
+        struct Item
+        {
+            void draw(juce::Graphics& g) const;
+
+            juce::Array<Selector> selectors;
+            StyleSheet::Ptr sheet;
+            juce::Rectangle<float> area;
+            juce::Rectangle<float> labelArea;
+            juce::Component::SafePointer<juce::Component> component;
+        };
+
+        explicit InfoOverlay(CSSRootComponent& r);
+
+        void rebuild();
+        void paint(juce::Graphics& g) override;
+
+        CSSRootComponent& root;
+        juce::OwnedArray<Item> items;
+    };
+
+    /** Shows or removes the overlay; the root must be a component. */
+    void showInfo(bool shouldShow);
+
+    Animator animator;
+    StateWatcher stateWatcher;
+    StyleSheet::Collection css;
+    std::unique_ptr<InfoOverlay> infoOverlay;
+};
+
+} // namespace simple_css
+} // namespace runa

@@ -1,0 +1,924 @@
+#include "css/Parser.h"
+
+#include "css/ColourParser.h"
+#include "css/ShadowParser.h"
+#include "css/StyleSheetCollection.h"
+#include "css/TimingFunction.h"
+
+#include <map>
+
+namespace runa
+{
+namespace simple_css
+{
+
+namespace
+{
+bool isKeywordChar(juce::juce_wchar c)
+{
+    return juce::CharacterFunctions::isLetterOrDigit(c) || c == '-';
+}
+
+bool isQuote(juce::juce_wchar c)
+{
+    return c == '\'' || c == '"';
+}
+
+bool isUnsetKeyword(const juce::String& text)
+{
+    return text == "initial" || text == "unset" || text == "inherit";
+}
+
+juce::String timeText(const juce::String& token)
+{
+    if (token.endsWith("ms"))
+        return juce::String(token.getIntValue() * 0.001);
+
+    return juce::String(token.getDoubleValue());
+}
+
+using PseudoStateList = std::vector<PseudoState>;
+
+void addProperty(StyleSheet& sheet, const PseudoStateList& states, PropertyType type, bool important,
+                 const juce::String& name, const juce::String& text)
+{
+    const auto typeNumber = static_cast<int>(type);
+
+    if (type == PropertyType::Variable)
+    {
+        sheet.setPropertyVariable(juce::Identifier(name.substring(2).isEmpty() ? "_" : name.substring(2)), text);
+        return;
+    }
+
+    const auto stored = isUnsetKeyword(text) ? juce::String("default") : text;
+
+    for (const auto& state : states)
+    {
+        auto& list = sheet.properties[static_cast<size_t>(state.element)];
+        const auto f = state.stateFlags;
+
+        auto property = std::find_if(list.begin(), list.end(), [&name](const Property& p) { return p.name == name; });
+
+        if (property == list.end())
+        {
+            Property p;
+            p.name = name;
+            p.values.emplace_back(f, PropertyValue(typeNumber, stored, important));
+            list.push_back(std::move(p));
+            continue;
+        }
+
+        auto entry =
+            std::find_if(property->values.begin(), property->values.end(), [f](const auto& v) { return v.first == f; });
+
+        if (entry == property->values.end())
+        {
+            property->values.emplace_back(f, PropertyValue(typeNumber, stored, important));
+            std::stable_sort(property->values.begin(), property->values.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            continue;
+        }
+
+        if (important < entry->second.important)
+            continue;
+
+        if (isUnsetKeyword(text))
+            entry->second = PropertyValue(typeNumber, "default", important);
+        else if (type == PropertyType::Transform || type == PropertyType::Shadow)
+        {
+            entry->second.appendToValue(text);
+            entry->second.important = important;
+        }
+        else
+            entry->second = PropertyValue(typeNumber, text, important);
+    }
+}
+
+/** One state per complex selector: the flags of its own parts combined. */
+PseudoStateList getStates(const juce::Array<ComplexSelector::Ptr>& selectors)
+{
+    PseudoStateList states;
+
+    for (const auto& cs : selectors)
+    {
+        PseudoState s;
+
+        for (const auto& item : cs->thisSelectors)
+        {
+            s.stateFlags |= item.state.stateFlags;
+
+            if (item.state.element != PseudoElementType::None)
+                s.element = item.state.element;
+        }
+
+        if (s.element == PseudoElementType::All)
+            s.element = PseudoElementType::None;
+
+        if (std::find(states.begin(), states.end(), s) == states.end())
+            states.push_back(s);
+    }
+
+    return states;
+}
+
+void setDefaultTransitions(StyleSheet& sheet, const PseudoStateList& states, const TransitionData& t)
+{
+    for (const auto& s : states)
+        if (s.stateFlags == 0)
+            sheet.setDefaultTransition(static_cast<int>(s.element), t);
+}
+
+void buildDeclaration(StyleSheet& sheet, const PseudoStateList& states, const Parser::RawDeclaration& d,
+                      std::map<juce::String, TransitionData>& transitions)
+{
+    const auto type = getPropertyType(d.name);
+    auto values = d.values;
+    bool important = false;
+
+    if (!values.empty() && values.back() == "!important")
+    {
+        values.pop_back();
+        important = true;
+    }
+
+    if (values.empty())
+        return;
+
+    const auto& name = d.name;
+    const auto n = values.size();
+
+    bool expand;
+
+    if (type == PropertyType::Layout)
+        expand = !name.containsChar('-');
+    else if (type == PropertyType::BorderRadius)
+        expand = name == "border-radius";
+    else
+        expand = n >= 2;
+
+    auto add = [&](const juce::String& propertyName, const juce::String& text, PropertyType t)
+    { addProperty(sheet, states, t, important, propertyName, text); };
+
+    if (expand)
+    {
+        auto v = [&values](size_t i) { return values[i]; };
+
+        switch (type)
+        {
+        case PropertyType::Layout:
+        {
+            const char* sides[] = {"-top", "-right", "-bottom", "-left"};
+            juce::String sideValues[4];
+
+            if (n == 1)
+                sideValues[0] = sideValues[1] = sideValues[2] = sideValues[3] = v(0);
+            else if (n == 2)
+            {
+                sideValues[0] = sideValues[2] = v(0);
+                sideValues[1] = sideValues[3] = v(1);
+            }
+            else if (n == 3)
+            {
+                sideValues[0] = v(0);
+                sideValues[1] = sideValues[3] = v(1);
+                sideValues[2] = v(2);
+            }
+            else if (n == 4)
+            {
+                for (size_t i = 0; i < 4; i++)
+                    sideValues[i] = v(i);
+            }
+            else
+                return;
+
+            for (int i = 0; i < 4; i++)
+                add(name + sides[i], sideValues[i], type);
+
+            return;
+        }
+        case PropertyType::BorderRadius:
+        {
+            juce::String tl, tr, bl, br;
+
+            if (n == 1)
+                tl = tr = bl = br = v(0);
+            else if (n == 2)
+            {
+                tl = br = v(0);
+                tr = bl = v(1);
+            }
+            else if (n == 4)
+            {
+                tl = v(0);
+                tr = v(1);
+                br = v(2);
+                bl = v(3);
+            }
+            else
+                return;
+
+            add("border-top-left-radius", tl, type);
+            add("border-top-right-radius", tr, type);
+            add("border-bottom-left-radius", bl, type);
+            add("border-bottom-right-radius", br, type);
+            return;
+        }
+        case PropertyType::Transform:
+            for (const auto& value : values)
+                add(name, value, type);
+
+            return;
+        case PropertyType::Border:
+        case PropertyType::Background:
+            for (const auto& value : values)
+            {
+                const auto suffix = getSuffixForValue(type, name, value);
+                add(name + suffix, normaliseValue(value, getValueType(value)), type);
+            }
+
+            return;
+        case PropertyType::Shadow:
+        {
+            const auto usesVariables =
+                std::any_of(values.begin(), values.end(),
+                            [](const juce::String& v) { return v.startsWith("--") || v.startsWith("var(--"); });
+
+            if (!usesVariables)
+            {
+                add(name, ShadowParser(values).toString(), type);
+                return;
+            }
+
+            juce::String text;
+
+            for (const auto& value : values)
+                text << "|" << value;
+
+            add(name, text, type);
+            return;
+        }
+        case PropertyType::Transition:
+        {
+            TransitionData t;
+            t.active = true;
+            t.duration = timeText(v(1)).getDoubleValue();
+
+            if (n >= 3)
+                t.timing = getTimingFunction(v(2));
+
+            if (n >= 4)
+                t.delay = timeText(v(3)).getDoubleValue();
+
+            if (v(0) == "all")
+                setDefaultTransitions(sheet, states, t);
+
+            transitions[v(0)] = t;
+            return;
+        }
+        case PropertyType::Font:
+        {
+            // a family list keeps its first family
+            if (name == "font-family")
+                add(name, v(0).trimCharactersAtEnd(","), type);
+
+            return;
+        }
+        case PropertyType::Variable:
+        {
+            // a variable keeps all its tokens, so it can stand for a whole shadow
+            juce::StringArray joined;
+
+            for (const auto& value : values)
+                joined.add(value);
+
+            add(name, joined.joinIntoString(" "), type);
+            return;
+        }
+        case PropertyType::Positioning:
+        case PropertyType::Other:
+        default:
+            return;
+        }
+    }
+
+    const auto& a = values.front();
+    const auto suffix = getSuffixForValue(type, name, a);
+
+    if (name == "background-image" && a.startsWith("linear-gradient"))
+        add("background-color", normaliseValue(a, getValueType(a)), type);
+    else if (type == PropertyType::Transition)
+    {
+        TransitionData t;
+        t.active = true;
+        t.duration = a.contains("var(--") ? 0.0 : timeText(a).getDoubleValue();
+        setDefaultTransitions(sheet, states, t);
+        transitions["all"] = t;
+    }
+    else
+        add(name + suffix, normaliseValue(a, getValueType(a)), type);
+}
+
+void applyTransitions(StyleSheet& sheet, const PseudoStateList& states,
+                      const std::map<juce::String, TransitionData>& transitions)
+{
+    for (const auto& [n, t] : transitions)
+    {
+        for (const auto& s : states)
+        {
+            for (auto& p : sheet.properties[static_cast<size_t>(s.element)])
+            {
+                if (!isPropertyNameMatch(n, p.name) || p.values.empty())
+                    continue;
+
+                for (auto& v : p.values)
+                {
+                    if (v.first == s.stateFlags)
+                    {
+                        v.second.transition = t;
+                        break;
+                    }
+                }
+
+                if (!p.values.front().second.isActive())
+                    p.values.front().second.transition = t;
+            }
+        }
+    }
+}
+} // namespace
+
+PropertyType getPropertyType(const juce::String& name)
+{
+    if (name.startsWith("--") || name.startsWith("var(--"))
+        return PropertyType::Variable;
+
+    if (name == "transform")
+        return PropertyType::Transform;
+
+    if (name.startsWith("border"))
+        return name.endsWith("radius") ? PropertyType::BorderRadius : PropertyType::Border;
+
+    if (name.startsWith("padding"))
+        return PropertyType::Layout;
+
+    static const juce::StringArray positioning = {"x",         "y",          "left",    "right",     "top",
+                                                  "bottom",    "width",      "height",  "min-width", "min-height",
+                                                  "max-width", "max-height", "opacity", "gap"};
+
+    if (positioning.contains(name))
+        return PropertyType::Positioning;
+
+    if (name.startsWith("margin") || name.startsWith("layout"))
+        return PropertyType::Layout;
+
+    if (name.startsWith("background"))
+        return PropertyType::Background;
+
+    if (name.startsWith("transition"))
+        return PropertyType::Transition;
+
+    if (name.endsWith("-shadow"))
+        return PropertyType::Shadow;
+
+    if (name.startsWith("font") || name.startsWith("letter") || name.startsWith("line"))
+        return PropertyType::Font;
+
+    return PropertyType::Other;
+}
+
+ValueType getValueType(const juce::String& token)
+{
+    if (token.startsWith("var(--"))
+        return ValueType::Variable;
+
+    if (token.startsWith("#") || token.startsWith("rgba(") || token.startsWith("hsl(") || token.startsWith("rgb("))
+        return ValueType::Colour;
+
+    if (token.endsWith("px") || token.containsChar('%') || token.endsWith("em"))
+        return ValueType::Size;
+
+    if (ColourParser::getNamedColour(token).first)
+        return ValueType::Colour;
+
+    if (token.startsWith("linear-gradient"))
+        return ValueType::Gradient;
+
+    if (juce::CharacterFunctions::isDigit(token[0]))
+        return ValueType::Number;
+
+    return ValueType::Undefined;
+}
+
+juce::String normaliseValue(const juce::String& token, ValueType type)
+{
+    if (token.contains("var(--"))
+        return token;
+
+    if (type == ValueType::Colour)
+        return ColourParser::toStoredForm(ColourParser::getColour(token));
+
+    if (type == ValueType::Time)
+        return timeText(token);
+
+    return token;
+}
+
+juce::String getSuffixForValue(PropertyType type, const juce::String& name, const juce::String& value)
+{
+    const auto valueType = getValueType(value);
+
+    auto suffixUnlessPresent = [&name](const char* suffix)
+    { return name.endsWith(suffix) ? juce::String() : juce::String(suffix); };
+
+    if (valueType != ValueType::Gradient)
+    {
+        if (value.contains("px") || value.contains("em") || value.containsChar('%'))
+            return type == PropertyType::Border ? suffixUnlessPresent("-width") : juce::String();
+
+        if (value == "solid" || value == "dotted" || value == "outset" || value == "dashed")
+            return suffixUnlessPresent("-style");
+
+        if (valueType != ValueType::Colour)
+            return {};
+
+        if (type != PropertyType::Border && name != "background")
+            return {};
+    }
+
+    return suffixUnlessPresent("-color");
+}
+
+Parser::Parser(const juce::String& text)
+    : code(text), ptr(code.getCharPointer()), end(ptr.findTerminatingNull()), lastKeywordStart(ptr),
+      database(KeywordDataBase::getShared()), locationCache{code.getCharPointer(), 1, 1}
+{
+}
+
+juce::String Parser::getTokenName(TokenType t)
+{
+    switch (t)
+    {
+    case TokenType::EndOfFile:
+        return "EOF";
+    case TokenType::OpenBracket:
+        return "{";
+    case TokenType::CloseBracket:
+        return "}";
+    case TokenType::Keyword:
+        return "css keyword";
+    case TokenType::Colon:
+        return ":";
+    case TokenType::Semicolon:
+        return ";";
+    case TokenType::OpenParen:
+        return "(";
+    case TokenType::CloseParen:
+        return ")";
+    case TokenType::Value:
+        return "value";
+    default:
+        return {};
+    }
+}
+
+void Parser::skipWhitespaceAndComments()
+{
+    while (ptr != end)
+    {
+        if (ptr.isWhitespace())
+        {
+            ++ptr;
+            continue;
+        }
+
+        if (*ptr == '/' && ptr + 1 != end && *(ptr + 1) == '*')
+        {
+            ptr += 2;
+
+            while (ptr != end && !(*ptr == '*' && ptr + 1 != end && *(ptr + 1) == '/'))
+                ++ptr;
+
+            if (ptr != end)
+                ptr += 2;
+
+            continue;
+        }
+
+        break;
+    }
+}
+
+bool Parser::match(TokenType t)
+{
+    skipWhitespaceAndComments();
+
+    if (atEnd())
+        return t == TokenType::EndOfFile;
+
+    const auto c = *ptr;
+
+    auto single = [this, c](juce::juce_wchar expected)
+    {
+        if (c != expected)
+            return false;
+
+        ++ptr;
+        return true;
+    };
+
+    switch (t)
+    {
+    case TokenType::EndOfFile:
+        return single(0);
+    case TokenType::OpenBracket:
+        return single('{');
+    case TokenType::CloseBracket:
+        return single('}');
+    case TokenType::At:
+        return single('@');
+    case TokenType::Dot:
+        return single('.');
+    case TokenType::Hash:
+        return single('#');
+    case TokenType::Colon:
+        return single(':');
+    case TokenType::Comma:
+        return single(',');
+    case TokenType::Semicolon:
+        return single(';');
+    case TokenType::OpenParen:
+        return single('(');
+    case TokenType::CloseParen:
+        return single(')');
+    case TokenType::Asterisk:
+        return single('*');
+    case TokenType::Quote:
+        if (!isQuote(c))
+            return false;
+
+        ++ptr;
+        return true;
+    case TokenType::Keyword:
+        lastKeywordStart = ptr;
+        currentToken.clear();
+
+        while (ptr != end && isKeywordChar(*ptr))
+            currentToken << ptr.getAndAdvance();
+
+        return currentToken.isNotEmpty();
+    case TokenType::Value:
+    {
+        currentToken.clear();
+        bool afterQuote = false;
+
+        while (ptr != end)
+        {
+            if (!afterQuote && (*ptr == ' ' || *ptr == ';'))
+                break;
+
+            if (!afterQuote && isQuote(*ptr))
+            {
+                const auto quote = ptr.getAndAdvance();
+                juce::String run;
+
+                while (ptr != end && *ptr != quote)
+                    run << ptr.getAndAdvance();
+
+                if (ptr != end)
+                    ++ptr;
+
+                currentToken << run;
+
+                if (ptr != end && *ptr == ';')
+                    return run.isEmpty() || currentToken.isNotEmpty();
+
+                afterQuote = true;
+                continue;
+            }
+
+            afterQuote = false;
+            skipWhitespaceAndComments();
+
+            if (ptr == end)
+                break;
+
+            if (*ptr == '}')
+                throwError("Expected ;");
+
+            if (*ptr == '(')
+            {
+                int depth = 0;
+
+                while (ptr != end)
+                {
+                    const auto ch = ptr.getAndAdvance();
+                    currentToken << ch;
+
+                    if (ch == '(')
+                        depth++;
+                    else if (ch == ')' && --depth == 0)
+                        break;
+                }
+
+                break;
+            }
+
+            currentToken << ptr.getAndAdvance();
+        }
+
+        currentToken = currentToken.trim();
+        return currentToken.isNotEmpty();
+    }
+    default:
+        return false;
+    }
+}
+
+juce::String Parser::getLocation(juce::String::CharPointerType p) const
+{
+    // positions only move forward while parsing, so the scan goes on from the last one
+    if (p.getAddress() < locationCache.position.getAddress())
+        locationCache = {code.getCharPointer(), 1, 1};
+
+    auto& cache = locationCache;
+
+    for (; cache.position != p && cache.position != end; ++cache.position)
+    {
+        if (*cache.position == '\n')
+        {
+            cache.line++;
+            cache.column = 1;
+        }
+        else
+            cache.column++;
+    }
+
+    return "Line " + juce::String(cache.line) + ", column " + juce::String(cache.column) + ": ";
+}
+
+void Parser::throwError(const juce::String& message) const
+{
+    throw juce::Result::fail(getLocation(ptr) + message);
+}
+
+void Parser::expected(TokenType t) const
+{
+    throwError("Expected token: " + getTokenName(t));
+}
+
+void Parser::checkKeyword(const juce::String& name, KeywordType type)
+{
+    if (!database->contains(type, name))
+        warnings.add(getLocation(lastKeywordStart) + "unsupported " + KeywordDataBase::getKeywordName(type) + ": " +
+                     name);
+}
+
+PseudoState Parser::parsePseudoState()
+{
+    PseudoState state;
+
+    while (match(TokenType::Colon))
+    {
+        if (match(TokenType::Colon))
+        {
+            if (!match(TokenType::Keyword))
+                expected(TokenType::Keyword);
+
+            checkKeyword(currentToken, KeywordType::PseudoClass);
+
+            if (currentToken == "before")
+                state.element = PseudoElementType::Before;
+            else if (currentToken == "after")
+                state.element = PseudoElementType::After;
+        }
+        else
+        {
+            if (!match(TokenType::Keyword))
+                expected(TokenType::Keyword);
+
+            checkKeyword(currentToken, KeywordType::PseudoClass);
+            state.stateFlags |= getPseudoClassFlags(":" + currentToken);
+        }
+
+        skipWhitespaceAndComments();
+    }
+
+    return state;
+}
+
+std::vector<std::vector<ComplexSelector::Item>> Parser::parseSelectorList()
+{
+    std::vector<std::vector<ComplexSelector::Item>> lists;
+    std::vector<ComplexSelector::Item> current;
+
+    skipWhitespaceAndComments();
+
+    while (!atEnd() && *ptr != '{')
+    {
+        if (match(TokenType::Comma))
+        {
+            if (!current.empty())
+            {
+                lists.push_back(std::move(current));
+                current = {};
+            }
+
+            skipWhitespaceAndComments();
+            continue;
+        }
+
+        Selector s;
+        bool atRule = false;
+
+        if (match(TokenType::Asterisk))
+            s = Selector(SelectorType::All, "*");
+        else if (match(TokenType::At))
+        {
+            if (!match(TokenType::Keyword))
+                expected(TokenType::Keyword);
+
+            s = Selector(SelectorType::AtRule, currentToken);
+            atRule = true;
+        }
+        else if (match(TokenType::Colon))
+        {
+            if (!match(TokenType::Colon))
+                expected(TokenType::Colon);
+
+            if (!match(TokenType::Keyword))
+                expected(TokenType::Keyword);
+
+            s = Selector(SelectorType::Class, "::" + currentToken);
+        }
+        else if (match(TokenType::Dot))
+        {
+            if (!match(TokenType::Keyword))
+                expected(TokenType::Keyword);
+
+            s = Selector(SelectorType::Class, currentToken);
+        }
+        else if (match(TokenType::Hash))
+        {
+            if (!match(TokenType::Keyword))
+                expected(TokenType::Keyword);
+
+            s = Selector(SelectorType::ID, currentToken);
+        }
+        else
+        {
+            if (!match(TokenType::Keyword))
+                expected(TokenType::Keyword);
+
+            if (currentToken == "element")
+            {
+                if (!match(TokenType::OpenParen))
+                    expected(TokenType::OpenParen);
+
+                if (!match(TokenType::Keyword))
+                    expected(TokenType::Keyword);
+
+                s = Selector(SelectorType::Element, currentToken);
+
+                if (!match(TokenType::CloseParen))
+                    expected(TokenType::CloseParen);
+            }
+            else
+            {
+                checkKeyword(currentToken, KeywordType::Type);
+                s = Selector(SelectorType::Type, currentToken);
+            }
+        }
+
+        const auto whitespaceFollows = !atEnd() && ptr.isWhitespace();
+        current.emplace_back(s, parsePseudoState());
+
+        if (atRule)
+            break;
+
+        if (whitespaceFollows)
+            current.emplace_back(Selector(SelectorType::Descendant, " "));
+
+        skipWhitespaceAndComments();
+    }
+
+    lists.push_back(std::move(current));
+    return lists;
+}
+
+juce::Result Parser::parse()
+{
+    try
+    {
+        while (!atEnd())
+        {
+            RawRule rule;
+            rule.selectorLists = parseSelectorList();
+
+            if (!match(TokenType::OpenBracket))
+            {
+                const auto& first = rule.selectorLists.front();
+                const auto firstText = first.empty() ? juce::String() : first.front().selector.toString();
+
+                if (firstText != "@import")
+                    expected(TokenType::OpenBracket);
+
+                if (!match(TokenType::Value))
+                    expected(TokenType::Value);
+
+                rule.declarations.push_back({"src", {currentToken}});
+
+                if (!match(TokenType::Semicolon))
+                    expected(TokenType::Semicolon);
+
+                rules.push_back(std::move(rule));
+                skipWhitespaceAndComments();
+                continue;
+            }
+
+            while (match(TokenType::Keyword))
+            {
+                RawDeclaration d;
+                d.name = currentToken;
+                checkKeyword(d.name, KeywordType::Property);
+
+                if (!match(TokenType::Colon))
+                    expected(TokenType::Colon);
+
+                do
+                {
+                    if (!match(TokenType::Value))
+                        expected(TokenType::Value);
+
+                    d.values.push_back(currentToken);
+                } while (!match(TokenType::Semicolon) && !atEnd());
+
+                rule.declarations.push_back(std::move(d));
+                skipWhitespaceAndComments();
+            }
+
+            if (!match(TokenType::CloseBracket))
+                expected(TokenType::CloseBracket);
+
+            skipWhitespaceAndComments();
+            rules.push_back(std::move(rule));
+        }
+
+        match(TokenType::EndOfFile);
+        return juce::Result::ok();
+    }
+    catch (juce::Result& r)
+    {
+        return r;
+    }
+}
+
+StyleSheet::Collection Parser::getCSSValues() const
+{
+    StyleSheet::List result;
+
+    for (const auto& rule : rules)
+    {
+        juce::Array<ComplexSelector::Ptr> selectors;
+
+        for (const auto& list : rule.selectorLists)
+            selectors.add(new ComplexSelector(list));
+
+        const auto states = getStates(selectors);
+
+        StyleSheet::Ptr sheet;
+
+        // each at-rule keeps its own sheet, so two imports stay two
+        const auto isAtRule = selectors.size() == 1 && selectors.getReference(0)->thisSelectors.size() == 1 &&
+                              selectors.getReference(0)->thisSelectors[0].selector.type == SelectorType::AtRule;
+
+        for (auto* existing : result)
+        {
+            if (!isAtRule && existing->matchesComplexSelectorList(selectors))
+            {
+                sheet = existing;
+                break;
+            }
+        }
+
+        if (sheet == nullptr)
+        {
+            sheet = new StyleSheet(selectors.getFirst());
+
+            for (int i = 1; i < selectors.size(); i++)
+                sheet->selectors.add(selectors[i]);
+        }
+
+        std::map<juce::String, TransitionData> transitions;
+
+        for (const auto& d : rule.declarations)
+            buildDeclaration(*sheet, states, d, transitions);
+
+        applyTransitions(*sheet, states, transitions);
+        result.add(sheet);
+    }
+
+    return StyleSheet::Collection(result);
+}
+
+} // namespace simple_css
+} // namespace runa

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "css/KeywordDataBase.h"
+#include "css/StyleSheet.h"
+
+namespace runa
+{
+namespace simple_css
+{
+
+enum class PropertyType
+{
+    Layout = 0,
+    Positioning = 1,
+    Transform = 2,
+    Border = 3,
+    BorderRadius = 4,
+    Background = 5,
+    Transition = 6,
+    Shadow = 7,
+    Font = 8,
+    Variable = 9,
+    Other = 10
+};
+
+enum class ValueType
+{
+    Undefined = 0,
+    Colour,
+    Gradient,
+    Size,
+    Number,
+    Time,
+    Variable
+};
+
+PropertyType getPropertyType(const juce::String& name);
+ValueType getValueType(const juce::String& token);
+juce::String normaliseValue(const juce::String& token, ValueType type);
+juce::String getSuffixForValue(PropertyType type, const juce::String& name, const juce::String& value);
+
+/** Reads style-sheet text into raw rules and builds style sheets from them. */
+class Parser
+{
+public:
+    enum class TokenType
+    {
+        EndOfFile = 0,
+        OpenBracket,
+        CloseBracket,
+        At,
+        Keyword,
+        Dot,
+        Hash,
+        Colon,
+        Comma,
+        Semicolon,
+        OpenParen,
+        Quote,
+        CloseParen,
+        Value,
+        Asterisk
+    };
+
+    struct RawDeclaration
+    {
+        juce::String name;
+        std::vector<juce::String> values;
+    };
+
+    struct RawRule
+    {
+        std::vector<std::vector<ComplexSelector::Item>> selectorLists;
+        std::vector<RawDeclaration> declarations;
+    };
+
+    explicit Parser(const juce::String& text);
+
+    /** ok, or the first syntax error behind "Line L, column C: ". */
+    juce::Result parse();
+
+    /** The sheets of every rule read so far (also after a failed parse). */
+    StyleSheet::Collection getCSSValues() const;
+
+    const std::vector<RawRule>& getRules() const { return rules; }
+    const juce::StringArray& getWarnings() const { return warnings; }
+
+    static juce::String getTokenName(TokenType t);
+
+private:
+    bool match(TokenType t);
+    void skipWhitespaceAndComments();
+    std::vector<std::vector<ComplexSelector::Item>> parseSelectorList();
+    PseudoState parsePseudoState();
+    void checkKeyword(const juce::String& name, KeywordType type);
+    juce::String getLocation(juce::String::CharPointerType p) const;
+    [[noreturn]] void throwError(const juce::String& message) const;
+    [[noreturn]] void expected(TokenType t) const;
+    bool atEnd() const { return ptr == end; }
+
+    juce::String currentToken;
+    std::vector<RawRule> rules;
+    juce::String code;
+    juce::String::CharPointerType ptr;
+    juce::String::CharPointerType end;
+    juce::String::CharPointerType lastKeywordStart;
+    juce::StringArray warnings;
+    KeywordDataBase::Ptr database;
+
+    struct Location
+    {
+        juce::String::CharPointerType position;
+        int line;
+        int column;
+    };
+
+    mutable Location locationCache;
+};
+
+} // namespace simple_css
+} // namespace runa

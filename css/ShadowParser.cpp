@@ -1,0 +1,163 @@
+#include "css/ShadowParser.h"
+
+#include "css/ColourParser.h"
+#include "css/ExpressionParser.h"
+#include "css/Parser.h"
+
+namespace runa
+{
+namespace simple_css
+{
+
+ShadowParser::ShadowParser(const std::vector<juce::String>& tokens)
+{
+    Data current;
+
+    auto flush = [&]()
+    {
+        if (!current.used)
+            return;
+
+        if (current.sizes.size() < 3)
+            current.sizes.add("0px");
+
+        if (current.sizes.size() < 4)
+            current.sizes.add("0px");
+
+        shadows.push_back(current);
+        current = {};
+    };
+
+    for (auto token : tokens)
+    {
+        if (token.startsWithChar(','))
+        {
+            token = token.substring(1);
+            flush();
+        }
+
+        const auto flushAfter = token.endsWithChar(',');
+
+        if (flushAfter)
+            token = token.dropLastCharacters(1);
+
+        const auto type = getValueType(token);
+
+        if (type == ValueType::Colour)
+            current.colour = ColourParser::getColour(token);
+        else if (type == ValueType::Size || type == ValueType::Number)
+            current.sizes.add(token);
+        else if (token == "inset")
+            current.inset = true;
+
+        current.used = true;
+
+        if (flushAfter)
+            flush();
+    }
+
+    flush();
+}
+
+ShadowParser::ShadowParser(const juce::String& storedText, juce::Rectangle<float> area)
+{
+    if (storedText == "none")
+        return;
+
+    const ExpressionParser::Context c{false, area, 16.0f};
+
+    for (const auto& piece : juce::StringArray::fromTokens(storedText, "|", ""))
+    {
+        if (piece.isEmpty() || piece.startsWith("none"))
+            continue;
+
+        const auto parts = juce::StringArray::fromTokens(piece, ";", "");
+        Data d;
+        d.used = true;
+        d.inset = parts[0].contains("inset");
+        d.colour = juce::Colour(static_cast<juce::uint32>(parts[1].trim().substring(2).getHexValue64()));
+
+        auto sizes = juce::StringArray::fromTokens(parts[2].substring(2), " ", "");
+        sizes.removeEmptyStrings();
+
+        auto size = [&](int i) { return juce::roundToInt(ExpressionParser::evaluate(sizes[i], c)); };
+
+        d.x = size(1);
+        d.y = size(2);
+        d.blur = size(3);
+        d.spread = size(4);
+        shadows.push_back(d);
+    }
+}
+
+juce::String ShadowParser::toString() const
+{
+    juce::String s;
+
+    for (const auto& d : shadows)
+    {
+        s << "t:" << (d.inset ? "inset;" : "outer;");
+        s << "c:" << juce::String::toHexString(static_cast<juce::int64>(d.colour.getARGB())) << ";";
+        s << "p:[ ";
+
+        for (const auto& size : d.sizes)
+            s << size << " ";
+
+        s << "]|";
+    }
+
+    return s;
+}
+
+std::vector<ShadowParameters> ShadowParser::getShadowParameters(bool inset) const
+{
+    std::vector<ShadowParameters> list;
+
+    for (const auto& d : shadows)
+        if (d.inset == inset)
+            list.push_back({d.colour, d.blur, {d.x, d.y}, d.spread, d.inset});
+
+    return list;
+}
+
+void drawShadows(juce::Graphics& g, const juce::Path& p, const std::vector<ShadowParameters>& list)
+{
+    for (const auto& s : list)
+    {
+        if (s.colour.isTransparent())
+            continue;
+
+        auto shape = p;
+
+        if (s.spread != 0)
+        {
+            const auto b = p.getBounds();
+            const auto grown = b.expanded(static_cast<float>(s.spread));
+
+            if (grown.getWidth() <= 0.0f || grown.getHeight() <= 0.0f)
+                continue;
+
+            shape.scaleToFit(grown.getX(), grown.getY(), grown.getWidth(), grown.getHeight(), false);
+        }
+
+        const juce::DropShadow shadow(s.colour, juce::jmax(1, s.radius), s.offset);
+
+        if (!s.inner)
+        {
+            shadow.drawForPath(g, shape);
+            continue;
+        }
+
+        juce::Graphics::ScopedSaveState sss(g);
+        g.reduceClipRegion(p);
+
+        juce::Path outside;
+        outside.addRectangle(p.getBounds().expanded(static_cast<float>(s.radius + 20 + std::abs(s.spread))));
+        outside.addPath(shape);
+        outside.setUsingNonZeroWinding(false);
+        shadow.drawForPath(g, outside);
+    }
+}
+
+} // namespace simple_css
+} // namespace runa

@@ -1,0 +1,1208 @@
+#include "css/StyleSheet.h"
+
+#include "css/Animator.h"
+#include "css/CSSRootComponent.h"
+#include "css/ColourParser.h"
+#include "css/ExpressionParser.h"
+#include "css/TransformParser.h"
+
+namespace runa
+{
+namespace simple_css
+{
+
+namespace
+{
+// passes over a text whose references never go away end here
+constexpr int maxSubstitutionPasses = 64;
+
+juce::String variableText(const juce::DynamicObject::Ptr& variables, const juce::String& name)
+{
+    const auto v = variables->getProperty(juce::Identifier(name.isEmpty() ? juce::String("_") : name));
+    return v.isVoid() ? juce::String() : v.toString();
+}
+
+// "0px 2px rgba(0, 0, 0, 0.5)" gives three parts
+std::vector<juce::String> splitOutsideParentheses(const juce::String& text)
+{
+    std::vector<juce::String> parts;
+    juce::String current;
+    int depth = 0;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == '(')
+            depth++;
+        else if (c == ')')
+            depth = juce::jmax(0, depth - 1);
+
+        if (c == ' ' && depth == 0)
+        {
+            if (current.isNotEmpty())
+                parts.push_back(current);
+
+            current.clear();
+            continue;
+        }
+
+        current << juce::String::charToString(c);
+    }
+
+    if (current.isNotEmpty())
+        parts.push_back(current);
+
+    return parts;
+}
+
+bool hasSingleBit(int mask)
+{
+    return mask != 0 && (mask & (mask - 1)) == 0;
+}
+
+float lerp(float a, float b, double t)
+{
+    return static_cast<float>((1.0 - t) * a + b * t);
+}
+
+/** A start of the form "A~B~P" is where a redirected transition stood: A to B at P. */
+template <typename ParseFunction>
+float interpolateFloat(const StyleSheet::TransitionValue& tv, ParseFunction parse)
+{
+    auto start = parse(tv.startValue);
+
+    if (tv.startValue.containsChar('~'))
+    {
+        const auto parts = juce::StringArray::fromTokens(tv.startValue, "~", "");
+        start = lerp(parse(parts[0]), parse(parts[1]), parts[2].getDoubleValue());
+    }
+
+    return lerp(start, parse(tv.endValue), tv.progress);
+}
+
+std::pair<juce::Colour, juce::ColourGradient> parseColourValue(const juce::String& text, juce::Rectangle<float> area,
+                                                               juce::Colour defaultColour)
+{
+    if (text.startsWith("linear-gradient"))
+        return {defaultColour,
+                GradientParser::parse(
+                    area, text.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false))};
+
+    if (text.startsWith("0x"))
+        return {juce::Colour(static_cast<juce::uint32>(text.substring(2).getHexValue64())), {}};
+
+    return {ColourParser::getColour(text), {}};
+}
+} // namespace
+
+PropertyKey PropertyKey::withSuffix(const juce::String& suffix) const
+{
+    auto copy = *this;
+    appendPropertySuffix(copy.name, suffix);
+    return copy;
+}
+
+void appendPropertySuffix(juce::String& text, const juce::String& suffix)
+{
+    if (!text.endsWith(suffix))
+        text << "-" << suffix;
+}
+
+bool isPropertyNameMatch(const juce::String& pattern, const juce::String& name)
+{
+    return pattern == "all" || pattern == name || pattern.startsWith(name) || name.startsWith(pattern);
+}
+
+juce::String TransitionData::toString() const
+{
+    if (!active)
+        return {};
+
+    juce::String s;
+    s << " trans(dur:" << juce::String(duration, 2) << "s, del:" << juce::String(delay, 2) << "s";
+
+    if (timing)
+        s << ", f: true";
+
+    s << ")";
+    return s;
+}
+
+juce::String PropertyValue::getValue(const juce::DynamicObject::Ptr& variables) const
+{
+    if (value.startsWith("var("))
+    {
+        if (variables == nullptr)
+            return {};
+
+        return variableText(variables, value.substring(6, value.length() - 1));
+    }
+
+    if (!value.contains("var("))
+        return value;
+
+    if (variables == nullptr)
+        return {};
+
+    auto text = value;
+
+    for (int pass = 0; pass < maxSubstitutionPasses && text.contains("var(--"); pass++)
+    {
+        const auto after = text.fromFirstOccurrenceOf("var(--", false, false);
+
+        if (!after.containsChar(')'))
+            break;
+
+        const auto name = after.upToFirstOccurrenceOf(")", false, false);
+        text = text.replace("var(--" + name + ")", variableText(variables, name));
+    }
+
+    return text;
+}
+
+PropertyValue Property::getValue(int state) const
+{
+    auto plain = [this]() -> PropertyValue
+    {
+        for (const auto& v : values)
+            if (v.first == 0)
+                return v.second;
+
+        return {};
+    };
+
+    if (state == 0)
+        return plain();
+
+    for (auto it = values.rbegin(); it != values.rend(); ++it)
+    {
+        const auto mask = it->first;
+
+        if ((mask & state) != 0 && (hasSingleBit(mask) || mask == state))
+            return it->second;
+    }
+
+    return plain();
+}
+
+juce::String Property::toString() const
+{
+    if (name != "all" && values.size() == 1 && values[0].second.toString() == "default")
+        return {};
+
+    juce::String head = "  " + name;
+    const auto indent = juce::String::repeatedString(" ", head.length());
+    juce::String s;
+
+    for (size_t i = 0; i < values.size(); i++)
+        s << (i == 0 ? head : indent) << "[" << getPseudoClassText(values[i].first)
+          << "]: " << values[i].second.toString() << "\n";
+
+    return s;
+}
+
+StyleSheet::StyleSheet(const ComplexSelector::Ptr& selector) : keywords(KeywordDataBase::getShared())
+{
+    selectors.add(selector);
+}
+
+const Property* StyleSheet::findProperty(const PropertyKey& key) const
+{
+    if (key.element < 0 || key.element > 2)
+        return nullptr;
+
+    for (const auto& p : properties[static_cast<size_t>(key.element)])
+        if (p.name == key.name)
+            return &p;
+
+    return nullptr;
+}
+
+PropertyValue StyleSheet::getPropertyValue(const PropertyKey& key) const
+{
+    if (auto p = findProperty(key))
+        return p->getValue(key.state);
+
+    return {};
+}
+
+juce::String StyleSheet::getPropertyValueString(const PropertyKey& key) const
+{
+    return getPropertyValue(key).getValue(variables);
+}
+
+int StyleSheet::getAsEnum(const PropertyKey& key, int defaultValue) const
+{
+    const auto text = getPropertyValueString(key);
+
+    if (!isValueSet(text))
+        return defaultValue;
+
+    const auto index = keywords->getKeywordIndex(key.name, text);
+    return index < 0 ? defaultValue : index;
+}
+
+StyleSheet::TransitionValue StyleSheet::getTransitionValue(const PropertyKey& key) const
+{
+    TransitionValue tv;
+
+    if (animator == nullptr)
+        return tv;
+
+    for (auto* item : animator->items)
+    {
+        if (item->target != animator->currentComponent || item->subIndex != animator->currentSubIndex)
+            continue;
+
+        if (item->css.get() != this || item->startKey.name != key.name || item->startKey.element != key.element)
+            continue;
+
+        const auto start =
+            item->intermediateValue.isNotEmpty() ? item->intermediateValue : getPropertyValueString(item->startKey);
+        const auto end = getPropertyValueString(item->endKey);
+
+        if (start == end)
+            continue;
+
+        tv.active = true;
+        tv.startValue = start;
+        tv.endValue = end;
+        tv.progress = item->transitionData.timing ? item->transitionData.timing(item->progress) : item->progress;
+        return tv;
+    }
+
+    return tv;
+}
+
+float StyleSheet::resolvePixelValue(const juce::String& text, juce::Rectangle<float> area, const PropertyKey& key) const
+{
+    const auto vertical =
+        key.name.contains("top") || key.name.contains("bottom") || key.name == "font-size" || key.name == "height";
+
+    if (text == "auto")
+        return -1.0f;
+
+    ExpressionParser::Context c;
+    c.useWidth = !vertical;
+    c.fullArea = area;
+    c.defaultFontSize = defaultFontSize;
+    return ExpressionParser::evaluate(text, c);
+}
+
+float StyleSheet::getPixelValue(juce::Rectangle<float> area, const PropertyKey& key, float defaultValue) const
+{
+    const auto tv = getTransitionValue(key);
+
+    if (tv.active)
+        return interpolateFloat(tv, [&](const juce::String& t) { return resolvePixelValue(t, area, key); });
+
+    const auto v = getPropertyValue(key);
+
+    if (!v.isActive())
+        return defaultValue;
+
+    return resolvePixelValue(v.getValue(variables), area, key);
+}
+
+juce::Rectangle<float> StyleSheet::getArea(juce::Rectangle<float> area, const PropertyKey& prefix) const
+{
+    const auto a = area;
+    auto r = area;
+
+    auto d = juce::jmin(r.getWidth(), getPixelValue(a, prefix.withSuffix("left")));
+    r.setX(r.getX() + d);
+    r.setWidth(r.getWidth() - d);
+
+    d = juce::jmin(r.getHeight(), getPixelValue(a, prefix.withSuffix("top")));
+    r.setY(r.getY() + d);
+    r.setHeight(r.getHeight() - d);
+
+    r.setHeight(r.getHeight() - juce::jmin(r.getHeight(), getPixelValue(a, prefix.withSuffix("bottom"))));
+    r.setWidth(r.getWidth() - juce::jmin(r.getWidth(), getPixelValue(a, prefix.withSuffix("right"))));
+
+    if (prefix.name == "margin" && getPropertyValueString(prefix.withSuffix("left")) == "auto")
+        r.setSize(a.getWidth(), a.getHeight());
+
+    return r;
+}
+
+juce::Rectangle<float> StyleSheet::expandArea(juce::Rectangle<float> area, const PropertyKey& prefix) const
+{
+    const auto l = getPixelValue(area, prefix.withSuffix("left"));
+    const auto r = getPixelValue(area, prefix.withSuffix("right"));
+    const auto t = getPixelValue(area, prefix.withSuffix("top"));
+    const auto b = getPixelValue(area, prefix.withSuffix("bottom"));
+
+    const auto left = area.getX() - l;
+    const auto right = area.getRight() + r;
+    const auto top = area.getY() - t;
+    const auto bottom = area.getBottom() + b;
+
+    return {juce::jmin(left, right), juce::jmin(top, bottom), juce::jmax(right - left, 0.0f),
+            juce::jmax(bottom - top, 0.0f)};
+}
+
+juce::Rectangle<float> StyleSheet::getTextBounds(const juce::String& text) const
+{
+    const auto font = getFont(0, {});
+    const auto shown = getText(text, 0);
+    juce::Rectangle<float> r(0.0f, 0.0f, font.getStringWidthFloat(shown), font.getHeight());
+
+    r = getPseudoArea(r, {"", 0});
+    r = expandArea(r, {"padding", 0});
+    r = expandArea(r, {"margin", 0});
+
+    auto width = r.getWidth();
+    const auto before = getPseudoElementArea(r, 0, static_cast<int>(PseudoElementType::Before));
+
+    if (!before.isEmpty())
+    {
+        PropertyKey position("position", 0);
+        position.element = static_cast<int>(PseudoElementType::Before);
+        const auto type = getPositionType(position);
+
+        if (type != 2 && type != 3)
+            width = juce::jmax(r.getWidth() + before.getWidth(), 0.0f);
+    }
+
+    return {0.0f, 0.0f, width, r.getHeight()};
+}
+
+juce::Path StyleSheet::getBorderPath(juce::Rectangle<float> area, const PropertyKey& key) const
+{
+    auto corner = [&](const char* name) { return getPixelValue(area, {name, key.state}, 0.0f); };
+
+    const auto tl = corner("border-top-left-radius");
+    const auto tr = corner("border-top-right-radius");
+    const auto bl = corner("border-bottom-left-radius");
+    const auto br = corner("border-bottom-right-radius");
+
+    juce::Path p;
+
+    if (tl == 0.0f && tr == 0.0f && bl == 0.0f && br == 0.0f)
+        p.addRectangle(area);
+    else if (tl != tr || tl != bl || tl != br)
+    {
+        const auto size = juce::jmax(0.0f, tl, tr, juce::jmax(bl, br));
+        p.addRoundedRectangle(area.getX(), area.getY(), area.getWidth(), area.getHeight(), size, size, tl > 0.0f,
+                              tr > 0.0f, bl > 0.0f, br > 0.0f);
+    }
+    else
+        p.addRoundedRectangle(area, tl);
+
+    return p;
+}
+
+void StyleSheet::BorderData::setSideWidth(int side, float t)
+{
+    if (side < 0 || side > 3)
+        return;
+
+    const auto a = totalArea;
+    auto& r = sides[side].area;
+
+    switch (side)
+    {
+    case 0:
+        r = {a.getX(), a.getY(), a.getWidth(), juce::jmin(a.getHeight(), t)};
+        break;
+    case 1:
+        r = {a.getX(), a.getY(), juce::jmin(a.getWidth(), t), a.getHeight()};
+        break;
+    case 2:
+        r = {a.getX(), a.getBottom() - juce::jmin(a.getHeight(), t), a.getWidth(), juce::jmin(a.getHeight(), t)};
+        break;
+    default:
+        r = {a.getRight() - juce::jmin(a.getWidth(), t), a.getY(), juce::jmin(a.getWidth(), t), a.getHeight()};
+        break;
+    }
+}
+
+void StyleSheet::BorderData::draw(juce::Graphics& g) const
+{
+    for (int i = 0; i < 4; i++)
+    {
+        const auto& side = sides[i];
+
+        if (side.colour.isTransparent() || side.area.isEmpty())
+            continue;
+
+        const auto r = side.area;
+        const auto x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
+        juce::Path p;
+
+        switch (i)
+        {
+        case 0:
+            p.startNewSubPath(x, y);
+            p.lineTo(x + w, y);
+            p.lineTo(x + w - h, y + h);
+            p.lineTo(x + h, y + h);
+            break;
+        case 1:
+            p.startNewSubPath(x, y);
+            p.lineTo(x + w, y + w);
+            p.lineTo(x + w, y + h - w);
+            p.lineTo(x, y + h);
+            break;
+        case 2:
+            p.startNewSubPath(x, y + h);
+            p.lineTo(x + h, y);
+            p.lineTo(x + w - h, y);
+            p.lineTo(x + w, y + h);
+            break;
+        default:
+            p.startNewSubPath(x + w, y);
+            p.lineTo(x + w, y + h);
+            p.lineTo(x, y + h - w);
+            p.lineTo(x, y + w);
+            break;
+        }
+
+        p.closeSubPath();
+        g.setColour(side.colour);
+        g.fillPath(p);
+    }
+}
+
+StyleSheet::BorderData StyleSheet::getBorder(juce::Rectangle<float> area, const PropertyKey& key) const
+{
+    BorderData b;
+
+    const auto& list = properties[static_cast<size_t>(juce::jlimit(0, 2, key.element))];
+    const auto hasSide = std::any_of(list.begin(), list.end(),
+                                     [](const Property& p)
+                                     {
+                                         return p.name.startsWith("border-top") || p.name.startsWith("border-left") ||
+                                                p.name.startsWith("border-bottom") || p.name.startsWith("border-right");
+                                     });
+
+    if (!hasSide)
+        return b;
+
+    auto k = key;
+    k.name = "border-width";
+    b.totalArea = area;
+    b.width = getPixelValue(area, k, 0.0f);
+    k.name = "border-color";
+    b.colour = getColourOrGradient(area, k).first;
+
+    for (int i = 0; i < 4; i++)
+    {
+        b.sides[i].colour = b.colour;
+        b.setSideWidth(i, b.width);
+    }
+
+    static const char* const names[] = {"top", "left", "bottom", "right"};
+    static const int widthOrder[] = {0, 1, 3, 2};
+
+    for (auto side : widthOrder)
+    {
+        k.name = juce::String("border-") + names[side] + "-width";
+
+        if (!getPropertyValue(k).isActive() && !getTransitionValue(k).active)
+            continue;
+
+        k.state = key.state;
+        const auto v = getPixelValue(area, k, b.width);
+        b.setSideWidth(side, v);
+        b.changed = b.changed || std::abs(v - b.width) > 0.001f;
+    }
+
+    for (auto side : widthOrder)
+    {
+        k.name = juce::String("border-") + names[side] + "-color";
+        const auto c = getColourOrGradient(area, k).first;
+        b.changed = b.changed || c != b.sides[side].colour;
+        b.sides[side].colour = c;
+    }
+
+    return b;
+}
+
+int StyleSheet::getPositionType(const PropertyKey& key) const
+{
+    auto k = key;
+    k.name = "position";
+    return juce::jmax(0, getAsEnum(k, 0));
+}
+
+juce::Rectangle<float> StyleSheet::getPseudoArea(juce::Rectangle<float> parent, const PropertyKey& key) const
+{
+    auto read = [&](const char* name)
+    {
+        auto k = key;
+        k.name = name;
+        return getPropertyValueString(k);
+    };
+
+    const ExpressionParser::Context widthContext{true, parent, defaultFontSize};
+    const ExpressionParser::Context heightContext{false, parent, defaultFontSize};
+
+    auto r = parent;
+    auto w = parent.getWidth();
+
+    if (const auto t = read("width"); isValueSet(t))
+        w = ExpressionParser::evaluate(t, widthContext);
+
+    if (const auto t = read("max-width"); isValueSet(t))
+        w = juce::jmin(w, ExpressionParser::evaluate(t, widthContext));
+
+    if (const auto t = read("min-width"); isValueSet(t))
+        w = juce::jmax(w, ExpressionParser::evaluate(t, widthContext));
+
+    r.setWidth(juce::jmin(r.getWidth(), w));
+
+    if (key.element == static_cast<int>(PseudoElementType::After))
+        r.setX(parent.getRight() - r.getWidth());
+
+    auto h = r.getHeight();
+
+    if (const auto t = read("height"); isValueSet(t))
+        h = ExpressionParser::evaluate(t, heightContext);
+
+    // the limits of the height take percentages of the width
+    if (const auto t = read("max-height"); isValueSet(t))
+        h = juce::jmin(h, ExpressionParser::evaluate(t, widthContext));
+
+    if (const auto t = read("min-height"); isValueSet(t))
+        h = juce::jmax(h, ExpressionParser::evaluate(t, widthContext));
+
+    r.setHeight(juce::jmin(r.getHeight(), h));
+
+    if (const auto t = read("top"); isValueSet(t))
+        r.setY(parent.getY() + ExpressionParser::evaluate(t, heightContext));
+
+    if (const auto t = read("left"); isValueSet(t))
+        r.setX(parent.getX() + ExpressionParser::evaluate(t, widthContext));
+
+    if (const auto t = read("bottom"); isValueSet(t))
+        r.setY(parent.getBottom() - ExpressionParser::evaluate(t, heightContext) - r.getHeight());
+
+    if (const auto t = read("right"); isValueSet(t))
+        r.setX(parent.getRight() - ExpressionParser::evaluate(t, widthContext) - r.getWidth());
+
+    return r;
+}
+
+juce::Rectangle<float> StyleSheet::getPseudoElementArea(juce::Rectangle<float> parent, int state, int element) const
+{
+    if (element < 0 || element > 2)
+        return {};
+
+    PropertyKey display("display", 0);
+    display.element = element;
+
+    if (getPropertyValueString(display) == "none")
+        return {};
+
+    for (const auto& p : properties[static_cast<size_t>(element)])
+    {
+        if (p.name == "display")
+            return {};
+
+        if (p.name == "content")
+        {
+            PropertyKey k("", state);
+            k.element = element;
+            return getPseudoArea(parent, k);
+        }
+    }
+
+    return {};
+}
+
+juce::Rectangle<float> StyleSheet::truncateBeforeAndAfter(juce::Rectangle<float> area, int state) const
+{
+    for (int element = 1; element <= 2; element++)
+    {
+        const auto b = getPseudoElementArea(area, state, element);
+        PropertyKey position("position", state);
+        position.element = element;
+
+        if (b.getWidth() <= 0.0f || b.getHeight() <= 0.0f || getPositionType(position) == 2)
+            continue;
+
+        const auto cut = juce::jmin(area.getWidth(), b.getWidth());
+
+        if (b.getX() == area.getX())
+            area.removeFromLeft(cut);
+        else if (b.getRight() == area.getRight())
+            area.removeFromRight(cut);
+    }
+
+    return area;
+}
+
+juce::Font StyleSheet::getFont(int state, juce::Rectangle<float> area, int element) const
+{
+    PropertyKey k("font-family", state);
+    k.element = element;
+    auto family = getPropertyValueString(k);
+
+    if (family.isEmpty() || family == "sans-serif")
+        family = juce::Font::getDefaultSansSerifFontName();
+
+    if (family == "monospace")
+        family = juce::Font::getDefaultMonospacedFontName();
+
+    k.name = "font-size";
+    const auto size = getPixelValue(area, k, defaultFontSize);
+
+    k.name = "font-weight";
+    const auto weight = getAsEnum(k, 1);
+    k.name = "font-style";
+    const auto style = getAsEnum(k, 0);
+
+    const auto flags = (weight > 3 ? juce::Font::bold : 0) | (style != 0 ? juce::Font::italic : 0);
+    juce::Font f(family, size, flags);
+
+    for (const auto& cf : customFonts)
+    {
+        if (cf.first == family)
+        {
+            f = cf.second.withHeight(size);
+            f.setStyleFlags(flags);
+            break;
+        }
+    }
+
+    k.name = "font-stretch";
+
+    if (const auto stretch = getPropertyValueString(k); isValueSet(stretch))
+        f.setHorizontalScale(ExpressionParser::evaluate(stretch, {false, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f}));
+
+    k.name = "letter-spacing";
+
+    if (const auto spacing = getPropertyValueString(k); isValueSet(spacing) && spacing != "normal" && size > 0.0f)
+        f.setExtraKerningFactor(ExpressionParser::evaluate(spacing, {false, {0.0f, 0.0f, size, size}, size}) / size);
+
+    return f;
+}
+
+juce::String StyleSheet::getText(const juce::String& text, int state, int element) const
+{
+    PropertyKey k("content", state);
+    k.element = element;
+
+    auto result = text;
+
+    if (const auto content = getPropertyValueString(k); isValueSet(content))
+        result = content;
+
+    k.name = "text-transform";
+    const auto transform = getPropertyValueString(k);
+
+    if (transform == "uppercase")
+        return result.toUpperCase();
+
+    if (transform == "lowercase")
+        return result.toLowerCase();
+
+    return result;
+}
+
+juce::Justification StyleSheet::getJustification(int state, int defaultHorizontal, int defaultVertical,
+                                                 int element) const
+{
+    PropertyKey k("text-align", state);
+    k.element = element;
+
+    auto h = defaultHorizontal;
+    const auto align = getPropertyValueString(k);
+
+    if (align == "start" || align == "left")
+        h = juce::Justification::left;
+    else if (align == "end" || align == "right")
+        h = juce::Justification::right;
+    else if (align == "center")
+        h = juce::Justification::horizontallyCentred;
+
+    k.name = "vertical-align";
+    auto v = defaultVertical;
+    const auto valign = getPropertyValueString(k);
+
+    if (valign == "top" || valign == "text-top")
+        v = juce::Justification::top;
+    else if (valign == "bottom" || valign == "text-bottom")
+        v = juce::Justification::bottom;
+    else if (valign == "middle")
+        v = juce::Justification::verticallyCentred;
+
+    return juce::Justification(h | v);
+}
+
+std::pair<juce::Colour, juce::ColourGradient>
+StyleSheet::getColourOrGradient(juce::Rectangle<float> area, PropertyKey key, juce::Colour defaultColour) const
+{
+    if (!key.name.endsWith("color"))
+        key.name << "-color";
+
+    if (defaultColour.getARGB() == 0)
+        if (auto it = defaultColours.find(key.name); it != defaultColours.end())
+            defaultColour = it->second;
+
+    auto box = area;
+
+    auto sizeKey = key;
+    sizeKey.name = "background-size";
+
+    if (!getTransitionValue(sizeKey).active)
+    {
+        if (const auto size = getPropertyValueString(sizeKey); isValueSet(size))
+        {
+            const auto h = ExpressionParser::evaluate(size, {false, box, defaultFontSize});
+            const auto w = ExpressionParser::evaluate(size, {true, box, defaultFontSize});
+            box.setSize(w, h);
+        }
+    }
+
+    auto posKey = key;
+    posKey.name = "background-position";
+
+    if (const auto pos = getPropertyValueString(posKey); isValueSet(pos))
+        box.setPosition(box.getX() + ExpressionParser::evaluate(pos, {true, box, defaultFontSize}),
+                        box.getY() + ExpressionParser::evaluate(pos, {false, box, defaultFontSize}));
+
+    const auto tv = getTransitionValue(key);
+
+    if (tv.active)
+    {
+        auto mix = [](juce::Colour a, juce::Colour b, double t)
+        { return a.interpolatedWith(b, static_cast<float>(juce::jlimit(0.0, 1.0, t))); };
+
+        auto start = parseColourValue(tv.startValue, box, defaultColour).first;
+
+        if (tv.startValue.containsChar('~'))
+        {
+            const auto parts = juce::StringArray::fromTokens(tv.startValue, "~", "");
+            start = mix(parseColourValue(parts[0], box, defaultColour).first,
+                        parseColourValue(parts[1], box, defaultColour).first, parts[2].getDoubleValue());
+        }
+
+        const auto end = parseColourValue(tv.endValue, box, defaultColour);
+        return {mix(start, end.first, tv.progress), end.second};
+    }
+
+    const auto v = getPropertyValue(key);
+
+    if (!v.isActive())
+        return {defaultColour, {}};
+
+    return parseColourValue(v.getValue(variables), box, defaultColour);
+}
+
+float StyleSheet::getOpacity(int state) const
+{
+    const PropertyKey k("opacity", state);
+    const ExpressionParser::Context c{false, {0.0f, 0.0f, 1.0f, 1.0f}, 16.0f};
+    const auto tv = getTransitionValue(k);
+
+    if (tv.active)
+        return interpolateFloat(tv, [&c](const juce::String& t) { return ExpressionParser::evaluate(t, c); });
+
+    const auto v = getPropertyValue(k);
+
+    if (!v.isActive())
+        return 1.0f;
+
+    return ExpressionParser::evaluate(v.getValue(variables), c);
+}
+
+std::vector<ShadowParameters> StyleSheet::getShadow(juce::Rectangle<float> area, const PropertyKey& key,
+                                                    bool inset) const
+{
+    const auto tv = getTransitionValue(key);
+    const auto value = getPropertyValue(key);
+    const auto text = tv.active ? (tv.progress < 0.5 ? tv.startValue : tv.endValue) : value.value;
+
+    if (!isValueSet(text))
+        return {};
+
+    if (text.startsWithChar('|'))
+    {
+        std::vector<juce::String> tokens;
+
+        for (const auto& t : juce::StringArray::fromTokens(text, "|", ""))
+        {
+            if (t.isEmpty())
+                continue;
+
+            if (!t.startsWith("var(--") || variables == nullptr)
+            {
+                tokens.push_back(t);
+                continue;
+            }
+
+            const auto resolved = variableText(variables, t.substring(6, t.length() - 1));
+
+            for (const auto& part : splitOutsideParentheses(resolved))
+                tokens.push_back(part);
+        }
+
+        return ShadowParser(ShadowParser(tokens).toString(), area).getShadowParameters(inset);
+    }
+
+    auto resolved = tv.active ? text : value.getValue(variables);
+
+    // a variable holds the shadow as written, not in the stored form
+    if (!resolved.startsWith("t:") && resolved != "none")
+        resolved = ShadowParser(splitOutsideParentheses(resolved)).toString();
+
+    return ShadowParser(resolved, area).getShadowParameters(inset);
+}
+
+juce::AffineTransform StyleSheet::getTransform(juce::Rectangle<float> area, const PropertyKey& key) const
+{
+    auto k = key;
+    k.name = "transform";
+
+    const auto tv = getTransitionValue(k);
+
+    if (tv.active)
+    {
+        const auto from = TransformParser::parse(tv.startValue.upToFirstOccurrenceOf("~", false, false), area, 16.0f);
+        const auto to = TransformParser::parse(tv.endValue, area, 16.0f);
+        std::vector<TransformParser::TransformData> mixed;
+
+        for (size_t i = 0; i < juce::jmin(from.size(), to.size()); i++)
+            mixed.push_back(from[i].interpolate(to[i], static_cast<float>(tv.progress)));
+
+        return TransformParser::TransformData::toTransform(mixed, area.getCentre());
+    }
+
+    const auto value = getPropertyValue(k);
+
+    if (!value.isActive())
+        return {};
+
+    return TransformParser::TransformData::toTransform(TransformParser::parse(value.getValue(variables), area, 16.0f),
+                                                       area.getCentre());
+}
+
+juce::MouseCursor StyleSheet::getMouseCursor() const
+{
+    const PropertyKey k("cursor", 0);
+
+    if (!getPropertyValue(k).isActive())
+        return {};
+
+    static const juce::MouseCursor::StandardCursorType types[] = {
+        juce::MouseCursor::NormalCursor,      juce::MouseCursor::PointingHandCursor, juce::MouseCursor::WaitCursor,
+        juce::MouseCursor::CrosshairCursor,   juce::MouseCursor::IBeamCursor,        juce::MouseCursor::CopyingCursor,
+        juce::MouseCursor::DraggingHandCursor};
+
+    const auto index = getAsEnum(k, 0);
+    return juce::MouseCursor(types[juce::jlimit(0, 6, index)]);
+}
+
+juce::String StyleSheet::getURL(const PropertyKey& key) const
+{
+    const auto text = getPropertyValueString(key);
+
+    if (!text.startsWith("url"))
+        return {};
+
+    return text.fromFirstOccurrenceOf("url(", false, false).upToLastOccurrenceOf(")", false, false).trim().unquoted();
+}
+
+void StyleSheet::setupComponent(CSSRootComponent* root, juce::Component* c, int state) const
+{
+    if (auto* editor = dynamic_cast<juce::TextEditor*>(c))
+    {
+        const auto area = editor->getLocalBounds().toFloat();
+        const auto colour = [&](const char* name) {
+            return getColourOrGradient(area, {name, state}, juce::Colours::black).first;
+        };
+
+        editor->setColour(juce::CaretComponent::caretColourId, colour("caret-color"));
+
+        const auto inner = getArea(area, {"margin", state});
+        editor->setBorder(juce::BorderSize<int>(juce::roundToInt(inner.getY() - area.getY()),
+                                                juce::roundToInt(inner.getX() - area.getX()),
+                                                juce::roundToInt(area.getBottom() - inner.getBottom()),
+                                                juce::roundToInt(area.getRight() - inner.getRight())));
+        editor->setJustification(
+            getJustification(state, juce::Justification::left, juce::Justification::verticallyCentred));
+
+        const auto font = getFont(0, area);
+        editor->applyFontToAllText(font);
+
+        auto indent = [&](const char* name)
+        {
+            const auto text = getPropertyValueString({name, state});
+            return isValueSet(text) ? juce::roundToInt(ExpressionParser::evaluate(text, {true, area, font.getHeight()}))
+                                    : 0;
+        };
+
+        editor->setIndents(indent("padding-left"), indent("padding-top"));
+        editor->setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+        editor->setColour(juce::TextEditor::textColourId, colour("color"));
+        editor->applyColourToAllText(colour("color"));
+
+        if (root != nullptr)
+        {
+            if (auto selection = root->css.getForSelector(Selector(SelectorType::Class, "::selection"), editor))
+            {
+                editor->setColour(juce::TextEditor::highlightedTextColourId,
+                                  selection->getColourOrGradient(area, {"color", state}, juce::Colours::black).first);
+                editor->setColour(juce::TextEditor::highlightColourId,
+                                  selection->getColourOrGradient(area, {"background", state}).first);
+            }
+        }
+    }
+    else if (auto* header = dynamic_cast<juce::TableHeaderComponent*>(c))
+    {
+        if (auto* table = header->findParentComponentOfClass<juce::TableListBox>())
+        {
+            const auto h1 =
+                isValueSet(getPropertyValueString({"height", 0})) ? getPixelValue({}, {"height", 0}) : -1.0f;
+            const auto h2 = getTextBounds("M").getHeight();
+            table->setHeaderHeight(juce::roundToInt(juce::jmax(h1, h2)));
+        }
+    }
+    else if (auto* list = dynamic_cast<juce::ListBox*>(c))
+    {
+        list->setRowHeight(juce::jmax(1, juce::roundToInt(getTextBounds("M").getHeight())));
+
+        if (root != nullptr)
+        {
+            if (auto scrollbar = root->css.getForSelector(Selector(ElementType::Scrollbar), list))
+            {
+                const auto current = static_cast<float>(list->getViewport()->getScrollBarThickness());
+                list->getViewport()->setScrollBarThickness(
+                    juce::roundToInt(scrollbar->getPixelValue({}, {"width", 0}, current)));
+            }
+        }
+    }
+}
+
+void StyleSheet::setDefaultColour(const juce::String& propertyName, juce::Colour c)
+{
+    defaultColours[propertyName] = c;
+}
+
+void StyleSheet::setPropertyVariable(const juce::Identifier& name, const juce::String& value)
+{
+    if (variables == nullptr)
+        variables = new juce::DynamicObject();
+
+    variables->setProperty(name, value);
+}
+
+void StyleSheet::copyPropertiesFrom(const Ptr& other, bool overwrite, const juce::StringArray& names)
+{
+    if (other == nullptr || other.get() == this)
+        return;
+
+    if (other->variables != nullptr)
+    {
+        if (variables != nullptr)
+        {
+            for (const auto& nv : other->variables->getProperties())
+                variables->setProperty(nv.name, nv.value);
+        }
+        else
+            variables = other->variables->clone();
+    }
+
+    for (size_t list = 0; list < 3; list++)
+    {
+        auto& own = properties[list];
+
+        for (const auto& p : other->properties[list])
+        {
+            if (p.name == "all")
+            {
+                if (p.values.empty())
+                    continue;
+
+                for (auto& target : own)
+                    for (auto& v : target.values)
+                        v.second = p.values.front().second;
+
+                continue;
+            }
+
+            if (!names.isEmpty() && !names.contains(p.name))
+                continue;
+
+            auto existing = std::find_if(own.begin(), own.end(), [&p](const Property& x) { return x.name == p.name; });
+
+            if (existing == own.end())
+            {
+                own.push_back(p);
+                continue;
+            }
+
+            for (const auto& [mask, value] : p.values)
+            {
+                bool found = false;
+
+                for (auto& entry : existing->values)
+                {
+                    if (entry.first != mask)
+                        continue;
+
+                    found = true;
+
+                    if (overwrite && value.important >= entry.second.important)
+                        entry.second = value;
+                }
+
+                if (!found)
+                    existing->values.emplace_back(mask, value);
+            }
+        }
+
+        for (auto& p : own)
+            std::stable_sort(p.values.begin(), p.values.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+}
+
+void StyleSheet::copyPropertiesFrom(const Ptr& other)
+{
+    if (other != nullptr)
+        copyPropertiesFrom(other, true, keywords->inheritedProperties);
+}
+
+void StyleSheet::setDefaultTransition(int element, const TransitionData& t)
+{
+    if (element >= 0 && element < 3)
+        defaultTransitions[static_cast<size_t>(element)] = t;
+}
+
+bool StyleSheet::forEachProperty(int element, const std::function<bool(PseudoElementType, Property&)>& f)
+{
+    const int first = element == static_cast<int>(PseudoElementType::All) ? 0 : element;
+    const int last = element == static_cast<int>(PseudoElementType::All) ? 2 : element;
+
+    for (int i = juce::jmax(0, first); i <= juce::jmin(2, last); i++)
+        for (auto& p : properties[static_cast<size_t>(i)])
+            if (f(static_cast<PseudoElementType>(i), p))
+                return true;
+
+    return false;
+}
+
+TransitionData StyleSheet::getTransitionOrDefault(int element, const TransitionData& t) const
+{
+    if (t.active || element < 0 || element > 2)
+        return t;
+
+    return defaultTransitions[static_cast<size_t>(element)];
+}
+
+juce::String StyleSheet::getAtRuleName() const
+{
+    if (selectors.size() != 1)
+        return {};
+
+    const auto& cs = *selectors.getReference(0);
+
+    if (cs.parentSelectors.empty() && cs.thisSelectors.size() == 1 &&
+        cs.thisSelectors[0].selector.type == SelectorType::AtRule)
+        return cs.thisSelectors[0].selector.name;
+
+    return {};
+}
+
+bool StyleSheet::isAll() const
+{
+    for (const auto& cs : selectors)
+        if (cs->isUniversal())
+            return true;
+
+    return false;
+}
+
+bool StyleSheet::matchesRawList(const juce::Array<Selector>& list) const
+{
+    auto found = [&list](const Selector& part)
+    {
+        if (part.type == SelectorType::All)
+            return true;
+
+        for (const auto& s : list)
+            if (s.type == SelectorType::All || (s.type == part.type && s.name == part.name))
+                return true;
+
+        return false;
+    };
+
+    for (const auto& cs : selectors)
+    {
+        if (!cs->parentSelectors.empty())
+        {
+            const auto& pp = cs->parentSelectors;
+
+            if (pp.size() != 1 || pp[0].selector.type != SelectorType::All)
+                continue;
+        }
+
+        bool all = !cs->thisSelectors.empty();
+
+        for (const auto& part : cs->thisSelectors)
+            all = all && found(part.selector);
+
+        if (all)
+            return true;
+    }
+
+    return false;
+}
+
+bool StyleSheet::matchesComplexSelectorList(const juce::Array<ComplexSelector::Ptr>& list) const
+{
+    if (list.size() != selectors.size())
+        return false;
+
+    for (const auto& own : selectors)
+    {
+        bool found = false;
+
+        for (const auto& other : list)
+            found = found || *own == *other;
+
+        if (!found)
+            return false;
+    }
+
+    return true;
+}
+
+juce::String StyleSheet::toString() const
+{
+    juce::StringArray names;
+
+    for (const auto& cs : selectors)
+        names.add(cs->toString());
+
+    const auto selectorText = names.joinIntoString(", ");
+    juce::String s;
+
+    for (size_t i = 0; i < 3; i++)
+    {
+        if (properties[i].empty())
+            continue;
+
+        s << selectorText;
+
+        if (i > 0)
+            s << "::" << getPseudoElementName(static_cast<int>(i));
+
+        s << " {\n";
+
+        for (const auto& p : properties[i])
+            s << p.toString();
+
+        s << "}\n";
+    }
+
+    return s;
+}
+
+} // namespace simple_css
+} // namespace runa

@@ -1,0 +1,228 @@
+#pragma once
+
+#include "css/KeywordDataBase.h"
+#include "css/Selector.h"
+#include "css/ShadowParser.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace runa
+{
+namespace simple_css
+{
+
+struct Animator;
+class CSSRootComponent;
+
+/** The name, pseudo-class bits and pseudo-element of one lookup. */
+struct PropertyKey
+{
+    PropertyKey() = default;
+    PropertyKey(const juce::String& n, int s) : name(n), state(s) {}
+    PropertyKey(const juce::String& n, PseudoState s)
+        : name(n), state(s.stateFlags), element(static_cast<int>(s.element))
+    {
+    }
+
+    /** name + "-" + suffix unless the name already ends with the suffix. */
+    PropertyKey withSuffix(const juce::String& suffix) const;
+
+    bool operator==(const PropertyKey& other) const
+    {
+        return name == other.name && state == other.state && element == other.element;
+    }
+
+    juce::String name;
+    int state = 0;
+    int element = 0;
+};
+
+void appendPropertySuffix(juce::String& text, const juce::String& suffix);
+
+/** Neither empty nor "default": a value that counts as set. */
+inline bool isValueSet(const juce::String& text)
+{
+    return text.isNotEmpty() && text != "default";
+}
+
+/** "all", equal names, or one name a prefix of the other. */
+bool isPropertyNameMatch(const juce::String& pattern, const juce::String& name);
+
+struct TransitionData
+{
+    juce::String toString() const;
+
+    bool active = false;
+    double duration = 0.0;
+    double delay = 0.0;
+    std::function<double(double)> timing;
+};
+
+struct PropertyValue
+{
+    PropertyValue() = default;
+    PropertyValue(int type, const juce::String& v, bool isImportant = false)
+        : tokenType(type), important(isImportant), value(v)
+    {
+    }
+
+    /** Neither empty nor "default". */
+    bool isActive() const { return isValueSet(value); }
+
+    /** The text with its var(--name) references replaced. */
+    juce::String getValue(const juce::DynamicObject::Ptr& variables) const;
+
+    void appendToValue(const juce::String& text) { value << text; }
+
+    juce::String toString() const { return value + transition.toString(); }
+
+    int tokenType = 0;
+    TransitionData transition;
+    bool important = false;
+    juce::String value;
+};
+
+struct Property
+{
+    /** The value for a pseudo-state: single-bit entries apply to every state
+        that holds their bit, combined ones only to exactly their state. */
+    PropertyValue getValue(int state) const;
+
+    juce::String toString() const;
+
+    juce::String name;
+    std::vector<std::pair<int, PropertyValue>> values;
+};
+
+/** The rules of one selector, or the cascaded rules of one component. */
+class StyleSheet : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<StyleSheet>;
+    using List = juce::ReferenceCountedArray<StyleSheet>;
+
+    struct Collection;
+
+    struct TransitionValue
+    {
+        bool active = false;
+        juce::String startValue;
+        juce::String endValue;
+        double progress = 0.0;
+    };
+
+    explicit StyleSheet(const ComplexSelector::Ptr& selector);
+    explicit StyleSheet(const Selector& s) : StyleSheet(new ComplexSelector(s)) {}
+    ~StyleSheet() override = default;
+
+    // lookups
+    PropertyValue getPropertyValue(const PropertyKey& key) const;
+    juce::String getPropertyValueString(const PropertyKey& key) const;
+    int getAsEnum(const PropertyKey& key, int defaultValue) const;
+    float getPixelValue(juce::Rectangle<float> area, const PropertyKey& key, float defaultValue = 0.0f) const;
+    TransitionValue getTransitionValue(const PropertyKey& key) const;
+
+    // box model
+    juce::Rectangle<float> getArea(juce::Rectangle<float> area, const PropertyKey& prefix) const;
+    juce::Rectangle<float> expandArea(juce::Rectangle<float> area, const PropertyKey& prefix) const;
+    juce::Rectangle<float> getTextBounds(const juce::String& text) const;
+    juce::Path getBorderPath(juce::Rectangle<float> area, const PropertyKey& key) const;
+
+    /** The box of a "::before" or "::after" in its parent area (the key's name is not used). */
+    juce::Rectangle<float> getPseudoArea(juce::Rectangle<float> parent, const PropertyKey& key) const;
+
+    /** The pseudo-element's box when it is displayed (it has "content"), else empty. */
+    juce::Rectangle<float> getPseudoElementArea(juce::Rectangle<float> parent, int state, int element) const;
+
+    /** The area without the space of "::before" and "::after". */
+    juce::Rectangle<float> truncateBeforeAndAfter(juce::Rectangle<float> area, int state) const;
+
+    /** 0 initial, 1 relative, 2 absolute, 3 fixed. */
+    int getPositionType(const PropertyKey& key) const;
+
+    /** The four sides of a border, top, left, bottom, right; drawn one by
+        one when a side differs from the uniform width or colour. */
+    struct BorderData
+    {
+        struct Side
+        {
+            juce::Rectangle<float> area;
+            juce::Colour colour;
+        };
+
+        void setSideWidth(int side, float w);
+        void draw(juce::Graphics& g) const;
+
+        Side sides[4];
+        juce::Rectangle<float> totalArea;
+        float width = 0.0f;
+        juce::Colour colour;
+        bool changed = false;
+    };
+
+    BorderData getBorder(juce::Rectangle<float> area, const PropertyKey& key) const;
+
+    // text
+    juce::Font getFont(int state, juce::Rectangle<float> area, int element = 0) const;
+    juce::String getText(const juce::String& text, int state, int element = 0) const;
+    juce::Justification getJustification(int state, int defaultHorizontal = juce::Justification::horizontallyCentred,
+                                         int defaultVertical = juce::Justification::verticallyCentred,
+                                         int element = 0) const;
+
+    /** Applies the sheet to a text editor, table header or list box, whose
+        look is their settings rather than painted; others are left alone. */
+    void setupComponent(CSSRootComponent* root, juce::Component* c, int state) const;
+
+    // paint
+    std::pair<juce::Colour, juce::ColourGradient> getColourOrGradient(juce::Rectangle<float> area, PropertyKey key,
+                                                                      juce::Colour defaultColour = {}) const;
+    float getOpacity(int state) const;
+    juce::AffineTransform getTransform(juce::Rectangle<float> area, const PropertyKey& key) const;
+
+    /** The outer (inset false) or inner shadows of "box-shadow" or "text-shadow". */
+    std::vector<ShadowParameters> getShadow(juce::Rectangle<float> area, const PropertyKey& key, bool inset) const;
+    juce::MouseCursor getMouseCursor() const;
+    juce::String getURL(const PropertyKey& key) const;
+
+    // changes
+    void setDefaultColour(const juce::String& propertyName, juce::Colour c);
+    void setPropertyVariable(const juce::Identifier& name, const juce::String& value);
+    void setVariable(const juce::Identifier& name, const juce::String& value) { setPropertyVariable(name, value); }
+    void copyPropertiesFrom(const Ptr& other, bool overwriteIfHigherPriority, const juce::StringArray& names);
+    void copyPropertiesFrom(const Ptr& other);
+    void setDefaultTransition(int element, const TransitionData& t);
+    void setAnimator(Animator* a) { animator = a; }
+
+    // walks and queries
+    bool forEachProperty(int element, const std::function<bool(PseudoElementType, Property&)>& f);
+    TransitionData getTransitionOrDefault(int element, const TransitionData& t) const;
+    juce::String getAtRuleName() const;
+    bool isAll() const;
+    bool matchesRawList(const juce::Array<Selector>& list) const;
+    bool matchesComplexSelectorList(const juce::Array<ComplexSelector::Ptr>& list) const;
+    juce::String toString() const;
+
+    juce::Array<ComplexSelector::Ptr> selectors;
+    juce::Array<std::pair<juce::String, juce::Font>> customFonts;
+    juce::DynamicObject::Ptr variables;
+    KeywordDataBase::Ptr keywords;
+    std::map<juce::String, juce::Colour> defaultColours;
+    float defaultFontSize = 16.0f;
+    std::array<std::vector<Property>, 3> properties;
+    std::array<TransitionData, 3> defaultTransitions;
+    Animator* animator = nullptr;
+
+private:
+    const Property* findProperty(const PropertyKey& key) const;
+    float resolvePixelValue(const juce::String& text, juce::Rectangle<float> area, const PropertyKey& key) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StyleSheet)
+};
+
+} // namespace simple_css
+} // namespace runa

@@ -1,0 +1,592 @@
+#include "css/StyleSheetCollection.h"
+
+#include "css/CSSRootComponent.h"
+#include "css/ComponentSelectors.h"
+#include "css/Parser.h"
+
+namespace runa
+{
+namespace simple_css
+{
+
+namespace
+{
+bool isRoot(juce::Component* c)
+{
+    return dynamic_cast<CSSRootComponent*>(c) != nullptr;
+}
+
+Selector getElementSelector(juce::Component* c)
+{
+    return Selector(SelectorType::Element, juce::String::toHexString(static_cast<juce::pointer_sized_int>(
+                                               reinterpret_cast<juce::pointer_sized_uint>(c))));
+}
+
+juce::String ruleText(const Selector& element, const juce::String& declarations, const char* open, const char* close)
+{
+    juce::String s = element.toString() + open + declarations;
+
+    if (!declarations.trimEnd().endsWithChar(';'))
+        s << ";";
+
+    return s + close;
+}
+
+void collectMatches(const StyleSheet::List& sheets, StyleSheet::Ptr& universal, const juce::Array<Selector>& own,
+                    const juce::Array<Selector>& parents,
+                    std::vector<std::pair<ComplexSelector::Score, StyleSheet::Ptr>>& matches)
+{
+    for (auto* sheet : sheets)
+    {
+        if (sheet->getAtRuleName().isNotEmpty() || sheet->selectors.isEmpty())
+            continue;
+
+        if (sheet->isAll())
+        {
+            universal = sheet;
+            continue;
+        }
+
+        for (const auto& cs : sheet->selectors)
+            if (cs->matchesSelectors(own, parents))
+                matches.emplace_back(ComplexSelector::Score(*cs, own), sheet);
+    }
+}
+} // namespace
+
+bool isAncestorWithinRoot(juce::Component* component, juce::Component* start)
+{
+    for (auto* c = start; c != nullptr; c = c->getParentComponent())
+    {
+        if (c == component)
+            return true;
+
+        if (isRoot(c))
+            return false;
+    }
+
+    return false;
+}
+
+StyleSheet::Collection::Collection(List sheets)
+{
+    list.swapWith(sheets);
+}
+
+StyleSheet::Collection& StyleSheet::Collection::operator=(const Collection& other)
+{
+    if (this == &other)
+        return *this;
+
+    useComponentLists = other.useComponentLists;
+    namedComponents = other.namedComponents;
+    componentLists = other.componentLists;
+    createDebugText = other.createDebugText;
+    selectorCache = other.selectorCache;
+    componentCache = other.componentCache;
+    animator = other.animator;
+    customFonts = other.customFonts;
+    list = other.list;
+    return *this;
+}
+
+StyleSheet::Ptr StyleSheet::Collection::getForComponent(juce::Component* c)
+{
+    if (c == nullptr)
+        return nullptr;
+
+    for (const auto& e : componentCache)
+        if (e.component.getComponent() == c)
+            return e.sheet;
+
+    auto universal = getForSelector(Selector(SelectorType::All, "*"), c);
+
+    Ptr parentSheet;
+    juce::Array<Selector> parentSelectors;
+
+    if (!useComponentLists && !isRoot(c))
+    {
+        if (auto* parent = c->getParentComponent())
+        {
+            parentSheet = getForComponent(parent);
+
+            for (auto* p = parent; p != nullptr && !isRoot(p); p = p->getParentComponent())
+                parentSelectors.addArray(getSelectorsForComponent(*p));
+        }
+    }
+
+    const auto own = getSelectorsForComponent(*c);
+    std::vector<std::pair<ComplexSelector::Score, Ptr>> matches;
+    Ptr collectedUniversal;
+
+    if (useComponentLists)
+    {
+        bool found = false;
+
+        for (const auto& entry : componentLists)
+        {
+            for (auto* p = c; p != nullptr && !found; p = p->getParentComponent())
+            {
+                if (entry.first.getComponent() == p)
+                {
+                    collectMatches(entry.second, collectedUniversal, own, parentSelectors, matches);
+                    found = true;
+                }
+
+                if (isRoot(p))
+                    break;
+            }
+
+            if (found)
+                break;
+        }
+    }
+    else
+    {
+        collectMatches(list, collectedUniversal, own, parentSelectors, matches);
+
+        for (const auto& entry : componentLists)
+            if (auto* owner = entry.first.getComponent(); owner != nullptr && owner != c && owner->isParentOf(c))
+                collectMatches(entry.second, collectedUniversal, own, parentSelectors, matches);
+    }
+
+    const auto style = c->getProperties()["style"].toString();
+    const auto inlineStyle = c->getProperties()["inline-style"].toString().trim();
+
+    const auto nothingElse = style.isEmpty() && inlineStyle.isEmpty() && parentSheet == nullptr && universal == nullptr;
+
+    if (matches.empty() && nothingElse)
+        return nullptr;
+
+    if (matches.size() == 1 && nothingElse && !useComponentLists)
+        return matches.front().second;
+
+    std::stable_sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    const auto element = getElementSelector(c);
+    Ptr result;
+
+    if (style.isNotEmpty())
+    {
+        Parser p(ruleText(element, style, "{ ", " }"));
+
+        if (p.parse().wasOk())
+            result = p.getCSSValues().getFirstMatch(element);
+    }
+
+    if (result == nullptr)
+        result = new StyleSheet(element);
+
+    List used;
+
+    auto mergeInherited = [&](const Ptr& sheet)
+    {
+        if (sheet == nullptr)
+            return;
+
+        result->copyPropertiesFrom(sheet);
+        used.addIfNotAlreadyThere(sheet);
+    };
+
+    mergeInherited(universal);
+    mergeInherited(parentSheet);
+
+    for (const auto& m : matches)
+    {
+        result->copyPropertiesFrom(m.second, true, {});
+        used.addIfNotAlreadyThere(m.second);
+    }
+
+    if (inlineStyle.isNotEmpty())
+    {
+        Parser p(ruleText(element, inlineStyle, "{", "}"));
+        p.parse();
+        auto inlineCollection = p.getCSSValues();
+        inlineCollection.setAnimator(animator);
+
+        if (auto inlineSheet = inlineCollection.getForSelector(element))
+        {
+            result->copyPropertiesFrom(inlineSheet, true, {});
+            used.add(inlineSheet);
+        }
+    }
+
+    result->customFonts = customFonts;
+    result->setAnimator(animator);
+
+    ComponentCacheEntry entry;
+    entry.component = c;
+    entry.sheet = result;
+
+    if (createDebugText)
+        entry.debugText = createDebugTextFor(c, result, used);
+
+    componentCache.add(entry);
+    return result;
+}
+
+juce::String StyleSheet::Collection::createDebugTextFor(juce::Component* c, const Ptr& result, const List& used) const
+{
+    juce::String inherited;
+    juce::StringArray seen;
+
+    for (int i = used.size(); --i >= 0;)
+    {
+        juce::StringArray lines;
+        lines.addLines(used[i]->toString());
+        juce::StringArray added;
+
+        for (auto& line : lines)
+        {
+            if (line.containsChar(':'))
+            {
+                const auto key = line.upToFirstOccurrenceOf(":", true, false).trim();
+
+                if (seen.contains(key))
+                    line = "/*" + line + "*/";
+                else
+                    added.add(key);
+            }
+        }
+
+        seen.addArray(added);
+        inherited << lines.joinIntoString("\n") << "\n";
+    }
+
+    juce::StringArray hierarchy;
+
+    juce::StringPairArray elementNames;
+
+    for (auto* p = c; p != nullptr; p = p->getParentComponent())
+    {
+        const auto selectorText = getSelectorString(*p);
+        hierarchy.insert(0, selectorText);
+        const auto t = getTypeSelector(*p);
+
+        if (t.name == "body" || t.type == SelectorType::All)
+            break;
+
+        elementNames.set(getElementSelector(p).toString(), selectorText);
+    }
+
+    juce::String s = "/* CSS for component hierarchy: */\n";
+    juce::String indent;
+
+    for (const auto& h : hierarchy)
+    {
+        s << "\n" << indent << h;
+        indent << " ";
+    }
+
+    s << "\n\n/** Component stylesheet: */\n" << result->toString();
+    s << "\n\n/** Inherited style sheets: */\n" << inherited;
+
+    // the element selectors of the cascade read as the components they stand for
+    for (const auto& key : elementNames.getAllKeys())
+        s = s.replace(key, elementNames[key]);
+
+    return s;
+}
+
+StyleSheet::Ptr StyleSheet::Collection::getForSelector(const Selector& s, juce::Component* scope)
+{
+    for (const auto& e : selectorCache)
+    {
+        auto* cached = e.component.getComponent();
+
+        if (e.selector.type == s.type && e.selector.name == s.name && cached == scope)
+            return e.sheet;
+    }
+
+    const auto wantUniversal = s.type == SelectorType::All;
+    List candidates;
+
+    auto scan = [&](const List& sheets)
+    {
+        for (auto* sheet : sheets)
+        {
+            if (sheet->getAtRuleName().isNotEmpty() || sheet->isAll() != wantUniversal)
+                continue;
+
+            for (const auto& cs : sheet->selectors)
+                if (cs->parentSelectors.empty() && cs->thisSelectors.size() == 1 &&
+                    cs->thisSelectors[0].selector.matches(s))
+                    candidates.add(sheet);
+        }
+    };
+
+    if (useComponentLists)
+    {
+        for (const auto& entry : componentLists)
+        {
+            auto* owner = entry.first.getComponent();
+
+            if (owner == nullptr)
+                continue;
+
+            if (scope == nullptr || isAncestorWithinRoot(owner, scope))
+                scan(entry.second);
+        }
+    }
+    else
+    {
+        scan(list);
+
+        if (scope != nullptr)
+            for (const auto& entry : componentLists)
+                if (auto* owner = entry.first.getComponent();
+                    owner != nullptr && owner != scope && owner->isParentOf(scope))
+                    scan(entry.second);
+    }
+
+    if (candidates.isEmpty())
+        return nullptr;
+
+    Ptr result = new StyleSheet(s);
+
+    for (auto* c : candidates)
+        result->copyPropertiesFrom(c, true, {});
+
+    result->setAnimator(animator);
+
+    SelectorCacheEntry entry;
+    entry.component = scope;
+    entry.hadComponent = scope != nullptr;
+    entry.selector = s;
+    entry.sheet = result;
+    selectorCache.add(entry);
+    return result;
+}
+
+StyleSheet::Ptr StyleSheet::Collection::getFirstMatch(const Selector& s) const
+{
+    Ptr universal;
+    const juce::Array<Selector> single{s};
+
+    for (auto* sheet : list)
+    {
+        if (!sheet->matchesRawList(single))
+            continue;
+
+        if (sheet->isAll())
+            universal = sheet;
+        else
+            return sheet;
+    }
+
+    return universal;
+}
+
+void StyleSheet::Collection::forEach(const std::function<void(Ptr)>& f)
+{
+    for (auto* s : list)
+        f(s);
+
+    for (const auto& e : componentCache)
+        if (e.component != nullptr)
+            f(e.sheet);
+
+    for (const auto& e : selectorCache)
+        f(e.sheet);
+}
+
+juce::String StyleSheet::Collection::toString() const
+{
+    juce::String s;
+
+    for (auto* sheet : list)
+        s << sheet->toString();
+
+    return s;
+}
+
+juce::String StyleSheet::Collection::getDebugLogForComponent(juce::Component* c) const
+{
+    for (const auto& e : componentCache)
+    {
+        if (e.component.getComponent() != c || c == nullptr)
+            continue;
+
+        juce::String s;
+
+        if (e.sheet->variables != nullptr)
+        {
+            s << "Current variable values:\n";
+            s << juce::JSON::toString(juce::var(e.sheet->variables.get()), false, 15);
+            s << "\n==============================\n\n";
+        }
+
+        return s + e.debugText;
+    }
+
+    return {};
+}
+
+void StyleSheet::Collection::setAnimator(Animator* a)
+{
+    animator = a;
+    forEach([a](Ptr sheet) { sheet->setAnimator(a); });
+}
+
+void StyleSheet::Collection::setPropertyVariable(const juce::Identifier& name, const juce::var& value)
+{
+    forEach([&](Ptr sheet) { sheet->setPropertyVariable(name, value.toString()); });
+}
+
+bool StyleSheet::Collection::clearCache(juce::Component* c)
+{
+    if (c == nullptr)
+    {
+        selectorCache.clearQuick();
+        selectorCache.minimiseStorageOverheads();
+        componentCache.clearQuick();
+        componentCache.minimiseStorageOverheads();
+        return true;
+    }
+
+    for (int i = 0; i < componentCache.size(); i++)
+    {
+        if (componentCache.getReference(i).component.getComponent() == c)
+        {
+            componentCache.remove(i);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void StyleSheet::Collection::setComponentStyleSheets(juce::Component* c, const Collection& other)
+{
+    componentLists.removeIf([](const auto& e) { return e.first == nullptr; });
+
+    for (auto& e : componentLists)
+    {
+        if (e.first.getComponent() == c)
+        {
+            e.second = other.list;
+            return;
+        }
+    }
+
+    componentLists.add({c, other.list});
+}
+
+void StyleSheet::Collection::registerComponent(juce::Component* c, const Collection& other, const juce::String& name)
+{
+    useComponentLists = true;
+    setComponentStyleSheets(c, other);
+
+    for (int i = namedComponents.size(); --i >= 0;)
+    {
+        if (namedComponents.getReference(i).first.getComponent() != c)
+            continue;
+
+        if (name.isEmpty())
+            namedComponents.remove(i);
+        else
+            namedComponents.getReference(i).second = name;
+
+        return;
+    }
+
+    if (name.isNotEmpty())
+        namedComponents.add({c, name});
+}
+
+void StyleSheet::Collection::updateNamedComponents(const juce::String& name, const Collection& other)
+{
+    selectorCache.clear();
+    namedComponents.removeIf([](const auto& e) { return e.first == nullptr; });
+
+    for (const auto& named : namedComponents)
+    {
+        if (named.second != name)
+            continue;
+
+        auto* c = named.first.getComponent();
+
+        for (auto& entry : componentLists)
+        {
+            if (entry.first.getComponent() != c)
+                continue;
+
+            auto old = getForComponent(c);
+            entry.second = other.list;
+            clearCache(c);
+            auto updated = getForComponent(c);
+
+            if (old != nullptr && updated != nullptr && old->variables != nullptr)
+            {
+                if (updated->variables != nullptr)
+                {
+                    for (const auto& nv : old->variables->getProperties())
+                        updated->variables->setProperty(nv.name, nv.value);
+                }
+                else
+                    updated->variables = old->variables->clone();
+            }
+        }
+    }
+}
+
+juce::Result StyleSheet::Collection::performAtRules(DataProvider* provider)
+{
+    auto result = juce::Result::ok();
+
+    if (provider == nullptr)
+        return result;
+
+    for (int i = 0; i < list.size(); i++)
+    {
+        auto sheet = list[i];
+        const auto name = sheet->getAtRuleName();
+        const auto url = sheet->getURL({"src", 0});
+
+        if (name == "font-face")
+        {
+            const auto family = sheet->getPropertyValueString({"font-family", 0});
+            const auto font = provider->loadFont(family, url);
+
+            bool exists = false;
+
+            for (const auto& f : customFonts)
+                exists = exists || (f.first == family && f.second == font);
+
+            if (!exists)
+                customFonts.add({family, font});
+        }
+        else if (name == "import")
+        {
+            const auto target = url.isNotEmpty() ? url : sheet->getPropertyValueString({"src", 0});
+            const auto text = provider->importStyleSheet(target);
+
+            if (text.isEmpty())
+                continue;
+
+            Parser p(text);
+            const auto r = p.parse();
+
+            if (r.failed())
+                result = juce::Result::fail("Error at importing " + target + ": " + r.getErrorMessage());
+
+            const auto imported = p.getCSSValues();
+            list.remove(i);
+
+            for (int j = 0; j < imported.list.size(); j++)
+                list.insert(i + j, imported.list[j]);
+
+            if (imported.list.isEmpty())
+                --i;
+        }
+    }
+
+    if (!customFonts.isEmpty())
+        for (auto* sheet : list)
+            sheet->customFonts = customFonts;
+
+    return result;
+}
+
+} // namespace simple_css
+} // namespace runa

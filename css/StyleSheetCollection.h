@@ -1,0 +1,92 @@
+#pragma once
+
+#include "css/StyleSheet.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace runa
+{
+namespace simple_css
+{
+
+/** The parsed sheets of one CSS root with the cascade and its caches. */
+struct StyleSheet::Collection
+{
+    /** Serves the resources that at-rules and images name. */
+    struct DataProvider
+    {
+        virtual ~DataProvider() = default;
+        virtual juce::Font loadFont(const juce::String& family, const juce::String& url) = 0;
+        virtual juce::String importStyleSheet(const juce::String& url) = 0;
+        virtual juce::Image loadImage(const juce::String& url) = 0;
+    };
+
+    Collection() = default;
+    explicit Collection(List sheets);
+    Collection(const Collection& other) { *this = other; }
+    Collection& operator=(const Collection& other);
+
+    /** The cascaded sheet of the component, or null when no rule applies. */
+    Ptr getForComponent(juce::Component* c);
+
+    /** Every rule written for exactly this selector, merged; null when there is none. */
+    Ptr getForSelector(const Selector& s, juce::Component* scope = nullptr);
+
+    Ptr getFirstMatch(const Selector& s) const;
+
+    void forEach(const std::function<void(Ptr)>& f);
+
+    juce::String toString() const;
+    juce::String getDebugLogForComponent(juce::Component* c) const;
+
+    void setAnimator(Animator* a);
+    void setPropertyVariable(const juce::Identifier& name, const juce::var& value);
+
+    /** Drops the cached sheet of one component, or both caches with none. */
+    bool clearCache(juce::Component* c = nullptr);
+
+    void setComponentStyleSheets(juce::Component* c, const Collection& other);
+    void registerComponent(juce::Component* c, const Collection& other, const juce::String& name);
+    void updateNamedComponents(const juce::String& name, const Collection& other);
+
+    juce::Result performAtRules(DataProvider* provider);
+
+    bool isEmpty() const { return list.isEmpty(); }
+    int size() const { return list.size(); }
+    Ptr operator[](int index) const { return list[index]; }
+
+    bool useComponentLists = false;
+    juce::Array<std::pair<juce::Component::SafePointer<juce::Component>, juce::String>> namedComponents;
+    juce::Array<std::pair<juce::Component::SafePointer<juce::Component>, List>> componentLists;
+    bool createDebugText = true;
+
+    struct SelectorCacheEntry
+    {
+        juce::Component::SafePointer<juce::Component> component;
+        bool hadComponent = false;
+        Selector selector;
+        Ptr sheet;
+    };
+
+    struct ComponentCacheEntry
+    {
+        juce::Component::SafePointer<juce::Component> component;
+        Ptr sheet;
+        juce::String debugText;
+    };
+
+    juce::Array<SelectorCacheEntry> selectorCache;
+    juce::Array<ComponentCacheEntry> componentCache;
+    Animator* animator = nullptr;
+    juce::Array<std::pair<juce::String, juce::Font>> customFonts;
+    List list;
+
+private:
+    juce::String createDebugTextFor(juce::Component* c, const Ptr& result, const List& used) const;
+};
+
+/** True when the component is met walking up from start, stopping after a CSS root. */
+bool isAncestorWithinRoot(juce::Component* component, juce::Component* start);
+
+} // namespace simple_css
+} // namespace runa

@@ -1,0 +1,309 @@
+#include "css/Parser.h"
+#include "css/StyleSheetCollection.h"
+
+#include <gtest/gtest.h>
+
+namespace runa::simple_css
+{
+namespace
+{
+
+TEST(ParserTest, SyntaxErrorsCarryTheirLocation)
+{
+    struct Case
+    {
+        const char* code;
+        const char* error;
+    };
+
+    const Case cases[] = {
+        {"", nullptr},
+        {"a { color: red; }", nullptr},
+        {"a, .b, #c:hover { color: red; margin: 1px 2px; }", nullptr},
+        {"a { color: red }", "Line 1, column 16: Expected ;"},
+        {"a { color red; }", "Line 1, column 11: Expected token: :"},
+        {"@media screen", "Line 1, column 8: Expected token: {"},
+        {"a {\n  color: red;\n  /* open", "Line 3, column 10: Expected token: }"},
+        {"a { : red; }", "Line 1, column 5: Expected token: }"},
+        {"a { color: ; }", "Line 1, column 12: Expected token: value"},
+        {". { }", "Line 1, column 3: Expected token: css keyword"},
+        {"a:: { }", "Line 1, column 5: Expected token: css keyword"},
+        {"element(x { }", "Line 1, column 11: Expected token: )"},
+        {"@import", "Line 1, column 8: Expected token: value"},
+        {"@import 'a.css'", "Line 1, column 16: Expected token: ;"},
+        {"a { color: red;", "Line 1, column 16: Expected token: }"},
+    };
+
+    for (const auto& c : cases)
+    {
+        Parser p(c.code);
+        const auto r = p.parse();
+
+        if (c.error == nullptr)
+            EXPECT_TRUE(r.wasOk()) << c.code << ": " << r.getErrorMessage();
+        else
+            EXPECT_EQ(r.getErrorMessage(), c.error) << c.code;
+    }
+}
+
+std::vector<juce::String> valuesOf(const juce::String& declaration)
+{
+    Parser p("a { " + declaration + " }");
+    const auto r = p.parse();
+    EXPECT_TRUE(r.wasOk()) << r.getErrorMessage();
+
+    if (p.getRules().empty() || p.getRules()[0].declarations.empty())
+        return {};
+
+    return p.getRules()[0].declarations[0].values;
+}
+
+TEST(ParserTest, ValueTokens)
+{
+    using V = std::vector<juce::String>;
+
+    EXPECT_EQ(valuesOf("border: 1px solid rgba(0, 0, 0, 0.5);"), (V{"1px", "solid", "rgba(0, 0, 0, 0.5)"}));
+    EXPECT_EQ(valuesOf("font-family: 'Lato Regular';"), (V{"Lato Regular"}));
+    EXPECT_EQ(valuesOf("font-family: 'Lato', 'Arial';"), (V{"Lato,", "Arial"}));
+    EXPECT_EQ(valuesOf("font-family: 'Lato' serif;"), (V{"Latoserif"}));
+    EXPECT_EQ(valuesOf("border: 1px\nsolid;"), (V{"1pxsolid"}));
+    EXPECT_EQ(valuesOf("color: red !important;"), (V{"red", "!important"}));
+    EXPECT_EQ(valuesOf("content: '';"), (V{""}));
+    EXPECT_EQ(valuesOf("width: calc(100% - (2px + 1px));"), (V{"calc(100% - (2px + 1px))"}));
+}
+
+TEST(ParserTest, SelectorsAndPseudoStates)
+{
+    Parser p("button:hover::before { color: red; }\n"
+             "div.a { color: red; }\n"
+             "div .a { color: red; }\n"
+             "@import 'file.css';\n"
+             "/* between */ a:hover b { color: red; }");
+    ASSERT_TRUE(p.parse().wasOk());
+
+    const auto& rules = p.getRules();
+    ASSERT_EQ(rules.size(), 5u);
+
+    const auto& hover = rules[0].selectorLists[0];
+    ASSERT_EQ(hover.size(), 1u);
+    EXPECT_EQ(hover[0].selector.name, "button");
+    EXPECT_EQ(hover[0].state.stateFlags, 8);
+    EXPECT_EQ(hover[0].state.element, PseudoElementType::Before);
+
+    const auto& joined = rules[1].selectorLists[0];
+    ASSERT_EQ(joined.size(), 3u);
+    EXPECT_EQ(joined[0].selector.toString(), "div");
+    EXPECT_EQ(joined[1].selector.toString(), ".a");
+
+    const auto& split = rules[2].selectorLists[0];
+    ASSERT_GE(split.size(), 3u);
+    EXPECT_EQ(split[1].selector.type, SelectorType::Descendant);
+    EXPECT_EQ(split[2].selector.toString(), ".a");
+
+    EXPECT_EQ(rules[3].selectorLists[0][0].selector.toString(), "@import");
+    ASSERT_EQ(rules[3].declarations.size(), 1u);
+    EXPECT_EQ(rules[3].declarations[0].name, "src");
+    EXPECT_EQ(rules[3].declarations[0].values[0], "file.css");
+
+    const auto& noSplit = rules[4].selectorLists[0];
+    EXPECT_EQ(noSplit[0].selector.name, "a");
+    EXPECT_EQ(noSplit[1].selector.name, "b");
+}
+
+TEST(ParserTest, UnknownNamesAreWarnedAboutWithTheirLine)
+{
+    Parser p("a {\n  colour: red;\n}\nblink:wobble { color: red; }");
+    ASSERT_TRUE(p.parse().wasOk());
+
+    const auto& w = p.getWarnings();
+    ASSERT_EQ(w.size(), 4);
+    EXPECT_EQ(w[0], "Line 1, column 1: unsupported type: a");
+    EXPECT_EQ(w[1], "Line 2, column 3: unsupported property: colour");
+    EXPECT_EQ(w[2], "Line 4, column 1: unsupported type: blink");
+    EXPECT_EQ(w[3], "Line 4, column 7: unsupported pseudo-class: wobble");
+}
+
+TEST(ParserTest, RulesBeforeAnErrorStayAvailable)
+{
+    Parser p(".ok { color: red; } .broken { color }");
+    EXPECT_TRUE(p.parse().failed());
+
+    const auto css = p.getCSSValues();
+    ASSERT_EQ(css.size(), 1);
+    EXPECT_EQ(css[0]->getPropertyValue({"color", 0}).value, "0xFFFF0000");
+}
+
+juce::String stored(const juce::String& code, const juce::String& property, int state = 0)
+{
+    Parser p(code);
+    const auto r = p.parse();
+    EXPECT_TRUE(r.wasOk()) << r.getErrorMessage();
+    auto css = p.getCSSValues();
+
+    if (css.isEmpty())
+        return "<no sheet>";
+
+    return css[css.size() - 1]->getPropertyValue({property, state}).value;
+}
+
+TEST(ParserTest, DeclarationsAreExpandedAndNormalised)
+{
+    struct Case
+    {
+        const char* code;
+        const char* property;
+        const char* value;
+    };
+
+    const Case cases[] = {
+        {"a { margin: 1px 2px 3px 4px; }", "margin-top", "1px"},
+        {"a { margin: 1px 2px 3px 4px; }", "margin-right", "2px"},
+        {"a { margin: 1px 2px 3px 4px; }", "margin-bottom", "3px"},
+        {"a { margin: 1px 2px 3px 4px; }", "margin-left", "4px"},
+        {"a { margin: 5px 10px; }", "margin-bottom", "5px"},
+        {"a { margin: 5px 10px; }", "margin-left", "10px"},
+        {"a { padding: 1px 2px 3px; }", "padding-right", "2px"},
+        {"a { padding: 1px 2px 3px; }", "padding-bottom", "3px"},
+        {"a { padding: 7px; }", "padding-left", "7px"},
+        {"a { padding-left: 3px; }", "padding-left", "3px"},
+        {"a { border-radius: 5px 5px 0px 0px; }", "border-top-right-radius", "5px"},
+        {"a { border-radius: 5px 5px 0px 0px; }", "border-bottom-left-radius", "0px"},
+        {"a { border-radius: 1px 2px; }", "border-bottom-right-radius", "1px"},
+        {"a { border: 1px solid #444; }", "border-width", "1px"},
+        {"a { border: 1px solid #444; }", "border-style", "solid"},
+        {"a { border: 1px solid #444; }", "border-color", "0xFF444444"},
+        {"a { border-color: var(--c); }", "border-color", "var(--c)"},
+        {"a { border-width: 2px; }", "border-width", "2px"},
+        {"a { background: #333; }", "background-color", "0xFF333333"},
+        {"a { background-image: linear-gradient(to bottom, #222, #111); }", "background-color",
+         "linear-gradient(to bottom, #222, #111)"},
+        {"a { color: red; }", "color", "0xFFFF0000"},
+        {"a { color: initial; }", "color", "default"},
+        {"a { color: inherit; }", "color", "default"},
+        {"a { color: red !important; } a { color: blue; }", "color", "0xFFFF0000"},
+        {"a { color: red !important; } a { color: blue !important; }", "color", "0xFF0000FF"},
+        {"a { color: red; } a { color: blue; }", "color", "0xFF0000FF"},
+        {"a { transform: translate(10px) rotate(45deg); }", "transform", "translate(10px)rotate(45deg)"},
+        {"a { width: 50%; }", "width", "50%"},
+        {"a { font-family: 'Lato', 'Arial'; }", "font-family", "Lato"},
+        {"a { color: !important; }", "color", ""},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(stored(c.code, c.property), c.value) << c.code << " / " << c.property;
+}
+
+TEST(ParserTest, StatesShareOneSheetPerSelector)
+{
+    Parser p(".a { color: red; } .a:hover { color: blue; } .a:hover:active { color: green; }");
+    ASSERT_TRUE(p.parse().wasOk());
+    auto css = p.getCSSValues();
+
+    auto sheet = css[0];
+    EXPECT_EQ(sheet, css[1]);
+    EXPECT_EQ(sheet->getPropertyValue({"color", 0}).value, "0xFFFF0000");
+    EXPECT_EQ(sheet->getPropertyValue({"color", 8}).value, "0xFF0000FF");
+    EXPECT_EQ(sheet->getPropertyValue({"color", 24}).value, "0xFF008000");
+    EXPECT_EQ(sheet->getPropertyValue({"color", 16}).value, "0xFFFF0000");
+}
+
+TEST(ParserTest, PseudoElementsGoToTheirOwnList)
+{
+    Parser p("a::before { content: 'x'; } a::after { content: 'y'; }");
+    ASSERT_TRUE(p.parse().wasOk());
+    auto css = p.getCSSValues();
+    ASSERT_EQ(css.size(), 2);
+
+    PropertyKey before("content", 0);
+    before.element = 1;
+    PropertyKey after("content", 0);
+    after.element = 2;
+
+    EXPECT_EQ(css[0]->getPropertyValue(before).value, "x");
+    EXPECT_EQ(css[1]->getPropertyValue(after).value, "y");
+    EXPECT_FALSE(css[0]->getPropertyValue({"content", 0}).isActive());
+}
+
+TEST(ParserTest, VariablesAndTransitions)
+{
+    Parser p("a { --main-colour: red; transition: opacity 0.5s ease-in 100ms; opacity: 0.5; }\n"
+             "b { transition: 200ms; }");
+    ASSERT_TRUE(p.parse().wasOk());
+    auto css = p.getCSSValues();
+    ASSERT_EQ(css.size(), 2);
+
+    auto a = css[0];
+    ASSERT_NE(a->variables, nullptr);
+    EXPECT_EQ(a->variables->getProperty("main-colour").toString(), "0xFFFF0000");
+    EXPECT_FALSE(a->getPropertyValue({"--main-colour", 0}).isActive());
+
+    const auto t = a->getPropertyValue({"opacity", 0}).transition;
+    EXPECT_TRUE(t.active);
+    EXPECT_DOUBLE_EQ(t.duration, 0.5);
+    EXPECT_DOUBLE_EQ(t.delay, 0.1);
+    ASSERT_TRUE(t.timing);
+    EXPECT_NEAR(t.timing(1.0), 1.0, 1.0e-4);
+
+    auto b = css[1];
+    EXPECT_TRUE(b->defaultTransitions[0].active);
+    EXPECT_DOUBLE_EQ(b->defaultTransitions[0].duration, 0.2);
+}
+
+TEST(ParserTest, ValueClassesAndSuffixes)
+{
+    EXPECT_EQ(getPropertyType("--x"), PropertyType::Variable);
+    EXPECT_EQ(getPropertyType("border-top-left-radius"), PropertyType::BorderRadius);
+    EXPECT_EQ(getPropertyType("border-color"), PropertyType::Border);
+    EXPECT_EQ(getPropertyType("padding-top"), PropertyType::Layout);
+    EXPECT_EQ(getPropertyType("width"), PropertyType::Positioning);
+    EXPECT_EQ(getPropertyType("box-shadow"), PropertyType::Shadow);
+    EXPECT_EQ(getPropertyType("line-height"), PropertyType::Font);
+    EXPECT_EQ(getPropertyType("cursor"), PropertyType::Other);
+
+    EXPECT_EQ(getValueType("var(--a)"), ValueType::Variable);
+    EXPECT_EQ(getValueType("12em"), ValueType::Size);
+    EXPECT_EQ(getValueType("teal"), ValueType::Colour);
+    EXPECT_EQ(getValueType("linear-gradient(red, blue)"), ValueType::Gradient);
+    EXPECT_EQ(getValueType("3"), ValueType::Number);
+    EXPECT_EQ(getValueType("solid"), ValueType::Undefined);
+
+    EXPECT_EQ(normaliseValue("250ms", ValueType::Time), "0.25");
+    EXPECT_EQ(normaliseValue("1.5s", ValueType::Time), "1.5");
+
+    EXPECT_EQ(getSuffixForValue(PropertyType::Border, "border", "2px"), "-width");
+    EXPECT_EQ(getSuffixForValue(PropertyType::Border, "border-width", "2px"), "");
+    EXPECT_EQ(getSuffixForValue(PropertyType::Background, "background", "2px"), "");
+    EXPECT_EQ(getSuffixForValue(PropertyType::Border, "border", "dashed"), "-style");
+    EXPECT_EQ(getSuffixForValue(PropertyType::Background, "background", "red"), "-color");
+    EXPECT_EQ(getSuffixForValue(PropertyType::Background, "background-image", "red"), "");
+    EXPECT_EQ(getSuffixForValue(PropertyType::Background, "background-color", "linear-gradient(a)"), "");
+}
+
+} // namespace
+} // namespace runa::simple_css
+
+namespace runa::simple_css
+{
+namespace
+{
+
+TEST(ParserLocationTest, ManyWarningsStayCheapAndKeepTheirLines)
+{
+    juce::StringArray lines;
+
+    for (int i = 0; i < 20000; i++)
+        lines.add("unknown" + juce::String(i) + " { colour: red; }");
+
+    const auto code = lines.joinIntoString("\n") + "\n";
+
+    Parser p(code);
+    ASSERT_TRUE(p.parse().wasOk());
+    ASSERT_EQ(p.getWarnings().size(), 40000);
+    EXPECT_EQ(p.getWarnings()[39999], "Line 20000, column 16: unsupported property: colour");
+
+    Parser broken(code + "a { color red; }");
+    EXPECT_EQ(broken.parse().getErrorMessage(), "Line 20001, column 11: Expected token: :");
+}
+
+} // namespace
+} // namespace runa::simple_css

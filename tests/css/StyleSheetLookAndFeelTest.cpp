@@ -1,0 +1,179 @@
+#include "css/StyleSheetLookAndFeel.h"
+#include "css/ComponentSelectors.h"
+#include "css/Parser.h"
+#include "tests/css/StyledRoot.h"
+
+#include <gtest/gtest.h>
+
+namespace runa::simple_css
+{
+namespace
+{
+
+const char* const sheet = R"(
+button { margin: 2px 4px 6px 4px; box-shadow: 0px 2px 4px rgba(0, 0, 0, 0.9); background: #224466; color: white; border-radius: 4px; font-size: 14px; text-shadow: 1px 1px 2px black; }
+button:hover { background: #336699; }
+button:checked { background: #aa3333; }
+.range-slider { background: linear-gradient(to right, #2a5, #154); border: 2px solid #ddd; color: #eee; }
+label { color: #ffcc00; background: #333; text-align: left; padding: 0px 6px; box-shadow: inset 0px 0px 6px #ffcc00; }
+tr { background: #202020; color: #ccc; }
+tr:checked { background: #405060; }
+)";
+
+struct Panel : public test::StyledRoot
+{
+    Panel() : StyledRoot(sheet), laf(*this)
+    {
+        setLookAndFeel(&laf);
+        setSize(300, 150);
+
+        for (auto* c : std::initializer_list<juce::Component*>{&button, &toggle, &slider, &label, &plain})
+            addAndMakeVisible(c);
+
+        button.setButtonText("Bow");
+        button.setBounds(10, 10, 130, 30);
+        toggle.setButtonText("Mute");
+        toggle.setToggleState(true, juce::dontSendNotification);
+        toggle.setBounds(160, 10, 130, 30);
+
+        slider.setSliderStyle(juce::Slider::LinearBar);
+        slider.setRange(0.0, 10.0);
+        slider.setValue(2.5);
+        slider.setSkewFactor(0.5);
+        writeClassSelectors(slider, {Selector(SelectorType::Class, "range-slider")}, false);
+        slider.setBounds(10, 60, 280, 30);
+
+        label.setText("Pressure", juce::dontSendNotification);
+        setCustomType(label, Selector(ElementType::Label));
+        label.setBounds(10, 100, 130, 30);
+
+        plain.setBounds(160, 100, 130, 30);
+    }
+
+    ~Panel() override { setLookAndFeel(nullptr); }
+
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff606060)); }
+
+    StyleSheetLookAndFeel laf;
+    juce::TextButton button;
+    juce::ToggleButton toggle;
+    juce::Slider slider;
+    juce::Label label;
+    juce::Component plain;
+};
+
+juce::Colour at(const juce::Image& image, juce::Component& c, int dx, int dy)
+{
+    return image.getPixelAt(c.getX() + dx, c.getY() + dy);
+}
+
+TEST(StyleSheetLookAndFeelTest, WidgetsAreDrawnFromTheirSheets)
+{
+    Panel panel;
+    const auto image = panel.createComponentSnapshot(panel.getLocalBounds(), true, 1.0f);
+
+    EXPECT_EQ(at(image, panel.button, 6, 15), juce::Colour(0xff224466));
+    EXPECT_EQ(at(image, panel.toggle, 6, 15), juce::Colour(0xffaa3333));
+    EXPECT_EQ(at(image, panel.label, 115, 15), juce::Colour(0xff333333));
+    EXPECT_GT(at(image, panel.label, 1, 15).getRed(), 0x40);
+    EXPECT_LT(at(image, panel.button, 65, 26).getBrightness(), juce::Colour(0xff606060).getBrightness());
+    EXPECT_EQ(at(image, panel.slider, 0, 15), juce::Colour(0xffdddddd));
+
+    bool foundText = false;
+
+    for (int x = 0; x < panel.label.getWidth() && !foundText; x++)
+        for (int y = 0; y < panel.label.getHeight() && !foundText; y++)
+            foundText = at(image, panel.label, x, y).getRed() > 0xf0 && at(image, panel.label, x, y).getBlue() < 0x20;
+
+    EXPECT_TRUE(foundText);
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile("css_widgets.png");
+    juce::FileOutputStream out(file);
+
+    if (out.openedOk())
+    {
+        out.setPosition(0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+}
+
+TEST(StyleSheetLookAndFeelTest, SliderVariablesAndFixedAnswers)
+{
+    Panel panel;
+    panel.createComponentSnapshot(panel.getLocalBounds(), true, 1.0f);
+
+    auto sheet = panel.css.getForComponent(&panel.slider);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->variables, nullptr);
+    EXPECT_EQ(sheet->variables->getProperty("value").toString(), "0.5000");
+    EXPECT_DOUBLE_EQ(StyleSheetLookAndFeel::getNormalisedValue(panel.slider, false), 0.25);
+
+    juce::ScrollBar bar(true);
+    bar.setSize(13, 200);
+    EXPECT_EQ(panel.laf.getMinimumScrollbarThumbSize(bar), 26);
+    EXPECT_FALSE(panel.laf.areScrollbarButtonsVisible());
+    EXPECT_EQ(panel.laf.getDefaultScrollbarWidth(), 13);
+}
+
+TEST(StyleSheetLookAndFeelTest, ListRowsAnswerWhetherTheyDrew)
+{
+    Panel panel;
+    juce::Image image(juce::Image::ARGB, 100, 20, true);
+    juce::Graphics g(image);
+
+    EXPECT_FALSE(panel.laf.drawListRowWithCSS(g, "row", nullptr, 100, 20, false, false));
+    EXPECT_TRUE(panel.laf.drawListRowWithCSS(g, "row", &panel.plain, 100, 20, true, false));
+    EXPECT_EQ(image.getPixelAt(1, 1), juce::Colour(0xff405060));
+
+    Panel other;
+    other.css = StyleSheet::Collection();
+    EXPECT_FALSE(other.laf.drawListRowWithCSS(g, "row", &other.plain, 100, 20, false, false));
+
+    juce::ListBox list;
+    other.addAndMakeVisible(list);
+    panel.addAndMakeVisible(list);
+    panel.laf.setupComponentWithCSS(list, Selector(ElementType::TableRow));
+    EXPECT_GT(list.getRowHeight(), 10);
+}
+
+TEST(StyleSheetLookAndFeelTest, EditorsAndTablesTakeTheirSettingsFromTheSheet)
+{
+    test::StyledRoot root("input { color: #102030; margin: 2px 3px; padding-left: 5px; caret-color: red; "
+                          "font-size: 20px; }\n th { height: 30px; }\n .x { color: red; }");
+    juce::TextEditor editor;
+    root.addAndMakeVisible(editor);
+    editor.setBounds(0, 0, 100, 30);
+
+    root.stateWatcher.registerComponentToUpdate(&editor);
+    root.stateWatcher.checkChanges(&editor, root.css.getForComponent(&editor), 0);
+
+    EXPECT_EQ(editor.findColour(juce::TextEditor::textColourId), juce::Colour(0xff102030));
+    EXPECT_EQ(editor.findColour(juce::CaretComponent::caretColourId), juce::Colours::red);
+    EXPECT_EQ(editor.getBorder(), juce::BorderSize<int>(2, 3, 2, 3));
+    EXPECT_EQ(editor.getLeftIndent(), 5);
+    EXPECT_FLOAT_EQ(editor.getFont().getHeight(), 20.0f);
+
+    juce::TableListBox table;
+    root.addAndMakeVisible(table);
+    root.css.getForComponent(&table.getHeader())->setupComponent(&root, &table.getHeader(), 0);
+    EXPECT_EQ(table.getHeaderHeight(), 30);
+}
+
+TEST(StyleSheetLookAndFeelTest, WidgetsWithoutSheetsUseTheBaseLook)
+{
+    Panel panel;
+    panel.css = StyleSheet::Collection();
+    const auto image = panel.createComponentSnapshot(panel.getLocalBounds(), true, 1.0f);
+    EXPECT_NE(at(image, panel.button, 3, 15), juce::Colour(0xff224466));
+
+    juce::TextEditor outside;
+    StyleSheetLookAndFeel laf(panel);
+    juce::Image editorImage(juce::Image::ARGB, 20, 20, true);
+    juce::Graphics g(editorImage);
+    laf.fillTextEditorBackground(g, 20, 20, outside);
+    EXPECT_EQ(editorImage.getPixelAt(10, 10).getARGB(), 0u);
+}
+
+} // namespace
+} // namespace runa::simple_css

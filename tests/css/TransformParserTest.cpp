@@ -1,0 +1,108 @@
+#include "css/TransformParser.h"
+
+#include <gtest/gtest.h>
+
+namespace runa::simple_css
+{
+namespace
+{
+
+TEST(TransformParserTest, FunctionsBecomeTransforms)
+{
+    const juce::Rectangle<float> area(0.0f, 0.0f, 200.0f, 100.0f);
+
+    struct Case
+    {
+        const char* text;
+        juce::Point<float> in;
+        juce::Point<float> out;
+    };
+
+    const Case cases[] = {
+        {"scale(2)", {1.0f, 1.0f}, {2.0f, 2.0f}},
+        {"scale(2, 3)", {1.0f, 1.0f}, {2.0f, 3.0f}},
+        {"scale(50%)", {4.0f, 4.0f}, {2.0f, 2.0f}},
+        {"translate(50%)", {0.0f, 0.0f}, {100.0f, 100.0f}},
+        {"translateY(10px)", {0.0f, 0.0f}, {10.0f, 10.0f}},
+        {"translate(10px, 20px)scale(2)", {1.0f, 1.0f}, {22.0f, 42.0f}},
+        {"rotate(90deg)", {1.0f, 0.0f}, {0.0f, 1.0f}},
+        {"translate(1px) scale(3)", {1.0f, 1.0f}, {2.0f, 2.0f}},
+        {"wobble(4px)", {1.0f, 1.0f}, {1.0f, 1.0f}},
+        {"", {1.0f, 1.0f}, {1.0f, 1.0f}},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto list = TransformParser::parse(c.text, area, 16.0f);
+        const auto p = c.in.transformedBy(TransformParser::TransformData::toTransform(list, {}));
+        EXPECT_NEAR(p.x, c.out.x, 1.0e-4f) << c.text;
+        EXPECT_NEAR(p.y, c.out.y, 1.0e-4f) << c.text;
+    }
+
+    const auto aboutCentre =
+        TransformParser::TransformData::toTransform(TransformParser::parse("scale(2)", area, 16.0f), {100.0f, 50.0f});
+    EXPECT_EQ(juce::Point<float>(100.0f, 50.0f).transformedBy(aboutCentre), juce::Point<float>(100.0f, 50.0f));
+}
+
+TEST(TransformParserTest, InterpolationFillsMissingValues)
+{
+    const juce::Rectangle<float> area(0.0f, 0.0f, 100.0f, 100.0f);
+    const auto a = TransformParser::parse("translate(10px, 20px)", area, 16.0f)[0];
+    const auto b = TransformParser::parse("translate(30px, 40px)", area, 16.0f)[0];
+    const auto mid = a.interpolate(b, 0.5f);
+    EXPECT_FLOAT_EQ(mid.values[0], 20.0f);
+    EXPECT_FLOAT_EQ(mid.values[1], 30.0f);
+
+    const auto s = TransformParser::parse("scale(2)", area, 16.0f)[0];
+    const auto t = TransformParser::parse("scale(4, 6)", area, 16.0f)[0];
+    const auto m = s.interpolate(t, 0.5f);
+    EXPECT_FLOAT_EQ(m.values[0], 3.0f);
+    EXPECT_FLOAT_EQ(m.values[1], 4.0f);
+}
+
+TEST(TransformParserTest, GradientDirectionsAndStops)
+{
+    const juce::Rectangle<float> area(0.0f, 0.0f, 100.0f, 50.0f);
+    using P = juce::Point<float>;
+
+    struct Case
+    {
+        const char* arguments;
+        P first, second;
+    };
+
+    const Case cases[] = {
+        {"to bottom, #222, #161616", {0, 0}, {0, 50}},
+        {"to right top, red, blue", {0, 50}, {100, 0}},
+        {"to top, red, blue", {0, 50}, {0, 0}},
+        {"to middle, red, blue", {0, 0}, {0, 0}},
+        {"red, blue", {0, 0}, {0, 50}},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto g = GradientParser::parse(area, c.arguments);
+        EXPECT_EQ(g.point1, c.first) << c.arguments;
+        EXPECT_EQ(g.point2, c.second) << c.arguments;
+    }
+
+    const auto single = GradientParser::parse(area, "red");
+    ASSERT_EQ(single.getNumColours(), 2);
+    EXPECT_EQ(single.getColour(1), juce::Colours::red);
+
+    const auto positioned = GradientParser::parse(area, "red 20%, blue");
+    ASSERT_EQ(positioned.getNumColours(), 3);
+    EXPECT_DOUBLE_EQ(positioned.getColourPosition(1), 0.2);
+    EXPECT_EQ(positioned.getColour(2), juce::Colours::blue);
+
+    const auto rgba = GradientParser::parse(area, "to bottom, rgba(255, 0, 0, 0.5), #00ff00");
+    ASSERT_EQ(rgba.getNumColours(), 2);
+    EXPECT_EQ(rgba.getColour(0).getAlpha(), 128);
+
+    const auto angled = GradientParser::parse(area, "90deg, red, blue");
+    EXPECT_NEAR(angled.point1.x, 0.0f, 1.0e-3f);
+    EXPECT_NEAR(angled.point2.x, 100.0f, 1.0e-3f);
+}
+
+} // namespace
+} // namespace runa::simple_css
