@@ -32,8 +32,21 @@ public:
     /** The page state shared by every view of this id; null without a controller. */
     WebViewData* getWebViewData() const noexcept { return data.get(); }
 
+    /** A script file object: its folder becomes the root, "/" + its name the index. */
+    void setIndexFile(const juce::var& file);
+
+    /** Makes the function callable from the page under the name. */
+    void bindCallback(const juce::String& name, const juce::var& function);
+
     void callFunction(const juce::String& functionName, const juce::var& argument);
     void evaluate(const juce::String& identifier, const juce::String& code);
+
+    /** Drops resources, bindings and remembered calls unless the cache is on. */
+    void reset();
+
+    void setPropertyChecked(const juce::Identifier& id, const juce::var& newValue, bool notify) override;
+
+    ScriptCreatedComponentWrapper* makeWrapper(ScriptContentComponent* content, int index) override;
 
 protected:
     void applyTypeDeactivations() override;

@@ -11,6 +11,8 @@
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
+#include "ui/floating_tiles/FloatingTile.h"
+#include "ui/floating_tiles/FloatingTileContent.h"
 
 namespace runa
 {
@@ -633,7 +635,23 @@ void ScriptingObjects::ScriptedLookAndFeel::Laf::putComponentColour(juce::Dynami
 void ScriptingObjects::ScriptedLookAndFeel::Laf::putComponentId(juce::DynamicObject& obj, const juce::Component& c)
 {
     if (c.getComponentID().isNotEmpty())
+    {
         obj.setProperty("id", c.getComponentID());
+        return;
+    }
+
+    if (auto* tile = c.findParentComponentOfClass<FloatingTile>();
+        tile != nullptr && tile->getComponentID().isNotEmpty())
+        obj.setProperty("id", tile->getComponentID());
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::putParentType(juce::DynamicObject& obj, const juce::Component& c)
+{
+    auto* tile = c.findParentComponentOfClass<FloatingTile>();
+    auto* panel = tile != nullptr ? tile->getCurrentPanel() : nullptr;
+
+    if (panel != nullptr && panel->getTypeId().isValid())
+        obj.setProperty("parentType", panel->getTypeId().toString());
 }
 
 double ScriptingObjects::ScriptedLookAndFeel::Laf::normalise(const juce::Slider& s, double value)
@@ -693,6 +711,7 @@ void ScriptingObjects::ScriptedLookAndFeel::Laf::drawButtonBackground(juce::Grap
         obj->setProperty("value", b.getToggleState());
         obj->setProperty("bgColour", static_cast<juce::int64>(backgroundColour.getARGB()));
         obj->setProperty("textColour", static_cast<juce::int64>(juce::Colours::white.getARGB()));
+        putParentType(*obj, b);
 
         if (getScriptedLookAndFeel()->callWithGraphics(g, "drawDialogButton", juce::var(obj.get()), &b))
             return;
@@ -725,6 +744,7 @@ void ScriptingObjects::ScriptedLookAndFeel::Laf::drawToggleButton(juce::Graphics
         obj->setProperty("down", isDown);
         obj->setProperty("value", b.getToggleState());
         scripted_laf_cpp::putControlColours(*obj, b);
+        putParentType(*obj, b);
 
         if (getScriptedLookAndFeel()->callWithGraphics(g, "drawToggleButton", juce::var(obj.get()), &b))
             return;
@@ -760,6 +780,7 @@ void ScriptingObjects::ScriptedLookAndFeel::Laf::drawComboBox(juce::Graphics& g,
         obj->setProperty("enabled", cb.isEnabled() && cb.getNumItems() > 0);
         obj->setProperty("hover", cb.isMouseOverOrDragging(true) || cb.isMouseButtonDown(true) || cb.isPopupActive());
         scripted_laf_cpp::putControlColours(*obj, cb);
+        putParentType(*obj, cb);
 
         if (getScriptedLookAndFeel()->callWithGraphics(g, "drawComboBox", juce::var(obj.get()), &cb))
             return;
@@ -825,6 +846,7 @@ void ScriptingObjects::ScriptedLookAndFeel::Laf::drawLinearSlider(juce::Graphics
         obj->setProperty("clicked", s.isMouseButtonDown(false));
         obj->setProperty("hover", s.isMouseOver(false));
         scripted_laf_cpp::putControlColours(*obj, s);
+        putParentType(*obj, s);
 
         if (getScriptedLookAndFeel()->callWithGraphics(g, "drawLinearSlider", juce::var(obj.get()), &s))
             return;
@@ -860,6 +882,7 @@ void ScriptingObjects::ScriptedLookAndFeel::Laf::drawRotarySlider(juce::Graphics
         obj->setProperty("clicked", s.isMouseButtonDown(false));
         obj->setProperty("hover", s.isMouseOver(false));
         scripted_laf_cpp::putControlColours(*obj, s);
+        putParentType(*obj, s);
 
         if (getScriptedLookAndFeel()->callWithGraphics(g, "drawRotarySlider", juce::var(obj.get()), &s))
             return;
@@ -883,6 +906,7 @@ void ScriptingObjects::ScriptedLookAndFeel::Laf::paintEditorBackground(juce::Gra
         obj->setProperty("position", rulerPosition);
         obj->setProperty("enabled", te.isEnabled());
         scripted_laf_cpp::putTableEditorColours(*obj, te);
+        putParentType(*obj, te);
 
         if (getScriptedLookAndFeel()->callWithGraphics(g, "drawTableBackground", juce::var(obj.get()), &te))
             return;
@@ -907,6 +931,7 @@ void ScriptingObjects::ScriptedLookAndFeel::Laf::paintCurve(juce::Graphics& g, T
         obj->setProperty("lineThickness", lineThickness);
         obj->setProperty("enabled", te.isEnabled());
         scripted_laf_cpp::putTableEditorColours(*obj, te);
+        putParentType(*obj, te);
 
         if (owner->callWithGraphics(g, "drawTablePath", juce::var(obj.get()), &te))
             return;
@@ -929,6 +954,7 @@ void ScriptingObjects::ScriptedLookAndFeel::Laf::paintHandle(juce::Graphics& g, 
         obj->setProperty("clicked", isDragged);
         obj->setProperty("enabled", te.isEnabled());
         scripted_laf_cpp::putTableEditorColours(*obj, te);
+        putParentType(*obj, te);
 
         if (getScriptedLookAndFeel()->callWithGraphics(g, "drawTablePoint", juce::var(obj.get()), &te))
             return;
@@ -950,6 +976,7 @@ void ScriptingObjects::ScriptedLookAndFeel::Laf::paintRuler(juce::Graphics& g, T
         obj->setProperty("lineThickness", lineThickness);
         obj->setProperty("enabled", te.isEnabled());
         scripted_laf_cpp::putTableEditorColours(*obj, te);
+        putParentType(*obj, te);
 
         if (getScriptedLookAndFeel()->callWithGraphics(g, "drawTableRuler", juce::var(obj.get()), &te))
             return;

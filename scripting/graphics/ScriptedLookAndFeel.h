@@ -207,8 +207,11 @@ public:
     static void putComponentColour(juce::DynamicObject& obj, const juce::Identifier& key, const juce::Component& c,
                                    int colourId);
 
-    /** "id": the component ID when it has one. */
+    /** The widget's id, else that of the nearest enclosing floating tile. */
     static void putComponentId(juce::DynamicObject& obj, const juce::Component& c);
+
+    /** The type of the panel the nearest enclosing floating tile shows. */
+    static void putParentType(juce::DynamicObject& obj, const juce::Component& c);
 
     /** The value's 0..1 proportion in the slider's range and skew. */
     static double normalise(const juce::Slider& s, double value);

@@ -217,8 +217,39 @@ juce::String WebViewData::getArgumentText(const juce::var& args)
     return args.toString();
 }
 
+bool WebViewData::isCallableName(const juce::String& name)
+{
+    if (name.isEmpty())
+        return false;
+
+    auto parts = juce::StringArray::fromTokens(name, ".", "");
+
+    for (const auto& part : parts)
+    {
+        if (part.isEmpty() || juce::CharacterFunctions::isDigit(part[0]))
+            return false;
+
+        for (int i = 0; i < part.length(); ++i)
+        {
+            const auto c = part[i];
+
+            if (c > 127 || !(juce::CharacterFunctions::isLetterOrDigit(c) || c == '_' || c == '$'))
+                return false;
+        }
+    }
+
+    return true;
+}
+
 void WebViewData::call(const juce::String& functionName, const juce::var& args)
 {
+    // the name goes into page code as it stands, so only plain names are called
+    if (!isCallableName(functionName))
+    {
+        reportError("WebView: " + functionName + " is no function name");
+        return;
+    }
+
     evaluate(functionName, functionName + "(" + getArgumentText(args) + ");");
 }
 

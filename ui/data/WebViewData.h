@@ -71,6 +71,10 @@ public:
     /** The argument as the page reads it: JSON of arrays and objects, a string as a JSON literal. */
     static juce::String getArgumentText(const juce::var& args);
 
+    /** JavaScript identifiers joined by dots. */
+    static bool isCallableName(const juce::String& name);
+
+    /** Calls name(argument) in the page; any other name is reported and not called. */
     void call(const juce::String& functionName, const juce::var& args);
     void evaluate(const juce::String& identifier, const juce::String& code);
 

@@ -6,6 +6,7 @@
 #include "tests/ui/laf/LookPictures.h"
 #include "ui/data/SliderPackData.h"
 #include "ui/data/Table.h"
+#include "ui/floating_tiles/FloatingTile.h"
 
 #include <atomic>
 #include <thread>
@@ -95,6 +96,30 @@ TEST_F(ScriptedLookAndFeelTest, TheToggleHookHandsTheKeysInOrder)
     EXPECT_EQ(static_cast<juce::int64>(obj->getProperty("itemColour1")), static_cast<juce::int64>(0xff112233))
         << "colours are non-negative";
     EXPECT_EQ(static_cast<int>(obj->getProperty("itemColour2")), 0) << "an unset colour is 0";
+}
+
+TEST_F(ScriptedLookAndFeelTest, InsideAFloatingTileTheTileGivesIdAndParentType)
+{
+    FloatingTile tile(&mc, nullptr, {});
+    tile.setComponentID("Tile");
+    tile.setContent(juce::JSON::parse("{\"Type\": \"Keyboard\"}"));
+    tile.addAndMakeVisible(parent);
+
+    const std::pair<const char*, const char*> cases[] = {{"", "Tile"}, {"power", "power"}};
+
+    for (const auto& [ownId, id] : cases)
+    {
+        button.setComponentID(ownId);
+        paint(button);
+        auto* obj = value("lastObj").getDynamicObject();
+        ASSERT_NE(obj, nullptr);
+        EXPECT_EQ(obj->getProperty("id").toString(), id);
+        EXPECT_EQ(obj->getProperty("parentType").toString(), "Keyboard");
+    }
+
+    tile.removeChildComponent(&parent);
+    paint(button);
+    EXPECT_FALSE(value("lastObj").getDynamicObject()->hasProperty("parentType")) << "no tile, no key";
 }
 
 TEST_F(ScriptedLookAndFeelTest, OneGraphicsObjectPerComponentAndFunction)

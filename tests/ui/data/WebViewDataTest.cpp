@@ -145,6 +145,24 @@ TEST(WebViewData, CallArgumentsArePageValues)
     EXPECT_EQ(d.getPersistentCalls()[0].second, "f(\"s\");");
 }
 
+TEST(WebViewData, OnlyPlainNamesAreCalled)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"setText", true}, {"app.ui.set_1", true}, {"$x", true},      {"", false},    {"a..b", false},
+        {".a", false},     {"1f", false},          {"f(1);g", false}, {"a b", false}, {"f\u00e9", false},
+    };
+
+    for (const auto& [name, called] : cases)
+    {
+        WebViewData d({});
+        juce::StringArray errors;
+        d.errorCallback = [&](const juce::String& e) { errors.add(e); };
+        d.call(name, 1);
+        EXPECT_EQ(d.getPersistentCalls().size(), called ? 1u : 0u) << name;
+        EXPECT_EQ(errors.size(), called ? 0 : 1) << name;
+    }
+}
+
 TEST(WebViewData, PersistentCallsIgnoreCase)
 {
     WebViewData d({});
