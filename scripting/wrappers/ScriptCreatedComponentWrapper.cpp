@@ -1,5 +1,7 @@
 #include "scripting/wrappers/ScriptCreatedComponentWrapper.h"
 
+#include "css/ComponentSelectors.h"
+#include "css/StyleSheetLookAndFeel.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
 #include "scripting/components/ScriptButton.h"
@@ -113,7 +115,10 @@ void ScriptCreatedComponentWrapper::registerAtComponent(bool zLevelFirst)
             [](ScriptCreatedComponentWrapper& w, bool)
             {
                 if (auto* c = w.getComponent())
+                {
+                    w.writeManualPseudoState(false);
                     c->repaint();
+                }
             },
             false);
     };
@@ -212,9 +217,8 @@ void ScriptCreatedComponentWrapper::applyAllProperties()
         refreshWidget(i, sc->getPropertyValueAt(i));
     }
 
-    if (auto* laf = dynamic_cast<ScriptingObjects::ScriptedLookAndFeel*>(sc->getLocalLookAndFeel().getObject()))
+    if (auto newLaf = sc->createLocalLookAndFeel(contentComponent, c))
     {
-        auto newLaf = std::make_unique<ScriptingObjects::ScriptedLookAndFeel::LocalLaf>(laf);
 
         // a slider pack draws through its own look, which comes back when the local one goes
         if (auto* pack = dynamic_cast<SliderPack*>(c))
@@ -228,6 +232,7 @@ void ScriptCreatedComponentWrapper::applyAllProperties()
             c->setLookAndFeel(newLaf.get());
 
         localLookAndFeel = std::move(newLaf);
+        writeManualPseudoState(true);
     }
     else if (localLookAndFeel != nullptr)
     {
@@ -238,6 +243,21 @@ void ScriptCreatedComponentWrapper::applyAllProperties()
 
         localLookAndFeel = nullptr;
     }
+}
+
+void ScriptCreatedComponentWrapper::writeManualPseudoState(bool onlyWhenSet)
+{
+    auto* c = component.get();
+    auto* sc = scriptComponent.get();
+
+    if (c == nullptr || sc == nullptr ||
+        dynamic_cast<simple_css::StyleSheetLookAndFeel*>(&c->getLookAndFeel()) == nullptr)
+        return;
+
+    const auto state = sc->getStyleSheetPseudoState();
+
+    if (state != 0 || !onlyWhenSet)
+        simple_css::setManualPseudoState(*c, state);
 }
 
 void ScriptCreatedComponentWrapper::handlePropertyChange(juce::ValueTree& tree, const juce::Identifier& id)
