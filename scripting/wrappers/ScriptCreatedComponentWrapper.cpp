@@ -6,6 +6,7 @@
 #include "frontend/MainController.h"
 #include "scripting/components/ScriptButton.h"
 #include "scripting/components/ScriptPanel.h"
+#include "scripting/graphics/CSSLaf.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -520,6 +521,24 @@ ScriptCreatedComponentWrapper::ValuePopup::~ValuePopup()
 void ScriptCreatedComponentWrapper::ValuePopup::updateText()
 {
     const auto text = parent.getTextForValuePopup();
+
+    if (auto* w = parent.getComponent())
+        if (auto* css = dynamic_cast<ScriptingObjects::ScriptedLookAndFeel::CSSLaf*>(&w->getLookAndFeel()))
+            if (auto sheet = css->root.css.getForSelector(simple_css::Selector(simple_css::ElementType::Label), w))
+            {
+                const auto area = ScriptingObjects::ScriptedLookAndFeel::CSSLaf::getTextArea(
+                    sheet, {0.0f, 0.0f, 10000.0f, 10000.0f}, text);
+
+                if (area.getWidth() > 0.0f && area.getHeight() > 0.0f)
+                {
+                    shadower = nullptr;
+                    currentText = text;
+                    setSize(static_cast<int>(area.getWidth()), static_cast<int>(area.getHeight()));
+                    repaint();
+                    return;
+                }
+            }
+
     auto* cc = parent.getContentComponent();
     auto* props = cc != nullptr ? cc->getValuePopupProperties() : nullptr;
 
@@ -534,6 +553,13 @@ void ScriptCreatedComponentWrapper::ValuePopup::updateText()
 
 void ScriptCreatedComponentWrapper::ValuePopup::paint(juce::Graphics& g)
 {
+    if (auto* w = parent.getComponent())
+        if (auto* css = dynamic_cast<ScriptingObjects::ScriptedLookAndFeel::CSSLaf*>(&w->getLookAndFeel()))
+        {
+            css->drawTextForComponent(g, *this, *w, currentText);
+            return;
+        }
+
     auto* cc = parent.getContentComponent();
     auto* props = cc != nullptr ? cc->getValuePopupProperties() : nullptr;
 
