@@ -135,3 +135,67 @@ TEST_F(CSSLafTest, AClickedListRowIsDrawnChecked)
 
 } // namespace
 } // namespace runa
+
+namespace runa
+{
+namespace
+{
+
+class CSSDataLafTest : public test::WidgetWrapperTest
+{
+};
+
+TEST_F(CSSDataLafTest, TablesAndSliderPacksHandTheirShapesToTheSheet)
+{
+    compileUi(R"(
+const var laf = Content.createLocalLookAndFeel();
+laf.setInlineStyleSheet(".scripttable { background-color: #102030; } .scriptsliderpack { background-color: #301020; }"
+                       + " .packslider { background-color: #C0C0C0; }");
+const var T = Content.addTable('T', 0, 0);
+T.setLocalLookAndFeel(laf);
+const var S = Content.addSliderPack('S', 0, 200);
+S.setLocalLookAndFeel(laf);
+)");
+    open();
+    runMessageLoop(100);
+
+    auto* table = dynamic_cast<TableEditor*>(widget("T"));
+    auto* pack = dynamic_cast<SliderPack*>(widget("S"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(pack, nullptr);
+    ASSERT_GT(pack->getNumSliders(), 2);
+
+    const auto img = snapshot();
+    writePicture(img, "css_table_and_slider_pack.png");
+    EXPECT_TRUE(coloursNear(img.getPixelAt(table->getX() + 2, table->getY() + 2), juce::Colour(0xFF102030), 4))
+        << "the editor's own background is not drawn over the sheet";
+
+    auto tableSheet = contentComponent->css.getForComponent(table);
+    ASSERT_NE(tableSheet, nullptr);
+    ASSERT_NE(tableSheet->variables, nullptr);
+    juce::MemoryBlock data;
+    ASSERT_TRUE(data.fromBase64Encoding(tableSheet->variables->getProperty("tablePath").toString()));
+    juce::Path curve;
+    curve.loadPathFromData(data.getData(), data.getSize());
+    EXPECT_FALSE(curve.getBounds().isEmpty()) << "the curve reaches the sheet as a path";
+
+    auto* first = pack->getSlider(0);
+    EXPECT_TRUE(simple_css::getClassSelectors(*first).contains(
+        simple_css::Selector(simple_css::SelectorType::Class, "packslider")))
+        << "the pack's sliders are classed at its first paint";
+
+    auto* look = dynamic_cast<CSSLaf*>(&pack->getLookAndFeel());
+    ASSERT_NE(look, nullptr);
+    juce::Image overlay(juce::Image::ARGB, 20, 20, true);
+    juce::Graphics g(overlay);
+    look->drawSliderPackFlashOverlay(g, *pack, 2, overlay.getBounds(), 0.5f);
+
+    EXPECT_EQ(overlay.getPixelAt(10, 10).getAlpha(), 0) << "no overlay is drawn";
+    auto sliderSheet = contentComponent->css.getForComponent(pack->getSlider(2));
+    ASSERT_NE(sliderSheet, nullptr);
+    ASSERT_NE(sliderSheet->variables, nullptr);
+    EXPECT_EQ(sliderSheet->variables->getProperty("flash").toString(), "0.5000");
+}
+
+} // namespace
+} // namespace runa
