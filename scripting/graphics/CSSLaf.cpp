@@ -1,6 +1,7 @@
 #include "scripting/graphics/CSSLaf.h"
 #include "css/ComponentSelectors.h"
 #include "scripting/graphics/ScriptConversions.h"
+#include "ui/data/AudioDisplayComponent.h"
 
 namespace runa
 {
@@ -328,6 +329,59 @@ void ScriptingObjects::ScriptedLookAndFeel::CSSLaf::paintValueLabel(juce::Graphi
 {
     if (!drawTextForComponent(g, te, te, text))
         TableEditor::LookAndFeelMethods::paintValueLabel(g, te, f, text, labelArea);
+}
+
+//==============================================================================
+namespace
+{
+juce::Component* enclosingDisplay(RunaAudioThumbnail& th)
+{
+    return th.findParentComponentOfClass<AudioDisplayComponent>();
+}
+} // namespace
+
+void ScriptingObjects::ScriptedLookAndFeel::CSSLaf::drawThumbnailBackground(juce::Graphics& g, RunaAudioThumbnail& th,
+                                                                            bool areaIsEnabled,
+                                                                            juce::Rectangle<int> area)
+{
+    auto* display = enclosingDisplay(th);
+
+    if (display == nullptr || root.css.getForComponent(display) == nullptr)
+        RunaAudioThumbnail::LookAndFeelMethods::drawThumbnailBackground(g, th, areaIsEnabled, area);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::CSSLaf::drawThumbnailPath(juce::Graphics& g, RunaAudioThumbnail& th,
+                                                                      bool areaIsEnabled, const juce::Path& path)
+{
+    auto* display = enclosingDisplay(th);
+    auto sheet = display != nullptr ? root.css.getForComponent(display) : nullptr;
+
+    if (sheet == nullptr)
+    {
+        RunaAudioThumbnail::LookAndFeelMethods::drawThumbnailPath(g, th, areaIsEnabled, path);
+        return;
+    }
+
+    sheet->setPropertyVariable("waveformPath", pathToVariable(path));
+    const int state = getPseudoState(*display) | (areaIsEnabled ? 0 : PseudoClassType::Disabled);
+    drawSheet(g, *display, sheet, path.getBounds(), state);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::CSSLaf::drawThumbnailText(juce::Graphics& g, RunaAudioThumbnail& th,
+                                                                      const juce::String& text,
+                                                                      juce::Rectangle<float> area)
+{
+    if (!drawTextForComponent(g, th, th, text))
+        RunaAudioThumbnail::LookAndFeelMethods::drawThumbnailText(g, th, text, area);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::CSSLaf::drawThumbnailRuler(juce::Graphics& g, RunaAudioThumbnail& th,
+                                                                       int xPosition)
+{
+    const auto x = th.getWidth() > 0 ? static_cast<float>(xPosition) / static_cast<float>(th.getWidth()) : 0.0f;
+
+    if (!drawPlayhead(g, th, x, localArea(th)))
+        RunaAudioThumbnail::LookAndFeelMethods::drawThumbnailRuler(g, th, xPosition);
 }
 
 } // namespace runa

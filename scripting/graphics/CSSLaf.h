@@ -3,6 +3,7 @@
 #include "core/valuetree/PropertyListener.h"
 #include "css/StyleSheetLookAndFeel.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "ui/data/RunaAudioThumbnail.h"
 
 namespace runa
 {
@@ -14,6 +15,7 @@ namespace runa
 class ScriptingObjects::ScriptedLookAndFeel::CSSLaf : public simple_css::StyleSheetLookAndFeel,
                                                       public SliderPack::LookAndFeelMethods,
                                                       public TableEditor::LookAndFeelMethods,
+                                                      public RunaAudioThumbnail::LookAndFeelMethods,
                                                       public LafBase
 {
 public:
@@ -40,6 +42,17 @@ public:
                     double rulerPosition) override;
     void paintValueLabel(juce::Graphics& g, TableEditor& te, const juce::Font& f, const juce::String& text,
                          juce::Rectangle<float> labelArea) override;
+
+    void drawThumbnailBackground(juce::Graphics& g, RunaAudioThumbnail& th, bool areaIsEnabled,
+                                 juce::Rectangle<int> area) override;
+    void drawThumbnailPath(juce::Graphics& g, RunaAudioThumbnail& th, bool areaIsEnabled,
+                           const juce::Path& path) override;
+    void drawThumbnailText(juce::Graphics& g, RunaAudioThumbnail& th, const juce::String& text,
+                           juce::Rectangle<float> area) override;
+    void drawThumbnailRange(juce::Graphics&, juce::Component&, juce::Rectangle<float>, int, juce::Colour, bool) override
+    {
+    }
+    void drawThumbnailRuler(juce::Graphics& g, RunaAudioThumbnail& th, int xPosition) override;
 
     /** Draws the text in the "label" sheet of the styled component over the
         drawn one; false when there is no such sheet. */

@@ -2,6 +2,7 @@
 #include "css/ComponentSelectors.h"
 #include "tests/scripting/wrappers/WidgetTestHelpers.h"
 #include "tests/ui/laf/LookPictures.h"
+#include "ui/data/MultiChannelAudioBufferDisplay.h"
 
 namespace runa
 {
@@ -144,6 +145,23 @@ namespace
 class CSSDataLafTest : public test::WidgetWrapperTest
 {
 };
+
+TEST_F(CSSDataLafTest, AWaveformsThumbnailDrawsThroughTheStyleSheetLook)
+{
+    compileUi("const var laf = Content.createLocalLookAndFeel();"
+              "laf.setInlineStyleSheet('.scriptaudiowaveform { background-color: #102030; }');"
+              "const var W = Content.addAudioWaveform('W', 0, 0); W.setLocalLookAndFeel(laf);"
+              "const var F = Content.addAudioWaveform('F', 0, 100);");
+    open();
+
+    auto* styled = dynamic_cast<MultiChannelAudioBufferDisplay*>(widget("W"));
+    auto* plain = dynamic_cast<MultiChannelAudioBufferDisplay*>(widget("F"));
+    ASSERT_NE(styled, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(&styled->getThumbnail().getLookAndFeel(), &styled->getLookAndFeel());
+    EXPECT_NE(dynamic_cast<CSSLaf*>(&styled->getThumbnail().getLookAndFeel()), nullptr);
+    EXPECT_EQ(dynamic_cast<CSSLaf*>(&plain->getThumbnail().getLookAndFeel()), nullptr);
+}
 
 TEST_F(CSSDataLafTest, TablesAndSliderPacksHandTheirShapesToTheSheet)
 {
