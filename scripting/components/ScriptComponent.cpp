@@ -1,6 +1,7 @@
 #include "scripting/components/ScriptComponent.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "css/CSSRootComponent.h"
 #include "frontend/CustomAutomationData.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
@@ -10,11 +11,13 @@
 #include "modules/core/ProcessorIterator.h"
 #include "modules/modulators/Modulation.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/graphics/CSSLaf.h"
 #include "scripting/interpreter/FunctionCall.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "scripting/wrappers/ScriptContentComponent.h"
 #include "scripting/wrappers/ScriptCreatedComponentWrapper.h"
 #include "ui/frontend/MacroControlledObject.h"
 #include "weavenet/routing/GlobalRoutingManager.h"
@@ -1392,13 +1395,66 @@ void ScriptingApi::Content::ScriptComponent::handleFocusChange(bool hasFocus)
     }
 }
 
+void ScriptingApi::Content::ScriptComponent::setLocalLookAndFeel(const juce::var& laf)
+{
+    auto* scripted = dynamic_cast<ScriptingObjects::ScriptedLookAndFeel*>(laf.getObject());
+
+    if (scripted == nullptr)
+    {
+        localLookAndFeel = juce::var();
+        return;
+    }
+
+    if (scripted->getStyleSheetCode().isNotEmpty())
+        setStyleSheetClass({});
+
+    localLookAndFeel = laf;
+
+    for (auto* child : getChildComponents())
+        child->setLocalLookAndFeel(laf);
+}
+
+std::unique_ptr<juce::LookAndFeel>
+ScriptingApi::Content::ScriptComponent::createLocalLookAndFeel(ScriptContentComponent* contentComponent,
+                                                               juce::Component* widget)
+{
+    auto* laf = dynamic_cast<ScriptingObjects::ScriptedLookAndFeel*>(localLookAndFeel.getObject());
+
+    if (laf == nullptr)
+        return nullptr;
+
+    auto* root = contentComponent != nullptr ? simple_css::CSSRootComponent::find(contentComponent) : nullptr;
+
+    if (laf->getStyleSheetCode().isEmpty() || root == nullptr || widget == nullptr)
+        return std::make_unique<ScriptingObjects::ScriptedLookAndFeel::LocalLaf>(laf);
+
+    if (!styleSheetProperties.isValid())
+        styleSheetProperties = juce::ValueTree("ComponentStyleSheetProperties");
+
+    for (const auto* id : {"bgColour", "itemColour", "itemColour2", "textColour"})
+        if (!propertyTree.hasProperty(id))
+            propertyTree.setProperty(id, getDefaultValue(id), nullptr);
+
+    removeDefaults = false;
+
+    if (!styleSheetProperties.hasProperty("class"))
+        styleSheetProperties.setProperty("class", getTypeSelector(), nullptr);
+
+    return std::make_unique<ScriptingObjects::ScriptedLookAndFeel::CSSLaf>(laf, *root, *widget, propertyTree,
+                                                                           styleSheetProperties);
+}
+
+juce::String ScriptingApi::Content::ScriptComponent::getTypeSelector() const
+{
+    return "." + propertyTree.getProperty("type", getObjectName().toString()).toString().toLowerCase();
+}
+
 void ScriptingApi::Content::ScriptComponent::setStyleSheetClass(const juce::String& classes)
 {
     if (!styleSheetProperties.isValid())
         styleSheetProperties = juce::ValueTree("ComponentStyleSheetProperties");
 
-    const auto selector = "." + propertyTree.getProperty("type", getObjectName().toString()).toString().toLowerCase();
-    styleSheetProperties.setProperty("class", selector + " " + classes, nullptr);
+    styleSheetProperties.setProperty("class", getTypeSelector() + " " + classes, nullptr);
 }
 
 void ScriptingApi::Content::ScriptComponent::setStyleSheetProperty(const juce::String& variableName, const juce::var& v,

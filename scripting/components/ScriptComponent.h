@@ -280,14 +280,25 @@ public:
     bool handleKeyPress(const juce::KeyPress& k);
     void handleFocusChange(bool hasFocus);
 
-    void setLocalLookAndFeel(const juce::var& laf) { localLookAndFeel = laf; }
+    /** A script look-and-feel reaches this component and all below it; any
+        other value clears this component's own. */
+    void setLocalLookAndFeel(const juce::var& laf);
     const juce::var& getLocalLookAndFeel() const noexcept { return localLookAndFeel; }
+
+    /** The look for a widget of this component: a style-sheet look when the
+        script look-and-feel holds a sheet, else one drawing through its
+        functions, null without one. */
+    std::unique_ptr<juce::LookAndFeel> createLocalLookAndFeel(ScriptContentComponent* contentComponent,
+                                                              juce::Component* widget);
 
     void setStyleSheetClass(const juce::String& classes);
     void setStyleSheetProperty(const juce::String& variableName, const juce::var& value, const juce::String& type);
     void setStyleSheetPseudoState(const juce::String& state);
     int getStyleSheetPseudoState() const noexcept { return pseudoState; }
     juce::ValueTree getStyleSheetProperties() const noexcept { return styleSheetProperties; }
+
+    /** A dot and the component's type in lower case. */
+    juce::String getTypeSelector() const;
 
     /** Cancels a pending deferred control callback and drops the local look and feel. */
     virtual void resetForRecompile();

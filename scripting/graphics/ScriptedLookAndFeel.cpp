@@ -1,4 +1,5 @@
 #include "scripting/graphics/ScriptedLookAndFeel.h"
+#include "css/Parser.h"
 
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
@@ -264,12 +265,17 @@ void ScriptingObjects::ScriptedLookAndFeel::applyStyleSheetCode(const juce::Stri
 {
     styleSheetCode = code;
 
+    // a failed parse still gives what it could read
+    simple_css::Parser parser(code);
+    parser.parse();
+
     std::unique_ptr<ReadWriteSpinLock::ScopedWriteLock> sl;
 
     if (auto* l = getCompileLock())
         sl = std::make_unique<ReadWriteSpinLock::ScopedWriteLock>(*l);
 
     graphicsCache.clear();
+    css = parser.getCSSValues();
 }
 
 void ScriptingObjects::ScriptedLookAndFeel::setStyleSheetProperty(const juce::String& variableId,

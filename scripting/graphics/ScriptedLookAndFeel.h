@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/objects/ControlledObject.h"
+#include "css/StyleSheetCollection.h"
 #include "resources/pools/PoolItemRef.h"
 #include "scripting/graphics/GraphicsObject.h"
 #include "scripting/graphics/ScriptTableListModel.h"
@@ -31,6 +32,7 @@ public:
     class LafBase;
     class Laf;
     class LocalLaf;
+    class CSSLaf;
 
     ScriptedLookAndFeel(ProcessorWithScriptingContent* p, bool isGlobal);
     ~ScriptedLookAndFeel() override;
@@ -70,6 +72,9 @@ public:
     const juce::String& getStyleSheetCode() const noexcept { return styleSheetCode; }
     const juce::String& getStyleSheetName() const noexcept { return styleSheetName; }
     juce::ValueTree getAdditionalProperties() const { return additionalProperties; }
+
+    /** The sheets parsed from the last style-sheet code. */
+    const simple_css::StyleSheet::Collection& getStyleSheets() const noexcept { return css; }
     const juce::String& getLastError() const noexcept { return lastError; }
     bool isGlobalLookAndFeel() const noexcept { return isGlobal; }
     int getNumCachedGraphics() const noexcept { return graphicsCache.size(); }
@@ -108,6 +113,7 @@ private:
     juce::Array<GraphicsEntry> graphicsCache;
     juce::String styleSheetCode;
     juce::String styleSheetName;
+    simple_css::StyleSheet::Collection css;
     juce::var functions;
     juce::Array<juce::var> retiredFunctions;
     mutable juce::SpinLock functionLock;

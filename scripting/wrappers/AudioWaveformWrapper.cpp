@@ -19,6 +19,12 @@ ScriptCreatedComponentWrappers::AudioWaveformWrapper::AudioWaveformWrapper(Scrip
     watchSource();
     updateComplexDataConnection();
     applyAllProperties();
+
+    auto* local = getLocalLookAndFeel();
+
+    // the thumbnail has its own look; a style-sheet look replaces it
+    if (dynamic_cast<RunaAudioThumbnail::LookAndFeelMethods*>(local) != nullptr)
+        display->getThumbnail().setLookAndFeel(local);
 }
 
 MultiChannelAudioBufferDisplay* ScriptCreatedComponentWrappers::AudioWaveformWrapper::getDisplay() const

@@ -1,5 +1,6 @@
 #include "scripting/wrappers/ImageWrapper.h"
 
+#include "css/StyleSheetLookAndFeel.h"
 #include "scripting/components/ScriptImage.h"
 #include "scripting/components/ScriptPanel.h"
 #include "scripting/wrappers/ScriptContentComponent.h"
@@ -18,6 +19,14 @@ ScriptCreatedComponentWrappers::ImageWrapper::ImageWrapper(ScriptContentComponen
     ic->addMouseCallbackListener(this);
     setWidget(ic);
     applyAllProperties();
+
+    // a sheet's hover and active states need the mouse
+    if (dynamic_cast<simple_css::StyleSheetLookAndFeel*>(&ic->getLookAndFeel()) != nullptr)
+    {
+        ic->setInterceptsMouseClicks(true, true);
+        ic->setRepaintsOnMouseActivity(true);
+    }
+
     refreshWidget();
 }
 

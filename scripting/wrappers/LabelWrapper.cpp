@@ -1,5 +1,6 @@
 #include "scripting/wrappers/LabelWrapper.h"
 
+#include "css/ComponentSelectors.h"
 #include "frontend/MainController.h"
 #include "scripting/components/ScriptLabel.h"
 #include "scripting/graphics/ScriptConversions.h"
@@ -35,6 +36,9 @@ ScriptCreatedComponentWrappers::LabelWrapper::LabelWrapper(ScriptContentComponen
     auto* sc = getScriptComponent();
     auto* l = new MultilineLabel(sc->getName().toString());
     l->addListener(this);
+
+    // sheets style it as a label, not as the plain element JUCE labels map to
+    simple_css::setCustomType(*l, simple_css::Selector(simple_css::ElementType::Label));
     setWidget(l);
     applyAllProperties();
     l->setText(sc->getValue().toString(), juce::dontSendNotification);

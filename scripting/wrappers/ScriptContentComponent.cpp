@@ -243,6 +243,7 @@ void ScriptContentComponent::clearWrappers()
             w->getScriptComponent()->removeChangeListener(this);
 
     deleteAllWrappers();
+    css.clearCache();
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "core/objects/AsyncValueTreePropertyListener.h"
 #include "core/threads/SafeChangeBroadcaster.h"
+#include "css/CSSRootComponent.h"
 #include "frontend/GlobalScriptCompileBroadcaster.h"
 #include "modules/core/Processor.h"
 #include "scripting/api/Content.h"
@@ -17,7 +18,8 @@ namespace runa
 class ProcessorWithScriptingContent;
 
 /** The widget that shows one script processor's content: one wrapper per
-    component, in content order, nested by "parentComponent". Every compile
+    component, in content order, nested by "parentComponent". It is the CSS
+    root of the widgets inside it. Every compile
     and content rebuild throws the wrappers away and builds them again.
 
     Lives on the message thread. Rebuild requests from other threads are
@@ -31,7 +33,8 @@ class ScriptContentComponent : public juce::Component,
                                public Processor::DeleteListener,
                                public ScriptingApi::Content::ScreenshotListener,
                                public juce::DragAndDropContainer,
-                               public juce::DragAndDropTarget
+                               public juce::DragAndDropTarget,
+                               public simple_css::CSSRootComponent
 {
 public:
     using ScriptComponent = ScriptingApi::Content::ScriptComponent;

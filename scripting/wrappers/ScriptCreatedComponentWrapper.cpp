@@ -1,9 +1,12 @@
 #include "scripting/wrappers/ScriptCreatedComponentWrapper.h"
 
+#include "css/ComponentSelectors.h"
+#include "css/StyleSheetLookAndFeel.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
 #include "scripting/components/ScriptButton.h"
 #include "scripting/components/ScriptPanel.h"
+#include "scripting/graphics/CSSLaf.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -113,7 +116,10 @@ void ScriptCreatedComponentWrapper::registerAtComponent(bool zLevelFirst)
             [](ScriptCreatedComponentWrapper& w, bool)
             {
                 if (auto* c = w.getComponent())
+                {
+                    w.writeManualPseudoState(false);
                     c->repaint();
+                }
             },
             false);
     };
@@ -212,9 +218,8 @@ void ScriptCreatedComponentWrapper::applyAllProperties()
         refreshWidget(i, sc->getPropertyValueAt(i));
     }
 
-    if (auto* laf = dynamic_cast<ScriptingObjects::ScriptedLookAndFeel*>(sc->getLocalLookAndFeel().getObject()))
+    if (auto newLaf = sc->createLocalLookAndFeel(contentComponent, c))
     {
-        auto newLaf = std::make_unique<ScriptingObjects::ScriptedLookAndFeel::LocalLaf>(laf);
 
         // a slider pack draws through its own look, which comes back when the local one goes
         if (auto* pack = dynamic_cast<SliderPack*>(c))
@@ -228,6 +233,7 @@ void ScriptCreatedComponentWrapper::applyAllProperties()
             c->setLookAndFeel(newLaf.get());
 
         localLookAndFeel = std::move(newLaf);
+        writeManualPseudoState(true);
     }
     else if (localLookAndFeel != nullptr)
     {
@@ -238,6 +244,21 @@ void ScriptCreatedComponentWrapper::applyAllProperties()
 
         localLookAndFeel = nullptr;
     }
+}
+
+void ScriptCreatedComponentWrapper::writeManualPseudoState(bool onlyWhenSet)
+{
+    auto* c = component.get();
+    auto* sc = scriptComponent.get();
+
+    if (c == nullptr || sc == nullptr ||
+        dynamic_cast<simple_css::StyleSheetLookAndFeel*>(&c->getLookAndFeel()) == nullptr)
+        return;
+
+    const auto state = sc->getStyleSheetPseudoState();
+
+    if (state != 0 || !onlyWhenSet)
+        simple_css::setManualPseudoState(*c, state);
 }
 
 void ScriptCreatedComponentWrapper::handlePropertyChange(juce::ValueTree& tree, const juce::Identifier& id)
@@ -500,6 +521,24 @@ ScriptCreatedComponentWrapper::ValuePopup::~ValuePopup()
 void ScriptCreatedComponentWrapper::ValuePopup::updateText()
 {
     const auto text = parent.getTextForValuePopup();
+
+    if (auto* w = parent.getComponent())
+        if (auto* css = dynamic_cast<ScriptingObjects::ScriptedLookAndFeel::CSSLaf*>(&w->getLookAndFeel()))
+            if (auto sheet = css->root.css.getForSelector(simple_css::Selector(simple_css::ElementType::Label), w))
+            {
+                const auto area = ScriptingObjects::ScriptedLookAndFeel::CSSLaf::getTextArea(
+                    sheet, {0.0f, 0.0f, 10000.0f, 10000.0f}, text);
+
+                if (area.getWidth() > 0.0f && area.getHeight() > 0.0f)
+                {
+                    shadower = nullptr;
+                    currentText = text;
+                    setSize(static_cast<int>(area.getWidth()), static_cast<int>(area.getHeight()));
+                    repaint();
+                    return;
+                }
+            }
+
     auto* cc = parent.getContentComponent();
     auto* props = cc != nullptr ? cc->getValuePopupProperties() : nullptr;
 
@@ -514,6 +553,13 @@ void ScriptCreatedComponentWrapper::ValuePopup::updateText()
 
 void ScriptCreatedComponentWrapper::ValuePopup::paint(juce::Graphics& g)
 {
+    if (auto* w = parent.getComponent())
+        if (auto* css = dynamic_cast<ScriptingObjects::ScriptedLookAndFeel::CSSLaf*>(&w->getLookAndFeel()))
+        {
+            css->drawTextForComponent(g, *this, *w, currentText);
+            return;
+        }
+
     auto* cc = parent.getContentComponent();
     auto* props = cc != nullptr ? cc->getValuePopupProperties() : nullptr;
 

@@ -201,6 +201,10 @@ private:
 
     void registerAtComponent(bool zLevelFirst);
 
+    /** Hands the component's manual pseudo-state to a widget drawn from
+        style sheets (with onlyWhenSet, only a state other than none). */
+    void writeManualPseudoState(bool onlyWhenSet);
+
     std::unique_ptr<juce::Component> component;
     ScriptContentComponent* contentComponent;
     std::unique_ptr<juce::LookAndFeel> localLookAndFeel;

@@ -1,5 +1,6 @@
 #include "scripting/wrappers/SliderWrapper.h"
 
+#include "css/ComponentSelectors.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
 #include "resources/files/FrontendHandler.h"
@@ -22,17 +23,17 @@ namespace slider_wrapper_cpp
 using Slider = ScriptingApi::Content::ScriptSlider;
 using Action = SliderWithShiftTextBox::Action;
 
-/** Adds or removes one class in the widget's space-separated "class" property. */
+/** Adds or removes one class among the widget's class selectors. */
 void writeClassSelector(juce::Component& c, const juce::String& name, bool add)
 {
-    auto classes = juce::StringArray::fromTokens(c.getProperties()["class"].toString(), " ", "");
-    classes.removeEmptyStrings();
-    classes.removeString(name);
+    const simple_css::Selector selector(simple_css::SelectorType::Class, name);
+    auto classes = simple_css::getClassSelectors(c);
+    classes.removeAllInstancesOf(selector);
 
     if (add)
-        classes.add(name);
+        classes.add(selector);
 
-    c.getProperties().set("class", classes.joinIntoString(" "));
+    simple_css::writeClassSelectors(c, classes, false);
 }
 
 std::uint64_t asMask(const juce::var& v)

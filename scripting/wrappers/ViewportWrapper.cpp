@@ -1,5 +1,6 @@
 #include "scripting/wrappers/ViewportWrapper.h"
 
+#include "css/StyleSheetLookAndFeel.h"
 #include "scripting/components/ScriptedViewport.h"
 #include "scripting/graphics/ScriptConversions.h"
 #include "scripting/wrappers/LabelWrapper.h"
@@ -10,12 +11,36 @@ namespace runa
 using ScriptViewportType = ScriptingApi::Content::ScriptedViewport;
 using ViewportWrapper = ScriptCreatedComponentWrappers::ViewportWrapper;
 
+namespace
+{
+// the box's own row component (getComponentForRowNumber gives only custom ones)
+juce::Component* findRowComponent(juce::ListBox& box, int row)
+{
+    auto* content = box.getViewport() != nullptr ? box.getViewport()->getViewedComponent() : nullptr;
+
+    if (content == nullptr)
+        return nullptr;
+
+    for (auto* c : content->getChildren())
+        if (c->isVisible() && c->getY() == row * box.getRowHeight())
+            return c;
+
+    return nullptr;
+}
+} // namespace
+
 //==============================================================================
 void ViewportWrapper::ColumnListBoxModel::paintListBoxItem(int row, juce::Graphics& g, int width, int height,
                                                            bool selected)
 {
     if (!juce::isPositiveAndBelow(row, items.size()))
         return;
+
+    if (auto* box = parent.getListBox())
+        if (auto* css = dynamic_cast<simple_css::StyleSheetLookAndFeel*>(&box->getLookAndFeel()))
+            if (css->drawListRowWithCSS(g, items[row], findRowComponent(*box, row), width, height, selected,
+                                        row == hoverRow))
+                return;
 
     const juce::Rectangle<int> area(0, 1, width, height - 2);
     g.setColour(selected ? itemColour : bgColour);
@@ -159,6 +184,10 @@ ViewportWrapper::ViewportWrapper(ScriptContentComponent* content, int i) : Scrip
                                                  [](ViewportWrapper& w, double x, double y) { w.scrollTo(x, y); });
 
     applyAllProperties();
+
+    if (auto* box = getListBox(); box != nullptr && mode == Mode::List)
+        if (auto* css = dynamic_cast<simple_css::StyleSheetLookAndFeel*>(&box->getLookAndFeel()))
+            css->setupComponentWithCSS(*box, simple_css::Selector(simple_css::ElementType::TableRow));
 
     if (mode != Mode::Plain)
         selectValue(sc->getValue());

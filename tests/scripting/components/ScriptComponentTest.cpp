@@ -253,6 +253,39 @@ TEST_F(ContentTest, PropertyModelStoresOnlyWhatDiffersFromTheDefaults)
     }
 }
 
+TEST_F(ContentTest, ALocalLookReachesTheComponentsBelowAndAStyleSheetGivesTheTypeClass)
+{
+    struct Case
+    {
+        const char* setup;
+        const char* expectedClass;
+    };
+
+    const Case cases[] = {{"", ""}, {"laf.setInlineStyleSheet('button { color: red; }');", ".scriptpanel "}};
+
+    for (const auto& tc : cases)
+    {
+        useNewProcessor();
+        compileOk(juce::String("const var laf = Content.createLocalLookAndFeel();") + tc.setup +
+                  "const var P = Content.addPanel('P', 0, 0); const var Q = Content.addPanel('Q', 0, 0);"
+                  "const var B = Content.addButton('B', 0, 0); B.set('parentComponent', 'Q');"
+                  "Q.set('parentComponent', 'P'); const var O = Content.addButton('O', 0, 0);"
+                  "P.setLocalLookAndFeel(laf);");
+
+        auto* laf = component("P")->getLocalLookAndFeel().getObject();
+        ASSERT_NE(laf, nullptr) << tc.setup;
+        EXPECT_EQ(component("B")->getLocalLookAndFeel().getObject(), laf) << "at any depth below";
+        EXPECT_EQ(component("O")->getLocalLookAndFeel().getObject(), nullptr) << "not beside it";
+        EXPECT_EQ(component("P")->getStyleSheetProperties().getProperty("class").toString(),
+                  juce::String(tc.expectedClass))
+            << tc.setup;
+
+        component("P")->setLocalLookAndFeel(5);
+        EXPECT_TRUE(component("P")->getLocalLookAndFeel().isVoid()) << "any other value clears its own";
+        EXPECT_EQ(component("B")->getLocalLookAndFeel().getObject(), laf);
+    }
+}
+
 TEST_F(ContentTest, LinkCyclesStop)
 {
     compileOk("const var A = Content.addKnob('A', 0, 0); const var B = Content.addKnob('B', 0, 0);"

@@ -1,6 +1,7 @@
 #include "tests/scripting/wrappers/ContentComponentFixture.h"
 #include "tests/scripting/wrappers/WidgetTestHelpers.h"
 
+#include "scripting/graphics/CSSLaf.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
@@ -428,6 +429,33 @@ TEST_F(WrapperTest, TheValuePopupFitsItsTextAndFadesAfterAWhile)
     EXPECT_NE(w->getValuePopup(), nullptr);
     waitFor([&]() { return w->getValuePopup() == nullptr; });
     EXPECT_EQ(w->getValuePopup(), nullptr);
+}
+
+TEST_F(WrapperTest, UnderAStyleSheetTheValuePopupTakesTheLabelSheet)
+{
+    compileOk("const var laf = Content.createLocalLookAndFeel();"
+              "laf.setInlineStyleSheet('label { background: #E0C000; color: black; font-size: 20px; }');"
+              "const var K = Content.addKnob('K', 100, 50); K.setLocalLookAndFeel(laf);");
+    open();
+    const auto w = wrap("K");
+    contentComponent->addAndMakeVisible(w->getComponent());
+    w->getComponent()->setBounds(100, 50, 40, 40);
+    w->popupText = "12.5 dB";
+
+    w->showValuePopup();
+    auto* popup = w->getValuePopup();
+    ASSERT_NE(popup, nullptr);
+
+    auto sheet =
+        contentComponent->css.getForSelector(simple_css::Selector(simple_css::ElementType::Label), w->getComponent());
+    ASSERT_NE(sheet, nullptr);
+    const auto area =
+        ScriptingObjects::ScriptedLookAndFeel::CSSLaf::getTextArea(sheet, {0.0f, 0.0f, 10000.0f, 10000.0f}, "12.5 dB");
+    EXPECT_EQ(popup->getWidth(), static_cast<int>(area.getWidth()));
+    EXPECT_EQ(popup->getHeight(), static_cast<int>(area.getHeight()));
+
+    const auto img = popup->createComponentSnapshot(popup->getLocalBounds(), true, 1.0f);
+    EXPECT_EQ(img.getPixelAt(1, 1), juce::Colour(0xFFE0C000)) << "drawn by the label sheet";
 }
 
 TEST_F(WrapperTest, ScriptChangesWhileWrappersDeliverStayConsistent)

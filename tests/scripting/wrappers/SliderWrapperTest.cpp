@@ -1,4 +1,5 @@
 #include "scripting/wrappers/SliderWrapper.h"
+#include "css/ComponentSelectors.h"
 #include "scripting/components/ScriptSlider.h"
 #include "tests/scripting/wrappers/WidgetTestHelpers.h"
 #include "ui/frontend/RuSlider.h"
@@ -234,7 +235,10 @@ TEST_F(SliderWrapperTest, StylesFollowTheDragDirectionAndLinearStylesGetTheirCla
     {
         run(juce::String("K.set('style', '") + tc.style + "'); K.set('dragDirection', '" + tc.direction + "');");
         EXPECT_EQ(s->getSliderStyle(), tc.expected) << tc.style << " " << tc.direction;
-        EXPECT_EQ(s->getProperties()["class"].toString().contains(".linear-slider"), tc.linearClass) << tc.style;
+        EXPECT_EQ(simple_css::getClassSelectors(*s).contains(
+                      simple_css::Selector(simple_css::SelectorType::Class, "linear-slider")),
+                  tc.linearClass)
+            << tc.style;
     }
 
     set("K", "style", "'Knob'");
