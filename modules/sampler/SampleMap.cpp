@@ -89,10 +89,14 @@ void SampleMap::removeListener(Listener* l)
 
 void SampleMap::sendMapChanged()
 {
-    const juce::ScopedLock sl(listenerLock);
+    // told outside the lock: a listener may take other locks or leave meanwhile
+    juce::Array<juce::WeakReference<Listener>> copy;
 
-    // a copy, so a listener may leave while it is told
-    const auto copy = listeners;
+    {
+        const juce::ScopedLock sl(listenerLock);
+        copy = listeners;
+    }
+
     const auto ref = reference;
 
     for (auto& l : copy)
