@@ -89,14 +89,10 @@ void SampleMap::removeListener(Listener* l)
 
 void SampleMap::sendMapChanged()
 {
-    // told outside the lock: a listener may take other locks or leave meanwhile
-    juce::Array<juce::WeakReference<Listener>> copy;
+    const juce::ScopedLock sl(listenerLock);
 
-    {
-        const juce::ScopedLock sl(listenerLock);
-        copy = listeners;
-    }
-
+    // a copy, so a listener may leave while it is told
+    const auto copy = listeners;
     const auto ref = reference;
 
     for (auto& l : copy)
