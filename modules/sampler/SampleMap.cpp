@@ -46,12 +46,16 @@ juce::var SampleMap::ReleaseStartOptions::toJSON() const
 
 SampleMap::SampleMap(ModulatorSampler& owner) : sampler(owner), releaseStart(new ReleaseStartOptions()) {}
 
-SampleMap::~SampleMap() = default;
+SampleMap::~SampleMap()
+{
+    masterReference.clear();
+}
 
 void SampleMap::load(const juce::ValueTree& v)
 {
     data = v.isValid() ? v : juce::ValueTree("samplemap");
     sampler.rebuildSounds(data);
+    sendMapChanged();
 }
 
 void SampleMap::clear(bool sendNotification)
@@ -59,9 +63,41 @@ void SampleMap::clear(bool sendNotification)
     data = juce::ValueTree("samplemap");
     reference = {};
     sampler.rebuildSounds(data);
+    sendMapChanged();
 
     if (sendNotification)
         sampler.sendChangeMessage(4, dispatch::DispatchType::sendNotificationAsync);
+}
+
+void SampleMap::addListener(Listener* l)
+{
+    const juce::ScopedLock sl(listenerLock);
+
+    for (auto& existing : listeners)
+        if (existing.get() == l)
+            return;
+
+    listeners.add(l);
+}
+
+void SampleMap::removeListener(Listener* l)
+{
+    const juce::ScopedLock sl(listenerLock);
+    listeners.removeIf([l](const juce::WeakReference<Listener>& existing)
+                       { return existing.get() == l || existing.get() == nullptr; });
+}
+
+void SampleMap::sendMapChanged()
+{
+    const juce::ScopedLock sl(listenerLock);
+
+    // a copy, so a listener may leave while it is told
+    const auto copy = listeners;
+    const auto ref = reference;
+
+    for (auto& l : copy)
+        if (auto* listener = l.get())
+            listener->onSampleMapChanged(ref);
 }
 
 bool SampleMap::save(const juce::File&) const

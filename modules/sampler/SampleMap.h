@@ -8,6 +8,7 @@ namespace runa
 {
 
 class ModulatorSampler;
+class ModulatorSamplerSound;
 
 /** The sample map of a sampler: a "samplemap" tree with one "sample" child per
     sound, its reference and the release-start options its sounds share. */
@@ -41,6 +42,25 @@ public:
         float peakSmoothing = 0.96f;
     };
 
+    /** Told of a map's changes on the thread that makes them. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() { masterReference.clear(); }
+
+        /** A map was loaded (with its reference) or cleared (empty reference). */
+        virtual void onSampleMapChanged(const PoolReference& newMap) = 0;
+        virtual void onSamplePropertyChanged(ModulatorSamplerSound* sound, const juce::Identifier& id,
+                                             const juce::var& newValue)
+        {
+            juce::ignoreUnused(sound, id, newValue);
+        }
+        virtual void onSampleCountChanged() {}
+        virtual void onSampleMapCleared() {}
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE(Listener)
+    };
+
     explicit SampleMap(ModulatorSampler& owner);
     ~SampleMap();
 
@@ -60,6 +80,10 @@ public:
     void setReference(const PoolReference& r) { reference = r; }
     const PoolReference& getReference() const noexcept { return reference; }
 
+    /** Adding a listener twice keeps one entry; deleted listeners are skipped. */
+    void addListener(Listener* l);
+    void removeListener(Listener* l);
+
     ReleaseStartOptions::Ptr getReleaseStartOptions() const { return releaseStart; }
     void setReleaseStartOptions(ReleaseStartOptions::Ptr newOptions);
 
@@ -69,7 +93,13 @@ private:
     PoolReference reference;
     ReleaseStartOptions::Ptr releaseStart;
 
+    void sendMapChanged();
+
+    juce::CriticalSection listenerLock;
+    juce::Array<juce::WeakReference<Listener>> listeners;
+
     JUCE_DECLARE_NON_COPYABLE(SampleMap)
+    JUCE_DECLARE_WEAK_REFERENCEABLE(SampleMap)
 };
 
 } // namespace runa

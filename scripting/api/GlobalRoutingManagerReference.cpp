@@ -146,8 +146,37 @@ Reference::GlobalRoutingManagerReference(ProcessorWithScriptingContent* p)
     addFunction("getEventData", W::getEventData);
 }
 
+namespace routing_manager_reference_cpp
+{
+// keeps the manager's list of script OSC addresses in step with a callback
+void listPattern(weavenet::routing::GlobalRoutingManager& m, Reference::OSCCallback& c, bool shouldBeListed)
+{
+    if (c.listedPattern.isNotEmpty())
+        m.removeScriptOSCAddress(c.listedPattern);
+
+    c.listedPattern = {};
+
+    if (shouldBeListed)
+    {
+        const juce::SpinLock::ScopedLockType sl(c.addressLock);
+        c.listedPattern = c.fullAddress.toString();
+    }
+
+    if (c.listedPattern.isNotEmpty())
+        m.addScriptOSCAddress(c.listedPattern);
+}
+} // namespace routing_manager_reference_cpp
+
 Reference::~GlobalRoutingManagerReference()
 {
+    if (auto* m = getManager())
+    {
+        const juce::ScopedLock sl(callbacks.getLock());
+
+        for (auto* c : callbacks)
+            routing_manager_reference_cpp::listPattern(*m, *c, false);
+    }
+
     stopListening();
     callbacks.clear();
     errorCallback.clear();
@@ -206,7 +235,10 @@ bool Reference::connectToOSC(const juce::var& connectionData, const juce::var& e
         const juce::ScopedLock sl(callbacks.getLock());
 
         for (auto* c : callbacks)
+        {
             c->setDomain(data->domain);
+            routing_manager_reference_cpp::listPattern(*m, *c, true);
+        }
     }
 
     return ok;
@@ -228,7 +260,10 @@ void Reference::addOSCCallback(const juce::String& subAddress, const juce::var& 
     OSCCallback::Ptr c = new OSCCallback(*this, subAddress, f);
 
     if (auto data = m->getOSCConnectionData())
+    {
         c->setDomain(data->domain);
+        routing_manager_reference_cpp::listPattern(*m, *c, true);
+    }
 
     callbacks.add(c.get());
 }
@@ -241,6 +276,9 @@ bool Reference::removeOSCCallback(const juce::String& subAddress)
     {
         if (callbacks[i]->subAddress == subAddress)
         {
+            if (auto* m = getManager())
+                routing_manager_reference_cpp::listPattern(*m, *callbacks[i], false);
+
             callbacks.remove(i);
             return true;
         }

@@ -45,6 +45,9 @@ public:
         WeakCallbackHolder callback;
         const juce::String subAddress;
 
+        // the pattern listed with the manager, empty when none
+        juce::String listedPattern;
+
         // written by the script, read by the receive thread
         juce::SpinLock addressLock;
         juce::OSCAddressPattern fullAddress{"/*"};

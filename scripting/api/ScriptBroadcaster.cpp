@@ -1,21 +1,26 @@
 #include "scripting/api/ScriptBroadcaster.h"
 
+#include "core/data/ComplexDataUIBase.h"
 #include "core/util/FloatSanitizers.h"
 #include "core/valuetree/PropertyListener.h"
 #include "core/valuetree/RecursivePropertyListener.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "modules/doc/ProcessorHelpers.h"
+#include "modules/modulators/Modulation.h"
 #include "modules/routing/RoutableProcessor.h"
+#include "modules/sampler/ModulatorSampler.h"
 #include "modules/sampler/ModulatorSamplerSound.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/api/Content.h"
 #include "scripting/api/ScriptRoutingMatrix.h"
+#include "scripting/api/ScriptingSamplerSound.h"
 #include "scripting/components/ScriptComponent.h"
 #include "scripting/interpreter/DebugInformation.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "weavenet/hosting/ExternalDataHolder.h"
 #include "weavenet/node/NodeBase.h"
 
 #include <utility>
@@ -233,6 +238,25 @@ struct Wrapper
     static juce::var attachToNonRealtimeChange(ApiClass* o, juce::var m)
     {
         self(o).attachToNonRealtimeChange(m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToComplexData(ApiClass* o, juce::var typeAndEvent, juce::var ids, juce::var indexes,
+                                         juce::var m)
+    {
+        self(o).attachToComplexData(typeAndEvent, ids, indexes, m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToSampleMap(ApiClass* o, juce::var ids, juce::var types, juce::var m)
+    {
+        self(o).attachToSampleMap(ids, types, m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToComponentMouseEvents(ApiClass* o, juce::var ids, juce::var level, juce::var m)
+    {
+        self(o).attachToComponentMouseEvents(ids, level, m);
         return juce::var::undefined();
     }
 
@@ -1104,7 +1128,13 @@ struct Broadcaster::ModuleParameterListener : public ListenerBase
                 p->addAttributeListener(this, watched.getRawDataPointer(), watched.size(),
                                         dispatch::DispatchType::sendNotificationAsyncHiPriority);
 
-            if (special.isValid())
+            if (specialName == "Intensity")
+            {
+                if (auto* mod = dynamic_cast<Modulation*>(p))
+                    mod->getIntensityBroadcaster().addListener(
+                        *this, [](ProcessorListener& l, float v) { l.send(l.specialName, v); }, false);
+            }
+            else if (special.isValid())
                 p->addBypassListener(this, dispatch::DispatchType::sendNotificationAsyncHiPriority);
         }
 
@@ -1114,6 +1144,9 @@ struct Broadcaster::ModuleParameterListener : public ListenerBase
             {
                 p->removeAttributeListener(this);
                 p->removeBypassListener(this);
+
+                if (auto* mod = dynamic_cast<Modulation*>(p))
+                    mod->getIntensityBroadcaster().removeListener(this);
             }
         }
 
@@ -1146,7 +1179,12 @@ struct Broadcaster::ModuleParameterListener : public ListenerBase
             if (p == nullptr)
                 return sets;
 
-            if (specialName.isNotEmpty())
+            if (specialName == "Intensity")
+            {
+                if (auto* mod = dynamic_cast<Modulation*>(p))
+                    sets.add(juce::Array<juce::var>{p->getId(), specialName, mod->getIntensity()});
+            }
+            else if (specialName.isNotEmpty())
                 sets.add(juce::Array<juce::var>{p->getId(), specialName,
                                                 (specialName == "Bypassed") == p->isBypassed() ? 1 : 0});
 
@@ -1179,6 +1217,8 @@ struct Broadcaster::ModuleParameterListener : public ListenerBase
         juce::Array<juce::var> names;
         juce::Array<float> lastValues;
         juce::String specialName;
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE(ProcessorListener)
     };
 
     explicit ModuleParameterListener(const juce::var& m) : ListenerBase(m) {}
@@ -1280,27 +1320,224 @@ struct Broadcaster::RadioGroupListener : public ListenerBase, public SafeChangeL
     ComponentRefs buttons;
 };
 
+/** Sends (module id, index, value) for events of modules' data objects: the
+    display value of a display source, the base64 text for any other event. */
+struct Broadcaster::ComplexDataListener : public ListenerBase
+{
+    struct Item : public ComplexDataUIUpdaterBase::EventListener
+    {
+        Item(Broadcaster* b, ComplexDataUIBase* d, const juce::String& id, int i, bool display)
+            : data(d), moduleId(id), index(i), isDisplay(display), parent(b)
+        {
+            data->getUpdater().addEventListener(this);
+        }
+
+        ~Item() override
+        {
+            if (data != nullptr)
+                data->getUpdater().removeEventListener(this);
+        }
+
+        juce::var getValue() const
+        {
+            if (isDisplay)
+                return data->getUpdater().getLastDisplayValue();
+
+            return data->toBase64String();
+        }
+
+        void onComplexDataEvent(ComplexDataUIUpdaterBase::EventType t, juce::var newValue) override
+        {
+            const bool displayEvent = t == ComplexDataUIUpdaterBase::EventType::DisplayValue;
+
+            if (displayEvent != isDisplay)
+                return;
+
+            if (auto* b = parent.get())
+            {
+                try
+                {
+                    b->sendMessageInternal(juce::Array<juce::var>{moduleId, index, isDisplay ? newValue : getValue()},
+                                           false);
+                }
+                catch (const juce::String&)
+                {
+                }
+            }
+        }
+
+        juce::ReferenceCountedObjectPtr<ComplexDataUIBase> data;
+        juce::String moduleId;
+        int index;
+        bool isDisplay;
+        juce::WeakReference<Broadcaster> parent;
+    };
+
+    ComplexDataListener(const juce::String& typeAndEvent, const juce::var& m) : ListenerBase(m), kind(typeAndEvent) {}
+
+    juce::Identifier getItemId() const override { return kind; }
+
+    juce::Array<juce::var> getElementsAsArray() const override
+    {
+        juce::Array<juce::var> list;
+
+        for (auto* i : items)
+            list.add(i->moduleId + "[" + juce::String(i->index) + "]");
+
+        return list;
+    }
+
+    juce::Array<juce::var> getInitialArgs() const override
+    {
+        juce::Array<juce::var> sets;
+
+        for (auto* i : items)
+            sets.add(juce::Array<juce::var>{i->moduleId, i->index, i->getValue()});
+
+        return sets;
+    }
+
+    juce::Identifier kind;
+    juce::OwnedArray<Item> items;
+};
+
+/** The places in the scripts that send to the broadcaster. */
+struct Broadcaster::ScriptCallListener : public ListenerBase
+{
+    struct ScriptCallItem : public juce::ReferenceCountedObject
+    {
+        ScriptCallItem(ProcessorWithScriptingContent* p, const juce::Identifier& member, const DebugLocation& l)
+            : processor(p), id(member), location(l)
+        {
+        }
+
+        juce::WeakReference<ProcessorWithScriptingContent> processor;
+        juce::Identifier id;
+        DebugLocation location;
+    };
+
+    ScriptCallListener() : ListenerBase(juce::var()) { metadata.colour = 0xFFC65638; }
+
+    /** False when the place is already listed. */
+    bool add(ProcessorWithScriptingContent* p, const juce::Identifier& member, const DebugLocation& l)
+    {
+        for (auto* i : calls)
+            if (i->location.charNumber == l.charNumber && i->location.fileName == l.fileName)
+                return false;
+
+        calls.add(new ScriptCallItem(p, member, l));
+        return true;
+    }
+
+    juce::Identifier getItemId() const override { return "ScriptFunctionCalls"; }
+
+    juce::Array<juce::var> getElementsAsArray() const override
+    {
+        juce::Array<juce::var> list;
+
+        for (auto* i : calls)
+            list.add(i->id.toString() + "@" + i->location.fileName + ":" + juce::String(i->location.charNumber));
+
+        return list;
+    }
+
+    juce::Array<juce::var> getInitialArgs() const override { return {}; }
+
+    juce::ReferenceCountedArray<ScriptCallItem> calls;
+};
+
+/** The mouse-listener entries a source put on components; they leave with it. */
+struct MouseEntries
+{
+    ~MouseEntries() { removeAll(); }
+
+    void add(ScriptComponent* c, const ScriptComponent::MouseListenerEntry& e)
+    {
+        entries.emplace_back(c, c->addMouseListenerEntry(e));
+    }
+
+    void removeAll()
+    {
+        for (auto& [c, id] : entries)
+            if (auto* sc = c.get())
+                sc->removeMouseListenerEntry(id);
+
+        entries.clear();
+    }
+
+    std::vector<std::pair<juce::WeakReference<ScriptComponent>, int>> entries;
+};
+
+/** Calls the broadcaster with (component, event) for the mouse events each
+    component's callback level allows. */
+struct Broadcaster::MouseEventListener : public ListenerBase
+{
+    MouseEventListener(Broadcaster* b, const juce::Array<juce::var>& list, int level, const juce::var& m)
+        : ListenerBase(m)
+    {
+        for (const auto& cv : list)
+        {
+            if (auto* c = dynamic_cast<ScriptComponent*>(cv.getObject()))
+            {
+                components.add(c);
+                ScriptComponent::MouseListenerEntry e;
+                e.listener = b;
+                e.callbackLevel = level;
+                e.popupModifiers = juce::ModifierKeys::rightButtonModifier;
+                entries.add(c, e);
+            }
+        }
+    }
+
+    juce::Identifier getItemId() const override { return "MouseEvents"; }
+    juce::Array<juce::var> getElementsAsArray() const override { return liveComponents(components); }
+    juce::Array<juce::var> getInitialArgs() const override { return {}; }
+
+    ComponentRefs components;
+    MouseEntries entries;
+};
+
 /** Puts a popup menu on each component. The menu asks the first context-menu
     source of the broadcaster for its items and their states. */
 struct Broadcaster::ContextMenuListener : public ListenerBase
 {
     ContextMenuListener(Broadcaster* b, const juce::Array<juce::var>& list, const juce::var& f,
                         const juce::StringArray& items, const juce::var& m, bool useLeftClick)
-        : ListenerBase(m), stateFunction(b->getScriptProcessor(), b, f, 2), itemList(items), parent(b)
+        : ListenerBase(m), stateFunction(b->getScriptProcessor(), b, f, 2), itemList(items), parent(b),
+          leftClick(useLeftClick)
     {
         stateFunction.retainFunction();
 
         for (const auto& cv : list)
+            if (auto* c = dynamic_cast<ScriptComponent*>(cv.getObject()))
+                components.add(c);
+
+        registerMenus();
+        refreshState();
+    }
+
+    /** One menu per broadcaster and component: adds the entries no other
+        context-menu source of the broadcaster holds. */
+    void registerMenus()
+    {
+        auto* b = parent.get();
+
+        if (b == nullptr)
+            return;
+
+        for (auto& ref : components)
         {
-            auto* c = dynamic_cast<ScriptComponent*>(cv.getObject());
+            auto* c = ref.get();
+
+            if (c == nullptr)
+                continue;
+
             bool present = false;
 
             for (const auto& e : c->getMouseListeners())
-                present |= e.listener.get() == static_cast<WeakCallbackHolder::CallableObject*>(b);
+                present |= e.listener.get() == static_cast<WeakCallbackHolder::CallableObject*>(b) &&
+                           e.itemsFunction != nullptr;
 
-            components.add(c);
-
-            // one menu per broadcaster and component
             if (present)
                 continue;
 
@@ -1324,12 +1561,10 @@ struct Broadcaster::ContextMenuListener : public ListenerBase
                 return l != nullptr ? l->itemList : juce::StringArray();
             };
             e.popupModifiers =
-                useLeftClick ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys::rightButtonModifier;
+                leftClick ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys::rightButtonModifier;
             e.delay = 60;
-            c->addMouseListenerEntry(e);
+            entries.add(c, e);
         }
-
-        refreshState();
     }
 
     static ContextMenuListener* first(const juce::WeakReference<Broadcaster>& b)
@@ -1379,7 +1614,9 @@ struct Broadcaster::ContextMenuListener : public ListenerBase
     juce::Array<bool> activeStates, enabledStates;
     juce::StringArray itemTexts;
     juce::WeakReference<Broadcaster> parent;
+    bool leftClick = false;
     ComponentRefs components;
+    MouseEntries entries;
 };
 
 /** Sends (module id, routing matrix) when a module's routing changes. */
@@ -1628,6 +1865,9 @@ Broadcaster::ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var
     addFunction("attachToProcessingSpecs", W::attachToProcessingSpecs);
     addFunction("attachToRadioGroup", W::attachToRadioGroup);
     addFunction("attachToRoutingMatrix", W::attachToRoutingMatrix);
+    addFunction("attachToComponentMouseEvents", W::attachToComponentMouseEvents);
+    addFunction("attachToSampleMap", W::attachToSampleMap);
+    addFunction("attachToComplexData", W::attachToComplexData);
     addFunction("attachToContextMenu", W::attachToContextMenu);
     addFunction("refreshContextMenuState", W::refreshContextMenuState);
 }
@@ -1890,7 +2130,14 @@ bool Broadcaster::removeListener(const juce::var& m)
 
 bool Broadcaster::removeSource(const juce::var& m)
 {
-    return removeFirstMatch(attachedListeners, m);
+    const bool removed = removeFirstMatch(attachedListeners, m);
+
+    // a menu that left with the removed source moves to the next one
+    for (auto* l : attachedListeners)
+        if (auto* menu = dynamic_cast<ContextMenuListener*>(l))
+            menu->registerMenus();
+
+    return removed;
 }
 
 void Broadcaster::removeAllListeners()
@@ -2101,6 +2348,18 @@ void Broadcaster::refreshContextMenuState()
             menu->refreshState();
 }
 
+void Broadcaster::attachToComponentMouseEvents(const juce::var& componentIds, const juce::var& callbackLevel,
+                                               const juce::var& m)
+{
+    static const juce::StringArray levels{
+        "No Callbacks", "Context Menu", "Clicks Only", "Clicks & Hover", "Clicks, Hover & Dragging", "All Callbacks"};
+
+    // repeated identical events are all sent
+    forceSend = true;
+    addSource(
+        new MouseEventListener(this, resolveComponents(componentIds), levels.indexOf(callbackLevel.toString()), m));
+}
+
 void Broadcaster::attachToContextMenu(const juce::var& componentIds, const juce::var& stateFunction,
                                       const juce::var& itemList, const juce::var& m, bool useLeftClick)
 {
@@ -2183,6 +2442,21 @@ void Broadcaster::callWithDelay(int delayInMilliseconds, const juce::var& argArr
 }
 
 //==============================================================================
+bool Broadcaster::noteCallLocation(const juce::Identifier& methodName, const DebugLocation& location)
+{
+    if (methodName != juce::Identifier("sendMessage") && !argumentIds.contains(methodName))
+        return false;
+
+    for (auto* l : attachedListeners)
+        if (auto* calls = dynamic_cast<ScriptCallListener*>(l))
+            return calls->add(getScriptProcessor(), methodName, location);
+
+    auto* calls = new ScriptCallListener();
+    calls->add(getScriptProcessor(), methodName, location);
+    addSource(calls);
+    return true;
+}
+
 juce::Result Broadcaster::call(RunaJavascriptEngine*, const juce::var::NativeFunctionArgs& args, juce::var*)
 {
     if (args.numArguments != defaultValues.size())
@@ -2326,7 +2600,7 @@ void Broadcaster::attachToModuleParameter(const juce::var& moduleIds, const juce
 
         const auto name = p.toString();
 
-        if (name == "Bypassed" || name == "Enabled")
+        if (name == "Bypassed" || name == "Enabled" || name == "Intensity")
         {
             special = juce::Identifier(name);
             continue;
@@ -2481,6 +2755,168 @@ Broadcaster::SamplemapListener::SamplemapListenerItem::SamplemapListenerItem(Bro
             watchedIndexes.add(e.propertyIndex);
         }
     }
+}
+
+Broadcaster::SamplemapListener::SamplemapListenerItem::~SamplemapListenerItem()
+{
+    if (auto* m = map.get())
+        m->removeListener(this);
+
+    masterReference.clear();
+}
+
+void Broadcaster::SamplemapListener::SamplemapListenerItem::listenTo(ModulatorSampler& s)
+{
+    sampler = &s;
+    map = s.getSampleMap();
+
+    if (auto* m = map.get())
+        m->addListener(this);
+}
+
+void Broadcaster::SamplemapListener::SamplemapListenerItem::onSampleMapChanged(const PoolReference& newMap)
+{
+    sendEvent(MapChanged, newMap.getReferenceString());
+}
+
+void Broadcaster::SamplemapListener::SamplemapListenerItem::onSamplePropertyChanged(ModulatorSamplerSound* sound,
+                                                                                    const juce::Identifier& id,
+                                                                                    const juce::var& newValue)
+{
+    auto* b = parent.get();
+    auto* s = dynamic_cast<ModulatorSampler*>(sampler.get());
+
+    if (b == nullptr || s == nullptr || !active[SampleChanged])
+        return;
+
+    onSamplePropertyChanged(juce::var(new ScriptingObjects::ScriptingSamplerSound(b->getScriptProcessor(), s, sound)),
+                            id, newValue);
+}
+
+void Broadcaster::SamplemapListener::SamplemapListenerItem::onSampleCountChanged()
+{
+    if (auto* s = dynamic_cast<ModulatorSampler*>(sampler.get()))
+        onSampleCountChanged(s->getNumSounds());
+}
+
+juce::Array<juce::var> Broadcaster::SamplemapListener::SamplemapListenerItem::getInitialArgs() const
+{
+    juce::Array<juce::var> sets;
+    auto* s = dynamic_cast<ModulatorSampler*>(sampler.get());
+
+    if (s == nullptr)
+        return sets;
+
+    if (active[SamplesAddedOrRemoved])
+        sets.add(juce::Array<juce::var>{"SamplesAddedOrRemoved", samplerId, s->getNumSounds()});
+
+    if (active[MapChanged])
+        sets.add(juce::Array<juce::var>{"SampleMapChanged", samplerId,
+                                        s->getSampleMap()->getReference().getReferenceString()});
+
+    return sets;
+}
+
+juce::Array<juce::var> Broadcaster::SamplemapListener::getInitialArgs() const
+{
+    juce::Array<juce::var> sets;
+
+    for (auto* i : items)
+        sets.addArray(i->getInitialArgs());
+
+    return sets;
+}
+
+void Broadcaster::attachToComplexData(const juce::var& dataTypeAndEvent, const juce::var& moduleIds,
+                                      const juce::var& dataIndexes, const juce::var& m)
+{
+    using DataType = kolt::ExternalData::DataType;
+
+    const auto text = dataTypeAndEvent.toString();
+    const auto typeName = text.upToFirstOccurrenceOf(".", false, false);
+    const auto event = text.fromFirstOccurrenceOf(".", false, false);
+
+    if (!text.containsChar('.') || typeName.isEmpty() || event.isEmpty())
+        return;
+
+    const auto type = kolt::ExternalData::getDataTypeForId(juce::Identifier(typeName), false);
+
+    if (!kolt::ExternalData::isRealDataType(type))
+        return;
+
+    auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
+    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+
+    if (root == nullptr)
+        return;
+
+    // modules without data objects, and ids that find none, are skipped
+    juce::Array<Processor*> modules;
+
+    for (const auto& id : toArray(moduleIds))
+    {
+        auto* module = id.isString() ? ProcessorHelpers::findProcessorById(root, id.toString()) : nullptr;
+
+        if (dynamic_cast<kolt::ExternalDataHolder*>(module) != nullptr)
+            modules.add(module);
+    }
+
+    juce::Array<int> indexes;
+
+    for (const auto& i : toArray(dataIndexes))
+        indexes.add(static_cast<int>(i));
+
+    for (auto* module : modules)
+    {
+        auto* holder = dynamic_cast<kolt::ExternalDataHolder*>(module);
+
+        for (const int i : indexes)
+            if (static_cast<unsigned>(i) >= static_cast<unsigned>(holder->getNumDataObjects(type)))
+                return;
+    }
+
+    auto source = std::make_unique<ComplexDataListener>(text, m);
+    const bool display = event == "Display";
+
+    for (auto* module : modules)
+    {
+        auto* holder = dynamic_cast<kolt::ExternalDataHolder*>(module);
+
+        for (const int i : indexes)
+            if (auto* d = holder->getComplexBaseType(type, i))
+                source->items.add(new ComplexDataListener::Item(this, d, module->getId(), i, display));
+    }
+
+    addSource(source.release());
+    enableQueue = modules.size() > 1 || indexes.size() > 1;
+}
+
+void Broadcaster::attachToSampleMap(const juce::var& samplerIds, const juce::var& eventTypes, const juce::var& m)
+{
+    auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
+    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+
+    if (root == nullptr)
+        return;
+
+    const auto entries = SamplemapListener::getEventTypes(eventTypes);
+    auto* source = new SamplemapListener(m);
+
+    // entries that are no sampler are skipped
+    for (const auto& id : toArray(samplerIds))
+    {
+        auto* module = id.isString() ? ProcessorHelpers::findProcessorById(root, id.toString()) : nullptr;
+
+        if (auto* s = dynamic_cast<ModulatorSampler*>(module))
+        {
+            auto* item = source->items.add(new SamplemapListener::SamplemapListenerItem(this, s->getId(), entries));
+            item->listenTo(*s);
+        }
+    }
+
+    const bool onlyProperty = entries.size() == 1 && entries[0].type == SamplemapListener::SampleChanged;
+    addSource(source);
+    enableQueue = source->items.size() > 1 || entries.size() > 1 || onlyProperty;
 }
 
 void Broadcaster::SamplemapListener::SamplemapListenerItem::onSamplePropertyChanged(const juce::var& sound,

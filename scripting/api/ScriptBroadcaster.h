@@ -2,6 +2,7 @@
 
 #include "core/broadcasters/LambdaBroadcaster.h"
 #include "core/threads/ReadWriteSpinLock.h"
+#include "modules/sampler/SampleMap.h"
 #include "scripting/api/ScriptingObjects.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
@@ -14,6 +15,7 @@ namespace runa
 {
 
 class Processor;
+class ModulatorSampler;
 
 /** A typed message bus of a script ("Broadcaster"). It has a fixed list of
     arguments, each with a default and a last value. Messages enter through
@@ -126,6 +128,9 @@ public:
     struct SamplemapListener;
     struct RadioGroupListener;
     struct ContextMenuListener;
+    struct MouseEventListener;
+    struct ScriptCallListener;
+    struct ComplexDataListener;
     struct EqListener;
     struct RoutingMatrixListener;
 
@@ -179,6 +184,11 @@ public:
 
     /** A popup menu on each component whose choice is sent as (component,
         item index); switches the queue on. */
+    void attachToComplexData(const juce::var& dataTypeAndEvent, const juce::var& moduleIds,
+                             const juce::var& dataIndexes, const juce::var& optionalMetadata);
+    void attachToSampleMap(const juce::var& samplerIds, const juce::var& eventTypes, const juce::var& optionalMetadata);
+    void attachToComponentMouseEvents(const juce::var& componentIds, const juce::var& callbackLevel,
+                                      const juce::var& optionalMetadata);
     void attachToContextMenu(const juce::var& componentIds, const juce::var& stateFunction, const juce::var& itemList,
                              const juce::var& optionalMetadata, bool useLeftClick);
 
@@ -213,8 +223,10 @@ public:
     juce::Result getLastResult() const { return lastResult; }
     juce::var getLastValue(int index) const;
     bool isAsyncPending() const noexcept { return asyncPending.load(); }
+    bool isQueueEnabled() const noexcept { return enableQueue; }
     int getNumTargets() const noexcept { return items.size(); }
     int getNumSources() const noexcept { return attachedListeners.size(); }
+    ListenerBase* getSource(int index) const noexcept { return attachedListeners[index]; }
 
     /** Errors of single targets and sources, with the item. */
     LambdaBroadcaster<ItemBase*, juce::String> itemErrors;
@@ -222,6 +234,9 @@ public:
     // Debugger rows: one per argument, "%PARENT%." + its id (or "arg" + index)
     int debugChildCount() const override { return defaultValues.size(); }
     std::shared_ptr<DebugInformationBase> debugChildAt(int index) const override;
+
+    /** Records where a script calls sendMessage or sets an argument. */
+    bool noteCallLocation(const juce::Identifier& methodName, const DebugLocation& location) override;
 
     // CallableObject
     juce::Result call(RunaJavascriptEngine* engine, const juce::var::NativeFunctionArgs& args,
@@ -345,21 +360,35 @@ struct ScriptingObjects::ScriptBroadcaster::SamplemapListener : public ListenerB
         other value, alone or in an array, gives an empty list. */
     static juce::Array<EventEntry> getEventTypes(const juce::var& eventTypes);
 
-    struct SamplemapListenerItem : public juce::ReferenceCountedObject
+    struct SamplemapListenerItem : public SampleMap::Listener, public juce::ReferenceCountedObject
     {
         using Ptr = juce::ReferenceCountedObjectPtr<SamplemapListenerItem>;
 
         SamplemapListenerItem(ScriptBroadcaster* b, const juce::String& samplerId,
                               const juce::Array<EventEntry>& entries);
+        ~SamplemapListenerItem() override;
+
+        /** Registers with the sampler's map. */
+        void listenTo(ModulatorSampler& s);
+
+        void onSampleMapChanged(const PoolReference& newMap) override;
+        void onSamplePropertyChanged(ModulatorSamplerSound* sound, const juce::Identifier& id,
+                                     const juce::var& newValue) override;
+        void onSampleCountChanged() override;
+        void onSampleMapCleared() override { sendEvent(MapChanged, juce::String()); }
 
         void onSampleMapChanged(const juce::String& poolReference) { sendEvent(MapChanged, poolReference); }
         void onSamplePropertyChanged(const juce::var& sound, const juce::Identifier& id, const juce::var& newValue);
         void onSampleCountChanged(int numSamples) { sendEvent(SamplesAddedOrRemoved, numSamples); }
-        void onSampleMapCleared() { sendEvent(MapChanged, juce::String()); }
 
         void sendEvent(EventType t, const juce::var& value);
 
+        /** The sets of the enabled events: samples first, then the map. */
+        juce::Array<juce::var> getInitialArgs() const;
+
         juce::WeakReference<ScriptBroadcaster> parent;
+        juce::WeakReference<SampleMap> map;
+        juce::WeakReference<Processor> sampler;
         juce::String samplerId;
         bool active[3] = {false, false, false};
         juce::Array<juce::Identifier> watchedProperties;
@@ -372,7 +401,7 @@ struct ScriptingObjects::ScriptBroadcaster::SamplemapListener : public ListenerB
 
     juce::Identifier getItemId() const override { return "SampleMap"; }
     juce::Array<juce::var> getElementsAsArray() const override;
-    juce::Array<juce::var> getInitialArgs() const override { return {}; }
+    juce::Array<juce::var> getInitialArgs() const override;
 
     juce::ReferenceCountedArray<SamplemapListenerItem> items;
 };

@@ -1216,6 +1216,39 @@ void ScriptingApi::Content::ScriptComponent::fadeComponent(bool shouldBeVisible,
     fadeBroadcaster.sendMessage(juce::sendNotificationAsync, shouldBeVisible, milliseconds);
 }
 
+int ScriptingApi::Content::ScriptComponent::addMouseListenerEntry(const MouseListenerEntry& e)
+{
+    const juce::SpinLock::ScopedLockType sl(mouseListenerLock);
+    auto copy = e;
+    copy.id = ++lastMouseListenerId;
+    mouseListeners.add(copy);
+    return copy.id;
+}
+
+void ScriptingApi::Content::ScriptComponent::removeMouseListenerEntry(int entryId)
+{
+    const juce::SpinLock::ScopedLockType sl(mouseListenerLock);
+    mouseListeners.removeIf([entryId](const MouseListenerEntry& e) { return e.id == entryId; });
+}
+
+bool ScriptingApi::Content::ScriptComponent::hasMouseListenerEntry(int entryId) const
+{
+    const juce::SpinLock::ScopedLockType sl(mouseListenerLock);
+
+    for (const auto& e : mouseListeners)
+        if (e.id == entryId)
+            return true;
+
+    return false;
+}
+
+juce::Array<ScriptingApi::Content::ScriptComponent::MouseListenerEntry>
+ScriptingApi::Content::ScriptComponent::getMouseListeners() const
+{
+    const juce::SpinLock::ScopedLockType sl(mouseListenerLock);
+    return mouseListeners;
+}
+
 bool ScriptingApi::Content::ScriptComponent::setZLevel(const juce::String& levelName)
 {
     const int level = juce::StringArray{"Back", "Default", "Front", "AlwaysOnTop"}.indexOf(levelName);

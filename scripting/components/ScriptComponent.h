@@ -107,6 +107,7 @@ public:
         std::function<juce::StringArray()> itemsFunction;
         int popupModifiers = 0;
         int delay = 0;
+        int id = 0; ///< given by addMouseListenerEntry
     };
 
     ScriptComponent(ProcessorWithScriptingContent* p, Content* parentContent, const juce::Identifier& name,
@@ -252,8 +253,11 @@ public:
         shows a plain placeholder. */
     virtual ScriptCreatedComponentWrapper* makeWrapper(ScriptContentComponent* content, int index);
 
-    void addMouseListenerEntry(const MouseListenerEntry& e) { mouseListeners.add(e); }
-    const juce::Array<MouseListenerEntry>& getMouseListeners() const noexcept { return mouseListeners; }
+    /** Returns the entry's id, which removes it again. */
+    int addMouseListenerEntry(const MouseListenerEntry& e);
+    void removeMouseListenerEntry(int entryId);
+    bool hasMouseListenerEntry(int entryId) const;
+    juce::Array<MouseListenerEntry> getMouseListeners() const;
 
     int getRepaintRequests() const noexcept { return repaintRequests.load(); }
     std::pair<bool, int> getLastFade() const noexcept { return lastFade; }
@@ -412,6 +416,8 @@ private:
     LambdaBroadcaster<bool, int> fadeBroadcaster;
     LambdaBroadcaster<bool> repaintBroadcaster;
     juce::Array<MouseListenerEntry> mouseListeners;
+    int lastMouseListenerId = 0;
+    mutable juce::SpinLock mouseListenerLock;
 
     int zLevel = 1;
     juce::Array<juce::WeakReference<ZLevelListener>> zLevelListeners;

@@ -131,6 +131,11 @@ void RootObject::DotOperator::store(const EvaluationScope& scope, const juce::va
     // An unknown member of such an object is ignored, not an error.
     if (auto* a = dynamic_cast<AssignableDotObject*>(v.getObject()))
     {
+        // an object behind a constant hears once where this store is
+        if (!storeNoted.exchange(true) && dynamic_cast<ConstReference*>(parent.get()) != nullptr)
+            if (auto* c = dynamic_cast<ConstScriptingObject*>(v.getObject()))
+                c->noteCallLocation(child, {location.getCallbackName(true), location.getCharIndex()});
+
         a->assign(child, newValue);
         return;
     }

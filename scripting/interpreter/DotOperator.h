@@ -3,6 +3,8 @@
 #include "scripting/interpreter/NameSlotCache.h"
 #include "scripting/interpreter/Statement.h"
 
+#include <atomic>
+
 namespace runa
 {
 
@@ -36,6 +38,7 @@ private:
 
     NameSlotCache memberSlot;
     const bool childIsLength;
+    mutable std::atomic<bool> storeNoted{false};
 };
 
 /** object[index]: elements of arrays, buffers and indexable objects, and

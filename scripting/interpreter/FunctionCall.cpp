@@ -192,6 +192,7 @@ juce::var RootObject::FunctionCall::evaluateUnchecked(const EvaluationScope& sco
                     // Raises before the resolution is kept, so a failed one is
                     // made again at the next run.
                     resolveApiFunction(*c, dot->child, index, numExpected);
+                    c->noteCallLocation(dot->child, {location.getCallbackName(true), location.getCharIndex()});
 
                     apiObject = c;
                     functionIndex = index;

@@ -622,7 +622,7 @@ void ScriptCreatedComponentWrapper::AdditionalMouseCallback::mouseDown(const juc
 {
     if (entry.popupModifiers == e.mods.getRawFlags() && entry.callbackLevel == 1)
     {
-        if (entry.listener.get() == nullptr)
+        if (!entryIsLive())
             return;
 
         juce::WeakReference<AdditionalMouseCallback> safeThis(this);
@@ -701,7 +701,7 @@ void ScriptCreatedComponentWrapper::AdditionalMouseCallback::callListener(const 
 
     auto* listener = entry.listener.get();
 
-    if (listener == nullptr)
+    if (listener == nullptr || !entryIsLive())
         return;
 
     juce::var args[2];
@@ -830,8 +830,18 @@ juce::PopupMenu ScriptCreatedComponentWrapper::AdditionalMouseCallback::buildMen
     return menu;
 }
 
+bool ScriptCreatedComponentWrapper::AdditionalMouseCallback::entryIsLive() const
+{
+    // the entry may have been removed since this widget was made; id 0 was never listed
+    auto* sc = scriptComponent.get();
+    return entry.listener.get() != nullptr && sc != nullptr && (entry.id == 0 || sc->hasMouseListenerEntry(entry.id));
+}
+
 void ScriptCreatedComponentWrapper::AdditionalMouseCallback::showPopupMenu(const juce::MouseEvent& e)
 {
+    if (!entryIsLive())
+        return;
+
     juce::Array<int> ticked;
     const auto texts = getMenuTexts(ticked);
     auto menu = buildMenu(texts, ticked);

@@ -112,6 +112,9 @@ public:
         void callListener(const juce::MouseEvent& e, int action, int enterState, int menuIndex);
         void showPopupMenu(const juce::MouseEvent& e);
 
+        /** False once the listener or the component's entry is gone. */
+        bool entryIsLive() const;
+
         /** The context-menu texts with their marks, and the ticked item numbers. */
         juce::StringArray getMenuTexts(juce::Array<int>& tickedItems) const;
 

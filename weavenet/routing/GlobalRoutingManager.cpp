@@ -654,6 +654,27 @@ GlobalRoutingManager::~GlobalRoutingManager()
 
 GlobalRoutingManager::OSCBase::~OSCBase() = default;
 
+void GlobalRoutingManager::addScriptOSCAddress(const juce::String& pattern)
+{
+    const juce::ScopedLock sl(scriptAddressLock);
+    scriptOSCAddresses.add(pattern);
+}
+
+void GlobalRoutingManager::removeScriptOSCAddress(const juce::String& pattern)
+{
+    const juce::ScopedLock sl(scriptAddressLock);
+    const int index = scriptOSCAddresses.indexOf(pattern);
+
+    if (index != -1)
+        scriptOSCAddresses.remove(index);
+}
+
+juce::StringArray GlobalRoutingManager::getScriptOSCAddresses() const
+{
+    const juce::ScopedLock sl(scriptAddressLock);
+    return scriptOSCAddresses;
+}
+
 RunaOSCReceiver* GlobalRoutingManager::getOSCReceiver() const
 {
     return dynamic_cast<RunaOSCReceiver*>(receiver.get());

@@ -422,6 +422,13 @@ public:
     void handleOSCMessage(const juce::OSCMessage& message);
 
     OSCConnectionData::Ptr getOSCConnectionData() const { return lastData; }
+
+    /** The address patterns script OSC callbacks listen to, one entry per add;
+        removing takes out the first equal one. */
+    void addScriptOSCAddress(const juce::String& pattern);
+    void removeScriptOSCAddress(const juce::String& pattern);
+    juce::StringArray getScriptOSCAddresses() const;
+
     RunaOSCReceiver* getOSCReceiver() const;
     RunaOSCSender* getOSCSender() const;
 
@@ -446,6 +453,9 @@ private:
 
     OSCConnectionData::Ptr lastData;
     juce::ReferenceCountedObjectPtr<OSCBase> receiver, sender;
+
+    juce::CriticalSection scriptAddressLock;
+    juce::StringArray scriptOSCAddresses;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(GlobalRoutingManager)
 };

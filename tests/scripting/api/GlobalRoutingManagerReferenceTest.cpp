@@ -152,6 +152,31 @@ TEST_F(GlobalRoutingManagerReferenceTest, EventDataAndCallbackRemoval)
     EXPECT_EQ(eval("rm.getCable('x').getValue() == 0"), juce::String("1"));
 }
 
+TEST_F(GlobalRoutingManagerReferenceTest, ScriptCallbacksListTheirAddressesWithTheManager)
+{
+    auto* h = dynamic_cast<ScriptingObjects::GlobalRoutingManagerReference*>(rootValue("rm").getObject());
+    ASSERT_NE(h, nullptr);
+    auto* m = h->getManager();
+    const auto listed = [m]() { return m->getScriptOSCAddresses().joinIntoString(","); };
+
+    // nothing is listed before a connection gives the domain
+    EXPECT_EQ(listed(), "");
+    EXPECT_TRUE(eval(connect()) == "1");
+    EXPECT_EQ(listed(), "/runa_osc_receiver/knob,/runa_osc_receiver/pair");
+
+    // reconnecting lists each pattern once; later callbacks are listed at once
+    EXPECT_TRUE(eval(connect()) == "1");
+    run("rm.addOSCCallback('/third', function(a, v) {});");
+    EXPECT_EQ(listed(), "/runa_osc_receiver/knob,/runa_osc_receiver/pair,/runa_osc_receiver/third");
+
+    EXPECT_EQ(eval("rm.removeOSCCallback('/pair')"), "1");
+    EXPECT_EQ(listed(), "/runa_osc_receiver/knob,/runa_osc_receiver/third");
+
+    // a handle that goes takes its patterns with it
+    run("rm = undefined;");
+    EXPECT_EQ(listed(), "");
+}
+
 TEST_F(GlobalRoutingManagerReferenceTest, EventDataReadsIdAndValueAsOnePair)
 {
     auto* h = dynamic_cast<ScriptingObjects::GlobalRoutingManagerReference*>(rootValue("rm").getObject());

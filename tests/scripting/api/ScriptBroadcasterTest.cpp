@@ -2,9 +2,13 @@
 // path, delivery threads, target order, named arguments and the targets.
 
 #include "scripting/api/ScriptBroadcaster.h"
+#include "core/data/ComplexDataUIBase.h"
 #include "frontend/LockHelpers.h"
+#include "modules/modulators/VelocityModulator.h"
+#include "modules/sampler/ModulatorSampler.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "tests/AllocationCounting.h"
+#include "tests/modules/modulators/TestModulators.h"
 #include "tests/scripting/api/ScriptCodeFixture.h"
 
 #include <thread>
@@ -736,10 +740,82 @@ TEST_F(BroadcasterComponentTest, ContextMenuSource)
     EXPECT_TRUE(p1->getMouseListeners()[0].tickedFunction(0));
     EXPECT_TRUE(broadcaster()->getNumSources() == 2);
 
-    // once the sources are gone the menu has no items
+    // removing the first source moves p1's menu to the second; without sources no entry stays
+    run("b.removeSource('m1');");
+    ASSERT_EQ(p1->getMouseListeners().size(), 1);
+    EXPECT_EQ(p1->getMouseListeners()[0].itemsFunction().joinIntoString(","), "X,Y,Z");
+    EXPECT_EQ(p1->getMouseListeners()[0].popupModifiers, juce::ModifierKeys::leftButtonModifier);
+    ASSERT_EQ(p2->getMouseListeners().size(), 1);
     run("b.removeAllSources();");
-    EXPECT_TRUE(p1->getMouseListeners()[0].itemsFunction().isEmpty());
-    EXPECT_FALSE(p1->getMouseListeners()[0].tickedFunction(0));
+    EXPECT_TRUE(p1->getMouseListeners().isEmpty());
+    EXPECT_TRUE(p2->getMouseListeners().isEmpty());
+}
+
+TEST_F(BroadcasterComponentTest, MouseEventSource)
+{
+    compileOk(
+        "var got = []; var b; const p1 = Content.addPanel('p1', 0, 0); const p2 = Content.addPanel('p2', 0, 50);");
+    auto* content = processor->getScriptingContent();
+    auto* p1 = content->getComponentWithName("p1");
+    auto* p2 = content->getComponentWithName("p2");
+
+    struct LevelCase
+    {
+        const char* text;
+        int level;
+    };
+
+    const LevelCase levels[] = {{"No Callbacks", 0},
+                                {"Context Menu", 1},
+                                {"Clicks Only", 2},
+                                {"Clicks & Hover", 3},
+                                {"Clicks, Hover & Dragging", 4},
+                                {"All Callbacks", 5},
+                                {"Clicks Onl", -1},
+                                {"clicks only", -1}};
+
+    for (const auto& c : levels)
+    {
+        run(juce::String("b = Engine.createBroadcaster({c: 0, e: 0}); b.attachToComponentMouseEvents(['p1', 'p2'], '") +
+            c.text + "', 'ms');");
+        for (auto* sc : {p1, p2})
+        {
+            ASSERT_EQ(sc->getMouseListeners().size(), 1) << c.text;
+            const auto e = sc->getMouseListeners()[0];
+            EXPECT_EQ(e.callbackLevel, c.level) << c.text;
+            EXPECT_EQ(e.popupModifiers, juce::ModifierKeys::rightButtonModifier);
+            EXPECT_EQ(e.delay, 0);
+            EXPECT_TRUE(e.listener.get() == static_cast<WeakCallbackHolder::CallableObject*>(broadcaster()));
+        }
+        run("b.removeSource('ms');");
+        EXPECT_TRUE(p1->getMouseListeners().isEmpty() && p2->getMouseListeners().isEmpty()) << c.text;
+    }
+
+    // identical events are all sent; a one-argument broadcaster refuses the component's call
+    run("b = Engine.createBroadcaster({c: 0, e: 0}); b.addListener('', 't', function(c, e) { got.push(e.x); });"
+        "b.attachToComponentMouseEvents('p1', 'Clicks Only', 'ms'); got = [];");
+    auto* event = new juce::DynamicObject();
+    event->setProperty("x", 3);
+    const juce::var args[2] = {juce::var(p1), juce::var(event)};
+    auto* listener = p1->getMouseListeners()[0].listener.get();
+    ASSERT_NE(listener, nullptr);
+    EXPECT_TRUE(listener->call(nullptr, juce::var::NativeFunctionArgs({}, args, 2), nullptr).wasOk());
+    EXPECT_TRUE(listener->call(nullptr, juce::var::NativeFunctionArgs({}, args, 2), nullptr).wasOk());
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.join(',')") == "3,3"; })) << eval("got.join(',')");
+
+    run("var one = Engine.createBroadcaster(1); one.attachToComponentMouseEvents('p2', 'Clicks Only', 'ms');");
+    auto* oneListener = p2->getMouseListeners()[0].listener.get();
+    ASSERT_NE(oneListener, nullptr);
+    EXPECT_TRUE(oneListener->call(nullptr, juce::var::NativeFunctionArgs({}, args, 2), nullptr).failed());
+
+    // a context menu on the same broadcaster and component gets its own entry; each leaves alone
+    run("b.attachToContextMenu('p1', function(what, i) { return 'x'; }, ['A'], 'menu', false);");
+    ASSERT_EQ(p1->getMouseListeners().size(), 2);
+    run("b.removeSource('ms');");
+    ASSERT_EQ(p1->getMouseListeners().size(), 1);
+    EXPECT_EQ(p1->getMouseListeners()[0].itemsFunction().joinIntoString(","), "A");
+    run("b.removeSource('menu'); one.removeAllSources();");
+    EXPECT_TRUE(p1->getMouseListeners().isEmpty() && p2->getMouseListeners().isEmpty());
 }
 
 TEST_F(BroadcasterComponentTest, ComponentListsAndPropertyIds)
@@ -834,6 +910,52 @@ TEST_F(ScriptBroadcasterTest, ModuleParameterSource)
     s->setBypassed(false, dispatch::DispatchType::sendNotificationSync);
 }
 
+TEST_F(ScriptBroadcasterTest, ScriptCallSitesBecomeOneSource)
+{
+    compileOk("var got = []; const c = Engine.createBroadcaster({a: 0, z: 0});"
+              "function f(v) { c.sendMessage([v, 1], true); c.a = v; c.z = v; }"
+              "f(1); f(2); c.sendMessage([3, 3], true); c.setEnableQueue(false); var handle = c;");
+
+    auto* bc = broadcaster("handle");
+    ASSERT_NE(bc, nullptr);
+    ASSERT_EQ(bc->getNumSources(), 1);
+    auto* calls = bc->getSource(0);
+    EXPECT_EQ(calls->getItemId().toString(), "ScriptFunctionCalls");
+    EXPECT_EQ(calls->metadata.colour, 0xFFC65638u);
+
+    // each place once, in the order they first ran; other methods are not listed
+    juce::StringArray ids;
+
+    for (const auto& e : calls->getElementsAsArray())
+        ids.add(e.toString().upToFirstOccurrenceOf("@", false, false));
+
+    EXPECT_EQ(ids.joinIntoString(","), "sendMessage,a,z,sendMessage");
+    EXPECT_EQ(eval("c.a"), "3");
+}
+
+TEST_F(ScriptBroadcasterTest, IntensityOfAModulator)
+{
+    auto* mod = new test::TestVoiceStartModulator(&mc, "Vel", 4, Modulation::GainMode, 0.5f);
+    mc.getChain().getGainChain()->getHandler()->add(mod, nullptr);
+    mod->setIntensity(0.5f);
+    runMessageLoop(30);
+
+    run("b = Engine.createBroadcaster({m: '', p: 0, v: 0});"
+        "b.addListener('', 't', function(m, p, v) { got.push(m + ':' + p + '=' + Math.round(v * 10)); }); got = [];"
+        "b.attachToModuleParameter('Vel', 'Intensity', 'mp');");
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.join(',')") == "Vel:Intensity=5"; })) << eval("got.join(',')");
+
+    run("got = [];");
+    mod->setIntensity(0.8f);
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.join(',')") == "Vel:Intensity=8"; })) << eval("got.join(',')");
+
+    // removed while the modulator lives: its changes reach nothing
+    run("b.removeSource('mp'); got = [];");
+    mod->setIntensity(0.2f);
+    runMessageLoop(50);
+    EXPECT_EQ(eval("got.length"), "0");
+}
+
 //==============================================================================
 using SampleMapSource = Broadcaster::SamplemapListener;
 
@@ -922,6 +1044,131 @@ TEST_F(ScriptBroadcasterTest, SampleMapSource)
     EXPECT_EQ(eval("b.removeSource('sm')"), "1");
     run("got = [];");
     map.changeProperty("Root", 62);
+    runMessageLoop(30);
+    EXPECT_EQ(eval("got.length"), "0");
+}
+
+TEST_F(ScriptBroadcasterTest, ComplexDataSource)
+{
+    VelocityModulator* mods[2];
+
+    for (int i = 0; i < 2; ++i)
+    {
+        mods[i] = new VelocityModulator(&mc, "Vel" + juce::String(i + 1), 4, Modulation::GainMode);
+        mc.getChain().getGainChain()->getHandler()->add(mods[i], nullptr);
+    }
+
+    auto* table = mods[0]->getComplexBaseType(kolt::ExternalData::DataType::Table, 0);
+    ASSERT_NE(table, nullptr);
+    const auto b64 = table->toBase64String();
+
+    run("b = Engine.createBroadcaster({m: '', i: 0, v: 0});"
+        "b.addListener('', 't', function(m, i, v) { got.push(m + '/' + i + '/' + v); }); got = [];");
+
+    // a broken type text or an index past a module's tables attaches nothing
+    struct Case
+    {
+        juce::String attach;
+        int numSources;
+        juce::String initial;
+        bool queue;
+    };
+
+    const auto chain = mc.getChain().getId();
+    const Case cases[] = {
+        {"'Table.Content', ['Vel1', 'Vel2'], 0", 1, "Vel1/0/" + b64 + ",Vel2/0/" + b64, true},
+        {"'Table.Content', ['Vel1', '" + chain + "', 'nosuch'], [0]", 1, "Vel1/0/" + b64, false},
+        {"'Table.Display', 'Vel1', 0", 1, "Vel1/0/1.0", false},
+        {"'Table', 'Vel1', 0", 0, "", true},
+        {"'Table.', 'Vel1', 0", 0, "", true},
+        {"'.Content', 'Vel1', 0", 0, "", true},
+        {"'Tables.Content', 'Vel1', 0", 0, "", true},
+        {"'SliderPack.Content', 'Vel1', 0", 0, "", true},
+        {"'Table.Content', 'Vel1', 1", 0, "", true},
+        {"'Table.Content', 'Vel1', -1", 0, "", true},
+    };
+
+    for (const auto& c : cases)
+    {
+        run("b.removeAllSources(); b.setEnableQueue(" + juce::String(c.queue ? "false" : "true") +
+            "); got = []; b.attachToComplexData(" + c.attach + ", 'cd');");
+        runMessageLoop(20);
+        EXPECT_EQ(broadcaster()->getNumSources(), c.numSources) << c.attach;
+        EXPECT_EQ(eval("got.join(',')"), c.initial) << c.attach;
+        // a refused attach leaves the flag as it was
+        EXPECT_EQ(broadcaster()->isQueueEnabled(), c.queue == (c.numSources > 0)) << c.attach;
+    }
+
+    // content events send the text, display events the value, each only to its kind
+    // (two modules turn the queue on, so the unchanged text is sent again)
+    run("b.removeAllSources(); b.attachToComplexData('Table.Content', ['Vel1', 'Vel2'], 0, 'cd');"
+        "var d = Engine.createBroadcaster({m: '', i: 0, v: 0}); var dgot = [];"
+        "d.addListener('', 't', function(m, i, v) { dgot.push(m + '/' + i + '/' + v); });"
+        "d.attachToComplexData('Table.Display', 'Vel1', 0, 'cd'); got = []; dgot = [];");
+    table->getUpdater().sendDisplayValueMessage(0.25f, juce::sendNotificationSync);
+    EXPECT_TRUE(loopUntil([&]() { return eval("dgot.join(',')") == "Vel1/0/0.25"; })) << eval("dgot.join(',')");
+    table->getUpdater().sendContentChangeMessage();
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.join(',')") == "Vel1/0/" + b64; })) << eval("got.join(',')");
+    EXPECT_EQ(eval("dgot.length"), "1");
+
+    // removed while the module lives: nothing more arrives
+    run("b.removeAllSources(); d.removeAllSources(); got = []; dgot = [];");
+    table->getUpdater().sendContentChangeMessage();
+    table->getUpdater().sendDisplayValueMessage(0.5f, juce::sendNotificationSync);
+    runMessageLoop(30);
+    EXPECT_EQ(eval("got.length + dgot.length"), "0");
+}
+
+TEST_F(ScriptBroadcasterTest, SampleMapSourceOnARealSampler)
+{
+    auto* sampler = new ModulatorSampler(&mc, "Sampler1", 4);
+    mc.getChain().getHandler()->add(sampler, nullptr);
+    juce::ValueTree map("samplemap");
+    map.appendChild(juce::ValueTree("sample"), nullptr);
+    sampler->getSampleMap()->load(map.createCopy());
+
+    run("b = Engine.createBroadcaster({e: '', s: '', v: 0});"
+        "b.addListener('', 't', function(e, s, v) { got.push(e + '/' + s + '/' + v); }); got = [];");
+
+    // initial sets, samples first; the queue follows the amount of samplers and events
+    struct Case
+    {
+        juce::String attach;
+        const char* initial;
+        bool queue;
+    };
+
+    const Case cases[] = {
+        {"b.attachToSampleMap('Sampler1', 'SampleMapChanged', 'sm');", "SampleMapChanged/Sampler1/", false},
+        {"b.attachToSampleMap(['Sampler1', 'nosuch', 42], ['SampleMapChanged', 'SamplesAddedOrRemoved'], 'sm');",
+         "SamplesAddedOrRemoved/Sampler1/1,SampleMapChanged/Sampler1/", true},
+        {"b.attachToSampleMap('Sampler1', 2, 'sm');", "", true},
+        {"b.attachToSampleMap('" + mc.getChain().getId() + "', 'SampleMapChanged', 'sm');", "", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        run(juce::String("b.removeAllSources(); b.setEnableQueue(") + (c.queue ? "false" : "true") + "); got = [];" +
+            c.attach);
+        runMessageLoop(20);
+        EXPECT_EQ(eval("got.join(',')"), c.initial) << c.attach;
+        EXPECT_EQ(broadcaster()->getNumSources(), 1) << c.attach;
+        EXPECT_EQ(broadcaster()->isQueueEnabled(), c.queue) << c.attach;
+    }
+
+    // loading and clearing the map reach the source; once removed nothing does
+    run("b.removeAllSources(); b.attachToSampleMap('Sampler1', 'SampleMapChanged', 'sm'); got = [];");
+    const PoolReference ref(&mc, "{PROJECT_FOLDER}Piano.xml", FileHandlerBase::SampleMaps);
+    sampler->getSampleMap()->setReference(ref);
+    sampler->getSampleMap()->load(map.createCopy());
+    const auto loaded = "SampleMapChanged/Sampler1/" + ref.getReferenceString();
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.join(',')") == loaded; })) << eval("got.join(',')");
+    sampler->getSampleMap()->clear(false);
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.join(',')") == loaded + ",SampleMapChanged/Sampler1/"; }))
+        << eval("got.join(',')");
+
+    run("b.removeSource('sm'); got = [];");
+    sampler->getSampleMap()->load(map.createCopy());
     runMessageLoop(30);
     EXPECT_EQ(eval("got.length"), "0");
 }

@@ -366,6 +366,21 @@ TEST_F(WrapperTest, MouseMessagesFollowTheLevelAndTheDelay)
     listener.numCalls = 0;
 
     {
+        // an entry the component no longer lists reaches nobody
+        auto* sc = component("P");
+        auto e = entryFor(listener, 2);
+        e.id = sc->addMouseListenerEntry(e);
+        ScriptCreatedComponentWrapper::AdditionalMouseCallback cb(w, sc, e);
+        cb.mouseDown(test::widgetMouseEvent(w, {5.0f, 6.0f}, {5.0f, 6.0f}));
+        EXPECT_EQ(listener.numCalls.load(), 1);
+        sc->removeMouseListenerEntry(e.id);
+        cb.mouseDown(test::widgetMouseEvent(w, {5.0f, 6.0f}, {5.0f, 6.0f}));
+        EXPECT_EQ(listener.numCalls.load(), 1);
+    }
+
+    listener.numCalls = 0;
+
+    {
         // clicks only: no move, no enter; a click delivered inside the event
         ScriptCreatedComponentWrapper::AdditionalMouseCallback cb(w, component("P"), entryFor(listener, 2));
         cb.mouseEnter(test::widgetMouseEvent(w, {1.0f, 1.0f}, {1.0f, 1.0f}));
