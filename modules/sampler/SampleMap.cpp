@@ -44,14 +44,27 @@ juce::var SampleMap::ReleaseStartOptions::toJSON() const
     return juce::var(d);
 }
 
-SampleMap::SampleMap(ModulatorSampler& owner) : sampler(owner), releaseStart(new ReleaseStartOptions()) {}
+SampleMap::Listener::~Listener()
+{
+    masterReference.clear();
+}
 
-SampleMap::~SampleMap() = default;
+SampleMap::SampleMap(ModulatorSampler& owner) : sampler(owner), releaseStart(new ReleaseStartOptions())
+{
+    data.addListener(this);
+}
+
+SampleMap::~SampleMap()
+{
+    data.removeListener(this);
+    masterReference.clear();
+}
 
 void SampleMap::load(const juce::ValueTree& v)
 {
     data = v.isValid() ? v : juce::ValueTree("samplemap");
     sampler.rebuildSounds(data);
+    sendToListeners([this](Listener& l) { l.sampleMapWasChanged(this); });
 }
 
 void SampleMap::clear(bool sendNotification)
@@ -59,6 +72,7 @@ void SampleMap::clear(bool sendNotification)
     data = juce::ValueTree("samplemap");
     reference = {};
     sampler.rebuildSounds(data);
+    sendToListeners([this](Listener& l) { l.sampleMapCleared(this); });
 
     if (sendNotification)
         sampler.sendChangeMessage(4, dispatch::DispatchType::sendNotificationAsync);
@@ -72,6 +86,56 @@ bool SampleMap::save(const juce::File&) const
 juce::String SampleMap::getId() const
 {
     return data.getProperty("ID").toString();
+}
+
+void SampleMap::addListener(Listener* l)
+{
+    if (l != nullptr && !listeners.contains(l))
+        listeners.add(l);
+}
+
+void SampleMap::removeListener(Listener* l)
+{
+    listeners.removeAllInstancesOf(l);
+}
+
+template <typename F>
+void SampleMap::sendToListeners(F&& f)
+{
+    // a listener may remove itself or go while it is told
+    const auto copy = listeners;
+
+    for (const auto& l : copy)
+        if (auto* listener = l.get())
+            f(*listener);
+
+    listeners.removeAllInstancesOf(nullptr);
+}
+
+void SampleMap::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& id)
+{
+    if (!tree.hasType("sample") || tree.getParent() != data)
+        return;
+
+    for (auto* s : sampler.getSounds())
+        if (s->getData() == tree)
+        {
+            const auto value = tree.getProperty(id);
+            sendToListeners([&](Listener& l) { l.samplePropertyWasChanged(s, id, value); });
+            return;
+        }
+}
+
+void SampleMap::valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree&)
+{
+    if (parent == data)
+        sendToListeners([this](Listener& l) { l.sampleAmountChanged(this); });
+}
+
+void SampleMap::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree&, int)
+{
+    if (parent == data)
+        sendToListeners([this](Listener& l) { l.sampleAmountChanged(this); });
 }
 
 void SampleMap::setReleaseStartOptions(ReleaseStartOptions::Ptr newOptions)

@@ -8,12 +8,28 @@ namespace runa
 {
 
 class ModulatorSampler;
+class ModulatorSamplerSound;
 
 /** The sample map of a sampler: a "samplemap" tree with one "sample" child per
     sound, its reference and the release-start options its sounds share. */
-class SampleMap
+class SampleMap : private juce::ValueTree::Listener
 {
 public:
+    /** Told on the thread that changes the map. */
+    struct Listener
+    {
+        virtual ~Listener();
+
+        virtual void sampleMapWasChanged(SampleMap* map) = 0;
+        virtual void sampleAmountChanged(SampleMap* map) = 0;
+        virtual void sampleMapCleared(SampleMap* map) = 0;
+        virtual void samplePropertyWasChanged(ModulatorSamplerSound* sound, const juce::Identifier& id,
+                                              const juce::var& newValue) = 0;
+
+    private:
+        JUCE_DECLARE_WEAK_REFERENCEABLE(Listener)
+    };
+
     /** How a voice fades into the release part of a sample. */
     struct ReleaseStartOptions : public juce::ReferenceCountedObject
     {
@@ -63,12 +79,24 @@ public:
     ReleaseStartOptions::Ptr getReleaseStartOptions() const { return releaseStart; }
     void setReleaseStartOptions(ReleaseStartOptions::Ptr newOptions);
 
+    void addListener(Listener* l);
+    void removeListener(Listener* l);
+
 private:
+    template <typename F>
+    void sendToListeners(F&& f);
+
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& id) override;
+    void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+
     ModulatorSampler& sampler;
     juce::ValueTree data{"samplemap"};
     PoolReference reference;
     ReleaseStartOptions::Ptr releaseStart;
+    juce::Array<juce::WeakReference<Listener>> listeners;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE(SampleMap)
     JUCE_DECLARE_NON_COPYABLE(SampleMap)
 };
 

@@ -2,6 +2,7 @@
 // interpreter and what their widgets show.
 
 #include "modules/modulators/VelocityModulator.h"
+#include "modules/sampler/ModulatorSampler.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/components/ScriptAudioWaveform.h"
 #include "scripting/components/ScriptImage.h"
@@ -17,6 +18,7 @@
 #include "tests/ui/laf/LookPictures.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 #include "ui/data/MultiChannelAudioBufferDisplay.h"
+#include "ui/data/SamplerSoundWaveform.h"
 #include "ui/data/SliderPack.h"
 #include "ui/data/SliderPackData.h"
 #include "ui/data/Table.h"
@@ -117,6 +119,31 @@ protected:
         }
 
         return wav;
+    }
+
+    /** A sampler "Sampler" in the tree with one sound per file name. */
+    ModulatorSampler* addSampler(const juce::StringArray& files)
+    {
+        auto* s = new ModulatorSampler(&mc, "Sampler", 4);
+        mc.getChain().getHandler()->add(s, nullptr);
+        s->getSampleMap()->load(makeMap(files));
+        return s;
+    }
+
+    static juce::ValueTree makeMap(const juce::StringArray& files)
+    {
+        juce::ValueTree map("samplemap");
+
+        for (const auto& f : files)
+        {
+            juce::ValueTree sample("sample");
+            sample.setProperty("FileName", f, nullptr);
+            sample.setProperty("SampleStart", 0, nullptr);
+            sample.setProperty("SampleEnd", 4000, nullptr);
+            map.appendChild(sample, nullptr);
+        }
+
+        return map;
     }
 
     juce::File folder = test::uniqueTempFolder("data_wrappers");
@@ -681,6 +708,132 @@ TEST_F(DataWrapperTest, AWaveformShowsItsBufferWithTheRangeAndProperties)
     juce::FileOutputStream stream(out);
     ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(img, stream));
     EXPECT_EQ(img.getPixelAt(2, 2), juce::Colour(0xFF102030)) << "the display's background";
+}
+
+TEST_F(DataWrapperTest, AWaveformOnASamplerShowsTheSelectedSoundAndFollowsTheMap)
+{
+    const auto wav = writeTone("sound.wav");
+    auto* sampler = addSampler({"a.wav", wav.getFullPathName(), "c.wav"});
+    compileUi("const var W = Content.addAudioWaveform('W', 0, 0); W.set('width', 400); W.set('height', 100);"
+              "W.set('processorId', 'Sampler'); W.set('sampleIndex', 1);");
+    open(400, 100);
+
+    auto* wrapper = wrapperOf<W::AudioWaveformWrapper>("W");
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->getDisplay(), nullptr);
+    auto* waveform = wrapper->getSamplerWaveform();
+    ASSERT_NE(waveform, nullptr);
+    EXPECT_EQ(waveform->getName(), "W");
+    EXPECT_TRUE(waveform->isReducedInteraction());
+
+    const auto soundAt = [sampler](int i) { return dynamic_cast<ModulatorSamplerSound*>(sampler->getSound(i).get()); };
+    EXPECT_EQ(waveform->getCurrentSound(), soundAt(1));
+    EXPECT_EQ(waveform->getTotalSampleAmount(), 4000) << "the sound's file is read";
+
+    // the shown sound's range follows its properties
+    soundAt(1)->setSampleProperty("SampleStart", 1000);
+    EXPECT_EQ(waveform->getSampleArea(0)->getSampleRange(), juce::Range<int>(1000, 4000));
+
+    run("W.set('bgColour', 0xFF102030)");
+    {
+        const auto img = snapshot();
+        const auto out =
+            juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("sampler_waveform.png");
+        out.deleteFile();
+        juce::FileOutputStream stream(out);
+        EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(img, stream));
+        EXPECT_EQ(img.getPixelAt(2, 2), juce::Colour(0xFF102030)) << "the background left of the range";
+    }
+
+    struct Case
+    {
+        const char* step;
+        std::function<void()> change;
+        int expectedIndex; // -1: no sound
+    };
+
+    const Case cases[] = {
+        {"beyond the sounds", [&]() { run("W.set('sampleIndex', 7)"); }, -1},
+        {"back in range", [&]() { run("W.set('sampleIndex', 2)"); }, 2},
+        {"a new map",
+         [&]() {
+             sampler->getSampleMap()->load(makeMap({"x.wav", "y.wav", "z.wav"}));
+         },
+         2},
+        {"a map of one", [&]() { sampler->getSampleMap()->load(makeMap({"x.wav"})); }, -1},
+        {"a sample added",
+         [&]() {
+             sampler->getSampleMap()->load(makeMap({"x.wav", "y.wav", "z.wav"}));
+         },
+         2},
+        {"the map cleared", [&]() { sampler->getSampleMap()->clear(false); }, -1},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        c.change();
+        EXPECT_EQ(waveform->getCurrentSound(), c.expectedIndex >= 0 ? soundAt(c.expectedIndex) : nullptr);
+    }
+}
+
+TEST_F(DataWrapperTest, ADraggedSamplerAreaIsWrittenBackWithTheLoopClampedAndUndoable)
+{
+    auto* sampler = addSampler({"a.wav"});
+    compileUi("const var W = Content.addAudioWaveform('W', 0, 0); W.set('width', 400); W.set('height', 100);"
+              "W.set('processorId', 'Sampler'); W.set('sampleIndex', 0);");
+    open(400, 100);
+
+    auto* waveform = wrapperOf<W::AudioWaveformWrapper>("W")->getSamplerWaveform();
+    ASSERT_NE(waveform, nullptr);
+    auto* sound = waveform->getCurrentSound();
+    ASSERT_NE(sound, nullptr);
+
+    struct Case
+    {
+        bool loopOn;
+        juce::Range<int> loop, dragged, expectedLoop;
+    };
+
+    const Case cases[] = {
+        {true, {500, 30000}, {1000, 20000}, {1000, 20000}}, {true, {5000, 8000}, {1000, 20000}, {5000, 8000}},
+        {true, {5000, 8000}, {6000, 7000}, {6000, 7000}},   {true, {5000, 8000}, {9000, 9500}, {9000, 9000}},
+        {false, {500, 30000}, {1000, 20000}, {500, 30000}},
+    };
+
+    auto* um = mc.getControlUndoManager();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.dragged.getStart()) + ".." + juce::String(c.dragged.getEnd()));
+        sound->setSampleProperty("SampleStart", 0);
+        sound->setSampleProperty("SampleEnd", 44100);
+        sound->setSampleProperty("LoopEnabled", c.loopOn);
+        sound->setSampleProperty("LoopStart", c.loop.getStart());
+        sound->setSampleProperty("LoopEnd", c.loop.getEnd());
+        um->clearUndoHistory();
+
+        auto* area = waveform->getSampleArea(0);
+        area->setSampleRange(c.dragged);
+        waveform->setCurrentArea(area);
+        waveform->sendAreaChangeMessage();
+
+        EXPECT_EQ(static_cast<int>(sound->getSampleProperty("SampleStart")), c.dragged.getStart());
+        EXPECT_EQ(static_cast<int>(sound->getSampleProperty("SampleEnd")), c.dragged.getEnd());
+        EXPECT_EQ(static_cast<int>(sound->getSampleProperty("LoopStart")), c.expectedLoop.getStart());
+        EXPECT_EQ(static_cast<int>(sound->getSampleProperty("LoopEnd")), c.expectedLoop.getEnd());
+
+        um->undo();
+        EXPECT_EQ(static_cast<int>(sound->getSampleProperty("SampleEnd")), 44100) << "one undo step";
+        EXPECT_EQ(static_cast<int>(sound->getSampleProperty("LoopStart")), c.loop.getStart());
+    }
+
+    // an area change without a shown sound changes nothing
+    run("W.set('sampleIndex', 5)");
+    EXPECT_EQ(waveform->getCurrentSound(), nullptr);
+    waveform->setCurrentArea(waveform->getSampleArea(0));
+    waveform->sendAreaChangeMessage();
+    EXPECT_EQ(static_cast<int>(sound->getSampleProperty("SampleEnd")), 44100);
 }
 
 } // namespace
