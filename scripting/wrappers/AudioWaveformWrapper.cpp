@@ -204,6 +204,11 @@ ScriptCreatedComponentWrappers::AudioWaveformWrapper::AudioWaveformWrapper(Scrip
     watchSource();
     updateComplexDataConnection();
     applyAllProperties();
+
+    if (auto* l =
+            findDataLookAndFeel([](juce::LookAndFeel* laf)
+                                { return dynamic_cast<RunaAudioThumbnail::LookAndFeelMethods*>(laf) != nullptr; }))
+        getAudioDisplay()->getThumbnail().setLookAndFeel(l);
 }
 
 ScriptCreatedComponentWrappers::AudioWaveformWrapper::~AudioWaveformWrapper()

@@ -9,6 +9,7 @@
 #include "scripting/components/ScriptSliderPack.h"
 #include "scripting/components/ScriptTable.h"
 #include "scripting/components/ScriptedViewport.h"
+#include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/wrappers/AudioWaveformWrapper.h"
 #include "scripting/wrappers/ImageWrapper.h"
 #include "scripting/wrappers/SliderPackWrapper.h"
@@ -629,6 +630,28 @@ TEST_F(DataWrapperTest, ALocalLookDrawsTheSliderPackAndItsTableList)
     auto* t = wrapperOf<W::ViewportWrapper>("V")->getTableListBox();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(img.getPixelAt(100, 120 + t->getHeaderHeight() + 2), juce::Colour(0xFFC06020)) << "the first row";
+}
+
+TEST_F(DataWrapperTest, TheGlobalLookDrawsTablesAndSliderPacksWithoutALocalOne)
+{
+    // the plug-in's editor makes the global look the default one
+    ScriptingObjects::ScriptedLookAndFeel::Laf global(&mc);
+    juce::LookAndFeel::setDefaultLookAndFeel(&global);
+
+    compileUi("const var laf = Engine.createGlobalScriptLookAndFeel();"
+              "laf.registerFunction('drawSliderPackBackground', function(g, obj) { g.fillAll(0xFF2060C0); });"
+              "laf.registerFunction('drawTableBackground', function(g, obj) { g.fillAll(0xFFC06020); });"
+              "const var S = Content.addSliderPack('S', 0, 0); S.set('width', 200); S.set('height', 100);"
+              "S.set('sliderAmount', 4);"
+              "const var T = Content.addTable('T', 0, 120); T.set('width', 200); T.set('height', 100);");
+    open(300, 300);
+    const auto img = snapshot();
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    writePicture(img, "global_look_data_widgets.png");
+
+    const auto pack = img.getPixelAt(2, 98);
+    EXPECT_GT(pack.getBlue(), pack.getRed() + 0x30) << pack.toDisplayString(true);
+    EXPECT_EQ(img.getPixelAt(100, 122), juce::Colour(0xFFC06020)) << "the table's background";
 }
 
 TEST_F(DataWrapperTest, AWaveformShowsItsBufferWithTheRangeAndProperties)
