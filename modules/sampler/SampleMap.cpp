@@ -90,8 +90,8 @@ juce::String SampleMap::getId() const
 
 void SampleMap::addListener(Listener* l)
 {
-    if (l != nullptr && !listeners.contains(l))
-        listeners.add(l);
+    if (l != nullptr)
+        listeners.addIfNotAlreadyThere(l);
 }
 
 void SampleMap::removeListener(Listener* l)

@@ -15,7 +15,7 @@ class ModulatorSamplerSound;
 class SampleMap : private juce::ValueTree::Listener
 {
 public:
-    /** Told on the thread that changes the map. */
+    /** Told on the thread that changes the map; add and remove on the message thread. */
     struct Listener
     {
         virtual ~Listener();
@@ -94,7 +94,7 @@ private:
     juce::ValueTree data{"samplemap"};
     PoolReference reference;
     ReleaseStartOptions::Ptr releaseStart;
-    juce::Array<juce::WeakReference<Listener>> listeners;
+    juce::Array<juce::WeakReference<Listener>, juce::CriticalSection> listeners;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(SampleMap)
     JUCE_DECLARE_NON_COPYABLE(SampleMap)

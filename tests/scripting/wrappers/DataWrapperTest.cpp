@@ -760,11 +760,7 @@ TEST_F(DataWrapperTest, AWaveformOnASamplerShowsTheSelectedSoundAndFollowsTheMap
     run("W.set('bgColour', 0xFF102030)");
     {
         const auto img = snapshot();
-        const auto out =
-            juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("sampler_waveform.png");
-        out.deleteFile();
-        juce::FileOutputStream stream(out);
-        EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(img, stream));
+        writePicture(img, "sampler_waveform.png");
         EXPECT_EQ(img.getPixelAt(2, 2), juce::Colour(0xFF102030)) << "the background left of the range";
     }
 
