@@ -114,7 +114,7 @@ void SampleMap::sendToListeners(F&& f)
 
 void SampleMap::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& id)
 {
-    if (!tree.hasType("sample") || tree.getParent() != data)
+    if (listeners.isEmpty() || !tree.hasType("sample") || tree.getParent() != data)
         return;
 
     for (auto* s : sampler.getSounds())
