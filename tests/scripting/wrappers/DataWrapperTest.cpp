@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace runa
 {
@@ -853,6 +854,32 @@ TEST_F(DataWrapperTest, ADraggedSamplerAreaIsWrittenBackWithTheLoopClampedAndUnd
     waveform->setCurrentArea(waveform->getSampleArea(0));
     waveform->sendAreaChangeMessage();
     EXPECT_EQ(static_cast<int>(sound->getSampleProperty("SampleEnd")), 44100);
+}
+
+TEST_F(DataWrapperTest, ASamplerWaveformFollowsPropertiesChangedOnAnotherThread)
+{
+    auto* sampler = addSampler({"a.wav", "b.wav"});
+    compileUi("const var W = Content.addAudioWaveform('W', 0, 0); W.set('width', 400); W.set('height', 100);"
+              "W.set('processorId', 'Sampler'); W.set('sampleIndex', 0);");
+    open(400, 100);
+
+    auto* waveform = wrapperOf<W::AudioWaveformWrapper>("W")->getSamplerWaveform();
+    ASSERT_NE(waveform, nullptr);
+    ModulatorSamplerSound::Ptr sound = waveform->getCurrentSound();
+    ASSERT_NE(sound, nullptr);
+
+    // the loading thread changes the shown sound; the widget hears of it on the message thread
+    std::thread loader(
+        [&]()
+        {
+            for (int i = 1; i <= 50; ++i)
+                sound->setSampleProperty("SampleStart", i * 10);
+        });
+    loader.join();
+    EXPECT_EQ(waveform->getSampleArea(0)->getSampleRange().getStart(), 0) << "not from the loading thread";
+    runMessageLoop(200);
+
+    EXPECT_EQ(waveform->getSampleArea(0)->getSampleRange().getStart(), 500);
 }
 
 } // namespace
