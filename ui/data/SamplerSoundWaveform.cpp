@@ -9,8 +9,12 @@ namespace runa
 namespace
 {
 
-// the longest silent stand-in for a sound whose audio cannot be read
-constexpr int maxSilentLength = 1 << 24;
+// the longest audio read for display
+constexpr int maxLength = 1 << 24;
+
+// a silent stand-in for audio that cannot be read holds at most this many
+// samples, at a rate lowered so that it lasts as long as the sound
+constexpr int maxSilentSamples = 1 << 16;
 
 int getIntProperty(const ModulatorSamplerSound& s, const char* id)
 {
@@ -37,6 +41,7 @@ void SamplerSoundWaveform::setSoundToDisplay(ModulatorSamplerSound* s)
 
     juce::var left, right;
     sampleRate = 0.0;
+    double thumbnailRate = 0.0;
 
     if (s != nullptr)
     {
@@ -46,7 +51,7 @@ void SamplerSoundWaveform::setSoundToDisplay(ModulatorSamplerSound* s)
         if (juce::File::isAbsolutePath(fileName))
             reader.reset(getFormatManager().createReaderFor(juce::File(fileName)));
 
-        if (reader != nullptr && reader->lengthInSamples > 0 && reader->lengthInSamples <= maxSilentLength)
+        if (reader != nullptr && reader->lengthInSamples > 0 && reader->lengthInSamples <= maxLength)
         {
             const int n = static_cast<int>(reader->lengthInSamples);
             auto* l = new juce::VariantBuffer(n);
@@ -62,13 +67,15 @@ void SamplerSoundWaveform::setSoundToDisplay(ModulatorSamplerSound* s)
         }
         else
         {
-            const int n = juce::jlimit(1, maxSilentLength, getIntProperty(*s, "SampleEnd"));
-            left = juce::var(new juce::VariantBuffer(n));
+            const int n = juce::jlimit(1, maxLength, getIntProperty(*s, "SampleEnd"));
+            const int factor = (n + maxSilentSamples - 1) / maxSilentSamples;
+            left = juce::var(new juce::VariantBuffer((n + factor - 1) / factor));
             sampleRate = 44100.0;
+            thumbnailRate = sampleRate / factor;
         }
     }
 
-    getThumbnail().setBuffer(sampleRate, left, right, true);
+    getThumbnail().setBuffer(thumbnailRate > 0.0 ? thumbnailRate : sampleRate, left, right, true);
     updateRanges(nullptr);
     repaint();
 }

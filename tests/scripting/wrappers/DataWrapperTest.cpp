@@ -809,6 +809,12 @@ TEST_F(DataWrapperTest, ADraggedSamplerAreaIsWrittenBackWithTheLoopClampedAndUnd
     auto* sound = waveform->getCurrentSound();
     ASSERT_NE(sound, nullptr);
 
+    // a sound whose file cannot be read shows silence over its sample end
+    EXPECT_EQ(waveform->getTotalSampleAmount(), 4000);
+    sound->setSampleProperty("SampleEnd", 10000000);
+    waveform->setSoundToDisplay(sound);
+    EXPECT_NEAR(waveform->getTotalSampleAmount(), 10000000, 200);
+
     struct Case
     {
         bool loopOn;
