@@ -1,5 +1,6 @@
 #include "scripting/wrappers/AudioWaveformWrapper.h"
 
+#include "core/gui/SafeAsyncCall.h"
 #include "frontend/MainController.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "modules/synth/ModulatorSynthVoice.h"
@@ -117,23 +118,19 @@ void WaveformWrapper::SamplerListener::showSelectedSound()
 void WaveformWrapper::SamplerListener::samplePropertyWasChanged(ModulatorSamplerSound* s, const juce::Identifier& id,
                                                                 const juce::var&)
 {
-    if (!isAreaProperty(id))
+    if (s == nullptr || !isAreaProperty(id))
         return;
 
-    auto* w = waveform.getComponent();
+    // the sound may change on the loading thread; the widget is asked on the message thread
+    ModulatorSamplerSound::Ptr sound(s);
 
-    if (w == nullptr || s == nullptr || w->getCurrentSound() != s)
-        return;
-
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        w->updateRanges(nullptr);
-    else
-        juce::MessageManager::callAsync(
-            [safe = waveform]
-            {
-                if (safe != nullptr)
-                    safe->updateRanges(nullptr);
-            });
+    if (auto* w = waveform.getComponent())
+        SafeAsyncCall::call(*w,
+                            [sound](SamplerSoundWaveform& shown)
+                            {
+                                if (shown.getCurrentSound() == sound.get())
+                                    shown.updateRanges(nullptr);
+                            });
 }
 
 void WaveformWrapper::SamplerListener::writeRange(ModulatorSamplerSound& s, juce::Range<int> range,

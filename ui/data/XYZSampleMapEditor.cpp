@@ -1,5 +1,6 @@
 #include "ui/data/XYZSampleMapEditor.h"
 
+#include "core/gui/SafeAsyncCall.h"
 #include "ui/data/MultiChannelAudioBufferDisplay.h"
 
 namespace runa
@@ -115,13 +116,7 @@ void XYZSampleMapEditor::paint(juce::Graphics& g)
 
 void XYZSampleMapEditor::repaintAsync()
 {
-    juce::Component::SafePointer<XYZSampleMapEditor> safe(this);
-    juce::MessageManager::callAsync(
-        [safe]
-        {
-            if (safe != nullptr)
-                safe->repaint();
-        });
+    SafeAsyncCall::call(*this, [](XYZSampleMapEditor& e) { e.repaint(); });
 }
 
 } // namespace runa
