@@ -80,10 +80,11 @@ juce::var ModulatorSamplerSound::getSampleProperty(const juce::Identifier& id) c
     return data.getProperty(id);
 }
 
-void ModulatorSamplerSound::setSampleProperty(const juce::Identifier& id, const juce::var& newValue)
+void ModulatorSamplerSound::setSampleProperty(const juce::Identifier& id, const juce::var& newValue,
+                                              juce::UndoManager* undoManager)
 {
     if (id.isValid())
-        data.setProperty(id, newValue, nullptr);
+        data.setProperty(id, newValue, undoManager);
 }
 
 juce::String ModulatorSamplerSound::getPropertyAsString(const juce::Identifier& id) const

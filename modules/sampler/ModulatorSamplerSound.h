@@ -30,8 +30,10 @@ public:
     /** The property, undefined when the sound does not have it. */
     juce::var getSampleProperty(const juce::Identifier& id) const;
 
-    /** Sets the property without undo; the empty identifier is ignored. */
-    void setSampleProperty(const juce::Identifier& id, const juce::var& newValue);
+    /** Sets the property, as an undoable step when an undo manager is given;
+        the empty identifier is ignored. */
+    void setSampleProperty(const juce::Identifier& id, const juce::var& newValue,
+                           juce::UndoManager* undoManager = nullptr);
 
     juce::String getPropertyAsString(const juce::Identifier& id) const;
 

@@ -44,10 +44,14 @@ juce::var SampleMap::ReleaseStartOptions::toJSON() const
     return juce::var(d);
 }
 
-SampleMap::SampleMap(ModulatorSampler& owner) : sampler(owner), releaseStart(new ReleaseStartOptions()) {}
+SampleMap::SampleMap(ModulatorSampler& owner) : sampler(owner), releaseStart(new ReleaseStartOptions())
+{
+    data.addListener(this);
+}
 
 SampleMap::~SampleMap()
 {
+    data.removeListener(this);
     masterReference.clear();
 }
 
@@ -89,15 +93,8 @@ void SampleMap::removeListener(Listener* l)
 
 void SampleMap::sendMapChanged()
 {
-    const juce::ScopedLock sl(listenerLock);
-
-    // a copy, so a listener may leave while it is told
-    const auto copy = listeners;
     const auto ref = reference;
-
-    for (auto& l : copy)
-        if (auto* listener = l.get())
-            listener->onSampleMapChanged(ref);
+    sendToListeners([&ref](Listener& l) { l.onSampleMapChanged(ref); });
 }
 
 bool SampleMap::save(const juce::File&) const
@@ -108,6 +105,45 @@ bool SampleMap::save(const juce::File&) const
 juce::String SampleMap::getId() const
 {
     return data.getProperty("ID").toString();
+}
+
+template <typename F>
+void SampleMap::sendToListeners(F&& f)
+{
+    const juce::ScopedLock sl(listenerLock);
+
+    // a copy, so a listener may leave while it is told
+    const auto copy = listeners;
+
+    for (const auto& l : copy)
+        if (auto* listener = l.get())
+            f(*listener);
+}
+
+void SampleMap::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& id)
+{
+    if (!tree.hasType("sample") || tree.getParent() != data)
+        return;
+
+    for (auto* s : sampler.getSounds())
+        if (s->getData() == tree)
+        {
+            const auto value = tree.getProperty(id);
+            sendToListeners([&](Listener& l) { l.onSamplePropertyChanged(s, id, value); });
+            return;
+        }
+}
+
+void SampleMap::valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree&)
+{
+    if (parent == data)
+        sendToListeners([](Listener& l) { l.onSampleCountChanged(); });
+}
+
+void SampleMap::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree&, int)
+{
+    if (parent == data)
+        sendToListeners([](Listener& l) { l.onSampleCountChanged(); });
 }
 
 void SampleMap::setReleaseStartOptions(ReleaseStartOptions::Ptr newOptions)

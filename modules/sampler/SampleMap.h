@@ -12,7 +12,7 @@ class ModulatorSamplerSound;
 
 /** The sample map of a sampler: a "samplemap" tree with one "sample" child per
     sound, its reference and the release-start options its sounds share. */
-class SampleMap
+class SampleMap : private juce::ValueTree::Listener
 {
 public:
     /** How a voice fades into the release part of a sample. */
@@ -88,6 +88,14 @@ public:
     void setReleaseStartOptions(ReleaseStartOptions::Ptr newOptions);
 
 private:
+    /** Calls every live listener under the listener lock. */
+    template <typename F>
+    void sendToListeners(F&& f);
+
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& id) override;
+    void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+
     ModulatorSampler& sampler;
     juce::ValueTree data{"samplemap"};
     PoolReference reference;

@@ -1,5 +1,7 @@
 #include "resources/pools/XYZSFZProvider.h"
 
+#include "ui/data/XYZSampleMapEditor.h"
+
 #include "modules/sampler/SfzImporter.h"
 
 namespace runa
@@ -60,6 +62,13 @@ void XYZSFZProvider::registerProviders(MultiChannelAudioBuffer& buffer, MainCont
 {
     buffer.registerXYZProvider("SampleMap", [mc]() { return new XYZSampleMapProvider(mc); });
     buffer.registerXYZProvider("SFZ", [mc]() { return new XYZSFZProvider(mc); });
+}
+
+ComplexDataUIBase::EditorBase* XYZSFZProvider::createEditor(MultiChannelAudioBuffer* b)
+{
+    auto* e = new XYZSampleMapEditor(true);
+    e->setComplexDataUIBase(b);
+    return e;
 }
 
 } // namespace runa

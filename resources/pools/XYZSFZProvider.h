@@ -35,6 +35,9 @@ public:
         as its text ("Line n: message"). */
     bool parse(const juce::String& referenceString, juce::Array<MultiChannelAudioBuffer::XYZItem>& items) override;
 
+    /** A key and velocity map of the samples, taking dropped SFZ files. */
+    ComplexDataUIBase::EditorBase* createEditor(MultiChannelAudioBuffer* b) override;
+
     MultiChannelAudioBuffer::DataProvider::Ptr getDataProvider() override { return sfzLoader; }
 
     /** Registers "SampleMap" and "SFZ" with the buffer, for this controller. */

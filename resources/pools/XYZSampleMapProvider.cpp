@@ -1,5 +1,7 @@
 #include "resources/pools/XYZSampleMapProvider.h"
 
+#include "ui/data/XYZSampleMapEditor.h"
+
 #include "core/util/Balance.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
@@ -288,6 +290,13 @@ bool XYZSampleMapProvider::applySampleProperties(const juce::ValueTree& sample, 
     }
 
     return changed;
+}
+
+ComplexDataUIBase::EditorBase* XYZSampleMapProvider::createEditor(MultiChannelAudioBuffer* b)
+{
+    auto* e = new XYZSampleMapEditor(false);
+    e->setComplexDataUIBase(b);
+    return e;
 }
 
 } // namespace runa

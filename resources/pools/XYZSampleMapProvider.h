@@ -39,6 +39,9 @@ public:
     /** False when the map is missing, is a monolith or a sample fails to load. */
     bool parse(const juce::String& referenceString, juce::Array<MultiChannelAudioBuffer::XYZItem>& items) override;
 
+    /** A key and velocity map of the samples. */
+    ComplexDataUIBase::EditorBase* createEditor(MultiChannelAudioBuffer* b) override;
+
     MultiChannelAudioBuffer::DataProvider::Ptr getDataProvider() override { return dataProvider; }
 
     /** One item per "sample" child; a failed sample load throws its error

@@ -1,4 +1,5 @@
 #include "scripting/components/ScriptAudioWaveform.h"
+#include "modules/sampler/ModulatorSampler.h"
 
 #include "scripting/api/ScriptFile.h"
 #include "scripting/wrappers/AudioWaveformWrapper.h"
@@ -109,6 +110,11 @@ void ScriptingApi::Content::ScriptAudioWaveform::applyTypeDeactivations()
 MultiChannelAudioBuffer* ScriptingApi::Content::ScriptAudioWaveform::getBuffer() const
 {
     return dynamic_cast<MultiChannelAudioBuffer*>(getCachedDataObject());
+}
+
+ModulatorSampler* ScriptingApi::Content::ScriptAudioWaveform::getConnectedSampler() const
+{
+    return dynamic_cast<ModulatorSampler*>(getConnectedProcessor());
 }
 
 int ScriptingApi::Content::ScriptAudioWaveform::getRangeStart() const

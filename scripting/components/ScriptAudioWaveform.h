@@ -5,6 +5,7 @@
 namespace runa
 {
 
+class ModulatorSampler;
 class MultiChannelAudioBuffer;
 
 /** An audio file shown as a waveform with a selectable range. */
@@ -30,6 +31,9 @@ public:
     juce::Identifier getObjectName() const override { return "ScriptAudioWaveform"; }
 
     MultiChannelAudioBuffer* getBuffer() const;
+
+    /** The module named by processorId when it is a sampler, else null. */
+    ModulatorSampler* getConnectedSampler() const;
 
     int getRangeStart() const;
     int getRangeEnd() const;

@@ -1,30 +1,238 @@
 #include "scripting/wrappers/AudioWaveformWrapper.h"
 
+#include "core/gui/SafeAsyncCall.h"
+#include "frontend/MainController.h"
+#include "modules/sampler/ModulatorSampler.h"
+#include "modules/synth/ModulatorSynthVoice.h"
 #include "scripting/components/ScriptAudioWaveform.h"
 #include "scripting/graphics/ScriptConversions.h"
 #include "ui/data/MultiChannelAudioBufferDisplay.h"
+#include "ui/data/SamplerSoundWaveform.h"
 
 namespace runa
 {
 
 using ScriptAudioWaveformType = ScriptingApi::Content::ScriptAudioWaveform;
 
+using WaveformWrapper = ScriptCreatedComponentWrappers::AudioWaveformWrapper;
+
+namespace
+{
+
+bool isAreaProperty(const juce::Identifier& id)
+{
+    static const juce::Identifier ids[] = {"SampleStart", "SampleEnd", "SampleStartMod", "LoopStart",
+                                           "LoopEnd",     "LoopXFade", "LoopEnabled",    "ReleaseStart"};
+
+    return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+}
+
+ModulatorSamplerSound* getSoundAt(ModulatorSampler* sampler, int index)
+{
+    if (sampler == nullptr || index < 0)
+        return nullptr;
+
+    ReadWriteSpinLock::ScopedReadLock sl(sampler->getSoundLock());
+
+    if (index >= sampler->getNumSounds())
+        return nullptr;
+
+    return dynamic_cast<ModulatorSamplerSound*>(sampler->getSound(index).get());
+}
+
+ModulatorSamplerSound* getLastStartedSound(ModulatorSampler* sampler)
+{
+    if (sampler == nullptr)
+        return nullptr;
+
+    if (auto* v = sampler->getLastStartedVoice())
+        return dynamic_cast<ModulatorSamplerSound*>(v->getCurrentlyPlayingSound().get());
+
+    return nullptr;
+}
+
+} // namespace
+
+WaveformWrapper::SamplerListener::SamplerListener(ModulatorSampler* s, SamplerSoundWaveform* w)
+    : Processor::OtherListener(s, 4), sampler(s), sampleMap(s->getSampleMap()), waveform(w)
+{
+    if (auto* map = sampleMap.get())
+        map->addListener(this);
+
+    if (auto* area = w->getSampleArea(0); area != nullptr && area->isAreaEnabled())
+        w->addAreaListener(this);
+
+    currentSound = getLastStartedSound(s);
+}
+
+WaveformWrapper::SamplerListener::~SamplerListener()
+{
+    if (auto* map = sampleMap.get())
+        map->removeListener(this);
+
+    if (auto* w = waveform.getComponent())
+        w->removeAreaListener(this);
+}
+
+void WaveformWrapper::SamplerListener::show(ModulatorSamplerSound* s)
+{
+    currentSound = s;
+
+    if (auto* w = waveform.getComponent())
+        w->setSoundToDisplay(s);
+}
+
+void WaveformWrapper::SamplerListener::otherChange(Processor*)
+{
+    if (!followLastVoice)
+        return;
+
+    auto* s = getLastStartedSound(dynamic_cast<ModulatorSampler*>(sampler.get()));
+
+    if (s != nullptr && s != currentSound.get())
+        show(s);
+}
+
+void WaveformWrapper::SamplerListener::showSelectedSound()
+{
+    if (selectedIndex == -1)
+        return;
+
+    // the map may change on the loading thread
+    if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        juce::Component::SafePointer<SamplerSoundWaveform> safe(waveform);
+        juce::WeakReference<SampleMap::Listener> self(this);
+        juce::MessageManager::callAsync(
+            [safe, self]
+            {
+                if (safe != nullptr && self != nullptr)
+                    static_cast<SamplerListener*>(self.get())->showSelectedSound();
+            });
+        return;
+    }
+
+    show(getSoundAt(dynamic_cast<ModulatorSampler*>(sampler.get()), selectedIndex));
+}
+
+void WaveformWrapper::SamplerListener::onSamplePropertyChanged(ModulatorSamplerSound* s, const juce::Identifier& id,
+                                                               const juce::var&)
+{
+    if (s == nullptr || !isAreaProperty(id))
+        return;
+
+    // the sound may change on the loading thread; the widget is asked on the message thread
+    ModulatorSamplerSound::Ptr sound(s);
+
+    if (auto* w = waveform.getComponent())
+        SafeAsyncCall::call(*w,
+                            [sound](SamplerSoundWaveform& shown)
+                            {
+                                if (shown.getCurrentSound() == sound.get())
+                                    shown.updateRanges(nullptr);
+                            });
+}
+
+void WaveformWrapper::SamplerListener::writeRange(ModulatorSamplerSound& s, juce::Range<int> range,
+                                                  juce::UndoManager* um)
+{
+    const int start = range.getStart();
+    const int end = range.getEnd();
+
+    // one drag is one undo step
+    if (um != nullptr)
+        um->beginNewTransaction();
+
+    if (static_cast<bool>(s.getSampleProperty("LoopEnabled")))
+    {
+        const int loopStart = static_cast<int>(s.getSampleProperty("LoopStart"));
+        const int loopEnd = static_cast<int>(s.getSampleProperty("LoopEnd"));
+        const int newStart = juce::jmax(loopStart, start);
+        const int newEnd = juce::jmax(newStart, juce::jmin(juce::jmax(loopStart, loopEnd), end));
+
+        s.setSampleProperty("LoopStart", newStart, um);
+        s.setSampleProperty("LoopEnd", newEnd, um);
+    }
+
+    s.setSampleProperty("SampleStart", start, um);
+    s.setSampleProperty("SampleEnd", end, um);
+}
+
+void WaveformWrapper::SamplerListener::rangeChanged(AudioDisplayComponent* display, int changedArea)
+{
+    auto* w = waveform.getComponent();
+
+    if (w == nullptr || display != w || changedArea < 0 || changedArea >= w->getNumAreas())
+        return;
+
+    auto* s = w->getCurrentSound();
+
+    if (s == nullptr)
+        return;
+
+    auto* p = sampler.get();
+    writeRange(*s, w->getSampleArea(changedArea)->getSampleRange(),
+               p != nullptr ? p->getMainController()->getControlUndoManager() : nullptr);
+    w->updateRanges(nullptr);
+}
+
 ScriptCreatedComponentWrappers::AudioWaveformWrapper::AudioWaveformWrapper(ScriptContentComponent* content, int i)
     : ComplexDataWrapper(content, i)
 {
-    auto* display = new MultiChannelAudioBufferDisplay();
-    display->setName(getScriptComponent()->getName().toString());
+    auto* wf = dynamic_cast<ScriptAudioWaveformType*>(getScriptComponent());
+    auto* sampler = wf != nullptr ? wf->getConnectedSampler() : nullptr;
 
-    setWidget(display);
+    if (sampler != nullptr)
+    {
+        auto* w = new SamplerSoundWaveform(sampler);
+        w->setName(getScriptComponent()->getName().toString());
+        w->getSampleArea(0)->setAreaEnabled(true);
+        w->setReducedInteraction(true);
+        setWidget(w);
+        samplerListener = std::make_unique<SamplerListener>(sampler, w);
+    }
+    else
+    {
+        auto* display = new MultiChannelAudioBufferDisplay();
+        display->setName(getScriptComponent()->getName().toString());
+        setWidget(display);
+    }
+
     watchSource();
     updateComplexDataConnection();
     applyAllProperties();
 
-    auto* local = getLocalLookAndFeel();
+    if (auto* l =
+            findDataLookAndFeel([](juce::LookAndFeel* laf)
+                                { return dynamic_cast<RunaAudioThumbnail::LookAndFeelMethods*>(laf) != nullptr; }))
+        getAudioDisplay()->getThumbnail().setLookAndFeel(l);
+}
 
-    // the thumbnail has its own look; a style-sheet look replaces it
-    if (dynamic_cast<RunaAudioThumbnail::LookAndFeelMethods*>(local) != nullptr)
-        display->getThumbnail().setLookAndFeel(local);
+ScriptCreatedComponentWrappers::AudioWaveformWrapper::~AudioWaveformWrapper()
+{
+    samplerListener = nullptr;
+}
+
+void ScriptCreatedComponentWrappers::AudioWaveformWrapper::updateComplexDataConnection()
+{
+    auto* wf = dynamic_cast<ScriptAudioWaveformType*>(getScriptComponent());
+    auto* w = getSamplerWaveform();
+
+    if (w == nullptr || wf == nullptr || samplerListener == nullptr)
+    {
+        ComplexDataWrapper::updateComplexDataConnection();
+        return;
+    }
+
+    const int index = static_cast<int>(wf->getPropertyValue(wf->getIdFor(ScriptAudioWaveformType::sampleIndex)));
+    samplerListener->selectedIndex = index;
+    samplerListener->followLastVoice = index == -1;
+
+    if (index != -1 && index != lastIndex)
+    {
+        w->setSoundToDisplay(getSoundAt(wf->getConnectedSampler(), index));
+        lastIndex = index;
+    }
 }
 
 MultiChannelAudioBufferDisplay* ScriptCreatedComponentWrappers::AudioWaveformWrapper::getDisplay() const
@@ -32,9 +240,19 @@ MultiChannelAudioBufferDisplay* ScriptCreatedComponentWrappers::AudioWaveformWra
     return dynamic_cast<MultiChannelAudioBufferDisplay*>(getComponent());
 }
 
+SamplerSoundWaveform* ScriptCreatedComponentWrappers::AudioWaveformWrapper::getSamplerWaveform() const
+{
+    return dynamic_cast<SamplerSoundWaveform*>(getComponent());
+}
+
+AudioDisplayComponent* ScriptCreatedComponentWrappers::AudioWaveformWrapper::getAudioDisplay() const
+{
+    return dynamic_cast<AudioDisplayComponent*>(getComponent());
+}
+
 void ScriptCreatedComponentWrappers::AudioWaveformWrapper::updateColours()
 {
-    auto* display = getDisplay();
+    auto* display = getAudioDisplay();
     auto* sc = getScriptComponent();
 
     if (display == nullptr || sc == nullptr)
@@ -56,7 +274,7 @@ void ScriptCreatedComponentWrappers::AudioWaveformWrapper::updateColours()
 
 void ScriptCreatedComponentWrappers::AudioWaveformWrapper::setRangeDraggable(bool shouldBeDraggable)
 {
-    if (auto* display = getDisplay())
+    if (auto* display = getAudioDisplay())
         if (auto* area = display->getSampleArea(0))
         {
             area->getEdge(true).setInterceptsMouseClicks(shouldBeDraggable, shouldBeDraggable);
@@ -68,7 +286,7 @@ void ScriptCreatedComponentWrappers::AudioWaveformWrapper::refreshWidget(int i, 
 {
     ScriptCreatedComponentWrapper::refreshWidget(i, v);
 
-    auto* display = getDisplay();
+    auto* display = getAudioDisplay();
 
     if (display == nullptr)
         return;
@@ -100,13 +318,15 @@ void ScriptCreatedComponentWrappers::AudioWaveformWrapper::refreshWidget(int i, 
         display->getThumbnail().setDrawHorizontalLines(static_cast<bool>(v));
         break;
     case ScriptAudioWaveformType::showFileName:
-        display->setShowFileName(static_cast<bool>(v));
+        if (auto* bd = getDisplay())
+            bd->setShowFileName(static_cast<bool>(v));
         break;
     case ScriptAudioWaveformType::enableRange:
         setRangeDraggable(static_cast<bool>(v));
         break;
     case ScriptAudioWaveformType::loadWithLeftClick:
-        display->loadWithLeftClick = static_cast<bool>(v);
+        if (auto* bd = getDisplay())
+            bd->loadWithLeftClick = static_cast<bool>(v);
         break;
     default:
         break;

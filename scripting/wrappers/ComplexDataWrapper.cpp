@@ -1,6 +1,7 @@
 #include "scripting/wrappers/ComplexDataWrapper.h"
 
 #include "scripting/components/ComplexDataScriptComponent.h"
+#include "ui/laf/GlobalRunaLookAndFeel.h"
 
 namespace runa
 {
@@ -54,6 +55,20 @@ bool ScriptCreatedComponentWrappers::ComplexDataWrapper::handleComplexDataProper
 
     updateComplexDataConnection();
     return true;
+}
+
+juce::LookAndFeel* ScriptCreatedComponentWrappers::ComplexDataWrapper::findDataLookAndFeel(
+    const std::function<bool(juce::LookAndFeel*)>& hasMethods) const
+{
+    if (auto* local = getLocalLookAndFeel(); local != nullptr && hasMethods(local))
+        return local;
+
+    auto* global = &juce::LookAndFeel::getDefaultLookAndFeel();
+
+    if (dynamic_cast<GlobalRunaLookAndFeel*>(global) != nullptr && hasMethods(global))
+        return global;
+
+    return nullptr;
 }
 
 } // namespace runa

@@ -3,6 +3,8 @@
 #include "core/data/ComplexDataUIBase.h"
 #include "scripting/wrappers/ScriptCreatedComponentWrapper.h"
 
+#include <functional>
+
 namespace runa
 {
 
@@ -31,6 +33,11 @@ protected:
 
     /** true (after reconnecting) for "processorId" and the data index property. */
     bool handleComplexDataPropertyChange(int propertyIndex);
+
+    /** The look an editor draws with: the local look when it has the editor's
+        drawing methods, else the global look when it is a GlobalRunaLookAndFeel
+        that has them; null when neither has. */
+    juce::LookAndFeel* findDataLookAndFeel(const std::function<bool(juce::LookAndFeel*)>& hasMethods) const;
 };
 
 } // namespace ScriptCreatedComponentWrappers

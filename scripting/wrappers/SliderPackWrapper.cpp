@@ -21,6 +21,13 @@ ScriptCreatedComponentWrappers::SliderPackWrapper::SliderPackWrapper(ScriptConte
     setWidget(editor);
     updateWidths();
     applyAllProperties();
+
+    // a local look was handed over with the properties; the global one only stands in for none
+    if (getLocalLookAndFeel() == nullptr)
+        if (auto* l = findDataLookAndFeel([](juce::LookAndFeel* laf)
+                                          { return dynamic_cast<SliderPack::LookAndFeelMethods*>(laf) != nullptr; }))
+            editor->setSpecialLookAndFeel(l, false);
+
     startTimer(40);
 }
 

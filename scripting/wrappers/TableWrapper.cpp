@@ -30,6 +30,10 @@ ScriptCreatedComponentWrappers::TableWrapper::TableWrapper(ScriptContentComponen
     setWidget(editor);
     editor->addEditListener(this);
     applyAllProperties();
+
+    if (auto* l = findDataLookAndFeel([](juce::LookAndFeel* laf)
+                                      { return dynamic_cast<TableEditor::LookAndFeelMethods*>(laf) != nullptr; }))
+        editor->setSpecialLookAndFeel(l, false);
 }
 
 ScriptCreatedComponentWrappers::TableWrapper::~TableWrapper()

@@ -4,6 +4,7 @@
 #include "frontend/SampleManager.h"
 
 #include "tests/TemporaryFolder.h"
+#include "ui/data/XYZSampleMapEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,78 @@ TEST_F(XYZProvidersTest, SfzFilesMapTheirRegions)
     auto broken = folder.getChildFile("broken.sfz");
     broken.replaceWithText("<region> sample=nothing.wav\n");
     EXPECT_FALSE(buffer->fromBase64String("{XYZ::SFZ}" + broken.getFullPathName()));
+}
+
+TEST_F(XYZProvidersTest, TheProvidersEditorsMapTheSamplesAndTakeSfzDrops)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const auto wav = writeWav("a.wav", 100);
+    ASSERT_TRUE(buffer->fromBase64String(
+        writeMap({sample(wav, {{"LoKey", 0}, {"HiKey", 63}, {"LoVel", 64}, {"HiVel", 127}}),
+                  sample(wav, {{"LoKey", 64}, {"HiKey", 64}, {"LoVel", 0}, {"HiVel", 127}})})));
+
+    std::unique_ptr<ComplexDataUIBase::EditorBase> base(buffer->createEditor());
+    auto* mapEditor = dynamic_cast<XYZSampleMapEditor*>(base.get());
+    ASSERT_NE(mapEditor, nullptr);
+    EXPECT_FALSE(mapEditor->acceptsSfzFiles());
+    mapEditor->setSize(256, 128);
+    EXPECT_EQ(mapEditor->getItemBounds(0), juce::Rectangle<float>(0.0f, 0.0f, 128.0f, 64.0f));
+    EXPECT_EQ(mapEditor->getItemBounds(1), juce::Rectangle<float>(128.0f, 0.0f, 2.0f, 128.0f)) << "one key";
+    EXPECT_TRUE(mapEditor->getItemBounds(2).isEmpty());
+    EXPECT_EQ(mapEditor->getTextToShow(), "map1.xml");
+
+    auto sfz = folder.getChildFile("inst.SFZ");
+    sfz.replaceWithText("<region> sample=a.wav lokey=36 hikey=47\n");
+    const auto text = folder.getChildFile("notes.txt");
+    text.replaceWithText("x");
+
+    juce::UndoManager um;
+    buffer->setUndoManager(&um);
+    ASSERT_TRUE(buffer->fromBase64String("{XYZ::SFZ}" + sfz.getFullPathName()));
+    base.reset(buffer->createEditor());
+    auto* sfzEditor = dynamic_cast<XYZSampleMapEditor*>(base.get());
+    ASSERT_NE(sfzEditor, nullptr);
+    EXPECT_TRUE(sfzEditor->acceptsSfzFiles());
+
+    struct Drop
+    {
+        juce::StringArray files;
+        bool accepted;
+    };
+
+    const Drop drops[] = {
+        {{sfz.getFullPathName()}, true},
+        {{sfz.getFullPathName(), sfz.getFullPathName()}, false},
+        {{"inst.sfz"}, false},
+        {{text.getFullPathName()}, false},
+        {{folder.getChildFile("missing.sfz").getFullPathName()}, false},
+    };
+
+    for (const auto& d : drops)
+        EXPECT_EQ(sfzEditor->isInterestedInFileDrag(d.files), d.accepted) << d.files.joinIntoString(" ");
+
+    // a drop is one undo step; the editor follows the load
+    buffer->fromBase64String({});
+    EXPECT_EQ(sfzEditor->getTextToShow(), "Drop SFZ file here");
+    um.clearUndoHistory();
+    sfzEditor->filesDropped({sfz.getFullPathName()}, 0, 0);
+    EXPECT_EQ(buffer->toBase64String(), "{XYZ::SFZ}" + sfz.getFullPathName());
+    EXPECT_EQ(sfzEditor->getTextToShow(), "inst.SFZ");
+    um.undo();
+    EXPECT_EQ(buffer->toBase64String(), "");
+
+    sfzEditor->setSize(256, 128);
+    buffer->fromBase64String("{XYZ::SFZ}" + sfz.getFullPathName());
+    juce::Image img(juce::Image::ARGB, 256, 128, true);
+    {
+        juce::Graphics g(img);
+        sfzEditor->paintEntireComponent(g, false);
+    }
+    const auto out = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("sfz_editor.png");
+    out.deleteFile();
+    juce::FileOutputStream stream(out);
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(img, stream));
+    EXPECT_NE(img.getPixelAt(80, 120), img.getPixelAt(200, 120)) << "the mapped keys 36 to 47 show a box";
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 // interpreter and what their widgets show.
 
 #include "modules/modulators/VelocityModulator.h"
+#include "modules/sampler/ModulatorSampler.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/components/ScriptAudioWaveform.h"
 #include "scripting/components/ScriptImage.h"
 #include "scripting/components/ScriptSliderPack.h"
 #include "scripting/components/ScriptTable.h"
 #include "scripting/components/ScriptedViewport.h"
+#include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/wrappers/AudioWaveformWrapper.h"
 #include "scripting/wrappers/ImageWrapper.h"
 #include "scripting/wrappers/SliderPackWrapper.h"
@@ -17,6 +19,7 @@
 #include "tests/ui/laf/LookPictures.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 #include "ui/data/MultiChannelAudioBufferDisplay.h"
+#include "ui/data/SamplerSoundWaveform.h"
 #include "ui/data/SliderPack.h"
 #include "ui/data/SliderPackData.h"
 #include "ui/data/Table.h"
@@ -25,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace runa
 {
@@ -117,6 +121,31 @@ protected:
         }
 
         return wav;
+    }
+
+    /** A sampler "Sampler" in the tree with one sound per file name. */
+    ModulatorSampler* addSampler(const juce::StringArray& files)
+    {
+        auto* s = new ModulatorSampler(&mc, "Sampler", 4);
+        mc.getChain().getHandler()->add(s, nullptr);
+        s->getSampleMap()->load(makeMap(files));
+        return s;
+    }
+
+    static juce::ValueTree makeMap(const juce::StringArray& files)
+    {
+        juce::ValueTree map("samplemap");
+
+        for (const auto& f : files)
+        {
+            juce::ValueTree sample("sample");
+            sample.setProperty("FileName", f, nullptr);
+            sample.setProperty("SampleStart", 0, nullptr);
+            sample.setProperty("SampleEnd", 4000, nullptr);
+            map.appendChild(sample, nullptr);
+        }
+
+        return map;
     }
 
     juce::File folder = test::uniqueTempFolder("data_wrappers");
@@ -604,6 +633,28 @@ TEST_F(DataWrapperTest, ALocalLookDrawsTheSliderPackAndItsTableList)
     EXPECT_EQ(img.getPixelAt(100, 120 + t->getHeaderHeight() + 2), juce::Colour(0xFFC06020)) << "the first row";
 }
 
+TEST_F(DataWrapperTest, TheGlobalLookDrawsTablesAndSliderPacksWithoutALocalOne)
+{
+    // the plug-in's editor makes the global look the default one
+    ScriptingObjects::ScriptedLookAndFeel::Laf global(&mc);
+    juce::LookAndFeel::setDefaultLookAndFeel(&global);
+
+    compileUi("const var laf = Engine.createGlobalScriptLookAndFeel();"
+              "laf.registerFunction('drawSliderPackBackground', function(g, obj) { g.fillAll(0xFF2060C0); });"
+              "laf.registerFunction('drawTableBackground', function(g, obj) { g.fillAll(0xFFC06020); });"
+              "const var S = Content.addSliderPack('S', 0, 0); S.set('width', 200); S.set('height', 100);"
+              "S.set('sliderAmount', 4);"
+              "const var T = Content.addTable('T', 0, 120); T.set('width', 200); T.set('height', 100);");
+    open(300, 300);
+    const auto img = snapshot();
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    writePicture(img, "global_look_data_widgets.png");
+
+    const auto pack = img.getPixelAt(2, 98);
+    EXPECT_GT(pack.getBlue(), pack.getRed() + 0x30) << pack.toDisplayString(true);
+    EXPECT_EQ(img.getPixelAt(100, 122), juce::Colour(0xFFC06020)) << "the table's background";
+}
+
 TEST_F(DataWrapperTest, AWaveformShowsItsBufferWithTheRangeAndProperties)
 {
     const auto wav = writeTone("shown.wav");
@@ -681,6 +732,160 @@ TEST_F(DataWrapperTest, AWaveformShowsItsBufferWithTheRangeAndProperties)
     juce::FileOutputStream stream(out);
     ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(img, stream));
     EXPECT_EQ(img.getPixelAt(2, 2), juce::Colour(0xFF102030)) << "the display's background";
+}
+
+TEST_F(DataWrapperTest, AWaveformOnASamplerShowsTheSelectedSoundAndFollowsTheMap)
+{
+    const auto wav = writeTone("sound.wav");
+    auto* sampler = addSampler({"a.wav", wav.getFullPathName(), "c.wav"});
+    compileUi("const var W = Content.addAudioWaveform('W', 0, 0); W.set('width', 400); W.set('height', 100);"
+              "W.set('processorId', 'Sampler'); W.set('sampleIndex', 1);");
+    open(400, 100);
+
+    auto* wrapper = wrapperOf<W::AudioWaveformWrapper>("W");
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->getDisplay(), nullptr);
+    auto* waveform = wrapper->getSamplerWaveform();
+    ASSERT_NE(waveform, nullptr);
+    EXPECT_EQ(waveform->getName(), "W");
+    EXPECT_TRUE(waveform->isReducedInteraction());
+
+    const auto soundAt = [sampler](int i) { return dynamic_cast<ModulatorSamplerSound*>(sampler->getSound(i).get()); };
+    EXPECT_EQ(waveform->getCurrentSound(), soundAt(1));
+    EXPECT_EQ(waveform->getTotalSampleAmount(), 4000) << "the sound's file is read";
+
+    // the shown sound's range follows its properties
+    soundAt(1)->setSampleProperty("SampleStart", 1000);
+    EXPECT_EQ(waveform->getSampleArea(0)->getSampleRange(), juce::Range<int>(1000, 4000));
+
+    run("W.set('bgColour', 0xFF102030)");
+    {
+        const auto img = snapshot();
+        writePicture(img, "sampler_waveform.png");
+        EXPECT_EQ(img.getPixelAt(2, 2), juce::Colour(0xFF102030)) << "the background left of the range";
+    }
+
+    struct Case
+    {
+        const char* step;
+        std::function<void()> change;
+        int expectedIndex; // -1: no sound
+    };
+
+    const Case cases[] = {
+        {"beyond the sounds", [&]() { run("W.set('sampleIndex', 7)"); }, -1},
+        {"back in range", [&]() { run("W.set('sampleIndex', 2)"); }, 2},
+        {"a new map",
+         [&]() {
+             sampler->getSampleMap()->load(makeMap({"x.wav", "y.wav", "z.wav"}));
+         },
+         2},
+        {"a map of one", [&]() { sampler->getSampleMap()->load(makeMap({"x.wav"})); }, -1},
+        {"a sample added",
+         [&]() {
+             sampler->getSampleMap()->load(makeMap({"x.wav", "y.wav", "z.wav"}));
+         },
+         2},
+        {"the map cleared", [&]() { sampler->getSampleMap()->clear(false); }, -1},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        c.change();
+        EXPECT_EQ(waveform->getCurrentSound(), c.expectedIndex >= 0 ? soundAt(c.expectedIndex) : nullptr);
+    }
+}
+
+TEST_F(DataWrapperTest, ADraggedSamplerAreaIsWrittenBackWithTheLoopClampedAndUndoable)
+{
+    auto* sampler = addSampler({"a.wav"});
+    compileUi("const var W = Content.addAudioWaveform('W', 0, 0); W.set('width', 400); W.set('height', 100);"
+              "W.set('processorId', 'Sampler'); W.set('sampleIndex', 0);");
+    open(400, 100);
+
+    auto* waveform = wrapperOf<W::AudioWaveformWrapper>("W")->getSamplerWaveform();
+    ASSERT_NE(waveform, nullptr);
+    auto* sound = waveform->getCurrentSound();
+    ASSERT_NE(sound, nullptr);
+
+    // a sound whose file cannot be read shows silence over its sample end
+    EXPECT_EQ(waveform->getTotalSampleAmount(), 4000);
+    sound->setSampleProperty("SampleEnd", 10000000);
+    waveform->setSoundToDisplay(sound);
+    EXPECT_NEAR(waveform->getTotalSampleAmount(), 10000000, 200);
+
+    struct Case
+    {
+        bool loopOn;
+        juce::Range<int> loop, dragged, expectedLoop;
+    };
+
+    const Case cases[] = {
+        {true, {500, 30000}, {1000, 20000}, {1000, 20000}}, {true, {5000, 8000}, {1000, 20000}, {5000, 8000}},
+        {true, {5000, 8000}, {6000, 7000}, {6000, 7000}},   {true, {5000, 8000}, {9000, 9500}, {9000, 9000}},
+        {false, {500, 30000}, {1000, 20000}, {500, 30000}},
+    };
+
+    auto* um = mc.getControlUndoManager();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.dragged.getStart()) + ".." + juce::String(c.dragged.getEnd()));
+        sound->setSampleProperty("SampleStart", 0);
+        sound->setSampleProperty("SampleEnd", 44100);
+        sound->setSampleProperty("LoopEnabled", c.loopOn);
+        sound->setSampleProperty("LoopStart", c.loop.getStart());
+        sound->setSampleProperty("LoopEnd", c.loop.getEnd());
+        um->clearUndoHistory();
+
+        auto* area = waveform->getSampleArea(0);
+        area->setSampleRange(c.dragged);
+        waveform->setCurrentArea(area);
+        waveform->sendAreaChangeMessage();
+
+        EXPECT_EQ(static_cast<int>(sound->getSampleProperty("SampleStart")), c.dragged.getStart());
+        EXPECT_EQ(static_cast<int>(sound->getSampleProperty("SampleEnd")), c.dragged.getEnd());
+        EXPECT_EQ(static_cast<int>(sound->getSampleProperty("LoopStart")), c.expectedLoop.getStart());
+        EXPECT_EQ(static_cast<int>(sound->getSampleProperty("LoopEnd")), c.expectedLoop.getEnd());
+
+        um->undo();
+        EXPECT_EQ(static_cast<int>(sound->getSampleProperty("SampleEnd")), 44100) << "one undo step";
+        EXPECT_EQ(static_cast<int>(sound->getSampleProperty("LoopStart")), c.loop.getStart());
+    }
+
+    // an area change without a shown sound changes nothing
+    run("W.set('sampleIndex', 5)");
+    EXPECT_EQ(waveform->getCurrentSound(), nullptr);
+    waveform->setCurrentArea(waveform->getSampleArea(0));
+    waveform->sendAreaChangeMessage();
+    EXPECT_EQ(static_cast<int>(sound->getSampleProperty("SampleEnd")), 44100);
+}
+
+TEST_F(DataWrapperTest, ASamplerWaveformFollowsPropertiesChangedOnAnotherThread)
+{
+    auto* sampler = addSampler({"a.wav", "b.wav"});
+    compileUi("const var W = Content.addAudioWaveform('W', 0, 0); W.set('width', 400); W.set('height', 100);"
+              "W.set('processorId', 'Sampler'); W.set('sampleIndex', 0);");
+    open(400, 100);
+
+    auto* waveform = wrapperOf<W::AudioWaveformWrapper>("W")->getSamplerWaveform();
+    ASSERT_NE(waveform, nullptr);
+    ModulatorSamplerSound::Ptr sound = waveform->getCurrentSound();
+    ASSERT_NE(sound, nullptr);
+
+    // the loading thread changes the shown sound; the widget hears of it on the message thread
+    std::thread loader(
+        [&]()
+        {
+            for (int i = 1; i <= 50; ++i)
+                sound->setSampleProperty("SampleStart", i * 10);
+        });
+    loader.join();
+    EXPECT_EQ(waveform->getSampleArea(0)->getSampleRange().getStart(), 0) << "not from the loading thread";
+    runMessageLoop(200);
+
+    EXPECT_EQ(waveform->getSampleArea(0)->getSampleRange().getStart(), 500);
 }
 
 } // namespace
