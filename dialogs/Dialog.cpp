@@ -201,7 +201,8 @@ Dialog::Dialog(const juce::var& doc, State& s, bool addEmptyPage) : document(doc
     }
 
     state->currentDialogs.add(this);
-    state->currentDocument = document;
+    ++state->numDialogs;
+    state->setDocument(document);
 
     for (auto* b : {&prevButton, &nextButton, &cancelButton})
         addAndMakeVisible(*b);
@@ -222,6 +223,8 @@ Dialog::~Dialog()
     for (int i = state->currentDialogs.size(); --i >= 0;)
         if (state->currentDialogs[i] == nullptr || state->currentDialogs[i] == this)
             state->currentDialogs.remove(i);
+
+    --state->numDialogs;
 }
 
 juce::var Dialog::getPages() const

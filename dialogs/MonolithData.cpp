@@ -94,11 +94,12 @@ juce::var readDialogDataFile(juce::InputStream& input)
 juce::Result writeInstallerData(State& state, juce::OutputStream& output, bool compressAssets)
 {
     juce::var document;
+    auto* d = juce::MessageManager::existsAndIsCurrentThread() ? state.getFirstDialog() : nullptr;
 
-    if (auto* d = state.getFirstDialog())
+    if (d != nullptr)
         document = d->exportAsJSON();
     else
-        document = state.currentDocument;
+        document = state.getDocument();
 
     auto* o = new juce::DynamicObject();
 

@@ -91,6 +91,18 @@ int State::getNumPendingJobs() const
     return static_cast<int>(jobs.size());
 }
 
+juce::var State::getDocument() const
+{
+    const juce::ScopedLock sl(documentLock);
+    return document;
+}
+
+void State::setDocument(const juce::var& d)
+{
+    const juce::ScopedLock sl(documentLock);
+    document = d;
+}
+
 Dialog* State::getFirstDialog() const
 {
     for (const auto& d : currentDialogs)

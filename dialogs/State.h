@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -45,8 +46,17 @@ public:
     void addJob(Job job);
     int getNumPendingJobs() const;
 
-    /** The first shown dialog that still exists, or none. */
+    /** The first shown dialog that still exists, or none; message thread only,
+        like the list of shown dialogs. */
     Dialog* getFirstDialog() const;
+
+    /** Whether a dialog is shown; any thread. */
+    bool hasDialogs() const noexcept { return numDialogs.load() > 0; }
+
+    /** The document of the dialog built last, which the installer writer
+        uses off the message thread; any thread. */
+    juce::var getDocument() const;
+    void setDocument(const juce::var& d);
 
     juce::var globalState;
     int currentPageIndex = 0;
@@ -54,15 +64,14 @@ public:
     juce::Array<juce::var> assets;
     juce::File rootFolder;
     juce::Array<juce::Component::SafePointer<Dialog>> currentDialogs;
-
-    /** The document of the dialog built last, written out by the installer writer. */
-    juce::var currentDocument;
+    std::atomic<int> numDialogs{0};
 
 private:
     void run() override;
     void stopJobs();
 
-    mutable juce::CriticalSection jobLock;
+    mutable juce::CriticalSection jobLock, documentLock;
+    juce::var document;
     std::deque<Job> jobs;
     std::map<juce::String, CustomFunction> customFunctions;
 

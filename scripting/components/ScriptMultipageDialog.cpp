@@ -350,7 +350,12 @@ multipage::State& MultipageDialog::getOrCreateState()
 
 void MultipageDialog::resetDialog()
 {
-    getOrCreateState().reset(juce::var());
+    auto& s = getOrCreateState();
+    s.reset(juce::var());
+
+    for (const auto& cb : callbacks)
+        s.setCustomFunction(cb->id, nullptr);
+
     callbacks.clear();
     pages.clear();
     modalPages.clear();
@@ -436,7 +441,7 @@ juce::String MultipageDialog::bindCallback(const juce::String& id, const juce::v
     else
         mode = static_cast<bool>(notification) ? 2 : 3;
 
-    callbacks.push_back(std::make_unique<ValueCallback>(*this, id, function, mode));
+    callbacks.push_back(std::make_shared<ValueCallback>(*this, id, function, mode));
     return "{BIND::" + id + "}";
 }
 
@@ -527,19 +532,25 @@ void MultipageDialog::setElementProperty(int elementIndex, const juce::String& i
         o->setProperty(id, value);
 
     const juce::Identifier pid(id);
+    juce::ReferenceCountedObjectPtr<multipage::State> s(&getOrCreateState());
 
-    for (const auto& d : getOrCreateState().currentDialogs)
-    {
-        if (d == nullptr)
-            continue;
+    // the shown dialogs belong to the message thread
+    juce::MessageManager::callAsync(
+        [s, element, pid]
+        {
+            for (const auto& d : s->currentDialogs)
+            {
+                if (d == nullptr)
+                    continue;
 
-        SafeAsyncCall::callAsyncIfAlive(*d.getComponent(),
-                                        [element, pid](multipage::Dialog& dialog)
-                                        {
-                                            if (auto* pb = dialog.findPageBaseForInfoObject(element))
-                                                pb->applyPropertyChange(pid);
-                                        });
-    }
+                SafeAsyncCall::callAsyncIfAlive(*d.getComponent(),
+                                                [element, pid](multipage::Dialog& dialog)
+                                                {
+                                                    if (auto* pb = dialog.findPageBaseForInfoObject(element))
+                                                        pb->applyPropertyChange(pid);
+                                                });
+            }
+        });
 }
 
 void MultipageDialog::setElementValue(int elementIndex, const juce::var& value)
@@ -555,15 +566,17 @@ void MultipageDialog::setElementValue(int elementIndex, const juce::var& value)
         if (auto* gs = s.globalState.getDynamicObject())
             gs->setProperty(id, value);
 
-    if (auto* d = s.getFirstDialog())
-    {
-        SafeAsyncCall::callAsyncIfAlive(*d,
-                                        [element](multipage::Dialog& dialog)
-                                        {
-                                            if (auto* pb = dialog.findPageBaseForInfoObject(element))
-                                                pb->loadValue();
-                                        });
-    }
+    if (!s.hasDialogs())
+        return;
+
+    juce::ReferenceCountedObjectPtr<multipage::State> sp(&s);
+    juce::MessageManager::callAsync(
+        [sp, element]
+        {
+            if (auto* d = sp->getFirstDialog())
+                if (auto* pb = d->findPageBaseForInfoObject(element))
+                    pb->loadValue();
+        });
 }
 
 juce::var MultipageDialog::getState()
@@ -581,8 +594,8 @@ juce::String MultipageDialog::exportAsMonolith(const juce::var& file)
 {
     auto& s = getOrCreateState();
 
-    if (s.getFirstDialog() == nullptr)
-        s.currentDocument = createDialogData({});
+    if (!s.hasDialogs())
+        s.setDocument(createDialogData({}));
 
     if (auto* f = script_multipage_dialog_cpp::asScriptFile(file))
     {
@@ -616,11 +629,7 @@ juce::var MultipageDialog::createDialogData(juce::String styleText)
     auto& s = getOrCreateState();
 
     for (const auto& cb : callbacks)
-    {
-        auto* callback = cb.get();
-        s.setCustomFunction(cb->id,
-                            [callback](const juce::var::NativeFunctionArgs& args) { return (*callback)(args); });
-    }
+        s.setCustomFunction(cb->id, [cb](const juce::var::NativeFunctionArgs& args) { return (*cb)(args); });
 
     juce::var document;
 

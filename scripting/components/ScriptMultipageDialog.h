@@ -138,7 +138,7 @@ private:
 
     juce::File dataFile;
     std::unique_ptr<ValueCallback> modalFinishCallback;
-    std::vector<std::unique_ptr<ValueCallback>> callbacks;
+    std::vector<std::shared_ptr<ValueCallback>> callbacks;
     juce::Array<juce::var> modalPages;
     juce::Array<juce::var> pages;
     juce::Array<juce::var> elements;

@@ -34,7 +34,7 @@ juce::var read(const juce::MemoryBlock& mb)
 TEST(MonolithDataTest, TheWrittenDocumentReadsBackWithoutStateAndAssets)
 {
     State::Ptr s = new State(juce::var());
-    s->currentDocument = parse(document);
+    s->setDocument(parse(document));
 
     const auto mb = write(*s);
     juce::MemoryInputStream in(mb, false);
@@ -67,7 +67,7 @@ TEST(MonolithDataTest, AShownDialogSuppliesTheDocumentWithItsValues)
 TEST(MonolithDataTest, AssetsOfOtherSystemsAreLeftOutAndRawAssetsAreFlagged)
 {
     State::Ptr s = new State(juce::var());
-    s->currentDocument = parse(document);
+    s->setDocument(parse(document));
 
     for (int os : {0, 1, 2})
     {
@@ -124,7 +124,7 @@ TEST(MonolithDataTest, AssetsOfOtherSystemsAreLeftOutAndRawAssetsAreFlagged)
 TEST(MonolithDataTest, BadDataGivesUndefinedOrAnError)
 {
     State::Ptr s = new State(juce::var());
-    s->currentDocument = parse(document);
+    s->setDocument(parse(document));
     const auto good = write(*s);
     const auto* bytes = static_cast<const char*>(good.getData());
     const auto jsonSize = juce::ByteOrder::littleEndianInt64(bytes + 4);

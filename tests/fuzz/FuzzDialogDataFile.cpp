@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     runa::multipage::State::Ptr state = new runa::multipage::State(juce::var());
-    state->currentDocument = document;
+    state->setDocument(document);
     juce::MemoryOutputStream out;
     FUZZ_CHECK(runa::multipage::writeInstallerData(*state, out, true).wasOk());
 
