@@ -498,13 +498,17 @@ void MultipageDialog::showModalPage(int pageIndex, const juce::var& stateObject,
 
 bool MultipageDialog::navigate(int pageIndex, bool submit)
 {
+    // a page that does not exist changes nothing
+    if (!juce::isPositiveAndBelow(pageIndex, pages.size()))
+        return true;
+
     juce::ReferenceCountedObjectPtr<multipage::State> s(&getOrCreateState());
     s->currentPageIndex = pageIndex;
 
     juce::MessageManager::callAsync(
         [s, pageIndex, submit]
         {
-            if (submit && s->getFirstDialog() != nullptr)
+            if (submit && pageIndex > 0 && s->getFirstDialog() != nullptr)
             {
                 s->currentPageIndex = pageIndex - 1;
                 s->getFirstDialog()->navigate(true);

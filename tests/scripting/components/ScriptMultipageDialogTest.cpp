@@ -91,6 +91,9 @@ TEST_F(ScriptMultipageDialogTest, BadIndicesChangeNothing)
     EXPECT_EQ(numStateValues(), 0);
     EXPECT_EQ(eval("typeof D.getElementProperty(1, 'ID')"), "void") << "nothing, whatever the element holds";
     EXPECT_EQ(eval("D.navigate(3, false)"), "1");
+    EXPECT_EQ(eval("D.navigate(-1, true)"), "1");
+    runMessageLoop(50);
+    EXPECT_EQ(dialog().getOrCreateState().currentPageIndex, 0);
 
     // the value of a valid element lands in the state under its id
     eval("D.setElementValue(1, 'typed')");
