@@ -7,6 +7,7 @@
 #include "dialogs/PropertyIds.h"
 #include "dialogs/State.h"
 #include "frontend/CodeHandler.h"
+#include "frontend/CustomFontRegistry.h"
 #include "frontend/MainController.h"
 #include "frontend/ProjectIdentity.h"
 #include "markdown/MarkdownStyle.h"
@@ -259,6 +260,11 @@ juce::StringArray MultipageDialog::getPropertyOptions(const juce::Identifier& id
     case Font:
     {
         juce::StringArray fonts{"Oxygen", "Source Code Pro"};
+
+        if (auto* sp = getScriptProcessor())
+            if (auto* mc = sp->getMainController())
+                mc->getFontRegistry().fillWithCustomFonts(fonts);
+
         fonts.addArray(juce::Font::findAllTypefaceNames());
         return fonts;
     }

@@ -81,6 +81,18 @@ TEST_F(ScriptMultipageDialogTest, PagesAndElementsByIndex)
     EXPECT_EQ(static_cast<juce::int64>(doc["StyleData"]["headlineColour"]), 0xFF90FFB1);
 }
 
+TEST_F(ScriptMultipageDialogTest, PropertyOptions)
+{
+    compileOk("");
+    EXPECT_EQ(dialog().getPropertyOptions("StyleSheet").joinIntoString(","),
+              "None,Property Editor,RawHTML,Dark,Bright,ModalPopup");
+
+    const auto fonts = dialog().getPropertyOptions("Font");
+    ASSERT_GE(fonts.size(), 2);
+    EXPECT_EQ(fonts[0], "Oxygen");
+    EXPECT_EQ(fonts[1], "Source Code Pro");
+}
+
 TEST_F(ScriptMultipageDialogTest, BadIndicesChangeNothing)
 {
     compileOk("var p = D.addPage(); D.add(p, 'TextInput', {'ID': 'x'});"
