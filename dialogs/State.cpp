@@ -49,6 +49,8 @@ void State::finish()
 
 void State::setCustomFunction(const juce::Identifier& name, CustomFunction f)
 {
+    const juce::ScopedLock sl(functionLock);
+
     if (f)
         customFunctions[name.toString()] = std::move(f);
     else
@@ -57,18 +59,25 @@ void State::setCustomFunction(const juce::Identifier& name, CustomFunction f)
 
 bool State::hasCustomFunction(const juce::Identifier& name) const
 {
+    const juce::ScopedLock sl(functionLock);
     return customFunctions.count(name.toString()) != 0;
 }
 
 juce::var State::callCustomFunction(const juce::Identifier& name, const juce::var::NativeFunctionArgs& args)
 {
-    const auto it = customFunctions.find(name.toString());
+    CustomFunction f;
 
-    if (it == customFunctions.end())
-        return {};
+    {
+        const juce::ScopedLock sl(functionLock);
+        const auto it = customFunctions.find(name.toString());
 
-    // a copy: the function may replace itself
-    auto f = it->second;
+        if (it == customFunctions.end())
+            return {};
+
+        // called outside the lock: the function may replace itself
+        f = it->second;
+    }
+
     return f(args);
 }
 

@@ -35,7 +35,7 @@ public:
     /** Stops the thread, drops the jobs and calls "onFinish" if it is set. */
     void finish();
 
-    /** An empty function removes the name. */
+    /** An empty function removes the name; any thread. */
     void setCustomFunction(const juce::Identifier& name, CustomFunction f);
     bool hasCustomFunction(const juce::Identifier& name) const;
 
@@ -70,7 +70,7 @@ private:
     void run() override;
     void stopJobs();
 
-    mutable juce::CriticalSection jobLock, documentLock;
+    mutable juce::CriticalSection jobLock, documentLock, functionLock;
     juce::var document;
     std::deque<Job> jobs;
     std::map<juce::String, CustomFunction> customFunctions;
