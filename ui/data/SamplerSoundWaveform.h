@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modules/core/Processor.h"
 #include "modules/sampler/ModulatorSamplerSound.h"
 #include "ui/data/AudioDisplayComponent.h"
 
