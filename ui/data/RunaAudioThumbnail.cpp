@@ -160,6 +160,17 @@ RunaAudioThumbnail::RunaAudioThumbnail()
     setInterceptsMouseClicks(false, false);
     setBufferedToImage(true);
 
+    spectrumParameters->notifier.addListener(
+        *this,
+        [](RunaAudioThumbnail& t, const juce::Identifier&, int)
+        {
+            // settings may change on any thread: the rebuild starts from the message thread
+            t.spectrumDirty = true;
+            t.rebuildOnUpdate = true;
+            t.triggerAsyncUpdate();
+        },
+        false);
+
     // an empty first pass, so that the backgrounds are painted
     rebuildPaths(true);
 }
@@ -188,6 +199,7 @@ void RunaAudioThumbnail::setBuffer(juce::var left, juce::var right, bool forceSy
 
         leftBuffer = left;
         rightBuffer = right;
+        spectrumDirty = true;
 
         if (asBuffer(left) != nullptr)
             lengthInSeconds = sizeOf(left) / sampleRate;
@@ -217,6 +229,8 @@ void RunaAudioThumbnail::setReader(juce::AudioFormatReader* reader, juce::int64 
         if (currentReader.get() != reader)
             currentReader.reset(reader);
 
+        spectrumDirty = true;
+
         if (actualNumSamples == -1)
             actualNumSamples = reader->lengthInSamples;
 
@@ -234,6 +248,7 @@ void RunaAudioThumbnail::clear()
         rightBuffer = juce::var();
         leftWaveform.clear();
         rightWaveform.clear();
+        spectrumImage = {};
         isLoading = true;
         currentReader.reset();
     }
@@ -346,8 +361,16 @@ void RunaAudioThumbnail::setDrawHorizontalLines(bool shouldDraw)
 
 void RunaAudioThumbnail::setSpectrumAndWaveformAlpha(float waveform, float spectrum)
 {
+    const bool spectrumAppears = spectrumAlpha == 0.0f && spectrum != 0.0f;
     waveformAlpha = waveform;
     spectrumAlpha = spectrum;
+
+    if (spectrumAppears)
+    {
+        spectrumDirty = true;
+        rebuildPaths();
+    }
+
     repaint();
 }
 
@@ -666,6 +689,33 @@ void RunaAudioThumbnail::loadingPass(const std::function<bool()>& shouldExit)
     const Channel channels[2] = {{lb != nullptr ? lb->getReadPointer() : nullptr, sizeOf(left)},
                                  {rb != nullptr ? rb->getReadPointer() : nullptr, sizeOf(right)}};
 
+    juce::Image spectrum;
+
+    {
+        juce::ScopedLock sl(lock);
+        spectrum = spectrumImage;
+    }
+
+    if (spectrumDirty.exchange(false) && channels[0].count > 0 && spectrumAlpha.load() != 0.0f)
+    {
+        const int numChannels = channels[1].count == channels[0].count ? 2 : 1;
+        float* data[2] = {const_cast<float*>(channels[0].data), const_cast<float*>(channels[1].data)};
+        const juce::AudioBuffer<float> source(data, numChannels, channels[0].count);
+
+        if (spectrumParameters->order == 0)
+            spectrumParameters->set("FFTSize", 11, juce::dontSendNotification);
+
+        Spectrum2D s(this, source);
+        s.parameters = spectrumParameters;
+        spectrum = s.createSpectrumImage(s.createSpectrumBuffer());
+
+        if (shouldExit())
+        {
+            spectrumDirty = true;
+            return;
+        }
+    }
+
     juce::AudioSampleBuffer bins(channels[1].count > 0 ? 2 : 1, 0);
     juce::Path paths[2];
 
@@ -712,6 +762,7 @@ void RunaAudioThumbnail::loadingPass(const std::function<bool()>& shouldExit)
         juce::ScopedLock sl(lock);
         leftWaveform.swapWithPath(paths[0]);
         rightWaveform.swapWithPath(paths[1]);
+        spectrumImage = spectrum;
         binBuffer.makeCopyOf(bins);
 
         if (options.displayMode == 1)
@@ -872,6 +923,32 @@ void RunaAudioThumbnail::paint(juce::Graphics& g)
         return;
 
     juce::ScopedLock sl(lock);
+
+    if (spectrumImage.isValid() && spectrumAlpha > 0.0f)
+    {
+        juce::Graphics::ScopedSaveState s(g);
+        g.setColour(juce::Colours::black.withAlpha(spectrumAlpha.load()));
+
+        auto* viewport = findParentComponentOfClass<juce::Viewport>();
+        auto* viewed = viewport != nullptr ? viewport->getViewedComponent() : nullptr;
+        const auto visible = viewed != nullptr
+                                 ? getLocalArea(viewed, viewport->getViewArea()).getIntersection(getLocalBounds())
+                                 : getLocalBounds();
+
+        if (visible == getLocalBounds() || getWidth() <= 0)
+        {
+            Spectrum2D::draw(g, spectrumImage, getLocalBounds(), juce::Graphics::highResamplingQuality);
+        }
+        else if (!visible.isEmpty())
+        {
+            // the image's time axis is vertical: cut out the frames under the visible part
+            const double h = spectrumImage.getHeight();
+            const int y0 = juce::roundToInt(h * visible.getX() / getWidth());
+            const int y1 = juce::roundToInt(h * visible.getRight() / getWidth());
+            const auto part = spectrumImage.getClippedImage({0, y0, spectrumImage.getWidth(), juce::jmax(1, y1 - y0)});
+            Spectrum2D::draw(g, part, visible, juce::Graphics::highResamplingQuality);
+        }
+    }
 
     if (leftMargin < 1 && rightMargin < 1)
     {

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/broadcasters/LambdaBroadcaster.h"
+#include "ui/data/Spectrum2D.h"
 
 #include <atomic>
 #include <functional>
@@ -16,8 +17,9 @@ namespace runa
 
 /** The waveform view of one or two channels of audio: a filled outline (or bars) with an enabled middle
     section and disabled margins. Long audio is reduced on a "Thumbnail Generator" thread, short audio on the
-    caller's thread. Mouse clicks pass through to the parent. */
-class RunaAudioThumbnail : public juce::Component, public juce::AsyncUpdater
+    caller's thread. With a spectrum alpha above 0 a spectrogram of the audio is drawn beneath. Mouse clicks
+    pass through to the parent. */
+class RunaAudioThumbnail : public juce::Component, public juce::AsyncUpdater, public Spectrum2D::Holder
 {
 public:
     /** The height of createImage()'s pictures. */
@@ -119,7 +121,9 @@ public:
 
     const RenderOptions& getRenderOptions() const noexcept { return renderOptions; }
     float getWaveformAlpha() const noexcept { return waveformAlpha; }
-    float getSpectrumAlpha() const noexcept { return spectrumAlpha; }
+    float getSpectrumAlpha() const noexcept { return spectrumAlpha.load(); }
+
+    Spectrum2D::Parameters::Ptr getParameters() const override { return spectrumParameters; }
     double getTotalLength() const noexcept { return lengthInSeconds; }
     bool isEmpty() const;
 
@@ -169,7 +173,10 @@ private:
     std::unique_ptr<DefaultLookAndFeel> defaultLookAndFeel;
 
     float waveformAlpha = 1.0f;
-    float spectrumAlpha = 0.0f;
+    std::atomic<float> spectrumAlpha{0.0f};
+    Spectrum2D::Parameters::Ptr spectrumParameters = new Spectrum2D::Parameters();
+    std::atomic<bool> spectrumDirty{true};
+    juce::Image spectrumImage; // time along its vertical axis
     RenderOptions renderOptions;
     bool optionsFetched = false;
 

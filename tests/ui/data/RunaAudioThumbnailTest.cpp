@@ -1,10 +1,12 @@
 #include "ui/data/RunaAudioThumbnail.h"
 
+#include "tests/RenderedImage.h"
 #include "tests/ui/data/EditorTestEvents.h"
 #include "ui/data/VariantBuffer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -259,6 +261,61 @@ TEST(RunaAudioThumbnail, MarginsDrawDisabled)
         for (int x : c.disabledX)
             EXPECT_NEAR(img.getPixelAt(x, 2).getAlpha(), 77, 2) << x;
     }
+}
+
+TEST(RunaAudioThumbnail, SpectrogramShowsOnlyWithItsAlphaAndFollowsThePitch)
+{
+    // the row where most columns are brightest, or -1 for a blank picture
+    const auto brightestRow = [](const juce::Image& img)
+    {
+        std::vector<int> votes((size_t)img.getHeight(), 0);
+        bool any = false;
+
+        for (int x = 10; x < img.getWidth() - 10; x += 10)
+        {
+            int best = 0;
+            float level = -1.0f;
+
+            for (int y = 0; y < img.getHeight(); ++y)
+            {
+                const auto c = img.getPixelAt(x, y);
+                any = any || c.getAlpha() > 0;
+
+                if (c.getBrightness() * c.getFloatAlpha() > level)
+                {
+                    level = c.getBrightness() * c.getFloatAlpha();
+                    best = y;
+                }
+            }
+
+            ++votes[(size_t)best];
+        }
+
+        return any ? (int)(std::max_element(votes.begin(), votes.end()) - votes.begin()) : -1;
+    };
+
+    const auto render = [&](float period, float alpha)
+    {
+        RunaAudioThumbnail th;
+        th.setSize(200, 100);
+        th.setBuffer(sine(16384, period), {}, true);
+        th.setSpectrumAndWaveformAlpha(0.0f, alpha); // short audio: computed at once
+        return brightestRow(editor_test::paintOf(th));
+    };
+
+    EXPECT_EQ(render(32.0f, 0.0f), -1);
+
+    const int low = render(32.0f, 1.0f), high = render(8.0f, 1.0f);
+    ASSERT_GE(low, 0);
+    ASSERT_GE(high, 0);
+    EXPECT_LT(high, low); // higher frequencies are drawn further up
+
+    // to look at: the waveform over its spectrogram
+    RunaAudioThumbnail th;
+    th.setSize(400, 150);
+    th.setBuffer(sine(16384, 32.0f), {}, true);
+    th.setSpectrumAndWaveformAlpha(0.6f, 1.0f);
+    test::renderOnBlack(th, "thumbnail_spectrogram.png");
 }
 
 TEST(RunaAudioThumbnail, RulerIsNarrowAtTheLeftEdge)
