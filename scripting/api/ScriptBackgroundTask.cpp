@@ -610,6 +610,11 @@ void BackgroundTaskObject::sendAbortSignal(bool blocking)
 bool BackgroundTaskObject::shouldAbort()
 {
     auto r = getRunOfCaller();
+
+    // once told to stop, the worker leaves the engine alone: a recompilation may be replacing it
+    if (r != nullptr && r->shouldExit.load())
+        return true;
+
     auto* jp = dynamic_cast<JavascriptProcessor*>(getScriptProcessor());
 
     if (jp != nullptr && jp->getScriptEngine() != nullptr)

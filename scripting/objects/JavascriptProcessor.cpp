@@ -120,6 +120,9 @@ JavascriptProcessor::JavascriptProcessor() : uiData("UIData")
 
 JavascriptProcessor::~JavascriptProcessor()
 {
+    if (scriptEngine != nullptr)
+        scriptEngine->abortExecution();
+
     scriptEngine.reset();
     masterReference.clear();
 }
@@ -782,6 +785,10 @@ void JavascriptProcessor::setupInterpreter()
     // the components stay: the next onInit finds them again by name
     if (content != nullptr)
         content->releaseScriptReferences();
+
+    // what still runs on the old engine (background tasks' workers) is stopped before the engine is replaced
+    if (scriptEngine != nullptr)
+        scriptEngine->abortExecution();
 
     scriptEngine = std::make_unique<RunaJavascriptEngine>(this, mc);
     scriptEngine->setCallStackRecording(callStackEnabled);
