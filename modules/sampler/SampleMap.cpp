@@ -125,6 +125,14 @@ void SampleMap::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Iden
     if (!tree.hasType("sample") || tree.getParent() != data)
         return;
 
+    {
+        // loading a map sets many properties: look for the sound only when someone listens
+        const juce::ScopedLock sl(listenerLock);
+
+        if (listeners.isEmpty())
+            return;
+    }
+
     for (auto* s : sampler.getSounds())
         if (s->getData() == tree)
         {
