@@ -32,7 +32,9 @@ TEST(FixobjAllocator, EveryBlockIsAlignedZeroedAndItsOwn)
         EXPECT_FALSE(allocator->contains(p + size)) << "the end is excluded";
 
         if (size > 0)
+        {
             EXPECT_TRUE(allocator->contains(p + size - 1));
+        }
 
         previousEnd = p + size;
     }

@@ -69,7 +69,9 @@ TEST(XmlFileReader, FileBytesAreCheckedAsUtf8BeforeTheyBecomeText)
         EXPECT_EQ(xml != nullptr, c.readable) << c.name << ": " << error;
 
         if (!c.readable)
+        {
             EXPECT_EQ(error, "the document is not valid UTF-8 text") << c.name;
+        }
     }
 
     folder.deleteRecursively();

@@ -54,7 +54,9 @@ protected:
             SCOPED_TRACE(juce::String(c.statement) + " / " + c.expression);
 
             if (*c.statement != 0)
+            {
                 EXPECT_EQ(run(c.statement), "");
+            }
 
             auto result = eval(c.expression);
 

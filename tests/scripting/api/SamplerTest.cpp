@@ -71,7 +71,9 @@ TEST_F(SamplerTest, SelectionStrings)
         ASSERT_EQ(run(juce::String("Sampler.selectSounds('") + r.first + "');"), "");
 
         if (*r.then != 0)
+        {
             ASSERT_EQ(run(juce::String("Sampler.selectSounds('") + r.then + "');"), "");
+        }
 
         const auto names = eval("Sampler.getNumSelectedSounds() == 0 ? '' : Sampler.createListFromScriptSelection()"
                                 ".map(function(s) { return s.get(Sampler.FileName); }).join(' ')");

@@ -877,8 +877,8 @@ TEST_F(ScriptBroadcasterTest, ModuleParameterSource)
     }
 
     // an unknown module or parameter attaches nothing
-    for (const juce::String bad : {juce::String("b.attachToModuleParameter('Nobody', 0, 'x');"),
-                                   "b.attachToModuleParameter('" + id + "', 'noSuchParameter', 'x');"})
+    for (const juce::String& bad : {juce::String("b.attachToModuleParameter('Nobody', 0, 'x');"),
+                                    "b.attachToModuleParameter('" + id + "', 'noSuchParameter', 'x');"})
     {
         EXPECT_TRUE(run(bad).isEmpty());
         EXPECT_EQ(broadcaster()->getNumSources(), 1) << bad;

@@ -118,7 +118,9 @@ TEST_F(ScriptFileTest, ReadingGivesVoidOrEmptyForBadFiles)
         EXPECT_EQ(eval("out"), c.asObject) << c.name;
 
         if (juce::String(c.asString) != "?")
+        {
             EXPECT_EQ(eval("f.loadAsString()"), c.asString) << c.name;
+        }
     }
 }
 

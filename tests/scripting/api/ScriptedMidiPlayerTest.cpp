@@ -88,7 +88,9 @@ mp.create(3, 4, 1);
         const auto result = eval(c.code);
 
         if (c.expected != nullptr)
+        {
             EXPECT_EQ(result, c.expected) << c.code;
+        }
     }
 
     EXPECT_EQ(player->getAttribute(MidiPlayer::CurrentSequence), 1.0f);
@@ -120,7 +122,9 @@ mp.flushMessageList([on, off, 42]);
         const auto result = eval(code);
 
         if (expected != nullptr)
+        {
             EXPECT_EQ(result, expected) << code;
+        }
     }
 }
 
@@ -203,7 +207,9 @@ TEST_F(ScriptedMidiPlayerTest, FilesLoadThroughTheMidiFilePool)
         const auto result = eval(code);
 
         if (expected != nullptr)
+        {
             EXPECT_EQ(result, expected) << code;
+        }
     }
 
     folder.deleteRecursively();

@@ -1390,7 +1390,9 @@ TEST_F(ContentTest, AKnobDrivesItsGlobalCable)
     // the icon marks the connection in target lists
     for (auto& t : cable("A")->getTargetList())
         if (auto* target = dynamic_cast<RM::CableTargetBase*>(t.get()); target != nullptr && target != &probe)
+        {
             EXPECT_FALSE(target->getTargetIcon().isEmpty());
+        }
 
     eval("G.set('parameterId', 'B')");
     EXPECT_EQ(entriesOf("A"), 0);

@@ -54,17 +54,25 @@ TEST(VarKind, AgreesWithTheVarOwnTestsAndConversions)
         EXPECT_EQ(VarKind::getInteger(v, integer), v.isInt() || v.isInt64());
 
         if (v.isInt() || v.isInt64())
+        {
             EXPECT_EQ(integer, static_cast<juce::int64>(v));
+        }
 
         if (v.isInt64())
+        {
             EXPECT_EQ(VarKind::int64Of(v), static_cast<juce::int64>(v));
+        }
 
         if (v.isDouble())
+        {
             EXPECT_EQ(VarKind::doubleOf(v), static_cast<double>(v));
+        }
 
         // Arrays are objects to var, but not of the object kind.
         if (!v.isArray())
+        {
             EXPECT_EQ(VarKind::objectOf(v), v.getObject());
+        }
     }
 }
 

@@ -211,7 +211,9 @@ TEST_F(ArpeggiatorTest, SixteenthsAt120BpmPlayTheHeldKeysInTurn)
         EXPECT_EQ(list[i].end - list[i].start, 4134);
 
         if (i > 0)
+        {
             EXPECT_NEAR(static_cast<double>(list[i].start - list[i - 1].start), 0.125 * Rate, 1.0);
+        }
     }
 
     // the keys themselves do not sound

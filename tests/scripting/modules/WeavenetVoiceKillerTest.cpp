@@ -140,7 +140,9 @@ TEST_F(VoiceKillerTest, OnlyTheGainChainOfANetworkHolderRegisters)
         waitForRegistration();
 
         if (auto* h = dynamic_cast<weavenet::DspNetwork::Holder*>(synth))
+        {
             EXPECT_EQ(h->getOrCreate("net")->getOutermostPolyHandler()->getVoiceResetter(), nullptr) << c.name;
+        }
 
         // started voices keep playing until the base ends them
         render(*synth, {makeNote(true, 60, 1)}, 2);

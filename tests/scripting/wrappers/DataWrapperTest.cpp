@@ -799,7 +799,7 @@ TEST_F(DataWrapperTest, AWaveformOnASamplerShowsTheSelectedSoundAndFollowsTheMap
 
 TEST_F(DataWrapperTest, ADraggedSamplerAreaIsWrittenBackWithTheLoopClampedAndUndoable)
 {
-    auto* sampler = addSampler({"a.wav"});
+    addSampler({"a.wav"});
     compileUi("const var W = Content.addAudioWaveform('W', 0, 0); W.set('width', 400); W.set('height', 100);"
               "W.set('processorId', 'Sampler'); W.set('sampleIndex', 0);");
     open(400, 100);
@@ -864,7 +864,7 @@ TEST_F(DataWrapperTest, ADraggedSamplerAreaIsWrittenBackWithTheLoopClampedAndUnd
 
 TEST_F(DataWrapperTest, ASamplerWaveformFollowsPropertiesChangedOnAnotherThread)
 {
-    auto* sampler = addSampler({"a.wav", "b.wav"});
+    addSampler({"a.wav", "b.wav"});
     compileUi("const var W = Content.addAudioWaveform('W', 0, 0); W.set('width', 400); W.set('height', 100);"
               "W.set('processorId', 'Sampler'); W.set('sampleIndex', 0);");
     open(400, 100);

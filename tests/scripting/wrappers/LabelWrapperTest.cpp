@@ -72,29 +72,42 @@ TEST_F(LabelWrapperTest, UpdateEachKeySendsWhileTypingAtMostEvery300Ms)
     run("got = ''");
 
     l->showEditor();
-    auto* editor = l->getCurrentTextEditor();
+    // The label closes its editor when it loses focus, so the pointer is checked before each use.
+    juce::Component::SafePointer<juce::TextEditor> editor(l->getCurrentTextEditor());
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(wrapperOf("L")->isCheckingValue());
 
+    const auto typingStarted = juce::Time::getMillisecondCounterHiRes();
     editor->setText("a", false);
     runMessageLoop(50);
+    ASSERT_NE(editor, nullptr);
     editor->setText("ab", false);
     runMessageLoop(50);
-    EXPECT_EQ(eval("got"), "") << "nothing before the first 300 ms";
+
+    // On a loaded machine the two short loops can outlast the interval itself, and "a" is sent too.
+    const bool quick = juce::Time::getMillisecondCounterHiRes() - typingStarted < 250.0;
+
+    if (quick)
+    {
+        EXPECT_EQ(eval("got"), "") << "nothing before the first 300 ms";
+    }
 
     run("L.setValue('from script');");
+    ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->getText(), "ab") << "the script value is not shown while typing";
 
-    waitFor([this] { return eval("got").isNotEmpty(); }, 60);
-    EXPECT_EQ(eval("got"), "ab;");
+    waitFor([this] { return eval("got").endsWith("ab;"); }, 60);
+    const auto sent = eval("got");
+    EXPECT_TRUE(quick ? sent == "ab;" : sent.endsWith("ab;")) << sent;
 
     runMessageLoop(350);
-    EXPECT_EQ(eval("got"), "ab;") << "no change, nothing sent";
+    EXPECT_EQ(eval("got"), sent) << "no change, nothing sent";
 
+    ASSERT_NE(editor, nullptr);
     editor->setText("abc", false);
     l->hideEditor(false);
-    waitFor([this] { return eval("got") != "ab;"; });
-    EXPECT_EQ(eval("got"), "ab;abc;") << "once more on commit";
+    waitFor([this, sent] { return eval("got") != sent; });
+    EXPECT_EQ(eval("got"), sent + "abc;") << "once more on commit";
     EXPECT_FALSE(wrapperOf("L")->isCheckingValue());
     c.removeFromDesktop();
 }

@@ -374,7 +374,9 @@ TEST(RingBufferDisplays, GoniometerPlacesStereoOnTheCentreLines)
 
         // larger positive values sit higher
         if (c.onVertical)
+        {
             EXPECT_LT(highestY, 100.0f - 80.0f);
+        }
 
         d.setLookAndFeel(nullptr);
     }

@@ -62,7 +62,9 @@ TEST(Spectrum2D, FramesPositionsAndGain)
             EXPECT_EQ(spectrum.getNumSamples(), 1024);
 
             if (c.expectedPeak >= 0.0f)
+            {
                 EXPECT_NEAR(spectrum.getMagnitude(0, spectrum.getNumSamples()), c.expectedPeak, 1e-5f);
+            }
 
             const auto image = s.createSpectrumImage(spectrum);
             EXPECT_EQ(image.getWidth(), 1024);

@@ -489,7 +489,7 @@ TEST(FloatingTile, SwapContainerTypeReversesTheChildren)
 TEST(FloatingTile, MoveMenuActsOnlyOnALiveTile)
 {
     FloatingTile root;
-    auto* rows = makeRows(root, 2, 300, 300);
+    makeRows(root, 2, 300, 300);
 
     const auto menu = FloatingTile::MoveButton::createMenu(root);
     juce::PopupMenu::MenuItemIterator it(menu, true);

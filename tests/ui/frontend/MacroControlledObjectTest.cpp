@@ -459,7 +459,9 @@ TEST(MacroControlledObject, AHeldTouchFiresOnceOnTouchDevicesOnly)
         EXPECT_EQ(h.numFired, tc.fired) << (int)tc.device;
 
         if (tc.fired == 1)
+        {
             EXPECT_EQ(h.where, juce::Point<int>(4, 5));
+        }
     }
 
     // released before the second is over

@@ -63,7 +63,9 @@ TEST(PresetRootAttributeReaderTest, ReadsOnlyTheRootElementsOwnAttribute)
         EXPECT_EQ(PresetRootAttributeReader::read(c.text, "Tags", value), c.found) << c.text;
 
         if (c.found)
+        {
             EXPECT_EQ(value, juce::String::fromUTF8(c.value)) << c.text;
+        }
     }
 }
 

@@ -112,7 +112,9 @@ TEST(CreatePropertyComponent, ChoosesTheRowByPropertyId)
         EXPECT_EQ(getRowKind(p.get()), c.kind);
 
         if (c.kind == Row::Toggle)
+        {
             EXPECT_EQ(p->getPreferredHeight(), 25);
+        }
 
         if (c.maxLength > 0)
         {

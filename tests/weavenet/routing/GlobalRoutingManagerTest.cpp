@@ -220,7 +220,9 @@ TEST(GlobalRoutingManager, CablesAreRuntimeSourcesOfferedInListOrder)
             offered.push_back(c.getHash());
 
             if (add && c.getType() == 2 && c.getHash() == wanted)
+            {
                 EXPECT_TRUE(c.connect(&receiver));
+            }
         },
         true);
 
@@ -261,7 +263,9 @@ TEST(GlobalRoutingManager, HostsHearOfCablesCreatedAfterThem)
                                 heard.push_back(c.getHash());
 
                                 if (add && c.getType() == 2 && c.getHash() == x)
+                                {
                                     EXPECT_TRUE(c.connect(&receiver));
+                                }
                             });
 
     auto manager = GlobalRoutingManager::getOrCreate(&mc);

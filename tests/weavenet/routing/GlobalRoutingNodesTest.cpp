@@ -332,7 +332,9 @@ TEST_F(GlobalRoutingNodesTest, ReceiveNodesAddTheSignalOnlyWhenItFits)
 
             if (c.firstSamples[block] == 0.0f && c.receiver.blockSize == 512 && c.receiver.sampleRate == 44100.0 &&
                 c.receiver.numChannels == 2)
+            {
                 EXPECT_FLOAT_EQ(out.buffer.getSample(1, 511), 511.0f) << c.name << " " << block;
+            }
         }
 
         if (c.receiver.sampleRate != 44100.0 || c.receiver.numChannels != 2)
