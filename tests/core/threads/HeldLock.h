@@ -19,10 +19,19 @@ struct HeldLock
     {
         inCall = true;
 
-        if (lock.try_lock_for(std::chrono::seconds(2)))
+        // tries in steps: the sanitizer sees a timed lock of a mutex as no lock
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+
+        while (std::chrono::steady_clock::now() < end)
         {
-            gotLock = true;
-            lock.unlock();
+            if (lock.try_lock())
+            {
+                gotLock = true;
+                lock.unlock();
+                return;
+            }
+
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 
@@ -37,7 +46,7 @@ struct HeldLock
         std::thread holder(
             [&]
             {
-                const std::lock_guard<std::timed_mutex> sl(lock);
+                const std::lock_guard<std::mutex> sl(lock);
                 holding = true;
 
                 while (!inCall)
@@ -54,7 +63,7 @@ struct HeldLock
         return gotLock;
     }
 
-    std::timed_mutex lock;
+    std::mutex lock;
     std::atomic<bool> inCall{false}, gotLock{false};
 };
 
