@@ -164,20 +164,47 @@ void ComplexDataUIUpdaterBase::sendUpdate(EventType t, const juce::var& v, juce:
 
         if (deliver)
         {
-            const juce::ScopedLock sl(updateLock);
+            // Listeners are called outside the lock, so that one taking a lock of
+            // its own (the script lock) cannot deadlock against a thread that holds
+            // that lock and adds, removes or sends here. Raw pointers keep the
+            // audio thread free of reference counting; each is checked again
+            // under the lock, so a listener removed meanwhile is not called.
+            std::array<EventListener*, NumListenerSlots> toCall{};
+            int numToCall = 0;
+            EventType p;
 
-            const auto p = std::max(t, pendingEvent.load());
-            pendingEvent = p;
-
-            for (int i = 0; i < numListeners; ++i)
+            auto isListening = [this](const EventListener* l)
             {
-                if (auto* l = listeners[static_cast<size_t>(i)].get())
-                {
-                    l->onComplexDataEvent(t, v);
+                const juce::ScopedLock sl(updateLock);
 
-                    if (p != EventType::DisplayValue)
-                        l->onComplexDataEvent(EventType::DisplayValue, getLastDisplayValue());
-                }
+                for (int i = 0; i < numListeners; ++i)
+                    if (listeners[static_cast<size_t>(i)].get() == l)
+                        return true;
+
+                return false;
+            };
+
+            {
+                const juce::ScopedLock sl(updateLock);
+                p = std::max(t, pendingEvent.load());
+                pendingEvent = p;
+
+                for (int i = 0; i < numListeners; ++i)
+                    if (auto* l = listeners[static_cast<size_t>(i)].get())
+                        toCall[static_cast<size_t>(numToCall++)] = l;
+            }
+
+            for (int i = 0; i < numToCall; ++i)
+            {
+                auto* l = toCall[static_cast<size_t>(i)];
+
+                if (!isListening(l))
+                    continue;
+
+                l->onComplexDataEvent(t, v);
+
+                if (p != EventType::DisplayValue && isListening(l))
+                    l->onComplexDataEvent(EventType::DisplayValue, getLastDisplayValue());
             }
         }
 

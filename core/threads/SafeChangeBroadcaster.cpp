@@ -75,19 +75,30 @@ void SafeChangeBroadcaster::sendSynchronousChangeMessage()
         return;
     }
 
-    const juce::ScopedLock sl(listenerLock);
+    // Each listener is called outside the lock, so that one taking a lock of its
+    // own (the script lock) cannot deadlock against a thread that holds that lock
+    // and adds or removes listeners here. The list is read afresh at every step.
+    const juce::WeakReference<SafeChangeBroadcaster> self(this);
 
-    for (int i = 0; i < listeners.size();)
+    for (int i = 0;; ++i)
     {
-        if (auto* l = listeners.getReference(i).get())
+        SafeChangeListener* l = nullptr;
+
         {
-            l->changeListenerCallback(this);
-            ++i;
+            const juce::ScopedLock sl(listenerLock);
+
+            while (i < listeners.size() && (l = listeners.getReference(i).get()) == nullptr)
+                listeners.remove(i);
+
+            if (l == nullptr)
+                return;
         }
-        else
-        {
-            listeners.remove(i);
-        }
+
+        l->changeListenerCallback(this);
+
+        // a listener may delete the broadcaster
+        if (self == nullptr)
+            return;
     }
 }
 

@@ -182,6 +182,11 @@ Reference::~GlobalRoutingManagerReference()
     errorCallback.clear();
 }
 
+juce::Component* Reference::makeDebugPopup(const juce::MouseEvent&, juce::Component*)
+{
+    return getMainController() != nullptr ? Manager::createDebugComponent(getMainController()) : nullptr;
+}
+
 void Reference::stopListening()
 {
     if (listenedReceiver != nullptr)

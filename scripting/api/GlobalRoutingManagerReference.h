@@ -58,6 +58,9 @@ public:
     explicit GlobalRoutingManagerReference(ProcessorWithScriptingContent* p);
     ~GlobalRoutingManagerReference() override;
 
+    /** The routing manager's own viewer. */
+    juce::Component* makeDebugPopup(const juce::MouseEvent&, juce::Component*) override;
+
     juce::Identifier objectTypeId() const override { return "GlobalRoutingManager"; }
     bool wrappedObjectExists() const override { return getManager() != nullptr; }
 

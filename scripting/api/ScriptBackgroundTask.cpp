@@ -16,6 +16,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -29,12 +30,41 @@ using BackgroundTaskObject = ScriptingObjects::ScriptBackgroundTask;
     that outlives a stop keeps all of it until it ends. */
 struct BackgroundTaskObject::Run : public std::enable_shared_from_this<Run>
 {
+    struct Holders
+    {
+        std::unique_ptr<WeakCallbackHolder> function, logFunction;
+    };
+
     explicit Run(const BackgroundTaskObject* t) : owner(t) {}
 
     ~Run()
     {
+        // only a task deleted by its own worker leaves a thread behind
         if (thread.joinable())
             thread.detach();
+    }
+
+    /** The functions of the run, handed over by its worker when it ends: they
+        may hold the task. */
+    std::shared_ptr<Holders> takeHolders()
+    {
+        auto h = std::make_shared<Holders>();
+        h->function = std::move(function);
+        h->logFunction = std::move(logFunction);
+        return h;
+    }
+
+    /** Joins an ended thread (not the calling one); answers whether it is gone. */
+    bool joinIfFinished()
+    {
+        if (!thread.joinable())
+            return true;
+
+        if (isWorkerThread() || !isFinished())
+            return false;
+
+        thread.join();
+        return true;
     }
 
     bool isWorkerThread() const { return std::this_thread::get_id() == workerId.load(); }
@@ -225,6 +255,7 @@ public:
     static void run(juce::ReferenceCountedObjectPtr<BackgroundTaskObject> task, std::shared_ptr<Run> r)
     {
         juce::Thread::setCurrentThreadName(task->threadName);
+        r->workerId = std::this_thread::get_id();
         background_task_cpp::runOfThisThread = r.get();
 
         const bool hasFunction = r->function != nullptr && static_cast<bool>(*r->function);
@@ -254,10 +285,25 @@ public:
 
         task->callFinish(true, r->shouldExit.load());
         background_task_cpp::runOfThisThread = nullptr;
-        r->markFinished();
 
-        // may delete the task on this thread; its destructor then leaves the thread alone
-        task = nullptr;
+        // the functions may hold the task: letting them go ends that cycle
+        auto holders = r->takeHolders();
+        r->markFinished();
+        releaseOnMessageThread(std::move(task), std::move(holders));
+    }
+
+    /** Script objects go on the message thread, where the task's destructor
+        can join this thread; without a message manager they go here. */
+    static void releaseOnMessageThread(juce::ReferenceCountedObjectPtr<BackgroundTaskObject> task,
+                                       std::shared_ptr<Run::Holders> holders)
+    {
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            juce::MessageManager::callAsync(
+                [task, holders]() mutable
+                {
+                    holders = nullptr;
+                    task = nullptr;
+                });
     }
 
 private:
@@ -400,16 +446,15 @@ BackgroundTaskObject::~ScriptBackgroundTask()
 
     const std::lock_guard<std::mutex> sl(runLock);
 
-    if (currentRun != nullptr && currentRun->thread.joinable())
-    {
-        // a run holds the task, so one still going is the calling thread itself
-        if (currentRun->isWorkerThread() || !currentRun->isFinished())
-            currentRun->thread.detach();
-        else
-            currentRun->thread.join();
-    }
+    if (currentRun != nullptr)
+        replacedRuns.push_back(std::move(currentRun));
 
-    currentRun = nullptr;
+    // a run holds the task, so one still going is the calling thread itself
+    for (auto& r : replacedRuns)
+        if (!r->joinIfFinished())
+            r->thread.detach();
+
+    replacedRuns.clear();
 }
 
 bool BackgroundTaskObject::isRunning() const noexcept
@@ -465,14 +510,14 @@ void BackgroundTaskObject::startWorker(std::shared_ptr<Run> r)
 {
     const std::lock_guard<std::mutex> sl(runLock);
 
-    if (currentRun != nullptr && currentRun->thread.joinable())
-    {
-        // a run that ignored the stop goes on by itself until its next shouldAbort()
-        if (currentRun->isFinished() && !currentRun->isWorkerThread())
-            currentRun->thread.join();
-        else
-            currentRun->thread.detach();
-    }
+    // a run that ignored the stop goes on by itself until its next shouldAbort(),
+    // and is joined once it ended
+    if (currentRun != nullptr)
+        replacedRuns.push_back(std::move(currentRun));
+
+    replacedRuns.erase(std::remove_if(replacedRuns.begin(), replacedRuns.end(),
+                                      [](const std::shared_ptr<Run>& e) { return e->joinIfFinished(); }),
+                       replacedRuns.end());
 
     currentRun = r;
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace juce
 {
@@ -24,7 +25,9 @@ namespace runa
     A stop waits at most the time-out and never kills the thread: a worker
     that goes on ends at its next shouldAbort() (which then answers true),
     keeping the state of its run until then, and a running program is
-    killed at once. A new run starts on a new thread meanwhile. */
+    killed at once. A new run starts on a new thread meanwhile; ended threads
+    are joined by the next run or the task's destructor. A run lets go of its
+    functions, and its hold on the task, on the message thread. */
 class ScriptingObjects::ScriptBackgroundTask : public ConstScriptingObject
 {
 public:
@@ -99,6 +102,7 @@ private:
 
     mutable std::mutex runLock;
     std::shared_ptr<Run> currentRun;
+    std::vector<std::shared_ptr<Run>> replacedRuns; // replaced runs, joined once they ended
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptBackgroundTask)
     JUCE_DECLARE_NON_COPYABLE(ScriptBackgroundTask)

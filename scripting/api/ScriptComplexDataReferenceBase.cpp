@@ -8,6 +8,10 @@
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
 namespace runa
 {
 
@@ -78,6 +82,25 @@ void ScriptingObjects::ScriptComplexDataReferenceBase::bindTo(ComplexDataUIBase*
 
     if (newObject != nullptr)
         newObject->getUpdater().addEventListener(this);
+}
+
+juce::Component* ScriptingObjects::ScriptComplexDataReferenceBase::makeDebugPopup(const juce::MouseEvent&,
+                                                                                  juce::Component*)
+{
+    auto* object = complexObject.get();
+
+    if (object == nullptr || type == DataType::Table)
+        return nullptr;
+
+    std::unique_ptr<ComplexDataUIBase::EditorBase> editor(kolt::ExternalData::createEditor(object));
+    auto* c = dynamic_cast<juce::Component*>(editor.get());
+
+    if (c == nullptr)
+        return nullptr;
+
+    editor.release();
+    c->setSize(600, 300);
+    return c;
 }
 
 void ScriptingObjects::ScriptComplexDataReferenceBase::onComplexDataEvent(ComplexDataUIUpdaterBase::EventType t,

@@ -33,6 +33,10 @@ public:
 
     void onComplexDataEvent(ComplexDataUIUpdaterBase::EventType t, juce::var newValue) override;
 
+    /** The data object's own editor, 600 by 300 pixels; none for a table or
+        once the object is gone. */
+    juce::Component* makeDebugPopup(const juce::MouseEvent&, juce::Component*) override;
+
     float getCurrentlyDisplayedIndex() const;
 
     /** A value that is not a function leaves the callback as it was. */

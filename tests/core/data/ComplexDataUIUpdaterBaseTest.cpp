@@ -1,8 +1,10 @@
 #include "core/data/ComplexDataUIUpdaterBase.h"
+#include "tests/core/threads/HeldLock.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -151,6 +153,45 @@ TEST_F(ComplexDataBus, ListenerAddedTwiceIsCalledOnceAndRemovedListenerNotAtAll)
     bus.sendIndexChangeMessage(juce::sendNotificationAsync, 1);
     tick();
     EXPECT_TRUE(listener.events.empty());
+}
+
+struct Calling : public ComplexDataUIUpdaterBase::EventListener
+{
+    void onComplexDataEvent(EventType t, juce::var) override
+    {
+        ++calls;
+
+        if (t != EventType::DisplayValue && onCall)
+            onCall();
+    }
+
+    int calls = 0;
+    std::function<void()> onCall;
+};
+
+// Listeners are called outside the bus lock: one that waits for a lock (as
+// script listeners wait for the script lock) does not keep a thread holding
+// that lock from adding a listener, and one that removes a later listener
+// keeps that one from being called.
+TEST(ComplexDataUIUpdaterBase, ListenersAreCalledOutsideTheBusLock)
+{
+    ComplexDataUIUpdaterBase bus;
+    Calling waiting, removed, added;
+    test::HeldLock scriptLock;
+
+    waiting.onCall = [&]
+    {
+        bus.removeEventListener(&removed);
+        scriptLock.waitInCall();
+    };
+
+    bus.addEventListener(&waiting);
+    bus.addEventListener(&removed);
+
+    EXPECT_TRUE(scriptLock.run([&] { bus.addEventListener(&added); }, [&] { bus.sendContentChangeMessage(); }));
+    EXPECT_EQ(waiting.calls, 2);
+    EXPECT_EQ(removed.calls, 0);
+    EXPECT_EQ(added.calls, 0);
 }
 
 TEST(ComplexDataUIUpdaterBase, OnlyTheFirst127ListenersAreCalledUntilADeadOneFreesASlot)

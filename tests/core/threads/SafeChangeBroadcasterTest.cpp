@@ -1,4 +1,5 @@
 #include "core/threads/SafeChangeBroadcaster.h"
+#include "tests/core/threads/HeldLock.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,34 @@ TEST(SafeChangeBroadcaster, ListenersMayChangeTheListDuringASend)
     EXPECT_EQ(first.calls, 1);
     EXPECT_EQ(removed.calls, 0);
     EXPECT_EQ(added.calls, 1);
+}
+
+// A listener that waits for a lock (as script listeners wait for the script
+// lock) must not keep a thread holding that lock from adding a listener: both
+// would wait for ever if the list lock were held during the call.
+TEST(SafeChangeBroadcaster, AListenerWaitingForALockDoesNotBlockAThreadHoldingIt)
+{
+    SafeChangeBroadcaster b;
+    Counter waiting, added;
+    test::HeldLock scriptLock;
+    waiting.onCall = [&] { scriptLock.waitInCall(); };
+    b.addChangeListener(&waiting);
+
+    EXPECT_TRUE(scriptLock.run([&] { b.addChangeListener(&added); }, [&] { b.sendSynchronousChangeMessage(); }));
+}
+
+TEST(SafeChangeBroadcaster, AListenerMayDeleteTheBroadcaster)
+{
+    auto b = std::make_unique<SafeChangeBroadcaster>();
+    Counter deleting, later;
+    deleting.onCall = [&] { b = nullptr; };
+
+    b->addChangeListener(&deleting);
+    b->addChangeListener(&later);
+    b->sendSynchronousChangeMessage();
+
+    EXPECT_EQ(b, nullptr);
+    EXPECT_EQ(later.calls, 0);
 }
 
 TEST(SafeChangeBroadcaster, PooledCallbackOfAnotherBroadcasterGivesNull)

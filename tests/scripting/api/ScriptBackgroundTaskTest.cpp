@@ -176,6 +176,31 @@ TEST_F(BackgroundTaskTest, RecompilingStopsARunningTask)
     EXPECT_FALSE(old->isRunning());
 }
 
+// The run function refers to the task through the script, so a task that kept
+// it would never go with its script.
+TEST_F(BackgroundTaskTest, ATaskGoesWithItsScript)
+{
+    const char* runs[] = {
+        "t.callOnBackgroundThread(function(task) { t.setStatusMessage('ran'); });",
+        "t.callOnBackgroundThread(function(task) { t.setStatusMessage('ran'); while (!t.shouldAbort()) {} });",
+        "t.runProcess(prog, 'crlf ran', function(task, finished, data) {"
+        "  if (!finished) t.setStatusMessage(data.trim()); });",
+    };
+
+    for (const auto* code : runs)
+    {
+        compileOk("var t = Engine.createBackgroundTask('Worker');");
+        setRootValue("prog", RUNA_TASK_TEST_PROGRAM);
+        runOk(code);
+        ASSERT_TRUE(waitForStatus("ran")) << code;
+
+        juce::WeakReference<Task> weak(task());
+        compileOk("var t = 0;");
+
+        EXPECT_TRUE(loopUntil([&] { return weak.get() == nullptr; })) << code;
+    }
+}
+
 TEST_F(BackgroundTaskTest, KillVoicesAndCallRunsTheFunctionOnTheLoadingThread)
 {
     runOk("var k = t.killVoicesAndCall(function() { t.setStatusMessage('killed'); });");
