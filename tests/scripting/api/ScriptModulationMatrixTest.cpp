@@ -441,8 +441,16 @@ TEST_F(ScriptModulationMatrixTest, FrequencyTargetsMoveConnectionsBetweenTheFilt
     auto* filter = new PolyFilterEffect(&mc, "Filter", 16);
     mc.getChain().getEffectChain()->getHandler()->add(filter, nullptr);
 
-    compileMatrix("Scale", "mm.addModulatorTarget({\"ID\": \"F\", \"Target\": \"Filter\", \"Chain\": "
-                           "mm.Frequency, \"Component\": \"Knob\", \"Slots\": [1, 1, 0]});\n");
+    compileMatrix("Scale", "const var Cutoff = Content.addKnob(\"Cutoff\", 0, 0);\n"
+                           "mm.addModulatorTarget({\"ID\": \"F\", \"Target\": \"Filter\", \"Chain\": "
+                           "mm.Frequency, \"Component\": \"Cutoff\", \"Slots\": [1, 1, 0]});\n");
+
+    // the knob's value reaches the filter's frequency through the popup record
+    auto* popup = popupOf("Cutoff");
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(static_cast<bool>(popup->valueFunction));
+    popup->valueFunction(1234.0);
+    EXPECT_EQ(filter->getAttribute(PolyFilterEffect::Frequency), 1234.0f);
 
     const auto idsOf = [filter](int chainIndex)
     {
