@@ -20,6 +20,13 @@ public:
 
     /** Stores the mode and resets every channel. */
     void setType(int newMode) noexcept;
+    int getType() const noexcept { return mode; }
+
+    /** The coefficients of a mode for the values; a mode outside the list
+        gives default coefficients. */
+    static juce::IIRCoefficients makeCoefficients(int mode, double sampleRate, double frequency, double q,
+                                                  double gain) noexcept;
+
     void reset(int numChannels) noexcept;
     void updateCoefficients(double sampleRate, double frequency, double q, double gain) noexcept;
     void processSamples(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;

@@ -2,7 +2,9 @@
 
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/core/Processor.h"
+#include "modules/effects/CurveEq.h"
 #include "modules/effects/MidiMetronome.h"
+#include "modules/effects/PolyFilterEffect.h"
 
 namespace runa
 {
@@ -65,6 +67,10 @@ Processor* EffectProcessorChainFactoryType::createProcessor(int typeIndex, const
                                              ownerProcessor->getMainController(), id, numVoices);
     case MidiMetronome:
         return new runa::MidiMetronome(ownerProcessor->getMainController(), id);
+    case CurveEq:
+        return new runa::CurveEq(ownerProcessor->getMainController(), id);
+    case PolyphonicFilter:
+        return new PolyFilterEffect(ownerProcessor->getMainController(), id, numVoices);
     default:
         break;
     }

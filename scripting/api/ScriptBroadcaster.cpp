@@ -7,6 +7,7 @@
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "modules/doc/ProcessorHelpers.h"
+#include "modules/effects/CurveEq.h"
 #include "modules/modulators/Modulation.h"
 #include "modules/routing/RoutableProcessor.h"
 #include "modules/sampler/ModulatorSampler.h"
@@ -251,6 +252,12 @@ struct Wrapper
     static juce::var attachToSampleMap(ApiClass* o, juce::var ids, juce::var types, juce::var m)
     {
         self(o).attachToSampleMap(ids, types, m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToEqEvents(ApiClass* o, juce::var ids, juce::var types, juce::var m)
+    {
+        self(o).attachToEqEvents(ids, types, m);
         return juce::var::undefined();
     }
 
@@ -1867,6 +1874,7 @@ Broadcaster::ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var
     addFunction("attachToRoutingMatrix", W::attachToRoutingMatrix);
     addFunction("attachToComponentMouseEvents", W::attachToComponentMouseEvents);
     addFunction("attachToSampleMap", W::attachToSampleMap);
+    addFunction("attachToEqEvents", W::attachToEqEvents);
     addFunction("attachToComplexData", W::attachToComplexData);
     addFunction("attachToContextMenu", W::attachToContextMenu);
     addFunction("refreshContextMenuState", W::refreshContextMenuState);
@@ -2556,7 +2564,7 @@ void Broadcaster::attachToComponentVisibility(const juce::var& componentIds, con
                                "(id, isVisible)");
 }
 
-bool Broadcaster::findModules(const juce::var& moduleIds, juce::Array<Processor*>& modules) const
+bool Broadcaster::findModules(const juce::var& moduleIds, juce::Array<Processor*>& modules, bool skipMissing) const
 {
     auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
     auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
@@ -2567,6 +2575,9 @@ bool Broadcaster::findModules(const juce::var& moduleIds, juce::Array<Processor*
     for (const auto& id : toArray(moduleIds))
     {
         auto* module = id.isString() ? ProcessorHelpers::findProcessorById(root, id.toString()) : nullptr;
+
+        if (module == nullptr && skipMissing)
+            continue;
 
         if (module == nullptr)
             return false;
@@ -2893,20 +2904,17 @@ void Broadcaster::attachToComplexData(const juce::var& dataTypeAndEvent, const j
 
 void Broadcaster::attachToSampleMap(const juce::var& samplerIds, const juce::var& eventTypes, const juce::var& m)
 {
-    auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
-    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+    juce::Array<Processor*> modules;
 
-    if (root == nullptr)
+    if (!findModules(samplerIds, modules, true))
         return;
 
     const auto entries = SamplemapListener::getEventTypes(eventTypes);
     auto* source = new SamplemapListener(m);
 
     // entries that are no sampler are skipped
-    for (const auto& id : toArray(samplerIds))
+    for (auto* module : modules)
     {
-        auto* module = id.isString() ? ProcessorHelpers::findProcessorById(root, id.toString()) : nullptr;
-
         if (auto* s = dynamic_cast<ModulatorSampler*>(module))
         {
             auto* item = source->items.add(new SamplemapListener::SamplemapListenerItem(this, s->getId(), entries));
@@ -2974,18 +2982,36 @@ juce::StringArray Broadcaster::EqListener::getEventTypes(const juce::var& eventT
     return types;
 }
 
-Broadcaster::EqListener::InternalListener::InternalListener(Broadcaster* b, EventBroadcaster& eqEvents,
+Broadcaster::EqListener::InternalListener::InternalListener(Broadcaster* b, CurveEq& eq,
                                                             const juce::StringArray& accepted)
-    : parent(b), events(eqEvents), acceptedTypes(accepted)
+    : parent(b), module(&eq), acceptedTypes(accepted)
 {
-    events.addListener(
+    eq.getEqBroadcaster().addListener(
         *this, [](InternalListener& l, const juce::String& type, const juce::var& value) { l.onEvent(type, value); },
         false);
 }
 
 Broadcaster::EqListener::InternalListener::~InternalListener()
 {
-    events.removeListener(this);
+    if (auto* eq = dynamic_cast<CurveEq*>(module.get()))
+        eq->getEqBroadcaster().removeListener(this);
+}
+
+void Broadcaster::attachToEqEvents(const juce::var& moduleIds, const juce::var& eventTypes, const juce::var& m)
+{
+    juce::Array<Processor*> modules;
+
+    if (!findModules(moduleIds, modules, true))
+        return;
+
+    const auto types = EqListener::getEventTypes(eventTypes);
+    auto* source = new EqListener(m);
+
+    for (auto* module : modules)
+        if (auto* eq = dynamic_cast<CurveEq*>(module))
+            source->listeners.add(new EqListener::InternalListener(this, *eq, types));
+
+    addSource(source);
 }
 
 void Broadcaster::EqListener::InternalListener::onEvent(const juce::String& type, const juce::var& value)
