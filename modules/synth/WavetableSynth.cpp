@@ -235,7 +235,7 @@ void WavetableSynthVoice::computeBlock(int startSample, int numSamples)
         uptime += (pitchValues != nullptr ? static_cast<double>(pitchValues[s]) : 1.0) * pitchDelta;
     }
 
-    if (refreshMipmap)
+    if (refreshMipmap.load(std::memory_order_relaxed))
     {
         const double factor = pitchValues != nullptr   ? static_cast<double>(pitchValues[startSample + numSamples / 2])
                               : startPitchDelta != 0.0 ? pitchDelta / startPitchDelta
@@ -420,6 +420,12 @@ void WavetableSynth::prepareToPlay(double sampleRate, int samplesPerBlock)
     ModulatorSynth::prepareToPlay(sampleRate, samplesPerBlock);
 }
 
+void WavetableSynth::renderBlock(juce::AudioBuffer<float>& output, const RunaEventBuffer& inputMidiBuffer)
+{
+    ModulatorSynth::renderBlock(output, inputMidiBuffer);
+    voicesSounding.store(getNumActiveVoices() > 0, std::memory_order_relaxed);
+}
+
 //==============================================================================
 juce::File WavetableSynth::getWavetableMapFile() const
 {
@@ -567,7 +573,7 @@ void WavetableSynth::setTableIndexTarget(float v)
     tableIndexTarget.store(juce::jlimit(0.0f, 1.0f, v));
     targetChanged.store(true);
 
-    if (getNumActiveVoices() == 0)
+    if (!voicesSounding.load(std::memory_order_relaxed))
         setDisplayTableIndex(reverse(v, getReversedValue()));
 }
 

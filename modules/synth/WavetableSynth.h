@@ -56,7 +56,10 @@ public:
 
     void setHqMode(bool shouldBeHq) noexcept { hqMode = shouldBeHq; }
     bool isHqMode() const noexcept { return hqMode; }
-    void setRefreshMipmap(bool shouldRefresh) noexcept { refreshMipmap = shouldRefresh; }
+    void setRefreshMipmap(bool shouldRefresh) noexcept
+    {
+        refreshMipmap.store(shouldRefresh, std::memory_order_relaxed);
+    }
 
     int getNoteNumber() const noexcept { return noteNumber; }
 
@@ -67,7 +70,7 @@ private:
     int noteNumber = 0;
     double noteFrequency = 0.0;
     bool hqMode = true;
-    bool refreshMipmap = false;
+    std::atomic<bool> refreshMipmap{false};
 };
 
 /** A two-dimensional wavetable synthesiser: the phase inside one table and
@@ -124,6 +127,9 @@ public:
     void loadFromValueTree(const juce::ValueTree& v) override;
 
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+
+    /** Also publishes whether voices sound, for the display index. */
+    void renderBlock(juce::AudioBuffer<float>& output, const RunaEventBuffer& inputMidiBuffer) override;
 
     //==========================================================================
     // Banks.
@@ -189,6 +195,7 @@ private:
     float rampLengthReciprocal = 0.0f;
     int remainingSteps = 0;
 
+    std::atomic<bool> voicesSounding{false};
     std::atomic<float> reversed{0.0f};
     std::atomic<float> displayTableIndex{1.0f};
 

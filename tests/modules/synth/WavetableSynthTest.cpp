@@ -11,7 +11,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 namespace runa
 {
@@ -495,6 +497,59 @@ TEST_F(WavetableSynthTest, RenderingAllocatesNothing)
 
     EXPECT_EQ(numAllocations, 0);
     EXPECT_GT(out.getMagnitude(0, BlockSize), 0.0f);
+}
+
+TEST_F(WavetableSynthTest, DisplaysPollThePositionWhileTheAudioThreadRenders)
+{
+    auto* s = makeWavetableSynth();
+    auto child = makeChild(
+        16, 64, [](int t, int i) { return std::sin(0.1f * (t + 1) * i); }, 60);
+    child.setProperty("LoKey", 0, nullptr);
+    child.setProperty("HiKey", 127, nullptr);
+    s->loadWaveTable(makeBank({child}));
+    s->prepareToPlay(48000.0, BlockSize);
+
+    std::atomic<bool> running{true};
+
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> out(2, BlockSize);
+            RunaEventBuffer events;
+
+            for (int block = 0; block < 300; ++block)
+            {
+                events.clear();
+
+                if (block % 10 == 0)
+                    events.addEvent(makeNote(true, 40 + block % 40, block + 1));
+
+                const LockHelpers::SafeLock sl(mc.get(), LockHelpers::Type::AudioLock);
+                out.clear();
+                s->renderBlock(out, events);
+            }
+
+            running = false;
+        });
+
+    float sum = 0.0f;
+
+    while (running)
+    {
+        const float* data = nullptr;
+        int size = 0;
+        float normalise = 1.0f;
+        s->getTable(0, data, size, normalise);
+
+        if (data != nullptr)
+            sum += data[size - 1];
+
+        sum += s->getDisplayTableValue();
+        set(s, WavetableSynth::TableIndexValue, std::fmod(sum, 1.0f));
+    }
+
+    audio.join();
+    EXPECT_TRUE(std::isfinite(sum));
 }
 
 //==============================================================================
