@@ -420,6 +420,12 @@ void WavetableSynth::prepareToPlay(double sampleRate, int samplesPerBlock)
     ModulatorSynth::prepareToPlay(sampleRate, samplesPerBlock);
 }
 
+void WavetableSynth::beforeVoiceStart(int voiceIndex, const RunaEvent& e)
+{
+    ModulatorSynth::beforeVoiceStart(voiceIndex, e);
+    displayVoice.store(static_cast<WavetableSynthVoice*>(getLastStartedVoice()), std::memory_order_relaxed);
+}
+
 void WavetableSynth::renderBlock(juce::AudioBuffer<float>& output, const RunaEventBuffer& inputMidiBuffer)
 {
     ModulatorSynth::renderBlock(output, inputMidiBuffer);
@@ -562,8 +568,10 @@ void WavetableSynth::loadWaveTable(const juce::ValueTree& bank)
     triggerTableUpdate();
 }
 
-WavetableSound* WavetableSynth::getWavetableSound(int index) const
+WavetableSound::Ptr WavetableSynth::getWavetableSound(int index) const
 {
+    // a bank load on the loading thread replaces the sounds under this lock
+    const juce::ScopedLock sl(lock);
     return dynamic_cast<WavetableSound*>(getSound(index).get());
 }
 
@@ -640,7 +648,8 @@ void WavetableSynth::getTable(int, const float*& data, int& size, float& normali
     size = 0;
     normalise = 1.0f;
 
-    auto* v = dynamic_cast<WavetableSynthVoice*>(getLastStartedVoice());
+    // read without a lock: the audio thread publishes the voice
+    auto* v = displayVoice.load(std::memory_order_relaxed);
     auto* s = v != nullptr ? v->getCurrentSound() : nullptr;
 
     if (s == nullptr || s->getTableAmount() <= 0 || s->getTableSize() <= 0)

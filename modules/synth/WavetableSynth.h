@@ -128,6 +128,9 @@ public:
 
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
 
+    /** Also publishes the started voice for the table display. */
+    void beforeVoiceStart(int voiceIndex, const RunaEvent& e) override;
+
     /** Also publishes whether voices sound, for the display index. */
     void renderBlock(juce::AudioBuffer<float>& output, const RunaEventBuffer& inputMidiBuffer) override;
 
@@ -168,7 +171,8 @@ public:
 
     int getRampLength() const noexcept { return rampLength; }
 
-    WavetableSound* getWavetableSound(int index) const;
+    /** The sound at the index, or null. */
+    WavetableSound::Ptr getWavetableSound(int index) const;
 
     //==========================================================================
     // WaveformComponent::Broadcaster
@@ -196,6 +200,7 @@ private:
     int remainingSteps = 0;
 
     std::atomic<bool> voicesSounding{false};
+    std::atomic<WavetableSynthVoice*> displayVoice{nullptr};
     std::atomic<float> reversed{0.0f};
     std::atomic<float> displayTableIndex{1.0f};
 

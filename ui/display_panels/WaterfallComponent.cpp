@@ -229,14 +229,14 @@ void WaterfallComponent::Panel::fillIndexNames(juce::StringArray& names)
 {
     if (auto* synth = dynamic_cast<WavetableSynth*>(getConnectedModule()))
         for (int i = 0; i < synth->getNumSounds(); ++i)
-            if (auto* s = synth->getWavetableSound(i))
+            if (auto s = synth->getWavetableSound(i))
                 names.add(juce::MidiMessage::getMidiNoteName(s->getRootNote(), true, true, 1));
 }
 
 juce::Component* WaterfallComponent::Panel::createContent(int index)
 {
     auto* synth = dynamic_cast<WavetableSynth*>(getConnectedModule());
-    auto* sound = synth != nullptr ? synth->getWavetableSound(index) : nullptr;
+    auto sound = synth != nullptr ? synth->getWavetableSound(index) : nullptr;
 
     if (sound == nullptr)
         return nullptr;
