@@ -124,7 +124,8 @@ TEST_F(WaterfallTest, OneLinePointEveryTwoPixels)
     auto wc = show(sound, 522, 110);
     ASSERT_EQ(wc->getLines().size(), 1);
 
-    juce::Path::Iterator it(wc->getLines()[0]);
+    const auto line = wc->getLines().getReference(0);
+    juce::Path::Iterator it(line);
     std::vector<juce::Point<float>> points;
 
     while (it.next())
