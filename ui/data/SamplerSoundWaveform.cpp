@@ -5,6 +5,7 @@
 #include "modules/synth/ModulatorSynthVoice.h"
 #include "ui/data/SamplerDisplayWithTimeline.h"
 #include "ui/data/VariantBuffer.h"
+#include "ui/laf/SamplerLaf.h"
 
 #include <cmath>
 
@@ -45,6 +46,7 @@ SamplerSoundWaveform::SamplerSoundWaveform(ModulatorSampler* s) : sampler(s)
 SamplerSoundWaveform::~SamplerSoundWaveform()
 {
     stopTimer();
+    getThumbnail().setLookAndFeel(nullptr);
 
     if (auto* s = sampler.get())
         s->removeDeleteListener(this);
@@ -178,6 +180,25 @@ void SamplerSoundWaveform::updateRanges(SampleArea* areaToSkip)
     }
 
     refreshSampleAreaBounds(areaToSkip);
+}
+
+void SamplerSoundWaveform::applySamplerStyle()
+{
+    reducedInteraction = false;
+    setOpaque(true);
+    setMouseCursor(juce::MouseCursor::NormalCursor);
+
+    auto& th = getThumbnail();
+    th.setBufferedToImage(false);
+    th.setDrawHorizontalLines(true);
+    th.setDisplayMode(1);
+    th.setColour(RunaAudioThumbnail::backgroundColour, juce::Colours::transparentBlack);
+    th.setColour(RunaAudioThumbnail::fillColour, juce::Colours::transparentBlack);
+    th.setColour(RunaAudioThumbnail::outlineColour, juce::Colours::white.withAlpha(0.7f));
+
+    th.setLookAndFeel(nullptr);
+    samplerLaf = std::make_unique<SamplerLaf>();
+    th.setLookAndFeel(samplerLaf.get());
 }
 
 //==============================================================================

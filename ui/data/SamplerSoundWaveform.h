@@ -47,6 +47,10 @@ public:
     void setReducedInteraction(bool shouldBeReduced) noexcept { reducedInteraction = shouldBeReduced; }
     bool isReducedInteraction() const noexcept { return reducedInteraction; }
 
+    /** The sampler look: hover information on, the thumbnail drawn each
+        paint with its quarter lines in bins by the sampler look-and-feel. */
+    void applySamplerStyle();
+
     void updateRanges(SampleArea* areaToSkip) override;
     double getSampleRate() const override { return sampleRate; }
 
@@ -100,6 +104,7 @@ private:
     float gainFactor = 1.0f;
     double startMarkerPosition = -1.0;
     juce::String hoverText;
+    std::unique_ptr<juce::LookAndFeel> samplerLaf;
     valuetree::PropertyListener gammaListener;
 
     JUCE_DECLARE_NON_COPYABLE(SamplerSoundWaveform)

@@ -6,6 +6,7 @@
 #include "frontend/MainController.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "tests/RenderedImage.h"
+#include "ui/laf/SamplerLaf.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -222,6 +223,34 @@ TEST_F(SamplerDisplayTest, HoverTextsNameTheClickedProperty)
     EXPECT_EQ(waveform.getHoverPosition(), -1);
 }
 
+TEST_F(SamplerDisplayTest, TheSamplerStyleDrawsTheThumbnailInGrey)
+{
+    waveform.setReducedInteraction(true);
+    waveform.applySamplerStyle();
+    EXPECT_FALSE(waveform.isReducedInteraction());
+    EXPECT_EQ(waveform.getThumbnail().getRenderOptions().displayMode, 1);
+    EXPECT_TRUE(waveform.getThumbnail().getRenderOptions().drawHorizontalLines);
+    ASSERT_NE(dynamic_cast<SamplerLaf*>(&waveform.getThumbnail().getLookAndFeel()), nullptr);
+
+    // the middle line is brighter over the enabled part
+    juce::Image img(juce::Image::ARGB, 20, 21, true);
+    {
+        juce::Graphics g(img);
+        g.fillAll(juce::Colours::black);
+        SamplerLaf laf;
+        laf.drawThumbnailBackground(g, waveform.getThumbnail(), true, {0, 0, 10, 21});
+        laf.drawThumbnailBackground(g, waveform.getThumbnail(), false, {10, 0, 10, 21});
+    }
+
+    EXPECT_GT(img.getPixelAt(5, 10).getBrightness(), 0.35f);
+    EXPECT_LT(img.getPixelAt(15, 10).getBrightness(), 0.15f);
+    EXPECT_EQ(img.getPixelAt(5, 5), juce::Colours::black);
+
+    EXPECT_EQ(SamplerLaf::getWaveformColour(waveform.getThumbnail(), false).getAlpha(), 0xFF);
+    EXPECT_LT(SamplerLaf::getWaveformColour(waveform.getThumbnail(), false).getBrightness(),
+              SamplerLaf::getWaveformColour(waveform.getThumbnail(), true).getBrightness());
+}
+
 TEST_F(SamplerDisplayTest, TheRulerSitsAboveTheWaveform)
 {
     auto s = makeSound({{"SampleStartMod", 8000},
@@ -238,6 +267,7 @@ TEST_F(SamplerDisplayTest, TheRulerSitsAboveTheWaveform)
 
     display.setSize(600, 160);
     w->setSoundToDisplay(s.get());
+    w->applySamplerStyle();
     w->setClickArea(0, false);
     EXPECT_EQ(w->getBounds(), juce::Rectangle<int>(0, 24, 600, 136));
 
