@@ -1,5 +1,6 @@
 #include "modules/synth/WavetableSynth.h"
 
+#include "core/util/Utf8.h"
 #include "core/valuetree/BinaryTreeReader.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockHelpers.h"
@@ -81,8 +82,9 @@ bool WavetableMonolithHeader::checkHeader(juce::InputStream& in, const juce::Str
         return false;
 
     // the stored length counts the terminating zero
-    const auto length = static_cast<int>(strnlen(buffer, static_cast<size_t>(n)));
-    return juce::String::fromUTF8(buffer, length) == productName;
+    const auto length = strnlen(buffer, static_cast<size_t>(n));
+    juce::String name;
+    return Utf8::toText(buffer, length, name) && name == productName;
 }
 
 juce::Array<WavetableMonolithHeader::Entry> WavetableMonolithHeader::readIndex(juce::InputStream& in,
@@ -102,8 +104,12 @@ juce::Array<WavetableMonolithHeader::Entry> WavetableMonolithHeader::readIndex(j
         if (in.readIntoMemoryBlock(name, k) != static_cast<size_t>(k) || in.getNumBytesRemaining() < 16)
             break;
 
+        // a name that is no text keeps its place but names no bank
         Entry e;
-        e.name = juce::String::fromUTF8(static_cast<const char*>(name.getData()), k);
+
+        if (!Utf8::toText(name.getData(), name.getSize(), e.name))
+            e.name = {};
+
         e.offset = in.readInt64();
         e.length = in.readInt64();
         entries.add(e);

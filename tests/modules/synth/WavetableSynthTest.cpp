@@ -573,7 +573,7 @@ protected:
 
     /** A map file of named banks for the product name. */
     static void writeMap(const juce::File& f, const juce::String& product,
-                         const std::vector<std::pair<juce::String, juce::ValueTree>>& banks)
+                         const std::vector<std::pair<std::string, juce::ValueTree>>& banks)
     {
         juce::MemoryOutputStream header, entries, data;
         WavetableMonolithHeader::write(header, product);
@@ -582,8 +582,8 @@ protected:
         {
             const auto offset = static_cast<juce::int64>(data.getDataSize());
             tree.writeToStream(data);
-            entries.writeByte(static_cast<char>(name.getNumBytesAsUTF8()));
-            entries.write(name.toRawUTF8(), name.getNumBytesAsUTF8());
+            entries.writeByte(static_cast<char>(name.size()));
+            entries.write(name.data(), name.size());
             entries.writeInt64(offset);
             entries.writeInt64(static_cast<juce::int64>(data.getDataSize()) - offset);
         }
@@ -651,12 +651,14 @@ TEST_F(WavetableBankTest, MapFilesWinAndMustNameTheProduct)
              {{"Soft", makeBank({makeChild(2, 4, twoTableShape, 60)})},
               {"Bright", makeBank({makeChild(2, 4, twoTableShape, 60), makeChild(2, 4, twoTableShape, 72),
                                    makeChild(2, 4, twoTableShape, 84)})},
-              {"", makeBank({makeChild(2, 4, twoTableShape, 60)})}});
+              {"", makeBank({makeChild(2, 4, twoTableShape, 60)})},
+              {"\xff\xfe", makeBank({makeChild(2, 4, twoTableShape, 60)})}});
 
+    // a name that is no UTF-8 text names no bank
     ASSERT_EQ(s->getWavetableMapFile(), map);
-    EXPECT_EQ(s->getWavetableList(), juce::StringArray({"Soft", "Bright", ""}));
+    EXPECT_EQ(s->getWavetableList(), juce::StringArray({"Soft", "Bright", "", ""}));
 
-    const std::pair<int, int> loads[] = {{2, 3}, {1, 1}, {3, 0}, {4, 0}};
+    const std::pair<int, int> loads[] = {{2, 3}, {1, 1}, {3, 0}, {4, 0}, {1, 1}, {5, 0}};
 
     for (const auto& [index, numSounds] : loads)
     {
