@@ -186,6 +186,29 @@ public:
     bool isSortingByRRGroup() const noexcept { return sortByGroup; }
 
     //==========================================================================
+    // Display
+
+    /** Positions normalised within the play range, written by the voices and
+        read by displays without a lock. */
+    struct SamplerDisplayValues
+    {
+        double currentSamplePos = 0.0;
+        double currentSampleStartPos = 0.0;
+    };
+
+    SamplerDisplayValues getSamplerDisplayValues() const noexcept
+    {
+        return {displayPlayPosition.load(std::memory_order_relaxed),
+                displayStartPosition.load(std::memory_order_relaxed)};
+    }
+
+    void setSamplerDisplayValues(const SamplerDisplayValues& v) noexcept
+    {
+        displayPlayPosition.store(v.currentSamplePos, std::memory_order_relaxed);
+        displayStartPosition.store(v.currentSampleStartPos, std::memory_order_relaxed);
+    }
+
+    //==========================================================================
     // ModulatorSynth
 
     juce::ValueTree saveToValueTree() const override;
@@ -214,6 +237,9 @@ private:
     double timestretchRatio = 1.0;
     TimestretchOptions timestretchOptions;
     bool sortByGroup = false;
+
+    std::atomic<double> displayPlayPosition{0.0};
+    std::atomic<double> displayStartPosition{0.0};
 
     JUCE_DECLARE_NON_COPYABLE(ModulatorSampler)
 };

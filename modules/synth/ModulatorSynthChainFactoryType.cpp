@@ -7,6 +7,7 @@
 #include "modules/synth/ModulatorSynthChain.h"
 #include "modules/synth/ModulatorSynthGroup.h"
 #include "modules/synth/SendContainer.h"
+#include "modules/synth/WavetableSynth.h"
 
 namespace runa
 {
@@ -54,6 +55,8 @@ Processor* ModulatorSynthChainFactoryType::createProcessor(int typeIndex, const 
         return new runa::GlobalModulatorContainer(mc, id, numVoices);
     case SendContainer:
         return new runa::SendContainer(mc, id);
+    case WavetableSynth:
+        return new runa::WavetableSynth(mc, id, numVoices);
     case StreamingSampler:
         return new ModulatorSampler(mc, id, numVoices);
     case ScriptSynth:

@@ -20,6 +20,7 @@
 #include "modules/core/ProcessorIterator.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "modules/synth/WavetableSynth.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FrontendHandler.h"
@@ -611,9 +612,25 @@ struct Wrapper
         return juce::var::undefined();
     }
 
-    static juce::var getWavetableList(ApiClass*)
+    static juce::var getWavetableList(ApiClass* o)
     {
-        // the product's module tree holds no wavetable synthesiser
+        auto* mc = controller(o);
+
+        if (auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr)
+        {
+            ProcessorIterator<WavetableSynth> it(root);
+
+            if (auto* synth = it.getNextProcessor())
+            {
+                juce::Array<juce::var> names;
+
+                for (const auto& name : synth->getWavetableList())
+                    names.add(name);
+
+                return names;
+            }
+        }
+
         inertReport("You need at least one Wavetable synthesiser in your signal chain for this method");
         return juce::var::undefined();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/valuetree/PropertyListener.h"
 #include "modules/core/Processor.h"
 #include "modules/sampler/ModulatorSamplerSound.h"
 #include "ui/data/AudioDisplayComponent.h"
@@ -10,8 +11,9 @@ namespace runa
 class ModulatorSampler;
 
 /** The waveform of one sampler sound with its sample range, sample-start
-    modulation, loop and loop crossfade as areas. */
-class SamplerSoundWaveform : public AudioDisplayComponent
+    modulation, loop and loop crossfade as areas. It follows the sampler's
+    playback position on a 30 ms timer and marks the release start. */
+class SamplerSoundWaveform : public AudioDisplayComponent, public juce::Timer, public Processor::DeleteListener
 {
 public:
     enum AreaIndex
@@ -23,11 +25,21 @@ public:
         numAreas
     };
 
+    /** What times are shown in: the length and rate of the sound and a unit
+        (0 samples, 1 milliseconds, 2 seconds). */
+    struct TimeProperties
+    {
+        double sampleLength = 0.0;
+        double sampleRate = 0.0;
+        int timeUnit = 2;
+    };
+
     explicit SamplerSoundWaveform(ModulatorSampler* sampler);
     ~SamplerSoundWaveform() override;
 
     /** Shows the sound (none with nullptr); its audio is read when its file is an absolute path
-        a known format reads, else the display is silent over the sound's sample end. */
+        a known format reads, else the display is silent over the sound's sample end. A purged
+        sound empties the display. */
     void setSoundToDisplay(ModulatorSamplerSound* s);
     ModulatorSamplerSound* getCurrentSound() const noexcept { return currentSound.get(); }
 
@@ -35,17 +47,65 @@ public:
     void setReducedInteraction(bool shouldBeReduced) noexcept { reducedInteraction = shouldBeReduced; }
     bool isReducedInteraction() const noexcept { return reducedInteraction; }
 
+    /** The sampler look: hover information on, the thumbnail drawn each
+        paint with its quarter lines in bins by the sampler look-and-feel. */
+    void applySamplerStyle();
+
     void updateRanges(SampleArea* areaToSkip) override;
     double getSampleRate() const override { return sampleRate; }
 
+    //==========================================================================
+    // Areas and gain.
+
+    /** With toggle, choosing the clicked area again clears it (4); only the
+        clicked area is enabled. */
+    void setClickArea(int areaIndex, bool toggle);
+    int getClickArea() const noexcept { return clickArea; }
+    void toggleAreaEnabled(int areaIndex);
+
+    /** The property a click on the area sets; the right button picks the end. */
+    static juce::Identifier getPropertyForArea(int areaIndex, bool rightButtonDown);
+
+    /** The sound's "Volume" as gain (0 at -100 dB and below) times the gain factor. */
+    float getDisplayGain() const;
+    void setGainFactor(float newFactor);
+    void refreshDisplayGain(juce::NotificationType n);
+
+    TimeProperties& getTimeProperties() noexcept { return timeProperties; }
+    const TimeProperties& getTimeProperties() const noexcept { return timeProperties; }
+
+    /** -1 without a marker, else 0..1 within the sample-start area. */
+    double getStartMarkerPosition() const noexcept { return startMarkerPosition; }
+    int getHoverPosition() const noexcept { return hoverPosition; }
+
+    //==========================================================================
+    void timerCallback() override;
+    void onProcessorDeleted(Processor*) override { stopTimer(); }
+    void refreshChildEditors(bool) override {}
+
     void mouseMove(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
 
 private:
+    bool isReversed() const;
+
     juce::WeakReference<Processor> sampler;
     ModulatorSamplerSound::Ptr currentSound;
     double sampleRate = 0.0;
     bool reducedInteraction = false;
+
+    TimeProperties timeProperties;
+    int clickArea = numAreas;
+    int hoverPosition = -1;
+    bool previewHover = false;
+    bool previewActive = false;
+    float gainFactor = 1.0f;
+    double startMarkerPosition = -1.0;
+    juce::String hoverText;
+    std::unique_ptr<juce::LookAndFeel> samplerLaf;
+    valuetree::PropertyListener gammaListener;
 
     JUCE_DECLARE_NON_COPYABLE(SamplerSoundWaveform)
 };

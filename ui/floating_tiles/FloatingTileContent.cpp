@@ -5,6 +5,8 @@
 #include "ui/display_panels/MarkdownPreviewPanel.h"
 #include "ui/display_panels/MatrixPeakMeter.h"
 #include "ui/display_panels/PlotterPanel.h"
+#include "ui/display_panels/WaterfallComponent.h"
+#include "ui/display_panels/WaveformComponentPanel.h"
 #include "ui/floating_tiles/ComponentWithBackendConnection.h"
 #include "ui/floating_tiles/EmptyComponent.h"
 #include "ui/floating_tiles/ExternalFileTableBase.h"
@@ -438,6 +440,10 @@ void FloatingTileContent::Factory::registerFrontendPanelTypes()
             registerType<PlotterPanel>(option);
         else if (MatrixPeakMeter::getPanelId() == juce::Identifier(id))
             registerType<MatrixPeakMeter>(option);
+        else if (WaveformComponent::Panel::getPanelId() == juce::Identifier(id))
+            registerType<WaveformComponent::Panel>(option);
+        else if (WaterfallComponent::Panel::getPanelId() == juce::Identifier(id))
+            registerType<WaterfallComponent::Panel>(option);
         else if (MarkdownPreviewPanel::getPanelId() == juce::Identifier(id))
             registerType<MarkdownPreviewPanel>(option);
         else

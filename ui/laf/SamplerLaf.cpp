@@ -86,6 +86,33 @@ juce::Path SamplerLaf::createPath(const juce::String& name)
     return p;
 }
 
+juce::Colour SamplerLaf::getWaveformColour(const RunaAudioThumbnail& th, bool areaIsEnabled)
+{
+    const float a = th.getWaveformAlpha() * th.getWaveformAlpha();
+    return juce::Colour(0xFFAAAAAA).withAlpha(a).withMultipliedBrightness(areaIsEnabled ? 1.0f : 0.6f);
+}
+
+void SamplerLaf::drawThumbnailBackground(juce::Graphics& g, RunaAudioThumbnail&, bool areaIsEnabled,
+                                         juce::Rectangle<int> area)
+{
+    g.setColour(juce::Colours::white.withAlpha(areaIsEnabled ? 0.4f : 0.1f));
+    g.drawHorizontalLine(area.getCentreY(), static_cast<float>(area.getX()), static_cast<float>(area.getRight()));
+}
+
+void SamplerLaf::drawThumbnailPath(juce::Graphics& g, RunaAudioThumbnail& th, bool areaIsEnabled,
+                                   const juce::Path& path)
+{
+    g.setColour(getWaveformColour(th, areaIsEnabled));
+    g.strokePath(path, juce::PathStrokeType(1.0f));
+}
+
+void SamplerLaf::drawThumbnailRectList(juce::Graphics& g, RunaAudioThumbnail& th, bool areaIsEnabled,
+                                       const juce::RectangleList<int>& rects)
+{
+    g.setColour(getWaveformColour(th, areaIsEnabled));
+    g.fillRectList(rects);
+}
+
 void SamplerLaf::drawThumbnailRange(juce::Graphics& g, juce::Component& display, juce::Rectangle<float> area,
                                     int rangeIndex, juce::Colour rangeColour, bool enabled)
 {

@@ -57,7 +57,7 @@ TEST_F(SoundGeneratorFactoryTest, ListsEveryRowAndCreatesTheClassesOfThisBuild)
         {3, "GlobalModulatorContainer", "Global Modulator Container", true},
         {4, "WaveSynth", "Waveform Generator", false},
         {5, "Noise", "Noise Generator", false},
-        {6, "WavetableSynth", "Wavetable Synthesiser", false},
+        {6, "WavetableSynth", "Wavetable Synthesiser", true},
         {7, "AudioLooper", "Audio Loop Player", false},
         {8, "SynthGroup", "Synthesiser Group", true},
         {9, "ScriptSynth", "Weavenet Synthesiser", false},

@@ -1,10 +1,14 @@
 #include "scripting/api/Engine.h"
 
 #include "frontend/ProjectIdentity.h"
+#include "frontend/SampleManager.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "modules/synth/WavetableSynth.h"
+#include "resources/files/FrontendHandler.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/JavascriptMasterEffect.h"
 #include "scripting/objects/ScriptingObject.h"
+#include "tests/ScopedConfigHome.h"
 #include "tests/scripting/api/ScriptApiFixture.h"
 #include "tests/scripting/modules/ScriptEffectFixture.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
@@ -177,6 +181,24 @@ TEST_F(EngineApiTest, ObjectsForgetTheirDeletedProcessor)
 class EngineScriptTest : public test::ScriptModuleTest
 {
 };
+
+TEST_F(EngineScriptTest, WavetableListOfTheFirstWavetableSynth)
+{
+    test::ScopedConfigHome home;
+    ASSERT_TRUE(compile("").r.wasOk());
+    EXPECT_EQ(eval("typeof Engine.getWavetableList()"), "undefined");
+
+    const auto folder = mc.getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::AudioFiles);
+
+    for (auto name : {"Soft", "Bright"})
+    {
+        juce::FileOutputStream out(folder.getChildFile(juce::String(name) + ".rwt"));
+        juce::ValueTree("bank").writeToStream(out);
+    }
+
+    mc.getChain().getHandler()->add(new WavetableSynth(&mc, "Wavetable", 4), nullptr);
+    EXPECT_EQ(eval("Engine.getWavetableList().join(',')"), "Bright,Soft");
+}
 
 TEST_F(EngineScriptTest, IdentityFontsAndVoices)
 {

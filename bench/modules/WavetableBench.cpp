@@ -1,0 +1,82 @@
+// Cost per 512-sample block of the wavetable synthesiser playing eight held
+// notes of a 64-table bank (2048 samples a table) while the table index
+// sweeps, with the cubic and with the linear interpolation.
+
+#include "frontend/MainController.h"
+#include "modules/synth/WavetableSynth.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+
+using namespace runa;
+
+constexpr int BlockSize = 512;
+constexpr int NumTables = 64;
+constexpr int TableSize = 2048;
+
+juce::ValueTree makeBank()
+{
+    std::vector<float> data;
+
+    for (int t = 0; t < NumTables; ++t)
+        for (int i = 0; i < TableSize; ++i)
+            data.push_back(std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(i * (1 + t % 8)) /
+                                    static_cast<float>(TableSize)));
+
+    juce::ValueTree child("wavetable");
+    child.setProperty("data", juce::MemoryBlock(data.data(), data.size() * sizeof(float)), nullptr);
+    child.setProperty("amount", NumTables, nullptr);
+    child.setProperty("Root", 60, nullptr);
+    child.setProperty("LoKey", 0, nullptr);
+    child.setProperty("HiKey", 127, nullptr);
+
+    juce::ValueTree bank("bank");
+    bank.appendChild(child, nullptr);
+    return bank;
+}
+
+void BM_WavetableBlock(benchmark::State& state)
+{
+    MainController mc;
+    WavetableSynth synth(&mc, "Wavetable", 16);
+    synth.addDefaultEnvelope();
+    synth.loadWaveTable(makeBank());
+    synth.setAttribute(WavetableSynth::HqMode, static_cast<float>(state.range(0)),
+                       dispatch::DispatchType::dontSendNotification);
+    synth.prepareToPlay(48000.0, BlockSize);
+
+    juce::AudioBuffer<float> out(2, BlockSize);
+    RunaEventBuffer events;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        RunaEvent e(RunaEvent::Type::NoteOn, static_cast<std::uint8_t>(48 + i * 3), 100, 1);
+        e.setEventId(static_cast<std::uint16_t>(i + 1));
+        events.addEvent(e);
+    }
+
+    synth.renderBlock(out, events);
+    events.clear();
+
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        synth.setAttribute(WavetableSynth::TableIndexValue, static_cast<float>(block++ % 16) / 15.0f,
+                           dispatch::DispatchType::dontSendNotification);
+        out.clear();
+        synth.renderBlock(out, events);
+        benchmark::DoNotOptimize(out.getReadPointer(0)[BlockSize - 1]);
+    }
+
+    state.counters["voices"] = synth.getNumActiveVoices();
+}
+
+BENCHMARK(BM_WavetableBlock)->Arg(1)->Arg(0)->ArgName("hq");
+
+} // namespace

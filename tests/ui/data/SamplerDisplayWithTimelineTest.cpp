@@ -1,0 +1,286 @@
+// The sample display: time texts, the areas of a sound's ranges, the clicked
+// area, the display gain and the hover texts, and the ruler above it.
+
+#include "ui/data/SamplerDisplayWithTimeline.h"
+
+#include "frontend/MainController.h"
+#include "modules/sampler/ModulatorSampler.h"
+#include "tests/RenderedImage.h"
+#include "ui/laf/SamplerLaf.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace runa
+{
+namespace
+{
+
+TEST(SamplerDisplayWithTimeline, FormatsTimesInItsUnit)
+{
+    struct Case
+    {
+        int unit;
+        double rate;
+        double length;
+        double position;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        {2, 44100.0, 2900000.0, 1.0, "01:05:760"},
+        {2, 44100.0, 65999.6 * 44.1, 1.0, "01:06:000"},
+        {2, 44100.0, 44100.0 * 3601.5, 1.0, "00:01:500"}, // minutes wrap at the hour
+        {1, 48000.0, 480.0, 1.0, "10 ms"},
+        {1, 0.0, 480.0, 1.0, ""},
+        {0, 48000.0, 1000.0, 0.4805, "480"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        SamplerSoundWaveform::TimeProperties p;
+        p.timeUnit = c.unit;
+        p.sampleRate = c.rate;
+        p.sampleLength = c.length;
+        EXPECT_EQ(SamplerDisplayWithTimeline::formatTime(p, c.position), c.text);
+    }
+
+    EXPECT_EQ(SamplerDisplayWithTimeline::getColourForKind(4), juce::Colour(0xFF5E892F));
+    EXPECT_EQ(SamplerDisplayWithTimeline::getColourForKind(9), juce::Colour(0xFF7559A4));
+    EXPECT_EQ(SamplerDisplayWithTimeline::getColourForKind(7), juce::Colours::white);
+}
+
+class SamplerDisplayTest : public ::testing::Test
+{
+protected:
+    SamplerDisplayTest()
+    {
+        // two seconds of a decaying tone
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w(
+            wav.createWriterFor(new juce::FileOutputStream(file.getFile()), 44100.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> b(1, 88200);
+
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample(0, i, 0.8f * std::exp(-i / 30000.0f) * std::sin(0.02f * i));
+
+        w->writeFromAudioSampleBuffer(b, 0, b.getNumSamples());
+    }
+
+    ModulatorSamplerSound::Ptr makeSound(std::initializer_list<std::pair<const char*, juce::var>> props)
+    {
+        juce::ValueTree v("sample");
+        v.setProperty("FileName", file.getFile().getFullPathName(), nullptr);
+        v.setProperty("SampleStart", 0, nullptr);
+        v.setProperty("SampleEnd", 88200, nullptr);
+
+        for (const auto& [id, value] : props)
+            v.setProperty(id, value, nullptr);
+
+        return new ModulatorSamplerSound(v);
+    }
+
+    juce::TemporaryFile file{".wav"};
+    MainController mc;
+    ModulatorSampler sampler{&mc, "Sampler", 4};
+    SamplerSoundWaveform waveform{&sampler};
+};
+
+TEST_F(SamplerDisplayTest, AreasFollowTheSoundsRanges)
+{
+    struct Case
+    {
+        const char* name;
+        ModulatorSamplerSound::Ptr sound;
+        juce::Range<int> startMod, crossfade;
+        bool loopShown;
+    };
+
+    const Case cases[] = {
+        {"forwards",
+         makeSound({{"SampleStartMod", 200},
+                    {"LoopStart", 4000},
+                    {"LoopEnd", 8000},
+                    {"LoopXFade", 500},
+                    {"LoopEnabled", true}}),
+         {0, 200},
+         {3500, 4000},
+         true},
+        {"reversed",
+         makeSound({{"SampleEnd", 1000},
+                    {"SampleStartMod", 200},
+                    {"LoopStart", 400},
+                    {"LoopEnd", 600},
+                    {"LoopXFade", 50},
+                    {"Reversed", true}}),
+         {800, 1000},
+         {600, 650},
+         false},
+    };
+
+    waveform.setSize(400, 100);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        waveform.setSoundToDisplay(c.sound.get());
+        EXPECT_EQ(waveform.getSampleArea(1)->getSampleRange(), c.startMod);
+        EXPECT_EQ(waveform.getSampleArea(3)->getSampleRange(), c.crossfade);
+        EXPECT_EQ(waveform.getSampleArea(2)->isVisible(), c.loopShown);
+    }
+
+    // switching the loop on shows it at the next refresh
+    cases[1].sound->setSampleProperty("LoopEnabled", true);
+    waveform.updateRanges(nullptr);
+    EXPECT_TRUE(waveform.getSampleArea(2)->isVisible());
+
+    // a purged sound empties the display
+    auto purged = makeSound({});
+    purged->setPurged(true);
+    waveform.setSoundToDisplay(purged.get());
+    EXPECT_EQ(waveform.getCurrentSound(), nullptr);
+    EXPECT_TRUE(waveform.getSampleArea(0)->getSampleRange().isEmpty());
+}
+
+TEST_F(SamplerDisplayTest, ClickAreasAndTheirProperties)
+{
+    waveform.setClickArea(2, true);
+    EXPECT_EQ(waveform.getClickArea(), 2);
+    EXPECT_TRUE(waveform.getSampleArea(2)->isAreaEnabled());
+    EXPECT_FALSE(waveform.getSampleArea(0)->isAreaEnabled());
+
+    waveform.setClickArea(2, true);
+    EXPECT_EQ(waveform.getClickArea(), 4);
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(waveform.getSampleArea(i)->isAreaEnabled()) << i;
+
+    waveform.toggleAreaEnabled(1);
+    EXPECT_TRUE(waveform.getSampleArea(1)->isAreaEnabled());
+    waveform.toggleAreaEnabled(9);
+
+    const std::tuple<int, bool, const char*> properties[] = {
+        {0, false, "SampleStart"},
+        {0, true, "SampleEnd"},
+        {1, false, "SampleStartMod"},
+        {2, false, "LoopStart"},
+        {2, true, "LoopEnd"},
+        {3, false, ""},
+        {4, false, ""},
+    };
+
+    for (const auto& [area, right, id] : properties)
+        EXPECT_EQ(SamplerSoundWaveform::getPropertyForArea(area, right).toString(), id) << area;
+}
+
+TEST_F(SamplerDisplayTest, TheDisplayGainFollowsTheVolume)
+{
+    const std::pair<float, float> volumes[] = {{0.0f, 1.0f}, {-6.0f, 0.5011872f}, {-100.0f, 0.0f}, {-120.0f, 0.0f}};
+
+    for (const auto& [db, gain] : volumes)
+    {
+        auto s = makeSound({{"Volume", db}});
+        waveform.setSoundToDisplay(s.get());
+        EXPECT_NEAR(waveform.getDisplayGain(), gain, 1e-6f) << db;
+    }
+
+    waveform.setGainFactor(2.0f);
+    EXPECT_EQ(waveform.getDisplayGain(), 0.0f);
+    waveform.setSoundToDisplay(nullptr);
+    EXPECT_EQ(waveform.getDisplayGain(), 2.0f);
+}
+
+TEST_F(SamplerDisplayTest, HoverTextsNameTheClickedProperty)
+{
+    auto s = makeSound({});
+    waveform.setSize(441, 100);
+    waveform.setSoundToDisplay(s.get());
+    waveform.setReducedInteraction(false);
+
+    auto move = [this](juce::ModifierKeys mods)
+    {
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {220.0f, 50.0f}, mods, 0.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, &waveform, &waveform, juce::Time(), {220.0f, 50.0f}, juce::Time(), 0,
+                                 false);
+        waveform.mouseMove(e);
+    };
+
+    waveform.setClickArea(0, false);
+    move({});
+    EXPECT_EQ(waveform.getTooltip(), "Set SampleStart to 00:00:998");
+    EXPECT_NEAR(waveform.getHoverPosition(), 220, 2);
+
+    move(juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ(waveform.getTooltip(), "Click to preview from 00:00:998");
+    EXPECT_EQ(waveform.getHoverPosition(), 220);
+
+    waveform.setClickArea(0, true);
+    move({});
+    EXPECT_EQ(waveform.getTooltip(), "00:00:998");
+    EXPECT_EQ(waveform.getHoverPosition(), -1);
+}
+
+TEST_F(SamplerDisplayTest, TheSamplerStyleDrawsTheThumbnailInGrey)
+{
+    waveform.setReducedInteraction(true);
+    waveform.applySamplerStyle();
+    EXPECT_FALSE(waveform.isReducedInteraction());
+    EXPECT_EQ(waveform.getThumbnail().getRenderOptions().displayMode, 1);
+    EXPECT_TRUE(waveform.getThumbnail().getRenderOptions().drawHorizontalLines);
+    ASSERT_NE(dynamic_cast<SamplerLaf*>(&waveform.getThumbnail().getLookAndFeel()), nullptr);
+
+    // the middle line is brighter over the enabled part
+    juce::Image img(juce::Image::ARGB, 20, 21, true);
+    {
+        juce::Graphics g(img);
+        g.fillAll(juce::Colours::black);
+        SamplerLaf laf;
+        laf.drawThumbnailBackground(g, waveform.getThumbnail(), true, {0, 0, 10, 21});
+        laf.drawThumbnailBackground(g, waveform.getThumbnail(), false, {10, 0, 10, 21});
+    }
+
+    EXPECT_GT(img.getPixelAt(5, 10).getBrightness(), 0.35f);
+    EXPECT_LT(img.getPixelAt(15, 10).getBrightness(), 0.15f);
+    EXPECT_EQ(img.getPixelAt(5, 5), juce::Colours::black);
+
+    EXPECT_EQ(SamplerLaf::getWaveformColour(waveform.getThumbnail(), false).getAlpha(), 0xFF);
+    EXPECT_LT(SamplerLaf::getWaveformColour(waveform.getThumbnail(), false).getBrightness(),
+              SamplerLaf::getWaveformColour(waveform.getThumbnail(), true).getBrightness());
+}
+
+TEST_F(SamplerDisplayTest, TheRulerSitsAboveTheWaveform)
+{
+    auto s = makeSound({{"SampleStartMod", 8000},
+                        {"LoopStart", 40000},
+                        {"LoopEnd", 70000},
+                        {"LoopXFade", 10000},
+                        {"LoopEnabled", true},
+                        {"ReleaseStart", 60000}});
+
+    auto owned = std::make_unique<SamplerSoundWaveform>(&sampler);
+    auto* w = owned.get();
+    SamplerDisplayWithTimeline display(std::move(owned));
+    EXPECT_EQ(display.getWaveform(), w);
+
+    display.setSize(600, 160);
+    w->setSoundToDisplay(s.get());
+    w->applySamplerStyle();
+    w->setClickArea(0, false);
+    EXPECT_EQ(w->getBounds(), juce::Rectangle<int>(0, 24, 600, 136));
+
+    display.setTimeUnit(1);
+    EXPECT_EQ(w->getTimeProperties().timeUnit, 1);
+
+    const auto image = test::renderOnBlack(display, "sampler-display.png");
+    EXPECT_EQ(display.getTimeProperties().sampleRate, 44100.0);
+
+    // the release start is marked in its colour at 60000 / 88200 of the width
+    const int x = juce::roundToInt(600.0 * 60000.0 / 88200.0);
+    EXPECT_GT(image.getPixelAt(x, 24 + 100).getRed(), 0x60);
+}
+
+} // namespace
+} // namespace runa
