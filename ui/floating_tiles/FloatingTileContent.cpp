@@ -2,6 +2,8 @@
 
 #include "frontend/MainController.h"
 #include "ui/display_panels/ComplexDataEditorPanel.h"
+#include "ui/display_panels/FilterGraphPanel.h"
+#include "ui/display_panels/MPEPanel.h"
 #include "ui/display_panels/MarkdownPreviewPanel.h"
 #include "ui/display_panels/MatrixPeakMeter.h"
 #include "ui/display_panels/PlotterPanel.h"
@@ -440,6 +442,10 @@ void FloatingTileContent::Factory::registerFrontendPanelTypes()
             registerType<MatrixPeakMeter>(option);
         else if (MarkdownPreviewPanel::getPanelId() == juce::Identifier(id))
             registerType<MarkdownPreviewPanel>(option);
+        else if (FilterGraph::Panel::getPanelId() == juce::Identifier(id))
+            registerType<FilterGraph::Panel>(option);
+        else if (MPEPanel::getPanelId() == juce::Identifier(id))
+            registerType<MPEPanel>(option);
         else
             registerPlaceholder<PlaceholderPanel>(*this, id, option);
     }

@@ -1,0 +1,122 @@
+#include "ui/display_panels/FilterGraphPanel.h"
+
+#include "weavenet/hosting/ExternalDataHolder.h"
+
+namespace runa
+{
+
+FilterGraph::Panel::Panel(FloatingTile* parent) : PanelWithProcessorConnection(parent)
+{
+    setStyleColour(bgColour, juce::Colour(0xff333333));
+    setStyleColour(textColour, juce::Colour(0xffffffff));
+    setStyleColour(itemColour1, juce::Colour(0xffffffff));
+    setStyleColour(itemColour2, juce::Colour(0x80ffffff));
+    setStyleColour(itemColour3, juce::Colour(0x33ffffff));
+}
+
+FilterGraph::Panel::~Panel()
+{
+    updater = nullptr;
+    hasLastCoefficients = false;
+    stopTimer();
+}
+
+void FilterGraph::Panel::fillModuleIds(juce::StringArray& ids)
+{
+    juce::ignoreUnused(ids);
+}
+
+juce::Component* FilterGraph::Panel::createContent(int index)
+{
+    auto* module = getConnectedModule();
+
+    if (module == nullptr)
+        return nullptr;
+
+    updater = nullptr;
+
+    auto* graph = new FilterGraph(1, FilterGraph::AroundZero);
+    graph->setFlatResponse(false);
+    graph->setShowGrid(true);
+    graph->setColour(FilterGraph::bgColour, getStyleColour(bgColour));
+    graph->setColour(FilterGraph::lineColour, getStyleColour(itemColour1));
+    graph->setColour(FilterGraph::fillColour, getStyleColour(itemColour2));
+    graph->setColour(FilterGraph::gridColour, getStyleColour(itemColour3));
+    graph->setColour(FilterGraph::textColour, getStyleColour(textColour));
+    graph->setOpaque(getStyleColour(bgColour).isOpaque());
+
+    // the graph starts with one entry; a module fills its own list
+    graph->clearBands();
+
+    if (auto* holder = dynamic_cast<kolt::ExternalDataHolder*>(module))
+    {
+        if (juce::isPositiveAndBelow(index, holder->getNumDataObjects(kolt::ExternalData::DataType::Filter)))
+            graph->setComplexDataUIBase(holder->getFilterData(index));
+    }
+
+    updater = std::make_unique<Updater>(*this, module);
+    return graph;
+}
+
+void FilterGraph::Panel::timerCallback() {}
+
+void FilterGraph::Panel::updateFromBands() {}
+
+void FilterGraph::Panel::rebuildBands(FilterGraph& graph)
+{
+    juce::ignoreUnused(graph);
+}
+
+juce::var FilterGraph::Panel::toDynamicObject() const
+{
+    auto object = PanelWithProcessorConnection::toDynamicObject();
+
+    if (getGraph() != nullptr)
+    {
+        storePropertyInObject(object, GainRangeKey, gainRange);
+        storePropertyInObject(object, ShowLinesKey, showLines);
+    }
+
+    return object;
+}
+
+void FilterGraph::Panel::fromDynamicObject(const juce::var& data)
+{
+    PanelWithProcessorConnection::fromDynamicObject(data);
+
+    if (auto* graph = getGraph())
+    {
+        showLines = (bool)getPropertyWithDefault(data, ShowLinesKey);
+        gainRange = (double)getPropertyWithDefault(data, GainRangeKey);
+        graph->setGainRange((float)gainRange);
+        graph->setShowGrid(showLines);
+    }
+}
+
+juce::var FilterGraph::Panel::getDefaultProperty(int index) const
+{
+    switch (index)
+    {
+    case ShowLinesKey:
+        return false;
+    case GainRangeKey:
+        return 24.0;
+    default:
+        return PanelWithProcessorConnection::getDefaultProperty(index);
+    }
+}
+
+juce::Identifier FilterGraph::Panel::getDefaultablePropertyId(int index) const
+{
+    switch (index)
+    {
+    case ShowLinesKey:
+        return "ShowLines";
+    case GainRangeKey:
+        return "GainRange";
+    default:
+        return PanelWithProcessorConnection::getDefaultablePropertyId(index);
+    }
+}
+
+} // namespace runa
