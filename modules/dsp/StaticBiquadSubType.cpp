@@ -29,6 +29,9 @@ void StaticBiquadSubType::updateCoefficients(double sampleRate, double frequency
 {
     juce::IIRCoefficients c;
 
+    // a gain of 0 divides by zero in the peak formula; -100 dB is silent enough
+    gain = juce::jmax(gain, 1.0e-5);
+
     switch (mode)
     {
     case 0:

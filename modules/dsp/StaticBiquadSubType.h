@@ -20,6 +20,11 @@ public:
 
     /** Stores the mode and resets every channel. */
     void setType(int newMode) noexcept;
+    int getType() const noexcept { return mode; }
+
+    /** The coefficients last computed (those of every channel). */
+    juce::IIRCoefficients getCoefficients() const noexcept { return filters[0].getCoefficients(); }
+
     void reset(int numChannels) noexcept;
     void updateCoefficients(double sampleRate, double frequency, double q, double gain) noexcept;
     void processSamples(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;

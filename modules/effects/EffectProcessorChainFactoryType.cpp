@@ -2,6 +2,7 @@
 
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/core/Processor.h"
+#include "modules/effects/CurveEq.h"
 #include "modules/effects/MidiMetronome.h"
 
 namespace runa
@@ -65,6 +66,8 @@ Processor* EffectProcessorChainFactoryType::createProcessor(int typeIndex, const
                                              ownerProcessor->getMainController(), id, numVoices);
     case MidiMetronome:
         return new runa::MidiMetronome(ownerProcessor->getMainController(), id);
+    case CurveEq:
+        return new runa::CurveEq(ownerProcessor->getMainController(), id);
     default:
         break;
     }

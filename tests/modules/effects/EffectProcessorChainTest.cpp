@@ -1,4 +1,5 @@
 #include "modules/core/Builder.h"
+#include "modules/effects/CurveEq.h"
 #include "modules/effects/EffectProcessorChainFactoryType.h"
 #include "modules/effects/MidiMetronome.h"
 #include "tests/modules/effects/EffectTestHelpers.h"
@@ -517,6 +518,8 @@ TEST_F(EffectChainTest, FactoryListsEveryEffectTypeAndCreatesNoneThatIsMissing)
 
         if (juce::String(expectedIds[i]) == "MidiMetronome")
             EXPECT_NE(dynamic_cast<MidiMetronome*>(created.get()), nullptr);
+        else if (juce::String(expectedIds[i]) == "CurveEq")
+            EXPECT_NE(dynamic_cast<CurveEq*>(created.get()), nullptr);
         else
             EXPECT_EQ(created, nullptr) << expectedIds[i] << " has no class in this build";
     }
