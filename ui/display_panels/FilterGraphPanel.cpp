@@ -1,5 +1,6 @@
 #include "ui/display_panels/FilterGraphPanel.h"
 
+#include "modules/effects/CurveEq.h"
 #include "weavenet/hosting/ExternalDataHolder.h"
 
 namespace runa
@@ -23,7 +24,7 @@ FilterGraph::Panel::~Panel()
 
 void FilterGraph::Panel::fillModuleIds(juce::StringArray& ids)
 {
-    juce::ignoreUnused(ids);
+    fillModuleIdsOfType<CurveEq>(ids);
 }
 
 juce::Component* FilterGraph::Panel::createContent(int index)
@@ -48,7 +49,12 @@ juce::Component* FilterGraph::Panel::createContent(int index)
     // the graph starts with one entry; a module fills its own list
     graph->clearBands();
 
-    if (auto* holder = dynamic_cast<kolt::ExternalDataHolder*>(module))
+    if (auto* eq = dynamic_cast<CurveEq*>(module))
+    {
+        stopTimer();
+        rebuildBands(*graph, *eq);
+    }
+    else if (auto* holder = dynamic_cast<kolt::ExternalDataHolder*>(module))
     {
         if (juce::isPositiveAndBelow(index, holder->getNumDataObjects(kolt::ExternalData::DataType::Filter)))
             graph->setComplexDataUIBase(holder->getFilterData(index));
@@ -60,11 +66,63 @@ juce::Component* FilterGraph::Panel::createContent(int index)
 
 void FilterGraph::Panel::timerCallback() {}
 
-void FilterGraph::Panel::updateFromBands() {}
-
-void FilterGraph::Panel::rebuildBands(FilterGraph& graph)
+namespace filter_graph_panel_detail
 {
-    juce::ignoreUnused(graph);
+FilterDataObject::CoefficientData bandData(const CurveEq& eq, int index)
+{
+    FilterDataObject::CoefficientData d;
+    d.obj = eq.getCoefficients(index);
+    d.numStages = 1;
+    return d;
+}
+
+bool bandEnabled(CurveEq& eq, int index)
+{
+    const ReadWriteSpinLock::ScopedReadLock sl(eq.getBandLock());
+    auto* band = eq.getFilterBand(index);
+    return band != nullptr && band->enabled.load();
+}
+} // namespace filter_graph_panel_detail
+
+void FilterGraph::Panel::updateFromBands()
+{
+    using namespace filter_graph_panel_detail;
+
+    auto* graph = getGraph();
+    auto* eq = dynamic_cast<CurveEq*>(getCurrentModule());
+
+    if (graph == nullptr || eq == nullptr)
+        return;
+
+    if (eq->getNumFilterBands() != graph->getNumFilters())
+    {
+        rebuildBands(*graph, *eq);
+        return;
+    }
+
+    for (int i = 0; i < eq->getNumFilterBands(); ++i)
+    {
+        graph->setFilterEnabled(i, bandEnabled(*eq, i));
+        graph->setCoefficients(i, eq->getSampleRate(), bandData(*eq, i));
+    }
+
+    graph->repaint();
+}
+
+void FilterGraph::Panel::rebuildBands(FilterGraph& graph, CurveEq& eq)
+{
+    using namespace filter_graph_panel_detail;
+
+    graph.clearBands();
+
+    for (int i = 0; i < eq.getNumFilterBands(); ++i)
+    {
+        graph.addEqBand(2);
+        graph.setCoefficients(i, eq.getSampleRate(), bandData(eq, i));
+        graph.setFilterEnabled(i, bandEnabled(eq, i));
+    }
+
+    graph.repaint();
 }
 
 juce::var FilterGraph::Panel::toDynamicObject() const

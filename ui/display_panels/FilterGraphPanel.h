@@ -8,6 +8,8 @@
 namespace runa
 {
 
+class CurveEq;
+
 /** Draws the frequency response of an equaliser, a filter effect or a
     module's filter data object. A filter effect is polled every 30 ms; an
     equaliser redraws on its "other" changes. */
@@ -54,7 +56,7 @@ private:
         Panel& panel;
     };
 
-    void rebuildBands(FilterGraph& graph);
+    void rebuildBands(FilterGraph& graph, CurveEq& eq);
 
     std::unique_ptr<Updater> updater;
     double gainRange = 24.0;
