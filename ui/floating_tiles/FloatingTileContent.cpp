@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "ui/display_panels/ComplexDataEditorPanel.h"
+#include "ui/display_panels/FilterDragOverlay.h"
 #include "ui/display_panels/FilterGraphPanel.h"
 #include "ui/display_panels/MPEPanel.h"
 #include "ui/display_panels/MarkdownPreviewPanel.h"
@@ -446,6 +447,8 @@ void FloatingTileContent::Factory::registerFrontendPanelTypes()
             registerType<FilterGraph::Panel>(option);
         else if (MPEPanel::getPanelId() == juce::Identifier(id))
             registerType<MPEPanel>(option);
+        else if (FilterDragOverlay::Panel::getPanelId() == juce::Identifier(id))
+            registerType<FilterDragOverlay::Panel>(option);
         else
             registerPlaceholder<PlaceholderPanel>(*this, id, option);
     }
