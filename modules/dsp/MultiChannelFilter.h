@@ -117,6 +117,17 @@ public:
         }
     }
 
+    /** Factors of the smoothed gain and Q (1: none). */
+    void setGainAndQModulation(double gainFactor, double qFactor)
+    {
+        if (gainFactor != gainModulation || qFactor != qModulation)
+        {
+            gainModulation = gainFactor;
+            qModulation = qFactor;
+            dirty = true;
+        }
+    }
+
     void setType(int mode)
     {
         subType.setType(mode);
@@ -177,14 +188,16 @@ private:
             gain.skip(numSamples);
         }
 
-        if (!smoothing && !dirty && frequency.getCurrentValue() == lastBaseFrequency && q.getCurrentValue() == lastQ &&
-            gain.getCurrentValue() == lastGain)
+        if (!smoothing && !dirty && frequency.getCurrentValue() == lastBaseFrequency &&
+            q.getCurrentValue() == lastBaseQ && gain.getCurrentValue() == lastBaseGain)
             return;
 
         lastBaseFrequency = frequency.getCurrentValue();
         lastFrequency = FilterLimits::applyModulation(lastBaseFrequency, modulationOffset, modulationScale);
-        lastQ = FilterLimits::limitQ(q.getCurrentValue());
-        lastGain = gain.getCurrentValue();
+        lastBaseQ = q.getCurrentValue();
+        lastBaseGain = gain.getCurrentValue();
+        lastQ = FilterLimits::limitQ(q.getCurrentValue() * qModulation);
+        lastGain = gain.getCurrentValue() * gainModulation;
         dirty = false;
         subType.updateCoefficients(sampleRate, lastFrequency, lastQ, lastGain);
     }
@@ -195,6 +208,8 @@ private:
     int numChannels = 0;
     juce::SmoothedValue<double> frequency, q, gain;
     double modulationOffset = 0.0, modulationScale = 1.0;
+    double gainModulation = 1.0, qModulation = 1.0;
+    double lastBaseQ = -1.0, lastBaseGain = -1.0;
     double lastBaseFrequency = -1.0, lastFrequency = -1.0, lastQ = -1.0, lastGain = -1.0;
     bool dirty = true;
 };

@@ -170,7 +170,7 @@ void CurveEq::applyAttribute(int index, float value, dispatch::DispatchType)
         }
     }
 
-    sendChangeMessage(0, dispatch::DispatchType::sendNotificationAsync);
+    sendChangeMessage(4, dispatch::DispatchType::sendNotificationAsync);
 }
 
 void CurveEq::addFilterBand(double frequency, double gain, int insertIndex)
@@ -201,7 +201,7 @@ void CurveEq::addFilterBand(double frequency, double gain, int insertIndex)
     }
 
     eqBroadcaster.sendMessage(juce::sendNotificationSync, "BandAdded", newIndex);
-    sendChangeMessage(0, dispatch::DispatchType::sendNotificationAsync);
+    sendChangeMessage(4, dispatch::DispatchType::sendNotificationAsync);
     refreshNumAttributes();
 }
 
@@ -224,7 +224,7 @@ void CurveEq::removeFilterBand(int index)
 
     removed.reset();
     eqBroadcaster.sendMessage(juce::sendNotificationSync, "BandRemoved", index);
-    sendChangeMessage(0, dispatch::DispatchType::sendNotificationAsync);
+    sendChangeMessage(4, dispatch::DispatchType::sendNotificationAsync);
     refreshNumAttributes();
 }
 
@@ -316,7 +316,7 @@ void CurveEq::loadFromValueTree(const juce::ValueTree& v)
     }
 
     eqBroadcaster.sendMessage(juce::sendNotificationSync, "FFTEnabled", fftEnabled);
-    sendChangeMessage(0, dispatch::DispatchType::sendNotificationAsync);
+    sendChangeMessage(4, dispatch::DispatchType::sendNotificationAsync);
     refreshNumAttributes();
 }
 

@@ -4,6 +4,7 @@
 #include "modules/core/Processor.h"
 #include "modules/effects/CurveEq.h"
 #include "modules/effects/MidiMetronome.h"
+#include "modules/effects/PolyFilterEffect.h"
 
 namespace runa
 {
@@ -68,6 +69,8 @@ Processor* EffectProcessorChainFactoryType::createProcessor(int typeIndex, const
         return new runa::MidiMetronome(ownerProcessor->getMainController(), id);
     case CurveEq:
         return new runa::CurveEq(ownerProcessor->getMainController(), id);
+    case PolyphonicFilter:
+        return new PolyFilterEffect(ownerProcessor->getMainController(), id, numVoices);
     default:
         break;
     }

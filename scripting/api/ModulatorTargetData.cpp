@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "modules/doc/ProcessorHelpers.h"
+#include "modules/effects/PolyFilterEffect.h"
 #include "modules/modulators/ConstantModulator.h"
 #include "modules/modulators/GlobalEnvelopeModulator.h"
 #include "modules/modulators/GlobalTimeVariantModulator.h"
@@ -70,10 +71,16 @@ Processor* ModMatrixModulatorTarget::getTargetChain() const
     return dynamic_cast<ModulatorChain*>(chain);
 }
 
-Processor* ModMatrixModulatorTarget::getOrCreateModulator(int family, const juce::String& moduleId, bool constant)
+Processor* ModMatrixModulatorTarget::getOrCreateModulator(int family, const juce::String& moduleId, bool constant,
+                                                          int chainIndex)
 {
     auto* module = getTargetModule();
     auto* chain = dynamic_cast<ModulatorChain*>(getTargetChain());
+
+    if (chainIndex >= 0)
+        chain = module != nullptr && chainIndex < module->getNumChildren()
+                    ? dynamic_cast<ModulatorChain*>(module->getChild(chainIndex))
+                    : nullptr;
 
     if (module == nullptr || chain == nullptr)
         return nullptr;
@@ -120,6 +127,9 @@ void ModMatrixModulatorTarget::initFromJSON(const juce::var& d)
 
     targetMode = modulator_target_cpp::modulationOf(chain)->getMode();
 
+    if (dynamic_cast<FilterEffect*>(getTargetModule()) != nullptr && index == PolyFilterEffect::FrequencyChain)
+        targetMode = FrequencyMode;
+
     int counts[NumFamilies] = {};
 
     for (int f = 0; f < NumFamilies; ++f)
@@ -138,6 +148,37 @@ void ModMatrixModulatorTarget::initFromJSON(const juce::var& d)
             if (auto* slot = getOrCreateModulator(f, id + modulator_target_cpp::familyIds[f] + juce::String(i)))
                 slots[f].add(slot);
 
+    if (isFrequencyTarget())
+    {
+        auto mode = valueModeFromName(d.getProperty("Mode", juce::var()).toString());
+
+        if (mode == Undefined)
+            mode = Scale;
+
+        getTargetModule()->setAttribute(PolyFilterEffect::BipolarIntensity, 1.0f,
+                                        dispatch::DispatchType::sendNotification);
+
+        // partners only for the slots that exist, so the lists stay parallel
+        for (int f = 0; f < NumFamilies; ++f)
+        {
+            for (int i = 0; i < slots[f].size(); ++i)
+            {
+                auto* partner =
+                    getOrCreateModulator(f, id + modulator_target_cpp::familyIds[f] + "Add" + juce::String(i), false,
+                                         PolyFilterEffect::BipolarFrequencyChain);
+
+                if (partner == nullptr)
+                {
+                    slots[f].removeRange(i, slots[f].size() - i);
+                    break;
+                }
+
+                valueModes[f].add(mode);
+                partners[f].add(partner);
+            }
+        }
+    }
+
     setPopupDataOnComponent();
 
     if (auto* mc = getTargetModule()->getMainController())
@@ -150,7 +191,7 @@ juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> ModMatrixModulator
     auto result = TargetDataBase::createPopupData();
     auto* data = dynamic_cast<MacroControlledObject::ModulationPopupData*>(result.get());
 
-    if (data != nullptr && uiConstantModulator.get() != nullptr)
+    if (data != nullptr && (uiConstantModulator.get() != nullptr || isFrequencyTarget()))
     {
         juce::WeakReference<ModulatorTargetData> weakThis(this);
         data->valueFunction = [weakThis](double v)
@@ -173,6 +214,63 @@ void ModMatrixModulatorTarget::applyBaseValue()
         const auto v = baseValue.load();
         m->setDisplayIntensity(m->getMode() == Modulation::GainMode ? 1.0f - v : v);
     }
+    else if (isFrequencyTarget())
+    {
+        if (auto* module = getTargetModule())
+            module->setAttribute(PolyFilterEffect::Frequency, baseValue.load(),
+                                 dispatch::DispatchType::sendNotification);
+    }
+}
+
+Processor* ModMatrixModulatorTarget::getActiveModulator(int family, int slot) const
+{
+    if (!isFrequencyTarget())
+        return slots[family][slot].get();
+
+    return valueModes[family][slot] == Scale ? slots[family][slot].get() : partners[family][slot].get();
+}
+
+Processor* ModMatrixModulatorTarget::getInactiveModulator(int family, int slot) const
+{
+    if (!isFrequencyTarget())
+        return nullptr;
+
+    return valueModes[family][slot] == Scale ? partners[family][slot].get() : slots[family][slot].get();
+}
+
+bool ModMatrixModulatorTarget::isAddModulator(Processor* p) const
+{
+    if (!isFrequencyTarget() || p == nullptr)
+        return false;
+
+    for (const auto& list : partners)
+        for (const auto& partner : list)
+            if (partner.get() == p)
+                return true;
+
+    return false;
+}
+
+int ModMatrixModulatorTarget::findSlotFamily(Processor* p) const
+{
+    for (int f = 0; f < NumFamilies; ++f)
+        for (int i = 0; i < slots[f].size(); ++i)
+            if (slots[f][i].get() == p || (i < partners[f].size() && partners[f][i].get() == p))
+                return f;
+
+    return -1;
+}
+
+juce::StringArray ModMatrixModulatorTarget::getPartnerIds(int family) const
+{
+    juce::StringArray ids;
+
+    if (juce::isPositiveAndBelow(family, static_cast<int>(NumFamilies)))
+        for (const auto& s : partners[family])
+            if (auto* partner = s.get())
+                ids.add(partner->getId());
+
+    return ids;
 }
 
 Processor* ModMatrixModulatorTarget::getSource(const juce::String& sourceId) const
@@ -200,6 +298,15 @@ bool ModMatrixModulatorTarget::forEachSlot(Processor* source, const SlotFunction
         if (!modulator_target_cpp::fitsFamily(source, family))
             continue;
 
+        if (isFrequencyTarget())
+        {
+            for (int i = 0; i < valueModes[family].size(); ++i)
+                if (auto* slot = getActiveModulator(family, i); slot != nullptr && f(slot))
+                    return true;
+
+            continue;
+        }
+
         for (const auto& s : slots[family])
             if (auto* slot = s.get(); slot != nullptr && f(slot))
                 return true;
@@ -208,10 +315,14 @@ bool ModMatrixModulatorTarget::forEachSlot(Processor* source, const SlotFunction
     return false;
 }
 
-float ModMatrixModulatorTarget::getSlotIntensity(Processor* slot)
+float ModMatrixModulatorTarget::getSlotIntensity(Processor* slot) const
 {
     auto* m = modulator_target_cpp::modulationOf(slot);
-    return m != nullptr ? m->getDisplayIntensity() : 0.0f;
+
+    if (m == nullptr)
+        return 0.0f;
+
+    return m->getDisplayIntensity() * (isAddModulator(slot) ? 0.01f : 1.0f);
 }
 
 juce::StringArray ModMatrixModulatorTarget::getSlotIds(int family) const
@@ -253,6 +364,16 @@ float ModMatrixModulatorTarget::getDisplayValue() const
             return juce::jlimit(0.0f, 1.0f, m);
 
         return static_cast<float>(range.convertTo0to1(getBaseValue(), false));
+    }
+
+    if (isFrequencyTarget())
+    {
+        auto* bipolarChain =
+            dynamic_cast<ModulatorChain*>(getTargetModule()->getChild(PolyFilterEffect::BipolarFrequencyChain));
+        const auto e =
+            bipolarChain != nullptr && bipolarChain->needsProcessing() ? bipolarChain->getDisplayValues().outL : 0.0f;
+        const auto base = static_cast<float>(range.convertTo0to1(getBaseValue(), false));
+        return juce::jlimit(0.0f, 1.0f, (e + base) * m);
     }
 
     auto* c = getComponent();
@@ -327,12 +448,13 @@ bool ModMatrixModulatorTarget::setIntensity(const juce::String& sourceId, float 
 {
     auto* s = getSource(sourceId);
     return s != nullptr && forEachSlot(s,
-                                       [s, v](Processor* slot)
+                                       [this, s, v](Processor* slot)
                                        {
                                            if (readSource(slot) != s)
                                                return false;
 
-                                           modulator_target_cpp::modulationOf(slot)->setDisplayIntensity(v);
+                                           modulator_target_cpp::modulationOf(slot)->setDisplayIntensity(
+                                               isAddModulator(slot) ? v * 100.0f : v);
                                            return true;
                                        });
 }
@@ -357,10 +479,13 @@ juce::var ModMatrixModulatorTarget::getIntensitySliderData(const juce::String& s
 
     auto* s = getSource(sourceId);
     forEachSlot(s,
-                [s, o](Processor* slot)
+                [this, s, o](Processor* slot)
                 {
                     if (s == nullptr || readSource(slot) != s)
                         return false;
+
+                    if (isAddModulator(slot))
+                        o->setProperty("MinValue", -1);
 
                     o->setProperty("Value", getSlotIntensity(slot));
                     return true;
@@ -384,7 +509,11 @@ juce::var ModMatrixModulatorTarget::getValueModeData(const juce::String& sourceI
         return data;
     }
 
-    o->setProperty("items", juce::Array<juce::var>{"Unipolar", "Bipolar"});
+    if (isFrequencyTarget())
+        o->setProperty("items", juce::Array<juce::var>{"Scale", "Unipolar", "Bipolar"});
+    else
+        o->setProperty("items", juce::Array<juce::var>{"Unipolar", "Bipolar"});
+
     auto* s = getSource(sourceId);
     forEachSlot(s,
                 [s, o](Processor* slot)
@@ -402,6 +531,58 @@ bool ModMatrixModulatorTarget::setValueMode(const juce::String& sourceId, int mo
 {
     auto* s = getSource(sourceId);
     bool changed = false;
+
+    if (isFrequencyTarget())
+    {
+        Processor* holder = nullptr;
+        forEachSlot(s,
+                    [&](Processor* slot)
+                    {
+                        if (s == nullptr || readSource(slot) != s)
+                            return false;
+
+                        holder = slot;
+                        return true;
+                    });
+
+        const int family = findSlotFamily(holder);
+
+        if (holder == nullptr || family < 0)
+            return false;
+
+        auto* matrix = getMatrix();
+
+        for (int i = 0; i < valueModes[family].size(); ++i)
+        {
+            if (slots[family][i].get() != holder && partners[family][i].get() != holder)
+                continue;
+
+            const int oldMode = valueModes[family][i];
+
+            // Scale modulates through the frequency chain, every other mode through the partner
+            if ((oldMode == Scale) != (mode == Scale))
+            {
+                auto* newHolder = mode == Scale ? slots[family][i].get() : partners[family][i].get();
+
+                if (newHolder != nullptr && matrix != nullptr)
+                {
+                    modulator_target_cpp::globalOf(holder)->disconnect();
+                    holder->setBypassed(true, dispatch::DispatchType::sendNotificationAsync);
+                    modulator_target_cpp::globalOf(newHolder)->connectToGlobalModulator(matrix->getContainerId() + ":" +
+                                                                                        sourceId);
+                    newHolder->setBypassed(false, dispatch::DispatchType::sendNotificationAsync);
+                    holder = newHolder;
+                }
+            }
+
+            valueModes[family].set(i, mode);
+
+            if (mode != Scale)
+                modulator_target_cpp::modulationOf(holder)->setBipolar(mode == Bipolar);
+        }
+
+        return true;
+    }
 
     forEachSlot(s,
                 [&](Processor* slot)
@@ -449,6 +630,12 @@ bool ModMatrixModulatorTarget::isConnected(const juce::String& sourceId)
     auto* s = getSource(sourceId);
     bool any = false;
 
+    if (isFrequencyTarget())
+        for (int f = 0; f < NumFamilies; ++f)
+            for (int i = 0; i < valueModes[f].size(); ++i)
+                if (auto* inactive = getInactiveModulator(f, i))
+                    inactive->setBypassed(true, dispatch::DispatchType::sendNotificationAsync);
+
     forEachSlot(s,
                 [&](Processor* slot)
                 {
@@ -484,9 +671,22 @@ bool ModMatrixModulatorTarget::restoreConnection(const juce::var& entry)
 
                            setValueMode(sourceId, valueModeFromName(entry.getProperty("Mode", juce::var()).toString()));
                            setIntensity(sourceId, readIntensityValue(entry));
-                           slot->setAttribute(GlobalModulator::Inverted,
-                                              static_cast<float>(static_cast<int>(entry.getProperty("Inverted", 0))),
-                                              dispatch::DispatchType::sendNotification);
+
+                           // a frequency target may have moved the connection to the slot's other modulator
+                           Processor* holder = slot;
+                           forEachSlot(s,
+                                       [&holder, s](Processor* p)
+                                       {
+                                           if (readSource(p) != s)
+                                               return false;
+
+                                           holder = p;
+                                           return true;
+                                       });
+
+                           holder->setAttribute(GlobalModulator::Inverted,
+                                                static_cast<float>(static_cast<int>(entry.getProperty("Inverted", 0))),
+                                                dispatch::DispatchType::sendNotification);
                            return true;
                        });
 }

@@ -15,6 +15,9 @@ namespace runa
 class ScriptingObjects::ScriptModulationMatrix::ModulatorTargetData : public TargetDataBase
 {
 public:
+    /** The target mode of a filter's frequency chain. */
+    static constexpr int FrequencyMode = 4;
+
     enum Family
     {
         VoiceStartFamily = 0,
@@ -48,18 +51,39 @@ public:
         null) in family and slot order; stops at the first true. */
     bool forEachSlot(Processor* source, const SlotFunction& f) const;
 
-    /** The slot's intensity as the popup shows it. */
-    static float getSlotIntensity(Processor* slot);
+    /** The slot's intensity as the popup shows it (a hundredth of it for an
+        additive partner). */
+    float getSlotIntensity(Processor* slot) const;
 
     /** The ids of a family's slot modulators, in slot order. */
     juce::StringArray getSlotIds(int family) const;
 
-    /** The value function: the UI constant modulator follows the knob. */
+    /** The value function: the UI constant modulator follows the knob, or
+        a frequency target's filter frequency. */
     void applyBaseValue();
+
+    /** A target on a filter's frequency chain: each slot has an additive
+        partner in the filter's bipolar chain, and the value mode picks which
+        of the two holds the connection. */
+    bool isFrequencyTarget() const noexcept { return targetMode == FrequencyMode; }
+
+    /** One of the additive partners of a frequency target. */
+    bool isAddModulator(Processor* p) const;
+
+    /** The family whose slots or partners hold p, -1 when none. */
+    int findSlotFamily(Processor* p) const;
+
+    /** The ids of a family's additive partners, in slot order. */
+    juce::StringArray getPartnerIds(int family) const;
 
 private:
     Processor* getTargetChain() const;
-    Processor* getOrCreateModulator(int family, const juce::String& moduleId, bool constant = false);
+    Processor* getOrCreateModulator(int family, const juce::String& moduleId, bool constant = false,
+                                    int chainIndex = -1);
+
+    /** The slot's modulator when its value mode is Scale, else its partner. */
+    Processor* getActiveModulator(int family, int slot) const;
+    Processor* getInactiveModulator(int family, int slot) const;
     Processor* getSource(const juce::String& sourceId) const;
     static Processor* readSource(Processor* slot);
     static bool slotIsConnected(Processor* slot);
@@ -68,6 +92,8 @@ private:
     juce::WeakReference<Processor> uiConstantModulator;
     int targetMode = 0;
     juce::Array<juce::WeakReference<Processor>> slots[NumFamilies];
+    juce::Array<int> valueModes[NumFamilies];
+    juce::Array<juce::WeakReference<Processor>> partners[NumFamilies];
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ModulatorTargetData)
 };

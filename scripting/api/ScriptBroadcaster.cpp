@@ -7,6 +7,7 @@
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "modules/doc/ProcessorHelpers.h"
+#include "modules/effects/CurveEq.h"
 #include "modules/modulators/Modulation.h"
 #include "modules/routing/RoutableProcessor.h"
 #include "modules/sampler/ModulatorSampler.h"
@@ -251,6 +252,12 @@ struct Wrapper
     static juce::var attachToSampleMap(ApiClass* o, juce::var ids, juce::var types, juce::var m)
     {
         self(o).attachToSampleMap(ids, types, m);
+        return juce::var::undefined();
+    }
+
+    static juce::var attachToEqEvents(ApiClass* o, juce::var ids, juce::var types, juce::var m)
+    {
+        self(o).attachToEqEvents(ids, types, m);
         return juce::var::undefined();
     }
 
@@ -1867,6 +1874,7 @@ Broadcaster::ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var
     addFunction("attachToRoutingMatrix", W::attachToRoutingMatrix);
     addFunction("attachToComponentMouseEvents", W::attachToComponentMouseEvents);
     addFunction("attachToSampleMap", W::attachToSampleMap);
+    addFunction("attachToEqEvents", W::attachToEqEvents);
     addFunction("attachToComplexData", W::attachToComplexData);
     addFunction("attachToContextMenu", W::attachToContextMenu);
     addFunction("refreshContextMenuState", W::refreshContextMenuState);
@@ -2974,18 +2982,41 @@ juce::StringArray Broadcaster::EqListener::getEventTypes(const juce::var& eventT
     return types;
 }
 
-Broadcaster::EqListener::InternalListener::InternalListener(Broadcaster* b, EventBroadcaster& eqEvents,
+Broadcaster::EqListener::InternalListener::InternalListener(Broadcaster* b, CurveEq& eq,
                                                             const juce::StringArray& accepted)
-    : parent(b), events(eqEvents), acceptedTypes(accepted)
+    : parent(b), module(&eq), acceptedTypes(accepted)
 {
-    events.addListener(
+    eq.getEqBroadcaster().addListener(
         *this, [](InternalListener& l, const juce::String& type, const juce::var& value) { l.onEvent(type, value); },
         false);
 }
 
 Broadcaster::EqListener::InternalListener::~InternalListener()
 {
-    events.removeListener(this);
+    if (auto* eq = dynamic_cast<CurveEq*>(module.get()))
+        eq->getEqBroadcaster().removeListener(this);
+}
+
+void Broadcaster::attachToEqEvents(const juce::var& moduleIds, const juce::var& eventTypes, const juce::var& m)
+{
+    auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
+    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+
+    if (root == nullptr)
+        return;
+
+    const auto types = EqListener::getEventTypes(eventTypes);
+    auto* source = new EqListener(m);
+
+    for (const auto& id : toArray(moduleIds))
+    {
+        auto* module = id.isString() ? ProcessorHelpers::findProcessorById(root, id.toString()) : nullptr;
+
+        if (auto* eq = dynamic_cast<CurveEq*>(module))
+            source->listeners.add(new EqListener::InternalListener(this, *eq, types));
+    }
+
+    addSource(source);
 }
 
 void Broadcaster::EqListener::InternalListener::onEvent(const juce::String& type, const juce::var& value)

@@ -15,6 +15,7 @@ namespace runa
 {
 
 class Processor;
+class CurveEq;
 class ModulatorSampler;
 
 /** A typed message bus of a script ("Broadcaster"). It has a fixed list of
@@ -187,6 +188,10 @@ public:
     void attachToComplexData(const juce::var& dataTypeAndEvent, const juce::var& moduleIds,
                              const juce::var& dataIndexes, const juce::var& optionalMetadata);
     void attachToSampleMap(const juce::var& samplerIds, const juce::var& eventTypes, const juce::var& optionalMetadata);
+
+    /** Band and spectrum events of curve equalisers; other modules and ids
+        that find none are skipped. */
+    void attachToEqEvents(const juce::var& moduleIds, const juce::var& eventTypes, const juce::var& optionalMetadata);
     void attachToComponentMouseEvents(const juce::var& componentIds, const juce::var& callbackLevel,
                                       const juce::var& optionalMetadata);
     void attachToContextMenu(const juce::var& componentIds, const juce::var& stateFunction, const juce::var& itemList,
@@ -307,16 +312,16 @@ struct ScriptingObjects::ScriptBroadcaster::EqListener : public ListenerBase
         "BandAdded", "BandRemoved", "BandSelected" and "FFTEnabled". */
     static juce::StringArray getEventTypes(const juce::var& eventTypes);
 
-    /** The event broadcaster must outlive it. */
+    /** Follows one equaliser, which may go first. */
     struct InternalListener
     {
-        InternalListener(ScriptBroadcaster* b, EventBroadcaster& eqEvents, const juce::StringArray& accepted);
+        InternalListener(ScriptBroadcaster* b, CurveEq& eq, const juce::StringArray& accepted);
         ~InternalListener();
 
         void onEvent(const juce::String& type, const juce::var& value);
 
         juce::WeakReference<ScriptBroadcaster> parent;
-        EventBroadcaster& events;
+        juce::WeakReference<Processor> module;
         juce::StringArray acceptedTypes;
 
         JUCE_DECLARE_WEAK_REFERENCEABLE(InternalListener)

@@ -2,6 +2,7 @@
 #include "modules/effects/CurveEq.h"
 #include "modules/effects/EffectProcessorChainFactoryType.h"
 #include "modules/effects/MidiMetronome.h"
+#include "modules/effects/PolyFilterEffect.h"
 #include "tests/modules/effects/EffectTestHelpers.h"
 #include "tests/modules/synth/TestSynths.h"
 
@@ -520,6 +521,8 @@ TEST_F(EffectChainTest, FactoryListsEveryEffectTypeAndCreatesNoneThatIsMissing)
             EXPECT_NE(dynamic_cast<MidiMetronome*>(created.get()), nullptr);
         else if (juce::String(expectedIds[i]) == "CurveEq")
             EXPECT_NE(dynamic_cast<CurveEq*>(created.get()), nullptr);
+        else if (juce::String(expectedIds[i]) == "PolyphonicFilter")
+            EXPECT_NE(dynamic_cast<PolyFilterEffect*>(created.get()), nullptr);
         else
             EXPECT_EQ(created, nullptr) << expectedIds[i] << " has no class in this build";
     }

@@ -4,6 +4,8 @@
 #include "scripting/api/ScriptBroadcaster.h"
 #include "core/data/ComplexDataUIBase.h"
 #include "frontend/LockHelpers.h"
+#include "modules/effects/CurveEq.h"
+#include "modules/effects/EffectProcessorChain.h"
 #include "modules/modulators/VelocityModulator.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "modules/synth/ModulatorSynthChain.h"
@@ -1219,27 +1221,34 @@ TEST_F(ScriptBroadcasterTest, EqSource)
     EXPECT_EQ(Eq::getEventTypes(juce::var()).joinIntoString(","), "BandAdded,BandRemoved,BandSelected,FFTEnabled");
     EXPECT_EQ(Eq::getEventTypes("BandAdded").joinIntoString(","), "BandAdded");
 
-    // stands in for an equaliser's (event type, value) broadcaster
-    Eq::EventBroadcaster eqEvents;
-    eqEvents.sendMessage(juce::sendNotificationSync, juce::String("BandAdded"), juce::var(9));
+    auto* eq = new CurveEq(&mc, "EQ");
+    mc.getChain().getEffectChain()->getHandler()->add(eq, nullptr);
+    eq->addFilterBand(500.0, 1.0);
 
+    // a module that is no equaliser and an id that finds none are skipped
     run("b = Engine.createBroadcaster({t: '', v: 0});"
-        "b.addListener('', 't', function(t, v) { got.push(t + '=' + v); }); got = [];");
-    auto* bc = broadcaster();
-    auto* source = new Eq("eq");
-    source->listeners.add(new Eq::InternalListener(bc, eqEvents, Eq::getEventTypes("BandAdded")));
-    bc->addSource(source);
+        "b.addListener('', 't', function(t, v) { got.push(t + '=' + v); }); got = [];"
+        "b.attachToEqEvents(['EQ', '" +
+        mc.getChain().getId() + "', 'Nobody'], ['BandAdded', 'bandadded', 'NoSuchEvent'], 'eq');");
+    ASSERT_EQ(broadcaster()->getNumSources(), 1);
+    EXPECT_EQ(eq->getEqBroadcaster().getNumListeners(), 1);
 
     // nothing at attach; only the accepted type, compared exactly
     EXPECT_EQ(eval("got.length"), "0");
-    eqEvents.sendMessage(juce::sendNotificationSync, juce::String("BandRemoved"), juce::var(1));
-    eqEvents.sendMessage(juce::sendNotificationSync, juce::String("bandadded"), juce::var(2));
-    eqEvents.sendMessage(juce::sendNotificationSync, juce::String("BandAdded"), juce::var(3));
-    EXPECT_TRUE(loopUntil([&]() { return eval("got.length") == "1"; }));
-    EXPECT_EQ(eval("got[0]"), "BandAdded=3");
+    eq->removeFilterBand(0);
+    eq->getEqBroadcaster().sendMessage(juce::sendNotificationSync, juce::String("NoSuchEvent2"), juce::var(1));
+    eq->addFilterBand(800.0, 1.0);
+    eq->addFilterBand(900.0, 1.0, 5);
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.length") == "2"; }));
+    EXPECT_EQ(eval("got.join(',')"), "BandAdded=0,BandAdded=1");
 
     EXPECT_EQ(eval("b.removeSource('eq')"), "1");
-    EXPECT_EQ(eqEvents.getNumListeners(), 0);
+    EXPECT_EQ(eq->getEqBroadcaster().getNumListeners(), 0);
+
+    // an equaliser deleted before its source leaves a source that does nothing
+    run("b.attachToEqEvents('EQ', '', 'eq2');");
+    mc.getChain().getEffectChain()->getHandler()->remove(eq);
+    EXPECT_EQ(eval("b.removeSource('eq2')"), "1");
 }
 
 TEST_F(ScriptBroadcasterTest, RoutingMatrixSource)

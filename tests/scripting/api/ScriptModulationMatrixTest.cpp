@@ -1,6 +1,9 @@
 #include "scripting/api/ScriptModulationMatrix.h"
 
 #include "frontend/UserPresetHandler.h"
+#include "modules/effects/EffectProcessorChain.h"
+#include "modules/effects/PolyFilterEffect.h"
+#include "modules/modulators/GlobalModulator.h"
 #include "modules/synth/GlobalModulatorContainer.h"
 #include "scripting/api/ParameterTargetData.h"
 #include "tests/AllocationCounting.h"
@@ -431,6 +434,63 @@ TEST_F(ScriptModulationMatrixTest, ModulatorTargetsConnectThroughSlotModulators)
     // a recompiled script finds its slot modulators again
     compileMatrix("Scale", targets);
     EXPECT_EQ(slotIds(ModulatorSynth::GainChain), "G VS0,G VS1,G TV0");
+}
+
+TEST_F(ScriptModulationMatrixTest, FrequencyTargetsMoveConnectionsBetweenTheFilterChains)
+{
+    auto* filter = new PolyFilterEffect(&mc, "Filter", 16);
+    mc.getChain().getEffectChain()->getHandler()->add(filter, nullptr);
+
+    compileMatrix("Scale", "mm.addModulatorTarget({\"ID\": \"F\", \"Target\": \"Filter\", \"Chain\": "
+                           "mm.Frequency, \"Component\": \"Knob\", \"Slots\": [1, 1, 0]});\n");
+
+    const auto idsOf = [filter](int chainIndex)
+    {
+        juce::StringArray ids;
+        auto* chain = filter->getChild(chainIndex);
+
+        for (int i = 0; i < chain->getNumChildren(); ++i)
+            ids.add(chain->getChild(i)->getId());
+
+        return ids.joinIntoString(",");
+    };
+
+    EXPECT_EQ(idsOf(PolyFilterEffect::FrequencyChain), "F VS0,F TV0");
+    EXPECT_EQ(idsOf(PolyFilterEffect::BipolarFrequencyChain), "F VSAdd0,F TVAdd0");
+    EXPECT_EQ(filter->getAttribute(PolyFilterEffect::BipolarIntensity), 1.0f);
+
+    auto* scaleSlot = dynamic_cast<GlobalModulator*>(filter->getChild(0)->getChild(1));
+    auto* partner = dynamic_cast<GlobalModulator*>(filter->getChild(2)->getChild(1));
+    ASSERT_NE(scaleSlot, nullptr);
+    ASSERT_NE(partner, nullptr);
+
+    runCases({
+        {"", "trace(mm.getValueModeData(\"LFO\", \"F\").items)", "[\"Scale\",\"Unipolar\",\"Bipolar\"]"},
+        {"", "mm.connect(\"LFO\", \"F\", true)", "1"},
+        {"", "mm.getValueModeData(\"LFO\", \"F\").Value", "Scale"},
+        {"", "mm.updateValueMode(\"LFO\", \"F\", \"Bipolar\")", "1"},
+        {"", "mm.getValueModeData(\"LFO\", \"F\").Value", "Bipolar"},
+        {"", "mm.getIntensitySliderData(\"LFO\", \"F\").MinValue", "-1"},
+    });
+
+    EXPECT_EQ(scaleSlot->getSourceModulator(), nullptr) << "the frequency-chain slot lets go";
+    EXPECT_TRUE(dynamic_cast<Processor*>(scaleSlot)->isBypassed());
+    EXPECT_EQ(partner->getSourceModulator(), lfo);
+    EXPECT_TRUE(dynamic_cast<Modulation*>(partner)->isBipolar());
+
+    ASSERT_EQ(run("mm.updateValueMode(\"LFO\", \"F\", \"Unipolar\");"), "");
+    EXPECT_EQ(partner->getSourceModulator(), lfo) << "between additive modes nothing moves";
+    EXPECT_FALSE(dynamic_cast<Modulation*>(partner)->isBipolar());
+
+    // a restored entry that moves the connection back inverts the modulator that holds it
+    ASSERT_EQ(run("mm.updateConnectionData({\"Source\": \"LFO\", \"Target\": \"F\", \"Mode\": \"Scale\", "
+                  "\"Intensity\": 0.5, \"Inverted\": 1});"),
+              "");
+    EXPECT_EQ(scaleSlot->getSourceModulator(), lfo);
+    EXPECT_EQ(partner->getSourceModulator(), nullptr);
+    EXPECT_EQ(dynamic_cast<Processor*>(scaleSlot)->getAttribute(GlobalModulator::Inverted), 1.0f);
+    runCases({{"", "trace(mm.getConnectionData(\"\"))",
+               "[{\"Source\":\"LFO\",\"Target\":\"F\",\"Mode\":\"Scale\",\"Intensity\":0.5,\"Inverted\":1}]"}});
 }
 
 TEST_F(ScriptModulationMatrixTest, RenderedSourceReachesTheParameterWithoutAllocating)
