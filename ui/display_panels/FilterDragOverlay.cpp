@@ -55,14 +55,7 @@ double denormaliseQ(double v)
 
 juce::Path lines(std::initializer_list<float> xy)
 {
-    juce::Path p;
-    const auto* v = xy.begin();
-    p.startNewSubPath(v[0], v[1]);
-
-    for (size_t i = 2; i + 1 < xy.size(); i += 2)
-        p.lineTo(v[i], v[i + 1]);
-
-    return PathFactory::createOutline(p, 0.08f);
+    return PathFactory::createLineIcon({xy}, 0.08f);
 }
 
 } // namespace filter_drag_overlay_detail

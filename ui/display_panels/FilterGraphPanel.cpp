@@ -1,7 +1,10 @@
 #include "ui/display_panels/FilterGraphPanel.h"
 
 #include "modules/effects/CurveEq.h"
+#include "modules/effects/FilterEffect.h"
 #include "weavenet/hosting/ExternalDataHolder.h"
+
+#include <algorithm>
 
 namespace runa
 {
@@ -25,6 +28,7 @@ FilterGraph::Panel::~Panel()
 void FilterGraph::Panel::fillModuleIds(juce::StringArray& ids)
 {
     fillModuleIdsOfType<CurveEq>(ids);
+    fillModuleIdsOfType<FilterEffect>(ids);
 }
 
 juce::Component* FilterGraph::Panel::createContent(int index)
@@ -49,7 +53,12 @@ juce::Component* FilterGraph::Panel::createContent(int index)
     // the graph starts with one entry; a module fills its own list
     graph->clearBands();
 
-    if (auto* eq = dynamic_cast<CurveEq*>(module))
+    if (dynamic_cast<FilterEffect*>(module) != nullptr)
+    {
+        graph->addFilter(0);
+        startTimer(30);
+    }
+    else if (auto* eq = dynamic_cast<CurveEq*>(module))
     {
         stopTimer();
         rebuildBands(*graph, *eq);
@@ -64,7 +73,28 @@ juce::Component* FilterGraph::Panel::createContent(int index)
     return graph;
 }
 
-void FilterGraph::Panel::timerCallback() {}
+void FilterGraph::Panel::timerCallback()
+{
+    auto* module = getCurrentModule();
+    auto* filter = dynamic_cast<FilterEffect*>(module);
+    auto* graph = getGraph();
+
+    if (filter == nullptr || graph == nullptr)
+        return;
+
+    graph->setFlatResponse(module->isBypassed());
+
+    const auto c = filter->getCurrentCoefficients();
+
+    if (hasLastCoefficients && c.numStages == lastCoefficients.numStages &&
+        std::equal(std::begin(c.obj.coefficients), std::end(c.obj.coefficients),
+                   std::begin(lastCoefficients.obj.coefficients)))
+        return;
+
+    lastCoefficients = c;
+    hasLastCoefficients = true;
+    graph->setCoefficients(0, module->getSampleRate(), c);
+}
 
 namespace filter_graph_panel_detail
 {

@@ -141,20 +141,7 @@ juce::Path MPEPanel::Factory::createPath(const juce::String& name)
     juce::Path p;
 
     auto lines = [](std::initializer_list<std::initializer_list<float>> strokes)
-    {
-        juce::Path l;
-
-        for (const auto& s : strokes)
-        {
-            const auto* v = s.begin();
-            l.startNewSubPath(v[0], v[1]);
-
-            for (size_t i = 2; i + 1 < s.size(); i += 2)
-                l.lineTo(v[i], v[i + 1]);
-        }
-
-        return createOutline(l, 0.1f);
-    };
+    { return createLineIcon(strokes, 0.1f); };
 
     addId("delete");
     if (url == "delete") // a cross

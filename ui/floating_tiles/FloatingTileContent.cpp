@@ -367,18 +367,7 @@ void registerPlaceholder(FloatingTileContent::Factory& f, const char* id, int op
 
 juce::Path lines(std::initializer_list<std::initializer_list<float>> strokes, float thickness = 0.12f)
 {
-    juce::Path p;
-
-    for (const auto& s : strokes)
-    {
-        const auto* v = s.begin();
-        p.startNewSubPath(v[0], v[1]);
-
-        for (size_t i = 2; i + 1 < s.size(); i += 2)
-            p.lineTo(v[i], v[i + 1]);
-    }
-
-    return PathFactory::createOutline(p, thickness);
+    return PathFactory::createLineIcon(strokes, thickness);
 }
 
 juce::Path bars(bool horizontal)

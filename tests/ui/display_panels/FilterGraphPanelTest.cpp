@@ -2,6 +2,7 @@
 
 #include "modules/effects/CurveEq.h"
 #include "modules/effects/EffectProcessorChain.h"
+#include "modules/effects/PolyFilterEffect.h"
 #include "ui/floating_tiles/FloatingTile.h"
 
 #include "tests/core/threads/MessageLoopHelpers.h"
@@ -137,6 +138,36 @@ TEST(FilterDisplay, ShowsAModulesFilterDataAtItsIndex)
     panel->connectWithUndo(&module, 5);
     ASSERT_NE(panel->getGraph(), nullptr) << "a missing object leaves the graph empty";
     EXPECT_EQ(panel->getGraph()->getNumFilters(), 0);
+}
+
+TEST(FilterDisplay, PollsAFilterEffectsCurveAndItsBypass)
+{
+    FilterDisplayFixture f;
+    PolyFilterEffect filter(&f.mc, "Filter", 4);
+    filter.prepareToPlay(44100.0, 512);
+    filter.setAttribute(PolyFilterEffect::Frequency, 800.0f, dispatch::DispatchType::dontSendNotification);
+
+    f.panel->connectWithUndo(&filter, -1);
+    auto* graph = f.panel->getGraph();
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(graph->getNumFilters(), 1);
+    EXPECT_TRUE(f.panel->isTimerRunning());
+    EXPECT_EQ(f.panel->getTimerInterval(), 30);
+
+    f.panel->timerCallback();
+    const auto expected = filter.getCurrentCoefficients();
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(graph->getFilterInfo(0)->data.obj.coefficients[i], expected.obj.coefficients[i]) << i;
+
+    EXPECT_FALSE(graph->isDrawingFlat());
+    filter.setBypassed(true, dispatch::DispatchType::dontSendNotification);
+    f.panel->timerCallback();
+    EXPECT_TRUE(graph->isDrawingFlat()) << "a bypassed filter draws a flat line";
+
+    f.panel->connectWithUndo(f.eq, -1);
+    EXPECT_FALSE(f.panel->isTimerRunning()) << "an equaliser needs no polling";
+    f.panel->connectWithUndo(nullptr, -1);
 }
 
 TEST(FilterDisplay, RendersTheEqualisersCurve)

@@ -53,6 +53,17 @@ struct MpePanelFixture
 
     Row* row(int index) { return dynamic_cast<Row*>(panel->getListBox().getComponentForRowNumber(index)); }
 
+    /** MPE on with these modulators active, the panel up to date. */
+    void activate(std::initializer_list<MPEModulator*> modulators)
+    {
+        data().setMpeEnabled(true);
+
+        for (auto* m : modulators)
+            data().connectModulator(m, juce::dontSendNotification);
+
+        settle();
+    }
+
     test::MasterChainController mc;
     std::unique_ptr<MPEModulator> panOwner;
     FloatingTile tile;
@@ -94,10 +105,7 @@ TEST(MPEPanel, ShowsWhatTheModeAndTheActiveModulatorsAllow)
 TEST(MPEPanel, VoiceModesSetMonophonicRetriggerAndBipolar)
 {
     MpePanelFixture f;
-    f.data().setMpeEnabled(true);
-    f.data().connectModulator(f.press, juce::dontSendNotification);
-    f.data().connectModulator(f.pan, juce::dontSendNotification);
-    f.settle();
+    f.activate({f.press, f.pan});
 
     ASSERT_NE(f.row(0), nullptr);
     ASSERT_NE(f.row(1), nullptr);
@@ -131,9 +139,7 @@ TEST(MPEPanel, VoiceModesSetMonophonicRetriggerAndBipolar)
 TEST(MPEPanel, RowMenuJudgesTheClipboardAndPastesOnlyModuleStates)
 {
     MpePanelFixture f;
-    f.data().setMpeEnabled(true);
-    f.data().connectModulator(f.press, juce::dontSendNotification);
-    f.settle();
+    f.activate({f.press});
     auto* r = f.row(0);
     ASSERT_NE(r, nullptr);
 
@@ -186,9 +192,7 @@ TEST(MPEPanel, RowMenuJudgesTheClipboardAndPastesOnlyModuleStates)
 TEST(MPEPanel, SelectionShowsCurveAndPlotAndEscapeClearsIt)
 {
     MpePanelFixture f;
-    f.data().setMpeEnabled(true);
-    f.data().connectModulator(f.press, juce::dontSendNotification);
-    f.settle();
+    f.activate({f.press});
 
     f.panel->setSelectedModulator(f.press);
     EXPECT_EQ(f.panel->getSelectedModulator(), f.press);
@@ -211,8 +215,7 @@ TEST(MPEPanel, SelectionShowsCurveAndPlotAndEscapeClearsIt)
 TEST(MPEPanel, AddsAndRemovesModulatorsThroughTheData)
 {
     MpePanelFixture f;
-    f.data().setMpeEnabled(true);
-    f.settle();
+    f.activate({});
 
     f.panel->addModulator("MPESlideAmount");
     EXPECT_TRUE(f.data().isConnected(f.slide));
@@ -232,9 +235,7 @@ TEST(MPEPanel, AddsAndRemovesModulatorsThroughTheData)
 TEST(MPEPanel, DeletedModulatorLeavesAnInertRow)
 {
     MpePanelFixture f;
-    f.data().setMpeEnabled(true);
-    f.data().connectModulator(f.press, juce::dontSendNotification);
-    f.settle();
+    f.activate({f.press});
     auto* r = f.row(0);
     ASSERT_NE(r, nullptr);
 
@@ -263,10 +264,7 @@ TEST(MPEPanel, FactoryServesItsSevenIcons)
 TEST(MPEPanel, RendersRowsCurveAndPlot)
 {
     MpePanelFixture f;
-    f.data().setMpeEnabled(true);
-    f.data().connectModulator(f.press, juce::dontSendNotification);
-    f.data().connectModulator(f.pan, juce::dontSendNotification);
-    f.settle();
+    f.activate({f.press, f.pan});
     f.panel->setSelectedModulator(f.press);
 
     auto& comp = *f.panel;
