@@ -230,6 +230,24 @@ TEST(MPEPanel, AddsAndRemovesModulatorsThroughTheData)
     f.panel->removeModulator(f.slide);
     EXPECT_FALSE(f.data().isConnected(f.slide));
     EXPECT_EQ(f.panel->getSelectedModulator(), nullptr);
+
+    f.activate({f.press});
+    f.panel->setSelectedModulator(f.press);
+    f.panel->getListBox().getModel()->deleteKeyPressed(0);
+    EXPECT_FALSE(f.data().isConnected(f.press)) << "the delete key removes the row's modulator";
+    EXPECT_EQ(f.panel->getSelectedModulator(), nullptr);
+}
+
+TEST(MPEPanel, TheModeButtonSwitchesMpe)
+{
+    MpePanelFixture f;
+    f.settle();
+
+    f.panel->getModeButton().setToggleState(true, juce::sendNotificationSync);
+    EXPECT_TRUE(f.data().isMpeEnabled());
+
+    f.panel->getModeButton().setToggleState(false, juce::sendNotificationSync);
+    EXPECT_FALSE(f.data().isMpeEnabled());
 }
 
 TEST(MPEPanel, DeletedModulatorLeavesAnInertRow)
