@@ -165,11 +165,6 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumChannels() const noexcept { return numChannels; }
 
-    /** The values the ramps move towards (frequency and Q as limited). */
-    double getTargetFrequency() const noexcept { return frequency.getTargetValue(); }
-    double getTargetQ() const noexcept { return q.getTargetValue(); }
-    double getTargetGain() const noexcept { return gain.getTargetValue(); }
-
     /** The frequency the coefficients were last computed for. */
     double getCurrentFrequency() const noexcept { return lastFrequency; }
 

@@ -25,36 +25,37 @@ void StaticBiquadSubType::reset(int numChannels) noexcept
         filters[c].reset();
 }
 
-void StaticBiquadSubType::updateCoefficients(double sampleRate, double frequency, double q, double gain) noexcept
+juce::IIRCoefficients StaticBiquadSubType::makeCoefficients(int mode, double sampleRate, double frequency, double q,
+                                                            double gain) noexcept
 {
-    juce::IIRCoefficients c;
-
     // a gain of 0 divides by zero in the peak formula; -100 dB is silent enough
-    gain = juce::jmax(gain, 1.0e-5);
+    const auto g = static_cast<float>(juce::jmax(gain, 1.0e-5));
 
     switch (mode)
     {
     case 0:
-        c = juce::IIRCoefficients::makeLowPass(sampleRate, frequency);
-        break;
+        return juce::IIRCoefficients::makeLowPass(sampleRate, frequency);
     case 1:
-        c = juce::IIRCoefficients::makeHighPass(sampleRate, frequency);
-        break;
+        return juce::IIRCoefficients::makeHighPass(sampleRate, frequency);
     case 2:
-        c = juce::IIRCoefficients::makeLowShelf(sampleRate, frequency, q, static_cast<float>(gain));
-        break;
+        return juce::IIRCoefficients::makeLowShelf(sampleRate, frequency, q, g);
     case 3:
-        c = juce::IIRCoefficients::makeHighShelf(sampleRate, frequency, q, static_cast<float>(gain));
-        break;
+        return juce::IIRCoefficients::makeHighShelf(sampleRate, frequency, q, g);
     case 4:
-        c = juce::IIRCoefficients::makePeakFilter(sampleRate, frequency, q, static_cast<float>(gain));
-        break;
+        return juce::IIRCoefficients::makePeakFilter(sampleRate, frequency, q, g);
     case 5:
-        c = juce::IIRCoefficients::makeLowPass(sampleRate, frequency, q);
-        break;
+        return juce::IIRCoefficients::makeLowPass(sampleRate, frequency, q);
     default:
-        return;
+        return {};
     }
+}
+
+void StaticBiquadSubType::updateCoefficients(double sampleRate, double frequency, double q, double gain) noexcept
+{
+    if (!juce::isPositiveAndBelow(mode, 6))
+        return;
+
+    const auto c = makeCoefficients(mode, sampleRate, frequency, q, gain);
 
     for (auto& f : filters)
         f.setCoefficients(c);

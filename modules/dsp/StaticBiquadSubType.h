@@ -22,8 +22,10 @@ public:
     void setType(int newMode) noexcept;
     int getType() const noexcept { return mode; }
 
-    /** The coefficients last computed (those of every channel). */
-    juce::IIRCoefficients getCoefficients() const noexcept { return filters[0].getCoefficients(); }
+    /** The coefficients of a mode for the values; a mode outside the list
+        gives default coefficients. */
+    static juce::IIRCoefficients makeCoefficients(int mode, double sampleRate, double frequency, double q,
+                                                  double gain) noexcept;
 
     void reset(int numChannels) noexcept;
     void updateCoefficients(double sampleRate, double frequency, double q, double gain) noexcept;

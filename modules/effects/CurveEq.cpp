@@ -13,6 +13,51 @@ CurveEq::Band::Band()
     filter.setSmoothingTime(SmoothingTime);
 }
 
+void CurveEq::Band::setFrequency(double f) noexcept
+{
+    frequency = FilterLimits::limitFrequency(f);
+    changed = true;
+}
+
+void CurveEq::Band::setGain(double g) noexcept
+{
+    gain = g;
+    changed = true;
+}
+
+void CurveEq::Band::setQ(double newQ) noexcept
+{
+    q = FilterLimits::limitQ(newQ);
+    changed = true;
+}
+
+void CurveEq::Band::setType(int t) noexcept
+{
+    type = juce::jlimit(0, numFilterTypes - 1, t);
+    changed = true;
+}
+
+juce::IIRCoefficients CurveEq::Band::getCoefficients(double sampleRate) const noexcept
+{
+    const double sr = sampleRate > 0.0 ? sampleRate : 44100.0;
+    return StaticBiquadSubType::makeCoefficients(type.load(), sr, juce::jmin(frequency.load(), sr * 0.5), q.load(),
+                                                 gain.load());
+}
+
+void CurveEq::Band::applyChanges() noexcept
+{
+    if (!changed.exchange(false))
+        return;
+
+    filter.setFrequency(frequency.load());
+    filter.setGain(gain.load());
+    filter.setQ(q.load());
+
+    // a type change clears the filter's state, so only a real one
+    if (const int t = type.load(); t != filter.getSubType().getType())
+        filter.setType(t);
+}
+
 CurveEq::CurveEq(MainController* mc, const juce::String& id)
     : MasterEffectProcessor(mc, id), ProcessorWithStaticExternalData(mc, 0, 0, 0, 1)
 {
@@ -66,8 +111,8 @@ std::unique_ptr<CurveEq::Band> CurveEq::createBand() const
 {
     auto b = std::make_unique<Band>();
 
-    if (currentSampleRate > 0.0)
-        b->filter.setSampleRate(currentSampleRate);
+    if (const double sr = currentSampleRate.load(); sr > 0.0)
+        b->filter.setSampleRate(sr);
 
     return b;
 }
@@ -100,7 +145,7 @@ juce::IIRCoefficients CurveEq::getCoefficients(int index) const
     ReadWriteSpinLock::ScopedReadLock sl(bandLock);
 
     if (auto* b = getFilterBand(index))
-        return b->filter.getSubType().getCoefficients();
+        return b->getCoefficients(currentSampleRate.load());
 
     return {};
 }
@@ -116,20 +161,18 @@ float CurveEq::getAttribute(int index) const
     if (b == nullptr)
         return 0.0f;
 
-    const auto& f = b->filter;
-
     switch (index % BandOffset)
     {
     case Gain:
-        return static_cast<float>(gainToDecibels(f.getTargetGain()));
+        return static_cast<float>(gainToDecibels(b->getGain()));
     case Freq:
-        return static_cast<float>(f.getTargetFrequency());
+        return static_cast<float>(b->getFrequency());
     case Q:
-        return static_cast<float>(f.getTargetQ());
+        return static_cast<float>(b->getQ());
     case Enabled:
         return b->enabled.load() ? 1.0f : 0.0f;
     case Type:
-        return static_cast<float>(f.getSubType().getType());
+        return static_cast<float>(b->getType());
     default:
         return 0.0f;
     }
@@ -145,24 +188,22 @@ void CurveEq::applyAttribute(int index, float value, dispatch::DispatchType)
 
         if (auto* b = getFilterBand(index / BandOffset); b != nullptr && std::isfinite(value))
         {
-            auto& f = b->filter;
-
             switch (index % BandOffset)
             {
             case Gain:
-                f.setGain(decibelsToGain(value));
+                b->setGain(decibelsToGain(value));
                 break;
             case Freq:
-                f.setFrequency(value);
+                b->setFrequency(value);
                 break;
             case Q:
-                f.setQ(value);
+                b->setQ(value);
                 break;
             case Enabled:
                 b->enabled = value >= 0.5f;
                 break;
             case Type:
-                f.setType(juce::jlimit(0, numFilterTypes - 1, static_cast<int>(value)));
+                b->setType(static_cast<int>(juce::jlimit(-1.0f, 100.0f, value)));
                 break;
             default:
                 break;
@@ -181,9 +222,10 @@ void CurveEq::addFilterBand(double frequency, double gain, int insertIndex)
         juce::ScopedLock audioLock(getMainController()->getLock());
 
         auto b = createBand();
-        b->filter.setType(Peak);
-        b->filter.setGain(gain);
-        b->filter.setFrequency(frequency);
+        b->setType(Peak);
+        b->setGain(gain);
+        b->setFrequency(frequency);
+        b->applyChanges();
 
         ReadWriteSpinLock::ScopedWriteLock sl(bandLock);
         const int numBands = static_cast<int>(bands.size());
@@ -233,7 +275,7 @@ void CurveEq::prepareToPlay(double sampleRate, int samplesPerBlock)
     juce::ScopedLock audioLock(getMainController()->getLock());
     MasterEffectProcessor::prepareToPlay(sampleRate, samplesPerBlock);
 
-    if (sampleRate != currentSampleRate)
+    if (sampleRate != currentSampleRate.load())
     {
         currentSampleRate = sampleRate;
         ReadWriteSpinLock::ScopedReadLock sl(bandLock);
@@ -253,7 +295,10 @@ void CurveEq::applyEffect(juce::AudioSampleBuffer& buffer, int startSample, int 
         for (auto& b : bands)
         {
             if (b->enabled.load(std::memory_order_relaxed))
+            {
+                b->applyChanges();
                 b->filter.process(buffer, pos, n);
+            }
         }
     }
 

@@ -45,13 +45,38 @@ public:
         numFilterTypes
     };
 
-    /** One band: a two-channel biquad and its switch. */
+    /** One band: a two-channel biquad and its switch. Its values may be set
+        from any thread; the audio thread hands them to the filter before it
+        processes the band. */
     struct Band
     {
         Band();
 
+        void setFrequency(double f) noexcept;
+        void setGain(double g) noexcept;
+        void setQ(double newQ) noexcept;
+        void setType(int t) noexcept;
+
+        double getFrequency() const noexcept { return frequency.load(); }
+        double getGain() const noexcept { return gain.load(); }
+        double getQ() const noexcept { return q.load(); }
+        int getType() const noexcept { return type.load(); }
+
+        /** The curve of the values set, at the sample rate. */
+        juce::IIRCoefficients getCoefficients(double sampleRate) const noexcept;
+
+        /** Passes changed values to the filter (the thread that processes). */
+        void applyChanges() noexcept;
+
         MultiChannelFilter<StaticBiquadSubType> filter;
         std::atomic<bool> enabled{true};
+
+    private:
+        std::atomic<double> frequency{1000.0};
+        std::atomic<double> gain{1.0};
+        std::atomic<double> q{1.0};
+        std::atomic<int> type{LowPass};
+        std::atomic<bool> changed{false};
     };
 
     /** The property index of the FFT display properties. */
@@ -109,9 +134,11 @@ public:
         list). The list may change: hold getBandLock()'s read side. */
     Band* getFilterBand(int index) const;
 
-    /** The coefficients of the band at index (default ones outside the
-        list). */
+    /** The curve of the band at index at the current sample rate (default
+        coefficients outside the list). */
     juce::IIRCoefficients getCoefficients(int index) const;
+
+    double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
 
     ReadWriteSpinLock& getBandLock() noexcept { return bandLock; }
 
@@ -135,7 +162,7 @@ private:
     mutable ReadWriteSpinLock bandLock;
     BandList bands;
 
-    double currentSampleRate = 0.0;
+    std::atomic<double> currentSampleRate{0.0};
     EqBroadcaster eqBroadcaster;
 
     JUCE_DECLARE_NON_COPYABLE(CurveEq)

@@ -261,18 +261,6 @@ int ModMatrixModulatorTarget::findSlotFamily(Processor* p) const
     return -1;
 }
 
-juce::StringArray ModMatrixModulatorTarget::getPartnerIds(int family) const
-{
-    juce::StringArray ids;
-
-    if (juce::isPositiveAndBelow(family, static_cast<int>(NumFamilies)))
-        for (const auto& s : partners[family])
-            if (auto* partner = s.get())
-                ids.add(partner->getId());
-
-    return ids;
-}
-
 Processor* ModMatrixModulatorTarget::getSource(const juce::String& sourceId) const
 {
     auto* m = getMatrix();

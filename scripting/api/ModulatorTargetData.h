@@ -73,9 +73,6 @@ public:
     /** The family whose slots or partners hold p, -1 when none. */
     int findSlotFamily(Processor* p) const;
 
-    /** The ids of a family's additive partners, in slot order. */
-    juce::StringArray getPartnerIds(int family) const;
-
 private:
     Processor* getTargetChain() const;
     Processor* getOrCreateModulator(int family, const juce::String& moduleId, bool constant = false,

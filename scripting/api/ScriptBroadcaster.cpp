@@ -2564,7 +2564,7 @@ void Broadcaster::attachToComponentVisibility(const juce::var& componentIds, con
                                "(id, isVisible)");
 }
 
-bool Broadcaster::findModules(const juce::var& moduleIds, juce::Array<Processor*>& modules) const
+bool Broadcaster::findModules(const juce::var& moduleIds, juce::Array<Processor*>& modules, bool skipMissing) const
 {
     auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
     auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
@@ -2575,6 +2575,9 @@ bool Broadcaster::findModules(const juce::var& moduleIds, juce::Array<Processor*
     for (const auto& id : toArray(moduleIds))
     {
         auto* module = id.isString() ? ProcessorHelpers::findProcessorById(root, id.toString()) : nullptr;
+
+        if (module == nullptr && skipMissing)
+            continue;
 
         if (module == nullptr)
             return false;
@@ -2901,20 +2904,17 @@ void Broadcaster::attachToComplexData(const juce::var& dataTypeAndEvent, const j
 
 void Broadcaster::attachToSampleMap(const juce::var& samplerIds, const juce::var& eventTypes, const juce::var& m)
 {
-    auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
-    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+    juce::Array<Processor*> modules;
 
-    if (root == nullptr)
+    if (!findModules(samplerIds, modules, true))
         return;
 
     const auto entries = SamplemapListener::getEventTypes(eventTypes);
     auto* source = new SamplemapListener(m);
 
     // entries that are no sampler are skipped
-    for (const auto& id : toArray(samplerIds))
+    for (auto* module : modules)
     {
-        auto* module = id.isString() ? ProcessorHelpers::findProcessorById(root, id.toString()) : nullptr;
-
         if (auto* s = dynamic_cast<ModulatorSampler*>(module))
         {
             auto* item = source->items.add(new SamplemapListener::SamplemapListenerItem(this, s->getId(), entries));
@@ -2999,22 +2999,17 @@ Broadcaster::EqListener::InternalListener::~InternalListener()
 
 void Broadcaster::attachToEqEvents(const juce::var& moduleIds, const juce::var& eventTypes, const juce::var& m)
 {
-    auto* mc = getScriptProcessor() != nullptr ? getScriptProcessor()->getMainController() : nullptr;
-    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+    juce::Array<Processor*> modules;
 
-    if (root == nullptr)
+    if (!findModules(moduleIds, modules, true))
         return;
 
     const auto types = EqListener::getEventTypes(eventTypes);
     auto* source = new EqListener(m);
 
-    for (const auto& id : toArray(moduleIds))
-    {
-        auto* module = id.isString() ? ProcessorHelpers::findProcessorById(root, id.toString()) : nullptr;
-
+    for (auto* module : modules)
         if (auto* eq = dynamic_cast<CurveEq*>(module))
             source->listeners.add(new EqListener::InternalListener(this, *eq, types));
-    }
 
     addSource(source);
 }

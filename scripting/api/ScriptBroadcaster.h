@@ -272,8 +272,9 @@ private:
 
     juce::Array<juce::var> resolveComponents(const juce::var& list) const;
 
-    /** The modules named by the ids, in order; false when one is missing. */
-    bool findModules(const juce::var& moduleIds, juce::Array<Processor*>& modules) const;
+    /** The modules named by the ids, in order; false when one is missing,
+        unless such ids are skipped (then false only without a module tree). */
+    bool findModules(const juce::var& moduleIds, juce::Array<Processor*>& modules, bool skipMissing = false) const;
 
     bool forceSynchronousExecution = false;
     bool sendMessageForUndefinedArgs = false;

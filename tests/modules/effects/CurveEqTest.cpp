@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace runa
@@ -223,6 +225,39 @@ TEST_F(CurveEqTest, ProcessingWithTheSpectrumOnDoesNotAllocate)
     }
 
     EXPECT_EQ(counter.getNumAllocations(), 0);
+}
+
+TEST_F(CurveEqTest, BandsChangeWhileTheAudioThreadProcesses)
+{
+    eq->addFilterBand(300.0, 2.0);
+    std::atomic<bool> done{false};
+
+    std::thread audio(
+        [&]
+        {
+            auto b = makeSine(440.0, 512);
+
+            while (!done.load())
+            {
+                const juce::ScopedLock sl(mc->getLock());
+                eq->applyEffect(b, 0, 512);
+            }
+        });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        eq->addFilterBand(100.0 + i, 1.5, i % 3);
+        eq->setAttribute(CurveEq::Freq, 200.0f + i, Dispatch::dontSendNotification);
+        eq->setAttribute(CurveEq::Type, static_cast<float>(i % 6), Dispatch::dontSendNotification);
+        eq->getCoefficients(0);
+
+        if (i % 2 == 1)
+            eq->removeFilterBand(0);
+    }
+
+    done = true;
+    audio.join();
+    EXPECT_EQ(eq->getNumFilterBands(), 101);
 }
 
 } // namespace

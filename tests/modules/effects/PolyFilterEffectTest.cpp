@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace runa
 {
@@ -331,6 +333,40 @@ TEST(FilterBankTest, DisplayedCurvesAreLimited)
 
     for (auto c : d.obj.coefficients)
         EXPECT_EQ(c, 0.0f);
+}
+
+TEST_F(PolyFilterEffectTest, SettingsChangeWhileTheAudioThreadRenders)
+{
+    addTo(PolyFilterEffect::FrequencyChain,
+          new test::TestVoiceStartModulator(mc.get(), "VS", NumVoices, Modulation::GainMode));
+    std::atomic<bool> done{false};
+
+    std::thread audio(
+        [&]
+        {
+            auto voice = makeConstant(0.5f);
+            auto sum = makeConstant(0.5f);
+            fx->startVoice(0, RunaEvent(RunaEvent::Type::NoteOn, 60, 100, 1));
+
+            while (!done.load())
+            {
+                fx->preRenderCallback(0, BlockSize);
+                fx->renderVoice(0, voice, 0, BlockSize);
+                fx->renderBlock(sum, 0, BlockSize);
+            }
+        });
+
+    for (int i = 0; i < 300; ++i)
+    {
+        set(PolyFilterEffect::Mode, static_cast<float>(i % FilterBank::numFilterModes));
+        set(PolyFilterEffect::Frequency, 100.0f + i);
+        set(PolyFilterEffect::BipolarIntensity, (i % 3) * 0.5f - 0.5f);
+        fx->getCurrentCoefficients();
+    }
+
+    done = true;
+    audio.join();
+    EXPECT_EQ(fx->getPolyBank().getMode(), 299 % FilterBank::numFilterModes);
 }
 
 } // namespace
