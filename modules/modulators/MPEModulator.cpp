@@ -8,8 +8,17 @@ namespace runa
 {
 
 MPEModulator::MPEModulator(MainController* mc, const juce::String& id, int numVoices, int mode)
-    : Modulation(mode), EnvelopeModulator(mc, id, numVoices, mode)
+    : Modulation(mode), EnvelopeModulator(mc, id, numVoices, mode), LookupTableProcessor(mc, 1)
 {
+    parameterNames.add("GestureCC");
+    parameterNames.add("SmoothingTime");
+    parameterNames.add("DefaultValue");
+    parameterNames.add("SmoothedIntensity");
+    updateParameterSlots();
+
+    gesture = (int)getDefaultAttribute(GestureCC);
+    defaultValue = getDefaultAttribute(DefaultValue);
+
     for (int i = 0; i < numVoices; ++i)
         states.add(createSubclassedState(i));
 
@@ -85,10 +94,100 @@ void MPEModulator::calculateBlock(int startSample, int numSamples)
         juce::FloatVectorOperations::clear(d, numSamples);
 }
 
+float MPEModulator::getAttribute(int index) const
+{
+    switch (index)
+    {
+    case GestureCC:
+        return (float)gesture;
+    case SmoothingTime:
+        return smoothingTime;
+    case DefaultValue:
+        return defaultValue;
+    case SmoothedIntensity:
+        return getMode() == GainMode ? getIntensity() : getDisplayIntensity();
+    default:
+        return EnvelopeModulator::getAttribute(index);
+    }
+}
+
+float MPEModulator::getDefaultAttribute(int index) const
+{
+    switch (index)
+    {
+    case GestureCC:
+        return getMode() == GainMode ? (float)Press : (float)Glide;
+    case SmoothingTime:
+        return 200.0f;
+    case DefaultValue:
+        if (getMode() == PitchMode)
+            return 0.0f;
+        return gesture == Slide || gesture == Glide ? 0.5f : 0.0f;
+    case SmoothedIntensity:
+        return getMode() == GainMode ? 1.0f : 0.0f;
+    default:
+        return EnvelopeModulator::getDefaultAttribute(index);
+    }
+}
+
+void MPEModulator::applyAttribute(int index, float value, dispatch::DispatchType n)
+{
+    switch (index)
+    {
+    case GestureCC:
+        gesture = (int)value;
+        break;
+    case SmoothingTime:
+        smoothingTime = value;
+        break;
+    case DefaultValue:
+        defaultValue = value;
+        break;
+    case SmoothedIntensity:
+        if (getMode() == GainMode)
+            setIntensity(value);
+        else
+            setDisplayIntensity(value);
+        break;
+    default:
+        EnvelopeModulator::applyAttribute(index, value, n);
+        break;
+    }
+}
+
+juce::ValueTree MPEModulator::saveToValueTree() const
+{
+    auto v = EnvelopeModulator::saveToValueTree();
+    v.setProperty("GestureCC", gesture, nullptr);
+    v.setProperty("SmoothingTime", smoothingTime, nullptr);
+    v.setProperty("DefaultValue", defaultValue, nullptr);
+    v.setProperty("SmoothedIntensity", getAttribute(SmoothedIntensity), nullptr);
+
+    if (auto* t = getTableUnchecked(0))
+        v.setProperty("Table", t->toBase64String(), nullptr);
+
+    return v;
+}
+
+void MPEModulator::loadFromValueTree(const juce::ValueTree& v)
+{
+    EnvelopeModulator::loadFromValueTree(v);
+    const auto none = dispatch::DispatchType::dontSendNotification;
+
+    for (int i = GestureCC; i < numParameters; ++i)
+        setAttribute(i, (float)v.getProperty(parameterNames[i], 0.0f), none);
+
+    if (auto* t = getTableUnchecked(0))
+        t->fromBase64String(v.getProperty("Table").toString());
+}
+
 void MPEModulator::resetToDefault()
 {
     for (int i = 0; i < getNumParameters(); ++i)
         setAttribute(i, getDefaultAttribute(i), dispatch::DispatchType::dontSendNotification);
+
+    if (auto* t = getTableUnchecked(0))
+        t->reset();
 }
 
 void MPEModulator::refreshBypassState()

@@ -307,6 +307,15 @@ void FilterGraph::setFilterGain(int index, double gain)
     }
 }
 
+void FilterGraph::setFilterEnabled(int index, bool shouldBeEnabled)
+{
+    if (auto* info = getInfo(index); info != nullptr && info->enabled != shouldBeEnabled)
+    {
+        info->enabled = shouldBeEnabled;
+        repaint();
+    }
+}
+
 void FilterGraph::setCoefficients(int index, double newSampleRate, const FilterDataObject::CoefficientData& data)
 {
     auto* info = getInfo(index);

@@ -63,6 +63,9 @@ public:
         bool enabled = true;
     };
 
+    /** The floating-tile panel "FilterDisplay" (ui/display_panels/FilterGraphPanel). */
+    class Panel;
+
     FilterGraph(int numFilters, int drawType);
     ~FilterGraph() override;
 
@@ -81,6 +84,7 @@ public:
     void setFilter(int index, double sampleRate, double frequency, int type);
     void setEqBand(int index, double sampleRate, double frequency, double q, float gainFactor, int type);
     void setFilterGain(int index, double gain);
+    void setFilterEnabled(int index, bool shouldBeEnabled);
     void setCoefficients(int index, double sampleRate, const FilterDataObject::CoefficientData& data);
     void clearBands();
 
@@ -106,6 +110,8 @@ public:
     float getDecibelRange() const noexcept { return decibelRange; }
     int getNumGridLines() const noexcept { return numGridLines; }
     bool isUsingFlatDesign() const noexcept { return flatDesign; }
+    bool isShowingGrid() const noexcept { return showGrid; }
+    bool isDrawingFlat() const noexcept { return flatResponse; }
     const FilterInfo* getFilterInfo(int index) const;
 
     /** As built by the last paint. */

@@ -2,6 +2,9 @@
 
 #include "frontend/MainController.h"
 #include "ui/display_panels/ComplexDataEditorPanel.h"
+#include "ui/display_panels/FilterDragOverlay.h"
+#include "ui/display_panels/FilterGraphPanel.h"
+#include "ui/display_panels/MPEPanel.h"
 #include "ui/display_panels/MarkdownPreviewPanel.h"
 #include "ui/display_panels/MatrixPeakMeter.h"
 #include "ui/display_panels/PlotterPanel.h"
@@ -366,18 +369,7 @@ void registerPlaceholder(FloatingTileContent::Factory& f, const char* id, int op
 
 juce::Path lines(std::initializer_list<std::initializer_list<float>> strokes, float thickness = 0.12f)
 {
-    juce::Path p;
-
-    for (const auto& s : strokes)
-    {
-        const auto* v = s.begin();
-        p.startNewSubPath(v[0], v[1]);
-
-        for (size_t i = 2; i + 1 < s.size(); i += 2)
-            p.lineTo(v[i], v[i + 1]);
-    }
-
-    return PathFactory::createOutline(p, thickness);
+    return PathFactory::createLineIcon(strokes, thickness);
 }
 
 juce::Path bars(bool horizontal)
@@ -446,6 +438,12 @@ void FloatingTileContent::Factory::registerFrontendPanelTypes()
             registerType<WaterfallComponent::Panel>(option);
         else if (MarkdownPreviewPanel::getPanelId() == juce::Identifier(id))
             registerType<MarkdownPreviewPanel>(option);
+        else if (FilterGraph::Panel::getPanelId() == juce::Identifier(id))
+            registerType<FilterGraph::Panel>(option);
+        else if (MPEPanel::getPanelId() == juce::Identifier(id))
+            registerType<MPEPanel>(option);
+        else if (FilterDragOverlay::Panel::getPanelId() == juce::Identifier(id))
+            registerType<FilterDragOverlay::Panel>(option);
         else
             registerPlaceholder<PlaceholderPanel>(*this, id, option);
     }

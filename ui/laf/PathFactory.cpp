@@ -31,6 +31,22 @@ void PathFactory::updateCommandInfoWithKeymapping(juce::ApplicationCommandInfo& 
             info.addDefaultKeypress(m.key.getKeyCode(), m.key.getModifiers());
 }
 
+juce::Path PathFactory::createLineIcon(std::initializer_list<std::initializer_list<float>> strokes, float thickness)
+{
+    juce::Path p;
+
+    for (const auto& s : strokes)
+    {
+        const auto* v = s.begin();
+        p.startNewSubPath(v[0], v[1]);
+
+        for (size_t i = 2; i + 1 < s.size(); i += 2)
+            p.lineTo(v[i], v[i + 1]);
+    }
+
+    return createOutline(p, thickness);
+}
+
 juce::Path PathFactory::createOutline(const juce::Path& lines, float thickness)
 {
     juce::Path p;

@@ -44,6 +44,9 @@ public:
     /** The filled outline of lines stroked with round joints and ends, for icons drawn as lines. */
     static juce::Path createOutline(const juce::Path& lines, float thickness);
 
+    /** The outline of polylines, each given as x, y pairs. */
+    static juce::Path createLineIcon(std::initializer_list<std::initializer_list<float>> strokes, float thickness);
+
     /** Adds the default key presses of every mapping whose url is the command's short name as URL id. */
     void updateCommandInfoWithKeymapping(juce::ApplicationCommandInfo& info);
 
