@@ -1,6 +1,7 @@
 #include "core/data/ComplexDataUIUpdaterBase.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace runa
 {
@@ -106,6 +107,42 @@ void ComplexDataUIUpdaterBase::removeEventListener(EventListener* l)
 
     if (toStart != nullptr)
         toStart->start();
+
+    waitForCallsOf(l);
+}
+
+int ComplexDataUIUpdaterBase::claimCallSlot(EventListener* l)
+{
+    for (int k = 0; k < NumCallSlots; ++k)
+    {
+        auto& slot = callSlots[static_cast<size_t>(k)];
+        EventListener* expected = nullptr;
+
+        if (slot.listener.compare_exchange_strong(expected, l))
+        {
+            slot.thread.store(juce::Thread::getCurrentThreadId());
+            return k;
+        }
+    }
+
+    return -1;
+}
+
+void ComplexDataUIUpdaterBase::waitForCallsOf(EventListener* l) const
+{
+    const auto self = juce::Thread::getCurrentThreadId();
+
+    auto isCalledElsewhere = [&]
+    {
+        for (auto& slot : callSlots)
+            if (slot.listener.load() == l && slot.thread.load() != self)
+                return true;
+
+        return false;
+    };
+
+    while (isCalledElsewhere())
+        std::this_thread::yield();
 }
 
 void ComplexDataUIUpdaterBase::updateUpdater(std::shared_ptr<Updater>& toStart, std::shared_ptr<Updater>& toRelease)
@@ -166,22 +203,49 @@ void ComplexDataUIUpdaterBase::sendUpdate(EventType t, const juce::var& v, juce:
         {
             // Listeners are called outside the lock, so that one taking a lock of
             // its own (the script lock) cannot deadlock against a thread that holds
-            // that lock and adds, removes or sends here. Raw pointers keep the
-            // audio thread free of reference counting; each is checked again
-            // under the lock, so a listener removed meanwhile is not called.
+            // that lock and adds or sends here. Raw pointers keep the audio thread
+            // free of reference counting; each is checked again under the lock,
+            // so a listener removed meanwhile is not called, and a removal on
+            // another thread waits for a call in progress.
             std::array<EventListener*, NumListenerSlots> toCall{};
             int numToCall = 0;
             EventType p;
 
             auto isListening = [this](const EventListener* l)
             {
-                const juce::ScopedLock sl(updateLock);
-
                 for (int i = 0; i < numListeners; ++i)
                     if (listeners[static_cast<size_t>(i)].get() == l)
                         return true;
 
                 return false;
+            };
+
+            // Checks the listener under the lock and marks it as being called, so
+            // that a removal on another thread waits for the call. With every
+            // call slot taken, the call is made under the lock as before.
+            auto call = [&](EventListener* l, EventType type, const juce::var& value)
+            {
+                int slot = -1;
+
+                {
+                    const juce::ScopedLock sl(updateLock);
+
+                    if (!isListening(l))
+                        return false;
+
+                    slot = claimCallSlot(l);
+
+                    if (slot < 0)
+                    {
+                        l->onComplexDataEvent(type, value);
+                        return true;
+                    }
+                }
+
+                l->onComplexDataEvent(type, value);
+                callSlots[static_cast<size_t>(slot)].thread.store(nullptr);
+                callSlots[static_cast<size_t>(slot)].listener.store(nullptr);
+                return true;
             };
 
             {
@@ -198,13 +262,8 @@ void ComplexDataUIUpdaterBase::sendUpdate(EventType t, const juce::var& v, juce:
             {
                 auto* l = toCall[static_cast<size_t>(i)];
 
-                if (!isListening(l))
-                    continue;
-
-                l->onComplexDataEvent(t, v);
-
-                if (p != EventType::DisplayValue && isListening(l))
-                    l->onComplexDataEvent(EventType::DisplayValue, getLastDisplayValue());
+                if (call(l, t, v) && p != EventType::DisplayValue)
+                    call(l, EventType::DisplayValue, getLastDisplayValue());
             }
         }
 

@@ -93,6 +93,21 @@ private:
     std::array<juce::WeakReference<EventListener>, NumListenerSlots> listeners;
     int numListeners = 0;
 
+    // Listeners being called right now, with the calling thread, so that a
+    // removal on another thread waits until the call has returned.
+    static constexpr int NumCallSlots = 8;
+
+    struct CallSlot
+    {
+        std::atomic<EventListener*> listener{nullptr};
+        std::atomic<void*> thread{nullptr};
+    };
+
+    int claimCallSlot(EventListener* l);
+    void waitForCallsOf(EventListener* l) const;
+
+    std::array<CallSlot, NumCallSlots> callSlots;
+
     JUCE_DECLARE_NON_COPYABLE(ComplexDataUIUpdaterBase)
 };
 

@@ -1,5 +1,7 @@
 #include "core/threads/SafeChangeBroadcaster.h"
 
+#include <thread>
+
 namespace runa
 {
 
@@ -51,15 +53,22 @@ void SafeChangeBroadcaster::addChangeListener(SafeChangeListener* listener)
 
 void SafeChangeBroadcaster::removeChangeListener(SafeChangeListener* listener)
 {
-    const juce::ScopedLock sl(listenerLock);
-
-    for (int i = listeners.size(); --i >= 0;)
     {
-        if (listeners.getReference(i).get() == listener)
-            listeners.remove(i);
+        const juce::ScopedLock sl(listenerLock);
+
+        for (int i = listeners.size(); --i >= 0;)
+        {
+            if (listeners.getReference(i).get() == listener)
+                listeners.remove(i);
+        }
+
+        removeListener(listener);
     }
 
-    removeListener(listener);
+    const auto self = juce::Thread::getCurrentThreadId();
+
+    while (listenerInCall.load() == listener && threadInCall.load() != self)
+        std::this_thread::yield();
 }
 
 void SafeChangeBroadcaster::sendChangeMessage(const juce::String&)
@@ -77,8 +86,12 @@ void SafeChangeBroadcaster::sendSynchronousChangeMessage()
 
     // Each listener is called outside the lock, so that one taking a lock of its
     // own (the script lock) cannot deadlock against a thread that holds that lock
-    // and adds or removes listeners here. The list is read afresh at every step.
+    // and adds or sends here. The list is read afresh at every step, and a
+    // removal on another thread waits for the call in progress.
     const juce::WeakReference<SafeChangeBroadcaster> self(this);
+
+    // a listener may send again from inside its call
+    auto* const outerCall = listenerInCall.load();
 
     for (int i = 0;; ++i)
     {
@@ -91,7 +104,13 @@ void SafeChangeBroadcaster::sendSynchronousChangeMessage()
                 listeners.remove(i);
 
             if (l == nullptr)
+            {
+                listenerInCall.store(outerCall);
                 return;
+            }
+
+            threadInCall.store(juce::Thread::getCurrentThreadId());
+            listenerInCall.store(l);
         }
 
         l->changeListenerCallback(this);
@@ -99,6 +118,8 @@ void SafeChangeBroadcaster::sendSynchronousChangeMessage()
         // a listener may delete the broadcaster
         if (self == nullptr)
             return;
+
+        listenerInCall.store(outerCall);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+
 namespace runa
 {
 
@@ -72,6 +74,11 @@ private:
     AsyncBroadcaster asyncBroadcaster;
     juce::CriticalSection listenerLock;
     juce::Array<juce::WeakReference<SafeChangeListener>> listeners;
+
+    // The listener being called synchronously, so that a removal on another
+    // thread waits until its call has returned.
+    std::atomic<SafeChangeListener*> listenerInCall{nullptr};
+    std::atomic<void*> threadInCall{nullptr};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(SafeChangeBroadcaster)
     JUCE_DECLARE_NON_COPYABLE(SafeChangeBroadcaster)

@@ -194,6 +194,19 @@ TEST(ComplexDataUIUpdaterBase, ListenersAreCalledOutsideTheBusLock)
     EXPECT_EQ(added.calls, 0);
 }
 
+TEST(ComplexDataUIUpdaterBase, ARemovalOnAnotherThreadWaitsForTheCallInProgress)
+{
+    ComplexDataUIUpdaterBase bus;
+    Calling slow;
+    test::RemovalDuringACall removal;
+    slow.onCall = [&] { removal.enterAndLinger(); };
+    bus.addEventListener(&slow);
+
+    EXPECT_TRUE(
+        removal.removalWaited([&] { bus.removeEventListener(&slow); }, [&] { bus.sendContentChangeMessage(); }));
+    EXPECT_EQ(slow.calls, 1) << "the display value that follows is not sent to a removed listener";
+}
+
 TEST(ComplexDataUIUpdaterBase, OnlyTheFirst127ListenersAreCalledUntilADeadOneFreesASlot)
 {
     ComplexDataUIUpdaterBase bus;

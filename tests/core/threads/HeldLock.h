@@ -68,3 +68,43 @@ struct HeldLock
 };
 
 } // namespace runa::test
+
+namespace runa::test
+{
+
+/** Runs send() on this thread; once its listener is inside the call (the
+    listener calls enterAndLinger()), another thread runs remove(). Answers
+    whether remove() returned only after the call had ended, which a
+    listener destroyed right after its removal depends on. */
+struct RemovalDuringACall
+{
+    void enterAndLinger()
+    {
+        inCall = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        callEnded = true;
+    }
+
+    bool removalWaited(const std::function<void()>& remove, const std::function<void()>& send)
+    {
+        std::atomic<bool> waited{false};
+
+        std::thread remover(
+            [&]
+            {
+                while (!inCall)
+                    std::this_thread::yield();
+
+                remove();
+                waited = callEnded.load();
+            });
+
+        send();
+        remover.join();
+        return waited;
+    }
+
+    std::atomic<bool> inCall{false}, callEnded{false};
+};
+
+} // namespace runa::test

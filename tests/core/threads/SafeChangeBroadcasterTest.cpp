@@ -146,6 +146,18 @@ TEST(SafeChangeBroadcaster, AListenerWaitingForALockDoesNotBlockAThreadHoldingIt
     EXPECT_TRUE(scriptLock.run([&] { b.addChangeListener(&added); }, [&] { b.sendSynchronousChangeMessage(); }));
 }
 
+TEST(SafeChangeBroadcaster, ARemovalOnAnotherThreadWaitsForTheCallInProgress)
+{
+    SafeChangeBroadcaster b;
+    Counter slow;
+    test::RemovalDuringACall removal;
+    slow.onCall = [&] { removal.enterAndLinger(); };
+    b.addChangeListener(&slow);
+
+    EXPECT_TRUE(
+        removal.removalWaited([&] { b.removeChangeListener(&slow); }, [&] { b.sendSynchronousChangeMessage(); }));
+}
+
 TEST(SafeChangeBroadcaster, AListenerMayDeleteTheBroadcaster)
 {
     auto b = std::make_unique<SafeChangeBroadcaster>();
