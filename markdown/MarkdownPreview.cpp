@@ -19,12 +19,10 @@ juce::Path arrow(bool left)
     return p;
 }
 
+/** Icons are lines stroked 10 wide unless said otherwise. */
 juce::Path stroked(const juce::Path& p, float thickness = 10.0f)
 {
-    juce::Path result;
-    juce::PathStrokeType(thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-        .createStrokedPath(result, p);
-    return result;
+    return PathFactory::createOutline(p, thickness);
 }
 
 } // namespace
