@@ -2,6 +2,7 @@
 #include "core/gui/TextInsertTarget.h"
 #include "markdown/MarkdownDatabaseHolder.h"
 #include "markdown/MarkdownPreview.h"
+#include "tests/RenderedImage.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "ui/display_panels/MarkdownEditorPanel.h"
@@ -373,6 +374,9 @@ TEST(ImageCreatorPopup, InsertsAnIconOrACopiedPicture)
         content.getSizeBox().setSelectedId(sizeId, juce::dontSendNotification);
         EXPECT_EQ(creator.getTextToInsert(), expected);
     }
+
+    const auto img = test::renderOnBlack(creator, "image_creator.png");
+    EXPECT_EQ(img.getPixelAt(150, 5), juce::Colour(0xff222222)) << "the title strip";
 
     root.deleteRecursively();
     source.deleteRecursively();
