@@ -172,7 +172,7 @@ MarkdownPreview::Topbar::Topbar(MarkdownPreview& p)
 
     searchBar.setColour(juce::Label::backgroundColourId, juce::Colour(0x22000000));
     searchBar.setFont(getCurrentRegularFont(parent.getStyleData().fontSize));
-    searchBar.setEditable(true, false, true);
+    searchBar.setEditable(true, false, false);
     searchBar.setColour(juce::Label::textColourId, juce::Colours::white);
     searchBar.setColour(juce::Label::textWhenEditingColourId, juce::Colours::white);
     searchBar.setColour(juce::TextEditor::textColourId, juce::Colours::white);
@@ -186,6 +186,156 @@ MarkdownPreview::Topbar::Topbar(MarkdownPreview& p)
 MarkdownPreview::Topbar::~Topbar()
 {
     searchBar.removeListener(this);
+}
+
+void MarkdownPreview::Topbar::editorShown(juce::Label*, juce::TextEditor& editor)
+{
+    editor.addListener(this);
+    editor.addKeyListener(this);
+    showSearchResults();
+}
+
+void MarkdownPreview::Topbar::editorHidden(juce::Label*, juce::TextEditor& editor)
+{
+    editor.removeListener(this);
+    editor.removeKeyListener(this);
+}
+
+void MarkdownPreview::Topbar::textEditorTextChanged(juce::TextEditor& editor)
+{
+    if (auto* r = parent.getSearchResults())
+        r->setSearchString(editor.getText());
+}
+
+void MarkdownPreview::Topbar::textEditorEscapeKeyPressed(juce::TextEditor&)
+{
+    parent.closeSearchResults();
+}
+
+bool MarkdownPreview::Topbar::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    if (key == juce::KeyPress('f', juce::ModifierKeys::commandModifier, 0))
+    {
+        showSearchResults();
+        return true;
+    }
+
+    if (key == juce::KeyPress::tabKey)
+    {
+        if (auto* r = parent.getSearchResults())
+        {
+            juce::Component::SafePointer<SearchResults> safe(r);
+            juce::MessageManager::callAsync(
+                [safe]
+                {
+                    if (safe != nullptr)
+                        safe->nextButton.triggerClick();
+                });
+        }
+
+        return true;
+    }
+
+    return false;
+}
+
+void MarkdownPreview::Topbar::showSearchResults()
+{
+    if (parent.getSearchResults() != nullptr)
+        return;
+
+    parent.currentSearchResults = std::make_unique<SearchResults>(*this);
+    auto* r = parent.currentSearchResults.get();
+    parent.addAndMakeVisible(*r);
+
+    const auto corner = parent.getLocalPoint(this, searchBar.getBounds().getBottomLeft());
+    r->setBounds(corner.x, corner.y, searchBar.getWidth(), 24);
+
+    auto* editor = searchBar.getCurrentTextEditor();
+    r->setSearchString(editor != nullptr ? editor->getText() : searchBar.getText());
+    r->timerCallback();
+}
+
+MarkdownPreview::Topbar::SearchResults::SearchResults(Topbar& t)
+    : parent(t), nextButton("Forward", this, factory), prevButton("Back", this, factory),
+      shadower(juce::DropShadow(juce::Colours::black.withAlpha(0.5f), 10, {}))
+{
+    addAndMakeVisible(nextButton);
+    addAndMakeVisible(prevButton);
+    addAndMakeVisible(pageLabel);
+    pageLabel.setEditable(false);
+    pageLabel.setColour(juce::Label::backgroundColourId, juce::Colour(0xffff0000).withAlpha(0.3f));
+    pageLabel.setColour(juce::Label::textColourId, juce::Colours::white);
+    pageLabel.setFont(getCurrentRegularFont(t.parent.getStyleData().fontSize));
+    shadower.setOwner(this);
+}
+
+void MarkdownPreview::Topbar::SearchResults::setSearchString(const juce::String& s)
+{
+    searchString = s;
+    startTimer(200);
+}
+
+void MarkdownPreview::Topbar::SearchResults::timerCallback()
+{
+    stopTimer();
+    pageMatches = parent.parent.getRenderer().searchInContent(searchString);
+    pageMatchIndex = -1;
+    updatePageLabel();
+    parent.parent.repaint();
+
+    // no documentation database lists pages: only the row of page matches
+    const int contentHeight = 20;
+    setSize(getWidth(), contentHeight + (pageMatches.isEmpty() ? 0 : 32));
+    resized();
+}
+
+void MarkdownPreview::Topbar::SearchResults::updatePageLabel()
+{
+    pageLabel.setText(pageMatches.isEmpty() ? juce::String("No matches")
+                                            : "Search in current page:" + juce::String(pageMatchIndex + 1) + "/" +
+                                                  juce::String(pageMatches.size()),
+                      juce::dontSendNotification);
+}
+
+void MarkdownPreview::Topbar::SearchResults::buttonClicked(juce::Button* b)
+{
+    const int n = pageMatches.size();
+
+    if (n == 0)
+        return;
+
+    if (b == &nextButton)
+        pageMatchIndex = pageMatchIndex + 1 >= n ? 0 : pageMatchIndex + 1;
+    else if (b == &prevButton)
+        pageMatchIndex = pageMatchIndex - 1 < 0 ? n - 1 : pageMatchIndex - 1;
+
+    setSize(getWidth(), 32);
+    parent.parent.getPage().scrollToSearchResult(
+        juce::isPositiveAndBelow(pageMatchIndex, n) ? pageMatches[pageMatchIndex] : juce::Rectangle<float>());
+    updatePageLabel();
+}
+
+void MarkdownPreview::Topbar::SearchResults::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(0xff333333));
+    g.fillAll(juce::Colours::black.withAlpha(0.1f));
+}
+
+void MarkdownPreview::Topbar::SearchResults::resized()
+{
+    const bool shown = !pageMatches.isEmpty();
+
+    for (auto* c : std::initializer_list<juce::Component*>{&nextButton, &prevButton, &pageLabel})
+        c->setVisible(shown);
+
+    if (!shown)
+        return;
+
+    auto row = getLocalBounds().removeFromTop(juce::jmin(32, getHeight()));
+    nextButton.setBounds(row.removeFromRight(32).reduced(6));
+    prevButton.setBounds(row.removeFromRight(32).reduced(6));
+    pageLabel.setBounds(row);
 }
 
 void MarkdownPreview::Topbar::buttonClicked(juce::Button* b)
@@ -284,6 +434,7 @@ MarkdownPreview::InternalComponent::InternalComponent(MarkdownPreview& p) : pare
 
 void MarkdownPreview::InternalComponent::setNewText(const juce::String& text, bool scrollToTop)
 {
+    highlightArea = {};
     renderer.setStyleData(style);
     renderer.addListener(this);
     renderer.setNewText(text);
@@ -291,6 +442,13 @@ void MarkdownPreview::InternalComponent::setNewText(const juce::String& text, bo
     if (scrollToTop)
         scrollRequested(0.0f);
 
+    repaint();
+}
+
+void MarkdownPreview::InternalComponent::scrollToSearchResult(juce::Rectangle<float> area)
+{
+    highlightArea = area;
+    parent.viewport.setViewPosition(0, juce::roundToInt(juce::jmax(0.0f, area.getY() - 32.0f)));
     repaint();
 }
 
@@ -357,6 +515,12 @@ void MarkdownPreview::InternalComponent::paint(juce::Graphics& g)
 {
     g.fillAll(style.backgroundColour);
     renderer.draw(g, {0.0f, 0.0f, (float)getWidth(), renderer.getHeightForWidth((float)getWidth())});
+
+    if (highlightArea.getWidth() > 0.0f && highlightArea.getHeight() > 0.0f)
+    {
+        g.setColour(juce::Colour(0xffff0000));
+        g.drawRoundedRectangle(highlightArea, 2.0f, 2.0f);
+    }
 }
 
 void MarkdownPreview::InternalComponent::resized()
@@ -383,6 +547,8 @@ void MarkdownPreview::InternalComponent::mouseExit(const juce::MouseEvent&)
 
 void MarkdownPreview::InternalComponent::mouseDown(const juce::MouseEvent& e)
 {
+    parent.closeSearchResults();
+
     if (!e.mods.isRightButtonDown())
         return;
 
@@ -533,6 +699,11 @@ void MarkdownPreview::editCurrentPage(const MarkdownLink&, bool) {}
 void MarkdownPreview::requestRebuild() {}
 
 void MarkdownPreview::enableEditing(bool) {}
+
+void MarkdownPreview::mouseDown(const juce::MouseEvent&)
+{
+    closeSearchResults();
+}
 
 bool MarkdownPreview::keyPressed(const juce::KeyPress& key)
 {

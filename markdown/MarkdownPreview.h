@@ -9,6 +9,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace runa
 {
 
@@ -42,9 +44,46 @@ public:
     };
 
     /** The row of navigation buttons and the search field. */
-    class Topbar : public juce::Component, public juce::Button::Listener, public juce::Label::Listener
+    class Topbar : public juce::Component,
+                   public juce::Button::Listener,
+                   public juce::Label::Listener,
+                   public juce::TextEditor::Listener,
+                   public juce::KeyListener
     {
     public:
+        /** The popup below the search field: steps through the places of
+            the search text on the page shown. */
+        class SearchResults : public juce::Component, public juce::Timer, public juce::Button::Listener
+        {
+        public:
+            explicit SearchResults(Topbar& t);
+
+            /** Searches 200 ms after the last change. */
+            void setSearchString(const juce::String& s);
+            const juce::String& getSearchString() const noexcept { return searchString; }
+
+            void timerCallback() override;
+            void buttonClicked(juce::Button* b) override;
+            void paint(juce::Graphics& g) override;
+            void resized() override;
+
+            int getNumPageMatches() const noexcept { return pageMatches.size(); }
+            int getPageMatchIndex() const noexcept { return pageMatchIndex; }
+
+            Topbar& parent;
+            TopbarPaths factory;
+            RunaShapeButton nextButton, prevButton;
+            juce::Label pageLabel;
+
+        private:
+            void updatePageLabel();
+
+            juce::String searchString;
+            juce::Array<juce::Rectangle<float>> pageMatches;
+            int pageMatchIndex = -1;
+            juce::DropShadower shadower;
+        };
+
         explicit Topbar(MarkdownPreview& p);
         ~Topbar() override;
 
@@ -52,6 +91,17 @@ public:
 
         /** A text beginning with "/" opens that page of the root folder. */
         void labelTextChanged(juce::Label* l) override;
+        void editorShown(juce::Label* l, juce::TextEditor& editor) override;
+        void editorHidden(juce::Label* l, juce::TextEditor& editor) override;
+
+        void textEditorTextChanged(juce::TextEditor& editor) override;
+        void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
+
+        /** Tab steps to the next place on the page. */
+        bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+
+        /** Opens the popup unless it is open. */
+        void showSearchResults();
 
         void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
         void paint(juce::Graphics& g) override;
@@ -82,6 +132,10 @@ public:
         void setStyleData(const MarkdownStyle& s);
         const MarkdownStyle& getStyleData() const noexcept { return style; }
 
+        /** Outlines the area and scrolls to 32 pixels above it. */
+        void scrollToSearchResult(juce::Rectangle<float> area);
+        juce::Rectangle<float> getHighlightArea() const noexcept { return highlightArea; }
+
         int getTextHeight();
 
         void markdownParsed() override;
@@ -102,6 +156,7 @@ public:
         MarkdownPreview& parent;
         MarkdownRenderer& renderer;
         MarkdownStyle style;
+        juce::Rectangle<float> highlightArea;
         float zoomFactor = 1.0f;
     };
 
@@ -157,6 +212,12 @@ public:
     juce::Rectangle<int> getTocArea() const;
     juce::Rectangle<int> getPageArea() const noexcept { return viewport.getBounds(); }
 
+    /** The search popup while it is open, else null. */
+    Topbar::SearchResults* getSearchResults() const noexcept { return currentSearchResults.get(); }
+    void closeSearchResults() { currentSearchResults = nullptr; }
+
+    void mouseDown(const juce::MouseEvent& e) override;
+
     /** Gives the renderer a copy of each resolver and image provider of this viewer. */
     void resolversUpdated();
 
@@ -182,6 +243,7 @@ private:
     CustomViewport viewport;
     InternalComponent internalComponent;
     Topbar topbar;
+    std::unique_ptr<Topbar::SearchResults> currentSearchResults;
     juce::File rootDirectory;
     int shownParts = 255;
     int tocWidth = -1;

@@ -385,6 +385,43 @@ float MarkdownRenderer::getAnchorY(const juce::String& anchor)
     return -1.0f;
 }
 
+juce::Array<juce::Rectangle<float>> MarkdownRenderer::searchInContent(const juce::String& searchText)
+{
+    juce::Array<juce::Rectangle<float>> hits;
+
+    if (searchText.isEmpty())
+        return hits;
+
+    updateLayout(pageWidth >= 0.0f ? pageWidth : 1.0f);
+
+    for (auto& e : elements)
+    {
+        if (e->type == ElementType::Image)
+            continue;
+
+        const bool isCode = e->type == ElementType::Code;
+        const auto offset = isCode ? markdownrenderer_detail::codePadding : 0.0f;
+
+        for (int start = e->plain.indexOfIgnoreCase(searchText); start >= 0;
+             start = e->plain.indexOfIgnoreCase(start + searchText.length(), searchText))
+        {
+            for (int i = 0; i < e->layout.getNumLines(); ++i)
+            {
+                const auto& line = e->layout.getLine(i);
+
+                if (line.stringRange.contains(start) || i == e->layout.getNumLines() - 1)
+                {
+                    const auto b = line.getLineBounds();
+                    hits.addIfNotAlreadyThere(b.translated(offset, e->y + offset));
+                    break;
+                }
+            }
+        }
+    }
+
+    return hits;
+}
+
 juce::String MarkdownRenderer::getAnchorForY(float y)
 {
     if (pageWidth >= 0.0f)

@@ -78,6 +78,10 @@ public:
         width drawn from the area's top; invalid where there is none. */
     MarkdownLink getLinkAt(juce::Point<float> position, juce::Rectangle<float> area, const juce::File& root);
 
+    /** The lines of the page that hold the text (any case), in page
+        coordinates of the last layout width, from the top. */
+    juce::Array<juce::Rectangle<float>> searchInContent(const juce::String& searchText);
+
     /** The top of the headline whose anchor ("#" and its slug) is given, or -1. */
     float getAnchorY(const juce::String& anchor);
 

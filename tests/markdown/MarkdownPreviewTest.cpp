@@ -174,6 +174,65 @@ TEST_F(MarkdownPreviewTest, AnchorsScrollTheView)
               juce::jmin(juce::roundToInt(anchorY), p.getPage().getHeight() - p.getViewport().getHeight()));
 }
 
+TEST_F(MarkdownPreviewTest, SearchStepsThroughThePlacesOnThePage)
+{
+    root.getChildFile("fruit.md")
+        .replaceWithText("# Fruit\n\nAn Apple a day.\n\n## Kinds\n\nGreen apple, red APPLE\n\n```\napple()\n```");
+
+    MarkdownPreview p(holder);
+    p.setSize(700, 400);
+    p.gotoLink(MarkdownLink(root, "/fruit"));
+
+    auto& renderer = p.getRenderer();
+    const auto hits = renderer.searchInContent("apple");
+    ASSERT_EQ(hits.size(), 3) << "one per line, any case";
+    EXPECT_LT(hits[0].getY(), renderer.getAnchorY("#kinds"));
+    EXPECT_GT(hits[1].getY(), renderer.getAnchorY("#kinds"));
+    EXPECT_GT(hits[2].getY(), hits[1].getBottom());
+    EXPECT_TRUE(renderer.searchInContent("pear").isEmpty());
+
+    auto& bar = p.getTopbar();
+    bar.searchBar.showEditor();
+    auto* editor = bar.searchBar.getCurrentTextEditor();
+    ASSERT_NE(editor, nullptr);
+    auto* results = p.getSearchResults();
+    ASSERT_NE(results, nullptr) << "the editor opens the popup";
+    EXPECT_EQ(results->getY(), bar.searchBar.getBottom());
+
+    editor->setText("apple", true);
+    test::runMessageLoopUntil([&] { return results->getNumPageMatches() > 0; }, 2000);
+    ASSERT_EQ(results->getNumPageMatches(), 3);
+    EXPECT_EQ(results->getHeight(), 52);
+
+    struct Step
+    {
+        juce::Button& button;
+        int index;
+    };
+
+    for (const auto& step : {Step{results->nextButton, 0}, Step{results->nextButton, 1}, Step{results->prevButton, 0},
+                             Step{results->prevButton, 2}})
+    {
+        step.button.triggerClick();
+        test::runMessageLoopFor(20);
+        EXPECT_EQ(results->getPageMatchIndex(), step.index);
+        EXPECT_EQ(results->pageLabel.getText(), "Search in current page:" + juce::String(step.index + 1) + "/3");
+        EXPECT_EQ(p.getPage().getHighlightArea(), hits[step.index]);
+    }
+
+    test::renderOnBlack(p, "markdown_preview_search.png");
+
+    // the buttons took the focus, which closed the field's editor
+    results->setSearchString("pear");
+    test::runMessageLoopUntil([&] { return results->getNumPageMatches() == 0; }, 2000);
+    EXPECT_EQ(results->pageLabel.getText(), "No matches");
+    EXPECT_FALSE(results->pageLabel.isVisible());
+
+    // a click on the page closes the popup
+    p.getPage().mouseDown(editor_test::mouseAt(p.getPage(), {5.0f, 5.0f}));
+    EXPECT_EQ(p.getSearchResults(), nullptr);
+}
+
 TEST_F(MarkdownPreviewTest, ZoomAndNightModeChangeTheStyle)
 {
     MarkdownPreview p(holder);
