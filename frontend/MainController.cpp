@@ -16,6 +16,7 @@
 #include "frontend/ProcessorChangeHandler.h"
 #include "frontend/SampleManager.h"
 #include "frontend/UserPresetHandler.h"
+#include "markdown/MarkdownContentProcessor.h"
 #include "markdown/ProjectDocDatabaseHolder.h"
 #include "modules/core/ProcessorIterator.h"
 #include "modules/modulators/GlobalModulator.h"
@@ -1601,6 +1602,16 @@ RLottieManager* MainController::getRLottieManager()
                    });
 
     return rlottieManager.get();
+}
+
+void MainController::setCurrentMarkdownPreview(MarkdownContentProcessor* p)
+{
+    currentMarkdownPreview = p;
+}
+
+MarkdownContentProcessor* MainController::getCurrentMarkdownPreview() const
+{
+    return currentMarkdownPreview.get();
 }
 
 ProjectDocDatabaseHolder* MainController::getProjectDocHolder()

@@ -57,6 +57,7 @@ class ModuleStateManager;
 class Processor;
 class RLottieManager;
 class ProjectDocDatabaseHolder;
+class MarkdownContentProcessor;
 
 /** The central engine object that every module and service refers to.
 
@@ -333,6 +334,11 @@ public:
         which starts an update when the address is new. */
     ProjectDocDatabaseHolder* getProjectDocHolder();
     ProjectDocDatabaseHolder* getProjectDocHolder(const juce::URL& documentationUrl);
+
+    /** The documentation view shown last (held weakly; null once it is gone).
+        Message thread only. */
+    void setCurrentMarkdownPreview(MarkdownContentProcessor* p);
+    MarkdownContentProcessor* getCurrentMarkdownPreview() const;
 
     //==========================================================================
     // Custom fonts and embedded documentation (frontend/CustomFontRegistry.h).
@@ -849,6 +855,7 @@ private:
 
     std::once_flag projectDocHolderMade;
     std::unique_ptr<ProjectDocDatabaseHolder> projectDocHolder;
+    juce::WeakReference<MarkdownContentProcessor> currentMarkdownPreview;
 };
 
 } // namespace runa

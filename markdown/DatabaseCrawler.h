@@ -2,7 +2,9 @@
 
 #include "markdown/MarkdownParser.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
 
 namespace runa
 {
@@ -11,17 +13,28 @@ namespace runa
 class DatabaseCrawler
 {
 public:
-    /** Resolves page links from the cached data of a folder. */
+    /** Serves pages from the "content.dat" of a cache folder. Every resolver
+        shares one content tree, loaded by the first while none is loaded. */
     class Resolver : public MarkdownParser::LinkResolver
     {
     public:
-        explicit Resolver(const juce::File& folder) : root(folder) {}
+        explicit Resolver(const juce::File& folder);
+        ~Resolver() override;
 
-        juce::Identifier getId() const override { return "DatabaseResolver"; }
+        /** The "Content" of the first item whose "URL" is the link's (the
+            anchor is not compared). */
+        juce::String getContent(const MarkdownLink& link) override;
+        LinkResolver* clone(MarkdownParser*) const override { return new Resolver(root); }
+        juce::Identifier getId() const override { return "CompressedDatabaseResolver"; }
+        int getPriority() const override { return 4; }
+
         const juce::File& getRootFolder() const noexcept { return root; }
 
     private:
+        struct SharedTree;
+
         const juce::File root;
+        std::shared_ptr<SharedTree> tree;
     };
 
     /** Gives the images of the cached data of a folder. Until the cache can

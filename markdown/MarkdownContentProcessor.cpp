@@ -5,7 +5,10 @@ namespace runa
 
 MarkdownContentProcessor::MarkdownContentProcessor(MarkdownDatabaseHolder& h) : holder(h) {}
 
-MarkdownContentProcessor::~MarkdownContentProcessor() = default;
+MarkdownContentProcessor::~MarkdownContentProcessor()
+{
+    masterReference.clear();
+}
 
 void MarkdownContentProcessor::addLinkResolver(MarkdownParser::LinkResolver* r)
 {

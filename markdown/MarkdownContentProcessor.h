@@ -35,6 +35,7 @@ private:
     std::vector<std::unique_ptr<MarkdownParser::LinkResolver>> linkResolvers;
     std::vector<std::unique_ptr<MarkdownParser::ImageProvider>> imageProviders;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE(MarkdownContentProcessor)
     JUCE_DECLARE_NON_COPYABLE(MarkdownContentProcessor)
 };
 

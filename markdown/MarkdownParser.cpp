@@ -5,6 +5,32 @@
 namespace runa
 {
 
+namespace
+{
+
+/** Takes ownership: an entry whose id is listed is deleted, others go after
+    the entries of their priority, the list staying in descending priority. */
+template <typename T>
+void insertByPriority(std::vector<std::unique_ptr<T>>& list, T* newEntry)
+{
+    std::unique_ptr<T> owned(newEntry);
+
+    if (owned == nullptr)
+        return;
+
+    for (const auto& e : list)
+        if (e->getId() == owned->getId())
+            return;
+
+    const auto priority = owned->getPriority();
+    auto pos = std::upper_bound(list.begin(), list.end(), priority,
+                                [](int pr, const std::unique_ptr<T>& e) { return pr > e->getPriority(); });
+
+    list.insert(pos, std::move(owned));
+}
+
+} // namespace
+
 MarkdownParser::ImageProvider::~ImageProvider() = default;
 
 MarkdownParser::LinkResolver::~LinkResolver() = default;
@@ -29,9 +55,48 @@ juce::Image MarkdownParser::ImageProvider::getImage(const MarkdownLink&, float w
     return img;
 }
 
+bool MarkdownParser::DefaultLinkResolver::linkWasClicked(const MarkdownLink& link)
+{
+    if (link.getType() == MarkdownLink::WebContent)
+    {
+        const juce::URL url(link.getUrl() + link.getAnchor());
+
+        if (openInBrowser)
+            openInBrowser(url);
+        else
+            url.launchInDefaultBrowser();
+
+        return true;
+    }
+
+    if (link.getType() == MarkdownLink::SimpleAnchor)
+        return parser != nullptr && parser->gotoLink(link);
+
+    return false;
+}
+
+juce::String MarkdownParser::FileLinkResolver::getContent(const MarkdownLink& link)
+{
+    if (link.getType() == MarkdownLink::WebContent || link.getType() == MarkdownLink::Icon)
+        return {};
+
+    const auto base = root.isDirectory() ? root : link.getRoot();
+
+    if (!base.isDirectory())
+        return {};
+
+    const auto f = MarkdownLink::locateFile(base, link.getUrl(), MarkdownLink::LocateMode::PageMode);
+
+    if (!f.existsAsFile())
+        return {};
+
+    return f.loadFileAsString().replace("\r\n", "\n");
+}
+
 MarkdownParser::MarkdownParser()
 {
     setImageProvider(new ImageProvider(this));
+    setLinkResolver(new DefaultLinkResolver(this));
 }
 
 MarkdownParser::~MarkdownParser()
@@ -41,8 +106,57 @@ MarkdownParser::~MarkdownParser()
 
 bool MarkdownParser::gotoLink(const MarkdownLink& link)
 {
+    if (link.getUrl() == lastLink.getUrl())
+    {
+        lastLink = link;
+        jumpToCurrentAnchor();
+        return true;
+    }
+
+    const auto lastAnchor = lastLink.getAnchor();
     lastLink = link;
+
+    for (const auto& r : linkResolvers)
+        if (r->linkWasClicked(link))
+            return true;
+
+    setNewText(resolveLink(link).replace("\r\n", "\n"));
+
+    if (link.getAnchor().isEmpty() || link.getAnchor() != lastAnchor)
+        jumpToCurrentAnchor();
+
     return true;
+}
+
+void MarkdownParser::setNewText(const juce::String&) {}
+
+juce::String MarkdownParser::resolveLink(const MarkdownLink& link)
+{
+    for (const auto& r : linkResolvers)
+    {
+        auto content = r->getContent(link);
+
+        if (content.isNotEmpty())
+            return content;
+    }
+
+    return "Can't resolve link " + link.getUrl() + link.getAnchor();
+}
+
+void MarkdownParser::setLinkResolver(LinkResolver* newResolver)
+{
+    insertByPriority(linkResolvers, newResolver);
+}
+
+void MarkdownParser::clearResolvers()
+{
+    linkResolvers.clear();
+    imageProviders.clear();
+}
+
+MarkdownParser::LinkResolver* MarkdownParser::getLinkResolver(int index) const
+{
+    return juce::isPositiveAndBelow(index, getNumLinkResolvers()) ? linkResolvers[(size_t)index].get() : nullptr;
 }
 
 MarkdownParser::ContentFooter::ContentFooter(MarkdownParser& p, const MarkdownStyle& s, const juce::String& footerText,
@@ -53,20 +167,7 @@ MarkdownParser::ContentFooter::ContentFooter(MarkdownParser& p, const MarkdownSt
 
 void MarkdownParser::setImageProvider(ImageProvider* newProvider)
 {
-    std::unique_ptr<ImageProvider> owned(newProvider);
-
-    if (owned == nullptr)
-        return;
-
-    for (const auto& p : imageProviders)
-        if (p->getId() == owned->getId())
-            return;
-
-    const auto priority = owned->getPriority();
-    auto pos = std::upper_bound(imageProviders.begin(), imageProviders.end(), priority,
-                                [](int pr, const std::unique_ptr<ImageProvider>& p) { return pr > p->getPriority(); });
-
-    imageProviders.insert(pos, std::move(owned));
+    insertByPriority(imageProviders, newProvider);
 }
 
 juce::Image MarkdownParser::getImage(const MarkdownLink& link, float width)

@@ -5,6 +5,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,20 +49,61 @@ public:
         JUCE_DECLARE_NON_COPYABLE(ImageProvider)
     };
 
-    /** Turns the links of a page into the pages or files they name. */
+    /** Turns the links of a page into the pages they name, and may take
+        over a click on a link. */
     class LinkResolver
     {
     public:
         virtual ~LinkResolver();
 
+        /** The markdown text of the link's page; empty when this resolver
+            cannot resolve it. */
+        virtual juce::String getContent(const MarkdownLink& link) = 0;
+
+        /** A new resolver of the same kind and settings for another parser. */
+        virtual LinkResolver* clone(MarkdownParser* newParent) const = 0;
+
         virtual juce::Identifier getId() const = 0;
+
+        /** Resolvers are asked in descending priority. */
+        virtual int getPriority() const = 0;
+
+        /** True when the resolver handled the click itself. */
+        virtual bool linkWasClicked(const MarkdownLink&) { return false; }
     };
 
-    /** The resolver of links within the parsed text itself. */
+    /** Opens web links in the browser and jumps to anchors of the page. */
     class DefaultLinkResolver : public LinkResolver
     {
     public:
+        explicit DefaultLinkResolver(MarkdownParser* p = nullptr) : parser(p) {}
+
+        juce::String getContent(const MarkdownLink&) override { return {}; }
+        LinkResolver* clone(MarkdownParser* p) const override { return new DefaultLinkResolver(p); }
         juce::Identifier getId() const override { return "DefaultLinkResolver"; }
+        int getPriority() const override { return 0; }
+        bool linkWasClicked(const MarkdownLink& link) override;
+
+        /** Opens a web address; tests replace it. */
+        std::function<void(const juce::URL&)> openInBrowser;
+
+    private:
+        MarkdownParser* parser = nullptr;
+    };
+
+    /** Reads the pages of a documentation folder. */
+    class FileLinkResolver : public LinkResolver
+    {
+    public:
+        explicit FileLinkResolver(const juce::File& rootFolder) : root(rootFolder) {}
+
+        juce::String getContent(const MarkdownLink& link) override;
+        LinkResolver* clone(MarkdownParser*) const override { return new FileLinkResolver(root); }
+        juce::Identifier getId() const override { return "FileLinkResolver"; }
+        int getPriority() const override { return 1; }
+
+    private:
+        const juce::File root;
     };
 
     /** The last element of a page: a footer text and the link of the page
@@ -92,9 +134,28 @@ public:
     MarkdownParser();
     virtual ~MarkdownParser();
 
-    /** Makes the link the page shown; true when it was followed. */
+    /** Makes the link the page shown: a resolver may take the click over,
+        a link to the page shown only jumps to its anchor, any other link
+        shows the text the resolvers give for it. Always true. */
     virtual bool gotoLink(const MarkdownLink& link);
     const MarkdownLink& getLastLink() const noexcept { return lastLink; }
+
+    /** Replaces the page's text; nothing in this base. */
+    virtual void setNewText(const juce::String& newText);
+
+    /** Scrolls to the anchor of the last link; nothing in this base. */
+    virtual void jumpToCurrentAnchor() {}
+
+    /** Takes ownership, with the same rules as setImageProvider. */
+    void setLinkResolver(LinkResolver* newResolver);
+    int getNumLinkResolvers() const noexcept { return (int)linkResolvers.size(); }
+    LinkResolver* getLinkResolver(int index) const;
+
+    /** Deletes every link resolver and image provider. */
+    void clearResolvers();
+
+    /** The first text a resolver gives, else "Can't resolve link " and the link. */
+    juce::String resolveLink(const MarkdownLink& link);
 
     /** The documentation database this text belongs to (not owned), or null. */
     void setDatabaseHolder(MarkdownDatabaseHolder* h) noexcept { holder = h; }
@@ -120,6 +181,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<ImageProvider>> imageProviders;
+    std::vector<std::unique_ptr<LinkResolver>> linkResolvers;
     MarkdownDatabaseHolder* holder = nullptr;
     MarkdownLink lastLink;
 

@@ -3,15 +3,21 @@
 #include "markdown/MarkdownContentProcessor.h"
 #include "markdown/MarkdownLink.h"
 #include "markdown/MarkdownRenderer.h"
+#include "ui/laf/PathFactory.h"
+#include "ui/laf/RunaShapeButton.h"
+#include "ui/laf/ScrollbarFader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 namespace runa
 {
 
-/** Shows a page of a documentation database: a strip for the top bar, the
-    table of contents on the left and the page drawn by its renderer. The
-    holder registers its link resolvers and image providers with it. */
+/** Shows a page of a documentation database: a top bar with navigation
+    and the search field, the table of contents on the left and the page in
+    a scrolling view. Links on the page are followed through the link
+    resolvers its holder registers, with a back and forward history. */
 class MarkdownPreview : public juce::Component, public MarkdownContentProcessor
 {
 public:
@@ -30,14 +36,150 @@ public:
     static constexpr int defaultTocWidth = 300;
     static constexpr int maxPageWidth = 800;
 
+    /** The icons of the top bar. */
+    class TopbarPaths : public PathFactory
+    {
+    public:
+        juce::Path createPath(const juce::String& name) override;
+    };
+
+    /** The row of navigation buttons and the search field. */
+    class Topbar : public juce::Component,
+                   public juce::Button::Listener,
+                   public juce::Label::Listener,
+                   public juce::TextEditor::Listener,
+                   public juce::KeyListener
+    {
+    public:
+        /** The popup below the search field: steps through the places of
+            the search text on the page shown. */
+        class SearchResults : public juce::Component, public juce::Timer, public juce::Button::Listener
+        {
+        public:
+            explicit SearchResults(Topbar& t);
+
+            /** Searches 200 ms after the last change. */
+            void setSearchString(const juce::String& s);
+            const juce::String& getSearchString() const noexcept { return searchString; }
+
+            void timerCallback() override;
+            void buttonClicked(juce::Button* b) override;
+            void paint(juce::Graphics& g) override;
+            void resized() override;
+
+            int getNumPageMatches() const noexcept { return pageMatches.size(); }
+            int getPageMatchIndex() const noexcept { return pageMatchIndex; }
+
+            Topbar& parent;
+            TopbarPaths factory;
+            RunaShapeButton nextButton, prevButton;
+            juce::Label pageLabel;
+
+        private:
+            void updatePageLabel();
+
+            juce::String searchString;
+            juce::Array<juce::Rectangle<float>> pageMatches;
+            int pageMatchIndex = -1;
+            juce::DropShadower shadower;
+        };
+
+        explicit Topbar(MarkdownPreview& p);
+        ~Topbar() override;
+
+        void buttonClicked(juce::Button* b) override;
+
+        /** A text beginning with "/" opens that page of the root folder. */
+        void labelTextChanged(juce::Label* l) override;
+        void editorShown(juce::Label* l, juce::TextEditor& editor) override;
+        void editorHidden(juce::Label* l, juce::TextEditor& editor) override;
+
+        void textEditorTextChanged(juce::TextEditor& editor) override;
+        void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
+
+        /** Tab steps to the next place on the page. */
+        bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+
+        /** Opens the popup unless it is open. */
+        void showSearchResults();
+
+        void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+        void paint(juce::Graphics& g) override;
+        void resized() override;
+
+        MarkdownPreview& parent;
+        TopbarPaths factory;
+        RunaShapeButton tocButton, homeButton, backButton, forwardButton, lightSchemeButton, selectButton,
+            refreshButton, editButton;
+        juce::Label searchBar;
+        juce::Path searchPath;
+    };
+
+    /** The page: draws the renderer and follows the links clicked on it. */
+    class InternalComponent : public juce::Component,
+                              public MarkdownRenderer::Listener,
+                              public juce::SettableTooltipClient
+    {
+    public:
+        explicit InternalComponent(MarkdownPreview& p);
+
+        void setNewText(const juce::String& text, bool scrollToTop);
+
+        /** Clamped to 0.5 .. 3; the font size becomes 18 times the zoom. */
+        void setZoomFactor(float zoom);
+        float getZoomFactor() const noexcept { return zoomFactor; }
+
+        void setStyleData(const MarkdownStyle& s);
+        const MarkdownStyle& getStyleData() const noexcept { return style; }
+
+        /** Outlines the area and scrolls to 32 pixels above it. */
+        void scrollToSearchResult(juce::Rectangle<float> area);
+        juce::Rectangle<float> getHighlightArea() const noexcept { return highlightArea; }
+
+        int getTextHeight();
+
+        void markdownParsed() override;
+        void scrollRequested(float y) override;
+
+        void paint(juce::Graphics& g) override;
+        void resized() override;
+        void mouseMove(const juce::MouseEvent& e) override;
+        void mouseExit(const juce::MouseEvent& e) override;
+        void mouseDown(const juce::MouseEvent& e) override;
+        void mouseUp(const juce::MouseEvent& e) override;
+        void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& d) override;
+        void mouseMagnify(const juce::MouseEvent& e, float scale) override;
+
+    private:
+        MarkdownLink getLinkAt(juce::Point<float> position);
+
+        MarkdownPreview& parent;
+        MarkdownRenderer& renderer;
+        MarkdownStyle style;
+        juce::Rectangle<float> highlightArea;
+        float zoomFactor = 1.0f;
+    };
+
+    /** The scrolling view of the page; tells the renderer where it is. */
+    class CustomViewport : public juce::Viewport
+    {
+    public:
+        explicit CustomViewport(MarkdownPreview& p);
+        void visibleAreaChanged(const juce::Rectangle<int>& newVisibleArea) override;
+
+    private:
+        MarkdownPreview& parent;
+        ScrollbarFader fader;
+    };
+
     explicit MarkdownPreview(MarkdownDatabaseHolder& h);
     ~MarkdownPreview() override;
 
     void setNewText(const juce::String& text, bool scrollToTop);
 
-    /** Remembers the link as the page shown. */
+    /** Follows the link as one step of the history. */
     void gotoLink(const MarkdownLink& link);
-    const MarkdownLink& getCurrentLink() const noexcept { return currentLink; }
+    const MarkdownLink& getCurrentLink() const noexcept { return renderer.getLastLink(); }
 
     void setShownParts(int parts);
     int getShownParts() const noexcept { return shownParts; }
@@ -48,32 +190,65 @@ public:
     void setTocBackgroundColour(juce::Colour c);
     juce::Colour getTocBackgroundColour() const noexcept { return tocColour; }
 
+    /** Shows or hides the table of contents where the shown parts have it. */
+    void setTocVisible(bool shouldBeVisible);
+
     /** The page's style; its background fills the preview. */
     void setStyleData(const MarkdownStyle& s);
-    const MarkdownStyle& getStyleData() const noexcept { return style; }
+    const MarkdownStyle& getStyleData() const noexcept { return internalComponent.getStyleData(); }
 
     MarkdownRenderer& getRenderer() noexcept { return renderer; }
+    Topbar& getTopbar() noexcept { return topbar; }
+    InternalComponent& getPage() noexcept { return internalComponent; }
+    juce::Viewport& getViewport() noexcept { return viewport; }
 
-    juce::Rectangle<int> getTopbarArea() const noexcept { return topbarArea; }
-    juce::Rectangle<int> getTocArea() const noexcept { return tocArea; }
-    juce::Rectangle<int> getPageArea() const noexcept { return pageArea; }
+    /** The root that links followed from the page get. */
+    const juce::File& getRootDirectory() const noexcept { return rootDirectory; }
+
+    /** With select mode on, dragging no longer scrolls the page. */
+    void setSelectMode(bool on);
+
+    juce::Rectangle<int> getTopbarArea() const;
+    juce::Rectangle<int> getTocArea() const;
+    juce::Rectangle<int> getPageArea() const noexcept { return viewport.getBounds(); }
+
+    /** The search popup while it is open, else null. */
+    Topbar::SearchResults* getSearchResults() const noexcept { return currentSearchResults.get(); }
+    void closeSearchResults() { currentSearchResults = nullptr; }
+
+    void mouseDown(const juce::MouseEvent& e) override;
+
+    /** Gives the renderer a copy of each resolver and image provider of this viewer. */
+    void resolversUpdated();
 
     /** Hooks of the hosts that edit pages; nothing here. */
     virtual void editCurrentPage(const MarkdownLink& link, bool showExactContent);
     virtual void requestRebuild();
     virtual void enableEditing(bool shouldBeEnabled);
 
+    bool keyPressed(const juce::KeyPress& key) override;
     void paint(juce::Graphics& g) override;
     void resized() override;
 
 private:
+    /** The table of contents: a strip in its colour (no database lists pages yet). */
+    struct Toc : public juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(colour); }
+        juce::Colour colour{0xff222222};
+    };
+
     MarkdownRenderer renderer;
-    MarkdownStyle style;
-    MarkdownLink currentLink;
+    Toc toc;
+    CustomViewport viewport;
+    InternalComponent internalComponent;
+    Topbar topbar;
+    std::unique_ptr<Topbar::SearchResults> currentSearchResults;
+    juce::File rootDirectory;
     int shownParts = 255;
     int tocWidth = -1;
+    bool tocHidden = false;
     juce::Colour tocColour{0xff222222};
-    juce::Rectangle<int> topbarArea, tocArea, pageArea;
 
     JUCE_DECLARE_NON_COPYABLE(MarkdownPreview)
 };

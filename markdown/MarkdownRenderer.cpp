@@ -26,13 +26,20 @@ bool isEscapable(juce::juce_wchar c) noexcept
     return juce::String("\\`*[]()#_").containsChar(c);
 }
 
+/** The characters [start, end) of an element's text that link to the target. */
+struct LinkSpan
+{
+    int start, end;
+    juce::String target;
+};
+
 /** Appends the inline markdown of one element (bold, code, links, escapes) as attributed runs. */
 class InlineBuilder
 {
 public:
-    InlineBuilder(juce::AttributedString& target, juce::String& plainText, const Fonts& fontsToUse,
-                  const MarkdownStyle& s, bool isHeadline)
-        : as(target), plain(plainText), fonts(fontsToUse), style(s), headline(isHeadline)
+    InlineBuilder(juce::AttributedString& target, juce::String& plainText, std::vector<LinkSpan>& linksToFill,
+                  const Fonts& fontsToUse, const MarkdownStyle& s, bool isHeadline)
+        : as(target), plain(plainText), links(linksToFill), fonts(fontsToUse), style(s), headline(isHeadline)
     {
     }
 
@@ -137,10 +144,15 @@ private:
 
         flush();
         link = true;
+        const auto start = static_cast<int>(plainChars.size());
         for (size_t k = i + 1; k < close; ++k)
             add(c[k]);
         flush();
         link = false;
+
+        std::vector<juce::juce_wchar> target(c.begin() + static_cast<std::ptrdiff_t>(close + 2),
+                                             c.begin() + static_cast<std::ptrdiff_t>(end));
+        links.push_back({start, static_cast<int>(plainChars.size()), toText(target).trim()});
         i = end + 1;
         return true;
     }
@@ -173,6 +185,7 @@ private:
 
     juce::AttributedString& as;
     juce::String& plain;
+    std::vector<LinkSpan>& links;
     const Fonts& fonts;
     const MarkdownStyle& style;
     const bool headline;
@@ -222,11 +235,58 @@ struct MarkdownRenderer::Element
     juce::String plain;
     juce::TextLayout layout;
     float height = 0.0f;
+    float y = 0.0f; // top within the page
+    std::vector<markdownrenderer_detail::LinkSpan> links;
 
     // image lines: the target and the picture made for the last layout width
     juce::String imageTarget;
     juce::Image image;
 };
+
+/** One followed link of the navigation history. */
+struct MarkdownRenderer::NavigationAction : public juce::UndoableAction
+{
+    NavigationAction(MarkdownRenderer& r, const MarkdownLink& link)
+        : renderer(&r), newLink(link), lastLink(r.getLastLink()), lastY(r.lastScrollY)
+    {
+    }
+
+    bool perform() override
+    {
+        if (auto* r = get())
+        {
+            r->followWithoutHistory(newLink);
+            return true;
+        }
+
+        return false;
+    }
+
+    bool undo() override
+    {
+        if (auto* r = get())
+        {
+            r->followWithoutHistory(lastLink);
+            r->scrollToY(lastY);
+            return true;
+        }
+
+        return false;
+    }
+
+    int getSizeInUnits() override { return 10; }
+
+    MarkdownRenderer* get() const { return dynamic_cast<MarkdownRenderer*>(renderer.get()); }
+
+    juce::WeakReference<MarkdownParser> renderer;
+    const MarkdownLink newLink, lastLink;
+    const float lastY;
+};
+
+MarkdownRenderer::Listener::~Listener()
+{
+    masterReference.clear();
+}
 
 MarkdownRenderer::MarkdownRenderer(const juce::String& markdownText) : text(markdownText) {}
 
@@ -238,6 +298,182 @@ void MarkdownRenderer::setNewText(const juce::String& newText)
     elements.clear();
     parsed = false;
     lastWidth = -1.0f;
+
+    for (auto& l : juce::Array<juce::WeakReference<Listener>>(listeners))
+        if (auto* listener = l.get())
+            listener->markdownParsed();
+}
+
+bool MarkdownRenderer::gotoLink(const MarkdownLink& link)
+{
+    history.beginNewTransaction("New Link");
+    return history.perform(new NavigationAction(*this, link));
+}
+
+void MarkdownRenderer::followWithoutHistory(const MarkdownLink& link)
+{
+    MarkdownParser::gotoLink(link);
+}
+
+bool MarkdownRenderer::canNavigate(bool back) const
+{
+    return back ? history.canUndo() : history.canRedo();
+}
+
+bool MarkdownRenderer::navigate(bool back)
+{
+    return back ? history.undo() : history.redo();
+}
+
+void MarkdownRenderer::jumpToCurrentAnchor()
+{
+    if (pageWidth < 0.0f)
+        return;
+
+    const auto anchor = getLastLink().getAnchor();
+
+    if (anchor.isEmpty())
+    {
+        scrollToY(0.0f);
+        return;
+    }
+
+    const auto y = getAnchorY(anchor);
+
+    if (y >= 0.0f)
+        scrollToY(y);
+}
+
+void MarkdownRenderer::addListener(Listener* l)
+{
+    if (l != nullptr && !listeners.contains(l))
+        listeners.add(l);
+}
+
+void MarkdownRenderer::removeListener(Listener* l)
+{
+    listeners.removeAllInstancesOf(l);
+}
+
+void MarkdownRenderer::scrollToY(float y)
+{
+    if (scrollLock)
+        return;
+
+    lastScrollY = y;
+    juce::WeakReference<MarkdownParser> weak(this);
+
+    juce::MessageManager::callAsync(
+        [weak, y]
+        {
+            if (auto* r = dynamic_cast<MarkdownRenderer*>(weak.get()))
+                for (auto& l : juce::Array<juce::WeakReference<Listener>>(r->listeners))
+                    if (auto* listener = l.get())
+                        listener->scrollRequested(y);
+        });
+}
+
+float MarkdownRenderer::getAnchorY(const juce::String& anchor)
+{
+    if (pageWidth >= 0.0f)
+        updateLayout(pageWidth);
+
+    for (auto& e : elements)
+        if (e->type == ElementType::Headline && "#" + MarkdownLink::makeUrlId(e->plain) == anchor)
+            return e->y;
+
+    return -1.0f;
+}
+
+juce::Array<juce::Rectangle<float>> MarkdownRenderer::searchInContent(const juce::String& searchText)
+{
+    juce::Array<juce::Rectangle<float>> hits;
+
+    if (searchText.isEmpty())
+        return hits;
+
+    updateLayout(pageWidth >= 0.0f ? pageWidth : 1.0f);
+
+    for (auto& e : elements)
+    {
+        if (e->type == ElementType::Image)
+            continue;
+
+        const bool isCode = e->type == ElementType::Code;
+        const auto offset = isCode ? markdownrenderer_detail::codePadding : 0.0f;
+
+        for (int start = e->plain.indexOfIgnoreCase(searchText); start >= 0;
+             start = e->plain.indexOfIgnoreCase(start + searchText.length(), searchText))
+        {
+            for (int i = 0; i < e->layout.getNumLines(); ++i)
+            {
+                const auto& line = e->layout.getLine(i);
+
+                if (line.stringRange.contains(start) || i == e->layout.getNumLines() - 1)
+                {
+                    const auto b = line.getLineBounds();
+                    hits.addIfNotAlreadyThere(b.translated(offset, e->y + offset));
+                    break;
+                }
+            }
+        }
+    }
+
+    return hits;
+}
+
+juce::String MarkdownRenderer::getAnchorForY(float y)
+{
+    if (pageWidth >= 0.0f)
+        updateLayout(pageWidth);
+
+    juce::String anchor;
+
+    for (auto& e : elements)
+    {
+        if (e->y > y)
+            break;
+
+        if (e->type == ElementType::Headline)
+            anchor = "#" + MarkdownLink::makeUrlId(e->plain);
+    }
+
+    return anchor;
+}
+
+MarkdownLink MarkdownRenderer::getLinkAt(juce::Point<float> position, juce::Rectangle<float> area,
+                                         const juce::File& root)
+{
+    updateLayout(area.getWidth());
+    const auto p = position - area.getPosition();
+
+    for (auto& e : elements)
+    {
+        if (e->links.empty() || p.y < e->y || p.y >= e->y + e->height)
+            continue;
+
+        const auto local = p - juce::Point<float>(0.0f, e->y);
+
+        for (int i = 0; i < e->layout.getNumLines(); ++i)
+        {
+            const auto& line = e->layout.getLine(i);
+
+            if (!line.getLineBoundsY().contains(local.y))
+                continue;
+
+            for (const auto* run : line.runs)
+            {
+                if (!(run->getRunBoundsX() + line.lineOrigin.x).contains(local.x))
+                    continue;
+
+                for (const auto& span : e->links)
+                    if (run->stringRange.intersects({span.start, span.end}))
+                        return MarkdownLink(root, span.target);
+            }
+        }
+    }
+
+    return {};
 }
 
 void MarkdownRenderer::setStyleData(const MarkdownStyle& newStyle)
@@ -272,7 +508,7 @@ void MarkdownRenderer::parse()
         auto& e = addElement(type);
         const bool isHeadline = type == ElementType::Headline;
         const Fonts fonts(style, isHeadline ? style.fontSize * style.getHeadlineFactor(level) : style.fontSize);
-        InlineBuilder(e.attributed, e.plain, fonts, style, isHeadline).build(source);
+        InlineBuilder(e.attributed, e.plain, e.links, fonts, style, isHeadline).build(source);
     };
 
     juce::StringArray lines;
@@ -373,6 +609,7 @@ void MarkdownRenderer::updateLayout(float width)
         parse();
 
     width = std::max(1.0f, width);
+    pageWidth = width;
 
     if (width == lastWidth)
         return;
@@ -385,11 +622,14 @@ void MarkdownRenderer::updateLayout(float width)
     {
         auto& e = *elements[i];
 
+        lastHeight += i > 0 ? gap : 0.0f;
+        e.y = lastHeight;
+
         if (e.type == ElementType::Image)
         {
             e.image = getImage(MarkdownLink({}, e.imageTarget), width);
             e.height = e.image.isValid() ? (float)e.image.getHeight() : 0.0f;
-            lastHeight += e.height + (i > 0 ? gap : 0.0f);
+            lastHeight += e.height;
             continue;
         }
 
@@ -398,8 +638,7 @@ void MarkdownRenderer::updateLayout(float width)
 
         e.layout.createLayout(e.attributed, layoutWidth);
         e.height = e.layout.getHeight() + (isCode ? 2.0f * codePadding : 0.0f);
-
-        lastHeight += e.height + (i > 0 ? gap : 0.0f);
+        lastHeight += e.height;
     }
 }
 

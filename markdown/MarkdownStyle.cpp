@@ -135,4 +135,17 @@ bool MarkdownStyle::fromJSON(const juce::var& data, const FontLoader& loadFont)
     return true;
 }
 
+MarkdownStyle MarkdownStyle::createBrightStyle()
+{
+    MarkdownStyle s;
+    s.textColour = juce::Colour(0xff333333);
+    s.headlineColour = juce::Colour(0xff444444);
+    s.backgroundColour = juce::Colour(0xffeeeeee);
+    s.linkColour = juce::Colour(0xff000044);
+    s.codeColour = juce::Colour(0xff333333);
+    s.tableHeaderBackgroundColour = juce::Colours::grey.withAlpha(0.2f);
+    s.tableLineColour = juce::Colours::grey.withAlpha(0.2f);
+    return s;
+}
+
 } // namespace runa

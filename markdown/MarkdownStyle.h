@@ -31,6 +31,9 @@ public:
     juce::Font getBoldFont() const;
 
     /** Size factor of a headline level (1 to 4; deeper levels use the fourth). */
+    /** The defaults with dark text on a light background. */
+    static MarkdownStyle createBrightStyle();
+
     float getHeadlineFactor(int level) const noexcept;
 
     juce::Font f;

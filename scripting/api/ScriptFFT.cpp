@@ -89,8 +89,8 @@ FFTObject::ScriptFFT(ProcessorWithScriptingContent* p)
 {
     using W = script_fft_cpp::Wrapper;
 
-    const char* names[numWindowTypes] = {"Rectangle",      "Triangle", "Hamming", "Hann",
-                                         "BlackmanHarris", "Kaiser",   "FlatTop"};
+    const auto names = Spectrum2D::getWindowTypeNames();
+    jassert(names.size() == numWindowTypes);
 
     for (int i = 0; i < numWindowTypes; ++i)
         addConstant(names[i], i);

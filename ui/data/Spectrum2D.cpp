@@ -159,6 +159,11 @@ float Spectrum2D::Holder::mapBinPosition(float x) const
     return x == 0.0f ? 1.0f : 1.0f - std::exp(0.2f * std::log(x));
 }
 
+juce::StringArray Spectrum2D::getWindowTypeNames()
+{
+    return {"Rectangle", "Triangle", "Hamming", "Hann", "BlackmanHarris", "Kaiser", "FlatTop"};
+}
+
 void Spectrum2D::applyWindow(int windowType, float* samples, int numSamples, bool normalise)
 {
     using WF = juce::dsp::WindowingFunction<float>;

@@ -62,6 +62,9 @@ public:
         LookupTable::Ptr lut = new LookupTable();
         LambdaBroadcaster<juce::Identifier, int> notifier;
 
+        /** The settings editor (ui/data/Spectrum2DParametersEditor). */
+        class Editor;
+
     private:
         JUCE_DECLARE_WEAK_REFERENCEABLE(Parameters)
     };
@@ -88,6 +91,9 @@ public:
         4 Blackman-Harris, 5 Kaiser with beta 15, 6 flat top) applied to the
         samples; an unknown id clears them. */
     static void applyWindow(int windowType, float* samples, int numSamples, bool normalise);
+
+    /** The window names in id order. */
+    static juce::StringArray getWindowTypeNames();
 
     Spectrum2D(Holder* h, const juce::AudioBuffer<float>& source);
 

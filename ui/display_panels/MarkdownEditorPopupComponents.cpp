@@ -1,6 +1,8 @@
 #include "ui/display_panels/MarkdownEditorPopupComponents.h"
 
 #include "core/gui/TextInsertTarget.h"
+#include "markdown/MarkdownLink.h"
+#include "markdown/MarkdownPreview.h"
 #include "ui/display_panels/MarkdownEditorPanel.h"
 #include "ui/floating_tiles/FloatingTilePopup.h"
 
@@ -98,6 +100,131 @@ void Base::buttonClicked(juce::Button*)
     // Closing the popup deletes this component: nothing may follow.
     if (auto* popup = findParentComponentOfClass<FloatingTilePopup>())
         popup->detachAndClose();
+}
+
+ImageCreator::FileDropper::FileDropper(const juce::File& startFolder)
+    : juce::PropertyComponent("File", 32),
+      fileComponent("File", startFolder, true, false, false, "*.png;*.PNG;*.jpg;*.JPG;*.gif;*.GIF;*.svg;*.SVG", {},
+                    "Select image file")
+{
+    addAndMakeVisible(fileComponent);
+}
+
+void ImageCreator::FileDropper::resized()
+{
+    fileComponent.setBounds(getLookAndFeel().getPropertyComponentContentPosition(*this));
+}
+
+void ImageCreator::IconSelector::resized()
+{
+    content.setBounds(getLookAndFeel().getPropertyComponentContentPosition(*this));
+}
+
+ImageCreator::IconSelector::IconSelector(const juce::Value& factoryIdValue, juce::Array<PathFactory*> factoriesToUse)
+    : juce::PropertyComponent("Icon", 120), factories(std::move(factoriesToUse))
+{
+    factoryId.referTo(factoryIdValue);
+    factoryId.addListener(this);
+    addAndMakeVisible(content);
+}
+
+ImageCreator::IconSelector::~IconSelector()
+{
+    factoryId.removeListener(this);
+}
+
+void ImageCreator::IconSelector::refresh()
+{
+    const auto id = factoryId.toString();
+
+    if (id.isEmpty())
+        return;
+
+    for (auto* f : factories)
+        if (f != nullptr && f->getId() == id)
+            content.setFactory(f);
+
+    auto& box = content.getIconBox();
+    box.clear(juce::dontSendNotification);
+
+    if (auto* f = content.getFactory())
+    {
+        int itemId = 1;
+
+        for (const auto& name : f->getIds())
+            box.addItem(name, itemId++);
+    }
+}
+
+void ImageCreator::IconSelector::valueChanged(juce::Value&)
+{
+    refresh();
+}
+
+ImageCreator::ImageCreator(MarkdownEditorPanel* panel, MarkdownPreview* preview, juce::Array<PathFactory*> factories)
+    : Base(panel)
+{
+    if (preview != nullptr)
+    {
+        hasPreview = true;
+        root = preview->getRootDirectory();
+
+        juce::StringArray ids;
+        juce::Array<juce::var> values;
+
+        for (auto* f : factories)
+        {
+            ids.add(f->getId());
+            values.add(f->getId());
+        }
+
+        fileDropper = new FileDropper(root);
+        iconSelector = new IconSelector(factoryId, factories);
+
+        getPropertyPanel().addProperties(
+            {fileDropper, new juce::TextPropertyComponent(customName, "Custom file name", 255, false),
+             new juce::ChoicePropertyComponent(factoryId, "Icon Factory", ids, values), iconSelector});
+    }
+
+    setSize(300, getPropertyPanel().getTotalContentHeight() + 40);
+}
+
+juce::String ImageCreator::getTextToInsert()
+{
+    if (!hasPreview)
+        return {};
+
+    auto& icons = iconSelector->content.getIconBox();
+
+    if (icons.getSelectedId() != 0)
+    {
+        const auto icon = icons.getText();
+        const auto size = iconSelector->content.getSizeBox().getText();
+        const auto suffix = size == "full" ? juce::String() : ":" + size;
+        return "![" + icon + "](/images/icon_" + icon + suffix + ")";
+    }
+
+    auto f = fileDropper->fileComponent.getCurrentFile();
+
+    if (!f.existsAsFile() || !root.isDirectory())
+        return {};
+
+    const auto customFolder = root.getChildFile("images/custom");
+
+    if (!f.isAChildOf(customFolder))
+    {
+        const auto name = customName.toString().trim();
+        const auto target = customFolder.getChildFile(name.isEmpty() ? f.getFileName() : name + f.getFileExtension());
+
+        // the custom name must stay a plain file name inside the folder
+        if (!target.isAChildOf(customFolder) || !customFolder.createDirectory().wasOk() || !f.copyFileTo(target))
+            return {};
+
+        f = target;
+    }
+
+    return "![" + f.getFileNameWithoutExtension() + "](" +
+           MarkdownLink::linkPathFor(f.getRelativePathFrom(root).replaceCharacter('\\', '/')) + ") ";
 }
 
 ImageCreator::IconSelector::Content::Content()

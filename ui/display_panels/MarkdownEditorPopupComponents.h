@@ -10,6 +10,7 @@ namespace runa
 {
 
 class MarkdownEditorPanel;
+class MarkdownPreview;
 
 namespace MarkdownEditorPopupComponents
 {
@@ -52,12 +53,26 @@ private:
     JUCE_DECLARE_NON_COPYABLE(Base)
 };
 
-/** The image popup of the markdown editor; here only its icon selector. */
-class ImageCreator
+/** The image popup of the markdown editor: a picture file (copied into the
+    documentation's "images/custom" folder) or an icon of a path factory.
+    Without a preview it has no rows and inserts nothing. */
+class ImageCreator : public Base
 {
 public:
+    /** The row of the picture file. */
+    class FileDropper : public juce::PropertyComponent
+    {
+    public:
+        explicit FileDropper(const juce::File& startFolder);
+
+        void refresh() override {}
+        void resized() override;
+
+        juce::FilenameComponent fileComponent;
+    };
+
     /** Chooses an icon of a path factory and its size. */
-    class IconSelector
+    class IconSelector : public juce::PropertyComponent, public juce::Value::Listener
     {
     public:
         /** A box of icon names, a box of sizes and the chosen icon below them. */
@@ -69,6 +84,7 @@ public:
 
             /** Not owned; the icon box does nothing without one. */
             void setFactory(PathFactory* f) noexcept { factory = f; }
+            PathFactory* getFactory() const noexcept { return factory; }
 
             juce::ComboBox& getIconBox() noexcept { return iconBox; }
             juce::ComboBox& getSizeBox() noexcept { return sizeBox; }
@@ -88,7 +104,45 @@ public:
 
             JUCE_DECLARE_NON_COPYABLE(Content)
         };
+
+        /** Follows the factory id of the value. */
+        IconSelector(const juce::Value& factoryIdValue, juce::Array<PathFactory*> factoriesToUse);
+        ~IconSelector() override;
+
+        /** Fills the icon box from the factory of the chosen id. */
+        void refresh() override;
+        void valueChanged(juce::Value& v) override;
+        void resized() override;
+
+        Content content;
+
+    private:
+        juce::Value factoryId;
+        juce::Array<PathFactory*> factories;
     };
+
+    /** The factories offer the icons (not owned); the preview gives the
+        documentation root. */
+    ImageCreator(MarkdownEditorPanel* panel, MarkdownPreview* preview, juce::Array<PathFactory*> factories = {});
+
+    juce::String getTitle() const override { return "Create Image"; }
+
+    /** An icon link when an icon is chosen; else the link of the picture
+        file, which is copied into "images/custom" of the root first unless
+        it lies there already. Empty without a preview. */
+    juce::String getTextToInsert() override;
+
+    FileDropper* getFileDropper() const noexcept { return fileDropper; }
+    IconSelector* getIconSelector() const noexcept { return iconSelector; }
+    juce::Value& getCustomName() noexcept { return customName; }
+    juce::Value& getFactoryId() noexcept { return factoryId; }
+
+private:
+    juce::File root;
+    bool hasPreview = false;
+    juce::Value customName, factoryId;
+    FileDropper* fileDropper = nullptr;
+    IconSelector* iconSelector = nullptr;
 };
 
 } // namespace MarkdownEditorPopupComponents

@@ -155,6 +155,7 @@ void MarkdownPreviewPanel::createPreview()
     preview->setTocBackgroundColour(getStyleColour(itemColour3));
     preview->getRenderer().setStyleData(style);
     preview->setStyleData(style);
+    mc->setCurrentMarkdownPreview(preview.get());
 
     if (customContent.isNotEmpty())
     {

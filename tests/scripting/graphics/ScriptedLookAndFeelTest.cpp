@@ -348,6 +348,60 @@ TEST_F(ScriptedLookAndFeelTest, ValueFunctionsGiveTheirResultOrUndefined)
     EXPECT_TRUE(object->getLastError().isEmpty()) << "value calls leave the draw error alone";
 }
 
+TEST_F(ScriptedLookAndFeelTest, DrawFunctionsDrawImagesFromThePool)
+{
+    const auto file = juce::File::createTempFile(".png");
+    {
+        juce::Image img(juce::Image::ARGB, 40, 20, true);
+        juce::Graphics g(img);
+        g.fillAll(juce::Colours::lime);
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(img, out));
+    }
+
+    const auto path = file.getFullPathName().replace("\\", "/");
+    const auto r = compile("const var imgLaf = Content.createLocalLookAndFeel();"
+                           "imgLaf.loadImage('" +
+                           path +
+                           "', 'bg');"
+                           "imgLaf.loadImage('/no/such/file.png', 'gone');"
+                           "var name = 'bg';"
+                           "imgLaf.registerFunction('drawToggleButton', function(g, obj) {"
+                           "  g.drawImage(name, obj.area, 0, 0);"
+                           "});");
+    ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
+
+    auto* imageLook = dynamic_cast<SLAF*>(value("imgLaf").getObject());
+    ASSERT_NE(imageLook, nullptr);
+    EXPECT_TRUE(imageLook->isImageLoaded("bg"));
+    EXPECT_FALSE(imageLook->isImageLoaded("BG")) << "names compare case-sensitively";
+    EXPECT_FALSE(imageLook->isImageLoaded("gone"));
+
+    SLAF::LocalLaf look(imageLook);
+    button.setLookAndFeel(&look);
+
+    struct Case
+    {
+        const char* name;
+        juce::Colour centre;
+    };
+
+    // a missing image shows the grey placeholder box
+    for (const auto& c : {Case{"bg", juce::Colours::lime}, Case{"BG", juce::Colour(0xff808080)}})
+    {
+        value(juce::String("name = '") + c.name + "'");
+        juce::Image img(juce::Image::ARGB, 40, 20, true);
+        {
+            juce::Graphics g(img);
+            look.drawToggleButton(g, button, false, false);
+        }
+        EXPECT_EQ(img.getPixelAt(5, 15), c.centre) << c.name;
+    }
+
+    button.setLookAndFeel(laf.get());
+    file.deleteFile();
+}
+
 TEST_F(ScriptedLookAndFeelTest, ImagesAndStyleSheetValues)
 {
     EXPECT_FALSE(object->isImageLoaded("knob"));

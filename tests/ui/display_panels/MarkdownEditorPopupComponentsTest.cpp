@@ -1,5 +1,9 @@
 #include "ui/display_panels/MarkdownEditorPopupComponents.h"
 #include "core/gui/TextInsertTarget.h"
+#include "markdown/MarkdownDatabaseHolder.h"
+#include "markdown/MarkdownPreview.h"
+#include "tests/RenderedImage.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "ui/display_panels/MarkdownEditorPanel.h"
 #include "ui/floating_tiles/FloatingTile.h"
@@ -267,6 +271,115 @@ TEST(IconSelectorBody, SizesStartAt32pxAndTheIconFitsBelowTheBoxes)
 
     body.setSize(10, 30);
     EXPECT_EQ(body.getPathArea().getHeight(), 0.0f) << "never below 0";
+}
+
+/** A documentation folder for the image popup's files. */
+struct FolderHolder : public MarkdownDatabaseHolder
+{
+    explicit FolderHolder(const juce::File& r) : root(r) {}
+
+    juce::URL getDocumentationBaseUrl() const override { return {}; }
+    void registerDocumentationProviders(MarkdownContentProcessor&) override {}
+    void registerDocumentationGenerators() override {}
+    juce::File getDocumentationCacheFolder() const override { return {}; }
+    juce::File getDocumentationRootFolder() const override { return root; }
+
+    juce::File root;
+};
+
+struct NamedFactory : public SquareFactory
+{
+    NamedFactory()
+    {
+        addId("square");
+        addId("mute");
+    }
+
+    juce::String getId() const override { return "Shapes"; }
+};
+
+TEST(ImageCreatorPopup, InsertsAnIconOrACopiedPicture)
+{
+    using ImageCreator = MarkdownEditorPopupComponents::ImageCreator;
+
+    const auto root = test::uniqueTempFolder("image_creator");
+    root.createDirectory();
+    const auto source = test::uniqueTempFolder("image_source");
+    source.createDirectory();
+    const auto outside = source.getChildFile("pic.png");
+    outside.replaceWithText("png bytes");
+    root.getChildFile("images/custom").createDirectory();
+    const auto inside = root.getChildFile("images/custom/Already There.png");
+    inside.replaceWithText("png bytes");
+
+    FolderHolder holder(root);
+    MarkdownPreview preview(holder);
+    MarkdownEditorPanel panel;
+
+    {
+        ImageCreator none(&panel, nullptr);
+        EXPECT_EQ(none.getTitle(), "Create Image");
+        EXPECT_EQ(none.getTextToInsert(), "") << "no rows and nothing without a preview";
+        EXPECT_EQ(none.getHeight(), 40);
+    }
+
+    NamedFactory factory;
+    ImageCreator creator(&panel, &preview, {&factory});
+    EXPECT_EQ(creator.getWidth(), 300);
+    EXPECT_EQ(creator.getHeight(), 32 + 25 + 25 + 120 + 40);
+    EXPECT_EQ(creator.getTextToInsert(), "") << "neither an icon nor a file";
+
+    struct Case
+    {
+        const juce::File& file;
+        const char* customName;
+        const char* expected;
+        const char* copied; // relative to the root, or null
+    };
+
+    const Case cases[] = {
+        {outside, "", "![pic](/images/custom/pic.png) ", "images/custom/pic.png"},
+        {outside, "Header Shot", "![Header Shot](/images/custom/header-shot.png) ", "images/custom/Header Shot.png"},
+        {outside, "../../escape", "", nullptr},
+        {inside, "ignored", "![Already There](/images/custom/already-there.png) ", nullptr},
+    };
+
+    for (const auto& c : cases)
+    {
+        creator.getFileDropper()->fileComponent.setCurrentFile(c.file, false, juce::dontSendNotification);
+        creator.getCustomName() = juce::String(c.customName);
+        const auto text = creator.getTextToInsert();
+        EXPECT_EQ(text.replace(juce::File::getSeparatorString(), "/"), juce::String(c.expected)) << c.customName;
+
+        if (c.copied != nullptr)
+            EXPECT_TRUE(root.getChildFile(c.copied).existsAsFile()) << c.copied;
+    }
+
+    EXPECT_FALSE(root.getChildFile("escape.png").existsAsFile());
+    EXPECT_EQ(root.getChildFile("images/custom").getNumberOfChildFiles(juce::File::findFiles), 3);
+
+    // an icon of the chosen factory wins over the file, with its size
+    auto& content = creator.getIconSelector()->content;
+    EXPECT_EQ(content.getIconBox().getNumItems(), 0);
+    creator.getFactoryId() = "Shapes";
+    runMessageLoopUntil([&] { return content.getIconBox().getNumItems() > 0; }, 2000);
+    ASSERT_EQ(content.getIconBox().getNumItems(), 2);
+    content.getIconBox().setSelectedId(2, juce::sendNotificationSync);
+
+    const std::pair<int, const char*> sizes[] = {{4, "![mute](/images/icon_mute)"},
+                                                 {2, "![mute](/images/icon_mute:48px)"}};
+
+    for (const auto& [sizeId, expected] : sizes)
+    {
+        content.getSizeBox().setSelectedId(sizeId, juce::dontSendNotification);
+        EXPECT_EQ(creator.getTextToInsert(), expected);
+    }
+
+    const auto img = test::renderOnBlack(creator, "image_creator.png");
+    EXPECT_EQ(img.getPixelAt(150, 5), juce::Colour(0xff222222)) << "the title strip";
+
+    root.deleteRecursively();
+    source.deleteRecursively();
 }
 
 } // namespace

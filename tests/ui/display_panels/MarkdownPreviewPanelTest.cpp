@@ -127,6 +127,11 @@ TEST(MarkdownPreviewPanelTest, LaterReadsChangeTheStyleButNotThePreview)
     EXPECT_EQ(f.panel->getStyle().backgroundColour, juce::Colour(0xff445566));
     EXPECT_EQ(preview->getStyleData().backgroundColour, juce::Colour(0xff112233));
     EXPECT_EQ(preview->getShownParts(), 0xCE);
+
+    // the controller knows the view while it lives
+    EXPECT_EQ(f.mc.getCurrentMarkdownPreview(), preview);
+    f.tile.setNewContent("Empty");
+    EXPECT_EQ(f.mc.getCurrentMarkdownPreview(), nullptr);
 }
 
 TEST(MarkdownPreviewPanelTest, OnlyAWebAddressStartsADocumentationUpdate)
