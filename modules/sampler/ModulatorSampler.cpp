@@ -1,5 +1,7 @@
 #include "modules/sampler/ModulatorSampler.h"
 
+#include "modules/sampler/ModulatorSamplerVoice.h"
+
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
@@ -84,6 +86,15 @@ ModulatorSampler::ModulatorSampler(MainController* mc, const juce::String& id, i
     groupGains.fill(1.0f);
     channels.push_back({});
     finishChainSetup();
+
+    for (int i = 0; i < numVoices; ++i)
+        addVoice(new ModulatorSamplerVoice(this));
+}
+
+void ModulatorSampler::beforeVoiceStart(int voiceIndex, const RunaEvent& e)
+{
+    ModulatorSynth::beforeVoiceStart(voiceIndex, e);
+    sendChangeMessage(4, dispatch::DispatchType::sendNotificationAsync);
 }
 
 ModulatorSampler::~ModulatorSampler()

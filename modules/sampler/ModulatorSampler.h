@@ -65,6 +65,10 @@ public:
     ModulatorSampler(MainController* mc, const juce::String& id, int numVoices);
     ~ModulatorSampler() override;
 
+    /** The base start, then an asynchronous "other" change of type 4, so
+        displays can follow the last started voice's sound. */
+    void beforeVoiceStart(int voiceIndex, const RunaEvent& e) override;
+
     juce::Identifier getType() const override { return getClassType(); }
     juce::String getName() const override { return "Sampler"; }
     juce::String getDescription() const override { return "The main sampler class"; }

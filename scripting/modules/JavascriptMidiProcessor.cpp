@@ -127,7 +127,7 @@ void JavascriptMidiProcessor::DeferredExecutioner::handleAsyncUpdate()
 
 //==============================================================================
 JavascriptMidiProcessor::JavascriptMidiProcessor(MainController* mc, const juce::String& id)
-    : ScriptBaseMidiProcessor(mc, id)
+    : ScriptBaseMidiProcessor(mc, id), ProcessorWithDynamicExternalData(mc)
 {
     createContent();
 

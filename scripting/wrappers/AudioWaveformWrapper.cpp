@@ -228,9 +228,16 @@ void ScriptCreatedComponentWrappers::AudioWaveformWrapper::updateComplexDataConn
     samplerListener->selectedIndex = index;
     samplerListener->followLastVoice = index == -1;
 
-    if (index != -1 && index != lastIndex)
+    // following forgets the fixed index, so the same index later shows its sound again
+    if (index == -1)
     {
-        w->setSoundToDisplay(getSoundAt(wf->getConnectedSampler(), index));
+        lastIndex = -1;
+        return;
+    }
+
+    if (index != lastIndex)
+    {
+        samplerListener->show(getSoundAt(wf->getConnectedSampler(), index));
         lastIndex = index;
     }
 }
