@@ -914,7 +914,7 @@ TEST_F(DataWrapperTest, ASamplerWaveformAtIndexMinusOneFollowsThePlayedSounds)
 {
     // sound i answers key 60 + i; a gate in the gain chain lets voices start
     auto* sampler = addSampler({});
-    auto map = makeMap({"a.wav", "b.wav", "c.wav"});
+    auto map = makeMap({writeTone("tone.wav").getFullPathName(), "b.wav", "c.wav"});
 
     for (int i = 0; i < map.getNumChildren(); ++i)
     {
@@ -981,6 +981,8 @@ TEST_F(DataWrapperTest, ASamplerWaveformAtIndexMinusOneFollowsThePlayedSounds)
         c.action();
         EXPECT_EQ(waveform->getCurrentSound(), soundAt(c.shown));
     }
+
+    writePicture(snapshot(), "sampler_waveform_follow.png");
 }
 
 } // namespace
