@@ -259,9 +259,9 @@ ScriptingApi::Content::ScriptPanel::ScriptPanel(ProcessorWithScriptingContent* p
     addFunction("getChildPanelList", W::getChildPanelList);
     addFunction("getParentPanel", W::getParentPanel);
     addFunction("setMouseCursor", W::setMouseCursor);
+    addFunction("getAnimationData", W::getAnimationData);
     addFunction("setAnimation", W::setAnimation);
     addFunction("setAnimationFrame", W::setAnimationFrame);
-    addFunction("getAnimationData", W::getAnimationData);
     addFunction("startExternalFileDrag", W::startExternalFileDrag);
     addFunction("startInternalDrag", W::startInternalDrag);
 }
