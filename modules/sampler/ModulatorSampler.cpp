@@ -91,10 +91,25 @@ ModulatorSampler::ModulatorSampler(MainController* mc, const juce::String& id, i
         addVoice(new ModulatorSamplerVoice(this));
 }
 
-void ModulatorSampler::beforeVoiceStart(int voiceIndex, const RunaEvent& e)
+void ModulatorSampler::voiceStarted(ModulatorSamplerSound* s) noexcept
 {
-    ModulatorSynth::beforeVoiceStart(voiceIndex, e);
+    lastStartedSound.store(s);
     sendChangeMessage(4, dispatch::DispatchType::sendNotificationAsync);
+}
+
+ModulatorSamplerSound::Ptr ModulatorSampler::getLastStartedSound() const
+{
+    auto* last = lastStartedSound.load();
+
+    if (last == nullptr)
+        return nullptr;
+
+    // the pointer is only trusted while the sound list still holds it
+    for (auto* s : getSounds())
+        if (s == last)
+            return s;
+
+    return nullptr;
 }
 
 ModulatorSampler::~ModulatorSampler()

@@ -65,9 +65,13 @@ public:
     ModulatorSampler(MainController* mc, const juce::String& id, int numVoices);
     ~ModulatorSampler() override;
 
-    /** The base start, then an asynchronous "other" change of type 4, so
-        displays can follow the last started voice's sound. */
-    void beforeVoiceStart(int voiceIndex, const RunaEvent& e) override;
+    /** Audio thread, from a starting voice: remembers its sound and sends an
+        asynchronous "other" change of type 4, so displays can follow it. */
+    void voiceStarted(ModulatorSamplerSound* s) noexcept;
+
+    /** The sound of the last started voice while the sampler still holds
+        it, else null; any thread. */
+    ModulatorSamplerSound::Ptr getLastStartedSound() const;
 
     juce::Identifier getType() const override { return getClassType(); }
     juce::String getName() const override { return "Sampler"; }
@@ -199,6 +203,7 @@ private:
     struct GroupedCollector;
 
     mutable ReadWriteSpinLock soundLock;
+    std::atomic<ModulatorSamplerSound*> lastStartedSound{nullptr};
     std::unique_ptr<SampleMap> sampleMap;
     std::atomic<int> numPendingJobs{0};
 

@@ -13,6 +13,9 @@ class ModulatorSamplerVoice : public ModulatorSynthVoice
 public:
     explicit ModulatorSamplerVoice(ModulatorSynth* owner) : ModulatorSynthVoice(owner) {}
 
+    /** The base start, then tells the sampler of the sound. */
+    void startNote(int midiNoteNumber, float velocity, juce::SynthesiserSound* s, int pitchWheel) override;
+
     void computeBlock(int startSample, int numSamples) override;
 };
 

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -134,6 +135,39 @@ protected:
         mc.getChain().getHandler()->add(s, nullptr);
         s->getSampleMap()->load(makeMap(files));
         return s;
+    }
+
+    /** Sound i answers key 60 + i; a gate in the gain chain lets voices start. */
+    ModulatorSampler* addPlayableSampler(const juce::StringArray& files)
+    {
+        auto* s = addSampler({});
+        auto map = makeMap(files);
+
+        for (int i = 0; i < map.getNumChildren(); ++i)
+        {
+            map.getChild(i).setProperty("LoKey", 60 + i, nullptr);
+            map.getChild(i).setProperty("HiKey", 60 + i, nullptr);
+        }
+
+        s->getSampleMap()->load(map);
+        s->getGainChain()->getHandler()->add(new test::TestEnvelope(&mc, "Gate", 4, Modulation::GainMode), nullptr);
+        s->prepareToPlay(48000.0, 512);
+        return s;
+    }
+
+    /** Renders one block with a note-on; the block allocates nothing. */
+    static void playNote(ModulatorSampler& s, int note, int eventId)
+    {
+        RunaEvent e(RunaEvent::Type::NoteOn, static_cast<std::uint8_t>(note), 100, 1);
+        e.setEventId(static_cast<std::uint16_t>(eventId));
+        RunaEventBuffer events;
+        events.addEvent(e);
+        juce::AudioBuffer<float> out(2, 512);
+        out.clear();
+
+        test::ScopedAllocationCounter counter;
+        s.renderBlock(out, events);
+        EXPECT_EQ(counter.getNumAllocations(), 0);
     }
 
     static juce::ValueTree makeMap(const juce::StringArray& files)
@@ -912,20 +946,7 @@ TEST_F(DataWrapperTest, ASamplerWaveformFollowsPropertiesChangedOnAnotherThread)
 
 TEST_F(DataWrapperTest, ASamplerWaveformAtIndexMinusOneFollowsThePlayedSounds)
 {
-    // sound i answers key 60 + i; a gate in the gain chain lets voices start
-    auto* sampler = addSampler({});
-    auto map = makeMap({writeTone("tone.wav").getFullPathName(), "b.wav", "c.wav"});
-
-    for (int i = 0; i < map.getNumChildren(); ++i)
-    {
-        map.getChild(i).setProperty("LoKey", 60 + i, nullptr);
-        map.getChild(i).setProperty("HiKey", 60 + i, nullptr);
-    }
-
-    sampler->getSampleMap()->load(map);
-    sampler->getGainChain()->getHandler()->add(new test::TestEnvelope(&mc, "Gate", 4, Modulation::GainMode), nullptr);
-    sampler->prepareToPlay(48000.0, 512);
-
+    auto* sampler = addPlayableSampler({writeTone("tone.wav").getFullPathName(), "b.wav", "c.wav"});
     compileUi("const var W = Content.addAudioWaveform('W', 0, 0); W.set('width', 400); W.set('height', 100);"
               "W.set('processorId', 'Sampler'); W.set('sampleIndex', -1);");
     open(400, 100);
@@ -937,18 +958,7 @@ TEST_F(DataWrapperTest, ASamplerWaveformAtIndexMinusOneFollowsThePlayedSounds)
     int eventId = 1;
     const auto play = [&](int note)
     {
-        RunaEvent e(RunaEvent::Type::NoteOn, static_cast<std::uint8_t>(note), 100, 1);
-        e.setEventId(static_cast<std::uint16_t>(eventId++));
-        RunaEventBuffer events;
-        events.addEvent(e);
-        juce::AudioBuffer<float> out(2, 512);
-        out.clear();
-        {
-            // the voice start and its notice allocate nothing
-            test::ScopedAllocationCounter counter;
-            sampler->renderBlock(out, events);
-            EXPECT_EQ(counter.getNumAllocations(), 0);
-        }
+        playNote(*sampler, note, eventId++);
         runMessageLoop(100);
     };
 
@@ -983,6 +993,34 @@ TEST_F(DataWrapperTest, ASamplerWaveformAtIndexMinusOneFollowsThePlayedSounds)
     }
 
     writePicture(snapshot(), "sampler_waveform_follow.png");
+}
+
+TEST_F(DataWrapperTest, ASamplerWaveformFollowsVoicesStartedOnAnotherThread)
+{
+    auto* sampler = addPlayableSampler({"a.wav", "b.wav", "c.wav"});
+    compileUi("const var W = Content.addAudioWaveform('W', 0, 0); W.set('width', 400); W.set('height', 100);"
+              "W.set('processorId', 'Sampler'); W.set('sampleIndex', -1);");
+    open(400, 100);
+    auto* waveform = wrapperOf<W::AudioWaveformWrapper>("W")->getSamplerWaveform();
+    ASSERT_NE(waveform, nullptr);
+
+    // the audio thread starts voices while the message thread follows them
+    std::atomic<bool> done{false};
+    std::thread audio(
+        [&]()
+        {
+            for (int i = 0; i < 40; ++i)
+                playNote(*sampler, 60 + i % 3, i + 1);
+
+            done = true;
+        });
+
+    while (!done)
+        runMessageLoop(5);
+
+    audio.join();
+    runMessageLoop(100);
+    EXPECT_EQ(waveform->getCurrentSound(), sampler->getSound(39 % 3).get()) << "the last note's sound";
 }
 
 } // namespace
