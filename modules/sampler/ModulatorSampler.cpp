@@ -1,5 +1,7 @@
 #include "modules/sampler/ModulatorSampler.h"
 
+#include "modules/sampler/ModulatorSamplerVoice.h"
+
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
@@ -84,6 +86,30 @@ ModulatorSampler::ModulatorSampler(MainController* mc, const juce::String& id, i
     groupGains.fill(1.0f);
     channels.push_back({});
     finishChainSetup();
+
+    for (int i = 0; i < numVoices; ++i)
+        addVoice(new ModulatorSamplerVoice(this));
+}
+
+void ModulatorSampler::voiceStarted(ModulatorSamplerSound* s) noexcept
+{
+    lastStartedSound.store(s);
+    sendChangeMessage(4, dispatch::DispatchType::sendNotificationAsync);
+}
+
+ModulatorSamplerSound::Ptr ModulatorSampler::getLastStartedSound() const
+{
+    auto* last = lastStartedSound.load();
+
+    if (last == nullptr)
+        return nullptr;
+
+    // the pointer is only trusted while the sound list still holds it
+    for (auto* s : getSounds())
+        if (s == last)
+            return s;
+
+    return nullptr;
 }
 
 ModulatorSampler::~ModulatorSampler()

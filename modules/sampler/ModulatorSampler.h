@@ -65,6 +65,14 @@ public:
     ModulatorSampler(MainController* mc, const juce::String& id, int numVoices);
     ~ModulatorSampler() override;
 
+    /** Audio thread, from a starting voice: remembers its sound and sends an
+        asynchronous "other" change of type 4, so displays can follow it. */
+    void voiceStarted(ModulatorSamplerSound* s) noexcept;
+
+    /** The sound of the last started voice while the sampler still holds
+        it, else null; any thread. */
+    ModulatorSamplerSound::Ptr getLastStartedSound() const;
+
     juce::Identifier getType() const override { return getClassType(); }
     juce::String getName() const override { return "Sampler"; }
     juce::String getDescription() const override { return "The main sampler class"; }
@@ -218,6 +226,7 @@ private:
     struct GroupedCollector;
 
     mutable ReadWriteSpinLock soundLock;
+    std::atomic<ModulatorSamplerSound*> lastStartedSound{nullptr};
     std::unique_ptr<SampleMap> sampleMap;
     std::atomic<int> numPendingJobs{0};
 

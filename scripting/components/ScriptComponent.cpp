@@ -1206,6 +1206,18 @@ ScriptCreatedComponentWrapper* ScriptingApi::Content::ScriptComponent::makeWrapp
     return new ScriptCreatedComponentWrappers::PlaceholderWrapper(content, index);
 }
 
+bool ScriptingApi::Content::ScriptComponent::sendValueToModulationData(double v) const
+{
+    const juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> keep(modulationPopupData);
+    auto* data = dynamic_cast<MacroControlledObject::ModulationPopupData*>(keep.get());
+
+    if (data == nullptr || !data->valueFunction)
+        return false;
+
+    data->valueFunction(v);
+    return true;
+}
+
 void ScriptingApi::Content::ScriptComponent::fadeComponent(bool shouldBeVisible, int milliseconds)
 {
     if (static_cast<bool>(getPropertyValueAt(visible)) == shouldBeVisible)

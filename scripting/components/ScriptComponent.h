@@ -243,6 +243,10 @@ public:
     }
     juce::ReferenceCountedObject* getModulationPopupData() const noexcept { return modulationPopupData.get(); }
 
+    /** Hands the value to the modulation record's value function; false
+        when there is no record or it has no value function. */
+    bool sendValueToModulationData(double v) const;
+
     void fadeComponent(bool shouldBeVisible, int milliseconds);
 
     /** (visible, milliseconds) of each fade; (true) of each repaint message. */

@@ -4,6 +4,7 @@
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "resources/expansions/ExpansionHandler.h"
+#include "scripting/api/ScriptFile.h"
 #include "scripting/graphics/GraphicsObject.h"
 #include "scripting/graphics/PathObject.h"
 #include "scripting/graphics/ScriptConversions.h"
@@ -172,6 +173,11 @@ struct Wrapper
     static juce::var removeFromParent(ApiClass* o) { return self(o).removeFromParent(); }
     static juce::var getChildPanelList(ApiClass* o) { return self(o).getChildPanelList(); }
     static juce::var getParentPanel(ApiClass* o) { return self(o).getParentPanel(); }
+    static juce::var startExternalFileDrag(ApiClass* o, juce::var files, juce::var, juce::var finish)
+    {
+        return self(o).startExternalFileDrag(files, finish);
+    }
+    static juce::var startInternalDrag(ApiClass* o, juce::var data) { return self(o).startInternalDrag(data); }
 };
 
 } // namespace script_panel_cpp
@@ -253,9 +259,11 @@ ScriptingApi::Content::ScriptPanel::ScriptPanel(ProcessorWithScriptingContent* p
     addFunction("getChildPanelList", W::getChildPanelList);
     addFunction("getParentPanel", W::getParentPanel);
     addFunction("setMouseCursor", W::setMouseCursor);
+    addFunction("getAnimationData", W::getAnimationData);
     addFunction("setAnimation", W::setAnimation);
     addFunction("setAnimationFrame", W::setAnimationFrame);
-    addFunction("getAnimationData", W::getAnimationData);
+    addFunction("startExternalFileDrag", W::startExternalFileDrag);
+    addFunction("startInternalDrag", W::startInternalDrag);
 }
 
 ScriptingApi::Content::ScriptPanel::ScriptPanel(ScriptPanel* parent)
@@ -505,6 +513,67 @@ void ScriptingApi::Content::ScriptPanel::setFileDropCallback(const juce::String&
     fileDropLevel = level;
     fileDropWildcard = wildcard;
     fileDropCallback = makeHolder(f, 1, true);
+}
+
+juce::StringArray ScriptingApi::Content::ScriptPanel::getFilesToDrag(const juce::var& files)
+{
+    juce::StringArray list;
+
+    auto addOne = [&list](const juce::var& v)
+    {
+        if (v.isString())
+            list.add(v.toString());
+        else if (auto* f = dynamic_cast<ScriptingObjects::ScriptFile*>(v.getObject()))
+            list.add(f->getFile().getFullPathName());
+    };
+
+    if (auto* a = files.getArray())
+        for (const auto& v : *a)
+            addOne(v);
+    else
+        addOne(files);
+
+    return list;
+}
+
+bool ScriptingApi::Content::ScriptPanel::startExternalFileDrag(const juce::var& files, const juce::var& finishCallback)
+{
+    const auto list = getFilesToDrag(files);
+
+    if (list.isEmpty())
+        return false;
+
+    std::shared_ptr<WeakCallbackHolder> finish;
+
+    if (RunaJavascriptEngine::isCallableValue(finishCallback))
+        finish = makeHolder(finishCallback, 0, true);
+
+    juce::WeakReference<ScriptComponent> safeThis(this);
+
+    // JUCE's drag runs on the message thread; the script thread never waits for it
+    juce::MessageManager::callAsync(
+        [list, finish, safeThis]()
+        {
+            juce::DragAndDropContainer::performExternalDragDropOfFiles(list, false, nullptr,
+                                                                       [finish, safeThis]()
+                                                                       {
+                                                                           if (finish != nullptr && safeThis != nullptr)
+                                                                               finish->callSync(nullptr, 0);
+                                                                       });
+        });
+
+    return true;
+}
+
+bool ScriptingApi::Content::ScriptPanel::startInternalDrag(const juce::var& dragData)
+{
+    if (auto* c = getParentContent())
+    {
+        auto data = dragData;
+        c->sendDragRequest(0, this, data);
+    }
+
+    return true;
 }
 
 void ScriptingApi::Content::ScriptPanel::timerCallback()

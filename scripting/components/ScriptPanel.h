@@ -120,6 +120,17 @@ public:
     void deliverMouseEvent(const juce::var& event);
     void deliverDropEvent(const juce::var& event);
 
+    /** Texts and file objects of the value (an array or one value) as paths. */
+    static juce::StringArray getFilesToDrag(const juce::var& files);
+
+    /** Drags the files out of the plug-in (copy only) from the message
+        thread; the finish function runs once when the drag ends. False, and
+        no drag, for an empty list. */
+    bool startExternalFileDrag(const juce::var& files, const juce::var& finishCallback);
+
+    /** Offers an internal drag to the content's listeners; always true. */
+    bool startInternalDrag(const juce::var& dragData);
+
     juce::StringArray getPopupItems() const;
     juce::Rectangle<int> getDragBounds() const;
     void setDraggingBounds(const juce::var& area) { draggingBounds = area; }

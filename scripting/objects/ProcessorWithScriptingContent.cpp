@@ -172,6 +172,10 @@ void ProcessorWithScriptingContent::controlCallback(ScriptComponent* component, 
         return;
     }
 
+    // 7. a modulation matrix target takes the value
+    if (component->sendValueToModulationData(static_cast<double>(controllerValue)))
+        return;
+
     if (mc != nullptr)
         if (auto* logger = mc->getDebugLoggerIfAlive())
             logger->logParameterChange(thisAsProcessor, component->getName(), controllerValue);

@@ -40,15 +40,9 @@ ModulatorSamplerSound* getSoundAt(ModulatorSampler* sampler, int index)
     return dynamic_cast<ModulatorSamplerSound*>(sampler->getSound(index).get());
 }
 
-ModulatorSamplerSound* getLastStartedSound(ModulatorSampler* sampler)
+ModulatorSamplerSound::Ptr getLastStartedSound(ModulatorSampler* sampler)
 {
-    if (sampler == nullptr)
-        return nullptr;
-
-    if (auto* v = sampler->getLastStartedVoice())
-        return dynamic_cast<ModulatorSamplerSound*>(v->getCurrentlyPlayingSound().get());
-
-    return nullptr;
+    return sampler != nullptr ? sampler->getLastStartedSound() : nullptr;
 }
 
 } // namespace
@@ -87,10 +81,10 @@ void WaveformWrapper::SamplerListener::otherChange(Processor*)
     if (!followLastVoice)
         return;
 
-    auto* s = getLastStartedSound(dynamic_cast<ModulatorSampler*>(sampler.get()));
+    auto s = getLastStartedSound(dynamic_cast<ModulatorSampler*>(sampler.get()));
 
-    if (s != nullptr && s != currentSound.get())
-        show(s);
+    if (s != nullptr && s != currentSound)
+        show(s.get());
 }
 
 void WaveformWrapper::SamplerListener::showSelectedSound()
@@ -228,9 +222,16 @@ void ScriptCreatedComponentWrappers::AudioWaveformWrapper::updateComplexDataConn
     samplerListener->selectedIndex = index;
     samplerListener->followLastVoice = index == -1;
 
-    if (index != -1 && index != lastIndex)
+    // following forgets the fixed index, so the same index later shows its sound again
+    if (index == -1)
     {
-        w->setSoundToDisplay(getSoundAt(wf->getConnectedSampler(), index));
+        lastIndex = -1;
+        return;
+    }
+
+    if (index != lastIndex)
+    {
+        samplerListener->show(getSoundAt(wf->getConnectedSampler(), index));
         lastIndex = index;
     }
 }

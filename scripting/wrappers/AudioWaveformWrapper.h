@@ -45,11 +45,13 @@ public:
             loop is clamped into the range. */
         static void writeRange(ModulatorSamplerSound& s, juce::Range<int> range, juce::UndoManager* um);
 
+        /** Shows the sound and remembers it as the shown one. */
+        void show(ModulatorSamplerSound* s);
+
         int selectedIndex = -1;
         bool followLastVoice = true;
 
     private:
-        void show(ModulatorSamplerSound* s);
         void showSelectedSound();
 
         juce::WeakReference<Processor> sampler;

@@ -301,6 +301,22 @@ bool ScriptContentComponent::onDragRequest(int kind, ScriptComponent* source, ju
     {
     case 0:
     {
+        // a start from the script thread is taken on the message thread
+        if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+        {
+            juce::Component::SafePointer<ScriptContentComponent> safeThis(this);
+            ScriptComponent::Ptr keep(source);
+            auto copy = data;
+
+            juce::MessageManager::callAsync(
+                [safeThis, keep, copy]() mutable
+                {
+                    if (safeThis != nullptr)
+                        safeThis->onDragRequest(0, keep.get(), copy);
+                });
+            return true;
+        }
+
         if (currentDrag != nullptr)
             return false;
 

@@ -293,7 +293,11 @@ void ScriptCreatedComponentWrapper::refreshWidget(int propertyIndex, const juce:
         contentComponent->refreshParent(this);
         break;
     case ScriptComponent::automationID:
-        juce::ignoreUnused(newValue); // custom automation of the bound controls comes with their wrappers
+        if (auto* control = dynamic_cast<MacroControlledObject*>(getComponent()))
+        {
+            const auto id = newValue.toString();
+            control->connectToCustomAutomation(id.isEmpty() ? juce::Identifier() : juce::Identifier(id));
+        }
         break;
     default:
         break;

@@ -19,7 +19,7 @@ class AudioFileReferenceTest : public test::ScriptCodeTest
 protected:
     AudioFileReferenceTest() : module(&mc, "Data")
     {
-        compileOk("var af; var unbound = Engine.createAndRegisterAudioFile(0);");
+        compileOk("var af; var unbound = Engine.createAndRegisterAudioFile(-1);");
         module.getAudioFile(0)->setProvider(new data_test::CountingProvider());
         setRootValue("af", juce::var(new ScriptingObjects::ScriptAudioFile(processor, 0, &module)));
     }

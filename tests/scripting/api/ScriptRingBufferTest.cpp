@@ -21,7 +21,7 @@ protected:
 
     RingBufferReferenceTest() : module(&mc, "Data")
     {
-        compileOk("var rb; var unbound = Engine.createAndRegisterRingBuffer(0);");
+        compileOk("var rb; var unbound = Engine.createAndRegisterRingBuffer(-1);");
         ring()->setRingBufferSize(1, Length);
         setRootValue("rb", juce::var(new ScriptingObjects::ScriptRingBuffer(processor, 0, &module)));
         fill();

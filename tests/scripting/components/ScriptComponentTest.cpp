@@ -9,6 +9,7 @@
 #include "scripting/graphics/ScriptedDrawActions.h"
 #include "tests/AllocationCounting.h"
 #include "ui/data/SliderPackData.h"
+#include "ui/frontend/MacroControlledObject.h"
 #include "weavenet/routing/GlobalRoutingManager.h"
 
 #include <thread>
@@ -343,8 +344,16 @@ TEST_F(ContentTest, TheControlCallbackTakesOneConnectionInOrder)
               "G.set('parameterId', 'Cutoff');"
               "const var X = Content.addKnob('X', 0, 0); X.set('processorId', 'Target'); X.set('parameterId', "
               "'Bypass');"
-              "inline function onX(c, v) { own = v; } X.setControlCallback(onX);",
+              "inline function onX(c, v) { own = v; } X.setControlCallback(onX);"
+              "const var Q = Content.addKnob('Q', 0, 0); const var R = Content.addKnob('R', 0, 0);",
               {{5, "function onControl(number, value) { general = value; }"}});
+
+    // Q carries a modulation target with a value function, R one without
+    double modulated = -1.0;
+    auto withFunction = new MacroControlledObject::ModulationPopupData();
+    withFunction->valueFunction = [&modulated](double v) { modulated = v; };
+    content().getComponentWithName("Q")->setModulationPopupData(withFunction);
+    content().getComponentWithName("R")->setModulationPopupData(new MacroControlledObject::ModulationPopupData());
 
     auto cable = dynamic_cast<weavenet::routing::GlobalRoutingManager::Cable*>(
         weavenet::routing::GlobalRoutingManager::getOrCreate(&mc)
@@ -389,6 +398,13 @@ TEST_F(ContentTest, TheControlCallbackTakesOneConnectionInOrder)
              EXPECT_EQ(eval("general"), "-1");
          }},
         {"X", 0.9f, [&]() { EXPECT_EQ(eval("own"), "-1") << "the module beats the custom callback"; }},
+        {"Q", 0.4f,
+         [&]()
+         {
+             EXPECT_DOUBLE_EQ(modulated, static_cast<double>(0.4f));
+             EXPECT_EQ(eval("general"), "-1") << "the modulation target ends the callback";
+         }},
+        {"R", 0.25f, [&]() { EXPECT_EQ(eval("general"), "0.25") << "no value function: onControl runs"; }},
     };
 
     for (const auto& c : cases)

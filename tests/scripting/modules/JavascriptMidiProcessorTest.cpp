@@ -461,6 +461,22 @@ TEST_F(CompileTest, ScriptAndInterfaceModelsRoundTripThroughTheState)
     }
 }
 
+TEST_F(CompileTest, DataSlotCountsTravelWithTheState)
+{
+    ASSERT_TRUE(compile("const var T = Content.addTable('T', 0, 0); T.registerAtParent(2);"
+                        "const var S = Content.addSliderPack('S', 0, 0);")
+                    .r.wasOk());
+
+    const auto state = processor->saveToValueTree();
+    EXPECT_EQ(static_cast<int>(state["NumTables"]), 3) << "slot 2 and the two empty entries before it";
+    EXPECT_FALSE(state.hasProperty("NumSliderPacks")) << "kinds without objects are not written";
+
+    // a second processor made from the state has the slots before its script runs
+    auto copy = std::make_unique<JavascriptMidiProcessor>(&mc, "Copy");
+    copy->loadFromValueTree(state);
+    EXPECT_EQ(copy->getNumDataObjects(kolt::ExternalData::DataType::Table), 3);
+}
+
 TEST_F(CompileTest, ContentOnlyStateTextCarriesTheComponentValues)
 {
     ASSERT_TRUE(

@@ -1,5 +1,6 @@
 #include "tests/scripting/wrappers/ContentComponentFixture.h"
 
+#include "scripting/components/ScriptPanel.h"
 #include "scripting/wrappers/ComponentDragInfo.h"
 
 namespace runa
@@ -184,6 +185,55 @@ TEST_F(DragTest, ARefreshRedrawsTheRunningDrag)
     EXPECT_TRUE(content().refreshDragImage());
     EXPECT_EQ(eval("seenArea.length").getIntValue(), before);
     EXPECT_EQ(c.numStarts, 1) << "a refresh replaces the image of the running drag";
+}
+
+TEST_F(DragTest, PanelsStartDragsFromTheScript)
+{
+    auto& c = openWith(juce::String("{") + functions + ", area: [0, 0, 10, 10]}");
+
+    EXPECT_EQ(eval("Source.startInternalDrag(drag)"), "1");
+    waitFor([&]() { return c.numStarts > 0; }, 30);
+    ASSERT_EQ(c.numStarts, 1);
+    EXPECT_EQ(c.sourceComponent->getParentComponent(), widget("Source"));
+
+    EXPECT_EQ(eval("Panel1.startInternalDrag(drag)"), "1") << "always true, though a drag runs";
+    runMessageLoop(50);
+    EXPECT_EQ(c.numStarts, 1);
+}
+
+TEST_F(DragTest, ExternalFileDragsTakeTextsAndFiles)
+{
+    const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    compileOk("const var P = Content.addPanel('P', 0, 0); var finished = 0;"
+              "const var dir = FileSystem.fromAbsolutePath('" +
+              dir.getFullPathName() + "');");
+
+    struct Case
+    {
+        const char* files;
+        const char* started;
+        juce::StringArray dragged;
+    };
+
+    const Case cases[] = {
+        {"[]", "0", {}},
+        {"5", "0", {}},
+        {"'/a.wav'", "1", {"/a.wav"}},
+        {"dir", "1", {dir.getFullPathName()}},
+        {"['/a.wav', 3, dir, {}, '/b.txt']", "1", {"/a.wav", dir.getFullPathName(), "/b.txt"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.files);
+        EXPECT_EQ(ScriptingApi::Content::ScriptPanel::getFilesToDrag(evalVar(c.files)), c.dragged);
+        EXPECT_EQ(eval(juce::String("P.startExternalFileDrag(") + c.files + ", true, function() { finished++; })"),
+                  c.started);
+    }
+
+    // the drags themselves run on the message thread, and never more than once each
+    runMessageLoop(100);
+    EXPECT_LE(eval("finished").getIntValue(), 3);
 }
 
 } // namespace

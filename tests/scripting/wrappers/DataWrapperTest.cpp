@@ -1,9 +1,11 @@
 // Tables, slider packs, images and viewports: their data binding through the
 // interpreter and what their widgets show.
 
+#include "modules/data/ProcessorWithDynamicExternalData.h"
 #include "modules/modulators/VelocityModulator.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "scripting/api/ScriptTableData.h"
 #include "scripting/components/ScriptAudioWaveform.h"
 #include "scripting/components/ScriptImage.h"
 #include "scripting/components/ScriptSliderPack.h"
@@ -15,6 +17,8 @@
 #include "scripting/wrappers/SliderPackWrapper.h"
 #include "scripting/wrappers/TableWrapper.h"
 #include "scripting/wrappers/ViewportWrapper.h"
+#include "tests/AllocationCounting.h"
+#include "tests/modules/modulators/TestModulators.h"
 #include "tests/scripting/wrappers/WidgetTestHelpers.h"
 #include "tests/ui/laf/LookPictures.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
@@ -27,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -132,6 +137,39 @@ protected:
         return s;
     }
 
+    /** Sound i answers key 60 + i; a gate in the gain chain lets voices start. */
+    ModulatorSampler* addPlayableSampler(const juce::StringArray& files)
+    {
+        auto* s = addSampler({});
+        auto map = makeMap(files);
+
+        for (int i = 0; i < map.getNumChildren(); ++i)
+        {
+            map.getChild(i).setProperty("LoKey", 60 + i, nullptr);
+            map.getChild(i).setProperty("HiKey", 60 + i, nullptr);
+        }
+
+        s->getSampleMap()->load(map);
+        s->getGainChain()->getHandler()->add(new test::TestEnvelope(&mc, "Gate", 4, Modulation::GainMode), nullptr);
+        s->prepareToPlay(48000.0, 512);
+        return s;
+    }
+
+    /** Renders one block with a note-on; the block allocates nothing. */
+    static void playNote(ModulatorSampler& s, int note, int eventId)
+    {
+        RunaEvent e(RunaEvent::Type::NoteOn, static_cast<std::uint8_t>(note), 100, 1);
+        e.setEventId(static_cast<std::uint16_t>(eventId));
+        RunaEventBuffer events;
+        events.addEvent(e);
+        juce::AudioBuffer<float> out(2, 512);
+        out.clear();
+
+        test::ScopedAllocationCounter counter;
+        s.renderBlock(out, events);
+        EXPECT_EQ(counter.getNumAllocations(), 0);
+    }
+
     static juce::ValueTree makeMap(const juce::StringArray& files)
     {
         juce::ValueTree map("samplemap");
@@ -155,7 +193,7 @@ protected:
 TEST_F(DataWrapperTest, ATableFindsItsDataInOrder)
 {
     auto* vel = addVelocityModulator();
-    compileUi("const var T = Content.addTable('T', 0, 0); const var U = Content.addTable('U', 0, 100);");
+    compileUi("const var T = Content.addTable('T', 0, 0); const var U = Content.addTable('U', 0, 100); var ref;");
 
     auto* t = typed<ScriptTableType>("T");
     auto* u = typed<ScriptTableType>("U");
@@ -199,9 +237,27 @@ TEST_F(DataWrapperTest, ATableFindsItsDataInOrder)
     run("U.referToData(-1)");
     EXPECT_EQ(w->getEditor()->getAttachedTable(), u->getOwnDataObject());
 
-    // this processor holds no data slots of its own
-    const auto registered = evalVar("T.registerAtParent(2)");
-    EXPECT_TRUE(registered.isVoid() || registered.isUndefined());
+    // the interface processor's slot 2 takes T's own table, and a reference to it follows
+    run("ref = T.registerAtParent(2)");
+    auto* ref = dynamic_cast<ScriptingObjects::ScriptTableData*>(evalVar("ref").getObject());
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(ref->getIndex(), 2);
+    auto* slots = dynamic_cast<ProcessorWithDynamicExternalData*>(processor);
+    ASSERT_NE(slots, nullptr);
+    EXPECT_EQ(slots->getTable(2), t->getOwnDataObject());
+    auto viaEngine = evalVar("Engine.createAndRegisterTableData(2)");
+    auto* engineRef = dynamic_cast<ScriptingObjects::ScriptTableData*>(viaEngine.getObject());
+    ASSERT_NE(engineRef, nullptr);
+    EXPECT_EQ(engineRef->getDataObject(), t->getOwnDataObject()) << "the engine's references share the slot";
+    EXPECT_EQ(eval("T.get('tableIndex')"), "2");
+    EXPECT_EQ(t->getCachedDataObject(), t->getOwnDataObject());
+    run("U.referToData(ref)");
+    EXPECT_EQ(u->getCachedDataObject(), t->getOwnDataObject());
+    EXPECT_EQ(w->getEditor()->getAttachedTable(), t->getOwnDataObject());
+
+    // a negative slot registers nothing
+    const auto none = evalVar("T.registerAtParent(-1)");
+    EXPECT_TRUE(none.isUndefined() || none.isVoid());
 }
 
 TEST_F(DataWrapperTest, TableContentTravelsAsDataAndResets)
@@ -886,6 +942,85 @@ TEST_F(DataWrapperTest, ASamplerWaveformFollowsPropertiesChangedOnAnotherThread)
     runMessageLoop(200);
 
     EXPECT_EQ(waveform->getSampleArea(0)->getSampleRange().getStart(), 500);
+}
+
+TEST_F(DataWrapperTest, ASamplerWaveformAtIndexMinusOneFollowsThePlayedSounds)
+{
+    auto* sampler = addPlayableSampler({writeTone("tone.wav").getFullPathName(), "b.wav", "c.wav"});
+    compileUi("const var W = Content.addAudioWaveform('W', 0, 0); W.set('width', 400); W.set('height', 100);"
+              "W.set('processorId', 'Sampler'); W.set('sampleIndex', -1);");
+    open(400, 100);
+
+    auto* waveform = wrapperOf<W::AudioWaveformWrapper>("W")->getSamplerWaveform();
+    ASSERT_NE(waveform, nullptr);
+    const auto soundAt = [sampler](int i) { return dynamic_cast<ModulatorSamplerSound*>(sampler->getSound(i).get()); };
+
+    int eventId = 1;
+    const auto play = [&](int note)
+    {
+        playNote(*sampler, note, eventId++);
+        runMessageLoop(100);
+    };
+
+    struct Case
+    {
+        const char* step;
+        std::function<void()> action;
+        int shown;
+    };
+
+    const Case cases[] = {
+        {"note 61", [&]() { play(61); }, 1},
+        {"note 62", [&]() { play(62); }, 2},
+        {"a note no sound answers", [&]() { play(80); }, 2},
+        {"a fixed index", [&]() { run("W.set('sampleIndex', 0)"); }, 0},
+        {"a note while the index is fixed", [&]() { play(61); }, 0},
+        {"following again",
+         [&]()
+         {
+             run("W.set('sampleIndex', -1)");
+             play(62);
+         },
+         2},
+        {"the same fixed index again", [&]() { run("W.set('sampleIndex', 0)"); }, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        c.action();
+        EXPECT_EQ(waveform->getCurrentSound(), soundAt(c.shown));
+    }
+
+    writePicture(snapshot(), "sampler_waveform_follow.png");
+}
+
+TEST_F(DataWrapperTest, ASamplerWaveformFollowsVoicesStartedOnAnotherThread)
+{
+    auto* sampler = addPlayableSampler({"a.wav", "b.wav", "c.wav"});
+    compileUi("const var W = Content.addAudioWaveform('W', 0, 0); W.set('width', 400); W.set('height', 100);"
+              "W.set('processorId', 'Sampler'); W.set('sampleIndex', -1);");
+    open(400, 100);
+    auto* waveform = wrapperOf<W::AudioWaveformWrapper>("W")->getSamplerWaveform();
+    ASSERT_NE(waveform, nullptr);
+
+    // the audio thread starts voices while the message thread follows them
+    std::atomic<bool> done{false};
+    std::thread audio(
+        [&]()
+        {
+            for (int i = 0; i < 40; ++i)
+                playNote(*sampler, 60 + i % 3, i + 1);
+
+            done = true;
+        });
+
+    while (!done)
+        runMessageLoop(5);
+
+    audio.join();
+    runMessageLoop(100);
+    EXPECT_EQ(waveform->getCurrentSound(), sampler->getSound(39 % 3).get()) << "the last note's sound";
 }
 
 } // namespace

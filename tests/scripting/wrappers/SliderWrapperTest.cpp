@@ -60,6 +60,18 @@ TEST_F(SliderWrapperTest, KnobsGetASliderBoundToTheirAttribute)
     EXPECT_EQ(c.getLocalArea(s->getParentComponent(), s->getBounds()).getPosition(), juce::Point<int>(10, 20));
 }
 
+TEST_F(SliderWrapperTest, TheAutomationIdReachesTheBoundControl)
+{
+    compileUi("const var K = Content.addKnob('K', 0, 0); K.set('automationID', 'Cutoff');");
+    open();
+    ASSERT_NE(knob("K"), nullptr);
+    EXPECT_EQ(knob("K")->getCustomAutomationId().toString(), "Cutoff") << "applied when the widget is built";
+
+    set("K", "automationID", "''");
+    waitFor([&]() { return !knob("K")->getCustomAutomationId().isValid(); });
+    EXPECT_FALSE(knob("K")->getCustomAutomationId().isValid());
+}
+
 TEST_F(SliderWrapperTest, ADragSetsTheAttributeAndRunsOneControlCallback)
 {
     // with values sent while moving, the drag's undo step must not send the last one again
