@@ -744,4 +744,60 @@ void RunaMidiSequence::loadFromValueTree(const juce::ValueTree& v)
     }
 }
 
+std::unique_ptr<juce::MidiMessageSequence> RunaMidiSequence::copyTrack(int trackIndex) const
+{
+    ReadWriteSpinLock::ScopedReadLock sl(lock);
+    const int i = trackIndex == -1 ? currentTrackIndex.load() : trackIndex;
+
+    if (auto* t = tracks[i])
+        return std::make_unique<juce::MidiMessageSequence>(*t);
+
+    return nullptr;
+}
+
+void RunaMidiSequence::keepOnlyCurrentTrack()
+{
+    juce::OwnedArray<juce::MidiMessageSequence> old;
+
+    {
+        ReadWriteSpinLock::ScopedWriteLock sl(lock);
+        const int i = currentTrackIndex.load();
+
+        if (!juce::isPositiveAndBelow(i, tracks.size()))
+            return;
+
+        auto* kept = tracks.removeAndReturn(i);
+        old.swapWith(tracks);
+        tracks.add(kept);
+        currentTrackIndex = 0;
+        lastPlayedIndex = -1;
+    }
+}
+
+juce::File RunaMidiSequence::writeToTempFile() const
+{
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote(TicksPerQuarter);
+
+    {
+        ReadWriteSpinLock::ScopedReadLock sl(lock);
+
+        for (auto* t : tracks)
+            file.addTrack(*t);
+    }
+
+    const auto name = id.isValid() ? id.toString() : juce::String("Sequence");
+    auto target = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile(name, ".mid");
+    juce::FileOutputStream out(target);
+
+    if (!out.openedOk() || !file.writeTo(out, 1))
+    {
+        target.deleteFile();
+        return {};
+    }
+
+    out.flush();
+    return target;
+}
+
 } // namespace runa
