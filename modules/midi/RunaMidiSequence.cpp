@@ -1,6 +1,7 @@
 #include "modules/midi/RunaMidiSequence.h"
 
 #include "core/compression/ZCompressor.h"
+#include "core/util/Utf8.h"
 
 #include <cmath>
 
@@ -719,7 +720,10 @@ void RunaMidiSequence::loadFromValueTree(const juce::ValueTree& v)
 
     juce::MemoryBlock compressed;
 
-    if (!v.hasProperty(dataId()) || !compressed.fromBase64Encoding(v.getProperty(dataId()).toString()))
+    const auto data = v.getProperty(dataId()).toString();
+
+    // the decoder walks the text as UTF-8 and would read past broken bytes
+    if (!v.hasProperty(dataId()) || !Utf8::isWellFormed(data) || !compressed.fromBase64Encoding(data))
         return;
 
     juce::MemoryBlock bytes;
@@ -781,22 +785,34 @@ juce::File RunaMidiSequence::writeToTempFile() const
 
     {
         ReadWriteSpinLock::ScopedReadLock sl(lock);
+        const double end = lengthUnlocked();
 
         for (auto* t : tracks)
-            file.addTrack(*t);
+        {
+            juce::MidiMessageSequence copy(*t);
+            copy.addEvent(juce::MidiMessage::endOfTrack(), end);
+            file.addTrack(copy);
+        }
     }
 
-    const auto name = id.isValid() ? id.toString() : juce::String("Sequence");
-    auto target = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile(name, ".mid");
-    juce::FileOutputStream out(target);
+    const auto name = id.isValid() && id.toString().isNotEmpty() ? id.toString() : juce::String("temp");
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    folder.createDirectory();
+    auto target = folder.getNonexistentChildFile(name, ".mid");
 
-    if (!out.openedOk() || !file.writeTo(out, 1))
+    bool ok = false;
+
+    {
+        juce::FileOutputStream out(target, 16384);
+        ok = out.openedOk() && file.writeTo(out, 1);
+    }
+
+    if (!ok)
     {
         target.deleteFile();
         return {};
     }
 
-    out.flush();
     return target;
 }
 

@@ -4,6 +4,7 @@
 #include "ui/display_panels/ComplexDataEditorPanel.h"
 #include "ui/display_panels/MarkdownPreviewPanel.h"
 #include "ui/display_panels/MatrixPeakMeter.h"
+#include "ui/display_panels/MidiOverlayPanel.h"
 #include "ui/display_panels/PlotterPanel.h"
 #include "ui/floating_tiles/ComponentWithBackendConnection.h"
 #include "ui/floating_tiles/EmptyComponent.h"
@@ -438,6 +439,8 @@ void FloatingTileContent::Factory::registerFrontendPanelTypes()
             registerType<PlotterPanel>(option);
         else if (MatrixPeakMeter::getPanelId() == juce::Identifier(id))
             registerType<MatrixPeakMeter>(option);
+        else if (MidiOverlayPanel::getPanelId() == juce::Identifier(id))
+            registerType<MidiOverlayPanel>(option);
         else if (MarkdownPreviewPanel::getPanelId() == juce::Identifier(id))
             registerType<MarkdownPreviewPanel>(option);
         else
