@@ -1,5 +1,6 @@
 #include "modules/midi/ChokeGroupProcessor.h"
 #include "modules/midi/MidiProcessorChain.h"
+#include "tests/AllocationCounting.h"
 #include "tests/modules/synth/TestSynths.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,30 @@ TEST_F(ChokeGroupProcessorTest, SustainedNotesAreEndedThroughTheReleasedList)
 
     render(*a.synth);
     EXPECT_TRUE(playingNotes(*a.synth, false).isEmpty());
+}
+
+TEST_F(ChokeGroupProcessorTest, EventsAndChokesAllocateNothing)
+{
+    auto a = makeMember("A", 2);
+    auto b = makeMember("B", 2);
+    render(*a.synth, {makeNote(true, 60, 1), makeNote(true, 61, 2)});
+
+    for (float kill : {1.0f, 0.0f})
+    {
+        a.choke->setAttribute(ChokeGroupProcessor::KillVoice, kill, quiet);
+        auto on = makeNote(true, 70, 3);
+        auto off = makeNote(false, 61, 2);
+        long allocations = 0;
+
+        {
+            ScopedAllocationCounter counter;
+            a.choke->processEvent(off);
+            b.choke->processEvent(on);
+            allocations = counter.getNumAllocations();
+        }
+
+        EXPECT_EQ(allocations, 0) << kill;
+    }
 }
 
 TEST_F(ChokeGroupProcessorTest, HeldListsFollowNoteOffsPedalAndAllNotesOff)
