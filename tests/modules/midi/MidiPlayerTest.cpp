@@ -521,6 +521,10 @@ TEST_F(MidiPlayerTest, EditsWhileTheAudioThreadPlays)
         player->flushEdit(makeSequence({{60 + i % 12, (i * 37) % 3000, 200}})->getEventList(Rate, 120.0),
                           Format::Samples);
         player->updateOverdub();
+        player->getRecordedEvents();
+
+        if (i % 25 == 0)
+            player->clearCurrentSequence();
 
         if (i % 50 == 0)
             player->addSequence(makeSequence({{65, 0, 100}}), false);
