@@ -1,6 +1,7 @@
 #include "modules/midi/RunaMidiSequence.h"
 
 #include "core/compression/ZCompressor.h"
+#include "core/util/MemoryBlockText.h"
 #include "core/util/Utf8.h"
 
 #include <cmath>
@@ -722,8 +723,9 @@ void RunaMidiSequence::loadFromValueTree(const juce::ValueTree& v)
 
     const auto data = v.getProperty(dataId()).toString();
 
-    // the decoder walks the text as UTF-8 and would read past broken bytes
-    if (!v.hasProperty(dataId()) || !Utf8::isWellFormed(data) || !compressed.fromBase64Encoding(data))
+    // broken bytes or a bad count are refused before anything is read or
+    // allocated
+    if (!v.hasProperty(dataId()) || !Utf8::isWellFormed(data) || !MemoryBlockText::decode(data, compressed))
         return;
 
     juce::MemoryBlock bytes;

@@ -138,6 +138,8 @@ TEST(RunaMidiSequenceTest, BrokenStateLeavesTheSequenceAlone)
     const Case cases[] = {
         {"no data", noData},
         {"not base 64", juce::ValueTree("MidiFile").setProperty("Data", "%%% garbage", nullptr)},
+        {"negative count", juce::ValueTree("MidiFile").setProperty("Data", "-2.", nullptr)},
+        {"huge count", juce::ValueTree("MidiFile").setProperty("Data", "4000000000.AB", nullptr)},
         {"broken UTF-8",
          juce::ValueTree("MidiFile").setProperty("Data", juce::String::fromUTF8("\xff\xff\xff\xff/", 5), nullptr)},
     };
