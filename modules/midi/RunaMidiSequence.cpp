@@ -11,6 +11,8 @@ namespace runa
 
 namespace runa_midi_sequence_cpp
 {
+constexpr double maxTick = 0x0FFFFFFF;
+
 using Compressor = zstd::ZCompressor<zstd::NoDictionaryProvider<void>>;
 
 const juce::Identifier& numBarsId()
@@ -492,8 +494,15 @@ void RunaMidiSequence::loadFromInto(const juce::MidiFile& file, TimeSignature si
                 continue;
             }
 
+            // a MIDI file cannot hold later times (28-bit delta times), so
+            // such an event would not survive a save
+            const double tick = m.getTimeStamp() * factor;
+
+            if (!(tick >= 0.0 && tick <= runa_midi_sequence_cpp::maxTick))
+                continue;
+
             auto copy = m;
-            copy.setTimeStamp(m.getTimeStamp() * factor);
+            copy.setTimeStamp(tick);
             track->addEvent(copy);
         }
 

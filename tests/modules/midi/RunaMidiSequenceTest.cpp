@@ -158,6 +158,26 @@ TEST(RunaMidiSequenceTest, BrokenStateLeavesTheSequenceAlone)
     EXPECT_EQ(s->getNumTracks(), 0);
 }
 
+TEST(RunaMidiSequenceTest, EventsLaterThanAFileCanHoldAreDropped)
+{
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote(960);
+    juce::MidiMessageSequence t;
+    t.addEvent(juce::MidiMessage::controllerEvent(1, 1, 5), 100.0);
+    t.addEvent(juce::MidiMessage::controllerEvent(1, 1, 6), 268435455.0);
+    t.addEvent(juce::MidiMessage::controllerEvent(1, 1, 7), 268435456.0 + 20000.0);
+    file.addTrack(t);
+
+    RunaMidiSequence s;
+    s.loadFrom(file);
+    ASSERT_EQ(s.getNumEvents(), 2);
+
+    // what is left survives a save
+    RunaMidiSequence restored;
+    restored.loadFromValueTree(s.saveToValueTree());
+    EXPECT_EQ(restored.getNumEvents(), 2);
+}
+
 TEST(RunaMidiSequenceTest, NextEventsWrapAtTheLoopEndWithoutANoteOffFirst)
 {
     // one bar of 3840 ticks, looped from 960 to 2880
