@@ -1307,4 +1307,200 @@ void MidiPlayer::loadFromValueTree(const juce::ValueTree& v)
         playbackSpeed = 1.0;
 }
 
+//==============================================================================
+// Writing MIDI files
+
+namespace midi_player_save_cpp
+{
+juce::MidiMessageSequence fillerTrack(const juce::MidiMessage& signature, double endTick)
+{
+    juce::MidiMessageSequence t;
+    t.addEvent(juce::MidiMessage::pitchWheel(1, 8192), 0.0);
+    t.addEvent(signature, 0.0);
+    t.addEvent(juce::MidiMessage::endOfTrack(), endTick);
+    t.updateMatchedPairs();
+    return t;
+}
+
+/** The track in 960 ticks per quarter note, from the file's own division
+    (time-code tracks stay as they are). */
+juce::MidiMessageSequence rescaled(const juce::MidiMessageSequence& track, short division)
+{
+    juce::MidiMessageSequence t(track);
+
+    if (division > 0 && division != RunaMidiSequence::TicksPerQuarter)
+    {
+        const double factor = static_cast<double>(RunaMidiSequence::TicksPerQuarter) / division;
+
+        for (auto* e : t)
+            e->message.setTimeStamp(e->message.getTimeStamp() * factor);
+    }
+
+    return t;
+}
+
+bool writeFile(const juce::MidiFile& file, const juce::File& target)
+{
+    target.deleteFile();
+
+    if (!target.getParentDirectory().createDirectory())
+        return false;
+
+    juce::FileOutputStream out(target, 16384);
+
+    if (!out.openedOk())
+        return false;
+
+    const bool ok = file.writeTo(out, 1);
+    out.flush();
+    return ok && out.getStatus().wasOk();
+}
+} // namespace midi_player_save_cpp
+
+bool MidiPlayer::saveAsMidiFile(const juce::String& referenceString, int trackIndex)
+{
+    using namespace midi_player_save_cpp;
+
+    auto seq = getCurrentSequence();
+
+    if (seq == nullptr || trackIndex < 0 || referenceString.isEmpty())
+        return false;
+
+    const auto current = seq->copyTrack(currentTrackIndex.load());
+
+    if (current == nullptr)
+        return false;
+
+    const auto sig = seq->getTimeSignature();
+    const double endTick = seq->getLength();
+    const auto signatureEvent = juce::MidiMessage::timeSignatureMetaEvent(
+        juce::jmax(1, static_cast<int>(sig.nominator)), juce::jmax(1, static_cast<int>(sig.denominator)));
+
+    juce::MidiMessageSequence track(*current);
+    track.addEvent(signatureEvent, 0.0);
+    track.addEvent(juce::MidiMessage::endOfTrack(), endTick);
+    track.sort();
+    track.updateMatchedPairs();
+
+    const PoolReference reference(getMainController(), referenceString, FileHandlerBase::MidiFiles);
+
+    // the file may not exist yet
+    if (!reference.isValid(true) || reference.getFile() == juce::File())
+        return false;
+
+    const auto target = reference.getFile();
+    juce::MidiFile result;
+    result.setTicksPerQuarterNote(RunaMidiSequence::TicksPerQuarter);
+
+    if (target.existsAsFile())
+    {
+        juce::MidiFile existing;
+
+        if (loadPooledFile(reference, existing) == nullptr)
+            return false;
+
+        const auto division = existing.getTimeFormat();
+
+        if (trackIndex < existing.getNumTracks())
+        {
+            for (int i = 0; i < existing.getNumTracks(); ++i)
+                result.addTrack(i == trackIndex ? track : rescaled(*existing.getTrack(i), division));
+        }
+        else
+        {
+            for (int i = 0; i < existing.getNumTracks(); ++i)
+                result.addTrack(rescaled(*existing.getTrack(i), division));
+
+            while (result.getNumTracks() < trackIndex)
+                result.addTrack(fillerTrack(signatureEvent, endTick));
+
+            result.addTrack(track);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < trackIndex; ++i)
+        {
+            juce::MidiMessageSequence filler;
+            filler.addEvent(juce::MidiMessage::tempoMetaEvent(960), 0.0);
+            result.addTrack(filler);
+        }
+
+        result.addTrack(track);
+    }
+
+    const bool ok = writeFile(result, target);
+
+    // the pool forgets the old content and reads the file again
+    if (auto* pools = getMainController()->getSampleManager().getProjectHandler().getPoolCollection())
+    {
+        auto& pool = pools->getMidiFilePool();
+        pool.clearData();
+        pool.loadFromReference(reference, PoolLoadMode::CacheWeak);
+    }
+
+    return ok;
+}
+
+void MidiPlayer::clearCurrentSequence()
+{
+    {
+        ReadWriteSpinLock::ScopedWriteLock sl(overdubLock);
+
+        for (int i = 0; i < numOverdubNotes; ++i)
+            overdubNotes[static_cast<size_t>(i)] = {};
+
+        numOverdubNotes = 0;
+        numOverdubOther = 0;
+    }
+
+    if (getCurrentSequence() != nullptr)
+        flushEdit({}, RunaMidiSequence::TimestampFormat::Ticks, -1);
+}
+
+juce::Array<RunaEvent> MidiPlayer::getRecordedEvents() const
+{
+    juce::Array<RunaEvent> result;
+    auto seq = getCurrentSequence();
+    const double length = seq != nullptr ? seq->getLength() : 0.0;
+    const auto wrap = [length](int tick)
+    { return length > 0.0 ? static_cast<int>(std::fmod(static_cast<double>(tick), length)) : tick; };
+
+    const double position = currentPosition.load();
+    const int now = std::isfinite(position) && position >= 0.0 ? static_cast<int>(position * length) : 0;
+
+    std::array<NotePair, MaxOverdubEvents> notes;
+    int numNotes = 0;
+
+    {
+        ReadWriteSpinLock::ScopedReadLock sl(overdubLock);
+
+        for (int i = 0; i < numOverdubNotes; ++i)
+            notes[static_cast<size_t>(numNotes++)] = overdubNotes[static_cast<size_t>(i)];
+    }
+
+    result.ensureStorageAllocated(numNotes * 2);
+
+    for (int i = 0; i < numNotes; ++i)
+    {
+        auto on = notes[static_cast<size_t>(i)].on;
+        auto off = notes[static_cast<size_t>(i)].off;
+        on.setTimeStamp(wrap(on.getTimeStamp()));
+
+        if (off.getType() == RunaEvent::Type::Empty)
+        {
+            off = RunaEvent(RunaEvent::Type::NoteOff, on.getNoteNumber(), 0, on.getChannel());
+            off.setEventId(on.getEventId());
+            off.setTimeStamp(juce::jmax(now, on.getTimeStamp() + 1));
+        }
+        else
+            off.setTimeStamp(juce::jmax(wrap(off.getTimeStamp()), on.getTimeStamp() + 1));
+
+        result.add(on);
+        result.add(off);
+    }
+
+    return result;
+}
+
 } // namespace runa

@@ -173,6 +173,20 @@ public:
     /** Puts the current sequence back to its file's events, as one edit. */
     void resetCurrentSequence();
 
+    /** Writes the current track of the current sequence, with its time
+        signature, as track trackIndex of the pool's MIDI file of the
+        reference (960 ticks per quarter note); the other tracks of an
+        existing file are kept. True when the file was written. */
+    bool saveAsMidiFile(const juce::String& referenceString, int trackIndex);
+
+    /** Drops the captured overdub events and empties the current sequence,
+        as one undoable edit. */
+    void clearCurrentSequence();
+
+    /** The notes of the running recording pass in ticks; a held note ends
+        at the current position. */
+    juce::Array<RunaEvent> getRecordedEvents() const;
+
     /** Merges the captured overdub events into the current sequence now. */
     void updateOverdub();
 
@@ -294,7 +308,7 @@ private:
     std::array<std::atomic<std::uint8_t>, 16> sustainState{};
     std::atomic<bool> anySustain{false};
 
-    ReadWriteSpinLock overdubLock;
+    mutable ReadWriteSpinLock overdubLock;
     std::array<NotePair, MaxOverdubEvents> overdubNotes{};
     int numOverdubNotes = 0;
     std::array<RunaEvent, MaxOverdubEvents> overdubOther{};

@@ -1,6 +1,7 @@
 #include "modules/midi/MidiProcessorFactoryType.h"
 
 #include "modules/core/ModuleCreatorRegistry.h"
+#include "modules/midi/ChokeGroupProcessor.h"
 #include "modules/midi/MidiPlayer.h"
 #include "modules/midi/MidiProcessor.h"
 #include "modules/midi/Transposer.h"
@@ -67,8 +68,10 @@ Processor* MidiProcessorFactoryType::createProcessor(int typeIndex, const juce::
     case midiPlayer:
         p = new MidiPlayer(o->getMainController(), id);
         break;
+    case chokeGroupProcessor:
+        p = new ChokeGroupProcessor(o->getMainController(), id);
+        break;
     default:
-        // the choke group processor is not part of the framework build yet
         break;
     }
 

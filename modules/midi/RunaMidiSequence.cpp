@@ -1,6 +1,8 @@
 #include "modules/midi/RunaMidiSequence.h"
 
 #include "core/compression/ZCompressor.h"
+#include "core/util/MemoryBlockText.h"
+#include "core/util/Utf8.h"
 
 #include <cmath>
 
@@ -9,6 +11,8 @@ namespace runa
 
 namespace runa_midi_sequence_cpp
 {
+constexpr double maxTick = 0x0FFFFFFF;
+
 using Compressor = zstd::ZCompressor<zstd::NoDictionaryProvider<void>>;
 
 const juce::Identifier& numBarsId()
@@ -490,8 +494,15 @@ void RunaMidiSequence::loadFromInto(const juce::MidiFile& file, TimeSignature si
                 continue;
             }
 
+            // a MIDI file cannot hold later times (28-bit delta times), so
+            // such an event would not survive a save
+            const double tick = m.getTimeStamp() * factor;
+
+            if (!(tick >= 0.0 && tick <= runa_midi_sequence_cpp::maxTick))
+                continue;
+
             auto copy = m;
-            copy.setTimeStamp(m.getTimeStamp() * factor);
+            copy.setTimeStamp(tick);
             track->addEvent(copy);
         }
 
@@ -719,7 +730,11 @@ void RunaMidiSequence::loadFromValueTree(const juce::ValueTree& v)
 
     juce::MemoryBlock compressed;
 
-    if (!v.hasProperty(dataId()) || !compressed.fromBase64Encoding(v.getProperty(dataId()).toString()))
+    const auto data = v.getProperty(dataId()).toString();
+
+    // broken bytes or a bad count are refused before anything is read or
+    // allocated
+    if (!v.hasProperty(dataId()) || !Utf8::isWellFormed(data) || !MemoryBlockText::decode(data, compressed))
         return;
 
     juce::MemoryBlock bytes;
@@ -742,6 +757,74 @@ void RunaMidiSequence::loadFromValueTree(const juce::ValueTree& v)
         restored.loadFromValueTree(ts);
         setLengthFromTimeSignature(restored);
     }
+}
+
+std::unique_ptr<juce::MidiMessageSequence> RunaMidiSequence::copyTrack(int trackIndex) const
+{
+    ReadWriteSpinLock::ScopedReadLock sl(lock);
+    const int i = trackIndex == -1 ? currentTrackIndex.load() : trackIndex;
+
+    if (auto* t = tracks[i])
+        return std::make_unique<juce::MidiMessageSequence>(*t);
+
+    return nullptr;
+}
+
+void RunaMidiSequence::keepOnlyCurrentTrack()
+{
+    juce::OwnedArray<juce::MidiMessageSequence> old;
+
+    {
+        ReadWriteSpinLock::ScopedWriteLock sl(lock);
+        const int i = currentTrackIndex.load();
+
+        if (!juce::isPositiveAndBelow(i, tracks.size()))
+            return;
+
+        auto* kept = tracks.removeAndReturn(i);
+        old.swapWith(tracks);
+        tracks.add(kept);
+        currentTrackIndex = 0;
+        lastPlayedIndex = -1;
+    }
+}
+
+juce::File RunaMidiSequence::writeToTempFile() const
+{
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote(TicksPerQuarter);
+
+    {
+        ReadWriteSpinLock::ScopedReadLock sl(lock);
+        const double end = lengthUnlocked();
+
+        for (auto* t : tracks)
+        {
+            juce::MidiMessageSequence copy(*t);
+            copy.addEvent(juce::MidiMessage::endOfTrack(), end);
+            file.addTrack(copy);
+        }
+    }
+
+    const auto name = id.isValid() && id.toString().isNotEmpty() ? id.toString() : juce::String("temp");
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    folder.createDirectory();
+    auto target = folder.getNonexistentChildFile(name, ".mid");
+
+    bool ok = false;
+
+    {
+        juce::FileOutputStream out(target, 16384);
+        ok = out.openedOk() && file.writeTo(out, 1);
+    }
+
+    if (!ok)
+    {
+        target.deleteFile();
+        return {};
+    }
+
+    return target;
 }
 
 } // namespace runa

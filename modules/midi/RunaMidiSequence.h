@@ -152,6 +152,16 @@ public:
 
     Ptr clone() const;
 
+    /** A copy of the track (-1: the current one), null when there is none. */
+    std::unique_ptr<juce::MidiMessageSequence> copyTrack(int trackIndex = -1) const;
+
+    /** Drops every track but the current one, which becomes track 0. */
+    void keepOnlyCurrentTrack();
+
+    /** The tracks as a type-1 MIDI file of 960 ticks per quarter note in a
+        new file of the system's temporary folder; a missing file on failure. */
+    juce::File writeToTempFile() const;
+
     /** "MidiFile" with "ID", a "TimeSignature" child and the tracks in "Data". */
     juce::ValueTree saveToValueTree() const override;
     void loadFromValueTree(const juce::ValueTree& v) override;

@@ -694,6 +694,9 @@ void ModMatrix::refreshConnections()
 
         if (auto* mod = s->modulator.get())
             mod->setBypassed(!anyConnected, dispatch::DispatchType::sendNotificationAsync);
+
+        if (s->cable != nullptr)
+            s->cable->cleanup();
     }
 
     for (size_t i = 0; i < list.size(); ++i)

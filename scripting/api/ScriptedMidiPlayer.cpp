@@ -294,6 +294,23 @@ struct ScriptingObjects::ScriptedMidiPlayer::Wrapper
     }
 
     static juce::var asMidiProcessor(ApiClass* o) { return self(o).asMidiProcessor(); }
+
+    static juce::var saveAsMidiFile(ApiClass* o, juce::var f, juce::var track)
+    {
+        return self(o).saveAsMidiFile(f, static_cast<int>(track));
+    }
+
+    static juce::var connectToPanel(ApiClass* o, juce::var panel)
+    {
+        self(o).connectToPanel(panel);
+        return juce::var::undefined();
+    }
+
+    static juce::var setRepaintOnPositionChange(ApiClass* o, juce::var shouldRepaint)
+    {
+        self(o).setRepaintOnPositionChange(static_cast<bool>(shouldRepaint));
+        return juce::var::undefined();
+    }
 };
 
 //==============================================================================
@@ -343,6 +360,9 @@ ScriptingObjects::ScriptedMidiPlayer::ScriptedMidiPlayer(ProcessorWithScriptingC
     addFunction("setAutomationHandlerConsumesControllerEvents", W::setAutomationHandlerConsumesControllerEvents);
     addFunction("connectToMetronome", W::connectToMetronome);
     addFunction("asMidiProcessor", W::asMidiProcessor);
+    addFunction("saveAsMidiFile", W::saveAsMidiFile);
+    addFunction("connectToPanel", W::connectToPanel);
+    addFunction("setRepaintOnPositionChange", W::setRepaintOnPositionChange);
 
     if (auto* mp = getPlayer())
         mp->addSequenceListener(this);
@@ -353,8 +373,10 @@ ScriptingObjects::ScriptedMidiPlayer::~ScriptedMidiPlayer()
     if (auto* mp = getPlayer())
         mp->removeSequenceListener(this);
 
+    connectedPanel = nullptr;
     recordProcessor = nullptr;
     playbackUpdater = nullptr;
+    stopTimer();
 }
 
 MidiPlayer* ScriptingObjects::ScriptedMidiPlayer::getPlayer() const
@@ -648,7 +670,70 @@ void ScriptingObjects::ScriptedMidiPlayer::sequenceLoaded(RunaMidiSequence::Ptr)
 void ScriptingObjects::ScriptedMidiPlayer::sequencesCleared()
 {
     if (sequenceCallback)
+    {
         sequenceCallback.callWithValue(juce::var(this));
+        repaintPanel();
+    }
+}
+
+juce::String ScriptingObjects::ScriptedMidiPlayer::referenceOf(const juce::var& file)
+{
+    if (auto* f = dynamic_cast<ScriptFile*>(file.getObject()))
+        return f->getFile().getFullPathName();
+
+    return file.isString() ? file.toString() : juce::String();
+}
+
+bool ScriptingObjects::ScriptedMidiPlayer::saveAsMidiFile(const juce::var& file, int trackIndex)
+{
+    auto* mp = getPlayer();
+    const auto reference = referenceOf(file);
+
+    if (mp == nullptr || reference.isEmpty())
+        return false;
+
+    return mp->saveAsMidiFile(reference, trackIndex);
+}
+
+void ScriptingObjects::ScriptedMidiPlayer::connectToPanel(const juce::var& panel)
+{
+    if (auto* p = dynamic_cast<ScriptingApi::Content::ScriptPanel*>(panel.getObject()))
+        connectedPanel = p;
+    else
+        reportObjectError(this, "Invalid panel");
+}
+
+void ScriptingObjects::ScriptedMidiPlayer::setRepaintOnPositionChange(bool shouldRepaint)
+{
+    if (shouldRepaint == repaintOnPositionChange)
+        return;
+
+    repaintOnPositionChange = shouldRepaint;
+
+    if (shouldRepaint)
+        startTimer(50);
+    else
+        stopTimer();
+}
+
+void ScriptingObjects::ScriptedMidiPlayer::timerCallback()
+{
+    if (!repaintOnPositionChange)
+        return;
+
+    const double position = hasCurrentSequence() ? getPlaybackPosition() : 0.0;
+
+    if (position != lastPosition)
+    {
+        lastPosition = position;
+        repaintPanel();
+    }
+}
+
+void ScriptingObjects::ScriptedMidiPlayer::repaintPanel()
+{
+    if (auto* p = connectedPanel.get())
+        p->repaint();
 }
 
 bool ScriptingObjects::ScriptedMidiPlayer::setFile(const juce::var& file, bool clearExisting, bool selectNew)
@@ -661,10 +746,7 @@ bool ScriptingObjects::ScriptedMidiPlayer::setFile(const juce::var& file, bool c
     if (clearExisting)
         mp->clearSequences(dispatch::DispatchType::dontSendNotification);
 
-    juce::String reference = file.toString();
-
-    if (auto* f = dynamic_cast<ScriptFile*>(file.getObject()))
-        reference = f->getFile().getFullPathName();
+    const juce::String reference = referenceOf(file);
 
     if (reference.isEmpty())
     {

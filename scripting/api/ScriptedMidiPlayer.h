@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/threads/SuspendableTimer.h"
 #include "modules/midi/MidiPlayer.h"
+#include "scripting/api/Content.h"
 #include "scripting/api/ScriptingObjects.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
@@ -13,7 +15,9 @@ namespace runa
     sequence. Event lists are message holders with sample timestamps, or
     ticks (960 per quarter note) after setUseTimestampInTicks(true).
 */
-class ScriptingObjects::ScriptedMidiPlayer : public ConstScriptingObject, public MidiPlayer::SequenceListener
+class ScriptingObjects::ScriptedMidiPlayer : public ConstScriptingObject,
+                                             public MidiPlayer::SequenceListener,
+                                             private SuspendableTimer
 {
 public:
     /** The module may be null or another kind of module. */
@@ -69,6 +73,22 @@ public:
         new sequence; with an empty text it only announces the current one. */
     bool setFile(const juce::var& file, bool clearExisting, bool selectNew);
 
+    /** Writes the current sequence's track as track trackIndex of the pool
+        MIDI file (reference text or file object); false without player or
+        name, or when nothing was written. */
+    bool saveAsMidiFile(const juce::var& file, int trackIndex);
+
+    /** Repaints the script panel when the position changes (see
+        setRepaintOnPositionChange); anything but a panel keeps the earlier
+        one and is reported softly. */
+    void connectToPanel(const juce::var& panel);
+
+    /** Starts (50 ms) or stops the position check when the flag changes. */
+    void setRepaintOnPositionChange(bool shouldRepaint);
+
+    ScriptingApi::Content::ScriptPanel* getConnectedPanel() const { return connectedPanel.get(); }
+    bool isRepaintingOnPositionChange() const noexcept { return repaintOnPositionChange; }
+
     juce::var getMidiFileList() const;
     void reset();
 
@@ -98,11 +118,20 @@ private:
     /** One-based; -1 the current one. */
     RunaMidiSequence::Ptr findSequence(int oneBasedIndex) const;
 
+    /** The reference text of a setFile or saveAsMidiFile argument. */
+    static juce::String referenceOf(const juce::var& file);
+
+    void timerCallback() override;
+    void repaintPanel();
+
     juce::WeakReference<MidiProcessor> player;
     std::unique_ptr<ScriptEventRecordProcessor> recordProcessor;
     std::unique_ptr<PlaybackUpdater> playbackUpdater;
     WeakCallbackHolder sequenceCallback;
     bool useTicks = false;
+    juce::WeakReference<ScriptingApi::Content::ScriptPanel> connectedPanel;
+    bool repaintOnPositionChange = false;
+    double lastPosition = -1.0;
 
     JUCE_DECLARE_NON_COPYABLE(ScriptedMidiPlayer)
 };

@@ -7,6 +7,7 @@
 #include "ui/display_panels/MPEPanel.h"
 #include "ui/display_panels/MarkdownPreviewPanel.h"
 #include "ui/display_panels/MatrixPeakMeter.h"
+#include "ui/display_panels/MidiOverlayPanel.h"
 #include "ui/display_panels/PlotterPanel.h"
 #include "ui/display_panels/WaterfallComponent.h"
 #include "ui/display_panels/WaveformComponentPanel.h"
@@ -436,6 +437,8 @@ void FloatingTileContent::Factory::registerFrontendPanelTypes()
             registerType<WaveformComponent::Panel>(option);
         else if (WaterfallComponent::Panel::getPanelId() == juce::Identifier(id))
             registerType<WaterfallComponent::Panel>(option);
+        else if (MidiOverlayPanel::getPanelId() == juce::Identifier(id))
+            registerType<MidiOverlayPanel>(option);
         else if (MarkdownPreviewPanel::getPanelId() == juce::Identifier(id))
             registerType<MarkdownPreviewPanel>(option);
         else if (FilterGraph::Panel::getPanelId() == juce::Identifier(id))

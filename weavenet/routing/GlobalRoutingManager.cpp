@@ -280,7 +280,7 @@ int GlobalRoutingManager::Cable::getNumTargets() const
     return n;
 }
 
-bool GlobalRoutingManager::Cable::isUnused()
+bool GlobalRoutingManager::Cable::cleanup()
 {
     {
         const juce::ScopedLock cl(changeLock);

@@ -198,7 +198,12 @@ public:
 
         int getNumTargets() const;
 
-        bool isUnused() override;
+        /** Drops the entries whose target is gone or switched off; true when
+            no target remains. */
+        bool cleanup();
+
+        /** The same as cleanup(). */
+        bool isUnused() override { return cleanup(); }
         bool isConnected() const override { return getNumTargets() > 0; }
         juce::Array<juce::WeakReference<SelectableTargetBase>> getTargetList() const override;
 

@@ -250,6 +250,35 @@ TEST_F(MidiPlayerTest, ThePassEndsAtTheLoopEndUnlessLoopingOrRecording)
     }
 }
 
+TEST_F(MidiPlayerTest, TheRunningPassShowsItsNotesUntilCleared)
+{
+    player->addSequence(makeSequence({{48, 0, 960}}, 1.0), true);
+    player->record(0);
+
+    processEvents({});
+    processEvents({test::makeNote(true, 60, 42, 100)});
+    processEvents({});
+
+    // the held note ends at the current position
+    auto recorded = player->getRecordedEvents();
+    ASSERT_EQ(recorded.size(), 2);
+    EXPECT_TRUE(recorded[0].isNoteOn());
+    EXPECT_TRUE(recorded[1].isNoteOff());
+    EXPECT_EQ(recorded[1].getEventId(), recorded[0].getEventId());
+    const double ticksPerSample = 960.0 / 22050.0;
+    EXPECT_NEAR(recorded[0].getTimeStamp(), (Block + 100) * ticksPerSample, 1.0);
+    EXPECT_NEAR(recorded[1].getTimeStamp(), player->getPlaybackPosition() * player->getCurrentSequence()->getLength(),
+                1.0);
+
+    player->setUndoManager(nullptr);
+    player->clearCurrentSequence();
+    EXPECT_TRUE(player->getRecordedEvents().isEmpty());
+    EXPECT_EQ(player->getCurrentSequence()->getNumEvents(), 0);
+
+    player->getUndoManager()->undo();
+    EXPECT_EQ(player->getCurrentSequence()->getNumEvents(), 2);
+}
+
 TEST_F(MidiPlayerTest, RecordingMergesNotesThroughTheRecordProcessors)
 {
     struct Octave : public MidiPlayer::EventRecordProcessor
@@ -492,6 +521,10 @@ TEST_F(MidiPlayerTest, EditsWhileTheAudioThreadPlays)
         player->flushEdit(makeSequence({{60 + i % 12, (i * 37) % 3000, 200}})->getEventList(Rate, 120.0),
                           Format::Samples);
         player->updateOverdub();
+        player->getRecordedEvents();
+
+        if (i % 25 == 0)
+            player->clearCurrentSequence();
 
         if (i % 50 == 0)
             player->addSequence(makeSequence({{65, 0, 100}}), false);

@@ -1,3 +1,4 @@
+#include "modules/midi/ChokeGroupProcessor.h"
 #include "modules/midi/MidiPlayer.h"
 #include "modules/midi/MidiProcessorChain.h"
 #include "modules/midi/Transposer.h"
@@ -62,6 +63,16 @@ TEST_F(MidiProcessorFactoryTypeTest, CreatesTheTransposer)
     EXPECT_EQ(factory().createProcessor(-1, "X"), nullptr);
     EXPECT_EQ(factory().createProcessor(12, "X"), nullptr);
     EXPECT_EQ(factory().createProcessor("NoSuchType", "X"), nullptr);
+}
+
+TEST_F(MidiProcessorFactoryTypeTest, CreatesTheChokeGroupProcessor)
+{
+    std::unique_ptr<Processor> p(factory().createProcessor("ChokeGroupProcessor", "Choke"));
+
+    auto* choke = dynamic_cast<ChokeGroupProcessor*>(p.get());
+    ASSERT_NE(choke, nullptr);
+    EXPECT_FLOAT_EQ(choke->getAttribute(ChokeGroupProcessor::HiKey), 127.0f);
+    EXPECT_FLOAT_EQ(choke->getAttribute(ChokeGroupProcessor::KillVoice), 1.0f);
 }
 
 TEST_F(MidiProcessorFactoryTypeTest, CreatesTheMidiPlayer)

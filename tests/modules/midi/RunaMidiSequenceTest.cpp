@@ -138,6 +138,10 @@ TEST(RunaMidiSequenceTest, BrokenStateLeavesTheSequenceAlone)
     const Case cases[] = {
         {"no data", noData},
         {"not base 64", juce::ValueTree("MidiFile").setProperty("Data", "%%% garbage", nullptr)},
+        {"negative count", juce::ValueTree("MidiFile").setProperty("Data", "-2.", nullptr)},
+        {"huge count", juce::ValueTree("MidiFile").setProperty("Data", "4000000000.AB", nullptr)},
+        {"broken UTF-8",
+         juce::ValueTree("MidiFile").setProperty("Data", juce::String::fromUTF8("\xff\xff\xff\xff/", 5), nullptr)},
     };
 
     for (const auto& c : cases)
@@ -152,6 +156,26 @@ TEST(RunaMidiSequenceTest, BrokenStateLeavesTheSequenceAlone)
     juce::MemoryBlock junk("abcdefgh", 8);
     s->loadFromValueTree(juce::ValueTree("MidiFile").setProperty("Data", junk.toBase64Encoding(), nullptr));
     EXPECT_EQ(s->getNumTracks(), 0);
+}
+
+TEST(RunaMidiSequenceTest, EventsLaterThanAFileCanHoldAreDropped)
+{
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote(960);
+    juce::MidiMessageSequence t;
+    t.addEvent(juce::MidiMessage::controllerEvent(1, 1, 5), 100.0);
+    t.addEvent(juce::MidiMessage::controllerEvent(1, 1, 6), 268435455.0);
+    t.addEvent(juce::MidiMessage::controllerEvent(1, 1, 7), 268435456.0 + 20000.0);
+    file.addTrack(t);
+
+    RunaMidiSequence s;
+    s.loadFrom(file);
+    ASSERT_EQ(s.getNumEvents(), 2);
+
+    // what is left survives a save
+    RunaMidiSequence restored;
+    restored.loadFromValueTree(s.saveToValueTree());
+    EXPECT_EQ(restored.getNumEvents(), 2);
 }
 
 TEST(RunaMidiSequenceTest, NextEventsWrapAtTheLoopEndWithoutANoteOffFirst)

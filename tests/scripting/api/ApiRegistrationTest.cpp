@@ -677,7 +677,7 @@ TEST_F(ApiRegistrationTest, MidiPlayer)
                          {"isSequenceEmpty", 1},
                          {"clearAllSequences", 0},
                      },
-                     {"connectToPanel", "setRepaintOnPositionChange", "saveAsMidiFile"});
+                     {});
 }
 
 } // namespace

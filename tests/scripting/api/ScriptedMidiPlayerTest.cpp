@@ -256,5 +256,177 @@ const var none = Synth.getMidiPlayer("Nothing");
     EXPECT_EQ(player->getNumSequences(), 1);
 }
 
+/** A sequence of one 4/4 bar (3840 ticks) with one note of the number at
+    tick 960, a quarter long. */
+RunaMidiSequence::Ptr oneNoteBar(int noteNumber)
+{
+    RunaMidiSequence::TimeSignature sig;
+    sig.numBars = 1.0;
+    sig.nominator = 3.0;
+    auto s = RunaMidiSequence::createEmpty(sig);
+    auto t = std::make_unique<juce::MidiMessageSequence>();
+    t->addEvent(juce::MidiMessage::noteOn(1, noteNumber, static_cast<std::uint8_t>(100)), 960.0);
+    t->addEvent(juce::MidiMessage::noteOff(1, noteNumber), 1920.0);
+    t->updateMatchedPairs();
+    s->swapCurrentTrack(std::move(t));
+    return s;
+}
+
+juce::MidiFile readFile(const juce::File& f)
+{
+    juce::MidiFile m;
+    juce::FileInputStream in(f);
+    EXPECT_TRUE(in.openedOk() && m.readFrom(in)) << f.getFullPathName();
+    return m;
+}
+
+int countNotes(const juce::MidiMessageSequence& t, int noteNumber, double tick)
+{
+    int n = 0;
+
+    for (const auto* e : t)
+        n += e->message.isNoteOn() && e->message.getNoteNumber() == noteNumber && e->message.getTimeStamp() == tick;
+
+    return n;
+}
+
+TEST_F(ScriptedMidiPlayerTest, SavesTheCurrentTrackIntoMidiFiles)
+{
+    const auto folder = test::uniqueTempFolder("scripted_midi_player_save");
+    compileWithPlayer("const var folder = \"" + folder.getFullPathName() + "/\";");
+
+    EXPECT_EQ(eval("mp.saveAsMidiFile(folder + \"none.mid\", 0)"), "0") << "no current sequence";
+    player->addSequence(oneNoteBar(64), true);
+
+    // an existing file of two tracks at 480 ticks per quarter note
+    const auto existing = folder.getChildFile("sub/existing.mid");
+    {
+        existing.getParentDirectory().createDirectory();
+        juce::MidiFile m;
+        m.setTicksPerQuarterNote(480);
+
+        for (int note : {50, 51})
+        {
+            juce::MidiMessageSequence t;
+            t.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<std::uint8_t>(90)), 480.0);
+            t.addEvent(juce::MidiMessage::noteOff(1, note), 960.0);
+            m.addTrack(t);
+        }
+
+        juce::FileOutputStream out(existing);
+        ASSERT_TRUE(m.writeTo(out, 1));
+    }
+
+    EXPECT_EQ(eval("mp.saveAsMidiFile(\"\", 0)"), "0");
+    EXPECT_EQ(eval("mp.saveAsMidiFile(folder + \"x.mid\", -1)"), "0");
+
+    struct Case
+    {
+        const char* file;
+        int track;
+        int expectedTracks;
+    };
+
+    // in order: the second replace sees the file the first one wrote
+    const Case cases[] = {
+        {"new/fresh.mid", 0, 1}, {"padded.mid", 2, 3}, {"sub/existing.mid", 0, 2}, {"sub/existing.mid", 4, 5}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.file) + " " + juce::String(c.track));
+        const auto f = folder.getChildFile(c.file);
+        const bool existed = f.existsAsFile();
+
+        EXPECT_EQ(eval("mp.saveAsMidiFile(folder + \"" + juce::String(c.file) + "\", " + juce::String(c.track) + ")"),
+                  "1");
+
+        const auto m = readFile(f);
+        ASSERT_EQ(m.getNumTracks(), c.expectedTracks);
+        EXPECT_EQ(m.getTimeFormat(), 960);
+
+        const auto& written = *m.getTrack(c.track);
+        EXPECT_EQ(countNotes(written, 64, 960.0), 1);
+        EXPECT_EQ(written.getEndTime(), 2880.0) << "end of the 3/4 bar";
+
+        bool hasSignature = false;
+
+        for (const auto* e : written)
+            hasSignature |= e->message.isTimeSignatureMetaEvent();
+
+        EXPECT_TRUE(hasSignature);
+
+        // new files are padded with tracks holding a tempo event only
+        for (int i = 0; i < c.track && !existed; ++i)
+        {
+            const auto& filler = *m.getTrack(i);
+            ASSERT_GE(filler.getNumEvents(), 1);
+            EXPECT_TRUE(filler.getEventPointer(0)->message.isTempoMetaEvent());
+
+            for (const auto* e : filler)
+                EXPECT_TRUE(e->message.isTempoMetaEvent() || e->message.isEndOfTrackMetaEvent());
+        }
+    }
+
+    // the kept track of the existing file went from 480 to 960 ticks per
+    // quarter note; the padding tracks hold a centred pitch wheel
+    const auto m = readFile(existing);
+    EXPECT_EQ(countNotes(*m.getTrack(1), 51, 960.0), 1);
+    EXPECT_TRUE(m.getTrack(2)->getEventPointer(0)->message.isPitchWheel());
+    EXPECT_EQ(m.getTrack(2)->getEventPointer(0)->message.getPitchWheelValue(), 8192);
+
+    // the pool reads the new content
+    EXPECT_EQ(eval("mp.setFile(folder + \"new/fresh.mid\", true, true)"), "1");
+    EXPECT_EQ(eval("mp.getEventList()[0].getNoteNumber()"), "64");
+
+    folder.deleteRecursively();
+}
+
+TEST_F(ScriptedMidiPlayerTest, AConnectedPanelRepaintsWhileThePositionMoves)
+{
+    compileWithPlayer(R"(
+var paints = 0;
+const var P = Content.addPanel("P", 0, 0);
+P.setPaintRoutine(function(g) { paints++; });
+mp.create(4, 4, 1);
+)");
+
+    auto handle = dynamic_cast<ScriptingObjects::ScriptedMidiPlayer*>(
+        processor->getScriptEngine()->evaluateExpression("mp").getObject());
+    ASSERT_NE(handle, nullptr);
+
+    clearLastObjectError();
+    eval("mp.connectToPanel(5)");
+    EXPECT_EQ(getLastObjectError(), "Invalid panel");
+    EXPECT_EQ(handle->getConnectedPanel(), nullptr);
+
+    eval("mp.connectToPanel(P)");
+    ASSERT_NE(handle->getConnectedPanel(), nullptr);
+    eval("mp.connectToPanel(\"P\")");
+    EXPECT_NE(handle->getConnectedPanel(), nullptr) << "a bad value keeps the panel";
+
+    const auto paints = [this] { return eval("paints").getIntValue(); };
+
+    eval("mp.setRepaintOnPositionChange(true)");
+    eval("mp.setRepaintOnPositionChange(true)");
+    EXPECT_TRUE(handle->isRepaintingOnPositionChange());
+    eval("mp.play(0)");
+
+    int before = paints();
+    processBlock({});
+    processBlock({});
+    EXPECT_TRUE(loopUntil([&] { return paints() > before; }));
+
+    // a position that does not move draws nothing
+    runMessageLoop(120);
+    before = paints();
+    runMessageLoop(120);
+    EXPECT_EQ(paints(), before);
+
+    eval("mp.setRepaintOnPositionChange(false)");
+    processBlock({});
+    runMessageLoop(150);
+    EXPECT_EQ(paints(), before);
+}
+
 } // namespace
 } // namespace runa

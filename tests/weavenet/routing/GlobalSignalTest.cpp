@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -310,6 +311,27 @@ TEST(GlobalRoutingCable, ATargetRemovedWhileItIsToldHearsNothingMore)
 
 // The audio thread sends on a cable and pushes and pulls a signal while the
 // message thread adds and removes targets and slots.
+TEST(GlobalRoutingCable, CleanupDropsTargetsThatAreGone)
+{
+    GlobalRoutingManager manager;
+    auto* cable = dynamic_cast<GlobalRoutingManager::Cable*>(manager.getSlotBase("C", SlotType::Cable).get());
+
+    WatchedTarget kept;
+    auto gone = std::make_unique<WatchedTarget>();
+    cable->addTarget(&kept);
+    cable->addTarget(gone.get());
+    gone.reset();
+
+    EXPECT_EQ(cable->getTargetList().size(), 2);
+    EXPECT_FALSE(cable->cleanup());
+    ASSERT_EQ(cable->getTargetList().size(), 1);
+    EXPECT_EQ(cable->getTargetList()[0].get(), &kept);
+
+    cable->removeTarget(&kept);
+    EXPECT_TRUE(cable->cleanup());
+    EXPECT_TRUE(cable->getTargetList().isEmpty());
+}
+
 TEST_F(SignalTest, AudioThreadSendsWhileTargetsAndSlotsChange)
 {
     auto* cable = dynamic_cast<GlobalRoutingManager::Cable*>(manager.getSlotBase("C", SlotType::Cable).get());
