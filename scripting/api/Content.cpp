@@ -1251,15 +1251,19 @@ void ScriptingApi::Content::callAfterDelay(int milliseconds, const juce::var& f,
     juce::Timer::callAfterDelay(milliseconds, [holder]() { holder->call(nullptr, 0); });
 }
 
-bool ScriptingApi::Content::refreshDragImage()
+bool ScriptingApi::Content::sendDragAction(int kind, ScriptComponent* source, juce::var& data)
 {
-    juce::var data;
-
     for (const auto& l : rebuildListeners)
-        if (auto* listener = l.get(); listener != nullptr && listener->onDragRequest(2, nullptr, data))
+        if (auto* listener = l.get(); listener != nullptr && listener->onDragRequest(kind, source, data))
             return true;
 
     return false;
+}
+
+bool ScriptingApi::Content::refreshDragImage()
+{
+    juce::var data;
+    return sendDragAction(2, nullptr, data);
 }
 
 juce::String ScriptingApi::Content::getComponentUnderDrag()

@@ -257,6 +257,9 @@ public:
     void callAfterDelay(int milliseconds, const juce::var& f, const juce::var& thisObject);
     bool refreshDragImage();
     juce::String getComponentUnderDrag();
+
+    /** Offers a drag request to the listeners in order until one takes it. */
+    bool sendDragAction(int kind, ScriptComponent* source, juce::var& data);
     void createScreenshot(const juce::var& area, const juce::var& directory, const juce::String& fileName);
     void addVisualGuide(const juce::var& data, const juce::var& guideColour);
     const juce::Array<VisualGuide>& getVisualGuides() const noexcept { return visualGuides; }

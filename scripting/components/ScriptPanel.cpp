@@ -172,6 +172,7 @@ struct Wrapper
     static juce::var removeFromParent(ApiClass* o) { return self(o).removeFromParent(); }
     static juce::var getChildPanelList(ApiClass* o) { return self(o).getChildPanelList(); }
     static juce::var getParentPanel(ApiClass* o) { return self(o).getParentPanel(); }
+    static juce::var startInternalDrag(ApiClass* o, juce::var data) { return self(o).startInternalDrag(data); }
 };
 
 } // namespace script_panel_cpp
@@ -252,6 +253,7 @@ ScriptingApi::Content::ScriptPanel::ScriptPanel(ProcessorWithScriptingContent* p
     addFunction("removeFromParent", W::removeFromParent);
     addFunction("getChildPanelList", W::getChildPanelList);
     addFunction("getParentPanel", W::getParentPanel);
+    addFunction("startInternalDrag", W::startInternalDrag);
     addFunction("setMouseCursor", W::setMouseCursor);
     addFunction("setAnimation", W::setAnimation);
     addFunction("setAnimationFrame", W::setAnimationFrame);
@@ -647,6 +649,16 @@ bool ScriptingApi::Content::ScriptPanel::removeFromParent()
     p->sendSubComponentChangeMessage(this, false, juce::sendNotificationAsync);
     p->childPanels.removeObject(this);
     parentPanel = nullptr;
+    return true;
+}
+
+bool ScriptingApi::Content::ScriptPanel::startInternalDrag(const juce::var& dragData)
+{
+    juce::var data(dragData);
+
+    if (auto* c = getParentContent())
+        c->sendDragAction(0, this, data);
+
     return true;
 }
 

@@ -136,6 +136,10 @@ public:
 
     juce::var addChildPanel();
     bool removeFromParent();
+
+    /** Asks the interface showing the content to drag this panel with the
+        data; true whether or not it was taken. */
+    bool startInternalDrag(const juce::var& dragData);
     juce::var getChildPanelList() const;
     juce::var getParentPanel() const;
     int getNumChildPanels() const noexcept { return childPanels.size(); }

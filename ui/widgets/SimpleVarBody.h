@@ -41,6 +41,15 @@ protected:
     juce::String text;
 };
 
+/** A plain holder of a copy of a value, 128 by 50. */
+class ValueHolderBody : public SimpleVarBody
+{
+public:
+    using SimpleVarBody::SimpleVarBody;
+
+    int getPreferredHeight() const override { return 50; }
+};
+
 /** A named value read again on every tick of the pooled clock; a change
     flashes and fades over 20 ticks. */
 class LiveUpdateVarBody : public SimpleVarBody, public PooledUIUpdater::SimpleTimer
