@@ -34,6 +34,15 @@ protected:
     }
 
     static void click(juce::Button& b) { b.triggerClick(), runMessageLoop(20); }
+
+    /** Saved as a PNG beside the test program, to be looked at. */
+    static void writeBesideTheTests(const juce::Image& img, const char* name)
+    {
+        const auto out = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile(name);
+        out.deleteFile();
+        juce::FileOutputStream stream(out);
+        EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(img, stream));
+    }
 };
 
 TEST_F(BroadcasterDisplayTest, RowsAndSize)
@@ -81,11 +90,7 @@ TEST_F(BroadcasterDisplayTest, RowsAndSize)
         g.fillAll(juce::Colour(0xff333333));
         d->paintEntireComponent(g, false);
     }
-    const auto out =
-        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("broadcaster_display.png");
-    out.deleteFile();
-    juce::FileOutputStream stream(out);
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(img, stream));
+    writeBesideTheTests(img, "broadcaster_display.png");
 }
 
 TEST_F(BroadcasterDisplayTest, TypedValuesButtonsAndFlash)
@@ -219,11 +224,7 @@ TEST_F(BroadcasterDisplayTest, ItemsRegisterTheirViews)
             y += row->getPreferredHeight();
         }
     }
-    const auto out =
-        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("broadcaster_map_items.png");
-    out.deleteFile();
-    juce::FileOutputStream stream(out);
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(img, stream));
+    writeBesideTheTests(img, "broadcaster_map_items.png");
 }
 
 TEST_F(BroadcasterDisplayTest, ModuleParameterAndScriptCallViews)
