@@ -72,6 +72,14 @@ juce::String Display::Row::getText() const
     return {};
 }
 
+void Display::Row::refresh()
+{
+    auto* t = target.get();
+    shownText = getText();
+    pending = t != nullptr && t->hasPendingCall();
+    repaint();
+}
+
 void Display::Row::resized()
 {
     auto area = getLocalBounds();
@@ -92,18 +100,17 @@ void Display::Row::paint(juce::Graphics& g)
 
     if (!icon.isEmpty())
     {
-        auto* t = target.get();
         const auto square = area.removeFromLeft(RowHeight).reduced(3).toFloat();
         auto p = icon;
         p.scaleToFit(square.getX(), square.getY(), square.getWidth(), square.getHeight(), true);
-        g.setColour(t != nullptr && t->hasPendingCall() ? highlight : SimpleVarBody::white(0.3f));
+        g.setColour(pending ? highlight : SimpleVarBody::white(0.3f));
         g.fillPath(p);
     }
 
     area.removeFromLeft(icon.isEmpty() ? 10 : 20);
     g.setFont(SimpleVarBody::codeFont());
     g.setColour(SimpleVarBody::white(0.7f));
-    g.drawText(getText(), area, juce::Justification::centredLeft, true);
+    g.drawText(shownText, area, juce::Justification::centredLeft, true);
 }
 
 //==============================================================================
@@ -135,7 +142,13 @@ Display::Display(ScriptBroadcaster* b)
     addAndMakeVisible(resetButton);
     addAndMakeVisible(breakpointButton);
 
-    rebuildRows();
+    {
+        const LockHelpers::SafeLock sl(mc, LockHelpers::Type::ScriptLock);
+
+        if (!sl.isRefused())
+            rebuildRows();
+    }
+
     start();
 }
 
@@ -151,7 +164,11 @@ void Display::rebuildRows()
     numTargets = b != nullptr ? b->getNumTargets() : 0;
 
     for (int i = 0; i < numTargets; ++i)
-        addAndMakeVisible(rows.add(new Row(*this, b->getTarget(i))));
+    {
+        auto* r = rows.add(new Row(*this, b->getTarget(i)));
+        r->refresh();
+        addAndMakeVisible(r);
+    }
 
     setSize(400, RowHeight * rows.size() + 60);
     resized();
@@ -183,8 +200,8 @@ void Display::paint(juce::Graphics& g)
     g.setFont(getCurrentBoldFont(14.0f));
     g.drawText("Current Value: ", captionArea, juce::Justification::centredRight, false);
 
-    if (auto* b = broadcaster.get(); b != nullptr && b->getNumSources() > 0)
-        g.drawText("Source: " + b->getSource(0)->getItemId().toString(), top, juce::Justification::centred, true);
+    if (sourceText.isNotEmpty())
+        g.drawText(sourceText, top, juce::Justification::centred, true);
 }
 
 void Display::timerCallback()
@@ -203,6 +220,11 @@ void Display::timerCallback()
         rebuildRows();
 
     hadBroadcaster = true;
+
+    for (auto* r : rows)
+        r->refresh();
+
+    sourceText = b->getNumSources() > 0 ? "Source: " + b->getSource(0)->getItemId().toString() : juce::String();
 
     if (!valueLine.isBeingEdited())
     {

@@ -33,6 +33,9 @@ public:
         /** The target's text; "Dangling" once it is gone. */
         juce::String getText() const;
 
+        /** Reads what paint shows; the caller holds the script lock. */
+        void refresh();
+
         void resized() override;
         void paint(juce::Graphics& g) override;
 
@@ -40,6 +43,8 @@ public:
         RunaShapeButton workspaceButton;
         juce::WeakReference<TargetBase> target;
         juce::Path icon;
+        juce::String shownText;
+        bool pending = false;
     };
 
     explicit Display(ScriptBroadcaster* b);
@@ -76,6 +81,7 @@ private:
     RunaShapeButton breakpointButton;
     juce::OwnedArray<Row> rows;
     juce::Rectangle<int> captionArea;
+    juce::String sourceText;
     int numTargets = -1;
     int lastMessageCount = 0;
     float flashLevel = 0.0f;
