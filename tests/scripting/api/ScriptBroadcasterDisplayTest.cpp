@@ -1,6 +1,7 @@
 // The broadcaster's debug display and the detail views its items register.
 
 #include "scripting/api/ScriptBroadcasterDisplay.h"
+#include "modules/modulators/VelocityModulator.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/scripting/api/ScriptCodeFixture.h"
@@ -272,6 +273,52 @@ TEST_F(BroadcasterDisplayTest, ModuleParameterAndScriptCallViews)
     EXPECT_GT(row->getFlashLevel(), 0.0f);
     row->timerCallback();
     EXPECT_FLOAT_EQ(row->getFlashLevel(), 0.0f);
+}
+
+TEST_F(BroadcasterDisplayTest, ComplexDataSourcesShowTheDataEditor)
+{
+    auto* mod = new VelocityModulator(&mc, "Vel1", 4, Modulation::GainMode);
+    mc.getChain().getGainChain()->getHandler()->add(mod, nullptr);
+    compileOk("var b = Engine.createBroadcaster({m: '', i: 0, v: 0});"
+              "b.attachToComplexData('Table.Content', 'Vel1', 0, 'cd');");
+
+    ComponentWithPreferredSize::BodyFactory factory;
+    broadcaster()->registerSpecialBodyItems(factory);
+
+    struct Case
+    {
+        const char* processorId;
+        int index;
+        const char* type;
+        bool givesView;
+    };
+
+    const Case cases[] = {
+        {"Vel1", 0, "Table.Content", true},
+        {"Vel1", 0, "Table", true},
+        {"Vel1", 1, "Table.Content", false},
+        {"Vel1", 0, "SliderPack.Content", false},
+        {"nosuch", 0, "Table.Content", false},
+        {"Vel1", 0, ".Content", false},
+        {mc.getChain().getId().toRawUTF8(), 0, "Table.Content", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty("processorId", c.processorId);
+        o->setProperty("index", c.index);
+        o->setProperty("type", c.type);
+        auto body = factory.createBody(juce::var(o));
+        EXPECT_EQ(body != nullptr, c.givesView) << c.processorId << " " << c.index << " " << c.type;
+
+        if (auto* w = dynamic_cast<PrefferedSizeWrapper*>(body.get()))
+        {
+            EXPECT_EQ(w->getPreferredWidth(), 200);
+            EXPECT_EQ(w->getPreferredHeight(), 100);
+            EXPECT_NE(w->getContent(), nullptr);
+        }
+    }
 }
 
 TEST(BodyFactoryTest, NewestCreatorFirstThenParent)
