@@ -56,14 +56,10 @@ ScriptCallMapItem::~ScriptCallMapItem() = default;
 void ScriptCallMapItem::timerCallback()
 {
     const int now = item->callCount.load();
+    const bool changed = now != lastCount;
+    lastCount = now;
 
-    if (now != lastCount)
-    {
-        lastCount = now;
-        flashLevel = 1.0f;
-        repaint();
-    }
-    else if (SimpleVarBody::fade(flashLevel))
+    if (SimpleVarBody::flash(changed, flashLevel))
         repaint();
 }
 

@@ -164,14 +164,10 @@ ComponentRefreshMapItem::ComponentRefreshMapItem(ScriptComponent* c, RefCountedT
 void ComponentRefreshMapItem::timerCallback()
 {
     const auto now = time != nullptr ? time->lastTime.load() : 0u;
+    const bool changed = now != lastTime;
+    lastTime = now;
 
-    if (now != lastTime)
-    {
-        lastTime = now;
-        flashLevel = 1.0f;
-        repaint();
-    }
-    else if (SimpleVarBody::fade(flashLevel))
+    if (SimpleVarBody::flash(changed, flashLevel))
         repaint();
 }
 

@@ -27,6 +27,16 @@ public:
     /** One 0.05 step of a fading flash; true when the level changed. */
     static bool fade(float& level);
 
+    /** Full level on a change, else one fading step; true when it moved. */
+    static bool flash(bool changed, float& level)
+    {
+        if (!changed)
+            return fade(level);
+
+        level = 1.0f;
+        return true;
+    }
+
     int getPreferredHeight() const override { return 32; }
     int getPreferredWidth() const override { return 128; }
 
