@@ -14,6 +14,7 @@
 #include "modules/sampler/ModulatorSamplerSound.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/api/Content.h"
+#include "scripting/api/ScriptBroadcasterDisplay.h"
 #include "scripting/api/ScriptRoutingMatrix.h"
 #include "scripting/api/ScriptingSamplerSound.h"
 #include "scripting/components/ScriptComponent.h"
@@ -21,6 +22,10 @@
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "ui/widgets/DebuggableObjectMapItem.h"
+#include "ui/widgets/MapItemWithScriptComponentConnection.h"
+#include "ui/widgets/ModuleConnectionViewer.h"
+#include "ui/widgets/SimpleVarBody.h"
 #include "weavenet/hosting/ExternalDataHolder.h"
 #include "weavenet/node/NodeBase.h"
 
@@ -404,6 +409,64 @@ juce::Array<juce::var> Broadcaster::TargetBase::getElementsAsArray() const
     return toArray(obj);
 }
 
+namespace script_broadcaster_cpp
+{
+ComponentWithPreferredSize* propertyMapCreator(juce::Component* parent, const juce::var& v)
+{
+    return dynamic_cast<ComponentWithPreferredSize*>(createPropertyMapBody(parent, v));
+}
+
+ComponentWithPreferredSize* valueDisplayCreator(juce::Component* parent, const juce::var& v)
+{
+    return dynamic_cast<ComponentWithPreferredSize*>(createValueDisplayBody(parent, v));
+}
+
+/** The editor of {"processorId", "index", "type"}'s data object, 200 by 100;
+    null unless the module holds such data. */
+ComponentWithPreferredSize* createComplexDataBody(MainController* mc, const juce::var& v)
+{
+    auto* root = mc != nullptr ? mc->getMainSynthChain() : nullptr;
+
+    if (root == nullptr || !v.isObject())
+        return nullptr;
+
+    auto* holder = dynamic_cast<kolt::ExternalDataHolder*>(
+        ProcessorHelpers::findProcessorById(root, v.getProperty("processorId", {}).toString()));
+
+    if (holder == nullptr)
+        return nullptr;
+
+    const auto typeName = v.getProperty("type", {}).toString().upToFirstOccurrenceOf(".", false, false);
+
+    if (typeName.isEmpty())
+        return nullptr;
+
+    const auto type = kolt::ExternalData::getDataTypeForId(juce::Identifier(typeName), false);
+
+    if (!kolt::ExternalData::isRealDataType(type))
+        return nullptr;
+
+    const int index = static_cast<int>(v.getProperty("index", -1));
+
+    if (!juce::isPositiveAndBelow(index, holder->getNumDataObjects(type)))
+        return nullptr;
+
+    auto* data = holder->getComplexBaseType(type, index);
+
+    if (data == nullptr)
+        return nullptr;
+
+    std::unique_ptr<ComplexDataUIBase::EditorBase> editor(kolt::ExternalData::createEditor(data));
+    auto* c = dynamic_cast<juce::Component*>(editor.get());
+
+    if (c == nullptr)
+        return nullptr;
+
+    editor.release();
+    return new PrefferedSizeWrapper(std::unique_ptr<juce::Component>(c), 200, 100);
+}
+} // namespace script_broadcaster_cpp
+
 juce::Result Broadcaster::ListenerBase::callItem(TargetBase* t)
 {
     for (const auto& set : getInitialArgs())
@@ -430,6 +493,10 @@ struct Broadcaster::ScriptTarget : public TargetBase
     }
 
     juce::Identifier getItemId() const override { return "Script Callback"; }
+    void registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& f) override
+    {
+        f.registerCreator(createDebuggableObjectBody);
+    }
 
     juce::Result callSync(const juce::Array<juce::var>& args) override
     {
@@ -517,6 +584,12 @@ struct Broadcaster::DelayedItem : public TargetBase
     }
 
     juce::Identifier getItemId() const override { return "Delayed Callback"; }
+
+    bool hasPendingCall() const override { return current != nullptr && current->isTimerRunning(); }
+    void registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& f) override
+    {
+        f.registerCreator(createDebuggableObjectBody);
+    }
 
     juce::Result callSync(const juce::Array<juce::var>&) override
     {
@@ -618,6 +691,10 @@ struct Broadcaster::ComponentPropertyItem : public TargetBase
     }
 
     juce::Identifier getItemId() const override { return "ComponentProperties"; }
+    void registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& f) override
+    {
+        f.registerCreator(propertyMapCreator);
+    }
 
     juce::Result callSync(const juce::Array<juce::var>& args) override
     {
@@ -670,6 +747,10 @@ struct Broadcaster::ComponentValueItem : public TargetBase
     }
 
     juce::Identifier getItemId() const override { return "ComponentValue"; }
+    void registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& f) override
+    {
+        f.registerCreator(valueDisplayCreator);
+    }
 
     juce::Result callSync(const juce::Array<juce::var>& args) override
     {
@@ -699,81 +780,72 @@ struct Broadcaster::ComponentValueItem : public TargetBase
     std::unique_ptr<WeakCallbackHolder> optionalCallback;
 };
 
-struct Broadcaster::ComponentRefreshItem : public TargetBase
+Broadcaster::ComponentRefreshItem::ComponentRefreshItem(const juce::var& components, const juce::String& type,
+                                                        const Metadata& m)
+    : TargetBase(components, m), refreshType(type)
 {
-    /** A time stamp shared with the debugger display. */
-    struct RefCountedTime : public juce::ReferenceCountedObject
+    static const juce::StringArray modes{"repaint", "changed", "updateValueFromProcessorConnection", "loseFocus",
+                                         "resetValueToDefault"};
+    const int index = modes.indexOf(type);
+    refreshMode = index == -1 ? 5 : index;
+
+    for (int i = 0; i < toArray(obj).size(); ++i)
+        timeSlots.add(new RefCountedTime());
+}
+
+juce::Array<juce::var> Broadcaster::ComponentRefreshItem::getElementsAsArray() const
+{
+    juce::Array<juce::var> list;
+    const auto components = toArray(obj);
+
+    for (int i = 0; i < components.size(); ++i)
+        list.add(juce::Array<juce::var>{components[i], juce::var(timeSlots[i].get()), refreshType});
+
+    return list;
+}
+
+void Broadcaster::ComponentRefreshItem::registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& f)
+{
+    f.registerCreator(createComponentRefreshBody);
+}
+
+juce::Result Broadcaster::ComponentRefreshItem::callSync(const juce::Array<juce::var>&)
+{
+    const auto components = toArray(obj);
+
+    for (int i = 0; i < components.size(); ++i)
     {
-        juce::uint32 lastTime = 0;
-    };
+        timeSlots[i]->lastTime = juce::Time::getMillisecondCounter();
 
-    ComponentRefreshItem(const juce::var& components, const juce::String& type, const Metadata& m)
-        : TargetBase(components, m), refreshType(type)
-    {
-        static const juce::StringArray modes{"repaint", "changed", "updateValueFromProcessorConnection", "loseFocus",
-                                             "resetValueToDefault"};
-        const int index = modes.indexOf(type);
-        refreshMode = index == -1 ? 5 : index;
+        auto* c = dynamic_cast<ScriptComponent*>(components[i].getObject());
 
-        for (int i = 0; i < toArray(obj).size(); ++i)
-            timeSlots.add(new RefCountedTime());
-    }
+        if (c == nullptr)
+            continue;
 
-    juce::Identifier getItemId() const override { return "ComponentRefreshItem"; }
-
-    juce::Array<juce::var> getElementsAsArray() const override
-    {
-        juce::Array<juce::var> list;
-        const auto components = toArray(obj);
-
-        for (int i = 0; i < components.size(); ++i)
-            list.add(juce::Array<juce::var>{components[i], static_cast<int>(timeSlots[i]->lastTime), refreshType});
-
-        return list;
-    }
-
-    juce::Result callSync(const juce::Array<juce::var>&) override
-    {
-        const auto components = toArray(obj);
-
-        for (int i = 0; i < components.size(); ++i)
+        switch (refreshMode)
         {
-            timeSlots[i]->lastTime = juce::Time::getMillisecondCounter();
-
-            auto* c = dynamic_cast<ScriptComponent*>(components[i].getObject());
-
-            if (c == nullptr)
-                continue;
-
-            switch (refreshMode)
-            {
-            case 0:
-                c->sendRepaintMessage();
-                break;
-            case 1:
-                c->changed();
-                break;
-            case 2:
-                c->updateValueFromProcessorConnection();
-                break;
-            case 3:
-                c->loseFocus();
-                break;
-            case 4:
-                c->resetValueToDefault();
-                break;
-            default:
-                break;
-            }
+        case 0:
+            c->sendRepaintMessage();
+            break;
+        case 1:
+            c->changed();
+            break;
+        case 2:
+            c->updateValueFromProcessorConnection();
+            break;
+        case 3:
+            c->loseFocus();
+            break;
+        case 4:
+            c->resetValueToDefault();
+            break;
+        default:
+            break;
         }
-
-        return juce::Result::ok();
     }
 
-    juce::ReferenceCountedArray<RefCountedTime> timeSlots;
-    juce::String refreshType;
-    int refreshMode = 5;
-};
+    return juce::Result::ok();
+}
 
 struct Broadcaster::ModuleParameterSyncer : public TargetBase
 {
@@ -932,6 +1004,10 @@ struct Broadcaster::ComponentValueListener : public ListenerBase, public SafeCha
     ~ComponentValueListener() override { removeChangeListenerFromAll(components, this); }
 
     juce::Identifier getItemId() const override { return "ComponentValue"; }
+    void registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& f) override
+    {
+        f.registerCreator(valueDisplayCreator);
+    }
 
     juce::Array<juce::var> getElementsAsArray() const override { return liveComponents(components); }
 
@@ -1022,6 +1098,10 @@ struct Broadcaster::ComponentPropertyListener : public ListenerBase
     }
 
     juce::Identifier getItemId() const override { return "ComponentProperties"; }
+    void registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& f) override
+    {
+        f.registerCreator(propertyMapCreator);
+    }
     bool runsInitialStep() const override { return false; }
 
     juce::Array<juce::var> getElementsAsArray() const override { return liveComponents(listeners); }
@@ -1096,6 +1176,10 @@ struct Broadcaster::ComponentVisibilityListener : public ListenerBase
     }
 
     juce::Identifier getItemId() const override { return "ComponentVisibility"; }
+    void registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& f) override
+    {
+        f.registerCreator(propertyMapCreator);
+    }
 
     juce::Array<juce::var> getElementsAsArray() const override { return liveComponents(listeners); }
 
@@ -1228,9 +1312,14 @@ struct Broadcaster::ModuleParameterListener : public ListenerBase
         JUCE_DECLARE_WEAK_REFERENCEABLE(ProcessorListener)
     };
 
-    explicit ModuleParameterListener(const juce::var& m) : ListenerBase(m) {}
+    ModuleParameterListener(MainController* c, const juce::var& m) : ListenerBase(m), mc(c) {}
 
     juce::Identifier getItemId() const override { return "ModuleParameter"; }
+    void registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& f) override
+    {
+        f.registerCreator([mc = mc](juce::Component*, const juce::var& v) -> ComponentWithPreferredSize*
+                          { return ModuleConnectionViewer::create(mc, v); });
+    }
 
     juce::Array<juce::var> getElementsAsArray() const override
     {
@@ -1253,6 +1342,7 @@ struct Broadcaster::ModuleParameterListener : public ListenerBase
         return sets;
     }
 
+    MainController* mc;
     juce::OwnedArray<ProcessorListener> listeners;
 };
 
@@ -1286,6 +1376,10 @@ struct Broadcaster::RadioGroupListener : public ListenerBase, public SafeChangeL
     ~RadioGroupListener() override { removeChangeListenerFromAll(buttons, this); }
 
     juce::Identifier getItemId() const override { return "RadioGroup"; }
+    void registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& f) override
+    {
+        f.registerCreator(createRadioGroupBody);
+    }
 
     juce::Array<juce::var> getElementsAsArray() const override { return liveComponents(buttons); }
 
@@ -1380,9 +1474,16 @@ struct Broadcaster::ComplexDataListener : public ListenerBase
         juce::WeakReference<Broadcaster> parent;
     };
 
-    ComplexDataListener(const juce::String& typeAndEvent, const juce::var& m) : ListenerBase(m), kind(typeAndEvent) {}
+    ComplexDataListener(MainController* c, const juce::String& typeAndEvent, const juce::var& m)
+        : ListenerBase(m), kind(typeAndEvent), mc(c)
+    {
+    }
 
     juce::Identifier getItemId() const override { return kind; }
+    void registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& f) override
+    {
+        f.registerCreator([mc = mc](juce::Component*, const juce::var& v) { return createComplexDataBody(mc, v); });
+    }
 
     juce::Array<juce::var> getElementsAsArray() const override
     {
@@ -1405,53 +1506,51 @@ struct Broadcaster::ComplexDataListener : public ListenerBase
     }
 
     juce::Identifier kind;
+    MainController* mc;
     juce::OwnedArray<Item> items;
 };
 
-/** The places in the scripts that send to the broadcaster. */
-struct Broadcaster::ScriptCallListener : public ListenerBase
+Broadcaster::ScriptCallListener::ScriptCallItem::ScriptCallItem(ProcessorWithScriptingContent* p,
+                                                                const juce::Identifier& member, const DebugLocation& l)
+    : processor(p), id(member), location(l)
 {
-    struct ScriptCallItem : public juce::ReferenceCountedObject
-    {
-        ScriptCallItem(ProcessorWithScriptingContent* p, const juce::Identifier& member, const DebugLocation& l)
-            : processor(p), id(member), location(l)
-        {
-        }
+}
 
-        juce::WeakReference<ProcessorWithScriptingContent> processor;
-        juce::Identifier id;
-        DebugLocation location;
-    };
+juce::String Broadcaster::ScriptCallListener::ScriptCallItem::getName() const
+{
+    return id.toString() + "@" + location.fileName + ":" + juce::String(location.charNumber);
+}
 
-    ScriptCallListener() : ListenerBase(juce::var()) { metadata.colour = 0xFFC65638; }
+Broadcaster::ScriptCallListener::ScriptCallListener() : ListenerBase(juce::var())
+{
+    metadata.colour = 0xFFC65638;
+}
 
-    /** False when the place is already listed. */
-    bool add(ProcessorWithScriptingContent* p, const juce::Identifier& member, const DebugLocation& l)
-    {
-        for (auto* i : calls)
-            if (i->location.charNumber == l.charNumber && i->location.fileName == l.fileName)
-                return false;
+bool Broadcaster::ScriptCallListener::add(ProcessorWithScriptingContent* p, const juce::Identifier& member,
+                                          const DebugLocation& l)
+{
+    for (auto* i : calls)
+        if (i->location.charNumber == l.charNumber && i->location.fileName == l.fileName)
+            return false;
 
-        calls.add(new ScriptCallItem(p, member, l));
-        return true;
-    }
+    calls.add(new ScriptCallItem(p, member, l));
+    return true;
+}
 
-    juce::Identifier getItemId() const override { return "ScriptFunctionCalls"; }
+void Broadcaster::ScriptCallListener::registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& f)
+{
+    f.registerCreator(createScriptCallBody);
+}
 
-    juce::Array<juce::var> getElementsAsArray() const override
-    {
-        juce::Array<juce::var> list;
+juce::Array<juce::var> Broadcaster::ScriptCallListener::getElementsAsArray() const
+{
+    juce::Array<juce::var> list;
 
-        for (auto* i : calls)
-            list.add(i->id.toString() + "@" + i->location.fileName + ":" + juce::String(i->location.charNumber));
+    for (auto* i : calls)
+        list.add(i->getName());
 
-        return list;
-    }
-
-    juce::Array<juce::var> getInitialArgs() const override { return {}; }
-
-    juce::ReferenceCountedArray<ScriptCallItem> calls;
-};
+    return list;
+}
 
 /** The mouse-listener entries a source put on components; they leave with it. */
 struct MouseEntries
@@ -1776,6 +1875,11 @@ struct Broadcaster::ProcessingSpecSource : public ListenerBase
     }
 
     juce::Identifier getItemId() const override { return "ProcessingSpecs"; }
+    void registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& f) override
+    {
+        f.registerCreator([](juce::Component*, const juce::var& v) -> ComponentWithPreferredSize*
+                          { return new ValueHolderBody(v); });
+    }
     juce::Array<juce::var> getElementsAsArray() const override { return currentValues; }
     juce::Array<juce::var> getInitialArgs() const override { return {}; }
 
@@ -2302,6 +2406,8 @@ juce::Result Broadcaster::sendInternal(const juce::Array<juce::var>& values)
                 return juce::Result::ok();
     }
 
+    messageCount.fetch_add(1);
+
     if (realtimeMode)
     {
         for (auto* t : items)
@@ -2338,6 +2444,20 @@ juce::Result Broadcaster::sendInternal(const juce::Array<juce::var>& values)
 
     adoptDeliveredValues();
     return juce::Result::ok();
+}
+
+void Broadcaster::registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& factory)
+{
+    for (auto* l : attachedListeners)
+        l->registerSpecialBodyItems(factory);
+
+    for (auto* t : items)
+        t->registerSpecialBodyItems(factory);
+}
+
+juce::Component* Broadcaster::makeDebugPopup(const juce::MouseEvent&, juce::Component*)
+{
+    return new Display(this);
 }
 
 void Broadcaster::adoptDeliveredValues()
@@ -2630,7 +2750,7 @@ void Broadcaster::attachToModuleParameter(const juce::var& moduleIds, const juce
             if (!juce::isPositiveAndBelow(index, module->getNumAttributes()))
                 return;
 
-    auto* source = new ModuleParameterListener(m);
+    auto* source = new ModuleParameterListener(getScriptProcessor()->getMainController(), m);
 
     for (auto* module : modules)
         source->listeners.add(
@@ -2886,7 +3006,7 @@ void Broadcaster::attachToComplexData(const juce::var& dataTypeAndEvent, const j
                 return;
     }
 
-    auto source = std::make_unique<ComplexDataListener>(text, m);
+    auto source = std::make_unique<ComplexDataListener>(mc, text, m);
     const bool display = event == "Display";
 
     for (auto* module : modules)

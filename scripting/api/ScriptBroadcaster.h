@@ -5,6 +5,7 @@
 #include "modules/sampler/SampleMap.h"
 #include "scripting/api/ScriptingObjects.h"
 #include "scripting/objects/WeakCallbackHolder.h"
+#include "ui/widgets/ComponentWithPreferredSize.h"
 
 #include <juce_events/juce_events.h>
 
@@ -71,7 +72,8 @@ public:
         virtual ~ItemBase() = default;
 
         virtual juce::Identifier getItemId() const = 0;
-        virtual void registerSpecialBodyItems() {}
+        /** Adds the creators of the item's detail views. */
+        virtual void registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory&) {}
         virtual juce::Array<juce::var> getElementsAsArray() const = 0;
 
         Metadata metadata;
@@ -88,6 +90,9 @@ public:
         /** Runs on the delivering thread with a copy of the values (in
             realtime mode the last-value array itself). */
         virtual juce::Result callSync(const juce::Array<juce::var>& args) = 0;
+
+        /** Whether a delayed call waits. */
+        virtual bool hasPendingCall() const { return false; }
 
         juce::var obj;
         bool enabled = true;
@@ -134,6 +139,8 @@ public:
     struct ComplexDataListener;
     struct EqListener;
     struct RoutingMatrixListener;
+
+    class Display;
 
     ScriptBroadcaster(ProcessorWithScriptingContent* p, const juce::var& defaultValues);
     ~ScriptBroadcaster() override;
@@ -232,6 +239,23 @@ public:
     int getNumTargets() const noexcept { return items.size(); }
     int getNumSources() const noexcept { return attachedListeners.size(); }
     ListenerBase* getSource(int index) const noexcept { return attachedListeners[index]; }
+    TargetBase* getTarget(int index) const noexcept { return items[index]; }
+
+    /** Every target's and source's detail views. */
+    void registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& factory);
+
+    /** Changes with every delivery. */
+    int getMessageCount() const noexcept { return messageCount.load(); }
+
+    /** Set by the debug display. */
+    void setBreakpoint(bool shouldBreak) noexcept { breakpoint = shouldBreak; }
+    bool hasBreakpoint() const noexcept { return breakpoint.load(); }
+
+    /** Sends the values asynchronously; throws what the send throws. */
+    void postMessage(const juce::var& args) { sendMessageInternal(args, false); }
+
+    /** The debug display. */
+    juce::Component* makeDebugPopup(const juce::MouseEvent&, juce::Component*) override;
 
     /** Errors of single targets and sources, with the item. */
     LambdaBroadcaster<ItemBase*, juce::String> itemErrors;
@@ -288,6 +312,8 @@ private:
     std::unique_ptr<DelayedFunction> currentDelayedFunction;
 
     std::atomic<bool> asyncPending{false};
+    std::atomic<int> messageCount{0};
+    std::atomic<bool> breakpoint{false};
     juce::var pendingDelayedArgs;
     juce::Array<juce::Identifier> argumentIds;
     mutable ReadWriteSpinLock valuesLock;
@@ -301,6 +327,63 @@ private:
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ScriptBroadcaster)
     JUCE_DECLARE_NON_COPYABLE(ScriptBroadcaster)
+};
+
+/** Repaints, refreshes or resets components on every message. */
+struct ScriptingObjects::ScriptBroadcaster::ComponentRefreshItem : public TargetBase
+{
+    /** The time of the last refresh, shared with the map item. */
+    struct RefCountedTime : public juce::ReferenceCountedObject
+    {
+        std::atomic<juce::uint32> lastTime{0};
+    };
+
+    ComponentRefreshItem(const juce::var& components, const juce::String& type, const Metadata& m);
+
+    juce::Identifier getItemId() const override { return "ComponentRefreshItem"; }
+
+    /** [component, shared time, refresh type] per component. */
+    juce::Array<juce::var> getElementsAsArray() const override;
+    juce::Result callSync(const juce::Array<juce::var>&) override;
+    void registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& f) override;
+
+    juce::ReferenceCountedArray<RefCountedTime> timeSlots;
+    juce::String refreshType;
+    int refreshMode = 5;
+};
+
+/** The places in the scripts that send to the broadcaster. */
+struct ScriptingObjects::ScriptBroadcaster::ScriptCallListener : public ListenerBase
+{
+    /** One place; the map shows its name and flashes when its call count
+        changes. */
+    struct ScriptCallItem : public juce::ReferenceCountedObject
+    {
+        using Ptr = juce::ReferenceCountedObjectPtr<ScriptCallItem>;
+
+        ScriptCallItem(ProcessorWithScriptingContent* p, const juce::Identifier& member, const DebugLocation& l);
+
+        /** The member and the place, as "sendMessage@file:42". */
+        juce::String getName() const;
+
+        juce::WeakReference<ProcessorWithScriptingContent> processor;
+        juce::Identifier id;
+        DebugLocation location;
+        std::atomic<bool> active{false};
+        std::atomic<int> callCount{0};
+    };
+
+    ScriptCallListener();
+
+    /** False when the place is already listed. */
+    bool add(ProcessorWithScriptingContent* p, const juce::Identifier& member, const DebugLocation& l);
+
+    juce::Identifier getItemId() const override { return "ScriptFunctionCalls"; }
+    juce::Array<juce::var> getElementsAsArray() const override;
+    juce::Array<juce::var> getInitialArgs() const override { return {}; }
+    void registerSpecialBodyItems(ComponentWithPreferredSize::BodyFactory& f) override;
+
+    juce::ReferenceCountedArray<ScriptCallItem> calls;
 };
 
 /** Sends (event type, value) for the accepted events of equalisers. Each

@@ -147,6 +147,7 @@ public:
 
     juce::var addChildPanel();
     bool removeFromParent();
+
     juce::var getChildPanelList() const;
     juce::var getParentPanel() const;
     int getNumChildPanels() const noexcept { return childPanels.size(); }

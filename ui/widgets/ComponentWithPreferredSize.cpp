@@ -77,4 +77,24 @@ void ComponentWithPreferredSize::resetSize()
     outermost->layoutChildren();
 }
 
+PrefferedSizeWrapper::PrefferedSizeWrapper(std::unique_ptr<juce::Component> c, int w, int h)
+    : ComponentWithPreferredSize(this), content(std::move(c)), width(w), height(h)
+{
+    if (content != nullptr)
+        addAndMakeVisible(*content);
+
+    setSize(w, h);
+}
+
+std::unique_ptr<ComponentWithPreferredSize>
+ComponentWithPreferredSize::BodyFactory::createBody(const juce::var& v) const
+{
+    for (auto* f = this; f != nullptr; f = f->parent)
+        for (auto it = f->creators.rbegin(); it != f->creators.rend(); ++it)
+            if (auto* body = (*it)(f->component, v))
+                return std::unique_ptr<ComponentWithPreferredSize>(body);
+
+    return nullptr;
+}
+
 } // namespace runa

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,9 +53,57 @@ public:
 
     LayoutSettings settings;
 
+    /** Turns values into bodies: its creators, newest first, then those of
+        its parent factory. */
+    class BodyFactory
+    {
+    public:
+        /** A new body for the value, owned by the caller, or null. */
+        using Creator = std::function<ComponentWithPreferredSize*(juce::Component* parent, const juce::var& v)>;
+
+        explicit BodyFactory(juce::Component* parentComponent = nullptr, BodyFactory* parentFactory = nullptr)
+            : component(parentComponent), parent(parentFactory)
+        {
+        }
+
+        void registerCreator(Creator c) { creators.push_back(std::move(c)); }
+
+        /** The first body a creator gives; null when none answers. */
+        std::unique_ptr<ComponentWithPreferredSize> createBody(const juce::var& v) const;
+
+        int getNumCreators() const noexcept { return static_cast<int>(creators.size()); }
+
+    private:
+        juce::Component* component;
+        BodyFactory* parent;
+        std::vector<Creator> creators;
+    };
+
 private:
     juce::Component* asComponent;
     std::vector<std::unique_ptr<ComponentWithPreferredSize>> children;
+};
+
+/** Gives any component a fixed preferred size; the component fills it. */
+class PrefferedSizeWrapper : public juce::Component, public ComponentWithPreferredSize
+{
+public:
+    PrefferedSizeWrapper(std::unique_ptr<juce::Component> content, int width, int height);
+
+    int getPreferredWidth() const override { return width; }
+    int getPreferredHeight() const override { return height; }
+
+    void resized() override
+    {
+        if (content != nullptr)
+            content->setBounds(getLocalBounds());
+    }
+
+    juce::Component* getContent() const noexcept { return content.get(); }
+
+private:
+    std::unique_ptr<juce::Component> content;
+    int width, height;
 };
 
 } // namespace runa

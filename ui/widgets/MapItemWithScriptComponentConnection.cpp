@@ -116,6 +116,79 @@ void ScriptingObjects::ComponentValueDisplay::paint(juce::Graphics& g)
 }
 
 //==============================================================================
+RadioGroupMapItem::RadioGroupMapItem(ScriptComponent* c)
+    : MapItemWithScriptComponentConnection(c, 100, 28), text(c->getPropertyFromScript("text").toString()),
+      on(static_cast<bool>(c->getValue()))
+{
+}
+
+void RadioGroupMapItem::timerCallback()
+{
+    if (auto* sc = component.get())
+    {
+        const bool now = static_cast<bool>(sc->getValue());
+
+        if (now != on)
+        {
+            on = now;
+            repaint();
+        }
+    }
+}
+
+void RadioGroupMapItem::paint(juce::Graphics& g)
+{
+    if (component.get() == nullptr)
+        return;
+
+    auto area = getLocalBounds().toFloat();
+    const auto circle = area.removeFromLeft(area.getHeight()).withSizeKeepingCentre(8.0f, 8.0f);
+
+    g.setColour(SimpleVarBody::white(on ? 0.8f : 0.4f));
+    g.drawEllipse(circle, 1.0f);
+
+    if (on)
+        g.fillEllipse(circle.withSizeKeepingCentre(4.0f, 4.0f));
+
+    g.setFont(getCurrentRegularFont(14.0f));
+    g.drawText(text, area, juce::Justification::centredLeft, true);
+}
+
+//==============================================================================
+ComponentRefreshMapItem::ComponentRefreshMapItem(ScriptComponent* c, RefCountedTime* t, const juce::String& type)
+    : MapItemWithScriptComponentConnection(c, SimpleVarBody::codeFont().getStringWidth(type) + 50, 32), time(t),
+      lastTime(t != nullptr ? t->lastTime.load() : 0u), refreshType(type)
+{
+}
+
+void ComponentRefreshMapItem::timerCallback()
+{
+    const auto now = time != nullptr ? time->lastTime.load() : 0u;
+    const bool changed = now != lastTime;
+    lastTime = now;
+
+    if (SimpleVarBody::flash(changed, flashLevel))
+        repaint();
+}
+
+void ComponentRefreshMapItem::paint(juce::Graphics& g)
+{
+    if (component.get() == nullptr)
+        return;
+
+    auto area = getLocalBounds().toFloat();
+    const auto ring = area.removeFromLeft(area.getHeight()).reduced(5.0f);
+
+    g.setColour(SimpleVarBody::white(0.8f));
+    g.drawEllipse(ring, 1.0f);
+    g.setFont(SimpleVarBody::codeFont());
+    g.drawText(refreshType, area, juce::Justification::centredLeft, true);
+
+    g.setColour(SimpleVarBody::white(flashLevel));
+    g.fillEllipse(ring.reduced(3.0f));
+}
+
+//==============================================================================
 juce::Component* createPropertyMapBody(juce::Component*, const juce::var& v)
 {
     auto* sc = dynamic_cast<ScriptingApi::Content::ScriptComponent*>(v.getProperty("component", {}).getObject());
@@ -139,6 +212,30 @@ juce::Component* createValueDisplayBody(juce::Component*, const juce::var& v)
         return new ScriptingObjects::ComponentValueDisplay(sc);
 
     return nullptr;
+}
+
+ComponentWithPreferredSize* createRadioGroupBody(juce::Component*, const juce::var& v)
+{
+    if (auto* sc = dynamic_cast<ScriptingApi::Content::ScriptComponent*>(v.getObject()))
+        return new RadioGroupMapItem(sc);
+
+    return nullptr;
+}
+
+ComponentWithPreferredSize* createComponentRefreshBody(juce::Component*, const juce::var& v)
+{
+    auto* a = v.getArray();
+
+    if (a == nullptr || a->size() < 3)
+        return nullptr;
+
+    auto* sc = dynamic_cast<ScriptingApi::Content::ScriptComponent*>((*a)[0].getObject());
+    auto* t = dynamic_cast<ComponentRefreshMapItem::RefCountedTime*>((*a)[1].getObject());
+
+    if (sc == nullptr || t == nullptr)
+        return nullptr;
+
+    return new ComponentRefreshMapItem(sc, t, (*a)[2].toString());
 }
 
 } // namespace runa

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/threads/PooledUIUpdater.h"
+#include "scripting/api/ScriptBroadcaster.h"
 #include "scripting/api/ScriptingObjects.h"
 #include "scripting/components/ScriptComponent.h"
 #include "ui/widgets/ComponentWithPreferredSize.h"
@@ -64,11 +65,55 @@ private:
     float flashLevel = 0.0f;
 };
 
+/** A radio-group button as a row: a ring, filled while the button is on,
+    and its "text". */
+class RadioGroupMapItem : public MapItemWithScriptComponentConnection
+{
+public:
+    explicit RadioGroupMapItem(ScriptComponent* c);
+
+    void timerCallback() override;
+    void paint(juce::Graphics& g) override;
+
+    bool isOn() const noexcept { return on; }
+
+private:
+    juce::String text;
+    bool on = false;
+};
+
+/** A refresh target's component as a row: a ring with the refresh type
+    whose dot flashes at each refresh and fades over 20 ticks. */
+class ComponentRefreshMapItem : public MapItemWithScriptComponentConnection
+{
+public:
+    using RefCountedTime = ScriptingObjects::ScriptBroadcaster::ComponentRefreshItem::RefCountedTime;
+
+    ComponentRefreshMapItem(ScriptComponent* c, RefCountedTime* time, const juce::String& refreshType);
+
+    void timerCallback() override;
+    void paint(juce::Graphics& g) override;
+
+    float getFlashLevel() const noexcept { return flashLevel; }
+
+private:
+    juce::ReferenceCountedObjectPtr<RefCountedTime> time;
+    juce::uint32 lastTime = 0;
+    juce::String refreshType;
+    float flashLevel = 0.0f;
+};
+
 /** A property map body for an object whose "component" is a script
     component, showing its "properties"; else null. */
 juce::Component* createPropertyMapBody(juce::Component* parent, const juce::var& v);
 
 /** A value display for a script component; else null. */
 juce::Component* createValueDisplayBody(juce::Component* parent, const juce::var& v);
+
+/** A radio-group row for a script component; else null. */
+ComponentWithPreferredSize* createRadioGroupBody(juce::Component* parent, const juce::var& v);
+
+/** A refresh row for [component, shared time, refresh type]; else null. */
+ComponentWithPreferredSize* createComponentRefreshBody(juce::Component* parent, const juce::var& v);
 
 } // namespace runa

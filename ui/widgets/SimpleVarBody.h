@@ -27,6 +27,16 @@ public:
     /** One 0.05 step of a fading flash; true when the level changed. */
     static bool fade(float& level);
 
+    /** Full level on a change, else one fading step; true when it moved. */
+    static bool flash(bool changed, float& level)
+    {
+        if (!changed)
+            return fade(level);
+
+        level = 1.0f;
+        return true;
+    }
+
     int getPreferredHeight() const override { return 32; }
     int getPreferredWidth() const override { return 128; }
 
@@ -39,6 +49,15 @@ public:
 protected:
     juce::var value;
     juce::String text;
+};
+
+/** A plain holder of a copy of a value, 128 by 50. */
+class ValueHolderBody : public SimpleVarBody
+{
+public:
+    using SimpleVarBody::SimpleVarBody;
+
+    int getPreferredHeight() const override { return 50; }
 };
 
 /** A named value read again on every tick of the pooled clock; a change

@@ -5,6 +5,7 @@
 #include "tests/scripting/api/ScriptCodeFixture.h"
 
 #include <juce_osc/juce_osc.h>
+#include <lo/lo.h>
 
 #include <atomic>
 #include <mutex>
@@ -136,6 +137,124 @@ TEST_F(GlobalRoutingManagerReferenceTest, SentMessagesArriveWithTheirTypes)
     EXPECT_EQ(got[2], "/runa_osc_receiver/out s:text");
     EXPECT_EQ(got[3], "/runa_osc_receiver/out");
     receiver.removeListener(&log);
+}
+
+/** What a liblo server got: address, then type:value per argument. */
+std::vector<juce::String> receiveWithLiblo(lo_server server, size_t count)
+{
+    struct Log
+    {
+        std::vector<juce::String> messages;
+    } log;
+
+    lo_server_add_method(
+        server, nullptr, nullptr,
+        [](const char* path, const char* types, lo_arg** argv, int argc, lo_message, void* user) -> int
+        {
+            juce::String text(path);
+
+            for (int i = 0; i < argc; ++i)
+            {
+                text << " " << types[i] << ":";
+
+                switch (types[i])
+                {
+                case 'f':
+                    text << juce::String(argv[i]->f);
+                    break;
+                case 'i':
+                    text << juce::String(argv[i]->i);
+                    break;
+                case 's':
+                    text << juce::String::fromUTF8(&argv[i]->s);
+                    break;
+                default:
+                    break;
+                }
+            }
+
+            static_cast<Log*>(user)->messages.push_back(text);
+            return 0;
+        },
+        &log);
+
+    for (int i = 0; i < 200 && log.messages.size() < count; ++i)
+        lo_server_recv_noblock(server, 10);
+
+    return log.messages;
+}
+
+TEST_F(GlobalRoutingManagerReferenceTest, LibloMessagesReachCallbacksAndCables)
+{
+    EXPECT_EQ(valueAfter("var c = rm.getCable('/gain');", connect()), "1");
+
+    auto* address = lo_address_new("127.0.0.1", juce::String(sourcePort).toRawUTF8());
+    ASSERT_NE(address, nullptr);
+
+    lo_send(address, "/runa_osc_receiver/knob", "f", 0.5f);
+    lo_send(address, "/runa_osc_receiver/pair", "ii", 3, 4);
+    lo_send(address, "/runa_osc_receiver/knob", "s", "word");
+    lo_send(address, "/runa_osc_receiver/gain", "f", 0.75f);
+    // not below the domain: nobody hears it
+    lo_send(address, "/elsewhere/knob", "f", 0.1f);
+
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.length") == "3"; }));
+    runMessageLoop(50);
+    EXPECT_EQ(eval("got.join(',')"), "/knob=0.5,3|4,/knob=word");
+    EXPECT_TRUE(loopUntil([&]() { return eval("c.getValue()") == "0.75"; }));
+
+    // and from the command line tool
+    juce::ChildProcess oscsend;
+    ASSERT_TRUE(oscsend.start(
+        juce::StringArray{"oscsend", "127.0.0.1", juce::String(sourcePort), "/runa_osc_receiver/knob", "f", "0.25"}));
+    EXPECT_TRUE(oscsend.waitForProcessToFinish(5000));
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.length") == "4"; }));
+    EXPECT_EQ(eval("got[3]"), "/knob=0.25");
+
+    lo_address_free(address);
+}
+
+TEST_F(GlobalRoutingManagerReferenceTest, LibloReadsWhatScriptsSend)
+{
+    auto* server = lo_server_new_with_proto(juce::String(targetPort).toRawUTF8(), LO_UDP, nullptr);
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(eval(connect()), "1");
+
+    run("rm.sendOSCMessage('/out', 0.5); rm.sendOSCMessage('/out', [60, 127]); rm.sendOSCMessage('/out', 'text');");
+    const auto got = receiveWithLiblo(server, 3);
+    lo_server_free(server);
+
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], "/runa_osc_receiver/out f:0.5");
+    EXPECT_EQ(got[1], "/runa_osc_receiver/out i:60 i:127");
+    EXPECT_EQ(got[2], "/runa_osc_receiver/out s:text");
+}
+
+TEST_F(GlobalRoutingManagerReferenceTest, OscdumpReadsWhatScriptsSend)
+{
+    const auto out = juce::File::createTempFile(".txt");
+    juce::ChildProcess dump;
+    ASSERT_TRUE(dump.start(juce::StringArray{"sh", "-c",
+                                             "exec stdbuf -oL oscdump " + juce::String(targetPort) + " > " +
+                                                 out.getFullPathName().quoted('\'')}));
+    juce::Thread::sleep(300);
+    EXPECT_EQ(eval(connect()), "1");
+
+    run("rm.sendOSCMessage('/dumped', 0.5); rm.sendOSCMessage('/dumped', 'hello');");
+
+    juce::String text;
+
+    for (int i = 0; i < 100 && !text.contains("hello"); ++i)
+    {
+        juce::Thread::sleep(20);
+        text = out.loadFileAsString();
+    }
+
+    dump.kill();
+    out.deleteFile();
+
+    EXPECT_TRUE(text.contains("/runa_osc_receiver/dumped f 0.5")) << text;
+    EXPECT_TRUE(text.contains("/runa_osc_receiver/dumped s \"hello\"")) << text;
 }
 
 TEST_F(GlobalRoutingManagerReferenceTest, EventDataAndCallbackRemoval)

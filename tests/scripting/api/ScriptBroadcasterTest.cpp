@@ -241,6 +241,38 @@ TEST_F(ScriptBroadcasterTest, AsyncSendsCoalesceUnlessQueued)
     }
 }
 
+TEST_F(ScriptBroadcasterTest, AJobThatOutlivesItsBroadcasterDeliversNothing)
+{
+    const auto script = "var b = Engine.createBroadcaster(0);"
+                        "b.addListener('', 't', function(x) { Globals.hit = x; }); Globals.hit = -1;";
+
+    // The processor keeps the broadcaster after the script lets it go, so
+    // the job still delivers until the next compile.
+    compileOk(script);
+    juce::WeakReference<Broadcaster> kept(broadcaster());
+    run("b = undefined;");
+    std::thread([&]() { kept->sendMessageInternal(7, false); }).join();
+    EXPECT_TRUE(loopUntil([&]() { return eval("Globals.hit") == "7"; }));
+
+    // The job waits for the script lock while a recompile frees the
+    // broadcaster; it must then reach neither it nor its old target.
+    compileOk(script);
+    juce::WeakReference<Broadcaster> old(broadcaster());
+    ASSERT_NE(old.get(), nullptr);
+
+    {
+        const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+        std::thread([&]() { old->sendMessageInternal(8, false); }).join();
+        EXPECT_TRUE(old->isAsyncPending());
+        juce::Thread::sleep(700);
+        compileOk("Globals.hit = -2;");
+        EXPECT_EQ(old.get(), nullptr);
+    }
+
+    runMessageLoop(200);
+    EXPECT_EQ(eval("Globals.hit"), "-2");
+}
+
 TEST_F(ScriptBroadcasterTest, AnAsyncSendFromTheAudioThreadLeavesNoPendingFlag)
 {
     run("b = Engine.createBroadcaster(0); b.addListener('', 't', function(x) { got.push(x); });");

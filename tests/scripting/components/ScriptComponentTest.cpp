@@ -1019,6 +1019,18 @@ TEST_F(PanelTest, ChildPanelsPopupsAndPopupDataFromScripts)
 
     compileOk("const var P = Content.addPanel('P', 0, 0); P.setPopupData({'k': 2}, [10, 20, 100, 50]);");
     EXPECT_EQ(panel()->getPopupArea(), juce::Rectangle<int>(10, 20, 100, 50));
+    // dragging bounds are kept as given; only an area of four numbers bounds a drag
+    const struct
+    {
+        const char* bounds;
+        juce::Rectangle<int> area;
+    } drags[] = {{"'text'", {}}, {"[1, 2, 3]", {}}, {"[5, 6, 70, 80]", {5, 6, 70, 80}}};
+
+    for (const auto& d : drags)
+    {
+        compileOk(juce::String("const var P = Content.addPanel('P', 0, 0); P.setDraggingBounds(") + d.bounds + ");");
+        EXPECT_EQ(panel()->getDragBounds(), d.area) << d.bounds;
+    }
 }
 
 TEST_F(PanelTest, PanelValuesWithUndoRestoreArraysAndCallTheCallback)

@@ -108,6 +108,63 @@ TEST(PathObject, MalformedPairsReadAsZeroAndFlagsAsSquareCorners)
     EXPECT_TRUE(noFlags->contains(Array{19.5, 19.5}));
 }
 
+TEST(PathObject, ShapesOfTooFewCornersAndBadAreasAddNothingVisible)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Ptr&)> build;
+        const char* expected; // the path as text
+    };
+
+    const auto polygon = [](int sides)
+    {
+        auto p = make();
+        p->addPolygon(Array{10, 10}, sides, 5, 0);
+        return p->toString();
+    };
+
+    const Case cases[] = {
+        {"polygon of one side",
+         [](Ptr& p) {
+             p->addPolygon(Array{10, 10}, 1, 5, 0);
+         },
+         ""},
+        {"star of one point",
+         [](Ptr& p) {
+             p->addStar(Array{10, 10}, 1, 2, 5, 0);
+         },
+         ""},
+        {"polygon of 2.9 sides",
+         [](Ptr& p) {
+             p->addPolygon(Array{10, 10}, 2.9, 5, 0);
+         },
+         polygon(2).toRawUTF8()},
+        {"a number as data", [](Ptr& p) { p->loadFromData(5); }, ""},
+    };
+
+    for (const auto& tc : cases)
+    {
+        auto p = make();
+        tc.build(p);
+        EXPECT_EQ(p->toString(), juce::String(tc.expected)) << tc.name;
+    }
+
+    EXPECT_NE(polygon(2), "");
+
+    // a short area is the empty rectangle at the origin
+    auto rect = make();
+    rect->addRectangle(Array{5, 5, 5});
+    EXPECT_EQ(bounds(rect), "[0.0, 0.0, 0.0, 0.0]");
+
+    // a point that is no array tests the origin
+    auto box = make();
+    box->addRectangle(Array{-5, -5, 10, 10});
+    EXPECT_TRUE(box->contains("nonsense"));
+    box->loadFromData(5);
+    EXPECT_EQ(bounds(box), "[-5.0, -5.0, 10.0, 10.0]");
+}
+
 TEST(PathObject, SerialisedFormsReadBack)
 {
     auto empty = make();

@@ -90,6 +90,23 @@ TEST_F(DragTest, TheAreaGivesAPlaceholderAndTheImageSize)
     EXPECT_EQ(c.numStarts, 1);
 }
 
+TEST_F(DragTest, PanelsAskTheShownContentToDragThem)
+{
+    // no interface shows the content: nothing takes the request, still true
+    compileOk("const var P = Content.addPanel('P', 0, 0);");
+    EXPECT_EQ(eval("P.startInternalDrag({area: [0, 0, 10, 10]})"), "1");
+
+    auto& c = openWith(juce::String("{") + functions + ", area: [10, 10, 50, 20]}");
+    EXPECT_EQ(eval("Source.startInternalDrag(drag)"), "1");
+    waitFor([&]() { return c.numStarts > 0; }, 30);
+    ASSERT_EQ(c.numStarts, 1);
+    EXPECT_EQ(c.sourceComponent->getParentComponent(), widget("Source"));
+
+    // while that drag runs the request is not taken
+    EXPECT_EQ(eval("Panel1.startInternalDrag(drag)"), "1");
+    EXPECT_EQ(c.numStarts, 1);
+}
+
 TEST_F(DragTest, WithoutAnAreaTheWholeSourceIsDragged)
 {
     auto& c = openWith(juce::String("{") + functions + ", area: [0, 0, 0, 0], offset: 'nonsense'}");
