@@ -662,6 +662,90 @@ SettableDebugInfo::SettableDebugInfo(const juce::String& name_, const juce::Stri
 {
 }
 
+SettableDebugInfo::SettableDebugInfo(const juce::String& name_, int rowKind, const Description& d)
+    : name(name_), rowType(rowKind), describesProperty(true), description(d)
+{
+}
+
+juce::String SettableDebugInfo::dataTypeText() const
+{
+    return describesProperty ? juce::String() : DebugInformation::getKindName(rowType);
+}
+
+juce::String SettableDebugInfo::typeText() const
+{
+    return describesProperty ? description.type : DebugInformationBase::typeText();
+}
+
+//==============================================================================
+namespace
+{
+struct EventProperty
+{
+    const char* name;
+    const char* type;
+    const char* description;
+};
+
+// in the order they are tested
+const EventProperty eventProperties[] = {
+    {"mouseDownX", "int", "The x - position of the mouse click"},
+    {"mouseDownY", "int", "the y - position of the mouse click"},
+    {"mouseUp", "bool", "true if the mouse was released"},
+    {"x", "int", "the current mouse x - position"},
+    {"y", "int", "the current mouse y - position"},
+    {"clicked", "bool", "true if the mouse is currently clicked"},
+    {"doubleClick", "bool", "true if the mouse is currently double clicked"},
+    {"rightClick", "bool", "true if the mouse is currently right clicked"},
+    {"drag", "bool", "true if the mouse is currently dragged or clicked"},
+    {"isDragOnly", "bool", "true if the mouse is currently dragged only (false on clicked)"},
+    {"dragX", "int", "the drag x - delta from the start"},
+    {"dragY", "int", "the drag y - delta from the start"},
+    {"insideDrag", "bool", "true if the mouse is being dragged inside the component"},
+    {"hover", "bool", "true if the mouse is hovering the component"},
+    {"result", "int", "the result of the popup menue"},
+    {"itemText", "String", "the text of the popup menu"},
+    {"shiftDown", "bool", "true if the shift modifier is pressed"},
+    {"cmdDown", "bool", "true if the cmd modifier is pressed"},
+    {"altDown", "bool", "true if the alt modifier is pressed"},
+    {"ctrlDown", "bool", "true if the ctrl modifier is pressed"},
+};
+} // namespace
+
+std::unique_ptr<SettableDebugInfo> ManualEventObject::getDebugChildByName(const juce::String& property)
+{
+    for (const auto& p : eventProperties)
+    {
+        if (property != p.name)
+            continue;
+
+        const auto name = "event." + property;
+        SettableDebugInfo::Description d;
+        d.type = p.type;
+        d.insertion = name;
+        d.category = "Event Callback property";
+        d.help.append("\n" + juce::String(p.description), juce::Font("Lato", 14.0f, juce::Font::bold));
+        return std::make_unique<SettableDebugInfo>(name, 2, d);
+    }
+
+    return nullptr;
+}
+
+const juce::StringArray& ManualEventObject::getPropertyNames()
+{
+    static const juce::StringArray names = []
+    {
+        juce::StringArray n;
+
+        for (const auto& p : eventProperties)
+            n.add(p.name);
+
+        return n;
+    }();
+
+    return names;
+}
+
 //==============================================================================
 DynamicDebugableObjectWrapper::DynamicDebugableObjectWrapper(juce::DynamicObject* o, const juce::Identifier& classId_,
                                                              const juce::Identifier& instanceId_)

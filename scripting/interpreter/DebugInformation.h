@@ -267,14 +267,42 @@ class SettableDebugInfo : public DebugInformationBase
 public:
     SettableDebugInfo(const juce::String& name, const juce::String& value, int rowKind);
 
+    /** A row that describes a property: its type, code to insert, category
+        and help; its data-type and value texts are empty. */
+    struct Description
+    {
+        juce::String type, insertion, category;
+        juce::AttributedString help;
+    };
+
+    SettableDebugInfo(const juce::String& name, int rowKind, const Description& description);
+
     int kind() const override { return rowType; }
     juce::String nameText() const override { return name; }
     juce::String valueText() const override { return value; }
-    juce::String dataTypeText() const override { return DebugInformation::getKindName(rowType); }
+    juce::String dataTypeText() const override;
+    juce::String typeText() const override;
+    juce::String insertionText() const override { return description.insertion; }
+    juce::String categoryText() const override { return description.category; }
+    juce::AttributedString helpText() const override { return description.help; }
 
 private:
     const juce::String name, value;
     const int rowType;
+    const bool describesProperty = false;
+    const Description description;
+};
+
+/** The properties of the event object that mouse callbacks receive, as
+    debugger and autocomplete rows. */
+struct ManualEventObject
+{
+    /** A new row for one property ("event." + its name), or null for a name
+        that is not a property of the event object. */
+    static std::unique_ptr<SettableDebugInfo> getDebugChildByName(const juce::String& property);
+
+    /** The property names in the order they are tested. */
+    static const juce::StringArray& getPropertyNames();
 };
 
 /** A debuggable face of a plain dynamic object, with a class id and an

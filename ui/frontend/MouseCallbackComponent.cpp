@@ -1,5 +1,7 @@
 #include "ui/frontend/MouseCallbackComponent.h"
 
+#include "scripting/interpreter/DebugInformation.h"
+
 #include "modules/core/Processor.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
@@ -231,6 +233,27 @@ void MouseCallbackComponent::setPopupData(const juce::var& layout, juce::Rectang
 {
     popupData = layout;
     popupArea = area;
+}
+
+int MouseCallbackComponent::EventDebugObject::debugChildCount() const
+{
+    return getCallbackPropertyNames().size();
+}
+
+std::shared_ptr<DebugInformationBase> MouseCallbackComponent::EventDebugObject::debugChildAt(int index) const
+{
+    const auto& names = getCallbackPropertyNames();
+
+    if (!juce::isPositiveAndBelow(index, names.size()))
+        return nullptr;
+
+    return ManualEventObject::getDebugChildByName(names[index].toString());
+}
+
+std::shared_ptr<DebugInformationBase>
+MouseCallbackComponent::EventDebugObject::memberInfo(const juce::String& memberName) const
+{
+    return ManualEventObject::getDebugChildByName(memberName);
 }
 
 void MouseCallbackComponent::setDraggingArea(juce::Rectangle<int> area, RectangleConstrainer::Listener* l)

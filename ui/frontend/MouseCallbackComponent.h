@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scripting/objects/DebugableObjectBase.h"
 #include "ui/frontend/MacroControlledObject.h"
 #include "ui/frontend/TouchAndHoldComponent.h"
 
@@ -130,6 +131,21 @@ public:
 
     /** The 20 properties an event object can carry, in their fixed order. */
     static const juce::Array<juce::Identifier>& getCallbackPropertyNames();
+
+    /** What the debugger and autocomplete show of the event object: one row
+        per property, in the order of getCallbackPropertyNames(); not shown in
+        the watch table. */
+    class EventDebugObject : public DebugableObjectBase
+    {
+    public:
+        juce::Identifier objectTypeId() const override { return "event"; }
+        juce::Identifier instanceId() const override { return "event"; }
+        int debugKind() const override { return 2; }
+        bool debugWatchable() const override { return false; }
+        int debugChildCount() const override;
+        std::shared_ptr<DebugInformationBase> debugChildAt(int index) const override;
+        std::shared_ptr<DebugInformationBase> memberInfo(const juce::String& memberName) const override;
+    };
 
     /** By display name; an unknown name selects level 0. */
     void setCallbackLevel(const juce::String& displayName);

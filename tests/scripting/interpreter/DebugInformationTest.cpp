@@ -280,5 +280,50 @@ TEST(DebugInformation, HelpTexts)
     EXPECT_EQ(valueRow(1)->helpText().getText(), "");
 }
 
+TEST(ManualEventObject, EachPropertyOfTheMouseEventHasARowAndNothingElseHasOne)
+{
+    struct Case
+    {
+        const char* property;
+        const char* type;
+        const char* description;
+    };
+
+    const Case cases[] = {
+        {"mouseDownX", "int", "The x - position of the mouse click"},
+        {"mouseUp", "bool", "true if the mouse was released"},
+        {"isDragOnly", "bool", "true if the mouse is currently dragged only (false on clicked)"},
+        {"itemText", "String", "the text of the popup menu"},
+        {"ctrlDown", "bool", "true if the ctrl modifier is pressed"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto row = ManualEventObject::getDebugChildByName(c.property);
+        ASSERT_NE(row, nullptr) << c.property;
+
+        const auto name = "event." + juce::String(c.property);
+        EXPECT_EQ(row->nameText(), name);
+        EXPECT_EQ(row->insertionText(), name);
+        EXPECT_EQ(row->kind(), 2);
+        EXPECT_EQ(row->typeText(), c.type);
+        EXPECT_EQ(row->categoryText(), "Event Callback property");
+        EXPECT_EQ(row->helpText().getText(), "\n" + juce::String(c.description));
+        EXPECT_TRUE(row->dataTypeText().isEmpty());
+        EXPECT_TRUE(row->valueText().isEmpty());
+        EXPECT_TRUE(row->showsInWatchTable());
+        EXPECT_TRUE(row->offersChildrenForCompletion());
+    }
+
+    for (const char* notAProperty : {"", "event", "X", "mousedownx", "event.x"})
+        EXPECT_EQ(ManualEventObject::getDebugChildByName(notAProperty), nullptr) << notAProperty;
+
+    EXPECT_EQ(ManualEventObject::getPropertyNames().size(), 20);
+    EXPECT_EQ(ManualEventObject::getPropertyNames()[2], "mouseUp");
+
+    // a plain settable row keeps its kind name as data type
+    EXPECT_EQ(SettableDebugInfo("a", "1", 2).dataTypeText(), DebugInformation::getKindName(2));
+}
+
 } // namespace
 } // namespace runa

@@ -1,4 +1,5 @@
 #include "ui/frontend/MouseCallbackComponent.h"
+#include "scripting/interpreter/DebugInformation.h"
 
 #include "frontend/MainController.h"
 #include "ui/floating_tiles/ComponentWithBackendConnection.h"
@@ -235,6 +236,30 @@ TEST(MouseCallbackComponent, EveryPropertyAMessageCarriesIsANamedOne)
     for (const auto& obj : r.mouse)
         for (const auto& p : obj.getDynamicObject()->getProperties())
             EXPECT_TRUE(names.contains(p.name)) << p.name.toString();
+}
+
+TEST(MouseCallbackComponent, TheEventObjectListsItsPropertiesInItsOwnOrder)
+{
+    const MouseCallbackComponent::EventDebugObject event;
+    const auto& names = MouseCallbackComponent::getCallbackPropertyNames();
+
+    EXPECT_EQ(event.objectTypeId(), juce::Identifier("event"));
+    EXPECT_EQ(event.instanceId(), juce::Identifier("event"));
+    EXPECT_EQ(event.debugKind(), 2);
+    EXPECT_FALSE(event.debugWatchable());
+    ASSERT_EQ(event.debugChildCount(), names.size());
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        const auto row = event.debugChildAt(i);
+        ASSERT_NE(row, nullptr) << i;
+        EXPECT_EQ(row->nameText(), "event." + names[i].toString());
+    }
+
+    EXPECT_EQ(event.debugChildAt(7)->nameText(), "event.mouseUp");
+    EXPECT_EQ(event.debugChildAt(20), nullptr);
+    EXPECT_EQ(event.memberInfo("hover")->typeText(), "bool");
+    EXPECT_EQ(event.memberInfo("nothing"), nullptr);
 }
 
 TEST(MouseCallbackComponent, ListenersKeepWhatTheyWereGiven)
