@@ -2,6 +2,8 @@
 
 #include "scripting/objects/DebugableObjectBase.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <functional>
 #include <memory>
 
@@ -290,7 +292,7 @@ private:
     const juce::String name, value;
     const int rowType;
     const bool describesProperty = false;
-    const Description description;
+    Description description;
 };
 
 /** The properties of the event object that mouse callbacks receive, as
