@@ -114,20 +114,25 @@ void SampleMap::Notifier::addPropertyChange(int soundIndex, const juce::Identifi
         return;
     }
 
-    const juce::ScopedLock sl(propertyLock);
-    PropertyChange* entry = nullptr;
-
-    for (auto* e : pendingPropertyChanges)
-        if (e->index == soundIndex)
-            entry = e;
-
-    if (entry == nullptr)
     {
-        entry = pendingPropertyChanges.add(new PropertyChange());
-        entry->index = soundIndex;
+        const juce::ScopedLock sl(propertyLock);
+        PropertyChange* entry = nullptr;
+
+        for (auto* e : pendingPropertyChanges)
+            if (e->index == soundIndex)
+                entry = e;
+
+        if (entry == nullptr)
+        {
+            entry = pendingPropertyChanges.add(new PropertyChange());
+            entry->index = soundIndex;
+        }
+
+        entry->set.set(id, newValue);
     }
 
-    entry->set.set(id, newValue);
+    // outside the lock: on the message thread the delivery runs at once and
+    // takes the script lock, under which scripts change samples
     triggerHeavyweightUpdate();
 }
 

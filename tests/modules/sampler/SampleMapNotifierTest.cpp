@@ -4,6 +4,8 @@
 
 #include "modules/sampler/ModulatorSampler.h"
 
+#include "frontend/LockHelpers.h"
+
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/modules/synth/TestMasterChain.h"
 
@@ -236,6 +238,24 @@ TEST_F(SampleMapNotifierTest, ChangeWatcherMarksAnyEditUntilTheNextLoadOrClear)
 
     map->clear(false);
     EXPECT_FALSE(map->hasUnsavedChanges());
+}
+
+TEST_F(SampleMapNotifierTest, TheMessageThreadAndScriptLockHoldersBothChangeSamples)
+{
+    // on the message thread a change is told at once
+    sample(1).setProperty("Pan", 1, nullptr);
+    EXPECT_EQ(listener.get(), "s1.Pan=1");
+
+    // a script changes samples under the script lock
+    std::thread script(
+        [&]
+        {
+            const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+            sample(0).setProperty("Pan", 2, nullptr);
+        });
+    script.join();
+
+    EXPECT_TRUE(waitFor("s1.Pan=1,s0.Pan=2")) << listener.get();
 }
 
 TEST_F(SampleMapNotifierTest, ListenersMayGoOnOneThreadWhileTheMapLoadsOnAnother)
