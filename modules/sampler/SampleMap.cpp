@@ -1,5 +1,7 @@
 #include "modules/sampler/SampleMap.h"
 
+#include "frontend/LockFreeDispatcher.h"
+#include "frontend/LockHelpers.h"
 #include "modules/sampler/ModulatorSampler.h"
 
 namespace runa
@@ -44,7 +46,242 @@ juce::var SampleMap::ReleaseStartOptions::toJSON() const
     return juce::var(d);
 }
 
-SampleMap::SampleMap(ModulatorSampler& owner) : sampler(owner), releaseStart(new ReleaseStartOptions())
+//==============================================================================
+SampleMap::ChangeWatcher::ChangeWatcher(const juce::ValueTree& tree) : data(tree)
+{
+    data.addListener(this);
+}
+
+SampleMap::ChangeWatcher::~ChangeWatcher()
+{
+    data.removeListener(this);
+}
+
+//==============================================================================
+SampleMap::Notifier::Notifier(SampleMap& p) : collector(*this), parent(p) {}
+
+SampleMap::Notifier::~Notifier()
+{
+    collector.cancelPendingUpdate();
+}
+
+bool SampleMap::Notifier::isRangeProperty(const juce::Identifier& id)
+{
+    static const juce::Identifier ids[] = {"SampleStart", "SampleEnd", "LoopStart",   "LoopEnabled", "SampleStartMod",
+                                           "LoopEnd",     "LoopXFade", "SampleState", "ReleaseStart"};
+
+    for (const auto& r : ids)
+        if (r == id)
+            return true;
+
+    return false;
+}
+
+void SampleMap::Notifier::addPropertyChange(int soundIndex, const juce::Identifier& id, const juce::var& newValue)
+{
+    const auto sounds = parent.sampler.getSounds();
+    auto* sound = sounds[soundIndex].get();
+
+    if (sound == nullptr)
+        return;
+
+    if (isRangeProperty(id))
+    {
+        {
+            const juce::ScopedLock sl(rangeLock);
+            auto entry = std::find_if(pendingRangeChanges.begin(), pendingRangeChanges.end(),
+                                      [&id](const RangeChange& r) { return r.id == id; });
+
+            if (entry == pendingRangeChanges.end())
+            {
+                pendingRangeChanges.push_back({});
+                entry = std::prev(pendingRangeChanges.end());
+                entry->id = id;
+            }
+
+            const int pos = entry->sounds.indexOf(sound);
+
+            if (pos >= 0)
+                entry->values.set(pos, newValue);
+            else
+            {
+                entry->sounds.add(sound);
+                entry->values.add(newValue);
+            }
+        }
+
+        collector.triggerAsyncUpdate();
+        return;
+    }
+
+    {
+        const juce::ScopedLock sl(propertyLock);
+        PropertyChange* entry = nullptr;
+
+        for (auto* e : pendingPropertyChanges)
+            if (e->index == soundIndex)
+                entry = e;
+
+        if (entry == nullptr)
+        {
+            entry = pendingPropertyChanges.add(new PropertyChange());
+            entry->index = soundIndex;
+        }
+
+        entry->set.set(id, newValue);
+    }
+
+    // outside the lock: on the message thread the delivery runs at once and
+    // takes the script lock, under which scripts change samples
+    triggerHeavyweightUpdate();
+}
+
+void SampleMap::Notifier::setFlag(bool mapChange, dispatch::DispatchType n)
+{
+    if (n == dispatch::DispatchType::dontSendNotification)
+        return;
+
+    {
+        const juce::ScopedLock sl(propertyLock);
+
+        if (mapChange)
+        {
+            // the reference as it was sent; the loading thread may set the next one meanwhile
+            pendingReference = parent.reference;
+            mapWasChanged = true;
+            sampleAmountWasChanged = false;
+        }
+        else
+            sampleAmountWasChanged = true;
+    }
+
+    if (n == dispatch::DispatchType::sendNotificationAsync)
+        triggerHeavyweightUpdate();
+    else
+        handleHeavyweightUpdate();
+}
+
+void SampleMap::Notifier::sendMapChangeMessage(dispatch::DispatchType n)
+{
+    setFlag(true, n);
+}
+
+void SampleMap::Notifier::sendSampleAmountChangeMessage(dispatch::DispatchType n)
+{
+    setFlag(false, n);
+}
+
+void SampleMap::Notifier::triggerHeavyweightUpdate()
+{
+    if (asyncPending.exchange(true))
+        return;
+
+    auto* mc = parent.sampler.getMainController();
+
+    if (mc == nullptr)
+    {
+        asyncPending = false;
+        return;
+    }
+
+    mc->getLockFreeDispatcher().callOnMessageThreadOutsideSuspension(this,
+                                                                     [](Dispatchable* d)
+                                                                     {
+                                                                         auto* n = static_cast<Notifier*>(d);
+                                                                         // cleared first, so a change made while this
+                                                                         // delivers queues its own delivery
+                                                                         n->asyncPending = false;
+                                                                         n->handleHeavyweightUpdate();
+                                                                         return Status::OK;
+                                                                     });
+}
+
+void SampleMap::Notifier::handleHeavyweightUpdate()
+{
+    bool mapChanged = false;
+    bool countChanged = false;
+    PoolReference ref;
+
+    {
+        const juce::ScopedLock sl(propertyLock);
+        mapChanged = mapWasChanged;
+        ref = pendingReference;
+        countChanged = !mapChanged && sampleAmountWasChanged;
+        mapWasChanged = false;
+
+        if (mapChanged || countChanged)
+            sampleAmountWasChanged = false;
+    }
+
+    if (mapChanged)
+    {
+        parent.sendToListeners([&ref](Listener& l) { l.onSampleMapChanged(ref); });
+        return;
+    }
+
+    if (countChanged)
+    {
+        parent.sendToListeners([](Listener& l) { l.onSampleCountChanged(); });
+        return;
+    }
+
+    for (;;)
+    {
+        std::unique_ptr<PropertyChange> entry;
+
+        {
+            const juce::ScopedLock sl(propertyLock);
+
+            if (pendingPropertyChanges.isEmpty())
+                return;
+
+            entry.reset(pendingPropertyChanges.removeAndReturn(0));
+            pendingPropertyChanges.minimiseStorageOverheads();
+        }
+
+        const auto sounds = parent.sampler.getSounds();
+
+        if (auto* sound = sounds[entry->index].get())
+            parent.sendToListeners(
+                [&](Listener& l)
+                {
+                    for (const auto& nv : entry->set)
+                        l.onSamplePropertyChanged(sound, nv.name, nv.value);
+                });
+    }
+}
+
+void SampleMap::Notifier::Collector::handleAsyncUpdate()
+{
+    notifier.deliverRangeChanges();
+}
+
+void SampleMap::Notifier::deliverRangeChanges()
+{
+    std::vector<RangeChange> changes;
+
+    {
+        const juce::ScopedLock sl(rangeLock);
+        changes.swap(pendingRangeChanges);
+    }
+
+    // sounds the sampler dropped meanwhile are skipped
+    const auto current = parent.sampler.getSounds();
+
+    parent.sendToListeners(
+        [&](Listener& l)
+        {
+            for (const auto& c : changes)
+                for (int k = 0; k < c.sounds.size(); ++k)
+                    if (current.contains(c.sounds[k]))
+                        l.onSamplePropertyChanged(c.sounds[k].get(), c.id, c.values[k]);
+        });
+}
+
+//==============================================================================
+SampleMap::SampleMap(ModulatorSampler& owner)
+    : sampler(owner), releaseStart(new ReleaseStartOptions()), changeWatcher(std::make_unique<ChangeWatcher>(data)),
+      notifier(*this)
 {
     data.addListener(this);
 }
@@ -59,7 +296,8 @@ void SampleMap::load(const juce::ValueTree& v)
 {
     data = v.isValid() ? v : juce::ValueTree("samplemap");
     sampler.rebuildSounds(data);
-    sendMapChanged();
+    changeWatcher = std::make_unique<ChangeWatcher>(data);
+    notifier.sendMapChangeMessage(dispatch::DispatchType::sendNotificationAsync);
 }
 
 void SampleMap::clear(bool sendNotification)
@@ -67,7 +305,8 @@ void SampleMap::clear(bool sendNotification)
     data = juce::ValueTree("samplemap");
     reference = {};
     sampler.rebuildSounds(data);
-    sendMapChanged();
+    changeWatcher = std::make_unique<ChangeWatcher>(data);
+    notifier.sendMapChangeMessage(dispatch::DispatchType::sendNotificationAsync);
 
     if (sendNotification)
         sampler.sendChangeMessage(4, dispatch::DispatchType::sendNotificationAsync);
@@ -91,10 +330,10 @@ void SampleMap::removeListener(Listener* l)
                        { return existing.get() == l || existing.get() == nullptr; });
 }
 
-void SampleMap::sendMapChanged()
+bool SampleMap::hasListeners() const
 {
-    const auto ref = reference;
-    sendToListeners([&ref](Listener& l) { l.onSampleMapChanged(ref); });
+    const juce::ScopedLock sl(listenerLock);
+    return !listeners.isEmpty();
 }
 
 bool SampleMap::save(const juce::File&) const
@@ -110,6 +349,9 @@ juce::String SampleMap::getId() const
 template <typename F>
 void SampleMap::sendToListeners(F&& f)
 {
+    // Script listeners take the script lock, and scripts add and remove
+    // listeners under it: taking it first keeps the order script < listener.
+    const LockHelpers::SafeLock scriptLock(sampler.getMainController(), LockHelpers::Type::ScriptLock);
     const juce::ScopedLock sl(listenerLock);
 
     // a copy, so a listener may leave while it is told
@@ -120,38 +362,36 @@ void SampleMap::sendToListeners(F&& f)
             f(*listener);
 }
 
+int SampleMap::indexOfSound(const juce::ValueTree& sample) const
+{
+    const auto sounds = sampler.getSounds();
+
+    for (int i = 0; i < sounds.size(); ++i)
+        if (sounds[i]->getData() == sample)
+            return i;
+
+    return -1;
+}
+
 void SampleMap::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& id)
 {
-    if (!tree.hasType("sample") || tree.getParent() != data)
+    // loading a map sets many properties: look for the sound only when someone listens
+    if (!tree.hasType("sample") || tree.getParent() != data || !hasListeners())
         return;
 
-    {
-        // loading a map sets many properties: look for the sound only when someone listens
-        const juce::ScopedLock sl(listenerLock);
-
-        if (listeners.isEmpty())
-            return;
-    }
-
-    for (auto* s : sampler.getSounds())
-        if (s->getData() == tree)
-        {
-            const auto value = tree.getProperty(id);
-            sendToListeners([&](Listener& l) { l.onSamplePropertyChanged(s, id, value); });
-            return;
-        }
+    notifier.addPropertyChange(indexOfSound(tree), id, tree.getProperty(id));
 }
 
 void SampleMap::valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree&)
 {
     if (parent == data)
-        sendToListeners([](Listener& l) { l.onSampleCountChanged(); });
+        notifier.sendSampleAmountChangeMessage(dispatch::DispatchType::sendNotificationAsync);
 }
 
 void SampleMap::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree&, int)
 {
     if (parent == data)
-        sendToListeners([](Listener& l) { l.onSampleCountChanged(); });
+        notifier.sendSampleAmountChangeMessage(dispatch::DispatchType::sendNotificationAsync);
 }
 
 void SampleMap::setReleaseStartOptions(ReleaseStartOptions::Ptr newOptions)

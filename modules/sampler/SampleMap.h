@@ -1,8 +1,14 @@
 #pragma once
 
+#include "core/dispatch/DispatchTypes.h"
+#include "core/threads/LockfreeAsyncUpdater.h"
+#include "frontend/Dispatchable.h"
 #include "resources/files/PoolReference.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <memory>
 
 namespace runa
 {
@@ -42,7 +48,8 @@ public:
         float peakSmoothing = 0.96f;
     };
 
-    /** Told of a map's changes on the thread that makes them. */
+    /** Told of a map's changes on the message thread (or at once for a
+        synchronous message), under the script lock and the listener lock. */
     class Listener
     {
     public:
@@ -61,6 +68,100 @@ public:
         JUCE_DECLARE_WEAK_REFERENCEABLE(Listener)
     };
 
+    /** Records whether the map's tree was edited since it was made. */
+    class ChangeWatcher : private juce::ValueTree::Listener
+    {
+    public:
+        explicit ChangeWatcher(const juce::ValueTree& tree);
+        ~ChangeWatcher() override;
+
+        bool isChanged() const noexcept { return wasChanged.load(); }
+
+    private:
+        void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override { wasChanged = true; }
+        void valueTreeChildAdded(juce::ValueTree&, juce::ValueTree&) override { wasChanged = true; }
+        void valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree&, int) override { wasChanged = true; }
+
+        juce::ValueTree data;
+        std::atomic<bool> wasChanged{false};
+
+        JUCE_DECLARE_NON_COPYABLE(ChangeWatcher)
+    };
+
+    /** Collects the map's changes from any thread and tells the listeners in
+        few messages: map and count changes and per-sound property changes
+        through the controller's dispatcher, range properties in batches
+        every 30 ms. A repeated change keeps only its newest value. */
+    class Notifier : public Dispatchable
+    {
+    public:
+        explicit Notifier(SampleMap& parent);
+        ~Notifier() override;
+
+        /** A property of the sound at the index changed; dropped when there is no such sound. */
+        void addPropertyChange(int soundIndex, const juce::Identifier& id, const juce::var& newValue);
+
+        /** Asynchronous types go through the message thread, the others are delivered at once. */
+        void sendMapChangeMessage(dispatch::DispatchType n);
+        void sendSampleAmountChangeMessage(dispatch::DispatchType n);
+
+        /** Queues one delivery on the message thread; nothing while one is queued. */
+        void triggerHeavyweightUpdate();
+
+        /** Delivers the map message, else the count message, else the queued
+            property changes. */
+        void handleHeavyweightUpdate();
+
+        /** Range properties change the sounds' buffers and are batched. */
+        static bool isRangeProperty(const juce::Identifier& id);
+
+        /** Polls the batched range changes. */
+        class Collector : public LockfreeAsyncUpdater
+        {
+        public:
+            explicit Collector(Notifier& n) : notifier(n) {}
+            void handleAsyncUpdate() override;
+
+        private:
+            Notifier& notifier;
+        };
+
+        void suspend(bool shouldBeSuspended) { collector.suspend(shouldBeSuspended); }
+
+    private:
+        struct PropertyChange
+        {
+            int index = -1;
+            juce::NamedValueSet set;
+        };
+
+        struct RangeChange
+        {
+            juce::ReferenceCountedArray<ModulatorSamplerSound> sounds;
+            juce::Array<juce::var> values;
+            juce::Identifier id;
+        };
+
+        void setFlag(bool mapChange, dispatch::DispatchType n);
+        void deliverRangeChanges();
+
+        Collector collector;
+
+        juce::CriticalSection propertyLock;
+        juce::OwnedArray<PropertyChange> pendingPropertyChanges;
+        PoolReference pendingReference;
+        bool mapWasChanged = false;
+        bool sampleAmountWasChanged = false;
+
+        juce::CriticalSection rangeLock;
+        std::vector<RangeChange> pendingRangeChanges;
+
+        std::atomic<bool> asyncPending{false};
+        SampleMap& parent;
+
+        JUCE_DECLARE_NON_COPYABLE(Notifier)
+    };
+
     explicit SampleMap(ModulatorSampler& owner);
     ~SampleMap();
 
@@ -72,6 +173,14 @@ public:
 
     /** Sample maps are not written by this build: false. */
     bool save(const juce::File& target) const;
+
+    /** Whether the tree was edited since the last load or clear. */
+    bool hasUnsavedChanges() const { return changeWatcher != nullptr && changeWatcher->isChanged(); }
+
+    Notifier& getNotifier() noexcept { return notifier; }
+
+    /** Suspends or resumes the polling of batched range changes. */
+    void suspendTimers(bool shouldBeSuspended) { notifier.suspend(shouldBeSuspended); }
 
     const juce::ValueTree& getValueTree() const noexcept { return data; }
     juce::String getId() const;
@@ -88,9 +197,12 @@ public:
     void setReleaseStartOptions(ReleaseStartOptions::Ptr newOptions);
 
 private:
-    /** Calls every live listener under the listener lock. */
+    /** Calls every live listener under the script lock and the listener lock. */
     template <typename F>
     void sendToListeners(F&& f);
+
+    bool hasListeners() const;
+    int indexOfSound(const juce::ValueTree& sample) const;
 
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& id) override;
     void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
@@ -101,10 +213,11 @@ private:
     PoolReference reference;
     ReleaseStartOptions::Ptr releaseStart;
 
-    void sendMapChanged();
-
     juce::CriticalSection listenerLock;
     juce::Array<juce::WeakReference<Listener>> listeners;
+
+    std::unique_ptr<ChangeWatcher> changeWatcher;
+    Notifier notifier;
 
     JUCE_DECLARE_NON_COPYABLE(SampleMap)
     JUCE_DECLARE_WEAK_REFERENCEABLE(SampleMap)

@@ -812,6 +812,11 @@ TEST_F(DataWrapperTest, AWaveformOnASamplerShowsTheSelectedSoundAndFollowsTheMap
 
     // the shown sound's range follows its properties
     soundAt(1)->setSampleProperty("SampleStart", 1000);
+
+    // range properties reach the listeners in a batch
+    for (int i = 0; i < 200 && waveform->getSampleArea(0)->getSampleRange().getStart() != 1000; ++i)
+        runMessageLoop(10);
+
     EXPECT_EQ(waveform->getSampleArea(0)->getSampleRange(), juce::Range<int>(1000, 4000));
 
     run("W.set('bgColour', 0xFF102030)");
