@@ -815,7 +815,9 @@ juce::Result Broadcaster::ComponentRefreshItem::callSync(const juce::Array<juce:
 
     for (int i = 0; i < components.size(); ++i)
     {
-        timeSlots[i]->lastTime = juce::Time::getMillisecondCounter();
+        // one slot per component the item was made with
+        if (auto* slot = timeSlots[i].get())
+            slot->lastTime = juce::Time::getMillisecondCounter();
 
         auto* c = dynamic_cast<ScriptComponent*>(components[i].getObject());
 
@@ -2961,8 +2963,6 @@ juce::Array<juce::var> Broadcaster::SamplemapListener::getInitialArgs() const
 void Broadcaster::attachToComplexData(const juce::var& dataTypeAndEvent, const juce::var& moduleIds,
                                       const juce::var& dataIndexes, const juce::var& m)
 {
-    using DataType = kolt::ExternalData::DataType;
-
     const auto text = dataTypeAndEvent.toString();
     const auto typeName = text.upToFirstOccurrenceOf(".", false, false);
     const auto event = text.fromFirstOccurrenceOf(".", false, false);

@@ -57,7 +57,7 @@ TEST_F(ReferenceDebugPopupTest, ReferencesOpenTheirDebugPopups)
         {"slider pack", [&] { return new O::ScriptSliderPackData(processor, 0, &module); }, isDataEditor},
         {"audio file", [&] { return new O::ScriptAudioFile(processor, 0, &module); }, isDataEditor},
         {"display buffer", [&] { return new O::ScriptRingBuffer(processor, 0, &module); }, isDataEditor},
-        {"slider pack without holder", [&] { return new O::ScriptSliderPackData(processor, 0); }, nullptr},
+        {"slider pack without data", [&] { return new O::ScriptSliderPackData(processor, -1); }, nullptr},
         {"routing manager", [&] { return new O::GlobalRoutingManagerReference(processor); }, isRoutingViewer},
     };
 
