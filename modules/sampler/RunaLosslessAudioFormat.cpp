@@ -241,9 +241,10 @@ bool RunaLosslessAudioFormatReader::readOldLayout(int* const* destChannels, int 
 }
 
 RunaLosslessAudioFormatWriter::RunaLosslessAudioFormatWriter(juce::OutputStream* output, double rate, int channels,
-                                                             int32_t* table, int tableSize, int mode)
-    : juce::AudioFormatWriter(output, "RLAC", rate, static_cast<unsigned int>(channels), 16), offsetTable(table),
-      encoder(table, tableSize), encodeMode(mode)
+                                                             OffsetTable table, int mode)
+    : juce::AudioFormatWriter(output, "RLAC", rate, static_cast<unsigned int>(channels), 16),
+      offsetTable(std::move(table)), encoder(offsetTable->data(), static_cast<int>(offsetTable->size())),
+      encodeMode(mode)
 {
     usesFloatingPointData = true;
     tempStream = std::make_unique<juce::MemoryOutputStream>(tempData, false);
@@ -320,7 +321,7 @@ bool RunaLosslessAudioFormatWriter::finish()
               output->writeByte(0) && output->writeByte(static_cast<char>(formatByte)) && output->writeInt(blocks);
 
     for (int i = 0; ok && i < blocks; ++i)
-        ok = output->writeInt(offsetTable[i]);
+        ok = output->writeInt((*offsetTable)[static_cast<size_t>(i)]);
 
     if (!ok)
         return false;
@@ -390,11 +391,11 @@ juce::AudioFormatWriter* RunaLosslessAudioFormat::createWriterFor(juce::OutputSt
 
     const int mode = metadataValues.getValue("EncodeMode", "Diff") == "Block" ? 0 : 2;
 
-    if (offsetTable == nullptr)
-        offsetTable.calloc(offsetTableSize);
+    if (offsetTable == nullptr || offsetTable.use_count() > 1)
+        offsetTable = std::make_shared<std::vector<int32_t>>(static_cast<size_t>(offsetTableSize), 0);
 
     return new RunaLosslessAudioFormatWriter(streamToWriteTo, sampleRateToUse, static_cast<int>(numberOfChannels),
-                                             offsetTable.get(), offsetTableSize, mode);
+                                             offsetTable, mode);
 }
 
 } // namespace runa

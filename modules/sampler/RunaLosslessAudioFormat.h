@@ -67,8 +67,11 @@ private:
 class RunaLosslessAudioFormatWriter : public juce::AudioFormatWriter
 {
 public:
-    RunaLosslessAudioFormatWriter(juce::OutputStream* output, double sampleRate, int numChannels, int32_t* offsetTable,
-                                  int offsetTableSize, int encodeMode);
+    using OffsetTable = std::shared_ptr<std::vector<int32_t>>;
+
+    /** The writer holds on to the offset table, so it may outlive its format. */
+    RunaLosslessAudioFormatWriter(juce::OutputStream* output, double sampleRate, int numChannels,
+                                  OffsetTable offsetTable, int encodeMode);
     ~RunaLosslessAudioFormatWriter() override;
 
     bool write(const int** samplesToWrite, int numSamples) override;
@@ -90,7 +93,7 @@ private:
     bool usesTempFile = false;
     bool finished = true;
     int64_t bytesEncoded = 0;
-    int32_t* offsetTable;
+    OffsetTable offsetTable;
     rlac::BlockEncoder encoder;
     int encodeMode;
 
@@ -122,8 +125,9 @@ public:
                                              int qualityOptionIndex) override;
 
 private:
-    // shared by the writers of this format, one at a time
-    juce::HeapBlock<int32_t> offsetTable;
+    // reused by the next writer once the last one is gone; a writer created
+    // while another still holds it gets a table of its own
+    RunaLosslessAudioFormatWriter::OffsetTable offsetTable;
 };
 
 } // namespace runa

@@ -231,7 +231,39 @@ TEST(RunaLosslessAudioFormat, WritersAndFiles)
         EXPECT_EQ(data.getSize(), 0u);
     }
 
-    EXPECT_EQ(format.createWriterFor(new juce::MemoryOutputStream(), 44100.0, 3, 16, {}, 0), nullptr);
+    juce::MemoryOutputStream refused;
+    EXPECT_EQ(format.createWriterFor(&refused, 44100.0, 3, 16, {}, 0), nullptr);
+
+    // writers that outlive their format, or overlap with another writer of
+    // it, keep offset tables of their own
+    {
+        const auto a = makeSignal(1, 3 * blockSize), b = makeSignal(2, 2 * blockSize);
+        juce::MemoryBlock first, second;
+        std::unique_ptr<juce::AudioFormatWriter> w1(
+            format.createWriterFor(new juce::MemoryOutputStream(first, false), 44100.0, 1, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> w2(RunaLosslessAudioFormat().createWriterFor(
+            new juce::MemoryOutputStream(second, false), 44100.0, 2, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> w3(
+            format.createWriterFor(new juce::MemoryOutputStream(), 44100.0, 2, 16, {}, 0));
+        ASSERT_TRUE(w1->writeFromAudioSampleBuffer(a, 0, a.getNumSamples()));
+        ASSERT_TRUE(w2->writeFromAudioSampleBuffer(b, 0, b.getNumSamples()));
+        ASSERT_TRUE(w3->writeFromAudioSampleBuffer(b, 0, b.getNumSamples()));
+        w1.reset();
+        w2.reset();
+        w3.reset();
+
+        for (const auto* d : {&first, &second})
+        {
+            auto reader = openReader(format, *d);
+            const auto& expected = d == &first ? a : b;
+            juce::AudioBuffer<float> back(expected.getNumChannels(), expected.getNumSamples());
+            ASSERT_TRUE(reader->read(&back, 0, back.getNumSamples(), 0, true, true));
+
+            for (int ch = 0; ch < back.getNumChannels(); ++ch)
+                for (int i = 0; i < back.getNumSamples(); i += 97)
+                    ASSERT_EQ(back.getSample(ch, i), quantised(expected.getSample(ch, i))) << ch << " " << i;
+        }
+    }
 
     // blocks kept in a temporary file beside the output; memory outputs refuse it
     const auto file = folder.getChildFile("tone.rlac");
