@@ -99,6 +99,27 @@ struct BiasedPacker
 
 } // namespace
 
+// The 6-, 10-, 12- and 14-bit packers differ only in width, group and size.
+#define RUNA_RLAC_BIASED_PACKER(Name, width, group, sizeExpression)                                                    \
+    int Name::getBitWidth() const                                                                                      \
+    {                                                                                                                  \
+        return width;                                                                                                  \
+    }                                                                                                                  \
+    bool Name::pack(uint8_t* d, const int16_t* v, int count) const                                                     \
+    {                                                                                                                  \
+        BiasedPacker<width, group>::pack(d, v, count);                                                                 \
+        return true;                                                                                                   \
+    }                                                                                                                  \
+    bool Name::unpack(int16_t* d, const uint8_t* s, int count) const                                                   \
+    {                                                                                                                  \
+        BiasedPacker<width, group>::unpack(d, s, count);                                                               \
+        return true;                                                                                                   \
+    }                                                                                                                  \
+    int Name::getPackedSize(int count) const                                                                           \
+    {                                                                                                                  \
+        return sizeExpression;                                                                                         \
+    }
+
 int ZeroBit::getBitWidth() const
 {
     return 0;
@@ -210,27 +231,7 @@ int FourBit::getPackedSize(int count) const
     return (count + 1) / 2;
 }
 
-int SixBit::getBitWidth() const
-{
-    return 6;
-}
-
-bool SixBit::pack(uint8_t* d, const int16_t* v, int count) const
-{
-    BiasedPacker<6, 8>::pack(d, v, count);
-    return true;
-}
-
-bool SixBit::unpack(int16_t* d, const uint8_t* s, int count) const
-{
-    BiasedPacker<6, 8>::unpack(d, s, count);
-    return true;
-}
-
-int SixBit::getPackedSize(int count) const
-{
-    return (6 * count) / 8 + 2 * (count % 8);
-}
+RUNA_RLAC_BIASED_PACKER(SixBit, 6, 8, (6 * count) / 8 + 2 * (count % 8))
 
 int EightBit::getBitWidth() const
 {
@@ -258,71 +259,11 @@ int EightBit::getPackedSize(int count) const
     return count;
 }
 
-int TenBit::getBitWidth() const
-{
-    return 10;
-}
+RUNA_RLAC_BIASED_PACKER(TenBit, 10, 8, (5 * count) / 4 + 2 * (count % 8))
 
-bool TenBit::pack(uint8_t* d, const int16_t* v, int count) const
-{
-    BiasedPacker<10, 8>::pack(d, v, count);
-    return true;
-}
+RUNA_RLAC_BIASED_PACKER(TwelveBit, 12, 4, (6 * count) / 4 + count % 4)
 
-bool TenBit::unpack(int16_t* d, const uint8_t* s, int count) const
-{
-    BiasedPacker<10, 8>::unpack(d, s, count);
-    return true;
-}
-
-int TenBit::getPackedSize(int count) const
-{
-    return (5 * count) / 4 + 2 * (count % 8);
-}
-
-int TwelveBit::getBitWidth() const
-{
-    return 12;
-}
-
-bool TwelveBit::pack(uint8_t* d, const int16_t* v, int count) const
-{
-    BiasedPacker<12, 4>::pack(d, v, count);
-    return true;
-}
-
-bool TwelveBit::unpack(int16_t* d, const uint8_t* s, int count) const
-{
-    BiasedPacker<12, 4>::unpack(d, s, count);
-    return true;
-}
-
-int TwelveBit::getPackedSize(int count) const
-{
-    return (6 * count) / 4 + count % 4;
-}
-
-int FourteenBit::getBitWidth() const
-{
-    return 14;
-}
-
-bool FourteenBit::pack(uint8_t* d, const int16_t* v, int count) const
-{
-    BiasedPacker<14, 8>::pack(d, v, count);
-    return true;
-}
-
-bool FourteenBit::unpack(int16_t* d, const uint8_t* s, int count) const
-{
-    BiasedPacker<14, 8>::unpack(d, s, count);
-    return true;
-}
-
-int FourteenBit::getPackedSize(int count) const
-{
-    return (14 * count) / 8 + 2 * (count % 8);
-}
+RUNA_RLAC_BIASED_PACKER(FourteenBit, 14, 8, (14 * count) / 8 + 2 * (count % 8))
 
 int SixteenBit::getBitWidth() const
 {
@@ -428,6 +369,8 @@ const Base* Table::getPackerFor(const int16_t* values, int count) const
 {
     return getPacker(getRequiredBitWidth(values, count));
 }
+
+#undef RUNA_RLAC_BIASED_PACKER
 
 } // namespace BitCompressors
 } // namespace rlac
