@@ -294,9 +294,12 @@ bool RunaLosslessAudioFormatWriter::write(const int** samplesToWrite, int numSam
         return numSamples == 0;
 
     finished = false;
-    const float* channels[2] = {reinterpret_cast<const float*>(samplesToWrite[0]),
-                                numChannels > 1 ? reinterpret_cast<const float*>(samplesToWrite[1]) : nullptr};
-    const bool ok = encoder.encodeBuffer(channels, channels[1] != nullptr ? 2 : 1, numSamples, *tempStream);
+    // a stereo file always gets both channel blocks; a missing right channel repeats the left
+    const auto* left = reinterpret_cast<const float*>(samplesToWrite[0]);
+    const auto* right =
+        numChannels > 1 && samplesToWrite[1] != nullptr ? reinterpret_cast<const float*>(samplesToWrite[1]) : left;
+    const float* channels[2] = {left, right};
+    const bool ok = encoder.encodeBuffer(channels, numChannels > 1 ? 2 : 1, numSamples, *tempStream);
     bytesEncoded = tempStream->getPosition();
     return ok;
 }

@@ -231,6 +231,27 @@ TEST(RunaLosslessAudioFormat, WritersAndFiles)
         EXPECT_EQ(data.getSize(), 0u);
     }
 
+    // a stereo writer handed only a left channel still writes both channel blocks
+    {
+        const auto left = makeSignal(1, 5000);
+        juce::MemoryBlock data;
+        std::unique_ptr<juce::AudioFormatWriter> w(
+            format.createWriterFor(new juce::MemoryOutputStream(data, false), 44100.0, 2, 16, {}, 0));
+        const int* channels[2] = {reinterpret_cast<const int*>(left.getReadPointer(0)), nullptr};
+        ASSERT_TRUE(w->write(channels, 5000));
+        w.reset();
+
+        auto reader = openReader(format, data);
+        juce::AudioBuffer<float> back(2, 5000);
+        ASSERT_TRUE(reader->read(&back, 0, 5000, 0, true, true));
+
+        for (int i = 0; i < 5000; i += 7)
+        {
+            ASSERT_EQ(back.getSample(0, i), quantised(left.getSample(0, i))) << i;
+            ASSERT_EQ(back.getSample(1, i), back.getSample(0, i)) << i;
+        }
+    }
+
     juce::MemoryOutputStream refused;
     EXPECT_EQ(format.createWriterFor(&refused, 44100.0, 3, 16, {}, 0), nullptr);
 
