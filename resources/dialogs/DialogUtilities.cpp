@@ -4,6 +4,7 @@
 #include "core/valuetree/BinaryTreeReader.h"
 #include "frontend/GlobalTypefaces.h"
 #include "frontend/MainController.h"
+#include "modules/sampler/RunaLosslessAudioFormat.h"
 #include "resources/dialogs/MessageWithIcon.h"
 #include "ui/laf/AlertWindowLookAndFeel.h"
 
@@ -439,10 +440,12 @@ juce::var writeValueTreeToBlock(const juce::ValueTree& v, bool compressed)
 
 std::unique_ptr<juce::AudioFormatReader> createLosslessReader(std::unique_ptr<juce::InputStream> input)
 {
-    // The manager holds only the framework's lossless format; the codec registers it here once it is part
-    // of the framework. Until then no stream has a reader.
-    juce::AudioFormatManager manager;
-    return std::unique_ptr<juce::AudioFormatReader>(manager.createReaderFor(std::move(input)));
+    if (input == nullptr)
+        return nullptr;
+
+    // a stream whose header is broken opens without channels
+    std::unique_ptr<juce::AudioFormatReader> reader(RunaLosslessAudioFormat().createReaderFor(input.release(), true));
+    return reader != nullptr && reader->numChannels > 0 ? std::move(reader) : nullptr;
 }
 
 std::unique_ptr<juce::AudioFormatReader> createLosslessReader(std::unique_ptr<juce::FileInputStream> input)

@@ -2,6 +2,7 @@
 
 #include "core/logging/DebugLogger.h"
 #include "frontend/MainController.h"
+#include "modules/sampler/RunaLosslessAudioFormat.h"
 #include "resources/files/FileHandlerBase.h"
 #include "resources/pools/PoolHelpers.h"
 
@@ -104,7 +105,10 @@ SharedPoolBase<DataType>::SharedPoolBase(MainController* mc, FileHandlerBase* ha
     }
 
     if constexpr (std::is_same_v<DataType, juce::AudioSampleBuffer>)
+    {
         formatManager->registerBasicFormats();
+        formatManager->registerFormat(new RunaLosslessAudioFormat(), false);
+    }
 
     setFileLoader(nullptr);
 }

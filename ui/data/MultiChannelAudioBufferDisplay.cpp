@@ -1,5 +1,7 @@
 #include "ui/data/MultiChannelAudioBufferDisplay.h"
 
+#include "modules/sampler/RunaLosslessAudioFormat.h"
+
 namespace runa
 {
 
@@ -110,6 +112,7 @@ bool MultiChannelAudioBufferDisplay::isAudioFile(const juce::String& text)
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+    formats.registerFormat(new RunaLosslessAudioFormat(), false);
     return formats.findFormatForFileExtension(f.getFileExtension()) != nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "resources/dialogs/DialogUtilities.h"
 
+#include "modules/sampler/RunaLosslessAudioFormat.h"
 #include "resources/dialogs/MessageWithIcon.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
@@ -473,12 +474,26 @@ TEST_F(DialogUtilitiesTest, AlertLookAndFeelIsThePlainOneWithoutAScriptedLook)
     EXPECT_NE(a.get(), b.get()) << "each caller owns a new one";
 }
 
-TEST_F(DialogUtilitiesTest, LosslessReaderWithoutTheCodecIsNull)
+TEST_F(DialogUtilitiesTest, LosslessReaderOnlyForTheLosslessFormat)
 {
     const auto file = folder.getChildFile("x.rlac");
     file.replaceWithText("not audio");
     EXPECT_EQ(createLosslessReader(std::make_unique<juce::FileInputStream>(file)), nullptr);
     EXPECT_EQ(createLosslessReader(std::unique_ptr<juce::InputStream>()), nullptr);
+
+    const auto good = folder.getChildFile("y.rlac");
+    {
+        juce::AudioSampleBuffer buffer(2, 100);
+        buffer.clear();
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            RunaLosslessAudioFormat().createWriterFor(good.createOutputStream().release(), 44100.0, 2, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer(buffer, 0, 100);
+    }
+
+    const auto reader = createLosslessReader(std::make_unique<juce::FileInputStream>(good));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->numChannels, 2u);
+    EXPECT_EQ(reader->lengthInSamples, 4096);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
+#include "modules/sampler/RunaLosslessAudioFormat.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
@@ -275,6 +276,32 @@ TEST_F(PoolCollectionTest, PooledAudioCarriesItsMetadata)
 
     // The description reports channels x samples x 4 bytes.
     EXPECT_EQ(pool.getEntryDescription(0)[1], "7.8 kB");
+}
+
+TEST_F(PoolCollectionTest, PooledAudioLoadsLosslessFiles)
+{
+    CollectionTestHandler handler(folder);
+    auto& pool = handler.getPoolCollection()->getAudioFilePool();
+
+    const auto file = folder.getChildFile("tone.rlac");
+    {
+        juce::AudioSampleBuffer buffer(1, 5000);
+        buffer.clear();
+        buffer.setSample(0, 4500, 0.25f);
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            RunaLosslessAudioFormat().createWriterFor(file.createOutputStream().release(), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        writer->writeFromAudioSampleBuffer(buffer, 0, 5000);
+    }
+
+    auto item = pool.loadFromReference(
+        PoolReference(noPoolController, file.getFullPathName(), FileHandlerBase::AudioFiles), CacheStrong);
+
+    ASSERT_TRUE(item.isValid());
+    // whole blocks of 4096 frames
+    EXPECT_EQ(item.getData()->getNumSamples(), 8192);
+    EXPECT_NEAR(item.getData()->getSample(0, 4500), 0.25f, 1.0e-4f);
+    EXPECT_DOUBLE_EQ(static_cast<double>(item.getAdditionalData()["SampleRate"]), 48000.0);
 }
 
 TEST_F(PoolCollectionTest, ClearEmptiesEveryPool)

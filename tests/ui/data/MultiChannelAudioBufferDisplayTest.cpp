@@ -78,8 +78,18 @@ struct DisplayFixture : public ::testing::Test
 
 TEST_F(DisplayFixture, OnlySingleAbsoluteAudioFilesAreAccepted)
 {
+    const auto lossless = folder.getChildFile("third.rlac");
+    const auto monolith = folder.getChildFile("Piano.ch2");
+    lossless.replaceWithText("x");
+    monolith.replaceWithText("x");
+    const auto unknown = folder.getChildFile("Piano.ch6");
+    unknown.replaceWithText("x");
+
     const std::pair<juce::StringArray, bool> cases[] = {
         {{first.getFullPathName()}, true},
+        {{lossless.getFullPathName()}, true},
+        {{monolith.getFullPathName()}, true},
+        {{unknown.getFullPathName()}, false},
         {{first.getFullPathName(), second.getFullPathName()}, false},
         {{folder.getChildFile("notes.txt").getFullPathName()}, false},
         {{"first.WAV"}, false},
