@@ -39,7 +39,8 @@ protected:
 
     bool waitForCalls(int n)
     {
-        return loopUntil([&] { return static_cast<int>(rootValue("calls").size()) >= n; });
+        // the finish callback pushes on the worker, under the script lock
+        return loopUntil([&] { return eval("calls.length").getIntValue() >= n; });
     }
 
     bool waitForStatus(const juce::String& s)
