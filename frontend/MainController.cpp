@@ -26,6 +26,7 @@
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ScriptComponentEditBroadcaster.h"
 #include "ui/data/RunaRLottieManager.h"
+#include "weavenet/templates/DisplayBufferBase.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -76,6 +77,9 @@ MainController::MainController()
 {
     // node constructors record their properties while any controller lives
     weavenet::NodePropertyRegistry::acquireShared();
+
+    // ring buffers that modules make before any node exists get their property objects too
+    SimpleRingBuffer::setPropertyObjectFactory(weavenet::data::createRingBufferPropertyObject);
 
     // the audio thread sends it: delivered on the updater's clock, no message posted
     blocksizeBroadcaster.enableLockFreeUpdate(&globalUIUpdater);

@@ -93,7 +93,7 @@ FFTObject::ScriptFFT(ProcessorWithScriptingContent* p)
     jassert(names.size() == numWindowTypes);
 
     for (int i = 0; i < numWindowTypes; ++i)
-        addConstant(names[i], i);
+        addConstant(names[i].removeCharacters(" "), i);
 
     addFunction("setWindowType", W::setWindowType);
     addFunction("setOverlap", W::setOverlap);

@@ -78,6 +78,12 @@ public:
         juce::Array<juce::Identifier> getPropertyList() const;
 
     protected:
+        /** The property list's own entry, whatever size the buffer has now. */
+        juce::var getStoredProperty(const juce::Identifier& id) const { return properties[id]; }
+
+        /** Writes the property list's entry without resizing the buffer. */
+        void storeProperty(const juce::Identifier& id, const juce::var& newValue) { properties.set(id, newValue); }
+
         juce::WeakReference<SimpleRingBuffer> buffer;
 
     private:

@@ -161,7 +161,7 @@ float Spectrum2D::Holder::mapBinPosition(float x) const
 
 juce::StringArray Spectrum2D::getWindowTypeNames()
 {
-    return {"Rectangle", "Triangle", "Hamming", "Hann", "BlackmanHarris", "Kaiser", "FlatTop"};
+    return {"Rectangle", "Triangle", "Hamming", "Hann", "Blackman Harris", "Kaiser", "FlatTop"};
 }
 
 void Spectrum2D::applyWindow(int windowType, float* samples, int numSamples, bool normalise)

@@ -3,6 +3,7 @@
 #include "ui/data/AhdsrGraph.h"
 #include "ui/data/ModPlotter.h"
 #include "weavenet/core/OscillatorDisplayProvider.h"
+#include "weavenet/templates/AnalyserHelpers.h"
 #include "weavenet/templates/DeferredBusCalls.h"
 
 namespace weavenet
@@ -23,6 +24,7 @@ void sizeRingBufferForSpecs(runa::SimpleRingBuffer& b, const PrepareSpecs& ps)
 runa::SimpleRingBuffer::PropertyObject* createRingBufferPropertyObject(int propertyIndex, runa::SimpleRingBuffer* b)
 {
     auto* writer = b != nullptr ? b->getCurrentWriter() : nullptr;
+    auto* analyser = dynamic_cast<analyse::Helpers::AnalyserDataProvider*>(writer) != nullptr ? writer : nullptr;
 
     switch (propertyIndex)
     {
@@ -33,6 +35,12 @@ runa::SimpleRingBuffer::PropertyObject* createRingBufferPropertyObject(int prope
     case OscillatorDisplayProvider::PropertyIndex:
         return new OscillatorDisplayProvider::OscillatorDisplayObject(
             dynamic_cast<OscillatorDisplayProvider*>(writer) != nullptr ? writer : nullptr);
+    case analyse::Helpers::FFT::PropertyIndex:
+        return new analyse::Helpers::FFT(analyser);
+    case analyse::Helpers::Oscilloscope::PropertyIndex:
+        return new analyse::Helpers::Oscilloscope(analyser);
+    case analyse::Helpers::GonioMeter::PropertyIndex:
+        return new analyse::Helpers::GonioMeter(analyser);
     default:
         return nullptr;
     }
