@@ -283,6 +283,47 @@ TEST(FilterDragOverlay, OverlayKeepsWorkingWhenTheEqualiserIsGone)
     paintOf(*f.overlay);
 }
 
+/** 44 blocks of a 491 Hz sine at half scale through the equaliser, then the
+    display tick that refreshes its spectrum. */
+void feedSine(CurveEq& eq)
+{
+    juce::AudioSampleBuffer b(2, 512);
+
+    for (int i = 0; i < 44; ++i)
+    {
+        for (int s = 0; s < 512; ++s)
+            b.setSample(0, s, std::sin((float)(i * 512 + s) * 0.07f) * 0.5f), b.setSample(1, s, b.getSample(0, s));
+
+        eq.applyEffect(b, 0, 512);
+    }
+
+    eq.getFFTBuffer()->getUpdater().sendDisplayValueMessage(0.0f, juce::sendNotificationSync, true);
+}
+
+TEST(FilterDragOverlay, SpectrumOfTheSignalIsDrawnUnderTheCurve)
+{
+    OverlayFixture f;
+    auto* rb = f.eq->getFFTBuffer();
+    ASSERT_EQ(rb->getPropertyObject()->getClassIndex(), 3001) << "the equaliser's ring has its spectrum properties";
+    EXPECT_EQ(rb->getWriteBuffer().getNumSamples(), 8192);
+
+    rb->setActive(true);
+    feedSine(*f.eq);
+    const auto on = paintOf(*f.overlay);
+
+    rb->setActive(false);
+    const auto off = paintOf(*f.overlay);
+
+    // the graph starts at 12, 12 and is 400 x 200
+    const auto xOf = [](float hz) { return 12 + juce::roundToInt(FFTDisplayBase::getXForFrequency(hz, 400.0f)); };
+    const auto brighter = [&](int x, int y)
+    { return on.getPixelAt(x, y).getBrightness() - off.getPixelAt(x, y).getBrightness(); };
+
+    EXPECT_GT(brighter(xOf(491.0f), 150), 0.1f) << "the sine's peak";
+    EXPECT_NEAR(brighter(xOf(15000.0f), 150), 0.0f, 0.02f) << "nothing far above it";
+    EXPECT_NEAR(brighter(xOf(491.0f), 30), 0.0f, 0.02f) << "the peak stays below -10 dB";
+}
+
 /** The overlay panel on an equaliser of three bands, read from layout JSON. */
 struct PanelFixture
 {
@@ -366,16 +407,8 @@ TEST(DraggableFilterPanel, RendersHandlesOverTheCurve)
     auto* o = panel->getOverlay();
     ASSERT_NE(o, nullptr);
     o->setSize(424, 224);
-
-    juce::AudioSampleBuffer b(2, 512);
-
-    for (int i = 0; i < 44; ++i)
-    {
-        for (int s = 0; s < 512; ++s)
-            b.setSample(0, s, std::sin((float)(i * 512 + s) * 0.07f) * 0.5f), b.setSample(1, s, b.getSample(0, s));
-
-        f.eq->applyEffect(b, 0, 512);
-    }
+    f.eq->getFFTBuffer()->setActive(true);
+    feedSine(*f.eq);
 
     o->updateCoefficients();
     o->setSelectedFilterBand(1, juce::dontSendNotification);
