@@ -275,6 +275,10 @@ void CurveEq::prepareToPlay(double sampleRate, int samplesPerBlock)
     juce::ScopedLock audioLock(getMainController()->getLock());
     MasterEffectProcessor::prepareToPlay(sampleRate, samplesPerBlock);
 
+    // the spectrum's frequency axis
+    if (auto* b = getFFTBuffer())
+        b->setSamplerate(sampleRate);
+
     if (sampleRate != currentSampleRate.load())
     {
         currentSampleRate = sampleRate;

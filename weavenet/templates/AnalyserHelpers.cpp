@@ -78,7 +78,7 @@ runa::RingBufferComponentBase* FFT::createComponent()
 
 int FFT::getNumBins(int readLength) const noexcept
 {
-    return juce::roundToInt(static_cast<double>(readLength) / (1.0 + static_cast<double>(overlap)));
+    return juce::roundToInt(static_cast<double>(readLength) / (1.0 + static_cast<double>(overlap.load())));
 }
 
 bool FFT::validateInt(const juce::Identifier& id, int& value) const
@@ -88,7 +88,7 @@ bool FFT::validateInt(const juce::Identifier& id, int& value) const
     if (id == ids::BufferLength())
     {
         const auto n = juce::jlimit(1024, 32768, getNumBins(value));
-        value = juce::roundToInt(static_cast<double>(n) * (1.0 + static_cast<double>(overlap)));
+        value = juce::roundToInt(static_cast<double>(n) * (1.0 + static_cast<double>(overlap.load())));
     }
     else if (id == ids::NumChannels())
     {
@@ -105,7 +105,7 @@ bool FFT::validateInt(const juce::Identifier& id, int& value) const
 void FFT::resizeRing()
 {
     auto* b = buffer.get();
-    const auto length = juce::roundToInt((1.0 + static_cast<double>(overlap)) * static_cast<double>(fftSize));
+    const auto length = juce::roundToInt((1.0 + static_cast<double>(overlap.load())) * static_cast<double>(fftSize));
 
     if (b != nullptr && length != 0)
         b->setRingBufferSize(1, length, true);
@@ -131,7 +131,7 @@ juce::var FFT::getProperty(const juce::Identifier& id) const
     }
 
     if (id == ids::Overlap())
-        return overlap;
+        return overlap.load();
     if (id == ids::Decay())
         return decay;
     if (id == ids::YGamma())
@@ -262,11 +262,12 @@ void FFT::transformReadBuffer(juce::AudioSampleBuffer& b)
         fillWindowTable();
     }
 
-    const auto hop = juce::roundToInt(static_cast<double>(n) * static_cast<double>(overlap));
+    const auto hop = juce::roundToInt(static_cast<double>(n) * static_cast<double>(overlap.load()));
     juce::AudioSampleBuffer work(2, 2 * n);
     juce::dsp::FFT fft(static_cast<int>(std::floor(std::log2(static_cast<double>(n)))));
 
-    const auto d = overlap == 0.0f ? decay : 1.0f - (1.0f - decay) * (1.0f - overlap);
+    const auto o = overlap.load();
+    const auto d = o == 0.0f ? decay : 1.0f - (1.0f - decay) * (1.0f - o);
     const auto* window = windowBuffer.getReadPointer(0);
     auto* smoothed = spectrum.getWritePointer(0);
 

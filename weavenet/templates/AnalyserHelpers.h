@@ -3,6 +3,8 @@
 #include "ui/data/SimpleRingBuffer.h"
 #include "weavenet/templates/AnalyserDataProvider.h"
 
+#include <atomic>
+
 namespace weavenet
 {
 namespace analyse
@@ -51,7 +53,8 @@ struct FFT : public runa::SimpleRingBuffer::PropertyObject
     float dbMax = 0.0f;
     float yGamma = 1.0f;
     float decay = 0.7f;
-    float overlap = 0.0f;
+    /** Read by validateInt on whichever thread resizes the ring. */
+    std::atomic<float> overlap{0.0f};
     int fftSize = 0;
     juce::AudioSampleBuffer windowBuffer;
     juce::AudioSampleBuffer spectrum;

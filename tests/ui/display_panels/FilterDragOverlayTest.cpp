@@ -306,6 +306,7 @@ TEST(FilterDragOverlay, SpectrumOfTheSignalIsDrawnUnderTheCurve)
     auto* rb = f.eq->getFFTBuffer();
     ASSERT_EQ(rb->getPropertyObject()->getClassIndex(), 3001) << "the equaliser's ring has its spectrum properties";
     EXPECT_EQ(rb->getWriteBuffer().getNumSamples(), 8192);
+    EXPECT_EQ(rb->getSamplerate(), 44100.0) << "laid out for the equaliser's rate";
 
     rb->setActive(true);
     feedSine(*f.eq);
