@@ -50,6 +50,13 @@ bool clampInt(int& value, int minimum, int maximum)
     return value == before;
 }
 
+// a setting that is not a finite number keeps the current value
+float toFinite(const juce::var& v, float current)
+{
+    const auto f = static_cast<float>(v);
+    return std::isfinite(f) ? f : current;
+}
+
 struct Point
 {
     float x;
@@ -193,15 +200,15 @@ void FFT::setProperty(const juce::Identifier& id, const juce::var& newValue)
     }
     else if (id == ids::Overlap())
     {
-        overlap = juce::jlimit(0.0f, 0.875f, static_cast<float>(newValue));
+        overlap = juce::jlimit(0.0f, 0.875f, ids::toFinite(newValue, overlap.load()));
         resizeRing();
     }
     else if (id == ids::DecibelRange())
     {
         if (const auto* range = newValue.getArray(); range != nullptr && range->size() >= 2)
         {
-            const auto newMin = static_cast<float>((*range)[0]);
-            const auto newMax = juce::jmax(newMin, static_cast<float>((*range)[1]));
+            const auto newMin = ids::toFinite((*range)[0], dbMin);
+            const auto newMax = juce::jmax(newMin, ids::toFinite((*range)[1], dbMax));
 
             if (newMin != dbMin || newMax != dbMax)
             {
@@ -224,11 +231,11 @@ void FFT::setProperty(const juce::Identifier& id, const juce::var& newValue)
     }
     else if (id == ids::YGamma())
     {
-        yGamma = juce::jlimit(0.1f, 32.0f, static_cast<float>(newValue));
+        yGamma = juce::jlimit(0.1f, 32.0f, ids::toFinite(newValue, yGamma));
     }
     else if (id == ids::Decay())
     {
-        decay = juce::jlimit(0.0f, 0.99999f, static_cast<float>(newValue));
+        decay = juce::jlimit(0.0f, 0.99999f, ids::toFinite(newValue, decay));
     }
     else if (id == ids::UseLogarithmicFreqAxis())
     {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace weavenet
@@ -149,6 +150,8 @@ TEST(AnalyserHelpers, FFTPropertiesAreRegisteredInOrderAndClamped)
         {"YGamma", 100.0, 32.0f},
         {"Overlap", 0.9, 0.875f},
         {"Overlap", 0.25, 0.25f},
+        {"Overlap", std::nan(""), 0.25f},
+        {"Decay", std::numeric_limits<double>::infinity(), 0.0f},
         {"UsePeakDecay", true, true},
         {"UseDecibelScale", false, false},
         {"UseLogarithmicFreqAxis", false, false},
