@@ -1,5 +1,6 @@
 #include "frontend/MainController.h"
 
+#include "core/gui/ComponentTreeHelpers.h"
 #include "core/logging/DebugLogger.h"
 #include "core/neural/NeuralNetworkRegistry.h"
 #include "core/objects/AutoSaver.h"
@@ -1590,6 +1591,40 @@ void MainController::stopBufferToPlay()
     for (int i = 0; i < previewListeners.size(); ++i)
         if (auto* l = previewListeners.getReference(i).get())
             l->previewStateChanged(false, previewBuffer);
+}
+
+namespace maincontroller_detail
+{
+MainController::GlobalLookAndFeelFactory& lookAndFeelFactory()
+{
+    static MainController::GlobalLookAndFeelFactory f;
+    return f;
+}
+} // namespace maincontroller_detail
+
+void MainController::setGlobalLookAndFeelFactory(GlobalLookAndFeelFactory f)
+{
+    maincontroller_detail::lookAndFeelFactory() = std::move(f);
+}
+
+juce::LookAndFeel& MainController::getGlobalLookAndFeel()
+{
+    if (globalLookAndFeel == nullptr)
+    {
+        if (auto& f = maincontroller_detail::lookAndFeelFactory())
+            globalLookAndFeel = f(*this);
+
+        if (globalLookAndFeel == nullptr)
+            globalLookAndFeel = std::make_unique<juce::LookAndFeel_V4>();
+    }
+
+    return *globalLookAndFeel;
+}
+
+void MainController::styleComboBox(juce::ComboBox& box)
+{
+    box.setLookAndFeel(&getGlobalLookAndFeel());
+    setPopupColoursRecursively(box, false);
 }
 
 RLottieManager* MainController::getRLottieManager()

@@ -661,6 +661,21 @@ public:
 
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
 
+    /** Makes a controller's framework-wide look-and-feel. The look-and-feel
+        layer installs it once at start-up (message thread); until it does,
+        controllers make JUCE's own look. */
+    using GlobalLookAndFeelFactory = std::function<std::unique_ptr<juce::LookAndFeel>(MainController&)>;
+
+    /** An empty function restores JUCE's own look for controllers made later. */
+    static void setGlobalLookAndFeelFactory(GlobalLookAndFeelFactory f);
+
+    /** The framework-wide look-and-feel, made on first use; message thread only. */
+    juce::LookAndFeel& getGlobalLookAndFeel();
+
+    /** Gives the box the framework-wide look-and-feel and the framework's
+        popup colours (the colour ids 0xff123532 to 0xff123536). */
+    void styleComboBox(juce::ComboBox& box);
+
     /** Set by the owner's destructor; the preset life cycle then runs at once. */
     bool isBeingDestroyed() const noexcept { return beingDestroyed.load(); }
 
@@ -815,6 +830,7 @@ private:
 
     juce::UndoManager secondaryUndoManager;
     juce::ApplicationCommandManager commandManager;
+    std::unique_ptr<juce::LookAndFeel> globalLookAndFeel;
     juce::Component::SafePointer<juce::Component> lastActiveEditor;
     LambdaBroadcaster<float> codeFontSizeBroadcaster;
     std::atomic<float> codeFontSize{17.0f};

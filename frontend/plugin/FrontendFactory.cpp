@@ -10,6 +10,7 @@
 #include "resources/presets/UserPresetHelpers.h"
 #include "scripting/graphics/ScriptedLookAndFeel.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
+#include "ui/laf/GlobalRunaLookAndFeel.h"
 #include "weavenet/hardcoded/HardcodedSwappableEffect.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -198,17 +199,20 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
 
     // the master effect "QO Engine" restores as a hardcoded module only once
     // its type is known; the core's dialogs take the framework's alert look,
-    // or the scripted one while a script registers it
+    // or the scripted one while a script registers it; controllers make the
+    // framework's look
     static std::once_flag processWideSetUp;
-    std::call_once(processWideSetUp,
-                   []
-                   {
-                       registerHardcodedModuleTypes();
-                       registerScriptModuleTypes();
-                       DspFactory::Handler::setStaticRegistration(registerStaticDspFactories);
-                       DialogServices::setLookAndFeelFactory(
-                           ScriptingObjects::ScriptedLookAndFeel::createAlertWindowLookAndFeel);
-                   });
+    std::call_once(
+        processWideSetUp,
+        []
+        {
+            registerHardcodedModuleTypes();
+            registerScriptModuleTypes();
+            DspFactory::Handler::setStaticRegistration(registerStaticDspFactories);
+            DialogServices::setLookAndFeelFactory(ScriptingObjects::ScriptedLookAndFeel::createAlertWindowLookAndFeel);
+            MainController::setGlobalLookAndFeelFactory([](MainController&)
+                                                        { return std::make_unique<GlobalRunaLookAndFeel>(); });
+        });
 
     const auto moduleTree = expandResource<PresetDictionaryProvider>(8);
 

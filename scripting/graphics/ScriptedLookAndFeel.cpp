@@ -14,6 +14,7 @@
 #include "scripting/objects/WeakCallbackHolder.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/FloatingTileContent.h"
+#include "ui/floating_tiles/PanelWithProcessorConnection.h"
 
 namespace runa
 {
@@ -605,6 +606,89 @@ juce::var floatArea(juce::Rectangle<float> r)
     return ScriptConversions::rectangleToVar(r);
 }
 
+/** A colour key and the colour id it reads. */
+struct ColourKey
+{
+    const char* key;
+    int colourId;
+};
+
+void putColours(juce::DynamicObject& obj, const juce::Component& c, std::initializer_list<ColourKey> keys)
+{
+    for (const auto& k : keys)
+        ScriptingObjects::ScriptedLookAndFeel::Laf::putComponentColour(obj, k.key, c, k.colourId);
+}
+
+void putFilterColours(juce::DynamicObject& obj, const juce::Component& c)
+{
+    putColours(obj, c,
+               {{"bgColour", FilterGraph::bgColour},
+                {"itemColour1", FilterGraph::lineColour},
+                {"itemColour2", FilterGraph::fillColour},
+                {"itemColour3", FilterGraph::gridColour},
+                {"textColour", FilterGraph::textColour}});
+}
+
+void putRingBufferColours(juce::DynamicObject& obj, const juce::Component& c)
+{
+    putColours(obj, c,
+               {{"bgColour", RingBufferComponentBase::bgColour},
+                {"itemColour1", RingBufferComponentBase::fillColour},
+                {"itemColour2", RingBufferComponentBase::lineColour}});
+}
+
+void putWaterfallColours(juce::DynamicObject& obj, const juce::Component& c)
+{
+    putColours(obj, c,
+               {{"bgColour", static_cast<int>(WaterfallComponent::backgroundColour)},
+                {"itemColour", static_cast<int>(WaterfallComponent::lineColour)},
+                {"itemColour2", static_cast<int>(WaterfallComponent::outlineColour)},
+                {"textColour", static_cast<int>(WaterfallComponent::textColour)}});
+}
+
+/** A new script path holding a copy of p. */
+juce::var pathObject(ScriptingObjects::ScriptedLookAndFeel& owner, const juce::Path& p)
+{
+    auto* path = new ScriptingObjects::PathObject(owner.getScriptProcessor());
+    juce::var pathVar(path);
+    path->getPath() = p;
+    return pathVar;
+}
+
+/** The hooks that hand over a path of a component: "id", "area" (its local
+    bounds), the path under pathKey, "pathArea" when asked, then the colours. */
+bool callPathFunction(ScriptingObjects::ScriptedLookAndFeel::Laf& l, juce::Graphics& g, const juce::Identifier& name,
+                      juce::Component& c, const char* pathKey, const juce::Path& p, bool withPathArea,
+                      void (*putWidgetColours)(juce::DynamicObject&, const juce::Component&))
+{
+    if (!l.functionDefined(name))
+        return false;
+
+    auto* owner = l.getScriptedLookAndFeel();
+    auto obj = newObject();
+    ScriptingObjects::ScriptedLookAndFeel::Laf::putComponentId(*obj, c);
+    obj->setProperty("area", area(c.getLocalBounds()));
+    obj->setProperty(pathKey, pathObject(*owner, p));
+
+    if (withPathArea)
+        obj->setProperty("pathArea", floatArea(p.getBounds()));
+
+    putWidgetColours(*obj, c);
+    return owner->callWithGraphics(g, name, juce::var(obj.get()), &c);
+}
+
+/** One value per channel; empty without values. */
+juce::var floatList(const float* values, int numChannels)
+{
+    juce::Array<juce::var> list;
+
+    if (values != nullptr)
+        for (int i = 0; i < numChannels; ++i)
+            list.add(values[i]);
+
+    return list;
+}
+
 } // namespace scripted_laf_cpp
 
 ScriptingObjects::ScriptedLookAndFeel::Laf::Laf(MainController* mc) : ControlledObject(mc) {}
@@ -658,6 +742,15 @@ void ScriptingObjects::ScriptedLookAndFeel::Laf::putParentType(juce::DynamicObje
 
     if (panel != nullptr && panel->getTypeId().isValid())
         obj.setProperty("parentType", panel->getTypeId().toString());
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::putProcessorId(juce::DynamicObject& obj, const juce::Component& c)
+{
+    if (auto* panel = c.findParentComponentOfClass<PanelWithProcessorConnection>())
+    {
+        auto* module = panel->getConnectedModule();
+        obj.setProperty("processorId", module != nullptr ? module->getId() : juce::String());
+    }
 }
 
 double ScriptingObjects::ScriptedLookAndFeel::Laf::normalise(const juce::Slider& s, double value)
@@ -1168,6 +1261,186 @@ void ScriptingObjects::ScriptedLookAndFeel::Laf::drawSliderPackTextPopup(juce::G
     }
 
     SliderPack::LookAndFeelMethods::drawSliderPackTextPopup(g, s, textToDraw);
+}
+
+//==============================================================================
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawFilterBackground(juce::Graphics& g, FilterGraph& graph)
+{
+    if (functionDefined("drawFilterBackground"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, graph);
+        obj->setProperty("area", scripted_laf_cpp::area(graph.getLocalBounds()));
+        scripted_laf_cpp::putFilterColours(*obj, graph);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawFilterBackground", juce::var(obj.get()), &graph))
+            return;
+    }
+
+    FilterGraph::LookAndFeelMethods::drawFilterBackground(g, graph);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawFilterPath(juce::Graphics& g, FilterGraph& graph,
+                                                                const juce::Path& p)
+{
+    if (!scripted_laf_cpp::callPathFunction(*this, g, "drawFilterPath", graph, "path", p, true,
+                                            scripted_laf_cpp::putFilterColours))
+        FilterGraph::LookAndFeelMethods::drawFilterPath(g, graph, p);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawFilterGridLines(juce::Graphics& g, FilterGraph& graph,
+                                                                     const juce::Path& grid)
+{
+    if (!scripted_laf_cpp::callPathFunction(*this, g, "drawFilterGridLines", graph, "grid", grid, false,
+                                            scripted_laf_cpp::putFilterColours))
+        FilterGraph::LookAndFeelMethods::drawFilterGridLines(g, graph, grid);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawFilterDragHandle(juce::Graphics& g, FilterDragOverlay& o,
+                                                                      int index, juce::Rectangle<float> handleBounds,
+                                                                      const FilterDragOverlay::DragData& d)
+{
+    if (functionDefined("drawFilterDragHandle"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, o);
+        obj->setProperty("area", scripted_laf_cpp::area(o.getLocalBounds()));
+        obj->setProperty("index", index);
+        obj->setProperty("handle", scripted_laf_cpp::floatArea(handleBounds));
+        obj->setProperty("selected", d.selected);
+        obj->setProperty("enabled", d.enabled);
+        obj->setProperty("drag", d.drag);
+        obj->setProperty("hover", d.hover);
+        obj->setProperty("frequency", d.frequency);
+        obj->setProperty("Q", d.Q);
+        obj->setProperty("gain", d.gain);
+        obj->setProperty("type", d.type);
+        scripted_laf_cpp::putFilterColours(*obj, o);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawFilterDragHandle", juce::var(obj.get()), &o))
+            return;
+    }
+
+    FilterDragOverlay::LookAndFeelMethods::drawFilterDragHandle(g, o, index, handleBounds, d);
+}
+
+//==============================================================================
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawAnalyserBackground(juce::Graphics& g, RingBufferComponentBase& ac,
+                                                                        juce::Rectangle<float> area)
+{
+    auto* c = dynamic_cast<juce::Component*>(&ac);
+
+    if (c != nullptr && functionDefined("drawAnalyserBackground"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, *c);
+        obj->setProperty("area", scripted_laf_cpp::floatArea(area));
+        scripted_laf_cpp::putRingBufferColours(*obj, *c);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawAnalyserBackground", juce::var(obj.get()), c))
+            return;
+    }
+
+    RingBufferComponentBase::LookAndFeelMethods::drawAnalyserBackground(g, ac, area);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawAnalyserPath(juce::Graphics& g, RingBufferComponentBase& ac,
+                                                                  const juce::Path& p)
+{
+    auto* c = dynamic_cast<juce::Component*>(&ac);
+
+    if (c == nullptr || !scripted_laf_cpp::callPathFunction(*this, g, "drawAnalyserPath", *c, "path", p, true,
+                                                            scripted_laf_cpp::putRingBufferColours))
+        RingBufferComponentBase::LookAndFeelMethods::drawAnalyserPath(g, ac, p);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawAnalyserGrid(juce::Graphics& g, RingBufferComponentBase& ac,
+                                                                  const juce::Path& grid)
+{
+    auto* c = dynamic_cast<juce::Component*>(&ac);
+
+    if (c == nullptr || !scripted_laf_cpp::callPathFunction(*this, g, "drawAnalyserGrid", *c, "grid", grid, false,
+                                                            scripted_laf_cpp::putRingBufferColours))
+        RingBufferComponentBase::LookAndFeelMethods::drawAnalyserGrid(g, ac, grid);
+}
+
+//==============================================================================
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawMatrixPeakMeter(juce::Graphics& g, const float* peaks,
+                                                                     const float* maxPeaks, int numChannels,
+                                                                     bool isVertical, float segmentSize,
+                                                                     float paddingSize, juce::Component* meter)
+{
+    if (meter != nullptr && peaks != nullptr && functionDefined("drawMatrixPeakMeter"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, *meter);
+        obj->setProperty("area", scripted_laf_cpp::area(meter->getLocalBounds()));
+        obj->setProperty("numChannels", numChannels);
+        obj->setProperty("peaks", scripted_laf_cpp::floatList(peaks, numChannels));
+        obj->setProperty("maxPeaks", scripted_laf_cpp::floatList(maxPeaks, numChannels));
+        obj->setProperty("isVertical", isVertical);
+        obj->setProperty("segmentSize", segmentSize);
+        obj->setProperty("paddingSize", paddingSize);
+        putProcessorId(*obj, *meter);
+        scripted_laf_cpp::putColours(*obj, *meter,
+                                     {{"bgColour", MatrixPeakMeter::backgroundColourId},
+                                      {"itemColour", MatrixPeakMeter::peakColourId},
+                                      {"itemColour2", MatrixPeakMeter::trackColourId},
+                                      {"textColour", MatrixPeakMeter::maxPeakColourId}});
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawMatrixPeakMeter", juce::var(obj.get()), meter))
+            return;
+    }
+
+    MatrixPeakMeter::LookAndFeelMethods::drawMatrixPeakMeter(g, peaks, maxPeaks, numChannels, isVertical, segmentSize,
+                                                             paddingSize, meter);
+}
+
+//==============================================================================
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawWavetableBackground(juce::Graphics& g, WaterfallComponent& wc,
+                                                                         bool isEmpty)
+{
+    if (functionDefined("drawWavetableBackground"))
+    {
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, wc);
+        obj->setProperty("area", scripted_laf_cpp::area(wc.getLocalBounds()));
+        obj->setProperty("isEmpty", isEmpty);
+        putProcessorId(*obj, wc);
+        putParentType(*obj, wc);
+        scripted_laf_cpp::putWaterfallColours(*obj, wc);
+
+        if (getScriptedLookAndFeel()->callWithGraphics(g, "drawWavetableBackground", juce::var(obj.get()), &wc))
+            return;
+    }
+
+    WaterfallComponent::LookAndFeelMethods::drawWavetableBackground(g, wc, isEmpty);
+}
+
+void ScriptingObjects::ScriptedLookAndFeel::Laf::drawWavetablePath(juce::Graphics& g, WaterfallComponent& wc,
+                                                                   const juce::Path& p, int tableIndex, bool isStereo,
+                                                                   int currentIndex, int numTables)
+{
+    if (functionDefined("drawWavetablePath"))
+    {
+        auto* owner = getScriptedLookAndFeel();
+        auto obj = scripted_laf_cpp::newObject();
+        putComponentId(*obj, wc);
+        obj->setProperty("area", scripted_laf_cpp::floatArea(p.getBounds()));
+        obj->setProperty("path", scripted_laf_cpp::pathObject(*owner, p));
+        obj->setProperty("tableIndex", tableIndex);
+        obj->setProperty("isStereo", isStereo);
+        obj->setProperty("currentTableIndex", currentIndex);
+        obj->setProperty("numTables", numTables);
+        putProcessorId(*obj, wc);
+        putParentType(*obj, wc);
+        scripted_laf_cpp::putWaterfallColours(*obj, wc);
+
+        if (owner->callWithGraphics(g, "drawWavetablePath", juce::var(obj.get()), &wc))
+            return;
+    }
+
+    WaterfallComponent::LookAndFeelMethods::drawWavetablePath(g, wc, p, tableIndex, isStereo, currentIndex, numTables);
 }
 
 } // namespace runa

@@ -5,8 +5,13 @@
 #include "resources/pools/PoolItemRef.h"
 #include "scripting/graphics/GraphicsObject.h"
 #include "scripting/graphics/ScriptTableListModel.h"
+#include "ui/data/FilterGraph.h"
+#include "ui/data/RingBufferComponentBase.h"
 #include "ui/data/SliderPack.h"
 #include "ui/data/TableEditor.h"
+#include "ui/display_panels/FilterDragOverlay.h"
+#include "ui/display_panels/MatrixPeakMeter.h"
+#include "ui/display_panels/WaterfallComponent.h"
 #include "ui/laf/GlobalRunaLookAndFeel.h"
 
 #include <memory>
@@ -147,8 +152,13 @@ class ScriptingObjects::ScriptedLookAndFeel::Laf : public GlobalRunaLookAndFeel,
                                                    public LafBase,
                                                    public ControlledObject,
                                                    public TableEditor::LookAndFeelMethods,
+                                                   public FilterGraph::LookAndFeelMethods,
+                                                   public FilterDragOverlay::LookAndFeelMethods,
+                                                   public RingBufferComponentBase::LookAndFeelMethods,
+                                                   public SliderPack::LookAndFeelMethods,
                                                    public ScriptTableListModel::LookAndFeelMethods,
-                                                   public SliderPack::LookAndFeelMethods
+                                                   public MatrixPeakMeter::LookAndFeelMethods,
+                                                   public WaterfallComponent::LookAndFeelMethods
 {
 public:
     explicit Laf(MainController* mc);
@@ -209,6 +219,23 @@ public:
     void drawSliderPackRightClickLine(juce::Graphics& g, SliderPack& s, juce::Line<float> lineToDraw) override;
     void drawSliderPackTextPopup(juce::Graphics& g, SliderPack& s, const juce::String& textToDraw) override;
 
+    void drawFilterBackground(juce::Graphics& g, FilterGraph& graph) override;
+    void drawFilterPath(juce::Graphics& g, FilterGraph& graph, const juce::Path& p) override;
+    void drawFilterGridLines(juce::Graphics& g, FilterGraph& graph, const juce::Path& grid) override;
+    void drawFilterDragHandle(juce::Graphics& g, FilterDragOverlay& o, int index, juce::Rectangle<float> handleBounds,
+                              const FilterDragOverlay::DragData& d) override;
+
+    void drawAnalyserBackground(juce::Graphics& g, RingBufferComponentBase& ac, juce::Rectangle<float> area) override;
+    void drawAnalyserPath(juce::Graphics& g, RingBufferComponentBase& ac, const juce::Path& p) override;
+    void drawAnalyserGrid(juce::Graphics& g, RingBufferComponentBase& ac, const juce::Path& grid) override;
+
+    void drawMatrixPeakMeter(juce::Graphics& g, const float* peaks, const float* maxPeaks, int numChannels,
+                             bool isVertical, float segmentSize, float paddingSize, juce::Component* meter) override;
+
+    void drawWavetableBackground(juce::Graphics& g, WaterfallComponent& wc, bool isEmpty) override;
+    void drawWavetablePath(juce::Graphics& g, WaterfallComponent& wc, const juce::Path& p, int tableIndex,
+                           bool isStereo, int currentIndex, int numTables) override;
+
     /** The component's colour as a non-negative 64-bit number, 0 when unset. */
     static void putComponentColour(juce::DynamicObject& obj, const juce::Identifier& key, const juce::Component& c,
                                    int colourId);
@@ -218,6 +245,10 @@ public:
 
     /** The type of the panel the nearest enclosing floating tile shows. */
     static void putParentType(juce::DynamicObject& obj, const juce::Component& c);
+
+    /** The id of the module bound to the nearest enclosing module-bound
+        panel (empty while it has none); no key outside such a panel. */
+    static void putProcessorId(juce::DynamicObject& obj, const juce::Component& c);
 
     /** The value's 0..1 proportion in the slider's range and skew. */
     static double normalise(const juce::Slider& s, double value);

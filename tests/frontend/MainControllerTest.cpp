@@ -727,5 +727,51 @@ TEST(MainController, TheAnimationManagerIsMadeAndInitialisedOnceOnFirstUse)
     EXPECT_EQ(framework->getMainController(), &mc);
 }
 
+TEST(MainController, StyledComboBoxesTakeTheInstalledLookAndThePopupColours)
+{
+    struct InstalledLook : public juce::LookAndFeel_V4
+    {
+    };
+
+    int made = 0;
+    MainController plain;
+    MainController::setGlobalLookAndFeelFactory(
+        [&made](MainController&)
+        {
+            ++made;
+            return std::make_unique<InstalledLook>();
+        });
+
+    {
+        MainController mc;
+        juce::ComboBox first, second;
+        mc.styleComboBox(first);
+        mc.styleComboBox(second);
+
+        EXPECT_NE(dynamic_cast<InstalledLook*>(&first.getLookAndFeel()), nullptr);
+        EXPECT_EQ(&second.getLookAndFeel(), &first.getLookAndFeel()) << "one look per controller";
+        EXPECT_EQ(made, 1);
+
+        const std::pair<int, juce::uint32> colours[] = {{0xff123532, 0x00000000},
+                                                        {0xff123533, 0x66333333},
+                                                        {0xff123534, 0xfb111111},
+                                                        {0xff123535, juce::Colours::white.withAlpha(0.3f).getARGB()},
+                                                        {0xff123536, 0xffffffff}};
+
+        for (const auto& [id, argb] : colours)
+        {
+            EXPECT_TRUE(first.isColourSpecified(id)) << juce::String::toHexString(id);
+            EXPECT_EQ(first.findColour(id).getARGB(), argb) << juce::String::toHexString(id);
+        }
+
+        first.setLookAndFeel(nullptr);
+        second.setLookAndFeel(nullptr);
+    }
+
+    MainController::setGlobalLookAndFeelFactory({});
+    EXPECT_EQ(dynamic_cast<InstalledLook*>(&plain.getGlobalLookAndFeel()), nullptr)
+        << "without a factory JUCE's own look";
+}
+
 } // namespace
 } // namespace runa

@@ -29,6 +29,10 @@ MidiLooper::MidiLooper(MidiPlayer* player) : MidiPlayerBaseType(player)
     loopLength.addItem("2 Bars", 2);
     loopLength.addItem("4 Bars", 4);
     loopLength.setSelectedId(1, juce::dontSendNotification);
+
+    if (auto* mc = getPlayer() != nullptr ? getPlayer()->getMainController() : nullptr)
+        mc->styleComboBox(loopLength);
+
     loopLength.addListener(this);
     addAndMakeVisible(loopLength);
 

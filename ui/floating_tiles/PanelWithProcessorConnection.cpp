@@ -78,6 +78,9 @@ PanelWithProcessorConnection::PanelWithProcessorConnection(FloatingTile* parent)
     {
         box->addListener(this);
 
+        if (auto* mc = getMainController())
+            mc->styleComboBox(*box);
+
         for (int id : {0xff123533, 0xff123534, 0xff123535})
             box->setColour(id, juce::Colours::transparentBlack);
 

@@ -343,6 +343,17 @@ TEST(MidiLooper, SetsTheLoopLengthAddsLoopsAndClearsWithUndo)
     EXPECT_GT(f.player->getCurrentSequence()->getNumEvents(), 0);
 }
 
+TEST(MidiLooper, TheLengthSelectorTakesTheControllersLookAndPopupColours)
+{
+    PlayerFixture f;
+    MidiLooper looper(f.player);
+    auto& box = looper.getLengthSelector();
+
+    EXPECT_EQ(&box.getLookAndFeel(), &f.mc.getGlobalLookAndFeel());
+    EXPECT_EQ(box.findColour(0xff123534), juce::Colour(0xfb111111));
+    EXPECT_EQ(box.findColour(0xff123536), juce::Colours::white);
+}
+
 TEST(MidiOverlays, Pictures)
 {
     PlayerFixture f;

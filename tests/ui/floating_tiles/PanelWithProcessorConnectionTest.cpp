@@ -180,6 +180,30 @@ TEST(PanelWithProcessorConnection, SelectorsListModulesInTreeOrderAndBindThem)
     EXPECT_FALSE(modules.isVisible()) << "the layout hides the connection bar";
 }
 
+TEST(PanelWithProcessorConnection, SelectorsTakeThePopupColoursUnderTheirOwnOverridesAndLook)
+{
+    BoundFixture f;
+
+    for (juce::ComboBox* box :
+         {&f.panel->getModuleSelector(), static_cast<juce::ComboBox*>(&f.panel->getIndexSelector())})
+    {
+        const std::pair<int, juce::uint32> colours[] = {{0xff123532, 0x00000000},
+                                                        {0xff123533, 0x00000000},
+                                                        {0xff123534, 0x00000000},
+                                                        {0xff123535, 0x00000000},
+                                                        {0xff123536, 0xffffffff}};
+
+        for (const auto& [id, argb] : colours)
+        {
+            EXPECT_TRUE(box->isColourSpecified(id)) << juce::String::toHexString(id);
+            EXPECT_EQ(box->findColour(id).getARGB(), argb) << juce::String::toHexString(id);
+        }
+
+        EXPECT_NE(&box->getLookAndFeel(), &f.mc.getGlobalLookAndFeel()) << "the panel's own selector look is last";
+        EXPECT_NE(dynamic_cast<GlobalRunaLookAndFeel*>(&box->getLookAndFeel()), nullptr);
+    }
+}
+
 TEST(PanelWithProcessorConnection, LongIndexListsKeepTheirIdsInsideSubMenus)
 {
     BoundFixture f(true);
