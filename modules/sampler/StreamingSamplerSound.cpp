@@ -192,12 +192,15 @@ void StreamingSamplerSound::setLoopEnd(int end)
 
 int StreamingSamplerSound::getLoopStart(bool forReversed) const noexcept
 {
-    return forReversed ? sampleEnd.load() - loopEnd.load() : loopStart.load();
+    const int end = sampleEnd.load();
+    return forReversed ? end - juce::jmin(loopEnd.load(), end) : loopStart.load();
 }
 
 int StreamingSamplerSound::getLoopEnd(bool forReversed) const noexcept
 {
-    return forReversed ? sampleEnd.load() - loopStart.load() : loopEnd.load();
+    // a loop never plays past the sample end
+    const int end = sampleEnd.load();
+    return forReversed ? end - loopStart.load() : juce::jmin(loopEnd.load(), end);
 }
 
 } // namespace runa

@@ -113,7 +113,8 @@ public:
 
     bool isLoopEnabled() const noexcept { return loopEnabled.load(); }
 
-    /** Counted from the end of the playable range when reversed. */
+    /** Counted from the end of the playable range when reversed; the loop end
+        is never past the sample end. */
     int getLoopStart(bool forReversed = false) const noexcept;
     int getLoopEnd(bool forReversed = false) const noexcept;
     int getLoopCrossfade() const noexcept { return crossfadeLength.load(); }
