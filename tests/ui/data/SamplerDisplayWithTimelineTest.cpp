@@ -6,6 +6,7 @@
 #include "frontend/MainController.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "tests/RenderedImage.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/ui/data/EditorTestEvents.h"
 #include "ui/laf/SamplerLaf.h"
 
@@ -437,6 +438,9 @@ TEST_F(SamplerDisplayTest, TheRulerSitsAboveTheWaveform)
 
     display.setTimeUnit(1);
     EXPECT_EQ(w->getTimeProperties().timeUnit, 1);
+
+    // the sound's reader is read in the background
+    ASSERT_TRUE(test::runMessageLoopUntil([w] { return !w->getThumbnail().isEmpty(); }, 5000));
 
     const auto image = test::renderOnBlack(display, "sampler-display.png");
     EXPECT_EQ(display.getTimeProperties().sampleRate, 44100.0);
