@@ -238,6 +238,23 @@ TEST_F(ModulatorSamplerSoundTest, ChangesReachTheValuesVoicesRead)
     s->setSampleProperty("Volume", 3, true);
     um->undo();
     EXPECT_EQ(s->getSampleProperty("Volume"), juce::var(-6));
+
+    // values of a broken tree are applied within their ranges
+    const std::pair<const char*, juce::var> broken[] = {{"Volume", 100000}, {"Pitch", 1e7}};
+
+    for (const auto& [id, value] : broken)
+    {
+        auto b = loadOne({{id, value}});
+        EXPECT_TRUE(std::isfinite(b->getPropertyVolume()) && std::isfinite(b->getPropertyPitch())) << id;
+        EXPECT_LE(b->getPropertyVolume(), 8.0f) << id;
+        EXPECT_LE(b->getPropertyPitch(), 1.06) << id;
+    }
+
+    auto huge = loadOne({{"SampleStart", std::numeric_limits<int>::min()}, {"SampleEnd", 10000}});
+    EXPECT_EQ(huge->getPropertyRange("SampleStartMod").first, 0);
+    EXPECT_EQ(huge->getPropertyRange("SampleStartMod").second, std::numeric_limits<int>::max());
+    huge->setSampleProperty("SampleStart", 1e12, false);
+    EXPECT_EQ(huge->getSampleProperty("SampleStart"), juce::var(10000));
 }
 
 TEST_F(ModulatorSamplerSoundTest, GroupsAreLimitedByTheGroupAmount)
