@@ -45,6 +45,12 @@ StreamingSamplerSound::~StreamingSamplerSound()
     masterReference.clear();
 }
 
+juce::CriticalSection& StreamingSamplerSound::getSharingLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
 juce::String StreamingSamplerSound::getFileName(bool fullPath) const
 {
     if (faultyFileName.isNotEmpty())

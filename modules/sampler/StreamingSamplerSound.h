@@ -33,6 +33,11 @@ public:
 
     ~StreamingSamplerSound() override;
 
+    /** Taken while a weak reference to a sound becomes a counted one and
+        while counted ones are released, so that a sound is never taken up
+        while another thread deletes it. */
+    static juce::CriticalSection& getSharingLock();
+
     //==========================================================================
     // File and state.
 

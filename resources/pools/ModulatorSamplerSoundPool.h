@@ -57,7 +57,6 @@ private:
 
     std::atomic<bool> allowDuplicateSamples{true};
 
-    juce::CriticalSection entryLock;
     std::vector<Entry> entries;
 
     JUCE_DECLARE_NON_COPYABLE(ModulatorSamplerSoundPool)

@@ -8,6 +8,7 @@
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 #include "resources/pools/PoolCollection.h"
+#include "tests/frontend/FrontendTestHelpers.h"
 #include "tests/modules/sampler/TestSampleFiles.h"
 #include "tests/modules/synth/TestMasterChain.h"
 
@@ -359,6 +360,26 @@ TEST_F(ModulatorSamplerSoundTest, RangePropertiesReachTheStreamingSounds)
     EXPECT_TRUE(st->isPurged());
     EXPECT_EQ(s->getPropertyAsString("SampleState"), "Purged");
     EXPECT_FALSE(s->appliesToNote(60));
+}
+
+TEST_F(ModulatorSamplerSoundTest, WhileAudioRunsRangeChangesWaitForTheLoadingThread)
+{
+    auto s = loadOne({{"SampleEnd", 9000}});
+    auto* st = s->getReferenceToSound(0);
+    test::BlockPump pump(mc);
+    pump.runBlocks(1);
+    pump.startContinuous();
+
+    s->setSampleProperty("SampleStart", 500, false);
+    EXPECT_TRUE(test::runMessageLoopUntil([st] { return st->getSampleStart() == 500; }, 20000));
+
+    // a sound dropped before its change runs is left alone
+    s->setSampleProperty("SampleStart", 700, false);
+    s = nullptr;
+    load({});
+    EXPECT_TRUE(test::runMessageLoopUntil(
+        [this] { return !mc.getSampleManager().hasQueuedFunction(mc.getMainSynthChain()); }, 20000));
+    pump.stopContinuous();
 }
 
 TEST_F(ModulatorSamplerSoundTest, VelocityCrossfadesOfTwoLayersSumToOne)
