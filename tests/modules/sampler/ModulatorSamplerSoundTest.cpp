@@ -232,6 +232,14 @@ TEST_F(ModulatorSamplerSoundTest, ChangesReachTheValuesVoicesRead)
     for (int key : {55, 69, 70, 71})
         EXPECT_EQ(s->appliesToNote(key), key == 70) << key;
 
+    // a high key below 0 empties the key set; a high key then maps from 0
+    juce::ValueTree(s->getData()).setProperty("HiKey", -5, nullptr);
+    EXPECT_FALSE(s->appliesToNote(0));
+    juce::ValueTree(s->getData()).setProperty("HiKey", 20, nullptr);
+
+    for (int key : {0, 20, 21})
+        EXPECT_EQ(s->appliesToNote(key), key <= 20) << key;
+
     // undoable steps go through the controller's undo manager
     auto* um = s->getUndoManager();
     ASSERT_EQ(um, mc.getControlUndoManager());
