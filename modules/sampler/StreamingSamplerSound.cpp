@@ -143,7 +143,7 @@ float StreamingSamplerSound::getPeakLevel()
 
 void StreamingSamplerSound::setSampleStart(int start)
 {
-    if (start == sampleStart.load() || (isLoopEnabled() && start >= loopStart.load()))
+    if (start == sampleStart.load() || (isLoopEnabled() && start > loopStart.load()))
         return;
 
     sampleStart = start;
@@ -151,7 +151,7 @@ void StreamingSamplerSound::setSampleStart(int start)
 
 void StreamingSamplerSound::setSampleEnd(int end)
 {
-    if (end == sampleEnd.load() || (isLoopEnabled() && loopEnd.load() >= end))
+    if (end == sampleEnd.load() || (isLoopEnabled() && loopEnd.load() > end))
         return;
 
     sampleEnd = end;

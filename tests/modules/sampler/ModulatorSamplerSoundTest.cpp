@@ -362,6 +362,14 @@ TEST_F(ModulatorSamplerSoundTest, RangePropertiesReachTheStreamingSounds)
 
     EXPECT_EQ(st->getLoopEnd(false), 6000);
     EXPECT_EQ(st->getLoopCrossfade(), 300);
+
+    // with the loop on, the range may move onto the loop, which moves first
+    s->setSampleProperty("SampleStart", 2500, false);
+    s->setSampleProperty("SampleEnd", 5000, false);
+    EXPECT_EQ(st->getSampleStart(), 2500);
+    EXPECT_EQ(st->getSampleEnd(), 5000);
+    EXPECT_EQ(st->getLoopStart(false), 2500);
+    EXPECT_EQ(st->getLoopEnd(false), 5000);
     EXPECT_EQ(st->getSampleStartModulation(), 50);
     EXPECT_EQ(st->getReleaseStart(), 5000);
     EXPECT_TRUE(s->isPurged());
