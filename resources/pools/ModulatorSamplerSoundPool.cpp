@@ -23,14 +23,20 @@ juce::Identifier ModulatorSamplerSoundPool::getKindName() const
 int ModulatorSamplerSoundPool::getNumEntries() const
 {
     const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
-    return static_cast<int>(entries.size());
+    return static_cast<int>(
+        std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.sound != nullptr; }));
 }
 
 PoolReference ModulatorSamplerSoundPool::getReferenceAt(int index) const
 {
     const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
-    return juce::isPositiveAndBelow(index, static_cast<int>(entries.size())) ? entries[(size_t)index].reference
-                                                                             : PoolReference();
+
+    // entries whose sound is gone are not counted
+    for (const auto& e : entries)
+        if (e.sound != nullptr && index-- == 0)
+            return e.reference;
+
+    return {};
 }
 
 void ModulatorSamplerSoundPool::clearEntries()

@@ -21,6 +21,7 @@ public:
     ModulatorSamplerSoundPool(MainController* mc, FileHandlerBase* handler);
     ~ModulatorSamplerSoundPool() override;
 
+    /** The entries whose sound still exists. */
     int getNumEntries() const override;
     PoolReference getReferenceAt(int index) const override;
     void clearEntries() override;

@@ -555,8 +555,12 @@ TEST_F(ModulatorSamplerSoundTest, SoundsOfOneFileShareItWhileThePoolAllowsIt)
         EXPECT_EQ(sounds[1]->getSampleProperty("Duplicate"), juce::var(allow));
     }
 
-    // a sound that is gone is not handed out
+    // one entry per file; a sound that is gone is neither listed nor handed out
+    EXPECT_EQ(pool->getNumEntries(), 2);
+    EXPECT_EQ(pool->getReferenceAt(0).getFile(), tone);
     sampler->getSampleMap()->clear(false);
+    EXPECT_EQ(pool->getNumEntries(), 0);
+    EXPECT_EQ(pool->getReferenceAt(0).getFile(), juce::File());
     pool->setAllowDuplicateSamples(true);
     EXPECT_EQ(pool->findSharedSound(PoolReference(&mc, tone.getFullPathName(), FileHandlerBase::Samples)), nullptr);
 }
