@@ -362,10 +362,9 @@ void SampleMap::sendToListeners(F&& f)
             f(*listener);
 }
 
-int SampleMap::indexOfSound(const juce::ValueTree& sample) const
+int SampleMap::indexOfSound(const juce::ReferenceCountedArray<ModulatorSamplerSound>& sounds,
+                            const juce::ValueTree& sample)
 {
-    const auto sounds = sampler.getSounds();
-
     for (int i = 0; i < sounds.size(); ++i)
         if (sounds[i]->getData() == sample)
             return i;
@@ -375,11 +374,18 @@ int SampleMap::indexOfSound(const juce::ValueTree& sample) const
 
 void SampleMap::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& id)
 {
-    // loading a map sets many properties: look for the sound only when someone listens
-    if (!tree.hasType("sample") || tree.getParent() != data || !hasListeners())
+    if (!tree.hasType("sample") || tree.getParent() != data)
         return;
 
-    notifier.addPropertyChange(indexOfSound(tree), id, tree.getProperty(id));
+    const auto sounds = sampler.getSounds();
+    const int index = indexOfSound(sounds, tree);
+
+    // the sound follows its tree
+    if (auto* sound = sounds[index].get())
+        sound->updateInternalData(id, tree.getProperty(id));
+
+    if (hasListeners())
+        notifier.addPropertyChange(index, id, tree.getProperty(id));
 }
 
 void SampleMap::valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree&)

@@ -6,6 +6,8 @@
 #include "frontend/MainController.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "tests/RenderedImage.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
+#include "tests/ui/data/EditorTestEvents.h"
 #include "ui/laf/SamplerLaf.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +72,9 @@ protected:
         w->writeFromAudioSampleBuffer(b, 0, b.getNumSamples());
     }
 
-    ModulatorSamplerSound::Ptr makeSound(std::initializer_list<std::pair<const char*, juce::var>> props)
+    using Props = std::initializer_list<std::pair<const char*, juce::var>>;
+
+    ModulatorSamplerSound::Ptr makeSound(Props props, bool reversed = false)
     {
         juce::ValueTree v("sample");
         v.setProperty("FileName", file.getFile().getFullPathName(), nullptr);
@@ -80,7 +84,9 @@ protected:
         for (const auto& [id, value] : props)
             v.setProperty(id, value, nullptr);
 
-        return new ModulatorSamplerSound(v);
+        ModulatorSamplerSound::Ptr s(new ModulatorSamplerSound(nullptr, v));
+        s->setReversed(reversed);
+        return s;
     }
 
     juce::TemporaryFile file{".wav"};
@@ -110,12 +116,9 @@ TEST_F(SamplerDisplayTest, AreasFollowTheSoundsRanges)
          {3500, 4000},
          true},
         {"reversed",
-         makeSound({{"SampleEnd", 1000},
-                    {"SampleStartMod", 200},
-                    {"LoopStart", 400},
-                    {"LoopEnd", 600},
-                    {"LoopXFade", 50},
-                    {"Reversed", true}}),
+         makeSound(
+             {{"SampleEnd", 1000}, {"SampleStartMod", 200}, {"LoopStart", 400}, {"LoopEnd", 600}, {"LoopXFade", 50}},
+             true),
          {800, 1000},
          {600, 650},
          false},
@@ -126,7 +129,7 @@ TEST_F(SamplerDisplayTest, AreasFollowTheSoundsRanges)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        waveform.setSoundToDisplay(c.sound.get());
+        waveform.showSound(c.sound.get(), 0);
         EXPECT_EQ(waveform.getSampleArea(1)->getSampleRange(), c.startMod);
         EXPECT_EQ(waveform.getSampleArea(3)->getSampleRange(), c.crossfade);
         EXPECT_EQ(waveform.getSampleArea(2)->isVisible(), c.loopShown);
@@ -140,7 +143,7 @@ TEST_F(SamplerDisplayTest, AreasFollowTheSoundsRanges)
     // a purged sound empties the display
     auto purged = makeSound({});
     purged->setPurged(true);
-    waveform.setSoundToDisplay(purged.get());
+    waveform.showSound(purged.get(), 0);
     EXPECT_EQ(waveform.getCurrentSound(), nullptr);
     EXPECT_TRUE(waveform.getSampleArea(0)->getSampleRange().isEmpty());
 }
@@ -183,21 +186,148 @@ TEST_F(SamplerDisplayTest, TheDisplayGainFollowsTheVolume)
     for (const auto& [db, gain] : volumes)
     {
         auto s = makeSound({{"Volume", db}});
-        waveform.setSoundToDisplay(s.get());
+        waveform.showSound(s.get(), 0);
         EXPECT_NEAR(waveform.getDisplayGain(), gain, 1e-6f) << db;
     }
 
     waveform.setGainFactor(2.0f);
     EXPECT_EQ(waveform.getDisplayGain(), 0.0f);
-    waveform.setSoundToDisplay(nullptr);
+    waveform.showSound(nullptr, 0);
     EXPECT_EQ(waveform.getDisplayGain(), 2.0f);
+}
+
+TEST_F(SamplerDisplayTest, NormalisationScalesTheDisplayGain)
+{
+    // the tone's largest sample
+    float peak = 0.0f;
+
+    for (int i = 0; i < 88200; ++i)
+        peak = juce::jmax(peak, std::abs(0.8f * std::exp(-i / 30000.0f) * std::sin(0.02f * i)));
+
+    struct Case
+    {
+        const char* name;
+        ModulatorSamplerSound::Ptr sound;
+        float normalisation, display;
+    };
+
+    const Case cases[] = {
+        {"off", makeSound({{"Volume", -6}}), 1.0f, 0.5011872f},
+        {"on", makeSound({{"Normalized", 1}}), 1.0f / peak, 1.0f / peak},
+        {"on with volume", makeSound({{"Normalized", 1}, {"Volume", -6}}), 1.0f / peak, 0.5011872f / peak},
+        {"a stored peak", makeSound({{"Normalized", 1}, {"NormalizedPeak", 3.0}}), 3.0f, 3.0f},
+        {"no sound", nullptr, 1.0f, 1.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        waveform.showSound(c.sound.get(), 0);
+        EXPECT_NEAR(waveform.getNormalisationGain(), c.normalisation, 1e-3f);
+        EXPECT_NEAR(waveform.getDisplayGain(), c.display, 1e-3f);
+
+        if (c.sound != nullptr)
+            EXPECT_NEAR(waveform.getThumbnail().getRenderOptions().displayGain, c.display, 1e-3f)
+                << "the thumbnail draws it";
+    }
+}
+
+TEST_F(SamplerDisplayTest, DraggedEdgesStayInTheirPropertiesRanges)
+{
+    struct Case
+    {
+        const char* name;
+        Props props;
+        bool reversed;
+        int area;
+        juce::Rectangle<int> dragged, expected;
+    };
+
+    // 400 pixels show 88200 samples: 44100 is x 200
+    const Case cases[] = {
+        {"the start stays before the end", {{"SampleEnd", 44100}}, false, 0, {300, 0, 50, 100}, {200, 0, 150, 100}},
+        {"the end stays after the start",
+         {{"SampleStart", 44100}, {"SampleEnd", 66150}},
+         false,
+         0,
+         {50, 0, 100, 100},
+         {50, 0, 150, 100}},
+        {"the start modulation ends within the range",
+         {{"SampleEnd", 44100}, {"SampleStartMod", 4410}},
+         false,
+         1,
+         {0, 0, 300, 100},
+         {0, 0, 200, 100}},
+        {"reversed, it starts before the end",
+         {{"SampleEnd", 44100}, {"SampleStartMod", 4410}},
+         true,
+         1,
+         {250, 0, 20, 100},
+         {200, 0, 70, 100}},
+        {"the loop start stays before the loop end",
+         {{"LoopEnabled", 1}, {"LoopStart", 22050}, {"LoopEnd", 44100}},
+         false,
+         2,
+         {250, 0, 100, 100},
+         {200, 0, 150, 100}},
+    };
+
+    waveform.setSize(400, 100);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto s = makeSound(c.props, c.reversed);
+        waveform.showSound(s.get(), 0);
+
+        auto* area = waveform.getSampleArea(c.area);
+        area->setBounds(c.dragged);
+        area->mouseDrag(editor_test::mouseAt(*area, {1.0f, 1.0f}));
+        EXPECT_EQ(area->getBounds(), c.expected);
+    }
+}
+
+TEST_F(SamplerDisplayTest, SoundsWithoutDataEmptyTheDisplayOrKeepIt)
+{
+    auto s = makeSound({});
+    waveform.setSize(400, 100);
+    waveform.showSound(s.get(), 0);
+    EXPECT_EQ(waveform.getSampleRate(), 44100.0);
+    EXPECT_DOUBLE_EQ(waveform.getThumbnail().getTotalLength(), 2.0);
+
+    // a file no format reads keeps the previous thumbnail
+    juce::TemporaryFile notAudio(".wav");
+    ASSERT_TRUE(notAudio.getFile().replaceWithText("not audio"));
+    juce::ValueTree unreadable("sample");
+    unreadable.setProperty("FileName", notAudio.getFile().getFullPathName(), nullptr);
+    ModulatorSamplerSound::Ptr u(new ModulatorSamplerSound(nullptr, unreadable));
+    waveform.showSound(u.get(), 0);
+    EXPECT_EQ(waveform.getCurrentSound(), u.get());
+    EXPECT_DOUBLE_EQ(waveform.getThumbnail().getTotalLength(), 2.0);
+    EXPECT_EQ(waveform.getSampleRate(), -1.0);
+
+    // a missing microphone file empties it
+    juce::ValueTree multi("sample");
+
+    for (const auto& f : {file.getFile(), file.getFile().getSiblingFile("no_such_mic.wav")})
+    {
+        juce::ValueTree mic("mic");
+        mic.setProperty("FileName", f.getFullPathName(), nullptr);
+        multi.appendChild(mic, nullptr);
+    }
+
+    ModulatorSamplerSound::Ptr m(new ModulatorSamplerSound(nullptr, multi));
+    waveform.showSound(m.get(), 1);
+    EXPECT_EQ(waveform.getCurrentSound(), nullptr);
+    EXPECT_EQ(waveform.getSampleRate(), -1.0);
+    EXPECT_TRUE(waveform.getSampleArea(0)->getBounds().isEmpty());
 }
 
 TEST_F(SamplerDisplayTest, HoverTextsNameTheClickedProperty)
 {
     auto s = makeSound({});
     waveform.setSize(441, 100);
-    waveform.setSoundToDisplay(s.get());
+    waveform.showSound(s.get(), 0);
     waveform.setReducedInteraction(false);
 
     auto move = [this](juce::ModifierKeys mods)
@@ -221,6 +351,41 @@ TEST_F(SamplerDisplayTest, HoverTextsNameTheClickedProperty)
     move({});
     EXPECT_EQ(waveform.getTooltip(), "00:00:998");
     EXPECT_EQ(waveform.getHoverPosition(), -1);
+
+    // the hovered sample is clamped into what the property may become (441 pixels show 88200 samples)
+    struct Case
+    {
+        const char* name;
+        Props props;
+        int area;
+        juce::ModifierKeys mods;
+        int hover;
+    };
+
+    const Case cases[] = {
+        {"the start may go up to the end", {{"SampleEnd", 20000}}, 0, {}, 220},
+        {"the end may not go below the start",
+         {{"SampleStart", 60000}},
+         0,
+         juce::ModifierKeys::rightButtonModifier,
+         300},
+        {"the start modulation counts from the start", {{"SampleStart", 60000}, {"SampleStartMod", 100}}, 1, {}, 300},
+        {"the loop start may go up to the loop end's range",
+         {{"LoopEnabled", 1}, {"LoopStart", 1000}, {"LoopEnd", 20000}},
+         2,
+         {},
+         220},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto shown = makeSound(c.props);
+        waveform.showSound(shown.get(), 0);
+        waveform.setClickArea(c.area, false);
+        move(c.mods);
+        EXPECT_NEAR(waveform.getHoverPosition(), c.hover, 2);
+    }
 }
 
 TEST_F(SamplerDisplayTest, TheSamplerStyleDrawsTheThumbnailInGrey)
@@ -266,13 +431,16 @@ TEST_F(SamplerDisplayTest, TheRulerSitsAboveTheWaveform)
     EXPECT_EQ(display.getWaveform(), w);
 
     display.setSize(600, 160);
-    w->setSoundToDisplay(s.get());
+    w->showSound(s.get(), 0);
     w->applySamplerStyle();
     w->setClickArea(0, false);
     EXPECT_EQ(w->getBounds(), juce::Rectangle<int>(0, 24, 600, 136));
 
     display.setTimeUnit(1);
     EXPECT_EQ(w->getTimeProperties().timeUnit, 1);
+
+    // the sound's reader is read in the background
+    ASSERT_TRUE(test::runMessageLoopUntil([w] { return !w->getThumbnail().isEmpty(); }, 5000));
 
     const auto image = test::renderOnBlack(display, "sampler-display.png");
     EXPECT_EQ(display.getTimeProperties().sampleRate, 44100.0);
