@@ -131,7 +131,7 @@ struct Modules
         v.setProperty("LoopStart", 40000, nullptr);
         v.setProperty("LoopEnd", 70000, nullptr);
         v.setProperty("LoopXFade", 10000, nullptr);
-        return new ModulatorSamplerSound(v);
+        return new ModulatorSamplerSound(nullptr, v);
     }
 
     /** A tone through the equaliser and both matrix channels, so the
@@ -247,7 +247,7 @@ TEST(DisplayPanelsScreenshot, ATabContainerOfModuleDisplaysPaintsEachDisplay)
     sampleDisplay.setBounds(sampleTile->getLocalBounds().withTrimmedTop(20));
 
     auto sound = m.makeSound();
-    waveform->setSoundToDisplay(sound.get());
+    waveform->showSound(sound.get(), 0);
     waveform->applySamplerStyle();
     waveform->setClickArea(SamplerSoundWaveform::PlayArea, false);
 
