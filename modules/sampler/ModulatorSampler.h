@@ -73,6 +73,12 @@ public:
         it, else null; any thread. */
     ModulatorSamplerSound::Ptr getLastStartedSound() const;
 
+    /** Whether the sound is the one the last voice started with; compares pointers only. */
+    bool isLastStartedSound(const ModulatorSamplerSound* s) const noexcept
+    {
+        return s != nullptr && lastStartedSound.load() == s;
+    }
+
     juce::Identifier getType() const override { return getClassType(); }
     juce::String getName() const override { return "Sampler"; }
     juce::String getDescription() const override { return "The main sampler class"; }

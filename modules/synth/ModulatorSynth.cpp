@@ -121,7 +121,7 @@ ModulatorSynth::~ModulatorSynth()
 
         activeVoices.clear();
         voicesToRemove.clear();
-        lastStartedVoice = nullptr;
+        lastStartedVoice.store(nullptr, std::memory_order_relaxed);
         clearVoices();
     }
 
@@ -1215,7 +1215,7 @@ void ModulatorSynth::startVoiceInternal(ModulatorSynthVoice* v, ModulatorSynthSo
 
 void ModulatorSynth::beforeVoiceStart(int voiceIndex, const RunaEvent& e)
 {
-    lastStartedVoice = getModulatorSynthVoice(voiceIndex);
+    lastStartedVoice.store(getModulatorSynthVoice(voiceIndex), std::memory_order_relaxed);
 
     for (auto& slot : modChains)
         slot.startVoice(voiceIndex);
@@ -1243,7 +1243,7 @@ void ModulatorSynth::removeAllVoices()
 
     activeVoices.clear();
     voicesToRemove.clear();
-    lastStartedVoice = nullptr;
+    lastStartedVoice.store(nullptr, std::memory_order_relaxed);
     clearVoices();
 }
 
@@ -1258,8 +1258,8 @@ void ModulatorSynth::removeResetVoices()
     {
         activeVoices.remove(v);
 
-        if (v == lastStartedVoice && !activeVoices.isEmpty())
-            lastStartedVoice = activeVoices.getLast();
+        if (v == lastStartedVoice.load(std::memory_order_relaxed) && !activeVoices.isEmpty())
+            lastStartedVoice.store(activeVoices.getLast(), std::memory_order_relaxed);
     }
 
     voicesToRemove.clear();
@@ -1291,7 +1291,7 @@ void ModulatorSynth::resetAllVoices()
             if (auto* v = getModulatorSynthVoice(i))
                 v->resetVoice();
 
-        lastStartedVoice = nullptr;
+        lastStartedVoice.store(nullptr, std::memory_order_relaxed);
         activeVoices.clear();
         voicesToRemove.clear();
     }

@@ -409,8 +409,14 @@ public:
     /** Effective limit + voices to remove - active voices. */
     int getNumFreeVoices() const noexcept;
 
-    ModulatorSynthVoice* getLastStartedVoice() const noexcept { return lastStartedVoice; }
-    bool isLastStartedVoice(const ModulatorSynthVoice* v) const noexcept { return v == lastStartedVoice; }
+    ModulatorSynthVoice* getLastStartedVoice() const noexcept
+    {
+        return lastStartedVoice.load(std::memory_order_relaxed);
+    }
+    bool isLastStartedVoice(const ModulatorSynthVoice* v) const noexcept
+    {
+        return v == lastStartedVoice.load(std::memory_order_relaxed);
+    }
 
     /** Kill flag for every voice playing that note on channel 1. */
     void killVoicesOfNote(int noteNumber);
@@ -550,7 +556,8 @@ private:
 
     bool setupFinished = false;
 
-    ModulatorSynthVoice* lastStartedVoice = nullptr;
+    // written by the audio thread, polled by displays
+    std::atomic<ModulatorSynthVoice*> lastStartedVoice{nullptr};
 
     bool requiresGainEnvelopeFlag = true;
 

@@ -334,8 +334,9 @@ void SamplerSoundWaveform::timerCallback()
     if (owner == nullptr || (voice == nullptr && !previewActive))
         return;
 
+    // the voice's own sound belongs to the audio thread; the sampler keeps the last started one atomically
     if (currentSound == nullptr ||
-        (!previewActive && voice != nullptr && voice->getCurrentlyPlayingSound().get() != currentSound.get()))
+        (!previewActive && voice != nullptr && !owner->isLastStartedSound(currentSound.get())))
     {
         setPlaybackPosition(0.0);
         return;

@@ -10,6 +10,7 @@
 #include "tests/RenderedImage.h"
 #include "tests/modules/modulators/TestModulators.h"
 #include "tests/modules/synth/TestMasterChain.h"
+#include "tests/modules/synth/TestWavetableBank.h"
 
 #include <gtest/gtest.h>
 
@@ -21,36 +22,9 @@ namespace runa
 namespace
 {
 
-/** A bank child of numTables tables whose shape moves from a sine to a
-    narrow pulse; the first zeroTables tables are silent. */
-juce::ValueTree makeChild(int numTables, int length, bool stereo = false, int root = 60, int zeroTables = 0)
-{
-    std::vector<float> left, right;
-
-    for (int t = 0; t < numTables; ++t)
-        for (int i = 0; i < length; ++i)
-        {
-            const float phase = juce::MathConstants<float>::twoPi * static_cast<float>(i) / static_cast<float>(length);
-            const float morph = numTables > 1 ? static_cast<float>(t) / static_cast<float>(numTables - 1) : 0.0f;
-            const float v = t < zeroTables ? 0.0f : std::sin(phase) * std::pow(std::abs(std::sin(phase)), morph * 6.0f);
-            left.push_back(v);
-            right.push_back(0.5f * v);
-        }
-
-    juce::ValueTree c("wavetable");
-    c.setProperty("data", juce::MemoryBlock(left.data(), left.size() * sizeof(float)), nullptr);
-
-    if (stereo)
-        c.setProperty("data1", juce::MemoryBlock(right.data(), right.size() * sizeof(float)), nullptr);
-
-    c.setProperty("amount", numTables, nullptr);
-    c.setProperty("Root", root, nullptr);
-    return c;
-}
-
 WavetableSound::Ptr makeSound(int numTables, int length, bool stereo = false, int zeroTables = 0)
 {
-    return new WavetableSound(makeChild(numTables, length, stereo, 60, zeroTables));
+    return new WavetableSound(test::makeWavetableChild(numTables, length, stereo, 60, zeroTables));
 }
 
 struct WaterfallTest : public ::testing::Test
@@ -84,7 +58,7 @@ TEST_F(WaterfallTest, DrawsAtMost64TablesInOrder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(juce::String(c.numTables) + (c.reversed ? " reversed" : ""));
-        auto child = makeChild(c.numTables, 64);
+        auto child = test::makeWavetableChild(c.numTables, 64);
         child.setProperty("reversed", c.reversed ? 1 : 0, nullptr);
         auto wc = show(new WavetableSound(child));
 
@@ -151,7 +125,7 @@ TEST_F(WaterfallTest, EmptyAndSilentTablesGiveNoLines)
         int numLines;
     };
 
-    auto zeroLength = makeChild(4, 16);
+    auto zeroLength = test::makeWavetableChild(4, 16);
     zeroLength.setProperty("amount", 100, nullptr); // 64 samples: a table length of 0
 
     const Case cases[] = {
@@ -201,8 +175,8 @@ struct WavetablePanelTest : public ::testing::Test
         mc.getChain().getHandler()->add(synth, nullptr);
 
         juce::ValueTree bank("bank");
-        bank.appendChild(makeChild(64, 256, true, 60), nullptr);
-        bank.appendChild(makeChild(32, 256, false, 72), nullptr);
+        bank.appendChild(test::makeWavetableChild(64, 256, true, 60), nullptr);
+        bank.appendChild(test::makeWavetableChild(32, 256, false, 72), nullptr);
         synth->loadWaveTable(bank);
     }
 
