@@ -18,6 +18,7 @@
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/ResizableFloatingTileContainer.h"
 
+#include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/modules/synth/TestMasterChain.h"
 #include "tests/modules/synth/TestWavetableBank.h"
 #include "tests/ui/laf/LookPictures.h"
@@ -153,6 +154,7 @@ struct Modules
             eq->applyEffect(b, 0, 512);
         }
 
+        eq->getFFTBuffer()->getUpdater().sendDisplayValueMessage(0.0f, juce::sendNotificationSync, true);
         mc.getChain().getMatrix().handleDisplayValues(b, b, true);
     }
 
@@ -250,6 +252,8 @@ TEST(DisplayPanelsScreenshot, ATabContainerOfModuleDisplaysPaintsEachDisplay)
     waveform->showSound(sound.get(), 0);
     waveform->applySamplerStyle();
     waveform->setClickArea(SamplerSoundWaveform::PlayArea, false);
+
+    ASSERT_TRUE(test::runMessageLoopUntil([waveform] { return !waveform->getThumbnail().isEmpty(); }, 5000));
 
     for (int i = 0; i < SamplerSoundWaveform::numAreas; ++i)
         EXPECT_FALSE(waveform->getSampleArea(i)->getBounds().isEmpty()) << "area " << i;
