@@ -214,6 +214,9 @@ void ModulatorSampler::rebuildSounds(const juce::ValueTree& map)
         LockHelpers::SafeLock al(getMainController(), LockHelpers::Type::AudioLock, isLive());
         ReadWriteSpinLock::ScopedWriteLock sl(soundLock);
 
+        for (auto* s : getSounds())
+            s->setRemovedFromSampler();
+
         clearSounds();
 
         int maxGroup = 1;
@@ -223,13 +226,16 @@ void ModulatorSampler::rebuildSounds(const juce::ValueTree& map)
             if (!c.hasType("sample"))
                 continue;
 
-            auto* s = new ModulatorSamplerSound(c);
-            maxGroup = juce::jmax(maxGroup, s->getRRGroup());
+            auto* s = new ModulatorSamplerSound(sampleMap.get(), c);
+            maxGroup = juce::jmax(maxGroup, static_cast<int>(s->getSampleProperty("RRGroup")));
             addSound(s);
         }
 
         rrGroupAmount =
             juce::jlimit(1, MaxNumGroups, juce::jmax(maxGroup, static_cast<int>(map.getProperty("RRGroupAmount", 1))));
+
+        for (auto* s : getSounds())
+            s->setMaxRRGroupIndex(rrGroupAmount);
         currentRRGroup = juce::jlimit(1, rrGroupAmount, currentRRGroup);
 
         channels.clear();

@@ -1,7 +1,61 @@
 #include "modules/sampler/ModulatorSamplerSound.h"
 
+#include "core/util/Balance.h"
+#include "core/util/FloatSanitizers.h"
+#include "frontend/KillStateHandler.h"
+#include "frontend/MainController.h"
+#include "frontend/SampleManager.h"
+#include "modules/sampler/ModulatorSampler.h"
+#include "modules/sampler/SampleMap.h"
+#include "modules/synth/ModulatorSynthChain.h"
+#include "resources/files/FrontendHandler.h"
+#include "resources/pools/ModulatorSamplerSoundPool.h"
+#include "resources/pools/PoolCollection.h"
+
+#include <cmath>
+#include <limits>
+
 namespace runa
 {
+
+namespace
+{
+
+const juce::Identifier idRoot("Root"), idHiKey("HiKey"), idLoKey("LoKey"), idHiVel("HiVel"), idLoVel("LoVel"),
+    idVolume("Volume"), idPan("Pan"), idPitch("Pitch"), idRRGroup("RRGroup"), idNormalized("Normalized"),
+    idLoopEnabled("LoopEnabled"), idSampleStart("SampleStart"), idSampleEnd("SampleEnd"),
+    idSampleStartMod("SampleStartMod"), idLoopStart("LoopStart"), idLoopEnd("LoopEnd"), idLoopXFade("LoopXFade"),
+    idReleaseStart("ReleaseStart"), idLowerXFade("LowerVelocityXFade"), idUpperXFade("UpperVelocityXFade"),
+    idSampleState("SampleState"), idNumQuarters("NumQuarters"), idFileName("FileName"), idID("ID"),
+    idGainTable("GainTable"), idPitchTable("PitchTable"), idLowPassTable("LowPassTable"),
+    idNormalizedPeak("NormalizedPeak"), idDuplicate("Duplicate");
+
+bool isTableProperty(const juce::Identifier& id)
+{
+    return id == idGainTable || id == idPitchTable || id == idLowPassTable;
+}
+
+bool isClampedToMidi(const juce::Identifier& id)
+{
+    return id == idRoot || id == idHiKey || id == idLoKey || id == idHiVel || id == idLoVel || id == idRRGroup ||
+           id == idLowerXFade || id == idUpperXFade;
+}
+
+ModulatorSamplerSoundPool* getPool(MainController* mc)
+{
+    if (mc == nullptr)
+        return nullptr;
+
+    auto* collection = mc->getSampleManager().getProjectHandler().getPoolCollection();
+    return collection != nullptr ? collection->getSamplerSoundPool() : nullptr;
+}
+
+MainController* getController(SampleMap* m)
+{
+    return m != nullptr ? m->getSampler().getMainController() : nullptr;
+}
+
+} // namespace
 
 const juce::Array<juce::Identifier>& ModulatorSamplerSound::getSamplePropertyIds()
 {
@@ -48,48 +102,624 @@ juce::Identifier ModulatorSamplerSound::getSamplePropertyId(int index)
     return juce::isPositiveAndBelow(index, ids.size()) ? ids[index] : juce::Identifier();
 }
 
-ModulatorSamplerSound::ModulatorSamplerSound(const juce::ValueTree& sampleData) : data(sampleData) {}
-
-ModulatorSamplerSound::~ModulatorSamplerSound() = default;
-
-int ModulatorSamplerSound::getInt(const char* id, int defaultValue) const
+bool ModulatorSamplerSound::isAsyncProperty(const juce::Identifier& id)
 {
-    return static_cast<int>(data.getProperty(juce::Identifier(id), defaultValue));
+    return id == idSampleStart || id == idSampleEnd || id == idLoopStart || id == idLoopEnabled ||
+           id == idSampleStartMod || id == idLoopEnd || id == idLoopXFade || id == idSampleState ||
+           id == idReleaseStart;
+}
+
+//==============================================================================
+ModulatorSamplerSound::ModulatorSamplerSound(SampleMap* owner, const juce::ValueTree& sampleData)
+    : ControlledObject(getController(owner)), parentMap(owner), data(sampleData)
+{
+    auto* mc = getMainController();
+
+    if (mc != nullptr)
+        undoManager = mc->getControlUndoManager();
+
+    if (owner != nullptr)
+        maxRRGroup = owner->getSampler().getNumGroups();
+
+    isMultiMicSound = data.getNumChildren() > 0;
+
+    auto* pool = getPool(mc);
+
+    if (isMultiMicSound)
+    {
+        for (const auto& child : data)
+            loadSound(child, pool);
+    }
+    else
+        loadSound(data, pool);
+
+    const auto gamma =
+        owner != nullptr ? static_cast<float>(owner->getValueTree().getProperty("CrossfadeGamma", 1.0f)) : 1.0f;
+
+    for (auto* s : soundArray)
+        s->setCrossfadeGamma(gamma);
+
+    checkFileReference();
+
+    // an absent mapping property maps the whole span
+    keySet.setRange(0, 128, true);
+    velocitySet.setRange(0, 128, true);
+
+    enableAsyncPropertyChange = false;
+
+    for (int i = 0; i < data.getNumProperties(); ++i)
+    {
+        const auto id = data.getPropertyName(i);
+        updateInternalData(id, data.getProperty(id));
+    }
+
+    enableAsyncPropertyChange = true;
+}
+
+ModulatorSamplerSound::~ModulatorSamplerSound()
+{
+    soundArray.clear();
+    masterReference.clear();
+}
+
+void ModulatorSamplerSound::loadSound(const juce::ValueTree& tree, ModulatorSamplerSoundPool* pool)
+{
+    const auto name = tree.getProperty(idFileName).toString();
+    const PoolReference ref(getMainController(), name, FileHandlerBase::Samples);
+
+    // a text that names no file is never shared
+    if (ref.getMode() == PoolReference::Invalid)
+        pool = nullptr;
+
+    if (pool != nullptr)
+    {
+        if (auto shared = pool->findSharedSound(ref))
+        {
+            soundArray.add(shared.get());
+            data.setProperty(idDuplicate, true, nullptr);
+            return;
+        }
+    }
+
+    data.setProperty(idDuplicate, false, nullptr);
+
+    const auto file = ref.getFile();
+    const auto reference =
+        ref.getMode() != PoolReference::Invalid && file != juce::File() ? file.getFullPathName() : name;
+    auto* s = new StreamingSamplerSound(reference, pool);
+    soundArray.add(s);
+
+    if (pool != nullptr)
+        pool->addEntry(ref, s);
+}
+
+//==============================================================================
+int ModulatorSamplerSound::getInt(const juce::Identifier& id) const
+{
+    return static_cast<int>(getSampleProperty(id));
 }
 
 bool ModulatorSamplerSound::appliesToNote(int midiNoteNumber)
 {
-    return !purged && midiNoteNumber >= getInt("LoKey", 0) && midiNoteNumber <= getInt("HiKey", 127);
+    return !purged && allFilesExist && keySet[midiNoteNumber];
 }
 
 bool ModulatorSamplerSound::appliesToVelocity(int velocity)
 {
-    return velocity >= getInt("LoVel", 0) && velocity <= getInt("HiVel", 127);
-}
-
-int ModulatorSamplerSound::getRRGroup() const
-{
-    return getInt("RRGroup", 1);
+    return velocitySet[velocity];
 }
 
 juce::var ModulatorSamplerSound::getSampleProperty(const juce::Identifier& id) const
 {
-    if (!id.isValid() || !data.hasProperty(id))
+    if (!id.isValid())
         return juce::var::undefined();
 
-    return data.getProperty(id);
+    if (id == idID)
+    {
+        const auto parent = data.getParent();
+        return parent.isValid() ? juce::var(parent.indexOf(data)) : data.getProperty(id);
+    }
+
+    if (id == idFileName)
+    {
+        if (isMultiMicSound)
+            return data.getChild(0).getProperty(id);
+
+        return data.getProperty(id);
+    }
+
+    if (!data.hasProperty(id))
+    {
+        if (id == idHiKey || id == idHiVel)
+            return 127;
+
+        if (id == idSampleEnd || id == idLoopEnd)
+        {
+            auto* first = getReferenceToSound(0);
+            return first != nullptr && first->getSampleEnd() != std::numeric_limits<int>::max() ? first->getSampleEnd()
+                                                                                                : 0;
+        }
+
+        if (id == idNormalized || id == idLoopEnabled || id == idSampleState)
+            return false;
+
+        if (isTableProperty(id))
+            return juce::String();
+
+        return 0;
+    }
+
+    const auto v = data.getProperty(id);
+
+    if (isClampedToMidi(id))
+        return juce::jlimit(0, 127, static_cast<int>(v));
+
+    return v;
 }
 
-void ModulatorSamplerSound::setSampleProperty(const juce::Identifier& id, const juce::var& newValue,
-                                              juce::UndoManager* undoManager)
+int ModulatorSamplerSound::getPropertyValueWithDefault(const juce::Identifier& id) const
 {
-    if (id.isValid())
-        data.setProperty(id, newValue, undoManager);
+    if (data.hasProperty(id))
+        return static_cast<int>(data.getProperty(id));
+
+    if (id == idSampleEnd)
+    {
+        auto* first = getReferenceToSound(0);
+        return first != nullptr ? first->getLengthInSamples() : 0;
+    }
+
+    if (id == idLoopEnd)
+        return getPropertyValueWithDefault(idSampleEnd);
+
+    return 0;
+}
+
+std::pair<int, int> ModulatorSamplerSound::getPropertyRange(const juce::Identifier& id) const
+{
+    if (soundArray.isEmpty())
+        return {0, 0};
+
+    const auto range = [](int start, int end) { return std::pair<int, int>(start, juce::jmax(start, end)); };
+    const auto length = soundArray.getFirst()->getLengthInSamples();
+
+    if (id == idID)
+        return range(0, std::numeric_limits<int>::max());
+    if (id == idRoot)
+        return range(0, 127);
+    if (id == idHiKey)
+        return range(getInt(idLoKey), 127);
+    if (id == idLoKey)
+        return range(0, getInt(idHiKey));
+    if (id == idHiVel)
+        return range(getInt(idLoVel) + getInt(idLowerXFade) + getInt(idUpperXFade), 127);
+    if (id == idLoVel)
+        return range(0, getInt(idHiVel) - getInt(idLowerXFade) - getInt(idUpperXFade));
+    if (id == idVolume)
+        return range(-100, 18);
+    if (id == idPan || id == idPitch)
+        return range(-100, 100);
+    if (id == idRRGroup)
+        return range(1, juce::jmax(1, maxRRGroup));
+    if (id == idNormalized || id == idLoopEnabled)
+        return range(0, 1);
+    if (id == idSampleStart)
+        return range(0, getInt(idSampleEnd));
+    if (id == idSampleEnd)
+        return range(getInt(idSampleStart), length);
+    if (id == idSampleStartMod)
+        return range(0, getInt(idSampleEnd) - getInt(idSampleStart));
+    if (id == idLoopStart)
+        return range(getInt(idSampleStart) + getInt(idLoopXFade), getInt(idLoopEnd) - getInt(idLoopXFade));
+    if (id == idLoopEnd)
+        return range(getInt(idLoopStart) + getInt(idLoopXFade), getInt(idSampleEnd));
+    if (id == idLoopXFade)
+        return range(0,
+                     juce::jmin(getInt(idLoopStart) - getInt(idSampleStart), getInt(idLoopEnd) - getInt(idLoopStart)));
+    if (id == idReleaseStart)
+        return range(getInt(idSampleStart), getInt(idSampleEnd));
+    if (id == idLowerXFade)
+        return range(0, getInt(idHiVel) - upperVeloXFade - getInt(idLoVel));
+    if (id == idUpperXFade)
+        return range(0, getInt(idHiVel) - lowerVeloXFade - getInt(idLoVel));
+    if (id == idSampleState)
+        return range(0, 2);
+    if (id == idNumQuarters)
+        return range(0, 128);
+
+    return {0, 0};
 }
 
 juce::String ModulatorSamplerSound::getPropertyAsString(const juce::Identifier& id) const
 {
-    return getSampleProperty(id).toString();
+    auto* first = getReferenceToSound(0);
+
+    if (first == nullptr)
+        return {};
+
+    const auto noteName = [this](const juce::Identifier& noteId)
+    { return juce::MidiMessage::getMidiNoteName(getInt(noteId), true, true, 3); };
+
+    if (id == idFileName)
+        return first->getFileName(true);
+    if (id == idRoot || id == idHiKey || id == idLoKey)
+        return noteName(id);
+    if (id == idVolume)
+        return juce::String(juce::Decibels::gainToDecibels(gain.load(), -100.0f), 1) + " dB";
+    if (id == idPan)
+        return balanceText(getInt(idPan));
+    if (id == idPitch)
+        return juce::String(getInt(idPitch)) + " ct";
+    if (id == idNormalized)
+        return static_cast<bool>(getSampleProperty(idNormalized)) ? "Enabled" : "Disabled";
+    if (id == idLoopEnabled)
+        return first->isLoopEnabled() ? "Enabled" : "Disabled";
+    if (id == idSampleState)
+        return first->getSampleStateAsText();
+    if (isTableProperty(id))
+        return getSampleProperty(id).toString();
+
+    const auto v = getSampleProperty(id);
+    return v.isVoid() ? juce::String() : v.toString();
+}
+
+//==============================================================================
+void ModulatorSamplerSound::setSampleProperty(const juce::Identifier& id, const juce::var& newValue, bool useUndo)
+{
+    // read only: the index in the map and the file read at construction
+    if (!id.isValid() || id == idID || id == idFileName)
+        return;
+
+    auto* um = useUndo ? undoManager : nullptr;
+
+    if (isTableProperty(id))
+    {
+        data.setProperty(id, newValue.toString(), um);
+        return;
+    }
+
+    const int v = static_cast<int>(newValue);
+    applySampleRangeDependencies(id, v, useUndo);
+
+    const auto range = getPropertyRange(id);
+    data.setProperty(id, juce::jlimit(range.first, range.second, v), um);
+}
+
+void ModulatorSamplerSound::applySampleRangeDependencies(const juce::Identifier& id, int v, bool useUndo)
+{
+    if (id != idSampleStart && id != idSampleEnd)
+        return;
+
+    const int e = getPropertyValueWithDefault(idSampleEnd);
+    const int ls = getPropertyValueWithDefault(idLoopStart);
+    const int le = getPropertyValueWithDefault(idLoopEnd);
+    const int x = getPropertyValueWithDefault(idLoopXFade);
+    const int r = getPropertyValueWithDefault(idReleaseStart);
+    const int m = getPropertyValueWithDefault(idSampleStartMod);
+
+    if (id == idSampleStart)
+    {
+        if (ls - x < v)
+            setSampleProperty(idLoopXFade, juce::jmax(0, ls - v), useUndo);
+        if (ls < v)
+            setSampleProperty(idLoopStart, v, useUndo);
+        if (e - v < m)
+            setSampleProperty(idSampleStartMod, e - v, useUndo);
+        if (le - x < v)
+            setSampleProperty(idLoopXFade, juce::jmax(0, le - v), useUndo);
+        if (le < v)
+            setSampleProperty(idLoopEnd, v, useUndo);
+        if (r < v && r != 0)
+            setSampleProperty(idReleaseStart, v, useUndo);
+    }
+    else
+    {
+        if (v < le)
+            setSampleProperty(idLoopEnd, v, useUndo);
+        if (v < ls)
+            setSampleProperty(idLoopStart, v, useUndo);
+        if (v < r)
+            setSampleProperty(idReleaseStart, v, useUndo);
+    }
+}
+
+void ModulatorSamplerSound::rebuildSet(juce::BigInteger& set, const juce::Identifier& id, int value)
+{
+    const bool isHigh = id == idHiKey || id == idHiVel;
+    int start, end;
+
+    if (isHigh)
+    {
+        start = juce::jmin(set.findNextSetBit(0), value);
+        end = value;
+    }
+    else
+    {
+        start = value;
+        end = juce::jmax(set.getHighestBit(), value);
+    }
+
+    start = juce::jmax(0, start);
+    end = juce::jmin(127, end);
+    set.clear();
+
+    if (end >= start)
+        set.setRange(start, end - start + 1, true);
+}
+
+void ModulatorSamplerSound::updateInternalData(const juce::Identifier& id, const juce::var& newValue)
+{
+    const int v = static_cast<int>(newValue);
+
+    if (isAsyncProperty(id))
+    {
+        auto* mc = getMainController();
+
+        if (enableAsyncPropertyChange && mc != nullptr)
+        {
+            juce::WeakReference<ModulatorSamplerSound> safe(this);
+            auto f = [safe, id, v](Processor*)
+            {
+                if (auto* s = safe.get())
+                    s->updateAsyncInternalData(id, v);
+
+                return SafeFunctionCall::done;
+            };
+
+            mc->getKillStateHandler().killVoicesAndCall(mc->getMainSynthChain(), f, ThreadRole::SampleLoadingThread);
+        }
+        else
+            updateAsyncInternalData(id, v);
+
+        return;
+    }
+
+    if (id == idRoot)
+        rootNote = v;
+    else if (id == idHiKey || id == idLoKey)
+        rebuildSet(keySet, id, v);
+    else if (id == idHiVel || id == idLoVel)
+        rebuildSet(velocitySet, id, v);
+    else if (id == idRRGroup)
+        rrGroup = juce::jmin(v, maxRRGroup);
+    else if (id == idVolume)
+        gain.exchange(v > -100 ? std::pow(10.0f, static_cast<float>(v) * 0.05f) : 0.0f);
+    else if (id == idPan)
+    {
+        leftBalance = balanceGain(static_cast<float>(v), true);
+        rightBalance = balanceGain(static_cast<float>(v), false);
+    }
+    else if (id == idPitch)
+        pitchFactor.exchange(std::pow(2.0, static_cast<double>(v) / 1200.0));
+    else if (id == idLowerXFade)
+        lowerVeloXFade = v;
+    else if (id == idUpperXFade)
+        upperVeloXFade = v;
+    else if (id == idNumQuarters)
+        numQuarters = juce::jlimit(0, 128, v);
+    else if (id == idNormalized)
+        refreshNormalisation(v != 0);
+
+    if (getMaxPitchRatio() > 8.0)
+    {
+        const auto loadEntire = [](ModulatorSamplerSound& s)
+        {
+            for (auto* st : s.soundArray)
+                st->loadEntireSample();
+        };
+
+        auto* mc = getMainController();
+
+        if (mc != nullptr && parentMap != nullptr)
+        {
+            juce::WeakReference<ModulatorSamplerSound> safe(this);
+            auto f = [safe, loadEntire](Processor*)
+            {
+                if (auto* s = safe.get())
+                    loadEntire(*s);
+
+                return SafeFunctionCall::done;
+            };
+
+            mc->getKillStateHandler().killVoicesAndCall(&parentMap->getSampler(), f, ThreadRole::SampleLoadingThread);
+        }
+        else
+            loadEntire(*this);
+    }
+}
+
+void ModulatorSamplerSound::updateAsyncInternalData(const juce::Identifier& id, int v)
+{
+    if (id == idSampleState)
+    {
+        setPurged(v == 1);
+        return;
+    }
+
+    for (auto* s : soundArray)
+    {
+        if (id == idSampleStart)
+            s->setSampleStart(v);
+        else if (id == idSampleEnd)
+            s->setSampleEnd(v);
+        else if (id == idSampleStartMod)
+            s->setSampleStartModulation(v);
+        else if (id == idLoopEnabled)
+            s->setLoopEnabled(v == 1);
+        else if (id == idLoopStart)
+            s->setLoopStart(v);
+        else if (id == idLoopEnd)
+            s->setLoopEnd(v);
+        else if (id == idLoopXFade)
+            s->setLoopCrossfade(v);
+        else if (id == idReleaseStart)
+            s->setReleaseStart(v);
+    }
+}
+
+//==============================================================================
+juce::Range<int> ModulatorSamplerSound::getNoteRange() const
+{
+    const int lo = getInt(idLoKey);
+    return {lo, juce::jmax(lo, getInt(idHiKey) + 1)};
+}
+
+juce::Range<int> ModulatorSamplerSound::getVelocityRange() const
+{
+    const int lo = getInt(idLoVel);
+    return {lo, juce::jmax(lo, getInt(idHiVel) + 1)};
+}
+
+float ModulatorSamplerSound::getBalance(bool getRightChannelGain) const noexcept
+{
+    return getRightChannelGain ? rightBalance : leftBalance;
+}
+
+void ModulatorSamplerSound::refreshNormalisation(bool shouldBeNormalized)
+{
+    isNormalized = shouldBeNormalized;
+
+    if (!shouldBeNormalized)
+    {
+        normalizedGain = 1.0f;
+        return;
+    }
+
+    if (data.hasProperty(idNormalizedPeak))
+    {
+        auto g = static_cast<float>(data.getProperty(idNormalizedPeak));
+        FloatSanitizers::sanitizeFloatNumber(g);
+        normalizedGain = g;
+        return;
+    }
+
+    float peak = 0.0f;
+
+    for (auto* s : soundArray)
+        peak = juce::jmax(peak, s->getPeakLevel());
+
+    normalizedGain = peak == 0.0f ? 0.0f : juce::jlimit(1.0f, 1024.0f, 1.0f / peak);
+    data.setProperty(idNormalizedPeak, normalizedGain, nullptr);
+}
+
+float ModulatorSamplerSound::getNormalizedPeak() const noexcept
+{
+    return isNormalized && normalizedGain != -1.0f ? normalizedGain : 1.0f;
+}
+
+void ModulatorSamplerSound::removeNormalisationInfo(juce::UndoManager* um)
+{
+    data.setProperty(idNormalized, 0, um);
+    data.removeProperty(idNormalizedPeak, um);
+}
+
+float ModulatorSamplerSound::getGainValueForVelocityXFade(int velocity) const
+{
+    if (upperVeloXFade == 0 && lowerVeloXFade == 0)
+        return 1.0f;
+
+    const int hi = velocitySet.getHighestBit();
+    const int lo = velocitySet.findNextSetBit(0);
+
+    if (upperVeloXFade > 0 && hi - upperVeloXFade < velocity && velocity <= hi)
+        return static_cast<float>(hi - velocity) / static_cast<float>(upperVeloXFade);
+
+    if (lowerVeloXFade > 0 && lo <= velocity && velocity < lo + lowerVeloXFade)
+        return static_cast<float>(velocity - lo) / static_cast<float>(lowerVeloXFade);
+
+    return 1.0f;
+}
+
+void ModulatorSamplerSound::setVelocityXFade(int width, bool isLowerXFade)
+{
+    (isLowerXFade ? lowerVeloXFade : upperVeloXFade) = width;
+}
+
+void ModulatorSamplerSound::setMaxRRGroupIndex(int n)
+{
+    maxRRGroup = n;
+
+    // an absent group keeps the first one
+    rrGroup = juce::jmin(n, static_cast<int>(data.getProperty(idRRGroup, 1)));
+}
+
+double ModulatorSamplerSound::getMaxPitchRatio() const
+{
+    if (soundArray.isEmpty())
+        return 1.0;
+
+    return std::pow(2.0, static_cast<double>(getInt(idHiKey) - getInt(idRoot)) / 12.0);
+}
+
+//==============================================================================
+StreamingSamplerSound* ModulatorSamplerSound::getReferenceToSound(int multiMicIndex) const
+{
+    return soundArray[multiMicIndex].get();
+}
+
+void ModulatorSamplerSound::setPurged(bool shouldBePurged)
+{
+    if (shouldBePurged == purged)
+        return;
+
+    purged = shouldBePurged;
+
+    for (auto* s : soundArray)
+        s->setPurged(shouldBePurged);
+}
+
+void ModulatorSamplerSound::setChannelPurged(int channelIndex, bool shouldBePurged)
+{
+    if (purged || channelIndex < 0)
+        return;
+
+    purgedChannels.setBit(channelIndex, shouldBePurged);
+
+    if (auto* s = getReferenceToSound(channelIndex))
+        s->setPurged(shouldBePurged);
+}
+
+void ModulatorSamplerSound::setReversed(bool shouldBeReversed)
+{
+    if (shouldBeReversed == reversed)
+        return;
+
+    reversed = shouldBeReversed;
+
+    for (auto* s : soundArray)
+        s->setReversed(shouldBeReversed);
+}
+
+void ModulatorSamplerSound::checkFileReference()
+{
+    allFilesExist = true;
+
+    for (auto* s : soundArray)
+    {
+        s->checkFileReference();
+
+        if (s->isMissing())
+            allFilesExist = false;
+    }
+}
+
+juce::AudioFormatReader* ModulatorSamplerSound::createAudioReader(int micIndex) const
+{
+    if (soundArray.isEmpty())
+        return nullptr;
+
+    return soundArray[juce::jlimit(0, soundArray.size() - 1, micIndex)]->createAudioReader();
+}
+
+void ModulatorSamplerSound::openFileHandles()
+{
+    for (auto* s : soundArray)
+        s->openFileHandles();
+}
+
+void ModulatorSamplerSound::closeFileHandles()
+{
+    for (auto* s : soundArray)
+        s->closeFileHandles();
 }
 
 } // namespace runa

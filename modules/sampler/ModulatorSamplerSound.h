@@ -1,15 +1,25 @@
 #pragma once
 
+#include "core/objects/ControlledObject.h"
+#include "modules/sampler/StreamingSamplerSound.h"
 #include "modules/synth/ModulatorSynthSound.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
+#include <utility>
+
 namespace runa
 {
 
-/** One sample of a sampler: its mapping and playback properties live in a
-    "sample" tree. The audio itself is not streamed by this build. */
-class ModulatorSamplerSound : public ModulatorSynthSound
+class SampleMap;
+class ModulatorSamplerSoundPool;
+
+/** One mapped sample of a sampler: its mapping and playback properties live
+    in a "sample" tree shared with the sample map, and it holds one
+    StreamingSamplerSound per microphone position. The tree is the source of
+    truth; the sound turns its properties into the values voices read. */
+class ModulatorSamplerSound : public ModulatorSynthSound, public ControlledObject
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<ModulatorSamplerSound>;
@@ -20,36 +30,150 @@ public:
     /** The identifier of an index, the empty one outside the list. */
     static juce::Identifier getSamplePropertyId(int index);
 
-    explicit ModulatorSamplerSound(const juce::ValueTree& sampleData);
+    /** Properties that change the streaming sounds' buffers. */
+    static bool isAsyncProperty(const juce::Identifier& id);
+
+    /** The owner may be null: then there is no pool, controller or undo manager. */
+    ModulatorSamplerSound(SampleMap* owner, const juce::ValueTree& sampleData);
     ~ModulatorSamplerSound() override;
 
+    /** Not purged, every file there and the key mapped. */
     bool appliesToNote(int midiNoteNumber) override;
     bool appliesToChannel(int) override { return true; }
     bool appliesToVelocity(int velocity) override;
 
-    /** The property, undefined when the sound does not have it. */
+    //==========================================================================
+    // Properties.
+
+    /** The property, its default when the tree lacks it; the mapping
+        properties are clamped to 0..127. */
     juce::var getSampleProperty(const juce::Identifier& id) const;
 
-    /** Sets the property, as an undoable step when an undo manager is given;
-        the empty identifier is ignored. */
-    void setSampleProperty(const juce::Identifier& id, const juce::var& newValue,
-                           juce::UndoManager* undoManager = nullptr);
+    /** Limits the value to its range after applying the sample-range
+        dependencies; the envelope tables are stored as text. */
+    void setSampleProperty(const juce::Identifier& id, const juce::var& newValue, bool useUndo = true);
+
+    /** The inclusive range of valid values, end never below start. */
+    std::pair<int, int> getPropertyRange(const juce::Identifier& id) const;
 
     juce::String getPropertyAsString(const juce::Identifier& id) const;
 
-    int getRRGroup() const;
+    /** "SampleEnd" defaults to the sample's length, "LoopEnd" to "SampleEnd",
+        others to 0. */
+    int getPropertyValueWithDefault(const juce::Identifier& id) const;
 
-    void setPurged(bool shouldBePurged) noexcept { purged = shouldBePurged; }
-    bool isPurged() const noexcept { return purged; }
+    /** Applies a changed property; range properties go to the sample-loading
+        thread once the sound is constructed. */
+    void updateInternalData(const juce::Identifier& id, const juce::var& newValue);
 
+    /** Applies a range property to every streaming sound. */
+    void updateAsyncInternalData(const juce::Identifier& id, int newValue);
+
+    juce::UndoManager* getUndoManager() const noexcept { return undoManager; }
     const juce::ValueTree& getData() const noexcept { return data; }
 
+    //==========================================================================
+    // Values of the voices.
+
+    /** Half-open ranges "LoKey".."HiKey" + 1 and "LoVel".."HiVel" + 1. */
+    juce::Range<int> getNoteRange() const;
+    juce::Range<int> getVelocityRange() const;
+
+    float getPropertyVolume() const noexcept { return gain.load(); }
+    double getPropertyPitch() const noexcept { return pitchFactor.load(); }
+    float getBalance(bool getRightChannelGain) const noexcept;
+    int getRRGroup() const noexcept { return rrGroup; }
+    int getRootNote() const noexcept { return rootNote; }
+    double getNumQuarters() const noexcept { return numQuarters; }
+
+    /** The normalisation gain, 1 while off or not computed. */
+    float getNormalizedPeak() const noexcept;
+
+    /** "Normalized" off and "NormalizedPeak" removed. */
+    void removeNormalisationInfo(juce::UndoManager* um);
+
+    /** Falls to 0 at the top and rises from 0 at the bottom of the velocity range. */
+    float getGainValueForVelocityXFade(int velocity) const;
+
+    /** Sets the crossfade width without touching the tree. */
+    void setVelocityXFade(int width, bool isLowerXFade);
+
+    /** The group becomes min(n, the tree's "RRGroup"). */
+    void setMaxRRGroupIndex(int n);
+
+    /** 2^((HiKey - Root) / 12); 1 without streaming sounds. */
+    double getMaxPitchRatio() const;
+
+    //==========================================================================
+    // Streaming sounds.
+
+    int getNumMultiMicSamples() const noexcept { return soundArray.size(); }
+
+    /** The sound of a microphone; null outside. */
+    StreamingSamplerSound* getReferenceToSound(int multiMicIndex = 0) const;
+
+    void setPurged(bool shouldBePurged);
+    bool isPurged() const noexcept { return purged; }
+
+    /** Nothing while the whole sound is purged. */
+    void setChannelPurged(int channelIndex, bool shouldBePurged);
+    bool isChannelPurged(int channelIndex) const { return purgedChannels[channelIndex]; }
+
+    void setReversed(bool shouldBeReversed);
+    bool isReversed() const noexcept { return reversed; }
+
+    /** Checks every file; false when one is missing. */
+    void checkFileReference();
+    bool allFilesFound() const noexcept { return allFilesExist; }
+
+    /** A new, caller-owned reader of a microphone (index clamped); null
+        without streaming sounds or a readable file. */
+    juce::AudioFormatReader* createAudioReader(int micIndex) const;
+
+    void openFileHandles();
+    void closeFileHandles();
+
+    /** Set by the sampler when it drops the sound. */
+    void setRemovedFromSampler() noexcept { removedFromSampler = true; }
+    bool isRemovedFromSampler() const noexcept { return removedFromSampler; }
+
 private:
-    int getInt(const char* id, int defaultValue) const;
+    void loadSound(const juce::ValueTree& tree, ModulatorSamplerSoundPool* pool);
+    void rebuildSet(juce::BigInteger& set, const juce::Identifier& id, int value);
+    void refreshNormalisation(bool shouldBeNormalized);
+    void applySampleRangeDependencies(const juce::Identifier& id, int v, bool useUndo);
+    int getInt(const juce::Identifier& id) const;
 
+    juce::WeakReference<SampleMap> parentMap;
     juce::ValueTree data;
-    bool purged = false;
+    juce::UndoManager* undoManager = nullptr;
 
+    float normalizedGain = -1.0f;
+    bool isNormalized = false;
+    bool purged = false;
+    bool reversed = false;
+    double numQuarters = 0.0;
+    int upperVeloXFade = 0;
+    int lowerVeloXFade = 0;
+    int rrGroup = 1;
+    int rootNote = 0;
+    int maxRRGroup = 1;
+
+    juce::BigInteger velocitySet, keySet;
+    std::atomic<float> gain{1.0f};
+    std::atomic<double> pitchFactor{1.0};
+    float leftBalance = 1.0f;
+    float rightBalance = 1.0f;
+    juce::BigInteger purgedChannels;
+
+    bool allFilesExist = true;
+    bool isMultiMicSound = false;
+    bool removedFromSampler = false;
+
+    juce::ReferenceCountedArray<StreamingSamplerSound> soundArray;
+    bool enableAsyncPropertyChange = true;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(ModulatorSamplerSound)
     JUCE_DECLARE_NON_COPYABLE(ModulatorSamplerSound)
 };
 

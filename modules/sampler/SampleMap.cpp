@@ -375,11 +375,17 @@ int SampleMap::indexOfSound(const juce::ValueTree& sample) const
 
 void SampleMap::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& id)
 {
-    // loading a map sets many properties: look for the sound only when someone listens
-    if (!tree.hasType("sample") || tree.getParent() != data || !hasListeners())
+    if (!tree.hasType("sample") || tree.getParent() != data)
         return;
 
-    notifier.addPropertyChange(indexOfSound(tree), id, tree.getProperty(id));
+    const int index = indexOfSound(tree);
+
+    // the sound follows its tree
+    if (auto sound = sampler.getSounds()[index])
+        sound->updateInternalData(id, tree.getProperty(id));
+
+    if (hasListeners())
+        notifier.addPropertyChange(index, id, tree.getProperty(id));
 }
 
 void SampleMap::valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree&)

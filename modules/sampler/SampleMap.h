@@ -179,6 +179,8 @@ public:
 
     Notifier& getNotifier() noexcept { return notifier; }
 
+    ModulatorSampler& getSampler() noexcept { return sampler; }
+
     /** Suspends or resumes the polling of batched range changes. */
     void suspendTimers(bool shouldBeSuspended) { notifier.suspend(shouldBeSuspended); }
 

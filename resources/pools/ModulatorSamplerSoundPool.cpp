@@ -1,6 +1,9 @@
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 
+#include "modules/sampler/RunaLosslessAudioFormat.h"
 #include "resources/files/FileHandlerBase.h"
+
+#include <algorithm>
 
 namespace runa
 {
@@ -9,6 +12,8 @@ ModulatorSamplerSoundPool::ModulatorSamplerSoundPool(MainController* mc, FileHan
     : PoolBase(mc, handler)
 {
     type = FileHandlerBase::Samples;
+    formatManager.registerBasicFormats();
+    formatManager.registerFormat(new RunaLosslessAudioFormat(), false);
 }
 
 ModulatorSamplerSoundPool::~ModulatorSamplerSoundPool() = default;
@@ -18,14 +23,68 @@ juce::Identifier ModulatorSamplerSoundPool::getKindName() const
     return juce::Identifier(FileHandlerBase::getSubDirectoryName(FileHandlerBase::Samples));
 }
 
+int ModulatorSamplerSoundPool::getNumEntries() const
+{
+    const juce::ScopedLock sl(entryLock);
+    return static_cast<int>(entries.size());
+}
+
+PoolReference ModulatorSamplerSoundPool::getReferenceAt(int index) const
+{
+    const juce::ScopedLock sl(entryLock);
+    return juce::isPositiveAndBelow(index, static_cast<int>(entries.size())) ? entries[(size_t)index].reference
+                                                                             : PoolReference();
+}
+
+void ModulatorSamplerSoundPool::clearEntries()
+{
+    const juce::ScopedLock sl(entryLock);
+    entries.clear();
+}
+
 void ModulatorSamplerSoundPool::setAllowDuplicateSamples(bool shouldAllow)
 {
-    // The samplers of this handler would reload their maps here; none keeps sounds in this pool.
     allowDuplicateSamples.store(shouldAllow);
+}
+
+StreamingSamplerSound::Ptr ModulatorSamplerSoundPool::findSharedSound(const PoolReference& r) const
+{
+    if (!isAllowingDuplicateSamples())
+        return nullptr;
+
+    const juce::ScopedLock sl(entryLock);
+
+    for (const auto& e : entries)
+        if (e.reference.getHashCode() == r.getHashCode())
+            return e.sound.get();
+
+    return nullptr;
+}
+
+void ModulatorSamplerSoundPool::removeDeadEntries()
+{
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& e) { return e.sound == nullptr; }),
+                  entries.end());
+}
+
+void ModulatorSamplerSoundPool::addEntry(const PoolReference& r, StreamingSamplerSound* sound)
+{
+    const juce::ScopedLock sl(entryLock);
+    removeDeadEntries();
+    entries.push_back({r, sound});
+}
+
+void ModulatorSamplerSoundPool::removeEntry(const PoolReference& r)
+{
+    const juce::ScopedLock sl(entryLock);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&r](const Entry& e) { return e.reference.getHashCode() == r.getHashCode(); }),
+                  entries.end());
 }
 
 std::int64_t ModulatorSamplerSoundPool::getMemoryUsageForAllSamples() const
 {
+    // sounds keep no preload in memory
     return 0;
 }
 

@@ -1,27 +1,29 @@
 #pragma once
 
+#include "modules/sampler/StreamingSamplerSound.h"
 #include "resources/pools/PoolBase.h"
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace runa
 {
 
 /** The pool of the sampler's sounds of one file handler.
 
-    The sounds themselves belong to the samplers; this keeps the pool's settings and reports what the loaded
-    sounds take. No sampler of this build registers sounds, so it lists no entries.
-*/
+    The sounds belong to the samplers; the pool keeps a weak reference to each
+    loaded sample file by its reference, so that sounds of the same file can
+    share it, and the format manager their readers are made with. */
 class ModulatorSamplerSoundPool : public PoolBase
 {
 public:
     ModulatorSamplerSoundPool(MainController* mc, FileHandlerBase* handler);
     ~ModulatorSamplerSoundPool() override;
 
-    int getNumEntries() const override { return 0; }
-    PoolReference getReferenceAt(int) const override { return {}; }
-    void clearEntries() override {}
+    int getNumEntries() const override;
+    PoolReference getReferenceAt(int index) const override;
+    void clearEntries() override;
     juce::var getEntryMetadata(const PoolReference&) const override { return {}; }
     juce::StringArray getEntryDescription(int) const override { return {}; }
     void writeEntry(juce::OutputStream&, const PoolReference&) override {}
@@ -31,11 +33,36 @@ public:
     void setAllowDuplicateSamples(bool shouldAllow);
     bool isAllowingDuplicateSamples() const noexcept { return allowDuplicateSamples.load(); }
 
+    /** The sound of the first entry with the reference's hash; null when
+        duplicates are not allowed, no entry matches or its sound is gone. */
+    StreamingSamplerSound::Ptr findSharedSound(const PoolReference& r) const;
+
+    /** Adds an entry; entries whose sound is gone are dropped first. */
+    void addEntry(const PoolReference& r, StreamingSamplerSound* sound);
+
+    /** Removes every entry with the reference's hash. */
+    void removeEntry(const PoolReference& r);
+
     /** The memory of the loaded sample sounds in bytes; 0 while samples are still to be loaded. */
     std::int64_t getMemoryUsageForAllSamples() const;
 
+    /** The basic formats and RLAC. */
+    juce::AudioFormatManager& getAudioFormatManager() noexcept { return formatManager; }
+
 private:
+    struct Entry
+    {
+        PoolReference reference;
+        juce::WeakReference<StreamingSamplerSound> sound;
+    };
+
+    void removeDeadEntries();
+
     std::atomic<bool> allowDuplicateSamples{true};
+
+    juce::CriticalSection entryLock;
+    std::vector<Entry> entries;
+    juce::AudioFormatManager formatManager;
 
     JUCE_DECLARE_NON_COPYABLE(ModulatorSamplerSoundPool)
 };

@@ -73,7 +73,7 @@ void WaveformWrapper::SamplerListener::show(ModulatorSamplerSound* s)
     currentSound = s;
 
     if (auto* w = waveform.getComponent())
-        w->setSoundToDisplay(s);
+        w->showSound(s, 0);
 }
 
 void WaveformWrapper::SamplerListener::otherChange(Processor*)
@@ -144,12 +144,12 @@ void WaveformWrapper::SamplerListener::writeRange(ModulatorSamplerSound& s, juce
         const int newStart = juce::jmax(loopStart, start);
         const int newEnd = juce::jmax(newStart, juce::jmin(juce::jmax(loopStart, loopEnd), end));
 
-        s.setSampleProperty("LoopStart", newStart, um);
-        s.setSampleProperty("LoopEnd", newEnd, um);
+        s.setSampleProperty("LoopStart", newStart, um != nullptr);
+        s.setSampleProperty("LoopEnd", newEnd, um != nullptr);
     }
 
-    s.setSampleProperty("SampleStart", start, um);
-    s.setSampleProperty("SampleEnd", end, um);
+    s.setSampleProperty("SampleStart", start, um != nullptr);
+    s.setSampleProperty("SampleEnd", end, um != nullptr);
 }
 
 void WaveformWrapper::SamplerListener::rangeChanged(AudioDisplayComponent* display, int changedArea)

@@ -8,19 +8,13 @@
 #include "ui/laf/SamplerLaf.h"
 
 #include <cmath>
+#include <limits>
 
 namespace runa
 {
 
 namespace
 {
-
-// the longest audio read for display
-constexpr int maxLength = 1 << 24;
-
-// a silent stand-in for audio that cannot be read holds at most this many
-// samples, at a rate lowered so that it lasts as long as the sound
-constexpr int maxSilentSamples = 1 << 16;
 
 int getIntProperty(const ModulatorSamplerSound& s, const char* id)
 {
@@ -54,20 +48,18 @@ SamplerSoundWaveform::~SamplerSoundWaveform()
 
 bool SamplerSoundWaveform::isReversed() const
 {
-    return currentSound != nullptr && static_cast<bool>(currentSound->getSampleProperty("Reversed"));
+    auto* first = currentSound != nullptr ? currentSound->getReferenceToSound(0) : nullptr;
+    return first != nullptr && first->isReversed();
 }
 
-void SamplerSoundWaveform::setSoundToDisplay(ModulatorSamplerSound* s)
+void SamplerSoundWaveform::showSound(ModulatorSamplerSound* s, int micIndex)
 {
     setPlaybackPosition(0.0);
     timeProperties.sampleLength = 0.0;
     timeProperties.sampleRate = 0.0;
 
-    // a purged sound has no data to show
-    if (s != nullptr && s->isPurged())
-        s = nullptr;
-
-    currentSound = s;
+    if (s != currentSound.get())
+        currentSound = s;
 
     if (auto* owner = dynamic_cast<ModulatorSampler*>(sampler.get()))
     {
@@ -82,104 +74,166 @@ void SamplerSoundWaveform::setSoundToDisplay(ModulatorSamplerSound* s)
                                   });
     }
 
-    juce::var left, right;
-    sampleRate = 0.0;
-    double thumbnailRate = 0.0;
-
-    if (s != nullptr)
+    const auto hasMissingFile = [](ModulatorSamplerSound& sound)
     {
-        const auto fileName = s->getPropertyAsString("FileName");
-        std::unique_ptr<juce::AudioFormatReader> reader;
+        for (int i = 0; i < sound.getNumMultiMicSamples(); ++i)
+            if (sound.getReferenceToSound(i)->isMissing())
+                return true;
 
-        if (juce::File::isAbsolutePath(fileName))
-            reader.reset(getFormatManager().createReaderFor(juce::File(fileName)));
+        return false;
+    };
 
-        if (reader != nullptr && reader->lengthInSamples > 0 && reader->lengthInSamples <= maxLength)
+    // nothing stale is shown for a sound without data
+    if (s == nullptr || hasMissingFile(*s) || s->isPurged())
+    {
+        currentSound = nullptr;
+        numSamples = 0;
+
+        for (int i = 0; i < getNumAreas(); ++i)
         {
-            const int n = static_cast<int>(reader->lengthInSamples);
-            auto* l = new juce::VariantBuffer(n);
-            auto* r = reader->numChannels > 1 ? new juce::VariantBuffer(n) : nullptr;
-            left = juce::var(l);
-
-            if (r != nullptr)
-                right = juce::var(r);
-
-            float* channels[2] = {l->getWritePointer(), r != nullptr ? r->getWritePointer() : nullptr};
-            reader->read(channels, r != nullptr ? 2 : 1, 0, n);
-            sampleRate = reader->sampleRate;
+            getSampleArea(i)->setSampleRange({});
+            getSampleArea(i)->setBounds({});
         }
-        else
-        {
-            const int n = juce::jlimit(1, maxLength, getIntProperty(*s, "SampleEnd"));
-            const int factor = (n + maxSilentSamples - 1) / maxSilentSamples;
-            left = juce::var(new juce::VariantBuffer((n + factor - 1) / factor));
-            sampleRate = 44100.0;
-            thumbnailRate = sampleRate / factor;
-        }
+
+        getThumbnail().setBuffer(0.0, {}, {}, true);
+        repaint();
+        return;
     }
 
-    getThumbnail().setBuffer(thumbnailRate > 0.0 ? thumbnailRate : sampleRate, left, right, true);
-
-    if (s != nullptr)
+    auto* first = s->getReferenceToSound(0);
+    const bool reversed = first != nullptr && first->isReversed();
+    const auto showHandles = [](SampleArea* a, bool left, bool right)
     {
-        timeProperties.sampleLength = static_cast<double>(getTotalSampleAmount());
-        timeProperties.sampleRate = sampleRate;
-    }
+        a->getEdge(true).setVisible(left);
+        a->getEdge(false).setVisible(right);
+    };
 
+    showHandles(getSampleArea(SampleStartArea), reversed, !reversed);
+    showHandles(getSampleArea(LoopCrossfadeArea), !reversed, reversed);
+
+    std::unique_ptr<juce::AudioFormatReader> reader(s->createAudioReader(micIndex));
+
+    if (reader == nullptr)
+        return;
+
+    numSamples =
+        static_cast<int>(juce::jlimit<juce::int64>(0, std::numeric_limits<int>::max(), reader->lengthInSamples));
     refreshDisplayGain(juce::dontSendNotification);
-    updateRanges(nullptr);
-    repaint();
+    getThumbnail().setReader(reader.release(), numSamples);
+
+    timeProperties.sampleLength = first->getLengthInSamples();
+    timeProperties.sampleRate = first->getSampleRate();
+    refreshAreaRanges();
 }
 
 void SamplerSoundWaveform::updateRanges(SampleArea* areaToSkip)
 {
-    auto* s = currentSound.get();
-
-    const auto set = [](SampleArea* a, juce::Range<int> r)
-    {
-        if (a != nullptr)
-        {
-            a->setSampleRange(r);
-            a->repaint();
-        }
-    };
-
-    if (s == nullptr)
+    if (currentSound == nullptr)
     {
         for (int i = 0; i < numAreas; ++i)
-            set(getSampleArea(i), {});
+            getSampleArea(i)->setSampleRange({});
     }
     else
     {
-        const int start = getIntProperty(*s, "SampleStart");
-        int end = getIntProperty(*s, "SampleEnd");
-
-        if (end <= 0)
-            end = getTotalSampleAmount();
-
-        const int loopStart = getIntProperty(*s, "LoopStart");
-        const int loopEnd = getIntProperty(*s, "LoopEnd");
-        const int startMod = juce::jmax(0, getIntProperty(*s, "SampleStartMod"));
-        const int crossfade = juce::jmax(0, getIntProperty(*s, "LoopXFade"));
-        const bool loopOn = static_cast<bool>(s->getSampleProperty("LoopEnabled"));
-        const bool reversed = isReversed();
-
-        // reversed sounds start from their end and fade into the loop end
-        set(getSampleArea(PlayArea), {start, juce::jmax(start, end)});
-        set(getSampleArea(SampleStartArea), reversed ? juce::Range<int>(end - startMod, juce::jmax(end - startMod, end))
-                                                     : juce::Range<int>(start, start + startMod));
-        set(getSampleArea(LoopArea), {loopStart, juce::jmax(loopStart, loopEnd)});
-        set(getSampleArea(LoopCrossfadeArea), reversed
-                                                  ? juce::Range<int>(loopEnd, loopEnd + crossfade)
-                                                  : juce::Range<int>(juce::jmax(0, loopStart - crossfade), loopStart));
-        getSampleArea(LoopCrossfadeArea)->setReversed(reversed);
-        getSampleArea(LoopArea)->setVisible(loopOn);
-
-        if (reducedInteraction)
-            getSampleArea(LoopCrossfadeArea)->setVisible(loopOn);
+        for (int i = 0; i < numAreas; ++i)
+            updateAreaRange(i, false);
     }
 
     refreshSampleAreaBounds(areaToSkip);
+}
+
+void SamplerSoundWaveform::refreshAreaRanges()
+{
+    if (currentSound == nullptr)
+    {
+        refreshSampleAreaBounds();
+        return;
+    }
+
+    for (int i = 0; i < numAreas; ++i)
+        updateAreaRange(i, i == LoopCrossfadeArea);
+}
+
+void SamplerSoundWaveform::updateAreaRange(int areaIndex, bool refreshBounds)
+{
+    auto* s = currentSound.get();
+    auto* a = getSampleArea(areaIndex);
+
+    if (s == nullptr || a == nullptr || !juce::isPositiveAndBelow(areaIndex, static_cast<int>(numAreas)))
+        return;
+
+    const auto range = [s](const char* id)
+    {
+        const auto r = s->getPropertyRange(id);
+        return juce::Range<int>(r.first, r.second);
+    };
+
+    const auto set = [a](int start, int end)
+    {
+        a->setSampleRange({start, juce::jmax(start, end)});
+        a->repaint();
+    };
+
+    const int start = getIntProperty(*s, "SampleStart");
+    const int end = getIntProperty(*s, "SampleEnd");
+    const int startMod = getIntProperty(*s, "SampleStartMod");
+    const int loopStart = getIntProperty(*s, "LoopStart");
+    const int loopEnd = getIntProperty(*s, "LoopEnd");
+    const int crossfade = getIntProperty(*s, "LoopXFade");
+    const bool reversed = isReversed();
+
+    switch (areaIndex)
+    {
+    case PlayArea:
+        set(start, end);
+        a->setAllowedPixelRanges(range("SampleStart"), range("SampleEnd"));
+        break;
+    case SampleStartArea:
+        // reversed sounds start from their end
+        if (reversed)
+        {
+            set(end - startMod, end);
+            a->setAllowedPixelRanges({0, juce::jmax(end, 0)}, range("SampleEnd"));
+        }
+        else
+        {
+            set(start, start + startMod);
+            a->setAllowedPixelRanges(range("SampleStart"), range("SampleStartMod") + start);
+        }
+        break;
+    case LoopArea:
+        set(loopStart, loopEnd);
+        a->setVisible(static_cast<bool>(s->getSampleProperty("LoopEnabled")));
+        a->setAllowedPixelRanges(range("LoopStart"), range("LoopEnd"));
+        break;
+    case LoopCrossfadeArea:
+        if (reversed)
+            set(loopEnd, loopEnd + crossfade);
+        else
+            set(loopStart - crossfade, loopStart);
+
+        a->setReversed(reversed);
+
+        if (reducedInteraction)
+            a->setVisible(static_cast<bool>(s->getSampleProperty("LoopEnabled")));
+        break;
+    default:
+        break;
+    }
+
+    if (refreshBounds)
+        refreshSampleAreaBounds();
+}
+
+double SamplerSoundWaveform::getSampleRate() const
+{
+    auto* first = currentSound != nullptr ? currentSound->getReferenceToSound(0) : nullptr;
+    return first != nullptr ? first->getSampleRate() : -1.0;
+}
+
+float SamplerSoundWaveform::getNormalisationGain() const
+{
+    return currentSound != nullptr ? currentSound->getNormalizedPeak() : 1.0f;
 }
 
 void SamplerSoundWaveform::applySamplerStyle()
@@ -233,14 +287,19 @@ juce::Identifier SamplerSoundWaveform::getPropertyForArea(int areaIndex, bool ri
     }
 }
 
-float SamplerSoundWaveform::getDisplayGain() const
+float SamplerSoundWaveform::getSoundGain() const
 {
     if (currentSound == nullptr)
-        return gainFactor;
+        return 1.0f;
 
     const auto db = static_cast<float>(currentSound->getSampleProperty("Volume"));
     const float volumeGain = db <= -100.0f ? 0.0f : std::pow(10.0f, db * 0.05f);
-    return volumeGain * gainFactor;
+    return getNormalisationGain() * volumeGain;
+}
+
+float SamplerSoundWaveform::getDisplayGain() const
+{
+    return getSoundGain() * gainFactor;
 }
 
 void SamplerSoundWaveform::setGainFactor(float newFactor)
@@ -414,8 +473,27 @@ void SamplerSoundWaveform::mouseMove(const juce::MouseEvent& e)
     if (id.isValid() && timeProperties.sampleLength > 0.0)
     {
         auto sample = static_cast<int>(std::nearbyint(position * timeProperties.sampleLength));
-        const int total = getTotalSampleAmount();
-        sample = getThumbnail().getNextZero(juce::jlimit(0, juce::jmax(0, total - 1), sample));
+        auto range = currentSound->getPropertyRange(id);
+
+        // the start properties may go wherever their end partner may go
+        const auto widen = [&range, this](const char* other)
+        {
+            const auto o = currentSound->getPropertyRange(other);
+            range = {juce::jmin(range.first, o.first), juce::jmax(range.second, o.second)};
+        };
+
+        if (id == juce::Identifier("SampleStartMod"))
+        {
+            const int start = getIntProperty(*currentSound, "SampleStart");
+            range = {range.first + start, range.second + start};
+        }
+        else if (id == juce::Identifier("LoopStart"))
+            widen("LoopEnd");
+        else if (id == juce::Identifier("SampleStart"))
+            widen("SampleEnd");
+
+        sample = sample < range.first ? range.first : juce::jmin(sample, range.second);
+        sample = getThumbnail().getNextZero(sample);
         hoverPosition = static_cast<int>(std::nearbyint(sample / timeProperties.sampleLength * getWidth()));
         hoverText = SamplerDisplayWithTimeline::formatTime(timeProperties, sample / timeProperties.sampleLength);
         setTooltip("Set " + id.toString() + " to " + t);

@@ -37,10 +37,10 @@ public:
     explicit SamplerSoundWaveform(ModulatorSampler* sampler);
     ~SamplerSoundWaveform() override;
 
-    /** Shows the sound (none with nullptr); its audio is read when its file is an absolute path
-        a known format reads, else the display is silent over the sound's sample end. A purged
-        sound empties the display. */
-    void setSoundToDisplay(ModulatorSamplerSound* s);
+    /** Shows the microphone's audio of the sound (index clamped). No sound, a
+        missing file or a purged sound empties the display; a sound without a
+        reader keeps the previous thumbnail. */
+    void showSound(ModulatorSamplerSound* s, int micIndex);
     ModulatorSamplerSound* getCurrentSound() const noexcept { return currentSound.get(); }
 
     /** No hover information; the areas show their enabled state only. */
@@ -52,7 +52,19 @@ public:
     void applySamplerStyle();
 
     void updateRanges(SampleArea* areaToSkip) override;
-    double getSampleRate() const override { return sampleRate; }
+
+    /** Sets the area's range from the sound's properties and its edge limits
+        from their allowed ranges; out-of-range indices are ignored. */
+    void updateAreaRange(int areaIndex, bool refreshBounds);
+
+    /** Every area's range, the bounds once; without a sound the bounds only. */
+    void refreshAreaRanges();
+
+    /** The first microphone's rate; -1 without a sound or microphone. */
+    double getSampleRate() const override;
+
+    /** The sound's normalisation gain, 1 without a sound or normalisation. */
+    float getNormalisationGain() const;
 
     //==========================================================================
     // Areas and gain.
@@ -66,7 +78,8 @@ public:
     /** The property a click on the area sets; the right button picks the end. */
     static juce::Identifier getPropertyForArea(int areaIndex, bool rightButtonDown);
 
-    /** The sound's "Volume" as gain (0 at -100 dB and below) times the gain factor. */
+    /** The normalisation gain times the sound's "Volume" as gain (0 at -100 dB
+        and below) times the gain factor. */
     float getDisplayGain() const;
     void setGainFactor(float newFactor);
     void refreshDisplayGain(juce::NotificationType n);
@@ -91,9 +104,12 @@ public:
 private:
     bool isReversed() const;
 
+    /** Normalisation and volume gain; 1 without a sound. */
+    float getSoundGain() const;
+
     juce::WeakReference<Processor> sampler;
     ModulatorSamplerSound::Ptr currentSound;
-    double sampleRate = 0.0;
+    int numSamples = 0;
     bool reducedInteraction = false;
 
     TimeProperties timeProperties;

@@ -5,6 +5,7 @@
 
 #include "frontend/SampleManager.h"
 #include "resources/files/FrontendHandler.h"
+#include "tests/modules/sampler/TestSampleFiles.h"
 #include "tests/modules/synth/TestMasterChain.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,8 @@ protected:
         for (int i = 0; i < 3; ++i)
         {
             juce::ValueTree s("sample");
-            s.setProperty("FileName", "s" + juce::String(i), nullptr);
+            const auto f = files.write("s" + juce::String(i) + ".wav", 100);
+            s.setProperty("FileName", f.getFullPathName(), nullptr);
             s.setProperty("RRGroup", i + 1, nullptr);
             s.setProperty("LoKey", 10 * i, nullptr);
             s.setProperty("HiKey", 10 * i + 5, nullptr);
@@ -50,6 +52,7 @@ protected:
         return n;
     }
 
+    test::SampleFolder files{"ModulatorSamplerTest"};
     test::MasterChainController mc;
     ModulatorSampler* sampler = nullptr;
 };

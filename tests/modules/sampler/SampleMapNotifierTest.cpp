@@ -79,7 +79,10 @@ public:
         {
             juce::ValueTree s("sample");
             s.setProperty("FileName", "s" + juce::String(i), nullptr);
-            s.appendChild(juce::ValueTree("file"), nullptr);
+            // a sample with a microphone child is named by the child
+            juce::ValueTree mic("file");
+            mic.setProperty("FileName", "s" + juce::String(i), nullptr);
+            s.appendChild(mic, nullptr);
             v.appendChild(s, nullptr);
         }
 

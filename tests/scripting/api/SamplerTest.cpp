@@ -9,6 +9,7 @@
 #include "modules/sampler/ModulatorSampler.h"
 #include "resources/files/FrontendHandler.h"
 #include "scripting/objects/ScriptingObject.h"
+#include "tests/modules/sampler/TestSampleFiles.h"
 #include "tests/scripting/api/HandleScriptFixture.h"
 
 #include <regex>
@@ -29,6 +30,13 @@ class SamplerTest : public test::HandleScriptTest
 protected:
     void SetUp() override
     {
+        // the sounds' files exist in the project's sample folder
+        const auto samples = mc.getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::Samples);
+        samples.createDirectory();
+
+        for (const auto* name : {"Piano_C3_soft.wav", "Piano_E3_hard.wav", "Strings_C3_hard.wav", "One.wav"})
+            test::writeWav(samples.getChildFile(name), 100, 44100.0, 1, [](int, int) { return 0.0f; });
+
         sampler = new ModulatorSampler(&mc, "Sampler", 4);
         mc.getChain().getHandler()->add(sampler, nullptr);
         processor->setOwnerSynth(sampler);
@@ -94,7 +102,8 @@ TEST_F(SamplerTest, JsonMapsFillTheMappingDefaults)
         {"", "Sampler.getSoundProperty(Sampler.LoKey, 1)", "60"},
         {"", "typeof Sampler.getSoundProperty(Sampler.Root, 99)", "undefined"},
         {"", "typeof Sampler.getSoundProperty(99, 0)", "undefined"},
-        {"", "Sampler.isNoteNumberMapped(10)", "1"},
+        // a bare file name names no file: its sound answers no key
+        {"", "Sampler.isNoteNumberMapped(10)", "0"},
         {"Sampler.loadSampleMapFromJSON('no array');", "Sampler.createSelection('.*').length", "3"},
         {"Sampler.loadSampleMapFromJSON([{FileName: 'One.wav'}]);", "Sampler.createSelection('.*').length", "1"},
     });
@@ -110,6 +119,12 @@ TEST_F(SamplerTest, JsonMapsFillTheMappingDefaults)
     EXPECT_EQ(map.getProperty("SaveMode").toString(), "0");
     EXPECT_EQ(map.getProperty("MicPositions").toString(), ";");
     EXPECT_FALSE(sampler->isNoteNumberMapped(128));
+
+    // the defaults map every key for a sound whose file exists
+    const auto file =
+        mc.getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::Samples).getChildFile("One.wav");
+    ASSERT_EQ(run("Sampler.loadSampleMapFromJSON([{FileName: '" + file.getFullPathName() + "'}]);"), "");
+    EXPECT_TRUE(sampler->isNoteNumberMapped(10));
 }
 
 TEST_F(SamplerTest, Base64RoundTripAndBrokenTexts)
@@ -297,6 +312,8 @@ TEST_F(SamplerTest, SampleMapFiles)
     juce::TemporaryFile empty(".sfz"), sfz(".sfz");
     ASSERT_TRUE(empty.getFile().replaceWithText("// nothing\n"));
     ASSERT_TRUE(sfz.getFile().replaceWithText("<region> sample=a.wav lokey=60 hikey=62\n"));
+    const auto sfzSample = sfz.getFile().getSiblingFile("a.wav");
+    ASSERT_TRUE(test::writeWav(sfzSample, 100, 44100.0, 1, [](int, int) { return 0.0f; }));
 
     EXPECT_EQ(eval("Sampler.loadSfzFile('" + empty.getFile().getFullPathName() + "')"), "No sample content");
 
@@ -306,6 +323,7 @@ TEST_F(SamplerTest, SampleMapFiles)
         {"", "Sampler.isNoteNumberMapped(61)", "1"},
         {"", "Sampler.isNoteNumberMapped(63)", "0"},
     });
+    sfzSample.deleteFile();
 }
 
 TEST_F(SamplerTest, PlaybackOptions)

@@ -106,11 +106,11 @@ protected:
     }
 
     /** A tiny mono sine file of 4000 samples at 44.1 kHz. */
-    juce::File writeTone(const juce::String& name)
+    juce::File writeTone(const juce::String& name, int numSamples = 4000)
     {
         folder.createDirectory();
         const auto wav = folder.getChildFile(name);
-        juce::AudioBuffer<float> audio(1, 4000);
+        juce::AudioBuffer<float> audio(1, numSamples);
 
         for (int i = 0; i < audio.getNumSamples(); ++i)
             audio.setSample(0, i, 0.5f * std::sin(0.05f * static_cast<float>(i)));
@@ -170,14 +170,16 @@ protected:
         EXPECT_EQ(counter.getNumAllocations(), 0);
     }
 
-    static juce::ValueTree makeMap(const juce::StringArray& files)
+    /** A bare file name becomes a tone file in the test folder: sounds of missing files show nothing. */
+    juce::ValueTree makeMap(const juce::StringArray& files)
     {
         juce::ValueTree map("samplemap");
 
         for (const auto& f : files)
         {
             juce::ValueTree sample("sample");
-            sample.setProperty("FileName", f, nullptr);
+            sample.setProperty("FileName", juce::File::isAbsolutePath(f) ? f : writeTone(f).getFullPathName(),
+                               nullptr);
             sample.setProperty("SampleStart", 0, nullptr);
             sample.setProperty("SampleEnd", 4000, nullptr);
             map.appendChild(sample, nullptr);
@@ -860,7 +862,7 @@ TEST_F(DataWrapperTest, AWaveformOnASamplerShowsTheSelectedSoundAndFollowsTheMap
 
 TEST_F(DataWrapperTest, ADraggedSamplerAreaIsWrittenBackWithTheLoopClampedAndUndoable)
 {
-    addSampler({"a.wav"});
+    addSampler({writeTone("long.wav", 50000).getFullPathName()});
     compileUi("const var W = Content.addAudioWaveform('W', 0, 0); W.set('width', 400); W.set('height', 100);"
               "W.set('processorId', 'Sampler'); W.set('sampleIndex', 0);");
     open(400, 100);
@@ -870,11 +872,10 @@ TEST_F(DataWrapperTest, ADraggedSamplerAreaIsWrittenBackWithTheLoopClampedAndUnd
     auto* sound = waveform->getCurrentSound();
     ASSERT_NE(sound, nullptr);
 
-    // a sound whose file cannot be read shows silence over its sample end
-    EXPECT_EQ(waveform->getTotalSampleAmount(), 4000);
+    // the display shows the whole file; a sample end past it is stored as the file's length
+    EXPECT_EQ(waveform->getTotalSampleAmount(), 50000);
     sound->setSampleProperty("SampleEnd", 10000000);
-    waveform->setSoundToDisplay(sound);
-    EXPECT_NEAR(waveform->getTotalSampleAmount(), 10000000, 200);
+    EXPECT_EQ(static_cast<int>(sound->getSampleProperty("SampleEnd")), 50000);
 
     struct Case
     {
@@ -885,7 +886,8 @@ TEST_F(DataWrapperTest, ADraggedSamplerAreaIsWrittenBackWithTheLoopClampedAndUnd
     const Case cases[] = {
         {true, {500, 30000}, {1000, 20000}, {1000, 20000}}, {true, {5000, 8000}, {1000, 20000}, {5000, 8000}},
         {true, {5000, 8000}, {6000, 7000}, {6000, 7000}},   {true, {5000, 8000}, {9000, 9500}, {9000, 9000}},
-        {false, {500, 30000}, {1000, 20000}, {500, 30000}},
+        // the sound keeps even a switched-off loop inside the sample range
+        {false, {500, 30000}, {1000, 20000}, {1000, 20000}},
     };
 
     auto* um = mc.getControlUndoManager();

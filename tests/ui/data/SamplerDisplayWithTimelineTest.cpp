@@ -70,7 +70,8 @@ protected:
         w->writeFromAudioSampleBuffer(b, 0, b.getNumSamples());
     }
 
-    ModulatorSamplerSound::Ptr makeSound(std::initializer_list<std::pair<const char*, juce::var>> props)
+    ModulatorSamplerSound::Ptr makeSound(std::initializer_list<std::pair<const char*, juce::var>> props,
+                                         bool reversed = false)
     {
         juce::ValueTree v("sample");
         v.setProperty("FileName", file.getFile().getFullPathName(), nullptr);
@@ -80,7 +81,9 @@ protected:
         for (const auto& [id, value] : props)
             v.setProperty(id, value, nullptr);
 
-        return new ModulatorSamplerSound(v);
+        ModulatorSamplerSound::Ptr s(new ModulatorSamplerSound(nullptr, v));
+        s->setReversed(reversed);
+        return s;
     }
 
     juce::TemporaryFile file{".wav"};
@@ -110,12 +113,9 @@ TEST_F(SamplerDisplayTest, AreasFollowTheSoundsRanges)
          {3500, 4000},
          true},
         {"reversed",
-         makeSound({{"SampleEnd", 1000},
-                    {"SampleStartMod", 200},
-                    {"LoopStart", 400},
-                    {"LoopEnd", 600},
-                    {"LoopXFade", 50},
-                    {"Reversed", true}}),
+         makeSound(
+             {{"SampleEnd", 1000}, {"SampleStartMod", 200}, {"LoopStart", 400}, {"LoopEnd", 600}, {"LoopXFade", 50}},
+             true),
          {800, 1000},
          {600, 650},
          false},
@@ -126,7 +126,7 @@ TEST_F(SamplerDisplayTest, AreasFollowTheSoundsRanges)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        waveform.setSoundToDisplay(c.sound.get());
+        waveform.showSound(c.sound.get(), 0);
         EXPECT_EQ(waveform.getSampleArea(1)->getSampleRange(), c.startMod);
         EXPECT_EQ(waveform.getSampleArea(3)->getSampleRange(), c.crossfade);
         EXPECT_EQ(waveform.getSampleArea(2)->isVisible(), c.loopShown);
@@ -140,7 +140,7 @@ TEST_F(SamplerDisplayTest, AreasFollowTheSoundsRanges)
     // a purged sound empties the display
     auto purged = makeSound({});
     purged->setPurged(true);
-    waveform.setSoundToDisplay(purged.get());
+    waveform.showSound(purged.get(), 0);
     EXPECT_EQ(waveform.getCurrentSound(), nullptr);
     EXPECT_TRUE(waveform.getSampleArea(0)->getSampleRange().isEmpty());
 }
@@ -183,13 +183,13 @@ TEST_F(SamplerDisplayTest, TheDisplayGainFollowsTheVolume)
     for (const auto& [db, gain] : volumes)
     {
         auto s = makeSound({{"Volume", db}});
-        waveform.setSoundToDisplay(s.get());
+        waveform.showSound(s.get(), 0);
         EXPECT_NEAR(waveform.getDisplayGain(), gain, 1e-6f) << db;
     }
 
     waveform.setGainFactor(2.0f);
     EXPECT_EQ(waveform.getDisplayGain(), 0.0f);
-    waveform.setSoundToDisplay(nullptr);
+    waveform.showSound(nullptr, 0);
     EXPECT_EQ(waveform.getDisplayGain(), 2.0f);
 }
 
@@ -197,7 +197,7 @@ TEST_F(SamplerDisplayTest, HoverTextsNameTheClickedProperty)
 {
     auto s = makeSound({});
     waveform.setSize(441, 100);
-    waveform.setSoundToDisplay(s.get());
+    waveform.showSound(s.get(), 0);
     waveform.setReducedInteraction(false);
 
     auto move = [this](juce::ModifierKeys mods)
@@ -266,7 +266,7 @@ TEST_F(SamplerDisplayTest, TheRulerSitsAboveTheWaveform)
     EXPECT_EQ(display.getWaveform(), w);
 
     display.setSize(600, 160);
-    w->setSoundToDisplay(s.get());
+    w->showSound(s.get(), 0);
     w->applySamplerStyle();
     w->setClickArea(0, false);
     EXPECT_EQ(w->getBounds(), juce::Rectangle<int>(0, 24, 600, 136));
