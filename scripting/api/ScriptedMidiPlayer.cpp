@@ -7,6 +7,7 @@
 #include "scripting/api/ScriptFile.h"
 #include "scripting/api/ScriptingMessageHolder.h"
 #include "scripting/api/ScriptingMidiProcessor.h"
+#include "scripting/components/ScriptPanel.h"
 #include "scripting/graphics/ScriptConversions.h"
 
 namespace runa
