@@ -354,7 +354,8 @@ TEST_F(SamplerDisplayTest, AGainEnvelopeShapesTheDrawnWaveform)
     // silent first half, full second half
     juce::Array<juce::var> step{juce::Array<juce::var>{0.0f, 0.0f, 0.5f}, juce::Array<juce::var>{0.5f, 0.0f, 0.5f},
                                 juce::Array<juce::var>{0.501f, 0.5f, 0.5f}, juce::Array<juce::var>{1.0f, 0.5f, 0.5f}};
-    auto s = makeSound({{"GainTable", Table::base64FromPointArray(step)}});
+    auto s = makeSound(
+        {{"GainTable", Table::base64FromPointArray(step)}, {"PitchTable", Table::base64FromPointArray(step)}});
 
     auto owned = std::make_unique<SamplerSoundWaveform>(&sampler);
     auto* w = owned.get();
@@ -365,6 +366,7 @@ TEST_F(SamplerDisplayTest, AGainEnvelopeShapesTheDrawnWaveform)
     s->connectToWaveform(w);
     display.setEnvelope(0, s.get(), true);
 
+    // the pitch envelope is not applied to the preview
     EXPECT_EQ(w->getNumPreviewProcessors(), 1);
 
     // the preview is read again on the thumbnail's thread and passes the
@@ -394,6 +396,16 @@ TEST_F(SamplerDisplayTest, AGainEnvelopeShapesTheDrawnWaveform)
 
     EXPECT_GT(tint(100, 130), 8);
     EXPECT_LT(std::abs(tint(450, 130)), 4);
+
+    // a table that goes takes its processor along; another sound drops them all
+    s->updateInternalData("GainTable", "");
+    EXPECT_EQ(w->getNumPreviewProcessors(), 0);
+    s->updateInternalData("GainTable", Table::base64FromPointArray(step));
+    s->connectToWaveform(w);
+    EXPECT_EQ(w->getNumPreviewProcessors(), 1);
+    auto other = makeSound({});
+    w->showSound(other.get(), 0);
+    EXPECT_EQ(w->getNumPreviewProcessors(), 0);
 }
 
 } // namespace
