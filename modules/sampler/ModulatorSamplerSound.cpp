@@ -191,7 +191,7 @@ void ModulatorSamplerSound::loadSound(const juce::ValueTree& tree, ModulatorSamp
     const auto file = ref.getFile();
     const auto reference =
         ref.getMode() != PoolReference::Invalid && file != juce::File() ? file.getFullPathName() : name;
-    auto* s = new StreamingSamplerSound(reference, pool);
+    auto* s = new StreamingSamplerSound(reference);
     soundArray.add(s);
 
     if (pool != nullptr)
@@ -284,7 +284,17 @@ std::pair<int, int> ModulatorSamplerSound::getPropertyRange(const juce::Identifi
     if (soundArray.isEmpty())
         return {0, 0};
 
-    const auto range = [](int start, int end) { return std::pair<int, int>(start, juce::jmax(start, end)); };
+    // in 64 bits, so that values of a broken tree cannot overflow
+    using Int = juce::int64;
+    const auto range = [](Int start, Int end)
+    {
+        const auto limit = [](Int v) {
+            return static_cast<int>(
+                juce::jlimit<Int>(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v));
+        };
+        return std::pair<int, int>(limit(start), limit(juce::jmax(start, end)));
+    };
+    const auto getInt = [this](const juce::Identifier& id) { return static_cast<Int>(this->getInt(id)); };
     const auto length = soundArray.getFirst()->getLengthInSamples();
 
     if (id == idID)
@@ -382,7 +392,8 @@ void ModulatorSamplerSound::setSampleProperty(const juce::Identifier& id, const 
         return;
     }
 
-    const int v = static_cast<int>(newValue);
+    const int v = static_cast<int>(juce::jlimit<juce::int64>(
+        std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), static_cast<juce::int64>(newValue)));
     applySampleRangeDependencies(id, v, useUndo);
 
     const auto range = getPropertyRange(id);
@@ -394,23 +405,26 @@ void ModulatorSamplerSound::applySampleRangeDependencies(const juce::Identifier&
     if (id != idSampleStart && id != idSampleEnd)
         return;
 
-    const int e = getPropertyValueWithDefault(idSampleEnd);
-    const int ls = getPropertyValueWithDefault(idLoopStart);
-    const int le = getPropertyValueWithDefault(idLoopEnd);
-    const int x = getPropertyValueWithDefault(idLoopXFade);
-    const int r = getPropertyValueWithDefault(idReleaseStart);
-    const int m = getPropertyValueWithDefault(idSampleStartMod);
+    // in 64 bits, so that values of a broken tree cannot overflow
+    using Int = juce::int64;
+    const Int e = getPropertyValueWithDefault(idSampleEnd);
+    const Int ls = getPropertyValueWithDefault(idLoopStart);
+    const Int le = getPropertyValueWithDefault(idLoopEnd);
+    const Int x = getPropertyValueWithDefault(idLoopXFade);
+    const Int r = getPropertyValueWithDefault(idReleaseStart);
+    const Int m = getPropertyValueWithDefault(idSampleStartMod);
+    const auto value = [](Int n) { return juce::var(n); };
 
     if (id == idSampleStart)
     {
         if (ls - x < v)
-            setSampleProperty(idLoopXFade, juce::jmax(0, ls - v), useUndo);
+            setSampleProperty(idLoopXFade, value(juce::jmax<Int>(0, ls - v)), useUndo);
         if (ls < v)
             setSampleProperty(idLoopStart, v, useUndo);
         if (e - v < m)
-            setSampleProperty(idSampleStartMod, e - v, useUndo);
+            setSampleProperty(idSampleStartMod, value(e - v), useUndo);
         if (le - x < v)
-            setSampleProperty(idLoopXFade, juce::jmax(0, le - v), useUndo);
+            setSampleProperty(idLoopXFade, value(juce::jmax<Int>(0, le - v)), useUndo);
         if (le < v)
             setSampleProperty(idLoopEnd, v, useUndo);
         if (r < v && r != 0)
@@ -487,14 +501,14 @@ void ModulatorSamplerSound::updateInternalData(const juce::Identifier& id, const
     else if (id == idRRGroup)
         rrGroup = juce::jmin(v, maxRRGroup);
     else if (id == idVolume)
-        gain.exchange(v > -100 ? std::pow(10.0f, static_cast<float>(v) * 0.05f) : 0.0f);
+        gain.exchange(v > -100 ? std::pow(10.0f, static_cast<float>(juce::jmin(v, 18)) * 0.05f) : 0.0f);
     else if (id == idPan)
     {
         leftBalance = balanceGain(static_cast<float>(v), true);
         rightBalance = balanceGain(static_cast<float>(v), false);
     }
     else if (id == idPitch)
-        pitchFactor.exchange(std::pow(2.0, static_cast<double>(v) / 1200.0));
+        pitchFactor.exchange(std::pow(2.0, static_cast<double>(juce::jlimit(-100, 100, v)) / 1200.0));
     else if (id == idLowerXFade)
         lowerVeloXFade = v;
     else if (id == idUpperXFade)

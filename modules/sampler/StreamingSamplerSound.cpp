@@ -1,7 +1,6 @@
 #include "modules/sampler/StreamingSamplerSound.h"
 
 #include "modules/sampler/RunaLosslessAudioFormat.h"
-#include "resources/pools/ModulatorSamplerSoundPool.h"
 
 #include <cmath>
 
@@ -11,9 +10,9 @@ namespace runa
 namespace
 {
 
-juce::AudioFormatManager& getFallbackFormatManager()
+juce::AudioFormatManager& getFormatManager()
 {
-    // only read after it is filled, so it is shared by every thread
+    // only read after it is filled, so every thread shares it
     static juce::AudioFormatManager* m = []
     {
         auto* fm = new juce::AudioFormatManager();
@@ -27,7 +26,7 @@ juce::AudioFormatManager& getFallbackFormatManager()
 
 } // namespace
 
-StreamingSamplerSound::StreamingSamplerSound(const juce::String& fileReference, ModulatorSamplerSoundPool* p) : pool(p)
+StreamingSamplerSound::StreamingSamplerSound(const juce::String& fileReference)
 {
     if (juce::File::isAbsolutePath(fileReference))
     {
@@ -100,8 +99,7 @@ juce::AudioFormatReader* StreamingSamplerSound::createAudioReader() const
     if (file == juce::File() || !file.existsAsFile())
         return nullptr;
 
-    auto& fm = pool != nullptr ? pool->getAudioFormatManager() : getFallbackFormatManager();
-    return fm.createReaderFor(file);
+    return getFormatManager().createReaderFor(file);
 }
 
 float StreamingSamplerSound::getPeakLevel()
@@ -192,12 +190,15 @@ void StreamingSamplerSound::setLoopEnd(int end)
 
 int StreamingSamplerSound::getLoopStart(bool forReversed) const noexcept
 {
-    return forReversed ? sampleEnd.load() - loopEnd.load() : loopStart.load();
+    const int end = sampleEnd.load();
+    return forReversed ? end - juce::jmin(loopEnd.load(), end) : loopStart.load();
 }
 
 int StreamingSamplerSound::getLoopEnd(bool forReversed) const noexcept
 {
-    return forReversed ? sampleEnd.load() - loopStart.load() : loopEnd.load();
+    // a loop never plays past the sample end
+    const int end = sampleEnd.load();
+    return forReversed ? end - loopStart.load() : juce::jmin(loopEnd.load(), end);
 }
 
 } // namespace runa

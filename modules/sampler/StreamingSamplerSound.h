@@ -9,8 +9,6 @@
 namespace runa
 {
 
-class ModulatorSamplerSoundPool;
-
 /** One sample file as the sampler's sounds use it: the file reference and its
     state, the playable range, the loop and the release start as stored values,
     and readers of the file. Nothing is streamed or preloaded: the sampler's
@@ -28,10 +26,10 @@ public:
     };
 
     /** A sound of the file at the reference: an absolute path, any other text
-        is kept as the faulty name. The pool's format manager makes the readers
-        (a shared one with the basic formats and RLAC without a pool). The sound
-        starts out missing until checkFileReference() finds the file. */
-    StreamingSamplerSound(const juce::String& fileReference, ModulatorSamplerSoundPool* pool);
+        is kept as the faulty name. Readers are made by a format manager with
+        the basic formats and RLAC. The sound starts out missing until
+        checkFileReference() finds the file. */
+    explicit StreamingSamplerSound(const juce::String& fileReference);
 
     ~StreamingSamplerSound() override;
 
@@ -113,7 +111,8 @@ public:
 
     bool isLoopEnabled() const noexcept { return loopEnabled.load(); }
 
-    /** Counted from the end of the playable range when reversed. */
+    /** Counted from the end of the playable range when reversed; the loop end
+        is never past the sample end. */
     int getLoopStart(bool forReversed = false) const noexcept;
     int getLoopEnd(bool forReversed = false) const noexcept;
     int getLoopCrossfade() const noexcept { return crossfadeLength.load(); }
@@ -127,7 +126,6 @@ private:
 
     juce::File file;
     juce::String faultyFileName;
-    ModulatorSamplerSoundPool* pool = nullptr;
     std::int64_t hashCode = 0;
 
     std::atomic<bool> missing{true};

@@ -1,6 +1,5 @@
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 
-#include "modules/sampler/RunaLosslessAudioFormat.h"
 #include "resources/files/FileHandlerBase.h"
 
 #include <algorithm>
@@ -12,8 +11,6 @@ ModulatorSamplerSoundPool::ModulatorSamplerSoundPool(MainController* mc, FileHan
     : PoolBase(mc, handler)
 {
     type = FileHandlerBase::Samples;
-    formatManager.registerBasicFormats();
-    formatManager.registerFormat(new RunaLosslessAudioFormat(), false);
 }
 
 ModulatorSamplerSoundPool::~ModulatorSamplerSoundPool() = default;

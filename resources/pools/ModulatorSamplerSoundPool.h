@@ -14,7 +14,7 @@ namespace runa
 
     The sounds belong to the samplers; the pool keeps a weak reference to each
     loaded sample file by its reference, so that sounds of the same file can
-    share it, and the format manager their readers are made with. */
+    share it. */
 class ModulatorSamplerSoundPool : public PoolBase
 {
 public:
@@ -46,9 +46,6 @@ public:
     /** The memory of the loaded sample sounds in bytes; 0 while samples are still to be loaded. */
     std::int64_t getMemoryUsageForAllSamples() const;
 
-    /** The basic formats and RLAC. */
-    juce::AudioFormatManager& getAudioFormatManager() noexcept { return formatManager; }
-
 private:
     struct Entry
     {
@@ -62,7 +59,6 @@ private:
 
     juce::CriticalSection entryLock;
     std::vector<Entry> entries;
-    juce::AudioFormatManager formatManager;
 
     JUCE_DECLARE_NON_COPYABLE(ModulatorSamplerSoundPool)
 };

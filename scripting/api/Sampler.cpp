@@ -586,7 +586,7 @@ void ScriptingApi::Sampler::setSoundPropertyForSelection(int propertyIndex, cons
         [sounds, id, newValue](Processor*)
         {
             for (auto* sound : sounds)
-                sound->setSampleProperty(id, newValue);
+                sound->setSampleProperty(id, newValue, false);
 
             return SafeFunctionCall::done;
         });
@@ -606,7 +606,7 @@ void ScriptingApi::Sampler::setSoundPropertyForAllSamples(int propertyIndex, con
         {
             if (auto* sm = sampler_api_cpp::asSampler(p))
                 for (auto* sound : sm->getSounds())
-                    sound->setSampleProperty(id, newValue);
+                    sound->setSampleProperty(id, newValue, false);
 
             return SafeFunctionCall::done;
         });
@@ -637,7 +637,8 @@ void ScriptingApi::Sampler::setSoundProperty(int soundIndex, int propertyIndex, 
         return;
     }
 
-    selection[soundIndex]->setSampleProperty(ModulatorSamplerSound::getSamplePropertyId(propertyIndex), newValue);
+    selection[soundIndex]->setSampleProperty(ModulatorSamplerSound::getSamplePropertyId(propertyIndex), newValue,
+                                             false);
 }
 
 juce::var ScriptingApi::Sampler::makeHandles(const SoundList& sounds)

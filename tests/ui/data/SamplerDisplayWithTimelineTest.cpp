@@ -1,5 +1,6 @@
 // The sample display: time texts, the areas of a sound's ranges, the clicked
-// area, the display gain and the hover texts, and the ruler above it.
+// area, the display gain and the hover texts, the ruler above it and the
+// envelope editor over it.
 
 #include "ui/data/SamplerDisplayWithTimeline.h"
 
@@ -7,6 +8,8 @@
 #include "modules/sampler/EnvelopeTable.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "tests/RenderedImage.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
+#include "tests/ui/data/EditorTestEvents.h"
 #include "ui/data/EnvelopeLaf.h"
 #include "ui/laf/SamplerLaf.h"
 
@@ -72,8 +75,9 @@ protected:
         w->writeFromAudioSampleBuffer(b, 0, b.getNumSamples());
     }
 
-    ModulatorSamplerSound::Ptr makeSound(std::initializer_list<std::pair<const char*, juce::var>> props,
-                                         bool reversed = false)
+    using Props = std::initializer_list<std::pair<const char*, juce::var>>;
+
+    ModulatorSamplerSound::Ptr makeSound(Props props, bool reversed = false)
     {
         juce::ValueTree v("sample");
         v.setProperty("FileName", file.getFile().getFullPathName(), nullptr);
@@ -195,6 +199,133 @@ TEST_F(SamplerDisplayTest, TheDisplayGainFollowsTheVolume)
     EXPECT_EQ(waveform.getDisplayGain(), 2.0f);
 }
 
+TEST_F(SamplerDisplayTest, NormalisationScalesTheDisplayGain)
+{
+    // the tone's largest sample
+    float peak = 0.0f;
+
+    for (int i = 0; i < 88200; ++i)
+        peak = juce::jmax(peak, std::abs(0.8f * std::exp(-i / 30000.0f) * std::sin(0.02f * i)));
+
+    struct Case
+    {
+        const char* name;
+        ModulatorSamplerSound::Ptr sound;
+        float normalisation, display;
+    };
+
+    const Case cases[] = {
+        {"off", makeSound({{"Volume", -6}}), 1.0f, 0.5011872f},
+        {"on", makeSound({{"Normalized", 1}}), 1.0f / peak, 1.0f / peak},
+        {"on with volume", makeSound({{"Normalized", 1}, {"Volume", -6}}), 1.0f / peak, 0.5011872f / peak},
+        {"a stored peak", makeSound({{"Normalized", 1}, {"NormalizedPeak", 3.0}}), 3.0f, 3.0f},
+        {"no sound", nullptr, 1.0f, 1.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        waveform.showSound(c.sound.get(), 0);
+        EXPECT_NEAR(waveform.getNormalisationGain(), c.normalisation, 1e-3f);
+        EXPECT_NEAR(waveform.getDisplayGain(), c.display, 1e-3f);
+
+        if (c.sound != nullptr)
+            EXPECT_NEAR(waveform.getThumbnail().getRenderOptions().displayGain, c.display, 1e-3f)
+                << "the thumbnail draws it";
+    }
+}
+
+TEST_F(SamplerDisplayTest, DraggedEdgesStayInTheirPropertiesRanges)
+{
+    struct Case
+    {
+        const char* name;
+        Props props;
+        bool reversed;
+        int area;
+        juce::Rectangle<int> dragged, expected;
+    };
+
+    // 400 pixels show 88200 samples: 44100 is x 200
+    const Case cases[] = {
+        {"the start stays before the end", {{"SampleEnd", 44100}}, false, 0, {300, 0, 50, 100}, {200, 0, 150, 100}},
+        {"the end stays after the start",
+         {{"SampleStart", 44100}, {"SampleEnd", 66150}},
+         false,
+         0,
+         {50, 0, 100, 100},
+         {50, 0, 150, 100}},
+        {"the start modulation ends within the range",
+         {{"SampleEnd", 44100}, {"SampleStartMod", 4410}},
+         false,
+         1,
+         {0, 0, 300, 100},
+         {0, 0, 200, 100}},
+        {"reversed, it starts before the end",
+         {{"SampleEnd", 44100}, {"SampleStartMod", 4410}},
+         true,
+         1,
+         {250, 0, 20, 100},
+         {200, 0, 70, 100}},
+        {"the loop start stays before the loop end",
+         {{"LoopEnabled", 1}, {"LoopStart", 22050}, {"LoopEnd", 44100}},
+         false,
+         2,
+         {250, 0, 100, 100},
+         {200, 0, 150, 100}},
+    };
+
+    waveform.setSize(400, 100);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto s = makeSound(c.props, c.reversed);
+        waveform.showSound(s.get(), 0);
+
+        auto* area = waveform.getSampleArea(c.area);
+        area->setBounds(c.dragged);
+        area->mouseDrag(editor_test::mouseAt(*area, {1.0f, 1.0f}));
+        EXPECT_EQ(area->getBounds(), c.expected);
+    }
+}
+
+TEST_F(SamplerDisplayTest, SoundsWithoutDataEmptyTheDisplayOrKeepIt)
+{
+    auto s = makeSound({});
+    waveform.setSize(400, 100);
+    waveform.showSound(s.get(), 0);
+    EXPECT_EQ(waveform.getSampleRate(), 44100.0);
+    EXPECT_DOUBLE_EQ(waveform.getThumbnail().getTotalLength(), 2.0);
+
+    // a file no format reads keeps the previous thumbnail
+    juce::TemporaryFile notAudio(".wav");
+    ASSERT_TRUE(notAudio.getFile().replaceWithText("not audio"));
+    juce::ValueTree unreadable("sample");
+    unreadable.setProperty("FileName", notAudio.getFile().getFullPathName(), nullptr);
+    ModulatorSamplerSound::Ptr u(new ModulatorSamplerSound(nullptr, unreadable));
+    waveform.showSound(u.get(), 0);
+    EXPECT_EQ(waveform.getCurrentSound(), u.get());
+    EXPECT_DOUBLE_EQ(waveform.getThumbnail().getTotalLength(), 2.0);
+    EXPECT_EQ(waveform.getSampleRate(), -1.0);
+
+    // a missing microphone file empties it
+    juce::ValueTree multi("sample");
+
+    for (const auto& f : {file.getFile(), file.getFile().getSiblingFile("no_such_mic.wav")})
+    {
+        juce::ValueTree mic("mic");
+        mic.setProperty("FileName", f.getFullPathName(), nullptr);
+        multi.appendChild(mic, nullptr);
+    }
+
+    ModulatorSamplerSound::Ptr m(new ModulatorSamplerSound(nullptr, multi));
+    waveform.showSound(m.get(), 1);
+    EXPECT_EQ(waveform.getCurrentSound(), nullptr);
+    EXPECT_EQ(waveform.getSampleRate(), -1.0);
+    EXPECT_TRUE(waveform.getSampleArea(0)->getBounds().isEmpty());
+}
+
 TEST_F(SamplerDisplayTest, HoverTextsNameTheClickedProperty)
 {
     auto s = makeSound({});
@@ -223,6 +354,41 @@ TEST_F(SamplerDisplayTest, HoverTextsNameTheClickedProperty)
     move({});
     EXPECT_EQ(waveform.getTooltip(), "00:00:998");
     EXPECT_EQ(waveform.getHoverPosition(), -1);
+
+    // the hovered sample is clamped into what the property may become (441 pixels show 88200 samples)
+    struct Case
+    {
+        const char* name;
+        Props props;
+        int area;
+        juce::ModifierKeys mods;
+        int hover;
+    };
+
+    const Case cases[] = {
+        {"the start may go up to the end", {{"SampleEnd", 20000}}, 0, {}, 220},
+        {"the end may not go below the start",
+         {{"SampleStart", 60000}},
+         0,
+         juce::ModifierKeys::rightButtonModifier,
+         300},
+        {"the start modulation counts from the start", {{"SampleStart", 60000}, {"SampleStartMod", 100}}, 1, {}, 300},
+        {"the loop start may go up to the loop end's range",
+         {{"LoopEnabled", 1}, {"LoopStart", 1000}, {"LoopEnd", 20000}},
+         2,
+         {},
+         220},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto shown = makeSound(c.props);
+        waveform.showSound(shown.get(), 0);
+        waveform.setClickArea(c.area, false);
+        move(c.mods);
+        EXPECT_NEAR(waveform.getHoverPosition(), c.hover, 2);
+    }
 }
 
 TEST_F(SamplerDisplayTest, TheSamplerStyleDrawsTheThumbnailInGrey)
@@ -275,6 +441,9 @@ TEST_F(SamplerDisplayTest, TheRulerSitsAboveTheWaveform)
 
     display.setTimeUnit(1);
     EXPECT_EQ(w->getTimeProperties().timeUnit, 1);
+
+    // the sound's reader is read in the background
+    ASSERT_TRUE(test::runMessageLoopUntil([w] { return !w->getThumbnail().isEmpty(); }, 5000));
 
     const auto image = test::renderOnBlack(display, "sampler-display.png");
     EXPECT_EQ(display.getTimeProperties().sampleRate, 44100.0);
@@ -377,10 +546,7 @@ TEST_F(SamplerDisplayTest, AGainEnvelopeShapesTheDrawnWaveform)
         return copy.getNumSamples() == 88200 && copy.getMagnitude(0, 1000, 40000) < 1.0e-4f;
     };
 
-    for (int i = 0; i < 300 && !silentStart(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-
-    ASSERT_TRUE(silentStart());
+    ASSERT_TRUE(test::runMessageLoopUntil(silentStart, 3000));
     const auto copy = w->getThumbnail().getBufferCopy({0, 88200});
     EXPECT_GT(copy.getMagnitude(0, 46000, 20000), 0.1f);
 
