@@ -171,6 +171,7 @@ TEST_F(EnvelopeTableTest, TablesComeAndGoWithTheirProperty)
     auto* e = s->getEnvelope(Envelope::LowPassTable);
     ASSERT_NE(e, nullptr);
     EXPECT_NEAR(e->getUptimeValue(0.0), Envelope::getFrequencyValue(0.2f), 0.1f);
+    EXPECT_EQ(e->getTable()->formatY(1.0f), "20.0 kHz");
 
     // a new text for an existing table leaves it alone
     s->updateInternalData("LowPassTable", curve({{0.0f, 0.9f}, {1.0f, 0.9f}}));
