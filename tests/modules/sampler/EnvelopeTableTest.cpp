@@ -4,8 +4,12 @@
 
 #include "modules/sampler/EnvelopeTable.h"
 
+#include "modules/sampler/ModulatorSampler.h"
+#include "modules/sampler/SampleMap.h"
 #include "modules/sampler/StreamingSamplerSound.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/modules/sampler/TestSampleFiles.h"
+#include "tests/modules/synth/TestMasterChain.h"
 
 #include <gtest/gtest.h>
 
@@ -342,6 +346,48 @@ TEST_F(EnvelopeTableTest, PitchAndLowPassEnvelopesChangePreviews)
         EXPECT_GE(ratio, c.minRatio);
         EXPECT_LE(ratio, c.maxRatio);
     }
+}
+
+TEST_F(EnvelopeTableTest, InASamplersMapEditsAreUndoableAndKeepTheTable)
+{
+    test::MasterChainController mc;
+    auto* sampler = new ModulatorSampler(&mc, "Sampler", 4);
+    mc.getChain().getHandler()->add(sampler, nullptr);
+
+    juce::ValueTree sample("sample");
+    sample.setProperty("FileName", folder.write("mapped.wav", 3200).getFullPathName(), nullptr);
+    const auto original = curve({{0.0f, 0.25f}, {1.0f, 0.25f}});
+    sample.setProperty("GainTable", original, nullptr);
+    juce::ValueTree map("samplemap");
+    map.appendChild(sample, nullptr);
+    sampler->getSampleMap()->load(map);
+
+    auto s = sampler->getSounds()[0];
+    ASSERT_NE(s, nullptr);
+    auto* e = s->getEnvelope(Envelope::GainTable);
+    ASSERT_NE(e, nullptr);
+
+    auto* um = mc.getControlUndoManager();
+    EXPECT_EQ(e->getTable()->getUndoManager(), um);
+
+    // restoring the curve on load writes nothing back
+    um->clearUndoHistory();
+    test::runMessageLoopFor(100);
+    EXPECT_FALSE(um->canUndo());
+    EXPECT_EQ(s->getSampleProperty("GainTable").toString(), original);
+
+    // an edit to the table's default ramp keeps the envelope
+    auto* t = e->getTable();
+    um->beginNewTransaction();
+    t->setTablePoint(0, 0.0f, 0.0f, 0.5f);
+    t->setTablePoint(1, 1.0f, 1.0f, 0.5f);
+    EXPECT_EQ(s->getEnvelope(Envelope::GainTable), e);
+    EXPECT_EQ(s->getSampleProperty("GainTable").toString(), e->getCurveText());
+
+    ASSERT_TRUE(um->undo());
+    EXPECT_EQ(s->getSampleProperty("GainTable").toString(), original);
+    EXPECT_EQ(s->getEnvelope(Envelope::GainTable), e);
+    e->stopTimer();
 }
 
 TEST_F(EnvelopeTableTest, ReadsDuringRebuildsAreNeutralOrCurrent)
