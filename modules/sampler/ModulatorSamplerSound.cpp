@@ -163,7 +163,12 @@ ModulatorSamplerSound::~ModulatorSamplerSound()
     for (auto& e : envelopes)
         e = nullptr;
 
-    soundArray.clear();
+    {
+        // the pool may be taking up a shared sound on another thread
+        const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
+        soundArray.clear();
+    }
+
     masterReference.clear();
 }
 
@@ -475,11 +480,12 @@ void ModulatorSamplerSound::updateInternalData(const juce::Identifier& id, const
 
         if (enableAsyncPropertyChange && mc != nullptr)
         {
-            juce::WeakReference<ModulatorSamplerSound> safe(this);
-            auto f = [safe, id, v](Processor*)
+            // held, not weakly referenced: the sound may go on another thread meanwhile
+            Ptr self(this);
+            auto f = [self, id, v](Processor*)
             {
-                if (auto* s = safe.get())
-                    s->updateAsyncInternalData(id, v);
+                if (!self->isRemovedFromSampler())
+                    self->updateAsyncInternalData(id, v);
 
                 return SafeFunctionCall::done;
             };
@@ -532,13 +538,14 @@ void ModulatorSamplerSound::updateInternalData(const juce::Identifier& id, const
 
         auto* mc = getMainController();
 
-        if (mc != nullptr && parentMap != nullptr)
+        // while constructed, nothing may hold the sound yet
+        if (enableAsyncPropertyChange && mc != nullptr && parentMap != nullptr)
         {
-            juce::WeakReference<ModulatorSamplerSound> safe(this);
-            auto f = [safe, loadEntire](Processor*)
+            Ptr self(this);
+            auto f = [self, loadEntire](Processor*)
             {
-                if (auto* s = safe.get())
-                    loadEntire(*s);
+                if (!self->isRemovedFromSampler())
+                    loadEntire(*self);
 
                 return SafeFunctionCall::done;
             };

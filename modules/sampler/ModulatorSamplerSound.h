@@ -136,9 +136,9 @@ public:
     void openFileHandles();
     void closeFileHandles();
 
-    /** Set by the sampler when it drops the sound. */
+    /** Set by the sampler when it drops the sound; its pending changes are then skipped. */
     void setRemovedFromSampler() noexcept { removedFromSampler = true; }
-    bool isRemovedFromSampler() const noexcept { return removedFromSampler; }
+    bool isRemovedFromSampler() const noexcept { return removedFromSampler.load(); }
 
     //==========================================================================
     // Envelopes.
@@ -186,7 +186,7 @@ private:
 
     bool allFilesExist = true;
     bool isMultiMicSound = false;
-    bool removedFromSampler = false;
+    std::atomic<bool> removedFromSampler{false};
 
     juce::ReferenceCountedArray<StreamingSamplerSound> soundArray;
     bool enableAsyncPropertyChange = true;

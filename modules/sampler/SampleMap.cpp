@@ -362,10 +362,9 @@ void SampleMap::sendToListeners(F&& f)
             f(*listener);
 }
 
-int SampleMap::indexOfSound(const juce::ValueTree& sample) const
+int SampleMap::indexOfSound(const juce::ReferenceCountedArray<ModulatorSamplerSound>& sounds,
+                            const juce::ValueTree& sample)
 {
-    const auto sounds = sampler.getSounds();
-
     for (int i = 0; i < sounds.size(); ++i)
         if (sounds[i]->getData() == sample)
             return i;
@@ -378,10 +377,11 @@ void SampleMap::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Iden
     if (!tree.hasType("sample") || tree.getParent() != data)
         return;
 
-    const int index = indexOfSound(tree);
+    const auto sounds = sampler.getSounds();
+    const int index = indexOfSound(sounds, tree);
 
     // the sound follows its tree
-    if (auto sound = sampler.getSounds()[index])
+    if (auto* sound = sounds[index].get())
         sound->updateInternalData(id, tree.getProperty(id));
 
     if (hasListeners())

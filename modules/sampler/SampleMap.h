@@ -204,7 +204,8 @@ private:
     void sendToListeners(F&& f);
 
     bool hasListeners() const;
-    int indexOfSound(const juce::ValueTree& sample) const;
+    static int indexOfSound(const juce::ReferenceCountedArray<ModulatorSamplerSound>& sounds,
+                            const juce::ValueTree& sample);
 
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& id) override;
     void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;

@@ -45,6 +45,12 @@ StreamingSamplerSound::~StreamingSamplerSound()
     masterReference.clear();
 }
 
+juce::CriticalSection& StreamingSamplerSound::getSharingLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
 juce::String StreamingSamplerSound::getFileName(bool fullPath) const
 {
     if (faultyFileName.isNotEmpty())
@@ -137,7 +143,7 @@ float StreamingSamplerSound::getPeakLevel()
 
 void StreamingSamplerSound::setSampleStart(int start)
 {
-    if (start == sampleStart.load() || (isLoopEnabled() && start >= loopStart.load()))
+    if (start == sampleStart.load() || (isLoopEnabled() && start > loopStart.load()))
         return;
 
     sampleStart = start;
@@ -145,7 +151,7 @@ void StreamingSamplerSound::setSampleStart(int start)
 
 void StreamingSamplerSound::setSampleEnd(int end)
 {
-    if (end == sampleEnd.load() || (isLoopEnabled() && loopEnd.load() >= end))
+    if (end == sampleEnd.load() || (isLoopEnabled() && loopEnd.load() > end))
         return;
 
     sampleEnd = end;

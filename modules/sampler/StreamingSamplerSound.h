@@ -33,6 +33,11 @@ public:
 
     ~StreamingSamplerSound() override;
 
+    /** Taken while a weak reference to a sound becomes a counted one and
+        while counted ones are released, so that a sound is never taken up
+        while another thread deletes it. */
+    static juce::CriticalSection& getSharingLock();
+
     //==========================================================================
     // File and state.
 
@@ -82,10 +87,10 @@ public:
     //==========================================================================
     // Range, loop and release start.
 
-    /** Ignored when the loop is on and the start is at or past the loop start. */
+    /** Ignored when the loop is on and the start is past the loop start. */
     void setSampleStart(int start);
 
-    /** Ignored when the loop is on and its end is at or past the new end. */
+    /** Ignored when the loop is on and its end is past the new end. */
     void setSampleEnd(int end);
     void setSampleStartModulation(int maxOffset);
     int getSampleStart() const noexcept { return sampleStart.load(); }

@@ -22,20 +22,26 @@ juce::Identifier ModulatorSamplerSoundPool::getKindName() const
 
 int ModulatorSamplerSoundPool::getNumEntries() const
 {
-    const juce::ScopedLock sl(entryLock);
-    return static_cast<int>(entries.size());
+    const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
+    return static_cast<int>(
+        std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.sound != nullptr; }));
 }
 
 PoolReference ModulatorSamplerSoundPool::getReferenceAt(int index) const
 {
-    const juce::ScopedLock sl(entryLock);
-    return juce::isPositiveAndBelow(index, static_cast<int>(entries.size())) ? entries[(size_t)index].reference
-                                                                             : PoolReference();
+    const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
+
+    // entries whose sound is gone are not counted
+    for (const auto& e : entries)
+        if (e.sound != nullptr && index-- == 0)
+            return e.reference;
+
+    return {};
 }
 
 void ModulatorSamplerSoundPool::clearEntries()
 {
-    const juce::ScopedLock sl(entryLock);
+    const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
     entries.clear();
 }
 
@@ -49,7 +55,7 @@ StreamingSamplerSound::Ptr ModulatorSamplerSoundPool::findSharedSound(const Pool
     if (!isAllowingDuplicateSamples())
         return nullptr;
 
-    const juce::ScopedLock sl(entryLock);
+    const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
 
     for (const auto& e : entries)
         if (e.reference.getHashCode() == r.getHashCode())
@@ -66,14 +72,14 @@ void ModulatorSamplerSoundPool::removeDeadEntries()
 
 void ModulatorSamplerSoundPool::addEntry(const PoolReference& r, StreamingSamplerSound* sound)
 {
-    const juce::ScopedLock sl(entryLock);
+    const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
     removeDeadEntries();
     entries.push_back({r, sound});
 }
 
 void ModulatorSamplerSoundPool::removeEntry(const PoolReference& r)
 {
-    const juce::ScopedLock sl(entryLock);
+    const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&r](const Entry& e) { return e.reference.getHashCode() == r.getHashCode(); }),
                   entries.end());

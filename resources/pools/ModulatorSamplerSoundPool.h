@@ -21,6 +21,7 @@ public:
     ModulatorSamplerSoundPool(MainController* mc, FileHandlerBase* handler);
     ~ModulatorSamplerSoundPool() override;
 
+    /** The entries whose sound still exists. */
     int getNumEntries() const override;
     PoolReference getReferenceAt(int index) const override;
     void clearEntries() override;
@@ -57,7 +58,6 @@ private:
 
     std::atomic<bool> allowDuplicateSamples{true};
 
-    juce::CriticalSection entryLock;
     std::vector<Entry> entries;
 
     JUCE_DECLARE_NON_COPYABLE(ModulatorSamplerSoundPool)

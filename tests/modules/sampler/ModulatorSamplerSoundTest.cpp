@@ -8,6 +8,7 @@
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 #include "resources/pools/PoolCollection.h"
+#include "tests/frontend/FrontendTestHelpers.h"
 #include "tests/modules/sampler/TestSampleFiles.h"
 #include "tests/modules/synth/TestMasterChain.h"
 
@@ -231,6 +232,14 @@ TEST_F(ModulatorSamplerSoundTest, ChangesReachTheValuesVoicesRead)
     for (int key : {55, 69, 70, 71})
         EXPECT_EQ(s->appliesToNote(key), key == 70) << key;
 
+    // a high key below 0 empties the key set; a high key then maps from 0
+    juce::ValueTree(s->getData()).setProperty("HiKey", -5, nullptr);
+    EXPECT_FALSE(s->appliesToNote(0));
+    juce::ValueTree(s->getData()).setProperty("HiKey", 20, nullptr);
+
+    for (int key : {0, 20, 21})
+        EXPECT_EQ(s->appliesToNote(key), key <= 20) << key;
+
     // undoable steps go through the controller's undo manager
     auto* um = s->getUndoManager();
     ASSERT_EQ(um, mc.getControlUndoManager());
@@ -353,12 +362,40 @@ TEST_F(ModulatorSamplerSoundTest, RangePropertiesReachTheStreamingSounds)
 
     EXPECT_EQ(st->getLoopEnd(false), 6000);
     EXPECT_EQ(st->getLoopCrossfade(), 300);
+
+    // with the loop on, the range may move onto the loop, which moves first
+    s->setSampleProperty("SampleStart", 2500, false);
+    s->setSampleProperty("SampleEnd", 5000, false);
+    EXPECT_EQ(st->getSampleStart(), 2500);
+    EXPECT_EQ(st->getSampleEnd(), 5000);
+    EXPECT_EQ(st->getLoopStart(false), 2500);
+    EXPECT_EQ(st->getLoopEnd(false), 5000);
     EXPECT_EQ(st->getSampleStartModulation(), 50);
     EXPECT_EQ(st->getReleaseStart(), 5000);
     EXPECT_TRUE(s->isPurged());
     EXPECT_TRUE(st->isPurged());
     EXPECT_EQ(s->getPropertyAsString("SampleState"), "Purged");
     EXPECT_FALSE(s->appliesToNote(60));
+}
+
+TEST_F(ModulatorSamplerSoundTest, WhileAudioRunsRangeChangesWaitForTheLoadingThread)
+{
+    auto s = loadOne({{"SampleEnd", 9000}});
+    auto* st = s->getReferenceToSound(0);
+    test::BlockPump pump(mc);
+    pump.runBlocks(1);
+    pump.startContinuous();
+
+    s->setSampleProperty("SampleStart", 500, false);
+    EXPECT_TRUE(test::runMessageLoopUntil([st] { return st->getSampleStart() == 500; }, 20000));
+
+    // a sound dropped before its change runs is left alone
+    s->setSampleProperty("SampleStart", 700, false);
+    s = nullptr;
+    load({});
+    EXPECT_TRUE(test::runMessageLoopUntil(
+        [this] { return !mc.getSampleManager().hasQueuedFunction(mc.getMainSynthChain()); }, 20000));
+    pump.stopContinuous();
 }
 
 TEST_F(ModulatorSamplerSoundTest, VelocityCrossfadesOfTwoLayersSumToOne)
@@ -518,8 +555,12 @@ TEST_F(ModulatorSamplerSoundTest, SoundsOfOneFileShareItWhileThePoolAllowsIt)
         EXPECT_EQ(sounds[1]->getSampleProperty("Duplicate"), juce::var(allow));
     }
 
-    // a sound that is gone is not handed out
+    // one entry per file; a sound that is gone is neither listed nor handed out
+    EXPECT_EQ(pool->getNumEntries(), 2);
+    EXPECT_EQ(pool->getReferenceAt(0).getFile(), tone);
     sampler->getSampleMap()->clear(false);
+    EXPECT_EQ(pool->getNumEntries(), 0);
+    EXPECT_EQ(pool->getReferenceAt(0).getFile(), juce::File());
     pool->setAllowDuplicateSamples(true);
     EXPECT_EQ(pool->findSharedSound(PoolReference(&mc, tone.getFullPathName(), FileHandlerBase::Samples)), nullptr);
 }
