@@ -84,6 +84,9 @@ float ModulatorSamplerSound::EnvelopeTable::getPitchValue(float v)
 
 float ModulatorSamplerSound::EnvelopeTable::convertValue(int type, float v)
 {
+    // a stored point may lie outside the unit square
+    v = juce::jlimit(0.0f, 1.0f, v);
+
     switch (type)
     {
     case GainTable:

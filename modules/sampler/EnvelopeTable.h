@@ -43,7 +43,7 @@ public:
     /** "GainTable", "PitchTable" or "LowPassTable"; empty for other types. */
     static juce::Identifier getPropertyId(int type);
 
-    /** The lookup value of a curve value 0..1. */
+    /** The lookup value of a curve value, limited to 0..1. */
     static float convertValue(int type, float curveValue);
 
     /** The text of a curve value: "-6.0dB", "50 ct", "1.5 kHz", "800 Hz". */

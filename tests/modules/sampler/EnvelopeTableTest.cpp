@@ -66,6 +66,11 @@ TEST(EnvelopeTable, ConvertsCurveValuesAndShowsThem)
         EXPECT_EQ(Envelope::getValueText(c.type, c.v), c.text);
     }
 
+    // values of points outside the unit square are limited
+    EXPECT_EQ(Envelope::convertValue(Envelope::GainTable, 3.0f), 2.0f);
+    EXPECT_EQ(Envelope::convertValue(Envelope::LowPassTable, 1.5f), 20000.0f);
+    EXPECT_EQ(Envelope::convertValue(Envelope::PitchTable, -1000.0f), Envelope::getPitchValue(0.0f));
+
     for (const float v : {0.0f, 0.05f, 0.3f, 0.9f, 1.0f})
         EXPECT_NEAR(Envelope::getFrequencyValueInverse(Envelope::getFrequencyValue(v)), v, 1.0e-4f) << v;
 
