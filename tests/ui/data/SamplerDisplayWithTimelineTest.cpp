@@ -563,6 +563,21 @@ TEST_F(SamplerDisplayTest, AGainEnvelopeShapesTheDrawnWaveform)
     EXPECT_GT(tint(100, 130), 8);
     EXPECT_LT(std::abs(tint(450, 130)), 4);
 
+    // a rebuilt envelope reads the preview again: the first half sounds once more
+    auto* e = s->getEnvelope(0);
+    juce::Array<Table::CurvePoint> unity;
+    unity.add({0.0f, 0.5f, 0.5f});
+    unity.add({1.0f, 0.5f, 0.5f});
+    e->getTable()->replacePoints(unity);
+    e->timerCallback();
+    EXPECT_TRUE(test::runMessageLoopUntil(
+        [w]
+        {
+            const auto c = w->getThumbnail().getBufferCopy({0, 88200});
+            return c.getNumSamples() == 88200 && c.getMagnitude(0, 1000, 40000) > 0.1f;
+        },
+        3000));
+
     // a table that goes takes its processor along; another sound drops them all
     s->updateInternalData("GainTable", "");
     EXPECT_EQ(w->getNumPreviewProcessors(), 0);
