@@ -5,12 +5,14 @@
 #include "frontend/KillStateHandler.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
+#include "modules/sampler/EnvelopeTable.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "modules/sampler/SampleMap.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 #include "resources/pools/PoolCollection.h"
+#include "ui/data/SamplerSoundWaveform.h"
 
 #include <cmath>
 #include <limits>
@@ -158,6 +160,9 @@ ModulatorSamplerSound::ModulatorSamplerSound(SampleMap* owner, const juce::Value
 
 ModulatorSamplerSound::~ModulatorSamplerSound()
 {
+    for (auto& e : envelopes)
+        e = nullptr;
+
     {
         // the pool may be taking up a shared sound on another thread
         const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
@@ -519,6 +524,10 @@ void ModulatorSamplerSound::updateInternalData(const juce::Identifier& id, const
     else if (id == idNormalized)
         refreshNormalisation(v != 0);
 
+    for (int slot = 0; slot < EnvelopeTable::numTypes; ++slot)
+        if (id == EnvelopeTable::getPropertyId(slot))
+            updateEnvelope(slot, newValue.toString());
+
     if (getMaxPitchRatio() > 8.0)
     {
         const auto loadEntire = [](ModulatorSamplerSound& s)
@@ -675,6 +684,48 @@ double ModulatorSamplerSound::getMaxPitchRatio() const
 StreamingSamplerSound* ModulatorSamplerSound::getReferenceToSound(int multiMicIndex) const
 {
     return soundArray[multiMicIndex].get();
+}
+
+ModulatorSamplerSound::EnvelopeTable* ModulatorSamplerSound::getEnvelope(int slot) const
+{
+    return juce::isPositiveAndBelow(slot, EnvelopeTable::numTypes) ? envelopes[static_cast<size_t>(slot)].get()
+                                                                   : nullptr;
+}
+
+void ModulatorSamplerSound::updateEnvelope(int slot, const juce::String& text)
+{
+    auto& e = envelopes[static_cast<size_t>(slot)];
+
+    // an existing table is the source of later edits of its text
+    if (text.isEmpty())
+        e = nullptr;
+    else if (e == nullptr)
+        e = std::make_unique<EnvelopeTable>(*this, slot, text);
+}
+
+void ModulatorSamplerSound::connectToWaveform(SamplerSoundWaveform* waveform)
+{
+    if (waveform == nullptr)
+        return;
+
+    waveform->clearPreviewProcessors();
+
+    for (const int slot : {EnvelopeTable::GainTable, EnvelopeTable::LowPassTable})
+    {
+        if (auto* e = getEnvelope(slot))
+        {
+            e->setDisplay(waveform);
+            waveform->addPreviewProcessor<EnvelopeTable>(*e,
+                                                         [](EnvelopeTable& t, juce::AudioSampleBuffer& b)
+                                                         {
+                                                             if (!t.getRange().isEmpty())
+                                                                 t.processBuffer(b, 0, 0);
+                                                         });
+        }
+    }
+
+    if (auto* reader = createAudioReader(0))
+        waveform->setReader(reader, -1);
 }
 
 void ModulatorSamplerSound::setPurged(bool shouldBePurged)

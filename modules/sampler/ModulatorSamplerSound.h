@@ -6,7 +6,9 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
 #include <atomic>
+#include <memory>
 #include <utility>
 
 namespace runa
@@ -14,6 +16,7 @@ namespace runa
 
 class SampleMap;
 class ModulatorSamplerSoundPool;
+class SamplerSoundWaveform;
 
 /** One mapped sample of a sampler: its mapping and playback properties live
     in a "sample" tree shared with the sample map, and it holds one
@@ -137,7 +140,22 @@ public:
     void setRemovedFromSampler() noexcept { removedFromSampler = true; }
     bool isRemovedFromSampler() const noexcept { return removedFromSampler.load(); }
 
+    //==========================================================================
+    // Envelopes.
+
+    class EnvelopeTable;
+
+    /** The envelope of a slot (0 gain, 1 pitch, 2 low pass); null when the
+        sample has none. */
+    EnvelopeTable* getEnvelope(int slot) const;
+
+    /** The waveform draws the first microphone with the gain and low-pass
+        envelopes applied to its preview. */
+    void connectToWaveform(SamplerSoundWaveform* waveform);
+
 private:
+    void updateEnvelope(int slot, const juce::String& text);
+
     void loadSound(const juce::ValueTree& tree, ModulatorSamplerSoundPool* pool);
     void rebuildSet(juce::BigInteger& set, const juce::Identifier& id, int value);
     void refreshNormalisation(bool shouldBeNormalized);
@@ -172,6 +190,9 @@ private:
 
     juce::ReferenceCountedArray<StreamingSamplerSound> soundArray;
     bool enableAsyncPropertyChange = true;
+
+    // gain, pitch, low pass; the fourth slot stays empty
+    std::array<std::unique_ptr<EnvelopeTable>, 4> envelopes;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ModulatorSamplerSound)
     JUCE_DECLARE_NON_COPYABLE(ModulatorSamplerSound)

@@ -1,5 +1,7 @@
 #include "ui/data/SamplerDisplayWithTimeline.h"
 
+#include "modules/sampler/EnvelopeTable.h"
+#include "ui/data/EnvelopeLaf.h"
 #include "ui/laf/PopupLookAndFeel.h"
 
 #include <cmath>
@@ -32,8 +34,58 @@ void SamplerDisplayWithTimeline::setTimeUnit(int newUnit)
 
 void SamplerDisplayWithTimeline::resized()
 {
+    const auto area = getLocalBounds().withTrimmedTop(TimelineHeight);
+
     if (auto* w = getWaveform())
-        w->setBounds(getLocalBounds().withTrimmedTop(TimelineHeight));
+        w->setBounds(area);
+
+    if (envelopeEditor != nullptr)
+        envelopeEditor->setBounds(area.withSize(area.getWidth() + 1, area.getHeight() + 1));
+}
+
+void SamplerDisplayWithTimeline::setEnvelope(int kind, ModulatorSamplerSound* sound, bool show)
+{
+    envelopeKind = kind;
+
+    Table* table = nullptr;
+
+    if (show && sound != nullptr && juce::isPositiveAndBelow(kind, 3))
+        if (auto* e = sound->getEnvelope(kind))
+            table = e->getTable();
+
+    if (table == nullptr)
+    {
+        envelopeEditor = nullptr;
+        resized();
+        return;
+    }
+
+    envelopeEditor = std::make_unique<TableEditor>(nullptr, table);
+    addAndMakeVisible(*envelopeEditor);
+    envelopeEditor->setAlwaysOnTop(true);
+    envelopeEditor->setUseFlatDesign(true);
+    envelopeEditor->setSpecialLookAndFeel(new EnvelopeLaf(), true);
+
+    const auto c = getColourForKind(kind + 8);
+    envelopeEditor->setColour(TableEditor::bgColour, juce::Colours::transparentBlack);
+    envelopeEditor->setColour(TableEditor::lineColour, c);
+    envelopeEditor->setColour(TableEditor::fillColour, c.withAlpha(0.1f));
+
+    juce::Component::SafePointer<SamplerSoundWaveform> w(getWaveform());
+
+    table->setXTextConverter(
+        [w](float x)
+        {
+            if (auto* wf = w.getComponent())
+                return formatTime(wf->getTimeProperties(), x);
+
+            return juce::String();
+        });
+
+    if (auto* wf = w.getComponent())
+        envelopeEditor->addMouseListener(wf, false);
+
+    resized();
 }
 
 void SamplerDisplayWithTimeline::paint(juce::Graphics& g)

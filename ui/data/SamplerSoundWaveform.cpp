@@ -7,6 +7,7 @@
 #include "ui/data/VariantBuffer.h"
 #include "ui/laf/SamplerLaf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -34,16 +35,71 @@ SamplerSoundWaveform::SamplerSoundWaveform(ModulatorSampler* s) : sampler(s)
 
     setColour(0, juce::Colour(0xff383838));
     setOpaque(true);
+
+    getThumbnail().getAudioDataBroadcaster().addListener(
+        static_cast<AudioDisplayComponent&>(*this),
+        [](AudioDisplayComponent& d, juce::var l, juce::var r)
+        { static_cast<SamplerSoundWaveform&>(d).processPreview(l, r); },
+        false);
+
     startTimer(30);
 }
 
 SamplerSoundWaveform::~SamplerSoundWaveform()
 {
+    // waits for a preview being processed on the reading thread
+    getThumbnail().getAudioDataBroadcaster().removeListener(static_cast<AudioDisplayComponent*>(this));
+    clearPreviewProcessors();
+
     stopTimer();
     getThumbnail().setLookAndFeel(nullptr);
 
     if (auto* s = sampler.get())
         s->removeDeleteListener(this);
+}
+
+void SamplerSoundWaveform::setReader(juce::AudioFormatReader* reader, juce::int64 length)
+{
+    getThumbnail().setReader(reader, length);
+}
+
+void SamplerSoundWaveform::removePreviewProcessor(const void* object)
+{
+    const juce::ScopedLock sl(previewLock);
+    previewProcessors.erase(std::remove_if(previewProcessors.begin(), previewProcessors.end(),
+                                           [object](const auto& p) { return p->matches(object); }),
+                            previewProcessors.end());
+}
+
+void SamplerSoundWaveform::clearPreviewProcessors()
+{
+    const juce::ScopedLock sl(previewLock);
+    previewProcessors.clear();
+}
+
+int SamplerSoundWaveform::getNumPreviewProcessors() const
+{
+    const juce::ScopedLock sl(previewLock);
+    return static_cast<int>(previewProcessors.size());
+}
+
+void SamplerSoundWaveform::processPreview(const juce::var& left, const juce::var& right)
+{
+    auto* l = dynamic_cast<juce::VariantBuffer*>(left.getObject());
+    auto* r = dynamic_cast<juce::VariantBuffer*>(right.getObject());
+
+    if (l == nullptr || l->getNumSamples() == 0)
+        return;
+
+    const bool stereo = r != nullptr && r->getNumSamples() == l->getNumSamples();
+    float* channels[2] = {l->getWritePointer(), stereo ? r->getWritePointer() : nullptr};
+    juce::AudioSampleBuffer b(channels, stereo ? 2 : 1, l->getNumSamples());
+
+    const juce::ScopedLock sl(previewLock);
+
+    for (auto& p : previewProcessors)
+        if (p->isValid())
+            p->call(b);
 }
 
 bool SamplerSoundWaveform::isReversed() const
@@ -58,8 +114,12 @@ void SamplerSoundWaveform::showSound(ModulatorSamplerSound* s, int micIndex)
     timeProperties.sampleLength = 0.0;
     timeProperties.sampleRate = 0.0;
 
+    // another sound's envelopes no longer apply
     if (s != currentSound.get())
+    {
+        clearPreviewProcessors();
         currentSound = s;
+    }
 
     if (auto* owner = dynamic_cast<ModulatorSampler*>(sampler.get()))
     {

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "core/broadcasters/LambdaBroadcaster.h"
 #include "core/valuetree/PropertyListener.h"
 #include "modules/core/Processor.h"
 #include "modules/sampler/ModulatorSamplerSound.h"
 #include "ui/data/AudioDisplayComponent.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace runa
 {
@@ -92,6 +97,29 @@ public:
     int getHoverPosition() const noexcept { return hoverPosition; }
 
     //==========================================================================
+    // Preview.
+
+    /** Draws the reader's audio (the reader is owned from now on) over length
+        samples, -1 for all of it. */
+    void setReader(juce::AudioFormatReader* reader, juce::int64 length = -1);
+
+    /** A function that changes the preview's channels after each new read,
+        before they are drawn, on the thread that reads them; it is called
+        only while the object exists. */
+    template <class T>
+    void addPreviewProcessor(T& object, std::function<void(T&, juce::AudioSampleBuffer&)> f)
+    {
+        const juce::ScopedLock sl(previewLock);
+        previewProcessors.push_back(
+            std::make_unique<SafeLambda<T, void, juce::AudioSampleBuffer&>>(object, std::move(f)));
+    }
+
+    /** Removes the functions bound to the object; one that runs is waited for. */
+    void removePreviewProcessor(const void* object);
+    void clearPreviewProcessors();
+    int getNumPreviewProcessors() const;
+
+    //==========================================================================
     void timerCallback() override;
     void onProcessorDeleted(Processor*) override { stopTimer(); }
     void refreshChildEditors(bool) override {}
@@ -122,6 +150,11 @@ private:
     juce::String hoverText;
     std::unique_ptr<juce::LookAndFeel> samplerLaf;
     valuetree::PropertyListener gammaListener;
+
+    void processPreview(const juce::var& left, const juce::var& right);
+
+    juce::CriticalSection previewLock;
+    std::vector<std::unique_ptr<SafeLambdaBase<void, juce::AudioSampleBuffer&>>> previewProcessors;
 
     JUCE_DECLARE_NON_COPYABLE(SamplerSoundWaveform)
 };

@@ -1,13 +1,16 @@
 // The sample display: time texts, the areas of a sound's ranges, the clicked
-// area, the display gain and the hover texts, and the ruler above it.
+// area, the display gain and the hover texts, the ruler above it and the
+// envelope editor over it.
 
 #include "ui/data/SamplerDisplayWithTimeline.h"
 
 #include "frontend/MainController.h"
+#include "modules/sampler/EnvelopeTable.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "tests/RenderedImage.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/ui/data/EditorTestEvents.h"
+#include "ui/data/EnvelopeLaf.h"
 #include "ui/laf/SamplerLaf.h"
 
 #include <gtest/gtest.h>
@@ -448,6 +451,142 @@ TEST_F(SamplerDisplayTest, TheRulerSitsAboveTheWaveform)
     // the release start is marked in its colour at 60000 / 88200 of the width
     const int x = juce::roundToInt(600.0 * 60000.0 / 88200.0);
     EXPECT_GT(image.getPixelAt(x, 24 + 100).getRed(), 0x60);
+}
+
+TEST_F(SamplerDisplayTest, TheEnvelopeEditorFollowsTheKindShown)
+{
+    juce::Array<juce::var> ramp{juce::Array<juce::var>{0.0f, 0.2f, 0.5f}, juce::Array<juce::var>{1.0f, 0.8f, 0.5f}};
+    auto s = makeSound(
+        {{"GainTable", Table::base64FromPointArray(ramp)}, {"LowPassTable", Table::base64FromPointArray(ramp)}});
+
+    auto owned = std::make_unique<SamplerSoundWaveform>(&sampler);
+    auto* w = owned.get();
+    SamplerDisplayWithTimeline display(std::move(owned));
+    display.setSize(400, 124);
+    w->showSound(s.get(), 0);
+    EXPECT_EQ(display.getEnvelopeKind(), 4);
+
+    struct Case
+    {
+        int kind;
+        bool show;
+        bool hasEditor;
+    };
+
+    // the sound has no pitch table
+    const Case cases[] = {{0, true, true},   {1, true, false},  {2, true, true}, {3, true, false},
+                          {-1, true, false}, {0, false, false}, {2, true, true}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.kind) + (c.show ? " shown" : " hidden"));
+        display.setEnvelope(c.kind, s.get(), c.show);
+        EXPECT_EQ(display.getEnvelopeKind(), c.kind);
+        auto* editor = display.getEnvelopeEditor();
+        ASSERT_EQ(editor != nullptr, c.hasEditor);
+
+        if (editor == nullptr)
+            continue;
+
+        auto* table = s->getEnvelope(c.kind)->getTable();
+        EXPECT_EQ(editor->getAttachedTable(), table);
+        EXPECT_EQ(editor->getUndoManager(true), table->getUndoManager());
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_TRUE(editor->isAlwaysOnTop());
+        EXPECT_TRUE(editor->isUsingFlatDesign());
+        EXPECT_NE(dynamic_cast<EnvelopeLaf*>(&editor->getLookAndFeel()), nullptr);
+        EXPECT_EQ(editor->findColour(TableEditor::bgColour), juce::Colours::transparentBlack);
+        EXPECT_EQ(editor->findColour(TableEditor::lineColour),
+                  SamplerDisplayWithTimeline::getColourForKind(c.kind + 8));
+        EXPECT_EQ(editor->findColour(TableEditor::fillColour),
+                  SamplerDisplayWithTimeline::getColourForKind(c.kind + 8).withAlpha(0.1f));
+        EXPECT_EQ(editor->getBounds(), w->getBounds().withSize(401, 101));
+
+        // the x axis reads in the waveform's unit
+        w->getTimeProperties().timeUnit = 1;
+        EXPECT_EQ(table->formatX(1.0f), SamplerDisplayWithTimeline::formatTime(w->getTimeProperties(), 1.0));
+        EXPECT_EQ(table->formatX(1.0f), "2000 ms");
+    }
+
+    // no sound, no editor
+    display.setEnvelope(0, nullptr, true);
+    EXPECT_EQ(display.getEnvelopeEditor(), nullptr);
+
+    // the editor lies over the waveform, which hears its mouse too
+    display.setEnvelope(0, s.get(), true);
+    display.resized();
+    EXPECT_EQ(display.getEnvelopeEditor()->getBounds(), juce::Rectangle<int>(0, 24, 401, 101));
+}
+
+TEST_F(SamplerDisplayTest, AGainEnvelopeShapesTheDrawnWaveform)
+{
+    // silent first half, full second half
+    juce::Array<juce::var> step{juce::Array<juce::var>{0.0f, 0.0f, 0.5f}, juce::Array<juce::var>{0.5f, 0.0f, 0.5f},
+                                juce::Array<juce::var>{0.501f, 0.5f, 0.5f}, juce::Array<juce::var>{1.0f, 0.5f, 0.5f}};
+    auto s = makeSound(
+        {{"GainTable", Table::base64FromPointArray(step)}, {"PitchTable", Table::base64FromPointArray(step)}});
+
+    auto owned = std::make_unique<SamplerSoundWaveform>(&sampler);
+    auto* w = owned.get();
+    SamplerDisplayWithTimeline display(std::move(owned));
+    display.setSize(600, 160);
+    w->showSound(s.get(), 0);
+    w->applySamplerStyle();
+    s->connectToWaveform(w);
+    display.setEnvelope(0, s.get(), true);
+
+    // the pitch envelope is not applied to the preview
+    EXPECT_EQ(w->getNumPreviewProcessors(), 1);
+
+    // the preview is read again on the thumbnail's thread and passes the
+    // envelope before it is drawn
+    const auto silentStart = [w]
+    {
+        const auto copy = w->getThumbnail().getBufferCopy({0, 88200});
+        return copy.getNumSamples() == 88200 && copy.getMagnitude(0, 1000, 40000) < 1.0e-4f;
+    };
+
+    ASSERT_TRUE(test::runMessageLoopUntil(silentStart, 3000));
+    const auto copy = w->getThumbnail().getBufferCopy({0, 88200});
+    EXPECT_GT(copy.getMagnitude(0, 46000, 20000), 0.1f);
+
+    const auto image = test::renderOnBlack(display, "sampler-display-gain-envelope.png");
+
+    // the editor fills the span between the neutral level and the curve in the
+    // gain colour: the silenced left half below the middle, not the right half
+    const auto tint = [&image](int x, int y)
+    {
+        const auto c = image.getPixelAt(x, y);
+        return static_cast<int>(c.getRed()) - static_cast<int>(c.getBlue());
+    };
+
+    EXPECT_GT(tint(100, 130), 8);
+    EXPECT_LT(std::abs(tint(450, 130)), 4);
+
+    // a rebuilt envelope reads the preview again: the first half sounds once more
+    auto* e = s->getEnvelope(0);
+    juce::Array<Table::CurvePoint> unity;
+    unity.add({0.0f, 0.5f, 0.5f});
+    unity.add({1.0f, 0.5f, 0.5f});
+    e->getTable()->replacePoints(unity);
+    e->timerCallback();
+    EXPECT_TRUE(test::runMessageLoopUntil(
+        [w]
+        {
+            const auto c = w->getThumbnail().getBufferCopy({0, 88200});
+            return c.getNumSamples() == 88200 && c.getMagnitude(0, 1000, 40000) > 0.1f;
+        },
+        3000));
+
+    // a table that goes takes its processor along; another sound drops them all
+    s->updateInternalData("GainTable", "");
+    EXPECT_EQ(w->getNumPreviewProcessors(), 0);
+    s->updateInternalData("GainTable", Table::base64FromPointArray(step));
+    s->connectToWaveform(w);
+    EXPECT_EQ(w->getNumPreviewProcessors(), 1);
+    auto other = makeSound({});
+    w->showSound(other.get(), 0);
+    EXPECT_EQ(w->getNumPreviewProcessors(), 0);
 }
 
 } // namespace
