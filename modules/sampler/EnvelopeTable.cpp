@@ -148,9 +148,9 @@ void ModulatorSamplerSound::EnvelopeTable::timerCallback()
 
 void ModulatorSamplerSound::EnvelopeTable::rebuildBuffer()
 {
-    // a sound that never read its file has no sample end yet
+    // the curve spans the whole file, as the display draws it and as positions index it
     auto* first = parent.getReferenceToSound(0);
-    const int length = first != nullptr ? juce::jmin(first->getSampleLength(), first->getLengthInSamples()) : 0;
+    const int length = first != nullptr ? first->getLengthInSamples() : 0;
     const int n = length / StepSize + 1;
 
     int start = static_cast<int>(parent.getSampleProperty("SampleStart"));

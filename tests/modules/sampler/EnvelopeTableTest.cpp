@@ -242,6 +242,20 @@ TEST_F(EnvelopeTableTest, LoopedReadsStayInTheLoop)
     EXPECT_EQ(e->getUptimeValue(2500.0), at1000);
 }
 
+TEST_F(EnvelopeTableTest, TheCurveSpansTheWholeFileWhenTheSampleStartsLate)
+{
+    // gain rising from 0 to 2 across the file, as the display draws it
+    auto s = makeSound(
+        10000, {{"SampleStart", 2000}, {"SampleEnd", 10000}, {"GainTable", curve({{0.0f, 0.0f}, {1.0f, 1.0f}})}});
+    auto* e = s->getEnvelope(Envelope::GainTable);
+    ASSERT_NE(e, nullptr);
+
+    // positions count from the sample start: 2000 is 4000 into the file
+    EXPECT_NEAR(e->getUptimeValue(2000.0), 2.0f * 0.4f, 0.01f);
+    EXPECT_NEAR(e->getUptimeValue(0.0), 2.0f * 0.2f, 0.01f);
+    EXPECT_NEAR(e->getUptimeValue(7999.0), 2.0f, 0.01f);
+}
+
 TEST_F(EnvelopeTableTest, GainEnvelopesScalePreviews)
 {
     struct Case
