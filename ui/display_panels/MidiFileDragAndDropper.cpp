@@ -102,7 +102,12 @@ void MidiFileDragAndDropper::setHover(bool shouldHover)
 
 bool MidiFileDragAndDropper::isMidiFileName(const juce::String& path)
 {
-    return path.contains(".") && path.fromLastOccurrenceOf(".", false, false).contains("mid");
+    // exactly the MIDI-file pool's extensions, in any case
+    if (!path.contains("."))
+        return false;
+
+    const auto extension = path.fromLastOccurrenceOf(".", false, false);
+    return extension.equalsIgnoreCase("mid") || extension.equalsIgnoreCase("midi");
 }
 
 bool MidiFileDragAndDropper::isInterestedInFileDrag(const juce::StringArray& files)

@@ -230,9 +230,12 @@ TEST(MidiFileDragAndDropper, TakesOneMidiFileOrPoolItemAndDragsTheTrackOut)
         bool interested;
     };
 
-    const Case cases[] = {
-        {{"/a/loop.mid"}, true}, {{"/a/loop.MIDI"}, false}, {{"/a/loop.midi"}, true},          {{"/a/loop.wav"}, false},
-        {{"/a/mid"}, false},     {{"/a.mid/x.wav"}, false}, {{"/a/1.mid", "/a/2.mid"}, false}, {{}, false}};
+    const Case cases[] = {{{"/a/loop.mid"}, true},           {{"/a/loop.MID"}, true},
+                          {{"/a/loop.MIDI"}, true},          {{"/a/loop.midi"}, true},
+                          {{"/a/loop.midx"}, false},         {{"/a/loop.txt"}, false},
+                          {{"/a/loop.wav"}, false},          {{"/a/mid"}, false},
+                          {{"/a.mid/x.wav"}, false},         {{"/a.mid/x"}, false},
+                          {{"/a/1.mid", "/a/2.mid"}, false}, {{}, false}};
 
     PlayerFixture f;
     MidiFileDragAndDropper box(f.player);
