@@ -169,11 +169,15 @@ void MidiFileDragAndDropper::mouseDown(const juce::MouseEvent& e)
     {
         const auto start =
             p->getMainController()->getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::MidiFiles);
-        juce::FileChooser fc("Open MIDI File", start, "*.mid", true);
-
-        if (fc.browseForFileToOpen())
-            load(fc.getResult().getFullPathName());
-
+        // asynchronous: the box may be gone when the chooser closes
+        chooser = std::make_unique<juce::FileChooser>("Open MIDI File", start, "*.mid", true);
+        juce::Component::SafePointer<MidiFileDragAndDropper> safe(this);
+        chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                             [safe](const juce::FileChooser& fc)
+                             {
+                                 if (safe != nullptr && fc.getResult() != juce::File())
+                                     safe->load(fc.getResult().getFullPathName());
+                             });
         return;
     }
 

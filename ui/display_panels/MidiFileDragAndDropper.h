@@ -66,6 +66,7 @@ private:
     RunaMidiSequence::Ptr currentSequence;
     juce::Identifier currentSequenceName;
     LookAndFeelMethods defaultLaf;
+    std::unique_ptr<juce::FileChooser> chooser;
 };
 
 } // namespace runa

@@ -300,6 +300,20 @@ TEST(MidiFileDragAndDropper, TakesOneMidiFileOrPoolItemAndDragsTheTrackOut)
     file.deleteFile();
 }
 
+TEST(MidiFileDragAndDropper, TheFileChooserDoesNotBlockAndMayOutliveNothing)
+{
+    PlayerFixture f;
+    auto box = std::make_unique<MidiFileDragAndDropper>(f.player);
+    box->setSize(300, 40);
+
+    // the right button opens the chooser and returns at once
+    box->mouseDown(mouseAt(*box, {10.0f, 10.0f}, editor_test::rightButton));
+    editor_test::runMessageLoop(50);
+    box = nullptr;
+    editor_test::runMessageLoop(50);
+    EXPECT_EQ(f.player->getNumSequences(), 0);
+}
+
 TEST(MidiLooper, SetsTheLoopLengthAddsLoopsAndClearsWithUndo)
 {
     PlayerFixture f;
