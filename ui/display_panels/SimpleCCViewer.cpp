@@ -140,10 +140,14 @@ void SimpleCCViewer::mouseDown(const juce::MouseEvent&)
     for (int i = 0; i < tables.size(); ++i)
         m.addItem(i + 1, "CC #" + juce::String(tables[i]->controllerNumber), true, laneIndexOf(tables[i].get()) != -1);
 
-    const int result = m.show();
-
-    if (result > 0)
-        toggleLane(result - 1);
+    // asynchronous: the viewer may be gone when the menu closes
+    juce::Component::SafePointer<SimpleCCViewer> safe(this);
+    m.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this).withMousePosition(),
+                    [safe](int result)
+                    {
+                        if (safe != nullptr && result > 0)
+                            safe->toggleLane(result - 1);
+                    });
 }
 
 void SimpleCCViewer::toggleLane(int tableIndex)

@@ -300,18 +300,35 @@ TEST(MidiFileDragAndDropper, TakesOneMidiFileOrPoolItemAndDragsTheTrackOut)
     file.deleteFile();
 }
 
-TEST(MidiFileDragAndDropper, TheFileChooserDoesNotBlockAndMayOutliveNothing)
+TEST(MidiOverlays, TheChooserAndTheLaneMenuDoNotBlockAndMayOutliveTheirOwner)
 {
     PlayerFixture f;
+    f.addSequence();
+    juce::Component host;
+    host.setSize(400, 300);
+    host.addToDesktop(0);
+
+    // the drop box's right button opens the file chooser and returns at once
     auto box = std::make_unique<MidiFileDragAndDropper>(f.player);
     box->setSize(300, 40);
-
-    // the right button opens the chooser and returns at once
+    host.addAndMakeVisible(*box);
     box->mouseDown(mouseAt(*box, {10.0f, 10.0f}, editor_test::rightButton));
     editor_test::runMessageLoop(50);
     box = nullptr;
     editor_test::runMessageLoop(50);
-    EXPECT_EQ(f.player->getNumSequences(), 0);
+    EXPECT_EQ(f.player->getNumSequences(), 1);
+
+    // the controller viewer's lane menu likewise
+    auto cc = std::make_unique<SimpleCCViewer>(f.player);
+    cc->setBounds(0, 50, 300, 200);
+    host.addAndMakeVisible(*cc);
+    cc->mouseDown(mouseAt(*cc, {10.0f, 10.0f}));
+    editor_test::runMessageLoop(50);
+    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus()) << "the menu is open";
+    cc->mouseDown(mouseAt(*cc, {10.0f, 10.0f}));
+    cc = nullptr;
+    juce::PopupMenu::dismissAllActiveMenus();
+    editor_test::runMessageLoop(50);
 }
 
 TEST(MidiLooper, SetsTheLoopLengthAddsLoopsAndClearsWithUndo)
