@@ -780,8 +780,7 @@ void FilterDragOverlay::mouseDown(const juce::MouseEvent& e)
     if (allowFilterResizing)
     {
         const auto f = xToFrequency((float)e.x);
-        const auto dB = yToGain((float)e.y);
-        const auto gain = dB > -100.0 ? std::pow(10.0, dB * 0.05) : 0.0;
+        const auto gain = CurveEq::decibelsToGain(yToGain((float)e.y));
 
         if (undoManager != nullptr)
             undoManager->perform(new FilterResizeAction(equaliser, -1, true, f, gain));
