@@ -587,9 +587,8 @@ void FilterDragOverlay::updatePositions(bool force)
 
     for (auto* c : dragComponents)
     {
-        auto* e = getEq();
-        const bool exists = e != nullptr && juce::isPositiveAndBelow(c->getIndex(), e->getNumFilterBands());
-        const auto p = exists ? getPosition(c->getIndex()) : juce::Point<int>();
+        // getPosition() gives (0, 0) for a band that no longer exists
+        const auto p = getPosition(c->getIndex());
         c->setBounds(p.x - half, p.y - half, 2 * half, 2 * half);
     }
 }
