@@ -530,18 +530,10 @@ void FilterDragOverlay::updateFilters()
     {
         filterGraph.addEqBand(2);
         filterGraph.setFilterEnabled(i, getAttr(i, CurveEq::Enabled) >= 0.5f);
-
-        FilterDataObject::CoefficientData d;
-        d.obj = e->getCoefficients(i);
-        d.numStages = 1;
-        filterGraph.setCoefficients(i, e->getSampleRate(), d);
-
-        auto* c = dragComponents.add(new FilterDragComponent(*this, i));
-        c->setConstrainer(constrainer.get());
-        addAndMakeVisible(c);
-        setSelectedFilterBand(i, juce::dontSendNotification);
-        updatePositions(true);
+        addFilterDragComponent(i);
     }
+
+    updateCoefficients();
 }
 
 void FilterDragOverlay::updateCoefficients()
