@@ -121,18 +121,13 @@ void MidiLooper::buttonClicked(juce::Button* b)
     }
 }
 
-juce::RectangleList<float> MidiLooper::getVisibleRecordedNotes(const RunaMidiSequence& seq) const
+juce::RectangleList<float> MidiLooper::getVisibleRecordedNotes(const RunaMidiSequence& seq,
+                                                               const juce::RectangleList<float>& notes) const
 {
     juce::RectangleList<float> visible;
     auto* p = getPlayer();
 
-    if (p == nullptr)
-        return visible;
-
-    const auto area = getRollArea();
-    const auto notes = midi_looper_cpp::notesIn(seq, area);
-
-    if (notes.isEmpty())
+    if (p == nullptr || notes.isEmpty())
         return visible;
 
     RunaMidiSequence recorded;
@@ -142,7 +137,7 @@ juce::RectangleList<float> MidiLooper::getVisibleRecordedNotes(const RunaMidiSeq
     const double bpm = p->getMainController()->getBpm() > 0.0 ? p->getMainController()->getBpm() : 120.0;
     recorded.setEvents(p->getRecordedEvents(), bpm, p->getSampleRate(), RunaMidiSequence::TimestampFormat::Ticks);
 
-    for (const auto& r : midi_looper_cpp::notesIn(recorded, area))
+    for (const auto& r : midi_looper_cpp::notesIn(recorded, getRollArea()))
     {
         bool inside = false;
 
@@ -173,14 +168,15 @@ void MidiLooper::paint(juce::Graphics& g)
 
     if (auto seq = p != nullptr ? p->getCurrentSequence() : nullptr)
     {
+        const auto notes = midi_looper_cpp::notesIn(*seq, getRollArea());
         g.setColour(findColour(MidiOverlayFactory::itemColour1));
 
-        for (const auto& r : midi_looper_cpp::notesIn(*seq, getRollArea()))
+        for (const auto& r : notes)
             g.fillRect(r);
 
         g.setColour(findColour(MidiOverlayFactory::itemColour2));
 
-        for (const auto& r : getVisibleRecordedNotes(*seq))
+        for (const auto& r : getVisibleRecordedNotes(*seq, notes))
             g.fillRect(r);
     }
 

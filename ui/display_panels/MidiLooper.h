@@ -36,8 +36,9 @@ public:
     /** The piano-roll area below the top row. */
     juce::Rectangle<float> getRollArea() const;
 
-    /** The recorded notes drawn over the sequence's notes in that area. */
-    juce::RectangleList<float> getVisibleRecordedNotes(const RunaMidiSequence& seq) const;
+    /** The recorded notes drawn over the sequence's notes (notesIn() of the roll area). */
+    juce::RectangleList<float> getVisibleRecordedNotes(const RunaMidiSequence& seq,
+                                                       const juce::RectangleList<float>& notes) const;
 
 private:
     void timerCallback() override;
