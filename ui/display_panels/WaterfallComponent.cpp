@@ -136,6 +136,12 @@ void WaterfallComponent::rebuildLines()
             for (float t = 0.0f; t < static_cast<float>(numTables); t += step, ++k)
             {
                 const int index = reversed ? numTables - 1 - static_cast<int>(t) : static_cast<int>(t);
+                const float tablePeak = sound->getTableLevel(index);
+
+                // a silent table gets no line
+                if (tablePeak == 0.0f)
+                    continue;
+
                 const float px = x0 + k * displacement.x;
                 const float py = y0 - k * displacement.y;
 
@@ -147,11 +153,6 @@ void WaterfallComponent::rebuildLines()
                 p.startNewSubPath(px, py);
                 p.startNewSubPath(px, py + T);
                 p.startNewSubPath(px, py + T * 0.5f);
-
-                const float tablePeak = sound->getTableLevel(index);
-
-                if (tablePeak == 0.0f)
-                    continue;
 
                 for (int n = 0; static_cast<float>(n) < W; n += 2)
                 {
