@@ -555,15 +555,26 @@ void MPEPanel::Model::paintListBoxItem(int, juce::Graphics& g, int width, int he
 
 juce::Component* MPEPanel::Model::refreshComponentForRow(int row, bool, juce::Component* existing)
 {
-    delete existing;
-
+    // the list asks again on every update: a row that already shows the right thing is kept
     if (row == data.getNumConnectedModulators())
+    {
+        if (auto* last = dynamic_cast<LastRow*>(existing))
+            return last;
+
+        delete existing;
         return new LastRow(panel);
+    }
 
-    if (auto* m = data.getConnectedModulator(row))
-        return new Row(panel, m, data);
+    auto* m = data.getConnectedModulator(row);
 
-    return nullptr;
+    if (auto* r = dynamic_cast<Row*>(existing); r != nullptr && m != nullptr && r->getModulator() == m)
+    {
+        r->refresh();
+        return r;
+    }
+
+    delete existing;
+    return m != nullptr ? new Row(panel, m, data) : nullptr;
 }
 
 void MPEPanel::Model::listBoxItemClicked(int row, const juce::MouseEvent& e)

@@ -102,6 +102,24 @@ TEST(MPEPanel, ShowsWhatTheModeAndTheActiveModulatorsAllow)
     EXPECT_EQ(f.panel->getListBox().getModel()->getNumRows(), 2) << "every modulator active: no add row";
 }
 
+TEST(MPEPanel, AnUpdateKeepsRowsThatStillShowTheirModulator)
+{
+    MpePanelFixture f;
+    f.activate({f.press, f.slide});
+
+    juce::Component::SafePointer<Row> first(f.row(0));
+    ASSERT_NE(first, nullptr);
+    f.panel->getListBox().updateContent();
+    EXPECT_NE(first, nullptr) << "an update does not rebuild a row";
+    EXPECT_EQ(f.row(0), first.getComponent());
+
+    f.data().disconnectModulator(f.press, juce::dontSendNotification);
+    f.settle();
+    ASSERT_NE(f.row(0), nullptr);
+    EXPECT_EQ(f.row(0)->getModulator(), f.slide) << "the row slot follows the list";
+    EXPECT_NE(dynamic_cast<MPEPanel::Model::LastRow*>(f.panel->getListBox().getComponentForRowNumber(1)), nullptr);
+}
+
 TEST(MPEPanel, VoiceModesSetMonophonicRetriggerAndBipolar)
 {
     MpePanelFixture f;
