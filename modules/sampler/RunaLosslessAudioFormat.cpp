@@ -7,6 +7,12 @@ namespace runa
 namespace rlac
 {
 
+namespace
+{
+// the rates the header's two rate bits stand for
+constexpr double headerSampleRates[] = {44100.0, 48000.0, 88200.0, 96000.0};
+} // namespace
+
 void RlacFileHeader::read(juce::InputStream& input)
 {
     *this = RlacFileHeader();
@@ -72,8 +78,7 @@ int RlacFileHeader::getNumChannels() const
 
 double RlacFileHeader::getSampleRate() const
 {
-    const double rates[] = {44100.0, 48000.0, 88200.0, 96000.0};
-    return valid && !oldLayout ? rates[(format >> 6) & 3] : 44100.0;
+    return valid && !oldLayout ? headerSampleRates[(format >> 6) & 3] : 44100.0;
 }
 
 int RlacFileHeader::getBitsPerSample() const
@@ -83,11 +88,9 @@ int RlacFileHeader::getBitsPerSample() const
 
 int RlacFileHeader::getSampleRateIndex(double sampleRate)
 {
-    const double rates[] = {44100.0, 48000.0, 88200.0, 96000.0};
-
     for (int i = 0; i < 4; ++i)
     {
-        if (sampleRate == rates[i])
+        if (sampleRate == headerSampleRates[i])
             return i;
     }
 

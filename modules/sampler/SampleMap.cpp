@@ -65,18 +65,6 @@ SampleMap::Notifier::~Notifier()
     collector.cancelPendingUpdate();
 }
 
-bool SampleMap::Notifier::isRangeProperty(const juce::Identifier& id)
-{
-    static const juce::Identifier ids[] = {"SampleStart", "SampleEnd", "LoopStart",   "LoopEnabled", "SampleStartMod",
-                                           "LoopEnd",     "LoopXFade", "SampleState", "ReleaseStart"};
-
-    for (const auto& r : ids)
-        if (r == id)
-            return true;
-
-    return false;
-}
-
 void SampleMap::Notifier::addPropertyChange(int soundIndex, const juce::Identifier& id, const juce::var& newValue)
 {
     const auto sounds = parent.sampler.getSounds();
@@ -85,7 +73,8 @@ void SampleMap::Notifier::addPropertyChange(int soundIndex, const juce::Identifi
     if (sound == nullptr)
         return;
 
-    if (isRangeProperty(id))
+    // range properties change the sounds' buffers and are batched
+    if (ModulatorSamplerSound::isAsyncProperty(id))
     {
         {
             const juce::ScopedLock sl(rangeLock);

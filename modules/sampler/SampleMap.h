@@ -112,9 +112,6 @@ public:
             property changes. */
         void handleHeavyweightUpdate();
 
-        /** Range properties change the sounds' buffers and are batched. */
-        static bool isRangeProperty(const juce::Identifier& id);
-
         /** Polls the batched range changes. */
         class Collector : public LockfreeAsyncUpdater
         {
