@@ -677,18 +677,10 @@ void ScriptingObjects::ScriptedMidiPlayer::sequencesCleared()
     }
 }
 
-juce::String ScriptingObjects::ScriptedMidiPlayer::referenceOf(const juce::var& file)
-{
-    if (auto* f = dynamic_cast<ScriptFile*>(file.getObject()))
-        return f->getFile().getFullPathName();
-
-    return file.isString() ? file.toString() : juce::String();
-}
-
 bool ScriptingObjects::ScriptedMidiPlayer::saveAsMidiFile(const juce::var& file, int trackIndex)
 {
     auto* mp = getPlayer();
-    const auto reference = referenceOf(file);
+    const auto reference = ScriptFile::pathFromVar(file);
 
     if (mp == nullptr || reference.isEmpty())
         return false;
@@ -747,7 +739,7 @@ bool ScriptingObjects::ScriptedMidiPlayer::setFile(const juce::var& file, bool c
     if (clearExisting)
         mp->clearSequences(dispatch::DispatchType::dontSendNotification);
 
-    const juce::String reference = referenceOf(file);
+    const juce::String reference = ScriptFile::pathFromVar(file);
 
     if (reference.isEmpty())
     {

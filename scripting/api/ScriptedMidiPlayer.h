@@ -118,9 +118,6 @@ private:
     /** One-based; -1 the current one. */
     RunaMidiSequence::Ptr findSequence(int oneBasedIndex) const;
 
-    /** The reference text of a setFile or saveAsMidiFile argument. */
-    static juce::String referenceOf(const juce::var& file);
-
     void timerCallback() override;
     void repaintPanel();
 

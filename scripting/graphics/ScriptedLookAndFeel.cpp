@@ -1022,10 +1022,7 @@ void ScriptingObjects::ScriptedLookAndFeel::Laf::paintCurve(juce::Graphics& g, T
         auto* owner = getScriptedLookAndFeel();
         auto obj = scripted_laf_cpp::newObject();
         putComponentId(*obj, te);
-        auto* path = new PathObject(owner->getScriptProcessor());
-        juce::var pathVar(path);
-        path->getPath() = p;
-        obj->setProperty("path", pathVar);
+        obj->setProperty("path", scripted_laf_cpp::pathObject(*owner, p));
         obj->setProperty("area", scripted_laf_cpp::floatArea(area));
         obj->setProperty("lineThickness", lineThickness);
         obj->setProperty("enabled", te.isEnabled());

@@ -353,8 +353,7 @@ float SamplerSoundWaveform::getSoundGain() const
         return 1.0f;
 
     const auto db = static_cast<float>(currentSound->getSampleProperty("Volume"));
-    const float volumeGain = db <= -100.0f ? 0.0f : std::pow(10.0f, db * 0.05f);
-    return getNormalisationGain() * volumeGain;
+    return getNormalisationGain() * juce::Decibels::decibelsToGain(db);
 }
 
 float SamplerSoundWaveform::getDisplayGain() const
