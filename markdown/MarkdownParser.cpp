@@ -1,5 +1,7 @@
 #include "markdown/MarkdownParser.h"
 
+#include "core/util/Utf8.h"
+
 #include <algorithm>
 
 namespace runa
@@ -90,7 +92,14 @@ juce::String MarkdownParser::FileLinkResolver::getContent(const MarkdownLink& li
     if (!f.existsAsFile())
         return {};
 
-    return f.loadFileAsString().replace("\r\n", "\n");
+    juce::MemoryBlock bytes;
+    juce::String text;
+
+    // a page that is not UTF-8 is not shown
+    if (!f.loadFileAsData(bytes) || !Utf8::toText(bytes.getData(), bytes.getSize(), text))
+        return {};
+
+    return text.replace("\r\n", "\n");
 }
 
 MarkdownParser::MarkdownParser()

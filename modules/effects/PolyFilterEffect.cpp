@@ -297,6 +297,11 @@ void PolyFilterEffect::fillRenderData(FilterBank::RenderData& r, float freqValue
     r.qModValue = qValue;
 }
 
+double PolyFilterEffect::getDisplayFrequency(const FilterBank::RenderData& r) const noexcept
+{
+    return 20.0 + ((frequency.load() - 20.0) / 19980.0 + r.bipolarParameterValue) * r.freqModValue * 19980.0;
+}
+
 float PolyFilterEffect::getMonophonicValue(int chainIndex, int offset) const
 {
     const auto& slot = modChains[chainIndex];
@@ -322,18 +327,13 @@ void PolyFilterEffect::applyEffect(int voiceIndex, juce::AudioSampleBuffer& buff
                    modChains[ResonanceChain].getValueAt(startSample), false);
 
     if (polyBank.getDisplayVoiceIndex() == voiceIndex)
-        polyBank.setDisplayModValues(20.0 + ((frequency.load() - 20.0) / 19980.0 + r.bipolarParameterValue) *
-                                                r.freqModValue * 19980.0,
-                                     static_cast<float>(r.gainModValue));
+        polyBank.setDisplayModValues(getDisplayFrequency(r), static_cast<float>(r.gainModValue));
 
     polyBank.renderPoly(r);
 }
 
 void PolyFilterEffect::renderBlock(juce::AudioSampleBuffer& buffer, int startSample, int numSamples)
 {
-    const auto displayFrequency = [this](const FilterBank::RenderData& r)
-    { return 20.0 + ((frequency.load() - 20.0) / 19980.0 + r.bipolarParameterValue) * r.freqModValue * 19980.0; };
-
     const auto fill = [this](FilterBank::RenderData& r, int offset)
     {
         fillRenderData(r, getMonophonicValue(FrequencyChain, offset), getMonophonicValue(GainChain, offset),
@@ -345,7 +345,7 @@ void PolyFilterEffect::renderBlock(juce::AudioSampleBuffer& buffer, int startSam
     {
         FilterBank::RenderData r(buffer, -1, startSample, 0);
         fill(r, startSample);
-        monoBank.setDisplayModValues(displayFrequency(r), getMonophonicValue(GainChain, startSample));
+        monoBank.setDisplayModValues(getDisplayFrequency(r), getMonophonicValue(GainChain, startSample));
         return;
     }
 
@@ -363,7 +363,7 @@ void PolyFilterEffect::renderBlock(juce::AudioSampleBuffer& buffer, int startSam
 
         FilterBank::RenderData r(buffer, -1, pos, n);
         fill(r, pos);
-        monoBank.setDisplayModValues(displayFrequency(r), static_cast<float>(r.gainModValue));
+        monoBank.setDisplayModValues(getDisplayFrequency(r), static_cast<float>(r.gainModValue));
         monoBank.renderMono(r);
 
         subBlockPhase = (subBlockPhase + n) % SubBlockSize;

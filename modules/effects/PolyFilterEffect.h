@@ -94,6 +94,9 @@ private:
     void fillRenderData(FilterBank::RenderData& r, float freqValue, float gainValue, float bipolarValue, float qValue,
                         bool wholeBuffer);
 
+    /** The modulated frequency that displays show for the render data. */
+    double getDisplayFrequency(const FilterBank::RenderData& r) const noexcept;
+
     /** The value of a chain of the whole-buffer path at offset. */
     float getMonophonicValue(int chainIndex, int offset) const;
 

@@ -52,6 +52,8 @@ protected:
         root.getChildFile("guide").createDirectory();
         root.getChildFile("guide/setup.md").replaceWithText("# Setup\r\nFirst\r\n");
         root.getChildFile("plain.md").replaceWithText("Plain page");
+        const char broken[] = {'#', ' ', '\xc3', '\x28', '\n'};
+        root.getChildFile("broken.md").replaceWithData(broken, sizeof(broken));
         root.getChildFile("images").createDirectory();
         root.getChildFile("images/icon_plain.md").replaceWithText("an icon is no page");
         root.getParentDirectory().getChildFile("secret.md").replaceWithText("secret");
@@ -125,6 +127,7 @@ TEST_F(LinkResolverTest, FollowingLinks)
         {"/missing", "Can't resolve link /missing"},
         {"/../secret", "Can't resolve link"},
         {"/images/icon_plain", "Can't resolve link"},
+        {"/broken", "Can't resolve link"},
     };
 
     for (const auto& c : cases)

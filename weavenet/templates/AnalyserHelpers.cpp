@@ -78,6 +78,8 @@ FFT::FFT(runa::SimpleRingBuffer::WriterBase* w) : PropertyObject(w)
     }
 }
 
+FFT::~FFT() = default;
+
 runa::RingBufferComponentBase* FFT::createComponent()
 {
     return new ui::simple_fft_display();
@@ -269,9 +271,15 @@ void FFT::transformReadBuffer(juce::AudioSampleBuffer& b)
         fillWindowTable();
     }
 
+    // the transform and its scratch space change only with the FFT size
+    if (fftEngine == nullptr || fftEngine->getSize() != n)
+    {
+        fftEngine = std::make_unique<juce::dsp::FFT>(static_cast<int>(std::floor(std::log2(static_cast<double>(n)))));
+        work.setSize(2, 2 * n);
+    }
+
     const auto hop = juce::roundToInt(static_cast<double>(n) * static_cast<double>(overlap.load()));
-    juce::AudioSampleBuffer work(2, 2 * n);
-    juce::dsp::FFT fft(static_cast<int>(std::floor(std::log2(static_cast<double>(n)))));
+    auto& fft = *fftEngine;
 
     const auto o = overlap.load();
     const auto d = o == 0.0f ? decay : 1.0f - (1.0f - decay) * (1.0f - o);

@@ -4,6 +4,15 @@
 #include "weavenet/templates/AnalyserDataProvider.h"
 
 #include <atomic>
+#include <memory>
+
+namespace juce
+{
+namespace dsp
+{
+class FFT;
+}
+} // namespace juce
 
 namespace weavenet
 {
@@ -22,6 +31,7 @@ struct FFT : public runa::SimpleRingBuffer::PropertyObject
     static constexpr int PropertyIndex = 3001;
 
     explicit FFT(runa::SimpleRingBuffer::WriterBase* w = nullptr);
+    ~FFT() override;
 
     int getClassIndex() const override { return PropertyIndex; }
     runa::RingBufferComponentBase* createComponent() override;
@@ -64,6 +74,9 @@ private:
     void resizeRing();
     void sendRepaintMessage();
     void fillWindowTable();
+
+    std::unique_ptr<juce::dsp::FFT> fftEngine;
+    juce::AudioSampleBuffer work;
 };
 
 /** Waveform properties: one or two channels drawn as lines, or as a
