@@ -823,11 +823,14 @@ juce::Point<int> TextDocument::findIndexNearestPosition(juce::Point<float> posit
     const int row = (int)(k - rowPositions.begin()) - 1;
     auto glyphs = getGlyphsForRow(row, {}, -1, true);
 
+    // a wrapped row's glyphs end with a space after the text: never a column past the row
+    const int length = getNumColumns(row);
+
     for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
         if (glyphs.getGlyph(i).getBounds().expanded(0.0f, g).contains(x, y))
-            return {row, i};
+            return {row, juce::jmin(i, length)};
 
-    return {row, glyphs.getNumGlyphs()};
+    return {row, juce::jmin(glyphs.getNumGlyphs(), length)};
 }
 
 juce::Rectangle<float> TextDocument::getBounds() const

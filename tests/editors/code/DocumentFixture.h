@@ -13,6 +13,12 @@
 
 namespace mcl
 {
+
+inline void PrintTo(const Selection& s, std::ostream* os)
+{
+    *os << s.toString();
+}
+
 namespace test
 {
 
@@ -51,6 +57,27 @@ inline juce::String selectionOutside(const TextDocument& doc)
                 return s.toString();
 
     return {};
+}
+
+/** The text at every caret, one transaction per selection in list order, as
+    the editor types: each caret ends after its text. */
+inline void insertAtEveryCaret(TextDocument& doc, const juce::String& text)
+{
+    for (int i = 0; i < doc.getNumSelections(); ++i)
+    {
+        Transaction t;
+        t.selection = doc.getSelection(i);
+        t.content = text;
+
+        t.on(doc,
+             [&doc, i](const Transaction& r)
+             {
+                 auto& s = doc.getSelection(i);
+                 s = r.direction == Transaction::Direction::forward ? r.selection : Selection(r.selection.tail);
+                 doc.sendSelectionChangeMessage();
+             })
+            ->perform();
+    }
 }
 
 class DocumentTest : public ::testing::Test
