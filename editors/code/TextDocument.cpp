@@ -418,8 +418,14 @@ Transaction TextDocument::apply(const Transaction& transaction)
 
     const auto t = transaction.accountingForSpecialCharacters(*this);
     const auto S = t.selection.oriented();
-    const auto s = clampToDocument(S.getStart());
-    const auto e = clampToDocument(S.getEnd());
+    // the end position (rows, 0) stands for the end of the last row, where the text goes
+    const auto inText = [this](juce::Point<int> p)
+    {
+        p = clampToDocument(p);
+        return p.x == getNumRows() && p.x > 0 ? juce::Point<int>(p.x - 1, getNumColumns(p.x - 1)) : p;
+    };
+    const auto s = inText(S.getStart());
+    const auto e = inText(S.getEnd());
     const Selection removed(s, e);
 
     // the replaced text as the code document holds it, line breaks included
