@@ -3,7 +3,10 @@
 namespace mcl
 {
 
-GlyphArrangementArray::Entry::Entry(const juce::String& lineText, int width) : text(lineText), wrapWidth(width) {}
+GlyphArrangementArray::Entry::Entry(const juce::String& lineText, int width)
+    : text(lineText), numCharacters(lineText.length()), wrapWidth(width)
+{
+}
 
 juce::Point<int> GlyphArrangementArray::Entry::getPositionInLine(int column, int mode) const
 {
@@ -128,7 +131,7 @@ juce::String GlyphArrangementArray::withoutLineBreaks(const juce::String& text)
 void GlyphArrangementArray::clear()
 {
     entries.clear();
-    markChanged(0);
+    markChanged(0, INT_MAX, true);
 }
 
 void GlyphArrangementArray::set(int index, const juce::String& text)
@@ -139,11 +142,16 @@ void GlyphArrangementArray::set(int index, const juce::String& text)
     auto* e = new Entry(withoutLineBreaks(text), maxLineWidth);
 
     if (index < entries.size())
+    {
         entries.set(index, e);
+        markChanged(index, index, false);
+    }
     else
+    {
         entries.add(e);
+        markChanged(entries.size() - 1, INT_MAX, true);
+    }
 
-    markChanged(index);
     rebuild(*e);
 }
 
@@ -151,12 +159,9 @@ void GlyphArrangementArray::insert(int index, const juce::String& text)
 {
     auto* e = new Entry(withoutLineBreaks(text), maxLineWidth);
 
-    if (juce::isPositiveAndBelow(index, entries.size()))
-        entries.insert(index, e);
-    else
-        entries.add(e);
-
-    markChanged(index);
+    const int at = juce::isPositiveAndBelow(index, entries.size()) ? index : entries.size();
+    entries.insert(at, e);
+    markChanged(at, INT_MAX, true);
     rebuild(*e);
 }
 
@@ -168,7 +173,7 @@ void GlyphArrangementArray::removeRange(int start, int count)
     if (count > 0)
     {
         entries.removeRange(start, count);
-        markChanged(start);
+        markChanged(start, INT_MAX, true);
     }
 }
 
@@ -207,7 +212,7 @@ void GlyphArrangementArray::invalidate(juce::Range<int> rows)
         e->tokensDirty = true;
     }
 
-    markChanged(first);
+    markChanged(first, last, false);
 
     // without caching every entry is dirty again after each rebuild
     if (!cacheGlyphArrangement)
@@ -275,11 +280,18 @@ juce::GlyphArrangement GlyphArrangementArray::getGlyphs(int index, bool withTrai
     return {};
 }
 
-int GlyphArrangementArray::takeFirstChangedIndex() noexcept
+GlyphArrangementArray::Changes GlyphArrangementArray::takeChanges() noexcept
 {
-    const auto first = firstChangedIndex;
-    firstChangedIndex = INT_MAX;
-    return first;
+    const auto taken = changes;
+    changes = {};
+    return taken;
+}
+
+void GlyphArrangementArray::markChanged(int first, int last, bool rowsMoved) noexcept
+{
+    changes.first = juce::jmin(changes.first, juce::jmax(0, first));
+    changes.last = juce::jmax(changes.last, last);
+    changes.rowsMoved = changes.rowsMoved || rowsMoved;
 }
 
 void GlyphArrangementArray::rebuild(Entry& e) const

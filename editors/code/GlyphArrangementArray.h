@@ -43,6 +43,7 @@ public:
         int getNumSubLines() const { return charactersPerSubLine.size(); }
 
         juce::String text;
+        int numCharacters = 0; // of text, counted once
         juce::GlyphArrangement glyphsWithSpace;
         juce::GlyphArrangement glyphs;
         juce::Array<int> tokens;
@@ -98,9 +99,18 @@ public:
     /** The row's glyphs (with the trailing space of a wrapped line when asked). */
     juce::GlyphArrangement getGlyphs(int index, bool withTrailingSpace) const;
 
-    /** The first row whose entry changed since the last call. */
-    int takeFirstChangedIndex() noexcept;
-    void markChanged(int index) noexcept { firstChangedIndex = juce::jmin(firstChangedIndex, juce::jmax(0, index)); }
+    /** The entries changed since the last takeChanges(): rows first to last
+        (inclusive) were replaced or rebuilt; rowsMoved when rows came or went,
+        so every row from first on may have moved. */
+    struct Changes
+    {
+        int first = INT_MAX;
+        int last = -1;
+        bool rowsMoved = false;
+    };
+
+    Changes takeChanges() noexcept;
+    void markChanged(int first, int last, bool rowsMoved) noexcept;
 
     juce::ReferenceCountedArray<Entry> entries;
     juce::Rectangle<float> characterRectangle;
@@ -112,7 +122,7 @@ private:
     static juce::String withoutLineBreaks(const juce::String& text);
     void rebuild(Entry& e) const;
 
-    int firstChangedIndex = 0;
+    Changes changes{0, INT_MAX, true};
 };
 
 } // namespace mcl

@@ -1,5 +1,7 @@
 #include "editors/code/HighlightComponent.h"
 
+#include <cmath>
+
 namespace mcl
 {
 
@@ -85,7 +87,7 @@ void HighlightComponent::paintHighlights(juce::Graphics& g)
     g.setGradientFill(juce::ColourGradient(c, 0.0f, area.getY(), c.darker(0.05f), 0.0f, area.getBottom(), false));
     g.fillPath(outline);
 
-    const auto scale = transform.getScaleFactor();
+    const auto scale = std::sqrt(std::abs(transform.getDeterminant()));
     g.setColour(juce::Colour(0xff959595).withAlpha(0.2f));
     g.strokePath(outline, juce::PathStrokeType(scale > 0.0f ? 1.0f / scale : 1.0f));
 

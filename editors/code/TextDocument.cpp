@@ -85,7 +85,7 @@ void TextDocument::setFont(juce::Font newFont)
     boldFont = makeBoldFont(newFont);
     lines.font = newFont;
     lines.characterRectangle = {0.0f, 0.0f, newFont.getStringWidthFloat(" "), newFont.getHeight()};
-    lines.markChanged(0);
+    lines.markChanged(0, INT_MAX, true);
     cachedBounds = {};
 }
 
@@ -106,6 +106,12 @@ juce::String TextDocument::getLine(int row) const
         return e->text;
 
     return {};
+}
+
+int TextDocument::getNumColumns(int row) const
+{
+    const auto* e = lines.getEntry(row);
+    return e != nullptr ? e->numCharacters : 0;
 }
 
 int TextDocument::getNumLinesForRow(int row) const
@@ -320,6 +326,9 @@ void TextDocument::sendSelectionChangeMessage() const
 
 void TextDocument::addSelectionListener(Selection::Listener* l)
 {
+    if (l == nullptr)
+        return;
+
     for (auto& existing : selectionListeners)
         if (existing.get() == l)
             return;
@@ -358,33 +367,54 @@ void TextDocument::invalidate(juce::Range<int> rows)
 
 void TextDocument::rebuildRowPositions()
 {
-    rowPositionsFrom = 0;
+    allRowPositionsStale = true;
     updateRowPositions();
 }
 
 void TextDocument::updateRowPositions() const
 {
     const int n = lines.size();
-    int first = juce::jmin(rowPositionsFrom, lines.takeFirstChangedIndex());
-    rowPositionsFrom = std::numeric_limits<int>::max();
+    const auto changes = lines.takeChanges();
+    int first = changes.first;
+    bool moved = changes.rowsMoved || rowPositions.size() != n + 1;
 
-    if (first > n && rowPositions.size() == n + 1)
+    if (allRowPositionsStale)
+    {
+        first = 0;
+        moved = true;
+        allRowPositionsStale = false;
+    }
+
+    if (first == INT_MAX && !moved)
         return;
 
-    first = juce::jlimit(0, juce::jmax(0, rowPositions.size() - 1), juce::jmin(first, n));
+    // rows before the first change keep their tops
+    first = juce::jmax(0, juce::jmin(first, n, rowPositions.size() - 1));
     rowPositions.resize(n + 1);
 
     const auto gap = getGap();
-    float s = first > 0 ? rowPositions[first] : 0.0f;
+    const auto& folded = foldManager.foldedLines;
+    const int lastHidden = folded.getHighestBit();
     auto* y = rowPositions.getRawDataPointer();
+    auto* const* entries = lines.entries.begin();
+    float s = y[first];
+
+    if (first == 0)
+        s = 0.0f;
 
     for (int i = first; i < n; ++i)
     {
-        y[i] = s;
-        lines.ensureValid(i);
+        // past the changed rows, with no rows added or removed, the tops are what they were
+        if (!moved && i > changes.last && y[i] == s)
+            return;
 
-        if (!isRowHidden(i))
-            s += gap + lines.entries.getObjectPointerUnchecked(i)->height;
+        y[i] = s;
+
+        if (entries[i]->dirty)
+            lines.ensureValid(i);
+
+        if (i > lastHidden || !folded[i])
+            s += gap + entries[i]->height;
     }
 
     y[n] = s;

@@ -125,7 +125,7 @@ public:
     int getNumRows() const { return doc.getNumLines(); }
     juce::Point<int> getEnd() const { return {getNumRows(), 0}; }
     juce::String getLine(int row) const;
-    int getNumColumns(int row) const { return getLine(row).length(); }
+    int getNumColumns(int row) const;
     int getNumLinesForRow(int row) const;
     juce::juce_wchar getCharacter(juce::Point<int> position) const;
     juce::String getSelectionContent(Selection selection) const;
@@ -262,7 +262,7 @@ private:
     FoldableLineRange::Holder foldManager;
     juce::Range<int> displayedLineRange;
     mutable juce::Array<float> rowPositions;
-    mutable int rowPositionsFrom = 0;
+    mutable bool allRowPositionsStale = true;
     float lineSpacing = 1.333f;
     mutable juce::Rectangle<float> cachedBounds;
     mutable GlyphArrangementArray lines;
