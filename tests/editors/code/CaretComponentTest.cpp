@@ -28,11 +28,29 @@ protected:
         caret->setColour(juce::CaretComponent::caretColourId, caretColour);
     }
 
-    juce::Image paint()
+    juce::Image paint(const char* pictureName = nullptr)
     {
         juce::Image img(juce::Image::ARGB, caret->getWidth(), caret->getHeight(), true);
-        juce::Graphics g(img);
-        caret->paintEntireComponent(g, false);
+        {
+            juce::Graphics g(img);
+            caret->paintEntireComponent(g, false);
+        }
+
+        if (pictureName != nullptr)
+        {
+            // over the text, to look at
+            juce::Image picture(juce::Image::ARGB, img.getWidth(), img.getHeight(), true);
+            juce::Graphics g(picture);
+            g.fillAll(juce::Colour(0xff262626));
+            g.setColour(juce::Colours::white);
+            doc->findGlyphsIntersecting(picture.getBounds().toFloat()).draw(g);
+            g.drawImageAt(img, 0, 0);
+            juce::FileOutputStream out(juce::File::getCurrentWorkingDirectory().getChildFile(pictureName));
+            out.setPosition(0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream(picture, out);
+        }
+
         return img;
     }
 
@@ -78,7 +96,7 @@ TEST_F(CaretComponentTest, OneCaretGetsACurrentLineBand)
 {
     caretsAt({{1, 4}});
     const auto r = caret->getCaretRectangles()[0];
-    const auto img = paint();
+    const auto img = paint("code-caret.png"); // to look at: build/tests/editors/code-caret.png
 
     EXPECT_NEAR(img.getPixelAt(250, (int)r.getCentreY()).getFloatAlpha(), 0.04f, 0.004f);
     EXPECT_EQ(img.getPixelAt(250, (int)r.getBottom() + 2).getAlpha(), 0);

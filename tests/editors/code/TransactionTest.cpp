@@ -195,6 +195,8 @@ TEST_F(TransactionTest, MultiCaretEditsRoundTripThroughTheCodeDocument)
          "X",
          "aXXf",
          carets({{0, 3}, {0, 3}})},
+        {"a caret at the document end", "ab\ncd", carets({{0, 1}, {2, 0}}), "x\ny", "ax\nyb\ncdx\ny",
+         carets({{1, 1}, {3, 1}})},
         {"rectangle over a short row",
          "abcdef\nab\nabcdef",
          {Selection(0, 4, 0, 5), Selection(1, 4, 1, 5), Selection(2, 4, 2, 5)},
