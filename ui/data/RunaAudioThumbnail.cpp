@@ -1,6 +1,7 @@
 #include "ui/data/RunaAudioThumbnail.h"
 
 #include "ui/data/VariantBuffer.h"
+#include "ui/laf/PixelAlignedGraphics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,11 +120,8 @@ void RunaAudioThumbnail::LookAndFeelMethods::drawThumbnailRange(juce::Graphics& 
     g.fillAll();
 
     // edges on the physical pixel grid
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto snapped = (area * scale).toNearestInt().toFloat() / scale;
-    juce::ignoreUnused(display);
     g.setColour(rangeColour.withAlpha(0.3f));
-    g.drawRect(snapped, 1.0f);
+    PixelAlignedGraphics(g, display).drawOnePixelRect(area);
 }
 
 void RunaAudioThumbnail::LookAndFeelMethods::drawThumbnailRuler(juce::Graphics& g, RunaAudioThumbnail& th,

@@ -2,42 +2,10 @@
 
 #include "core/gui/GraphicsUtilities.h"
 #include "core/util/UrlId.h"
-
-#include <cmath>
+#include "ui/laf/PixelAlignedGraphics.h"
 
 namespace runa
 {
-
-namespace
-{
-
-/** The scale from the display's coordinates to physical pixels. */
-float getPhysicalScale(const juce::Component& display)
-{
-    auto scale = juce::Component::getApproximateScaleFactorForComponent(&display);
-
-    if (auto* d = juce::Desktop::getInstance().getDisplays().getDisplayForRect(display.getScreenBounds()))
-        scale *= (float)d->scale;
-
-    return scale;
-}
-
-void drawPixelOutline(juce::Graphics& g, const juce::Component& display, juce::Rectangle<float> area)
-{
-    const auto s = getPhysicalScale(display);
-    const auto snap = [s](float v) { return std::round(v * s) / s; };
-    const auto x0 = snap(area.getX()), y0 = snap(area.getY()), x1 = snap(area.getRight()), y1 = snap(area.getBottom());
-
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) || s <= 0.0f)
-    {
-        g.drawRect(area, 1.0f);
-        return;
-    }
-
-    g.drawRect(juce::Rectangle<float>::leftTopRightBottom(x0, y0, x1, y1), 1.0f / s);
-}
-
-} // namespace
 
 juce::String SamplerLaf::getRangeIconName(int rangeIndex)
 {
@@ -119,7 +87,7 @@ void SamplerLaf::drawThumbnailRange(juce::Graphics& g, juce::Component& display,
     if (rangeIndex == 0)
     {
         g.setColour(rangeColour.withAlpha(enabled ? 0.4f : 0.2f));
-        drawPixelOutline(g, display, area);
+        PixelAlignedGraphics(g, display).drawOnePixelRect(area);
         return;
     }
 
