@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (auto* rlac = dynamic_cast<runa::RunaLosslessAudioFormatReader*>(reader.get()))
     {
-        rlac->setTargetDataFormat(false);
+        rlac->setTargetDataFormat(runa::rlac::TargetFormat::int16);
         std::vector<int> ints(2 * span / 2 + 16, 0);
         int* channels[2] = {ints.data(), ints.data() + span / 2 + 8};
         rlac->readSamples(channels, 2, 0, 4096, span);
