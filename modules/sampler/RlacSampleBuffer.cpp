@@ -716,7 +716,9 @@ void RlacSampleBuffer::prepareGainMaps(int64_t startSampleInFile)
         map.setActive(false);
     }
 
-    reserveGainRanges();
+    // float buffers keep no ranges: their gains are applied while decoding
+    if (!useFloat)
+        reserveGainRanges();
 }
 
 void RlacSampleBuffer::rebuildGainRanges(int numSamples)

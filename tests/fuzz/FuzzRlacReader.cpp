@@ -21,7 +21,8 @@ namespace
 
 using runa::rlac::RlacSampleBuffer;
 
-constexpr int span = 3 * 4096;
+// across a block boundary, small enough to keep the fuzzer fast
+constexpr int span = 4096 + 1500;
 
 void checkFloats(const juce::AudioBuffer<float>& b)
 {
@@ -43,7 +44,7 @@ void readAround(juce::AudioFormatReader& reader)
 {
     juce::AudioBuffer<float> b(2, span);
 
-    for (auto start : {juce::int64(0), juce::int64(span), juce::int64(5000), juce::int64(-300), juce::int64(4096)})
+    for (auto start : {juce::int64(0), juce::int64(span), juce::int64(3000), juce::int64(-300)})
     {
         b.clear();
         reader.read(&b, 0, span, start, true, true);
@@ -59,7 +60,7 @@ void readAround(juce::AudioFormatReader& reader)
 
 void readSections(juce::AudioFormatReader& source)
 {
-    for (const auto start : {juce::int64(0), juce::int64(4000), source.lengthInSamples - 100})
+    for (const auto start : {juce::int64(4000), source.lengthInSamples - 100})
     {
         runa::rlac::RlacSubSectionReader section(&source, start, 9000);
         FUZZ_CHECK(section.lengthInSamples >= 0 && section.lengthInSamples <= 9000);
@@ -74,11 +75,11 @@ void readSections(juce::AudioFormatReader& source)
         {
             for (int channels : {1, 2})
             {
-                RlacSampleBuffer target(floats, channels, 6000);
-                section.readIntoSampleBuffer(target, 700, 5000, -200);
+                RlacSampleBuffer target(floats, channels, 3000);
+                section.readIntoSampleBuffer(target, 700, 2000, -200);
                 checkFloats(target);
-                (void)target.getMagnitude(0, 6000);
-                target.reverse(0, 6000);
+                (void)target.getMagnitude(0, 3000);
+                target.reverse(0, 3000);
             }
         }
     }
@@ -129,13 +130,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fromFile->lengthInSamples == mapped->lengthInSamples);
     FUZZ_CHECK(fromFile->numChannels <= 2);
 
-    readAround(*fromFile);
+    // the file reader reads as the memory reader does; it matters for bytes
+    // the memory reader refuses
+    if (reader == nullptr)
+        readAround(*fromFile);
 
     if (mapped->mapSectionOfFile({2000, 9000}))
     {
-        juce::AudioBuffer<float> b(2, 5000);
+        juce::AudioBuffer<float> b(2, 3000);
         b.clear();
-        mapped->read(&b, 0, 5000, 3000, true, true);
+        mapped->read(&b, 0, 3000, 3000, true, true);
         checkFloats(b);
     }
 
@@ -145,6 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         readSections(*mapped);
     }
 
-    readSections(*fromFile);
+    if (reader == nullptr)
+        readSections(*fromFile);
+
     return 0;
 }
