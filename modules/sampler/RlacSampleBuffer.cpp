@@ -41,18 +41,13 @@ void ChunkGainMap::setSize(int numSamples)
     numSamples = std::max(0, numSamples);
     const int needed = numSamples <= mapSamplesInline ? numInlineEntries : (numSamples >> 10) + 4;
 
-    if (needed > numInlineEntries)
+    // a larger map than ever before allocates; the storage is kept for the next
+    useAllocated = needed > numInlineEntries;
+
+    if (useAllocated && numAllocated < needed)
     {
-        if (numAllocated < needed)
-        {
-            allocated.reset(new uint8_t[static_cast<size_t>(needed)]);
-            numAllocated = needed;
-        }
-    }
-    else
-    {
-        allocated.reset();
-        numAllocated = 0;
+        allocated.reset(new uint8_t[static_cast<size_t>(needed)]);
+        numAllocated = needed;
     }
 
     numEntries = needed;
@@ -218,22 +213,51 @@ RlacSampleBuffer::RlacSampleBuffer(bool useFloatStorage, int channels, int numSa
 }
 
 RlacSampleBuffer::RlacSampleBuffer(float* const* channels, int channelCount, int numSamples)
-    : monoMirror(channelCount == 1), numChannels(juce::jlimit(0, 2, channelCount)), size(std::max(0, numSamples)),
-      useFloat(true), floatBuffer(channels, numChannels, size)
 {
+    referTo(channels, channelCount, numSamples);
 }
 
 RlacSampleBuffer::RlacSampleBuffer(int16_t* const* channels, int channelCount, int numSamples)
-    : monoMirror(channelCount == 1), numChannels(juce::jlimit(0, 2, channelCount)), size(std::max(0, numSamples)),
-      useFloat(false)
 {
-    for (int c = 0; c < numChannels; ++c)
-        ints[c].referTo(channels[c], size);
+    referTo(channels, channelCount, numSamples);
+}
+
+void RlacSampleBuffer::referTo(float* const* channels, int channelCount, int numSamples)
+{
+    monoMirror = channelCount == 1;
+    numChannels = juce::jlimit(0, 2, channelCount);
+    size = std::max(0, numSamples);
+    useFloat = true;
+    gainFlag = false;
+    gainRanges.clear();
+    floatBuffer = juce::AudioBuffer<float>(channels, numChannels, size);
+}
+
+void RlacSampleBuffer::referTo(int16_t* const* channels, int channelCount, int numSamples)
+{
+    monoMirror = channelCount == 1;
+    numChannels = juce::jlimit(0, 2, channelCount);
+    size = std::max(0, numSamples);
+    useFloat = false;
+    gainFlag = false;
+    gainRanges.clear();
+
+    for (int c = 0; c < 2; ++c)
+        ints[c].referTo(c < numChannels ? channels[c] : nullptr, size);
 }
 
 RlacSampleBuffer::RlacSampleBuffer(RlacSampleBuffer& source, int offset)
-    : monoMirror(source.monoMirror), numChannels(source.numChannels), useFloat(source.useFloat)
 {
+    referTo(source, offset);
+}
+
+void RlacSampleBuffer::referTo(RlacSampleBuffer& source, int offset)
+{
+    monoMirror = source.monoMirror;
+    numChannels = source.numChannels;
+    useFloat = source.useFloat;
+    gainFlag = false;
+    gainRanges.clear();
     offset = juce::jlimit(0, source.size, offset);
     size = source.size - offset;
 
@@ -244,16 +268,14 @@ RlacSampleBuffer::RlacSampleBuffer(RlacSampleBuffer& source, int offset)
                 juce::AudioBuffer<float>(source.floatBuffer.getArrayOfWritePointers(), numChannels, offset, size);
         else
             size = 0;
-    }
-    else
-    {
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& s = source.ints[c];
 
-            if (s.getSize() > offset)
-                ints[c].referTo(s.getData(offset), s.getSize() - offset);
-        }
+        return;
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& s = source.ints[c];
+        ints[c].referTo(s.getSize() > offset ? s.getData(offset) : nullptr, s.getSize() - offset);
     }
 }
 

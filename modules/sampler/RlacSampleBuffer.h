@@ -30,8 +30,8 @@ public:
     void setSize(int numSamples);
 
     int getNumEntries() const noexcept { return numEntries; }
-    uint8_t* getData() noexcept { return allocated != nullptr ? allocated.get() : inlineGains; }
-    const uint8_t* getData() const noexcept { return allocated != nullptr ? allocated.get() : inlineGains; }
+    uint8_t* getData() noexcept { return useAllocated ? allocated.get() : inlineGains; }
+    const uint8_t* getData() const noexcept { return useAllocated ? allocated.get() : inlineGains; }
 
     /** The entry, or 0 outside the map. */
     uint8_t getGain(int entry) const noexcept
@@ -57,6 +57,7 @@ private:
     uint8_t inlineGains[numInlineEntries] = {};
     std::unique_ptr<uint8_t[]> allocated;
     int numAllocated = 0;
+    bool useAllocated = false;
     int numEntries = numInlineEntries;
     bool active = false;
 };
@@ -173,6 +174,13 @@ public:
     /** A view of source from offset on, with its own empty gain maps and
         ranges; it must not outlive the source. */
     RlacSampleBuffer(RlacSampleBuffer& source, int offset);
+
+    /** Makes this a view of source from offset on, or of arrays owned
+        elsewhere, keeping the storage of its gain maps and ranges for the
+        next decode. */
+    void referTo(RlacSampleBuffer& source, int offset);
+    void referTo(float* const* channels, int numChannels, int numSamples);
+    void referTo(int16_t* const* channels, int numChannels, int numSamples);
 
     RlacSampleBuffer(RlacSampleBuffer&& other) noexcept;
     RlacSampleBuffer& operator=(RlacSampleBuffer&& other) noexcept;

@@ -174,13 +174,16 @@ bool ReaderState::readIntoDestination(int* const* destChannels, int numDestChann
         pointers[c] = discarded.get();
     }
 
-    auto target = deliverFloats ? RlacSampleBuffer(reinterpret_cast<float* const*>(pointers), channels, numSamples)
-                                : RlacSampleBuffer(reinterpret_cast<int16_t* const*>(pointers), channels, numSamples);
+    // the destination's maps and ranges are kept from read to read
+    if (deliverFloats)
+        destination.referTo(reinterpret_cast<float* const*>(pointers), channels, numSamples);
+    else
+        destination.referTo(reinterpret_cast<int16_t* const*>(pointers), channels, numSamples);
 
     if (header.oldLayout)
-        return readRawFrames(target, 0, startSampleInFile, numSamples);
+        return readRawFrames(destination, 0, startSampleInFile, numSamples);
 
-    return decodeFrames(target, 0, startSampleInFile, numSamples);
+    return decodeFrames(destination, 0, startSampleInFile, numSamples);
 }
 
 bool ReaderState::decodeFrames(RlacSampleBuffer& target, int targetStart, int64_t start, int frames)
@@ -223,7 +226,8 @@ bool ReaderState::decodeFrames(RlacSampleBuffer& target, int targetStart, int64_
         if (destination == 0)
             return decoder.decode(target, stereo, *in, at, frames - done);
 
-        RlacSampleBuffer view(target, destination);
+        // the view keeps its maps and ranges from read to read
+        view.referTo(target, destination);
         const bool ok = decoder.decode(view, stereo, *in, at, frames - done);
 
         if (!target.isFloatingPoint())

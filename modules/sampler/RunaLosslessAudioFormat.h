@@ -100,6 +100,7 @@ protected:
 private:
     juce::HeapBlock<char> discarded;
     size_t discardedSize = 0;
+    RlacSampleBuffer destination, view;
 };
 
 } // namespace rlac

@@ -1,5 +1,6 @@
 #include "modules/sampler/RlacMemoryMappedAudioFormatReader.h"
 #include "modules/sampler/RlacSubSectionReader.h"
+#include "tests/AllocationCounting.h"
 #include "tests/modules/sampler/RlacTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,37 @@ TEST_F(ReaderFixture, SubSectionsPresentTheirRange)
     RlacSubSectionReader refused(wavReader.get(), 0, 100);
     EXPECT_EQ(refused.lengthInSamples, 0);
     EXPECT_FALSE(refused.readIntoSampleBuffer(target, 0, 10, 0));
+}
+
+// Decoding works in buffers the reader and decoder made once: reads of a
+// block or of several allocate nothing, whichever reader they go through.
+TEST_F(ReaderFixture, ReadsAllocateNothing)
+{
+    const auto file = write("Alloc.ch1", test::writeRlac(makeMonolith(2)));
+    auto plain = openPlain(file);
+    auto mapped = openMapped(file);
+    ASSERT_TRUE(mapped->mapEntireFile());
+    RlacSubSectionReader section(mapped.get(), 5000, 20000);
+
+    juce::AudioBuffer<float> floats(2, 20000);
+    RlacSampleBuffer ints(false, 2, 20000);
+
+    // the first reads size the maps of the largest read
+    const auto readAll = [&](int frames)
+    {
+        plain->read(&floats, 0, frames, 3000, true, true);
+        mapped->read(&floats, 0, frames, 20000, true, true);
+        section.readIntoSampleBuffer(ints, 100, frames, 700);
+    };
+
+    readAll(19000);
+
+    for (int frames : {100, 4096, 19000})
+    {
+        test::ScopedAllocationCounter counter;
+        readAll(frames);
+        EXPECT_EQ(counter.getNumAllocations(), 0) << frames << " frames";
+    }
 }
 
 // Reads anywhere, in any order, through the plain reader, the mapped reader
