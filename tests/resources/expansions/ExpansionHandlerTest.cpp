@@ -459,12 +459,12 @@ TEST_F(ExpansionHandlerTest, PackageMonolithsAreEncodedWithTheFullDynamicsChoice
 
     for (bool fullDynamics : {false, true})
     {
+        // the samples stay inside the expansion, replaced by the second install
         SCOPED_TRACE(fullDynamics);
-        const auto samples = outside.getChildFile(fullDynamics ? "Full" : "Plain");
         handler->setInstallFullDynamics(fullDynamics);
-        ASSERT_TRUE(handler->installExpansionFromPackage(package, samples));
+        ASSERT_TRUE(handler->installExpansionFromPackage(package, {}));
 
-        juce::FileInputStream in(samples.getChildFile("Strings.ch1"));
+        juce::FileInputStream in(folder().getChildFile("Strings/Samples/Strings.ch1"));
         ASSERT_TRUE(in.openedOk());
         rlac::RlacFileHeader header;
         header.read(in);
