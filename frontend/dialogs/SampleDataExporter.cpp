@@ -362,10 +362,8 @@ void SampleDataExporter::runWork()
 
     if (o.format == 0)
     {
-        if (archiver.compressSampleData(job))
+        if (!job.fileList.isEmpty() && archiver.compressSampleData(job))
             writtenFiles.add(job.targetFile);
-        else if (criticalError.isEmpty())
-            onCriticalError("Writing RR archives is not available in this build: no archive was written");
     }
     else
     {

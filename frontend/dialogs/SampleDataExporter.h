@@ -15,8 +15,8 @@ namespace runa
     sample archive (".rr1") or as ZIP parts of at most a chosen size (".bxq").
 
     The completion reports what really happened: an export that wrote no
-    file (no monoliths found, or the archive writer, which this build does
-    not have) ends with "Export Error" and the reason, never with the success
+    file (no monoliths found, or a monolith that could not be read or
+    written) ends with "Export Error" and the reason, never with the success
     message. */
 class SampleDataExporter : public DialogWindowWithBackgroundThread,
                            public rlac::RlacArchiver::Listener,

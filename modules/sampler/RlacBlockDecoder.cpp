@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace runa
 {
@@ -11,6 +12,8 @@ namespace
 {
 
 constexpr int readBufferSize = 8192;
+constexpr int gainChunkSize = 1024;
+constexpr int maxGainShift = 15;
 
 } // namespace
 
@@ -47,21 +50,26 @@ void interpolateDecimated(int16_t* out, const int16_t* d, int n)
 
 BlockDecoder::BlockDecoder() : reference(blockSize, true), scratch(blockSize, true), readBuffer(readBufferSize, true) {}
 
-bool BlockDecoder::decode(DecodeTarget& target, bool stereo, juce::InputStream& input, int64_t startSample,
+bool BlockDecoder::decode(RlacSampleBuffer& target, bool stereo, juce::InputStream& input, int64_t startSample,
                           int numSamples)
 {
-    if (numSamples < 0)
-        numSamples = target.size;
+    if (numSamples < 0 || numSamples > target.getNumSamples())
+        numSamples = target.getNumSamples();
 
-    if (target.gainMaps[0] != nullptr)
-        std::fill(target.gainMaps[0], target.gainMaps[0] + target.gainMapLength, uint8_t(0));
+    const bool withGains = version >= 3;
 
-    if (target.gainMaps[1] != nullptr)
-        std::fill(target.gainMaps[1], target.gainMaps[1] + target.gainMapLength, uint8_t(0));
+    if (withGains)
+    {
+        target.prepareGainMaps(startSample);
+        target.clearGainRanges(0, numSamples);
+    }
 
+    // the stream stands at a block start; the samples before startSample are dropped
+    const auto lead = juce::jlimit<int64_t>(0, std::numeric_limits<int>::max(), startSample - position);
+    limit = numSamples;
     delivered = 0;
-    const auto toSkip = static_cast<int>(juce::jlimit<int64_t>(0, blockSize, startSample - position));
-    skip[0] = skip[1] = toSkip;
+    firstChunk = static_cast<int>((lead - lead % blockSize) / gainChunkSize);
+    skip[0] = skip[1] = static_cast<int>(lead);
     written[0] = written[1] = 0;
     int channel = 0;
     bool ok = true;
@@ -76,23 +84,52 @@ bool BlockDecoder::decode(DecodeTarget& target, bool stereo, juce::InputStream& 
             break;
         }
 
+        if (stereo && channel == 1)
+            delivered += blockCount;
+        else if (!stereo)
+            delivered += blockCount;
+
         if (r == Result::NotNeeded)
             break;
 
         if (stereo)
             channel = 1 - channel;
-        else
-            delivered += blockCount;
-
-        if (stereo && channel == 0)
-            delivered += blockCount;
     }
 
-    position += delivered;
+    if (ok)
+    {
+        position += delivered;
+    }
+    else
+    {
+        // the stream stands inside a block: the next read has to seek
+        position = -1;
+        silenceRest(target, numSamples);
+    }
+
+    if (withGains && !target.isFloatingPoint())
+        target.rebuildGainRanges(numSamples);
+
     return ok;
 }
 
-BlockDecoder::Result BlockDecoder::decodeChannelBlock(DecodeTarget& target, juce::InputStream& input, int channel)
+void BlockDecoder::silenceRest(RlacSampleBuffer& target, int numSamples)
+{
+    for (int c = 0; c < target.getNumChannels(); ++c)
+    {
+        const int from = std::min(written[c], numSamples);
+
+        if (auto* d = target.getWritePointer(c, from))
+        {
+            if (target.isFloatingPoint())
+                std::fill(static_cast<float*>(d), static_cast<float*>(d) + (numSamples - from), 0.0f);
+            else
+                std::fill(static_cast<int16_t*>(d), static_cast<int16_t*>(d) + (numSamples - from), int16_t(0));
+        }
+    }
+}
+
+BlockDecoder::Result BlockDecoder::decodeChannelBlock(RlacSampleBuffer& target, juce::InputStream& input, int channel)
 {
     if (version >= 3)
     {
@@ -101,16 +138,21 @@ BlockDecoder::Result BlockDecoder::decodeChannelBlock(DecodeTarget& target, juce
         if (input.read(gains, 4) != 4)
             return Result::Broken;
 
-        setBlockGains(channel, gains);
-        const int k = delivered / 1024;
+        for (auto g : gains)
+        {
+            // a gain beyond 15 shifts a 16-bit value out of existence
+            if (g > maxGainShift)
+                return Result::Broken;
+        }
 
-        if (target.gainMaps[channel] != nullptr && k + 3 < target.gainMapLength)
-            std::copy(gains, gains + 4, target.gainMaps[channel] + k);
-    }
-    else
-    {
-        const uint8_t none[4] = {0, 0, 0, 0};
-        setBlockGains(channel, none);
+        auto& map = target.getGainMap(channel);
+        const int k = delivered / gainChunkSize - firstChunk;
+
+        if ((gains[0] | gains[1] | gains[2] | gains[3]) != 0)
+            map.setActive(true);
+
+        if (k >= 0 && k + 3 < map.getNumEntries())
+            std::copy(gains, gains + 4, map.getData() + k);
     }
 
     uint8_t checkWord[4];
@@ -118,7 +160,7 @@ BlockDecoder::Result BlockDecoder::decodeChannelBlock(DecodeTarget& target, juce
     if (input.read(checkWord, 4) != 4)
         return Result::Broken;
 
-    const int needed = std::min(blockSize, target.size - written[channel]);
+    const int needed = std::min(blockSize, limit - written[channel]);
     blockCount = 0;
 
     while (blockCount < blockSize)
@@ -140,15 +182,6 @@ BlockDecoder::Result BlockDecoder::decodeChannelBlock(DecodeTarget& target, juce
     return needed > 0 ? Result::Needed : Result::NotNeeded;
 }
 
-void BlockDecoder::setBlockGains(int channel, const uint8_t* gains)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        const int g = gains[i];
-        blockScales[channel][i] = g == 0 ? (1.0f / 32767.0f) : 1.0f / (32767.0f * std::exp2(static_cast<float>(g)));
-    }
-}
-
 bool BlockDecoder::readPayload(juce::InputStream& input, int numBytes)
 {
     if (numBytes < 0 || numBytes > readBufferSize)
@@ -157,13 +190,13 @@ bool BlockDecoder::readPayload(juce::InputStream& input, int numBytes)
     return numBytes == 0 || input.read(readBuffer.get(), numBytes) == numBytes;
 }
 
-bool BlockDecoder::decodeCycle(DecodeTarget& target, juce::InputStream& input, int channel, uint8_t h, uint16_t s)
+bool BlockDecoder::decodeCycle(RlacSampleBuffer& target, juce::InputStream& input, int channel, uint8_t h, uint16_t s)
 {
     const int n = s;
     const auto* packer = table.getPacker(h & 0x1F);
 
-    // a cycle must make progress and fit the work buffers
-    if (packer == nullptr || n == 0 || n > blockSize || !readPayload(input, packer->getPackedSize(n)))
+    // a cycle must make progress and end inside its block
+    if (packer == nullptr || n == 0 || n > blockSize - blockCount || !readPayload(input, packer->getPackedSize(n)))
         return false;
 
     const bool hasData = packer->getBitWidth() != 0;
@@ -198,7 +231,7 @@ bool BlockDecoder::decodeCycle(DecodeTarget& target, juce::InputStream& input, i
     return true;
 }
 
-bool BlockDecoder::decodeDecimatedCycle(DecodeTarget& target, juce::InputStream& input, int channel, uint8_t h,
+bool BlockDecoder::decodeDecimatedCycle(RlacSampleBuffer& target, juce::InputStream& input, int channel, uint8_t h,
                                         uint16_t s)
 {
     const int log2n = s & 0x1F;
@@ -212,7 +245,8 @@ bool BlockDecoder::decodeDecimatedCycle(DecodeTarget& target, juce::InputStream&
     const int errorWidth = (s >> 8) & 0x1F;
     const auto* errorPacker = table.getPacker(errorWidth);
 
-    if (skeletonPacker == nullptr || errorPacker == nullptr || !readPayload(input, skeletonPacker->getPackedSize(m)))
+    if (n > blockSize - blockCount || skeletonPacker == nullptr || errorPacker == nullptr ||
+        !readPayload(input, skeletonPacker->getPackedSize(m)))
         return false;
 
     if (skeletonPacker->getBitWidth() == 0)
@@ -246,7 +280,7 @@ bool BlockDecoder::decodeDecimatedCycle(DecodeTarget& target, juce::InputStream&
     return true;
 }
 
-void BlockDecoder::emitCycle(DecodeTarget& target, const int16_t* source, int channel, int n)
+void BlockDecoder::emitCycle(RlacSampleBuffer& target, const int16_t* source, int channel, int n)
 {
     if (skip[channel] > 0 && n < skip[channel])
     {
@@ -256,7 +290,7 @@ void BlockDecoder::emitCycle(DecodeTarget& target, const int16_t* source, int ch
 
     const int first = skip[channel];
     skip[channel] = 0;
-    const int count = std::min(n - first, target.size - written[channel]);
+    const int count = std::min(n - first, limit - written[channel]);
 
     if (count <= 0)
         return;
@@ -264,35 +298,65 @@ void BlockDecoder::emitCycle(DecodeTarget& target, const int16_t* source, int ch
     const int at = written[channel];
     written[channel] += count;
 
-    if (!target.isFloat)
-    {
-        if (auto* d = target.ints[channel])
-        {
-            if (source == nullptr)
-                std::fill(d + at, d + at + count, int16_t(0));
-            else
-                std::copy(source + first, source + first + count, d + at);
-        }
-
-        return;
-    }
-
-    auto* d = target.floats[channel];
+    // a channel the target does not have is decoded and dropped
+    auto* d = channel < target.getNumChannels() ? target.getWritePointer(channel, at) : nullptr;
 
     if (d == nullptr)
         return;
 
-    if (source == nullptr)
+    if (!target.isFloatingPoint())
     {
-        std::fill(d + at, d + at + count, 0.0f);
+        auto* out = static_cast<int16_t*>(d);
+
+        if (source == nullptr)
+            std::fill(out, out + count, int16_t(0));
+        else
+            std::copy(source + first, source + first + count, out);
+
         return;
     }
 
-    // the position of each sample within the block picks its chunk's gain
-    for (int i = 0; i < count; ++i)
+    auto* out = static_cast<float*>(d);
+
+    if (source == nullptr)
     {
-        const int inBlock = std::min(blockCount + first + i, blockSize - 1);
-        d[at + i] = static_cast<float>(source[first + i]) * blockScales[channel][inBlock / 1024];
+        std::fill(out, out + count, 0.0f);
+        return;
+    }
+
+    const auto* in = source + first;
+
+    if (version < 3)
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = static_cast<float>(in[i]) * (1.0f / 32767.0f);
+
+        return;
+    }
+
+    // one gain per 1024-sample chunk of the target
+    const auto& map = target.getGainMap(channel);
+
+    for (int i = 0; i < count;)
+    {
+        const int inChunk = (at + i + map.getOffset()) & (gainChunkSize - 1);
+        const int run = std::min(count - i, gainChunkSize - inChunk);
+        const int g = map.getGainForSample(at + i);
+
+        if (g == 0)
+        {
+            for (int j = i; j < i + run; ++j)
+                out[j] = static_cast<float>(in[j]) * (1.0f / 32767.0f);
+        }
+        else
+        {
+            const float divisor = 32767.0f * static_cast<float>(1 << g);
+
+            for (int j = i; j < i + run; ++j)
+                out[j] = static_cast<float>(in[j]) / divisor;
+        }
+
+        i += run;
     }
 }
 

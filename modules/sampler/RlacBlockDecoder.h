@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modules/sampler/RlacBitCompressors.h"
+#include "modules/sampler/RlacSampleBuffer.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,21 +11,6 @@ namespace runa
 {
 namespace rlac
 {
-
-/** Where decoded samples go: one or two channels of floats or of 16-bit
-    values. A null channel pointer discards that channel's samples. */
-struct DecodeTarget
-{
-    bool isFloat = true;
-    int size = 0;
-    float* floats[2] = {nullptr, nullptr};
-    int16_t* ints[2] = {nullptr, nullptr};
-
-    /** Optional per-chunk gain shifts of 16-bit targets (1024 samples a chunk),
-        starting with the chunk of the block that holds the first sample. */
-    uint8_t* gainMaps[2] = {nullptr, nullptr};
-    int gainMapLength = 0;
-};
 
 /** Turns the channel blocks of an RLAC stream into samples. Reads forward
     only; the owner positions the stream at a block and sets the position. */
@@ -43,9 +29,14 @@ public:
     int64_t getPosition() const { return position; }
 
     /** Decodes until the target holds numSamples samples from startSample on
-        (all of it when numSamples is negative) or the stream ends. Returns
-        false when the data is broken; what was decoded stays in the target. */
-    bool decode(DecodeTarget& target, bool stereo, juce::InputStream& input, int64_t startSample, int numSamples);
+        (all of it when numSamples is negative) or the stream ends. The
+        stream stands at the block holding startSample, and the position is
+        that block's first sample. A stereo stream read into a one-channel
+        target delivers channel 0.
+
+        Returns false when the data is broken: the block stops there, and
+        what the target did not receive is silence. */
+    bool decode(RlacSampleBuffer& target, bool stereo, juce::InputStream& input, int64_t startSample, int numSamples);
 
 private:
     enum class Result
@@ -55,12 +46,13 @@ private:
         Broken
     };
 
-    Result decodeChannelBlock(DecodeTarget& target, juce::InputStream& input, int channel);
-    bool decodeCycle(DecodeTarget& target, juce::InputStream& input, int channel, uint8_t header, uint16_t s);
-    bool decodeDecimatedCycle(DecodeTarget& target, juce::InputStream& input, int channel, uint8_t header, uint16_t s);
-    void setBlockGains(int channel, const uint8_t* gains);
+    Result decodeChannelBlock(RlacSampleBuffer& target, juce::InputStream& input, int channel);
+    bool decodeCycle(RlacSampleBuffer& target, juce::InputStream& input, int channel, uint8_t header, uint16_t s);
+    bool decodeDecimatedCycle(RlacSampleBuffer& target, juce::InputStream& input, int channel, uint8_t header,
+                              uint16_t s);
     bool readPayload(juce::InputStream& input, int numBytes);
-    void emitCycle(DecodeTarget& target, const int16_t* source, int channel, int n);
+    void emitCycle(RlacSampleBuffer& target, const int16_t* source, int channel, int n);
+    void silenceRest(RlacSampleBuffer& target, int numSamples);
 
     BitCompressors::Table table;
     int version = 3;
@@ -71,9 +63,10 @@ private:
 
     int delivered = 0;
     int blockCount = 0;
+    int firstChunk = 0;
+    int limit = 0;
     int skip[2] = {0, 0};
     int written[2] = {0, 0};
-    float blockScales[2][4] = {};
 };
 
 /** Rebuilds n samples from the n / 4 + 1 skeleton values d (every fourth

@@ -70,9 +70,11 @@ bool BlockEncoder::encodeBuffer(const float* const* channels, int numChannels, i
 void BlockEncoder::convertChannelBlock(const float* samples, int numSamples)
 {
     std::fill(gains, gains + 4, uint8_t(0));
-    // scaled by 32767, limited to +-32767 and rounded to the nearest integer
+    // scaled by 32767 in double precision, limited to +-32767 and rounded to
+    // the nearest integer, as the toolkit's float to 16-bit conversion does
     for (int i = 0; i < numSamples; ++i)
-        block[i] = static_cast<int16_t>(juce::roundToInt(juce::jlimit(-32767.0f, 32767.0f, samples[i] * 32767.0f)));
+        block[i] = static_cast<int16_t>(
+            juce::roundToInt(juce::jlimit(-32767.0, 32767.0, 32767.0 * static_cast<double>(samples[i]))));
 
     if (options.normalisationMode != 2)
         return;
@@ -94,7 +96,11 @@ void BlockEncoder::convertChannelBlock(const float* samples, int numSamples)
         const float scale = static_cast<float>(1 << h) * 32767.0f;
 
         for (int i = 0; i < n; ++i)
-            block[start + i] = BitCompressors::wrap16(static_cast<int32_t>(samples[start + i] * scale));
+        {
+            // the integer part; the chunk's width keeps it inside 16 bits
+            const float v = samples[start + i] * scale;
+            block[start + i] = std::isfinite(v) ? static_cast<int16_t>(juce::jlimit(-32767.0f, 32767.0f, v)) : 0;
+        }
     }
 }
 

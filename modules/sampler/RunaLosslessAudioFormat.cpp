@@ -1,5 +1,7 @@
 #include "modules/sampler/RunaLosslessAudioFormat.h"
 
+#include "modules/sampler/RlacMemoryMappedAudioFormatReader.h"
+
 #include <algorithm>
 
 namespace runa
@@ -97,147 +99,240 @@ int RlacFileHeader::getSampleRateIndex(double sampleRate)
     return 0;
 }
 
-} // namespace rlac
+//==============================================================================
+ReaderState::~ReaderState() = default;
 
-RunaLosslessAudioFormatReader::RunaLosslessAudioFormatReader(juce::InputStream* in)
-    : juce::AudioFormatReader(in, "RLAC")
+void ReaderState::readHeader(juce::InputStream& input)
 {
-    header.read(*input);
+    header.read(input);
     decoder.setVersion(header.version);
-    sampleRate = header.getSampleRate();
-    bitsPerSample = static_cast<unsigned int>(header.getBitsPerSample());
-    usesFloatingPointData = true;
+    const int channels = getNumFileChannels();
 
+    if (channels == 0)
+        numFrames = 0;
+    else if (header.oldLayout)
+        numFrames = std::max<int64_t>(0, (input.getTotalLength() - 1) / channels / 2);
+    else
+        numFrames = static_cast<int64_t>(header.numBlocks) * BlockDecoder::blockSize;
+}
+
+int ReaderState::getNumFileChannels() const noexcept
+{
     // only one or two channels are decodable; other counts read as empty
     const int channels = header.getNumChannels();
-    numChannels = channels == 1 || channels == 2 ? static_cast<unsigned int>(channels) : 0;
+    return channels == 1 || channels == 2 ? channels : 0;
+}
+
+bool ReaderState::readIntoDestination(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                                      int64_t startSampleInFile, int numSamples)
+{
+    if (destChannels == nullptr || numSamples <= 0)
+        return true;
+
+    // 16-bit targets hold two bytes a sample
+    const size_t sampleBytes = deliverFloats ? sizeof(float) : sizeof(int16_t);
+    const auto destAt = [&](int c, int frame)
+    { return reinterpret_cast<char*>(destChannels[c]) + sampleBytes * static_cast<size_t>(frame); };
+
+    for (int c = 0; c < numDestChannels; ++c)
+        if (destChannels[c] != nullptr)
+            juce::zeromem(destAt(c, startOffsetInDestBuffer), static_cast<size_t>(numSamples) * sampleBytes);
+
+    if (startSampleInFile < 0)
+    {
+        const auto lead = static_cast<int>(std::min<int64_t>(numSamples, -startSampleInFile));
+        startOffsetInDestBuffer += lead;
+        numSamples -= lead;
+        startSampleInFile = 0;
+    }
+
+    numSamples = static_cast<int>(std::min<int64_t>(numSamples, numFrames - startSampleInFile));
+    const int channels = std::min({numDestChannels, 2, getNumFileChannels()});
+
+    if (numSamples <= 0 || channels <= 0)
+        return true;
+
+    // a channel nobody wants is decoded into scratch memory
+    void* pointers[2] = {};
+
+    for (int c = 0; c < channels; ++c)
+    {
+        if (destChannels[c] != nullptr)
+        {
+            pointers[c] = destAt(c, startOffsetInDestBuffer);
+            continue;
+        }
+
+        const auto needed = static_cast<size_t>(numSamples) * sampleBytes;
+
+        if (discardedSize < needed)
+        {
+            discarded.allocate(needed, false);
+            discardedSize = needed;
+        }
+
+        pointers[c] = discarded.get();
+    }
+
+    // the destination's maps and ranges are kept from read to read
+    if (deliverFloats)
+        destination.referTo(reinterpret_cast<float* const*>(pointers), channels, numSamples);
+    else
+        destination.referTo(reinterpret_cast<int16_t* const*>(pointers), channels, numSamples);
 
     if (header.oldLayout)
+        return readRawFrames(destination, 0, startSampleInFile, numSamples);
+
+    return decodeFrames(destination, 0, startSampleInFile, numSamples);
+}
+
+bool ReaderState::decodeFrames(RlacSampleBuffer& target, int targetStart, int64_t start, int frames)
+{
+    auto* in = getBlockStream();
+    frames = std::min(frames, target.getNumSamples() - targetStart);
+
+    if (in == nullptr || frames <= 0 || targetStart < 0)
+        return frames <= 0;
+
+    const bool stereo = getNumFileChannels() == 2;
+
+    for (int done = 0; done < frames;)
     {
-        const auto total = input->getTotalLength();
-        lengthInSamples = numChannels > 0 && total > 1 ? (total - 1) / numChannels / 2 : 0;
+        const int64_t at = start + done;
+
+        if (at != decoder.getPosition())
+        {
+            const auto block = at / BlockDecoder::blockSize;
+            int64_t streamPosition = 0;
+
+            // a read that continues where the last one ended does not seek
+            if (block >= header.numBlocks || !getBlockPosition(static_cast<int>(block), streamPosition) ||
+                !in->setPosition(streamPosition))
+            {
+                // the table places this block outside the data: it reads as silence
+                const auto n =
+                    static_cast<int>(std::min<int64_t>(frames - done, (block + 1) * BlockDecoder::blockSize - at));
+                target.clear(targetStart + done, n);
+                decoder.setPosition(-1);
+                done += n;
+                continue;
+            }
+
+            decoder.setPosition(block * BlockDecoder::blockSize);
+        }
+
+        const int destination = targetStart + done;
+
+        if (destination == 0)
+            return decoder.decode(target, stereo, *in, at, frames - done);
+
+        // the view keeps its maps and ranges from read to read
+        view.referTo(target, destination);
+        const bool ok = decoder.decode(view, stereo, *in, at, frames - done);
+
+        if (!target.isFloatingPoint())
+            target.addGainRangesFrom(view, destination);
+
+        return ok;
     }
-    else
+
+    return true;
+}
+
+void ReaderState::copyRawFrames(const uint8_t* bytes, int frames, RlacSampleBuffer& target, int targetStart) const
+{
+    const int fileChannels = getNumFileChannels();
+
+    for (int c = 0; c < target.getNumChannels(); ++c)
     {
-        lengthInSamples =
-            numChannels > 0 ? static_cast<juce::int64>(header.numBlocks) * rlac::BlockDecoder::blockSize : 0;
+        auto* d = target.getWritePointer(c, targetStart);
+
+        if (d == nullptr || fileChannels == 0)
+            continue;
+
+        // a mono file fills every target channel
+        const int from = fileChannels == 1 ? 0 : c;
+
+        for (int i = 0; i < frames; ++i)
+        {
+            const auto* p = bytes + 2 * (i * fileChannels + from);
+            const auto v = static_cast<int16_t>(p[0] | (p[1] << 8));
+
+            if (target.isFloatingPoint())
+                static_cast<float*>(d)[i] = static_cast<float>(v) * (1.0f / 32768.0f);
+            else
+                static_cast<int16_t*>(d)[i] = v;
+        }
     }
 }
 
-void RunaLosslessAudioFormatReader::setTargetDataFormat(bool deliverFloats)
+} // namespace rlac
+
+//==============================================================================
+RunaLosslessAudioFormatReader::RunaLosslessAudioFormatReader(juce::InputStream* in)
+    : juce::AudioFormatReader(in, "RLAC")
 {
+    readHeader(*input);
+    sampleRate = header.getSampleRate();
+    bitsPerSample = static_cast<unsigned int>(header.getBitsPerSample());
+    usesFloatingPointData = true;
+    numChannels = static_cast<unsigned int>(getNumFileChannels());
+    lengthInSamples = numFrames;
+}
+
+void RunaLosslessAudioFormatReader::setTargetDataFormat(rlac::TargetFormat format)
+{
+    deliverFloats = format == rlac::TargetFormat::float32;
     usesFloatingPointData = deliverFloats;
+}
+
+juce::InputStream* RunaLosslessAudioFormatReader::releaseInput() noexcept
+{
+    auto* in = input;
+    input = nullptr;
+    return in;
 }
 
 bool RunaLosslessAudioFormatReader::readSamples(int* const* destChannels, int numDestChannels,
                                                 int startOffsetInDestBuffer, juce::int64 startSampleInFile,
                                                 int numSamples)
 {
-    if (destChannels == nullptr || numSamples <= 0)
-        return true;
-
-    // what lies outside the file or a broken block leaves undecoded reads as
-    // silence; 16-bit targets hold two bytes a sample
-    const size_t sampleBytes = usesFloatingPointData ? sizeof(float) : sizeof(int16_t);
-
-    for (int c = 0; c < numDestChannels; ++c)
-    {
-        if (destChannels[c] != nullptr)
-            juce::zeromem(reinterpret_cast<char*>(destChannels[c]) +
-                              sampleBytes * static_cast<size_t>(startOffsetInDestBuffer),
-                          static_cast<size_t>(numSamples) * sampleBytes);
-    }
-
-    if (startSampleInFile < 0)
-    {
-        const auto lead = static_cast<int>(std::min<juce::int64>(numSamples, -startSampleInFile));
-        startOffsetInDestBuffer += lead;
-        numSamples -= lead;
-        startSampleInFile = 0;
-    }
-
-    numSamples = static_cast<int>(std::min<juce::int64>(numSamples, lengthInSamples - startSampleInFile));
-
-    if (numSamples <= 0)
-        return true;
-
-    if (header.oldLayout)
-        return readOldLayout(destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
-
-    if (startSampleInFile != decoder.getPosition())
-    {
-        const auto block = static_cast<int>(startSampleInFile / rlac::BlockDecoder::blockSize);
-
-        if (block >= header.numBlocks ||
-            !input->setPosition(header.offsets[static_cast<size_t>(block)] + header.headerSize))
-            return false;
-
-        decoder.setPosition(static_cast<int64_t>(block) * rlac::BlockDecoder::blockSize);
-    }
-
-    rlac::DecodeTarget target;
-    target.isFloat = usesFloatingPointData;
-    target.size = numSamples;
-
-    for (int c = 0; c < std::min(numDestChannels, 2); ++c)
-    {
-        if (destChannels[c] == nullptr)
-            continue;
-
-        if (usesFloatingPointData)
-            target.floats[c] = reinterpret_cast<float*>(destChannels[c]) + startOffsetInDestBuffer;
-        else
-            target.ints[c] = reinterpret_cast<int16_t*>(destChannels[c]) + startOffsetInDestBuffer;
-    }
-
-    if (decoder.decode(target, numChannels == 2, *input, startSampleInFile, numSamples))
-        return true;
-
-    // the stream stands somewhere inside a block: the next read seeks again
-    decoder.setPosition(-1);
-    return false;
+    return readIntoDestination(destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
 }
 
-bool RunaLosslessAudioFormatReader::readOldLayout(int* const* destChannels, int numDestChannels, int startOffset,
-                                                  juce::int64 start, int numSamples)
+bool RunaLosslessAudioFormatReader::getBlockPosition(int block, int64_t& streamPosition)
 {
-    const int channels = static_cast<int>(numChannels);
+    const auto offset = header.offsets[static_cast<size_t>(block)];
+    const auto total = input->getTotalLength();
+    streamPosition = offset + header.headerSize;
+    return offset >= 0 && (total < 0 || streamPosition < total);
+}
 
-    if (!input->setPosition(1 + 2 * channels * start))
+bool RunaLosslessAudioFormatReader::readRawFrames(rlac::RlacSampleBuffer& target, int targetStart, int64_t start,
+                                                  int frames)
+{
+    const int channels = getNumFileChannels();
+
+    if (channels == 0 || start < 0 || !input->setPosition(1 + 2 * channels * start))
         return false;
 
     constexpr int chunkBytes = 5760;
     uint8_t buffer[chunkBytes];
     const int framesPerChunk = chunkBytes / (2 * channels);
-    int done = 0;
 
-    while (done < numSamples)
+    for (int done = 0; done < frames;)
     {
-        const int frames = std::min(framesPerChunk, numSamples - done);
-        const int got = input->read(buffer, frames * 2 * channels) / (2 * channels);
+        const int n = std::min(framesPerChunk, frames - done);
+        const int got = std::max(0, input->read(buffer, n * 2 * channels)) / (2 * channels);
+        copyRawFrames(buffer, got, target, targetStart + done);
+        done += got;
 
-        for (int c = 0; c < std::min(numDestChannels, channels); ++c)
+        // what the file does not hold is silence
+        if (got < n)
         {
-            if (destChannels[c] == nullptr)
-                continue;
-
-            for (int i = 0; i < got; ++i)
-            {
-                const auto* p = buffer + 2 * (i * channels + c);
-                const auto v = static_cast<int16_t>(p[0] | (p[1] << 8));
-
-                if (usesFloatingPointData)
-                    reinterpret_cast<float*>(destChannels[c])[startOffset + done + i] =
-                        static_cast<float>(v) * (1.0f / 32768.0f);
-                else
-                    reinterpret_cast<int16_t*>(destChannels[c])[startOffset + done + i] = v;
-            }
-        }
-
-        if (got < frames)
+            target.clear(targetStart + done, frames - done);
             break;
-
-        done += frames;
+        }
     }
 
     return true;
@@ -259,6 +354,12 @@ RunaLosslessAudioFormatWriter::~RunaLosslessAudioFormatWriter()
     finish();
     tempStream.reset();
     tempFile.reset();
+}
+
+void RunaLosslessAudioFormatWriter::reserveTemporaryMemory(size_t numBytes)
+{
+    if (!usesTempFile)
+        tempData.ensureSize(numBytes);
 }
 
 bool RunaLosslessAudioFormatWriter::setUseTemporaryFile(bool shouldUseFile)
@@ -383,9 +484,47 @@ bool RunaLosslessAudioFormat::canHandleFile(const juce::File& file)
     return ext == ".rlac" || ext.contains("ch");
 }
 
-juce::AudioFormatReader* RunaLosslessAudioFormat::createReaderFor(juce::InputStream* sourceStream, bool)
+juce::AudioFormatReader* RunaLosslessAudioFormat::createReaderFor(juce::InputStream* sourceStream,
+                                                                  bool deleteStreamIfOpeningFails)
 {
-    return sourceStream != nullptr ? new RunaLosslessAudioFormatReader(sourceStream) : nullptr;
+    if (sourceStream == nullptr)
+        return nullptr;
+
+    const auto* fileStream = dynamic_cast<juce::FileInputStream*>(sourceStream);
+    const bool namedAsRlac = fileStream != nullptr && canHandleFile(fileStream->getFile());
+    auto reader = std::make_unique<RunaLosslessAudioFormatReader>(sourceStream);
+
+    if (namedAsRlac || reader->lengthInSamples > 0)
+        return reader.release();
+
+    auto* refused = reader->releaseInput();
+
+    if (deleteStreamIfOpeningFails)
+        delete refused;
+
+    return nullptr;
+}
+
+juce::MemoryMappedAudioFormatReader* RunaLosslessAudioFormat::createMemoryMappedReader(const juce::File& file)
+{
+    return createMemoryMappedReader(new juce::FileInputStream(file));
+}
+
+juce::MemoryMappedAudioFormatReader* RunaLosslessAudioFormat::createMemoryMappedReader(juce::FileInputStream* fin)
+{
+    if (fin == nullptr)
+        return nullptr;
+
+    if (fin->failedToOpen())
+    {
+        delete fin;
+        return nullptr;
+    }
+
+    const auto file = fin->getFile();
+    const RunaLosslessAudioFormatReader details(fin);
+    return new rlac::RlacMemoryMappedAudioFormatReader(file, details, 0, details.lengthInSamples,
+                                                       std::max(1, 2 * static_cast<int>(details.numChannels)));
 }
 
 juce::AudioFormatWriter* RunaLosslessAudioFormat::createWriterFor(juce::OutputStream* streamToWriteTo,

@@ -2,6 +2,7 @@
 
 #include "modules/sampler/RlacBlockDecoder.h"
 #include "modules/sampler/RlacBlockEncoder.h"
+#include "modules/sampler/RlacSampleBuffer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -36,10 +37,76 @@ struct RlacFileHeader
     int64_t headerSize = 0;
 };
 
+/** What a reader delivers into its destination channels. */
+enum class TargetFormat
+{
+    int16,
+    float32
+};
+
+/** What every RLAC reader holds (header, block decoder, delivery format)
+    and the reads built on it. A sub-section reader reads through the state
+    of the reader it was made from. */
+class ReaderState
+{
+public:
+    virtual ~ReaderState();
+
+    const RlacFileHeader& getHeader() const noexcept { return header; }
+    BlockDecoder& getDecoder() noexcept { return decoder; }
+
+    /** true: floats (the default), false: 16-bit values. */
+    bool deliversFloats() const noexcept { return deliverFloats; }
+
+    /** One or two channels from a usable header, else 0. */
+    int getNumFileChannels() const noexcept;
+
+    /** N * 4096, or the frames of the old layout. */
+    int64_t getNumFrames() const noexcept { return numFrames; }
+
+    /** Version 2 and later: decodes frames from start on into the
+        target from targetStart on, seeking only when the decoder does not
+        stand there. A block whose offset lies outside the data is silence.
+        False for broken data (the rest is silence). */
+    bool decodeFrames(RlacSampleBuffer& target, int targetStart, int64_t start, int frames);
+
+    /** Old layout: frames from start on, as 16-bit values or as floats of
+        1/32768 per step; a mono file fills a second target channel too.
+        False when the frames are not reachable. */
+    virtual bool readRawFrames(RlacSampleBuffer& target, int targetStart, int64_t start, int frames) = 0;
+
+protected:
+    void readHeader(juce::InputStream& input);
+
+    /** The read of an AudioFormatReader: every destination sample it does
+        not reach is silence. */
+    bool readIntoDestination(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                             int64_t startSampleInFile, int numSamples);
+
+    /** The stream blocks are decoded from. */
+    virtual juce::InputStream* getBlockStream() = 0;
+
+    /** Where block i starts in the block stream; false outside the data. */
+    virtual bool getBlockPosition(int block, int64_t& streamPosition) = 0;
+
+    /** Deinterleaves old-layout bytes into the target. */
+    void copyRawFrames(const uint8_t* bytes, int frames, RlacSampleBuffer& target, int targetStart) const;
+
+    RlacFileHeader header;
+    BlockDecoder decoder;
+    bool deliverFloats = true;
+    int64_t numFrames = 0;
+
+private:
+    juce::HeapBlock<char> discarded;
+    size_t discardedSize = 0;
+    RlacSampleBuffer destination, view;
+};
+
 } // namespace rlac
 
 /** Reads RLAC files and the ".ch1" to ".ch5" sample monoliths. */
-class RunaLosslessAudioFormatReader : public juce::AudioFormatReader
+class RunaLosslessAudioFormatReader : public juce::AudioFormatReader, public rlac::ReaderState
 {
 public:
     explicit RunaLosslessAudioFormatReader(juce::InputStream* input);
@@ -47,17 +114,20 @@ public:
     bool readSamples(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                      juce::int64 startSampleInFile, int numSamples) override;
 
-    /** true delivers floats (the default), false 16-bit integers. */
-    void setTargetDataFormat(bool deliverFloats);
+    /** Floats (the default) or 16-bit values. */
+    void setTargetDataFormat(rlac::TargetFormat format);
 
-    const rlac::RlacFileHeader& getHeader() const { return header; }
+    /** A header that gives one or two channels. */
+    bool hasValidHeader() const noexcept { return numChannels > 0; }
+
+    /** Gives up the stream without deleting it. */
+    juce::InputStream* releaseInput() noexcept;
+
+    bool readRawFrames(rlac::RlacSampleBuffer& target, int targetStart, int64_t start, int frames) override;
 
 private:
-    bool readOldLayout(int* const* destChannels, int numDestChannels, int startOffset, juce::int64 start,
-                       int numSamples);
-
-    rlac::RlacFileHeader header;
-    rlac::BlockDecoder decoder;
+    juce::InputStream* getBlockStream() override { return input; }
+    bool getBlockPosition(int block, int64_t& streamPosition) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RunaLosslessAudioFormatReader)
 };
@@ -76,6 +146,12 @@ public:
 
     bool write(const int** samplesToWrite, int numSamples) override;
     bool flush() override;
+
+    /** Replaces the encoder's options; before the first write. */
+    void setEncoderOptions(const rlac::BlockEncoder::Options& options) { encoder.setOptions(options); }
+
+    /** Room for this many encoded bytes in memory, so that they need not grow. */
+    void reserveTemporaryMemory(size_t numBytes);
 
     /** Keeps the encoded blocks in a temporary file beside the output file
         instead of memory. Refused once samples were written or when the
@@ -116,7 +192,14 @@ public:
     juce::StringArray getQualityOptions() override;
     bool canHandleFile(const juce::File& file) override;
 
+    /** A reader for RLAC data. A stream of a file with one of the format's
+        extensions always gets one (a broken header opens it with length 0);
+        any other stream only with a valid header, so that in a manager with
+        other formats unknown data finds no reader. */
     juce::AudioFormatReader* createReaderFor(juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
+
+    juce::MemoryMappedAudioFormatReader* createMemoryMappedReader(const juce::File& file) override;
+    juce::MemoryMappedAudioFormatReader* createMemoryMappedReader(juce::FileInputStream* fin) override;
 
     using juce::AudioFormat::createWriterFor;
     juce::AudioFormatWriter* createWriterFor(juce::OutputStream* streamToWriteTo, double sampleRateToUse,

@@ -443,7 +443,7 @@ std::unique_ptr<juce::AudioFormatReader> createLosslessReader(std::unique_ptr<ju
     if (input == nullptr)
         return nullptr;
 
-    // a stream whose header is broken opens without channels
+    // a broken header gives no reader, or for a file named as RLAC one without channels
     std::unique_ptr<juce::AudioFormatReader> reader(RunaLosslessAudioFormat().createReaderFor(input.release(), true));
     return reader != nullptr && reader->numChannels > 0 ? std::move(reader) : nullptr;
 }

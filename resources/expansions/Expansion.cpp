@@ -5,6 +5,7 @@
 #include "frontend/MainController.h"
 #include "frontend/ProjectIdentity.h"
 #include "frontend/SampleManager.h"
+#include "modules/sampler/RunaLosslessAudioFormat.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/PoolCollection.h"
 #include "resources/pools/SharedPoolBase.h"
@@ -84,8 +85,8 @@ int Expansion::Sorter::compareElements(const Expansion* a, const Expansion* b)
 
 Expansion::Expansion(MainController* mc, const juce::File& expansionFolder) : FileHandlerBase(mc), root(expansionFolder)
 {
-    // The lossless format joins the basic formats here (not as default) once its codec exists.
     formatManager.registerBasicFormats();
+    formatManager.registerFormat(new RunaLosslessAudioFormat(), false);
 }
 
 Expansion::~Expansion()

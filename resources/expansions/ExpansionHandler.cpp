@@ -659,7 +659,7 @@ bool ExpansionHandler::isPlainFolderName(const juce::String& name)
 
 juce::File ExpansionHandler::getTargetFolderForPackage(const juce::File& packageFile)
 {
-    const auto metadata = juce::JSON::parse(rlac::RlacArchiver::getMetadataJSON(packageFile));
+    const auto metadata = rlac::RlacArchiver::getMetadata(packageFile);
     const auto name = metadata.getProperty("RxiName", "").toString();
 
     if (!isPlainFolderName(name))
@@ -688,10 +688,11 @@ bool ExpansionHandler::installExpansionFromPackage(const juce::File& packageFile
 
     juce::WeakReference<ExpansionHandler> safeThis(this);
 
-    auto job = [safeThis, target, packageFile, sampleFolder](Processor*)
+    // the flag as it stands now, not as a script may set it while the job runs
+    auto job = [safeThis, target, packageFile, sampleFolder, fullDynamics = installFullDynamics](Processor*)
     {
         if (auto* h = safeThis.get())
-            h->runInstallation(target, packageFile, sampleFolder);
+            h->runInstallation(target, packageFile, sampleFolder, fullDynamics);
 
         return SafeFunctionCall::done;
     };
@@ -701,7 +702,7 @@ bool ExpansionHandler::installExpansionFromPackage(const juce::File& packageFile
 }
 
 void ExpansionHandler::runInstallation(const juce::File& target, const juce::File& packageFile,
-                                       const juce::File& sampleFolder)
+                                       const juce::File& sampleFolder, bool fullDynamics)
 {
     auto* mc = getMainController();
     auto& projectHandler = mc->getSampleManager().getProjectHandler();
@@ -737,6 +738,7 @@ void ExpansionHandler::runInstallation(const juce::File& target, const juce::Fil
     data.progress = reinterpret_cast<double*>(&mc->getSampleManager().getLoadingProgressRef());
     data.totalProgress = &jobProgress;
     data.partProgress = &installProgress;
+    data.normalise = fullDynamics;
 
     // a header left by an earlier installation is not this package's
     samplesFolder.getChildFile("header.dat").deleteFile();

@@ -241,6 +241,8 @@ public:
     void setEncryptionKey(const juce::String& newKey, bool reinitialise = true);
     juce::String getEncryptionKey() const { return encryptionKey; }
 
+    /** Package installs encode their monoliths with a gain shift per
+        1024-sample chunk, which keeps the detail of quiet passages. */
     void setInstallFullDynamics(bool shouldInstall) noexcept { installFullDynamics = shouldInstall; }
     bool getInstallFullDynamics() const noexcept { return installFullDynamics; }
 
@@ -286,7 +288,8 @@ private:
     void removeErrorRecords(Expansion* e);
     void sortList();
     bool isAllowedType(int type) const;
-    void runInstallation(const juce::File& target, const juce::File& packageFile, const juce::File& sampleFolder);
+    void runInstallation(const juce::File& target, const juce::File& packageFile, const juce::File& sampleFolder,
+                         bool fullDynamics);
     void finishInstallation(const juce::File& target, const juce::File& samplesFolder, bool extracted);
 
     template <typename Fn>

@@ -1,14 +1,17 @@
 // Untrusted bytes as a downloaded ".rr1" sample archive: extracted into a
-// scratch folder. Whatever the bytes, nothing may be
-// written beside the target folder, and every entry name the archiver accepts
-// must lie below it.
+// scratch folder, its monolith entries decoded from FLAC and encoded as RLAC
+// files. Whatever the bytes, nothing may be written beside the target folder,
+// every entry name the archiver accepts must lie below it, no temporary file
+// stays behind, and every monolith it writes opens as RLAC.
 
 #include "core/util/Utf8.h"
 #include "modules/sampler/RlacArchiver.h"
+#include "modules/sampler/RunaLosslessAudioFormat.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 using runa::rlac::RlacArchiver;
 
@@ -40,6 +43,24 @@ struct FuzzSandbox
             FUZZ_CHECK(f == archive);
     }
 
+    /** The joined FLAC data and the RLAC file in the making are gone, and
+        what the extraction wrote as a monolith reads as one. */
+    void checkWrittenFiles() const
+    {
+        for (const auto& f : out.findChildFiles(juce::File::findFiles, true))
+        {
+            FUZZ_CHECK(f.getFileName() != "TmpFlac.flac" && !f.getFileName().contains("_temp"));
+
+            if (f.hasFileExtension(".ch1;.ch2;.ch3;.ch4;.ch5;.rlac"))
+            {
+                runa::RunaLosslessAudioFormat format;
+                std::unique_ptr<juce::AudioFormatReader> reader(
+                    format.createReaderFor(new juce::FileInputStream(f), true));
+                FUZZ_CHECK(reader != nullptr);
+            }
+        }
+    }
+
     juce::File root, in, out, archive;
 };
 
@@ -67,12 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     double progress = 0.0, partProgress = 0.0, totalProgress = 0.0;
 
-    // the overwrite mode varies with the input
+    // the overwrite mode and the options vary with the input
     sandbox.out.deleteRecursively(false);
     sandbox.out.createDirectory();
 
     RlacArchiver::DecompressData job;
     job.option = static_cast<int>(size % 3);
+    job.normalise = (size / 3) % 2 == 1;
+    job.readOnly = (size / 6) % 4 == 3;
     job.sourceFile = sandbox.archive;
     job.targetDirectory = sandbox.out;
     job.progress = &progress;
@@ -81,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     archiver.extractSampleData(job);
     sandbox.checkNothingEscaped();
+    sandbox.checkWrittenFiles();
 
     // the bytes as an entry name
     const auto* text = reinterpret_cast<const char*>(data);

@@ -204,8 +204,9 @@ TEST_F(ExporterFixture, ExportsThatWriteNothingNeverReportSuccess)
         const char* expectedText;
     };
 
-    const Case cases[] = {{"RLAC archive", 0, true, "Writing RR archives is not available"},
-                          {"ZIP without monoliths", 1, false, "No sample monolith files were found"}};
+    const Case cases[] = {{"RLAC archive without monoliths", 0, false, "No sample monolith files were found"},
+                          {"ZIP without monoliths", 1, false, "No sample monolith files were found"},
+                          {"RLAC archive of a broken monolith", 0, true, "Can't read the monolith "}};
 
     for (const auto& c : cases)
     {
@@ -215,8 +216,10 @@ TEST_F(ExporterFixture, ExportsThatWriteNothingNeverReportSuccess)
 
         if (c.withMonolith)
         {
+            // a version byte of 3 and no valid header after it
             context.addMonolithMap("Piano", 1);
             writeMonolith("Piano.ch1", 10);
+            context.projectSamples.getChildFile("Piano.ch1").replaceWithText("\x03 not rlac");
         }
 
         auto* d = show();
@@ -227,6 +230,31 @@ TEST_F(ExporterFixture, ExportsThatWriteNothingNeverReportSuccess)
         EXPECT_TRUE(context.messages[0].text.startsWith(c.expectedText)) << context.messages[0].text;
         EXPECT_EQ(exportFolder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
     }
+}
+
+TEST_F(ExporterFixture, RlacExportWritesAnArchiveThatExtracts)
+{
+    // old-layout monoliths of zeros: 24 stereo frames each
+    context.addMonolithMap("Piano", 2);
+    writeMonolith("Piano.ch1", 97);
+    writeMonolith("Piano.ch2", 97);
+    writeMonolith("table.rwm", 5);
+
+    runExport(show());
+
+    EXPECT_EQ(context.messages[0].title, "Samples successfully exported");
+    const auto archive = exportFolder.getChildFile("Alpha_1_2_0_Samples.rr1");
+    ASSERT_TRUE(archive.existsAsFile());
+    EXPECT_EQ(rlac::RlacArchiver::getMetadata(archive).getProperty("BitDepth", {}), juce::var(24));
+
+    const auto installed = context.sandbox.getChildFile("Installed");
+    rlac::RlacArchiver::DecompressData job;
+    job.sourceFile = archive;
+    job.targetDirectory = installed;
+    ASSERT_TRUE(rlac::RlacArchiver().extractSampleData(job));
+
+    for (auto* name : {"Piano.ch1", "Piano.ch2", "table.rwm"})
+        EXPECT_TRUE(installed.getChildFile(name).existsAsFile()) << name;
 }
 
 TEST_F(ExporterFixture, AMissingExportFolderIsAnError)

@@ -203,9 +203,9 @@ TEST_F(ImporterFixture, FailedExtractionsReportTheirReason)
     };
 
     const Case cases[] = {
-        {"monolith without the encoder",
+        {"monolith that is no FLAC data",
          ArchiveBuilder().metadata("{}").monolith("Piano.ch1", "2000-01-01T00:00:00Z", "flac").end().getData(),
-         "Can't decode Piano.ch1: RLAC encoding is not available in this build"},
+         "Can't decode Piano.ch1: the entry holds no FLAC data"},
         {"not an archive", ArchiveBuilder().bytes("PK\x03\x04 zip file").getData(), "Read error"},
     };
 

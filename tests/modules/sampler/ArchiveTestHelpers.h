@@ -4,7 +4,11 @@
 
 #include "modules/sampler/RlacArchiver.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
 
 namespace runa
 {
@@ -78,11 +82,29 @@ public:
         return flag(continuesInNextPart ? A::SplitMonolith : A::EndMonolith);
     }
 
+    /** The same with binary data (FLAC files). */
+    ArchiveBuilder& monolith(const juce::String& path, const juce::String& isoTime, const juce::MemoryBlock& data,
+                             bool continuesInNextPart = false)
+    {
+        flag(A::BeginName).text(path).flag(A::EndName);
+        flag(A::BeginTime).text(isoTime).flag(A::EndTime);
+        flag(A::BeginMonolithLength).size(static_cast<juce::int64>(data.getSize())).flag(A::EndMonolithLength);
+        flag(A::BeginMonolith).raw(static_cast<const char*>(data.getData()), data.getSize());
+        return flag(continuesInNextPart ? A::SplitMonolith : A::EndMonolith);
+    }
+
     /** The start of a further part that continues an entry. */
     ArchiveBuilder& continuation(const juce::String& data, bool continuesAgain = false)
     {
         flag(A::BeginMonolithLength).size(data.getNumBytesAsUTF8()).flag(A::EndMonolithLength);
         flag(A::ResumeMonolith).bytes(data);
+        return flag(continuesAgain ? A::SplitMonolith : A::EndMonolith);
+    }
+
+    ArchiveBuilder& continuation(const juce::MemoryBlock& data, bool continuesAgain = false)
+    {
+        flag(A::BeginMonolithLength).size(static_cast<juce::int64>(data.getSize())).flag(A::EndMonolithLength);
+        flag(A::ResumeMonolith).raw(static_cast<const char*>(data.getData()), data.getSize());
         return flag(continuesAgain ? A::SplitMonolith : A::EndMonolith);
     }
 
@@ -95,6 +117,41 @@ public:
 private:
     juce::MemoryOutputStream out;
 };
+
+/** The audio as a FLAC file of whole 16- or 24-bit values, each float
+    rounded at that depth. */
+inline juce::MemoryBlock makeFlac(const juce::AudioBuffer<float>& audio, double rate = 44100.0, int bits = 16)
+{
+    juce::MemoryBlock data;
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        flac.createWriterFor(new juce::MemoryOutputStream(data, false), rate,
+                             static_cast<unsigned int>(audio.getNumChannels()), bits, {}, 5));
+
+    const double scale = bits == 24 ? 8388607.0 : 32767.0;
+    const int toTop = 1 << (32 - bits);
+    const int n = audio.getNumSamples();
+    juce::HeapBlock<int> ints(static_cast<size_t>(audio.getNumChannels() * n) + 1);
+    std::vector<const int*> channels;
+
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        for (int i = 0; i < n; ++i)
+            ints[c * n + i] =
+                juce::roundToInt(juce::jlimit(-scale, scale, scale * static_cast<double>(audio.getSample(c, i)))) *
+                toTop;
+
+        channels.push_back(ints.get() + c * n);
+    }
+
+    channels.push_back(nullptr);
+
+    if (n > 0)
+        writer->write(channels.data(), n);
+
+    writer.reset();
+    return data;
+}
 
 /** Records what the archiver reports. */
 struct RecordingArchiveListener : public rlac::RlacArchiver::Listener

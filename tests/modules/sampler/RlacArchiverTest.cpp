@@ -1,7 +1,11 @@
 #include "modules/sampler/RlacArchiver.h"
+#include "modules/sampler/RunaLosslessAudioFormat.h"
 #include "tests/modules/sampler/ArchiveTestHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
 
 namespace runa
 {
@@ -246,36 +250,370 @@ TEST_F(ArchiveFixture, ExistingMonolithsAreSkippedOverAllTheirParts)
     EXPECT_TRUE(listener.verbose.contains("  Skipping File Samples/Split.ch1"));
 }
 
-TEST_F(ArchiveFixture, MonolithsThatNeedWritingFailWithoutTheEncoder)
+/** A test signal of whole 16-bit steps, so that FLAC holds it exactly. */
+juce::AudioBuffer<float> makeSteps(int channels, int frames, float amplitude = 0.6f)
+{
+    juce::AudioBuffer<float> b(channels, frames);
+
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            b.setSample(c, i,
+                        static_cast<float>(juce::roundToInt(amplitude * 32767.0f *
+                                                            std::sin(static_cast<float>(i) * (0.01f + 0.003f * c)))) *
+                            (1.0f / 32767.0f));
+
+    return b;
+}
+
+/** The RLAC file decoded whole; empty when it is no RLAC file. */
+juce::AudioBuffer<float> readMonolith(const juce::File& f, double* rate = nullptr)
+{
+    RunaLosslessAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(new juce::FileInputStream(f), true));
+
+    if (reader == nullptr || reader->numChannels == 0)
+        return {};
+
+    if (rate != nullptr)
+        *rate = reader->sampleRate;
+
+    juce::AudioBuffer<float> b(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
+    reader->read(&b, 0, b.getNumSamples(), 0, true, true);
+    return b;
+}
+
+/** The first samples of every channel are the source's, the padding silence. */
+void expectSameSamples(const juce::AudioBuffer<float>& decoded, const juce::AudioBuffer<float>& source,
+                       float tolerance = 0.0f)
+{
+    ASSERT_EQ(decoded.getNumChannels(), source.getNumChannels());
+    ASSERT_GE(decoded.getNumSamples(), source.getNumSamples());
+
+    for (int c = 0; c < source.getNumChannels(); ++c)
+    {
+        for (int i = 0; i < decoded.getNumSamples(); ++i)
+        {
+            const float want = i < source.getNumSamples() ? source.getSample(c, i) : 0.0f;
+
+            if (tolerance == 0.0f)
+                ASSERT_EQ(decoded.getSample(c, i), want) << "channel " << c << " sample " << i;
+            else
+                ASSERT_NEAR(decoded.getSample(c, i), want, tolerance) << "channel " << c << " sample " << i;
+        }
+    }
+}
+
+/** Only the named files (and their folders) lie below root. */
+void expectOnly(const juce::File& root, juce::StringArray expected)
+{
+    expected.sort(false);
+    EXPECT_EQ(test::listTree(root), expected);
+}
+
+TEST_F(ArchiveFixture, MonolithEntriesBecomeRlacFiles)
 {
     struct Case
     {
-        int option;
-        bool fileExists;
-        const char* time;
+        int channels, frames;
+        double rate;
+        bool normalise;
     };
 
-    const Case cases[] = {{RlacArchiver::ForceOverwrite, true, "2000-01-01T00:00:00.000Z"},
-                          {RlacArchiver::OverwriteIfNewer, true, "2200-01-01T00:00:00.000Z"},
-                          {RlacArchiver::LeaveExisting, false, "2000-01-01T00:00:00.000Z"}};
+    const Case cases[] = {
+        {1, 10000, 44100.0, false}, {2, 3 * 4096, 48000.0, false}, {2, 1, 96000.0, false}, {1, 9000, 44100.0, true}};
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.option);
+        SCOPED_TRACE(juce::String(c.channels) + " channels, " + juce::String(c.frames) + " frames");
         listener.errors.clear();
-        target.getChildFile("Piano.ch1").deleteFile();
+        const auto source = makeSteps(c.channels, c.frames, c.normalise ? 0.003f : 0.6f);
 
-        if (c.fileExists)
-            target.getChildFile("Piano.ch1").replaceWithText("existing");
+        // an older file is replaced
+        target.getChildFile("Samples/Piano.ch1").create();
+        target.getChildFile("Samples/Piano.ch1").replaceWithText("older");
 
         ArchiveBuilder b;
-        b.metadata("{}").monolith("Piano.ch1", c.time, "flac data").end();
+        b.metadata("{}").monolith("Samples/Piano.ch1", "2200-01-01T00:00:00Z", test::makeFlac(source, c.rate)).end();
 
-        EXPECT_FALSE(extract(b, c.option));
-        ASSERT_EQ(listener.errors.size(), 1);
-        EXPECT_TRUE(listener.errors[0].contains("RLAC encoding is not available")) << listener.errors[0];
-        EXPECT_EQ(target.getChildFile("Piano.ch1").exists(), c.fileExists) << "nothing half-written";
+        RlacArchiver::DecompressData job;
+        job.option = RlacArchiver::OverwriteIfNewer;
+        job.normalise = c.normalise;
+        job.sourceFile = archive;
+        job.targetDirectory = target;
+        job.progress = &progress;
+        ASSERT_TRUE(b.writeTo(archive));
+        ASSERT_TRUE(archiver.extractSampleData(job)) << listener.errors.joinIntoString("\n");
+
+        double rate = 0.0;
+        const auto decoded = readMonolith(target.getChildFile("Samples/Piano.ch1"), &rate);
+        EXPECT_EQ(rate, c.rate);
+        // normalised chunks are finer than 16-bit steps, never coarser
+        expectSameSamples(decoded, source, c.normalise ? 0.5f / 32767.0f : 0.0f);
+        EXPECT_EQ(progress, 1.0);
+        EXPECT_TRUE(listener.verbose.contains("    Channels: " + juce::String(c.channels)));
+        EXPECT_TRUE(listener.statuses.contains("Decompressing Samples/Piano.ch1"));
+        expectOnly(target, {"Samples", "Samples/Piano.ch1"});
+
+        // the normalised file carries chunk gains in its first block
+        juce::FileInputStream in(target.getChildFile("Samples/Piano.ch1"));
+        rlac::RlacFileHeader header;
+        header.read(in);
+        uint8_t gains[4] = {};
+        in.read(gains, 4);
+        EXPECT_EQ(gains[0] != 0, c.normalise);
     }
+}
+
+TEST_F(ArchiveFixture, AnEntrySplitOverThreePartsBecomesOneFile)
+{
+    const auto source = makeSteps(2, 5 * 4096 + 123);
+    const auto flac = test::makeFlac(source, 44100.0);
+    const auto third = flac.getSize() / 3;
+    const juce::MemoryBlock piece1(flac.getData(), third),
+        piece2(static_cast<const char*>(flac.getData()) + third, third),
+        piece3(static_cast<const char*>(flac.getData()) + 2 * third, flac.getSize() - 2 * third);
+
+    ArchiveBuilder part2, part3;
+    part2.continuation(piece2, true);
+    part3.continuation(piece3).monolith("Other.ch1", "2000-01-01T00:00:00Z", test::makeFlac(makeSteps(1, 100))).end();
+    ASSERT_TRUE(part2.writeTo(sandbox.getChildFile("Product_Samples.rr2")));
+    ASSERT_TRUE(part3.writeTo(sandbox.getChildFile("Product_Samples.rr3")));
+
+    ArchiveBuilder b;
+    b.metadata("{}").monolith("Split.ch1", "2000-01-01T00:00:00Z", piece1, true);
+
+    ASSERT_TRUE(extract(b)) << listener.errors.joinIntoString("\n");
+    expectSameSamples(readMonolith(target.getChildFile("Split.ch1")), source);
+    expectSameSamples(readMonolith(target.getChildFile("Other.ch1")), makeSteps(1, 100));
+    EXPECT_TRUE(listener.verbose.contains("New Part Product_Samples.rr3"));
+    expectOnly(target, {"Other.ch1", "Split.ch1"});
+}
+
+// A failed or aborted entry leaves the file it would replace as it was, and
+// neither the joined FLAC data nor a partial RLAC file.
+TEST_F(ArchiveFixture, FailedEntriesLeaveNothingBehind)
+{
+    const auto good = test::makeFlac(makeSteps(1, 5000));
+
+    auto longer = good;
+    // STREAMINFO's 36-bit sample count: far more than the entry holds
+    static_cast<uint8_t*>(longer.getData())[21] |= 0x0F;
+    std::memset(static_cast<uint8_t*>(longer.getData()) + 22, 0xFF, 4);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock data;
+        const char* error;
+        bool abortWhileDecompressing;
+    };
+
+    const Case cases[] = {
+        {"no FLAC data", juce::MemoryBlock("not flac at all", 15),
+         "Can't decode Piano.ch1: the entry holds no FLAC data", false},
+        {"three channels", test::makeFlac(makeSteps(3, 100)),
+         "Can't decode Piano.ch1: 3 channels (one or two can be stored)", false},
+        {"a length the data cannot hold", longer,
+         "Can't decode Piano.ch1: the FLAC data claims a length it cannot hold", false},
+        {"aborted", good, nullptr, true},
+    };
+
+    struct AbortingListener : public test::RecordingArchiveListener
+    {
+        void onStatusMessage(const juce::String& m) override
+        {
+            RecordingArchiveListener::onStatusMessage(m);
+
+            if (thread != nullptr && m.startsWith("Decompressing"))
+                thread->signalThreadShouldExit();
+        }
+
+        juce::Thread* thread = nullptr;
+    };
+
+    struct IdleThread : public juce::Thread
+    {
+        IdleThread() : juce::Thread("idle") {}
+        void run() override {}
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        target.getChildFile("Piano.ch1").replaceWithText("existing");
+
+        IdleThread thread;
+        AbortingListener aborting;
+        aborting.thread = c.abortWhileDecompressing ? &thread : nullptr;
+        RlacArchiver checked(&thread);
+        checked.setListener(&aborting);
+
+        ArchiveBuilder b;
+        b.metadata("{}").monolith("Piano.ch1", "2200-01-01T00:00:00Z", c.data).end();
+        ASSERT_TRUE(b.writeTo(archive));
+
+        RlacArchiver::DecompressData job;
+        job.option = RlacArchiver::ForceOverwrite;
+        job.sourceFile = archive;
+        job.targetDirectory = target;
+
+        EXPECT_FALSE(checked.extractSampleData(job));
+        EXPECT_EQ(aborting.errors, c.error != nullptr ? juce::StringArray(c.error) : juce::StringArray());
+        EXPECT_EQ(target.getChildFile("Piano.ch1").loadFileAsString(), "existing");
+        expectOnly(target, {"Piano.ch1"});
+    }
+}
+
+TEST_F(ArchiveFixture, ReadOnlyWalksEveryEntryAndWritesNoMonolith)
+{
+    target.getChildFile("Kept.ch1").replaceWithText("kept");
+
+    ArchiveBuilder b;
+    b.metadata("{}")
+        .monolith("Kept.ch1", "2000-01-01T00:00:00Z", test::makeFlac(makeSteps(2, 300)))
+        .monolith("Sub/New.ch1", "2000-01-01T00:00:00Z", test::makeFlac(makeSteps(1, 300)))
+        .end();
+    ASSERT_TRUE(b.writeTo(archive));
+
+    RlacArchiver::DecompressData job;
+    job.option = RlacArchiver::LeaveExisting;
+    job.readOnly = true;
+    job.sourceFile = archive;
+    job.targetDirectory = target;
+
+    EXPECT_TRUE(archiver.extractSampleData(job)) << listener.errors.joinIntoString("\n");
+    EXPECT_TRUE(listener.verbose.contains("    Channels: 2"));
+    EXPECT_TRUE(listener.verbose.contains("    Channels: 1"));
+    EXPECT_EQ(target.getChildFile("Kept.ch1").loadFileAsString(), "kept");
+    EXPECT_FALSE(target.getChildFile("Sub/New.ch1").exists());
+    EXPECT_FALSE(target.getChildFile("Sub/TmpFlac.flac").exists());
+}
+
+/** Monolith files of a sample folder, as the exporter collects them. */
+struct ExportFixture : public ArchiveFixture
+{
+    ExportFixture()
+    {
+        samples = sandbox.getChildFile("samples");
+        samples.createDirectory();
+        exported = sandbox.getChildFile("export");
+        exported.createDirectory();
+    }
+
+    juce::File writeMonolith(const juce::String& name, const juce::AudioBuffer<float>& audio, double rate,
+                             bool normalised = false)
+    {
+        RunaLosslessAudioFormat format;
+        const auto f = samples.getChildFile(name);
+        std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(
+            new juce::FileOutputStream(f), rate, static_cast<unsigned int>(audio.getNumChannels()), 16, {}, 0));
+
+        if (normalised)
+        {
+            rlac::BlockEncoder::Options options;
+            options.normalisationMode = 2;
+            dynamic_cast<RunaLosslessAudioFormatWriter&>(*writer).setEncoderOptions(options);
+        }
+
+        writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+        return f;
+    }
+
+    RlacArchiver::CompressData makeJob(const juce::String& bitDepth)
+    {
+        RlacArchiver::CompressData job;
+        job.targetFile = exported.getChildFile("Set.rr1");
+        job.metadataJSON = "{\"Name\": \"Set\", \"BitDepth\": " + bitDepth + "}";
+        job.progress = &progress;
+        job.totalProgress = &totalProgress;
+        return job;
+    }
+
+    juce::File samples, exported;
+};
+
+TEST_F(ExportFixture, ExportThenExtractionGivesTheSameSamples)
+{
+    struct Case
+    {
+        const char* bitDepth;
+        bool normalised;
+        float tolerance;
+    };
+
+    // 16-bit data survives exactly; a normalised set keeps its finer steps at 24 bits
+    const Case cases[] = {{"16", false, 0.0f}, {"24", true, 0.1f / 32767.0f}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bitDepth);
+        samples.deleteRecursively();
+        exported.deleteRecursively();
+        target.deleteRecursively();
+        samples.createDirectory();
+        exported.createDirectory();
+
+        const auto quiet = makeSteps(2, 6 * 4096 + 10, c.normalised ? 0.002f : 0.5f);
+        auto job = makeJob(c.bitDepth);
+        job.fileList = {writeMonolith("Set.ch1", quiet, 48000.0, c.normalised),
+                        writeMonolith("Set.ch2", makeSteps(1, 7000), 48000.0)};
+        job.optionalHeaderFile = samples.getChildFile("info.xml");
+        job.optionalHeaderFile.replaceWithText("<ExpansionInfo/>");
+        job.additionalFiles = {samples.getChildFile("table.rwm")};
+        job.additionalFiles[0].replaceWithText("wavetable");
+        job.partSize = 20000;
+
+        // a stale part of an earlier, longer export goes
+        exported.getChildFile("Set.rr9").replaceWithText("stale");
+
+        ASSERT_TRUE(archiver.compressSampleData(job)) << listener.errors.joinIntoString("\n");
+        EXPECT_EQ(totalProgress, 1.0);
+        EXPECT_EQ(RlacArchiver::getMetadata(job.targetFile).getProperty("Name", {}), juce::var("Set"));
+        EXPECT_TRUE(exported.getChildFile("Set.rr2").existsAsFile()) << "split at the part size";
+        EXPECT_FALSE(exported.getChildFile("Set.rr9").exists());
+
+        const auto numParts = exported.getNumberOfChildFiles(juce::File::findFiles);
+
+        for (int k = 1; k <= numParts; ++k)
+            EXPECT_TRUE(exported.getChildFile("Set.rr" + juce::String(k)).existsAsFile()) << k;
+
+        RlacArchiver::DecompressData extraction;
+        extraction.sourceFile = job.targetFile;
+        extraction.targetDirectory = target;
+        extraction.normalise = c.normalised;
+        ASSERT_TRUE(archiver.extractSampleData(extraction)) << listener.errors.joinIntoString("\n");
+
+        for (const auto* name : {"Set.ch1", "Set.ch2"})
+        {
+            double rate = 0.0, sourceRate = 0.0;
+            const auto original = readMonolith(samples.getChildFile(name), &sourceRate);
+            expectSameSamples(readMonolith(target.getChildFile(name), &rate), original, c.tolerance);
+            EXPECT_EQ(rate, sourceRate);
+        }
+
+        EXPECT_EQ(target.getChildFile("header.dat").loadFileAsString(), "<ExpansionInfo/>");
+        EXPECT_EQ(target.getChildFile("table.rwm").loadFileAsString(), "wavetable");
+        expectOnly(target, {"Set.ch1", "Set.ch2", "header.dat", "table.rwm"});
+    }
+}
+
+TEST_F(ExportFixture, AFailedExportKeepsTheOldArchive)
+{
+    exported.getChildFile("Set.rr1").replaceWithText("old archive");
+    auto job = makeJob("16");
+    job.fileList = {writeMonolith("Set.ch1", makeSteps(1, 5000), 44100.0), samples.getChildFile("Missing.ch2")};
+
+    EXPECT_FALSE(archiver.compressSampleData(job));
+    EXPECT_EQ(listener.errors,
+              juce::StringArray("Can't read the monolith " + samples.getChildFile("Missing.ch2").getFullPathName()));
+    EXPECT_EQ(exported.getChildFile("Set.rr1").loadFileAsString(), "old archive");
+    expectOnly(exported, {"Set.rr1"});
+
+    // an archive without monoliths holds its metadata and nothing else
+    auto empty = makeJob("16");
+    ASSERT_TRUE(archiver.compressSampleData(empty));
+    EXPECT_EQ(RlacArchiver::getMetadataJSON(empty.targetFile), empty.metadataJSON);
+    EXPECT_EQ(empty.targetFile.getSize(), 4 + empty.metadataJSON.length() + 1 + 4 + 4);
 }
 
 TEST_F(ArchiveFixture, BrokenArchivesGiveAReadError)
@@ -313,18 +651,6 @@ TEST_F(ArchiveFixture, BrokenArchivesGiveAReadError)
     EXPECT_FALSE(archiver.extractSampleData(job));
     EXPECT_EQ(listener.errors, juce::StringArray("Read error"));
     EXPECT_EQ(RlacArchiver::getMetadataJSON(job.sourceFile), "");
-}
-
-TEST(RlacArchiver, WritingArchivesIsNotAvailable)
-{
-    auto target = juce::File::createTempFile("rr1");
-    RlacArchiver archiver;
-    RlacArchiver::CompressData job;
-    job.targetFile = target;
-    job.metadataJSON = "{}";
-
-    EXPECT_FALSE(archiver.compressSampleData(job));
-    EXPECT_FALSE(target.exists());
 }
 
 } // namespace

@@ -130,6 +130,83 @@ TEST(RlacBitCompressors, ByteLayoutsAreFixed)
     }
 }
 
+// The biased packers against the layout itself: groups of biased values
+// concatenated most significant bit first into little-endian words, the rest
+// as raw words, then zero bytes up to the packed size.
+TEST(RlacBitCompressors, BiasedGroupsAreConcatenatedMostSignificantBitFirst)
+{
+    struct Width
+    {
+        int width, group;
+    };
+
+    Table table;
+    std::mt19937 rng(21);
+
+    for (const auto w : {Width{6, 8}, Width{10, 8}, Width{12, 4}, Width{14, 8}})
+    {
+        const int bias = (1 << (w.width - 1)) - 1;
+        std::uniform_int_distribution<int> dist(-bias, bias);
+
+        for (int n : {w.group, 2 * w.group + 3, 7 * w.group + w.group - 1})
+        {
+            std::vector<int16_t> values(static_cast<size_t>(n));
+
+            for (auto& v : values)
+                v = static_cast<int16_t>(dist(rng));
+
+            std::vector<uint8_t> expected(static_cast<size_t>(table.getPacker(w.width)->getPackedSize(n)), 0);
+            const int groups = n / w.group;
+            std::vector<uint16_t> words;
+            uint64_t bits = 0;
+            int numBits = 0;
+
+            for (int i = 0; i < groups * w.group; ++i)
+            {
+                bits = (bits << w.width) | static_cast<uint64_t>(values[static_cast<size_t>(i)] + bias);
+                numBits += w.width;
+
+                while (numBits >= 16)
+                {
+                    numBits -= 16;
+                    words.push_back(static_cast<uint16_t>(bits >> numBits));
+                }
+            }
+
+            for (int i = groups * w.group; i < n; ++i)
+                words.push_back(static_cast<uint16_t>(values[static_cast<size_t>(i)]));
+
+            ASSERT_LE(2 * words.size(), expected.size());
+
+            for (size_t i = 0; i < words.size(); ++i)
+            {
+                expected[2 * i] = static_cast<uint8_t>(words[i] & 0xFF);
+                expected[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+            }
+
+            std::vector<uint8_t> packed(expected.size(), 0);
+            table.getPacker(w.width)->pack(packed.data(), values.data(), n);
+            EXPECT_EQ(packed, expected) << "width " << w.width << " n " << n;
+        }
+    }
+
+    // the worked 10-bit group: word 0 = u0 << 6 | u1 >> 4, word 4 = u6 << 10 | u7
+    const int16_t group[8] = {-511, 0, 17, -300, 511, 2, -2, 100};
+    uint16_t u[8];
+
+    for (int i = 0; i < 8; ++i)
+        u[i] = static_cast<uint16_t>(group[i] + 511);
+
+    uint8_t bytes[10] = {};
+    table.getPacker(10)->pack(bytes, group, 8);
+    const auto word = [&bytes](int i) { return static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)); };
+    EXPECT_EQ(word(0), static_cast<uint16_t>(u[0] << 6 | u[1] >> 4));
+    EXPECT_EQ(word(1), static_cast<uint16_t>(u[1] << 12 | u[2] << 2 | u[3] >> 8));
+    EXPECT_EQ(word(2), static_cast<uint16_t>(u[3] << 8 | u[4] >> 2));
+    EXPECT_EQ(word(3), static_cast<uint16_t>(u[4] << 14 | u[5] << 4 | u[6] >> 6));
+    EXPECT_EQ(word(4), static_cast<uint16_t>(u[6] << 10 | u[7]));
+}
+
 TEST(RlacBitCompressors, PackedSizesIncludeTheRawTail)
 {
     Table table;

@@ -1,8 +1,10 @@
 #include "modules/sampler/RunaLosslessAudioFormat.h"
+#include "tests/modules/sampler/RlacTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -29,10 +31,8 @@ juce::AudioBuffer<float> makeSignal(int channels, int frames)
     return b;
 }
 
-float quantised(float x)
-{
-    return static_cast<float>(juce::roundToInt(juce::jlimit(-32767.0f, 32767.0f, x * 32767.0f))) * (1.0f / 32767.0f);
-}
+using test::quantise16;
+using test::quantised;
 
 juce::MemoryBlock writeFile(RunaLosslessAudioFormat& format, const juce::AudioBuffer<float>& signal, double rate)
 {
@@ -159,7 +159,7 @@ TEST(RunaLosslessAudioFormat, BrokenFilesOpenEmptyOrFailTheirReads)
     {
         const char* name;
         juce::MemoryBlock data;
-        bool opens;
+        bool validHeader;
     };
 
     juce::MemoryBlock hugeCount(good.getData(), 11);
@@ -171,15 +171,40 @@ TEST(RunaLosslessAudioFormat, BrokenFilesOpenEmptyOrFailTheirReads)
         {"block count beyond the data", hugeCount, false},
         {"header cut inside the table", juce::MemoryBlock(good.getData(), 15), false},
         {"blocks cut short", juce::MemoryBlock(good.getData(), good.getSize() / 2), true},
-        {"offset beyond the file", patched(15 + 3, 0x40), true},
         {"cycle width beyond the table", patched(11 + 12 + 8, 0x3F), true},
+        {"gain shift beyond 15", patched(11 + 12 + 1, 0x10), true},
     };
+
+    const auto folder = juce::File::createTempFile("rlacbroken");
+    folder.createDirectory();
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    formats.registerFormat(new RunaLosslessAudioFormat(), false);
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(c.name);
+
+        // a stream without a valid header is no RLAC data: in a manager with
+        // other formats it finds no reader
         auto reader = openReader(format, c.data);
-        ASSERT_NE(reader, nullptr) << c.name;
-        EXPECT_EQ(reader->lengthInSamples > 0, c.opens) << c.name;
+        EXPECT_EQ(reader != nullptr, c.validHeader);
+        EXPECT_EQ(formats.createReaderFor(std::make_unique<juce::MemoryInputStream>(c.data, true)) != nullptr,
+                  c.validHeader);
+
+        // a file named as RLAC always opens, empty when its header is broken
+        const auto file = folder.getChildFile("broken.ch2");
+        file.replaceWithData(c.data.getData(), c.data.getSize());
+
+        if (file.existsAsFile())
+        {
+            std::unique_ptr<juce::AudioFormatReader> named(formats.createReaderFor(file));
+            ASSERT_NE(named, nullptr);
+            EXPECT_EQ(named->lengthInSamples > 0, c.validHeader);
+        }
+
+        if (reader == nullptr)
+            continue;
 
         juce::AudioBuffer<float> b(2, 3 * blockSize);
         b.clear();
@@ -189,7 +214,173 @@ TEST(RunaLosslessAudioFormat, BrokenFilesOpenEmptyOrFailTheirReads)
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < b.getNumSamples(); ++i)
-                ASSERT_LE(std::abs(b.getSample(ch, i)), 1.0f) << c.name;
+                ASSERT_LE(std::abs(b.getSample(ch, i)), 1.0f);
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST(RunaLosslessAudioFormat, AnOffsetOutsideTheFileIsSilenceForItsBlock)
+{
+    RunaLosslessAudioFormat format;
+    const auto signal = makeSignal(2, 3 * blockSize);
+    auto data = writeFile(format, signal, 44100.0);
+
+    // block 1's offset far beyond the end, block 2's before the data
+    auto* offsets = static_cast<uint8_t*>(data.getData()) + 11;
+    const auto beyond = juce::ByteOrder::swapIfBigEndian(static_cast<uint32_t>(0x40000000));
+    const auto before = juce::ByteOrder::swapIfBigEndian(static_cast<uint32_t>(-100));
+    std::memcpy(offsets + 4, &beyond, 4);
+    std::memcpy(offsets + 8, &before, 4);
+
+    auto reader = openReader(format, data);
+    ASSERT_NE(reader, nullptr);
+
+    for (int block : {1, 2, 0})
+    {
+        juce::AudioBuffer<float> b(2, blockSize);
+        ASSERT_TRUE(reader->read(&b, 0, blockSize, block * blockSize, true, true));
+
+        for (int i = 0; i < blockSize; i += 31)
+        {
+            const float want = block == 0 ? quantised(signal.getSample(1, i)) : 0.0f;
+            ASSERT_EQ(b.getSample(1, i), want) << "block " << block << " sample " << i;
+        }
+    }
+
+    // read on from block 0 without seeking, the table does not matter
+    juce::AudioBuffer<float> b(2, blockSize);
+    ASSERT_TRUE(reader->read(&b, 0, blockSize, blockSize, true, true));
+    EXPECT_EQ(b.getSample(0, 100), quantised(signal.getSample(0, blockSize + 100)));
+}
+
+/** Counts the seeks of a memory stream. */
+struct CountingStream : public juce::MemoryInputStream
+{
+    CountingStream(const juce::MemoryBlock& data, int& counter) : juce::MemoryInputStream(data, true), seeks(counter) {}
+
+    bool setPosition(juce::int64 pos) override
+    {
+        ++seeks;
+        return juce::MemoryInputStream::setPosition(pos);
+    }
+
+    int& seeks;
+};
+
+TEST(RunaLosslessAudioFormat, ReadsThatContinueDoNotSeek)
+{
+    RunaLosslessAudioFormat format;
+    const auto signal = makeSignal(2, 3 * blockSize);
+    const auto data = writeFile(format, signal, 44100.0);
+    int seeks = 0;
+    std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(new CountingStream(data, seeks), true));
+    ASSERT_NE(reader, nullptr);
+    seeks = 0;
+
+    struct Step
+    {
+        int start, length, seeksAfter;
+    };
+
+    const Step steps[] = {{0, blockSize, 0}, {blockSize, blockSize, 0}, {100, 100, 1}, {2 * blockSize, 50, 2}};
+
+    for (const auto& s : steps)
+    {
+        juce::AudioBuffer<float> b(2, s.length);
+        ASSERT_TRUE(reader->read(&b, 0, s.length, s.start, true, true));
+        EXPECT_EQ(seeks, s.seeksAfter) << "read from " << s.start;
+        EXPECT_EQ(b.getSample(1, s.length - 1), quantised(signal.getSample(1, s.start + s.length - 1)));
+    }
+}
+
+TEST(RunaLosslessAudioFormat, AStereoFileIntoOneChannelGivesTheLeft)
+{
+    RunaLosslessAudioFormat format;
+    const auto signal = makeSignal(2, 2 * blockSize);
+    auto reader = openReader(format, writeFile(format, signal, 44100.0));
+
+    std::vector<float> left(blockSize, 9.0f), right(blockSize, 9.0f);
+    int* one[1] = {reinterpret_cast<int*>(left.data())};
+    ASSERT_TRUE(reader->readSamples(one, 1, 0, 1000, blockSize));
+
+    juce::AudioBuffer<float> rightOnly(1, blockSize);
+    ASSERT_TRUE(reader->read(&rightOnly, 0, blockSize, 1000, false, true));
+
+    for (int i = 0; i < blockSize; ++i)
+    {
+        ASSERT_EQ(left[static_cast<size_t>(i)], quantised(signal.getSample(0, 1000 + i))) << i;
+        ASSERT_EQ(rightOnly.getSample(0, i), quantised(signal.getSample(1, 1000 + i))) << i;
+    }
+}
+
+// Every 16-bit value but -32768 survives the format bit for bit, as 16-bit
+// values and as v * (1 / 32767) in single precision.
+TEST(RunaLosslessAudioFormat, EverySixteenBitValueRoundTrips)
+{
+    constexpr int count = 2 * 32767 + 1;
+    juce::AudioBuffer<float> values(1, count);
+
+    for (int i = 0; i < count; ++i)
+        values.setSample(0, i, static_cast<float>(i - 32767) * (1.0f / 32767.0f));
+
+    RunaLosslessAudioFormat format;
+    auto reader = openReader(format, writeFile(format, values, 44100.0));
+    auto& rlac = dynamic_cast<RunaLosslessAudioFormatReader&>(*reader);
+
+    juce::AudioBuffer<float> floats(1, count);
+    ASSERT_TRUE(reader->read(&floats, 0, count, 0, true, false));
+    std::vector<int16_t> ints(count + 1, 1);
+    int* dest[1] = {reinterpret_cast<int*>(ints.data())};
+    rlac.setTargetDataFormat(rlac::TargetFormat::int16);
+    ASSERT_TRUE(rlac.readSamples(dest, 1, 0, 0, count));
+
+    for (int i = 0; i < count; ++i)
+    {
+        ASSERT_EQ(floats.getSample(0, i), values.getSample(0, i)) << i;
+        ASSERT_EQ(ints[static_cast<size_t>(i)], i - 32767) << i;
+    }
+
+    EXPECT_EQ(ints[count], 1) << "a 16-bit read writes two bytes a sample";
+}
+
+TEST(RunaLosslessAudioFormat, RealAudioRoundTrips)
+{
+    for (const auto& s : test::makeTestSignals())
+    {
+        SCOPED_TRACE(s.name);
+
+        for (int channels : {1, 2})
+        {
+            juce::AudioBuffer<float> audio(channels, s.audio.getNumSamples());
+
+            for (int c = 0; c < channels; ++c)
+                audio.copyFrom(c, 0, s.audio, c, 0, audio.getNumSamples());
+
+            const auto data = test::writeRlac(audio);
+            RunaLosslessAudioFormat format;
+            auto reader = openReader(format, data);
+            ASSERT_NE(reader, nullptr);
+
+            const int n = audio.getNumSamples();
+            juce::AudioBuffer<float> floats(channels, n);
+            ASSERT_TRUE(reader->read(&floats, 0, n, 0, true, true));
+
+            std::vector<int16_t> ints[2] = {std::vector<int16_t>(static_cast<size_t>(n)),
+                                            std::vector<int16_t>(static_cast<size_t>(n))};
+            int* dest[2] = {reinterpret_cast<int*>(ints[0].data()), reinterpret_cast<int*>(ints[1].data())};
+            dynamic_cast<RunaLosslessAudioFormatReader&>(*reader).setTargetDataFormat(rlac::TargetFormat::int16);
+            ASSERT_TRUE(reader->readSamples(dest, channels, 0, 0, n));
+
+            for (int c = 0; c < channels; ++c)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    ASSERT_EQ(floats.getSample(c, i), quantised(audio.getSample(c, i))) << c << " " << i;
+                    ASSERT_EQ(ints[c][static_cast<size_t>(i)], quantise16(audio.getSample(c, i))) << c << " " << i;
+                }
+            }
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "frontend/MainController.h"
 #include "frontend/ProjectIdentity.h"
 #include "frontend/SampleManager.h"
+#include "modules/sampler/RunaLosslessAudioFormat.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/PoolCollection.h"
 #include "tests/TemporaryFolder.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -434,6 +436,43 @@ TEST_F(ExpansionHandlerTest, InstallingAPackageMakesAnIntermediateExpansion)
     ASSERT_NE(listener.installed, nullptr);
     EXPECT_EQ(listener.installed, handler->getExpansionForRootFolder(target));
     EXPECT_EQ(listener.installed->getName(), juce::String("Strings"));
+}
+
+TEST_F(ExpansionHandlerTest, PackageMonolithsAreEncodedWithTheFullDynamicsChoice)
+{
+    useFileBasedExpansions();
+
+    // a quiet note: with full dynamics its chunks get gain shifts
+    juce::AudioBuffer<float> quiet(1, 4096);
+
+    for (int i = 0; i < quiet.getNumSamples(); ++i)
+        quiet.setSample(0, i, 0.002f * std::sin(static_cast<float>(i) * 0.01f));
+
+    const auto package = outside.getChildFile("pkg").getChildFile("Strings.rr1");
+    package.getParentDirectory().createDirectory();
+    test::ArchiveBuilder archive;
+    archive.metadata("{\"RxiName\": \"Strings\"}")
+        .header("<ExpansionInfo Name=\"Strings\"/>")
+        .monolith("Strings.ch1", "2000-01-01T00:00:00Z", test::makeFlac(quiet, 44100.0, 24))
+        .end();
+    ASSERT_TRUE(archive.writeTo(package));
+
+    for (bool fullDynamics : {false, true})
+    {
+        // the samples stay inside the expansion, replaced by the second install
+        SCOPED_TRACE(fullDynamics);
+        handler->setInstallFullDynamics(fullDynamics);
+        ASSERT_TRUE(handler->installExpansionFromPackage(package, {}));
+
+        juce::FileInputStream in(folder().getChildFile("Strings/Samples/Strings.ch1"));
+        ASSERT_TRUE(in.openedOk());
+        rlac::RlacFileHeader header;
+        header.read(in);
+        ASSERT_TRUE(header.valid);
+        uint8_t gains[4] = {};
+        in.read(gains, 4);
+        EXPECT_EQ(gains[0] != 0, fullDynamics);
+    }
 }
 
 TEST_F(ExpansionHandlerTest, PackageWithoutHeaderReportsTheMetadataFailure)
