@@ -4,9 +4,11 @@
 #include "scripting/interpreter/CallScope.h"
 #include "scripting/interpreter/DebugInformation.h"
 #include "scripting/interpreter/DotOperator.h"
+#include "scripting/interpreter/JavascriptNamespace.h"
 #include "scripting/interpreter/UnqualifiedName.h"
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/interpreter/VarKind.h"
+#include "scripting/parser/Parser.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -1142,6 +1144,53 @@ void RootObject::FunctionObject::swapCapturedValues(juce::NamedValueSet& values,
 
     for (const auto& nv : values)
         capturedLocalValues.set(nv.name, nv.value);
+}
+
+juce::DynamicObject::Ptr RootObject::FunctionObject::clone()
+{
+    auto* data = static_cast<RunaSpecialData*>(definingRoot.get());
+
+    if (data == nullptr || data->root == nullptr)
+        return this;
+
+    // The toolkit's var::clone() is noexcept: an error thrown from here would
+    // end the process. A source the reader refuses (a named function's starts
+    // with the name, an arrow function has none) gives the function itself.
+    juce::var copyValue;
+
+    try
+    {
+        copyValue = Parser::parseFunctionCopy(*data->root, functionCode, definingNamespace.get());
+    }
+    catch (const Error&)
+    {
+        return this;
+    }
+
+    auto* copy = FunctionCall::asFunctionObject(copyValue.getObject());
+
+    if (copy == nullptr)
+        return this;
+
+    copy->location = location;
+    copy->commentDoc = commentDoc;
+
+    {
+        const juce::SpinLock::ScopedLockType sl(captureLock);
+        copy->capturedLocalValues = capturedLocalValues;
+    }
+
+    return copy;
+}
+
+void RootObject::FunctionObject::writeJSON(juce::OutputStream& out, int, bool) const
+{
+    out << "function " << functionCode;
+}
+
+void RootObject::FunctionObject::writeAsJSON(juce::OutputStream& out, int indentLevel, bool allOnOneLine, int)
+{
+    writeJSON(out, indentLevel, allOnOneLine);
 }
 
 juce::Result RootObject::InlineFunction::Object::call(RunaJavascriptEngine* engine,

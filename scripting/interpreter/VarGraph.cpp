@@ -1,6 +1,7 @@
 #include "scripting/interpreter/VarGraph.h"
 
 #include "scripting/interpreter/CallScope.h"
+#include "scripting/interpreter/ObjectWithJSONConverter.h"
 #include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/fixobj/ObjectReference.h"
 #include "ui/data/VariantBuffer.h"
@@ -400,22 +401,24 @@ bool VarGraph::toJSON(const juce::var& value, bool allOnOneLine, size_t maximumB
 
         if (v.isObject())
         {
-            if (auto* o = asDynamicObject(v))
+            auto* o = asDynamicObject(v);
+
+            if (o == nullptr || !isPlainObject(*o))
             {
-                if (!isPlainObject(*o))
-                {
+                if (auto* converter = ObjectWithJSONConverter::fromVar(v))
+                    converter->writeJSON(out, indent, allOnOneLine);
+                else if (o != nullptr)
                     o->writeAsJSON(out, indent, allOnOneLine, 15);
-                    return;
-                }
 
-                out << '{';
-
-                if (!allOnOneLine)
-                    out << juce::newLine;
-
-                frames.push_back({nullptr, o, o->getProperties().size(), 0, indent});
+                return;
             }
 
+            out << '{';
+
+            if (!allOnOneLine)
+                out << juce::newLine;
+
+            frames.push_back({nullptr, o, o->getProperties().size(), 0, indent});
             return;
         }
 
