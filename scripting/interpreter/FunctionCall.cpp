@@ -31,7 +31,6 @@ static const RootObject::SourcePosition& positionOf(const RootObject::Statement*
     static const RootObject::SourcePosition none;
     return body != nullptr ? body->location : none;
 }
-constexpr int MaxPrototypeDepth = 64;
 
 /** The argument values of a call, evaluated in order in place: up to four
     on the stack, more on the heap. */
@@ -292,17 +291,27 @@ juce::var RootObject::FunctionCall::findFunction(const EvaluationScope& scope, c
         if (auto* v = o->getProperties().getVarPointer(functionName))
             return *v;
 
+        // Chains of any length are followed; one that leads back into itself
+        // ends once every link was searched (Brent's cycle detection: the
+        // chain meets a link kept at doubling distances).
         auto proto = o->getProperty(prototypeId());
+        const juce::DynamicObject* kept = o;
+        std::uint64_t stepsSinceKept = 0, distance = 1;
 
-        for (int depth = 0; depth < MaxPrototypeDepth; ++depth)
+        while (auto* p = proto.getDynamicObject())
         {
-            auto* p = proto.getDynamicObject();
-
-            if (p == nullptr)
+            if (p == kept)
                 break;
 
             if (auto* v = p->getProperties().getVarPointer(functionName))
                 return *v;
+
+            if (++stepsSinceKept == distance)
+            {
+                kept = p;
+                distance *= 2;
+                stepsSinceKept = 0;
+            }
 
             proto = p->getProperty(prototypeId());
         }

@@ -84,6 +84,15 @@ TEST_F(ObjectTest, StringifySpreadsContainersOverLines)
     EXPECT_EQ(eval("JSON.stringify(list)").toString(), "[\r\n  1,\r\n  2\r\n]");
 }
 
+TEST_F(ObjectTest, StringifyWritesTextsAsLongAsTheMemoryHolds)
+{
+    // 65 MiB of text: longer than any fixed cap would allow
+    run("var s = 'x'; for (var i = 0; i < 26; i++) s += s; var big = [s, s.substring(0, 1 << 20)];"
+        "var text = JSON.stringify(big); s = ''; big = [];");
+    EXPECT_EQ(static_cast<int>(eval("text.length")), (1 << 26) + (1 << 20) + 17);
+    run("text = '';");
+}
+
 TEST_F(ObjectTest, FunctionValuesAreCopiedByReadingTheirSourceAgain)
 {
     run("var k = 10; var o = {f: function(x) { return x * 2; }, g: function [k](x) { return x + k; }};"
