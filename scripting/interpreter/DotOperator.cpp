@@ -274,10 +274,13 @@ void RootObject::ArraySubscript::store(const EvaluationScope& scope, const juce:
         const int i = VarKind::toInt(index->evaluate(scope));
 
         // A store past the end fills the gap with undefined values, as far as
-        // the memory holds them.
-        if (i >= a->size())
+        // the memory holds them; a few past the end grow the array as appends do.
+        if (i > a->size())
         {
-            if (!MemoryGuard::canHoldArray(static_cast<juce::int64>(i) + 1, sizeof(juce::var)))
+            constexpr int smallGap = 1024;
+
+            if (i - a->size() > smallGap &&
+                !MemoryGuard::canHoldArray(static_cast<juce::int64>(i) + 1, sizeof(juce::var)))
                 throwError(MemoryGuard::errorMessage);
 
             a->ensureStorageAllocated(i + 1);
