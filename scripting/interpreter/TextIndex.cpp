@@ -132,9 +132,14 @@ struct Cache
     int next = 0;
 };
 
+/** Set once the calling thread made its cache: a thread that never kept a
+    text (the audio thread, as a rule) never makes one, which may allocate. */
+thread_local bool cacheMade = false;
+
 static Cache& cache()
 {
     thread_local Cache c;
+    cacheMade = true;
     return c;
 }
 
@@ -147,13 +152,14 @@ static Entry* entryOf(const juce::var& value)
     if (bytes == nullptr)
         return nullptr;
 
+    // a short text is never kept
+    if (::strnlen(bytes, TextIndex::minimumKeptBytes) < static_cast<size_t>(TextIndex::minimumKeptBytes))
+        return nullptr;
+
     auto& c = cache();
 
     if (auto* e = c.find(bytes))
         return e;
-
-    if (::strnlen(bytes, TextIndex::minimumKeptBytes) < static_cast<size_t>(TextIndex::minimumKeptBytes))
-        return nullptr;
 
     const auto text = value.toString();
     auto& e = c.makeRoom();
@@ -197,8 +203,11 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
     if (pieceSize == 0)
         return;
 
-    auto& c = cache();
-    auto* e = c.find(text.toRawUTF8());
+    // only long texts are kept
+    Entry* e = nullptr;
+
+    if (::strnlen(text.toRawUTF8(), minimumKeptBytes) >= static_cast<size_t>(minimumKeptBytes))
+        e = cache().find(text.toRawUTF8());
 
     // What is known of the text, and the index's own reference let go of, so
     // that the caller's may be the only one.
@@ -245,7 +254,7 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
     if (e == nullptr)
     {
         // first met here: measured once
-        e = &c.makeRoom();
+        e = &cache().makeRoom();
         e->take(text, static_cast<int>(newSize));
     }
     else
@@ -273,6 +282,9 @@ void TextIndex::append(juce::String& text, const juce::String& piece)
 
 void TextIndex::clear() noexcept
 {
+    if (!text_index_helpers::cacheMade)
+        return;
+
     for (auto& e : text_index_helpers::cache().entries)
         e.release();
 }
