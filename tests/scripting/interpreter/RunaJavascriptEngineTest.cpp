@@ -234,8 +234,11 @@ TEST(RunaJavascriptEngineStack, RecursionGoesAsDeepAsTheStackAllows)
                 endlessError = errorOf("function f(n) { return f(n + 1); } f(0);");
                 inlineError = errorOf("inline function g(n) { return g(n + 1); } g(0);");
                 callbackError = errorOf("function h(n) { return [n].map(h); } h(0);");
-                deepJson =
-                    engine.evaluateExpression("'" + juce::String::repeatedString("[", 100000) + "'.parseAsJSON()");
+                // (on the small stack only: a sanitizer's own records of call
+                // stacks end some way below what 8 MB hold)
+                if (c.stackBytes < 1024 * 1024)
+                    deepJson =
+                        engine.evaluateExpression("'" + juce::String::repeatedString("[", 100000) + "'.parseAsJSON()");
             });
 
         EXPECT_EQ(deepResult, juce::String(c.depthThatRuns)) << c.stackBytes;
