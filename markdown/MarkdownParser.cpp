@@ -1,5 +1,6 @@
 #include "markdown/MarkdownParser.h"
 
+#include "core/platform/Platform.h"
 #include "core/util/Utf8.h"
 
 #include <algorithm>
@@ -61,12 +62,14 @@ bool MarkdownParser::DefaultLinkResolver::linkWasClicked(const MarkdownLink& lin
 {
     if (link.getType() == MarkdownLink::WebContent)
     {
-        const juce::URL url(link.getUrl() + link.getAnchor());
+        // Never through the toolkit's browser launch: it hands the address to
+        // a shell, so "$(...)" or backticks in a page's link would run.
+        const auto address = link.getUrl() + link.getAnchor();
 
         if (openInBrowser)
-            openInBrowser(url);
+            openInBrowser(address);
         else
-            url.launchInDefaultBrowser();
+            Platform::openUrl(address);
 
         return true;
     }

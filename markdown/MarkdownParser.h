@@ -84,8 +84,9 @@ public:
         int getPriority() const override { return 0; }
         bool linkWasClicked(const MarkdownLink& link) override;
 
-        /** Opens a web address; tests replace it. */
-        std::function<void(const juce::URL&)> openInBrowser;
+        /** Opens a web address; by default Platform::openUrl (http and https
+            only, no shell). Tests replace it. */
+        std::function<void(const juce::String&)> openInBrowser;
 
     private:
         MarkdownParser* parser = nullptr;

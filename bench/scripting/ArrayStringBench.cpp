@@ -56,10 +56,33 @@ for (var i = 0; i < 3000; i++)
 )",
                              "result"};
 
+// A text built by many small appends: each append costs the same however
+// long the text is already.
+const Program appendPieces{R"(
+var s = "";
+for (var i = 0; i < 40000; i++)
+    s += "twenty-two characters.";
+var result = s.length;
+)",
+                           "result"};
+
+// A character loop over a text, asking its length at every step.
+const Program characterLoop{R"(
+var text = "";
+for (var i = 0; i < 1000; i++)
+    text += "abcdefghij";
+var result = 0;
+for (var j = 0; j < text.length; j++)
+    result = (result * 31 + text.charCodeAt(j)) % 1000003;
+)",
+                            "result"};
+
 RUNA_SCRIPT_PEERS_BENCH(sortWithComparator)
 RUNA_SCRIPT_PEERS_BENCH(sortPairsByKey)
 RUNA_SCRIPT_PEERS_BENCH(splitJoin)
 RUNA_SCRIPT_PEERS_BENCH(replaceInTexts)
+RUNA_SCRIPT_PEERS_BENCH(appendPieces)
+RUNA_SCRIPT_PEERS_BENCH(characterLoop)
 
 } // namespace
 

@@ -293,7 +293,8 @@ juce::File DebugLogger::getLogFile() const
 
 void DebugLogger::showLogFolder() const
 {
-    getLogFolder().revealToUser();
+    // the toolkit's reveal goes through a shell with the path in its text
+    Platform::revealToUser(getLogFolder());
 }
 
 juce::File DebugLogger::getDesktopFolder() const

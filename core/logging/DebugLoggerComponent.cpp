@@ -1,6 +1,7 @@
 #include "core/logging/DebugLoggerComponent.h"
 
 #include "core/gui/DialogServices.h"
+#include "core/platform/Platform.h"
 
 namespace runa
 {
@@ -104,7 +105,7 @@ void DebugLoggerComponent::reveal(const juce::File& f) const
     if (revealer)
         revealer(f);
     else
-        f.revealToUser();
+        Platform::revealToUser(f);
 }
 
 juce::Font DebugLoggerComponent::getBoldFont(float height)

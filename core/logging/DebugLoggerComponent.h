@@ -47,7 +47,7 @@ public:
     juce::TextButton& getStopButton() noexcept { return *stopButton; }
 
     /** What shows a file or folder in the system's file browser; by default
-        juce::File::revealToUser(). */
+        Platform::revealToUser(). */
     void setFileRevealer(FileRevealer f) { revealer = std::move(f); }
 
 private:

@@ -25,13 +25,16 @@ constexpr size_t maxExpandedTreeSize = 128u * 1024u * 1024u;
 std::atomic<DialogPresenter*> installedPresenter{nullptr};
 
 /** A process without a screen (a headless host or render farm) cannot build windows: the toolkit's alert
-    window crashes without a display. Installed presenters answer without one. */
+    window crashes without a display. */
+bool hasDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+/** Installed presenters answer without a display. */
 bool windowsCanOpen()
 {
-    if (installedPresenter.load() != nullptr)
-        return true;
-
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    return installedPresenter.load() != nullptr || hasDisplay();
 }
 
 /** What a window would have shown, for a process that cannot show it. */
@@ -112,13 +115,11 @@ bool writeTreeTo(juce::OutputStream& out, const juce::ValueTree& v, bool compres
 
 } // namespace dialogutilities_detail
 
-IconAlertWindow::IconAlertWindow(const juce::String& title, const juce::String& message, int iconType)
+IconAlertWindow::IconAlertWindow(const juce::String& titleToShow, const juce::String& messageToShow, int iconType)
+    : title(titleToShow), message(messageToShow)
 {
     laf.reset(getCurrentAlertLookAndFeel());
     body = std::make_unique<MessageWithIcon>(iconType, laf.get(), message);
-    window = std::make_unique<juce::AlertWindow>(title, juce::String(), juce::MessageBoxIconType::NoIcon);
-    window->setLookAndFeel(laf.get());
-    window->addCustomComponent(body.get());
 }
 
 IconAlertWindow::~IconAlertWindow()
@@ -130,16 +131,57 @@ IconAlertWindow::~IconAlertWindow()
 
 void IconAlertWindow::addButton(const juce::String& text, int result, const juce::KeyPress& key)
 {
-    window->addButton(text, result, key);
+    jassert(window == nullptr);
+    buttons.push_back({text, result, key});
 }
 
-juce::TextEditor& IconAlertWindow::addTextEditor(const juce::String& editorName, const juce::String& text)
+void IconAlertWindow::addTextEditor(const juce::String& editorName, const juce::String& text)
 {
-    window->addTextEditor(editorName, text, juce::String(), false);
-    auto* editor = window->getTextEditor(editorName);
-    editor->setSelectAllWhenFocused(true);
-    focusTarget = editor;
-    return *editor;
+    jassert(window == nullptr);
+    editorOrder.addIfNotAlreadyThere(editorName);
+    editors.set(editorName, text);
+}
+
+juce::StringArray IconAlertWindow::getButtonTexts() const
+{
+    juce::StringArray texts;
+
+    for (const auto& b : buttons)
+        texts.add(b.text);
+
+    return texts;
+}
+
+juce::String IconAlertWindow::getTextEditorContents(const juce::String& editorName) const
+{
+    if (window != nullptr)
+        if (auto* editor = window->getTextEditor(editorName))
+            return editor->getText();
+
+    return editors.getValue(editorName, {});
+}
+
+juce::AlertWindow& IconAlertWindow::getWindow()
+{
+    if (window != nullptr)
+        return *window;
+
+    window = std::make_unique<juce::AlertWindow>(title, juce::String(), juce::MessageBoxIconType::NoIcon);
+    window->setLookAndFeel(laf.get());
+    window->addCustomComponent(body.get());
+
+    for (const auto& name : editorOrder)
+    {
+        window->addTextEditor(name, editors[name], juce::String(), false);
+        auto* editor = window->getTextEditor(name);
+        editor->setSelectAllWhenFocused(true);
+        focusTarget = editor;
+    }
+
+    for (const auto& b : buttons)
+        window->addButton(b.text, b.result, b.key);
+
+    return *window;
 }
 
 int IconAlertWindow::run()
@@ -151,6 +193,12 @@ DialogPresenter::~DialogPresenter() = default;
 
 int DialogPresenter::runModal(IconAlertWindow& w)
 {
+    if (!dialogutilities_detail::hasDisplay())
+    {
+        dialogutilities_detail::logUnshownWindow(w.getTitle(), w.getMessage());
+        return 0;
+    }
+
     auto& window = w.getWindow();
     window.enterModalState(true);
 
@@ -190,11 +238,11 @@ juce::String DialogPresenter::askForText(const juce::String& title, const juce::
                                          const juce::String& initialText)
 {
     IconAlertWindow w(title, message, static_cast<int>(MessageIconType::Question));
-    auto& editor = w.addTextEditor("Name", initialText);
+    w.addTextEditor("Name", initialText);
     w.addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
     w.addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
 
-    return runModal(w) != 0 ? editor.getText() : juce::String();
+    return runModal(w) != 0 ? w.getTextEditorContents("Name") : juce::String();
 }
 
 bool DialogPresenter::askOkCancel(const juce::String& title, const juce::String& text)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace juce
 {
@@ -28,7 +29,9 @@ enum class MessageIconType : int
 };
 
 /** An alert window whose text is a MessageWithIcon body, styled with the alert look-and-feel of the
-    current main controller. It is only built here; run() shows it modally through the presenter. */
+    current main controller. It keeps what it shows (title, body, buttons, text editors) and builds the
+    toolkit window only when getWindow() is first called, which needs a display: the toolkit's window puts
+    itself on the desktop when made. run() shows it modally through the presenter. */
 class IconAlertWindow
 {
 public:
@@ -40,19 +43,44 @@ public:
     void addButton(const juce::String& text, int result, const juce::KeyPress& key);
 
     /** Adds a text editor pre-filled with the text that takes the keyboard focus when shown. */
-    juce::TextEditor& addTextEditor(const juce::String& editorName, const juce::String& text);
+    void addTextEditor(const juce::String& editorName, const juce::String& text);
 
     /** Runs the window modally (or asks the installed presenter) and returns the button's result. */
     int run();
 
-    juce::AlertWindow& getWindow() noexcept { return *window; }
+    const juce::String& getTitle() const noexcept { return title; }
+    const juce::String& getMessage() const noexcept { return message; }
+
+    /** The buttons' texts in the order they were added. */
+    juce::StringArray getButtonTexts() const;
+
+    /** The text of the editor as the window shows it, or as it was added while no window was built;
+        empty for an unknown name. */
+    juce::String getTextEditorContents(const juce::String& editorName) const;
+
+    /** The toolkit window with everything added, built on the first call. Only with a display. */
+    juce::AlertWindow& getWindow();
+
     MessageWithIcon& getBody() noexcept { return *body; }
     juce::LookAndFeel& getLookAndFeel() noexcept { return *laf; }
 
-    /** The component that takes the keyboard focus once the window shows, or null. */
+    /** The component that takes the keyboard focus once the window shows, or null (also before the
+        window is built). */
     juce::Component* getFocusTarget() const noexcept { return focusTarget; }
 
 private:
+    struct Button
+    {
+        juce::String text;
+        int result;
+        juce::KeyPress key;
+    };
+
+    juce::String title, message;
+    std::vector<Button> buttons;
+    juce::StringPairArray editors;
+    juce::StringArray editorOrder;
+
     std::unique_ptr<juce::LookAndFeel> laf;
     std::unique_ptr<MessageWithIcon> body;
     std::unique_ptr<juce::AlertWindow> window;
@@ -62,8 +90,9 @@ private:
 };
 
 /** Runs the modal steps of the dialog functions: alert windows, native file choosers and the native
-    OK/Cancel box. The default one opens them for real; another one can be installed to answer without a
-    user (automated runs). All calls come on the message thread. */
+    OK/Cancel box. The default one opens them for real, and none without a display (an alert window then
+    answers 0, as if dismissed); another one can be installed to answer without a user (automated runs).
+    All calls come on the message thread. */
 class DialogPresenter
 {
 public:

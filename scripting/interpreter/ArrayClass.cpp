@@ -1,6 +1,7 @@
 #include "scripting/interpreter/ArrayClass.h"
 
 #include "scripting/interpreter/FunctionCall.h"
+#include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/Statement.h"
 #include "scripting/interpreter/VarGraph.h"
 
@@ -16,10 +17,6 @@ using RootObject = RunaJavascriptEngine::RootObject;
 namespace array_class_helpers
 {
 using Args = juce::var::NativeFunctionArgs;
-
-// More than this is never reserved up front: a reservation is only a hint,
-// and a script must not be able to ask for gigabytes with one call.
-constexpr int maximumReservation = 1 << 24;
 
 static juce::var argument(const Args& a, int index)
 {
@@ -173,8 +170,11 @@ static juce::var reserve(const Args& a)
 {
     if (auto* array = a.thisObject.getArray())
     {
-        const int count = juce::jlimit(0, maximumReservation, static_cast<int>(argument(a, 0)));
-        array->ensureStorageAllocated(count);
+        // only a hint: room the memory cannot give is not made
+        const auto count = juce::jmax(static_cast<juce::int64>(0), static_cast<juce::int64>(argument(a, 0)));
+
+        if (MemoryGuard::canHoldArray(count, sizeof(juce::var)))
+            array->ensureStorageAllocated(static_cast<int>(count));
     }
 
     return {};
@@ -612,8 +612,8 @@ int RootObject::ArrayClass::compareElements(const juce::var& a, const juce::var&
     throw juce::String("Can't compare arrays or objects");
 }
 
-void RunaJavascriptEngine::RootObject::ArrayClass::sortBounded(juce::Array<juce::var>& array,
-                             const std::function<bool(const juce::var&, const juce::var&)>& less)
+void RunaJavascriptEngine::RootObject::ArrayClass::sortBounded(
+    juce::Array<juce::var>& array, const std::function<bool(const juce::var&, const juce::var&)>& less)
 {
     array_class_helpers::sortArray(array, less);
 }

@@ -1,5 +1,8 @@
 #include "scripting/interpreter/DotOperator.h"
 
+#include "scripting/interpreter/BinaryOperator.h"
+#include "scripting/interpreter/MemoryGuard.h"
+#include "scripting/interpreter/TextIndex.h"
 #include "scripting/interpreter/UnqualifiedName.h"
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/interpreter/VarKind.h"
@@ -7,13 +10,11 @@
 #include "scripting/objects/fixobj/ObjectReference.h"
 #include "ui/data/VariantBuffer.h"
 
+#include <new>
 #include <typeinfo>
 
 namespace runa
 {
-
-// The most undefined elements one store may append to an array.
-static constexpr int maximumArrayGap = 1 << 24;
 
 using RootObject = RunaJavascriptEngine::RootObject;
 
@@ -86,8 +87,8 @@ juce::var RootObject::DotOperator::readMember(const juce::var& v) const
         if (auto* b = VarGraph::asBuffer(v))
             return b->getNumSamples();
 
-        if (v.isString())
-            return v.toString().length();
+        if (VarKind::isString(v))
+            return TextIndex::length(v);
     }
 
     if (auto* o = v.getDynamicObject())
@@ -272,11 +273,18 @@ void RootObject::ArraySubscript::store(const EvaluationScope& scope, const juce:
     {
         const int i = VarKind::toInt(index->evaluate(scope));
 
-        // A store far past the end would fill gigabytes with undefined values.
-        if (i > a->size() + maximumArrayGap)
-            throwError("Array index out of range: " + juce::String(i));
+        // A store past the end fills the gap with undefined values, as far as
+        // the memory holds them; a few past the end grow the array as appends do.
+        if (i > a->size())
+        {
+            constexpr int smallGap = 1024;
 
-        a->ensureStorageAllocated(juce::jmax(0, i + 1));
+            if (i - a->size() > smallGap &&
+                !MemoryGuard::canHoldArray(static_cast<juce::int64>(i) + 1, sizeof(juce::var)))
+                throwError(MemoryGuard::errorMessage);
+
+            a->ensureStorageAllocated(i + 1);
+        }
 
         while (a->size() < i)
             a->add(juce::var::undefined());
@@ -366,11 +374,63 @@ RootObject::SelfAssignment::SelfAssignment(const SourcePosition& position, Expre
                                            ExpPtr change) noexcept
     : Expression(position), target(destination), newValue(std::move(change))
 {
+    if (auto* addition = dynamic_cast<const AdditionOp*>(newValue.get()))
+        if (addition->lhs.get() == target)
+            append = addition;
 }
 
 juce::var RootObject::SelfAssignment::evaluate(const EvaluationScope& scope) const
 {
+    if (append != nullptr && targetHeldText.load(std::memory_order_relaxed) && append->lhs.get() == target)
+        return appendText(scope);
+
     auto value = newValue->evaluate(scope);
+    target->store(scope, value);
+
+    if (append != nullptr && VarKind::isString(value))
+        targetHeldText.store(true, std::memory_order_relaxed);
+
+    return value;
+}
+
+juce::var RootObject::SelfAssignment::appendText(const EvaluationScope& scope) const
+{
+    const auto* stored = target->storageOf(scope);
+
+    if (stored == nullptr || !VarKind::isString(*stored))
+    {
+        targetHeldText.store(false, std::memory_order_relaxed);
+        auto value = newValue->evaluate(scope);
+        target->store(scope, value);
+        return value;
+    }
+
+    checkStack();
+
+    // The text as it was before the right side runs, which may change it.
+    auto text = stored->toString();
+    const auto piece = append->rhs->evaluate(scope);
+    bool letGo = false;
+
+    if (auto* now = target->storageOf(scope); now != nullptr && VarKind::textOf(*now) == text.toRawUTF8())
+    {
+        target->store(scope, juce::var());
+        letGo = true;
+    }
+
+    try
+    {
+        TextIndex::append(text, piece.toString());
+    }
+    catch (const std::bad_alloc&)
+    {
+        if (letGo)
+            target->store(scope, text);
+
+        throwError(MemoryGuard::errorMessage);
+    }
+
+    juce::var value(text);
     target->store(scope, value);
     return value;
 }
@@ -384,6 +444,9 @@ RootObject::PostAssignment::PostAssignment(const SourcePosition& position, Expre
                                            ExpPtr change) noexcept
     : SelfAssignment(position, destination, std::move(change))
 {
+    // gives the old value: never appended to in place
+    append = nullptr;
+
     // A name other than "this" (whose reading marks a call scope) or a
     // register: reading runs no code and changes nothing.
     if (auto* name = dynamic_cast<UnqualifiedName*>(destination))

@@ -89,6 +89,20 @@ struct RunaJavascriptEngine::RootObject::SelfAssignment : public Expression
 
     Expression* target = nullptr;
     ExpPtr newValue;
+
+protected:
+    /** The addition of a "+=" or prefix "++" whose left side is the target,
+        or null: a text in a variable is appended to in place. */
+    const AdditionOp* append = nullptr;
+
+private:
+    /** Appends the right side to the text the stored target holds. The
+        variable lets go of the text while the piece is written, so that the
+        text's storage can grow in place (TextIndex::append). */
+    juce::var appendText(const EvaluationScope& scope) const;
+
+    /** Set once the target held a text: later runs try the append first. */
+    mutable std::atomic<bool> targetHeldText{false};
 };
 
 /** Postfix ++/--: gives the old value. */

@@ -4,9 +4,11 @@
 #include "scripting/interpreter/CallScope.h"
 #include "scripting/interpreter/DebugInformation.h"
 #include "scripting/interpreter/DotOperator.h"
+#include "scripting/interpreter/JavascriptNamespace.h"
 #include "scripting/interpreter/UnqualifiedName.h"
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/interpreter/VarKind.h"
+#include "scripting/parser/Parser.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -29,7 +31,6 @@ static const RootObject::SourcePosition& positionOf(const RootObject::Statement*
     static const RootObject::SourcePosition none;
     return body != nullptr ? body->location : none;
 }
-constexpr int MaxPrototypeDepth = 64;
 
 /** The argument values of a call, evaluated in order in place: up to four
     on the stack, more on the heap. */
@@ -290,17 +291,27 @@ juce::var RootObject::FunctionCall::findFunction(const EvaluationScope& scope, c
         if (auto* v = o->getProperties().getVarPointer(functionName))
             return *v;
 
+        // Chains of any length are followed; one that leads back into itself
+        // ends once every link was searched (Brent's cycle detection: the
+        // chain meets a link kept at doubling distances).
         auto proto = o->getProperty(prototypeId());
+        const juce::DynamicObject* kept = o;
+        std::uint64_t stepsSinceKept = 0, distance = 1;
 
-        for (int depth = 0; depth < MaxPrototypeDepth; ++depth)
+        while (auto* p = proto.getDynamicObject())
         {
-            auto* p = proto.getDynamicObject();
-
-            if (p == nullptr)
+            if (p == kept)
                 break;
 
             if (auto* v = p->getProperties().getVarPointer(functionName))
                 return *v;
+
+            if (++stepsSinceKept == distance)
+            {
+                kept = p;
+                distance *= 2;
+                stepsSinceKept = 0;
+            }
 
             proto = p->getProperty(prototypeId());
         }
@@ -1142,6 +1153,53 @@ void RootObject::FunctionObject::swapCapturedValues(juce::NamedValueSet& values,
 
     for (const auto& nv : values)
         capturedLocalValues.set(nv.name, nv.value);
+}
+
+juce::DynamicObject::Ptr RootObject::FunctionObject::clone()
+{
+    auto* data = static_cast<RunaSpecialData*>(definingRoot.get());
+
+    if (data == nullptr || data->root == nullptr)
+        return this;
+
+    // The toolkit's var::clone() is noexcept: an error thrown from here would
+    // end the process. A source the reader refuses (a named function's starts
+    // with the name, an arrow function has none) gives the function itself.
+    juce::var copyValue;
+
+    try
+    {
+        copyValue = Parser::parseFunctionCopy(*data->root, functionCode, definingNamespace.get());
+    }
+    catch (const Error&)
+    {
+        return this;
+    }
+
+    auto* copy = FunctionCall::asFunctionObject(copyValue.getObject());
+
+    if (copy == nullptr)
+        return this;
+
+    copy->location = location;
+    copy->commentDoc = commentDoc;
+
+    {
+        const juce::SpinLock::ScopedLockType sl(captureLock);
+        copy->capturedLocalValues = capturedLocalValues;
+    }
+
+    return copy;
+}
+
+void RootObject::FunctionObject::writeJSON(juce::OutputStream& out, int, bool) const
+{
+    out << "function " << functionCode;
+}
+
+void RootObject::FunctionObject::writeAsJSON(juce::OutputStream& out, int indentLevel, bool allOnOneLine, int)
+{
+    writeJSON(out, indentLevel, allOnOneLine);
 }
 
 juce::Result RootObject::InlineFunction::Object::call(RunaJavascriptEngine* engine,

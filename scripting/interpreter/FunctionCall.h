@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scripting/interpreter/ArrayClass.h"
+#include "scripting/interpreter/ObjectWithJSONConverter.h"
 #include "scripting/interpreter/Statement.h"
 #include "scripting/objects/ScriptingObject.h"
 #include "scripting/objects/WeakCallbackHolder.h"
@@ -95,11 +96,23 @@ struct RunaJavascriptEngine::RootObject::ApiCall : public Expression
     functions, called with a fresh scope object whose parent is the caller's
     scope. */
 struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicObject,
+                                                          public ObjectWithJSONConverter,
                                                           public DebugableObject,
                                                           public WeakCallbackHolder::CallableObject
 {
     FunctionObject() noexcept;
     ~FunctionObject() override;
+
+    /** A copy made by reading the source text again in the namespace the
+        function was written in, with the captured values it holds now. When
+        that cannot be done (the source of a named function starts with its
+        name, an arrow function keeps none, the script is gone) the function
+        itself is given: this never throws. */
+    juce::DynamicObject::Ptr clone() override;
+
+    /** "function " followed by the source text. */
+    void writeJSON(juce::OutputStream& out, int indentLevel, bool allOnOneLine) const override;
+    void writeAsJSON(juce::OutputStream& out, int indentLevel, bool allOnOneLine, int maximumDecimalPlaces) override;
 
     juce::Identifier objectTypeId() const override { return "Function"; }
     juce::String debugDataTypeText() const override { return "function"; }
@@ -148,6 +161,10 @@ struct RunaJavascriptEngine::RootObject::FunctionObject : public juce::DynamicOb
     StatementPtr body;
     juce::String commentDoc;
     juce::String signature;
+
+    /** Where the parser read the function: the root's special data and the
+        namespace, which a copy is read in again. */
+    juce::WeakReference<JavascriptNamespace> definingRoot, definingNamespace;
 
     /** Guards capturedLocalValues against captures made while another thread
         calls the function. */
@@ -229,6 +246,10 @@ struct RunaJavascriptEngine::RootObject::InlineFunction::Object : public juce::D
 
     Object(const juce::Identifier& functionName, const juce::Array<Parameter>& params);
     ~Object() override;
+
+    /** An inline function has no source to read again: a copy of a value
+        that holds one holds the same function. */
+    juce::DynamicObject::Ptr clone() override { return this; }
 
     juce::Identifier objectTypeId() const override { return "InlineFunction"; }
     juce::String debugNameText() const override { return signature; }

@@ -1,7 +1,10 @@
 #include "scripting/interpreter/JSONClass.h"
 
+#include "scripting/interpreter/MemoryGuard.h"
 #include "scripting/interpreter/ObjectClass.h"
 #include "scripting/interpreter/VarGraph.h"
+
+#include <new>
 
 namespace runa
 {
@@ -25,10 +28,16 @@ juce::String RootObject::JSONClass::stringify(const juce::var& value)
 
     juce::String text;
 
-    if (!VarGraph::toJSON(value, false, MaximumTextBytes, text))
-        throw juce::String("The JSON text is too long");
+    try
+    {
+        if (VarGraph::toJSON(value, false, MaximumTextBytes, text))
+            return text;
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
 
-    return text;
+    throw juce::String(MemoryGuard::errorMessage);
 }
 
 } // namespace runa

@@ -2,6 +2,8 @@
 
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 
+#include <limits>
+
 namespace runa
 {
 
@@ -12,8 +14,10 @@ struct RunaJavascriptEngine::RootObject::JSONClass : public juce::DynamicObject
     /** Decimal places written for doubles. */
     static constexpr int MaxDecimalPlaces = 15;
 
-    /** Longer texts are refused with an error. */
-    static constexpr size_t MaximumTextBytes = 64 * 1024 * 1024;
+    /** The longest text a string value can hold (its length is an int):
+        a longer JSON text, like one the memory cannot hold, raises "Out of
+        memory". */
+    static constexpr size_t MaximumTextBytes = static_cast<size_t>(std::numeric_limits<int>::max());
 
     JSONClass();
 

@@ -1,6 +1,8 @@
 #include "scripting/interpreter/JsonReader.h"
 
 #include "core/util/Utf8.h"
+#include "scripting/interpreter/StackGuard.h"
+#include "scripting/interpreter/VarGraph.h"
 
 #include <cstring>
 #include <string>
@@ -434,11 +436,42 @@ private:
         return (magnitude >> 31) != 0 ? juce::var(corrected) : juce::var(static_cast<int>(corrected));
     }
 
+    /** Reads a container into the value, checking the stack first: nesting
+        is bounded by the stack alone. What a failed read leaves behind is let
+        go of without recursion, since the values read before the error may
+        nest as deep as the stack allowed. */
+    template <typename ReadFunction>
+    juce::var readContainer(juce::var container, ReadFunction&& read)
+    {
+        if (!StackGuard::hasRoom())
+            fail(StackGuard::errorMessage, p);
+
+        try
+        {
+            read(container);
+        }
+        catch (...)
+        {
+            VarGraph::release(container);
+            throw;
+        }
+
+        return container;
+    }
+
     juce::var parseObject()
     {
-        auto* object = new juce::DynamicObject();
-        juce::var result(object);
-        auto& properties = object->getProperties();
+        return readContainer(juce::var(new juce::DynamicObject()),
+                             [this](juce::var& v) { readObject(v.getDynamicObject()->getProperties()); });
+    }
+
+    juce::var parseArray()
+    {
+        return readContainer(juce::var(juce::Array<juce::var>{}), [this](juce::var& v) { readArray(*v.getArray()); });
+    }
+
+    void readObject(juce::NamedValueSet& properties)
+    {
         const auto* startOfObject = p;
 
         for (;;)
@@ -465,7 +498,9 @@ private:
                 fail("Expected ':'", p);
 
             ++p;
-            properties.set(name, parseAny());
+
+            // no comparison with a value of the same name before: that recurses
+            VarGraph::assign(properties, name, parseAny());
             skipWhitespace();
 
             if (matchIf(','))
@@ -476,14 +511,10 @@ private:
 
             fail("Expected ',' or '}'", p);
         }
-
-        return result;
     }
 
-    juce::var parseArray()
+    void readArray(juce::Array<juce::var>& items)
     {
-        juce::var result(juce::Array<juce::var>{});
-        auto* items = result.getArray();
         const auto* startOfArray = p;
 
         for (;;)
@@ -496,7 +527,7 @@ private:
             if (*p == 0)
                 fail("Unexpected EOF in array declaration", startOfArray);
 
-            items->add(parseAny());
+            items.add(parseAny());
             skipWhitespace();
 
             if (matchIf(','))
@@ -507,8 +538,6 @@ private:
 
             fail("Expected ',' or ']'", p);
         }
-
-        return result;
     }
 
     const char* start;

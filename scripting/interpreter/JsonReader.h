@@ -14,8 +14,10 @@ namespace runa
     Where the toolkit's reader would make broken text it refuses instead:
     a text holding a broken UTF-8 sequence or a lone surrogate escape, and a
     minus sign without a digit after it, are errors; an escaped surrogate
-    pair gives its one character. Nesting is not limited here: callers bound
-    it before they read. */
+    pair gives its one character. Nesting is bounded only by the calling
+    thread's stack: a text nested deeper than it holds fails with "Stack
+    overflow". Callers that keep what they read in structures that recurse
+    (value trees, the toolkit's var operations) bound it before they read. */
 struct JsonReader
 {
     /** Reads the object or array the text starts with into result (void for

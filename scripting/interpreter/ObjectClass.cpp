@@ -2,13 +2,79 @@
 
 #include "scripting/interpreter/VarGraph.h"
 
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 namespace runa
 {
 
 using RootObject = RunaJavascriptEngine::RootObject;
+
+namespace object_class_helpers
+{
+/** The containers met in a walk and whether each is still on the path: an
+    open-addressing table of pointers, doubled when half full. */
+class ContainerMarks
+{
+public:
+    enum Mark : std::uint8_t
+    {
+        none,
+        onPath,
+        done
+    };
+
+    Mark find(const void* container) const noexcept
+    {
+        const auto& slot = slots[indexOf(container)];
+        return slot.container == container ? slot.mark : none;
+    }
+
+    void add(const void* container, Mark mark)
+    {
+        if (2 * (count + 1) > slots.size())
+            grow();
+
+        auto& slot = slots[indexOf(container)];
+        slot = {container, mark};
+        ++count;
+    }
+
+    void setDone(const void* container) noexcept { slots[indexOf(container)].mark = done; }
+
+private:
+    struct Slot
+    {
+        const void* container = nullptr;
+        Mark mark = none;
+    };
+
+    /** The slot of the container, or the empty one where it would go. */
+    size_t indexOf(const void* container) const noexcept
+    {
+        const auto mask = slots.size() - 1;
+        auto i = (reinterpret_cast<std::uintptr_t>(container) * 0x9e3779b97f4a7c15ull >> 20) & mask;
+
+        while (slots[i].container != nullptr && slots[i].container != container)
+            i = (i + 1) & mask;
+
+        return i;
+    }
+
+    void grow()
+    {
+        auto old = std::move(slots);
+        slots.assign(old.size() * 2, {});
+
+        for (const auto& s : old)
+            if (s.container != nullptr)
+                slots[indexOf(s.container)] = s;
+    }
+
+    std::vector<Slot> slots = std::vector<Slot>(64);
+    size_t count = 0;
+};
+} // namespace object_class_helpers
 
 RootObject::ObjectClass::ObjectClass()
 {
@@ -60,13 +126,7 @@ bool RootObject::ObjectClass::containsItself(const juce::var& value)
         return false;
     };
 
-    enum class Mark
-    {
-        onPath,
-        done
-    };
-
-    std::unordered_map<const void*, Mark> marks;
+    object_class_helpers::ContainerMarks marks;
     std::vector<Frame> path;
 
     Frame first;
@@ -74,7 +134,7 @@ bool RootObject::ObjectClass::containsItself(const juce::var& value)
     if (!frameOf(value, first))
         return false;
 
-    marks[first.container] = Mark::onPath;
+    marks.add(first.container, object_class_helpers::ContainerMarks::onPath);
     path.push_back(first);
 
     while (!path.empty())
@@ -83,7 +143,7 @@ bool RootObject::ObjectClass::containsItself(const juce::var& value)
 
         if (top.next >= top.size)
         {
-            marks[top.container] = Mark::done;
+            marks.setDone(top.container);
             path.pop_back();
             continue;
         }
@@ -96,17 +156,15 @@ bool RootObject::ObjectClass::containsItself(const juce::var& value)
         if (!frameOf(child, f))
             continue;
 
-        const auto existing = marks.find(f.container);
+        const auto mark = marks.find(f.container);
 
-        if (existing != marks.end())
-        {
-            if (existing->second == Mark::onPath)
-                return true;
+        if (mark == object_class_helpers::ContainerMarks::onPath)
+            return true;
 
+        if (mark == object_class_helpers::ContainerMarks::done)
             continue;
-        }
 
-        marks[f.container] = Mark::onPath;
+        marks.add(f.container, object_class_helpers::ContainerMarks::onPath);
         path.push_back(f);
     }
 

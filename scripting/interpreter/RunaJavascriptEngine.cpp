@@ -13,6 +13,7 @@
 #include "scripting/interpreter/ObjectClass.h"
 #include "scripting/interpreter/StackGuard.h"
 #include "scripting/interpreter/StringClass.h"
+#include "scripting/interpreter/TextIndex.h"
 #include "scripting/interpreter/VarGraph.h"
 #include "scripting/parser/Parser.h"
 
@@ -230,6 +231,10 @@ RootObject::ExecutionBudget::ExecutionBudget(const RootObject& rootObject, juce:
 RootObject::ExecutionBudget::~ExecutionBudget()
 {
     engine_helpers::currentBudget = previous;
+
+    // the outermost run lets go of the long texts it measured
+    if (previous == nullptr)
+        TextIndex::clear();
 }
 
 RootObject::ExecutionBudget* RootObject::ExecutionBudget::getCurrent() noexcept

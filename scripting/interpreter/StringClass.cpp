@@ -1,6 +1,7 @@
 #include "scripting/interpreter/StringClass.h"
 
 #include "scripting/interpreter/JsonReader.h"
+#include "scripting/interpreter/TextIndex.h"
 #include "scripting/parser/Tokenizer.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -19,10 +20,6 @@ using Args = juce::var::NativeFunctionArgs;
 
 // Blowfish takes keys of at most this many bytes.
 constexpr int maximumKeyBytes = 72;
-
-// Texts nested deeper than this are not read as JSON: the reader recurses
-// once per level.
-constexpr int maximumJsonDepth = 512;
 
 static juce::var argument(const Args& a, int index)
 {
@@ -78,25 +75,15 @@ static juce::var indexOf(const Args& a)
 
 static juce::var charAt(const Args& a)
 {
-    const auto text = thisText(a);
-    const int index = numberArgument(a, 0);
-
-    if (!juce::isPositiveAndBelow(index, text.length()))
-        return juce::String();
-
-    return text.substring(index, index + 1);
+    // 0 outside the text; inside it, no character of a text is 0
+    const auto c = TextIndex::characterAt(a.thisObject, numberArgument(a, 0));
+    return c != 0 ? juce::String::charToString(c) : juce::String();
 }
 
 static juce::var charCodeAt(const Args& a)
 {
-    const auto text = thisText(a);
-    const int index = numberArgument(a, 0);
-
     // Outside the text (the end included) there is no character to read.
-    if (!juce::isPositiveAndBelow(index, text.length()))
-        return 0;
-
-    return static_cast<int>(text[index]);
+    return static_cast<int>(TextIndex::characterAt(a.thisObject, numberArgument(a, 0)));
 }
 
 static juce::var fromCharCode(const Args& a)
@@ -257,10 +244,6 @@ static juce::var capitalize(const Args& a)
 static juce::var parseAsJSON(const Args& a)
 {
     const auto text = thisText(a);
-
-    if (JsonReader::nestsDeeperThan(text, maximumJsonDepth))
-        return {};
-
     juce::var result;
 
     if (JsonReader::parse(text, result).failed())

@@ -1,6 +1,7 @@
 #include "scripting/interpreter/VarGraph.h"
 
 #include "scripting/interpreter/CallScope.h"
+#include "scripting/interpreter/ObjectWithJSONConverter.h"
 #include "scripting/interpreter/VarKind.h"
 #include "scripting/objects/fixobj/ObjectReference.h"
 #include "ui/data/VariantBuffer.h"
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -134,18 +136,63 @@ static void releaseWithWorkList(juce::var&& first) noexcept
 //==============================================================================
 // Writing JSON
 
+/** The text being written: appends go to a string without the calls of a
+    stream; objects that write their own form get the stream interface. */
+class JsonTextWriter : public juce::OutputStream
+{
+public:
+    explicit JsonTextWriter(size_t expectedSize) { buffer.reserve(expectedSize + expectedSize / 8 + 64); }
+
+    void put(char c) { buffer.push_back(c); }
+    void put(const char* bytes, size_t n) { buffer.append(bytes, n); }
+    void put(const char* text) { buffer.append(text); }
+    void spaces(int n) { buffer.append(static_cast<size_t>(n), ' '); }
+    void newLine() { buffer.append("\r\n", 2); }
+
+    size_t size() const noexcept { return buffer.size(); }
+    juce::String toString() const { return juce::String::fromUTF8(buffer.data(), static_cast<int>(buffer.size())); }
+
+    void flush() override {}
+    bool setPosition(juce::int64) override { return false; }
+    juce::int64 getPosition() override { return static_cast<juce::int64>(buffer.size()); }
+
+    bool write(const void* data, size_t numBytes) override
+    {
+        buffer.append(static_cast<const char*>(data), numBytes);
+        return true;
+    }
+
+    bool writeRepeatedByte(juce::uint8 byte, size_t numTimesToRepeat) override
+    {
+        buffer.append(numTimesToRepeat, static_cast<char>(byte));
+        return true;
+    }
+
+private:
+    std::string buffer;
+};
+
 /** True for a byte JSON::escapeString writes as it is. */
 static bool isPlainJsonByte(char c) noexcept
 {
     return c >= 32 && c < 127 && c != '\"' && c != '\\';
 }
 
-/** A text as JSON::escapeString writes it, straight into the stream; runs of
-    plain characters go in one write. */
-static void writeEscaped(juce::OutputStream& out, juce::String::CharPointerType t)
+/** A text as JSON::escapeString writes it; runs of plain characters go in
+    one append. */
+static void writeEscaped(JsonTextWriter& out, juce::String::CharPointerType t)
 {
     auto escaped = [&out](unsigned int code)
-    { out << "\\u" << juce::String::toHexString(static_cast<int>(code)).paddedLeft('0', 4); };
+    {
+        static const char digits[] = "0123456789abcdef";
+        const char text[] = {'\\',
+                             'u',
+                             digits[(code >> 12) & 15],
+                             digits[(code >> 8) & 15],
+                             digits[(code >> 4) & 15],
+                             digits[code & 15]};
+        out.put(text, sizeof(text));
+    };
 
     for (;;)
     {
@@ -157,7 +204,7 @@ static void writeEscaped(juce::OutputStream& out, juce::String::CharPointerType 
 
         if (end != run)
         {
-            out.write(run, static_cast<size_t>(end - run));
+            out.put(run, static_cast<size_t>(end - run));
             t = juce::String::CharPointerType(end);
         }
 
@@ -168,33 +215,33 @@ static void writeEscaped(juce::OutputStream& out, juce::String::CharPointerType 
         case 0:
             return;
         case '\"':
-            out << "\\\"";
+            out.put("\\\"", 2);
             break;
         case '\\':
-            out << "\\\\";
+            out.put("\\\\", 2);
             break;
         case '\a':
-            out << "\\a";
+            out.put("\\a", 2);
             break;
         case '\b':
-            out << "\\b";
+            out.put("\\b", 2);
             break;
         case '\f':
-            out << "\\f";
+            out.put("\\f", 2);
             break;
         case '\t':
-            out << "\\t";
+            out.put("\\t", 2);
             break;
         case '\r':
-            out << "\\r";
+            out.put("\\r", 2);
             break;
         case '\n':
-            out << "\\n";
+            out.put("\\n", 2);
             break;
         default:
             if (c >= 32 && c < 127)
             {
-                out << static_cast<char>(c);
+                out.put(static_cast<char>(c));
             }
             else if (juce::CharPointer_UTF16::getBytesRequiredFor(c) > 2)
             {
@@ -215,7 +262,7 @@ static void writeEscaped(juce::OutputStream& out, juce::String::CharPointerType 
 }
 
 /** The decimal digits of an integer, as var::toString() gives them. */
-static void writeInteger(juce::OutputStream& out, juce::int64 value)
+static void writeInteger(JsonTextWriter& out, juce::int64 value)
 {
     char digits[24];
     char* end = digits + sizeof(digits);
@@ -231,27 +278,25 @@ static void writeInteger(juce::OutputStream& out, juce::int64 value)
     if (value < 0)
         *--p = '-';
 
-    out.write(p, static_cast<size_t>(end - p));
+    out.put(p, static_cast<size_t>(end - p));
 }
 
-static void writeScalar(juce::OutputStream& out, const juce::var& v)
+static void writeScalar(JsonTextWriter& out, const juce::var& v)
 {
-    if (v.isString())
+    if (const char* text = VarKind::textOf(v))
     {
-        out << '"';
-
-        const auto text = v.toString();
-        writeEscaped(out, text.getCharPointer());
-        out << '"';
+        out.put('"');
+        writeEscaped(out, juce::String::CharPointerType(text));
+        out.put('"');
     }
-    else if (v.isVoid())
-        out << "null";
-    else if (v.isUndefined())
-        out << "undefined";
-    else if (v.isBool())
-        out << (static_cast<bool>(v) ? "true" : "false");
     else if (juce::int64 integer = 0; VarKind::getInteger(v, integer))
         writeInteger(out, integer);
+    else if (v.isVoid())
+        out.put("null", 4);
+    else if (v.isUndefined())
+        out.put("undefined", 9);
+    else if (v.isBool())
+        out.put(static_cast<bool>(v) ? "true" : "false");
     else if (v.isDouble())
         out << (std::isfinite(static_cast<double>(v)) ? v.toString() : juce::String("null"));
     else if (!v.isObject())
@@ -360,66 +405,138 @@ juce::var VarGraph::clone(const juce::var& value)
     return result;
 }
 
+namespace var_graph_helpers
+{
+/** A lower bound of the bytes of the value's JSON text, counted only until
+    it passes the limit: the indentation of every line, the separators, the
+    names and texts, one byte for any other value but an object. Indents grow with the
+    depth, so deep data can make a text of gigabytes from little memory; this
+    tells without writing it. */
+static size_t minimumJsonBytes(const juce::var& value, bool allOnOneLine, size_t limit)
+{
+    struct Frame
+    {
+        const juce::var* elements;
+        const juce::NamedValueSet::NamedValue* properties;
+        int size;
+        int next;
+        size_t indent;
+    };
+
+    std::vector<Frame> frames;
+    size_t bytes = 0;
+    const size_t lineBreak = allOnOneLine ? 0 : 2;
+
+    auto add = [&](const juce::var& v, size_t indent)
+    {
+        if (auto* a = v.getArray())
+        {
+            bytes += 2 + (a->isEmpty() ? 0 : 2 * lineBreak + (allOnOneLine ? 0 : indent));
+            frames.push_back({a->begin(), nullptr, a->size(), 0, indent});
+        }
+        else if (auto* o = VarGraph::asDynamicObject(v); o != nullptr && VarGraph::isPlainObject(*o))
+        {
+            auto& properties = o->getProperties();
+            bytes += 2 + lineBreak + (properties.isEmpty() ? 0 : lineBreak) + (allOnOneLine ? 0 : indent);
+            frames.push_back({nullptr, properties.begin(), properties.size(), 0, indent});
+        }
+        else if (const char* text = VarKind::textOf(v))
+            bytes += std::strlen(text) + 2;
+        else if (!v.isObject())
+            bytes += 1; // objects that write their own form may write nothing
+    };
+
+    add(value, 0);
+
+    while (!frames.empty() && bytes <= limit)
+    {
+        auto& f = frames.back();
+
+        if (f.next == f.size)
+        {
+            frames.pop_back();
+            continue;
+        }
+
+        const int i = f.next++;
+        const auto indent = f.indent + 2;
+        bytes += (i > 0 ? (allOnOneLine ? 2 : 1 + lineBreak) : 0) + (allOnOneLine ? 0 : indent);
+
+        if (f.properties != nullptr)
+        {
+            bytes += std::strlen(f.properties[i].name.getCharPointer().getAddress()) + 4;
+            add(f.properties[i].value, indent);
+        }
+        else
+            add(f.elements[i], indent);
+    }
+
+    return bytes;
+}
+} // namespace var_graph_helpers
+
 bool VarGraph::toJSON(const juce::var& value, bool allOnOneLine, size_t maximumBytes, juce::String& text)
 {
     using namespace var_graph_helpers;
 
+    const auto expectedBytes = minimumJsonBytes(value, allOnOneLine, maximumBytes);
+
+    if (expectedBytes > maximumBytes)
+        return false;
+
     struct Frame
     {
-        const juce::Array<juce::var>* elements;
-        juce::DynamicObject* object;
+        bool isArray;
+        const juce::var* elements;
+        const juce::NamedValueSet::NamedValue* properties;
         int size;
         int next;
         int indent;
     };
 
     constexpr int indentSize = 2;
-    juce::MemoryOutputStream out(1024);
+    JsonTextWriter out(expectedBytes);
     std::vector<Frame> frames;
-
-    auto spaces = [&out](int n) { out.writeRepeatedByte(' ', static_cast<size_t>(n)); };
 
     auto write = [&](const juce::var& v, int indent)
     {
         if (auto* a = v.getArray())
         {
-            out << '[';
+            out.put('[');
 
             if (!a->isEmpty() && !allOnOneLine)
-                out << juce::newLine;
+                out.newLine();
 
-            frames.push_back({a, nullptr, a->size(), 0, indent});
+            frames.push_back({true, a->begin(), nullptr, a->size(), 0, indent});
+            return;
+        }
+
+        if (!v.isObject())
+        {
+            writeScalar(out, v);
+            return;
+        }
+
+        auto* o = asDynamicObject(v);
+
+        if (o != nullptr && isPlainObject(*o))
+        {
+            out.put('{');
+
+            if (!allOnOneLine)
+                out.newLine();
+
+            auto& properties = o->getProperties();
+            frames.push_back({false, nullptr, properties.begin(), properties.size(), 0, indent});
             return;
         }
 
         if (auto* record = fixobj::ObjectReference::fromVar(v))
-        {
             out << record->toJSON(allOnOneLine).trimEnd();
-            return;
-        }
-
-        if (v.isObject())
-        {
-            if (auto* o = asDynamicObject(v))
-            {
-                if (!isPlainObject(*o))
-                {
-                    o->writeAsJSON(out, indent, allOnOneLine, 15);
-                    return;
-                }
-
-                out << '{';
-
-                if (!allOnOneLine)
-                    out << juce::newLine;
-
-                frames.push_back({nullptr, o, o->getProperties().size(), 0, indent});
-            }
-
-            return;
-        }
-
-        writeScalar(out, v);
+        else if (auto* converter = ObjectWithJSONConverter::fromVar(v))
+            converter->writeJSON(out, indent, allOnOneLine);
+        else if (o != nullptr)
+            o->writeAsJSON(out, indent, allOnOneLine, 15);
     };
 
     write(value, 0);
@@ -427,7 +544,7 @@ bool VarGraph::toJSON(const juce::var& value, bool allOnOneLine, size_t maximumB
     while (!frames.empty())
     {
         // Indents grow with the depth: deep data can make a text of gigabytes.
-        if (out.getDataSize() > maximumBytes)
+        if (out.size() > maximumBytes)
             return false;
 
         auto& f = frames.back();
@@ -440,46 +557,50 @@ bool VarGraph::toJSON(const juce::var& value, bool allOnOneLine, size_t maximumB
             if (i > 0)
             {
                 if (allOnOneLine)
-                    out << ", ";
+                    out.put(", ", 2);
                 else
-                    out << ',' << juce::newLine;
+                {
+                    out.put(',');
+                    out.newLine();
+                }
             }
 
             if (!allOnOneLine)
-                spaces(indent);
+                out.spaces(indent);
 
-            if (f.elements != nullptr)
+            if (f.isArray)
             {
-                write(f.elements->getReference(i), indent);
+                write(f.elements[i], indent);
             }
             else
             {
-                auto& properties = f.object->getProperties();
-                out << '"';
-                writeEscaped(out, properties.getName(i).getCharPointer());
-                out << "\": ";
-                write(properties.getValueAt(i), indent);
+                // the frame's pointer stays valid: writing reads, never adds
+                const auto& property = f.properties[i];
+                out.put('"');
+                writeEscaped(out, property.name.getCharPointer());
+                out.put("\": ", 3);
+                write(property.value, indent);
             }
 
             continue;
         }
 
-        const bool isArray = f.elements != nullptr;
+        const bool isArray = f.isArray;
 
         if (f.size > 0 && !allOnOneLine)
-            out << juce::newLine;
+            out.newLine();
 
         if (!allOnOneLine && (f.size > 0 || !isArray))
-            spaces(f.indent);
+            out.spaces(f.indent);
 
-        out << (isArray ? ']' : '}');
+        out.put(isArray ? ']' : '}');
         frames.pop_back();
     }
 
-    if (out.getDataSize() > maximumBytes)
+    if (out.size() > maximumBytes)
         return false;
 
-    text = out.toUTF8();
+    text = out.toString();
     return true;
 }
 

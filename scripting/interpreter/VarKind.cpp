@@ -45,6 +45,11 @@ VarKind::Layout VarKind::probe() noexcept
         l.string = typeOf(textA);
         l.empty = typeOf(voidA);
         l.known = true;
+
+        // a text is held as the text object, whose one member points at its bytes
+        l.textInPlace = sizeof(juce::String) == sizeof(const char*) && typeOf(textA) == typeOf(textB) &&
+                        valueOf<const char*>(textA) == textA.toString().toRawUTF8() &&
+                        valueOf<const char*>(textB) == textB.toString().toRawUTF8();
     }
 
     return l;

@@ -79,6 +79,18 @@ public:
         return layout.known ? typeOf(v) == layout.string : v.isString();
     }
 
+    /** The UTF-8 bytes of a string value, read in place (no copy of the
+        text object), or null for any other value. They stay valid while the
+        value holds the text. */
+    static const char* textOf(const juce::var& v) noexcept
+    {
+        if (layout.known && layout.textInPlace)
+            return typeOf(v) == layout.string ? valueOf<const char*>(v) : nullptr;
+
+        // the copy shares the value's text, which outlives it
+        return v.isString() ? v.toString().toRawUTF8() : nullptr;
+    }
+
     /** True for a number, a boolean, undefined or void: a value whose
         destruction does nothing. False when unsure. */
     static bool holdsNothing(const juce::var& v) noexcept { return layout.known && isPlainType(typeOf(v)); }
@@ -156,7 +168,7 @@ public:
 private:
     struct Layout
     {
-        bool known = false;
+        bool known = false, textInPlace = false;
         std::uintptr_t int32 = 0, int64 = 0, real = 0, undefined = 0, object = 0, boolean = 0, string = 0, empty = 0;
     };
 

@@ -98,10 +98,13 @@ ScriptRoot::ExpPtr ScriptParser::parseExpression(RootObject& root, const juce::S
     return e;
 }
 
-juce::var ScriptParser::parseFunctionCopy(RootObject& root, const juce::String& functionCode)
+juce::var ScriptParser::parseFunctionCopy(RootObject& root, const juce::String& functionCode, JavascriptNamespace* ns)
 {
     ScriptParser p(functionCode, {}, root.preprocessor);
     p.setUpFor(root);
+
+    if (ns != nullptr)
+        p.currentNamespace = ns;
 
     auto* f = new FunctionObject();
     juce::var functionValue(f);
@@ -1595,6 +1598,8 @@ ScriptRoot::ExpPtr ScriptParser::readSuffixes(ExpPtr e)
 void ScriptParser::startFunctionObject(FunctionObject& f) const
 {
     f.location = {location.getCallbackName(true), location.getCharIndex()};
+    f.definingRoot = rootData;
+    f.definingNamespace = currentNamespace;
 }
 
 void ScriptParser::readFunctionBody(FunctionObject& f, juce::OwnedArray<Expression>& captures)

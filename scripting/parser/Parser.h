@@ -35,8 +35,10 @@ struct RunaJavascriptEngine::RootObject::Parser : public Tokenizer
 
     /** Reads the captures, parameters and body of a function value's source
         text again into a new function value: the copy of a function value.
-        A source text that starts with a name raises the reader's error. */
-    static juce::var parseFunctionCopy(RootObject& root, const juce::String& functionCode);
+        Names resolve in the namespace given (the root's without one). A
+        source text that starts with a name raises the reader's error. */
+    static juce::var parseFunctionCopy(RootObject& root, const juce::String& functionCode,
+                                       JavascriptNamespace* ns = nullptr);
 
     //==============================================================================
     // Text utilities

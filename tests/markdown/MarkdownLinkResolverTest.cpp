@@ -3,6 +3,8 @@
 
 #include "core/compression/ZCompressor.h"
 
+#include "tests/core/platform/FakeUrlOpener.h"
+
 #include <gtest/gtest.h>
 
 namespace runa
@@ -98,7 +100,7 @@ TEST_F(LinkResolverTest, FollowingLinks)
     juce::StringArray opened;
     auto* defaultResolver = dynamic_cast<MarkdownParser::DefaultLinkResolver*>(parser.getLinkResolver(1));
     ASSERT_NE(defaultResolver, nullptr);
-    defaultResolver->openInBrowser = [&](const juce::URL& u) { opened.add(u.toString(false)); };
+    defaultResolver->openInBrowser = [&](const juce::String& address) { opened.add(address); };
 
     // a page of the folder, with its line endings made plain
     parser.gotoLink(MarkdownLink(root, "/guide/setup"));
@@ -134,6 +136,25 @@ TEST_F(LinkResolverTest, FollowingLinks)
     {
         parser.gotoLink(MarkdownLink(root, c.link));
         EXPECT_TRUE(parser.text.startsWith(c.textStart)) << c.link << ": " << parser.text;
+    }
+}
+
+TEST_F(LinkResolverTest, AWebLinkReachesTheOpenerAsItIsAndNoShell)
+{
+    test::FakeUrlOpener opener;
+    const auto marker = opener.getMarkerFile("injected").getFullPathName();
+
+    // inside a shell's double quotes, both would create the marker file
+    for (const auto& address :
+         {"https://example.com/a$(touch${IFS}" + marker + ")b", "https://example.com/`touch${IFS}" + marker + "`"})
+    {
+        SCOPED_TRACE(address);
+        MarkdownRenderer renderer("[click](" + address + ")");
+        renderer.gotoLink(MarkdownLink(root, address));
+
+        EXPECT_EQ(opener.waitForArguments(), juce::StringArray(address));
+        EXPECT_FALSE(juce::File(marker).exists());
+        EXPECT_EQ(renderer.getText(), "[click](" + address + ")") << "the page stays";
     }
 }
 

@@ -128,8 +128,8 @@ MatrixPeakMeter::InternalComp::~InternalComp()
 {
     stop();
 
-    if (getRoutable() != nullptr)
-        setChannelIndexes({});
+    // only take back what was registered: an empty list registers every channel
+    registerChannels(false);
 }
 
 RoutableProcessor* MatrixPeakMeter::InternalComp::getRoutable() const

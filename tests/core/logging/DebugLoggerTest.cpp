@@ -78,6 +78,24 @@ TEST_F(DebugLoggerTest, StartWritesHeaderThatNamesNoUserAndNoPath)
     logger().removeListener(&listener);
 }
 
+TEST_F(DebugLoggerTest, TheLogFolderIsShownThroughThePlatformLayer)
+{
+    // the toolkit's own reveal runs a shell with the path in its text
+    juce::Array<juce::File> shown;
+    Platform::setRevealHandler(
+        [&shown](const juce::File& f)
+        {
+            shown.add(f);
+            return true;
+        });
+
+    logger().showLogFolder();
+    Platform::setRevealHandler({});
+
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], root.getChildFile("appdata/RUNA/Logs"));
+}
+
 TEST_F(DebugLoggerTest, EveryStartWritesANewFile)
 {
     logger().startLogging();

@@ -1,5 +1,7 @@
 #include "core/platform/Platform.h"
 
+#include "tests/core/platform/FakeUrlOpener.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -163,6 +165,35 @@ TEST(Platform, RevealWithoutAFileManagerFails)
 
     previous != nullptr ? ::setenv("PATH", saved.c_str(), 1) : ::unsetenv("PATH");
     empty.deleteRecursively();
+}
+
+TEST(Platform, OpenUrlStartsTheOpenerForWebAddressesOnly)
+{
+    test::FakeUrlOpener opener;
+
+    struct Case
+    {
+        const char* address;
+        bool opens;
+    };
+
+    const Case cases[] = {
+        {"https://example.com/page?a=1#top", true},
+        {"http://example.com", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.com/x", false},
+        {"/usr/bin/id", false},
+        {"", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(Platform::openUrl(c.address), c.opens);
+        EXPECT_EQ(opener.waitForArguments(c.opens ? 10000 : 50),
+                  c.opens ? juce::StringArray(c.address) : juce::StringArray());
+    }
 }
 
 } // namespace runa

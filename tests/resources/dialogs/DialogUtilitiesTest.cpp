@@ -34,6 +34,11 @@ TEST(DialogUtilitiesWithoutDisplay, MessagesAreLoggedAndQuestionsDeclined)
     EXPECT_TRUE(askForUniqueName("Name", {}).isEmpty());
     EXPECT_EQ(chooseFileToLoad("*.xml"), juce::File());
     EXPECT_TRUE(askForSampleFolder("Library").isEmpty());
+
+    // the default presenter opens no window: the window answers as if dismissed
+    IconAlertWindow w("Title", "Text", 1);
+    w.addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    EXPECT_EQ(w.run(), 0);
 }
 
 class DialogUtilitiesTest : public ::testing::Test
@@ -45,6 +50,26 @@ protected:
     test::ScriptedDialogPresenter presenter;
     juce::File folder = test::uniqueTempFolder("dialogutilities");
 };
+
+TEST_F(DialogUtilitiesTest, AnAnsweringPresenterPutsNoWindowOnTheDesktop)
+{
+    // the toolkit's alert window goes on the desktop when it is made, which ends a
+    // process without a display; a presenter that answers by itself never needs it
+    auto& desktop = juce::Desktop::getInstance();
+    const int before = desktop.getNumComponents();
+    int during = -1;
+    presenter.onWindow = [&](IconAlertWindow&)
+    {
+        during = desktop.getNumComponents();
+        return 1;
+    };
+
+    EXPECT_TRUE(askYesNoWithIcon("Q", "Sure?", 2));
+    EXPECT_EQ(during, before);
+    EXPECT_EQ(askForUniqueName("Gain"), "Gain") << "OK keeps the text the editor was given";
+    EXPECT_EQ(during, before);
+    EXPECT_EQ(presenter.windows.at(1).buttons, juce::StringArray("OK", "Cancel"));
+}
 
 /** The cases that build an alert window, which needs a display. */
 class DialogWindowTest : public DialogUtilitiesTest
@@ -59,7 +84,7 @@ protected:
     }
 };
 
-TEST_F(DialogWindowTest, MessageWindowHasTheBodyAndOneOkButton)
+TEST_F(DialogUtilitiesTest, MessageWindowHasTheBodyAndOneOkButton)
 {
     showMessageWithIcon("Title", "Some **text**", 1);
 
@@ -91,7 +116,7 @@ TEST_F(DialogWindowTest, WindowUsesThePlainAlertLookAndKeys)
     EXPECT_EQ(presenter.windows.at(0).buttons, juce::StringArray("OK", "Cancel"));
 }
 
-TEST_F(DialogWindowTest, MessageFromWorkerThreadIsShownLaterOnTheMessageThread)
+TEST_F(DialogUtilitiesTest, MessageFromWorkerThreadIsShownLaterOnTheMessageThread)
 {
     std::thread worker([] { showMessageWithIcon("Later", "From a worker", 3); });
     worker.join();
@@ -106,7 +131,7 @@ TEST_F(DialogWindowTest, MessageFromWorkerThreadIsShownLaterOnTheMessageThread)
     EXPECT_TRUE(presenter.windows[0].onMessageThread);
 }
 
-TEST_F(DialogWindowTest, YesNoAnswersFollowThePressedButton)
+TEST_F(DialogUtilitiesTest, YesNoAnswersFollowThePressedButton)
 {
     struct Case
     {
@@ -122,7 +147,7 @@ TEST_F(DialogWindowTest, YesNoAnswersFollowThePressedButton)
     }
 }
 
-TEST_F(DialogWindowTest, YesNoFromWorkerWaitsForTheAnswerOnTheMessageThread)
+TEST_F(DialogUtilitiesTest, YesNoFromWorkerWaitsForTheAnswerOnTheMessageThread)
 {
     presenter.answer = 1;
     auto answer = std::make_shared<std::atomic<int>>(-1);

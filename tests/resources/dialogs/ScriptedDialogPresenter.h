@@ -82,16 +82,13 @@ public:
 
     int runModal(IconAlertWindow& w) override
     {
+        // what the window would show, without building it: that needs a display
         ShownWindow s;
-        auto& window = w.getWindow();
-        s.title = window.getName();
+        s.title = w.getTitle();
         s.bodyText = w.getBody().getRenderer().getText();
         s.iconType = w.getBody().getIconType();
         s.onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-
-        for (auto* child : window.getChildren())
-            if (auto* b = dynamic_cast<juce::TextButton*>(child))
-                s.buttons.add(b->getButtonText());
+        s.buttons = w.getButtonTexts();
 
         windows.push_back(s);
         ++numWindows;

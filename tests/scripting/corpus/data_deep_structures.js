@@ -37,4 +37,4 @@ print(JSON.stringify(nested[0][0]).length);
 // expect: true
 // expect: false
 // expect: 2013004
-// error: The JSON text is too long at line 33, column 21
+// error: Out of memory at line 33, column 21

@@ -39,8 +39,14 @@ TEST_F(MemberAccessTest, ArrayElements)
     EXPECT_EQ(eval("typeof(b[7])").toString(), "void");
     EXPECT_EQ(eval("typeof(b[-1])").toString(), "void");
 
-    // A store far past the end is refused instead of exhausting memory.
-    EXPECT_TRUE(errorOf("var c = []; c[2000000000] = 1;").contains("Array index out of range: 2000000000"));
+    // A store far past the end fills the gap, as far as the memory holds it
+    run("var c = [1]; c[17000000] = 2;");
+    EXPECT_EQ(eval("c.length").toString(), "17000001");
+    EXPECT_EQ(eval("typeof(c[16999999]) + c[17000000]").toString(), "undefined2");
+    run("c = [];");
+
+    // an index whose gap no array can hold is an error, and nothing changes
+    EXPECT_TRUE(errorOf("b[2147483647] = 1;").contains("Out of memory"));
     EXPECT_EQ(eval("b").getArray()->size(), 4);
 }
 

@@ -146,6 +146,29 @@ TEST_F(CallTest, LookupFailures)
     EXPECT_TRUE(errorOf("var x = 5; x();").startsWith("This expression is not a function!"));
 }
 
+TEST_F(CallTest, MethodsAreFoundAlongPrototypeChainsOfAnyLength)
+{
+    // a chain of any length is followed to its end
+    run("var base = {hello: function() { return 'hi'; }}; var o = {prototype: base};"
+        "for (var i = 0; i < 1000; i++) o = {prototype: o};");
+    EXPECT_EQ(eval("o.hello()").toString(), "hi");
+
+    // one that leads back into itself ends once every link was searched
+    // (last: the link that leads back to the first)
+    for (const char* loop :
+         {"var a = {}; a.prototype = a; var last = a;", "var a = {}; var last = {prototype: a}; a.prototype = last;",
+          "var a = {}; var last = {prototype: a}; var t = last;"
+          "for (var i = 0; i < 77; i++) t = {prototype: t}; a.prototype = t;"})
+    {
+        SCOPED_TRACE(loop);
+        run(loop);
+        EXPECT_TRUE(errorOf("a.nope();").startsWith("Unknown function 'nope'"));
+        run("last.hello = base.hello;");
+        EXPECT_EQ(eval("a.hello()").toString(), "hi");
+        run("a.prototype = 0;");
+    }
+}
+
 TEST_F(CallTest, CapturedValuesAreSharedByEveryHolder)
 {
     run("var fs = []; for (i = 0; i < 3; i++) { fs[i] = function [i]() { return i; }; }");

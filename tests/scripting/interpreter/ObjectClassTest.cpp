@@ -84,5 +84,51 @@ TEST_F(ObjectTest, StringifySpreadsContainersOverLines)
     EXPECT_EQ(eval("JSON.stringify(list)").toString(), "[\r\n  1,\r\n  2\r\n]");
 }
 
+TEST_F(ObjectTest, StringifyWritesTextsAsLongAsTheMemoryHolds)
+{
+    // 65 MiB of text: longer than any fixed cap would allow
+    run("var s = 'x'; for (var i = 0; i < 26; i++) s += s; var big = [s, s.substring(0, 1 << 20)];"
+        "var text = JSON.stringify(big); s = ''; big = [];");
+    EXPECT_EQ(static_cast<int>(eval("text.length")), (1 << 26) + (1 << 20) + 17);
+    run("text = '';");
+}
+
+TEST_F(ObjectTest, FunctionValuesAreCopiedByReadingTheirSourceAgain)
+{
+    run("var k = 10; var o = {f: function(x) { return x * 2; }, g: function [k](x) { return x + k; }};"
+        "k = 20; var c = o.clone();"
+        "namespace N { const var scale = 3; var h = function(x) { return x * scale; }; }"
+        "var e = {h: N.h}.clone();");
+
+    EXPECT_EQ((int)eval("c.f(21)"), 42);
+    EXPECT_NE(eval("c.f").getObject(), eval("o.f").getObject()) << "a new function";
+    EXPECT_EQ((int)eval("c.g(1)"), 11) << "with the values the original captured";
+    EXPECT_EQ((int)eval("e.h(2)"), 6) << "names resolve where the function was written";
+
+    // what cannot be read again is shared: a named function's source starts with its
+    // name, an arrow function keeps none, an inline function has no source
+    run("function named(a) { return a; } inline function twice(x) { return 2 * x; }"
+        "var p = {n: named, a: x => x + 1, t: twice}; var q = p.clone();");
+
+    for (const char* member : {"n", "a", "t"})
+        EXPECT_EQ(eval(juce::String("q.") + member).getObject(), eval(juce::String("p.") + member).getObject())
+            << member;
+
+    EXPECT_EQ((int)eval("q.n(5) + q.a(5) + q.t(5)"), 5 + 6 + 10);
+}
+
+TEST_F(ObjectTest, FunctionValuesWriteTheirSourceAsJSON)
+{
+    run("var f = function(x) { return x * 2; }; function named(a, b) { return a; }"
+        "var o = {f: f, n: 1};");
+
+    EXPECT_EQ(eval("JSON.stringify(f)").toString(), "function (x) { return x * 2; }");
+    EXPECT_EQ(eval("trace(named)").toString(), "function named(a, b) { return a; }");
+    EXPECT_EQ(eval("trace(o)").toString(), "{\r\n  \"f\": function (x) { return x * 2; },\r\n  \"n\": 1\r\n}");
+
+    // the toolkit's writer takes the same form
+    EXPECT_EQ(juce::JSON::toString(eval("f"), true), "function (x) { return x * 2; }");
+}
+
 } // namespace
 } // namespace runa

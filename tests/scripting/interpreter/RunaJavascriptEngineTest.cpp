@@ -220,6 +220,7 @@ TEST(RunaJavascriptEngineStack, RecursionGoesAsDeepAsTheStackAllows)
     for (const auto& c : {Case{8 * 1024 * 1024, 5000}, Case{512 * 1024, 100}})
     {
         juce::String deepResult, endlessError, inlineError, callbackError;
+        juce::var deepJson;
 
         runWithStack(
             c.stackBytes,
@@ -233,12 +234,18 @@ TEST(RunaJavascriptEngineStack, RecursionGoesAsDeepAsTheStackAllows)
                 endlessError = errorOf("function f(n) { return f(n + 1); } f(0);");
                 inlineError = errorOf("inline function g(n) { return g(n + 1); } g(0);");
                 callbackError = errorOf("function h(n) { return [n].map(h); } h(0);");
+                // (on the small stack only: a sanitizer's own records of call
+                // stacks end some way below what 8 MB hold)
+                if (c.stackBytes < 1024 * 1024)
+                    deepJson =
+                        engine.evaluateExpression("'" + juce::String::repeatedString("[", 100000) + "'.parseAsJSON()");
             });
 
         EXPECT_EQ(deepResult, juce::String(c.depthThatRuns)) << c.stackBytes;
         EXPECT_EQ(endlessError, "Stack overflow") << c.stackBytes;
         EXPECT_EQ(inlineError, "Stack overflow") << c.stackBytes;
         EXPECT_EQ(callbackError, "Stack overflow") << c.stackBytes;
+        EXPECT_TRUE(deepJson.isVoid()) << "JSON deeper than the stack is not read: " << c.stackBytes;
     }
 }
 

@@ -129,16 +129,17 @@ TEST_F(StringMethodsTest, CharacterReadsOutsideTheTextGiveNothing)
     }
 }
 
-TEST_F(StringMethodsTest, DeeplyNestedJsonIsNotRead)
+TEST_F(StringMethodsTest, JsonNestingIsBoundedByTheStackAlone)
 {
-    // The reader recurses per level: a text nested far too deep gives void
-    // instead of running out of stack.
-    run("var deep = '" + juce::String::repeatedString("[", 200000) + "';");
-    EXPECT_TRUE(eval("deep.parseAsJSON()").isVoid());
+    // what stringify writes reads back, however deep
+    run("var v = 1; for (var i = 0; i < 600; i++) v = [{a: v, b: 2}];"
+        "var text = JSON.stringify(v); var back = text.parseAsJSON();");
+    EXPECT_TRUE(eval("back").isArray());
+    EXPECT_TRUE(static_cast<bool>(eval("JSON.stringify(back) == text")));
 
-    const auto nested = juce::String::repeatedString("[", 300) + "1" + juce::String::repeatedString("]", 300);
-    run("var fine = '" + nested + "';");
-    EXPECT_TRUE(eval("fine.parseAsJSON()").isArray());
+    // deeper than the stack holds gives void instead of a crash
+    run("var deep = '" + juce::String::repeatedString("[{\"a\": [1], \"b\":", 200000) + "';");
+    EXPECT_TRUE(eval("deep.parseAsJSON()").isVoid());
 
     // Brackets inside quoted texts are no nesting.
     run("var quoted = '[\"" + juce::String::repeatedString("[", 2000) + "\"]';");

@@ -57,6 +57,15 @@ TEST(VarGraph, AgreesWithVarOnValuesWithoutCycles)
             juce::String text;
             ASSERT_TRUE(VarGraph::toJSON(a, oneLine, 1 << 20, text));
             EXPECT_EQ(text, juce::JSON::toString(a, oneLine)) << juce::JSON::toString(a, true);
+
+            // the limit is the text's exact size: a byte less refuses it
+            const auto size = static_cast<size_t>(text.getNumBytesAsUTF8());
+            juce::String limited;
+            EXPECT_TRUE(VarGraph::toJSON(a, oneLine, size, limited)) << text;
+            EXPECT_EQ(limited, text);
+
+            if (size > 0)
+                EXPECT_FALSE(VarGraph::toJSON(a, oneLine, size - 1, limited)) << text;
         }
 
         EXPECT_EQ(juce::JSON::toString(VarGraph::clone(a), true), juce::JSON::toString(a.clone(), true));

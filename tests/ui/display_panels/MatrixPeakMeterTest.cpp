@@ -123,6 +123,28 @@ TEST(MatrixPeakMeter, AModuleWithoutAMatrixGetsNoMeter)
     EXPECT_EQ(ids, juce::StringArray({"Master Chain"}));
 }
 
+TEST(MatrixPeakMeter, MetersStayOnOnlyWhileAMeterReadsThem)
+{
+    for (const char* json : {"{}", R"({"ChannelIndexes": [1]})"})
+    {
+        SCOPED_TRACE(json);
+        auto f = std::make_unique<MeterFixture>(json);
+        auto& matrix = f->matrix();
+        ASSERT_TRUE(matrix.areMetersEnabled());
+
+        // every rebuild replaces the meter, and its registrations with it
+        for (int i = 0; i < 3; ++i)
+            f->panel->fromDynamicObject(f->panel->toDynamicObject());
+
+        ASSERT_NE(f->meter(), nullptr);
+        f->meter()->setChannelIndexes({0, 1});
+        EXPECT_TRUE(matrix.areMetersEnabled());
+
+        f->tile.setNewContent("Empty");
+        EXPECT_FALSE(matrix.areMetersEnabled()) << "the meter's destruction took its channels back";
+    }
+}
+
 TEST(MatrixPeakMeter, ShowsTheChosenChannelsShapedByTheSkew)
 {
     struct Case

@@ -1,0 +1,292 @@
+#include "scripting/interpreter/TextIndex.h"
+
+#include "scripting/interpreter/VarKind.h"
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace runa
+{
+
+namespace text_index_helpers
+{
+/** Characters between two kept positions of a text with longer characters. */
+constexpr int positionStride = 64;
+
+/** What a thread knows of one long text. */
+struct Entry
+{
+    juce::String text; ///< holds the storage: empty when the entry is free
+    const char* bytes = nullptr;
+    int numBytes = 0;
+    int numChars = -1; ///< -1 until counted
+    bool oneBytePerChar = false;
+    size_t capacity = 0; ///< bytes known to be allocated (the end mark included), 0 when not known
+
+    /** Byte offsets of every positionStride-th character, as far as walked. */
+    std::vector<int> positions;
+
+    /** The last position read. */
+    int cursorChar = 0, cursorByte = 0;
+
+    void take(const juce::String& t, int byteCount)
+    {
+        text = t;
+        bytes = t.toRawUTF8();
+        numBytes = byteCount;
+        numChars = -1;
+        capacity = 0;
+        forgetPositions();
+
+        oneBytePerChar = true;
+
+        for (int i = 0; i < byteCount; ++i)
+            oneBytePerChar = oneBytePerChar && static_cast<unsigned char>(bytes[i]) < 0x80;
+    }
+
+    void forgetPositions()
+    {
+        positions.clear();
+        cursorChar = cursorByte = 0;
+    }
+
+    void release() noexcept
+    {
+        text = juce::String();
+        bytes = nullptr;
+        positions = {};
+    }
+
+    int countChars()
+    {
+        if (numChars < 0)
+            numChars = oneBytePerChar ? numBytes : text.length();
+
+        return numChars;
+    }
+
+    /** The byte offset of the character at an index below the count: the
+        toolkit's own steps from the nearest position known before it. */
+    int byteOffsetOf(int index)
+    {
+        if (oneBytePerChar)
+            return index;
+
+        if (positions.empty())
+            positions.push_back(0);
+
+        int fromChar = cursorChar, fromByte = cursorByte;
+
+        if (index < cursorChar || index - cursorChar >= positionStride)
+        {
+            const int known = juce::jmin(index / positionStride, static_cast<int>(positions.size()) - 1);
+            fromChar = known * positionStride;
+            fromByte = positions[static_cast<size_t>(known)];
+        }
+
+        juce::CharPointer_UTF8 p(bytes + fromByte);
+
+        while (fromChar < index)
+        {
+            ++p;
+            ++fromChar;
+
+            if (fromChar % positionStride == 0 && fromChar / positionStride == static_cast<int>(positions.size()))
+                positions.push_back(static_cast<int>(p.getAddress() - bytes));
+        }
+
+        cursorChar = index;
+        cursorByte = static_cast<int>(p.getAddress() - bytes);
+        return cursorByte;
+    }
+};
+
+struct Cache
+{
+    static constexpr int numEntries = 4;
+
+    Entry* find(const char* bytes) noexcept
+    {
+        for (auto& e : entries)
+            if (e.bytes == bytes)
+                return &e;
+
+        return nullptr;
+    }
+
+    /** A free entry, or the oldest one given up. */
+    Entry& makeRoom()
+    {
+        for (auto& e : entries)
+            if (e.bytes == nullptr)
+                return e;
+
+        auto& e = entries[next];
+        next = (next + 1) % numEntries;
+        e.release();
+        return e;
+    }
+
+    Entry entries[numEntries];
+    int next = 0;
+};
+
+/** Set once the calling thread made its cache: a thread that never kept a
+    text (the audio thread, as a rule) never makes one, which may allocate. */
+thread_local bool cacheMade = false;
+
+static Cache& cache()
+{
+    thread_local Cache c;
+    cacheMade = true;
+    return c;
+}
+
+/** The entry of a string value's text, made when the text is long; null for
+    a short text or another value. */
+static Entry* entryOf(const juce::var& value)
+{
+    const char* bytes = VarKind::textOf(value);
+
+    if (bytes == nullptr)
+        return nullptr;
+
+    // a short text is never kept
+    if (::strnlen(bytes, TextIndex::minimumKeptBytes) < static_cast<size_t>(TextIndex::minimumKeptBytes))
+        return nullptr;
+
+    auto& c = cache();
+
+    if (auto* e = c.find(bytes))
+        return e;
+
+    const auto text = value.toString();
+    auto& e = c.makeRoom();
+    e.take(text, static_cast<int>(std::strlen(bytes)));
+    return &e;
+}
+} // namespace text_index_helpers
+
+int TextIndex::length(const juce::var& value)
+{
+    if (auto* e = text_index_helpers::entryOf(value))
+        return e->countChars();
+
+    return value.toString().length();
+}
+
+juce::juce_wchar TextIndex::characterAt(const juce::var& value, int index)
+{
+    if (auto* e = text_index_helpers::entryOf(value))
+    {
+        if (!juce::isPositiveAndBelow(index, e->countChars()))
+            return 0;
+
+        if (e->oneBytePerChar)
+            return static_cast<juce::juce_wchar>(static_cast<unsigned char>(e->bytes[index]));
+
+        return *juce::CharPointer_UTF8(e->bytes + e->byteOffsetOf(index));
+    }
+
+    const auto text = value.toString();
+    return juce::isPositiveAndBelow(index, text.length()) ? text[index] : 0;
+}
+
+void TextIndex::append(juce::String& text, const juce::String& piece)
+{
+    using namespace text_index_helpers;
+
+    const auto* pieceBytes = piece.toRawUTF8();
+    const auto pieceSize = std::strlen(pieceBytes);
+
+    if (pieceSize == 0)
+        return;
+
+    // only long texts are kept
+    Entry* e = nullptr;
+
+    if (::strnlen(text.toRawUTF8(), minimumKeptBytes) >= static_cast<size_t>(minimumKeptBytes))
+        e = cache().find(text.toRawUTF8());
+
+    // What is known of the text, and the index's own reference let go of, so
+    // that the caller's may be the only one.
+    int numBytes = -1, numChars = -1;
+    size_t capacity = 0;
+    bool oneBytePerChar = false;
+
+    if (e != nullptr)
+    {
+        numBytes = e->numBytes;
+        numChars = e->numChars;
+        capacity = e->capacity;
+        oneBytePerChar = e->oneBytePerChar;
+        e->release();
+    }
+
+    if (text.getReferenceCount() != 1 || text.isEmpty())
+    {
+        text += piece;
+        return;
+    }
+
+    if (numBytes < 0)
+        numBytes = static_cast<int>(std::strlen(text.toRawUTF8()));
+
+    const auto newSize = static_cast<size_t>(numBytes) + pieceSize;
+
+    if (newSize + 1 > capacity)
+    {
+        // doubling keeps a run of appends linear in the final length
+        const auto reserved = juce::jmax(newSize, 2 * static_cast<size_t>(numBytes));
+        text.preallocateBytes(reserved);
+        capacity = reserved + 1;
+    }
+
+    auto* bytes = const_cast<char*>(text.toRawUTF8());
+    std::memcpy(bytes + numBytes, pieceBytes, pieceSize);
+    bytes[newSize] = 0;
+
+    if (newSize < static_cast<size_t>(minimumKeptBytes) ||
+        newSize > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return;
+
+    if (e == nullptr)
+    {
+        // first met here: measured once
+        e = &cache().makeRoom();
+        e->take(text, static_cast<int>(newSize));
+    }
+    else
+    {
+        bool pieceOneBytePerChar = true;
+
+        for (size_t i = 0; i < pieceSize; ++i)
+            pieceOneBytePerChar = pieceOneBytePerChar && static_cast<unsigned char>(pieceBytes[i]) < 0x80;
+
+        e->text = text;
+        e->bytes = bytes;
+        e->numBytes = static_cast<int>(newSize);
+        e->oneBytePerChar = oneBytePerChar && pieceOneBytePerChar;
+
+        // Counts add up unless the piece starts inside a character.
+        const bool startsACharacter = (static_cast<unsigned char>(pieceBytes[0]) & 0xc0) != 0x80;
+        e->numChars = numChars >= 0 && startsACharacter ? numChars + piece.length() : -1;
+
+        // the last character before the piece may now reach into it
+        e->forgetPositions();
+    }
+
+    e->capacity = capacity;
+}
+
+void TextIndex::clear() noexcept
+{
+    if (!text_index_helpers::cacheMade)
+        return;
+
+    for (auto& e : text_index_helpers::cache().entries)
+        e.release();
+}
+
+} // namespace runa

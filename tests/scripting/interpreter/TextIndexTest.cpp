@@ -1,0 +1,130 @@
+#include "scripting/interpreter/TextIndex.h"
+
+#include "tests/scripting/interpreter/ScriptEngineFixture.h"
+
+#include <random>
+#include <set>
+
+namespace runa
+{
+namespace
+{
+
+using TextTest = testing_helpers::ScriptEngineFixture;
+
+juce::String utf8(const char* bytes)
+{
+    return juce::String(juce::CharPointer_UTF8(bytes));
+}
+
+TEST(TextIndex, LengthsAndCharactersAreTheToolkitsInAnyOrderOfReading)
+{
+    const juce::String texts[] = {
+        "short",
+        juce::String::repeatedString("plain ascii text ", 40),
+        juce::String::repeatedString(utf8("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xbb "),
+                                     90), // 2-, 3- and 4-byte characters
+        utf8("\xc3\xa9") + juce::String::repeatedString("x", 300),
+    };
+
+    std::mt19937 random(7);
+
+    for (const auto& text : texts)
+    {
+        SCOPED_TRACE(text.substring(0, 20));
+        const juce::var value(text);
+        const int n = text.length();
+        ASSERT_EQ(TextIndex::length(value), n);
+
+        std::vector<int> order;
+
+        for (int i = -2; i < n + 2; ++i)
+            order.push_back(i); // forward, past both ends
+
+        for (int i = n + 1; i >= -1; --i)
+            order.push_back(i); // backward
+
+        for (int i = 0; i < 200; ++i)
+            order.push_back(static_cast<int>(random() % static_cast<unsigned>(n + 4)) - 2);
+
+        for (const int i : order)
+            ASSERT_EQ(TextIndex::characterAt(value, i), juce::isPositiveAndBelow(i, n) ? text[i] : 0) << i;
+
+        TextIndex::clear();
+    }
+
+    EXPECT_EQ(TextIndex::length(juce::var(12345)), 5) << "other values as their text";
+    EXPECT_EQ(TextIndex::characterAt(juce::var(12345), 1), '2');
+}
+
+TEST(TextIndex, AppendsGrowTheStorageGeometricallyAndLeaveOtherHoldersAlone)
+{
+    juce::String text("start");
+    juce::String expected("start");
+    std::set<const char*> storages;
+    const auto piece = utf8("twenty-two characters\xc3\xa9");
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        TextIndex::append(text, piece);
+        expected += piece;
+        storages.insert(text.toRawUTF8());
+
+        if (i % 4000 == 0)
+        {
+            // reading between appends sees the text as it is now
+            ASSERT_EQ(TextIndex::length(juce::var(text)), expected.length());
+            ASSERT_EQ(TextIndex::characterAt(juce::var(text), expected.length() - 1), expected.getLastCharacter());
+        }
+    }
+
+    EXPECT_EQ(text, expected);
+    EXPECT_LT(storages.size(), 40u) << "each growth at least doubles the storage";
+
+    // a text that another value holds is never written in place
+    const auto shared = text;
+    TextIndex::append(text, "!");
+    EXPECT_EQ(shared, expected);
+    EXPECT_EQ(text, expected + "!");
+
+    TextIndex::append(text, {});
+    EXPECT_EQ(text, expected + "!");
+    TextIndex::clear();
+}
+
+TEST_F(TextTest, CompoundAppendsKeepTheLanguagesMeaning)
+{
+    struct Case
+    {
+        const char* script;
+        const char* expression;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        {"var s = ''; for (var i = 0; i < 3000; i++) s += 'piece' + i % 10;", "s.length + ':' + s.substring(0, 12)",
+         "18000:piece0piece1"},
+        {"var s = 'abc'; var t = s; s += 'd'; t += 'e';", "s + t", "abcdabce"},
+        {"var s = 'abc'; function f() { s = 'zzz'; return '!'; } s += f();", "s", "abc!"},
+        {"var s = 'x'; s += s; s += s;", "s", "xxxx"},
+        {"var s = 'a'; s += 1; s += 2.5; s = 5; s += 1; ++s;", "s", "7"},
+        {"var o = {s: ''}; for (var i = 0; i < 100; i++) o.s += 'ab';", "o.s.length", "200"},
+        {"var s = ''; for (var i = 0; i < 100; i++) ++s;", "s.length", "100"},
+        {"var s = 'z'; for (var i = 0; i < 100; i++) s += '\\u00e9'; var c = s.charCodeAt(100);", "s.length + ':' + c",
+         "101:233"},
+    };
+
+    for (const auto& c : cases)
+    {
+        run(c.script);
+        EXPECT_EQ(eval(c.expression).toString(), c.expected) << c.script;
+    }
+
+    // a constant refuses the append and keeps its text
+    run("const var k = 'const';");
+    EXPECT_TRUE(errorOf("k += 'x';").isNotEmpty());
+    EXPECT_EQ(eval("k").toString(), "const");
+}
+
+} // namespace
+} // namespace runa
