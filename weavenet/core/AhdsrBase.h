@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/FloatSanitizers.h"
 #include "ui/data/AhdsrGraph.h"
 #include "weavenet/templates/DisplayBufferBase.h"
 #include "weavenet/templates/Mothernode.h"
@@ -185,6 +186,112 @@ struct ahdsr_base : public mothernode, public data::display_buffer_base, public 
 private:
     void updateDecayAndReleaseBases();
 };
+
+// inline: it runs once per sample and voice in the owners' loops
+inline float ahdsr_base::voice_state::tick()
+{
+    const auto& e = *envelope;
+    const auto target = modValues[SustainLevelMod] * e.sustain;
+    active = current_state != Idle;
+
+    // a state may hand over to the next within the same sample
+    switch (current_state)
+    {
+    case Retrigger:
+        current_state = Attack;
+        active = true;
+        [[fallthrough]];
+    case Attack:
+        if (e.attack == 0.0f)
+        {
+            current_value = attackLevel;
+            holdCounter = 0;
+            current_state = Hold;
+            goto hold;
+        }
+
+        current_value = attackCoef * current_value + attackBase;
+
+        if (attackLevel > target)
+        {
+            if (current_value >= attackLevel)
+            {
+                current_value = attackLevel;
+                holdCounter = 0;
+                current_state = Hold;
+            }
+        }
+        else if (current_value >= target)
+        {
+            // hold and decay are skipped
+            current_value = target;
+            current_state = Sustain;
+        }
+        else if (current_value >= attackLevel)
+        {
+            // a curve below 0.5 never rises past the level: the sustain
+            // takes over at it instead of leaving the voice in the attack
+            current_state = Sustain;
+        }
+
+        break;
+    case Hold:
+    hold:
+        ++holdCounter;
+
+        if (static_cast<float>(holdCounter) >= e.holdTimeSamples)
+        {
+            current_state = Decay;
+            goto decay;
+        }
+
+        current_value = attackLevel;
+        break;
+    case Decay:
+    decay:
+        if (e.decay == 0.0f)
+        {
+            current_value = target;
+        }
+        else
+        {
+            current_value = decayCoef * current_value + decayBase;
+
+            if (!runa::FloatSanitizers::isSilence(current_value - target))
+                break;
+        }
+
+        lastSustainValue = current_value;
+        current_state = target == 0.0f ? Idle : Sustain;
+        break;
+    case Sustain:
+        // sustain modulation takes effect at once
+        current_value = target;
+        break;
+    case Release:
+        if (e.release == 0.0f)
+        {
+            current_value = 0.0f;
+            current_state = Idle;
+            break;
+        }
+
+        current_value = releaseCoef * current_value + releaseBase;
+
+        if (runa::FloatSanitizers::isSilence(current_value))
+        {
+            current_value = 0.0f;
+            current_state = Idle;
+        }
+
+        break;
+    default:
+        break;
+    }
+
+    runa::FloatSanitizers::sanitizeFloatNumber(current_value);
+    return current_value;
+}
 
 } // namespace pimpl
 } // namespace envelope
