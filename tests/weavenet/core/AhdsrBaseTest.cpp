@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <thread>
 
 namespace weavenet
 {
@@ -374,6 +376,39 @@ TEST(AhdsrBase, TheDisplayDrawsItsOutline)
     copy.clear();
     rb->getPropertyObject()->transformReadBuffer(copy);
     EXPECT_EQ(copy.getMagnitude(0, 0, 9), 0.0f);
+}
+
+TEST(AhdsrBase, DisplayValuesChangeWhileTheDisplayReads)
+{
+    runa::PooledUIUpdater updater;
+    ahdsr_base e;
+    runa::SimpleRingBuffer::Ptr rb = new runa::SimpleRingBuffer();
+    rb->attachUpdater(&updater);
+    e.setExternalData(kolt::ExternalData(rb.get(), 0), 0);
+    runa::SimpleRingBuffer::refreshPropertyObject(rb.get());
+
+    runa::AhdsrGraph graph;
+    graph.setSize(200, 100);
+    graph.setComplexDataUIBase(rb.get());
+
+    // the owner sets values on its own thread, the graph reads them
+    std::atomic<bool> done{false};
+    std::thread owner(
+        [&]
+        {
+            for (int i = 0; i < 2000; ++i)
+                e.setDisplayValue(i % ahdsr_base::NumDisplayValues, static_cast<float>(i % 100));
+
+            done = true;
+        });
+
+    while (!done.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+
+    owner.join();
+    e.setDisplayValue(ahdsr_base::AttackTimeValue, 250.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(rb->getReadBuffer().getSample(0, 0), 250.0f);
 }
 
 } // namespace

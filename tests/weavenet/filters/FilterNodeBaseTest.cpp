@@ -505,6 +505,55 @@ TEST(FilterNodeBase, FilterDataConnection)
     EXPECT_EQ(h.node.getFilterData(), nullptr);
 }
 
+TEST(FilterNodeBase, DisplaysReadWhileTheAudioThreadFilters)
+{
+    using N = Node<runa::StateVariableEqSubType, 1>;
+    runa::PooledUIUpdater updater;
+    runa::FilterDataObject::Ptr fd = new runa::FilterDataObject();
+    fd->attachUpdater(&updater);
+
+    HostedNode<runa::StateVariableEqSubType, 1> h;
+    h.opaque.setExternalData(kolt::ExternalData(fd.get(), 0), 0);
+    h.prepare();
+    test::setParameter(h.opaque, N::Mode, 4.0);
+    test::setParameter(h.opaque, N::Gain, 6.0);
+
+    runa::FilterGraph graph(0, runa::FilterGraph::Filled);
+    graph.setSize(200, 100);
+    graph.setComplexDataUIBase(fd.get());
+
+    // the audio thread filters and posts notices; the message thread
+    // delivers them, refreshes the records and paints
+    std::atomic<bool> done{false};
+    std::thread audio(
+        [&]
+        {
+            auto b = noise(2, BlockSize, 13);
+
+            for (int i = 0; i < 400; ++i)
+            {
+                processBlock(h.opaque, b);
+                h.node.sendCoefficientUpdateMessage();
+            }
+
+            done = true;
+        });
+
+    juce::Image img(juce::Image::ARGB, 200, 100, true);
+
+    while (!done.load())
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        juce::Graphics g(img);
+        graph.paintEntireComponent(g, true);
+    }
+
+    audio.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(graph.getNumFilters(), 1);
+    EXPECT_EQ(fd->getCoefficients(0).obj.coefficients[0], h.node.getApproximateCoefficients().obj.coefficients[0]);
+}
+
 //==============================================================================
 TEST(FilterNodeBase, NothingAllocatesAfterPrepare)
 {
