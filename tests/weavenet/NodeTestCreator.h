@@ -8,6 +8,9 @@
 #include "weavenet/hosting/ExternalData.h"
 #include "weavenet/hosting/OpaqueNode.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <new>
 #include <type_traits>
 
@@ -79,6 +82,43 @@ T& createNode(OpaqueNode& n, bool isPolyphonic)
 inline void setParameter(OpaqueNode& n, int index, double value)
 {
     n.getParameterList()[index].call(value);
+}
+
+/** The block of a buffer, for a node's process function. */
+inline ProcessData processDataOf(juce::AudioBuffer<float>& b)
+{
+    ProcessData d;
+    d.data = const_cast<float**>(b.getArrayOfWritePointers());
+    d.numChannels = b.getNumChannels();
+    d.numSamples = b.getNumSamples();
+    return d;
+}
+
+inline void processBlock(OpaqueNode& n, juce::AudioBuffer<float>& b)
+{
+    auto d = processDataOf(b);
+    n.process(d);
+}
+
+/** The first two channels of the buffer, frame by frame. */
+inline void processStereoFrames(OpaqueNode& n, juce::AudioBuffer<float>& b)
+{
+    for (int i = 0; i < b.getNumSamples(); ++i)
+    {
+        OpaqueNode::StereoFrame f{b.getSample(0, i), b.getSample(1, i)};
+        n.processStereoFrame(f);
+        b.setSample(0, i, f[0]);
+        b.setSample(1, i, f[1]);
+    }
+}
+
+/** Writes the picture into the working folder, for looking at it. */
+inline bool writePng(const juce::Image& img, const juce::String& fileName)
+{
+    auto file = juce::File::getCurrentWorkingDirectory().getChildFile(fileName);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(img, out);
 }
 
 } // namespace test

@@ -48,16 +48,7 @@ RingBufferComponentBase* AhdsrRingBufferProperties::createComponent()
 
 bool AhdsrRingBufferProperties::validateInt(const juce::Identifier& id, int& value) const
 {
-    const auto before = value;
-
-    if (id == juce::Identifier("BufferLength"))
-        value = NumValues;
-    else if (id == juce::Identifier("NumChannels"))
-        value = 1;
-    else
-        return false;
-
-    return value != before;
+    return forceSize(id, value, NumValues, 1);
 }
 
 void AhdsrRingBufferProperties::transformReadBuffer(juce::AudioSampleBuffer& b)

@@ -57,16 +57,7 @@ simple_ar_base::PropertyObject::PropertyObject(runa::SimpleRingBuffer::WriterBas
 
 bool simple_ar_base::PropertyObject::validateInt(const juce::Identifier& id, int& value) const
 {
-    const auto before = value;
-
-    if (id == juce::Identifier("BufferLength"))
-        value = PreviewLength;
-    else if (id == juce::Identifier("NumChannels"))
-        value = 1;
-    else
-        return false;
-
-    return value != before;
+    return forceSize(id, value, PreviewLength, 1);
 }
 
 double simple_ar_base::PropertyObject::getPreviewSampleRate(double attackMs, double releaseMs) noexcept

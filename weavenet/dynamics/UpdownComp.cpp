@@ -1,5 +1,7 @@
 #include "weavenet/dynamics/UpdownComp.h"
 
+#include "weavenet/templates/NodeParameters.h"
+
 #include <cmath>
 
 namespace weavenet
@@ -109,32 +111,22 @@ float updown_comp::getFadeLevel() noexcept
 
 void updown_comp::createParameters(ParameterDescriptionList& list)
 {
-    const auto add = [&](const char* name, double start, double end, double centre, double defaultValue,
-                         ParameterDescription::Callback callback)
-    {
-        ParameterDescription p(name, runa::ParameterRange(start, end));
-        p.setSkewForCentre(centre);
-        p.defaultValue = static_cast<float>(defaultValue);
-        p.index = list.size();
-        p.setCallback(this, callback);
-        list.add(p);
-    };
-
+    using P = NodeParameters;
     using U = updown_comp;
-    add("LowThreshold", -100.0, 0.0, -18.0, -100.0, [](void* o, double v) { static_cast<U*>(o)->setLowThreshold(v); });
-    add("LowRatio", 0.2, 100.0, 1.0, 1.0, [](void* o, double v) { static_cast<U*>(o)->setLowRatio(v); });
-    add("HighThreshold", -100.0, 0.0, -6.0, 0.0, [](void* o, double v) { static_cast<U*>(o)->setHighThreshold(v); });
-    add("HighRatio", 0.2, 100.0, 1.0, 1.0, [](void* o, double v) { static_cast<U*>(o)->setHighRatio(v); });
-    add("Knee", 0.0, 0.3, 0.15, 0.15, [](void* o, double v) { static_cast<U*>(o)->setKnee(v); });
-    add("Attack", 0.0, 1000.0, 50.0, 50.0, [](void* o, double v) { static_cast<U*>(o)->setAttack(v); });
-    add("Release", 0.0, 1000.0, 50.0, 50.0, [](void* o, double v) { static_cast<U*>(o)->setRelease(v); });
-
-    ParameterDescription p("RMS");
-    p.setValueNames({"Off", "On"});
-    p.defaultValue = 1.0f;
-    p.index = list.size();
-    p.setCallback(this, [](void* o, double v) { static_cast<U*>(o)->setRMS(v); });
-    list.add(p);
+    P::add(list, "LowThreshold", {-100.0, 0.0}, -18.0, -100.0, this,
+           [](void* o, double v) { static_cast<U*>(o)->setLowThreshold(v); });
+    P::add(list, "LowRatio", {0.2, 100.0}, 1.0, 1.0, this,
+           [](void* o, double v) { static_cast<U*>(o)->setLowRatio(v); });
+    P::add(list, "HighThreshold", {-100.0, 0.0}, -6.0, 0.0, this,
+           [](void* o, double v) { static_cast<U*>(o)->setHighThreshold(v); });
+    P::add(list, "HighRatio", {0.2, 100.0}, 1.0, 1.0, this,
+           [](void* o, double v) { static_cast<U*>(o)->setHighRatio(v); });
+    P::add(list, "Knee", {0.0, 0.3}, 0.15, 0.15, this, [](void* o, double v) { static_cast<U*>(o)->setKnee(v); });
+    P::add(list, "Attack", {0.0, 1000.0}, 50.0, 50.0, this,
+           [](void* o, double v) { static_cast<U*>(o)->setAttack(v); });
+    P::add(list, "Release", {0.0, 1000.0}, 50.0, 50.0, this,
+           [](void* o, double v) { static_cast<U*>(o)->setRelease(v); });
+    P::addNamed(list, "RMS", {"Off", "On"}, 1.0, this, [](void* o, double v) { static_cast<U*>(o)->setRMS(v); });
 }
 
 void updown_comp::prepare(PrepareSpecs ps)

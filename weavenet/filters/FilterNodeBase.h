@@ -7,6 +7,7 @@
 #include "weavenet/hosting/ProcessData.h"
 #include "weavenet/templates/DeferredBusCalls.h"
 #include "weavenet/templates/FilterBase.h"
+#include "weavenet/templates/NodeParameters.h"
 #include "weavenet/templates/PolyData.h"
 #include "weavenet/templates/PolyphonicBase.h"
 
@@ -55,19 +56,14 @@ public:
 
     void createParameters(ParameterDescriptionList& list)
     {
-        using F = FilterNodeBase;
-
-        add(list, "Frequency", {20.0, 20000.0}, 1000.0, 1000.0, [](void* o, double v) { asNode(o).setFrequency(v); });
-        add(list, "Q", {0.3, 9.9}, 1.0, 1.0, [](void* o, double v) { asNode(o).setQ(v); });
-        add(list, "Gain", {-18.0, 18.0}, 0.0, 0.0, [](void* o, double v) { asNode(o).setGain(v); });
-        add(list, "Smoothing", {0.0, 1.0}, 0.1, 0.01, [](void* o, double v) { asNode(o).setSmoothing(v); });
-
-        // a single mode name keeps the plain range 0..1
-        add(list, "Mode", {0.0, 1.0}, -1.0, 0.0, [](void* o, double v) { asNode(o).setMode(v); });
-        list.getReference(Mode).setValueNames(F::getModeNames());
-
-        add(list, "Enabled", {0.0, 1.0}, -1.0, 1.0, [](void* o, double v) { asNode(o).setEnabled(v); });
-        list.getReference(Enabled).setValueNames({"Off", "On"});
+        using P = NodeParameters;
+        P::add(list, "Frequency", {20.0, 20000.0}, 1000.0, 1000.0, this,
+               [](void* o, double v) { asNode(o).setFrequency(v); });
+        P::add(list, "Q", {0.3, 9.9}, 1.0, 1.0, this, [](void* o, double v) { asNode(o).setQ(v); });
+        P::add(list, "Gain", {-18.0, 18.0}, 0.0, 0.0, this, [](void* o, double v) { asNode(o).setGain(v); });
+        P::add(list, "Smoothing", {0.0, 1.0}, 0.1, 0.01, this, [](void* o, double v) { asNode(o).setSmoothing(v); });
+        P::addNamed(list, "Mode", getModeNames(), 0.0, this, [](void* o, double v) { asNode(o).setMode(v); });
+        P::addNamed(list, "Enabled", {"Off", "On"}, 1.0, this, [](void* o, double v) { asNode(o).setEnabled(v); });
     }
 
     static juce::StringArray getModeNames() { return FilterType().getModes(); }
@@ -207,20 +203,6 @@ public:
 
 private:
     static FilterNodeBase& asNode(void* o) { return *static_cast<FilterNodeBase*>(o); }
-
-    void add(ParameterDescriptionList& list, const char* name, runa::ParameterRange range, double centre,
-             double defaultValue, ParameterDescription::Callback callback)
-    {
-        ParameterDescription p(name, range);
-
-        if (centre > range.start)
-            p.setSkewForCentre(centre);
-
-        p.defaultValue = static_cast<float>(defaultValue);
-        p.index = list.size();
-        p.setCallback(this, callback);
-        list.add(p);
-    }
 
     double sampleRate = -1.0;
     bool enabled = true;

@@ -1,5 +1,7 @@
 #include "weavenet/jdsp/JChorus.h"
 
+#include "weavenet/templates/NodeParameters.h"
+
 namespace weavenet
 {
 namespace jdsp
@@ -7,26 +9,16 @@ namespace jdsp
 
 void jchorus::createParameters(ParameterDescriptionList& list)
 {
-    const auto add = [&](const char* name, double start, double end, double centre, double defaultValue,
-                         ParameterDescription::Callback callback)
-    {
-        ParameterDescription p(name, runa::ParameterRange(start, end));
-
-        if (centre > start)
-            p.setSkewForCentre(centre);
-
-        p.defaultValue = static_cast<float>(defaultValue);
-        p.index = list.size();
-        p.setCallback(this, callback);
-        list.add(p);
-    };
-
+    using P = NodeParameters;
     using J = jchorus;
-    add("CentreDelay", 0.0, 100.0, -1.0, 7.0, [](void* o, double v) { static_cast<J*>(o)->setCentreDelay(v); });
-    add("Depth", 0.0, 1.0, -1.0, 0.25, [](void* o, double v) { static_cast<J*>(o)->setDepth(v); });
-    add("Feedback", -1.0, 1.0, -2.0, 0.0, [](void* o, double v) { static_cast<J*>(o)->setFeedback(v); });
-    add("Rate", 0.0, 100.0, 10.0, 1.0, [](void* o, double v) { static_cast<J*>(o)->setRate(v); });
-    add("Mix", 0.0, 1.0, -1.0, 0.5, [](void* o, double v) { static_cast<J*>(o)->setMix(v); });
+    P::add(list, "CentreDelay", {0.0, 100.0}, P::linear(), 7.0, this,
+           [](void* o, double v) { static_cast<J*>(o)->setCentreDelay(v); });
+    P::add(list, "Depth", {0.0, 1.0}, P::linear(), 0.25, this,
+           [](void* o, double v) { static_cast<J*>(o)->setDepth(v); });
+    P::add(list, "Feedback", {-1.0, 1.0}, P::linear(), 0.0, this,
+           [](void* o, double v) { static_cast<J*>(o)->setFeedback(v); });
+    P::add(list, "Rate", {0.0, 100.0}, 10.0, 1.0, this, [](void* o, double v) { static_cast<J*>(o)->setRate(v); });
+    P::add(list, "Mix", {0.0, 1.0}, P::linear(), 0.5, this, [](void* o, double v) { static_cast<J*>(o)->setMix(v); });
 }
 
 void jchorus::setCentreDelay(double ms)

@@ -1,5 +1,7 @@
 #include "weavenet/jdsp/JCompressor.h"
 
+#include "weavenet/templates/NodeParameters.h"
+
 namespace weavenet
 {
 namespace jdsp
@@ -7,22 +9,14 @@ namespace jdsp
 
 void jcompressor::createParameters(ParameterDescriptionList& list)
 {
-    const auto add = [&](const char* name, double start, double end, double centre, double defaultValue,
-                         ParameterDescription::Callback callback)
-    {
-        ParameterDescription p(name, runa::ParameterRange(start, end));
-        p.setSkewForCentre(centre);
-        p.defaultValue = static_cast<float>(defaultValue);
-        p.index = list.size();
-        p.setCallback(this, callback);
-        list.add(p);
-    };
-
+    using P = NodeParameters;
     using J = jcompressor;
-    add("Treshold", -100.0, 0.0, -12.0, 0.0, [](void* o, double v) { static_cast<J*>(o)->setThreshold(v); });
-    add("Ratio", 1.0, 32.0, 8.0, 1.0, [](void* o, double v) { static_cast<J*>(o)->setRatio(v); });
-    add("Attack", 0.0, 300.0, 50.0, 1.0, [](void* o, double v) { static_cast<J*>(o)->setAttack(v); });
-    add("Release", 0.0, 300.0, 10.0, 100.0, [](void* o, double v) { static_cast<J*>(o)->setRelease(v); });
+    P::add(list, "Treshold", {-100.0, 0.0}, -12.0, 0.0, this,
+           [](void* o, double v) { static_cast<J*>(o)->setThreshold(v); });
+    P::add(list, "Ratio", {1.0, 32.0}, 8.0, 1.0, this, [](void* o, double v) { static_cast<J*>(o)->setRatio(v); });
+    P::add(list, "Attack", {0.0, 300.0}, 50.0, 1.0, this, [](void* o, double v) { static_cast<J*>(o)->setAttack(v); });
+    P::add(list, "Release", {0.0, 300.0}, 10.0, 100.0, this,
+           [](void* o, double v) { static_cast<J*>(o)->setRelease(v); });
 }
 
 void jcompressor::prepare(PrepareSpecs ps)
@@ -33,11 +27,7 @@ void jcompressor::prepare(PrepareSpecs ps)
 
 void jcompressor::process(ProcessData& d)
 {
-    auto& c = processors.get();
-
-    for (int ch = 0; ch < d.numChannels; ++ch)
-        for (int i = 0; i < d.numSamples; ++i)
-            d.data[ch][i] = step(c, ch, d.data[ch][i]);
+    processEachSample(d, [this](auto& c, int channel, float x) { return step(c, channel, x); });
 }
 
 bool jcompressor::handleModulation(double& value)

@@ -32,10 +32,7 @@ struct jcompressor : public base::jwrapper<juce::dsp::Compressor<float>, 1>, pub
     template <size_t C>
     void processFrame(std::array<float, C>& frame)
     {
-        auto& c = processors.get();
-
-        for (size_t i = 0; i < C; ++i)
-            frame[i] = step(c, static_cast<int>(i), frame[i]);
+        processEachSample(frame, [this](auto& c, int channel, float x) { return step(c, channel, x); });
     }
 
     /** Always a new value: the gain reduction, also written to the display. */

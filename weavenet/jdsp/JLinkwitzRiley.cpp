@@ -1,6 +1,7 @@
 #include "weavenet/jdsp/JLinkwitzRiley.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "weavenet/templates/NodeParameters.h"
 
 #include <cmath>
 
@@ -11,21 +12,11 @@ namespace jdsp
 
 void jlinkwitzriley::createParameters(ParameterDescriptionList& list)
 {
+    using P = NodeParameters;
     using J = jlinkwitzriley;
-
-    ParameterDescription f("Frequency", runa::ParameterRange(20.0, 20000.0));
-    f.setSkewForCentre(1000.0);
-    f.defaultValue = 2000.0f;
-    f.index = list.size();
-    f.setCallback(this, [](void* o, double v) { static_cast<J*>(o)->setFrequency(v); });
-    list.add(f);
-
-    ParameterDescription t("Type");
-    t.setValueNames({"LP", "HP", "AP"});
-    t.defaultValue = 0.0f;
-    t.index = list.size();
-    t.setCallback(this, [](void* o, double v) { static_cast<J*>(o)->setType(v); });
-    list.add(t);
+    P::add(list, "Frequency", {20.0, 20000.0}, 1000.0, 2000.0, this,
+           [](void* o, double v) { static_cast<J*>(o)->setFrequency(v); });
+    P::addNamed(list, "Type", {"LP", "HP", "AP"}, 0.0, this, [](void* o, double v) { static_cast<J*>(o)->setType(v); });
 }
 
 void jlinkwitzriley::prepare(PrepareSpecs ps)
@@ -37,13 +28,8 @@ void jlinkwitzriley::prepare(PrepareSpecs ps)
 
 void jlinkwitzriley::process(ProcessData& d)
 {
-    auto& f = processors.get();
-
-    for (int c = 0; c < d.numChannels; ++c)
-        for (int i = 0; i < d.numSamples; ++i)
-            d.data[c][i] = f.processSample(c, d.data[c][i]);
-
-    f.snapToZero();
+    processEachSample(d, [](auto& f, int c, float x) { return f.processSample(c, x); });
+    processors.get().snapToZero();
 }
 
 void jlinkwitzriley::setExternalData(const kolt::ExternalData& d, int index)

@@ -31,12 +31,8 @@ struct jlinkwitzriley : public base::jwrapper<juce::dsp::LinkwitzRileyFilter<flo
     template <size_t C>
     void processFrame(std::array<float, C>& frame)
     {
-        auto& f = processors.get();
-
-        for (size_t c = 0; c < C; ++c)
-            frame[c] = f.processSample(static_cast<int>(c), frame[c]);
-
-        f.snapToZero();
+        processEachSample(frame, [](auto& f, int c, float x) { return f.processSample(c, x); });
+        processors.get().snapToZero();
     }
 
     /** Also gives the filter data object the rate once the node is prepared. */

@@ -59,6 +59,26 @@ struct jwrapper
         processors.get().process(juce::dsp::ProcessContextReplacing<float>(block));
     }
 
+    /** Replaces each sample of each channel with step(processor, channel, sample). */
+    template <class Step>
+    void processEachSample(ProcessData& d, Step&& step)
+    {
+        auto& p = processors.get();
+
+        for (int c = 0; c < d.numChannels; ++c)
+            for (int i = 0; i < d.numSamples; ++i)
+                d.data[c][i] = step(p, c, d.data[c][i]);
+    }
+
+    template <size_t C, class Step>
+    void processEachSample(std::array<float, C>& frame, Step&& step)
+    {
+        auto& p = processors.get();
+
+        for (size_t c = 0; c < C; ++c)
+            frame[c] = step(p, static_cast<int>(c), frame[c]);
+    }
+
     PolyData<ProcessorType, NV> processors;
 };
 

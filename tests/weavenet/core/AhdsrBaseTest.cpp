@@ -1,6 +1,7 @@
 #include "weavenet/core/AhdsrBase.h"
 
 #include "tests/AllocationCounting.h"
+#include "tests/weavenet/NodeTestCreator.h"
 #include "ui/data/AhdsrGraph.h"
 
 #include <gtest/gtest.h>
@@ -362,13 +363,7 @@ TEST(AhdsrBase, TheDisplayDrawsItsOutline)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
 
     const auto img = graph.createComponentSnapshot(graph.getLocalBounds(), true, 1.0f);
-    auto file = juce::File::getCurrentWorkingDirectory().getChildFile("AhdsrOutline.png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(img, out));
-    }
+    EXPECT_TRUE(weavenet::test::writePng(img, "AhdsrOutline.png"));
 
     // an envelope that is gone leaves the buffer as it was
     e.reset();

@@ -1,6 +1,7 @@
 #include "weavenet/core/SimpleArBase.h"
 
 #include "tests/AllocationCounting.h"
+#include "tests/weavenet/NodeTestCreator.h"
 #include "weavenet/core/PolyHandler.h"
 #include "weavenet/core/VoiceManagerBase.h"
 #include "weavenet/kolt/VoiceResetter.h"
@@ -224,11 +225,7 @@ TEST(VoiceManagerBase, EditorShowsTheActiveVoicesAndSendsAPanic)
     EXPECT_EQ(resetter.resets[0], std::make_pair(true, -1));
 
     const auto img = editor.createComponentSnapshot(editor.getLocalBounds(), true, 2.0f);
-    auto file = juce::File::getCurrentWorkingDirectory().getChildFile("VoiceManagerEditor.png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(img, out));
+    EXPECT_TRUE(weavenet::test::writePng(img, "VoiceManagerEditor.png"));
 }
 
 } // namespace

@@ -250,10 +250,7 @@ TEST(UpdownComp, ProcessingAllocatesNothing)
     for (int i = 0; i < 512; ++i)
         b.setSample(0, i, r.nextFloat() * 0.1f);
 
-    ProcessData d;
-    d.data = const_cast<float**>(b.getArrayOfWritePointers());
-    d.numChannels = 2;
-    d.numSamples = 512;
+    auto d = test::processDataOf(b);
 
     runa::test::ScopedAllocationCounter counter;
 

@@ -69,24 +69,11 @@ juce::AudioBuffer<float> noise(int numChannels, int numSamples, int seed)
     return b;
 }
 
-void processBlock(OpaqueNode& n, juce::AudioBuffer<float>& b)
-{
-    ProcessData d;
-    d.data = const_cast<float**>(b.getArrayOfWritePointers());
-    d.numChannels = b.getNumChannels();
-    d.numSamples = b.getNumSamples();
-    n.process(d);
-}
+using test::processBlock;
 
 void processFrames(OpaqueNode& n, juce::AudioBuffer<float>& b)
 {
-    for (int i = 0; i < b.getNumSamples(); ++i)
-    {
-        OpaqueNode::StereoFrame f{b.getSample(0, i), b.getSample(1, i)};
-        n.processStereoFrame(f);
-        b.setSample(0, i, f[0]);
-        b.setSample(1, i, f[1]);
-    }
+    test::processStereoFrames(n, b);
 }
 
 bool equal(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -632,11 +619,7 @@ TEST(FilterNodeBase, GraphsDrawTheNineRecords)
             ++index;
         });
 
-    auto file = juce::File::getCurrentWorkingDirectory().getChildFile("FilterNodeGraphs.png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(sheet, out));
+    EXPECT_TRUE(test::writePng(sheet, "FilterNodeGraphs.png"));
 }
 
 } // namespace

@@ -31,15 +31,6 @@ juce::AudioBuffer<float> noise(int seed, float gain = 1.0f)
     return b;
 }
 
-ProcessData dataOf(juce::AudioBuffer<float>& b)
-{
-    ProcessData d;
-    d.data = const_cast<float**>(b.getArrayOfWritePointers());
-    d.numChannels = b.getNumChannels();
-    d.numSamples = b.getNumSamples();
-    return d;
-}
-
 /** A node of class T in an opaque node, prepared for stereo at 48 kHz. */
 template <class T>
 struct Hosted
@@ -50,22 +41,8 @@ struct Hosted
         opaque.prepare(&ps);
     }
 
-    void process(juce::AudioBuffer<float>& b)
-    {
-        auto d = dataOf(b);
-        opaque.process(d);
-    }
-
-    void processFrames(juce::AudioBuffer<float>& b)
-    {
-        for (int i = 0; i < b.getNumSamples(); ++i)
-        {
-            OpaqueNode::StereoFrame f{b.getSample(0, i), b.getSample(1, i)};
-            opaque.processStereoFrame(f);
-            b.setSample(0, i, f[0]);
-            b.setSample(1, i, f[1]);
-        }
-    }
+    void process(juce::AudioBuffer<float>& b) { test::processBlock(opaque, b); }
+    void processFrames(juce::AudioBuffer<float>& b) { test::processStereoFrames(opaque, b); }
 
     OpaqueNode opaque;
     T& node;
