@@ -112,6 +112,20 @@ inline void processStereoFrames(OpaqueNode& n, juce::AudioBuffer<float>& b)
     }
 }
 
+/** The same samples in every channel, bit for bit. */
+inline bool equal(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample(c, i) != b.getSample(c, i))
+                return false;
+
+    return true;
+}
+
 /** Writes the picture into the working folder, for looking at it. */
 inline bool writePng(const juce::Image& img, const juce::String& fileName)
 {

@@ -76,15 +76,7 @@ void processFrames(OpaqueNode& n, juce::AudioBuffer<float>& b)
     test::processStereoFrames(n, b);
 }
 
-bool equal(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample(c, i) != b.getSample(c, i))
-                return false;
-
-    return true;
-}
+using test::equal;
 
 /** A node of the sub-type inside an opaque node, with its defaults applied. */
 template <class Sub, int NV>

@@ -61,15 +61,7 @@ void processBare(Processor& p, juce::AudioBuffer<float>& b)
     p.process(juce::dsp::ProcessContextReplacing<float>(block));
 }
 
-bool equal(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample(c, i) != b.getSample(c, i))
-                return false;
-
-    return true;
-}
+using test::equal;
 
 struct Row
 {
