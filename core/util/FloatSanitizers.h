@@ -7,9 +7,9 @@
 namespace runa
 {
 
-/** Bit tests on the IEEE 754 exponent field that keep denormal, infinite and
-    NaN values out of audio, modulation and script numbers, and the silence
-    test of the voices. */
+/** Tests of the IEEE 754 exponent field (or of the magnitude range it
+    stands for) that keep denormal, infinite and NaN values out of audio,
+    modulation and script numbers, and the silence test of the voices. */
 struct FloatSanitizers
 {
     /** +0.0 when the exponent field is 0 (zero, denormal) or 255 (infinity,
