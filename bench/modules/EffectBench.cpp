@@ -68,7 +68,7 @@ void BM_EightBareBiquads(benchmark::State& state)
     {
         for (int pos = 0; pos < BlockSize; pos += 64)
             for (auto& f : filters)
-                f.process(b, pos, 64);
+                f.render(FilterRenderSpec(b, -1, pos, 64));
 
         benchmark::DoNotOptimize(b.getReadPointer(0));
     }

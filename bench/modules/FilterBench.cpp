@@ -42,7 +42,7 @@ void multiChannelFilter(benchmark::State& state)
 
     for (auto _ : state)
     {
-        filter.process(b, 0, Samples);
+        filter.render(runa::FilterRenderSpec(b, -1, 0, Samples));
         benchmark::DoNotOptimize(b.getReadPointer(0));
     }
 

@@ -14,18 +14,6 @@
 namespace runa
 {
 
-void FloatSanitizers::sanitizeFloatNumber(float& value) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-
-    const std::uint32_t exponent = (bits >> 23) & 0xFFu;
-    const std::uint32_t keep = static_cast<std::uint32_t>(exponent != 0 && exponent != 0xFFu);
-
-    bits *= keep;
-    std::memcpy(&value, &bits, sizeof(bits));
-}
-
 int FloatSanitizers::toClampedInt(double value, int minimum, int maximum, int fallback) noexcept
 {
     if (!std::isfinite(value))
@@ -50,14 +38,6 @@ void FloatSanitizers::sanitizeArray(float* data, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
         sanitizeFloatNumber(data[i]);
-}
-
-bool FloatSanitizers::isSilence(float value) noexcept
-{
-    static const float upperLimit = std::pow(10.0f, -3.0f);
-    static const float lowerLimit = -upperLimit;
-
-    return value > lowerLimit && value < upperLimit;
 }
 
 FloatSanitizers::ScopedFloatingPointGuard::ScopedFloatingPointGuard() noexcept

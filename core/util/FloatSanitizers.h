@@ -1,18 +1,27 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace runa
 {
 
-/** Bit tests on the IEEE 754 exponent field that keep denormal, infinite and
-    NaN values out of audio, modulation and script numbers, and the silence
-    test of the voices. */
+/** Tests of the IEEE 754 exponent field (or of the magnitude range it
+    stands for) that keep denormal, infinite and NaN values out of audio,
+    modulation and script numbers, and the silence test of the voices. */
 struct FloatSanitizers
 {
     /** +0.0 when the exponent field is 0 (zero, denormal) or 255 (infinity,
         NaN); the value otherwise. */
-    static void sanitizeFloatNumber(float& value) noexcept;
+    static void sanitizeFloatNumber(float& value) noexcept
+    {
+        // a compare, not a trip through the bits: cheap inside recursions
+        const float magnitude = std::abs(value);
+
+        if (!(magnitude >= std::numeric_limits<float>::min() && magnitude <= std::numeric_limits<float>::max()))
+            value = 0.0f;
+    }
 
     /** The same for a double: exponent field 0 or 2047 gives +0.0. */
     static void sanitizeDoubleNumber(double& value) noexcept;
@@ -25,7 +34,11 @@ struct FloatSanitizers
     static int toClampedInt(double value, int minimum, int maximum, int fallback) noexcept;
 
     /** True strictly between -0.001 and +0.001 (-60 dB). */
-    static bool isSilence(float value) noexcept;
+    static bool isSilence(float value) noexcept
+    {
+        static const float upperLimit = std::pow(10.0f, -3.0f);
+        return value > -upperLimit && value < upperLimit;
+    }
     static bool isNotSilence(float value) noexcept { return !isSilence(value); }
 
     /** Sets the SSE flush-to-zero and denormals-are-zero bits for its

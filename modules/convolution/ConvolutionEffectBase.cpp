@@ -262,8 +262,9 @@ void ConvolutionEffectBase::processImpulse(juce::AudioSampleBuffer& impulse, int
 
         for (int s = 0; s < n; s += convolutionHiCutChunk)
         {
-            filter.setModulation(0.0, std::exp(-8.0 * s / n) * (1.0 - ratio) + ratio);
-            filter.process(impulse, s, juce::jmin(convolutionHiCutChunk, n - s));
+            FilterRenderSpec chunk(impulse, -1, s, juce::jmin(convolutionHiCutChunk, n - s));
+            chunk.frequencyModFactor = std::exp(-8.0 * s / n) * (1.0 - ratio) + ratio;
+            filter.render(chunk);
         }
     }
 

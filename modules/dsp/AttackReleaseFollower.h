@@ -43,6 +43,13 @@ public:
     double getAttackCoefficient() const noexcept { return attackCoefficient; }
     double getReleaseCoefficient() const noexcept { return releaseCoefficient; }
 
+    float getAttack() const noexcept { return attack; }
+    float getRelease() const noexcept { return release; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    double getValue() const noexcept { return value; }
+    void setValue(double newValue) noexcept { value = newValue; }
+
 private:
     static double coefficientFor(double ms, double rate)
     {

@@ -40,6 +40,8 @@ bool DspBaseObject::getConstant(int, float&) const
     return false;
 }
 
+void DspBaseObject::getParameterName(int, char*, int&) const {}
+
 void DspBaseObject::writeConstantName(const char* source, char* name, int& nameLength)
 {
     if (source == nullptr || name == nullptr)

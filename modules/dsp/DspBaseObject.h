@@ -54,8 +54,14 @@ public:
     /** A float constant; none by default. */
     virtual bool getConstant(int index, float& value) const;
 
+    /** Copies the name of parameter index with its terminating zero into
+        text and writes its length to size; an unknown index leaves both
+        alone. Writes nothing by default. */
+    virtual void getParameterName(int index, char* text, int& size) const;
+
 protected:
-    /** Writes a constant's name and its length for getIdForConstant(). */
+    /** Writes a name with its zero and its length, for getIdForConstant()
+        and getParameterName(). */
     static void writeConstantName(const char* source, char* name, int& nameLength);
 };
 

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "ui/data/FilterDataObject.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+#include <type_traits>
 
 namespace runa
 {
@@ -19,6 +24,10 @@ struct FilterLimits
     static double limitFrequency(double f) noexcept { return juce::jlimit(MinFrequency, MaxFrequency, f); }
     static double limitQ(double q) noexcept { return juce::jlimit(MinQ, MaxQ, q); }
     static double limitGainDb(double g) noexcept { return juce::jlimit(MinGainDb, MaxGainDb, g); }
+
+    /** The engines limit the linear gain factor to the numbers of the
+        decibel range, so every factor of -18..18 dB passes unchanged. */
+    static double limitGainFactor(double g) noexcept { return juce::jlimit(MinGainDb, MaxGainDb, g); }
 
     /** The frequency moved by a normalised modulation offset m and scaled
         by s over the audible range, then limited. */
@@ -54,159 +63,299 @@ struct FilterLimits
     static int limitChannels(int n) noexcept { return juce::jlimit(0, MaxChannels, n); }
 };
 
-/** A filter of up to 16 channels over one of the filter sub-types.
+/** The response a filter reports for drawing: a biquad raised to numStages,
+    or a custom response function. */
+using FilterDisplayCoefficients = FilterDataObject::CoefficientData;
 
-    Frequency, gain (a linear factor) and Q are smoothed linearly; the sub-type
-    computes new coefficients only when one of the smoothed values changed,
-    and is reset when the channel count changes. Nothing allocates after
-    construction.
+/** The drawn response shapes of the filters: the low-pass with fixed Q, the
+    resonant low-pass, high-pass, band-pass with fixed Q, peak, low shelf,
+    high shelf, all-pass, and the resonant low-pass drawn twice. */
+struct FilterDisplayShapes
+{
+    enum Shape
+    {
+        LowPass = 0,
+        ResonantLowPass,
+        HighPass,
+        BandPass,
+        Peak,
+        LowShelf,
+        HighShelf,
+        AllPass,
+        FourPoleLowPass,
+        numShapes
+    };
+
+    /** The record of a shape; any other shape draws as LowPass. The values
+        enter JUCE's factories as floats. A gain factor of 1e-5 (-100 dB) or
+        below is drawn at 1e-5, which the peak and shelf formulas can divide
+        by; a sample rate of 0 or below gives the empty record. */
+    static FilterDisplayCoefficients makeRecord(int shape, double sampleRate, double frequency, double q,
+                                                double gain) noexcept;
+};
+
+/** What a filter renders in one block: a range of every channel of the
+    buffer, with modulation of the frequency (normalised over 20..20000 Hz:
+    offset added, then scaled), the gain and Q. The defaults modulate nothing. */
+struct FilterRenderSpec
+{
+    FilterRenderSpec(juce::AudioBuffer<float>& b, int voice, int start, int num) noexcept
+        : buffer(b), voiceIndex(voice), startSample(start), numSamples(num)
+    {
+    }
+
+    juce::AudioBuffer<float>& buffer;
+
+    /** Not read by the filter: owners of one filter per voice pick theirs with it. */
+    int voiceIndex = -1;
+    int startSample = 0;
+    int numSamples = 0;
+    double frequencyModFactor = 1.0;
+    double frequencyModOffset = 0.0;
+    double gainModFactor = 1.0;
+    double qModFactor = 1.0;
+};
+
+namespace multi_channel_filter_detail
+{
+template <class T, class = void>
+struct HasOwnDisplay : std::false_type
+{
+};
+
+// a sub-type with a response function of its own draws through it
+template <class T>
+struct HasOwnDisplay<T, std::void_t<decltype(&T::getDisplayResponse)>> : std::true_type
+{
+};
+} // namespace multi_channel_filter_detail
+
+/** A filter of up to 16 channels over one of the filter sub-types: a plain
+    value with all its state inline, no lock and no allocation.
+
+    Frequency, Q and gain (a linear factor) ramp linearly towards their
+    targets at the control rate, one step per rendered block or per 64
+    frames, over floor(sampleRate / 64 * smoothingTime) steps. Until the first
+    block or frame after a restart (sample rate, channel count, reset) a new
+    value jumps instead. The sub-type's coefficients are recomputed only when
+    a ramped and modulated value, the mode, the channel count or the sample
+    rate changed. Setters are plain stores, picked up at the next update: the
+    owner serialises them with processing.
 */
 template <class SubType>
 class MultiChannelFilter
 {
 public:
+    using SubTypeClass = SubType;
+
+    /** Frames between two coefficient updates of frame processing. */
+    static constexpr int FramesPerUpdate = 64;
+
     MultiChannelFilter()
     {
-        frequency.setCurrentAndTargetValue(1000.0);
-        q.setCurrentAndTargetValue(1.0);
-        gain.setCurrentAndTargetValue(1.0);
+        frequency.setCurrentAndTargetValue(targetFrequency);
+        q.setCurrentAndTargetValue(targetQ);
+        gain.setCurrentAndTargetValue(targetGain);
     }
 
-    void setSampleRate(double newSampleRate)
+    void setFrequency(double newFrequency)
     {
-        if (newSampleRate <= 0.0)
-            return;
-
-        sampleRate = newSampleRate;
-        frequency.reset(sampleRate, smoothingTime);
-        q.reset(sampleRate, smoothingTime);
-        gain.reset(sampleRate, smoothingTime);
-        dirty = true;
+        setRamped(targetFrequency, frequency, FilterLimits::limitFrequency(newFrequency));
     }
 
-    /** Ramp time of the three values in seconds (0: changes apply at once). */
+    void setQ(double newQ) { setRamped(targetQ, q, FilterLimits::limitQ(newQ)); }
+
+    /** A linear factor (callers convert decibels). */
+    void setGain(double newGainFactor) { setRamped(targetGain, gain, FilterLimits::limitGainFactor(newGainFactor)); }
+
+    /** Ramp time in seconds; a known sample rate restarts the filter with it. */
     void setSmoothingTime(double seconds)
     {
-        smoothingTime = juce::jmax(0.0, seconds);
-        setSampleRate(sampleRate);
+        smoothingTime = seconds;
+
+        if (sampleRate > 0.0)
+            setSampleRate(sampleRate);
     }
 
-    void setNumChannels(int newNumChannels)
+    /** Restarts the filter: new ramp length, ramps at their targets, state
+        cleared, coefficients recomputed at the next update. */
+    void setSampleRate(double newSampleRate)
     {
-        newNumChannels = juce::jlimit(0, FilterLimits::MaxChannels, newNumChannels);
+        sampleRate = newSampleRate;
 
-        if (newNumChannels != numChannels)
-        {
-            numChannels = newNumChannels;
-            subType.reset(numChannels);
-        }
-    }
+        const auto numSteps = static_cast<int>(std::floor(sampleRate * 0.015625 * smoothingTime));
+        frequency.reset(numSteps);
+        q.reset(numSteps);
+        gain.reset(numSteps);
 
-    void setFrequency(double newFrequency) { frequency.setTargetValue(FilterLimits::limitFrequency(newFrequency)); }
-    void setQ(double newQ) { q.setTargetValue(FilterLimits::limitQ(newQ)); }
-    void setGain(double newGainFactor) { gain.setTargetValue(newGainFactor); }
-
-    /** Offset m and scale s of the modulated frequency. */
-    void setModulation(double offset, double scale = 1.0)
-    {
-        if (offset != modulationOffset || scale != modulationScale)
-        {
-            modulationOffset = offset;
-            modulationScale = scale;
-            dirty = true;
-        }
-    }
-
-    /** Factors of the smoothed gain and Q (1: none). */
-    void setGainAndQModulation(double gainFactor, double qFactor)
-    {
-        if (gainFactor != gainModulation || qFactor != qModulation)
-        {
-            gainModulation = gainFactor;
-            qModulation = qFactor;
-            dirty = true;
-        }
-    }
-
-    void setType(int mode)
-    {
-        subType.setType(mode);
-        dirty = true;
-    }
-
-    void reset()
-    {
-        frequency.setCurrentAndTargetValue(frequency.getTargetValue());
-        q.setCurrentAndTargetValue(q.getTargetValue());
-        gain.setCurrentAndTargetValue(gain.getTargetValue());
+        snapRamps();
+        processed = false;
         subType.reset(numChannels);
         dirty = true;
     }
 
-    /** Filters the first channels of the buffer in place. */
-    void process(juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+    /** Restarts the filter with 0..16 channels, even for the current count. */
+    void setNumChannels(int newNumChannels)
     {
-        if (numSamples <= 0)
+        numChannels = FilterLimits::limitChannels(newNumChannels);
+        snapRamps();
+        processed = false;
+        subType.reset(numChannels);
+        dirty = true;
+    }
+
+    /** A new mode marks the coefficients; the same mode does nothing. */
+    void setType(int newMode)
+    {
+        if (newMode == type)
             return;
 
-        setNumChannels(buffer.getNumChannels());
-        advance(numSamples);
-        subType.processSamples(buffer, startSample, numSamples);
+        type = newMode;
+        subType.setType(newMode);
+        dirty = true;
     }
 
-    /** Filters one sample of each channel in place. */
+    /** Ramps at their targets and state cleared; the next change jumps. */
+    void reset()
+    {
+        snapRamps();
+        processed = false;
+        subType.reset(numChannels);
+    }
+
+    /** Filters the spec's range of every channel in place (state for 16). */
+    void render(const FilterRenderSpec& s)
+    {
+        updateCoefficients(s.frequencyModFactor, s.frequencyModOffset, s.gainModFactor, s.qModFactor);
+
+        // a block of more than 16 channels keeps the state of 16 instead of
+        // restarting each time
+        if (FilterLimits::limitChannels(s.buffer.getNumChannels()) != numChannels)
+            setNumChannels(s.buffer.getNumChannels());
+
+        processed = true;
+        subType.processSamples(s.buffer, s.startSample, s.numSamples);
+    }
+
+    /** Filters one sample of each channel in place (the first 16). */
     void processFrame(float* frame, int numFrameChannels)
     {
-        setNumChannels(numFrameChannels);
-        advance(1);
-        subType.processFrame(frame, numChannels);
+        --frameCounter;
+        processed = true;
+
+        if (frameCounter <= 0)
+        {
+            frameCounter = FramesPerUpdate;
+            updateCoefficients(1.0, 0.0, 1.0, 1.0);
+        }
+
+        subType.processFrame(frame, numFrameChannels);
     }
 
+    /** The response of the target values (not the ramped ones) at the
+        filter's sample rate, by the sub-type's display table. */
+    FilterDisplayCoefficients getDisplayCoefficients() const
+    {
+        if constexpr (multi_channel_filter_detail::HasOwnDisplay<SubType>::value)
+        {
+            FilterDisplayCoefficients c;
+            c.obj.coefficients[0] = sampleRate > 0.0 ? static_cast<float>(targetFrequency / sampleRate) : 0.0f;
+            c.obj.coefficients[1] = static_cast<float>(subType.getMode());
+            c.numStages = 1;
+            c.customFunction = &SubType::getDisplayResponse;
+            return c;
+        }
+        else
+        {
+            const auto shapes = subType.getModeCodes();
+            const int shape = juce::isPositiveAndBelow(type, shapes.size()) ? shapes[type] : 0;
+            return FilterDisplayShapes::makeRecord(shape, sampleRate, targetFrequency, targetQ, targetGain);
+        }
+    }
+
+    double getFrequency() const noexcept { return targetFrequency; }
+    double getQ() const noexcept { return targetQ; }
+    double getGain() const noexcept { return targetGain; }
+    int getType() const noexcept { return type; }
+    juce::StringArray getModes() const { return subType.getModes(); }
+
     double getSampleRate() const noexcept { return sampleRate; }
+    double getSmoothingTime() const noexcept { return smoothingTime; }
     int getNumChannels() const noexcept { return numChannels; }
 
-    /** The frequency the coefficients were last computed for. */
-    double getCurrentFrequency() const noexcept { return lastFrequency; }
+    /** The frequency, gain and Q of the last coefficient update. */
+    double getLastFrequency() const noexcept { return lastFrequency; }
+    double getLastGain() const noexcept { return lastGain; }
+    double getLastQ() const noexcept { return lastQ; }
 
     SubType& getSubType() noexcept { return subType; }
     const SubType& getSubType() const noexcept { return subType; }
 
 private:
-    void advance(int numSamples)
+    using Ramp = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
+
+    void setRamped(double& target, Ramp& ramp, double v)
     {
-        const bool smoothing = frequency.isSmoothing() || q.isSmoothing() || gain.isSmoothing();
+        target = v;
 
-        if (smoothing)
+        if (!processed)
+            ramp.setCurrentAndTargetValue(v);
+        else
+            ramp.setTargetValue(v);
+    }
+
+    void snapRamps()
+    {
+        frequency.setCurrentAndTargetValue(targetFrequency);
+        q.setCurrentAndTargetValue(targetQ);
+        gain.setCurrentAndTargetValue(targetGain);
+    }
+
+    // one step of every ramp
+    void updateCoefficients(double frequencyFactor, double frequencyOffset, double gainFactor, double qFactor)
+    {
+        double f = frequency.getNextValue();
+
+        // the neutral modulation leaves the ramped value exactly as it is
+        if (frequencyOffset != 0.0 || frequencyFactor != 1.0)
+            f = FilterLimits::applyModulation(f, frequencyOffset, frequencyFactor);
+        else
+            f = FilterLimits::limitFrequency(f);
+
+        const double g = gain.getNextValue() * gainFactor;
+        const double newQ = FilterLimits::limitQ(q.getNextValue() * qFactor);
+
+        // exact comparison: NaN reads as a change
+        const bool changed = !(f == lastFrequency) || !(g == lastGain) || !(newQ == lastQ);
+        lastFrequency = f;
+        lastGain = g;
+        lastQ = newQ;
+        dirty = dirty || changed;
+
+        // without a sample rate the sub-types would compute non-finite
+        // coefficients: they wait for one
+        if (dirty && sampleRate > 0.0)
         {
-            frequency.skip(numSamples);
-            q.skip(numSamples);
-            gain.skip(numSamples);
+            subType.updateCoefficients(sampleRate, f, newQ, g);
+            dirty = false;
         }
-
-        if (!smoothing && !dirty && frequency.getCurrentValue() == lastBaseFrequency &&
-            q.getCurrentValue() == lastBaseQ && gain.getCurrentValue() == lastBaseGain)
-            return;
-
-        lastBaseFrequency = frequency.getCurrentValue();
-        lastFrequency = FilterLimits::applyModulation(lastBaseFrequency, modulationOffset, modulationScale);
-        lastBaseQ = q.getCurrentValue();
-        lastBaseGain = gain.getCurrentValue();
-        lastQ = FilterLimits::limitQ(q.getCurrentValue() * qModulation);
-        lastGain = gain.getCurrentValue() * gainModulation;
-        dirty = false;
-        subType.updateCoefficients(sampleRate, lastFrequency, lastQ, lastGain);
     }
 
     SubType subType;
+    bool dirty = false;
+    bool processed = false;
+    double smoothingTime = 0.03;
     double sampleRate = 44100.0;
-    double smoothingTime = 0.05;
-    int numChannels = 0;
-    juce::SmoothedValue<double> frequency, q, gain;
-    double modulationOffset = 0.0, modulationScale = 1.0;
-    double gainModulation = 1.0, qModulation = 1.0;
-    double lastBaseQ = -1.0, lastBaseGain = -1.0;
-    double lastBaseFrequency = -1.0, lastFrequency = -1.0, lastQ = -1.0, lastGain = -1.0;
-    bool dirty = true;
+    Ramp frequency, q, gain;
+    double lastFrequency = 1000.0;
+    double lastGain = 1.0;
+    double lastQ = 1.0;
+    double targetFrequency = 1000.0;
+    double targetQ = 1.0;
+    double targetGain = 1.0;
+    int frameCounter = 0;
+    int type = -1;
+    int numChannels = 2;
 };
 
 } // namespace runa

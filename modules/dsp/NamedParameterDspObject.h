@@ -7,8 +7,8 @@ namespace runa
 
 /** The base of a module that names its parameters. ModuleType declares the
     enum value numParameters and the table parameterNames: both counts are
-    numParameters and constant i is named parameterNames[i], so each name is
-    an integer constant whose value is its parameter index. */
+    numParameters, parameter i and constant i are named parameterNames[i], so
+    each name is an integer constant whose value is its parameter index. */
 template <class ModuleType>
 class NamedParameterDspObject : public DspBaseObject
 {
@@ -21,6 +21,8 @@ public:
         if (index >= 0 && index < ModuleType::numParameters)
             writeConstantName(ModuleType::parameterNames[index], name, nameLength);
     }
+
+    void getParameterName(int index, char* text, int& size) const override { getIdForConstant(index, text, size); }
 };
 
 } // namespace runa

@@ -1,5 +1,7 @@
 #include "modules/dsp/SimpleOnePoleSubType.h"
 
+#include "ui/data/FilterDataObject.h"
+
 #include <cmath>
 
 namespace runa
@@ -49,6 +51,27 @@ double SimpleOnePoleSubType::getMagnitude(double f) const noexcept
 {
     const double lowPass = cutoff / std::sqrt(cutoff * cutoff + f * f);
     return mode == 1 ? 1.0 - lowPass : lowPass;
+}
+
+double SimpleOnePoleSubType::getDisplayResponse(void* record, bool magnitude, double normalisedFrequency)
+{
+    const auto* r = static_cast<const FilterDataObject::CoefficientData*>(record);
+
+    if (r == nullptr)
+        return 0.0;
+
+    const double c = r->obj.coefficients[0];
+    const bool highPass = r->obj.coefficients[1] == 1.0f;
+
+    if (!magnitude)
+    {
+        const double lowPhase = -std::atan2(normalisedFrequency, c);
+        return highPass ? juce::MathConstants<double>::halfPi + lowPhase : lowPhase;
+    }
+
+    const double denominator = std::sqrt(c * c + normalisedFrequency * normalisedFrequency);
+    const double lowPass = denominator > 0.0 ? c / denominator : 0.0;
+    return highPass ? 1.0 - lowPass : lowPass;
 }
 
 } // namespace runa

@@ -24,6 +24,12 @@ public:
     /** The magnitude at frequency f of the current mode and cutoff. */
     double getMagnitude(double f) const noexcept;
 
+    /** The drawn response of a display record (a FilterDataObject::CoefficientData
+        holding cutoff / sample rate c and the mode): at a frequency given as a
+        fraction of the sample rate, the magnitude c / sqrt(c^2 + f^2), 1 minus
+        that for the high-pass (mode 1), or the first-order phase. */
+    static double getDisplayResponse(void* record, bool magnitude, double normalisedFrequency);
+
     double getCutoff() const noexcept { return cutoff; }
     int getMode() const noexcept { return mode; }
 

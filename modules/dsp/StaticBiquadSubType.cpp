@@ -55,20 +55,33 @@ void StaticBiquadSubType::updateCoefficients(double sampleRate, double frequency
     if (!juce::isPositiveAndBelow(mode, 6))
         return;
 
-    const auto c = makeCoefficients(mode, sampleRate, frequency, q, gain);
+    coefficients = makeCoefficients(mode, sampleRate, frequency, q, gain);
+    hasCoefficients = true;
+    numWithCoefficients = 0;
+    applyCoefficientsUpTo(juce::jmax(1, numChannelsInUse));
+}
 
-    for (auto& f : filters)
-        f.setCoefficients(c);
+void StaticBiquadSubType::applyCoefficientsUpTo(int numChannels) noexcept
+{
+    if (!hasCoefficients)
+        return;
+
+    for (; numWithCoefficients < numChannels; ++numWithCoefficients)
+        filters[numWithCoefficients].setCoefficients(coefficients);
 }
 
 void StaticBiquadSubType::processSamples(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
-    for (int c = 0; c < juce::jmin(buffer.getNumChannels(), FilterLimits::MaxChannels); ++c)
+    const int n = juce::jmin(buffer.getNumChannels(), FilterLimits::MaxChannels);
+    applyCoefficientsUpTo(n);
+
+    for (int c = 0; c < n; ++c)
         filters[c].processSamples(buffer.getWritePointer(c, startSample), numSamples);
 }
 
 void StaticBiquadSubType::processFrame(float* frame, int numChannels) noexcept
 {
+    applyCoefficientsUpTo(FilterLimits::limitChannels(numChannels));
     FilterLimits::forEachChannel(frame, numChannels,
                                  [this](int c, float x) { return filters[c].processSingleSampleRaw(x); });
 }

@@ -33,9 +33,16 @@ public:
     void processFrame(float* frame, int numChannels) noexcept;
 
 private:
+    // Coefficients go to the channels in use; channels taken up later get
+    // them before they filter, as if every channel had been given them.
+    void applyCoefficientsUpTo(int numChannels) noexcept;
+
     int mode = 0;
     int numChannelsInUse = 0;
     juce::IIRFilter filters[FilterLimits::MaxChannels];
+    juce::IIRCoefficients coefficients;
+    bool hasCoefficients = false;
+    int numWithCoefficients = 0;
 };
 
 } // namespace runa

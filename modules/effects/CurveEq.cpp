@@ -53,9 +53,8 @@ void CurveEq::Band::applyChanges() noexcept
     filter.setGain(gain.load());
     filter.setQ(q.load());
 
-    // a type change clears the filter's state, so only a real one
-    if (const int t = type.load(); t != filter.getSubType().getType())
-        filter.setType(t);
+    // only a real type change clears the filter's state
+    filter.setType(type.load());
 }
 
 CurveEq::CurveEq(MainController* mc, const juce::String& id)
@@ -301,7 +300,7 @@ void CurveEq::applyEffect(juce::AudioSampleBuffer& buffer, int startSample, int 
             if (b->enabled.load(std::memory_order_relaxed))
             {
                 b->applyChanges();
-                b->filter.process(buffer, pos, n);
+                b->filter.render(FilterRenderSpec(buffer, -1, pos, n));
             }
         }
     }

@@ -17,14 +17,6 @@ namespace runa
 namespace filter_bank_detail
 {
 
-template <class FilterType>
-void applyRenderData(FilterType& f, const FilterBank::RenderData& r)
-{
-    f.setModulation(r.bipolarParameterValue, r.freqModValue);
-    f.setGainAndQModulation(r.gainModValue, r.qModValue);
-    f.process(r.buffer, r.startSample, r.numSamples);
-}
-
 template <class SubTypeClass>
 class InternalMonoBank final : public FilterBank::InternalBankBase
 {
@@ -35,7 +27,7 @@ public:
     void setFrequency(double f) override { filter.setFrequency(f); }
     void setQ(double newQ) override { filter.setQ(newQ); }
     void setGain(double g) override { filter.setGain(g); }
-    void render(const FilterBank::RenderData& r) override { applyRenderData(filter, r); }
+    void render(const FilterBank::RenderData& r) override { filter.render(r); }
     void resetVoice(int) override { filter.reset(); }
     void reset() override { filter.reset(); }
 
@@ -79,7 +71,7 @@ public:
         forEach([g](auto& f) { f.setGain(g); });
     }
 
-    void render(const FilterBank::RenderData& r) override { applyRenderData(filterFor(r.voiceIndex), r); }
+    void render(const FilterBank::RenderData& r) override { filterFor(r.voiceIndex).render(r); }
     void resetVoice(int voiceIndex) override { filterFor(voiceIndex).reset(); }
 
     void reset() override

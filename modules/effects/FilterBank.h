@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modules/dsp/MultiChannelFilter.h"
 #include "ui/data/FilterDataObject.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -60,22 +61,7 @@ public:
     static constexpr int MaxVoices = 256;
 
     /** What a filter gets for one sub-block. */
-    struct RenderData
-    {
-        RenderData(juce::AudioSampleBuffer& b, int voice, int start, int num) noexcept
-            : buffer(b), voiceIndex(voice), startSample(start), numSamples(num)
-        {
-        }
-
-        juce::AudioSampleBuffer& buffer;
-        int voiceIndex = -1;
-        int startSample = 0;
-        int numSamples = 0;
-        double freqModValue = 1.0;
-        double bipolarParameterValue = 0.0;
-        double gainModValue = 1.0;
-        double qModValue = 1.0;
-    };
+    using RenderData = FilterRenderSpec;
 
     class InternalBankBase
     {

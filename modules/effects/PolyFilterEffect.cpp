@@ -269,7 +269,7 @@ void PolyFilterEffect::startVoice(int voiceIndex, const RunaEvent& e)
 void PolyFilterEffect::fillRenderData(FilterBank::RenderData& r, float freqValue, float gainValue, float bipolarValue,
                                       float qValue, bool wholeBuffer)
 {
-    r.freqModValue = freqValue;
+    r.frequencyModFactor = freqValue;
 
     if (wholeBuffer)
         modChains[FrequencyChain].setDisplayValue(freqValue);
@@ -289,17 +289,17 @@ void PolyFilterEffect::fillRenderData(FilterBank::RenderData& r, float freqValue
         if (wholeBuffer)
             modChains[BipolarFrequencyChain].setDisplayValue(v);
 
-        r.bipolarParameterValue = intensity * v;
+        r.frequencyModOffset = intensity * v;
     }
 
     const double m = (static_cast<double>(gainValue) - 1.0) * gainDb.load();
-    r.gainModValue = poly_filter_detail::decibelsToGain(m);
-    r.qModValue = qValue;
+    r.gainModFactor = poly_filter_detail::decibelsToGain(m);
+    r.qModFactor = qValue;
 }
 
 double PolyFilterEffect::getDisplayFrequency(const FilterBank::RenderData& r) const noexcept
 {
-    return 20.0 + ((frequency.load() - 20.0) / 19980.0 + r.bipolarParameterValue) * r.freqModValue * 19980.0;
+    return 20.0 + ((frequency.load() - 20.0) / 19980.0 + r.frequencyModOffset) * r.frequencyModFactor * 19980.0;
 }
 
 float PolyFilterEffect::getMonophonicValue(int chainIndex, int offset) const
@@ -327,7 +327,7 @@ void PolyFilterEffect::applyEffect(int voiceIndex, juce::AudioSampleBuffer& buff
                    modChains[ResonanceChain].getValueAt(startSample), false);
 
     if (polyBank.getDisplayVoiceIndex() == voiceIndex)
-        polyBank.setDisplayModValues(getDisplayFrequency(r), static_cast<float>(r.gainModValue));
+        polyBank.setDisplayModValues(getDisplayFrequency(r), static_cast<float>(r.gainModFactor));
 
     polyBank.renderPoly(r);
 }
@@ -363,7 +363,7 @@ void PolyFilterEffect::renderBlock(juce::AudioSampleBuffer& buffer, int startSam
 
         FilterBank::RenderData r(buffer, -1, pos, n);
         fill(r, pos);
-        monoBank.setDisplayModValues(getDisplayFrequency(r), static_cast<float>(r.gainModValue));
+        monoBank.setDisplayModValues(getDisplayFrequency(r), static_cast<float>(r.gainModFactor));
         monoBank.renderMono(r);
 
         subBlockPhase = (subBlockPhase + n) % SubBlockSize;

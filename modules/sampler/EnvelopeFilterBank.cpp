@@ -58,25 +58,13 @@ void EnvelopeFilterBank::Stage::prepare(const weavenet::PrepareSpecs& specs)
 
 void EnvelopeFilterBank::Stage::reset()
 {
-    forEachVoice(
-        [this](int i)
-        {
-            voices[static_cast<size_t>(i)].reset();
-            processedSinceReset[static_cast<size_t>(i)] = false;
-        });
+    forEachVoice([this](int i) { voices[static_cast<size_t>(i)].reset(); });
 }
 
 void EnvelopeFilterBank::Stage::setFrequency(double f)
 {
-    forEachVoice(
-        [&](int i)
-        {
-            auto& v = voices[static_cast<size_t>(i)];
-            v.setFrequency(f);
-
-            if (!processedSinceReset[static_cast<size_t>(i)])
-                v.reset();
-        });
+    // a change before the first block after a reset applies at once
+    forEachVoice([&](int i) { voices[static_cast<size_t>(i)].setFrequency(f); });
 }
 
 //==============================================================================
@@ -130,8 +118,7 @@ void EnvelopeFilterBank::process(double frequency, juce::AudioBuffer<float>& buf
         s.setFrequency(frequency);
 
         const auto index = static_cast<size_t>(s.getProcessingIndex(polyphonic));
-        s.voices[index].process(buffer, startSample, count);
-        s.processedSinceReset[index] = true;
+        s.voices[index].render(FilterRenderSpec(buffer, -1, startSample, count));
     }
 }
 

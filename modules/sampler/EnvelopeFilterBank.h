@@ -66,9 +66,6 @@ private:
         void setFrequency(double f);
 
         std::array<Filter, NumVoices> voices;
-
-        // a change before the first block after a reset applies at once
-        std::array<bool, NumVoices> processedSinceReset{};
         PolyHandler* handler = nullptr;
     };
 

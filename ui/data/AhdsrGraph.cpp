@@ -37,7 +37,7 @@ bool isFinite(const float* v, int n)
 AhdsrRingBufferProperties::Source::~Source() = default;
 
 AhdsrRingBufferProperties::AhdsrRingBufferProperties(SimpleRingBuffer::WriterBase* writer)
-    : PropertyObject(writer), source(writer)
+    : PropertyObject(writer), source(dynamic_cast<Source*>(writer))
 {
 }
 
@@ -48,22 +48,12 @@ RingBufferComponentBase* AhdsrRingBufferProperties::createComponent()
 
 bool AhdsrRingBufferProperties::validateInt(const juce::Identifier& id, int& value) const
 {
-    const auto before = value;
-
-    if (id == juce::Identifier("BufferLength"))
-        value = NumValues;
-    else if (id == juce::Identifier("NumChannels"))
-        value = 1;
-    else
-        return false;
-
-    return value != before;
+    return forceSize(id, value, NumValues, 1);
 }
 
 void AhdsrRingBufferProperties::transformReadBuffer(juce::AudioSampleBuffer& b)
 {
-    if (auto* s = dynamic_cast<Source*>(source.get());
-        s != nullptr && b.getNumChannels() > 0 && b.getNumSamples() == NumValues)
+    if (auto* s = source.get(); s != nullptr && b.getNumChannels() > 0 && b.getNumSamples() == NumValues)
     {
         s->getDisplayValues(b.getWritePointer(0));
         b.setNotClear();

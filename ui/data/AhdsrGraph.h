@@ -25,6 +25,14 @@ public:
     {
         virtual ~Source();
         virtual void getDisplayValues(float* nineValues) const = 0;
+
+    protected:
+        /** For an envelope's destructor: its property objects see it as gone
+            before any of its parts goes. */
+        void detachFromDisplays() { masterReference.clear(); }
+
+    private:
+        JUCE_DECLARE_WEAK_REFERENCEABLE(Source)
     };
 
     explicit AhdsrRingBufferProperties(SimpleRingBuffer::WriterBase* writer);
@@ -44,7 +52,7 @@ public:
                           juce::Rectangle<float> targetBounds, double startValue) const override;
 
 private:
-    juce::WeakReference<SimpleRingBuffer::WriterBase> source;
+    juce::WeakReference<Source> source;
 };
 
 /** Draws the envelope from the nine values of its ring buffer and a ball at

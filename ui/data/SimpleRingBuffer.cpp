@@ -58,6 +58,20 @@ bool SimpleRingBuffer::PropertyObject::validateInt(const juce::Identifier& id, i
     return value == before;
 }
 
+bool SimpleRingBuffer::PropertyObject::forceSize(const juce::Identifier& id, int& value, int length, int numChannels)
+{
+    const auto before = value;
+
+    if (id == ring_buffer_helpers::bufferLengthId)
+        value = length;
+    else if (id == ring_buffer_helpers::numChannelsId)
+        value = numChannels;
+    else
+        return false;
+
+    return value != before;
+}
+
 void SimpleRingBuffer::PropertyObject::initialiseRingBuffer(SimpleRingBuffer* b)
 {
     buffer = b;

@@ -78,6 +78,11 @@ public:
         juce::Array<juce::Identifier> getPropertyList() const;
 
     protected:
+        /** For validateInt() of a fixed size: "BufferLength" becomes length and
+            "NumChannels" numChannels; true when the value differed, false
+            for other ids, which keep the value. */
+        static bool forceSize(const juce::Identifier& id, int& value, int length, int numChannels);
+
         /** The property list's own entry, whatever size the buffer has now. */
         juce::var getStoredProperty(const juce::Identifier& id) const { return properties[id]; }
 

@@ -3,6 +3,7 @@
 #include "ui/data/AhdsrGraph.h"
 #include "ui/data/ModPlotter.h"
 #include "weavenet/core/OscillatorDisplayProvider.h"
+#include "weavenet/core/SimpleArBase.h"
 #include "weavenet/templates/AnalyserHelpers.h"
 #include "weavenet/templates/DeferredBusCalls.h"
 
@@ -30,6 +31,9 @@ runa::SimpleRingBuffer::PropertyObject* createRingBufferPropertyObject(int prope
     {
     case runa::ModPlotter::ModPlotterPropertyObject::PropertyIndex:
         return new runa::ModPlotter::ModPlotterPropertyObject(writer);
+    case envelope::pimpl::simple_ar_base::PropertyIndex:
+        return new envelope::pimpl::simple_ar_base::PropertyObject(
+            writer, dynamic_cast<envelope::pimpl::simple_ar_base*>(writer));
     case runa::AhdsrRingBufferProperties::PropertyIndex:
         return new runa::AhdsrRingBufferProperties(writer);
     case OscillatorDisplayProvider::PropertyIndex:

@@ -40,7 +40,7 @@ struct display_buffer_base : public base, public runa::SimpleRingBuffer::WriterB
 };
 
 /** The property object for a ring buffer of the given property type id, or
-    null for ids whose classes do not exist (2001 among them). The object
+    null for ids without one. The object
     refers weakly to the buffer's writer when the writer is of the matching
     kind. The main controller installs it for every ring buffer. */
 runa::SimpleRingBuffer::PropertyObject* createRingBufferPropertyObject(int propertyIndex, runa::SimpleRingBuffer* b);

@@ -7,20 +7,32 @@ namespace data
 
 filter_base::~filter_base()
 {
-    runa::FilterDataObject::removeBroadcaster(this, externalData.obj);
+    runa::FilterDataObject::removeBroadcaster(this, getFilterData());
     externalData = {};
 }
 
 void filter_base::setExternalData(const kolt::ExternalData& d, int index)
 {
-    runa::FilterDataObject::removeBroadcaster(this, externalData.obj);
+    runa::FilterDataObject::removeBroadcaster(this, getFilterData());
     base::setExternalData(d, index);
-    runa::FilterDataObject::addBroadcaster(this, externalData.obj);
+    filterData = dynamic_cast<runa::FilterDataObject*>(externalData.obj);
+    runa::FilterDataObject::addBroadcaster(this, getFilterData());
+}
+
+void filter_base::publishSampleRate(double sampleRate)
+{
+    auto* fd = getFilterData();
+
+    if (fd != nullptr && sampleRate > 0.0 && fd->getSampleRate() != sampleRate)
+    {
+        fd->setSampleRate(sampleRate);
+        fd->getUpdater().sendDisplayValueMessage(static_cast<float>(sampleRate), juce::sendNotificationAsync, false);
+    }
 }
 
 void filter_base::sendCoefficientUpdateMessage()
 {
-    auto* fd = dynamic_cast<runa::FilterDataObject*>(externalData.obj);
+    auto* fd = getFilterData();
 
     if (fd == nullptr)
         return;

@@ -24,6 +24,19 @@ struct filter_base : public base, public runa::FilterDataObject::Broadcaster
     /** Tells the displays of the filter data object that this node's
         coefficients changed. Never waits: skipped when the lock is busy. */
     void sendCoefficientUpdateMessage();
+
+    /** The linked filter data object while it lives; the descriptor's raw
+        pointer may outlive it (its data slot goes before the node). */
+    runa::FilterDataObject* getFilterData() const noexcept { return filterData.get(); }
+
+protected:
+    /** Gives the linked filter data object a new sample rate above 0 and
+        announces it (asynchronously, not forced); the same rate again does
+        nothing. */
+    void publishSampleRate(double sampleRate);
+
+private:
+    juce::WeakReference<runa::FilterDataObject> filterData;
 };
 
 } // namespace data

@@ -9,18 +9,15 @@ namespace data
 
 filterT::~filterT()
 {
-    if (auto* fd = dynamic_cast<runa::FilterDataObject*>(externalData.obj))
+    if (auto* fd = getFilterData())
         fd->getUpdater().removeEventListener(this);
-
-    runa::FilterDataObject::removeBroadcaster(this, externalData.obj);
-    externalData = {};
 }
 
 void filterT::setExternalData(const kolt::ExternalData& d, int index)
 {
-    auto* oldObject = dynamic_cast<runa::FilterDataObject*>(externalData.obj);
+    auto* oldObject = getFilterData();
     filter_base::setExternalData(d, index);
-    auto* newObject = dynamic_cast<runa::FilterDataObject*>(externalData.obj);
+    auto* newObject = getFilterData();
 
     // moving the listener locks the buses: held back while a host links
     // this node under the write lock

@@ -27,6 +27,11 @@ public:
         element uses the last one. */
     T& get() noexcept { return data[static_cast<size_t>(elementIndex(updateVoiceIndex()))]; }
 
+    /** The element of a voice (clamped to the elements), whatever voice is
+        current; the current voice index is neither read nor changed. */
+    T& getVoice(int index) noexcept { return data[static_cast<size_t>(elementIndex(index))]; }
+    const T& getVoice(int index) const noexcept { return data[static_cast<size_t>(elementIndex(index))]; }
+
     /** The voice index of the last access (-1: all voices). */
     int getVoiceIndex() const noexcept { return voiceIndex; }
 

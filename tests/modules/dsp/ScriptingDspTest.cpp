@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -45,12 +46,22 @@ juce::AudioBuffer<float> filled(int numChannels, int numSamples, float value)
     return b;
 }
 
-juce::String nameOf(const DspBaseObject& m, int index)
+using NameFunction = void (DspBaseObject::*)(int, char*, int&) const;
+
+/** The name a module writes for the index, "<none>" when it writes nothing
+    (neither the buffer, filled with '#', nor the length). */
+juce::String nameOf(const DspBaseObject& m, int index, NameFunction f = &DspBaseObject::getIdForConstant)
 {
-    char name[64] = {};
+    char name[64];
+    std::fill(std::begin(name), std::end(name), '#');
     int length = -1;
-    m.getIdForConstant(index, name, length);
-    return length < 0 ? juce::String("<none>") : juce::String(name, static_cast<size_t>(length));
+    (m.*f)(index, name, length);
+
+    if (length < 0)
+        return std::all_of(std::begin(name), std::end(name), [](char c) { return c == '#'; }) ? "<none>" : "<written>";
+
+    EXPECT_EQ(name[length], '\0');
+    return juce::String(name, static_cast<size_t>(length));
 }
 
 //==============================================================================
@@ -89,6 +100,7 @@ TEST(ScriptingDspTest, ConstantsNameTheParametersByIndex)
         for (int i = 0; i < c.names.size(); ++i)
         {
             EXPECT_EQ(nameOf(*m, i), c.names[i]);
+            EXPECT_EQ(nameOf(*m, i, &DspBaseObject::getParameterName), c.names[i]);
 
             int value = -1;
             EXPECT_TRUE(m->getConstant(i, value));
@@ -104,6 +116,8 @@ TEST(ScriptingDspTest, ConstantsNameTheParametersByIndex)
         EXPECT_FALSE(m->getConstant(-1, value));
         EXPECT_EQ(value, 17);
         EXPECT_EQ(nameOf(*m, c.names.size()), "<none>");
+        EXPECT_EQ(nameOf(*m, c.names.size(), &DspBaseObject::getParameterName), "<none>");
+        EXPECT_EQ(nameOf(*m, -1, &DspBaseObject::getParameterName), "<none>");
 
         size_t length = 99;
         EXPECT_EQ(m->getStringParameter(0, length), nullptr);

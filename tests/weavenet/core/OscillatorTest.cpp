@@ -85,10 +85,9 @@ TEST(Oscillator, FactoryKnowsOnlyTheClassesThatExist)
 {
     LinkedOscillator l;
 
-    for (const auto id : {1234, 2001})
-        EXPECT_EQ(data::createRingBufferPropertyObject(id, l.rb.get()), nullptr) << id;
+    EXPECT_EQ(data::createRingBufferPropertyObject(1234, l.rb.get()), nullptr);
 
-    for (const auto id : {1000, 2002, 3001, 3002, 3003})
+    for (const auto id : {1000, 2001, 2002, 3001, 3002, 3003})
     {
         runa::SimpleRingBuffer::PropertyObject::Ptr po = data::createRingBufferPropertyObject(id, l.rb.get());
         EXPECT_EQ(po->getClassIndex(), id);
