@@ -40,6 +40,8 @@ namespace pimpl
 using namespace PropertyIds;
 using EventType = runa::ComplexDataUIUpdaterBase::EventType;
 
+provider_base::~provider_base() = default;
+
 dynamic_base::dynamic_base(data::base& o, DataType t, int slotIndex) : owner(o), type(t), index(slotIndex) {}
 
 dynamic_base::~dynamic_base()

@@ -1,10 +1,10 @@
 #include "product/node/Factory.h"
 
 #include "core/events/RunaEvent.h"
-#include "product/node/IllegalPoly.h"
 #include "tests/product/node/NodeTestHelpers.h"
 #include "ui/data/SliderPackData.h"
 #include "ui/widgets/TempoSyncer.h"
+#include "weavenet/wrappers/IllegalPoly.h"
 
 #include <memory>
 

@@ -36,6 +36,7 @@ void fillTemplate(OpaqueNode* n)
     n->externalDataFunc = [](void* o, const kolt::ExternalData& d, std::int32_t i)
     { static_cast<T*>(o)->setExternalData(d, i); };
     n->processesEvents = true;
+    n->hasModOutput = true;
     n->numChannels = -1;
     n->description = T::getDescription();
 
