@@ -108,7 +108,7 @@ void dynamic_chain<Scaled>::call(double value)
 
     if constexpr (Scaled)
     {
-        const auto normalised = sourceRange.convertTo0to1(value, false);
+        const auto normalised = sourceRange.convertTo0to1(value, true);
 
         for (auto& t : targets)
         {
@@ -134,6 +134,16 @@ clone_holder::~clone_holder() = default;
 void clone_holder::setParameter(NodeBase* node, dynamic_base::Ptr newTarget)
 {
     connectedNode = node;
+
+    if (node != nullptr && node->findParentCloneNode() == nullptr)
+    {
+        if (auto* network = node->getRootNetwork())
+            network->getErrorHandler().addError(node, Error(Error::CloneMismatch, 0, 0),
+                                                "Can't connect clone source to uncloned node");
+
+        newTarget = nullptr;
+    }
+
     dynamic_base_holder::setParameter(node, newTarget);
     rebuildPerCloneTargets();
 }
@@ -142,17 +152,6 @@ void clone_holder::rebuildPerCloneTargets()
 {
     auto* node = connectedNode.get();
     auto* clones = node != nullptr ? node->findParentCloneNode() : nullptr;
-
-    if (node != nullptr && clones == nullptr)
-    {
-        if (auto* network = node->getRootNetwork())
-            network->getErrorHandler().addError(node, Error(Error::CloneMismatch, 0, 0),
-                                                "Can't connect clone source to uncloned node");
-
-        dynamic_base_holder::setParameter(node, nullptr);
-    }
-
-    cloneContainer = clones;
 
     // the parameters the current target drives, found again inside each clone
     juce::Array<dynamic_base*> driven;

@@ -136,7 +136,6 @@ public:
     bool normalisedInput = true;
 
 private:
-    juce::WeakReference<NodeBase> cloneContainer;
     juce::WeakReference<NodeBase> connectedNode;
     juce::Array<dynamic_base::Ptr> perCloneTargets;
     std::array<std::atomic<double>, MaxClones> perCloneValues{};

@@ -215,15 +215,15 @@ void dynamic_base::updateExternalData()
     }
 }
 
-void dynamic_base::forceRebuild(DataType t, int)
+void dynamic_base::forceRebuild(DataType t, int indexToRefresh)
 {
     if (!dataTree.isValid())
         return;
 
     const int own = static_cast<int>(dataTree[Index]);
 
-    if (own != -1 && t == type)
-        setIndex(own, false);
+    if (own != -1 && t == type && own == indexToRefresh)
+        setIndex(own, true);
 }
 
 void dynamic_base::onComplexDataEvent(EventType t, juce::var)

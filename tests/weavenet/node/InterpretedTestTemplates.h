@@ -71,6 +71,7 @@ struct TemplateBase
     void setExternalData(const kolt::ExternalData& d, int index)
     {
         received[static_cast<int>(d.dataType) * 100 + index] = d.obj;
+        ++numDataCalls;
     }
 
     runa::ComplexDataUIBase* getReceived(kolt::ExternalData::DataType t, int index) const
@@ -84,7 +85,7 @@ struct TemplateBase
 
     std::map<int, runa::ComplexDataUIBase*> received;
 
-    int numPrepares = 0, numResets = 0, numBlocks = 0, numFrames = 0, numEvents = 0;
+    int numPrepares = 0, numResets = 0, numBlocks = 0, numFrames = 0, numEvents = 0, numDataCalls = 0;
     NodeBase* initialisedWith = nullptr;
 };
 

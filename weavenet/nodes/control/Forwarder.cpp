@@ -107,6 +107,7 @@ void xy<P>::createParameters(ParameterDescriptionList& list)
     list.add(forwarder_cpp::makeParameter("Y", 1, this, StaticCallbacks::setParameter<xy, 1>, -1.0, 1.0));
 }
 
+template struct forwarder<parameter::dynamic_base_holder>;
 template struct normaliser<parameter::dynamic_base_holder>;
 template struct locked_mod<parameter::dynamic_base_holder>;
 template struct unscaler<parameter::dynamic_base_holder>;

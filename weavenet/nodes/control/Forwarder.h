@@ -109,6 +109,7 @@ struct xy : public pimpl::parameter_node_base<ParameterType>, public pimpl::no_p
     void createParameters(ParameterDescriptionList& list);
 };
 
+extern template struct forwarder<parameter::dynamic_base_holder>;
 extern template struct normaliser<parameter::dynamic_base_holder>;
 extern template struct locked_mod<parameter::dynamic_base_holder>;
 extern template struct unscaler<parameter::dynamic_base_holder>;
