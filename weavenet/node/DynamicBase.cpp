@@ -49,6 +49,13 @@ runa::ParameterRange dynamic_base_holder::getRange() const
     return {};
 }
 
+double dynamic_base_holder::fromNormalised(double normalised) const
+{
+    runa::ReadWriteSpinLock::ScopedReadLock sl(lock);
+    return target != nullptr ? target->fromNormalised(normalised)
+                             : runa::ParameterRange().convertFrom0to1(normalised, true);
+}
+
 void dynamic_base_holder::updateRange(const juce::ValueTree& parameterTree)
 {
     if (transparent)
@@ -115,7 +122,7 @@ void dynamic_chain<Scaled>::call(double value)
             if (t.unscaled)
                 t.target->call(value);
             else
-                t.target->call(t.target->getRange().convertFrom0to1(juce::jlimit(0.0, 1.0, normalised), true));
+                t.target->call(t.target->fromNormalised(juce::jlimit(0.0, 1.0, normalised)));
         }
     }
     else
@@ -226,7 +233,7 @@ void clone_holder::callEachClone(int cloneIndex, double value)
     runa::ReadWriteSpinLock::ScopedReadLock sl(lock);
 
     if (auto* t = perCloneTargets[cloneIndex].get())
-        t->call(normalisedInput ? t->getRange().convertFrom0to1(value, true) : value);
+        t->call(normalisedInput ? t->fromNormalised(value) : value);
 }
 
 int clone_holder::getNumCloneTargets() const

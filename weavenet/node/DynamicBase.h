@@ -52,6 +52,11 @@ public:
 
     virtual runa::ParameterRange getRange() const { return range; }
 
+    /** A normalised value in this target's range (inversion applied): what
+        a scaled chain sends it. Does what getRange().convertFrom0to1() does
+        without copying the range. */
+    virtual double fromNormalised(double normalised) const { return range.convertFrom0to1(normalised, true); }
+
     /** Reads the range from a parameter tree and recomputes the identity flag. */
     virtual void updateRange(const juce::ValueTree& parameterTree);
 
@@ -77,6 +82,7 @@ public:
     void call(double value) override;
     double getDisplayValue() const override;
     runa::ParameterRange getRange() const override;
+    double fromNormalised(double normalised) const override;
     void updateRange(const juce::ValueTree& parameterTree) override;
 
     /** Points the holder at a new target (a transparent holder is collapsed
