@@ -1,8 +1,10 @@
 #include "weavenet/nodes/math/ComplexDataLut.h"
 #include "weavenet/nodes/math/Map.h"
+#include "weavenet/nodes/math/MapEditor.h"
 #include "weavenet/nodes/math/OpNode.h"
 
 #include "core/threads/ReadWriteSpinLock.h"
+#include "tests/RenderedImage.h"
 #include "ui/data/SliderPackData.h"
 #include "weavenet/core/PolyHandler.h"
 #include "weavenet/node/DynamicData.h"
@@ -292,6 +294,32 @@ TEST(MathMap, MapsAndLimitsBlocksAndFramesAlike)
             EXPECT_NEAR(f[1], out, 1e-6) << "frame, in = " << in;
         }
     }
+}
+
+TEST(MathMap, TheEditorDrawsBothRangesAndTheirCentres)
+{
+    OpaqueNode n;
+    n.create<map>();
+    setParameter(n, map::InputStart, 0.2);
+    setParameter(n, map::InputEnd, 0.6);
+
+    map_editor editor(static_cast<mothernode*>(n.auxObject), nullptr);
+    EXPECT_EQ(editor.getWidth(), 256);
+    EXPECT_EQ(editor.getHeight(), 100);
+    EXPECT_EQ(editor.getRangePath().getBounds(), juce::Rectangle<float>(0.0f, 0.0f, 1.0f, 1.0f));
+
+    // the centre line runs from the input's middle (0.4) to the output's (0.5)
+    juce::Path expected;
+    expected.startNewSubPath(0.0f, 0.0f);
+    expected.startNewSubPath(1.0f, 1.0f);
+    expected.startNewSubPath(0.0f, 0.6f);
+    expected.lineTo(1.0f, 0.5f);
+    EXPECT_EQ(editor.getCentrePath().toString(), expected.toString());
+
+    const auto img = runa::test::renderOnBlack(editor, "math_map_editor.png");
+    const auto lit = [&img](int x, int y) { return img.getPixelAt(x, y).getBrightness() > 0.4f; };
+    EXPECT_TRUE(lit(4, 4 + juce::roundToInt(0.6f * 92.0f))) << "the centre line starts at 1 - 0.4";
+    EXPECT_FALSE(lit(128, 10));
 }
 
 //==============================================================================
