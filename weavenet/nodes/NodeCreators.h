@@ -34,9 +34,6 @@ struct NodeCreators
     Creator mono;
     Creator poly;
 
-    /** One creator for both lists. */
-    static NodeCreators same(const juce::String& name, const Creator& c) { return {name, c, c}; }
-
     /** An audio node hosting T in an InterpretedNode. */
     template <class T>
     static NodeBase* createNode(DspNetwork* n, juce::ValueTree d, Editor editor = {}, EditorOffset offset = nullptr)
