@@ -6,6 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -105,6 +106,11 @@ public:
 
     void setNumModels(int count, bool force = false);
 
+    /** Nodes running this network make one instance per voice instead of
+        one per channel (and voice) when set. */
+    void setUseSingleInstance(bool shouldUseOne) noexcept { singleInstance = shouldUseOne; }
+    bool isUsingSingleInstance() const noexcept { return singleInstance; }
+
     int getRuntimeHash() const override { return id.toString().hashCode(); }
     int getType() const override { return runtime_target::source_base::NeuralNetwork; }
 
@@ -127,6 +133,7 @@ private:
     std::shared_ptr<const Factory> factory;
     mutable ReadWriteSpinLock lock;
     ModelArray models;
+    std::atomic<bool> singleInstance{false};
 
     JUCE_DECLARE_NON_COPYABLE(NeuralNetwork)
 };

@@ -77,6 +77,83 @@ struct source_base
     virtual connection createConnection();
 };
 
+/** The index rules of a target: dynamic targets learn the hash of the
+    source they expect at run time. */
+namespace indexers
+{
+struct dynamic
+{
+};
+} // namespace indexers
+
+/** The receiving side of runtime connections: told when its connection changed. */
+template <class DataType>
+struct target_base
+{
+    virtual ~target_base() = default;
+
+    /** Runs after an accepted connection or disconnection. */
+    virtual void onConnectionChange() = 0;
+};
+
+/** A target that accepts connections of one source type whose hash equals
+    the hash it expects. A new connection replaces the current one (which is
+    disconnected first); destroying the target disconnects it. */
+template <class Indexer, int SourceType, class DataType>
+struct indexable_target : public target_base<DataType>
+{
+    ~indexable_target() override
+    {
+        if (currentConnection.source != nullptr)
+            currentConnection.disconnect(this);
+    }
+
+    /** Offers a connection (add) or asks to drop it (not add). Returns true
+        when the target took the change and told itself. */
+    bool updateConnection(bool add, const connection& c)
+    {
+        if (c.getType() != SourceType)
+            return false;
+
+        if (!add)
+        {
+            if (currentConnection.source == nullptr || c.getHash() != currentConnection.getHash())
+                return false;
+
+            currentConnection.disconnect(this);
+            currentConnection.clear();
+            this->onConnectionChange();
+            return true;
+        }
+
+        if (c.getHash() == currentConnection.getHash() || c.getHash() != expectedHash)
+            return false;
+
+        if (currentConnection.source != nullptr)
+            currentConnection.disconnect(this);
+
+        currentConnection.clear();
+
+        if (c.connect(this))
+            currentConnection = typed_connection<DataType>(c);
+
+        this->onConnectionChange();
+        return true;
+    }
+
+    /** Expects no source any more and drops the current connection. */
+    void disconnectAll()
+    {
+        expectedHash = -1;
+
+        if (currentConnection.source != nullptr)
+            updateConnection(false, currentConnection);
+    }
+
+    typed_connection<DataType> currentConnection;
+    int expectedHash = -1;
+};
+
 /** Holds runtime sources and offers a connection of each, in its order. */
 struct source_list
 {

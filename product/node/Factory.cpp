@@ -1,10 +1,9 @@
 #include "product/node/Factory.h"
 
-#include "product/node/IllegalPoly.h"
 #include "product/node/QuarnOrvel.h"
 #include "ui/widgets/TempoSyncer.h"
-
-#include <new>
+#include "weavenet/callbacks/StaticCallbacks.h"
+#include "weavenet/wrappers/IllegalPoly.h"
 
 namespace project
 {
@@ -13,85 +12,6 @@ namespace
 {
 using QuarnOrvelMono = quarn_orvel<1>;
 using QuarnOrvelPoly = weavenet::wrap::illegal_poly<quarn_orvel<1>>;
-
-// Function-table entries shared by both variants.
-template <class T>
-void quarnOrvelDestroy(void* obj)
-{
-    static_cast<T*>(obj)->~T();
-}
-
-template <class T>
-void quarnOrvelSetExternalData(void* obj, const kolt::ExternalData& d, std::int32_t index)
-{
-    static_cast<T*>(obj)->setExternalData(d, index);
-}
-
-template <class T>
-void quarnOrvelPrepare(void* obj, weavenet::PrepareSpecs* specs)
-{
-    static_cast<T*>(obj)->prepare(*specs);
-}
-
-void quarnOrvelProcess(void* obj, weavenet::ProcessData& d)
-{
-    static_cast<QuarnOrvelMono*>(obj)->process(d);
-}
-
-void quarnOrvelProcessNothing(void*, weavenet::ProcessData&) {}
-void quarnOrvelEventNothing(void*, runa::RunaEvent&) {}
-void quarnOrvelResetNothing(void*) {}
-void quarnOrvelMonoFrameNothing(void*, weavenet::OpaqueNode::MonoFrame&) {}
-void quarnOrvelStereoFrameNothing(void*, weavenet::OpaqueNode::StereoFrame&) {}
-void quarnOrvelInitialiseNothing(void*, weavenet::NodeBase*) {}
-
-std::int32_t quarnOrvelNoModulation(void*, double&)
-{
-    return 0;
-}
-
-/** Resets the node, builds a T in its storage and fills the table entries
-    both variants share. The table is emptied first and the object exists
-    before the entries are set, so a throwing constructor leaves the node
-    empty, even one that held another node before. */
-template <class T>
-T& buildQuarnOrvelNode(weavenet::OpaqueNode* n, weavenet::OpaqueNode::PrepareFunction prepare,
-                       weavenet::OpaqueNode::ProcessFunction process)
-{
-    n->destroyObject();
-
-    n->eventFunc = nullptr;
-    n->prepareFunc = nullptr;
-    n->resetFunc = nullptr;
-    n->processFunc = nullptr;
-    n->monoFrameFunc = nullptr;
-    n->stereoFrameFunc = nullptr;
-    n->initFunc = nullptr;
-    n->externalDataFunc = nullptr;
-    n->runtimeTargetFunc = nullptr;
-    n->modFunc = nullptr;
-
-    n->allocateObjectSpace(static_cast<std::int32_t>(sizeof(T)));
-    auto* obj = new (n->getObjectPtr()) T();
-
-    n->destructFunc = quarnOrvelDestroy<T>;
-    n->prepareFunc = prepare;
-    n->processFunc = process;
-    n->externalDataFunc = quarnOrvelSetExternalData<T>;
-    n->modFunc = quarnOrvelNoModulation;
-    n->eventFunc = quarnOrvelEventNothing;
-    n->resetFunc = quarnOrvelResetNothing;
-    n->monoFrameFunc = quarnOrvelMonoFrameNothing;
-    n->stereoFrameFunc = quarnOrvelStereoFrameNothing;
-    n->initFunc = quarnOrvelInitialiseNothing;
-    n->runtimeTargetFunc = nullptr;
-
-    weavenet::ParameterDescriptionList parameters;
-    obj->createParameters(parameters);
-    n->fillParameterList(parameters);
-
-    return *obj;
-}
 } // namespace
 
 Factory::Factory()
@@ -114,12 +34,14 @@ void Factory::installPolyCreator()
         entries.getReference(0).polyCreator = createPolyNode;
 }
 
+// A constructor that throws leaves the node empty, even one that held
+// another node before (create<T>() empties the table first).
 void Factory::createMonoNode(weavenet::OpaqueNode* n)
 {
-    buildQuarnOrvelNode<QuarnOrvelMono>(n, quarnOrvelPrepare<QuarnOrvelMono>, quarnOrvelProcess);
+    n->create<QuarnOrvelMono>();
 
-    n->isPoly = false;
-    n->description = juce::String();
+    // the display slider pack reaches the node's own data base
+    n->externalDataFunc = weavenet::StaticCallbacks::forwardToMember1<QuarnOrvelMono>;
     n->hasTail = true;
     n->canBeSuspended = false;
     n->numChannels = 2;
@@ -127,11 +49,7 @@ void Factory::createMonoNode(weavenet::OpaqueNode* n)
 
 void Factory::createPolyNode(weavenet::OpaqueNode* n)
 {
-    buildQuarnOrvelNode<QuarnOrvelPoly>(n, quarnOrvelPrepare<QuarnOrvelPoly>, quarnOrvelProcessNothing);
-
-    n->isPoly = true;
-    n->description = "(not available in a poly network)";
-    n->numChannels = -1;
+    n->create<QuarnOrvelPoly>();
 }
 
 } // namespace project

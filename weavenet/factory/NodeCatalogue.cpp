@@ -1,10 +1,13 @@
 #include "weavenet/factory/NodeCatalogue.h"
 
+#include "weavenet/node/InterpretedNode.h"
+#include "weavenet/nodes/math/MathCreators.h"
 #include "weavenet/routing/GlobalCableNode.h"
 #include "weavenet/routing/GlobalReceiveNode.h"
 #include "weavenet/routing/GlobalRoutingNodeBase.h"
 #include "weavenet/routing/LocalCableBase.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -69,7 +72,8 @@ const CatalogueEntry mathEntries[] = {
     {"map", Registration::Mono, Wrapper::Node, "A math operator that maps a signal from one range to another"},
     {"table", Registration::Mono, Wrapper::Node, "Processes the signal with the table as LUT function"},
     {"pack", Registration::Mono, Wrapper::Node, "Processes the signal with the slider pack as LUT function"},
-    {"neural", Registration::MonoPoly, Wrapper::OwnClass, ""},
+    {"neural", Registration::MonoPoly, Wrapper::OwnClass,
+     "Runs a per-sample inference on the first channel of the signal using a neural network"},
 };
 
 const CatalogueEntry envelopeEntries[] = {
@@ -217,29 +221,76 @@ struct Bound
     NodeFactory::CreateCallback mono, poly;
 };
 
+/** The creators of the node classes that exist, and those bound over them
+    (tests bind stand-ins); unbinding a name brings its built-in one back. */
 struct Bindings
 {
     std::mutex lock;
-    std::map<juce::String, Bound> creators;
+    std::map<juce::String, Bound> builtIn;
+    std::map<juce::String, Bound> bound;
+
+    Bound find(const juce::String& path) const
+    {
+        if (auto it = bound.find(path); it != bound.end())
+            return it->second;
+
+        if (auto it = builtIn.find(path); it != builtIn.end())
+            return it->second;
+
+        return {};
+    }
 };
 
-// The node classes that exist so far are bound from the start.
+// Each family that has node classes adds its creators here, once.
+void addFamily(Bindings& b, const juce::String& family, const std::vector<NodeCreators>& creators)
+{
+    for (const auto& c : creators)
+        b.builtIn[family + "." + c.name] = {c.mono, c.poly};
+}
+
 Bindings& getBindings()
 {
     static Bindings b;
     static const bool builtIn = []
     {
-        b.creators["routing.global_send"] = {routing::GlobalSendNode::createNode, {}};
-        b.creators["routing.global_cable"] = {routing::GlobalCableNode::createNode, {}};
-        b.creators["routing.global_receive"] = {routing::GlobalReceiveNode<1>::createNode,
-                                                routing::GlobalReceiveNode<256>::createNode};
-        b.creators["routing.local_cable"] = {routing::local_cable::createNode, {}};
-        b.creators["routing.local_cable_unscaled"] = {routing::local_cable_unscaled::createNode, {}};
+        b.builtIn["routing.global_send"] = {routing::GlobalSendNode::createNode, {}};
+        b.builtIn["routing.global_cable"] = {routing::GlobalCableNode::createNode, {}};
+        b.builtIn["routing.global_receive"] = {routing::GlobalReceiveNode<1>::createNode,
+                                               routing::GlobalReceiveNode<256>::createNode};
+        b.builtIn["routing.local_cable"] = {routing::local_cable::createNode, {}};
+        b.builtIn["routing.local_cable_unscaled"] = {routing::local_cable_unscaled::createNode, {}};
+
+        addFamily(b, "math", math::MathCreators::getAll());
         return true;
     }();
 
     juce::ignoreUnused(builtIn);
     return b;
+}
+
+/** The node the creator makes, with the table's description on a hosted
+    node class that has none of its own. */
+NodeFactory::CreateCallback withDescription(NodeFactory::CreateCallback cb, const char* description)
+{
+    if (!cb || juce::String(description).isEmpty())
+        return cb;
+
+    return [cb = std::move(cb), description](DspNetwork* n, juce::ValueTree d) -> NodeBase*
+    {
+        auto* node = cb(n, d);
+
+        if (auto* i = dynamic_cast<InterpretedNodeBase*>(node))
+            if (i->getOpaqueNode().description.isEmpty())
+                i->getOpaqueNode().description = description;
+
+        return node;
+    };
+}
+
+/** The families whose factory sorts both of its lists by name. */
+bool sortsLists(const juce::String& family)
+{
+    return family == "math";
 }
 
 template <size_t N>
@@ -293,28 +344,27 @@ void NodeCatalogue::bindCreator(const juce::String& family, const juce::String& 
 {
     auto& b = node_catalogue_cpp::getBindings();
     std::lock_guard<std::mutex> sl(b.lock);
-    b.creators[family + "." + name] = {std::move(mono), std::move(poly)};
+    b.bound[family + "." + name] = {std::move(mono), std::move(poly)};
 }
 
 void NodeCatalogue::unbindCreator(const juce::String& family, const juce::String& name)
 {
     auto& b = node_catalogue_cpp::getBindings();
     std::lock_guard<std::mutex> sl(b.lock);
-    b.creators.erase(family + "." + name);
+    b.bound.erase(family + "." + name);
 }
 
 CatalogueFactory::CatalogueFactory(DspNetwork* n, const juce::String& familyId) : NodeFactory(n), id(familyId)
 {
-    auto& b = node_catalogue_cpp::getBindings();
+    using namespace node_catalogue_cpp;
+
+    auto& b = getBindings();
     std::lock_guard<std::mutex> sl(b.lock);
 
     for (const auto& e : NodeCatalogue::getEntries(familyId))
     {
-        node_catalogue_cpp::Bound bound;
-
-        if (auto it = b.creators.find(familyId + "." + e.name); it != b.creators.end())
-            bound = it->second;
-
+        const auto bound = b.find(familyId + "." + e.name);
+        const auto mono = withDescription(bound.mono, e.description);
         const juce::Identifier name(e.name);
 
         switch (e.registration)
@@ -322,15 +372,22 @@ CatalogueFactory::CatalogueFactory(DspNetwork* n, const juce::String& familyId) 
         case NodeCatalogue::Registration::Mono:
             break;
         case NodeCatalogue::Registration::MonoPolySame:
-            registerPolyNode(name, bound.mono);
+            registerPolyNode(name, mono);
             break;
         case NodeCatalogue::Registration::MonoPoly:
         case NodeCatalogue::Registration::MonoPolyRefuses:
-            registerPolyNode(name, bound.poly);
+            registerPolyNode(name, withDescription(bound.poly, e.description));
             break;
         }
 
-        registerMonoNode(name, bound.mono);
+        registerMonoNode(name, mono);
+    }
+
+    if (sortsLists(familyId))
+    {
+        auto byName = [](const Item& a, const Item& b) { return a.id.toString().compare(b.id.toString()) < 0; };
+        std::sort(monoNodes.begin(), monoNodes.end(), byName);
+        std::sort(polyNodes.begin(), polyNodes.end(), byName);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "weavenet/hosting/ExternalData.h"
 
+#include "core/events/RunaEvent.h"
+
 #include "ui/data/FilterDataObject.h"
 #include "ui/data/FilterGraph.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
@@ -281,6 +283,68 @@ void ExternalData::setDisplayedValue(double v)
 {
     if (obj != nullptr)
         obj->getUpdater().sendDisplayValueIfIdle(static_cast<float>(v));
+}
+
+bool ExternalData::getStereoSample(StereoSample& s, const runa::RunaEvent& e) const
+{
+    s.data[0] = {};
+    s.data[1] = {};
+    s.rootNote = -1.0;
+    s.noteNumber = static_cast<double>(e.getNoteNumber() + e.getTransposeAmount());
+    s.velocity = e.getVelocity();
+
+    if (obj == nullptr || dataType != DataType::AudioFile)
+        return false;
+
+    auto& lock = obj->getDataLock();
+    const bool counted = lock.tryEnterRead();
+
+    if (!counted && !lock.holdsWriteLock() && lock.isEnabled())
+        return false;
+
+    bool found = false;
+
+    if (isXYZ)
+    {
+        const auto* items = static_cast<const runa::MultiChannelAudioBuffer::XYZItem*>(data);
+        const auto note = static_cast<int>(s.noteNumber);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto& item = items[i];
+
+            if (!item.matches(note, s.velocity, s.rrGroup))
+                continue;
+
+            if (item.data != nullptr && item.data->buffer.getNumChannels() > 0)
+            {
+                auto& b = item.data->buffer;
+                const int n = b.getNumSamples();
+                s.rootNote = item.root;
+                s.loopRange = item.data->loopRange;
+
+                // taking the channels marks the buffer as not clear
+                s.data[0].referTo(b.getWritePointer(0), n);
+                s.data[1].referTo(b.getWritePointer(juce::jmin(1, b.getNumChannels() - 1)), n);
+                found = true;
+            }
+
+            break;
+        }
+    }
+    else if (data != nullptr && numChannels > 0)
+    {
+        s.rootNote = s.noteNumber;
+        s.loopRange = static_cast<runa::MultiChannelAudioBuffer*>(obj)->getLoopRange(true);
+        referBlockTo(s.data[0], 0);
+        referBlockTo(s.data[1], 1);
+        found = true;
+    }
+
+    if (counted)
+        lock.exitRead();
+
+    return found;
 }
 
 juce::Identifier ExternalData::getDataTypeName(DataType t, bool plural)

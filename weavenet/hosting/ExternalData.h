@@ -2,6 +2,7 @@
 
 #include "core/data/ComplexDataUIBase.h"
 #include "ui/laf/PathFactory.h"
+#include "weavenet/kolt/Block.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -12,12 +13,34 @@
 namespace runa
 {
 class MultiChannelAudioBuffer;
+class RunaEvent;
 } // namespace runa
 
 namespace kolt
 {
 
-struct block;
+/** The sample an audio-file descriptor offers for one event: its root note,
+    the played note, its loop and two channel views (the one channel twice
+    for mono audio). */
+struct StereoSample
+{
+    /** -1 when no sample was found. */
+    double rootNote = -1.0;
+
+    /** The event's note number plus its transpose amount. */
+    double noteNumber = 0.0;
+
+    /** Relative to the start of the sample. */
+    juce::Range<int> loopRange;
+
+    int velocity = 0;
+
+    /** Set by the caller; multi-sample entries must belong to it. */
+    int rrGroup = 1;
+
+    /** Left and right; empty when nothing was found. */
+    block data[2];
+};
 
 /** The plain, copyable description of one shared data object that a node is
     given instead of the object itself: its kind, its size, a raw pointer to
@@ -96,6 +119,13 @@ struct ExternalData
     /** Passes v to the object's updater as display value, sent on its next
         timer tick unless an update of a higher kind is pending. */
     void setDisplayedValue(double v);
+
+    /** Fills s with the sample an audio file offers for the event: the first
+        multi-sample entry whose velocity and note ranges hold the event and
+        whose round-robin group is s.rrGroup, or the one sample (root note =
+        note number). Never waits: false when another thread writes the data,
+        when nothing matches and for audio without channels. */
+    bool getStereoSample(StereoSample& s, const runa::RunaEvent& e) const;
 
     //==============================================================================
     /** "Table" / "Tables" and so on; empty for numDataTypes and values out of range. */

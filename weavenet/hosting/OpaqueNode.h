@@ -75,6 +75,17 @@ public:
         parameters and empties the destroy entry. Does nothing on an empty node. */
     void destroyObject();
 
+    /** Makes the node host one new object of node class T: the old object
+        is destroyed, the storage sized, T built in it, and the table, the
+        description, the flags, the channel count (-1) and T's parameters
+        filled. The tail, suspend, runtime-target and data-count fields keep
+        their values. A T whose constructor or parameter builder throws
+        leaves the node empty and the exception passes on.
+
+        Defined with the callback adaptors in weavenet/callbacks/StaticCallbacks.h. */
+    template <class T>
+    void create();
+
     void* getObjectPtr() const noexcept { return objectPtr; }
     std::uint64_t getObjectSize() const noexcept { return objectSize; }
 

@@ -1387,14 +1387,7 @@ bool DspNetwork::handleModulation(double& value)
     if (projectNodeHolder.isEnabled())
         return projectNodeHolder.compiledNode.handleModulation(value);
 
-    if (modulationChanged)
-    {
-        value = modulationValue;
-        modulationChanged = false;
-        return true;
-    }
-
-    return false;
+    return modulationValue.getChangedValue(value);
 }
 
 bool DspNetwork::hasTail() const

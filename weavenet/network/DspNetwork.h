@@ -6,6 +6,7 @@
 #include "core/valuetree/RecursiveTypedChildListener.h"
 #include "scripting/objects/ScriptParameterHandler.h"
 #include "scripting/objects/ScriptingObject.h"
+#include "weavenet/callbacks/PendingModulation.h"
 #include "weavenet/core/PolyHandler.h"
 #include "weavenet/hosting/OpaqueNode.h"
 #include "weavenet/kolt/DllBoundaryTempoSyncer.h"
@@ -181,6 +182,27 @@ public:
     juce::StringArray getListOfAllAvailableModuleIds();
     juce::StringArray getFactoryList() const;
     juce::Array<NodeBase*> getListOfNodesWithType(const juce::String& typePath, bool includeUnused) const;
+
+    /** Weak references to the nodes of class T the network has created, in
+        creation order: all of them, or only the root and the nodes inside
+        its tree (none without a root). */
+    template <class T>
+    juce::Array<juce::WeakReference<NodeBase>> getListOfNodesWithType(bool includeUnusedNodes) const
+    {
+        juce::Array<juce::WeakReference<NodeBase>> l;
+
+        for (auto* n : nodes)
+            if ((includeUnusedNodes || isInRootContainer(n)) && dynamic_cast<T*>(n) != nullptr)
+                l.add(n);
+
+        return l;
+    }
+
+    /** Every created node, or those in the root's tree. */
+    juce::Array<juce::WeakReference<NodeBase>> getNodeList(bool includeUnusedNodes) const
+    {
+        return getListOfNodesWithType<NodeBase>(includeUnusedNodes);
+    }
     juce::ValueTree getNodeCatalogueTree();
     juce::Array<Parameter*> getListOfProbedParameters() const;
     bool setParameterDataFromJSON(const juce::var& object);
@@ -316,8 +338,8 @@ private:
     juce::String networkId;
     runa::valuetree::PropertyListener rootIdListener;
     std::vector<std::function<bool()>> postInitFunctions;
-    bool modulationChanged = false;
-    float modulationValue = 0.0f;
+    // the public modulation slot the nodes of the network write into
+    PendingModulation modulationValue;
     bool cpuProfiling = false;
     kolt::ExternalDataHolder* externalDataHolder = nullptr;
     juce::WeakReference<DspNetwork> parentNetwork;

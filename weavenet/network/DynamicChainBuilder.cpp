@@ -30,12 +30,7 @@ bool isUnscaledParameter(NodeBase& target, const juce::String& parameterId)
     if (type.isEmpty())
         return false;
 
-    const auto ids = registry->nodeData[juce::Identifier(type)];
-
-    if (auto* a = ids.getArray())
-        return a->contains(parameterId);
-
-    return false;
+    return registry->isUnscaledParameter(juce::Identifier(type), parameterId);
 }
 
 } // namespace chain_builder_cpp

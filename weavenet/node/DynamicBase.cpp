@@ -1,5 +1,9 @@
 #include "weavenet/node/DynamicBase.h"
 
+#include "weavenet/containers/CloneNode.h"
+#include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/Parameter.h"
+
 #include <cmath>
 
 namespace weavenet
@@ -43,6 +47,13 @@ runa::ParameterRange dynamic_base_holder::getRange() const
         return target->getRange();
 
     return {};
+}
+
+double dynamic_base_holder::fromNormalised(double normalised) const
+{
+    runa::ReadWriteSpinLock::ScopedReadLock sl(lock);
+    return target != nullptr ? target->fromNormalised(normalised)
+                             : runa::ParameterRange().convertFrom0to1(normalised, true);
 }
 
 void dynamic_base_holder::updateRange(const juce::ValueTree& parameterTree)
@@ -104,14 +115,14 @@ void dynamic_chain<Scaled>::call(double value)
 
     if constexpr (Scaled)
     {
-        const auto normalised = sourceRange.convertTo0to1(value, false);
+        const auto normalised = sourceRange.convertTo0to1(value, true);
 
         for (auto& t : targets)
         {
             if (t.unscaled)
                 t.target->call(value);
             else
-                t.target->call(t.target->getRange().convertFrom0to1(juce::jlimit(0.0, 1.0, normalised), true));
+                t.target->call(t.target->fromNormalised(juce::jlimit(0.0, 1.0, normalised)));
         }
     }
     else
@@ -119,6 +130,127 @@ void dynamic_chain<Scaled>::call(double value)
         for (auto& t : targets)
             t.target->call(value);
     }
+}
+
+//==============================================================================
+
+clone_holder::clone_holder() = default;
+
+clone_holder::~clone_holder() = default;
+
+void clone_holder::setParameter(NodeBase* node, dynamic_base::Ptr newTarget)
+{
+    connectedNode = node;
+
+    if (node != nullptr && node->findParentCloneNode() == nullptr)
+    {
+        if (auto* network = node->getRootNetwork())
+            network->getErrorHandler().addError(node, Error(Error::CloneMismatch, 0, 0),
+                                                "Can't connect clone source to uncloned node");
+
+        newTarget = nullptr;
+    }
+
+    dynamic_base_holder::setParameter(node, newTarget);
+    rebuildPerCloneTargets();
+}
+
+void clone_holder::rebuildPerCloneTargets()
+{
+    auto* node = connectedNode.get();
+    auto* clones = node != nullptr ? node->findParentCloneNode() : nullptr;
+
+    // the parameters the current target drives, found again inside each clone
+    juce::Array<dynamic_base*> driven;
+
+    if (auto* t = getTarget().get())
+    {
+        if (auto* scaled = dynamic_cast<dynamic_chain<true>*>(t))
+            for (int i = 0; i < scaled->getNumTargets(); ++i)
+                driven.add(scaled->getTarget(i));
+        else if (auto* plain = dynamic_cast<dynamic_chain<false>*>(t))
+            for (int i = 0; i < plain->getNumTargets(); ++i)
+                driven.add(plain->getTarget(i));
+        else
+            driven.add(t);
+    }
+
+    juce::Array<dynamic_base::Ptr> newTargets;
+
+    if (clones != nullptr && !driven.isEmpty())
+    {
+        for (auto* clone : clones->getNodeList())
+        {
+            dynamic_base::Ptr chain = normalisedInput ? static_cast<dynamic_base*>(new dynamic_chain<true>())
+                                                      : static_cast<dynamic_base*>(new dynamic_chain<false>());
+
+            clone->forEach(
+                [&](NodeBase* n)
+                {
+                    for (auto* p : n->getParameterList())
+                    {
+                        auto d = p->getDynamicParameter();
+
+                        if (d == nullptr || !driven.contains(d.get()))
+                            continue;
+
+                        if (auto* scaled = dynamic_cast<dynamic_chain<true>*>(chain.get()))
+                            scaled->addTarget(d, false);
+                        else
+                            static_cast<dynamic_chain<false>*>(chain.get())->addTarget(d, false);
+                    }
+
+                    return false;
+                });
+
+            newTargets.add(chain);
+        }
+    }
+
+    {
+        runa::ReadWriteSpinLock::ScopedWriteLock sl(lock);
+        perCloneTargets.swapWith(newTargets);
+    }
+
+    // the old targets die here, outside the lock; then every clone hears its value
+    newTargets.clear();
+
+    for (int i = 0; i < numValues.load(); ++i)
+        callEachClone(i, perCloneValues[static_cast<size_t>(i)].load(std::memory_order_relaxed));
+}
+
+void clone_holder::callEachClone(int cloneIndex, double value)
+{
+    if (!juce::isPositiveAndBelow(cloneIndex, MaxClones))
+        return;
+
+    perCloneValues[static_cast<size_t>(cloneIndex)].store(value, std::memory_order_relaxed);
+
+    for (int n = numValues.load(); n <= cloneIndex && !numValues.compare_exchange_weak(n, cloneIndex + 1);)
+    {
+    }
+
+    runa::ReadWriteSpinLock::ScopedReadLock sl(lock);
+
+    if (auto* t = perCloneTargets[cloneIndex].get())
+        t->call(normalisedInput ? t->fromNormalised(value) : value);
+}
+
+int clone_holder::getNumCloneTargets() const
+{
+    runa::ReadWriteSpinLock::ScopedReadLock sl(lock);
+    return perCloneTargets.size();
+}
+
+dynamic_base::Ptr clone_holder::getCloneTarget(int index) const
+{
+    runa::ReadWriteSpinLock::ScopedReadLock sl(lock);
+    return perCloneTargets[index];
+}
+
+double clone_holder::getCloneValue(int index) const
+{
+    return juce::isPositiveAndBelow(index, MaxClones) ? perCloneValues[static_cast<size_t>(index)].load() : 0.0;
 }
 
 template class dynamic_chain<true>;

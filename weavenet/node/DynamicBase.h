@@ -6,6 +6,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
 #include <atomic>
 
 namespace weavenet
@@ -51,6 +52,11 @@ public:
 
     virtual runa::ParameterRange getRange() const { return range; }
 
+    /** A normalised value in this target's range (inversion applied): what
+        a scaled chain sends it. Does what getRange().convertFrom0to1() does
+        without copying the range. */
+    virtual double fromNormalised(double normalised) const { return range.convertFrom0to1(normalised, true); }
+
     /** Reads the range from a parameter tree and recomputes the identity flag. */
     virtual void updateRange(const juce::ValueTree& parameterTree);
 
@@ -76,6 +82,7 @@ public:
     void call(double value) override;
     double getDisplayValue() const override;
     runa::ParameterRange getRange() const override;
+    double fromNormalised(double normalised) const override;
     void updateRange(const juce::ValueTree& parameterTree) override;
 
     /** Points the holder at a new target (a transparent holder is collapsed
@@ -84,11 +91,61 @@ public:
 
     dynamic_base::Ptr getTarget() const { return target; }
 
+    /** While set, range updates are ignored and the holder, given as the
+        target of another holder, hands over its own target instead. */
     bool transparent = true;
 
-private:
+protected:
     dynamic_base::Ptr target;
     mutable runa::ReadWriteSpinLock lock;
+};
+
+/** The output of a node that feeds every clone of a clone container: one
+    target per clone (the connected parameters inside that clone), so that
+    each clone can get a value of its own. call() still reaches the single
+    target of all clones.
+
+    Per-clone values are kept (up to MaxClones) and sent again whenever the
+    per-clone targets are rebuilt. A connection to a node outside a clone
+    container is error 22 and leaves the holder without targets. */
+class clone_holder : public dynamic_base_holder
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<clone_holder>;
+
+    static constexpr int MaxClones = 256;
+
+    clone_holder();
+    ~clone_holder() override;
+
+    /** Installs the target and builds one target per clone from it. */
+    void setParameter(NodeBase* node, dynamic_base::Ptr newTarget) override;
+
+    /** Stores the value as clone i's and sends it to clone i's target,
+        mapped from 0..1 into that target's range when the input is
+        normalised. An index without a target only stores the value. */
+    void callEachClone(int cloneIndex, double value);
+
+    /** Builds the per-clone targets again from the current target and sends
+        each clone its stored value. */
+    void rebuildPerCloneTargets();
+
+    int getNumCloneTargets() const;
+    dynamic_base::Ptr getCloneTarget(int index) const;
+
+    /** Clone i's last value; 0 when none was stored. */
+    double getCloneValue(int index) const;
+
+    /** The number of stored per-clone values (the highest index called + 1). */
+    int getNumCloneValues() const noexcept { return numValues.load(); }
+
+    bool normalisedInput = true;
+
+private:
+    juce::WeakReference<NodeBase> connectedNode;
+    juce::Array<dynamic_base::Ptr> perCloneTargets;
+    std::array<std::atomic<double>, MaxClones> perCloneValues{};
+    std::atomic<int> numValues{0};
 };
 
 /** One value fanned out to several targets. With Scaled the value is

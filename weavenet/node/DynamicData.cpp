@@ -40,6 +40,8 @@ namespace pimpl
 using namespace PropertyIds;
 using EventType = runa::ComplexDataUIUpdaterBase::EventType;
 
+provider_base::~provider_base() = default;
+
 dynamic_base::dynamic_base(data::base& o, DataType t, int slotIndex) : owner(o), type(t), index(slotIndex) {}
 
 dynamic_base::~dynamic_base()
@@ -213,15 +215,15 @@ void dynamic_base::updateExternalData()
     }
 }
 
-void dynamic_base::forceRebuild(DataType t, int)
+void dynamic_base::forceRebuild(DataType t, int indexToRefresh)
 {
     if (!dataTree.isValid())
         return;
 
     const int own = static_cast<int>(dataTree[Index]);
 
-    if (own != -1 && t == type)
-        setIndex(own, false);
+    if (own != -1 && t == type && own == indexToRefresh)
+        setIndex(own, true);
 }
 
 void dynamic_base::onComplexDataEvent(EventType t, juce::var)

@@ -140,6 +140,17 @@ protected:
     juce::ReferenceCountedObjectPtr<T> internalData;
 };
 
+/** The face through which a node's editor reaches the data slot of a node
+    wrapped with its slot (`wrap::data`). */
+class provider_base
+{
+public:
+    virtual ~provider_base();
+
+    /** The wrapper's data slot. */
+    virtual dynamic_base* getDataSlot() = 0;
+};
+
 } // namespace pimpl
 
 namespace dynamic

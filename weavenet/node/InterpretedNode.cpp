@@ -15,13 +15,18 @@ namespace interpreted_node_cpp
 
 /** Fills, initialises and finishes a new interpreted node. */
 template <class NodeType>
-NodeType* build(NodeType* n, const InterpretedNodeBase::OpaqueCreator& fill, WrapperNode::ExtraComponentFunction editor,
-                int objectOffset)
+NodeType* build(NodeType* newNode, const InterpretedNodeBase::OpaqueCreator& fill,
+                WrapperNode::ExtraComponentFunction editor, int objectOffset)
 {
+    // a node constructor that throws takes the new graph node with it
+    std::unique_ptr<NodeType> owner(newNode);
+    auto* n = newNode;
+
     if (fill)
         fill(&n->getOpaqueNode());
 
     auto& o = n->getOpaqueNode();
+    n->normalisedModulation = o.hasModOutput;
 
     if (o.initFunc != nullptr)
         o.initFunc(o.getObjectPtr(), n);
@@ -37,7 +42,7 @@ NodeType* build(NodeType* n, const InterpretedNodeBase::OpaqueCreator& fill, Wra
             mc->connectToRuntimeTargets(
                 [&o](bool add, const runtime_target::connection& c) { o.connectToRuntimeTarget(add, c); }, true);
 
-    return n;
+    return owner.release();
 }
 
 void recordError(NodeBase* n, const Error& e)
@@ -374,7 +379,7 @@ ParameterDescriptionList InterpretedCableNode::createInternalParameterList()
 parameter::dynamic_base_holder* InterpretedCableNode::getParameterHolder()
 {
     if (holderAccessor && obj.getObjectPtr() != nullptr)
-        return holderAccessor(obj.getObjectPtr());
+        return holderAccessor(getHostObjectPtr());
 
     return nullptr;
 }

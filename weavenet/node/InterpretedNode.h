@@ -43,8 +43,12 @@ public:
     void createDataHolder();
     OpaqueNodeDataHolder* getDataHolder() const { return dataHolder.get(); }
 
-    /** True when the modulation output is a 0..1 value (the default). */
+    /** True when the modulation output is a 0..1 value; follows the opaque
+        node's flag once it is filled. */
     bool normalisedModulation = true;
+
+    /** The opaque node's mothernode pointer when set, else its object. */
+    void* getHostObjectPtr() const noexcept { return obj.auxObject != nullptr ? obj.auxObject : obj.getObjectPtr(); }
 
 protected:
     /** The frame calls of the audio and modulation nodes: nothing while
@@ -89,6 +93,7 @@ public:
     void setBypassed(bool shouldBeBypassed) override;
     bool isPolyphonic() const override { return obj.isPoly; }
     void* getObjectPtr() const override { return obj.getObjectPtr(); }
+    void* getEditorObjectPtr() const override { return getHostObjectPtr(); }
 
     /** Builds a node through the creation sequence: construct, fill the
         opaque node, initialise the object with the node, build the
@@ -117,6 +122,7 @@ public:
     void setBypassed(bool shouldBeBypassed) override;
     bool isPolyphonic() const override { return obj.isPoly; }
     void* getObjectPtr() const override { return obj.getObjectPtr(); }
+    void* getEditorObjectPtr() const override { return getHostObjectPtr(); }
     bool isUsingNormalisedRange() const override { return normalisedModulation; }
     parameter::dynamic_base_holder* getParameterHolder() override { return modOutput.get(); }
 
@@ -149,6 +155,7 @@ public:
     juce::String getNodeDescription() const override { return obj.description; }
     ParameterDescriptionList createInternalParameterList() override;
     void* getObjectPtr() const override { return obj.getObjectPtr(); }
+    void* getEditorObjectPtr() const override { return getHostObjectPtr(); }
     bool isUsingNormalisedRange() const override { return normalisedModulation; }
     parameter::dynamic_base_holder* getParameterHolder() override;
 

@@ -1,5 +1,6 @@
 #include "weavenet/node/NodeBase.h"
 
+#include "weavenet/containers/CloneNode.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeComponent.h"
@@ -516,6 +517,15 @@ NodeBase* NodeBase::getParentNode() const
     if (grandParent.hasType(PropertyIds::Node))
         if (auto* n = getRootNetwork())
             return n->getNodeForValueTree(grandParent, true);
+
+    return nullptr;
+}
+
+CloneNode* NodeBase::findParentCloneNode() const
+{
+    for (auto* p = getParentNode(); p != nullptr; p = p->getParentNode())
+        if (auto* c = dynamic_cast<CloneNode*>(p))
+            return c;
 
     return nullptr;
 }

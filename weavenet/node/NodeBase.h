@@ -32,6 +32,7 @@ struct connection;
 namespace weavenet
 {
 
+class CloneNode;
 class DspNetwork;
 class Parameter;
 
@@ -156,6 +157,9 @@ public:
 
     NodeBase* getParentNode() const;
     void setParentNode(NodeBase* newParent);
+
+    /** The nearest clone container above the node; null when there is none. */
+    CloneNode* findParentCloneNode() const;
     bool isActive(bool recursive) const;
     int getIndexInParent() const;
     bool isBeingReparented() const;

@@ -119,7 +119,7 @@ juce::Component* WrapperNode::createExtraComponent() const
     if (!extraComponentFunction)
         return nullptr;
 
-    auto* object = static_cast<std::uint8_t*>(getObjectPtr()) + objectOffset;
+    auto* object = static_cast<std::uint8_t*>(getEditorObjectPtr()) + objectOffset;
     return extraComponentFunction(object, getUIUpdater());
 }
 

@@ -32,6 +32,10 @@ public:
     /** The wrapped object's address. */
     virtual void* getObjectPtr() const = 0;
 
+    /** What the editor function is given (plus the editor offset): the
+        object's mothernode part when it has one, else the object. */
+    virtual void* getEditorObjectPtr() const { return getObjectPtr(); }
+
     /** Builds the parameters from the descriptions; a stored list in another
         order is reported as error 8 and matched by id. */
     void initParameterData(const ParameterDescriptionList& descriptions);

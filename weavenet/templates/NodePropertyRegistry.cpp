@@ -66,6 +66,32 @@ void NodePropertyRegistry::addNodeId(const juce::Identifier& nodeId, const juce:
         list->add(id);
 }
 
+void NodePropertyRegistry::addUnscaledParameter(const juce::Identifier& nodeId, const juce::String& parameterName)
+{
+    Holder h;
+    const juce::SpinLock::ScopedLockType sl(node_property_registry_state::tableLock);
+    auto& data = h->nodeData;
+
+    if (data.getVarPointer(nodeId) == nullptr)
+        data.set(nodeId, juce::var(juce::Array<juce::var>()));
+
+    auto* list = data.getVarPointer(nodeId)->getArray();
+    const juce::var name(parameterName);
+
+    if (list != nullptr && !list->contains(name))
+        list->add(name);
+}
+
+bool NodePropertyRegistry::isUnscaledParameter(const juce::Identifier& nodeId, const juce::String& parameterName) const
+{
+    const juce::SpinLock::ScopedLockType sl(node_property_registry_state::tableLock);
+
+    if (auto* list = nodeData[nodeId].getArray())
+        return list->contains(juce::var(parameterName));
+
+    return false;
+}
+
 juce::Array<juce::var> NodePropertyRegistry::getNodeIds(const juce::Identifier& propertyId) const
 {
     const juce::SpinLock::ScopedLockType sl(node_property_registry_state::tableLock);

@@ -37,8 +37,15 @@ public:
         to call from several threads. */
     static void addNodeId(const juce::Identifier& nodeId, const juce::Identifier& propertyId);
 
+    /** Appends a parameter name to the node's list of parameters that take
+        raw, unnormalised values (once); safe from several threads. */
+    static void addUnscaledParameter(const juce::Identifier& nodeId, const juce::String& parameterName);
+
     /** The node ids stored under a property; empty when there are none. */
     juce::Array<juce::var> getNodeIds(const juce::Identifier& propertyId) const;
+
+    /** Whether the node id lists the parameter as unscaled. */
+    bool isUnscaledParameter(const juce::Identifier& nodeId, const juce::String& parameterName) const;
 
     /** Set by the node-graph core once it has filled the registry. */
     bool initialised = false;
@@ -46,7 +53,7 @@ public:
     /** Property id -> array of node ids. */
     juce::NamedValueSet properties;
 
-    /** Node id -> what the node-graph core keeps per node. */
+    /** Node id -> the names of its unscaled parameters. */
     juce::NamedValueSet nodeData;
 
 private:

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 
 namespace weavenet
 {
@@ -21,7 +22,7 @@ public:
     static constexpr int NumVoices = NV;
 
     /** Takes the voice handler of the specs (may be null). */
-    void prepare(const PrepareSpecs& ps) noexcept { handler = ps.polyHandler; }
+    void prepare(const PrepareSpecs& ps) noexcept { handler.store(ps.polyHandler, std::memory_order_relaxed); }
 
     /** The element of the current voice. A voice index past the last
         element uses the last one. */
@@ -33,7 +34,24 @@ public:
     const T& getVoice(int index) const noexcept { return data[static_cast<size_t>(elementIndex(index))]; }
 
     /** The voice index of the last access (-1: all voices). */
-    int getVoiceIndex() const noexcept { return voiceIndex; }
+    int getVoiceIndex() const noexcept { return voiceIndex.load(std::memory_order_relaxed); }
+
+    /** Calls f with every element a write of the calling thread reaches:
+        all of them outside a voice, else the current voice's. The voice is
+        read once, so another thread moving the voice cannot tear the range. */
+    template <class F>
+    void forEachVoice(F&& f) noexcept(noexcept(f(std::declval<T&>())))
+    {
+        const auto index = updateVoiceIndex();
+
+        if (index == -1)
+        {
+            for (auto& e : data)
+                f(e);
+        }
+        else
+            f(data[static_cast<size_t>(elementIndex(index))]);
+    }
 
     /** All elements when no single voice is current, else that voice's. */
     T* begin() noexcept
@@ -44,7 +62,7 @@ public:
 
     T* end() noexcept
     {
-        const auto index = voiceIndex;
+        const auto index = getVoiceIndex();
         return index == -1 ? data.data() + NV : data.data() + elementIndex(index) + 1;
     }
 
@@ -53,12 +71,14 @@ private:
 
     int updateVoiceIndex() noexcept
     {
-        voiceIndex = runa::PolyHandler::getVoiceIndex(handler);
-        return voiceIndex;
+        const auto index = runa::PolyHandler::getVoiceIndex(handler.load(std::memory_order_relaxed));
+        voiceIndex.store(index, std::memory_order_relaxed);
+        return index;
     }
 
-    runa::PolyHandler* handler = nullptr;
-    int voiceIndex = -1;
+    std::atomic<runa::PolyHandler*> handler{nullptr};
+    // parameter callbacks on other threads and the audio thread both record it
+    std::atomic<int> voiceIndex{-1};
     std::array<T, NV> data{};
 };
 

@@ -1,11 +1,12 @@
 #include "product/node/Factory.h"
 
 #include "core/events/RunaEvent.h"
-#include "product/node/IllegalPoly.h"
 #include "tests/product/node/NodeTestHelpers.h"
 #include "ui/data/SliderPackData.h"
 #include "ui/widgets/TempoSyncer.h"
+#include "weavenet/wrappers/IllegalPoly.h"
 
+#include <cstring>
 #include <memory>
 
 namespace project
@@ -182,6 +183,59 @@ TEST_F(FactoryTest, RefillingANodeDestroysTheRunningOne)
     ASSERT_TRUE(f->initOpaqueNode(&n, 0, false));
     EXPECT_EQ(n.getNumChannels(), 2);
     EXPECT_FALSE(static_cast<Node*>(n.getObjectPtr())->hasStarted());
+}
+
+TEST_F(FactoryTest, TheOpaqueNodeRendersAPluckedToneBitIdenticallyToTheNodeCalledDirectly)
+{
+    auto f = makeFactory();
+    weavenet::OpaqueNode n;
+    ASSERT_TRUE(f->initOpaqueNode(&n, 0, false));
+
+    Node direct;
+    weavenet::ParameterDescriptionList directParameters;
+    direct.createParameters(directParameters);
+
+    const auto value = packed(quarnorvel::Tone, 9000);
+    n.getParameterList().getReference(0).call(value);
+    directParameters.getReference(0).call(value);
+
+    auto s = specs(44100.0, 256);
+    n.prepare(&s);
+    direct.prepare(s);
+
+    juce::ReferenceCountedObjectPtr<runa::SliderPackData> packA(new runa::SliderPackData()),
+        packB(new runa::SliderPackData());
+    packA->setNumSliders(14);
+    packB->setNumSliders(14);
+    n.setExternalData(kolt::ExternalData(packA.get(), 0), 0);
+    direct.setExternalData(kolt::ExternalData(packB.get(), 0), 0);
+
+    const auto input = quarnorvel::test::pluckedTone(44100.0, 0.5, 196.0);
+    int numDifferent = 0, numChanged = 0;
+
+    for (std::size_t start = 0; start + 256 <= input.size(); start += 256)
+    {
+        StereoBlock viaTable(256), viaNode(256);
+
+        for (std::size_t i = 0; i < 256; ++i)
+        {
+            const auto x = static_cast<float>(input[start + i]);
+            viaTable.left[i] = viaTable.right[i] = viaNode.left[i] = viaNode.right[i] = x;
+        }
+
+        n.process(viaTable.data);
+        direct.process(viaNode.data);
+
+        for (std::size_t i = 0; i < 256; ++i)
+        {
+            numChanged += viaTable.left[i] != static_cast<float>(input[start + i]);
+            numDifferent += std::memcmp(&viaTable.left[i], &viaNode.left[i], sizeof(float)) != 0;
+            numDifferent += std::memcmp(&viaTable.right[i], &viaNode.right[i], sizeof(float)) != 0;
+        }
+    }
+
+    EXPECT_GT(numChanged, 0) << "the node changes the tone";
+    EXPECT_EQ(numDifferent, 0);
 }
 
 } // namespace test

@@ -1,6 +1,7 @@
 #include "weavenet/hosting/ExternalData.h"
 #include "weavenet/hosting/ExternalDataHolder.h"
 
+#include "core/events/RunaEvent.h"
 #include "ui/data/FilterDataObject.h"
 #include "ui/data/FilterGraph.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
@@ -617,6 +618,142 @@ TEST(ExternalDataFactory, OffersOneIconPerKind)
     EXPECT_EQ(f.getIds(), expectedIds);
     EXPECT_TRUE(f.createPath("Table").isEmpty());
     EXPECT_TRUE(f.getId().isEmpty());
+}
+
+//==============================================================================
+
+/** Three mapped samples: two velocity layers of one key range in group 1
+    and a second group, each one-channel but the first. */
+struct MultiSampleFixture
+{
+    using Item = runa::MultiChannelAudioBuffer::XYZItem;
+    using Reference = runa::MultiChannelAudioBuffer::SampleReference;
+
+    MultiSampleFixture()
+    {
+        items.add(item(0, 64, 60, 72, 62.0, 1, 2, 100));
+        items.add(item(64, 128, 60, 72, 66.0, 1, 1, 200));
+        items.add(item(0, 128, 60, 72, 70.0, 2, 1, 300));
+
+        descriptor.dataType = ExternalData::DataType::AudioFile;
+        descriptor.isXYZ = true;
+        descriptor.numSamples = items.size();
+        descriptor.data = items.begin();
+        descriptor.obj = object.get();
+    }
+
+    static Item item(int v0, int v1, int k0, int k1, double root, int group, int channels, int length)
+    {
+        Item i;
+        i.veloRange = {v0, v1};
+        i.keyRange = {k0, k1};
+        i.root = root;
+        i.rrGroup = group;
+        i.data = new Reference(true, "sample" + juce::String(length));
+        i.data->buffer.setSize(channels, length);
+        i.data->buffer.clear();
+        i.data->loopRange = {10, length / 2};
+        return i;
+    }
+
+    juce::ReferenceCountedObjectPtr<runa::MultiChannelAudioBuffer> object{new runa::MultiChannelAudioBuffer()};
+    juce::Array<Item> items;
+    ExternalData descriptor;
+};
+
+TEST(StereoSample, TheFirstEntryOfTheEventsRangesAndGroupIsPicked)
+{
+    MultiSampleFixture f;
+
+    struct Case
+    {
+        int note, transpose, velocity, group;
+        bool found;
+        double root;
+        int length;
+    };
+
+    const Case cases[] = {
+        {64, 0, 40, 1, true, 62.0, 100}, {64, 0, 100, 1, true, 66.0, 200}, {64, 0, 100, 2, true, 70.0, 300},
+        {60, 0, 64, 1, true, 66.0, 200}, {72, 0, 40, 1, false, -1.0, 0},   {70, 3, 40, 1, false, -1.0, 0},
+        {64, 0, 40, 3, false, -1.0, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.note) + " + " + juce::String(c.transpose) + ", velocity " +
+                     juce::String(c.velocity) + ", group " + juce::String(c.group));
+        runa::RunaEvent e(runa::RunaEvent::Type::NoteOn, static_cast<std::uint8_t>(c.note),
+                          static_cast<std::uint8_t>(c.velocity), 1);
+        e.setTransposeAmount(c.transpose);
+
+        StereoSample s;
+        s.rrGroup = c.group;
+        EXPECT_EQ(f.descriptor.getStereoSample(s, e), c.found);
+        EXPECT_EQ(s.rootNote, c.root);
+        EXPECT_EQ(s.noteNumber, c.note + c.transpose);
+        EXPECT_EQ(s.velocity, c.velocity);
+        EXPECT_EQ(s.data[0].size, c.length);
+
+        if (c.found)
+        {
+            EXPECT_EQ(s.loopRange, juce::Range<int>(10, c.length / 2));
+            EXPECT_EQ(s.data[1].data == s.data[0].data, c.length != 100) << "mono audio fills both sides";
+        }
+    }
+
+    EXPECT_FALSE(f.items.getReference(1).data->buffer.hasBeenCleared()) << "taking the channels marks it";
+}
+
+TEST(StereoSample, OneSampleIsItsOwnRootAndEmptyAudioOffersNothing)
+{
+    juce::ReferenceCountedObjectPtr<runa::MultiChannelAudioBuffer> af(new runa::MultiChannelAudioBuffer());
+    runa::RunaEvent e(runa::RunaEvent::Type::NoteOn, 50, 90, 1);
+    StereoSample s;
+
+    EXPECT_FALSE(ExternalData(af.get(), 0).getStereoSample(s, e)) << "no channels";
+    EXPECT_FALSE(ExternalData().getStereoSample(s, e)) << "no data object";
+
+    juce::AudioSampleBuffer mono(1, 480);
+    mono.clear();
+    af->loadBuffer(mono, 48000.0);
+
+    ASSERT_TRUE(ExternalData(af.get(), 0).getStereoSample(s, e));
+    EXPECT_EQ(s.rootNote, 50.0) << "a pitch ratio of 1";
+    EXPECT_EQ(s.data[0].size, 480);
+    EXPECT_EQ(s.data[1].data, s.data[0].data);
+    EXPECT_EQ(s.loopRange, juce::Range<int>(0, 480));
+}
+
+TEST(StereoSample, AWriterOnAnotherThreadGivesNoSampleAtOnce)
+{
+    MultiSampleFixture f;
+    runa::RunaEvent e(runa::RunaEvent::Type::NoteOn, 64, 40, 1);
+    std::atomic<bool> locked{false}, release{false};
+
+    std::thread writer(
+        [&]
+        {
+            runa::ReadWriteSpinLock::ScopedWriteLock sl(f.object->getDataLock());
+            locked = true;
+
+            while (!release.load())
+                std::this_thread::yield();
+        });
+
+    while (!locked.load())
+        std::this_thread::yield();
+
+    StereoSample s;
+    EXPECT_FALSE(f.descriptor.getStereoSample(s, e));
+    release = true;
+    writer.join();
+
+    EXPECT_TRUE(f.descriptor.getStereoSample(s, e));
+
+    // the writing thread itself still reads
+    runa::ReadWriteSpinLock::ScopedWriteLock sl(f.object->getDataLock());
+    EXPECT_TRUE(f.descriptor.getStereoSample(s, e));
 }
 
 } // namespace

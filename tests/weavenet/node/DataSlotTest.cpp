@@ -172,6 +172,47 @@ TEST_F(DataSlotTest, ForcedUpdatesRelinkOnlySlotsOnSharedData)
     EXPECT_EQ(obj.getReceived(DataType::SliderPack, 0), obj.pack0.getInternalData()) << "Index -1 stays embedded";
 }
 
+TEST_F(DataSlotTest, TheSameIndexHandsNothingOverButAForcedUpdateDoes)
+{
+    auto* n = makeWith(node("tpl.data", "d"));
+    auto* d = n->getNodeWithId("d");
+    auto& obj = object<DataTemplate>(d);
+
+    entries(d, "Tables").getChild(0).setProperty(Index, 0, nullptr);
+    ASSERT_EQ(obj.getReceived(DataType::Table, 0), sharing->tables[0].get());
+    const int calls = obj.numDataCalls;
+
+    obj.table.setIndex(0, false);
+    EXPECT_EQ(obj.numDataCalls, calls);
+
+    obj.table.setIndex(0, true);
+    EXPECT_EQ(obj.numDataCalls, calls + 1);
+
+    sharing->sendForceUpdateMessage(nullptr, DataType::Table, 0);
+    EXPECT_EQ(obj.numDataCalls, calls + 2);
+}
+
+TEST_F(DataSlotTest, SharedDataIsNeverStoredAsEmbeddedAndFollowsTheSliderCount)
+{
+    auto* n = makeWith(node("tpl.data", "d"));
+    auto* d = n->getNodeWithId("d");
+    auto& obj = object<DataTemplate>(d);
+
+    auto packEntry = entries(d, "SliderPacks").getChild(0);
+    packEntry.setProperty(Index, 1, nullptr);
+    sharing->packs[1]->setValue(3, 0.5f, juce::sendNotificationSync);
+    EXPECT_EQ(packEntry[EmbeddedData].toString(), "-1") << "an edit of shared data writes nothing";
+
+    packEntry.setProperty(NumParameters, 8, nullptr);
+    EXPECT_EQ(sharing->packs[1]->getNumSliders(), 8) << "the shared pack follows the entry";
+    EXPECT_EQ(obj.pack0.getInternalData()->toBase64String(), runa::SliderPackData().toBase64String());
+
+    // a table slot answers only for tables
+    EXPECT_EQ(obj.table.getSliderPack(0), nullptr);
+    EXPECT_EQ(obj.table.getNumDataObjects(DataType::SliderPack), 0);
+    EXPECT_EQ(obj.table.getNumDataObjects(DataType::Table), 1);
+}
+
 TEST_F(DataSlotTest, SliderCountsAreLimited)
 {
     auto* n = makeWith(node("tpl.data", "d"));

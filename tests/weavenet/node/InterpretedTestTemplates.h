@@ -36,6 +36,7 @@ void fillTemplate(OpaqueNode* n)
     n->externalDataFunc = [](void* o, const kolt::ExternalData& d, std::int32_t i)
     { static_cast<T*>(o)->setExternalData(d, i); };
     n->processesEvents = true;
+    n->hasModOutput = true;
     n->numChannels = -1;
     n->description = T::getDescription();
 
@@ -70,6 +71,7 @@ struct TemplateBase
     void setExternalData(const kolt::ExternalData& d, int index)
     {
         received[static_cast<int>(d.dataType) * 100 + index] = d.obj;
+        ++numDataCalls;
     }
 
     runa::ComplexDataUIBase* getReceived(kolt::ExternalData::DataType t, int index) const
@@ -83,7 +85,7 @@ struct TemplateBase
 
     std::map<int, runa::ComplexDataUIBase*> received;
 
-    int numPrepares = 0, numResets = 0, numBlocks = 0, numFrames = 0, numEvents = 0;
+    int numPrepares = 0, numResets = 0, numBlocks = 0, numFrames = 0, numEvents = 0, numDataCalls = 0;
     NodeBase* initialisedWith = nullptr;
 };
 

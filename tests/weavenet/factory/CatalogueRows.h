@@ -1,0 +1,68 @@
+#pragma once
+
+// The rows of the node catalogue test, typed in from the catalogue as its
+// families are given, never generated from the code. Each family with node
+// classes has one file of rows (MathCatalogueRows.cpp) and one entry in
+// getCatalogueFamilies(); its rows say per node name what the network must
+// build.
+
+#include "weavenet/factory/NodeCatalogue.h"
+
+#include <juce_core/juce_core.h>
+
+#include <utility>
+#include <vector>
+
+namespace weavenet
+{
+namespace test
+{
+
+struct ParameterRow
+{
+    const char* id;
+    double min, max, step, skew, defaultValue;
+    juce::StringArray valueNames = {};
+};
+
+struct CatalogueRow
+{
+    using Registration = NodeCatalogue::Registration;
+    using Wrapper = NodeCatalogue::Wrapper;
+
+    const char* name;
+    Registration registration;
+    Wrapper wrapper;
+    const char* description;
+    std::vector<ParameterRow> parameters;
+
+    /** (property id, node id) pairs the node property registry must hold. */
+    std::vector<std::pair<const char*, const char*>> registry = {};
+
+    /** (id, default) of the node properties. */
+    std::vector<std::pair<const char*, const char*>> properties = {};
+
+    bool processesEvents = false;
+    bool normalisedModulation = false;
+};
+
+struct CatalogueFamily
+{
+    const char* id;
+
+    /** The factory's two lists, in their order. */
+    juce::StringArray monoList, polyList;
+
+    std::vector<CatalogueRow> rows;
+};
+
+CatalogueFamily getMathFamily();
+
+/** Every family the node library builds so far. */
+inline std::vector<CatalogueFamily> getCatalogueFamilies()
+{
+    return {getMathFamily()};
+}
+
+} // namespace test
+} // namespace weavenet
