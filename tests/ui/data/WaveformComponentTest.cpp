@@ -143,11 +143,12 @@ TEST_F(WaveformComponentTest, DataEventsWithinATickGiveOneRefresh)
     auto c = show(64, 20);
     EXPECT_EQ(module.getNumDisplays(), 1);
 
-    // wait for a tick to pass, then two events 5 ms apart
+    // wait for a tick to pass, then two events before the next one (the
+    // message loop does not run between them, so no tick can fall between)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(40);
     const int before = module.numRequests;
     module.getUpdater().onComplexDataEvent(ComplexDataUIUpdaterBase::EventType::ContentChange, {});
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    EXPECT_TRUE(module.getUpdater().isPending());
     module.getUpdater().onComplexDataEvent(ComplexDataUIUpdaterBase::EventType::IndexChange, {});
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     EXPECT_EQ(module.numRequests, before + 1);
