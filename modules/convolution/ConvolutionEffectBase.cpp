@@ -171,7 +171,7 @@ void ConvolutionEffectBase::setPredelay(float milliseconds)
     predelayMs = milliseconds;
 
     for (auto* d : {&predelayLeft, &predelayRight})
-        d->setDelayTimeSeconds(milliseconds / 1000.0f);
+        d->setDelayTimeSamples((int)(milliseconds / 1000.0f * (float)d->getSampleRate()));
 }
 
 void ConvolutionEffectBase::triggerReload(ReloadReason reason)

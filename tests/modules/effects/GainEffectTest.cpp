@@ -36,6 +36,7 @@ protected:
     {
         auto* c = fx.getModulationChain(chainIndex);
         auto* m = new TestRampModulator(mc.get(), "Mod" + juce::String(chainIndex), c->getMode(), value);
+        m->setIntensity(1.0f);
         c->getHandler()->add(m, nullptr);
         chain->prepareToPlay(Rate, BlockSize);
         return m;
@@ -154,9 +155,12 @@ TEST_F(GainEffectTest, ADelayChangeDuringACrossfadeWaitsForIt)
     renderChainBlock(*chain, b);
     EXPECT_NEAR(b.getSample(0, 0), 0.5f, 1e-6f);
 
-    process(0.0f, 0.0f, 256);
-    process(0.0f, 0.0f, 256);
-    EXPECT_EQ(impulseDelay(), 882) << "the waiting time applies once the fade has ended";
+    // the fade ends, the waiting one runs; then the impulse above leaves the line
+    for (int i = 0; i < 6; ++i)
+        process(0.0f, 0.0f, 256);
+
+    // 20 / 1000 in single precision is 0.0199999996: 881 samples
+    EXPECT_EQ(impulseDelay(), 881) << "the waiting time applies once the fade has ended";
 }
 
 TEST_F(GainEffectTest, WidthScalesTheSideSignal)

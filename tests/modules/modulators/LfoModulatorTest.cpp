@@ -241,12 +241,12 @@ TEST_F(LfoModulatorTest, ChainsScaleTheDepthAndTheSpeed)
 {
     auto lfo = makeLfo();
     lfo->setAttribute(LfoModulator::Frequency, frequencyFor(1.0), None);
-    lfo->getInternalChain(LfoModulator::IntensityChain)
-        ->getHandler()
-        ->add(new TestRampModulator(mc.get(), "Depth", Modulation::GainMode, 0.5f), nullptr);
-    lfo->getInternalChain(LfoModulator::FrequencyChain)
-        ->getHandler()
-        ->add(new TestRampModulator(mc.get(), "Speed", Modulation::GainMode, 0.5f), nullptr);
+    for (int chain : {LfoModulator::IntensityChain, LfoModulator::FrequencyChain})
+    {
+        auto* half = new TestRampModulator(mc.get(), "Half" + juce::String(chain), Modulation::GainMode, 0.5f);
+        half->setIntensity(1.0f);
+        lfo->getInternalChain(chain)->getHandler()->add(half, nullptr);
+    }
     lfo->prepareToPlay(Rate, BlockSize);
     lfo->handleEvent(noteOn(60));
 

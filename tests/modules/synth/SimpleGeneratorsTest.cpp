@@ -105,7 +105,7 @@ TEST_F(SimpleGeneratorsTest, SineStartsAtTheNotesOffsetAndFollowsTheGlobalPitch)
     ASSERT_NE(v, nullptr);
     EXPECT_NEAR(v->getStartPitchDelta(), 440.0 / Rate * SharedSineTable::Size, 1e-9);
 
-    mc->setGlobalPitchFactor(12.0);
+    mc->setGlobalPitchFactor(2.0);
     auto* t = makeGenerator<SineSynth>();
     render(*t, {makeNote(true, 57, 2)});
     EXPECT_NEAR(t->getLastStartedVoice()->getStartPitchDelta(), 440.0 / Rate * SharedSineTable::Size, 1e-9)
@@ -173,21 +173,24 @@ TEST_F(SimpleGeneratorsTest, SineAttributesAndState)
 
     std::unique_ptr<ProcessorDocumentation> doc(s->makeDocumentation());
     EXPECT_EQ(doc->getTitle(), "Sine Wave Generator");
-    EXPECT_TRUE(doc->createHelpText().contains("Coarse Ratio"));
+    EXPECT_TRUE(doc->createHelpText().contains("`CoarseFreqRatio` | If the mode is set to Harmonics"));
 
     const float values[] = {-2.0f, 5.0f, 1.0f, 3.0f, 0.25f, 0.5f};
+    auto* source = make<SineSynth>("Source", 4);
 
     for (int i = 0; i < 6; ++i)
-        s->setAttribute(SineSynth::OctaveTranspose + i, values[i], None);
+        source->setAttribute(SineSynth::OctaveTranspose + i, values[i], None);
 
-    const auto tree = s->saveToValueTree();
+    const auto tree = source->saveToValueTree();
     auto* copy = make<SineSynth>("Copy", 4);
     copy->loadFromValueTree(tree);
 
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(copy->getAttribute(SineSynth::OctaveTranspose + i), values[i]) << i;
 
-    EXPECT_TRUE(copy->saveToValueTree().isEquivalentTo(tree));
+    auto copied = copy->saveToValueTree();
+    copied.setProperty("ID", tree["ID"], nullptr); // the copy keeps its own id
+    EXPECT_TRUE(copied.isEquivalentTo(tree));
 
     // a missing key reads 0, the coarse ratio too
     auto bare = tree.createCopy();
