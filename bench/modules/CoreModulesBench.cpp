@@ -107,8 +107,8 @@ public:
         {
             const int e = static_cast<int>(phase);
             const float alpha = static_cast<float>(phase - e);
-            const float v = (1.0f - alpha) * table[e & SharedSineTable::Mask] +
-                            alpha * table[(e + 1) & SharedSineTable::Mask];
+            const float v =
+                (1.0f - alpha) * table[e & SharedSineTable::Mask] + alpha * table[(e + 1) & SharedSineTable::Mask];
             const float s = v * gain * adsr.getNextSample();
             l[i] += s;
             r[i] += s;
@@ -210,7 +210,8 @@ void BM_PlainRingBuffer(benchmark::State& state)
         for (int i = 0; i < BlockSize; ++i)
         {
             (*ring)[static_cast<size_t>(writeIndex)] = data[static_cast<size_t>(i)];
-            data[static_cast<size_t>(i)] = (*ring)[static_cast<size_t>((writeIndex - DelaySamples) & (DelayCapacity - 1))];
+            data[static_cast<size_t>(i)] =
+                (*ring)[static_cast<size_t>((writeIndex - DelaySamples) & (DelayCapacity - 1))];
             writeIndex = (writeIndex + 1) & (DelayCapacity - 1);
         }
 

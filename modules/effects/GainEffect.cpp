@@ -260,9 +260,8 @@ void GainEffect::applyEffect(juce::AudioSampleBuffer& buffer, int startSample, i
 
     auto values = getDisplayValues();
     values.outL = clear ? 0.0f : gain_effect_detail::peakOf(buffer.getReadPointer(0, startSample), numSamples);
-    values.outR = clear || numChannels < 2
-                      ? 0.0f
-                      : gain_effect_detail::peakOf(buffer.getReadPointer(1, startSample), numSamples);
+    values.outR =
+        clear || numChannels < 2 ? 0.0f : gain_effect_detail::peakOf(buffer.getReadPointer(1, startSample), numSamples);
     setDisplayValues(values);
 }
 

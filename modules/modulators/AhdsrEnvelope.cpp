@@ -93,8 +93,8 @@ AhdsrEnvelope::AhdsrEnvelope(MainController* mc, const juce::String& id, int num
     {
         const int a = attributes[i];
         const bool isLevel = a == AttackLevel || a == Sustain;
-        chains[i].getChain()->setTableValueConverter(
-            [self, a, isLevel](float v) { return ahdsr_envelope_detail::chainText(self, a, isLevel, v); });
+        chains[i].getChain()->setTableValueConverter([self, a, isLevel](float v)
+                                                     { return ahdsr_envelope_detail::chainText(self, a, isLevel, v); });
     }
 
     setTargetRatioDR(1.0e-4f);
@@ -454,8 +454,7 @@ void AhdsrEnvelope::updateDisplay(const Core::state_base& s)
     displayBlockCounter = 0;
 
     if (ringBuffer != nullptr)
-        ringBuffer->getUpdater().sendDisplayValueIfIdle(
-            s.getUIPosition((now - displayedStateStart) * 1000.0));
+        ringBuffer->getUpdater().sendDisplayValueIfIdle(s.getUIPosition((now - displayedStateStart) * 1000.0));
 }
 
 void AhdsrEnvelope::setExternalData(const kolt::ExternalData& d, int index)

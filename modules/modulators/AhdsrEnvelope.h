@@ -74,8 +74,8 @@ public:
     using EnvelopeModulator::getSampleRate;
 
     // the module's display values and the core's nine
-    using Processor::getDisplayValues;
     using Core::getDisplayValues;
+    using Processor::getDisplayValues;
 
     /** Times in ms (as clamped), levels in dB (at least -100), the curves,
         "EcoMode" always 1; -1 outside the attributes. */

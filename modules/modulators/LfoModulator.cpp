@@ -75,8 +75,7 @@ LfoModulator::LfoModulator(MainController* mc, const juce::String& id, int mode)
             return {};
         });
 
-    chains[FrequencyChain].getChain()->setTableValueConverter([self](float v)
-                                                              { return getFrequencyText(self, v); });
+    chains[FrequencyChain].getChain()->setTableValueConverter([self](float v) { return getFrequencyText(self, v); });
 
     if (auto* t = getCustomTable())
         t->setXTextConverter([self](float v) { return getFrequencyText(self, v); });

@@ -282,9 +282,9 @@ float TableEnvelope::getNextValue(TableEnvelopeState& s)
     // positions stay inside the table whatever the times are
     const auto lookup = [](SampleLookupTable* t, double position)
     {
-        return t != nullptr ? t->getInterpolatedValue(juce::jlimit(0.0, 1.0, position / TableLength),
-                                                      juce::dontSendNotification)
-                            : 0.0f;
+        return t != nullptr
+                   ? t->getInterpolatedValue(juce::jlimit(0.0, 1.0, position / TableLength), juce::dontSendNotification)
+                   : 0.0f;
     };
 
     switch (s.phase)
@@ -297,7 +297,8 @@ float TableEnvelope::getNextValue(TableEnvelopeState& s)
         {
             s.position = 0.0;
 
-            const bool oneShot = attackTable != nullptr && attackTable->readData()[SampleLookupTable::TableSize - 1] <= 0.01f;
+            const bool oneShot =
+                attackTable != nullptr && attackTable->readData()[SampleLookupTable::TableSize - 1] <= 0.01f;
 
             if (!isInMonophonicMode() && oneShot)
                 releaseState(s);

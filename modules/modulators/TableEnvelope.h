@@ -63,7 +63,10 @@ public:
 
     juce::Identifier getType() const override { return getClassType(); }
     juce::String getName() const override { return "Table Envelope"; }
-    juce::String getDescription() const override { return "A Envelope that uses two Tables for the attack and release time."; }
+    juce::String getDescription() const override
+    {
+        return "A Envelope that uses two Tables for the attack and release time.";
+    }
 
     float getAttribute(int index) const override;
     float getDefaultAttribute(int index) const override;

@@ -47,8 +47,7 @@ void SilentVoice::endIfFinished()
 }
 
 //==============================================================================
-SilentSynth::SilentSynth(MainController* mc, const juce::String& id, int numVoices)
-    : ModulatorSynth(mc, id, numVoices)
+SilentSynth::SilentSynth(MainController* mc, const juce::String& id, int numVoices) : ModulatorSynth(mc, id, numVoices)
 {
     updateParameterSlots();
 

@@ -93,29 +93,42 @@ SineSynth::Documentation::Documentation()
     addLine("> It also has a internal Wave - Shaper effect, that allows to quickly add some harmonics to dirten up the "
             "sound.");
 
-    addParameter({OctaveTranspose, "OctaveTranspose", "Octave Transpose",
+    addParameter({OctaveTranspose,
+                  "OctaveTranspose",
+                  "Octave Transpose",
                   "If the mode is set to Musical, this defines the coarse frequency.",
                   {}});
-    addParameter({SemiTones, "SemiTones", "Semitones",
+    addParameter({SemiTones,
+                  "SemiTones",
+                  "Semitones",
                   "If the mode is set to Musical, this defines the fine frequency in semitones.",
                   {}});
-    addParameter(
-        {UseFreqRatio, "UseFreqRatio", "Use Frequency Ratio", "Toggles between the two modes for the pitch definition.", {}});
-    addParameter({CoarseFreqRatio, "CoarseFreqRatio", "Coarse Ratio",
+    addParameter({UseFreqRatio,
+                  "UseFreqRatio",
+                  "Use Frequency Ratio",
+                  "Toggles between the two modes for the pitch definition.",
+                  {}});
+    addParameter({CoarseFreqRatio,
+                  "CoarseFreqRatio",
+                  "Coarse Ratio",
                   "If the mode is set to Harmonics, this defines the harmonic index(1 being the root frequency).",
                   {}});
-    addParameter({FineFreqRatio, "FineFreqRatio", "Fine Ratio",
+    addParameter({FineFreqRatio,
+                  "FineFreqRatio",
+                  "Fine Ratio",
                   "If the mode is set to Harmonics, this defines the fine frequency(as factor).",
                   {}});
-    addParameter({SaturationAmount, "SaturationAmount", "Saturation",
+    addParameter({SaturationAmount,
+                  "SaturationAmount",
+                  "Saturation",
                   "The saturation amount for the internal wave shaper.Use this to quickly add some harmonics.",
                   {}});
 }
 
 SineSynth::SineSynth(MainController* mc, const juce::String& id, int numVoices) : ModulatorSynth(mc, id, numVoices)
 {
-    for (const char* p : {"OctaveTranspose", "SemiTones", "UseFreqRatio", "CoarseFreqRatio", "FineFreqRatio",
-                          "SaturationAmount"})
+    for (const char* p :
+         {"OctaveTranspose", "SemiTones", "UseFreqRatio", "CoarseFreqRatio", "FineFreqRatio", "SaturationAmount"})
         parameterNames.add(juce::Identifier(p));
 
     updateParameterSlots();
@@ -169,8 +182,7 @@ float SineSynth::getDefaultAttribute(int index) const
 void SineSynth::applyAttribute(int index, float value, dispatch::DispatchType n)
 {
     // a value beyond the int range (or NaN) has no truncation: it reads 0
-    const auto truncated = [](float v)
-    { return std::isfinite(v) && std::abs(v) < 1.0e9f ? static_cast<int>(v) : 0; };
+    const auto truncated = [](float v) { return std::isfinite(v) && std::abs(v) < 1.0e9f ? static_cast<int>(v) : 0; };
 
     switch (index)
     {

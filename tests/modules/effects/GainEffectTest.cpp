@@ -1,9 +1,9 @@
 // The gain effect: gain ramps, the delay lines, width, balance, polarity,
 // its chains and their texts, and its state.
 
+#include "modules/effects/GainEffect.h"
 #include "core/util/Balance.h"
 #include "modules/effects/EffectProcessorChainFactoryType.h"
-#include "modules/effects/GainEffect.h"
 #include "tests/modules/effects/EffectTestHelpers.h"
 
 #include <cmath>
@@ -124,9 +124,9 @@ TEST_F(GainEffectTest, DelayTimesInSamples)
         int samples;
     };
 
-    for (const auto& c : {Case{"10 ms at 44.1 kHz is 440, not 441", 44100.0, 10.0f, 440},
-                          Case{"100 ms at 48 kHz", 48000.0, 100.0f, 4800},
-                          Case{"limited to the ring", 44100.0, 1000.0f, 16383}})
+    for (const auto& c :
+         {Case{"10 ms at 44.1 kHz is 440, not 441", 44100.0, 10.0f, 440},
+          Case{"100 ms at 48 kHz", 48000.0, 100.0f, 4800}, Case{"limited to the ring", 44100.0, 1000.0f, 16383}})
     {
         auto* fx = makeEffect(c.rate);
         fx->setAttribute(GainEffect::Delay, c.ms, None);

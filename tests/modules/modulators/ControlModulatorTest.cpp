@@ -1,8 +1,8 @@
 // The MIDI controller and pitch-wheel modulators: their sources, table and
 // inversion, the glide, MPE mode and their state.
 
-#include "frontend/MainController.h"
 #include "modules/modulators/ControlModulator.h"
+#include "frontend/MainController.h"
 #include "modules/modulators/PitchwheelModulator.h"
 #include "modules/modulators/TimeVariantModulatorFactoryType.h"
 #include "tests/modules/modulators/TestModulators.h"

@@ -93,8 +93,9 @@ TEST_F(LfoModulatorTest, TheSineInEachMode)
         float at100;
     };
 
-    for (const auto& s : {Shape{LfoModulator::Triangle, 1.0f - 200.0f / 512.0f}, Shape{LfoModulator::Saw, 100.0f / 512.0f},
-                          Shape{LfoModulator::Square, 1.0f}, Shape{99, 0.5f * std::cos(100.0f * 3.14159265f / 256.0f) + 0.5f}})
+    for (const auto& s :
+         {Shape{LfoModulator::Triangle, 1.0f - 200.0f / 512.0f}, Shape{LfoModulator::Saw, 100.0f / 512.0f},
+          Shape{LfoModulator::Square, 1.0f}, Shape{99, 0.5f * std::cos(100.0f * 3.14159265f / 256.0f) + 0.5f}})
     {
         auto lfo = makeLfo();
         lfo->setAttribute(LfoModulator::WaveFormType, static_cast<float>(s.type), None);
@@ -301,10 +302,10 @@ TEST_F(LfoModulatorTest, AttributesAndState)
 
     LfoModulator fresh(mc.get(), "Fresh", Modulation::GainMode);
 
-    for (const auto& d : {Default{LfoModulator::Frequency, 3.0f}, Default{LfoModulator::FadeIn, 1000.0f},
-                          Default{LfoModulator::WaveFormType, 1.0f}, Default{LfoModulator::SmoothingTime, 5.0f},
-                          Default{LfoModulator::NumSteps, 16.0f}, Default{LfoModulator::LoopEnabled, 1.0f},
-                          Default{11, -1.0f}})
+    for (const auto& d :
+         {Default{LfoModulator::Frequency, 3.0f}, Default{LfoModulator::FadeIn, 1000.0f},
+          Default{LfoModulator::WaveFormType, 1.0f}, Default{LfoModulator::SmoothingTime, 5.0f},
+          Default{LfoModulator::NumSteps, 16.0f}, Default{LfoModulator::LoopEnabled, 1.0f}, Default{11, -1.0f}})
     {
         EXPECT_EQ(fresh.getDefaultAttribute(d.index), d.value) << d.index;
 

@@ -1,6 +1,6 @@
+#include "modules/modulators/SimpleEnvelope.h"
 #include "modules/modulators/AhdsrEnvelope.h"
 #include "modules/modulators/EnvelopeModulatorFactoryType.h"
-#include "modules/modulators/SimpleEnvelope.h"
 #include "modules/modulators/TableEnvelope.h"
 #include "tests/modules/modulators/TestModulators.h"
 

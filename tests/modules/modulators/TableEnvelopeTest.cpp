@@ -1,8 +1,8 @@
 // The table envelope: attack and release tables, their chains, one-shot
 // tables, the monophonic glide, negative times and its state.
 
-#include "modules/modulators/EnvelopeModulatorFactoryType.h"
 #include "modules/modulators/TableEnvelope.h"
+#include "modules/modulators/EnvelopeModulatorFactoryType.h"
 #include "tests/modules/modulators/TestModulators.h"
 
 #include <algorithm>

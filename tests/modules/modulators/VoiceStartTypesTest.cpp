@@ -107,8 +107,9 @@ TEST_F(VoiceStartTypes, ConstantValueByChainMode)
     };
 
     // in a gain chain with intensity 1 the value 0 is a factor of 0
-    for (const auto& c : {Case{"gain chain", Modulation::GainMode, 0.0f}, Case{"pitch chain", Modulation::PitchMode, 1.0f},
-                          Case{"pan chain", Modulation::PanMode, 1.0f}})
+    for (const auto& c :
+         {Case{"gain chain", Modulation::GainMode, 0.0f}, Case{"pitch chain", Modulation::PitchMode, 1.0f},
+          Case{"pan chain", Modulation::PanMode, 1.0f}})
     {
         auto chain = makeChain(c.mode);
         auto* m = new ConstantModulator(mc.get(), "C", NumVoices, c.mode);

@@ -41,9 +41,8 @@ void addBlockEvents(RunaEventBuffer& events, int block)
 {
     const auto note = [](bool on, int index, int timeStamp)
     {
-        RunaEvent e(on ? RunaEvent::Type::NoteOn : RunaEvent::Type::NoteOff,
-                    static_cast<std::uint8_t>(40 + index % 40), on ? static_cast<std::uint8_t>(20 + index % 100) : 0,
-                    1);
+        RunaEvent e(on ? RunaEvent::Type::NoteOn : RunaEvent::Type::NoteOff, static_cast<std::uint8_t>(40 + index % 40),
+                    on ? static_cast<std::uint8_t>(20 + index % 100) : 0, 1);
         e.setEventId(static_cast<std::uint16_t>(1 + index % 4000));
         e.setTimeStamp(timeStamp);
         return e;
@@ -84,18 +83,12 @@ TEST(CoreModulesAllocation, SixteenVoicesWithEveryCoreModulatorAllocateNothing)
 
     using S = ModulatorSynth;
     Processor* modules[] = {
-        builder.create(synth, "Velocity", S::GainChain),
-        builder.create(synth, "Constant", S::GainChain),
-        builder.create(synth, "KeyNumber", S::GainChain),
-        builder.create(synth, "Random", S::GainChain),
-        builder.create(synth, "ArrayModulator", S::GainChain),
-        builder.create(synth, "AHDSR", S::GainChain),
-        builder.create(synth, "TableEnvelope", S::GainChain),
-        builder.create(synth, "SimpleEnvelope", S::GainChain),
-        builder.create(synth, "MidiController", S::GainChain),
-        builder.create(synth, "LFO", S::PitchChain),
-        builder.create(synth, "PitchWheel", S::PitchChain),
-        builder.create(synth, "SimpleGain", S::FxChain),
+        builder.create(synth, "Velocity", S::GainChain),          builder.create(synth, "Constant", S::GainChain),
+        builder.create(synth, "KeyNumber", S::GainChain),         builder.create(synth, "Random", S::GainChain),
+        builder.create(synth, "ArrayModulator", S::GainChain),    builder.create(synth, "AHDSR", S::GainChain),
+        builder.create(synth, "TableEnvelope", S::GainChain),     builder.create(synth, "SimpleEnvelope", S::GainChain),
+        builder.create(synth, "MidiController", S::GainChain),    builder.create(synth, "LFO", S::PitchChain),
+        builder.create(synth, "PitchWheel", S::PitchChain),       builder.create(synth, "SimpleGain", S::FxChain),
         builder.create(&mc.getChain(), "SimpleGain", S::FxChain),
     };
 

@@ -60,14 +60,14 @@ TEST_F(SimpleGeneratorsTest, SineRatiosInBothModes)
         double ratio;
     };
 
-    for (const auto& c : {Case{"default", 0, 0, 0, 1, 0, 1.0},
-                          Case{"musical, octave -1 and a fifth", 0, -1, 7, 1, 0, std::pow(2.0, 7.0 / 12.0 - 1.0)},
-                          Case{"musical truncates", 0, 1.9f, -2.7f, 1, 0, std::pow(2.0, 1.0 - 2.0 / 12.0)},
-                          Case{"harmonic 2: an octave up", 1, 0, 0, 2, 0, 2.0},
-                          Case{"harmonic 1 and 0.5", 1, 0, 0, 1, 0.5f, 1.5},
-                          Case{"harmonic 0: half plus fine", 1, 0, 0, 0, 0.1f, 0.6},
-                          Case{"harmonic -1: a quarter plus fine", 1, 0, 0, -1, 0.1f, 0.35},
-                          Case{"mode switches above 0.5 only", 0.5f, 0, 0, 3, 0, 1.0}})
+    for (const auto& c :
+         {Case{"default", 0, 0, 0, 1, 0, 1.0},
+          Case{"musical, octave -1 and a fifth", 0, -1, 7, 1, 0, std::pow(2.0, 7.0 / 12.0 - 1.0)},
+          Case{"musical truncates", 0, 1.9f, -2.7f, 1, 0, std::pow(2.0, 1.0 - 2.0 / 12.0)},
+          Case{"harmonic 2: an octave up", 1, 0, 0, 2, 0, 2.0}, Case{"harmonic 1 and 0.5", 1, 0, 0, 1, 0.5f, 1.5},
+          Case{"harmonic 0: half plus fine", 1, 0, 0, 0, 0.1f, 0.6},
+          Case{"harmonic -1: a quarter plus fine", 1, 0, 0, -1, 0.1f, 0.35},
+          Case{"mode switches above 0.5 only", 0.5f, 0, 0, 3, 0, 1.0}})
     {
         auto* s = makeGenerator<SineSynth>();
         s->setAttribute(SineSynth::UseFreqRatio, c.useRatio, None);
@@ -87,8 +87,7 @@ TEST_F(SimpleGeneratorsTest, SineRatiosInBothModes)
     const auto out = render(*s, {makeNote(true, 69, 1)});
 
     for (int i : {0, 7, 100, 511})
-        EXPECT_NEAR(out.getSample(0, i), std::sin(2.0 * juce::MathConstants<double>::pi * 880.0 * i / Rate), 1e-4)
-            << i;
+        EXPECT_NEAR(out.getSample(0, i), std::sin(2.0 * juce::MathConstants<double>::pi * 880.0 * i / Rate), 1e-4) << i;
 
     EXPECT_EQ(out.getSample(1, 100), out.getSample(0, 100)) << "the right channel copies the left";
 }
@@ -122,9 +121,10 @@ TEST_F(SimpleGeneratorsTest, SaturationShapesAndStaysDefined)
         float k; // of the played shape
     };
 
-    for (const auto& c : {Case{"none", 0.0f, 0.0f, 0.0f}, Case{"half", 0.5f, 0.5f, 2.0f},
-                          Case{"full shapes with 0.99", 1.0f, 1.0f, 198.0f}, Case{"above 1 is limited", 3.0f, 1.0f, 198.0f},
-                          Case{"-1 and below are limited", -1.0f, 0.0f, 0.0f}})
+    for (const auto& c :
+         {Case{"none", 0.0f, 0.0f, 0.0f}, Case{"half", 0.5f, 0.5f, 2.0f},
+          Case{"full shapes with 0.99", 1.0f, 1.0f, 198.0f}, Case{"above 1 is limited", 3.0f, 1.0f, 198.0f},
+          Case{"-1 and below are limited", -1.0f, 0.0f, 0.0f}})
     {
         auto* s = makeGenerator<SineSynth>();
         s->setAttribute(SineSynth::SaturationAmount, c.amount, None);
