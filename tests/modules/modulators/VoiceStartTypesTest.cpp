@@ -62,6 +62,17 @@ TEST_F(VoiceStartTypes, VelocityValue)
     VelocityModulator m(mc.get(), "V", NumVoices, Modulation::GainMode);
     EXPECT_EQ(m.getAttribute(7), 0.0f);
     EXPECT_EQ(m.getTableUnchecked(0)->formatX(0.5f), "64") << "the x axis shows MIDI values";
+
+    // a linked table is used at once and shows MIDI values too
+    LookupTableProcessor shared(mc.get(), 1);
+    auto* sharedTable = shared.getTableUnchecked(0);
+    flatten(*sharedTable, 0.8f);
+    m.linkTo(kolt::ExternalData::DataType::Table, shared, 0, 0);
+    EXPECT_EQ(m.getTableUnchecked(0), sharedTable);
+    EXPECT_EQ(sharedTable->formatX(0.5f), "64");
+    m.setAttribute(VelocityModulator::UseTable, 1.0f, dispatch::DispatchType::dontSendNotification);
+    m.handleEvent(noteOn(60, 30));
+    EXPECT_NEAR(m.startVoice(0), 0.8f, 1e-5f);
 }
 
 TEST_F(VoiceStartTypes, KeyAndRandomValues)
