@@ -89,8 +89,8 @@ void ConvolutionEffectBase::prepareBase(double newSampleRate, int samplesPerBloc
             for (auto* g : {&wetGain, &dryGain})
                 g->prepareToPlay(sampleRate, samplesPerBlock);
 
-            predelayLeft.prepareToPlay(sampleRate);
-            predelayRight.prepareToPlay(sampleRate);
+            predelayLeft.setSampleRate(sampleRate);
+            predelayRight.setSampleRate(sampleRate);
         }
     }
 
@@ -171,7 +171,7 @@ void ConvolutionEffectBase::setPredelay(float milliseconds)
     predelayMs = milliseconds;
 
     for (auto* d : {&predelayLeft, &predelayRight})
-        d->setDelayTimeSamples(juce::jmin(d->MaxDelay, (int)(milliseconds / 1000.0f * (float)d->getSampleRate())));
+        d->setDelayTimeSamples((int)(milliseconds / 1000.0f * (float)d->getSampleRate()));
 }
 
 void ConvolutionEffectBase::triggerReload(ReloadReason reason)

@@ -9,8 +9,8 @@ Delay::Delay() : left(std::make_unique<Line>()), right(std::make_unique<Line>())
 
 void Delay::prepareToPlay(double sampleRate, int)
 {
-    left->prepareToPlay(sampleRate);
-    right->prepareToPlay(sampleRate);
+    left->setSampleRate(sampleRate);
+    right->setSampleRate(sampleRate);
 }
 
 void Delay::processBlock(float** data, int numChannels, int numSamples)

@@ -5,9 +5,9 @@
 namespace runa
 {
 
-void OnePoleSmoother::prepareToPlay(double newSampleRate)
+void OnePoleSmoother::prepareToPlay(double newUpdateRate)
 {
-    sampleRate = static_cast<float>(newSampleRate);
+    updateRate = static_cast<float>(newUpdateRate);
     setSmoothingTime(smoothingTime);
 }
 
@@ -17,11 +17,11 @@ void OnePoleSmoother::setSmoothingTime(float milliseconds)
     active = milliseconds != 0.0f;
     smoothingTime = milliseconds;
 
-    if (sampleRate > 0.0f && active)
+    if (updateRate > 0.0f && active)
     {
-        const float b = std::exp(-juce::MathConstants<float>::twoPi * (1000.0f / milliseconds) / sampleRate);
+        const float b = std::exp(-juce::MathConstants<float>::twoPi * (1000.0f / milliseconds) / updateRate);
         a0 = 1.0f - b;
-        b1 = -b;
+        b0 = -b;
     }
 }
 
@@ -32,8 +32,14 @@ float OnePoleSmoother::smooth(float x)
     if (!active)
         return x;
 
-    previous = lastOutput = a0 * x - b1 * previous;
+    previous = lastOutput = a0 * x - b0 * previous;
     return lastOutput;
+}
+
+void OnePoleSmoother::smoothBlockLocked(float* data, int numSamples)
+{
+    const juce::SpinLock::ScopedLockType sl(lock);
+    smoothBlock(data, numSamples);
 }
 
 void OnePoleSmoother::smoothBlock(float* data, int numSamples) noexcept
@@ -43,7 +49,7 @@ void OnePoleSmoother::smoothBlock(float* data, int numSamples) noexcept
 
     for (int i = 0; i < numSamples; ++i)
     {
-        previous = a0 * data[i] - b1 * previous;
+        previous = a0 * data[i] - b0 * previous;
         data[i] = previous;
     }
 

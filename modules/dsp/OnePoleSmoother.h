@@ -5,22 +5,36 @@
 namespace runa
 {
 
-/** A one-pole low-pass over a stream of values, with its time in ms; a time
-    of 0 passes the values unchanged. Setting the time takes the spin lock,
-    so another thread never tears the coefficients. */
+/** A one-pole low-pass over a stream of control values, with its time in ms.
+    A step turns x into a0 x - b0 y, y being the last output, with
+    b = exp(-2 pi 1000 / (time x rate)), a0 = 1 - b and b0 = -b. The
+    coefficients are computed only once both the time (not 0) and the update
+    rate (above 0) are known; a time of 0 passes the values unchanged.
+    Setting the time and the single and block steps take the spin lock, so
+    another thread never tears the coefficients. */
 class OnePoleSmoother
 {
 public:
-    void prepareToPlay(double newSampleRate);
+    /** Stores the update rate (values per second; -1 until set) and applies
+        the stored time again. */
+    void prepareToPlay(double newUpdateRate);
+
+    /** Stores the time and switches the smoother on for any time but 0; the
+        coefficients follow only while the update rate is above 0, so a time
+        set before the rate keeps the coefficients it had. */
     void setSmoothingTime(float milliseconds);
 
     float getSmoothingTime() const noexcept { return smoothingTime; }
+    float getUpdateRate() const noexcept { return updateRate; }
     bool isActive() const noexcept { return active; }
 
-    /** One value, under the lock. */
+    /** One step, under the lock. */
     float smooth(float x);
 
-    /** A block in place, without the lock. */
+    /** One step per value of a block in place, taking the lock once. */
+    void smoothBlockLocked(float* data, int numSamples);
+
+    /** One step per value of a block in place, without the lock. */
     void smoothBlock(float* data, int numSamples) noexcept;
 
     float getPreviousOutput() const noexcept { return previous; }
@@ -31,9 +45,9 @@ public:
 private:
     juce::SpinLock lock;
     bool active = false;
-    float sampleRate = -1.0f;
+    float updateRate = -1.0f;
     float smoothingTime = 0.0f;
-    float a0 = 1.0f, b1 = 0.0f;
+    float a0 = 1.0f, b0 = 0.0f;
     float lastOutput = 0.0f, previous = 0.0f;
 };
 

@@ -3,6 +3,7 @@
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/core/Processor.h"
 #include "modules/effects/CurveEq.h"
+#include "modules/effects/GainEffect.h"
 #include "modules/effects/MidiMetronome.h"
 #include "modules/effects/PolyFilterEffect.h"
 
@@ -71,6 +72,8 @@ Processor* EffectProcessorChainFactoryType::createProcessor(int typeIndex, const
         return new runa::CurveEq(ownerProcessor->getMainController(), id);
     case PolyphonicFilter:
         return new PolyFilterEffect(ownerProcessor->getMainController(), id, numVoices);
+    case SimpleGain:
+        return new GainEffect(ownerProcessor->getMainController(), id);
     default:
         break;
     }

@@ -1,9 +1,11 @@
 #include "modules/modulators/EnvelopeModulatorFactoryType.h"
 
 #include "modules/core/ModuleCreatorRegistry.h"
+#include "modules/modulators/AhdsrEnvelope.h"
 #include "modules/modulators/GlobalEnvelopeModulator.h"
 #include "modules/modulators/MPEModulator.h"
 #include "modules/modulators/SimpleEnvelope.h"
+#include "modules/modulators/TableEnvelope.h"
 
 namespace runa
 {
@@ -34,6 +36,15 @@ Processor* EnvelopeModulatorFactoryType::createProcessor(int typeIndex, const ju
     {
     case simpleEnvelope:
         return new SimpleEnvelope(o->getMainController(), id, numVoices, mode);
+    case ahdsrEnvelope:
+        return new AhdsrEnvelope(o->getMainController(), id, numVoices, mode);
+    case tableEnvelope:
+    {
+        auto* e = new TableEnvelope(o->getMainController(), id, numVoices, mode);
+        e->setAttribute(TableEnvelope::Attack, 20.0f, dispatch::DispatchType::dontSendNotification);
+        e->setAttribute(TableEnvelope::Release, 20.0f, dispatch::DispatchType::dontSendNotification);
+        return e;
+    }
     case globalEnvelopeModulator:
         return new GlobalEnvelopeModulator(o->getMainController(), id, numVoices, mode);
     case mpeModulator:

@@ -46,7 +46,7 @@ float RandomModulator::calculateVoiceStartValue(const RunaEvent& e)
 juce::ValueTree RandomModulator::saveToValueTree() const
 {
     auto v = VoiceStartModulator::saveToValueTree();
-    v.setProperty("UseTable", useTable, nullptr);
+    v.setProperty("UseTable", useTable.get(), nullptr);
 
     if (auto* t = getTableUnchecked(0))
         v.setProperty("RandomTableData", t->toBase64String(), nullptr);

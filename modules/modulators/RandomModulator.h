@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/RelaxedAtomic.h"
 #include "modules/data/LookupTableProcessor.h"
 #include "modules/modulators/VoiceStartModulator.h"
 
@@ -36,8 +37,11 @@ public:
     juce::ValueTree saveToValueTree() const override;
     void loadFromValueTree(const juce::ValueTree& v) override;
 
+    /** Replaces the time seed of construction; call while no voice starts. */
+    void setRandomSeed(juce::int64 seed) { random.setSeed(seed); }
+
 private:
-    bool useTable = false;
+    RelaxedAtomic<bool> useTable{false};
     juce::Random random;
 };
 

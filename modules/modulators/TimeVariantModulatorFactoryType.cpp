@@ -2,7 +2,10 @@
 
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/core/Processor.h"
+#include "modules/modulators/ControlModulator.h"
 #include "modules/modulators/GlobalTimeVariantModulator.h"
+#include "modules/modulators/LfoModulator.h"
+#include "modules/modulators/PitchwheelModulator.h"
 
 namespace runa
 {
@@ -28,16 +31,26 @@ Processor* TimeVariantModulatorFactoryType::createProcessor(int typeIndex, const
         return nullptr;
 
     // the hardcoded and the script modulator are classes of the weavenet and
-    // scripting layers, registered at start-up; the other types but the
-    // global one are not part of this build yet
+    // scripting layers, registered at start-up; the macro modulator is not
+    // part of this build yet
     const auto& type = typeList.getReference(typeIndex).type;
+    auto* mc = getOwnerProcessor()->getMainController();
 
     if (type == GlobalTimeVariantModulator::getClassType())
-        return new GlobalTimeVariantModulator(getOwnerProcessor()->getMainController(), id, mode);
+        return new GlobalTimeVariantModulator(mc, id, mode);
+
+    if (type == LfoModulator::getClassType())
+        return new LfoModulator(mc, id, mode);
+
+    if (type == ControlModulator::getClassType())
+        return new ControlModulator(mc, id, mode);
+
+    if (type == PitchwheelModulator::getClassType())
+        return new PitchwheelModulator(mc, id, mode);
 
     if (type == juce::Identifier("Hardcoded Timevariant Modulator") ||
         type == juce::Identifier("ScriptTimeVariantModulator"))
-        return ModuleCreatorRegistry::create(type, getOwnerProcessor()->getMainController(), id, mode);
+        return ModuleCreatorRegistry::create(type, mc, id, mode);
 
     return nullptr;
 }

@@ -92,9 +92,9 @@ float VelocityModulator::calculateVoiceStartValue(const RunaEvent& e)
 juce::ValueTree VelocityModulator::saveToValueTree() const
 {
     auto v = VoiceStartModulator::saveToValueTree();
-    v.setProperty("UseTable", useTable, nullptr);
-    v.setProperty("Inverted", inverted, nullptr);
-    v.setProperty("DecibelMode", decibelMode, nullptr);
+    v.setProperty("UseTable", useTable.get(), nullptr);
+    v.setProperty("Inverted", inverted.get(), nullptr);
+    v.setProperty("DecibelMode", decibelMode.get(), nullptr);
 
     if (auto* t = getTableUnchecked(0))
         v.setProperty("VelocityTableData", t->toBase64String(), nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/RelaxedAtomic.h"
 #include "modules/data/LookupTableProcessor.h"
 #include "modules/modulators/VoiceStartModulator.h"
 
@@ -50,9 +51,10 @@ public:
 private:
     void setTableTexts();
 
-    bool inverted = false;
-    bool useTable = false;
-    bool decibelMode = false;
+    // written on any thread, read at voice start
+    RelaxedAtomic<bool> inverted{false};
+    RelaxedAtomic<bool> useTable{false};
+    RelaxedAtomic<bool> decibelMode{false};
 };
 
 } // namespace runa

@@ -6,7 +6,10 @@
 #include "modules/synth/GlobalModulatorContainer.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "modules/synth/ModulatorSynthGroup.h"
+#include "modules/synth/NoiseSynth.h"
 #include "modules/synth/SendContainer.h"
+#include "modules/synth/SilentSynth.h"
+#include "modules/synth/SineSynth.h"
 #include "modules/synth/WavetableSynth.h"
 
 namespace runa
@@ -57,6 +60,12 @@ Processor* ModulatorSynthChainFactoryType::createProcessor(int typeIndex, const 
         return new runa::SendContainer(mc, id);
     case WavetableSynth:
         return new runa::WavetableSynth(mc, id, numVoices);
+    case SineSynth:
+        return new runa::SineSynth(mc, id, numVoices);
+    case Noise:
+        return new NoiseSynth(mc, id, numVoices);
+    case SilentSynth:
+        return new runa::SilentSynth(mc, id, numVoices);
     case StreamingSampler:
         return new ModulatorSampler(mc, id, numVoices);
     case ScriptSynth:

@@ -648,7 +648,7 @@ float WavetableSynth::getDisplayTableValue() const noexcept
     return reverse(getDisplayTableIndex(), getReversedValue());
 }
 
-void WavetableSynth::getTable(int, const float*& data, int& size, float& normalise)
+void WavetableSynth::getWaveformTableValues(int, const float*& data, int& size, float& normalise)
 {
     data = nullptr;
     size = 0;

@@ -178,7 +178,7 @@ public:
     // WaveformComponent::Broadcaster
 
     /** Table 0 of the last started voice's sound at the display index. */
-    void getTable(int tableIndex, const float*& data, int& size, float& normalise) override;
+    void getWaveformTableValues(int tableIndex, const float*& data, int& size, float& normalise) override;
 
     void setDisplayTableIndex(float v) noexcept { displayTableIndex.store(v, std::memory_order_relaxed); }
 

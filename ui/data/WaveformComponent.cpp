@@ -52,7 +52,7 @@ void WaveformComponent::Broadcaster::BroadcasterPropertyObject::transformReadBuf
     const float* data = nullptr;
     int size = 0;
     float normalise = 1.0f;
-    bc->getTable(0, data, size, normalise);
+    bc->getWaveformTableValues(0, data, size, normalise);
 
     if (data != nullptr && size == 128 && b.getNumSamples() >= 128)
     {
@@ -74,7 +74,7 @@ juce::Path WaveformComponent::Broadcaster::BroadcasterPropertyObject::createPath
     const float* data = nullptr;
     int size = 0;
     float normalise = 1.0f;
-    bc->getTable(0, data, size, normalise);
+    bc->getWaveformTableValues(0, data, size, normalise);
 
     // the three starts keep 0, -1 and the start value inside the bounds
     p.startNewSubPath(0.0f, 0.0f);
@@ -148,7 +148,7 @@ void WaveformComponent::Broadcaster::pushTablesToDisplays()
         const float* data = nullptr;
         int size = 0;
         float normalise = 1.0f;
-        getTable(t, data, size, normalise);
+        getWaveformTableValues(t, data, size, normalise);
 
         for (auto& d : displays)
         {
@@ -189,7 +189,7 @@ WaveformComponent::WaveformComponent(Processor* p, int index) : tableIndex(index
     if (auto* b = dynamic_cast<Broadcaster*>(p))
     {
         b->addDisplay(this);
-        b->getTable(tableIndex, tableValues, tableLength, normalizeValue);
+        b->getWaveformTableValues(tableIndex, tableValues, tableLength, normalizeValue);
     }
 
     setBufferedToImage(true);

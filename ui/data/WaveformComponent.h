@@ -67,7 +67,8 @@ public:
         void suspendStateChanged(bool shouldBeSuspended) override;
 
         /** Writes the table's first value, its size and the normalisation. */
-        virtual void getTable(int tableIndex, const float*& tableValues, int& numValues, float& normalise) = 0;
+        virtual void getWaveformTableValues(int tableIndex, const float*& tableValues, int& numValues,
+                                            float& normalise) = 0;
 
         virtual int getNumTables() const { return 1; }
 

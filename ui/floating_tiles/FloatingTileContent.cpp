@@ -1,6 +1,7 @@
 #include "ui/floating_tiles/FloatingTileContent.h"
 
 #include "frontend/MainController.h"
+#include "ui/display_panels/AhdsrEnvelopePanel.h"
 #include "ui/display_panels/ComplexDataEditorPanel.h"
 #include "ui/display_panels/FilterDragOverlay.h"
 #include "ui/display_panels/FilterGraphPanel.h"
@@ -447,6 +448,8 @@ void FloatingTileContent::Factory::registerFrontendPanelTypes()
             registerType<MPEPanel>(option);
         else if (FilterDragOverlay::Panel::getPanelId() == juce::Identifier(id))
             registerType<FilterDragOverlay::Panel>(option);
+        else if (AhdsrEnvelope::Panel::getPanelId() == juce::Identifier(id))
+            registerType<AhdsrEnvelope::Panel>(option);
         else
             registerPlaceholder<PlaceholderPanel>(*this, id, option);
     }

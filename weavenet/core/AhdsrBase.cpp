@@ -173,7 +173,7 @@ void ahdsr_base::voice_state::calculateAttack()
         return;
     }
 
-    const auto c = envelope->attackBase;
+    const float c = envelope->attackBase;
     const auto numSamples = envelope->getSampleRate() * (attackTime / 1000.0f);
     attackCoef = sanitised(std::pow(c, 1.0f / numSamples));
     const auto d = 1.0f / (c - 1.0f);
@@ -200,14 +200,14 @@ void ahdsr_base::voice_state::setDecayRate(float ms)
     }
     else
     {
-        decayTime = dm == 1.0f ? envelope->decay : dm * ms;
+        decayTime = dm == 1.0f ? envelope->decay.get() : dm * ms;
         calculateDecay();
     }
 }
 
 void ahdsr_base::voice_state::calculateDecay()
 {
-    const auto r = envelope->targetRatioDR;
+    const float r = envelope->targetRatioDR;
     const auto k = clamped(sanitised(envelope->calcCoefficient(decayTime, r)), 0.0f, 1.0f);
     decayCoef = k;
     decayBase = sanitised((envelope->sustain * modValues[SustainLevelMod] - r) * (1.0f - k));
@@ -231,7 +231,7 @@ void ahdsr_base::voice_state::setReleaseRate(float ms)
 
 void ahdsr_base::voice_state::calculateRelease()
 {
-    const auto r = envelope->targetRatioDR;
+    const float r = envelope->targetRatioDR;
     const auto k = clamped(sanitised(envelope->calcCoefficient(releaseTime, r)), 0.0f, 1.0f);
     releaseCoef = k;
     releaseBase = sanitised(-r * (1.0f - k));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/util/FloatSanitizers.h"
+#include "core/util/RelaxedAtomic.h"
 #include "ui/data/AhdsrGraph.h"
 #include "weavenet/templates/DisplayBufferBase.h"
 #include "weavenet/templates/Mothernode.h"
@@ -163,22 +164,24 @@ struct ahdsr_base : public mothernode, public data::display_buffer_base, public 
     /** Stamps the ring buffer with the AHDSR property type. */
     void registerPropertyObject(runa::SimpleRingBuffer::Ptr b) override;
 
-    double sampleRate = 44100.0;
-    float attack = 20.0f;
-    float attackLevel = 1.0f;
-    float attackCurve = 0.0f;
-    float decayCurve = 0.0f;
-    float hold = 10.0f;
-    float holdTimeSamples = 441.0f;
-    float attackBase = 0.01f;
-    float decay = 300.0f;
-    float decayCoef = 0.0f;
-    float decayBase = 0.0f;
-    float targetRatioDR = 1.0e-7f;
-    float sustain = 1.0f;
-    float release = 20.0f;
-    float releaseCoef = 0.0f;
-    float releaseBase = 0.0f;
+    // The settings change on the message thread while the voices tick on the
+    // audio thread: each is a relaxed atomic.
+    runa::RelaxedAtomic<double> sampleRate{44100.0};
+    runa::RelaxedAtomic<float> attack{20.0f};
+    runa::RelaxedAtomic<float> attackLevel{1.0f};
+    runa::RelaxedAtomic<float> attackCurve{0.0f};
+    runa::RelaxedAtomic<float> decayCurve{0.0f};
+    runa::RelaxedAtomic<float> hold{10.0f};
+    runa::RelaxedAtomic<float> holdTimeSamples{441.0f};
+    runa::RelaxedAtomic<float> attackBase{0.01f};
+    runa::RelaxedAtomic<float> decay{300.0f};
+    runa::RelaxedAtomic<float> decayCoef{0.0f};
+    runa::RelaxedAtomic<float> decayBase{0.0f};
+    runa::RelaxedAtomic<float> targetRatioDR{1.0e-7f};
+    runa::RelaxedAtomic<float> sustain{1.0f};
+    runa::RelaxedAtomic<float> release{20.0f};
+    runa::RelaxedAtomic<float> releaseCoef{0.0f};
+    runa::RelaxedAtomic<float> releaseBase{0.0f};
 
     /** Written by the owner, read by the displays on another thread. */
     std::atomic<float> uiValues[NumDisplayValues] = {};

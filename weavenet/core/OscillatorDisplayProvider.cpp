@@ -7,10 +7,6 @@ namespace weavenet
 
 namespace
 {
-juce::SpinLock sineTableLock;
-float* sineTable = nullptr;
-int sineTableUsers = 0;
-
 double fractionalPart(double x) noexcept
 {
     return x - std::floor(x);
@@ -95,39 +91,6 @@ double waveformAt(OscillatorDisplayProvider::Mode mode, const float* table, doub
     }
 }
 } // namespace
-
-//==============================================================================
-const float* OscillatorDisplayProvider::SharedSineTable::acquire()
-{
-    const juce::SpinLock::ScopedLockType sl(sineTableLock);
-
-    if (sineTableUsers++ == 0)
-    {
-        sineTable = new float[SineTableSize];
-
-        for (int i = 0; i < SineTableSize; ++i)
-            sineTable[i] = std::sin(static_cast<float>(i) * juce::MathConstants<float>::pi / 1024.0f);
-    }
-
-    return sineTable;
-}
-
-void OscillatorDisplayProvider::SharedSineTable::release() noexcept
-{
-    const juce::SpinLock::ScopedLockType sl(sineTableLock);
-
-    if (sineTableUsers > 0 && --sineTableUsers == 0)
-    {
-        delete[] sineTable;
-        sineTable = nullptr;
-    }
-}
-
-int OscillatorDisplayProvider::SharedSineTable::getUseCount() noexcept
-{
-    const juce::SpinLock::ScopedLockType sl(sineTableLock);
-    return sineTableUsers;
-}
 
 //==============================================================================
 OscillatorDisplayProvider::OscillatorDisplayProvider() : sinTable(SharedSineTable::acquire()) {}

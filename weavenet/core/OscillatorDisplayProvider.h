@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/ComplexDataUIBase.h"
+#include "modules/dsp/SharedSineTable.h"
 #include "ui/data/RingBufferComponentBase.h"
 #include "weavenet/templates/DisplayBufferBase.h"
 
@@ -35,7 +36,7 @@ struct OscVoiceData
 struct OscillatorDisplayProvider : public data::display_buffer_base
 {
     static constexpr int PropertyIndex = 9000;
-    static constexpr int SineTableSize = 2048;
+    static constexpr int SineTableSize = runa::SharedSineTable::Size;
     static constexpr int DisplaySize = 256;
 
     enum class Mode
@@ -48,13 +49,7 @@ struct OscillatorDisplayProvider : public data::display_buffer_base
     };
 
     /** One period of sin(), created by its first user and deleted by its last. */
-    class SharedSineTable
-    {
-    public:
-        static const float* acquire();
-        static void release() noexcept;
-        static int getUseCount() noexcept;
-    };
+    using SharedSineTable = runa::SharedSineTable;
 
     /** The ring buffer's properties for an oscillator: 256 samples, one channel. */
     class OscillatorDisplayObject : public runa::SimpleRingBuffer::PropertyObject

@@ -1,6 +1,7 @@
 #include "modules/core/Builder.h"
 #include "modules/effects/CurveEq.h"
 #include "modules/effects/EffectProcessorChainFactoryType.h"
+#include "modules/effects/GainEffect.h"
 #include "modules/effects/MidiMetronome.h"
 #include "modules/effects/PolyFilterEffect.h"
 #include "tests/modules/effects/EffectTestHelpers.h"
@@ -523,6 +524,8 @@ TEST_F(EffectChainTest, FactoryListsEveryEffectTypeAndCreatesNoneThatIsMissing)
             EXPECT_NE(dynamic_cast<CurveEq*>(created.get()), nullptr);
         else if (juce::String(expectedIds[i]) == "PolyphonicFilter")
             EXPECT_NE(dynamic_cast<PolyFilterEffect*>(created.get()), nullptr);
+        else if (juce::String(expectedIds[i]) == "SimpleGain")
+            EXPECT_NE(dynamic_cast<GainEffect*>(created.get()), nullptr);
         else
             EXPECT_EQ(created, nullptr) << expectedIds[i] << " has no class in this build";
     }
@@ -556,7 +559,7 @@ TEST_F(EffectChainTest, EffectsAreCreatedByTypeIdThroughTheChainsFactory)
     EXPECT_EQ(created->getVoiceCount(), NumVoices);
 
     EXPECT_NE(builder.create(&c, TestMasterGainEffect::getClassType()), nullptr);
-    EXPECT_EQ(builder.create(&c, "SimpleGain"), nullptr);
+    EXPECT_EQ(builder.create(&c, "StereoFX"), nullptr);
     EXPECT_EQ(c.getNumChildren(), 2);
 }
 

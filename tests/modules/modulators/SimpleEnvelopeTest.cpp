@@ -1,7 +1,10 @@
 #include "modules/modulators/SimpleEnvelope.h"
+#include "modules/modulators/AhdsrEnvelope.h"
 #include "modules/modulators/EnvelopeModulatorFactoryType.h"
+#include "modules/modulators/TableEnvelope.h"
 #include "tests/modules/modulators/TestModulators.h"
 
+#include <functional>
 #include <vector>
 
 namespace runa
@@ -154,6 +157,32 @@ TEST_F(SimpleEnvelopeTest, NegativeTimesAndResets)
     EXPECT_EQ(e->getAttribute(9), -1.0f);
     EXPECT_EQ(e->getDefaultAttribute(9), -1.0f);
     EXPECT_EQ(e->getDefaultAttribute(SimpleEnvelope::Attack), 5.0f);
+}
+
+TEST_F(SimpleEnvelopeTest, EnvelopesIgnoreAVoiceWithoutAState)
+{
+    const std::pair<const char*, std::function<EnvelopeModulator*()>> envelopes[] = {
+        {"simple", [this] { return new SimpleEnvelope(mc.get(), "E", NumVoices, Modulation::GainMode); }},
+        {"AHDSR", [this] { return new AhdsrEnvelope(mc.get(), "E", NumVoices, Modulation::GainMode); }},
+        {"table", [this] { return new TableEnvelope(mc.get(), "E", NumVoices, Modulation::GainMode); }},
+    };
+
+    for (const auto& [name, create] : envelopes)
+    {
+        std::unique_ptr<EnvelopeModulator> e(create());
+        e->prepareToPlay(SampleRate, 512);
+
+        for (int voice : {NumVoices, NumVoices + 100})
+        {
+            EXPECT_EQ(e->startVoice(voice), 0.0f) << name;
+            e->stopVoice(voice);
+            e->reset(voice);
+            EXPECT_FALSE(e->isPlaying(voice)) << name;
+        }
+
+        e->startVoice(0);
+        EXPECT_TRUE(e->isPlaying(0)) << name << ": the real voices still work";
+    }
 }
 
 TEST_F(SimpleEnvelopeTest, RestoredModeAppliesWithoutANewPreparation)

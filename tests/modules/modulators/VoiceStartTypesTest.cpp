@@ -1,4 +1,5 @@
 #include "modules/modulators/ArrayModulator.h"
+#include "modules/modulators/ConstantModulator.h"
 #include "modules/modulators/KeyModulator.h"
 #include "modules/modulators/ModulatorTableTexts.h"
 #include "modules/modulators/RandomModulator.h"
@@ -61,6 +62,17 @@ TEST_F(VoiceStartTypes, VelocityValue)
     VelocityModulator m(mc.get(), "V", NumVoices, Modulation::GainMode);
     EXPECT_EQ(m.getAttribute(7), 0.0f);
     EXPECT_EQ(m.getTableUnchecked(0)->formatX(0.5f), "64") << "the x axis shows MIDI values";
+
+    // a linked table is used at once and shows MIDI values too
+    LookupTableProcessor shared(mc.get(), 1);
+    auto* sharedTable = shared.getTableUnchecked(0);
+    flatten(*sharedTable, 0.8f);
+    m.linkTo(kolt::ExternalData::DataType::Table, shared, 0, 0);
+    EXPECT_EQ(m.getTableUnchecked(0), sharedTable);
+    EXPECT_EQ(sharedTable->formatX(0.5f), "64");
+    m.setAttribute(VelocityModulator::UseTable, 1.0f, dispatch::DispatchType::dontSendNotification);
+    m.handleEvent(noteOn(60, 30));
+    EXPECT_NEAR(m.startVoice(0), 0.8f, 1e-5f);
 }
 
 TEST_F(VoiceStartTypes, KeyAndRandomValues)
@@ -94,6 +106,50 @@ TEST_F(VoiceStartTypes, KeyAndRandomValues)
     EXPECT_EQ(random.getAttribute(RandomModulator::UseTable), 1.0f) << "any value but 0 switches it on";
     random.handleEvent(noteOn(60));
     EXPECT_NEAR(random.startVoice(0), 0.6f, 1e-5f);
+}
+
+TEST_F(VoiceStartTypes, ConstantValueByChainMode)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        float expected;
+    };
+
+    // in a gain chain with intensity 1 the value 0 is a factor of 0
+    for (const auto& c :
+         {Case{"gain chain", Modulation::GainMode, 0.0f}, Case{"pitch chain", Modulation::PitchMode, 1.0f},
+          Case{"pan chain", Modulation::PanMode, 1.0f}})
+    {
+        auto chain = makeChain(c.mode);
+        auto* m = new ConstantModulator(mc.get(), "C", NumVoices, c.mode);
+        m->setIntensity(1.0f);
+        m->setBipolar(false);
+        chain->getHandler()->add(m, nullptr);
+
+        chain->handleEvent(noteOn(60));
+        chain->startVoice(3);
+        EXPECT_FLOAT_EQ(m->getVoiceStartValue(3), c.expected) << c.name;
+
+        if (c.mode == Modulation::GainMode)
+            EXPECT_FLOAT_EQ(chain->getConstantVoiceValue(3), 0.0f) << c.name;
+    }
+}
+
+TEST_F(VoiceStartTypes, RandomSeedsRepeatTheirSequence)
+{
+    RandomModulator a(mc.get(), "R", NumVoices, Modulation::GainMode);
+    RandomModulator b(mc.get(), "R", NumVoices, Modulation::GainMode);
+    a.setRandomSeed(1234);
+    b.setRandomSeed(1234);
+
+    for (int i = 0; i < 8; ++i)
+    {
+        a.handleEvent(noteOn(60));
+        b.handleEvent(noteOn(60));
+        EXPECT_EQ(a.startVoice(i), b.startVoice(i)) << i;
+    }
 }
 
 TEST_F(VoiceStartTypes, StateKeepsFlagsAndTables)

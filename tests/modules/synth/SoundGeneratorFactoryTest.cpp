@@ -52,18 +52,18 @@ TEST_F(SoundGeneratorFactoryTest, ListsEveryRowAndCreatesTheClassesOfThisBuild)
 {
     const FactoryRow rows[] = {
         {0, "StreamingSampler", "Sampler", true},
-        {1, "SineSynth", "Sine Wave Generator", false},
+        {1, "SineSynth", "Sine Wave Generator", true},
         {2, "SynthChain", "Container", true},
         {3, "GlobalModulatorContainer", "Global Modulator Container", true},
         {4, "WaveSynth", "Waveform Generator", false},
-        {5, "Noise", "Noise Generator", false},
+        {5, "Noise", "Noise Generator", true},
         {6, "WavetableSynth", "Wavetable Synthesiser", true},
         {7, "AudioLooper", "Audio Loop Player", false},
         {8, "SynthGroup", "Synthesiser Group", true},
         {9, "ScriptSynth", "Weavenet Synthesiser", false},
         {10, "MacroModulationSource", "Macro Modulation Source", false},
         {11, "SendContainer", "Send Container", true},
-        {12, "SilentSynth", "Silent Synth", false},
+        {12, "SilentSynth", "Silent Synth", true},
     };
 
     ModulatorSynthChainFactoryType f(24, &mc->getChain());

@@ -365,7 +365,7 @@ TEST_F(WavetableSynthTest, StereoTablesFillBothChannelsAndTheDisplayShowsThePlay
     const float* data = nullptr;
     int size = -1;
     float normalise = 0.0f;
-    s->getTable(0, data, size, normalise);
+    s->getWaveformTableValues(0, data, size, normalise);
     EXPECT_EQ(data, nullptr); // no voice yet
     EXPECT_EQ(size, 0);
 
@@ -373,7 +373,7 @@ TEST_F(WavetableSynthTest, StereoTablesFillBothChannelsAndTheDisplayShowsThePlay
     EXPECT_NEAR(out.getSample(0, 2), 1.0f, 1e-6f);
     EXPECT_NEAR(out.getSample(1, 2), -1.0f, 1e-6f);
 
-    s->getTable(0, data, size, normalise);
+    s->getWaveformTableValues(0, data, size, normalise);
     EXPECT_EQ(size, 4);
     EXPECT_EQ(normalise, 1.0f);
     EXPECT_EQ(data, s->getWavetableSound(0)->getWaveTableData(0, 1));
@@ -457,7 +457,7 @@ TEST_F(WavetableSynthTest, SoundsWithoutTablesRenderSilence)
     const float* data = nullptr;
     int size = -1;
     float normalise = 0.0f;
-    s->getTable(0, data, size, normalise);
+    s->getWaveformTableValues(0, data, size, normalise);
     EXPECT_EQ(size, 0);
 }
 
@@ -539,7 +539,7 @@ TEST_F(WavetableSynthTest, DisplaysPollThePositionWhileTheAudioThreadRenders)
         const float* data = nullptr;
         int size = 0;
         float normalise = 1.0f;
-        s->getTable(0, data, size, normalise);
+        s->getWaveformTableValues(0, data, size, normalise);
 
         if (data != nullptr)
             sum += data[size - 1];

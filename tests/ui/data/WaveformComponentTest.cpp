@@ -22,7 +22,7 @@ class TableModule : public test::TestProcessor, public WaveformComponent::Broadc
 public:
     explicit TableModule(MainController* mc) : TestProcessor(mc, "Tables") {}
 
-    void getTable(int, const float*& data, int& size, float& normalise) override
+    void getWaveformTableValues(int, const float*& data, int& size, float& normalise) override
     {
         ++numRequests;
         data = table.empty() ? nullptr : table.data();
