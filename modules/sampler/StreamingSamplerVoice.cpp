@@ -171,7 +171,8 @@ void StreamingSamplerVoice::startNote(int, float, juce::SynthesiserSound* s, int
     if (!isPrerollPending())
         stretcher.prepare(channels, sound->getSampleRate(), true);
 
-    if (sound->getSampleLength() < 1)
+    // nothing to play: an empty range, or a missing or purged sample
+    if (sound->getSampleLength() < 1 || !sound->hasActiveState())
     {
         resetVoice();
         return;

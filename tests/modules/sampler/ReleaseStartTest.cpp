@@ -87,17 +87,33 @@ TEST(ReleaseStart, MatchesTheGainAndPlaysTheReleaseToTheEnd)
         block();
         EXPECT_NEAR(voice.getReleaseGain(), c.gain, 0.02f);
 
-        int blocks = 0;
+        // after the fade the release part streams from the file, at the
+        // matched gain, without its loop, to the sample end
+        const auto reference = test::readWholeFile(file);
+        int blocks = 1, releaseBlocks = 0, wrong = 0;
 
         while (voice.isPlaying() && blocks < 1000)
         {
+            const bool inRelease = voice.getLoader().getReleaseMode() == 1;
+            const auto position = static_cast<int>(voice.getVoiceUptime());
             block();
             ++blocks;
+
+            if (!inRelease)
+                continue;
+
+            ++releaseBlocks;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256 && position + i < reference.getNumSamples(); ++i)
+                    if (out.getSample(ch, i) != reference.getSample(ch, position + i) * voice.getReleaseGain())
+                        ++wrong;
         }
 
-        // the release part plays from its start plus the fade to the end
         EXPECT_FALSE(voice.isPlaying());
-        EXPECT_NEAR(blocks, (60000 - releaseAt - 4096) / 256, 3);
+        EXPECT_NEAR(blocks, (60000 - releaseAt) / 256, 2) << "the fade starts the release part";
+        EXPECT_NEAR(releaseBlocks, (60000 - releaseAt - 4096) / 256, 2);
+        EXPECT_EQ(wrong, 0);
     }
 
     // a negative release start removes it and its cache

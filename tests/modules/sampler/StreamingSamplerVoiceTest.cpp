@@ -64,8 +64,10 @@ TEST(StreamingSamplerVoice, StreamsEveryFormatBitExactThroughManySwaps)
     for (const auto& c : cases)
     {
         const auto file = test::writeSampleFile(folder.dir, c.name, test::makeStreamSignal(c.channels, length));
+        // RLAC files hold whole blocks of 4096: the rest of the last one is silence
         const auto reference = test::readWholeFile(file);
-        ASSERT_EQ(reference.getNumSamples(), length) << c.name;
+        const int fileLength = reference.getNumSamples();
+        ASSERT_EQ(fileLength, juce::String(c.name).endsWith(".rlac") ? 8 * 4096 : length) << c.name;
 
         for (bool reversed : {false, true})
         {
@@ -78,11 +80,11 @@ TEST(StreamingSamplerVoice, StreamsEveryFormatBitExactThroughManySwaps)
             ASSERT_FALSE(sound.isEntireSampleLoaded());
 
             VoiceRig rig(&pool);
-            const auto out = rig.render(sound, length);
+            const auto out = rig.render(sound, fileLength);
             const auto expected = reversed ? reversedCopy(reference) : reference;
 
-            EXPECT_EQ(test::countDifferences(out, expected, 0, length), 0);
-            EXPECT_GT(rig.blocksRendered, length / 64 - 2);
+            EXPECT_EQ(test::countDifferences(out, expected, 0, fileLength), 0);
+            EXPECT_GT(rig.blocksRendered, fileLength / 64 - 2);
             EXPECT_FALSE(rig.voice.isPlaying()) << "the note ends with the sample";
         }
     }

@@ -142,14 +142,16 @@ struct VoiceRig
         voice.prepareToPlay(rate, blockSize);
     }
 
-    /** Waits until the loader's fill has run, as an audio callback paced in
-        real time would find it. */
+    /** Waits until the loader's fill (and a stretch pre-roll) has run, as an
+        audio callback paced in real time would find it. */
     void waitForFill()
     {
-        for (int i = 0; i < 20000 && voice.getLoader().isFillPending(); ++i)
+        const auto pending = [this] { return voice.getLoader().isFillPending() || voice.isPrerollPending(); };
+
+        for (int i = 0; i < 20000 && pending(); ++i)
             juce::Thread::sleep(0);
 
-        for (int i = 0; i < 2000 && voice.getLoader().isFillPending(); ++i)
+        for (int i = 0; i < 2000 && pending(); ++i)
             juce::Thread::sleep(1);
     }
 

@@ -218,11 +218,12 @@ int burstLength(const std::vector<float>& x)
 
 // A 1 kHz sine stretched by 0.5, 1.5 and 2 keeps its frequency within a cent
 // and its length ratio within 1 %; 12 semitones up doubles it. The engine's
-// output is half of its phase vocoder's.
+// output is half of its phase vocoder's. The burst's edges smear by about
+// a block, so it lasts four seconds.
 TEST(SignalSmithStretcher, KeepsThePitchWhileStretching)
 {
     constexpr double rate = 44100.0;
-    constexpr int burst = 88200;
+    constexpr int burst = 4 * 44100;
     const double cent = std::pow(2.0, 1.0 / 1200.0) - 1.0;
 
     struct Case
