@@ -302,13 +302,21 @@ bool SampleLoader::queueFill(bool supersede)
 
     if (!supersede && isFillPending() && voiceToPrefill.load() == nullptr)
     {
-        // late: the buffer the voice reads now was never filled
-        auto* wb = writeBuffer.load();
-
-        if (wb != nullptr && !isBusy(wb))
-            wb->clear();
-
+        // late: the pending fill is cancelled first, then the write buffer
+        // is cleared unless that fill has claimed it already (it writes
+        // there now; the note ends anyway)
         cancelled = true;
+
+        if (auto* wb = writeBuffer.load())
+        {
+            const void* idle = nullptr;
+
+            if (busyBuffer.compare_exchange_strong(idle, wb))
+            {
+                wb->clear();
+                busyBuffer = nullptr;
+            }
+        }
 
         if (pool != nullptr)
             pool->notify();
@@ -365,9 +373,7 @@ void SampleLoader::matchBufferKind(const StreamingSamplerSound& s)
     if (bufferA.isFloatingPoint() == wantsFloat)
         return;
 
-    busyBuffer = this;
     setStreamingBufferDataType(wantsFloat);
-    busyBuffer = nullptr;
 }
 
 void SampleLoader::serveFill()
@@ -376,6 +382,24 @@ void SampleLoader::serveFill()
 
     if (id == completedFill.load() || cancelled.load() || isReading.exchange(true))
         return;
+
+    // the buffers are claimed (both, while their kind may change) before the
+    // cancel mark is read again: a late voice clears the write buffer only
+    // when it claims it first, after cancelling this fill
+    const void* idle = nullptr;
+
+    if (!busyBuffer.compare_exchange_strong(idle, this))
+    {
+        isReading = false;
+        return;
+    }
+
+    if (cancelled.load())
+    {
+        busyBuffer = nullptr;
+        isReading = false;
+        return;
+    }
 
     const double t0 = juce::Time::getMillisecondCounterHiRes();
     auto* s = sound.load();
@@ -386,11 +410,10 @@ void SampleLoader::serveFill()
     auto* target = writeBuffer.load();
     const int position = positionInSampleFile.load();
     const int mode = releaseMode.load();
+    busyBuffer = target;
 
     if (s != nullptr && target != nullptr)
     {
-        busyBuffer = target;
-
         const int n = target->getNumSamples();
         const int length = s->getSampleLength();
         const bool looped = s->isLoopEnabled() && s->getLoopLength() != 0;
@@ -408,10 +431,9 @@ void SampleLoader::serveFill()
         {
             target->clear();
         }
-
-        busyBuffer = nullptr;
     }
 
+    busyBuffer = nullptr;
     isReading = false;
 
     // a request made meanwhile stays pending

@@ -18,7 +18,8 @@ SampleThreadPool::Job::Job(const juce::String& n) : name(n)
 
 SampleThreadPool::Job::~Job()
 {
-    masterReference.clear();
+    if (!weakReferenceCleared)
+        masterReference.clear();
 }
 
 void SampleThreadPool::Job::resetJobState() noexcept

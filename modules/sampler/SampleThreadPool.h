@@ -65,7 +65,11 @@ public:
     protected:
         /** Derived destructors call it under the pool's job lock, so the
             thread never starts a job that is being destroyed. */
-        void clearWeakReference() noexcept { masterReference.clear(); }
+        void clearWeakReference() noexcept
+        {
+            masterReference.clear();
+            weakReferenceCleared = true;
+        }
 
         /** A job that releases what others hold (an unmapper) still runs when
             the pending tasks are cleared. */
@@ -81,7 +85,15 @@ public:
         std::atomic<juce::Thread*> currentThread{nullptr};
         bool runsWhenCleared = false;
 
-        JUCE_DECLARE_WEAK_REFERENCEABLE(Job)
+        // set once a derived destructor has cleared the master under the job
+        // lock; the base then leaves it alone while stale entries are read
+        bool weakReferenceCleared = false;
+
+        // a plain master (not JUCE's macro, whose member clears it again on
+        // destruction): the pointer is cleared once, under the job lock
+        // where the derived class knows its pool
+        juce::WeakReference<Job>::Master masterReference;
+        friend class juce::WeakReference<Job>;
     };
 
     /** Starts the thread at high priority. */
