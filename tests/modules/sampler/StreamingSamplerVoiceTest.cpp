@@ -86,6 +86,8 @@ TEST(StreamingSamplerVoice, StreamsEveryFormatBitExactThroughManySwaps)
             EXPECT_EQ(test::countDifferences(out, expected, 0, fileLength), 0);
             EXPECT_GT(rig.blocksRendered, fileLength / 64 - 2);
             EXPECT_FALSE(rig.voice.isPlaying()) << "the note ends with the sample";
+            EXPECT_EQ(rig.audioThreadAllocations, 0);
+            EXPECT_EQ(rig.audioThreadLockWaits, 0);
         }
     }
 
@@ -115,6 +117,8 @@ TEST(StreamingSamplerVoice, StreamsEveryFormatBitExactThroughManySwaps)
                     ch, i, static_cast<float>(test::quantise16(samples[1].getSample(ch, i))) * (1.0f / 32767.0f));
 
         EXPECT_EQ(test::countDifferences(out, reversed ? reversedCopy(expected) : expected, 0, length), 0);
+        EXPECT_EQ(rig.audioThreadAllocations, 0) << "16-bit data";
+        EXPECT_EQ(rig.audioThreadLockWaits, 0);
     }
 }
 
@@ -349,6 +353,8 @@ TEST(StreamingSamplerVoice, AStretchedMonoSoundIsTheSameOnBothSides)
         const auto out = rig.render(sound, 20000);
 
         EXPECT_GT(out.getMagnitude(0, 0, 20000), 0.01f);
+        EXPECT_EQ(rig.audioThreadAllocations, 0) << "stretching and its pre-roll";
+        EXPECT_EQ(rig.audioThreadLockWaits, 0);
 
         for (int i = 0; i < 20000; ++i)
             ASSERT_EQ(out.getSample(0, i), out.getSample(1, i)) << i;

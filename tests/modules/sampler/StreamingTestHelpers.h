@@ -5,6 +5,8 @@
 
 #include "modules/sampler/RlacMonolithInfo.h"
 #include "modules/sampler/StreamingSamplerVoice.h"
+#include "tests/AllocationCounting.h"
+#include "tests/LockProbe.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/modules/sampler/RlacTestHelpers.h"
 #include "tests/modules/sampler/TestSampleFiles.h"
@@ -159,12 +161,26 @@ struct VoiceRig
     juce::AudioBuffer<float> render(StreamingSamplerSound& sound, int numSamples, double pitch = 1.0, bool pace = true,
                                     int rootNote = 60)
     {
-        voice.setPitchFactor(rootNote, rootNote, &sound, pitch);
-        voice.startNote(rootNote, 1.0f, &sound, -1);
-
         juce::AudioBuffer<float> out(2, numSamples);
         out.clear();
         juce::AudioBuffer<float> block(2, blockSize);
+
+        // what the audio thread does is counted: allocations and lock waits
+        const auto asAudioThread = [this](auto&& work)
+        {
+            test::ScopedAllocationCounter counter;
+            test::ScopedLockProbe probe;
+            work();
+            audioThreadAllocations += counter.getNumAllocations();
+            audioThreadLockWaits += probe.getNumBlockingCalls();
+        };
+
+        asAudioThread(
+            [&]
+            {
+                voice.setPitchFactor(rootNote, rootNote, &sound, pitch);
+                voice.startNote(rootNote, 1.0f, &sound, -1);
+            });
 
         for (int pos = 0; pos < numSamples && voice.isPlaying(); pos += blockSize)
         {
@@ -173,8 +189,12 @@ struct VoiceRig
 
             const int n = juce::jmin(blockSize, numSamples - pos);
             block.clear();
-            voice.setSamplesNeeded(voice.getSamplesNeededForBlock(0, n));
-            voice.renderNextBlock(block, 0, n);
+            asAudioThread(
+                [&]
+                {
+                    voice.setSamplesNeeded(voice.getSamplesNeededForBlock(0, n));
+                    voice.renderNextBlock(block, 0, n);
+                });
 
             for (int c = 0; c < 2; ++c)
                 out.copyFrom(c, pos, block, c, 0, n);
@@ -191,6 +211,10 @@ struct VoiceRig
     juce::AudioBuffer<float> stretch;
     StreamingSamplerVoice voice;
     int blocksRendered = 0;
+    long audioThreadAllocations = 0;
+
+    /** Blocking lock calls (counted where the lock probe is active). */
+    long audioThreadLockWaits = 0;
 };
 
 /** The count of samples where a and b differ (channel 1 of a mono b is its channel 0). */
