@@ -79,7 +79,7 @@ bool MainController::SampleManager::PreloadJob::waitUntilAudioStopped()
     return !ksh.isAudioRunning();
 }
 
-SampleThreadPool::Job::JobStatus MainController::SampleManager::PreloadJob::run()
+SampleThreadPool::Job::Status MainController::SampleManager::PreloadJob::runJob()
 {
     auto stopRequested = [this] { return shouldExit() || juce::Thread::currentThreadShouldExit(); };
 
@@ -123,7 +123,7 @@ SampleThreadPool::Job::JobStatus MainController::SampleManager::PreloadJob::run(
             // first in line, with its ticket, and is tried again; the
             // pending flag and the message stay.
             heldItems.push_front(std::move(*current));
-            return jobNeedsRunningAgain;
+            return runAgain;
         }
 
         manager.setLoadingMessage({});
@@ -165,7 +165,7 @@ SampleThreadPool::Job::JobStatus MainController::SampleManager::PreloadJob::run(
     }
 
     manager.clearLoadingPending();
-    return jobHasFinished;
+    return done;
 }
 
 void MainController::SampleManager::PreloadJob::holdRemainingWithoutTickets()
@@ -243,7 +243,7 @@ void MainController::SampleManager::queueDeferredFunction(Processor* p, const Sa
     if (!deferredJob.isQueued())
     {
         if (!deferredJob.isRunning())
-            samplerThreadPool->cancelAllJobs();
+            samplerThreadPool->clearPendingTasks();
 
         samplerThreadPool->addJob(&deferredJob);
     }

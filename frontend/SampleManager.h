@@ -63,7 +63,7 @@ public:
         PreloadJob(MainController& mc, SampleManager& manager);
         ~PreloadJob() override;
 
-        JobStatus run() override;
+        Status runJob() override;
 
         using Item = SuspendHelpers::Suspended<SafeFunctionCall>;
 

@@ -1,7 +1,7 @@
 #include "frontend/dialogs/SampleDataExporter.h"
 
 #include "frontend/dialogs/SampleArchiveDialogHelpers.h"
-#include "modules/sampler/MonolithFileReference.h"
+#include "modules/sampler/MonolithFileLocator.h"
 #include "resources/support/XmlFileReader.h"
 
 namespace runa
@@ -220,7 +220,7 @@ juce::Array<juce::File> SampleDataExporter::collectMonoliths(int source)
 
     for (const auto& map : context.loadSampleMaps(source))
     {
-        MonolithFileReference ref(map);
+        MonolithFileLocator ref(map);
 
         if (!ref.isMonolith())
             continue;

@@ -196,7 +196,7 @@ void ModulatorSamplerSound::loadSound(const juce::ValueTree& tree, ModulatorSamp
     const auto file = ref.getFile();
     const auto reference =
         ref.getMode() != PoolReference::Invalid && file != juce::File() ? file.getFullPathName() : name;
-    auto* s = new StreamingSamplerSound(reference);
+    auto* s = new StreamingSamplerSound(reference, pool);
     soundArray.add(s);
 
     if (pool != nullptr)

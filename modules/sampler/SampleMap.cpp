@@ -7,45 +7,6 @@
 namespace runa
 {
 
-SampleMap::ReleaseStartOptions::Ptr SampleMap::ReleaseStartOptions::fromJSON(const juce::var& obj)
-{
-    Ptr o = new ReleaseStartOptions();
-
-    if (auto* d = obj.getDynamicObject())
-    {
-        const auto& p = d->getProperties();
-
-        if (p.contains("ReleaseFadeTime"))
-            o->releaseFadeTime = static_cast<int>(p["ReleaseFadeTime"]);
-        if (p.contains("FadeGamma"))
-            o->fadeGamma = static_cast<float>(p["FadeGamma"]);
-        if (p.contains("UseAscendingZeroCrossing"))
-            o->useAscendingZeroCrossing = static_cast<bool>(p["UseAscendingZeroCrossing"]);
-        if (p.contains("PeakSmoothing"))
-            o->peakSmoothing = static_cast<float>(p["PeakSmoothing"]);
-        if (p.contains("GainMatchingMode"))
-        {
-            const int index = getGainMatchingModeNames().indexOf(p["GainMatchingMode"].toString());
-
-            if (index >= 0)
-                o->gainMatchingMode = static_cast<GainMatchingMode>(index);
-        }
-    }
-
-    return o;
-}
-
-juce::var SampleMap::ReleaseStartOptions::toJSON() const
-{
-    auto* d = new juce::DynamicObject();
-    d->setProperty("ReleaseFadeTime", releaseFadeTime);
-    d->setProperty("FadeGamma", juce::jlimit(0.125f, 4.0f, fadeGamma));
-    d->setProperty("UseAscendingZeroCrossing", useAscendingZeroCrossing);
-    d->setProperty("GainMatchingMode", getGainMatchingModeNames()[static_cast<int>(gainMatchingMode)]);
-    d->setProperty("PeakSmoothing", peakSmoothing);
-    return juce::var(d);
-}
-
 //==============================================================================
 SampleMap::ChangeWatcher::ChangeWatcher(const juce::ValueTree& tree) : data(tree)
 {

@@ -3,6 +3,7 @@
 #include "core/dispatch/DispatchTypes.h"
 #include "core/threads/LockfreeAsyncUpdater.h"
 #include "frontend/Dispatchable.h"
+#include "modules/sampler/StreamingHelpers.h"
 #include "resources/files/PoolReference.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -22,31 +23,7 @@ class SampleMap : private juce::ValueTree::Listener
 {
 public:
     /** How a voice fades into the release part of a sample. */
-    struct ReleaseStartOptions : public juce::ReferenceCountedObject
-    {
-        using Ptr = juce::ReferenceCountedObjectPtr<ReleaseStartOptions>;
-
-        enum class GainMatchingMode
-        {
-            None,
-            Volume,
-            Offset
-        };
-
-        static juce::StringArray getGainMatchingModeNames() { return {"None", "Volume", "Offset"}; }
-
-        /** The options of the object's keys; a missing key keeps its default. */
-        static Ptr fromJSON(const juce::var& obj);
-
-        /** The keys in order, the gamma clamped to 0.125..4. */
-        juce::var toJSON() const;
-
-        int releaseFadeTime = 4096;
-        float fadeGamma = 1.0f;
-        bool useAscendingZeroCrossing = false;
-        GainMatchingMode gainMatchingMode = GainMatchingMode::None;
-        float peakSmoothing = 0.96f;
-    };
+    using ReleaseStartOptions = StreamingHelpers::ReleaseStartOptions;
 
     /** Told of a map's changes on the message thread (or at once for a
         synchronous message), under the script lock and the listener lock. */

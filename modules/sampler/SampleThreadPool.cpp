@@ -1,13 +1,13 @@
 #include "modules/sampler/SampleThreadPool.h"
 
-#include <concurrentqueue/concurrentqueue.h>
+#include "core/threads/LockfreeQueue.h"
 
 namespace runa
 {
 
 struct SampleThreadPool::Pending
 {
-    moodycamel::ConcurrentQueue<juce::WeakReference<Job>> queue{64};
+    LockfreeQueue<juce::WeakReference<Job>> queue{QueueCapacity};
 };
 
 SampleThreadPool::Job::Job(const juce::String& n) : name(n)
@@ -18,13 +18,22 @@ SampleThreadPool::Job::Job(const juce::String& n) : name(n)
 
 SampleThreadPool::Job::~Job()
 {
-    masterReference.clear();
+    if (!weakReferenceCleared)
+        masterReference.clear();
+}
+
+void SampleThreadPool::Job::resetJobState() noexcept
+{
+    queued.store(false);
+    running.store(false);
+    shouldStop.store(false);
+    currentThread.store(nullptr);
 }
 
 //==============================================================================
 SampleThreadPool::SampleThreadPool() : juce::Thread("Sample Loading Thread"), pending(std::make_unique<Pending>())
 {
-    startThread();
+    startThread(juce::Thread::Priority::high);
 }
 
 SampleThreadPool::~SampleThreadPool()
@@ -38,28 +47,49 @@ bool SampleThreadPool::addJob(Job* job)
         return false;
 
     job->shouldStop.store(false);
-    pending->queue.enqueue(juce::WeakReference<Job>(job));
+
+    if (!pending->queue.push(juce::WeakReference<Job>(job)))
+    {
+        job->queued.store(false);
+        return false;
+    }
+
     wakeUp.signal();
     return true;
 }
 
-void SampleThreadPool::cancelAllJobs()
+void SampleThreadPool::clearPendingTasks()
 {
-    juce::WeakReference<Job> ref;
-
-    while (pending->queue.try_dequeue(ref))
+    // only what waits now: jobs kept for running are queued again behind it
+    for (int n = pending->queue.size(); n > 0; --n)
     {
-        if (auto* j = ref.get())
-        {
-            j->queued.store(false);
-            j->shouldStop.store(true);
-        }
+        juce::WeakReference<Job> ref;
+
+        if (!pending->queue.pop(ref))
+            break;
+
+        auto* j = ref.get();
+
+        if (j == nullptr || !j->queued.load())
+            continue;
+
+        if (j->runsWhenCleared && pending->queue.push(ref))
+            continue;
+
+        j->queued.store(false);
+        j->shouldStop.store(true);
     }
+
+    wakeUp.signal();
 }
 
 void SampleThreadPool::stop(int timeoutMs)
 {
     signalThreadShouldExit();
+
+    if (auto* j = currentJob.load())
+        j->signalJobShouldExit();
+
     wakeUp.signal();
     stopThread(timeoutMs);
 }
@@ -70,32 +100,45 @@ void SampleThreadPool::run()
     {
         juce::WeakReference<Job> ref;
 
-        if (!pending->queue.try_dequeue(ref))
+        if (!pending->queue.pop(ref))
         {
             wakeUp.wait(IdleWaitMilliseconds);
             continue;
         }
 
-        auto* job = ref.get();
+        bool pause = false;
 
-        // a job that was cancelled after it was taken from the queue stays out
-        if (job == nullptr || !job->queued.load())
-            continue;
-
-        job->running.store(true);
-        job->queued.store(false);
-
-        const auto status = job->run();
-
-        job->running.store(false);
-
-        if (status == Job::jobNeedsRunningAgain && !job->shouldStop.load() && !threadShouldExit())
         {
-            wait(RetryPauseMilliseconds);
+            const juce::ScopedLock sl(lock);
+            auto* job = ref.get();
 
-            if (!job->queued.exchange(true))
-                pending->queue.enqueue(ref);
+            // a job that was cancelled or reset while it waited stays out
+            if (job == nullptr || !job->queued.load())
+                continue;
+
+            currentJob.store(job);
+            job->currentThread.store(this);
+            job->running.store(true);
+            job->queued.store(false);
+
+            const auto status = job->runJob();
+
+            job->running.store(false);
+            currentJob.store(nullptr);
+
+            // again at the end of the queue; a pause only when nothing else waits
+            if (status == Job::runAgain && !job->shouldStop.load() && !threadShouldExit() &&
+                !job->queued.exchange(true))
+            {
+                if (!pending->queue.push(ref))
+                    job->queued.store(false);
+
+                pause = pending->queue.size() <= 1;
+            }
         }
+
+        if (pause)
+            wakeUp.wait(RetryPauseMilliseconds);
     }
 }
 

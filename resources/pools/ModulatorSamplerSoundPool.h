@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modules/sampler/StreamingSamplerSound.h"
+#include "modules/sampler/StreamingSamplerSoundPool.h"
 #include "resources/pools/PoolBase.h"
 
 #include <atomic>
@@ -15,7 +16,7 @@ namespace runa
     The sounds belong to the samplers; the pool keeps a weak reference to each
     loaded sample file by its reference, so that sounds of the same file can
     share it. */
-class ModulatorSamplerSoundPool : public PoolBase
+class ModulatorSamplerSoundPool : public PoolBase, public StreamingSamplerSoundPool
 {
 public:
     ModulatorSamplerSoundPool(MainController* mc, FileHandlerBase* handler);

@@ -232,7 +232,7 @@ struct TestJob : public SampleThreadPool::Job
 {
     explicit TestJob(bool block) : SampleThreadPool::Job("test job"), blocking(block) {}
 
-    JobStatus run() override
+    Status runJob() override
     {
         started.store(true);
 
@@ -240,7 +240,7 @@ struct TestJob : public SampleThreadPool::Job
             juce::Thread::sleep(1);
 
         ran.store(true);
-        return jobHasFinished;
+        return done;
     }
 
     const bool blocking;

@@ -6,16 +6,18 @@
 namespace runa
 {
 
+class RlacMonolithInfo;
+
 /** The monolith files of a sample map: one file per microphone channel and,
     when the map is split, per split part, named after the map's reference id
     with "/" turned into "_" ("Piano/Soft" with two mics: Piano_Soft.ch1 and
     Piano_Soft.ch2; a split single-mic map: .ch1, .ch2, ...; a split map with
     several mics: .ch1a, .ch1b, ...). Files are looked up in the sample
     folders in the order they were added. */
-class MonolithFileReference
+class MonolithFileLocator
 {
 public:
-    explicit MonolithFileReference(const juce::ValueTree& sampleMap);
+    explicit MonolithFileLocator(const juce::ValueTree& sampleMap);
 
     /** "MonolithReference" when the map has one, else its "ID". */
     static juce::String getIdFromValueTree(const juce::ValueTree& sampleMap);
@@ -52,6 +54,10 @@ public:
     /** The file name of a channel and part without folder. */
     juce::String getFileName(int channel, int splitIndex) const;
 
+    /** The index's id and the reference are equal once every "/" in both is
+        turned into "_". */
+    static bool matchesId(const RlacMonolithInfo& info, const juce::String& reference);
+
 private:
     juce::String referenceId;
     int channelIndex = 0;
@@ -62,5 +68,8 @@ private:
     int numChannels = 1;
     bool monolith = false;
 };
+
+/** The former name of the locator. */
+using MonolithFileReference = MonolithFileLocator;
 
 } // namespace runa

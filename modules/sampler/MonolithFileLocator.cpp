@@ -1,11 +1,12 @@
-#include "modules/sampler/MonolithFileReference.h"
+#include "modules/sampler/MonolithFileLocator.h"
 
 #include "core/platform/Platform.h"
+#include "modules/sampler/RlacMonolithInfo.h"
 
 namespace runa
 {
 
-MonolithFileReference::MonolithFileReference(const juce::ValueTree& sampleMap)
+MonolithFileLocator::MonolithFileLocator(const juce::ValueTree& sampleMap)
     : referenceId(getIdFromValueTree(sampleMap)),
       numSplitParts(juce::jmax(0, static_cast<int>(sampleMap.getProperty("MonolithSplitAmount", 0)))),
       numChannels(juce::jmax(1, sampleMap.getChild(0).getNumChildren())),
@@ -13,7 +14,7 @@ MonolithFileReference::MonolithFileReference(const juce::ValueTree& sampleMap)
 {
 }
 
-juce::String MonolithFileReference::getIdFromValueTree(const juce::ValueTree& sampleMap)
+juce::String MonolithFileLocator::getIdFromValueTree(const juce::ValueTree& sampleMap)
 {
     if (sampleMap.hasProperty("MonolithReference"))
         return sampleMap.getProperty("MonolithReference").toString();
@@ -21,12 +22,12 @@ juce::String MonolithFileReference::getIdFromValueTree(const juce::ValueTree& sa
     return sampleMap.getProperty("ID").toString();
 }
 
-void MonolithFileReference::addSampleDirectory(const juce::File& folder)
+void MonolithFileLocator::addSampleDirectory(const juce::File& folder)
 {
     directories.addIfNotAlreadyThere(folder);
 }
 
-juce::String MonolithFileReference::getFileName(int channel, int split) const
+juce::String MonolithFileLocator::getFileName(int channel, int split) const
 {
     juce::String extension = "ch";
 
@@ -51,7 +52,7 @@ juce::String MonolithFileReference::getFileName(int channel, int split) const
     return referenceId.replaceCharacter('/', '_') + "." + extension;
 }
 
-juce::File MonolithFileReference::getFile(bool checkExists)
+juce::File MonolithFileLocator::getFile(bool checkExists)
 {
     if (directories.isEmpty() && !allowMissing)
         throw juce::Result::fail("No sample directory specified");
@@ -73,7 +74,7 @@ juce::File MonolithFileReference::getFile(bool checkExists)
     throw juce::Result::fail(candidate.getFullPathName() + " can't be found");
 }
 
-bool MonolithFileReference::bumpToNext(bool includeChannels)
+bool MonolithFileLocator::bumpToNext(bool includeChannels)
 {
     if (numSplitParts > 0)
     {
@@ -108,7 +109,7 @@ bool MonolithFileReference::bumpToNext(bool includeChannels)
     return false;
 }
 
-juce::Array<juce::File> MonolithFileReference::getAllFiles()
+juce::Array<juce::File> MonolithFileLocator::getAllFiles()
 {
     juce::Array<juce::File> files;
     files.addIfNotAlreadyThere(getFile(true));
@@ -117,6 +118,11 @@ juce::Array<juce::File> MonolithFileReference::getAllFiles()
         files.addIfNotAlreadyThere(getFile(true));
 
     return files;
+}
+
+bool MonolithFileLocator::matchesId(const RlacMonolithInfo& info, const juce::String& reference)
+{
+    return info.getId().toString().replaceCharacter('/', '_') == reference.replaceCharacter('/', '_');
 }
 
 } // namespace runa

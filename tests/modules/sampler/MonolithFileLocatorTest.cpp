@@ -1,4 +1,4 @@
-#include "modules/sampler/MonolithFileReference.h"
+#include "modules/sampler/MonolithFileLocator.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ juce::StringArray namesOf(const juce::Array<juce::File>& files)
     return names;
 }
 
-TEST(MonolithFileReference, FindsEveryFileOfTheMapInFileOrder)
+TEST(MonolithFileLocator, FindsEveryFileOfTheMapInFileOrder)
 {
     struct Case
     {
@@ -63,7 +63,7 @@ TEST(MonolithFileReference, FindsEveryFileOfTheMapInFileOrder)
         for (const auto& name : c.expected)
             folder.getChildFile(name).create();
 
-        MonolithFileReference ref(makeMap(c.id, c.mics, c.split));
+        MonolithFileLocator ref(makeMap(c.id, c.mics, c.split));
         ref.addSampleDirectory(folder.getChildFile("elsewhere"));
         ref.addSampleDirectory(folder);
         ref.addSampleDirectory(folder);
@@ -76,9 +76,9 @@ TEST(MonolithFileReference, FindsEveryFileOfTheMapInFileOrder)
     folder.deleteRecursively();
 }
 
-TEST(MonolithFileReference, MissingFoldersAndFilesFailWithAResult)
+TEST(MonolithFileLocator, MissingFoldersAndFilesFailWithAResult)
 {
-    MonolithFileReference noFolder(makeMap("Piano", 1, 0));
+    MonolithFileLocator noFolder(makeMap("Piano", 1, 0));
 
     try
     {
@@ -94,7 +94,7 @@ TEST(MonolithFileReference, MissingFoldersAndFilesFailWithAResult)
     folder.createDirectory();
     folder.getChildFile("Piano_Soft.ch1").create();
 
-    MonolithFileReference missing(makeMap("Piano/Soft", 2, 0));
+    MonolithFileLocator missing(makeMap("Piano/Soft", 2, 0));
     missing.addSampleDirectory(folder);
 
     try
@@ -113,16 +113,16 @@ TEST(MonolithFileReference, MissingFoldersAndFilesFailWithAResult)
     folder.deleteRecursively();
 }
 
-TEST(MonolithFileReference, ReadsTheMapsProperties)
+TEST(MonolithFileLocator, ReadsTheMapsProperties)
 {
     auto map = makeMap("Piano", 3, 0, 0);
-    MonolithFileReference plain(map);
+    MonolithFileLocator plain(map);
     EXPECT_FALSE(plain.isMonolith());
     EXPECT_EQ(plain.getNumChannels(), 3);
 
     map.setProperty("MonolithReference", "Shared/Piano", nullptr);
-    EXPECT_EQ(MonolithFileReference(map).getReferenceId(), "Shared/Piano");
-    EXPECT_EQ(MonolithFileReference(juce::ValueTree("samplemap")).getNumChannels(), 1);
+    EXPECT_EQ(MonolithFileLocator(map).getReferenceId(), "Shared/Piano");
+    EXPECT_EQ(MonolithFileLocator(juce::ValueTree("samplemap")).getNumChannels(), 1);
 }
 
 } // namespace

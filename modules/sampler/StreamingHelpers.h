@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstdint>
+
+namespace runa
+{
+
+/** Small records of the streaming engine that sample maps, displays and
+    importers share. */
+struct StreamingHelpers
+{
+    /** Key and velocity span and root key of a sample; -1 until read. */
+    struct MappingData
+    {
+        int8_t lowKey = -1;
+        int8_t highKey = -1;
+        int8_t lowVelocity = -1;
+        int8_t highVelocity = -1;
+        int8_t rootNote = -1;
+
+        /** From "LoKey", "HiKey", "LoVel", "HiVel" and "Root". */
+        static MappingData fromValueTree(const juce::ValueTree& sample);
+    };
+
+    /** How a voice fades into the release part of a sample; one set is shared
+        by the sounds of a sample map. */
+    struct ReleaseStartOptions : public juce::ReferenceCountedObject
+    {
+        using Ptr = juce::ReferenceCountedObjectPtr<ReleaseStartOptions>;
+
+        enum class GainMatchingMode
+        {
+            None,
+            Volume,
+            Offset
+        };
+
+        static juce::StringArray getGainMatchingModeNames() { return {"None", "Volume", "Offset"}; }
+
+        /** The options of the object's keys; a missing key keeps its default. */
+        static Ptr fromJSON(const juce::var& obj);
+
+        /** The keys in order, the gamma clamped to 0.125..4. */
+        juce::var toJSON() const;
+
+        bool operator==(const ReleaseStartOptions& other) const noexcept;
+
+        int releaseFadeTime = 4096;
+        float fadeGamma = 1.0f;
+        bool useAscendingZeroCrossing = false;
+        GainMatchingMode gainMatchingMode = GainMatchingMode::None;
+        float peakSmoothing = 0.96f;
+    };
+
+    StreamingHelpers() = delete;
+};
+
+} // namespace runa
