@@ -29,7 +29,8 @@ protected:
     /** A display whose ticks the test makes itself. */
     std::unique_ptr<Broadcaster::Display> display()
     {
-        auto d = std::make_unique<Broadcaster::Display>(broadcaster());
+        auto d = std::make_unique<Broadcaster::Display>(broadcaster(),
+                                                        ComponentForDebugInformation::findHolder(broadcaster()));
         d->stop();
         return d;
     }
