@@ -160,16 +160,22 @@ bool Display::withBroadcaster(const std::function<void(ScriptBroadcaster&)>& f)
 {
     findObjectByExpression();
 
-    const ReadWriteSpinLock::ScopedTryReadLock compileLock(getLock());
-
-    if (!compileLock.isLocked())
+    // a compile holds lock 1 throughout: skip without waiting for it
+    if (!ReadWriteSpinLock::ScopedTryReadLock(getLock()).isLocked())
         return false;
 
+    // lock 1 first, then one try of the compile lock, as every other script
+    // user on the message thread does, so no compile that holds lock 1 can
+    // wait for this reader
     const LockHelpers::SafeLock sl(mc, LockHelpers::Type::ScriptLock);
 
+    if (sl.isRefused())
+        return false;
+
+    const ReadWriteSpinLock::ScopedTryReadLock compileLock(getLock());
     auto* b = getObjectAs<ScriptBroadcaster>();
 
-    if (b == nullptr || sl.isRefused())
+    if (!compileLock.isLocked() || b == nullptr)
         return false;
 
     f(*b);
@@ -234,8 +240,7 @@ void Display::timerCallback()
             for (auto* r : rows)
                 r->refresh();
 
-            sourceText =
-                b.getNumSources() > 0 ? "Source: " + b.getSource(0)->getItemId().toString() : juce::String();
+            sourceText = b.getNumSources() > 0 ? "Source: " + b.getSource(0)->getItemId().toString() : juce::String();
 
             if (!valueLine.isBeingEdited())
             {
@@ -245,9 +250,8 @@ void Display::timerCallback()
                     values.add(b.getLastValue(i));
 
                 const auto text = oneLineJSON(juce::var(values));
-                valueLine.setText(
-                    text.fromFirstOccurrenceOf("[", false, false).upToLastOccurrenceOf("]", false, false),
-                    juce::dontSendNotification);
+                valueLine.setText(text.fromFirstOccurrenceOf("[", false, false).upToLastOccurrenceOf("]", false, false),
+                                  juce::dontSendNotification);
             }
 
             const int count = b.getMessageCount();

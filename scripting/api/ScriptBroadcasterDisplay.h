@@ -15,8 +15,7 @@ namespace runa
     switch, the last values in an editable line, reset and breakpoint
     buttons, and a flash of the top strip whenever a message passes. It
     follows the broadcaster's expression across recompilations and reaches
-    the broadcaster with one try of the compile lock, then under the script
-    lock (the order of the script thread pool). */
+    the broadcaster under the script lock and one try of the compile lock. */
 class ScriptingObjects::ScriptBroadcaster::Display : public juce::Component,
                                                      public ComponentForDebugInformation,
                                                      public PooledUIUpdater::SimpleTimer,
@@ -76,8 +75,8 @@ public:
     const juce::String& getLastError() const noexcept { return lastError; }
 
 private:
-    /** Calls f with the broadcaster found anew, under one try of the compile
-        lock and then the script lock; false when it was skipped. */
+    /** Calls f with the broadcaster found anew, under the script lock and
+        then one try of the compile lock; false when it was skipped. */
     bool withBroadcaster(const std::function<void(ScriptBroadcaster&)>& f);
 
     void rebuildRows(ScriptBroadcaster* b);

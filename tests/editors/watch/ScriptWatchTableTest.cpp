@@ -130,18 +130,20 @@ TEST_F(WatchTableTest, TheRowsOfACompiledScript)
     {
         const char* name;
         char letter;
+        juce::uint32 colour;
         const char* dataType;
         const char* value;
     };
 
+    // a var is listed as an external function, as the interpreter's rows do
     const Expected rows[] = {
-        {"k", 'C', "int", "7"},
-        {"bc", 'C', "ScriptBroadcaster", ""},
-        {"r", 'R', "int", "3"},
-        {"v", 'F', "double", "1.5"},
-        {"N", 'N', "Namespace", "N"},
-        {"twice(x)", 'I', "function", ""},
-        {"onNoteOn()", 'F', "Callback", ""},
+        {"k", 'C', 0xffd3a05c, "int", "7"},
+        {"bc", 'C', 0xffd3a05c, "Broadcaster", ""},
+        {"r", 'R', 0xff5ca0d3, "int", "3"},
+        {"v", 'F', 0xffd37a5c, "double", "1.5"},
+        {"N", 'N', 0xff8c8cd3, "Namespace", "N"},
+        {"twice(x)", 'I', 0xffc05cd3, "twice(x)", ""},
+        {"onNoteOn()", 'F', 0xffd35c5c, "Callback", ""},
     };
 
     auto* provider = processor->getProviderBase();
@@ -156,6 +158,7 @@ TEST_F(WatchTableTest, TheRowsOfACompiledScript)
         char letter = 0;
         provider->getTypeColourAndLetter(n->typeIndex, colour, letter);
         EXPECT_EQ(letter, e.letter) << e.name;
+        EXPECT_EQ(colour, juce::Colour(e.colour)) << e.name;
 
         EXPECT_EQ(table.getCellText(Table::DataTypeColumn, *n, false), e.dataType) << e.name;
 

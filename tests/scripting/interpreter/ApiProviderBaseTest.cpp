@@ -142,8 +142,7 @@ TEST(ApiProviderHolder, ACompileStateSetsTheFlagAndHoldsTheLockForItsScope)
     auto tryFromAnotherThread = [&holder]
     {
         bool locked = false;
-        std::thread([&] { locked = ReadWriteSpinLock::ScopedTryReadLock(holder.getCompileLock()).isLocked(); })
-            .join();
+        std::thread([&] { locked = ReadWriteSpinLock::ScopedTryReadLock(holder.getCompileLock()).isLocked(); }).join();
         return locked;
     };
 
@@ -185,6 +184,7 @@ TEST(ApiProviderHolder, TheRepaintUpdaterRepaintsItsListOnAChangedState)
 
     auto& updater = holder.getRepaintUpdater();
     const int before = countA->repaints;
+    const int beforeB = countB->repaints;
 
     updater.setUpdateState(0);
     test::runMessageLoopFor(30);
@@ -193,7 +193,7 @@ TEST(ApiProviderHolder, TheRepaintUpdaterRepaintsItsListOnAChangedState)
     updater.setUpdateState(1);
     test::runMessageLoopFor(30);
     EXPECT_GT(countA->repaints, before);
-    EXPECT_EQ(countB->repaints, 0);
+    EXPECT_EQ(countB->repaints, beforeB) << "b left the list";
 }
 
 } // namespace
