@@ -255,7 +255,9 @@ public:
     void enableQueue(int capacity) { queue = std::make_unique<LockfreeQueue<ValueType>>(capacity); }
 
     /** Delivery works on a copy of the listener list, taken under the lock and
-        called after releasing it (always so with a lock-free updater). */
+        called after releasing it. Without it the lock is held while the
+        listeners run, so removeListener() on another thread waits for a
+        running delivery and its owner may be deleted right after. */
     void setCopyListenersBeforeSending(bool shouldCopy) noexcept { copyBeforeSending = shouldCopy; }
 
     /** The delivery: drops dead listeners, then calls the listeners with the
@@ -265,7 +267,7 @@ public:
     {
         removeDanglingListeners();
 
-        if (copyBeforeSending || lockFreeUpdater != nullptr)
+        if (copyBeforeSending)
         {
             deliverToCopy();
             return;

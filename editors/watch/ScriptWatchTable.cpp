@@ -505,9 +505,8 @@ void ScriptWatchTable::rebuildLines()
 {
     clearPending = false;
     auto* h = getHolder();
-    auto* provider = getProviderBase();
 
-    if (h == nullptr || provider == nullptr)
+    if (h == nullptr)
     {
         clearNodes();
         table.updateContent();
@@ -515,12 +514,23 @@ void ScriptWatchTable::rebuildLines()
         return;
     }
 
+    // the provider itself is replaced under the write side
     const ReadWriteSpinLock::ScopedTryReadLock sl(h->getCompileLock());
 
     if (!sl.isLocked() || h->isCompiling())
     {
         // tried again once the compile has let go
         requestRebuild();
+        return;
+    }
+
+    auto* provider = h->getProviderBase();
+
+    if (provider == nullptr)
+    {
+        clearNodes();
+        table.updateContent();
+        repaint();
         return;
     }
 
@@ -543,6 +553,7 @@ void ScriptWatchTable::rebuildLines()
             {
                 rootFound |= n.name == vs.root;
                 n.expanded |= vs.lists[ExpandedEntries].contains(n.name);
+                provider->getTypeColourAndLetter(n.typeIndex, n.typeColour, n.typeLetter);
             });
     }
 
@@ -623,12 +634,12 @@ void ScriptWatchTable::updateValues()
 {
     auto* h = getHolder();
 
-    if (h == nullptr || getProviderBase() == nullptr)
+    if (h == nullptr)
         return;
 
     const ReadWriteSpinLock::ScopedTryReadLock sl(h->getCompileLock());
 
-    if (!sl.isLocked() || h->isCompiling())
+    if (!sl.isLocked() || h->isCompiling() || h->getProviderBase() == nullptr)
         return;
 
     const auto before = changedRows;
@@ -821,10 +832,10 @@ void ScriptWatchTable::paintCell(juce::Graphics& g, int row, int columnId, int w
     g.setColour(juce::Colours::black.withAlpha(0.1f));
     g.drawHorizontalLine(0, 0.0f, static_cast<float>(width));
 
-    auto* provider = getProviderBase();
+    // nodes go with their provider (providerCleared()), so a node stands for one
     auto* n = getVisibleNode(row);
 
-    if (provider == nullptr || n == nullptr)
+    if (getHolder() == nullptr || n == nullptr)
         return;
 
     const juce::Rectangle<float> cell(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
@@ -869,10 +880,7 @@ void ScriptWatchTable::paintCell(juce::Graphics& g, int row, int columnId, int w
 
     if (columnId == TypeColumn)
     {
-        juce::Colour c;
-        char letter = 'U';
-        provider->getTypeColourAndLetter(n->typeIndex, c, letter);
-
+        const auto c = n->typeColour;
         const auto box = juce::Rectangle<float>(18.0f, 18.0f).withCentre(cell.getCentre());
         g.setColour(c.withSaturation(c.getSaturation() * 0.5f));
         g.fillRoundedRectangle(box, 5.0f);
@@ -880,7 +888,7 @@ void ScriptWatchTable::paintCell(juce::Graphics& g, int row, int columnId, int w
         g.drawRoundedRectangle(box, 5.0f, 1.0f);
         g.setColour(juce::Colours::white);
         g.setFont(getCurrentBoldFont(14.0f));
-        g.drawText(juce::String::charToString(static_cast<juce::juce_wchar>(letter)), box,
+        g.drawText(juce::String::charToString(static_cast<juce::juce_wchar>(n->typeLetter)), box,
                    juce::Justification::centred, false);
         return;
     }
@@ -1157,7 +1165,7 @@ void ScriptWatchTable::handleSettingsMenuResult(int id)
 void ScriptWatchTable::exportSettings()
 {
     const auto f = DialogPresenter::getCurrent().chooseFile(DialogPresenter::ChooserKind::SaveFile,
-                                                           "Save watch table configuration", "*.json");
+                                                            "Save watch table configuration", "*.json");
 
     if (f == juce::File())
         return;
@@ -1170,7 +1178,7 @@ void ScriptWatchTable::exportSettings()
 void ScriptWatchTable::importSettings()
 {
     const auto f = DialogPresenter::getCurrent().chooseFile(DialogPresenter::ChooserKind::LoadFile,
-                                                           "Load watch table configuration", "*.json");
+                                                            "Load watch table configuration", "*.json");
 
     if (f == juce::File())
         return;

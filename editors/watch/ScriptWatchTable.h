@@ -122,6 +122,12 @@ public:
         bool hasChildren() const noexcept { return !children.isEmpty(); }
 
         int typeIndex = 0;
+
+        /** The provider's colour and letter of the type, kept at the rebuild
+            so that painting never reaches into the provider. */
+        juce::Colour typeColour{juce::Colours::white};
+        char typeLetter = 'U';
+
         juce::String typeText;
         juce::String name;
         DebugInformationBase::Ptr source;

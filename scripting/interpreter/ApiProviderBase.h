@@ -57,7 +57,9 @@ public:
         Holder();
         virtual ~Holder();
 
-        /** The current provider, or null. */
+        /** The current provider, or null. A compile replaces it under the
+            compile lock's write side, so tools off the compiling thread ask
+            for it inside a try of the read side. */
         virtual ApiProviderBase* getProviderBase() = 0;
 
         virtual int getCodeFontSize() const { return 15; }

@@ -36,12 +36,13 @@ void ComponentForDebugInformation::findObjectByExpression()
 {
     auto* h = holder.get();
 
-    if (object.get() != nullptr || h == nullptr || expression.isEmpty())
+    if (h == nullptr || expression.isEmpty())
         return;
 
+    // a compile deletes the old object under the lock's write side
     const ReadWriteSpinLock::ScopedTryReadLock sl(getLock());
 
-    if (!sl.isLocked() || h->isCompiling())
+    if (!sl.isLocked() || h->isCompiling() || object.get() != nullptr)
         return;
 
     auto* provider = h->getProviderBase();

@@ -146,19 +146,13 @@ TEST_F(WatchTableTest, TheRowsOfACompiledScript)
         {"onNoteOn()", 'F', 0xffd35c5c, "Callback", ""},
     };
 
-    auto* provider = processor->getProviderBase();
-
     for (const auto& e : rows)
     {
         auto* n = node(e.name);
         ASSERT_NE(n, nullptr) << e.name;
         EXPECT_EQ(n->level, 0) << e.name;
-
-        juce::Colour colour;
-        char letter = 0;
-        provider->getTypeColourAndLetter(n->typeIndex, colour, letter);
-        EXPECT_EQ(letter, e.letter) << e.name;
-        EXPECT_EQ(colour, juce::Colour(e.colour)) << e.name;
+        EXPECT_EQ(n->typeLetter, e.letter) << e.name;
+        EXPECT_EQ(n->typeColour, juce::Colour(e.colour)) << e.name;
 
         EXPECT_EQ(table.getCellText(Table::DataTypeColumn, *n, false), e.dataType) << e.name;
 
@@ -671,7 +665,9 @@ TEST_F(WatchTableTest, RecompilingWhileTheTableAndTwoViewsRefresh)
                                                   return SafeFunctionCall::done;
                                               });
 
-                while (compiled < i - 8)
+                // one compile at a time: a compile's follow-up on the message
+                // thread and the next compile do not run side by side
+                while (compiled < i + 1)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
