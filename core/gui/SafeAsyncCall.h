@@ -26,10 +26,10 @@ struct SafeAsyncCall
             callAsyncIfAlive<T>(object, std::forward<F>(f));
     }
 
-    /** Always posted, also on the message thread. Editors that must not run
-        the function inside the caller's own call (the graph editor's
-        deferred actions, searches started from a listener) use this one; the
-        data editors and displays use call(). */
+    /** Always posted, also on the message thread: for work that must not run
+        inside the caller's own call (the watch table's clearing, asynchronous
+        component walks, the dialog and analyser refreshes). The data editors
+        and the waveform wrapper use call(). */
     template <typename T, typename F>
     static void callAsyncIfAlive(T& object, F&& f)
     {

@@ -75,9 +75,7 @@ bool ApiProviderBase::Holder::handleEditorMenuResult(int, mcl::TextEditor*)
 
 void ApiProviderBase::Holder::paintEditorDecorations(const juce::Identifier&, juce::Graphics&, mcl::TextEditor*) {}
 
-void ApiProviderBase::Holder::editorGutterClicked(const juce::Identifier&, mcl::TextEditor*, const juce::MouseEvent&)
-{
-}
+void ApiProviderBase::Holder::editorGutterClicked(const juce::Identifier&, mcl::TextEditor*, const juce::MouseEvent&) {}
 
 void ApiProviderBase::Holder::sendRebuildMessage()
 {

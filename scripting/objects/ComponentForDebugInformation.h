@@ -57,8 +57,7 @@ public:
 
 private:
     /** True ends the search. */
-    bool searchRow(const DebugInformationBase::Ptr& row, int depth,
-                   juce::Array<const DebugableObjectBase*>& path);
+    bool searchRow(const DebugInformationBase::Ptr& row, int depth, juce::Array<const DebugableObjectBase*>& path);
 
     ReadWriteSpinLock fallbackLock;
     const juce::String expression;

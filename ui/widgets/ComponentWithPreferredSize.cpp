@@ -57,14 +57,14 @@ int sumWithGaps(const Children& children, Measure m, int gap)
 
 int ComponentWithPreferredSize::getVerticalLayoutWidth() const
 {
-    return preferred_size_cpp::largest(children, &ComponentWithPreferredSize::getPreferredWidth) +
-           settings.marginLeft + settings.marginRight;
+    return preferred_size_cpp::largest(children, &ComponentWithPreferredSize::getPreferredWidth) + settings.marginLeft +
+           settings.marginRight;
 }
 
 int ComponentWithPreferredSize::getVerticalLayoutHeight() const
 {
-    const int h = preferred_size_cpp::sumWithGaps(children, &ComponentWithPreferredSize::getPreferredHeight,
-                                                  settings.padding);
+    const int h =
+        preferred_size_cpp::sumWithGaps(children, &ComponentWithPreferredSize::getPreferredHeight, settings.padding);
     return h == 0 ? 0 : h + settings.marginTop + settings.marginBottom;
 }
 
@@ -76,8 +76,8 @@ int ComponentWithPreferredSize::getHorizontalLayoutHeight() const
 
 int ComponentWithPreferredSize::getHorizontalLayoutWidth() const
 {
-    const int w = preferred_size_cpp::sumWithGaps(children, &ComponentWithPreferredSize::getPreferredWidth,
-                                                  settings.padding);
+    const int w =
+        preferred_size_cpp::sumWithGaps(children, &ComponentWithPreferredSize::getPreferredWidth, settings.padding);
     return w == 0 ? 0 : w + settings.marginLeft + settings.marginRight;
 }
 

@@ -20,9 +20,7 @@ namespace runa::fixobj
     its cell, which fades over 20 refreshes. It follows the stack's
     expression across recompilations and reads it only with one try of the
     compile lock. */
-class Stack::Viewer : public juce::Component,
-                      public ComponentForDebugInformation,
-                      public PooledUIUpdater::SimpleTimer
+class Stack::Viewer : public juce::Component, public ComponentForDebugInformation, public PooledUIUpdater::SimpleTimer
 {
 public:
     static constexpr int RowHeight = 24;

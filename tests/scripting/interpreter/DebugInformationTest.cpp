@@ -379,8 +379,8 @@ TEST(DebugInformation, RowsHandTheirObjectsDoubleClicksAndPopups)
     ObjectDebugInformationWithCustomName row(&object, -1, "Content.knob");
     juce::Component notified;
 
-    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
-                             0.0f, &notified, &notified, juce::Time(), {}, juce::Time(), 1, false);
+    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &notified, &notified, juce::Time(), {}, juce::Time(), 1, false);
 
     row.handleDoubleClick(e, &notified);
     EXPECT_EQ(object.clickedFor, &notified);
