@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scripting/interpreter/ApiProviderBase.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -15,8 +17,11 @@ class Dialog;
 /** What a multi-page dialog keeps between rebuilds: the values of all
     elements by id (the global state), the current page, the shown dialogs,
     the named native functions and the assets. Its thread, "Tasks", runs
-    queued jobs and starts when the first job arrives. */
-class State : public juce::ReferenceCountedObject, public juce::Thread
+    queued jobs and starts when the first job arrives.
+
+    It is a provider holder for the script tools; a dialog has no script
+    engine of its own in this build, so it hands out no provider. */
+class State : public juce::ReferenceCountedObject, public juce::Thread, public ApiProviderBase::Holder
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<State>;
@@ -31,6 +36,9 @@ public:
     /** Stops the jobs, clears the message and takes "GlobalState" and
         "Assets" from the data (an empty object and none when absent). */
     void reset(const juce::var& data);
+
+    /** Null: there is no dialog script engine. */
+    ApiProviderBase* getProviderBase() override { return nullptr; }
 
     /** Stops the thread, drops the jobs and calls "onFinish" if it is set. */
     void finish();

@@ -66,9 +66,9 @@ private:
     of a PooledUIUpdater after enableLockFreeUpdate(). With enableQueue() every
     value sent is replayed in order instead of only the last one.
 
-    Sending never allocates or waits. The last value itself is not guarded:
-    values are sent from one thread at a time, and a deferred delivery without
-    a queue reads the value while a later send may replace it.
+    Sending never allocates and waits only for a copy of the last value (a
+    spin lock guards it), so any number of threads may send at once. A
+    deferred delivery without a queue delivers the value sent last by then.
 
     A listener function must not add or remove listeners of the broadcaster
     that calls it, since the change would wait for the delivery that runs it,
@@ -116,7 +116,10 @@ public:
         }
 
         if (sendWithInitialValue)
-            std::apply([&l](const Args&... values) { l->call(values...); }, lastValue);
+        {
+            const auto initial = getLastValue();
+            std::apply([&l](const Args&... values) { l->call(values...); }, initial);
+        }
     }
 
     /** Removes every listener bound to object; always answers true. */
@@ -197,7 +200,10 @@ public:
     /** Stores the values and delivers them as n says; any thread. */
     void sendMessage(juce::NotificationType n, Args... values)
     {
-        lastValue = ValueType(values...);
+        {
+            const juce::SpinLock::ScopedLockType sl(valueLock);
+            lastValue = ValueType(values...);
+        }
 
         if (numListeners.load() == 0 || n == juce::dontSendNotification)
             return;
@@ -218,9 +224,20 @@ public:
         deliverPending();
     }
 
-    const ValueType& getLastValue() const noexcept { return lastValue; }
+    /** A copy of the value sent last. */
+    ValueType getLastValue() const
+    {
+        const juce::SpinLock::ScopedLockType sl(valueLock);
+        return lastValue;
+    }
 
     int getNumListeners() const noexcept { return numListeners.load(); }
+
+    /** Whether the pooled delivery ticks (only while there are listeners). */
+    bool isLockFreeUpdateRunning() const noexcept
+    {
+        return lockFreeUpdater != nullptr && lockFreeUpdater->isTimerRunning();
+    }
 
     /** From now on asynchronous sends are delivered on the updater's ticks. */
     void enableLockFreeUpdate(PooledUIUpdater* pooledUpdater)
@@ -238,7 +255,9 @@ public:
     void enableQueue(int capacity) { queue = std::make_unique<LockfreeQueue<ValueType>>(capacity); }
 
     /** Delivery works on a copy of the listener list, taken under the lock and
-        called after releasing it. */
+        called after releasing it. Without it the lock is held while the
+        listeners run, so removeListener() on another thread waits for a
+        running delivery and its owner may be deleted right after. */
     void setCopyListenersBeforeSending(bool shouldCopy) noexcept { copyBeforeSending = shouldCopy; }
 
     /** The delivery: drops dead listeners, then calls the listeners with the
@@ -354,12 +373,14 @@ private:
             return;
         }
 
+        const auto v = getLastValue();
+
         for (int i = 0; i < count; ++i)
         {
             auto& l = list[i];
 
             if (l->isValid())
-                std::apply([&l](const Args&... values) { l->call(values...); }, lastValue);
+                std::apply([&l](const Args&... values) { l->call(values...); }, v);
         }
     }
 
@@ -373,6 +394,7 @@ private:
             listeners.shrink_to_fit();
     }
 
+    mutable juce::SpinLock valueLock;
     ValueType lastValue{};
     Updater updater;
     std::unique_ptr<LockFreeUpdater> lockFreeUpdater;

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -25,7 +26,10 @@ struct SafeAsyncCall
             callAsyncIfAlive<T>(object, std::forward<F>(f));
     }
 
-    /** Always posted. */
+    /** Always posted, also on the message thread: for work that must not run
+        inside the caller's own call (the watch table's clearing, asynchronous
+        component walks, the dialog and analyser refreshes). The data editors
+        and the waveform wrapper use call(). */
     template <typename T, typename F>
     static void callAsyncIfAlive(T& object, F&& f)
     {
@@ -54,5 +58,33 @@ private:
         return r.get();
     }
 };
+
+/** Visits c and then its descendants depth first, in child order, calling f
+    with every one that is a T; the first call that answers true ends the
+    walk and the answer is returned. With async the same walk is posted to
+    the message thread (and skipped when c is gone by then) and false is
+    returned at once. */
+template <typename T>
+bool callRecursive(juce::Component* c, const std::function<bool(T*)>& f, bool async = false)
+{
+    if (c == nullptr || !f)
+        return false;
+
+    if (async)
+    {
+        SafeAsyncCall::callAsyncIfAlive(*c, [f](juce::Component& root) { callRecursive<T>(&root, f, false); });
+        return false;
+    }
+
+    if (auto* t = dynamic_cast<T*>(c))
+        if (f(t))
+            return true;
+
+    for (int i = 0; i < c->getNumChildComponents(); ++i)
+        if (callRecursive<T>(c->getChildComponent(i), f, false))
+            return true;
+
+    return false;
+}
 
 } // namespace runa

@@ -2459,7 +2459,7 @@ void Broadcaster::registerSpecialBodyItems(ComponentWithPreferredSize::BodyFacto
 
 juce::Component* Broadcaster::makeDebugPopup(const juce::MouseEvent&, juce::Component*)
 {
-    return new Display(this);
+    return new Display(this, ComponentForDebugInformation::findHolder(this));
 }
 
 void Broadcaster::adoptDeliveredValues()

@@ -114,10 +114,13 @@ void Display::Row::paint(juce::Graphics& g)
 }
 
 //==============================================================================
-Display::Display(ScriptBroadcaster* b)
-    : SimpleTimer(controllerOf(b) != nullptr ? controllerOf(b)->getGlobalUIUpdater() : nullptr), mc(controllerOf(b)),
-      broadcaster(b), resetButton("reset", this, *this), breakpointButton("breakpoint", this, *this)
+Display::Display(ScriptBroadcaster* b, ApiProviderBase::Holder* holder)
+    : ComponentForDebugInformation(b, holder),
+      SimpleTimer(controllerOf(b) != nullptr ? controllerOf(b)->getGlobalUIUpdater() : nullptr), mc(controllerOf(b)),
+      resetButton("reset", this, *this), breakpointButton("breakpoint", this, *this)
 {
+    setName(ComponentForDebugInformation::getTitle());
+
     valueLine.setEditable(true, true, false);
     valueLine.setColour(juce::Label::textColourId, juce::Colours::black);
     valueLine.setColour(juce::Label::backgroundColourId, juce::Colours::white.withAlpha(0.35f));
@@ -142,12 +145,8 @@ Display::Display(ScriptBroadcaster* b)
     addAndMakeVisible(resetButton);
     addAndMakeVisible(breakpointButton);
 
-    {
-        const LockHelpers::SafeLock sl(mc, LockHelpers::Type::ScriptLock);
-
-        if (!sl.isRefused())
-            rebuildRows();
-    }
+    if (!withBroadcaster([this](ScriptBroadcaster& found) { rebuildRows(&found); }))
+        rebuildRows(nullptr);
 
     start();
 }
@@ -157,10 +156,36 @@ Display::~Display()
     stop();
 }
 
-void Display::rebuildRows()
+bool Display::withBroadcaster(const std::function<void(ScriptBroadcaster&)>& f)
+{
+    findObjectByExpression();
+
+    // a compile holds lock 1 throughout: skip without waiting for it
+    if (!ReadWriteSpinLock::ScopedTryReadLock(getLock()).isLocked())
+        return false;
+
+    // lock 1 first, then one try of the compile lock, as every other script
+    // user on the message thread does, so no compile that holds lock 1 can
+    // wait for this reader
+    const LockHelpers::SafeLock sl(mc, LockHelpers::Type::ScriptLock);
+
+    if (sl.isRefused())
+        return false;
+
+    const ReadWriteSpinLock::ScopedTryReadLock compileLock(getLock());
+    auto* b = getObjectAs<ScriptBroadcaster>();
+
+    if (!compileLock.isLocked() || b == nullptr)
+        return false;
+
+    f(*b);
+    return true;
+}
+
+void Display::rebuildRows(ScriptBroadcaster* b)
 {
     rows.clear();
-    auto* b = broadcaster.get();
+    shownBroadcaster = b;
     numTargets = b != nullptr ? b->getNumTargets() : 0;
 
     for (int i = 0; i < numTargets; ++i)
@@ -206,47 +231,39 @@ void Display::paint(juce::Graphics& g)
 
 void Display::timerCallback()
 {
-    const LockHelpers::SafeLock sl(mc, LockHelpers::Type::ScriptLock);
+    withBroadcaster(
+        [this](ScriptBroadcaster& b)
+        {
+            if (b.getNumTargets() != numTargets || shownBroadcaster.get() != &b)
+                rebuildRows(&b);
 
-    if (sl.isRefused())
-        return;
+            for (auto* r : rows)
+                r->refresh();
 
-    auto* b = broadcaster.get();
+            sourceText = b.getNumSources() > 0 ? "Source: " + b.getSource(0)->getItemId().toString() : juce::String();
 
-    if (b == nullptr)
-        return;
+            if (!valueLine.isBeingEdited())
+            {
+                juce::Array<juce::var> values;
 
-    if (b->getNumTargets() != numTargets || !hadBroadcaster)
-        rebuildRows();
+                for (int i = 0; i < b.getNumArguments(); ++i)
+                    values.add(b.getLastValue(i));
 
-    hadBroadcaster = true;
+                const auto text = oneLineJSON(juce::var(values));
+                valueLine.setText(text.fromFirstOccurrenceOf("[", false, false).upToLastOccurrenceOf("]", false, false),
+                                  juce::dontSendNotification);
+            }
 
-    for (auto* r : rows)
-        r->refresh();
+            const int count = b.getMessageCount();
 
-    sourceText = b->getNumSources() > 0 ? "Source: " + b->getSource(0)->getItemId().toString() : juce::String();
+            if (count == lastMessageCount)
+                flashLevel *= 0.8f;
+            else
+                flashLevel = 1.0f;
 
-    if (!valueLine.isBeingEdited())
-    {
-        juce::Array<juce::var> values;
-
-        for (int i = 0; i < b->getNumArguments(); ++i)
-            values.add(b->getLastValue(i));
-
-        const auto text = oneLineJSON(juce::var(values));
-        valueLine.setText(text.fromFirstOccurrenceOf("[", false, false).upToLastOccurrenceOf("]", false, false),
-                          juce::dontSendNotification);
-    }
-
-    const int count = b->getMessageCount();
-
-    if (count == lastMessageCount)
-        flashLevel *= 0.8f;
-    else
-        flashLevel = 1.0f;
-
-    lastMessageCount = count;
-    repaint();
+            lastMessageCount = count;
+            repaint();
+        });
 }
 
 bool Display::postTypedValues(const juce::String& text)
@@ -259,25 +276,24 @@ bool Display::postTypedValues(const juce::String& text)
 
     if (r.wasOk())
     {
-        const LockHelpers::SafeLock sl(mc, LockHelpers::Type::ScriptLock);
-
-        if (auto* b = broadcaster.get(); b != nullptr && !sl.isRefused())
-        {
-            try
+        withBroadcaster(
+            [&](ScriptBroadcaster& b)
             {
-                b->postMessage(values);
-            }
-            catch (const juce::String& e)
-            {
-                r = juce::Result::fail(e);
-            }
-        }
+                try
+                {
+                    b.postMessage(values);
+                }
+                catch (const juce::String& e)
+                {
+                    r = juce::Result::fail(e);
+                }
+            });
     }
 
     if (r.failed())
     {
         lastError = r.getErrorMessage();
-        showMessageWithIcon("Error at evaluating input", lastError, 0);
+        showMessageWithIcon("Error at evaluating input", lastError, 3);
         return false;
     }
 
@@ -292,16 +308,14 @@ void Display::labelTextChanged(juce::Label* l)
 
 void Display::buttonClicked(juce::Button* button)
 {
-    const LockHelpers::SafeLock sl(mc, LockHelpers::Type::ScriptLock);
-    auto* b = broadcaster.get();
-
-    if (b == nullptr || sl.isRefused())
-        return;
-
-    if (button == &resetButton)
-        b->reset();
-    else if (button == &breakpointButton)
-        b->setBreakpoint(breakpointButton.getToggleState());
+    withBroadcaster(
+        [&](ScriptBroadcaster& b)
+        {
+            if (button == &resetButton)
+                b.reset();
+            else if (button == &breakpointButton)
+                b.setBreakpoint(breakpointButton.getToggleState());
+        });
 }
 
 } // namespace runa

@@ -2,6 +2,7 @@
 
 #include "core/threads/PooledUIUpdater.h"
 #include "scripting/api/ScriptBroadcaster.h"
+#include "scripting/objects/ComponentForDebugInformation.h"
 #include "ui/laf/BroadcasterPathFactory.h"
 #include "ui/laf/RunaShapeButton.h"
 
@@ -12,9 +13,11 @@ namespace runa
 
 /** The inspector view of one broadcaster: a row per target with an enable
     switch, the last values in an editable line, reset and breakpoint
-    buttons, and a flash of the top strip whenever a message passes. The
-    broadcaster is reached under the script lock. */
+    buttons, and a flash of the top strip whenever a message passes. It
+    follows the broadcaster's expression across recompilations and reaches
+    the broadcaster under the script lock and one try of the compile lock. */
 class ScriptingObjects::ScriptBroadcaster::Display : public juce::Component,
+                                                     public ComponentForDebugInformation,
                                                      public PooledUIUpdater::SimpleTimer,
                                                      public juce::Label::Listener,
                                                      public juce::Button::Listener,
@@ -47,7 +50,7 @@ public:
         bool pending = false;
     };
 
-    explicit Display(ScriptBroadcaster* b);
+    Display(ScriptBroadcaster* b, ApiProviderBase::Holder* holder);
     ~Display() override;
 
     juce::Path createPath(const juce::String& name) override { return icons.createPath(name); }
@@ -58,8 +61,9 @@ public:
     void resized() override;
     void paint(juce::Graphics& g) override;
 
-    /** Evaluates "[" + text + "]" and posts the array; false with the error
-        shown when it does not evaluate. */
+    /** Evaluates "[" + text + "]" with the toolkit's JavaScript engine and
+        posts the array; false with the error shown when it does not evaluate
+        or the broadcaster refuses it. */
     bool postTypedValues(const juce::String& text);
 
     int getNumRows() const noexcept { return rows.size(); }
@@ -71,11 +75,15 @@ public:
     const juce::String& getLastError() const noexcept { return lastError; }
 
 private:
-    void rebuildRows();
+    /** Calls f with the broadcaster found anew, under the script lock and
+        then one try of the compile lock; false when it was skipped. */
+    bool withBroadcaster(const std::function<void(ScriptBroadcaster&)>& f);
+
+    void rebuildRows(ScriptBroadcaster* b);
 
     BroadcasterPathFactory icons;
     MainController* mc;
-    juce::WeakReference<ScriptBroadcaster> broadcaster;
+    juce::WeakReference<DebugableObjectBase> shownBroadcaster;
     juce::Label valueLine;
     RunaShapeButton resetButton;
     RunaShapeButton breakpointButton;
@@ -85,7 +93,6 @@ private:
     int numTargets = -1;
     int lastMessageCount = 0;
     float flashLevel = 0.0f;
-    bool hadBroadcaster = false;
     juce::String lastError;
 
     JUCE_DECLARE_NON_COPYABLE(Display)

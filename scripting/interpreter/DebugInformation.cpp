@@ -39,13 +39,13 @@ DebugInformationBase::~DebugInformationBase() = default;
 
 int DebugInformationBase::kind() const
 {
-    auto* o = debugObject();
+    const auto* o = readOnlyDebugObject();
     return o != nullptr ? o->debugKind() : 0;
 }
 
 int DebugInformationBase::childCount() const
 {
-    auto* o = debugObject();
+    const auto* o = readOnlyDebugObject();
     return o != nullptr ? juce::jmax(0, o->debugChildCount()) : 0;
 }
 
@@ -57,49 +57,49 @@ DebugInformationBase::Ptr DebugInformationBase::childAt(int index) const
 
 juce::String DebugInformationBase::nameText() const
 {
-    auto* o = debugObject();
+    const auto* o = readOnlyDebugObject();
     return o != nullptr ? o->debugNameText() : juce::String("undefined");
 }
 
 juce::String DebugInformationBase::categoryText() const
 {
-    auto* o = debugObject();
+    const auto* o = readOnlyDebugObject();
     return o != nullptr ? o->debugCategory() : juce::String();
 }
 
 DebugLocation DebugInformationBase::sourceLocation() const
 {
-    auto* o = debugObject();
+    const auto* o = readOnlyDebugObject();
     return o != nullptr ? o->debugLocation() : DebugLocation();
 }
 
 juce::String DebugInformationBase::dataTypeText() const
 {
-    auto* o = debugObject();
+    const auto* o = readOnlyDebugObject();
     return o != nullptr ? o->debugDataTypeText() : juce::String("undefined");
 }
 
 juce::String DebugInformationBase::valueText() const
 {
-    auto* o = debugObject();
+    const auto* o = readOnlyDebugObject();
     return o != nullptr ? o->debugValueText() : juce::String("empty");
 }
 
 bool DebugInformationBase::showsInWatchTable() const
 {
-    auto* o = debugObject();
+    const auto* o = readOnlyDebugObject();
     return o == nullptr || o->debugWatchable();
 }
 
 bool DebugInformationBase::offersChildrenForCompletion() const
 {
-    auto* o = debugObject();
+    const auto* o = readOnlyDebugObject();
     return o == nullptr || o->debugChildrenCompletable();
 }
 
 juce::AttributedString DebugInformationBase::helpText() const
 {
-    auto* o = debugObject();
+    const auto* o = readOnlyDebugObject();
     return o != nullptr ? o->debugHelpText() : juce::AttributedString();
 }
 
@@ -141,6 +141,21 @@ juce::String DebugInformationBase::summaryText(const DebugInformationBase& row)
 {
     return "Name: " + row.nameText() + ", Type: " + row.typeText() + ", DataType:" + row.dataTypeText() +
            ", Value: " + row.valueText();
+}
+
+juce::StringArray DebugInformationBase::getSummaryTexts(const DebugInformationBase& row)
+{
+    return {row.typeText(), row.dataTypeText(), row.nameText(), row.valueText()};
+}
+
+juce::String DebugInformationBase::resolveParentPlaceholder(const juce::String& name, const juce::String& parentText)
+{
+    static const juce::String placeholder("%PARENT%");
+
+    if (!name.contains(placeholder))
+        return name;
+
+    return parentText + name.fromLastOccurrenceOf(placeholder, false, false);
 }
 
 DebugInformationBase::Ptr DebugInformationBase::findRowForObject(const Ptr& row, const DebugableObjectBase* object)
@@ -669,12 +684,12 @@ SettableDebugInfo::SettableDebugInfo(const juce::String& name_, int rowKind, con
 
 juce::String SettableDebugInfo::dataTypeText() const
 {
-    return describesProperty ? juce::String() : DebugInformation::getKindName(rowType);
+    return describesProperty ? description.type : DebugInformation::getKindName(rowType);
 }
 
 juce::String SettableDebugInfo::typeText() const
 {
-    return describesProperty ? description.type : DebugInformationBase::typeText();
+    return describesProperty ? juce::String() : DebugInformationBase::typeText();
 }
 
 //==============================================================================
@@ -751,6 +766,45 @@ DynamicDebugableObjectWrapper::DynamicDebugableObjectWrapper(juce::DynamicObject
                                                              const juce::Identifier& instanceId_)
     : object(o), classId(classId_), instance(instanceId_)
 {
+}
+
+namespace debug_information_helpers
+{
+// a native method or a script function object
+static bool holdsFunction(const juce::var& v)
+{
+    static const juce::Identifier functionId("Function");
+
+    if (v.isMethod())
+        return true;
+
+    auto* d = dynamic_cast<DebugableObjectBase*>(v.getObject());
+    return d != nullptr && d->objectTypeId() == functionId;
+}
+} // namespace debug_information_helpers
+
+void DynamicDebugableObjectWrapper::collectMethodNames(juce::Array<juce::Identifier>& names) const
+{
+    if (object != nullptr)
+        for (const auto& nv : object->getProperties())
+            if (debug_information_helpers::holdsFunction(nv.value))
+                names.add(nv.name);
+}
+
+void DynamicDebugableObjectWrapper::collectConstantNames(juce::Array<juce::Identifier>& names) const
+{
+    if (object != nullptr)
+        for (const auto& nv : object->getProperties())
+            if (!debug_information_helpers::holdsFunction(nv.value))
+                names.add(nv.name);
+}
+
+juce::var DynamicDebugableObjectWrapper::constantValueAt(int index) const
+{
+    if (object == nullptr || !juce::isPositiveAndBelow(index, object->getProperties().size()))
+        return {};
+
+    return object->getProperties().getValueAt(index);
 }
 
 } // namespace runa

@@ -52,14 +52,29 @@ public:
         expressionText; null without an object. */
     virtual juce::Component* makePopup(const juce::MouseEvent& e, juce::Component* c);
 
-    /** The object the row stands for, or null. */
+    /** The object the row stands for, or null: the one double clicks,
+        popups, child rows and lookups reach. */
     virtual DebugableObjectBase* debugObject() const { return nullptr; }
+
+    /** The object the row's own texts, counts and flags are read from: the
+        same object by default. Value rows read none, so a value that holds
+        a script object still shows its own texts and its line in the watch
+        table. */
+    virtual const DebugableObjectBase* readOnlyDebugObject() const { return debugObject(); }
 
     /** Column 0 type, 1 data type, 2 name, 3 value; "" for any other. */
     static juce::String columnText(const DebugInformationBase& row, int column);
 
     /** "Name: n, Type: t, DataType:d, Value: v". */
     static juce::String summaryText(const DebugInformationBase& row);
+
+    /** The four texts of a row in column order: typeText(), dataTypeText(),
+        nameText(), valueText(). */
+    static juce::StringArray getSummaryTexts(const DebugInformationBase& row);
+
+    /** A name that holds "%PARENT%" becomes the parent text followed by what
+        comes after its last "%PARENT%"; any other name stays as it is. */
+    static juce::String resolveParentPlaceholder(const juce::String& name, const juce::String& parentText);
 
     /** The row itself or the first row below it (depth first, in child
         order) whose object is the given one; null if none. */
@@ -163,6 +178,7 @@ public:
     int childCount() const override;
     Ptr childAt(int index) const override;
     DebugableObjectBase* debugObject() const override { return asDebugableObject(currentValue()); }
+    const DebugableObjectBase* readOnlyDebugObject() const override { return nullptr; }
     juce::AttributedString helpText() const override;
 
     /** The fixed answer once set; otherwise true for object values. */
@@ -224,6 +240,7 @@ public:
     /** A wrapper over the value when it is a dynamic object (class and
         instance id the property name), made anew on each request. */
     DebugableObjectBase* debugObject() const override;
+    const DebugableObjectBase* readOnlyDebugObject() const override { return nullptr; }
 
     juce::var currentValue() const override;
 
@@ -263,7 +280,9 @@ private:
     const juce::String name;
 };
 
-/** A row whose texts are fixed. */
+/** A row whose texts are fixed. A row made from a name, a value and a kind
+    gives the kind's name as data type; a row that describes a property gives
+    the described type there, with an empty type text and value. */
 class SettableDebugInfo : public DebugInformationBase
 {
 public:
@@ -308,7 +327,8 @@ struct ManualEventObject
 };
 
 /** A debuggable face of a plain dynamic object, with a class id and an
-    instance id. */
+    instance id. Its properties that hold script functions are its methods,
+    all others its constants, each in property order. */
 class DynamicDebugableObjectWrapper : public DebugableObjectBase
 {
 public:
@@ -317,6 +337,15 @@ public:
 
     juce::Identifier objectTypeId() const override { return classId; }
     juce::Identifier instanceId() const override { return instance; }
+
+    /** The instance id. */
+    juce::String debugValueText() const override { return instance.toString(); }
+
+    void collectMethodNames(juce::Array<juce::Identifier>& names) const override;
+    void collectConstantNames(juce::Array<juce::Identifier>& names) const override;
+
+    /** The value of the property at that place; void past the end. */
+    juce::var constantValueAt(int index) const override;
 
     juce::DynamicObject* getObject() const noexcept { return object.get(); }
 

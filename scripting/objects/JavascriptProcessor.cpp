@@ -695,6 +695,7 @@ void JavascriptProcessor::compileScript(const ResultFunction& f)
     if (mc == nullptr || p == nullptr)
     {
         const auto r = compileInternal();
+        sendRebuildMessage();
 
         if (f)
             f(r);
@@ -735,6 +736,23 @@ void JavascriptProcessor::compileScript(const ResultFunction& f)
     };
 
     mc->getKillStateHandler().killVoicesAndCall(p, job, ThreadRole::ScriptingThread);
+}
+
+ApiProviderBase* JavascriptProcessor::getProviderBase()
+{
+    return scriptEngine.get();
+}
+
+int JavascriptProcessor::getCodeFontSize() const
+{
+    auto* mc = getScriptMainController();
+    return mc != nullptr ? static_cast<int>(mc->getCodeFontSize()) : ApiProviderBase::Holder::getCodeFontSize();
+}
+
+ReadWriteSpinLock& JavascriptProcessor::getCompileLock() noexcept
+{
+    auto* mc = getScriptMainController();
+    return mc != nullptr ? mc->getJavascriptThreadPool().getDrawLock() : ApiProviderBase::Holder::getCompileLock();
 }
 
 void JavascriptProcessor::limitCallbackTime() noexcept
@@ -819,18 +837,19 @@ JavascriptProcessor::SnippetResult JavascriptProcessor::compileInternal()
     auto* content = contentSide != nullptr ? contentSide->getScriptingContent() : nullptr;
 
     std::unique_ptr<dispatch::RootObject::ScopedGlobalSuspender> suspender;
-    std::unique_ptr<ReadWriteSpinLock::ScopedWriteLock> drawLock;
 
     if (mc != nullptr)
-    {
         suspender = std::make_unique<dispatch::RootObject::ScopedGlobalSuspender>(
             mc->getRootDispatcher(), dispatch::State::Suspended, dispatch::CharPtr("compile script"));
 
-        // also on paths outside the pool's compile job: scripted looks skip their call meanwhile
-        drawLock = std::make_unique<ReadWriteSpinLock::ScopedWriteLock>(mc->getJavascriptThreadPool().getDrawLock());
-    }
-
     juce::ignoreUnused(suspender);
+
+    // the tools drop their rows before the engine they point into goes
+    sendClearMessage();
+
+    // the compile lock also on paths outside the pool's compile job: scripted
+    // looks and the inspection tools skip their reads meanwhile
+    const ScopedCompileState compileState(*this);
 
     if (compiledOk && content != nullptr && !contentRestoredFromState)
         contentSide->restoredValues = content->exportAsValueTree();
@@ -920,7 +939,10 @@ void JavascriptProcessor::runCompileFollowUp(const SnippetResult& r)
     auto* mc = getScriptMainController();
 
     if (mc == nullptr || scriptEngine == nullptr)
+    {
+        sendRebuildMessage();
         return;
+    }
 
     clearWatchedFiles();
 
@@ -951,6 +973,7 @@ void JavascriptProcessor::runCompileFollowUp(const SnippetResult& r)
     }
 
     mc->sendScriptCompileMessage(this);
+    sendRebuildMessage();
 }
 
 } // namespace runa

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frontend/ExternalScriptFile.h"
+#include "scripting/interpreter/ApiProviderBase.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -26,8 +27,13 @@ class RunaJavascriptEngine;
     audio silent (as a compile job of the script thread pool), or at once
     when no suspension is needed (while the plug-in is being built); its
     follow-up (watched files, compile listeners) runs on the message thread.
+
+    As the holder of its engine's debug rows it tells its tool components
+    that the provider is cleared when a compile starts (on the compiling
+    thread) and rebuilt at the end of the follow-up. Its compile lock is the
+    script thread pool's draw lock, which every compile holds for writing.
 */
-class JavascriptProcessor : public WeakCallbackHolder::CallableObjectManager
+class JavascriptProcessor : public WeakCallbackHolder::CallableObjectManager, public ApiProviderBase::Holder
 {
 public:
     /** A compile's result and the index of the failing snippet, or the
@@ -137,6 +143,16 @@ public:
     void compileScript(const ResultFunction& f = {});
 
     RunaJavascriptEngine* getScriptEngine() noexcept { return scriptEngine.get(); }
+
+    /** The engine; null before the first compile. */
+    ApiProviderBase* getProviderBase() override;
+
+    /** The controller's code font size; 15 without a controller. */
+    int getCodeFontSize() const override;
+
+    /** The script thread pool's draw lock; the holder's own one without a
+        controller. */
+    ReadWriteSpinLock& getCompileLock() noexcept override;
 
     /** Gives callbacks their 5 s limit; written once per compile, so runs
         on the audio and the script thread only read it afterwards. */

@@ -11,17 +11,15 @@ namespace runa
 
 namespace submenu_combo_box_detail
 {
-/** One level of the grouped menu: items (text indices) and sub-menus in the
-    order of their first text. */
+/** Sub-menu paths nest this deep at most; deeper levels stay in the entry's
+    text. */
+constexpr int MaxSubmenuDepth = 32;
+
+/** One sub-menu while the menu is built: its entry texts and child
+    sub-menus in the order of their first item. */
 struct MenuNode
 {
-    struct Entry
-    {
-        int textIndex = -1;
-        MenuNode* child = nullptr;
-    };
-
-    MenuNode* getOrCreateChild(const juce::String& childName)
+    MenuNode* findOrCreate(const juce::String& childName)
     {
         for (auto& c : children)
             if (c->name == childName)
@@ -29,60 +27,117 @@ struct MenuNode
 
         children.push_back(std::make_unique<MenuNode>());
         children.back()->name = childName;
-        entries.push_back({-1, children.back().get()});
         return children.back().get();
     }
 
     juce::String name;
-    std::vector<Entry> entries;
+    juce::StringArray entries;
     std::vector<std::unique_ptr<MenuNode>> children;
+    juce::PopupMenu menu;
+    bool anyTicked = false;
 };
 
-/** Fills the menu; true when any item in it is ticked. */
-bool fillMenu(juce::PopupMenu& menu, const MenuNode& node, const juce::StringArray& leafTexts,
-              const std::vector<int>& ids, const juce::Array<int>& tickedIndices)
+/** Builds the menu in emission order, numbering entries from 1. */
+class MenuBuilder
 {
-    bool anyTicked = false;
+public:
+    explicit MenuBuilder(const juce::Array<int>& ticked) : tickedPositions(ticked) {}
 
-    for (const auto& e : node.entries)
+    void build(const juce::StringArray& items, juce::PopupMenu& menu)
     {
-        if (e.child != nullptr)
+        for (const auto& item : items)
+            addToTree(item);
+
+        for (const auto& item : items)
         {
-            juce::PopupMenu sub;
-            const bool ticked = fillMenu(sub, *e.child, leafTexts, ids, tickedIndices);
-            menu.addSubMenu(e.child->name, sub, true, nullptr, ticked);
-            anyTicked |= ticked;
-            continue;
+            if (item.contains("::"))
+                emit(roots.findOrCreate(item.upToFirstOccurrenceOf("::", false, false)), menu);
+            else
+                addItem(item, menu);
         }
-
-        const auto& t = leafTexts[e.textIndex];
-        const auto id = ids[(size_t)e.textIndex];
-
-        if (t == "%SKIP%")
-            continue;
-
-        if (t.contains("**"))
-        {
-            menu.addSectionHeader(t.removeCharacters("*"));
-            continue;
-        }
-
-        if (t.contains("___"))
-        {
-            menu.addSeparator();
-            continue;
-        }
-
-        const bool ticked = tickedIndices.contains(id - 1);
-        menu.addItem(id, t.removeCharacters("~|"), !t.contains("~~"), ticked);
-        anyTicked |= ticked;
-
-        if (t.endsWithChar('|'))
-            menu.addColumnBreak();
     }
 
-    return anyTicked;
-}
+private:
+    void addToTree(const juce::String& item)
+    {
+        if (!item.contains("::"))
+            return;
+
+        auto entry = item.fromLastOccurrenceOf("::", false, false);
+        const auto path = item.upToLastOccurrenceOf("::", false, false);
+
+        if (path.isEmpty() || entry.isEmpty())
+            return;
+
+        auto* node = &roots;
+        auto rest = path;
+
+        for (int depth = 0; depth < MaxSubmenuDepth && rest.isNotEmpty(); ++depth)
+        {
+            const bool last = !rest.contains("::");
+            node = node->findOrCreate(last ? rest : rest.upToFirstOccurrenceOf("::", false, false));
+            rest = last ? juce::String() : rest.fromFirstOccurrenceOf("::", false, false);
+        }
+
+        if (rest.isNotEmpty())
+            entry = rest + "::" + entry;
+
+        node->entries.add(entry);
+    }
+
+    /** Adds one plain item; true when it is a ticked entry. */
+    bool addItem(const juce::String& item, juce::PopupMenu& menu)
+    {
+        if (item == "%SKIP%")
+        {
+            ++nextId;
+            return false;
+        }
+
+        if (item.contains("**"))
+        {
+            menu.addSectionHeader(item.removeCharacters("*"));
+            return false;
+        }
+
+        if (item.contains("___"))
+        {
+            menu.addSeparator();
+            return false;
+        }
+
+        const int id = nextId++;
+        const bool ticked = tickedPositions.contains(id - 1);
+        menu.addItem(id, item.removeCharacters("~|"), !item.contains("~~"), ticked);
+
+        if (item.endsWithChar('|'))
+            menu.addColumnBreak();
+
+        return ticked;
+    }
+
+    /** The node's entries, then its sub-menus, as a sub-menu of parent; a
+        node emits once, so later items of the same group add nothing. */
+    void emit(MenuNode* node, juce::PopupMenu& parent)
+    {
+        if (node->entries.isEmpty() && node->children.empty())
+            return;
+
+        for (const auto& entry : node->entries)
+            node->anyTicked |= addItem(entry, node->menu);
+
+        for (auto& child : node->children)
+            emit(child.get(), node->menu);
+
+        parent.addSubMenu(node->name, node->menu, true, nullptr, node->anyTicked);
+        node->entries.clear();
+        node->children.clear();
+    }
+
+    const juce::Array<int>& tickedPositions;
+    MenuNode roots;
+    int nextId = 1;
+};
 
 /** The text an item shows in a grouped menu. */
 juce::String shownText(const juce::String& t)
@@ -247,35 +302,8 @@ bool SubmenuComboBox::menuContainsId(const juce::PopupMenu& menu, int id)
 juce::PopupMenu SubmenuComboBox::buildMenuFromItems(const juce::StringArray& items,
                                                     const juce::Array<int>& tickedIndices, juce::LookAndFeel* laf)
 {
-    using namespace submenu_combo_box_detail;
-
-    MenuNode root;
-    juce::StringArray leafTexts;
-    std::vector<int> ids;
-    int nextId = 1;
-
-    for (const auto& t : items)
-    {
-        auto* node = &root;
-        auto leaf = t;
-
-        if (t.contains("::"))
-        {
-            for (const auto& part : juce::StringArray::fromTokens(
-                     t.upToLastOccurrenceOf("::", false, false).replace("::", "\n"), "\n", ""))
-                node = node->getOrCreateChild(part);
-
-            leaf = t.fromLastOccurrenceOf("::", false, false);
-        }
-
-        const bool isItem = leaf == "%SKIP%" || !(leaf.contains("**") || leaf.contains("___"));
-        node->entries.push_back({leafTexts.size(), nullptr});
-        leafTexts.add(leaf);
-        ids.push_back(isItem ? nextId++ : 0);
-    }
-
     juce::PopupMenu menu;
-    fillMenu(menu, root, leafTexts, ids, tickedIndices);
+    submenu_combo_box_detail::MenuBuilder(tickedIndices).build(items, menu);
     menu.setLookAndFeel(laf);
     return menu;
 }

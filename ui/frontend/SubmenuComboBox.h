@@ -32,9 +32,13 @@ public:
     /** Ticks every sub-menu entry that holds the selected id, at any depth. */
     void refreshTickedSubMenus();
 
-    /** The grouped menu of the texts: ids from 1 in list order; the item
-        whose id is a ticked index + 1 is ticked, and so is every sub-menu
-        entry holding a ticked item. */
+    /** The grouped menu of the texts. A group's items, wherever they stand
+        in the list, appear in one sub-menu at the place of its first item;
+        ids count from 1 in the order the entries appear ("%SKIP%" takes one,
+        headers and separators none). The entry whose id is a ticked position
+        + 1 is ticked, and so is a sub-menu entry whose own entries hold a
+        ticked one. Paths deeper than 32 levels keep the rest of the path in
+        the entry's text. */
     static juce::PopupMenu buildMenuFromItems(const juce::StringArray& items, const juce::Array<int>& tickedIndices,
                                               juce::LookAndFeel* laf);
 

@@ -8,30 +8,77 @@ ComponentWithPreferredSize::~ComponentWithPreferredSize() = default;
 
 int ComponentWithPreferredSize::getPreferredWidth() const
 {
-    int w = 0;
-
-    for (const auto& c : children)
-        if (c->getComponent()->isVisible())
-            w = juce::jmax(w, c->getPreferredWidth());
-
-    return w == 0 ? 0 : w + settings.marginLeft + settings.marginRight;
+    return settings.layout == Layout::ChildrenAsColumns ? getHorizontalLayoutWidth() : getVerticalLayoutWidth();
 }
 
 int ComponentWithPreferredSize::getPreferredHeight() const
 {
-    int h = 0, n = 0;
+    return settings.layout == Layout::ChildrenAsColumns ? getHorizontalLayoutHeight() : getVerticalLayoutHeight();
+}
+
+namespace preferred_size_cpp
+{
+using Children = std::vector<std::unique_ptr<ComponentWithPreferredSize>>;
+using Measure = int (ComponentWithPreferredSize::*)() const;
+
+int largest(const Children& children, Measure m)
+{
+    int size = 0;
 
     for (const auto& c : children)
         if (c->getComponent()->isVisible())
-        {
-            h += c->getPreferredHeight();
-            ++n;
-        }
+            size = juce::jmax(size, ((*c).*m)());
 
-    if (n == 0)
-        return 0;
+    return size;
+}
 
-    return h + (n - 1) * settings.padding + settings.marginTop + settings.marginBottom;
+// the visible sizes, each taking space followed by a gap unless it ends the list
+int sumWithGaps(const Children& children, Measure m, int gap)
+{
+    int sum = 0;
+
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        const auto& c = children[i];
+
+        if (!c->getComponent()->isVisible())
+            continue;
+
+        const int size = ((*c).*m)();
+        sum += size;
+
+        if (size != 0 && i + 1 < children.size())
+            sum += gap;
+    }
+
+    return sum;
+}
+} // namespace preferred_size_cpp
+
+int ComponentWithPreferredSize::getVerticalLayoutWidth() const
+{
+    return preferred_size_cpp::largest(children, &ComponentWithPreferredSize::getPreferredWidth) + settings.marginLeft +
+           settings.marginRight;
+}
+
+int ComponentWithPreferredSize::getVerticalLayoutHeight() const
+{
+    const int h =
+        preferred_size_cpp::sumWithGaps(children, &ComponentWithPreferredSize::getPreferredHeight, settings.padding);
+    return h == 0 ? 0 : h + settings.marginTop + settings.marginBottom;
+}
+
+int ComponentWithPreferredSize::getHorizontalLayoutHeight() const
+{
+    const int h = preferred_size_cpp::largest(children, &ComponentWithPreferredSize::getPreferredHeight);
+    return h == 0 ? 0 : h + settings.marginTop + settings.marginBottom;
+}
+
+int ComponentWithPreferredSize::getHorizontalLayoutWidth() const
+{
+    const int w =
+        preferred_size_cpp::sumWithGaps(children, &ComponentWithPreferredSize::getPreferredWidth, settings.padding);
+    return w == 0 ? 0 : w + settings.marginLeft + settings.marginRight;
 }
 
 void ComponentWithPreferredSize::addChildWithPreferredSize(std::unique_ptr<ComponentWithPreferredSize> child)
@@ -39,17 +86,23 @@ void ComponentWithPreferredSize::addChildWithPreferredSize(std::unique_ptr<Compo
     if (child == nullptr)
         return;
 
+    child->resizeToPreferredSize();
     asComponent->addAndMakeVisible(child->getComponent());
     children.push_back(std::move(child));
 }
 
 void ComponentWithPreferredSize::layoutChildren()
 {
-    if (settings.layout != Layout::ChildrenAsRows)
+    if (children.empty() || settings.layout == Layout::None)
         return;
 
-    const int width = juce::jmax(0, asComponent->getWidth() - settings.marginLeft - settings.marginRight);
-    int y = settings.marginTop;
+    auto area = asComponent->getLocalBounds();
+    area.removeFromLeft(settings.marginLeft);
+    area.removeFromRight(settings.marginRight);
+    area.removeFromTop(settings.marginTop);
+    area.removeFromBottom(settings.marginBottom);
+
+    const bool vertical = settings.layout == Layout::ChildrenAsRows;
 
     for (auto& c : children)
     {
@@ -58,13 +111,38 @@ void ComponentWithPreferredSize::layoutChildren()
         if (!comp->isVisible())
             continue;
 
-        const int w = settings.stretchChildren ? width : juce::jmin(width, c->getPreferredWidth());
-        comp->setBounds(settings.marginLeft, y, w, c->getPreferredHeight());
-        y += c->getPreferredHeight() + settings.padding;
+        if (vertical)
+        {
+            const int h = c->getPreferredHeight();
+            auto strip = area.removeFromTop(h);
+            comp->setBounds(settings.stretchChildren ? strip : strip.removeFromLeft(c->getPreferredWidth()));
+
+            if (h != 0)
+                area.removeFromTop(settings.padding);
+        }
+        else
+        {
+            const int w = c->getPreferredWidth();
+            auto strip = area.removeFromLeft(w);
+            comp->setBounds(settings.stretchChildren ? strip : strip.removeFromTop(c->getPreferredHeight()));
+
+            if (w != 0)
+                area.removeFromLeft(settings.padding);
+        }
     }
 }
 
-void ComponentWithPreferredSize::resetSize()
+void ComponentWithPreferredSize::resizeToPreferredSize()
+{
+    const int w = getPreferredWidth(), h = getPreferredHeight();
+
+    if (asComponent->getWidth() == w && asComponent->getHeight() == h)
+        asComponent->resized();
+    else
+        asComponent->setSize(w, h);
+}
+
+void ComponentWithPreferredSize::updateOutermostSize()
 {
     ComponentWithPreferredSize* outermost = this;
 
@@ -72,9 +150,7 @@ void ComponentWithPreferredSize::resetSize()
         if (auto* b = dynamic_cast<ComponentWithPreferredSize*>(p))
             outermost = b;
 
-    auto* c = outermost->getComponent();
-    c->setSize(outermost->getPreferredWidth(), outermost->getPreferredHeight());
-    outermost->layoutChildren();
+    outermost->resizeToPreferredSize();
 }
 
 PrefferedSizeWrapper::PrefferedSizeWrapper(std::unique_ptr<juce::Component> c, int w, int h)

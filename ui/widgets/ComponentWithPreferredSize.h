@@ -10,21 +10,30 @@ namespace runa
 {
 
 /** A component that knows the size it wants and can lay out child bodies
-    as a list. The list is the component's own; nested lists re-lay out
-    from the outermost one. */
+    in a column or a row, with margins and a gap. The list is the
+    component's own; nested lists re-lay out from the outermost one.
+
+    The size rules count visible children only. A gap follows every child
+    that takes space (a non-zero height in a column, width in a row) and is
+    not the last one of the list. */
 class ComponentWithPreferredSize
 {
 public:
     enum class Layout
     {
         None,
-        ChildrenAsRows
+        ChildrenAsRows,
+        ChildrenAsColumns
     };
 
     struct LayoutSettings
     {
         Layout layout = Layout::None;
+
+        /** Children take the full width of a column (height of a row). */
         bool stretchChildren = true;
+
+        /** The gap between children. */
         int padding = 0;
         int marginTop = 0, marginBottom = 0, marginLeft = 0, marginRight = 0;
     };
@@ -32,22 +41,43 @@ public:
     explicit ComponentWithPreferredSize(juce::Component* self) : asComponent(self) {}
     virtual ~ComponentWithPreferredSize();
 
-    /** The list's size from the visible children and the margins; 0 without
-        visible children. */
+    /** The list's size by its layout: the row rules for a row, else the
+        column rules. */
     virtual int getPreferredWidth() const;
     virtual int getPreferredHeight() const;
 
-    /** Takes ownership and makes it a visible child. */
+    /** The widest visible child plus the side margins (which count also
+        without children). */
+    int getVerticalLayoutWidth() const;
+
+    /** The visible children's heights with their gaps plus the top and
+        bottom margins; 0 when the children take no height. */
+    int getVerticalLayoutHeight() const;
+
+    /** The highest visible child plus the top and bottom margins; 0 when no
+        child takes height. */
+    int getHorizontalLayoutHeight() const;
+
+    /** The visible children's widths with their gaps plus the side margins;
+        0 when the children take no width. */
+    int getHorizontalLayoutWidth() const;
+
+    /** Sizes the child to its preferred size, then takes ownership and makes
+        it a visible child. */
     void addChildWithPreferredSize(std::unique_ptr<ComponentWithPreferredSize> child);
 
     int getNumChildrenWithPreferredSize() const noexcept { return static_cast<int>(children.size()); }
     ComponentWithPreferredSize* getChildWithPreferredSize(int i) const { return children[(size_t)i].get(); }
 
-    /** Places the children one below the other. */
+    /** Places the visible children in the layout's direction, inside the
+        margins, each cut to what is left; nothing without a layout. */
     void layoutChildren();
 
+    /** Takes the preferred size; at that size already, lays out again. */
+    void resizeToPreferredSize();
+
     /** The outermost enclosing body takes its preferred size and lays out. */
-    void resetSize();
+    void updateOutermostSize();
 
     juce::Component* getComponent() const noexcept { return asComponent; }
 

@@ -140,7 +140,7 @@ void LiveUpdateVarBody::timerCallback()
             updateText();
 
             if (getWidth() < getPreferredWidth())
-                resetSize();
+                updateOutermostSize();
         }
     }
 

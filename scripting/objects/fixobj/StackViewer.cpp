@@ -24,13 +24,27 @@ juce::Component* Stack::makeDebugPopup(const juce::MouseEvent&, juce::Component*
 {
     auto* p = getScriptProcessor();
     auto* mc = p != nullptr ? p->getMainController() : nullptr;
-    return new Viewer(this, mc != nullptr ? mc->getGlobalUIUpdater() : nullptr, mc);
+    return new Viewer(this, mc != nullptr ? mc->getGlobalUIUpdater() : nullptr, mc,
+                      ComponentForDebugInformation::findHolder(this));
 }
 
-Stack::Viewer::Viewer(Stack* s, PooledUIUpdater* updater, MainController* controller)
-    : SimpleTimer(updater), stack(s), mc(controller)
+Stack::Viewer::Viewer(Stack* s, PooledUIUpdater* updater, MainController* controller, ApiProviderBase::Holder* holder)
+    : ComponentForDebugInformation(s, holder), SimpleTimer(updater), mc(controller)
 {
     setName("FixObjectStack Viewer");
+    buildRows(s);
+    start();
+}
+
+void Stack::Viewer::objectChanged()
+{
+    buildRows(getObjectAs<Stack>());
+}
+
+void Stack::Viewer::buildRows(Stack* s)
+{
+    memberNames.clearQuick();
+    rows.clear();
 
     if (s != nullptr)
     {
@@ -48,9 +62,9 @@ Stack::Viewer::Viewer(Stack* s, PooledUIUpdater* updater, MainController* contro
                 row->levels.add(0.0f);
             }
         }
-    }
 
-    refresh();
+        readStack(*s);
+    }
 
     // the first reading is no change
     for (auto* row : rows)
@@ -58,16 +72,25 @@ Stack::Viewer::Viewer(Stack* s, PooledUIUpdater* updater, MainController* contro
             l = 0.0f;
 
     setSize(IndexWidth + ColumnWidth * memberNames.size(), RowHeight * (1 + rows.size()));
-    start();
+    repaint();
 }
 
 void Stack::Viewer::refresh()
 {
-    auto* s = dynamic_cast<Stack*>(stack.get());
+    findObjectByExpression();
 
-    if (s == nullptr)
+    const ReadWriteSpinLock::ScopedTryReadLock sl(getLock());
+
+    if (!sl.isLocked())
         return;
 
+    if (auto* s = getObjectAs<Stack>())
+        readStack(*s);
+}
+
+void Stack::Viewer::readStack(Stack& stackToRead)
+{
+    auto* s = &stackToRead;
     const auto& items = s->getItems();
     bool changed = false;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/threads/PooledUIUpdater.h"
+#include "scripting/objects/ComponentForDebugInformation.h"
 #include "scripting/objects/fixobj/Array.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,8 +17,10 @@ namespace runa::fixobj
 /** The stack as a table for the debugger: a header with the member names
     and one row per element slot, dimmed beyond the stack's size. A value
     that changed at the last refresh (one per tick of the UI clock) lights
-    its cell, which fades over 20 refreshes. */
-class Stack::Viewer : public juce::Component, public PooledUIUpdater::SimpleTimer
+    its cell, which fades over 20 refreshes. It follows the stack's
+    expression across recompilations and reads it only with one try of the
+    compile lock. */
+class Stack::Viewer : public juce::Component, public ComponentForDebugInformation, public PooledUIUpdater::SimpleTimer
 {
 public:
     static constexpr int RowHeight = 24;
@@ -38,11 +41,15 @@ public:
     };
 
     /** Reads the stack at once; the timer runs on the updater while the
-        viewer lives. The controller gives the fonts (defaults without one). */
-    Viewer(Stack* stack, PooledUIUpdater* updater, MainController* mc);
+        viewer lives. The controller gives the fonts (defaults without one);
+        with a holder the viewer finds the stack again after a compile. */
+    Viewer(Stack* stack, PooledUIUpdater* updater, MainController* mc, ApiProviderBase::Holder* holder = nullptr);
 
     /** Reads every slot again: changed values light up, the others fade. */
     void refresh();
+
+    /** A stack found anew gets rows of its own layout. */
+    void objectChanged() override;
 
     void timerCallback() override { refresh(); }
     void paint(juce::Graphics& g) override;
@@ -51,7 +58,9 @@ public:
     const Row& getRow(int index) const { return *rows[index]; }
 
 private:
-    juce::WeakReference<LayoutBase> stack;
+    void buildRows(Stack* s);
+    void readStack(Stack& s);
+
     MainController* const mc;
     juce::Array<juce::Identifier> memberNames;
     juce::OwnedArray<Row> rows;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -157,6 +158,36 @@ TEST(LambdaBroadcaster, DeletedListenerIsSkippedAndDroppedOnTheNextSend)
     b.sendMessage(juce::sendNotificationSync, 1);
     EXPECT_EQ(b.getNumListeners(), 1);
     EXPECT_EQ(survivor.values, (std::vector<int>{1}));
+}
+
+// The pooled clock ticks for a broadcaster only while someone listens, and a
+// dead listener leaves at the next change of the list.
+TEST(LambdaBroadcaster, TheLockFreeClockRunsWhileThereAreListeners)
+{
+    PooledUIUpdater updater;
+    LambdaBroadcaster<int> b;
+    b.enableLockFreeUpdate(&updater);
+
+    Receiver first;
+    auto second = std::make_unique<Receiver>();
+
+    b.addListener(first, Receiver::callback, false);
+    b.addListener(*second, Receiver::callback, false);
+    EXPECT_TRUE(b.isLockFreeUpdateRunning());
+
+    second = nullptr;
+    Receiver third;
+    b.addListener(third, Receiver::callback, false);
+    EXPECT_EQ(b.getNumListeners(), 2) << "the dead one was dropped by the change";
+
+    b.removeListener(&first);
+    EXPECT_TRUE(b.isLockFreeUpdateRunning());
+    b.removeListener(&third);
+    EXPECT_FALSE(b.isLockFreeUpdateRunning());
+
+    b.addListener(first, Receiver::callback, true);
+    EXPECT_TRUE(b.isLockFreeUpdateRunning());
+    EXPECT_EQ(first.values, (std::vector<int>{0})) << "the initial value of a broadcaster that never sent";
 }
 
 TEST(LambdaBroadcaster, RemovingListeners)
@@ -454,6 +485,75 @@ TEST(LambdaBroadcaster, ConcurrentSendingAndListenerChurn)
     EXPECT_EQ(orderErrors.load(), 0);
     EXPECT_EQ(callsOnDeleted.load(), 0);
     EXPECT_GT(churnedWithValues.load(), 0);
+    EXPECT_EQ(b.getNumListeners(), 1);
+}
+
+// Two threads send queued values at once while a worker adds and removes
+// listeners and a reader asks for the last value: every value reaches the
+// steady listener once, each sender's values in its order.
+TEST(LambdaBroadcaster, TwoSendersWhileListenersComeAndGo)
+{
+    PooledUIUpdater updater;
+    LambdaBroadcaster<int> b;
+    constexpr int numValues = 3000;
+    b.enableQueue(2 * numValues + 64);
+    b.enableLockFreeUpdate(&updater);
+
+    Receiver steady;
+    b.addListener(steady, Receiver::callback, false);
+
+    std::atomic<int> sendersDone{0};
+    std::atomic<bool> workerDone{false};
+
+    auto send = [&](int sign)
+    {
+        for (int i = 1; i <= numValues; ++i)
+        {
+            b.sendMessage(juce::sendNotificationAsync, sign * i);
+
+            if (i % 50 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+
+        ++sendersDone;
+    };
+
+    std::thread up(send, 1), down(send, -1);
+
+    std::thread worker(
+        [&]
+        {
+            while (sendersDone < 2)
+            {
+                auto r = std::make_unique<Receiver>();
+                b.addListener(*r, Receiver::callback, false);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                std::get<0>(b.getLastValue());
+                b.removeListener(r.get());
+            }
+
+            workerDone = true;
+        });
+
+    const bool finished = runMessageLoopUntil(
+        [&] { return sendersDone == 2 && workerDone && steady.values.size() >= (size_t)(2 * numValues); }, 60000);
+
+    up.join();
+    down.join();
+    worker.join();
+
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(steady.values.size(), (size_t)(2 * numValues));
+
+    int lastUp = 0, lastDown = 0;
+
+    for (const int v : steady.values)
+    {
+        auto& last = v > 0 ? lastUp : lastDown;
+        ASSERT_EQ(std::abs(v), std::abs(last) + 1);
+        last = v;
+    }
+
     EXPECT_EQ(b.getNumListeners(), 1);
 }
 

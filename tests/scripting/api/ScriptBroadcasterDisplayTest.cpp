@@ -29,7 +29,8 @@ protected:
     /** A display whose ticks the test makes itself. */
     std::unique_ptr<Broadcaster::Display> display()
     {
-        auto d = std::make_unique<Broadcaster::Display>(broadcaster());
+        auto d = std::make_unique<Broadcaster::Display>(broadcaster(),
+                                                        ComponentForDebugInformation::findHolder(broadcaster()));
         d->stop();
         return d;
     }
@@ -103,9 +104,17 @@ TEST_F(BroadcasterDisplayTest, TypedValuesButtonsAndFlash)
     auto d = display();
     run("got = [];");
 
-    EXPECT_TRUE(d->postTypedValues("1, \"a\""));
-    EXPECT_TRUE(loopUntil([&]() { return eval("got.length") == "1"; }));
-    EXPECT_EQ(eval("got[0]"), "1:a");
+    // typed lists, and the line the tick writes back, which reads the same
+    for (const auto& [typed, delivered] : {std::pair<const char*, const char*>{"1, \"a\"", "1:a"}, {"1, 2", "1:2"}})
+    {
+        run("got = [];");
+        EXPECT_TRUE(d->postTypedValues(typed)) << typed;
+        EXPECT_TRUE(loopUntil([&]() { return eval("got.length") == "1"; })) << typed;
+        EXPECT_EQ(eval("got[0]"), delivered) << typed;
+
+        d->timerCallback();
+        EXPECT_EQ(d->getValueLine().getText(), typed);
+    }
 
     // text that does not evaluate posts nothing
     if (!test::hasWindowDisplay())
@@ -113,10 +122,16 @@ TEST_F(BroadcasterDisplayTest, TypedValuesButtonsAndFlash)
 
     test::ScriptedDialogPresenter presenter;
     run("got = [];");
-    EXPECT_FALSE(d->postTypedValues("1, +*"));
-    EXPECT_TRUE(d->getLastError().isNotEmpty());
-    ASSERT_EQ(presenter.windows.size(), 1u);
-    EXPECT_EQ(presenter.windows[0].title, "Error at evaluating input");
+
+    for (const auto* broken : {"1, +*", "'unclosed"})
+    {
+        presenter.windows.clear();
+        EXPECT_FALSE(d->postTypedValues(broken)) << broken;
+        EXPECT_TRUE(d->getLastError().isNotEmpty()) << broken;
+        ASSERT_EQ(presenter.windows.size(), 1u) << broken;
+        EXPECT_EQ(presenter.windows[0].title, "Error at evaluating input");
+    }
+
     runMessageLoop(50);
     EXPECT_EQ(eval("got.length"), "0");
 
@@ -146,6 +161,45 @@ TEST_F(BroadcasterDisplayTest, TypedValuesButtonsAndFlash)
         d->timerCallback();
 
     EXPECT_NEAR(d->getFlashLevel(), std::pow(0.8f, 10.0f), 1e-6);
+}
+
+TEST_F(BroadcasterDisplayTest, APopupFollowsItsBroadcasterAcrossARecompilation)
+{
+    const char* script = "var got = []; const var b = Engine.createBroadcaster({a: 0, c: 0});"
+                         "b.addListener('', 't', function(a, c) { got.push(a + ':' + c); });";
+    auto current = [this]
+    {
+        const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::ScriptLock);
+        return dynamic_cast<DebugableObjectBase*>(processor->getScriptEngine()->evaluateExpression("b").getObject());
+    };
+    compileOk(script);
+
+    // opened from the broadcaster's row, as the watch table does
+    auto rows = DebugInformationBase::findRowsForToken(*processor->getProviderBase(), "b");
+    ASSERT_EQ(rows.size(), 1);
+    juce::Component origin;
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &origin, &origin, now, {}, now, 1, false);
+    std::unique_ptr<juce::Component> popup(rows.getFirst()->makePopup(e, &origin));
+    auto* d = dynamic_cast<Broadcaster::Display*>(popup.get());
+    ASSERT_NE(d, nullptr);
+    d->stop();
+    EXPECT_EQ(d->getExpression(), "b");
+    const auto title = d->getName();
+    rows.clear();
+
+    compileOk(script);
+    ASSERT_EQ(d->getObject(), nullptr) << "the old broadcaster went with the old engine";
+    d->timerCallback();
+    EXPECT_EQ(d->getObject(), current());
+    EXPECT_NE(d->getObject(), nullptr);
+    EXPECT_EQ(d->getName(), title);
+
+    run("got = [];");
+    EXPECT_TRUE(d->postTypedValues("1, 2"));
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.length") == "1"; }));
+    EXPECT_EQ(eval("got[0]"), "1:2");
 }
 
 TEST_F(BroadcasterDisplayTest, ItemsRegisterTheirViews)

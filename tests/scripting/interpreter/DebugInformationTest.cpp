@@ -2,7 +2,7 @@
 #include "scripting/interpreter/ApiProviderBase.h"
 #include "ui/data/VariantBuffer.h"
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
@@ -280,6 +280,163 @@ TEST(DebugInformation, HelpTexts)
     EXPECT_EQ(valueRow(1)->helpText().getText(), "");
 }
 
+TEST(DebugInformation, ARowWithoutAnObjectAnswersTheDefaults)
+{
+    const DebugInformationBase row;
+
+    EXPECT_EQ(DebugInformationBase::getSummaryTexts(row).joinIntoString("|"), "unknown|undefined|undefined|empty");
+    EXPECT_EQ(row.kind(), 0);
+    EXPECT_EQ(row.childCount(), 0);
+    EXPECT_EQ(row.childAt(0), nullptr);
+    EXPECT_TRUE(row.categoryText().isEmpty());
+    EXPECT_TRUE(row.insertionText().isEmpty());
+    EXPECT_TRUE(row.sourceLocation().isEmpty());
+    EXPECT_TRUE(row.showsInWatchTable());
+    EXPECT_TRUE(row.offersChildrenForCompletion());
+    EXPECT_EQ(row.helpText().getJustification().getFlags(), juce::Justification::left);
+    EXPECT_EQ(row.helpText().getWordWrap(), juce::AttributedString::byWord);
+    EXPECT_EQ(row.helpText().getLineSpacing(), 0.0f);
+
+    // an object that reports -1 children has none
+    NamedObject childless("x", -1);
+    const ObjectDebugInformation over(&childless);
+    EXPECT_EQ(over.childCount(), 0);
+    EXPECT_EQ(DebugInformationBase::getSummaryTexts(over).joinIntoString("|"), "unknown|x|x|value of x");
+}
+
+TEST(DebugInformation, TheTypeOfAnObjectRowIsFixedOrTheObjects)
+{
+    auto object = std::make_unique<NamedObject>("knob");
+
+    const ObjectDebugInformation fixed(object.get(), 3), asked(object.get(), -1), zero(object.get(), 0);
+    EXPECT_EQ(fixed.kind(), 3);
+    EXPECT_EQ(asked.kind(), 6);
+    EXPECT_EQ(zero.kind(), 0);
+
+    object = nullptr;
+    EXPECT_EQ(fixed.kind(), 3);
+    EXPECT_EQ(asked.kind(), 0);
+    EXPECT_EQ(asked.debugObject(), nullptr);
+}
+
+TEST(DebugInformation, DataTypeNamesOfValues)
+{
+    juce::DynamicObject::Ptr plain(new juce::DynamicObject());
+    const juce::var method(juce::var::NativeFunction([](const juce::var::NativeFunctionArgs&) { return juce::var(); }));
+
+    const std::pair<juce::var, const char*> cases[] = {
+        {juce::var::undefined(), "undefined"},
+        {juce::var(), "undefined"},
+        {numbers(2), "Array"},
+        {juce::var(true), "bool"},
+        {juce::var(3), "int"},
+        {juce::var(static_cast<juce::int64>(1) << 40), "int"},
+        {juce::var(new juce::VariantBuffer(4)), "Buffer"},
+        {juce::var(new NamedObject("knob")), "knob"},
+        {juce::var(plain.get()), "Object"},
+        {juce::var(2.5), "double"},
+        {juce::var("text"), "String"},
+        {method, "function"},
+    };
+
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ(DebugInformationBase::valueTypeText(value), expected) << expected;
+}
+
+TEST(DebugInformation, TheParentPlaceholderTakesTheParentsName)
+{
+    const char* cases[][3] = {
+        {"%PARENT%.member", "Knob1", "Knob1.member"},
+        {"%PARENT%[3]", "list", "list[3]"},
+        {"lost%PARENT%%PARENT%.x", "p", "p.x"},
+        {"plain.member", "Knob1", "plain.member"},
+        {"%parent%.x", "p", "%parent%.x"},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(DebugInformationBase::resolveParentPlaceholder(c[0], c[1]), c[2]) << c[0];
+}
+
+TEST(DebugInformation, RowsHandTheirObjectsDoubleClicksAndPopups)
+{
+    struct Clickable : public NamedObject
+    {
+        using NamedObject::NamedObject;
+
+        void handleDebugDoubleClick(const juce::MouseEvent&, juce::Component* c) override { clickedFor = c; }
+
+        juce::Component* makeDebugPopup(const juce::MouseEvent&, juce::Component*) override
+        {
+            expressionAtPopup = expressionText;
+            return new juce::Component();
+        }
+
+        juce::Component* clickedFor = nullptr;
+        juce::String expressionAtPopup;
+    };
+
+    Clickable object("knob");
+    ObjectDebugInformationWithCustomName row(&object, -1, "Content.knob");
+    juce::Component notified;
+
+    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &notified, &notified, juce::Time(), {}, juce::Time(), 1, false);
+
+    row.handleDoubleClick(e, &notified);
+    EXPECT_EQ(object.clickedFor, &notified);
+
+    std::unique_ptr<juce::Component> popup(row.makePopup(e, &notified));
+    EXPECT_NE(popup, nullptr);
+    EXPECT_EQ(object.expressionAtPopup, "knob") << "the row's insert text, the instance id";
+
+    // a plain value offers nothing
+    auto plain = valueRow(3);
+    EXPECT_EQ(plain->makePopup(e, &notified), nullptr);
+    plain->handleDoubleClick(e, &notified);
+
+    // a value that holds an object hands on popups but keeps its own texts and
+    // its watch-table line, also for an object kept out of the watch table
+    struct Hidden : public Clickable
+    {
+        using Clickable::Clickable;
+        bool debugWatchable() const override { return false; }
+        juce::String debugCategory() const override { return "hidden"; }
+    };
+
+    auto* hidden = new Hidden("h");
+    const juce::var held(hidden);
+    auto value = valueRow(held, "held");
+    EXPECT_TRUE(value->showsInWatchTable());
+    EXPECT_EQ(value->categoryText(), "");
+    EXPECT_EQ(value->debugObject(), hidden);
+    std::unique_ptr<juce::Component> valuePopup(value->makePopup(e, &notified));
+    EXPECT_NE(valuePopup, nullptr);
+    EXPECT_EQ(hidden->expressionAtPopup, "held");
+    EXPECT_FALSE(ObjectDebugInformation(hidden).showsInWatchTable()) << "a row over the object asks it";
+}
+
+TEST(DebugInformation, AWrappedObjectListsFunctionsAsMethodsAndTheRestAsConstants)
+{
+    juce::DynamicObject::Ptr o(new juce::DynamicObject());
+    o->setProperty("a", 1);
+    o->setMethod("f", [](const juce::var::NativeFunctionArgs&) { return juce::var(); });
+    o->setProperty("b", "x");
+
+    const DynamicDebugableObjectWrapper w(o.get(), "Obj", "obj");
+    EXPECT_EQ(w.debugValueText(), "obj");
+    EXPECT_EQ(w.debugNameText(), "obj");
+
+    juce::Array<juce::Identifier> methods, constants;
+    w.collectMethodNames(methods);
+    w.collectConstantNames(constants);
+    ASSERT_EQ(methods.size(), 1);
+    EXPECT_EQ(methods[0].toString(), "f");
+    ASSERT_EQ(constants.size(), 2);
+    EXPECT_EQ(constants[1].toString(), "b");
+    EXPECT_EQ(w.constantValueAt(2).toString(), "x");
+    EXPECT_TRUE(w.constantValueAt(3).isVoid());
+}
+
 TEST(ManualEventObject, EachPropertyOfTheMouseEventHasARowAndNothingElseHasOne)
 {
     struct Case
@@ -306,10 +463,10 @@ TEST(ManualEventObject, EachPropertyOfTheMouseEventHasARowAndNothingElseHasOne)
         EXPECT_EQ(row->nameText(), name);
         EXPECT_EQ(row->insertionText(), name);
         EXPECT_EQ(row->kind(), 2);
-        EXPECT_EQ(row->typeText(), c.type);
+        EXPECT_EQ(row->dataTypeText(), c.type);
         EXPECT_EQ(row->categoryText(), "Event Callback property");
         EXPECT_EQ(row->helpText().getText(), "\n" + juce::String(c.description));
-        EXPECT_TRUE(row->dataTypeText().isEmpty());
+        EXPECT_TRUE(row->typeText().isEmpty());
         EXPECT_TRUE(row->valueText().isEmpty());
         EXPECT_TRUE(row->showsInWatchTable());
         EXPECT_TRUE(row->offersChildrenForCompletion());

@@ -258,7 +258,7 @@ TEST(MouseCallbackComponent, TheEventObjectListsItsPropertiesInItsOwnOrder)
 
     EXPECT_EQ(event.debugChildAt(7)->nameText(), "event.mouseUp");
     EXPECT_EQ(event.debugChildAt(20), nullptr);
-    EXPECT_EQ(event.memberInfo("hover")->typeText(), "bool");
+    EXPECT_EQ(event.memberInfo("hover")->dataTypeText(), "bool");
     EXPECT_EQ(event.memberInfo("nothing"), nullptr);
 }
 

@@ -47,9 +47,81 @@ TEST(SubmenuComboBox, ItemTextsBuildGroupsHeadersSeparatorsAndDisabledItems)
                                   "%SKIP%",     "~~off",  "B::C::deep", "last|"};
     const auto menu = SubmenuComboBox::buildMenuFromItems(items, {2}, nullptr);
 
-    const juce::StringArray expected{"# Header",    "A: [x]", "  one 1", "  two 3 [x]", "plain 2", "--",
-                                     "off 5 (off)", "B:",     "  C:",    "    deep 6",  "last 7"};
+    // a group's items appear together at its first item, numbered as they appear
+    const juce::StringArray expected{"# Header",    "A:", "  one 1", "  two 2",    "plain 3 [x]", "--",
+                                     "off 5 (off)", "B:", "  C:",    "    deep 6", "last 7"};
     EXPECT_EQ(describe(menu).joinIntoString("\n"), expected.joinIntoString("\n"));
+}
+
+TEST(SubmenuComboBox, MarkedItemTexts)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray items;
+        juce::Array<int> ticked;
+        const char* menu;
+    };
+
+    const Case cases[] = {
+        {"a group", {"A", "Group::B", "Group::C", "D"}, {}, "A 1|Group:|  B 2|  C 3|D 4"},
+        {"a skipped id", {"A", "%SKIP%", "B"}, {}, "A 1|B 3"},
+        {"a header and a separator", {"**Title**", "A", "___", "B"}, {}, "# Title|A 1|--|B 2"},
+        {"a disabled entry", {"~~x~~", "y"}, {}, "x 1 (off)|y 2"},
+        {"a header wins over the other marks", {"**a___b~~**"}, {}, "# a___b~~"},
+        {"groups apart in the list", {"G::a", "x", "H::b", "G::c"}, {}, "G:|  a 1|  c 2|x 3|H:|  b 4"},
+        {"a skip inside a group", {"G::a", "G::%SKIP%", "G::b", "c"}, {}, "G:|  a 1|  b 3|c 4"},
+        {"an empty entry fills no group", {"G::", "x", "H::", "H::y"}, {}, "x 1|H:|  y 2"},
+        {"a ticked entry ticks its group", {"x", "G::a", "G::b"}, {2}, "x 1|G: [x]|  a 2|  b 3 [x]"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto menu = SubmenuComboBox::buildMenuFromItems(c.items, c.ticked, nullptr);
+        EXPECT_EQ(describe(menu).joinIntoString("|"), c.menu) << c.name;
+    }
+
+    // a column break follows the marked entry, which shows without the mark
+    const auto menu = SubmenuComboBox::buildMenuFromItems({"a|", "b"}, {}, nullptr);
+    EXPECT_EQ(describe(menu).joinIntoString("|"), "a 1|b 2");
+    juce::PopupMenu::MenuItemIterator it(menu, false);
+    ASSERT_TRUE(it.next());
+    EXPECT_TRUE(it.getItem().shouldBreakAfter);
+    ASSERT_TRUE(it.next());
+    EXPECT_FALSE(it.getItem().shouldBreakAfter);
+}
+
+// Script texts may nest sub-menus without end: 32 levels are built and the
+// rest of the path stays in the entry's text.
+TEST(SubmenuComboBox, DeepPathsStopAtThirtyTwoLevels)
+{
+    juce::StringArray levels;
+
+    for (int i = 0; i < 40; ++i)
+        levels.add("L" + juce::String(i));
+
+    const auto menu = SubmenuComboBox::buildMenuFromItems({levels.joinIntoString("::") + "::leaf"}, {}, nullptr);
+
+    int depth = 0;
+    const juce::PopupMenu* m = &menu;
+
+    while (m->getNumItems() == 1)
+    {
+        juce::PopupMenu::MenuItemIterator it(*m, false);
+        it.next();
+
+        if (it.getItem().subMenu == nullptr)
+        {
+            EXPECT_EQ(it.getItem().text, "L32::L33::L34::L35::L36::L37::L38::L39::leaf");
+            EXPECT_EQ(it.getItem().itemID, 1);
+            break;
+        }
+
+        m = it.getItem().subMenu.get();
+        ++depth;
+    }
+
+    EXPECT_EQ(depth, 32);
 }
 
 TEST(SubmenuComboBox, GroupedItemsKeepTheirIdsAndTheirGroupIsTicked)
