@@ -159,7 +159,10 @@ void BankLoader::run()
 
         if (r == loadedIndex.load() || r < 0 || r >= count)
         {
-            sleepMilliseconds(15);
+            // in steps, so that a stop does not wait out the poll
+            for (int step = 0; step < 15 && !stopRequested.load(); ++step)
+                sleepMilliseconds(1);
+
             continue;
         }
 
