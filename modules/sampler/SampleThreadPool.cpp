@@ -1,5 +1,7 @@
 #include "modules/sampler/SampleThreadPool.h"
 
+#include "core/threads/ThreadStopper.h"
+
 #include <concurrentqueue/concurrentqueue.h>
 
 namespace runa
@@ -61,7 +63,7 @@ void SampleThreadPool::stop(int timeoutMs)
 {
     signalThreadShouldExit();
     wakeUp.signal();
-    stopThread(timeoutMs);
+    ThreadStopper::stop(*this, timeoutMs);
 }
 
 void SampleThreadPool::run()
