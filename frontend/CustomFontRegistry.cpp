@@ -2,8 +2,61 @@
 
 #include "core/platform/Platform.h"
 
+#include <cstring>
+#include <mutex>
+
 namespace runa
 {
+
+namespace custom_font_registry_cpp
+{
+
+/** The typefaces made from font data, with their measured advances, shared by
+    every registry of the process: the plug-in's instances carry the same
+    fonts, and making a typeface reads and measures the whole file. Kept
+    until the toolkit shuts down. */
+class SharedTypefaces : public juce::DeletedAtShutdown
+{
+public:
+    struct Made
+    {
+        juce::Typeface::Ptr typeface;
+        CustomFontEntry::Advances advances{};
+    };
+
+    ~SharedTypefaces() override { clearSingletonInstance(); }
+
+    /** The typeface of the data, made the first time these bytes come;
+        null when they hold no readable font. */
+    Made get(const juce::MemoryBlock& data)
+    {
+        const std::lock_guard<std::mutex> sl(lock);
+
+        for (const auto& [bytes, made] : known)
+            if (bytes.getSize() == data.getSize() && std::memcmp(bytes.getData(), data.getData(), data.getSize()) == 0)
+                return made;
+
+        Made made;
+
+        // the toolkit's own loader does not survive data it cannot open, so
+        // it only gets fonts that could be measured
+        if (CustomFontEntry::measureFontData(data, made.advances))
+            made.typeface = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+
+        known.emplace_back(data, made);
+        return made;
+    }
+
+    JUCE_DECLARE_SINGLETON(SharedTypefaces, false)
+
+private:
+    std::mutex lock;
+    std::vector<std::pair<juce::MemoryBlock, Made>> known;
+};
+
+JUCE_IMPLEMENT_SINGLETON(SharedTypefaces)
+
+} // namespace custom_font_registry_cpp
 
 CustomFontRegistry::CustomFontRegistry() = default;
 CustomFontRegistry::~CustomFontRegistry() = default;
@@ -36,10 +89,12 @@ juce::Result CustomFontRegistry::restore(const juce::ValueTree& customFonts)
         juce::Typeface::Ptr typeface;
         CustomFontEntry::Advances advances{};
 
-        // the toolkit's own loader does not survive data it cannot open, so
-        // it only gets fonts that could be measured
-        if (block != nullptr && CustomFontEntry::measureFontData(*block, advances))
-            typeface = juce::Typeface::createSystemTypefaceFor(block->getData(), block->getSize());
+        if (block != nullptr)
+        {
+            const auto made = custom_font_registry_cpp::SharedTypefaces::getInstance()->get(*block);
+            typeface = made.typeface;
+            advances = made.advances;
+        }
 
         // an unreadable file still gives a typeface, but one without a name
         if (typeface == nullptr || typeface->getName().isEmpty())

@@ -139,6 +139,14 @@ MainController::MainController()
     startTimer(500);
 }
 
+juce::ApplicationCommandManager& MainController::getCommandManager()
+{
+    if (commandManager == nullptr)
+        commandManager = std::make_unique<juce::ApplicationCommandManager>();
+
+    return *commandManager;
+}
+
 MainController::~MainController()
 {
     stopTimer();

@@ -659,7 +659,10 @@ public:
     /** The second undo manager (30000 units, 30 transactions). */
     juce::UndoManager* getSecondaryUndoManager() noexcept { return &secondaryUndoManager; }
 
-    juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
+    /** Made on first use, on the message thread: it registers with the
+        desktop, which connects to the display, a cost a plug-in that is only
+        scanned or run without its editor should not pay. */
+    juce::ApplicationCommandManager& getCommandManager();
 
     /** Makes a controller's framework-wide look-and-feel. The look-and-feel
         layer installs it once at start-up (message thread); until it does,
@@ -829,7 +832,7 @@ private:
     juce::Array<juce::WeakReference<BufferPreviewListener>> previewListeners;
 
     juce::UndoManager secondaryUndoManager;
-    juce::ApplicationCommandManager commandManager;
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     std::unique_ptr<juce::LookAndFeel> globalLookAndFeel;
     juce::Component::SafePointer<juce::Component> lastActiveEditor;
     LambdaBroadcaster<float> codeFontSizeBroadcaster;

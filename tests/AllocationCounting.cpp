@@ -9,6 +9,7 @@
 
 #if RUNA_TEST_COUNTS_MALLOC
 #include <malloc.h>
+#include <pthread.h>
 
 // glibc's own allocator, which the C allocation functions below forward to.
 extern "C"
@@ -17,7 +18,17 @@ extern "C"
     void* __libc_calloc(std::size_t, std::size_t);
     void* __libc_realloc(void*, std::size_t);
     void* __libc_memalign(std::size_t, std::size_t);
+
+    // glibc's lock functions under their old internal names, which the
+    // counting replacements below forward to
+    int runa_libc_mutex_lock(pthread_mutex_t*);
+    int runa_libc_rwlock_rdlock(pthread_rwlock_t*);
+    int runa_libc_rwlock_wrlock(pthread_rwlock_t*);
 }
+
+__asm__(".symver runa_libc_mutex_lock, __pthread_mutex_lock@GLIBC_2.2.5");
+__asm__(".symver runa_libc_rwlock_rdlock, __pthread_rwlock_rdlock@GLIBC_2.2.5");
+__asm__(".symver runa_libc_rwlock_wrlock, __pthread_rwlock_wrlock@GLIBC_2.2.5");
 #endif
 
 namespace runa
@@ -28,7 +39,14 @@ namespace test
 struct AllocationCounting
 {
     static thread_local ScopedAllocationCounter* counter;
+    static thread_local ScopedLockCounter* lockCounter;
     static thread_local bool failing;
+
+    static void countLock() noexcept
+    {
+        if (lockCounter != nullptr)
+            ++lockCounter->numLocks;
+    }
 
     // Set while one of the C allocation functions runs, so that whatever it
     // calls back into is not counted twice.
@@ -123,6 +141,7 @@ struct AllocationCounting
 };
 
 thread_local ScopedAllocationCounter* AllocationCounting::counter = nullptr;
+thread_local ScopedLockCounter* AllocationCounting::lockCounter = nullptr;
 thread_local bool AllocationCounting::failing = false;
 thread_local bool AllocationCounting::inCAllocation = false;
 
@@ -146,6 +165,21 @@ long ScopedAllocationCounter::getNumDeallocations() const noexcept
     return numDeallocations;
 }
 
+ScopedLockCounter::ScopedLockCounter() noexcept : previous(AllocationCounting::lockCounter)
+{
+    AllocationCounting::lockCounter = this;
+}
+
+ScopedLockCounter::~ScopedLockCounter()
+{
+    AllocationCounting::lockCounter = previous;
+}
+
+long ScopedLockCounter::getNumLocks() const noexcept
+{
+    return numLocks;
+}
+
 ScopedAllocationFailure::ScopedAllocationFailure() noexcept : wasFailing(AllocationCounting::failing)
 {
     AllocationCounting::failing = true;
@@ -162,8 +196,28 @@ ScopedAllocationFailure::~ScopedAllocationFailure()
 using runa::test::AllocationCounting;
 
 #if RUNA_TEST_COUNTS_MALLOC
+// visible to the shared libraries, whose calls (libstdc++'s lock of atomic
+// shared pointers) come here through the program's exported symbols
 extern "C"
 {
+    __attribute__((visibility("default"))) int pthread_mutex_lock(pthread_mutex_t* m) noexcept
+    {
+        AllocationCounting::countLock();
+        return runa_libc_mutex_lock(m);
+    }
+
+    __attribute__((visibility("default"))) int pthread_rwlock_rdlock(pthread_rwlock_t* l) noexcept
+    {
+        AllocationCounting::countLock();
+        return runa_libc_rwlock_rdlock(l);
+    }
+
+    __attribute__((visibility("default"))) int pthread_rwlock_wrlock(pthread_rwlock_t* l) noexcept
+    {
+        AllocationCounting::countLock();
+        return runa_libc_rwlock_wrlock(l);
+    }
+
     void* malloc(std::size_t n) noexcept
     {
         return AllocationCounting::countC([n] { return __libc_malloc(n); });

@@ -8,7 +8,8 @@
 // Outside sanitizer builds the C allocation functions (malloc, calloc, a
 // growing realloc, aligned_alloc, posix_memalign, memalign) are counted too,
 // since juce::HeapBlock and juce::Array allocate through them. Sanitizers
-// replace malloc themselves, so there only operator new is counted.
+// replace malloc themselves, so there only operator new is counted. The same
+// programs count blocking locks (ScopedLockCounter) outside sanitizer builds.
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define RUNA_TEST_COUNTS_MALLOC 0
@@ -50,6 +51,32 @@ private:
     ScopedAllocationCounter* previous;
     long numAllocations = 0;
     long numDeallocations = 0;
+};
+
+/** Counts the blocking lock calls of the thread that makes it, while it
+    lives: pthread mutexes (std::mutex, juce::CriticalSection, the standard
+    library's lock of atomic shared pointers) and read-write locks. Try-locks
+    and spin locks are not counted. Outside sanitizer builds only (the
+    sanitizers intercept these functions themselves); isActive() says
+    whether locks are counted in this build. */
+class ScopedLockCounter
+{
+public:
+    ScopedLockCounter() noexcept;
+    ~ScopedLockCounter();
+
+    long getNumLocks() const noexcept;
+
+    static constexpr bool isActive() noexcept { return RUNA_TEST_COUNTS_MALLOC != 0; }
+
+    ScopedLockCounter(const ScopedLockCounter&) = delete;
+    ScopedLockCounter& operator=(const ScopedLockCounter&) = delete;
+
+private:
+    friend struct AllocationCounting;
+
+    ScopedLockCounter* previous;
+    long numLocks = 0;
 };
 
 /** Makes every operator new of the calling thread throw std::bad_alloc

@@ -264,6 +264,49 @@ juce::AudioProcessorParameter* PluginHost::getParameter(int index) const
     return instance->getParameters()[index];
 }
 
+float PluginHost::awayFrom(const juce::AudioProcessorParameter& parameter)
+{
+    const float value = parameter.getValue();
+    const int steps = parameter.getNumSteps();
+
+    if (parameter.isDiscrete() && steps >= 2 && steps < 0x7fffffff)
+    {
+        const int last = steps - 1;
+        const int step = juce::jlimit(0, last, juce::roundToInt(value * static_cast<float>(last)));
+        return static_cast<float>(step < last ? step + 1 : step - 1) / static_cast<float>(last);
+    }
+
+    return value < 0.5f ? value + 0.3f : value - 0.3f;
+}
+
+std::vector<float> PluginHost::moveParametersAway(const std::vector<int>& keep)
+{
+    std::vector<float> values;
+
+    if (instance == nullptr)
+        return values;
+
+    const auto& parameters = instance->getParameters();
+    auto* bypass = instance->getBypassParameter();
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* p = parameters[i];
+        const bool kept = std::find(keep.begin(), keep.end(), i) != keep.end();
+
+        if (!kept && p != bypass && p->isAutomatable())
+        {
+            p->beginChangeGesture();
+            p->setValueNotifyingHost(awayFrom(*p));
+            p->endChangeGesture();
+        }
+
+        values.push_back(p->getValue());
+    }
+
+    return values;
+}
+
 bool PluginHost::prepare(double sampleRate, int maximumBlockSize, juce::String& error)
 {
     if (instance == nullptr)

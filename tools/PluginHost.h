@@ -114,6 +114,16 @@ public:
     std::vector<ParameterInfo> getParameters() const;
     juce::AudioProcessorParameter* getParameter(int index) const;
 
+    /** A value away from a parameter's current one: one step for a
+        parameter with steps (a switch flips), else 0.3 toward the other
+        half of the range. */
+    static float awayFrom(const juce::AudioProcessorParameter& parameter);
+
+    /** Moves the automatable parameters (not the bypass) away from their
+        current values as a host does, on this thread; the indices in `keep`
+        stay. Returns the value of every parameter afterwards. */
+    std::vector<float> moveParametersAway(const std::vector<int>& keep = {});
+
     /** Asks for a stereo in and out layout and prepares the plug-in. */
     bool prepare(double sampleRate, int maximumBlockSize, juce::String& error);
     void release();

@@ -58,7 +58,9 @@ void printUsage()
                 "  --banks           a folder of \".qob\" model banks for the plug-in\n"
                 "  --home            the home folder the plug-in runs with (default with --banks: a temporary one)\n"
                 "  --settle          milliseconds to wait after preparing, for the banks to load\n"
-                "  --state-roundtrip save the state halfway through and restore it while audio runs\n"
+                "  --state-roundtrip save the state halfway through and restore it while audio runs; then\n"
+                "                    move every parameter from its default, render, restore the state into\n"
+                "                    a new instance and check that it renders the same audio\n"
                 "  --editor-png      open the editor (needs an X display, e.g. xvfb-run) and write a PNG of it\n"
                 "  --info            print what the host sees of the plug-in and stop\n");
 }
@@ -241,6 +243,85 @@ Peak measure(const juce::AudioBuffer<float>& audio)
     return result;
 }
 
+/** How long an instance settles after preparing: with banks, long enough
+    for the loader. */
+int settleMilliseconds(const Options& options)
+{
+    return options.settleMs >= 0 ? options.settleMs : (options.banks.isNotEmpty() ? 1500 : 200);
+}
+
+/** The input through an instance that is loaded, given a state (unless the
+    block is empty), prepared and settled, as the main render does. */
+bool renderFresh(const juce::File& bundle, const Options& options, const juce::MemoryBlock& state, bool moveAway,
+                 juce::AudioBuffer<float>& audio, double rate, juce::MemoryBlock* saved, juce::String& error)
+{
+    runa::PluginHost host;
+
+    if (!host.load(bundle, error))
+        return false;
+
+    // both before preparing, so that both instances start from their values
+    if (!state.isEmpty())
+        host.restoreState(state);
+
+    if (moveAway)
+    {
+        host.moveParametersAway();
+        runa::PluginHost::runMessageLoop(100);
+    }
+
+    if (!host.prepare(rate, options.blockSize, error))
+        return false;
+
+    runa::PluginHost::runMessageLoop(settleMilliseconds(options));
+
+    if (saved != nullptr)
+        *saved = host.saveState();
+
+    runa::PluginHost::RenderOptions render;
+    render.blockSizes = {options.blockSize};
+    return host.render(audio, render, error);
+}
+
+/** Whether a state restored into a new instance sounds as the instance that
+    saved it, with every parameter away from its default. */
+int checkRestoredAudio(const juce::File& bundle, const Options& options, const juce::AudioBuffer<float>& input,
+                       double rate)
+{
+    juce::AudioBuffer<float> original(input), restored(input);
+    juce::MemoryBlock state;
+    juce::String error;
+
+    if (!renderFresh(bundle, options, {}, true, original, rate, &state, error) ||
+        !renderFresh(bundle, options, state, false, restored, rate, nullptr, error))
+    {
+        std::fprintf(stderr, "error: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    double difference = 0.0, level = 0.0;
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < original.getNumSamples(); ++i)
+        {
+            const double d = static_cast<double>(original.getSample(c, i)) - restored.getSample(c, i);
+            difference += d * d;
+            level += static_cast<double>(original.getSample(c, i)) * original.getSample(c, i);
+        }
+
+    if (difference == 0.0)
+    {
+        std::printf("state: restored into a new instance with every parameter moved: the same audio\n");
+        return 0;
+    }
+
+    std::fprintf(stderr,
+                 "error: the state restored into a new instance renders other audio (difference %.1f dB "
+                 "below the original's level)\n",
+                 10.0 * std::log10(level / difference));
+    return 1;
+}
+
 int run(const Options& options)
 {
     const auto cwd = juce::File::getCurrentWorkingDirectory();
@@ -324,6 +405,7 @@ int run(const Options& options)
 
     const int inputLength = audio.getNumSamples();
     audio.setSize(2, inputLength + static_cast<int>(options.tailSeconds * rate), true, true);
+    const auto input = audio;
 
     if (!host.prepare(rate, options.blockSize, error))
     {
@@ -331,8 +413,7 @@ int run(const Options& options)
         return 1;
     }
 
-    const int settle = options.settleMs >= 0 ? options.settleMs : (options.banks.isNotEmpty() ? 1500 : 200);
-    runa::PluginHost::runMessageLoop(settle);
+    runa::PluginHost::runMessageLoop(settleMilliseconds(options));
 
     runa::PluginHost::RenderOptions render;
     render.blockSizes = {options.blockSize};
@@ -383,6 +464,17 @@ int run(const Options& options)
     {
         std::fprintf(stderr, "error: the output holds samples that are not finite\n");
         return 1;
+    }
+
+    if (options.stateRoundtrip)
+    {
+        if (saved != afterRestore)
+        {
+            std::fprintf(stderr, "error: the state saved after the restore differs from the one restored\n");
+            return 1;
+        }
+
+        return checkRestoredAudio(bundle, options, input, rate);
     }
 
     return 0;

@@ -2,10 +2,11 @@
 // messages into events, keeps them in an event buffer and walks it, compresses
 // a module tree over the built-in dictionaries and expands it, builds a gain
 // modulation chain by type id and renders a note through it, builds a master
-// chain by type id, renders host blocks through it and restores its state
-// text into a second instrument, runs the product's node "quarn_orvel" inside
-// the master effect "QO Engine" on a plucked tone, and runs a RunaScript
-// snippet that uses the built-in classes.
+// chain by type id (a sampler among its modules), renders host blocks through
+// it and restores its state text into a second instrument, runs the product's
+// node "quarn_orvel" inside the master effect "QO Engine" on a plucked tone,
+// and runs a RunaScript snippet that uses the built-in classes. A step that
+// fails says what failed, and the program then ends with status 1.
 
 #include "core/compression/ZCompressor.h"
 #include "core/events/RunaEventBuffer.h"
@@ -30,6 +31,13 @@
 
 namespace
 {
+
+/** Reports a failed step; always false. */
+bool fail(const char* what)
+{
+    std::fprintf(stderr, "error: %s\n", what);
+    return false;
+}
 
 void showEvents()
 {
@@ -108,13 +116,13 @@ bool showRoundTrip(const char* name, const juce::ValueTree& tree)
 
     if (r.failed())
     {
-        std::printf("  %-12s failed: %s\n", name, r.getErrorMessage().toRawUTF8());
+        std::fprintf(stderr, "error: the %s round trip failed: %s\n", name, r.getErrorMessage().toRawUTF8());
         return false;
     }
 
     std::printf("  %-12s %6zu bytes, expands to an equal tree: %s\n", name, frame.getSize(),
                 back.isEquivalentTo(tree) ? "yes" : "no");
-    return back.isEquivalentTo(tree);
+    return back.isEquivalentTo(tree) || fail("a compressed module tree expanded to another tree");
 }
 
 bool showCompression()
@@ -140,7 +148,10 @@ bool showCompression()
     std::printf("  Preset frame over the SampleMap dictionary: %s\n",
                 r.failed() ? r.getErrorMessage().toRawUTF8() : "expanded (unexpected)");
 
-    return ok && r.failed();
+    if (!r.failed())
+        return fail("a frame expanded over the wrong dictionary");
+
+    return ok;
 }
 
 bool showModulation()
@@ -162,8 +173,11 @@ bool showModulation()
     auto* envelope = builder.create(chain, "SimpleEnvelope");
     auto* unknown = builder.create(chain, "NoSuchModulator");
 
-    if (velocity == nullptr || envelope == nullptr || unknown != nullptr)
-        return false;
+    if (velocity == nullptr || envelope == nullptr)
+        return fail("the gain chain could not make a \"Velocity\" or \"SimpleEnvelope\" modulator");
+
+    if (unknown != nullptr)
+        return fail("an unknown modulator type made a module");
 
     envelope->setAttribute(runa::SimpleEnvelope::Attack, 2.0f, runa::dispatch::DispatchType::dontSendNotification);
 
@@ -216,17 +230,22 @@ bool showMasterChain()
     auto* transposer = builder.create(&root, "Transposer", runa::ModulatorSynth::MidiChain);
     auto* group = builder.create(&root, "SynthGroup");
     auto* send = builder.create(&root, "SendContainer");
-    auto* unknown = builder.create(&root, "StreamingSampler");
+    auto* sampler = builder.create(&root, "StreamingSampler");
+    auto* unknown = builder.create(&root, "NoSuchSoundGenerator");
 
-    if (transposer == nullptr || group == nullptr || send == nullptr || unknown != nullptr)
-        return false;
+    if (transposer == nullptr || group == nullptr || send == nullptr || sampler == nullptr)
+        return fail("the master chain could not make a \"Transposer\", \"SynthGroup\", \"SendContainer\" or "
+                    "\"StreamingSampler\"");
+
+    if (unknown != nullptr)
+        return fail("an unknown sound generator type made a module");
 
     transposer->setAttribute(0, 7.0f, runa::dispatch::DispatchType::dontSendNotification);
     root.setPackageName("quarnorvel.demo");
 
-    std::printf("Master chain \"%s\" with %d child modules made by type id (\"StreamingSampler\" does not exist "
-                "yet)\n",
-                root.getId().toRawUTF8(), root.getHandler()->getNumProcessors());
+    std::printf("Master chain \"%s\" with %d child modules made by type id, the sampler \"%s\" among them (an "
+                "unknown type gives none)\n",
+                root.getId().toRawUTF8(), root.getHandler()->getNumProcessors(), sampler->getId().toRawUTF8());
 
     constexpr int BlockSize = 512;
     instrument.prepareToPlay(44100.0, BlockSize);
@@ -253,7 +272,7 @@ bool showMasterChain()
     const bool equal = second.chain->saveToValueTree().isEquivalentTo(root.saveToValueTree());
     std::printf("  state text of %d characters restores into a second instrument as an equal tree: %s\n\n",
                 state.length(), equal ? "yes" : "no");
-    return equal;
+    return equal || fail("the master chain's state restored into another tree");
 }
 
 bool showEngineNode()
@@ -292,7 +311,7 @@ bool showEngineNode()
         handler->getNumProcessors() == 1 ? dynamic_cast<runa::HardcodedMasterFX*>(handler->getProcessor(0)) : nullptr;
 
     if (engine == nullptr || engine->getSliderPack(0) == nullptr)
-        return false;
+        return fail("the master effect \"QO Engine\" or its display slider pack is missing");
 
     constexpr double SampleRate = 48000.0;
     constexpr int BlockSize = 512;
@@ -337,7 +356,7 @@ bool showEngineNode()
         std::printf(" %.3g", values->getValue(i));
 
     std::printf("\n\n");
-    return engine->getHardcodedError().wasOk();
+    return engine->getHardcodedError().wasOk() || fail("the master effect reports an error");
 }
 
 bool showScript()
@@ -355,7 +374,7 @@ bool showScript()
 
     if (r.failed())
     {
-        std::printf("Script failed: %s\n", r.getErrorMessage().toRawUTF8());
+        std::fprintf(stderr, "error: the script failed: %s\n", r.getErrorMessage().toRawUTF8());
         return false;
     }
 
@@ -364,7 +383,7 @@ bool showScript()
 
     r = engine.runCode("var x = [1, 2, 3];\nx.map(function(v) { return v.noSuchMethod(); });");
     std::printf("  a failing callback reports: %s\n", r.getErrorMessage().toRawUTF8());
-    return r.failed();
+    return r.failed() || fail("a script calling a method that does not exist reported no error");
 }
 
 } // namespace

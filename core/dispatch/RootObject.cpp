@@ -1,6 +1,7 @@
 #include "core/dispatch/RootObject.h"
 
 #include "core/dispatch/SourceManager.h"
+#include "core/threads/ThreadStopper.h"
 
 namespace runa
 {
@@ -109,9 +110,7 @@ RootObject::HiPriorityThread::HiPriorityThread(RootObject& r) : juce::Thread("Di
 
 RootObject::HiPriorityThread::~HiPriorityThread()
 {
-    signalThreadShouldExit();
-    notify();
-    stopThread(WaitMilliseconds);
+    ThreadStopper::stop(*this, WaitMilliseconds);
 }
 
 void RootObject::HiPriorityThread::run()

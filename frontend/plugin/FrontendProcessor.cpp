@@ -136,6 +136,9 @@ FrontendProcessor::FrontendProcessor(const juce::ValueTree& moduleTree, juce::Au
 
 FrontendProcessor::~FrontendProcessor()
 {
+    // the parameters' polls read the controller: they end before it goes
+    stopScriptedParameterNotifications();
+
     getRootDispatcher().setState(dispatch::HashedPath(), dispatch::State::Shutdown);
 
     notifyShutdownToRegisteredObjects();
@@ -348,6 +351,9 @@ juce::ValueTree FrontendProcessor::createControlData()
 
 void FrontendProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    // what the host set last, even when it still waits for the message thread
+    applyPendingHostChanges();
+
     destData.reset();
     juce::MemoryOutputStream out(destData, false);
     createControlData().writeToStream(out);
@@ -362,6 +368,9 @@ void FrontendProcessor::setStateInformation(const void* data, int sizeInBytes)
 
     if (!v.isValid() || v.getType() != frontend_processor_cpp_helpers::idControlData())
         return;
+
+    // host changes and notifications from before the restore are superseded
+    discardPendingParameterChanges();
 
     const bool resumedTimers = areInterfaceTimersSuspended();
 
@@ -394,31 +403,16 @@ void FrontendProcessor::setStateInformation(const void* data, int sizeInBytes)
         // a listener that gives back no tree leaves the state as it is
         if (v.isValid())
         {
-            // A block that passed the "restoring" check before the flag was set
-            // still renders under the audio lock; holding it here keeps such a
-            // block away from the modules while they change. The iterator lock
-            // comes first, in the order module changes and preparing take them.
-            LockHelpers::SafeLock itLock(this, LockHelpers::Type::IteratorLock);
-            LockHelpers::SafeLock sl(this, LockHelpers::Type::AudioLock);
+            using Handler = MainController::UserPresetHandler;
 
-            if (itLock.isRefused() || sl.isRefused())
-            {
-                // Refused on a thread of an engine role that holds the message
-                // manager lock. The audio thread only tries the audio lock and no holder of it
-                // waits for the message manager lock, so taking it here cannot
-                // deadlock. The owners are recorded so that the modules' own locks
-                // below count as already held instead of being refused.
-                using frontend_processor_cpp_helpers::ScopedLockOwner;
-                const juce::ScopedLock iteratorLock(getLockUnchecked(LockHelpers::Type::IteratorLock));
-                const ScopedLockOwner iteratorOwner(killState, LockHelpers::Type::IteratorLock);
-                const juce::ScopedLock audioLock(getLockUnchecked(LockHelpers::Type::AudioLock));
-                const ScopedLockOwner audioOwner(killState, LockHelpers::Type::AudioLock);
-                restoreControlData(v);
-            }
-            else
-            {
-                restoreControlData(v);
-            }
+            runUnderRestoreLocks([&] { restoreControlData(v); });
+
+            // The interface's control callbacks are script code: they take
+            // the script lock themselves, which no holder of the audio lock
+            // may ask for. The "restoring" flag keeps audio away meanwhile.
+            restoreInterfaceData(v);
+
+            runUnderRestoreLocks([&] { getUserPresetHandler().restoreStateManager(v, Handler::idMPEData); });
         }
 
         // told outside the audio lock
@@ -433,6 +427,35 @@ void FrontendProcessor::setStateInformation(const void* data, int sizeInBytes)
     }
 
     killState.setRestoringState(wasRestoring);
+}
+
+void FrontendProcessor::runUnderRestoreLocks(const std::function<void()>& steps)
+{
+    // A block that passed the "restoring" check before the flag was set
+    // still renders under the audio lock; holding it here keeps such a
+    // block away from the modules while they change. The iterator lock
+    // comes first, in the order module changes and preparing take them.
+    LockHelpers::SafeLock itLock(this, LockHelpers::Type::IteratorLock);
+    LockHelpers::SafeLock sl(this, LockHelpers::Type::AudioLock);
+
+    if (!itLock.isRefused() && !sl.isRefused())
+    {
+        steps();
+        return;
+    }
+
+    // Refused on a thread of an engine role that holds the message
+    // manager lock. The audio thread only tries the audio lock and no holder of it
+    // waits for the message manager lock, so taking it here cannot
+    // deadlock. The owners are recorded so that the modules' own locks
+    // below count as already held instead of being refused.
+    using frontend_processor_cpp_helpers::ScopedLockOwner;
+    auto& killState = getKillStateHandler();
+    const juce::ScopedLock iteratorLock(getLockUnchecked(LockHelpers::Type::IteratorLock));
+    const ScopedLockOwner iteratorOwner(killState, LockHelpers::Type::IteratorLock);
+    const juce::ScopedLock audioLock(getLockUnchecked(LockHelpers::Type::AudioLock));
+    const ScopedLockOwner audioOwner(killState, LockHelpers::Type::AudioLock);
+    steps();
 }
 
 void FrontendProcessor::restoreControlData(const juce::ValueTree& v)
@@ -467,13 +490,17 @@ void FrontendProcessor::restoreControlData(const juce::ValueTree& v)
 
     if (userPreset != juce::File())
         presets.setCurrentlyLoadedFile(userPreset);
+}
+
+void FrontendProcessor::restoreInterfaceData(const juce::ValueTree& v)
+{
+    using Handler = MainController::UserPresetHandler;
+    auto& presets = getUserPresetHandler();
 
     if (presets.isUsingCustomUserPresetModel())
         presets.restoreStateManager(v, Handler::idCustomJSON);
     else
         synthChain->restoreInterfaceData(v.getChildWithName("InterfaceData"));
-
-    presets.restoreStateManager(v, Handler::idMPEData);
 }
 
 //==============================================================================

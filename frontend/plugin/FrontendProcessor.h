@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace runa
@@ -152,9 +153,16 @@ private:
     /** Gives every embedded file group to its owner. */
     void routeExternalFiles(const juce::ValueTree& externalFiles);
 
+    /** Runs restore steps under the iterator and audio locks. */
+    void runUnderRestoreLocks(const std::function<void()>& steps);
+
     /** The steps of setStateInformation() that change the module tree and
-        its services; the caller holds the audio lock. */
+        its services, up to the interface; the caller holds the audio lock. */
     void restoreControlData(const juce::ValueTree& v);
+
+    /** The interface values (or the custom data model), restored with no
+        lock held: their control callbacks run script code. */
+    void restoreInterfaceData(const juce::ValueTree& v);
 
     std::unique_ptr<SuspendUpdater> suspendUpdater;
     std::unique_ptr<ModulatorSynthChain> synthChain;

@@ -189,6 +189,21 @@ void PluginParameterAudioProcessor::setScriptedParameterValue(juce::AudioProcess
         scripted->forwardToHost(parameterIndex, newValue);
 }
 
+void PluginParameterAudioProcessor::applyPendingHostChanges()
+{
+    forEachScriptedParameter([](ScriptedParameter& p) { p.applyPendingHostChange(); });
+}
+
+void PluginParameterAudioProcessor::discardPendingParameterChanges()
+{
+    forEachScriptedParameter([](ScriptedParameter& p) { p.discardPendingChanges(); });
+}
+
+void PluginParameterAudioProcessor::stopScriptedParameterNotifications()
+{
+    forEachScriptedParameter([](ScriptedParameter& p) { p.stopHostNotifications(); });
+}
+
 //==============================================================================
 void PluginParameterAudioProcessor::updateBypassLatency(double sampleRate)
 {

@@ -103,6 +103,17 @@ public:
 
         /** Sends the component value to the host, now or deferred. */
         virtual void forwardToHost(int parameterIndex, float newValue) = 0;
+
+        /** Applies a host change still waiting for the message thread. */
+        virtual void applyPendingHostChange() = 0;
+
+        /** Drops waiting host changes and host notifications: a restored
+            state supersedes them. */
+        virtual void discardPendingChanges() = 0;
+
+        /** Ends the host notifications for good; a notification running on
+            another thread has ended when this returns. */
+        virtual void stopHostNotifications() = 0;
     };
 
     //==========================================================================
@@ -114,6 +125,18 @@ public:
 
     /** Tells every host parameter with this identifier its new value. */
     void setScriptedParameter(const juce::Identifier& parameterId, float newValue);
+
+    /** Applies the host changes that still wait for the message thread, so
+        that a saved state holds what the host set last. */
+    void applyPendingHostChanges();
+
+    /** Drops the host changes and notifications that wait: called when a
+        state is restored, whose values win. */
+    void discardPendingParameterChanges();
+
+    /** Ends every scripted parameter's host notifications before the
+        controller and the parameters go. */
+    void stopScriptedParameterNotifications();
 
     //==========================================================================
     /** Rebuilds the delay lines (one per main output channel) when the
@@ -133,6 +156,15 @@ protected:
                                            float newValue);
 
 private:
+    /** Calls f for every scripted host parameter. */
+    template <class Function>
+    void forEachScriptedParameter(Function&& f)
+    {
+        for (auto* p : getParameters())
+            if (auto* scripted = dynamic_cast<ScriptedParameter*>(p))
+                f(*scripted);
+    }
+
     /** This processor as the main controller it is part of, or null. */
     MainController* getMainControllerOfProcessor() noexcept;
 

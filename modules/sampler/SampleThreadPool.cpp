@@ -1,6 +1,7 @@
 #include "modules/sampler/SampleThreadPool.h"
 
 #include "core/threads/LockfreeQueue.h"
+#include "core/threads/ThreadStopper.h"
 
 namespace runa
 {
@@ -91,7 +92,7 @@ void SampleThreadPool::stop(int timeoutMs)
         j->signalJobShouldExit();
 
     wakeUp.signal();
-    stopThread(timeoutMs);
+    ThreadStopper::stop(*this, timeoutMs);
 }
 
 void SampleThreadPool::run()

@@ -190,7 +190,7 @@ QUARNORVEL_WIDE_VECTORS void Engine::processBlock(float* left, float* right, int
         m[i] = std::isfinite(sum) ? static_cast<double>(sum) * 0.5 * g : 0.0;
     }
 
-    player.processBlock(m, voiceLeft.data(), voiceRight.data(), n, blockBank);
+    player.processBlock(m, voiceLeft.data(), voiceRight.data(), n);
 
     const double* const frequencies = player.getTrackedFrequencies();
     const double* const vl = voiceLeft.data();
@@ -296,8 +296,6 @@ QUARNORVEL_WIDE_VECTORS void Engine::processBlock(float* left, float* right, int
     displayValues[LowestNote] = static_cast<float>(player.getLowestNote());
     displayValues[HighestNote] = static_cast<float>(player.getHighestNote());
     displayValues[Instrument] = static_cast<float>(player.getLoadedIndex());
-
-    blockBank.reset();
 }
 
 } // namespace quarnorvel

@@ -144,8 +144,6 @@ private:
     bool referenceKernels = false;
     double lastTone = 99.0;
 
-    std::shared_ptr<const Bank> blockBank;
-
     std::vector<double> mono;
     std::vector<double> voiceLeft;
     std::vector<double> voiceRight;

@@ -25,6 +25,79 @@ void sleepMilliseconds(int milliseconds)
 BankLoader::~BankLoader()
 {
     stop();
+    freeAllBanks();
+}
+
+const Bank* BankLoader::acquireBank() noexcept
+{
+    // Announce the bank, then check that it is still the published one: a
+    // bank replaced in between may already be freed, so take the new one.
+    // Sequentially consistent, so the loader either sees the announcement
+    // or this check sees the replacement.
+    const Bank* b = publishedBank.load();
+
+    for (;;)
+    {
+        bankInUse.store(b);
+        const Bank* now = publishedBank.load();
+
+        if (now == b)
+            return b;
+
+        b = now;
+    }
+}
+
+std::shared_ptr<const Bank> BankLoader::getCurrentBank() const
+{
+    const std::lock_guard<std::mutex> sl(ownerLock);
+    return currentBank;
+}
+
+int BankLoader::getNumRetiredBanks() const
+{
+    const std::lock_guard<std::mutex> sl(ownerLock);
+    return static_cast<int>(retiredBanks.size());
+}
+
+void BankLoader::freeRetiredBanks()
+{
+    std::vector<std::shared_ptr<const Bank>> unused;
+
+    {
+        const std::lock_guard<std::mutex> sl(ownerLock);
+
+        if (retiredBanks.empty())
+            return;
+
+        // a retired bank is no longer published, so the reader cannot take it again
+        const Bank* const inUse = bankInUse.load();
+
+        for (auto it = retiredBanks.begin(); it != retiredBanks.end();)
+        {
+            if (it->get() == inUse)
+            {
+                ++it;
+                continue;
+            }
+
+            unused.push_back(std::move(*it));
+            it = retiredBanks.erase(it);
+        }
+    }
+
+    // the samples are freed here, outside the lock
+    unused.clear();
+}
+
+void BankLoader::freeAllBanks() noexcept
+{
+    publishedBank.store(nullptr);
+    bankInUse.store(nullptr);
+
+    const std::lock_guard<std::mutex> sl(ownerLock);
+    retiredBanks.clear();
+    currentBank.reset();
 }
 
 bool BankLoader::start(const std::string& folderUtf8, const char* const* stemTable, int stemCount)
@@ -81,11 +154,15 @@ void BankLoader::run()
 {
     while (!stopRequested.load())
     {
+        freeRetiredBanks();
         const int r = requestedIndex.load();
 
         if (r == loadedIndex.load() || r < 0 || r >= count)
         {
-            sleepMilliseconds(15);
+            // in steps, so that a stop does not wait out the poll
+            for (int step = 0; step < 15 && !stopRequested.load(); ++step)
+                sleepMilliseconds(1);
+
             continue;
         }
 
@@ -113,13 +190,26 @@ void BankLoader::load(int r)
 
     if (bank->read(path))
     {
-        std::shared_ptr<const Bank> previous = std::atomic_exchange(&currentBank, std::shared_ptr<const Bank>(bank));
+        std::shared_ptr<const Bank> published = bank;
+
+        {
+            // room first, so that publishing cannot fail half way
+            const std::lock_guard<std::mutex> sl(ownerLock);
+            retiredBanks.reserve(retiredBanks.size() + 1);
+
+            if (currentBank != nullptr)
+                retiredBanks.push_back(std::move(currentBank));
+
+            currentBank = published;
+        }
+
+        publishedBank.store(published.get());
         state.store(Ready);
 
         for (int step = 0; step < 30 && !stopRequested.load(); ++step)
             sleepMilliseconds(10);
 
-        previous.reset();
+        freeRetiredBanks();
         return;
     }
 

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quarnorvel
 {
@@ -20,9 +22,14 @@ void sleepMilliseconds(int milliseconds);
 
 /** The background loader of one node: polls the requested instrument every
     15 ms, reads its bank file on its own thread and publishes the new bank
-    to the audio thread by an atomic shared-pointer store. The previous bank
-    is kept for 300 ms after a swap so the audio thread's block can finish
-    with it. */
+    to the audio thread.
+
+    The audio thread takes the bank with acquireBank(): two atomic loads and
+    a store, no lock (a shared-pointer copy would take the standard
+    library's global lock). It announces the bank it reads, and a replaced
+    bank is freed only once the audio thread has moved on from it, always
+    on the loader thread (or by stop() and the destructor), never in a
+    block. The previous bank is kept at least 300 ms after a swap. */
 class BankLoader
 {
 public:
@@ -52,8 +59,16 @@ public:
 
     bool isRunning() const noexcept { return thread.joinable(); }
 
-    /** The bank to play; taken once per block by the audio thread. */
-    std::shared_ptr<const Bank> getCurrentBank() const noexcept { return std::atomic_load(&currentBank); }
+    /** The audio thread's bank for its next block, or null: lock-free. The
+        bank stays valid until the next call (one reader per loader). */
+    const Bank* acquireBank() noexcept;
+
+    /** The published bank, for any thread but the audio thread (it takes a
+        lock); the reference keeps the bank alive. */
+    std::shared_ptr<const Bank> getCurrentBank() const;
+
+    /** Replaced banks that still wait to be freed. */
+    int getNumRetiredBanks() const;
 
     int getState() const noexcept { return state.load(); }
     int getLoadedIndex() const noexcept { return loadedIndex.load(); }
@@ -69,7 +84,20 @@ private:
     /** One load attempt of stem r; publishes on success. */
     void load(int r);
 
+    /** Frees the replaced banks the audio thread no longer reads. */
+    void freeRetiredBanks();
+
+    /** Frees every bank; no reader may run. */
+    void freeAllBanks() noexcept;
+
+    // owned here, guarded by ownerLock, which the audio thread never takes
+    mutable std::mutex ownerLock;
     std::shared_ptr<const Bank> currentBank;
+    std::vector<std::shared_ptr<const Bank>> retiredBanks;
+
+    // what the audio thread sees: the published bank, and the one it reads
+    std::atomic<const Bank*> publishedBank{nullptr};
+    std::atomic<const Bank*> bankInUse{nullptr};
     std::atomic<int> state{NotFound};
     std::atomic<int> requestedIndex{0};
     std::atomic<int> loadedIndex{-1};

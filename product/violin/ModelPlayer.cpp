@@ -120,11 +120,9 @@ void ModelPlayer::setReferenceKernels(bool useReference) noexcept
     onset.setReferenceKernels(useReference);
 }
 
-void ModelPlayer::processBlock(const double* mono, double* left, double* right, int n,
-                               std::shared_ptr<const Bank>& bankHolder)
+void ModelPlayer::processBlock(const double* mono, double* left, double* right, int n)
 {
-    bankHolder = loader.getCurrentBank();
-    bank = bankHolder.get();
+    bank = loader.acquireBank();
 
     // Compared by serial, not address: a new bank may reuse a freed one's memory.
     const std::uint64_t serial = bank != nullptr ? bank->serial : 0;

@@ -77,9 +77,9 @@ public:
     void reserveBlockSize(int maximumBlockSize);
 
     /** Tracks the mono input and renders the voice into left and right for
-        n samples. bankHolder receives the bank used for the block; the caller
-        keeps it until its own block ends. */
-    void processBlock(const double* mono, double* left, double* right, int n, std::shared_ptr<const Bank>& bankHolder);
+        n samples, with the bank the loader has published (taken without a
+        lock; it stays valid until the next block). */
+    void processBlock(const double* mono, double* left, double* right, int n);
 
     /** Starts a note (a MIDI note number; outside 0..127 the nearest mapped
         recording is transposed to it). */

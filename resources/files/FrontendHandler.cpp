@@ -100,7 +100,9 @@ void FrontendHandler::setGlobalSampleFolder(const juce::File& folder)
 
 juce::String FrontendHandler::getDefaultUserPreset() const
 {
-    return {};
+    // the product's default preset is the embedded "DefaultPreset", the
+    // values of its first built-in preset
+    return "Init";
 }
 
 juce::File FrontendHandler::getSampleLinkFile()

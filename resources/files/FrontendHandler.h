@@ -53,8 +53,8 @@ public:
     /** The application data folder. */
     juce::File getRootFolder() const override;
 
-    /** The project's default user preset, which is also this handler's: none
-        in this product. */
+    /** The project's default user preset, which is also this handler's:
+        "Init", the embedded default preset. */
     juce::String getDefaultUserPreset() const override;
 
     /** The "Networks" child of the embedded external files by "ID", else a

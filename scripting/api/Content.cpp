@@ -834,6 +834,8 @@ void ScriptingApi::Content::restoreAllControlsFromPreset(const juce::ValueTree& 
         const auto child = content_cpp::findControl(controls, c->getName());
         juce::var value;
 
+        c->noteValueRestored();
+
         if (child.isValid())
             value = convertStoredValue(child.getProperty("value"), isLabel);
         else

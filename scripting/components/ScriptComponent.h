@@ -9,6 +9,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace runa
@@ -225,6 +226,11 @@ public:
 
     void setValueWithUndo(const juce::var& newValue);
 
+    /** Counts the restores of the value from a preset or a plug-in state: a
+        control callback queued before a restore is superseded by it. */
+    void noteValueRestored() noexcept { valueRestores.fetch_add(1); }
+    std::uint32_t getNumValueRestores() const noexcept { return valueRestores.load(); }
+
     /** Takes an inline function of two parameters; undefined clears it;
         anything else keeps the previous callback. */
     void setControlCallback(const juce::var& f);
@@ -416,6 +422,7 @@ private:
     juce::var customControlCallback;
 
     std::atomic<int> repaintRequests{0};
+    std::atomic<std::uint32_t> valueRestores{0};
     std::pair<bool, int> lastFade{false, 0};
     LambdaBroadcaster<bool, int> fadeBroadcaster;
     LambdaBroadcaster<bool> repaintBroadcaster;

@@ -63,7 +63,10 @@ ScriptedControlAudioParameter::ScriptedControlAudioParameter(Component* c, Plugi
     configureFromComponent(c);
 }
 
-ScriptedControlAudioParameter::~ScriptedControlAudioParameter() = default;
+ScriptedControlAudioParameter::~ScriptedControlAudioParameter()
+{
+    stopHostNotifications();
+}
 
 ScriptedControlAudioParameter::ControlKind ScriptedControlAudioParameter::getControlKind(const Component* c)
 {
@@ -138,6 +141,10 @@ void ScriptedControlAudioParameter::configureFromComponent(Component* c)
 //==============================================================================
 float ScriptedControlAudioParameter::getValue() const
 {
+    // what the host set last, also while it waits for the message thread
+    if (hostValuePending.load())
+        return juce::jlimit(0.0f, 1.0f, pendingHostValue.load());
+
     auto* p = scriptProcessor.get();
 
     if (p == nullptr)
@@ -149,12 +156,19 @@ float ScriptedControlAudioParameter::getValue() const
 
 void ScriptedControlAudioParameter::setValue(float newValue)
 {
-    if (scriptProcessor.get() == nullptr)
+    if (stopped.load() || scriptProcessor.get() == nullptr)
         return;
 
     if (scripted_parameter_cpp::onMessageThread())
     {
-        applyHostValue(newValue);
+        const juce::ScopedLock sl(updateLock);
+
+        // an older change from another thread must not follow this one
+        hostValuePending.store(false);
+
+        if (!stopped.load())
+            applyHostValue(newValue);
+
         return;
     }
 
@@ -184,20 +198,57 @@ void ScriptedControlAudioParameter::applyHostValue(float normalisedValue)
 
 void ScriptedControlAudioParameter::applyPendingHostChange()
 {
-    handleAsyncUpdate();
+    const juce::ScopedLock sl(updateLock);
+
+    if (!stopped.load() && hostValuePending.load())
+    {
+        // read before the flag goes, so getValue() never sees the old value
+        const auto value = pendingHostValue.load();
+        hostValuePending.store(false);
+        applyHostValue(value);
+    }
 }
 
 void ScriptedControlAudioParameter::handleAsyncUpdate()
 {
-    if (hostValuePending.exchange(false))
-        applyHostValue(pendingHostValue.load());
+    const juce::ScopedLock sl(updateLock);
+
+    if (stopped.load())
+        return;
+
+    applyPendingHostChange();
 
     if (notificationPending.exchange(false))
         notifyHostNow(pendingIndex.load(), pendingValue.load());
 }
 
+void ScriptedControlAudioParameter::discardPendingChanges()
+{
+    const juce::ScopedLock sl(updateLock);
+
+    hostValuePending.store(false);
+    notificationPending.store(false);
+
+    // the restored value is new to the echo check as well
+    hasLastValue = false;
+}
+
+void ScriptedControlAudioParameter::stopHostNotifications()
+{
+    // waits for a poll that runs on the message thread right now
+    const juce::ScopedLock sl(updateLock);
+
+    stopped.store(true);
+    hostValuePending.store(false);
+    notificationPending.store(false);
+    cancelPendingUpdate();
+}
+
 void ScriptedControlAudioParameter::forwardToHost(int parameterIndex, float newValue)
 {
+    if (stopped.load())
+        return;
+
     auto* mc = dynamic_cast<MainController*>(owner);
     const bool deferred = mc != nullptr && mc->deferHostUpdates.load();
 
@@ -215,7 +266,9 @@ void ScriptedControlAudioParameter::forwardToHost(int parameterIndex, float newV
 
 void ScriptedControlAudioParameter::notifyHostNow(int parameterIndex, float newValue)
 {
-    if (parameterIndex < 0)
+    const juce::ScopedLock sl(updateLock);
+
+    if (parameterIndex < 0 || stopped.load())
         return;
 
     const scripted_parameter_cpp::HostUpdateBlocker blocker(dynamic_cast<MainController*>(owner));

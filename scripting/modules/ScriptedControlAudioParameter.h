@@ -22,6 +22,11 @@ class Processor;
     the audio thread) are only stored in an atomic and applied on the
     message thread at the next 30 ms poll, which then takes the path of a
     message-thread change: no script, lock or allocation on the audio thread.
+    Until then getValue() reports the waiting value.
+
+    The poll, host changes applied off the audio thread and the end of the
+    notifications share one lock of this parameter, so that once
+    stopHostNotifications() has returned no poll touches the controller.
 */
 class ScriptedControlAudioParameter : public juce::AudioProcessorParameterWithID,
                                       public PluginParameterAudioProcessor::ScriptedParameter,
@@ -68,8 +73,11 @@ public:
     const juce::Identifier& getComponentId() const noexcept { return componentId; }
     const juce::NormalisableRange<float>& getRange() const noexcept { return range; }
 
-    /** Applies pending host changes now (what the poll does). */
-    void applyPendingHostChange();
+    /** Applies a pending host change now, on the calling thread. */
+    void applyPendingHostChange() override;
+
+    void discardPendingChanges() override;
+    void stopHostNotifications() override;
 
 private:
     void handleAsyncUpdate() override;
@@ -86,6 +94,10 @@ private:
     juce::String suffix;
     juce::StringArray items;
     bool meta = false;
+
+    // guards the echo check below, the poll and the stop
+    juce::CriticalSection updateLock;
+    std::atomic<bool> stopped{false};
 
     float lastValue = -1.0f;
     bool hasLastValue = false;

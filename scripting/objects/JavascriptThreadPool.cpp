@@ -1,5 +1,7 @@
 #include "scripting/objects/JavascriptThreadPool.h"
 
+#include "core/threads/ThreadStopper.h"
+
 #include "scripting/objects/GlobalServer.h"
 
 #include "frontend/CodeHandler.h"
@@ -78,7 +80,7 @@ JavascriptThreadPool::~JavascriptThreadPool()
 {
     // its thread hands answers to the queues below
     globalServer = nullptr;
-    stopThread(1000);
+    ThreadStopper::stop(*this, 1000);
     clearPaintQueue();
     clearQueue(highPriorityQueue);
     clearQueue(lowPriorityQueue);
@@ -192,7 +194,7 @@ void JavascriptThreadPool::clearAllJobs(bool stopThreadToo)
     const juce::ScopedLock sl(scriptLock);
 
     if (stopThreadToo)
-        stopThread(1000);
+        ThreadStopper::stop(*this, 1000);
 
     clearCompileQueue();
     clearQueue(lowPriorityQueue);

@@ -205,16 +205,22 @@ void ProcessorWithScriptingContent::runScriptCode(ScriptComponent* component, co
         return;
     }
 
-    // the job keeps the component and a copy of the value
+    // the job keeps the component and a copy of the value; a restore of the
+    // value before the job runs has run the callback with the restored one
     ScriptComponent::Ptr keep(component);
+    const auto restores = component->getNumValueRestores();
 
-    mainController->getJavascriptThreadPool().addJob(JavascriptThreadPool::Type::HighPriorityCallback, jp,
-                                                     [this, keep, controllerValue, run](JavascriptProcessor* p)
-                                                     {
-                                                         auto& r = p->getLastResultRef();
-                                                         (this->*run)(keep.get(), controllerValue, r);
-                                                         return r;
-                                                     });
+    mainController->getJavascriptThreadPool().addJob(
+        JavascriptThreadPool::Type::HighPriorityCallback, jp,
+        [this, keep, controllerValue, run, restores](JavascriptProcessor* p)
+        {
+            auto& r = p->getLastResultRef();
+
+            if (keep->getNumValueRestores() == restores)
+                (this->*run)(keep.get(), controllerValue, r);
+
+            return r;
+        });
 }
 
 void ProcessorWithScriptingContent::runOnControlCallback(ScriptComponent* component, const juce::var& controllerValue,

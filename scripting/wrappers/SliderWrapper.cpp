@@ -106,14 +106,21 @@ ScriptCreatedComponentWrappers::SliderWrapper::SliderWrapper(ScriptContentCompon
 {
     auto* sc = getScriptComponent();
     auto* s = new RuSlider(sc->getName().toString());
-    s->addListener(this);
-    s->setValue(static_cast<double>(sc->getValue()), juce::dontSendNotification);
-    s->connectToProcessor(dynamic_cast<Processor*>(getProcessor()), i, sc->getName().toString());
-    s->setModulationPopupData(dynamic_cast<MacroControlledObject::ModulationPopupData*>(sc->getModulationPopupData()));
 
-    setWidget(s);
-    updateModifiers();
-    applyAllProperties();
+    {
+        // the slider's parts are built once, with every property applied
+        const RuSlider::RebuildBatch batch(*s);
+        s->addListener(this);
+        s->setValue(static_cast<double>(sc->getValue()), juce::dontSendNotification);
+        s->connectToProcessor(dynamic_cast<Processor*>(getProcessor()), i, sc->getName().toString());
+        s->setModulationPopupData(
+            dynamic_cast<MacroControlledObject::ModulationPopupData*>(sc->getModulationPopupData()));
+
+        setWidget(s);
+        updateModifiers();
+        applyAllProperties();
+    }
+
     s->refreshFromProcessor(juce::dontSendNotification);
     setCursorFromParentPanels(*s, sc);
 }
@@ -121,7 +128,10 @@ ScriptCreatedComponentWrappers::SliderWrapper::SliderWrapper(ScriptContentCompon
 ScriptCreatedComponentWrappers::SliderWrapper::~SliderWrapper()
 {
     if (auto* s = getSlider())
+    {
         s->removeListener(this);
+        s->stopRebuilding();
+    }
 }
 
 RuSlider* ScriptCreatedComponentWrappers::SliderWrapper::getSlider() const
@@ -405,6 +415,7 @@ void ScriptCreatedComponentWrappers::SliderWrapper::updateColours()
     if (s == nullptr)
         return;
 
+    const RuSlider::RebuildBatch batch(*s);
     using SC = ScriptComponent;
     const std::pair<int, int> ids[] = {{juce::Slider::backgroundColourId, SC::bgColour},
                                        {juce::Slider::thumbColourId, SC::itemColour},

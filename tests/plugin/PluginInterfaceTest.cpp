@@ -42,7 +42,9 @@ protected:
     void waitForMessages(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 };
 
-/** What a host shows of one engine setting. */
+/** What a host shows of one engine setting, the texts the interface shows:
+    its label, the texts at the two ends and at the default, and its number
+    of steps (0 for a continuous setting). */
 struct SettingCase
 {
     const char* name;
@@ -50,40 +52,41 @@ struct SettingCase
     const char* atMin;
     const char* atMax;
     const char* atDefault;
+    int steps;
 };
 
 const SettingCase settings[] = {
-    {"Input Gain", " dB", "-12.0", "12.0", "0.0"},
-    {"Blend", "", "0%", "100%", "50%"},
-    {"Bow", "", "Off", "On", "On"},
-    {"Bow Attack", " ms", "5.0", "1500.0", "220.0"},
-    {"Bow Sensitivity", "", "0%", "100%", "50%"},
-    {"Bow Sustain", "", "0%", "100%", "80%"},
-    {"Bow Body", "", "0%", "100%", "70%"},
-    {"Bow Rosin", "", "0%", "100%", "35%"},
-    {"Bow Vibrato", "", "0%", "100%", "35%"},
-    {"Bow Vibrato Rate", " Hz", "3.0", "9.0", "5.6"},
-    {"Violin", "", "Off", "On", "On"},
-    {"Violin Gate", " dB", "-72.0", "-24.0", "-50.0"},
-    {"Violin Dynamics", "", "0%", "100%", "50%"},
-    {"Violin Sustain", "", "0%", "100%", "85%"},
-    {"Violin Attack", " ms", "0.0", "600.0", "40.0"},
-    {"Violin Release", " ms", "40.0", "2500.0", "450.0"},
-    {"Violin Glide", " ms", "0.0", "400.0", "50.0"},
-    {"Violin Octave", "", "0.0", "2.0", "1.0"},
-    {"Violin Bend", "", "Off", "On", "On"},
-    {"Violin Vibrato", "", "0%", "100%", "0%"},
-    {"Dry", "", "0%", "100%", "0%"},
-    {"Room Mix", "", "0%", "100%", "30%"},
-    {"Room Decay", " s", "0.4", "8.0", "2.4"},
-    {"Room Size", "", "0%", "100%", "60%"},
-    {"Tone", " dB", "-6.0", "6.0", "0.0"},
-    {"Output Volume", " dB", "-24.0", "12.0", "0.0"},
-    {"Trim", " dB", "-24.0", "24.0", "0.0"},
-    {"Instrument", "", "0.0", "18.0", "0.0"},
+    {"Input Gain", " dB", "-12.0", "12.0", "0.0", 0},
+    {"Blend", "", "0%", "100%", "50%", 0},
+    {"Bow", "", "Off", "On", "On", 2},
+    {"Bow Attack", "", "5ms", "1.5s", "220ms", 0},
+    {"Bow Sensitivity", "", "0%", "100%", "50%", 0},
+    {"Bow Sustain", "", "0%", "100%", "80%", 0},
+    {"Bow Body", "", "0%", "100%", "70%", 0},
+    {"Bow Rosin", "", "0%", "100%", "35%", 0},
+    {"Bow Vibrato", "", "0%", "100%", "35%", 0},
+    {"Bow Vibrato Rate", "", "3.0 Hz", "9.0 Hz", "5.6 Hz", 0},
+    {"Violin", "", "Off", "On", "On", 2},
+    {"Violin Gate", " dB", "-72.0", "-24.0", "-50.0", 0},
+    {"Violin Dynamics", "", "0%", "100%", "50%", 0},
+    {"Violin Sustain", "", "0%", "100%", "85%", 0},
+    {"Violin Attack", "", "0ms", "600ms", "40ms", 0},
+    {"Violin Release", "", "40ms", "2.5s", "450ms", 0},
+    {"Violin Glide", "", "0ms", "400ms", "50ms", 0},
+    {"Violin Octave", "", "-1 Oct", "+1 Oct", "As Played", 3},
+    {"Violin Bend", "", "Off", "On", "On", 2},
+    {"Violin Vibrato", "", "0%", "100%", "0%", 0},
+    {"Dry", "", "0%", "100%", "0%", 0},
+    {"Room Mix", "", "0%", "100%", "30%", 0},
+    {"Room Decay", " s", "0.4", "8.0", "2.4", 0},
+    {"Room Size", "", "0%", "100%", "60%", 0},
+    {"Tone", " dB", "-6.0", "6.0", "0.0", 0},
+    {"Output Volume", " dB", "-24.0", "12.0", "0.0", 0},
+    {"Trim", " dB", "-24.0", "24.0", "0.0", 0},
+    {"Instrument", "", "Violin", "Tuba", "Violin", 19},
 };
 
-TEST_F(PluginInterface, TheHostListsTheEngineSettings)
+TEST_F(PluginInterface, TheHostListsTheEngineSettingsWithTheInterfacesDefaultsStepsAndTexts)
 {
     const auto parameters = host.getParameters();
     ASSERT_GE(parameters.size(), std::size(settings));
@@ -98,12 +101,19 @@ TEST_F(PluginInterface, TheHostListsTheEngineSettings)
         EXPECT_EQ(p.label, expected.label) << expected.name;
         EXPECT_EQ(parameter->getText(0.0f, 256), expected.atMin) << expected.name;
         EXPECT_EQ(parameter->getText(1.0f, 256), expected.atMax) << expected.name;
-        EXPECT_EQ(p.text, expected.atDefault) << expected.name;
         EXPECT_TRUE(p.automatable) << expected.name;
 
-        if (juce::String(expected.atMax) == "On")
+        // a fresh instance is at its default, which a reset or a new lane takes
+        EXPECT_EQ(p.text, expected.atDefault) << expected.name;
+        EXPECT_EQ(parameter->getText(p.defaultValue, 256), expected.atDefault) << expected.name;
+        EXPECT_NEAR(p.defaultValue, p.value, 1.0e-6f) << expected.name;
+
+        // an automation lane steps through the choices of a stepped setting
+        EXPECT_EQ(parameter->isDiscrete(), expected.steps > 0) << expected.name;
+
+        if (expected.steps > 0)
         {
-            EXPECT_EQ(p.numSteps, 2) << expected.name;
+            EXPECT_EQ(p.numSteps, expected.steps) << expected.name;
         }
     }
 }
@@ -148,7 +158,7 @@ TEST_F(PluginInterface, InterfaceDataRoundTripsWhileAudioRuns)
     const auto before = interfaceValues(saved);
     ASSERT_EQ(before.size(), std::size(settings)) << "the settings, and only they, are saved";
     EXPECT_NEAR(before.at("in_gain"), -6.0, 1.0e-5);
-    EXPECT_EQ(before.at("vn_inst"), 18.0);
+    EXPECT_EQ(before.at("vn_inst"), 19.0) << "the last of the menu's items, counted from 1";
 
     host.getParameter(0)->setValueNotifyingHost(0.9f);
     waitForMessages(100);

@@ -81,23 +81,25 @@ inline juce::AudioBuffer<float> phraseOpening(double sampleRate, double seconds)
     return phrase;
 }
 
-/** A small violin bank (looped sines every three semitones) in the model
-    folder of this test process's own home folder, so the sampled voice plays. */
-inline void writeTestBank()
+/** A small bank (looped sines every three semitones; the violin's louder
+    than the others) in the model folder of this test process's own home
+    folder, so the sampled voice plays. */
+inline void writeTestBank(const char* stem = "violin")
 {
     const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
     const auto folder = PluginHost::getModelFolderForHome(home);
-    const auto file = folder.getChildFile("violin.qob");
+    const auto file = folder.getChildFile(juce::String(stem) + ".qob");
 
     if (file.existsAsFile())
         return;
 
     quarnorvel::ModelBankWriter writer;
     writer.sampleRate = 48000;
+    const double level = juce::String(stem) == "violin" ? 0.4 : 0.2;
 
     for (int note = 40; note <= 88; note += 3)
         writer.recordings.push_back(quarnorvel::ModelBankWriter::sine(
-            note, 0, 12000, 440.0 * std::pow(2.0, (note - 69) / 12.0), writer.sampleRate, 0.4));
+            note, 0, 12000, 440.0 * std::pow(2.0, (note - 69) / 12.0), writer.sampleRate, level));
 
     ASSERT_TRUE(folder.createDirectory());
     ASSERT_TRUE(writer.writeFile(file.getFullPathName().toStdString()));

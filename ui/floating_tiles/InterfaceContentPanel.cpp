@@ -16,7 +16,21 @@ InterfaceContentPanel::InterfaceContentPanel(FloatingTile* parent) : FloatingTil
 {
     setOpaque(false);
 
-    if (!connectToScript())
+    if (auto* mc = getMainController())
+    {
+        // The editor applies the scale factor; the panel's notice would do nothing, so it is not registered.
+        mc->addScriptListener(this, false);
+
+        // Calls newPresetLoaded() at once, which makes the content: built
+        // once here, a second build of every widget would only double the
+        // time the editor takes to open.
+        mc->getLockFreeDispatcher().addPresetLoadListener(this);
+
+        if (auto* expansions = mc->getExpansionHandlerIfAlive())
+            expansions->addListener(this);
+    }
+
+    if (content == nullptr && !connectToScript())
     {
         refreshButton = std::make_unique<juce::TextButton>("Refresh");
         addAndMakeVisible(*refreshButton);
@@ -24,21 +38,6 @@ InterfaceContentPanel::InterfaceContentPanel(FloatingTile* parent) : FloatingTil
         refreshButton->setColour(juce::TextButton::textColourOffId, juce::Colours::white);
         refreshButton->setColour(juce::TextButton::textColourOnId, juce::Colours::white);
         refreshButton->addListener(this);
-    }
-
-    if (auto* mc = getMainController())
-    {
-        // The editor applies the scale factor; the panel's notice would do nothing, so it is not registered.
-        mc->addScriptListener(this, false);
-
-        // Calls newPresetLoaded() at once, which rebuilds the content.
-        mc->getLockFreeDispatcher().addPresetLoadListener(this);
-
-        if (auto* expansions = mc->getExpansionHandlerIfAlive())
-            expansions->addListener(this);
-    }
-    else
-    {
         resized();
     }
 }

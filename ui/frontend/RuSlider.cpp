@@ -41,6 +41,7 @@ RuSlider::RuSlider(const juce::String& name) : juce::Slider(name)
     setWantsKeyboardFocus(false);
     setRange(normRange.start, normRange.end, normRange.interval);
 
+    const RebuildBatch batch(*this);
     setColour(itemColour1, juce::Colour(0x66333333));
     setColour(itemColour2, juce::Colour(0xfb111111));
     setColour(bgColour, juce::Colours::white.withAlpha(0.3f));
@@ -48,8 +49,30 @@ RuSlider::RuSlider(const juce::String& name) : juce::Slider(name)
     setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0xff90ffb1));
 }
 
+RuSlider::RebuildBatch::~RebuildBatch()
+{
+    if (--slider.rebuildBatchDepth == 0 && slider.rebuildPending)
+        slider.lookAndFeelChanged();
+}
+
+void RuSlider::lookAndFeelChanged()
+{
+    if (rebuildingStopped)
+        return;
+
+    if (rebuildBatchDepth > 0)
+    {
+        rebuildPending = true;
+        return;
+    }
+
+    rebuildPending = false;
+    juce::Slider::lookAndFeelChanged();
+}
+
 RuSlider::~RuSlider()
 {
+    stopRebuilding();
     removeListener(this);
     setLookAndFeel(nullptr);
 }

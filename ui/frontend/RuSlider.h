@@ -67,6 +67,25 @@ public:
     /** Off: a value change writes nothing until the drag ends. */
     void setSendValueOnDrag(bool shouldSend) noexcept { valueChangeActive = shouldSend; }
 
+    /** A slider rebuilds its text box and layout for every colour, style and
+        look-and-feel change; while a batch lives, they are rebuilt once, when
+        the last batch ends. */
+    class RebuildBatch
+    {
+    public:
+        explicit RebuildBatch(RuSlider& s) noexcept : slider(s) { ++slider.rebuildBatchDepth; }
+        ~RebuildBatch();
+
+    private:
+        RuSlider& slider;
+        JUCE_DECLARE_NON_COPYABLE(RebuildBatch)
+    };
+
+    /** For a slider about to be deleted: changes rebuild nothing from now on. */
+    void stopRebuilding() noexcept { rebuildingStopped = true; }
+
+    void lookAndFeelChanged() override;
+
     /** Takes ownership and installs it; the earlier one is destroyed. */
     void setOwnedLookAndFeel(juce::LookAndFeel* l);
 
@@ -105,6 +124,9 @@ private:
     double dragStartValue = 0.0;
     juce::NormalisableRange<double> normRange{0.0, 1.0};
     std::unique_ptr<juce::LookAndFeel> ownedLookAndFeel;
+    int rebuildBatchDepth = 0;
+    bool rebuildPending = false;
+    bool rebuildingStopped = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RuSlider)
 };

@@ -52,7 +52,52 @@ inline function qoAddLabel(name, x, y, w, h, font, size, colour, align)
     return l;
 }
 
-// the shown text of a setting's value
+// settings chosen from a list are menus; their values count the items from 1,
+// the engine's from 0
+inline function qoIsMenu(index)
+{
+    return QO_PLACES[QO_SETTINGS[index].id][3] == 3;
+}
+
+inline function qoControlValue(index, setting)
+{
+    return qoIsMenu(index) ? setting + 1 : setting;
+}
+
+inline function qoSettingValue(index, value)
+{
+    return qoIsMenu(index) ? value - 1 : value;
+}
+
+inline function qoMenuItems(id)
+{
+    if (id == "vn_octave")
+        return QO_OCTAVES;
+
+    local names = [];
+
+    for (inst in QO_INSTRUMENTS)
+        names.push(inst.name);
+
+    return names;
+}
+
+// the knob mode that gives the host the text the interface shows
+inline function qoKnobMode(s)
+{
+    if (s.min == 0 && s.max == 1 && s.mode == 1)
+        return "NormalizedPercentage";
+
+    if (s.unit == "ms")
+        return "Time";
+
+    if (s.unit == "Hz")
+        return "Frequency";
+
+    return "Linear";
+}
+
+// the shown text of a setting's value: what the host shows, with its label
 inline function qoFormat(index, value)
 {
     local s = QO_SETTINGS[index];
@@ -60,23 +105,42 @@ inline function qoFormat(index, value)
     if (s.unit == "switch")
         return value > 0.5 ? "On" : "Off";
 
-    if (s.id == "vn_octave")
-        return QO_OCTAVES[Math.round(Math.range(value, 0, 2))];
+    if (qoIsMenu(index))
+    {
+        local items = qoMenuItems(s.id);
+        return items[Math.round(Math.range(value, 0, items.length - 1))];
+    }
 
-    if (s.id == "vn_inst")
-        return QO_INSTRUMENTS[Math.round(Math.range(value, 0, 18))].name;
+    local mode = qoKnobMode(s);
 
-    if (s.unit == "")
-        return Engine.doubleToString(value * 100.0, 0) + " %";
+    if (mode == "NormalizedPercentage")
+        return Math.round(value * 100.0) + "%";
 
-    if (s.unit == "ms")
-        return Engine.doubleToString(value, 0) + " ms";
+    if (mode == "Time")
+        return value > 1000 ? Engine.doubleToString(value * 0.001, 1) + "s" : Math.round(value) + "ms";
 
-    if (s.unit == "dB")
-        return Engine.doubleToString(value, 1) + " dB";
+    if (mode == "Frequency")
+        return Engine.doubleToString(value, 1) + " Hz";
 
-    return Engine.doubleToString(value, 2) + " " + s.unit;
+    return Engine.doubleToString(value, 1) + " " + s.unit;
 }
+
+// the menus' frame, text and arrow
+const var QO_MENU_LAF = Content.createLocalLookAndFeel();
+
+QO_MENU_LAF.registerFunction("drawComboBox", function(g, obj)
+{
+    var a = obj.area;
+    g.setColour(obj.hover ? QO_COLOURS.frameEdge : QO_COLOURS.meterBack);
+    g.fillRoundedRectangle(a, 4.0);
+    g.setColour(QO_COLOURS.frameEdge);
+    g.drawRoundedRectangle([a[0] + 0.5, a[1] + 0.5, a[2] - 1, a[3] - 1], 4.0, 1.0);
+    g.setColour(QO_COLOURS.text);
+    g.setFont(QO_FONTS.bold, 13.0);
+    g.drawAlignedText(obj.text, [a[0] + 10, a[1], a[2] - 34, a[3]], "left");
+    g.setColour(QO_COLOURS.accent);
+    g.fillTriangle([a[0] + a[2] - 22, a[1] + a[3] / 2 - 3, 10, 6], Math.PI);
+});
 
 inline function qoStepSize(s)
 {
@@ -104,6 +168,7 @@ for (i = 0; i < QO_SETTINGS.length; i++)
     var y = qoGroupY(place[0]) + place[2];
     var c;
     var w = 72;
+    var mode = "";
 
     QO_INDEX[s.id] = i;
 
@@ -117,15 +182,25 @@ for (i = 0; i < QO_SETTINGS.length; i++)
         c.set("text", s.name);
         w = 56;
     }
+    else if (place[3] == 3)
+    {
+        // a host steps through the items and names them
+        w = s.id == "vn_inst" ? 190 : 120;
+        c = Content.addComboBox(s.id, x, y);
+        c.set("width", w);
+        c.set("height", 28);
+        c.set("items", qoMenuItems(s.id).join("\n"));
+        c.set("fontName", QO_FONTS.bold);
+        c.setLocalLookAndFeel(QO_MENU_LAF);
+    }
     else
     {
         w = place[3] == 1 ? 72 : 48;
         c = Content.addKnob(s.id, x, y);
 
-        // shares of a whole read as percentages, also for the host
-        if (s.min == 0 && s.max == 1 && s.mode == 1)
-            c.set("mode", "NormalizedPercentage");
-
+        // the mode gives the host the interface's texts: percentages, times, rates
+        mode = qoKnobMode(s);
+        c.set("mode", mode);
         c.set("width", w);
         c.set("height", w);
         c.set("min", s.min);
@@ -138,8 +213,8 @@ for (i = 0; i < QO_SETTINGS.length; i++)
         else
             c.set("middlePosition", (s.min + s.max) / 2);
 
-        // the unit is the host's label; a percentage carries its sign in the text
-        c.set("suffix", s.unit != "" ? " " + s.unit : "");
+        // the unit is the host's label, unless the mode's text carries it
+        c.set("suffix", mode == "Linear" && s.unit != "" ? " " + s.unit : "");
 
         c.set("filmstripImage", place[3] == 1 ? QO_IMAGES.knobLarge : QO_IMAGES.knobSmall);
         c.set("numStrips", QO_KNOB_FRAMES);
@@ -147,20 +222,26 @@ for (i = 0; i < QO_SETTINGS.length; i++)
         c.set("dragDirection", "Vertical");
     }
 
-    if (!QO_HAS_STRIPS)
+    if (!QO_HAS_STRIPS && place[3] != 3)
         c.setLocalLookAndFeel(QO_DRAWN_LAF);
 
     c.set("isPluginParameter", true);
     c.set("pluginParameterName", s.name);
-    c.set("defaultValue", s["default"]);
+    c.set("defaultValue", qoControlValue(i, s["default"]));
     c.set("saveInPreset", true);
-    c.setValue(s["default"]);
+    c.setValue(qoControlValue(i, s["default"]));
     QO_CONTROLS.push(c);
 
-    // switches carry their name beside them, knobs a name and a value below
+    // switches carry their name beside them, menus a name below (they show
+    // their value), knobs a name and a value below
     if (place[3] == 2)
     {
         qoAddLabel(s.id + "_label", x - 124, y + 4, 120, 20, QO_FONTS.serif, 13.0, QO_COLOURS.dim, "right").set("text", s.name);
+        QO_VALUE_LABELS.push(0);
+    }
+    else if (place[3] == 3)
+    {
+        qoAddLabel(s.id + "_label", x, y + 30, w, 16, QO_FONTS.serif, 12.0, QO_COLOURS.dim, "centred").set("text", s.name.replace("Violin ", ""));
         QO_VALUE_LABELS.push(0);
     }
     else

@@ -132,7 +132,7 @@ inline function qoCurrentValues()
     local i = 0;
 
     for (i = 0; i < QO_SETTINGS.length; i++)
-        values[QO_SETTINGS[i].id] = QO_CONTROLS[i].getValue();
+        values[QO_SETTINGS[i].id] = qoSettingValue(i, QO_CONTROLS[i].getValue());
 
     return values;
 }
@@ -163,7 +163,7 @@ inline function qoLoadPreset(wanted)
         if (s.mode == 0)
             v = Math.round(v);
 
-        QO_CONTROLS[i].setValue(v);
+        QO_CONTROLS[i].setValue(qoControlValue(i, v));
         QO_CONTROLS[i].changed();
     }
 

@@ -46,7 +46,7 @@ const var QO_GROUPS = {
 
 const var QO_GROUP_TITLES = {"input": "INPUT", "bow": "BOW", "room": "ROOM", "output": "OUTPUT", "violin": "VOICE"};
 
-// place of each setting's control: group, x and y in the group, size (0 small knob, 1 large knob, 2 switch)
+// place of each setting's control: group, x and y in the group, kind (0 small knob, 1 large knob, 2 switch, 3 menu)
 const var QO_PLACES = {
     "in_gain": ["input", 28, 50, 1],
     "blend": ["input", 28, 180, 1],
@@ -66,7 +66,7 @@ const var QO_PLACES = {
     "vn_release": ["violin", 730, 50, 1],
     "vn_glide": ["violin", 290, 176, 1],
     "vn_vib": ["violin", 400, 176, 1],
-    "vn_octave": ["violin", 522, 188, 0],
+    "vn_octave": ["violin", 494, 198, 3],
     "vn_bend": ["violin", 750, 198, 2],
     "dry": ["output", 136, 62, 0],
     "room_mix": ["room", 28, 50, 1],
@@ -75,7 +75,7 @@ const var QO_PLACES = {
     "tone": ["room", 138, 180, 1],
     "out_vol": ["output", 28, 50, 1],
     "trim": ["output", 40, 192, 0],
-    "vn_inst": ["violin", 860, 50, 1]
+    "vn_inst": ["violin", 846, 72, 3]
 };
 
 inline function qoGroupX(group) { return QO_GROUPS[group][0]; }

@@ -1,9 +1,9 @@
 // Control callbacks, the display timer and the first values for the engine.
 
-inline function qoShowValue(index, value)
+inline function qoShowValue(index, setting)
 {
     if (QO_VALUE_LABELS[index] != 0)
-        QO_VALUE_LABELS[index].set("text", qoFormat(index, value));
+        QO_VALUE_LABELS[index].set("text", qoFormat(index, setting));
 }
 
 // every setting's change goes to the engine with the value the control shows
@@ -11,8 +11,9 @@ inline function qoOnSetting(component, value)
 {
     local index = QO_INDEX[component.getId()];
     local wasEdited = qoPresetEdited;
-    qoSend(index, value);
-    qoShowValue(index, value);
+    local setting = qoSettingValue(index, value);
+    qoSend(index, setting);
+    qoShowValue(index, setting);
     qoNoteEdit();
 
     if (qoPresetEdited != wasEdited)
@@ -28,8 +29,9 @@ inline function qoSendAll()
 
     for (i = 0; i < QO_CONTROLS.length; i++)
     {
-        qoSend(i, QO_CONTROLS[i].getValue());
-        qoShowValue(i, QO_CONTROLS[i].getValue());
+        local setting = qoSettingValue(i, QO_CONTROLS[i].getValue());
+        qoSend(i, setting);
+        qoShowValue(i, setting);
     }
 }
 

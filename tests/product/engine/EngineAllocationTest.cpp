@@ -1,4 +1,4 @@
-// Counts heap allocations made by the engine's block processing.
+// Counts heap allocations and blocking locks of the engine's block processing.
 #include "product/engine/Engine.h"
 
 #include "tests/AllocationCounting.h"
@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+
 namespace quarnorvel
 {
 
 using runa::test::ScopedAllocationCounter;
+using runa::test::ScopedLockCounter;
 
 TEST(EngineAllocation, CounterSeesAllocations)
 {
@@ -20,7 +25,24 @@ TEST(EngineAllocation, CounterSeesAllocations)
     EXPECT_EQ(counter.getNumDeallocations(), 1);
 }
 
-TEST(EngineAllocation, BlockProcessingNeverAllocates)
+TEST(EngineAllocation, CounterSeesLocks)
+{
+    if (!ScopedLockCounter::isActive())
+        GTEST_SKIP() << "the sanitizers intercept the lock functions";
+
+    std::mutex m;
+    auto shared = std::make_shared<int>(1);
+    ScopedLockCounter counter;
+    m.lock();
+    m.unlock();
+    EXPECT_EQ(counter.getNumLocks(), 1);
+
+    // an atomic load of a shared pointer takes the standard library's lock
+    EXPECT_EQ(*std::atomic_load(&shared), 1);
+    EXPECT_EQ(counter.getNumLocks(), 2);
+}
+
+TEST(EngineAllocation, BlockProcessingNeitherAllocatesNorLocks)
 {
     constexpr double fs = 48000.0;
     constexpr int maxBlock = 8192;
@@ -40,6 +62,7 @@ TEST(EngineAllocation, BlockProcessingNeverAllocates)
     const int sizes[] = {1, 64, 1024, 37, 8192, 1000, 128, 0, 5000};
     std::size_t position = 0;
     long allocations = 0;
+    long locks = 0;
     int voicesSeen = 0;
 
     for (int k = 0; position < input.size(); ++k)
@@ -52,8 +75,10 @@ TEST(EngineAllocation, BlockProcessingNeverAllocates)
 
         {
             ScopedAllocationCounter counter;
+            ScopedLockCounter lockCounter;
             engine.processBlock(l.data(), r.data(), n);
             allocations += counter.getNumAllocations();
+            locks += lockCounter.getNumLocks();
         }
 
         voicesSeen = std::max(voicesSeen, static_cast<int>(engine.getDisplayValue(Engine::Voices)));
@@ -61,6 +86,7 @@ TEST(EngineAllocation, BlockProcessingNeverAllocates)
     }
 
     EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0);
     EXPECT_GE(voicesSeen, 1); // the sampled voice really played
 }
 

@@ -1,5 +1,5 @@
 // The node's audio path after prepare, counted with the product test
-// program's allocation counter; and prepare when allocations fail.
+// program's allocation and lock counters; and prepare when allocations fail.
 #include "product/node/Factory.h"
 
 #include "tests/AllocationCounting.h"
@@ -18,10 +18,11 @@ using quarnorvel::BankLoader;
 using quarnorvel::Engine;
 using runa::test::ScopedAllocationCounter;
 using runa::test::ScopedAllocationFailure;
+using runa::test::ScopedLockCounter;
 
 using QuarnOrvelAllocation = NodeTest;
 
-TEST_F(QuarnOrvelAllocation, ProcessNeverAllocatesAfterPrepare)
+TEST_F(QuarnOrvelAllocation, ProcessNeitherAllocatesNorLocksAfterPrepare)
 {
     constexpr double fs = 48000.0;
     ASSERT_TRUE(writeBank(user, "violin"));
@@ -52,6 +53,7 @@ TEST_F(QuarnOrvelAllocation, ProcessNeverAllocatesAfterPrepare)
     const int sizes[] = {256, 8192, 1, 5000, 64};
     std::size_t position = 0;
     long allocations = 0;
+    long locks = 0;
     int voicesSeen = 0;
 
     for (int k = 0; position < input.size(); ++k)
@@ -67,8 +69,10 @@ TEST_F(QuarnOrvelAllocation, ProcessNeverAllocatesAfterPrepare)
 
         {
             ScopedAllocationCounter counter;
+            ScopedLockCounter lockCounter;
             n.process(b.data);
             allocations += counter.getNumAllocations();
+            locks += lockCounter.getNumLocks();
         }
 
         voicesSeen = std::max(voicesSeen, static_cast<int>(pack->getValue(Engine::Voices)));
@@ -76,6 +80,7 @@ TEST_F(QuarnOrvelAllocation, ProcessNeverAllocatesAfterPrepare)
     }
 
     EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0);
     EXPECT_GE(voicesSeen, 1) << "the sampled voice played and its voice count reached the slider pack";
     EXPECT_EQ(pack->getValue(Engine::BankState), 2.0f);
 }

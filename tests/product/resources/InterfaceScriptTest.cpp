@@ -15,9 +15,11 @@
 #include "resources/files/FrontendHandler.h"
 #include "scripting/api/Content.h"
 #include "scripting/components/ScriptButton.h"
+#include "scripting/components/ScriptComboBox.h"
 #include "scripting/components/ScriptSlider.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
+#include "scripting/modules/ScriptedControlAudioParameter.h"
 #include "tests/ScopedConfigHome.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "weavenet/hardcoded/HardcodedMasterFX.h"
@@ -28,6 +30,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace runa
 {
@@ -155,25 +159,32 @@ TEST_F(InterfaceScript, EachSettingIsOneHostParameterControl)
 
         EXPECT_TRUE(static_cast<bool>(property("isPluginParameter"))) << row.name;
         EXPECT_TRUE(property("pluginParameterName").toString().isNotEmpty()) << row.name;
-        EXPECT_NEAR(static_cast<double>(c->getValue()), row.defaultValue, 1.0e-6) << row.name;
 
         const bool isSwitch = row.mode == ParameterTable::Integer && row.min == 0.0 && row.max == 1.0;
 
         if (isSwitch)
         {
             EXPECT_NE(dynamic_cast<ScriptingApi::Content::ScriptButton*>(c), nullptr) << row.name;
+            EXPECT_NEAR(static_cast<double>(c->getValue()), row.defaultValue, 1.0e-6) << row.name;
             continue;
         }
+
+        // the integer settings with more than two choices are menus, counting from 1
+        if (auto* menu = dynamic_cast<ScriptingApi::Content::ScriptComboBox*>(c))
+        {
+            EXPECT_EQ(row.mode, ParameterTable::Integer) << row.name;
+            EXPECT_EQ(menu->getItemList().size(), static_cast<int>(row.max - row.min) + 1) << row.name;
+            EXPECT_NEAR(static_cast<double>(c->getValue()), row.defaultValue + 1.0, 1.0e-6) << row.name;
+            continue;
+        }
+
+        EXPECT_NE(row.mode, ParameterTable::Integer) << row.name << " is a menu";
+        EXPECT_NEAR(static_cast<double>(c->getValue()), row.defaultValue, 1.0e-6) << row.name;
 
         ASSERT_NE(dynamic_cast<ScriptingApi::Content::ScriptSlider*>(c), nullptr) << row.name;
         EXPECT_DOUBLE_EQ(static_cast<double>(property("min")), row.min) << row.name;
         EXPECT_DOUBLE_EQ(static_cast<double>(property("max")), row.max) << row.name;
         EXPECT_NEAR(static_cast<double>(property("defaultValue")), row.defaultValue, 1.0e-6) << row.name;
-
-        if (row.mode == ParameterTable::Integer)
-        {
-            EXPECT_DOUBLE_EQ(static_cast<double>(property("stepSize")), 1.0) << row.name;
-        }
 
         if (row.mode == ParameterTable::Exponential)
         {
@@ -183,6 +194,45 @@ TEST_F(InterfaceScript, EachSettingIsOneHostParameterControl)
     }
 
     EXPECT_EQ(component("in_gain")->getScriptObjectProperty("suffix").toString(), " dB");
+}
+
+TEST_F(InterfaceScript, EachHostParameterShowsTheInterfacesTextsStepsAndDefault)
+{
+    ASSERT_TRUE(compiled()) << error();
+    using quarnorvel::ParameterTable;
+    const auto& parameters = fp->getParameters();
+    ASSERT_GE(parameters.size(), ParameterTable::numParameters);
+
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+    {
+        const auto& row = ParameterTable::rows[i];
+        auto* p = dynamic_cast<ScriptedControlAudioParameter*>(parameters[i]);
+        ASSERT_NE(p, nullptr) << row.name;
+
+        // what the host shows (text and label) is the interface's value label
+        for (const double setting : {row.min, row.defaultValue, row.max})
+        {
+            const auto control =
+                static_cast<double>(eval("qoControlValue(" + juce::String(i) + ", " + juce::String(setting, 6) + ")"));
+            const auto x = p->getRange().convertTo0to1(static_cast<float>(control));
+            const auto shown = eval("qoFormat(" + juce::String(i) + ", " + juce::String(setting, 6) + ")").toString();
+            const auto label = p->getLabel();
+            EXPECT_EQ(p->getText(x, 1024) + label, shown) << row.name << " at " << setting;
+        }
+
+        // a reset or a new automation lane starts at the interface's default
+        const auto control = static_cast<double>(component(row.name)->getValue());
+        EXPECT_NEAR(p->getDefaultValue(), p->getRange().convertTo0to1(static_cast<float>(control)), 1.0e-6) << row.name;
+
+        // each choice is a step of its own
+        const auto choices = static_cast<int>(row.max - row.min) + 1;
+        EXPECT_EQ(p->isDiscrete(), row.mode == ParameterTable::Integer) << row.name;
+
+        if (row.mode == ParameterTable::Integer)
+        {
+            EXPECT_EQ(p->getNumSteps(), choices) << row.name;
+        }
+    }
 }
 
 TEST_F(InterfaceScript, AFreshInstanceRunsTheEngineOnTheTableDefaults)
@@ -223,8 +273,8 @@ TEST_F(InterfaceScript, TheEngineDecodesTheValueEachControlShows)
                 shown = std::round(shown);
 
             const auto name = juce::String(row.name);
-            ASSERT_TRUE(run("QO_CONTROLS[" + juce::String(i) + "].setValue(" + juce::String(shown, 6) +
-                            "); QO_CONTROLS[" + juce::String(i) + "].changed();")
+            ASSERT_TRUE(run("QO_CONTROLS[" + juce::String(i) + "].setValue(qoControlValue(" + juce::String(i) + ", " +
+                            juce::String(shown, 6) + ")); QO_CONTROLS[" + juce::String(i) + "].changed();")
                             .wasOk());
 
             // the callback runs on the script side: wait for what it sends
@@ -279,6 +329,233 @@ TEST_F(InterfaceScript, PresetsSurviveABrokenFileAndAReopen)
     EXPECT_EQ(juce::JSON::parse(presetsFile()).size(), 0);
 }
 
+/** The plug-in as a host drives it, with the engine's settings, the
+    interface's values and the host parameters compared after a restore or a
+    preset load: all three must hold the same 28 values at once. */
+class InterfaceRestore : public InterfaceScript
+{
+protected:
+    void SetUp() override
+    {
+        InterfaceScript::SetUp();
+        ASSERT_TRUE(compiled()) << error();
+
+        // one block: from now on control callbacks go to the script thread
+        fp->prepareToPlay(48000.0, 256);
+        processBlocks(1);
+    }
+
+    void processBlocks(int n)
+    {
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < n; ++i)
+        {
+            buffer.clear();
+            fp->processBlock(buffer, midi);
+        }
+    }
+
+    ScriptedControlAudioParameter* hostParameter(int i) const
+    {
+        return dynamic_cast<ScriptedControlAudioParameter*>(fp->getParameters()[i]);
+    }
+
+    /** Moves every setting as a host does, on the message thread. */
+    void moveAll(float by)
+    {
+        for (int i = 0; i < quarnorvel::ParameterTable::numParameters; ++i)
+        {
+            auto* p = hostParameter(i);
+            p->setValueNotifyingHost(std::fmod(p->getValue() + by, 1.0f));
+        }
+    }
+
+    /** The settings the interface's controls stand for. */
+    std::vector<double> interfaceSettings()
+    {
+        std::vector<double> settings;
+
+        for (int i = 0; i < quarnorvel::ParameterTable::numParameters; ++i)
+            settings.push_back(static_cast<double>(
+                eval("qoSettingValue(" + juce::String(i) + ", QO_CONTROLS[" + juce::String(i) + "].getValue())")));
+
+        return settings;
+    }
+
+    /** Whether two values of a setting are one for the engine, which gets it
+        in 16384 steps of its range (of its logarithm for an exponential one). */
+    static bool sameWithinTheEnginesStep(const quarnorvel::ParameterTable::Row& row, double a, double b)
+    {
+        if (row.mode == quarnorvel::ParameterTable::Exponential)
+            return std::abs(std::log(a / b)) <= std::log(row.max / row.min) / 16383.0 + 1.0e-9;
+
+        return std::abs(a - b) <= (row.max - row.min) / 16383.0 + 1.0e-9;
+    }
+
+    /** Waits until the engine has taken what the interface shows. */
+    bool engineFollows(const std::vector<double>& settings)
+    {
+        const auto* engine = EngineNodeAccess::engineOf(*engineEffect());
+
+        for (int wait = 0; wait < 200; ++wait)
+        {
+            bool same = true;
+
+            for (int i = 0; i < quarnorvel::ParameterTable::numParameters; ++i)
+                same &= sameWithinTheEnginesStep(quarnorvel::ParameterTable::rows[i], engine->getParameter(i),
+                                                 settings[static_cast<size_t>(i)]);
+
+            if (same)
+                return true;
+
+            runLoop(10);
+        }
+
+        return false;
+    }
+
+    /** The engine, the interface and the host hold `settings`, and stay so. */
+    void expectAllHold(const std::vector<double>& settings, const char* what)
+    {
+        runLoop(100);
+        processBlocks(4);
+        EXPECT_EQ(interfaceSettings(), settings) << what;
+        EXPECT_TRUE(engineFollows(settings)) << what;
+
+        for (int i = 0; i < quarnorvel::ParameterTable::numParameters; ++i)
+        {
+            auto* p = hostParameter(i);
+            const auto control = static_cast<float>(
+                static_cast<double>(component(quarnorvel::ParameterTable::rows[i].name)->getValue()));
+            EXPECT_NEAR(p->getValue(), p->getRange().convertTo0to1(control), 1.0e-6)
+                << what << ": " << quarnorvel::ParameterTable::rows[i].name;
+        }
+    }
+
+    /** Settings moved away from the defaults, held by all three, and the
+        state that holds them. */
+    std::vector<double> saveMovedSettings(juce::MemoryBlock& state)
+    {
+        moveAll(0.3f);
+        const auto settings = interfaceSettings();
+        EXPECT_TRUE(engineFollows(settings));
+        fp->getStateInformation(state);
+        moveAll(0.3f);
+        EXPECT_TRUE(engineFollows(interfaceSettings()));
+        EXPECT_NE(interfaceSettings(), settings);
+        return settings;
+    }
+};
+
+/** What waits to be passed on when a restored state arrives. */
+enum class Waiting
+{
+    Nothing,
+    CallbacksTheScriptThreadHasNotRun,
+    HostChangesFromTheAudioThread
+};
+
+struct RestoreWayCase
+{
+    const char* name;
+    bool fromAnotherThread;
+    Waiting waiting;
+};
+
+void PrintTo(const RestoreWayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InterfaceRestoreWay : public InterfaceRestore, public ::testing::WithParamInterface<RestoreWayCase>
+{
+};
+
+TEST_P(InterfaceRestoreWay, TheEngineTheInterfaceAndTheHostTakeTheRestoredState)
+{
+    const auto& c = GetParam();
+    juce::MemoryBlock state;
+    const auto saved = saveMovedSettings(state);
+
+    const auto restore = [&]
+    {
+        if (!c.fromAnotherThread)
+        {
+            fp->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+            return;
+        }
+
+        std::thread host([&] { fp->setStateInformation(state.getData(), static_cast<int>(state.getSize())); });
+        host.join();
+    };
+
+    if (c.waiting == Waiting::CallbacksTheScriptThreadHasNotRun)
+    {
+        // the script thread waits for the script lock while host changes
+        // queue their callbacks, and runs them only after the restore
+        const LockHelpers::SafeLock sl(fp.get(), LockHelpers::Type::ScriptLock);
+        moveAll(0.2f);
+        restore();
+    }
+    else
+    {
+        // automation that the 30 ms poll has not applied yet
+        if (c.waiting == Waiting::HostChangesFromTheAudioThread)
+        {
+            std::thread audio(
+                [this]
+                {
+                    for (int i = 0; i < quarnorvel::ParameterTable::numParameters; ++i)
+                        hostParameter(i)->setValue(0.9f);
+                });
+            audio.join();
+        }
+
+        restore();
+    }
+
+    expectAllHold(saved, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, InterfaceRestoreWay,
+                         ::testing::Values(RestoreWayCase{"OnTheMessageThread", false, Waiting::Nothing},
+                                           RestoreWayCase{"FromAnotherThread", true, Waiting::Nothing},
+                                           RestoreWayCase{"OverCallbacksTheScriptThreadHasNotRun", false,
+                                                          Waiting::CallbacksTheScriptThreadHasNotRun},
+                                           RestoreWayCase{"OverHostChangesFromTheAudioThread", false,
+                                                          Waiting::HostChangesFromTheAudioThread},
+                                           RestoreWayCase{"FromAnotherThreadOverHostChangesFromTheAudioThread", true,
+                                                          Waiting::HostChangesFromTheAudioThread}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InterfaceRestore, APresetLoadReachesTheEngineTheInterfaceAndTheHost)
+{
+    juce::MemoryBlock state;
+    const auto saved = saveMovedSettings(state);
+
+    // the framework's preset load, with the interface values of the state
+    const auto control = juce::ValueTree::readFromData(state.getData(), state.getSize());
+    juce::ValueTree preset("Preset");
+    preset.addChild(control.getChildWithName("InterfaceData").getChild(0).createCopy(), -1, nullptr);
+    fp->getUserPresetHandler().loadPresetTree(preset, {}, {}, false);
+
+    for (int wait = 0; wait < 100 && interfaceSettings() != saved; ++wait)
+    {
+        processBlocks(2);
+        runLoop(10);
+    }
+
+    expectAllHold(saved, "the framework's preset load");
+
+    // the interface's own presets
+    ASSERT_TRUE(run("qoLoadPreset(qoFindPreset(\"Deep Cello\"));").wasOk());
+    const auto cello = interfaceSettings();
+    EXPECT_EQ(cello[static_cast<size_t>(quarnorvel::ParameterTable::indexOf("vn_inst"))], 2.0);
+    expectAllHold(cello, "the interface's preset");
+}
+
 /** Counts what the host hears of one parameter. */
 struct HeardChanges : public juce::AudioProcessorParameter::Listener
 {
@@ -302,7 +579,7 @@ TEST_F(InterfaceScript, APresetLoadReachesTheHostOncePerChangedSetting)
     parameter->removeListener(&heard);
 
     EXPECT_EQ(heard.changes, 1);
-    EXPECT_EQ(parameter->getCurrentValueAsText(), "180.0");
+    EXPECT_EQ(parameter->getCurrentValueAsText(), "180ms");
     EXPECT_NEAR(static_cast<double>(component("bw_attack")->getValue()), 180.0, 1.0e-6);
 }
 

@@ -96,8 +96,8 @@ Render renderWith(const Moves& moves, bool slur = false)
         {
             const LockHelpers::SafeLock sl(fp.get(), LockHelpers::Type::ScriptLock);
             const auto i = juce::String(index);
-            ui->getScriptEngine()->runCode("QO_CONTROLS[" + i + "].setValue(" + juce::String(value, 6) +
-                                           "); QO_CONTROLS[" + i + "].changed();");
+            ui->getScriptEngine()->runCode("QO_CONTROLS[" + i + "].setValue(qoControlValue(" + i + ", " +
+                                           juce::String(value, 6) + ")); QO_CONTROLS[" + i + "].changed();");
         }
 
         // the control's callback sends the setting on the script side

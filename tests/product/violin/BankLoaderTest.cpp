@@ -1,10 +1,14 @@
 #include "product/violin/BankLoader.h"
 
 #include "product/violin/InstrumentTable.h"
+#include "tests/AllocationCounting.h"
 #include "tests/product/violin/ModelBankWriter.h"
 #include "tests/product/violin/ViolinTestHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace quarnorvel
 {
@@ -152,6 +156,86 @@ TEST_F(BankLoaderTest, StopEndsTheHoldOffEarlyAndStartRestarts)
     EXPECT_TRUE(restarted == BankLoader::Loading || restarted == BankLoader::Ready) << restarted;
     ASSERT_TRUE(waitForLoaded(0));
     EXPECT_EQ(loader.getState(), BankLoader::Ready);
+}
+
+TEST_F(BankLoaderTest, AReplacedBankIsFreedByTheLoaderOnceTheReaderHasMovedOn)
+{
+    writeBank("first", 50);
+    writeBank("second", 70);
+    ASSERT_TRUE(loader.start(temp.path(), testStems, 3));
+    ASSERT_TRUE(waitForLoaded(0));
+
+    // the reader takes the first bank and keeps reading it across the swap
+    const Bank* first = loader.acquireBank();
+    ASSERT_NE(first, nullptr);
+    loader.setRequestedIndex(1);
+    ASSERT_TRUE(waitForLoaded(1));
+    juce::Thread::sleep(450); // past the hold-off and a few polls
+    EXPECT_EQ(loader.getNumRetiredBanks(), 1) << "the bank the reader holds stays";
+    EXPECT_EQ(first->lowestNote, 50);
+
+    // taking the new bank neither allocates, frees nor locks
+    const Bank* second = nullptr;
+
+    {
+        runa::test::ScopedAllocationCounter allocations;
+        runa::test::ScopedLockCounter locks;
+        second = loader.acquireBank();
+        EXPECT_EQ(allocations.getNumAllocations(), 0);
+        EXPECT_EQ(allocations.getNumDeallocations(), 0);
+        EXPECT_EQ(locks.getNumLocks(), 0);
+    }
+
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->lowestNote, 70);
+    EXPECT_TRUE(test::waitFor([&] { return loader.getNumRetiredBanks() == 0; })) << "the loader frees the old one";
+}
+
+TEST_F(BankLoaderTest, AReaderNeverSeesAFreedBankWhileBanksAreSwapped)
+{
+    writeBank("first", 50);
+    writeBank("second", 70);
+    ASSERT_TRUE(loader.start(temp.path(), testStems, 3));
+    ASSERT_TRUE(waitForLoaded(0));
+
+    // one reader, as the audio thread, reads every bank it takes in full
+    std::atomic<bool> done{false};
+    std::atomic<long> badReads{0};
+    std::atomic<long> reads{0};
+    std::atomic<long> sink{0};
+
+    std::thread reader(
+        [&]
+        {
+            while (!done.load())
+            {
+                if (const Bank* b = loader.acquireBank())
+                {
+                    long sum = 0;
+
+                    for (const auto& e : b->entries)
+                        for (const auto sample : e.samples)
+                            sum += sample;
+
+                    if (b->lowestNote != 50 && b->lowestNote != 70)
+                        ++badReads;
+
+                    sink.fetch_add(sum, std::memory_order_relaxed);
+                    ++reads;
+                }
+            }
+        });
+
+    for (int i = 1; i <= 6; ++i)
+    {
+        loader.setRequestedIndex(i % 2);
+        EXPECT_TRUE(waitForLoaded(i % 2));
+    }
+
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(badReads.load(), 0);
+    EXPECT_GT(reads.load(), 0);
 }
 
 TEST(InstrumentTable, HoldsTheNineteenStems)

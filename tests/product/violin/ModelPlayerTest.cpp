@@ -69,7 +69,8 @@ protected:
         for (std::size_t start = 0; start < input.size(); start += 256)
         {
             const int n = static_cast<int>(std::min<std::size_t>(256, input.size() - start));
-            player.processBlock(input.data() + start, left.data() + start, right.data() + start, n, held);
+            player.processBlock(input.data() + start, left.data() + start, right.data() + start, n);
+            held = player.getLoader().getCurrentBank();
             lastTracked = player.getTrackedFrequencies()[n - 1];
 
             if (onBlock)
@@ -152,9 +153,8 @@ TEST_F(ModelPlayerTest, FoldsNotesIntoTheBankRange)
         p.prepare(fs);
         ASSERT_TRUE(p.getLoader().start(temp.path(), foldStems, 1));
         ASSERT_TRUE(test::waitFor([&] { return p.getLoader().getCurrentBank() != nullptr; }));
-        std::shared_ptr<const Bank> b;
         double l, r, x = 0.0;
-        p.processBlock(&x, &l, &r, 1, b);
+        p.processBlock(&x, &l, &r, 1);
         ASSERT_EQ(p.getLowestNote(), c.lowest);
         ASSERT_EQ(p.getHighestNote(), c.highest);
         p.setOctave(c.octave);

@@ -101,7 +101,7 @@ TEST_F(FrontendHandlerTest, SubFoldersOfTheTable)
     EXPECT_EQ(FrontendHandler::getGlobalSampleFolder(), juce::File());
 
     const FileHandlerBase& base = handler;
-    EXPECT_EQ(base.getDefaultUserPreset(), juce::String());
+    EXPECT_EQ(base.getDefaultUserPreset(), "Init");
 }
 
 TEST_F(FrontendHandlerTest, EmbeddedNetworksAndAudioFileReferences)

@@ -64,6 +64,57 @@ struct SliderSetup
     RuSlider slider;
 };
 
+/** The slider's text box: its one child label. */
+juce::Label* textBoxOf(juce::Slider& s)
+{
+    for (auto* c : s.getChildren())
+        if (auto* l = dynamic_cast<juce::Label*>(c))
+            return l;
+
+    return nullptr;
+}
+
+/** Marks the current text box, which a rebuild replaces by an unmarked one
+    (possibly at the same address). */
+void markTextBox(juce::Slider& s)
+{
+    textBoxOf(s)->getProperties().set("built before", true);
+}
+
+bool textBoxRebuilt(juce::Slider& s)
+{
+    return !textBoxOf(s)->getProperties().contains("built before");
+}
+
+TEST(RuSlider, ABatchOfChangesBuildsTheTextBoxOnceWithTheLastOfThem)
+{
+    RuSlider slider("Knob");
+    slider.setSize(100, 100);
+    slider.setTextBoxStyle(juce::Slider::TextBoxBelow, true, 60, 20);
+    ASSERT_NE(textBoxOf(slider), nullptr);
+    markTextBox(slider);
+
+    {
+        const RuSlider::RebuildBatch outer(slider);
+        const RuSlider::RebuildBatch inner(slider);
+        slider.setColour(juce::Slider::textBoxTextColourId, juce::Colours::red);
+        slider.setSliderStyle(juce::Slider::LinearHorizontal);
+        slider.setTextBoxStyle(juce::Slider::TextBoxAbove, true, 50, 18);
+        EXPECT_FALSE(textBoxRebuilt(slider)) << "rebuilt inside the batch";
+    }
+
+    ASSERT_NE(textBoxOf(slider), nullptr);
+    EXPECT_TRUE(textBoxRebuilt(slider));
+    EXPECT_EQ(textBoxOf(slider)->findColour(juce::Label::textColourId), juce::Colours::red);
+    EXPECT_EQ(textBoxOf(slider)->getBounds().getY(), 0) << "laid out above";
+
+    // without a batch, each change rebuilds at once
+    markTextBox(slider);
+    slider.setColour(juce::Slider::textBoxTextColourId, juce::Colours::blue);
+    EXPECT_TRUE(textBoxRebuilt(slider));
+    EXPECT_EQ(textBoxOf(slider)->findColour(juce::Label::textColourId), juce::Colours::blue);
+}
+
 TEST(RuSlider, ModesShowAndParseTheirTexts)
 {
     struct Case

@@ -1,0 +1,127 @@
+// The README's main job, as scripts/run-main.sh runs it after the build: the
+// demonstration, a violin bank from the sound font, the engine's render and
+// the plug-in's render of the built-in phrase. Each program must end with
+// status 0 and each render hold the whole phrase and its tail, not silence.
+
+#include "tools/GuitarPhrase.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace runa
+{
+namespace
+{
+
+struct Run
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+Run runProgram(const juce::StringArray& args)
+{
+    Run run;
+    juce::ChildProcess process;
+
+    if (!process.start(args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return run;
+
+    run.output = process.readAllProcessOutput();
+
+    if (process.waitForProcessToFinish(300000))
+        run.exitCode = static_cast<int>(process.getExitCode());
+
+    return run;
+}
+
+/** A render as the main job writes it: length, channels, level. */
+struct Render
+{
+    int channels = 0;
+    juce::int64 length = 0;
+    double rms = 0.0;
+    bool finite = true;
+};
+
+Render readRender(const juce::File& file)
+{
+    Render r;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+
+    if (reader == nullptr)
+        return r;
+
+    r.channels = static_cast<int>(reader->numChannels);
+    r.length = reader->lengthInSamples;
+    juce::AudioBuffer<float> audio(r.channels, static_cast<int>(r.length));
+    reader->read(&audio, 0, static_cast<int>(r.length), 0, true, true);
+    double sum = 0.0;
+
+    for (int c = 0; c < r.channels; ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            const auto x = audio.getSample(c, i);
+            r.finite &= std::isfinite(x);
+            sum += static_cast<double>(x) * x;
+        }
+
+    r.rms = r.length > 0 ? std::sqrt(sum / (static_cast<double>(r.length) * r.channels)) : 0.0;
+    return r;
+}
+
+TEST(MainJob, RunsToTheEndAsTheReadmeRunsIt)
+{
+    const juce::File build(RUNA_BUILD_DIR);
+    const auto tools = build.getChildFile("tools");
+
+    const auto demo = runProgram({tools.getChildFile("runa_demo").getFullPathName()});
+    ASSERT_EQ(demo.exitCode, 0) << demo.output;
+    EXPECT_TRUE(demo.output.contains("RunaScript:")) << "the demonstration ran to its last step";
+
+    // the bank the main job makes once, where it makes it
+    const auto banks = build.getChildFile("demo-banks");
+
+    if (!banks.getChildFile("violin.qob").existsAsFile())
+    {
+        const auto bank = runProgram({tools.getChildFile("runa_demo_bank_maker").getFullPathName(),
+                                      banks.getFullPathName(), "--only", "violin"});
+        ASSERT_EQ(bank.exitCode, 0) << bank.output;
+    }
+
+    // the renders go into this test's folder, not over the main job's own
+    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile("main-job");
+    ASSERT_TRUE(out.createDirectory());
+    const auto engineWav = out.getChildFile("demo-render.wav");
+    const auto pluginWav = out.getChildFile("demo-plugin-render.wav");
+    engineWav.deleteFile();
+    pluginWav.deleteFile();
+
+    const auto engine = runProgram({tools.getChildFile("runa_engine_render").getFullPathName(), "--phrase", "--banks",
+                                    banks.getFullPathName(), "--output", engineWav.getFullPathName()});
+    ASSERT_EQ(engine.exitCode, 0) << engine.output;
+
+    const auto plugin = runProgram({tools.getChildFile("quarnorvel_host").getFullPathName(), "--phrase", "--banks",
+                                    banks.getFullPathName(), "--output", pluginWav.getFullPathName()});
+    ASSERT_EQ(plugin.exitCode, 0) << plugin.output;
+
+    // the phrase at 48 kHz and the 1.5 s tail both programs render after it
+    juce::AudioBuffer<float> phrase;
+    GuitarPhrase::renderStereo(48000.0, phrase);
+    const auto expectedLength = static_cast<juce::int64>(phrase.getNumSamples()) + 72000;
+
+    for (const auto& file : {engineWav, pluginWav})
+    {
+        const auto r = readRender(file);
+        EXPECT_EQ(r.channels, 2) << file.getFileName();
+        EXPECT_EQ(r.length, expectedLength) << file.getFileName();
+        EXPECT_TRUE(r.finite) << file.getFileName();
+        EXPECT_GT(r.rms, 1.0e-3) << file.getFileName() << " is silent";
+    }
+}
+
+} // namespace
+} // namespace runa
