@@ -34,11 +34,14 @@ MarkdownLink::MarkdownLink(const juce::File& rootFolder, const juce::String& tex
 
     if (text.startsWith("http"))
     {
-        // a colon after the scheme (a port) ends the address
+        // the host keeps its port; extra text starts at a colon after the path
         const auto scheme = text.upToFirstOccurrenceOf(":", true, true);
         const auto rest = text.fromFirstOccurrenceOf(scheme, false, false);
-        url = scheme + rest.upToFirstOccurrenceOf(":", false, false);
-        extraString = rest.fromFirstOccurrenceOf(":", false, false);
+        const auto pathStart = rest.indexOfChar(rest.startsWith("//") ? 2 : 0, '/');
+        const auto colon = pathStart < 0 ? -1 : rest.indexOfChar(pathStart, ':');
+
+        url = scheme + (colon < 0 ? rest : rest.substring(0, colon));
+        extraString = colon < 0 ? juce::String() : rest.substring(colon + 1);
         type = WebContent;
         return;
     }

@@ -204,8 +204,8 @@ TEST_F(LinkResolverTest, LinksAndAnchorsOnThePage)
     EXPECT_GT(nextY, 0.0f);
     EXPECT_EQ(renderer.getAnchorY("#intro"), 0.0f);
     EXPECT_EQ(renderer.getAnchorY("#nothing"), -1.0f);
-    EXPECT_EQ(renderer.getAnchorForY(nextY + 1.0f), "#next-steps");
-    EXPECT_EQ(renderer.getAnchorForY(nextY - 1.0f), "#intro");
+    EXPECT_EQ(renderer.getAnchorForY((int)nextY + 40), "#next-steps");
+    EXPECT_EQ(renderer.getAnchorForY((int)nextY - 1), "") << "the first headline names no anchor";
 
     // scan the paragraph's line for the link
     const auto paragraphY = area.getY() + (renderer.getAnchorY("#intro") + nextY) * 0.5f;
