@@ -13,8 +13,9 @@ namespace runa
 class DatabaseCrawler
 {
 public:
-    /** Serves pages from the "content.dat" of a cache folder. Every resolver
-        shares one content tree, loaded by the first while none is loaded. */
+    /** Serves pages from the "content.dat" of a cache folder. The resolvers
+        of a folder share its content tree, loaded again when the file
+        changed. */
     class Resolver : public MarkdownParser::LinkResolver
     {
     public:

@@ -619,7 +619,7 @@ void MarkdownParser::MarkdownTable::draw(juce::Graphics& g, juce::Rectangle<floa
     for (const auto& r : rows)
     {
         const auto rowArea = body.removeFromTop(std::min(body.getHeight(), r.height));
-        r.draw(g, rowArea, 20.0f - styleData.fontSize + rowArea.getY() - area.getY() - h);
+        r.draw(g, rowArea, 20.0f - styleData.fontSize);
         g.setColour(styleData.tableLineColour);
         g.drawHorizontalLine((int)rowArea.getBottom(), area.getX(), area.getRight());
     }

@@ -236,7 +236,7 @@ juce::ValueTree item(const juce::String& url, const juce::String& content)
     return t;
 }
 
-TEST_F(LinkResolverTest, PackedDatabaseAnswersFromTheFirstLoadedFolder)
+TEST_F(LinkResolverTest, PackedDatabaseAnswersFromItsOwnFolderAndFollowsUpdates)
 {
     auto root2 = root.getChildFile("other");
     root2.createDirectory();
@@ -251,19 +251,21 @@ TEST_F(LinkResolverTest, PackedDatabaseAnswersFromTheFirstLoadedFolder)
     ASSERT_TRUE(compressor.compress(tree, file).wasOk());
     root2.getChildFile("content.dat").replaceWithText("not a frame");
 
-    {
-        DatabaseCrawler::Resolver first(root);
-        DatabaseCrawler::Resolver second(root2);
+    DatabaseCrawler::Resolver first(root);
+    DatabaseCrawler::Resolver second(root2);
+    DatabaseCrawler::Resolver sameFolder(root);
 
-        EXPECT_EQ(first.getContent(MarkdownLink({}, "/guide/setup#install")), "Setup page");
-        EXPECT_EQ(second.getContent(MarkdownLink({}, "/guide")), "Guide page");
-        EXPECT_EQ(first.getContent(MarkdownLink({}, "/nowhere")), "");
-        EXPECT_EQ(first.getContent(MarkdownLink({}, "/")), "") << "an empty content lets the search go on";
-    }
+    EXPECT_EQ(first.getContent(MarkdownLink({}, "/guide/setup#install")), "Setup page");
+    EXPECT_EQ(sameFolder.getContent(MarkdownLink({}, "/guide")), "Guide page");
+    EXPECT_EQ(second.getContent(MarkdownLink({}, "/guide")), "") << "another folder's pages are its own";
+    EXPECT_EQ(first.getContent(MarkdownLink({}, "/nowhere")), "");
+    EXPECT_EQ(first.getContent(MarkdownLink({}, "/")), "") << "an empty content lets the search go on";
 
-    // with the last resolver gone the tree goes; a broken file loads nothing
-    DatabaseCrawler::Resolver broken(root2);
-    EXPECT_EQ(broken.getContent(MarkdownLink({}, "/guide")), "");
+    // an updated file is read again
+    tree.getChildWithProperty("URL", "/guide").setProperty("Content", "New guide", nullptr);
+    ASSERT_TRUE(compressor.compress(tree, file).wasOk());
+    file.setLastModificationTime(juce::Time::getCurrentTime() + juce::RelativeTime::seconds(5));
+    EXPECT_EQ(sameFolder.getContent(MarkdownLink({}, "/guide")), "New guide");
 }
 
 } // namespace

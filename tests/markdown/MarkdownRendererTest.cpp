@@ -1,4 +1,6 @@
 #include "MarkdownTestHelpers.h"
+#include "markdown/SimpleMarkdownDisplay.h"
+#include "tests/RenderedImage.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +227,76 @@ TEST(MarkdownStyleTest, Defaults)
     EXPECT_EQ(s.getHeadlineFactor(1), 2.375f);
     EXPECT_EQ(s.getHeadlineFactor(4), 1.2f);
     EXPECT_EQ(s.getHeadlineFactor(6), 1.2f);
+}
+
+} // namespace
+} // namespace runa
+
+namespace runa
+{
+namespace
+{
+
+struct PictureProvider : public MarkdownParser::ImageProvider
+{
+    using ImageProvider::ImageProvider;
+    int getPriority() const override { return 10; }
+    juce::Identifier getId() const override { return "Pictures"; }
+
+    juce::Image getImage(const MarkdownLink& link, float width) override
+    {
+        juce::Image img(juce::Image::ARGB, std::min(200, (int)width), 80, true);
+        juce::Graphics g(img);
+        g.fillAll(link.getUrl().endsWith("gif") ? juce::Colours::orange : juce::Colours::teal);
+        return img;
+    }
+};
+
+TEST(SimpleMarkdownDisplayTest, DrawsAWholePageWithItsComponents)
+{
+    juce::StringArray code;
+
+    for (int i = 0; i < 21; ++i)
+        code.add("int value" + juce::String(i) + " = " + juce::String(i) + ";");
+
+    const auto page = "# Page Title\n\nRead [the guide](/guide) or [the site](https://example.com).\n\n"
+                      "- first\n- second\n- third\n\n```cpp\n" +
+                      code.joinIntoString("\n") +
+                      "\n```\n\n| Name | Size |\n|---|-|\n| a | 1 |\n| b | 2 |\n\n"
+                      "![anim](/images/anim.gif)\n\n![pic](/images/pic.png)\n";
+
+    SimpleMarkdownDisplay display;
+    display.setSize(700, 1400);
+    display.getRenderer().setImageProvider(new PictureProvider(&display.getRenderer()));
+    display.setText(page);
+
+    EXPECT_TRUE(display.getRenderer().getParseResult().wasOk());
+    EXPECT_EQ(display.getContent().getWidth(), 700 - 13) << "the scroll bar's width is left free";
+    ASSERT_EQ(display.getContent().getNumChildComponents(), 2) << "the code block and the GIF player";
+
+    const auto img = test::renderOnBlack(display, "markdown_page.png");
+    const auto& style = display.getRenderer().getStyleData();
+
+    auto hasColourIn = [&](juce::Rectangle<int> area, juce::Colour c, int tolerance)
+    {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = img.getPixelAt(x, y);
+
+                if (std::abs(p.getRed() - c.getRed()) <= tolerance &&
+                    std::abs(p.getGreen() - c.getGreen()) <= tolerance &&
+                    std::abs(p.getBlue() - c.getBlue()) <= tolerance)
+                    return true;
+            }
+
+        return false;
+    };
+
+    EXPECT_TRUE(hasColourIn({0, 0, 400, 80}, style.headlineColour, 30)) << "the headline";
+    const auto codeArea = display.getContent().getChildComponent(0)->getBounds();
+    EXPECT_TRUE(hasColourIn(codeArea.reduced(60, 2), juce::Colour(0xff262626), 2)) << "the code background";
+    EXPECT_TRUE(hasColourIn({0, codeArea.getBottom(), 700, 1400 - codeArea.getBottom()}, juce::Colours::teal, 2));
 }
 
 } // namespace
