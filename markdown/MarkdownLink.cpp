@@ -2,6 +2,8 @@
 
 #include "core/platform/Platform.h"
 #include "core/util/UrlId.h"
+#include "core/util/Utf8.h"
+#include "markdown/MarkdownParser.h"
 
 namespace runa
 {
@@ -127,6 +129,45 @@ juce::File MarkdownLink::locateFile(const juce::File& rootFolder, const juce::St
         f = f.withFileExtension(".md");
 
     return f;
+}
+
+juce::String MarkdownLink::prettifyName(const juce::String& text)
+{
+    juce::String result;
+    bool upper = true;
+
+    const auto spaced = text.replaceCharacter('-', ' ');
+
+    for (auto p = spaced.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        result += upper ? juce::CharacterFunctions::toUpperCase(c) : c;
+        upper = c == ' ';
+    }
+
+    return result;
+}
+
+juce::String MarkdownLink::getTitle() const
+{
+    if (root.isDirectory())
+    {
+        const auto f = locateFile(root, url, LocateMode::PageMode);
+        juce::MemoryBlock bytes;
+        juce::String text;
+
+        if (f.existsAsFile() && f.loadFileAsData(bytes) && Utf8::toText(bytes.getData(), bytes.getSize(), text) &&
+            text.startsWith("---"))
+        {
+            MarkdownParser p;
+            p.setNewText(text.upToLastOccurrenceOf("---", true, false) + "\n");
+
+            if (auto keyword = p.getHeader().getFirstValue("keywords"); keyword.isNotEmpty())
+                return keyword;
+        }
+    }
+
+    return prettifyName(getLastPathPart());
 }
 
 } // namespace runa

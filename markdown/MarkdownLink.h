@@ -56,6 +56,19 @@ public:
 
     bool isValid() const noexcept { return type != Invalid; }
 
+    /** The last part of the path. */
+    juce::String getLastPathPart() const { return url.fromLastOccurrenceOf("/", false, false); }
+
+    /** The first keyword of the page's header when the root is a folder,
+        else the prettified last path part. */
+    juce::String getTitle() const;
+
+    /** "[title](path#anchor)". */
+    juce::String toMarkdownLinkText() const { return "[" + getTitle() + "](" + url + anchor + ")"; }
+
+    /** Every '-' a blank, every word starting upper-case. */
+    static juce::String prettifyName(const juce::String& text);
+
     /** '\' as '/', leading digits and blanks dropped, no brackets. */
     static juce::String cleanPath(const juce::String& text);
 

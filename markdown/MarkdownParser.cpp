@@ -109,6 +109,40 @@ juce::String MarkdownParser::FileLinkResolver::getContent(const MarkdownLink& li
     return text.replace("\r\n", "\n");
 }
 
+juce::String MarkdownParser::FolderTocCreator::getContent(const MarkdownLink& link)
+{
+    if (link.getType() != MarkdownLink::Folder)
+        return {};
+
+    const auto base = root.isDirectory() ? root : link.getRoot();
+    const auto readme = MarkdownLink::locateFile(base, link.getUrl(), MarkdownLink::LocateMode::PageMode);
+
+    if (readme.existsAsFile())
+        return readme.loadFileAsString();
+
+    const auto d = MarkdownLink::locateFile(base, link.getUrl(), MarkdownLink::LocateMode::FolderMode);
+
+    if (!d.isDirectory())
+        return {};
+
+    juce::String text = "## Content of " + MarkdownLink::prettifyName(link.getLastPathPart()) + "  \n";
+    auto entries = d.findChildFiles(juce::File::findFilesAndDirectories, false, "*");
+    std::sort(entries.begin(), entries.end(),
+              [](const juce::File& a, const juce::File& b)
+              { return a.getFullPathName().compareIgnoreCase(b.getFullPathName()) < 0; });
+
+    for (const auto& e : entries)
+    {
+        if (e.getFileNameWithoutExtension().toLowerCase() == "readme")
+            continue;
+
+        const MarkdownLink child(link.getRoot(), e.getRelativePathFrom(base));
+        text << child.toMarkdownLinkText() << "  \n";
+    }
+
+    return text;
+}
+
 MarkdownParser::MarkdownParser(const juce::String& text, StringWidthFunction widthFunction)
     : markdownCode(text.replace("\r\n", "\n")), stringWidthFunction(std::move(widthFunction)), cursor(markdownCode)
 {

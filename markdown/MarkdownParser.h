@@ -195,6 +195,22 @@ public:
         const juce::File root;
     };
 
+    /** A folder's "Readme.md", or a listing of what the folder holds when it
+        has none. */
+    class FolderTocCreator : public LinkResolver
+    {
+    public:
+        explicit FolderTocCreator(const juce::File& rootFolder) : root(rootFolder) {}
+
+        juce::String getContent(const MarkdownLink& link) override;
+        LinkResolver* clone(MarkdownParser*) const override { return new FolderTocCreator(root); }
+        juce::Identifier getId() const override { return "FolderTocCreator"; }
+        int getPriority() const override { return 1; }
+
+    private:
+        const juce::File root;
+    };
+
     /** The last element of a page: a footer text and the link of the page
         that follows, shown by its row component (ContentFooter::Content). */
     class ContentFooter

@@ -268,5 +268,24 @@ TEST_F(LinkResolverTest, PackedDatabaseAnswersFromItsOwnFolderAndFollowsUpdates)
     EXPECT_EQ(sameFolder.getContent(MarkdownLink({}, "/guide")), "New guide");
 }
 
+TEST_F(LinkResolverTest, FolderWithoutReadmeListsWhatItHolds)
+{
+    const auto guide = root.getChildFile("guide");
+    guide.createDirectory();
+    guide.getChildFile("setup.md").replaceWithText("Setup text");
+    guide.getChildFile("readme-old.md").replaceWithText("old");
+    guide.getChildFile("extras").createDirectory();
+
+    MarkdownParser::FolderTocCreator toc(root);
+    EXPECT_EQ(toc.getContent(MarkdownLink(root, "/guide")), "## Content of Guide  \n"
+                                                            "[Extras](/guide/extras)  \n"
+                                                            "[Readme Old](/guide/readme-old)  \n"
+                                                            "[Setup](/guide/setup)  \n");
+    EXPECT_EQ(toc.getContent(MarkdownLink(root, "/guide/setup")), "") << "pages are not listed";
+
+    guide.getChildFile("Readme.md").replaceWithText("# Guide\r\nown page");
+    EXPECT_EQ(toc.getContent(MarkdownLink(root, "/guide")), "# Guide\r\nown page");
+}
+
 } // namespace
 } // namespace runa
