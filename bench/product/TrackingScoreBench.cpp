@@ -15,10 +15,9 @@
 //   runa_tracking_score_bench --trace=NAME
 //
 // prints the engine's steps on NAME.wav instead, one line per estimate: the
-// true note, the detector's estimate and confidence (and its newest-first
-// reading where the tracker took that one), the gate, a pending note, the
-// played note and shift, and the tracked frequency as a note, with the picks
-// and note changes marked.
+// true note, the detector's estimate and confidence, the gate, a pending
+// note, the played note and shift, and the tracked frequency as a note, with
+// the picks and note changes marked.
 
 #include "product/engine/Engine.h"
 #include "product/violin/PitchDetector.h"
@@ -328,11 +327,10 @@ int trace(const juce::String& name)
     engine.prepare(rate, 1);
     const auto& player = engine.getPlayer();
     const auto& detector = player.getPitchDetector();
-    double newestFrequency = 0.0, newestConfidence = 0.0;
     bool pending = false;
     double note = -1.0;
     std::size_t k = 0;
-    std::printf("# time truth | estimate conf (newest-first) | gate pending | note shift | tracked\n");
+    std::printf("# time truth | estimate conf | gate pending | note shift | tracked\n");
 
     for (int i = 0; i < audio.getNumSamples(); ++i)
     {
@@ -361,23 +359,9 @@ int trace(const juce::String& name)
         if (!detector.hasNewEstimate() || (!player.isGateOpen() && !inNote))
             continue;
 
-        std::printf("%8.4f %6.2f | %6.2f %.3f", t, inNote ? truth[k].pitchAt(t) : 0.0, noteOf(detector.getFrequency()),
-                    detector.getConfidence());
-
-        if (detector.getNewestFirstFrequency() != newestFrequency ||
-            detector.getNewestFirstConfidence() != newestConfidence)
-        {
-            newestFrequency = detector.getNewestFirstFrequency();
-            newestConfidence = detector.getNewestFirstConfidence();
-            std::printf(" (%6.2f %.3f)", noteOf(newestFrequency), newestConfidence);
-        }
-        else
-        {
-            std::printf("               ");
-        }
-
-        std::printf(" | %d %d | %3.0f %3.0f | %6.2f\n", player.isGateOpen() ? 1 : 0, pending ? 1 : 0, note,
-                    player.getShift(), noteOf(player.getTrackedFrequencies()[0]));
+        std::printf("%8.4f %6.2f | %6.2f %.3f | %d %d | %3.0f %3.0f | %6.2f\n", t, inNote ? truth[k].pitchAt(t) : 0.0,
+                    noteOf(detector.getFrequency()), detector.getConfidence(), player.isGateOpen() ? 1 : 0,
+                    pending ? 1 : 0, note, player.getShift(), noteOf(player.getTrackedFrequencies()[0]));
     }
 
     return 0;

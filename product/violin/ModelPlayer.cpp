@@ -103,7 +103,6 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     currentNote = -1.0;
     gateOpen = false;
     notePending = false;
-    newestFirstHold = 0.0;
     softRiseAge = std::numeric_limits<double>::infinity();
     softRising = false;
 }
@@ -232,24 +231,10 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     sinceNote += 1.0;
 
     // Note tracking and the tracked frequency.
-    if (newestFirstHold > 0.0)
-        newestFirstHold -= 1.0;
-
     if (detector.hasNewEstimate() && gateOpen)
     {
-        double frequency = detector.getFrequency();
-        double c = detector.getConfidence();
-
-        // A picked note reaches the newest samples first: until it has
-        // started and the usual reading has caught up with its start, the
-        // tracker reads the frame newest first.
-        if (notePending || newestFirstHold > 0.0)
-        {
-            detector.analyseNewestFirst();
-            frequency = detector.getNewestFirstFrequency();
-            c = detector.getNewestFirstConfidence();
-        }
-
+        const double frequency = detector.getFrequency();
+        const double c = detector.getConfidence();
         const double p = frequency > 0.0 ? 12.0 * std::log2(frequency / 440.0) + 69.0 : -1.0;
         confidenceDisplay = c;
 
@@ -798,6 +783,15 @@ bool ModelPlayer::movedAway(double p) noexcept
     return false;
 }
 
+bool ModelPlayer::pickAtSoftRise() noexcept
+{
+    notePending = true;
+    sinceOnset = softRiseAge;
+    noteStart = softRiseIndex;
+    softRiseAge = std::numeric_limits<double>::infinity();
+    return sinceOnset > 0.006 * sampleRate;
+}
+
 void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 {
     const double fs = sampleRate;
@@ -807,15 +801,21 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // from the sounding note (and not an octave of it, where the ringing note
     // itself can be read) starts it instead.
     const double fromSounding = p - (currentNote - shift);
-    const bool underRinging = notePending && late && currentNote >= 0.0 && c >= ringingConfidence &&
-                              std::abs(fromSounding - 12.0 * nearestInt(fromSounding / 12.0)) >= 0.7;
+    const bool awayFromSounding = std::abs(fromSounding - 12.0 * nearestInt(fromSounding / 12.0)) >= 0.7;
+    const bool underRinging = notePending && late && currentNote >= 0.0 && c >= ringingConfidence && awayFromSounding;
+    // The same run on another semitone after a smaller rise is the pick the
+    // level rule missed (see below for two confident estimates).
+    const bool afterSoftRise = !notePending && currentNote >= 0.0 && !bendFollowing && c >= ringingConfidence &&
+                               softRiseAge < softRiseWindow * fs && awayFromSounding &&
+                               std::abs(p - nearestInt(p)) < 0.3;
     bool startUnderRinging = false;
 
     if (c < 0.86)
     {
         stableCount = 0;
-        ringingCount =
-            underRinging ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1) : 0;
+        ringingCount = underRinging || afterSoftRise
+                           ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1)
+                           : 0;
         ringingEstimate = p;
 
         // A held note's less confident estimates count towards moving it too:
@@ -827,6 +827,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             return;
 
         ringingCount = 0;
+
+        if (!notePending)
+            late = pickAtSoftRise();
+
+        if (!late)
+            return;
+
         startUnderRinging = true;
     }
     else
@@ -864,13 +871,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         const double fromHeld = p - (currentNote - shift);
 
         if (std::abs(fromHeld - 12.0 * nearestInt(fromHeld / 12.0)) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3)
-        {
-            notePending = true;
-            sinceOnset = softRiseAge;
-            noteStart = softRiseIndex;
-            late = sinceOnset > 0.006 * fs;
-            softRiseAge = std::numeric_limits<double>::infinity();
-        }
+            late = pickAtSoftRise();
     }
 
     // A new note after a pick.
@@ -910,10 +911,6 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         targetLogFrequency = std::log(noteToFrequency(m));
         logFrequency = targetLogFrequency;
 
-        // the usual reading lags the newest-first one by the lags past the note's period
-        const double period = detector.getAnalysisRate() / noteToFrequency(m);
-        newestFirstHold = std::max(0.0, (detector.getMaximumLag() - period) * detector.getDecimation());
-
         floorDb = std::max(peakDb, floorDb);
         previousDeviation = 0.0;
         medianCount = 0;
@@ -949,7 +946,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
     if (A < 0.5)
         bendFollowing = false;
-    else if (bendEnabled && A <= 2.6 && speed < 15.0 && std::abs(previousDeviation) < 0.6)
+    else if (bendEnabled && A <= 2.6 && speed < 15.0 && std::abs(previousDeviation) < 0.6 &&
+             sinceNote >= attackTime * fs)
         bendFollowing = true;
 
     previousDeviation = deviation;

@@ -39,6 +39,10 @@ public:
         pick. */
     static constexpr double softRiseRatio = 1.6788040181225603;
     static constexpr double softRiseWindow = 0.06;
+    /** Seconds after a note starts in which its pitch settles (a hard or
+        muted pick starts sharp): no bend is followed yet, so a note that
+        settles on the semitone beside it moves there. */
+    static constexpr double attackTime = 0.06;
 
     struct Layer
     {
@@ -172,6 +176,10 @@ private:
         the held one; true when the note moved there. */
     bool movedAway(double p) noexcept;
 
+    /** Takes the last smaller rise as a pick: the note is pending from it
+        on. True when more than 6 ms have passed since. */
+    bool pickAtSoftRise() noexcept;
+
     BankLoader loader;
     PitchDetector detector;
 
@@ -240,8 +248,7 @@ private:
     double ringingEstimate = -1.0;
     int ringingCount = 0; ///< close estimates of a pick under a ringing note
     double previousDeviation = 0.0;
-    bool raisedOverSounding = false; ///< the note started an octave above the sounding one
-    double newestFirstHold = 0.0;    ///< samples the started note is still read newest first
+    bool raisedOverSounding = false;                              ///< the note started an octave above the sounding one
     double softRiseAge = std::numeric_limits<double>::infinity(); ///< samples since a smaller rise
     int softRiseIndex = 0;                                        ///< write index of the rings at that rise
     bool softRising = false;                                      ///< the levels are above the smaller rise

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -506,6 +507,31 @@ TEST_F(ModelPlayerTest, SlowBendIsFollowedWithoutChangingTheNote)
     EXPECT_NEAR(player.getBend(), 0.0, 1e-3);
 }
 
+TEST_F(ModelPlayerTest, SharpAttackSettlesOnItsNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A palm-muted G2 picked while a lower string rings starts 70 cents
+    // sharp and settles within 60 ms: the note is the one it settles on, not
+    // the semitone above played as a bend down.
+    for (const double ringing : {82.41, 110.0})
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.6, ringing, 0.15, 0.3, 0.0);
+        const auto picked = test::pluckedTone(
+            fs, 0.3, [](double t) { return 98.0 * std::pow(2.0, 0.7 * std::exp(-t / 0.02) / 12.0); }, 0.3, 0.3, 0.3);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+            input[i] += picked[i];
+
+        process(input);
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), 43.0) << ringing;
+        EXPECT_FALSE(player.isFollowingBend()) << ringing;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, 98.0), 0.0, 0.1) << ringing;
+    }
+}
+
 TEST_F(ModelPlayerTest, HammerOnBecomesALegatoNoteChange)
 {
     useBank(sineBank(28, 100, 3));
@@ -702,6 +728,56 @@ TEST_F(ModelPlayerTest, PickedNoteStartsSoonAfterThePick)
         EXPECT_LT(started, c.within) << c.what;
         EXPECT_EQ(player.getCurrentNote() - player.getShift(), c.note) << c.what;
     }
+}
+
+TEST_F(ModelPlayerTest, FastRunReachesEveryNoteSoon)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A scale up and down at 70 ms a note, each ringing 20 ms into the next:
+    // every estimate describes the newest samples, so the tracked frequency
+    // reaches each note well inside it.
+    const int notes[] = {57, 59, 60, 62, 64, 65, 67, 65, 64, 62, 60, 59, 57};
+    const double step = 0.07;
+    const double first = 0.2;
+    std::vector<double> input(static_cast<std::size_t>((first + 14 * step) * fs), 0.0);
+
+    for (std::size_t k = 0; k < std::size(notes); ++k)
+    {
+        const auto tone =
+            test::pluckedTone(fs, step + 0.02, 440.0 * std::pow(2.0, (notes[k] - 69) / 12.0), 0.3, 0.5, 0.0);
+        const auto at = static_cast<std::size_t>((first + static_cast<double>(k) * step) * fs);
+
+        for (std::size_t i = 0; i < tone.size() && at + i < input.size(); ++i)
+            input[at + i] += tone[i];
+    }
+
+    std::vector<double> reached(std::size(notes), -1.0);
+    double t = 0.0;
+    process(input,
+            [&]
+            {
+                t += 256.0 / fs;
+                const int k = static_cast<int>(std::floor((t - first) / step));
+
+                if (k < 0 || k >= static_cast<int>(std::size(notes)) || player.getCurrentNote() < 0.0)
+                    return;
+
+                auto& when = reached[static_cast<std::size_t>(k)];
+                const double f = 440.0 * std::pow(2.0, (notes[k] - 69) / 12.0);
+
+                if (when < 0.0 && std::abs(test::semitonesBetween(lastTracked, f)) < 0.5)
+                    when = t - first - k * step;
+            });
+
+    for (std::size_t k = 0; k < reached.size(); ++k)
+    {
+        EXPECT_GT(reached[k], 0.0) << "note " << k;
+        EXPECT_LT(reached[k], 0.046) << "note " << k;
+    }
+
+    std::sort(reached.begin(), reached.end());
+    EXPECT_LT(reached[reached.size() / 2], 0.035);
 }
 
 TEST_F(ModelPlayerTest, PickBarelyLouderThanTheRingingNoteStartsTheNote)
