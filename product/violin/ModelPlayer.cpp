@@ -617,6 +617,42 @@ int ModelPlayer::fillOctaveWindows() noexcept
     return n;
 }
 
+bool ModelPlayer::lowerNoteSounds(double note, double sounding, int n) noexcept
+{
+    n = std::clamp(n, 240, octaveCheckSize);
+    const float* ring = detector.getWideRing();
+    const int now = detector.getWriteIndex();
+    hannWindow(hann.data(), n);
+
+    for (int j = 0; j < n; ++j)
+    {
+        const auto w = static_cast<std::size_t>(j);
+        afterOnset[w] = ring[(now - n + j) & PitchDetector::ringMask] * hann[w];
+    }
+
+    const double rate = detector.getAnalysisRate();
+    const double f = noteToFrequency(note);
+    const double g = noteToFrequency(sounding);
+    double own = 0.0;
+    double shared = 0.0;
+
+    // A pick's thump or the body's resonance sits near the fundamentals; a
+    // lower note that sounds also has partials between the sounding note's
+    // harmonics above its fundamental.
+    for (int h = 2; h <= 8 && h * f < 3000.0; ++h)
+    {
+        const double e = Goertzel::magnitude(afterOnset.data(), n, h * f, rate);
+        const double ratio = h * f / g;
+
+        if (std::abs(ratio - std::round(ratio)) < 0.1)
+            shared = std::max(shared, e);
+        else if (ratio > 1.0)
+            own = std::max(own, e);
+    }
+
+    return own >= ownPartialRatio * shared;
+}
+
 bool ModelPlayer::pickedOctaveAbove(double p) noexcept
 {
     const int n = fillOctaveWindows();
@@ -774,6 +810,12 @@ bool ModelPlayer::movedAway(double p) noexcept
         awayCount = 0;
     }
 
+    // Estimates an octave or more below the note move it only when the lower
+    // note has partials of its own.
+    if (awayCount >= awayChangeEstimates && awayOffset <= -octaveBelow &&
+        !lowerNoteSounds(base + awayOffset, base, octaveCheckSize))
+        awayCount = 0;
+
     if (awayCount >= awayChangeEstimates)
     {
         changeNote(nearestInt(base + away), p, true);
@@ -893,6 +935,14 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         else
             m = currentNote >= 0.0 ? std::max(p, checkOctave(p)) : checkOctave(p);
 
+        // An octave or more below the sounding note without partials of its
+        // own is a re-pick of that note read low (its thump, a body
+        // resonance): the sounding note is picked again.
+        if (currentNote >= 0.0 && m - (currentNote - shift) <= -octaveBelow &&
+            !lowerNoteSounds(nearestInt(m), currentNote - shift,
+                             static_cast<int>(sinceOnset / detector.getDecimation())))
+            m = currentNote - shift;
+
         // Raised by the check, or read straight as one or two octaves above
         // the sounding note: its estimates below the new note say nothing.
         const double overSounding = m - (currentNote - shift);
@@ -995,6 +1045,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         legatoCount = std::max(0, legatoCount - 1);
     }
+
+    if (legatoCount >= 6 && G - base <= -octaveBelow && !lowerNoteSounds(G, base, octaveCheckSize))
+        legatoCount = 0;
 
     if (legatoCount >= 6)
     {

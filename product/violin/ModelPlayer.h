@@ -34,6 +34,10 @@ public:
     /** Energy that came on the even harmonics of a re-picked note, over its
         fundamental's before the pick, that makes it the octave above. */
     static constexpr double octaveAboveRatio = 3.0;
+    /** Semitones below the sounding note from which an estimate must show
+        the lower note's own partials to start or move a note there. */
+    static constexpr double octaveBelow = 11.5;
+    static constexpr double ownPartialRatio = 0.03;
     /** A rise of the fast onset level over the slow one by this much (4.5
         dB) waits this many seconds for a change of note, which makes it a
         pick. */
@@ -101,6 +105,13 @@ public:
         with the pick lies on p's even harmonics only and outweighs p's own
         fundamental before it, the sign of a note an octave above. */
     bool pickedOctaveAbove(double p) noexcept;
+
+    /** For a note an octave or more below the sounding one: true when the
+        newest n samples of the wide ring (240 to octaveCheckSize) have
+        energy at the note's harmonics that are not the sounding note's,
+        above the sounding note's fundamental, of at least ownPartialRatio
+        times the shared ones'. */
+    bool lowerNoteSounds(double note, double sounding, int n) noexcept;
 
     /** Equal-power weights of the soft, medium and strong layers for a
         dynamics value F (0..1). */

@@ -857,6 +857,93 @@ TEST_F(ModelPlayerTest, NoteStartedAnOctaveOffMovesToItsEstimates)
     EXPECT_NEAR(lastTracked, 220.0, 1.0);
 }
 
+TEST_F(ModelPlayerTest, NoteReadAnOctaveLowWithoutItsOwnPartialsKeepsItsOctave)
+{
+    useBank(sineBank(28, 100, 3));
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    // The estimates of these notes sit an octave low for much of their
+    // length, on energy near the lower fundamental only: a same-note
+    // tremolo whose every stroke knocks the body at 220 Hz, and held notes
+    // with a hum at half their frequency. Neither moves the note.
+    struct Case
+    {
+        const char* what;
+        double note;  ///< Hz
+        double knock; ///< level of a 220 Hz knock at every stroke, 0 for none
+        double hum;   ///< level of a hum at half the note's frequency
+    };
+
+    const Case cases[] = {{"A4 tremolo", 440.0, 0.1, 0.0},
+                          {"A3 over a hum", 220.0, 0.0, 0.3},
+                          {"D3 over a hum", 146.83, 0.0, 0.3},
+                          {"D4 over a hum", 293.66, 0.0, 0.3}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input;
+
+        if (c.knock > 0.0)
+        {
+            input.assign(static_cast<std::size_t>(1.3 * fs), 0.0);
+
+            for (int k = 0; k < 12; ++k)
+            {
+                const auto stroke = static_cast<std::size_t>(0.1 * k * fs);
+                const auto tone = test::pluckedTone(fs, 0.1, c.note, 0.3, 1.5, 0.0);
+
+                for (std::size_t i = 0; i < tone.size(); ++i)
+                {
+                    const double t = static_cast<double>(i) / fs;
+                    input[stroke + i] += tone[i] + c.knock * std::exp(-t / 0.02) * std::sin(twoPi * 220.0 * t);
+                }
+            }
+        }
+        else
+        {
+            input = test::pluckedTone(fs, 1.0, c.note, 0.3, 3.0, 0.0);
+
+            for (std::size_t i = 0; i < input.size(); ++i)
+            {
+                const double t = static_cast<double>(i) / fs;
+                input[i] += c.hum * 0.3 * std::clamp((t - 0.1) / 0.05, 0.0, 1.0) * std::sin(twoPi * c.note / 2.0 * t);
+            }
+        }
+
+        const double note = std::round(69.0 + 12.0 * std::log2(c.note / 440.0));
+        double t = 0.0;
+        int wrong = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < 0.1 || player.getCurrentNote() < 0.0)
+                        return;
+
+                    EXPECT_EQ(player.getCurrentNote() - player.getShift(), note) << c.what << " at " << t;
+                    wrong += std::abs(test::semitonesBetween(lastTracked, c.note)) > 0.5 ? 1 : 0;
+                });
+
+        EXPECT_EQ(wrong, 0) << c.what;
+    }
+
+    // A lower note that sounds with its own partials is still taken.
+    player.prepare(fs);
+    process(std::vector<double>(4800, 0.0));
+    auto input = test::pluckedTone(fs, 1.0, 220.0, 0.15, 1.5, 0.0);
+    const auto picked = test::pluckedTone(fs, 0.5, 110.0, 0.3, 1.5, 0.5);
+
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] += picked[i];
+
+    process(input);
+    EXPECT_EQ(player.getCurrentNote() - player.getShift(), 45.0);
+    EXPECT_NEAR(test::semitonesBetween(lastTracked, 110.0), 0.0, 0.3);
+}
+
 TEST_F(ModelPlayerTest, LouderPlayingRaisesTheDynamics)
 {
     useBank(sineBank(28, 100, 3));
