@@ -223,6 +223,31 @@ void PitchDetector::analyse() noexcept
                 best = tau;
             }
         }
+
+        // While one note gives way to the next no dip reaches the threshold,
+        // and the sounding note's period repeats at its multiples nearly as
+        // deep: the deepest can be a multiple, a note one or two octaves
+        // below anything that rings. A dip at a half, a third or a quarter
+        // of it that is nearly as deep is the period.
+        for (int k = 4; best >= 0 && k >= 2; --k)
+        {
+            const int centre = static_cast<int>(std::lround(static_cast<double>(best) / k));
+
+            if (centre - 2 < minimumLag)
+                continue;
+
+            int dip = centre;
+
+            for (int lag = centre - 2; lag <= centre + 2; ++lag)
+                if (d[lag] < d[dip])
+                    dip = lag;
+
+            if (d[dip] < lowest + nearlyAsDeep && d[dip] <= d[dip - 1] && d[dip] <= d[dip + 1])
+            {
+                best = dip;
+                break;
+            }
+        }
     }
 
     if (best < 0)

@@ -101,6 +101,9 @@ private:
     /** Below this the first dip is too deep to be a third or a quarter of
         the note's period: only the octave below can still replace it. */
     static constexpr double shallowDip = 0.1;
+    /** With no dip under the threshold, a dip at a whole fraction of the
+        deepest lag that is at most this much shallower is taken. */
+    static constexpr double nearlyAsDeep = 0.1;
     static constexpr double dyadDipLimit = 0.8;
     static constexpr double dyadGapRatio = 0.02;
 

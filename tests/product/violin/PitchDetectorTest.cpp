@@ -228,6 +228,54 @@ TEST(PitchDetector, FaintSoundAtAThirdOfTheNoteLeavesItsDeepDip)
     }
 }
 
+TEST(PitchDetector, NoisyNoteIsNotReadAtAMultipleOfItsPeriod)
+{
+    // A3 under heavy noise (a note giving way to the next, a distorted
+    // string), alone and with a faint sound at a third of its frequency: no
+    // dip reaches the threshold, and the deepest often lies at two or three
+    // periods. The note's own period, nearly as deep, is the reading of most
+    // estimates.
+    struct Case
+    {
+        double noise, low; ///< levels of the noise and of the sine at 73.3 Hz
+    };
+
+    const Case cases[] = {{4.0, 0.0}, {4.0, 0.1}};
+
+    for (const auto& c : cases)
+    {
+        PitchDetector d;
+        d.prepare(48000.0);
+        juce::Random random(7);
+        int estimates = 0;
+        int below = 0;
+        double lowestConfidence = 1.0;
+
+        for (int i = 0; i < 24000; ++i)
+        {
+            const double t = i / 48000.0;
+            double v = c.low * std::sin(twoPi * 220.0 / 3.0 * t) + c.noise * (2.0 * random.nextDouble() - 1.0);
+
+            for (int h = 1; h <= 8; ++h)
+                v += std::sin(twoPi * h * 220.0 * t) / h;
+
+            d.process(0.2 * v);
+
+            if (d.hasNewEstimate() && t > 0.1)
+            {
+                ++estimates;
+                lowestConfidence = std::min(lowestConfidence, d.getConfidence());
+
+                if (test::semitonesBetween(d.getFrequency(), 220.0) < -6.0)
+                    ++below;
+            }
+        }
+
+        EXPECT_LT(lowestConfidence, 0.85) << c.noise << " " << c.low;
+        EXPECT_LT(below, estimates * 0.35) << c.noise << " " << c.low;
+    }
+}
+
 TEST(PitchDetector, TwoRingingNotesGiveTheStrongerOneNotTheirCommonPeriod)
 {
     // A note still ringing under a newly picked one a fifth or a fourth away
