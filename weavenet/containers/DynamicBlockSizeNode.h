@@ -3,6 +3,10 @@
 #include "core/threads/ReadWriteSpinLock.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/node/NodeProperty.h"
+#include "weavenet/wrappers/BlockSplitter.h"
+#include "weavenet/wrappers/ChannelAdapter.h"
+#include "weavenet/wrappers/FrameProcessor.h"
+#include "weavenet/wrappers/SwitchableBlockSize.h"
 
 namespace weavenet
 {
@@ -47,13 +51,15 @@ public:
     }
 
     void setBlockSize(double v);
-    int getRequestedBlockSize() const noexcept { return requestedBlockSize; }
+    int getRequestedBlockSize() const noexcept { return blocks.getBlockSize(); }
+
+    /** The lock a size change takes (tests hold it to see a block skipped). */
+    runa::ReadWriteSpinLock& getBlockSizeLock() noexcept { return blocks.lock; }
 
 private:
     int appliedBlockSize = 64;
     PrepareSpecs storedSpecs;
-    int requestedBlockSize = 64;
-    runa::ReadWriteSpinLock chunkLock;
+    wrap::switchable_block_size<DynamicSerialProcessor> blocks;
 };
 
 /** "container.fix_blockx": chunks of the size in the "BlockSize" node
@@ -118,7 +124,7 @@ public:
         if (isBypassed())
             serialProcessor.process(d);
         else
-            BlockRules::processChunks(N, d, serialProcessor);
+            wrap::block_splitter<N, DynamicSerialProcessor>::run(serialProcessor, d);
     }
 
     void processFrame(FrameData& d) override { serialProcessor.processFrame(d); }
@@ -131,12 +137,23 @@ public:
     }
 };
 
-/** "container.frameN_block": one frame of N channels per sample. */
+/** "container.frameN_block": one frame of N channels per sample; a block
+    with fewer channels gets silent ones, channels beyond N pass untouched. */
 template <int N>
 class SingleSampleBlock : public SerialNode
 {
 public:
-    SingleSampleBlock(DspNetwork* n, juce::ValueTree d) : SerialNode(n, d) {}
+    SingleSampleBlock(DspNetwork* n, juce::ValueTree d) : SerialNode(n, d) { frames.obj.obj.initialise(this); }
+
+    /** The children are prepared for N channels. */
+    void prepare(PrepareSpecs specs) override
+    {
+        NodeBase::prepare(specs);
+        auto childSpecs = specs;
+        childSpecs.numChannels = N;
+        prepareNodes(childSpecs);
+        frames.prepare(specs);
+    }
 
     void setBypassed(bool shouldBeBypassed) override
     {
@@ -149,7 +166,7 @@ public:
         if (isBypassed())
             serialProcessor.process(d);
         else
-            BlockRules::processFrames(d, serialProcessor);
+            frames.process(d);
     }
 
     void processFrame(FrameData& d) override { serialProcessor.processFrame(d); }
@@ -159,6 +176,9 @@ public:
     {
         return "Per sample processing for " + juce::String(N) + " audio channels";
     }
+
+private:
+    wrap::channel_adapter<N, wrap::frame_processor<N, DynamicSerialProcessor>> frames;
 };
 
 } // namespace weavenet
