@@ -186,7 +186,7 @@ TEST(GlobalRoutingOSC, IncomingMessagesSetExistingCablesOnce)
     f.out.send(d + "/gain", 1.05f); // clamped to 1: equal, no change
     f.out.send(d + "/gain", 1.2f);  // refused
     f.out.send(d + "/gain", juce::String("text"));
-    f.out.send(d + "/sig", 0.5f); // a signal slot takes no OSC
+    f.out.send(d + "/sig", 0.5f);              // a signal slot takes no OSC
     f.out.send(d + "/note", 63.5f);            // through the 0..127 range
     f.out.send(d + "/nodash", 0.3f);           // only ids with a leading slash
     f.out.send(d + "/missing", 0.3f);          // no cable is made
