@@ -58,6 +58,13 @@ void BlockRules::prepareAgain(NodeBase& container, const PrepareSpecs& ps)
         network->runPostInitFunctions();
 }
 
+void BlockRules::setBypassed(NodeBase& container, bool shouldBeBypassed, const PrepareSpecs& ps)
+{
+    DspNetwork::ScopedNetworkWriteLock sl(container.getRootNetwork(), true);
+    container.NodeBase::setBypassed(shouldBeBypassed);
+    prepareAgain(container, ps);
+}
+
 //==============================================================================
 
 DynamicBlockSizeNode::DynamicBlockSizeNode(DspNetwork* n, juce::ValueTree d) : SerialNode(n, d)
@@ -80,13 +87,17 @@ void DynamicBlockSizeNode::setBlockSize(double v)
     static constexpr int sizes[] = {1, 8, 16, 32, 64, 128, 256, 512};
     const auto i = juce::roundToInt(v);
 
-    if (juce::isPositiveAndBelow(i, 8))
-        blocks.setBlockSize(sizes[i]);
+    if (!juce::isPositiveAndBelow(i, 8))
+        return;
+
+    // the size and the children's new preparation change together: no
+    // block gets chunks longer than the children were prepared for
+    DspNetwork::ScopedNetworkWriteLock sl(getRootNetwork(), true);
+    blocks.setBlockSize(sizes[i]);
 
     if (appliedBlockSize == blocks.getBlockSize())
         return;
 
-    DspNetwork::ScopedNetworkWriteLock sl(getRootNetwork(), true);
     appliedBlockSize = blocks.getBlockSize();
     BlockRules::prepareAgain(*this, storedSpecs);
 }
@@ -123,6 +134,7 @@ FixedBlockXNode::FixedBlockXNode(DspNetwork* n, juce::ValueTree d)
 void FixedBlockXNode::blockSizeChanged(const juce::var& v)
 {
     const auto s = v.toString().getIntValue();
+    DspNetwork::ScopedNetworkWriteLock sl(getRootNetwork(), true);
     blockSize = (s < 8 || !juce::isPowerOfTwo(s)) ? 64 : s;
     BlockRules::prepareAgain(*this, storedSpecs);
 }
@@ -136,8 +148,7 @@ void FixedBlockXNode::prepare(PrepareSpecs specs)
 
 void FixedBlockXNode::setBypassed(bool shouldBeBypassed)
 {
-    SerialNode::setBypassed(shouldBeBypassed);
-    BlockRules::prepareAgain(*this, getContainerSpecs());
+    BlockRules::setBypassed(*this, shouldBeBypassed, getContainerSpecs());
 }
 
 int FixedBlockXNode::getBlockSizeForChildNodes() const
@@ -170,8 +181,7 @@ void SingleSampleBlockX::prepare(PrepareSpecs specs)
 
 void SingleSampleBlockX::setBypassed(bool shouldBeBypassed)
 {
-    SerialNode::setBypassed(shouldBeBypassed);
-    BlockRules::prepareAgain(*this, getContainerSpecs());
+    BlockRules::setBypassed(*this, shouldBeBypassed, getContainerSpecs());
 }
 
 int SingleSampleBlockX::getBlockSizeForChildNodes() const

@@ -26,6 +26,11 @@ struct BlockRules
     /** Prepares a container again under the network lock when the specs come
         from an earlier prepare, then runs the network's post-init functions. */
     static void prepareAgain(NodeBase& container, const PrepareSpecs& ps);
+
+    /** Stores the bypass flag and prepares the container again, both under
+        the network's write lock: no block sees the new flag with the
+        children still prepared for the old one. */
+    static void setBypassed(NodeBase& container, bool shouldBeBypassed, const PrepareSpecs& ps);
 };
 
 /** "container.dynamic_blocksize": chunks of a size chosen by "BlockSize"
@@ -115,8 +120,7 @@ public:
 
     void setBypassed(bool shouldBeBypassed) override
     {
-        SerialNode::setBypassed(shouldBeBypassed);
-        BlockRules::prepareAgain(*this, getContainerSpecs());
+        BlockRules::setBypassed(*this, shouldBeBypassed, getContainerSpecs());
     }
 
     void process(ProcessData& d) override
@@ -157,8 +161,7 @@ public:
 
     void setBypassed(bool shouldBeBypassed) override
     {
-        SerialNode::setBypassed(shouldBeBypassed);
-        BlockRules::prepareAgain(*this, getContainerSpecs());
+        BlockRules::setBypassed(*this, shouldBeBypassed, getContainerSpecs());
     }
 
     void process(ProcessData& d) override

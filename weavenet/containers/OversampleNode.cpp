@@ -30,4 +30,9 @@ void OversampleNodeBase::prepareAgain()
     BlockRules::prepareAgain(*this, getContainerSpecs());
 }
 
+void OversampleNodeBase::setBypassedAndPrepare(bool shouldBeBypassed)
+{
+    BlockRules::setBypassed(*this, shouldBeBypassed, getContainerSpecs());
+}
+
 } // namespace weavenet

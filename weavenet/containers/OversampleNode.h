@@ -28,6 +28,9 @@ protected:
 
     /** Prepares the node again with its last specs, when it had some. */
     void prepareAgain();
+
+    /** The flag and the new preparation under the network's write lock. */
+    void setBypassedAndPrepare(bool shouldBeBypassed);
 };
 
 /** "container.oversampleFx" (F = 2, 4, 8, 16) and "container.oversample"
@@ -82,13 +85,7 @@ public:
     void processFrame(FrameData& d) override { serialProcessor.processFrame(d); }
     void handleRunaEvent(runa::RunaEvent& e) override { serialProcessor.handleRunaEvent(e); }
 
-    void setBypassed(bool shouldBeBypassed) override
-    {
-        SerialNode::setBypassed(shouldBeBypassed);
-
-        if (containerSampleRate > 0.0)
-            prepareAgain();
-    }
+    void setBypassed(bool shouldBeBypassed) override { setBypassedAndPrepare(shouldBeBypassed); }
 
     int getBlockSizeForChildNodes() const override
     {

@@ -7,6 +7,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
 #include <memory>
 
 namespace weavenet
@@ -41,8 +42,9 @@ struct oversample
         outerBlockSize = ps.blockSize;
         numChannels = juce::jlimit(0, chunk_cursor::MaxChannels, static_cast<int>(ps.numChannels));
 
-        ps.sampleRate *= factor;
-        ps.blockSize *= factor;
+        const int f = getFactor();
+        ps.sampleRate *= f;
+        ps.blockSize *= f;
 
         if (initialiser != nullptr)
             initialiser(&obj, ps);
@@ -51,7 +53,7 @@ struct oversample
 
         if (ps.blockSize != 0 && numChannels > 0)
         {
-            auto stages = static_cast<size_t>(juce::roundToInt(std::log2(static_cast<double>(factor))));
+            auto stages = static_cast<size_t>(juce::roundToInt(std::log2(static_cast<double>(f))));
             auto o = std::make_unique<Oversampler>(static_cast<size_t>(numChannels), stages,
                                                    Oversampler::filterHalfBandPolyphaseIIR, false, false);
 
@@ -94,9 +96,10 @@ struct oversample
         for (size_t c = 0; c < channels; ++c)
             ptrs[c] = up.getChannelPointer(c);
 
+        // the length the oversampler made: its factor, even while a new one waits for the next prepare
         ProcessData inner = d;
         inner.data = ptrs;
-        inner.numSamples = d.numSamples * factor;
+        inner.numSamples = static_cast<int>(up.getNumSamples());
         obj.process(inner);
 
         oversampler->processSamplesDown(outer);
@@ -111,21 +114,21 @@ struct oversample
 
         {
             runa::ReadWriteSpinLock::ScopedWriteLock sl(lock);
-            factor = 1 << juce::jlimit(0, 4, index);
+            factor.store(1 << juce::jlimit(0, 4, index), std::memory_order_relaxed);
         }
 
         if (prepareNow && lastSpecs.numChannels > 0 && lastSpecs.sampleRate > 0.0 && lastSpecs.blockSize > 0)
             prepare(lastSpecs);
     }
 
-    int getFactor() const noexcept { return factor; }
+    int getFactor() const noexcept { return factor.load(std::memory_order_relaxed); }
     bool hasOversampler() const noexcept { return oversampler != nullptr; }
 
     using Oversampler = juce::dsp::Oversampling<float>;
 
     PrepareSpecs lastSpecs;
     runa::ReadWriteSpinLock lock;
-    int factor = F == -1 ? 1 : F;
+    std::atomic<int> factor{F == -1 ? 1 : F};
     int outerBlockSize = 0;
     int numChannels = 0;
     Initialiser initialiser = nullptr;
