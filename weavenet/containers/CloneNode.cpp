@@ -1,6 +1,7 @@
 #include "weavenet/containers/CloneNode.h"
 
 #include "core/events/RunaEvent.h"
+#include "core/util/FloatSanitizers.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/PropertyIds.h"
 
@@ -170,7 +171,8 @@ void CloneNode::setNumClones(double v)
     if (total == 0)
         return;
 
-    const int n = v < 1.0 ? 1 : juce::jmin(static_cast<int>(v), total);
+    // NaN keeps the count; the rest is limited in floating point first
+    const int n = runa::FloatSanitizers::toClampedInt(v, 1, total, getNumActiveClones());
 
     if (n == getNumActiveClones())
         return;
@@ -183,7 +185,7 @@ void CloneNode::setSplitSignal(double v)
 {
     v_data.setProperty(PropertyIds::IsVertical, v < 1.0, getUndoManager());
 
-    const auto newMode = static_cast<Mode>(juce::jlimit(0, 2, static_cast<int>(v)));
+    const auto newMode = static_cast<Mode>(runa::FloatSanitizers::toClampedInt(v, 0, 2, static_cast<int>(mode)));
 
     if (newMode == mode)
         return;
