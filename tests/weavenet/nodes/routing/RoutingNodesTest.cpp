@@ -1,6 +1,7 @@
 #include "tests/AllocationCounting.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 
+#include "frontend/MainController.h"
 #include "modules/core/Processor.h"
 #include "weavenet/kolt/DllBoundaryTempoSyncer.h"
 #include "weavenet/node/InterpretedNode.h"
@@ -339,6 +340,42 @@ TEST_F(RoutingNodesTest, EventDataTravelsFromWriterToReaderForOneEvent)
     // without a table the nodes refuse to prepare
     routing::event_data_writer<1, NoCheck> lost;
     EXPECT_THROW(lost.prepare({44100.0, 64, 2, nullptr}), Error);
+}
+
+TEST_F(RoutingNodesTest, AWriterInAMidiChainFillsTheControllersEventTable)
+{
+    struct ControllerHolder : public runa::ProcessorWithScriptingContent, public DspNetwork::Holder
+    {
+        explicit ControllerHolder(runa::MainController* mc) : runa::ProcessorWithScriptingContent(mc) {}
+    };
+
+    runa::MainController mc;
+    auto manager = routing::GlobalRoutingManager::getOrCreate(&mc);
+    ControllerHolder h(&mc);
+    auto* n = h.getOrCreate(
+        network("net", node("container.chain", "net",
+                            {node("container.midichain", "m", {node("routing.event_data_writer", "w")})})));
+    n->setNumChannels(2);
+    n->prepareToPlay(44100.0, 64);
+    ASSERT_FALSE(n->getErrorHandler().hasError(n->getNodeWithId("w"), Error::AllClearable))
+        << n->getErrorHandler().getErrorMessageForNode(n->getNodeWithId("w"));
+
+    n->getNodeWithId("w")->getParameterFromName("SlotIndex")->setValueAsync(2);
+    n->getNodeWithId("w")->getParameterFromName("Value")->setValueAsync(0.7);
+
+    runa::RunaEvent note(runa::RunaEvent::Type::NoteOn, 60, 100, 1);
+    note.setEventId(5);
+    note.setTimeStamp(10);
+    Channels b(2, 64);
+    auto d = b.data();
+    d.events = &note;
+    d.numEvents = 1;
+    n->process(d);
+
+    auto stored = manager->getEventDataBlock().getValue(5, 2);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_NEAR(*stored, 0.7, 1.0e-9);
+    EXPECT_FALSE(manager->getEventDataBlock().getValue(5, 3).has_value());
 }
 
 TEST_F(RoutingNodesTest, ProcessingAllocatesNothing)
