@@ -203,6 +203,24 @@ TEST_F(ContainerTest, SoftBypassRampsOverTheSmoothingTime)
     EXPECT_EQ(out.getSample(0, 10), 20.0f) << "without smoothing the switch is at once";
 }
 
+TEST_F(ContainerTest, SoftBypassTogglesWithinARampContinueFromTheCurrentGain)
+{
+    auto* n = makeContainer("container.soft_bypass", {node("test.doubler", "d")}, 2, 100, 44100.0);
+    auto* sb = dynamic_cast<SoftBypassNode*>(n->getNodeWithId("c"));
+    ASSERT_NE(sb, nullptr);
+    EXPECT_EQ(sb->getNumSteps(), 882) << "20 ms at 44.1 kHz";
+
+    sb->getValueTree().setProperty(Bypassed, true, nullptr);
+    run(n, 2, 100);
+    const float halfway = sb->getCurrentGain();
+    EXPECT_NEAR(halfway, 1.0f - 100.0f / 882.0f, 1.0e-4f);
+
+    sb->getValueTree().setProperty(Bypassed, false, nullptr);
+    run(n, 2, 1);
+    EXPECT_GT(sb->getCurrentGain(), halfway) << "back up from where the ramp was";
+    EXPECT_LT(sb->getCurrentGain(), halfway + 2.0f / 882.0f);
+}
+
 TEST_F(ContainerTest, SoftBypassScalesTheProcessedSignalTwiceWhileRamping)
 {
     auto* n = makeContainer("container.soft_bypass", {node("test.doubler", "d")}, 1, 64, 48000.0);

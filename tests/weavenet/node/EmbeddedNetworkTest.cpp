@@ -138,6 +138,31 @@ TEST_F(EmbeddedNetworkTest, ProcessesThroughTheInnerGraphAndPreparesAgainForANew
     EXPECT_EQ(inner->getCurrentSpecs().numChannels, 1);
 }
 
+TEST_F(EmbeddedNetworkTest, AStereoFrameGivesWhatATwoChannelBlockOfOneSampleGives)
+{
+    Block frames(2, 16), blocks(2, 16);
+
+    // frame by frame through a frame container, and as one block
+    auto* framed = make(network("outer", node("container.chain", "outer",
+                                              {node("container.frame2_block", "f", {node("project.inner", "e")})})));
+    framed->setNumChannels(2);
+    framed->prepareToPlay(44100.0, 16);
+    auto fd = frames.data();
+    framed->process(fd);
+
+    auto* whole = makeOuter();
+    whole->setNumChannels(2);
+    whole->prepareToPlay(44100.0, 16);
+    auto bd = blocks.data();
+    whole->process(bd);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(frames.buffer.getSample(c, i), blocks.buffer.getSample(c, i)) << c << " " << i;
+
+    EXPECT_FLOAT_EQ(frames.buffer.getSample(1, 5), 10.0f);
+}
+
 TEST_F(EmbeddedNetworkTest, DataGivenBeforeTheNetworkReachesItsCompiledCounterpart)
 {
     OpaqueNode o;

@@ -177,6 +177,7 @@ TEST(GlobalRoutingOSC, IncomingMessagesSetExistingCablesOnce)
     EXPECT_EQ(f.manager->getOSCReceiver()->isConnected(), true);
 
     const juce::String d = "/runa_osc_receiver";
+    f.manager->getSlotBase("/sig", SlotType::Signal);
 
     f.out.send(d + "/gain", 0.5f);
     f.out.send(d + "/gain", 0.5f);       // equal value: no change
@@ -185,6 +186,7 @@ TEST(GlobalRoutingOSC, IncomingMessagesSetExistingCablesOnce)
     f.out.send(d + "/gain", 1.05f); // clamped to 1: equal, no change
     f.out.send(d + "/gain", 1.2f);  // refused
     f.out.send(d + "/gain", juce::String("text"));
+    f.out.send(d + "/sig", 0.5f);              // a signal slot takes no OSC
     f.out.send(d + "/note", 63.5f);            // through the 0..127 range
     f.out.send(d + "/nodash", 0.3f);           // only ids with a leading slash
     f.out.send(d + "/missing", 0.3f);          // no cable is made
@@ -206,7 +208,8 @@ TEST(GlobalRoutingOSC, IncomingMessagesSetExistingCablesOnce)
     EXPECT_TRUE(f.targets["nodash"].get().empty());
     EXPECT_FALSE(f.manager->getIdList(SlotType::Cable).contains("/missing"));
 
-    EXPECT_EQ(f.errors.get(), juce::StringArray({"OSC value outside the 0...1 range", "Illegal OSC type: 115"}));
+    EXPECT_EQ(f.errors.get(), juce::StringArray({"OSC value outside the 0...1 range", "Illegal OSC type: s",
+                                                 "Can't send OSC messages to signal cables"}));
 }
 
 TEST(GlobalRoutingOSC, UndecodableDatagramsAreReportedAsTextOrBase64)
