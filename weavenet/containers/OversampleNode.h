@@ -8,7 +8,7 @@
 namespace weavenet
 {
 
-/** What the oversampling containers share: the spec checks, the
+/** What the oversampling containers share: the `PrepareSpecs` checks, the
     "Oversampling" description and preparing again. */
 class OversampleNodeBase : public SerialNode
 {
