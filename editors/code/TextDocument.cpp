@@ -1350,12 +1350,13 @@ void TextDocument::navigateFirstNonWhitespace(juce::Point<int>& p, Direction dir
 
     bool sawText = false;
 
+    // the character each step passes over: the one right before the start counts too
     while (--budget >= 0 && getCharacterBefore(p) != '\n')
     {
+        sawText = sawText || !isWhitespace(getCharacterBefore(p));
+
         if (!navigateLeftRight(p, false))
             break;
-
-        sawText = sawText || !isWhitespace(getCharacterBefore(p));
     }
 
     if (sawText)

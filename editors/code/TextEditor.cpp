@@ -1071,7 +1071,8 @@ bool TextEditor::moveCarets(juce::ModifierKeys mods, Target target, Direction di
 
     if (ctrlShift && vertical && document.getNumSelections() == 1)
     {
-        const auto saved = document.getSelection(0).oriented();
+        const auto original = document.getSelection(0);
+        const auto saved = original.oriented();
         const int lastLine = document.getNumRows() - 1;
         const bool touchesEdge = down ? saved.getEnd().x >= lastLine : saved.getStart().x <= 0;
 
@@ -1107,7 +1108,7 @@ bool TextEditor::moveCarets(juce::ModifierKeys mods, Target target, Direction di
             insert(text);
 
             const int shift = down ? 1 : -1;
-            auto restored = saved;
+            auto restored = original;
             restored.head.x += shift;
             restored.tail.x += shift;
             document.setSelections({restored}, true);

@@ -98,12 +98,7 @@ TEST_F(GutterTest, WidthFollowsLineCountBreakpointsAndScale)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.lines);
-        juce::StringArray lines;
-
-        for (int i = 1; i < c.lines; ++i)
-            lines.add("x");
-
-        open(lines.joinIntoString("\n") + "\n");
+        open(juce::String::repeatedString("x\n", c.lines - 1) + "x");
         ASSERT_EQ(codeDoc->getNumLines(), c.lines);
         auto& g = editor->getGutterComponent();
         const auto cw = doc->getCharacterRectangle().getWidth();
@@ -248,7 +243,8 @@ TEST_F(GutterTest, InjectionKeepsLinesAndErrorsStayOnTheirLine)
     ASSERT_TRUE(g.injectBreakpointCode(code));
     const auto lines = juce::StringArray::fromLines(code);
     EXPECT_EQ(lines[0], "Console.stop(true); var a = 1;");
-    EXPECT_EQ(lines[2], "if(a == 1){ Console.print(c); }Console.stop(a == 1); var c = a + b;");
+    EXPECT_EQ(lines[2], "Console.stop(a == 1); var c = a + b;");
+    EXPECT_EQ(lines[3], "Console.print(c); Console.stop(true); var d = c;");
     EXPECT_EQ(lines.size(), juce::StringArray::fromLines(script).size());
 
     runa::test::MasterChainController mc2;

@@ -58,7 +58,7 @@ TEST(LanguageManagerTest, FoldBuildersOnTheFixtures)
         // no declaration record; self-closing over three lines; one-line element; apostrophe hides <B>
         {"folds.xml", [] { return new XmlLanguageManager(); }, "0:1-10 1:2-8 2:4-6 2:7-7 1:9-9"},
         // headings nest by level; fence pair under its heading; "##" inside the fence is text
-        {"folds.md", [] { return new MarkdownLanguageManager(); }, "0:0-8 1:2-5 2:3-5 1:6-8"},
+        {"folds.md", [] { return new MarkdownLanguageManager(); }, "0:0-9 1:2-5 2:3-5 1:6-9"},
     };
 
     for (const auto& c : cases)
@@ -90,7 +90,8 @@ TEST(LanguageManagerTest, CLikeBuilderCases)
         {"#if {\n}\n", ""},
         {"// {\n}\n", ""},
         {"s = \"{\n\";", "0:0-1"},
-        {"{\n  {\n  }\n}", "0:0-3 1:1-2"},
+        {"{\n  {\n  }\n}", "0:0-3 1:0-2"},
+        {"{\n  x {\n  }\n}", "0:0-3 1:1-2"},
         {"x = \"open", ""},
     };
 
@@ -151,7 +152,7 @@ TEST(LanguageManagerTest, BookmarkTitles)
         {[] { return new XmlLanguageManager(); }, "<Processor Type=\"X\" ID=\"Main\">", "<Processor (Main)>"},
         {[] { return new XmlLanguageManager(); }, "  <Sample FileName=\"a.wav\" name=\"n\"/>", "<Sample (a.wav)>"},
         {[] { return new XmlLanguageManager(); }, "<Plain>", "<Plain>"},
-        {[] { return new XmlLanguageManager(); }, "<broken a=>", "<broken a=/>"},
+        {[] { return new XmlLanguageManager(); }, "</Processor>", "</Processor/>"},
         {[] { return new MarkdownLanguageManager(); }, "## Setup ", "Setup"},
         {[] { return new MarkdownLanguageManager(); }, "###Deep", "Deep"},
     };

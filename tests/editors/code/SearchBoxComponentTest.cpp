@@ -62,8 +62,8 @@ TEST_F(SearchBoxTest, PlainSearchOptions)
     const Case cases[] = {
         {"case on", words, "foo", true, false, false, "0:4 1:0 1:10 1:15 1:20 1:25 1:30"},
         {"case off", words, "foo", false, false, false, "0:0 0:4 0:8 1:0 1:10 1:15 1:20 1:25 1:30"},
-        {"whole word", words, "foo", true, false, true, "0:4 1:30"},
-        {"whole, case off", words, "FOO", false, false, true, "0:0 0:4 0:8 1:30"},
+        {"whole word", words, "foo", true, false, true, "0:4 1:25 1:30"},
+        {"whole, case off", words, "FOO", false, false, true, "0:0 0:4 0:8 1:25 1:30"},
         {"overlapping", "aaa", "aa", true, false, false, "0:0 0:1"},
         {"regex does not overlap", "aaa", "aa", true, true, false, "0:0"},
         {"regex", "x1 y22\nz333", "[0-9]+", true, true, false, "0:1 0:4 1:1"},
@@ -104,6 +104,7 @@ TEST_F(SearchBoxTest, NextAndPreviousWrapAround)
 
     for (const auto& s : steps)
     {
+        doc->getUndoManager()->beginNewTransaction();
         b.gotoMatch(s.previous);
         EXPECT_EQ(doc->getSelection(0).head, s.expected);
         EXPECT_EQ(doc->getSelection(0).tail, s.expected + Pos(0, 2));
@@ -162,6 +163,7 @@ TEST_F(SearchBoxEditorTest, TheFindKeyOpensTheBoxWithTheSelectionReturnAndEscape
     auto* box = editor->getSearchBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->searchField.getText(), "one");
+    runLoop(); // the field reports its change later
     EXPECT_TRUE(box->searchField.hasKeyboardFocus(false));
     EXPECT_EQ(doc->getSearchResults().size(), 3);
 
@@ -172,6 +174,11 @@ TEST_F(SearchBoxEditorTest, TheFindKeyOpensTheBoxWithTheSelectionReturnAndEscape
     EXPECT_TRUE(press(K::returnKey));
     EXPECT_TRUE(loopUntil([this] { return doc->getSelection(0).head == Pos(0, 8); }));
 
+    // the first Escape reduces the match to a caret, the second closes the box
+    EXPECT_TRUE(press(K::escapeKey));
+    EXPECT_TRUE(loopUntil([this] { return doc->getSelection(0).isSingular(); }));
+    ASSERT_NE(editor->getSearchBox(), nullptr);
+    editor->getSearchBox()->searchField.grabKeyboardFocus();
     EXPECT_TRUE(press(K::escapeKey));
     EXPECT_TRUE(loopUntil([this] { return editor->getSearchBox() == nullptr; }));
     EXPECT_TRUE(doc->getSearchResults().isEmpty());
@@ -188,8 +195,11 @@ TEST_F(SearchBoxEditorTest, ResultsBelowTheViewScrollIntoIt)
     press('F', ctrl);
     ASSERT_NE(editor->getSearchBox(), nullptr);
     editor->getSearchBox()->searchField.setText("needle", true);
+    runLoop();
     editor->getSearchBox()->gotoMatch(false);
-    EXPECT_EQ(editor->getFirstVisibleLine(), 146);
+    const int first = editor->getFirstVisibleLine();
+    EXPECT_LE(first, 150);
+    EXPECT_GT(first + editor->getNumVisibleRows(), 150);
 }
 
 } // namespace

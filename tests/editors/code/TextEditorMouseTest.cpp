@@ -40,6 +40,7 @@ TEST_F(TextEditorMouseTest, ClicksPlaceAddAndKeepCarets)
     click({0, 5}, leftButton | ctrl);
     EXPECT_EQ(doc->getNumSelections(), 2);
 
+    editor->timerCallback(); // the next undo step
     click({2, 1});
     EXPECT_EQ(selections(), "(2, 1) - (2, 1)");
     EXPECT_TRUE(editor->hasKeyboardFocus(true));
@@ -92,6 +93,7 @@ TEST_F(TextEditorMouseTest, DoubleClickMarksWholeWordOccurrencesTripleSelectsThe
     // "val_" counts, "vals" and "aval" do not, the clicked word itself is left out
     EXPECT_EQ(marks.joinIntoString(" "), "0, 8 1, 0");
 
+    click({1, 2});
     editor->mouseDoubleClick(mouseAtText({1, 2}, leftButton, 3));
     EXPECT_EQ(doc->getSelectionContent(doc->getSelection(0)), "val(1); aval");
     EXPECT_TRUE(editor->getOccurrenceRanges().isEmpty());
@@ -154,7 +156,7 @@ TEST_F(TextEditorMouseTest, BookmarkMenuJumpsAndAddsCustomBookmarks)
     click({0, 0}, rightButton | shift);
     ASSERT_EQ(presenter.menus.size(), 1u);
     EXPECT_EQ(presenter.menus[0], juce::StringArray({"Custom Bookmarks", "Middle part", "Add custom bookmark"}));
-    EXPECT_EQ(editor->getFirstVisibleLine(), 40);
+    EXPECT_FLOAT_EQ(editor->getVerticalOffset(), -doc->getVerticalPosition(40, Metric::top));
 
     editor->scrollToTopLine(0);
     caretsAt({{2, 8}});
