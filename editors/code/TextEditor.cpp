@@ -240,6 +240,10 @@ TextEditor::TextEditor(TextDocument& d)
     : codeDocument(d.getCodeDocument()), document(d), caret(d), gutter(d), highlight(d), linebreakDisplay(d),
       popupLookAndFeel(std::make_unique<juce::LookAndFeel_V3>())
 {
+    // the token rebuild thread takes safe pointers to the editor: their shared master is made here
+    const juce::Component::SafePointer<TextEditor> masterMadeOnTheMessageThread(this);
+    juce::ignoreUnused(masterMadeOnTheMessageThread);
+
     tooltip.setDropShadow(juce::DropShadow(juce::Colours::black.withAlpha(0.8f), 8, {0, 3}));
     addMouseListener(&tooltip, true);
 
@@ -378,6 +382,9 @@ void TextEditor::setLineBreaksEnabled(bool shouldBeEnabled)
 
     resized();
     refreshLineBreakWidth();
+
+    // the horizontal scroll bar learns the unwrapped width
+    refreshViewTransform();
 }
 
 void TextEditor::setAutocompleteEnabled(bool shouldBeEnabled)

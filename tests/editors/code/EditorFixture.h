@@ -34,6 +34,20 @@ public:
     void registerTokenProviders(TokenCollection*) override {}
 };
 
+/** Completion tokens from a fixed list of words. */
+struct WordListProvider : public TokenCollection::Provider
+{
+    explicit WordListProvider(juce::StringArray w) : words(std::move(w)) {}
+
+    void addTokens(TokenCollection::List& tokens) override
+    {
+        for (const auto& w : words)
+            tokens.add(new TokenCollection::Token(w));
+    }
+
+    juce::StringArray words;
+};
+
 using K = juce::KeyPress;
 
 constexpr int ctrl = juce::ModifierKeys::commandModifier;
