@@ -70,11 +70,33 @@ std::vector<TagRecord> collectTags(const juce::CodeDocument& doc)
     return tags;
 }
 
+/** JUCE's XML tokens with colours for the editor's dark background: its own
+    scheme is made for white and leaves text black on dark grey. Same entries,
+    same order, so the token numbers stay. */
+class DarkXmlTokeniser : public juce::XmlTokeniser
+{
+public:
+    juce::CodeEditorComponent::ColourScheme getDefaultColourScheme() override
+    {
+        const std::pair<const char*, juce::uint32> types[] = {
+            {"Error", 0xffbb3333},    {"Comment", 0xff77cc77},     {"Keyword", 0xffbbbbff},
+            {"Operator", 0xffcccccc}, {"Identifier", 0xffddddff},  {"String", 0xffddaaaa},
+            {"Bracket", 0xffcccccc},  {"Punctuation", 0xffcccccc}, {"Preprocessor Text", 0xffcc7777}};
+
+        juce::CodeEditorComponent::ColourScheme cs;
+
+        for (const auto& [name, colour] : types)
+            cs.set(name, juce::Colour(colour));
+
+        return cs;
+    }
+};
+
 } // namespace
 
 juce::CodeTokeniser* XmlLanguageManager::createTokeniser()
 {
-    return new juce::XmlTokeniser();
+    return new DarkXmlTokeniser();
 }
 
 FoldableLineRange::List XmlLanguageManager::buildFoldRanges(const juce::CodeDocument& doc)
