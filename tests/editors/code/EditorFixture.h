@@ -7,6 +7,7 @@
 #include "core/gui/TopLevelWindowWithKeyMappings.h"
 #include "editors/code/TextEditor.h"
 #include "tests/editors/code/DocumentFixture.h"
+#include "tests/editors/code/ScriptLanguage.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "tests/ui/data/EditorTestEvents.h"
 
@@ -22,16 +23,6 @@ class EditorWindow : public juce::Component, public runa::TopLevelWindowWithKeyM
 {
 public:
     juce::File getKeyPressSettingFile() const override { return {}; }
-};
-
-/** A language of the C-like family: the base's folds and comments, the built-in token rules. */
-class ScriptLanguage : public LanguageManager
-{
-public:
-    juce::CodeTokeniser* createTokeniser() override { return nullptr; }
-    juce::Identifier languageId() const override { return "Script"; }
-    void formatBookmarkTitle(juce::String&) override {}
-    void registerTokenProviders(TokenCollection*) override {}
 };
 
 /** Completion tokens from a fixed list of words. */
