@@ -208,5 +208,51 @@ TEST_F(TextEditorAutocompleteTest, TheCollectionReachesEditorsOfItsLanguageOnly)
     window.removeChildComponent(&other);
 }
 
+/** Rebuilds that take a while, so typing meets them. */
+struct SlowProvider : public TokenCollection::Provider
+{
+    void addTokens(TokenCollection::List& tokens) override
+    {
+        for (int i = 0; i < 2000 && !shouldAbortRebuild(juce::Thread::getCurrentThread()); ++i)
+            tokens.add(new TokenCollection::Token("token" + juce::String(i)));
+    }
+};
+
+TEST_F(TextEditorAutocompleteTest, RebuildStateFromTheRebuildThreadWhileTypingAndScrolling)
+{
+    juce::StringArray lines;
+
+    for (int i = 0; i < 300; ++i)
+        lines.add("line " + juce::String(i));
+
+    open(lines.joinIntoString("\n"), 500, 300);
+    editor->setLanguageManager(new ScriptLanguage());
+    editor->setAutoshowAutocomplete(true);
+    tokens = new TokenCollection("Script");
+    tokens->addTokenProvider(new SlowProvider());
+    TextEditor::setTokenCollectionForEditors(window, "Script", tokens);
+    caretsAt({{150, 4}});
+
+    const auto wheel = juce::MouseWheelDetails{0.0f, -0.1f, false, false, false};
+    const auto at = runa::editor_test::mouseAt(*editor, {200.0f, 100.0f}, 0);
+
+    for (int i = 0; i < 40; ++i)
+    {
+        tokens->signalRebuild();
+        type("t");
+        editor->mouseWheelMove(at, i % 2 == 0 ? wheel : juce::MouseWheelDetails{0.0f, 0.1f, false, false, false});
+        paint();
+        runLoop(2);
+    }
+
+    EXPECT_TRUE(loopUntil([this] { return !editor->isTokenRebuildPending() && !tokens->isDirty(); }));
+
+    // the editor goes while the thread may still report
+    tokens->signalRebuild();
+    editor.reset();
+    runLoop();
+    tokens->stopThread(2000);
+}
+
 } // namespace
 } // namespace mcl
