@@ -9,6 +9,7 @@
 #include "ui/laf/PopupLookAndFeel.h"
 
 #include <cmath>
+#include <utility>
 
 namespace mcl
 {
@@ -802,7 +803,10 @@ void TextEditor::refreshAfterEdit(juce::Range<int> lines)
     if (!lines.isEmpty() && lines.getEnd() != lines.getStart() + codeDocument.getNumLines())
         autocompleteTimer.start();
 
-    refreshViewTransform();
+    if (deferViewWork)
+        viewWorkDeferred = true;
+    else
+        refreshViewTransform();
 
     if (currentError != nullptr)
         currentError->rebuild();
@@ -816,6 +820,12 @@ void TextEditor::refreshAfterEdit(juce::Range<int> lines)
 
 void TextEditor::selectionChanged()
 {
+    if (deferViewWork)
+    {
+        viewWorkDeferred = true;
+        return;
+    }
+
     highlight.updateOutline();
     caret.resetBlinkPhase();
     gutter.repaint();
@@ -995,8 +1005,21 @@ bool TextEditor::insert(const juce::String& text)
     if (currentParameterSelection == nullptr && !parameterSelections.isEmpty())
         clearParameterSelections(true);
 
-    for (int i = 0; i < document.getNumSelections(); ++i)
-        applyAtSelection(i, text);
+    {
+        // the view and the selection marks follow once, after the last caret: each
+        // refresh measures the whole document, so one per caret made typing at many
+        // carets slow in long scripts
+        const juce::ScopedValueSetter<bool> defer(deferViewWork, true);
+
+        for (int i = 0; i < document.getNumSelections(); ++i)
+            applyAtSelection(i, text);
+    }
+
+    if (std::exchange(viewWorkDeferred, false))
+    {
+        refreshViewTransform();
+        selectionChanged();
+    }
 
     keepCaretInView();
     occurrenceRanges.clear();

@@ -399,6 +399,7 @@ private:
     bool insertingText = false;
     bool autocompleteMatchesPrefix = false;
     bool refreshSkipped = false;
+    bool deferViewWork = false, viewWorkDeferred = false;
     int lastNumLines = 0;
     juce::StringArray multiClipboard;
     Autocomplete::ParameterSelection::List parameterSelections;
