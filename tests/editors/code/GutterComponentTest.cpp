@@ -71,6 +71,45 @@ TEST(GutterBreakpointTest, InjectedCode)
     EXPECT_FALSE(b.createPath().contains(0.1f, 0.1f));
 }
 
+TEST(GutterBreakpointTest, ThePopupEditsTheBreakpoint)
+{
+    juce::CodeDocument doc;
+    doc.replaceAllContent("a;\n");
+    int changes = 0;
+
+    struct Counter : public juce::Value::Listener
+    {
+        explicit Counter(int& n) : count(n) {}
+        void valueChanged(juce::Value&) override { ++count; }
+        int& count;
+    } counter(changes);
+
+    GutterComponent::Breakpoint::Ptr b = new Breakpoint(&counter, 0, doc);
+    GutterComponent::BreakpointPopup popup(b);
+    EXPECT_EQ(popup.getWidth(), 300);
+    EXPECT_EQ(popup.getHeight(), 178);
+    EXPECT_EQ(popup.conditionEditor.getText(), "true");
+
+    popup.conditionEditor.setText("x > 2");
+    popup.conditionEditor.onReturnKey();
+    popup.messageEditor.setText("x");
+    popup.messageEditor.onReturnKey();
+    EXPECT_EQ(b->condition.toString(), "x > 2");
+    EXPECT_EQ(b->logMessage.toString(), "x");
+
+    // the switches write their values; without the condition its editor is off
+    popup.useConditionButton.setToggleState(false, juce::sendNotificationSync);
+    popup.blinkButton.setToggleState(true, juce::sendNotificationSync);
+    EXPECT_FALSE((bool)b->useCondition.getValue());
+    EXPECT_TRUE((bool)b->blinkWhenHit.getValue());
+
+    // values tell their listeners later
+    runa::editor_test::runMessageLoop(30);
+    EXPECT_FALSE(popup.conditionEditor.isEnabled());
+    EXPECT_EQ(b->getInjectedCode("a;"), "Console.blink(); Console.print(x); Console.stop(true); a;");
+    EXPECT_GE(changes, 4);
+}
+
 class GutterTest : public EditorTest
 {
 protected:
