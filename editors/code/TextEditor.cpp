@@ -1842,9 +1842,17 @@ void TextEditor::mouseDown(const juce::MouseEvent& e)
         return;
     }
 
+    // a click on a caret changes nothing, but an inactive editor still wakes up
     for (const auto& s : document.getSelections())
+    {
         if (s.isSingular() && s.head == p)
+        {
+            if (isInactive() || refreshSkipped)
+                activateAndFocus();
+
             return;
+        }
+    }
 
     if (e.mods.isCommandDown())
     {

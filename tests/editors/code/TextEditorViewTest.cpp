@@ -215,7 +215,10 @@ TEST_F(TextEditorViewTest, ElevenEditorsOnALongDocumentSkipRefreshesWhileHidden)
     codeDoc->insertText(0, "new line\n");
     window.addAndMakeVisible(hidden);
     hidden.setBounds(0, 0, 300, 300);
-    hidden.activateAndFocus();
+    // one click, even on the caret it has, refreshes it and gives it focus
+    const auto caret = doc->getGlyphBounds(doc->getSelection(0).head, GlyphArrangementArray::afterLastCharacter)
+                           .transformedBy(hidden.getViewTransform());
+    hidden.mouseDown(runa::editor_test::mouseAt(hidden, {caret.getX() + 1.0f, caret.getCentreY()}));
     EXPECT_TRUE(hidden.hasKeyboardFocus(true));
     EXPECT_FALSE(hidden.isInactive());
     EXPECT_EQ(hidden.getFirstVisibleLine(), 0);
