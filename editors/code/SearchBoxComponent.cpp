@@ -1,5 +1,6 @@
 #include "editors/code/SearchBoxComponent.h"
 
+#include "core/gui/SafeAsyncCall.h"
 #include "core/util/RegexSearch.h"
 
 #include <vector>
@@ -280,14 +281,9 @@ void SearchBoxComponent::buttonClicked(juce::Button* b)
 
 void SearchBoxComponent::postEscapeToParent()
 {
-    juce::Component::SafePointer<juce::Component> parent(getParentComponent());
-
-    juce::MessageManager::callAsync(
-        [parent]
-        {
-            if (auto* p = parent.getComponent())
-                p->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
-        });
+    if (auto* parent = getParentComponent())
+        runa::SafeAsyncCall::callAsyncIfAlive(*parent, [](juce::Component& p)
+                                              { p.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); });
 }
 
 juce::Path SearchBoxComponent::createPath(const juce::String& id)
