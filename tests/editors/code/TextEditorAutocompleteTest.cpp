@@ -167,6 +167,7 @@ TEST_F(TextEditorAutocompleteTest, TooltipsOfParametersMarkersAndTokens)
     editor->closeAutocomplete(false, "call(first, second)", ranges({{5, 10}, {12, 18}}));
     paint();
 
+    ASSERT_EQ(editor->getParameterSelections().size(), 2);
     const auto outline = editor->getParameterSelections()[1]->outline.getBounds();
     ASSERT_FALSE(outline.isEmpty());
     const auto onParameter = editor->getTooltip(outline.getCentre());
