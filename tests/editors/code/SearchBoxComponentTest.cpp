@@ -130,12 +130,12 @@ TEST_F(SearchBoxTest, SelectAllMatchesLeavesSelectionsAndNoResults)
 
 TEST_F(SearchBoxTest, RegexOverAHugeDocumentOrARunawayPatternReturns)
 {
-    juce::String text;
+    juce::StringArray lines;
 
     for (int i = 0; i < 50000; ++i)
-        text << "var value" << i << " = " << i << ";\n";
+        lines.add("var value" + juce::String(i) + " = " + juce::String(i) + ";");
 
-    auto& b = makeBox(text);
+    auto& b = makeBox(lines.joinIntoString("\n"));
     b.regexButton.setToggleState(true, juce::dontSendNotification);
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
