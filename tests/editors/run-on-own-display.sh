@@ -10,21 +10,37 @@ if ! command -v Xvfb >/dev/null 2>&1; then
   exec "$@"
 fi
 
+# Display numbers from 300 up, away from :0 (what a program without DISPLAY
+# tries) and from xvfb-run's :99; a number another server holds makes Xvfb
+# exit at once, and the next one is tried.
 number_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-server=$!
+server=""
+start=$((300 + $$ % 500))
 
-# Xvfb writes the display number it chose once it accepts clients
-for _ in $(seq 1 250); do
+for offset in $(seq 0 40); do
+  candidate=$((start + offset))
+  : >"$number_file"
+  Xvfb ":$candidate" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  server=$!
+
+  # Xvfb writes the number once it accepts clients
+  for _ in $(seq 1 250); do
+    if [ -s "$number_file" ] || ! kill -0 "$server" 2>/dev/null; then
+      break
+    fi
+    sleep 0.02
+  done
+
   [ -s "$number_file" ] && break
-  sleep 0.02
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  server=""
 done
 
 number=$(head -n 1 "$number_file")
 rm -f "$number_file"
 
-if [ -z "$number" ]; then
-  kill "$server" 2>/dev/null
+if [ -z "$server" ] || [ -z "$number" ]; then
   exec "$@"
 fi
 
