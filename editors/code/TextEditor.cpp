@@ -2836,14 +2836,14 @@ void TextEditor::drawStickyLines(juce::Graphics& g)
     for (int i = 0; i < juce::jmin(2, stickyLines.size()); ++i)
     {
         const int line = stickyLines[i];
-        juce::Array<Selection> pieces;
-        tokeniseInto(pieces, line, line + 1);
+        juce::Array<Selection> segments;
+        tokeniseInto(segments, line, line + 1);
 
         const auto lineText = document.getLine(line);
         juce::AttributedString text;
         int length = 0;
 
-        for (const auto& p : pieces)
+        for (const auto& p : segments)
         {
             const int from = p.getStart().x < line ? 0 : p.getStart().y;
             const int to = p.getEnd().x > line ? lineText.length() : p.getEnd().y;
@@ -2851,12 +2851,12 @@ void TextEditor::drawStickyLines(juce::Graphics& g)
             if (to <= from)
                 continue;
 
-            const auto piece = lineText.substring(from, to).replace("\t", "    ");
+            const auto segment = lineText.substring(from, to).replace("\t", "    ");
             const auto colour = juce::isPositiveAndBelow(p.token, colourScheme.types.size())
                                     ? colourScheme.types.getReference(p.token).colour
                                     : juce::Colours::transparentBlack;
-            text.append(piece, font, colour);
-            length += piece.length();
+            text.append(segment, font, colour);
+            length += segment.length();
         }
 
         if (length <= 2)
