@@ -9,8 +9,6 @@
 
 #include "core/platform/Platform.h"
 #include "core/util/FloatSanitizers.h"
-#include "core/util/Utf8.h"
-#include "core/util/XmlNestingCheck.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MacroControlBroadcaster.h"
 #include "frontend/MainController.h"
@@ -18,6 +16,8 @@
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/presets/UserPresetHelpers.h"
+#include "resources/support/XmlFileReader.h"
+#include "scripting/interpreter/JsonReader.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "scripting/objects/JavascriptProcessor.h"
@@ -98,21 +98,11 @@ juce::var rectangleToVar(juce::Rectangle<int> r)
     return juce::Array<juce::var>{r.getX(), r.getY(), r.getWidth(), r.getHeight()};
 }
 
-/** A preset file's text, or an empty string for text that is not UTF-8 or
-    not safe to parse. */
+/** A preset file's root element, or null for a file the checked reader refuses. */
 std::unique_ptr<juce::XmlElement> readPresetXml(const juce::File& f)
 {
-    juce::MemoryBlock mb;
-
-    if (!f.loadFileAsData(mb))
-        return nullptr;
-
-    juce::String text;
-
-    if (!Utf8::toText(mb.getData(), mb.getSize(), text) || XmlNestingCheck::isUnsafeToParse(text, 64))
-        return nullptr;
-
-    return juce::parseXML(text);
+    juce::String error;
+    return XmlFileReader::read(f, error);
 }
 
 using ControlIndex = std::unordered_map<juce::String, juce::ValueTree>;
@@ -787,6 +777,18 @@ void ScriptingApi::Content::restoreFromValueTree(const juce::ValueTree& v)
     }
 }
 
+juce::var ScriptingApi::Content::parseStoredJSON(const juce::String& json)
+{
+    // the reader recurses per level: a preset of brackets would end the stack
+    juce::var result;
+
+    if (JsonReader::nestsDeeperThan(json, ScriptingObjects::ScriptFile::MaximumJsonDepth) ||
+        JsonReader::parse(json, result).failed())
+        return {};
+
+    return result;
+}
+
 juce::var ScriptingApi::Content::convertStoredValue(const juce::var& stored, bool isLabel)
 {
     if (stored.isString())
@@ -794,7 +796,7 @@ juce::var ScriptingApi::Content::convertStoredValue(const juce::var& stored, boo
         const auto t = stored.toString();
 
         if (t.startsWith("JSON"))
-            return juce::JSON::parse(t.fromFirstOccurrenceOf("JSON", false, false));
+            return parseStoredJSON(t.substring(4));
 
         if (isLabel)
             return t;

@@ -440,6 +440,14 @@ TEST_F(ContentTest, ControlTreesAndPresetFilesRoundTrip)
     a->restoreFromValueTree(abc);
     EXPECT_EQ(static_cast<double>(a->getValue()), 0.0);
 
+    // a preset value of nested brackets once ended the stack
+    juce::ValueTree deep("Control");
+    deep.setProperty("value", "JSON" + juce::String::repeatedString("[", 1000000), nullptr);
+    a->restoreFromValueTree(deep);
+    EXPECT_FALSE(a->getValue().isArray());
+    EXPECT_TRUE(ScriptingApi::Content::convertStoredValue(deep["value"], false).isVoid());
+    a->setValue(0);
+
     // a whole number a script set is saved as a restore stores it
     eval("K.setValue(1)");
     const auto saved = content().exportAsValueTree();
