@@ -2,6 +2,8 @@
 
 #include "modules/sampler/RunaLosslessAudioFormat.h"
 
+#include "core/util/CheckedAudioReader.h"
+
 #include <cmath>
 
 namespace runa
@@ -105,7 +107,7 @@ juce::AudioFormatReader* StreamingSamplerSound::createAudioReader() const
     if (file == juce::File() || !file.existsAsFile())
         return nullptr;
 
-    return getFormatManager().createReaderFor(file);
+    return CheckedAudioReader::open(getFormatManager(), file).release();
 }
 
 float StreamingSamplerSound::getPeakLevel()

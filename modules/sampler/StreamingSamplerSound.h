@@ -73,7 +73,9 @@ public:
         once, later calls give the stored value. 0 without a reader. */
     float getPeakLevel();
 
-    /** A new, caller-owned reader of the file; null when no format reads it. */
+    /** A new, caller-owned reader of the file, opened through
+        `CheckedAudioReader` (so its length is what the file can hold); null
+        when no format reads it. */
     juce::AudioFormatReader* createAudioReader() const;
 
     /** Nothing is kept open by this sound: both do nothing. */
