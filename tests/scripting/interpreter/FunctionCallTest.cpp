@@ -146,6 +146,19 @@ TEST_F(CallTest, LookupFailures)
     EXPECT_TRUE(errorOf("var x = 5; x();").startsWith("This expression is not a function!"));
 }
 
+TEST_F(CallTest, ArgumentsMadeBeforeOneThatThrowsAreReleased)
+{
+    run("function f(a, b) {}");
+
+    for (auto call : {"f(makeObject(), gyrade(2));", "dropLast(makeObject(), gyrade(2));"})
+    {
+        errorOf(call);
+        ASSERT_NE(lastObject, nullptr) << call;
+        EXPECT_EQ(lastObject->getReferenceCount(), 1) << call;
+        lastObject = nullptr;
+    }
+}
+
 TEST_F(CallTest, CapturedValuesAreSharedByEveryHolder)
 {
     run("var fs = []; for (i = 0; i < 3; i++) { fs[i] = function [i]() { return i; }; }");
