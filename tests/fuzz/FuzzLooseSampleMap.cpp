@@ -1,0 +1,69 @@
+// Untrusted loose sample-map files: the bytes are an ".xml" file in the
+// project's sample-map folder, which a sampler loads by reference. A map
+// that loads gives one sound per "sample" child the checked reader finds;
+// one that does not leaves the sampler's sounds as they were.
+
+#include "frontend/SampleManager.h"
+#include "modules/sampler/ModulatorSampler.h"
+#include "resources/files/FrontendHandler.h"
+#include "resources/support/XmlFileReader.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzFolder.h"
+#include "tests/modules/synth/TestMasterChain.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace
+{
+
+struct SampleMapFuzzSetup
+{
+    SampleMapFuzzSetup()
+    {
+        fuzzfolder::useProcessHome();
+        mc = new runa::test::MasterChainController(4);
+        sampler = new runa::ModulatorSampler(mc, "Sampler", 4);
+        mc->getChain().getHandler()->add(sampler, nullptr);
+
+        file = mc->getSampleManager().getProjectHandler().getRootFolder().getChildFile("SampleMaps/Fuzz.xml");
+        file.getParentDirectory().createDirectory();
+    }
+
+    runa::test::MasterChainController* mc = nullptr;
+    runa::ModulatorSampler* sampler = nullptr;
+    juce::File file;
+};
+
+SampleMapFuzzSetup& getSetup()
+{
+    static auto* setup = new SampleMapFuzzSetup();
+    return *setup;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > 64 * 1024)
+        return 0;
+
+    auto& setup = getSetup();
+    setup.file.replaceWithData(data, size);
+    setup.sampler->getSampleMap()->clear(false);
+
+    const runa::PoolReference reference(setup.mc, "{PROJECT_FOLDER}Fuzz", runa::FileHandlerBase::SampleMaps);
+    const bool loaded = setup.sampler->loadSampleMap(reference);
+
+    juce::String error;
+    const auto xml = runa::XmlFileReader::read(setup.file, error);
+    int numSamples = 0;
+
+    if (xml != nullptr)
+        for (const auto* child : xml->getChildIterator())
+            numSamples += child->hasTagName("sample") ? 1 : 0;
+
+    FUZZ_CHECK(setup.sampler->getSounds().size() == (loaded ? numSamples : 0));
+    FUZZ_CHECK(!loaded || (xml != nullptr && xml->hasTagName("samplemap")));
+    return 0;
+}
