@@ -25,6 +25,7 @@
 #include "scripting/objects/ScriptComponentEditBroadcaster.h"
 #include "scripting/wrappers/TextInputData.h"
 
+#include <atomic>
 #include <cmath>
 #include <regex>
 #include <tuple>
@@ -90,6 +91,59 @@ struct DisplaySnapshot
     {
         static DisplaySnapshot s;
         return s;
+    }
+};
+
+/** What the mouse points at, as the message thread last saw it: components
+    and the mouse source belong to that thread, so the script thread reads
+    this copy and asks the message thread to refresh it, never waiting. */
+struct MouseSnapshot
+{
+    juce::SpinLock lock;
+    juce::String componentId;
+    juce::String tooltip;
+    int buttons = 0; // 1 left, 2 right
+    std::atomic<bool> refreshPending{false};
+
+    static MouseSnapshot& get()
+    {
+        static MouseSnapshot s;
+        return s;
+    }
+
+    void refresh()
+    {
+        const auto source = juce::Desktop::getInstance().getMainMouseSource();
+        auto* c = source.getComponentUnderMouse();
+        const auto mods = source.getCurrentModifiers();
+        auto* tc = dynamic_cast<juce::TooltipClient*>(c);
+
+        const juce::SpinLock::ScopedLockType sl(lock);
+        componentId = c != nullptr ? c->getComponentID() : juce::String();
+        tooltip = tc != nullptr ? tc->getTooltip() : juce::String();
+        buttons = mods.isLeftButtonDown() ? 1 : (mods.isRightButtonDown() ? 2 : 0);
+    }
+
+    /** The snapshot, fresh on the message thread; elsewhere the last one,
+        with a refresh posted for the next read. */
+    template <typename Reader>
+    auto read(Reader&& reader)
+    {
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+        if (mm != nullptr && mm->isThisTheMessageThread())
+            refresh();
+        else if (mm != nullptr && !refreshPending.exchange(true))
+            juce::MessageManager::callAsync(
+                []
+                {
+                    auto& s = get();
+                    s.refreshPending = false;
+                    s.refresh();
+                });
+
+        const juce::SpinLock::ScopedLockType sl(lock);
+        return reader(*this);
     }
 };
 
@@ -297,13 +351,7 @@ struct Wrapper
     }
     static juce::var getCurrentTooltip(ApiClass*)
     {
-        auto& desktop = juce::Desktop::getInstance();
-        auto* c = desktop.getMainMouseSource().getComponentUnderMouse();
-
-        if (auto* tc = dynamic_cast<juce::TooltipClient*>(c))
-            return tc->getTooltip();
-
-        return juce::String();
+        return MouseSnapshot::get().read([](const MouseSnapshot& m) { return m.tooltip; });
     }
     static juce::var createLocalLookAndFeel(ApiClass* o)
     {
@@ -311,15 +359,11 @@ struct Wrapper
     }
     static juce::var isMouseDown(ApiClass*)
     {
-        const auto mods = juce::Desktop::getInstance().getMainMouseSource().getCurrentModifiers();
-        return mods.isLeftButtonDown() ? 1 : (mods.isRightButtonDown() ? 2 : 0);
+        return MouseSnapshot::get().read([](const MouseSnapshot& m) { return m.buttons; });
     }
     static juce::var getComponentUnderMouse(ApiClass*)
     {
-        if (auto* c = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse())
-            return c->getComponentID();
-
-        return juce::String();
+        return MouseSnapshot::get().read([](const MouseSnapshot& m) { return m.componentId; });
     }
     static juce::var callAfterDelay(ApiClass* o, juce::var ms, juce::var f)
     {
