@@ -55,15 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const runa::PoolReference reference(setup.mc, "{PROJECT_FOLDER}Fuzz", runa::FileHandlerBase::SampleMaps);
     const bool loaded = setup.sampler->loadSampleMap(reference);
 
+    // types are case-sensitive in the tree, unlike the toolkit's tag-name test
     juce::String error;
     const auto xml = runa::XmlFileReader::read(setup.file, error);
+    const auto tree = xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
     int numSamples = 0;
 
-    if (xml != nullptr)
-        for (const auto* child : xml->getChildIterator())
-            numSamples += child->hasTagName("sample") ? 1 : 0;
+    for (const auto& child : tree)
+        numSamples += child.hasType("sample") ? 1 : 0;
 
     FUZZ_CHECK(setup.sampler->getSounds().size() == (loaded ? numSamples : 0));
-    FUZZ_CHECK(!loaded || (xml != nullptr && xml->hasTagName("samplemap")));
+    FUZZ_CHECK(!loaded || tree.hasType("samplemap"));
     return 0;
 }
