@@ -91,10 +91,34 @@ void keepOpenGLDriverLoaded() {}
 } // namespace
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+#define RUNA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define RUNA_THREAD_SANITIZER 1
+#endif
+#endif
+
+namespace
+{
+/** Mesa's software renderer (Xvfb's) hands each frame to llvmpipe worker
+    threads and tears down the fences they signalled in an order
+    ThreadSanitizer cannot see, the driver not being instrumented. Without
+    workers it renders on the thread that draws, so nothing of the driver's
+    needs suppressing. Read when the driver makes its screen. */
+void renderOpenGLWithoutWorkerThreads()
+{
+#if defined(RUNA_THREAD_SANITIZER)
+    ::setenv("LP_NUM_THREADS", "0", 0);
+#endif
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     const auto home = isolateHomeFolder();
+    renderOpenGLWithoutWorkerThreads();
     tolerateXErrors();
     keepOpenGLDriverLoaded();
     int result = 0;
