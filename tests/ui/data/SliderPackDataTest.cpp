@@ -514,6 +514,36 @@ TEST(SliderPackData, InPlaceReadersNeverSeeAStaleBuffer)
     EXPECT_EQ(mismatches.load(), 0);
 }
 
+// A script writing into the pack's buffer while a data slot takes the value
+// pointer on the message thread: both once marked the toolkit's audio buffer
+// behind it as written, a race ThreadSanitizer reports.
+TEST(SliderPackData, ScriptWritesAndSlotPointerReadsShareNoState)
+{
+    SliderPackData p;
+    p.setNumSliders(14);
+    const auto held = p.getDataBuffer();
+    auto* values = bufferOf(held);
+    ASSERT_NE(values, nullptr);
+
+    std::atomic<bool> done{false};
+    std::thread script(
+        [&]()
+        {
+            for (int i = 0; !done.load(); i = (i + 1) % 14)
+                values->storeSample(i, 0.5f);
+        });
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        ReadWriteSpinLock::ScopedReadLock sl(p.getDataLock());
+        ASSERT_EQ(p.getDataArray(), values->getWritePointer());
+    }
+
+    done = true;
+    script.join();
+    EXPECT_FLOAT_EQ(p.getValue(13), 0.5f);
+}
+
 TEST(SliderPackData, ScriptsTakeTheBufferWhileItIsExchanged)
 {
     SliderPackData p;
