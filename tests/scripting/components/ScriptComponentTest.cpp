@@ -1234,6 +1234,42 @@ TEST_F(ContentTest, ValuesChangingKindOnThreeThreadsAreNeverTorn)
     reader.join();
 }
 
+// The mouse source and the component under the mouse belong to the message
+// thread: another thread gets the message thread's last answer, and asking
+// posts a refresh for the next one, so it never reads a component the message
+// thread may be deleting.
+TEST_F(ContentTest, TheMouseIsReadOffTheMessageThreadFromItsLastAnswer)
+{
+    compileOk("");
+    auto probe = std::make_unique<juce::Component>();
+    probe->setComponentID("Probe");
+    probe->setBounds(20, 20, 60, 60);
+    probe->addToDesktop(0);
+    probe->setVisible(true);
+
+    // the pointer moved through the window's peer, as the display would move it
+    auto* peer = probe->getPeer();
+    ASSERT_NE(peer, nullptr);
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, {30.0f, 30.0f}, {},
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           juce::Time::currentTimeMillis());
+    ASSERT_EQ(juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(), probe.get());
+
+    const auto fromOtherThread = [this]
+    {
+        juce::String id;
+        std::thread([&] { id = eval("Content.getComponentUnderMouse()"); }).join();
+        return id;
+    };
+
+    EXPECT_EQ(eval("Content.getComponentUnderMouse()"), "Probe") << "the message thread asks the mouse";
+    EXPECT_EQ(fromOtherThread(), "Probe");
+
+    probe = nullptr;
+    EXPECT_EQ(fromOtherThread(), "Probe") << "the last answer, until the message thread refreshes it";
+    EXPECT_TRUE(loopUntil([&] { return fromOtherThread() != "Probe"; }));
+}
+
 TEST_F(ContentTest, SliderRangeStyleAndModifiers)
 {
     const Case cases[] = {
