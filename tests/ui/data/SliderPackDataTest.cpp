@@ -525,22 +525,29 @@ TEST(SliderPackData, ScriptWritesAndSlotPointerReadsShareNoState)
     auto* values = bufferOf(held);
     ASSERT_NE(values, nullptr);
 
+    // whole passes over the sliders, at least one however late the thread starts
     std::atomic<bool> done{false};
     std::thread script(
         [&]()
         {
-            for (int i = 0; !done.load(); i = (i + 1) % 14)
-                values->storeSample(i, 0.5f);
+            do
+            {
+                for (int i = 0; i < 14; ++i)
+                    values->storeSample(i, 0.5f);
+            } while (!done.load());
         });
+
+    int mismatches = 0;
 
     for (int i = 0; i < 20000; ++i)
     {
         ReadWriteSpinLock::ScopedReadLock sl(p.getDataLock());
-        ASSERT_EQ(p.getDataArray(), values->getWritePointer());
+        mismatches += p.getDataArray() != values->getWritePointer() ? 1 : 0;
     }
 
     done = true;
     script.join();
+    EXPECT_EQ(mismatches, 0);
     EXPECT_FLOAT_EQ(p.getValue(13), 0.5f);
 }
 
