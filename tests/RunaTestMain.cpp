@@ -64,10 +64,14 @@ RUNA_SANITIZER_HOOK const char* __ubsan_default_options()
 }
 
 /** Leaks inside third-party libraries the tests reach: fontconfig's caches
-    (every test that measures text). */
+    (every test that measures text), and the toolkit's delayed calls, timers
+    that delete themselves when they fire: a test program that ends sooner
+    (a popup or web view handing focus back 100 ms later) leaves them behind.
+    One library and one toolkit function, exactly. */
 RUNA_SANITIZER_HOOK const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:^juce::Timer::callAfterDelay(int, std::function<void ()>)$\n";
 }
 
 namespace
