@@ -2,6 +2,8 @@
 
 #include "modules/dsp/DspHelpers.h"
 
+#include "core/util/CheckedAudioReader.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -167,7 +169,7 @@ double PitchDetection::detectPitchOfFile(const juce::File& file, juce::AudioBuff
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    const auto reader = CheckedAudioReader::open(formats, file);
     const int length = workBuffer.getNumSamples();
 
     if (reader == nullptr || length <= 0 || workBuffer.getNumChannels() == 0)

@@ -791,7 +791,7 @@ void GlobalRoutingManager::handleParsingError(const char* data, int size)
     const auto numBytes = (size_t)juce::jmax(0, size);
 
     if (data != nullptr && runa::Utf8::isWellFormed(reinterpret_cast<const std::uint8_t*>(data), numBytes))
-        text = juce::String(juce::CharPointer_UTF8(data), numBytes);
+        text = juce::String::fromUTF8(data, static_cast<int>(numBytes)); // a byte count, not characters
     else
         text = juce::MemoryBlock(data, numBytes).toBase64Encoding() + "(converted to Base64)";
 

@@ -228,6 +228,13 @@ TEST(GlobalRoutingOSC, UndecodableDatagramsAreReportedAsTextOrBase64)
     EXPECT_EQ(f.errors.get()[0], "OSC parsing error: hello");
     EXPECT_EQ(f.errors.get()[1],
               "OSC parsing error: " + juce::MemoryBlock(binary, 4).toBase64Encoding() + "(converted to Base64)");
+
+    // the text holds the datagram's bytes and nothing after them
+    const char twoBytes[] = "\xc3\xa9"
+                            "after";
+    f.manager->getOSCReceiver()->handleDatagram(twoBytes, 2);
+    ASSERT_EQ(f.errors.get().size(), 4);
+    EXPECT_EQ(f.errors.get()[3], "OSC parsing error: " + juce::String::fromUTF8("\xc3\xa9"));
 }
 
 TEST(GlobalRoutingOSC, DatagramsToAnotherAddressAreNotTaken)
