@@ -66,14 +66,20 @@ public:
     void setWetGain(float linearGain) noexcept;
     void setDryGain(float linearGain) noexcept;
 
-    /** The level the impulse decays towards (1: none). */
+    /** The level the impulse decays towards (1: none); the same value
+        again reloads nothing. */
     void setDamping(float newDamping);
 
-    /** The cutoff the impulse's high cut falls to (20000: none). */
+    /** The cutoff the impulse's high cut falls to (20000: none); the same
+        value again reloads nothing. */
     void setHiCut(double newHiCut);
 
-    /** Delays the wet signal, at most 4095 samples; the delay crossfades. */
+    /** Delays the wet signal, at most 4095 samples; the delay crossfades.
+        The same value again changes nothing. */
     void setPredelay(float milliseconds);
+    float getPredelay() const noexcept { return predelayMs.load(); }
+    float getDamping() const noexcept { return damping; }
+    double getHiCut() const noexcept { return hiCut; }
 
     /** Releases retired convolvers on the calling thread. */
     void releaseRetiredConvolvers();
@@ -97,6 +103,7 @@ private:
     };
 
     void reloadImpulse();
+    void applyPredelay();
     void processImpulse(juce::AudioSampleBuffer& impulse, int& length) const;
     void retire(MultithreadedConvolver::Ptr& c) noexcept;
     void waitForIdleBackgroundThread() const;
