@@ -59,11 +59,18 @@ TEST(AnalyserDisplays, SpectrumReportsTheRingsSampleRate)
     EXPECT_EQ(d.getSamplerate(), 48000.0);
 }
 
-/** Paints a display at its fixed size into a PNG of the working folder. */
+/** Paints a display at its fixed size over the dark editor background
+    into a PNG of the working folder. */
 juce::Image renderAtFixedSize(juce::Component& c, const juce::Rectangle<int>& fixed, const char* fileName)
 {
     c.setBounds(fixed);
-    const auto img = c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
+    juce::Image img(juce::Image::ARGB, fixed.getWidth(), fixed.getHeight(), true);
+    {
+        juce::Graphics g(img);
+        g.fillAll(juce::Colour(0xff222222));
+        c.paintEntireComponent(g, false);
+    }
+
     auto file = juce::File::getCurrentWorkingDirectory().getChildFile(fileName);
     file.deleteFile();
     juce::FileOutputStream out(file);
@@ -113,6 +120,21 @@ TEST(AnalyserDisplays, DisplaysDrawTheirSignalsAtTheirSizes)
     const auto fftImage = renderAtFixedSize(fft, fft.getFixedBounds(), "AnalyserSpectrum.png");
     EXPECT_EQ(fftImage.getBounds(), juce::Rectangle<int>(0, 0, 512, 256));
     EXPECT_EQ(fftImage.getPixelAt(0, 128), juce::Colour(0xff717171)) << "the outline";
+
+    // the spectrum's fill rises highest around 500 Hz
+    const auto filledHeight = [&](int x)
+    {
+        int n = 0;
+
+        for (int y = 1; y < 255; ++y)
+            n += fftImage.getPixelAt(x, y).getBrightness() > juce::Colour(0xff222222).getBrightness() + 0.01f ? 1 : 0;
+
+        return n;
+    };
+
+    const auto xOf = [](double hz)
+    { return static_cast<int>(std::log(hz / 20.0) / std::log(1000.0) * (512 - 5) + 2.5); };
+    EXPECT_GT(filledHeight(xOf(500.0)), filledHeight(xOf(5000.0)) + 50);
 
     // two channels in their halves of the oscilloscope
     SimpleRingBuffer::Ptr oscRing = new SimpleRingBuffer();
