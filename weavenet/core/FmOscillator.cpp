@@ -41,18 +41,18 @@ void fm::setFrequency(double hz)
         return;
 
     const auto delta = hz / sampleRate * static_cast<double>(TableSize);
-    oscData.forEachVoice([delta](OscVoiceData& v) { v.uptimeDelta = delta; });
+    oscData.forEachVoice([delta](OscVoiceData& v) { store(v.uptimeDelta, delta); });
 }
 
 void fm::setModulatorGain(double value)
 {
     const auto gain = value * ModulationScale;
-    modGain.forEachVoice([gain](double& g) { g = gain; });
+    modGain.forEachVoice([gain](double& g) { store(g, gain); });
 }
 
 void fm::setFreqMultiplier(double value)
 {
-    oscData.forEachVoice([value](OscVoiceData& v) { v.multiplier = value; });
+    oscData.forEachVoice([value](OscVoiceData& v) { store(v.multiplier, value); });
 }
 
 void fm::setGate(double value)
@@ -62,10 +62,10 @@ void fm::setGate(double value)
     oscData.forEachVoice(
         [open](OscVoiceData& v)
         {
-            v.enabled = open ? 1 : 0;
+            store(v.enabled, open ? 1 : 0);
 
             if (!open)
-                v.uptime = 0.0;
+                store(v.uptime, 0.0);
         });
 }
 

@@ -74,14 +74,16 @@ struct fm : public RunaDspBase
 
         auto& v = oscData.get();
 
-        if (v.enabled == 0)
+        if (load(v.enabled) == 0)
             return;
 
-        const auto gain = modGain.get();
+        auto s = readVoice(v);
         auto* samples = d.data[0];
 
         for (int i = 0; i < d.numSamples; ++i)
-            samples[i] = tick(v, gain, samples[i]);
+            samples[i] = tick(s, samples[i]);
+
+        store(v.uptime, s.uptime);
     }
 
     template <size_t C>
@@ -90,8 +92,12 @@ struct fm : public RunaDspBase
         static_assert(C > 0, "a frame has a channel");
         auto& v = oscData.get();
 
-        if (v.enabled != 0)
-            frame[0] = tick(v, modGain.get(), frame[0]);
+        if (load(v.enabled) == 0)
+            return;
+
+        auto s = readVoice(v);
+        frame[0] = tick(s, frame[0]);
+        store(v.uptime, s.uptime);
     }
 
     void setFrequency(double hz);
@@ -99,19 +105,45 @@ struct fm : public RunaDspBase
     void setFreqMultiplier(double value);
     void setGate(double value);
 
-    /** One sample of voice v for the modulator input x. */
-    float tick(OscVoiceData& v, double gain, float x) const noexcept
+    /** What one voice's samples read: the parameters once per block. */
+    struct VoiceState
     {
-        const auto p = v.uptime + v.phase;
-        v.uptime += v.multiplier * v.uptimeDelta;
+        double uptime, advance, phase, gain;
+    };
+
+    VoiceState readVoice(OscVoiceData& v) noexcept
+    {
+        return {load(v.uptime), load(v.multiplier) * load(v.uptimeDelta), load(v.phase), load(modGain.get())};
+    }
+
+    /** One sample for the modulator input x. */
+    float tick(VoiceState& s, float x) const noexcept
+    {
+        const auto p = s.uptime + s.phase;
+        s.uptime += s.advance;
 
         const auto i = static_cast<std::int64_t>(p);
         const auto f = static_cast<float>(p - static_cast<double>(i));
         const auto a = sinTable[static_cast<int>(i & TableMask)];
         const auto b = sinTable[static_cast<int>((i + 1) & TableMask)];
 
-        v.uptime += static_cast<double>(x) * gain;
+        s.uptime += static_cast<double>(x) * s.gain;
         return (1.0f - f) * a + f * b;
+    }
+
+    // parameter callbacks write the voices while the audio thread reads them
+    template <typename T>
+    static T load(const T& v) noexcept
+    {
+        T result;
+        __atomic_load(&v, &result, __ATOMIC_RELAXED);
+        return result;
+    }
+
+    template <typename T>
+    static void store(T& target, T v) noexcept
+    {
+        __atomic_store(&target, &v, __ATOMIC_RELAXED);
     }
 
     double sampleRate = 0.0;

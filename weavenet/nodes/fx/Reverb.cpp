@@ -49,19 +49,25 @@ void reverb::prepare(PrepareSpecs ps)
         r.setSampleRate(ps.sampleRate);
 }
 
+void reverb::change(std::atomic<float>& target, double v) noexcept
+{
+    target.store(reverbUnitValue(v), std::memory_order_relaxed);
+    pending.store(true, std::memory_order_release);
+}
+
 void reverb::setDamping(double v)
 {
-    change([v](auto& p) { p.damping = reverbUnitValue(v); });
+    change(damping, v);
 }
 
 void reverb::setWidth(double v)
 {
-    change([v](auto& p) { p.width = reverbUnitValue(v); });
+    change(width, v);
 }
 
 void reverb::setSize(double v)
 {
-    change([v](auto& p) { p.roomSize = reverbUnitValue(v); });
+    change(size, v);
 }
 
 } // namespace fx

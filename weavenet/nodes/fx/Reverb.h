@@ -8,6 +8,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <atomic>
 
 namespace weavenet
 {
@@ -16,7 +17,8 @@ namespace fx
 
 /** The default JUCE reverb implementation, wet signal only: one channel
     goes through the mono reverb, the first two of more through the stereo
-    one. The reverb keeps its state across prepares. */
+    one. The reverb keeps its state across prepares. Settings reach the
+    reverb at the next block, so any thread may set them. */
 struct reverb : public RunaDspBase
 {
     enum Parameters
@@ -32,10 +34,17 @@ struct reverb : public RunaDspBase
     void createParameters(ParameterDescriptionList& list) override;
 
     void prepare(PrepareSpecs ps);
-    void reset() { r.reset(); }
+
+    void reset()
+    {
+        applyPendingSettings();
+        r.reset();
+    }
 
     void process(ProcessData& d) noexcept
     {
+        applyPendingSettings();
+
         if (d.numChannels == 1)
             r.processMono(d.data[0], d.numSamples);
         else if (d.numChannels > 1)
@@ -45,6 +54,8 @@ struct reverb : public RunaDspBase
     template <size_t C>
     void processFrame(std::array<float, C>& frame) noexcept
     {
+        applyPendingSettings();
+
         if constexpr (C == 1)
             r.processMono(frame.data(), 1);
         else if constexpr (C > 1)
@@ -55,16 +66,27 @@ struct reverb : public RunaDspBase
     void setWidth(double v);
     void setSize(double v);
 
+    /** Hands the settings the setters stored to the reverb; the audio
+        thread does it before it processes. */
+    void applyPendingSettings() noexcept
+    {
+        if (!pending.exchange(false, std::memory_order_acquire))
+            return;
+
+        auto p = r.getParameters();
+        p.damping = damping.load(std::memory_order_relaxed);
+        p.width = width.load(std::memory_order_relaxed);
+        p.roomSize = size.load(std::memory_order_relaxed);
+        r.setParameters(p);
+    }
+
     juce::Reverb r;
 
 private:
-    template <class F>
-    void change(F&& f)
-    {
-        auto p = r.getParameters();
-        f(p);
-        r.setParameters(p);
-    }
+    void change(std::atomic<float>& target, double v) noexcept;
+
+    std::atomic<float> damping{0.5f}, width{1.0f}, size{0.5f};
+    std::atomic<bool> pending{false};
 };
 
 } // namespace fx

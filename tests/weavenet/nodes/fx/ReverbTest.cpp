@@ -97,6 +97,8 @@ TEST(Reverb, ParametersAreClampedAndWidthZeroIsMono)
     node.setSize(3.0);
     node.setDamping(-1.0);
     node.setWidth(std::nan(""));
+    EXPECT_EQ(node.r.getParameters().roomSize, 0.5f) << "the settings wait for the next block";
+    node.applyPendingSettings();
     EXPECT_EQ(node.r.getParameters().roomSize, 1.0f);
     EXPECT_EQ(node.r.getParameters().damping, 0.0f);
     EXPECT_EQ(node.r.getParameters().width, 0.0f);
