@@ -122,6 +122,7 @@ void ConvolutionEffectBase::resetBase()
     // Cleared state has nothing to crossfade from.
     retire(previousConvolverLeft);
     retire(previousConvolverRight);
+    crossfading = previousConvolverLeft != nullptr;
     rampValue = 1.0f;
 
     for (auto* c : {convolverLeft.get(), convolverRight.get()})
@@ -389,6 +390,7 @@ void ConvolutionEffectBase::reloadImpulse()
         previousConvolverRight = std::move(convolverRight);
         convolverLeft = std::move(left);
         convolverRight = std::move(right);
+        crossfading = previousConvolverLeft != nullptr;
         rampValue = 0.0f;
     }
 
@@ -458,6 +460,7 @@ void ConvolutionEffectBase::convolve(const float* const* input, int numChannels,
         {
             retire(previousConvolverLeft);
             retire(previousConvolverRight);
+            crossfading = previousConvolverLeft != nullptr;
         }
 
         return;

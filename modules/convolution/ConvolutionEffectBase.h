@@ -85,7 +85,8 @@ public:
     void releaseRetiredConvolvers();
 
     bool isReady() const noexcept { return ready; }
-    bool isCrossfading() const noexcept { return previousConvolverLeft != nullptr; }
+    /** Whether the old convolvers still fade out; any thread may ask. */
+    bool isCrossfading() const noexcept { return crossfading.load(); }
     int getNumRetiredConvolvers() const noexcept { return backgroundThread.getNumKeptConvolvers(); }
     MultithreadedConvolver::BackgroundThread& getBackgroundThread() noexcept { return backgroundThread; }
 
@@ -136,6 +137,9 @@ private:
     float damping = 1.0f;
 
     MultithreadedConvolver::Ptr convolverLeft, convolverRight, previousConvolverLeft, previousConvolverRight;
+
+    // the audio thread changes the previous convolvers under the read side
+    std::atomic<bool> crossfading{false};
 
     double hiCut = 20000.0;
     double sampleRate = 0.0;
