@@ -83,9 +83,14 @@ void ConvolutionEffect::rebuildNow(ReloadReason reason)
     // the rebuild allocates (and so does posting a message): the audio
     // thread only raises a flag that the message thread polls
     if (onAudioThread)
+    {
         rebuildPending = true;
-    else
-        triggerReload(reason);
+        return;
+    }
+
+    // the engine runs a rebuild for a new FFT type on the calling thread
+    juce::ignoreUnused(reason);
+    triggerReload(ReloadReason::FFTType);
 }
 
 void ConvolutionEffect::DeferredRebuild::timerCallback()

@@ -38,7 +38,8 @@ void SimpleReverbEffect::applyAttribute(int index, float value, dispatch::Dispat
     if (index == WetLevel)
         values[DryLevel] = 1.0f - value;
 
-    parametersChanged = true;
+    if (index != DryLevel)
+        parametersChanged = true;
 }
 
 void SimpleReverbEffect::updateReverb()
@@ -47,7 +48,8 @@ void SimpleReverbEffect::updateReverb()
     p.roomSize = values[RoomSize];
     p.damping = values[Damping];
     p.wetLevel = values[WetLevel];
-    p.dryLevel = values[DryLevel];
+    // the dry level follows the wet level; "DryLevel" itself is only stored
+    p.dryLevel = 1.0f - values[WetLevel];
     p.width = values[Width];
     p.freezeMode = values[FreezeMode];
     reverb.setParameters(p);

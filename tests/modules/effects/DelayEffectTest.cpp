@@ -66,7 +66,8 @@ TEST_F(DelayEffectTest, FirstBlockPassesThenTheDelaySounds)
 
     fx->onVoicesKilled();
     const auto r = impulseResponse(4);
-    const int delay = static_cast<int>(0.01f * Rate);
+    const int delay = fx->getDelaySamples(0);
+    EXPECT_NEAR(delay, 0.01 * Rate, 1.0);
     EXPECT_EQ(r[0], 1.0f);
     EXPECT_NEAR(r[static_cast<size_t>(delay)], 1.0f, 1.0e-3);
     EXPECT_NEAR(r[static_cast<size_t>(2 * delay)], 0.3f, 1.0e-3);

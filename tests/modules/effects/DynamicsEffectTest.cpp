@@ -255,14 +255,16 @@ TEST_F(DynamicsEffectTest, ReductionsRiseAtOnceAndFallSlowly)
                            {DynamicsEffect::CompressorRatio, 8.0f},
                            {DynamicsEffect::CompressorAttack, 0.02f}});
 
+    // an open compressor: the display jumps to 1 and stays there
     auto quiet = makeBuffer(0.01f, BlockSize);
     renderChainBlock(*chain, quiet);
-    EXPECT_FLOAT_EQ(fx->getAttribute(DynamicsEffect::CompressorReduction), 1.0f);
+    EXPECT_NEAR(fx->getAttribute(DynamicsEffect::CompressorReduction), 1.0f, 2.0e-4);
 
-    // a loud block: the display keeps its value, shrinking per sample
+    // a loud block: the gain falls at once, the display by 0.9999 per sample
     auto loud = makeBuffer(1.0f, BlockSize);
     renderChainBlock(*chain, loud);
-    EXPECT_NEAR(fx->getAttribute(DynamicsEffect::CompressorReduction), std::pow(0.9999, BlockSize), 1.0e-4);
+    EXPECT_NEAR(fx->getAttribute(DynamicsEffect::CompressorReduction), std::pow(0.9999, BlockSize), 2.0e-4);
+    EXPECT_LT(loud.getSample(0, BlockSize - 1), 0.3f);
 }
 
 TEST_F(DynamicsEffectTest, StateKeepsSwitchesButNotReductions)

@@ -20,6 +20,10 @@
 #include "tests/AllocationCounting.h"
 #include "tests/modules/effects/EffectTestHelpers.h"
 
+#include <functional>
+#include <thread>
+#include <vector>
+
 namespace runa
 {
 namespace test
@@ -69,41 +73,69 @@ TEST_F(EffectsAllocationTest, ChangesOnTheAudioThreadAllocateNothing)
         dynamics->setAttribute(i, 1.0f, None);
 
     auto& ksh = mc->getKillStateHandler();
-    ksh.registerAudioThread();
 
-    long allocations = 0;
     auto b = makeBuffer(0.0f, BlockSize);
 
-    for (int block = 0; block < 400; ++block)
+    // each change is counted apart, so a failure names its culprit
+    struct Change
     {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < BlockSize; ++i)
-                b.setSample(ch, i, std::sin(0.05f * static_cast<float>(block * BlockSize + i)) * 0.8f);
+        const char* name;
+        std::function<void(int)> apply;
+        long allocations = 0;
+    };
 
-        const ScopedAllocationCounter counter;
-        const auto v = static_cast<float>(block % 7);
+    const auto set = [](Processor* p, int index, std::function<float(int)> value)
+    { return [p, index, value](int block) { p->setAttribute(index, value(block), None); }; };
 
-        dynamics->setAttribute(DynamicsEffect::LimiterEnabled, block % 2 == 0 ? 1.0f : 0.0f, None);
-        dynamics->setAttribute(DynamicsEffect::LimiterAttack, v, None);
-        dynamics->setAttribute(DynamicsEffect::CompressorRatio, v, None);
-        saturator->setAttribute(SaturatorEffect::Saturation, v / 7.0f, None);
-        reverb->setAttribute(SimpleReverbEffect::RoomSize, v / 7.0f, None);
-        delay->setAttribute(DelayEffect::DelayTimeLeft, v, None);
-        chorus->setAttribute(ChorusEffect::Feedback, v / 7.0f, None);
-        phase->setAttribute(PhaseFX::Frequency1, 100.0f * v, None);
-        stereo->setAttribute(StereoEffect::Width, 20.0f * v, None);
-        filter->setAttribute(PolyFilterEffect::Mode, static_cast<float>(block % 18), None);
-        convolution->setAttribute(ConvolutionEffect::FFTType, v, None);
-        convolution->setAttribute(ConvolutionEffect::WetGain, -v, None);
-        send->setAttribute(SendEffect::Gain, -v, None);
-        slot->getCurrentEffect()->setAttribute(DynamicsEffect::CompressorEnabled, block % 2, None);
+    const auto cycle = [](float range)
+    { return [range](int block) { return static_cast<float>(block % 7) / 7.0f * range; }; };
 
-        renderChainBlock(c, b);
-        allocations += counter.getNumAllocations();
-    }
+    std::vector<Change> changes = {
+        {"limiter switch",
+         set(dynamics, DynamicsEffect::LimiterEnabled, [](int b) { return b % 2 == 0 ? 1.0f : 0.0f; })},
+        {"limiter attack", set(dynamics, DynamicsEffect::LimiterAttack, cycle(7.0f))},
+        {"compressor ratio", set(dynamics, DynamicsEffect::CompressorRatio, cycle(7.0f))},
+        {"saturation", set(saturator, SaturatorEffect::Saturation, cycle(1.0f))},
+        {"room size", set(reverb, SimpleReverbEffect::RoomSize, cycle(1.0f))},
+        {"delay time", set(delay, DelayEffect::DelayTimeLeft, cycle(7.0f))},
+        {"chorus feedback", set(chorus, ChorusEffect::Feedback, cycle(1.0f))},
+        {"phase frequency", set(phase, PhaseFX::Frequency1, cycle(700.0f))},
+        {"stereo width", set(stereo, StereoEffect::Width, cycle(140.0f))},
+        {"filter mode", set(filter, PolyFilterEffect::Mode, [](int b) { return static_cast<float>(b % 18); })},
+        {"FFT type", set(convolution, ConvolutionEffect::FFTType, cycle(7.0f))},
+        {"wet gain", set(convolution, ConvolutionEffect::WetGain, cycle(-7.0f))},
+        {"send gain", set(send, SendEffect::Gain, cycle(-7.0f))},
+        {"slot effect", set(slot->getCurrentEffect(), DynamicsEffect::CompressorEnabled, cycle(2.0f))},
+        {"render", [&](int) { renderChainBlock(c, b); }},
+    };
 
-    ksh.unregisterAudioThread();
-    EXPECT_EQ(allocations, 0);
+    // a thread of its own, registered as the audio thread
+    std::thread audio(
+        [&]
+        {
+            ksh.registerAudioThread();
+
+            for (int block = 0; block < 400; ++block)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < BlockSize; ++i)
+                        b.setSample(ch, i, std::sin(0.05f * static_cast<float>(block * BlockSize + i)) * 0.8f);
+
+                for (auto& change : changes)
+                {
+                    const ScopedAllocationCounter counter;
+                    change.apply(block);
+                    change.allocations += counter.getNumAllocations();
+                }
+            }
+
+            ksh.unregisterAudioThread();
+        });
+
+    audio.join();
+
+    for (const auto& change : changes)
+        EXPECT_EQ(change.allocations, 0) << change.name;
 
     // the rebuild the audio thread asked for ran later on the message thread
     EXPECT_TRUE(runUntil([&] { return convolution->getAttribute(ConvolutionEffect::FFTType) != 5.0f; }));

@@ -133,18 +133,20 @@ TEST_F(SendEffectTest, GainRampsOver80Milliseconds)
     EXPECT_EQ(send->getAttribute(SendEffect::Gain), -100.0f);
     send->setAttribute(SendEffect::Gain, 0.0f, None);
 
-    // 8 blocks of 10 ms, each ramping inside
+    // 8 blocks of 10 ms, each ramping inside (a block ends one ramp step
+    // short of where the next starts)
     float previousEnd = 0.0f;
+    const float step = 0.5f / 8.0f / BlockSize;
 
     for (int block = 0; block < 8; ++block)
     {
         const auto out = sendBlock();
-        EXPECT_NEAR(out.getSample(0, 0), previousEnd, 1.0e-4) << block;
+        EXPECT_NEAR(out.getSample(0, 0), previousEnd, step * 1.1f) << block;
         EXPECT_GT(out.getSample(0, BlockSize - 1), out.getSample(0, 0)) << block;
         previousEnd = out.getSample(0, BlockSize - 1);
     }
 
-    EXPECT_NEAR(previousEnd, 0.5f, 1.0e-3);
+    EXPECT_NEAR(previousEnd, 0.5f, step * 1.1f);
     EXPECT_FLOAT_EQ(sendBlock().getSample(0, 10), 0.5f);
 
     // the state restores level, index and smoothing (1 when missing)

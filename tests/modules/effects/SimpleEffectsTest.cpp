@@ -112,13 +112,18 @@ TEST_F(SimpleEffectsTest, ReverbHalvesAndTiesDryToWet)
     // no wet signal: the dry signal halved
     fx->setAttribute(SimpleReverbEffect::WetLevel, 0.0f, None);
     EXPECT_FLOAT_EQ(fx->getAttribute(SimpleReverbEffect::DryLevel), 1.0f);
-    auto in = noise(1);
+    const auto in = noise(1);
     auto b = in;
-    renderChainBlock(*chain, b);
 
-    // the reverb's dry gain is 2 x dry level, smoothed towards it from the start
-    for (int i = BlockSize / 2; i < BlockSize; ++i)
-        EXPECT_NEAR(b.getSample(0, i), in.getSample(0, i), 1.0e-2) << i;
+    // the reverb's dry gain is 2 x dry level, smoothed towards it at first
+    for (int block = 0; block < 10; ++block)
+    {
+        b = in;
+        renderChainBlock(*chain, b);
+    }
+
+    for (int i = 0; i < BlockSize; ++i)
+        ASSERT_NEAR(b.getSample(0, i), in.getSample(0, i), 1.0e-4) << i;
 
     // DryLevel changes nothing
     const auto reference = [&](bool setDry)

@@ -134,11 +134,14 @@ TEST_F(SlotFXTest, SettingRejectingAndClearing)
     EXPECT_EQ(s->getCurrentEffect()->getParentProcessor(false), s);
     EXPECT_EQ(s->getCurrentEffect()->getSampleRate(), Rate);
 
+    // the cleared effect is deleted later, on the message thread
+    const juce::WeakReference<Processor> cleared(last);
     s->clearEffect();
     EXPECT_EQ(s->getCurrentEffectId(), "No Effect");
-    EXPECT_TRUE(s->setEffect("Delay", false));
-    EXPECT_NE(s->getCurrentEffect(), last);
     EXPECT_TRUE(flush());
+    EXPECT_EQ(cleared.get(), nullptr);
+    EXPECT_TRUE(s->setEffect("Delay", false));
+    EXPECT_EQ(s->getCurrentEffect()->getType().toString(), "Delay");
 }
 
 TEST_F(SlotFXTest, RenderingRoutingAndBypass)
