@@ -97,6 +97,21 @@ public:
         fadeCounter = -1;
     }
 
+    /** A feedback delay in place: each sample x becomes y x wet + x x dry,
+        where the line takes x + feedback x (the sample at its read position)
+        and returns y. */
+    void processFeedbackBlock(float* data, int numSamples, float feedback, float wet, float dry)
+    {
+        const juce::SpinLock::ScopedLockType sl(lock);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = data[i];
+            const float d = buffer[static_cast<size_t>(readIndex)];
+            data[i] = step(x + feedback * d) * wet + x * dry;
+        }
+    }
+
     /** Silences the ring; the delay time and a running fade stay. */
     void clear()
     {
