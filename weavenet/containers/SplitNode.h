@@ -67,7 +67,7 @@ public:
     /** Follows the child list: "MaxValue" of "Index" is the last child's index. */
     void initBranchListener();
 
-    /** The nearest whole index; a value that is not a number keeps the
+    /** The nearest whole index; a value that is not finite keeps the
         current child, one far outside selects none. */
     void setIndex(double v);
     int getCurrentIndex() const noexcept { return currentIndex; }

@@ -308,7 +308,7 @@ TEST_F(ContainerTest, BranchRunsTheChildAtItsIndex)
     EXPECT_EQ(get<DoublerNode>(n, "a")->numBlocks, 0);
     EXPECT_EQ(get<DoublerNode>(n, "b")->numBlocks, 1);
 
-    // a value that is no number keeps the child; one far outside selects none
+    // a value that is not finite keeps the child; one far outside selects none
     auto* branch = get<BranchNode>(n, "c");
     const struct
     {
