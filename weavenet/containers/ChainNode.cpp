@@ -402,7 +402,10 @@ void SidechainNode::process(ProcessData& d)
     {
         ptrs[ch] = d.data[ch];
         ptrs[c + ch] = sidechain.data() + static_cast<size_t>(ch) * static_cast<size_t>(n);
-        std::memset(ptrs[c + ch], 0, sizeof(float) * static_cast<size_t>(n));
+
+        // an empty block may meet an empty buffer, whose data is null
+        if (n > 0)
+            std::memset(ptrs[c + ch], 0, sizeof(float) * static_cast<size_t>(n));
     }
 
     ProcessData sd = d;

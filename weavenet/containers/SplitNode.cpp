@@ -1,6 +1,7 @@
 #include "weavenet/containers/SplitNode.h"
 
 #include "core/events/RunaEvent.h"
+#include "core/util/FloatSanitizers.h"
 #include "weavenet/containers/ChainNode.h"
 #include "weavenet/containers/CloneNode.h"
 #include "weavenet/containers/DynamicBlockSizeNode.h"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace weavenet
 {
@@ -240,6 +242,12 @@ void BranchNode::initBranchListener()
                                    if (p->getValue() > num - 1)
                                        p->storeValueInTree(num - 1);
                                });
+}
+
+void BranchNode::setIndex(double v)
+{
+    currentIndex =
+        runa::FloatSanitizers::toClampedInt(std::round(v), -1, std::numeric_limits<int>::max(), currentIndex);
 }
 
 NodeBase* BranchNode::getSelected() const

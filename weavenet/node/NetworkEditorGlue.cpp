@@ -97,11 +97,11 @@ juce::Array<juce::ValueTree> NetworkEditorGlue::findOutsideConnections(NodeBase&
     if (network == nullptr)
         return found;
 
-    for (const auto& [nodeId, parameterId] : automated)
+    for (const auto& pair : automated)
         forEachOfType(network->getValueTree(), Connection,
                       [&](const juce::ValueTree& c)
                       {
-                          if (c[NodeId].toString() == nodeId && c[ParameterId].toString() == parameterId &&
+                          if (c[NodeId].toString() == pair.first && c[ParameterId].toString() == pair.second &&
                               !isInside(c, containerTree))
                               found.addIfNotAlreadyThere(c);
                       });

@@ -2,6 +2,7 @@
 
 #include "core/valuetree/VarTreeConversion.h"
 #include "modules/core/Processor.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeBase.h"
 
@@ -18,12 +19,24 @@ dynamic_matrix::~dynamic_matrix() = default;
 
 void dynamic_matrix::initialise(NodeBase* n)
 {
+    if (auto* network = n != nullptr ? n->getRootNetwork() : nullptr)
+    {
+        if (network->isUndoEnabled())
+            undoManager = network->getUndoManager();
+
+        // the hosting module names the matrix's source and destination; taking
+        // it resets the matrix, which the stored text then restores
+        {
+            const juce::ScopedValueSetter<bool> svs(updating, true);
+            getMatrix().setOwnerProcessor(dynamic_cast<runa::Processor*>(network->getScriptProcessor()));
+        }
+
+        refreshTables();
+    }
+
     embeddedData.setAdditionalCallback([this](const juce::Identifier&, const juce::var& v)
                                        { restoreFromText(v.toString()); });
     embeddedData.initialise(n);
-
-    if (auto* network = n != nullptr ? n->getRootNetwork() : nullptr; network != nullptr && network->isUndoEnabled())
-        undoManager = network->getUndoManager();
 
     restoreFromText(embeddedData.getValue());
 }

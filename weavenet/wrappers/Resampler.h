@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/threads/ReadWriteSpinLock.h"
+#include "core/util/FloatSanitizers.h"
 #include "weavenet/wrappers/ChunkCursor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -113,12 +114,12 @@ struct resampler
         inverse = 1.0 / factor;
     }
 
-    /** The integer part of the value: 0 "Cubic", 1 "Linear", 2 "None"; the
-        interpolators start over. */
+    /** The integer part of the value: 0 "Cubic", 1 "Linear", 2 "None"; a
+        value that is not finite keeps the kind. The interpolators start over. */
     void setInterpolation(double v)
     {
         runa::ReadWriteSpinLock::ScopedWriteLock sl(lock);
-        type = static_cast<Type>(juce::jlimit(0, 2, std::isnan(v) ? 0 : static_cast<int>(v)));
+        type = static_cast<Type>(runa::FloatSanitizers::toClampedInt(v, 0, 2, static_cast<int>(type)));
         resetInterpolators();
     }
 

@@ -133,6 +133,13 @@ TEST(WavetableSound, OddBankChildrenGiveEmptyTables)
         {"more tables than samples", [](juce::ValueTree& c) { c.setProperty("amount", 1000000, nullptr); }, 1000000, 0},
         {"no data", [](juce::ValueTree& c) { c.removeProperty("data", nullptr); }, 2, 0},
         {"broken FLAC", [](juce::ValueTree& c) { c.setProperty("useCompression", true, nullptr); }, 2, 0},
+        {"a second channel shorter than the first",
+         [](juce::ValueTree& c)
+         {
+             const float shortChannel[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+             c.setProperty("data1", juce::MemoryBlock(shortChannel, sizeof(shortChannel)), nullptr);
+         },
+         2, 32},
     };
 
     for (const auto& c : cases)

@@ -3,6 +3,8 @@
 #include "weavenet/containers/ChainNode.h"
 #include "weavenet/containers/SplitNode.h"
 
+#include <limits>
+
 namespace weavenet
 {
 namespace test
@@ -305,6 +307,28 @@ TEST_F(ContainerTest, BranchRunsTheChildAtItsIndex)
     run(n, 2, 32);
     EXPECT_EQ(get<DoublerNode>(n, "a")->numBlocks, 0);
     EXPECT_EQ(get<DoublerNode>(n, "b")->numBlocks, 1);
+
+    // a value that is not finite keeps the child; one far outside selects none
+    auto* branch = get<BranchNode>(n, "c");
+    const struct
+    {
+        double value;
+        int index;
+    } cases[] = {{std::numeric_limits<double>::quiet_NaN(), 1},
+                 {std::numeric_limits<double>::infinity(), 1},
+                 {-std::numeric_limits<double>::infinity(), 1},
+                 {1.0e300, std::numeric_limits<int>::max()},
+                 {-1.0e300, -1},
+                 {1.6, 2}};
+
+    for (const auto& c : cases)
+    {
+        branch->setIndex(1.0);
+        branch->setIndex(c.value);
+        EXPECT_EQ(branch->getCurrentIndex(), c.index) << c.value;
+    }
+
+    branch->setIndex(1.0);
 
     index->storeValueInTree(7.0);
     EXPECT_EQ(run(n, 2, 32).getSample(0, 3), 3.0f);

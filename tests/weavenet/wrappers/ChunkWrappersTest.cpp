@@ -3,12 +3,14 @@
 #include "weavenet/wrappers/EventSplitter.h"
 #include "weavenet/wrappers/FrameProcessor.h"
 #include "weavenet/wrappers/Oversample.h"
+#include "weavenet/wrappers/Resampler.h"
 #include "weavenet/wrappers/SwitchableBlockSize.h"
 
 #include "tests/AllocationCounting.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -394,6 +396,28 @@ TEST(Oversample, RefusesPolyphonyAndLeavesForeignBlocksUntouched)
     EXPECT_EQ(variable.obj.prepared.blockSize, 512) << "prepared again with the stored specs";
     variable.setFactorIndex(9);
     EXPECT_EQ(variable.getFactor(), 16);
+}
+
+TEST(Resampler, AnInterpolationValueOutsideTheKindsIsClampedAndOneNotFiniteKeepsTheKind)
+{
+    using Type = wrap::switchable_interpolator::Type;
+    const double inf = std::numeric_limits<double>::infinity();
+
+    const struct
+    {
+        double value;
+        Type expected;
+    } cases[] = {{1.7, Type::Linear}, {1.0e30, Type::None}, {-1.0e30, Type::Cubic},
+                 {inf, Type::Linear}, {-inf, Type::Linear}, {std::numeric_limits<double>::quiet_NaN(), Type::Linear}};
+
+    wrap::resampler<Inner> r;
+
+    for (const auto& c : cases)
+    {
+        r.setInterpolation(1.0);
+        r.setInterpolation(c.value);
+        EXPECT_EQ(r.type, c.expected) << c.value;
+    }
 }
 
 TEST(ChunkWrappers, ProcessingAllocatesNothing)

@@ -143,6 +143,57 @@ TEST_F(RoutingNodesTest, MatrixStateTextRestoresAndUndecodableTextKeepsTheMatrix
     EXPECT_EQ(b.firstSamples(), std::vector<float>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+TEST_F(RoutingNodesTest, MatrixNamesTheModuleHostingItsNetworkAndKeepsItsStoredRouting)
+{
+    struct ModuleHolder : public runa::Processor, public runa::ProcessorWithScriptingContent, public DspNetwork::Holder
+    {
+        ModuleHolder(runa::MainController* mc, const juce::String& id)
+            : runa::Processor(mc, id, 1), runa::ProcessorWithScriptingContent(mc)
+        {
+        }
+
+        juce::Identifier getType() const override { return "ModuleHolder"; }
+        float getAttribute(int) const override { return 0.0f; }
+        runa::Processor* getChild(int) override { return nullptr; }
+        const runa::Processor* getChild(int) const override { return nullptr; }
+        int getNumChildren() const override { return 0; }
+        juce::String getDescription() const override { return "hosts networks"; }
+        void applyAttribute(int, float, runa::dispatch::DispatchType) override {}
+    };
+
+    routing::dynamic_matrix swapped;
+    swapped.getMatrix().clearAllConnections();
+    swapped.getMatrix().addConnection(0, 1);
+    swapped.getMatrix().addConnection(1, 0);
+
+    auto stored = node("routing.matrix", "m");
+    juce::ValueTree property(PropertyIds::Property);
+    property.setProperty(ID, "EmbeddedData", nullptr);
+    property.setProperty(Value, swapped.getEmbeddedData(), nullptr);
+    stored.getOrCreateChildWithName(PropertyIds::Properties, nullptr).addChild(property, -1, nullptr);
+
+    runa::MainController mc;
+    ModuleHolder h(&mc, "Script FX1");
+    auto* n = h.getOrCreate(network("net", node("container.chain", "net", {stored})));
+    n->setNumChannels(2);
+    n->prepareToPlay(44100.0, 64);
+
+    auto* m = object<routing::dynamic_matrix>(n, "m");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->getMatrix().getSourceName(), "Script FX1");
+    EXPECT_EQ(m->getChannel(0), 1) << "taking the owner does not lose the stored routing";
+    EXPECT_EQ(m->getChannel(1), 0);
+
+    Channels b(2, 64);
+    auto d = b.data();
+    n->process(d);
+    EXPECT_EQ(b.firstSamples(), std::vector<float>({2.0f, 1.0f}));
+
+    // a network whose host is no module leaves the matrix without an owner
+    auto* plain = build({node("routing.matrix", "m")});
+    EXPECT_EQ(object<routing::dynamic_matrix>(plain, "m")->getMatrix().getSourceName(), "Input");
+}
+
 TEST_F(RoutingNodesTest, SelectorCopiesAndClearsAsItsSettingsSay)
 {
     struct Case

@@ -7,8 +7,9 @@ namespace runa
 
 class Processor;
 
-/** A module whose effect can be replaced at run time by name: the hardcoded
-    network modules (a compiled node chosen from a DSP factory). */
+/** A module whose effect can be replaced at run time by name: the effect
+    slot (a built-in effect by type id) and the hardcoded network modules (a
+    compiled node chosen from a DSP factory). */
 class HotswappableProcessor
 {
 public:

@@ -1,4 +1,4 @@
-#include "weavenet/hardcoded/HotswappableProcessor.h"
+#include "modules/effects/HotswappableProcessor.h"
 
 namespace runa
 {
