@@ -244,6 +244,9 @@ AudioLooper::AudioLooper(MainController* mc, const juce::String& id, int numVoic
     addSound(new AudioLooperSound());
     finishChainSetup();
 
+    // no loop until a file is loaded
+    syncer.get(0).sampleTempo = 0.0;
+
     getBuffer().addListener(this);
 }
 
@@ -375,12 +378,12 @@ void AudioLooper::setTempoListening(bool shouldListen)
 
 double AudioLooper::getStretchRatio() const noexcept
 {
-    const double loopTempo = syncer.loopTempo.get();
+    const double loopTempo = syncer.get(0).sampleTempo;
 
-    if (!syncer.enabled.get() || loopTempo == 0.0)
+    if (syncer.enabled == 0 || loopTempo == 0.0)
         return 1.0;
 
-    return juce::jmin(2.0, syncer.hostTempo.get() / loopTempo);
+    return juce::jmin(2.0, syncer.getBpm() / loopTempo);
 }
 
 void AudioLooper::refreshTempoSync()
@@ -401,9 +404,12 @@ void AudioLooper::refreshTempoSync()
         double q = loopLengthQuarters.get();
 
         if (q == 0.0)
-            q = std::pow(2.0, std::round(std::log2(seconds / (60.0 / syncer.hostTempo.get()))));
+            q = std::pow(2.0, std::round(std::log2(seconds / (60.0 / syncer.getBpm()))));
 
-        syncer.setLoop(60.0 / (seconds / q), total, q);
+        auto& loop = syncer.get(0);
+        loop.sampleTempo = 60.0 / (seconds / q);
+        loop.numSamples = total;
+        loop.numQuarters = q;
 
         const double rate = getSampleRate();
 

@@ -6,7 +6,7 @@
 #include "modules/synth/ModulatorSynth.h"
 #include "modules/synth/ModulatorSynthSound.h"
 #include "modules/synth/ModulatorSynthVoice.h"
-#include "weavenet/core/TempoSyncer.h"
+#include "weavenet/core/StretchPlayer.h"
 
 namespace runa
 {
@@ -109,7 +109,8 @@ public:
     int getSampleStartMod() const noexcept { return sampleStartMod.get(); }
     double getLoopLengthInQuarters() const noexcept { return loopLengthQuarters.get(); }
 
-    weavenet::core::stretch_player::tempo_syncer& getTempoSyncer() noexcept { return syncer; }
+    using TempoSyncer = weavenet::core::stretch_player<1>::tempo_syncer;
+    TempoSyncer& getTempoSyncer() noexcept { return syncer; }
 
 private:
     void setSyncMode(int newMode);
@@ -127,7 +128,7 @@ private:
     int resampleScratchSize = 0;
     bool listeningToTempo = false;
 
-    weavenet::core::stretch_player::tempo_syncer syncer;
+    TempoSyncer syncer;
 
     JUCE_DECLARE_NON_COPYABLE(AudioLooper)
 };

@@ -171,7 +171,7 @@ TEST_F(AudioLooperTest, SyncModeFourStretchesATwoSecondFileToTheHostTempo)
 {
     auto* s = makeLooper(makeSine(220.0, 2 * static_cast<int>(Rate)), {{AudioLooper::SyncMode, 4}});
     EXPECT_DOUBLE_EQ(s->getLoopLengthInQuarters(), 4.0);
-    EXPECT_NEAR(s->getTempoSyncer().loopTempo.get(), 120.0, 1e-9);
+    EXPECT_NEAR(s->getTempoSyncer().get(0).sampleTempo.get(), 120.0, 1e-9);
     ASSERT_TRUE(dynamic_cast<AudioLooperVoice*>(s->getVoice(0))->getStretcher().isEnabled());
     EXPECT_EQ(dynamic_cast<AudioLooperVoice*>(s->getVoice(0))->getStretcher().getResampleRatio(), 1.0)
         << "the file's rate needs no resampling";
