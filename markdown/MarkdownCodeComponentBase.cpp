@@ -3,7 +3,7 @@
 #include "editors/script/JavascriptTokeniser.h"
 #include "markdown/MarkdownParser.h"
 #include "markdown/MarkdownRenderer.h"
-#include "markdown/MarkdownTokeniser.h"
+#include "markdown/MarkdownParserTokeniser.h"
 
 namespace runa
 {

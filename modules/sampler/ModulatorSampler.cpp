@@ -2,12 +2,14 @@
 
 #include "modules/sampler/ModulatorSamplerVoice.h"
 
+#include "core/util/CheckedAudioReader.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/PoolCollection.h"
+#include "resources/pools/PoolHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -273,10 +275,7 @@ bool ModulatorSampler::loadSampleMap(const PoolReference& r)
         file = r.getFileForHandler(project, FileHandlerBase::SampleMaps);
 
     if (file.existsAsFile())
-    {
-        if (auto xml = juce::parseXML(file))
-            tree = juce::ValueTree::fromXml(*xml);
-    }
+        tree = PoolHelpers::readSampleMapFile(file);
     else if (auto* pools = project.getPoolCollection())
     {
         if (auto item = pools->getSampleMapPool().loadFromReference(r, PoolLoadMode::CacheWeak))
@@ -304,7 +303,7 @@ juce::ValueTree ModulatorSampler::parseSampleFile(const juce::File& f)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(f));
+    const auto reader = CheckedAudioReader::open(formats, f);
 
     if (reader == nullptr)
         return {};

@@ -6,7 +6,7 @@
 
 #include "markdown/MarkdownElement.h"
 #include "markdown/MarkdownRenderer.h"
-#include "markdown/MarkdownTokeniser.h"
+#include "markdown/MarkdownParserTokeniser.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzText.h"
 

@@ -1,6 +1,6 @@
 #include "MarkdownTestHelpers.h"
 #include "markdown/MarkdownCodeComponentBase.h"
-#include "markdown/MarkdownTokeniser.h"
+#include "markdown/MarkdownParserTokeniser.h"
 
 #include <gtest/gtest.h>
 
