@@ -125,10 +125,11 @@ juce::File MarkdownLink::locateFile(const juce::File& rootFolder, const juce::St
     if (f.isDirectory())
         return mode == LocateMode::FolderMode ? f : f.getChildFile("Readme.md");
 
+    // a sibling named "~..." would be read as a home folder: built through the platform layer
     if (!f.existsAsFile())
-        f = f.withFileExtension(".md");
+        f = Platform::getChildFile(f.getParentDirectory(), f.getFileNameWithoutExtension() + ".md");
 
-    return f;
+    return f.isAChildOf(rootFolder) ? f : juce::File();
 }
 
 juce::String MarkdownLink::prettifyName(const juce::String& text)
