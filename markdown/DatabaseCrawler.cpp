@@ -77,6 +77,19 @@ juce::String findContent(const juce::ValueTree& node, const juce::String& url)
     return {};
 }
 
+/** The first node, a node before its children, whose "URL" is the url. */
+juce::ValueTree findNode(const juce::ValueTree& node, const juce::String& url)
+{
+    if (node["URL"].toString() == url)
+        return node;
+
+    for (const auto& child : node)
+        if (auto n = findNode(child, url); n.isValid())
+            return n;
+
+    return {};
+}
+
 } // namespace
 
 DatabaseCrawler::Resolver::Resolver(const juce::File& folder) : root(folder), tree(SharedTree::get(folder))
@@ -92,6 +105,23 @@ juce::String DatabaseCrawler::Resolver::getContent(const MarkdownLink& link)
     const juce::ScopedLock sl(tree->lock);
     tree->reloadIfChanged();
     return findContent(tree->content, link.getUrl());
+}
+
+MarkdownLink DatabaseCrawler::Resolver::resolveLinkType(const MarkdownLink& link)
+{
+    auto copy = link;
+    const juce::ScopedLock sl(tree->lock);
+    tree->reloadIfChanged();
+
+    if (const auto node = findNode(tree->content, link.getUrl()); node.isValid())
+    {
+        const int t = node.getProperty("LinkType", (int)MarkdownLink::UnresolvedFileOrFolder);
+
+        if (juce::isPositiveAndBelow(t, (int)MarkdownLink::numTypes))
+            copy.setLinkType((MarkdownLink::Type)t);
+    }
+
+    return copy;
 }
 
 } // namespace runa

@@ -25,6 +25,9 @@ public:
         /** The "Content" of the first item whose "URL" is the link's (the
             anchor is not compared). */
         juce::String getContent(const MarkdownLink& link) override;
+
+        /** The "LinkType" of the first item whose "URL" is the link's. */
+        MarkdownLink resolveLinkType(const MarkdownLink& link) override;
         LinkResolver* clone(MarkdownParser*) const override { return new Resolver(root); }
         juce::Identifier getId() const override { return "CompressedDatabaseResolver"; }
         int getPriority() const override { return 4; }

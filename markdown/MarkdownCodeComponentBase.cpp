@@ -1,9 +1,10 @@
 #include "markdown/MarkdownCodeComponentBase.h"
 
 #include "editors/script/JavascriptTokeniser.h"
+#include "markdown/MarkdownElement.h"
 #include "markdown/MarkdownParser.h"
-#include "markdown/MarkdownRenderer.h"
 #include "markdown/MarkdownParserTokeniser.h"
+#include "markdown/MarkdownRenderer.h"
 
 namespace runa
 {
@@ -136,7 +137,8 @@ juce::String MarkdownCodeComponentBase::createHtmlForCodeBlock(int lang, const j
     if (lang != 5)
         return createHtmlForCode(lang, code);
 
-    return "<p><img src=\"\"></img></p>\n";
+    using E = MarkdownParser::Element;
+    return E::createHtmlElement(E::createHtmlElement({}, "img", "src=\"\""), "p");
 }
 
 MarkdownCodeComponentBase::~MarkdownCodeComponentBase()

@@ -1,6 +1,8 @@
 #include "markdown/MarkdownElement.h"
 
 #include "markdown/MarkdownCodeComponentBase.h"
+#include "markdown/MarkdownDatabaseHolder.h"
+#include "markdown/SnapshotMarkdownCodeComponent.h"
 
 #include <algorithm>
 
@@ -402,6 +404,9 @@ MarkdownParser::CodeBlock::~CodeBlock() = default;
 
 std::unique_ptr<MarkdownCodeComponentBase> MarkdownParser::CodeBlock::makeComponent(int width) const
 {
+    if (useSnapshot)
+        return std::make_unique<SnapshotMarkdownCodeComponent>(syntax, code, (float)width, parent);
+
     auto c = std::make_unique<MarkdownCodeComponentBase>(syntax, code, (float)width, getStyle().fontSize, parent);
     c->createEditor();
     c->addChildren();
@@ -767,6 +772,194 @@ void MarkdownParser::ActionButton::ButtonLookAndFeel::drawButtonText(juce::Graph
     g.setFont(style.f.withHeight(style.fontSize));
     g.setColour(style.textColour);
     g.drawText(b.getButtonText(), b.getLocalBounds(), juce::Justification::centred, true);
+}
+
+//==============================================================================
+// HTML of the elements
+
+namespace
+{
+
+const juce::String quote("\"");
+
+juce::String htmlPath(const MarkdownLink& l)
+{
+    return l.toString(MarkdownLink::Format::HtmlPath);
+}
+
+} // namespace
+
+juce::String MarkdownParser::Element::createHtmlElement(const juce::String& content, const juce::String& tag,
+                                                        const juce::String& attributes)
+{
+    juce::String s;
+    s << "<" << tag;
+
+    if (attributes.isNotEmpty())
+        s << " " << attributes;
+
+    s << ">" << content << "</" << tag << ">\n";
+    return s;
+}
+
+juce::String MarkdownParser::Element::getRunTextForHtml(const juce::AttributedString& text, int runIndex)
+{
+    const auto range = text.getAttribute(runIndex).range;
+    return text.getText().substring(range.getStart(), range.getEnd()).replace("\n", "<br>");
+}
+
+juce::String MarkdownParser::Element::convertAttributedStringToHtml(const juce::AttributedString& text,
+                                                                    int& linkCounter)
+{
+    juce::String html;
+
+    for (int i = 0; i < text.getNumAttributes(); ++i)
+    {
+        const auto& font = text.getAttribute(i).font;
+        const auto runText = getRunTextForHtml(text, i);
+
+        if (font.isUnderlined())
+            html << createHtmlElement(runText, "a",
+                                      "href=" + quote + "{LINK" + juce::String(linkCounter++) + "}" + quote);
+        else if (font.isBold())
+            html << createHtmlElement(runText, "b");
+        else if (font.isItalic())
+            html << createHtmlElement(runText, "i");
+        else if (MarkdownTextLayout::isCodeFont(font))
+            html << createHtmlElement(runText, "code");
+        else
+            html << runText;
+    }
+
+    return html;
+}
+
+void MarkdownParser::Element::prepareLinksForHtmlExport(const juce::String&)
+{
+    getHeightForWidth(850.0f);
+
+    for (auto& span : hyperLinks)
+    {
+        const auto text = span.url.toString(MarkdownLink::Format::PathAndAnchor);
+        auto found = span.url;
+
+        if (auto* h = parent->getDatabaseHolder())
+            found = h->getDatabase().findLink(text);
+
+        for (const auto& r : parent->linkResolvers)
+            found = r->resolveLinkType(found);
+
+        if (found.getType() == MarkdownLink::UnresolvedFileOrFolder)
+            throw juce::String("Can't resolve link `" + text + "`");
+
+        span.url = found;
+    }
+}
+
+juce::String MarkdownParser::Element::generateHtmlWithLinks(const juce::File&)
+{
+    auto html = generateHtml();
+
+    for (int i = 0; i < hyperLinks.size(); ++i)
+        html = html.replace("{LINK" + juce::String(i) + "}", htmlPath(hyperLinks.getReference(i).url));
+
+    return html;
+}
+
+juce::String MarkdownParser::TextBlock::generateHtml()
+{
+    int counter = 0;
+    return createHtmlElement(convertAttributedStringToHtml(content, counter), "p");
+}
+
+juce::String MarkdownParser::Headline::generateHtml()
+{
+    juce::String inner;
+
+    if (imageURL.isValid())
+        inner = createHtmlElement({}, "img", "src=" + quote + htmlPath(imageURL) + quote);
+
+    int counter = 0;
+    inner << convertAttributedStringToHtml(content, counter);
+    return createHtmlElement(inner, "h" + juce::String(headlineLevel), "id=" + quote + anchorURL.substring(1) + quote);
+}
+
+juce::String MarkdownParser::BulletPointList::generateHtml()
+{
+    int counter = 0;
+    juce::String items;
+
+    for (const auto& r : rows)
+        items << createHtmlElement(convertAttributedStringToHtml(r.content, counter), "li");
+
+    return createHtmlElement(items, getListTag());
+}
+
+juce::String MarkdownParser::Comment::generateHtml()
+{
+    int counter = 0;
+    return createHtmlElement(convertAttributedStringToHtml(content, counter), "p",
+                             "class=" + quote + "comment" + quote);
+}
+
+void MarkdownParser::CodeBlock::addImageLinks(juce::Array<MarkdownLink>& links)
+{
+    const juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
+
+    if (lock.lockWasGained())
+        makeComponent(800)->addImageLinks(links);
+}
+
+juce::String MarkdownParser::CodeBlock::generateHtml()
+{
+    return MarkdownCodeComponentBase::createHtmlForCodeBlock(syntax, code);
+}
+
+juce::String MarkdownParser::MarkdownTable::generateHtml()
+{
+    int counter = 0;
+    juce::String header;
+
+    for (const auto& c : headers.cells)
+        header << createHtmlElement(convertAttributedStringToHtml(c.content, counter), "td");
+
+    auto body = createHtmlElement(header, "thead");
+
+    for (const auto& r : rows)
+    {
+        juce::String cells;
+
+        for (const auto& c : r.cells)
+        {
+            const auto x = c.imageLink.isValid()
+                               ? createHtmlElement({}, "img", "src=" + quote + htmlPath(c.imageLink) + quote)
+                               : convertAttributedStringToHtml(c.content, counter);
+            cells << createHtmlElement(x, "td");
+        }
+
+        body << createHtmlElement(cells, "tr");
+    }
+
+    return createHtmlElement(body, "table");
+}
+
+juce::String MarkdownParser::ImageElement::generateHtml()
+{
+    float w = 2000.0f;
+    getImageWidthFromLink(imageURL, w);
+
+    juce::String attributes;
+
+    if (w != 2000.0f)
+    {
+        attributes = w <= 1.0f
+                         ? "style=" + quote + "max-width:" + juce::String(juce::roundToInt(w * 100.0f)) + "%;" + quote
+                         : "style=" + quote + "max-width:" + juce::String(juce::roundToInt(w)) + "px;" + quote;
+        attributes << " ";
+    }
+
+    attributes << "src=" << quote << "{LINK0}" << quote;
+    return createHtmlElement({}, "img", attributes);
 }
 
 } // namespace runa

@@ -30,6 +30,29 @@ public:
     virtual void addImageLinks(juce::Array<MarkdownLink>& links);
     virtual juce::String getTextToCopy() const = 0;
 
+    /** Looks every link up in the holder's database and through the
+        parser's resolvers; throws "Can't resolve link `...`" for one that
+        stays unresolved. */
+    virtual void prepareLinksForHtmlExport(const juce::String& baseURL);
+
+    /** The element's HTML; its links are "{LINKn}" placeholders in the
+        order of getHyperLinks(). Nothing is escaped. */
+    virtual juce::String generateHtml() { return {}; }
+
+    /** The HTML with every placeholder replaced by its link's HTML path. */
+    juce::String generateHtmlWithLinks(const juce::File& rootFolder);
+
+    /** "<tag attributes>content</tag>" and a newline. */
+    static juce::String createHtmlElement(const juce::String& content, const juce::String& tag,
+                                          const juce::String& attributes = {});
+
+    /** The run's text with line feeds as "<br>". */
+    static juce::String getRunTextForHtml(const juce::AttributedString& text, int runIndex);
+
+    /** Runs as links (underlined), "b", "i", "code" or plain text; each link
+        takes the next placeholder number from the counter. */
+    static juce::String convertAttributedStringToHtml(const juce::AttributedString& text, int& linkCounter);
+
     /** The cached height when the width is unchanged. */
     float getHeightForWidthCached(float width, bool forceUpdate = false);
 
@@ -70,6 +93,7 @@ public:
     float getTopMargin() const override { return 10.0f; }
     void searchInContent(const juce::String& s) override { searchInText(content, s); }
     juce::String getTextToCopy() const override { return content.getText(); }
+    juce::String generateHtml() override;
 
     const juce::AttributedString& getContent() const noexcept { return content; }
 
@@ -94,6 +118,7 @@ public:
     void searchInContent(const juce::String& s) override { searchInText(content, s); }
     void addImageLinks(juce::Array<MarkdownLink>& links) override;
     juce::String getTextToCopy() const override { return content.getText(); }
+    juce::String generateHtml() override;
 
     const juce::String& getAnchorURL() const noexcept { return anchorURL; }
     int getLevel() const noexcept { return headlineLevel; }
@@ -135,6 +160,7 @@ public:
     float getTopMargin() const override { return 10.0f; }
     void searchInContent(const juce::String& s) override;
     juce::String getTextToCopy() const override;
+    juce::String generateHtml() override;
 
     virtual juce::String getListTag() const { return "ul"; }
 
@@ -182,6 +208,7 @@ public:
     float getTopMargin() const override { return getMargin(); }
     void searchInContent(const juce::String& s) override;
     juce::String getTextToCopy() const override { return content.getText(); }
+    juce::String generateHtml() override;
 
     float getMargin() const { return getStyle().fontSize / 17.0f * marginFactor; }
 
@@ -205,7 +232,9 @@ public:
     float getTopMargin() const override { return 30.0f; }
     juce::Component* createComponent(int maxWidth) override;
     void searchInContent(const juce::String& s) override;
+    void addImageLinks(juce::Array<MarkdownLink>& links) override;
     juce::String getTextToCopy() const override { return code; }
+    juce::String generateHtml() override;
 
     const juce::String& getCode() const noexcept { return code; }
     int getSyntax() const noexcept { return syntax; }
@@ -259,6 +288,7 @@ public:
     float getTopMargin() const override { return 10.0f; }
     void addImageLinks(juce::Array<MarkdownLink>& links) override;
     juce::String getTextToCopy() const override { return "Table"; }
+    juce::String generateHtml() override;
 
     const Row& getHeaders() const noexcept { return headers; }
     const std::vector<Row>& getRows() const noexcept { return rows; }
@@ -288,6 +318,7 @@ public:
     juce::Component* createComponent(int maxWidth) override;
     void addImageLinks(juce::Array<MarkdownLink>& links) override { links.add(imageURL); }
     juce::String getTextToCopy() const override { return imageName; }
+    juce::String generateHtml() override;
 
     const MarkdownLink& getImageLink() const noexcept { return imageURL; }
     bool isGif() const noexcept { return isGIF; }

@@ -92,6 +92,65 @@ MarkdownLink::MarkdownLink(const juce::File& rootFolder, const juce::String& tex
     }
 }
 
+juce::String MarkdownLink::toString(Format format) const
+{
+    switch (format)
+    {
+    case Format::Full:
+        return url + anchor + (extraString.isNotEmpty() ? ":" + extraString : juce::String());
+    case Format::PathAndAnchor:
+        return url + anchor;
+    case Format::LastPathPart:
+        return url.fromLastOccurrenceOf("/", false, false);
+    case Format::Path:
+        return url;
+    case Format::WebSubPath:
+    {
+        const auto afterHost = url.fromFirstOccurrenceOf("//", false, false).fromFirstOccurrenceOf("/", false, false);
+        return afterHost.upToFirstOccurrenceOf("?", false, false);
+    }
+    case Format::AnchorWithHash:
+        return anchor;
+    case Format::AnchorName:
+        return anchor.substring(1);
+    case Format::HtmlPath:
+    {
+        if (type == WebContent)
+            return url;
+
+        auto s = url;
+
+        if (type == MarkdownFile)
+            s << ".html";
+        else if (type == Folder)
+            s << "/index.html";
+        else if (type == Icon)
+            s << ".png";
+
+        if (anchor.isNotEmpty() && anchor != "#")
+            s << anchor;
+
+        return s.substring(1);
+    }
+    case Format::MarkdownLinkText:
+        return toMarkdownLinkText();
+    case Format::MarkdownImageText:
+        return "!" + toMarkdownLinkText();
+    case Format::IconName:
+        return url.contains("/images/icon_") ? url.fromFirstOccurrenceOf("/images/icon_", false, false)
+                                             : juce::String();
+    }
+
+    return {};
+}
+
+MarkdownLink MarkdownLink::withPayload(const juce::String& text) const
+{
+    auto copy = *this;
+    copy.payload = text;
+    return copy;
+}
+
 juce::String MarkdownLink::cleanPath(const juce::String& text)
 {
     return text.replaceCharacter('\\', '/').trimCharactersAtStart("01234567890 ").removeCharacters("()[]");

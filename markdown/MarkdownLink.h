@@ -34,8 +34,36 @@ public:
         PageMode
     };
 
+    /** Text forms of toString(). */
+    enum class Format
+    {
+        Full,
+        PathAndAnchor,
+        LastPathPart,
+        Path,
+        WebSubPath,
+        AnchorWithHash,
+        AnchorName,
+        HtmlPath,
+        MarkdownLinkText,
+        MarkdownImageText,
+        IconName
+    };
+
     MarkdownLink() = default;
     MarkdownLink(const juce::File& rootFolder, const juce::String& text);
+
+    /** Links are equal when their full texts (path, anchor, extra text) are. */
+    bool operator==(const MarkdownLink& other) const { return toString(Format::Full) == other.toString(Format::Full); }
+    bool operator!=(const MarkdownLink& other) const { return !(*this == other); }
+
+    juce::String toString(Format format) const;
+
+    void setLinkType(Type newType) noexcept { type = newType; }
+
+    /** A copy carrying free text; no link operation reads it. */
+    MarkdownLink withPayload(const juce::String& text) const;
+    const juce::String& getPayload() const noexcept { return payload; }
 
     Type getType() const noexcept { return type; }
     const juce::File& getRoot() const noexcept { return root; }
@@ -94,6 +122,7 @@ private:
     juce::String url;
     juce::String anchor;
     juce::String extraString;
+    juce::String payload;
     juce::File file;
 };
 

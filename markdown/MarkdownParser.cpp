@@ -1,5 +1,6 @@
 #include "markdown/MarkdownParser.h"
 
+#include "markdown/ContentFooter.h"
 #include "markdown/MarkdownDatabaseHolder.h"
 #include "markdown/MarkdownElement.h"
 
@@ -212,12 +213,6 @@ void MarkdownParser::clearResolvers()
 MarkdownParser::LinkResolver* MarkdownParser::getLinkResolver(int index) const
 {
     return juce::isPositiveAndBelow(index, getNumLinkResolvers()) ? linkResolvers[(size_t)index].get() : nullptr;
-}
-
-MarkdownParser::ContentFooter::ContentFooter(MarkdownParser& p, const MarkdownStyle& s, const juce::String& footerText,
-                                             const MarkdownLink& next, const juce::String& nextTitle)
-    : parser(&p), style(s), text(footerText), nextLink(next), nextPageTitle(nextTitle)
-{
 }
 
 void MarkdownParser::setImageProvider(ImageProvider* newProvider)
@@ -531,6 +526,9 @@ void MarkdownParser::setNewText(const juce::String& newText)
     currentLinks.clear();
     elements.clear();
 
+    // a page without a header of its own never shows the last page's
+    header = {};
+
     if (!newText.containsChar('\r'))
         markdownCode = newText;
     else if (!newText.containsChar('\n'))
@@ -570,6 +568,9 @@ void MarkdownParser::parse()
 
         while (!cursor.isEOF())
             parseBlock();
+
+        if (createFooter && (elements.empty() || dynamic_cast<ContentFooter*>(elements.back().get()) == nullptr))
+            elements.push_back(std::make_unique<ContentFooter>(*this, cursor.getLine(), header));
 
         result = juce::Result::ok();
     }

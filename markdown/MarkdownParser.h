@@ -50,6 +50,7 @@ public:
     class MarkdownTable;
     class ImageElement;
     class ActionButton;
+    class ContentFooter;
     class Tokeniser;
     class SnippetTokeniser;
 
@@ -153,6 +154,9 @@ public:
 
         virtual juce::Identifier getId() const = 0;
 
+        /** The link with its type corrected where the resolver knows better. */
+        virtual MarkdownLink resolveLinkType(const MarkdownLink& link) { return link; }
+
         /** Resolvers are asked in descending priority. */
         virtual int getPriority() const = 0;
 
@@ -209,31 +213,6 @@ public:
 
     private:
         const juce::File root;
-    };
-
-    /** The last element of a page: a footer text and the link of the page
-        that follows, shown by its row component (ContentFooter::Content). */
-    class ContentFooter
-    {
-    public:
-        class Content;
-
-        ContentFooter(MarkdownParser& p, const MarkdownStyle& s, const juce::String& footerText,
-                      const MarkdownLink& next, const juce::String& nextTitle);
-
-        /** Null once the parser is gone. */
-        MarkdownParser* getParser() const { return parser.get(); }
-        const MarkdownStyle& getStyle() const noexcept { return style; }
-        const juce::String& getText() const noexcept { return text; }
-        const MarkdownLink& getNextLink() const noexcept { return nextLink; }
-        const juce::String& getNextTitle() const noexcept { return nextPageTitle; }
-
-    private:
-        juce::WeakReference<MarkdownParser> parser;
-        const MarkdownStyle style;
-        const juce::String text;
-        const MarkdownLink nextLink;
-        const juce::String nextPageTitle;
     };
 
     explicit MarkdownParser(const juce::String& text = {}, StringWidthFunction widthFunction = {});

@@ -1,12 +1,13 @@
 // Untrusted markdown page text: it parses (an error is a result, never a
 // crash), lays out at widths from 0 to 5000 with heights that are finite and
-// not negative, answers searches and link look-ups, colours in the editor
+// not negative, answers searches and link look-ups, writes its HTML, ends
+// with a footer, colours in the editor
 // tokenisers, and its lines read as links under a temporary root never name
 // a file outside that root.
 
 #include "markdown/MarkdownElement.h"
-#include "markdown/MarkdownRenderer.h"
 #include "markdown/MarkdownParserTokeniser.h"
+#include "markdown/MarkdownRenderer.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzText.h"
 
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto text = fuzztext::toText(data, size);
 
     runa::MarkdownRenderer r({}, fixedMeasure);
+    r.setCreateFooter(true);
     r.setNewText(text);
 
     for (const float width : {0.0f, 1.0f, 300.0f, 5000.0f})
@@ -82,6 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     r.getLineNumberForY(50.0f);
     r.getYForLineNumber(2);
     r.getImageLinks();
+
+    for (int i = 0; i < r.getNumElements(); ++i)
+    {
+        auto* e = r.getElement(i);
+        e->generateHtml();
+        e->generateHtmlWithLinks({});
+        e->getTextToCopy();
+    }
 
     tokenise<runa::MarkdownParser::Tokeniser>(text);
     tokenise<runa::MarkdownParser::SnippetTokeniser>(text);
