@@ -1,6 +1,5 @@
 #include "markdown/ContentFooter.h"
-
-#include "markdown/MarkdownDatabaseHolder.h"
+#include "MarkdownTestHelpers.h"
 #include "markdown/SimpleMarkdownDisplay.h"
 #include "tests/RenderedImage.h"
 
@@ -19,25 +18,19 @@ using Item = MarkdownDataBase::Item;
 
 /** A holder whose database lists the pages "/", "/a" (with a headline),
     "/b" and "/c". */
-struct PagesHolder : public MarkdownDatabaseHolder
+struct PagesHolder : public markdown_test::PageFolderHolder
 {
     PagesHolder()
     {
         Item a(MarkdownLink({}, "/a"), "A");
         a.addChild(Item(MarkdownLink({}, "/a#part"), "Part"));
 
-        auto& root = getDatabase().getRootItem();
-        root = Item(MarkdownLink({}, "/"), "Root");
-        root.addChild(a);
-        root.addChild(Item(MarkdownLink({}, "/b"), "Page B"));
-        root.addChild(Item(MarkdownLink({}, "/c"), "C"));
+        auto& top = getDatabase().getRootItem();
+        top = Item(MarkdownLink({}, "/"), "Root");
+        top.addChild(a);
+        top.addChild(Item(MarkdownLink({}, "/b"), "Page B"));
+        top.addChild(Item(MarkdownLink({}, "/c"), "C"));
     }
-
-    juce::URL getDocumentationBaseUrl() const override { return {}; }
-    void registerDocumentationProviders(MarkdownContentProcessor&) override {}
-    void registerDocumentationGenerators() override {}
-    juce::File getDocumentationCacheFolder() const override { return {}; }
-    juce::File getDocumentationRootFolder() const override { return {}; }
 };
 
 /** Every link resolves to a page with an author and a date. */

@@ -1,6 +1,5 @@
 #include "MarkdownTestHelpers.h"
 #include "markdown/MarkdownCodeComponentBase.h"
-#include "markdown/MarkdownDatabaseHolder.h"
 #include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +13,9 @@ using Element = MarkdownParser::Element;
 
 /** A documentation folder with the page "guide/setup" listed with its
     headline in the database. */
-struct GuideHolder : public MarkdownDatabaseHolder
+struct GuideHolder : public markdown_test::PageFolderHolder
 {
-    GuideHolder() : root(test::uniqueTempFolder("html_docs"))
+    GuideHolder() : PageFolderHolder(test::uniqueTempFolder("html_docs"))
     {
         root.getChildFile("guide/setup.md").create();
         root.getChildFile("guide/setup.md").replaceWithText("# Setup\n## Install\n");
@@ -28,14 +27,6 @@ struct GuideHolder : public MarkdownDatabaseHolder
     }
 
     ~GuideHolder() override { root.deleteRecursively(); }
-
-    juce::URL getDocumentationBaseUrl() const override { return {}; }
-    void registerDocumentationProviders(MarkdownContentProcessor&) override {}
-    void registerDocumentationGenerators() override {}
-    juce::File getDocumentationCacheFolder() const override { return {}; }
-    juce::File getDocumentationRootFolder() const override { return root; }
-
-    juce::File root;
 };
 
 juce::String htmlOf(const juce::String& page)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "markdown/MarkdownDatabaseHolder.h"
 #include "markdown/MarkdownElement.h"
 #include "markdown/MarkdownRenderer.h"
 
@@ -11,6 +12,21 @@ inline float fixedMeasure(const juce::Font&, const juce::String& s)
 {
     return 10.0f * (float)s.length();
 }
+
+/** A holder of pages in a folder that registers nothing; tests fill its
+    database by hand. */
+struct PageFolderHolder : public MarkdownDatabaseHolder
+{
+    explicit PageFolderHolder(const juce::File& folder = {}) : root(folder) {}
+
+    juce::URL getDocumentationBaseUrl() const override { return {}; }
+    void registerDocumentationProviders(MarkdownContentProcessor&) override {}
+    void registerDocumentationGenerators() override {}
+    juce::File getDocumentationCacheFolder() const override { return {}; }
+    juce::File getDocumentationRootFolder() const override { return root; }
+
+    juce::File root;
+};
 
 /** A short name of an element's kind. */
 inline juce::String kindOf(const MarkdownParser::Element* e)
