@@ -13,8 +13,9 @@ namespace runa
 class DatabaseCrawler
 {
 public:
-    /** Serves pages from the "content.dat" of a cache folder. Every resolver
-        shares one content tree, loaded by the first while none is loaded. */
+    /** Serves pages from the "content.dat" of a cache folder. The resolvers
+        of a folder share its content tree, loaded again when the file
+        changed. */
     class Resolver : public MarkdownParser::LinkResolver
     {
     public:
@@ -24,6 +25,9 @@ public:
         /** The "Content" of the first item whose "URL" is the link's (the
             anchor is not compared). */
         juce::String getContent(const MarkdownLink& link) override;
+
+        /** The "LinkType" of the first item whose "URL" is the link's. */
+        MarkdownLink resolveLinkType(const MarkdownLink& link) override;
         LinkResolver* clone(MarkdownParser*) const override { return new Resolver(root); }
         juce::Identifier getId() const override { return "CompressedDatabaseResolver"; }
         int getPriority() const override { return 4; }

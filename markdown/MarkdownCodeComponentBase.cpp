@@ -1,5 +1,11 @@
 #include "markdown/MarkdownCodeComponentBase.h"
 
+#include "editors/script/JavascriptTokeniser.h"
+#include "markdown/MarkdownElement.h"
+#include "markdown/MarkdownParser.h"
+#include "markdown/MarkdownParserTokeniser.h"
+#include "markdown/MarkdownRenderer.h"
+
 namespace runa
 {
 
@@ -8,15 +14,84 @@ void MarkdownCodeComponentBase::Overlay::paint(juce::Graphics& g)
     g.fillAll(juce::Colour(0xAA262626));
 }
 
-MarkdownCodeComponentBase::MarkdownCodeComponentBase(const juce::String& code, float fontSize)
+MarkdownCodeComponentBase::MarkdownCodeComponentBase(const juce::String& code, float size)
+    : MarkdownCodeComponentBase(0, code, 0.0f, size, nullptr)
+{
+    createEditor();
+    addChildren();
+}
+
+MarkdownCodeComponentBase::MarkdownCodeComponentBase(int lang, const juce::String& code, float, float size,
+                                                     MarkdownParser* p)
+    : language(lang), fontSize(size), parser(p)
 {
     document.replaceAllContent(code);
 
-    editor = std::make_unique<juce::CodeEditorComponent>(document, nullptr);
+    switch (language)
+    {
+    case 1:
+        tokeniser = std::make_unique<juce::CPlusPlusCodeTokeniser>();
+        break;
+    case 6:
+        tokeniser = std::make_unique<juce::XmlTokeniser>();
+        break;
+    case 7:
+        tokeniser = std::make_unique<MarkdownParser::SnippetTokeniser>();
+        break;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 8:
+        tokeniser = std::make_unique<JavascriptTokeniser>();
+        break;
+    default:
+        break;
+    }
+}
+
+void MarkdownCodeComponentBase::createEditor()
+{
+    const juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
+
+    if (!lock.lockWasGained())
+        return;
+
+    if (editor != nullptr)
+        removeChildComponent(editor.get());
+
+    editor = std::make_unique<juce::CodeEditorComponent>(document, tokeniser.get());
+
+    if (language == 1)
+    {
+        juce::CodeEditorComponent::ColourScheme scheme;
+        const std::pair<const char*, juce::uint32> entries[] = {
+            {"Error", 0xffbb3333},       {"Comment", 0xff77cc77},          {"Keyword", 0xffbbbbff},
+            {"Operator", 0xffcccccc},    {"Identifier", 0xffddddff},       {"Integer", 0xffddaadd},
+            {"Float", 0xffeeaa00},       {"String", 0xffddaaaa},           {"Bracket", 0xffffffff},
+            {"Punctuation", 0xffcccccc}, {"Preprocessor Text", 0xffcc7777}};
+
+        for (const auto& e : entries)
+            scheme.set(e.first, juce::Colour(e.second));
+
+        editor->setColourScheme(scheme);
+    }
+
+    using CE = juce::CodeEditorComponent;
+    editor->setColour(CE::backgroundColourId, juce::Colour(0xff262626));
+    editor->setColour(CE::defaultTextColourId, juce::Colour(0xffcccccc));
+    editor->setColour(CE::lineNumberTextId, juce::Colour(0xffcccccc));
+    editor->setColour(CE::lineNumberBackgroundId, juce::Colour(0xff363636));
+    editor->setColour(CE::highlightColourId, juce::Colour(0xff666666));
+    editor->setColour(juce::CaretComponent::caretColourId, juce::Colour(0xffdddddd));
+    editor->setColour(juce::ScrollBar::thumbColourId, juce::Colour(0x3dffffff));
+    editor->setFont(juce::Font("Consolas", 14.0f, juce::Font::plain).withHeight(fontSize));
     editor->setReadOnly(true);
     editor->setLineNumbersShown(true);
-    editor->setFont(juce::Font(juce::Font::getDefaultMonospacedFontName(), fontSize, juce::Font::plain));
+}
 
+void MarkdownCodeComponentBase::addChildren()
+{
     addAndMakeVisible(editor.get());
     addAndMakeVisible(overlay);
 
@@ -26,11 +101,55 @@ MarkdownCodeComponentBase::MarkdownCodeComponentBase(const juce::String& code, f
     expandButton->addListener(this);
 }
 
+int MarkdownCodeComponentBase::getPreferredHeight() const
+{
+    const auto lineHeight = editor != nullptr ? editor->getLineHeight() : 0;
+    return isCollapsed() ? lineHeight * 2 : lineHeight * (document.getNumLines() + 2);
+}
+
+juce::Rectangle<float> MarkdownCodeComponentBase::getCharacterBounds(int index) const
+{
+    if (editor == nullptr)
+        return {};
+
+    return editor->getCharacterBounds(juce::CodeDocument::Position(document, index)).toFloat();
+}
+
+juce::String MarkdownCodeComponentBase::generateHtml() const
+{
+    return createHtmlForCodeBlock(language, document.getAllContent());
+}
+
+juce::String MarkdownCodeComponentBase::createHtmlForCode(int lang, const juce::String& code)
+{
+    juce::String cls = "language-javascript";
+
+    if (lang == 6)
+        cls = "language-xml";
+    else if (lang == 1)
+        cls = "language-clike";
+
+    return "<pre><code class=\"" + cls + " line-numbers\">" + code + "</code></pre>\n";
+}
+
+juce::String MarkdownCodeComponentBase::createHtmlForCodeBlock(int lang, const juce::String& code)
+{
+    if (lang != 5)
+        return createHtmlForCode(lang, code);
+
+    using E = MarkdownParser::Element;
+    return E::createHtmlElement(E::createHtmlElement({}, "img", "src=\"\""), "p");
+}
+
 MarkdownCodeComponentBase::~MarkdownCodeComponentBase()
 {
-    expandButton->removeListener(this);
-    expandButton->setLookAndFeel(nullptr);
-    expandButton.reset();
+    if (expandButton != nullptr)
+    {
+        expandButton->removeListener(this);
+        expandButton->setLookAndFeel(nullptr);
+        expandButton.reset();
+    }
+
     editor.reset();
 }
 
@@ -41,6 +160,9 @@ bool MarkdownCodeComponentBase::isCollapsed() const
 
 void MarkdownCodeComponentBase::resized()
 {
+    if (editor == nullptr || expandButton == nullptr)
+        return;
+
     editor->setBounds(getLocalBounds());
     editor->scrollToLine(0);
     editor->scrollToColumn(0);
@@ -72,7 +194,11 @@ void MarkdownCodeComponentBase::resized()
 void MarkdownCodeComponentBase::buttonClicked(juce::Button*)
 {
     expanded = true;
-    resized();
+
+    if (auto* r = dynamic_cast<MarkdownRenderer*>(parser))
+        r->updateComponentLayout();
+    else
+        resized();
 }
 
 juce::Path MarkdownCodeComponentBase::Factory::createPath(const juce::String& name)

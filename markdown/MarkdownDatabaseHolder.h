@@ -1,5 +1,7 @@
 #pragma once
 
+#include "markdown/MarkdownDataBase.h"
+
 #include <juce_core/juce_core.h>
 
 namespace runa
@@ -34,6 +36,8 @@ public:
 
     virtual bool documentationFolderExists() const;
 
+    MarkdownDataBase& getDatabase() noexcept { return database; }
+
     void setForceCachedDataUsage(bool shouldForce) noexcept { forceCachedData = shouldForce; }
 
     /** Asks for the database to be built again; the requests are counted. */
@@ -41,6 +45,7 @@ public:
     int getNumRebuildRequests() const noexcept { return numRebuildRequests; }
 
 private:
+    MarkdownDataBase database;
     bool forceCachedData = false;
     int numRebuildRequests = 0;
 };

@@ -1,5 +1,6 @@
 #include "markdown/MarkdownHelpButton.h"
 
+#include "core/gui/DialogServices.h"
 #include "core/gui/TopLevelWindowWithOptionalOpenGL.h"
 #include "markdown/MarkdownRenderer.h"
 
@@ -131,17 +132,45 @@ void MarkdownHelpButton::setup()
 
 void MarkdownHelpButton::setHelpText(const juce::String& markdownText)
 {
-    // the renderer takes its text on construction, so a new text makes a new one that keeps the providers
-    auto next = std::make_unique<MarkdownRenderer>(markdownText);
+    if (renderer == nullptr)
+        setup();
 
-    if (renderer != nullptr)
-        for (int i = 0; i < renderer->getNumImageProviders(); ++i)
-            if (auto* provider = renderer->getImageProvider(i))
-                next->setImageProvider(provider->clone(next.get()));
-
-    renderer = std::move(next);
+    renderer->setNewText(markdownText);
     applyStyle();
-    renderer->parse();
+}
+
+namespace
+{
+
+/** The dialogs' help button: a markdown help button filling its bounds. */
+class DialogHelpButton : public DialogServices::HelpButton
+{
+public:
+    DialogHelpButton()
+    {
+        addAndMakeVisible(button);
+        setSize(16, 16);
+    }
+
+    void resized() override { button.setBounds(getLocalBounds()); }
+    void setHelpText(const juce::String& markdown) override { button.setHelpText(markdown); }
+
+    void setHelpStyle(const juce::var& styleData) override
+    {
+        MarkdownStyle s;
+        s.fromJSON(styleData, {});
+        button.setStyleData(s);
+    }
+
+private:
+    MarkdownHelpButton button;
+};
+
+} // namespace
+
+void MarkdownHelpButton::installAsDialogHelpButton()
+{
+    DialogServices::setHelpButtonFactory([]() -> DialogServices::HelpButton* { return new DialogHelpButton(); });
 }
 
 juce::String MarkdownHelpButton::getHelpText() const
@@ -154,10 +183,7 @@ void MarkdownHelpButton::setStyleData(const MarkdownStyle& newStyle)
     style = newStyle;
 
     if (renderer != nullptr)
-    {
         applyStyle();
-        renderer->parse();
-    }
 }
 
 void MarkdownHelpButton::setIgnoreKeyStrokes(bool shouldIgnore)

@@ -78,6 +78,9 @@ public:
     static juce::Rectangle<int> getBoundsForPosition(juce::Rectangle<int> b, int position,
                                                      juce::Rectangle<int> current);
 
+    /** Makes the dialogs' help buttons markdown help buttons. */
+    static void installAsDialogHelpButton();
+
     void buttonClicked(juce::Button* b) override;
 
     void componentMovedOrResized(juce::Component& c, bool wasMoved, bool wasResized) override;

@@ -2,6 +2,8 @@
 
 #include "core/platform/Platform.h"
 #include "core/util/UrlId.h"
+#include "core/util/Utf8.h"
+#include "markdown/MarkdownParser.h"
 
 namespace runa
 {
@@ -34,11 +36,14 @@ MarkdownLink::MarkdownLink(const juce::File& rootFolder, const juce::String& tex
 
     if (text.startsWith("http"))
     {
-        // a colon after the scheme (a port) ends the address
+        // the host keeps its port; extra text starts at a colon after the path
         const auto scheme = text.upToFirstOccurrenceOf(":", true, true);
         const auto rest = text.fromFirstOccurrenceOf(scheme, false, false);
-        url = scheme + rest.upToFirstOccurrenceOf(":", false, false);
-        extraString = rest.fromFirstOccurrenceOf(":", false, false);
+        const auto pathStart = rest.indexOfChar(rest.startsWith("//") ? 2 : 0, '/');
+        const auto colon = pathStart < 0 ? -1 : rest.indexOfChar(pathStart, ':');
+
+        url = scheme + (colon < 0 ? rest : rest.substring(0, colon));
+        extraString = colon < 0 ? juce::String() : rest.substring(colon + 1);
         type = WebContent;
         return;
     }
@@ -87,6 +92,65 @@ MarkdownLink::MarkdownLink(const juce::File& rootFolder, const juce::String& tex
     }
 }
 
+juce::String MarkdownLink::toString(Format format) const
+{
+    switch (format)
+    {
+    case Format::Full:
+        return url + anchor + (extraString.isNotEmpty() ? ":" + extraString : juce::String());
+    case Format::PathAndAnchor:
+        return url + anchor;
+    case Format::LastPathPart:
+        return url.fromLastOccurrenceOf("/", false, false);
+    case Format::Path:
+        return url;
+    case Format::WebSubPath:
+    {
+        const auto afterHost = url.fromFirstOccurrenceOf("//", false, false).fromFirstOccurrenceOf("/", false, false);
+        return afterHost.upToFirstOccurrenceOf("?", false, false);
+    }
+    case Format::AnchorWithHash:
+        return anchor;
+    case Format::AnchorName:
+        return anchor.substring(1);
+    case Format::HtmlPath:
+    {
+        if (type == WebContent)
+            return url;
+
+        auto s = url;
+
+        if (type == MarkdownFile)
+            s << ".html";
+        else if (type == Folder)
+            s << "/index.html";
+        else if (type == Icon)
+            s << ".png";
+
+        if (anchor.isNotEmpty() && anchor != "#")
+            s << anchor;
+
+        return s.substring(1);
+    }
+    case Format::MarkdownLinkText:
+        return toMarkdownLinkText();
+    case Format::MarkdownImageText:
+        return "!" + toMarkdownLinkText();
+    case Format::IconName:
+        return url.contains("/images/icon_") ? url.fromFirstOccurrenceOf("/images/icon_", false, false)
+                                             : juce::String();
+    }
+
+    return {};
+}
+
+MarkdownLink MarkdownLink::withPayload(const juce::String& text) const
+{
+    auto copy = *this;
+    copy.payload = text;
+    return copy;
+}
+
 juce::String MarkdownLink::cleanPath(const juce::String& text)
 {
     return text.replaceCharacter('\\', '/').trimCharactersAtStart("01234567890 ").removeCharacters("()[]");
@@ -120,10 +184,50 @@ juce::File MarkdownLink::locateFile(const juce::File& rootFolder, const juce::St
     if (f.isDirectory())
         return mode == LocateMode::FolderMode ? f : f.getChildFile("Readme.md");
 
+    // a sibling named "~..." would be read as a home folder: built through the platform layer
     if (!f.existsAsFile())
-        f = f.withFileExtension(".md");
+        f = Platform::getChildFile(f.getParentDirectory(), f.getFileNameWithoutExtension() + ".md");
 
-    return f;
+    return f.isAChildOf(rootFolder) ? f : juce::File();
+}
+
+juce::String MarkdownLink::prettifyName(const juce::String& text)
+{
+    juce::String result;
+    bool upper = true;
+
+    const auto spaced = text.replaceCharacter('-', ' ');
+
+    for (auto p = spaced.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        result += upper ? juce::CharacterFunctions::toUpperCase(c) : c;
+        upper = c == ' ';
+    }
+
+    return result;
+}
+
+juce::String MarkdownLink::getTitle() const
+{
+    if (root.isDirectory())
+    {
+        const auto f = locateFile(root, url, LocateMode::PageMode);
+        juce::MemoryBlock bytes;
+        juce::String text;
+
+        if (f.existsAsFile() && f.loadFileAsData(bytes) && Utf8::toText(bytes.getData(), bytes.getSize(), text) &&
+            text.startsWith("---"))
+        {
+            MarkdownParser p;
+            p.setNewText(text.upToLastOccurrenceOf("---", true, false) + "\n");
+
+            if (auto keyword = p.getHeader().getFirstValue("keywords"); keyword.isNotEmpty())
+                return keyword;
+        }
+    }
+
+    return prettifyName(getLastPathPart());
 }
 
 } // namespace runa

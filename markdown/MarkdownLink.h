@@ -34,8 +34,36 @@ public:
         PageMode
     };
 
+    /** Text forms of toString(). */
+    enum class Format
+    {
+        Full,
+        PathAndAnchor,
+        LastPathPart,
+        Path,
+        WebSubPath,
+        AnchorWithHash,
+        AnchorName,
+        HtmlPath,
+        MarkdownLinkText,
+        MarkdownImageText,
+        IconName
+    };
+
     MarkdownLink() = default;
     MarkdownLink(const juce::File& rootFolder, const juce::String& text);
+
+    /** Links are equal when their full texts (path, anchor, extra text) are. */
+    bool operator==(const MarkdownLink& other) const { return toString(Format::Full) == other.toString(Format::Full); }
+    bool operator!=(const MarkdownLink& other) const { return !(*this == other); }
+
+    juce::String toString(Format format) const;
+
+    void setLinkType(Type newType) noexcept { type = newType; }
+
+    /** A copy carrying free text; no link operation reads it. */
+    MarkdownLink withPayload(const juce::String& text) const;
+    const juce::String& getPayload() const noexcept { return payload; }
 
     Type getType() const noexcept { return type; }
     const juce::File& getRoot() const noexcept { return root; }
@@ -55,6 +83,19 @@ public:
     const juce::File& getResolvedFile() const noexcept { return file; }
 
     bool isValid() const noexcept { return type != Invalid; }
+
+    /** The last part of the path. */
+    juce::String getLastPathPart() const { return url.fromLastOccurrenceOf("/", false, false); }
+
+    /** The first keyword of the page's header when the root is a folder,
+        else the prettified last path part. */
+    juce::String getTitle() const;
+
+    /** "[title](path#anchor)". */
+    juce::String toMarkdownLinkText() const { return "[" + getTitle() + "](" + url + anchor + ")"; }
+
+    /** Every '-' a blank, every word starting upper-case. */
+    static juce::String prettifyName(const juce::String& text);
 
     /** '\' as '/', leading digits and blanks dropped, no brackets. */
     static juce::String cleanPath(const juce::String& text);
@@ -81,6 +122,7 @@ private:
     juce::String url;
     juce::String anchor;
     juce::String extraString;
+    juce::String payload;
     juce::File file;
 };
 

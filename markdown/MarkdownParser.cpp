@@ -1,9 +1,14 @@
 #include "markdown/MarkdownParser.h"
 
+#include "markdown/ContentFooter.h"
+#include "markdown/MarkdownDatabaseHolder.h"
+#include "markdown/MarkdownElement.h"
+
 #include "core/platform/Platform.h"
 #include "core/util/Utf8.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace runa
 {
@@ -105,14 +110,55 @@ juce::String MarkdownParser::FileLinkResolver::getContent(const MarkdownLink& li
     return text.replace("\r\n", "\n");
 }
 
-MarkdownParser::MarkdownParser()
+juce::String MarkdownParser::FolderTocCreator::getContent(const MarkdownLink& link)
 {
+    if (link.getType() != MarkdownLink::Folder)
+        return {};
+
+    const auto base = root.isDirectory() ? root : link.getRoot();
+    const auto readme = MarkdownLink::locateFile(base, link.getUrl(), MarkdownLink::LocateMode::PageMode);
+
+    if (readme.existsAsFile())
+        return readme.loadFileAsString();
+
+    const auto d = MarkdownLink::locateFile(base, link.getUrl(), MarkdownLink::LocateMode::FolderMode);
+
+    if (!d.isDirectory())
+        return {};
+
+    juce::String text = "## Content of " + MarkdownLink::prettifyName(link.getLastPathPart()) + "  \n";
+    auto entries = d.findChildFiles(juce::File::findFilesAndDirectories, false, "*");
+    std::sort(entries.begin(), entries.end(),
+              [](const juce::File& a, const juce::File& b)
+              { return a.getFullPathName().compareIgnoreCase(b.getFullPathName()) < 0; });
+
+    for (const auto& e : entries)
+    {
+        if (e.getFileNameWithoutExtension().toLowerCase() == "readme")
+            continue;
+
+        const MarkdownLink child(link.getRoot(), e.getRelativePathFrom(base));
+        text << child.toMarkdownLinkText() << "  \n";
+    }
+
+    return text;
+}
+
+MarkdownParser::MarkdownParser(const juce::String& text, StringWidthFunction widthFunction)
+    : markdownCode(text.replace("\r\n", "\n")), stringWidthFunction(std::move(widthFunction)), cursor(markdownCode)
+{
+    if (!stringWidthFunction)
+        stringWidthFunction = [](const juce::Font& f, const juce::String& s) { return f.getStringWidthFloat(s); };
+
+    currentFont = style.f.withHeight(style.fontSize);
+    currentColour = style.textColour;
     setImageProvider(new ImageProvider(this));
     setLinkResolver(new DefaultLinkResolver(this));
 }
 
 MarkdownParser::~MarkdownParser()
 {
+    elements.clear();
     masterReference.clear();
 }
 
@@ -139,8 +185,6 @@ bool MarkdownParser::gotoLink(const MarkdownLink& link)
 
     return true;
 }
-
-void MarkdownParser::setNewText(const juce::String&) {}
 
 juce::String MarkdownParser::resolveLink(const MarkdownLink& link)
 {
@@ -171,12 +215,6 @@ MarkdownParser::LinkResolver* MarkdownParser::getLinkResolver(int index) const
     return juce::isPositiveAndBelow(index, getNumLinkResolvers()) ? linkResolvers[(size_t)index].get() : nullptr;
 }
 
-MarkdownParser::ContentFooter::ContentFooter(MarkdownParser& p, const MarkdownStyle& s, const juce::String& footerText,
-                                             const MarkdownLink& next, const juce::String& nextTitle)
-    : parser(&p), style(s), text(footerText), nextLink(next), nextPageTitle(nextTitle)
-{
-}
-
 void MarkdownParser::setImageProvider(ImageProvider* newProvider)
 {
     insertByPriority(imageProviders, newProvider);
@@ -184,6 +222,9 @@ void MarkdownParser::setImageProvider(ImageProvider* newProvider)
 
 juce::Image MarkdownParser::getImage(const MarkdownLink& link, float width)
 {
+    // page text sets the width: never ask a provider for a giant picture
+    width = juce::jlimit(0.0f, maxImageWidth, std::isfinite(width) ? width : 0.0f);
+
     for (const auto& p : imageProviders)
     {
         auto img = p->getImage(link, width);
@@ -216,6 +257,9 @@ void MarkdownParser::getImageWidthFromLink(const MarkdownLink& link, float& widt
     else
         v = s.getFloatValue();
 
+    if (!std::isfinite(v))
+        v = 0.0f;
+
     const float target = v <= 0.0f ? width * -v : v;
     width = std::min(target, width);
 }
@@ -234,6 +278,1079 @@ juce::Image MarkdownParser::resizeImageToWidth(const juce::Image& image, float w
     }
 
     return image;
+}
+
+} // namespace runa
+
+namespace runa
+{
+
+juce::String MarkdownPageHeader::getFirstValue(const juce::String& key) const
+{
+    for (const auto& i : items)
+        if (i.key == key)
+            return i.values.isEmpty() ? juce::String() : i.values[0];
+
+    return {};
+}
+
+juce::StringArray MarkdownPageHeader::getValues(const juce::String& key) const
+{
+    for (const auto& i : items)
+        if (i.key == key)
+            return i.values;
+
+    return {};
+}
+
+//==============================================================================
+MarkdownParser::TextCursor::TextCursor(const juce::String& text)
+{
+    chars.reserve((size_t)text.length());
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+        chars.push_back(p.getAndAdvance());
+}
+
+bool MarkdownParser::TextCursor::next()
+{
+    if (isEOF())
+        return false;
+
+    if (chars[(size_t)pos] == '\n')
+        ++line;
+
+    ++pos;
+    return true;
+}
+
+juce::juce_wchar MarkdownParser::TextCursor::consume()
+{
+    const auto c = peek();
+    next();
+    return c;
+}
+
+bool MarkdownParser::TextCursor::match(juce::juce_wchar expected)
+{
+    if (isEOF())
+        return false;
+
+    const auto c = consume();
+
+    if (c == 0)
+        return false;
+
+    if (c == expected)
+        return true;
+
+    int lineNumber = 1;
+
+    for (int i = 0; i < pos; ++i)
+        if (chars[(size_t)i] == '\n')
+            ++lineNumber;
+
+    throw juce::String("Line " + juce::String(lineNumber) + " - " + "Error at '" + peekString(20) +
+                       "': " + "Expected: " + juce::String::charToString(expected) +
+                       ", Actual: " + juce::String::charToString(c));
+}
+
+bool MarkdownParser::TextCursor::advance(int numChars)
+{
+    for (int i = 0; i < numChars; ++i)
+        if (!next())
+            return false;
+
+    return !isEOF();
+}
+
+bool MarkdownParser::TextCursor::advanceIfNextIs(juce::juce_wchar c)
+{
+    if (isEOF() || peek() != c)
+        return false;
+
+    next();
+    return true;
+}
+
+void MarkdownParser::TextCursor::skipWhitespace()
+{
+    while (!isEOF() && juce::CharacterFunctions::isWhitespace(peek()))
+        next();
+}
+
+juce::String MarkdownParser::TextCursor::peekString(int n) const
+{
+    const auto available = (int)chars.size() - pos;
+    const auto count = n < 0 ? available : std::min(n, available);
+
+    if (count <= 0)
+        return {};
+
+    return juce::String(juce::CharPointer_UTF32(reinterpret_cast<const juce::juce_wchar*>(chars.data() + pos)),
+                        (size_t)count);
+}
+
+bool MarkdownParser::TextCursor::startsWith(const juce::String& s) const
+{
+    int i = pos;
+
+    for (auto p = s.getCharPointer(); !p.isEmpty(); ++i)
+        if (i >= (int)chars.size() || chars[(size_t)i] != p.getAndAdvance())
+            return false;
+
+    return true;
+}
+
+juce::String MarkdownParser::TextCursor::readLine()
+{
+    const auto start = pos;
+
+    while (!isEOF())
+        if (consume() == '\n')
+            break;
+
+    return juce::String(juce::CharPointer_UTF32(reinterpret_cast<const juce::juce_wchar*>(chars.data() + start)),
+                        (size_t)(pos - start));
+}
+
+void MarkdownParser::TextCursor::setPosition(int newPos)
+{
+    newPos = juce::jlimit(0, (int)chars.size(), newPos);
+
+    while (pos > newPos)
+        if (chars[(size_t)--pos] == '\n')
+            --line;
+
+    while (pos < newPos)
+        next();
+}
+
+//==============================================================================
+void MarkdownParser::BlockBuilder::clear()
+{
+    text.clear();
+    runs.clear();
+}
+
+void MarkdownParser::BlockBuilder::append(juce::juce_wchar c, const juce::Font& f, juce::Colour col)
+{
+    if (!runs.empty() && runs.back().colour == col && runs.back().font == f)
+        ++runs.back().length;
+    else
+        runs.push_back({(int)text.size(), 1, f, col});
+
+    text.push_back(c);
+}
+
+void MarkdownParser::BlockBuilder::append(const juce::String& s, const juce::Font& f, juce::Colour col)
+{
+    for (auto p = s.getCharPointer(); !p.isEmpty();)
+        append(p.getAndAdvance(), f, col);
+}
+
+void MarkdownParser::BlockBuilder::setFontForAll(const juce::Font& f)
+{
+    for (auto& r : runs)
+        r.font = f;
+}
+
+juce::String MarkdownParser::BlockBuilder::getText() const
+{
+    return text.empty() ? juce::String()
+                        : juce::String(juce::CharPointer_UTF32(reinterpret_cast<const juce::juce_wchar*>(text.data())),
+                                       text.size());
+}
+
+juce::AttributedString MarkdownParser::BlockBuilder::toAttributedString() const
+{
+    juce::AttributedString as;
+    as.setJustification(juce::Justification::topLeft);
+    as.setWordWrap(juce::AttributedString::byWord);
+    as.setReadingDirection(juce::AttributedString::natural);
+    as.setLineSpacing(lineSpacing);
+
+    for (const auto& r : runs)
+    {
+        const auto* start = reinterpret_cast<const juce::juce_wchar*>(text.data() + r.start);
+        as.append(juce::String(juce::CharPointer_UTF32(start), (size_t)r.length), r.font, r.colour);
+    }
+
+    return as;
+}
+
+//==============================================================================
+juce::Font MarkdownParser::getCodeFont(float height)
+{
+    return juce::Font("Consolas", 14.0f, juce::Font::plain).withHeight(height);
+}
+
+juce::Font MarkdownParser::getItalicFont(const juce::Font& f)
+{
+    if (f.isItalic())
+        return f;
+
+    if (f.getTypefaceName().startsWith("Oxygen"))
+        return juce::Font("Lato", 14.0f, juce::Font::bold).withHeight(f.getHeight());
+
+    if (f.getTypefaceName().startsWith("Source"))
+        return getCodeFont(f.getHeight());
+
+    return f.italicised();
+}
+
+juce::Font MarkdownParser::getPlainFont(const juce::Font& f)
+{
+    if (f.getTypefaceName().startsWith("Oxygen"))
+        return juce::Font("Lato", 13.0f, juce::Font::plain).withHeight(f.getHeight());
+
+    if (f.getTypefaceName().startsWith("Source"))
+        return getCodeFont(f.getHeight());
+
+    return f.withStyle(juce::Font::plain);
+}
+
+juce::File MarkdownParser::getLinkRoot() const
+{
+    return holder != nullptr ? holder->getDocumentationRootFolder() : juce::File();
+}
+
+MarkdownParser::Element* MarkdownParser::getElement(int index) const
+{
+    return juce::isPositiveAndBelow(index, getNumElements()) ? elements[(size_t)index].get() : nullptr;
+}
+
+void MarkdownParser::setNewText(const juce::String& newText)
+{
+    currentlyParsedBlock.clear();
+    currentLinks.clear();
+    elements.clear();
+
+    // a page without a header of its own never shows the last page's
+    header = {};
+
+    if (!newText.containsChar('\r'))
+        markdownCode = newText;
+    else if (!newText.containsChar('\n'))
+        markdownCode = newText.replaceCharacter('\r', '\n');
+    else
+        markdownCode = newText.removeCharacters("\r");
+
+    cursor = TextCursor(markdownCode);
+    parse();
+}
+
+void MarkdownParser::setStyle(const MarkdownStyle& newStyle)
+{
+    style = newStyle;
+
+    if (markdownCode.isNotEmpty())
+        setNewText(markdownCode);
+}
+
+void MarkdownParser::setStyleFonts(const juce::Font& normal, const juce::Font&, const juce::Font&, float size)
+{
+    style.f = normal;
+    style.fontSize = size;
+}
+
+void MarkdownParser::parse()
+{
+    containsLinks = false;
+
+    // an unclosed mark of one page never carries into the next
+    isBold = isItalic = isCode = false;
+
+    try
+    {
+        if (cursor.startsWith("---"))
+            parseYamlHeader();
+
+        while (!cursor.isEOF())
+            parseBlock();
+
+        if (createFooter && (elements.empty() || dynamic_cast<ContentFooter*>(elements.back().get()) == nullptr))
+            elements.push_back(std::make_unique<ContentFooter>(*this, cursor.getLine(), header));
+
+        result = juce::Result::ok();
+    }
+    catch (const juce::String& error)
+    {
+        result = juce::Result::fail(error);
+    }
+}
+
+juce::String MarkdownParser::getCurrentText(bool includeHeader) const
+{
+    if (includeHeader || !markdownCode.contains("---\n"))
+        return markdownCode;
+
+    return markdownCode.fromLastOccurrenceOf("---\n", false, false);
+}
+
+juce::Array<MarkdownLink> MarkdownParser::getImageLinks() const
+{
+    juce::Array<MarkdownLink> links;
+
+    for (const auto& e : elements)
+        e->addImageLinks(links);
+
+    return links;
+}
+
+int MarkdownParser::getLineNumberForY(float y) const
+{
+    float sum = 0.0f;
+
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        const auto& e = *elements[i];
+        const auto h = e.getTopMargin() + e.getLastHeight();
+        sum += h;
+
+        if (y < sum)
+        {
+            const auto d = i + 1 < elements.size() ? elements[i + 1]->getLineNumber() - e.getLineNumber() : 0;
+            const auto fraction = h > 0.0f ? 1.0f - (sum - y) / h : 0.0f;
+            return e.getLineNumber() + juce::roundToInt(fraction * (float)d);
+        }
+    }
+
+    return 0;
+}
+
+float MarkdownParser::getYForLineNumber(int line) const
+{
+    float y = 0.0f;
+
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        const auto& e = *elements[i];
+        const auto f = e.getLineNumber();
+        auto g = i + 1 < elements.size() ? elements[i + 1]->getLineNumber() : f;
+        g = std::max(g, f);
+        const auto h = e.getTopMargin() + e.getLastHeight();
+
+        if (f <= line && line < g)
+            return y + (float)(line - f) / (float)(g - f) * h;
+
+        y += h;
+    }
+
+    return 0.0f;
+}
+
+MarkdownParser::LinkSpan MarkdownParser::getLinkSpanAt(juce::Point<float> point, juce::Rectangle<float> area)
+{
+    if (!containsLinks || elements.empty())
+        return {};
+
+    float top = 0.0f;
+
+    for (const auto& e : elements)
+    {
+        const auto h = e->getHeightForWidthCached(area.getWidth(), false);
+        const auto bandTop = top;
+        top += e->getTopMargin() + h;
+
+        if (point.x < area.getX() || point.x >= area.getRight() || point.y < bandTop || point.y >= top)
+            continue;
+
+        const auto local = point.translated(area.getX(), -bandTop);
+        const LinkSpan* best = nullptr;
+
+        for (const auto& s : e->getHyperLinks())
+            if (s.area.contains(local))
+                if (best == nullptr ||
+                    s.area.getWidth() * s.area.getHeight() < best->area.getWidth() * best->area.getHeight())
+                    best = &s;
+
+        if (best != nullptr)
+            return *best;
+    }
+
+    return {};
+}
+
+//==============================================================================
+void MarkdownParser::resetCurrentBlock()
+{
+    currentlyParsedBlock.clear();
+    currentlyParsedBlock.lineSpacing = 8.0f;
+    currentLinks.clear();
+}
+
+void MarkdownParser::resetFontAndColour()
+{
+    currentFont = style.f.withHeight(style.fontSize);
+    currentColour = style.textColour;
+    resetCurrentBlock();
+}
+
+void MarkdownParser::skipTagAndTrailingSpace()
+{
+    if (cursor.isEOF())
+        return;
+
+    cursor.next();
+
+    if (cursor.peek() == ' ')
+        cursor.next();
+}
+
+bool MarkdownParser::isLineBreakCharacter(juce::juce_wchar c) const noexcept
+{
+    return c == 0 || c == '\n' || c == '!' || c == '#' || c == '-' || c == '>' || c == '|' || (c >= '0' && c <= '9');
+}
+
+void MarkdownParser::appendBlankForLineFeed()
+{
+    const auto last = currentlyParsedBlock.getLastChar();
+
+    if (cursor.followsNewline() && !currentlyParsedBlock.isEmpty() && last != ' ' && last != '\n')
+        currentlyParsedBlock.append(' ', currentFont, currentColour);
+}
+
+void MarkdownParser::parseText()
+{
+    if (cursor.isEOF())
+        return;
+
+    auto c = cursor.consume();
+
+    while (c != 0 && c != '\n' && c != '\r')
+    {
+        if (c == ' ')
+        {
+            if (cursor.peek() == ' ')
+            {
+                cursor.next();
+                currentlyParsedBlock.append('\n', currentFont, currentColour);
+            }
+            else
+                currentlyParsedBlock.append(' ', currentFont, currentColour);
+        }
+        else if (c == '*')
+        {
+            if (isCode)
+                currentlyParsedBlock.append('*', currentFont, currentColour);
+            else if (cursor.peek() == '*')
+            {
+                cursor.next();
+                isBold = !isBold;
+                const auto h = currentFont.getHeight();
+                currentFont = (isBold ? style.getBoldFont() : style.f).withHeight(h);
+            }
+            else
+            {
+                isItalic = !isItalic;
+                currentFont = isItalic ? getItalicFont(currentFont) : getPlainFont(currentFont);
+            }
+        }
+        else if (c == '`')
+        {
+            isCode = !isCode;
+            const auto h = currentFont.getHeight();
+            const auto flags = (currentFont.isBold() ? juce::Font::bold : 0) |
+                               (currentFont.isItalic() ? juce::Font::italic : 0) |
+                               (currentFont.isUnderlined() ? juce::Font::underlined : 0);
+            currentFont =
+                (isCode ? getCodeFont(14.0f) : style.f.withHeight(style.fontSize)).withHeight(h).withStyle(flags);
+            currentColour = isCode ? style.textColour : style.textColour.withAlpha(0.8f);
+        }
+        else if (c == '[' && !isCode)
+        {
+            parseLink();
+        }
+        else if (c == '|' && !isCode)
+        {
+            return;
+        }
+        else
+            currentlyParsedBlock.append(c, currentFont, currentColour);
+
+        if (cursor.isEOF())
+            return;
+
+        c = cursor.consume();
+    }
+}
+
+void MarkdownParser::parseLink()
+{
+    juce::String text, url;
+    bool codeStyled = false, complete = false;
+
+    while (!cursor.isEOF())
+    {
+        const auto c = cursor.consume();
+
+        if (c == ']')
+        {
+            if (cursor.peek() == '(')
+            {
+                cursor.next();
+
+                while (!cursor.isEOF())
+                {
+                    const auto u = cursor.consume();
+
+                    if (u == ')')
+                    {
+                        complete = true;
+                        break;
+                    }
+
+                    url += u;
+                }
+            }
+
+            break;
+        }
+
+        if (c == '`')
+            codeStyled = true;
+        else
+            text += c;
+    }
+
+    if (text.toLowerCase().startsWith("button: "))
+        text = text.fromFirstOccurrenceOf("Button: ", false, true);
+
+    if (!complete)
+    {
+        const auto& runs = currentlyParsedBlock.runs;
+        const auto font = runs.empty() ? juce::Font() : runs.back().font;
+        const auto colour = runs.empty() ? juce::Colours::black : runs.back().colour;
+        currentlyParsedBlock.append("[" + text + "]", font, colour);
+        return;
+    }
+
+    const auto start = currentlyParsedBlock.length();
+    auto linkFont = codeStyled ? getCodeFont(14.0f).withHeight(style.fontSize) : style.f.withHeight(style.fontSize);
+    currentlyParsedBlock.append(text, linkFont.withStyle(linkFont.getStyleFlags() | juce::Font::underlined),
+                                juce::Colour(0xff90ffb1));
+
+    // after the link the font follows the marks again
+    currentFont = isCode ? getCodeFont(14.0f).withHeight(style.fontSize) : style.f.withHeight(style.fontSize);
+
+    if (!isCode && isBold)
+        currentFont = style.getBoldFont().withHeight(style.fontSize);
+
+    if (!isCode && isItalic)
+        currentFont = getItalicFont(currentFont);
+
+    LinkSpan span;
+    span.valid = true;
+    span.url = MarkdownLink(getLinkRoot(), url);
+    span.displayString = text;
+    span.urlRange = {start, start + text.length()};
+    currentLinks.add(span);
+    containsLinks = true;
+}
+
+//==============================================================================
+void MarkdownParser::parseYamlHeader()
+{
+    cursor.advance(3);
+    cursor.match('\n');
+
+    juce::StringArray lines;
+
+    while (!cursor.isEOF() && !cursor.startsWith("---"))
+    {
+        const auto line = cursor.readLine().trim();
+
+        if (line.isEmpty())
+            break;
+
+        lines.add(line);
+    }
+
+    header.items.clear();
+
+    for (const auto& line : lines)
+    {
+        if (line.containsChar(':') && !line.startsWith("-"))
+        {
+            MarkdownPageHeader::Item item;
+            item.key = line.upToFirstOccurrenceOf(":", false, false).trim();
+            const auto value = line.fromFirstOccurrenceOf(":", false, false).trim();
+
+            if (value.isNotEmpty())
+                item.values.add(value);
+
+            header.items.push_back(item);
+        }
+        else
+        {
+            const auto value =
+                line.containsChar('-') ? line.fromFirstOccurrenceOf("-", false, false).trim() : juce::String();
+
+            if (value.isEmpty())
+                throw juce::String("Error at YAML Header parsing: no value");
+
+            if (header.items.empty())
+                throw juce::String("Error at YAML Header parsing: no item for list");
+
+            header.items.back().values.add(value);
+        }
+    }
+
+    cursor.match('-');
+    cursor.match('-');
+    cursor.match('-');
+    cursor.match('\n');
+
+    const auto keyword = header.getFirstValue("keywords");
+
+    if (keyword.isNotEmpty())
+    {
+        resetCurrentBlock();
+        currentlyParsedBlock.append(keyword, style.getBoldFont().withHeight(style.fontSize * 3.0f * 0.5f + 21.0f),
+                                    style.headlineColour);
+        elements.push_back(std::make_unique<Headline>(*this, cursor.getLine(), 1, header.getFirstValue("icon"),
+                                                      currentlyParsedBlock.toAttributedString(), true));
+    }
+}
+
+void MarkdownParser::parseBlock()
+{
+    if (cursor.isEOF())
+    {
+        parseTextBlock();
+        return;
+    }
+
+    const auto c = cursor.peek();
+
+    if ((c == '*' || c == '-' || c == '_') && parseHorizontalRuler())
+        return;
+
+    switch (c)
+    {
+    case '\n':
+        cursor.next();
+        break;
+    case '!':
+        if (cursor.startsWith("!["))
+            elements.push_back(parseImage());
+        else
+            parseTextBlock();
+        break;
+    case '#':
+        parseHeadline();
+        break;
+    case '$':
+        parseButton();
+        break;
+    case '-':
+        parseBulletList();
+        break;
+    case '>':
+        parseComment();
+        break;
+    case '`':
+        if (cursor.startsWith("```"))
+            parseCodeBlock();
+        else
+            parseTextBlock();
+        break;
+    case '|':
+        parseTable();
+        break;
+    default:
+        if (c >= '1' && c <= '9')
+            parseEnumeration();
+        else
+            parseTextBlock();
+        break;
+    }
+}
+
+bool MarkdownParser::parseHorizontalRuler()
+{
+    const auto s = cursor.peekString(3);
+
+    if (s != "---" && s != "___" && s != "***")
+        return false;
+
+    cursor.readLine();
+    elements.push_back(std::make_unique<HorizontalRuler>(*this, cursor.getLine()));
+    return true;
+}
+
+void MarkdownParser::parseTextBlock()
+{
+    resetFontAndColour();
+    currentColour = style.textColour.withAlpha(0.8f);
+    const auto startLine = cursor.getLine();
+
+    for (;;)
+    {
+        parseText();
+
+        if (cursor.isEOF() || isLineBreakCharacter(cursor.peek()))
+            break;
+
+        appendBlankForLineFeed();
+    }
+
+    elements.push_back(std::make_unique<TextBlock>(*this, startLine));
+}
+
+void MarkdownParser::parseHeadline()
+{
+    resetCurrentBlock();
+    const auto startLine = cursor.getLine();
+    currentColour = juce::Colour(0xff90ffb1);
+
+    int level = 0;
+
+    while (cursor.advanceIfNextIs('#'))
+        ++level;
+
+    level = juce::jlimit(1, 4, level);
+    currentFont = style.getBoldFont().withHeight(style.getHeadlineFactor(level) * style.fontSize);
+    cursor.skipWhitespace();
+
+    juce::String imageUrl;
+
+    if (cursor.peek() == '!')
+    {
+        cursor.match('!');
+        cursor.match('[');
+
+        while (!cursor.isEOF() && cursor.consume() != ']')
+        {
+        }
+
+        cursor.match('(');
+
+        while (!cursor.isEOF())
+        {
+            const auto c = cursor.consume();
+
+            if (c == ')')
+                break;
+
+            imageUrl += c;
+        }
+    }
+
+    const bool first = elements.empty();
+    parseText();
+    isBold = false;
+    elements.push_back(std::make_unique<Headline>(*this, startLine, level, imageUrl,
+                                                  currentlyParsedBlock.toAttributedString(), first));
+}
+
+void MarkdownParser::appendList(bool numbered, int startLine, std::vector<juce::AttributedString>& items,
+                                std::vector<juce::Array<LinkSpan>>& links)
+{
+    if (numbered)
+        elements.push_back(std::make_unique<EnumerationList>(*this, startLine, items, links));
+    else
+        elements.push_back(std::make_unique<BulletPointList>(*this, startLine, items, links));
+
+    currentFont = style.f.withHeight(style.fontSize);
+}
+
+void MarkdownParser::parseBulletList()
+{
+    const auto startLine = cursor.getLine();
+    std::vector<juce::AttributedString> items;
+    std::vector<juce::Array<LinkSpan>> links;
+
+    while (cursor.peek() == '-')
+    {
+        skipTagAndTrailingSpace();
+        resetFontAndColour();
+        parseText();
+        items.push_back(currentlyParsedBlock.toAttributedString());
+        links.push_back(currentLinks);
+    }
+
+    appendList(false, startLine, items, links);
+}
+
+void MarkdownParser::parseEnumeration()
+{
+    const auto startLine = cursor.getLine();
+    std::vector<juce::AttributedString> items;
+    std::vector<juce::Array<LinkSpan>> links;
+
+    for (;;)
+    {
+        if (!juce::CharacterFunctions::isDigit(cursor.peek()))
+        {
+            appendList(true, startLine, items, links);
+            return;
+        }
+
+        const auto position = cursor.getPosition();
+
+        while (juce::CharacterFunctions::isDigit(cursor.peek()))
+            skipTagAndTrailingSpace();
+
+        if (cursor.peek() != '.')
+        {
+            if (!items.empty())
+                appendList(true, startLine, items, links);
+
+            cursor.setPosition(position);
+            parseTextBlock();
+            return;
+        }
+
+        skipTagAndTrailingSpace();
+        resetFontAndColour();
+
+        // the item's own first line is its text whatever it starts with
+        bool firstLine = true;
+
+        while (!cursor.isEOF() && (firstLine || !isLineBreakCharacter(cursor.peek())))
+        {
+            if (!firstLine)
+                appendBlankForLineFeed();
+
+            firstLine = false;
+            parseText();
+        }
+
+        items.push_back(currentlyParsedBlock.toAttributedString());
+        links.push_back(currentLinks);
+    }
+}
+
+void MarkdownParser::parseComment()
+{
+    resetFontAndColour();
+    skipTagAndTrailingSpace();
+    const auto startLine = cursor.getLine();
+    parseText();
+    elements.push_back(std::make_unique<Comment>(*this, startLine));
+}
+
+void MarkdownParser::parseCodeBlock()
+{
+    const auto startLine = cursor.getLine();
+    cursor.match('`');
+    cursor.match('`');
+    cursor.match('`');
+
+    juce::String code;
+    int ticks = 0;
+    bool closed = false;
+
+    while (!cursor.isEOF())
+    {
+        const auto c = cursor.consume();
+        code += c;
+        ticks = c == '`' ? ticks + 1 : 0;
+
+        if (ticks == 3)
+        {
+            closed = true;
+            break;
+        }
+    }
+
+    if (!closed)
+        throw juce::String("end tag ``` missing");
+
+    code = code.upToLastOccurrenceOf("```", false, false);
+
+    static const std::pair<const char*, int> languages[] = {
+        {"cpp", 1},           {"javascript", 2}, {"!javascript", 3}, {"!!javascript", 4},
+        {"floating-tile", 5}, {"xml", 6},        {"snippet", 7},     {"scriptcontent", 8}};
+
+    int syntax = 0;
+
+    for (const auto& l : languages)
+        if (code.startsWith(l.first))
+        {
+            syntax = l.second;
+            code = code.substring((int)std::strlen(l.first));
+            break;
+        }
+
+    elements.push_back(std::make_unique<CodeBlock>(*this, startLine, code.trim(), syntax));
+}
+
+std::unique_ptr<MarkdownParser::ImageElement> MarkdownParser::parseImage()
+{
+    cursor.match('!');
+    cursor.match('[');
+
+    auto rest = cursor.peekString(-1);
+    const auto name = rest.upToFirstOccurrenceOf("]", false, false);
+    cursor.advance(name.length());
+    cursor.match(']');
+    cursor.match('(');
+
+    rest = cursor.peekString(-1);
+    const auto url = rest.upToFirstOccurrenceOf(")", false, false);
+    cursor.advance(url.length());
+    cursor.match(')');
+
+    return std::make_unique<ImageElement>(*this, cursor.getLine(), name, url);
+}
+
+void MarkdownParser::parseButton()
+{
+    cursor.match('$');
+    cursor.match('[');
+
+    juce::String text, url;
+    bool closed = false;
+
+    while (!cursor.isEOF())
+    {
+        const auto c = cursor.consume();
+
+        if (c == ']')
+        {
+            closed = true;
+            break;
+        }
+
+        text += c;
+    }
+
+    if (closed)
+    {
+        cursor.match('(');
+
+        while (!cursor.isEOF())
+        {
+            const auto c = cursor.consume();
+
+            if (c == ')')
+                break;
+
+            url += c;
+        }
+    }
+
+    elements.push_back(std::make_unique<ActionButton>(*this, cursor.getLine(), text, url));
+}
+
+std::vector<MarkdownParser::CellRecord> MarkdownParser::parseTableRow()
+{
+    std::vector<CellRecord> cells;
+
+    while (!cursor.isEOF() && cursor.peek() != '\n' && cursor.peek() != '\r')
+    {
+        // the '|' and the blank after it; a character after '|' that is not
+        // blank is text
+        cursor.advanceIfNextIs('|');
+        cursor.advanceIfNextIs(' ');
+
+        if (cursor.isEOF() || cursor.peek() == '\n' || cursor.peek() == '\r')
+            break;
+
+        resetFontAndColour();
+        CellRecord cell;
+
+        if (cursor.startsWith("!["))
+            cell.imageLink = parseImage()->getImageLink();
+        else
+        {
+            parseText();
+            cell.content = currentlyParsedBlock.toAttributedString();
+            cell.links = currentLinks;
+        }
+
+        if (cell.imageLink.getType() != MarkdownLink::Invalid || cell.content.getText().isNotEmpty())
+            cells.push_back(std::move(cell));
+    }
+
+    cursor.next();
+    return cells;
+}
+
+void MarkdownParser::parseTable()
+{
+    const auto startLine = cursor.getLine();
+    std::vector<CellRecord> headers;
+    bool hasHeader = true;
+    bool firstCell = true;
+
+    while (!cursor.isEOF() && cursor.peek() != '\n' && cursor.peek() != '\r')
+    {
+        cursor.advanceIfNextIs('|');
+        cursor.advanceIfNextIs(' ');
+
+        if (firstCell && (cursor.peek() == '-' || cursor.peek() == '=' || cursor.peek() == ':'))
+        {
+            hasHeader = false;
+            break;
+        }
+
+        firstCell = false;
+
+        if (cursor.isEOF() || cursor.peek() == '\n' || cursor.peek() == '\r')
+            break;
+
+        resetFontAndColour();
+        resetCurrentBlock();
+        CellRecord cell;
+
+        if (cursor.startsWith("!["))
+            cell.imageLink = parseImage()->getImageLink();
+        else
+        {
+            parseText();
+            currentlyParsedBlock.setFontForAll(style.getBoldFont());
+            cell.content = currentlyParsedBlock.toAttributedString();
+        }
+
+        if (cell.imageLink.getType() != MarkdownLink::Invalid || cell.content.getText().isNotEmpty())
+            headers.push_back(std::move(cell));
+    }
+
+    // without a header the cursor already stands in the separator line
+    if (hasHeader && !cursor.advance(1))
+        throw juce::String("Table lines needed");
+
+    juce::Array<int> widths;
+
+    while (!cursor.isEOF() && cursor.peek() != '\n' && cursor.peek() != '\r')
+    {
+        resetCurrentBlock();
+        parseText();
+        const auto blockText = currentlyParsedBlock.getText();
+        const auto s = blockText.trim();
+        int value = 0;
+
+        if (s.containsChar(':'))
+        {
+            const auto digits =
+                blockText.fromFirstOccurrenceOf(":", false, false).trim().initialSectionContainingOnly("0123456789");
+            value = 100000 + (int)std::min<juce::int64>(digits.substring(0, 9).getLargeIntValue(), 1000000);
+        }
+        else
+        {
+            if (!s.containsOnly("-=_ "))
+                throw juce::String("Table lines illegal text: " + blockText);
+
+            value = s.length();
+        }
+
+        if (value != 0)
+            widths.add(value);
+    }
+
+    if (!cursor.advance(1))
+        throw juce::String("No table rows defined");
+
+    std::vector<std::vector<CellRecord>> rows;
+
+    while (cursor.peek() == '|')
+        rows.push_back(parseTableRow());
+
+    elements.push_back(std::make_unique<MarkdownTable>(*this, startLine, headers, widths, rows));
 }
 
 } // namespace runa

@@ -2,6 +2,7 @@
 
 #include "markdown/MarkdownLink.h"
 #include "markdown/MarkdownStyle.h"
+#include "markdown/MarkdownTextLayout.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -14,11 +15,99 @@ namespace runa
 
 class MarkdownDatabaseHolder;
 
-/** The base of markdown page readers: keeps the image providers that turn
-    the page's image links into pictures. */
+/** The YAML header of a page: keys in order, each with its values. */
+struct MarkdownPageHeader
+{
+    struct Item
+    {
+        juce::String key;
+        juce::StringArray values;
+    };
+
+    /** The first value of the key, or empty. */
+    juce::String getFirstValue(const juce::String& key) const;
+    juce::StringArray getValues(const juce::String& key) const;
+
+    std::vector<Item> items;
+};
+
+/** Reads a markdown page with an optional YAML header into drawable
+    elements, and keeps the image providers and link resolvers its links
+    go through. */
 class MarkdownParser
 {
 public:
+    using StringWidthFunction = MarkdownTextLayout::StringWidthFunction;
+
+    class Element;
+    class TextBlock;
+    class Headline;
+    class HorizontalRuler;
+    class BulletPointList;
+    class EnumerationList;
+    class Comment;
+    class CodeBlock;
+    class MarkdownTable;
+    class ImageElement;
+    class ActionButton;
+    class ContentFooter;
+    class Tokeniser;
+    class SnippetTokeniser;
+
+    /** One link inside an attributed block. */
+    struct LinkSpan
+    {
+        bool valid = false;
+        juce::Rectangle<float> area;
+        MarkdownLink url;
+        juce::String tooltip;
+        juce::String displayString;
+        juce::Range<int> urlRange;
+    };
+
+    /** The read position over a page's text, counting lines. */
+    class TextCursor
+    {
+    public:
+        TextCursor() = default;
+        explicit TextCursor(const juce::String& text);
+
+        juce::juce_wchar peek() const noexcept { return pos < (int)chars.size() ? chars[(size_t)pos] : 0; }
+        bool isEOF() const noexcept { return pos >= (int)chars.size(); }
+
+        /** Consumes one character; false at the end. */
+        bool next();
+        juce::juce_wchar consume();
+
+        /** Consumes one character and checks it. False at the end (or on a
+            zero); a different character throws the error text. */
+        bool match(juce::juce_wchar expected);
+
+        /** Stops early at the end; whether text remains. */
+        bool advance(int numChars);
+        bool advance(const juce::String& s) { return advance(s.length()); }
+        bool advanceIfNextIs(juce::juce_wchar c);
+        void skipWhitespace();
+
+        /** Up to n characters from the read position (-1: the rest). */
+        juce::String peekString(int n) const;
+        bool startsWith(const juce::String& s) const;
+
+        /** Up to and including the next newline. */
+        juce::String readLine();
+
+        /** Whether the character consumed last was a newline. */
+        bool followsNewline() const noexcept { return pos > 0 && chars[(size_t)pos - 1] == '\n'; }
+
+        int getLine() const noexcept { return line; }
+        int getPosition() const noexcept { return pos; }
+        void setPosition(int newPos);
+
+    private:
+        std::vector<juce::juce_wchar> chars;
+        int pos = 0;
+        int line = 0;
+    };
     /** Turns an image link and a width into a picture. The base is the
         placeholder every parser starts with. */
     class ImageProvider
@@ -65,6 +154,9 @@ public:
 
         virtual juce::Identifier getId() const = 0;
 
+        /** The link with its type corrected where the resolver knows better. */
+        virtual MarkdownLink resolveLinkType(const MarkdownLink& link) { return link; }
+
         /** Resolvers are asked in descending priority. */
         virtual int getPriority() const = 0;
 
@@ -107,45 +199,71 @@ public:
         const juce::File root;
     };
 
-    /** The last element of a page: a footer text and the link of the page
-        that follows, shown by its row component (ContentFooter::Content). */
-    class ContentFooter
+    /** A folder's "Readme.md", or a listing of what the folder holds when it
+        has none. */
+    class FolderTocCreator : public LinkResolver
     {
     public:
-        class Content;
+        explicit FolderTocCreator(const juce::File& rootFolder) : root(rootFolder) {}
 
-        ContentFooter(MarkdownParser& p, const MarkdownStyle& s, const juce::String& footerText,
-                      const MarkdownLink& next, const juce::String& nextTitle);
-
-        /** Null once the parser is gone. */
-        MarkdownParser* getParser() const { return parser.get(); }
-        const MarkdownStyle& getStyle() const noexcept { return style; }
-        const juce::String& getText() const noexcept { return text; }
-        const MarkdownLink& getNextLink() const noexcept { return nextLink; }
-        const juce::String& getNextTitle() const noexcept { return nextPageTitle; }
+        juce::String getContent(const MarkdownLink& link) override;
+        LinkResolver* clone(MarkdownParser*) const override { return new FolderTocCreator(root); }
+        juce::Identifier getId() const override { return "FolderTocCreator"; }
+        int getPriority() const override { return 1; }
 
     private:
-        juce::WeakReference<MarkdownParser> parser;
-        const MarkdownStyle style;
-        const juce::String text;
-        const MarkdownLink nextLink;
-        const juce::String nextPageTitle;
+        const juce::File root;
     };
 
-    /** Colours markdown text in a code editor (markdown/MarkdownParserTokeniser.h). */
-    class Tokeniser;
-
-    MarkdownParser();
+    explicit MarkdownParser(const juce::String& text = {}, StringWidthFunction widthFunction = {});
     virtual ~MarkdownParser();
+
+    /** Reads the text from the cursor into elements; the result says ok or
+        carries the error text. Elements before an error stay. */
+    virtual void parse();
+
+    /** Deletes the elements, stores the text with normalised line ends and
+        parses it. */
+    virtual void setNewText(const juce::String& newText);
+
+    /** Copies the style and parses the text again. */
+    void setStyle(const MarkdownStyle& newStyle);
+    const MarkdownStyle& getStyle() const noexcept { return style; }
+
+    /** Sets the normal font and the size; does not parse again. */
+    void setStyleFonts(const juce::Font& normal, const juce::Font& code, const juce::Font& headline, float size);
+
+    juce::Result getParseResult() const { return result; }
+    const MarkdownPageHeader& getHeader() const noexcept { return header; }
+
+    int getNumElements() const noexcept { return (int)elements.size(); }
+    Element* getElement(int index) const;
+
+    /** The image links of every element in order. */
+    juce::Array<MarkdownLink> getImageLinks() const;
+
+    int getLineNumberForY(float y) const;
+    float getYForLineNumber(int line) const;
+
+    /** The link span under the point for the elements stacked from the
+        area's top at its width; invalid where there is none. */
+    LinkSpan getLinkSpanAt(juce::Point<float> point, juce::Rectangle<float> area);
+
+    /** The page text, or what follows its last "---" line. */
+    juce::String getCurrentText(bool includeHeader) const;
+
+    bool containsAnyLinks() const noexcept { return containsLinks; }
+
+    /** Ends the element list of every parse with a footer. */
+    void setCreateFooter(bool shouldCreate) noexcept { createFooter = shouldCreate; }
+
+    const StringWidthFunction& getStringWidthFunction() const noexcept { return stringWidthFunction; }
 
     /** Makes the link the page shown: a resolver may take the click over,
         a link to the page shown only jumps to its anchor, any other link
         shows the text the resolvers give for it. Always true. */
     virtual bool gotoLink(const MarkdownLink& link);
     const MarkdownLink& getLastLink() const noexcept { return lastLink; }
-
-    /** Replaces the page's text; nothing in this base. */
-    virtual void setNewText(const juce::String& newText);
 
     /** Scrolls to the anchor of the last link; nothing in this base. */
     virtual void jumpToCurrentAnchor() {}
@@ -183,7 +301,103 @@ public:
         sides at least 10); a narrower one unchanged; width 0 gives null. */
     static juce::Image resizeImageToWidth(const juce::Image& image, float width);
 
+    /** The root every link of the page is made with. */
+    juce::File getLinkRoot() const;
+
+    /** The bold, italic and plain forms of fonts as pages use them. */
+    static juce::Font getItalicFont(const juce::Font& f);
+    static juce::Font getPlainFont(const juce::Font& f);
+    static juce::Font getCodeFont(float height);
+
+    /** Widest picture a provider is asked for. */
+    static constexpr float maxImageWidth = 8192.0f;
+
+protected:
+    std::vector<std::unique_ptr<Element>> elements;
+    juce::String markdownCode;
+    MarkdownStyle style;
+    StringWidthFunction stringWidthFunction;
+
 private:
+    /** The attributed block being read, kept as runs until an element takes
+        a copy. */
+    struct BlockBuilder
+    {
+        struct Run
+        {
+            int start, length;
+            juce::Font font;
+            juce::Colour colour;
+        };
+
+        void clear();
+        void append(juce::juce_wchar c, const juce::Font& f, juce::Colour col);
+        void append(const juce::String& s, const juce::Font& f, juce::Colour col);
+        void setFontForAll(const juce::Font& f);
+        bool isEmpty() const noexcept { return text.empty(); }
+        juce::juce_wchar getLastChar() const noexcept { return text.empty() ? 0 : text.back(); }
+        int length() const noexcept { return (int)text.size(); }
+        juce::String getText() const;
+        juce::AttributedString toAttributedString() const;
+
+        std::vector<juce::juce_wchar> text;
+        std::vector<Run> runs;
+        float lineSpacing = 0.0f;
+    };
+
+    void parseText();
+    void parseLink();
+    void resetCurrentBlock();
+    void resetFontAndColour();
+    void skipTagAndTrailingSpace();
+    bool isLineBreakCharacter(juce::juce_wchar c) const noexcept;
+
+    /** A line feed inside a paragraph or item reads as one blank. */
+    void appendBlankForLineFeed();
+
+    void parseYamlHeader();
+    void parseBlock();
+    bool parseHorizontalRuler();
+    void parseHeadline();
+    void parseBulletList();
+    void parseEnumeration();
+    void parseTextBlock();
+    void parseComment();
+    void parseCodeBlock();
+    void parseTable();
+    void parseButton();
+    std::unique_ptr<ImageElement> parseImage();
+
+    struct CellRecord
+    {
+        juce::AttributedString content;
+        MarkdownLink imageLink;
+        juce::Array<LinkSpan> links;
+    };
+
+    std::vector<CellRecord> parseTableRow();
+    void appendList(bool numbered, int startLine, std::vector<juce::AttributedString>& items,
+                    std::vector<juce::Array<LinkSpan>>& links);
+
+    friend class Element;
+    friend class TextBlock;
+    friend class Headline;
+    friend class BulletPointList;
+    friend class Comment;
+    friend class MarkdownTable;
+    friend class ImageElement;
+
+    bool containsLinks = false;
+    bool createFooter = false;
+    MarkdownPageHeader header;
+    bool isBold = false, isItalic = false, isCode = false;
+    juce::Colour currentColour;
+    juce::Font currentFont;
+    TextCursor cursor;
+    juce::Result result = juce::Result::fail("Nothing parsed yet");
+    BlockBuilder currentlyParsedBlock;
+    juce::Array<LinkSpan> currentLinks;
+
     std::vector<std::unique_ptr<ImageProvider>> imageProviders;
     std::vector<std::unique_ptr<LinkResolver>> linkResolvers;
     MarkdownDatabaseHolder* holder = nullptr;

@@ -6,95 +6,88 @@ namespace runa
 namespace
 {
 
-void skipUntil(juce::CodeDocument::Iterator& source, juce::juce_wchar c)
+void skipUntil(juce::CodeDocument::Iterator& s, juce::juce_wchar c)
 {
-    while (!source.isEOF() && source.peekNextChar() != c)
-        source.skip();
-}
-
-void skipAll(juce::CodeDocument::Iterator& source, juce::juce_wchar c)
-{
-    while (!source.isEOF() && source.peekNextChar() == c)
-        source.skip();
-}
-
-/** A line that begins with three dashes, read from the iterator's position. */
-bool startsWithThreeDashes(juce::CodeDocument::Iterator source)
-{
-    for (int i = 0; i < 3; ++i)
-        if (source.nextChar() != '-')
-            return false;
-
-    return true;
+    while (!s.isEOF() && s.peekNextChar() != c)
+        s.skip();
 }
 
 } // namespace
 
-int MarkdownParser::Tokeniser::readNextToken(juce::CodeDocument::Iterator& source)
+int MarkdownParser::Tokeniser::readNextToken(juce::CodeDocument::Iterator& s)
 {
-    source.skipWhitespace();
+    s.skipWhitespace();
 
-    switch (source.peekNextChar())
+    switch (s.peekNextChar())
     {
     case '!':
     case '[':
-        source.skip();
+        s.skip();
 
-        if (!source.isEOF())
-            skipUntil(source, ']');
+        if (!s.isEOF())
+            skipUntil(s, ']');
 
-        skipUntil(source, ')');
-        source.skip();
-        return 6;
+        skipUntil(s, ')');
+        s.skip();
+        return Link;
     case '#':
-        source.skipToEndOfLine();
-        return 1;
+        s.skipToEndOfLine();
+        return Headline;
     case '*':
-        skipAll(source, '*');
-        skipUntil(source, '*');
-        skipAll(source, '*');
-        return 2;
+        while (s.peekNextChar() == '*')
+            s.skip();
+
+        skipUntil(s, '*');
+
+        while (s.peekNextChar() == '*')
+            s.skip();
+
+        return Highlighted;
     case '-':
     {
-        source.skip();
+        s.skip();
+        const bool second = s.nextChar() == '-';
+        const bool third = second && s.nextChar() == '-';
 
-        if (source.nextChar() != '-' || source.nextChar() != '-')
-            return 0;
+        if (!third)
+            return Normal;
 
-        // the YAML header runs to its closing line of dashes
-        for (;;)
+        while (!s.isEOF())
         {
-            source.skipToEndOfLine();
+            s.skipToEndOfLine();
 
-            if (source.isEOF())
-                break;
-
-            if (startsWithThreeDashes(source))
+            if (s.peekNextChar() == '-')
             {
-                source.skipToEndOfLine();
-                break;
+                auto copy = s;
+                copy.skip();
+
+                if (copy.nextChar() == '-' && copy.nextChar() == '-')
+                {
+                    s.skipToEndOfLine();
+                    break;
+                }
             }
         }
 
-        return 5;
+        return Metadata;
     }
     case '>':
-        source.skipToEndOfLine();
-        return 4;
+        s.skipToEndOfLine();
+        return CommentLine;
     case '`':
-        source.skip();
+        s.skip();
 
-        if (!source.isEOF())
-            skipUntil(source, '`');
+        if (!s.isEOF())
+            skipUntil(s, '`');
 
-        source.skip();
-        return 3;
+        s.skip();
+        return Fixed;
     case '|':
-        source.skipToEndOfLine();
-        return 7;
+        s.skipToEndOfLine();
+        return Table;
     default:
-        source.skip();
-        return 0;
+        s.skip();
+        return Normal;
     }
 }
 
@@ -103,12 +96,31 @@ juce::CodeEditorComponent::ColourScheme MarkdownParser::Tokeniser::getDefaultCol
     juce::CodeEditorComponent::ColourScheme scheme;
     scheme.set("normal", juce::Colour(0xffaaaaaa));
     scheme.set("headline", juce::Colour(0xff90ffb1).withAlpha(0.7f));
-    scheme.set("highlighted", juce::Colours::white);
+    scheme.set("highlighted", juce::Colour(0xffffffff));
     scheme.set("fixed", juce::Colour(0xffadd8e6));
     scheme.set("comment", juce::Colour(0xff777777));
     scheme.set("metadata", juce::Colour(0xffaa7777));
     scheme.set("link", juce::Colour(0xff8888ff));
     scheme.set("table", juce::Colour(0xffcccccc));
+    return scheme;
+}
+
+int MarkdownParser::SnippetTokeniser::readNextToken(juce::CodeDocument::Iterator& s)
+{
+    if (s.nextChar() == '{')
+    {
+        s.skipToEndOfLine();
+        return 1;
+    }
+
+    return 0;
+}
+
+juce::CodeEditorComponent::ColourScheme MarkdownParser::SnippetTokeniser::getDefaultColourScheme()
+{
+    juce::CodeEditorComponent::ColourScheme scheme;
+    scheme.set("normal", juce::Colour(0xffaaaaaa));
+    scheme.set("content", juce::Colour(0xff555555));
     return scheme;
 }
 

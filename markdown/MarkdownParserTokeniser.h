@@ -7,11 +7,30 @@
 namespace runa
 {
 
-/** The code tokeniser of markdown pages. It keeps no state: each token is
-    decided by its first characters, without the page parser. Token types:
-    0 normal, 1 headline, 2 highlighted, 3 fixed, 4 comment, 5 metadata (the
-    YAML header), 6 link, 7 table. */
+/** Colours markdown text in code views by the first characters of each
+    token: headlines, emphasis, code, the YAML header, comments, links and
+    tables. */
 class MarkdownParser::Tokeniser : public juce::CodeTokeniser
+{
+public:
+    enum TokenType
+    {
+        Normal,
+        Headline,
+        Highlighted,
+        Fixed,
+        CommentLine,
+        Metadata,
+        Link,
+        Table
+    };
+
+    int readNextToken(juce::CodeDocument::Iterator& source) override;
+    juce::CodeEditorComponent::ColourScheme getDefaultColourScheme() override;
+};
+
+/** Snippet text: a line starting with '{' is content, the rest normal. */
+class MarkdownParser::SnippetTokeniser : public juce::CodeTokeniser
 {
 public:
     int readNextToken(juce::CodeDocument::Iterator& source) override;

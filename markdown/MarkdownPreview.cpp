@@ -279,7 +279,10 @@ void MarkdownPreview::Topbar::SearchResults::setSearchString(const juce::String&
 void MarkdownPreview::Topbar::SearchResults::timerCallback()
 {
     stopTimer();
-    pageMatches = parent.parent.getRenderer().searchInContent(searchString);
+    pageMatches.clearQuick();
+
+    for (const auto& r : parent.parent.getRenderer().searchInContent(searchString))
+        pageMatches.add(r);
     pageMatchIndex = -1;
     updatePageLabel();
     parent.parent.repaint();

@@ -138,7 +138,8 @@ public:
 
         int getTextHeight();
 
-        void markdownParsed() override;
+        void markdownParsed(const juce::Result&) override { markdownParsed(); }
+        void markdownParsed();
         void scrollRequested(float y) override;
 
         void paint(juce::Graphics& g) override;

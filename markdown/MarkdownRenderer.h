@@ -2,9 +2,10 @@
 
 #include "markdown/MarkdownParser.h"
 #include "markdown/MarkdownStyle.h"
+#include "markdown/ViewportWithScrollCallback.h"
 
 #include <juce_data_structures/juce_data_structures.h>
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <vector>
@@ -12,28 +13,20 @@
 namespace runa
 {
 
-/** Lays out and draws a markdown text: paragraphs (a single line feed breaks the line, an empty line
-    starts a new paragraph), "#" headlines, fenced code blocks, image lines ("![text](link)", drawn with
-    the picture the image providers give at the layout width) and inline bold, code and link text. */
-class MarkdownRenderer : public MarkdownParser
+/** Lays the elements of a parsed page out for a width, draws them, places
+    their components in a target component, answers searches and selections
+    and keeps a back and forward history of the links followed. */
+class MarkdownRenderer : public MarkdownParser, public ViewportWithScrollCallback::Listener
 {
 public:
-    enum class ElementType
-    {
-        Paragraph,
-        Headline,
-        Code,
-        Image
-    };
-
     /** Told about parses and scroll requests; held weakly. */
     class Listener
     {
     public:
         virtual ~Listener();
 
-        /** After a new text was given and after the layout width changed. */
-        virtual void markdownParsed() = 0;
+        /** After every parse and height update. */
+        virtual void markdownParsed(const juce::Result& result) = 0;
 
         /** A y to show at the top; sent through the message queue. */
         virtual void scrollRequested(float) {}
@@ -42,25 +35,47 @@ public:
         JUCE_DECLARE_WEAK_REFERENCEABLE(Listener)
     };
 
-    explicit MarkdownRenderer(const juce::String& markdownText);
+    /** Layouts of texts at widths, kept while the cache lives. */
+    class LayoutCache
+    {
+    public:
+        const MarkdownTextLayout& getLayout(const juce::AttributedString& text, float width);
+        int getNumEntries() const noexcept { return (int)entries.size(); }
+
+    private:
+        struct Entry
+        {
+            MarkdownTextLayout layout;
+            juce::int64 hash;
+            float width;
+        };
+
+        std::vector<std::unique_ptr<Entry>> entries;
+        JUCE_DECLARE_WEAK_REFERENCEABLE(LayoutCache)
+    };
+
+    explicit MarkdownRenderer(const juce::String& markdownText, StringWidthFunction widthFunction = {},
+                              LayoutCache* cache = nullptr);
     ~MarkdownRenderer() override;
 
-    const juce::String& getText() const noexcept { return text; }
+    const juce::String& getText() const noexcept { return markdownCode; }
 
-    /** Replaces the text; it is parsed again when next used. */
-    void setNewText(const juce::String& newText) override;
+    void parse() override;
 
-    /** Follows the link as one step of the navigation history. */
+    /** Follows the link as one step of the history ("New Link"). */
     bool gotoLink(const MarkdownLink& link) override;
 
     /** Scrolls to the headline the last link's anchor names, or to the top. */
     void jumpToCurrentAnchor() override;
 
-    /** Whether the history can go back (or forward). */
     bool canNavigate(bool back) const;
     bool navigate(bool back);
+    bool navigateFromXButtons(const juce::MouseEvent& e);
 
-    /** Held once each. */
+    /** Follows the link under a left click, rebuilt against the root. */
+    bool gotoLinkFromMouseEvent(const juce::MouseEvent& e, juce::Rectangle<float> markdownBounds,
+                                const juce::File& rootDirectory);
+
     void addListener(Listener* l);
     void removeListener(Listener* l);
 
@@ -68,64 +83,71 @@ public:
     void setScrollLock(bool shouldLock) noexcept { scrollLock = shouldLock; }
     bool isScrollLocked() const noexcept { return scrollLock; }
 
-    /** The view's visible area moved: its top is the y the history remembers. */
-    void scrolled(juce::Rectangle<int> visibleArea) noexcept { lastScrollY = (float)visibleArea.getY(); }
+    void scrolled(juce::Rectangle<int> visibleArea) override { lastScrollY = (float)visibleArea.getY(); }
 
     /** Posts a scroll request to the listeners. */
     void scrollToY(float y);
 
-    /** The link of the text at the position, for the layout at the area's
-        width drawn from the area's top; invalid where there is none. */
+    /** The link at the position for the layout at the area's width, rebuilt
+        against the root; invalid where there is none. */
     MarkdownLink getLinkAt(juce::Point<float> position, juce::Rectangle<float> area, const juce::File& root);
 
-    /** The lines of the page that hold the text (any case), in page
-        coordinates of the last layout width, from the top. */
-    juce::Array<juce::Rectangle<float>> searchInContent(const juce::String& searchText);
+    /** Hits in page coordinates. */
+    juce::RectangleList<float> searchInContent(const juce::String& searchText);
 
     /** The top of the headline whose anchor ("#" and its slug) is given, or -1. */
     float getAnchorY(const juce::String& anchor);
 
-    /** The anchor of the last headline at or above the y, or empty. */
-    juce::String getAnchorForY(float y);
+    /** The anchor of the last headline above the y, or empty. */
+    juce::String getAnchorForY(int y);
 
-    /** Replaces the style; the text is parsed again when next used. */
-    void setStyleData(const MarkdownStyle& newStyle);
+    juce::String getSelectionContent() const;
+    void updateSelection(juce::Rectangle<float> area);
+
+    /** Replaces the style and parses again. */
+    void setStyleData(const MarkdownStyle& newStyle) { setStyle(newStyle); }
     const MarkdownStyle& getStyleData() const noexcept { return style; }
 
-    /** Parses the text into its elements (done on demand by the other calls). */
-    void parse();
+    float getHeightForWidth(float width, bool forceUpdate = false);
 
-    int getNumElements();
-    ElementType getElementType(int index);
+    /** Draws the elements from the top of the area; after the first draw,
+        elements outside the visible area are skipped. */
+    void draw(juce::Graphics& g, juce::Rectangle<float> area, juce::Rectangle<int> visibleArea = {});
 
-    /** The text of an element without its markdown marks. */
-    juce::String getElementText(int index);
+    /** The component that holds the elements' components. */
+    void setTargetComponent(juce::Component* c);
+    void updateCreatedComponents();
 
-    /** The height of all elements laid out at the width. */
-    float getHeightForWidth(float width);
+    /** Measures again after a component changed size, and places them. */
+    void updateHeight();
+    void updateComponentLayout();
 
-    /** Draws the elements from the top of the area, laid out at its width. */
-    void draw(juce::Graphics& g, juce::Rectangle<float> area);
+    void setComponentOffset(int x, int y) noexcept
+    {
+        componentOffsetX = x;
+        componentOffsetY = y;
+    }
+    void setComponentWidth(int w) noexcept { componentWidth = w; }
 
 private:
-    struct Element;
     struct NavigationAction;
 
-    void updateLayout(float width);
-    void followWithoutHistory(const MarkdownLink& link);
+    /** Parses a text given at construction before its first use. */
+    void parseIfNeeded();
 
-    juce::String text;
-    MarkdownStyle style;
-    std::vector<std::unique_ptr<Element>> elements;
-    bool parsed = false;
-    float lastWidth = -1.0f;
-    float lastHeight = 0.0f;
-    float lastScrollY = 0.0f;
     bool scrollLock = false;
-    juce::UndoManager history{30000, 30};
-    float pageWidth = -1.0f;
+    float lastScrollY = 0.0f;
+    juce::UndoManager undoManager{30000, 30};
+    juce::WeakReference<LayoutCache> layoutCache;
+    juce::Component::SafePointer<juce::Component> targetComponent;
     juce::Array<juce::WeakReference<Listener>> listeners;
+    bool firstDraw = true;
+    float lastHeight = -1.0f;
+    int componentOffsetX = 0, componentOffsetY = 0;
+    int componentWidth = 0;
+    float lastWidth = -1.0f;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE(MarkdownRenderer)
     JUCE_DECLARE_NON_COPYABLE(MarkdownRenderer)
 };
 

@@ -64,7 +64,7 @@ juce::Colour colourOf(const juce::var& v)
 
 } // namespace markdown_style_cpp
 
-MarkdownStyle::MarkdownStyle() : f(13.0f), boldFont() {}
+MarkdownStyle::MarkdownStyle() : f(getCurrentRegularFont(13.0f)), boldFont() {}
 
 juce::Font MarkdownStyle::getBoldFont() const
 {

@@ -1,31 +1,53 @@
 #pragma once
 
 #include "markdown/MarkdownRenderer.h"
+#include "ui/laf/ScrollbarFader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace runa
 {
 
-/** Shows one markdown text. With resize to fit, its height follows the
-    text at its width. */
+/** One markdown text in a scrolling view; links are followed on a click. */
 class SimpleMarkdownDisplay : public juce::Component
 {
 public:
+    /** Draws the renderer and follows its links. */
+    class InternalComp : public juce::Component
+    {
+    public:
+        explicit InternalComp(SimpleMarkdownDisplay& d) : display(d) {}
+
+        void paint(juce::Graphics& g) override;
+        void mouseDown(const juce::MouseEvent& e) override;
+        void mouseMove(const juce::MouseEvent& e) override;
+
+    private:
+        SimpleMarkdownDisplay& display;
+    };
+
     SimpleMarkdownDisplay();
+    ~SimpleMarkdownDisplay() override;
 
     void setText(const juce::String& markdownText);
+
+    /** When set, the display takes its height from the text. */
     void setResizeToFit(bool shouldResize) noexcept { resizeToFit = shouldResize; }
 
-    MarkdownRenderer& getRenderer() noexcept { return renderer; }
+    void resized() override;
 
-    void paint(juce::Graphics& g) override;
+    MarkdownRenderer& getRenderer() noexcept { return renderer; }
+    juce::Viewport& getViewport() noexcept { return viewport; }
+    InternalComp& getContent() noexcept { return content; }
+    float getTotalHeight() const noexcept { return totalHeight; }
 
 private:
     bool resizeToFit = false;
     MarkdownRenderer renderer{{}};
-
-    JUCE_DECLARE_NON_COPYABLE(SimpleMarkdownDisplay)
+    float totalHeight = 0.0f;
+    juce::Viewport viewport;
+    InternalComp content{*this};
+    ScrollbarFader fader;
 };
 
 } // namespace runa

@@ -5,6 +5,7 @@
 #include "frontend/OverlayMessageBroadcaster.h"
 #include "frontend/SampleManager.h"
 #include "frontend/plugin/FrontendProcessor.h"
+#include "markdown/MarkdownHelpButton.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/presets/UserPresetHelpers.h"
@@ -200,7 +201,7 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
     // the master effect "QO Engine" restores as a hardcoded module only once
     // its type is known; the core's dialogs take the framework's alert look,
     // or the scripted one while a script registers it; controllers make the
-    // framework's look
+    // framework's look; dialog help buttons show markdown
     static std::once_flag processWideSetUp;
     std::call_once(
         processWideSetUp,
@@ -210,6 +211,7 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
             registerScriptModuleTypes();
             DspFactory::Handler::setStaticRegistration(registerStaticDspFactories);
             DialogServices::setLookAndFeelFactory(ScriptingObjects::ScriptedLookAndFeel::createAlertWindowLookAndFeel);
+            MarkdownHelpButton::installAsDialogHelpButton();
             MainController::setGlobalLookAndFeelFactory([](MainController&)
                                                         { return std::make_unique<GlobalRunaLookAndFeel>(); });
         });

@@ -212,7 +212,7 @@ constexpr RunaSettingsHelpRow runaSettingsHelpRows[] = {
     { "GlobalScriptPath", {
         "There is a folder that can be used to store global script files like additional API functions or generic UI Component definitions.",
         "By default, this folder is stored in the application data folder, but you can choose to redirect it to another location, which may be useful if you want to put it under source control.",
-        "You can include scripts that are stored in this location by using the `{GLOBAL_SCRIPT_FOLDER}` wildcard:",
+        "You can include scripts that are stored in this location by using the `{GLOBAL_SCRIPT_FOLDER}` wildcard:\n",
         "```javascript",
         "// Includes 'File.js'",
         "include(\"{GLOBAL_SCRIPT_FOLDER}File.js\");",

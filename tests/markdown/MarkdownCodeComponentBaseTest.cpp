@@ -1,4 +1,7 @@
 #include "markdown/MarkdownCodeComponentBase.h"
+#include "markdown/MarkdownElement.h"
+#include "markdown/SnapshotMarkdownCodeComponent.h"
+#include "tests/RenderedImage.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +98,109 @@ TEST(MarkdownCodeComponentBase, CopyIconFactory)
         EXPECT_EQ(!f.createPath(c.name).isEmpty(), c.hasIcon) << c.name;
         EXPECT_EQ(f.getIds(), juce::StringArray({"copy"})) << c.name;
     }
+}
+
+/** Pictures of floating-tile layouts: a 300 by 120 picture for the type
+    "Keyboard", none for anything else. */
+struct TileProvider : public MarkdownParser::ImageProvider
+{
+    explicit TileProvider(MarkdownParser* p) : ImageProvider(p) {}
+
+    juce::Image getImage(const MarkdownLink& l, float) override
+    {
+        asked.add(l.getUrl());
+
+        if (l.getUrl() != "/images/floating-tile_keyboard.png")
+            return {};
+
+        juce::Image img(juce::Image::ARGB, 300, 120, true);
+        img.clear(img.getBounds(), juce::Colours::orange);
+        return img;
+    }
+
+    int getPriority() const override { return 10; }
+    juce::Identifier getId() const override { return "TileProvider"; }
+    ImageProvider* clone(MarkdownParser* p) const override { return new TileProvider(p); }
+
+    juce::StringArray asked;
+};
+
+TEST(SnapshotMarkdownCodeComponent, AFloatingTileShowsThePictureOfItsType)
+{
+    MarkdownParser parser;
+    auto* provider = new TileProvider(&parser);
+    parser.setImageProvider(provider);
+
+    const juce::String code = "{\"Type\": \"Keyboard\", \"Height\": 72}";
+    SnapshotMarkdownCodeComponent tile(5, code, 600.0f, &parser);
+    EXPECT_EQ(tile.getPictureLink().getUrl(), "/images/floating-tile_keyboard.png");
+    EXPECT_EQ(tile.getPictureLink().getPayload(), code);
+
+    juce::Array<MarkdownLink> links;
+    tile.addImageLinks(links);
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0].getUrl(), "/images/floating-tile_keyboard.png");
+
+    EXPECT_EQ(tile.getPreferredHeight(), 120);
+    EXPECT_EQ(tile.getPreferredHeight(), 120);
+    EXPECT_EQ(provider->asked.size(), 1) << "the picture is fetched once";
+
+    tile.setSize(400, 120);
+    EXPECT_FALSE(tile.getEditor().isVisible());
+
+    const auto img = test::renderOnBlack(tile, "markdown_snapshot.png");
+    EXPECT_EQ(img.getPixelAt(10, 10), juce::Colours::orange);
+    EXPECT_EQ(img.getPixelAt(350, 10), juce::Colours::black) << "drawn unscaled";
+
+    EXPECT_EQ(tile.generateHtml(), "<p><img src=\"\"></img>\n</p>\n");
+}
+
+TEST(SnapshotMarkdownCodeComponent, WithoutAPictureItIsFiftyHigh)
+{
+    MarkdownParser parser;
+    parser.setImageProvider(new TileProvider(&parser));
+
+    const struct
+    {
+        int language;
+        const char* code;
+        const char* url;
+    } cases[] = {{5, "not json", "/images/floating-tile_.png"},
+                 {5, "{\"Height\": 2}", "/images/floating-tile_.png"},
+                 {5, "{\"Type\": \"Other\"}", "/images/floating-tile_other.png"},
+                 {2, "var x = 1;", ""}};
+
+    for (const auto& c : cases)
+    {
+        SnapshotMarkdownCodeComponent s(c.language, c.code, 600.0f, &parser);
+        EXPECT_EQ(s.getPreferredHeight(), 50) << c.code;
+        EXPECT_EQ(s.getPictureLink().getUrl(), juce::String(c.url)) << c.code;
+
+        juce::Array<MarkdownLink> links;
+        s.addImageLinks(links);
+        EXPECT_EQ(links.size(), c.language == 5 ? 1 : 0) << c.code;
+    }
+
+    SnapshotMarkdownCodeComponent script(2, "var x = 1;", 600.0f, &parser);
+    EXPECT_EQ(script.generateHtml(), "<pre><code class=\"language-javascript line-numbers\"></code></pre>\n");
+}
+
+TEST(SnapshotMarkdownCodeComponent, ACodeBlockAsksForItsPictureLinks)
+{
+    MarkdownParser parser;
+    parser.setNewText("```floating-tile\n{\"Type\": \"Keyboard\"}\n```\n");
+    auto* block = dynamic_cast<MarkdownParser::CodeBlock*>(parser.getElement(0));
+    ASSERT_NE(block, nullptr);
+
+    juce::Array<MarkdownLink> links;
+    block->addImageLinks(links);
+    EXPECT_TRUE(links.isEmpty()) << "the code editor has no pictures";
+
+    block->useSnapshot = true;
+    block->addImageLinks(links);
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0].getUrl(), "/images/floating-tile_keyboard.png");
+    EXPECT_NE(dynamic_cast<SnapshotMarkdownCodeComponent*>(block->createComponent(300)), nullptr);
 }
 
 } // namespace

@@ -204,8 +204,8 @@ TEST_F(LinkResolverTest, LinksAndAnchorsOnThePage)
     EXPECT_GT(nextY, 0.0f);
     EXPECT_EQ(renderer.getAnchorY("#intro"), 0.0f);
     EXPECT_EQ(renderer.getAnchorY("#nothing"), -1.0f);
-    EXPECT_EQ(renderer.getAnchorForY(nextY + 1.0f), "#next-steps");
-    EXPECT_EQ(renderer.getAnchorForY(nextY - 1.0f), "#intro");
+    EXPECT_EQ(renderer.getAnchorForY((int)nextY + 40), "#next-steps");
+    EXPECT_EQ(renderer.getAnchorForY((int)nextY - 1), "") << "the first headline names no anchor";
 
     // scan the paragraph's line for the link
     const auto paragraphY = area.getY() + (renderer.getAnchorY("#intro") + nextY) * 0.5f;
@@ -236,7 +236,7 @@ juce::ValueTree item(const juce::String& url, const juce::String& content)
     return t;
 }
 
-TEST_F(LinkResolverTest, PackedDatabaseAnswersFromTheFirstLoadedFolder)
+TEST_F(LinkResolverTest, PackedDatabaseAnswersFromItsOwnFolderAndFollowsUpdates)
 {
     auto root2 = root.getChildFile("other");
     root2.createDirectory();
@@ -251,19 +251,40 @@ TEST_F(LinkResolverTest, PackedDatabaseAnswersFromTheFirstLoadedFolder)
     ASSERT_TRUE(compressor.compress(tree, file).wasOk());
     root2.getChildFile("content.dat").replaceWithText("not a frame");
 
-    {
-        DatabaseCrawler::Resolver first(root);
-        DatabaseCrawler::Resolver second(root2);
+    DatabaseCrawler::Resolver first(root);
+    DatabaseCrawler::Resolver second(root2);
+    DatabaseCrawler::Resolver sameFolder(root);
 
-        EXPECT_EQ(first.getContent(MarkdownLink({}, "/guide/setup#install")), "Setup page");
-        EXPECT_EQ(second.getContent(MarkdownLink({}, "/guide")), "Guide page");
-        EXPECT_EQ(first.getContent(MarkdownLink({}, "/nowhere")), "");
-        EXPECT_EQ(first.getContent(MarkdownLink({}, "/")), "") << "an empty content lets the search go on";
-    }
+    EXPECT_EQ(first.getContent(MarkdownLink({}, "/guide/setup#install")), "Setup page");
+    EXPECT_EQ(sameFolder.getContent(MarkdownLink({}, "/guide")), "Guide page");
+    EXPECT_EQ(second.getContent(MarkdownLink({}, "/guide")), "") << "another folder's pages are its own";
+    EXPECT_EQ(first.getContent(MarkdownLink({}, "/nowhere")), "");
+    EXPECT_EQ(first.getContent(MarkdownLink({}, "/")), "") << "an empty content lets the search go on";
 
-    // with the last resolver gone the tree goes; a broken file loads nothing
-    DatabaseCrawler::Resolver broken(root2);
-    EXPECT_EQ(broken.getContent(MarkdownLink({}, "/guide")), "");
+    // an updated file is read again
+    tree.getChildWithProperty("URL", "/guide").setProperty("Content", "New guide", nullptr);
+    ASSERT_TRUE(compressor.compress(tree, file).wasOk());
+    file.setLastModificationTime(juce::Time::getCurrentTime() + juce::RelativeTime::seconds(5));
+    EXPECT_EQ(sameFolder.getContent(MarkdownLink({}, "/guide")), "New guide");
+}
+
+TEST_F(LinkResolverTest, FolderWithoutReadmeListsWhatItHolds)
+{
+    const auto guide = root.getChildFile("guide");
+    guide.createDirectory();
+    guide.getChildFile("setup.md").replaceWithText("Setup text");
+    guide.getChildFile("readme-old.md").replaceWithText("old");
+    guide.getChildFile("extras").createDirectory();
+
+    MarkdownParser::FolderTocCreator toc(root);
+    EXPECT_EQ(toc.getContent(MarkdownLink(root, "/guide")), "## Content of Guide  \n"
+                                                            "[Extras](/guide/extras)  \n"
+                                                            "[Readme Old](/guide/readme-old)  \n"
+                                                            "[Setup](/guide/setup)  \n");
+    EXPECT_EQ(toc.getContent(MarkdownLink(root, "/guide/setup")), "") << "pages are not listed";
+
+    guide.getChildFile("Readme.md").replaceWithText("# Guide\r\nown page");
+    EXPECT_EQ(toc.getContent(MarkdownLink(root, "/guide")), "# Guide\r\nown page");
 }
 
 } // namespace

@@ -35,6 +35,8 @@ TEST(MarkdownLinkTest, PathsStayInsideTheRoot)
         {"/guide/../page", Mode::PageMode, root.getChildFile("page.md")},
         {"/", Mode::FolderMode, root},
         {"/../secret", Mode::PageMode, juce::File()},
+        {"/images/~.gif", Mode::PageMode, root.getChildFile("images/~.md")},
+        {"~", Mode::PageMode, root.getChildFile("./~.md")},
         {"../secret.md", Mode::PageMode, juce::File()},
         {"/guide/../../secret", Mode::PageMode, juce::File()},
         {"/..", Mode::FolderMode, juce::File()},

@@ -1,3 +1,4 @@
+#include "MarkdownTestHelpers.h"
 #include "markdown/MarkdownRenderer.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +107,8 @@ TEST(MarkdownParserTest, LinksAreSplitAndClassified)
         {"guide/", MarkdownLink::UnresolvedFileOrFolder, "/guide", "", ""},
         {"drawing.svg:50%", MarkdownLink::SVGImage, "/drawing.svg", "", "50%"},
         {"/images/icon_Warning:64px", MarkdownLink::Icon, "/images/icon_warning", "", "64px"},
-        {"http://host:8080/page", MarkdownLink::WebContent, "http://host", "", "8080/page"},
+        {"http://host:8080/page", MarkdownLink::WebContent, "http://host:8080/page", "", ""},
+        {"https://host/pic.png:50%", MarkdownLink::WebContent, "https://host/pic.png", "", "50%"},
         {"#Install Steps", MarkdownLink::SimpleAnchor, "", "#Install Steps", ""},
         {"/images/Knob.PNG:50%", MarkdownLink::Image, "/images/knob.png", "", "50%"},
         {"/images/icon_play:24px", MarkdownLink::Icon, "/images/icon_play", "", "24px"},
@@ -162,42 +164,183 @@ TEST(MarkdownParserTest, LinksUnderARootFindTheirPageOrFolder)
     root.deleteRecursively();
 }
 
-TEST(MarkdownParserTest, TheRendererDrawsImageLinesWithTheProvidersPicture)
+TEST(MarkdownParserTest, ImageLinesTakeTheProvidersPicture)
 {
-    MarkdownRenderer r("Text  \n![preview](/images/preview)  \nMore");
-    ASSERT_EQ(r.getNumElements(), 3);
-    EXPECT_EQ(r.getElementType(1), MarkdownRenderer::ElementType::Image);
+    MarkdownRenderer r({}, markdown_test::fixedMeasure);
+    r.setNewText("Text\n\n![preview](/images/preview.png)\n\nMore");
+    ASSERT_EQ(markdown_test::kindsOf(r), "text image text");
 
     const auto withPlaceholder = r.getHeightForWidth(200.0f);
+    EXPECT_NEAR(r.getElement(1)->getLastHeight(), 40.0f, 0.01f) << "the base provider's placeholder";
 
     r.setImageProvider(new FixedProvider(&r, "tall", 2, 90));
-    r.parse();
+    r.setNewText(r.getText());
     EXPECT_NEAR(r.getHeightForWidth(200.0f) - withPlaceholder, 50.0f, 0.01f);
 
-    juce::Image target(juce::Image::ARGB, 200, 300, true);
-    juce::Graphics g(target);
-    r.draw(g, {0.0f, 0.0f, 200.0f, 300.0f});
+    // a giant width from page text is bounded before a provider is asked
+    struct Recorder : public FixedProvider
+    {
+        Recorder(MarkdownParser* p, float& a) : FixedProvider(p, "rec", 5, 10), asked(a) {}
+        juce::Image getImage(const MarkdownLink&, float width) override
+        {
+            asked = width;
+            return {};
+        }
+        float& asked;
+    };
 
-    // only a line that is one image becomes an image
+    float asked = 0.0f;
+    r.setImageProvider(new Recorder(&r, asked));
+    r.getImage(MarkdownLink({}, "/images/x.png"), 1.0e9f);
+    EXPECT_EQ(asked, MarkdownParser::maxImageWidth);
+}
+
+TEST(MarkdownParserTest, PagesGiveTheirElementsTextsAndErrors)
+{
+    using namespace markdown_test;
+
     struct Case
     {
-        const char* line;
-        MarkdownRenderer::ElementType type;
+        const char* markdown;
+        const char* kinds;
+        const char* texts;
+        const char* error; // empty: the parse is ok
     };
 
     const Case cases[] = {
-        {"  ![pic](/images/a.png:50%)  ", MarkdownRenderer::ElementType::Image},
-        {"![a](b) then (c)", MarkdownRenderer::ElementType::Paragraph},
-        {"see ![a](b)", MarkdownRenderer::ElementType::Paragraph},
-        {"![a]()", MarkdownRenderer::ElementType::Paragraph},
+        {"", "", "", ""},
+        {"Plain text", "text", "Plain text", ""},
+        {"# Title\nBody", "headline text", "Title|Body", ""},
+        {"##### Five", "headline", "Five", ""},
+        {"#x", "headline", "x", ""},
+        {"abc\ndef", "text", "abc def", ""},
+        {"abc  \ndef", "text", "abc\ndef", ""},
+        {"two  blanks", "text", "two\nblanks", ""},
+        {"one\n\ntwo", "text text", "one|two", ""},
+        {"some **bold** and `co*de|x` here", "text", "some bold and co*de|x here", ""},
+        {"cell|rest", "text", "cellrest", ""},
+        {"see [the page](/some/link) now", "text", "see the page now", ""},
+        {"[not a link] (x)", "text", "[not a link] (x)", ""},
+        {"[`code link`](x) and [Button: Go](y)", "text", "code link and Go", ""},
+        {"escaped \\*\\* stars", "text", "escaped \\\\ stars", ""},
+        {"---\n", "", "", ""},
+        {"text\n\n---\n", "text ruler", "text|", ""},
+        {"text\n***more\nafter", "text", "text more after", ""},
+        {"***more\nafter", "ruler text", "|after", ""},
+        {"- a\n- b\n- c", "bullets", "- a\n- b\n- c\n", ""},
+        {"1. a\n2. b\n2020 was good", "enum text", "1. a\n2. b\n|2020 was good", ""},
+        {"1. -dash\n2. #hash", "enum", "1. -dash\n2. #hash\n", ""},
+        {"0 starts text", "text", "0 starts text", ""},
+        {"> one\n> two", "comment comment", "one|two", ""},
+        {"```cpp\nint x;\n```", "code", "int x;", ""},
+        {"```diagram\nA->B\n```", "code", "diagram\nA->B", ""},
+        {"```\nunclosed", "", "", "end tag ``` missing"},
+        {"![pic](/images/a.png)", "image", "pic", ""},
+        {"$[Install](setup)", "button", "Install", ""},
+        {"| A | B |\n|---|:200|\n| 1 | 2 |", "table", "Table", ""},
+        {"| A |\n", "", "", "Table lines needed"},
+        {"| A |\n|-x-|\n| 1 |", "", "", "Table lines illegal text: -x-"},
+        {"| A |\n|---|", "", "", "No table rows defined"},
+        {"Before\n\n| A |", "text", "Before", "Table lines needed"},
+        {"---\nkeywords: Intro\n- Second\n---\nBody", "headline text", "Intro|Body", ""},
+        {"---\n- x\n---\n", "", "", "Error at YAML Header parsing: no item for list"},
+        {"---\nkey: v\n-\n---\n", "", "", "Error at YAML Header parsing: no value"},
+        {"--- \nkey: v\n---\n", "", "", "Line 1 - Error at '\nkey: v\n---\n': Expected: \n, Actual:  "},
+        {"---\na: 1\n\nb: 2\n---\n", "", "", "Line 4 - Error at ': 2\n---\n': Expected: -, Actual: b"},
+        {"windows\r\nline feeds", "text", "windows line feeds", ""},
     };
 
     for (const auto& c : cases)
     {
-        MarkdownRenderer page(c.line);
-        ASSERT_EQ(page.getNumElements(), 1) << c.line;
-        EXPECT_EQ(page.getElementType(0), c.type) << c.line;
+        MarkdownParser p({}, fixedMeasure);
+        p.setNewText(juce::String::fromUTF8(c.markdown));
+        EXPECT_EQ(kindsOf(p), juce::String(c.kinds)) << c.markdown;
+        EXPECT_EQ(textsOf(p), juce::String::fromUTF8(c.texts)) << c.markdown;
+        EXPECT_EQ(p.getParseResult().getErrorMessage(), juce::String::fromUTF8(c.error)) << c.markdown;
     }
+}
+
+TEST(MarkdownParserTest, InlineMarksLinksAndTableValues)
+{
+    using namespace markdown_test;
+    MarkdownParser p({}, fixedMeasure);
+
+    // an unclosed bold mark carries over the lines of a block, never into the next page
+    p.setNewText("**open\nsecond line");
+    const auto& open = dynamic_cast<MarkdownParser::TextBlock*>(p.getElement(0))->getContent();
+    EXPECT_TRUE(open.getAttribute(open.getNumAttributes() - 1).font.isBold());
+
+    p.setNewText("a **b** c");
+    const auto& fresh = dynamic_cast<MarkdownParser::TextBlock*>(p.getElement(0))->getContent();
+    ASSERT_EQ(fresh.getNumAttributes(), 3);
+    EXPECT_TRUE(fresh.getAttribute(1).font.isBold());
+
+    // after a link inside bold text the font is bold again
+    p.setNewText("**bold [l](x) still**");
+    const auto& runs = dynamic_cast<MarkdownParser::TextBlock*>(p.getElement(0))->getContent();
+    EXPECT_TRUE(runs.getAttribute(runs.getNumAttributes() - 1).font.isBold());
+
+    // link spans: ranges, targets, web ports
+    p.setNewText("a [one](/first) b [two](http://host:8080/page)");
+    const auto& links = p.getElement(0)->getHyperLinks();
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[0].urlRange, juce::Range<int>(2, 5));
+    EXPECT_EQ(links[0].url.getUrl(), "/first");
+    EXPECT_EQ(links[1].displayString, "two");
+    EXPECT_EQ(links[1].url.getType(), MarkdownLink::WebContent);
+    EXPECT_EQ(links[1].url.getUrl(), "http://host:8080/page");
+    EXPECT_TRUE(p.containsAnyLinks());
+
+    // table column values and cells
+    struct TableCase
+    {
+        const char* markdown;
+        juce::Array<int> widths;
+        int headerCells, rows, cellsInFirstRow;
+    };
+
+    const TableCase tables[] = {
+        {"| A | B |\n|---|:200|\n| 1 | 2 |", {3, 100200}, 2, 1, 2},
+        {"| A |\n|:---|\n| 1 |", {100000}, 1, 1, 1},
+        {"|---|:200|\n| 1 | 2 |", {3, 100200}, 0, 1, 2},
+        {"|:200|\n|a|b|", {100200}, 0, 1, 2},
+        {"| A |\n|:99999999999999|\n| 1 |", {1100000}, 1, 1, 1},
+    };
+
+    for (const auto& t : tables)
+    {
+        p.setNewText(t.markdown);
+        ASSERT_TRUE(p.getParseResult().wasOk()) << t.markdown << p.getParseResult().getErrorMessage();
+        auto* table = dynamic_cast<MarkdownParser::MarkdownTable*>(p.getElement(0));
+        ASSERT_NE(table, nullptr) << t.markdown;
+        juce::Array<int> widths;
+
+        for (const auto& c : table->getRows()[0].cells)
+            widths.add(c.widthValue);
+
+        EXPECT_EQ((int)table->getHeaders().cells.size(), t.headerCells) << t.markdown;
+        EXPECT_EQ((int)table->getRows().size(), t.rows) << t.markdown;
+        EXPECT_EQ((int)table->getRows()[0].cells.size(), t.cellsInFirstRow) << t.markdown;
+        EXPECT_EQ(widths[0], t.widths[0]) << t.markdown;
+    }
+
+    // languages of code blocks
+    const char* languages[] = {"x",   "cpp",     "javascript",   "!javascript", "!!javascript", "floating-tile",
+                               "xml", "snippet", "scriptcontent"};
+
+    for (int i = 0; i < 9; ++i)
+    {
+        p.setNewText(juce::String("```") + languages[i] + "\nbody\n```");
+        auto* code = dynamic_cast<MarkdownParser::CodeBlock*>(p.getElement(0));
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(code->getSyntax(), i) << languages[i];
+    }
+
+    // header values and the current text without it
+    p.setNewText("---\nkeywords: Intro\n- Second\nsummary: S\n---\nBody\n---\nAfter");
+    EXPECT_EQ(p.getHeader().getValues("keywords"), juce::StringArray("Intro", "Second"));
+    EXPECT_EQ(p.getHeader().getFirstValue("summary"), "S");
+    EXPECT_EQ(p.getCurrentText(false), "After");
 }
 
 } // namespace runa

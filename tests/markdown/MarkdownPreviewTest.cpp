@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace runa
 {
 namespace
@@ -177,15 +179,16 @@ TEST_F(MarkdownPreviewTest, AnchorsScrollTheView)
 TEST_F(MarkdownPreviewTest, SearchStepsThroughThePlacesOnThePage)
 {
     root.getChildFile("fruit.md")
-        .replaceWithText("# Fruit\n\nAn Apple a day.\n\n## Kinds\n\nGreen apple, red APPLE\n\n```\napple()\n```");
+        .replaceWithText("# Fruit\n\nAn apple a day.\n\n## Kinds\n\nGreen apple, red APPLE\n\n```\napple()\n```");
 
     MarkdownPreview p(holder);
     p.setSize(700, 400);
     p.gotoLink(MarkdownLink(root, "/fruit"));
 
     auto& renderer = p.getRenderer();
-    const auto hits = renderer.searchInContent("apple");
-    ASSERT_EQ(hits.size(), 3) << "one per line, any case";
+    const auto hitList = renderer.searchInContent("apple");
+    const std::vector<juce::Rectangle<float>> hits(hitList.begin(), hitList.end());
+    ASSERT_EQ(hits.size(), 3u) << "case-sensitive, the code block too";
     EXPECT_LT(hits[0].getY(), renderer.getAnchorY("#kinds"));
     EXPECT_GT(hits[1].getY(), renderer.getAnchorY("#kinds"));
     EXPECT_GT(hits[2].getY(), hits[1].getBottom());

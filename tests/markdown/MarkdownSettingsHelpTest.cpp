@@ -1,4 +1,4 @@
-#include "markdown/MarkdownRenderer.h"
+#include "MarkdownTestHelpers.h"
 #include "resources/settings/RunaSettings.h"
 
 #include <gtest/gtest.h>
@@ -32,11 +32,13 @@ TEST(MarkdownSettingsHelpTest, EveryHelpTextRenders)
             continue;
 
         SCOPED_TRACE(key.toString());
-        MarkdownRenderer r(text);
+        MarkdownRenderer r({});
+        r.setNewText(text);
 
+        EXPECT_TRUE(r.getParseResult().wasOk()) << r.getParseResult().getErrorMessage();
         ASSERT_GE(r.getNumElements(), 2);
-        EXPECT_EQ(MarkdownRenderer::ElementType::Headline, r.getElementType(0));
-        EXPECT_EQ(Settings::makeReadableName(key), r.getElementText(0));
+        EXPECT_EQ(juce::String("headline"), markdown_test::kindOf(r.getElement(0)));
+        EXPECT_EQ(Settings::makeReadableName(key), r.getElement(0)->getTextToCopy());
         EXPECT_GT(r.getHeightForWidth(400.0f), 0.0f);
         ++rendered;
     }
@@ -53,15 +55,16 @@ TEST(MarkdownSettingsHelpTest, ExamplesBecomeCodeBlocks)
 
     for (auto& [key, code] : cases)
     {
-        MarkdownRenderer r(Settings::getHelpMarkdown(juce::Identifier(key)));
+        MarkdownParser r;
+        r.setNewText(Settings::getHelpMarkdown(juce::Identifier(key)));
         int codeBlocks = 0;
 
         for (int i = 0; i < r.getNumElements(); ++i)
         {
-            if (r.getElementType(i) == MarkdownRenderer::ElementType::Code)
+            if (markdown_test::kindOf(r.getElement(i)) == "code")
             {
                 ++codeBlocks;
-                EXPECT_EQ(juce::String(code), r.getElementText(i)) << key;
+                EXPECT_EQ(juce::String(code), r.getElement(i)->getTextToCopy()) << key;
             }
         }
 

@@ -193,7 +193,7 @@ TEST(RunaSettingsHelpTest, QuotedRowsComeOutExactly)
          "By default, this folder is stored in the application data folder, but you can choose to redirect it to "
          "another location, which may be useful if you want to put it under source control.\n"
          "You can include scripts that are stored in this location by using the `{GLOBAL_SCRIPT_FOLDER}` "
-         "wildcard:\n"
+         "wildcard:\n\n"
          "```javascript\n"
          "// Includes 'File.js'\n"
          "include(\"{GLOBAL_SCRIPT_FOLDER}File.js\");\n"

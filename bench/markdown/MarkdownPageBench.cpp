@@ -1,0 +1,115 @@
+// A 3000-line page: parsed and laid out at 800 px, parsed alone, and parsed
+// by libcmark and md4c for comparison.
+
+#include "bench/BenchMain.h"
+#include "markdown/MarkdownRenderer.h"
+
+#include <cmark.h>
+#include <md4c.h>
+
+namespace
+{
+
+juce::String makePage(int numLines)
+{
+    juce::String page;
+    int line = 0;
+
+    for (int section = 0; line < numLines; ++section)
+    {
+        page << "## Section " << section << "\n\n";
+        page << "Some text with **bold** words, `code` and a [link](/page/" << section << ") that runs on\n";
+        page << "over a second line and ends here.\n\n";
+        page << "- first item\n- second item with *emphasis*\n- third\n\n";
+        page << "1. one\n2. two\n\n";
+        page << "> a note on the side\n\n";
+        page << "| A | B |\n|---|---|\n| 1 | 2 |\n\n";
+        line += 20;
+    }
+
+    return page;
+}
+
+const juce::String& page()
+{
+    static const juce::String p = makePage(3000);
+    return p;
+}
+
+float fixedMeasure(const juce::Font&, const juce::String& s)
+{
+    return 8.0f * (float)s.length();
+}
+
+void parseAndLayout(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        runa::MarkdownRenderer r({}, fixedMeasure);
+        r.setNewText(page());
+        benchmark::DoNotOptimize(r.getHeightForWidth(800.0f));
+    }
+}
+
+void parseOnly(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        runa::MarkdownParser p({}, fixedMeasure);
+        p.setNewText(page());
+        benchmark::DoNotOptimize(p.getNumElements());
+    }
+}
+
+void cmarkParse(benchmark::State& state)
+{
+    const auto utf8 = page().toStdString();
+
+    for (auto _ : state)
+    {
+        auto* doc = cmark_parse_document(utf8.data(), utf8.size(), CMARK_OPT_DEFAULT);
+        benchmark::DoNotOptimize(doc);
+        cmark_node_free(doc);
+    }
+}
+
+int noBlock(MD_BLOCKTYPE, void*, void*)
+{
+    return 0;
+}
+int noSpan(MD_SPANTYPE, void*, void*)
+{
+    return 0;
+}
+int noText(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void*)
+{
+    return 0;
+}
+
+void md4cParse(benchmark::State& state)
+{
+    const auto utf8 = page().toStdString();
+    MD_PARSER parser{};
+    parser.flags = MD_FLAG_TABLES;
+    parser.enter_block = noBlock;
+    parser.leave_block = noBlock;
+    parser.enter_span = noSpan;
+    parser.leave_span = noSpan;
+    parser.text = noText;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize(md_parse(utf8.data(), (MD_SIZE)utf8.size(), &parser, nullptr));
+}
+
+} // namespace
+
+BENCHMARK(parseAndLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(parseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(cmarkParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(md4cParse)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    return runa::BenchMain::run(argc, argv);
+}

@@ -1,0 +1,965 @@
+#include "markdown/MarkdownElement.h"
+
+#include "markdown/MarkdownCodeComponentBase.h"
+#include "markdown/MarkdownDatabaseHolder.h"
+#include "markdown/SnapshotMarkdownCodeComponent.h"
+
+#include <algorithm>
+
+namespace runa
+{
+
+namespace
+{
+
+/** The character ranges of a search string; newlines are not counted
+    unless asked for. */
+std::vector<juce::Range<int>> findRanges(const juce::String& text, const juce::String& s, bool countNewlines)
+{
+    std::vector<juce::Range<int>> ranges;
+
+    if (s.length() < 2)
+        return ranges;
+
+    const auto len = s.length();
+    int index = 0;
+    auto p = text.getCharPointer();
+
+    while (!p.isEmpty())
+    {
+        if (p.compareUpTo(s.getCharPointer(), len) == 0)
+        {
+            ranges.push_back({index, index + len});
+
+            for (int i = 0; i < len; ++i)
+                if (p.getAndAdvance() != '\n' || countNewlines)
+                    ++index;
+
+            continue;
+        }
+
+        if (p.getAndAdvance() != '\n' || countNewlines)
+            ++index;
+    }
+
+    return ranges;
+}
+
+} // namespace
+
+MarkdownParser::Element::Element(MarkdownParser& p, int line)
+    : hyperLinks(p.currentLinks), widthMeasure(p.stringWidthFunction), parent(&p), lineNumber(line)
+{
+}
+
+MarkdownParser::Element::~Element() = default;
+
+juce::Component* MarkdownParser::Element::createComponent(int)
+{
+    return nullptr;
+}
+
+void MarkdownParser::Element::searchInContent(const juce::String&) {}
+
+void MarkdownParser::Element::addImageLinks(juce::Array<MarkdownLink>&) {}
+
+float MarkdownParser::Element::getHeightForWidthCached(float width, bool forceUpdate)
+{
+    if (width == lastWidth && !forceUpdate)
+        return lastHeight;
+
+    lastHeight = getHeightForWidth(width);
+    lastWidth = width;
+    return lastHeight;
+}
+
+void MarkdownParser::Element::drawHighlight(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    if (selected)
+    {
+        g.setColour(getStyle().backgroundColour.contrasting(1.0f).withAlpha(0.05f));
+        g.fillRoundedRectangle(area.expanded(0.0f, 6.0f), 3.0f);
+    }
+
+    for (const auto& r : searchResults)
+    {
+        g.setColour(juce::Colour(0xffff0000).withAlpha(0.5f));
+        const auto moved = r.translated(area.getX(), area.getY());
+        g.fillRoundedRectangle(moved, 3.0f);
+        g.drawRoundedRectangle(moved, 3.0f, 1.0f);
+    }
+}
+
+void MarkdownParser::Element::searchInText(const juce::AttributedString& content, const juce::String& searchString)
+{
+    searchResults.clear();
+
+    if (searchString.isEmpty())
+        return;
+
+    const auto ranges = findRanges(content.getText(), searchString, false);
+
+    if (ranges.empty())
+        return;
+
+    MarkdownTextLayout l(content, lastWidth, widthMeasure, true);
+    l.addYOffset(getTopMargin());
+
+    for (const auto& r : ranges)
+        searchResults.add(l.normalText.getBoundingBox(r.getStart(), r.getLength(), true));
+}
+
+//==============================================================================
+MarkdownParser::TextBlock::TextBlock(MarkdownParser& p, int line)
+    : Element(p, line), content(p.currentlyParsedBlock.toAttributedString()),
+      layout(content, 0.0f, p.stringWidthFunction)
+{
+}
+
+float MarkdownParser::TextBlock::getHeightForWidth(float width)
+{
+    if (width == lastLayoutWidth)
+        return lastLayoutHeight;
+
+    layout = MarkdownTextLayout(content, width, parent->stringWidthFunction);
+    layout.addYOffset(getTopMargin());
+    layout.style = getStyle();
+    layout.updateLinkSpanAreas(hyperLinks, getTopMargin());
+    lastLayoutWidth = width;
+    lastLayoutHeight = padding * 2.0f + layout.getHeight();
+    return lastLayoutHeight;
+}
+
+void MarkdownParser::TextBlock::draw(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    area.removeFromTop(std::min(padding, area.getHeight()));
+    area.removeFromBottom(std::min(padding, area.getHeight()));
+    drawHighlight(g, area);
+    layout.drawCopyWithOffset(g, area);
+}
+
+//==============================================================================
+MarkdownParser::Headline::Headline(MarkdownParser& p, int line, int level, const juce::String& imageUrl,
+                                   const juce::AttributedString& text, bool isFirstElement)
+    : Element(p, line), content(text), layout(text, 0.0f, p.stringWidthFunction),
+      headlineLevel(juce::jlimit(1, 4, level)), isFirst(isFirstElement)
+{
+    const auto& s = p.style;
+    bool found = false;
+
+    for (const auto& m : s.margins)
+        if (m.type == 12 + headlineLevel)
+        {
+            topMargin = m.top;
+            bottomMargin = m.bottom;
+            found = true;
+            break;
+        }
+
+    if (!found)
+    {
+        topMargin = s.fontSize / 17.0f * (float)((4 - headlineLevel) * 5) + 15.0f;
+        bottomMargin = 10.0f;
+    }
+
+    if (!isFirst)
+        topMargin += 20.0f;
+
+    anchorURL = "#" + text.getText().toLowerCase().replaceCharacter(' ', '-');
+
+    if (imageUrl.isNotEmpty())
+        imageURL = MarkdownLink(p.getLinkRoot(), imageUrl);
+}
+
+float MarkdownParser::Headline::getHeightForWidth(float width)
+{
+    const auto& s = getStyle();
+    layout = MarkdownTextLayout(content, width, parent->stringWidthFunction);
+    layout.style = s;
+    layout.addYOffset(s.getHeadlineFactor(headlineLevel) * s.fontSize);
+    layout.style.textColour = layout.style.codeColour = layout.style.linkColour = s.headlineColour;
+    layout.style.linkBackgroundColour = layout.style.codeBackgroundColour = juce::Colours::white.withAlpha(0.1f);
+
+    if (imageURL.isValid())
+    {
+        const auto oldColour = parent->style.textColour;
+        parent->style.textColour = s.headlineColour;
+        img = parent->getImage(imageURL, layout.getHeight());
+        parent->style.textColour = oldColour;
+    }
+
+    return layout.getHeight() + bottomMargin;
+}
+
+void MarkdownParser::Headline::draw(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    anchorY = area.getY() - 15.0f;
+    area.removeFromBottom(std::min(bottomMargin, area.getHeight()));
+    float inset = 0.0f;
+
+    if (img.isValid())
+    {
+        g.drawImageAt(img, juce::roundToInt(area.getX()) + 5, (int)area.getY());
+        area.removeFromLeft(std::min((float)img.getWidth(), area.getWidth()));
+        area.removeFromLeft(std::min(5.0f, area.getWidth()));
+        inset = 15.0f;
+    }
+
+    drawHighlight(g, area);
+    g.setColour(juce::Colour(0xff808080).withAlpha(0.2f));
+
+    if (headlineLevel <= 3)
+        g.drawHorizontalLine((int)(area.getY() + area.getHeight()), area.getX() + inset, area.getRight());
+
+    layout.drawCopyWithOffset(g, area);
+}
+
+void MarkdownParser::Headline::addImageLinks(juce::Array<MarkdownLink>& links)
+{
+    if (imageURL.isValid())
+        links.add(MarkdownLink(imageURL.getRoot(),
+                               imageURL.getSourceText().upToFirstOccurrenceOf(":", false, false) + ":256px"));
+}
+
+//==============================================================================
+void MarkdownParser::HorizontalRuler::draw(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour(getStyle().tableLineColour);
+    g.drawHorizontalLine((int)(area.getY() + 1.0f), area.getX(), area.getRight());
+}
+
+//==============================================================================
+MarkdownParser::BulletPointList::BulletPointList(MarkdownParser& p, int line,
+                                                 const std::vector<juce::AttributedString>& items,
+                                                 const std::vector<juce::Array<LinkSpan>>& links)
+    : Element(p, line)
+{
+    hyperLinks.clear();
+
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        rows.push_back({items[i], MarkdownTextLayout(items[i], 0.0f, p.stringWidthFunction),
+                        i < links.size() ? links[i] : juce::Array<LinkSpan>()});
+        hyperLinks.addArray(rows.back().rowLinks);
+    }
+}
+
+float MarkdownParser::BulletPointList::getHeightForWidth(float width)
+{
+    if (width == lastLayoutWidth)
+        return lastLayoutHeight;
+
+    lastLayoutWidth = width;
+    hyperLinks.clear();
+    float height = 0.0f;
+    const auto indent = getStyle().fontSize * 1.2f;
+
+    for (auto& r : rows)
+    {
+        r.layout = MarkdownTextLayout(r.content, width - indent, parent->stringWidthFunction);
+        r.layout.addXOffset(indent);
+        r.layout.style = getStyle();
+        height += itemGap;
+        r.layout.updateLinkSpanAreas(r.rowLinks, getTopMargin() + height + topPadding);
+        height += r.layout.getHeight();
+        hyperLinks.addArray(r.rowLinks);
+    }
+
+    lastLayoutHeight = topPadding * 2.0f + height;
+    return lastLayoutHeight;
+}
+
+void MarkdownParser::BulletPointList::drawMarker(juce::Graphics& g, int, juce::Rectangle<float> rowArea)
+{
+    const auto& s = getStyle();
+    const auto f = s.f.withHeight(s.fontSize);
+    g.setFont(f);
+    g.setColour(s.textColour);
+    g.drawText(
+        juce::String::fromUTF8(" \xe2\x80\xa2 "),
+        juce::Rectangle<float>(rowArea.getX(), rowArea.getY() - f.getHeight(), rowArea.getWidth(), rowArea.getHeight()),
+        juce::Justification::topLeft, true);
+}
+
+void MarkdownParser::EnumerationList::drawMarker(juce::Graphics& g, int index, juce::Rectangle<float> rowArea)
+{
+    const auto& s = getStyle();
+    const auto f = s.getBoldFont();
+    g.setFont(f);
+    g.setColour(s.textColour.withMultipliedAlpha(0.8f));
+    g.drawText(juce::String(index + 1) + ".",
+               juce::Rectangle<float>(rowArea.getX() + 5.0f, rowArea.getY() + 3.0f - f.getHeight(), rowArea.getWidth(),
+                                      rowArea.getHeight()),
+               juce::Justification::topLeft, true);
+}
+
+void MarkdownParser::BulletPointList::draw(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    drawHighlight(g, area);
+    area.removeFromTop(std::min(topPadding, area.getHeight()));
+
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        area.removeFromTop(std::min(itemGap, area.getHeight()));
+        const auto rowArea = area.removeFromTop(std::min(rows[i].layout.getHeight(), area.getHeight()));
+        drawMarker(g, (int)i, rowArea);
+        rows[i].layout.drawCopyWithOffset(g, rowArea);
+    }
+}
+
+void MarkdownParser::BulletPointList::searchInContent(const juce::String& s)
+{
+    juce::RectangleList<float> all;
+    float y = itemGap;
+
+    for (auto& r : rows)
+    {
+        searchInText(r.content, s);
+
+        for (const auto& hit : searchResults)
+            all.add(hit.translated(getStyle().fontSize * 1.2f, y));
+
+        y += r.layout.getHeight() + itemGap;
+    }
+
+    searchResults.clear();
+
+    for (const auto& r : all)
+        searchResults.add(r);
+}
+
+juce::String MarkdownParser::BulletPointList::getTextToCopy() const
+{
+    juce::String s;
+
+    for (const auto& r : rows)
+        s << "- " << r.content.getText() << "\n";
+
+    return s;
+}
+
+juce::String MarkdownParser::EnumerationList::getTextToCopy() const
+{
+    juce::String s;
+    int n = 1;
+
+    for (const auto& r : rows)
+        s << n++ << ". " << r.content.getText() << "\n";
+
+    return s;
+}
+
+//==============================================================================
+MarkdownParser::Comment::Comment(MarkdownParser& p, int line)
+    : Element(p, line), layout(p.currentlyParsedBlock.toAttributedString(), 0.0f, p.stringWidthFunction),
+      content(p.currentlyParsedBlock.toAttributedString())
+{
+}
+
+float MarkdownParser::Comment::getHeightForWidth(float width)
+{
+    const auto m = getMargin();
+    const auto inner = width - 2.0f * m;
+
+    if (inner == lastLayoutWidth)
+        return lastLayoutHeight;
+
+    lastLayoutWidth = inner;
+    layout = MarkdownTextLayout(content, inner - m, parent->stringWidthFunction);
+    layout.addYOffset(getTopMargin() + m);
+    layout.addXOffset(m);
+    layout.style = getStyle();
+    layout.updateLinkSpanAreas(hyperLinks, getTopMargin());
+    lastLayoutHeight = layout.getHeight() + 3.0f * m;
+    return lastLayoutHeight;
+}
+
+void MarkdownParser::Comment::draw(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const auto m = getMargin();
+    area.removeFromBottom(std::min(2.0f * m, area.getHeight()));
+    drawHighlight(g, area);
+    g.setColour(juce::Colour(0xff808080).withAlpha(0.2f));
+    g.fillRect(area);
+    g.fillRect(area.withWidth(std::max(getStyle().fontSize / 17.0f * 3.0f, 0.0f)));
+    layout.drawCopyWithOffset(g, area);
+}
+
+void MarkdownParser::Comment::searchInContent(const juce::String& s)
+{
+    searchInText(content, s);
+    const auto m = getMargin();
+
+    for (auto& r : searchResults)
+        r.translate(m, m);
+}
+
+//==============================================================================
+MarkdownParser::CodeBlock::CodeBlock(MarkdownParser& p, int line, const juce::String& c, int language)
+    : Element(p, line), code(c), syntax(language)
+{
+}
+
+MarkdownParser::CodeBlock::~CodeBlock() = default;
+
+std::unique_ptr<MarkdownCodeComponentBase> MarkdownParser::CodeBlock::makeComponent(int width) const
+{
+    if (useSnapshot)
+        return std::make_unique<SnapshotMarkdownCodeComponent>(syntax, code, (float)width, parent);
+
+    auto c = std::make_unique<MarkdownCodeComponentBase>(syntax, code, (float)width, getStyle().fontSize, parent);
+    c->createEditor();
+    c->addChildren();
+    return c;
+}
+
+juce::Component* MarkdownParser::CodeBlock::createComponent(int maxWidth)
+{
+    // a worker asking for sizes must not deadlock when it is told to stop
+    const juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
+
+    if (!lock.lockWasGained())
+        return codeComponent.get();
+
+    if (codeComponent == nullptr)
+        codeComponent = makeComponent(fixedWidth < 0.0f ? maxWidth : (int)fixedWidth);
+
+    codeComponent->setSize(maxWidth, codeComponent->getPreferredHeight());
+    codeComponent->resized();
+    return codeComponent.get();
+}
+
+float MarkdownParser::CodeBlock::getHeightForWidth(float width)
+{
+    if (width == fixedWidth)
+        return fixedHeight;
+
+    const auto* c = createComponent((int)width);
+    return c != nullptr ? (float)c->getHeight() + 20.0f : 20.0f;
+}
+
+void MarkdownParser::CodeBlock::searchInContent(const juce::String& s)
+{
+    // hits of an earlier search never outlive a search that misses
+    searchResults.clear();
+
+    if (s.isEmpty() || !code.contains(s))
+        return;
+
+    const juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
+
+    if (!lock.lockWasGained())
+        return;
+
+    auto temp = makeComponent(fixedWidth < 0.0f ? std::max(1, (int)lastWidth) : (int)fixedWidth);
+    temp->setSize(std::max(1, (int)lastWidth), temp->getPreferredHeight());
+
+    for (const auto& r : findRanges(code, s, true))
+    {
+        juce::Rectangle<float> box;
+
+        for (int i = r.getStart(); i < r.getEnd(); ++i)
+            box = box.isEmpty() ? temp->getCharacterBounds(i) : box.getUnion(temp->getCharacterBounds(i));
+
+        searchResults.add(box.translated(0.0f, 10.0f));
+    }
+}
+
+//==============================================================================
+MarkdownParser::MarkdownTable::MarkdownTable(MarkdownParser& p, int line, std::vector<CellRecord>& headerCells,
+                                             const juce::Array<int>& widths,
+                                             std::vector<std::vector<CellRecord>>& bodyRows)
+    : Element(p, line), styleData(p.style)
+{
+    headers = makeRow(headerCells, widths, -1);
+
+    for (size_t i = 0; i < bodyRows.size(); ++i)
+        rows.push_back(makeRow(bodyRows[i], widths, (int)i));
+}
+
+MarkdownParser::MarkdownTable::Row MarkdownParser::MarkdownTable::makeRow(std::vector<CellRecord>& records,
+                                                                          const juce::Array<int>& widths,
+                                                                          int index) const
+{
+    Row r;
+    r.index = index;
+
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        Cell c;
+        c.content = records[i].content;
+        c.layout = MarkdownTextLayout(c.content, 0.0f, parent->stringWidthFunction);
+        c.imageLink = records[i].imageLink;
+        c.index = (int)i;
+        c.widthValue = (int)i < widths.size() ? widths[(int)i] : 0;
+        c.links = records[i].links;
+        r.cells.push_back(std::move(c));
+    }
+
+    return r;
+}
+
+float MarkdownParser::MarkdownTable::Row::layout(float width, float& y, MarkdownParser& parser)
+{
+    height = 0.0f;
+    juce::int64 sum = 0;
+
+    for (const auto& c : cells)
+        if (c.widthValue <= 100000)
+            sum += c.widthValue;
+
+    total = (int)std::min<juce::int64>(sum, std::numeric_limits<int>::max());
+    float x = 0.0f;
+
+    for (auto& c : cells)
+    {
+        const auto& source = juce::isPositiveAndBelow(c.index, (int)cells.size()) ? cells[(size_t)c.index] : c;
+        const auto v = source.widthValue;
+        float cw = 0.0f;
+
+        // a fixed column is never wider than its row
+        if (v > 100000)
+            cw = std::min((float)(v - 100000), width);
+        else
+            cw = sum <= 0 ? 0.0f : (float)((double)v / (double)sum * (double)width);
+
+        const auto d = cw - 2.0f * margin;
+        c.layout = MarkdownTextLayout(c.content, d, parser.stringWidthFunction);
+        c.layout.style = parser.style;
+        float e = 0.0f;
+
+        if (c.content.getText().isNotEmpty())
+            e = c.layout.getHeight();
+        else
+        {
+            c.image = parser.getImage(c.imageLink, d - 4.0f);
+            e = (float)c.image.getHeight();
+        }
+
+        height = std::max(height, 2.0f * margin + e);
+        c.layout.addYOffset(2.0f * margin + 10.0f);
+        c.layout.addXOffset(x + margin);
+        c.layout.updateLinkSpanAreas(c.links, 2.0f * margin + y);
+        c.area = {x, 0.0f, cw, height};
+        x += cw;
+    }
+
+    y += height;
+    return y;
+}
+
+void MarkdownParser::MarkdownTable::Row::draw(juce::Graphics& g, juce::Rectangle<float> area, float yOffset) const
+{
+    for (const auto& c : cells)
+    {
+        if (c.image.isValid())
+        {
+            g.setOpacity(1.0f);
+            g.drawImageAt(c.image,
+                          (int)(area.getX() + c.area.getX() + (c.area.getWidth() - (float)c.image.getWidth()) / 2.0f),
+                          (int)(area.getY() + c.area.getY() + (area.getHeight() - (float)c.image.getHeight()) / 2.0f));
+        }
+        else
+            c.layout.drawCopyWithOffset(g, area.withY(area.getY() - yOffset));
+    }
+}
+
+float MarkdownParser::MarkdownTable::getHeightForWidth(float width)
+{
+    if (width == lastLayoutWidth)
+        return lastLayoutHeight;
+
+    lastLayoutWidth = width;
+    hyperLinks.clear();
+    float y = 0.0f;
+    headers.layout(width, y, *parent);
+
+    for (const auto& c : headers.cells)
+        hyperLinks.addArray(c.links);
+
+    float height = 20.0f + headers.height;
+
+    for (auto& r : rows)
+    {
+        r.layout(width, y, *parent);
+
+        for (const auto& c : r.cells)
+            hyperLinks.addArray(c.links);
+
+        height += r.height;
+    }
+
+    lastLayoutHeight = height;
+    return height;
+}
+
+void MarkdownParser::MarkdownTable::draw(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    area.removeFromTop(std::min(10.0f, area.getHeight()));
+    area.removeFromBottom(std::min(10.0f, area.getHeight()));
+    g.setColour(styleData.tableBackgroundColour);
+    g.fillRect(area);
+
+    const auto h = std::min(area.getHeight(), headers.height);
+    g.setColour(styleData.tableHeaderBackgroundColour);
+    g.fillRect(area.getX() + 1.0f, area.getY() + 1.0f, std::max(area.getWidth() - 2.0f, 0.0f),
+               std::max(h - 2.0f, 0.0f));
+    g.setColour(styleData.tableLineColour);
+    g.drawRect(juce::Rectangle<float>(area.getX(), area.getY(), area.getWidth(), h), 1.0f);
+
+    const auto bodyTop = area.getY() + h;
+    g.drawVerticalLine((int)area.getX(), bodyTop, area.getBottom());
+
+    for (size_t i = 0; i + 1 < headers.cells.size(); ++i)
+        g.drawVerticalLine((int)(area.getX() + headers.cells[i].area.getRight()), bodyTop, area.getBottom());
+
+    g.drawVerticalLine((int)area.getRight() - 1, bodyTop, area.getBottom());
+    headers.draw(g, {area.getX(), area.getY(), area.getWidth(), h}, 20.0f - styleData.fontSize);
+
+    if (headers.cells.empty())
+        g.drawHorizontalLine((int)bodyTop, area.getX(), area.getRight());
+
+    auto body = area.withTop(bodyTop);
+
+    for (const auto& r : rows)
+    {
+        const auto rowArea = body.removeFromTop(std::min(body.getHeight(), r.height));
+        r.draw(g, rowArea, 20.0f - styleData.fontSize);
+        g.setColour(styleData.tableLineColour);
+        g.drawHorizontalLine((int)rowArea.getBottom(), area.getX(), area.getRight());
+    }
+}
+
+void MarkdownParser::MarkdownTable::addImageLinks(juce::Array<MarkdownLink>& links)
+{
+    for (const auto& c : headers.cells)
+        if (c.imageLink.isValid())
+            links.add(c.imageLink);
+
+    for (const auto& r : rows)
+        for (const auto& c : r.cells)
+            if (c.imageLink.isValid())
+                links.add(c.imageLink);
+}
+
+//==============================================================================
+class MarkdownParser::ImageElement::GifPlayer : public juce::Component
+{
+public:
+    void paint(juce::Graphics& g) override
+    {
+        g.fillAll(juce::Colour(0xff808080).withAlpha(0.5f));
+        const juce::Rectangle<float> circle((float)((getWidth() - 100) / 2), (float)((getHeight() - 100) / 2), 100.0f,
+                                            100.0f);
+        g.setColour(juce::Colours::black.withAlpha(0.5f));
+        g.fillEllipse(circle);
+
+        juce::Path triangle;
+        triangle.addTriangle(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.5f);
+        triangle.scaleToFit(circle.getX() + 30.0f, circle.getY() + 25.0f, 50.0f, 50.0f, true);
+        g.setColour(juce::Colours::white.withAlpha(0.5f));
+        g.fillPath(triangle);
+    }
+
+    void mouseEnter(const juce::MouseEvent&) override { setMouseCursor(juce::MouseCursor::PointingHandCursor); }
+    void mouseExit(const juce::MouseEvent&) override { setMouseCursor(juce::MouseCursor::NormalCursor); }
+    void mouseDown(const juce::MouseEvent&) override { setMouseCursor(juce::MouseCursor::NormalCursor); }
+};
+
+MarkdownParser::ImageElement::ImageElement(MarkdownParser& p, int line, const juce::String& name,
+                                           const juce::String& url)
+    : Element(p, line), imageName(name), imageURL(p.getLinkRoot(), url)
+{
+    LinkSpan span;
+    span.valid = true;
+    span.url = imageURL;
+    span.displayString = imageName;
+    hyperLinks.add(span);
+}
+
+MarkdownParser::ImageElement::~ImageElement() = default;
+
+float MarkdownParser::ImageElement::getHeightForWidth(float width)
+{
+    isGIF = imageURL.getUrl().fromLastOccurrenceOf("/", false, false).endsWith("gif");
+    const auto extra = isGIF ? 50.0f : 0.0f;
+
+    if (img.isValid() && width == lastImageWidth)
+        return (float)img.getHeight() + extra;
+
+    lastImageWidth = width;
+    img = parent->getImage(imageURL, width);
+    return img.isValid() ? (float)img.getHeight() + extra : 0.0f;
+}
+
+void MarkdownParser::ImageElement::draw(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setOpacity(1.0f);
+    g.drawImageAt(img, (int)area.getX(), (int)((float)(int)area.getY() - getTopMargin() * 0.5f));
+}
+
+juce::Component* MarkdownParser::ImageElement::createComponent(int)
+{
+    if (!isGIF)
+        return nullptr;
+
+    if (player == nullptr)
+        player = std::make_unique<GifPlayer>();
+
+    player->setSize(std::max(img.getWidth(), 50), std::max(img.getHeight() + 50, 50));
+    return player.get();
+}
+
+//==============================================================================
+MarkdownParser::ActionButton::ActionButton(MarkdownParser& p, int line, const juce::String& t, const juce::String& u)
+    : Element(p, line), laf(p.style), text(t), url(u)
+{
+}
+
+MarkdownParser::ActionButton::~ActionButton()
+{
+    if (button != nullptr)
+        button->setLookAndFeel(nullptr);
+
+    masterReference.clear();
+}
+
+float MarkdownParser::ActionButton::getHeightForWidth(float)
+{
+    return (float)(int)getStyle().f.withHeight(getStyle().fontSize).getHeight() + 20.0f;
+}
+
+juce::Component* MarkdownParser::ActionButton::createComponent(int maxWidth)
+{
+    if (button == nullptr)
+    {
+        button = std::make_unique<juce::TextButton>(text);
+        button->addListener(this);
+        button->setLookAndFeel(&laf);
+    }
+
+    button->setSize(std::min(maxWidth, 200), (int)getHeightForWidth(0.0f));
+    return button.get();
+}
+
+void MarkdownParser::ActionButton::buttonClicked(juce::Button*)
+{
+    juce::WeakReference<ActionButton> safe(this);
+    const auto target = url;
+
+    juce::MessageManager::callAsync(
+        [safe, target]
+        {
+            if (auto* b = safe.get())
+                b->parent->gotoLink(MarkdownLink(juce::File(), target));
+        });
+}
+
+void MarkdownParser::ActionButton::ButtonLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& b,
+                                                                           const juce::Colour&, bool over, bool down)
+{
+    g.fillAll(style.linkBackgroundColour);
+
+    if (over)
+        g.fillAll(juce::Colours::black.withAlpha(0.1f));
+
+    if (down)
+        g.fillAll(juce::Colours::black.withAlpha(0.1f));
+}
+
+void MarkdownParser::ActionButton::ButtonLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& b, bool, bool)
+{
+    g.setFont(style.f.withHeight(style.fontSize));
+    g.setColour(style.textColour);
+    g.drawText(b.getButtonText(), b.getLocalBounds(), juce::Justification::centred, true);
+}
+
+//==============================================================================
+// HTML of the elements
+
+namespace
+{
+
+const juce::String quote("\"");
+
+juce::String htmlPath(const MarkdownLink& l)
+{
+    return l.toString(MarkdownLink::Format::HtmlPath);
+}
+
+} // namespace
+
+juce::String MarkdownParser::Element::createHtmlElement(const juce::String& content, const juce::String& tag,
+                                                        const juce::String& attributes)
+{
+    juce::String s;
+    s << "<" << tag;
+
+    if (attributes.isNotEmpty())
+        s << " " << attributes;
+
+    s << ">" << content << "</" << tag << ">\n";
+    return s;
+}
+
+juce::String MarkdownParser::Element::getRunTextForHtml(const juce::AttributedString& text, int runIndex)
+{
+    const auto range = text.getAttribute(runIndex).range;
+    return text.getText().substring(range.getStart(), range.getEnd()).replace("\n", "<br>");
+}
+
+juce::String MarkdownParser::Element::convertAttributedStringToHtml(const juce::AttributedString& text,
+                                                                    int& linkCounter)
+{
+    juce::String html;
+
+    for (int i = 0; i < text.getNumAttributes(); ++i)
+    {
+        const auto& font = text.getAttribute(i).font;
+        const auto runText = getRunTextForHtml(text, i);
+
+        if (font.isUnderlined())
+            html << createHtmlElement(runText, "a",
+                                      "href=" + quote + "{LINK" + juce::String(linkCounter++) + "}" + quote);
+        else if (font.isBold())
+            html << createHtmlElement(runText, "b");
+        else if (font.isItalic())
+            html << createHtmlElement(runText, "i");
+        else if (MarkdownTextLayout::isCodeFont(font))
+            html << createHtmlElement(runText, "code");
+        else
+            html << runText;
+    }
+
+    return html;
+}
+
+void MarkdownParser::Element::prepareLinksForHtmlExport(const juce::String&)
+{
+    getHeightForWidth(850.0f);
+
+    for (auto& span : hyperLinks)
+    {
+        const auto text = span.url.toString(MarkdownLink::Format::PathAndAnchor);
+        auto found = span.url;
+
+        if (auto* h = parent->getDatabaseHolder())
+            found = h->getDatabase().findLink(text);
+
+        for (const auto& r : parent->linkResolvers)
+            found = r->resolveLinkType(found);
+
+        if (found.getType() == MarkdownLink::UnresolvedFileOrFolder)
+            throw juce::String("Can't resolve link `" + text + "`");
+
+        span.url = found;
+    }
+}
+
+juce::String MarkdownParser::Element::generateHtmlWithLinks(const juce::File&)
+{
+    auto html = generateHtml();
+
+    for (int i = 0; i < hyperLinks.size(); ++i)
+        html = html.replace("{LINK" + juce::String(i) + "}", htmlPath(hyperLinks.getReference(i).url));
+
+    return html;
+}
+
+juce::String MarkdownParser::TextBlock::generateHtml()
+{
+    int counter = 0;
+    return createHtmlElement(convertAttributedStringToHtml(content, counter), "p");
+}
+
+juce::String MarkdownParser::Headline::generateHtml()
+{
+    juce::String inner;
+
+    if (imageURL.isValid())
+        inner = createHtmlElement({}, "img", "src=" + quote + htmlPath(imageURL) + quote);
+
+    int counter = 0;
+    inner << convertAttributedStringToHtml(content, counter);
+    return createHtmlElement(inner, "h" + juce::String(headlineLevel), "id=" + quote + anchorURL.substring(1) + quote);
+}
+
+juce::String MarkdownParser::BulletPointList::generateHtml()
+{
+    int counter = 0;
+    juce::String items;
+
+    for (const auto& r : rows)
+        items << createHtmlElement(convertAttributedStringToHtml(r.content, counter), "li");
+
+    return createHtmlElement(items, getListTag());
+}
+
+juce::String MarkdownParser::Comment::generateHtml()
+{
+    int counter = 0;
+    return createHtmlElement(convertAttributedStringToHtml(content, counter), "p",
+                             "class=" + quote + "comment" + quote);
+}
+
+void MarkdownParser::CodeBlock::addImageLinks(juce::Array<MarkdownLink>& links)
+{
+    const juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
+
+    if (lock.lockWasGained())
+        makeComponent(800)->addImageLinks(links);
+}
+
+juce::String MarkdownParser::CodeBlock::generateHtml()
+{
+    return MarkdownCodeComponentBase::createHtmlForCodeBlock(syntax, code);
+}
+
+juce::String MarkdownParser::MarkdownTable::generateHtml()
+{
+    int counter = 0;
+    juce::String header;
+
+    for (const auto& c : headers.cells)
+        header << createHtmlElement(convertAttributedStringToHtml(c.content, counter), "td");
+
+    auto body = createHtmlElement(header, "thead");
+
+    for (const auto& r : rows)
+    {
+        juce::String cells;
+
+        for (const auto& c : r.cells)
+        {
+            const auto x = c.imageLink.isValid()
+                               ? createHtmlElement({}, "img", "src=" + quote + htmlPath(c.imageLink) + quote)
+                               : convertAttributedStringToHtml(c.content, counter);
+            cells << createHtmlElement(x, "td");
+        }
+
+        body << createHtmlElement(cells, "tr");
+    }
+
+    return createHtmlElement(body, "table");
+}
+
+juce::String MarkdownParser::ImageElement::generateHtml()
+{
+    float w = 2000.0f;
+    getImageWidthFromLink(imageURL, w);
+
+    juce::String attributes;
+
+    if (w != 2000.0f)
+    {
+        attributes = w <= 1.0f
+                         ? "style=" + quote + "max-width:" + juce::String(juce::roundToInt(w * 100.0f)) + "%;" + quote
+                         : "style=" + quote + "max-width:" + juce::String(juce::roundToInt(w)) + "px;" + quote;
+        attributes << " ";
+    }
+
+    attributes << "src=" << quote << "{LINK0}" << quote;
+    return createHtmlElement({}, "img", attributes);
+}
+
+} // namespace runa

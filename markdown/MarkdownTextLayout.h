@@ -1,0 +1,73 @@
+#pragma once
+
+#include "markdown/MarkdownStyle.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <vector>
+
+namespace runa
+{
+
+/** One attributed block of a markdown page laid out into glyphs at a width:
+    normal, code and link text kept apart so each is drawn in its style
+    colour, with boxes behind code and links and the area of every link run. */
+class MarkdownTextLayout
+{
+public:
+    /** Width of a string in a font, in pixels. */
+    using StringWidthFunction = std::function<float(const juce::Font&, const juce::String&)>;
+
+    /** Where a link run lies and the characters of the block it covers. */
+    struct LinkArea
+    {
+        juce::Rectangle<float> area;
+        juce::Range<int> range;
+    };
+
+    MarkdownTextLayout() = default;
+
+    /** Lays the block out at once; width 0 gives an empty layout. With
+        plainLinks every glyph goes into the normal text. */
+    MarkdownTextLayout(const juce::AttributedString& block, float width, StringWidthFunction measure,
+                       bool plainLinks = false);
+
+    void addXOffset(float dx);
+    void addYOffset(float dy);
+
+    void draw(juce::Graphics& g) const;
+
+    /** Draws a copy moved by the area's position. */
+    void drawCopyWithOffset(juce::Graphics& g, juce::Rectangle<float> area) const;
+
+    float getHeight() const;
+
+    /** Gives each span whose character range matches a link run that run's
+        area, moved down by yOffset. */
+    template <typename SpanList>
+    void updateLinkSpanAreas(SpanList& spans, float yOffset) const
+    {
+        for (const auto& la : linkAreas)
+            for (auto& s : spans)
+                if (s.urlRange == la.range)
+                {
+                    s.area = la.area.translated(0.0f, yOffset);
+                    break;
+                }
+    }
+
+    /** Whether a font is the code font (the typeface of "Consolas"). */
+    static bool isCodeFont(const juce::Font& f);
+
+    MarkdownStyle style;
+    StringWidthFunction widthFunction;
+    juce::GlyphArrangement normalText;
+    juce::GlyphArrangement codeText;
+    std::vector<juce::GlyphArrangement> linkTexts;
+    juce::RectangleList<float> codeBoxes;
+    juce::RectangleList<float> linkBoxes;
+    std::vector<LinkArea> linkAreas;
+};
+
+} // namespace runa

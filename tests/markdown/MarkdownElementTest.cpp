@@ -1,0 +1,238 @@
+#include "MarkdownTestHelpers.h"
+#include "markdown/MarkdownCodeComponentBase.h"
+#include "markdown/MarkdownParserTokeniser.h"
+
+#include <gtest/gtest.h>
+
+namespace runa
+{
+namespace
+{
+
+using namespace markdown_test;
+
+juce::AttributedString block(const juce::String& text, const juce::Font& f)
+{
+    juce::AttributedString a;
+    a.append(text, f, juce::Colours::white);
+    return a;
+}
+
+TEST(MarkdownTextLayoutTest, WrapsAtBlanksAndKeepsLinkAndCodeRunsApart)
+{
+    const juce::Font font(20.0f);
+    EXPECT_EQ(MarkdownTextLayout(block("abc def", font), 0.0f, fixedMeasure).getHeight(), 0.0f);
+
+    // "abc" fits, "def" goes to a line 1.5 font heights lower at x = 2
+    MarkdownTextLayout wrapped(block("abc def", font), 50.0f, fixedMeasure);
+    ASSERT_EQ(wrapped.normalText.getNumGlyphs(), 7);
+    const auto& d = wrapped.normalText.getGlyph(4);
+    EXPECT_FLOAT_EQ(d.getBaselineY(), 30.0f);
+    EXPECT_FLOAT_EQ(d.getLeft(), 2.0f);
+    EXPECT_FLOAT_EQ(wrapped.getHeight(), 50.0f);
+
+    // a newline always breaks and makes no glyph; a long word stays whole
+    MarkdownTextLayout lines(block("a\nb", font), 500.0f, fixedMeasure);
+    EXPECT_EQ(lines.normalText.getNumGlyphs(), 2);
+    EXPECT_FLOAT_EQ(lines.normalText.getGlyph(1).getBaselineY(), 30.0f);
+    MarkdownTextLayout longWord(block("abcdefghij", font), 30.0f, fixedMeasure);
+    EXPECT_FLOAT_EQ(longWord.getHeight(), 20.0f);
+
+    // links and code: their own arrangements, boxes and character ranges
+    juce::AttributedString mixed;
+    mixed.append("see ", font, juce::Colours::white);
+    mixed.append("one", font.withStyle(juce::Font::underlined), juce::Colours::white);
+    mixed.append(" and ", font, juce::Colours::white);
+    mixed.append("two", font.withStyle(juce::Font::underlined), juce::Colours::white);
+    mixed.append(" x", MarkdownParser::getCodeFont(20.0f), juce::Colours::white);
+
+    MarkdownTextLayout l(mixed, 1000.0f, fixedMeasure);
+    ASSERT_EQ(l.linkTexts.size(), 2u);
+    ASSERT_EQ(l.linkAreas.size(), 2u);
+    EXPECT_EQ(l.linkAreas[0].range, juce::Range<int>(4, 7));
+    EXPECT_EQ(l.linkAreas[1].range, juce::Range<int>(12, 15));
+    EXPECT_EQ(l.codeText.getNumGlyphs(), 2);
+    EXPECT_FLOAT_EQ(l.codeBoxes.getBounds().getX(), l.codeText.getGlyph(0).getLeft() - 2.0f);
+
+    juce::Array<MarkdownParser::LinkSpan> spans;
+    spans.add({true, {}, {}, {}, "one", {4, 7}});
+    spans.add({true, {}, {}, {}, "two", {12, 15}});
+    l.updateLinkSpanAreas(spans, 100.0f);
+    EXPECT_FLOAT_EQ(spans[0].area.getY(), l.linkAreas[0].area.getY() + 100.0f);
+    EXPECT_LT(spans[0].area.getRight(), spans[1].area.getX());
+}
+
+TEST(MarkdownElementTest, SizesFollowTheirRules)
+{
+    MarkdownParser p({}, fixedMeasure);
+    auto style = p.getStyle();
+    style.fontSize = 20.0f;
+    p.setStyle(style);
+
+    // three one-line items of 20: 8 * 2 + 3 * (10 + 20)
+    p.setNewText("- a\n- b\n- c");
+    auto* list = p.getElement(0);
+    EXPECT_FLOAT_EQ(list->getHeightForWidth(400.0f), 106.0f);
+    EXPECT_FLOAT_EQ(list->getHeightForWidth(400.0f), 106.0f);
+
+    // headline margins: the first one has no extra 20
+    p.setStyle(MarkdownStyle());
+    p.setNewText("# One\n# Two");
+    EXPECT_NEAR(p.getElement(0)->getTopMargin(), 18.0f / 17.0f * 15.0f + 15.0f, 0.001f);
+    EXPECT_NEAR(p.getElement(1)->getTopMargin(), 18.0f / 17.0f * 15.0f + 35.0f, 0.001f);
+    EXPECT_EQ(dynamic_cast<MarkdownParser::Headline*>(p.getElement(1))->getAnchorURL(), "#two");
+
+    // a comment at font size 17 has the margin 12
+    style.fontSize = 17.0f;
+    p.setStyle(style);
+    p.setNewText("> note");
+    auto* comment = p.getElement(0);
+    EXPECT_FLOAT_EQ(comment->getTopMargin(), 12.0f);
+    // the layout sits below the margins, which its height includes
+    const auto descent = p.getStyle().f.withHeight(17.0f).getDescent();
+    EXPECT_NEAR(comment->getHeightForWidth(400.0f), 24.0f + descent + 36.0f, 0.01f);
+
+    // the ruler and buttons
+    p.setNewText("***\n$[Install](setup)");
+    EXPECT_FLOAT_EQ(p.getElement(0)->getHeightForWidth(123.0f), 22.0f);
+    auto* button = p.getElement(1)->createComponent(500);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->getWidth(), 200);
+    EXPECT_EQ(p.getElement(1)->createComponent(120)->getWidth(), 120);
+}
+
+TEST(MarkdownElementTest, TableColumnsShareTheWidth)
+{
+    struct Case
+    {
+        const char* separator;
+        float width;
+        std::vector<float> expected;
+    };
+
+    const Case cases[] = {
+        {"|---|:200|", 600.0f, {600.0f, 200.0f}},
+        {"|-|---|", 400.0f, {100.0f, 300.0f}},
+        {"|:150|--|", 400.0f, {150.0f, 400.0f}},
+        {"|:9000|", 300.0f, {300.0f}},
+    };
+
+    for (const auto& c : cases)
+    {
+        MarkdownParser p({}, fixedMeasure);
+        p.setNewText(juce::String("| A | B |\n") + c.separator + "\n| 1 | 2 |");
+        auto* table = dynamic_cast<MarkdownParser::MarkdownTable*>(p.getElement(0));
+        ASSERT_NE(table, nullptr) << c.separator;
+        table->getHeightForWidth(c.width);
+
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_FLOAT_EQ(table->getRows()[0].cells[i].area.getWidth(), c.expected[i]) << c.separator << " " << i;
+    }
+}
+
+struct SizedProvider : public MarkdownParser::ImageProvider
+{
+    using ImageProvider::ImageProvider;
+    int getPriority() const override { return 10; }
+    juce::Identifier getId() const override { return "Sized"; }
+    juce::Image getImage(const MarkdownLink&, float) override { return juce::Image(juce::Image::ARGB, 80, 60, true); }
+};
+
+TEST(MarkdownElementTest, ImagesAndCodeBlocks)
+{
+    MarkdownParser p({}, fixedMeasure);
+    p.setImageProvider(new SizedProvider(&p));
+    p.setNewText("![a](/images/a.gif)\n![b](/images/b.png)");
+
+    auto* gif = p.getElement(0);
+    auto* png = p.getElement(1);
+    EXPECT_FLOAT_EQ(gif->getHeightForWidth(300.0f), 110.0f);
+    EXPECT_FLOAT_EQ(png->getHeightForWidth(300.0f), 60.0f);
+    ASSERT_NE(gif->createComponent(300), nullptr);
+    EXPECT_GE(gif->createComponent(300)->getHeight(), 50);
+    EXPECT_EQ(png->createComponent(300), nullptr);
+    EXPECT_EQ(p.getImageLinks().size(), 2);
+
+    // 21 lines start collapsed at two line heights, the button centred
+    juce::StringArray lines;
+
+    for (int i = 0; i < 21; ++i)
+        lines.add("int line" + juce::String(i) + ";");
+
+    p.setNewText("```cpp\n" + lines.joinIntoString("\n") + "\n```");
+    auto* block = p.getElement(0);
+    const auto height = block->getHeightForWidth(600.0f);
+    auto* code = dynamic_cast<MarkdownCodeComponentBase*>(block->createComponent(600));
+    ASSERT_NE(code, nullptr);
+    const auto lineHeight = code->getEditor().getLineHeight();
+    EXPECT_TRUE(code->isCollapsed());
+    EXPECT_EQ(code->getHeight(), 2 * lineHeight);
+    EXPECT_FLOAT_EQ(height, (float)(2 * lineHeight) + 20.0f);
+    const auto& b = code->getExpandButton();
+    EXPECT_EQ(b.getWidth(), 130);
+    EXPECT_NEAR(b.getBounds().getCentreY(), code->getHeight() / 2, 1);
+    EXPECT_NE(dynamic_cast<juce::CPlusPlusCodeTokeniser*>(code->getTokeniser()), nullptr);
+
+    // twenty lines are never collapsed
+    lines.remove(0);
+    MarkdownCodeComponentBase twenty(0, lines.joinIntoString("\n"), 600.0f, 14.0f, nullptr);
+    twenty.createEditor();
+    EXPECT_FALSE(twenty.isCollapsed());
+    EXPECT_EQ(twenty.getTokeniser(), nullptr);
+
+    EXPECT_EQ(MarkdownCodeComponentBase::createHtmlForCode(6, "<a/>"),
+              "<pre><code class=\"language-xml line-numbers\"><a/></code></pre>\n");
+    EXPECT_TRUE(MarkdownCodeComponentBase::createHtmlForCode(7, "x").contains("language-javascript"));
+}
+
+TEST(MarkdownTokeniserTest, TokensByTheirFirstCharacters)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<int> tokens;
+    };
+
+    using T = MarkdownParser::Tokeniser;
+    const Case cases[] = {
+        {"# Head\nx", {T::Headline, T::Normal}},
+        {"  # Indented", {T::Headline}},
+        {"- a", {T::Normal, T::Normal}},
+        {"---\nkey: v\n---\nx", {T::Metadata, T::Normal}},
+        {"---\nopen", {T::Metadata}},
+        {"*a b* c", {T::Highlighted, T::Normal}},
+        {"![i](x.png)", {T::Link}},
+        {"[l](x)", {T::Link}},
+        {"`c`", {T::Fixed}},
+        {"> q", {T::CommentLine}},
+        {"| a |", {T::Table}},
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::CodeDocument doc;
+        doc.replaceAllContent(c.text);
+        juce::CodeDocument::Iterator it(doc);
+        T t;
+        std::vector<int> tokens;
+
+        while (!it.isEOF() && tokens.size() < 20)
+        {
+            tokens.push_back(t.readNextToken(it));
+            it.skipWhitespace();
+        }
+
+        EXPECT_EQ(tokens, c.tokens) << c.text;
+    }
+
+    juce::CodeDocument doc;
+    doc.replaceAllContent("{content line\nab");
+    juce::CodeDocument::Iterator it(doc);
+    MarkdownParser::SnippetTokeniser s;
+    EXPECT_EQ(s.readNextToken(it), 1);
+    EXPECT_EQ(s.readNextToken(it), 0);
+    EXPECT_EQ(T().getDefaultColourScheme().types.size(), 8);
+}
+
+} // namespace
+} // namespace runa
