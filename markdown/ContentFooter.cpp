@@ -113,7 +113,7 @@ juce::String MarkdownParser::ContentFooter::generateHtml()
 
     if (!discussionLink.isValid())
     {
-        juce::String address = MarkdownDataBase::defaultDiscussionUrl;
+        juce::String address;
 
         if (auto* h = parent->getDatabaseHolder())
             address = h->getDatabase().discussionUrl;

@@ -63,9 +63,9 @@ public:
     /** Whether pages shown from this database end with a footer. */
     bool createFooter = true;
 
-    /** The web address footers link to when a page has no discussion of its own. */
-    static constexpr const char* defaultDiscussionUrl = "https://forum.quarnorvel.com";
-    juce::String discussionUrl = defaultDiscussionUrl;
+    /** The web address footers link to when a page has no discussion of its
+        own; a setting, empty until the project gives one. */
+    juce::String discussionUrl;
 
 private:
     Item rootItem;

@@ -241,7 +241,7 @@ TEST(ContentFooterTest, HtmlLinksTheDiscussionAndTheNextPage)
     parser.gotoLink(MarkdownLink({}, "/a"));
 
     const juce::String expected = "<div class=\"content-footer\"><span class=\"content-footer-left\">"
-                                  "<a href=\"https://forum.quarnorvel.com\">Join Discussion</a>\n</span>\n\n"
+                                  "<a href=\"\">Join Discussion</a>\n</span>\n\n"
                                   "<span class=\"content-footer-right\">Next: <a href=\"b\">Page B</a>\n</span>\n\n"
                                   "<p class=\"content-footer-metadata\">Ann<br>01.02.2026<br></p>\n</div>\n";
     EXPECT_EQ(parser.footer()->generateHtml(), expected);
