@@ -30,11 +30,20 @@ public:
         font made bold. */
     juce::Font getBoldFont() const;
 
-    /** Size factor of a headline level (1 to 4; deeper levels use the fourth). */
     /** The defaults with dark text on a light background. */
     static MarkdownStyle createBrightStyle();
 
+    /** Size factor of a headline level (1 to 4; deeper levels use the fourth). */
     float getHeadlineFactor(int level) const noexcept;
+
+    /** Spacing that replaces an element's own, keyed by the style-sheet
+        element type (13 to 16: the headline levels 1 to 4). */
+    struct Margin
+    {
+        int type = 0;
+        float top = 0.0f;
+        float bottom = 0.0f;
+    };
 
     juce::Font f;
     juce::Font boldFont;
@@ -54,6 +63,8 @@ public:
     juce::Colour tableBackgroundColour{0x33808080};
     juce::Colour tableHeaderBackgroundColour{0x33808080};
     juce::Colour tableLineColour{0x33808080};
+
+    Margin margins[8];
 };
 
 } // namespace runa
