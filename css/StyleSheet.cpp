@@ -1424,18 +1424,17 @@ juce::String StyleSheet::toString() const
     for (const auto& cs : selectors)
         names.add(cs->toString());
 
+    // the selectors lead once; a pseudo-element's block repeats them with its name
     const auto selectorText = names.joinIntoString(", ");
-    juce::String s;
+    juce::String s = selectorText;
 
     for (size_t i = 0; i < 3; i++)
     {
         if (properties[i].empty())
             continue;
 
-        s << selectorText;
-
         if (i > 0)
-            s << "::" << getPseudoElementName(static_cast<int>(i));
+            s << selectorText << "::" << getPseudoElementName(static_cast<int>(i));
 
         s << " {\n";
 

@@ -261,29 +261,18 @@ StyleSheet::Ptr StyleSheet::Collection::getForComponent(juce::Component* c)
 
 juce::String StyleSheet::Collection::createDebugTextFor(juce::Component* c, const Ptr& result, const List& used) const
 {
+    // a line whose name a later sheet already wrote is shown commented out
     juce::String inherited;
-    juce::StringArray seen;
 
     for (int i = used.size(); --i >= 0;)
     {
         juce::StringArray lines;
         lines.addLines(used[i]->toString());
-        juce::StringArray added;
 
         for (auto& line : lines)
-        {
-            if (line.containsChar(':'))
-            {
-                const auto key = line.upToFirstOccurrenceOf(":", true, false).trim();
+            if (line.containsChar(':') && inherited.contains(line.upToFirstOccurrenceOf(":", true, false).trim()))
+                line = "/*" + line + "*/";
 
-                if (seen.contains(key))
-                    line = "/*" + line + "*/";
-                else
-                    added.add(key);
-            }
-        }
-
-        seen.addArray(added);
         inherited << lines.joinIntoString("\n") << "\n";
     }
 
