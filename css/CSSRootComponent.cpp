@@ -172,7 +172,7 @@ void StateWatcher::Entry::renderShadow(juce::Graphics& g, const juce::Path& p,
 
 void StateWatcher::Entry::renderTextShadow(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                                            const juce::Font& font, const std::vector<ShadowParameters>& list,
-                                           bool inner)
+                                           bool inner, juce::Justification justification)
 {
     if (list.empty())
         return;
@@ -181,8 +181,7 @@ void StateWatcher::Entry::renderTextShadow(juce::Graphics& g, const juce::String
     slot.set(list);
 
     juce::GlyphArrangement glyphs;
-    glyphs.addFittedText(font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                         juce::Justification::centred, 1);
+    glyphs.addFittedText(font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), justification, 1);
     juce::Path path;
     glyphs.createPath(path);
     drawShadows(g, path, slot.shadows);

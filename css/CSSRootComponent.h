@@ -58,7 +58,8 @@ struct StateWatcher
         void renderShadow(juce::Graphics& g, const juce::Path& p, const std::vector<ShadowParameters>& list,
                           bool inner);
         void renderTextShadow(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-                              const juce::Font& font, const std::vector<ShadowParameters>& list, bool inner);
+                              const juce::Font& font, const std::vector<ShadowParameters>& list, bool inner,
+                              juce::Justification justification = juce::Justification::centred);
 
         juce::Component::SafePointer<juce::Component> component;
         int subIndex = -1;

@@ -215,5 +215,35 @@ TEST(AnimatorTest, InBetweenValuesPrintAsTextTheyReadBackFrom)
     EXPECT_FLOAT_EQ(grown[0].values[0], 5.0f);
 }
 
+TEST(AnimatorTest, RowsOfOneComponentKeepTheirOwnStatesAndShadowSlots)
+{
+    Root root(".c { width: 10px; }");
+    auto sheet = root.css.getForComponent(&root.child);
+
+    root.stateWatcher.checkChanges(&root.child, sheet, 0, 3);
+    root.stateWatcher.checkChanges(&root.child, sheet, PseudoClassType::Hover, 4);
+    EXPECT_EQ(root.stateWatcher.getLastState(&root.child, 3), 0);
+    EXPECT_EQ(root.stateWatcher.getLastState(&root.child, 4), PseudoClassType::Hover);
+
+    ShadowParameters s;
+    s.radius = 4;
+    s.colour = juce::Colours::black;
+    juce::Image img(juce::Image::ARGB, 20, 20, true);
+    juce::Graphics g(img);
+    juce::Path p;
+    p.addRectangle(5.0f, 5.0f, 10.0f, 10.0f);
+
+    auto& row3 = root.stateWatcher.getEntry(&root.child, 3);
+    auto& row4 = root.stateWatcher.getEntry(&root.child, 4);
+    ASSERT_NE(&row3, &row4);
+    row3.renderShadow(g, p, {s}, false);
+    EXPECT_EQ(row3.shadows[StateWatcher::Entry::OuterBox].shadows.size(), 1u);
+    EXPECT_TRUE(row4.shadows[StateWatcher::Entry::OuterBox].shadows.empty());
+    EXPECT_FALSE(row3.shadows[StateWatcher::Entry::OuterBox].set({s})) << "the same list changes nothing";
+
+    // drawing for no component goes to the default entry
+    EXPECT_EQ(&root.stateWatcher.getEntry(nullptr), &root.stateWatcher.getEntry(&root, 9));
+}
+
 } // namespace
 } // namespace runa::simple_css
