@@ -24,8 +24,12 @@ std::pair<bool, int> StateWatcher::changeState(juce::Component* c, int subIndex,
         }
     }
 
-    entries.removeIf([](const Entry& e) { return e.component == nullptr; });
-    entries.add({c, subIndex, state});
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& e) { return e.component == nullptr; }),
+                  entries.end());
+    entries.emplace_back();
+    entries.back().component = c;
+    entries.back().subIndex = subIndex;
+    entries.back().state = state;
     return {false, state};
 }
 
@@ -85,6 +89,18 @@ void StateWatcher::startTransitionForChange(juce::Component* c, int subIndex, co
         transition = sheet->getTransitionOrDefault(element, before.transition);
 
     if (!counts(transition))
+    {
+        for (const auto& v : p.values)
+        {
+            if (v.first == 0)
+            {
+                transition = v.second.transition;
+                break;
+            }
+        }
+    }
+
+    if (!counts(transition))
         return;
 
     PropertyKey startKey(p.name, previous);
@@ -123,6 +139,62 @@ void StateWatcher::startTransitionForChange(juce::Component* c, int subIndex, co
         item->waitCounter = transition.delay / transition.duration;
 
     animator.items.add(item.release());
+}
+
+bool StateWatcher::ShadowSlot::set(const std::vector<ShadowParameters>& list)
+{
+    auto same = list.size() == shadows.size();
+
+    for (size_t i = 0; same && i < list.size(); i++)
+    {
+        const auto& a = list[i];
+        const auto& b = shadows[i];
+        same = a.colour == b.colour && a.radius == b.radius && a.offset == b.offset && a.spread == b.spread &&
+               a.inner == b.inner;
+    }
+
+    if (!same)
+        shadows = list;
+
+    return !same;
+}
+
+void StateWatcher::Entry::renderShadow(juce::Graphics& g, const juce::Path& p,
+                                       const std::vector<ShadowParameters>& list, bool inner)
+{
+    if (list.empty())
+        return;
+
+    auto& slot = shadows[inner ? InnerBox : OuterBox];
+    slot.set(list);
+    drawShadows(g, p, slot.shadows);
+}
+
+void StateWatcher::Entry::renderTextShadow(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                                           const juce::Font& font, const std::vector<ShadowParameters>& list,
+                                           bool inner, juce::Justification justification)
+{
+    if (list.empty())
+        return;
+
+    auto& slot = shadows[inner ? InnerText : OuterText];
+    slot.set(list);
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText(font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), justification, 1);
+    juce::Path path;
+    glyphs.createPath(path);
+    drawShadows(g, path, slot.shadows);
+}
+
+StateWatcher::Entry& StateWatcher::getEntry(juce::Component* c, int subIndex)
+{
+    if (c != nullptr)
+        for (auto& e : entries)
+            if (e.component.getComponent() == c && e.subIndex == subIndex)
+                return e;
+
+    return defaultEntry;
 }
 
 int StateWatcher::getLastState(juce::Component* c, int subIndex) const

@@ -33,6 +33,43 @@ struct StateWatcher
 
     int getLastState(juce::Component* c, int subIndex = -1) const;
 
+    /** The shadows last drawn by one renderer: a cached image stays valid while they do not change. */
+    struct ShadowSlot
+    {
+        /** Takes the list; true when it differs from the one before. */
+        bool set(const std::vector<ShadowParameters>& list);
+
+        std::vector<ShadowParameters> shadows;
+    };
+
+    /** One drawn (component, sub-index): its last state and its four shadow
+        slots, outer and inner box shadow, outer and inner text shadow. */
+    struct Entry
+    {
+        enum ShadowSlotIndex
+        {
+            OuterBox = 0,
+            InnerBox,
+            OuterText,
+            InnerText,
+            NumShadowSlots
+        };
+
+        void renderShadow(juce::Graphics& g, const juce::Path& p, const std::vector<ShadowParameters>& list,
+                          bool inner);
+        void renderTextShadow(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                              const juce::Font& font, const std::vector<ShadowParameters>& list, bool inner,
+                              juce::Justification justification = juce::Justification::centred);
+
+        juce::Component::SafePointer<juce::Component> component;
+        int subIndex = -1;
+        int state = 0;
+        ShadowSlot shadows[NumShadowSlots];
+    };
+
+    /** The entry of a drawn component, or the default entry when there is none. */
+    Entry& getEntry(juce::Component* c, int subIndex = -1);
+
     /** Shadows are drawn for components the watcher has seen, and always without a component. */
     bool hasEntry(juce::Component* c, int subIndex = -1) const;
 
@@ -43,14 +80,7 @@ private:
     void startTransitionForChange(juce::Component* c, int subIndex, const StyleSheet::Ptr& sheet, int element,
                                   const Property& p, int previous, int current);
 
-    struct Entry
-    {
-        juce::Component::SafePointer<juce::Component> component;
-        int subIndex = -1;
-        int state = 0;
-    };
-
-    juce::Array<Entry> entries;
+    std::vector<Entry> entries;
     struct UpdateItem
     {
         juce::Component::SafePointer<juce::Component> component;
@@ -58,6 +88,7 @@ private:
     };
 
     juce::Array<UpdateItem> updateItems;
+    Entry defaultEntry;
 };
 
 /** The mix-in of the top component of a styled tree. */

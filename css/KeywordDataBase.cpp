@@ -11,7 +11,7 @@ juce::String getKeywordCategoryName(int index)
                                         "keywords", "expression", "numKeywords",  "undefined"};
 
     if (index < 0 || index > 7)
-        return "undefined";
+        return {};
 
     return names[index];
 }
@@ -160,6 +160,80 @@ bool KeywordDataBase::contains(KeywordType t, const juce::String& word) const
         return false;
 
     return keywords[index].contains(word);
+}
+
+const juce::StringArray& KeywordDataBase::getKeywords(KeywordType t) const
+{
+    static const juce::StringArray none;
+    const auto index = static_cast<int>(t);
+
+    if (index < 0 || index >= static_cast<int>(KeywordType::NumKeywordTypes))
+        return none;
+
+    return keywords[index];
+}
+
+KeywordType KeywordDataBase::getKeywordType(const juce::String& word) const
+{
+    for (int i = 0; i < static_cast<int>(KeywordType::NumKeywordTypes); i++)
+        if (keywords[i].contains(word))
+            return static_cast<KeywordType>(i);
+
+    return KeywordType::Undefined;
+}
+
+const juce::StringArray& KeywordDataBase::getValueKeywordsForProperty(const juce::String& propertyName) const
+{
+    static const juce::StringArray none;
+
+    if (!contains(KeywordType::Property, propertyName))
+        return none;
+
+    if (auto it = valueKeywords.find(propertyName); it != valueKeywords.end())
+        return it->second;
+
+    if (auto it = expressionKeywords.find(propertyName); it != expressionKeywords.end())
+        return it->second;
+
+    return none;
+}
+
+juce::String createPropertyReport()
+{
+    const KeywordDataBase db;
+    juce::String report;
+    auto line = [&report](const juce::String& text) { report << text << "\n"; };
+
+    line("CSS Property report");
+    line("-------------------");
+    line({});
+
+    for (auto t : {KeywordType::Type, KeywordType::PseudoClass, KeywordType::Expression, KeywordType::Property})
+    {
+        line("supported " + KeywordDataBase::getKeywordName(t) + " ids:");
+
+        for (auto& w : db.getKeywords(t))
+            line("- " + w);
+    }
+
+    auto writeMap = [&line](const juce::String& title, const std::map<juce::String, juce::StringArray>& map)
+    {
+        line(title);
+
+        for (auto& [name, words] : map)
+        {
+            juce::String l = "- " + name + ":";
+
+            for (auto& w : words)
+                l << " " << w;
+
+            line(l);
+        }
+    };
+
+    writeMap("supported property constants: ", db.valueKeywords);
+    writeMap("supported property expressions: ", db.expressionKeywords);
+    return report;
 }
 
 int KeywordDataBase::getKeywordIndex(const juce::String& propertyName, const juce::String& value) const

@@ -38,6 +38,14 @@ struct KeywordDataBase
 
     bool contains(KeywordType t, const juce::String& word) const;
 
+    const juce::StringArray& getKeywords(KeywordType t) const;
+
+    /** The first category 0 to 5 whose list holds the word, else Undefined. */
+    KeywordType getKeywordType(const juce::String& word) const;
+
+    /** The keywords or function names a property accepts; empty for unknown names. */
+    const juce::StringArray& getValueKeywordsForProperty(const juce::String& propertyName) const;
+
     /** The index of the keyword in the property's list, or -1. */
     int getKeywordIndex(const juce::String& propertyName, const juce::String& value) const;
 
@@ -46,6 +54,9 @@ struct KeywordDataBase
     juce::StringArray keywords[static_cast<int>(KeywordType::NumKeywordTypes)];
     juce::StringArray inheritedProperties;
 };
+
+/** A text listing the whole vocabulary, for diagnostics. */
+juce::String createPropertyReport();
 
 } // namespace simple_css
 } // namespace runa

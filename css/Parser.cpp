@@ -167,60 +167,50 @@ void buildDeclaration(StyleSheet& sheet, const PseudoStateList& states, const Pa
         {
         case PropertyType::Layout:
         {
-            const char* sides[] = {"-top", "-right", "-bottom", "-left"};
-            juce::String sideValues[4];
+            // the sides are stored in the order the shorthand names them
+            std::vector<std::pair<const char*, juce::String>> sides;
 
             if (n == 1)
-                sideValues[0] = sideValues[1] = sideValues[2] = sideValues[3] = v(0);
+                sides = {{"-top", v(0)}, {"-bottom", v(0)}, {"-left", v(0)}, {"-right", v(0)}};
             else if (n == 2)
-            {
-                sideValues[0] = sideValues[2] = v(0);
-                sideValues[1] = sideValues[3] = v(1);
-            }
+                sides = {{"-top", v(0)}, {"-bottom", v(0)}, {"-left", v(1)}, {"-right", v(1)}};
             else if (n == 3)
-            {
-                sideValues[0] = v(0);
-                sideValues[1] = sideValues[3] = v(1);
-                sideValues[2] = v(2);
-            }
+                sides = {{"-top", v(0)}, {"-left", v(1)}, {"-right", v(1)}, {"-bottom", v(2)}};
             else if (n == 4)
-            {
-                for (size_t i = 0; i < 4; i++)
-                    sideValues[i] = v(i);
-            }
+                sides = {{"-top", v(0)}, {"-right", v(1)}, {"-bottom", v(2)}, {"-left", v(3)}};
             else
                 return;
 
-            for (int i = 0; i < 4; i++)
-                add(name + sides[i], sideValues[i], type);
+            for (const auto& [suffix, text] : sides)
+                add(name + suffix, text, type);
 
             return;
         }
         case PropertyType::BorderRadius:
         {
-            juce::String tl, tr, bl, br;
+            std::vector<std::pair<const char*, juce::String>> corners;
 
             if (n == 1)
-                tl = tr = bl = br = v(0);
+                corners = {{"border-top-left-radius", v(0)},
+                           {"border-top-right-radius", v(0)},
+                           {"border-bottom-left-radius", v(0)},
+                           {"border-bottom-right-radius", v(0)}};
             else if (n == 2)
-            {
-                tl = br = v(0);
-                tr = bl = v(1);
-            }
+                corners = {{"border-top-left-radius", v(0)},
+                           {"border-top-right-radius", v(1)},
+                           {"border-bottom-left-radius", v(1)},
+                           {"border-bottom-right-radius", v(0)}};
             else if (n == 4)
-            {
-                tl = v(0);
-                tr = v(1);
-                br = v(2);
-                bl = v(3);
-            }
+                corners = {{"border-top-left-radius", v(0)},
+                           {"border-top-right-radius", v(1)},
+                           {"border-bottom-right-radius", v(2)},
+                           {"border-bottom-left-radius", v(3)}};
             else
                 return;
 
-            add("border-top-left-radius", tl, type);
-            add("border-top-right-radius", tr, type);
-            add("border-bottom-left-radius", bl, type);
-            add("border-bottom-right-radius", br, type);
+            for (const auto& [corner, text] : corners)
+                add(corner, text, type);
+
             return;
         }
         case PropertyType::Transform:
@@ -273,14 +263,6 @@ void buildDeclaration(StyleSheet& sheet, const PseudoStateList& states, const Pa
                 setDefaultTransitions(sheet, states, t);
 
             transitions[v(0)] = t;
-            return;
-        }
-        case PropertyType::Font:
-        {
-            // a family list keeps its first family
-            if (name == "font-family")
-                add(name, v(0).trimCharactersAtEnd(","), type);
-
             return;
         }
         case PropertyType::Variable:

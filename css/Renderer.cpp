@@ -134,13 +134,15 @@ void Renderer::drawBackground(juce::Graphics& g, juce::Rectangle<float> area, co
     else
     {
         if (canDrawShadows())
-            drawShadows(g, fillPath, sheet->getShadow(box, key("box-shadow"), false));
+            stateWatcher->getEntry(component.getComponent(), subIndex)
+                .renderShadow(g, fillPath, sheet->getShadow(box, key("box-shadow"), false), false);
 
         setCurrentBrush(g, sheet, box, key("background"));
         g.fillPath(fillPath);
 
         if (canDrawShadows())
-            drawShadows(g, path, sheet->getShadow(box, key("box-shadow"), true));
+            stateWatcher->getEntry(component.getComponent(), subIndex)
+                .renderShadow(g, path, sheet->getShadow(box, key("box-shadow"), true), true);
 
         if (const auto border = sheet->getBorder(box, key("border")); border.changed)
             border.draw(g);
@@ -275,13 +277,8 @@ void Renderer::renderText(juce::Graphics& g, juce::Rectangle<float> area, const 
     const auto j = justification != 0 ? juce::Justification(justification) : sheet->getJustification(s, 4, 32, e);
 
     if (const auto shadows = sheet->getShadow(a, key("text-shadow"), false); !shadows.empty() && canDrawShadows())
-    {
-        juce::GlyphArrangement glyphs;
-        glyphs.addFittedText(g.getCurrentFont(), shown, a.getX(), a.getY(), a.getWidth(), a.getHeight(), j, 1);
-        juce::Path textPath;
-        glyphs.createPath(textPath);
-        drawShadows(g, textPath, shadows);
-    }
+        stateWatcher->getEntry(component.getComponent(), subIndex)
+            .renderTextShadow(g, shown, a, g.getCurrentFont(), shadows, false, j);
 
     setCurrentBrush(g, sheet, a, key("color"), juce::Colours::black);
     g.drawText(shown, a, j, true);

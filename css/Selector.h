@@ -148,6 +148,9 @@ struct ComplexSelector : public juce::ReferenceCountedObject
         bool operator==(const Score& other) const;
         bool operator!=(const Score& other) const { return !(*this == other); }
 
+        /** -1, 0 or 1: a parent part first, then ids, classes and types. */
+        static int compare(const Score& a, const Score& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
         juce::String toString() const;
 
         int numIds = 0;

@@ -9,24 +9,25 @@ namespace runa
 namespace simple_css
 {
 
+void ShadowParser::flushShadow(Data& current)
+{
+    if (!current.used)
+        return;
+
+    if (current.sizes.size() < 3)
+        current.sizes.add("0px");
+
+    if (current.sizes.size() < 4)
+        current.sizes.add("0px");
+
+    shadows.push_back(current);
+    current = {};
+}
+
 ShadowParser::ShadowParser(const std::vector<juce::String>& tokens)
 {
     Data current;
-
-    auto flush = [&]()
-    {
-        if (!current.used)
-            return;
-
-        if (current.sizes.size() < 3)
-            current.sizes.add("0px");
-
-        if (current.sizes.size() < 4)
-            current.sizes.add("0px");
-
-        shadows.push_back(current);
-        current = {};
-    };
+    auto flush = [&]() { flushShadow(current); };
 
     for (auto token : tokens)
     {

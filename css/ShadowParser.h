@@ -33,12 +33,16 @@ struct ShadowParser
         juce::Colour colour;
     };
 
+    ShadowParser() = default;
     explicit ShadowParser(const std::vector<juce::String>& tokens);
     ShadowParser(const juce::String& storedText, juce::Rectangle<float> area);
 
     juce::String toString() const;
 
     std::vector<ShadowParameters> getShadowParameters(bool inset) const;
+
+    /** Completes a used shadow to four sizes, appends it and starts an empty one. */
+    void flushShadow(Data& current);
 
     std::vector<Data> shadows;
 };

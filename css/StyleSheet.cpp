@@ -16,6 +16,9 @@ namespace
 // passes over a text whose references never go away end here
 constexpr int maxSubstitutionPasses = 64;
 
+// a hostile sheet doubling a text on every pass is cut off here
+constexpr int maxExpandedLength = 1 << 16;
+
 juce::String variableText(const juce::DynamicObject::Ptr& variables, const juce::String& name)
 {
     const auto v = variables->getProperty(juce::Identifier(name.isEmpty() ? juce::String("_") : name));
@@ -66,23 +69,26 @@ float lerp(float a, float b, double t)
     return static_cast<float>((1.0 - t) * a + b * t);
 }
 
-/** A start of the form "A~B~P" is where a redirected transition stood: A to B at P. */
-template <typename ParseFunction>
-float interpolateFloat(const StyleSheet::TransitionValue& tv, ParseFunction parse)
+float printableLerp(const float& a, const float& b, float t)
 {
-    auto start = parse(tv.startValue);
-
-    if (tv.startValue.containsChar('~'))
-    {
-        const auto parts = juce::StringArray::fromTokens(tv.startValue, "~", "");
-        start = lerp(parse(parts[0]), parse(parts[1]), parts[2].getDoubleValue());
-    }
-
-    return lerp(start, parse(tv.endValue), tv.progress);
+    return lerp(a, b, t);
 }
 
-std::pair<juce::Colour, juce::ColourGradient> parseColourValue(const juce::String& text, juce::Rectangle<float> area,
-                                                               juce::Colour defaultColour)
+juce::String printFloat(const float& f)
+{
+    return juce::String(f);
+}
+
+float evaluateFloatTransition(const StyleSheet& sheet, const PropertyKey& key, const StyleSheet::TransitionValue& tv,
+                              std::function<float(const juce::String&)> parse)
+{
+    return TypedTransitionEvaluator<float>(sheet, sheet.animator, key.name, tv, std::move(parse), printableLerp,
+                                           printFloat)
+        .evaluate();
+}
+} // namespace
+
+ColourOrGradient parseColourValue(juce::Rectangle<float> area, juce::Colour defaultColour, const juce::String& text)
 {
     if (text.startsWith("linear-gradient"))
         return {defaultColour,
@@ -94,7 +100,184 @@ std::pair<juce::Colour, juce::ColourGradient> parseColourValue(const juce::Strin
 
     return {ColourParser::getColour(text), {}};
 }
-} // namespace
+
+float parsePixelValue(const juce::String& propertyName, const StyleSheet& sheet, juce::Rectangle<float> area,
+                      const juce::String& text)
+{
+    const auto vertical = propertyName.contains("top") || propertyName.contains("bottom") ||
+                          propertyName == "font-size" || propertyName == "height";
+
+    if (text == "auto")
+        return -1.0f;
+
+    ExpressionParser::Context c;
+    c.useWidth = !vertical;
+    c.fullArea = area;
+    c.defaultFontSize = sheet.defaultFontSize;
+    return ExpressionParser::evaluate(text, c);
+}
+
+ColourOrGradient interpolateColourOrGradient(const ColourOrGradient& a, const ColourOrGradient& b, float t)
+{
+    const auto amount = juce::jlimit(0.0f, 1.0f, t);
+    ColourOrGradient r{a.first.interpolatedWith(b.first, amount), {}};
+    const auto ga = a.second.getNumColours() > 0;
+    const auto gb = b.second.getNumColours() > 0;
+
+    if (!ga && !gb)
+        return r;
+
+    // a plain colour blends into a gradient as a gradient of that colour
+    auto flat = [](const juce::ColourGradient& shape, juce::Colour c)
+    {
+        auto g = shape;
+
+        for (int i = 0; i < g.getNumColours(); i++)
+            g.setColour(i, c);
+
+        return g;
+    };
+
+    const auto from = ga ? a.second : flat(b.second, a.first);
+    const auto to = gb ? b.second : flat(a.second, b.first);
+
+    if (from.getNumColours() != to.getNumColours())
+        return amount < 0.5f ? ColourOrGradient{a.first, from} : ColourOrGradient{b.first, to};
+
+    auto g = to;
+    g.point1 = from.point1 + (to.point1 - from.point1) * amount;
+    g.point2 = from.point2 + (to.point2 - from.point2) * amount;
+
+    for (int i = 0; i < g.getNumColours(); i++)
+        g.setColour(i, from.getColour(i).interpolatedWith(to.getColour(i), amount));
+
+    r.second = g;
+    return r;
+}
+
+std::vector<ShadowParameters> interpolateShadows(const std::vector<ShadowParameters>& a,
+                                                 const std::vector<ShadowParameters>& b, float t)
+{
+    std::vector<ShadowParameters> r;
+    const auto n = juce::jmax(a.size(), b.size());
+    auto mix = [t](int x, int y)
+    { return juce::roundToInt((1.0f - t) * static_cast<float>(x) + t * static_cast<float>(y)); };
+
+    for (size_t i = 0; i < n; i++)
+    {
+        // a shadow on one side only fades in or out from a transparent copy of itself
+        auto from = i < a.size() ? a[i] : b[i];
+        auto to = i < b.size() ? b[i] : a[i];
+
+        if (i >= a.size())
+            from.colour = from.colour.withAlpha(0.0f);
+
+        if (i >= b.size())
+            to.colour = to.colour.withAlpha(0.0f);
+
+        ShadowParameters p;
+        p.colour = from.colour.interpolatedWith(to.colour, juce::jlimit(0.0f, 1.0f, t));
+        p.radius = juce::jmax(0, mix(from.radius, to.radius));
+        p.offset = {mix(from.offset.x, to.offset.x), mix(from.offset.y, to.offset.y)};
+        p.spread = mix(from.spread, to.spread);
+        p.inner = t < 0.5f ? from.inner : to.inner;
+        r.push_back(p);
+    }
+
+    return r;
+}
+
+std::vector<TransformParser::TransformData> interpolateTransforms(const std::vector<TransformParser::TransformData>& a,
+                                                                  const std::vector<TransformParser::TransformData>& b,
+                                                                  float t)
+{
+    std::vector<TransformParser::TransformData> r;
+    const auto n = juce::jmax(a.size(), b.size());
+
+    for (size_t i = 0; i < n; i++)
+    {
+        // a function on one side only starts or ends at its neutral value
+        const auto from = i < a.size() ? a[i] : TransformParser::TransformData(b[i].type);
+        const auto to = i < b.size() ? b[i] : TransformParser::TransformData(a[i].type);
+        r.push_back(from.interpolate(to, t));
+    }
+
+    return r;
+}
+
+juce::String printColourOrGradient(juce::Rectangle<float> area, const ColourOrGradient& v)
+{
+    if (v.second.getNumColours() > 0)
+        return GradientParser::toString(area, v.second);
+
+    return "0x" + v.first.toDisplayString(true).toUpperCase();
+}
+
+juce::String printShadows(const std::vector<ShadowParameters>& list)
+{
+    ShadowParser p;
+
+    for (const auto& s : list)
+    {
+        ShadowParser::Data d;
+        d.used = true;
+        d.inset = s.inner;
+        d.colour = s.colour;
+        d.sizes.add(juce::String(s.offset.x) + "px");
+        d.sizes.add(juce::String(s.offset.y) + "px");
+        d.sizes.add(juce::String(s.radius) + "px");
+        d.sizes.add(juce::String(s.spread) + "px");
+        p.shadows.push_back(d);
+    }
+
+    return p.toString();
+}
+
+juce::String printTransforms(const std::vector<TransformParser::TransformData>& list)
+{
+    // the reader takes every character before "(" as the name, so the
+    // entries follow each other without a separator
+    juce::String s;
+
+    for (const auto& d : list)
+    {
+        if (d.type <= TransformParser::matrix)
+        {
+            s << "none()";
+            continue;
+        }
+
+        s << (d.type < TransformParser::scale    ? "translate"
+              : d.type < TransformParser::rotate ? "scale"
+              : d.type < TransformParser::skew   ? "rotate"
+                                                 : "skew");
+        s << "(" << juce::String(d.values[0]);
+
+        if (d.numValues == 2)
+            s << "," << juce::String(d.values[1]);
+
+        s << ")";
+    }
+
+    return s;
+}
+
+void storeIntermediateValue(const StyleSheet& sheet, Animator* animator, const juce::String& propertyName,
+                            const juce::String& text)
+{
+    if (animator == nullptr)
+        return;
+
+    for (auto* item : animator->items)
+    {
+        if (item->css.get() == &sheet && item->startKey.name == propertyName &&
+            item->target == animator->currentComponent && item->subIndex == animator->currentSubIndex)
+        {
+            item->intermediateValue = text;
+            return;
+        }
+    }
+}
 
 PropertyKey PropertyKey::withSuffix(const juce::String& suffix) const
 {
@@ -155,7 +338,21 @@ juce::String PropertyValue::getValue(const juce::DynamicObject::Ptr& variables) 
             break;
 
         const auto name = after.upToFirstOccurrenceOf(")", false, false);
-        text = text.replace("var(--" + name + ")", variableText(variables, name));
+        const auto reference = "var(--" + name + ")";
+        const auto replacement = variableText(variables, name);
+
+        int occurrences = 0;
+
+        for (int i = text.indexOf(reference); i >= 0; i = text.indexOf(i + reference.length(), reference))
+            occurrences++;
+
+        const auto expanded = static_cast<juce::int64>(text.length()) +
+                              static_cast<juce::int64>(occurrences) * (replacement.length() - reference.length());
+
+        if (expanded > maxExpandedLength)
+            return {};
+
+        text = text.replace(reference, replacement);
     }
 
     return text;
@@ -277,17 +474,7 @@ StyleSheet::TransitionValue StyleSheet::getTransitionValue(const PropertyKey& ke
 
 float StyleSheet::resolvePixelValue(const juce::String& text, juce::Rectangle<float> area, const PropertyKey& key) const
 {
-    const auto vertical =
-        key.name.contains("top") || key.name.contains("bottom") || key.name == "font-size" || key.name == "height";
-
-    if (text == "auto")
-        return -1.0f;
-
-    ExpressionParser::Context c;
-    c.useWidth = !vertical;
-    c.fullArea = area;
-    c.defaultFontSize = defaultFontSize;
-    return ExpressionParser::evaluate(text, c);
+    return parsePixelValue(key.name, *this, area, text);
 }
 
 float StyleSheet::getPixelValue(juce::Rectangle<float> area, const PropertyKey& key, float defaultValue) const
@@ -295,7 +482,8 @@ float StyleSheet::getPixelValue(juce::Rectangle<float> area, const PropertyKey& 
     const auto tv = getTransitionValue(key);
 
     if (tv.active)
-        return interpolateFloat(tv, [&](const juce::String& t) { return resolvePixelValue(t, area, key); });
+        return evaluateFloatTransition(*this, key, tv,
+                                       [&](const juce::String& t) { return resolvePixelValue(t, area, key); });
 
     const auto v = getPropertyValue(key);
 
@@ -768,29 +956,19 @@ StyleSheet::getColourOrGradient(juce::Rectangle<float> area, PropertyKey key, ju
     const auto tv = getTransitionValue(key);
 
     if (tv.active)
-    {
-        auto mix = [](juce::Colour a, juce::Colour b, double t)
-        { return a.interpolatedWith(b, static_cast<float>(juce::jlimit(0.0, 1.0, t))); };
-
-        auto start = parseColourValue(tv.startValue, box, defaultColour).first;
-
-        if (tv.startValue.containsChar('~'))
-        {
-            const auto parts = juce::StringArray::fromTokens(tv.startValue, "~", "");
-            start = mix(parseColourValue(parts[0], box, defaultColour).first,
-                        parseColourValue(parts[1], box, defaultColour).first, parts[2].getDoubleValue());
-        }
-
-        const auto end = parseColourValue(tv.endValue, box, defaultColour);
-        return {mix(start, end.first, tv.progress), end.second};
-    }
+        return TypedTransitionEvaluator<ColourOrGradient>(
+                   *this, animator, key.name, tv,
+                   [&](const juce::String& t) { return parseColourValue(box, defaultColour, t); },
+                   interpolateColourOrGradient,
+                   [box](const ColourOrGradient& v) { return printColourOrGradient(box, v); })
+            .evaluate();
 
     const auto v = getPropertyValue(key);
 
     if (!v.isActive())
         return {defaultColour, {}};
 
-    return parseColourValue(v.getValue(variables), box, defaultColour);
+    return parseColourValue(box, defaultColour, v.getValue(variables));
 }
 
 float StyleSheet::getOpacity(int state) const
@@ -800,7 +978,8 @@ float StyleSheet::getOpacity(int state) const
     const auto tv = getTransitionValue(k);
 
     if (tv.active)
-        return interpolateFloat(tv, [&c](const juce::String& t) { return ExpressionParser::evaluate(t, c); });
+        return evaluateFloatTransition(*this, k, tv,
+                                       [&c](const juce::String& t) { return ExpressionParser::evaluate(t, c); });
 
     const auto v = getPropertyValue(k);
 
@@ -814,11 +993,37 @@ std::vector<ShadowParameters> StyleSheet::getShadow(juce::Rectangle<float> area,
                                                     bool inset) const
 {
     const auto tv = getTransitionValue(key);
-    const auto value = getPropertyValue(key);
-    const auto text = tv.active ? (tv.progress < 0.5 ? tv.startValue : tv.endValue) : value.value;
 
+    auto filtered = [inset](std::vector<ShadowParameters> all)
+    {
+        all.erase(std::remove_if(all.begin(), all.end(), [inset](const auto& p) { return p.inner != inset; }),
+                  all.end());
+        return all;
+    };
+
+    if (tv.active)
+        return filtered(TypedTransitionEvaluator<std::vector<ShadowParameters>>(
+                            *this, animator, key.name, tv,
+                            [this, area](const juce::String& t) { return readShadows(t, area); }, interpolateShadows,
+                            printShadows)
+                            .evaluate());
+
+    return filtered(readShadows(getPropertyValue(key).value, area));
+}
+
+std::vector<ShadowParameters> StyleSheet::readShadows(const juce::String& text, juce::Rectangle<float> area) const
+{
     if (!isValueSet(text))
         return {};
+
+    auto all = [area](const juce::String& stored)
+    {
+        ShadowParser p(stored, area);
+        auto list = p.getShadowParameters(false);
+        const auto inner = p.getShadowParameters(true);
+        list.insert(list.end(), inner.begin(), inner.end());
+        return list;
+    };
 
     if (text.startsWithChar('|'))
     {
@@ -841,16 +1046,16 @@ std::vector<ShadowParameters> StyleSheet::getShadow(juce::Rectangle<float> area,
                 tokens.push_back(part);
         }
 
-        return ShadowParser(ShadowParser(tokens).toString(), area).getShadowParameters(inset);
+        return all(ShadowParser(tokens).toString());
     }
 
-    auto resolved = tv.active ? text : value.getValue(variables);
+    auto resolved = text.contains("var(") ? PropertyValue(0, text).getValue(variables) : text;
 
     // a variable holds the shadow as written, not in the stored form
     if (!resolved.startsWith("t:") && resolved != "none")
         resolved = ShadowParser(splitOutsideParentheses(resolved)).toString();
 
-    return ShadowParser(resolved, area).getShadowParameters(inset);
+    return all(resolved);
 }
 
 juce::AffineTransform StyleSheet::getTransform(juce::Rectangle<float> area, const PropertyKey& key) const
@@ -862,12 +1067,11 @@ juce::AffineTransform StyleSheet::getTransform(juce::Rectangle<float> area, cons
 
     if (tv.active)
     {
-        const auto from = TransformParser::parse(tv.startValue.upToFirstOccurrenceOf("~", false, false), area, 16.0f);
-        const auto to = TransformParser::parse(tv.endValue, area, 16.0f);
-        std::vector<TransformParser::TransformData> mixed;
-
-        for (size_t i = 0; i < juce::jmin(from.size(), to.size()); i++)
-            mixed.push_back(from[i].interpolate(to[i], static_cast<float>(tv.progress)));
+        const auto mixed = TypedTransitionEvaluator<std::vector<TransformParser::TransformData>>(
+                               *this, animator, k.name, tv,
+                               [area](const juce::String& t) { return TransformParser::parse(t, area, 16.0f); },
+                               interpolateTransforms, printTransforms)
+                               .evaluate();
 
         return TransformParser::TransformData::toTransform(mixed, area.getCentre());
     }
@@ -1173,6 +1377,46 @@ bool StyleSheet::matchesComplexSelectorList(const juce::Array<ComplexSelector::P
     return true;
 }
 
+std::pair<bool, int> StyleSheet::matchesElementIdAndClasses(const juce::Array<RawSelector>& list) const
+{
+    struct Parts
+    {
+        void add(const Selector& s)
+        {
+            if (s.type == SelectorType::Type)
+                type = s.name;
+            else if (s.type == SelectorType::ID)
+                id = s.name;
+            else if (s.type == SelectorType::Class)
+                classes.addIfNotAlreadyThere(s.name);
+        }
+
+        juce::String type, id;
+        juce::StringArray classes;
+    };
+
+    Parts own, other;
+
+    for (const auto& cs : selectors)
+        for (const auto& item : cs->thisSelectors)
+            own.add(item.selector);
+
+    for (const auto& raw : list)
+        other.add(raw.first);
+
+    if (own.type.isNotEmpty() && other.type.isNotEmpty() && own.type != other.type)
+        return {false, 0};
+
+    if (own.id != other.id || own.classes.size() != other.classes.size())
+        return {false, 0};
+
+    for (const auto& c : own.classes)
+        if (!other.classes.contains(c))
+            return {false, 0};
+
+    return {true, list.isEmpty() ? 0 : list.getFirst().second};
+}
+
 juce::String StyleSheet::toString() const
 {
     juce::StringArray names;
@@ -1180,18 +1424,17 @@ juce::String StyleSheet::toString() const
     for (const auto& cs : selectors)
         names.add(cs->toString());
 
+    // the selectors lead once; a pseudo-element's block repeats them with its name
     const auto selectorText = names.joinIntoString(", ");
-    juce::String s;
+    juce::String s = selectorText;
 
     for (size_t i = 0; i < 3; i++)
     {
         if (properties[i].empty())
             continue;
 
-        s << selectorText;
-
         if (i > 0)
-            s << "::" << getPseudoElementName(static_cast<int>(i));
+            s << selectorText << "::" << getPseudoElementName(static_cast<int>(i));
 
         s << " {\n";
 

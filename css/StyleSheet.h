@@ -3,6 +3,7 @@
 #include "css/KeywordDataBase.h"
 #include "css/Selector.h"
 #include "css/ShadowParser.h"
+#include "css/TransformParser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -205,6 +206,13 @@ public:
     bool isAll() const;
     bool matchesRawList(const juce::Array<Selector>& list) const;
     bool matchesComplexSelectorList(const juce::Array<ComplexSelector::Ptr>& list) const;
+
+    /** One selector of a raw list with the word its producer attached to it. */
+    using RawSelector = std::pair<Selector, int>;
+
+    /** Same element type (when both name one), same id and the same classes;
+        on a match the word of the list's first entry. */
+    std::pair<bool, int> matchesElementIdAndClasses(const juce::Array<RawSelector>& list) const;
     juce::String toString() const;
 
     juce::Array<ComplexSelector::Ptr> selectors;
@@ -221,7 +229,80 @@ private:
     const Property* findProperty(const PropertyKey& key) const;
     float resolvePixelValue(const juce::String& text, juce::Rectangle<float> area, const PropertyKey& key) const;
 
+    /** Every shadow of a stored, "|"-joined or written shadow text, outer ones first. */
+    std::vector<ShadowParameters> readShadows(const juce::String& text, juce::Rectangle<float> area) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StyleSheet)
+};
+
+using ColourOrGradient = std::pair<juce::Colour, juce::ColourGradient>;
+
+/** A colour text, a stored "0x" colour or a "linear-gradient(...)" drawn in the area. */
+ColourOrGradient parseColourValue(juce::Rectangle<float> area, juce::Colour defaultColour, const juce::String& text);
+
+/** A length for the property: "auto" is -1, vertical names measure against the height. */
+float parsePixelValue(const juce::String& propertyName, const StyleSheet& sheet, juce::Rectangle<float> area,
+                      const juce::String& text);
+
+ColourOrGradient interpolateColourOrGradient(const ColourOrGradient& a, const ColourOrGradient& b, float t);
+std::vector<ShadowParameters> interpolateShadows(const std::vector<ShadowParameters>& a,
+                                                 const std::vector<ShadowParameters>& b, float t);
+std::vector<TransformParser::TransformData> interpolateTransforms(const std::vector<TransformParser::TransformData>& a,
+                                                                  const std::vector<TransformParser::TransformData>& b,
+                                                                  float t);
+
+juce::String printColourOrGradient(juce::Rectangle<float> area, const ColourOrGradient& v);
+
+/** Inner and outer shadows in the stored form. */
+juce::String printShadows(const std::vector<ShadowParameters>& list);
+
+/** One function per entry, in pixels and radians. */
+juce::String printTransforms(const std::vector<TransformParser::TransformData>& list);
+
+/** Puts the printed in-between value of a redirected transition into its item. */
+void storeIntermediateValue(const StyleSheet& sheet, Animator* animator, const juce::String& propertyName,
+                            const juce::String& text);
+
+/** The value of a running transition between two typed values. A start of
+    the form "A~B~P" is where a redirected transition stood; it is resolved
+    once and stored back as plain text. */
+template <typename T>
+struct TypedTransitionEvaluator
+{
+    using ParseFunction = std::function<T(const juce::String&)>;
+    using InterpolateFunction = std::function<T(const T&, const T&, float)>;
+    using PrintFunction = std::function<juce::String(const T&)>;
+
+    TypedTransitionEvaluator(const StyleSheet& s, Animator* a, const juce::String& name,
+                             const StyleSheet::TransitionValue& v, ParseFunction p, InterpolateFunction i,
+                             PrintFunction pr)
+        : sheet(s), animator(a), propertyName(name), tv(v), parse(std::move(p)), interpolate(std::move(i)),
+          print(std::move(pr))
+    {
+    }
+
+    T evaluate() const
+    {
+        const auto t = static_cast<float>(tv.progress);
+
+        if (tv.startValue.containsChar('~'))
+        {
+            const auto parts = juce::StringArray::fromTokens(tv.startValue, "~", "");
+            const auto from = interpolate(parse(parts[0]), parse(parts[1]), parts[2].getFloatValue());
+            storeIntermediateValue(sheet, animator, propertyName, print(from));
+            return interpolate(from, parse(tv.endValue), t);
+        }
+
+        return interpolate(parse(tv.startValue), parse(tv.endValue), t);
+    }
+
+    const StyleSheet& sheet;
+    Animator* animator;
+    juce::String propertyName;
+    StyleSheet::TransitionValue tv;
+    ParseFunction parse;
+    InterpolateFunction interpolate;
+    PrintFunction print;
 };
 
 } // namespace simple_css

@@ -32,9 +32,28 @@ juce::String ruleText(const Selector& element, const juce::String& declarations,
     return s + close;
 }
 
-void collectMatches(const StyleSheet::List& sheets, StyleSheet::Ptr& universal, const juce::Array<Selector>& own,
-                    const juce::Array<Selector>& parents,
-                    std::vector<std::pair<ComplexSelector::Score, StyleSheet::Ptr>>& matches)
+bool isMarkdownHeadline(int index)
+{
+    return index >= static_cast<int>(ElementType::Headline1) && index <= static_cast<int>(ElementType::Headline4);
+}
+} // namespace
+
+bool isAncestorWithinRoot(juce::Component* component, juce::Component* start)
+{
+    for (auto* c = start; c != nullptr; c = c->getParentComponent())
+    {
+        if (c == component)
+            return true;
+
+        if (isRoot(c))
+            return false;
+    }
+
+    return false;
+}
+
+void StyleSheet::Collection::collectMatches(const List& sheets, Ptr& universal, const juce::Array<Selector>& own,
+                                            const juce::Array<Selector>& parents, MatchList& matches)
 {
     for (auto* sheet : sheets)
     {
@@ -52,20 +71,22 @@ void collectMatches(const StyleSheet::List& sheets, StyleSheet::Ptr& universal, 
                 matches.emplace_back(ComplexSelector::Score(*cs, own), sheet);
     }
 }
-} // namespace
 
-bool isAncestorWithinRoot(juce::Component* component, juce::Component* start)
+void StyleSheet::Collection::sortMatches(MatchList& matches)
 {
-    for (auto* c = start; c != nullptr; c = c->getParentComponent())
-    {
-        if (c == component)
-            return true;
+    auto less = [](const MatchList::value_type& a, const MatchList::value_type& b) { return a.first < b.first; };
 
-        if (isRoot(c))
-            return false;
+    if (matches.size() <= 32)
+    {
+        // insertion sort keeps equal scores in their order
+        for (size_t i = 1; i < matches.size(); i++)
+            for (size_t j = i; j > 0 && less(matches[j], matches[j - 1]); j--)
+                std::swap(matches[j], matches[j - 1]);
+
+        return;
     }
 
-    return false;
+    std::stable_sort(matches.begin(), matches.end(), less);
 }
 
 StyleSheet::Collection::Collection(List sheets)
@@ -95,9 +116,22 @@ StyleSheet::Ptr StyleSheet::Collection::getForComponent(juce::Component* c)
     if (c == nullptr)
         return nullptr;
 
-    for (const auto& e : componentCache)
+    // entries of deleted components go here, so rebuilt pages do not grow the cache
+    for (int i = 0; i < componentCache.size();)
+    {
+        const auto& e = componentCache.getReference(i);
+
+        if (e.component == nullptr)
+        {
+            componentCache.remove(i);
+            continue;
+        }
+
         if (e.component.getComponent() == c)
             return e.sheet;
+
+        i++;
+    }
 
     auto universal = getForSelector(Selector(SelectorType::All, "*"), c);
 
@@ -116,7 +150,7 @@ StyleSheet::Ptr StyleSheet::Collection::getForComponent(juce::Component* c)
     }
 
     const auto own = getSelectorsForComponent(*c);
-    std::vector<std::pair<ComplexSelector::Score, Ptr>> matches;
+    MatchList matches;
     Ptr collectedUniversal;
 
     if (useComponentLists)
@@ -161,7 +195,7 @@ StyleSheet::Ptr StyleSheet::Collection::getForComponent(juce::Component* c)
     if (matches.size() == 1 && nothingElse && !useComponentLists)
         return matches.front().second;
 
-    std::stable_sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    sortMatches(matches);
 
     const auto element = getElementSelector(c);
     Ptr result;
@@ -227,29 +261,18 @@ StyleSheet::Ptr StyleSheet::Collection::getForComponent(juce::Component* c)
 
 juce::String StyleSheet::Collection::createDebugTextFor(juce::Component* c, const Ptr& result, const List& used) const
 {
+    // a line whose name a later sheet already wrote is shown commented out
     juce::String inherited;
-    juce::StringArray seen;
 
     for (int i = used.size(); --i >= 0;)
     {
         juce::StringArray lines;
         lines.addLines(used[i]->toString());
-        juce::StringArray added;
 
         for (auto& line : lines)
-        {
-            if (line.containsChar(':'))
-            {
-                const auto key = line.upToFirstOccurrenceOf(":", true, false).trim();
+            if (line.containsChar(':') && inherited.contains(line.upToFirstOccurrenceOf(":", true, false).trim()))
+                line = "/*" + line + "*/";
 
-                if (seen.contains(key))
-                    line = "/*" + line + "*/";
-                else
-                    added.add(key);
-            }
-        }
-
-        seen.addArray(added);
         inherited << lines.joinIntoString("\n") << "\n";
     }
 
@@ -290,12 +313,21 @@ juce::String StyleSheet::Collection::createDebugTextFor(juce::Component* c, cons
 
 StyleSheet::Ptr StyleSheet::Collection::getForSelector(const Selector& s, juce::Component* scope)
 {
-    for (const auto& e : selectorCache)
+    for (int i = 0; i < selectorCache.size();)
     {
+        const auto& e = selectorCache.getReference(i);
         auto* cached = e.component.getComponent();
+
+        if (e.hadComponent && cached == nullptr)
+        {
+            selectorCache.remove(i);
+            continue;
+        }
 
         if (e.selector.type == s.type && e.selector.name == s.name && cached == scope)
             return e.sheet;
+
+        i++;
     }
 
     const auto wantUniversal = s.type == SelectorType::All;
@@ -375,6 +407,60 @@ StyleSheet::Ptr StyleSheet::Collection::getFirstMatch(const Selector& s) const
     }
 
     return universal;
+}
+
+MarkdownStyle StyleSheet::Collection::getMarkdownStyle(juce::Component* c)
+{
+    MarkdownStyle style;
+    auto sheet = getForComponent(c);
+
+    if (sheet == nullptr)
+        return style;
+
+    Ptr headlines[4];
+    Ptr headline;
+
+    for (int i = 0; i < 4; i++)
+    {
+        headlines[i] = getFirstMatch(getSelectorFromElementType(static_cast<ElementType>(13 + i)));
+
+        if (headline == nullptr)
+            headline = headlines[i];
+    }
+
+    style.backgroundColour = sheet->getColourOrGradient({}, {"background-color", 0}, style.backgroundColour).first;
+    style.textColour = sheet->getColourOrGradient({}, {"color", 0}, style.textColour).first;
+    style.f = sheet->getFont(0, {});
+    style.fontSize = style.f.getHeight();
+    style.boldFont = style.f.boldened();
+    style.useSpecialBoldFont = true;
+
+    if (headline != nullptr)
+        style.headlineColour = headline->getColourOrGradient({}, {"color", 0}, style.headlineColour).first;
+
+    static constexpr float topMargins[4] = {29.1f, 24.4f, 19.1f, 5.0f};
+    int slot = 0;
+
+    for (int i = 0; i < 4; i++)
+    {
+        const auto& h = headlines[i];
+
+        if (h == nullptr)
+            continue;
+
+        const auto size = h->getPixelValue({}, {"font-size", 0}, style.headlineFactors[i] * style.fontSize);
+        style.headlineFactors[i] = style.fontSize > 0.0f ? size / style.fontSize : style.headlineFactors[i];
+
+        const auto type = 13 + i;
+        jassert(isMarkdownHeadline(type));
+
+        auto& m = style.margins[slot++];
+        m.type = type;
+        m.top = h->getPixelValue({}, {"margin-top", 0}, topMargins[i]);
+        m.bottom = h->getPixelValue({}, {"margin-bottom", 0}, 10.1f);
+    }
+
+    return style;
 }
 
 void StyleSheet::Collection::forEach(const std::function<void(Ptr)>& f)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "css/StyleSheet.h"
+#include "markdown/MarkdownStyle.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,6 +36,9 @@ struct StyleSheet::Collection
     Ptr getFirstMatch(const Selector& s) const;
 
     void forEach(const std::function<void(Ptr)>& f);
+
+    /** Colours, fonts, headline factors and margins of markdown text from the component's CSS. */
+    MarkdownStyle getMarkdownStyle(juce::Component* c);
 
     juce::String toString() const;
     juce::String getDebugLogForComponent(juce::Component* c) const;
@@ -80,6 +84,15 @@ struct StyleSheet::Collection
     Animator* animator = nullptr;
     juce::Array<std::pair<juce::String, juce::Font>> customFonts;
     List list;
+
+    using MatchList = std::vector<std::pair<ComplexSelector::Score, Ptr>>;
+
+    /** Adds a (score, sheet) entry per matching complex selector; a lone "*" sheet becomes the universal one. */
+    static void collectMatches(const List& sheets, Ptr& universal, const juce::Array<Selector>& own,
+                               const juce::Array<Selector>& parents, MatchList& matches);
+
+    /** Ascending by score, equal scores in their order. */
+    static void sortMatches(MatchList& matches);
 
 private:
     juce::String createDebugTextFor(juce::Component* c, const Ptr& result, const List& used) const;

@@ -226,5 +226,35 @@ juce::ColourGradient GradientParser::parse(juce::Rectangle<float> area, const ju
     return g;
 }
 
+juce::String GradientParser::toString(juce::Rectangle<float> area, const juce::ColourGradient& gradient)
+{
+    const juce::Point<float> lt(area.getX(), area.getY()), rt(area.getRight(), area.getY()),
+        lb(area.getX(), area.getBottom()), rb(area.getRight(), area.getBottom());
+    const auto p1 = gradient.point1;
+    const auto p2 = gradient.point2;
+
+    juce::String direction;
+
+    if (p2 == lt)
+        direction = p1 == lb ? "to top" : p1 == rb ? "to left top" : "to left";
+    else if (p2 == rt)
+        direction = p1 == lt ? "to right" : p1 == lb ? "to right top" : "to top";
+    else if (p2 == lb)
+        direction = p1 == lt ? "to bottom" : p1 == rt ? "to left bottom" : p1 == rb ? "to left" : "to bottom";
+    else if (p2 == rb)
+        direction = p1 == lt ? "to right bottom" : p1 == rt ? "to bottom" : "to right";
+    else
+        direction = juce::String(juce::roundToInt(std::atan2(p2.x - p1.x, p1.y - p2.y) * 57.295776f)) + "deg";
+
+    juce::String s = "linear-gradient(" + direction;
+
+    for (int i = 0; i < gradient.getNumColours(); i++)
+        s << ", #"
+          << juce::String::toHexString(
+                 static_cast<juce::int64>(gradient.getColourAtPosition(gradient.getColourPosition(i)).getARGB()));
+
+    return s + ")";
+}
+
 } // namespace simple_css
 } // namespace runa

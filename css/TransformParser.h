@@ -55,6 +55,9 @@ struct GradientParser
 {
     /** The text between "linear-gradient(" and its ")". */
     static juce::ColourGradient parse(juce::Rectangle<float> area, const juce::String& arguments);
+
+    /** "linear-gradient(" with the direction and the stop colours; positions are not written. */
+    static juce::String toString(juce::Rectangle<float> area, const juce::ColourGradient& gradient);
 };
 
 } // namespace simple_css

@@ -1,9 +1,16 @@
-// Parsing and building a 500-rule style sheet, and the first cascade of a
-// component against it.
+// Parsing and building style sheets of 500 and 2000 rules, the cascade of one
+// component and of 500 components (first and cached pass), and litehtml
+// reading the same text and styling the same tree as HTML.
 
 #include "bench/BenchMain.h"
 #include "css/CSSRootComponent.h"
 #include "css/Parser.h"
+
+#if RUNA_BENCH_LITEHTML
+#include <litehtml/litehtml.h>
+
+#include <cstring>
+#endif
 
 namespace
 {
@@ -43,7 +50,7 @@ void parseSheet(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(parseSheet)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(parseSheet)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 struct Root : public juce::Component, public runa::simple_css::CSSRootComponent
 {
@@ -68,6 +75,190 @@ void cascadeComponent(benchmark::State& state)
 }
 
 BENCHMARK(cascadeComponent)->Unit(benchmark::kMicrosecond);
+
+/** 500 components: 50 rows of a div with nine children, classes from the sheet. */
+struct Tree
+{
+    Tree()
+    {
+        runa::simple_css::Parser p(makeSheet(2000));
+        p.parse();
+        root.css = p.getCSSValues();
+
+        for (int r = 0; r < 50; r++)
+        {
+            auto* row = rows.add(new juce::Component());
+            root.addChildComponent(row);
+            row->getProperties().set("class", "c" + juce::String(r));
+            all.add(row);
+
+            for (int i = 0; i < 9; i++)
+            {
+                auto* cell = cells.add(new juce::Component());
+                row->addChildComponent(cell);
+                cell->getProperties().set("class", juce::Array<juce::var>{"c" + juce::String(100 + i), "x"});
+                all.add(cell);
+            }
+        }
+    }
+
+    Root root;
+    juce::OwnedArray<juce::Component> rows, cells;
+    juce::Array<juce::Component*> all;
+};
+
+void cascadeTreeFirstPass(benchmark::State& state)
+{
+    Tree t;
+
+    for (auto _ : state)
+    {
+        t.root.css.clearCache();
+
+        for (auto* c : t.all)
+            benchmark::DoNotOptimize(t.root.css.getForComponent(c));
+    }
+
+    state.SetItemsProcessed(state.iterations() * t.all.size());
+}
+
+BENCHMARK(cascadeTreeFirstPass)->Unit(benchmark::kMillisecond);
+
+void cascadeTreeCached(benchmark::State& state)
+{
+    Tree t;
+
+    for (auto* c : t.all)
+        t.root.css.getForComponent(c);
+
+    for (auto _ : state)
+        for (auto* c : t.all)
+            benchmark::DoNotOptimize(t.root.css.getForComponent(c));
+
+    state.SetItemsProcessed(state.iterations() * t.all.size());
+}
+
+BENCHMARK(cascadeTreeCached)->Unit(benchmark::kMillisecond);
+
+#if RUNA_BENCH_LITEHTML
+/** The least container litehtml needs to read and style a document: no drawing. */
+struct Container : public litehtml::document_container
+{
+    litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int, litehtml::font_style, unsigned int,
+                                   litehtml::font_metrics* fm) override
+    {
+        if (fm != nullptr)
+        {
+            fm->ascent = size;
+            fm->descent = size / 4;
+            fm->height = size + size / 4;
+            fm->x_height = size / 2;
+        }
+
+        return 1;
+    }
+
+    void delete_font(litehtml::uint_ptr) override {}
+    int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr) override
+    {
+        return static_cast<int>(std::strlen(text)) * 7;
+    }
+    void draw_text(litehtml::uint_ptr, const litehtml::tchar_t*, litehtml::uint_ptr, litehtml::web_color,
+                   const litehtml::position&) override
+    {
+    }
+    int pt_to_px(int pt) const override { return pt; }
+    int get_default_font_size() const override { return 16; }
+    const litehtml::tchar_t* get_default_font_name() const override { return "sans"; }
+    void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker&) override {}
+    void load_image(const litehtml::tchar_t*, const litehtml::tchar_t*, bool) override {}
+    void get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) override
+    {
+        sz.width = sz.height = 0;
+    }
+    void draw_background(litehtml::uint_ptr, const litehtml::background_paint&) override {}
+    void draw_borders(litehtml::uint_ptr, const litehtml::borders&, const litehtml::position&, bool) override {}
+    void set_caption(const litehtml::tchar_t*) override {}
+    void set_base_url(const litehtml::tchar_t*) override {}
+    void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
+    void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
+    void set_cursor(const litehtml::tchar_t*) override {}
+    void transform_text(litehtml::tstring&, litehtml::text_transform) override {}
+    void import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) override {}
+    void set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) override {}
+    void del_clip() override {}
+    void get_client_rect(litehtml::position& client) const override { client = {0, 0, 800, 600}; }
+    std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
+                                                      const std::shared_ptr<litehtml::document>&) override
+    {
+        return nullptr;
+    }
+    void get_media_features(litehtml::media_features& media) const override
+    {
+        media.type = litehtml::media_type_screen;
+        media.width = media.device_width = 800;
+        media.height = media.device_height = 600;
+        media.color = 8;
+        media.monochrome = 0;
+        media.color_index = 256;
+        media.resolution = 96;
+    }
+    void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override
+    {
+        language = "en";
+        culture.clear();
+    }
+};
+
+void litehtmlParseSheet(benchmark::State& state)
+{
+    const auto code = makeSheet(static_cast<int>(state.range(0)));
+
+    for (auto _ : state)
+    {
+        litehtml::context ctx;
+        ctx.load_master_stylesheet(code.toRawUTF8());
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(litehtmlParseSheet)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+/** The tree of the cascade bench as HTML, styled by the same sheet. */
+void litehtmlStyleTree(benchmark::State& state)
+{
+    const auto code = makeSheet(2000);
+    juce::String html = "<html><body>";
+
+    for (int r = 0; r < 50; r++)
+    {
+        html << "<div class=\"c" << r << "\">";
+
+        for (int i = 0; i < 9; i++)
+            html << "<div class=\"c" << (100 + i) << " x\"></div>";
+
+        html << "</div>";
+    }
+
+    html << "</body></html>";
+
+    litehtml::context ctx;
+    ctx.load_master_stylesheet(code.toRawUTF8());
+    Container container;
+
+    for (auto _ : state)
+    {
+        auto doc = litehtml::document::createFromUTF8(html.toRawUTF8(), &container, &ctx);
+        benchmark::DoNotOptimize(doc.get());
+    }
+
+    state.SetItemsProcessed(state.iterations() * 500);
+}
+
+BENCHMARK(litehtmlStyleTree)->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace
 

@@ -105,5 +105,145 @@ TEST(AnimatorTest, TransitionsOfDeletedComponentsEnd)
     EXPECT_TRUE(root.animator.items.isEmpty());
 }
 
+TEST(AnimatorTest, ManualHoverRunsOnTheTimerAndRedirectsWhenLeft)
+{
+    Root root(".c { width: 10px; transition: all 0.3s; } .c:hover { width: 30px; }");
+    auto* mm = juce::MessageManager::getInstance();
+
+    auto paintNow = [&root]()
+    {
+        Renderer r(&root.child, &root.stateWatcher);
+        root.stateWatcher.checkChanges(&root.child, root.css.getForComponent(&root.child), r.getPseudoClassState());
+    };
+
+    // a first paint starts nothing
+    paintNow();
+    EXPECT_TRUE(root.animator.items.isEmpty());
+
+    setManualPseudoState(root.child, PseudoClassType::Hover);
+    paintNow();
+    ASSERT_EQ(root.animator.items.size(), 1);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    while (!root.animator.items.isEmpty() && juce::Time::getMillisecondCounterHiRes() - start < 3000.0)
+        mm->runDispatchLoopUntil(15);
+
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    EXPECT_TRUE(root.animator.items.isEmpty());
+    EXPECT_GE(elapsed, 280.0);
+    EXPECT_FLOAT_EQ(root.widthNow(), 30.0f);
+
+    // leaving half way turns the transition back from where it stood
+    setManualPseudoState(root.child, 0);
+    paintNow();
+    ASSERT_EQ(root.animator.items.size(), 1);
+
+    while (root.animator.items.size() == 1 && root.animator.items[0]->progress < 0.5)
+        mm->runDispatchLoopUntil(15);
+
+    ASSERT_EQ(root.animator.items.size(), 1);
+    const auto halfWay = root.widthNow();
+    EXPECT_LT(halfWay, 30.0f);
+    EXPECT_GT(halfWay, 10.0f);
+
+    setManualPseudoState(root.child, PseudoClassType::Hover);
+    paintNow();
+    ASSERT_EQ(root.animator.items.size(), 1);
+    EXPECT_TRUE(root.animator.items[0]->intermediateValue.startsWith("30px~10px~0."))
+        << root.animator.items[0]->intermediateValue;
+    EXPECT_EQ(root.animator.items[0]->progress, 0.0);
+    EXPECT_NEAR(root.widthNow(), halfWay, 2.0f);
+    // the first frame after the redirect stores where it started as plain text
+    EXPECT_FALSE(root.animator.items[0]->intermediateValue.containsChar('~'));
+}
+
+TEST(AnimatorTest, ColoursShadowsAndTransformsAreInterpolated)
+{
+    Root root(R"(.c { background-color: #000000; box-shadow: 0px 0px 0px black; transform: translate(0px);
+                   transition: all 1s; }
+                 .c:hover { background-color: #ff0000; box-shadow: 4px 8px 2px red; transform: translate(20px); })");
+    root.paintWith(0);
+    root.paintWith(PseudoClassType::Hover);
+    ASSERT_EQ(root.animator.items.size(), 3);
+    root.animator.advance(0.5);
+
+    Renderer r(&root.child, &root.stateWatcher);
+    auto sheet = root.css.getForComponent(&root.child);
+    const juce::Rectangle<float> area(0.0f, 0.0f, 100.0f, 20.0f);
+    const auto state = PseudoClassType::Hover;
+
+    const auto colour = sheet->getColourOrGradient(area, {"background-color", state}).first;
+    EXPECT_NEAR(colour.getRed(), 128, 2);
+    EXPECT_EQ(colour.getGreen(), 0);
+
+    const auto shadows = sheet->getShadow(area, {"box-shadow", state}, false);
+    ASSERT_EQ(shadows.size(), 1u);
+    EXPECT_EQ(shadows[0].offset, juce::Point<int>(2, 4));
+    EXPECT_EQ(shadows[0].radius, 1);
+
+    const auto t = sheet->getTransform(area, {"transform", state});
+    EXPECT_FLOAT_EQ(t.getTranslationX(), 10.0f);
+}
+
+TEST(AnimatorTest, InBetweenValuesPrintAsTextTheyReadBackFrom)
+{
+    EXPECT_EQ(printColourOrGradient({}, {juce::Colour(0xff102030), {}}), "0xFF102030");
+
+    ShadowParameters s;
+    s.colour = juce::Colour(0x80ff0000);
+    s.radius = 3;
+    s.offset = {1, 2};
+    s.inner = true;
+    const auto text = printShadows({s});
+    EXPECT_EQ(text, "t:inset;c:80ff0000;p:[ 1px 2px 3px 0px ]|");
+    const auto back = ShadowParser(text, {}).getShadowParameters(true);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].offset, s.offset);
+    EXPECT_EQ(back[0].colour, s.colour);
+
+    const auto transforms = TransformParser::parse("translate(10px, 5px)rotate(90deg)", {0, 0, 100, 100}, 16.0f);
+    const auto printed = printTransforms(transforms);
+    EXPECT_TRUE(printed.startsWith("translate(10,5)rotate(1.57")) << printed;
+    const auto reread = TransformParser::parse(printed, {0, 0, 100, 100}, 16.0f);
+    ASSERT_EQ(reread.size(), 2u);
+    EXPECT_NEAR(reread[1].values[0], transforms[1].values[0], 1.0e-4);
+
+    // a list that grows starts the new function from its neutral value
+    const auto grown = interpolateTransforms({}, reread, 0.5f);
+    ASSERT_EQ(grown.size(), 2u);
+    EXPECT_FLOAT_EQ(grown[0].values[0], 5.0f);
+}
+
+TEST(AnimatorTest, RowsOfOneComponentKeepTheirOwnStatesAndShadowSlots)
+{
+    Root root(".c { width: 10px; }");
+    auto sheet = root.css.getForComponent(&root.child);
+
+    root.stateWatcher.checkChanges(&root.child, sheet, 0, 3);
+    root.stateWatcher.checkChanges(&root.child, sheet, PseudoClassType::Hover, 4);
+    EXPECT_EQ(root.stateWatcher.getLastState(&root.child, 3), 0);
+    EXPECT_EQ(root.stateWatcher.getLastState(&root.child, 4), PseudoClassType::Hover);
+
+    ShadowParameters s;
+    s.radius = 4;
+    s.colour = juce::Colours::black;
+    juce::Image img(juce::Image::ARGB, 20, 20, true);
+    juce::Graphics g(img);
+    juce::Path p;
+    p.addRectangle(5.0f, 5.0f, 10.0f, 10.0f);
+
+    auto& row3 = root.stateWatcher.getEntry(&root.child, 3);
+    auto& row4 = root.stateWatcher.getEntry(&root.child, 4);
+    ASSERT_NE(&row3, &row4);
+    row3.renderShadow(g, p, {s}, false);
+    EXPECT_EQ(row3.shadows[StateWatcher::Entry::OuterBox].shadows.size(), 1u);
+    EXPECT_TRUE(row4.shadows[StateWatcher::Entry::OuterBox].shadows.empty());
+    EXPECT_FALSE(row3.shadows[StateWatcher::Entry::OuterBox].set({s})) << "the same list changes nothing";
+
+    // drawing for no component goes to the default entry
+    EXPECT_EQ(&root.stateWatcher.getEntry(nullptr), &root.stateWatcher.getEntry(&root, 9));
+}
+
 } // namespace
 } // namespace runa::simple_css

@@ -185,7 +185,8 @@ TEST(ParserTest, DeclarationsAreExpandedAndNormalised)
         {"a { color: red; } a { color: blue; }", "color", "0xFF0000FF"},
         {"a { transform: translate(10px) rotate(45deg); }", "transform", "translate(10px)rotate(45deg)"},
         {"a { width: 50%; }", "width", "50%"},
-        {"a { font-family: 'Lato', 'Arial'; }", "font-family", "Lato"},
+        // a family list is not stored
+        {"a { font-family: 'Lato', 'Arial'; }", "font-family", ""},
         {"a { color: !important; }", "color", ""},
     };
 

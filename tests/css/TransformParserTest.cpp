@@ -104,5 +104,34 @@ TEST(TransformParserTest, GradientDirectionsAndStops)
     EXPECT_NEAR(angled.point2.x, 100.0f, 1.0e-3f);
 }
 
+TEST(TransformParserTest, GradientsAreWrittenBackWithTheirDirection)
+{
+    const juce::Rectangle<float> area(10.0f, 20.0f, 100.0f, 50.0f);
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"to bottom, #222, #161616", "linear-gradient(to bottom, #ff222222, #ff161616)"},
+        {"to top, red, blue", "linear-gradient(to top, #ffff0000, #ff0000ff)"},
+        {"to right, red, blue", "linear-gradient(to right, #ffff0000, #ff0000ff)"},
+        {"to right top, red, blue", "linear-gradient(to right top, #ffff0000, #ff0000ff)"},
+        {"to left bottom, red, blue", "linear-gradient(to left bottom, #ffff0000, #ff0000ff)"},
+        {"to right bottom, red, blue", "linear-gradient(to right bottom, #ffff0000, #ff0000ff)"},
+        // a transparent stop loses its leading zeros
+        {"to bottom, transparent, red", "linear-gradient(to bottom, #0, #ffff0000)"},
+        {"45deg, red, blue", "linear-gradient(45deg, #ffff0000, #ff0000ff)"},
+    };
+
+    for (const auto& [arguments, text] : cases)
+    {
+        const auto written = GradientParser::toString(area, GradientParser::parse(area, arguments));
+        EXPECT_EQ(written, text) << arguments;
+
+        // read again: same direction, stops spread evenly
+        const auto again = GradientParser::parse(
+            area, written.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false));
+        EXPECT_EQ(GradientParser::toString(area, again).upToFirstOccurrenceOf(",", false, false),
+                  juce::String(text).upToFirstOccurrenceOf(",", false, false));
+    }
+}
+
 } // namespace
 } // namespace runa::simple_css

@@ -33,7 +33,18 @@ void lookUp(const runa::simple_css::StyleSheet::Ptr& sheet)
         sheet->getFont(state, area);
         sheet->getOpacity(state);
         sheet->getBorderPath(area, {"border", state});
+        sheet->getTransform(area, {"transform", state});
+        sheet->getShadow(area, {"box-shadow", state}, false);
+        sheet->getShadow(area, {"text-shadow", state}, true);
+        sheet->getText("text", state);
+        sheet->getJustification(state);
+        sheet->getAsEnum({"cursor", state}, 0);
+        sheet->getURL({"background-image", state});
+        sheet->getTransitionValue({"width", state});
+        sheet->truncateBeforeAndAfter(area, state);
     }
+
+    sheet->getMouseCursor();
 
     FUZZ_CHECK(runa::Utf8::isWellFormed(sheet->toString()));
 }
@@ -61,15 +72,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (auto* sheet : css.list)
         lookUp(sheet);
 
+    // a small tree: the root, a div with a class and an id, a button and a nested div below it
     Root root;
-    juce::Component child;
-    root.addChildComponent(child);
-    child.getProperties().set("class", "a");
-    child.getProperties().set("inline-style", text);
+    juce::Component div, nested;
+    juce::TextButton button;
+    root.setSize(200, 100);
+    root.addAndMakeVisible(div);
+    div.addAndMakeVisible(button);
+    div.addAndMakeVisible(nested);
+    div.setBounds(0, 0, 200, 100);
+    button.setBounds(0, 0, 50, 20);
+    nested.setBounds(0, 20, 50, 20);
+    div.getProperties().set("class", "a");
+    div.getProperties().set("id", "x");
+    nested.getProperties().set("class", juce::Array<juce::var>{"b", "a"});
+    nested.getProperties().set("inline-style", text);
+    button.getProperties().set("style", text.substring(0, 200));
     root.css = css;
+    root.css.setAnimator(&root.animator);
 
-    if (auto sheet = root.css.getForComponent(&child))
-        lookUp(sheet);
+    for (auto* c : std::initializer_list<juce::Component*>{&div, &button, &nested})
+    {
+        if (auto sheet = root.css.getForComponent(c))
+        {
+            lookUp(sheet);
+
+            // state changes start transitions, which every lookup then reads
+            for (int state : {0, 8, 0, 24})
+                root.stateWatcher.checkChanges(c, sheet, state);
+
+            root.animator.currentComponent = c;
+            root.animator.advance(0.1);
+            lookUp(sheet);
+            root.animator.currentComponent = nullptr;
+        }
+
+        FUZZ_CHECK(runa::Utf8::isWellFormed(root.css.getDebugLogForComponent(c)));
+        root.css.getMarkdownStyle(c);
+    }
+
+    root.css.getForSelector(Selector(SelectorType::Class, "a"), &nested);
+    FUZZ_CHECK(runa::Utf8::isWellFormed(root.css.toString()));
 
     ExpressionParser::evaluate(text, {true, {0.0f, 0.0f, 100.0f, 100.0f}, 16.0f});
     ColourParser::getColour(text);

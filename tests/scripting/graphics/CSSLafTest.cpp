@@ -122,6 +122,22 @@ TEST_F(CSSLafTest, ScriptChangesBecomeSheetVariablesAndClasses)
         << "variables set before the class change stay";
 }
 
+TEST_F(CSSLafTest, APseudoStateFromTheScriptIsStoredAndRepaintsOnce)
+{
+    auto* b = component("B");
+    ASSERT_NE(b, nullptr);
+    const auto before = b->getRepaintRequests();
+
+    run("B.setStyleSheetPseudoState(':hover:checked');");
+    EXPECT_EQ(b->getStyleSheetPseudoState(), 264);
+    EXPECT_EQ(b->getRepaintRequests(), before + 1);
+    EXPECT_EQ(static_cast<int>(widget("B")->getProperties()["manualPseudoState"]), 264)
+        << "the widget takes the flags when it is repainted";
+
+    run("B.setStyleSheetPseudoState('');");
+    EXPECT_EQ(b->getStyleSheetPseudoState(), 0);
+}
+
 TEST_F(CSSLafTest, AClickedListRowIsDrawnChecked)
 {
     auto* box = dynamic_cast<juce::ListBox*>(widget("V"));
