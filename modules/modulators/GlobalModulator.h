@@ -3,6 +3,8 @@
 #include "modules/core/Chain.h"
 #include "modules/data/LookupTableProcessor.h"
 
+#include <atomic>
+
 namespace runa
 {
 
@@ -16,7 +18,10 @@ class Modulator;
 
     The connection text is the container id and the source id joined by ":".
     Connections change on the message or script thread under the audio lock,
-    so an evaluation on the audio thread always meets a complete pair.
+    so an evaluation on the audio thread always meets a complete pair. A
+    source that its container's chain removes is dropped when the chain
+    announces the removal, before the chain takes the audio lock to take it
+    out and deletes it: the audio thread never meets a source being deleted.
 */
 class GlobalModulator : public LookupTableProcessor, public Chain::Handler::Listener
 {
@@ -110,6 +115,12 @@ private:
     juce::String pendingConnection;
     juce::WeakReference<Processor> connectedContainer;
     juce::WeakReference<Processor> sourceModulator;
+
+    // what the audio thread reads first: null once the source is announced
+    // as removed, so its weak reference is not read while it is deleted
+    std::atomic<GlobalModulatorContainer*> liveContainer{nullptr};
+    std::atomic<Modulator*> liveSource{nullptr};
+
     juce::Array<juce::WeakReference<Processor>> watchedContainers;
 
     JUCE_DECLARE_NON_COPYABLE(GlobalModulator)

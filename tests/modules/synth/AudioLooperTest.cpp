@@ -144,6 +144,15 @@ TEST_F(AudioLooperTest, FreeModeReadsThroughTheLoopRange)
         }
 
         EXPECT_EQ(s->getNumActiveVoices(), c.endsEarly ? 0 : 1) << c.name;
+
+        // a reset of the voice that shows the position clears the display
+        if (!c.endsEarly)
+        {
+            s->setOutputValue(0.5f);
+            s->resetAllVoices();
+        }
+
+        EXPECT_EQ(s->getOutputValue(), -1.0f) << c.name;
     }
 }
 
