@@ -16,6 +16,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -707,6 +708,27 @@ TEST_F(WavetableBankTest, MapFilesWinAndMustNameTheProduct)
         set(s, WavetableSynth::LoadedBankIndex, static_cast<float>(index));
         runUntil([&, n = numSounds] { return s->getNumSounds() == n; }, 2000);
         EXPECT_EQ(s->getNumSounds(), numSounds) << index;
+    }
+
+    // the entry's offset rewritten: 0 is the bank, one past the end of the
+    // file (or of any int64 sum) loads nothing
+    const std::pair<juce::int64, int> offsets[] = {
+        {0, 1}, {juce::int64(1) << 40, 0}, {std::numeric_limits<juce::int64>::max(), 0}};
+
+    for (const auto& [offset, numSounds] : offsets)
+    {
+        writeMap(map, getProductName(), {{"Soft", makeBank({makeChild(2, 4, twoTableShape, 60)})}});
+        {
+            juce::FileOutputStream out(map);
+            const auto headerSize = static_cast<juce::int64>(getProductName().getNumBytesAsUTF8()) + 3;
+            out.setPosition(8 + headerSize + 1 + 4);
+            out.writeInt64(offset);
+        }
+
+        set(s, WavetableSynth::LoadedBankIndex, 0.0f);
+        set(s, WavetableSynth::LoadedBankIndex, 1.0f);
+        runUntil([&, n = numSounds] { return s->getNumSounds() == n; }, 2000);
+        EXPECT_EQ(s->getNumSounds(), numSounds) << offset;
     }
 
     writeMap(map, "Another Product", {{"Soft", makeBank({makeChild(2, 4, twoTableShape, 60)})}});
