@@ -104,7 +104,7 @@ bool GlobalModulator::connectToGlobalModulator(const juce::String& text)
         LockHelpers::SafeLock sl(self->getMainController(), LockHelpers::Type::AudioLock);
         connectedContainer = newContainer;
         sourceModulator = newSource;
-        liveContainer.store(dynamic_cast<GlobalModulatorContainer*>(newContainer.get()));
+        setLiveContainer(dynamic_cast<GlobalModulatorContainer*>(newContainer.get()));
         liveSource.store(dynamic_cast<Modulator*>(newSource.get()));
     }
 
@@ -133,9 +133,36 @@ void GlobalModulator::disconnect()
 
     LockHelpers::SafeLock sl(self->getMainController(), LockHelpers::Type::AudioLock);
     liveSource.store(nullptr);
-    liveContainer.store(nullptr);
+    setLiveContainer(nullptr);
     sourceModulator = nullptr;
     connectedContainer = nullptr;
+}
+
+void GlobalModulator::setLiveContainer(GlobalModulatorContainer* c)
+{
+    // a container still in liveContainer is alive: it lets go of its readers
+    // under the audio lock before it is deleted
+    auto* old = liveContainer.load();
+
+    if (old == c)
+        return;
+
+    if (old != nullptr)
+        old->removeReader(this);
+
+    if (c != nullptr)
+        c->addReader(this);
+
+    liveContainer.store(c);
+}
+
+void GlobalModulator::containerDeleted(GlobalModulatorContainer* c) noexcept
+{
+    if (liveContainer.load() != c)
+        return;
+
+    liveSource.store(nullptr);
+    liveContainer.store(nullptr);
 }
 
 void GlobalModulator::retryPendingConnection()

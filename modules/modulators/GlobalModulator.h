@@ -22,6 +22,7 @@ class Modulator;
     source that its container's chain removes is dropped when the chain
     announces the removal, before the chain takes the audio lock to take it
     out and deletes it: the audio thread never meets a source being deleted.
+    A container being deleted lets go of its readers under the audio lock.
 */
 class GlobalModulator : public LookupTableProcessor, public Chain::Handler::Listener
 {
@@ -53,6 +54,10 @@ public:
     bool connectToGlobalModulator(const juce::String& text);
 
     void disconnect();
+
+    /** The container is being deleted: its values are not read any more.
+        Called by the container under the audio lock. */
+    void containerDeleted(GlobalModulatorContainer* c) noexcept;
 
     /** Connects with a restored text that could not be resolved yet. */
     void retryPendingConnection();
@@ -120,6 +125,9 @@ private:
     // as removed, so its weak reference is not read while it is deleted
     std::atomic<GlobalModulatorContainer*> liveContainer{nullptr};
     std::atomic<Modulator*> liveSource{nullptr};
+
+    /** Under the audio lock: the new container (or none) to read from. */
+    void setLiveContainer(GlobalModulatorContainer* c);
 
     juce::Array<juce::WeakReference<Processor>> watchedContainers;
 

@@ -495,6 +495,51 @@ TEST_F(GlobalModulatorContainerTest, SourcesComeAndGoWhileRendering)
     EXPECT_NE(container->getModulationValues(sources().getHandler()->getProcessor(0), 0), nullptr);
 }
 
+// Containers are deleted on this thread while the audio thread renders a
+// generator whose global modulator reads them.
+TEST_F(GlobalModulatorContainerTest, ContainersGoWhileTheirReadersRender)
+{
+    auto* target = new TestSynth(&mc, "Target", 16);
+    mc.getChain().getHandler()->add(target, nullptr);
+    auto* reader = new GlobalTimeVariantModulator(&mc, "Reader", Modulation::GainMode);
+    target->getGainChain()->getHandler()->add(reader, nullptr);
+    mc.prepareToPlay(48000.0, BlockSize);
+
+    std::atomic<bool> done{false};
+    std::thread audio(
+        [&]
+        {
+            RunaEventBuffer on, none;
+            on.addEvent(makeNote(true, 60, 1, 0));
+            juce::AudioBuffer<float> out(2, BlockSize);
+
+            for (int i = 0; !done; ++i)
+            {
+                const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::AudioLock);
+                target->renderBlock(out, i % 64 == 0 ? on : none);
+            }
+        });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        auto* other = new GlobalModulatorContainer(&mc, "Other", 16);
+        mc.getChain().getHandler()->add(other, nullptr);
+        other->getGlobalModulatorChain()->getHandler()->add(
+            new TestRampModulator(&mc, "Ramp", Modulation::GlobalMode, 0.5f, 0.0f), nullptr);
+        EXPECT_TRUE(reader->connectToGlobalModulator("Other:Ramp"));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        mc.getChain().getHandler()->remove(other);
+        EXPECT_EQ(reader->getConnectedContainer(), nullptr);
+
+        if (i % 32 == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+
+    done = true;
+    audio.join();
+    EXPECT_EQ(reader->getSourceModulator(), nullptr);
+}
+
 } // namespace
 } // namespace test
 } // namespace runa
