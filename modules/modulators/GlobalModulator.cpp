@@ -78,6 +78,15 @@ bool GlobalModulator::connectToGlobalModulator(const juce::String& text)
             continue;
 
         newContainer = c;
+
+        // a container made after this modulator is watched from now on, so
+        // that the removal of its sources reaches this modulator
+        if (!watchedContainers.contains(w))
+        {
+            dynamic_cast<GlobalModulatorContainer*>(c)->getGlobalModulatorChain()->getHandler()->addListener(this);
+            watchedContainers.add(w);
+        }
+
         auto* source = dynamic_cast<Modulator*>(ProcessorHelpers::findProcessorById(c, modulatorId));
         newSource = source;
 
@@ -95,6 +104,8 @@ bool GlobalModulator::connectToGlobalModulator(const juce::String& text)
         LockHelpers::SafeLock sl(self->getMainController(), LockHelpers::Type::AudioLock);
         connectedContainer = newContainer;
         sourceModulator = newSource;
+        setLiveContainer(dynamic_cast<GlobalModulatorContainer*>(newContainer.get()));
+        liveSource.store(dynamic_cast<Modulator*>(newSource.get()));
     }
 
     return getConnectedContainer() != nullptr && getSourceModulator() != nullptr;
@@ -121,8 +132,37 @@ void GlobalModulator::disconnect()
     }
 
     LockHelpers::SafeLock sl(self->getMainController(), LockHelpers::Type::AudioLock);
+    liveSource.store(nullptr);
+    setLiveContainer(nullptr);
     sourceModulator = nullptr;
     connectedContainer = nullptr;
+}
+
+void GlobalModulator::setLiveContainer(GlobalModulatorContainer* c)
+{
+    // a container still in liveContainer is alive: it lets go of its readers
+    // under the audio lock before it is deleted
+    auto* old = liveContainer.load();
+
+    if (old == c)
+        return;
+
+    if (old != nullptr)
+        old->removeReader(this);
+
+    if (c != nullptr)
+        c->addReader(this);
+
+    liveContainer.store(c);
+}
+
+void GlobalModulator::containerDeleted(GlobalModulatorContainer* c) noexcept
+{
+    if (liveContainer.load() != c)
+        return;
+
+    liveSource.store(nullptr);
+    liveContainer.store(nullptr);
 }
 
 void GlobalModulator::retryPendingConnection()
@@ -141,12 +181,14 @@ void GlobalModulator::retryPendingConnections(Processor* root)
 
 GlobalModulatorContainer* GlobalModulator::getConnectedContainer() const
 {
-    return dynamic_cast<GlobalModulatorContainer*>(connectedContainer.get());
+    auto* c = liveContainer.load();
+    return c != nullptr && connectedContainer.get() != nullptr ? c : nullptr;
 }
 
 Modulator* GlobalModulator::getSourceModulator() const
 {
-    return dynamic_cast<Modulator*>(sourceModulator.get());
+    auto* s = liveSource.load();
+    return s != nullptr && sourceModulator.get() != nullptr ? s : nullptr;
 }
 
 juce::String GlobalModulator::getConnectionText(const Processor* container, const Processor* source)
@@ -167,8 +209,12 @@ void GlobalModulator::linkedDataChanged(DataType, int)
     table = dynamic_cast<SampleLookupTable*>(getTableUnchecked(0));
 }
 
-void GlobalModulator::handlerChanged(EventType, Processor*)
+void GlobalModulator::handlerChanged(EventType t, Processor* p)
 {
+    // the chain deletes it once the audio thread is out of its block
+    if (t == ProcessorDeleted && p != nullptr && p == liveSource.load())
+        liveSource.store(nullptr);
+
     self->sendChangeMessage(0, dispatch::DispatchType::sendNotificationAsync);
 }
 

@@ -3,6 +3,8 @@
 #include "modules/core/Chain.h"
 #include "modules/data/LookupTableProcessor.h"
 
+#include <atomic>
+
 namespace runa
 {
 
@@ -16,7 +18,11 @@ class Modulator;
 
     The connection text is the container id and the source id joined by ":".
     Connections change on the message or script thread under the audio lock,
-    so an evaluation on the audio thread always meets a complete pair.
+    so an evaluation on the audio thread always meets a complete pair. A
+    source that its container's chain removes is dropped when the chain
+    announces the removal, before the chain takes the audio lock to take it
+    out and deletes it: the audio thread never meets a source being deleted.
+    A container being deleted lets go of its readers under the audio lock.
 */
 class GlobalModulator : public LookupTableProcessor, public Chain::Handler::Listener
 {
@@ -48,6 +54,10 @@ public:
     bool connectToGlobalModulator(const juce::String& text);
 
     void disconnect();
+
+    /** The container is being deleted: its values are not read any more.
+        Called by the container under the audio lock. */
+    void containerDeleted(GlobalModulatorContainer* c) noexcept;
 
     /** Connects with a restored text that could not be resolved yet. */
     void retryPendingConnection();
@@ -110,6 +120,15 @@ private:
     juce::String pendingConnection;
     juce::WeakReference<Processor> connectedContainer;
     juce::WeakReference<Processor> sourceModulator;
+
+    // what the audio thread reads first: null once the source is announced
+    // as removed, so its weak reference is not read while it is deleted
+    std::atomic<GlobalModulatorContainer*> liveContainer{nullptr};
+    std::atomic<Modulator*> liveSource{nullptr};
+
+    /** Under the audio lock: the new container (or none) to read from. */
+    void setLiveContainer(GlobalModulatorContainer* c);
+
     juce::Array<juce::WeakReference<Processor>> watchedContainers;
 
     JUCE_DECLARE_NON_COPYABLE(GlobalModulator)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/RelaxedAtomic.h"
 #include "modules/modulators/Modulator.h"
 #include "modules/modulators/VoiceModulation.h"
 
@@ -56,7 +57,8 @@ public:
 
 private:
     float pendingValue = 1.0f;
-    bool consumePendingValue = false;
+    // set by a global modulator container on its thread while voices start
+    RelaxedAtomic<bool> consumePendingValue{false};
     std::vector<float> voiceValues;
 };
 

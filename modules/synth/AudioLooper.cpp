@@ -130,6 +130,14 @@ void AudioLooperVoice::computeBlock(int startSample, int numSamples)
         resetVoice();
 }
 
+void AudioLooperVoice::resetVoice()
+{
+    if (looper->isLastStartedVoice(this))
+        looper->setOutputValue(-1.0f);
+
+    ModulatorSynthVoice::resetVoice();
+}
+
 void AudioLooperVoice::renderSynced(const juce::AudioSampleBuffer& data, int last, int startSample, int numSamples)
 {
     const float* pitchValues = looper->getVoicePitchValues();

@@ -32,6 +32,10 @@ public:
     void startNote(int midiNoteNumber, float velocity, juce::SynthesiserSound* s, int pitchWheel) override;
     void computeBlock(int startSample, int numSamples) override;
 
+    /** The last started voice shows no position any more: the module's
+        display value becomes -1. */
+    void resetVoice() override;
+
     VoiceTimeStretcher& getStretcher() noexcept { return stretcher; }
 
     /** Samples of the loaded audio per output sample (before modulation). */

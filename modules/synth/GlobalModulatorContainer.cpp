@@ -4,6 +4,7 @@
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
 #include "modules/modulators/BufferedChain.h"
+#include "modules/modulators/GlobalModulator.h"
 #include "weavenet/routing/GlobalRoutingManager.h"
 
 namespace runa
@@ -117,6 +118,18 @@ GlobalModulatorContainer::GlobalModulatorContainer(MainController* mc, const juc
 
 GlobalModulatorContainer::~GlobalModulatorContainer()
 {
+    {
+        // its chain deletes this after the audio-locked removal: the readers
+        // let go of it before the audio thread renders them again
+        const LockHelpers::SafeLock sl(getMainController(), LockHelpers::Type::AudioLock);
+        const juce::ScopedLock rl(readerLock);
+
+        for (auto* g : readers)
+            g->containerDeleted(this);
+
+        readers.clear();
+    }
+
     if (auto* g = getGainChain())
     {
         g->getHandler()->removeListener(this);
@@ -446,6 +459,18 @@ void GlobalModulatorContainer::connectToGlobalCable(Processor* modulator, const 
         list = &envelopeCables;
 
     list->addIfNotAlreadyThere(link);
+}
+
+void GlobalModulatorContainer::addReader(GlobalModulator* g)
+{
+    const juce::ScopedLock rl(readerLock);
+    readers.addIfNotAlreadyThere(g);
+}
+
+void GlobalModulatorContainer::removeReader(GlobalModulator* g)
+{
+    const juce::ScopedLock rl(readerLock);
+    readers.removeAllInstancesOf(g);
 }
 
 int GlobalModulatorContainer::getNumCableLinks() const

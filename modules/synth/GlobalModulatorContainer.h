@@ -12,6 +12,8 @@
 namespace runa
 {
 
+class GlobalModulator;
+
 /** Allows every type. */
 class NoGlobalsConstrainer : public FactoryType::Constrainer
 {
@@ -144,6 +146,11 @@ public:
 
     int getNumCableLinks() const;
 
+    /** The global modulators connected to this container, told under the
+        audio lock when it goes; both are called under the audio lock. */
+    void addReader(GlobalModulator* g);
+    void removeReader(GlobalModulator* g);
+
 private:
     friend class GlobalModulatorContainerVoice;
 
@@ -171,6 +178,8 @@ private:
     juce::WeakReference<GlobalModulatorContainer> selfReference;
     juce::HeapBlock<float> scratch;
     int scratchSize = 0;
+    juce::CriticalSection readerLock;
+    juce::Array<GlobalModulator*> readers;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(GlobalModulatorContainer)
     JUCE_DECLARE_NON_COPYABLE(GlobalModulatorContainer)

@@ -521,7 +521,10 @@ void WavetableSynth::loadWavetableFromIndex()
             {
                 const auto& e = entries.getReference(b - 1);
 
-                if (e.name.isNotEmpty() && e.offset >= 0 && in.setPosition(dataStart + e.offset))
+                // an offset past the file's end names nothing (and never overflows the position)
+                const bool inFile = e.offset >= 0 && e.offset <= in.getTotalLength() - dataStart;
+
+                if (e.name.isNotEmpty() && inFile && in.setPosition(dataStart + e.offset))
                     bank = readTree(in, e.length);
             }
         }

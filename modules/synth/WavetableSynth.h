@@ -147,7 +147,7 @@ public:
     void loadWavetableFromIndex();
 
     /** Replaces every sound by the children of a bank tree. */
-    void loadWaveTable(const juce::ValueTree& bank);
+    virtual void loadWaveTable(const juce::ValueTree& bank);
 
     int getLoadedBankIndex() const noexcept { return loadedBankIndex.load(); }
 

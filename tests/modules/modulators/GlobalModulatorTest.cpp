@@ -4,14 +4,17 @@
 // container exists.
 
 #include "frontend/LockHelpers.h"
+#include "modules/core/Builder.h"
 #include "modules/doc/ProcessorHelpers.h"
 #include "modules/modulators/GlobalEnvelopeModulator.h"
 #include "modules/modulators/GlobalStaticTimeVariantModulator.h"
 #include "modules/modulators/GlobalTimeVariantModulator.h"
 #include "modules/modulators/GlobalVoiceStartModulator.h"
+#include "modules/modulators/LfoModulator.h"
 #include "modules/modulators/VelocityModulator.h"
 #include "modules/synth/GlobalModulatorContainer.h"
 #include "modules/synth/ModulatorSynthGroup.h"
+#include "modules/synth/SineSynth.h"
 #include "tests/AllocationCounting.h"
 #include "tests/modules/synth/TestMasterChain.h"
 #include "tests/modules/synth/TestSynths.h"
@@ -334,6 +337,172 @@ TEST_F(GlobalModulatorTest, ReadingThroughGlobalModulatorsAllocatesNothing)
     }
 
     EXPECT_EQ(numAllocations, 0);
+}
+
+//==============================================================================
+// A tree as a preset builds it: "Container1" runs "LFO1"; the sine generators
+// "Early" (before the container) and "Late" (after it) read it through a
+// global time-variant modulator in their gain chains; "Plain" reads nothing.
+class GlobalLfoScenarioTest : public ::testing::Test
+{
+protected:
+    static constexpr double Rate = 44100.0;
+
+    static SineSynth* addSine(MainController& mc, ModulatorSynthChain& chain, const juce::String& id, bool withGlobal)
+    {
+        raw::Builder builder(&mc);
+        auto* s = dynamic_cast<SineSynth*>(builder.create(&chain, SineSynth::getClassType()));
+        s->setId(id);
+        s->setAttribute(ModulatorSynth::Gain, 1.0f, dispatch::DispatchType::dontSendNotification);
+
+        if (withGlobal)
+        {
+            auto* g = builder.create(s, GlobalTimeVariantModulator::getClassType(), ModulatorSynth::GainChain);
+            g->setId(id + "Global");
+            EXPECT_TRUE(dynamic_cast<GlobalModulator*>(g)->connectToGlobalModulator("Container1:LFO1"));
+        }
+
+        return s;
+    }
+
+    void build()
+    {
+        raw::Builder builder(&mc);
+        early = addSine(mc, mc.getChain(), "Early", false);
+        container = dynamic_cast<GlobalModulatorContainer*>(
+            builder.create(&mc.getChain(), GlobalModulatorContainer::getClassType()));
+        container->setId("Container1");
+        lfo = dynamic_cast<LfoModulator*>(
+            builder.create(container, LfoModulator::getClassType(), ModulatorSynth::GainChain));
+        lfo->setId("LFO1");
+        lfo->setAttribute(LfoModulator::Frequency, 20.0f, dispatch::DispatchType::dontSendNotification);
+
+        // the early generator's modulator is added once its source exists
+        raw::Builder(&mc)
+            .create(early, GlobalTimeVariantModulator::getClassType(), ModulatorSynth::GainChain)
+            ->setId("EarlyGlobal");
+        ASSERT_TRUE(findGlobal(mc, "EarlyGlobal")->connectToGlobalModulator("Container1:LFO1"));
+
+        late = addSine(mc, mc.getChain(), "Late", true);
+        plain = addSine(mc, mc.getChain(), "Plain", false);
+    }
+
+    static GlobalModulator* findGlobal(MainController& mc, const juce::String& id)
+    {
+        return dynamic_cast<GlobalModulator*>(ProcessorHelpers::findProcessorById(mc.getMainSynthChain(), id));
+    }
+
+    /** One host block in tree order: the early generator, the container,
+        then the late and the plain generator. */
+    void renderBlock(bool withNote = false)
+    {
+        RunaEventBuffer events;
+
+        if (withNote)
+            events.addEvent(makeNote(true, 69, 1, 0, 127));
+
+        for (auto* b : {&earlyOut, &scratch, &lateOut, &plainOut})
+        {
+            b->setSize(2, BlockSize);
+            b->clear();
+        }
+
+        const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::AudioLock);
+        early->renderBlock(earlyOut, events);
+        container->renderBlock(scratch, events);
+        late->renderBlock(lateOut, events);
+        plain->renderBlock(plainOut, events);
+        mc.advanceUptime(BlockSize, Rate);
+    }
+
+    /** The container's values of this block for LFO1; empty without them. */
+    std::vector<float> lfoValues() const
+    {
+        const float* v = container->getModulationValues(lfo, 0);
+        return v != nullptr ? std::vector<float>(v, v + BlockSize) : std::vector<float>();
+    }
+
+    /** out = plain x factor[i] wherever the plain generator is not near 0. */
+    void expectScaled(const juce::AudioBuffer<float>& out, const std::vector<float>& factor, const char* what) const
+    {
+        ASSERT_EQ(static_cast<int>(factor.size()), BlockSize) << what;
+        int numCompared = 0;
+
+        for (int i = 0; i < BlockSize; ++i)
+        {
+            const float p = plainOut.getSample(0, i);
+
+            if (std::abs(p) < 1e-3f)
+                continue;
+
+            ASSERT_NEAR(out.getSample(0, i) / p, factor[static_cast<size_t>(i)], 1e-4f) << what << " at " << i;
+            ++numCompared;
+        }
+
+        EXPECT_GT(numCompared, BlockSize / 2) << what;
+    }
+
+    void start()
+    {
+        mc.prepareToPlay(Rate, BlockSize);
+        renderBlock(true);
+
+        for (int i = 0; i < 12; ++i)
+            renderBlock();
+    }
+
+    MasterChainController mc{NumVoices};
+    SineSynth *early = nullptr, *late = nullptr, *plain = nullptr;
+    GlobalModulatorContainer* container = nullptr;
+    LfoModulator* lfo = nullptr;
+    juce::AudioBuffer<float> earlyOut, scratch, lateOut, plainOut;
+};
+
+TEST_F(GlobalLfoScenarioTest, ReadersAfterTheContainerGetThisBlockBeforeItThePreviousAndOneWithoutTheSource)
+{
+    build();
+    start();
+
+    auto previous = lfoValues();
+
+    for (int b = 0; b < 4; ++b)
+    {
+        renderBlock();
+        const auto current = lfoValues();
+        ASSERT_NE(current, previous) << "the LFO moves from block to block";
+        expectScaled(lateOut, current, "after the container");
+        expectScaled(earlyOut, previous, "before the container");
+        previous = current;
+    }
+
+    container->getGlobalModulatorChain()->getHandler()->remove(lfo);
+    lfo = nullptr;
+    renderBlock();
+
+    for (int i = 0; i < BlockSize; ++i)
+    {
+        ASSERT_EQ(lateOut.getSample(0, i), plainOut.getSample(0, i)) << i;
+        ASSERT_EQ(earlyOut.getSample(0, i), plainOut.getSample(0, i)) << i;
+    }
+}
+
+TEST_F(GlobalLfoScenarioTest, APresetWithTheReaderBeforeItsContainerConnectsOnceBuilt)
+{
+    build();
+
+    // "Early" and its reader come before the container in the saved tree
+    const auto tree = mc.getChain().saveToValueTree();
+
+    MasterChainController restored(NumVoices);
+    restored.loadPresetFromValueTree(tree);
+
+    for (const char* id : {"EarlyGlobal", "LateGlobal"})
+    {
+        auto* g = findGlobal(restored, id);
+        ASSERT_NE(g, nullptr) << id;
+        EXPECT_EQ(g->getPendingConnection(), "") << id;
+        EXPECT_EQ(g->getConnectionText(), "Container1:LFO1") << id;
+    }
 }
 
 } // namespace

@@ -4,8 +4,12 @@
 
 #include "modules/synth/AudioLooper.h"
 #include "modules/synth/ModulatorSynthChainFactoryType.h"
+#include "resources/pools/PooledAudioFileDataProvider.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/modules/modulators/TestModulators.h"
 #include "tests/modules/synth/TestSynths.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 
@@ -144,6 +148,15 @@ TEST_F(AudioLooperTest, FreeModeReadsThroughTheLoopRange)
         }
 
         EXPECT_EQ(s->getNumActiveVoices(), c.endsEarly ? 0 : 1) << c.name;
+
+        // a reset of the voice that shows the position clears the display
+        if (!c.endsEarly)
+        {
+            s->setOutputValue(0.5f);
+            s->resetAllVoices();
+        }
+
+        EXPECT_EQ(s->getOutputValue(), -1.0f) << c.name;
     }
 }
 
@@ -236,6 +249,56 @@ TEST_F(AudioLooperTest, AttributesAndState)
     std::unique_ptr<Processor> p(f.createProcessor(juce::Identifier("AudioLooper"), "L"));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->getType().toString(), "AudioLooper");
+}
+
+// The same cases on WAV files written here and loaded through the audio pool:
+// the loop range wraps, the root is found when the file loads, and a
+// two-second file sets the loop tempo of sync mode 4.
+TEST_F(AudioLooperTest, PlaysGeneratedWavFiles)
+{
+    const auto folder = uniqueTempFolder("looper_wavs");
+    folder.createDirectory();
+
+    const auto writeWav = [&](const char* name, const juce::AudioSampleBuffer& audio)
+    {
+        const auto f = folder.getChildFile(name);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w(wav.createWriterFor(
+            new juce::FileOutputStream(f), Rate, static_cast<unsigned>(audio.getNumChannels()), 32, {}, 0));
+        EXPECT_NE(w, nullptr);
+        EXPECT_TRUE(w != nullptr && w->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
+        return f.getFullPathName();
+    };
+
+    const auto ramp = writeWav("ramp.wav", makeRamp(4000));
+    const auto note76 = writeWav("note76.wav", makeSine(440.0 * std::pow(2.0, 7.0 / 12.0), 2 * static_cast<int>(Rate)));
+
+    auto* s = makeLooper(juce::AudioSampleBuffer(), {{AudioLooper::LoopEnabled, 1}});
+    s->getBuffer().setProvider(new PooledAudioFileDataProvider(mc.get()));
+
+    ASSERT_TRUE(s->setLoadedFile(ramp));
+    ASSERT_EQ(s->getBuffer().getBuffer().getNumSamples(), 4000);
+    s->getBuffer().setLoopRange({1000, 2000}, false);
+    const auto out = play(s, 10);
+
+    for (int i = 0; i < static_cast<int>(out.size()); ++i)
+        ASSERT_EQ(out[static_cast<size_t>(i)], static_cast<float>(i < 1000 ? i : 1000 + (i - 1000) % 1000)) << i;
+
+    s->killAllVoices();
+    s->setAttribute(AudioLooper::PitchTracking, 1, None);
+    ASSERT_TRUE(s->setLoadedFile(note76));
+    EXPECT_EQ(s->getRootNote(), 76);
+
+    s->setAttribute(AudioLooper::SyncMode, 4, None);
+    EXPECT_NEAR(s->getTempoSyncer().get(0).sampleTempo.get(), 120.0, 1e-9);
+
+    for (const auto& [bpm, ratio] : std::initializer_list<std::pair<double, double>>{{60, 0.5}, {120, 1}, {240, 2}})
+    {
+        mc->setBpm(bpm);
+        EXPECT_DOUBLE_EQ(s->getStretchRatio(), ratio) << bpm;
+    }
+
+    folder.deleteRecursively();
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 
 #include "modules/synth/GlobalModulatorContainer.h"
 #include "frontend/LockHelpers.h"
+#include "modules/modulators/GlobalEnvelopeModulator.h"
+#include "modules/modulators/GlobalTimeVariantModulator.h"
+#include "modules/modulators/GlobalVoiceStartModulator.h"
 #include "modules/modulators/VelocityModulator.h"
 #include "tests/AllocationCounting.h"
 #include "tests/modules/synth/TestMasterChain.h"
@@ -400,6 +403,141 @@ TEST_F(GlobalModulatorContainerTest, CableLinksChangeWhileRendering)
 
     audio.join();
     SUCCEED();
+}
+
+// Sources come and go on this thread while the audio thread renders the
+// container and a generator that reads the container through global
+// modulators, one of them connected to the source that comes and goes.
+TEST_F(GlobalModulatorContainerTest, SourcesComeAndGoWhileRendering)
+{
+    addRamp();
+    addEnvelope();
+    addVelocity();
+
+    auto* target = new TestSynth(&mc, "Target", 16);
+    mc.getChain().getHandler()->add(target, nullptr);
+    auto& gain = *target->getGainChain()->getHandler();
+    auto* reader = new GlobalTimeVariantModulator(&mc, "Reader", Modulation::GainMode);
+
+    for (const auto& g : std::initializer_list<std::pair<Processor*, const char*>>{
+             {new GlobalTimeVariantModulator(&mc, "GRamp", Modulation::GainMode), "Globals:Ramp"},
+             {new GlobalEnvelopeModulator(&mc, "GEnv", 16, Modulation::GainMode), "Globals:Envelope"},
+             {new GlobalVoiceStartModulator(&mc, "GVel", 16, Modulation::GainMode), "Globals:Velocity"},
+             {reader, ""}})
+    {
+        gain.add(g.first, nullptr);
+        ASSERT_TRUE(dynamic_cast<GlobalModulator*>(g.first)->connectToGlobalModulator(g.second));
+    }
+
+    mc.prepareToPlay(48000.0, BlockSize);
+    std::atomic<bool> done{false};
+    std::atomic<int> numBlocks{0};
+
+    std::thread audio(
+        [&]
+        {
+            RunaEventBuffer on, off, none;
+            on.addEvent(makeNote(true, 60, 1, 0));
+            off.addEvent(makeNote(false, 60, 1, 16));
+            juce::AudioBuffer<float> scratch(2, BlockSize), out(2, BlockSize);
+
+            for (int i = 0; !done; ++i)
+            {
+                const auto& events = i % 8 == 0 ? on : (i % 8 == 4 ? off : none);
+                const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::AudioLock);
+                container->renderBlock(scratch, events);
+                target->renderBlock(out, events);
+                numBlocks.fetch_add(1);
+            }
+        });
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        Processor* source = nullptr;
+
+        switch (i % 3)
+        {
+        case 0:
+            source = new TestRampModulator(&mc, "Temp", Modulation::GlobalMode, 0.5f, 0.0f);
+            break;
+        case 1:
+            source = new TestEnvelope(&mc, "Temp", 16, Modulation::GlobalMode, 0.25f);
+            break;
+        default:
+            source = new TestVoiceStartModulator(&mc, "Temp", 16, Modulation::GlobalMode);
+            break;
+        }
+
+        sources().getHandler()->add(source, nullptr);
+
+        if (i % 3 == 0)
+        {
+            EXPECT_TRUE(reader->connectToGlobalModulator("Globals:Temp"));
+        }
+
+        // let the audio thread meet the source now and then
+        if (i % 16 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+        sources().getHandler()->remove(source);
+
+        // the lists retired by the rebuilds go on the message thread
+        if (i % 32 == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+
+    done = true;
+    audio.join();
+
+    EXPECT_GT(numBlocks.load(), 0);
+    EXPECT_EQ(reader->getSourceModulator(), nullptr);
+    EXPECT_EQ(sources().getHandler()->getNumProcessors(), 3);
+    EXPECT_NE(container->getModulationValues(sources().getHandler()->getProcessor(0), 0), nullptr);
+}
+
+// Containers are deleted on this thread while the audio thread renders a
+// generator whose global modulator reads them.
+TEST_F(GlobalModulatorContainerTest, ContainersGoWhileTheirReadersRender)
+{
+    auto* target = new TestSynth(&mc, "Target", 16);
+    mc.getChain().getHandler()->add(target, nullptr);
+    auto* reader = new GlobalTimeVariantModulator(&mc, "Reader", Modulation::GainMode);
+    target->getGainChain()->getHandler()->add(reader, nullptr);
+    mc.prepareToPlay(48000.0, BlockSize);
+
+    std::atomic<bool> done{false};
+    std::thread audio(
+        [&]
+        {
+            RunaEventBuffer on, none;
+            on.addEvent(makeNote(true, 60, 1, 0));
+            juce::AudioBuffer<float> out(2, BlockSize);
+
+            for (int i = 0; !done; ++i)
+            {
+                const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::AudioLock);
+                target->renderBlock(out, i % 64 == 0 ? on : none);
+            }
+        });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        auto* other = new GlobalModulatorContainer(&mc, "Other", 16);
+        mc.getChain().getHandler()->add(other, nullptr);
+        other->getGlobalModulatorChain()->getHandler()->add(
+            new TestRampModulator(&mc, "Ramp", Modulation::GlobalMode, 0.5f, 0.0f), nullptr);
+        EXPECT_TRUE(reader->connectToGlobalModulator("Other:Ramp"));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        mc.getChain().getHandler()->remove(other);
+        EXPECT_EQ(reader->getConnectedContainer(), nullptr);
+
+        if (i % 32 == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+
+    done = true;
+    audio.join();
+    EXPECT_EQ(reader->getSourceModulator(), nullptr);
 }
 
 } // namespace

@@ -10,11 +10,13 @@
 #include "tests/AllocationCounting.h"
 #include "tests/CraftedAudioFiles.h"
 #include "tests/ScopedConfigHome.h"
+#include "tests/frontend/FrontendTestHelpers.h"
 #include "tests/modules/synth/TestSynths.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -30,10 +32,28 @@ juce::MemoryBlock floatBlock(const std::vector<float>& v)
     return juce::MemoryBlock(v.data(), v.size() * sizeof(float));
 }
 
+/** The samples as a one-channel 24-bit FLAC stream. */
+juce::MemoryBlock flacBlock(const std::vector<float>& v)
+{
+    juce::AudioBuffer<float> source(1, static_cast<int>(v.size()));
+    std::copy(v.begin(), v.end(), source.getWritePointer(0));
+
+    juce::MemoryBlock data;
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatWriter> w(
+        flac.createWriterFor(new juce::MemoryOutputStream(data, false), 48000.0, 1, 24, {}, 0));
+
+    if (w == nullptr || !w->writeFromAudioSampleBuffer(source, 0, source.getNumSamples()))
+        return {};
+
+    w = nullptr;
+    return data;
+}
+
 /** A bank child of numTables tables of the given length; table t holds
     shape(t, i). */
 juce::ValueTree makeChild(int numTables, int length, const std::function<float(int, int)>& shape, int root = 69,
-                          bool stereo = false)
+                          bool stereo = false, bool compressed = false)
 {
     std::vector<float> left, right;
 
@@ -45,10 +65,13 @@ juce::ValueTree makeChild(int numTables, int length, const std::function<float(i
         }
 
     juce::ValueTree c("wavetable");
-    c.setProperty("data", floatBlock(left), nullptr);
+    c.setProperty("data", compressed ? flacBlock(left) : floatBlock(left), nullptr);
 
     if (stereo)
-        c.setProperty("data1", floatBlock(right), nullptr);
+        c.setProperty("data1", compressed ? flacBlock(right) : floatBlock(right), nullptr);
+
+    if (compressed)
+        c.setProperty("useCompression", true, nullptr);
 
     c.setProperty("amount", numTables, nullptr);
     c.setProperty("Root", root, nullptr);
@@ -159,19 +182,13 @@ TEST(WavetableSound, OddBankChildrenGiveEmptyTables)
 TEST(WavetableSound, DecodesCompressedTables)
 {
     constexpr int numSamples = 2 * 512;
-    juce::AudioBuffer<float> source(1, numSamples);
+    std::vector<float> source(numSamples);
 
     for (int i = 0; i < numSamples; ++i)
-        source.setSample(0, i, 0.5f * std::sin(0.05f * static_cast<float>(i)));
+        source[static_cast<size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(i));
 
-    juce::MemoryBlock flacData;
-    {
-        juce::FlacAudioFormat flac;
-        std::unique_ptr<juce::AudioFormatWriter> w(
-            flac.createWriterFor(new juce::MemoryOutputStream(flacData, false), 48000.0, 1, 24, {}, 0));
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->writeFromAudioSampleBuffer(source, 0, numSamples));
-    }
+    const auto flacData = flacBlock(source);
+    ASSERT_GT(flacData.getSize(), 0u);
 
     juce::ValueTree child("wavetable");
     child.setProperty("data", flacData, nullptr);
@@ -183,7 +200,7 @@ TEST(WavetableSound, DecodesCompressedTables)
     EXPECT_EQ(s->getStorageSize(), static_cast<juce::int64>(flacData.getSize()));
 
     for (int i : {0, 100, 511})
-        EXPECT_NEAR(s->getWaveTableData(0, 1)[i], source.getSample(0, 512 + i), 1e-5f);
+        EXPECT_NEAR(s->getWaveTableData(0, 1)[i], source[static_cast<size_t>(512 + i)], 1e-5f);
 }
 
 // Eight channels of 2^26 claimed frames once made a 2 GB buffer of a 100-byte block.
@@ -228,9 +245,10 @@ protected:
     // 8 x f(69): the two-table bank advances half a sample per output sample
     static constexpr double Rate = 3520.0;
 
-    WavetableSynth* makeWavetableSynth(bool prepare = true)
+    template <typename SynthType = WavetableSynth>
+    SynthType* makeWavetableSynth(bool prepare = true)
     {
-        auto* s = make<WavetableSynth>("Wavetable", 8);
+        auto* s = make<SynthType>("Wavetable", 8);
         s->getGainChain()->getHandler()->add(new TestEnvelope(mc.get(), "Gate", 8, Modulation::GainMode, 1.0f),
                                              nullptr);
         s->setAttribute(ModulatorSynth::Gain, 1.0f, dispatch::DispatchType::dontSendNotification);
@@ -692,10 +710,114 @@ TEST_F(WavetableBankTest, MapFilesWinAndMustNameTheProduct)
         EXPECT_EQ(s->getNumSounds(), numSounds) << index;
     }
 
+    // the entry's offset rewritten: 0 is the bank, one past the end of the
+    // file (or of any int64 sum) loads nothing
+    const std::pair<juce::int64, int> offsets[] = {
+        {0, 1}, {juce::int64(1) << 40, 0}, {std::numeric_limits<juce::int64>::max(), 0}};
+
+    for (const auto& [offset, numSounds] : offsets)
+    {
+        writeMap(map, getProductName(), {{"Soft", makeBank({makeChild(2, 4, twoTableShape, 60)})}});
+        {
+            juce::FileOutputStream out(map);
+            const auto headerSize = static_cast<juce::int64>(getProductName().getNumBytesAsUTF8()) + 3;
+            out.setPosition(8 + headerSize + 1 + 4);
+            out.writeInt64(offset);
+        }
+
+        set(s, WavetableSynth::LoadedBankIndex, 0.0f);
+        set(s, WavetableSynth::LoadedBankIndex, 1.0f);
+        runUntil([&, n = numSounds] { return s->getNumSounds() == n; }, 2000);
+        EXPECT_EQ(s->getNumSounds(), numSounds) << offset;
+    }
+
     writeMap(map, "Another Product", {{"Soft", makeBank({makeChild(2, 4, twoTableShape, 60)})}});
     EXPECT_TRUE(s->getWavetableList().isEmpty());
 
     samples.deleteRecursively();
+}
+
+/** Counts its bank loads and those that ran on the sample-loading thread. */
+class LoadThreadRecorder : public WavetableSynth
+{
+public:
+    using WavetableSynth::WavetableSynth;
+
+    void loadWaveTable(const juce::ValueTree& bank) override
+    {
+        const auto role = getMainController()->getKillStateHandler().getCurrentThread();
+        onLoadingThread += role == ThreadRole::SampleLoadingThread ? 1 : 0;
+        WavetableSynth::loadWaveTable(bank);
+        ++numLoads;
+    }
+
+    std::atomic<int> numLoads{0}, onLoadingThread{0};
+};
+
+// With audio running, a bank chosen by index loads on the sample-loading
+// thread: here a map of two banks, one of stereo FLAC-compressed tables, and a
+// bank file whose only sound has "Root" 60 and no key range.
+TEST_F(WavetableBankTest, BanksLoadOnTheLoadingThreadWhileAudioRuns)
+{
+    auto* s = makeWavetableSynth<LoadThreadRecorder>();
+    const auto samples =
+        juce::File::getSpecialLocation(juce::File::tempDirectory)
+            .getChildFile("wavetable-samples-" + juce::String(juce::Random::getSystemRandom().nextInt()));
+    FrontendHandler::setGlobalSampleFolder(samples);
+
+    const auto shape = [](int t, int i) { return 0.25f * static_cast<float>(t + 1) * std::sin(0.1f * i); };
+    writeMap(samples.getChildFile("wavetables.rwm"), getProductName(),
+             {{"Plain", makeBank({makeChild(2, 4, twoTableShape, 60), makeChild(2, 4, twoTableShape, 72)})},
+              {"Packed", makeBank({makeChild(4, 256, shape, 60, true, true)})}});
+    ASSERT_EQ(s->getWavetableList(), juce::StringArray({"Plain", "Packed"}));
+
+    test::BlockPump pump(*mc);
+    pump.runBlocks(1);
+    pump.startContinuous();
+
+    const auto load = [&](int index, int expectedLoads)
+    {
+        set(s, WavetableSynth::LoadedBankIndex, static_cast<float>(index));
+        EXPECT_TRUE(runUntil([&] { return s->numLoads.load() == expectedLoads; }, 20000)) << index;
+    };
+
+    load(2, 1);
+    ASSERT_EQ(s->getNumSounds(), 1);
+    const auto packed = s->getWavetableSound(0);
+    ASSERT_TRUE(packed->isStereo());
+    ASSERT_EQ(packed->getTableSize(), 256);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i : {0, 17, 255})
+            EXPECT_NEAR(packed->getWaveTableData(c, 3)[i], (c == 0 ? 1.0f : -1.0f) * shape(3, i), 1e-5f) << c;
+
+    // the same index loads nothing; the other bank replaces this one
+    set(s, WavetableSynth::LoadedBankIndex, 2.0f);
+    load(1, 2);
+    EXPECT_EQ(s->getNumSounds(), 2);
+
+    // without a map file the bank files count
+    samples.deleteRecursively();
+    const auto audioFiles = mc->getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::AudioFiles);
+    writeTree(audioFiles.getChildFile("Single.rwt"), makeBank({makeChild(2, 4, twoTableShape, 60, true, true)}));
+    const auto files = s->getWavetableList();
+    ASSERT_TRUE(files.contains("Single"));
+    load(files.size() + 1, 3);
+    EXPECT_EQ(s->getNumSounds(), 0) << "past the last bank file";
+    load(files.indexOf("Single") + 1, 4);
+    ASSERT_EQ(s->getNumSounds(), 1);
+
+    const auto single = s->getWavetableSound(0);
+    EXPECT_TRUE(single->isStereo());
+    EXPECT_TRUE(single->appliesToNote(60));
+    EXPECT_FALSE(single->appliesToNote(61));
+    EXPECT_FALSE(single->appliesToNote(59));
+
+    // the engine runs again and its deferred jobs are done before the blocks stop
+    EXPECT_TRUE(runUntil([&] { return mc->getKillStateHandler().getState() == test::KillState::Running; }));
+    EXPECT_TRUE(flushDeferredJobs());
+    pump.stopContinuous();
+    EXPECT_EQ(s->onLoadingThread.load(), 4);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "ui/data/WaveformComponent.h"
 
 #include "frontend/MainController.h"
+#include "modules/synth/WaveSynth.h"
+#include "tests/RenderedImage.h"
 #include "tests/modules/core/TestModules.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +218,52 @@ TEST(WaveformComponent, BasicWaveformIcons)
 {
     for (int type = 0; type <= 6; ++type)
         EXPECT_EQ(WaveformComponent::makeBasicWaveformPath(type).isEmpty(), type < 1 || type > 5) << type;
+}
+
+// The waveform generator's two displays: a saw for oscillator 1 and a
+// rectangle for oscillator 2, from the 0..1 tables mapped to -1..1.
+TEST(WaveformComponent, ShowsTheWaveformGeneratorsOscillators)
+{
+    MainController mc;
+    WaveSynth synth(&mc, "WaveSynth", 4);
+    synth.setAttribute(WaveSynth::WaveForm1, 3.0f, dispatch::DispatchType::dontSendNotification);
+    synth.setAttribute(WaveSynth::WaveForm2, 4.0f, dispatch::DispatchType::dontSendNotification);
+
+    juce::Component both;
+    both.setSize(256, 204);
+    WaveformComponent osc1(&synth, 0), osc2(&synth, 1);
+    osc1.setBounds(0, 0, 256, 102);
+    osc2.setBounds(0, 102, 256, 102);
+    both.addAndMakeVisible(osc1);
+    both.addAndMakeVisible(osc2);
+    test::renderOnBlack(both, "wavesynth_waveforms.png");
+
+    const auto levels = [](const WaveformComponent& c)
+    {
+        juce::Array<float> ys;
+
+        for (const auto& p : pathPoints(c.getPath()))
+            ys.addIfNotAlreadyThere(std::round(p.y));
+
+        return ys;
+    };
+
+    // the rectangle sits at the top and the bottom, besides its start and end
+    const auto rectangle = levels(osc2);
+    EXPECT_LE(rectangle.size(), 6);
+    EXPECT_TRUE(rectangle.contains(1.0f) || rectangle.contains(0.0f));
+    EXPECT_TRUE(rectangle.contains(101.0f) || rectangle.contains(100.0f));
+
+    // the saw ramps through every height once per cycle
+    const auto saw = pathPoints(osc1.getPath());
+    ASSERT_EQ(saw.size(), 258u);
+    EXPECT_GT(levels(osc1).size(), 60);
+    int numJumps = 0;
+
+    for (size_t i = 2; i + 1 < saw.size(); ++i)
+        numJumps += std::abs(saw[i].y - saw[i - 1].y) > 50.0f ? 1 : 0;
+
+    EXPECT_LE(numJumps, 2);
 }
 
 } // namespace
