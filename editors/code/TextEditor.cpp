@@ -2216,28 +2216,9 @@ void TextEditor::showAutocomplete(bool explicitly)
 
     if (!explicitly)
     {
-        bool found = false;
-
-        if (word.isNotEmpty() && tokenCollection != nullptr && !startsWithDigit)
-        {
-            // never waits for a rebuild: a collection being rebuilt elsewhere counts as no match
-            const runa::ReadWriteSpinLock::ScopedTryReadLock sl(tokenCollection->getLock());
-
-            if (sl.isLocked())
-            {
-                for (auto* t : tokenCollection->getTokensUnlocked())
-                {
-                    if (tokenCollection->isDirty() || tokenCollection->threadShouldExit())
-                        break;
-
-                    if (t->matches(word, prefix, e.x))
-                    {
-                        found = true;
-                        break;
-                    }
-                }
-            }
-        }
+        // never waits for a rebuild: a collection being rebuilt counts as no match
+        const bool found =
+            word.isNotEmpty() && tokenCollection != nullptr && tokenCollection->hasEntries(word, prefix, e.x);
 
         if (!found && !dotted)
         {
@@ -2697,16 +2678,8 @@ void TextEditor::paint(juce::Graphics& g)
 
     for (auto* ps : parameterSelections)
     {
-        ps->outline = HighlightComponent::createSelectionOutline(document, ps->getSelection());
-        ps->outline.applyTransform(viewTransform);
-        g.setColour(juce::Colour(0x1100bcff));
-        g.fillPath(ps->outline);
-
-        if (ps == currentParameterSelection.get())
-        {
-            g.setColour(juce::Colour(0x6600bcff));
-            g.strokePath(ps->outline, juce::PathStrokeType(1.0f));
-        }
+        ps->updateOutline(document, viewTransform);
+        ps->draw(g, ps == currentParameterSelection.get());
     }
 
     if (bracketMatchActive && document.getNumSelections() > 0 && document.getSelection(0).isSingular())
