@@ -220,13 +220,15 @@ void TokenCollection::run()
 {
     while (!threadShouldExit())
     {
-        if (!rebuildPending.exchange(false))
+        if (!rebuildPending)
         {
             wait(-1);
             continue;
         }
 
+        // a request that comes before this point is served by this run
         rebuilding = true;
+        rebuildPending = false;
         dirty = true;
         sendRebuildState(true);
         rebuild();
@@ -345,6 +347,8 @@ void TokenCollection::addListener(Listener* l)
 
 void TokenCollection::removeListener(Listener* l)
 {
+    // waits for a rebuild-state call to the listener that is under way
+    const juce::ScopedLock cl(callLock);
     const juce::ScopedLock sl(listenerLock);
     listeners.removeIf([l](const juce::WeakReference<Listener>& r) { return r.get() == l || r.get() == nullptr; });
 }
@@ -359,11 +363,15 @@ void TokenCollection::sendRebuildState(bool isRebuilding)
 {
     for (auto& l : copyListeners())
     {
-        // a listener leaves under the lock, so one still listed stays alive through its call
-        const juce::ScopedLock sl(listenerLock);
+        // a listener leaves under the call lock, so one still listed stays alive through its call
+        const juce::ScopedLock cl(callLock);
 
-        if (!listeners.contains(l))
-            continue;
+        {
+            const juce::ScopedLock sl(listenerLock);
+
+            if (!listeners.contains(l))
+                continue;
+        }
 
         if (auto* listener = l.get())
             listener->rebuildStateChanged(isRebuilding);

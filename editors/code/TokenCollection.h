@@ -184,7 +184,7 @@ private:
     std::atomic<bool> enabled{true};
     std::atomic<bool> rebuilding{false};
     juce::OwnedArray<Provider> providers;
-    juce::CriticalSection listenerLock;
+    juce::CriticalSection callLock, listenerLock;
     juce::Array<juce::WeakReference<Listener>> listeners;
     List tokens;
     std::atomic<bool> dirty{false};
