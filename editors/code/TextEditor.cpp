@@ -471,7 +471,9 @@ void TextEditor::refreshViewTransform()
     if (textOriginX > 0.0f)
         textOriginX = gutter.getGutterWidth();
 
-    closeAutocomplete(true, {}, {});
+    if (!keepAutocompleteOpen)
+        closeAutocomplete(true, {}, {});
+
     viewTransform = juce::AffineTransform::scale(viewScale).translated(textOriginX, verticalOffset);
 
     highlight.setViewTransform(viewTransform);
@@ -804,9 +806,15 @@ void TextEditor::refreshAfterEdit(juce::Range<int> lines)
         autocompleteTimer.start();
 
     if (deferViewWork)
+    {
         viewWorkDeferred = true;
+    }
     else
+    {
+        // typing goes on in an open popup: the autocomplete timer refreshes it with the new input
+        const juce::ScopedValueSetter<bool> svs(keepAutocompleteOpen, true);
         refreshViewTransform();
+    }
 
     if (currentError != nullptr)
         currentError->rebuild();
@@ -1014,6 +1022,9 @@ bool TextEditor::insert(const juce::String& text)
         for (int i = 0; i < document.getNumSelections(); ++i)
             applyAtSelection(i, text);
     }
+
+    // typing goes on in an open popup: the autocomplete timer refreshes it with the new input
+    const juce::ScopedValueSetter<bool> keep(keepAutocompleteOpen, true);
 
     if (std::exchange(viewWorkDeferred, false))
     {
