@@ -224,7 +224,6 @@ void Autocomplete::setInput(const juce::String& input, const juce::String& previ
     currentInput = joined ? previousToken + input : input;
     const auto selectedText = getCurrentText();
 
-    items.clear();
     selectedIndex = 0;
 
     TokenCollection::List kept;
@@ -241,13 +240,26 @@ void Autocomplete::setInput(const juce::String& input, const juce::String& previ
     if (input.isNotEmpty() && kept.size() > 1)
         TokenCollection::Sorter::sortForInput(kept, input);
 
-    for (auto* t : kept)
+    // the rows are kept and refilled: only the rows of the visible window are shown and placed
+    items.removeLast(juce::jmax(0, items.size() - kept.size()));
+
+    for (int i = 0; i < kept.size(); ++i)
     {
-        auto* item = items.add(new Item(t, currentInput));
-        addAndMakeVisible(item);
+        auto* t = kept.getObjectPointerUnchecked(i);
+
+        if (auto* item = items[i])
+        {
+            item->token = t;
+            item->input = currentInput;
+            item->repaint();
+        }
+        else
+        {
+            addChildComponent(items.add(new Item(t, currentInput)));
+        }
 
         if (t->text == selectedText)
-            selectedIndex = items.size() - 1;
+            selectedIndex = i;
     }
 
     const int n = items.size();
@@ -269,11 +281,15 @@ void Autocomplete::setInput(const juce::String& input, const juce::String& previ
     if (n == 0)
         dismiss();
 
-    const auto font = getRowFont();
-    int widest = 0;
+    // a code font: the row with the most characters is the widest
+    Item* longest = nullptr;
 
     for (auto* item : items)
-        widest = juce::jmax(widest, juce::roundToInt(font.getStringWidthFloat(item->token->text)));
+        if (longest == nullptr || item->token->text.length() > longest->token->text.length())
+            longest = item;
+
+    const int widest =
+        longest != nullptr ? juce::roundToInt(getRowFont().getStringWidthFloat(longest->token->text)) : 0;
 
     setSize(juce::jmax(500, widest + 30), getNumDisplayedRows() * getRowHeight());
     resized();
@@ -442,12 +458,16 @@ void Autocomplete::resized()
         scrollbar.setBounds(b.removeFromRight(juce::jmin(b.getWidth(), 10)));
 
     const int h = getRowHeight();
-    int y = -h * displayedRange.getStart();
 
-    for (auto* item : items)
+    for (int i = 0; i < items.size(); ++i)
     {
-        item->setBounds(b.getX(), y, b.getWidth(), h);
-        y += h;
+        auto* item = items.getUnchecked(i);
+        const bool shown = displayedRange.contains(i);
+
+        if (shown)
+            item->setBounds(b.getX(), h * (i - displayedRange.getStart()), b.getWidth(), h);
+
+        item->setVisible(shown);
     }
 }
 

@@ -48,13 +48,24 @@ CodeSnippetProvider::CodeSnippetProvider(juce::Array<juce::File> filesToRead, co
 bool CodeSnippetProvider::readFile(const juce::File& f, juce::var& result, juce::String& error)
 {
     juce::MemoryBlock bytes;
-    juce::String text;
 
     if (f.getSize() > maxFileBytes)
         error = "the file is larger than " + juce::String(maxFileBytes / (1024 * 1024)) + " MB";
     else if (!f.loadFileAsData(bytes))
         error = "the file can't be read";
-    else if (!runa::Utf8::toText(bytes.getData(), bytes.getSize(), text))
+    else
+        return readBytes(bytes.getData(), bytes.getSize(), result, error);
+
+    return false;
+}
+
+bool CodeSnippetProvider::readBytes(const void* data, size_t size, juce::var& result, juce::String& error)
+{
+    juce::String text;
+
+    if (size > (size_t)maxFileBytes)
+        error = "the file is larger than " + juce::String(maxFileBytes / (1024 * 1024)) + " MB";
+    else if (!runa::Utf8::toText(data, size, text))
         error = "the file is no UTF-8 text";
     else if (runa::JsonReader::nestsDeeperThan(text, maxNesting))
         error = "the file nests deeper than " + juce::String(maxNesting) + " levels";

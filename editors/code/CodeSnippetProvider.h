@@ -44,6 +44,9 @@ public:
         large, unreadable, no UTF-8 text, nested too deep or no JSON. */
     static bool readFile(const juce::File& f, juce::var& result, juce::String& error);
 
+    /** The same checks on a file's bytes. */
+    static bool readBytes(const void* data, size_t size, juce::var& result, juce::String& error);
+
     /** The snippets of a parsed file for the language, reporting broken ones. */
     static void addTokensFromJson(const juce::var& json, const juce::Identifier& language,
                                   TokenCollection::List& tokens, const LogFunction& log);

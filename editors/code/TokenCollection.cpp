@@ -2,10 +2,22 @@
 
 #include "editors/code/ArgumentRanges.h"
 
+#include <cstring>
 #include <vector>
 
 namespace mcl
 {
+
+namespace
+{
+
+/** Code-point order: the byte order of UTF-8 texts. */
+int compareText(const juce::String& a, const juce::String& b)
+{
+    return std::strcmp(a.toRawUTF8(), b.toRawUTF8());
+}
+
+} // namespace
 
 TokenCollection::Token::~Token() = default;
 
@@ -26,9 +38,8 @@ juce::String TokenCollection::Token::getTextToInsert(const juce::String&) const
 
 bool TokenCollection::Token::matchesInput(const juce::String& input, const juce::String& code)
 {
-    const auto i = input.toLowerCase();
-    const auto c = code.toLowerCase();
-    return input.length() > 2 ? c.contains(i) : c.startsWith(i);
+    // compared character by character in lower case, without lower-case copies
+    return input.length() > 2 ? code.containsIgnoreCase(input) : code.startsWithIgnoreCase(input);
 }
 
 //==============================================================================
@@ -80,7 +91,7 @@ int TokenCollection::Sorter::compareElements(const Token* a, const Token* b) con
     if (a->priority != b->priority)
         return a->priority > b->priority ? -1 : 1;
 
-    return a->text.compare(b->text);
+    return compareText(a->text, b->text);
 }
 
 int TokenCollection::Sorter::compareForInput(const juce::String& input, const Token* a, const Token* b)
@@ -103,7 +114,7 @@ int TokenCollection::Sorter::compareForInput(const juce::String& input, const To
     if (a->priority != b->priority)
         return a->priority > b->priority ? -1 : 1;
 
-    return a->text.compare(b->text);
+    return compareText(a->text, b->text);
 }
 
 void TokenCollection::Sorter::sortForInput(List& list, const juce::String& input)
@@ -111,15 +122,42 @@ void TokenCollection::Sorter::sortForInput(List& list, const juce::String& input
     if (list.size() < 2)
         return;
 
-    std::vector<Token*> order(list.begin(), list.end());
+    // the text tests of the order once per token, not once per comparison
+    struct Keyed
+    {
+        Token* token;
+        bool contains, startsWith, documentWord;
+    };
+
+    std::vector<Keyed> order;
+    order.reserve((size_t)list.size());
+
+    for (auto* t : list)
+        order.push_back({t, t->text.contains(input), t->text.startsWith(input), t->priority == -100});
+
     std::stable_sort(order.begin(), order.end(),
-                     [&input](const Token* a, const Token* b) { return compareForInput(input, a, b) < 0; });
+                     [](const Keyed& a, const Keyed& b)
+                     {
+                         if (a.contains != b.contains)
+                             return a.contains;
+
+                         if (a.documentWord != b.documentWord)
+                             return b.documentWord;
+
+                         if (a.startsWith != b.startsWith)
+                             return a.startsWith;
+
+                         if (a.token->priority != b.token->priority)
+                             return a.token->priority > b.token->priority;
+
+                         return compareText(a.token->text, b.token->text) < 0;
+                     });
 
     List sorted;
     sorted.ensureStorageAllocated((int)order.size());
 
-    for (auto* t : order)
-        sorted.add(t);
+    for (const auto& k : order)
+        sorted.add(k.token);
 
     list.swapWith(sorted);
 }
