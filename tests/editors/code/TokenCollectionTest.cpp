@@ -1,10 +1,13 @@
 #include "editors/code/TokenCollection.h"
+#include "editors/code/SimpleDocumentTokenProvider.h"
 #include "tests/ui/data/EditorTestEvents.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace mcl
 {
@@ -81,6 +84,15 @@ bool waitFor(const std::function<bool()>& condition, int limitMs = 5000)
         runa::editor_test::runMessageLoop(2);
 
     return condition();
+}
+
+Token* find(const TokenCollection::List& list, const juce::String& text)
+{
+    for (auto* t : list)
+        if (t->text == text)
+            return t;
+
+    return nullptr;
 }
 
 juce::StringArray textsOf(const TokenCollection::List& list)
@@ -349,6 +361,65 @@ TEST(TokenCollectionThreadTest, DestroyedWhileARebuildRuns)
     runa::editor_test::runMessageLoop(30);
     EXPECT_EQ(listener.starts, starts);
     EXPECT_EQ(listener.starts, listener.ends.load());
+}
+
+} // namespace
+} // namespace mcl
+
+namespace mcl
+{
+namespace
+{
+
+TEST(TokenCollectionThreadTest, RequestsFromThreeThreadsWhileTheDocumentChanges)
+{
+    juce::CodeDocument doc;
+    doc.replaceAllContent("first second third");
+    TokenCollection::Ptr c = new TokenCollection("Test");
+    CountingListener listener;
+    c->addListener(&listener);
+    auto* words = new SimpleDocumentTokenProvider(doc);
+    c->addTokenProvider(words);
+    c->addTokenProvider(new BigProvider(2000));
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> requesters;
+
+    for (int i = 0; i < 3; ++i)
+        requesters.emplace_back(
+            [&]
+            {
+                while (!stop)
+                {
+                    c->signalRebuild();
+                    juce::Thread::sleep(1);
+                }
+            });
+
+    // the message thread edits, takes new snapshots, asks for entries and reads the list
+    for (int i = 0; i < 200; ++i)
+    {
+        doc.insertText(doc.getNumCharacters(), " word" + juce::String(i));
+        words->timerCallback();
+        c->hasEntries("wor", {}, 0);
+
+        if (i % 20 == 0)
+            EXPECT_GE(c->getTokens().size(), 0);
+
+        runa::editor_test::runMessageLoop(1);
+    }
+
+    stop = true;
+
+    for (auto& t : requesters)
+        t.join();
+
+    c->signalRebuild();
+    EXPECT_TRUE(waitFor([&] { return !c->isRebuilding() && !c->isRestartRequested() && !c->isDirty(); }, 10000));
+    runa::editor_test::runMessageLoop(20);
+    EXPECT_NE(find(c->getTokens(), "word199"), nullptr);
+    EXPECT_EQ(listener.starts, listener.ends.load());
+    c->removeListener(&listener);
 }
 
 } // namespace
