@@ -156,6 +156,13 @@ TEST_F(AutocompletePopupTest, ReturnInsertsWithParametersAndThenAdvancesThem)
     EXPECT_EQ(editor->getParameterSelections().size(), 2);
     EXPECT_EQ(doc->getSelectionContent(doc->getSelection(0)), "value");
 
+    // the parameters move with text inserted before them
+    const auto firstBefore = editor->getParameterSelections()[0]->getSelection();
+    codeDoc->insertText(juce::CodeDocument::Position(*codeDoc, 1, 0), "  ");
+    EXPECT_EQ(editor->getParameterSelections()[0]->getSelection().tail, firstBefore.tail + Pos(0, 2));
+    codeDoc->deleteSection(juce::CodeDocument::Position(*codeDoc, 1, 0), juce::CodeDocument::Position(*codeDoc, 1, 2));
+    select({editor->getParameterSelections()[0]->getSelection()});
+
     // typing over the first parameter and accepting a completion moves on to the next one
     type("ti");
     ASSERT_TRUE(waitForPopup());
@@ -257,6 +264,25 @@ TEST_F(AutocompletePopupTest, RowColoursAndTheBoldMatch)
     // the outline
     EXPECT_EQ(img.getPixelAt(0, 0), juce::Colour(0xff434343));
     runa::editor_test::savePicture(window, "autocomplete_popup.png");
+}
+
+TEST(ParameterSelectionTest, FillAndActiveOutline)
+{
+    juce::CodeDocument codeDoc;
+    codeDoc.replaceAllContent("set(value, time)");
+    Autocomplete::ParameterSelection ps(codeDoc, 4, 9);
+    EXPECT_EQ(ps.parameterText, "value");
+    ps.outline.addRectangle(10.0f, 10.0f, 40.0f, 20.0f);
+
+    for (const bool active : {false, true})
+    {
+        juce::Image img(juce::Image::ARGB, 60, 40, true);
+        juce::Graphics g(img);
+        ps.draw(g, active);
+        EXPECT_EQ(img.getPixelAt(30, 20).getAlpha(), 0x11);
+        EXPECT_NEAR(img.getPixelAt(30, 20).getHue(), juce::Colour(0xff00bcff).getHue(), 0.02f);
+        EXPECT_EQ(img.getPixelAt(30, 10).getAlpha() > 0x11, active);
+    }
 }
 
 //==============================================================================
