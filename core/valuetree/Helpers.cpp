@@ -36,6 +36,18 @@ bool forEach(juce::ValueTree v, const Predicate& f, TreeWalk order)
     return !pre && !direct && f(v);
 }
 
+void forEachTreeNode(const juce::ValueTree& v, const std::function<void(juce::ValueTree&)>& f)
+{
+    forEach(
+        v,
+        [&f](juce::ValueTree& node)
+        {
+            f(node);
+            return false;
+        },
+        TreeWalk::PreOrder);
+}
+
 juce::var treeToJsonObject(const juce::ValueTree& v)
 {
     auto* obj = new juce::DynamicObject();

@@ -24,6 +24,10 @@ using Predicate = std::function<bool(juce::ValueTree&)>;
     walk stops there), false when the walk ends. */
 bool forEach(juce::ValueTree v, const Predicate& f, TreeWalk order = TreeWalk::PreOrder);
 
+/** Calls f on the tree and then, depth first with parents before their
+    children, on every descendant: the one pre-order walk of the listeners. */
+void forEachTreeNode(const juce::ValueTree& v, const std::function<void(juce::ValueTree&)>& f);
+
 /** The tree's properties plus one property per child named by its type or,
     when all children share one type, "ChildId" and a "Children" array. */
 juce::var treeToJsonObject(const juce::ValueTree& v);

@@ -1,5 +1,7 @@
 #include "core/valuetree/RecursiveTypedChildListener.h"
 
+#include "core/valuetree/Helpers.h"
+
 namespace runa::valuetree
 {
 
@@ -8,19 +10,17 @@ RecursiveTypedChildListener::RecursiveTypedChildListener()
     allowDeeper = true;
 }
 
-void RecursiveTypedChildListener::reportAdded(juce::ValueTree& node)
+void RecursiveTypedChildListener::reportAdded(juce::ValueTree& root)
 {
-    lastParent = node.getParent();
-    lastIndex = -1;
+    Helpers::forEachTreeNode(root,
+                             [this](juce::ValueTree& node)
+                             {
+                                 lastParent = node.getParent();
+                                 lastIndex = -1;
 
-    if (types.contains(node.getType()))
-        callback(node, true);
-
-    for (int i = 0; i < node.getNumChildren(); ++i)
-    {
-        auto child = node.getChild(i);
-        reportAdded(child);
-    }
+                                 if (types.contains(node.getType()))
+                                     callback(node, true);
+                             });
 }
 
 void RecursiveTypedChildListener::sendAddMessageForAllChildren()

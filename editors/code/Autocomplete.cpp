@@ -1,6 +1,8 @@
 #include "editors/code/Autocomplete.h"
 
 #include "core/gui/SafeAsyncCall.h"
+#include "editors/code/HighlightComponent.h"
+#include "editors/code/SimpleDocumentTokenProvider.h"
 #include "editors/code/TextEditor.h"
 #include "frontend/GlobalTypefaces.h"
 
@@ -8,40 +10,6 @@
 
 namespace mcl
 {
-
-namespace
-{
-
-/** The order of the rows for an input: containing it, not a document word, starting with it, priority, text. */
-struct InputOrder
-{
-    int compareElements(const TokenCollection::Token* a, const TokenCollection::Token* b) const
-    {
-        const bool ac = a->text.contains(input), bc = b->text.contains(input);
-
-        if (ac != bc)
-            return ac ? -1 : 1;
-
-        const bool aw = a->priority == -100, bw = b->priority == -100;
-
-        if (aw != bw)
-            return aw ? 1 : -1;
-
-        const bool as = a->text.startsWith(input), bs = b->text.startsWith(input);
-
-        if (as != bs)
-            return as ? -1 : 1;
-
-        if (a->priority != b->priority)
-            return a->priority > b->priority ? -1 : 1;
-
-        return a->text.compare(b->text);
-    }
-
-    juce::String input;
-};
-
-} // namespace
 
 Autocomplete::ParameterSelection::ParameterSelection(juce::CodeDocument& doc, int startOffset, int endOffset)
     : start(doc, startOffset), end(doc, endOffset)
@@ -56,6 +24,151 @@ Selection Autocomplete::ParameterSelection::getSelection() const
     return Selection({end.getLineNumber(), end.getIndexInLine()}, {start.getLineNumber(), start.getIndexInLine()});
 }
 
+void Autocomplete::ParameterSelection::updateOutline(TextDocument& document, const juce::AffineTransform& transform)
+{
+    outline = HighlightComponent::createSelectionOutline(document, getSelection());
+    outline.applyTransform(transform);
+}
+
+void Autocomplete::ParameterSelection::draw(juce::Graphics& g, bool isActiveSelection) const
+{
+    g.setColour(juce::Colour(0x1100bcff));
+    g.fillPath(outline);
+
+    if (isActiveSelection)
+    {
+        g.setColour(juce::Colour(0x6600bcff));
+        g.strokePath(outline, juce::PathStrokeType(1.0f));
+    }
+}
+
+//==============================================================================
+
+Autocomplete::HelpPopup::HelpPopup(Autocomplete& l) : list(&l)
+{
+    addAndMakeVisible(display);
+    display.setResizeToFit(true);
+    list->addComponentListener(this);
+}
+
+Autocomplete::HelpPopup::~HelpPopup()
+{
+    list->removeComponentListener(this);
+}
+
+void Autocomplete::HelpPopup::componentMovedOrResized(juce::Component&, bool, bool)
+{
+    setTopLeftPosition(list->getX(), list->getBottom());
+    const auto helpHeight = (int)display.getRenderer().getHeightForWidth((float)display.getWidth());
+    setSize(juce::jmax(300, list->getWidth()), juce::jmin(250, helpHeight + 20));
+}
+
+void Autocomplete::HelpPopup::refreshContent()
+{
+    auto* t = list->getSelectedToken();
+
+    if (t == nullptr)
+        return;
+
+    if (t->helpText.isEmpty())
+    {
+        setVisible(false);
+        return;
+    }
+
+    setVisible(true);
+    resized();
+    display.setText(t->helpText);
+    resized();
+}
+
+void Autocomplete::HelpPopup::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(0xff333333));
+    g.setColour(juce::Colours::white.withAlpha(0.2f));
+    g.drawRect(getLocalBounds(), 1);
+}
+
+void Autocomplete::HelpPopup::resized()
+{
+    const auto b = getLocalBounds();
+    display.setBounds(10, 10, juce::jmax(0, b.getWidth() - 20), juce::jmax(0, b.getHeight() - 20));
+}
+
+//==============================================================================
+
+Autocomplete::Item::Item(TokenCollection::Token::Ptr t, const juce::String& rowInput) : token(t), input(rowInput) {}
+
+bool Autocomplete::Item::isSelected() const
+{
+    if (auto* a = findParentComponentOfClass<Autocomplete>())
+        return a->getItem(a->getSelectedIndex()) == this;
+
+    return false;
+}
+
+void Autocomplete::Item::mouseUp(const juce::MouseEvent&)
+{
+    auto* a = findParentComponentOfClass<Autocomplete>();
+
+    if (a == nullptr)
+        return;
+
+    if (auto* e = a->getEditor())
+        e->closeAutocomplete(true, token->getTextToInsert(input), token->getParameterRanges(input));
+}
+
+void Autocomplete::Item::paint(juce::Graphics& g)
+{
+    const auto b = getLocalBounds();
+    g.fillAll(juce::Colour(0xff373737));
+
+    auto rowColour = juce::Colour(0xff444444);
+
+    if (isMouseOver())
+        rowColour = rowColour.brighter(0.05f);
+
+    if (isMouseButtonDown())
+        rowColour = rowColour.brighter(0.1f);
+
+    const auto body = b.withTrimmedLeft(3).withTrimmedBottom(1);
+    g.setColour(rowColour);
+    g.fillRect(body);
+
+    if (isSelected())
+    {
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff666666), 0.0f, (float)body.getY(),
+                                               juce::Colour(0xff555555), 0.0f, (float)body.getBottom(), false));
+        g.fillRect(body);
+    }
+
+    g.setColour(token->colour);
+    g.fillRect(b.withWidth(3).withTrimmedBottom(1));
+
+    const auto font = findParentComponentOfClass<Autocomplete>() != nullptr
+                          ? findParentComponentOfClass<Autocomplete>()->getRowFont()
+                          : juce::Font(16.0f);
+
+    auto area = b.toFloat().withSizeKeepingCentre((float)b.getWidth() - 10.0f, (float)b.getHeight() * 0.8f);
+    area.removeFromLeft(3.0f);
+
+    // the part of the text that matched the input is bold; an input that does not occur marks the first
+    // characters as the position -1 would
+    const auto& text = token->text;
+    const int pos = text.indexOfIgnoreCase(input);
+    const int matchStart = juce::jmax(0, pos);
+    const int matchEnd = juce::jlimit(0, text.length(), pos + input.length());
+
+    juce::AttributedString s;
+    const auto plain = juce::Colours::white.withAlpha(0.7f);
+    s.append(text.substring(0, matchStart), font, plain);
+    s.append(text.substring(matchStart, matchEnd), font.boldened(), juce::Colours::white);
+    s.append(text.substring(matchEnd), font, plain);
+    s.setJustification(juce::Justification::centredLeft);
+    s.setWordWrap(juce::AttributedString::none);
+    s.draw(g, area);
+}
+
 //==============================================================================
 
 Autocomplete::Autocomplete(TokenCollection::Ptr c, const juce::String& input, const juce::String& previousToken,
@@ -65,11 +178,29 @@ Autocomplete::Autocomplete(TokenCollection::Ptr c, const juce::String& input, co
     if (collection != nullptr)
         allTokens = collection->getTokens();
 
+    if (e != nullptr)
+        SimpleDocumentTokenProvider::addWordTokens(e->getCodeDocument().getAllContent(), allTokens);
+
     setWantsKeyboardFocus(false);
+    addAndMakeVisible(scrollbar);
+    fader.addScrollBarToAnimate(scrollbar);
     setInput(input, previousToken, lineNumber);
+    scrollbar.addListener(this);
 }
 
-Autocomplete::~Autocomplete() = default;
+Autocomplete::~Autocomplete()
+{
+    scrollbar.removeListener(this);
+    helpPopup.reset();
+}
+
+TokenCollection::Token* Autocomplete::getToken(int row) const
+{
+    if (auto* item = items[row])
+        return item->token.get();
+
+    return nullptr;
+}
 
 int Autocomplete::getRowHeight() const
 {
@@ -91,37 +222,57 @@ void Autocomplete::setInput(const juce::String& input, const juce::String& previ
 {
     const bool joined = editor != nullptr && editor->getAutocompleteMatchesPrefix();
     currentInput = joined ? previousToken + input : input;
-
     const auto selectedText = getCurrentText();
-    rows.clear();
+
     selectedIndex = 0;
+
+    TokenCollection::List kept;
 
     for (auto* t : allTokens)
     {
         if (t->matches(input, previousToken, lineNumber))
-            rows.add(t);
+            kept.add(t);
 
-        if (rows.size() > maxNumRows)
+        if (kept.size() > maxNumRows)
             break;
     }
 
-    if (input.isNotEmpty() && rows.size() > 1)
+    if (input.isNotEmpty() && kept.size() > 1)
+        TokenCollection::Sorter::sortForInput(kept, input);
+
+    // the rows are kept and refilled: only the rows of the visible window are shown and placed
+    items.removeLast(juce::jmax(0, items.size() - kept.size()));
+
+    for (int i = 0; i < kept.size(); ++i)
     {
-        InputOrder order{input};
-        rows.sort(order, true);
+        auto* t = kept.getObjectPointerUnchecked(i);
+
+        if (auto* item = items[i])
+        {
+            item->token = t;
+            item->input = currentInput;
+            item->repaint();
+        }
+        else
+        {
+            addChildComponent(items.add(new Item(t, currentInput)));
+        }
+
+        if (t->text == selectedText)
+            selectedIndex = i;
     }
 
-    for (int i = 0; i < rows.size(); ++i)
-        if (selectedText.isNotEmpty() && rows[i]->text == selectedText)
-            selectedIndex = i;
+    const int n = items.size();
 
-    const int n = rows.size();
-    displayedRange = n <= numVisibleRows
-                         ? juce::Range<int>(0, n)
-                         : juce::Range<int>(juce::jmin(selectedIndex, n - numVisibleRows),
-                                            juce::jmin(selectedIndex, n - numVisibleRows) + numVisibleRows);
+    if (n <= numVisibleRows)
+        displayedRange = {0, n};
+    else
+        displayedRange = clampedToRows(juce::Range<int>(selectedIndex, selectedIndex + numVisibleRows));
 
-    if (n == 1 && rows[0]->text == currentInput)
+    scrollbar.setRangeLimits({0.0, (double)n}, juce::sendNotificationAsync);
+    updateDisplayedRange();
+
+    if (isSingleExactMatch())
     {
         dismiss();
         return;
@@ -130,40 +281,74 @@ void Autocomplete::setInput(const juce::String& input, const juce::String& previ
     if (n == 0)
         dismiss();
 
-    int widest = 0;
-    const auto font = getRowFont();
+    // a code font: the row with the most characters is the widest
+    Item* longest = nullptr;
 
-    for (int i = displayedRange.getStart(); i < displayedRange.getEnd(); ++i)
-        widest = juce::jmax(widest, juce::roundToInt(font.getStringWidthFloat(rows[i]->text)));
+    for (auto* item : items)
+        if (longest == nullptr || item->token->text.length() > longest->token->text.length())
+            longest = item;
 
-    setSize(n == 0 ? 0 : juce::jmax(500, widest + 30), displayedRange.getLength() * getRowHeight());
-    updateDisplayedRange();
+    const int widest =
+        longest != nullptr ? juce::roundToInt(getRowFont().getStringWidthFloat(longest->token->text)) : 0;
+
+    setSize(juce::jmax(500, widest + 30), getNumDisplayedRows() * getRowHeight());
+    resized();
+    repaint();
+}
+
+juce::Range<int> Autocomplete::clampedToRows(juce::Range<int> r) const
+{
+    const int n = items.size();
+
+    if (r.getEnd() > n)
+        r = r.movedToEndAt(n);
+
+    if (r.getStart() < 0)
+        r = r.movedToStartAt(0);
+
+    return r;
 }
 
 void Autocomplete::updateDisplayedRange()
 {
-    const int n = rows.size();
-
-    if (!displayedRange.isEmpty())
+    if (displayedRange.isEmpty())
     {
-        if (selectedIndex < displayedRange.getStart())
-            displayedRange = displayedRange.movedToStartAt(selectedIndex);
-        else if (selectedIndex >= displayedRange.getEnd())
-            displayedRange = displayedRange.movedToEndAt(selectedIndex + 1);
-
-        if (displayedRange.getEnd() > n)
-            displayedRange = displayedRange.movedToEndAt(n);
-
-        if (displayedRange.getStart() < 0)
-            displayedRange = displayedRange.movedToStartAt(0);
+        helpPopup.reset();
+        return;
     }
 
+    if (selectedIndex < displayedRange.getStart())
+        displayedRange = displayedRange.movedToStartAt(selectedIndex);
+    else if (selectedIndex >= displayedRange.getEnd())
+        displayedRange = displayedRange.movedToEndAt(selectedIndex + 1);
+
+    displayedRange = clampedToRows(displayedRange);
+    scrollbar.setCurrentRange(displayedRange.getStart(), displayedRange.getLength(), juce::sendNotificationAsync);
+
+    if (helpAllowed && helpPopup == nullptr)
+    {
+        if (auto* parent = getParentComponent())
+        {
+            helpPopup = std::make_unique<HelpPopup>(*this);
+            parent->addAndMakeVisible(*helpPopup);
+            helpPopup->setTransform(getTransform());
+        }
+    }
+
+    if (helpPopup != nullptr)
+    {
+        helpPopup->componentMovedOrResized(*this, true, true);
+        helpPopup->refreshContent();
+        helpPopup->componentMovedOrResized(*this, true, true);
+    }
+
+    resized();
     repaint();
 }
 
 void Autocomplete::selectNextItem(bool down, int delta)
 {
-    selectedIndex = down ? juce::jmin(rows.size() - 1, selectedIndex + delta) : juce::jmax(0, selectedIndex - delta);
+    selectedIndex = down ? juce::jmin(items.size() - 1, selectedIndex + delta) : juce::jmax(0, selectedIndex - delta);
     updateDisplayedRange();
 }
 
@@ -183,8 +368,14 @@ juce::Array<juce::Range<int>> Autocomplete::getSelectedParameterRanges() const
     return {};
 }
 
+bool Autocomplete::isSingleExactMatch() const
+{
+    return items.size() == 1 && items[0]->token->text == currentInput;
+}
+
 bool Autocomplete::keyPressed(const juce::KeyPress& key, juce::Component*)
 {
+    helpAllowed = true;
     auto* e = editor.getComponent();
 
     if (e == nullptr)
@@ -232,56 +423,52 @@ void Autocomplete::dismiss()
         runa::SafeAsyncCall::callAsyncIfAlive(*e, [](TextEditor& ed) { ed.closeAutocomplete(false, {}, {}); });
 }
 
+void Autocomplete::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& details)
+{
+    const int start = displayedRange.getStart() - (int)(details.deltaY * 8.0f);
+    displayedRange = clampedToRows(displayedRange.movedToStartAt(start));
+    scrollbar.setCurrentRange(displayedRange.getStart(), displayedRange.getLength(), juce::dontSendNotification);
+    resized();
+}
+
+void Autocomplete::scrollBarMoved(juce::ScrollBar*, double newRangeStart)
+{
+    displayedRange = displayedRange.movedToStartAt((int)newRangeStart);
+    resized();
+}
+
 void Autocomplete::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(0xff282828));
-    const int h = getRowHeight();
-    const auto font = getRowFont();
+}
 
-    for (int i = displayedRange.getStart(); i < displayedRange.getEnd(); ++i)
-    {
-        auto* t = rows[i].get();
-        const auto row = juce::Rectangle<int>(0, (i - displayedRange.getStart()) * h, getWidth(), h);
-        g.setColour(juce::Colour(0xff373737));
-        g.fillRect(row);
-
-        const auto body = row.withTrimmedLeft(3).withTrimmedBottom(1);
-
-        if (i == selectedIndex)
-            g.setGradientFill(juce::ColourGradient(juce::Colour(0xff666666), 0.0f, (float)body.getY(),
-                                                   juce::Colour(0xff555555), 0.0f, (float)body.getBottom(), false));
-        else
-            g.setColour(juce::Colour(0xff444444));
-
-        g.fillRect(body);
-        g.setColour(t->colour);
-        g.fillRect(row.withWidth(3).withTrimmedBottom(1));
-
-        g.setFont(font);
-        g.setColour(juce::Colours::white.withAlpha(0.8f));
-        g.drawText(t->text, body.reduced(5, 0).withTrimmedLeft(3), juce::Justification::centredLeft, true);
-    }
-
+void Autocomplete::paintOverChildren(juce::Graphics& g)
+{
     g.setColour(juce::Colour(0xff434343));
     g.drawRect(getLocalBounds(), 1);
 }
 
-void Autocomplete::mouseUp(const juce::MouseEvent& e)
+void Autocomplete::resized()
 {
+    auto b = getLocalBounds();
+    const bool allFit = getNumDisplayedRows() == items.size();
+    scrollbar.setVisible(!allFit);
+
+    if (!allFit)
+        scrollbar.setBounds(b.removeFromRight(juce::jmin(b.getWidth(), 10)));
+
     const int h = getRowHeight();
 
-    if (h <= 0)
-        return;
+    for (int i = 0; i < items.size(); ++i)
+    {
+        auto* item = items.getUnchecked(i);
+        const bool shown = displayedRange.contains(i);
 
-    const int row = displayedRange.getStart() + (int)(e.position.y / (float)h);
+        if (shown)
+            item->setBounds(b.getX(), h * (i - displayedRange.getStart()), b.getWidth(), h);
 
-    if (!juce::isPositiveAndBelow(row, rows.size()))
-        return;
-
-    selectedIndex = row;
-
-    if (auto* ed = editor.getComponent())
-        ed->closeAutocomplete(true, getCurrentText(), getSelectedParameterRanges());
+        item->setVisible(shown);
+    }
 }
 
 } // namespace mcl

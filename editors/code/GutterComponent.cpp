@@ -204,34 +204,19 @@ void GutterComponent::BlinkHandler::paintBlinks(juce::Graphics& g, const juce::A
 
 GutterComponent::BreakpointPopup::BreakpointPopup(Breakpoint::Ptr b) : breakpoint(b)
 {
-    if (auto tf = runa::GlobalTypefaces::globalRegularTypeface())
-        laf.setDefaultSansSerifTypeface(tf);
-
+    laf.setDefaultSansSerifTypeface(runa::getCurrentBoldFont(14.0f).getTypefacePtr());
     setLookAndFeel(&laf);
 
-    for (auto* ed : {&conditionEditor, &messageEditor})
+    for (auto* ed : {&conditionEditor, &logEditor})
     {
+        ed->addListener(this);
         setCodeViewColours(*ed);
         ed->setSelectAllWhenFocused(true);
         addAndMakeVisible(*ed);
     }
 
     conditionEditor.setText(breakpoint->condition.toString(), false);
-    messageEditor.setText(breakpoint->logMessage.toString(), false);
-
-    const auto commit = [this](juce::TextEditor& ed, juce::Value& target)
-    {
-        ed.onReturnKey = [this, &ed, &target]
-        {
-            target.setValue(ed.getText());
-
-            if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
-                box->dismiss();
-        };
-    };
-
-    commit(conditionEditor, breakpoint->condition);
-    commit(messageEditor, breakpoint->logMessage);
+    logEditor.setText(breakpoint->logMessage.toString(), false);
 
     useConditionButton.getToggleStateValue().referTo(breakpoint->useCondition);
     breakButton.getToggleStateValue().referTo(breakpoint->breakWhenHit);
@@ -246,9 +231,21 @@ GutterComponent::BreakpointPopup::BreakpointPopup(Breakpoint::Ptr b) : breakpoin
     setSize(300, 178);
 }
 
+void GutterComponent::BreakpointPopup::textEditorReturnKeyPressed(juce::TextEditor& ed)
+{
+    (&ed == &conditionEditor ? breakpoint->condition : breakpoint->logMessage).setValue(ed.getText());
+
+    if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
+        box->dismiss();
+}
+
 GutterComponent::BreakpointPopup::~BreakpointPopup()
 {
     useConditionValue.removeListener(this);
+
+    for (auto* ed : {&conditionEditor, &logEditor})
+        ed->removeListener(this);
+
     setLookAndFeel(nullptr);
 }
 
@@ -268,8 +265,9 @@ void GutterComponent::BreakpointPopup::valueChanged(juce::Value&)
 void GutterComponent::BreakpointPopup::paint(juce::Graphics& g)
 {
     g.setColour(juce::Colours::white);
-    g.setFont(runa::getCurrentRegularFont(14.0f));
-    g.drawText("Edit condition for breakpoint", getLocalBounds().removeFromTop(20), juce::Justification::centred);
+    g.setFont(runa::getCurrentBoldFont(14.0f));
+    g.drawText("Edit condition for breakpoint", getLocalBounds().removeFromTop(juce::jmin(getHeight(), 20)),
+               juce::Justification::centred, true);
 }
 
 void GutterComponent::BreakpointPopup::resized()
@@ -280,7 +278,7 @@ void GutterComponent::BreakpointPopup::resized()
     b.removeFromTop(8);
     useConditionButton.setBounds(b.removeFromTop(20));
     b.removeFromTop(18);
-    messageEditor.setBounds(b.removeFromTop(28));
+    logEditor.setBounds(b.removeFromTop(28));
     b.removeFromTop(8);
     auto row = b.removeFromTop(20);
     breakButton.setBounds(row.removeFromLeft(row.getWidth() / 2));

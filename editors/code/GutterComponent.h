@@ -92,7 +92,7 @@ public:
     };
 
     /** Edits one breakpoint: its condition, log message and three switches. */
-    class BreakpointPopup : public juce::Component, public juce::Value::Listener
+    class BreakpointPopup : public juce::Component, public juce::TextEditor::Listener, public juce::Value::Listener
     {
     public:
         explicit BreakpointPopup(Breakpoint::Ptr breakpoint);
@@ -102,7 +102,10 @@ public:
         void resized() override;
         void valueChanged(juce::Value& v) override;
 
-        juce::TextEditor conditionEditor, messageEditor;
+        /** Stores the field's text and closes the call-out box around the popup. */
+        void textEditorReturnKeyPressed(juce::TextEditor& ed) override;
+
+        juce::TextEditor conditionEditor, logEditor;
         juce::ToggleButton useConditionButton{"Use Condition"}, breakButton{"Break when hit"},
             blinkButton{"Blink when hit"};
 

@@ -471,7 +471,9 @@ void TextEditor::refreshViewTransform()
     if (textOriginX > 0.0f)
         textOriginX = gutter.getGutterWidth();
 
-    closeAutocomplete(true, {}, {});
+    if (!keepAutocompleteOpen)
+        closeAutocomplete(true, {}, {});
+
     viewTransform = juce::AffineTransform::scale(viewScale).translated(textOriginX, verticalOffset);
 
     highlight.setViewTransform(viewTransform);
@@ -804,9 +806,15 @@ void TextEditor::refreshAfterEdit(juce::Range<int> lines)
         autocompleteTimer.start();
 
     if (deferViewWork)
+    {
         viewWorkDeferred = true;
+    }
     else
+    {
+        // typing goes on in an open popup: the autocomplete timer refreshes it with the new input
+        const juce::ScopedValueSetter<bool> svs(keepAutocompleteOpen, true);
         refreshViewTransform();
+    }
 
     if (currentError != nullptr)
         currentError->rebuild();
@@ -1014,6 +1022,9 @@ bool TextEditor::insert(const juce::String& text)
         for (int i = 0; i < document.getNumSelections(); ++i)
             applyAtSelection(i, text);
     }
+
+    // typing goes on in an open popup: the autocomplete timer refreshes it with the new input
+    const juce::ScopedValueSetter<bool> keep(keepAutocompleteOpen, true);
 
     if (std::exchange(viewWorkDeferred, false))
     {
@@ -2216,28 +2227,9 @@ void TextEditor::showAutocomplete(bool explicitly)
 
     if (!explicitly)
     {
-        bool found = false;
-
-        if (word.isNotEmpty() && tokenCollection != nullptr && !startsWithDigit)
-        {
-            // never waits for a rebuild: a collection being rebuilt elsewhere counts as no match
-            const runa::ReadWriteSpinLock::ScopedTryReadLock sl(tokenCollection->getLock());
-
-            if (sl.isLocked())
-            {
-                for (auto* t : tokenCollection->getTokensUnlocked())
-                {
-                    if (tokenCollection->isDirty() || tokenCollection->threadShouldExit())
-                        break;
-
-                    if (t->matches(word, prefix, e.x))
-                    {
-                        found = true;
-                        break;
-                    }
-                }
-            }
-        }
+        // never waits for a rebuild: a collection being rebuilt counts as no match
+        const bool found =
+            word.isNotEmpty() && tokenCollection != nullptr && tokenCollection->hasEntries(word, prefix, e.x);
 
         if (!found && !dotted)
         {
@@ -2697,16 +2689,8 @@ void TextEditor::paint(juce::Graphics& g)
 
     for (auto* ps : parameterSelections)
     {
-        ps->outline = HighlightComponent::createSelectionOutline(document, ps->getSelection());
-        ps->outline.applyTransform(viewTransform);
-        g.setColour(juce::Colour(0x1100bcff));
-        g.fillPath(ps->outline);
-
-        if (ps == currentParameterSelection.get())
-        {
-            g.setColour(juce::Colour(0x6600bcff));
-            g.strokePath(ps->outline, juce::PathStrokeType(1.0f));
-        }
+        ps->updateOutline(document, viewTransform);
+        ps->draw(g, ps == currentParameterSelection.get());
     }
 
     if (bracketMatchActive && document.getNumSelections() > 0 && document.getSelection(0).isSingular())

@@ -397,6 +397,7 @@ private:
     Selection caretBracket;
     bool updatingScrollBars = false;
     bool insertingText = false;
+    bool keepAutocompleteOpen = false;
     bool autocompleteMatchesPrefix = false;
     bool refreshSkipped = false;
     bool deferViewWork = false, viewWorkDeferred = false;

@@ -2,22 +2,20 @@
 
 #include "editors/code/ArgumentRanges.h"
 
+#include <cstring>
+#include <vector>
+
 namespace mcl
 {
 
 namespace
 {
 
-struct PriorityThenText
+/** Code-point order: the byte order of UTF-8 texts. */
+int compareText(const juce::String& a, const juce::String& b)
 {
-    static int compareElements(const TokenCollection::Token* a, const TokenCollection::Token* b)
-    {
-        if (a->priority != b->priority)
-            return a->priority > b->priority ? -1 : 1;
-
-        return a->text.compare(b->text);
-    }
-};
+    return std::strcmp(a.toRawUTF8(), b.toRawUTF8());
+}
 
 } // namespace
 
@@ -33,21 +31,136 @@ juce::Array<juce::Range<int>> TokenCollection::Token::getParameterRanges(const j
     return getArgumentRanges(getTextToInsert(input));
 }
 
+juce::String TokenCollection::Token::getTextToInsert(const juce::String&) const
+{
+    return text;
+}
+
 bool TokenCollection::Token::matchesInput(const juce::String& input, const juce::String& code)
 {
-    const auto i = input.toLowerCase();
-    const auto c = code.toLowerCase();
-    return input.length() > 2 ? c.contains(i) : c.startsWith(i);
+    // compared character by character in lower case, without lower-case copies
+    return input.length() > 2 ? code.containsIgnoreCase(input) : code.startsWithIgnoreCase(input);
 }
+
+//==============================================================================
 
 TokenCollection::Provider::~Provider() = default;
 
 bool TokenCollection::Provider::shouldAbortRebuild(juce::Thread* thread) const
 {
-    return thread != nullptr && thread->threadShouldExit();
+    if (thread == nullptr)
+        return false;
+
+    if (thread->threadShouldExit())
+        return true;
+
+    auto* c = assignedCollection.get();
+    return c != nullptr && static_cast<juce::Thread*>(c) == thread && c->isRestartRequested();
 }
 
-TokenCollection::Listener::~Listener() = default;
+void TokenCollection::Provider::signalRebuild()
+{
+    if (auto* c = assignedCollection.get())
+        c->signalRebuild();
+}
+
+void TokenCollection::Provider::clearTokens()
+{
+    if (auto* c = assignedCollection.get())
+        c->clearTokens();
+}
+
+TokenCollection::Listener::~Listener()
+{
+    masterReference.clear();
+}
+
+//==============================================================================
+
+int TokenCollection::Sorter::compareElements(const Token* a, const Token* b) const
+{
+    auto* thread = static_cast<juce::Thread*>(&collection);
+
+    if (collection.isRestartRequested() || thread->threadShouldExit())
+        throw AbortException();
+
+    for (auto* p : collection.providers)
+        if (p->shouldAbortRebuild(thread))
+            throw AbortException();
+
+    if (a->priority != b->priority)
+        return a->priority > b->priority ? -1 : 1;
+
+    return compareText(a->text, b->text);
+}
+
+int TokenCollection::Sorter::compareForInput(const juce::String& input, const Token* a, const Token* b)
+{
+    const bool ac = a->text.contains(input), bc = b->text.contains(input);
+
+    if (ac != bc)
+        return ac ? -1 : 1;
+
+    const bool aw = a->priority == -100, bw = b->priority == -100;
+
+    if (aw != bw)
+        return aw ? 1 : -1;
+
+    const bool as = a->text.startsWith(input), bs = b->text.startsWith(input);
+
+    if (as != bs)
+        return as ? -1 : 1;
+
+    if (a->priority != b->priority)
+        return a->priority > b->priority ? -1 : 1;
+
+    return compareText(a->text, b->text);
+}
+
+void TokenCollection::Sorter::sortForInput(List& list, const juce::String& input)
+{
+    if (list.size() < 2)
+        return;
+
+    // the text tests of the order once per token, not once per comparison
+    struct Keyed
+    {
+        Token* token;
+        bool contains, startsWith, documentWord;
+    };
+
+    std::vector<Keyed> order;
+    order.reserve((size_t)list.size());
+
+    for (auto* t : list)
+        order.push_back({t, t->text.contains(input), t->text.startsWith(input), t->priority == -100});
+
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Keyed& a, const Keyed& b)
+                     {
+                         if (a.contains != b.contains)
+                             return a.contains;
+
+                         if (a.documentWord != b.documentWord)
+                             return b.documentWord;
+
+                         if (a.startsWith != b.startsWith)
+                             return a.startsWith;
+
+                         if (a.token->priority != b.token->priority)
+                             return a.token->priority > b.token->priority;
+
+                         return compareText(a.token->text, b.token->text) < 0;
+                     });
+
+    List sorted;
+    sorted.ensureStorageAllocated((int)order.size());
+
+    for (const auto& k : order)
+        sorted.add(k.token);
+
+    list.swapWith(sorted);
+}
 
 //==============================================================================
 
@@ -61,7 +174,7 @@ TokenCollection::TokenCollection(const juce::Identifier& languageId)
 
 TokenCollection::~TokenCollection()
 {
-    // a rebuild in progress finishes; the thread is never killed
+    // a running rebuild stops at its next check; the thread is never killed
     signalThreadShouldExit();
     notify();
     waitForThreadToExit(-1);
@@ -70,20 +183,30 @@ TokenCollection::~TokenCollection()
 
     const runa::ReadWriteSpinLock::ScopedWriteLock sl(buildLock);
     tokens.clear();
+
+    {
+        const juce::ScopedLock ll(listenerLock);
+        listeners.clear();
+    }
+
     providers.clear();
 }
 
 void TokenCollection::addTokenProvider(Provider* provider)
 {
+    bool first = false;
+
     {
         const runa::ReadWriteSpinLock::ScopedWriteLock sl(buildLock);
+        first = providers.isEmpty();
         providers.add(provider);
         provider->assignedCollection = this;
     }
 
     dirty = true;
 
-    if (useBackgroundThread)
+    // the provider is in place before the first run starts
+    if (first && useBackgroundThread)
         signalRebuild();
 }
 
@@ -92,31 +215,63 @@ bool TokenCollection::hasTokenProviders() const
     return !providers.isEmpty();
 }
 
+void TokenCollection::clearTokenProviders()
+{
+    const runa::ReadWriteSpinLock::ScopedWriteLock sl(buildLock);
+
+    for (int i = providers.size(); --i >= 0;)
+        providers.remove(i);
+
+    providers.clear(true);
+    tokens.clear();
+    tokens.minimiseStorageOverheads();
+}
+
 void TokenCollection::signalRebuild()
 {
-    if (!useBackgroundThread)
+    if (!enabled || !useBackgroundThread)
         return;
 
-    rebuildPending = true;
+    // a request made before the thread has begun its run is already served by it
+    if (rebuildPending.exchange(true))
+        return;
 
+    // a running rebuild sees the flag at its next comparison and makes way for a fresh run
     if (!isThreadRunning())
         startThread();
-    else
-        notify();
+
+    notify();
+}
+
+void TokenCollection::setEnabled(bool shouldBeEnabled, bool rebuildNow)
+{
+    if (enabled == shouldBeEnabled)
+        return;
+
+    enabled = shouldBeEnabled;
+
+    if (shouldBeEnabled && rebuildNow && !rebuilding)
+        signalRebuild();
 }
 
 void TokenCollection::run()
 {
     while (!threadShouldExit())
     {
+        if (!rebuildPending)
+        {
+            wait(-1);
+            continue;
+        }
+
+        // a request that comes before this point is served by this run
+        rebuilding = true;
         rebuildPending = false;
         dirty = true;
         sendRebuildState(true);
         rebuild();
         sendRebuildState(false);
-
-        if (!rebuildPending)
-            wait(-1);
+        rebuilding = false;
     }
 }
 
@@ -125,23 +280,96 @@ void TokenCollection::rebuild()
     if (!dirty)
         return;
 
-    const runa::ReadWriteSpinLock::ScopedWriteLock sl(buildLock);
-    List newTokens;
+    List oldTokens;
 
-    for (auto* p : providers)
-        p->addTokens(newTokens);
+    {
+        const runa::ReadWriteSpinLock::ScopedWriteLock sl(buildLock);
+        List newTokens;
 
-    PriorityThenText order;
-    newTokens.sort(order, true);
-    tokens.swapWith(newTokens);
-    dirty = false;
-    triggerAsyncUpdate();
+        for (auto* p : providers)
+            p->addTokens(newTokens);
+
+        // sorted as raw pointers: an abort leaves the gathered list as it was, every token once
+        if (newTokens.size() > 1)
+        {
+            std::vector<Token*> order(newTokens.begin(), newTokens.end());
+            const Sorter sorter(*this);
+
+            try
+            {
+                std::sort(order.begin(), order.end(),
+                          [&sorter](const Token* a, const Token* b) { return sorter.compareElements(a, b) < 0; });
+
+                List sorted;
+                sorted.ensureStorageAllocated((int)order.size());
+
+                for (auto* t : order)
+                    sorted.add(t);
+
+                newTokens.swapWith(sorted);
+            }
+            catch (const Sorter::AbortException&)
+            {
+            }
+        }
+
+        oldTokens.swapWith(tokens);
+        tokens.swapWith(newTokens);
+        triggerAsyncUpdate();
+        dirty = false;
+
+        // the old list goes last token first
+        for (int i = oldTokens.size(); --i >= 0;)
+            oldTokens.remove(i);
+    }
+}
+
+void TokenCollection::clearTokens()
+{
+    {
+        const runa::ReadWriteSpinLock::ScopedWriteLock sl(buildLock);
+        dirty = false;
+        tokens.clear();
+        cancelPendingUpdate();
+    }
+
+    for (auto& l : copyListeners())
+        if (auto* listener = l.get())
+            listener->tokenListWasRebuilt();
 }
 
 TokenCollection::List TokenCollection::getTokens()
 {
     const runa::ReadWriteSpinLock::ScopedReadLock sl(buildLock);
     return tokens;
+}
+
+bool TokenCollection::hasEntries(const juce::String& input, const juce::String& previousToken, int lineNumber)
+{
+    if (juce::CharacterFunctions::isDigit(previousToken[0]))
+        return false;
+
+    const runa::ReadWriteSpinLock::ScopedTryReadLock sl(buildLock);
+
+    if (!sl.isLocked())
+        return false;
+
+    for (auto* t : tokens)
+    {
+        if (dirty || rebuilding)
+            return false;
+
+        if (t->matches(input, previousToken, lineNumber))
+            return true;
+    }
+
+    return false;
+}
+
+void TokenCollection::sortForInput(const juce::String& input)
+{
+    const runa::ReadWriteSpinLock::ScopedWriteLock sl(buildLock);
+    Sorter::sortForInput(tokens, input);
 }
 
 void TokenCollection::addListener(Listener* l)
@@ -157,30 +385,40 @@ void TokenCollection::addListener(Listener* l)
 
 void TokenCollection::removeListener(Listener* l)
 {
+    // waits for a rebuild-state call to the listener that is under way
+    const juce::ScopedLock cl(callLock);
     const juce::ScopedLock sl(listenerLock);
     listeners.removeIf([l](const juce::WeakReference<Listener>& r) { return r.get() == l || r.get() == nullptr; });
 }
 
+juce::Array<juce::WeakReference<TokenCollection::Listener>> TokenCollection::copyListeners() const
+{
+    const juce::ScopedLock sl(listenerLock);
+    return listeners;
+}
+
 void TokenCollection::sendRebuildState(bool isRebuilding)
 {
-    // held during the calls: a listener leaves only after a call to it has returned
-    const juce::ScopedLock sl(listenerLock);
+    for (auto& l : copyListeners())
+    {
+        // a listener leaves under the call lock, so one still listed stays alive through its call
+        const juce::ScopedLock cl(callLock);
 
-    for (auto& l : listeners)
+        {
+            const juce::ScopedLock sl(listenerLock);
+
+            if (!listeners.contains(l))
+                continue;
+        }
+
         if (auto* listener = l.get())
             listener->rebuildStateChanged(isRebuilding);
+    }
 }
 
 void TokenCollection::handleAsyncUpdate()
 {
-    juce::Array<juce::WeakReference<Listener>> copy;
-
-    {
-        const juce::ScopedLock sl(listenerLock);
-        copy = listeners;
-    }
-
-    for (auto& l : copy)
+    for (auto& l : copyListeners())
         if (auto* listener = l.get())
             listener->tokenListWasRebuilt();
 }

@@ -6,16 +6,21 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <atomic>
+#include <exception>
 
 namespace mcl
 {
 
 /** The completion tokens of one editor language, gathered from its
-    providers into one sorted list (higher priority first, then by text).
-    Rebuilds run on the collection's own thread ("TokenRebuildThread")
-    while useBackgroundThread is set, else when the owner calls rebuild().
-    Listeners hear of a new list on the message thread and of the rebuild
-    state on the rebuild thread.
+    providers into one list sorted by priority, then text.
+
+    Rebuilds run on the collection's own thread ("TokenRebuildThread") while
+    useBackgroundThread is set, else when the owner sets the dirty flag and
+    calls rebuild() itself. A rebuild request while a rebuild runs asks that
+    one to stop at its next comparison or provider check; the thread then
+    starts a fresh run. No caller ever waits for a rebuild and the thread is
+    never killed. Listeners hear of a new list on the message thread and of
+    the rebuild state on the rebuild thread.
 */
 class TokenCollection : public juce::Thread, public juce::AsyncUpdater, public juce::ReferenceCountedObject
 {
@@ -41,7 +46,9 @@ public:
 
         virtual runa::MarkdownLink getHelpLink() const { return {}; }
 
-        virtual juce::String getTextToInsert(const juce::String&) const { return text; }
+        virtual juce::String getTextToInsert(const juce::String& input) const;
+
+        bool operator==(const Token& other) const { return isSameAs(other) && other.isSameAs(*this); }
 
         /** Lower case on both sides: contains the input when it is longer than
             two characters, else starts with it. */
@@ -62,10 +69,16 @@ public:
     public:
         virtual ~Provider();
 
+        /** Appends the provider's tokens; runs on the rebuild thread. */
         virtual void addTokens(List& tokens) = 0;
 
-        /** True when a thread is given and was asked to exit. */
+        /** True when a thread is given and was asked to exit, or is the
+            collection's thread and a new rebuild was requested. */
         virtual bool shouldAbortRebuild(juce::Thread* thread) const;
+
+        /** Forward to the collection while it exists. */
+        void signalRebuild();
+        void clearTokens();
 
         juce::WeakReference<TokenCollection> assignedCollection;
     };
@@ -84,6 +97,31 @@ public:
         JUCE_DECLARE_WEAK_REFERENCEABLE(Listener)
     };
 
+    /** The two token orders. */
+    class Sorter
+    {
+    public:
+        /** Thrown by a comparison once the rebuild should stop. */
+        struct AbortException : public std::exception
+        {
+        };
+
+        explicit Sorter(TokenCollection& c) : collection(c) {}
+
+        /** Priority first (higher first), then text by code point; throws
+            AbortException when a provider asks to abort. */
+        int compareElements(const Token* a, const Token* b) const;
+
+        /** Containing the input, not a document word, starting with it, priority, text. */
+        static int compareForInput(const juce::String& input, const Token* a, const Token* b);
+
+        /** Sorts the list in place for the input. */
+        static void sortForInput(List& list, const juce::String& input);
+
+    private:
+        TokenCollection& collection;
+    };
+
     explicit TokenCollection(const juce::Identifier& languageId);
     ~TokenCollection() override;
 
@@ -92,24 +130,41 @@ public:
     /** Takes ownership; the first provider of a background collection starts its thread. */
     void addTokenProvider(Provider* provider);
     bool hasTokenProviders() const;
+    void clearTokenProviders();
 
-    /** Asks the rebuild thread for a new list; nothing without it. */
+    /** Asks the rebuild thread for a new list; never waits. */
     void signalRebuild();
+
+    void setEnabled(bool shouldBeEnabled, bool rebuildNow);
+    bool isEnabled() const noexcept { return enabled; }
 
     /** Gathers and sorts the tokens when the list is dirty; any thread. */
     void rebuild();
 
+    /** Empties the list and tells the listeners at once. */
+    void clearTokens();
+
     void setDirty() noexcept { dirty = true; }
     bool isDirty() const noexcept { return dirty; }
 
-    /** A copy of the current list. */
+    /** True while a run of the rebuild thread is under way. */
+    bool isRebuilding() const noexcept { return rebuilding; }
+
+    /** True when a rebuild was asked for that has not begun yet. */
+    bool isRestartRequested() const noexcept { return rebuildPending; }
+
+    /** A copy of the current list; waits for a running rebuild. */
     List getTokens();
 
-    /** Guards the providers and the token list. */
-    runa::ReadWriteSpinLock& getLock() noexcept { return buildLock; }
+    /** Whether a token matches, without waiting: false while another thread
+        writes the list or a rebuild runs, and after a previous token that
+        starts with a digit. */
+    bool hasEntries(const juce::String& input, const juce::String& previousToken, int lineNumber);
 
-    /** The list itself, for readers that hold the lock. */
-    const List& getTokensUnlocked() const noexcept { return tokens; }
+    /** Sorts the list for the input under the write lock. */
+    void sortForInput(const juce::String& input);
+
+    runa::ReadWriteSpinLock& getLock() noexcept { return buildLock; }
 
     void addListener(Listener* l);
     void removeListener(Listener* l);
@@ -121,12 +176,15 @@ public:
     bool useBackgroundThread = true;
 
 private:
+    juce::Array<juce::WeakReference<Listener>> copyListeners() const;
     void sendRebuildState(bool isRebuilding);
 
     const juce::Identifier language;
     std::atomic<bool> rebuildPending{false};
+    std::atomic<bool> enabled{true};
+    std::atomic<bool> rebuilding{false};
     juce::OwnedArray<Provider> providers;
-    juce::CriticalSection listenerLock;
+    juce::CriticalSection callLock, listenerLock;
     juce::Array<juce::WeakReference<Listener>> listeners;
     List tokens;
     std::atomic<bool> dirty{false};

@@ -1,6 +1,7 @@
 #include "ui/data/VuMeter.h"
 
 #include <cmath>
+#include <limits>
 
 namespace runa
 {
@@ -174,6 +175,29 @@ void VuMeter::paint(juce::Graphics& g)
         const auto fraction = [](float db) { return juce::jmin((db + 100.0f) / 100.0f, 1.0f); };
         l.drawStereoVuMeter(g, *this, type, fraction(leftValue), fraction(rightValue));
     }
+}
+
+float getNormalisedLevel(const float* values, int count, int mode)
+{
+    if (count <= 0 || values == nullptr)
+        return 0.0f;
+
+    double sum = 0.0;
+
+    for (int i = 0; i < count; ++i)
+        sum += values[i];
+
+    auto v = (float)(sum / count);
+
+    if (mode == 1)
+        v = (std::log2(v) + 1.0f) * 0.5f;
+    else if (mode == 2)
+        v = (v + 1.0f) * 0.5f;
+
+    if (std::isnan(v) || !(v >= std::numeric_limits<float>::min()))
+        return 0.0f;
+
+    return juce::jmin(1.0f, v);
 }
 
 } // namespace runa

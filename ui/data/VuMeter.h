@@ -84,4 +84,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE(VuMeter)
 };
 
+/** The mean of count values as a level in 0..1: mode 0 as it is, 1 from
+    0.5..2 on a log2 scale, 2 from -1..1. Anything above 1 gives 1; no values,
+    a negative or not-a-number result and one too small to be a normal float
+    give 0. */
+float getNormalisedLevel(const float* values, int count, int mode);
+
 } // namespace runa

@@ -80,6 +80,17 @@ TEST(ValueTreeHelpers, ForEachVisitsInEachOrderAndStopsAtTrue)
     EXPECT_EQ(walk(root, TreeWalk::PreOrder, "a1"), "root a a1");
 }
 
+TEST(ValueTreeHelpers, ForEachTreeNodeVisitsParentsBeforeChildren)
+{
+    juce::StringArray seen;
+    Helpers::forEachTreeNode(makeWalkTree(), [&](juce::ValueTree& v) { seen.add(v["name"].toString()); });
+    EXPECT_EQ(seen.joinIntoString(" "), "root a a1 a2 b b1");
+
+    seen.clear();
+    Helpers::forEachTreeNode(juce::ValueTree(), [&](juce::ValueTree&) { seen.add("x"); });
+    EXPECT_EQ(seen.size(), 1);
+}
+
 TEST(ValueTreeHelpers, ChildrenOfOneTypeBecomeAListAndConvertBack)
 {
     juce::ValueTree list("List");

@@ -91,9 +91,9 @@ TEST(GutterBreakpointTest, ThePopupEditsTheBreakpoint)
     EXPECT_EQ(popup.conditionEditor.getText(), "true");
 
     popup.conditionEditor.setText("x > 2");
-    popup.conditionEditor.onReturnKey();
-    popup.messageEditor.setText("x");
-    popup.messageEditor.onReturnKey();
+    popup.textEditorReturnKeyPressed(popup.conditionEditor);
+    popup.logEditor.setText("x");
+    popup.textEditorReturnKeyPressed(popup.logEditor);
     EXPECT_EQ(b->condition.toString(), "x > 2");
     EXPECT_EQ(b->logMessage.toString(), "x");
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 namespace runa
 {
 namespace
@@ -137,6 +141,30 @@ TEST(VuMeter, FlippedHorizontalBarGrowsFromTheRight)
     meter.setFlipped(true);
     EXPECT_EQ(pixelOf(meter, 10, 10), juce::Colours::black);
     EXPECT_NE(pixelOf(meter, 90, 10), juce::Colours::black);
+}
+
+TEST(VuMeter, NormalisedLevelOfMeanValues)
+{
+    struct Case
+    {
+        std::vector<float> values;
+        int mode;
+        float expected;
+    };
+
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    const Case cases[] = {{{0.5f, 1.5f}, 0, 1.0f}, {{0.5f, 1.5f}, 1, 0.5f},   {{0.5f, 1.5f}, 2, 1.0f},
+                          {{-3.0f}, 0, 0.0f},      {{-3.0f}, 1, 0.0f},        {{-3.0f}, 2, 0.0f},
+                          {{0.0f}, 0, 0.0f},       {{0.0f}, 1, 0.0f},         {{0.0f}, 2, 0.5f},
+                          {{0.25f}, 0, 0.25f},     {{2.0f}, 1, 1.0f},         {{inf}, 0, 1.0f},
+                          {{1.0e-40f}, 0, 0.0f},   {{std::nanf("")}, 2, 0.0f}};
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(getNormalisedLevel(c.values.data(), (int)c.values.size(), c.mode), c.expected)
+            << c.values[0] << " mode " << c.mode;
+
+    EXPECT_EQ(getNormalisedLevel(nullptr, 0, 0), 0.0f);
 }
 
 } // namespace
