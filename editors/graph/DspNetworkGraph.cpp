@@ -185,8 +185,8 @@ DspNetworkGraph::DspNetworkGraph(DspNetwork* n) : network(n)
     nodeListener.setCallback(dataReference, AsyncMode::Synchronously,
                              [this](juce::ValueTree&, bool) { triggerAsyncUpdate(); });
     parameterListener.setTypeToWatch(PropertyIds::Parameters);
-    parameterListener.setCallback(dataReference, AsyncMode::Asynchronously,
-                                  [this](juce::ValueTree&, bool) { rebuildNodes(); });
+    parameterListener.setCallback(dataReference, AsyncMode::Synchronously,
+                                  [this](juce::ValueTree&, bool) { triggerAsyncUpdate(); });
     foldListener.setCallback(
         dataReference,
         {PropertyIds::Folded, PropertyIds::ShowParameters, PropertyIds::ShowClones, PropertyIds::DisplayedClones},
@@ -199,7 +199,7 @@ DspNetworkGraph::DspNetworkGraph(DspNetwork* n) : network(n)
                 resizeNodes();
         });
 
-    // the initial reports of the node listener are not a change
+    // the initial reports of the node and parameter listeners are no change
     cancelPendingUpdate();
 
     network->getErrorHandler().errorBroadcaster.addListener(

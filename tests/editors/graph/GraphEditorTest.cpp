@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace weavenet
 {
 namespace test
@@ -237,6 +240,46 @@ TEST_F(GraphEditorTest, CanvasPaintsItsColours)
     auto* root = graph.getRootComponent();
     const auto p = root->getPosition() + juce::Point<int>(root->getWidth() - 6, root->getHeight() - 40);
     EXPECT_NE(image.getPixelAt(p.x, p.y).getARGB(), 0xff1d1d1du) << "the container is drawn";
+}
+
+TEST_F(GraphEditorTest, PaintingReadsLevelsWhileAudioRenders)
+{
+    auto* n = makeChain();
+    n->setNumChannels(2);
+    n->prepareToPlay(44100.0, 64);
+    ASSERT_TRUE(n->isPrepared());
+    n->setCpuProfiling(true);
+    DspNetworkGraph graph(n);
+    DspNetworkGraph::Actions::toggleSignalDisplay(graph);
+    ASSERT_TRUE(n->isSignalDisplayEnabled());
+
+    std::atomic<bool> stop{false};
+    std::thread audio(
+        [&]
+        {
+            Block b(2, 64);
+
+            while (!stop.load())
+            {
+                auto d = b.data();
+                n->process(d);
+            }
+        });
+
+    for (int i = 0; i < 20; ++i)
+    {
+        auto image = graph.createComponentSnapshot(graph.getLocalBounds(), true, 1.0f);
+        juce::ignoreUnused(image);
+    }
+
+    stop = true;
+    audio.join();
+
+    EXPECT_GT(n->getNodeWithId("g1")->getLevelValue(0, 1), 0.0f) << "levels were stored";
+    auto* root = dynamic_cast<ContainerComponent*>(graph.getRootComponent());
+    ASSERT_NE(root, nullptr);
+    EXPECT_GT(root->getSignalThickness(0, 0, true), 0.0f);
+    EXPECT_EQ(root->getSignalThickness(7, 0, true), 0.0f) << "no such child";
 }
 
 } // namespace
