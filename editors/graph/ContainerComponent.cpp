@@ -13,21 +13,6 @@
 namespace weavenet
 {
 
-namespace container_component_cpp
-{
-
-runa::PooledUIUpdater* getUpdater(NodeBase* n)
-{
-    if (auto* network = n != nullptr ? n->getRootNetwork() : nullptr)
-        if (auto* sp = network->getScriptProcessor())
-            if (auto* mc = sp->getMainController())
-                return mc->getGlobalUIUpdater();
-
-    return nullptr;
-}
-
-} // namespace container_component_cpp
-
 NodeDropTarget::~NodeDropTarget() = default;
 
 //==============================================================================
@@ -114,7 +99,7 @@ void ContainerComponent::ParameterComponent::resized()
 //==============================================================================
 
 ContainerComponent::ContainerComponent(NodeBase* n)
-    : NodeComponent(n), SimpleTimer(container_component_cpp::getUpdater(n)),
+    : NodeComponent(n), SimpleTimer(NodeComponent::getUIUpdater(n)),
       workspaceButton("workspace", &workspaceListener, factory), updater(*this, n->getValueTree())
 {
     // the arrows move only while the signal display is on

@@ -752,13 +752,8 @@ bool DspNetworkGraph::Actions::toggleCpuProfiling(DspNetworkGraph& g)
         g.periodicRepainter.reset();
     else
     {
-        runa::PooledUIUpdater* updater = nullptr;
-
-        if (auto* sp = g.network->getScriptProcessor())
-            if (auto* mc = sp->getMainController())
-                updater = mc->getGlobalUIUpdater();
-
-        g.periodicRepainter = std::make_unique<PeriodicRepainter>(g, updater);
+        g.periodicRepainter =
+            std::make_unique<PeriodicRepainter>(g, NodeComponent::getUIUpdater(g.network->getRootNode()));
         g.periodicRepainter->start();
     }
 

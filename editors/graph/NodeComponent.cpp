@@ -1,7 +1,9 @@
 #include "editors/graph/NodeComponent.h"
 
 #include "editors/graph/DspNetworkGraph.h"
+#include "frontend/MainController.h"
 #include "markdown/MarkdownRenderer.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "ui/laf/GlobalRunaLookAndFeel.h"
 #include "ui/laf/PixelAlignedGraphics.h"
 #include "ui/widgets/ZoomableViewport.h"
@@ -691,6 +693,16 @@ int NodeComponent::getNetworkWrapMode(NodeBase* n)
             return 2;
 
     return 0;
+}
+
+runa::PooledUIUpdater* NodeComponent::getUIUpdater(NodeBase* n)
+{
+    if (auto* network = n != nullptr ? n->getRootNetwork() : nullptr)
+        if (auto* sp = network->getScriptProcessor())
+            if (auto* mc = sp->getMainController())
+                return mc->getGlobalUIUpdater();
+
+    return nullptr;
 }
 
 void NodeComponent::drawTopShadow(juce::Graphics& g, juce::Rectangle<float> area, float alpha, float height)

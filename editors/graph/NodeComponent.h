@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/threads/PooledUIUpdater.h"
 #include "core/valuetree/PropertyListener.h"
 #include "core/valuetree/RecursiveTypedChildListener.h"
 #include "editors/graph/NodeComponentFactory.h"
@@ -118,6 +119,8 @@ public:
     static juce::Rectangle<int> getBoundsForNode(NodeBase* n, juce::Point<int> topLeft);
     static juce::Rectangle<int> getBoundsForColumns(NodeBase* n, int numColumns);
     static int getNetworkWrapMode(NodeBase* n);
+    /** The pooled UI updater of the controller that owns the node's network, or null. */
+    static runa::PooledUIUpdater* getUIUpdater(NodeBase* n);
     static void drawTopShadow(juce::Graphics& g, juce::Rectangle<float> area, float alpha, float height);
 
     juce::String getLink() const;

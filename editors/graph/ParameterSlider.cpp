@@ -19,16 +19,6 @@ namespace weavenet
 namespace parameter_slider_cpp
 {
 
-runa::PooledUIUpdater* getUpdater(NodeBase* n)
-{
-    if (auto* network = n != nullptr ? n->getRootNetwork() : nullptr)
-        if (auto* sp = network->getScriptProcessor())
-            if (auto* mc = sp->getMainController())
-                return mc->getGlobalUIUpdater();
-
-    return nullptr;
-}
-
 void showMessage(const juce::String& title, const juce::String& text)
 {
     runa::DialogPresenter::getCurrent().askOkCancel(title, text);
@@ -83,8 +73,7 @@ juce::Label* ParameterKnobLookAndFeel::createSliderTextBox(juce::Slider& s)
 
 //==============================================================================
 
-ParameterSlider::ParameterSlider(NodeBase* n, int i)
-    : SimpleTimer(parameter_slider_cpp::getUpdater(n)), node(n), index(i)
+ParameterSlider::ParameterSlider(NodeBase* n, int i) : SimpleTimer(NodeComponent::getUIUpdater(n)), node(n), index(i)
 {
     auto* p = n != nullptr ? n->getParameterFromIndex(i) : nullptr;
     parameter = p;
