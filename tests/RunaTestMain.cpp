@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#if defined(RUNA_TEST_LINKS_FRAMEWORK)
+#include "editors/graph/GraphEditorSetup.h"
+#endif
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -128,6 +132,10 @@ int main(int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
+#if defined(RUNA_TEST_LINKS_FRAMEWORK)
+        // the process set-up of the plug-in: nodes get their editor components
+        weavenet::GraphEditorSetup::install();
+#endif
         result = RUN_ALL_TESTS();
     }
     if (!home.empty())

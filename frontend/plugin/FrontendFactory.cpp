@@ -2,6 +2,7 @@
 
 #include "core/compression/ZCompressor.h"
 #include "core/gui/DialogServices.h"
+#include "editors/graph/GraphEditorSetup.h"
 #include "frontend/OverlayMessageBroadcaster.h"
 #include "frontend/SampleManager.h"
 #include "frontend/plugin/FrontendProcessor.h"
@@ -208,6 +209,7 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
         []
         {
             registerHardcodedModuleTypes();
+            weavenet::GraphEditorSetup::install();
             registerScriptModuleTypes();
             DspFactory::Handler::setStaticRegistration(registerStaticDspFactories);
             DialogServices::setLookAndFeelFactory(ScriptingObjects::ScriptedLookAndFeel::createAlertWindowLookAndFeel);

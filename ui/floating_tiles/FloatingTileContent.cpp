@@ -391,6 +391,12 @@ juce::Path bars(bool horizontal)
     return p;
 }
 
+std::vector<FloatingTileContent::Factory::CreateFunctionList>& extraRegistrations()
+{
+    static std::vector<FloatingTileContent::Factory::CreateFunctionList> list;
+    return list;
+}
+
 } // namespace floatingtilecontent_detail
 
 void FloatingTileContent::Factory::registerType(const juce::Identifier& id, int menuOption, CreateFunction f)
@@ -480,6 +486,14 @@ void FloatingTileContent::Factory::registerAllPanelTypes()
     registerPlaceholder<PlaceholderPanel>(*this, "GlobalConnectorStreamingSampler", 16);
     registerType<TableEditorPanel>(27);
     registerType<SliderPackPanel>(28);
+
+    for (const auto& f : floatingtilecontent_detail::extraRegistrations())
+        f(*this);
+}
+
+void FloatingTileContent::Factory::addExtraRegistration(CreateFunctionList f)
+{
+    floatingtilecontent_detail::extraRegistrations().push_back(std::move(f));
 }
 
 FloatingTileContent* FloatingTileContent::Factory::createFromId(const juce::Identifier& id, FloatingTile* parent) const

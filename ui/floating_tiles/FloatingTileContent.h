@@ -83,6 +83,7 @@ public:
     {
     public:
         using CreateFunction = std::function<FloatingTileContent*(FloatingTile*)>;
+        using CreateFunctionList = std::function<void(Factory&)>;
 
         template <typename T>
         void registerType(int menuOption)
@@ -98,8 +99,14 @@ public:
         /** The 23 types a script interface's floating tile offers, "Empty" to "MatrixPeakMeter". */
         void registerFrontendPanelTypes();
 
-        /** All 40 types; every tile's registry holds them. */
+        /** All 40 types, then the extra registrations; every tile's registry
+            holds them. */
         void registerAllPanelTypes();
+
+        /** A function that registers panel types of later layers (the
+            editors); applied after the types of registerAllPanelTypes(). Added
+            once during the process set-up. */
+        static void addExtraRegistration(CreateFunctionList f);
 
         /** A new panel of the type for the tile (the caller owns it); null only
             when nothing is registered. */

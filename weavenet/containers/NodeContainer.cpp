@@ -1,8 +1,9 @@
 #include "weavenet/containers/NodeContainer.h"
 
+#include "weavenet/containers/CloneNode.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/network/DynamicChainBuilder.h"
-#include "weavenet/node/NodeComponent.h"
+#include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/node/PropertyIds.h"
 
 namespace weavenet
@@ -352,42 +353,75 @@ juce::Rectangle<int> getContainerPositionInCanvas(const NodeBase& node, const No
     const int minWidth = juce::jmax(juce::jmax(128, extraWidth + 100 * node.getNumParameters()),
                                     static_cast<int>(NodeBase::getEditorTextWidth(node.getDisplayName()) + 96.0f));
     const int header = static_cast<bool>(node.getValueTree()[PropertyIds::ShowParameters]) ? 164 : 58;
+    const auto* clone = dynamic_cast<const CloneNode*>(&node);
+    bool clonesHidden = false;
 
     juce::Rectangle<int> r(topLeft.x, topLeft.y, minWidth, header);
+    int x = 10;
+    int y = header;
+    int width = minWidth;
+    int bottom = header;
+    int index = 0;
+
+    for (auto* child : c.getNodeList())
+    {
+        if (clone != nullptr && !clone->isCloneDisplayed(index++))
+        {
+            clonesHidden = true;
+            continue;
+        }
+
+        if (static_cast<bool>(node.getValueTree()[PropertyIds::Folded]))
+            break;
+
+        const auto cr = child->getPositionInCanvas({x, y});
+        bottom = juce::jmax(bottom, cr.getBottom());
+
+        if (vertical)
+        {
+            width = juce::jmax(width, cr.getWidth());
+            y = cr.getBottom() + 10;
+        }
+        else
+        {
+            x = cr.getRight() + 10;
+        }
+    }
 
     if (vertical)
-    {
-        int width = minWidth;
-        int height = header;
-
-        for (auto* child : c.getNodeList())
-        {
-            auto cr = child->getPositionInCanvas({0, 0});
-            width = juce::jmax(width, cr.getWidth());
-            height += cr.getHeight() + 10;
-        }
-
-        r.setSize(width + 20, height + 24);
-    }
+        r.setSize(width + 20, bottom + 24 + (clonesHidden ? 128 : 0));
     else
-    {
-        int x = 10;
-        int bottom = header;
-
-        for (auto* child : c.getNodeList())
-        {
-            auto cr = child->getPositionInCanvas({x, header});
-            x += cr.getWidth() + 10;
-            bottom = juce::jmax(bottom, cr.getBottom());
-        }
-
-        r.setSize(juce::jmax(minWidth, x), bottom + 34);
-    }
+        r.setSize(juce::jmax(minWidth, x) + (clonesHidden ? 128 : 0), bottom + 34);
 
     return node.getBoundsToDisplay(r);
 }
 
 //==============================================================================
+
+void SerialNode::DynamicSerialProcessor::process(ProcessData& d)
+{
+    auto* self = parent->asNode();
+    auto* network = self->getRootNetwork();
+
+    // the editor's signal display reads the levels before and after each child
+    if (network != nullptr && network->isSignalDisplayEnabled())
+    {
+        self->storePeakLevels(d, 0);
+
+        for (auto* n : parent->getNodeList())
+        {
+            n->storePeakLevels(d, 0);
+            n->process(d);
+            n->storePeakLevels(d, 1);
+        }
+
+        self->storePeakLevels(d, 1);
+        return;
+    }
+
+    for (auto* n : parent->getNodeList())
+        n->process(d);
+}
 
 SerialNode::SerialNode(DspNetwork* n, juce::ValueTree d) : NodeBase(n, d)
 {
@@ -420,18 +454,18 @@ void SerialNode::prepare(PrepareSpecs specs)
 juce::Component* SerialNode::createComponent()
 {
     if (isLocked())
-        return new DefaultParameterNodeComponent(this, new LockedContainerExtraComponent(this));
+        return NodeComponentCreator::lockedContainer(this);
 
     if (isVertical())
-        return new SerialNodeComponent(this);
+        return NodeComponentCreator::serial(this);
 
-    return new ParallelNodeComponent(this);
+    return NodeComponentCreator::parallel(this);
 }
 
 juce::Rectangle<int> SerialNode::getPositionInCanvas(juce::Point<int> topLeft) const
 {
     if (isLocked())
-        return NodeBase::getPositionInCanvas(topLeft);
+        return getBoundsToDisplay(getParameterGridBounds(*this, topLeft));
 
     return getContainerPositionInCanvas(*this, *this, isVertical(), topLeft);
 }
@@ -483,13 +517,13 @@ void ParallelNode::prepare(PrepareSpecs specs)
 
 juce::Component* ParallelNode::createComponent()
 {
-    return new ParallelNodeComponent(this);
+    return NodeComponentCreator::parallel(this);
 }
 
 juce::Rectangle<int> ParallelNode::getPositionInCanvas(juce::Point<int> topLeft) const
 {
     if (isLocked())
-        return NodeBase::getPositionInCanvas(topLeft);
+        return getBoundsToDisplay(getParameterGridBounds(*this, topLeft));
 
     return getContainerPositionInCanvas(*this, *this, false, topLeft);
 }

@@ -105,11 +105,7 @@ public:
     public:
         void initialise(NodeBase* owner) { parent = dynamic_cast<NodeContainer*>(owner); }
 
-        void process(ProcessData& d)
-        {
-            for (auto* n : parent->getNodeList())
-                n->process(d);
-        }
+        void process(ProcessData& d);
 
         void processFrame(FrameData& d)
         {

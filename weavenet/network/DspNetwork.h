@@ -261,8 +261,16 @@ public:
 
     bool isPrepared() const noexcept { return prepared; }
     bool isPolyphonic() const noexcept { return polyphonic; }
-    bool isCpuProfilingEnabled() const noexcept { return cpuProfiling; }
-    void setCpuProfiling(bool shouldProfile) noexcept { cpuProfiling = shouldProfile; }
+    bool isCpuProfilingEnabled() const noexcept { return cpuProfiling.load(std::memory_order_relaxed); }
+    void setCpuProfiling(bool shouldProfile) noexcept { cpuProfiling.store(shouldProfile, std::memory_order_relaxed); }
+
+    /** The editor's signal display: while it is on, serial containers store
+        the peak levels before and after each child. */
+    bool isSignalDisplayEnabled() const noexcept { return signalDisplay.load(std::memory_order_relaxed); }
+    void setSignalDisplay(bool shouldDisplay) noexcept
+    {
+        signalDisplay.store(shouldDisplay, std::memory_order_relaxed);
+    }
     const PrepareSpecs& getCurrentSpecs() const noexcept { return currentSpecs; }
 
     /** The voice handler of the outermost network. */
@@ -340,7 +348,8 @@ private:
     std::vector<std::function<bool()>> postInitFunctions;
     // the public modulation slot the nodes of the network write into
     PendingModulation modulationValue;
-    bool cpuProfiling = false;
+    std::atomic<bool> cpuProfiling{false};
+    std::atomic<bool> signalDisplay{false};
     kolt::ExternalDataHolder* externalDataHolder = nullptr;
     juce::WeakReference<DspNetwork> parentNetwork;
     PrepareSpecs currentSpecs;

@@ -4,7 +4,7 @@
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/node/MacroPropertyEditor.h"
 #include "weavenet/node/ModulationSourceNode.h"
-#include "weavenet/node/NodeComponent.h"
+#include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/node/PropertyIds.h"
 
 namespace weavenet
@@ -65,9 +65,8 @@ ModulationSourceNode* ModulationSourceBaseComponent::getSourceNodeFromParent() c
 {
     if (!searched)
     {
-        if (auto* nc = findParentComponentOfClass<NodeComponent>())
+        if (auto* n = NodeComponentInterface::findNodeOf(this))
         {
-            auto* n = nc->getNode();
 
             if (auto* container = dynamic_cast<NodeContainer*>(n))
             {
@@ -85,7 +84,7 @@ ModulationSourceNode* ModulationSourceBaseComponent::getSourceNodeFromParent() c
             }
 
             sourceNode = dynamic_cast<ModulationSourceNode*>(n);
-            searched = nc->getNode() != nullptr;
+            searched = true;
         }
     }
 
@@ -262,9 +261,8 @@ void ModulationSourcePlotter::resized()
 void ModulationSourcePlotter::timerCallback()
 {
     // a node without a colour of its own keeps the look's colour
-    if (auto* nc = findParentComponentOfClass<NodeComponent>())
-        if (auto* n = nc->getNode(); n != nullptr && !n->getColour().isTransparent())
-            plotter.setColour(runa::ModPlotter::pathColour, n->getColour());
+    if (auto* n = NodeComponentInterface::findNodeOf(this); n != nullptr && !n->getColour().isTransparent())
+        plotter.setColour(runa::ModPlotter::pathColour, n->getColour());
 
     stop();
 }

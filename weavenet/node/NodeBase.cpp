@@ -3,7 +3,7 @@
 #include "weavenet/containers/CloneNode.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/network/DspNetwork.h"
-#include "weavenet/node/NodeComponent.h"
+#include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
 
@@ -191,8 +191,10 @@ NodeBase::ScopedProfiler::~ScopedProfiler()
 {
     if (profiling)
     {
-        node.processTime = node.processTime * 0.9 + (juce::Time::getMillisecondCounterHiRes() - start) * 0.1;
-        node.updateProcessStatistics(node.processTime, numSamples);
+        const auto t = node.processTime.load(std::memory_order_relaxed) * 0.9 +
+                       (juce::Time::getMillisecondCounterHiRes() - start) * 0.1;
+        node.processTime.store(t, std::memory_order_relaxed);
+        node.updateProcessStatistics(t, numSamples);
     }
 }
 
@@ -273,7 +275,7 @@ void NodeBase::prepare(PrepareSpecs specs)
     }
 
     lastSpecs = specs;
-    processTime = 0.0;
+    processTime.store(0.0, std::memory_order_relaxed);
 
     for (auto* p : parameters)
     {
@@ -308,7 +310,7 @@ void NodeBase::handleRunaEvent(runa::RunaEvent&) {}
 
 juce::Component* NodeBase::createComponent()
 {
-    return new NodeComponent(this);
+    return NodeComponentCreator::node(this);
 }
 
 juce::Rectangle<int> NodeBase::getPositionInCanvas(juce::Point<int> topLeft) const
@@ -781,12 +783,17 @@ void NodeBase::setEditorTypeface(juce::Typeface::Ptr t)
     node_base_cpp::editorTypeface() = t;
 }
 
-float NodeBase::getEditorTextWidth(const juce::String& text, float height)
+juce::Font NodeBase::getEditorFont(float height)
 {
     if (auto t = node_base_cpp::editorTypeface())
-        return juce::Font(t).withHeight(height).getStringWidthFloat(text);
+        return juce::Font(t).withHeight(height);
 
-    return juce::Font(height, juce::Font::bold).getStringWidthFloat(text);
+    return juce::Font(height, juce::Font::bold);
+}
+
+float NodeBase::getEditorTextWidth(const juce::String& text, float height)
+{
+    return getEditorFont(height).getStringWidthFloat(text);
 }
 
 juce::Rectangle<int> NodeBase::getHelpBox() const
@@ -829,6 +836,65 @@ juce::Rectangle<int> NodeBase::getBoundsToDisplay(juce::Rectangle<int> box) cons
             box.setHeight(juce::jmax(box.getHeight(), 150));
 
     return box;
+}
+
+void NodeBase::storePeakLevels(const ProcessData& d, int row) noexcept
+{
+    float peaks[16] = {};
+    const auto numChannels = juce::jmin(16, static_cast<int>(d.numChannels));
+
+    for (int c = 0; c < numChannels; ++c)
+        if (d.data != nullptr && d.data[c] != nullptr)
+            for (int i = 0; i < d.numSamples; ++i)
+                peaks[c] = juce::jmax(peaks[c], std::abs(d.data[c][i]));
+
+    setLevelValues(peaks, numChannels, row);
+}
+
+int NodeBase::getParameterGridColumns(int n)
+{
+    if (n == 0)
+        return 0;
+
+    if (n == 7)
+        return 4;
+
+    for (int c : {5, 4, 3})
+        if (n % c == 0)
+            return c;
+
+    if (n % 2 == 0)
+        return 2;
+
+    return n == 1 ? 1 : 5;
+}
+
+juce::Rectangle<int> NodeBase::getParameterGridBoundsForColumns(const NodeBase& node, int c)
+{
+    const int a = node.getEmbeddedNetwork() != nullptr ? 48 : 24;
+    const auto extra = node.getExtraComponentBounds();
+    const auto n = node.getNumParameters();
+    int w = 0, h = 0;
+
+    if (c <= 0)
+    {
+        w = (extra.getWidth() > 0 ? extra.getWidth() : 256) + 20;
+        h = extra.getHeight() + a + 20;
+    }
+    else
+    {
+        const auto rows = (n + c - 1) / c;
+        w = juce::jmax(juce::jmin(n, c) * 100, extra.getWidth()) + 20;
+        h = extra.getHeight() + a + rows * 76 - 10 + 20;
+    }
+
+    return {-10, -10, juce::jmax(0, w), juce::jmax(0, h)};
+}
+
+juce::Rectangle<int> NodeBase::getParameterGridBounds(const NodeBase& node, juce::Point<int> topLeft)
+{
+    const auto c = getParameterGridColumns(node.getNumParameters());
+    return getParameterGridBoundsForColumns(node, c).withPosition(topLeft);
 }
 
 juce::Rectangle<int> NodeBase::getBoundsWithoutHelp(juce::Rectangle<int> box) const
@@ -878,7 +944,7 @@ juce::String NodeBase::getCpuUsageText() const
         return {};
 
     const auto blockMs = static_cast<double>(lastSpecs.blockSize) / lastSpecs.sampleRate;
-    return " - " + juce::String(processTime * 0.001 / blockMs * 100.0, 1) + "%";
+    return " - " + juce::String(getProcessTime() * 0.001 / blockMs * 100.0, 1) + "%";
 }
 
 void NodeBase::setLevelValues(const float* values, int numValues, int row)
@@ -887,7 +953,10 @@ void NodeBase::setLevelValues(const float* values, int numValues, int row)
         return;
 
     for (int i = 0; i < juce::jmin(numValues, 16); ++i)
-        levelValues[row][i] = levelValues[row][i] * 0.5f + values[i] * 0.5f;
+    {
+        auto& v = levelValues[row][i];
+        v.store(v.load(std::memory_order_relaxed) * 0.5f + values[i] * 0.5f, std::memory_order_relaxed);
+    }
 }
 
 float NodeBase::getLevelValue(int channel, int row) const
@@ -895,7 +964,7 @@ float NodeBase::getLevelValue(int channel, int row) const
     if (row < 0 || row > 1 || !juce::isPositiveAndBelow(channel, 16))
         return 0.0f;
 
-    return levelValues[row][channel];
+    return levelValues[row][channel].load(std::memory_order_relaxed);
 }
 
 } // namespace weavenet

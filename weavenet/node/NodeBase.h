@@ -250,7 +250,19 @@ public:
     void setLevelValues(const float* values, int numValues, int row);
     float getLevelValue(int channel, int row) const;
     int getLastSampleCount() const noexcept { return lastSampleCount; }
-    double getProcessTime() const noexcept { return processTime; }
+    double getProcessTime() const noexcept { return processTime.load(std::memory_order_relaxed); }
+
+    /** Stores the peak of every channel of the block as input (row 0) or
+        output (row 1) level; the editor shows them while the network's
+        signal display is on. */
+    void storePeakLevels(const ProcessData& d, int row) noexcept;
+
+    /** The size rule of a node shown as a grid of parameter knobs, with an
+        optional extra component above them: the rectangle at the top-left
+        point, or for a given column count at (-10, -10). */
+    static juce::Rectangle<int> getParameterGridBounds(const NodeBase& n, juce::Point<int> topLeft);
+    static juce::Rectangle<int> getParameterGridBoundsForColumns(const NodeBase& n, int numColumns);
+    static int getParameterGridColumns(int numParameters);
     HelpManager& getHelpManager() { return helpManager; }
 
     /** The display name: "Name" when not empty, else "ID". */
@@ -260,6 +272,7 @@ public:
         typeface set with setEditorTypeface(), else the default bold font. */
     static float getEditorTextWidth(const juce::String& text, float height = 14.0f);
     static void setEditorTypeface(juce::Typeface::Ptr t);
+    static juce::Font getEditorFont(float height = 14.0f);
 
     const PrepareSpecs& getLastSpecs() const noexcept { return lastSpecs; }
 
@@ -277,7 +290,8 @@ private:
     juce::Rectangle<int> getHelpBox() const;
     bool commentGoesBelow() const;
 
-    float levelValues[2][16] = {};
+    // written by the audio thread, read by the editor: relaxed atomics
+    std::atomic<float> levelValues[2][16] = {};
     int lastSampleCount = 0;
     juce::String bypassSourceText;
     runa::valuetree::PropertyListener frozenListener;
@@ -286,7 +300,7 @@ private:
     juce::WeakReference<Holder> rootNetwork;
     juce::WeakReference<Holder> creatingHolder;
     DspNetwork* rootNetworkPtr = nullptr;
-    double processTime = 0.0;
+    std::atomic<double> processTime{0.0};
     juce::String cachedId;
     HelpManager helpManager;
     juce::ReferenceCountedArray<Parameter> parameters;

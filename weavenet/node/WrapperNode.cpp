@@ -4,7 +4,7 @@
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/ConnectionSourceManager.h"
-#include "weavenet/node/NodeComponent.h"
+#include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
 
@@ -22,19 +22,6 @@ juce::String quotedList(const juce::StringArray& ids)
         s << "`" << id << "`, ";
 
     return s;
-}
-
-/** The column count of a node's parameter grid. */
-int getNumColumns(int numParameters)
-{
-    if (numParameters == 1)
-        return 1;
-
-    for (int c : {5, 4, 3, 2})
-        if (numParameters % c == 0)
-            return c;
-
-    return 5;
 }
 
 } // namespace wrapper_node_cpp
@@ -125,7 +112,7 @@ juce::Component* WrapperNode::createExtraComponent() const
 
 juce::Component* WrapperNode::createComponent()
 {
-    return new DefaultParameterNodeComponent(this, createExtraComponent());
+    return NodeComponentCreator::parameters(this, createExtraComponent());
 }
 
 juce::Rectangle<int> WrapperNode::getExtraComponentBounds() const
@@ -142,32 +129,7 @@ juce::Rectangle<int> WrapperNode::getExtraComponentBounds() const
 
 juce::Rectangle<int> WrapperNode::getPositionInCanvas(juce::Point<int> topLeft) const
 {
-    // one parameter knob of the graph editor's grid
-    constexpr int KnobWidth = 100;
-    constexpr int KnobHeight = 48;
-
-    const auto extra = getExtraComponentBounds();
-    const auto numParameters = getNumParameters();
-    int w = 0, h = 0;
-
-    if (numParameters == 0)
-    {
-        w = extra.getWidth() > 0 ? extra.getWidth() + 20 : 276;
-        h = extra.getHeight() + 44 + (getEmbeddedNetwork() != nullptr ? 68 : 0);
-    }
-    else
-    {
-        const auto columns = wrapper_node_cpp::getNumColumns(numParameters);
-        const auto rows = (numParameters + columns - 1) / columns;
-        w = juce::jmax(columns * KnobWidth, extra.getWidth()) + 20;
-
-        if (numParameters == 7)
-            w = juce::jmin(w, 400);
-
-        h = rows * KnobHeight + extra.getHeight() + 44;
-    }
-
-    return getBoundsToDisplay({topLeft.x, topLeft.y, w, h});
+    return getBoundsToDisplay(getParameterGridBounds(*this, topLeft));
 }
 
 juce::var WrapperNode::addModulationConnection(const juce::var& source, Parameter* target)

@@ -4,7 +4,7 @@
 #include "resources/dialogs/DialogUtilities.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "weavenet/network/DspNetwork.h"
-#include "weavenet/node/NodeComponent.h"
+#include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/node/PropertyIds.h"
 #include "weavenet/routing/GlobalRoutingNodeBase.h"
 #include "weavenet/routing/LocalCableConversions.h"
@@ -23,7 +23,7 @@ juce::Component* local_cable_base::createComponent()
             if (auto* mc = sp->getMainController())
                 updater = mc->getGlobalUIUpdater();
 
-    return new DefaultParameterNodeComponent(this, new editor(*this, updater));
+    return NodeComponentCreator::parameters(this, new editor(*this, updater));
 }
 
 juce::Rectangle<int> local_cable_base::getExtraComponentBounds() const

@@ -260,7 +260,12 @@ TEST(FloatingTile, RegistryCreatesEveryTypeUnderItsId)
 {
     FloatingTileContent::Factory all;
     all.registerAllPanelTypes();
-    ASSERT_EQ(all.getIdList().size(), 40);
+    // 40 of its own and the graph editor's three network panels, which the
+    // test program's set-up registers as the plug-in's does
+    ASSERT_EQ(all.getIdList().size(), 43);
+
+    for (auto* id : {"DspNetworkGraph", "NodePropertyPanel", "FaustEditorPanel"})
+        EXPECT_TRUE(all.getIdList().contains(id)) << id;
 
     FloatingTile tile;
 

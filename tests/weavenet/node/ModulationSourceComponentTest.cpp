@@ -3,7 +3,7 @@
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/MacroPropertyEditor.h"
 #include "weavenet/node/ModulationSourceBaseComponent.h"
-#include "weavenet/node/NodeComponent.h"
+#include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/node/OpaqueNodeDataHolder.h"
 
 namespace weavenet
@@ -44,6 +44,17 @@ int countOpaquePixels(const juce::Image& img, juce::Rectangle<int> area)
 
     return n;
 }
+
+/** The least component of a node: what the strip finds its node through. */
+class NodeComponent : public juce::Component, public NodeComponentInterface
+{
+public:
+    explicit NodeComponent(NodeBase* n) : node(n) {}
+    NodeBase* getNode() const override { return node.get(); }
+
+private:
+    juce::WeakReference<NodeBase> node;
+};
 
 class ModulationSourceComponentTest : public TemplateTest
 {

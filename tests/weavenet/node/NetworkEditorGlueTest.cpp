@@ -1,7 +1,6 @@
 #include "weavenet/node/NetworkEditorGlue.h"
 
 #include "tests/weavenet/network/WeavenetTestNodes.h"
-#include "weavenet/node/NodeComponent.h"
 
 namespace weavenet
 {
@@ -95,8 +94,7 @@ TEST_F(NetworkEditorGlueTest, ALockedContainerCollectsTheOutsideConnectionsOfIts
     auto* n = make(network("net", root));
 
     // connecting marks the targets automated
-    LockedContainerExtraComponent c(n->getNodeWithId("locked"));
-    const auto& found = c.getOutsideConnections();
+    const auto found = NetworkEditorGlue::findOutsideConnections(*n->getNodeWithId("locked"));
     ASSERT_EQ(found.size(), 2) << "the macro inside the container is not collected";
 
     for (const auto& t : found)

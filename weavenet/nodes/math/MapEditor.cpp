@@ -2,7 +2,7 @@
 
 #include "core/util/RelaxedFloatAccess.h"
 #include "weavenet/node/NodeBase.h"
-#include "weavenet/node/NodeComponent.h"
+#include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/nodes/math/Map.h"
 
@@ -35,12 +35,11 @@ float map_editor::getNormalisedValue(int index) const
 
     const auto v = static_cast<double>(runa::RelaxedFloatAccess::load(&m->ends[static_cast<size_t>(index)]));
 
-    if (auto* nc = findParentComponentOfClass<NodeComponent>())
-        if (auto* n = nc->getNode())
-            if (auto* p = n->getParameterFromIndex(index))
-                return static_cast<float>(
-                    runa::ParameterRange::fromValueTree(p->getTreeData(), runa::ParameterRange::NodeParameters)
-                        .convertTo0to1(v, false));
+    if (auto* n = NodeComponentInterface::findNodeOf(this))
+        if (auto* p = n->getParameterFromIndex(index))
+            return static_cast<float>(
+                runa::ParameterRange::fromValueTree(p->getTreeData(), runa::ParameterRange::NodeParameters)
+                    .convertTo0to1(v, false));
 
     return static_cast<float>(v);
 }

@@ -3,7 +3,7 @@
 #include "core/neural/NeuralNetworkRegistry.h"
 #include "frontend/MainController.h"
 #include "weavenet/network/DspNetwork.h"
-#include "weavenet/node/NodeComponent.h"
+#include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/nodes/math/NeuralComp.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
@@ -253,7 +253,7 @@ juce::Component* NeuralNode<NV>::createComponent()
         if (auto* mc = network->getMainController())
             updater = mc->getGlobalUIUpdater();
 
-    return new DefaultParameterNodeComponent(this, new NeuralComp(this, updater));
+    return NodeComponentCreator::parameters(this, new NeuralComp(this, updater));
 }
 
 template <int NV>

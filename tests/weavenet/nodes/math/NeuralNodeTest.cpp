@@ -2,7 +2,6 @@
 
 #include "core/neural/NeuralNetworkRegistry.h"
 #include "frontend/MainController.h"
-#include "weavenet/node/NodeComponent.h"
 #include "weavenet/nodes/math/NeuralComp.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
@@ -185,9 +184,13 @@ TEST_F(NeuralNodeTest, RegistersItselfAndShowsTheModelSelector)
     EXPECT_EQ(n->getPositionInCanvas({10, 20}).getWidth(), 128);
 
     std::unique_ptr<juce::Component> c(n->createComponent());
-    auto* dc = dynamic_cast<DefaultParameterNodeComponent*>(c.get());
-    ASSERT_NE(dc, nullptr);
-    auto* selector = dynamic_cast<NeuralComp*>(dc->getExtraComponent());
+    ASSERT_NE(c, nullptr);
+    NeuralComp* selector = nullptr;
+
+    for (auto* child : c->getChildren())
+        if (auto* nc = dynamic_cast<NeuralComp*>(child))
+            selector = nc;
+
     ASSERT_NE(selector, nullptr);
     EXPECT_EQ(selector->getWidth(), 128);
     EXPECT_EQ(selector->getHeight(), 32);

@@ -1,0 +1,604 @@
+#include "editors/graph/ContainerComponent.h"
+
+#include "editors/graph/DspNetworkGraph.h"
+#include "editors/graph/MacroParameterSlider.h"
+#include "frontend/MainController.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "weavenet/containers/CloneNode.h"
+#include "weavenet/containers/NodeContainer.h"
+#include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/NodeBase.h"
+#include "weavenet/node/PropertyIds.h"
+
+namespace weavenet
+{
+
+NodeDropTarget::~NodeDropTarget() = default;
+
+//==============================================================================
+
+ContainerComponent::Updater::Updater(ContainerComponent& p, juce::ValueTree t) : parent(p), tree(t)
+{
+    tree.addListener(this);
+}
+
+ContainerComponent::Updater::~Updater()
+{
+    tree.removeListener(this);
+    cancelPendingUpdate();
+}
+
+void ContainerComponent::Updater::valueTreePropertyChanged(juce::ValueTree& t, const juce::Identifier& id)
+{
+    // a child's fold only moves it: the canvas lays the tree out again and
+    // keeps the components
+    if (id == PropertyIds::Bypassed)
+        pendingChange = juce::jmax(pendingChange, 1);
+    else if ((id == PropertyIds::Folded || id == PropertyIds::ShowParameters) && t == tree)
+        pendingChange = 2;
+    else
+        return;
+
+    triggerAsyncUpdate();
+}
+
+void ContainerComponent::Updater::handleAsyncUpdate()
+{
+    const auto change = pendingChange;
+    pendingChange = 0;
+
+    if (change == 2)
+        parent.rebuildChildren();
+    else if (change == 1)
+        parent.repaint();
+}
+
+//==============================================================================
+
+ContainerComponent::ParameterComponent::ParameterComponent(ContainerComponent& p) : parent(p)
+{
+    if (auto* n = parent.getNode())
+    {
+        parameterTree = n->getParameterTree();
+        parameterListener.setCallback(parameterTree, runa::valuetree::AsyncMode::Coalesced,
+                                      [this](juce::ValueTree&, bool) { rebuild(); });
+    }
+
+    setSize(500, ParameterHeight);
+}
+
+ContainerComponent::ParameterComponent::~ParameterComponent() = default;
+
+void ContainerComponent::ParameterComponent::rebuild()
+{
+    sliders.clear();
+
+    if (auto* n = parent.getNode())
+        for (int i = 0; i < n->getNumParameters(); ++i)
+            addAndMakeVisible(sliders.add(new MacroParameterSlider(n, i)));
+
+    resized();
+}
+
+void ContainerComponent::ParameterComponent::resized()
+{
+    auto b = getLocalBounds();
+
+    if (b.isEmpty())
+        return;
+
+    b.removeFromTop(15);
+
+    if (leftComponent != nullptr)
+        leftComponent->setBounds(b.removeFromLeft(juce::jmin(leftComponent->getWidth(), b.getWidth())));
+
+    for (auto* s : sliders)
+        s->setBounds(b.removeFromLeft(juce::jmin(100, b.getWidth())));
+}
+
+//==============================================================================
+
+ContainerComponent::ContainerComponent(NodeBase* n)
+    : NodeComponent(n), SimpleTimer(NodeComponent::getUIUpdater(n)),
+      workspaceButton("workspace", &workspaceListener, factory), updater(*this, n->getValueTree())
+{
+    // the arrows move only while the signal display is on
+    if (auto* network = getNetwork(); network != nullptr && network->isSignalDisplayEnabled())
+        start();
+
+    parameterComponent = std::make_unique<ParameterComponent>(*this);
+    addChildComponent(lasso);
+
+    addAndMakeVisible(workspaceButton);
+    workspaceButton.setTooltip("Show this container as root");
+
+    if (dynamic_cast<SerialNode*>(n) != nullptr)
+    {
+        verticalValue.referTo(n->getNodePropertyAsValue(PropertyIds::IsVertical));
+        verticalValue.addListener(this);
+    }
+
+    addAndMakeVisible(*parameterComponent);
+    setOpaque(true);
+    rebuildChildren();
+}
+
+ContainerComponent::~ContainerComponent()
+{
+    verticalValue.removeListener(this);
+    stop();
+    lasso.endLasso();
+    childNodeComponents.clear();
+}
+
+NodeContainer* ContainerComponent::getContainer() const
+{
+    return dynamic_cast<NodeContainer*>(node.get());
+}
+
+void ContainerComponent::WorkspaceListener::buttonClicked(juce::Button*)
+{
+    juce::Component::SafePointer<ContainerComponent> safe(&parent);
+
+    juce::MessageManager::callAsync(
+        [safe]
+        {
+            if (safe != nullptr)
+                if (auto* g = safe->findGraph())
+                    g->setCurrentRootNode(safe->getNode(), true, true);
+        });
+}
+
+void ContainerComponent::rebuildChildren()
+{
+    for (auto* c : childNodeComponents)
+        if (auto* cn = c->getNode())
+            cn->getHelpManager().removeHelpListener(this);
+
+    duplicateDisplay.reset();
+    childNodeComponents.clear();
+
+    auto* c = getContainer();
+
+    if (c != nullptr && !isFolded())
+    {
+        auto* clone = dynamic_cast<CloneNode*>(node.get());
+        int index = 0, hidden = 0;
+
+        for (auto* child : c->getNodeList())
+        {
+            if (clone != nullptr && !clone->isCloneDisplayed(index++))
+            {
+                ++hidden;
+                continue;
+            }
+
+            std::unique_ptr<juce::Component> comp(child->createComponent());
+            auto* nc = dynamic_cast<NodeComponent*>(comp.get());
+
+            if (nc == nullptr)
+                continue;
+
+            comp.release();
+            child->getHelpManager().addHelpListener(this);
+            child->getHelpManager().addHelpButton(this);
+            addAndMakeVisible(nc);
+            childNodeComponents.add(nc);
+        }
+
+        const bool show = hidden > 0 || (!static_cast<bool>(dataReference[PropertyIds::ShowClones]) &&
+                                         dataReference.hasProperty(PropertyIds::DisplayedClones) && clone != nullptr);
+
+        if (show)
+        {
+            duplicateDisplay = std::make_unique<DuplicateComponent>(node.get(), hidden);
+            duplicateDisplay->setTooltip("Click to edit range of displayed clones");
+            duplicateDisplay->setRepaintsOnMouseActivity(true);
+            addAndMakeVisible(*duplicateDisplay);
+        }
+    }
+
+    resized();
+    repaint();
+}
+
+juce::Rectangle<int> ContainerComponent::getInsertRuler(int) const
+{
+    return {};
+}
+
+void ContainerComponent::setDropTarget(juce::Point<int> position)
+{
+    if (position.isOrigin())
+    {
+        clearDropTarget();
+        return;
+    }
+
+    const auto p = getInsertPosition(position);
+
+    if (p != insertPosition)
+    {
+        insertPosition = p;
+        repaint();
+    }
+}
+
+void ContainerComponent::removeDraggedNode(NodeComponent* nc)
+{
+    const auto index = childNodeComponents.indexOf(nc);
+    removeChildComponent(nc);
+
+    auto* placeholder = new DeactivatedComponent(nc->getNode());
+    addAndMakeVisible(placeholder);
+
+    if (index >= 0)
+    {
+        childNodeComponents.removeObject(nc, false);
+        childNodeComponents.insert(index, placeholder);
+    }
+    else
+        childNodeComponents.add(placeholder);
+
+    resized();
+    repaint();
+}
+
+void ContainerComponent::insertDraggedNode(NodeComponent* nc, bool copyNode)
+{
+    for (int i = 0; i < childNodeComponents.size(); ++i)
+    {
+        if (dynamic_cast<DeactivatedComponent*>(childNodeComponents[i]) != nullptr)
+        {
+            childNodeComponents.remove(i);
+
+            if (!copyNode && i < insertPosition)
+                --insertPosition;
+
+            break;
+        }
+    }
+
+    auto* network = getNetwork();
+    auto* dragged = nc != nullptr ? nc->getNode() : nullptr;
+
+    if (insertPosition == -1 || network == nullptr || dragged == nullptr || getContainer() == nullptr)
+        return;
+
+    const auto index = insertPosition;
+    insertPosition = -1;
+
+    if (copyNode)
+    {
+        juce::Array<DspNetwork::IdChange> changes;
+        auto copy = network->copyTreeWithUniqueIds(dragged->getValueTree(), changes, true);
+        network->createFromValueTree(getContainer()->isPolyphonicContainer(), copy, true);
+        getContainer()->getNodeTree().addChild(copy, index, network->getUndoManager());
+    }
+    else
+    {
+        dragged->setParent(node->getId(), index);
+    }
+}
+
+void ContainerComponent::clearDropTarget()
+{
+    if (insertPosition != -1)
+    {
+        insertPosition = -1;
+        repaint();
+    }
+
+    for (auto* c : childNodeComponents)
+        if (auto* cc = dynamic_cast<ContainerComponent*>(c))
+            cc->clearDropTarget();
+}
+
+void ContainerComponent::helpChanged(float, float)
+{
+    if (auto* g = findGraph())
+        g->resizeNodes();
+
+    repaint();
+}
+
+void ContainerComponent::valueChanged(juce::Value&)
+{
+    juce::Component::SafePointer<DspNetworkGraph> g(findGraph());
+
+    juce::MessageManager::callAsync(
+        [g]
+        {
+            if (g != nullptr)
+                g->rebuildNodes();
+        });
+}
+
+void ContainerComponent::findLassoItemsInArea(juce::Array<juce::WeakReference<NodeBase>>& items,
+                                              const juce::Rectangle<int>& area)
+{
+    auto* g = findGraph();
+
+    if (g == nullptr)
+        return;
+
+    auto* rootNode = getNetwork() != nullptr ? getNetwork()->getRootNode() : nullptr;
+
+    std::function<void(juce::Component*)> search = [&](juce::Component* parent)
+    {
+        for (auto* c : parent->getChildren())
+        {
+            if (auto* nc = dynamic_cast<NodeComponent*>(c); nc != nullptr && nc != this && nc->getNode() != rootNode)
+            {
+                if (g->getLocalArea(nc->getParentComponent(), nc->getBounds()).intersects(area))
+                {
+                    bool taken = false;
+
+                    for (auto* p = nc->getNode(); p != nullptr && !taken; p = p->getParentNode())
+                        taken = items.contains(juce::WeakReference<NodeBase>(p));
+
+                    if (!taken)
+                        items.addIfNotAlreadyThere(juce::WeakReference<NodeBase>(nc->getNode()));
+                }
+            }
+
+            search(c);
+        }
+    };
+
+    search(g);
+}
+
+juce::SelectedItemSet<juce::WeakReference<NodeBase>>& ContainerComponent::getLassoSelection()
+{
+    return getNetwork()->getSelection();
+}
+
+void ContainerComponent::mouseMove(const juce::MouseEvent& e)
+{
+    setMouseCursor(e.mods.isShiftDown() ? juce::MouseCursor::CrosshairCursor : juce::MouseCursor::NormalCursor);
+    mouseEnter(e);
+}
+
+void ContainerComponent::mouseEnter(const juce::MouseEvent& e)
+{
+    addPosition = getInsertPosition(e.getPosition());
+    repaint();
+}
+
+void ContainerComponent::mouseExit(const juce::MouseEvent&)
+{
+    addPosition = -1;
+    repaint();
+}
+
+void ContainerComponent::mouseDown(const juce::MouseEvent& e)
+{
+    auto* g = findGraph();
+
+    if (g == nullptr)
+        return;
+
+    if (e.mods.isShiftDown())
+    {
+        if (!e.mods.isCommandDown())
+            getNetwork()->getSelection().deselectAll();
+
+        g->addAndMakeVisible(lasso);
+        lasso.beginLasso(e.getEventRelativeTo(g), this);
+        return;
+    }
+
+    DspNetworkGraph::Actions::showKeyboardPopup(*g);
+}
+
+void ContainerComponent::mouseDrag(const juce::MouseEvent& e)
+{
+    if (lasso.isVisible())
+        if (auto* g = findGraph())
+            lasso.dragLasso(e.getEventRelativeTo(g));
+}
+
+void ContainerComponent::mouseUp(const juce::MouseEvent&)
+{
+    if (lasso.isVisible())
+    {
+        lasso.endLasso();
+
+        if (auto* p = lasso.getParentComponent())
+            p->removeChildComponent(&lasso);
+    }
+}
+
+bool ContainerComponent::keyPressed(const juce::KeyPress& k)
+{
+    if (k == juce::KeyPress::F2Key)
+    {
+        header.setShowRenameLabel(true);
+        return true;
+    }
+
+    if (k == juce::KeyPress::F3Key)
+    {
+        workspaceListener.buttonClicked(&workspaceButton);
+        return true;
+    }
+
+    return false;
+}
+
+void ContainerComponent::resized()
+{
+    NodeComponent::resized();
+
+    juce::Component* strip = parameterComponent.get();
+
+    if (strip == nullptr)
+        strip = extraComponent.get();
+
+    const bool showParameters = static_cast<bool>(dataReference[PropertyIds::ShowParameters]);
+
+    if (strip != nullptr)
+    {
+        strip->setVisible(showParameters);
+        auto area =
+            getLocalBounds().withTrimmedLeft(10).withWidth(juce::jmax(0, getWidth() - 20)).withTrimmedTop(HeaderHeight);
+        strip->setBounds(area.getX(), area.getY(), area.getWidth(), strip->getHeight());
+    }
+
+    workspaceButton.setVisible(!isRoot());
+
+    if (strip != nullptr && showParameters)
+        workspaceButton.setBounds(strip->getX(), strip->getBottom() + 10, 16, 16);
+    else
+        workspaceButton.setBounds(10, HeaderHeight + 10, 16, 16);
+}
+
+juce::Colour ContainerComponent::getOutlineColour() const
+{
+    if (auto* n = node.get(); n != nullptr && !n->getColour().isTransparent())
+        return n->getColour();
+
+    return NodeComponent::getOutlineColour();
+}
+
+float ContainerComponent::getChannelOffset(int channel, float scale) const
+{
+    const auto numChannels = node != nullptr ? node->getNumChannelsToDisplay() : 0;
+    const auto raw = (float)(int)((float)(channel * 24 - numChannels * 12 + 12) * scale);
+    return raw + std::floor((float)getWidth() / 2.0f) - (float)getWidth() * 0.5f;
+}
+
+float ContainerComponent::getSignalThickness(int childIndex, int channel, bool output) const
+{
+    auto* network = getNetwork();
+
+    if (network == nullptr || !network->isSignalDisplayEnabled())
+        return 0.0f;
+
+    NodeBase* n = nullptr;
+
+    if (childIndex == -1)
+        n = node.get();
+    else if (juce::isPositiveAndBelow(childIndex, childNodeComponents.size()))
+        n = childNodeComponents[childIndex]->getNode();
+
+    if (n == nullptr)
+        return 0.0f;
+
+    auto level = juce::jlimit(0.0f, 1.0f, n->getLevelValue(channel, output ? 1 : 0));
+
+    if (level >= 0.001f)
+        level = level * 0.75f + 0.25f;
+
+    return level * getSignalLineWidth();
+}
+
+juce::Rectangle<int> ContainerComponent::getHelpSize(NodeBase* child)
+{
+    if (child == nullptr)
+        return {};
+
+    return child->getHelpManager().getHelpSize().toNearestInt();
+}
+
+void ContainerComponent::addArrows(juce::Path& p, juce::Line<float> segment, float t) const
+{
+    if (t <= 0.0f)
+        return;
+
+    const auto l = segment.getLength();
+
+    if (l <= 0.0f)
+        return;
+
+    const int n = juce::jmax(1, juce::roundToInt(l / 12.0f));
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto u = std::fmod((float)k * l / (float)n + signalTime * 20.0f, l);
+        const auto tip = segment.getPointAlongLine(juce::jmin(u + 0.75f * t, l));
+        const auto left = segment.getPointAlongLine(u - 0.75f * t, -0.75f * t);
+        const auto right = segment.getPointAlongLine(u - 0.75f * t, 0.75f * t);
+        p.addTriangle(left, right, tip);
+    }
+}
+
+void ContainerComponent::drawBackground(juce::Graphics& g, bool vertical)
+{
+    signalTime = (float)juce::Time::getMillisecondCounter() / 1000.0f;
+    const auto b = getLocalBounds();
+    g.fillAll(juce::Colour(0xff232323));
+
+    if (vertical)
+    {
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0x22000000), 0.0f, 24.0f, juce::Colours::transparentBlack,
+                                               0.0f, 50.0f, false));
+        g.fillRect(b.withHeight(juce::jmin(getHeight(), 50)));
+    }
+    else
+        drawTopShadow(g, b.toFloat(), 0.1f, 15.0f);
+
+    const auto outline = getOutlineColour();
+    g.setColour(outline);
+    g.drawRect(b, 1);
+
+    if (vertical)
+    {
+        int top = 0;
+
+        if (auto* graph = findGraph())
+            top = graph->getLocalPoint(this, juce::Point<int>()).y;
+
+        for (int y = (top + 39) % 10; y < getHeight() + 10; y += 10)
+        {
+            g.setColour(outline.withMultipliedAlpha(((float)y / (float)juce::jmax(1, getHeight()) + 0.5f) * 0.08f));
+            g.fillRect(2, y, getWidth() - 2, 9);
+        }
+    }
+    else
+    {
+        const auto half = (float)getWidth() * 0.5f;
+
+        for (int x = 2; x < getWidth() + 10; x += 10)
+        {
+            g.setColour(
+                outline.withMultipliedAlpha((std::abs((float)x - half) / juce::jmax(1.0f, half) + 0.5f) * 0.07f));
+            g.fillRect(x, 2, 9, getHeight() - 2);
+        }
+    }
+}
+
+void ContainerComponent::drawHelpAndMarkers(juce::Graphics& g, float insertAlpha)
+{
+    for (auto* c : childNodeComponents)
+    {
+        auto* n = c->getNode();
+        const auto h = getHelpSize(n);
+
+        if (n == nullptr || h.isEmpty())
+            continue;
+
+        const bool below = n->getHelpManager().isBelowNode();
+        const auto area = below ? juce::Rectangle<int>(c->getX(), c->getBottom(), h.getWidth(), h.getHeight())
+                                : juce::Rectangle<int>(c->getRight(), c->getY(), h.getWidth(), h.getHeight());
+        n->getHelpManager().render(g, area.toFloat());
+    }
+
+    if (addPosition != -1)
+    {
+        g.fillAll(juce::Colours::white.withAlpha(0.01f));
+        g.setColour(juce::Colours::white.withAlpha(0.08f));
+        g.fillRoundedRectangle(getInsertRuler(addPosition).toFloat(), 2.5f);
+    }
+
+    if (insertPosition != -1)
+    {
+        g.setColour(juce::Colour(0xff90ffb1).withAlpha(0.05f));
+        g.fillRoundedRectangle(getLocalBounds().toFloat(), 5.0f);
+        g.setColour(juce::Colour(0xff90ffb1).withAlpha(insertAlpha));
+        g.fillRoundedRectangle(getInsertRuler(insertPosition).toFloat(), 2.5f);
+    }
+}
+
+} // namespace weavenet

@@ -1,0 +1,1085 @@
+#include "editors/graph/DspNetworkGraph.h"
+
+#include "core/gui/TopLevelWindowWithKeyMappings.h"
+#include "core/valuetree/VarTreeConversion.h"
+#include "editors/graph/KeyboardPopup.h"
+#include "editors/graph/PropertyEditor.h"
+#include "frontend/MainController.h"
+#include "resources/dialogs/DialogUtilities.h"
+#include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "ui/widgets/ZoomableViewport.h"
+#include "weavenet/containers/NodeContainer.h"
+#include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/NodeBase.h"
+#include "weavenet/node/PropertyIds.h"
+
+namespace weavenet
+{
+
+namespace dsp_network_graph_cpp
+{
+
+runa::ZoomableViewport* findViewport(juce::Component& c)
+{
+    return c.findParentComponentOfClass<runa::ZoomableViewport>();
+}
+
+juce::Array<NodeBase*> getSelection(DspNetworkGraph& g)
+{
+    juce::Array<NodeBase*> list;
+
+    for (auto& n : g.network->getSelection().getItemArray())
+        if (auto* p = n.get())
+            list.add(p);
+
+    return list;
+}
+
+bool matches(DspNetworkGraph& g, const juce::KeyPress& k, const char* id)
+{
+    return runa::TopLevelWindowWithKeyMappings::matches(&g, k, juce::Identifier(id));
+}
+
+int countNodeTrees(const juce::ValueTree& t, int limit)
+{
+    int count = t.hasType(PropertyIds::Node) ? 1 : 0;
+
+    for (const auto& c : t)
+    {
+        if (count >= limit)
+            break;
+
+        count += countNodeTrees(c, limit - count);
+    }
+
+    return count;
+}
+
+} // namespace dsp_network_graph_cpp
+
+//==============================================================================
+
+void DspNetworkGraph::DragOverlay::setActive(bool shouldBeActive)
+{
+    if (active != shouldBeActive)
+    {
+        active = shouldBeActive;
+        startTimer(30);
+    }
+}
+
+void DspNetworkGraph::DragOverlay::timerCallback()
+{
+    alpha += active ? 0.1f : -0.1f;
+
+    if (alpha >= 1.0f || alpha <= 0.0f)
+        stopTimer();
+
+    alpha = juce::jlimit(0.0f, 1.0f, alpha);
+    graph.repaint();
+}
+
+DspNetworkGraph::BreadcrumbButton::BreadcrumbButton(DspNetworkGraph& g, NodeBase* n, bool isCurrent)
+    : graph(g), node(n), current(isCurrent)
+{
+    const auto w = (int)NodeBase::getEditorTextWidth(n->getDisplayName()) + 30;
+    setSize(w, 32);
+}
+
+void DspNetworkGraph::BreadcrumbButton::paint(juce::Graphics& g)
+{
+    if (node == nullptr)
+        return;
+
+    g.setColour(juce::Colours::white.withAlpha(current ? 0.9f : (isMouseOver() ? 0.7f : 0.4f)));
+    g.setFont(NodeBase::getEditorFont(14.0f));
+    g.drawText(node->getDisplayName(), getLocalBounds().withTrimmedLeft(20), juce::Justification::centredLeft);
+    NodeComponentFactory f;
+    auto icon = f.createPath("next");
+    icon.scaleToFit(4.0f, 10.0f, 12.0f, 12.0f, true);
+    g.fillPath(icon);
+}
+
+void DspNetworkGraph::BreadcrumbButton::mouseUp(const juce::MouseEvent&)
+{
+    if (!current)
+        graph.setCurrentRootNode(node.get(), true, true);
+}
+
+DspNetworkGraph::RootUndoButtons::RootUndoButtons(DspNetworkGraph& g)
+    : graph(g), undoButton("undo", this, *this), redoButton("redo", this, *this)
+{
+    addAndMakeVisible(undoButton);
+    addAndMakeVisible(redoButton);
+}
+
+juce::Path DspNetworkGraph::RootUndoButtons::createPath(const juce::String& name)
+{
+    if (name == "undo")
+        return createLineIcon({{0.7f, 0.1f, 0.3f, 0.5f, 0.7f, 0.9f}}, 0.12f);
+
+    if (name == "redo")
+        return createLineIcon({{0.3f, 0.1f, 0.7f, 0.5f, 0.3f, 0.9f}}, 0.12f);
+
+    return {};
+}
+
+void DspNetworkGraph::RootUndoButtons::buttonClicked(juce::Button* b)
+{
+    if (b == &undoButton)
+        graph.rootUndoManager.undo();
+    else
+        graph.rootUndoManager.redo();
+}
+
+void DspNetworkGraph::RootUndoButtons::resized()
+{
+    auto b = getLocalBounds();
+    undoButton.setBounds(b.removeFromLeft(getWidth() / 2).reduced(4));
+    redoButton.setBounds(b.reduced(4));
+}
+
+RootUndoAction::RootUndoAction(DspNetworkGraph& g, NodeBase* o, NodeBase* n) : graph(&g), oldRoot(o), newRoot(n) {}
+
+bool RootUndoAction::perform()
+{
+    if (auto* g = graph.get())
+    {
+        g->setCurrentRootNode(newRoot.get(), false, true);
+        return true;
+    }
+
+    return false;
+}
+
+bool RootUndoAction::undo()
+{
+    if (auto* g = graph.get())
+    {
+        g->setCurrentRootNode(oldRoot.get(), false, true);
+        return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
+
+DspNetworkGraph::DspNetworkGraph(DspNetwork* n) : network(n)
+{
+    jassert(n != nullptr);
+    dataReference = n->getValueTree();
+    addMouseListener(&rootUndoButtons, true);
+    addChildComponent(rootUndoButtons);
+    network->getSelectionUpdater().addSelectionListener(this);
+
+    rebuildNodes();
+    setWantsKeyboardFocus(true);
+
+    using runa::valuetree::AsyncMode;
+    lockListener.setCallback(dataReference, {PropertyIds::Locked}, AsyncMode::Asynchronously,
+                             [this](juce::ValueTree&, const juce::Identifier&) { rebuildNodes(); });
+    bypassListener.setCallback(dataReference, {PropertyIds::Bypassed}, AsyncMode::Asynchronously,
+                               [this](juce::ValueTree&, const juce::Identifier&) { repaint(); });
+    nodeListener.setTypeToWatch(PropertyIds::Node);
+    nodeListener.setCallback(dataReference, AsyncMode::Synchronously,
+                             [this](juce::ValueTree&, bool) { triggerAsyncUpdate(); });
+    parameterListener.setTypeToWatch(PropertyIds::Parameters);
+    parameterListener.setCallback(dataReference, AsyncMode::Synchronously,
+                                  [this](juce::ValueTree&, bool) { triggerAsyncUpdate(); });
+    foldListener.setCallback(
+        dataReference,
+        {PropertyIds::Folded, PropertyIds::ShowParameters, PropertyIds::ShowClones, PropertyIds::DisplayedClones},
+        AsyncMode::Asynchronously,
+        [this](juce::ValueTree&, const juce::Identifier& id)
+        {
+            if (id == PropertyIds::ShowClones || id == PropertyIds::DisplayedClones)
+                rebuildNodes();
+            else
+                resizeNodes();
+        });
+
+    // the initial reports of the node and parameter listeners are no change
+    cancelPendingUpdate();
+
+    network->getErrorHandler().errorBroadcaster.addListener(
+        *this, [](DspNetworkGraph& g, NodeBase*, Error) { g.resizeNodes(); }, false);
+    setOpaque(true);
+}
+
+DspNetworkGraph::~DspNetworkGraph()
+{
+    network->getErrorHandler().errorBroadcaster.removeListener(this);
+    network->getSelectionUpdater().removeSelectionListener(this);
+    removeMouseListener(&rootUndoButtons);
+    periodicRepainter.reset();
+    currentlyDraggedComponent.reset();
+    root.reset();
+}
+
+NodeBase* DspNetworkGraph::getShownRoot() const
+{
+    if (auto* r = currentRootNode.get())
+        return r;
+
+    return network->getRootNode();
+}
+
+bool DspNetworkGraph::isShowingSubRoot() const
+{
+    return currentRootNode.get() != nullptr && currentRootNode.get() != network->getRootNode();
+}
+
+void DspNetworkGraph::rebuildNodes()
+{
+    auto* r = getShownRoot();
+
+    if (r == nullptr)
+        return;
+
+    ++numRebuilds;
+    std::unique_ptr<juce::Component> c(r->createComponent());
+
+    if (c.get() != root.get())
+    {
+        root = std::move(c);
+
+        if (root != nullptr)
+            addAndMakeVisible(*root);
+    }
+
+    rebuildBreadcrumbs();
+    resizeNodes();
+}
+
+void DspNetworkGraph::rebuildBreadcrumbs()
+{
+    breadcrumbs.clear();
+
+    if (!isShowingSubRoot())
+        return;
+
+    bool first = true;
+
+    for (auto* n = getShownRoot(); n != nullptr; n = n->getParentNode())
+    {
+        auto* b = breadcrumbs.add(new BreadcrumbButton(*this, n, first));
+        addAndMakeVisible(b);
+        first = false;
+    }
+}
+
+void DspNetworkGraph::resizeNodes()
+{
+    auto* r = getShownRoot();
+
+    if (r == nullptr)
+        return;
+
+    auto b = r->getPositionInCanvas({10, 10});
+
+    if (!isShowingSubRoot())
+    {
+        const auto help = r->getHelpManager().getHelpSize().toNearestInt();
+
+        if (!help.isEmpty())
+        {
+            if (r->getHelpManager().isBelowNode())
+                b = b.withTop(b.getY() - help.getHeight());
+            else
+                b.setWidth(b.getWidth() + help.getWidth());
+        }
+    }
+
+    int crumbs = 0;
+
+    for (auto* c : breadcrumbs)
+        crumbs += c->getWidth();
+
+    const auto w = juce::jmax(60 + crumbs, b.getWidth() + 20);
+    const auto h = b.getHeight() + (isShowingSubRoot() ? 80 : 20);
+    setSize(w, h);
+    resized();
+}
+
+void DspNetworkGraph::resized()
+{
+    if (root == nullptr)
+        return;
+
+    auto a = getLocalBounds();
+    const bool sub = isShowingSubRoot();
+    rootUndoButtons.setVisible(sub);
+
+    if (sub)
+    {
+        auto t = a.removeFromTop(60);
+        t.removeFromLeft(10);
+        rootUndoButtons.setBounds(t.removeFromLeft(60));
+
+        for (int i = breadcrumbs.size() - 1; i >= 0; --i)
+        {
+            auto* c = breadcrumbs[i];
+            auto slice = t.removeFromLeft(c->getWidth());
+            c->setBounds(slice.withSizeKeepingCentre(c->getWidth(), 32));
+        }
+    }
+
+    a = a.reduced(10);
+    auto* r = getShownRoot();
+    auto s = r->getPositionInCanvas({10, 10});
+
+    if (sub)
+        s = r->getBoundsWithoutHelp(s);
+
+    int x = a.getX() + (a.getWidth() - s.getWidth()) / 2;
+    int y = a.getY() + (a.getHeight() - s.getHeight()) / 2;
+
+    if (sub)
+    {
+        if (r->getHelpManager().isBelowNode())
+            y = a.getY();
+        else
+            x = 10;
+    }
+
+    root->setBounds(x, y, s.getWidth(), s.getHeight());
+}
+
+void DspNetworkGraph::setCurrentRootNode(NodeBase* newRoot, bool useUndoManager, bool animate)
+{
+    if (newRoot == network->getRootNode())
+        newRoot = nullptr;
+
+    if (newRoot == currentRootNode.get())
+        return;
+
+    if (useUndoManager)
+    {
+        const auto name = newRoot != nullptr ? newRoot->getDisplayName() : dataReference[PropertyIds::ID].toString();
+        rootUndoManager.beginNewTransaction("show " + name + " as root");
+        rootUndoManager.perform(new RootUndoAction(*this, currentRootNode.get(), newRoot));
+        return;
+    }
+
+    applyRoot(newRoot, animate);
+}
+
+void DspNetworkGraph::applyRoot(NodeBase* newRoot, bool animate)
+{
+    auto* previous = getShownRoot();
+    currentRootNode = newRoot;
+    auto* shown = getShownRoot();
+    const bool zoomIn =
+        previous != nullptr && shown != nullptr && shown->getValueTree().isAChildOf(previous->getValueTree());
+
+    rootBroadcaster.sendMessage(juce::sendNotificationSync, shown);
+    network->setSignalDisplay(newRoot != nullptr);
+
+    auto* vp = dsp_network_graph_cpp::findViewport(*this);
+
+    auto finish = [safe = juce::WeakReference<DspNetworkGraph>(this)]
+    {
+        auto* g = safe.get();
+
+        if (g == nullptr)
+            return;
+
+        g->rebuildNodes();
+
+        if (auto* v = dsp_network_graph_cpp::findViewport(*g))
+        {
+            v->clearSwapSnapshot();
+            v->zoomToRectangle(g->getLocalBounds().expanded(20));
+        }
+
+        g->repaint();
+
+        if (g->isShowing())
+            g->grabKeyboardFocus();
+    };
+
+    if (animate && vp != nullptr)
+    {
+        vp->makeSwapSnapshot(zoomIn ? 1.008f : 0.993f);
+        juce::Timer::callAfterDelay(350, finish);
+    }
+    else
+        finish();
+}
+
+void DspNetworkGraph::updateDragging(juce::Point<int> position, bool copyNode)
+{
+    copyDraggedNode = copyNode;
+
+    if (auto* t = dynamic_cast<NodeDropTarget*>(root.get()))
+        t->setDropTarget({});
+
+    if (root == nullptr)
+        return;
+
+    auto* c = root->getComponentAt(root->getLocalPoint(this, position));
+    NodeDropTarget* target = nullptr;
+
+    for (; c != nullptr && c != this; c = c->getParentComponent())
+    {
+        if (c == currentlyDraggedComponent.get())
+            continue;
+
+        if ((target = dynamic_cast<NodeDropTarget*>(c)) != nullptr)
+            break;
+    }
+
+    if (target == nullptr)
+        return;
+
+    if (auto* old = currentDropTarget.get(); old != nullptr && old != target)
+        old->setDropTarget({-1, -1});
+
+    currentDropTarget = target;
+
+    if (auto* tc = dynamic_cast<juce::Component*>(target))
+        target->setDropTarget(tc->getLocalPoint(this, position));
+}
+
+void DspNetworkGraph::finishDrag()
+{
+    if (auto* t = currentDropTarget.get())
+        t->insertDraggedNode(dynamic_cast<NodeComponent*>(currentlyDraggedComponent.get()), copyDraggedNode);
+
+    rebuildNodes();
+    auto* dragged = currentlyDraggedComponent.release();
+    juce::MessageManager::callAsync([dragged] { delete dragged; });
+}
+
+NodeComponent* DspNetworkGraph::getComponent(NodeBase* n) const
+{
+    std::function<NodeComponent*(juce::Component*)> find = [&](juce::Component* c) -> NodeComponent*
+    {
+        if (auto* nc = dynamic_cast<NodeComponent*>(c); nc != nullptr && nc->getNode() == n)
+            return nc;
+
+        for (auto* child : c->getChildren())
+            if (auto* r = find(child))
+                return r;
+
+        return nullptr;
+    };
+
+    return root != nullptr ? find(root.get()) : nullptr;
+}
+
+void DspNetworkGraph::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(0xff1d1d1d));
+}
+
+void DspNetworkGraph::parentHierarchyChanged()
+{
+    registerKeyMappings();
+}
+
+void DspNetworkGraph::registerKeyMappings()
+{
+    if (keysRegistered || getParentComponent() == nullptr)
+        return;
+
+    if (runa::TopLevelWindowWithKeyMappings::getFirstKeyPress(this, "wnet_fold").isValid())
+    {
+        keysRegistered = true;
+        return;
+    }
+
+    DspNetwork::initKeyPresses(this);
+    keysRegistered = runa::TopLevelWindowWithKeyMappings::getFirstKeyPress(this, "wnet_fold").isValid();
+}
+
+bool DspNetworkGraph::keyPressed(const juce::KeyPress& k)
+{
+    using namespace dsp_network_graph_cpp;
+    const auto mods = k.getModifiers();
+    const bool plain = !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isCommandDown() && !mods.isAltDown();
+    const auto code = k.getKeyCode();
+
+    if (matches(*this, k, "wnet_deselect_all"))
+        return Actions::deselectAll(*this);
+    if (plain && (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey))
+        return Actions::deleteSelection(*this);
+    if ((code == 'z' || code == 'Z') && mods.isCommandDown())
+        return Actions::undo(*this);
+    if (code == 'Y' && mods.isCommandDown())
+        return Actions::redo(*this);
+    if (matches(*this, k, "wnet_duplicate"))
+        return true;
+    if (matches(*this, k, "wnet_new_node"))
+        return Actions::showKeyboardPopup(*this);
+    if (matches(*this, k, "wnet_fold"))
+        return Actions::foldSelection(*this);
+    if (matches(*this, k, "wnet_add_bookmark"))
+    {
+        Actions::addBookmark(*network);
+        return true;
+    }
+    if (matches(*this, k, "wnet_zoom_fit"))
+        return Actions::resetZoom(*this);
+    if (matches(*this, k, "wnet_zoom_reset"))
+        return Actions::foldUnselectedNodes(*this);
+    if (matches(*this, k, "wnet_edit_property"))
+        return Actions::editNodeProperty(*this);
+    if (code == '+' && mods.isCommandDown())
+        return Actions::zoomIn(*this);
+    if (code == '-' && mods.isCommandDown())
+        return Actions::zoomOut(*this);
+    if (matches(*this, k, "wnet_toggle_bypass"))
+        return Actions::toggleBypass(*this);
+    if (matches(*this, k, "wnet_toggle_cables"))
+        return Actions::toggleCables(*this);
+    if ((code == 'c' || code == 'C') && mods.isCommandDown())
+        return Actions::copyToClipboard(*this);
+    if (plain && (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey))
+        return Actions::handleArrowKey(*this, k);
+
+    return false;
+}
+
+//==============================================================================
+
+bool DspNetworkGraph::Actions::deselectAll(DspNetworkGraph& g)
+{
+    g.network->getSelection().deselectAll();
+    return true;
+}
+
+bool DspNetworkGraph::Actions::deleteSelection(DspNetworkGraph& g)
+{
+    auto* um = g.network->getUndoManager();
+
+    for (auto* n : dsp_network_graph_cpp::getSelection(g))
+    {
+        g.network->deselect(n);
+        auto v = n->getValueTree();
+        v.getParent().removeChild(v, um);
+    }
+
+    return true;
+}
+
+bool DspNetworkGraph::Actions::undo(DspNetworkGraph& g)
+{
+    if (auto* um = g.network->getUndoManager())
+        return um->undo();
+
+    return false;
+}
+
+bool DspNetworkGraph::Actions::redo(DspNetworkGraph& g)
+{
+    if (auto* um = g.network->getUndoManager())
+        return um->redo();
+
+    return false;
+}
+
+bool DspNetworkGraph::Actions::foldSelection(DspNetworkGraph& g)
+{
+    const auto list = dsp_network_graph_cpp::getSelection(g);
+
+    if (list.isEmpty())
+        return false;
+
+    const bool f = static_cast<bool>(list.getFirst()->getValueTree()[PropertyIds::Folded]);
+
+    for (auto* n : list)
+        n->setTreeProperty(PropertyIds::Folded, !f);
+
+    return true;
+}
+
+bool DspNetworkGraph::Actions::foldUnselectedNodes(DspNetworkGraph& g)
+{
+    const auto list = dsp_network_graph_cpp::getSelection(g);
+
+    if (list.isEmpty())
+        return resetZoom(g);
+
+    if (auto* shown = g.getShownRoot();
+        shown != nullptr && shown->getValueTree().isAChildOf(list.getFirst()->getValueTree()))
+        g.setCurrentRootNode(list.getFirst(), true, true);
+
+    const bool big = dsp_network_graph_cpp::countNodeTrees(g.network->getValueTree(), 31) > 30;
+    auto* vp = dsp_network_graph_cpp::findViewport(g);
+
+    if (!big && vp != nullptr)
+        vp->makeSwapSnapshot(1.005f);
+
+    for (auto& weak : g.network->getNodeList(false))
+    {
+        auto* n = weak.get();
+
+        if (n == nullptr || n == g.network->getRootNode())
+            continue;
+
+        bool keep = false;
+
+        for (auto* s : list)
+        {
+            const auto a = n->getValueTree(), b = s->getValueTree();
+            keep = keep || a == b || b.isAChildOf(a) || a.isAChildOf(b);
+        }
+
+        n->setTreeProperty(PropertyIds::Folded, !keep);
+    }
+
+    auto zoom = [safe = juce::WeakReference<DspNetworkGraph>(&g)]
+    {
+        auto* graph = safe.get();
+
+        if (graph == nullptr)
+            return;
+
+        juce::Rectangle<int> r;
+
+        for (auto* n : dsp_network_graph_cpp::getSelection(*graph))
+            if (auto* nc = graph->getComponent(n))
+                r = r.isEmpty() ? graph->getLocalArea(nc, nc->getLocalBounds())
+                                : r.getUnion(graph->getLocalArea(nc, nc->getLocalBounds()));
+
+        if (auto* v = dsp_network_graph_cpp::findViewport(*graph))
+        {
+            v->clearSwapSnapshot();
+
+            if (!r.isEmpty())
+                v->zoomToRectangle(r);
+        }
+    };
+
+    if (big)
+        zoom();
+    else
+        juce::Timer::callAfterDelay(300, zoom);
+
+    return true;
+}
+
+bool DspNetworkGraph::Actions::resetZoom(DspNetworkGraph& g)
+{
+    if (auto* vp = dsp_network_graph_cpp::findViewport(g))
+        vp->makeSwapSnapshot(0.998f);
+
+    for (auto& weak : g.network->getNodeList(false))
+        if (auto* n = weak.get())
+            n->setTreeProperty(PropertyIds::Folded, false);
+
+    juce::Timer::callAfterDelay(400,
+                                [safe = juce::WeakReference<DspNetworkGraph>(&g)]
+                                {
+                                    auto* graph = safe.get();
+
+                                    if (graph == nullptr)
+                                        return;
+
+                                    if (auto* v = dsp_network_graph_cpp::findViewport(*graph))
+                                    {
+                                        v->clearSwapSnapshot();
+                                        auto r = graph->isShowingSubRoot() || graph->root == nullptr
+                                                     ? graph->getLocalBounds()
+                                                     : graph->root->getBounds();
+                                        v->zoomToRectangle(r.expanded(20));
+                                    }
+
+                                    graph->repaint();
+                                });
+    return true;
+}
+
+bool DspNetworkGraph::Actions::toggleBypass(DspNetworkGraph& g)
+{
+    const auto list = dsp_network_graph_cpp::getSelection(g);
+
+    if (list.isEmpty())
+        return false;
+
+    list.getFirst()->checkValid();
+    const bool b = list.getFirst()->isBypassed();
+
+    for (auto* n : list)
+        n->setBypassed(!b);
+
+    return true;
+}
+
+bool DspNetworkGraph::Actions::toggleCables(DspNetworkGraph& g)
+{
+    g.showCables = !g.showCables;
+    g.repaint();
+    return true;
+}
+
+bool DspNetworkGraph::Actions::toggleProbe(DspNetworkGraph& g)
+{
+    g.probeSelectionEnabled = !g.probeSelectionEnabled;
+    g.repaint();
+    return true;
+}
+
+bool DspNetworkGraph::Actions::toggleSignalDisplay(DspNetworkGraph& g)
+{
+    const bool on = !g.network->isSignalDisplayEnabled();
+    g.network->setSignalDisplay(on);
+
+    std::function<void(juce::Component*)> apply = [&](juce::Component* c)
+    {
+        if (auto* cc = dynamic_cast<ContainerComponent*>(c))
+        {
+            cc->setRunning(on);
+            cc->repaint();
+        }
+
+        for (auto* child : c->getChildren())
+            apply(child);
+    };
+
+    apply(&g);
+    return true;
+}
+
+bool DspNetworkGraph::Actions::toggleCpuProfiling(DspNetworkGraph& g)
+{
+    const bool wasOn = g.network->isCpuProfilingEnabled();
+    g.network->setCpuProfiling(!wasOn);
+
+    if (wasOn)
+        g.periodicRepainter.reset();
+    else
+    {
+        g.periodicRepainter =
+            std::make_unique<PeriodicRepainter>(g, NodeComponent::getUIUpdater(g.network->getRootNode()));
+        g.periodicRepainter->start();
+    }
+
+    g.repaint();
+    return true;
+}
+
+bool DspNetworkGraph::Actions::toggleComments(DspNetworkGraph& g)
+{
+    auto v = g.network->getValueTree();
+    v.setProperty(PropertyIds::ShowComments, !static_cast<bool>(v[PropertyIds::ShowComments]),
+                  g.network->getUndoManager());
+    return true;
+}
+
+bool DspNetworkGraph::Actions::toggleLock(DspNetworkGraph& g)
+{
+    const auto list = dsp_network_graph_cpp::getSelection(g);
+
+    if (list.isEmpty())
+        return false;
+
+    const bool l = static_cast<bool>(list.getFirst()->getValueTree()[PropertyIds::Locked]);
+
+    for (auto* n : list)
+        if (dynamic_cast<NodeContainer*>(n) != nullptr)
+            n->setTreeProperty(PropertyIds::Locked, !l);
+
+    return true;
+}
+
+bool DspNetworkGraph::Actions::setRandomColour(DspNetworkGraph& g)
+{
+    const auto c = juce::Colour::fromHSV(juce::Random::getSystemRandom().nextFloat(), 0.5f, 0.7f, 1.0f);
+
+    for (auto* n : dsp_network_graph_cpp::getSelection(g))
+        n->setTreeProperty(PropertyIds::NodeColour, (juce::int64)c.getARGB());
+
+    return true;
+}
+
+bool DspNetworkGraph::Actions::swapOrientation(DspNetworkGraph& g)
+{
+    for (auto* n : dsp_network_graph_cpp::getSelection(g))
+    {
+        if (auto* s = dynamic_cast<SerialNode*>(n))
+        {
+            auto p = s->getPropertyTree().getChildWithProperty(PropertyIds::ID, PropertyIds::IsVertical.toString());
+
+            if (p.isValid())
+                p.setProperty(PropertyIds::Value, !static_cast<bool>(p[PropertyIds::Value]),
+                              g.network->getUndoManager());
+
+            break;
+        }
+    }
+
+    return true;
+}
+
+juce::String DspNetworkGraph::Actions::createSnippet(NodeBase* n)
+{
+    if (n == nullptr)
+        return {};
+
+    return "WeaveNet" + runa::writeValueTreeAsBase64(n->getValueTree(), true);
+}
+
+bool DspNetworkGraph::Actions::writeSnippetToClipboard(NodeBase* n)
+{
+    const auto text = createSnippet(n);
+
+    if (text.isEmpty())
+        return false;
+
+    juce::SystemClipboard::copyTextToClipboard(text);
+    return true;
+}
+
+bool DspNetworkGraph::Actions::copyToClipboard(DspNetworkGraph& g)
+{
+    const auto list = dsp_network_graph_cpp::getSelection(g);
+
+    if (list.isEmpty())
+        return false;
+
+    if (auto* nc = g.getComponent(list.getFirst()))
+        nc->handlePopupMenuResult(3);
+    else
+        writeSnippetToClipboard(list.getFirst());
+
+    return true;
+}
+
+bool DspNetworkGraph::Actions::showPropertyEditor(NodeComponent& nc)
+{
+    auto* n = nc.getNode();
+    auto* vp = nc.findParentComponentOfClass<runa::ZoomableViewport>();
+
+    if (n == nullptr || vp == nullptr)
+        return false;
+
+    auto* editor = new PropertyEditor(n, false, n->getValueTree(),
+                                      {PropertyIds::Bypassed, PropertyIds::ID, PropertyIds::FactoryPath}, true);
+    editor->setName("Edit Node Properties");
+    vp->setCurrentModalWindow(editor, vp->getLocalArea(&nc, nc.getLocalBounds()));
+    return true;
+}
+
+bool DspNetworkGraph::Actions::editNodeProperty(DspNetworkGraph& g)
+{
+    const auto list = dsp_network_graph_cpp::getSelection(g);
+
+    if (!list.isEmpty())
+    {
+        if (auto* nc = g.getComponent(list.getFirst()))
+            nc->handlePopupMenuResult(6);
+
+        return true;
+    }
+
+    if (auto* vp = dsp_network_graph_cpp::findViewport(g))
+    {
+        auto* editor = new PropertyEditor(g.network->getRootNode(), false, g.network->getValueTree(),
+                                          {PropertyIds::ID, PropertyIds::FactoryPath}, false);
+        editor->setName("Edit Network Properties");
+        vp->setCurrentModalWindow(editor, vp->getLocalArea(&g, g.getLocalBounds()));
+    }
+
+    return false;
+}
+
+bool DspNetworkGraph::Actions::showKeyboardPopup(DspNetworkGraph& g)
+{
+    const auto list = dsp_network_graph_cpp::getSelection(g);
+    NodeBase* target = nullptr;
+    int index = -1;
+
+    if (auto* first = list.getFirst())
+    {
+        if (dynamic_cast<NodeContainer*>(first) != nullptr && first->getParentNode() != nullptr)
+            target = first;
+        else if (auto* parent = first->getParentNode())
+        {
+            target = parent;
+            index = first->getIndexInParent() + 1;
+        }
+    }
+
+    std::vector<ContainerComponent*> containers;
+    std::function<void(juce::Component*)> collect = [&](juce::Component* c)
+    {
+        if (auto* cc = dynamic_cast<ContainerComponent*>(c))
+            containers.push_back(cc);
+
+        for (auto* child : c->getChildren())
+            collect(child);
+    };
+
+    collect(&g);
+
+    if (g.isMouseOverOrDragging(true))
+        for (auto* cc : containers)
+            if (cc->getAddPosition() != -1)
+            {
+                target = nullptr;
+                index = -1;
+            }
+
+    auto* vp = dsp_network_graph_cpp::findViewport(g);
+
+    for (auto* cc : containers)
+    {
+        if (cc->getNode() != target && (target != nullptr || cc->getAddPosition() == -1))
+            continue;
+
+        const auto i = index == -1 ? cc->getAddPosition() : index;
+        auto popup = std::make_unique<KeyboardPopup>(cc->getNode(), i);
+
+        if (vp == nullptr)
+            return true;
+
+        const auto ruler = vp->getLocalArea(cc, cc->getInsertRuler(i));
+
+        if (vp->getLocalBounds().expanded(3).contains(ruler))
+            vp->setCurrentModalWindow(popup.release(), ruler);
+
+        return true;
+    }
+
+    return true;
+}
+
+bool DspNetworkGraph::Actions::selectAndShowNode(DspNetworkGraph& g, NodeBase* n)
+{
+    if (n == nullptr)
+        return false;
+
+    auto* um = g.network->getUndoManager();
+
+    for (auto t = n->getValueTree(); t.isValid() && t != g.network->getValueTree(); t = t.getParent())
+        if (t.hasType(PropertyIds::Node))
+            t.setProperty(PropertyIds::Folded, false, um);
+
+    g.network->getSelection().deselectAll();
+    g.network->addToSelection(n, 0);
+
+    juce::Rectangle<int> r;
+
+    for (auto* s : dsp_network_graph_cpp::getSelection(g))
+        if (auto* nc = g.getComponent(s); nc != nullptr && !nc->getLocalBounds().isEmpty())
+            r = r.isEmpty() ? g.getLocalArea(nc, nc->getLocalBounds())
+                            : r.getUnion(g.getLocalArea(nc, nc->getLocalBounds()));
+
+    if (auto* vp = dsp_network_graph_cpp::findViewport(g))
+        vp->zoomToRectangle(r.expanded(310));
+
+    g.repaint();
+
+    if (g.isShowing())
+        g.grabKeyboardFocus();
+
+    return true;
+}
+
+bool DspNetworkGraph::Actions::handleArrowKey(DspNetworkGraph& g, const juce::KeyPress& k)
+{
+    const auto list = dsp_network_graph_cpp::getSelection(g);
+
+    if (list.size() != 1)
+        return false;
+
+    auto* n = list.getFirst();
+    auto* parent = dynamic_cast<NodeContainer*>(n->getParentNode());
+
+    if (k.getKeyCode() == juce::KeyPress::upKey)
+    {
+        if (parent == nullptr)
+            return false;
+
+        const auto i = parent->getNodeList().indexOf(n);
+
+        if (i > 0)
+        {
+            auto* s = parent->getNodeList()[i - 1].get();
+
+            if (auto* sc = dynamic_cast<NodeContainer*>(s); sc != nullptr && !sc->getNodeList().isEmpty())
+                return selectAndShowNode(g, sc->getNodeList().getLast().get());
+
+            return selectAndShowNode(g, s);
+        }
+
+        return selectAndShowNode(g, parent->asNode());
+    }
+
+    if (auto* c = dynamic_cast<NodeContainer*>(n); c != nullptr && n->isVisibleInGraph() && !c->getNodeList().isEmpty())
+        return selectAndShowNode(g, c->getNodeList().getFirst().get());
+
+    if (parent != nullptr)
+    {
+        const auto i = parent->getNodeList().indexOf(n);
+
+        if (auto* next = parent->getNodeList()[i + 1].get())
+            return selectAndShowNode(g, next);
+
+        if (auto* q = dynamic_cast<NodeContainer*>(parent->asNode()->getParentNode()))
+        {
+            const auto pi = q->getNodeList().indexOf(parent->asNode());
+
+            if (auto* next = q->getNodeList()[pi + 1].get())
+                return selectAndShowNode(g, next);
+        }
+    }
+
+    return false;
+}
+
+int DspNetworkGraph::Actions::addBookmark(DspNetwork& n)
+{
+    const auto name = runa::DialogPresenter::getCurrent().askForText("Bookmark", "Enter the name for the bookmark", {});
+
+    if (name.isEmpty())
+        return -1;
+
+    auto* um = n.getUndoManager();
+    auto v = n.getValueTree();
+    auto b = v.getChildWithName(PropertyIds::Bookmarks);
+
+    if (!b.isValid())
+    {
+        b = juce::ValueTree(PropertyIds::Bookmarks);
+        v.addChild(b, -1, um);
+    }
+
+    juce::StringArray ids;
+
+    for (auto& s : n.getSelection().getItemArray())
+        if (auto* sn = s.get())
+            ids.add(sn->getId());
+
+    const auto value = ids.joinIntoString(";");
+    auto existing = b.getChildWithProperty(PropertyIds::ID, name);
+
+    if (existing.isValid())
+    {
+        existing.setProperty(PropertyIds::Value, value, um);
+        return b.indexOf(existing);
+    }
+
+    juce::ValueTree bm(PropertyIds::Bookmark);
+    bm.setProperty(PropertyIds::ID, name, nullptr);
+    bm.setProperty(PropertyIds::Value, value, nullptr);
+    b.addChild(bm, -1, nullptr);
+    return b.indexOf(bm);
+}
+
+bool DspNetworkGraph::Actions::zoomIn(DspNetworkGraph& g)
+{
+    auto* vp = dsp_network_graph_cpp::findViewport(g);
+    return vp != nullptr && vp->changeZoom(true);
+}
+
+bool DspNetworkGraph::Actions::zoomOut(DspNetworkGraph& g)
+{
+    auto* vp = dsp_network_graph_cpp::findViewport(g);
+    return vp != nullptr && vp->changeZoom(false);
+}
+
+} // namespace weavenet

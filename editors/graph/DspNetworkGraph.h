@@ -1,0 +1,190 @@
+#pragma once
+
+#include "core/broadcasters/LambdaBroadcaster.h"
+#include "core/threads/PooledUIUpdater.h"
+#include "core/valuetree/RecursivePropertyListener.h"
+#include "core/valuetree/RecursiveTypedChildListener.h"
+#include "editors/graph/ContainerComponent.h"
+#include "weavenet/network/SelectionUpdater.h"
+
+namespace weavenet
+{
+
+class DspNetwork;
+class NodeBase;
+
+/** The canvas of the graph editor: the component tree of one network's
+    shown root container, laid out and rebuilt as the network tree changes. */
+class DspNetworkGraph : public juce::Component,
+                        public juce::AsyncUpdater,
+                        public juce::DragAndDropContainer,
+                        public DspNetwork::SelectionListener
+{
+public:
+    class WrapperWithMenuBar;
+    class ActionButton;
+
+    /** The commands of the canvas, shared by its keys and its toolbar. */
+    struct Actions
+    {
+        static bool deselectAll(DspNetworkGraph& g);
+        static bool deleteSelection(DspNetworkGraph& g);
+        static bool undo(DspNetworkGraph& g);
+        static bool redo(DspNetworkGraph& g);
+        static bool foldSelection(DspNetworkGraph& g);
+        static bool foldUnselectedNodes(DspNetworkGraph& g);
+        static bool resetZoom(DspNetworkGraph& g);
+        static bool toggleBypass(DspNetworkGraph& g);
+        static bool toggleCables(DspNetworkGraph& g);
+        static bool toggleProbe(DspNetworkGraph& g);
+        static bool toggleSignalDisplay(DspNetworkGraph& g);
+        static bool toggleCpuProfiling(DspNetworkGraph& g);
+        static bool toggleComments(DspNetworkGraph& g);
+        static bool toggleLock(DspNetworkGraph& g);
+        static bool setRandomColour(DspNetworkGraph& g);
+        static bool swapOrientation(DspNetworkGraph& g);
+        static bool copyToClipboard(DspNetworkGraph& g);
+        static bool editNodeProperty(DspNetworkGraph& g);
+        static bool showKeyboardPopup(DspNetworkGraph& g);
+        static bool handleArrowKey(DspNetworkGraph& g, const juce::KeyPress& k);
+        static bool selectAndShowNode(DspNetworkGraph& g, NodeBase* n);
+        static int addBookmark(DspNetwork& n);
+        static bool zoomIn(DspNetworkGraph& g);
+        static bool zoomOut(DspNetworkGraph& g);
+        static bool noAction(DspNetworkGraph&) { return true; }
+
+        /** "WeaveNet" and the Base64 text of the node's compressed tree. */
+        static juce::String createSnippet(NodeBase* n);
+        static bool writeSnippetToClipboard(NodeBase* n);
+
+        /** Shows the node's property editor as the viewport's modal window. */
+        static bool showPropertyEditor(NodeComponent& nc);
+    };
+
+    class DragOverlay : public juce::Timer
+    {
+    public:
+        explicit DragOverlay(DspNetworkGraph& g) : graph(g) {}
+
+        void setActive(bool shouldBeActive);
+        void timerCallback() override;
+
+        DspNetworkGraph& graph;
+        bool active = false;
+        float alpha = 0.0f;
+    };
+
+    class PeriodicRepainter : public runa::PooledUIUpdater::SimpleTimer
+    {
+    public:
+        PeriodicRepainter(DspNetworkGraph& g, runa::PooledUIUpdater* u) : SimpleTimer(u), graph(g) {}
+        void timerCallback() override { graph.repaint(); }
+        DspNetworkGraph& graph;
+    };
+
+    class BreadcrumbButton : public juce::Component
+    {
+    public:
+        BreadcrumbButton(DspNetworkGraph& g, NodeBase* n, bool isCurrent);
+
+        void paint(juce::Graphics& g) override;
+        void mouseUp(const juce::MouseEvent& e) override;
+
+        DspNetworkGraph& graph;
+        juce::WeakReference<NodeBase> node;
+        bool current = false;
+    };
+
+    explicit DspNetworkGraph(DspNetwork* n);
+    ~DspNetworkGraph() override;
+
+    void rebuildNodes();
+    void resizeNodes();
+    void setCurrentRootNode(NodeBase* newRoot, bool useUndoManager, bool animate);
+    void updateDragging(juce::Point<int> position, bool copyNode);
+    void finishDrag();
+
+    /** The node component that shows a node, or null. */
+    NodeComponent* getComponent(NodeBase* n) const;
+
+    /** The node shown as root: the sub-root when set and alive, else the network's root. */
+    NodeBase* getShownRoot() const;
+    bool isShowingSubRoot() const;
+
+    juce::Component* getRootComponent() const { return root.get(); }
+    int getNumRebuilds() const noexcept { return numRebuilds; }
+    juce::UndoManager& getRootUndoManager() { return rootUndoManager; }
+    const juce::OwnedArray<BreadcrumbButton>& getBreadcrumbs() const { return breadcrumbs; }
+    juce::Component& getRootUndoButtons() { return rootUndoButtons; }
+
+    /** Registers the "Weavenet" commands with the key-mapping window that
+        holds the canvas; called when the canvas is added to one. */
+    void registerKeyMappings();
+
+    void selectionChanged(const juce::Array<juce::WeakReference<NodeBase>>&) override {}
+    void paint(juce::Graphics& g) override;
+    bool keyPressed(const juce::KeyPress& k) override;
+    void resized() override;
+    void handleAsyncUpdate() override { rebuildNodes(); }
+    void parentHierarchyChanged() override;
+
+    bool showCables = true;
+    bool probeSelectionEnabled = false;
+    bool copyDraggedNode = false;
+    bool parameterPopupShown = false;
+    DragOverlay dragOverlay{*this};
+    juce::WeakReference<NodeBase> currentRootNode;
+    runa::LambdaBroadcaster<NodeBase*> rootBroadcaster;
+    std::unique_ptr<juce::Component> currentlyDraggedComponent;
+    juce::ReferenceCountedObjectPtr<DspNetwork> network;
+
+private:
+    class RootUndoButtons : public juce::Component, public runa::PathFactory, public juce::Button::Listener
+    {
+    public:
+        explicit RootUndoButtons(DspNetworkGraph& g);
+
+        juce::Path createPath(const juce::String& name) override;
+        void buttonClicked(juce::Button* b) override;
+        void resized() override;
+
+        DspNetworkGraph& graph;
+        runa::RunaShapeButton undoButton, redoButton;
+    };
+
+    void rebuildBreadcrumbs();
+    void applyRoot(NodeBase* newRoot, bool animate);
+
+    RootUndoButtons rootUndoButtons{*this};
+    juce::UndoManager rootUndoManager{30000, 30};
+    juce::OwnedArray<BreadcrumbButton> breadcrumbs;
+    juce::ValueTree dataReference;
+    runa::valuetree::RecursivePropertyListener lockListener, bypassListener, foldListener;
+    runa::valuetree::RecursiveTypedChildListener nodeListener, parameterListener;
+    std::unique_ptr<juce::Component> root;
+    std::unique_ptr<PeriodicRepainter> periodicRepainter;
+    juce::WeakReference<NodeDropTarget> currentDropTarget;
+    int numRebuilds = 0;
+    bool keysRegistered = false;
+
+    friend class RootUndoAction;
+    friend struct Actions;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(DspNetworkGraph)
+};
+
+/** One change of the shown root, kept in the canvas's own undo history. */
+class RootUndoAction : public juce::UndoableAction
+{
+public:
+    RootUndoAction(DspNetworkGraph& g, NodeBase* oldRoot, NodeBase* newRoot);
+
+    bool perform() override;
+    bool undo() override;
+
+private:
+    juce::WeakReference<DspNetworkGraph> graph;
+    juce::WeakReference<NodeBase> oldRoot, newRoot;
+};
+
+} // namespace weavenet

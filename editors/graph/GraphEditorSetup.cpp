@@ -1,0 +1,46 @@
+#include "editors/graph/GraphEditorSetup.h"
+
+#include "editors/graph/DefaultParameterNodeComponent.h"
+#include "editors/graph/LockedContainerExtraComponent.h"
+#include "editors/graph/NetworkPanel.h"
+#include "editors/graph/ParallelNodeComponent.h"
+#include "editors/graph/SerialNodeComponent.h"
+
+namespace weavenet
+{
+
+namespace graph_editor_setup_cpp
+{
+
+class Creator : public NodeComponentCreator
+{
+public:
+    juce::Component* createNodeComponent(NodeBase* n) override { return new NodeComponent(n); }
+    juce::Component* createSerialComponent(NodeBase* n) override { return new SerialNodeComponent(n); }
+    juce::Component* createParallelComponent(NodeBase* n) override { return new ParallelNodeComponent(n); }
+
+    juce::Component* createParameterComponent(NodeBase* n, std::unique_ptr<juce::Component> extra) override
+    {
+        auto* c = new DefaultParameterNodeComponent(n);
+        c->setExtraComponent(extra.release());
+        return c;
+    }
+
+    juce::Component* createLockedContainerComponent(NodeBase* n) override
+    {
+        return createParameterComponent(n, std::make_unique<LockedContainerExtraComponent>(n));
+    }
+};
+
+} // namespace graph_editor_setup_cpp
+
+void GraphEditorSetup::install()
+{
+    if (NodeComponentCreator::get() != nullptr)
+        return;
+
+    NodeComponentCreator::install(std::make_unique<graph_editor_setup_cpp::Creator>());
+    NetworkPanel::registerPanelTypes();
+}
+
+} // namespace weavenet

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "editors/graph/NodeComponentFactory.h"
+#include "ui/laf/RunaShapeButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace weavenet
+{
+
+class DspNetwork;
+class NodeBase;
+
+/** The keyboard-driven popup that inserts a node into a container at an
+    index: a search field over the rows of a clipboard snippet, the unused
+    nodes of the network and the node types of its factories. */
+class KeyboardPopup : public juce::Component, public juce::TextEditor::Listener, public juce::KeyListener
+{
+public:
+    /** Clipboard texts longer than this are not read as snippets. */
+    static constexpr int maxSnippetLength = 8 * 1024 * 1024;
+
+    /** One candidate row: 0 a clipboard snippet, 1 an unused node, 2 a
+        node type. A snippet row keeps the tree it was decoded to. */
+    struct Entry
+    {
+        int type = 2;
+        juce::String insertString;
+        juce::String displayString;
+        juce::ValueTree snippet;
+    };
+
+    class PopupList : public juce::Component
+    {
+    public:
+        class Item : public juce::Component, public juce::Button::Listener
+        {
+        public:
+            Item(const Entry& e, bool isSelected);
+
+            void buttonClicked(juce::Button*) override;
+            void mouseDown(const juce::MouseEvent& e) override;
+            void mouseDoubleClick(const juce::MouseEvent& e) override;
+            void paint(juce::Graphics& g) override;
+            void resized() override;
+
+            bool selected = false;
+            Entry entry;
+            NodeComponentFactory factory;
+            juce::Path icon;
+            runa::RunaShapeButton deleteButton;
+        };
+
+        explicit PopupList(KeyboardPopup& p) : parent(p) {}
+
+        void rebuild(const juce::String& filter);
+        void setSelected(Item* item, bool force = false);
+        Item* getSelectedItem() const { return items[selectedIndex]; }
+        void resized() override;
+
+        KeyboardPopup& parent;
+        juce::OwnedArray<Item> items;
+        int selectedIndex = -1;
+    };
+
+    KeyboardPopup(NodeBase* container, int insertIndex);
+    ~KeyboardPopup() override;
+
+    /** The node tree a clipboard text holds: "WeaveNet" and the Base64 text
+        of a compressed binary "Node" tree. Invalid for anything else, a text
+        that is too long or one that inflates past the reader's cap. */
+    static juce::ValueTree decodeSnippet(const juce::String& text);
+
+    /** Inserts the row's node (the decoded snippet, an unused node or a new
+        node of the type) at the insert position, on the message thread. */
+    void addNodeAndClose(const Entry& e);
+
+    bool keyPressed(const juce::KeyPress& k, juce::Component* origin) override;
+    void textEditorTextChanged(juce::TextEditor&) override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    PopupList& getList() { return list; }
+    juce::TextEditor& getSearchField() { return searchField; }
+
+private:
+    juce::WeakReference<NodeBase> container;
+    int insertIndex = -1;
+    juce::WeakReference<DspNetwork> network;
+    juce::TextEditor searchField;
+    PopupList list{*this};
+    juce::Viewport listViewport;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(KeyboardPopup)
+};
+
+} // namespace weavenet
