@@ -77,6 +77,8 @@ BaseHarmonicFilter::BaseHarmonicFilter(MainController* mc, int numBanks)
     {
         auto* p = getSliderPackUnchecked(i);
         p->setRange(-24.0, 24.0, 0.1);
+        // a new band count on the audio thread re-points into this block
+        p->setUsePreallocatedLength(HarmonicFilterBank::MaxBands);
         p->setNumSliders(getNumBandsForChoice(0));
     }
 
