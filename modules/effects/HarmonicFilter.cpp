@@ -128,18 +128,12 @@ void BaseHarmonicFilter::applyHarmonicAttribute(int index, float value)
         for (int i = 0; i < numPacks; ++i)
             getSliderPackUnchecked(i)->setNumSliders(n);
 
-        for (auto& b : banks)
-        {
-            b.setNumBands(n);
-            b.resetActiveBands();
-        }
+        ++bandsVersion;
         break;
     }
     case QFactor:
         q = static_cast<double>(value);
-
-        for (auto& b : banks)
-            b.setQ(value);
+        ++qVersion;
         break;
     case Crossfade:
         setCrossfadeValue(value);
@@ -168,6 +162,24 @@ void BaseHarmonicFilter::setCrossfadeValue(double x)
         getProcessor().setOutputValue(m);
         mixed->setValue(i, m, juce::sendNotification, false);
     }
+}
+
+HarmonicFilterBank& BaseHarmonicFilter::sync(HarmonicFilterBank& bank) noexcept
+{
+    if (const int v = bandsVersion.load(); v != bank.bandsSeen)
+    {
+        bank.bandsSeen = v;
+        bank.setNumBands(getNumBands());
+        bank.resetActiveBands();
+    }
+
+    if (const int v = qVersion.load(); v != bank.qSeen)
+    {
+        bank.qSeen = v;
+        bank.setQ(q);
+    }
+
+    return bank;
 }
 
 void BaseHarmonicFilter::prepareBanks(double sampleRate)

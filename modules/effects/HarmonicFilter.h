@@ -6,6 +6,7 @@
 #include "modules/effects/VoiceEffectProcessor.h"
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 namespace runa
@@ -84,6 +85,9 @@ private:
     int numBands = MaxBands, numActiveBands = MaxBands;
     double q = 1.0, sampleRate = 0.0, fundamental = 0.0;
     std::array<HarmonicBandFilter, MaxBands> bands;
+
+    friend class BaseHarmonicFilter;
+    int bandsSeen = 0, qSeen = 0;
 };
 
 /** What the two harmonic filters share: the left, right and mixed spectra
@@ -119,7 +123,8 @@ public:
     static int getNumBandsForChoice(int choiceIndex) noexcept;
     int getNumBands() const noexcept { return getNumBandsForChoice(choice); }
 
-    HarmonicFilterBank& getBank(int index) noexcept { return banks[static_cast<size_t>(index)]; }
+    /** The bank with the module's current band count and Q. */
+    HarmonicFilterBank& getBank(int index) noexcept { return sync(banks[static_cast<size_t>(index)]); }
     int getNumBanks() const noexcept { return static_cast<int>(banks.size()); }
 
 protected:
@@ -145,6 +150,13 @@ protected:
     RelaxedAtomic<int> transpose{0};
 
 private:
+    /** Takes over a band count or Q set since the bank last looked: the
+        settings are stored on the caller's thread, the banks change on the
+        audio thread that renders them. */
+    HarmonicFilterBank& sync(HarmonicFilterBank& bank) noexcept;
+
+    std::atomic<int> bandsVersion{0}, qVersion{0};
+
     // every bank gets the module's settings, the spare one included
     std::vector<HarmonicFilterBank> banks;
 

@@ -1,10 +1,13 @@
 // The shape effect, the polyphonic shaper and their shape functions.
 
+#include "modules/effects/HarmonicFilter.h"
 #include "modules/effects/PolyshapeFX.h"
 #include "modules/effects/ShapeFX.h"
 #include "tests/modules/effects/EffectTestHelpers.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace runa
 {
@@ -397,6 +400,61 @@ TEST_F(ShapeEffectsTest, PolyshapeOversamplingStaysClose)
 
     EXPECT_GT(latency, 0);
     EXPECT_NEAR(out, 0.2f / 1.03162f, 1.0e-3);
+}
+
+TEST_F(ShapeEffectsTest, SettingsChangeWhileTheAudioThreadRenders)
+{
+    auto& c = makeChain();
+    auto* shape = addEffect<ShapeFX>(c, "Shape");
+    auto* poly = addEffect<PolyshapeFX>(c, "Poly", NumVoices);
+    auto* harmonic = addEffect<HarmonicFilter>(c, "Harmonic", NumVoices);
+    c.prepareToPlay(Rate, BlockSize);
+
+    std::atomic<bool> running{true};
+    std::atomic<bool> finite{true};
+
+    std::thread audio(
+        [&]
+        {
+            for (int block = 0; running.load(); ++block)
+            {
+                auto b = noise(BlockSize, block);
+
+                if (block % 4 == 0)
+                {
+                    poly->startVoice(block % NumVoices, makeNoteOn(40 + block % 30, 100));
+                    harmonic->startVoice(block % NumVoices, makeNoteOn(40 + block % 30, 100));
+                }
+
+                renderChainBlock(c, b);
+                poly->renderVoice(block % NumVoices, b, 0, BlockSize);
+                harmonic->renderVoice(block % NumVoices, b, 0, BlockSize);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    if (!std::isfinite(b.getSample(ch, BlockSize - 1)))
+                        finite = false;
+            }
+        });
+
+    for (int i = 0; i < 300; ++i)
+    {
+        shape->setAttribute(ShapeFX::Oversampling, static_cast<float>(1 << (i % 5)), None);
+        shape->setAttribute(ShapeFX::Mode, static_cast<float>(i % 34), None);
+        shape->setAttribute(ShapeFX::HighPass, 20.0f + static_cast<float>(i % 9) * 100.0f, None);
+        shape->setAttribute(ShapeFX::Gain, static_cast<float>(i % 13), None);
+        shape->setAttribute(ShapeFX::Mix, static_cast<float>(i % 3) * 0.5f, None);
+        poly->setAttribute(PolyshapeFX::Mode, static_cast<float>(i % 34), None);
+        poly->setAttribute(PolyshapeFX::Oversampling, static_cast<float>(i % 2), None);
+        poly->setAttribute(PolyshapeFX::Drive, static_cast<float>(i % 20), None);
+        harmonic->setAttribute(BaseHarmonicFilter::NumFilterBands, 1.0f + static_cast<float>(i % 5), None);
+        harmonic->setAttribute(BaseHarmonicFilter::QFactor, 4.0f + static_cast<float>(i % 20), None);
+        harmonic->setAttribute(BaseHarmonicFilter::Crossfade, static_cast<float>(i % 11) / 10.0f, None);
+        std::this_thread::yield();
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_TRUE(finite.load());
 }
 
 } // namespace
