@@ -555,7 +555,8 @@ void ShapeFX::processChunk(juce::AudioSampleBuffer& buffer, int startSample, int
         {
             auto& os = *oversamplers[static_cast<size_t>(stages)];
             juce::dsp::AudioBlock<float> block(buffer);
-            auto sub = block.getSubBlock(static_cast<size_t>(startSample), static_cast<size_t>(numSamples));
+            auto sub = block.getSubBlock(static_cast<size_t>(startSample), static_cast<size_t>(numSamples))
+                           .getSubsetChannelBlock(0, 2);
             auto up = os.processSamplesUp(sub);
             const int numUp = static_cast<int>(up.getNumSamples());
             shaper->processBlock(up.getChannelPointer(0), up.getChannelPointer(1), numUp);
