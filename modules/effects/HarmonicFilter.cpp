@@ -146,7 +146,7 @@ void BaseHarmonicFilter::applyHarmonicAttribute(int index, float value)
     }
 }
 
-void BaseHarmonicFilter::setCrossfadeValue(double x)
+void BaseHarmonicFilter::setCrossfadeValue(double x, juce::NotificationType notification)
 {
     crossfade = static_cast<float>(x);
 
@@ -160,7 +160,7 @@ void BaseHarmonicFilter::setCrossfadeValue(double x)
     {
         const float m = left->getValue(i) * (1.0f - fx) + right->getValue(i) * fx;
         getProcessor().setOutputValue(m);
-        mixed->setValue(i, m, juce::sendNotification, false);
+        mixed->setValue(i, m, notification, false);
     }
 }
 
@@ -287,7 +287,7 @@ void HarmonicFilter::applyEffect(int voiceIndex, juce::AudioSampleBuffer& buffer
     const float x = chain != nullptr && chain->needsProcessing() ? slot.getValueAt(startSample) : crossfade.get();
 
     if (voiceIndex == lastStartedVoice)
-        setCrossfadeValue(x);
+        setCrossfadeValue(x, juce::dontSendNotification);
 
     processBank(getBankForVoice(voiceIndex), buffer, startSample, numSamples, x);
 }
@@ -340,7 +340,7 @@ void HarmonicMonophonicFilter::applyEffect(juce::AudioSampleBuffer& buffer, int 
     const auto* chain = slot.getChain();
     const float x = chain != nullptr && chain->needsProcessing() ? slot.getValueAt(startSample) : crossfade.get();
 
-    setCrossfadeValue(x);
+    setCrossfadeValue(x, juce::dontSendNotification);
     processBank(getBank(0), buffer, startSample, numSamples, x);
 }
 

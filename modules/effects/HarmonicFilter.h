@@ -116,8 +116,9 @@ public:
     ~BaseHarmonicFilter() override;
 
     /** The mixed spectrum of crossfade x into the mixed pack and the output
-        value (that of the last band). */
-    void setCrossfadeValue(double x);
+        value (that of the last band). Rendering writes the pack without
+        change events: the pack's updater takes events from one thread. */
+    void setCrossfadeValue(double x, juce::NotificationType n = juce::sendNotification);
 
     /** The band count of a choice index 0..4, else 0. */
     static int getNumBandsForChoice(int choiceIndex) noexcept;
