@@ -1,11 +1,14 @@
 // Cost per 512-sample stereo block of the curve equaliser with eight bands
 // against eight bare biquads in series, and of the filter effect on its
 // shared path (one filter over the sum) and on its per-voice path (8 and 16
-// voices, each with its own filter) against a JUCE biquad per voice.
+// voices, each with its own filter) against a JUCE biquad per voice; the
+// shape effect with the tanh shape four times oversampled (whole, and with
+// filters and limiter off) against a bare JUCE oversampler around a tanh loop.
 
 #include "frontend/MainController.h"
 #include "modules/effects/CurveEq.h"
 #include "modules/effects/PolyFilterEffect.h"
+#include "modules/effects/ShapeFX.h"
 #include "modules/modulators/VelocityModulator.h"
 
 #include <benchmark/benchmark.h>
@@ -158,8 +161,61 @@ void BM_JuceIirPerVoice(benchmark::State& state)
     }
 }
 
+void BM_ShapeFxTanhFourTimes(benchmark::State& state)
+{
+    constexpr auto none = dispatch::DispatchType::dontSendNotification;
+    MainController mc;
+    ShapeFX fx(&mc, "Shape");
+    fx.setAttribute(ShapeFX::Mode, ShapeFX::TanhMode, none);
+    fx.setAttribute(ShapeFX::Oversampling, 4.0f, none);
+    fx.setAttribute(ShapeFX::Gain, 12.0f, none);
+
+    // range 1: only gain, shaper, oversampling, autogain and mix
+    if (state.range(0) == 1)
+    {
+        fx.setAttribute(ShapeFX::BypassFilters, 1.0f, none);
+        fx.setAttribute(ShapeFX::LimitInput, 0.0f, none);
+    }
+
+    fx.prepareToPlay(44100.0, BlockSize);
+    auto b = noiseBuffer();
+
+    for (auto _ : state)
+    {
+        fx.applyEffect(b, 0, BlockSize);
+        benchmark::DoNotOptimize(b.getReadPointer(0));
+    }
+}
+
+void BM_JuceOversampledTanh(benchmark::State& state)
+{
+    juce::dsp::Oversampling<float> os(2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
+    os.initProcessing(BlockSize);
+    auto b = noiseBuffer();
+    const float gain = juce::Decibels::decibelsToGain(12.0f);
+
+    for (auto _ : state)
+    {
+        juce::dsp::AudioBlock<float> block(b);
+        auto up = os.processSamplesUp(block);
+
+        for (size_t c = 0; c < up.getNumChannels(); ++c)
+        {
+            float* d = up.getChannelPointer(c);
+
+            for (size_t i = 0; i < up.getNumSamples(); ++i)
+                d[i] = std::tanh(d[i] * gain);
+        }
+
+        os.processSamplesDown(block);
+        benchmark::DoNotOptimize(b.getReadPointer(0));
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_ShapeFxTanhFourTimes)->Arg(0)->Arg(1);
+BENCHMARK(BM_JuceOversampledTanh);
 BENCHMARK(BM_CurveEqEightBands);
 BENCHMARK(BM_EightBareBiquads);
 BENCHMARK(BM_PolyFilterShared);

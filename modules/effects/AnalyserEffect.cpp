@@ -2,11 +2,14 @@
 
 #include "frontend/MainController.h"
 
+#include <cmath>
+
 namespace runa
 {
 
 AnalyserEffect::AnalyserEffect(MainController* mc, const juce::String& id)
-    : MasterEffectProcessor(mc, id), ProcessorWithStaticExternalData(mc, 0, 0, 0, 1)
+    : MasterEffectProcessor(mc, id), ProcessorWithStaticExternalData(mc, 0, 0, 0, 1),
+      ringBufferChange(mc, [this] { updateRingBuffer(); })
 {
     ringBuffer = getDisplayBufferUnchecked(0);
 
@@ -58,14 +61,30 @@ void AnalyserEffect::applyAttribute(int index, float value, dispatch::DispatchTy
 
         if (t >= 2 && t <= 4)
         {
-            ringBuffer->setPropertyIndex(ids[t - 2]);
-            ringBuffer->refreshPropertyObject();
+            propertyIndex = ids[t - 2];
+            ringBufferChange.run();
         }
     }
     else if (index == BufferSize)
     {
-        ringBuffer->setRingBufferSize(2, static_cast<int>(value));
+        requestedSize = static_cast<int>(juce::jlimit(-1.0e9f, 1.0e9f, std::isfinite(value) ? value : 0.0f));
+        ringBufferChange.run();
     }
+}
+
+void AnalyserEffect::updateRingBuffer()
+{
+    if (ringBuffer == nullptr)
+        return;
+
+    if (const int id = propertyIndex.exchange(0); id != 0)
+    {
+        ringBuffer->setPropertyIndex(id);
+        ringBuffer->refreshPropertyObject();
+    }
+
+    if (const int size = requestedSize; size != ringBuffer->getReadBuffer().getNumSamples())
+        ringBuffer->setRingBufferSize(2, size);
 }
 
 void AnalyserEffect::prepareToPlay(double sampleRate, int samplesPerBlock)

@@ -3,6 +3,7 @@
 #include "core/util/RelaxedAtomic.h"
 #include "modules/data/ProcessorWithStaticExternalData.h"
 #include "modules/effects/MasterEffectProcessor.h"
+#include "modules/effects/MessageThreadDeferral.h"
 #include "ui/data/SimpleRingBuffer.h"
 
 namespace runa
@@ -51,8 +52,14 @@ public:
     SimpleRingBuffer* getAnalyserBuffer() const { return ringBuffer.get(); }
 
 private:
+    /** The requested preview type and size, taken over by the ring buffer
+        (both can allocate: from the audio thread at the next timer tick). */
+    void updateRingBuffer();
+
     SimpleRingBuffer::Ptr ringBuffer;
     RelaxedAtomic<int> previewType{1};
+    RelaxedAtomic<int> propertyIndex{0}, requestedSize{DefaultBufferSize};
+    MessageThreadDeferral ringBufferChange;
 
     JUCE_DECLARE_NON_COPYABLE(AnalyserEffect)
 };

@@ -10,12 +10,15 @@
 #include "modules/effects/DynamicsEffect.h"
 #include "modules/effects/EmptyFX.h"
 #include "modules/effects/GainEffect.h"
+#include "modules/effects/HarmonicFilter.h"
 #include "modules/effects/MidiMetronome.h"
 #include "modules/effects/PhaseFX.h"
 #include "modules/effects/PolyFilterEffect.h"
+#include "modules/effects/PolyshapeFX.h"
 #include "modules/effects/RouteEffect.h"
 #include "modules/effects/SaturatorEffect.h"
 #include "modules/effects/SendEffect.h"
+#include "modules/effects/ShapeFX.h"
 #include "modules/effects/SimpleReverbEffect.h"
 #include "modules/effects/SlotFX.h"
 #include "modules/effects/StereoEffect.h"
@@ -113,12 +116,18 @@ Processor* EffectProcessorChainFactoryType::createProcessor(int typeIndex, const
         return new DelayEffect(ownerProcessor->getMainController(), id);
     case Dynamics:
         return new DynamicsEffect(ownerProcessor->getMainController(), id);
+    case ShapeFX:
+        return new runa::ShapeFX(ownerProcessor->getMainController(), id);
+    case PolyshapeFX:
+        return new runa::PolyshapeFX(ownerProcessor->getMainController(), id, numVoices);
+    case HarmonicFilter:
+        return new runa::HarmonicFilter(ownerProcessor->getMainController(), id, numVoices);
+    case HarmonicFilterMono:
+        return new HarmonicMonophonicFilter(ownerProcessor->getMainController(), id);
     default:
         break;
     }
 
-    // the harmonic filters and the shape effects are not part of this build:
-    // their rows create nothing until their classes exist
     return nullptr;
 }
 

@@ -9,7 +9,8 @@
 namespace runa
 {
 
-SendEffect::SendEffect(MainController* mc, const juce::String& id) : MasterEffectProcessor(mc, id)
+SendEffect::SendEffect(MainController* mc, const juce::String& id)
+    : MasterEffectProcessor(mc, id), reconnect(mc, [this] { connect(sendIndex); })
 {
     using Slot = ModulatorChain::BufferedChain;
     addChainSetup({this, "Send Modulation", Slot::Normal, Modulation::GainMode});
@@ -56,7 +57,8 @@ void SendEffect::applyAttribute(int index, float value, dispatch::DispatchType)
         channelOffset = static_cast<int>(value);
         break;
     case SendIndex:
-        connect(static_cast<int>(value));
+        sendIndex = static_cast<int>(value);
+        reconnect.run();
         break;
     case Smoothing:
         smoothing = value > 0.5f;

@@ -3,6 +3,7 @@
 #include "core/threads/ReadWriteSpinLock.h"
 #include "core/util/RelaxedAtomic.h"
 #include "modules/effects/MasterEffectProcessor.h"
+#include "modules/effects/MessageThreadDeferral.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -71,6 +72,9 @@ private:
 
     mutable ReadWriteSpinLock containerLock;
     juce::WeakReference<Processor> container;
+
+    // finding the container walks the tree and allocates
+    MessageThreadDeferral reconnect;
 
     JUCE_DECLARE_NON_COPYABLE(SendEffect)
 };

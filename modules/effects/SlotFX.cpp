@@ -3,6 +3,7 @@
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
 #include "frontend/ModuleChangeScheduler.h"
+#include "frontend/UserPresetHandler.h"
 #include "modules/effects/EffectProcessorChainFactoryType.h"
 #include "modules/effects/EmptyFX.h"
 
@@ -140,7 +141,15 @@ bool SlotFX::setEffect(const juce::String& name, bool)
 
     created.release();
     adopt(*fx, fx->getId());
-    install(fx, newIndex);
+
+    if (!install(fx, newIndex))
+        return true;
+
+    // a script effect compiles outside the locks once it is in place; a
+    // failing script is its own business
+    if (auto* script = dynamic_cast<MainController::UserPresetHandler::FrontInterfaceContent*>(fx))
+        script->compileForModuleTree();
+
     return true;
 }
 

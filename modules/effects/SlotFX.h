@@ -48,7 +48,7 @@ public:
     Processor* getCurrentEffect() override { return held.load(); }
     const Processor* getCurrentEffect() const { return held.load(); }
     juce::String getCurrentEffectId() const override;
-    juce::var getParameterProperties() const override { return {}; }
+    juce::var getParameterProperties() const override { return juce::var::undefined(); }
 
     int getCurrentIndex() const noexcept { return currentIndex; }
     bool isEmpty() const noexcept { return empty.load(); }

@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "ui/display_panels/AhdsrEnvelopePanel.h"
+#include "ui/display_panels/AudioAnalyserComponent.h"
 #include "ui/display_panels/ComplexDataEditorPanel.h"
 #include "ui/display_panels/FilterDragOverlay.h"
 #include "ui/display_panels/FilterGraphPanel.h"
@@ -456,6 +457,8 @@ void FloatingTileContent::Factory::registerFrontendPanelTypes()
             registerType<FilterDragOverlay::Panel>(option);
         else if (AhdsrEnvelope::Panel::getPanelId() == juce::Identifier(id))
             registerType<AhdsrEnvelope::Panel>(option);
+        else if (AudioAnalyserComponent::Panel::getPanelId() == juce::Identifier(id))
+            registerType<AudioAnalyserComponent::Panel>(option);
         else
             registerPlaceholder<PlaceholderPanel>(*this, id, option);
     }

@@ -518,11 +518,8 @@ TEST_F(EffectChainTest, FactoryListsEveryEffectTypeAndCreatesNoneThatIsMissing)
         EXPECT_EQ(f->getTypeIndex(juce::Identifier(expectedIds[i])), i);
         std::unique_ptr<Processor> created(f->createProcessor(i, "X"));
 
-        // the harmonic filters and shape effects have no class yet; the
-        // script and hardcoded rows need their registered creators
-        const juce::StringArray missing{
-            "HarmonicFilter",      "HarmonicFilterMono",   "ShapeFX", "PolyshapeFX", "ScriptFX", "PolyScriptFX",
-            "Hardcoded Master FX", "HardcodedPolyphonicFX"};
+        // the script and hardcoded rows need their registered creators
+        const juce::StringArray missing{"ScriptFX", "PolyScriptFX", "Hardcoded Master FX", "HardcodedPolyphonicFX"};
 
         if (missing.contains(expectedIds[i]))
             EXPECT_EQ(created, nullptr) << expectedIds[i] << " has no class in this build";

@@ -1,7 +1,8 @@
 // The built-in effects in one chain render 400 blocks without a heap
 // allocation while the audio thread itself changes their attributes, the
 // filter mode, the convolution's FFT type and the slot's held effect's
-// settings.
+// settings, the shaper's mode and oversampling, the analyser's buffer and the
+// send's target.
 
 #include "frontend/KillStateHandler.h"
 #include "modules/effects/AnalyserEffect.h"
@@ -9,11 +10,14 @@
 #include "modules/effects/ConvolutionEffect.h"
 #include "modules/effects/DelayEffect.h"
 #include "modules/effects/DynamicsEffect.h"
+#include "modules/effects/HarmonicFilter.h"
 #include "modules/effects/PhaseFX.h"
 #include "modules/effects/PolyFilterEffect.h"
+#include "modules/effects/PolyshapeFX.h"
 #include "modules/effects/RouteEffect.h"
 #include "modules/effects/SaturatorEffect.h"
 #include "modules/effects/SendEffect.h"
+#include "modules/effects/ShapeFX.h"
 #include "modules/effects/SimpleReverbEffect.h"
 #include "modules/effects/SlotFX.h"
 #include "modules/effects/StereoEffect.h"
@@ -55,6 +59,11 @@ TEST_F(EffectsAllocationTest, ChangesOnTheAudioThreadAllocateNothing)
     auto* send = addEffect<SendEffect>(c, "Send");
     addEffect<RouteEffect>(c, "Route");
     auto* slot = addEffect<SlotFX>(c, "Slot");
+    auto* shape = addEffect<ShapeFX>(c, "Shape");
+    auto* polyshape = addEffect<PolyshapeFX>(c, "Polyshape", NumVoices);
+    auto* harmonic = addEffect<HarmonicFilter>(c, "Harmonic", NumVoices);
+    harmonic->setAttribute(BaseHarmonicFilter::NumFilterBands, 4.0f, None);
+    polyshape->setAttribute(PolyshapeFX::Oversampling, 1.0f, None);
     ASSERT_TRUE(slot->setEffect("Dynamics", false));
 
     c.prepareToPlay(44100.0, BlockSize);
@@ -106,7 +115,31 @@ TEST_F(EffectsAllocationTest, ChangesOnTheAudioThreadAllocateNothing)
         {"wet gain", set(convolution, ConvolutionEffect::WetGain, cycle(-7.0f))},
         {"send gain", set(send, SendEffect::Gain, cycle(-7.0f))},
         {"slot effect", set(slot->getCurrentEffect(), DynamicsEffect::CompressorEnabled, cycle(2.0f))},
+        {"shape mode", set(shape, ShapeFX::Mode, [](int b) { return static_cast<float>(b % 40); })},
+        {"oversampling", set(shape, ShapeFX::Oversampling, [](int b) { return static_cast<float>(1 << (b % 6)); })},
+        {"shape gain", set(shape, ShapeFX::Gain, cycle(24.0f))},
+        {"shape filters", set(shape, ShapeFX::HighPass, cycle(700.0f))},
+        {"polyshape mode", set(polyshape, PolyshapeFX::Mode, [](int b) { return static_cast<float>(b % 34); })},
+        {"polyshape drive", set(polyshape, PolyshapeFX::Drive, cycle(20.0f))},
+        {"harmonic crossfade", set(harmonic, BaseHarmonicFilter::Crossfade, cycle(1.0f))},
+        {"harmonic bands", set(harmonic, BaseHarmonicFilter::NumFilterBands, [](int b) { return 1.0f + b % 5; })},
+        {"analyser size",
+         set(analyser, AnalyserEffect::BufferSize, [](int b) { return b % 2 == 0 ? 4096.0f : 16384.0f; })},
+        {"analyser view", set(analyser, AnalyserEffect::PreviewType, [](int b) { return 2.0f + b % 3; })},
+        {"send target", set(send, SendEffect::SendIndex, [](int b) { return static_cast<float>(b % 3); })},
         {"render", [&](int) { renderChainBlock(c, b); }},
+        {"voices",
+         [&](int block)
+         {
+             if (block % 8 == 0)
+             {
+                 polyshape->startVoice(block % NumVoices, makeNoteOn(40 + block % 40, 100));
+                 harmonic->startVoice(block % NumVoices, makeNoteOn(40 + block % 40, 100));
+             }
+
+             polyshape->renderVoice(block % NumVoices, b, 0, BlockSize);
+             harmonic->renderVoice(block % NumVoices, b, 0, BlockSize);
+         }},
     };
 
     // a thread of its own, registered as the audio thread
@@ -139,6 +172,10 @@ TEST_F(EffectsAllocationTest, ChangesOnTheAudioThreadAllocateNothing)
 
     // the rebuild the audio thread asked for ran later on the message thread
     EXPECT_TRUE(runUntil([&] { return convolution->getAttribute(ConvolutionEffect::FFTType) != 5.0f; }));
+
+    // and so did the ring buffer's last size and view
+    EXPECT_TRUE(runUntil([&] { return analyser->getAttribute(AnalyserEffect::BufferSize) == 16384.0f; }));
+    EXPECT_EQ(analyser->getAnalyserBuffer()->getPropertyIndex(), AnalyserEffect::GoniometerPropertyIndex);
 }
 
 } // namespace

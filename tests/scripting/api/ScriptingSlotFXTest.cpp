@@ -4,9 +4,12 @@
 #include "scripting/api/ScriptingSlotFX.h"
 #include "scripting/api/ScriptRoutingMatrix.h"
 #include "scripting/api/ScriptingEffect.h"
+#include "scripting/modules/JavascriptMidiProcessor.h"
+#include "scripting/objects/JavascriptProcessor.h"
 
 #include "modules/doc/ProcessorHelpers.h"
 #include "modules/effects/EffectProcessorChain.h"
+#include "modules/effects/SlotFX.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "tests/modules/effects/TestEffects.h"
 #include "tests/scripting/api/HandleScriptFixture.h"
@@ -87,6 +90,57 @@ TEST_F(ScriptingSlotFXTest, EffectsAreLoadedSwappedAndCleared)
     auto invalid = objectOf<ScriptingObjects::ScriptingEffect>("a.setEffect(undefined)");
     ASSERT_NE(invalid, nullptr);
     EXPECT_EQ(invalid->getModule(), nullptr);
+}
+
+/** The same handle over the effect slot module of the effect chain. */
+class ScriptingEffectSlotTest : public test::HandleScriptTest
+{
+protected:
+    void SetUp() override
+    {
+        registerScriptModuleTypes();
+        compileOk("Synth.addEffect('SlotFX', 'Slot A', -1);"
+                  "Synth.addEffect('SlotFX', 'Slot B', -1);"
+                  "const var a = Synth.getSlotFX('Slot A');"
+                  "const var b = Synth.getSlotFX('Slot B');");
+    }
+
+    SlotFX* slot(const juce::String& id)
+    {
+        return dynamic_cast<SlotFX*>(ProcessorHelpers::findProcessorById(&mc.getChain(), id));
+    }
+};
+
+TEST_F(ScriptingEffectSlotTest, EffectsAreLoadedSwappedAndCleared)
+{
+    ASSERT_NE(slot("Slot A"), nullptr);
+
+    runCases({
+        {"", "a.getModuleList().length", "16"},
+        {"", "a.getModuleList()[9]", "ScriptFX"},
+        {"", "a.getCurrentEffectId()", "No Effect"},
+        {"", "a.setEffect('Saturator').getId()", "Slot A_Saturator"},
+        {"", "a.getCurrentEffectId()", "Saturator"},
+        {"", "a.getCurrentEffect().getId()", "Slot A_Saturator"},
+        {"", "typeof a.getParameterProperties()", "undefined"},
+        {"", "b.setEffect('Delay').getId()", "Slot B_Delay"},
+        {"", "a.swap(b)", "1"},
+        {"", "a.getCurrentEffectId() + ' ' + b.getCurrentEffectId()", "Delay Saturator"},
+        {"", "a.swap(5)", "0"},
+        {"", "a.setEffect('PolyshapeFX').getId()", "Slot A_Empty"},
+        {"", "a.getCurrentEffectId()", "No Effect"},
+        {"a.setEffect('ShapeFX')", "a.getCurrentEffectId()", "ShapeFX"},
+        {"a.clear()", "a.getCurrentEffectId()", "No Effect"},
+    });
+}
+
+TEST_F(ScriptingEffectSlotTest, AHeldScriptEffectCompiles)
+{
+    runCases({{"", "a.setEffect('ScriptFX').getId()", "Slot A_ScriptFX"}, {"", "a.getCurrentEffectId()", "ScriptFX"}});
+
+    auto* held = dynamic_cast<JavascriptProcessor*>(slot("Slot A")->getCurrentEffect());
+    ASSERT_NE(held, nullptr) << "the slot holds the script effect";
+    EXPECT_TRUE(held->isCompiledOk()) << "the slot compiled it";
 }
 
 TEST_F(ScriptingSlotFXTest, ModulesThatCannotSwapAnswerAsInvalidSlots)
