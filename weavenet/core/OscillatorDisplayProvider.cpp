@@ -1,5 +1,7 @@
 #include "weavenet/core/OscillatorDisplayProvider.h"
 
+#include "weavenet/core/RandomSource.h"
+
 #include <cmath>
 
 namespace weavenet
@@ -93,7 +95,10 @@ double waveformAt(OscillatorDisplayProvider::Mode mode, const float* table, doub
 } // namespace
 
 //==============================================================================
-OscillatorDisplayProvider::OscillatorDisplayProvider() : sinTable(SharedSineTable::acquire()) {}
+OscillatorDisplayProvider::OscillatorDisplayProvider()
+    : random(core::RandomSource::nextSeed()), sinTable(SharedSineTable::acquire())
+{
+}
 
 OscillatorDisplayProvider::~OscillatorDisplayProvider()
 {

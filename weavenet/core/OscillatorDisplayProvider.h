@@ -30,6 +30,9 @@ struct OscVoiceData
     int enabled = 1;
 };
 
+/** The per-voice name the oscillator-like nodes share. */
+using OscVoiceState = OscVoiceData;
+
 /** Base of oscillator nodes: keeps a display copy of the settings, from which
     the ring buffer's property object computes one period of the waveform
     whenever the display refreshes. Nothing is written into the ring. */
