@@ -30,7 +30,6 @@ struct clock_ramp : public polyphonic_base, public data::display_buffer_base, pu
     static constexpr int NumVoices = NV;
     static constexpr bool isPolyphonic = NV > 1;
     static constexpr bool isNormalisedModulation = true;
-    static constexpr bool isProcessingRunaEvent = true;
 
     clock_ramp() : polyphonic_base(juce::Identifier("clock_ramp"), true)
     {

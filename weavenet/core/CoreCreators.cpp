@@ -6,11 +6,13 @@
 #include "weavenet/core/FixDelay.h"
 #include "weavenet/core/FmOscillator.h"
 #include "weavenet/core/Gain.h"
+#include "weavenet/core/Granulator.h"
 #include "weavenet/core/Mono2Stereo.h"
 #include "weavenet/core/Oscillator.h"
 #include "weavenet/core/Peak.h"
 #include "weavenet/core/Phasor.h"
 #include "weavenet/core/Ramp.h"
+#include "weavenet/core/Recorder.h"
 #include "weavenet/core/Smoother.h"
 #include "weavenet/core/Table.h"
 #include "weavenet/wrappers/Data.h"
@@ -46,6 +48,7 @@ std::vector<NodeCreators> CoreCreators::getAll()
             {"fm", C::node<fm>(), {}},
             {"table", C::dataModNode<wrap::data<table, data::pimpl::dynamicT<runa::SampleLookupTable>>>(), {}},
             {"file_player", C::dataNode<withAudio<file_player<1>>>(), C::dataNode<withAudio<file_player<256>>>()},
+            {"recorder", C::dataNode<withAudio<recorder>>(), {}},
             {"gain", C::node<gain<1>>(), C::node<gain<256>>()},
             {"smoother", C::node<smoother<1>>(), C::node<smoother<256>>()},
             {"faust", C::nodeWithoutEditor<faust>(), {}},
@@ -57,7 +60,8 @@ std::vector<NodeCreators> CoreCreators::getAll()
             {"mono2stereo", C::nodeWithoutEditor<mono2stereo>(), {}},
             {"oscillator", C::dataNode<displayed<oscillator<1>>>(), C::dataNode<displayed<oscillator<256>>>()},
             pair<phasor>("phasor"),
-            pair<phasor_fm>("phasor_fm")};
+            pair<phasor_fm>("phasor_fm"),
+            {"granulator", C::dataNode<withAudio<granulator>>(), {}}};
 }
 
 } // namespace core

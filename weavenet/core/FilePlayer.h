@@ -85,7 +85,6 @@ struct file_player : public data::base, public polyphonic_base
 {
     static constexpr int NumVoices = NV;
     static constexpr bool isPolyphonic = NV > 1;
-    static constexpr bool isProcessingRunaEvent = true;
 
     enum class PlaybackModes
     {
