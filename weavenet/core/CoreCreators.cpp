@@ -14,6 +14,7 @@
 #include "weavenet/core/Ramp.h"
 #include "weavenet/core/Recorder.h"
 #include "weavenet/core/Smoother.h"
+#include "weavenet/core/StretchPlayer.h"
 #include "weavenet/core/Table.h"
 #include "weavenet/wrappers/Data.h"
 
@@ -48,6 +49,7 @@ std::vector<NodeCreators> CoreCreators::getAll()
             {"fm", C::node<fm>(), {}},
             {"table", C::dataModNode<wrap::data<table, data::pimpl::dynamicT<runa::SampleLookupTable>>>(), {}},
             {"file_player", C::dataNode<withAudio<file_player<1>>>(), C::dataNode<withAudio<file_player<256>>>()},
+            {"stretch_player", C::dataNode<withAudio<stretch_player<1>>>(), {}},
             {"recorder", C::dataNode<withAudio<recorder>>(), {}},
             {"gain", C::node<gain<1>>(), C::node<gain<256>>()},
             {"smoother", C::node<smoother<1>>(), C::node<smoother<256>>()},
