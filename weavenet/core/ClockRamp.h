@@ -145,7 +145,10 @@ struct clock_ramp : public polyphonic_base, public data::display_buffer_base, pu
         return inactiveMode == 1 ? 0.0f : (inactiveMode == 2 ? 1.0f : currentValue);
     }
 
-    float getOutput() const noexcept { return playing.load(std::memory_order_relaxed) ? currentValue : getInactiveValue(); }
+    float getOutput() const noexcept
+    {
+        return playing.load(std::memory_order_relaxed) ? currentValue : getInactiveValue();
+    }
 
     void setTempo(double v)
     {
@@ -207,8 +210,8 @@ void clock_ramp<NV, U>::recompute()
     const auto tempo = bpm > 0.0 ? bpm : 120.0;
     step = sampleRate > 0.0 ? 1.0 / (60.0 / tempo * sampleRate) : 0.0;
 
-    const auto index = tempoIndex >= 0 && tempoIndex < runa::TempoSyncer::NumTempos ? tempoIndex
-                                                                                      : runa::TempoSyncer::QuarterIndex;
+    const auto index =
+        tempoIndex >= 0 && tempoIndex < runa::TempoSyncer::NumTempos ? tempoIndex : runa::TempoSyncer::QuarterIndex;
     const auto length = static_cast<double>(runa::TempoSyncer::getTempoFactor(index)) * multiplier;
     factor = length > 0.0 ? 1.0 / length : 1.0;
 }

@@ -45,25 +45,25 @@ std::vector<NodeCreators> CoreCreators::getAll()
     using namespace core_creators_cpp;
     using C = NodeCreators;
 
-    return {{"fix_delay", C::nodeWithoutEditor<fix_delay>(), {}},
-            {"fm", C::node<fm>(), {}},
-            {"table", C::dataModNode<wrap::data<table, data::pimpl::dynamicT<runa::SampleLookupTable>>>(), {}},
-            {"file_player", C::dataNode<withAudio<file_player<1>>>(), C::dataNode<withAudio<file_player<256>>>()},
-            {"stretch_player", C::dataNode<withAudio<stretch_player<1>>>(), {}},
-            {"recorder", C::dataNode<withAudio<recorder>>(), {}},
-            {"gain", C::node<gain<1>>(), C::node<gain<256>>()},
-            {"smoother", C::node<smoother<1>>(), C::node<smoother<256>>()},
-            {"faust", C::nodeWithoutEditor<faust>(), {}},
-            {"peak", C::dataModNode<displayed<peak>>(), {}},
-            {"peak_unscaled", C::dataModNode<displayed<peak_unscaled>>(), {}},
-            {"ramp", C::dataModNode<displayed<ramp<1, 1>>>(), C::dataModNode<displayed<ramp<256, 1>>>()},
-            {"clock_ramp", C::dataModNode<displayed<clock_ramp<1, 1>>>(),
-             C::dataModNode<displayed<clock_ramp<256, 1>>>()},
-            {"mono2stereo", C::nodeWithoutEditor<mono2stereo>(), {}},
-            {"oscillator", C::dataNode<displayed<oscillator<1>>>(), C::dataNode<displayed<oscillator<256>>>()},
-            pair<phasor>("phasor"),
-            pair<phasor_fm>("phasor_fm"),
-            {"granulator", C::dataNode<withAudio<granulator>>(), {}}};
+    return {
+        {"fix_delay", C::nodeWithoutEditor<fix_delay>(), {}},
+        {"fm", C::node<fm>(), {}},
+        {"table", C::dataModNode<wrap::data<table, data::pimpl::dynamicT<runa::SampleLookupTable>>>(), {}},
+        {"file_player", C::dataNode<withAudio<file_player<1>>>(), C::dataNode<withAudio<file_player<256>>>()},
+        {"stretch_player", C::dataNode<withAudio<stretch_player<1>>>(), {}},
+        {"recorder", C::dataNode<withAudio<recorder>>(), {}},
+        {"gain", C::node<gain<1>>(), C::node<gain<256>>()},
+        {"smoother", C::node<smoother<1>>(), C::node<smoother<256>>()},
+        {"faust", C::nodeWithoutEditor<faust>(), {}},
+        {"peak", C::dataModNode<displayed<peak>>(), {}},
+        {"peak_unscaled", C::dataModNode<displayed<peak_unscaled>>(), {}},
+        {"ramp", C::dataModNode<displayed<ramp<1, 1>>>(), C::dataModNode<displayed<ramp<256, 1>>>()},
+        {"clock_ramp", C::dataModNode<displayed<clock_ramp<1, 1>>>(), C::dataModNode<displayed<clock_ramp<256, 1>>>()},
+        {"mono2stereo", C::nodeWithoutEditor<mono2stereo>(), {}},
+        {"oscillator", C::dataNode<displayed<oscillator<1>>>(), C::dataNode<displayed<oscillator<256>>>()},
+        pair<phasor>("phasor"),
+        pair<phasor_fm>("phasor_fm"),
+        {"granulator", C::dataNode<withAudio<granulator>>(), {}}};
 }
 
 } // namespace core

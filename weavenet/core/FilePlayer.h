@@ -210,7 +210,8 @@ struct file_player : public data::base, public polyphonic_base
         {
             const auto loop = getLoop(slot);
             const auto u = static_cast<int>(juce::jlimit(-1.0e9, 1.0e9, s.uptime));
-            externalData.setDisplayedValue(static_cast<double>(SampleReader::wrap(u, loop.getStart(), loop.getLength(), n)));
+            externalData.setDisplayedValue(
+                static_cast<double>(SampleReader::wrap(u, loop.getStart(), loop.getLength(), n)));
 
             for (int i = 0; i < d.numSamples; ++i)
             {

@@ -3,9 +3,9 @@
 #include "weavenet/hosting/ParameterDescription.h"
 #include "weavenet/hosting/PrepareSpecs.h"
 #include "weavenet/hosting/ProcessData.h"
+#include "weavenet/templates/NodeParameters.h"
 #include "weavenet/templates/PolyData.h"
 #include "weavenet/templates/PolyphonicBase.h"
-#include "weavenet/templates/NodeParameters.h"
 #include "weavenet/templates/RunaDspBase.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

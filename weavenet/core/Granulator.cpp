@@ -41,8 +41,8 @@ void granulator::GrainState::tick(float& l, float& r) noexcept
 
     position += step;
     const auto j = static_cast<int>(position);
-    stage = static_cast<int>(j >= count - fadeLength) + static_cast<int>(j >= count) +
-            static_cast<int>(j >= fadeLength);
+    stage =
+        static_cast<int>(j >= count - fadeLength) + static_cast<int>(j >= count) + static_cast<int>(j >= fadeLength);
 
     const auto s = fadeStep * static_cast<float>(step);
 
@@ -119,7 +119,8 @@ void granulator::handleNoteOff(const runa::RunaEvent& e) noexcept
 {
     for (int i = 0; i < NumNoteSlots; ++i)
     {
-        if (heldNotes[static_cast<size_t>(i)].getEventId() != e.getEventId() || heldNotes[static_cast<size_t>(i)].isEmpty())
+        if (heldNotes[static_cast<size_t>(i)].getEventId() != e.getEventId() ||
+            heldNotes[static_cast<size_t>(i)].isEmpty())
             continue;
 
         if (pedalDown)

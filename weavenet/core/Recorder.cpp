@@ -26,7 +26,8 @@ recorder::~recorder()
 void recorder::createParameters(ParameterDescriptionList& list)
 {
     using P = NodeParameters;
-    P::addNamed(list, "State", {"On", "Off"}, 0.0, this, [](void* o, double v) { static_cast<recorder*>(o)->setState(v); });
+    P::addNamed(list, "State", {"On", "Off"}, 0.0, this,
+                [](void* o, double v) { static_cast<recorder*>(o)->setState(v); });
     P::add(list, "RecordingLength", {0.0, 2000.0, 0.1}, P::linear(), 0.0, this,
            [](void* o, double v) { static_cast<recorder*>(o)->setRecordingLength(v); });
 }

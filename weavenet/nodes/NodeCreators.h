@@ -93,7 +93,9 @@ struct NodeCreators
     static Creator nodeWithoutEditor()
     {
         return [](DspNetwork* n, juce::ValueTree d)
-        { return createNode<T>(n, d, [](void*, runa::PooledUIUpdater*) -> juce::Component* { return nullptr; }); };
+        {
+            return createNode<T>(n, d, [](void*, runa::PooledUIUpdater*) -> juce::Component* { return nullptr; });
+        };
     }
 
     /** The framed box of a data slot. */

@@ -21,17 +21,18 @@ CatalogueFamily getCoreFamily()
 
     CatalogueFamily f;
     f.id = "core";
-    f.monoList = {"fix_delay", "fm",         "table",       "file_player",   "stretch_player", "recorder",
-                  "gain",      "smoother",   "faust",       "extra_mod",     "pitch_mod",      "global_mod",
-                  "peak",      "peak_unscaled", "ramp",     "clock_ramp",    "mono2stereo",    "oscillator",
-                  "phasor",    "phasor_fm",  "granulator"};
-    f.polyList = {"file_player", "stretch_player", "gain",       "smoother",  "ramp",
-                  "clock_ramp",  "oscillator",     "phasor",     "phasor_fm"};
+    f.monoList = {
+        "fix_delay", "fm",         "table",       "file_player", "stretch_player", "recorder",  "gain",
+        "smoother",  "faust",      "extra_mod",   "pitch_mod",   "global_mod",     "peak",      "peak_unscaled",
+        "ramp",      "clock_ramp", "mono2stereo", "oscillator",  "phasor",         "phasor_fm", "granulator"};
+    f.polyList = {"file_player", "stretch_player", "gain",   "smoother", "ramp",
+                  "clock_ramp",  "oscillator",     "phasor", "phasor_fm"};
 
     const juce::StringArray offOn{"Off", "On"};
     const ParameterRow frequency{"Frequency", 20.0, 20000.0, F(0.1f), 0.229905, 220.0};
-    const auto both = [](const char* id) -> std::vector<std::pair<const char*, const char*>>
-    { return {{"IsPolyphonic", id}, {"IsProcessingRunaEvent", id}}; };
+    const auto both = [](const char* id) -> std::vector<std::pair<const char*, const char*>> {
+        return {{"IsPolyphonic", id}, {"IsProcessingRunaEvent", id}};
+    };
     const std::vector<ParameterRow> phasorParameters{{"Gate", 0.0, 1.0, 1.0, 1.0, 1.0},
                                                      frequency,
                                                      {"Freq Ratio", 1.0, 16.0, 1.0, 1.0, 1.0},
