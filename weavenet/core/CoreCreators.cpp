@@ -13,6 +13,7 @@
 #include "weavenet/core/Phasor.h"
 #include "weavenet/core/Ramp.h"
 #include "weavenet/core/Recorder.h"
+#include "weavenet/core/RunaModBase.h"
 #include "weavenet/core/Smoother.h"
 #include "weavenet/core/StretchPlayer.h"
 #include "weavenet/core/Table.h"
@@ -55,6 +56,9 @@ std::vector<NodeCreators> CoreCreators::getAll()
         {"gain", C::node<gain<1>>(), C::node<gain<256>>()},
         {"smoother", C::node<smoother<1>>(), C::node<smoother<256>>()},
         {"faust", C::nodeWithoutEditor<faust>(), {}},
+        {"extra_mod", C::dataModNode<displayed<extra_mod>>(), {}},
+        {"pitch_mod", C::dataModNode<displayed<pitch_mod>>(), {}},
+        {"global_mod", C::dataModNode<displayed<global_mod>>(), {}},
         {"peak", C::dataModNode<displayed<peak>>(), {}},
         {"peak_unscaled", C::dataModNode<displayed<peak_unscaled>>(), {}},
         {"ramp", C::dataModNode<displayed<ramp<1, 1>>>(), C::dataModNode<displayed<ramp<256, 1>>>()},

@@ -54,6 +54,16 @@ CatalogueFamily getCoreFamily()
     auto faust = CatalogueRow{"faust", R::Mono, W::Node, "", {}};
     faust.monoPrepareError = faust.polyPrepareError = Error::FaustDisabled;
 
+    // no host in the test network: each reports its missing source
+    auto host = [](const char* name, bool normalised, std::vector<ParameterRow> parameters)
+    {
+        auto r = CatalogueRow{name, R::Mono, W::Mod,    "", std::move(parameters), {{"UncompileableNode", name}},
+                              {},   false,   normalised};
+        r.alwaysPolyphonic = true;
+        r.monoPrepareError = r.polyPrepareError = Error::ContextError;
+        return r;
+    };
+
     auto peak = [](const char* name, bool normalised)
     { return CatalogueRow{name, R::Mono, W::Mod, "", {}, {}, {}, false, normalised}; };
 
@@ -104,6 +114,9 @@ CatalogueFamily getCoreFamily()
          {{"SmoothingTime", 0.0, 2000.0, F(0.1f), 0.231378, 100.0}, {"DefaultValue", 0.0, 1.0, 0.0, 1.0, 0.0}},
          {{"IsPolyphonic", "smoother"}}},
         faust,
+        host("extra_mod", true, {{"Index", 0.0, 1.0, 1.0, 1.0, 0.0, {"Extra 1", "Extra 2"}}}),
+        host("pitch_mod", false, {}),
+        host("global_mod", true, {{"Index", 0.0, 16.0, 1.0, 1.0, 0.0}}),
         peak("peak", true),
         peak("peak_unscaled", false),
         {"ramp",
