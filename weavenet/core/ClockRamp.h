@@ -34,6 +34,7 @@ struct clock_ramp : public polyphonic_base, public data::display_buffer_base, pu
     clock_ramp() : polyphonic_base(juce::Identifier("clock_ramp"), true)
     {
         NodePropertyRegistry::addNodeId("clock_ramp", "UseRingBuffer");
+        runa::TempoSyncer::initTempoData();
     }
 
     ~clock_ramp() override
