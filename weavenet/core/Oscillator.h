@@ -50,21 +50,18 @@ struct oscillator : public OscillatorDisplayProvider, public polyphonic_base, pu
         if (v.enabled == 0 || d.numChannels < 1)
             return;
 
-        const auto g = v.gain * getNyquistFactor(v);
-
-        if (d.numChannels == 2)
+        switch (currentMode)
         {
-            for (int i = 0; i < d.numSamples; ++i)
-            {
-                const auto s = tick(v) * g;
-                d.data[0][i] += s;
-                d.data[1][i] += s;
-            }
-        }
-        else
-        {
-            for (int i = 0; i < d.numSamples; ++i)
-                d.data[0][i] += tick(v) * g;
+        case static_cast<int>(Mode::Sine):
+            return processWith(d, v, [this](double c, double) { return Waveforms::sine(sinTable, c); });
+        case static_cast<int>(Mode::Saw):
+            return processWith(d, v, [](double c, double dt) { return Waveforms::saw(c, dt); });
+        case static_cast<int>(Mode::Triangle):
+            return processWith(d, v, [](double c, double dt) { return Waveforms::triangle(c, dt); });
+        case static_cast<int>(Mode::Square):
+            return processWith(d, v, [](double c, double dt) { return Waveforms::square(c, dt); });
+        default:
+            return processWith(d, v, [](double, double) { return 0.0; });
         }
     }
 
@@ -108,6 +105,29 @@ struct oscillator : public OscillatorDisplayProvider, public polyphonic_base, pu
     static float getNyquistFactor(const OscVoiceData& v) noexcept
     {
         return v.uptimeDelta * v.multiplier > NyquistLimit ? 0.0f : 1.0f;
+    }
+
+    /** Adds wave(phase, dt) × gain to the block; noise draws instead. */
+    template <class Wave>
+    void processWith(ProcessData& d, OscVoiceData& v, Wave&& wave) noexcept
+    {
+        const auto g = v.gain * getNyquistFactor(v);
+        const bool noise = currentMode == static_cast<int>(Mode::Noise);
+        const auto advance = noise ? 0.0 : v.uptimeDelta * v.multiplier;
+        const auto dt = v.uptimeDelta / SineTableSize;
+        auto u = v.uptime;
+
+        for (int i = 0; i < d.numSamples; ++i)
+        {
+            const auto s = (noise ? random.nextFloat() * 2.0f - 1.0f : static_cast<float>(wave(u + v.phase, dt))) * g;
+            u += advance;
+            d.data[0][i] += s;
+
+            if (d.numChannels == 2)
+                d.data[1][i] += s;
+        }
+
+        v.uptime = u;
     }
 
     /** One sample of the current mode; advances v. */
