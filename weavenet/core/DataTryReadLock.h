@@ -1,20 +1,30 @@
 #pragma once
 
 #include "core/data/ComplexDataUIBase.h"
+#include "core/threads/ReadWriteSpinLock.h"
+#include "weavenet/hosting/ExternalData.h"
 
 namespace weavenet
 {
 namespace core
 {
 
-/** The audio thread's one attempt at a data object's read lock. ok when it
-    was taken, when the calling thread holds the write lock, when the lock
-    is disabled and when there is no data object; the lock is released at
-    the end of the scope when it was taken. */
+/** The audio thread's one attempt at a node's descriptor and its data
+    object's read lock. The node's own lock guards the descriptor, which
+    setExternalData replaces under it as writer; the data object's lock keeps
+    its storage. ok when both were had (the data lock also when this thread
+    writes it or it is disabled, and when there is no data object); the locks
+    are released at the end of the scope. */
 struct DataTryReadLock
 {
-    explicit DataTryReadLock(runa::ComplexDataUIBase* o) noexcept
+    DataTryReadLock(runa::ReadWriteSpinLock& descriptorLock, const kolt::ExternalData& d) noexcept
+        : descriptor(descriptorLock)
     {
+        if (!descriptor.isLocked())
+            return;
+
+        auto* o = d.obj;
+
         if (o == nullptr)
         {
             ok = true;
@@ -35,6 +45,7 @@ struct DataTryReadLock
             object->getDataLock().exitRead();
     }
 
+    runa::ReadWriteSpinLock::ScopedTryReadLock descriptor;
     runa::ComplexDataUIBase* object = nullptr;
     bool ok = false;
 

@@ -157,6 +157,7 @@ struct file_player : public data::base, public polyphonic_base
 
     void setExternalData(const kolt::ExternalData& d, int index) override
     {
+        runa::ReadWriteSpinLock::ScopedWriteLock sl(descriptorLock);
         data::base::setExternalData(d, index);
 
         if (lastSpecs.numChannels > 0 && lastSpecs.sampleRate > 0.0 && lastSpecs.blockSize > 0)
@@ -180,7 +181,7 @@ struct file_player : public data::base, public polyphonic_base
         if (d.numChannels != 1 && d.numChannels != 2)
             return;
 
-        DataTryReadLock l(externalData.obj);
+        DataTryReadLock l(descriptorLock, externalData);
 
         if (!l.ok)
             return;
@@ -228,7 +229,7 @@ struct file_player : public data::base, public polyphonic_base
     template <size_t C>
     void processFrame(std::array<float, C>& frame) noexcept
     {
-        DataTryReadLock l(externalData.obj);
+        DataTryReadLock l(descriptorLock, externalData);
 
         if (!l.ok)
             return;
@@ -314,6 +315,7 @@ struct file_player : public data::base, public polyphonic_base
     PlaybackModes mode = PlaybackModes::Static;
     PolyData<OscVoiceState, NV> states;
     PrepareSpecs lastSpecs;
+    runa::ReadWriteSpinLock descriptorLock;
 
 private:
     void applySpecs() noexcept

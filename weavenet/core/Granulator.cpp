@@ -144,6 +144,7 @@ void granulator::handleNoteOff(const runa::RunaEvent& e) noexcept
 
 void granulator::setExternalData(const kolt::ExternalData& d, int index)
 {
+    runa::ReadWriteSpinLock::ScopedWriteLock sl(descriptorLock);
     data::base::setExternalData(d, index);
 
     if (d.sampleRate != 0.0)

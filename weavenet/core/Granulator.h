@@ -59,12 +59,12 @@ struct granulator : public data::base
 
     void process(ProcessData& d) noexcept
     {
-        if (d.numChannels != 2 || !isValid())
+        if (d.numChannels != 2)
             return;
 
-        DataTryReadLock l(externalData.obj);
+        DataTryReadLock l(descriptorLock, externalData);
 
-        if (!l.ok)
+        if (!l.ok || !isValid())
             return;
 
         for (int i = 0; i < d.numSamples; ++i)
@@ -75,12 +75,9 @@ struct granulator : public data::base
 
     void processFrame(std::array<float, 2>& frame) noexcept
     {
-        if (!isValid())
-            return;
+        DataTryReadLock l(descriptorLock, externalData);
 
-        DataTryReadLock l(externalData.obj);
-
-        if (l.ok)
+        if (l.ok && isValid())
             processOneFrame(frame[0], frame[1]);
     }
 
@@ -124,6 +121,7 @@ struct granulator : public data::base
     int numDeferred = 0;
     int randomNoteIndex = 0;
     juce::Random random;
+    runa::ReadWriteSpinLock descriptorLock;
 
 private:
     void processOneFrame(float& left, float& right) noexcept;

@@ -14,6 +14,7 @@ void stretch_player<NV>::setExternalData(const kolt::ExternalData& d, int index)
     if (auto* b = dynamic_cast<runa::MultiChannelAudioBuffer*>(d.obj))
         b->setDisabledXYZProviders({"SampleMap", "SFZ"});
 
+    runa::ReadWriteSpinLock::ScopedWriteLock sl(descriptorLock);
     data::base::setExternalData(d, index);
     working = d;
 
@@ -124,7 +125,7 @@ void stretch_player<NV>::process(ProcessData& d) noexcept
     if (d.numChannels != 2)
         return;
 
-    DataTryReadLock l(working.obj);
+    DataTryReadLock l(descriptorLock, working);
 
     if (!l.ok)
         return;

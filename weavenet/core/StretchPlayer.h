@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/threads/ReadWriteSpinLock.h"
 #include "core/util/RelaxedAtomic.h"
 #include "frontend/TempoListener.h"
 #include "modules/sampler/TimestretchHost.h"
@@ -234,6 +235,7 @@ struct stretch_player : public data::base, public polyphonic_base
     bool gate = false;
     runa::TimeStretchWrapper stretcher{true};
     tempo_syncer syncer;
+    runa::ReadWriteSpinLock descriptorLock;
 
 private:
     void configure()

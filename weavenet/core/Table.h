@@ -37,7 +37,7 @@ struct table : public data::base
 
     void process(ProcessData& d) noexcept
     {
-        DataTryReadLock r(externalData.obj);
+        DataTryReadLock r(descriptorLock, externalData);
 
         if (points.getSize() <= 0 || !r.ok || d.numSamples <= 0)
             return;
@@ -54,7 +54,7 @@ struct table : public data::base
     template <size_t C>
     void processFrame(std::array<float, C>& frame) noexcept
     {
-        DataTryReadLock r(externalData.obj);
+        DataTryReadLock r(descriptorLock, externalData);
 
         if (points.getSize() <= 0 || !r.ok)
             return;
@@ -79,6 +79,7 @@ struct table : public data::base
 
     void setExternalData(const kolt::ExternalData& d, int index) override
     {
+        runa::ReadWriteSpinLock::ScopedWriteLock sl(descriptorLock);
         data::base::setExternalData(d, index);
         d.referBlockTo(points, 0);
     }
@@ -114,6 +115,7 @@ struct table : public data::base
     kolt::block points;
     RampedFloat value;
     bool changed = false;
+    runa::ReadWriteSpinLock descriptorLock;
 
 private:
     void finish(Last last, int numSamples) noexcept
