@@ -1,5 +1,7 @@
 #include "modules/dsp/Delay.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 namespace runa
 {
 namespace ScriptingDsp
@@ -7,10 +9,14 @@ namespace ScriptingDsp
 
 Delay::Delay() : left(std::make_unique<Line>()), right(std::make_unique<Line>()) {}
 
-void Delay::prepareToPlay(double sampleRate, int)
+void Delay::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
     left->setSampleRate(sampleRate);
     right->setSampleRate(sampleRate);
+
+    for (auto& o : outputs)
+        if (o == nullptr || o->getNumSamples() != samplesPerBlock)
+            o = new juce::VariantBuffer(juce::jmax(0, samplesPerBlock));
 }
 
 void Delay::processBlock(float** data, int numChannels, int numSamples)
@@ -18,10 +24,20 @@ void Delay::processBlock(float** data, int numChannels, int numSamples)
     if (data == nullptr || numChannels <= 0 || data[0] == nullptr)
         return;
 
+    const auto copyTo = [numSamples](juce::VariantBuffer* o, const float* d)
+    {
+        if (o != nullptr)
+            juce::FloatVectorOperations::copy(o->getWritePointer(), d, juce::jmin(numSamples, o->getNumSamples()));
+    };
+
     left->processBlock(data[0], numSamples);
+    copyTo(outputs[0].get(), data[0]);
 
     if (numChannels == 2 && data[1] != nullptr)
+    {
         right->processBlock(data[1], numSamples);
+        copyTo(outputs[1].get(), data[1]);
+    }
 }
 
 float Delay::getParameter(int) const

@@ -1,9 +1,26 @@
 #include "modules/dsp/OnePoleSmoother.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace runa
 {
+
+std::uint64_t OnePoleSmoother::pack(float a, float b) noexcept
+{
+    std::uint32_t ua, ub;
+    std::memcpy(&ua, &a, sizeof(ua));
+    std::memcpy(&ub, &b, sizeof(ub));
+    return static_cast<std::uint64_t>(ua) | (static_cast<std::uint64_t>(ub) << 32);
+}
+
+void OnePoleSmoother::unpack(std::uint64_t w, float& a, float& b) noexcept
+{
+    const auto ua = static_cast<std::uint32_t>(w);
+    const auto ub = static_cast<std::uint32_t>(w >> 32);
+    std::memcpy(&a, &ua, sizeof(a));
+    std::memcpy(&b, &ub, sizeof(b));
+}
 
 void OnePoleSmoother::prepareToPlay(double newUpdateRate)
 {
@@ -20,8 +37,7 @@ void OnePoleSmoother::setSmoothingTime(float milliseconds)
     if (updateRate > 0.0f && active)
     {
         const float b = std::exp(-juce::MathConstants<float>::twoPi * (1000.0f / milliseconds) / updateRate);
-        a0 = 1.0f - b;
-        b0 = -b;
+        coefficients.store(pack(1.0f - b, -b), std::memory_order_release);
     }
 }
 
@@ -32,6 +48,8 @@ float OnePoleSmoother::smooth(float x)
     if (!active)
         return x;
 
+    float a0, b0;
+    unpack(coefficients.load(std::memory_order_acquire), a0, b0);
     previous = lastOutput = a0 * x - b0 * previous;
     return lastOutput;
 }
@@ -46,6 +64,9 @@ void OnePoleSmoother::smoothBlock(float* data, int numSamples) noexcept
 {
     if (!active)
         return;
+
+    float a0, b0;
+    unpack(coefficients.load(std::memory_order_acquire), a0, b0);
 
     for (int i = 0; i < numSamples; ++i)
     {

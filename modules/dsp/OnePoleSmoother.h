@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <cstdint>
+
 namespace runa
 {
 
@@ -10,8 +13,9 @@ namespace runa
     b = exp(-2 pi 1000 / (time x rate)), a0 = 1 - b and b0 = -b. The
     coefficients are computed only once both the time (not 0) and the update
     rate (above 0) are known; a time of 0 passes the values unchanged.
-    Setting the time and the single and block steps take the spin lock, so
-    another thread never tears the coefficients. */
+    Setting the time and the single and locked block steps take the spin
+    lock; the unlocked block step reads the coefficient pair as one atomic
+    word, so a setter on another thread never tears it either. */
 class OnePoleSmoother
 {
 public:
@@ -26,7 +30,7 @@ public:
 
     float getSmoothingTime() const noexcept { return smoothingTime; }
     float getUpdateRate() const noexcept { return updateRate; }
-    bool isActive() const noexcept { return active; }
+    bool isActive() const noexcept { return active.load(); }
 
     /** One step, under the lock. */
     float smooth(float x);
@@ -44,10 +48,14 @@ public:
 
 private:
     juce::SpinLock lock;
-    bool active = false;
+    std::atomic<bool> active{false};
     float updateRate = -1.0f;
     float smoothingTime = 0.0f;
-    float a0 = 1.0f, b0 = 0.0f;
+    /** a0 and b0 as one word: a0 in the low half. */
+    static std::uint64_t pack(float a, float b) noexcept;
+    static void unpack(std::uint64_t w, float& a, float& b) noexcept;
+
+    std::atomic<std::uint64_t> coefficients{pack(1.0f, 0.0f)};
     float lastOutput = 0.0f, previous = 0.0f;
 };
 

@@ -3,15 +3,20 @@
 // with 0 to 17 channels and blocks of 0 to 4096 samples, in blocks and in
 // frames. Nothing may crash, trap or read out of bounds, whatever the input.
 //
-// Input bytes: node number, poly flag, channel count, two bytes of block
-// size, then records of (parameter index, kind, eight bytes of a double).
+// Input bytes: node number, poly flag (bit 0; bits 1.. pick the audio of
+// the players: none, a mono ramp or three mapped samples), channel count,
+// two bytes of block size, then records of (parameter index, kind, eight
+// bytes of a double).
 
 #include "core/events/RunaEvent.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "ui/data/MultiChannelAudioBuffer.h"
 #include "weavenet/containers/SplitNode.h"
 #include "weavenet/factory/NodeCatalogue.h"
 #include "weavenet/network/DspNetworkHolder.h"
+#include "weavenet/node/DynamicData.h"
+#include "weavenet/node/InterpretedNode.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
 
@@ -52,6 +57,77 @@ const juce::StringArray& getPaths()
     }();
 
     return paths;
+}
+
+/** "{XYZ::Fuzz}" followed by a number of mapped samples of one to three
+    channels, each over its own key range. */
+struct MappedSamples : public runa::MultiChannelAudioBuffer::XYZProviderBase
+{
+    MappedSamples() : XYZProviderBase(new runa::MultiChannelAudioBuffer::XYZPool()) {}
+
+    juce::Identifier getId() const override { return "Fuzz"; }
+
+    bool parse(const juce::String& ref, juce::Array<runa::MultiChannelAudioBuffer::XYZItem>& items) override
+    {
+        const auto n = ref.substring(getWildcard().length()).getIntValue();
+
+        for (int i = 0; i < n; ++i)
+        {
+            runa::MultiChannelAudioBuffer::XYZItem item;
+            item.keyRange = {40 * i, 40 * i + 40};
+            item.veloRange = {0, 128};
+            item.root = 40.0 * i + 20.0;
+            item.data = new runa::MultiChannelAudioBuffer::SampleReference(true, "item" + juce::String(i));
+            item.data->buffer.setSize(1 + i, 37 + 500 * i);
+
+            for (int c = 0; c < item.data->buffer.getNumChannels(); ++c)
+                for (int k = 0; k < item.data->buffer.getNumSamples(); ++k)
+                    item.data->buffer.setSample(c, k, static_cast<float>(k % 17) / 17.0f);
+
+            item.data->loopRange = {5 * i, 30 + 200 * i};
+            item.data->sampleRate = 22050.0 * (i + 1);
+            items.add(item);
+        }
+
+        return true;
+    }
+
+    runa::MultiChannelAudioBuffer::DataProvider::Ptr getDataProvider() override { return nullptr; }
+};
+
+/** Gives an audio-file node no audio (0), a one-channel ramp of 1000
+    samples at 48 kHz (1) or three mapped samples (2). */
+void loadAudio(const juce::String& path, weavenet::NodeBase* node, int kind)
+{
+    static const juce::StringArray players{"core.file_player", "core.stretch_player", "core.recorder",
+                                           "core.granulator"};
+
+    auto* i = dynamic_cast<weavenet::InterpretedNodeBase*>(node);
+
+    if (kind == 0 || i == nullptr || !players.contains(path))
+        return;
+
+    // these four are wrap::data objects, whose one base is the provider
+    auto* provider = static_cast<weavenet::data::pimpl::provider_base*>(i->getOpaqueNode().getObjectPtr());
+    auto* file = dynamic_cast<runa::MultiChannelAudioBuffer*>(provider->getDataSlot()->getCurrentData());
+
+    if (file == nullptr)
+        return;
+
+    if (kind == 1)
+    {
+        juce::AudioSampleBuffer ramp(1, 1000);
+
+        for (int k = 0; k < 1000; ++k)
+            ramp.setSample(0, k, static_cast<float>(k) / 1000.0f);
+
+        file->loadBuffer(ramp, 48000.0);
+    }
+    else
+    {
+        file->registerXYZProvider("Fuzz", []() { return new MappedSamples(); });
+        file->fromBase64String("{XYZ::Fuzz}3");
+    }
 }
 
 struct Reader
@@ -113,7 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader r{data, size};
     const auto& paths = getPaths();
     const auto path = paths[r.byte() % paths.size()];
-    const bool poly = (r.byte() & 1) != 0;
+    const auto flags = r.byte();
+    const bool poly = (flags & 1) != 0;
     const int numChannels = r.byte() % 18;
     const int blockSize = (r.byte() | (r.byte() << 8)) % 4097;
 
@@ -148,6 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // a name without a node class yet builds nothing
     if (node == nullptr)
         return 0;
+
+    loadAudio(path, node, (flags >> 1) % 3);
 
     weavenet::PrepareSpecs ps;
     ps.sampleRate = 44100.0;

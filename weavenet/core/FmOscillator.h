@@ -26,6 +26,8 @@ namespace core
 struct fm : public RunaDspBase
 {
     static constexpr int NumVoices = 256;
+    static constexpr bool isPolyphonic = true;
+    static constexpr bool isProcessingRunaEvent = true;
     static constexpr int TableSize = runa::SharedSineTable::Size;
     static constexpr int TableMask = runa::SharedSineTable::Mask;
 
@@ -42,6 +44,8 @@ struct fm : public RunaDspBase
     };
 
     fm();
+
+    static const char* getDescription() { return "A FM oscillator that uses the signal input as FM source"; }
     ~fm() override;
 
     fm(const fm&) = delete;

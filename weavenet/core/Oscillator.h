@@ -1,9 +1,14 @@
 #pragma once
 
+#include "core/events/RunaEvent.h"
 #include "weavenet/core/OscillatorDisplayProvider.h"
+#include "weavenet/hosting/ProcessData.h"
 #include "weavenet/templates/PolyData.h"
 #include "weavenet/templates/PolyphonicBase.h"
 #include "weavenet/templates/RunaDspBase.h"
+
+#include <array>
+#include <cstdint>
 
 namespace weavenet
 {
@@ -16,6 +21,11 @@ template <int NV>
 struct oscillator : public OscillatorDisplayProvider, public polyphonic_base, public RunaDspBase
 {
     static constexpr int NumVoices = NV;
+    static constexpr bool isPolyphonic = NV > 1;
+    static constexpr bool isProcessingRunaEvent = true;
+
+    /** Above this advance per sample (half a table) the voice is silent. */
+    static constexpr double NyquistLimit = SineTableSize / 2;
 
     enum Parameters
     {
@@ -28,7 +38,123 @@ struct oscillator : public OscillatorDisplayProvider, public polyphonic_base, pu
         numParameters
     };
 
-    oscillator() : polyphonic_base(juce::Identifier("oscillator"), false) {}
+    oscillator() : polyphonic_base(juce::Identifier("oscillator"), true) {}
+
+    static const char* getDescription() { return "A tone generator with multiple waveforms"; }
+
+    /** Two channels get the same sample; any other count only the first. */
+    void process(ProcessData& d) noexcept
+    {
+        auto& v = voiceData.get();
+
+        if (v.enabled == 0 || d.numChannels < 1)
+            return;
+
+        switch (currentMode)
+        {
+        case static_cast<int>(Mode::Sine):
+            return processWith(d, v, [this](double c, double) { return Waveforms::sine(sinTable, c); });
+        case static_cast<int>(Mode::Saw):
+            return processWith(d, v, [](double c, double dt) { return Waveforms::saw(c, dt); });
+        case static_cast<int>(Mode::Triangle):
+            return processWith(d, v, [](double c, double dt) { return Waveforms::triangle(c, dt); });
+        case static_cast<int>(Mode::Square):
+            return processWith(d, v, [](double c, double dt) { return Waveforms::square(c, dt); });
+        default:
+            return processWith(d, v, [](double, double) { return 0.0; });
+        }
+    }
+
+    template <size_t C>
+    void processFrame(std::array<float, C>& frame) noexcept
+    {
+        auto& v = voiceData.get();
+
+        if (v.enabled == 0)
+            return;
+
+        const auto s = tick(v) * v.gain * getNyquistFactor(v);
+
+        if constexpr (C == 2)
+        {
+            frame[0] += s;
+            frame[1] += s;
+        }
+        else
+            frame[0] += s;
+    }
+
+    /** A note-on tunes the voices in scope; the phase stays. */
+    void handleRunaEvent(runa::RunaEvent& e)
+    {
+        if (e.isNoteOn())
+        {
+            const auto f = e.getFrequency();
+
+            if (sampleRate > 0.0)
+            {
+                const auto delta = f / sampleRate * static_cast<double>(SineTableSize);
+                uiData.uptimeDelta = delta;
+
+                for (auto& v : voiceData)
+                    v.uptimeDelta = delta;
+            }
+        }
+    }
+
+    static float getNyquistFactor(const OscVoiceData& v) noexcept
+    {
+        return v.uptimeDelta * v.multiplier > NyquistLimit ? 0.0f : 1.0f;
+    }
+
+    /** Adds wave(phase, dt) × gain to the block; noise draws instead. */
+    template <class Wave>
+    void processWith(ProcessData& d, OscVoiceData& v, Wave&& wave) noexcept
+    {
+        const auto g = v.gain * getNyquistFactor(v);
+        const bool noise = currentMode == static_cast<int>(Mode::Noise);
+        const auto advance = noise ? 0.0 : v.uptimeDelta * v.multiplier;
+        const auto dt = v.uptimeDelta / SineTableSize;
+        auto u = v.uptime;
+
+        for (int i = 0; i < d.numSamples; ++i)
+        {
+            const auto s = (noise ? random.nextFloat() * 2.0f - 1.0f : static_cast<float>(wave(u + v.phase, dt))) * g;
+            u += advance;
+            d.data[0][i] += s;
+
+            if (d.numChannels == 2)
+                d.data[1][i] += s;
+        }
+
+        v.uptime = u;
+    }
+
+    /** One sample of the current mode; advances v. */
+    float tick(OscVoiceData& v) noexcept
+    {
+        if (currentMode == static_cast<int>(Mode::Noise))
+            return random.nextFloat() * 2.0f - 1.0f;
+
+        if (currentMode == static_cast<int>(Mode::Sine))
+        {
+            const auto p = v.uptime + v.phase;
+            v.uptime += v.uptimeDelta * v.multiplier;
+            const auto i = static_cast<std::int64_t>(p);
+            const auto f = p - static_cast<double>(i);
+            const auto a = static_cast<double>(sinTable[static_cast<int>(i & SharedSineTable::Mask)]);
+            const auto b = static_cast<double>(sinTable[static_cast<int>((i + 1) & SharedSineTable::Mask)]);
+            return static_cast<float>((1.0 - f) * a + f * b);
+        }
+
+        if (currentMode < 0 || currentMode > static_cast<int>(Mode::Noise))
+        {
+            v.uptime += v.uptimeDelta * v.multiplier;
+            return 0.0f;
+        }
+
+        return tickWaveform(v);
+    }
 
     void createParameters(ParameterDescriptionList& list) override
     {

@@ -1,5 +1,7 @@
 #include "weavenet/core/OscillatorDisplayProvider.h"
 
+#include "weavenet/core/RandomSource.h"
+
 #include <cmath>
 
 namespace weavenet
@@ -7,84 +9,22 @@ namespace weavenet
 
 namespace
 {
-double fractionalPart(double x) noexcept
-{
-    return x - std::floor(x);
-}
-
-double blep(double x, double dt) noexcept
-{
-    if (x < dt)
-    {
-        const auto a = x / dt - 1.0;
-        return -a * a;
-    }
-
-    if (x > 1.0 - dt)
-    {
-        const auto a = (x - 1.0) / dt + 1.0;
-        return a * a;
-    }
-
-    return 0.0;
-}
-
-double blamp(double x, double dt) noexcept
-{
-    if (x < dt)
-    {
-        const auto a = x / dt - 1.0;
-        return -a * a * a / 3.0;
-    }
-
-    if (x > 1.0 - dt)
-    {
-        const auto a = (x - 1.0) / dt + 1.0;
-        return a * a * a / 3.0;
-    }
-
-    return 0.0;
-}
-
-double sineAt(const float* table, double c) noexcept
-{
-    constexpr auto size = OscillatorDisplayProvider::SineTableSize;
-    const auto i0 = static_cast<int>(std::floor(c));
-    const auto alpha = static_cast<float>(c - std::floor(c));
-    const auto a = table[((i0 % size) + size) % size];
-    const auto b = table[(((i0 + 1) % size) + size) % size];
-    return a + (b - a) * alpha;
-}
-
-double foldedRamp(double t) noexcept
-{
-    const auto g = 4.0 * t;
-
-    if (g >= 3.0)
-        return g - 4.0;
-
-    if (g > 1.0)
-        return 2.0 - g;
-
-    return g;
-}
-
 // one sample at table position c; dt is the advance per sample as a fraction of a period
 double waveformAt(OscillatorDisplayProvider::Mode mode, const float* table, double c, double dt) noexcept
 {
     using Mode = OscillatorDisplayProvider::Mode;
-    const auto t = fractionalPart(c / OscillatorDisplayProvider::SineTableSize);
+    using W = OscillatorDisplayProvider::Waveforms;
 
     switch (mode)
     {
     case Mode::Sine:
-        return sineAt(table, c);
+        return W::sine(table, c);
     case Mode::Saw:
-        return 2.0 * t - 1.0 - blep(t, dt);
+        return W::saw(c, dt);
     case Mode::Triangle:
-        return foldedRamp(t) + (blamp(fractionalPart(t + 0.25), dt) - blamp(fractionalPart(t + 0.75), dt)) * 4.0 * dt;
+        return W::triangle(c, dt);
     case Mode::Square:
-        return (t < 0.5 ? 1.0 : -1.0) + blep(t, dt) - blep(fractionalPart(t + 0.5), dt);
+        return W::square(c, dt);
     case Mode::Noise:
     default:
         return 0.0;
@@ -93,7 +33,10 @@ double waveformAt(OscillatorDisplayProvider::Mode mode, const float* table, doub
 } // namespace
 
 //==============================================================================
-OscillatorDisplayProvider::OscillatorDisplayProvider() : sinTable(SharedSineTable::acquire()) {}
+OscillatorDisplayProvider::OscillatorDisplayProvider()
+    : random(core::RandomSource::nextSeed()), sinTable(SharedSineTable::acquire())
+{
+}
 
 OscillatorDisplayProvider::~OscillatorDisplayProvider()
 {

@@ -7,6 +7,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
+#include <cstdint>
+
 namespace weavenet
 {
 
@@ -30,6 +33,9 @@ struct OscVoiceData
     int enabled = 1;
 };
 
+/** The per-voice name the oscillator-like nodes share. */
+using OscVoiceState = OscVoiceData;
+
 /** Base of oscillator nodes: keeps a display copy of the settings, from which
     the ring buffer's property object computes one period of the waveform
     whenever the display refreshes. Nothing is written into the ring. */
@@ -46,6 +52,79 @@ struct OscillatorDisplayProvider : public data::display_buffer_base
         Triangle,
         Square,
         Noise
+    };
+
+    /** The band-limited waveforms at table position c (2048 per period),
+        dt being the advance per sample as a fraction of a period; in double
+        precision, with PolyBLEP and PolyBLAMP corrections. */
+    struct Waveforms
+    {
+        static double fractionalPart(double x) noexcept { return x - std::floor(x); }
+
+        static double blep(double x, double dt) noexcept
+        {
+            if (x < dt)
+            {
+                const auto a = x / dt - 1.0;
+                return -a * a;
+            }
+
+            if (x > 1.0 - dt)
+            {
+                const auto a = (x - 1.0) / dt + 1.0;
+                return a * a;
+            }
+
+            return 0.0;
+        }
+
+        static double blamp(double x, double dt) noexcept
+        {
+            if (x < dt)
+            {
+                const auto a = x / dt - 1.0;
+                return -a * a * a / 3.0;
+            }
+
+            if (x > 1.0 - dt)
+            {
+                const auto a = (x - 1.0) / dt + 1.0;
+                return a * a * a / 3.0;
+            }
+
+            return 0.0;
+        }
+
+        /** The table with linear interpolation, wrapped by the mask. */
+        static double sine(const float* table, double c) noexcept
+        {
+            const auto i = static_cast<std::int64_t>(std::floor(c));
+            const auto alpha = c - static_cast<double>(i);
+            const auto a = static_cast<double>(table[static_cast<int>(i & SharedSineTable::Mask)]);
+            const auto b = static_cast<double>(table[static_cast<int>((i + 1) & SharedSineTable::Mask)]);
+            return (1.0 - alpha) * a + alpha * b;
+        }
+
+        static double saw(double c, double dt) noexcept
+        {
+            const auto t = fractionalPart(c / SineTableSize);
+            return 2.0 * t - 1.0 - blep(t, dt);
+        }
+
+        /** 0 at t = 0, 1 at 0.25, -1 at 0.75. */
+        static double triangle(double c, double dt) noexcept
+        {
+            const auto t = fractionalPart(c / SineTableSize);
+            auto g = 4.0 * t;
+            g = g >= 3.0 ? g - 4.0 : (g > 1.0 ? 2.0 - g : g);
+            return g + (blamp(fractionalPart(t + 0.25), dt) - blamp(fractionalPart(t + 0.75), dt)) * 4.0 * dt;
+        }
+
+        static double square(double c, double dt) noexcept
+        {
+            const auto t = fractionalPart(c / SineTableSize);
+            return (t < 0.5 ? 1.0 : -1.0) + blep(t, dt) - blep(fractionalPart(t + 0.5), dt);
+        }
     };
 
     /** One period of sin(), created by its first user and deleted by its last. */

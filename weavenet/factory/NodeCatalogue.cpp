@@ -1,5 +1,6 @@
 #include "weavenet/factory/NodeCatalogue.h"
 
+#include "weavenet/core/CoreCreators.h"
 #include "weavenet/node/InterpretedNode.h"
 #include "weavenet/nodes/math/MathCreators.h"
 #include "weavenet/nodes/routing/RoutingCreators.h"
@@ -21,7 +22,7 @@ using CatalogueEntry = NodeCatalogue::Entry;
 const CatalogueEntry coreEntries[] = {
     {"fix_delay", Registration::Mono, Wrapper::Node, "a non-interpolating delay line"},
     {"fm", Registration::Mono, Wrapper::Node, "A FM oscillator that uses the signal input as FM source"},
-    {"table", Registration::Mono, Wrapper::Mod, ""},
+    {"table", Registration::Mono, Wrapper::Mod, "a (symmetrical) lookup table based waveshaper"},
     {"file_player", Registration::MonoPoly, Wrapper::Node, "A simple file player with multiple playback modes"},
     {"stretch_player", Registration::MonoPolySame, Wrapper::Node, "A buffer player with timestretching"},
     {"recorder", Registration::Mono, Wrapper::Node, "Record the signal input into a audio file slot"},
@@ -251,6 +252,7 @@ Bindings& getBindings()
     static Bindings b;
     static const bool builtIn = []
     {
+        addFamily(b, "core", core::CoreCreators::getAll());
         addFamily(b, "math", math::MathCreators::getAll());
         addFamily(b, "routing", routing::RoutingCreators::getAll());
         return true;

@@ -7,23 +7,23 @@ namespace kolt
 namespace Types
 {
 
-DllBoundaryTempoSyncer::DllBoundaryTempoSyncer() = default;
+DllBoundaryTempoSyncer::DllBoundaryTempoSyncer()
+{
+    items.reserve(NumItemSlots);
+}
 
 DllBoundaryTempoSyncer::~DllBoundaryTempoSyncer()
 {
     // waits for a notification that is still walking the items
     runa::ReadWriteSpinLock::ScopedWriteLock sl(lock);
 
-    for (auto& item : items)
-        item = nullptr;
-
-    numItems = 0;
+    items.clear();
 }
 
 template <typename Fn>
 void DllBoundaryTempoSyncer::callItems(Fn&& f)
 {
-    for (int i = 0; i < numItems; ++i)
+    for (size_t i = 0; i < items.size(); ++i)
     {
         // the copy keeps the item's shared record alive while it is asked
         const juce::WeakReference<runa::TempoListener> item(items[i]);
@@ -71,14 +71,11 @@ void DllBoundaryTempoSyncer::registerItem(runa::TempoListener* item)
 
         bool listed = false;
 
-        for (int i = 0; i < numItems; ++i)
-            listed |= items[i].get() == item;
+        for (const auto& i : items)
+            listed |= i.get() == item;
 
         if (!listed)
-        {
-            items[numItems] = item;
-            numItems = juce::jmin(numItems + 1, MaxListedItems);
-        }
+            items.emplace_back(item);
     }
 
     item->tempoChanged(tempo.load());
@@ -89,16 +86,14 @@ void DllBoundaryTempoSyncer::deregisterItem(runa::TempoListener* item)
 {
     runa::ReadWriteSpinLock::ScopedWriteLock sl(lock);
 
-    for (int i = 0; i < numItems; ++i)
+    for (size_t i = 0; i < items.size(); ++i)
     {
         if (items[i].get() == item)
         {
-            const int last = numItems - 1;
-            if (i != last)
-                items[i] = std::move(items[last]);
+            if (i + 1 != items.size())
+                items[i] = std::move(items.back());
 
-            items[last] = nullptr;
-            numItems = juce::jmax(0, last);
+            items.pop_back();
             return;
         }
     }

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace kolt
 {
@@ -21,7 +22,9 @@ namespace Types
     play state and position and passes each change on.
 
     Notifications take the read side of the lock, so several may run at once;
-    registering and removing take the write side. Items are held by weak
+    registering and removing take the write side. The list has room for 256
+    items and grows at a registration beyond that (which never runs on the
+    audio thread). Items are held by weak
     reference: one that was destroyed without removing itself is skipped.
 
     It also carries two pointers nodes read while they are prepared: the
@@ -30,10 +33,8 @@ namespace Types
 class DllBoundaryTempoSyncer : public runa::TempoListener
 {
 public:
+    /** The items the list holds without growing. */
     static constexpr int NumItemSlots = 256;
-
-    /** Items beyond this many are written into the last slot unlisted. */
-    static constexpr int MaxListedItems = NumItemSlots - 1;
 
     DllBoundaryTempoSyncer();
     ~DllBoundaryTempoSyncer() override;
@@ -59,7 +60,7 @@ public:
     double getTempo() const noexcept { return tempo.load(); }
     bool isPlaying() const noexcept { return playing.load(); }
     double getPosition() const noexcept { return position.load(); }
-    int getNumItems() const noexcept { return numItems; }
+    int getNumItems() const noexcept { return static_cast<int>(items.size()); }
 
     /** The current preparation context: the host points it at a field of its
         own; containers replace it while they prepare their children. */
@@ -79,8 +80,7 @@ private:
 
     runa::ReadWriteSpinLock lock;
 
-    juce::WeakReference<runa::TempoListener> items[NumItemSlots];
-    int numItems = 0;
+    std::vector<juce::WeakReference<runa::TempoListener>> items;
 
     JUCE_DECLARE_NON_COPYABLE(DllBoundaryTempoSyncer)
 };

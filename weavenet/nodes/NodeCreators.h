@@ -80,6 +80,31 @@ struct NodeCreators
         };
     }
 
+    /** dataNode() for a modulation source. */
+    template <class T>
+    static Creator dataModNode()
+    {
+        return [](DspNetwork* n, juce::ValueTree d)
+        { return createModNode<T>(n, d, slotEditor<typename T::SlotType>, T::getSlotOffset); };
+    }
+
+    /** An audio node whose editor creator makes no component. */
+    template <class T>
+    static Creator nodeWithoutEditor()
+    {
+        return [](DspNetwork* n, juce::ValueTree d)
+        {
+            return createNode<T>(n, d, [](void*, runa::PooledUIUpdater*) -> juce::Component* { return nullptr; });
+        };
+    }
+
+    /** The framed box of a data slot. */
+    template <class Slot>
+    static juce::Component* slotEditor(void* slot, runa::PooledUIUpdater* u)
+    {
+        return new data::ui::pimpl::editor_base(u, static_cast<Slot*>(slot));
+    }
+
     /** The object a host hands the callbacks of T: the opaque node's
         mothernode pointer when T has that base, else the object itself. */
     template <class T>

@@ -423,6 +423,45 @@ TEST(ScriptingDspTest, DelayLineFadesAndPendingChanges)
     EXPECT_EQ(delay.getParameter(0), 70000.0f);
 }
 
+TEST(ScriptingDspTest, DelayWritesEachChannelsDelayedSignalIntoItAndItsOutputBuffer)
+{
+    for (const int numChannels : {1, 2})
+    {
+        SCOPED_TRACE(numChannels);
+        ScriptingDsp::Delay delay;
+        delay.prepareToPlay(44100.0, 16);
+        delay.setParameter(0, 3.0f);
+
+        // the change to 3 samples crossfades over 1024 samples first
+        std::vector<float> silence[2] = {std::vector<float>(16), std::vector<float>(16)};
+        float* quiet[2] = {silence[0].data(), silence[1].data()};
+
+        for (int i = 0; i < 64; ++i)
+            delay.processBlock(quiet, numChannels, 16);
+
+        // channel c holds impulse at sample 2 + c
+        std::vector<float> channels[2] = {std::vector<float>(16), std::vector<float>(16)};
+        float* data[2] = {channels[0].data(), channels[1].data()};
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][static_cast<size_t>(2 + c)] = 1.0f;
+
+        delay.processBlock(data, numChannels, 16);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto* out = delay.getOutputBuffer(c)->getReadPointer();
+
+            for (int i = 0; i < 16; ++i)
+            {
+                const float expected = i == 5 + c ? 1.0f : 0.0f;
+                EXPECT_EQ(channels[c][static_cast<size_t>(i)], expected) << c << " " << i;
+                EXPECT_EQ(out[i], expected) << c << " " << i;
+            }
+        }
+    }
+}
+
 TEST(ScriptingDspTest, GainerAndSmootherFollowTheirTargets)
 {
     ScriptingDsp::SmoothedGainer gainer;

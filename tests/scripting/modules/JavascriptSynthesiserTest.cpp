@@ -6,6 +6,7 @@
 #include "scripting/modules/WeavenetVoiceKiller.h"
 #include "tests/AllocationCounting.h"
 #include "tests/scripting/modules/ScriptEffectFixture.h"
+#include "weavenet/node/InterpretedNode.h"
 
 #include <atomic>
 #include <cmath>
@@ -125,6 +126,73 @@ TEST_F(ScriptSynthTest, IdentityChainsAndAttributes)
     EXPECT_EQ(synth->getParameterId(0).toString(), "Gain");
     EXPECT_EQ(synth->getParameterIndex("KillFadeTime"), 3);
     EXPECT_FLOAT_EQ(synth->getAttribute(ModulatorSynth::Gain), 1.0f);
+}
+
+TEST_F(ScriptSynthTest, CoreOscillatorAndGainRenderTheNoteAndTheReadersFindTheirSources)
+{
+    build("const var n = Engine.createDspNetwork(\"net\");\n"
+          "n.createAndAdd(\"core.oscillator\", \"osc\", \"net\");\n"
+          "n.createAndAdd(\"core.gain\", \"g\", \"net\");\n"
+          "n.createAndAdd(\"core.extra_mod\", \"x\", \"net\");\n"
+          "n.createAndAdd(\"core.pitch_mod\", \"p\", \"net\");");
+    auto* network = synth->getActiveNetwork();
+    ASSERT_NE(network, nullptr);
+    network->getNodeWithId("g")->getParameterFromIndex(0)->getDynamicParameter()->call(-6.0);
+    network->prepareToPlay(44100.0, BlockSize);
+
+    auto& errors = network->getErrorHandler();
+    EXPECT_EQ(errors.getNumErrors(), 0) << errors.getErrorMessageForNode(network->getNodeWithId("x"));
+
+    // note 69: a 440 Hz sine at -6 dB
+    render(*synth, {makeNote(true, 69, 1)}, 2);
+    juce::AudioBuffer<float> out(2, BlockSize * 20);
+
+    for (int b = 0; b < 20; ++b)
+    {
+        auto block = render(*synth, {}, 2);
+        out.copyFrom(0, b * BlockSize, block, 0, 0, BlockSize);
+    }
+
+    int crossings = 0;
+
+    for (int i = 1; i < out.getNumSamples(); ++i)
+        crossings += (out.getSample(0, i - 1) < 0.0f) != (out.getSample(0, i) < 0.0f) ? 1 : 0;
+
+    const auto seconds = out.getNumSamples() / 44100.0;
+    EXPECT_NEAR(crossings / 2.0 / seconds, 440.0, 3.0);
+
+    // the level after the fade-in, against the same note with the gain node at 0 dB
+    const auto quiet = out.getMagnitude(0, BlockSize * 4, BlockSize * 16);
+    network->getNodeWithId("g")->getParameterFromIndex(0)->getDynamicParameter()->call(0.0);
+
+    for (int b = 0; b < 20; ++b)
+    {
+        auto block = render(*synth, {}, 2);
+        out.copyFrom(0, b * BlockSize, block, 0, 0, BlockSize);
+    }
+
+    const auto loud = out.getMagnitude(0, BlockSize * 4, BlockSize * 16);
+    ASSERT_GT(loud, 0.1f);
+    EXPECT_NEAR(quiet / loud, std::pow(10.0f, -6.0f / 20.0f), 0.01f);
+
+    // without modulators, "Extra 1" and the pitch chain read their constant 1
+    for (const char* id : {"x", "p"})
+    {
+        auto* reader = dynamic_cast<weavenet::InterpretedNodeBase*>(network->getNodeWithId(id));
+        ASSERT_NE(reader, nullptr);
+        reader->getOpaqueNode().reset();
+        double value = 0.0;
+        EXPECT_TRUE(reader->getOpaqueNode().handleModulation(value)) << id;
+        EXPECT_DOUBLE_EQ(value, 1.0) << id;
+    }
+
+    // there is no global modulator container in this tree
+    network->createAndAdd("core.global_mod", "m", "net");
+    network->prepareToPlay(44100.0, BlockSize);
+    auto* m = network->getNodeWithId("m");
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(errors.hasError(m, weavenet::Error::ContextError));
+    EXPECT_TRUE(errors.getErrorMessageForNode(m).contains("You need a global modulator container in your signal path"));
 }
 
 TEST_F(ScriptSynthTest, WithoutNetworkVoicesRenderSilence)

@@ -99,6 +99,48 @@ TEST(FixDelay, ChannelsGoThroughTheirLinesAndExtraChannelsPass)
     EXPECT_EQ(frame[1], 1.0f);
 }
 
+TEST(FixDelay, ANewTimeJumpsWithoutFadeAndCrossfadesOver512Samples)
+{
+    for (const int fade : {0, 512})
+    {
+        SCOPED_TRACE(fade);
+        fix_delay node;
+        node.prepare(delaySpecs(48000.0, 1));
+        node.setFadeTime(fade);
+        node.setDelayTime(1.0); // 48 samples
+        std::vector<float> warm(2048, 0.0f);
+        float* w[1] = {warm.data()};
+        ProcessData d;
+        d.data = w;
+        d.numChannels = 1;
+        d.numSamples = 2048;
+        node.process(d);
+
+        // 200 samples of 1, then the time moves to 480 samples: the old read
+        // position holds 1, the new one the silence before
+        std::vector<float> ones(200, 1.0f);
+        w[0] = ones.data();
+        d.numSamples = 200;
+        node.process(d);
+        node.setDelayTime(10.0);
+
+        std::vector<float> out(1024, 1.0f);
+        w[0] = out.data();
+        d.numSamples = 1024;
+        node.process(d);
+
+        if (fade == 0)
+            EXPECT_EQ(out[0], 0.0f) << "the read position jumps at once";
+        else
+        {
+            EXPECT_EQ(out[0], 1.0f);
+            EXPECT_NEAR(out[256], 0.5f, 1e-6);
+        }
+
+        EXPECT_EQ(node.lines[0]->getDelayTimeSamples(), 480);
+    }
+}
+
 } // namespace
 } // namespace core
 } // namespace weavenet

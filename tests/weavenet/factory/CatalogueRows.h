@@ -55,6 +55,9 @@ struct CatalogueRow
 
     /** The ARGB colour a container reports (0: none). */
     std::uint32_t containerColour = 0;
+
+    /** Keeps per-voice state of its own in every network. */
+    bool alwaysPolyphonic = false;
 };
 
 struct CatalogueFamily
@@ -67,6 +70,7 @@ struct CatalogueFamily
     std::vector<CatalogueRow> rows;
 };
 
+CatalogueFamily getCoreFamily();
 CatalogueFamily getMathFamily();
 CatalogueFamily getRoutingFamily();
 
@@ -76,7 +80,7 @@ CatalogueFamily getContainerFamily();
 /** Every family the node library builds so far. */
 inline std::vector<CatalogueFamily> getCatalogueFamilies()
 {
-    return {getMathFamily(), getRoutingFamily()};
+    return {getCoreFamily(), getMathFamily(), getRoutingFamily()};
 }
 
 } // namespace test

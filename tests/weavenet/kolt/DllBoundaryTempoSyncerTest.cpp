@@ -168,39 +168,34 @@ TEST_F(DllBoundaryTempoSyncerTest, RemovingMovesTheLastItemIntoTheGap)
     EXPECT_EQ(syncer.getNumItems(), 0);
 }
 
-TEST_F(DllBoundaryTempoSyncerTest, ListsAtMost255Items)
+TEST_F(DllBoundaryTempoSyncerTest, ThreeHundredItemsAllHearAChangeAndRemovingAnyKeepsTheOthers)
 {
     std::vector<std::unique_ptr<CountingItem>> items;
 
-    for (int i = 0; i < DllBoundaryTempoSyncer::MaxListedItems; ++i)
+    for (int i = 0; i < 300; ++i)
     {
         items.push_back(std::make_unique<CountingItem>());
         registerQuietly(*items.back());
     }
 
-    ASSERT_EQ(syncer.getNumItems(), 255);
-
-    CountingItem extra;
-    syncer.registerItem(&extra);
-    EXPECT_EQ(syncer.getNumItems(), 255);
-    EXPECT_EQ(extra.numTempo, 1);
-    EXPECT_EQ(extra.numTransport, 1);
-
+    ASSERT_EQ(syncer.getNumItems(), 300);
     syncer.tempoChanged(150.0);
-    EXPECT_EQ(extra.numTempo, 1);
-    EXPECT_EQ(items.front()->numTempo, 1);
-    EXPECT_EQ(items.back()->numTempo, 1);
 
-    // after one leaves, the next registration is listed again
-    syncer.deregisterItem(items.front().get());
-    EXPECT_EQ(syncer.getNumItems(), 254);
+    for (const auto& item : items)
+        EXPECT_EQ(item->numTempo, 1);
 
-    CountingItem late;
-    registerQuietly(late);
-    EXPECT_EQ(syncer.getNumItems(), 255);
+    // the first, one beyond the initial room, the last and one in the middle
+    for (const int index : {0, 256, 299, 100})
+    {
+        syncer.deregisterItem(items[static_cast<size_t>(index)].get());
+        items[static_cast<size_t>(index)]->numTempo = -1000;
+    }
 
+    EXPECT_EQ(syncer.getNumItems(), 296);
     syncer.tempoChanged(151.0);
-    EXPECT_EQ(late.numTempo, 1);
+
+    for (const auto& item : items)
+        EXPECT_TRUE(item->numTempo == 2 || item->numTempo == -1000);
 }
 
 TEST_F(DllBoundaryTempoSyncerTest, CarriesTheControllersTempoToItsItems)

@@ -85,8 +85,9 @@ TEST_F(DspNetworkTest, CreatePaths)
     };
 
     const Case cases[] = {
-        {"test.gain", true},       {"container.chain", true},      {"test", false},      {"test.", false},
-        {"test.gain.x", false},    {"Test.gain", false},           {"core.gain", false}, {"nothing.gain", false},
+        {"test.gain", true},       {"container.chain", true},      {"test", false},
+        {"test.", false},          {"test.gain.x", false},         {"Test.gain", false},
+        {"core.gain", true},       {"nothing.gain", false},        {"core.nothing", false},
         {"container.clone", true}, {"container.oversample", true},
     };
 
