@@ -200,19 +200,26 @@ using runa::test::AllocationCounting;
 // shared pointers) come here through the program's exported symbols
 extern "C"
 {
-    __attribute__((visibility("default"))) int pthread_mutex_lock(pthread_mutex_t* m) noexcept
+    // the lock probe of a test program may define the lock functions too:
+    // its definitions win and count through this hook
+    void runa_test_count_lock() noexcept
+    {
+        AllocationCounting::countLock();
+    }
+
+    __attribute__((weak, visibility("default"))) int pthread_mutex_lock(pthread_mutex_t* m) noexcept
     {
         AllocationCounting::countLock();
         return runa_libc_mutex_lock(m);
     }
 
-    __attribute__((visibility("default"))) int pthread_rwlock_rdlock(pthread_rwlock_t* l) noexcept
+    __attribute__((weak, visibility("default"))) int pthread_rwlock_rdlock(pthread_rwlock_t* l) noexcept
     {
         AllocationCounting::countLock();
         return runa_libc_rwlock_rdlock(l);
     }
 
-    __attribute__((visibility("default"))) int pthread_rwlock_wrlock(pthread_rwlock_t* l) noexcept
+    __attribute__((weak, visibility("default"))) int pthread_rwlock_wrlock(pthread_rwlock_t* l) noexcept
     {
         AllocationCounting::countLock();
         return runa_libc_rwlock_wrlock(l);

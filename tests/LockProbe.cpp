@@ -117,9 +117,13 @@ using runa::test::LockProbing;
 
 extern "C"
 {
+    // the allocation counter's lock count (tests/AllocationCounting.cpp)
+    void runa_test_count_lock() noexcept;
 
     int pthread_mutex_lock(pthread_mutex_t* m)
     {
+        runa_test_count_lock();
+
         if (LockProbing::probe == nullptr)
             return lockMutex(m);
 
@@ -130,6 +134,8 @@ extern "C"
 
     int pthread_rwlock_rdlock(pthread_rwlock_t* l)
     {
+        runa_test_count_lock();
+
         if (LockProbing::probe == nullptr)
             return lockRead(l);
 
@@ -140,6 +146,8 @@ extern "C"
 
     int pthread_rwlock_wrlock(pthread_rwlock_t* l)
     {
+        runa_test_count_lock();
+
         if (LockProbing::probe == nullptr)
             return lockWrite(l);
 

@@ -1,0 +1,341 @@
+// A sampler built by type id in a master chain, playing a generated sample
+// set: round-robin and crossfade groups, repeated notes, one-shot, lazy
+// loading and the attribute table.
+
+#include "modules/core/Builder.h"
+#include "modules/modulators/SimpleEnvelope.h"
+#include "modules/sampler/ModulatorSampler.h"
+#include "modules/sampler/ModulatorSamplerVoice.h"
+#include "tests/AllocationCounting.h"
+#include "tests/modules/sampler/TestSampleFiles.h"
+#include "tests/modules/synth/TestMasterChain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace runa
+{
+namespace test
+{
+namespace
+{
+
+constexpr double Rate = 44100.0;
+constexpr int BlockSize = 64;
+constexpr int FileLength = 3000;
+constexpr auto None = dispatch::DispatchType::dontSendNotification;
+
+/** Each file holds its own level, so an output sample names the file. */
+float levelOf(int group, int key, int layer)
+{
+    return static_cast<float>(1 + (group - 1) * 10 + (key - 60) * 2 + layer) / 64.0f;
+}
+
+class ModulatorSamplerPlaybackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        raw::Builder builder(&mc);
+        sampler = dynamic_cast<ModulatorSampler*>(builder.create(&mc.getChain(), "StreamingSampler"));
+        ASSERT_NE(sampler, nullptr);
+        sampler->setAttribute(ModulatorSynth::Gain, 1.0f, None);
+
+        // an envelope that stands at 1 from the first sample and ends at once
+        auto* gain = sampler->getGainChain();
+        ASSERT_EQ(gain->getHandler()->getNumProcessors(), 1);
+        auto* env = gain->getHandler()->getProcessor(0);
+        env->setAttribute(SimpleEnvelope::Attack, 0.0f, None);
+        env->setAttribute(SimpleEnvelope::Release, 0.0f, None);
+
+        mc.prepareToPlay(Rate, BlockSize);
+    }
+
+    /** 3 groups x keys 60..64 x 2 velocity layers, every sound on its own key. */
+    juce::ValueTree makeMap()
+    {
+        juce::ValueTree map("samplemap");
+        map.setProperty("RRGroupAmount", 3, nullptr);
+
+        for (int g = 1; g <= 3; ++g)
+            for (int k = 60; k <= 64; ++k)
+                for (int layer = 0; layer < 2; ++layer)
+                {
+                    const float level = levelOf(g, k, layer);
+                    const auto name = "g" + juce::String(g) + "k" + juce::String(k) + "l" + juce::String(layer) +
+                                      (layer == 0 ? ".wav" : ".flac");
+                    auto f = files.dir.getChildFile(name);
+                    writeSample(f, level);
+
+                    juce::ValueTree s("sample");
+                    s.setProperty("FileName", f.getFullPathName(), nullptr);
+                    s.setProperty("Root", k, nullptr);
+                    s.setProperty("LoKey", k, nullptr);
+                    s.setProperty("HiKey", k, nullptr);
+                    s.setProperty("LoVel", layer == 0 ? 0 : 64, nullptr);
+                    s.setProperty("HiVel", layer == 0 ? 63 : 127, nullptr);
+                    s.setProperty("RRGroup", g, nullptr);
+                    s.setProperty("SampleStart", 0, nullptr);
+                    s.setProperty("SampleEnd", FileLength, nullptr);
+                    map.appendChild(s, nullptr);
+                }
+
+        return map;
+    }
+
+    static void writeSample(const juce::File& f, float level)
+    {
+        f.deleteFile();
+        std::unique_ptr<juce::AudioFormat> format;
+
+        if (f.hasFileExtension("flac"))
+            format = std::make_unique<juce::FlacAudioFormat>();
+        else
+            format = std::make_unique<juce::WavAudioFormat>();
+
+        std::unique_ptr<juce::AudioFormatWriter> w(
+            format->createWriterFor(new juce::FileOutputStream(f), Rate, 1, 16, {}, 0));
+        juce::AudioBuffer<float> b(1, FileLength);
+
+        // a level with a slow ripple that keeps neighbours apart
+        for (int i = 0; i < FileLength; ++i)
+            b.setSample(0, i, level * (1.0f + 0.25f * std::sin(0.01f * static_cast<float>(i))));
+
+        w->writeFromAudioSampleBuffer(b, 0, FileLength);
+    }
+
+    /** The samples of the file as the codec reads them back. */
+    juce::AudioBuffer<float> readBack(int group, int key, int layer)
+    {
+        const auto name = "g" + juce::String(group) + "k" + juce::String(key) + "l" + juce::String(layer) +
+                          (layer == 0 ? ".wav" : ".flac");
+        juce::AudioFormatManager m;
+        m.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> r(m.createReaderFor(files.dir.getChildFile(name)));
+        juce::AudioBuffer<float> b(1, FileLength);
+        r->read(&b, 0, FileLength, 0, true, false);
+        return b;
+    }
+
+    void note(bool on, int key, int velocity, int id)
+    {
+        RunaEvent e(on ? RunaEvent::Type::NoteOn : RunaEvent::Type::NoteOff, key, on ? velocity : 0, 1);
+        e.setEventId(static_cast<std::uint16_t>(id));
+        mc.getMasterEventBuffer().addEvent(e);
+    }
+
+    /** One block into the fixture's buffer, as the audio thread renders it. */
+    void renderOne()
+    {
+        buffer.clear();
+
+        {
+            const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::AudioLock);
+            mc.getChain().renderBlock(buffer, mc.getMasterEventBuffer());
+            sampler->renderBlock(buffer, mc.getChain().getEventBuffer());
+        }
+
+        mc.getMasterEventBuffer().clear();
+        mc.advanceUptime(BlockSize, Rate);
+    }
+
+    std::vector<float> render(int numBlocks, int channel = 0)
+    {
+        std::vector<float> out;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            renderOne();
+            out.insert(out.end(), buffer.getReadPointer(channel), buffer.getReadPointer(channel) + BlockSize);
+        }
+
+        return out;
+    }
+
+    /** Gain law at pitch 1 for a centred sound: the file's samples times the
+        sampler's gain and the left balance factor. */
+    void expectPlays(const std::vector<float>& out, int group, int key, int layer, int from = 0)
+    {
+        const auto ref = readBack(group, key, layer);
+        const float balance = sampler->getBalance(0);
+
+        for (int i = from; i < from + 256; ++i)
+            ASSERT_NEAR(out[static_cast<size_t>(i)], ref.getSample(0, i - from) * balance, 1e-6f)
+                << "group " << group << " key " << key << " layer " << layer << " at " << i;
+    }
+
+    juce::AudioBuffer<float> buffer{2, BlockSize};
+    SampleFolder files{"SamplerPlayback"};
+    MasterChainController mc;
+    ModulatorSampler* sampler = nullptr;
+};
+
+TEST_F(ModulatorSamplerPlaybackTest, RoundRobinPlaysTheGroupsInTurn)
+{
+    sampler->getSampleMap()->load(makeMap());
+    ASSERT_EQ(sampler->getNumSounds(), 30);
+    ASSERT_EQ(sampler->getNumGroups(), 3);
+
+    // the first note-on advances from the initial group 1
+    int id = 1;
+
+    for (int group : {2, 3, 1, 2})
+    {
+        SCOPED_TRACE(group);
+        note(true, 62, 100, id);
+        const auto out = render(5);
+        expectPlays(out, group, 62, 1);
+        EXPECT_EQ(sampler->getLastPlayedGroup(), group);
+        note(false, 62, 0, id++);
+        render(2);
+        EXPECT_EQ(sampler->getNumActiveVoices(), 0);
+    }
+
+    // the lower velocity layer
+    note(true, 60, 20, id);
+    expectPlays(render(5), 3, 60, 0);
+}
+
+TEST_F(ModulatorSamplerPlaybackTest, RepeatModesOneShotAndCrossfadeGroups)
+{
+    sampler->getSampleMap()->load(makeMap());
+    sampler->setUseRoundRobinLogic(false);
+
+    // repeat mode 3: of three older voices on the key only the newest stays
+    for (int i = 1; i <= 4; ++i)
+    {
+        note(true, 61, 100, i);
+        render(1);
+    }
+
+    // the killed voices fade out within the kill-fade time
+    render(30);
+    EXPECT_EQ(sampler->getNumActiveVoices(), 2);
+
+    note(false, 61, 0, 4);
+    note(false, 61, 0, 3);
+    render(3);
+    EXPECT_EQ(sampler->getNumActiveVoices(), 0);
+
+    // one-shot: the note-off changes nothing, the sample plays to its end
+    sampler->setAttribute(ModulatorSampler::OneShot, 1.0f, None);
+    note(true, 63, 100, 10);
+    render(1);
+    note(false, 63, 0, 10);
+    render(2);
+    EXPECT_EQ(sampler->getNumActiveVoices(), 1);
+    render(FileLength / BlockSize + 2);
+    EXPECT_EQ(sampler->getNumActiveVoices(), 0);
+    sampler->setAttribute(ModulatorSampler::OneShot, 0.0f, None);
+
+    // crossfade groups: one voice per group, the limit times the groups
+    sampler->setAttribute(ModulatorSampler::CrossfadeGroups, 1.0f, None);
+    EXPECT_EQ(sampler->getEffectiveVoiceLimit(), juce::jmin(256, 3 * static_cast<int>(sampler->getAttribute(2))));
+    note(true, 64, 100, 20);
+    const auto out = render(5);
+    EXPECT_EQ(sampler->getNumActiveVoices(), 3);
+
+    const auto a = readBack(1, 64, 1), b = readBack(2, 64, 1), c = readBack(3, 64, 1);
+    const float balance = sampler->getBalance(0);
+
+    for (int i = 0; i < 256; ++i)
+        ASSERT_NEAR(out[static_cast<size_t>(i)], (a.getSample(0, i) + b.getSample(0, i) + c.getSample(0, i)) * balance,
+                    1e-6f);
+}
+
+TEST_F(ModulatorSamplerPlaybackTest, LazyLoadingIsSilentUntilTheJobThenStartsFromTheBeginning)
+{
+    sampler->getSampleMap()->load(makeMap());
+    sampler->setAttribute(ModulatorSampler::Purged, 2.0f, None);
+    EXPECT_EQ(sampler->getAttribute(ModulatorSampler::Purged), 2.0f);
+
+    for (auto* s : sampler->getSounds())
+        EXPECT_EQ(s->getReferenceToSound(0)->getPreloadBuffer().getNumSamples(), 0);
+
+    // a realtime voice queues its load on the loading thread
+    sampler->setUseRoundRobinLogic(false);
+    note(true, 60, 100, 1);
+    auto out = render(1);
+
+    auto* voice = static_cast<ModulatorSamplerVoice*>(sampler->getLastStartedVoice());
+    ASSERT_NE(voice, nullptr);
+
+    for (int i = 0; i < 200 && voice->isWaitingForPurgeLoad(); ++i)
+        juce::Thread::sleep(5);
+
+    ASSERT_FALSE(voice->isWaitingForPurgeLoad());
+
+    for (float v : out)
+        if (v != 0.0f)
+        {
+            // the job was faster than the block: the note already plays
+            SUCCEED();
+            return;
+        }
+
+    expectPlays(render(5), 1, 60, 1);
+}
+
+TEST_F(ModulatorSamplerPlaybackTest, AttributeTable)
+{
+    struct Row
+    {
+        int index;
+        float value, readBack;
+    };
+
+    for (const auto& r :
+         {Row{ModulatorSampler::VoiceAmount, 300.0f, 256.0f}, Row{ModulatorSampler::LowPassEnvelopeOrder, 13.0f, 12.0f},
+          Row{ModulatorSampler::Timestretching, 5.0f, -1.0f}, Row{ModulatorSampler::SamplerRepeatMode, 1.0f, 1.0f},
+          Row{ModulatorSampler::RRGroupAmount, 0.0f, 1.0f}, Row{40, 3.0f, -1.0f}})
+    {
+        SCOPED_TRACE(r.index);
+        sampler->setAttribute(r.index, r.value, None);
+        EXPECT_EQ(sampler->getAttribute(r.index), r.readBack);
+    }
+
+    EXPECT_EQ(sampler->getNumVoices(), 256);
+    EXPECT_EQ(sampler->getNumChildren(), 6);
+    EXPECT_EQ(sampler->getChild(ModulatorSampler::SampleStartModulation)->getId(), "Sample Start");
+    EXPECT_EQ(sampler->getChild(ModulatorSampler::CrossFadeModulation)->getId(), "Group Fade");
+
+    // 0 never builds a multi-mic voice without streams; 12 stops at 8
+    for (const auto& c : {std::pair<int, int>{0, 1}, {12, 8}, {3, 3}})
+    {
+        sampler->setNumChannels(c.first);
+        EXPECT_EQ(sampler->getNumMicPositions(), c.second);
+        EXPECT_EQ(static_cast<ModulatorSamplerVoice*>(sampler->getVoice(0))->getNumMicStreams(), c.second);
+    }
+
+    sampler->setChannelEnabled(1, false);
+    EXPECT_EQ(sampler->getChannels().size(), 3u);
+}
+
+TEST_F(ModulatorSamplerPlaybackTest, NoteHandlingAndRenderingAllocateNothing)
+{
+    sampler->getSampleMap()->load(makeMap());
+    render(1);
+
+    ScopedAllocationCounter counter;
+    int id = 1;
+
+    for (int b = 0; b < 40; ++b)
+    {
+        for (int k = 60; k <= 64; ++k)
+            note(true, k, 30 + 20 * (b % 4), id++);
+
+        renderOne();
+
+        if (b % 3 == 2)
+            for (int k = 60; k <= 64; ++k)
+                note(false, k, 0, id - 1 - (64 - k));
+    }
+
+    EXPECT_EQ(counter.getNumAllocations(), 0);
+}
+
+} // namespace
+} // namespace test
+} // namespace runa
