@@ -8,6 +8,7 @@
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
 #include "resources/files/FrontendHandler.h"
+#include "resources/pools/ModulatorSamplerSoundPool.h"
 #include "resources/pools/PoolCollection.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -506,6 +507,11 @@ void ModulatorSampler::clearSounds()
 
     lastStartedSound.store(nullptr);
     juce::Synthesiser::clearSounds();
+
+    // the pool drops the entries of the sounds that went with them
+    if (auto* pools = getMainController()->getSampleManager().getProjectHandler().getPoolCollection())
+        if (auto* pool = pools->getSamplerSoundPool())
+            pool->markForCleanUp();
 }
 
 void ModulatorSampler::deleteSound(int index)

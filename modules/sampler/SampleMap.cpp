@@ -286,9 +286,17 @@ bool SampleMap::hasListeners() const
     return !listeners.isEmpty();
 }
 
-bool SampleMap::save(const juce::File&) const
+bool SampleMap::save(const juce::File& target) const
 {
-    return false;
+    auto xml = data.createXml();
+
+    if (xml == nullptr || target == juce::File())
+        return false;
+
+    // UTF-8 without a DTD, wrapped at 60 columns
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 60;
+    return xml->writeTo(target, format);
 }
 
 juce::String SampleMap::getId() const

@@ -145,7 +145,7 @@ public:
     /** Removes every sound and empties the tree. */
     void clear(bool sendNotification);
 
-    /** Sample maps are not written by this build: false. */
+    /** Writes the tree as a UTF-8 XML file; false when it cannot be written. */
     bool save(const juce::File& target) const;
 
     /** Whether the tree was edited since the last load or clear. */

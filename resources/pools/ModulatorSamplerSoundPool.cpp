@@ -1,5 +1,11 @@
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 
+#include "frontend/LockHelpers.h"
+#include "frontend/MainController.h"
+#include "frontend/SampleManager.h"
+#include "modules/sampler/ModulatorSampler.h"
+#include "modules/synth/ModulatorSynthChain.h"
+#include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FileHandlerBase.h"
 
 #include <algorithm>
@@ -8,7 +14,7 @@ namespace runa
 {
 
 ModulatorSamplerSoundPool::ModulatorSamplerSoundPool(MainController* mc, FileHandlerBase* handler)
-    : PoolBase(mc, handler)
+    : PoolBase(mc, handler), mainController(mc)
 {
     type = FileHandlerBase::Samples;
 }
@@ -47,7 +53,54 @@ void ModulatorSamplerSoundPool::clearEntries()
 
 void ModulatorSamplerSoundPool::setAllowDuplicateSamples(bool shouldAllow)
 {
-    allowDuplicateSamples.store(shouldAllow);
+    if (allowDuplicateSamples.exchange(shouldAllow) == shouldAllow)
+        return;
+
+    reloadSamplersOfThisPool();
+}
+
+void ModulatorSamplerSoundPool::reloadSamplersOfThisPool()
+{
+    if (mainController == nullptr || mainController->getMainSynthChain() == nullptr)
+        return;
+
+    juce::Array<juce::WeakReference<Processor>> samplers;
+
+    {
+        const LockHelpers::SafeLock sl(mainController, LockHelpers::Type::IteratorLock);
+
+        std::function<void(Processor*)> collect = [&](Processor* p)
+        {
+            if (p == nullptr)
+                return;
+
+            if (dynamic_cast<ModulatorSampler*>(p) != nullptr)
+                samplers.add(p);
+
+            for (int i = 0; i < p->getNumChildren(); ++i)
+                collect(p->getChild(i));
+        };
+
+        collect(mainController->getMainSynthChain());
+    }
+
+    auto* owner = getFileHandler();
+    auto* ownExpansion = dynamic_cast<Expansion*>(owner);
+
+    for (auto& p : samplers)
+    {
+        auto* sampler = dynamic_cast<ModulatorSampler*>(p.get());
+
+        if (sampler == nullptr)
+            continue;
+
+        const auto& r = sampler->getSampleMap()->getReference();
+        auto* mapExpansion =
+            mainController->getExpansionHandler().getExpansionForWildcardReference(r.getReferenceString());
+
+        if (mapExpansion == ownExpansion)
+            sampler->reloadSampleMap();
+    }
 }
 
 StreamingSamplerSound::Ptr ModulatorSamplerSoundPool::findSharedSound(const PoolReference& r) const
@@ -57,11 +110,39 @@ StreamingSamplerSound::Ptr ModulatorSamplerSoundPool::findSharedSound(const Pool
 
     const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
 
+    // an expired entry of the file does not hide a live one after it
     for (const auto& e : entries)
-        if (e.reference.getHashCode() == r.getHashCode())
+        if (e.reference.getHashCode() == r.getHashCode() && e.sound != nullptr)
             return e.sound.get();
 
     return nullptr;
+}
+
+int ModulatorSamplerSoundPool::indexOfHash(std::int64_t hash) const
+{
+    const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
+
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].sound != nullptr && entries[i].reference.getHashCode() == hash)
+            return static_cast<int>(i);
+
+    return -1;
+}
+
+void ModulatorSamplerSoundPool::dropExpiredEntries()
+{
+    {
+        const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
+        removeDeadEntries();
+    }
+
+    sendPoolChangeMessage(Removed, juce::sendNotificationAsync);
+}
+
+void ModulatorSamplerSoundPool::AsyncCleaner::timerCallback()
+{
+    if (pool.cleanUpPending.exchange(false))
+        pool.dropExpiredEntries();
 }
 
 void ModulatorSamplerSoundPool::removeDeadEntries()
@@ -87,8 +168,17 @@ void ModulatorSamplerSoundPool::removeEntry(const PoolReference& r)
 
 std::int64_t ModulatorSamplerSoundPool::getMemoryUsageForAllSamples() const
 {
-    // sounds keep no preload in memory
-    return 0;
+    if (mainController != nullptr && mainController->getSampleManager().isLoadingPending())
+        return 0;
+
+    const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
+    std::int64_t sum = 0;
+
+    for (const auto& e : entries)
+        if (auto* s = e.sound.get())
+            sum += s->getActualPreloadSize();
+
+    return sum;
 }
 
 } // namespace runa

@@ -2,10 +2,14 @@
 // set: round-robin and crossfade groups, repeated notes, one-shot, lazy
 // loading and the attribute table.
 
+#include "frontend/SampleManager.h"
 #include "modules/core/Builder.h"
 #include "modules/modulators/SimpleEnvelope.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "modules/sampler/ModulatorSamplerVoice.h"
+#include "resources/files/FrontendHandler.h"
+#include "resources/pools/ModulatorSamplerSoundPool.h"
+#include "resources/pools/PoolCollection.h"
 #include "tests/AllocationCounting.h"
 #include "tests/modules/sampler/TestSampleFiles.h"
 #include "tests/modules/synth/TestMasterChain.h"
@@ -334,6 +338,141 @@ TEST_F(ModulatorSamplerPlaybackTest, NoteHandlingAndRenderingAllocateNothing)
     }
 
     EXPECT_EQ(counter.getNumAllocations(), 0);
+}
+
+TEST_F(ModulatorSamplerPlaybackTest, TimestretchOptionsAndTempoSync)
+{
+    ModulatorSampler::TimestretchOptions o;
+    auto* json = new juce::DynamicObject();
+    json->setProperty("Tonality", 1.5);
+    json->setProperty("Mode", "tempo");
+    o.fromJSON(juce::var(json));
+    EXPECT_EQ(o.tonality, 1.0);
+    EXPECT_EQ(o.mode, -1);
+
+    sampler->setTimestretchRatio(5.0);
+    EXPECT_EQ(sampler->getTimestretchRatio(), 1.0); // disabled
+
+    // a 2-second and a 1.4-second sample on keys 60 and 61
+    juce::ValueTree map("samplemap");
+
+    for (const auto& c : {std::pair<int, int>{60, 88200}, {61, 61740}})
+    {
+        auto f = files.write("t" + juce::String(c.first) + ".wav", c.second,
+                             [](int, int i) { return 0.1f * std::sin(0.05f * static_cast<float>(i)); });
+        juce::ValueTree s("sample");
+        s.setProperty("FileName", f.getFullPathName(), nullptr);
+        s.setProperty("Root", c.first, nullptr);
+        s.setProperty("LoKey", c.first, nullptr);
+        s.setProperty("HiKey", c.first, nullptr);
+        s.setProperty("SampleEnd", c.second, nullptr);
+        map.appendChild(s, nullptr);
+    }
+
+    sampler->getSampleMap()->load(map);
+    o = {};
+    o.mode = ModulatorSampler::TempoSynced;
+    sampler->setTimestretchOptions(o);
+
+    struct Row
+    {
+        int key;
+        double hostTempo, quarters, sampleTempo, ratio;
+    };
+
+    int id = 1;
+
+    for (const auto& r : {Row{60, 120.0, 4.0, 120.0, 1.0}, Row{60, 180.0, 8.0, 240.0, 0.75},
+                          Row{61, 120.0, 2.0, 60.0 / 0.7, 120.0 / (60.0 / 0.7)}})
+    {
+        SCOPED_TRACE(r.key);
+        sampler->getTempoSyncer().tempoChanged(r.hostTempo);
+        note(true, r.key, 100, id);
+        render(1);
+
+        auto* v = sampler->getLastStartedVoice();
+        ASSERT_NE(v, nullptr);
+        const auto& d = sampler->getTempoSyncer().get(v->getVoiceIndex());
+        EXPECT_EQ(d.numQuarters, r.quarters);
+        EXPECT_NEAR(d.sampleTempo, r.sampleTempo, 1e-9);
+        EXPECT_NEAR(sampler->getTimestretchRatioForVoice(v->getVoiceIndex()), r.ratio, 1e-9);
+
+        // a playing note follows the host tempo up to the maximum
+        if (r.key == 60 && r.hostTempo == 120.0)
+        {
+            sampler->getTempoSyncer().tempoChanged(180.0);
+            EXPECT_NEAR(sampler->getTimestretchRatioForVoice(v->getVoiceIndex()), 1.5, 1e-9);
+            sampler->getTempoSyncer().tempoChanged(300.0);
+            EXPECT_NEAR(sampler->getTimestretchRatioForVoice(v->getVoiceIndex()), 2.0, 1e-9);
+        }
+
+        note(false, r.key, 0, id++);
+        render(40);
+    }
+
+    // the options leave the state when disabled
+    EXPECT_TRUE(sampler->saveToValueTree().getChildWithName("TimestretchOptions").isValid());
+    sampler->setTimestretchMode(ModulatorSampler::Disabled);
+    EXPECT_FALSE(sampler->saveToValueTree().getChildWithName("TimestretchOptions").isValid());
+}
+
+TEST_F(ModulatorSamplerPlaybackTest, StateRoundTripsThroughXmlTextAndMapsSaveAndReadBack)
+{
+    sampler->getSampleMap()->load(makeMap());
+    sampler->setAttribute(ModulatorSampler::SamplerRepeatMode, 1.0f, None);
+    sampler->setAttribute(ModulatorSampler::OneShot, 1.0f, None);
+    ModulatorSampler::TimestretchOptions o;
+    o.mode = ModulatorSampler::VoiceStart;
+    o.tonality = 0.5;
+    sampler->setTimestretchOptions(o);
+
+    // an unpooled map goes into the state as a tree
+    const auto text = sampler->saveToValueTree().toXmlString();
+    EXPECT_TRUE(text.contains("<samplemap"));
+    EXPECT_FALSE(text.contains("SampleMapID"));
+
+    // the copy loads its own sounds, so its "Duplicate" flags match the original's
+    mc.getSampleManager().getProjectHandler().getPoolCollection()->getSamplerSoundPool()->setAllowDuplicateSamples(
+        false);
+
+    raw::Builder builder(&mc);
+    auto* copy = dynamic_cast<ModulatorSampler*>(builder.create(&mc.getChain(), "StreamingSampler"));
+    ASSERT_NE(copy, nullptr);
+    copy->loadFromValueTree(juce::ValueTree::fromXml(text));
+
+    EXPECT_EQ(copy->getNumSounds(), 30);
+    EXPECT_EQ(copy->getTimestretchOptions(), o);
+    EXPECT_EQ(copy->saveToValueTree().toXmlString().replace("\"" + copy->getId() + "\"", "\"Sampler\""),
+              text.replace("\"" + sampler->getId() + "\"", "\"Sampler\""));
+
+    // a saved map file reads back equal
+    const auto f = files.dir.getChildFile("saved.xml");
+    ASSERT_TRUE(sampler->getSampleMap()->save(f));
+    auto xml = juce::parseXML(f);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(juce::ValueTree::fromXml(*xml).isEquivalentTo(sampler->getSampleMap()->getValueTree()));
+    EXPECT_FALSE(f.loadFileAsString().contains("<!DOCTYPE"));
+}
+
+TEST_F(ModulatorSamplerPlaybackTest, TwoSamplersShareOneStreamingSound)
+{
+    raw::Builder builder(&mc);
+    auto* other = dynamic_cast<ModulatorSampler*>(builder.create(&mc.getChain(), "StreamingSampler"));
+    ASSERT_NE(other, nullptr);
+
+    const auto map = makeMap();
+    sampler->getSampleMap()->load(map.createCopy());
+    other->getSampleMap()->load(map.createCopy());
+
+    auto* pool = mc.getSampleManager().getProjectHandler().getPoolCollection()->getSamplerSoundPool();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(sampler->getSounds()[0]->getReferenceToSound(0), other->getSounds()[0]->getReferenceToSound(0));
+    EXPECT_GT(pool->getMemoryUsageForAllSamples(), 0);
+
+    // after the switch a new load gets its own sounds
+    pool->setAllowDuplicateSamples(false);
+    other->getSampleMap()->load(map.createCopy());
+    EXPECT_NE(sampler->getSounds()[0]->getReferenceToSound(0), other->getSounds()[0]->getReferenceToSound(0));
 }
 
 } // namespace
