@@ -976,7 +976,6 @@ bool ScriptingApi::Sampler::saveCurrentSampleMap(const juce::String& relativePat
     if (!target.isAChildOf(folder))
         return false;
 
-    // the map writer writes nothing, so an existing file is left as it is
     if (target.existsAsFile())
         report("Overwriting file " + target.getFullPathName());
 
