@@ -23,16 +23,18 @@ endif()
 # Undefined-behaviour checks stay recoverable so that the anchored toolkit
 # suppressions apply; halt_on_error=1 (set by the test programs and the fuzz
 # replays) still ends the program on any other report, so a test fails on it.
+# g++'s "undefined" leaves out float-to-integer overflow: it is named too.
 if(RUNA_SANITIZE_ADDRESS)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -g)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
-# Fuzz builds instrument everything for coverage; the fuzz targets add the
-# libFuzzer main themselves.
+# Fuzz builds instrument everything for coverage, with the same address and
+# undefined-behaviour checks; the fuzz targets add the libFuzzer main
+# themselves.
 if(RUNA_BUILD_FUZZERS)
-  add_compile_options(-fsanitize=fuzzer-no-link,address)
-  add_link_options(-fsanitize=address)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 function(runa_apply_warnings target)

@@ -1,5 +1,7 @@
 #include "css/ColourParser.h"
 
+#include "core/util/FloatSanitizers.h"
+
 #include <cmath>
 
 namespace runa
@@ -243,7 +245,8 @@ juce::Colour ColourParser::getColour(const juce::String& text)
         auto alpha = static_cast<juce::uint8>(255);
 
         if (pieces.size() >= 4)
-            alpha = clampByte(static_cast<int>(std::nearbyint(pieces[3].getFloatValue() * 255.0f)));
+            alpha = static_cast<juce::uint8>(FloatSanitizers::toClampedInt(
+                std::nearbyint(static_cast<double>(pieces[3].getFloatValue()) * 255.0), 0, 255, 255));
 
         if (text.startsWith("hsl"))
             return juce::Colour::fromHSL(a / 255.0f, b / 255.0f, c / 255.0f, alpha / 255.0f);

@@ -90,6 +90,11 @@ void CustomFontEntry::measureMissingThroughTypeface()
 
         if (std::isnan(advance))
             advance = typeface != nullptr ? typeface->getStringWidth(juce::String::charToString(c)) : 0.0f;
+
+        // a broken font's metrics (an ascender below the descender, none at
+        // all) give negative or endless widths: such a character takes none
+        if (!std::isfinite(advance) || advance < 0.0f)
+            advance = 0.0f;
     }
 
     if (typeface == nullptr)

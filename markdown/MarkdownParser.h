@@ -132,6 +132,9 @@ public:
         const juce::String nextPageTitle;
     };
 
+    /** Colours markdown text in a code editor (markdown/MarkdownParserTokeniser.h). */
+    class Tokeniser;
+
     MarkdownParser();
     virtual ~MarkdownParser();
 

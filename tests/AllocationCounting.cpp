@@ -22,13 +22,19 @@ extern "C"
     // glibc's lock functions under their old internal names, which the
     // counting replacements below forward to
     int runa_libc_mutex_lock(pthread_mutex_t*);
+    int runa_libc_mutex_trylock(pthread_mutex_t*);
     int runa_libc_rwlock_rdlock(pthread_rwlock_t*);
+    int runa_libc_rwlock_tryrdlock(pthread_rwlock_t*);
     int runa_libc_rwlock_wrlock(pthread_rwlock_t*);
+    int runa_libc_rwlock_trywrlock(pthread_rwlock_t*);
 }
 
 __asm__(".symver runa_libc_mutex_lock, __pthread_mutex_lock@GLIBC_2.2.5");
+__asm__(".symver runa_libc_mutex_trylock, __pthread_mutex_trylock@GLIBC_2.2.5");
 __asm__(".symver runa_libc_rwlock_rdlock, __pthread_rwlock_rdlock@GLIBC_2.2.5");
+__asm__(".symver runa_libc_rwlock_tryrdlock, __pthread_rwlock_tryrdlock@GLIBC_2.2.5");
 __asm__(".symver runa_libc_rwlock_wrlock, __pthread_rwlock_wrlock@GLIBC_2.2.5");
+__asm__(".symver runa_libc_rwlock_trywrlock, __pthread_rwlock_trywrlock@GLIBC_2.2.5");
 #endif
 
 namespace runa
@@ -42,10 +48,23 @@ struct AllocationCounting
     static thread_local ScopedLockCounter* lockCounter;
     static thread_local bool failing;
 
-    static void countLock() noexcept
+    /** Takes a lock; on a counting thread it tries first, so that the
+        counter knows whether the call had to wait. */
+    template <typename Lock, typename Try, typename L>
+    static int countLock(Lock lock, Try tryLock, L* l) noexcept
     {
-        if (lockCounter != nullptr)
-            ++lockCounter->numLocks;
+        auto* c = lockCounter;
+
+        if (c == nullptr)
+            return lock(l);
+
+        ++c->numLocks;
+
+        if (tryLock(l) == 0)
+            return 0;
+
+        ++c->numWaits;
+        return lock(l);
     }
 
     // Set while one of the C allocation functions runs, so that whatever it
@@ -180,6 +199,11 @@ long ScopedLockCounter::getNumLocks() const noexcept
     return numLocks;
 }
 
+long ScopedLockCounter::getNumWaits() const noexcept
+{
+    return numWaits;
+}
+
 ScopedAllocationFailure::ScopedAllocationFailure() noexcept : wasFailing(AllocationCounting::failing)
 {
     AllocationCounting::failing = true;
@@ -200,29 +224,19 @@ using runa::test::AllocationCounting;
 // shared pointers) come here through the program's exported symbols
 extern "C"
 {
-    // the lock probe of a test program may define the lock functions too:
-    // its definitions win and count through this hook
-    void runa_test_count_lock() noexcept
+    __attribute__((visibility("default"))) int pthread_mutex_lock(pthread_mutex_t* m) noexcept
     {
-        AllocationCounting::countLock();
+        return AllocationCounting::countLock(runa_libc_mutex_lock, runa_libc_mutex_trylock, m);
     }
 
-    __attribute__((weak, visibility("default"))) int pthread_mutex_lock(pthread_mutex_t* m) noexcept
+    __attribute__((visibility("default"))) int pthread_rwlock_rdlock(pthread_rwlock_t* l) noexcept
     {
-        AllocationCounting::countLock();
-        return runa_libc_mutex_lock(m);
+        return AllocationCounting::countLock(runa_libc_rwlock_rdlock, runa_libc_rwlock_tryrdlock, l);
     }
 
-    __attribute__((weak, visibility("default"))) int pthread_rwlock_rdlock(pthread_rwlock_t* l) noexcept
+    __attribute__((visibility("default"))) int pthread_rwlock_wrlock(pthread_rwlock_t* l) noexcept
     {
-        AllocationCounting::countLock();
-        return runa_libc_rwlock_rdlock(l);
-    }
-
-    __attribute__((weak, visibility("default"))) int pthread_rwlock_wrlock(pthread_rwlock_t* l) noexcept
-    {
-        AllocationCounting::countLock();
-        return runa_libc_rwlock_wrlock(l);
+        return AllocationCounting::countLock(runa_libc_rwlock_wrlock, runa_libc_rwlock_trywrlock, l);
     }
 
     void* malloc(std::size_t n) noexcept

@@ -67,6 +67,9 @@ public:
 
     long getNumLocks() const noexcept;
 
+    /** Of those, the ones that found the lock taken and had to wait. */
+    long getNumWaits() const noexcept;
+
     static constexpr bool isActive() noexcept { return RUNA_TEST_COUNTS_MALLOC != 0; }
 
     ScopedLockCounter(const ScopedLockCounter&) = delete;
@@ -77,6 +80,7 @@ private:
 
     ScopedLockCounter* previous;
     long numLocks = 0;
+    long numWaits = 0;
 };
 
 /** Makes every operator new of the calling thread throw std::bad_alloc

@@ -2,22 +2,24 @@
 
 // Loads the two fonts the product embeds for code and headings, "Consolas"
 // (DejaVu Sans Mono) and "Lato Bold", into a controller's font registry
-// from the system's copies of the same files.
+// from the system's copies of the same files; with "Lato" they can become
+// the framework's global typefaces.
 
+#include "frontend/CustomFontRegistry.h"
+#include "frontend/GlobalTypefaces.h"
 #include "frontend/MainController.h"
+
+#include <initializer_list>
+#include <utility>
 
 namespace runa
 {
 namespace test
 {
 
-/** False when a font file is missing (fonts-lato, fonts-dejavu-core). */
-inline bool loadProductFonts(MainController& mc)
+/** Loads font files into the controller's registry under their ids. */
+inline bool loadFontFiles(MainController& mc, std::initializer_list<std::pair<const char*, const char*>> files)
 {
-    const std::pair<const char*, const char*> files[] = {
-        {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", "Consolas"},
-        {"/usr/share/fonts/truetype/lato/Lato-Bold.ttf", "Lato Bold"}};
-
     juce::ValueTree fonts("CustomFonts");
 
     for (const auto& [path, id] : files)
@@ -36,7 +38,30 @@ inline bool loadProductFonts(MainController& mc)
     }
 
     mc.restoreCustomFontValueTree(fonts);
-    return mc.getFont("Consolas") != nullptr && mc.getFont("Lato Bold") != nullptr;
+
+    for (const auto& f : files)
+        if (mc.getFont(f.second) == nullptr)
+            return false;
+
+    return true;
+}
+
+constexpr const char* codeFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr const char* boldFontFile = "/usr/share/fonts/truetype/lato/Lato-Bold.ttf";
+constexpr const char* regularFontFile = "/usr/share/fonts/truetype/lato/Lato-Regular.ttf";
+
+/** False when a font file is missing (fonts-lato, fonts-dejavu-core). */
+inline bool loadProductFonts(MainController& mc)
+{
+    return loadFontFiles(mc, {{codeFontFile, "Consolas"}, {boldFontFile, "Lato Bold"}});
+}
+
+/** The product fonts and "Lato", made the framework's global typefaces (once per
+    process, as the plug-in's start-up does); false when a font file is missing. */
+inline bool makeGlobalTypefaces(MainController& mc)
+{
+    return loadFontFiles(mc, {{codeFontFile, "Consolas"}, {boldFontFile, "Lato Bold"}, {regularFontFile, "Lato"}}) &&
+           GlobalTypefaces::makeOnce(mc.getFontRegistry());
 }
 
 } // namespace test

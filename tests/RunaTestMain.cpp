@@ -64,10 +64,14 @@ RUNA_SANITIZER_HOOK const char* __ubsan_default_options()
 }
 
 /** Leaks inside third-party libraries the tests reach: fontconfig's caches
-    (every test that measures text). */
+    (every test that measures text), and the toolkit's delayed calls, timers
+    that delete themselves when they fire: a test program that ends sooner
+    (a popup or web view handing focus back 100 ms later) leaves them behind.
+    One library and one toolkit function, exactly. */
 RUNA_SANITIZER_HOOK const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:^juce::Timer::callAfterDelay(int, std::function<void ()>)$\n";
 }
 
 namespace
@@ -91,10 +95,34 @@ void keepOpenGLDriverLoaded() {}
 } // namespace
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+#define RUNA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define RUNA_THREAD_SANITIZER 1
+#endif
+#endif
+
+namespace
+{
+/** Mesa's software renderer (Xvfb's) hands each frame to llvmpipe worker
+    threads and tears down the fences they signalled in an order
+    ThreadSanitizer cannot see, the driver not being instrumented. Without
+    workers it renders on the thread that draws, so nothing of the driver's
+    needs suppressing. Read when the driver makes its screen. */
+void renderOpenGLWithoutWorkerThreads()
+{
+#if defined(RUNA_THREAD_SANITIZER)
+    ::setenv("LP_NUM_THREADS", "0", 0);
+#endif
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     const auto home = isolateHomeFolder();
+    renderOpenGLWithoutWorkerThreads();
     tolerateXErrors();
     keepOpenGLDriverLoaded();
     int result = 0;

@@ -1,8 +1,11 @@
-// Renders the note-tracking test set: short guitar phrases (overlapping notes,
-// re-picks, slides and bends, low E notes, a fast run) played by five General
+// Renders the note-tracking test set: short guitar phrases played by General
 // MIDI guitars through the fluidsynth program with its reverb and chorus on.
-// For every phrase and guitar it writes NAME.mid, NAME.wav (48 kHz stereo
-// float) and NAME.truth, the notes as they sound:
+// Five guitars play overlapping notes, re-picks, slides and bends, low E notes
+// and a run at 100 ms a note; two or three others each play fast runs (60 to
+// 75 ms a note), same-note tremolo, palm-muted riffs, a scale whose notes the
+// detector can read an octave low, and strummed chords. For every phrase and
+// guitar it writes NAME.mid, NAME.wav (48 kHz stereo float) and NAME.truth,
+// the notes as they sound:
 //
 //   # start end pitchStart pitchEnd picked
 //   0.500000 0.900000 55.000 55.000 1
@@ -11,7 +14,9 @@
 // numbers, fractional during bends), times in seconds; picked is 1 where a
 // stretch starts with a pick. A note's stretch ends at the next note's start
 // (the line is monophonic even where the previous note rings on) or at its
-// key release. The scorer bench (runa_tracking_score_bench) reads the folder.
+// key release. A strummed chord is one line, its bass note from the strum on.
+// The name before the first "_" is the kind of playing. The scorer bench
+// (runa_tracking_score_bench) reads the folder.
 //
 // A developer tool: nothing in the build or the tests runs it.
 //
@@ -42,9 +47,13 @@ struct Guitar
 {
     const char* name;
     int program; ///< General MIDI program, 0-based
+    int bank = 0;
 };
 
-const Guitar guitars[] = {{"nylon", 24}, {"steel", 25}, {"jazz", 26}, {"clean", 27}, {"overdriven", 29}};
+const Guitar nylon{"nylon", 24}, steel{"steel", 25}, jazz{"jazz", 26}, clean{"clean", 27}, palmMuted{"palm", 28},
+    overdriven{"overdriven", 29}, distortion{"distortion", 30}, ukulele{"ukulele", 24, 8}, funk{"funk", 28, 8};
+
+const std::vector<Guitar> fiveGuitars = {nylon, steel, jazz, clean, overdriven};
 
 /** A point of a note's pitch-bend curve: semitones above the key from a time
     on (seconds after the note's start), reached linearly from the previous
@@ -69,6 +78,8 @@ struct Phrase
 {
     const char* name;
     std::vector<Note> notes;
+    std::vector<Guitar> guitars = fiveGuitars;
+    std::vector<Note> line = {}; ///< the notes the truth holds, when not the played ones
 };
 
 /** A line of notes that each ring on under the next one for a given time. */
@@ -176,6 +187,118 @@ std::vector<Phrase> phrases()
         set.push_back(p);
     }
 
+    // Fast runs on driven guitars: 16 notes a second up and down an A minor
+    // scale over an octave and a half, then 13.3 a second in a pattern of
+    // three notes a string, each note ringing 20 ms into the next.
+    {
+        Phrase p{"fastrun", {}, {distortion, overdriven, clean}};
+        std::vector<int> keys = {57, 59, 60, 62, 64, 65, 67, 69, 71, 72, 74, 76};
+
+        for (int i = static_cast<int>(keys.size()) - 2; i >= 0; --i)
+            keys.push_back(keys[static_cast<std::size_t>(i)]);
+
+        append(p.notes, overlappingLine(0.5, 0.0625, 0.02, keys, 80));
+        append(p.notes, overlappingLine(3.0, 0.075, 0.02, {52, 54, 55, 54, 55, 57, 55, 57, 59, 57, 59, 60, 59, 60, 62,
+                                                           60, 62, 64, 64, 62, 60, 59, 57, 55, 54, 52, 50, 48, 47, 45},
+                                        80));
+        set.push_back(p);
+    }
+
+    // Tremolo: one note re-picked 9 to 12 times a second, accented every
+    // other stroke, moving to another note every group.
+    {
+        Phrase p{"tremolo", {}, {ukulele, nylon}};
+        double t = 0.5;
+
+        struct Group
+        {
+            int key, picks;
+            double step;
+        };
+
+        const Group groups[] = {{69, 8, 0.1},  {72, 8, 0.09}, {67, 8, 0.08}, {64, 10, 0.1},
+                                {65, 8, 0.09}, {60, 8, 0.11}, {62, 8, 0.08}, {69, 6, 0.1}};
+
+        for (const auto& g : groups)
+        {
+            for (int i = 0; i < g.picks; ++i)
+            {
+                p.notes.push_back({t, t + g.step, g.key, 70 + (i % 2) * 20, {}});
+                t += g.step;
+            }
+        }
+
+        set.push_back(p);
+    }
+
+    // Palm-muted riffs: chugs on the low E with riff notes, then a line on
+    // the A and D strings, every note short.
+    {
+        Phrase p{"muted", {}, {palmMuted, funk}};
+        double t = 0.5;
+
+        for (int key : {40, 40, 40, 43, 40, 40, 45, 43, 40, 40, 40, 47, 45, 43, 42, 40})
+        {
+            p.notes.push_back({t, t + 0.1, key, 100, {}});
+            t += 0.15;
+        }
+
+        t += 0.3;
+
+        for (int key : {45, 45, 48, 45, 50, 48, 45, 43, 52, 52, 55, 57, 52, 55, 58, 57})
+        {
+            p.notes.push_back({t, t + 0.13, key, 95, {}});
+            t += 0.2;
+        }
+
+        set.push_back(p);
+    }
+
+    // A G major scale from D3 to G4 and back, each note ringing 80 ms into
+    // the next, then D3, G3 and D4 held.
+    {
+        Phrase p{"scale", {}, {steel, jazz}};
+        append(p.notes, overlappingLine(
+                            0.5, 0.35, 0.08,
+                            {50, 52, 54, 55, 57, 59, 60, 62, 64, 66, 67, 66, 64, 62, 60, 59, 57, 55, 54, 52, 50}, 85));
+        append(p.notes, overlappingLine(8.4, 0.8, 0.1, {50, 55, 62, 55, 50, 62}, 90));
+        set.push_back(p);
+    }
+
+    // Strummed open chords, downstrokes 15 ms a string, the bass first; the
+    // true note is the bass. Some chords are strummed twice.
+    {
+        Phrase p{"chord", {}, {steel, nylon, clean}};
+        double t = 0.5;
+
+        struct Chord
+        {
+            std::vector<int> keys;
+            int strums;
+        };
+
+        const Chord chords[] = {
+            {{43, 47, 50, 55, 59, 67}, 1}, {{48, 52, 55, 60, 64}, 1}, {{50, 57, 62, 66}, 2},
+            {{40, 47, 52, 55, 59, 64}, 1}, {{45, 52, 57, 61, 64}, 2}, {{40, 47, 52, 56, 59, 64}, 1},
+            {{45, 52, 57, 60, 64}, 1},     {{50, 57, 62, 66}, 1},     {{43, 47, 50, 55, 59, 67}, 1}};
+
+        for (const auto& c : chords)
+        {
+            const double step = 1.0 / c.strums;
+
+            for (int s = 0; s < c.strums; ++s)
+            {
+                for (std::size_t k = 0; k < c.keys.size(); ++k)
+                    p.notes.push_back({t + 0.015 * k, t + step - 0.03, c.keys[k], 95 - 5 * static_cast<int>(k), {}});
+
+                p.line.push_back({t, t + step - 0.03, c.keys[0], 95, {}});
+                t += step;
+            }
+        }
+
+        set.push_back(p);
+    }
+
     return set;
 }
 
@@ -201,7 +324,7 @@ int bendValue(double semitones)
     return std::clamp(8192 + static_cast<int>(std::lround(semitones / bendRange * 8192.0)), 0, 16383);
 }
 
-bool writeMidi(int program, const std::vector<Note>& notes, const juce::File& file)
+bool writeMidi(const Guitar& guitar, const std::vector<Note>& notes, const juce::File& file)
 {
     constexpr int ticksPerQuarter = 960;
     constexpr double ticksPerSecond = ticksPerQuarter * 2.0; // 120 bpm
@@ -209,7 +332,10 @@ bool writeMidi(int program, const std::vector<Note>& notes, const juce::File& fi
 
     juce::MidiMessageSequence track;
     track.addEvent(juce::MidiMessage::tempoMetaEvent(500000), 0.0);
-    track.addEvent(juce::MidiMessage::programChange(1, program), 0.0);
+    if (guitar.bank != 0)
+        track.addEvent(juce::MidiMessage::controllerEvent(1, 0, guitar.bank), 0.0);
+
+    track.addEvent(juce::MidiMessage::programChange(1, guitar.program), 0.0);
 
     // Pitch-bend range: registered parameter 0.
     track.addEvent(juce::MidiMessage::controllerEvent(1, 101, 0), 0.0);
@@ -325,14 +451,16 @@ int main(int argc, char** argv)
 
     for (const auto& phrase : phrases())
     {
-        for (const auto& guitar : guitars)
+        for (const auto& guitar : phrase.guitars)
         {
             const juce::String name = juce::String(phrase.name) + "_" + guitar.name;
             const auto midi = output.getChildFile(name + ".mid");
             const auto wav = output.getChildFile(name + ".wav");
 
-            if (!writeMidi(guitar.program, phrase.notes, midi) || !render(fluidsynth, soundFont, midi, wav) ||
-                !output.getChildFile(name + ".truth").replaceWithText(truth(phrase.notes)))
+            const auto& line = phrase.line.empty() ? phrase.notes : phrase.line;
+
+            if (!writeMidi(guitar, phrase.notes, midi) || !render(fluidsynth, soundFont, midi, wav) ||
+                !output.getChildFile(name + ".truth").replaceWithText(truth(line)))
             {
                 std::cerr << "failed: " << name << "\n";
                 return 1;

@@ -5,6 +5,7 @@
 // interleaved in one loop; the counters give both times and their ratios.
 
 #include "bench/BenchMain.h"
+#include "bench/editors/BenchScript.h"
 #include "editors/code/TextDocument.h"
 #include "frontend/MainController.h"
 #include "tests/ProductFonts.h"
@@ -16,26 +17,7 @@
 namespace
 {
 
-constexpr int numLines = 50000;
-
-juce::String makeScript()
-{
-    const char* patterns[] = {"    var x{} = Math.sin(i * 0.{}) + f(a, b); // step",
-                              "    if (value{} > {}) {",
-                              "        Console.print(\"line {}\" + {});",
-                              "    }",
-                              "",
-                              "function update{}(event, index{})",
-                              "{",
-                              "    return Engine.getSampleRate() * {};",
-                              "}"};
-    juce::StringArray lines;
-
-    for (int i = 0; i < numLines; ++i)
-        lines.add(juce::String(patterns[i % 9]).replace("{}", juce::String(i % 97)));
-
-    return lines.joinIntoString("\n");
-}
+constexpr int numLines = runa::bench::scriptLines;
 
 juce::Font codeFont()
 {
@@ -56,7 +38,7 @@ double median(std::vector<double> v)
 void Keystroke(benchmark::State& state)
 {
     const int numCarets = (int)state.range(0);
-    const auto script = makeScript();
+    const auto script = runa::bench::makeBenchScript();
 
     juce::CodeDocument codeDoc, plain;
     codeDoc.replaceAllContent(script);

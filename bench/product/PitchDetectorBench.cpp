@@ -1,8 +1,9 @@
-// The engine's pitch detector (fast and reference kernels) against aubio's
-// YIN on the same synthetic plucked tones. Each run reports its cost (time
+// The engine's pitch detector (fast and reference kernels) and the framework's
+// wavelet pitch tracker against aubio's YIN on the same synthetic plucked tones. Each run reports its cost (time
 // per pass over the whole set) and, as counters, the number of analysis frames and the fraction of them
 // whose pitch is more than 50 cents off (a missing pitch counts as off).
 
+#include "modules/dsp/PitchTracker.h"
 #include "product/violin/PitchDetector.h"
 
 #include <aubio/aubio.h>
@@ -196,10 +197,53 @@ void BM_AubioYinFast(benchmark::State& state)
     aubioYin(state, "yinfast");
 }
 
+/** The wavelet tracker, one per tone, on the last 2048 samples at every hop
+    (three periods of E2 at 48 kHz); its result is for 44.1 kHz. */
+void BM_WaveletPitchTracker(benchmark::State& state)
+{
+    constexpr int window = 2048;
+    tones();
+    long frames = 0;
+    long errors = 0;
+
+    for (auto _ : state)
+    {
+        frames = 0;
+        errors = 0;
+
+        for (const auto& tone : tones())
+        {
+            runa::PitchTracker tracker;
+            const int n = static_cast<int>(tone.samples.size());
+            double estimate = 0.0;
+
+            for (int end = hop; end <= n; end += hop)
+            {
+                if (end < window)
+                    continue;
+
+                estimate = tracker.computePitch(tone.samples.data(), end - window, window) * sampleRate /
+                           runa::PitchTracker::ReferenceRate;
+
+                if (end - 1 >= firstCountedSample)
+                {
+                    ++frames;
+                    errors += isOff(estimate, tone.frequency) ? 1 : 0;
+                }
+            }
+
+            benchmark::DoNotOptimize(estimate);
+        }
+    }
+
+    reportErrors(state, frames, errors);
+}
+
 } // namespace
 
 BENCHMARK(BM_QuarnPitchDetector)->ArgName("reference")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AubioYin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AubioYinFast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveletPitchTracker)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -9,7 +9,15 @@
 // from a pick to the first frame within 50 cents (median and worst, in ms)
 // and the picks that never got there. A frame is timed when its value is
 // available: the engine's at its sample, the detector's at its estimate,
-// aubio's at the end of its hop. A table of all of it is printed at the end.
+// aubio's at the end of its hop. A table of all of it is printed at the end,
+// with the totals of each kind of playing (the name before the first "_").
+//
+//   runa_tracking_score_bench --trace=NAME
+//
+// prints the engine's steps on NAME.wav instead, one line per estimate: the
+// true note, the detector's estimate and confidence, the gate, a pending
+// note, the played note and shift, and the tracked frequency as a note, with
+// the picks and note changes marked.
 
 #include "product/engine/Engine.h"
 #include "product/violin/PitchDetector.h"
@@ -297,6 +305,68 @@ std::vector<Frame> runYinFft(const juce::File& wav, double rate, bool& ok)
     return frames;
 }
 
+/** The note number of a frequency, 0 for none. */
+double noteOf(double f)
+{
+    return f > 0.0 ? 69.0 + 12.0 * std::log2(f / 440.0) : 0.0;
+}
+
+/** The engine on one file sample by sample, a line per estimate. */
+int trace(const juce::String& name)
+{
+    const auto wav = folder().getChildFile(name + ".wav");
+    const auto truth = readTruth(wav.withFileExtension("truth"));
+    juce::AudioBuffer<float> audio;
+    double rate = 0.0;
+
+    if (!readAudio(wav, audio, rate))
+        return 1;
+
+    auto owned = std::make_unique<quarnorvel::Engine>();
+    auto& engine = *owned;
+    engine.prepare(rate, 1);
+    const auto& player = engine.getPlayer();
+    const auto& detector = player.getPitchDetector();
+    bool pending = false;
+    double note = -1.0;
+    std::size_t k = 0;
+    std::printf("# time truth | estimate conf | gate pending | note shift | tracked\n");
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        float l = audio.getSample(0, i), r = audio.getSample(1, i);
+        engine.processBlock(&l, &r, 1);
+        const double t = (i + 1) / rate;
+
+        while (k < truth.size() && truth[k].end <= t)
+            ++k;
+
+        const bool inNote = k < truth.size() && t >= truth[k].start;
+        const bool picked = inNote && truth[k].picked && t - truth[k].start < 1.0 / rate;
+
+        if (picked)
+            std::printf("%8.4f  ---- pick %.2f\n", truth[k].start, truth[k].pitchAt(t));
+
+        if (player.isNotePending() && !pending)
+            std::printf("%8.4f  ---- onset\n", t);
+
+        if (player.getCurrentNote() != note)
+            std::printf("%8.4f  ---- note %.0f (shift %.0f)\n", t, player.getCurrentNote(), player.getShift());
+
+        pending = player.isNotePending();
+        note = player.getCurrentNote();
+
+        if (!detector.hasNewEstimate() || (!player.isGateOpen() && !inNote))
+            continue;
+
+        std::printf("%8.4f %6.2f | %6.2f %.3f | %d %d | %3.0f %3.0f | %6.2f\n", t, inNote ? truth[k].pitchAt(t) : 0.0,
+                    noteOf(detector.getFrequency()), detector.getConfidence(), player.isGateOpen() ? 1 : 0,
+                    pending ? 1 : 0, note, player.getShift(), noteOf(player.getTrackedFrequencies()[0]));
+    }
+
+    return 0;
+}
+
 enum Method
 {
     EngineTracked = 0,
@@ -390,13 +460,23 @@ void printTable()
         std::printf("\n");
     };
 
+    // Files of one kind of playing share the name before the first "_".
+    std::map<std::string, std::array<Score, numMethods>> kinds;
+
     for (const auto& [name, scores] : results)
     {
         row(name.c_str(), scores);
+        auto& kind = kinds[name.substr(0, name.find('_'))];
 
-        for (int m = 0; m < numMethods; ++m)
-            total[static_cast<std::size_t>(m)].add(scores[static_cast<std::size_t>(m)]);
+        for (std::size_t m = 0; m < numMethods; ++m)
+        {
+            total[m].add(scores[m]);
+            kind[m].add(scores[m]);
+        }
     }
+
+    for (const auto& [name, scores] : kinds)
+        row(("kind " + name).c_str(), scores);
 
     row("all", total);
 }
@@ -405,6 +485,14 @@ void printTable()
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String a = juce::String::fromUTF8(argv[i]);
+
+        if (a.startsWith("--trace="))
+            return trace(a.fromFirstOccurrenceOf("=", false, false));
+    }
+
     benchmark::Initialize(&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,5 +1,7 @@
 #include "core/gui/GraphicsUtilities.h"
 
+#include "core/util/XmlNestingCheck.h"
+
 #include <atomic>
 #include <cmath>
 
@@ -69,7 +71,8 @@ juce::Image GraphicsUtilities::renderSvgToImage(const juce::String& svg, int wid
     using namespace graphics_utilities_cpp_helpers;
 
     juce::Image image(juce::Image::ARGB, juce::jmax(1, width), juce::jmax(1, height), true);
-    auto xml = juce::parseXML(svg);
+    // the text is the caller's: the guard keeps the toolkit's parser within it
+    auto xml = XmlNestingCheck::isUnsafeToParse(svg, 256) ? nullptr : juce::parseXML(svg);
 
     if (xml == nullptr)
         return image;

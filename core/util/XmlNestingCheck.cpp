@@ -7,8 +7,52 @@
 namespace runa
 {
 
+namespace xml_nesting_check_cpp
+{
+/** True when the reference at p ('&') is one the toolkit's parser reads
+    within the text: one of the five named entities, or the number of a
+    Unicode character ended by ';'. It resolves any other name to the name
+    itself, and a name starting with '<' is parsed again as a document of its
+    own, past whose end a broken reference makes it read. */
+bool isKnownReference(juce::CharPointer_UTF8 p)
+{
+    ++p;
+
+    for (auto name : {"amp;", "quot;", "apos;", "lt;", "gt;"})
+        if (p.compareIgnoreCaseUpTo(juce::CharPointer_ASCII(name), static_cast<int>(std::strlen(name))) == 0)
+            return true;
+
+    if (*p != '#')
+        return false;
+
+    ++p;
+    const bool hex = *p == 'x' || *p == 'X';
+
+    if (hex)
+        ++p;
+
+    std::uint32_t code = 0;
+    int numDigits = 0;
+
+    for (; *p != ';'; ++p)
+    {
+        const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue(*p)
+                               : (*p >= '0' && *p <= '9' ? static_cast<int>(*p - '0') : -1);
+
+        if (digit < 0 || ++numDigits > 7)
+            return false;
+
+        code = code * (hex ? 16u : 10u) + static_cast<std::uint32_t>(digit);
+    }
+
+    return numDigits > 0 && code != 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+}
+} // namespace xml_nesting_check_cpp
+
 bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth)
 {
+    using xml_nesting_check_cpp::isKnownReference;
+
     // the toolkit's parser steps over the end of broken multi-byte characters
     if (!Utf8::isWellFormed(text))
         return true;
@@ -30,6 +74,9 @@ bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth)
 
     while (!p.isEmpty())
     {
+        if (*p == '&' && !isKnownReference(p))
+            return true;
+
         if (*p != '<')
         {
             ++p;
@@ -73,6 +120,9 @@ bool XmlNestingCheck::isUnsafeToParse(const juce::String& text, int maxDepth)
 
             while (!p.isEmpty())
             {
+                if (*p == '&' && !isKnownReference(p))
+                    return true;
+
                 const auto c = p.getAndAdvance();
 
                 if (quote != 0)

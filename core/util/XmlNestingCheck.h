@@ -7,15 +7,18 @@ namespace runa
 
 /** JUCE's XML parser recurses per element level and per entity of a document
     type, so text nested thousands of levels deep or with a self-referring
-    entity overflows the stack, and it never ends on a processing instruction
-    after the root's start. This scan refuses such text before it is
+    entity overflows the stack, it never ends on a processing instruction
+    after the root's start, and it reads past the end of the text on some
+    unknown or broken references. This scan refuses such text before it is
     parsed. Comments and character data are skipped as the parser skips them;
     overestimating the depth is harmless. */
 struct XmlNestingCheck
 {
     /** True for text that is not valid UTF-8, that has a document type, a
-        processing instruction after the root element's start, or elements
-        nested deeper than maxDepth. */
+        processing instruction after the root element's start, a '&' outside
+        comments and character data that starts no named entity of XML's own
+        five nor the number of a Unicode character, or elements nested deeper
+        than maxDepth. */
     static bool isUnsafeToParse(const juce::String& text, int maxDepth);
 };
 

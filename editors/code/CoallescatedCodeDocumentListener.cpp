@@ -1,18 +1,45 @@
 #include "editors/code/CoallescatedCodeDocumentListener.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace mcl
 {
+
+namespace
+{
+
+std::mutex countLock;
+std::map<const juce::CodeDocument*, int> listenerCounts;
+
+} // namespace
+
+int CoallescatedCodeDocumentListener::getNumListeners(const juce::CodeDocument& doc)
+{
+    const std::lock_guard<std::mutex> sl(countLock);
+    const auto it = listenerCounts.find(&doc);
+    return it != listenerCounts.end() ? it->second : 0;
+}
+
+void CoallescatedCodeDocumentListener::countListener(const juce::CodeDocument& doc, int delta)
+{
+    const std::lock_guard<std::mutex> sl(countLock);
+
+    if ((listenerCounts[&doc] += delta) <= 0)
+        listenerCounts.erase(&doc);
+}
 
 CoallescatedCodeDocumentListener::CoallescatedCodeDocumentListener(juce::CodeDocument& d) : doc(d)
 {
     rebuildLineStarts();
     doc.addListener(this);
+    countListener(doc, 1);
 }
 
 CoallescatedCodeDocumentListener::~CoallescatedCodeDocumentListener()
 {
+    countListener(doc, -1);
     doc.removeListener(this);
 }
 

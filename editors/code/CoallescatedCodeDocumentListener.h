@@ -39,6 +39,14 @@ public:
 
     virtual void codeChanged(bool inserted, int startIndex, int endIndex);
 
+    /** The listeners of the code document that the code editor registered:
+        every listener of this class, and the others counted with
+        countListener. JUCE does not tell how many a code document has. */
+    static int getNumListeners(const juce::CodeDocument& doc);
+
+    /** Counts (+1) or uncounts (-1) a listener of the code document that is not of this class. */
+    static void countListener(const juce::CodeDocument& doc, int delta);
+
 protected:
     juce::CodeDocument& doc;
 

@@ -427,10 +427,15 @@ float TextDocument::getGap() const
 
 void TextDocument::applyTokens(juce::Range<int> rows, const juce::Array<Selection>& zones)
 {
-    for (int row = rows.getStart(); row < rows.getEnd(); ++row)
-        for (const auto& zone : zones)
-            if (zone.intersectsRow(row))
-                lines.applyTokens(row, zone);
+    // zone by zone, each on the rows it covers: a row meets the zones in list order, later ones win
+    for (const auto& zone : zones)
+    {
+        const int first = juce::jmax(rows.getStart(), zone.getStart().x);
+        const int last = juce::jmin(rows.getEnd() - 1, zone.getEnd().x);
+
+        for (int row = first; row <= last; ++row)
+            lines.applyTokens(row, zone);
+    }
 }
 
 void TextDocument::clearTokens(juce::Range<int> rows)
@@ -1345,12 +1350,13 @@ void TextDocument::navigateFirstNonWhitespace(juce::Point<int>& p, Direction dir
 
     bool sawText = false;
 
+    // the character each step passes over: the one right before the start counts too
     while (--budget >= 0 && getCharacterBefore(p) != '\n')
     {
+        sawText = sawText || !isWhitespace(getCharacterBefore(p));
+
         if (!navigateLeftRight(p, false))
             break;
-
-        sawText = sawText || !isWhitespace(getCharacterBefore(p));
     }
 
     if (sawText)

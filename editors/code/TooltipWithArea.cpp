@@ -33,9 +33,28 @@ TooltipWithArea::TooltipWithArea(juce::Component& p) : parent(p) {}
 TooltipWithArea::~TooltipWithArea()
 {
     stopTimer();
+    shadower.reset();
 
     if (display != nullptr)
         parent.removeChildComponent(display.get());
+}
+
+void TooltipWithArea::removeDisplay()
+{
+    shadower.reset();
+
+    if (display != nullptr)
+    {
+        juce::Desktop::getInstance().getAnimator().fadeOut(display.get(), fadeMilliseconds);
+        parent.removeChildComponent(display.get());
+        display.reset();
+    }
+}
+
+void TooltipWithArea::hide()
+{
+    stopTimer();
+    removeDisplay();
 }
 
 void TooltipWithArea::mouseMove(const juce::MouseEvent& e)
@@ -65,12 +84,7 @@ void TooltipWithArea::timerCallback()
     if (display != nullptr && (display->getData().id == current.id || display->isMouseOver(true)))
         return;
 
-    if (display != nullptr)
-    {
-        juce::Desktop::getInstance().getAnimator().fadeOut(display.get(), fadeMilliseconds);
-        parent.removeChildComponent(display.get());
-        display.reset();
-    }
+    removeDisplay();
 
     if (current.id.isNull())
         return;
@@ -78,6 +92,12 @@ void TooltipWithArea::timerCallback()
     display = std::make_unique<Display>(current);
     parent.addAndMakeVisible(*display);
     display->setTopLeftPosition(position);
+
+    if (dropShadow.has_value())
+    {
+        shadower = std::make_unique<juce::DropShadower>(*dropShadow);
+        shadower->setOwner(display.get());
+    }
 }
 
 } // namespace mcl

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace mcl
 {
@@ -60,6 +61,12 @@ public:
     explicit TooltipWithArea(juce::Component& parent);
     ~TooltipWithArea() override;
 
+    /** A shadow behind every label shown from now on. */
+    void setDropShadow(const juce::DropShadow& shadow) { dropShadow = shadow; }
+
+    /** Fades a shown label out and removes it; the current area stays, so it shows again only for another one. */
+    void hide();
+
     void mouseMove(const juce::MouseEvent& e) override;
     void timerCallback() override;
 
@@ -70,6 +77,10 @@ public:
     Display* getDisplay() const noexcept { return display.get(); }
 
 private:
+    void removeDisplay();
+
+    std::optional<juce::DropShadow> dropShadow;
+    std::unique_ptr<juce::DropShadower> shadower;
     std::unique_ptr<Display> display;
     juce::Component& parent;
     juce::Point<int> position;

@@ -1,5 +1,6 @@
 #include "frontend/dialogs/SampleDataExporter.h"
 
+#include "core/valuetree/BinaryTreeReader.h"
 #include "frontend/dialogs/SampleArchiveDialogHelpers.h"
 #include "modules/sampler/MonolithFileLocator.h"
 #include "resources/support/XmlFileReader.h"
@@ -166,7 +167,7 @@ juce::File SampleDataExporter::getTargetFile(const Options& o) const
     return o.targetDirectory.getChildFile(name.replaceCharacters("/\\", "__"));
 }
 
-juce::String SampleDataExporter::readRxiName(const juce::File& rxi) const
+juce::String SampleDataExporter::readRxiName(const juce::File& rxi)
 {
     juce::ValueTree tree;
     juce::FileInputStream in(rxi);
@@ -181,10 +182,13 @@ juce::String SampleDataExporter::readRxiName(const juce::File& rxi) const
         if (auto xml = XmlFileReader::read(rxi, error))
             tree = juce::ValueTree::fromXml(*xml);
     }
-    else
+    else if (in.getTotalLength() <= XmlFileReader::MaxFileSize)
     {
+        // the binary form through the checked reader: the toolkit's trusts its counts and nesting
+        juce::MemoryBlock bytes;
         in.setPosition(0);
-        tree = juce::ValueTree::readFromStream(in);
+        in.readIntoMemoryBlock(bytes);
+        tree = valuetree::BinaryTreeReader::read(bytes.getData(), bytes.getSize());
     }
 
     return tree.getChildWithName("ExpansionInfo").getProperty("Name").toString();

@@ -75,6 +75,11 @@ public:
         asked to stop. False after a write error. */
     bool writeZipParts(const juce::Array<juce::File>& files, const juce::File& firstPart, juce::int64 partSize);
 
+    /** The "Name" of the "ExpansionInfo" child of an RXI file, written as XML
+        or as a binary value tree, read through the checked readers; empty
+        when the file cannot be read. */
+    static juce::String readRxiName(const juce::File& rxi);
+
     /** 1,048,576 times 500, 1000, 1500 or 2000 for the four "split" choices. */
     static juce::int64 getPartSize(int splitIndex);
 
@@ -85,7 +90,6 @@ public:
 
 private:
     bool writeZipPart(juce::ZipFile::Builder& builder, const juce::File& file);
-    juce::String readRxiName(const juce::File& rxi) const;
 
     SampleArchiveContext& context;
 

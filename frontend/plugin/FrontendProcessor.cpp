@@ -486,6 +486,9 @@ void FrontendProcessor::restoreControlData(const juce::ValueTree& v)
 
     presets.restoreStateManager(v, Handler::idModules);
 
+    // restored modules may name global sources restored after them
+    GlobalModulator::retryPendingConnections(synthChain.get());
+
     const auto userPreset = Platform::getAbsoluteFile(v.getProperty("UserPreset", "").toString());
 
     if (userPreset != juce::File())

@@ -91,6 +91,7 @@ void ConvolutionEffectBase::prepareBase(double newSampleRate, int samplesPerBloc
 
             predelayLeft.setSampleRate(sampleRate);
             predelayRight.setSampleRate(sampleRate);
+            applyPredelay();
         }
     }
 
@@ -121,6 +122,7 @@ void ConvolutionEffectBase::resetBase()
     // Cleared state has nothing to crossfade from.
     retire(previousConvolverLeft);
     retire(previousConvolverRight);
+    crossfading = previousConvolverLeft != nullptr;
     rampValue = 1.0f;
 
     for (auto* c : {convolverLeft.get(), convolverRight.get()})
@@ -156,19 +158,42 @@ void ConvolutionEffectBase::setDryGain(float linearGain) noexcept
 
 void ConvolutionEffectBase::setDamping(float newDamping)
 {
-    damping = juce::jlimit(0.0f, 1.0f, newDamping);
+    // NaN reads as no damping; the same value reloads nothing
+    const auto d = newDamping >= 0.0f ? juce::jmin(1.0f, newDamping) : (newDamping < 0.0f ? 0.0f : 1.0f);
+
+    if (d == damping)
+        return;
+
+    damping = d;
     triggerReload(ReloadReason::Damping);
 }
 
 void ConvolutionEffectBase::setHiCut(double newHiCut)
 {
-    hiCut = juce::jlimit(20.0, 20000.0, newHiCut);
+    const auto h = newHiCut >= 20.0 ? juce::jmin(20000.0, newHiCut) : (newHiCut < 20.0 ? 20.0 : 20000.0);
+
+    if (h == hiCut)
+        return;
+
+    hiCut = h;
     triggerReload(ReloadReason::HiCut);
 }
 
 void ConvolutionEffectBase::setPredelay(float milliseconds)
 {
+    if (!(milliseconds >= 0.0f))
+        milliseconds = 0.0f;
+
+    if (milliseconds == predelayMs.load())
+        return;
+
     predelayMs = milliseconds;
+    applyPredelay();
+}
+
+void ConvolutionEffectBase::applyPredelay()
+{
+    const auto milliseconds = predelayMs.load();
 
     for (auto* d : {&predelayLeft, &predelayRight})
         d->setDelayTimeSamples((int)(milliseconds / 1000.0f * (float)d->getSampleRate()));
@@ -365,6 +390,7 @@ void ConvolutionEffectBase::reloadImpulse()
         previousConvolverRight = std::move(convolverRight);
         convolverLeft = std::move(left);
         convolverRight = std::move(right);
+        crossfading = previousConvolverLeft != nullptr;
         rampValue = 0.0f;
     }
 
@@ -434,6 +460,7 @@ void ConvolutionEffectBase::convolve(const float* const* input, int numChannels,
         {
             retire(previousConvolverLeft);
             retire(previousConvolverRight);
+            crossfading = previousConvolverLeft != nullptr;
         }
 
         return;

@@ -66,20 +66,27 @@ public:
     void setWetGain(float linearGain) noexcept;
     void setDryGain(float linearGain) noexcept;
 
-    /** The level the impulse decays towards (1: none). */
+    /** The level the impulse decays towards (1: none); the same value
+        again reloads nothing. */
     void setDamping(float newDamping);
 
-    /** The cutoff the impulse's high cut falls to (20000: none). */
+    /** The cutoff the impulse's high cut falls to (20000: none); the same
+        value again reloads nothing. */
     void setHiCut(double newHiCut);
 
-    /** Delays the wet signal, at most 4095 samples; the delay crossfades. */
+    /** Delays the wet signal, at most 4095 samples; the delay crossfades.
+        The same value again changes nothing. */
     void setPredelay(float milliseconds);
+    float getPredelay() const noexcept { return predelayMs.load(); }
+    float getDamping() const noexcept { return damping; }
+    double getHiCut() const noexcept { return hiCut; }
 
     /** Releases retired convolvers on the calling thread. */
     void releaseRetiredConvolvers();
 
     bool isReady() const noexcept { return ready; }
-    bool isCrossfading() const noexcept { return previousConvolverLeft != nullptr; }
+    /** Whether the old convolvers still fade out; any thread may ask. */
+    bool isCrossfading() const noexcept { return crossfading.load(); }
     int getNumRetiredConvolvers() const noexcept { return backgroundThread.getNumKeptConvolvers(); }
     MultithreadedConvolver::BackgroundThread& getBackgroundThread() noexcept { return backgroundThread; }
 
@@ -97,6 +104,7 @@ private:
     };
 
     void reloadImpulse();
+    void applyPredelay();
     void processImpulse(juce::AudioSampleBuffer& impulse, int& length) const;
     void retire(MultithreadedConvolver::Ptr& c) noexcept;
     void waitForIdleBackgroundThread() const;
@@ -129,6 +137,9 @@ private:
     float damping = 1.0f;
 
     MultithreadedConvolver::Ptr convolverLeft, convolverRight, previousConvolverLeft, previousConvolverRight;
+
+    // the audio thread changes the previous convolvers under the read side
+    std::atomic<bool> crossfading{false};
 
     double hiCut = 20000.0;
     double sampleRate = 0.0;

@@ -10,8 +10,9 @@ MultithreadedConvolver::BackgroundThread::BackgroundThread() : juce::Thread("Con
 
 MultithreadedConvolver::BackgroundThread::~BackgroundThread()
 {
+    dropKeptConvolvers();
     stopThread(1000);
-    computeQueuedTails();
+    dropQueuedRequests();
     dropKeptConvolvers();
 }
 
@@ -74,10 +75,31 @@ void MultithreadedConvolver::BackgroundThread::computeQueuedTails() noexcept
 
     while (queue.pop(c))
     {
+        if (threadShouldExit())
+        {
+            c->dropTask();
+            c->decReferenceCount();
+            dropQueuedRequests();
+            return;
+        }
+
         busy = true;
-        c->doBackgroundProcessing();
-        c->busy.store(false, std::memory_order_release);
+
+        if (c->claimTask())
+            c->computeClaimedTask();
+
         busy = false;
+        c->decReferenceCount();
+    }
+}
+
+void MultithreadedConvolver::BackgroundThread::dropQueuedRequests() noexcept
+{
+    MultithreadedConvolver* c = nullptr;
+
+    while (queue.pop(c))
+    {
+        c->dropTask();
         c->decReferenceCount();
     }
 }
@@ -93,6 +115,8 @@ void MultithreadedConvolver::BackgroundThread::run()
 
         wait(1);
     }
+
+    dropQueuedRequests();
 }
 
 MultithreadedConvolver::MultithreadedConvolver() = default;
@@ -116,21 +140,57 @@ void MultithreadedConvolver::setBackgroundThread(BackgroundThread* t)
         t->addUser();
 }
 
+bool MultithreadedConvolver::claimTask() noexcept
+{
+    int expected = Queued;
+    return task.compare_exchange_strong(expected, Running, std::memory_order_acq_rel);
+}
+
+void MultithreadedConvolver::dropTask() noexcept
+{
+    // a waiter that claimed it computes it
+    int expected = Queued;
+    task.compare_exchange_strong(expected, Idle, std::memory_order_acq_rel);
+}
+
+void MultithreadedConvolver::computeClaimedTask() noexcept
+{
+    doBackgroundProcessing();
+    task.store(Idle, std::memory_order_release);
+}
+
 void MultithreadedConvolver::startBackgroundProcessing()
 {
-    busy.store(true, std::memory_order_release);
+    task.store(Queued, std::memory_order_release);
 
-    if (auto* t = thread.load(); t != nullptr && t->addToQueue(this))
+    if (auto* t = thread.load(); t != nullptr && t->isThreadRunning() && t->addToQueue(this))
         return;
 
-    doBackgroundProcessing();
-    busy.store(false, std::memory_order_release);
+    // nobody else sees a request that was not queued
+    task.store(Running, std::memory_order_relaxed);
+    computeClaimedTask();
 }
 
 void MultithreadedConvolver::waitForBackgroundProcessing()
 {
-    while (busy.load(std::memory_order_acquire))
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    while (task.load(std::memory_order_acquire) != Idle)
+    {
+        // a tail the thread has not picked up in time, or never will, is
+        // computed here; one that is running is waited for
+        auto* t = thread.load();
+        const bool stalled =
+            t == nullptr || !t->isThreadRunning() || juce::Time::getMillisecondCounterHiRes() - start > MaxQueuedWaitMs;
+
+        if (stalled && claimTask())
+        {
+            computeClaimedTask();
+            return;
+        }
+
         juce::Thread::yield();
+    }
 }
 
 } // namespace runa

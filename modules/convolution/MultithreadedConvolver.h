@@ -20,7 +20,9 @@ public:
 
     /** "Convolution Background Thread": computes the queued tails and keeps
         retired convolvers alive until it drops them. It polls every
-        millisecond, so the audio thread never signals it. */
+        millisecond, so the audio thread never signals it. Requests it
+        leaves unserved when it stops are dropped: their convolvers stop
+        waiting for them. */
     class BackgroundThread : public juce::Thread
     {
     public:
@@ -52,6 +54,9 @@ public:
     private:
         void computeQueuedTails() noexcept;
 
+        /** Releases the queued convolvers without computing their tails. */
+        void dropQueuedRequests() noexcept;
+
         std::atomic<bool> busy{false};
         std::atomic<int> users{0};
         LockfreeQueue<MultithreadedConvolver*> queue{QueueSize};
@@ -68,14 +73,33 @@ public:
 
     BackgroundThread* getBackgroundThread() const noexcept { return thread.load(); }
 
-    bool isBusy() const noexcept { return busy.load(); }
+    /** True while a tail is requested and not finished. */
+    bool isBusy() const noexcept { return task.load() != Idle; }
+
+    /** How long a wait lets a queued tail sit before computing it itself. */
+    static constexpr double MaxQueuedWaitMs = 5.0;
 
 protected:
     void startBackgroundProcessing() override;
     void waitForBackgroundProcessing() override;
 
 private:
-    std::atomic<bool> busy{false};
+    enum TaskState
+    {
+        Idle = 0,
+        Queued,
+        Running
+    };
+
+    /** Whoever moves a queued task to running computes it: the background
+        thread, or a wait that ran long. */
+    bool claimTask() noexcept;
+    void computeClaimedTask() noexcept;
+
+    /** A dropped request no longer holds up a wait. */
+    void dropTask() noexcept;
+
+    std::atomic<int> task{Idle};
     std::atomic<BackgroundThread*> thread{nullptr};
 };
 

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
 
 namespace runa
@@ -40,11 +41,13 @@ public:
     /** The time in samples at the line's rate, truncated toward zero and
         limited to MaxDelay; the sample count is fixed now, with the rate the
         line has now. */
-    void setDelayTimeSeconds(float seconds)
+    void setDelayTimeSeconds(double seconds)
     {
         const juce::SpinLock::ScopedLockType sl(lock);
-        const double samples = static_cast<double>(seconds) * sampleRate;
-        setDelayInternal(static_cast<int>(juce::jlimit(0.0, static_cast<double>(MaxDelay), samples)));
+        const double samples = seconds * sampleRate;
+
+        // NaN and negative times are no delay
+        setDelayInternal(samples > 0.0 ? static_cast<int>(juce::jmin(static_cast<double>(MaxDelay), samples)) : 0);
     }
 
     void setDelayTimeSamples(int numSamples)
@@ -54,11 +57,13 @@ public:
     }
 
     /** Writes x and returns the delayed sample. */
-    float getDelayedValue(float x)
+    float processSample(float x)
     {
         const juce::SpinLock::ScopedLockType sl(lock);
-        return processSample(x);
+        return step(x);
     }
+
+    float getDelayedValue(float x) { return processSample(x); }
 
     /** Processes a run of samples in place. */
     void processBlock(float* data, int numSamples)
@@ -68,7 +73,7 @@ public:
 
         // the crossfade runs sample by sample; the plain delay after it
         for (; i < numSamples && isFading(); ++i)
-            data[i] = processSample(data[i]);
+            data[i] = step(data[i]);
 
         for (; i < numSamples; ++i)
         {
@@ -77,6 +82,33 @@ public:
             data[i] = buffer[static_cast<size_t>(readIndex)];
             readIndex = (readIndex + 1) & Mask;
             writeIndex = (writeIndex + 1) & Mask;
+        }
+    }
+
+    /** Silences the first delay's worth of the ring and restarts the
+        positions there, so the output is silent for the current delay;
+        a running crossfade ends. */
+    void reset()
+    {
+        const juce::SpinLock::ScopedLockType sl(lock);
+        std::fill(buffer.begin(), buffer.begin() + currentDelay, 0.0f);
+        writeIndex = currentDelay;
+        readIndex = 0;
+        fadeCounter = -1;
+    }
+
+    /** A feedback delay in place: each sample x becomes y x wet + x x dry,
+        where the line takes x + feedback x (the sample at its read position)
+        and returns y. */
+    void processFeedbackBlock(float* data, int numSamples, float feedback, float wet, float dry)
+    {
+        const juce::SpinLock::ScopedLockType sl(lock);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = data[i];
+            const float d = buffer[static_cast<size_t>(readIndex)];
+            data[i] = step(x + feedback * d) * wet + x * dry;
         }
     }
 
@@ -105,7 +137,7 @@ private:
             pendingDelay = numSamples;
     }
 
-    float processSample(float x)
+    float step(float x)
     {
         buffer[static_cast<size_t>(writeIndex)] = x;
 
@@ -125,7 +157,7 @@ private:
         {
             fadeCounter = -1;
 
-            if (pendingDelay != 0)
+            if (pendingDelay > 0)
                 startFade(juce::jmin(pendingDelay, MaxDelay));
         }
 
@@ -152,7 +184,7 @@ private:
     std::array<float, Capacity> buffer{};
     int readIndex = 0, oldReadIndex = 0, writeIndex = 0;
     int currentDelay = 0;
-    int pendingDelay = 0;
+    int pendingDelay = -1;
     int fadeCounter = -1;
     int fadeLength = DefaultFadeLength;
     double sampleRate = 44100.0;
@@ -161,5 +193,9 @@ private:
 /** The name the script delay and the convolution predelay know it by. */
 template <int Capacity>
 using DelayLine = FadingDelayLine<Capacity>;
+
+/** The name the fixed delay node knows it by. */
+template <int Capacity>
+using FixedDelayLine = FadingDelayLine<Capacity>;
 
 } // namespace runa

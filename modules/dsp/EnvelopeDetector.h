@@ -32,6 +32,8 @@ public:
     }
 
     double getAttack() const noexcept { return attackMs; }
+    double getRelease() const noexcept { return releaseMs; }
+    double getReleaseCoefficient() const noexcept { return releaseCoefficient; }
     double getSampleRate() const noexcept { return sampleRate; }
 
     double process(double input, double state) const noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modules/dsp/PitchTracker.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace juce
@@ -10,19 +12,15 @@ class File;
 namespace runa
 {
 
-/** Pitch estimates of buffers and audio files. One detection treats its
-    samples as 44.1 kHz audio (callers scale the result by rate / 44100);
-    a state carried across detections raises a confidence count for
-    results within 20 % of the last one and, once confident, corrects
-    octave jumps. */
+/** Pitch estimates of buffers and audio files through the wavelet
+    tracker. One detection treats its samples as 44.1 kHz audio (callers
+    scale the result by rate / 44100); a state carried across detections
+    raises a confidence count for results within 20 % of the last one and,
+    once confident, corrects octave jumps. */
 class PitchDetection
 {
 public:
-    struct State
-    {
-        double lastPitch = -1.0;
-        int confidence = -1;
-    };
+    using State = PitchTracker;
 
     static constexpr double DefaultLowestFrequency = 50.0;
 

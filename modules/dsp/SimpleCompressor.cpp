@@ -13,6 +13,18 @@ double louder(double a, double b) noexcept
 }
 } // namespace simple_compressor_cpp_helpers
 
+void SimpleCompressor::prepare(double sampleRate)
+{
+    setSampleRate(sampleRate);
+    reset();
+}
+
+void SimpleCompressor::reset() noexcept
+{
+    overshootDb = 0.0;
+    gain = 1.0;
+}
+
 void SimpleCompressor::process(double& left, double& right, double keyLeft, double keyRight) noexcept
 {
     const double key = simple_compressor_cpp_helpers::louder(keyLeft, keyRight);
@@ -25,6 +37,17 @@ void SimpleCompressor::process(double& left, double& right, double keyLeft, doub
     right *= gain;
 }
 
+void SimpleGate::prepare(double sampleRate)
+{
+    setSampleRate(sampleRate);
+    reset();
+}
+
+void SimpleGate::reset() noexcept
+{
+    gain = 0.0;
+}
+
 void SimpleGate::process(double& left, double& right, double keyLeft, double keyRight) noexcept
 {
     const double key = simple_compressor_cpp_helpers::louder(keyLeft, keyRight);
@@ -33,42 +56,132 @@ void SimpleGate::process(double& left, double& right, double keyLeft, double key
     right *= gain;
 }
 
+SimpleLimiter::SimpleLimiter()
+{
+    updateLookahead();
+}
+
+void SimpleLimiter::prepare(double sampleRate)
+{
+    if (delayLeft.empty())
+    {
+        delayLeft.resize(RingSize);
+        delayRight.resize(RingSize);
+        released.resize(RingSize);
+        queueValues.resize(QueueSize);
+        queueTimes.resize(QueueSize);
+    }
+
+    setSampleRate(sampleRate);
+    reset();
+}
+
+void SimpleLimiter::reset() noexcept
+{
+    std::fill(delayLeft.begin(), delayLeft.end(), 0.0);
+    std::fill(delayRight.begin(), delayRight.end(), 0.0);
+    std::fill(released.begin(), released.end(), 1.0);
+    queueHead = queueTail = time = 0;
+    position = 0;
+    releasedGain = 1.0;
+    gain = 1.0;
+    lookahead = delayLeft.empty() ? 0 : requestedLookahead.load(std::memory_order_relaxed);
+    releasedSum = static_cast<double>(lookahead);
+}
+
 void SimpleLimiter::setSampleRate(double sampleRate)
 {
     detector.setSampleRate(sampleRate);
-    updateHold();
+    updateLookahead();
 }
 
 void SimpleLimiter::setAttack(double ms)
 {
-    detector.setAttack(std::max(MinAttack, ms));
-    updateHold();
+    DynamicsProcessorBase::setAttack(ms);
+    updateLookahead();
 }
 
-void SimpleLimiter::updateHold()
+void SimpleLimiter::updateLookahead()
 {
     const auto samples = static_cast<int>(detector.getSampleRate() * detector.getAttack() * 0.001);
-    holdSamples = std::min(samples, MaxHoldSamples);
+    requestedLookahead.store(std::clamp(samples, 0, MaxLookahead), std::memory_order_relaxed);
+}
+
+int SimpleLimiter::getLatency() const noexcept
+{
+    return delayLeft.empty() ? 0 : requestedLookahead.load(std::memory_order_relaxed);
+}
+
+void SimpleLimiter::takeLookahead(int newLookahead) noexcept
+{
+    lookahead = newLookahead;
+    releasedSum = 0.0;
+
+    for (int i = 0; i < lookahead; ++i)
+        releasedSum += released[static_cast<size_t>((position - i + RingSize) % RingSize)];
 }
 
 void SimpleLimiter::process(double& left, double& right, double keyLeft, double keyRight) noexcept
 {
     const double key = simple_compressor_cpp_helpers::louder(keyLeft, keyRight);
+    const double target = key > threshold ? threshold / key : 1.0;
 
-    if (key >= heldPeak || holdCounter >= holdSamples)
+    if (delayLeft.empty())
     {
-        heldPeak = key;
-        holdCounter = 0;
+        // no look-ahead: the released gain applies at once
+        releasedGain =
+            target < releasedGain ? target : target + detector.getReleaseCoefficient() * (releasedGain - target);
+        gain = releasedGain;
+        left *= gain;
+        right *= gain;
+        return;
+    }
+
+    if (const int wanted = requestedLookahead.load(std::memory_order_relaxed); wanted != lookahead)
+        takeLookahead(wanted);
+
+    // the smallest gain of the last lookahead + 1 samples
+    constexpr std::int64_t mask = QueueSize - 1;
+
+    while (queueTail > queueHead && queueValues[static_cast<size_t>((queueTail - 1) & mask)] >= target)
+        --queueTail;
+
+    queueValues[static_cast<size_t>(queueTail & mask)] = target;
+    queueTimes[static_cast<size_t>(queueTail & mask)] = time;
+    ++queueTail;
+
+    while (queueTimes[static_cast<size_t>(queueHead & mask)] < time - lookahead)
+        ++queueHead;
+
+    const double held = queueValues[static_cast<size_t>(queueHead & mask)];
+    ++time;
+
+    releasedGain = held < releasedGain ? held : held + detector.getReleaseCoefficient() * (releasedGain - held);
+
+    position = (position + 1) % RingSize;
+    const int oldest = (position - lookahead + RingSize) % RingSize;
+
+    if (lookahead > 0)
+    {
+        releasedSum += releasedGain - released[static_cast<size_t>(oldest)];
+        released[static_cast<size_t>(position)] = releasedGain;
+
+        // a fresh sum now and then keeps rounding from adding up
+        if (position == 0)
+            takeLookahead(lookahead);
+
+        gain = std::min(1.0, std::max(0.0, releasedSum / lookahead));
     }
     else
     {
-        ++holdCounter;
+        released[static_cast<size_t>(position)] = releasedGain;
+        gain = releasedGain;
     }
 
-    envelope = detector.process(heldPeak, envelope);
-    gain = envelope > threshold ? (envelope > 0.0 ? threshold / envelope : 0.0) : 1.0;
-    left *= gain;
-    right *= gain;
+    delayLeft[static_cast<size_t>(position)] = left;
+    delayRight[static_cast<size_t>(position)] = right;
+    left = delayLeft[static_cast<size_t>(oldest)] * gain;
+    right = delayRight[static_cast<size_t>(oldest)] * gain;
 }
 
 } // namespace runa

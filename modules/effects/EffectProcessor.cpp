@@ -93,6 +93,19 @@ void EffectProcessor::addChainSetup(const ModulatorChain::BufferedChain::Setup& 
         modChains.addSetup(s);
 }
 
+void EffectProcessor::writeAttributes(juce::ValueTree& v, int numAttributes) const
+{
+    for (int i = 0; i < numAttributes; ++i)
+        v.setProperty(getParameterId(i), getAttribute(i), nullptr);
+}
+
+void EffectProcessor::readAttributes(const juce::ValueTree& v, int numAttributes)
+{
+    for (int i = 0; i < numAttributes; ++i)
+        setAttribute(i, static_cast<float>(v.getProperty(getParameterId(i), 0.0f)),
+                     dispatch::DispatchType::dontSendNotification);
+}
+
 void EffectProcessor::finishChainSetup()
 {
     if (setupFinished)

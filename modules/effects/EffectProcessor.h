@@ -122,6 +122,13 @@ protected:
     void stopVoiceModulation(int voiceIndex);
     void resetVoiceModulation(int voiceIndex);
 
+    /** The first numAttributes attributes as properties under their ids. */
+    void writeAttributes(juce::ValueTree& v, int numAttributes) const;
+
+    /** Reads them back in index order, 0 for a missing property, and sets
+        them without notification. */
+    void readAttributes(const juce::ValueTree& v, int numAttributes);
+
     /** Written by the silence checks of the subclasses. */
     void setTailActive(bool isActive) noexcept { tailActive = isActive; }
 

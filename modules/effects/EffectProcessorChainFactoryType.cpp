@@ -2,10 +2,23 @@
 
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/core/Processor.h"
+#include "modules/effects/AnalyserEffect.h"
+#include "modules/effects/ChorusEffect.h"
+#include "modules/effects/ConvolutionEffect.h"
 #include "modules/effects/CurveEq.h"
+#include "modules/effects/DelayEffect.h"
+#include "modules/effects/DynamicsEffect.h"
+#include "modules/effects/EmptyFX.h"
 #include "modules/effects/GainEffect.h"
 #include "modules/effects/MidiMetronome.h"
+#include "modules/effects/PhaseFX.h"
 #include "modules/effects/PolyFilterEffect.h"
+#include "modules/effects/RouteEffect.h"
+#include "modules/effects/SaturatorEffect.h"
+#include "modules/effects/SendEffect.h"
+#include "modules/effects/SimpleReverbEffect.h"
+#include "modules/effects/SlotFX.h"
+#include "modules/effects/StereoEffect.h"
 
 namespace runa
 {
@@ -74,13 +87,38 @@ Processor* EffectProcessorChainFactoryType::createProcessor(int typeIndex, const
         return new PolyFilterEffect(ownerProcessor->getMainController(), id, numVoices);
     case SimpleGain:
         return new GainEffect(ownerProcessor->getMainController(), id);
+    case EmptyFX:
+        return new runa::EmptyFX(ownerProcessor->getMainController(), id);
+    case Saturation:
+        return new SaturatorEffect(ownerProcessor->getMainController(), id);
+    case SimpleReverb:
+        return new SimpleReverbEffect(ownerProcessor->getMainController(), id);
+    case SlotFX:
+        return new runa::SlotFX(ownerProcessor->getMainController(), id);
+    case Chorus:
+        return new ChorusEffect(ownerProcessor->getMainController(), id);
+    case Phaser:
+        return new runa::PhaseFX(ownerProcessor->getMainController(), id);
+    case RouteFX:
+        return new RouteEffect(ownerProcessor->getMainController(), id);
+    case SendFX:
+        return new SendEffect(ownerProcessor->getMainController(), id);
+    case Convolution:
+        return new ConvolutionEffect(ownerProcessor->getMainController(), id);
+    case AnalyserEffect:
+        return new runa::AnalyserEffect(ownerProcessor->getMainController(), id);
+    case StereoEffect:
+        return new runa::StereoEffect(ownerProcessor->getMainController(), id, numVoices);
+    case Delay:
+        return new DelayEffect(ownerProcessor->getMainController(), id);
+    case Dynamics:
+        return new DynamicsEffect(ownerProcessor->getMainController(), id);
     default:
         break;
     }
 
-    // The effect modules of the other rows (filters, reverbs, delays, the
-    // send, slot and script effects, ...) are not part of this build: each
-    // row creates nothing until its class exists.
+    // the harmonic filters and the shape effects are not part of this build:
+    // their rows create nothing until their classes exist
     return nullptr;
 }
 

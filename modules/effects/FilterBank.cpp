@@ -126,6 +126,9 @@ constexpr ModeEntry modeTable[FilterBank::numFilterModes] = {
 //==============================================================================
 FilterBank::FilterBank(int voices) : numVoices(voices)
 {
+    for (int t = 0; t < NoSubType; ++t)
+        banks[static_cast<size_t>(t)] = createBank(t);
+
     setType(StateVariableSubType, 0);
     setSampleRate(44100.0);
 }
@@ -178,26 +181,26 @@ void FilterBank::setType(int subType, int subMode)
     if (subType == currentSubType.load() && subMode == currentSubMode.load())
         return;
 
-    auto newBank = createBank(subType);
+    auto* newBank = juce::isPositiveAndBelow(subType, static_cast<int>(NoSubType))
+                        ? banks[static_cast<size_t>(subType)].get()
+                        : nullptr;
 
     if (newBank == nullptr)
         return;
+
+    const juce::SpinLock::ScopedLockType sl(lock);
+
+    if (newBank != bank)
+        newBank->reset();
 
     newBank->setSubMode(subMode);
     newBank->setFrequency(frequency.load());
     newBank->setGain(gain.load());
     newBank->setQ(q.load());
     newBank->setSampleRate(sampleRate.load());
-
-    {
-        const juce::SpinLock::ScopedLockType sl(lock);
-        currentSubType = subType;
-        currentSubMode = subMode;
-        bank.swap(newBank);
-    }
-
-    // the old bank goes outside the lock
-    newBank.reset();
+    currentSubType = subType;
+    currentSubMode = subMode;
+    bank = newBank;
 }
 
 // The setters also take the lock: a mode change on another thread may be

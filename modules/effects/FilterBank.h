@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -88,7 +89,9 @@ public:
     void setMode(int newMode);
     int getMode() const noexcept { return mode.load(); }
 
-    /** A new internal bank unless both equal the current ones. */
+    /** Switches to the internal bank of the sub-type (all are built at
+        construction, so this never allocates) unless both equal the current
+        ones; the bank takes the current settings and starts from silence. */
     void setType(int subType, int subMode);
     int getSubType() const noexcept { return currentSubType.load(); }
     int getSubMode() const noexcept { return currentSubMode.load(); }
@@ -140,7 +143,8 @@ private:
     const int numVoices;
     std::atomic<int> currentSubType{NoSubType};
     std::atomic<int> currentSubMode{-1};
-    std::unique_ptr<InternalBankBase> bank;
+    std::array<std::unique_ptr<InternalBankBase>, NoSubType> banks;
+    InternalBankBase* bank = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE(FilterBank)
 };

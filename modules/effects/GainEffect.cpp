@@ -1,6 +1,7 @@
 #include "modules/effects/GainEffect.h"
 
 #include "core/util/Balance.h"
+#include "modules/effects/EffectGains.h"
 #include "ui/data/Table.h"
 
 #include <cmath>
@@ -10,15 +11,8 @@ namespace runa
 
 namespace gain_effect_detail
 {
-float decibelsToGain(float dB) noexcept
-{
-    return dB > -100.0f ? std::pow(10.0f, dB / 20.0f) : 0.0f;
-}
-
-float gainToDecibels(float g) noexcept
-{
-    return g > 0.0f ? juce::jmax(-100.0f, 20.0f * std::log10(g)) : -100.0f;
-}
+constexpr auto decibelsToGain = &EffectGains::decibelsToGain;
+constexpr auto gainToDecibels = &EffectGains::gainToDecibels;
 
 /** The nearest integer, ties to even (12.5 gives 12). */
 int roundToEven(float v) noexcept

@@ -79,6 +79,24 @@ double samplesPerQuarter(double bpm, double sampleRate)
 {
     return 60.0 / (bpm > 0.0 ? bpm : 120.0) * sampleRate;
 }
+/** A time-signature meta event's numerator and denominator. The event gives
+    the denominator as a power of two in a byte, which the toolkit's reader
+    shifts by unchecked; a power above 30 is no time signature. */
+bool readTimeSignature(const juce::MidiMessage& m, int& numerator, int& denominator)
+{
+    if (!m.isTimeSignatureMetaEvent() || m.getMetaEventLength() < 2)
+        return false;
+
+    const auto* data = m.getMetaEventData();
+
+    if (data[1] > 30)
+        return false;
+
+    numerator = data[0];
+    denominator = 1 << data[1];
+    return true;
+}
+
 } // namespace runa_midi_sequence_cpp
 
 //==============================================================================
@@ -455,9 +473,8 @@ void RunaMidiSequence::loadFromInto(const juce::MidiFile& file, TimeSignature si
     for (const auto* e : signatures)
     {
         int n = 4, d = 4;
-        e->message.getTimeSignatureInfo(n, d);
 
-        if (n > 0 && d > 0)
+        if (runa_midi_sequence_cpp::readTimeSignature(e->message, n, d) && n > 0)
         {
             signature.nominator = n;
             signature.denominator = d;

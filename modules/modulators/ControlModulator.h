@@ -27,6 +27,13 @@ public:
         sample is one smoothing step towards it. */
     void calculateBlock(float* data, int numSamples);
 
+    /** A target taken as it is, with the input it came from. */
+    void setTarget(float newTarget, float input) noexcept
+    {
+        lastInput = input;
+        target = newTarget;
+    }
+
     void prepareToPlay(double sampleRate) { smoother.prepareToPlay(sampleRate); }
     void setSmoothingTime(float milliseconds) { smoother.setSmoothingTime(milliseconds); }
 

@@ -2,6 +2,7 @@
 
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/modulators/AhdsrEnvelope.h"
+#include "modules/modulators/EventDataEnvelope.h"
 #include "modules/modulators/GlobalEnvelopeModulator.h"
 #include "modules/modulators/MPEModulator.h"
 #include "modules/modulators/SimpleEnvelope.h"
@@ -47,6 +48,8 @@ Processor* EnvelopeModulatorFactoryType::createProcessor(int typeIndex, const ju
     }
     case globalEnvelopeModulator:
         return new GlobalEnvelopeModulator(o->getMainController(), id, numVoices, mode);
+    case eventDataEnvelope:
+        return new EventDataEnvelope(o->getMainController(), id, numVoices, mode);
     case mpeModulator:
         return new MPEModulator(o->getMainController(), id, numVoices, mode);
     case scriptEnvelope:

@@ -5,6 +5,7 @@
 #include "modules/modulators/ControlModulator.h"
 #include "modules/modulators/GlobalTimeVariantModulator.h"
 #include "modules/modulators/LfoModulator.h"
+#include "modules/modulators/MacroModulator.h"
 #include "modules/modulators/PitchwheelModulator.h"
 
 namespace runa
@@ -31,8 +32,7 @@ Processor* TimeVariantModulatorFactoryType::createProcessor(int typeIndex, const
         return nullptr;
 
     // the hardcoded and the script modulator are classes of the weavenet and
-    // scripting layers, registered at start-up; the macro modulator is not
-    // part of this build yet
+    // scripting layers, registered at start-up
     const auto& type = typeList.getReference(typeIndex).type;
     auto* mc = getOwnerProcessor()->getMainController();
 
@@ -44,6 +44,9 @@ Processor* TimeVariantModulatorFactoryType::createProcessor(int typeIndex, const
 
     if (type == ControlModulator::getClassType())
         return new ControlModulator(mc, id, mode);
+
+    if (type == MacroModulator::getClassType())
+        return new MacroModulator(mc, id, mode);
 
     if (type == PitchwheelModulator::getClassType())
         return new PitchwheelModulator(mc, id, mode);

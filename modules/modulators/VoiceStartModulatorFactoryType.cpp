@@ -3,6 +3,7 @@
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/modulators/ArrayModulator.h"
 #include "modules/modulators/ConstantModulator.h"
+#include "modules/modulators/EventDataModulator.h"
 #include "modules/modulators/GlobalStaticTimeVariantModulator.h"
 #include "modules/modulators/GlobalVoiceStartModulator.h"
 #include "modules/modulators/KeyModulator.h"
@@ -52,6 +53,8 @@ Processor* VoiceStartModulatorFactoryType::createProcessor(int typeIndex, const 
         return new GlobalVoiceStartModulator(mc, id, numVoices, mode);
     case globalStaticTimeVariantModulator:
         return new GlobalStaticTimeVariantModulator(mc, id, numVoices, mode);
+    case eventDataModulator:
+        return new EventDataModulator(mc, id, numVoices, mode);
     case arrayModulator:
         return new ArrayModulator(mc, id, numVoices, mode);
     case scriptVoiceStartModulator:

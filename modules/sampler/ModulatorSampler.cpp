@@ -3,6 +3,7 @@
 #include "modules/sampler/ModulatorSamplerVoice.h"
 
 #include "core/logging/DebugLogger.h"
+#include "core/util/CheckedAudioReader.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
@@ -10,6 +11,7 @@
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 #include "resources/pools/PoolCollection.h"
+#include "resources/pools/PoolHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -1366,10 +1368,7 @@ bool ModulatorSampler::loadSampleMap(const PoolReference& r)
         file = r.getFileForHandler(project, FileHandlerBase::SampleMaps);
 
     if (file.existsAsFile())
-    {
-        if (auto xml = juce::parseXML(file))
-            tree = juce::ValueTree::fromXml(*xml);
-    }
+        tree = PoolHelpers::readSampleMapFile(file);
     else if (auto* pools = project.getPoolCollection())
     {
         if (auto item = pools->getSampleMapPool().loadFromReference(r, PoolLoadMode::CacheWeak))
@@ -1397,7 +1396,7 @@ juce::ValueTree ModulatorSampler::parseSampleFile(const juce::File& f)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(f));
+    const auto reader = CheckedAudioReader::open(formats, f);
 
     if (reader == nullptr)
         return {};

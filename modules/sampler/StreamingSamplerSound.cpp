@@ -1,5 +1,7 @@
 #include "modules/sampler/StreamingSamplerSound.h"
 
+#include "core/util/CheckedAudioReader.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -116,7 +118,11 @@ void StreamingSamplerSound::FileAccess::openFileHandles()
 
     auto& afm = getFormatManager();
 
-    if (mappable)
+    // the checked reader's length is what the file can hold: the mapped
+    // section stays within it
+    normalReader = CheckedAudioReader::open(afm, file);
+
+    if (mappable && normalReader != nullptr)
     {
         if (auto* format = afm.findFormatForFileExtension(file.getFileExtension()))
             memoryReader.reset(format->createMemoryMappedReader(file));
@@ -124,15 +130,13 @@ void StreamingSamplerSound::FileAccess::openFileHandles()
         if (memoryReader != nullptr)
         {
             const auto start = static_cast<juce::int64>(sound.sampleStart.load());
-            const auto end = juce::jmin(memoryReader->lengthInSamples,
-                                        juce::jmax(start, static_cast<juce::int64>(sound.sampleEnd.load())));
+            const auto length = juce::jmin(memoryReader->lengthInSamples, normalReader->lengthInSamples);
+            const auto end = juce::jmin(length, juce::jmax(start, static_cast<juce::int64>(sound.sampleEnd.load())));
             memoryReader->mapSectionOfFile({start, juce::jmax(start, end)});
             sampleLength = static_cast<int>(juce::jmax<juce::int64>(0, memoryReader->getMappedSection().getLength()));
             stereo = memoryReader->numChannels > 1;
         }
     }
-
-    normalReader.reset(afm.createReaderFor(file));
 
     if (normalReader != nullptr)
     {
@@ -234,7 +238,7 @@ juce::AudioFormatReader* StreamingSamplerSound::FileAccess::createReaderForPrevi
     if (file == juce::File() || !file.existsAsFile())
         return nullptr;
 
-    return getFormatManager().createReaderFor(file);
+    return CheckedAudioReader::open(getFormatManager(), file).release();
 }
 
 juce::AudioFormatWriter*

@@ -224,8 +224,9 @@ public:
         once, later calls give the stored value. 0 without a reader. */
     float getPeakLevel();
 
-    /** A new, caller-owned reader of the file or of the monolith sample (as
-        floats); null when none can be made. */
+    /** A new, caller-owned reader of the file (opened through
+        `CheckedAudioReader`, so its length is what the file can hold) or of
+        the monolith sample (as floats); null when none can be made. */
     juce::AudioFormatReader* createAudioReader() const;
 
     void openFileHandles() { fileAccess.openFileHandles(); }

@@ -3,13 +3,16 @@
 #include "modules/core/ModuleCreatorRegistry.h"
 #include "modules/core/Processor.h"
 #include "modules/sampler/ModulatorSampler.h"
+#include "modules/synth/AudioLooper.h"
 #include "modules/synth/GlobalModulatorContainer.h"
+#include "modules/synth/MacroModulationSource.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "modules/synth/ModulatorSynthGroup.h"
 #include "modules/synth/NoiseSynth.h"
 #include "modules/synth/SendContainer.h"
 #include "modules/synth/SilentSynth.h"
 #include "modules/synth/SineSynth.h"
+#include "modules/synth/WaveSynth.h"
 #include "modules/synth/WavetableSynth.h"
 
 namespace runa
@@ -62,6 +65,12 @@ Processor* ModulatorSynthChainFactoryType::createProcessor(int typeIndex, const 
         return new runa::WavetableSynth(mc, id, numVoices);
     case SineSynth:
         return new runa::SineSynth(mc, id, numVoices);
+    case WaveSynth:
+        return new runa::WaveSynth(mc, id, numVoices);
+    case MacroModulationSource:
+        return new runa::MacroModulationSource(mc, id, numVoices);
+    case AudioLooper:
+        return new runa::AudioLooper(mc, id, numVoices);
     case Noise:
         return new NoiseSynth(mc, id, numVoices);
     case SilentSynth:

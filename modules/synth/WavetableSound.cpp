@@ -1,5 +1,7 @@
 #include "modules/synth/WavetableSound.h"
 
+#include "core/util/CheckedAudioReader.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -10,8 +12,8 @@ namespace runa
 namespace
 {
 
-// caps what one block may decode to (64 M samples, 256 MB)
-constexpr juce::int64 MaxSamplesPerChannel = 1 << 26;
+// caps what one block may decode to over all its channels (64 M samples, 256 MB)
+constexpr juce::int64 MaxSamples = 1 << 26;
 
 /** A block as floats: raw, or the first channel of a FLAC stream. Broken or
     missing data gives no samples. */
@@ -26,26 +28,19 @@ std::vector<float> decodeBlock(const juce::var& block, bool compressed)
     if (!compressed)
     {
         const auto n = static_cast<juce::int64>(mb->getSize() / sizeof(float));
-        samples.resize(static_cast<size_t>(juce::jmin(n, MaxSamplesPerChannel)));
+        samples.resize(static_cast<size_t>(juce::jmin(n, MaxSamples)));
         std::memcpy(samples.data(), mb->getData(), samples.size() * sizeof(float));
         return samples;
     }
 
     juce::FlacAudioFormat flac;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        flac.createReaderFor(new juce::MemoryInputStream(*mb, false), true));
+    const auto reader = CheckedAudioReader::open(flac, std::make_unique<juce::MemoryInputStream>(*mb, false));
+    juce::AudioBuffer<float> b;
 
-    if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0 ||
-        reader->lengthInSamples > MaxSamplesPerChannel)
+    if (reader == nullptr || !CheckedAudioReader::readWhole(*reader, b, MaxSamples) || b.getNumSamples() == 0)
         return samples;
 
-    const int n = static_cast<int>(reader->lengthInSamples);
-    juce::AudioBuffer<float> b(static_cast<int>(reader->numChannels), n);
-
-    if (!reader->read(&b, 0, n, 0, true, true))
-        return samples;
-
-    samples.assign(b.getReadPointer(0), b.getReadPointer(0) + n);
+    samples.assign(b.getReadPointer(0), b.getReadPointer(0) + b.getNumSamples());
     return samples;
 }
 

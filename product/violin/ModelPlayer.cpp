@@ -103,7 +103,6 @@ void ModelPlayer::prepare(double fs, int maximumBlockSize)
     currentNote = -1.0;
     gateOpen = false;
     notePending = false;
-    newestFirstHold = 0.0;
     softRiseAge = std::numeric_limits<double>::infinity();
     softRising = false;
 }
@@ -230,24 +229,10 @@ QUARNORVEL_WIDE_VECTORS void ModelPlayer::processSample(double x, double& outLef
     sinceNote += 1.0;
 
     // Note tracking and the tracked frequency.
-    if (newestFirstHold > 0.0)
-        newestFirstHold -= 1.0;
-
     if (detector.hasNewEstimate() && gateOpen)
     {
-        double frequency = detector.getFrequency();
-        double c = detector.getConfidence();
-
-        // A picked note reaches the newest samples first: until it has
-        // started and the usual reading has caught up with its start, the
-        // tracker reads the frame newest first.
-        if (notePending || newestFirstHold > 0.0)
-        {
-            detector.analyseNewestFirst();
-            frequency = detector.getNewestFirstFrequency();
-            c = detector.getNewestFirstConfidence();
-        }
-
+        const double frequency = detector.getFrequency();
+        const double c = detector.getConfidence();
         const double p = frequency > 0.0 ? 12.0 * std::log2(frequency / 440.0) + 69.0 : -1.0;
         confidenceDisplay = c;
 
@@ -630,6 +615,42 @@ int ModelPlayer::fillOctaveWindows() noexcept
     return n;
 }
 
+bool ModelPlayer::lowerNoteSounds(double note, double sounding, int n) noexcept
+{
+    n = std::clamp(n, 240, octaveCheckSize);
+    const float* ring = detector.getWideRing();
+    const int now = detector.getWriteIndex();
+    hannWindow(hann.data(), n);
+
+    for (int j = 0; j < n; ++j)
+    {
+        const auto w = static_cast<std::size_t>(j);
+        afterOnset[w] = ring[(now - n + j) & PitchDetector::ringMask] * hann[w];
+    }
+
+    const double rate = detector.getAnalysisRate();
+    const double f = noteToFrequency(note);
+    const double g = noteToFrequency(sounding);
+    double own = 0.0;
+    double shared = 0.0;
+
+    // A pick's thump or the body's resonance sits near the fundamentals; a
+    // lower note that sounds also has partials between the sounding note's
+    // harmonics above its fundamental.
+    for (int h = 2; h <= 8 && h * f < 3000.0; ++h)
+    {
+        const double e = Goertzel::magnitude(afterOnset.data(), n, h * f, rate);
+        const double ratio = h * f / g;
+
+        if (std::abs(ratio - std::round(ratio)) < 0.1)
+            shared = std::max(shared, e);
+        else if (ratio > 1.0)
+            own = std::max(own, e);
+    }
+
+    return own >= ownPartialRatio * shared;
+}
+
 bool ModelPlayer::pickedOctaveAbove(double p) noexcept
 {
     const int n = fillOctaveWindows();
@@ -787,6 +808,12 @@ bool ModelPlayer::movedAway(double p) noexcept
         awayCount = 0;
     }
 
+    // Estimates an octave or more below the note move it only when the lower
+    // note has partials of its own.
+    if (awayCount >= awayChangeEstimates && awayOffset <= -octaveBelow &&
+        !lowerNoteSounds(base + awayOffset, base, octaveCheckSize))
+        awayCount = 0;
+
     if (awayCount >= awayChangeEstimates)
     {
         changeNote(nearestInt(base + away), p, true);
@@ -794,6 +821,15 @@ bool ModelPlayer::movedAway(double p) noexcept
     }
 
     return false;
+}
+
+bool ModelPlayer::pickAtSoftRise() noexcept
+{
+    notePending = true;
+    sinceOnset = softRiseAge;
+    noteStart = softRiseIndex;
+    softRiseAge = std::numeric_limits<double>::infinity();
+    return sinceOnset > 0.006 * sampleRate;
 }
 
 void ModelPlayer::trackNote(double p, double c, bool late) noexcept
@@ -805,15 +841,21 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     // from the sounding note (and not an octave of it, where the ringing note
     // itself can be read) starts it instead.
     const double fromSounding = p - (currentNote - shift);
-    const bool underRinging = notePending && late && currentNote >= 0.0 && c >= ringingConfidence &&
-                              std::abs(fromSounding - 12.0 * nearestInt(fromSounding / 12.0)) >= 0.7;
+    const bool awayFromSounding = std::abs(fromSounding - 12.0 * nearestInt(fromSounding / 12.0)) >= 0.7;
+    const bool underRinging = notePending && late && currentNote >= 0.0 && c >= ringingConfidence && awayFromSounding;
+    // The same run on another semitone after a smaller rise is the pick the
+    // level rule missed (see below for two confident estimates).
+    const bool afterSoftRise = !notePending && currentNote >= 0.0 && !bendFollowing && c >= ringingConfidence &&
+                               softRiseAge < softRiseWindow * fs && awayFromSounding &&
+                               std::abs(p - nearestInt(p)) < 0.3;
     bool startUnderRinging = false;
 
     if (c < 0.86)
     {
         stableCount = 0;
-        ringingCount =
-            underRinging ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1) : 0;
+        ringingCount = underRinging || afterSoftRise
+                           ? (ringingCount > 0 && std::abs(p - ringingEstimate) < 0.5 ? ringingCount + 1 : 1)
+                           : 0;
         ringingEstimate = p;
 
         // A held note's less confident estimates count towards moving it too:
@@ -825,6 +867,13 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
             return;
 
         ringingCount = 0;
+
+        if (!notePending)
+            late = pickAtSoftRise();
+
+        if (!late)
+            return;
+
         startUnderRinging = true;
     }
     else
@@ -862,13 +911,7 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         const double fromHeld = p - (currentNote - shift);
 
         if (std::abs(fromHeld - 12.0 * nearestInt(fromHeld / 12.0)) >= 0.7 && std::abs(p - nearestInt(p)) < 0.3)
-        {
-            notePending = true;
-            sinceOnset = softRiseAge;
-            noteStart = softRiseIndex;
-            late = sinceOnset > 0.006 * fs;
-            softRiseAge = std::numeric_limits<double>::infinity();
-        }
+            late = pickAtSoftRise();
     }
 
     // A new note after a pick.
@@ -890,6 +933,14 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
         else
             m = currentNote >= 0.0 ? std::max(p, checkOctave(p)) : checkOctave(p);
 
+        // An octave or more below the sounding note without partials of its
+        // own is a re-pick of that note read low (its thump, a body
+        // resonance): the sounding note is picked again.
+        if (currentNote >= 0.0 && m - (currentNote - shift) <= -octaveBelow &&
+            !lowerNoteSounds(nearestInt(m), currentNote - shift,
+                             static_cast<int>(sinceOnset / detector.getDecimation())))
+            m = currentNote - shift;
+
         // Raised by the check, or read straight as one or two octaves above
         // the sounding note: its estimates below the new note say nothing.
         const double overSounding = m - (currentNote - shift);
@@ -907,10 +958,6 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
         targetLogFrequency = std::log(noteToFrequency(m));
         logFrequency = targetLogFrequency;
-
-        // the usual reading lags the newest-first one by the lags past the note's period
-        const double period = detector.getAnalysisRate() / noteToFrequency(m);
-        newestFirstHold = std::max(0.0, (detector.getMaximumLag() - period) * detector.getDecimation());
 
         floorDb = std::max(peakDb, floorDb);
         previousDeviation = 0.0;
@@ -947,7 +994,8 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
 
     if (A < 0.5)
         bendFollowing = false;
-    else if (bendEnabled && A <= 2.6 && speed < 15.0 && std::abs(previousDeviation) < 0.6)
+    else if (bendEnabled && A <= 2.6 && speed < 15.0 && std::abs(previousDeviation) < 0.6 &&
+             sinceNote >= attackTime * fs)
         bendFollowing = true;
 
     previousDeviation = deviation;
@@ -995,6 +1043,9 @@ void ModelPlayer::trackNote(double p, double c, bool late) noexcept
     {
         legatoCount = std::max(0, legatoCount - 1);
     }
+
+    if (legatoCount >= 6 && G - base <= -octaveBelow && !lowerNoteSounds(G, base, octaveCheckSize))
+        legatoCount = 0;
 
     if (legatoCount >= 6)
     {

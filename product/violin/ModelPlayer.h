@@ -34,11 +34,19 @@ public:
     /** Energy that came on the even harmonics of a re-picked note, over its
         fundamental's before the pick, that makes it the octave above. */
     static constexpr double octaveAboveRatio = 3.0;
+    /** Semitones below the sounding note from which an estimate must show
+        the lower note's own partials to start or move a note there. */
+    static constexpr double octaveBelow = 11.5;
+    static constexpr double ownPartialRatio = 0.03;
     /** A rise of the fast onset level over the slow one by this much (4.5
         dB) waits this many seconds for a change of note, which makes it a
         pick. */
     static constexpr double softRiseRatio = 1.6788040181225603;
     static constexpr double softRiseWindow = 0.06;
+    /** Seconds after a note starts in which its pitch settles (a hard or
+        muted pick starts sharp): no bend is followed yet, so a note that
+        settles on the semitone beside it moves there. */
+    static constexpr double attackTime = 0.06;
 
     struct Layer
     {
@@ -97,6 +105,13 @@ public:
         with the pick lies on p's even harmonics only and outweighs p's own
         fundamental before it, the sign of a note an octave above. */
     bool pickedOctaveAbove(double p) noexcept;
+
+    /** For a note an octave or more below the sounding one: true when the
+        newest n samples of the wide ring (240 to octaveCheckSize) have
+        energy at the note's harmonics that are not the sounding note's,
+        above the sounding note's fundamental, of at least ownPartialRatio
+        times the shared ones'. */
+    bool lowerNoteSounds(double note, double sounding, int n) noexcept;
 
     /** Equal-power weights of the soft, medium and strong layers for a
         dynamics value F (0..1). */
@@ -172,6 +187,10 @@ private:
         the held one; true when the note moved there. */
     bool movedAway(double p) noexcept;
 
+    /** Takes the last smaller rise as a pick: the note is pending from it
+        on. True when more than 6 ms have passed since. */
+    bool pickAtSoftRise() noexcept;
+
     BankLoader loader;
     PitchDetector detector;
 
@@ -240,8 +259,7 @@ private:
     double ringingEstimate = -1.0;
     int ringingCount = 0; ///< close estimates of a pick under a ringing note
     double previousDeviation = 0.0;
-    bool raisedOverSounding = false; ///< the note started an octave above the sounding one
-    double newestFirstHold = 0.0;    ///< samples the started note is still read newest first
+    bool raisedOverSounding = false;                              ///< the note started an octave above the sounding one
     double softRiseAge = std::numeric_limits<double>::infinity(); ///< samples since a smaller rise
     int softRiseIndex = 0;                                        ///< write index of the rings at that rise
     bool softRising = false;                                      ///< the levels are above the smaller rise

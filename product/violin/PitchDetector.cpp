@@ -122,8 +122,6 @@ void PitchDetector::prepare(double fs)
     writeIndex = 0;
     frequency = 0.0;
     confidence = 0.0;
-    newestFrequency = 0.0;
-    newestConfidence = 0.0;
     newEstimate = false;
 }
 
@@ -156,39 +154,29 @@ void PitchDetector::squaredDifferences() noexcept
 
 void PitchDetector::analyse() noexcept
 {
-    estimate(false, frequency, confidence);
-}
-
-void PitchDetector::analyseNewestFirst() noexcept
-{
-    estimate(true, newestFrequency, newestConfidence);
-}
-
-void PitchDetector::estimate(bool newestFirst, double& estimatedFrequency, double& estimatedConfidence) noexcept
-{
     const int L = maximumLag;
     const int W = window;
     const int N = L + W;
 
     if (N < 1)
     {
-        estimatedConfidence = 0.0;
+        confidence = 0.0;
         return;
     }
 
     double energy = 0.0;
 
+    // newest first: frame[j] is the sample j + 1 steps back
     for (int j = 0; j < N; ++j)
     {
-        const int age = newestFirst ? 1 + j : N - j;
-        const float v = pitchRing[static_cast<std::size_t>((writeIndex - age) & ringMask)];
+        const float v = pitchRing[static_cast<std::size_t>((writeIndex - 1 - j) & ringMask)];
         frame[static_cast<std::size_t>(j)] = v;
         energy += static_cast<double>(v) * static_cast<double>(v);
     }
 
     if (energy < 1e-9)
     {
-        estimatedConfidence = 0.0;
+        confidence = 0.0;
         return;
     }
 
@@ -235,16 +223,44 @@ void PitchDetector::estimate(bool newestFirst, double& estimatedFrequency, doubl
                 best = tau;
             }
         }
+
+        // While one note gives way to the next no dip reaches the threshold,
+        // and the sounding note's period repeats at its multiples nearly as
+        // deep: the deepest can be a multiple, a note one or two octaves
+        // below anything that rings. A dip at a half, a third or a quarter
+        // of it that is nearly as deep is the period.
+        for (int k = 4; best >= 0 && k >= 2; --k)
+        {
+            const int centre = static_cast<int>(std::lround(static_cast<double>(best) / k));
+
+            if (centre - 2 < minimumLag)
+                continue;
+
+            int dip = centre;
+
+            for (int lag = centre - 2; lag <= centre + 2; ++lag)
+                if (d[lag] < d[dip])
+                    dip = lag;
+
+            if (d[dip] < lowest + nearlyAsDeep && d[dip] <= d[dip - 1] && d[dip] <= d[dip + 1])
+            {
+                best = dip;
+                break;
+            }
+        }
     }
 
     if (best < 0)
     {
-        estimatedConfidence = 0.0;
+        confidence = 0.0;
         return;
     }
 
     // A dip at a multiple of the lag that is much deeper means the first
-    // dip was the second harmonic: take the lower octave.
+    // dip was the second harmonic: take the lower octave. A third or a
+    // quarter only replaces a shallow first dip: under a deep one the
+    // deeper multiple is a faint low sound beside the note (a body
+    // resonance, a sympathetic string), not its fundamental.
     if (d[best] > 0.02)
     {
         for (int m = 2; m <= 4 && m * best + 2 < L; ++m)
@@ -256,7 +272,7 @@ void PitchDetector::estimate(bool newestFirst, double& estimatedFrequency, doubl
                 if (d[lag] < d[candidate])
                     candidate = lag;
 
-            if (d[candidate] < 0.45 * d[best] && d[candidate] < 0.12)
+            if (d[candidate] < 0.45 * d[best] && d[candidate] < 0.12 && (m == 2 || d[best] > shallowDip))
             {
                 best = candidate;
                 break;
@@ -277,8 +293,8 @@ void PitchDetector::estimate(bool newestFirst, double& estimatedFrequency, doubl
             lag = best + 0.5 * (a - c) / denominator;
     }
 
-    estimatedFrequency = analysisRate * dominantToneDivisor(best) / lag;
-    estimatedConfidence = std::clamp(1.0 - d[best], 0.0, 1.0);
+    frequency = analysisRate * dominantToneDivisor(best) / lag;
+    confidence = std::clamp(1.0 - d[best], 0.0, 1.0);
 }
 
 int PitchDetector::dominantToneDivisor(int best) noexcept

@@ -13,7 +13,12 @@ namespace quarnorvel
     60 Hz, then split: two 1300 Hz lowpasses feed the pitch ring, an
     anti-alias lowpass the wide ring (used for the octave check of the note
     tracker). Both are decimated to about 24 kHz; every 48 decimated samples
-    one estimate is made from the pitch ring. */
+    one estimate is made from the pitch ring.
+
+    The frame is read newest first, so every lag compares the newest samples
+    with older ones: the estimate describes the last window plus one period,
+    and a note that has just begun shows in it (maximum lag - its period)
+    samples sooner than in the frame read oldest first. */
 class PitchDetector
 {
 public:
@@ -58,13 +63,6 @@ public:
         frequency and confidence, or only confidence 0. */
     void analyse() noexcept;
 
-    /** The same estimate over the same frame read newest first, so every lag
-        compares the newest samples with older ones: a note that has just
-        begun shows in it about (maximum lag - its period) samples earlier.
-        Sets the newest-first frequency and confidence (or only that
-        confidence 0) and the difference function; made on request only. */
-    void analyseNewestFirst() noexcept;
-
     /** Selects the straightforward kernels the fast ones are checked
         against (tests and benchmarks); both give the same estimates. */
     void setReferenceKernels(bool useReference) noexcept { referenceKernels = useReference; }
@@ -72,8 +70,6 @@ public:
 
     double getFrequency() const noexcept { return frequency; }
     double getConfidence() const noexcept { return confidence; }
-    double getNewestFirstFrequency() const noexcept { return newestFrequency; }
-    double getNewestFirstConfidence() const noexcept { return newestConfidence; }
     bool hasNewEstimate() const noexcept { return newEstimate; }
 
     double getSampleRate() const noexcept { return sampleRate; }
@@ -88,14 +84,11 @@ public:
     const float* getWideRing() const noexcept { return wideRing.data(); }
     const float* getPitchRing() const noexcept { return pitchRing.data(); }
 
-    /** The normalised difference function of the last analysis of either
-        kind (lag 0 to the maximum lag). */
+    /** The normalised difference function of the last analysis (lag 0 to
+        the maximum lag). */
     const std::vector<double>& getDifference() const noexcept { return difference; }
 
 private:
-    /** Reads the frame oldest or newest first and estimates from it. */
-    void estimate(bool newestFirst, double& estimatedFrequency, double& estimatedConfidence) noexcept;
-
     /** Sums of squared differences sums[tau] = sum over j < window of
         (frame[j] - frame[j + tau])^2 for tau 1..maximumLag. */
     void squaredDifferences() noexcept;
@@ -105,6 +98,12 @@ private:
         stronger one repeats 3 or 4 times in it; 1 for a single note. */
     int dominantToneDivisor(int best) noexcept;
 
+    /** Below this the first dip is too deep to be a third or a quarter of
+        the note's period: only the octave below can still replace it. */
+    static constexpr double shallowDip = 0.1;
+    /** With no dip under the threshold, a dip at a whole fraction of the
+        deepest lag that is at most this much shallower is taken. */
+    static constexpr double nearlyAsDeep = 0.1;
     static constexpr double dyadDipLimit = 0.8;
     static constexpr double dyadGapRatio = 0.02;
 
@@ -135,8 +134,6 @@ private:
 
     double frequency = 0.0;
     double confidence = 0.0;
-    double newestFrequency = 0.0;
-    double newestConfidence = 0.0;
     bool newEstimate = false;
 };
 

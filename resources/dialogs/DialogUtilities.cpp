@@ -1,6 +1,7 @@
 #include "resources/dialogs/DialogUtilities.h"
 
 #include "core/platform/Platform.h"
+#include "core/util/CheckedAudioReader.h"
 #include "core/valuetree/BinaryTreeReader.h"
 #include "frontend/GlobalTypefaces.h"
 #include "frontend/MainController.h"
@@ -488,12 +489,9 @@ juce::var writeValueTreeToBlock(const juce::ValueTree& v, bool compressed)
 
 std::unique_ptr<juce::AudioFormatReader> createLosslessReader(std::unique_ptr<juce::InputStream> input)
 {
-    if (input == nullptr)
-        return nullptr;
-
-    // a broken header gives no reader, or for a file named as RLAC one without channels
-    std::unique_ptr<juce::AudioFormatReader> reader(RunaLosslessAudioFormat().createReaderFor(input.release(), true));
-    return reader != nullptr && reader->numChannels > 0 ? std::move(reader) : nullptr;
+    // a stream whose header is broken opens without channels, which the checks refuse
+    RunaLosslessAudioFormat format;
+    return CheckedAudioReader::open(format, std::move(input));
 }
 
 std::unique_ptr<juce::AudioFormatReader> createLosslessReader(std::unique_ptr<juce::FileInputStream> input)

@@ -11,6 +11,7 @@
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/PoolCollection.h"
+#include "scripting/interpreter/JsonReader.h"
 
 #include <atomic>
 
@@ -659,7 +660,14 @@ bool ExpansionHandler::isPlainFolderName(const juce::String& name)
 
 juce::File ExpansionHandler::getTargetFolderForPackage(const juce::File& packageFile)
 {
-    const auto metadata = rlac::RlacArchiver::getMetadata(packageFile);
+    // the metadata are a flat object: deeper text would only end the reader's stack
+    constexpr int maximumMetadataDepth = 64;
+    const auto json = rlac::RlacArchiver::getMetadataJSON(packageFile);
+    juce::var metadata;
+
+    if (JsonReader::nestsDeeperThan(json, maximumMetadataDepth) || JsonReader::parse(json, metadata).failed())
+        return {};
+
     const auto name = metadata.getProperty("RxiName", "").toString();
 
     if (!isPlainFolderName(name))

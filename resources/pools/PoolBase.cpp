@@ -3,6 +3,7 @@
 #include "resources/pools/LazyImagePixelData.h"
 
 #include "core/compression/ZCompressor.h"
+#include "core/util/CheckedAudioReader.h"
 #include "core/util/WeakListenerList.h"
 #include "core/valuetree/VarTreeConversion.h"
 
@@ -48,10 +49,6 @@ const juce::Identifier poolChunkEndId("ChunkEnd");
 constexpr int poolFlacSampleRate = 44100;
 constexpr int poolFlacBits = 24;
 constexpr int poolFlacQuality = 9;
-
-// A decoded audio chunk may not claim more than this many samples over all channels (2 GB of floats).
-constexpr std::int64_t poolMaxDecodedSamples = std::int64_t(1) << 29;
-constexpr int poolMaxDecodedChannels = 64;
 
 // An image chunk may not claim more pixels than this (256 MB as ARGB).
 constexpr std::uint64_t poolMaxImagePixels = std::uint64_t(1) << 26;
@@ -794,28 +791,10 @@ void PoolBase::DataProvider::Compressor::create(juce::MemoryInputStream* input, 
         return;
 
     juce::FlacAudioFormat flac;
-    std::unique_ptr<juce::AudioFormatReader> reader(flac.createReaderFor(in.release(), true));
 
-    if (reader == nullptr)
-        return;
-
-    const auto numChannels = static_cast<int>(reader->numChannels);
-    const auto length = reader->lengthInSamples;
-
-    if (numChannels <= 0 || numChannels > poolMaxDecodedChannels || length <= 0 ||
-        length * numChannels > poolMaxDecodedSamples)
-        return;
-
-    try
-    {
-        data->setSize(numChannels, static_cast<int>(length));
-        data->clear();
-        reader->read(data, 0, static_cast<int>(length), 0, true, true);
-    }
-    catch (const std::bad_alloc&)
-    {
-        data->setSize(0, 0);
-    }
+    if (const auto reader = CheckedAudioReader::open(flac, std::move(in));
+        reader != nullptr && reader->lengthInSamples > 0)
+        CheckedAudioReader::readWhole(*reader, *data);
 }
 
 void PoolBase::DataProvider::Compressor::create(juce::MemoryInputStream* input, juce::Image* data) const

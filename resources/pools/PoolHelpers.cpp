@@ -1,5 +1,6 @@
 #include "resources/pools/PoolHelpers.h"
 
+#include "core/util/CheckedAudioReader.h"
 #include "core/valuetree/BinaryTreeReader.h"
 #include "resources/pools/PoolBase.h"
 #include "resources/support/XmlFileReader.h"
@@ -8,7 +9,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
-#include <cstring>
 #include <new>
 
 namespace runa
@@ -74,125 +74,6 @@ void readWavLoop(const juce::StringPairArray& values, int length, juce::DynamicO
     metadata.setProperty("LoopEnd", end);
     metadata.setProperty("LoopEnabled", start != end && end != 0);
 }
-/** The reader's length, for uncompressed files no more frames than the stream holds: a header may claim any
-    size. */
-std::int64_t plausibleLength(juce::AudioFormatReader& reader)
-{
-    auto length = juce::jmax<std::int64_t>(0, reader.lengthInSamples);
-    const auto& name = reader.getFormatName();
-    const auto bytesPerFrame = static_cast<std::int64_t>(reader.numChannels) * (reader.bitsPerSample / 8);
-
-    if ((name == "WAV file" || name == "AIFF file") && reader.input != nullptr && bytesPerFrame > 0)
-    {
-        const auto total = reader.input->getTotalLength();
-
-        if (total >= 0)
-            length = juce::jmin<std::int64_t>(length, total / bytesPerFrame);
-    }
-
-    return length;
-}
-
-std::uint32_t bigEndian32(const std::uint8_t* b)
-{
-    return (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
-           (static_cast<std::uint32_t>(b[2]) << 8) | static_cast<std::uint32_t>(b[3]);
-}
-
-int bigEndian16(const std::uint8_t* b)
-{
-    return (b[0] << 8) | b[1];
-}
-
-/** Whether the markers of a "MARK" chunk's body fit in it: each takes an
-    identifier, a position and a padded name. */
-bool marksFitInChunk(juce::InputStream& in, std::int64_t chunkSize)
-{
-    std::uint8_t count[2];
-
-    if (chunkSize < 2 || in.read(count, 2) != 2)
-        return false;
-
-    std::int64_t used = 2;
-
-    for (int i = bigEndian16(count); i > 0; --i)
-    {
-        std::uint8_t head[7];
-
-        if (used + 7 > chunkSize || in.read(head, 7) != 7)
-            return false;
-
-        // the name: a count byte and the text, padded to an even length
-        const auto nameLength = static_cast<std::int64_t>(head[6]);
-        const auto skipped = nameLength + ((nameLength + 1) % 2);
-        used += 7 + skipped;
-
-        if (used > chunkSize || !in.setPosition(in.getPosition() + skipped))
-            return false;
-    }
-
-    return true;
-}
-
-std::uint32_t littleEndian32(const std::uint8_t* b)
-{
-    return (static_cast<std::uint32_t>(b[3]) << 24) | (static_cast<std::uint32_t>(b[2]) << 16) |
-           (static_cast<std::uint32_t>(b[1]) << 8) | static_cast<std::uint32_t>(b[0]);
-}
-
-/** False for a WAV or AIFF stream the toolkit's reader would divide by a zero
-    frame size on (an AIFF without channels or with fewer than 8 bits), spend
-    ages on (more markers claimed than the file holds) or size a buffer for
-    from a claim (a chunk other than the audio running past the end). Other
-    streams pass; the position is reset. */
-bool isReadableAudioFile(juce::InputStream& in)
-{
-    const auto start = in.getPosition();
-    const auto total = in.getTotalLength();
-    std::uint8_t header[12];
-
-    if (total < 12 || in.read(header, 12) != 12)
-    {
-        in.setPosition(start);
-        return true;
-    }
-
-    const bool isAiff = std::memcmp(header, "FORM", 4) == 0 &&
-                        (std::memcmp(header + 8, "AIFF", 4) == 0 || std::memcmp(header + 8, "AIFC", 4) == 0);
-    const bool isWav = (std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RF64", 4) == 0) &&
-                       std::memcmp(header + 8, "WAVE", 4) == 0;
-    bool readable = true;
-
-    while ((isAiff || isWav) && readable && in.getPosition() + 8 <= total)
-    {
-        std::uint8_t chunk[8];
-
-        if (in.read(chunk, 8) != 8)
-            break;
-
-        const auto body = in.getPosition();
-        const auto size = static_cast<std::int64_t>(isAiff ? bigEndian32(chunk + 4) : littleEndian32(chunk + 4));
-        const bool isAudio = std::memcmp(chunk, isAiff ? "SSND" : "data", 4) == 0;
-
-        if (!isAudio && body + size > total)
-            readable = false;
-        else if (isAiff && std::memcmp(chunk, "COMM", 4) == 0)
-        {
-            std::uint8_t comm[8];
-            readable = size >= 18 && in.read(comm, 8) == 8 && bigEndian16(comm) > 0 && bigEndian16(comm + 6) >= 8;
-        }
-        else if (isAiff && std::memcmp(chunk, "MARK", 4) == 0)
-        {
-            readable = marksFitInChunk(in, size);
-        }
-
-        if (!in.setPosition(body + size + (size & 1)))
-            break;
-    }
-
-    in.setPosition(start);
-    return readable;
-}
 } // namespace poolhelpers_detail
 
 //==============================================================================
@@ -200,37 +81,13 @@ bool isReadableAudioFile(juce::InputStream& in)
 void PoolHelpers::loadData(juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> stream, std::int64_t,
                            AudioData& data, juce::var& metadata)
 {
-    if (stream == nullptr || !poolhelpers_detail::isReadableAudioFile(*stream))
-        return;
-
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(std::move(stream)));
-
-    // no frame size, nothing to read
-    if (reader == nullptr || reader->bitsPerSample < 8 || reader->numChannels == 0)
-        return;
-
-    const auto numChannels = static_cast<int>(reader->numChannels);
-    const auto fileLength = poolhelpers_detail::plausibleLength(*reader);
+    auto reader = CheckedAudioReader::open(formats, std::move(stream));
 
     // A header claiming more than the pool can hold is not read at all.
-    if (numChannels < 0 || fileLength * juce::jmax(1, numChannels) > maxAudioSamples)
+    if (reader == nullptr || !CheckedAudioReader::readWhole(*reader, data))
         return;
 
-    const auto length = static_cast<int>(fileLength);
-
-    try
-    {
-        data.setSize(numChannels, length);
-        data.clear();
-
-        if (numChannels > 0 && length > 0)
-            reader->read(&data, 0, length, 0, true, true);
-    }
-    catch (const std::bad_alloc&)
-    {
-        data.setSize(0, 0);
-        return;
-    }
+    const auto length = data.getNumSamples();
 
     auto* object = poolhelpers_detail::metadataObjectOf(metadata);
     object->setProperty("SampleRate", reader->sampleRate);
@@ -280,12 +137,7 @@ void PoolHelpers::loadData(juce::AudioFormatManager&, std::unique_ptr<juce::Inpu
         return;
 
     if (auto* fileStream = dynamic_cast<juce::FileInputStream*>(stream.get()))
-    {
-        juce::String error;
-
-        if (auto xml = XmlFileReader::read(fileStream->getFile(), error))
-            data = juce::ValueTree::fromXml(*xml);
-    }
+        data = readSampleMapFile(fileStream->getFile());
     else
     {
         juce::MemoryBlock block;
@@ -294,6 +146,16 @@ void PoolHelpers::loadData(juce::AudioFormatManager&, std::unique_ptr<juce::Inpu
     }
 
     fillMetadata(data, metadata);
+}
+
+PoolHelpers::SampleMapData PoolHelpers::readSampleMapFile(const juce::File& file)
+{
+    juce::String error;
+
+    if (auto xml = XmlFileReader::read(file, error))
+        return juce::ValueTree::fromXml(*xml);
+
+    return {};
 }
 
 void PoolHelpers::loadData(juce::AudioFormatManager&, std::unique_ptr<juce::InputStream> stream, std::int64_t,

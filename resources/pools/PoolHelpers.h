@@ -38,7 +38,7 @@ struct PoolHelpers
     static juce::Identifier getPoolName();
 
     /** Read the data from the stream (consumed) and fill the metadata. An audio stream that no format reads
-        leaves data and metadata untouched. */
+        (through `CheckedAudioReader`) leaves data and metadata untouched. */
     static void loadData(juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> stream,
                          std::int64_t hashCode, AudioData& data, juce::var& metadata);
     static void loadData(juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> stream,
@@ -49,6 +49,9 @@ struct PoolHelpers
                          std::int64_t hashCode, MidiData& data, juce::var& metadata);
     static void loadData(juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> stream,
                          std::int64_t hashCode, TextData& data, juce::var& metadata);
+
+    /** A sample map file read through the checked XML reader; an invalid tree when it cannot be read. */
+    static SampleMapData readSampleMapFile(const juce::File& file);
 
     /** Sets the kind's properties on the object in the metadata, or on a new one stored there. Audio files get
         theirs while loading, so this adds nothing for them. */
@@ -71,9 +74,6 @@ struct PoolHelpers
     static bool isValid(const SampleMapData& data);
     static bool isValid(const MidiData& data);
     static bool isValid(const TextData& data);
-
-    /** A decoded audio file may not claim more samples over all its channels than this. */
-    static constexpr std::int64_t maxAudioSamples = std::int64_t(1) << 29;
 
     /** An image file larger than this is not read. */
     static constexpr std::int64_t maxImageFileBytes = std::int64_t(256) << 20;

@@ -9,8 +9,6 @@
 
 #include "core/platform/Platform.h"
 #include "core/util/FloatSanitizers.h"
-#include "core/util/Utf8.h"
-#include "core/util/XmlNestingCheck.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/MacroControlBroadcaster.h"
 #include "frontend/MainController.h"
@@ -18,6 +16,8 @@
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/presets/UserPresetHelpers.h"
+#include "resources/support/XmlFileReader.h"
+#include "scripting/interpreter/JsonReader.h"
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "scripting/objects/JavascriptProcessor.h"
@@ -25,6 +25,7 @@
 #include "scripting/objects/ScriptComponentEditBroadcaster.h"
 #include "scripting/wrappers/TextInputData.h"
 
+#include <atomic>
 #include <cmath>
 #include <regex>
 #include <tuple>
@@ -93,26 +94,69 @@ struct DisplaySnapshot
     }
 };
 
+/** What the mouse points at, as the message thread last saw it: components
+    and the mouse source belong to that thread, so the script thread reads
+    this copy and asks the message thread to refresh it, never waiting. */
+struct MouseSnapshot
+{
+    juce::SpinLock lock;
+    juce::String componentId;
+    juce::String tooltip;
+    int buttons = 0; // 1 left, 2 right
+    std::atomic<bool> refreshPending{false};
+
+    static MouseSnapshot& get()
+    {
+        static MouseSnapshot s;
+        return s;
+    }
+
+    void refresh()
+    {
+        const auto source = juce::Desktop::getInstance().getMainMouseSource();
+        auto* c = source.getComponentUnderMouse();
+        const auto mods = source.getCurrentModifiers();
+        auto* tc = dynamic_cast<juce::TooltipClient*>(c);
+
+        const juce::SpinLock::ScopedLockType sl(lock);
+        componentId = c != nullptr ? c->getComponentID() : juce::String();
+        tooltip = tc != nullptr ? tc->getTooltip() : juce::String();
+        buttons = mods.isLeftButtonDown() ? 1 : (mods.isRightButtonDown() ? 2 : 0);
+    }
+
+    /** The snapshot, fresh on the message thread; elsewhere the last one,
+        with a refresh posted for the next read. */
+    template <typename Reader>
+    auto read(Reader&& reader)
+    {
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+        if (mm != nullptr && mm->isThisTheMessageThread())
+            refresh();
+        else if (mm != nullptr && !refreshPending.exchange(true))
+            juce::MessageManager::callAsync(
+                []
+                {
+                    auto& s = get();
+                    s.refreshPending = false;
+                    s.refresh();
+                });
+
+        const juce::SpinLock::ScopedLockType sl(lock);
+        return reader(*this);
+    }
+};
+
 juce::var rectangleToVar(juce::Rectangle<int> r)
 {
     return juce::Array<juce::var>{r.getX(), r.getY(), r.getWidth(), r.getHeight()};
 }
 
-/** A preset file's text, or an empty string for text that is not UTF-8 or
-    not safe to parse. */
+/** A preset file's root element, or null for a file the checked reader refuses. */
 std::unique_ptr<juce::XmlElement> readPresetXml(const juce::File& f)
 {
-    juce::MemoryBlock mb;
-
-    if (!f.loadFileAsData(mb))
-        return nullptr;
-
-    juce::String text;
-
-    if (!Utf8::toText(mb.getData(), mb.getSize(), text) || XmlNestingCheck::isUnsafeToParse(text, 64))
-        return nullptr;
-
-    return juce::parseXML(text);
+    juce::String error;
+    return XmlFileReader::read(f, error);
 }
 
 using ControlIndex = std::unordered_map<juce::String, juce::ValueTree>;
@@ -307,13 +351,7 @@ struct Wrapper
     }
     static juce::var getCurrentTooltip(ApiClass*)
     {
-        auto& desktop = juce::Desktop::getInstance();
-        auto* c = desktop.getMainMouseSource().getComponentUnderMouse();
-
-        if (auto* tc = dynamic_cast<juce::TooltipClient*>(c))
-            return tc->getTooltip();
-
-        return juce::String();
+        return MouseSnapshot::get().read([](const MouseSnapshot& m) { return m.tooltip; });
     }
     static juce::var createLocalLookAndFeel(ApiClass* o)
     {
@@ -321,15 +359,11 @@ struct Wrapper
     }
     static juce::var isMouseDown(ApiClass*)
     {
-        const auto mods = juce::Desktop::getInstance().getMainMouseSource().getCurrentModifiers();
-        return mods.isLeftButtonDown() ? 1 : (mods.isRightButtonDown() ? 2 : 0);
+        return MouseSnapshot::get().read([](const MouseSnapshot& m) { return m.buttons; });
     }
     static juce::var getComponentUnderMouse(ApiClass*)
     {
-        if (auto* c = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse())
-            return c->getComponentID();
-
-        return juce::String();
+        return MouseSnapshot::get().read([](const MouseSnapshot& m) { return m.componentId; });
     }
     static juce::var callAfterDelay(ApiClass* o, juce::var ms, juce::var f)
     {
@@ -787,6 +821,18 @@ void ScriptingApi::Content::restoreFromValueTree(const juce::ValueTree& v)
     }
 }
 
+juce::var ScriptingApi::Content::parseStoredJSON(const juce::String& json)
+{
+    // the reader recurses per level: a preset of brackets would end the stack
+    juce::var result;
+
+    if (JsonReader::nestsDeeperThan(json, ScriptingObjects::ScriptFile::MaximumJsonDepth) ||
+        JsonReader::parse(json, result).failed())
+        return {};
+
+    return result;
+}
+
 juce::var ScriptingApi::Content::convertStoredValue(const juce::var& stored, bool isLabel)
 {
     if (stored.isString())
@@ -794,7 +840,7 @@ juce::var ScriptingApi::Content::convertStoredValue(const juce::var& stored, boo
         const auto t = stored.toString();
 
         if (t.startsWith("JSON"))
-            return juce::JSON::parse(t.fromFirstOccurrenceOf("JSON", false, false));
+            return parseStoredJSON(t.substring(4));
 
         if (isLabel)
             return t;

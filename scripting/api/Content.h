@@ -166,6 +166,10 @@ public:
     /** "JSON..." texts parsed, label texts kept, everything else a number. */
     static juce::var convertStoredValue(const juce::var& stored, bool isLabel);
 
+    /** The value of a stored "JSON..." text, given without its prefix: void
+        for text that is no JSON or nests deeper than a script file may. */
+    static juce::var parseStoredJSON(const juce::String& json);
+
     juce::StringArray getMacroControlNames() const;
 
     /** Writes the values into a "Preset" file; a relative name lives in the

@@ -247,7 +247,7 @@ juce::var unpackControl(const juce::ValueTree& control, bool unpack)
         auto value = control.getProperty(name);
 
         if (unpack && name == juce::Identifier("value") && value.isString() && value.toString().startsWith("JSON"))
-            value = juce::JSON::parse(value.toString().substring(4));
+            value = ScriptingApi::Content::parseStoredJSON(value.toString().substring(4));
         else if (unpack && name == juce::Identifier("data"))
             value = componentValueFromText(value.toString(), control);
 

@@ -4,11 +4,11 @@
 #include "frontend/SuspendHelpers.h"
 #include "modules/core/Processor.h"
 #include "modules/effects/EffectProcessor.h"
+#include "modules/effects/HotswappableProcessor.h"
 #include "scripting/api/ScriptingEffect.h"
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
-#include "weavenet/hardcoded/HotswappableProcessor.h"
 
 namespace runa
 {

@@ -9,6 +9,7 @@
 #include "modules/data/ProcessorWithExternalData.h"
 #include "modules/effects/EffectProcessor.h"
 #include "modules/effects/EffectProcessorChain.h"
+#include "modules/effects/HotswappableProcessor.h"
 #include "modules/midi/MidiPlayer.h"
 #include "modules/midi/MidiProcessor.h"
 #include "modules/midi/MidiProcessorChain.h"
@@ -37,7 +38,6 @@
 #include "scripting/objects/JavascriptProcessor.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/ScriptBaseMidiProcessor.h"
-#include "weavenet/hardcoded/HotswappableProcessor.h"
 
 #include <climits>
 #include <cmath>

@@ -1179,7 +1179,7 @@ void ScriptingApi::Content::ScriptComponent::restoreFromValueTree(const juce::Va
 
     if (stored.isString() && stored.toString().startsWith("JSON"))
     {
-        setValue(juce::JSON::parse(stored.toString().fromFirstOccurrenceOf("JSON", false, false)));
+        setValue(Content::parseStoredJSON(stored.toString().substring(4)));
         return;
     }
 

@@ -448,7 +448,6 @@ juce::Result ScriptingApi::Content::ScriptPanel::runPaintRoutine()
         handler->beginDrawing();
 
     auto r = juce::Result::ok();
-    engine->maximumExecutionTime = juce::RelativeTime(5.0);
     numPaintCalls.fetch_add(1);
 
     juce::var args[1] = {juce::var(graphics.get())};

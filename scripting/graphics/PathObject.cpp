@@ -2,6 +2,8 @@
 
 #include "scripting/graphics/ScriptConversions.h"
 
+#include <cmath>
+
 namespace runa
 {
 
@@ -169,6 +171,29 @@ juce::var fromString(ApiClass* o, juce::var t)
     return {};
 }
 
+/** Whether every point of the path is finite: the toolkit's flattening, under
+    length, point and hit queries, splits a curve through an endless or NaN
+    point until its memory runs out. */
+bool hasOnlyFinitePoints(const juce::Path& path)
+{
+    juce::Path::Iterator it(path);
+
+    while (it.next())
+    {
+        using E = juce::Path::Iterator::PathElementType;
+        const int n = it.elementType == E::closePath     ? 0
+                      : it.elementType == E::quadraticTo ? 2
+                      : it.elementType == E::cubicTo     ? 3
+                                                         : 1;
+        const float values[] = {it.x1, it.y1, it.x2, it.y2, it.x3, it.y3};
+
+        for (int i = 0; i < n * 2; ++i)
+            if (!std::isfinite(values[i]))
+                return false;
+    }
+
+    return true;
+}
 } // namespace path_object_cpp
 
 ScriptingObjects::PathObject::PathObject(ProcessorWithScriptingContent* processor) : ConstScriptingObject(processor, 0)
@@ -338,6 +363,9 @@ void ScriptingObjects::PathObject::roundCorners(const juce::var& radius)
 
 juce::var ScriptingObjects::PathObject::getPointOnPath(const juce::var& distanceFromStart) const
 {
+    if (!path_object_cpp::hasOnlyFinitePoints(p))
+        return juce::Array<juce::var>{0.0, 0.0};
+
     const auto pt = p.getPointAlongPath(path_object_cpp::num(distanceFromStart), {}, 0.6f);
     return juce::Array<juce::var>{pt.x, pt.y};
 }
@@ -351,7 +379,7 @@ juce::var ScriptingObjects::PathObject::getIntersection(const juce::var& start, 
 
     const juce::Line<float> l(s, e);
 
-    if (!p.intersectsLine(l, 1.0f))
+    if (!path_object_cpp::hasOnlyFinitePoints(p) || !p.intersectsLine(l, 1.0f))
         return false;
 
     const bool keep = static_cast<bool>(keepOutside);
@@ -362,7 +390,7 @@ juce::var ScriptingObjects::PathObject::getIntersection(const juce::var& start, 
 
 bool ScriptingObjects::PathObject::contains(const juce::var& point) const
 {
-    return p.contains(ScriptConversions::pointFromVar(point), 1.0f);
+    return path_object_cpp::hasOnlyFinitePoints(p) && p.contains(ScriptConversions::pointFromVar(point), 1.0f);
 }
 
 juce::var ScriptingObjects::PathObject::getBounds(const juce::var& scaleFactor) const
@@ -373,7 +401,7 @@ juce::var ScriptingObjects::PathObject::getBounds(const juce::var& scaleFactor) 
 
 float ScriptingObjects::PathObject::getLength() const
 {
-    return p.getLength({}, 1.0f);
+    return path_object_cpp::hasOnlyFinitePoints(p) ? p.getLength({}, 1.0f) : 0.0f;
 }
 
 juce::var ScriptingObjects::PathObject::createStrokedPath(const juce::var& strokeData, const juce::var& dotData) const

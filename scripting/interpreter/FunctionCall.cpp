@@ -50,17 +50,20 @@ public:
             return;
         }
 
-        for (; numMade < numValues; ++numMade)
-            new (local() + numMade) juce::var(arguments.getUnchecked(numMade)->evaluate(scope));
+        try
+        {
+            for (; numMade < numValues; ++numMade)
+                new (local() + numMade) juce::var(arguments.getUnchecked(numMade)->evaluate(scope));
+        }
+        catch (...)
+        {
+            // no destructor runs for an object whose constructor throws
+            destroyMade();
+            throw;
+        }
     }
 
-    ~ArgumentValues()
-    {
-        // A value a call took is void: it has nothing to let go of.
-        for (int i = 0; i < numMade; ++i)
-            if (!VarKind::holdsNothing(local()[i]))
-                local()[i].~var();
-    }
+    ~ArgumentValues() { destroyMade(); }
 
     juce::var* data() noexcept { return many != nullptr ? many.get() : local(); }
 
@@ -68,6 +71,14 @@ private:
     static constexpr int Few = 4;
 
     juce::var* local() noexcept { return reinterpret_cast<juce::var*>(storage); }
+
+    void destroyMade() noexcept
+    {
+        // A value a call took is void: it has nothing to let go of.
+        for (int i = 0; i < numMade; ++i)
+            if (!VarKind::holdsNothing(local()[i]))
+                local()[i].~var();
+    }
 
     int numMade = 0;
     std::unique_ptr<juce::var[]> many;

@@ -272,7 +272,6 @@ void JavascriptMidiProcessor::runScriptCallbacks()
         return;
     }
 
-    limitCallbackTime();
     synthObject->handleNoteCounter(*e);
 
     switch (e->getType())
@@ -316,8 +315,6 @@ void JavascriptMidiProcessor::runTimerCallback(int)
 
     if (engine == nullptr)
         return;
-
-    limitCallbackTime();
 
     if (lastResult.failed())
         return;

@@ -755,14 +755,6 @@ ReadWriteSpinLock& JavascriptProcessor::getCompileLock() noexcept
     return mc != nullptr ? mc->getJavascriptThreadPool().getDrawLock() : ApiProviderBase::Holder::getCompileLock();
 }
 
-void JavascriptProcessor::limitCallbackTime() noexcept
-{
-    const juce::RelativeTime callbackLimit(5.0);
-
-    if (scriptEngine != nullptr && scriptEngine->maximumExecutionTime != callbackLimit)
-        scriptEngine->maximumExecutionTime = callbackLimit;
-}
-
 juce::Result JavascriptProcessor::evaluateSnippet(const juce::String& code, const juce::Identifier& callbackName)
 {
     using Root = RunaJavascriptEngine::RootObject;
@@ -877,6 +869,10 @@ JavascriptProcessor::SnippetResult JavascriptProcessor::compileInternal()
             contentSide->objectConstructionAllowed = false;
 
         scriptEngine->isCompiling = false;
+
+        // the callbacks' limit, written while none can run: the audio, script
+        // and message threads only read it until the next compile
+        scriptEngine->maximumExecutionTime = juce::RelativeTime(callbackTimeLimitSeconds);
     };
 
     const int numSnippets = getNumSnippets();

@@ -154,9 +154,10 @@ public:
         controller. */
     ReadWriteSpinLock& getCompileLock() noexcept override;
 
-    /** Gives callbacks their 5 s limit; written once per compile, so runs
-        on the audio and the script thread only read it afterwards. */
-    void limitCallbackTime() noexcept;
+    /** The engine's time-out setting once a compile has ended (during one it
+        is the compile time-out). */
+    static constexpr double callbackTimeLimitSeconds = 5.0;
+
     bool isCompiledOk() const noexcept { return compiledOk; }
 
     juce::Result getLastResult() const { return lastResult; }

@@ -240,7 +240,6 @@ void ProcessorWithScriptingContent::runOnControlCallback(ScriptComponent* compon
     if (sl.isRefused())
         return;
 
-    jp->limitCallbackTime();
     engine->setCallbackArgument(callbackIndex, 0, juce::var(component));
     engine->setCallbackArgument(callbackIndex, 1, controllerValue);
     engine->executeCallback(callbackIndex, &r);
@@ -266,8 +265,6 @@ void ProcessorWithScriptingContent::runComponentCallback(ScriptComponent* compon
 
     if (sl.isRefused())
         return;
-
-    jp->limitCallbackTime();
 
     if (!RunaJavascriptEngine::isCallableValue(callback))
     {

@@ -23,6 +23,8 @@ TEST(ColourParserTest, WrittenFormsGiveTheirColours)
         {"#abc", 0xffaabbcc},
         {"rgba(255, 0, 0, 0.5)", 0x80ff0000},
         {"rgb(300, -5, 10)", 0xffff000a},
+        {"rgba(255, 0, 0, 1e25)", 0xffff0000}, // an alpha beyond an int is clamped, not cast
+        {"rgba(255, 0, 0, -1e25)", 0x00ff0000},
         {"rgb(255)", 0xffff0000},
         {"red", 0xffff0000},
         {"rebeccapurple", 0xff663399},

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 namespace runa
 {
 namespace
@@ -106,6 +110,51 @@ TEST(CustomFontEntry, AdvancesReadFromTheFileMatchTheTypeface)
     juce::MemoryBlock notAFont("not a font at all", 17);
     EXPECT_FALSE(CustomFontEntry::measureFontData(notAFont, advances));
     EXPECT_FALSE(CustomFontEntry::measureFontData({}, advances));
+}
+
+// An ascender below the descender gave negative widths, equal ones endless
+// widths through the typeface.
+TEST(CustomFontEntry, BrokenFontMetricsGiveNoNegativeOrEndlessWidths)
+{
+    struct Case
+    {
+        const char* name;
+        std::int16_t ascender, descender;
+    };
+
+    for (const auto& c : {Case{"ascender below the descender", -200, 800}, Case{"no height", 100, 100}})
+    {
+        SCOPED_TRACE(c.name);
+        auto data = loadFontFile(SansMono);
+        auto* bytes = static_cast<std::uint8_t*>(data.getData());
+        const auto numTables = (bytes[4] << 8) | bytes[5];
+
+        // the ascender and descender of the "hhea" table, big-endian
+        for (int i = 0; i < numTables; ++i)
+        {
+            const auto* entry = bytes + 12 + 16 * i;
+
+            if (std::memcmp(entry, "hhea", 4) != 0)
+                continue;
+
+            auto* hhea = bytes + ((entry[8] << 24) | (entry[9] << 16) | (entry[10] << 8) | entry[11]);
+            const std::int16_t values[] = {c.ascender, c.descender};
+
+            for (int v = 0; v < 2; ++v)
+            {
+                hhea[4 + 2 * v] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(values[v]) >> 8);
+                hhea[5 + 2 * v] = static_cast<std::uint8_t>(values[v] & 0xff);
+            }
+        }
+
+        CustomFontEntry::Advances advances{};
+        CustomFontEntry::measureFontData(data, advances);
+        const CustomFontEntry entry(juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize()), {},
+                                    advances);
+
+        const auto width = entry.getStringWidth("Bow the strings", 14.0f, 0.0f);
+        EXPECT_TRUE(std::isfinite(width) && width >= 0.0f) << width;
+    }
 }
 
 TEST(CustomFontEntry, SystemTypefaceAdvancesMatchTheTypeface)

@@ -51,4 +51,13 @@ inline juce::File makeProcessFolder(const juce::String& prefix)
     return folder;
 }
 
+/** Points HOME at a folder of this process, so settings and product folders
+    never land in the real one. Call it before anything reads HOME. */
+inline bool useProcessHome()
+{
+    static const bool set =
+        ::setenv("HOME", makeProcessFolder("runa-fuzz-home-").getFullPathName().toRawUTF8(), 1) == 0;
+    return set;
+}
+
 } // namespace fuzzfolder

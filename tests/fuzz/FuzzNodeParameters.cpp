@@ -1,5 +1,5 @@
-// Any built-in node of the catalogue, in a mono or poly network, given any
-// parameter values (NaN, infinities, huge numbers included) and processed
+// Any built-in node of the catalogue, or any container holding a node, in a
+// mono or poly network, given any parameter values (NaN, infinities, huge numbers included) and processed
 // with 0 to 17 channels and blocks of 0 to 4096 samples, in blocks and in
 // frames. Nothing may crash, trap or read out of bounds, whatever the input.
 //
@@ -9,6 +9,7 @@
 #include "core/events/RunaEvent.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "weavenet/containers/SplitNode.h"
 #include "weavenet/factory/NodeCatalogue.h"
 #include "weavenet/network/DspNetworkHolder.h"
 #include "weavenet/node/Parameter.h"
@@ -33,7 +34,7 @@ public:
     const bool poly;
 };
 
-/** Every node path of the catalogue, family by family. */
+/** Every node path of the catalogue, family by family, then the containers. */
 const juce::StringArray& getPaths()
 {
     static const juce::StringArray paths = []
@@ -43,6 +44,9 @@ const juce::StringArray& getPaths()
         for (const auto& family : weavenet::NodeCatalogue::getFamilyIds())
             for (const auto& e : weavenet::NodeCatalogue::getEntries(family))
                 p.add(family + "." + e.name);
+
+        for (const auto& id : weavenet::NodeContainerFactory(nullptr).getModuleList())
+            p.add("container." + id);
 
         return p;
     }();
@@ -117,6 +121,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     juce::ValueTree nodeTree(weavenet::PropertyIds::Node);
     nodeTree.setProperty(weavenet::PropertyIds::FactoryPath, path, nullptr);
     nodeTree.setProperty(weavenet::PropertyIds::ID, "n", nullptr);
+
+    // a container runs its wrappers around a child that changes the signal
+    if (path.startsWith("container."))
+    {
+        juce::ValueTree child(weavenet::PropertyIds::Node);
+        child.setProperty(weavenet::PropertyIds::FactoryPath, "math.tanh", nullptr);
+        child.setProperty(weavenet::PropertyIds::ID, "inner", nullptr);
+        nodeTree.getOrCreateChildWithName(weavenet::PropertyIds::Nodes, nullptr).addChild(child, -1, nullptr);
+    }
 
     juce::ValueTree root(weavenet::PropertyIds::Node);
     root.setProperty(weavenet::PropertyIds::FactoryPath, "container.chain", nullptr);

@@ -25,11 +25,7 @@ namespace
 runa::FrontendProcessor& getProcessor()
 {
     // settings files go to a home folder of this process, never the real one
-    static const bool homeSet = []
-    {
-        const auto home = fuzzfolder::makeProcessFolder("runa-fuzz-home-");
-        return ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1) == 0;
-    }();
+    static const bool homeSet = fuzzfolder::useProcessHome();
 
     // Kept alive to the end: JUCE's shutdown must not race the processor.
     static auto* gui = new juce::ScopedJuceInitialiser_GUI();

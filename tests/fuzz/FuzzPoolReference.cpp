@@ -25,8 +25,7 @@ struct PoolReferenceFuzzSetup
     PoolReferenceFuzzSetup()
     {
         // the product folder goes to a home folder of this process, never the real one
-        const auto home = fuzzfolder::makeProcessFolder("runa-fuzz-home-");
-        ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+        fuzzfolder::useProcessHome();
 
         samples = runa::FrontendHandler::getAppDataDirectory().getChildFile("Samples");
         runa::FrontendHandler::setGlobalSampleFolder(samples);

@@ -1,6 +1,8 @@
 // Stored web-view resources (a binary or XML value tree from an exported
 // project) restored into a web view's data, and request paths answered from it.
 
+#include "core/valuetree/BinaryTreeReader.h"
+#include "resources/support/XmlFileReader.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzText.h"
 #include "ui/data/WebViewData.h"
@@ -28,10 +30,12 @@ juce::File projectFolder()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const auto text = fuzztext::toText(data, size);
-    auto tree = juce::ValueTree::readFromData(data, size);
+    // through the checked readers, as stored trees are read
+    auto tree = runa::valuetree::BinaryTreeReader::read(data, size);
+    juce::String error;
 
     if (!tree.isValid())
-        if (auto xml = juce::parseXML(text))
+        if (auto xml = runa::XmlFileReader::parse(text, error))
             tree = juce::ValueTree::fromXml(*xml);
 
     runa::WebViewData::Ptr restored = new runa::WebViewData(projectFolder());

@@ -108,7 +108,9 @@ void expectSameSound(const juce::AudioBuffer<float>& restored, const Original& o
     const auto check = checkAudio(restored);
     ASSERT_TRUE(check.finite) << what;
     EXPECT_GT(check.rms, silenceRms) << what;
-    EXPECT_EQ(differenceRms(restored, original.audio), 0.0)
+    // a setting that did not reach the engine differs by far more than the
+    // rounding of a value restored by another road (below -300 dB)
+    EXPECT_LT(differenceRms(restored, original.audio), 1.0e-15)
         << what << ": restored at " << juce::Decibels::gainToDecibels(check.rms) << " dB RMS, the original at "
         << juce::Decibels::gainToDecibels(checkAudio(original.audio).rms) << " dB";
 }

@@ -2,9 +2,9 @@
 
 #include "ui/data/MultiChannelAudioBufferDisplay.h"
 
+#include "core/util/CheckedAudioReader.h"
 #include "resources/pools/FileReferenceParser.h"
 
-#include <limits>
 #include <utility>
 
 namespace runa
@@ -72,21 +72,12 @@ MultiChannelAudioBuffer::DataProvider::~DataProvider()
 MultiChannelAudioBuffer::SampleReference::Ptr
 MultiChannelAudioBuffer::DataProvider::loadAbsoluteFile(const juce::File& f, const juce::String& referenceString)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader(formatManager.createReaderFor(f));
-
-    if (reader == nullptr)
-        return new SampleReference(false, f.getFullPathName() + " can't be loaded");
-
-    const auto numChannels = static_cast<int>(reader->numChannels);
-    const auto numSamples = reader->lengthInSamples;
-
-    // a header claiming more than a buffer can hold is not audio we can load
-    if (numChannels <= 0 || numSamples < 0 || numSamples > std::numeric_limits<int>::max())
-        return new SampleReference(false, f.getFullPathName() + " can't be loaded");
-
+    const auto reader = CheckedAudioReader::open(formatManager, f);
     SampleReference::Ptr s = new SampleReference(true, referenceString);
-    s->buffer.setSize(numChannels, static_cast<int>(numSamples));
-    reader->read(&s->buffer, 0, static_cast<int>(numSamples), 0, true, true);
+
+    if (reader == nullptr || !CheckedAudioReader::readWhole(*reader, s->buffer))
+        return new SampleReference(false, f.getFullPathName() + " can't be loaded");
+
     s->sampleRate = reader->sampleRate;
     return s;
 }

@@ -77,8 +77,10 @@ public:
         virtual juce::File getRootDirectory() const { return rootDirectory; }
         virtual void setRootDirectory(const juce::File& newRoot) { rootDirectory = newRoot; }
 
-        /** Reads the whole file through the format manager; a file no format
-            can read gives a failed reference "<full path> can't be loaded". */
+        /** Reads the whole file through the format manager and
+            `CheckedAudioReader`; a file no format can read, or one holding
+            more than it allows, gives a failed reference "<full path> can't
+            be loaded". */
         SampleReference::Ptr loadAbsoluteFile(const juce::File& f, const juce::String& referenceString);
 
     protected:

@@ -8,6 +8,16 @@
 #include <cmath>
 #include <cstring>
 
+namespace variant_buffer_cpp
+{
+/** The largest absolute sample, as the toolkit's audio buffer measures it. */
+float magnitudeOf(const float* data, int numSamples)
+{
+    const auto r = juce::FloatVectorOperations::findMinAndMax(data, numSamples);
+    return juce::jmax(r.getStart(), -r.getStart(), r.getEnd(), -r.getEnd());
+}
+} // namespace variant_buffer_cpp
+
 namespace juce
 {
 
@@ -42,14 +52,12 @@ VariantBuffer::~VariantBuffer()
 
 void VariantBuffer::pointTo(float* data, int numSamples)
 {
-    // an empty buffer still refers to something valid, so that the audio
-    // buffer never owns (and never allocates) storage of its own
+    // an empty buffer still refers to something valid
     static float emptyData = 0.0f;
 
     const bool isEmpty = data == nullptr || numSamples <= 0;
-    float* channels[1] = {isEmpty ? &emptyData : data};
+    samples = isEmpty ? &emptyData : data;
     size = isEmpty ? 0 : numSamples;
-    buffer.setDataToReferTo(channels, 1, size);
 }
 
 bool VariantBuffer::ownsSamplesOf(const VariantBuffer* other) const noexcept
@@ -75,7 +83,7 @@ void VariantBuffer::referToBuffer(VariantBuffer* other, int offset, int count)
     const auto start = juce::jlimit(0, otherSize, offset);
     const auto maxCount = otherSize - start;
     const auto numSamples = count < 0 ? maxCount : juce::jmin(count, maxCount);
-    auto* data = numSamples > 0 ? other->buffer.getWritePointer(0) + start : nullptr;
+    auto* data = numSamples > 0 ? other->samples + start : nullptr;
 
     if (ownsSamplesOf(other))
     {
@@ -134,12 +142,12 @@ float VariantBuffer::sanitise(float value) noexcept
 
 float* VariantBuffer::getWritePointer() noexcept
 {
-    return size > 0 ? buffer.getWritePointer(0) : nullptr;
+    return size > 0 ? samples : nullptr;
 }
 
 const float* VariantBuffer::getReadPointer() const noexcept
 {
-    return size > 0 ? buffer.getReadPointer(0) : nullptr;
+    return size > 0 ? samples : nullptr;
 }
 
 juce::String VariantBuffer::toDebugString() const
@@ -149,8 +157,13 @@ juce::String VariantBuffer::toDebugString() const
 
     if (size > 0)
     {
-        s << ", Max: " << juce::String(buffer.getMagnitude(0, 0, size), 3);
-        s << ", RMS: " << juce::String(buffer.getRMSLevel(0, 0, size), 3);
+        double sum = 0.0;
+
+        for (int i = 0; i < size; ++i)
+            sum += samples[i] * samples[i];
+
+        s << ", Max: " << juce::String(variant_buffer_cpp::magnitudeOf(samples, size), 3);
+        s << ", RMS: " << juce::String(static_cast<float>(std::sqrt(sum / size)), 3);
     }
 
     return s;
@@ -166,7 +179,7 @@ juce::var VariantBuffer::getSample(int index) const
     if (!juce::isPositiveAndBelow(index, size))
         throw indexError("get ", index);
 
-    return static_cast<double>(runa::RelaxedFloatAccess::load(buffer.getReadPointer(0) + index));
+    return static_cast<double>(runa::RelaxedFloatAccess::load(samples + index));
 }
 
 void VariantBuffer::setSample(int index, float newValue)
@@ -174,7 +187,7 @@ void VariantBuffer::setSample(int index, float newValue)
     if (!juce::isPositiveAndBelow(index, size))
         throw indexError("set ", index);
 
-    runa::RelaxedFloatAccess::store(buffer.getWritePointer(0) + index, sanitise(newValue));
+    runa::RelaxedFloatAccess::store(samples + index, sanitise(newValue));
 }
 
 float VariantBuffer::loadSample(int index) const
@@ -182,7 +195,7 @@ float VariantBuffer::loadSample(int index) const
     if (!juce::isPositiveAndBelow(index, size))
         throw indexError("", index);
 
-    return runa::RelaxedFloatAccess::load(buffer.getReadPointer(0) + index);
+    return runa::RelaxedFloatAccess::load(samples + index);
 }
 
 void VariantBuffer::storeSample(int index, float newValue)
@@ -190,7 +203,7 @@ void VariantBuffer::storeSample(int index, float newValue)
     if (!juce::isPositiveAndBelow(index, size))
         throw indexError("", index);
 
-    runa::RelaxedFloatAccess::store(buffer.getWritePointer(0) + index, newValue);
+    runa::RelaxedFloatAccess::store(samples + index, newValue);
 }
 
 float& VariantBuffer::sampleRef(int index)
@@ -198,7 +211,7 @@ float& VariantBuffer::sampleRef(int index)
     if (!juce::isPositiveAndBelow(index, size))
         throw indexError("", index);
 
-    return buffer.getWritePointer(0)[index];
+    return samples[index];
 }
 
 VariantBuffer& VariantBuffer::operator+=(float value)
@@ -307,7 +320,7 @@ void VariantBuffer::normalise(float gain)
     if (size <= 0)
         return;
 
-    const auto peak = buffer.getMagnitude(0, 0, size);
+    const auto peak = variant_buffer_cpp::magnitudeOf(samples, size);
 
     if (peak > 0.0f)
         juce::FloatVectorOperations::multiply(getWritePointer(), gain / peak, size);
@@ -379,7 +392,7 @@ bool VariantBuffer::fromBase64(const juce::String& text)
 
     const auto numSamples = static_cast<int>(mb.getSize() / sizeof(float));
 
-    if (numSamples != size || buffer.getNumChannels() != 1)
+    if (numSamples != size)
     {
         juce::HeapBlock<float> newData(static_cast<size_t>(numSamples), true);
         pointTo(newData.get(), numSamples);

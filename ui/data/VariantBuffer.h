@@ -147,8 +147,10 @@ private:
     bool ownsSamplesOf(const VariantBuffer* other) const noexcept;
 
     // always refers to ownedData, to the referenced buffer's samples or to
-    // foreign samples
-    juce::AudioBuffer<float> buffer;
+    // foreign samples. A plain pointer: the toolkit's audio buffer marks
+    // itself written on every write pointer it hands out, a write that
+    // threads sharing the samples (a script and a node's data slot) raced on.
+    float* samples = nullptr;
     int size = 0;
     Ptr referencedBuffer;
     juce::HeapBlock<float> ownedData;

@@ -6,6 +6,7 @@
 #include "frontend/MainController.h"
 #include "modules/modulators/MPEModulator.h"
 #include "modules/synth/ModulatorSynthChain.h"
+#include "resources/support/XmlFileReader.h"
 #include "ui/floating_tiles/FloatingTile.h"
 
 #include <regex>
@@ -36,9 +37,16 @@ bool isCurveText(const juce::String& text)
     return std::regex_search(text.toStdString(), std::regex("^[0-9]+\\.+"));
 }
 
+/** Clipboard text as an element, through the checked reader. */
+std::unique_ptr<juce::XmlElement> parseClipboardXml(const juce::String& text)
+{
+    juce::String error;
+    return XmlFileReader::parse(text, error);
+}
+
 bool isXmlText(const juce::String& text)
 {
-    return juce::parseXML(text) != nullptr;
+    return parseClipboardXml(text) != nullptr;
 }
 
 MPEModulator* asMpe(Processor* p)
@@ -431,7 +439,7 @@ bool MPEPanel::Model::Row::performMenuAction(int id, const juce::String& clipboa
 bool MPEPanel::Model::Row::pasteValues(const juce::String& text)
 {
     auto* m = getModulator();
-    auto xml = juce::parseXML(text);
+    auto xml = mpe_panel_detail::parseClipboardXml(text);
 
     if (m == nullptr || xml == nullptr || !xml->hasTagName("Processor") || !xml->hasAttribute("ID"))
         return false;

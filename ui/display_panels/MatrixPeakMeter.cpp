@@ -321,8 +321,9 @@ void MatrixPeakMeter::fromDynamicObject(const juce::var& data)
     {
         channelIndexes.clearQuick();
 
+        // stored numbers may be anything: out-of-range ones are clamped before the cast
         for (const auto& v : *list)
-            channelIndexes.add((int)v);
+            channelIndexes.add(FloatSanitizers::toClampedInt(static_cast<double>(v), -1, 65536, 0));
     }
 
     PanelWithProcessorConnection::fromDynamicObject(data);

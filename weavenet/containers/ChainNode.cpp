@@ -3,6 +3,7 @@
 #include "core/events/RunaEvent.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/PropertyIds.h"
+#include "weavenet/wrappers/EventSplitter.h"
 
 #include <cmath>
 #include <cstring>
@@ -147,42 +148,10 @@ void MidiChainNode::process(ProcessData& d)
     const bool bypassed = bypassState.load(std::memory_order_relaxed);
     ScopedProfiler sp(*this, bypassed ? d.numSamples : 1);
 
-    if (bypassed || d.numEvents == 0 || d.events == nullptr)
-    {
+    if (bypassed)
         serialProcessor.process(d);
-        return;
-    }
-
-    const int n = d.numSamples;
-    int pos = 0;
-    int lastTime = 0;
-
-    for (int i = 0; i < d.numEvents; ++i)
-    {
-        auto& e = d.events[i];
-
-        if (e.isIgnored())
-            continue;
-
-        const int t = e.getTimeStamp();
-        const int length = juce::jmin(n - pos, t - lastTime);
-
-        if (length > 0)
-        {
-            chain_node_cpp::SubBlock sb(d, pos, length);
-            serialProcessor.process(sb.data);
-            pos += length;
-        }
-
-        serialProcessor.handleRunaEvent(e);
-        lastTime = t;
-    }
-
-    if (pos < n)
-    {
-        chain_node_cpp::SubBlock sb(d, pos, n - pos);
-        serialProcessor.process(sb.data);
-    }
+    else
+        wrap::event_splitter<DynamicSerialProcessor>::run(serialProcessor, d);
 }
 
 //==============================================================================
@@ -433,7 +402,10 @@ void SidechainNode::process(ProcessData& d)
     {
         ptrs[ch] = d.data[ch];
         ptrs[c + ch] = sidechain.data() + static_cast<size_t>(ch) * static_cast<size_t>(n);
-        std::memset(ptrs[c + ch], 0, sizeof(float) * static_cast<size_t>(n));
+
+        // an empty block may meet an empty buffer, whose data is null
+        if (n > 0)
+            std::memset(ptrs[c + ch], 0, sizeof(float) * static_cast<size_t>(n));
     }
 
     ProcessData sd = d;

@@ -1,6 +1,7 @@
 #include "weavenet/containers/CloneNode.h"
 
 #include "core/events/RunaEvent.h"
+#include "core/util/FloatSanitizers.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/PropertyIds.h"
 
@@ -170,7 +171,8 @@ void CloneNode::setNumClones(double v)
     if (total == 0)
         return;
 
-    const int n = v < 1.0 ? 1 : juce::jmin(static_cast<int>(v), total);
+    // NaN keeps the count; the rest is limited in floating point first
+    const int n = runa::FloatSanitizers::toClampedInt(v, 1, total, getNumActiveClones());
 
     if (n == getNumActiveClones())
         return;
@@ -183,128 +185,42 @@ void CloneNode::setSplitSignal(double v)
 {
     v_data.setProperty(PropertyIds::IsVertical, v < 1.0, getUndoManager());
 
-    const auto newMode = static_cast<Mode>(juce::jlimit(0, 2, static_cast<int>(v)));
-
-    if (newMode == mode)
-        return;
-
-    runa::ReadWriteSpinLock::ScopedWriteLock sl(cloneLock);
-    mode = newMode;
-    allocateBuffers();
-}
-
-void CloneNode::allocateBuffers()
-{
-    const auto size = static_cast<size_t>(juce::jmax(0, cloneSpecs.blockSize * cloneSpecs.numChannels));
-    work.clear();
-    work.shrink_to_fit();
-    input.clear();
-    input.shrink_to_fit();
-
-    if (mode != Mode::Serial)
-        work.assign(size, 0.0f);
-
-    if (mode == Mode::Copy)
-        input.assign(size, 0.0f);
+    const auto current = static_cast<int>(clones.getMode());
+    clones.setMode(static_cast<Mode>(runa::FloatSanitizers::toClampedInt(v, 0, 2, current)));
 }
 
 void CloneNode::prepare(PrepareSpecs specs)
 {
     NodeBase::prepare(specs);
     prepareNodes(specs);
-    cloneSpecs = specs;
+    clones.prepare(specs);
 
-    {
-        runa::ReadWriteSpinLock::ScopedWriteLock sl(cloneLock);
-        allocateBuffers();
-    }
-
-    runa::ReadWriteSpinLock::ScopedReadLock sl(cloneLock);
+    runa::ReadWriteSpinLock::ScopedReadLock sl(clones.lock);
     prepareNodes(specs);
 }
 
 void CloneNode::process(ProcessData& d)
 {
-    runa::ReadWriteSpinLock::ScopedTryReadLock sl(cloneLock);
-
-    if (!sl.isLocked())
-        return;
-
     ScopedProfiler sp(*this, d.numSamples);
     const auto& children = getNodeList();
-    const int a = juce::jmin(getNumActiveClones(), children.size());
 
+    // bypassed, the first clone runs alone
     if (isBypassed())
     {
-        if (!children.isEmpty())
+        runa::ReadWriteSpinLock::ScopedTryReadLock sl(clones.lock);
+
+        if (sl.isLocked() && !children.isEmpty())
             children.getFirst()->process(d);
 
         return;
     }
 
-    if (mode == Mode::Serial)
-    {
-        for (int i = 0; i < a; ++i)
-            children[i]->process(d);
-
-        return;
-    }
-
-    const int c = d.numChannels;
-    const int n = d.numSamples;
-
-    switch (c)
-    {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 6:
-    case 8:
-    case 16:
-        break;
-    default:
-        return;
-    }
-
-    const auto size = static_cast<size_t>(c * n);
-
-    if (work.size() < size || (mode == Mode::Copy && input.size() < size))
-        return;
-
-    float* ptrs[16] = {};
-
-    for (int k = 0; k < c; ++k)
-        ptrs[k] = work.data() + k * n;
-
-    if (mode == Mode::Copy)
-    {
-        for (int k = 0; k < c; ++k)
-        {
-            std::memcpy(input.data() + k * n, d.data[k], sizeof(float) * static_cast<size_t>(n));
-            juce::FloatVectorOperations::clear(d.data[k], n);
-        }
-    }
-
-    for (int i = 0; i < a; ++i)
-    {
-        if (mode == Mode::Copy)
-            std::memcpy(work.data(), input.data(), sizeof(float) * size);
-        else
-            juce::FloatVectorOperations::clear(work.data(), static_cast<int>(size));
-
-        ProcessData cd = d;
-        cd.data = ptrs;
-        children[i]->process(cd);
-
-        for (int k = 0; k < c; ++k)
-            juce::FloatVectorOperations::add(d.data[k], ptrs[k], n);
-    }
+    clones.process(d, children, getNumActiveClones());
 }
 
 void CloneNode::handleRunaEvent(runa::RunaEvent& e)
 {
-    runa::ReadWriteSpinLock::ScopedTryReadLock sl(cloneLock);
+    runa::ReadWriteSpinLock::ScopedTryReadLock sl(clones.lock);
 
     if (!sl.isLocked())
         return;
@@ -317,7 +233,7 @@ void CloneNode::handleRunaEvent(runa::RunaEvent& e)
 
 void CloneNode::reset()
 {
-    runa::ReadWriteSpinLock::ScopedTryReadLock sl(cloneLock);
+    runa::ReadWriteSpinLock::ScopedTryReadLock sl(clones.lock);
 
     if (!sl.isLocked())
         return;

@@ -7,6 +7,7 @@
 #include "core/valuetree/RecursivePropertyListener.h"
 #include "core/valuetree/RecursiveTypedChildListener.h"
 #include "weavenet/containers/NodeContainer.h"
+#include "weavenet/wrappers/CloneBase.h"
 
 #include <atomic>
 #include <vector>
@@ -54,12 +55,7 @@ protected:
 class CloneNode : public SerialNode, public wrap::clone_manager
 {
 public:
-    enum class Mode
-    {
-        Serial,
-        Parallel,
-        Copy
-    };
+    using Mode = wrap::clone_base::Mode;
 
     CloneNode(DspNetwork* n, juce::ValueTree d);
     ~CloneNode() override;
@@ -83,7 +79,7 @@ public:
 
     void setNumClones(double v);
     void setSplitSignal(double v);
-    Mode getMode() const noexcept { return mode; }
+    Mode getMode() const noexcept { return clones.getMode(); }
 
     bool isCloneDisplayed(int index) const;
 
@@ -93,7 +89,6 @@ public:
 private:
     class ConnectionSync;
 
-    void allocateBuffers();
     void syncProperty(juce::ValueTree& t, const juce::Identifier& id);
     void syncConnection(juce::ValueTree& list, juce::ValueTree& connection, int removedIndex);
     void checkStructure(bool wasAdded);
@@ -105,11 +100,7 @@ private:
     juce::Array<int> getPathBelowNodes(juce::ValueTree t) const;
     static juce::ValueTree followPath(juce::ValueTree start, const juce::Array<int>& path, int from);
 
-    runa::ReadWriteSpinLock cloneLock;
-    PrepareSpecs cloneSpecs;
-    std::vector<float> work;
-    std::vector<float> input;
-    Mode mode = Mode::Copy;
+    wrap::clone_base clones;
 
     juce::BigInteger displayedClones;
     runa::valuetree::ChildListener cloneListListener;

@@ -3,83 +3,14 @@
 #include "core/events/RunaEvent.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/PropertyIds.h"
+#include "weavenet/wrappers/BlockSplitter.h"
+#include "weavenet/wrappers/FrameProcessor.h"
 
 namespace weavenet
 {
 
 namespace block_size_cpp
 {
-
-// the most channels a block hands on (a sidechain inside a sidechain)
-constexpr int MaxChannels = 32;
-
-template <int N>
-void chunks(ProcessData& d, SerialNode::DynamicSerialProcessor& p)
-{
-    if (d.numSamples < N)
-    {
-        p.process(d);
-        return;
-    }
-
-    float* ptrs[MaxChannels] = {};
-    const int numChannels = juce::jmin(d.numChannels, MaxChannels);
-    int eventIndex = 0;
-
-    for (int start = 0; start < d.numSamples; start += N)
-    {
-        const int length = juce::jmin(N, d.numSamples - start);
-
-        for (int c = 0; c < numChannels; ++c)
-            ptrs[c] = d.data[c] + start;
-
-        while (eventIndex < d.numEvents && d.events[eventIndex].getTimeStamp() < start)
-            ++eventIndex;
-
-        int numChunkEvents = 0;
-
-        while (eventIndex + numChunkEvents < d.numEvents &&
-               d.events[eventIndex + numChunkEvents].getTimeStamp() < start + length)
-            ++numChunkEvents;
-
-        auto* chunkEvents = d.events != nullptr ? d.events + eventIndex : nullptr;
-
-        for (int i = 0; i < numChunkEvents; ++i)
-            chunkEvents[i].setTimeStamp(chunkEvents[i].getTimeStamp() - start);
-
-        ProcessData chunk;
-        chunk.data = ptrs;
-        chunk.numChannels = numChannels;
-        chunk.numSamples = length;
-        chunk.events = chunkEvents;
-        chunk.numEvents = numChunkEvents;
-        p.process(chunk);
-
-        for (int i = 0; i < numChunkEvents; ++i)
-            chunkEvents[i].setTimeStamp(chunkEvents[i].getTimeStamp() + start);
-
-        eventIndex += numChunkEvents;
-    }
-}
-
-template <int C>
-void frames(ProcessData& d, SerialNode::DynamicSerialProcessor& p)
-{
-    float frame[C] = {};
-    FrameData f{frame, C};
-
-    for (int i = 0; i < d.numSamples; ++i)
-    {
-        for (int c = 0; c < C; ++c)
-            frame[c] = d.data[c][i];
-
-        for (auto* n : p.parent->getNodeList())
-            n->processFrame(f);
-
-        for (int c = 0; c < C; ++c)
-            d.data[c][i] = frame[c];
-    }
-}
 
 /** The specs of a container's last prepare, if it had one. */
 bool wasPrepared(const PrepareSpecs& ps)
@@ -91,69 +22,12 @@ bool wasPrepared(const PrepareSpecs& ps)
 
 bool BlockRules::processChunks(int n, ProcessData& d, SerialNode::DynamicSerialProcessor& p)
 {
-    using namespace block_size_cpp;
-
-    switch (n)
-    {
-    case 8:
-        chunks<8>(d, p);
-        return true;
-    case 16:
-        chunks<16>(d, p);
-        return true;
-    case 32:
-        chunks<32>(d, p);
-        return true;
-    case 64:
-        chunks<64>(d, p);
-        return true;
-    case 128:
-        chunks<128>(d, p);
-        return true;
-    case 256:
-        chunks<256>(d, p);
-        return true;
-    case 512:
-        chunks<512>(d, p);
-        return true;
-    default:
-        return false;
-    }
+    return wrap::splitBlock(n, p, d);
 }
 
 bool BlockRules::processFrames(ProcessData& d, SerialNode::DynamicSerialProcessor& p)
 {
-    using namespace block_size_cpp;
-
-    switch (d.numChannels)
-    {
-    case 1:
-        frames<1>(d, p);
-        return true;
-    case 2:
-        frames<2>(d, p);
-        return true;
-    case 3:
-        frames<3>(d, p);
-        return true;
-    case 4:
-        frames<4>(d, p);
-        return true;
-    case 5:
-        frames<5>(d, p);
-        return true;
-    case 6:
-        frames<6>(d, p);
-        return true;
-    case 7:
-        frames<7>(d, p);
-        return true;
-    case 8:
-        frames<8>(d, p);
-        return true;
-    default:
-        return false;
-    }
+    return wrap::processFrames(p, d);
 }
 
 void BlockRules::prepareAgain(NodeBase& container, const PrepareSpecs& ps)
@@ -163,15 +37,40 @@ void BlockRules::prepareAgain(NodeBase& container, const PrepareSpecs& ps)
 
     auto* network = container.getRootNetwork();
     DspNetwork::ScopedNetworkWriteLock sl(network, true);
-    container.prepare(ps);
+
+    if (network != nullptr)
+        network->getErrorHandler().removeError(&container);
+
+    try
+    {
+        container.prepare(ps);
+    }
+    catch (Error& e)
+    {
+        // a setting that the specs refuse is reported on the node, never thrown at its caller
+        if (network == nullptr)
+            return;
+
+        network->getErrorHandler().addError(&container, e, {});
+    }
 
     if (network != nullptr)
         network->runPostInitFunctions();
 }
 
+void BlockRules::setBypassed(NodeBase& container, bool shouldBeBypassed, const PrepareSpecs& ps)
+{
+    DspNetwork::ScopedNetworkWriteLock sl(container.getRootNetwork(), true);
+    container.NodeBase::setBypassed(shouldBeBypassed);
+    prepareAgain(container, ps);
+}
+
 //==============================================================================
 
-DynamicBlockSizeNode::DynamicBlockSizeNode(DspNetwork* n, juce::ValueTree d) : SerialNode(n, d) {}
+DynamicBlockSizeNode::DynamicBlockSizeNode(DspNetwork* n, juce::ValueTree d) : SerialNode(n, d)
+{
+    blocks.obj.initialise(this);
+}
 
 ParameterDescriptionList DynamicBlockSizeNode::createInternalParameterList()
 {
@@ -188,17 +87,18 @@ void DynamicBlockSizeNode::setBlockSize(double v)
     static constexpr int sizes[] = {1, 8, 16, 32, 64, 128, 256, 512};
     const auto i = juce::roundToInt(v);
 
-    if (juce::isPositiveAndBelow(i, 8) && sizes[i] != requestedBlockSize)
-    {
-        runa::ReadWriteSpinLock::ScopedWriteLock sl(chunkLock);
-        requestedBlockSize = sizes[i];
-    }
-
-    if (appliedBlockSize == requestedBlockSize)
+    if (!juce::isPositiveAndBelow(i, 8))
         return;
 
+    // the size and the children's new preparation change together: no
+    // block gets chunks longer than the children were prepared for
     DspNetwork::ScopedNetworkWriteLock sl(getRootNetwork(), true);
-    appliedBlockSize = requestedBlockSize;
+    blocks.setBlockSize(sizes[i]);
+
+    if (appliedBlockSize == blocks.getBlockSize())
+        return;
+
+    appliedBlockSize = blocks.getBlockSize();
     BlockRules::prepareAgain(*this, storedSpecs);
 }
 
@@ -211,22 +111,13 @@ void DynamicBlockSizeNode::prepare(PrepareSpecs specs)
 
 int DynamicBlockSizeNode::getBlockSizeForChildNodes() const
 {
-    return containerBlockSize == 1 ? 1 : requestedBlockSize;
+    return containerBlockSize == 1 ? 1 : blocks.getBlockSize();
 }
 
 void DynamicBlockSizeNode::process(ProcessData& d)
 {
-    runa::ReadWriteSpinLock::ScopedTryReadLock sl(chunkLock);
-
-    if (!sl.isLocked())
-        return;
-
-    ScopedProfiler sp(*this, requestedBlockSize);
-
-    if (requestedBlockSize == 1)
-        BlockRules::processFrames(d, serialProcessor);
-    else
-        BlockRules::processChunks(requestedBlockSize, d, serialProcessor);
+    ScopedProfiler sp(*this, blocks.getBlockSize());
+    blocks.process(d);
 }
 
 //==============================================================================
@@ -243,6 +134,7 @@ FixedBlockXNode::FixedBlockXNode(DspNetwork* n, juce::ValueTree d)
 void FixedBlockXNode::blockSizeChanged(const juce::var& v)
 {
     const auto s = v.toString().getIntValue();
+    DspNetwork::ScopedNetworkWriteLock sl(getRootNetwork(), true);
     blockSize = (s < 8 || !juce::isPowerOfTwo(s)) ? 64 : s;
     BlockRules::prepareAgain(*this, storedSpecs);
 }
@@ -256,8 +148,7 @@ void FixedBlockXNode::prepare(PrepareSpecs specs)
 
 void FixedBlockXNode::setBypassed(bool shouldBeBypassed)
 {
-    SerialNode::setBypassed(shouldBeBypassed);
-    BlockRules::prepareAgain(*this, getContainerSpecs());
+    BlockRules::setBypassed(*this, shouldBeBypassed, getContainerSpecs());
 }
 
 int FixedBlockXNode::getBlockSizeForChildNodes() const
@@ -290,8 +181,7 @@ void SingleSampleBlockX::prepare(PrepareSpecs specs)
 
 void SingleSampleBlockX::setBypassed(bool shouldBeBypassed)
 {
-    SerialNode::setBypassed(shouldBeBypassed);
-    BlockRules::prepareAgain(*this, getContainerSpecs());
+    BlockRules::setBypassed(*this, shouldBeBypassed, getContainerSpecs());
 }
 
 int SingleSampleBlockX::getBlockSizeForChildNodes() const

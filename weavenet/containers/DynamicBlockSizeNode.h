@@ -3,6 +3,10 @@
 #include "core/threads/ReadWriteSpinLock.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/node/NodeProperty.h"
+#include "weavenet/wrappers/BlockSplitter.h"
+#include "weavenet/wrappers/ChannelAdapter.h"
+#include "weavenet/wrappers/FrameProcessor.h"
+#include "weavenet/wrappers/SwitchableBlockSize.h"
 
 namespace weavenet
 {
@@ -22,6 +26,11 @@ struct BlockRules
     /** Prepares a container again under the network lock when the specs come
         from an earlier prepare, then runs the network's post-init functions. */
     static void prepareAgain(NodeBase& container, const PrepareSpecs& ps);
+
+    /** Stores the bypass flag and prepares the container again, both under
+        the network's write lock: no block sees the new flag with the
+        children still prepared for the old one. */
+    static void setBypassed(NodeBase& container, bool shouldBeBypassed, const PrepareSpecs& ps);
 };
 
 /** "container.dynamic_blocksize": chunks of a size chosen by "BlockSize"
@@ -47,13 +56,15 @@ public:
     }
 
     void setBlockSize(double v);
-    int getRequestedBlockSize() const noexcept { return requestedBlockSize; }
+    int getRequestedBlockSize() const noexcept { return blocks.getBlockSize(); }
+
+    /** The lock a size change takes (tests hold it to see a block skipped). */
+    runa::ReadWriteSpinLock& getBlockSizeLock() noexcept { return blocks.lock; }
 
 private:
     int appliedBlockSize = 64;
     PrepareSpecs storedSpecs;
-    int requestedBlockSize = 64;
-    runa::ReadWriteSpinLock chunkLock;
+    wrap::switchable_block_size<DynamicSerialProcessor> blocks;
 };
 
 /** "container.fix_blockx": chunks of the size in the "BlockSize" node
@@ -109,8 +120,7 @@ public:
 
     void setBypassed(bool shouldBeBypassed) override
     {
-        SerialNode::setBypassed(shouldBeBypassed);
-        BlockRules::prepareAgain(*this, getContainerSpecs());
+        BlockRules::setBypassed(*this, shouldBeBypassed, getContainerSpecs());
     }
 
     void process(ProcessData& d) override
@@ -118,7 +128,7 @@ public:
         if (isBypassed())
             serialProcessor.process(d);
         else
-            BlockRules::processChunks(N, d, serialProcessor);
+            wrap::block_splitter<N, DynamicSerialProcessor>::run(serialProcessor, d);
     }
 
     void processFrame(FrameData& d) override { serialProcessor.processFrame(d); }
@@ -131,17 +141,27 @@ public:
     }
 };
 
-/** "container.frameN_block": one frame of N channels per sample. */
+/** "container.frameN_block": one frame of N channels per sample; a block
+    with fewer channels gets silent ones, channels beyond N pass untouched. */
 template <int N>
 class SingleSampleBlock : public SerialNode
 {
 public:
-    SingleSampleBlock(DspNetwork* n, juce::ValueTree d) : SerialNode(n, d) {}
+    SingleSampleBlock(DspNetwork* n, juce::ValueTree d) : SerialNode(n, d) { frames.obj.obj.initialise(this); }
+
+    /** The children are prepared for N channels. */
+    void prepare(PrepareSpecs specs) override
+    {
+        NodeBase::prepare(specs);
+        auto childSpecs = specs;
+        childSpecs.numChannels = N;
+        prepareNodes(childSpecs);
+        frames.prepare(specs);
+    }
 
     void setBypassed(bool shouldBeBypassed) override
     {
-        SerialNode::setBypassed(shouldBeBypassed);
-        BlockRules::prepareAgain(*this, getContainerSpecs());
+        BlockRules::setBypassed(*this, shouldBeBypassed, getContainerSpecs());
     }
 
     void process(ProcessData& d) override
@@ -149,7 +169,7 @@ public:
         if (isBypassed())
             serialProcessor.process(d);
         else
-            BlockRules::processFrames(d, serialProcessor);
+            frames.process(d);
     }
 
     void processFrame(FrameData& d) override { serialProcessor.processFrame(d); }
@@ -159,6 +179,9 @@ public:
     {
         return "Per sample processing for " + juce::String(N) + " audio channels";
     }
+
+private:
+    wrap::channel_adapter<N, wrap::frame_processor<N, DynamicSerialProcessor>> frames;
 };
 
 } // namespace weavenet

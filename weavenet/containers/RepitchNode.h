@@ -1,11 +1,7 @@
 #pragma once
 
-#include "core/threads/ReadWriteSpinLock.h"
 #include "weavenet/containers/NodeContainer.h"
-
-#include <juce_audio_basics/juce_audio_basics.h>
-
-#include <vector>
+#include "weavenet/wrappers/Resampler.h"
 
 namespace weavenet
 {
@@ -16,12 +12,7 @@ namespace weavenet
 class RepitchNode : public SerialNode
 {
 public:
-    enum class Interpolation
-    {
-        Cubic,
-        Linear,
-        None
-    };
+    using Interpolation = wrap::switchable_interpolator::Type;
 
     RepitchNode(DspNetwork* n, juce::ValueTree d);
 
@@ -34,7 +25,7 @@ public:
     void processMonoFrame(float&) override {}
     void processStereoFrame(float&, float&) override {}
     void handleRunaEvent(runa::RunaEvent& e) override { serialProcessor.handleRunaEvent(e); }
-    void reset() override;
+    void reset() override { resampler.reset(); }
     void setBypassed(bool) override {}
 
     /** Children are prepared for the most samples they receive: twice the
@@ -46,31 +37,13 @@ public:
         return "Resamples the audio signal and processes its child nodes with a different sample rate";
     }
 
-    void setRepitchFactor(double v);
-    void setInterpolation(double v);
+    void setRepitchFactor(double v) { resampler.setFactor(v); }
+    void setInterpolation(double v) { resampler.setInterpolation(v); }
 
-    double getRepitchFactor() const noexcept { return factor; }
+    double getRepitchFactor() const noexcept { return resampler.getFactor(); }
 
 private:
-    /** One direction of one channel, in the three interpolation kinds. */
-    struct Interpolator
-    {
-        void reset() noexcept;
-        int process(Interpolation type, double speed, const float* in, float* out, int numOut, int numIn) noexcept;
-
-        juce::Interpolators::CatmullRom cubic;
-        juce::Interpolators::Linear linear;
-        juce::Interpolators::ZeroOrderHold none;
-    };
-
-    void resetInterpolators() noexcept;
-
-    Interpolation type = Interpolation::Cubic;
-    Interpolator interpolators[4]; // channel 0 back, channel 1 back, channel 0 forth, channel 1 forth
-    runa::ReadWriteSpinLock lock;
-    double factor = 1.0;
-    double inverse = 1.0;
-    std::vector<float> work;
+    wrap::resampler<DynamicSerialProcessor> resampler;
 };
 
 } // namespace weavenet

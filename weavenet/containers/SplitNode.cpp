@@ -1,9 +1,11 @@
 #include "weavenet/containers/SplitNode.h"
 
 #include "core/events/RunaEvent.h"
+#include "core/util/FloatSanitizers.h"
 #include "weavenet/containers/ChainNode.h"
 #include "weavenet/containers/CloneNode.h"
 #include "weavenet/containers/DynamicBlockSizeNode.h"
+#include "weavenet/containers/OversampleNode.h"
 #include "weavenet/containers/RepitchNode.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/PropertyIds.h"
@@ -12,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace weavenet
 {
@@ -241,6 +244,12 @@ void BranchNode::initBranchListener()
                                });
 }
 
+void BranchNode::setIndex(double v)
+{
+    currentIndex =
+        runa::FloatSanitizers::toClampedInt(std::round(v), -1, std::numeric_limits<int>::max(), currentIndex);
+}
+
 NodeBase* BranchNode::getSelected() const
 {
     return juce::isPositiveAndBelow(currentIndex, nodes.size()) ? nodes.getUnchecked(currentIndex).get() : nullptr;
@@ -318,9 +327,11 @@ NodeContainerFactory::NodeContainerFactory(DspNetwork* n) : NodeFactory(n)
     registerMonoNode("frame2_block", createContainer<SingleSampleBlock<2>>);
     registerMonoNode("framex_block", createContainer<SingleSampleBlockX>);
 
-    // the oversampling containers come with the node library
-    for (const auto& id : {"oversample2x", "oversample4x", "oversample8x", "oversample16x", "oversample"})
-        registerMonoNode(id, {});
+    registerMonoNode("oversample2x", createContainer<OversampleNode<2>>);
+    registerMonoNode("oversample4x", createContainer<OversampleNode<4>>);
+    registerMonoNode("oversample8x", createContainer<OversampleNode<8>>);
+    registerMonoNode("oversample16x", createContainer<OversampleNode<16>>);
+    registerMonoNode("oversample", createContainer<OversampleNode<-1>>);
 
     registerMonoNode("fix8_block", createContainer<FixedBlockNode<8>>);
     registerMonoNode("fix16_block", createContainer<FixedBlockNode<16>>);

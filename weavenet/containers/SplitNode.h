@@ -67,7 +67,9 @@ public:
     /** Follows the child list: "MaxValue" of "Index" is the last child's index. */
     void initBranchListener();
 
-    void setIndex(double v) { currentIndex = static_cast<int>(std::round(v)); }
+    /** The nearest whole index; a value that is not finite keeps the
+        current child, one far outside selects none. */
+    void setIndex(double v);
     int getCurrentIndex() const noexcept { return currentIndex; }
 
 private:

@@ -59,12 +59,22 @@ struct oscillator : public OscillatorDisplayProvider, public polyphonic_base, pu
         add("Gain", runa::ParameterRange(0.0, 1.0), 1.0, [](void* o, double v) { static_cast<O*>(o)->setGain(v); });
     }
 
+    /** Without a sample rate the phase step stays; the multiplier is
+        clamped again and the display redraws. */
     void prepare(PrepareSpecs ps) override
     {
         OscillatorDisplayProvider::prepare(ps);
         sampleRate = ps.sampleRate;
         voiceData.prepare(ps);
         setFrequency(freqValue);
+
+        const auto multiplier = juce::jlimit(0.001, 100.0, uiData.multiplier);
+        uiData.multiplier = multiplier;
+
+        for (auto& v : voiceData)
+            v.multiplier = multiplier;
+
+        refreshDisplay();
     }
 
     /** The voices in scope restart at uptime 0. */

@@ -1,37 +1,40 @@
 #pragma once
 
+#include "core/util/RelaxedAtomic.h"
 #include "frontend/TempoListener.h"
 #include "weavenet/core/PolyHandler.h"
 
 #include <array>
-#include <atomic>
 
 namespace weavenet
 {
 namespace core
 {
 
-/** The stretch player's shared parts; so far its tempo syncer. */
+/** The stretch player's shared parts; so far its tempo syncer. The
+    one-voice form serves the loop player, the 256-voice form the sampler. */
 template <int NV>
 struct stretch_player
 {
     /** Follows the host tempo and keeps per voice the tempo, length and
-        beat count of the sample it plays. */
+        quarter-note count of the sample it plays. Written by its owner and
+        the tempo callbacks, read on the audio thread. */
     struct tempo_syncer : public runa::TempoListener
     {
         struct Data
         {
-            double sampleTempo = 120.0;
-            double numSamples = 0.0;
-            double numQuarters = 0.0;
-            int flag = 0;
+            runa::RelaxedAtomic<double> sampleTempo{120.0};
+            runa::RelaxedAtomic<double> numSamples{0.0};
+            runa::RelaxedAtomic<double> numQuarters{0.0};
+            runa::RelaxedAtomic<int> flag{0};
         };
 
-        void tempoChanged(double newTempo) override { bpm.store(newTempo); }
+        /** Stores the host tempo. */
+        void tempoChanged(double newTempo) override { bpm = newTempo; }
 
         void setPolyHandler(runa::PolyHandler* h) noexcept { polyHandler = h; }
 
-        /** The voice's record, or all records when no voice is current. */
+        /** The current voice's record, or every record when no voice is current. */
         template <typename F>
         void forEachCurrentVoice(F&& f)
         {
@@ -51,10 +54,11 @@ struct stretch_player
         }
 
         Data& get(int voiceIndex) noexcept { return data[static_cast<size_t>(voiceIndex)]; }
-        double getBpm() const noexcept { return bpm.load(); }
+        const Data& get(int voiceIndex) const noexcept { return data[static_cast<size_t>(voiceIndex)]; }
+        double getBpm() const noexcept { return bpm.get(); }
 
-        std::atomic<double> bpm{120.0};
-        int enabled = 1;
+        runa::RelaxedAtomic<double> bpm{120.0};
+        runa::RelaxedAtomic<int> enabled{1};
         std::array<Data, NV> data;
         runa::PolyHandler* polyHandler = nullptr;
     };

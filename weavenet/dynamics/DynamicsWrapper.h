@@ -68,8 +68,10 @@ public:
     void prepare(PrepareSpecs ps) override
     {
         display_buffer_base::prepare(ps);
-        processor.setSampleRate(ps.sampleRate);
+        processor.prepare(ps.sampleRate);
     }
+
+    void reset() { processor.reset(); }
 
     void setThreshold(double dB) { processor.setThresh(dB); }
     void setAttack(double ms) { processor.setAttack(ms); }

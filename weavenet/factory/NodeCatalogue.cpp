@@ -2,10 +2,7 @@
 
 #include "weavenet/node/InterpretedNode.h"
 #include "weavenet/nodes/math/MathCreators.h"
-#include "weavenet/routing/GlobalCableNode.h"
-#include "weavenet/routing/GlobalReceiveNode.h"
-#include "weavenet/routing/GlobalRoutingNodeBase.h"
-#include "weavenet/routing/LocalCableBase.h"
+#include "weavenet/nodes/routing/RoutingCreators.h"
 
 #include <algorithm>
 #include <map>
@@ -96,8 +93,9 @@ const CatalogueEntry routingEntries[] = {
     {"global_send", Registration::Mono, Wrapper::OwnClass, ""},
     {"global_receive", Registration::MonoPoly, Wrapper::OwnClass, ""},
     {"global_cable", Registration::Mono, Wrapper::OwnClass, ""},
-    {"local_cable", Registration::Mono, Wrapper::Cable, ""},
-    {"local_cable_unscaled", Registration::Mono, Wrapper::Cable, ""},
+    // graph nodes of their own: their peers are the manager's cables of one id
+    {"local_cable", Registration::Mono, Wrapper::OwnClass, ""},
+    {"local_cable_unscaled", Registration::Mono, Wrapper::OwnClass, ""},
     {"event_data_reader", Registration::MonoPoly, Wrapper::Mod,
      "reads data that was written to the event ID storage of the global routing manager"},
     {"event_data_writer", Registration::MonoPoly, Wrapper::Node,
@@ -253,14 +251,8 @@ Bindings& getBindings()
     static Bindings b;
     static const bool builtIn = []
     {
-        b.builtIn["routing.global_send"] = {routing::GlobalSendNode::createNode, {}};
-        b.builtIn["routing.global_cable"] = {routing::GlobalCableNode::createNode, {}};
-        b.builtIn["routing.global_receive"] = {routing::GlobalReceiveNode<1>::createNode,
-                                               routing::GlobalReceiveNode<256>::createNode};
-        b.builtIn["routing.local_cable"] = {routing::local_cable::createNode, {}};
-        b.builtIn["routing.local_cable_unscaled"] = {routing::local_cable_unscaled::createNode, {}};
-
         addFamily(b, "math", math::MathCreators::getAll());
+        addFamily(b, "routing", routing::RoutingCreators::getAll());
         return true;
     }();
 

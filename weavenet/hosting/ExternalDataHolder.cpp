@@ -67,6 +67,24 @@ void ExternalDataHolder::refreshExternalData(weavenet::OpaqueNode& node, Externa
         });
 }
 
+void ExternalDataHolder::forEachDataObject(ExternalDataHolder* holder,
+                                           const std::function<void(const ExternalData&, int)>& f)
+{
+    if (holder == nullptr || !f)
+        return;
+
+    int slot = 0;
+
+    ExternalData::forEachType(
+        [&](ExternalData::DataType t)
+        {
+            const auto numObjects = holder->getNumDataObjects(t);
+
+            for (int i = 0; i < numObjects; ++i)
+                f(holder->getData(t, i), slot++);
+        });
+}
+
 ExternalDataHolderWithForcedUpdate::ForcedUpdateListener::~ForcedUpdateListener()
 {
     masterReference.clear();

@@ -59,6 +59,11 @@ public:
         the source's object of that kind and index (empty when missing), under
         slot numbers counting up from 0 across the kinds. */
     static void refreshExternalData(weavenet::OpaqueNode& node, ExternalDataHolder& source);
+
+    /** Calls f with the descriptor and the running slot number (from 0
+        across the kinds) of every object the holder has; nothing for a
+        null holder. */
+    static void forEachDataObject(ExternalDataHolder* holder, const std::function<void(const ExternalData&, int)>& f);
 };
 
 /** An owner that can tell the users of its objects to link again, for

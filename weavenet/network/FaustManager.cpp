@@ -76,11 +76,15 @@ void DspNetwork::FaustManager::sendCompileMessage(const juce::File& f, juce::Not
 
     juce::WeakReference<FaustManager> safeThis(this);
 
+    // a manager gone before the job runs leaves nothing to compile with
     auto job = [safeThis, f, notify](runa::Processor*)
     {
-        if (auto* m = safeThis.get())
-            m->compile(f, notify);
+        auto* m = safeThis.get();
 
+        if (m == nullptr)
+            return runa::SafeFunctionCall::noModule;
+
+        m->compile(f, notify);
         return runa::SafeFunctionCall::done;
     };
 

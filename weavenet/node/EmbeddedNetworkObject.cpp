@@ -6,8 +6,10 @@
 #include "weavenet/kolt/DllBoundaryTempoSyncer.h"
 #include "weavenet/network/DspNetworkHolder.h"
 #include "weavenet/node/InterpretedNode.h"
+#include "weavenet/node/OpaqueNodeDataHolder.h"
 #include "weavenet/node/PropertyIds.h"
 
+#include <functional>
 #include <utility>
 
 namespace weavenet
@@ -189,6 +191,43 @@ EmbeddedNetworkObject* EmbeddedNetworkObject::initOpaqueNode(OpaqueNode& o)
     return obj;
 }
 
+int EmbeddedNetworkObject::countDataSlots(const juce::ValueTree& networkTree, kolt::ExternalData::DataType t)
+{
+    const auto listId = kolt::ExternalData::getDataTypeName(t, true);
+    int count = 0;
+
+    std::function<void(const juce::ValueTree&)> visit = [&](const juce::ValueTree& v)
+    {
+        for (auto entry : v.getChildWithName(PropertyIds::ComplexData).getChildWithName(listId))
+        {
+            const int index = static_cast<int>(entry[PropertyIds::Index]);
+
+            if (juce::isPositiveAndBelow(index, MaxDataSlotsPerType))
+                count = juce::jmax(count, index + 1);
+        }
+
+        for (auto child : v)
+            visit(child);
+    };
+
+    visit(networkTree);
+    return count;
+}
+
+kolt::ExternalDataHolder* EmbeddedNetworkObject::createDataHolder(InterpretedNodeBase& node,
+                                                                  const juce::ValueTree& networkTree)
+{
+    auto& o = node.getOpaqueNode();
+
+    for (int t = 0; t < OpaqueNode::NumDataTypes; ++t)
+        o.numDataObjects[t] = countDataSlots(networkTree, static_cast<kolt::ExternalData::DataType>(t));
+
+    // a network that shares no data gets no holder (a modulation node still
+    // gets its drag strip)
+    node.createDataHolder();
+    return node.getDataHolder();
+}
+
 NodeBase* EmbeddedNetworkObject::createNode(DspNetwork* parent, juce::ValueTree nodeTree,
                                             const juce::ValueTree& networkTree, bool isModNode)
 {
@@ -200,14 +239,15 @@ NodeBase* EmbeddedNetworkObject::createNode(DspNetwork* parent, juce::ValueTree 
                                : InterpretedNode::create(parent, nodeTree, fill, noEditor);
 
     auto* holder = parent != nullptr ? parent->getNetworkHolder() : nullptr;
+    auto* interpreted = dynamic_cast<InterpretedNodeBase*>(node);
 
-    if (holder == nullptr || obj == nullptr)
+    if (holder == nullptr || obj == nullptr || interpreted == nullptr)
         return node;
 
-    auto* embedded = holder->addEmbeddedNetwork(parent, networkTree.createCopy(), parent->getExternalDataHolder());
+    auto embeddedTree = networkTree.createCopy();
+    auto* embedded = holder->addEmbeddedNetwork(parent, embeddedTree, createDataHolder(*interpreted, embeddedTree));
     obj->setNetwork(embedded);
 
-    auto* interpreted = dynamic_cast<InterpretedNodeBase*>(node);
     ParameterDescriptionList list;
     obj->createParameters(list);
     interpreted->getOpaqueNode().fillParameterList(list);

@@ -9,6 +9,7 @@
 namespace weavenet
 {
 
+class InterpretedNodeBase;
 class NodeBase;
 class OpaqueNode;
 
@@ -53,11 +54,24 @@ public:
 
     /** Builds the node for a library entry carrying the network tree: an
         interpreted node (a modulation node when isModNode is set) whose
-        embedded network is made by the parent network's holder. */
+        embedded network is made by the parent network's holder and takes its
+        shared data from the node's own data slots. */
     static NodeBase* createNode(DspNetwork* parent, juce::ValueTree nodeTree, const juce::ValueTree& networkTree,
                                 bool isModNode);
 
+    /** Shared data indices at or past this are not given slots (a node
+        asking for one keeps its embedded data). */
+    static constexpr int MaxDataSlotsPerType = 64;
+
+    /** The shared data objects of one type the nodes of a network tree refer
+        to: one past the highest "Index" of their data entries. */
+    static int countDataSlots(const juce::ValueTree& networkTree, kolt::ExternalData::DataType t);
+
 private:
+    /** Gives the node one data slot per shared data object of the network
+        tree; the slots' holder (none without slots) serves the network. */
+    static kolt::ExternalDataHolder* createDataHolder(InterpretedNodeBase& node, const juce::ValueTree& networkTree);
+
     void setParameter(int index, double value);
 
     template <int Index>

@@ -1,5 +1,6 @@
 #include "weavenet/node/NodeComponent.h"
 
+#include "weavenet/node/NetworkEditorGlue.h"
 #include "weavenet/node/NodeBase.h"
 
 namespace weavenet
@@ -25,6 +26,10 @@ DefaultParameterNodeComponent::DefaultParameterNodeComponent(NodeBase* n, juce::
         addAndMakeVisible(*extra);
 }
 
-LockedContainerExtraComponent::LockedContainerExtraComponent(NodeBase* n) : node(n) {}
+LockedContainerExtraComponent::LockedContainerExtraComponent(NodeBase* n) : node(n)
+{
+    if (n != nullptr)
+        connections = NetworkEditorGlue::findOutsideConnections(*n);
+}
 
 } // namespace weavenet

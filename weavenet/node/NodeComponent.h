@@ -49,14 +49,19 @@ private:
     std::unique_ptr<juce::Component> extra;
 };
 
-/** The extra component of a locked container's parameter panel. */
+/** The extra component of a locked container's parameter panel. It keeps
+    the connections from outside that drive the container's automated
+    parameters, for the editor to show. */
 class LockedContainerExtraComponent : public juce::Component
 {
 public:
     explicit LockedContainerExtraComponent(NodeBase* n);
 
+    const juce::Array<juce::ValueTree>& getOutsideConnections() const noexcept { return connections; }
+
 private:
     juce::WeakReference<NodeBase> node;
+    juce::Array<juce::ValueTree> connections;
 };
 
 } // namespace weavenet

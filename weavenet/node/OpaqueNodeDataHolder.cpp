@@ -85,6 +85,9 @@ void OpaqueNodeDataHolder::setExternalData(const kolt::ExternalData& d, int inde
     data::base::setExternalData(d, index);
     opaqueNode.setExternalData(d, index);
 
+    // nodes of a nested network served by this holder fetch the new object
+    sendForceUpdateMessage(this, d.dataType, index);
+
     if (d.dataType == kolt::ExternalData::DataType::DisplayBuffer)
         if (auto* rb = dynamic_cast<runa::SimpleRingBuffer*>(d.obj))
             runa::SimpleRingBuffer::refreshPropertyObject(rb);

@@ -1,6 +1,7 @@
 #include "weavenet/node/RangePresets.h"
 
 #include "core/platform/Platform.h"
+#include "resources/support/XmlFileReader.h"
 
 #include <cmath>
 
@@ -45,7 +46,9 @@ RangePresets::RangePresets(const juce::File& appDataFolder)
     folder.createDirectory();
     file = folder.getChildFile("RangePresets.xml");
 
-    if (auto xml = juce::XmlDocument::parse(file))
+    juce::String error;
+
+    if (auto xml = runa::XmlFileReader::read(file, error))
     {
         const auto v = juce::ValueTree::fromXml(*xml);
 

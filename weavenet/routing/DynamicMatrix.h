@@ -1,6 +1,8 @@
 #pragma once
 
 #include "modules/routing/RoutableProcessor.h"
+#include "weavenet/hosting/PrepareSpecs.h"
+#include "weavenet/hosting/ProcessData.h"
 #include "weavenet/node/NodeProperty.h"
 
 #include <array>
@@ -21,11 +23,33 @@ class dynamic_matrix : public runa::RoutableProcessor
 public:
     static constexpr int NumChannels = runa::RoutableProcessor::MatrixData::NumMaxChannels;
 
+    static const char* getDescription() { return "A dynamic routing matrix for any arbitrary channel routing"; }
+
     dynamic_matrix();
     ~dynamic_matrix() override;
 
-    /** Binds "EmbeddedData" to the node's properties. */
+    /** Binds "EmbeddedData" to the node's properties: a text set there
+        restores the matrix; one that does not decode keeps the matrix. */
     void initialise(NodeBase* n);
+
+    /** Source and destination counts follow the channel count. */
+    void prepare(const PrepareSpecs& ps);
+
+    /** Every output channel is the sum of the inputs routed or sent to it;
+        an input with no target is silenced. Blocks of 1 to 8 channels are
+        routed, others pass unchanged. The peaks before and after go to the
+        matrix's meters. */
+    void process(ProcessData& d) noexcept;
+
+    template <size_t C>
+    void processFrame(std::array<float, C>& f) noexcept
+    {
+        route(f.data(), static_cast<int>(C));
+    }
+
+    /** Restores the matrix from a state text; false (nothing changed) when
+        it is not a matrix state. */
+    bool restoreFromText(const juce::String& text);
 
     void setUndoManager(juce::UndoManager* um) noexcept { undoManager = um; }
 
@@ -46,6 +70,10 @@ public:
     void connectionChanged() override { updateData(); }
 
 private:
+    /** Routes one frame of c samples in place. */
+    void route(float* frame, int c) const noexcept;
+    void refreshTables();
+
     using Table = std::array<std::atomic<std::int8_t>, NumChannels>;
 
     static int tableEntry(const Table& t, int source) noexcept

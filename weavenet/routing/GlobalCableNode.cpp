@@ -3,6 +3,7 @@
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/PropertyIds.h"
 #include "weavenet/routing/GlobalRoutingNodeBase.h"
+#include "weavenet/templates/NodePropertyRegistry.h"
 
 namespace weavenet
 {
@@ -14,6 +15,8 @@ GlobalCableNode::GlobalCableNode(DspNetwork* n, juce::ValueTree d)
       manager(GlobalRoutingManager::getOrCreate(n != nullptr ? n->getMainController() : nullptr)),
       connection(PropertyIds::Connection, juce::String())
 {
+    NodePropertyRegistry::addNodeId("global_cable", "IsControlNode");
+    NodePropertyRegistry::addNodeId("global_cable", "IsFixRuntimeTarget");
     connection.initialise(this);
     connection.setAdditionalCallback([this](const juce::Identifier& id, const juce::var& v)
                                      { updateConnection(id, v); });

@@ -1,6 +1,7 @@
 #include "weavenet/routing/GlobalReceiveNode.h"
 
 #include "core/events/RunaEvent.h"
+#include "core/util/RelaxedFloatAccess.h"
 #include "frontend/MainController.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
@@ -35,8 +36,9 @@ ParameterDescriptionList GlobalReceiveNode<NV>::createInternalParameterList()
 template <int NV>
 void GlobalReceiveNode<NV>::setGain(double v)
 {
+    // read by the audio thread while another thread writes
     for (auto& g : gain)
-        g = static_cast<float>(v);
+        runa::RelaxedFloatAccess::store(&g, static_cast<float>(v));
 }
 
 template <int NV>
@@ -77,7 +79,7 @@ void GlobalReceiveNode<NV>::process(ProcessData& data)
         return;
 
     auto& offset = readOffset.get();
-    offset = currentSignal->pull(data, gain.get(), offset);
+    offset = currentSignal->pull(data, runa::RelaxedFloatAccess::load(&gain.get()), offset);
 }
 
 template <int NV>

@@ -791,7 +791,7 @@ void GlobalRoutingManager::handleParsingError(const char* data, int size)
     const auto numBytes = (size_t)juce::jmax(0, size);
 
     if (data != nullptr && runa::Utf8::isWellFormed(reinterpret_cast<const std::uint8_t*>(data), numBytes))
-        text = juce::String(juce::CharPointer_UTF8(data), numBytes);
+        text = juce::String::fromUTF8(data, static_cast<int>(numBytes)); // a byte count, not characters
     else
         text = juce::MemoryBlock(data, numBytes).toBase64Encoding() + "(converted to Base64)";
 
@@ -825,7 +825,7 @@ void GlobalRoutingManager::handleOSCMessage(const juce::OSCMessage& message)
             value = arg.getFloat32();
         else if (!arg.isBlob())
         {
-            sendErrorMessage("Illegal OSC type: " + juce::String((int)arg.getType()));
+            sendErrorMessage("Illegal OSC type: " + juce::String::charToString((juce::juce_wchar)arg.getType()));
             continue;
         }
 
@@ -840,6 +840,7 @@ void GlobalRoutingManager::handleOSCMessage(const juce::OSCMessage& message)
         }
 
         juce::ReferenceCountedArray<Cable> matching;
+        bool toSignal = false;
 
         {
             const juce::ScopedLock sl(slotLock);
@@ -847,7 +848,13 @@ void GlobalRoutingManager::handleOSCMessage(const juce::OSCMessage& message)
             for (auto* c : cables)
                 if (c->id.startsWithChar('/') && c->id == id)
                     matching.add(static_cast<Cable*>(c));
+
+            for (auto* s : signals)
+                toSignal |= s->id.startsWithChar('/') && s->id == id;
         }
+
+        if (toSignal)
+            sendErrorMessage("Can't send OSC messages to signal cables");
 
         // compared as the cable keeps it, so 1.05 onto 1 is no change
         for (auto* c : matching)

@@ -5,6 +5,7 @@
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
 #include "weavenet/routing/GlobalRoutingNodeBase.h"
+#include "weavenet/templates/NodePropertyRegistry.h"
 
 namespace weavenet
 {
@@ -315,6 +316,7 @@ NodeBase* local_cable::createNode(DspNetwork* n, juce::ValueTree d)
 
 NodeBase* local_cable_unscaled::createNode(DspNetwork* n, juce::ValueTree d)
 {
+    NodePropertyRegistry::addNodeId("local_cable_unscaled", "UseUnnormalisedModulation");
     return new local_cable_unscaled(n, d);
 }
 

@@ -115,6 +115,7 @@ TEST(GraphicsUtilitiesTest, SvgRendersOnlyWhereItMayWait)
     const Case cases[] = {
         {"not xml at all <", 0},
         {"<html><body/></html>", 0},
+        {"<0>&<O>&#x;>", 0}, // an entity the parser would read past the text on
         {square.toRawUTF8(), 20 * 20},
     };
 

@@ -38,6 +38,18 @@ TEST(XmlNestingCheck, RefusesDeepNestingDocumentTypesAndBrokenText)
         {"a processing instruction inside a comment", "<a><!-- <?x?> --></a>", 4, true},
         {"a processing instruction behind a broken tag's quote", "<a><b=<c d\"x\" s=\"<?x?>\n1\"></a>", 4, true},
         {"a processing instruction in a comment before the root", "<!-- <?x?> --><a/>", 4, false},
+        {"named and numbered references", "<a t=\"&quot;&#x41;&#65;&AMP;\">&lt;&gt;&apos;&#x10FFFF;</a>", 4, false},
+        {"an unknown entity naming a tag", "<0>&<O>&#x;>", 4, true},
+        {"an unknown entity in a value", "<a t=\"&e;\"/>", 4, true},
+        {"a reference without its semicolon", "<a>&amp</a>", 4, true},
+        {"a number without digits", "<a>&#;</a>", 4, true},
+        {"a hex number without digits", "<a>&#x;</a>", 4, true},
+        {"a broken hex number", "<a>&#xg;</a>", 4, true},
+        {"the number zero", "<a>&#0;</a>", 4, true},
+        {"a surrogate", "<a>&#xD800;</a>", 4, true},
+        {"beyond Unicode", "<a>&#1114112;</a>", 4, true},
+        {"a number cut by the end", "<a>&#x41", 4, true},
+        {"references inside comments and character data", "<a><!-- &x --><![CDATA[&y]]></a>", 4, false},
     };
 
     for (const auto& c : cases)

@@ -50,6 +50,8 @@ TEST_F(DocumentNavigationTest, TargetsAndDirections)
         {code, {1, 0}, {{Target::firstNonWhitespace, right}}, {1, 4}},
         {"    int x;", {0, 7}, {{Target::firstNonWhitespace, left}}, {0, 4}},
         {"    int x;", {0, 4}, {{Target::firstNonWhitespace, left}}, {0, 0}},
+        {"    int x;", {0, 5}, {{Target::firstNonWhitespace, left}}, {0, 4}},
+        {"a\n  b", {1, 3}, {{Target::firstNonWhitespace, left}}, {1, 2}},
         {code, {1, 6}, {{Target::subLineStart, left}}, {1, 4}},
         {code, {2, 10}, {{Target::expression, left}}, {2, 4}},
         {code, {2, 11}, {{Target::expression, left}}, {2, 11}},

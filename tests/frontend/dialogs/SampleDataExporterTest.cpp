@@ -130,6 +130,24 @@ TEST_F(ExporterFixture, MetadataHoldsTheChosenBitDepthAndOptionalKeysInOrder)
     }
 }
 
+// the toolkit's tree reader recursed once per level until the stack was gone
+TEST_F(ExporterFixture, ADeeplyNestedBinaryRxiFileHasNoName)
+{
+    // each level: the type "a", no properties, one child; the last has none
+    juce::MemoryOutputStream out;
+
+    for (int i = 0; i < 100000; ++i)
+        for (char b : {'a', '\0', '\0', '\1', '\1'})
+            out.writeByte(b);
+
+    for (char b : {'a', '\0', '\0', '\0'})
+        out.writeByte(b);
+
+    const auto f = context.sandbox.getChildFile("deep.rxi");
+    ASSERT_TRUE(f.replaceWithData(out.getData(), out.getDataSize()));
+    EXPECT_EQ(SampleDataExporter::readRxiName(f), "");
+}
+
 TEST_F(ExporterFixture, CollectsEveryExistingMonolithOnceSorted)
 {
     context.addMonolithMap("Piano/Soft", 2);

@@ -126,6 +126,72 @@ TEST(FadingDelayLine, AChangeDuringACrossfadeWaitsForItsEnd)
     EXPECT_EQ(line->getDelayTimeSamples(), 50);
 }
 
+TEST(FadingDelayLine, TheRingSizeCapsTheDelay)
+{
+    // 1000 ms at 96 kHz asks for 96000 samples
+    auto big = std::make_unique<FixedDelayLine<65536>>();
+    auto small = std::make_unique<FixedDelayLine<4096>>();
+
+    big->setSampleRate(96000.0);
+    small->setSampleRate(96000.0);
+    big->setDelayTimeSeconds(1.0);
+    small->setDelayTimeSeconds(1.0);
+    EXPECT_EQ(big->getDelayTimeSamples(), 65535);
+    EXPECT_EQ(small->getDelayTimeSamples(), 4095);
+
+    small->setFadeTimeSamples(0);
+    small->setDelayTimeSeconds(std::nan(""));
+    EXPECT_EQ(small->getDelayTimeSamples(), 0) << "NaN is no delay";
+}
+
+TEST(FadingDelayLine, HalfwayThroughTheFadeBothPositionsMixEvenly)
+{
+    // old delay 0 reads the input, the new one (1000) the zeroed ring
+    auto line = std::make_unique<Line>();
+    line->setFadeTimeSamples(0);
+    line->setDelayTimeSamples(0);
+    line->setFadeTimeSamples(512);
+
+    std::vector<float> ones(2000, 1.0f);
+    line->processBlock(ones.data(), 1500);
+    line->setDelayTimeSamples(1000);
+
+    std::vector<float> out(600, 0.0f);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = line->processSample(i < 256 ? 1.0f : 0.5f);
+
+    // at 256 the old position reads the input (0.5), the new one an old 1
+    EXPECT_FLOAT_EQ(out[256], 0.5f * 0.5f + 0.5f * 1.0f);
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+    EXPECT_FLOAT_EQ(out[599], 1.0f) << "after the fade the new position reads the ring of ones";
+}
+
+TEST(FadingDelayLine, ResetSilencesTheCurrentDelay)
+{
+    auto line = std::make_unique<Line>();
+    line->setFadeTimeSamples(0);
+    line->setDelayTimeSamples(300);
+
+    std::vector<float> ones(1000, 1.0f);
+    line->processBlock(ones.data(), 1000);
+    ASSERT_EQ(ones[999], 1.0f);
+
+    line->reset();
+    std::vector<float> after(400, 1.0f);
+
+    // frames and blocks read the same
+    for (size_t i = 0; i < 200; ++i)
+        after[i] = line->processSample(after[i]);
+
+    line->processBlock(after.data() + 200, 200);
+
+    for (size_t i = 0; i < 300; ++i)
+        ASSERT_EQ(after[i], 0.0f) << i;
+
+    EXPECT_EQ(after[300], 1.0f);
+    EXPECT_EQ(line->getDelayTimeSamples(), 300);
+}
+
 TEST(FadingDelayLine, TimeChangesFromAnotherThreadNeverTearTheLine)
 {
     auto line = std::make_unique<Line>();

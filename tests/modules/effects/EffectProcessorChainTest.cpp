@@ -518,16 +518,16 @@ TEST_F(EffectChainTest, FactoryListsEveryEffectTypeAndCreatesNoneThatIsMissing)
         EXPECT_EQ(f->getTypeIndex(juce::Identifier(expectedIds[i])), i);
         std::unique_ptr<Processor> created(f->createProcessor(i, "X"));
 
-        if (juce::String(expectedIds[i]) == "MidiMetronome")
-            EXPECT_NE(dynamic_cast<MidiMetronome*>(created.get()), nullptr);
-        else if (juce::String(expectedIds[i]) == "CurveEq")
-            EXPECT_NE(dynamic_cast<CurveEq*>(created.get()), nullptr);
-        else if (juce::String(expectedIds[i]) == "PolyphonicFilter")
-            EXPECT_NE(dynamic_cast<PolyFilterEffect*>(created.get()), nullptr);
-        else if (juce::String(expectedIds[i]) == "SimpleGain")
-            EXPECT_NE(dynamic_cast<GainEffect*>(created.get()), nullptr);
-        else
+        // the harmonic filters and shape effects have no class yet; the
+        // script and hardcoded rows need their registered creators
+        const juce::StringArray missing{
+            "HarmonicFilter",      "HarmonicFilterMono",   "ShapeFX", "PolyshapeFX", "ScriptFX", "PolyScriptFX",
+            "Hardcoded Master FX", "HardcodedPolyphonicFX"};
+
+        if (missing.contains(expectedIds[i]))
             EXPECT_EQ(created, nullptr) << expectedIds[i] << " has no class in this build";
+        else
+            EXPECT_EQ(created != nullptr ? created->getType().toString() : juce::String(), expectedIds[i]);
     }
 
     struct Name

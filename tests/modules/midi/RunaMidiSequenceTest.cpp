@@ -95,6 +95,34 @@ TEST(RunaMidiSequenceTest, LoadingAFileScalesTicksAndReadsTempoAndBars)
     }
 }
 
+// The denominator is a power of two in a byte: the toolkit's reader shifted
+// by 52 for the byte 52.
+TEST(RunaMidiSequenceTest, TimeSignaturesWithImpossiblePowersAreIgnored)
+{
+    struct Case
+    {
+        std::uint8_t numerator, power;
+        double expectedNominator, expectedDenominator;
+    };
+
+    for (const auto& c : {Case{3, 3, 3.0, 8.0}, Case{5, 52, 4.0, 4.0}, Case{0, 2, 4.0, 4.0}})
+    {
+        const std::uint8_t bytes[] = {0xff, 0x58, 0x04, c.numerator, c.power, 24, 8};
+        juce::MidiMessageSequence track;
+        track.addEvent(juce::MidiMessage(bytes, static_cast<int>(sizeof(bytes))), 0.0);
+        track.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<std::uint8_t>(100)), 0.0);
+
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote(960);
+        file.addTrack(track);
+
+        RunaMidiSequence s;
+        s.loadFrom(file);
+        EXPECT_EQ(s.getTimeSignature().nominator, c.expectedNominator) << int(c.power);
+        EXPECT_EQ(s.getTimeSignature().denominator, c.expectedDenominator) << int(c.power);
+    }
+}
+
 TEST(RunaMidiSequenceTest, SavedStateRestoresTracksAndSignature)
 {
     auto s = makeSequence(makeTrack({{60, 0.0}, {64, 960.0}, {67, 2880.0}}, 480.0), 2.0);

@@ -4,10 +4,12 @@
 
 #include "modules/sampler/ModulatorSampler.h"
 
+#include "core/util/CheckedAudioReader.h"
 #include "frontend/SampleManager.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 #include "resources/pools/PoolCollection.h"
+#include "tests/CraftedAudioFiles.h"
 #include "tests/frontend/FrontendTestHelpers.h"
 #include "tests/modules/sampler/TestSampleFiles.h"
 #include "tests/modules/synth/TestMasterChain.h"
@@ -472,6 +474,21 @@ TEST_F(ModulatorSamplerSoundTest, NormalisationGain)
     um.undo();
     EXPECT_TRUE(s->getData().hasProperty("NormalizedPeak"));
     EXPECT_FLOAT_EQ(s->getNormalizedPeak(), 4.0f);
+}
+
+// The sound's range and its peak scan once ran over all the frames a header
+// claims: two billion for a FLAC of a hundred bytes.
+TEST_F(ModulatorSamplerSoundTest, AFileEndsWhereItsBytesDoWhateverItsHeaderClaims)
+{
+    const auto f = files.dir.getChildFile("claiming.flac");
+    const auto bytes = test::crafted_audio::flacClaimingFrames(0xffffffffu);
+    ASSERT_TRUE(f.replaceWithData(bytes.getData(), bytes.getSize()));
+
+    auto s = load({sample(f, {{"Normalized", 1}})})[0];
+    ASSERT_NE(s->getReferenceToSound(0), nullptr);
+    EXPECT_LE(static_cast<juce::int64>(s->getReferenceToSound(0)->getSampleEnd()),
+              static_cast<juce::int64>(bytes.getSize()) * CheckedAudioReader::maxFramesPerByte);
+    EXPECT_FLOAT_EQ(s->getNormalizedPeak(), 0.0f);
 }
 
 TEST_F(ModulatorSamplerSoundTest, FilesMicrophonesAndPurging)

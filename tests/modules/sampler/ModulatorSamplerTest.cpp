@@ -159,5 +159,40 @@ TEST_F(ModulatorSamplerTest, StatesLoadMapsOfTheProjectOnly)
     EXPECT_TRUE(sampler->saveToValueTree().getProperty("SampleMapID").toString().contains("Stored"));
 }
 
+// Loose map files once went straight to the toolkit's parser, which hangs on
+// a processing instruction inside the root, reads past a file that ends in a
+// broken character and recurses through deep nesting.
+TEST_F(ModulatorSamplerTest, LooseMapFilesAreReadThroughTheCheckedReader)
+{
+    const auto folder = mc.getSampleManager().getProjectHandler().getRootFolder().getChildFile("SampleMaps");
+    ASSERT_TRUE(folder.createDirectory());
+
+    struct Row
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool loads;
+    };
+
+    const auto text = [](const juce::String& t) { return juce::MemoryBlock(t.toRawUTF8(), t.getNumBytesAsUTF8()); };
+    const Row rows[] = {
+        {"Plain", text("<samplemap ID=\"Plain\"><sample FileName=\"x.wav\"/></samplemap>"), true},
+        {"Instruction", text("<samplemap> <?x?>b</samplemap>"), false},
+        {"Broken", juce::MemoryBlock("<a>\xc3", 4), false},
+        {"Deep", text("<samplemap>" + juce::String::repeatedString("<a>", 100000) + "</samplemap>"), false},
+    };
+
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        const auto file = folder.getChildFile(juce::String(r.name) + ".xml");
+        ASSERT_TRUE(file.replaceWithData(r.bytes.getData(), r.bytes.getSize()));
+
+        EXPECT_EQ(sampler->loadSampleMap(
+                      PoolReference(&mc, "{PROJECT_FOLDER}" + juce::String(r.name), FileHandlerBase::SampleMaps)),
+                  r.loads);
+    }
+}
+
 } // namespace
 } // namespace runa

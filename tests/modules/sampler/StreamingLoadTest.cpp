@@ -5,7 +5,7 @@
 
 #include "modules/sampler/StreamingSamplerVoice.h"
 #include "tests/AllocationCounting.h"
-#include "tests/LockProbe.h"
+#include "tests/AllocationCounting.h"
 #include "tests/modules/sampler/StreamingTestHelpers.h"
 #include "tools/FluidSynthRender.h"
 
@@ -153,7 +153,7 @@ LoadResult play(const std::vector<StreamingSamplerSound::Ptr>& sounds, int voice
     for (int b = 0; b < totalBlocks; ++b)
     {
         test::ScopedAllocationCounter counter;
-        test::ScopedLockProbe probe;
+        test::ScopedLockCounter probe;
 
         for (int v = 0; v < voices; ++v)
         {
@@ -194,7 +194,7 @@ LoadResult play(const std::vector<StreamingSamplerSound::Ptr>& sounds, int voice
         }
 
         result.allocations += counter.getNumAllocations();
-        result.blockingCalls += probe.getNumBlockingCalls();
+        result.blockingCalls += probe.getNumLocks();
         ++result.blocks;
 
         deadline += std::chrono::duration_cast<std::chrono::steady_clock::duration>(blockTime);
@@ -230,7 +230,7 @@ TEST(StreamingLoad, ManyVoicesStreamRealRendersInTime)
     EXPECT_EQ(r.wrongSamples, 0);
     EXPECT_EQ(r.allocations, 0);
 
-    if (test::ScopedLockProbe::isActive())
+    if (test::ScopedLockCounter::isActive())
         EXPECT_EQ(r.blockingCalls, 0);
 
     for (const auto& s : sounds)

@@ -1,6 +1,6 @@
 #include "modules/sampler/StreamingSamplerVoice.h"
 #include "tests/AllocationCounting.h"
-#include "tests/LockProbe.h"
+#include "tests/AllocationCounting.h"
 #include "tests/modules/sampler/StreamingTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -287,7 +287,7 @@ TEST(StreamingSamplerVoice, RenderingNeitherAllocatesNorWaits)
 
     {
         test::ScopedAllocationCounter counter;
-        test::ScopedLockProbe probe;
+        test::ScopedLockCounter probe;
 
         // the preload plays while the locks are held; the first swap finds
         // its fill waiting for them, so the note ends without waiting
@@ -312,7 +312,7 @@ TEST(StreamingSamplerVoice, RenderingNeitherAllocatesNorWaits)
 
         rig.voice.resetVoice();
         allocations = counter.getNumAllocations();
-        blocking = probe.getNumBlockingCalls();
+        blocking = probe.getNumLocks();
         waits = probe.getNumWaits();
     }
 
@@ -323,7 +323,7 @@ TEST(StreamingSamplerVoice, RenderingNeitherAllocatesNorWaits)
     EXPECT_EQ(blocks, 400);
     EXPECT_EQ(allocations, 0);
 
-    if (test::ScopedLockProbe::isActive())
+    if (test::ScopedLockCounter::isActive())
     {
         EXPECT_EQ(blocking, 0);
         EXPECT_EQ(waits, 0);

@@ -6,7 +6,7 @@
 #include "modules/sampler/RlacMonolithInfo.h"
 #include "modules/sampler/StreamingSamplerVoice.h"
 #include "tests/AllocationCounting.h"
-#include "tests/LockProbe.h"
+#include "tests/AllocationCounting.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/modules/sampler/RlacTestHelpers.h"
 #include "tests/modules/sampler/TestSampleFiles.h"
@@ -169,10 +169,10 @@ struct VoiceRig
         const auto asAudioThread = [this](auto&& work)
         {
             test::ScopedAllocationCounter counter;
-            test::ScopedLockProbe probe;
+            test::ScopedLockCounter probe;
             work();
             audioThreadAllocations += counter.getNumAllocations();
-            audioThreadLockWaits += probe.getNumBlockingCalls();
+            audioThreadLockWaits += probe.getNumLocks();
         };
 
         asAudioThread(

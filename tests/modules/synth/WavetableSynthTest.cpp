@@ -2,10 +2,13 @@
 // state, the table-index ramp, rendering and the bank files.
 
 #include "modules/synth/WavetableSynth.h"
+
+#include "core/util/CheckedAudioReader.h"
 #include "frontend/ProjectIdentity.h"
 #include "frontend/SampleManager.h"
 #include "resources/files/FrontendHandler.h"
 #include "tests/AllocationCounting.h"
+#include "tests/CraftedAudioFiles.h"
 #include "tests/ScopedConfigHome.h"
 #include "tests/modules/synth/TestSynths.h"
 
@@ -130,6 +133,13 @@ TEST(WavetableSound, OddBankChildrenGiveEmptyTables)
         {"more tables than samples", [](juce::ValueTree& c) { c.setProperty("amount", 1000000, nullptr); }, 1000000, 0},
         {"no data", [](juce::ValueTree& c) { c.removeProperty("data", nullptr); }, 2, 0},
         {"broken FLAC", [](juce::ValueTree& c) { c.setProperty("useCompression", true, nullptr); }, 2, 0},
+        {"a second channel shorter than the first",
+         [](juce::ValueTree& c)
+         {
+             const float shortChannel[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+             c.setProperty("data1", juce::MemoryBlock(shortChannel, sizeof(shortChannel)), nullptr);
+         },
+         2, 32},
     };
 
     for (const auto& c : cases)
@@ -174,6 +184,21 @@ TEST(WavetableSound, DecodesCompressedTables)
 
     for (int i : {0, 100, 511})
         EXPECT_NEAR(s->getWaveTableData(0, 1)[i], source.getSample(0, 512 + i), 1e-5f);
+}
+
+// Eight channels of 2^26 claimed frames once made a 2 GB buffer of a 100-byte block.
+TEST(WavetableSound, CompressedBlocksDecodeNoMoreThanTheirBytesHold)
+{
+    const auto flacData = test::crafted_audio::flacClaimingFrames(std::uint64_t(1) << 26, 8);
+
+    juce::ValueTree child("wavetable");
+    child.setProperty("data", flacData, nullptr);
+    child.setProperty("useCompression", true, nullptr);
+    child.setProperty("amount", 2, nullptr);
+
+    const WavetableSound::Ptr s = new WavetableSound(child);
+    EXPECT_LE(static_cast<juce::int64>(s->getTotalSamples()),
+              static_cast<juce::int64>(flacData.getSize()) * CheckedAudioReader::maxFramesPerByte);
 }
 
 TEST(WavetableSound, DescribesItselfInMarkdown)

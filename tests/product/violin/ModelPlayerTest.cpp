@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -506,6 +507,31 @@ TEST_F(ModelPlayerTest, SlowBendIsFollowedWithoutChangingTheNote)
     EXPECT_NEAR(player.getBend(), 0.0, 1e-3);
 }
 
+TEST_F(ModelPlayerTest, SharpAttackSettlesOnItsNote)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A palm-muted G2 picked while a lower string rings starts 70 cents
+    // sharp and settles within 60 ms: the note is the one it settles on, not
+    // the semitone above played as a bend down.
+    for (const double ringing : {82.41, 110.0})
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        auto input = test::pluckedTone(fs, 0.6, ringing, 0.15, 0.3, 0.0);
+        const auto picked = test::pluckedTone(
+            fs, 0.3, [](double t) { return 98.0 * std::pow(2.0, 0.7 * std::exp(-t / 0.02) / 12.0); }, 0.3, 0.3, 0.3);
+
+        for (std::size_t i = 0; i < input.size(); ++i)
+            input[i] += picked[i];
+
+        process(input);
+        EXPECT_EQ(player.getCurrentNote() - player.getShift(), 43.0) << ringing;
+        EXPECT_FALSE(player.isFollowingBend()) << ringing;
+        EXPECT_NEAR(test::semitonesBetween(lastTracked, 98.0), 0.0, 0.1) << ringing;
+    }
+}
+
 TEST_F(ModelPlayerTest, HammerOnBecomesALegatoNoteChange)
 {
     useBank(sineBank(28, 100, 3));
@@ -704,6 +730,56 @@ TEST_F(ModelPlayerTest, PickedNoteStartsSoonAfterThePick)
     }
 }
 
+TEST_F(ModelPlayerTest, FastRunReachesEveryNoteSoon)
+{
+    useBank(sineBank(28, 100, 3));
+
+    // A scale up and down at 70 ms a note, each ringing 20 ms into the next:
+    // every estimate describes the newest samples, so the tracked frequency
+    // reaches each note well inside it.
+    const int notes[] = {57, 59, 60, 62, 64, 65, 67, 65, 64, 62, 60, 59, 57};
+    const double step = 0.07;
+    const double first = 0.2;
+    std::vector<double> input(static_cast<std::size_t>((first + 14 * step) * fs), 0.0);
+
+    for (std::size_t k = 0; k < std::size(notes); ++k)
+    {
+        const auto tone =
+            test::pluckedTone(fs, step + 0.02, 440.0 * std::pow(2.0, (notes[k] - 69) / 12.0), 0.3, 0.5, 0.0);
+        const auto at = static_cast<std::size_t>((first + static_cast<double>(k) * step) * fs);
+
+        for (std::size_t i = 0; i < tone.size() && at + i < input.size(); ++i)
+            input[at + i] += tone[i];
+    }
+
+    std::vector<double> reached(std::size(notes), -1.0);
+    double t = 0.0;
+    process(input,
+            [&]
+            {
+                t += 256.0 / fs;
+                const int k = static_cast<int>(std::floor((t - first) / step));
+
+                if (k < 0 || k >= static_cast<int>(std::size(notes)) || player.getCurrentNote() < 0.0)
+                    return;
+
+                auto& when = reached[static_cast<std::size_t>(k)];
+                const double f = 440.0 * std::pow(2.0, (notes[k] - 69) / 12.0);
+
+                if (when < 0.0 && std::abs(test::semitonesBetween(lastTracked, f)) < 0.5)
+                    when = t - first - k * step;
+            });
+
+    for (std::size_t k = 0; k < reached.size(); ++k)
+    {
+        EXPECT_GT(reached[k], 0.0) << "note " << k;
+        EXPECT_LT(reached[k], 0.046) << "note " << k;
+    }
+
+    std::sort(reached.begin(), reached.end());
+    EXPECT_LT(reached[reached.size() / 2], 0.035);
+}
+
 TEST_F(ModelPlayerTest, PickBarelyLouderThanTheRingingNoteStartsTheNote)
 {
     useBank(sineBank(28, 100, 3));
@@ -779,6 +855,93 @@ TEST_F(ModelPlayerTest, NoteStartedAnOctaveOffMovesToItsEstimates)
     EXPECT_FALSE(belowA3);
     EXPECT_EQ(player.getCurrentNote(), 57.0);
     EXPECT_NEAR(lastTracked, 220.0, 1.0);
+}
+
+TEST_F(ModelPlayerTest, NoteReadAnOctaveLowWithoutItsOwnPartialsKeepsItsOctave)
+{
+    useBank(sineBank(28, 100, 3));
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+    // The estimates of these notes sit an octave low for much of their
+    // length, on energy near the lower fundamental only: a same-note
+    // tremolo whose every stroke knocks the body at 220 Hz, and held notes
+    // with a hum at half their frequency. Neither moves the note.
+    struct Case
+    {
+        const char* what;
+        double note;  ///< Hz
+        double knock; ///< level of a 220 Hz knock at every stroke, 0 for none
+        double hum;   ///< level of a hum at half the note's frequency
+    };
+
+    const Case cases[] = {{"A4 tremolo", 440.0, 0.1, 0.0},
+                          {"A3 over a hum", 220.0, 0.0, 0.3},
+                          {"D3 over a hum", 146.83, 0.0, 0.3},
+                          {"D4 over a hum", 293.66, 0.0, 0.3}};
+
+    for (const auto& c : cases)
+    {
+        player.prepare(fs);
+        process(std::vector<double>(4800, 0.0));
+        std::vector<double> input;
+
+        if (c.knock > 0.0)
+        {
+            input.assign(static_cast<std::size_t>(1.3 * fs), 0.0);
+
+            for (int k = 0; k < 12; ++k)
+            {
+                const auto stroke = static_cast<std::size_t>(0.1 * k * fs);
+                const auto tone = test::pluckedTone(fs, 0.1, c.note, 0.3, 1.5, 0.0);
+
+                for (std::size_t i = 0; i < tone.size(); ++i)
+                {
+                    const double t = static_cast<double>(i) / fs;
+                    input[stroke + i] += tone[i] + c.knock * std::exp(-t / 0.02) * std::sin(twoPi * 220.0 * t);
+                }
+            }
+        }
+        else
+        {
+            input = test::pluckedTone(fs, 1.0, c.note, 0.3, 3.0, 0.0);
+
+            for (std::size_t i = 0; i < input.size(); ++i)
+            {
+                const double t = static_cast<double>(i) / fs;
+                input[i] += c.hum * 0.3 * std::clamp((t - 0.1) / 0.05, 0.0, 1.0) * std::sin(twoPi * c.note / 2.0 * t);
+            }
+        }
+
+        const double note = std::round(69.0 + 12.0 * std::log2(c.note / 440.0));
+        double t = 0.0;
+        int wrong = 0;
+        process(input,
+                [&]
+                {
+                    t += 256.0 / fs;
+
+                    if (t < 0.1 || player.getCurrentNote() < 0.0)
+                        return;
+
+                    EXPECT_EQ(player.getCurrentNote() - player.getShift(), note) << c.what << " at " << t;
+                    wrong += std::abs(test::semitonesBetween(lastTracked, c.note)) > 0.5 ? 1 : 0;
+                });
+
+        EXPECT_EQ(wrong, 0) << c.what;
+    }
+
+    // A lower note that sounds with its own partials is still taken.
+    player.prepare(fs);
+    process(std::vector<double>(4800, 0.0));
+    auto input = test::pluckedTone(fs, 1.0, 220.0, 0.15, 1.5, 0.0);
+    const auto picked = test::pluckedTone(fs, 0.5, 110.0, 0.3, 1.5, 0.5);
+
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] += picked[i];
+
+    process(input);
+    EXPECT_EQ(player.getCurrentNote() - player.getShift(), 45.0);
+    EXPECT_NEAR(test::semitonesBetween(lastTracked, 110.0), 0.0, 0.3);
 }
 
 TEST_F(ModelPlayerTest, LouderPlayingRaisesTheDynamics)

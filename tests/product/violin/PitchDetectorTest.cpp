@@ -96,14 +96,15 @@ TEST(PitchDetector, FindsSinesAtSeveralRates)
     }
 }
 
-TEST(PitchDetector, NewestFirstReadingFindsAJustChangedNoteSooner)
+TEST(PitchDetector, JustChangedNoteIsReadFromTheNewestSamples)
 {
-    // A3 for half a second, then E4; each estimate is also read newest first.
+    // A3 for half a second, then E4. The frame is read newest first, so the
+    // lags of E4 (period 73) reach it once a window and one period of it have
+    // come in, not once it has filled the whole frame (343 + 343 samples).
     PitchDetector d;
     d.prepare(48000.0);
     const double change = 0.5;
-    double newestFirstFound = -1.0;
-    double usualFound = -1.0;
+    double found = -1.0;
 
     for (int i = 0; i < 48000; ++i)
     {
@@ -113,31 +114,19 @@ TEST(PitchDetector, NewestFirstReadingFindsAJustChangedNoteSooner)
         if (!d.hasNewEstimate())
             continue;
 
-        const double usual = d.getFrequency();
-        const double usualConfidence = d.getConfidence();
-        d.analyseNewestFirst();
-
-        // reading newest first changes nothing on the steady note
         if (t > 0.1 && t < change)
         {
-            EXPECT_NEAR(d.getNewestFirstFrequency(), usual, 0.01) << t;
-            EXPECT_NEAR(d.getNewestFirstConfidence(), usualConfidence, 0.01) << t;
+            EXPECT_NEAR(test::semitonesBetween(d.getFrequency(), 220.0), 0.0, 0.03) << t;
+            EXPECT_GT(d.getConfidence(), 0.95) << t;
         }
 
-        auto found = [](double f, double c) { return c > 0.86 && std::abs(test::semitonesBetween(f, 329.63)) < 0.3; };
-
-        if (t > change && newestFirstFound < 0.0 && found(d.getNewestFirstFrequency(), d.getNewestFirstConfidence()))
-            newestFirstFound = t - change;
-
-        if (t > change && usualFound < 0.0 && found(usual, usualConfidence))
-            usualFound = t - change;
+        if (t > change && found < 0.0 && d.getConfidence() > 0.86 &&
+            std::abs(test::semitonesBetween(d.getFrequency(), 329.63)) < 0.3)
+            found = t - change;
     }
 
-    ASSERT_GT(newestFirstFound, 0.0);
-    ASSERT_GT(usualFound, 0.0);
-    // the usual frame reaches the lags of E4 (period 73) from 343 - 73 decimated samples back
-    EXPECT_GT(usualFound - newestFirstFound, 0.008);
-    EXPECT_LT(newestFirstFound, 0.022);
+    ASSERT_GT(found, 0.0);
+    EXPECT_LT(found, 0.022);
 }
 
 TEST(PitchDetector, SilenceKeepsTheFrequencyWithConfidenceZero)
@@ -203,6 +192,87 @@ TEST(PitchDetector, DeeperDipAtTwiceTheLagGivesTheLowerOctave)
         }
 
         EXPECT_NEAR(test::semitonesBetween(d.getFrequency(), c.expected), 0.0, 0.05) << c.subharmonic;
+    }
+}
+
+TEST(PitchDetector, FaintSoundAtAThirdOfTheNoteLeavesItsDeepDip)
+{
+    // G4 with a sine at a third of its frequency beside it (a body
+    // resonance, a sympathetic string): the deeper dip at three periods
+    // replaces the first one only when that one is shallow.
+    struct Case
+    {
+        double level; ///< of the low sine
+        double expected;
+    };
+
+    const Case cases[] = {{0.0, 392.0}, {0.2, 392.0}, {0.4, 392.0 / 3.0}};
+
+    for (const auto& c : cases)
+    {
+        PitchDetector d;
+        d.prepare(48000.0);
+
+        for (int i = 0; i < 24000; ++i)
+        {
+            const double t = i / 48000.0;
+            double v = c.level * std::sin(twoPi * 392.0 / 3.0 * t);
+
+            for (int h = 1; h <= 8; ++h)
+                v += std::sin(twoPi * h * 392.0 * t) / h;
+
+            d.process(0.2 * v);
+        }
+
+        EXPECT_NEAR(test::semitonesBetween(d.getFrequency(), c.expected), 0.0, 0.05) << c.level;
+    }
+}
+
+TEST(PitchDetector, NoisyNoteIsNotReadAtAMultipleOfItsPeriod)
+{
+    // A3 under heavy noise (a note giving way to the next, a distorted
+    // string), alone and with a faint sound at a third of its frequency: no
+    // dip reaches the threshold, and the deepest often lies at two or three
+    // periods. The note's own period, nearly as deep, is the reading of most
+    // estimates.
+    struct Case
+    {
+        double noise, low; ///< levels of the noise and of the sine at 73.3 Hz
+    };
+
+    const Case cases[] = {{4.0, 0.0}, {4.0, 0.1}};
+
+    for (const auto& c : cases)
+    {
+        PitchDetector d;
+        d.prepare(48000.0);
+        juce::Random random(7);
+        int estimates = 0;
+        int below = 0;
+        double lowestConfidence = 1.0;
+
+        for (int i = 0; i < 24000; ++i)
+        {
+            const double t = i / 48000.0;
+            double v = c.low * std::sin(twoPi * 220.0 / 3.0 * t) + c.noise * (2.0 * random.nextDouble() - 1.0);
+
+            for (int h = 1; h <= 8; ++h)
+                v += std::sin(twoPi * h * 220.0 * t) / h;
+
+            d.process(0.2 * v);
+
+            if (d.hasNewEstimate() && t > 0.1)
+            {
+                ++estimates;
+                lowestConfidence = std::min(lowestConfidence, d.getConfidence());
+
+                if (test::semitonesBetween(d.getFrequency(), 220.0) < -6.0)
+                    ++below;
+            }
+        }
+
+        EXPECT_LT(lowestConfidence, 0.85) << c.noise << " " << c.low;
+        EXPECT_LT(below, estimates * 0.35) << c.noise << " " << c.low;
     }
 }
 

@@ -369,6 +369,8 @@ TEST_F(ExpansionHandlerTest, PackageTargetMustBeOnePlainFolderName)
         {"{}", false},
         {"{\"Name\": \"Strings\"}", false},
         {"not json", false},
+        // nesting that once ended the stack
+        {"{\"RxiName\": \"Strings\", \"x\": " + juce::String::repeatedString("[", 500000) + "}", false},
     };
 
     useFileBasedExpansions();

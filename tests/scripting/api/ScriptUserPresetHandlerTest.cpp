@@ -132,6 +132,12 @@ TEST(ScriptPresetObject, JsonValuesUnpackOnlyWhenAskedAndListsAreAlwaysStoredAsJ
     ASSERT_TRUE(unpacked["Content"][2]["value"].isArray());
     EXPECT_EQ(unpacked["Content"][2]["value"].size(), 2);
 
+    // text nested deeper than any script value is not read
+    auto deep = preset.createCopy();
+    deep.getChildWithName("Content").getChild(2).setProperty(
+        "value", "JSON" + juce::String::repeatedString("[", 1000000), nullptr);
+    EXPECT_TRUE(ScriptUserPresetHandler::createPresetObject(deep, true)["Content"][2]["value"].isVoid());
+
     // a list put into "value" comes back as JSON text either way
     for (const bool unpack : {false, true})
     {

@@ -440,6 +440,14 @@ TEST_F(ContentTest, ControlTreesAndPresetFilesRoundTrip)
     a->restoreFromValueTree(abc);
     EXPECT_EQ(static_cast<double>(a->getValue()), 0.0);
 
+    // a preset value of nested brackets once ended the stack
+    juce::ValueTree deep("Control");
+    deep.setProperty("value", "JSON" + juce::String::repeatedString("[", 1000000), nullptr);
+    a->restoreFromValueTree(deep);
+    EXPECT_FALSE(a->getValue().isArray());
+    EXPECT_TRUE(ScriptingApi::Content::convertStoredValue(deep["value"], false).isVoid());
+    a->setValue(0);
+
     // a whole number a script set is saved as a restore stores it
     eval("K.setValue(1)");
     const auto saved = content().exportAsValueTree();
@@ -1224,6 +1232,42 @@ TEST_F(ContentTest, ValuesChangingKindOnThreeThreadsAreNeverTorn)
     b.join();
     running.store(false);
     reader.join();
+}
+
+// The mouse source and the component under the mouse belong to the message
+// thread: another thread gets the message thread's last answer, and asking
+// posts a refresh for the next one, so it never reads a component the message
+// thread may be deleting.
+TEST_F(ContentTest, TheMouseIsReadOffTheMessageThreadFromItsLastAnswer)
+{
+    compileOk("");
+    auto probe = std::make_unique<juce::Component>();
+    probe->setComponentID("Probe");
+    probe->setBounds(20, 20, 60, 60);
+    probe->addToDesktop(0);
+    probe->setVisible(true);
+
+    // the pointer moved through the window's peer, as the display would move it
+    auto* peer = probe->getPeer();
+    ASSERT_NE(peer, nullptr);
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, {30.0f, 30.0f}, {},
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           juce::Time::currentTimeMillis());
+    ASSERT_EQ(juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(), probe.get());
+
+    const auto fromOtherThread = [this]
+    {
+        juce::String id;
+        std::thread([&] { id = eval("Content.getComponentUnderMouse()"); }).join();
+        return id;
+    };
+
+    EXPECT_EQ(eval("Content.getComponentUnderMouse()"), "Probe") << "the message thread asks the mouse";
+    EXPECT_EQ(fromOtherThread(), "Probe");
+
+    probe = nullptr;
+    EXPECT_EQ(fromOtherThread(), "Probe") << "the last answer, until the message thread refreshes it";
+    EXPECT_TRUE(loopUntil([&] { return fromOtherThread() != "Probe"; }));
 }
 
 TEST_F(ContentTest, SliderRangeStyleAndModifiers)

@@ -235,6 +235,25 @@ TEST(PathObject, QueriesMeasureAndIntersect)
         subPaths += it.elementType == juce::Path::Iterator::startNewSubPath ? 1 : 0;
 
     EXPECT_EQ(subPaths, 2) << "each arc starts its own sub-path";
+
+    // stored bytes may hold a NaN point, through which the toolkit's
+    // flattening once split a curve until it asked for gigabytes
+    juce::Path broken;
+    broken.startNewSubPath(0.0f, 0.0f);
+    broken.cubicTo(std::nanf(""), 1.0f, 2.0f, 3.0f, 4.0f, 5.0f);
+    juce::MemoryOutputStream mos;
+    broken.writePathToStream(mos);
+    Array bytes;
+
+    for (size_t i = 0; i < mos.getDataSize(); ++i)
+        bytes.add(static_cast<int>(static_cast<const juce::uint8*>(mos.getData())[i]));
+
+    auto nan = make();
+    nan->loadFromData(bytes);
+    EXPECT_EQ(nan->getLength(), 0.0f);
+    EXPECT_FALSE(nan->contains(Array{1, 1}));
+    EXPECT_EQ(juce::JSON::toString(nan->getPointOnPath(1), true), "[0.0, 0.0]");
+    EXPECT_FALSE(static_cast<bool>(nan->getIntersection(Array{0, 0}, Array{5, 5}, true)));
 }
 
 TEST(PathObject, StrokedPathsCoverTheSourceAndBadDashesEnd)

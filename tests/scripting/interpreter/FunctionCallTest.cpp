@@ -169,6 +169,19 @@ TEST_F(CallTest, MethodsAreFoundAlongPrototypeChainsOfAnyLength)
     }
 }
 
+TEST_F(CallTest, ArgumentsMadeBeforeOneThatThrowsAreReleased)
+{
+    run("function f(a, b) {}");
+
+    for (auto call : {"f(makeObject(), gyrade(2));", "dropLast(makeObject(), gyrade(2));"})
+    {
+        errorOf(call);
+        ASSERT_NE(lastObject, nullptr) << call;
+        EXPECT_EQ(lastObject->getReferenceCount(), 1) << call;
+        lastObject = nullptr;
+    }
+}
+
 TEST_F(CallTest, CapturedValuesAreSharedByEveryHolder)
 {
     run("var fs = []; for (i = 0; i < 3; i++) { fs[i] = function [i]() { return i; }; }");

@@ -283,6 +283,11 @@ TEST_F(CompileTest, ErrorsNameTheirSnippetAndValuesSurviveRecompiles)
     EXPECT_FALSE(processor->isCompiledOk());
     EXPECT_NE(processor->getScriptingContent()->getComponentWithName("K"), nullptr) << "onInit's components stay";
 
+    // callbacks find their limit set by the compile, failed or not: the
+    // audio and script threads never write it
+    EXPECT_DOUBLE_EQ(processor->getScriptEngine()->maximumExecutionTime.inSeconds(),
+                     JavascriptProcessor::callbackTimeLimitSeconds);
+
     r = compile("const var K = Content.addKnob('K', 0, 0);", {{2, "function onNoteOff() {}"}});
     ASSERT_TRUE(r.r.wasOk()) << r.r.getErrorMessage();
     EXPECT_EQ(r.index, 6);

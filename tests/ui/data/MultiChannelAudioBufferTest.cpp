@@ -1,5 +1,7 @@
 #include "ui/data/MultiChannelAudioBuffer.h"
 
+#include "tests/CraftedAudioFiles.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/ui/data/UpdateBusRace.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +230,48 @@ TEST_F(AudioBufferFixture, FailedLoadsEmptyTheBufferButKeepTheReference)
     MultiChannelAudioBuffer withoutProvider;
     EXPECT_FALSE(withoutProvider.fromBase64String("stereo:100"));
     EXPECT_EQ(withoutProvider.toBase64String(), "stereo:100");
+}
+
+// files read outside the pool get the pool's checks: before, the WAV asked
+// for 8.6 GB and the AIFF stopped the process dividing by its frame size
+TEST(MultiChannelAudioBuffer, AbsoluteFilesOnlyLoadWhatTheirBytesHold)
+{
+    struct FileProvider : public MultiChannelAudioBuffer::DataProvider
+    {
+        FileProvider() { formatManager.registerBasicFormats(); }
+        SampleReference::Ptr loadFile(const juce::String&) override { return nullptr; }
+        juce::File parseFileReference(const juce::String&) const override { return {}; }
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool loads;
+    };
+
+    const Case cases[] = {
+        {"x.wav", test::crafted_audio::wav(2, 100), true},
+        {"huge.wav", test::crafted_audio::wavClaimingGigabytes(), true},
+        {"zero-bits.aiff", test::crafted_audio::aiffWithoutSampleSize(), false},
+    };
+
+    const auto folder = test::uniqueTempFolder("absolute-audio");
+    folder.createDirectory();
+    const juce::ReferenceCountedObjectPtr<FileProvider> provider(new FileProvider());
+
+    for (const auto& c : cases)
+    {
+        const auto f = folder.getChildFile(c.name);
+        f.replaceWithData(c.bytes.getData(), c.bytes.getSize());
+        const auto s = provider->loadAbsoluteFile(f, c.name);
+
+        EXPECT_EQ(s->result.wasOk(), c.loads) << c.name;
+        EXPECT_LE(static_cast<size_t>(s->buffer.getNumSamples() * s->buffer.getNumChannels() * 2), c.bytes.getSize())
+            << c.name;
+    }
+
+    folder.deleteRecursively();
 }
 
 TEST_F(AudioBufferFixture, XYZTextsGoToTheirProvider)

@@ -514,6 +514,43 @@ TEST(SliderPackData, InPlaceReadersNeverSeeAStaleBuffer)
     EXPECT_EQ(mismatches.load(), 0);
 }
 
+// A script writing into the pack's buffer while a data slot takes the value
+// pointer on the message thread: both once marked the toolkit's audio buffer
+// behind it as written, a race ThreadSanitizer reports.
+TEST(SliderPackData, ScriptWritesAndSlotPointerReadsShareNoState)
+{
+    SliderPackData p;
+    p.setNumSliders(14);
+    const auto held = p.getDataBuffer();
+    auto* values = bufferOf(held);
+    ASSERT_NE(values, nullptr);
+
+    // whole passes over the sliders, at least one however late the thread starts
+    std::atomic<bool> done{false};
+    std::thread script(
+        [&]()
+        {
+            do
+            {
+                for (int i = 0; i < 14; ++i)
+                    values->storeSample(i, 0.5f);
+            } while (!done.load());
+        });
+
+    int mismatches = 0;
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        ReadWriteSpinLock::ScopedReadLock sl(p.getDataLock());
+        mismatches += p.getDataArray() != values->getWritePointer() ? 1 : 0;
+    }
+
+    done = true;
+    script.join();
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_FLOAT_EQ(p.getValue(13), 0.5f);
+}
+
 TEST(SliderPackData, ScriptsTakeTheBufferWhileItIsExchanged)
 {
     SliderPackData p;

@@ -199,8 +199,6 @@ TEST(WebViewData, CallbackResultsConvert)
     ASSERT_EQ(d.getCallbacks().size(), 1);
 
     const auto& item = *d.getCallbacks()[0];
-    auto obj = new juce::DynamicObject();
-    obj->setProperty("k", 2);
 
     const std::pair<juce::String, bool> cases[] = {
         {"[\"text\"]", true}, {"[2.5]", true},   {"[7]", true}, {"[{\"k\": 2}]", true},

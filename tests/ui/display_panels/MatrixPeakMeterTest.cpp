@@ -105,6 +105,10 @@ TEST(MatrixPeakMeter, LayoutKeysRoundTripAndSetTheMatrix)
     f.panel->fromDynamicObject(parse(R"({"ProcessorId": "Master Chain", "ChannelIndexes": "none"})"));
     EXPECT_EQ(juce::JSON::toString(f.panel->toDynamicObject()["ChannelIndexes"], true), "[1, 0]")
         << "a value that is no array keeps the list";
+
+    // numbers beyond an int are clamped before the cast, not wrapped by it
+    f.panel->fromDynamicObject(parse(R"({"ProcessorId": "Master Chain", "ChannelIndexes": [1e12, -1e12, "x", 2]})"));
+    EXPECT_EQ(juce::JSON::toString(f.panel->toDynamicObject()["ChannelIndexes"], true), "[65536, -1, 0, 2]");
 }
 
 TEST(MatrixPeakMeter, AModuleWithoutAMatrixGetsNoMeter)

@@ -135,6 +135,34 @@ TEST_F(CloneContainerTest, CopyAndParallelModes)
     }
 }
 
+TEST_F(CloneContainerTest, ParallelAddsWhatEachCloneMakesOfSilenceAndCopySumsTheCopies)
+{
+    struct Case
+    {
+        double mode;
+        bool constantSource;
+        float expected;
+    };
+
+    // three clones on an input of 0.5: a source of 1 in parallel, identities in copy
+    for (const auto& c : {Case{1.0, true, 0.5f + 3.0f}, Case{2.0, false, 3.0f * 0.5f}})
+    {
+        auto* n = makeClones(3,
+                             [&](int i) -> std::vector<juce::ValueTree>
+                             {
+                                 if (c.constantSource)
+                                     return {node("math.fill1", "f" + juce::String(i))};
+                                 return {};
+                             });
+        setParameter(clone(n), "NumClones", 3.0);
+        setParameter(clone(n), "SplitSignal", c.mode);
+
+        const auto out = runConstant(n, 0.5f);
+        EXPECT_FLOAT_EQ(out.getSample(0, 0), c.expected) << c.mode;
+        EXPECT_FLOAT_EQ(out.getSample(1, 63), c.expected) << c.mode;
+    }
+}
+
 TEST_F(CloneContainerTest, PropertiesAndConnectionsAreRepeatedInEveryClone)
 {
     auto withMacro = [](int i)

@@ -3,6 +3,8 @@
 #include "weavenet/containers/ChainNode.h"
 #include "weavenet/containers/SplitNode.h"
 
+#include <limits>
+
 namespace weavenet
 {
 namespace test
@@ -203,6 +205,24 @@ TEST_F(ContainerTest, SoftBypassRampsOverTheSmoothingTime)
     EXPECT_EQ(out.getSample(0, 10), 20.0f) << "without smoothing the switch is at once";
 }
 
+TEST_F(ContainerTest, SoftBypassTogglesWithinARampContinueFromTheCurrentGain)
+{
+    auto* n = makeContainer("container.soft_bypass", {node("test.doubler", "d")}, 2, 100, 44100.0);
+    auto* sb = dynamic_cast<SoftBypassNode*>(n->getNodeWithId("c"));
+    ASSERT_NE(sb, nullptr);
+    EXPECT_EQ(sb->getNumSteps(), 882) << "20 ms at 44.1 kHz";
+
+    sb->getValueTree().setProperty(Bypassed, true, nullptr);
+    run(n, 2, 100);
+    const float halfway = sb->getCurrentGain();
+    EXPECT_NEAR(halfway, 1.0f - 100.0f / 882.0f, 1.0e-4f);
+
+    sb->getValueTree().setProperty(Bypassed, false, nullptr);
+    run(n, 2, 1);
+    EXPECT_GT(sb->getCurrentGain(), halfway) << "back up from where the ramp was";
+    EXPECT_LT(sb->getCurrentGain(), halfway + 2.0f / 882.0f);
+}
+
 TEST_F(ContainerTest, SoftBypassScalesTheProcessedSignalTwiceWhileRamping)
 {
     auto* n = makeContainer("container.soft_bypass", {node("test.doubler", "d")}, 1, 64, 48000.0);
@@ -287,6 +307,28 @@ TEST_F(ContainerTest, BranchRunsTheChildAtItsIndex)
     run(n, 2, 32);
     EXPECT_EQ(get<DoublerNode>(n, "a")->numBlocks, 0);
     EXPECT_EQ(get<DoublerNode>(n, "b")->numBlocks, 1);
+
+    // a value that is not finite keeps the child; one far outside selects none
+    auto* branch = get<BranchNode>(n, "c");
+    const struct
+    {
+        double value;
+        int index;
+    } cases[] = {{std::numeric_limits<double>::quiet_NaN(), 1},
+                 {std::numeric_limits<double>::infinity(), 1},
+                 {-std::numeric_limits<double>::infinity(), 1},
+                 {1.0e300, std::numeric_limits<int>::max()},
+                 {-1.0e300, -1},
+                 {1.6, 2}};
+
+    for (const auto& c : cases)
+    {
+        branch->setIndex(1.0);
+        branch->setIndex(c.value);
+        EXPECT_EQ(branch->getCurrentIndex(), c.index) << c.value;
+    }
+
+    branch->setIndex(1.0);
 
     index->storeValueInTree(7.0);
     EXPECT_EQ(run(n, 2, 32).getSample(0, 3), 3.0f);

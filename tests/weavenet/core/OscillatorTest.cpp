@@ -171,6 +171,37 @@ TEST(Oscillator, GateAndFrequencyFollowTheirRules)
         EXPECT_EQ(v.uptime, 0.0);
 }
 
+TEST(Oscillator, PrepareKeepsThePhaseStepWithoutARateAndClampsTheMultiplier)
+{
+    struct Case
+    {
+        double storedMultiplier, expected;
+    };
+
+    for (const auto& c : {Case{1000.0, 100.0}, Case{0.0, 0.001}, Case{3.0, 3.0}})
+    {
+        oscillator<256> osc;
+        osc.setFrequency(441.0);
+        osc.prepare(specs(44100.0));
+        EXPECT_DOUBLE_EQ(osc.voiceData.getVoice(9).uptimeDelta, 20.48);
+
+        // a rate of 0 keeps the step; the multiplier is clamped all the same
+        osc.uiData.multiplier = c.storedMultiplier;
+        osc.prepare(specs(0.0));
+        osc.setFrequency(1000.0);
+        EXPECT_DOUBLE_EQ(osc.uiData.uptimeDelta, 20.48);
+        EXPECT_DOUBLE_EQ(osc.voiceData.getVoice(200).uptimeDelta, 20.48);
+        EXPECT_DOUBLE_EQ(osc.uiData.multiplier, c.expected);
+        EXPECT_DOUBLE_EQ(osc.voiceData.getVoice(200).multiplier, c.expected);
+    }
+
+    oscillator<1> mono;
+    mono.setPitchMultiplier(1000.0);
+    EXPECT_DOUBLE_EQ(mono.uiData.multiplier, 100.0);
+    mono.setPitchMultiplier(0.0);
+    EXPECT_DOUBLE_EQ(mono.uiData.multiplier, 0.001);
+}
+
 TEST(Oscillator, AudioRateSineFollowsTheTable)
 {
     oscillator<1> osc;

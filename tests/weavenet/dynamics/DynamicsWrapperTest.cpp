@@ -120,6 +120,36 @@ TEST(DynamicsWrapperTest, GateAndLimiterCurves)
     EXPECT_NEAR(steadyGainDb(l, -20.0), 0.0, 0.1);
 }
 
+TEST(DynamicsWrapperTest, LimiterLooksAheadAtABurst)
+{
+    for (double attack : {0.0, 1.0, 20.0})
+    {
+        limiter l;
+        l.prepare({Rate, 512, 2, nullptr});
+        setParameters(l, {{limiter::Threshhold, -6.0}, {limiter::Attack, attack}, {limiter::Release, 50.0}});
+
+        const int latency = l.processor.getLatency();
+        EXPECT_EQ(latency, juce::jmin(4095, static_cast<int>(Rate * juce::jmax(0.02, attack) / 1000.0)));
+
+        float peak = 0.0f;
+        int firstSound = -1;
+
+        for (int i = 0; i < 8192; ++i)
+        {
+            const float x = i >= 100 && i < 4000 ? 1.0f : 0.0f;
+            float frame[2] = {x, -x};
+            l.processFrame(frame, 2);
+            peak = juce::jmax(peak, std::abs(frame[0]), std::abs(frame[1]));
+
+            if (firstSound < 0 && frame[0] != 0.0f)
+                firstSound = i;
+        }
+
+        EXPECT_LT(juce::Decibels::gainToDecibels(peak), -5.9f) << attack;
+        EXPECT_EQ(firstSound, 100 + latency) << attack;
+    }
+}
+
 TEST(DynamicsWrapperTest, ParametersAndTheirLimits)
 {
     comp c;
@@ -155,7 +185,7 @@ TEST(DynamicsWrapperTest, ParametersAndTheirLimits)
     EXPECT_EQ(l.processor.getLinearThreshold(), 0.0);
     EXPECT_DOUBLE_EQ(l.processor.getAttack(), 0.02);
     setParameters(l, {{limiter::Attack, 250.0}});
-    EXPECT_EQ(l.processor.getHoldSamples(), 4095);
+    EXPECT_EQ(l.processor.getLatency(), 4095);
 
     // the ratio moves nothing of a gate or a limiter
     gate g1, g2;

@@ -6,6 +6,7 @@
 // getCatalogueFamilies(); its rows say per node name what the network must
 // build.
 
+#include "weavenet/core/Error.h"
 #include "weavenet/factory/NodeCatalogue.h"
 
 #include <juce_core/juce_core.h>
@@ -44,6 +45,16 @@ struct CatalogueRow
 
     bool processesEvents = false;
     bool normalisedModulation = false;
+
+    /** The poly variant processes events although the mono one does not. */
+    bool polyProcessesEvents = false;
+
+    /** The error the node reports when the test network prepares it (0: none). */
+    int monoPrepareError = 0;
+    int polyPrepareError = 0;
+
+    /** The ARGB colour a container reports (0: none). */
+    std::uint32_t containerColour = 0;
 };
 
 struct CatalogueFamily
@@ -57,11 +68,15 @@ struct CatalogueFamily
 };
 
 CatalogueFamily getMathFamily();
+CatalogueFamily getRoutingFamily();
+
+/** The 28 containers: graph nodes of their own, from NodeContainerFactory. */
+CatalogueFamily getContainerFamily();
 
 /** Every family the node library builds so far. */
 inline std::vector<CatalogueFamily> getCatalogueFamilies()
 {
-    return {getMathFamily()};
+    return {getMathFamily(), getRoutingFamily()};
 }
 
 } // namespace test

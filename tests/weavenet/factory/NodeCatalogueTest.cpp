@@ -3,6 +3,8 @@
 #include "core/events/RunaEvent.h"
 #include "tests/weavenet/factory/CatalogueRows.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "weavenet/containers/NodeContainer.h"
+#include "weavenet/containers/SplitNode.h"
 #include "weavenet/node/InterpretedNode.h"
 #include "weavenet/node/OpaqueNodeDataHolder.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
@@ -77,6 +79,53 @@ protected:
         return true;
     }
 
+    /** What every row says beyond the kind of node: registry entries,
+        properties, parameters, and that the network prepares and runs it. */
+    void expectRowHolds(const CatalogueRow& row, DspNetwork& net, NodeBase* n, bool poly)
+    {
+        for (const auto& [property, id] : row.registry)
+            EXPECT_TRUE(registry->getNodeIds(property).contains(id)) << property;
+
+        for (const auto& [id, defaultValue] : row.properties)
+        {
+            EXPECT_TRUE(n->hasNodeProperty(id)) << id;
+            EXPECT_EQ(n->getNodeProperty(id).toString(), defaultValue) << id;
+        }
+
+        ASSERT_EQ(n->getNumParameters(), static_cast<int>(row.parameters.size()));
+
+        for (int i = 0; i < n->getNumParameters(); ++i)
+        {
+            const auto& expected = row.parameters[static_cast<size_t>(i)];
+            auto* p = n->getParameterFromIndex(i);
+            SCOPED_TRACE(expected.id);
+            ASSERT_EQ(p->getId(), expected.id);
+
+            const auto range = runa::ParameterRange::fromValueTree(p->getTreeData());
+            EXPECT_DOUBLE_EQ(range.start, expected.min);
+            EXPECT_DOUBLE_EQ(range.end, expected.max);
+            EXPECT_DOUBLE_EQ(range.interval, expected.step);
+            EXPECT_NEAR(range.skew, expected.skew, 1e-5);
+            EXPECT_DOUBLE_EQ(static_cast<double>(p->getTreeData()[PropertyIds::DefaultValue]), expected.defaultValue);
+            EXPECT_EQ(p->getValueNames(), expected.valueNames);
+
+            // the default reached the node's own callback, not just the tree
+            ASSERT_NE(p->getDynamicParameter(), nullptr);
+            EXPECT_DOUBLE_EQ(p->getDynamicParameter()->getDisplayValue(), expected.defaultValue);
+        }
+
+        net.setNumChannels(2);
+        net.prepareToPlay(44100.0, 512);
+
+        if (const auto code = poly ? row.polyPrepareError : row.monoPrepareError; code != 0)
+            EXPECT_TRUE(net.getErrorHandler().hasError(n, code)) << code;
+        else
+            EXPECT_FALSE(net.getErrorHandler().hasError(n, Error::AllClearable))
+                << net.getErrorHandler().getErrorMessageForNode(n);
+
+        EXPECT_TRUE(processNoiseAndANote(net));
+    }
+
     NodePropertyRegistry::Holder registry;
     std::vector<std::unique_ptr<TestHolder>> holders;
 };
@@ -118,7 +167,7 @@ TEST_F(NodeCatalogueTest, EveryNameIsBuiltInAMonoAndAPolyNetworkAsItsRowSays)
                 EXPECT_EQ(n->getNodeDescription(), poly && row.registration == Registration::MonoPolyRefuses
                                                        ? juce::String("(not available in a poly network)")
                                                        : juce::String(row.description));
-                EXPECT_EQ(n->isProcessingRunaEvent(), row.processesEvents);
+                EXPECT_EQ(n->isProcessingRunaEvent(), row.processesEvents || (polyVariant && row.polyProcessesEvents));
 
                 if (auto* i = dynamic_cast<InterpretedNodeBase*>(n))
                 {
@@ -136,44 +185,36 @@ TEST_F(NodeCatalogueTest, EveryNameIsBuiltInAMonoAndAPolyNetworkAsItsRowSays)
                     EXPECT_EQ(row.wrapper, NodeCatalogue::Wrapper::OwnClass);
                 }
 
-                for (const auto& [property, id] : row.registry)
-                    EXPECT_TRUE(registry->getNodeIds(property).contains(id)) << property;
-
-                for (const auto& [id, defaultValue] : row.properties)
-                {
-                    EXPECT_TRUE(n->hasNodeProperty(id)) << id;
-                    EXPECT_EQ(n->getNodeProperty(id).toString(), defaultValue) << id;
-                }
-
-                ASSERT_EQ(n->getNumParameters(), static_cast<int>(row.parameters.size()));
-
-                for (int i = 0; i < n->getNumParameters(); ++i)
-                {
-                    const auto& expected = row.parameters[static_cast<size_t>(i)];
-                    auto* p = n->getParameterFromIndex(i);
-                    SCOPED_TRACE(expected.id);
-                    ASSERT_EQ(p->getId(), expected.id);
-
-                    const auto range = runa::ParameterRange::fromValueTree(p->getTreeData());
-                    EXPECT_DOUBLE_EQ(range.start, expected.min);
-                    EXPECT_DOUBLE_EQ(range.end, expected.max);
-                    EXPECT_DOUBLE_EQ(range.interval, expected.step);
-                    EXPECT_NEAR(range.skew, expected.skew, 1e-5);
-                    EXPECT_DOUBLE_EQ(static_cast<double>(p->getTreeData()[PropertyIds::DefaultValue]),
-                                     expected.defaultValue);
-                    EXPECT_EQ(p->getValueNames(), expected.valueNames);
-
-                    // the default reached the node's own callback, not just the tree
-                    ASSERT_NE(p->getDynamicParameter(), nullptr);
-                    EXPECT_DOUBLE_EQ(p->getDynamicParameter()->getDisplayValue(), expected.defaultValue);
-                }
-
-                net->setNumChannels(2);
-                net->prepareToPlay(44100.0, 512);
-                EXPECT_FALSE(net->getErrorHandler().hasError(n, Error::AllClearable))
-                    << net->getErrorHandler().getErrorMessageForNode(n);
-                EXPECT_TRUE(processNoiseAndANote(*net));
+                expectRowHolds(row, *net, n, poly);
             }
+        }
+    }
+}
+
+TEST_F(NodeCatalogueTest, EveryContainerIsBuiltInAMonoAndAPolyNetworkAsItsRowSays)
+{
+    const auto f = getContainerFamily();
+    auto* net = makeNetwork("container.chain", false);
+    NodeContainerFactory factory(net);
+    EXPECT_EQ(idsOf(factory.getMonoNodes()), f.monoList);
+    EXPECT_TRUE(factory.getPolyNodes().isEmpty());
+    ASSERT_EQ(static_cast<int>(f.rows.size()), f.monoList.size());
+
+    for (const auto& row : f.rows)
+    {
+        const auto path = juce::String(f.id) + "." + row.name;
+
+        for (bool poly : {false, true})
+        {
+            SCOPED_TRACE(path + (poly ? " (poly network)" : " (mono network)"));
+            auto* n = makeNetwork(path, poly)->getNodeWithId("n");
+            auto* c = dynamic_cast<NodeContainer*>(n);
+            ASSERT_NE(c, nullptr);
+
+            EXPECT_EQ(n->isPolyphonic(), poly) << "a container follows its network";
+            EXPECT_EQ(n->getNodeDescription(), juce::String(row.description));
+            EXPECT_EQ(c->getContainerColour().getARGB(), row.containerColour);
+            expectRowHolds(row, *n->getRootNetwork(), n, poly);
         }
     }
 }

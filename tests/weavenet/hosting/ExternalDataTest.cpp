@@ -220,6 +220,36 @@ TEST(ExternalDataHolder, ObjectsAreNumberedAcrossKinds)
         EXPECT_EQ(h.getAbsoluteIndex(type, index), expected) << static_cast<int>(type) << " " << index;
 }
 
+TEST(ExternalDataHolder, EnumerationVisitsEveryObjectInSlotOrder)
+{
+    CountingHolder h;
+    h.numTables = 2;
+
+    for (int i = 0; i < 3; ++i)
+        h.packs.add(new runa::SliderPackData());
+
+    EXPECT_EQ(h.getAbsoluteIndex(DT::SliderPack, 1), 3);
+
+    std::vector<std::pair<int, DT>> seen;
+    std::vector<runa::ComplexDataUIBase*> objects;
+    ExternalDataHolder::forEachDataObject(&h,
+                                          [&](const ExternalData& d, int slot)
+                                          {
+                                              seen.push_back({slot, d.dataType});
+                                              objects.push_back(d.obj);
+                                          });
+
+    // the missing tables get empty descriptors; the packs are described
+    const std::vector<std::pair<int, DT>> expected = {
+        {0, DT::numDataTypes}, {1, DT::numDataTypes}, {2, DT::SliderPack}, {3, DT::SliderPack}, {4, DT::SliderPack}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(objects[3], h.packs[1].get());
+
+    int calls = 0;
+    ExternalDataHolder::forEachDataObject(nullptr, [&](const ExternalData&, int) { ++calls; });
+    EXPECT_EQ(calls, 0);
+}
+
 /** What a node was handed, slot by slot. */
 struct SlotRecorder
 {

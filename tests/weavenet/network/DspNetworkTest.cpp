@@ -85,11 +85,9 @@ TEST_F(DspNetworkTest, CreatePaths)
     };
 
     const Case cases[] = {
-        {"test.gain", true},       {"container.chain", true},
-        {"test", false},           {"test.", false},
-        {"test.gain.x", false},    {"Test.gain", false},
-        {"core.gain", false},      {"nothing.gain", false},
-        {"container.clone", true}, {"container.oversample", false},
+        {"test.gain", true},       {"container.chain", true},      {"test", false},      {"test.", false},
+        {"test.gain.x", false},    {"Test.gain", false},           {"core.gain", false}, {"nothing.gain", false},
+        {"container.clone", true}, {"container.oversample", true},
     };
 
     for (const auto& c : cases)

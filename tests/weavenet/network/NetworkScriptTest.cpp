@@ -86,6 +86,25 @@ TEST_F(NetworkScriptTest, CreateFromJsonAndParameterData)
     EXPECT_EQ(net()->getListOfProbedParameters(), juce::Array<Parameter*>({gain}));
 }
 
+TEST_F(NetworkScriptTest, CreateFromJsonBuildsContainersAndRoutingNodes)
+{
+    run(R"(
+        const var n = Engine.createDspNetwork("net");
+        const var os = n.createFromJSON({"FactoryPath": "container.oversample4x", "ID": "os",
+                                         "Nodes": [{"FactoryPath": "routing.ms_encode", "ID": "ms"},
+                                                   {"FactoryPath": "container.fix32_block", "ID": "fix",
+                                                    "Nodes": [{"FactoryPath": "routing.selector", "ID": "sel"}]}]},
+                                        "net");
+    )");
+
+    for (auto* id : {"os", "ms", "fix", "sel"})
+        EXPECT_NE(net()->getNodeWithId(id), nullptr) << id;
+
+    EXPECT_EQ(eval("os").getObject(), net()->getNodeWithId("os"));
+    EXPECT_NE(net()->getNodeWithId("os")->getParameterFromName("Oversampling"), nullptr);
+    EXPECT_EQ(net()->getNodeWithId("sel")->getNumParameters(), 4);
+}
+
 TEST_F(NetworkScriptTest, ClearUndoAndAssignment)
 {
     run(R"(

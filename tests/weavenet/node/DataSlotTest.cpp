@@ -12,35 +12,6 @@ namespace
 using namespace PropertyIds;
 using DataType = kolt::ExternalData::DataType;
 
-/** A network holder that shares two tables and three slider packs. */
-class SharingHolder : public TestHolder, public kolt::ExternalDataHolderWithForcedUpdate
-{
-public:
-    SharingHolder()
-    {
-        for (int i = 0; i < 2; ++i)
-            tables.add(new runa::SampleLookupTable());
-
-        for (int i = 0; i < 3; ++i)
-            packs.add(new runa::SliderPackData());
-    }
-
-    int getNumDataObjects(DataType t) const override
-    {
-        return t == DataType::Table ? tables.size() : t == DataType::SliderPack ? packs.size() : 0;
-    }
-
-    runa::Table* getTable(int i) override { return tables[i].get(); }
-    runa::SliderPackData* getSliderPack(int i) override { return packs[i].get(); }
-    runa::MultiChannelAudioBuffer* getAudioFile(int) override { return nullptr; }
-    runa::FilterDataObject* getFilterData(int) override { return nullptr; }
-    runa::SimpleRingBuffer* getDisplayBuffer(int) override { return nullptr; }
-    bool removeDataObject(DataType, int) override { return true; }
-
-    juce::ReferenceCountedArray<runa::SampleLookupTable> tables;
-    juce::ReferenceCountedArray<runa::SliderPackData> packs;
-};
-
 class DataSlotTest : public TemplateTest
 {
 protected:

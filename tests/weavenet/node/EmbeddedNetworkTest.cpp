@@ -2,11 +2,13 @@
 #include "core/compression/ZCompressor.h"
 #include "tests/weavenet/hardcoded/HardcodedTestNodes.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "tests/weavenet/node/InterpretedTestTemplates.h"
 #include "ui/data/Table.h"
 #include "weavenet/factory/FrontendHostFactory.h"
 #include "weavenet/network/DspNetworkHolder.h"
 #include "weavenet/node/EmbeddedNetworkObject.h"
 #include "weavenet/node/InterpretedNode.h"
+#include "weavenet/node/OpaqueNodeDataHolder.h"
 
 namespace weavenet
 {
@@ -18,8 +20,9 @@ namespace
 using namespace PropertyIds;
 
 /** A library with one entry, "inner": a chain with 15 root parameters
-    around a doubler, shipped as compressed network data. */
-class EmbeddedNetworkTest : public NetworkTest
+    around a doubler, shipped as compressed network data; "inner_data" holds
+    a node whose table is the network's shared table 0. */
+class EmbeddedNetworkTest : public TemplateTest
 {
 protected:
     static constexpr int NumRootParameters = 15;
@@ -39,13 +42,9 @@ protected:
             pTree.addChild(p, -1, nullptr);
         }
 
-        zstd::ZCompressor<zstd::NoDictionaryProvider<void>> c(0, 3);
-        juce::MemoryBlock compressed;
-        EXPECT_TRUE(c.compress(network("inner", root), compressed).wasOk());
-
         dll::StaticLibraryHostFactory::Entry e;
         e.id = "inner";
-        e.embeddedNetwork = compressed.toBase64Encoding();
+        e.embeddedNetwork = compress(network("inner", root));
         library->addEntry(e);
 
         e.id = "inner_mod";
@@ -57,6 +56,18 @@ protected:
         e.embeddedNetwork = "12.not a compressed network";
         library->addEntry(e);
 
+        auto data = node("tpl.data", "t");
+        juce::ValueTree tables("Tables"), table("Table");
+        table.setProperty(Index, 0, nullptr);
+        table.setProperty(EmbeddedData, -1, nullptr);
+        tables.addChild(table, -1, nullptr);
+        data.getOrCreateChildWithName(ComplexData, nullptr).addChild(tables, -1, nullptr);
+
+        e.id = "inner_data";
+        e.isModNode = false;
+        e.embeddedNetwork = compress(network("inner_data", node("container.chain", "inner_data", {data})));
+        library->addEntry(e);
+
         auto l = library;
         NodeFactory::addAdditionalFactory("testlib",
                                           [l](DspNetwork* n) { return new runa::FrontendHostFactory(n, l); });
@@ -66,6 +77,14 @@ protected:
     {
         holder = nullptr;
         NodeFactory::removeAdditionalFactory("testlib");
+    }
+
+    static juce::String compress(const juce::ValueTree& v)
+    {
+        zstd::ZCompressor<zstd::NoDictionaryProvider<void>> c(0, 3);
+        juce::MemoryBlock compressed;
+        EXPECT_TRUE(c.compress(v, compressed).wasOk());
+        return compressed.toBase64Encoding();
     }
 
     DspNetwork* makeOuter()
@@ -136,6 +155,65 @@ TEST_F(EmbeddedNetworkTest, ProcessesThroughTheInnerGraphAndPreparesAgainForANew
     n->setNumChannels(1);
     EXPECT_EQ(d->numPrepares, 3);
     EXPECT_EQ(inner->getCurrentSpecs().numChannels, 1);
+}
+
+TEST_F(EmbeddedNetworkTest, AStereoFrameGivesWhatATwoChannelBlockOfOneSampleGives)
+{
+    Block frames(2, 16), blocks(2, 16);
+
+    // frame by frame through a frame container, and as one block
+    auto* framed = make(network("outer", node("container.chain", "outer",
+                                              {node("container.frame2_block", "f", {node("project.inner", "e")})})));
+    framed->setNumChannels(2);
+    framed->prepareToPlay(44100.0, 16);
+    auto fd = frames.data();
+    framed->process(fd);
+
+    auto* whole = makeOuter();
+    whole->setNumChannels(2);
+    whole->prepareToPlay(44100.0, 16);
+    auto bd = blocks.data();
+    whole->process(bd);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(frames.buffer.getSample(c, i), blocks.buffer.getSample(c, i)) << c << " " << i;
+
+    EXPECT_FLOAT_EQ(frames.buffer.getSample(1, 5), 10.0f);
+}
+
+TEST_F(EmbeddedNetworkTest, SharedDataOfTheNestedNetworkComesFromTheNodesOwnSlots)
+{
+    // no node refers to shared data: neither the node nor the network gets a holder
+    makeOuter();
+    EXPECT_EQ(dynamic_cast<InterpretedNodeBase*>(outerNode)->getDataHolder(), nullptr);
+    EXPECT_EQ(outerNode->getEmbeddedNetwork()->getExternalDataHolder(), nullptr);
+
+    SharingHolder sharing;
+    auto* n =
+        sharing.getOrCreate(network("outer", node("container.chain", "outer", {node("project.inner_data", "e")})));
+    auto* e = n->getNodeWithId("e");
+    ASSERT_NE(e, nullptr);
+    auto* slots = dynamic_cast<InterpretedNodeBase*>(e)->getDataHolder();
+    ASSERT_NE(slots, nullptr);
+    EXPECT_EQ(slots->getNumSlots(), 1) << "one table; the inner node's own slider packs need no slot";
+
+    auto* inner = e->getEmbeddedNetwork();
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->getExternalDataHolder(), static_cast<kolt::ExternalDataHolder*>(slots));
+
+    auto& t = object<DataTemplate>(inner->getNodeWithId("t"));
+    ASSERT_NE(slots->getTable(0), nullptr);
+    EXPECT_EQ(t.getReceived(kolt::ExternalData::DataType::Table, 0), slots->getTable(0));
+
+    // the outer node's slot takes the outer network's shared table, and so does the inner node
+    e->getValueTree()
+        .getChildWithName(ComplexData)
+        .getChildWithName("Tables")
+        .getChild(0)
+        .setProperty(Index, 1, nullptr);
+    EXPECT_EQ(slots->getTable(0), sharing.tables[1].get());
+    EXPECT_EQ(t.getReceived(kolt::ExternalData::DataType::Table, 0), sharing.tables[1].get());
 }
 
 TEST_F(EmbeddedNetworkTest, DataGivenBeforeTheNetworkReachesItsCompiledCounterpart)

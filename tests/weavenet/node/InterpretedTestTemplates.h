@@ -5,6 +5,9 @@
 // a node with several outputs.
 
 #include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "ui/data/SliderPackData.h"
+#include "ui/data/Table.h"
+#include "weavenet/hosting/ExternalDataHolder.h"
 #include "weavenet/node/DynamicData.h"
 #include "weavenet/node/InterpretedNode.h"
 
@@ -247,6 +250,37 @@ public:
 };
 
 /** The network fixture with the family "tpl" registered as well. */
+/** A network holder that shares two tables and three slider packs. */
+class SharingHolder : public TestHolder, public kolt::ExternalDataHolderWithForcedUpdate
+{
+public:
+    SharingHolder()
+    {
+        for (int i = 0; i < 2; ++i)
+            tables.add(new runa::SampleLookupTable());
+
+        for (int i = 0; i < 3; ++i)
+            packs.add(new runa::SliderPackData());
+    }
+
+    int getNumDataObjects(kolt::ExternalData::DataType t) const override
+    {
+        return t == kolt::ExternalData::DataType::Table        ? tables.size()
+               : t == kolt::ExternalData::DataType::SliderPack ? packs.size()
+                                                               : 0;
+    }
+
+    runa::Table* getTable(int i) override { return tables[i].get(); }
+    runa::SliderPackData* getSliderPack(int i) override { return packs[i].get(); }
+    runa::MultiChannelAudioBuffer* getAudioFile(int) override { return nullptr; }
+    runa::FilterDataObject* getFilterData(int) override { return nullptr; }
+    runa::SimpleRingBuffer* getDisplayBuffer(int) override { return nullptr; }
+    bool removeDataObject(kolt::ExternalData::DataType, int) override { return true; }
+
+    juce::ReferenceCountedArray<runa::SampleLookupTable> tables;
+    juce::ReferenceCountedArray<runa::SliderPackData> packs;
+};
+
 class TemplateTest : public NetworkTest
 {
 protected:

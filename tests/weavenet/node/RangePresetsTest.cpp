@@ -99,7 +99,7 @@ TEST_F(RangePresetsTest, WithoutFileWritesTheTenBuiltInsInOrder)
 struct FixtureCase
 {
     const char* name;
-    const char* content;
+    juce::String content;
     int numPresets;
     double start, end, step, skew;
     bool inverted;
@@ -122,6 +122,11 @@ TEST_F(RangePresetsTest, FixtureFilesLoadByTheReadingRules)
          false},
         {"root only", "<Ranges/>", 0, 0.0, 0.0, 0.0, 0.0, false, false},
         {"not XML", "this is not a presets file", 10, 0.0, 1.0, 0.0, 1.0, false, true},
+        // text the toolkit's parser hangs on, reads past or recurses through
+        {"a processing instruction inside the root", "<a> <?x?>b</a>", 10, 0.0, 1.0, 0.0, 1.0, false, true},
+        {"an unknown entity", "<0>&<O>&#x;>", 10, 0.0, 1.0, 0.0, 1.0, false, true},
+        {"deep nesting", juce::String::repeatedString("<a>", 100000) + juce::String::repeatedString("</a>", 100000), 10,
+         0.0, 1.0, 0.0, 1.0, false, true},
     };
 
     for (const auto& c : cases)

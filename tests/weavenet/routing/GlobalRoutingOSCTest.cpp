@@ -177,6 +177,7 @@ TEST(GlobalRoutingOSC, IncomingMessagesSetExistingCablesOnce)
     EXPECT_EQ(f.manager->getOSCReceiver()->isConnected(), true);
 
     const juce::String d = "/runa_osc_receiver";
+    f.manager->getSlotBase("/sig", SlotType::Signal);
 
     f.out.send(d + "/gain", 0.5f);
     f.out.send(d + "/gain", 0.5f);       // equal value: no change
@@ -185,6 +186,7 @@ TEST(GlobalRoutingOSC, IncomingMessagesSetExistingCablesOnce)
     f.out.send(d + "/gain", 1.05f); // clamped to 1: equal, no change
     f.out.send(d + "/gain", 1.2f);  // refused
     f.out.send(d + "/gain", juce::String("text"));
+    f.out.send(d + "/sig", 0.5f);              // a signal slot takes no OSC
     f.out.send(d + "/note", 63.5f);            // through the 0..127 range
     f.out.send(d + "/nodash", 0.3f);           // only ids with a leading slash
     f.out.send(d + "/missing", 0.3f);          // no cable is made
@@ -206,7 +208,8 @@ TEST(GlobalRoutingOSC, IncomingMessagesSetExistingCablesOnce)
     EXPECT_TRUE(f.targets["nodash"].get().empty());
     EXPECT_FALSE(f.manager->getIdList(SlotType::Cable).contains("/missing"));
 
-    EXPECT_EQ(f.errors.get(), juce::StringArray({"OSC value outside the 0...1 range", "Illegal OSC type: 115"}));
+    EXPECT_EQ(f.errors.get(), juce::StringArray({"OSC value outside the 0...1 range", "Illegal OSC type: s",
+                                                 "Can't send OSC messages to signal cables"}));
 }
 
 TEST(GlobalRoutingOSC, UndecodableDatagramsAreReportedAsTextOrBase64)
@@ -225,6 +228,13 @@ TEST(GlobalRoutingOSC, UndecodableDatagramsAreReportedAsTextOrBase64)
     EXPECT_EQ(f.errors.get()[0], "OSC parsing error: hello");
     EXPECT_EQ(f.errors.get()[1],
               "OSC parsing error: " + juce::MemoryBlock(binary, 4).toBase64Encoding() + "(converted to Base64)");
+
+    // the text holds the datagram's bytes and nothing after them
+    const char twoBytes[] = "\xc3\xa9"
+                            "after";
+    f.manager->getOSCReceiver()->handleDatagram(twoBytes, 2);
+    ASSERT_EQ(f.errors.get().size(), 4);
+    EXPECT_EQ(f.errors.get()[3], "OSC parsing error: " + juce::String::fromUTF8("\xc3\xa9"));
 }
 
 TEST(GlobalRoutingOSC, DatagramsToAnotherAddressAreNotTaken)

@@ -130,6 +130,21 @@ TEST_F(LocalCableTest, CablesOfOneIdShareTheirValue)
     EXPECT_EQ(static_cast<int>(late->getValueTree()[PropertyIds::NodeColour]), getSlotColour("x"));
 }
 
+TEST_F(LocalCableTest, TwoCablesOfOneIdSendAValueOnceEach)
+{
+    auto* n = build({cable("a", "x"), cable("b", "x")});
+    auto* a = get<local_cable_base>(n, "a");
+    auto* b = get<local_cable_base>(n, "b");
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+
+    auto& ra = record(a);
+    auto& rb = record(b);
+    a->getParameterFromIndex(0)->setValueAsync(0.3);
+
+    EXPECT_EQ(ra.values, std::vector<double>({0.3}));
+    EXPECT_EQ(rb.values, std::vector<double>({0.3}));
+}
+
 TEST_F(LocalCableTest, SelectingACableUnfoldsAndSelectsItsNodes)
 {
     auto box = node("container.chain", "box", {cable("a", "x")});

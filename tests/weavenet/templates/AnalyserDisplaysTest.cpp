@@ -59,6 +59,106 @@ TEST(AnalyserDisplays, SpectrumReportsTheRingsSampleRate)
     EXPECT_EQ(d.getSamplerate(), 48000.0);
 }
 
+/** Paints a display at its fixed size over the dark editor background
+    into a PNG of the working folder. */
+juce::Image renderAtFixedSize(juce::Component& c, const juce::Rectangle<int>& fixed, const char* fileName)
+{
+    c.setBounds(fixed);
+    juce::Image img(juce::Image::ARGB, fixed.getWidth(), fixed.getHeight(), true);
+    {
+        juce::Graphics g(img);
+        g.fillAll(juce::Colour(0xff222222));
+        c.paintEntireComponent(g, false);
+    }
+
+    auto file = juce::File::getCurrentWorkingDirectory().getChildFile(fileName);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    EXPECT_TRUE(out.openedOk() && juce::PNGImageFormat().writeImageToStream(img, out)) << fileName;
+    return img;
+}
+
+/** Pixels whose colour differs from the one at (x, y). */
+int countDifferentPixels(const juce::Image& img, int x, int y)
+{
+    const auto reference = img.getPixelAt(x, y);
+    int n = 0;
+
+    for (int py = 0; py < img.getHeight(); ++py)
+        for (int px = 0; px < img.getWidth(); ++px)
+            if (img.getPixelAt(px, py) != reference)
+                ++n;
+
+    return n;
+}
+
+TEST(AnalyserDisplays, DisplaysDrawTheirSignalsAtTheirSizes)
+{
+    const auto write = [](SimpleRingBuffer& rb, int numChannels, float stereoShift)
+    {
+        juce::AudioSampleBuffer b(numChannels, 8192);
+
+        for (int i = 0; i < 8192; ++i)
+            for (int c = 0; c < numChannels; ++c)
+                b.setSample(c, i, 0.7f * std::sin(static_cast<float>(i) * 0.0714f + c * stereoShift));
+
+        rb.write(b, 0, 8192);
+        const juce::ScopedLock sl(rb.getReadBufferLock());
+        rb.read(rb.getReadBuffer());
+
+        if (auto* p = rb.getPropertyObject().get())
+            p->transformReadBuffer(rb.getReadBuffer());
+    };
+
+    // a 500 Hz sine (at 44.1 kHz) in the spectrum
+    SimpleRingBuffer::Ptr fftRing = new SimpleRingBuffer();
+    fftRing->setPropertyObject(new Helpers::FFT());
+    fftRing->setSamplerate(44100.0);
+    write(*fftRing, 1, 0.0f);
+    ui::simple_fft_display fft;
+    fft.setComplexDataUIBase(fftRing.get());
+    const auto fftImage = renderAtFixedSize(fft, fft.getFixedBounds(), "AnalyserSpectrum.png");
+    EXPECT_EQ(fftImage.getBounds(), juce::Rectangle<int>(0, 0, 512, 256));
+    EXPECT_EQ(fftImage.getPixelAt(0, 128), juce::Colour(0xff717171)) << "the outline";
+
+    // the spectrum's fill rises highest around 500 Hz
+    const auto filledHeight = [&](int x)
+    {
+        int n = 0;
+
+        for (int y = 1; y < 255; ++y)
+            n += fftImage.getPixelAt(x, y).getBrightness() > juce::Colour(0xff222222).getBrightness() + 0.01f ? 1 : 0;
+
+        return n;
+    };
+
+    const auto xOf = [](double hz)
+    { return static_cast<int>(std::log(hz / 20.0) / std::log(1000.0) * (512 - 5) + 2.5); };
+    EXPECT_GT(filledHeight(xOf(500.0)), filledHeight(xOf(5000.0)) + 50);
+
+    // two channels in their halves of the oscilloscope
+    SimpleRingBuffer::Ptr oscRing = new SimpleRingBuffer();
+    oscRing->setPropertyObject(new Helpers::Oscilloscope());
+    oscRing->setRingBufferSize(2, 2048);
+    write(*oscRing, 2, 1.5f);
+    ui::simple_osc_display osc;
+    osc.setComplexDataUIBase(oscRing.get());
+    const auto oscImage = renderAtFixedSize(osc, osc.getFixedBounds(), "AnalyserOscilloscope.png");
+    EXPECT_EQ(oscImage.getBounds(), juce::Rectangle<int>(0, 0, 512, 200));
+    EXPECT_GT(countDifferentPixels(oscImage, 1, 1), 2000);
+
+    // a stereo signal with a phase shift spreads across the goniometer
+    SimpleRingBuffer::Ptr gonRing = new SimpleRingBuffer();
+    gonRing->setPropertyObject(new Helpers::GonioMeter());
+    gonRing->setRingBufferSize(2, 8192);
+    write(*gonRing, 2, 0.6f);
+    ui::simple_gon_display gon;
+    gon.setComplexDataUIBase(gonRing.get());
+    const auto gonImage = renderAtFixedSize(gon, gon.getFixedBounds(), "AnalyserGoniometer.png");
+    EXPECT_EQ(gonImage.getBounds(), juce::Rectangle<int>(0, 0, 256, 256));
+    EXPECT_GT(countDifferentPixels(gonImage, 1, 1), 200);
+}
+
 /** The lit pixels of a goniometer of 64 x 64 showing the two channels. */
 juce::Image paintGoniometer(float leftGain, float rightGain)
 {

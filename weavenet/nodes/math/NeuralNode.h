@@ -35,7 +35,7 @@ struct neural : public runtime_target::indexable_target<Indexer, runtime_target:
     void process(ProcessData& d) noexcept;
     void processFrame(float* frame, int numChannels) noexcept;
 
-    /** Makes a new set for the stored specification. */
+    /** Makes a new set of model instances for the stored `PrepareSpecs`. */
     void onConnectionChange() override;
 
     /** The number of instances of the current set; 0 without one. */

@@ -1,0 +1,200 @@
+#include "core/util/CheckedAudioReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace runa
+{
+
+namespace checked_audio_reader_cpp
+{
+std::uint32_t bigEndian32(const std::uint8_t* b)
+{
+    return (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
+           (static_cast<std::uint32_t>(b[2]) << 8) | static_cast<std::uint32_t>(b[3]);
+}
+
+int bigEndian16(const std::uint8_t* b)
+{
+    return (b[0] << 8) | b[1];
+}
+
+std::uint32_t littleEndian32(const std::uint8_t* b)
+{
+    return (static_cast<std::uint32_t>(b[3]) << 24) | (static_cast<std::uint32_t>(b[2]) << 16) |
+           (static_cast<std::uint32_t>(b[1]) << 8) | static_cast<std::uint32_t>(b[0]);
+}
+
+/** Whether the markers of a "MARK" chunk's body fit in it: each takes an
+    identifier, a position and a padded name. */
+bool marksFitInChunk(juce::InputStream& in, std::int64_t chunkSize)
+{
+    std::uint8_t count[2];
+
+    if (chunkSize < 2 || in.read(count, 2) != 2)
+        return false;
+
+    std::int64_t used = 2;
+
+    for (int i = bigEndian16(count); i > 0; --i)
+    {
+        std::uint8_t head[7];
+
+        if (used + 7 > chunkSize || in.read(head, 7) != 7)
+            return false;
+
+        // the name: a count byte and the text, padded to an even length
+        const auto nameLength = static_cast<std::int64_t>(head[6]);
+        const auto skipped = nameLength + ((nameLength + 1) % 2);
+        used += 7 + skipped;
+
+        if (used > chunkSize || !in.setPosition(in.getPosition() + skipped))
+            return false;
+    }
+
+    return true;
+}
+
+/** The frames the reader's stream can hold at most. */
+std::int64_t plausibleLength(const juce::AudioFormatReader& reader)
+{
+    const auto length = juce::jmax<std::int64_t>(0, reader.lengthInSamples);
+    const std::int64_t total = reader.input != nullptr ? reader.input->getTotalLength() : -1;
+
+    if (total < 0)
+        return length;
+
+    const auto& name = reader.getFormatName();
+
+    if (name == "WAV file" || name == "AIFF file")
+        return std::min(length, total / (static_cast<std::int64_t>(reader.numChannels) * (reader.bitsPerSample / 8)));
+
+    return std::min(length, total * CheckedAudioReader::maxFramesPerByte);
+}
+
+std::unique_ptr<juce::AudioFormatReader> checked(juce::AudioFormatReader* opened)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader(opened);
+
+    if (reader == nullptr || reader->bitsPerSample < 8 || reader->numChannels == 0 ||
+        reader->numChannels > static_cast<unsigned int>(CheckedAudioReader::maxChannels))
+        return nullptr;
+
+    reader->lengthInSamples = plausibleLength(*reader);
+    return reader;
+}
+} // namespace checked_audio_reader_cpp
+
+bool CheckedAudioReader::isReadable(juce::InputStream& in)
+{
+    using namespace checked_audio_reader_cpp;
+
+    const auto start = in.getPosition();
+    const auto total = in.getTotalLength();
+    std::uint8_t header[12];
+
+    if (total < 12 || in.read(header, 12) != 12)
+    {
+        in.setPosition(start);
+        return true;
+    }
+
+    const bool isAiff = std::memcmp(header, "FORM", 4) == 0 &&
+                        (std::memcmp(header + 8, "AIFF", 4) == 0 || std::memcmp(header + 8, "AIFC", 4) == 0);
+    const bool isWav = (std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RF64", 4) == 0) &&
+                       std::memcmp(header + 8, "WAVE", 4) == 0;
+    bool readable = true;
+
+    while ((isAiff || isWav) && readable && in.getPosition() + 8 <= total)
+    {
+        std::uint8_t chunk[8];
+
+        if (in.read(chunk, 8) != 8)
+            break;
+
+        const auto body = in.getPosition();
+        const auto size = static_cast<std::int64_t>(isAiff ? bigEndian32(chunk + 4) : littleEndian32(chunk + 4));
+        const bool isAudio = std::memcmp(chunk, isAiff ? "SSND" : "data", 4) == 0;
+
+        if (!isAudio && body + size > total)
+            readable = false;
+        else if (isAiff && std::memcmp(chunk, "COMM", 4) == 0)
+        {
+            std::uint8_t comm[8];
+            readable = size >= 18 && in.read(comm, 8) == 8 && bigEndian16(comm) > 0 && bigEndian16(comm + 6) >= 8;
+        }
+        else if (isAiff && std::memcmp(chunk, "MARK", 4) == 0)
+        {
+            readable = marksFitInChunk(in, size);
+        }
+
+        if (!in.setPosition(body + size + (size & 1)))
+            break;
+    }
+
+    in.setPosition(start);
+    return readable;
+}
+
+std::unique_ptr<juce::AudioFormatReader> CheckedAudioReader::open(juce::AudioFormatManager& formats,
+                                                                  std::unique_ptr<juce::InputStream> stream)
+{
+    if (stream == nullptr || !isReadable(*stream))
+        return nullptr;
+
+    return checked_audio_reader_cpp::checked(formats.createReaderFor(std::move(stream)));
+}
+
+std::unique_ptr<juce::AudioFormatReader> CheckedAudioReader::open(juce::AudioFormatManager& formats,
+                                                                  const juce::File& file)
+{
+    for (auto* format : formats)
+        if (format->canHandleFile(file))
+            if (auto reader = open(*format, file.createInputStream()))
+                return reader;
+
+    return nullptr;
+}
+
+std::unique_ptr<juce::AudioFormatReader> CheckedAudioReader::open(juce::AudioFormat& format,
+                                                                  std::unique_ptr<juce::InputStream> stream)
+{
+    if (stream == nullptr || !isReadable(*stream))
+        return nullptr;
+
+    // the format takes the stream only when it opens it
+    auto* reader = format.createReaderFor(stream.get(), false);
+
+    if (reader != nullptr)
+        stream.release();
+
+    return checked_audio_reader_cpp::checked(reader);
+}
+
+bool CheckedAudioReader::readWhole(juce::AudioFormatReader& reader, juce::AudioSampleBuffer& buffer, std::int64_t limit)
+{
+    const auto numChannels = static_cast<int>(reader.numChannels);
+    const auto length = juce::jmax<std::int64_t>(0, reader.lengthInSamples);
+
+    if (length * numChannels > limit || length > std::numeric_limits<int>::max())
+        return false;
+
+    try
+    {
+        buffer.setSize(numChannels, static_cast<int>(length));
+        buffer.clear();
+
+        if (length == 0 || reader.read(&buffer, 0, static_cast<int>(length), 0, true, true))
+            return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+
+    buffer.setSize(0, 0);
+    return false;
+}
+
+} // namespace runa

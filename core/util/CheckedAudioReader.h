@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace runa
+{
+
+/** The one way audio files of outside origin are opened. The toolkit's
+    readers believe their headers: a file of a few bytes may claim billions
+    of frames (and a buffer of that size, or a scan that never ends), and an
+    AIFF without a sample size divides by zero. A reader comes back only for
+    a stream whose chunks fit in it, with 8 bits or more and 1 to maxChannels
+    channels, and its lengthInSamples is lowered to what the stream can hold:
+    the frames of its bytes for WAV and AIFF, maxFramesPerByte per byte for
+    compressed formats. */
+struct CheckedAudioReader
+{
+    static constexpr int maxChannels = 64;
+
+    /** A file read whole may not hold more samples over all its channels. */
+    static constexpr std::int64_t maxSamples = std::int64_t(1) << 29;
+
+    /** Compressed formats hold no more frames per byte than this (FLAC's
+        densest frames give about 5,500). */
+    static constexpr std::int64_t maxFramesPerByte = 8192;
+
+    /** The first of the formats that reads the stream, as the format manager
+        picks it; null when none does or the checks fail. */
+    static std::unique_ptr<juce::AudioFormatReader> open(juce::AudioFormatManager& formats,
+                                                         std::unique_ptr<juce::InputStream> stream);
+
+    /** The first of the formats that claims the file's extension and reads it. */
+    static std::unique_ptr<juce::AudioFormatReader> open(juce::AudioFormatManager& formats, const juce::File& file);
+
+    /** The stream read through one format. */
+    static std::unique_ptr<juce::AudioFormatReader> open(juce::AudioFormat& format,
+                                                         std::unique_ptr<juce::InputStream> stream);
+
+    /** Reads all the reader's frames into the buffer, resized to them. False
+        when they exceed the limit over all channels (the buffer untouched),
+        or when memory runs out or the reader fails (the buffer emptied). */
+    static bool readWhole(juce::AudioFormatReader& reader, juce::AudioSampleBuffer& buffer,
+                          std::int64_t limit = maxSamples);
+
+    /** False for a WAV or AIFF stream whose chunks the toolkit's reader would
+        trip over: an AIFF without channels or with fewer than 8 bits (a frame
+        size of 0), more markers than the chunk holds, a chunk other than the
+        audio running past the end. Other streams pass; the position is
+        reset. */
+    static bool isReadable(juce::InputStream& in);
+};
+
+} // namespace runa

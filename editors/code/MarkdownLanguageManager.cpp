@@ -1,0 +1,153 @@
+#include "editors/code/MarkdownLanguageManager.h"
+
+#include "editors/code/TextEditor.h"
+#include "markdown/MarkdownParserTokeniser.h"
+
+#include <map>
+
+namespace mcl
+{
+
+namespace
+{
+
+constexpr int fenceLevel = 9000;
+
+struct OutlineEntry
+{
+    int line = 0;
+    int level = 0;
+};
+
+/** Headings outside fenced blocks and fence markers, judged at the start of each line. */
+std::vector<OutlineEntry> collectOutline(const juce::CodeDocument& doc)
+{
+    std::vector<OutlineEntry> entries;
+    bool insideFence = false;
+
+    for (int line = 0; line < doc.getNumLines(); ++line)
+    {
+        // with its line break, so that a heading on the last line without one is left out
+        const auto text = doc.getLine(line);
+        const int length = text.length();
+        auto p = text.getCharPointer();
+        int i = 0;
+
+        while (i < length)
+        {
+            const auto c = p[i];
+
+            if ((c == '-' || c == '`') && i + 1 < length && p[i + 1] == c)
+            {
+                // a fence marker; the rest of the line is judged again
+                entries.push_back({line, fenceLevel});
+                insideFence = !insideFence;
+                i += 2;
+                continue;
+            }
+
+            if (c == '#' && !insideFence)
+            {
+                int level = 0;
+
+                while (i < length && p[i] == '#')
+                {
+                    ++level;
+                    ++i;
+                }
+
+                if (i < length)
+                    entries.push_back({line, level});
+            }
+
+            break;
+        }
+    }
+
+    return entries;
+}
+
+} // namespace
+
+juce::CodeTokeniser* MarkdownLanguageManager::createTokeniser()
+{
+    return new runa::MarkdownParser::Tokeniser();
+}
+
+FoldableLineRange::List MarkdownLanguageManager::buildFoldRanges(const juce::CodeDocument& doc)
+{
+    const auto entries = collectOutline(doc);
+    const int lastLine = juce::jmax(0, doc.getNumLines() - 1);
+    FoldableLineRange::List roots;
+    FoldableLineRange::WeakPtr current;
+    std::map<const FoldableLineRange*, int> levels;
+    bool fenceOpen = false;
+
+    const auto addUnder = [&](FoldableLineRange* parent, int first, int last)
+    {
+        FoldableLineRange::Ptr r(new FoldableLineRange(doc, {first, last}));
+
+        if (parent != nullptr)
+        {
+            r->parent = parent;
+            parent->children.add(r);
+        }
+        else
+        {
+            roots.add(r);
+        }
+
+        return r.get();
+    };
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& e = entries[i];
+
+        if (e.level == fenceLevel)
+        {
+            if (!fenceOpen && i + 1 < entries.size() && entries[i + 1].level == fenceLevel)
+                addUnder(current.get(), e.line, entries[i + 1].line);
+
+            fenceOpen = !fenceOpen;
+            continue;
+        }
+
+        if (e.level > 3)
+            continue;
+
+        int end = lastLine;
+
+        for (size_t j = i + 1; j < entries.size(); ++j)
+        {
+            if (entries[j].level <= e.level)
+            {
+                end = entries[j].line - 1;
+                break;
+            }
+        }
+
+        const int first = end < e.line ? juce::jmax(0, end) : e.line;
+
+        while (current != nullptr && levels[current.get()] >= e.level)
+            current = current->getParent();
+
+        current = addUnder(current.get(), first, juce::jmax(first, end));
+        levels[current.get()] = e.level;
+    }
+
+    return roots;
+}
+
+void MarkdownLanguageManager::formatBookmarkTitle(juce::String& title)
+{
+    title = title.trimCharactersAtStart("#").trim();
+}
+
+void MarkdownLanguageManager::configureEditor(TextEditor& editor)
+{
+    editor.setAutocompleteEnabled(false);
+    editor.setFillEnabledBreakpoints(false);
+}
+
+} // namespace mcl

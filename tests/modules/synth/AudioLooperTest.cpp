@@ -1,0 +1,243 @@
+// The loop player on generated audio: loop ranges, looping off, reverse,
+// empty loops, repitching and root detection, the tempo-synced stretch
+// ratios, attributes and state.
+
+#include "modules/synth/AudioLooper.h"
+#include "modules/synth/ModulatorSynthChainFactoryType.h"
+#include "tests/modules/modulators/TestModulators.h"
+#include "tests/modules/synth/TestSynths.h"
+
+#include <cmath>
+
+namespace runa
+{
+namespace test
+{
+namespace
+{
+
+constexpr double Rate = 44100.0;
+constexpr auto None = dispatch::DispatchType::dontSendNotification;
+
+/** One channel whose sample j holds j. */
+juce::AudioSampleBuffer makeRamp(int numSamples)
+{
+    juce::AudioSampleBuffer b(1, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        b.setSample(0, i, static_cast<float>(i));
+
+    return b;
+}
+
+juce::AudioSampleBuffer makeSine(double frequency, int numSamples)
+{
+    juce::AudioSampleBuffer b(2, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < 2; ++c)
+            b.setSample(c, i,
+                        static_cast<float>(0.5 * std::sin(juce::MathConstants<double>::twoPi * frequency * i / Rate)));
+
+    return b;
+}
+
+class AudioLooperTest : public SynthRenderTest
+{
+protected:
+    AudioLooper* makeLooper(const juce::AudioSampleBuffer& audio,
+                            std::initializer_list<std::pair<int, float>> attributes)
+    {
+        auto* s = make<AudioLooper>("Looper", 4);
+        s->getGainChain()->getHandler()->add(new TestEnvelope(mc.get(), "Gate", 4, Modulation::GainMode), nullptr);
+        s->setAttribute(ModulatorSynth::Gain, 1.0f, None);
+
+        for (const auto& a : attributes)
+            s->setAttribute(a.first, a.second, None);
+
+        s->prepareToPlay(Rate, BlockSize);
+        s->getBuffer().loadBuffer(audio, Rate);
+        return s;
+    }
+
+    /** numBlocks blocks of a note 64, channel 0. */
+    std::vector<float> play(AudioLooper* s, int numBlocks, int note = 64)
+    {
+        std::vector<float> out;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const auto block = b == 0 ? render(*s, {makeNote(true, note, 1)}) : render(*s);
+
+            for (int i = 0; i < BlockSize; ++i)
+                out.push_back(block.getSample(0, i));
+        }
+
+        return out;
+    }
+
+    AudioLooperVoice* voice(AudioLooper* s) { return dynamic_cast<AudioLooperVoice*>(s->getLastStartedVoice()); }
+};
+
+TEST_F(AudioLooperTest, FreeModeReadsThroughTheLoopRange)
+{
+    struct Case
+    {
+        const char* name;
+        bool looping, reversed;
+        juce::Range<int> range, loop;
+        std::function<float(int)> expected; // the sample at output i
+        bool endsEarly;
+    };
+
+    constexpr int N = 4000;
+    const Case cases[] = {
+        {"loop 1000..2000 wraps to 1000",
+         true,
+         false,
+         {0, N},
+         {1000, 2000},
+         [](int i) { return static_cast<float>(i < 1000 ? i : 1000 + (i - 1000) % 1000); },
+         false},
+        {"looping off ends past length - 2",
+         false,
+         false,
+         {0, N},
+         {0, N},
+         [](int i) { return i + 2 > N ? 0.0f : static_cast<float>(i); },
+         true},
+        {"reversed starts at the last sample and never reads before the first",
+         true,
+         true,
+         {0, N},
+         {0, N},
+         [](int i) { return static_cast<float>(i > N ? N - 1 - i % N : juce::jmax(0, N - 1 - i)); },
+         false},
+        {"an empty loop range loops the whole range",
+         true,
+         false,
+         {0, N},
+         {1500, 1500},
+         [](int i) { return static_cast<float>(i % N); },
+         false},
+        {"a loop the range leaves empty plays once",
+         true,
+         false,
+         {1000, N},
+         {500, 800},
+         [](int i) { return i + 2 > N - 1000 ? 0.0f : static_cast<float>(1000 + i); },
+         true},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* s = makeLooper(makeRamp(N), {{AudioLooper::LoopEnabled, c.looping ? 1.0f : 0.0f},
+                                           {AudioLooper::Reversed, c.reversed ? 1.0f : 0.0f}});
+        // the loop first: a range set afterwards can leave it empty
+        s->getBuffer().setLoopRange(c.loop, false);
+        s->getBuffer().setRange(c.range);
+        const auto out = play(s, 10);
+
+        for (int i = 0; i < static_cast<int>(out.size()); ++i)
+        {
+            ASSERT_EQ(out[static_cast<size_t>(i)], c.expected(i)) << c.name << " at " << i;
+        }
+
+        EXPECT_EQ(s->getNumActiveVoices(), c.endsEarly ? 0 : 1) << c.name;
+    }
+}
+
+TEST_F(AudioLooperTest, PitchTrackingRepitchesAndFindsTheRoot)
+{
+    auto* s = makeLooper(makeRamp(4000), {{AudioLooper::PitchTracking, 1}, {AudioLooper::LoopEnabled, 1}});
+    play(s, 1, 76);
+    EXPECT_DOUBLE_EQ(voice(s)->getUptimeDelta(), 2.0);
+
+    // a sine at note 57 loaded with pitch tracking on sets the root
+    s->getBuffer().loadBuffer(makeSine(220.0, 8192), Rate);
+    EXPECT_EQ(s->getRootNote(), 57);
+
+    // without pitch tracking the root stays
+    s->setAttribute(AudioLooper::PitchTracking, 0, None);
+    s->getBuffer().loadBuffer(makeSine(440.0, 8192), Rate);
+    EXPECT_EQ(s->getRootNote(), 57);
+
+    for (const auto& [f, note] :
+         std::initializer_list<std::pair<double, int>>{{4.0, 0}, {440.0, 69}, {452.0, 69}, {454.0, 70}, {261.63, 60}})
+        EXPECT_EQ(AudioLooper::getNoteForFrequency(f), note) << f;
+}
+
+TEST_F(AudioLooperTest, SyncModeFourStretchesATwoSecondFileToTheHostTempo)
+{
+    auto* s = makeLooper(makeSine(220.0, 2 * static_cast<int>(Rate)), {{AudioLooper::SyncMode, 4}});
+    EXPECT_DOUBLE_EQ(s->getLoopLengthInQuarters(), 4.0);
+    EXPECT_NEAR(s->getTempoSyncer().get(0).sampleTempo.get(), 120.0, 1e-9);
+    ASSERT_TRUE(dynamic_cast<AudioLooperVoice*>(s->getVoice(0))->getStretcher().isEnabled());
+    EXPECT_EQ(dynamic_cast<AudioLooperVoice*>(s->getVoice(0))->getStretcher().getResampleRatio(), 1.0)
+        << "the file's rate needs no resampling";
+
+    for (const auto& [bpm, ratio] : std::initializer_list<std::pair<double, double>>{{60, 0.5}, {120, 1}, {240, 2}})
+    {
+        mc->setBpm(bpm);
+        EXPECT_DOUBLE_EQ(s->getStretchRatio(), ratio) << bpm;
+
+        play(s, 1);
+        auto* v = voice(s);
+        const double before = v->getUptime();
+        render(*s);
+        EXPECT_NEAR(v->getUptime() - before, BlockSize * ratio, 1.0) << bpm;
+        render(*s, {makeNote(false, 64, 1)});
+        s->killAllVoices();
+        render(*s);
+        render(*s);
+    }
+
+    // free mode turns the stretchers off
+    s->setAttribute(AudioLooper::SyncMode, 1, None);
+    EXPECT_FALSE(dynamic_cast<AudioLooperVoice*>(s->getVoice(0))->getStretcher().isEnabled());
+}
+
+TEST_F(AudioLooperTest, AttributesAndState)
+{
+    auto* s = make<AudioLooper>("Looper", 4);
+
+    // construction leaves free mode with looping off
+    EXPECT_EQ(s->getAttribute(AudioLooper::SyncMode), 1.0f);
+    EXPECT_EQ(s->getAttribute(AudioLooper::LoopEnabled), 0.0f);
+    EXPECT_EQ(s->getAttribute(AudioLooper::RootNote), 64.0f);
+    EXPECT_EQ(s->getAttribute(10), -1.0f);
+
+    const float defaults[] = {0, 1, 0, 64, 0, 0};
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(s->getDefaultAttribute(AudioLooper::SyncMode + i), defaults[i]) << i;
+
+    EXPECT_EQ(s->getDefaultAttribute(10), -1.0f);
+
+    s->setAttribute(AudioLooper::SampleStartMod, -20.0f, None);
+    EXPECT_EQ(s->getAttribute(AudioLooper::SampleStartMod), 0.0f);
+    s->setAttribute(AudioLooper::RootNote, 60.7f, None);
+    s->setAttribute(AudioLooper::Reversed, 1, None);
+    s->setAttribute(AudioLooper::SyncMode, 7, None);
+
+    const auto state = s->saveToValueTree();
+    EXPECT_TRUE(state.hasProperty("FileName"));
+    EXPECT_TRUE(state.hasProperty("loopEnd"));
+
+    auto* copy = make<AudioLooper>("Copy", 4);
+    copy->loadFromValueTree(state);
+
+    for (int i = AudioLooper::SyncMode; i < AudioLooper::numAudioLooperParameters; ++i)
+        EXPECT_EQ(copy->getAttribute(i), s->getAttribute(i)) << i;
+
+    EXPECT_DOUBLE_EQ(copy->getLoopLengthInQuarters(), 32.0);
+
+    ModulatorSynthChainFactoryType f(4, make<TestSynth>("Owner", 4));
+    std::unique_ptr<Processor> p(f.createProcessor(juce::Identifier("AudioLooper"), "L"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getType().toString(), "AudioLooper");
+}
+
+} // namespace
+} // namespace test
+} // namespace runa
