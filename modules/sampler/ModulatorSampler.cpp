@@ -427,14 +427,25 @@ void ModulatorSampler::rebuildSounds(const juce::ValueTree& map)
     int maxGroup = 1;
     lastLoadingError = {};
 
+    const bool monolithic = static_cast<int>(map.getProperty("SaveMode", 0)) == 2;
+    const auto monolith = sampleMap->getMonolithInfo();
+
     for (auto c : map)
     {
         if (!c.hasType("sample"))
             continue;
 
+        // a monolithic map whose files were not found loads no samples
+        if (monolithic && monolith == nullptr)
+        {
+            lastLoadingError = "Can't find monolith";
+            getMainController()->sendOverlayMessage(OverlayMessageBroadcaster::SamplesNotFound, {});
+            break;
+        }
+
         try
         {
-            auto* s = new ModulatorSamplerSound(sampleMap.get(), c);
+            auto* s = new ModulatorSamplerSound(sampleMap.get(), c, monolith);
             newSounds.add(s);
             maxGroup = juce::jmax(maxGroup, static_cast<int>(s->getSampleProperty("RRGroup")));
         }
@@ -478,7 +489,16 @@ void ModulatorSampler::rebuildSounds(const juce::ValueTree& map)
         currentRRGroup = juce::jlimit(1, rrGroupAmount, currentRRGroup);
     }
 
-    const int wantedChannels = juce::jmax(1, suffixes.size());
+    // without names, the first sample's mic children tell the count
+    int wantedChannels =
+        suffixes.isEmpty() ? juce::jlimit(1, MaxNumChannels, map.getChild(0).getNumChildren()) : suffixes.size();
+
+    // a monolith whose channels the names do not match plays its first channel
+    if (monolith != nullptr && monolith->getNumChannels() != suffixes.size())
+    {
+        suffixes.clear();
+        wantedChannels = 1;
+    }
 
     if (wantedChannels != numChannels)
         setNumChannels(wantedChannels);
@@ -503,6 +523,9 @@ void ModulatorSampler::rebuildSounds(const juce::ValueTree& map)
 
 void ModulatorSampler::clearSounds()
 {
+    if (getNumSounds() == 0)
+        return;
+
     for (int i = 0; i < getNumSounds(); ++i)
         if (auto* s = dynamic_cast<ModulatorSamplerSound*>(getSound(i).get()))
             s->setRemovedFromSampler();
@@ -513,7 +536,10 @@ void ModulatorSampler::clearSounds()
     // the pool drops the entries of the sounds that went with them
     if (auto* pools = getMainController()->getSampleManager().getProjectHandler().getPoolCollection())
         if (auto* pool = pools->getSamplerSoundPool())
+        {
             pool->markForCleanUp();
+            pool->releaseUnusedMonolithInfos();
+        }
 }
 
 void ModulatorSampler::deleteSound(int index)

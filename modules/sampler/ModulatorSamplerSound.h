@@ -36,8 +36,11 @@ public:
     /** Properties that change the streaming sounds' buffers. */
     static bool isAsyncProperty(const juce::Identifier& id);
 
-    /** The owner may be null: then there is no pool, controller or undo manager. */
-    ModulatorSamplerSound(SampleMap* owner, const juce::ValueTree& sampleData);
+    /** The owner may be null: then there is no pool, controller or undo
+        manager. With a monolith index the streaming sounds read their sample
+        from the map's monolith files. */
+    ModulatorSamplerSound(SampleMap* owner, const juce::ValueTree& sampleData,
+                          RlacMonolithInfo::Ptr monolith = nullptr);
     ~ModulatorSamplerSound() override;
 
     /** Not purged, every file there and the key mapped. */
@@ -156,7 +159,7 @@ public:
 private:
     void updateEnvelope(int slot, const juce::String& text);
 
-    void loadSound(const juce::ValueTree& tree, ModulatorSamplerSoundPool* pool);
+    void loadSound(const juce::ValueTree& tree, ModulatorSamplerSoundPool* pool, RlacMonolithInfo* monolith);
     void rebuildSet(juce::BigInteger& set, const juce::Identifier& id, int value);
     void refreshNormalisation(bool shouldBeNormalized);
     void applySampleRangeDependencies(const juce::Identifier& id, int v, bool useUndo);

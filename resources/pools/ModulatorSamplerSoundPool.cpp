@@ -4,6 +4,7 @@
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
 #include "modules/sampler/ModulatorSampler.h"
+#include "modules/sampler/MonolithFileLocator.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FileHandlerBase.h"
@@ -179,6 +180,55 @@ std::int64_t ModulatorSamplerSoundPool::getMemoryUsageForAllSamples() const
             sum += s->getActualPreloadSize();
 
     return sum;
+}
+
+//==============================================================================
+RlacMonolithInfo::Ptr ModulatorSamplerSoundPool::createMonolithInfo(const juce::ValueTree& sampleMap,
+                                                                    const juce::Array<juce::File>& files)
+{
+    releaseUnusedMonolithInfos();
+
+    RlacMonolithInfo::Ptr info = new RlacMonolithInfo(files);
+
+    {
+        const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
+        monolithInfos.add(info.get());
+    }
+
+    // a loading error passes to the caller; the unused info goes at the next release
+    info->fillMetadataInfo(sampleMap);
+    sendPoolChangeMessage(Added, juce::sendNotificationAsync);
+    return info;
+}
+
+void ModulatorSamplerSoundPool::releaseUnusedMonolithInfos()
+{
+    {
+        const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
+
+        for (int i = monolithInfos.size(); --i >= 0;)
+            if (monolithInfos.getObjectPointerUnchecked(i)->getReferenceCount() == 1)
+                monolithInfos.remove(i);
+    }
+
+    sendPoolChangeMessage(Removed, juce::sendNotificationAsync);
+}
+
+RlacMonolithInfo::Ptr ModulatorSamplerSoundPool::findMonolithInfo(const juce::String& sampleMapId) const
+{
+    const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
+
+    for (auto* info : monolithInfos)
+        if (MonolithFileLocator::matchesId(*info, sampleMapId))
+            return info;
+
+    return nullptr;
+}
+
+int ModulatorSamplerSoundPool::getNumMonolithInfos() const
+{
+    const juce::ScopedLock sl(StreamingSamplerSound::getSharingLock());
+    return monolithInfos.size();
 }
 
 } // namespace runa

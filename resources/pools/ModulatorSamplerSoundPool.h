@@ -57,6 +57,23 @@ public:
     /** Keeps the entries whose sound is alive. */
     void dropExpiredEntries();
 
+    //==========================================================================
+    // Monolith infos
+
+    /** Drops the unused infos, then makes and fills a new one for the map's
+        monolith files and keeps it. Throws StreamingSamplerSound::LoadingError
+        from reading the metadata (the new info then stays until the next
+        release finds it unused). */
+    RlacMonolithInfo::Ptr createMonolithInfo(const juce::ValueTree& sampleMap, const juce::Array<juce::File>& files);
+
+    /** Drops every info that nothing but the pool holds. */
+    void releaseUnusedMonolithInfos();
+
+    /** The first info whose id matches the map id ("/" and "_" alike), else null. */
+    RlacMonolithInfo::Ptr findMonolithInfo(const juce::String& sampleMapId) const;
+
+    int getNumMonolithInfos() const;
+
 private:
     /** Every 300 ms on the message thread: a pending clean-up runs. The flag is
         cleared first, so a request raised meanwhile is served next time. */
@@ -83,6 +100,7 @@ private:
     MainController* mainController = nullptr;
 
     std::vector<Entry> entries;
+    juce::ReferenceCountedArray<RlacMonolithInfo> monolithInfos;
 
     AsyncCleaner cleaner{*this};
 

@@ -2,15 +2,18 @@
 // set: round-robin and crossfade groups, repeated notes, one-shot, lazy
 // loading and the attribute table.
 
+#include "core/platform/Platform.h"
 #include "frontend/SampleManager.h"
 #include "modules/core/Builder.h"
 #include "modules/modulators/SimpleEnvelope.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "modules/sampler/ModulatorSamplerVoice.h"
+#include "modules/sampler/RunaLosslessAudioFormat.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 #include "resources/pools/PoolCollection.h"
 #include "tests/AllocationCounting.h"
+#include "tests/modules/sampler/RlacTestHelpers.h"
 #include "tests/modules/sampler/TestSampleFiles.h"
 #include "tests/modules/synth/TestMasterChain.h"
 
@@ -162,12 +165,16 @@ protected:
         sampler's gain and the left balance factor. */
     void expectPlays(const std::vector<float>& out, int group, int key, int layer, int from = 0)
     {
-        const auto ref = readBack(group, key, layer);
+        expectPlays(out, readBack(group, key, layer), from);
+        EXPECT_FALSE(::testing::Test::HasFailure()) << "group " << group << " key " << key << " layer " << layer;
+    }
+
+    void expectPlays(const std::vector<float>& out, const juce::AudioBuffer<float>& ref, int from = 0)
+    {
         const float balance = sampler->getBalance(0);
 
         for (int i = from; i < from + 256; ++i)
-            ASSERT_NEAR(out[static_cast<size_t>(i)], ref.getSample(0, i - from) * balance, 1e-6f)
-                << "group " << group << " key " << key << " layer " << layer << " at " << i;
+            ASSERT_NEAR(out[static_cast<size_t>(i)], ref.getSample(0, i - from) * balance, 1e-6f) << "at " << i;
     }
 
     juce::AudioBuffer<float> buffer{2, BlockSize};
@@ -200,6 +207,81 @@ TEST_F(ModulatorSamplerPlaybackTest, RoundRobinPlaysTheGroupsInTurn)
     // the lower velocity layer
     note(true, 60, 20, id);
     expectPlays(render(5), 3, 60, 0);
+}
+
+TEST_F(ModulatorSamplerPlaybackTest, TheSameMapAsAnRlacMonolithPlaysTheSame)
+{
+    // the files' samples one after another in one RLAC file of the project's samples
+    auto map = makeMap();
+    juce::AudioBuffer<float> all(1, FileLength * map.getNumChildren());
+    int index = 0;
+
+    for (int g = 1; g <= 3; ++g)
+        for (int k = 60; k <= 64; ++k)
+            for (int layer = 0; layer < 2; ++layer)
+            {
+                auto sample = map.getChild(index);
+                all.copyFrom(0, index * FileLength, readBack(g, k, layer), 0, 0, FileLength);
+                sample.setProperty("MonolithOffset", index * FileLength, nullptr);
+                sample.setProperty("MonolithLength", FileLength, nullptr);
+                sample.setProperty("SampleRate", Rate, nullptr);
+                ++index;
+            }
+
+    map.setProperty("ID", "Strings/Mono", nullptr);
+    map.setProperty("SaveMode", 2, nullptr);
+
+    const auto samples = files.dir.getChildFile("Samples");
+    FrontendHandler::setGlobalSampleFolder(samples);
+    const auto link = FrontendHandler::getAppDataDirectory().getChildFile(Platform::getLinkFileName());
+    ASSERT_EQ(mc.getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::Samples), samples);
+    const auto monolith = samples.getChildFile("Strings_Mono.ch1");
+    const auto data = writeRlac(all, Rate);
+    ASSERT_TRUE(monolith.replaceWithData(data.getData(), data.getSize()));
+
+    auto* pool = mc.getSampleManager().getProjectHandler().getPoolCollection()->getSamplerSoundPool();
+    sampler->getSampleMap()->load(map);
+    ASSERT_EQ(sampler->getNumSounds(), 30) << sampler->getLastLoadingError();
+    ASSERT_NE(sampler->getSampleMap()->getMonolithInfo(), nullptr);
+    EXPECT_EQ(pool->findMonolithInfo("Strings/Mono"), sampler->getSampleMap()->getMonolithInfo());
+    EXPECT_TRUE(sampler->getSounds()[0]->getReferenceToSound(0)->isMonolithic());
+
+    // the monolith's samples as its own reader delivers them (the codec's 16-bit scale)
+    RunaLosslessAudioFormat rlac;
+    std::unique_ptr<juce::AudioFormatReader> reader(rlac.createReaderFor(new juce::FileInputStream(monolith), true));
+    ASSERT_NE(reader, nullptr);
+    juce::AudioBuffer<float> decoded(1, all.getNumSamples());
+    reader->read(&decoded, 0, decoded.getNumSamples(), 0, true, false);
+
+    int id = 1;
+
+    for (int group : {2, 3, 1})
+    {
+        SCOPED_TRACE(group);
+        const int sampleIndex = ((group - 1) * 5 + 3) * 2 + 1;
+        juce::AudioBuffer<float> ref(1, FileLength);
+        ref.copyFrom(0, 0, decoded, 0, sampleIndex * FileLength, FileLength);
+
+        // the same level as the file it came from, to the codec's scale
+        EXPECT_NEAR(ref.getSample(0, 100), readBack(group, 63, 1).getSample(0, 100), 2e-5f);
+
+        note(true, 63, 100, id);
+        expectPlays(render(5), ref);
+        note(false, 63, 0, id++);
+        render(2);
+    }
+
+    // a cleared map lets go of the index; without its files nothing loads
+    sampler->getSampleMap()->clear(false);
+    EXPECT_EQ(sampler->getSampleMap()->getMonolithInfo(), nullptr);
+    monolith.deleteFile();
+
+    pool->releaseUnusedMonolithInfos();
+    EXPECT_EQ(pool->getNumMonolithInfos(), 0);
+    sampler->getSampleMap()->load(map);
+    EXPECT_EQ(sampler->getNumSounds(), 0);
+    EXPECT_EQ(sampler->getLastLoadingError(), "Can't find monolith");
+    link.deleteFile();
 }
 
 TEST_F(ModulatorSamplerPlaybackTest, RepeatModesOneShotAndCrossfadeGroups)
