@@ -215,27 +215,97 @@ ProcessorDocumentation* ModulatorSampler::makeDocumentation() const
 }
 
 //==============================================================================
-// Starts the sounds of the lowest group that has any for the note.
-struct ModulatorSampler::GroupedCollector : public ModulatorSynth::SoundCollectorBase
+class ModulatorSampler::GroupedRoundRobinCollector : public ModulatorSynth::SoundCollectorBase,
+                                                     public SampleMap::Listener,
+                                                     private juce::AsyncUpdater
 {
-    explicit GroupedCollector(ModulatorSampler& s) : sampler(s) {}
+public:
+    explicit GroupedRoundRobinCollector(ModulatorSampler& s) : sampler(&s)
+    {
+        s.getSampleMap()->addListener(this);
+        triggerAsyncUpdate();
+    }
+
+    ~GroupedRoundRobinCollector() override
+    {
+        cancelPendingUpdate();
+
+        if (auto* s = dynamic_cast<ModulatorSampler*>(sampler.get()))
+            s->getSampleMap()->removeListener(this);
+    }
 
     void collectSounds(const RunaEvent& m, SoundStack& soundsToStart) override
     {
-        const int note = static_cast<int>(m.getNoteNumber()) + m.getTransposeAmount();
-        const int group = sampler.getGroupForEvent(m.getEventId());
+        ReadWriteSpinLock::ScopedReadLock sl(lock);
+        auto* s = static_cast<ModulatorSampler*>(sampler.get());
 
-        for (int i = 0; i < sampler.getNumSounds(); ++i)
+        if (s == nullptr)
+            return;
+
+        const int g = s->getCurrentRRGroup();
+
+        if (g < 1 || g > static_cast<int>(groups.size()))
+            return;
+
+        // the note without its transpose, as the lists were made for
+        for (auto* sound : groups[static_cast<size_t>(g - 1)])
         {
-            auto* s = static_cast<ModulatorSamplerSound*>(sampler.getSound(i).get());
+            if (soundsToStart.size() >= 255)
+                break;
 
-            if (s != nullptr && s->getRRGroup() == group && s->appliesToNote(note) &&
-                s->appliesToVelocity(m.getValue()))
-                soundsToStart.insertWithoutSearch(s);
+            if (s->soundMatchesEvent(sound, m.getChannel(), m.getNoteNumber(),
+                                     static_cast<float>(m.getValue()) / 127.0f))
+                soundsToStart.insertWithoutSearch(sound);
         }
     }
 
-    ModulatorSampler& sampler;
+    void onSampleMapChanged(const PoolReference&) override { triggerAsyncUpdate(); }
+    void onSampleCountChanged() override { triggerAsyncUpdate(); }
+    void onSampleMapCleared() override { triggerAsyncUpdate(); }
+
+    void onSamplePropertyChanged(ModulatorSamplerSound*, const juce::Identifier& id, const juce::var&) override
+    {
+        if (id == juce::Identifier("RRGroup"))
+            triggerAsyncUpdate();
+    }
+
+    /** Rebuilds the lists at once (message thread). */
+    void rebuild() { handleAsyncUpdate(); }
+
+private:
+    void handleAsyncUpdate() override
+    {
+        auto* s = dynamic_cast<ModulatorSampler*>(sampler.get());
+
+        if (s == nullptr)
+            return;
+
+        const int n = static_cast<int>(s->getAttribute(RRGroupAmount));
+
+        if (n <= 0)
+            return;
+
+        std::vector<std::vector<ModulatorSamplerSound*>> newGroups(static_cast<size_t>(n));
+        const auto sounds = s->getSounds();
+
+        for (auto& g : newGroups)
+            g.reserve(static_cast<size_t>(sounds.size() / n));
+
+        for (auto* sound : sounds)
+        {
+            const int g = static_cast<int>(sound->getSampleProperty("RRGroup"));
+
+            if (g >= 1 && g <= n)
+                newGroups[static_cast<size_t>(g - 1)].push_back(sound);
+        }
+
+        ReadWriteSpinLock::ScopedWriteLock sl(lock);
+        groups.swap(newGroups);
+    }
+
+    ReadWriteSpinLock lock;
+    juce::WeakReference<Processor> sampler;
+    std::vector<std::vector<ModulatorSamplerSound*>> groups;
 };
 
 //==============================================================================
@@ -244,7 +314,6 @@ ModulatorSampler::ModulatorSampler(MainController* mc, const juce::String& id, i
       sampleMap(std::make_unique<SampleMap>(*this)), rrMap(128, std::array<std::uint8_t, 128>{})
 {
     groupGains.fill(1.0f);
-    eventGroups.reserve(MaxNumEventGroups + 1);
 
     for (auto& k : keyVelocities)
         k.store(0);
@@ -486,7 +555,7 @@ void ModulatorSampler::rebuildSounds(const juce::ValueTree& map)
             addSound(s);
 
         rrGroupAmount = newGroupAmount;
-        currentRRGroup = juce::jlimit(1, rrGroupAmount, currentRRGroup);
+        currentGroupState.currentGroup = juce::jlimit(1, rrGroupAmount, currentGroupState.currentGroup);
     }
 
     // without names, the first sample's mic children tell the count
@@ -797,7 +866,7 @@ void ModulatorSampler::recreateVoices()
 
 int ModulatorSampler::getNumGroupsForVoiceLimit() const noexcept
 {
-    return crossfadeGroups ? rrGroupAmount : juce::jmax(1, numEnabledGroups);
+    return crossfadeGroups ? rrGroupAmount : juce::jmax(1, currentGroupState.activeGroupCount);
 }
 
 void ModulatorSampler::setVoiceLimit(int n)
@@ -974,10 +1043,11 @@ void ModulatorSampler::renderBlock(juce::AudioBuffer<float>& output, const RunaE
 
     ModulatorSynth::renderBlock(output, events);
 
-    if (!eventGroups.empty())
+    // a script's group states last until the end of the block
+    if (numEventGroups > 0)
     {
-        currentRRGroup = eventGroups.back().group > 0 ? eventGroups.back().group : currentRRGroup;
-        eventGroups.clear();
+        currentGroupState = eventGroupStack[static_cast<size_t>(numEventGroups - 1)].state;
+        numEventGroups = 0;
     }
 }
 
@@ -988,22 +1058,24 @@ void ModulatorSampler::beforeEventHandling(const RunaEvent& m)
     {
         if (m.isNoteOn())
         {
+            auto& current = currentGroupState.currentGroup;
+
             if (useRoundRobin)
             {
-                if (++currentRRGroup > rrGroupAmount)
-                    currentRRGroup = 1;
+                if (++current > rrGroupAmount)
+                    current = 1;
             }
             else
             {
-                for (const auto& e : eventGroups)
-                    if (e.eventId == m.getEventId())
+                for (int i = 0; i < numEventGroups; ++i)
+                    if (eventGroupStack[static_cast<size_t>(i)].eventId == m.getEventId())
                     {
-                        currentRRGroup = e.group > 0 ? e.group : currentRRGroup;
+                        currentGroupState = eventGroupStack[static_cast<size_t>(i)].state;
                         break;
                     }
             }
 
-            lastPlayedGroup.store(currentRRGroup, std::memory_order_relaxed);
+            lastPlayedGroup.store(current, std::memory_order_relaxed);
         }
 
         const int note = m.getNoteNumber() + m.getTransposeAmount();
@@ -1028,13 +1100,13 @@ bool ModulatorSampler::soundMatchesEvent(ModulatorSynthSound* sound, int channel
     auto* s = static_cast<ModulatorSamplerSound*>(sound);
     const int g = s->getRRGroup();
 
-    if (!useRoundRobin && multiGroupMask != 0)
+    if (!currentGroupState.useCurrentGroup)
     {
         // groups above 64 are never in the mask
-        if (g < 1 || g > MaxNumGroups || (multiGroupMask & (std::uint64_t(1) << (g - 1))) == 0)
+        if (g < 1 || g > MaxNumGroups || (currentGroupState.groupMask & (std::uint64_t(1) << (g - 1))) == 0)
             return false;
     }
-    else if (!crossfadeGroups && g != currentRRGroup)
+    else if (!crossfadeGroups && g != currentGroupState.currentGroup)
         return false;
 
     if (lazyLoading)
@@ -1127,7 +1199,7 @@ float ModulatorSampler::getGroupGain(int) const noexcept
     }
 
     if (groupGainsOn)
-        return getRRGroupGain(currentRRGroup);
+        return getRRGroupGain(currentGroupState.currentGroup);
 
     return 1.0f;
 }
@@ -1137,8 +1209,9 @@ const float* ModulatorSampler::getCrossfadeModValues(int voiceIndex, int startSa
     juce::ignoreUnused(voiceIndex);
 
     // in mask mode the active groups share the tables; none active keeps the sound's own
-    if (!useRoundRobin && multiGroupMask != 0 && numEnabledGroups > 0)
-        groupIndex %= numEnabledGroups;
+    // with every group on (count 0) the sound's own group picks the table
+    if (!currentGroupState.useCurrentGroup && currentGroupState.activeGroupCount > 0)
+        groupIndex %= currentGroupState.activeGroupCount;
 
     if (!juce::isPositiveAndBelow(groupIndex, NumCrossfadeTables))
         return nullptr;
@@ -1368,7 +1441,7 @@ void ModulatorSampler::setRRGroupAmount(int n)
     for (auto* s : getSounds())
         s->setMaxRRGroupIndex(rrGroupAmount);
 
-    currentRRGroup = juce::jlimit(1, rrGroupAmount, currentRRGroup);
+    currentGroupState.currentGroup = juce::jlimit(1, rrGroupAmount, currentGroupState.currentGroup);
     refreshVoiceLimit();
 }
 
@@ -1498,59 +1571,158 @@ bool ModulatorSampler::setCurrentGroupIndex(int groupIndex)
     if (!isValidGroupIndex(groupIndex))
         return false;
 
-    currentRRGroup = groupIndex;
+    currentGroupState.currentGroup = groupIndex;
+    return true;
+}
+
+void ModulatorSampler::pushEventGroup(const EventGroupEntry& e) noexcept
+{
+    // with every slot in use, later entries overwrite the one past the last searched
+    eventGroupStack[static_cast<size_t>(numEventGroups)] = e;
+    numEventGroups = juce::jmin(numEventGroups + 1, MaxNumEventGroups);
+}
+
+bool ModulatorSampler::setActiveGroupForEventId(int group, int eventId)
+{
+    if (group > rrGroupAmount)
+        return false;
+
+    if (eventId == -1)
+    {
+        currentGroupState.currentGroup = group;
+        return true;
+    }
+
+    EventGroupEntry e;
+    e.eventId = eventId;
+    e.state.currentGroup = group;
+    pushEventGroup(e);
+    return true;
+}
+
+void ModulatorSampler::applyMultiGroupIndex(GroupState& state, int group, bool enabled) noexcept
+{
+    if (group == -1)
+    {
+        state.groupMask = enabled ? ~std::uint64_t(0) : 0;
+        state.useCurrentGroup = !enabled;
+        state.activeGroupCount = 0;
+        return;
+    }
+
+    // groups above 64 change no bit
+    if (group >= 1 && group <= MaxNumGroups)
+    {
+        const auto bit = std::uint64_t(1) << (group - 1);
+
+        if (enabled)
+            state.groupMask |= bit;
+        else
+            state.groupMask &= ~bit;
+    }
+
+    if (enabled)
+        state.useCurrentGroup = false;
+    else if (state.groupMask == 0)
+        state.useCurrentGroup = true;
+
+    state.activeGroupCount = juce::jmax(0, state.activeGroupCount + (enabled ? 1 : -1));
+}
+
+bool ModulatorSampler::setMultiGroupIndex(int group, bool enabled, int eventId)
+{
+    EventGroupEntry* entry = nullptr;
+
+    if (eventId != -1)
+    {
+        EventGroupEntry fresh;
+        fresh.eventId = eventId;
+        const int slot = numEventGroups;
+        pushEventGroup(fresh);
+        currentGroupState = fresh.state;
+        entry = &eventGroupStack[static_cast<size_t>(slot)];
+    }
+
+    applyMultiGroupIndex(currentGroupState, group, enabled);
+
+    if (entry != nullptr)
+        applyMultiGroupIndex(entry->state, group, enabled);
+
+    return group == -1 || group - 1 < rrGroupAmount;
+}
+
+bool ModulatorSampler::setMultiGroupIndices(const int* slots, int count, int eventId)
+{
+    EventGroupEntry* entry = nullptr;
+
+    if (eventId != -1)
+    {
+        EventGroupEntry fresh;
+        fresh.eventId = eventId;
+        const int slot = numEventGroups;
+        pushEventGroup(fresh);
+        currentGroupState = fresh.state;
+        entry = &eventGroupStack[static_cast<size_t>(slot)];
+    }
+
+    const auto apply = [slots, count](GroupState& state)
+    {
+        for (int i = 0; i < MaxNumGroups; ++i)
+        {
+            const auto bit = std::uint64_t(1) << i;
+
+            if (slots[i] == -1)
+            {
+                state.groupMask &= ~bit;
+
+                if (state.groupMask == 0)
+                    state.useCurrentGroup = true;
+            }
+            else
+            {
+                state.groupMask |= bit;
+                state.useCurrentGroup = false;
+            }
+        }
+
+        state.activeGroupCount = juce::jmax(0, count);
+    };
+
+    apply(currentGroupState);
+
+    if (entry != nullptr)
+        apply(entry->state);
+
     return true;
 }
 
 void ModulatorSampler::addEventGroup(int eventId, int group)
 {
-    if (eventGroups.size() >= static_cast<size_t>(MaxNumEventGroups))
-        eventGroups.erase(eventGroups.begin());
+    if (group != -1)
+    {
+        setActiveGroupForEventId(group, eventId);
+        return;
+    }
 
-    eventGroups.push_back({eventId, multiGroupMask, group});
+    EventGroupEntry e;
+    e.eventId = eventId;
+    e.state = currentGroupState;
+    pushEventGroup(e);
 }
 
 int ModulatorSampler::getGroupForEvent(int eventId) const
 {
     if (eventId != -1)
-        for (auto it = eventGroups.rbegin(); it != eventGroups.rend(); ++it)
-            if (it->eventId == eventId)
-                return it->group;
+        for (int i = numEventGroups; --i >= 0;)
+            if (eventGroupStack[static_cast<size_t>(i)].eventId == eventId)
+                return eventGroupStack[static_cast<size_t>(i)].state.currentGroup;
 
-    return currentRRGroup;
-}
-
-void ModulatorSampler::setMultiGroupIndex(int groupIndex, bool enabled)
-{
-    if (groupIndex == -1)
-    {
-        multiGroupMask = enabled ? ~std::uint64_t(0) : 0;
-        numEnabledGroups = 0;
-        return;
-    }
-
-    if (groupIndex < 1 || groupIndex > MaxNumGroups)
-        return;
-
-    const auto bit = std::uint64_t(1) << (groupIndex - 1);
-
-    if (enabled)
-        multiGroupMask |= bit;
-    else
-        multiGroupMask &= ~bit;
-
-    numEnabledGroups = juce::jmax(0, numEnabledGroups + (enabled ? 1 : -1));
-}
-
-void ModulatorSampler::setMultiGroupMask(std::uint64_t mask, int numValues)
-{
-    multiGroupMask = mask;
-    numEnabledGroups = juce::jmax(0, numValues);
+    return currentGroupState.currentGroup;
 }
 
 void ModulatorSampler::setRRGroupVolume(int groupIndex, float linearGain)
 {
-    const int index = (groupIndex == -1 ? currentRRGroup : groupIndex) - 1;
+    const int index = (groupIndex == -1 ? currentGroupState.currentGroup : groupIndex) - 1;
 
     if (!juce::isPositiveAndBelow(index, MaxNumGroups))
         return;
@@ -1778,7 +1950,7 @@ void ModulatorSampler::setSortByRRGroup(bool shouldSort)
     sortByGroup = shouldSort;
 
     if (shouldSort)
-        soundCollector = std::make_unique<GroupedCollector>(*this);
+        soundCollector = std::make_unique<GroupedRoundRobinCollector>(*this);
     else
         soundCollector = nullptr;
 }

@@ -66,13 +66,27 @@ public:
     static constexpr int MaxNumGroups = 64;
     static constexpr int MaxNumPurgeableChannels = 8;
 
-    /** An entry of the per-event group table. */
-    struct EventGroup
+    /** Which groups a note plays: the current round-robin group, or (when
+        useCurrentGroup is off) the groups whose bit is set, bit g - 1 for
+        group g (groups 1..64). */
+    struct GroupState
+    {
+        std::uint64_t groupMask = 0;
+        bool useCurrentGroup = true;
+        int activeGroupCount = 0;
+        int currentGroup = 1;
+    };
+
+    /** A group state a script chose for one event. */
+    struct EventGroupEntry
     {
         int eventId = -1;
-        std::uint64_t mask = 0;
-        int group = -1;
+        GroupState state;
     };
+
+    /** Starts the sounds of the current group from per-group lists, rebuilt
+        on the message thread after the map's sounds or groups change. */
+    class GroupedRoundRobinCollector;
 
     /** A mic position: whether it is loaded, its level and its name suffix. */
     struct ChannelData
@@ -335,28 +349,44 @@ public:
     bool isRoundRobinEnabled() const noexcept { return useRoundRobin; }
     void setUseRoundRobinLogic(bool shouldUse) noexcept { useRoundRobin = shouldUse; }
 
-    int getCurrentRRGroup() const noexcept { return currentRRGroup; }
+    int getCurrentRRGroup() const noexcept { return currentGroupState.currentGroup; }
     int getNumGroups() const noexcept { return rrGroupAmount; }
+    const GroupState& getCurrentGroupState() const noexcept { return currentGroupState; }
 
     /** 1..number of groups; false (and no change) otherwise. */
     bool setCurrentGroupIndex(int groupIndex);
     bool isValidGroupIndex(int groupIndex) const noexcept { return groupIndex >= 1 && groupIndex <= rrGroupAmount; }
 
-    /** Appends an entry to the per-event table (the oldest goes when full). */
+    /** Event id -1 sets the current group; otherwise the event gets an entry
+        of its own with that group. False for a group above the group count. */
+    bool setActiveGroupForEventId(int group, int eventId);
+
+    /** With an event id, the event gets a fresh entry that becomes the
+        current state first. Then group g (1..64) is switched in both; -1
+        switches every group on (all bits, mask mode) or off (back to the
+        current group). False when the group lies above the group count (its
+        bit is still applied). */
+    bool setMultiGroupIndex(int group, bool enabled, int eventId = -1);
+
+    /** The first 64 of the 128 slots switch groups 1..64 (-1 off, any other
+        value on); count becomes the active-group count. */
+    bool setMultiGroupIndices(const int* slots, int count, int eventId = -1);
+
+    /** Group -1 gives the event the current group state, any other group
+        that group as setActiveGroupForEventId() does. */
     void addEventGroup(int eventId, int group);
-    const std::vector<EventGroup>& getEventGroups() const noexcept { return eventGroups; }
+
+    int getNumEventGroups() const noexcept { return numEventGroups; }
+    const EventGroupEntry& getEventGroup(int index) const noexcept
+    {
+        return eventGroupStack[static_cast<size_t>(juce::jlimit(0, MaxNumEventGroups, index))];
+    }
 
     /** The group of the last entry of the event, else the current group. */
     int getGroupForEvent(int eventId) const;
 
-    /** One group (1-based) on or off; -1 means every group. */
-    void setMultiGroupIndex(int groupIndex, bool enabled);
-
-    /** Slots 0..63 of the list switch groups 1..64; numValues becomes the count. */
-    void setMultiGroupMask(std::uint64_t mask, int numValues);
-
-    std::uint64_t getMultiGroupMask() const noexcept { return multiGroupMask; }
-    int getNumEnabledGroups() const noexcept { return numEnabledGroups; }
+    std::uint64_t getMultiGroupMask() const noexcept { return currentGroupState.groupMask; }
+    int getNumEnabledGroups() const noexcept { return currentGroupState.activeGroupCount; }
 
     /** groupIndex -1 is the current group; out of range is ignored. */
     void setRRGroupVolume(int groupIndex, float linearGain);
@@ -440,7 +470,8 @@ protected:
     void beforeVoiceStart(int voiceIndex, const RunaEvent& e) override;
 
 private:
-    struct GroupedCollector;
+    void pushEventGroup(const EventGroupEntry& e) noexcept;
+    static void applyMultiGroupIndex(GroupState& state, int group, bool enabled) noexcept;
 
     ModulatorSamplerVoice* getSamplerVoice(int index) const;
     void applyTimestretchToVoices();
@@ -453,11 +484,10 @@ private:
     std::atomic<int> numPendingJobs{0};
 
     bool useRoundRobin = true;
-    int currentRRGroup = 1;
     int rrGroupAmount = 1;
-    std::vector<EventGroup> eventGroups;
-    std::uint64_t multiGroupMask = 0;
-    int numEnabledGroups = 0;
+    GroupState currentGroupState;
+    std::array<EventGroupEntry, MaxNumEventGroups + 1> eventGroupStack;
+    int numEventGroups = 0;
     std::array<float, MaxNumGroups> groupGains;
     bool groupGainsOn = false;
     std::vector<std::array<std::uint8_t, 128>> rrMap;

@@ -284,6 +284,89 @@ TEST_F(ModulatorSamplerPlaybackTest, TheSameMapAsAnRlacMonolithPlaysTheSame)
     link.deleteFile();
 }
 
+TEST_F(ModulatorSamplerPlaybackTest, ScriptGroupStatesLastUntilTheEndOfTheBlock)
+{
+    sampler->getSampleMap()->load(makeMap());
+    sampler->setUseRoundRobinLogic(false);
+
+    // the event's entry plays group 3; a later note of the block keeps that state
+    ASSERT_TRUE(sampler->setActiveGroupForEventId(3, 7));
+    EXPECT_FALSE(sampler->setActiveGroupForEventId(4, 8)) << "above the group count";
+    EXPECT_EQ(sampler->getNumEventGroups(), 1);
+    note(true, 61, 100, 7);
+    note(true, 62, 100, 9);
+    auto out = render(1);
+    EXPECT_EQ(sampler->getNumEventGroups(), 0) << "the stack ends with the block";
+    EXPECT_EQ(sampler->getCurrentRRGroup(), 3);
+    EXPECT_EQ(sampler->getNumActiveVoices(), 2);
+
+    for (auto* v : sampler->getActiveVoices())
+        EXPECT_EQ(static_cast<ModulatorSamplerVoice*>(v)->getCurrentSamplerSound()->getRRGroup(), 3);
+
+    note(false, 61, 0, 7);
+    note(false, 62, 0, 9);
+    render(2);
+
+    // every group at once; the stack never holds more than 63 entries
+    EXPECT_TRUE(sampler->setMultiGroupIndex(-1, true, -1));
+    note(true, 63, 100, 10);
+    render(1);
+    EXPECT_EQ(sampler->getNumActiveVoices(), 3);
+    note(false, 63, 0, 10);
+    render(2);
+
+    for (int i = 0; i < 100; ++i)
+        sampler->setMultiGroupIndex(2, true, 100 + i);
+
+    EXPECT_EQ(sampler->getNumEventGroups(), ModulatorSampler::MaxNumEventGroups);
+    EXPECT_EQ(sampler->getCurrentGroupState().groupMask, 0b10u) << "each event entry starts fresh";
+
+    // group 70 changes no bit, and a crossfade table index never divides by 0
+    EXPECT_FALSE(sampler->setMultiGroupIndex(70, true));
+    EXPECT_EQ(sampler->getCurrentGroupState().groupMask, 0b10u);
+    sampler->setMultiGroupIndex(-1, true);
+    sampler->setAttribute(ModulatorSampler::CrossfadeGroups, 1.0f, None);
+    note(true, 64, 100, 200);
+    render(2);
+    EXPECT_EQ(sampler->getNumActiveVoices(), 3);
+}
+
+TEST_F(ModulatorSamplerPlaybackTest, TheGroupedCollectorStartsTheCurrentGroupFromItsLists)
+{
+    sampler->getSampleMap()->load(makeMap());
+    sampler->setSortByRRGroup(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+
+    int id = 1;
+
+    for (int group : {2, 3, 1})
+    {
+        SCOPED_TRACE(group);
+        note(true, 62, 100, id);
+        expectPlays(render(5), group, 62, 1);
+        note(false, 62, 0, id++);
+        render(2);
+    }
+
+    // a sound moved to another group is found there once the lists are rebuilt
+    ModulatorSamplerSound::Ptr moved = sampler->getSounds()[0];
+    ASSERT_EQ(moved->getRRGroup(), 1);
+    moved->setSampleProperty("RRGroup", 3, false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+
+    for (int voices : {1, 2})
+    {
+        note(true, 60, 20, id);
+        render(1);
+        EXPECT_EQ(sampler->getNumActiveVoices(), voices);
+        note(false, 60, 0, id++);
+        render(2);
+    }
+
+    sampler->setSortByRRGroup(false);
+    EXPECT_FALSE(sampler->isSortingByRRGroup());
+}
+
 TEST_F(ModulatorSamplerPlaybackTest, RepeatModesOneShotAndCrossfadeGroups)
 {
     sampler->getSampleMap()->load(makeMap());
