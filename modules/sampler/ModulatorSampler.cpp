@@ -846,7 +846,8 @@ void ModulatorSampler::recreateVoices()
 
         for (int i = 0; i < voiceAmount; ++i)
         {
-            auto* v = new ModulatorSamplerVoice(this, numChannels);
+            auto* v = numChannels > 1 ? new MultiMicModulatorSamplerVoice(this, numChannels)
+                                      : new ModulatorSamplerVoice(this);
             addVoice(v);
             v->setStreamingBufferDataType(static_cast<int>(sampleMap->getValueTree().getProperty("SaveMode", 0)) != 2);
 

@@ -126,7 +126,7 @@ void ModulatorSamplerVoice::setHasPurgeJob(bool shouldHave)
 
 void ModulatorSamplerVoice::prepareToPlay(double sampleRate, int blockSize)
 {
-    if (streams.size() > 1 && blockSize > 0)
+    if (isMultiMicVoice() && blockSize > 0)
     {
         const int channels = 2 * static_cast<int>(streams.size());
         auto& b = getVoiceBuffer();
@@ -296,7 +296,7 @@ void ModulatorSamplerVoice::computeBlock(int startSample, int numSamples)
     }
 
     for (size_t i = 0; i < streams.size(); ++i)
-        if (streams[i]->getLoadedSound() != nullptr || streams.size() == 1)
+        if (streams[i]->getLoadedSound() != nullptr || !isMultiMicVoice())
             applyGains(startSample, numSamples, static_cast<int>(2 * i));
 
     sampler.getEffectChain()->renderVoice(getVoiceIndex(), buffer, startSample, numSamples);
@@ -370,8 +370,8 @@ void ModulatorSamplerVoice::updateDisplayPosition(StreamingSamplerVoice& stream)
 
 void ModulatorSamplerVoice::resetVoice()
 {
-    if (sampler.isLastStartedVoice(this) || streams.size() > 1)
-        sampler.lastVoiceEnded(getCurrentEvent().getNoteNumber() + (streams.size() > 1 ? 0 : getTransposeAmount()));
+    if (sampler.isLastStartedVoice(this) || isMultiMicVoice())
+        sampler.lastVoiceEnded(getCurrentEvent().getNoteNumber() + (isMultiMicVoice() ? 0 : getTransposeAmount()));
 
     for (auto& s : streams)
         s->resetVoice();
@@ -392,7 +392,7 @@ void ModulatorSamplerVoice::setNonRealtime(bool shouldBeNonRealtime) noexcept
         s->setNonRealtime(shouldBeNonRealtime);
 
     // a multi-mic voice's purge job always goes to the loading thread
-    if (streams.size() == 1)
+    if (!isMultiMicVoice())
         nonRealtime = shouldBeNonRealtime;
 }
 
@@ -433,7 +433,7 @@ void ModulatorSamplerVoice::setTimestretchOptions(int mode, const juce::Identifi
 {
     for (auto& s : streams)
     {
-        s->enableTimestretch(mode != 0, streams.size() == 1 ? engineId : juce::Identifier());
+        s->enableTimestretch(mode != 0, isMultiMicVoice() ? juce::Identifier() : engineId);
         s->setStretchPrefillMode(skipLatency ? StreamingSamplerVoice::PrefillOnAudioThread
                                              : StreamingSamplerVoice::PrefillOnLoadingThread);
         s->setTonality(juce::jlimit(0.0, 1.0, tonality));

@@ -39,9 +39,12 @@ public:
         float velocity = 0.0f;
     };
 
-    /** numMics streaming voices, 1 at least. */
-    ModulatorSamplerVoice(ModulatorSampler* owner, int numMics = 1);
+    /** One streaming voice rendering 2 channels. */
+    explicit ModulatorSamplerVoice(ModulatorSampler* owner) : ModulatorSamplerVoice(owner, 1) {}
     ~ModulatorSamplerVoice() override;
+
+    /** Whether the voice plays one streaming voice per mic position. */
+    virtual bool isMultiMicVoice() const noexcept { return false; }
 
     void startNote(int midiNoteNumber, float velocity, juce::SynthesiserSound* s, int pitchWheel) override;
     void computeBlock(int startSample, int numSamples) override;
@@ -74,6 +77,10 @@ public:
     StreamingSamplerVoice& getStream(int mic = 0) noexcept { return *streams[static_cast<size_t>(mic)]; }
     ModulatorSamplerSound* getCurrentSamplerSound() const noexcept { return currentSound; }
 
+protected:
+    /** numMics streaming voices, 1 to 8. */
+    ModulatorSamplerVoice(ModulatorSampler* owner, int numMics);
+
 private:
     void applyGains(int startSample, int numSamples, int channelOffset);
     void updateDisplayPosition(StreamingSamplerVoice& stream);
@@ -88,6 +95,20 @@ private:
     bool nonRealtime = false;
 
     JUCE_DECLARE_NON_COPYABLE(ModulatorSamplerVoice)
+};
+
+/** A voice of a sampler with several mic positions: one streaming voice per
+    position at creation, rendering 2 channels each. It always ends the
+    display of its note when it resets, its purge job always runs on the
+    loading thread, and its streaming voices stretch with the default engine. */
+class MultiMicModulatorSamplerVoice : public ModulatorSamplerVoice
+{
+public:
+    MultiMicModulatorSamplerVoice(ModulatorSampler* owner, int numChannels) : ModulatorSamplerVoice(owner, numChannels)
+    {
+    }
+
+    bool isMultiMicVoice() const noexcept override { return true; }
 };
 
 } // namespace runa

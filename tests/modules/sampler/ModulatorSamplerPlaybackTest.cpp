@@ -475,7 +475,9 @@ TEST_F(ModulatorSamplerPlaybackTest, AttributeTable)
     {
         sampler->setNumChannels(c.first);
         EXPECT_EQ(sampler->getNumMicPositions(), c.second);
-        EXPECT_EQ(static_cast<ModulatorSamplerVoice*>(sampler->getVoice(0))->getNumMicStreams(), c.second);
+        auto* voice = static_cast<ModulatorSamplerVoice*>(sampler->getVoice(0));
+        EXPECT_EQ(voice->getNumMicStreams(), c.second);
+        EXPECT_EQ(dynamic_cast<MultiMicModulatorSamplerVoice*>(voice) != nullptr, c.second > 1);
     }
 
     sampler->setChannelEnabled(1, false);
