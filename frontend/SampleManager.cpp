@@ -320,8 +320,32 @@ void MainController::SampleManager::unregisterPreloadListener(PreloadListener* l
 //==============================================================================
 void MainController::SampleManager::refreshWaitingSamplers()
 {
-    // no sampler of this product waits for its preloading; only the hold goes
     skipPreloading.store(false);
+
+    // the samplers that deferred their preload during the hold
+    juce::Array<juce::WeakReference<Processor>> waiting;
+
+    {
+        const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::IteratorLock);
+
+        std::function<void(Processor*)> collect = [&](Processor* p)
+        {
+            if (p == nullptr)
+                return;
+
+            if (auto* s = dynamic_cast<ModulatorSampler*>(p); s != nullptr && s->isPreloadPending())
+                waiting.add(p);
+
+            for (int i = 0; i < p->getNumChildren(); ++i)
+                collect(p->getChild(i));
+        };
+
+        collect(mc.getMainSynthChain());
+    }
+
+    for (auto& p : waiting)
+        if (auto* s = dynamic_cast<ModulatorSampler*>(p.get()))
+            s->schedulePreload();
 }
 
 void MainController::SampleManager::setDiskMode(int mode)

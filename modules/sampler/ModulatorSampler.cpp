@@ -584,10 +584,12 @@ void ModulatorSampler::rebuildSounds(const juce::ValueTree& map)
     refreshRRMap();
     refreshVoiceLimit();
 
-    if (!newSounds.isEmpty())
-        preloadAllSamples();
-    else
+    if (newSounds.isEmpty())
         refreshMemoryUsage();
+    else if (getMainController()->getSampleManager().isPreloadingSkipped())
+        preloadPending.store(true);
+    else
+        preloadAllSamples();
 }
 
 void ModulatorSampler::clearSounds()
@@ -1305,11 +1307,21 @@ bool ModulatorSampler::preloadAllSamples()
             hasReleaseStart = hasReleaseStart || first->getReleaseStart() > 0;
 
     refreshMemoryUsage();
+    preloadPending.store(false);
     return true;
 }
 
 void ModulatorSampler::schedulePreload()
 {
+    if (getNumSounds() == 0)
+        return;
+
+    if (getMainController()->getSampleManager().isPreloadingSkipped())
+    {
+        preloadPending.store(true);
+        return;
+    }
+
     callOnLoadingThread(
         [](Processor* p)
         {
@@ -1550,7 +1562,8 @@ bool ModulatorSampler::killAllVoicesAndCall(const SafeFunctionCall::Function& jo
 
 bool ModulatorSampler::callAsyncIfJobsPending(const SafeFunctionCall::Function& job)
 {
-    if (hasPendingJobs())
+    // behind this sampler's jobs and the sample manager's queued preloads
+    if (hasPendingJobs() || getMainController()->getSampleManager().hasQueuedFunction(this))
     {
         ++numPendingJobs;
         auto counted = [this, job](Processor* p)

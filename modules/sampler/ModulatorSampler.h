@@ -260,8 +260,12 @@ public:
     /** Preloads every sound with the preload size; false on the first error. */
     bool preloadAllSamples();
 
-    /** Runs a preload of every sound under the loading-thread rule. */
+    /** Runs a preload of every sound under the loading-thread rule; while
+        the sample manager holds preloads back it only marks one as pending. */
     void schedulePreload();
+
+    /** A preload was held back and has not run since. */
+    bool isPreloadPending() const noexcept { return preloadPending.load(); }
 
     void setPurged(bool shouldBePurged, bool async);
     void setLazyLoading(bool shouldBeLazy, bool refresh);
@@ -521,6 +525,7 @@ private:
     bool hasReleaseStart = false;
     bool holdMemoryRefresh = false;
     std::atomic<bool> isPreloading{false};
+    std::atomic<bool> preloadPending{false};
     int lastBlockSize = 0;
     juce::String lastLoadingError;
 

@@ -367,6 +367,23 @@ TEST_F(ModulatorSamplerPlaybackTest, TheGroupedCollectorStartsTheCurrentGroupFro
     EXPECT_FALSE(sampler->isSortingByRRGroup());
 }
 
+TEST_F(ModulatorSamplerPlaybackTest, APreloadHeldBackRunsWhenTheSampleManagerEndsTheHold)
+{
+    auto& manager = mc.getSampleManager();
+    manager.setSkipPreloading(true);
+    sampler->getSampleMap()->load(makeMap());
+    EXPECT_TRUE(sampler->isPreloadPending());
+    EXPECT_EQ(sampler->getSounds()[0]->getReferenceToSound(0)->getPreloadBuffer().getNumSamples(), 0);
+
+    manager.refreshWaitingSamplers();
+
+    for (int i = 0; i < 200 && sampler->isPreloadPending(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+
+    EXPECT_FALSE(sampler->isPreloadPending());
+    EXPECT_GT(sampler->getSounds()[0]->getReferenceToSound(0)->getPreloadBuffer().getNumSamples(), 0);
+}
+
 TEST_F(ModulatorSamplerPlaybackTest, RepeatModesOneShotAndCrossfadeGroups)
 {
     sampler->getSampleMap()->load(makeMap());
