@@ -1,5 +1,5 @@
 // The sampler's cost per second of audio with 64 voices playing chords from
-// whole-loaded samples at a shifted pitch, and the streaming voice's linear
+// whole-loaded, looped samples at a shifted pitch, and the streaming voice's linear
 // interpolation against libsamplerate's linear converter on the same data.
 
 #include "frontend/MainController.h"
@@ -57,6 +57,11 @@ void BM_Sampler64VoicesPerSecond(benchmark::State& state)
         s.setProperty("LoKey", 60 + 8 * k - 4, nullptr);
         s.setProperty("HiKey", 60 + 8 * k + 3, nullptr);
         s.setProperty("SampleEnd", Length, nullptr);
+
+        // looped, so every iteration plays all 64 voices
+        s.setProperty("LoopEnabled", true, nullptr);
+        s.setProperty("LoopStart", Length / 4, nullptr);
+        s.setProperty("LoopEnd", Length, nullptr);
         map.appendChild(s, nullptr);
     }
 
@@ -69,7 +74,7 @@ void BM_Sampler64VoicesPerSecond(benchmark::State& state)
 
     for (int i = 0; i < 64; ++i)
     {
-        RunaEvent e(RunaEvent::Type::NoteOn, static_cast<std::uint8_t>(57 + i % 64), 100, 1);
+        RunaEvent e(RunaEvent::Type::NoteOn, static_cast<std::uint8_t>(56 + i), 100, 1);
         e.setEventId(static_cast<std::uint16_t>(i + 1));
         events.addEvent(e);
     }
