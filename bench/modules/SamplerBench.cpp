@@ -43,9 +43,10 @@ void BM_Sampler64VoicesPerSecond(benchmark::State& state)
     dir.createDirectory();
 
     MainController mc;
-    ModulatorSampler sampler(&mc, "Sampler", 64);
+    // one spare voice and limit: a start that would take the last free voice steals one
+    ModulatorSampler sampler(&mc, "Sampler", 65);
     sampler.addDefaultEnvelope();
-    sampler.setAttribute(ModulatorSynth::VoiceLimit, 64.0f, dispatch::DispatchType::dontSendNotification);
+    sampler.setAttribute(ModulatorSynth::VoiceLimit, 65.0f, dispatch::DispatchType::dontSendNotification);
 
     juce::ValueTree map("samplemap");
 
