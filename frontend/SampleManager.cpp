@@ -323,28 +323,8 @@ void MainController::SampleManager::refreshWaitingSamplers()
     skipPreloading.store(false);
 
     // the samplers that deferred their preload during the hold
-    juce::Array<juce::WeakReference<Processor>> waiting;
-
-    {
-        const LockHelpers::SafeLock sl(&mc, LockHelpers::Type::IteratorLock);
-
-        std::function<void(Processor*)> collect = [&](Processor* p)
-        {
-            if (p == nullptr)
-                return;
-
-            if (auto* s = dynamic_cast<ModulatorSampler*>(p); s != nullptr && s->isPreloadPending())
-                waiting.add(p);
-
-            for (int i = 0; i < p->getNumChildren(); ++i)
-                collect(p->getChild(i));
-        };
-
-        collect(mc.getMainSynthChain());
-    }
-
-    for (auto& p : waiting)
-        if (auto* s = dynamic_cast<ModulatorSampler*>(p.get()))
+    for (auto& p : ModulatorSampler::collectSamplers(&mc))
+        if (auto* s = dynamic_cast<ModulatorSampler*>(p.get()); s != nullptr && s->isPreloadPending())
             s->schedulePreload();
 }
 

@@ -1311,6 +1311,31 @@ bool ModulatorSampler::preloadAllSamples()
     return true;
 }
 
+juce::Array<juce::WeakReference<Processor>> ModulatorSampler::collectSamplers(MainController* mc)
+{
+    juce::Array<juce::WeakReference<Processor>> samplers;
+
+    if (mc == nullptr)
+        return samplers;
+
+    const LockHelpers::SafeLock sl(mc, LockHelpers::Type::IteratorLock);
+
+    std::function<void(Processor*)> collect = [&](Processor* p)
+    {
+        if (p == nullptr)
+            return;
+
+        if (dynamic_cast<ModulatorSampler*>(p) != nullptr)
+            samplers.add(p);
+
+        for (int i = 0; i < p->getNumChildren(); ++i)
+            collect(p->getChild(i));
+    };
+
+    collect(mc->getMainSynthChain());
+    return samplers;
+}
+
 void ModulatorSampler::schedulePreload()
 {
     if (getNumSounds() == 0)
@@ -1596,6 +1621,19 @@ void ModulatorSampler::pushEventGroup(const EventGroupEntry& e) noexcept
     numEventGroups = juce::jmin(numEventGroups + 1, MaxNumEventGroups);
 }
 
+ModulatorSampler::EventGroupEntry* ModulatorSampler::startFreshEventGroup(int eventId) noexcept
+{
+    if (eventId == -1)
+        return nullptr;
+
+    EventGroupEntry fresh;
+    fresh.eventId = eventId;
+    const int slot = numEventGroups;
+    pushEventGroup(fresh);
+    currentGroupState = fresh.state;
+    return &eventGroupStack[static_cast<size_t>(slot)];
+}
+
 bool ModulatorSampler::setActiveGroupForEventId(int group, int eventId)
 {
     if (group > rrGroupAmount)
@@ -1645,17 +1683,7 @@ void ModulatorSampler::applyMultiGroupIndex(GroupState& state, int group, bool e
 
 bool ModulatorSampler::setMultiGroupIndex(int group, bool enabled, int eventId)
 {
-    EventGroupEntry* entry = nullptr;
-
-    if (eventId != -1)
-    {
-        EventGroupEntry fresh;
-        fresh.eventId = eventId;
-        const int slot = numEventGroups;
-        pushEventGroup(fresh);
-        currentGroupState = fresh.state;
-        entry = &eventGroupStack[static_cast<size_t>(slot)];
-    }
+    auto* entry = startFreshEventGroup(eventId);
 
     applyMultiGroupIndex(currentGroupState, group, enabled);
 
@@ -1667,17 +1695,7 @@ bool ModulatorSampler::setMultiGroupIndex(int group, bool enabled, int eventId)
 
 bool ModulatorSampler::setMultiGroupIndices(const int* slots, int count, int eventId)
 {
-    EventGroupEntry* entry = nullptr;
-
-    if (eventId != -1)
-    {
-        EventGroupEntry fresh;
-        fresh.eventId = eventId;
-        const int slot = numEventGroups;
-        pushEventGroup(fresh);
-        currentGroupState = fresh.state;
-        entry = &eventGroupStack[static_cast<size_t>(slot)];
-    }
+    auto* entry = startFreshEventGroup(eventId);
 
     const auto apply = [slots, count](GroupState& state)
     {

@@ -264,6 +264,10 @@ public:
         the sample manager holds preloads back it only marks one as pending. */
     void schedulePreload();
 
+    /** Every sampler of the controller's module tree, depth first, collected
+        under the iterator lock. */
+    static juce::Array<juce::WeakReference<Processor>> collectSamplers(MainController* mc);
+
     /** A preload was held back and has not run since. */
     bool isPreloadPending() const noexcept { return preloadPending.load(); }
 
@@ -475,6 +479,10 @@ protected:
 
 private:
     void pushEventGroup(const EventGroupEntry& e) noexcept;
+
+    /** With an event id: pushes a fresh entry, makes its state the current
+        one and answers the entry; else null. */
+    EventGroupEntry* startFreshEventGroup(int eventId) noexcept;
     static void applyMultiGroupIndex(GroupState& state, int group, bool enabled) noexcept;
 
     ModulatorSamplerVoice* getSamplerVoice(int index) const;

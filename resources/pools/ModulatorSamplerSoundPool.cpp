@@ -65,25 +65,7 @@ void ModulatorSamplerSoundPool::reloadSamplersOfThisPool()
     if (mainController == nullptr || mainController->getMainSynthChain() == nullptr)
         return;
 
-    juce::Array<juce::WeakReference<Processor>> samplers;
-
-    {
-        const LockHelpers::SafeLock sl(mainController, LockHelpers::Type::IteratorLock);
-
-        std::function<void(Processor*)> collect = [&](Processor* p)
-        {
-            if (p == nullptr)
-                return;
-
-            if (dynamic_cast<ModulatorSampler*>(p) != nullptr)
-                samplers.add(p);
-
-            for (int i = 0; i < p->getNumChildren(); ++i)
-                collect(p->getChild(i));
-        };
-
-        collect(mainController->getMainSynthChain());
-    }
+    const auto samplers = ModulatorSampler::collectSamplers(mainController);
 
     auto* owner = getFileHandler();
     auto* ownExpansion = dynamic_cast<Expansion*>(owner);
