@@ -660,12 +660,12 @@ void ModulatorSamplerSound::refreshNormalisation(bool shouldBeNormalized)
         peak = juce::jmax(peak, s->getPeakLevel());
 
     normalizedGain = peak == 0.0f ? 0.0f : juce::jlimit(1.0f, 1024.0f, 1.0f / peak);
-    data.setProperty(idNormalizedPeak, normalizedGain, nullptr);
+    data.setProperty(idNormalizedPeak, normalizedGain.get(), nullptr);
 }
 
 float ModulatorSamplerSound::getNormalizedPeak() const noexcept
 {
-    return isNormalized && normalizedGain != -1.0f ? normalizedGain : 1.0f;
+    return isNormalized && normalizedGain != -1.0f ? normalizedGain.get() : 1.0f;
 }
 
 void ModulatorSamplerSound::removeNormalisationInfo(juce::UndoManager* um)
@@ -693,7 +693,7 @@ float ModulatorSamplerSound::getGainValueForVelocityXFade(int velocity) const
 
 void ModulatorSamplerSound::setVelocityXFade(int width, bool isLowerXFade)
 {
-    (isLowerXFade ? lowerVeloXFade : upperVeloXFade) = width;
+    (isLowerXFade ? lowerVeloXFade : upperVeloXFade).set(width);
 }
 
 void ModulatorSamplerSound::setMaxRRGroupIndex(int n)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/objects/ControlledObject.h"
+#include "core/util/RelaxedAtomic.h"
 #include "modules/sampler/StreamingSamplerSound.h"
 #include "modules/synth/ModulatorSynthSound.h"
 
@@ -169,22 +170,23 @@ private:
     juce::ValueTree data;
     juce::UndoManager* undoManager = nullptr;
 
-    float normalizedGain = -1.0f;
-    bool isNormalized = false;
+    RelaxedAtomic<float> normalizedGain{-1.0f};
+    RelaxedAtomic<bool> isNormalized{false};
     bool purged = false;
     bool reversed = false;
-    double numQuarters = 0.0;
-    int upperVeloXFade = 0;
-    int lowerVeloXFade = 0;
-    int rrGroup = 1;
-    int rootNote = 0;
+    // written on the message or loading thread, read by the voices
+    RelaxedAtomic<double> numQuarters{0.0};
+    RelaxedAtomic<int> upperVeloXFade{0};
+    RelaxedAtomic<int> lowerVeloXFade{0};
+    RelaxedAtomic<int> rrGroup{1};
+    RelaxedAtomic<int> rootNote{0};
     int maxRRGroup = 1;
 
     juce::BigInteger velocitySet, keySet;
     std::atomic<float> gain{1.0f};
     std::atomic<double> pitchFactor{1.0};
-    float leftBalance = 1.0f;
-    float rightBalance = 1.0f;
+    RelaxedAtomic<float> leftBalance{1.0f};
+    RelaxedAtomic<float> rightBalance{1.0f};
     juce::BigInteger purgedChannels;
 
     bool allFilesExist = true;

@@ -60,8 +60,8 @@ SampleThreadPool::Job::Status ModulatorSamplerVoice::PlayFromPurger::runJob()
             }
         }
 
-        voice.startVoiceInternal(note, velocity);
-        voice.saveStartPitchDelta();
+        // the voice starts on the audio thread, at its next block
+        voice.startAfterPurgeLoad.store(true);
         voice.sampler.refreshMemoryUsage(true);
     }
 
@@ -236,6 +236,18 @@ void ModulatorSamplerVoice::computeBlock(int startSample, int numSamples)
         return;
     }
 
+    if (startAfterPurgeLoad.exchange(false) && purger != nullptr)
+    {
+        startVoiceInternal(purger->getNote(), purger->getVelocity());
+        saveStartPitchDelta();
+
+        if (currentSound == nullptr)
+        {
+            buffer.clear(startSample, numSamples);
+            return;
+        }
+    }
+
     for (auto& s : streams)
         if (s->isPrerollPending())
         {
@@ -376,6 +388,7 @@ void ModulatorSamplerVoice::resetVoice()
     for (auto& s : streams)
         s->resetVoice();
 
+    startAfterPurgeLoad.store(false);
     currentSound = nullptr;
     ModulatorSynthVoice::resetVoice();
 }

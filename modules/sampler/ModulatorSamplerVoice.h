@@ -33,6 +33,9 @@ public:
         void start(int noteNumber, float velocity);
         Status runJob() override;
 
+        int getNote() const noexcept { return note; }
+        float getVelocity() const noexcept { return velocity; }
+
     private:
         ModulatorSamplerVoice& voice;
         int note = 0;
@@ -92,6 +95,7 @@ private:
     float sampleStartValue = 0.0f;
     std::unique_ptr<PlayFromPurger> purger;
     std::atomic<bool> waitingForPurgeLoad{false};
+    std::atomic<bool> startAfterPurgeLoad{false};
     bool nonRealtime = false;
 
     JUCE_DECLARE_NON_COPYABLE(ModulatorSamplerVoice)

@@ -157,6 +157,7 @@ TEST(ModulatorSamplerLoad, SixtyFourVoicesStreamWhilePropertiesChangeAndASecondM
                     return;
 
                 sampler->renderBlock(buffer, mc.getChain().getEventBuffer());
+                currentVoices.store(sampler->getNumActiveVoices());
                 mc.getLock().exit();
             };
 
@@ -170,7 +171,6 @@ TEST(ModulatorSamplerLoad, SixtyFourVoicesStreamWhilePropertiesChangeAndASecondM
             while (!stop.load())
             {
                 renderOne();
-                currentVoices.store(sampler->getNumActiveVoices());
                 maxVoices.store(juce::jmax(maxVoices.load(), currentVoices.load()));
 
                 if (buffer.getMagnitude(0, 0, BlockSize) > 0.001f)
