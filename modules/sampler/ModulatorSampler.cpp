@@ -843,10 +843,6 @@ void ModulatorSampler::setVoiceAmount(int n)
 void ModulatorSampler::recreateVoices()
 {
     {
-        // the loading thread runs its jobs (map loads among them, which take
-        // the audio lock) under the pool's job lock, and deleted voices take
-        // that lock too: it comes first here as well
-        const juce::ScopedLock jobs(getMainController()->getSampleManager().getGlobalSampleThreadPool().getJobLock());
         LockHelpers::SafeLock al(getMainController(), LockHelpers::Type::AudioLock, isLive());
         removeAllVoices();
 
