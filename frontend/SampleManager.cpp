@@ -1,9 +1,12 @@
 #include "frontend/SampleManager.h"
 
+#include <functional>
+
 #include "core/util/WeakListenerList.h"
 #include "frontend/KillStateHandler.h"
 #include "frontend/LockFreeDispatcher.h"
 #include "modules/core/NonRealtimeProcessor.h"
+#include "modules/sampler/ModulatorSampler.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "resources/files/FrontendHandler.h"
 
@@ -317,8 +320,12 @@ void MainController::SampleManager::unregisterPreloadListener(PreloadListener* l
 //==============================================================================
 void MainController::SampleManager::refreshWaitingSamplers()
 {
-    // no sampler of this product waits for its preloading; only the hold goes
     skipPreloading.store(false);
+
+    // the samplers that deferred their preload during the hold
+    for (auto& p : ModulatorSampler::collectSamplers(&mc))
+        if (auto* s = dynamic_cast<ModulatorSampler*>(p.get()); s != nullptr && s->isPreloadPending())
+            s->schedulePreload();
 }
 
 void MainController::SampleManager::setDiskMode(int mode)
@@ -330,8 +337,20 @@ void MainController::SampleManager::setDiskMode(int mode)
 
     mc.allNotesOff(false);
 
-    // each sampler would now take disk mode (mode + 1) and reload its
-    // streaming buffers; this product has none
+    // every sampler takes the preload scale of the mode (mode + 1)
+    std::function<void(Processor*)> apply = [&](Processor* p)
+    {
+        if (p == nullptr)
+            return;
+
+        if (auto* s = dynamic_cast<ModulatorSampler*>(p))
+            s->setPreloadScaleFactor(mode + 1);
+
+        for (int i = 0; i < p->getNumChildren(); ++i)
+            apply(p->getChild(i));
+    };
+
+    apply(mc.getMainSynthChain());
 }
 
 namespace sample_manager_helpers

@@ -156,8 +156,8 @@ public:
     void setSkipPreloading(bool shouldSkip) noexcept { skipPreloading.store(shouldSkip); }
     bool isPreloadingSkipped() const noexcept { return skipPreloading.load(); }
 
-    /** Ends a hold on preloading; the samplers that waited then compute
-        their preload buffers (there are no samplers in this product). */
+    /** Ends a hold on preloading and schedules the preload of every sampler
+        of the module tree that deferred one meanwhile. */
     void refreshWaitingSamplers();
 
     /** Mode 1 selects disk mode; any other number switches it off. */

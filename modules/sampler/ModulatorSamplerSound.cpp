@@ -112,7 +112,8 @@ bool ModulatorSamplerSound::isAsyncProperty(const juce::Identifier& id)
 }
 
 //==============================================================================
-ModulatorSamplerSound::ModulatorSamplerSound(SampleMap* owner, const juce::ValueTree& sampleData)
+ModulatorSamplerSound::ModulatorSamplerSound(SampleMap* owner, const juce::ValueTree& sampleData,
+                                             RlacMonolithInfo::Ptr monolith)
     : ControlledObject(getController(owner)), parentMap(owner), data(sampleData)
 {
     auto* mc = getMainController();
@@ -130,10 +131,10 @@ ModulatorSamplerSound::ModulatorSamplerSound(SampleMap* owner, const juce::Value
     if (isMultiMicSound)
     {
         for (const auto& child : data)
-            loadSound(child, pool);
+            loadSound(child, pool, monolith.get());
     }
     else
-        loadSound(data, pool);
+        loadSound(data, pool, monolith.get());
 
     const auto gamma =
         owner != nullptr ? static_cast<float>(owner->getValueTree().getProperty("CrossfadeGamma", 1.0f)) : 1.0f;
@@ -172,31 +173,62 @@ ModulatorSamplerSound::~ModulatorSamplerSound()
     masterReference.clear();
 }
 
-void ModulatorSamplerSound::loadSound(const juce::ValueTree& tree, ModulatorSamplerSoundPool* pool)
+void ModulatorSamplerSound::loadSound(const juce::ValueTree& tree, ModulatorSamplerSoundPool* pool,
+                                      RlacMonolithInfo* monolith)
 {
-    const auto name = tree.getProperty(idFileName).toString();
+    auto name = tree.getProperty(idFileName).toString();
+
+    // a monolith sample only names its sound: a path of the exporting
+    // system becomes a project reference, so the key is the same everywhere
+    if (monolith != nullptr && PoolReference::isAbsolutePathString(name))
+    {
+        const auto parts = juce::StringArray::fromTokens(name.replaceCharacter('\\', '/'), "/", "");
+        const auto tail =
+            parts.size() > 1 ? parts[parts.size() - 2] + "/" + parts[parts.size() - 1] : parts.joinIntoString("");
+        name = "{PROJECT_FOLDER}" + tail;
+    }
+
     const PoolReference ref(getMainController(), name, FileHandlerBase::Samples);
 
     // a text that names no file is never shared
-    if (ref.getMode() == PoolReference::Invalid)
+    if (ref.getMode() == PoolReference::Invalid && monolith == nullptr)
         pool = nullptr;
 
     if (pool != nullptr)
     {
         if (auto shared = pool->findSharedSound(ref))
         {
-            soundArray.add(shared.get());
-            data.setProperty(idDuplicate, true, nullptr);
-            return;
+            if (shared->isMonolithic() == (monolith != nullptr))
+            {
+                soundArray.add(shared.get());
+                data.setProperty(idDuplicate, true, nullptr);
+                return;
+            }
+
+            pool->removeEntry(ref);
         }
     }
 
     data.setProperty(idDuplicate, false, nullptr);
 
-    const auto file = ref.getFile();
-    const auto reference =
-        ref.getMode() != PoolReference::Invalid && file != juce::File() ? file.getFullPathName() : name;
-    auto* s = new StreamingSamplerSound(reference, pool);
+    StreamingSamplerSound* s = nullptr;
+
+    if (monolith != nullptr)
+    {
+        const auto parent = tree.getParent();
+        const bool isMicChild = parent.hasType("sample");
+        const auto sample = isMicChild ? parent : tree;
+        const int micIndex = isMicChild ? parent.indexOf(tree) : 0;
+        s = new StreamingSamplerSound(monolith, micIndex, sample.getParent().indexOf(sample));
+    }
+    else
+    {
+        const auto file = ref.getFile();
+        const auto reference =
+            ref.getMode() != PoolReference::Invalid && file != juce::File() ? file.getFullPathName() : name;
+        s = new StreamingSamplerSound(reference, pool);
+    }
+
     soundArray.add(s);
 
     if (pool != nullptr)
@@ -628,12 +660,12 @@ void ModulatorSamplerSound::refreshNormalisation(bool shouldBeNormalized)
         peak = juce::jmax(peak, s->getPeakLevel());
 
     normalizedGain = peak == 0.0f ? 0.0f : juce::jlimit(1.0f, 1024.0f, 1.0f / peak);
-    data.setProperty(idNormalizedPeak, normalizedGain, nullptr);
+    data.setProperty(idNormalizedPeak, normalizedGain.get(), nullptr);
 }
 
 float ModulatorSamplerSound::getNormalizedPeak() const noexcept
 {
-    return isNormalized && normalizedGain != -1.0f ? normalizedGain : 1.0f;
+    return isNormalized && normalizedGain != -1.0f ? normalizedGain.get() : 1.0f;
 }
 
 void ModulatorSamplerSound::removeNormalisationInfo(juce::UndoManager* um)
@@ -661,7 +693,7 @@ float ModulatorSamplerSound::getGainValueForVelocityXFade(int velocity) const
 
 void ModulatorSamplerSound::setVelocityXFade(int width, bool isLowerXFade)
 {
-    (isLowerXFade ? lowerVeloXFade : upperVeloXFade) = width;
+    (isLowerXFade ? lowerVeloXFade : upperVeloXFade).set(width);
 }
 
 void ModulatorSamplerSound::setMaxRRGroupIndex(int n)

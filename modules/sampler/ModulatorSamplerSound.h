@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/objects/ControlledObject.h"
+#include "core/util/RelaxedAtomic.h"
 #include "modules/sampler/StreamingSamplerSound.h"
 #include "modules/synth/ModulatorSynthSound.h"
 
@@ -36,8 +37,11 @@ public:
     /** Properties that change the streaming sounds' buffers. */
     static bool isAsyncProperty(const juce::Identifier& id);
 
-    /** The owner may be null: then there is no pool, controller or undo manager. */
-    ModulatorSamplerSound(SampleMap* owner, const juce::ValueTree& sampleData);
+    /** The owner may be null: then there is no pool, controller or undo
+        manager. With a monolith index the streaming sounds read their sample
+        from the map's monolith files. */
+    ModulatorSamplerSound(SampleMap* owner, const juce::ValueTree& sampleData,
+                          RlacMonolithInfo::Ptr monolith = nullptr);
     ~ModulatorSamplerSound() override;
 
     /** Not purged, every file there and the key mapped. */
@@ -156,7 +160,7 @@ public:
 private:
     void updateEnvelope(int slot, const juce::String& text);
 
-    void loadSound(const juce::ValueTree& tree, ModulatorSamplerSoundPool* pool);
+    void loadSound(const juce::ValueTree& tree, ModulatorSamplerSoundPool* pool, RlacMonolithInfo* monolith);
     void rebuildSet(juce::BigInteger& set, const juce::Identifier& id, int value);
     void refreshNormalisation(bool shouldBeNormalized);
     void applySampleRangeDependencies(const juce::Identifier& id, int v, bool useUndo);
@@ -166,22 +170,23 @@ private:
     juce::ValueTree data;
     juce::UndoManager* undoManager = nullptr;
 
-    float normalizedGain = -1.0f;
-    bool isNormalized = false;
+    RelaxedAtomic<float> normalizedGain{-1.0f};
+    RelaxedAtomic<bool> isNormalized{false};
     bool purged = false;
     bool reversed = false;
-    double numQuarters = 0.0;
-    int upperVeloXFade = 0;
-    int lowerVeloXFade = 0;
-    int rrGroup = 1;
-    int rootNote = 0;
+    // written on the message or loading thread, read by the voices
+    RelaxedAtomic<double> numQuarters{0.0};
+    RelaxedAtomic<int> upperVeloXFade{0};
+    RelaxedAtomic<int> lowerVeloXFade{0};
+    RelaxedAtomic<int> rrGroup{1};
+    RelaxedAtomic<int> rootNote{0};
     int maxRRGroup = 1;
 
     juce::BigInteger velocitySet, keySet;
     std::atomic<float> gain{1.0f};
     std::atomic<double> pitchFactor{1.0};
-    float leftBalance = 1.0f;
-    float rightBalance = 1.0f;
+    RelaxedAtomic<float> leftBalance{1.0f};
+    RelaxedAtomic<float> rightBalance{1.0f};
     juce::BigInteger purgedChannels;
 
     bool allFilesExist = true;

@@ -2,7 +2,13 @@
 
 #include "frontend/LockFreeDispatcher.h"
 #include "frontend/LockHelpers.h"
+#include "frontend/MainController.h"
+#include "frontend/SampleManager.h"
 #include "modules/sampler/ModulatorSampler.h"
+#include "modules/sampler/MonolithFileLocator.h"
+#include "resources/files/FrontendHandler.h"
+#include "resources/pools/ModulatorSamplerSoundPool.h"
+#include "resources/pools/PoolCollection.h"
 
 namespace runa
 {
@@ -240,11 +246,79 @@ SampleMap::~SampleMap()
 {
     data.removeListener(this);
     masterReference.clear();
+    currentMonolith = nullptr;
+
+    if (auto* pool = getSamplePool())
+        pool->releaseUnusedMonolithInfos();
+}
+
+ModulatorSamplerSoundPool* SampleMap::getSamplePool() const
+{
+    auto* mc = sampler.getMainController();
+
+    if (mc == nullptr)
+        return nullptr;
+
+    auto* pools = mc->getSampleManager().getProjectHandler().getPoolCollection();
+    return pools != nullptr ? pools->getSamplerSoundPool() : nullptr;
+}
+
+juce::String SampleMap::getMonolithId() const
+{
+    return MonolithFileLocator::getIdFromValueTree(data);
+}
+
+void SampleMap::loadMonolith()
+{
+    auto* pool = getSamplePool();
+    auto* mc = sampler.getMainController();
+
+    if (pool == nullptr || mc == nullptr)
+        return;
+
+    if (auto existing = pool->findMonolithInfo(getMonolithId()))
+    {
+        currentMonolith = existing;
+        return;
+    }
+
+    try
+    {
+        MonolithFileLocator locator(data);
+
+        if (auto* owner = pool->getFileHandler())
+            locator.addSampleDirectory(owner->getSubDirectory(FileHandlerBase::Samples));
+
+        const auto projectSamples =
+            mc->getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::Samples);
+        locator.addSampleDirectory(projectSamples);
+
+        if (!projectSamples.isDirectory())
+            throw juce::Result::fail("The sample directory does not exist");
+
+        const auto files = locator.getAllFiles();
+
+        if (!files.isEmpty())
+            currentMonolith = pool->createMonolithInfo(data, files);
+    }
+    catch (const juce::Result& r)
+    {
+        mc->sendOverlayMessage(OverlayMessageBroadcaster::CustomErrorMessage, r.getErrorMessage());
+    }
+    catch (const StreamingSamplerSound::LoadingError& e)
+    {
+        mc->sendOverlayMessage(OverlayMessageBroadcaster::CustomErrorMessage, e.fileName + ": " + e.errorDescription);
+    }
 }
 
 void SampleMap::load(const juce::ValueTree& v)
 {
     data = v.isValid() ? v : juce::ValueTree("samplemap");
+    currentMonolith = nullptr;
+
+    if (static_cast<int>(data.getProperty("SaveMode", 0)) == 2)
+        loadMonolith();
+
     sampler.rebuildSounds(data);
     changeWatcher = std::make_unique<ChangeWatcher>(data);
     notifier.sendMapChangeMessage(dispatch::DispatchType::sendNotificationAsync);
@@ -254,6 +328,7 @@ void SampleMap::clear(bool sendNotification)
 {
     data = juce::ValueTree("samplemap");
     reference = {};
+    currentMonolith = nullptr;
     sampler.rebuildSounds(data);
     changeWatcher = std::make_unique<ChangeWatcher>(data);
     notifier.sendMapChangeMessage(dispatch::DispatchType::sendNotificationAsync);
@@ -286,9 +361,17 @@ bool SampleMap::hasListeners() const
     return !listeners.isEmpty();
 }
 
-bool SampleMap::save(const juce::File&) const
+bool SampleMap::save(const juce::File& target) const
 {
-    return false;
+    auto xml = data.createXml();
+
+    if (xml == nullptr || target == juce::File())
+        return false;
+
+    // UTF-8 without a DTD, wrapped at 60 columns
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 60;
+    return xml->writeTo(target, format);
 }
 
 juce::String SampleMap::getId() const

@@ -3,6 +3,7 @@
 #include "core/dispatch/DispatchTypes.h"
 #include "core/threads/LockfreeAsyncUpdater.h"
 #include "frontend/Dispatchable.h"
+#include "modules/sampler/RlacMonolithInfo.h"
 #include "modules/sampler/StreamingHelpers.h"
 #include "resources/files/PoolReference.h"
 
@@ -16,6 +17,7 @@ namespace runa
 
 class ModulatorSampler;
 class ModulatorSamplerSound;
+class ModulatorSamplerSoundPool;
 
 /** The sample map of a sampler: a "samplemap" tree with one "sample" child per
     sound, its reference and the release-start options its sounds share. */
@@ -145,8 +147,18 @@ public:
     /** Removes every sound and empties the tree. */
     void clear(bool sendNotification);
 
-    /** Sample maps are not written by this build: false. */
+    /** Writes the tree as a UTF-8 XML file; false when it cannot be written. */
     bool save(const juce::File& target) const;
+
+    /** "MonolithReference" when the tree has one, else its "ID". */
+    juce::String getMonolithId() const;
+
+    /** The index of the map's monolith files; null unless a monolithic map
+        ("SaveMode" 2) found its files. */
+    RlacMonolithInfo::Ptr getMonolithInfo() const { return currentMonolith; }
+
+    /** The sound pool of the project, where the map's sounds are shared. */
+    ModulatorSamplerSoundPool* getSamplePool() const;
 
     /** Whether the tree was edited since the last load or clear. */
     bool hasUnsavedChanges() const { return changeWatcher != nullptr && changeWatcher->isChanged(); }
@@ -185,7 +197,12 @@ private:
     void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int index) override;
 
+    /** Finds or makes the index of a monolithic map's files; a failure is
+        shown and leaves the map without one. */
+    void loadMonolith();
+
     ModulatorSampler& sampler;
+    RlacMonolithInfo::Ptr currentMonolith;
     juce::ValueTree data{"samplemap"};
     PoolReference reference;
     ReleaseStartOptions::Ptr releaseStart;

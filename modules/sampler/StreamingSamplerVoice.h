@@ -139,6 +139,9 @@ public:
                             juce::AudioBuffer<float>* floatScratch = nullptr);
 
     double getUptimeDelta() const noexcept { return uptimeDelta; }
+
+    /** The constant step of the next blocks (the owner's pitch ratio). */
+    void setUptimeDelta(double d) noexcept { uptimeDelta = d; }
     double getVoiceUptime() const noexcept { return voiceUptime; }
     float getReleaseGain() const noexcept { return releaseGain; }
     SampleLoader& getLoader() noexcept { return loader; }

@@ -45,10 +45,48 @@ public:
     /** Removes every entry with the reference's hash. */
     void removeEntry(const PoolReference& r);
 
-    /** The memory of the loaded sample sounds in bytes; 0 while samples are still to be loaded. */
+    /** The preload memory of the live sounds in bytes; 0 while samples are still to be loaded. */
     std::int64_t getMemoryUsageForAllSamples() const;
 
+    /** The index of the first live entry with the hash, else -1; expired entries are skipped. */
+    int indexOfHash(std::int64_t hash) const;
+
+    /** Any thread: asks the cleaner to drop expired entries on its next tick. */
+    void markForCleanUp() noexcept { cleanUpPending.store(true); }
+
+    /** Keeps the entries whose sound is alive. */
+    void dropExpiredEntries();
+
+    //==========================================================================
+    // Monolith infos
+
+    /** Drops the unused infos, then makes and fills a new one for the map's
+        monolith files and keeps it. Throws StreamingSamplerSound::LoadingError
+        from reading the metadata (the new info then stays until the next
+        release finds it unused). */
+    RlacMonolithInfo::Ptr createMonolithInfo(const juce::ValueTree& sampleMap, const juce::Array<juce::File>& files);
+
+    /** Drops every info that nothing but the pool holds. */
+    void releaseUnusedMonolithInfos();
+
+    /** The first info whose id matches the map id ("/" and "_" alike), else null. */
+    RlacMonolithInfo::Ptr findMonolithInfo(const juce::String& sampleMapId) const;
+
+    int getNumMonolithInfos() const;
+
 private:
+    /** Every 300 ms on the message thread: a pending clean-up runs. The flag is
+        cleared first, so a request raised meanwhile is served next time. */
+    struct AsyncCleaner : public juce::Timer
+    {
+        explicit AsyncCleaner(ModulatorSamplerSoundPool& p) : pool(p) { startTimer(300); }
+        ~AsyncCleaner() override { stopTimer(); }
+        void timerCallback() override;
+        ModulatorSamplerSoundPool& pool;
+    };
+
+    void reloadSamplersOfThisPool();
+
     struct Entry
     {
         PoolReference reference;
@@ -58,8 +96,13 @@ private:
     void removeDeadEntries();
 
     std::atomic<bool> allowDuplicateSamples{true};
+    std::atomic<bool> cleanUpPending{false};
+    MainController* mainController = nullptr;
 
     std::vector<Entry> entries;
+    juce::ReferenceCountedArray<RlacMonolithInfo> monolithInfos;
+
+    AsyncCleaner cleaner{*this};
 
     JUCE_DECLARE_NON_COPYABLE(ModulatorSamplerSoundPool)
 };

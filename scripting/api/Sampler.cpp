@@ -18,6 +18,8 @@
 #include "scripting/objects/ProcessorWithScriptingContent.h"
 #include "scripting/objects/WeakCallbackHolder.h"
 
+#include <array>
+
 namespace runa
 {
 
@@ -485,13 +487,12 @@ void ScriptingApi::Sampler::setMultiGroup(ModulatorSampler* s, int eventId, cons
 
     if (auto* list = dynamic_cast<ScriptingObjects::MidiList*>(groupIndex.getObject()))
     {
-        std::uint64_t mask = 0;
+        std::array<int, 128> slots;
 
-        for (int i = 0; i < ModulatorSampler::MaxNumGroups; ++i)
-            if (list->getValue(i) != -1)
-                mask |= std::uint64_t(1) << i;
+        for (int i = 0; i < 128; ++i)
+            slots[static_cast<size_t>(i)] = list->getValue(i);
 
-        s->setMultiGroupMask(mask, list->getNumSetValues());
+        s->setMultiGroupIndices(slots.data(), list->getNumSetValues());
     }
     else if (auto* a = groupIndex.getArray())
     {
@@ -976,7 +977,6 @@ bool ScriptingApi::Sampler::saveCurrentSampleMap(const juce::String& relativePat
     if (!target.isAChildOf(folder))
         return false;
 
-    // the map writer writes nothing, so an existing file is left as it is
     if (target.existsAsFile())
         report("Overwriting file " + target.getFullPathName());
 

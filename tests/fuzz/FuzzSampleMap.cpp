@@ -28,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (auto c : tree)
         numSamples += c.hasType("sample") ? 1 : 0;
 
-    FUZZ_CHECK(sampler->getSounds().size() == numSamples);
+    // a monolithic map whose files are not there loads no samples
+    const bool monolithic = static_cast<int>(tree.getProperty("SaveMode", 0)) == 2;
+    const bool noMonolith = monolithic && sampler->getSampleMap()->getMonolithInfo() == nullptr;
+    FUZZ_CHECK(sampler->getSounds().size() == (noMonolith ? 0 : numSamples));
     FUZZ_CHECK(sampler->getNumGroups() >= 1 && sampler->getNumGroups() <= runa::ModulatorSampler::MaxNumGroups);
     FUZZ_CHECK(!sampler->getChannels().empty());
 

@@ -1,11 +1,13 @@
 #include "ui/floating_tiles/FloatingTileContent.h"
 
 #include "frontend/MainController.h"
+#include "modules/sampler/ModulatorSampler.h"
 #include "ui/display_panels/AhdsrEnvelopePanel.h"
 #include "ui/display_panels/AudioAnalyserComponent.h"
 #include "ui/display_panels/ComplexDataEditorPanel.h"
 #include "ui/display_panels/FilterDragOverlay.h"
 #include "ui/display_panels/FilterGraphPanel.h"
+#include "ui/display_panels/GlobalConnectorPanel.h"
 #include "ui/display_panels/MPEPanel.h"
 #include "ui/display_panels/MarkdownPreviewPanel.h"
 #include "ui/display_panels/MatrixPeakMeter.h"
@@ -486,7 +488,7 @@ void FloatingTileContent::Factory::registerAllPanelTypes()
 
     registerType<InterfaceContentPanel>(26);
     registerPlaceholder<PlaceholderPanel>(*this, "SampleMapBrowser", 61);
-    registerPlaceholder<PlaceholderPanel>(*this, "GlobalConnectorStreamingSampler", 16);
+    registerType<GlobalConnectorPanel<ModulatorSampler>>(16);
     registerType<TableEditorPanel>(27);
     registerType<SliderPackPanel>(28);
 

@@ -292,7 +292,7 @@ TEST_F(SamplerTest, PurgeSampleSelectionKeepsOnlyTheListedSounds)
 
 TEST_F(SamplerTest, SampleMapFiles)
 {
-    // the map writer writes nothing: an existing file stays as it was
+    // the map is written inside the project's folder only
     const auto folder = mc.getSampleManager().getProjectHandler().getRootFolder().getChildFile("SampleMaps");
     ASSERT_TRUE(folder.isAChildOf(juce::File::getSpecialLocation(juce::File::tempDirectory)));
     const auto existing = folder.getChildFile("Sub/Keep.xml");
@@ -300,13 +300,13 @@ TEST_F(SamplerTest, SampleMapFiles)
     ASSERT_TRUE(existing.replaceWithText("<samplemap ID=\"Keep\"/>"));
 
     runCases({
-        {"", "Sampler.saveCurrentSampleMap('Sub/Keep')", "0"},
+        {"", "Sampler.saveCurrentSampleMap('Sub/Keep')", "1"},
         {"", "Sampler.saveCurrentSampleMap('../Out/Map')", "0"},
         {"Sampler.loadSampleMap('');", "Sampler.getCurrentSampleMapId()", "CustomJSON"},
         {"", "Sampler.loadSfzFile('/no/such/file.sfz')", "Unknown error"},
         {"", "Sampler.loadSfzFile(42)", "Unknown error"},
     });
-    EXPECT_EQ(existing.loadFileAsString(), "<samplemap ID=\"Keep\"/>");
+    EXPECT_TRUE(existing.loadFileAsString().contains("<sample "));
     EXPECT_FALSE(folder.getSiblingFile("Out").exists());
 
     juce::TemporaryFile empty(".sfz"), sfz(".sfz");
@@ -332,6 +332,9 @@ TEST_F(SamplerTest, PlaybackOptions)
     {
         double ratio, stored;
     };
+
+    // a disabled stretch answers 1 whatever ratio is stored
+    sampler->setTimestretchMode(ModulatorSampler::VoiceStart);
 
     for (const auto& r : {Row{4.0, 2.0}, Row{0.0, 0.0625}, Row{0.5, 0.5}})
     {

@@ -137,7 +137,8 @@ protected:
         return s;
     }
 
-    /** Sound i answers key 60 + i; a gate in the gain chain lets voices start. */
+    /** Sound i answers key 60 + i at its own pitch (so its short tone
+        outlasts a block); a gate in the gain chain lets voices start. */
     ModulatorSampler* addPlayableSampler(const juce::StringArray& files)
     {
         auto* s = addSampler({});
@@ -147,6 +148,7 @@ protected:
         {
             map.getChild(i).setProperty("LoKey", 60 + i, nullptr);
             map.getChild(i).setProperty("HiKey", 60 + i, nullptr);
+            map.getChild(i).setProperty("Root", 60 + i, nullptr);
         }
 
         s->getSampleMap()->load(map);
@@ -178,8 +180,7 @@ protected:
         for (const auto& f : files)
         {
             juce::ValueTree sample("sample");
-            sample.setProperty("FileName", juce::File::isAbsolutePath(f) ? f : writeTone(f).getFullPathName(),
-                               nullptr);
+            sample.setProperty("FileName", juce::File::isAbsolutePath(f) ? f : writeTone(f).getFullPathName(), nullptr);
             sample.setProperty("SampleStart", 0, nullptr);
             sample.setProperty("SampleEnd", 4000, nullptr);
             map.appendChild(sample, nullptr);
@@ -884,8 +885,10 @@ TEST_F(DataWrapperTest, ADraggedSamplerAreaIsWrittenBackWithTheLoopClampedAndUnd
     };
 
     const Case cases[] = {
-        {true, {500, 30000}, {1000, 20000}, {1000, 20000}}, {true, {5000, 8000}, {1000, 20000}, {5000, 8000}},
-        {true, {5000, 8000}, {6000, 7000}, {6000, 7000}},   {true, {5000, 8000}, {9000, 9500}, {9000, 9000}},
+        {true, {500, 30000}, {1000, 20000}, {1000, 20000}},
+        {true, {5000, 8000}, {1000, 20000}, {5000, 8000}},
+        {true, {5000, 8000}, {6000, 7000}, {6000, 7000}},
+        {true, {5000, 8000}, {9000, 9500}, {9000, 9000}},
         // the sound keeps even a switched-off loop inside the sample range
         {false, {500, 30000}, {1000, 20000}, {1000, 20000}},
     };
