@@ -1,0 +1,180 @@
+#include "css/CSSImage.h"
+#include "css/ComponentSelectors.h"
+#include "tests/css/StyledRoot.h"
+
+#include <gtest/gtest.h>
+
+namespace runa::simple_css
+{
+namespace
+{
+
+juce::MemoryBlock pngOf(juce::Colour c, int w = 8, int h = 8)
+{
+    juce::Image image(juce::Image::ARGB, w, h, true);
+    image.clear(image.getBounds(), c);
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream(image, out);
+    return out.getMemoryBlock();
+}
+
+bool waitUntilLoaded(CSSImage& image, int timeoutMs = 5000)
+{
+    auto* mm = juce::MessageManager::getInstance();
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+
+    while (image.isLoading() && juce::Time::getMillisecondCounter() < end)
+        mm->runDispatchLoopUntil(5);
+
+    return !image.isLoading();
+}
+
+/** Answers every request with one fixed body, counting the requests. */
+struct LocalServer : public juce::Thread
+{
+    LocalServer(juce::MemoryBlock body, juce::String type, int delayMs = 0)
+        : juce::Thread("test server"), answer(std::move(body)), contentType(std::move(type)), delay(delayMs)
+    {
+        EXPECT_TRUE(socket.createListener(0, "127.0.0.1"));
+        startThread();
+    }
+
+    ~LocalServer() override
+    {
+        signalThreadShouldExit();
+        socket.close();
+        stopThread(2000);
+    }
+
+    juce::URL url(const juce::String& path) const
+    {
+        return juce::URL("http://127.0.0.1:" + juce::String(socket.getBoundPort()) + path);
+    }
+
+    void run() override
+    {
+        while (!threadShouldExit())
+        {
+            std::unique_ptr<juce::StreamingSocket> client(socket.waitForNextConnection());
+
+            if (client == nullptr)
+                return;
+
+            requests++;
+            char request[4096];
+            client->waitUntilReady(true, 1000);
+            client->read(request, sizeof(request), false);
+            wait(delay);
+
+            const juce::String header = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType +
+                                        "\r\nContent-Length: " + juce::String(static_cast<int>(answer.getSize())) +
+                                        "\r\nConnection: close\r\n\r\n";
+            client->write(header.toRawUTF8(), static_cast<int>(header.getNumBytesAsUTF8()));
+            client->write(answer.getData(), static_cast<int>(answer.getSize()));
+        }
+    }
+
+    juce::StreamingSocket socket;
+    juce::MemoryBlock answer;
+    juce::String contentType;
+    int delay;
+    std::atomic<int> requests{0};
+};
+
+TEST(CSSImageTest, FileImagesAreLoadedAndCachedForAllImages)
+{
+    const juce::TemporaryFile file(".png");
+    const auto png = pngOf(juce::Colours::red);
+    ASSERT_TRUE(file.getFile().replaceWithData(png.getData(), png.getSize()));
+    const juce::URL url(file.getFile());
+
+    CSSImage first;
+    first.setImage(url);
+    ASSERT_TRUE(waitUntilLoaded(first));
+    ASSERT_TRUE(first.getImage().isValid());
+    EXPECT_EQ(first.getImage().getPixelAt(2, 2).getARGB(), 0xffff0000u);
+
+    CSSImage second;
+    second.setImage(url);
+    EXPECT_FALSE(second.isLoading()) << "served from the cache";
+    EXPECT_TRUE(second.getImage().isValid());
+}
+
+TEST(CSSImageTest, HttpAnswersThatAreNoImageStoreNothing)
+{
+    juce::MemoryBlock text("not an image", 12);
+    LocalServer server(text, "text/plain");
+
+    CSSImage image;
+    image.setImage(server.url("/a.png"));
+    ASSERT_TRUE(waitUntilLoaded(image));
+    EXPECT_FALSE(image.getImage().isValid());
+
+    image.setImage(server.url("/a.png"));
+    EXPECT_TRUE(image.isLoading()) << "a failed URL is loaded again";
+    ASSERT_TRUE(waitUntilLoaded(image));
+    EXPECT_EQ(server.requests.load(), 2);
+
+    juce::SharedResourcePointer<CSSImage::ImageCache> cache;
+    EXPECT_FALSE(cache->get(server.url("/a.png")).isValid());
+
+    for (const auto& e : cache->entries)
+        EXPECT_TRUE(e.second.isValid()) << "no null entries";
+}
+
+TEST(CSSImageTest, ASupersededLoadNeitherBlocksNorWins)
+{
+    LocalServer slow(pngOf(juce::Colours::blue), "image/png", 600);
+    const juce::TemporaryFile file(".png");
+    const auto png = pngOf(juce::Colours::lime);
+    ASSERT_TRUE(file.getFile().replaceWithData(png.getData(), png.getSize()));
+
+    CSSImage image;
+    image.setImage(slow.url("/slow.png"));
+    const auto start = juce::Time::getMillisecondCounter();
+    image.setImage(juce::URL(file.getFile()));
+    EXPECT_LT(juce::Time::getMillisecondCounter() - start, 300u) << "the old load is not waited for";
+    ASSERT_TRUE(waitUntilLoaded(image));
+    EXPECT_EQ(image.getImage().getPixelAt(1, 1).getARGB(), 0xff00ff00u);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(800);
+    EXPECT_EQ(image.getImage().getPixelAt(1, 1).getARGB(), 0xff00ff00u) << "the superseded answer is dropped";
+
+    auto deleted = std::make_unique<CSSImage>();
+    deleted->setImage(slow.url("/slow2.png"));
+    const auto before = juce::Time::getMillisecondCounter();
+    deleted.reset();
+    EXPECT_LT(juce::Time::getMillisecondCounter() - before, 300u) << "deleting a loading image does not wait";
+}
+
+TEST(CSSImageTest, DirectImagesAndPainting)
+{
+    test::StyledRoot root("img { object-fit: contain; }");
+    root.setSize(100, 50);
+    CSSImage image;
+    setCustomType(image, Selector(ElementType::Image));
+    root.addAndMakeVisible(image);
+    image.setBounds(0, 0, 100, 50);
+
+    juce::Image picture(juce::Image::ARGB, 50, 50, true);
+    picture.clear(picture.getBounds(), juce::Colours::red);
+    image.setImageDirect(picture);
+
+    juce::Image out(juce::Image::ARGB, 100, 50, true);
+    juce::Graphics g(out);
+    image.paintEntireComponent(g, false);
+    EXPECT_EQ(out.getPixelAt(50, 25).getARGB(), 0xffff0000u);
+    EXPECT_EQ(out.getPixelAt(10, 25).getARGB(), 0u) << "contain centres the image";
+    EXPECT_EQ(out.getPixelAt(80, 25).getARGB(), 0u);
+
+    CSSImage outside;
+    outside.setSize(10, 10);
+    outside.setImageDirect(picture);
+    juce::Image none(juce::Image::ARGB, 10, 10, true);
+    juce::Graphics g2(none);
+    outside.paintEntireComponent(g2, false);
+    EXPECT_EQ(none.getPixelAt(5, 5).getARGB(), 0u);
+}
+
+} // namespace
+} // namespace runa::simple_css
