@@ -221,6 +221,7 @@ void ShadowRenderer::render(juce::Graphics& g, const juce::Path& p, bool inner)
         return;
 
     const juce::Point<float> origin(std::floor(bounds.getX()), std::floor(bounds.getY()));
+
     auto local = p;
     local.applyTransform(juce::AffineTransform::translation(-origin));
 
@@ -235,6 +236,9 @@ void ShadowRenderer::render(juce::Graphics& g, const juce::Path& p, bool inner)
 
     if (inner)
         g.reduceClipRegion(p);
+
+    // images are drawn with the brush's opacity, which a transparent background leaves at 0
+    g.setOpacity(1.0f);
 
     // the first shadow of a list is on top
     for (auto it = images.rbegin(); it != images.rend(); ++it)

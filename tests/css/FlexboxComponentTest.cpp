@@ -263,3 +263,76 @@ TEST(FlexboxViewportTest, ContentNarrowsWhenItScrolls)
 
 } // namespace
 } // namespace runa::simple_css
+
+namespace runa::simple_css
+{
+namespace
+{
+
+TEST(FlexboxComponentTest, AStyledPageDrawsCardsWithShadows)
+{
+    test::StyledRoot root(R"(
+        .page { display: flex; gap: 20px; padding: 30px; background: #e8e8e8; align-items: stretch; }
+        .card { flex-grow: 1; margin: 12px; background: white; border-radius: 8px; box-shadow: 0px 6px 16px 2px rgba(0, 0, 0, 0.5); }
+        .inset { flex-grow: 1; background: #4080ff; border-radius: 8px; box-shadow: inset 4px 4px 10px 0px black; }
+        p { color: #202020; font-size: 20px; text-shadow: 2px 2px 4px rgba(255, 0, 0, 0.8); }
+    )");
+    root.setSize(480, 200);
+
+    FlexboxComponent page(Selector(".page"));
+    FlexboxComponent card(Selector(".card"));
+    FlexboxComponent inset(Selector(".inset"));
+    root.addAndMakeVisible(page);
+    page.addFlexItem(card);
+    page.addFlexItem(inset);
+    page.setBounds(root.getLocalBounds());
+    card.addTextElement({}, "Bowed strings");
+    page.setCSS(root.css);
+    card.setCSS(root.css);
+
+    juce::Image picture(juce::Image::ARGB, 480, 200, true);
+    {
+        juce::Graphics g(picture);
+        root.paintEntireComponent(g, false);
+    }
+
+    juce::FileOutputStream out(juce::File::getCurrentWorkingDirectory().getChildFile("css_flexbox_cards.png"));
+    out.setPosition(0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream(picture, out);
+
+    const auto cardBounds = card.getBoundsInParent().reduced(12);
+    EXPECT_EQ(cardBounds.getX(), 42);
+    EXPECT_EQ(cardBounds.getRight() + 12 + 20, inset.getX());
+
+    // the text shadow shows red beside the dark glyphs
+    auto redPixels = 0;
+    const auto label = card.getChildComponent(0)->getBoundsInParent() + card.getPosition();
+
+    for (int y = label.getY(); y < label.getBottom(); y++)
+        for (int x = label.getX(); x < label.getRight(); x++)
+            if (const auto c = picture.getPixelAt(x, y); c.getRed() > c.getGreen() + 40)
+                redPixels++;
+
+    EXPECT_GT(redPixels, 20);
+
+    const auto centre = cardBounds.getCentre();
+    EXPECT_EQ(picture.getPixelAt(centre.x, cardBounds.getBottom() - 10).getARGB(), 0xffffffffu);
+
+    // below the card its shadow darkens the page, fading with the distance
+    const auto near = picture.getPixelAt(centre.x, cardBounds.getBottom() + 4).getBrightness();
+    const auto far = picture.getPixelAt(centre.x, cardBounds.getBottom() + 25).getBrightness();
+    const auto pageColour = juce::Colour(0xffe8e8e8).getBrightness();
+    EXPECT_LT(near, pageColour - 0.1f);
+    EXPECT_GT(far, near);
+
+    // the inner shadow darkens the top-left inside of the blue card only
+    const auto insetBounds = inset.getBoundsInParent();
+    const auto edge = picture.getPixelAt(insetBounds.getX() + 3, insetBounds.getCentreY());
+    const auto middle = picture.getPixelAt(insetBounds.getCentreX(), insetBounds.getCentreY());
+    EXPECT_LT(edge.getBrightness(), middle.getBrightness() - 0.1f);
+    EXPECT_EQ(middle.getARGB(), 0xff4080ffu);
+}
+
+} // namespace
+} // namespace runa::simple_css
