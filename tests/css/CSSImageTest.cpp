@@ -29,11 +29,12 @@ bool waitUntilLoaded(CSSImage& image, int timeoutMs = 5000)
     return !image.isLoading();
 }
 
-/** Answers every request with one fixed body, counting the requests. */
+/** Answers every request with one fixed body, counting the requests; a
+    holding server answers only once released. */
 struct LocalServer : public juce::Thread
 {
-    LocalServer(juce::MemoryBlock body, juce::String type, int delayMs = 0)
-        : juce::Thread("test server"), answer(std::move(body)), contentType(std::move(type)), delay(delayMs)
+    LocalServer(juce::MemoryBlock body, juce::String type, bool holdAnswers = false)
+        : juce::Thread("test server"), answer(std::move(body)), contentType(std::move(type)), hold(holdAnswers)
     {
         EXPECT_TRUE(socket.createListener(0, "127.0.0.1"));
         startThread();
@@ -42,6 +43,7 @@ struct LocalServer : public juce::Thread
     ~LocalServer() override
     {
         signalThreadShouldExit();
+        release.signal();
         socket.close();
         stopThread(2000);
     }
@@ -64,21 +66,25 @@ struct LocalServer : public juce::Thread
             char request[4096];
             client->waitUntilReady(true, 1000);
             client->read(request, sizeof(request), false);
-            wait(delay);
+            if (hold)
+                release.wait(10000);
 
             const juce::String header = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType +
                                         "\r\nContent-Length: " + juce::String(static_cast<int>(answer.getSize())) +
                                         "\r\nConnection: close\r\n\r\n";
             client->write(header.toRawUTF8(), static_cast<int>(header.getNumBytesAsUTF8()));
             client->write(answer.getData(), static_cast<int>(answer.getSize()));
+            answered++;
         }
     }
 
     juce::StreamingSocket socket;
     juce::MemoryBlock answer;
     juce::String contentType;
-    int delay;
+    bool hold;
+    juce::WaitableEvent release{true};
     std::atomic<int> requests{0};
+    std::atomic<int> answered{0};
 };
 
 TEST(CSSImageTest, FileImagesAreLoadedAndCachedForAllImages)
@@ -122,29 +128,40 @@ TEST(CSSImageTest, HttpAnswersThatAreNoImageStoreNothing)
         EXPECT_TRUE(e.second.isValid()) << "no null entries";
 }
 
+bool dispatchUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 1000 && !condition(); i++)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+
+    return condition();
+}
+
 TEST(CSSImageTest, ASupersededLoadNeitherBlocksNorWins)
 {
-    LocalServer slow(pngOf(juce::Colours::blue), "image/png", 600);
+    LocalServer held(pngOf(juce::Colours::blue), "image/png", true);
     const juce::TemporaryFile file(".png");
     const auto png = pngOf(juce::Colours::lime);
     ASSERT_TRUE(file.getFile().replaceWithData(png.getData(), png.getSize()));
 
     CSSImage image;
-    image.setImage(slow.url("/slow.png"));
-    const auto start = juce::Time::getMillisecondCounter();
+    image.setImage(held.url("/slow.png"));
+    ASSERT_TRUE(dispatchUntil([&] { return held.requests.load() == 1; }));
+
+    // the held answer has not come, so a blocking replacement could not have returned yet
     image.setImage(juce::URL(file.getFile()));
-    EXPECT_LT(juce::Time::getMillisecondCounter() - start, 300u) << "the old load is not waited for";
+    EXPECT_EQ(held.answered.load(), 0);
     ASSERT_TRUE(waitUntilLoaded(image));
     EXPECT_EQ(image.getImage().getPixelAt(1, 1).getARGB(), 0xff00ff00u);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(800);
-    EXPECT_EQ(image.getImage().getPixelAt(1, 1).getARGB(), 0xff00ff00u) << "the superseded answer is dropped";
-
     auto deleted = std::make_unique<CSSImage>();
-    deleted->setImage(slow.url("/slow2.png"));
-    const auto before = juce::Time::getMillisecondCounter();
+    deleted->setImage(held.url("/slow2.png"));
     deleted.reset();
-    EXPECT_LT(juce::Time::getMillisecondCounter() - before, 300u) << "deleting a loading image does not wait";
+    EXPECT_EQ(held.answered.load(), 0) << "deleting a loading image does not wait for it";
+
+    held.release.signal();
+    ASSERT_TRUE(dispatchUntil([&] { return held.answered.load() >= 1; }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(image.getImage().getPixelAt(1, 1).getARGB(), 0xff00ff00u) << "the superseded answer is dropped";
 }
 
 TEST(CSSImageTest, DirectImagesAndPainting)
