@@ -6,6 +6,7 @@
 #include "css/ExpressionParser.h"
 #include "css/FlexboxComponent.h"
 #include "css/TransformParser.h"
+#include "frontend/GlobalTypefaces.h"
 #include "markdown/SimpleMarkdownDisplay.h"
 
 namespace runa
@@ -854,6 +855,21 @@ juce::Font StyleSheet::getFont(int state, juce::Rectangle<float> area, int eleme
 
     const auto flags = (weight > 3 ? juce::Font::bold : 0) | (style != 0 ? juce::Font::italic : 0);
     juce::Font f(family, size, flags);
+
+    // the embedded Lato and the code font behind "Consolas", once the plug-in has loaded them
+    const auto sansSerif = family == juce::Font::getDefaultSansSerifFontName();
+    const auto bold = (flags & juce::Font::bold) != 0;
+
+    if (sansSerif || family == "Consolas")
+    {
+        const auto typeface =
+            sansSerif
+                ? (bold ? GlobalTypefaces::globalBoldTypeface() : GlobalTypefaces::globalRegularTypeface())
+                : (bold ? GlobalTypefaces::globalCodeBoldTypeface() : GlobalTypefaces::globalCodeRegularTypeface());
+
+        if (typeface != nullptr)
+            f = juce::Font(typeface).withHeight(size).withStyle(flags);
+    }
 
     for (const auto& cf : customFonts)
     {
