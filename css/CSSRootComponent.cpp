@@ -156,6 +156,7 @@ bool StateWatcher::ShadowSlot::set(const std::vector<ShadowParameters>& list)
     if (!same)
         shadows = list;
 
+    renderer.setShadows(shadows);
     return !same;
 }
 
@@ -167,7 +168,7 @@ void StateWatcher::Entry::renderShadow(juce::Graphics& g, const juce::Path& p,
 
     auto& slot = shadows[inner ? InnerBox : OuterBox];
     slot.set(list);
-    drawShadows(g, p, slot.shadows);
+    slot.renderer.render(g, p, inner);
 }
 
 void StateWatcher::Entry::renderTextShadow(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
@@ -184,7 +185,7 @@ void StateWatcher::Entry::renderTextShadow(juce::Graphics& g, const juce::String
     glyphs.addFittedText(font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), justification, 1);
     juce::Path path;
     glyphs.createPath(path);
-    drawShadows(g, path, slot.shadows);
+    slot.renderer.render(g, path, inner);
 }
 
 StateWatcher::Entry& StateWatcher::getEntry(juce::Component* c, int subIndex)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "css/Animator.h"
+#include "css/ShadowRenderer.h"
 #include "css/StyleSheetCollection.h"
 
 #include <map>
@@ -33,13 +34,15 @@ struct StateWatcher
 
     int getLastState(juce::Component* c, int subIndex = -1) const;
 
-    /** The shadows last drawn by one renderer: a cached image stays valid while they do not change. */
+    /** The shadows last drawn by one renderer, with their blurred images,
+        which stay valid while neither the shadows nor the shape change. */
     struct ShadowSlot
     {
         /** Takes the list; true when it differs from the one before. */
         bool set(const std::vector<ShadowParameters>& list);
 
         std::vector<ShadowParameters> shadows;
+        ShadowRenderer renderer;
     };
 
     /** One drawn (component, sub-index): its last state and its four shadow

@@ -1,6 +1,8 @@
 #include "css/ComponentSelectors.h"
 
 #include "css/CSSRootComponent.h"
+#include "css/FlexboxComponent.h"
+#include "css/FlexboxViewport.h"
 #include "css/StyleSheetCollection.h"
 
 namespace runa
@@ -41,6 +43,15 @@ Selector getTypeSelector(juce::Component& c)
 
     if (dynamic_cast<juce::ProgressBar*>(&c) != nullptr)
         return Selector(ElementType::Progress);
+
+    if (auto* fc = dynamic_cast<FlexboxComponent*>(&c); fc != nullptr && fc->getSelector().type == SelectorType::Type)
+        return fc->getSelector();
+
+    if (auto* vp = dynamic_cast<FlexboxViewport*>(&c))
+        return getTypeSelector(vp->getContent());
+
+    if (auto* td = dynamic_cast<FlexboxComponent::SimpleTextDisplay*>(&c))
+        return Selector(td->elementType);
 
     const auto& props = c.getProperties();
 

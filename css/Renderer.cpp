@@ -286,5 +286,26 @@ void Renderer::renderText(juce::Graphics& g, juce::Rectangle<float> area, const 
     currentPseudoElement = previous;
 }
 
+BodyArea::BodyArea(const StyleSheet::Collection& c, juce::Rectangle<float> area, bool applyMargin)
+    : css(c), outerArea(area), contentArea(area)
+{
+    if (auto body = css.getForSelector(Selector(ElementType::Body)))
+    {
+        if (applyMargin)
+            outerArea = body->getArea(area, {"margin", 0});
+
+        contentArea = body->getArea(outerArea, {"padding", 0});
+    }
+}
+
+juce::Rectangle<int> getTextBoundsForSelector(StyleSheet::Collection& css, const juce::Array<Selector>& selectors,
+                                              const juce::String& text, juce::Rectangle<int> defaultBounds)
+{
+    if (auto sheet = css.getForSelector(selectors.isEmpty() ? Selector() : selectors.getFirst()))
+        return sheet->getTextBounds(text).toNearestInt();
+
+    return defaultBounds;
+}
+
 } // namespace simple_css
 } // namespace runa

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "css/StyleSheet.h"
+#include "css/StyleSheetCollection.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -53,6 +54,20 @@ private:
     int subIndex = -1;
     StateWatcher* stateWatcher = nullptr;
 };
+
+/** The outer and content area of the collection's "body" sheet in an area. */
+struct BodyArea
+{
+    BodyArea(const StyleSheet::Collection& css, juce::Rectangle<float> area, bool applyMargin);
+
+    StyleSheet::Collection css;
+    juce::Rectangle<float> outerArea;
+    juce::Rectangle<float> contentArea;
+};
+
+/** The text size in the sheet of the list's first selector; the default without one. */
+juce::Rectangle<int> getTextBoundsForSelector(StyleSheet::Collection& css, const juce::Array<Selector>& selectors,
+                                              const juce::String& text, juce::Rectangle<int> defaultBounds);
 
 } // namespace simple_css
 } // namespace runa

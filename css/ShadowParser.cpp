@@ -121,44 +121,5 @@ std::vector<ShadowParameters> ShadowParser::getShadowParameters(bool inset) cons
     return list;
 }
 
-void drawShadows(juce::Graphics& g, const juce::Path& p, const std::vector<ShadowParameters>& list)
-{
-    for (const auto& s : list)
-    {
-        if (s.colour.isTransparent())
-            continue;
-
-        auto shape = p;
-
-        if (s.spread != 0)
-        {
-            const auto b = p.getBounds();
-            const auto grown = b.expanded(static_cast<float>(s.spread));
-
-            if (grown.getWidth() <= 0.0f || grown.getHeight() <= 0.0f)
-                continue;
-
-            shape.scaleToFit(grown.getX(), grown.getY(), grown.getWidth(), grown.getHeight(), false);
-        }
-
-        const juce::DropShadow shadow(s.colour, juce::jmax(1, s.radius), s.offset);
-
-        if (!s.inner)
-        {
-            shadow.drawForPath(g, shape);
-            continue;
-        }
-
-        juce::Graphics::ScopedSaveState sss(g);
-        g.reduceClipRegion(p);
-
-        juce::Path outside;
-        outside.addRectangle(p.getBounds().expanded(static_cast<float>(s.radius + 20 + std::abs(s.spread))));
-        outside.addPath(shape);
-        outside.setUsingNonZeroWinding(false);
-        shadow.drawForPath(g, outside);
-    }
-}
-
 } // namespace simple_css
 } // namespace runa

@@ -47,8 +47,5 @@ struct ShadowParser
     std::vector<Data> shadows;
 };
 
-/** Draws the outer shadows of a path, or the inner ones inside it. */
-void drawShadows(juce::Graphics& g, const juce::Path& p, const std::vector<ShadowParameters>& list);
-
 } // namespace simple_css
 } // namespace runa

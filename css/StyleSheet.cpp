@@ -4,7 +4,10 @@
 #include "css/CSSRootComponent.h"
 #include "css/ColourParser.h"
 #include "css/ExpressionParser.h"
+#include "css/FlexboxComponent.h"
 #include "css/TransformParser.h"
+#include "frontend/GlobalTypefaces.h"
+#include "markdown/SimpleMarkdownDisplay.h"
 
 namespace runa
 {
@@ -114,7 +117,7 @@ float parsePixelValue(const juce::String& propertyName, const StyleSheet& sheet,
     c.useWidth = !vertical;
     c.fullArea = area;
     c.defaultFontSize = sheet.defaultFontSize;
-    return ExpressionParser::evaluate(text, c);
+    return clampLength(ExpressionParser::evaluate(text, c));
 }
 
 ColourOrGradient interpolateColourOrGradient(const ColourOrGradient& a, const ColourOrGradient& b, float t)
@@ -759,17 +762,24 @@ juce::Rectangle<float> StyleSheet::getPseudoArea(juce::Rectangle<float> parent, 
 
     r.setHeight(juce::jmin(r.getHeight(), h));
 
-    if (const auto t = read("top"); isValueSet(t))
-        r.setY(parent.getY() + ExpressionParser::evaluate(t, heightContext));
+    auto offset = [&](const char* name, bool useWidth)
+    {
+        auto k = key;
+        k.name = name;
+        return getPositionValue(parent, k, useWidth);
+    };
 
-    if (const auto t = read("left"); isValueSet(t))
-        r.setX(parent.getX() + ExpressionParser::evaluate(t, widthContext));
+    if (const auto [v, set] = offset("top", false); set)
+        r.setY(parent.getY() + v);
 
-    if (const auto t = read("bottom"); isValueSet(t))
-        r.setY(parent.getBottom() - ExpressionParser::evaluate(t, heightContext) - r.getHeight());
+    if (const auto [v, set] = offset("left", true); set)
+        r.setX(parent.getX() + v);
 
-    if (const auto t = read("right"); isValueSet(t))
-        r.setX(parent.getRight() - ExpressionParser::evaluate(t, widthContext) - r.getWidth());
+    if (const auto [v, set] = offset("bottom", false); set)
+        r.setY(parent.getBottom() - v - r.getHeight());
+
+    if (const auto [v, set] = offset("right", true); set)
+        r.setX(parent.getRight() - v - r.getWidth());
 
     return r;
 }
@@ -845,6 +855,21 @@ juce::Font StyleSheet::getFont(int state, juce::Rectangle<float> area, int eleme
 
     const auto flags = (weight > 3 ? juce::Font::bold : 0) | (style != 0 ? juce::Font::italic : 0);
     juce::Font f(family, size, flags);
+
+    // the embedded Lato and the code font behind "Consolas", once the plug-in has loaded them
+    const auto sansSerif = family == juce::Font::getDefaultSansSerifFontName();
+    const auto bold = (flags & juce::Font::bold) != 0;
+
+    if (sansSerif || family == "Consolas")
+    {
+        const auto typeface =
+            sansSerif
+                ? (bold ? GlobalTypefaces::globalBoldTypeface() : GlobalTypefaces::globalRegularTypeface())
+                : (bold ? GlobalTypefaces::globalCodeBoldTypeface() : GlobalTypefaces::globalCodeRegularTypeface());
+
+        if (typeface != nullptr)
+            f = juce::Font(typeface).withHeight(size).withStyle(flags);
+    }
 
     for (const auto& cf : customFonts)
     {
@@ -1109,6 +1134,130 @@ juce::String StyleSheet::getURL(const PropertyKey& key) const
         return {};
 
     return text.fromFirstOccurrenceOf("url(", false, false).upToLastOccurrenceOf(")", false, false).trim().unquoted();
+}
+
+int StyleSheet::getObjectFit() const
+{
+    static const int flags[] = {juce::RectanglePlacement::stretchToFit, juce::RectanglePlacement::onlyIncreaseInSize,
+                                juce::RectanglePlacement::fillDestination, juce::RectanglePlacement::doNotResize,
+                                juce::RectanglePlacement::onlyReduceInSize};
+
+    return flags[juce::jlimit(0, 4, getAsEnum({"object-fit", 0}, 0))];
+}
+
+std::pair<float, bool> StyleSheet::getPositionValue(juce::Rectangle<float> area, const PropertyKey& key,
+                                                    bool useWidth) const
+{
+    const ExpressionParser::Context c{useWidth, area, defaultFontSize};
+    auto evaluate = [c](const juce::String& t) { return clampLength(ExpressionParser::evaluate(t, c)); };
+
+    if (const auto tv = getTransitionValue(key); tv.active)
+        return {evaluateFloatTransition(*this, key, tv, evaluate), true};
+
+    const auto v = getPropertyValue(key);
+
+    if (!v.isActive())
+        return {0.0f, false};
+
+    return {evaluate(v.getValue(variables)), true};
+}
+
+juce::FlexBox StyleSheet::getFlexBox() const
+{
+    juce::FlexBox box;
+
+    if (getPropertyValueString({"display", 0}) != "flex")
+        return box;
+
+    auto index = [&](const char* name, int defaultValue, int numValues)
+    {
+        const auto i = getAsEnum({name, 0}, defaultValue);
+        return (i < 0 || i >= numValues) ? defaultValue : i;
+    };
+
+    box.flexDirection = static_cast<juce::FlexBox::Direction>(index("flex-direction", 0, 4));
+    box.flexWrap = static_cast<juce::FlexBox::Wrap>(index("flex-wrap", 0, 3));
+    box.justifyContent = static_cast<juce::FlexBox::JustifyContent>(index("justify-content", 0, 5));
+    box.alignItems = static_cast<juce::FlexBox::AlignItems>(index("align-items", 3, 4));
+    box.alignContent = static_cast<juce::FlexBox::AlignContent>(index("align-content", 3, 4));
+    return box;
+}
+
+juce::FlexItem StyleSheet::getFlexItem(juce::Component* c, juce::Rectangle<float> area) const
+{
+    juce::FlexItem item;
+
+    if (c != nullptr)
+        item.associatedComponent = c;
+
+    auto size = [&](const char* name) { return getPixelValue(area, {name, 0}, -1.0f); };
+
+    item.width = size("width");
+    item.height = size("height");
+    item.minWidth = size("min-width");
+    item.maxWidth = size("max-width");
+    item.minHeight = size("min-height");
+    item.maxHeight = size("max-height");
+
+    if (auto* b = dynamic_cast<juce::Button*>(c))
+    {
+        const auto t = getTextBounds(b->getButtonText());
+
+        if (item.width == -1.0f)
+            item.width = t.getWidth();
+
+        if (item.height == -1.0f)
+            item.height = t.getHeight();
+    }
+
+    if (auto* md = dynamic_cast<SimpleMarkdownDisplay*>(c); md != nullptr && item.height == -1.0f)
+        item.height = clampLength(md->getRenderer().getHeightForWidth(item.width));
+
+    if (auto* td = dynamic_cast<FlexboxComponent::SimpleTextDisplay*>(c))
+    {
+        const auto t = getTextBounds(td->getText());
+
+        if (item.height == -1.0f)
+            item.height = t.getHeight();
+
+        if (item.width == -1.0f)
+            item.width = t.getWidth() + 4.0f;
+    }
+
+    if (auto* fc = dynamic_cast<FlexboxComponent*>(c))
+    {
+        if (fc->isInvisibleWrapperMode())
+        {
+            auto wrapped = fc->getSingleChildFlexItem(area);
+            wrapped.associatedComponent = c;
+            return wrapped;
+        }
+
+        if (getPropertyValueString({"width", 0}) == "auto")
+            item.width = clampLength(fc->getAutoWidthForHeight(item.height));
+
+        if (getPropertyValueString({"height", 0}) == "auto")
+            item.height = clampLength(fc->getAutoHeightForWidth(item.width - getPixelValue(area, {"padding-left", 0}) -
+                                                                getPixelValue(area, {"padding-right", 0})));
+    }
+
+    if (const auto order = getPropertyValueString({"order", 0}); isValueSet(order))
+        item.order = order.getIntValue();
+
+    item.alignSelf = static_cast<juce::FlexItem::AlignSelf>(juce::jlimit(0, 4, getAsEnum({"align-self", 0}, 0)));
+
+    const ExpressionParser::Context unit{false, {0.0f, 0.0f, 1.0f, 1.0f}, 16.0f};
+
+    auto factor = [&](const char* name, float& target)
+    {
+        if (const auto t = getPropertyValueString({name, 0}); isValueSet(t))
+            target = clampLength(ExpressionParser::evaluate(t, unit));
+    };
+
+    factor("flex-grow", item.flexGrow);
+    factor("flex-shrink", item.flexShrink);
+    factor("flex-basis", item.flexBasis);
+    return item;
 }
 
 void StyleSheet::setupComponent(CSSRootComponent* root, juce::Component* c, int state) const

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <vector>
@@ -44,6 +45,15 @@ struct PropertyKey
 };
 
 void appendPropertySuffix(juce::String& text, const juce::String& suffix);
+
+/** Lengths become bounds, flex sizes and image sizes: kept finite and within 100000 px. */
+inline float clampLength(float v)
+{
+    if (!std::isfinite(v))
+        return 0.0f;
+
+    return juce::jlimit(-100000.0f, 100000.0f, v);
+}
 
 /** Neither empty nor "default": a value that counts as set. */
 inline bool isValueSet(const juce::String& text)
@@ -189,6 +199,29 @@ public:
     std::vector<ShadowParameters> getShadow(juce::Rectangle<float> area, const PropertyKey& key, bool inset) const;
     juce::MouseCursor getMouseCursor() const;
     juce::String getURL(const PropertyKey& key) const;
+
+    /** The placement flags of "object-fit"; stretch to fit when unset. */
+    int getObjectFit() const;
+
+    /** An offset ("top", "left", ...) and whether it is set; "auto" is not intercepted. */
+    std::pair<float, bool> getPositionValue(juce::Rectangle<float> area, const PropertyKey& key, bool useWidth) const;
+
+    // flex
+    /** The container settings; JUCE's default unless "display" is "flex". */
+    juce::FlexBox getFlexBox() const;
+
+    /** A child's item for the area; -1 for sizes neither given nor measured. */
+    juce::FlexItem getFlexItem(juce::Component* c, juce::Rectangle<float> area) const;
+
+    // drawing code
+    /** A C++ expression for the property's pixel value, empty when unset. */
+    juce::String getCodeGeneratorPixelValueString(const juce::String& areaName, const PropertyKey& key) const;
+
+    /** ".removeFromLeft(...)" statements for the sides of the prefix. */
+    juce::StringArray getCodeGeneratorArea(const juce::String& areaName, const PropertyKey& prefix) const;
+
+    /** "Colour(...)" of a colour property, empty when unset. */
+    juce::String getCodeGeneratorColour(const juce::String& areaName, PropertyKey key) const;
 
     // changes
     void setDefaultColour(const juce::String& propertyName, juce::Colour c);

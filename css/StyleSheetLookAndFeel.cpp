@@ -2,6 +2,7 @@
 
 #include "css/ComponentSelectors.h"
 #include "css/ExpressionParser.h"
+#include "ui/data/SliderPack.h"
 
 namespace runa
 {
@@ -350,6 +351,11 @@ bool StyleSheetLookAndFeel::drawSliderWithCSS(juce::Graphics& g, juce::Slider& s
         return false;
 
     Renderer r(&s, &root.stateWatcher);
+
+    // a slider of a pack takes its hover and drag state from the pack
+    if (auto* pack = linear ? s.findParentComponentOfClass<SliderPack>() : nullptr)
+        r.setPseudoClassState(pack->getSliderState(&s), true);
+
     root.stateWatcher.checkChanges(&s, sheet, r.getPseudoClassState());
     sheet->setPropertyVariable("value", juce::String(getNormalisedValue(s, linear), 4));
     r.drawBackground(g, localArea(s), sheet);
@@ -452,6 +458,15 @@ bool StyleSheetLookAndFeel::drawComponentBackgroundWithCSS(juce::Graphics& g, ju
     Renderer r(&c, &root.stateWatcher);
     root.stateWatcher.checkChanges(&c, sheet, r.getPseudoClassState());
     r.drawBackground(g, localArea(c), sheet);
+    return true;
+}
+
+bool StyleSheetLookAndFeel::paintPanelFromStyleSheet(juce::Graphics& g, juce::Component& panel)
+{
+    if (findAncestorRoot(panel) == nullptr || !drawComponentBackgroundWithCSS(g, panel))
+        return false;
+
+    drawTextWithCSS(g, {}, panel);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "ui/laf/GlobalRunaLookAndFeel.h"
 #include "ui/laf/ScrollbarFader.h"
+#include "ui/laf/StyleSheetPanelPainter.h"
 
 namespace runa
 {
@@ -13,7 +14,7 @@ namespace simple_css
 
 /** Draws the standard widgets from the style sheets of one CSS root; a
     widget without a sheet is drawn by the base look. */
-class StyleSheetLookAndFeel : public GlobalRunaLookAndFeel
+class StyleSheetLookAndFeel : public GlobalRunaLookAndFeel, public StyleSheetPanelPainter
 {
 public:
     explicit StyleSheetLookAndFeel(CSSRootComponent& r) : root(r) {}
@@ -80,6 +81,7 @@ public:
     bool isProgressBarOpaque(juce::ProgressBar&) override { return false; }
 
     // widgets of other parts of the framework
+    bool paintPanelFromStyleSheet(juce::Graphics& g, juce::Component& panel) override;
     bool drawButtonTextWithCSS(juce::Graphics& g, juce::Button& b);
     bool drawImageWithCSS(juce::Graphics& g, juce::Component& c, const juce::Image& image);
     bool drawComponentBackgroundWithCSS(juce::Graphics& g, juce::Component& c, const Selector& s = {});

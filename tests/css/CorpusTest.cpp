@@ -10,7 +10,7 @@ namespace
 
 juce::File corpusFolder()
 {
-    return juce::File(__FILE__).getSiblingFile("corpus");
+    return juce::File(RUNA_CSS_CORPUS_DIR);
 }
 
 // RUNA_UPDATE_CSS_CORPUS=1 writes the expected texts of new or changed sheets

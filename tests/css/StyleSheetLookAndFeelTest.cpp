@@ -2,6 +2,7 @@
 #include "css/ComponentSelectors.h"
 #include "css/Parser.h"
 #include "tests/css/StyledRoot.h"
+#include "ui/frontend/BorderPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,34 @@ TEST(StyleSheetLookAndFeelTest, WidgetsWithoutSheetsUseTheBaseLook)
     juce::Graphics g(editorImage);
     laf.fillTextEditorBackground(g, 20, 20, outside);
     EXPECT_EQ(editorImage.getPixelAt(10, 10).getARGB(), 0u);
+}
+
+TEST(StyleSheetLookAndFeelTest, PanelsAreDrawnFromTheirSheetUnderAStyleSheetLook)
+{
+    test::StyledRoot root(".styled { background: #123456; content: 'Hi'; color: white; }");
+    StyleSheetLookAndFeel laf(root);
+    root.setLookAndFeel(&laf);
+    root.setSize(100, 60);
+
+    BorderPanel styled(nullptr), plain(nullptr);
+    writeClassSelectors(styled, {Selector(SelectorType::Class, "styled")}, false);
+    plain.setColours(juce::Colours::red, juce::Colours::red, juce::Colours::red);
+
+    for (auto* p : {&styled, &plain})
+        root.addAndMakeVisible(p);
+
+    styled.setBounds(0, 0, 100, 30);
+    plain.setBounds(0, 30, 100, 30);
+
+    juce::Image image(juce::Image::ARGB, 100, 60, true);
+    {
+        juce::Graphics g(image);
+        root.paintEntireComponent(g, false);
+    }
+
+    EXPECT_EQ(image.getPixelAt(3, 3).getARGB(), 0xff123456u);
+    EXPECT_EQ(image.getPixelAt(50, 45).getARGB(), 0xffff0000u) << "a panel without a sheet keeps its own look";
+    root.setLookAndFeel(nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/frontend/BorderPanel.h"
 
 #include "ui/data/RLottieAnimation.h"
+#include "ui/laf/StyleSheetPanelPainter.h"
 
 namespace runa
 {
@@ -128,6 +129,10 @@ void BorderPanel::paint(juce::Graphics& g)
 
         return;
     }
+
+    if (auto* styled = dynamic_cast<StyleSheetPanelPainter*>(&getLookAndFeel()))
+        if (styled->paintPanelFromStyleSheet(g, *this))
+            return;
 
     paintDefault(g);
 }
