@@ -3,11 +3,17 @@
 #include "core/util/FloatSanitizers.h"
 #include "weavenet/core/PolyHandler.h"
 #include "weavenet/kolt/DllBoundaryTempoSyncer.h"
+#include "weavenet/node/NodeBase.h"
 
 namespace weavenet
 {
 namespace routing
 {
+
+void ProcessingCheck::check(NodeBase* n)
+{
+    NodeBase::checkMidiContext(n);
+}
 
 event_data_base::Storage& event_data_base::findStorage(const PrepareSpecs& ps)
 {

@@ -18,7 +18,7 @@ namespace routing
     container, or outside a "midichain" in a monophonic network. */
 struct ProcessingCheck
 {
-    static void check(NodeBase* n) { NodeBase::checkMidiContext(n); }
+    static void check(NodeBase* n);
 };
 
 /** What the writer and the reader share: the routing manager's event
