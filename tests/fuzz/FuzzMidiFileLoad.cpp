@@ -75,11 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         player->stop(0);
         render(mc, 1);
 
-        const auto state = player->saveToValueTree();
-        runa::test::MasterChainController other(16);
-        auto* restored = addPlayer(other);
-        restored->loadFromValueTree(state);
-        FUZZ_CHECK(restored->getNumSequences() == player->getNumSequences());
+        // a player of its own, outside any chain, reads the state back
+        runa::MidiPlayer restored(&mc, "Restored");
+        restored.loadFromValueTree(player->saveToValueTree());
+        FUZZ_CHECK(restored.getNumSequences() == player->getNumSequences());
     }
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
