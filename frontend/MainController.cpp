@@ -881,6 +881,8 @@ void MainController::processBlockCommon(juce::AudioBuffer<float>& buffer, juce::
     // an offline render hands its events in through the MIDI buffer
     if (exporting && ksh.isExportThread())
         masterEventBuffer.addEvents(midiMessages);
+    else
+        keyboardState.takePendingEvents(masterEventBuffer); // on-screen keys and UI notes
 
     updatePosition(numSamples, exporting);
 

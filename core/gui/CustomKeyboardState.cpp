@@ -1,5 +1,9 @@
 #include "core/gui/CustomKeyboardState.h"
 
+#include "core/events/RunaEventBuffer.h"
+
+#include <cstring>
+
 namespace runa
 {
 
@@ -10,9 +14,14 @@ CustomKeyboardState::CustomKeyboardState()
         keyColours[static_cast<size_t>(i)] = 0;
         setColourForSingleKey(i, juce::Colours::transparentBlack);
     }
+
+    juce::MidiKeyboardState::addListener(this);
 }
 
-CustomKeyboardState::~CustomKeyboardState() = default;
+CustomKeyboardState::~CustomKeyboardState()
+{
+    juce::MidiKeyboardState::removeListener(this);
+}
 
 void CustomKeyboardState::setColourForSingleKey(int key, juce::Colour c)
 {
@@ -34,10 +43,58 @@ bool CustomKeyboardState::isColourDefinedForKey(int key) const
 
 void CustomKeyboardState::addPendingMessage(const juce::MidiMessage& m)
 {
-    const auto now = static_cast<int>(juce::Time::getMillisecondCounter());
-    const juce::ScopedLock sl(pendingLock);
-    pendingMessages.addEvent(m, now);
-    pendingMessages.clear(0, now - 500);
+    {
+        const auto now = static_cast<int>(juce::Time::getMillisecondCounter());
+        const juce::ScopedLock sl(pendingLock);
+        pendingMessages.addEvent(m, now);
+        pendingMessages.clear(0, now - 500);
+    }
+
+    queue(m);
+}
+
+void CustomKeyboardState::handleNoteOn(juce::MidiKeyboardState*, int channel, int note, float velocity)
+{
+    queue(juce::MidiMessage::noteOn(channel, note, velocity));
+}
+
+void CustomKeyboardState::handleNoteOff(juce::MidiKeyboardState*, int channel, int note, float velocity)
+{
+    queue(juce::MidiMessage::noteOff(channel, note, velocity));
+}
+
+void CustomKeyboardState::queue(const juce::MidiMessage& m)
+{
+    const int size = m.getRawDataSize();
+
+    // system messages never reach the voices this way
+    if (size < 1 || size > 3 || m.isSysEx())
+        return;
+
+    ShortMessage s;
+    std::memcpy(s.data, m.getRawData(), static_cast<size_t>(size));
+    s.size = size;
+    blockQueue.try_enqueue(s);
+}
+
+int CustomKeyboardState::takePendingEvents(RunaEventBuffer& target) noexcept
+{
+    ShortMessage s;
+    int n = 0;
+
+    // the rest waits for the next block once the buffer is full
+    while (target.getNumUsed() < RunaEventBuffer::BufferSize && blockQueue.try_dequeue(s))
+    {
+        const auto e = RunaEvent::fromRawMidi(s.data, s.size, 0);
+
+        if (!e.isEmpty())
+        {
+            target.addEvent(e);
+            ++n;
+        }
+    }
+
+    return n;
 }
 
 juce::MidiBuffer CustomKeyboardState::getPendingMessages() const

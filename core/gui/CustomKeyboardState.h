@@ -5,6 +5,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <concurrentqueue/concurrentqueue.h>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -12,12 +14,24 @@
 namespace runa
 {
 
+class RunaEventBuffer;
+
 /** The controller's MIDI keyboard state with a colour per key (0 to 126) and
-    the lowest key to display. Setting a key colour sends a change message. */
-class CustomKeyboardState : public juce::MidiKeyboardState, public SafeChangeBroadcaster
+    the lowest key to display. Setting a key colour sends a change message.
+
+    Notes of the on-screen keyboard (noteOn and noteOff of the keyboard state)
+    and added pending messages also go into a lock-free queue of short
+    messages, which the audio thread empties into each block's events with
+    takePendingEvents(). */
+class CustomKeyboardState : public juce::MidiKeyboardState,
+                            public SafeChangeBroadcaster,
+                            private juce::MidiKeyboardState::Listener
 {
 public:
     static constexpr int numColouredKeys = 127;
+
+    /** Messages waiting for a block beyond this are dropped. */
+    static constexpr int QueueCapacity = 1024;
 
     CustomKeyboardState();
     ~CustomKeyboardState() override;
@@ -36,15 +50,33 @@ public:
     /** A copy of the pending messages. */
     juce::MidiBuffer getPendingMessages() const;
 
+    /** Moves the queued keyboard messages into the buffer at timestamp 0,
+        as many as it has room for; neither locks nor allocates (audio thread; one caller at a time).
+        Returns the number of events added. */
+    int takePendingEvents(RunaEventBuffer& target) noexcept;
+
     void setLowestKey(int key) noexcept { lowestKey = key; }
     int getLowestKey() const noexcept { return lowestKey; }
 
 private:
+    /** A channel message of up to three bytes. */
+    struct ShortMessage
+    {
+        std::uint8_t data[3] = {};
+        int size = 0;
+    };
+
+    void handleNoteOn(juce::MidiKeyboardState*, int channel, int note, float velocity) override;
+    void handleNoteOff(juce::MidiKeyboardState*, int channel, int note, float velocity) override;
+
+    void queue(const juce::MidiMessage& m);
+
     static bool isColouredKey(int key) noexcept { return key >= 0 && key < numColouredKeys; }
 
     std::array<std::atomic<std::uint32_t>, numColouredKeys> keyColours;
     juce::CriticalSection pendingLock;
     juce::MidiBuffer pendingMessages;
+    moodycamel::ConcurrentQueue<ShortMessage> blockQueue{QueueCapacity};
     std::atomic<int> lowestKey{40};
 };
 

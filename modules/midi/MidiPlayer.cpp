@@ -292,12 +292,13 @@ void MidiPlayer::applyAttribute(int index, float value, dispatch::DispatchType)
     case LoopStart:
     case LoopEnd:
     {
-        const double v = x < 0.0 ? 0.0 : juce::jmin(x, 1.0);
+        const double v = std::isfinite(x) ? juce::jlimit(0.0, 1.0, x) : 0.0;
 
         if (auto s = getCurrentSequence())
         {
             auto sig = s->getTimeSignature();
-            const double minLength = midi_player_cpp::minLoopLength(sig);
+            // a sequence shorter than one beat loops as a whole
+            const double minLength = juce::jmin(1.0, midi_player_cpp::minLoopLength(sig));
             double start = sig.normalisedLoopStart, end = sig.normalisedLoopEnd;
 
             if (index == LoopStart)
@@ -311,6 +312,8 @@ void MidiPlayer::applyAttribute(int index, float value, dispatch::DispatchType)
                 start = juce::jmin(start, end);
             }
 
+            end = juce::jlimit(0.0, 1.0, end);
+            start = juce::jlimit(0.0, end, start);
             s->setLoopRange(start, end);
         }
 
@@ -1339,23 +1342,61 @@ juce::MidiMessageSequence rescaled(const juce::MidiMessageSequence& track, short
     return t;
 }
 
+/** Writes a temporary sibling and replaces the target only once the whole
+    file is written, so a failed write leaves the old file. */
 bool writeFile(const juce::MidiFile& file, const juce::File& target)
 {
-    target.deleteFile();
-
     if (!target.getParentDirectory().createDirectory())
         return false;
 
-    juce::FileOutputStream out(target, 16384);
+    juce::TemporaryFile temp(target);
 
-    if (!out.openedOk())
+    {
+        juce::FileOutputStream out(temp.getFile(), 16384);
+
+        if (!out.openedOk() || !file.writeTo(out, 1))
+            return false;
+
+        out.flush();
+
+        if (!out.getStatus().wasOk())
+            return false;
+    }
+
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+/** Wildcard references never leave their folder; an absolute file must lie
+    inside the MIDI-file folder. */
+bool isInsideMidiFileFolder(MainController* mc, const PoolReference& r)
+{
+    if (r.isRelativeReference())
+        return true;
+
+    if (!r.isAbsoluteFile())
         return false;
 
-    const bool ok = file.writeTo(out, 1);
-    out.flush();
-    return ok && out.getStatus().wasOk();
+    // a ".." step would only seem to lie inside
+    const auto path = r.getFile().getFullPathName().replaceCharacter('\\', '/');
+
+    if (juce::StringArray::fromTokens(path, "/", "").contains(".."))
+        return false;
+
+    const auto folder = MidiPlayer::getMidiFileFolder(mc);
+    return folder != juce::File() && r.getFile().isAChildOf(folder);
 }
 } // namespace midi_player_save_cpp
+
+juce::File MidiPlayer::getMidiFileFolder(MainController* mc)
+{
+    auto folder = mc->getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::MidiFiles);
+
+    // a plug-in keeps its MIDI files in its data folder
+    if (folder == juce::File())
+        folder = FrontendHandler::getAppDataDirectory().getChildFile("MidiFiles");
+
+    return folder;
+}
 
 bool MidiPlayer::saveAsMidiFile(const juce::String& referenceString, int trackIndex)
 {
@@ -1363,7 +1404,7 @@ bool MidiPlayer::saveAsMidiFile(const juce::String& referenceString, int trackIn
 
     auto seq = getCurrentSequence();
 
-    if (seq == nullptr || trackIndex < 0 || referenceString.isEmpty())
+    if (seq == nullptr || trackIndex < 0 || trackIndex >= MaxFileTracks || referenceString.isEmpty())
         return false;
 
     const auto current = seq->copyTrack(currentTrackIndex.load());
@@ -1385,7 +1426,8 @@ bool MidiPlayer::saveAsMidiFile(const juce::String& referenceString, int trackIn
     const PoolReference reference(getMainController(), referenceString, FileHandlerBase::MidiFiles);
 
     // the file may not exist yet
-    if (!reference.isValid(true) || reference.getFile() == juce::File())
+    if (!reference.isValid(true) || reference.getFile() == juce::File() ||
+        !isInsideMidiFileFolder(getMainController(), reference))
         return false;
 
     const auto target = reference.getFile();
@@ -1394,9 +1436,12 @@ bool MidiPlayer::saveAsMidiFile(const juce::String& referenceString, int trackIn
 
     if (target.existsAsFile())
     {
+        // the file as it is on disk; one that is no MIDI file is left alone
         juce::MidiFile existing;
+        juce::FileInputStream in(target);
+        constexpr juce::int64 maxFileSize = 64 * 1024 * 1024;
 
-        if (loadPooledFile(reference, existing) == nullptr)
+        if (!in.openedOk() || in.getTotalLength() > maxFileSize || !existing.readFrom(in))
             return false;
 
         const auto division = existing.getTimeFormat();
@@ -1422,7 +1467,7 @@ bool MidiPlayer::saveAsMidiFile(const juce::String& referenceString, int trackIn
         for (int i = 0; i < trackIndex; ++i)
         {
             juce::MidiMessageSequence filler;
-            filler.addEvent(juce::MidiMessage::tempoMetaEvent(960), 0.0);
+            filler.addEvent(juce::MidiMessage::tempoMetaEvent(500000), 0.0); // 120 bpm
             result.addTrack(filler);
         }
 

@@ -173,10 +173,20 @@ public:
     /** Puts the current sequence back to its file's events, as one edit. */
     void resetCurrentSequence();
 
+    /** The project's MIDI-file folder, or "MidiFiles" in the plug-in's data
+        folder when the project has none. */
+    static juce::File getMidiFileFolder(MainController* mc);
+
+    /** The highest track index saveAsMidiFile() writes, plus one. */
+    static constexpr int MaxFileTracks = 256;
+
     /** Writes the current track of the current sequence, with its time
-        signature, as track trackIndex of the pool's MIDI file of the
-        reference (960 ticks per quarter note); the other tracks of an
-        existing file are kept. True when the file was written. */
+        signature, as track trackIndex (below MaxFileTracks) of the pool's
+        MIDI file of the reference (960 ticks per quarter note); the other
+        tracks of an existing file are kept, missing ones are filled with
+        tracks of a 120 bpm tempo. The reference must lie inside
+        getMidiFileFolder() or an expansion's MIDI files; the old file is replaced only
+        once the new one is written. True when the file was written. */
     bool saveAsMidiFile(const juce::String& referenceString, int trackIndex);
 
     /** Drops the captured overdub events and empties the current sequence,

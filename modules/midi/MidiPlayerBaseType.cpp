@@ -1,9 +1,22 @@
 #include "modules/midi/MidiPlayerBaseType.h"
 
+#include "frontend/GlobalTypefaces.h"
+
 namespace runa
 {
 
-MidiPlayerBaseType::MidiPlayerBaseType(MidiPlayer* p) : font(juce::Font(14.0f, juce::Font::bold)), player(p)
+namespace
+{
+juce::Font makeViewFont()
+{
+    if (auto t = GlobalTypefaces::globalBoldTypeface())
+        return juce::Font(t).withHeight(14.0f);
+
+    return juce::Font(14.0f, juce::Font::bold);
+}
+} // namespace
+
+MidiPlayerBaseType::MidiPlayerBaseType(MidiPlayer* p) : font(makeViewFont()), player(p)
 {
     if (auto* mp = getPlayer())
         mp->addSequenceListener(this);
@@ -31,6 +44,29 @@ void MidiPlayerBaseType::cancelUpdates()
 {
     if (auto* mp = getPlayer())
         mp->removeSequenceListener(this);
+}
+
+juce::Path MidiPlayerBaseType::TransportPaths::createPath(const juce::String& name)
+{
+    juce::Path p;
+
+    if (name == "start")
+    {
+        addId(name);
+        p.addTriangle(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.5f);
+    }
+    else if (name == "stop")
+    {
+        addId(name);
+        p.addRectangle(0.0f, 0.0f, 1.0f, 1.0f);
+    }
+    else if (name == "record")
+    {
+        addId(name);
+        p.addEllipse(0.0f, 0.0f, 1.0f, 1.0f);
+    }
+
+    return p;
 }
 
 } // namespace runa

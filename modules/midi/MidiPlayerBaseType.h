@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modules/midi/MidiPlayer.h"
+#include "ui/laf/PathFactory.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -29,6 +30,16 @@ public:
 
     juce::Font getFont() const { return font; }
     void setFont(const juce::Font& f) { font = f; }
+
+    /** The transport icons of the views' buttons, each in the unit square:
+        "start" (a triangle pointing right), "stop" (a square) and "record"
+        (a circle). */
+    class TransportPaths : public PathFactory
+    {
+    public:
+        juce::String getId() const override { return "MIDI Transport"; }
+        juce::Path createPath(const juce::String& name) override;
+    };
 
 protected:
     explicit MidiPlayerBaseType(MidiPlayer* p);

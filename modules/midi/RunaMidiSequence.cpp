@@ -823,7 +823,16 @@ juce::File RunaMidiSequence::writeToTempFile() const
         }
     }
 
-    const auto name = id.isValid() && id.toString().isNotEmpty() ? id.toString() : juce::String("temp");
+    // a plain file name, whatever the id holds
+    juce::String name;
+
+    for (auto c : (id.isValid() ? id.toString() : juce::String()).substring(0, 64))
+        name << ((c < 128 && juce::CharacterFunctions::isLetterOrDigit(c)) || c == '_' || c == '-'
+                     ? juce::String::charToString(c)
+                     : juce::String("_"));
+
+    if (name.isEmpty())
+        name = "temp";
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory);
     folder.createDirectory();
     auto target = folder.getNonexistentChildFile(name, ".mid");

@@ -395,6 +395,44 @@ TEST(MainController, KeyboardColoursOnlyForTheColouredKeys)
     EXPECT_EQ(keys.getLowestKey(), -20);
 }
 
+TEST(MainController, KeyboardNotesReachTheMasterChainLikeMidiInput)
+{
+    test::BlockController mc;
+    mc.prepareToPlay(48000.0, 256);
+
+    const auto blockEvents = [&mc]
+    {
+        juce::MidiBuffer midi;
+        auto b = test::makeConstantBuffer(256);
+        mc.processBlockCommon(b, midi);
+
+        std::vector<RunaEvent> events;
+
+        for (const auto& e : mc.getChain().getEventBuffer())
+            events.push_back(e);
+
+        return events;
+    };
+
+    EXPECT_TRUE(blockEvents().empty());
+
+    mc.getKeyboardState().noteOn(1, 69, 1.0f);
+    mc.getKeyboardState().addPendingMessage(juce::MidiMessage::pitchWheel(1, 12288));
+    const auto played = blockEvents();
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_TRUE(played[0].isNoteOn());
+    EXPECT_EQ(played[0].getNoteNumber(), 69);
+    EXPECT_TRUE(played[1].isPitchWheel());
+
+    EXPECT_TRUE(blockEvents().empty()) << "each message reaches one block";
+
+    mc.getKeyboardState().noteOff(1, 69, 0.0f);
+    const auto released = blockEvents();
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_TRUE(released[0].isNoteOff());
+    EXPECT_EQ(released[0].getNoteNumber(), 69);
+}
+
 TEST(MainController, AllNotesOffWithoutKillingOnlyRecordsTheRequest)
 {
     MainController mc;

@@ -1,10 +1,15 @@
 #include "core/gui/CustomKeyboardState.h"
+#include "core/events/RunaEventBuffer.h"
 #include "core/gui/ComponentWithKeyboard.h"
+#include "tests/AllocationCounting.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace runa
 {
@@ -101,6 +106,91 @@ TEST(ComponentWithKeyboard, TheKeyboardIsFoundFromTheParentsOfAComponent)
     EXPECT_EQ(ComponentWithKeyboard::findParentKeyboard(&panel), nullptr); // the panel itself is not tested
     EXPECT_EQ(ComponentWithKeyboard::findParentKeyboard(&outer), nullptr);
     EXPECT_EQ(ComponentWithKeyboard::findParentKeyboard(nullptr), nullptr);
+}
+
+TEST(CustomKeyboardState, BlocksTakeKeyboardNotesAndPendingMessagesWithoutAllocating)
+{
+    CustomKeyboardState state;
+    state.noteOn(2, 64, 1.0f);
+    state.addPendingMessage(juce::MidiMessage::controllerEvent(3, 74, 127));
+    state.addPendingMessage(juce::MidiMessage::pitchWheel(4, 12288));
+    state.noteOff(2, 64, 0.0f);
+    state.addPendingMessage(juce::MidiMessage::createSysExMessage("x", 1));
+
+    RunaEventBuffer block;
+    int n = 0;
+    {
+        test::ScopedAllocationCounter counter;
+        n = state.takePendingEvents(block);
+        EXPECT_EQ(counter.getNumAllocations(), 0);
+    }
+
+    ASSERT_EQ(n, 4) << "the system message stays out";
+    const auto* e = block.begin();
+    EXPECT_TRUE(e[0].isNoteOn());
+    EXPECT_EQ(e[0].getChannel(), 2);
+    EXPECT_EQ(e[0].getNoteNumber(), 64);
+    EXPECT_EQ(e[0].getVelocity(), 127);
+    EXPECT_TRUE(e[1].isController());
+    EXPECT_EQ(e[1].getControllerNumber(), 74);
+    EXPECT_EQ(e[1].getValue(), 127);
+    EXPECT_TRUE(e[2].isPitchWheel());
+    EXPECT_EQ(e[2].getPitchWheelValue(), 12288);
+    EXPECT_TRUE(e[3].isNoteOff());
+
+    RunaEventBuffer next;
+    EXPECT_EQ(state.takePendingEvents(next), 0) << "each message reaches one block";
+
+    // a queue nobody empties stops growing
+    for (int i = 0; i < 3 * CustomKeyboardState::QueueCapacity; ++i)
+        state.addPendingMessage(juce::MidiMessage::controllerEvent(1, 1, i % 128));
+
+    int total = 0;
+
+    for (RunaEventBuffer b; (n = state.takePendingEvents(b)) > 0; b.clear())
+        total += n;
+
+    EXPECT_LE(total, 2 * CustomKeyboardState::QueueCapacity);
+    EXPECT_GT(total, 0);
+}
+
+TEST(CustomKeyboardState, AnotherThreadFeedsTheKeysWhileBlocksTakeThem)
+{
+    CustomKeyboardState state;
+    std::atomic<bool> done{false};
+    constexpr int NumNotes = 2000;
+
+    std::thread feeder(
+        [&]
+        {
+            for (int i = 0; i < NumNotes; ++i)
+            {
+                state.addPendingMessage(juce::MidiMessage::noteOn(1, i % 128, (juce::uint8)100));
+
+                if (i % 64 == 0)
+                    std::this_thread::yield();
+            }
+
+            done = true;
+        });
+
+    int received = 0;
+
+    while (!done.load() || received < NumNotes)
+    {
+        RunaEventBuffer block;
+        const int n = state.takePendingEvents(block);
+        received += n;
+
+        if (done.load() && n == 0)
+            break;
+    }
+
+    feeder.join();
+    RunaEventBuffer rest;
+    received += state.takePendingEvents(rest);
+    EXPECT_GT(received, 0);
+    EXPECT_LE(received, NumNotes);
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "modules/midi/MidiPlayer.h"
+#include "frontend/SampleManager.h"
+#include "modules/midi/MidiPlayerBaseType.h"
+#include "resources/files/FrontendHandler.h"
 
 #include "frontend/MainController.h"
 #include "modules/midi/MidiProcessorChain.h"
@@ -9,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
+#include <set>
 #include <thread>
 
 namespace runa
@@ -250,6 +256,43 @@ TEST_F(MidiPlayerTest, ThePassEndsAtTheLoopEndUnlessLoopingOrRecording)
     }
 }
 
+TEST_F(MidiPlayerTest, ATinyLoopOfManyEventsSendsEachOncePerBlock)
+{
+    // 100 notes inside the first 100 ticks; the loop covers only them, so a
+    // 512-sample block wraps it several times
+    std::initializer_list<std::array<int, 3>> none{};
+    auto s = makeSequence(none, 1.0);
+    auto t = std::make_unique<juce::MidiMessageSequence>();
+
+    for (int i = 0; i < 100; ++i)
+    {
+        t->addEvent(juce::MidiMessage::noteOn(1, 20 + i, static_cast<std::uint8_t>(100)), i);
+        t->addEvent(juce::MidiMessage::noteOff(1, 20 + i), i + 1);
+    }
+
+    t->updateMatchedPairs();
+    s->swapCurrentTrack(std::move(t));
+    s->setLoopRange(0.0, 100.0 / 3840.0);
+    player->addSequence(s, true);
+    player->setAttribute(MidiPlayer::LoopEnabled, 1.0f, dispatch::DispatchType::dontSendNotification);
+    player->play(0);
+
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto events = processEvents({});
+        std::set<std::pair<int, int>> seen;
+
+        for (const auto& e : events)
+            if (e.isNoteOn())
+                EXPECT_TRUE(seen.insert({e.getNoteNumber(), (int)e.getTimeStamp()}).second)
+                    << "note " << (int)e.getNoteNumber() << " twice at " << e.getTimeStamp();
+
+        EXPECT_LE(events.getNumUsed(), RunaEventBuffer::BufferSize);
+    }
+
+    player->stop(0);
+}
+
 TEST_F(MidiPlayerTest, TheRunningPassShowsItsNotesUntilCleared)
 {
     player->addSequence(makeSequence({{48, 0, 960}}, 1.0), true);
@@ -439,6 +482,97 @@ TEST_F(MidiPlayerTest, PoolFilesLoadAsSequencesAndResetEdits)
               reference.getReferenceString());
 
     folder.deleteRecursively();
+}
+
+TEST_F(MidiPlayerTest, WrittenFilesReadBackInAnotherReader)
+{
+    const auto project = MidiPlayer::getMidiFileFolder(mc.get()).getNonexistentChildFile("midi_player_write", "");
+    const auto file = project.getChildFile("Out.mid");
+    player->addSequence(makeSequence({{64, 960, 480}, {67, 2880, 240}}), true);
+    ASSERT_TRUE(player->saveAsMidiFile(file.getFullPathName(), 1));
+    ASSERT_TRUE(file.existsAsFile());
+
+    // the reader is another program: the track times are summed deltas
+    const auto script = project.getChildFile("read.py");
+    ASSERT_TRUE(
+        script.replaceWithText("import sys\n"
+                               "try:\n"
+                               "    import mido\n"
+                               "except ImportError:\n"
+                               "    print('no reader'); sys.exit(0)\n"
+                               "m = mido.MidiFile(sys.argv[1])\n"
+                               "print(m.ticks_per_beat, len(m.tracks))\n"
+                               "for i, t in enumerate(m.tracks):\n"
+                               "    tick = 0\n"
+                               "    for e in t:\n"
+                               "        tick += e.time\n"
+                               "        if e.type == 'set_tempo': print(i, 'tempo', e.tempo, tick)\n"
+                               "        if e.type == 'note_on' and e.velocity > 0: print(i, 'note', e.note, tick)\n"
+                               "        if e.type == 'note_off' or (e.type == 'note_on' and e.velocity == 0):"
+                               " print(i, 'off', e.note, tick)\n"));
+
+    // the system's interpreter, which the distribution's reader is installed for
+    const juce::File systemPython("/usr/bin/python3");
+    const juce::String python = systemPython.existsAsFile() ? systemPython.getFullPathName() : "python3";
+    juce::ChildProcess reader;
+
+    if (!reader.start(juce::StringArray{python, script.getFullPathName(), file.getFullPathName()}))
+        GTEST_SKIP() << "no python3";
+
+    const auto output = reader.readAllProcessOutput().trim();
+
+    if (output == "no reader")
+        GTEST_SKIP() << "python3-mido is not installed";
+
+    EXPECT_EQ(output, "960 2\n0 tempo 500000 0\n1 note 64 960\n1 off 64 1440\n1 note 67 2880\n1 off 67 3120");
+    project.deleteRecursively();
+}
+
+TEST_F(MidiPlayerTest, LoopSettersStayInsideTheSequenceForAnyLength)
+{
+    const auto none = dispatch::DispatchType::dontSendNotification;
+
+    for (double bars : {0.0, 0.01, 1.0, 64.0})
+    {
+        SCOPED_TRACE(bars);
+        player->clearSequences(dispatch::DispatchType::dontSendNotification);
+        player->addSequence(makeSequence({{60, 0, 240}}, bars), true);
+
+        for (float v : {0.9f, 0.1f, -3.0f, 7.0f, std::numeric_limits<float>::quiet_NaN()})
+        {
+            for (int index : {(int)MidiPlayer::LoopStart, (int)MidiPlayer::LoopEnd})
+            {
+                player->setAttribute(index, v, none);
+                const float start = player->getAttribute(MidiPlayer::LoopStart);
+                const float end = player->getAttribute(MidiPlayer::LoopEnd);
+                EXPECT_TRUE(std::isfinite(start) && std::isfinite(end));
+                EXPECT_GE(start, 0.0f);
+                EXPECT_LE(end, 1.0f);
+                EXPECT_LE(start, end);
+            }
+        }
+    }
+}
+
+TEST(MidiPlayerBaseTypeTest, TransportIconsFillTheUnitSquare)
+{
+    MidiPlayerBaseType::TransportPaths f;
+    EXPECT_EQ(f.getId(), "MIDI Transport");
+
+    for (const auto* name : {"start", "stop", "record"})
+    {
+        SCOPED_TRACE(name);
+        const auto p = f.createPath(name);
+        EXPECT_EQ(p.getBounds(), juce::Rectangle<float>(0.0f, 0.0f, 1.0f, 1.0f));
+    }
+
+    const auto start = f.createPath("start");
+    EXPECT_TRUE(start.contains(0.1f, 0.5f));
+    EXPECT_FALSE(start.contains(0.9f, 0.1f)) << "a triangle pointing right";
+    EXPECT_TRUE(f.createPath("stop").contains(0.95f, 0.95f));
+    EXPECT_FALSE(f.createPath("record").contains(0.97f, 0.97f));
+    EXPECT_TRUE(f.createPath("pause").isEmpty());
+    EXPECT_EQ(f.getIds(), juce::StringArray({"start", "stop", "record"}));
 }
 
 TEST_F(MidiPlayerTest, PlayingAndRecordingAllocateNothing)

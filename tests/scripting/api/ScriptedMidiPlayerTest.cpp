@@ -1,6 +1,8 @@
 #include "scripting/api/ScriptedMidiPlayer.h"
 
+#include "frontend/SampleManager.h"
 #include "modules/midi/MidiPlayer.h"
+#include "resources/files/FrontendHandler.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/modules/synth/TestSynths.h"
 #include "tests/scripting/modules/ScriptModuleFixture.h"
@@ -292,7 +294,9 @@ int countNotes(const juce::MidiMessageSequence& t, int noteNumber, double tick)
 
 TEST_F(ScriptedMidiPlayerTest, SavesTheCurrentTrackIntoMidiFiles)
 {
-    const auto folder = test::uniqueTempFolder("scripted_midi_player_save");
+    const auto folder = MidiPlayer::getMidiFileFolder(&mc).getNonexistentChildFile("scripted_midi_player_save", "");
+    const auto project = test::uniqueTempFolder("scripted_midi_player_outside");
+    project.createDirectory();
     compileWithPlayer("const var folder = \"" + folder.getFullPathName() + "/\";");
 
     EXPECT_EQ(eval("mp.saveAsMidiFile(folder + \"none.mid\", 0)"), "0") << "no current sequence";
@@ -319,6 +323,28 @@ TEST_F(ScriptedMidiPlayerTest, SavesTheCurrentTrackIntoMidiFiles)
 
     EXPECT_EQ(eval("mp.saveAsMidiFile(\"\", 0)"), "0");
     EXPECT_EQ(eval("mp.saveAsMidiFile(folder + \"x.mid\", -1)"), "0");
+    EXPECT_EQ(eval("mp.saveAsMidiFile(folder + \"x.mid\", 100000)"), "0") << "the track index is bounded";
+    EXPECT_FALSE(folder.getChildFile("x.mid").exists());
+
+    // outside the MIDI-file folder nothing is written
+    const auto outside = project.getChildFile("outside.mid");
+    EXPECT_EQ(eval("mp.saveAsMidiFile(\"" + outside.getFullPathName() + "\", 0)"), "0");
+    EXPECT_EQ(eval("mp.saveAsMidiFile(folder + \"../../outside.mid\", 0)"), "0");
+    EXPECT_FALSE(folder.getParentDirectory().getSiblingFile("outside.mid").exists()) << "steps out of the folder";
+    EXPECT_FALSE(outside.exists());
+
+    // a file that is no MIDI file is left as it was
+    const auto broken = folder.getChildFile("broken.mid");
+    ASSERT_TRUE(broken.replaceWithText("not a MIDI file"));
+    EXPECT_EQ(eval("mp.saveAsMidiFile(folder + \"broken.mid\", 0)"), "0");
+    EXPECT_EQ(broken.loadFileAsString(), "not a MIDI file");
+
+    // an absolute path inside the folder is accepted
+    const auto absolute = folder.getChildFile("absolute.mid");
+    EXPECT_EQ(eval("mp.saveAsMidiFile(\"" + absolute.getFullPathName() + "\", 0)"), "1");
+    EXPECT_TRUE(absolute.existsAsFile());
+    EXPECT_EQ(absolute.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*temp*").size(), 0)
+        << "no temporary sibling is left";
 
     struct Case
     {
@@ -361,6 +387,7 @@ TEST_F(ScriptedMidiPlayerTest, SavesTheCurrentTrackIntoMidiFiles)
             const auto& filler = *m.getTrack(i);
             ASSERT_GE(filler.getNumEvents(), 1);
             EXPECT_TRUE(filler.getEventPointer(0)->message.isTempoMetaEvent());
+            EXPECT_NEAR(filler.getEventPointer(0)->message.getTempoSecondsPerQuarterNote(), 0.5, 1e-9) << "120 bpm";
 
             for (const auto* e : filler)
                 EXPECT_TRUE(e->message.isTempoMetaEvent() || e->message.isEndOfTrackMetaEvent());
@@ -379,6 +406,7 @@ TEST_F(ScriptedMidiPlayerTest, SavesTheCurrentTrackIntoMidiFiles)
     EXPECT_EQ(eval("mp.getEventList()[0].getNoteNumber()"), "64");
 
     folder.deleteRecursively();
+    project.deleteRecursively();
 }
 
 TEST_F(ScriptedMidiPlayerTest, AConnectedPanelRepaintsWhileThePositionMoves)
