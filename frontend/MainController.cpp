@@ -1668,6 +1668,8 @@ ProjectDocDatabaseHolder* MainController::getProjectDocHolder()
                    {
                        auto holder = std::make_unique<ProjectDocDatabaseHolder>(this);
                        holder->setForceCachedDataUsage(true);
+                       holder->setForceCachedDataUsage(true, true);
+                       holder->rebuildDatabase();
                        projectDocHolder = std::move(holder);
                    });
 

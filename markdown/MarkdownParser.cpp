@@ -3,6 +3,7 @@
 #include "markdown/ContentFooter.h"
 #include "markdown/MarkdownDatabaseHolder.h"
 #include "markdown/MarkdownElement.h"
+#include "ui/laf/PathFactory.h"
 
 #include "core/platform/Platform.h"
 #include "core/util/Utf8.h"
@@ -60,6 +61,205 @@ juce::Image MarkdownParser::ImageProvider::getImage(const MarkdownLink&, float w
     g.drawRect(area, 1.0f);
     g.setFont(juce::Font("Lato", 14.0f, juce::Font::bold));
     g.drawText("Empty", area, juce::Justification::centred);
+    return img;
+}
+
+juce::Image MarkdownParser::renderDrawableAtWidth(juce::Drawable* drawable, float width)
+{
+    if (drawable == nullptr)
+        return {};
+
+    const auto bounds = drawable->getDrawableBounds();
+
+    if (!std::isfinite(width) || width <= 0.0f || bounds.isEmpty() || !std::isfinite(bounds.getWidth()) ||
+        !std::isfinite(bounds.getHeight()))
+        return {};
+
+    const auto w = std::min(width, maxImageWidth);
+    const auto h = std::min(w * bounds.getHeight() / bounds.getWidth(), maxImageWidth);
+
+    if (!std::isfinite(h) || (int)w < 1 || (int)h < 1)
+        return {};
+
+    juce::Image img(juce::Image::ARGB, (int)w, (int)h, true);
+    juce::Graphics g(img);
+    drawable->drawWithin(g, {0.0f, 0.0f, (float)(int)w, (float)(int)h}, juce::RectanglePlacement::centred, 1.0f);
+    return img;
+}
+
+juce::Image MarkdownParser::FileBasedImageProvider::getImage(const MarkdownLink& link, float width)
+{
+    getImageWidthFromLink(link, width);
+
+    const auto type = link.getType();
+
+    if (type == MarkdownLink::WebContent || type == MarkdownLink::Icon)
+        return {};
+
+    const auto base = root.isDirectory() ? root : link.getRoot();
+
+    if (!base.isDirectory())
+        return {};
+
+    auto f = link.getResolvedFile();
+
+    if (link.getRoot() != base || !f.existsAsFile())
+    {
+        f = Platform::getChildFile(base, link.getUrl().substring(1));
+
+        if (!f.isAChildOf(base))
+            return {};
+    }
+
+    if (!f.existsAsFile())
+        return {};
+
+    if (type == MarkdownLink::SVGImage)
+    {
+        auto drawable = juce::Drawable::createFromImageFile(f);
+        return renderDrawableAtWidth(drawable.get(), width);
+    }
+
+    return resizeImageToWidth(juce::ImageCache::getFromFile(f), width);
+}
+
+MarkdownParser::URLImageProvider::URLImageProvider(const juce::File& imageFolder, MarkdownParser* parentToUse)
+    : ImageProvider(parentToUse), imageDirectory(imageFolder)
+{
+    if (!imageDirectory.isDirectory())
+        imageDirectory.createDirectory();
+}
+
+juce::File MarkdownParser::URLImageProvider::getLocalFile(const MarkdownLink& link) const
+{
+    const auto subPath = juce::URL(link.getUrl()).getSubPath();
+
+    if (subPath.isEmpty() || imageDirectory == juce::File())
+        return {};
+
+    const auto f = Platform::getChildFile(imageDirectory, subPath);
+    return f.isAChildOf(imageDirectory) ? f : juce::File();
+}
+
+juce::Image MarkdownParser::URLImageProvider::getImage(const MarkdownLink& link, float width)
+{
+    if (link.getType() != MarkdownLink::WebContent)
+        return {};
+
+    const auto address = link.getUrl() + link.getAnchor();
+
+    if (!address.startsWithIgnoreCase("http://") && !address.startsWithIgnoreCase("https://"))
+        return {};
+
+    const auto f = getLocalFile(link);
+
+    if (f == juce::File())
+        return {};
+
+    if (f.existsAsFile())
+        return resizeImageToWidth(juce::ImageCache::getFromFile(f), width);
+
+    if (!f.getParentDirectory().createDirectory())
+        return {};
+
+    // connecting and reading share one deadline; the bytes reach the folder only when complete
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    const auto remaining = [deadline]
+    { return (int)std::max<juce::int64>(1, (juce::int64)deadline - (juce::int64)juce::Time::getMillisecondCounter()); };
+
+    juce::WebInputStream stream(juce::URL(address), false);
+    stream.withConnectionTimeout(remaining());
+
+    if (!stream.connect(nullptr) || stream.getStatusCode() < 200 || stream.getStatusCode() >= 300)
+        return {};
+
+    constexpr juce::int64 maxBytes = 64 * 1024 * 1024;
+    juce::MemoryOutputStream bytes;
+    char buffer[16384];
+
+    while (!stream.isExhausted())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline || bytes.getDataSize() > (size_t)maxBytes)
+            return {};
+
+        const auto n = stream.read(buffer, (int)sizeof(buffer));
+
+        if (n < 0 || stream.isError())
+            return {};
+
+        if (n == 0 && !stream.isExhausted())
+            juce::Thread::sleep(5);
+
+        bytes.write(buffer, (size_t)n);
+    }
+
+    juce::TemporaryFile temp(f);
+
+    if (bytes.getDataSize() == 0 || !temp.getFile().replaceWithData(bytes.getData(), bytes.getDataSize()) ||
+        !temp.overwriteTargetFileWithTemporary())
+        return {};
+
+    return resizeImageToWidth(juce::ImageCache::getFromFile(f), width);
+}
+
+namespace
+{
+
+std::shared_ptr<MarkdownParser::GlobalPathProvider::Pool> getGlobalPathPool()
+{
+    static juce::SpinLock lock;
+    static std::weak_ptr<MarkdownParser::GlobalPathProvider::Pool> shared;
+
+    const juce::SpinLock::ScopedLockType sl(lock);
+
+    if (auto existing = shared.lock())
+        return existing;
+
+    auto p = std::make_shared<MarkdownParser::GlobalPathProvider::Pool>();
+    shared = p;
+    return p;
+}
+
+} // namespace
+
+MarkdownParser::GlobalPathProvider::GlobalPathProvider(MarkdownParser* parentToUse)
+    : ImageProvider(parentToUse), pool(getGlobalPathPool())
+{
+}
+
+MarkdownParser::GlobalPathProvider::~GlobalPathProvider() = default;
+
+juce::Image MarkdownParser::GlobalPathProvider::getImage(const MarkdownLink& link, float width)
+{
+    if (link.getType() != MarkdownLink::Icon)
+        return {};
+
+    getImageWidthFromLink(link, width);
+
+    const auto name = link.getUrl().fromFirstOccurrenceOf("/images/icon_", false, false);
+    juce::Path path;
+
+    {
+        const juce::ScopedLock sl(pool->lock);
+
+        for (auto* f : pool->factories)
+        {
+            path = f->createPath(name);
+
+            if (!path.isEmpty())
+                break;
+        }
+    }
+
+    if (path.isEmpty() || !std::isfinite(width))
+        return {};
+
+    const auto side = (int)std::min(std::max(10.0f, width), maxImageWidth);
+    juce::Image img(juce::Image::ARGB, side, side, true);
+    juce::Graphics g(img);
+    path.scaleToFit(0.0f, 0.0f, (float)side, (float)side, true);
+    g.setColour(juce::Colour(0xff424242));
+    g.fillPath(path);
     return img;
 }
 
@@ -301,6 +501,68 @@ juce::StringArray MarkdownPageHeader::getValues(const juce::String& key) const
             return i.values;
 
     return {};
+}
+
+juce::Colour MarkdownPageHeader::getHeaderColour() const
+{
+    const auto text = getFirstValue("colour");
+
+    if (text.isEmpty())
+        return {};
+
+    const auto digits = text.substring(1).trim();
+    const auto argb = (juce::uint32)digits.getHexValue64();
+
+    // "#rrggbb" names an opaque colour
+    return juce::Colour(digits.length() == 6 ? (argb | 0xff000000u) : argb);
+}
+
+void MarkdownPageHeader::validate() const
+{
+    const auto entry = [this](size_t i) { return i < items.size() ? items[i] : Item(); };
+
+    if (const auto first = entry(0); first.key != "keywords")
+        throw first.key + "; expected: keywords";
+
+    const auto second = entry(1);
+
+    if (second.key != "summary")
+        throw second.key + "; expected: summary";
+
+    if (second.values.size() != 1)
+        throw juce::String("summary value not single string");
+}
+
+juce::String MarkdownPageHeader::toYamlText() const
+{
+    juce::String s = "---\n";
+
+    for (const auto& i : items)
+    {
+        s << i.key << ": ";
+
+        if (i.values.size() == 1)
+            s << i.values[0] << "\n";
+        else
+        {
+            s << "\n";
+
+            for (const auto& v : i.values)
+                s << "- " << v.trim() << "\n";
+        }
+    }
+
+    return s + "---\n";
+}
+
+MarkdownPageHeader MarkdownPageHeader::takeFirstTwo() const
+{
+    MarkdownPageHeader h;
+
+    if (items.size() > 1)
+        h.items.assign(items.begin(), items.begin() + 2);
+
+    return h;
 }
 
 //==============================================================================

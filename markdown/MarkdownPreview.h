@@ -220,7 +220,7 @@ public:
     void mouseDown(const juce::MouseEvent& e) override;
 
     /** Gives the renderer a copy of each resolver and image provider of this viewer. */
-    void resolversUpdated();
+    void resolversUpdated() override;
 
     /** Hooks of the hosts that edit pages; nothing here. */
     virtual void editCurrentPage(const MarkdownLink& link, bool showExactContent);
