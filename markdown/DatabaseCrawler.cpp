@@ -184,7 +184,7 @@ juce::Image DatabaseCrawler::Provider::getImage(const MarkdownLink& link, float 
         return MarkdownParser::resizeImageToWidth(MarkdownParser::renderDrawableAtWidth(drawable.get(), width), width);
     }
 
-    return MarkdownParser::resizeImageToWidth(juce::ImageFileFormat::loadFrom(data.getData(), data.getSize()), width);
+    return MarkdownParser::resizeImageToWidth(MarkdownParser::loadPicture(data.getData(), data.getSize()), width);
 }
 
 //==============================================================================
@@ -621,7 +621,7 @@ bool DatabaseCrawler::writeImagesToSubDirectory(const juce::File& folder)
             continue;
         }
 
-        const auto img = juce::ImageFileFormat::loadFrom(data->getData(), data->getSize());
+        const auto img = MarkdownParser::loadPicture(data->getData(), data->getSize());
         log("Writing image file " + f.getFullPathName());
 
         // a ".jpg" or ".gif" name holds PNG bytes as well

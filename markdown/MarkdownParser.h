@@ -233,6 +233,16 @@ public:
         std::shared_ptr<Pool> pool;
     };
 
+    /** Whether bytes that start as a PNG are one the decoder can take
+        safely: every chunk complete with its checksum, a header of at most
+        8192 by 8192 pixels, image data that inflates to its exact size and
+        an end chunk. The toolkit's decoder does not survive a broken PNG. */
+    static bool isSafePng(const void* data, size_t size);
+
+    /** The picture of the bytes: PNG only after isSafePng, other formats
+        through the toolkit's decoders; null when it cannot be read. */
+    static juce::Image loadPicture(const void* data, size_t size);
+
     /** The drawable scaled to the width, keeping its proportions; null for
         no drawable or an empty or non-finite size. */
     static juce::Image renderDrawableAtWidth(juce::Drawable* drawable, float width);
