@@ -353,7 +353,9 @@ TEST_F(DatabaseHolderTest, TheExportWritesOnePagePerItemAndEachPictureOnce)
     TestHolder pages(root, cache);
     writeCache(pages);
 
-    const auto target = test::uniqueTempFolder("dochtml");
+    // kept in the working folder after the run, for a person to open in a browser
+    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile("markdown_export");
+    target.deleteRecursively();
     target.getChildFile("template/header.html").create();
     target.getChildFile("template/header.html").replaceWithText("<html><body>\n");
     target.getChildFile("template/footer.html").replaceWithText("</body></html>\n");
@@ -401,8 +403,6 @@ TEST_F(DatabaseHolderTest, TheExportWritesOnePagePerItemAndEachPictureOnce)
     const auto search = juce::JSON::parse(target.getChildFile("template/scripts/search.json"));
     ASSERT_TRUE(search.isArray());
     EXPECT_GT(search.size(), 0);
-
-    target.deleteRecursively();
 }
 
 TEST_F(DatabaseHolderTest, PagesWhoseSlugLeavesTheExportFolderAreRefused)

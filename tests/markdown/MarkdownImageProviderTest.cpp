@@ -126,6 +126,52 @@ TEST(URLImageProvider, DownloadsOnceAndLeavesNothingOfAFailure)
     folder.deleteRecursively();
 }
 
+TEST(PictureBytes, BrokenPngsAreRefusedBeforeDecoding)
+{
+    const auto good = pngBytes(juce::Colours::red, 16, 8);
+    const auto* g = static_cast<const std::uint8_t*>(good.getData());
+
+    const auto changed = [&](size_t at, std::uint8_t value)
+    {
+        juce::MemoryBlock m(good);
+        static_cast<std::uint8_t*>(m.getData())[at] = value;
+        return m;
+    };
+
+    // IHDR's width is at 16..19 and its checksum follows the 13 header bytes
+    const std::pair<juce::MemoryBlock, bool> cases[] = {{good, true},
+                                                        {juce::MemoryBlock(g, good.getSize() - 1), false},
+                                                        {juce::MemoryBlock(g, 40), false},
+                                                        {changed(19, (std::uint8_t)(g[19] + 1)), false},
+                                                        {changed(good.getSize() - 20, 0xff), false},
+                                                        {juce::MemoryBlock("\x89PNG\r\n\x1a\n", 8), false}};
+
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const auto& [bytes, ok] = cases[i];
+        EXPECT_EQ(MarkdownParser::isSafePng(bytes.getData(), bytes.getSize()), ok) << i;
+        EXPECT_EQ(MarkdownParser::loadPicture(bytes.getData(), bytes.getSize()).isValid(), ok) << i;
+    }
+
+    // a header claiming a picture beyond 8192 pixels is refused before any allocation
+    juce::MemoryBlock huge(good);
+    auto* h = static_cast<std::uint8_t*>(huge.getData());
+    h[16] = 0, h[17] = 0, h[18] = 0x40, h[19] = 0x00; // 16384 wide
+    juce::MemoryBlock crcInput(h + 12, 17);
+    // recompute the header checksum so only the size is wrong
+    juce::uint32 c = 0xffffffffu;
+    for (size_t i = 0; i < crcInput.getSize(); ++i)
+    {
+        c ^= static_cast<const std::uint8_t*>(crcInput.getData())[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+    }
+    c ^= 0xffffffffu;
+    h[29] = (std::uint8_t)(c >> 24), h[30] = (std::uint8_t)(c >> 16), h[31] = (std::uint8_t)(c >> 8),
+    h[32] = (std::uint8_t)c;
+    EXPECT_FALSE(MarkdownParser::isSafePng(huge.getData(), huge.getSize()));
+}
+
 TEST(FileBasedImageProvider, ReadsPicturesAndVectorFilesBelowTheRoot)
 {
     const auto root = test::uniqueTempFolder("fileimages");
