@@ -83,6 +83,9 @@ TEST(ProjectDocHolderOfTheController, IsMadeOnceAndTakesTheAddress)
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->getMainController(), &mc);
     EXPECT_EQ(mc.getProjectDocHolder(), holder);
+    EXPECT_TRUE(holder->isCachedDataUsageForced());
+    EXPECT_EQ(holder->getNumRebuildRequests(), 1) << "built once when made";
+    EXPECT_FALSE(holder->getDatabase().createFooter);
 
     const juce::URL url("https://docs.example.invalid/");
     EXPECT_EQ(mc.getProjectDocHolder(url), holder);
