@@ -1670,6 +1670,8 @@ ProjectDocDatabaseHolder* MainController::getProjectDocHolder()
                    {
                        auto holder = std::make_unique<ProjectDocDatabaseHolder>(this);
                        holder->setForceCachedDataUsage(true);
+                       holder->setForceCachedDataUsage(true, true);
+                       holder->rebuildDatabase();
                        projectDocHolder = std::move(holder);
                    });
 

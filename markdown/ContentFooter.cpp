@@ -122,15 +122,17 @@ juce::String MarkdownParser::ContentFooter::generateHtml()
     }
 
     const auto q = juce::String("\"");
-    const auto discussion =
-        htmlElement("Join Discussion", "a", "href=" + q + discussionLink.toString(MarkdownLink::Format::HtmlPath) + q);
+    const auto discussion = htmlElement(
+        "Join Discussion", "a", "href=" + q + escapeHtml(discussionLink.toString(MarkdownLink::Format::HtmlPath)) + q);
     const auto next =
-        "Next: " + htmlElement(l.nextTitle, "a", "href=" + q + l.next.toString(MarkdownLink::Format::HtmlPath) + q);
+        "Next: " + htmlElement(escapeHtml(l.nextTitle), "a",
+                               "href=" + q + escapeHtml(l.next.toString(MarkdownLink::Format::HtmlPath)) + q);
 
     auto inner = htmlElement(discussion, "span", "class=" + q + "content-footer-left" + q) + "\n" +
                  htmlElement(next, "span", "class=" + q + "content-footer-right" + q) + "\n";
 
-    const auto meta = header.getFirstValue("author") + "<br>" + header.getFirstValue("modified") + "<br>";
+    const auto meta =
+        escapeHtml(header.getFirstValue("author")) + "<br>" + escapeHtml(header.getFirstValue("modified")) + "<br>";
     inner += htmlElement(meta, "p", "class=" + q + "content-footer-metadata" + q);
 
     return htmlElement(inner, "div", "class=" + q + "content-footer" + q);

@@ -129,7 +129,8 @@ juce::String MarkdownCodeComponentBase::createHtmlForCode(int lang, const juce::
     else if (lang == 1)
         cls = "language-clike";
 
-    return "<pre><code class=\"" + cls + " line-numbers\">" + code + "</code></pre>\n";
+    return "<pre><code class=\"" + cls + " line-numbers\">" + MarkdownParser::Element::escapeHtml(code) +
+           "</code></pre>\n";
 }
 
 juce::String MarkdownCodeComponentBase::createHtmlForCodeBlock(int lang, const juce::String& code)

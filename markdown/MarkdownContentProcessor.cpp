@@ -1,7 +1,26 @@
 #include "markdown/MarkdownContentProcessor.h"
 
+#include <algorithm>
+
 namespace runa
 {
+
+namespace
+{
+
+template <typename T>
+void insertByPriority(std::vector<std::unique_ptr<T>>& list, T* item)
+{
+    if (item == nullptr)
+        return;
+
+    const auto priority = item->getPriority();
+    const auto pos = std::upper_bound(list.begin(), list.end(), priority,
+                                      [](int p, const std::unique_ptr<T>& e) { return p > e->getPriority(); });
+    list.emplace(pos, item);
+}
+
+} // namespace
 
 MarkdownContentProcessor::MarkdownContentProcessor(MarkdownDatabaseHolder& h) : holder(h) {}
 
@@ -12,14 +31,18 @@ MarkdownContentProcessor::~MarkdownContentProcessor()
 
 void MarkdownContentProcessor::addLinkResolver(MarkdownParser::LinkResolver* r)
 {
-    if (r != nullptr)
-        linkResolvers.emplace_back(r);
+    insertByPriority(linkResolvers, r);
 }
 
 void MarkdownContentProcessor::addImageProvider(MarkdownParser::ImageProvider* p)
 {
-    if (p != nullptr)
-        imageProviders.emplace_back(p);
+    insertByPriority(imageProviders, p);
+}
+
+void MarkdownContentProcessor::clearResolvers()
+{
+    linkResolvers.clear();
+    imageProviders.clear();
 }
 
 MarkdownParser::LinkResolver* MarkdownContentProcessor::getLinkResolver(int index) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "markdown/MarkdownDatabaseHolder.h"
 #include "markdown/MarkdownParser.h"
 
 #include <memory>
@@ -8,22 +9,31 @@
 namespace runa
 {
 
-class MarkdownDatabaseHolder;
-
 /** Something that shows or exports documentation pages (a viewer, the
     crawler, the updater): it owns the link resolvers and image providers
-    its database holder registers. */
-class MarkdownContentProcessor
+    its database holder registers, each list kept in descending priority. */
+class MarkdownContentProcessor : public MarkdownDatabaseHolder::DatabaseListener
 {
 public:
     explicit MarkdownContentProcessor(MarkdownDatabaseHolder& h);
-    virtual ~MarkdownContentProcessor();
+    ~MarkdownContentProcessor() override;
 
     MarkdownDatabaseHolder& getHolder() const noexcept { return holder; }
 
-    /** Takes ownership. */
+    void databaseWasRebuilt() override {}
+
+    /** Called after the holder registered this processor's resolvers again. */
+    virtual void resolversUpdated() {}
+
+    /** The link as this processor shows it; unchanged here. */
+    virtual MarkdownLink getLinkForProcessor(const MarkdownLink& link) const { return link; }
+
+    /** Takes ownership; placed after the entries of equal priority. */
     void addLinkResolver(MarkdownParser::LinkResolver* r);
     void addImageProvider(MarkdownParser::ImageProvider* p);
+
+    /** Deletes every resolver and provider. */
+    void clearResolvers();
 
     int getNumLinkResolvers() const noexcept { return (int)linkResolvers.size(); }
     MarkdownParser::LinkResolver* getLinkResolver(int index) const;

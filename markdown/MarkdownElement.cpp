@@ -784,10 +784,15 @@ const juce::String quote("\"");
 
 juce::String htmlPath(const MarkdownLink& l)
 {
-    return l.toString(MarkdownLink::Format::HtmlPath);
+    return MarkdownParser::Element::escapeHtml(l.toString(MarkdownLink::Format::HtmlPath));
 }
 
 } // namespace
+
+juce::String MarkdownParser::Element::escapeHtml(const juce::String& text)
+{
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace("\"", "&quot;");
+}
 
 juce::String MarkdownParser::Element::createHtmlElement(const juce::String& content, const juce::String& tag,
                                                         const juce::String& attributes)
@@ -805,7 +810,7 @@ juce::String MarkdownParser::Element::createHtmlElement(const juce::String& cont
 juce::String MarkdownParser::Element::getRunTextForHtml(const juce::AttributedString& text, int runIndex)
 {
     const auto range = text.getAttribute(runIndex).range;
-    return text.getText().substring(range.getStart(), range.getEnd()).replace("\n", "<br>");
+    return escapeHtml(text.getText().substring(range.getStart(), range.getEnd())).replace("\n", "<br>");
 }
 
 juce::String MarkdownParser::Element::convertAttributedStringToHtml(const juce::AttributedString& text,
@@ -881,7 +886,8 @@ juce::String MarkdownParser::Headline::generateHtml()
 
     int counter = 0;
     inner << convertAttributedStringToHtml(content, counter);
-    return createHtmlElement(inner, "h" + juce::String(headlineLevel), "id=" + quote + anchorURL.substring(1) + quote);
+    return createHtmlElement(inner, "h" + juce::String(headlineLevel),
+                             "id=" + quote + escapeHtml(anchorURL.substring(1)) + quote);
 }
 
 juce::String MarkdownParser::BulletPointList::generateHtml()

@@ -43,6 +43,10 @@ public:
     juce::String generateHtmlWithLinks(const juce::File& rootFolder);
 
     /** "<tag attributes>content</tag>" and a newline. */
+    /** "&", "<", ">" and '"' as entities: text and attribute values of the
+        export are never markup. */
+    static juce::String escapeHtml(const juce::String& text);
+
     static juce::String createHtmlElement(const juce::String& content, const juce::String& tag,
                                           const juce::String& attributes = {});
 

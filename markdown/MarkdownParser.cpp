@@ -3,12 +3,15 @@
 #include "markdown/ContentFooter.h"
 #include "markdown/MarkdownDatabaseHolder.h"
 #include "markdown/MarkdownElement.h"
+#include "ui/laf/PathFactory.h"
 
 #include "core/platform/Platform.h"
 #include "core/util/Utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace runa
 {
@@ -60,6 +63,409 @@ juce::Image MarkdownParser::ImageProvider::getImage(const MarkdownLink&, float w
     g.drawRect(area, 1.0f);
     g.setFont(juce::Font("Lato", 14.0f, juce::Font::bold));
     g.drawText("Empty", area, juce::Justification::centred);
+    return img;
+}
+
+namespace
+{
+
+juce::uint32 crc32Of(const std::uint8_t* d, size_t n)
+{
+    static const auto table = []
+    {
+        std::array<juce::uint32, 256> t{};
+
+        for (juce::uint32 i = 0; i < 256; ++i)
+        {
+            auto c = i;
+
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+
+            t[i] = c;
+        }
+
+        return t;
+    }();
+
+    juce::uint32 c = 0xffffffffu;
+
+    for (size_t i = 0; i < n; ++i)
+        c = table[(c ^ d[i]) & 0xff] ^ (c >> 8);
+
+    return c ^ 0xffffffffu;
+}
+
+juce::uint32 bigEndian32(const std::uint8_t* d)
+{
+    return ((juce::uint32)d[0] << 24) | ((juce::uint32)d[1] << 16) | ((juce::uint32)d[2] << 8) | (juce::uint32)d[3];
+}
+
+/** The inflated size of the image data of a PNG header, or 0 for a header
+    the format does not allow. */
+juce::uint64 expectedPngDataSize(juce::uint32 w, juce::uint32 h, int depth, int colourType, int interlace)
+{
+    int channels = 0;
+
+    switch (colourType)
+    {
+    case 0:
+        channels = 1;
+        break;
+    case 2:
+        channels = 3;
+        break;
+    case 3:
+        channels = 1;
+        break;
+    case 4:
+        channels = 2;
+        break;
+    case 6:
+        channels = 4;
+        break;
+    default:
+        return 0;
+    }
+
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
+        return 0;
+
+    const auto rowBytes = [&](juce::uint64 width)
+    { return (width * (juce::uint64)channels * (juce::uint64)depth + 7) / 8; };
+
+    if (interlace == 0)
+        return (juce::uint64)h * (rowBytes(w) + 1);
+
+    if (interlace != 1)
+        return 0;
+
+    static constexpr int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                         {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    juce::uint64 total = 0;
+
+    for (const auto& p : passes)
+    {
+        const auto pw =
+            w > (juce::uint32)p[0] ? (w - (juce::uint32)p[0] + (juce::uint32)p[2] - 1) / (juce::uint32)p[2] : 0;
+        const auto ph =
+            h > (juce::uint32)p[1] ? (h - (juce::uint32)p[1] + (juce::uint32)p[3] - 1) / (juce::uint32)p[3] : 0;
+
+        if (pw > 0 && ph > 0)
+            total += (juce::uint64)ph * (rowBytes(pw) + 1);
+    }
+
+    return total;
+}
+
+} // namespace
+
+/** A picture file through the shared image cache, once its bytes passed the checks. */
+static juce::Image loadPictureFile(const juce::File& f)
+{
+    if (auto cached = juce::ImageCache::getFromHashCode(f.hashCode64()); cached.isValid())
+        return cached;
+
+    juce::MemoryBlock mb;
+
+    if (f.getSize() > 64 * 1024 * 1024 || !f.loadFileAsData(mb))
+        return {};
+
+    auto img = MarkdownParser::loadPicture(mb.getData(), mb.getSize());
+
+    if (img.isValid())
+        juce::ImageCache::addImageToCache(img, f.hashCode64());
+
+    return img;
+}
+
+bool MarkdownParser::isSafePng(const void* data, size_t size)
+{
+    static constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    const auto* d = static_cast<const std::uint8_t*>(data);
+
+    if (d == nullptr || size < 8 || std::memcmp(d, signature, 8) != 0)
+        return false;
+
+    size_t pos = 8;
+    juce::uint64 expected = 0;
+    bool first = true, ended = false;
+    juce::MemoryOutputStream idat;
+
+    while (pos + 12 <= size && !ended)
+    {
+        const auto length = bigEndian32(d + pos);
+
+        if (length > size - pos - 12)
+            return false;
+
+        const auto* type = d + pos + 4;
+        const auto* body = d + pos + 8;
+
+        if (crc32Of(type, (size_t)length + 4) != bigEndian32(body + length))
+            return false;
+
+        const juce::String name((const char*)type, 4);
+
+        if (first)
+        {
+            if (name != "IHDR" || length != 13)
+                return false;
+
+            const auto w = bigEndian32(body), h = bigEndian32(body + 4);
+
+            if (w == 0 || h == 0 || w > 8192 || h > 8192 || body[10] != 0 || body[11] != 0)
+                return false;
+
+            expected = expectedPngDataSize(w, h, body[8], body[9], body[12]);
+
+            if (expected == 0)
+                return false;
+
+            first = false;
+        }
+        else if (name == "IDAT")
+            idat.write(body, length);
+        else if (name == "IEND")
+            ended = true;
+
+        pos += (size_t)length + 12;
+    }
+
+    if (!ended || idat.getDataSize() == 0)
+        return false;
+
+    // the image data must inflate cleanly to exactly the size of the picture
+    juce::MemoryInputStream compressed(idat.getData(), idat.getDataSize(), false);
+    juce::GZIPDecompressorInputStream inflater(&compressed, false, juce::GZIPDecompressorInputStream::zlibFormat);
+    juce::uint64 produced = 0;
+    char buffer[16384];
+
+    for (;;)
+    {
+        const auto n = inflater.read(buffer, (int)sizeof(buffer));
+
+        if (n <= 0)
+            break;
+
+        produced += (juce::uint64)n;
+
+        if (produced > expected)
+            return false;
+    }
+
+    return produced == expected && inflater.isExhausted();
+}
+
+juce::Image MarkdownParser::loadPicture(const void* data, size_t size)
+{
+    static constexpr std::uint8_t pngStart[4] = {0x89, 'P', 'N', 'G'};
+
+    if (data == nullptr || size == 0)
+        return {};
+
+    if (size >= 4 && std::memcmp(data, pngStart, 4) == 0 && !isSafePng(data, size))
+        return {};
+
+    return juce::ImageFileFormat::loadFrom(data, size);
+}
+
+juce::Image MarkdownParser::renderDrawableAtWidth(juce::Drawable* drawable, float width)
+{
+    if (drawable == nullptr)
+        return {};
+
+    const auto bounds = drawable->getDrawableBounds();
+
+    if (!std::isfinite(width) || width <= 0.0f || bounds.isEmpty() || !std::isfinite(bounds.getWidth()) ||
+        !std::isfinite(bounds.getHeight()))
+        return {};
+
+    const auto w = std::min(width, maxImageWidth);
+    const auto h = std::min(w * bounds.getHeight() / bounds.getWidth(), maxImageWidth);
+
+    if (!std::isfinite(h) || (int)w < 1 || (int)h < 1)
+        return {};
+
+    juce::Image img(juce::Image::ARGB, (int)w, (int)h, true);
+    juce::Graphics g(img);
+    drawable->drawWithin(g, {0.0f, 0.0f, (float)(int)w, (float)(int)h}, juce::RectanglePlacement::centred, 1.0f);
+    return img;
+}
+
+juce::Image MarkdownParser::FileBasedImageProvider::getImage(const MarkdownLink& link, float width)
+{
+    getImageWidthFromLink(link, width);
+
+    const auto type = link.getType();
+
+    if (type == MarkdownLink::WebContent || type == MarkdownLink::Icon)
+        return {};
+
+    const auto base = root.isDirectory() ? root : link.getRoot();
+
+    if (!base.isDirectory())
+        return {};
+
+    auto f = link.getResolvedFile();
+
+    if (link.getRoot() != base || !f.existsAsFile())
+    {
+        f = Platform::getChildFile(base, link.getUrl().substring(1));
+
+        if (!f.isAChildOf(base))
+            return {};
+    }
+
+    if (!f.existsAsFile())
+        return {};
+
+    if (type == MarkdownLink::SVGImage)
+    {
+        auto drawable = juce::Drawable::createFromImageFile(f);
+        return renderDrawableAtWidth(drawable.get(), width);
+    }
+
+    return resizeImageToWidth(loadPictureFile(f), width);
+}
+
+MarkdownParser::URLImageProvider::URLImageProvider(const juce::File& imageFolder, MarkdownParser* parentToUse)
+    : ImageProvider(parentToUse), imageDirectory(imageFolder)
+{
+    if (!imageDirectory.isDirectory())
+        imageDirectory.createDirectory();
+}
+
+juce::File MarkdownParser::URLImageProvider::getLocalFile(const MarkdownLink& link) const
+{
+    const auto subPath = juce::URL(link.getUrl()).getSubPath();
+
+    if (subPath.isEmpty() || imageDirectory == juce::File())
+        return {};
+
+    const auto f = Platform::getChildFile(imageDirectory, subPath);
+    return f.isAChildOf(imageDirectory) ? f : juce::File();
+}
+
+juce::Image MarkdownParser::URLImageProvider::getImage(const MarkdownLink& link, float width)
+{
+    if (link.getType() != MarkdownLink::WebContent)
+        return {};
+
+    const auto address = link.getUrl() + link.getAnchor();
+
+    if (!address.startsWithIgnoreCase("http://") && !address.startsWithIgnoreCase("https://"))
+        return {};
+
+    const auto f = getLocalFile(link);
+
+    if (f == juce::File())
+        return {};
+
+    if (f.existsAsFile())
+        return resizeImageToWidth(loadPictureFile(f), width);
+
+    if (!f.getParentDirectory().createDirectory())
+        return {};
+
+    // connecting and reading share one deadline; the bytes reach the folder only when complete
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    const auto remaining = [deadline]
+    { return (int)std::max<juce::int64>(1, (juce::int64)deadline - (juce::int64)juce::Time::getMillisecondCounter()); };
+
+    juce::WebInputStream stream(juce::URL(address), false);
+    stream.withConnectionTimeout(remaining());
+
+    if (!stream.connect(nullptr) || stream.getStatusCode() < 200 || stream.getStatusCode() >= 300)
+        return {};
+
+    constexpr juce::int64 maxBytes = 64 * 1024 * 1024;
+    juce::MemoryOutputStream bytes;
+    char buffer[16384];
+
+    while (!stream.isExhausted())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline || bytes.getDataSize() > (size_t)maxBytes)
+            return {};
+
+        const auto n = stream.read(buffer, (int)sizeof(buffer));
+
+        if (n < 0 || stream.isError())
+            return {};
+
+        if (n == 0 && !stream.isExhausted())
+            juce::Thread::sleep(5);
+
+        bytes.write(buffer, (size_t)n);
+    }
+
+    juce::TemporaryFile temp(f);
+
+    if (bytes.getDataSize() == 0 || !temp.getFile().replaceWithData(bytes.getData(), bytes.getDataSize()) ||
+        !temp.overwriteTargetFileWithTemporary())
+        return {};
+
+    return resizeImageToWidth(loadPicture(bytes.getData(), bytes.getDataSize()), width);
+}
+
+namespace
+{
+
+std::shared_ptr<MarkdownParser::GlobalPathProvider::Pool> getGlobalPathPool()
+{
+    static juce::SpinLock lock;
+    static std::weak_ptr<MarkdownParser::GlobalPathProvider::Pool> shared;
+
+    const juce::SpinLock::ScopedLockType sl(lock);
+
+    if (auto existing = shared.lock())
+        return existing;
+
+    auto p = std::make_shared<MarkdownParser::GlobalPathProvider::Pool>();
+    shared = p;
+    return p;
+}
+
+} // namespace
+
+MarkdownParser::GlobalPathProvider::GlobalPathProvider(MarkdownParser* parentToUse)
+    : ImageProvider(parentToUse), pool(getGlobalPathPool())
+{
+}
+
+MarkdownParser::GlobalPathProvider::~GlobalPathProvider() = default;
+
+juce::Image MarkdownParser::GlobalPathProvider::getImage(const MarkdownLink& link, float width)
+{
+    if (link.getType() != MarkdownLink::Icon)
+        return {};
+
+    getImageWidthFromLink(link, width);
+
+    const auto name = link.getUrl().fromFirstOccurrenceOf("/images/icon_", false, false);
+    juce::Path path;
+
+    {
+        const juce::ScopedLock sl(pool->lock);
+
+        for (auto* f : pool->factories)
+        {
+            path = f->createPath(name);
+
+            if (!path.isEmpty())
+                break;
+        }
+    }
+
+    if (path.isEmpty() || !std::isfinite(width))
+        return {};
+
+    const auto side = (int)std::min(std::max(10.0f, width), maxImageWidth);
+    juce::Image img(juce::Image::ARGB, side, side, true);
+    juce::Graphics g(img);
+    path.scaleToFit(0.0f, 0.0f, (float)side, (float)side, true);
+    g.setColour(juce::Colour(0xff424242));
+    g.fillPath(path);
     return img;
 }
 
@@ -301,6 +707,68 @@ juce::StringArray MarkdownPageHeader::getValues(const juce::String& key) const
             return i.values;
 
     return {};
+}
+
+juce::Colour MarkdownPageHeader::getHeaderColour() const
+{
+    const auto text = getFirstValue("colour");
+
+    if (text.isEmpty())
+        return {};
+
+    const auto digits = text.substring(1).trim();
+    const auto argb = (juce::uint32)digits.getHexValue64();
+
+    // "#rrggbb" names an opaque colour
+    return juce::Colour(digits.length() == 6 ? (argb | 0xff000000u) : argb);
+}
+
+void MarkdownPageHeader::validate() const
+{
+    const auto entry = [this](size_t i) { return i < items.size() ? items[i] : Item(); };
+
+    if (const auto first = entry(0); first.key != "keywords")
+        throw first.key + "; expected: keywords";
+
+    const auto second = entry(1);
+
+    if (second.key != "summary")
+        throw second.key + "; expected: summary";
+
+    if (second.values.size() != 1)
+        throw juce::String("summary value not single string");
+}
+
+juce::String MarkdownPageHeader::toYamlText() const
+{
+    juce::String s = "---\n";
+
+    for (const auto& i : items)
+    {
+        s << i.key << ": ";
+
+        if (i.values.size() == 1)
+            s << i.values[0] << "\n";
+        else
+        {
+            s << "\n";
+
+            for (const auto& v : i.values)
+                s << "- " << v.trim() << "\n";
+        }
+    }
+
+    return s + "---\n";
+}
+
+MarkdownPageHeader MarkdownPageHeader::takeFirstTwo() const
+{
+    MarkdownPageHeader h;
+
+    if (items.size() > 1)
+        h.items.assign(items.begin(), items.begin() + 2);
+
+    return h;
 }
 
 //==============================================================================

@@ -4,7 +4,7 @@
 #include "markdown/MarkdownStyle.h"
 #include "markdown/MarkdownTextLayout.h"
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
@@ -14,6 +14,7 @@ namespace runa
 {
 
 class MarkdownDatabaseHolder;
+class PathFactory;
 
 /** The YAML header of a page: keys in order, each with its values. */
 struct MarkdownPageHeader
@@ -26,7 +27,28 @@ struct MarkdownPageHeader
 
     /** The first value of the key, or empty. */
     juce::String getFirstValue(const juce::String& key) const;
+
+    /** The values of the first entry of the key (case-sensitive), or none. */
     juce::StringArray getValues(const juce::String& key) const;
+    juce::StringArray getAllValues(const juce::String& key) const { return getValues(key); }
+
+    juce::StringArray getKeywords() const { return getValues("keywords"); }
+    juce::String getTitleKeyword() const { return getFirstValue("keywords"); }
+    juce::String getSummary() const { return getFirstValue("summary"); }
+    juce::String getIconName() const { return getFirstValue("icon"); }
+
+    /** "colour" after its first character as hexadecimal ARGB; six digits
+        are an opaque colour; no entry gives transparent black. */
+    juce::Colour getHeaderColour() const;
+
+    /** Throws unless the header starts with "keywords" and a single "summary". */
+    void validate() const;
+
+    /** The header between two "---" lines; a single value stays on its key's line. */
+    juce::String toYamlText() const;
+
+    /** The first two entries, or nothing when there are fewer. */
+    MarkdownPageHeader takeFirstTwo() const;
 
     std::vector<Item> items;
 };
@@ -137,6 +159,93 @@ public:
     private:
         JUCE_DECLARE_NON_COPYABLE(ImageProvider)
     };
+
+    /** Pictures and SVG files below a documentation folder. */
+    class FileBasedImageProvider : public ImageProvider
+    {
+    public:
+        FileBasedImageProvider(MarkdownParser* parentToUse, const juce::File& rootFolder)
+            : ImageProvider(parentToUse), root(rootFolder)
+        {
+        }
+
+        int getPriority() const override { return 1; }
+        juce::Image getImage(const MarkdownLink& link, float width) override;
+        ImageProvider* clone(MarkdownParser* newParent) const override
+        {
+            return new FileBasedImageProvider(newParent, root);
+        }
+        juce::Identifier getId() const override { return "FileBasedImageProvider"; }
+
+    private:
+        const juce::File root;
+    };
+
+    /** Web pictures, downloaded once into an image folder and read from
+        there afterwards. A download blocks the caller for at most five
+        seconds; only http and https are fetched, and a failed download
+        leaves no file behind. */
+    class URLImageProvider : public ImageProvider
+    {
+    public:
+        URLImageProvider(const juce::File& imageFolder, MarkdownParser* parentToUse);
+
+        int getPriority() const override { return 3; }
+        juce::Image getImage(const MarkdownLink& link, float width) override;
+        ImageProvider* clone(MarkdownParser* newParent) const override
+        {
+            return new URLImageProvider(imageDirectory, newParent);
+        }
+        juce::Identifier getId() const override { return "URLImageProvider"; }
+
+        /** The local file of a web link, or none when its path leaves the folder. */
+        juce::File getLocalFile(const MarkdownLink& link) const;
+
+        /** Longest wait for a download, in milliseconds. */
+        int timeoutMs = 5000;
+
+    private:
+        const juce::File imageDirectory;
+    };
+
+    /** Icon links drawn from the process-wide list of path factories. */
+    class GlobalPathProvider : public ImageProvider
+    {
+    public:
+        explicit GlobalPathProvider(MarkdownParser* parentToUse);
+        ~GlobalPathProvider() override;
+
+        int getPriority() const override { return 5; }
+        juce::Image getImage(const MarkdownLink& link, float width) override;
+        ImageProvider* clone(MarkdownParser* newParent) const override { return new GlobalPathProvider(newParent); }
+        juce::Identifier getId() const override { return "GlobalPathProvider"; }
+
+        /** The shared factory list while any provider lives. */
+        struct Pool
+        {
+            juce::OwnedArray<PathFactory> factories;
+            juce::CriticalSection lock;
+        };
+
+        Pool& getPool() noexcept { return *pool; }
+
+    private:
+        std::shared_ptr<Pool> pool;
+    };
+
+    /** Whether bytes that start as a PNG are one the decoder can take
+        safely: every chunk complete with its checksum, a header of at most
+        8192 by 8192 pixels, image data that inflates to its exact size and
+        an end chunk. The toolkit's decoder does not survive a broken PNG. */
+    static bool isSafePng(const void* data, size_t size);
+
+    /** The picture of the bytes: PNG only after isSafePng, other formats
+        through the toolkit's decoders; null when it cannot be read. */
+    static juce::Image loadPicture(const void* data, size_t size);
+
+    /** The drawable scaled to the width, keeping its proportions; null for
+        no drawable or an empty or non-finite size. */
+    static juce::Image renderDrawableAtWidth(juce::Drawable* drawable, float width);
 
     /** Turns the links of a page into the pages they name, and may take
         over a click on a link. */
@@ -264,6 +373,9 @@ public:
         shows the text the resolvers give for it. Always true. */
     virtual bool gotoLink(const MarkdownLink& link);
     const MarkdownLink& getLastLink() const noexcept { return lastLink; }
+
+    /** Names the page the text belongs to without following a link. */
+    void setLastLink(const MarkdownLink& link) { lastLink = link; }
 
     /** Scrolls to the anchor of the last link; nothing in this base. */
     virtual void jumpToCurrentAnchor() {}

@@ -263,6 +263,9 @@ MarkdownPreview::Topbar::SearchResults::SearchResults(Topbar& t)
     addAndMakeVisible(nextButton);
     addAndMakeVisible(prevButton);
     addAndMakeVisible(pageLabel);
+    addAndMakeVisible(viewport);
+    viewport.setViewedComponent(&content, false);
+    viewport.setScrollBarsShown(true, false);
     pageLabel.setEditable(false);
     pageLabel.setColour(juce::Label::backgroundColourId, juce::Colour(0xffff0000).withAlpha(0.3f));
     pageLabel.setColour(juce::Label::textColourId, juce::Colours::white);
@@ -287,10 +290,129 @@ void MarkdownPreview::Topbar::SearchResults::timerCallback()
     updatePageLabel();
     parent.parent.repaint();
 
-    // no documentation database lists pages: only the row of page matches
-    const int contentHeight = 20;
-    setSize(getWidth(), contentHeight + (pageMatches.isEmpty() ? 0 : 32));
+    rebuildRows();
+    setSize(getWidth(), juce::jmin(350, content.getHeight()) + (pageMatches.isEmpty() ? 0 : 32));
     resized();
+}
+
+void MarkdownPreview::Topbar::SearchResults::rebuildRows()
+{
+    displayedItems.clear();
+    exactMatches.clear();
+
+    const auto layOut = [this]
+    {
+        const auto w = juce::jmax(0, viewport.getMaximumVisibleWidth());
+        int y = 0;
+
+        for (auto* row : displayedItems)
+        {
+            content.addAndMakeVisible(row);
+            const auto h = row->calculateHeight(w);
+            row->setBounds(0, y, w, h);
+            y += h + (h > 0 ? 2 : 0);
+        }
+
+        content.setSize(w, juce::jmax(20, y));
+    };
+
+    if (searchString.isEmpty())
+    {
+        layOut();
+        return;
+    }
+
+    auto& preview = parent.parent;
+    const auto list = preview.getHolder().getDatabase().getFlatItemList();
+
+    if (searchString.startsWith("/"))
+    {
+        const MarkdownLink link(preview.getRootDirectory(), searchString);
+
+        for (const auto& i : list)
+        {
+            if (i.url == link)
+            {
+                exactMatches.push_back(std::make_unique<ItemComponent>(i, *this));
+                break;
+            }
+        }
+    }
+    else
+    {
+        for (const auto& i : MarkdownDataBase::sortByWeight(searchString, list))
+        {
+            if ((int)exactMatches.size() >= maxRows)
+                break;
+
+            if (i.matchesSearch(searchString))
+                exactMatches.push_back(std::make_unique<ItemComponent>(i, *this));
+        }
+    }
+
+    for (auto& m : exactMatches)
+        displayedItems.push_back(m.get());
+
+    layOut();
+}
+
+MarkdownPreview::Topbar::SearchResults::ItemComponent::ItemComponent(const MarkdownDataBase::Item& i, SearchResults& r)
+    : item(i), results(r), renderer(i.description)
+{
+    auto s = r.parent.parent.getStyleData();
+    s.fontSize = 14.0f;
+    renderer.setStyleData(s);
+    renderer.parse();
+}
+
+int MarkdownPreview::Topbar::SearchResults::ItemComponent::calculateHeight(int width)
+{
+    const auto titleWidth =
+        juce::roundToInt(juce::Font("Lato", 14.0f, juce::Font::bold).getStringWidthFloat(item.keywords[0])) + 20;
+
+    if (cachedHeight == 0)
+        cachedHeight = (int)renderer.getHeightForWidth((float)juce::jmax(0, width - 10 - titleWidth));
+
+    titleArea = {0, 0, titleWidth, cachedHeight};
+    return cachedHeight;
+}
+
+void MarkdownPreview::Topbar::SearchResults::ItemComponent::paint(juce::Graphics& g)
+{
+    g.setColour(isMouseOver() ? juce::Colours::white.withAlpha(0.1f) : juce::Colours::white.withAlpha(0.03f));
+    g.fillRect(getLocalBounds());
+    g.setColour(item.colour);
+    g.fillRect(titleArea.withWidth(3));
+    g.setColour(juce::Colours::white.withAlpha(0.8f));
+    g.setFont(juce::Font("Lato", 14.0f, juce::Font::bold));
+    g.drawText(item.keywords[0], titleArea.withTrimmedLeft(8), juce::Justification::topLeft, true);
+
+    const auto textArea = getLocalBounds().withTrimmedLeft(titleArea.getRight()).toFloat();
+    renderer.draw(g, textArea);
+}
+
+void MarkdownPreview::Topbar::SearchResults::ItemComponent::mouseUp(const juce::MouseEvent& e)
+{
+    if (!e.mods.isPopupMenu())
+        gotoLink();
+}
+
+void MarkdownPreview::Topbar::SearchResults::ItemComponent::gotoLink()
+{
+    auto& preview = results.parent.parent;
+    preview.getRenderer().gotoLink(
+        MarkdownLink(preview.getRootDirectory(), item.url.toString(MarkdownLink::Format::Full)));
+
+    juce::Component::SafePointer<MarkdownPreview> safePreview(&preview);
+    juce::MessageManager::callAsync(
+        [safePreview]
+        {
+            if (auto* p = safePreview.getComponent())
+            {
+                p->closeSearchResults();
+                p->getTopbar().searchBar.setText({}, juce::dontSendNotification);
+            }
+        });
 }
 
 void MarkdownPreview::Topbar::SearchResults::updatePageLabel()
@@ -332,13 +454,17 @@ void MarkdownPreview::Topbar::SearchResults::resized()
     for (auto* c : std::initializer_list<juce::Component*>{&nextButton, &prevButton, &pageLabel})
         c->setVisible(shown);
 
-    if (!shown)
-        return;
+    auto b = getLocalBounds();
 
-    auto row = getLocalBounds().removeFromTop(juce::jmin(32, getHeight()));
-    nextButton.setBounds(row.removeFromRight(32).reduced(6));
-    prevButton.setBounds(row.removeFromRight(32).reduced(6));
-    pageLabel.setBounds(row);
+    if (shown)
+    {
+        auto row = b.removeFromTop(juce::jmin(32, getHeight()));
+        nextButton.setBounds(row.removeFromRight(32).reduced(6));
+        prevButton.setBounds(row.removeFromRight(32).reduced(6));
+        pageLabel.setBounds(row);
+    }
+
+    viewport.setBounds(b);
 }
 
 void MarkdownPreview::Topbar::buttonClicked(juce::Button* b)
@@ -495,6 +621,14 @@ void MarkdownPreview::InternalComponent::setZoomFactor(float zoom)
     renderer.scrollToY(juce::jmax(0.0f, renderer.getAnchorY(topAnchor)));
 }
 
+void MarkdownPreview::InternalComponent::markdownParsed(const juce::Result& r)
+{
+    markdownParsed();
+
+    if (r.wasOk())
+        parent.toc.setCurrentFile(renderer.getLastLink());
+}
+
 void MarkdownPreview::InternalComponent::markdownParsed()
 {
     if (getWidth() <= 0)
@@ -606,10 +740,273 @@ MarkdownPreview::CustomViewport::CustomViewport(MarkdownPreview& p) : parent(p)
 void MarkdownPreview::CustomViewport::visibleAreaChanged(const juce::Rectangle<int>& newVisibleArea)
 {
     parent.renderer.scrolled(newVisibleArea);
+    parent.toc.selectAnchor(parent.renderer.getAnchorForY(newVisibleArea.getY()));
+}
+
+//==============================================================================
+MarkdownPreview::MarkdownDatabaseTreeview::Item::Item(const MarkdownDataBase::Item& i, MarkdownPreview& p)
+    : item(i), parent(p)
+{
+    parent.toc.tree.addKeyListener(this);
+}
+
+MarkdownPreview::MarkdownDatabaseTreeview::Item::~Item()
+{
+    parent.toc.tree.removeKeyListener(this);
+}
+
+MarkdownPreview::MarkdownDatabaseTreeview::Item*
+MarkdownPreview::MarkdownDatabaseTreeview::Item::findItem(const MarkdownLink& link)
+{
+    if (item.url == link)
+        return this;
+
+    for (int i = 0; i < getNumSubItems(); ++i)
+        if (auto* found = static_cast<Item*>(getSubItem(i))->findItem(link))
+            return found;
+
+    return nullptr;
+}
+
+void MarkdownPreview::MarkdownDatabaseTreeview::Item::gotoLink()
+{
+    parent.closeSearchResults();
+    parent.renderer.gotoLink(MarkdownLink(parent.rootDirectory, item.url.toString(MarkdownLink::Format::Full)));
+}
+
+juce::String MarkdownPreview::MarkdownDatabaseTreeview::Item::getUniqueName() const
+{
+    return item.url.toString(MarkdownLink::Format::PathAndAnchor);
+}
+
+void MarkdownPreview::MarkdownDatabaseTreeview::Item::itemOpennessChanged(bool isNowOpen)
+{
+    if (item.alwaysOpen && !isNowOpen)
+        return;
+
+    clearSubItems();
+
+    if (!isNowOpen)
+        return;
+
+    const auto current = parent.renderer.getLastLink().getUrl();
+
+    for (const auto& c : item.children)
+    {
+        if (c.tocString.isEmpty())
+            continue;
+
+        auto* sub = new Item(c, parent);
+        addSubItem(sub);
+
+        const auto inside = c.url.getType() == MarkdownLink::Folder && current.startsWith(c.url.getUrl());
+
+        if (c.alwaysOpen || inside)
+            sub->setOpen(true);
+    }
+}
+
+int MarkdownPreview::MarkdownDatabaseTreeview::Item::getItemWidth() const
+{
+    const auto font = parent.getStyleData().getBoldFont().withHeight(16.0f);
+    int w = getItemPosition(false).getX() + juce::roundToInt(font.getStringWidthFloat(item.tocString)) + 30;
+
+    for (int i = 0; i < getNumSubItems(); ++i)
+        w = juce::jmax(w, getSubItem(i)->getItemWidth());
+
+    return w;
+}
+
+void MarkdownPreview::MarkdownDatabaseTreeview::Item::paintItem(juce::Graphics& g, int width, int height)
+{
+    const auto w = (float)width, h = (float)height;
+
+    if (isSelected())
+    {
+        g.setColour(juce::Colours::white.withAlpha(0.3f));
+        g.fillRoundedRectangle(0.0f, 0.0f, w, h, 2.0f);
+    }
+
+    const auto stripe = juce::jmin(w, 3.0f);
+    g.setColour(item.colour);
+    g.fillRect(0.0f, 1.0f, stripe, juce::jmax(0.0f, h - 2.0f));
+
+    const auto x = stripe + juce::jmin(w - stripe, 5.0f);
+    g.setColour(juce::Colours::white.withAlpha(0.8f));
+    g.setFont(parent.getStyleData().getBoldFont().withHeight(16.0f));
+    g.drawText(item.tocString, juce::Rectangle<float>(x, 0.0f, juce::jmax(0.0f, w - x), h),
+               juce::Justification::centredLeft, true);
+}
+
+void MarkdownPreview::MarkdownDatabaseTreeview::Item::itemClicked(const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        return;
+
+    setOpen(true);
+    gotoLink();
+}
+
+bool MarkdownPreview::MarkdownDatabaseTreeview::Item::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    // every item hears the key: only the selected one opens its page
+    if (key.getKeyCode() != juce::KeyPress::returnKey || !isSelected())
+        return false;
+
+    gotoLink();
+    return true;
+}
+
+MarkdownPreview::MarkdownDatabaseTreeview::MarkdownDatabaseTreeview(MarkdownPreview& p) : parent(p)
+{
+    parent.getHolder().addDatabaseListener(this);
+    addAndMakeVisible(tree);
+    tree.setColour(juce::TreeView::backgroundColourId, bgColour);
+    tree.setColour(juce::TreeView::selectedItemBackgroundColourId, juce::Colour(0x00000000));
+    tree.setColour(juce::TreeView::linesColourId, juce::Colour(0xffff0000));
+    tree.setRootItemVisible(false);
+    tree.getViewport()->setScrollBarsShown(true, false, false, false);
+    tree.getViewport()->setScrollBarThickness(13);
+    fader.addScrollBarToAnimate(tree.getViewport()->getVerticalScrollBar());
+    postRebuild();
+}
+
+MarkdownPreview::MarkdownDatabaseTreeview::~MarkdownDatabaseTreeview()
+{
+    parent.getHolder().removeDatabaseListener(this);
+    tree.setRootItem(nullptr);
+    rootItem = nullptr;
+    masterReference.clear();
+}
+
+void MarkdownPreview::MarkdownDatabaseTreeview::setBgColour(juce::Colour c)
+{
+    bgColour = c;
+    tree.setColour(juce::TreeView::backgroundColourId, c);
+    repaint();
+}
+
+int MarkdownPreview::MarkdownDatabaseTreeview::getPreferredWidth() const
+{
+    if (fixedWidth != -1)
+        return fixedWidth;
+
+    return rootItem == nullptr ? 300 : juce::jmax(300, rootItem->getItemWidth());
+}
+
+void MarkdownPreview::MarkdownDatabaseTreeview::databaseWasRebuilt()
+{
+    postRebuild();
+}
+
+void MarkdownPreview::MarkdownDatabaseTreeview::postRebuild()
+{
+    juce::WeakReference<MarkdownDatabaseTreeview> safeThis(this);
+    juce::MessageManager::callAsync(
+        [safeThis]
+        {
+            if (auto* t = safeThis.get())
+                t->rebuild();
+        });
+}
+
+void MarkdownPreview::MarkdownDatabaseTreeview::rebuild()
+{
+    tree.setRootItem(nullptr);
+    rootItem = std::make_unique<Item>(parent.getHolder().getDatabase().getRootItem(), parent);
+    tree.setRootItem(rootItem.get());
+    rootItem->setOpen(true);
+    resized();
+
+    if (rootItem->getNumSubItems() == 1)
+    {
+        rootItem->getSubItem(0)->setOpen(false);
+        rootItem->getSubItem(0)->setOpen(true);
+    }
+
+    if (pendingLink.isValid() && pendingLink.toString(MarkdownLink::Format::PathAndAnchor) != "/")
+    {
+        const auto link = pendingLink;
+        setCurrentFile(link);
+        selectAnchor(link.toString(MarkdownLink::Format::AnchorName));
+    }
+
+    repaint();
+}
+
+void MarkdownPreview::MarkdownDatabaseTreeview::setCurrentFile(const MarkdownLink& link)
+{
+    if (!link.isValid())
+        return;
+
+    if (rootItem == nullptr)
+    {
+        pendingLink = link;
+        return;
+    }
+
+    // a branch is opened while it is searched and closed again when the page is not in it
+    const std::function<bool(Item&)> search = [&](Item& i)
+    {
+        if (i.getDatabaseItem().url == link)
+            return true;
+
+        if (!i.mightContainSubItems())
+            return false;
+
+        const bool wasOpen = i.isOpen();
+        i.setOpen(true);
+
+        for (int s = 0; s < i.getNumSubItems(); ++s)
+            if (search(*static_cast<Item*>(i.getSubItem(s))))
+                return true;
+
+        if (!wasOpen)
+            i.setOpen(false);
+
+        return false;
+    };
+
+    bool found = false;
+
+    for (int i = 0; i < rootItem->getNumSubItems() && !found; ++i)
+        found = search(*static_cast<Item*>(rootItem->getSubItem(i)));
+
+    if (!found)
+        return;
+
+    if (auto* item = rootItem->findItem(link))
+    {
+        item->setSelected(true, true);
+        item->setOpen(true);
+        tree.scrollToKeepItemVisible(item);
+    }
+
+    pendingLink = {};
+}
+
+void MarkdownPreview::MarkdownDatabaseTreeview::selectAnchor(const juce::String& anchor)
+{
+    if (rootItem == nullptr)
+        return;
+
+    const auto current = parent.renderer.getLastLink();
+    auto text = anchor;
+
+    if (text.isNotEmpty() && !text.startsWithChar('#'))
+        text = "#" + text;
+
+    const MarkdownLink link(current.getRoot(), current.toString(MarkdownLink::Format::Path) + text);
+
+    if (auto* item = rootItem->findItem(link))
+    {
+        item->setSelected(true, true);
+        tree.scrollToKeepItemVisible(item);
+    }
 }
 
 MarkdownPreview::MarkdownPreview(MarkdownDatabaseHolder& h)
-    : MarkdownContentProcessor(h), renderer(""), viewport(*this), internalComponent(*this), topbar(*this),
+    : MarkdownContentProcessor(h), renderer(""), toc(*this), viewport(*this), internalComponent(*this), topbar(*this),
       rootDirectory(h.getDocumentationRootFolder())
 {
     renderer.setDatabaseHolder(&h);
@@ -620,13 +1017,14 @@ MarkdownPreview::MarkdownPreview(MarkdownDatabaseHolder& h)
     addAndMakeVisible(topbar);
     setWantsKeyboardFocus(true);
 
-    h.registerDocumentationProviders(*this);
+    h.addContentProcessor(this);
     resolversUpdated();
     internalComponent.setNewText(" ", true);
 }
 
 MarkdownPreview::~MarkdownPreview()
 {
+    getHolder().removeContentProcessor(this);
     renderer.removeListener(&internalComponent);
 }
 
@@ -666,8 +1064,7 @@ void MarkdownPreview::setTocWidth(int width)
 void MarkdownPreview::setTocBackgroundColour(juce::Colour c)
 {
     tocColour = c;
-    toc.colour = c;
-    toc.repaint();
+    toc.setBgColour(c);
 }
 
 void MarkdownPreview::setTocVisible(bool shouldBeVisible)

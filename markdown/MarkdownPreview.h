@@ -56,6 +56,31 @@ public:
         class SearchResults : public juce::Component, public juce::Timer, public juce::Button::Listener
         {
         public:
+            /** One matching page: its title beside its summary. */
+            class ItemComponent : public juce::Component
+            {
+            public:
+                ItemComponent(const MarkdownDataBase::Item& i, SearchResults& r);
+
+                /** The height for the width, computed once and kept. */
+                int calculateHeight(int width);
+                void gotoLink();
+
+                void paint(juce::Graphics& g) override;
+                void mouseUp(const juce::MouseEvent& e) override;
+
+                const MarkdownDataBase::Item& getItem() const noexcept { return item; }
+
+            private:
+                MarkdownDataBase::Item item;
+                SearchResults& results;
+                MarkdownRenderer renderer;
+                juce::Rectangle<int> titleArea;
+                int cachedHeight = 0;
+            };
+
+            static constexpr int maxRows = 50;
+
             explicit SearchResults(Topbar& t);
 
             /** Searches 200 ms after the last change. */
@@ -68,6 +93,11 @@ public:
             void resized() override;
 
             int getNumPageMatches() const noexcept { return pageMatches.size(); }
+            int getNumRows() const noexcept { return (int)displayedItems.size(); }
+            ItemComponent* getRow(int index) const
+            {
+                return juce::isPositiveAndBelow(index, getNumRows()) ? displayedItems[(size_t)index] : nullptr;
+            }
             int getPageMatchIndex() const noexcept { return pageMatchIndex; }
 
             Topbar& parent;
@@ -77,6 +107,12 @@ public:
 
         private:
             void updatePageLabel();
+            void rebuildRows();
+
+            std::vector<ItemComponent*> displayedItems;
+            std::vector<std::unique_ptr<ItemComponent>> exactMatches;
+            juce::Viewport viewport;
+            juce::Component content;
 
             juce::String searchString;
             juce::Array<juce::Rectangle<float>> pageMatches;
@@ -138,7 +174,8 @@ public:
 
         int getTextHeight();
 
-        void markdownParsed(const juce::Result&) override { markdownParsed(); }
+        /** Sizes the page; a parse that worked selects its item in the tree. */
+        void markdownParsed(const juce::Result& r) override;
         void markdownParsed();
         void scrollRequested(float y) override;
 
@@ -159,6 +196,75 @@ public:
         MarkdownStyle style;
         juce::Rectangle<float> highlightArea;
         float zoomFactor = 1.0f;
+    };
+
+    /** The table of contents: the database's items in a tree whose branches
+        are built when they open, kept in step with the page shown. */
+    class MarkdownDatabaseTreeview : public juce::Component, public MarkdownDatabaseHolder::DatabaseListener
+    {
+    public:
+        /** One database item; every item hears Return in the tree and opens
+            its page when it is the selected one. */
+        class Item : public juce::TreeViewItem, public juce::KeyListener
+        {
+        public:
+            Item(const MarkdownDataBase::Item& i, MarkdownPreview& p);
+            ~Item() override;
+
+            Item* findItem(const MarkdownLink& link);
+            void gotoLink();
+
+            bool mightContainSubItems() override { return item.hasChildren(); }
+            juce::String getUniqueName() const override;
+            void itemOpennessChanged(bool isNowOpen) override;
+            int getItemWidth() const override;
+            int getItemHeight() const override { return 26; }
+            bool canBeSelected() const override { return true; }
+            void paintItem(juce::Graphics& g, int width, int height) override;
+            void itemClicked(const juce::MouseEvent& e) override;
+            bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+
+            const MarkdownDataBase::Item& getDatabaseItem() const noexcept { return item; }
+
+        private:
+            MarkdownDataBase::Item item;
+            MarkdownPreview& parent;
+        };
+
+        explicit MarkdownDatabaseTreeview(MarkdownPreview& p);
+        ~MarkdownDatabaseTreeview() override;
+
+        void setBgColour(juce::Colour c);
+        int getPreferredWidth() const;
+
+        /** Opens the page's branch and selects its item; waits for the next
+            rebuild while the tree has no items. */
+        void setCurrentFile(const MarkdownLink& link);
+
+        /** Selects the item of the anchor on the current page. */
+        void selectAnchor(const juce::String& anchor);
+
+        void databaseWasRebuilt() override;
+        void paint(juce::Graphics& g) override { g.fillAll(bgColour); }
+        void resized() override { tree.setBounds(getLocalBounds()); }
+
+        juce::TreeView& getTreeView() noexcept { return tree; }
+        Item* getRootItem() const noexcept { return rootItem.get(); }
+
+        int fixedWidth = -1;
+
+    private:
+        void postRebuild();
+        void rebuild();
+
+        juce::Colour bgColour{0xff222222};
+        juce::TreeView tree;
+        std::unique_ptr<Item> rootItem;
+        MarkdownPreview& parent;
+        MarkdownLink pendingLink;
+        ScrollbarFader fader;
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE(MarkdownDatabaseTreeview)
     };
 
     /** The scrolling view of the page; tells the renderer where it is. */
@@ -201,6 +307,7 @@ public:
     MarkdownRenderer& getRenderer() noexcept { return renderer; }
     Topbar& getTopbar() noexcept { return topbar; }
     InternalComponent& getPage() noexcept { return internalComponent; }
+    MarkdownDatabaseTreeview& getTreeview() noexcept { return toc; }
     juce::Viewport& getViewport() noexcept { return viewport; }
 
     /** The root that links followed from the page get. */
@@ -220,7 +327,7 @@ public:
     void mouseDown(const juce::MouseEvent& e) override;
 
     /** Gives the renderer a copy of each resolver and image provider of this viewer. */
-    void resolversUpdated();
+    void resolversUpdated() override;
 
     /** Hooks of the hosts that edit pages; nothing here. */
     virtual void editCurrentPage(const MarkdownLink& link, bool showExactContent);
@@ -232,15 +339,8 @@ public:
     void resized() override;
 
 private:
-    /** The table of contents: a strip in its colour (no database lists pages yet). */
-    struct Toc : public juce::Component
-    {
-        void paint(juce::Graphics& g) override { g.fillAll(colour); }
-        juce::Colour colour{0xff222222};
-    };
-
     MarkdownRenderer renderer;
-    Toc toc;
+    MarkdownDatabaseTreeview toc;
     CustomViewport viewport;
     InternalComponent internalComponent;
     Topbar topbar;

@@ -11,6 +11,7 @@ ProjectDocDatabaseHolder::ProjectDocDatabaseHolder(MainController* mc, const juc
       folder((appDataFolder == juce::File() ? FrontendHandler::getAppDataDirectory() : appDataFolder)
                  .getChildFile("Documentation"))
 {
+    getDatabase().createFooter = false;
 }
 
 ProjectDocDatabaseHolder::~ProjectDocDatabaseHolder() = default;
@@ -19,9 +20,25 @@ void ProjectDocDatabaseHolder::registerDocumentationProviders(MarkdownContentPro
 {
     processor.addLinkResolver(new MarkdownParser::DefaultLinkResolver());
 
-    const auto cache = processor.getHolder().getDocumentationCacheFolder();
-    processor.addLinkResolver(new DatabaseCrawler::Resolver(cache));
-    processor.addImageProvider(new DatabaseCrawler::Provider(cache, nullptr));
+    if (usesCachedDocumentation())
+    {
+        const auto cache = getDocumentationCacheFolder();
+        processor.addLinkResolver(new DatabaseCrawler::Resolver(cache));
+        processor.addImageProvider(new DatabaseCrawler::Provider(cache, nullptr));
+        return;
+    }
+
+    const auto root = getDocumentationRootFolder();
+    processor.addLinkResolver(new MarkdownParser::FileLinkResolver(root));
+    processor.addImageProvider(new MarkdownParser::FileBasedImageProvider(nullptr, root));
+    processor.addImageProvider(new MarkdownParser::URLImageProvider(root.getChildFile("images/web/"), nullptr));
+}
+
+void ProjectDocDatabaseHolder::registerDocumentationGenerators()
+{
+    if (!usesCachedDocumentation())
+        addItemGenerator(
+            new MarkdownDataBase::DirectoryItemGenerator(getDocumentationRootFolder(), juce::Colour(0xff2b7fd9)));
 }
 
 void ProjectDocDatabaseHolder::setDocumentationBaseUrl(const juce::URL& url)

@@ -22,11 +22,11 @@ public:
     juce::URL getDocumentationBaseUrl() const override { return documentationUrl; }
 
     /** The default link resolver, then a resolver and an image provider on
-        the cache folder of the processor's holder. */
+        the cache folder (or, reading pages, the page folder's readers). */
     void registerDocumentationProviders(MarkdownContentProcessor& processor) override;
 
-    /** None: the cached data is always used. */
-    void registerDocumentationGenerators() override {}
+    /** None while the cached data is used; else a walk of the page folder. */
+    void registerDocumentationGenerators() override;
 
     juce::File getDocumentationCacheFolder() const override { return folder; }
     juce::File getDocumentationRootFolder() const override { return folder; }

@@ -181,7 +181,7 @@ TEST(MarkdownElementTest, ImagesAndCodeBlocks)
     EXPECT_EQ(twenty.getTokeniser(), nullptr);
 
     EXPECT_EQ(MarkdownCodeComponentBase::createHtmlForCode(6, "<a/>"),
-              "<pre><code class=\"language-xml line-numbers\"><a/></code></pre>\n");
+              "<pre><code class=\"language-xml line-numbers\">&lt;a/&gt;</code></pre>\n");
     EXPECT_TRUE(MarkdownCodeComponentBase::createHtmlForCode(7, "x").contains("language-javascript"));
 }
 

@@ -50,7 +50,7 @@ TEST(MarkdownHtmlTest, ElementsWriteTheirFragments)
         const char* page;
         const char* html;
     } cases[] = {
-        {"plain & <text>", "<p>plain & <text></p>\n"},
+        {"plain & <text> \"q\"", "<p>plain &amp; &lt;text&gt; &quot;q&quot;</p>\n"},
         {"**bold** *it* `code`", "<p><b>bold</b>\n <i>it</i>\n <code>code</code>\n</p>\n"},
         {"see [one](/a) and [two](http://x.org/b)",
          "<p>see <a href=\"a\">one</a>\n and <a href=\"http://x.org/b\">two</a>\n</p>\n"},
@@ -59,7 +59,7 @@ TEST(MarkdownHtmlTest, ElementsWriteTheirFragments)
         {"- a\n- b", "<ul><li>a</li>\n<li>b</li>\n</ul>\n"},
         {"1. a\n2. [b](/b)", "<ol><li>a</li>\n<li><a href=\"b\">b</a>\n</li>\n</ol>\n"},
         {"> note", "<p class=\"comment\">note</p>\n"},
-        {"```xml\n<a/>\n```", "<pre><code class=\"language-xml line-numbers\"><a/></code></pre>\n"},
+        {"```xml\n<a/>\n```", "<pre><code class=\"language-xml line-numbers\">&lt;a/&gt;</code></pre>\n"},
         {"```floating-tile\n{\"Type\": \"Keyboard\"}\n```", "<p><img src=\"\"></img>\n</p>\n"},
         {"![pic](/images/pic.png)", "<img src=\"images/pic.png\"></img>\n"},
         {"![pic](/images/pic.png:300px)", "<img style=\"max-width:300px;\" src=\"images/pic.png\"></img>\n"},
@@ -78,7 +78,8 @@ TEST(MarkdownHtmlTest, ElementsWriteTheirFragments)
 TEST(MarkdownHtmlTest, CodeHtmlByLanguage)
 {
     using C = MarkdownCodeComponentBase;
-    EXPECT_EQ(C::createHtmlForCode(6, "<a/>"), "<pre><code class=\"language-xml line-numbers\"><a/></code></pre>\n");
+    EXPECT_EQ(C::createHtmlForCode(6, "<a/>"),
+              "<pre><code class=\"language-xml line-numbers\">&lt;a/&gt;</code></pre>\n");
     EXPECT_EQ(C::createHtmlForCode(1, "x"), "<pre><code class=\"language-clike line-numbers\">x</code></pre>\n");
 
     for (int language : {0, 2, 7, 8})

@@ -43,9 +43,9 @@ TEST_F(ProjectDocDatabaseHolderTest, ViewersGetTheDefaultResolverAndTheCacheRead
 
     ASSERT_EQ(viewer.getNumLinkResolvers(), 2);
     ASSERT_EQ(viewer.getNumImageProviders(), 1);
-    EXPECT_EQ(viewer.getLinkResolver(0)->getId().toString(), "DefaultLinkResolver");
+    EXPECT_EQ(viewer.getLinkResolver(1)->getId().toString(), "DefaultLinkResolver") << "by descending priority";
 
-    auto* resolver = dynamic_cast<DatabaseCrawler::Resolver*>(viewer.getLinkResolver(1));
+    auto* resolver = dynamic_cast<DatabaseCrawler::Resolver*>(viewer.getLinkResolver(0));
     auto* provider = dynamic_cast<DatabaseCrawler::Provider*>(viewer.getImageProvider(0));
     ASSERT_NE(resolver, nullptr);
     ASSERT_NE(provider, nullptr);
@@ -83,6 +83,9 @@ TEST(ProjectDocHolderOfTheController, IsMadeOnceAndTakesTheAddress)
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->getMainController(), &mc);
     EXPECT_EQ(mc.getProjectDocHolder(), holder);
+    EXPECT_TRUE(holder->isCachedDataUsageForced());
+    EXPECT_EQ(holder->getNumRebuildRequests(), 1) << "built once when made";
+    EXPECT_FALSE(holder->getDatabase().createFooter);
 
     const juce::URL url("https://docs.example.invalid/");
     EXPECT_EQ(mc.getProjectDocHolder(url), holder);

@@ -29,7 +29,8 @@ struct PanelFixture
         tile.resized();
     }
 
-    int rebuilds() { return mc.getProjectDocHolder()->getNumRebuildRequests(); }
+    /** Rebuilds the panel asked for; the controller rebuilds once when it makes the holder. */
+    int rebuilds() { return mc.getProjectDocHolder()->getNumRebuildRequests() - 1; }
 
     test::MasterChainController mc;
     FloatingTile tile;

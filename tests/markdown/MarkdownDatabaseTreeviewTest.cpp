@@ -1,0 +1,161 @@
+#include "markdown/MarkdownPreview.h"
+
+#include "markdown/MarkdownDatabaseHolder.h"
+#include "tests/RenderedImage.h"
+#include "tests/TemporaryFolder.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace runa
+{
+namespace
+{
+
+/** A database walked from a page folder, its pages read from there. */
+struct WalkedHolder : public MarkdownDatabaseHolder
+{
+    explicit WalkedHolder(const juce::File& r) : root(r) { setForceCachedDataUsage(false); }
+
+    juce::URL getDocumentationBaseUrl() const override { return {}; }
+    void registerDocumentationProviders(MarkdownContentProcessor& p) override
+    {
+        p.addLinkResolver(new MarkdownParser::DefaultLinkResolver());
+        p.addLinkResolver(new MarkdownParser::FileLinkResolver(root));
+    }
+    void registerDocumentationGenerators() override
+    {
+        addItemGenerator(new MarkdownDataBase::DirectoryItemGenerator(root, juce::Colour(0xff2b7fd9)));
+    }
+    juce::File getDocumentationCacheFolder() const override { return {}; }
+    juce::File getDocumentationRootFolder() const override { return root; }
+
+    juce::File root;
+};
+
+class DocumentationBrowser : public ::testing::Test
+{
+protected:
+    DocumentationBrowser() : root(test::uniqueTempFolder("browser_docs")), holder(root)
+    {
+        write("Readme.md", "---\nkeywords: Documentation\nsummary: Everything\n---\n# Documentation\n\nStart here.\n");
+        write("guide/Readme.md", "---\nkeywords: Guide\nsummary: How to begin\nindex: 1\n---\n# Guide\n");
+        write("guide/setup.md", "---\nkeywords: Setup\nsummary: Set the plug-in up\nweight: +30\n---\n# Setup\n\n"
+                                "Install it.\n\n## Settings\n\nSet the settings, set them again.\n\n## Set audio\n\n"
+                                "Choose a set of devices.\n");
+        write("reference/Readme.md", "---\nkeywords: Reference\nsummary: All the parts\nindex: 2\n---\n# Reference\n");
+
+        for (int i = 0; i < 60; ++i)
+            write("reference/set-" + juce::String(i) + ".md", "---\nkeywords: Set " + juce::String(i) +
+                                                                  "\nsummary: A setting\nweight: " + juce::String(i) +
+                                                                  "!\n---\n# Set " + juce::String(i) + "\n");
+
+        holder.rebuildDatabase();
+    }
+
+    ~DocumentationBrowser() override { root.deleteRecursively(); }
+
+    void write(const juce::String& path, const juce::String& text)
+    {
+        const auto f = root.getChildFile(path);
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText(text, false, false, nullptr);
+    }
+
+    juce::File root;
+    WalkedHolder holder;
+};
+
+TEST_F(DocumentationBrowser, TheTreeFollowsThePageAndSearchListsPagesByWeight)
+{
+    MarkdownPreview p(holder);
+    p.setSize(1200, 800);
+    auto& tree = p.getTreeview();
+
+    // the first rebuild is posted; a page shown before it waits
+    p.gotoLink(MarkdownLink(root, "/guide/setup"));
+    EXPECT_EQ(tree.getRootItem(), nullptr);
+    test::runMessageLoopUntil([&] { return tree.getRootItem() != nullptr; }, 2000);
+    ASSERT_NE(tree.getRootItem(), nullptr);
+
+    auto* top = tree.getRootItem()->getSubItem(0);
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->isOpen()) << "a single top item is opened";
+
+    auto* selected = tree.getTreeView().getSelectedItem(0);
+    ASSERT_NE(selected, nullptr) << "the pending page is selected";
+    auto* selectedItem = dynamic_cast<MarkdownPreview::MarkdownDatabaseTreeview::Item*>(selected);
+    EXPECT_EQ(selectedItem->getDatabaseItem().tocString, "Setup");
+    EXPECT_TRUE(selected->getParentItem()->isOpen()) << "the page's branch is open";
+    EXPECT_GE(tree.getPreferredWidth(), 300);
+
+    // Return opens the selected item, whichever item was made last
+    p.gotoLink(MarkdownLink(root, "/"));
+    auto* setup = tree.getRootItem()->findItem(MarkdownLink(root, "/guide/setup"));
+    ASSERT_NE(setup, nullptr);
+    setup->setSelected(true, true);
+
+    // every item hears the key; the last one made is not the selected one
+    auto* last = dynamic_cast<MarkdownPreview::MarkdownDatabaseTreeview::Item*>(
+        tree.getRootItem()->getSubItem(0)->getSubItem(tree.getRootItem()->getSubItem(0)->getNumSubItems() - 1));
+    ASSERT_NE(last, nullptr);
+    ASSERT_NE(last, setup);
+    const juce::KeyPress returnKey(juce::KeyPress::returnKey);
+    EXPECT_FALSE(last->keyPressed(returnKey, &tree.getTreeView()));
+    EXPECT_TRUE(setup->keyPressed(returnKey, &tree.getTreeView()));
+    EXPECT_EQ(p.getCurrentLink().getUrl(), "/guide/setup");
+
+    // search: rows by weight, at most 50, page paths with "/"
+    auto& bar = p.getTopbar();
+    bar.searchBar.showEditor();
+    auto* results = p.getSearchResults();
+    ASSERT_NE(results, nullptr);
+
+    results->setSearchString("set");
+    test::runMessageLoopUntil([&] { return results->getNumRows() > 0; }, 2000);
+    ASSERT_EQ(results->getNumRows(), 50) << "more pages and headlines match";
+
+    for (int i = 1; i < results->getNumRows(); ++i)
+        EXPECT_GE(results->getRow(i - 1)->getItem().getWeight(), results->getRow(i)->getItem().getWeight());
+
+    EXPECT_EQ(results->getRow(0)->getItem().tocString, "Setup") << "80 + 30 outweighs the pinned pages";
+    EXPECT_EQ(results->getNumPageMatches(), 3) << "the page shown has three places of \"set\"... in its text";
+    EXPECT_LE(results->getHeight(), 382);
+
+    test::renderOnBlack(p, "markdown_browser_search.png");
+
+    results->setSearchString("/reference/set-7");
+    test::runMessageLoopUntil([&] { return results->getNumRows() == 1; }, 2000);
+    ASSERT_EQ(results->getNumRows(), 1);
+    EXPECT_EQ(results->getRow(0)->getItem().tocString, "Set 7");
+
+    results->getRow(0)->gotoLink();
+    test::runMessageLoopFor(50);
+    EXPECT_EQ(p.getSearchResults(), nullptr);
+    EXPECT_EQ(p.getCurrentLink().getUrl(), "/reference/set-7");
+
+    auto* now = dynamic_cast<MarkdownPreview::MarkdownDatabaseTreeview::Item*>(tree.getTreeView().getSelectedItem(0));
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->getDatabaseItem().tocString, "Set 7") << "the tree follows the page";
+
+    test::renderOnBlack(p, "markdown_browser_tree.png");
+}
+
+TEST_F(DocumentationBrowser, ARebuiltDatabaseRebuildsTheTree)
+{
+    MarkdownPreview p(holder);
+    p.setSize(800, 600);
+    auto& tree = p.getTreeview();
+    test::runMessageLoopUntil([&] { return tree.getRootItem() != nullptr; }, 2000);
+    auto* before = tree.getRootItem();
+
+    holder.rebuildDatabase();
+    test::runMessageLoopUntil([&] { return tree.getRootItem() != before; }, 2000);
+    EXPECT_NE(tree.getRootItem(), before);
+
+    tree.fixedWidth = 123;
+    EXPECT_EQ(tree.getPreferredWidth(), 123);
+}
+
+} // namespace
+} // namespace runa
