@@ -5,23 +5,6 @@
 namespace runa
 {
 
-namespace
-{
-
-template <typename T>
-void insertByPriority(std::vector<std::unique_ptr<T>>& list, T* item)
-{
-    if (item == nullptr)
-        return;
-
-    const auto priority = item->getPriority();
-    const auto pos = std::upper_bound(list.begin(), list.end(), priority,
-                                      [](int p, const std::unique_ptr<T>& e) { return p > e->getPriority(); });
-    list.emplace(pos, item);
-}
-
-} // namespace
-
 MarkdownContentProcessor::MarkdownContentProcessor(MarkdownDatabaseHolder& h) : holder(h) {}
 
 MarkdownContentProcessor::~MarkdownContentProcessor()
@@ -31,12 +14,12 @@ MarkdownContentProcessor::~MarkdownContentProcessor()
 
 void MarkdownContentProcessor::addLinkResolver(MarkdownParser::LinkResolver* r)
 {
-    insertByPriority(linkResolvers, r);
+    MarkdownParser::insertByPriority(linkResolvers, r, false);
 }
 
 void MarkdownContentProcessor::addImageProvider(MarkdownParser::ImageProvider* p)
 {
-    insertByPriority(imageProviders, p);
+    MarkdownParser::insertByPriority(imageProviders, p, false);
 }
 
 void MarkdownContentProcessor::clearResolvers()

@@ -16,32 +16,6 @@
 namespace runa
 {
 
-namespace
-{
-
-/** Takes ownership: an entry whose id is listed is deleted, others go after
-    the entries of their priority, the list staying in descending priority. */
-template <typename T>
-void insertByPriority(std::vector<std::unique_ptr<T>>& list, T* newEntry)
-{
-    std::unique_ptr<T> owned(newEntry);
-
-    if (owned == nullptr)
-        return;
-
-    for (const auto& e : list)
-        if (e->getId() == owned->getId())
-            return;
-
-    const auto priority = owned->getPriority();
-    auto pos = std::upper_bound(list.begin(), list.end(), priority,
-                                [](int pr, const std::unique_ptr<T>& e) { return pr > e->getPriority(); });
-
-    list.insert(pos, std::move(owned));
-}
-
-} // namespace
-
 MarkdownParser::ImageProvider::~ImageProvider() = default;
 
 MarkdownParser::LinkResolver::~LinkResolver() = default;
@@ -607,7 +581,7 @@ juce::String MarkdownParser::resolveLink(const MarkdownLink& link)
 
 void MarkdownParser::setLinkResolver(LinkResolver* newResolver)
 {
-    insertByPriority(linkResolvers, newResolver);
+    insertByPriority(linkResolvers, newResolver, true);
 }
 
 void MarkdownParser::clearResolvers()
@@ -623,7 +597,7 @@ MarkdownParser::LinkResolver* MarkdownParser::getLinkResolver(int index) const
 
 void MarkdownParser::setImageProvider(ImageProvider* newProvider)
 {
-    insertByPriority(imageProviders, newProvider);
+    insertByPriority(imageProviders, newProvider, true);
 }
 
 juce::Image MarkdownParser::getImage(const MarkdownLink& link, float width)

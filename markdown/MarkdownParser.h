@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -60,6 +61,29 @@ class MarkdownParser
 {
 public:
     using StringWidthFunction = MarkdownTextLayout::StringWidthFunction;
+
+    /** Takes ownership of an entry (a resolver or image provider) and puts it
+        after the entries of its priority, the list staying in descending
+        priority; with rejectSameId an entry whose id is listed is deleted. */
+    template <typename T>
+    static void insertByPriority(std::vector<std::unique_ptr<T>>& list, T* newEntry, bool rejectSameId)
+    {
+        std::unique_ptr<T> owned(newEntry);
+
+        if (owned == nullptr)
+            return;
+
+        if (rejectSameId)
+            for (const auto& e : list)
+                if (e->getId() == owned->getId())
+                    return;
+
+        const auto priority = owned->getPriority();
+        auto pos = std::upper_bound(list.begin(), list.end(), priority,
+                                    [](int pr, const std::unique_ptr<T>& e) { return pr > e->getPriority(); });
+
+        list.insert(pos, std::move(owned));
+    }
 
     class Element;
     class TextBlock;
