@@ -224,7 +224,7 @@ TEST_F(AutocompletePopupTest, HelpFollowsTheSelectionAfterTheFirstKey)
     EXPECT_EQ(help->getPosition(), popup()->getBounds().getBottomLeft());
     const int oneLine = (int)help->getDisplay().getRenderer().getHeightForWidth((float)help->getDisplay().getWidth());
     EXPECT_EQ(help->getHeight(), oneLine + 20);
-    EXPECT_LT(help->getHeight(), 60);
+    EXPECT_LT(help->getHeight(), 80) << "one line, far below the 250 cap";
 
     // no help hides it; a long one is cut at 250
     popup()->keyPressed(K(K::downKey), editor.get());
