@@ -842,9 +842,14 @@ void ModulatorSampler::setVoiceAmount(int n)
 
 void ModulatorSampler::recreateVoices()
 {
+    juce::OwnedArray<juce::SynthesiserVoice> oldVoices;
+
     {
         LockHelpers::SafeLock al(getMainController(), LockHelpers::Type::AudioLock, isLive());
-        removeAllVoices();
+        LockHelpers::SafeLock vl(getMainController(), LockHelpers::Type::AudioLock);
+
+        if (!vl.isRefused())
+            releaseAllVoices(oldVoices);
 
         for (int i = 0; i < voiceAmount; ++i)
         {
@@ -862,6 +867,8 @@ void ModulatorSampler::recreateVoices()
         }
     }
 
+    // the old voices go outside the audio lock
+    oldVoices.clear();
     setKillFadeTime(getAttribute(KillFadeTime));
     refreshMemoryUsage();
     refreshPurgeJobs();

@@ -116,14 +116,14 @@ ModulatorSynth::ModulatorSynth(MainController* mc, const juce::String& id, int n
 
 ModulatorSynth::~ModulatorSynth()
 {
+    juce::OwnedArray<juce::SynthesiserVoice> removedVoices;
+
     {
         LockHelpers::SafeLock sl(getMainController(), LockHelpers::Type::AudioLock);
-
-        activeVoices.clear();
-        voicesToRemove.clear();
-        lastStartedVoice.store(nullptr, std::memory_order_relaxed);
-        clearVoices();
+        releaseAllVoices(removedVoices);
     }
+
+    removedVoices.clear();
 
     midiProcessorChain = nullptr;
     effectChain = nullptr;
@@ -1236,15 +1236,28 @@ void ModulatorSynth::killVoicesOfNote(int noteNumber)
 
 void ModulatorSynth::removeAllVoices()
 {
-    LockHelpers::SafeLock sl(getMainController(), LockHelpers::Type::AudioLock);
+    juce::OwnedArray<juce::SynthesiserVoice> removedVoices;
 
-    if (sl.isRefused())
-        return;
+    {
+        LockHelpers::SafeLock sl(getMainController(), LockHelpers::Type::AudioLock);
 
+        if (sl.isRefused())
+            return;
+
+        releaseAllVoices(removedVoices);
+    }
+}
+
+void ModulatorSynth::releaseAllVoices(juce::OwnedArray<juce::SynthesiserVoice>& removed)
+{
     activeVoices.clear();
     voicesToRemove.clear();
     lastStartedVoice.store(nullptr, std::memory_order_relaxed);
-    clearVoices();
+
+    const juce::ScopedLock sl(lock);
+
+    while (!voices.isEmpty())
+        removed.add(voices.removeAndReturn(voices.size() - 1));
 }
 
 void ModulatorSynth::addVoiceToRemove(ModulatorSynthVoice* v)

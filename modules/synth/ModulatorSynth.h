@@ -421,8 +421,15 @@ public:
     /** Kill flag for every voice playing that note on channel 1. */
     void killVoicesOfNote(int noteNumber);
 
-    /** Under the audio lock: empties the lists and removes every voice. */
+    /** Under the audio lock: empties the lists and removes every voice; the
+        voices are deleted after the lock is released. */
     void removeAllVoices();
+
+    /** With the audio lock held by the caller: empties the lists and moves
+        every voice into the given array, which the caller deletes once the
+        lock is released (a voice's destructor may wait for the loading
+        thread, which can itself be waiting for the audio lock). */
+    void releaseAllVoices(juce::OwnedArray<juce::SynthesiserVoice>& removed);
 
     /** Lists a voice reset since the last clean-up (a voice's reset calls it). */
     void addVoiceToRemove(ModulatorSynthVoice* v);

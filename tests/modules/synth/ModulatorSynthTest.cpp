@@ -1,6 +1,7 @@
 // The sound generator base: attributes, voice limit, balance, kill fade,
 // children, state and the small services around them.
 
+#include "frontend/LockHelpers.h"
 #include "modules/effects/EffectProcessorChain.h"
 #include "modules/midi/MidiProcessorChain.h"
 #include "modules/modulators/SimpleEnvelope.h"
@@ -478,6 +479,52 @@ TEST_F(ModulatorSynthBaseTest, BypassSetsTheSoftBypassFlagThroughTheKillStateSer
     s->setBypassed(false, dispatch::DispatchType::dontSendNotification);
     runUntil([s] { return !s->isSoftBypassed(); }, 5000);
     EXPECT_FALSE(s->isSoftBypassed());
+}
+
+// A voice's destructor may wait for the loading thread, which can itself wait
+// for the audio lock: voices are deleted after the lock is released.
+class LockWatchingVoice : public TestVoice
+{
+public:
+    LockWatchingVoice(ModulatorSynth* owner, int& deletedUnderLock, int& deleted)
+        : TestVoice(owner), mc(owner->getMainController()), underLock(deletedUnderLock), count(deleted)
+    {
+    }
+
+    ~LockWatchingVoice() override
+    {
+        ++count;
+
+        if (LockHelpers::callerHoldsLock(mc, LockHelpers::Type::AudioLock))
+            ++underLock;
+    }
+
+private:
+    MainController* mc;
+    int& underLock;
+    int& count;
+};
+
+TEST_F(ModulatorSynthBaseTest, VoicesAreDeletedOutsideTheAudioLock)
+{
+    int underLock = 0, deleted = 0;
+
+    auto fill = [&](ModulatorSynth& s)
+    {
+        for (int i = 0; i < 4; ++i)
+            s.addVoice(new LockWatchingVoice(&s, underLock, deleted));
+    };
+
+    auto s = std::make_unique<TestSynth>(mc.get(), "Synth", 0);
+    fill(*s);
+    s->removeAllVoices();
+    EXPECT_EQ(s->getNumVoices(), 0);
+    EXPECT_EQ(deleted, 4);
+
+    fill(*s);
+    s.reset();
+    EXPECT_EQ(deleted, 8);
+    EXPECT_EQ(underLock, 0);
 }
 
 } // namespace
