@@ -223,7 +223,7 @@ public:
         subType.reset(numChannels);
     }
 
-    /** Filters the spec's range of every channel in place (state for 16). */
+    /** Filters the block range of every channel given in s, in place (state for 16). */
     void render(const FilterRenderSpec& s)
     {
         updateCoefficients(s.frequencyModFactor, s.frequencyModOffset, s.gainModFactor, s.qModFactor);
