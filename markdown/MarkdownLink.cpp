@@ -92,10 +92,34 @@ MarkdownLink::MarkdownLink(const juce::File& rootFolder, const juce::String& tex
     }
 }
 
-juce::String MarkdownLink::toString(Format format) const
+juce::String MarkdownLink::toString(Format format, const juce::File& rootFolder) const
 {
     switch (format)
     {
+    case Format::FileContent:
+    case Format::FileContentWithoutHeader:
+    case Format::FileHeader:
+    {
+        if (type == WebContent || type == Icon)
+            return {};
+
+        const auto f = getFile(FileType::MarkdownFile, rootFolder);
+        juce::MemoryBlock bytes;
+        juce::String text;
+
+        if (!f.existsAsFile() || !f.loadFileAsData(bytes) || !Utf8::toText(bytes.getData(), bytes.getSize(), text))
+            return {};
+
+        text = text.replace("\r\n", "\n");
+
+        if (format == Format::FileContentWithoutHeader)
+            return text.contains("---\n") ? text.fromLastOccurrenceOf("---\n", false, false) : text;
+
+        if (format == Format::FileHeader)
+            return text.contains("---") ? text.upToLastOccurrenceOf("---\n", true, true) : juce::String();
+
+        return text;
+    }
     case Format::Full:
         return url + anchor + (extraString.isNotEmpty() ? ":" + extraString : juce::String());
     case Format::PathAndAnchor:
@@ -142,6 +166,59 @@ juce::String MarkdownLink::toString(Format format) const
     }
 
     return {};
+}
+
+juce::File MarkdownLink::getFile(FileType kind, const juce::File& rootFolder) const
+{
+    if (file.existsAsFile() && (rootFolder == root || !rootFolder.isDirectory()))
+        return file;
+
+    const auto base = rootFolder.isDirectory() ? rootFolder : root;
+
+    if (!base.isDirectory())
+        return {};
+
+    // a path that leads out of the root gives no file
+    const auto below = [&base](const juce::String& path)
+    {
+        const auto f = Platform::getChildFile(base, path.startsWithChar('/') ? path.substring(1) : path);
+        return f.isAChildOf(base) ? f : juce::File();
+    };
+
+    switch (kind)
+    {
+    case FileType::HtmlPageFile:
+        return below(toString(Format::HtmlPath).upToFirstOccurrenceOf("#", false, false));
+    case FileType::MarkdownFile:
+    {
+        const auto f = locateFile(base, url, LocateMode::PageMode);
+
+        if (f.existsAsFile())
+            return f;
+
+        if (const auto folder = locateFile(base, url, LocateMode::FolderMode); folder.isDirectory())
+            return folder.getChildFile("Readme.md");
+
+        if (sourceText.containsChar('.'))
+            if (const auto direct = below(sourceText); direct.existsAsFile())
+                return direct;
+
+        return f;
+    }
+    case FileType::FolderFile:
+        return url.isEmpty() ? base : below(url);
+    case FileType::PictureFile:
+        return below(url + (type == Icon ? ".png" : ""));
+    }
+
+    return {};
+}
+
+MarkdownLink MarkdownLink::withAnchorText(const juce::String& newAnchor) const
+{
+    auto copy = *this;
+    copy.anchor = newAnchor.isEmpty() || newAnchor.startsWithChar('#') ? newAnchor : "#" + newAnchor;
+    return copy;
 }
 
 MarkdownLink MarkdownLink::withPayload(const juce::String& text) const

@@ -47,7 +47,19 @@ public:
         HtmlPath,
         MarkdownLinkText,
         MarkdownImageText,
-        IconName
+        IconName,
+        FileContent,
+        FileContentWithoutHeader,
+        FileHeader
+    };
+
+    /** Files of getFile(). */
+    enum class FileType
+    {
+        HtmlPageFile,
+        MarkdownFile,
+        FolderFile,
+        PictureFile
     };
 
     MarkdownLink() = default;
@@ -57,7 +69,16 @@ public:
     bool operator==(const MarkdownLink& other) const { return toString(Format::Full) == other.toString(Format::Full); }
     bool operator!=(const MarkdownLink& other) const { return !(*this == other); }
 
-    juce::String toString(Format format) const;
+    /** The forms that read the page use the root given when it is a folder,
+        else the link's own root. */
+    juce::String toString(Format format, const juce::File& rootFolder = {}) const;
+
+    /** The file of the kind below the root given when it is a folder, else
+        below the link's own root; none where the path leads out of it. */
+    juce::File getFile(FileType kind, const juce::File& rootFolder = {}) const;
+
+    /** A copy with the anchor, "#" put in front when it has none. */
+    MarkdownLink withAnchorText(const juce::String& newAnchor) const;
 
     void setLinkType(Type newType) noexcept { type = newType; }
 

@@ -1,9 +1,9 @@
 #include "markdown/MarkdownPreview.h"
 
+#include "core/platform/Platform.h"
 #include "markdown/MarkdownDatabaseHolder.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "ui/laf/PopupLookAndFeel.h"
-
 namespace runa
 {
 
@@ -23,6 +23,23 @@ juce::Path arrow(bool left)
 juce::Path stroked(const juce::Path& p, float thickness = 10.0f)
 {
     return PathFactory::createOutline(p, thickness);
+}
+
+/** Shows the preview's editing entries for the link and runs the one chosen. */
+void showEditingMenu(MarkdownPreview& preview, juce::Component* target, const MarkdownLink& link)
+{
+    juce::PopupMenu m;
+    preview.addEditingMenuItems(m);
+
+    PopupLookAndFeel plaf;
+    m.setLookAndFeel(&plaf);
+    preview.performPopupMenuForEditingIcons(PopupLookAndFeel::showAtComponent(m, target, false), link);
+}
+
+/** Up, Down, Return and Tab count only without Shift, Ctrl or Alt. */
+bool isPlainKey(const juce::KeyPress& key, int code)
+{
+    return key.getKeyCode() == code && !key.getModifiers().isAnyModifierKeyDown();
 }
 
 } // namespace
@@ -220,7 +237,36 @@ bool MarkdownPreview::Topbar::keyPressed(const juce::KeyPress& key, juce::Compon
         return true;
     }
 
-    if (key == juce::KeyPress::tabKey)
+    if (isPlainKey(key, juce::KeyPress::upKey) || isPlainKey(key, juce::KeyPress::downKey))
+    {
+        if (auto* r = parent.getSearchResults())
+            r->selectNext(key.getKeyCode() == juce::KeyPress::downKey);
+
+        return true;
+    }
+
+    if (isPlainKey(key, juce::KeyPress::returnKey))
+    {
+        auto* editor = searchBar.getCurrentTextEditor();
+        const auto text = editor != nullptr ? editor->getText() : searchBar.getText();
+
+        if (text.startsWithChar('/'))
+        {
+            // committing the text follows the link (labelTextChanged) and empties the field
+            searchBar.hideEditor(false);
+            searchBar.setText({}, juce::dontSendNotification);
+            parent.closeSearchResults();
+        }
+        else if (auto* r = parent.getSearchResults())
+        {
+            if (auto* row = r->getSelectedItem())
+                row->gotoLink();
+        }
+
+        return true;
+    }
+
+    if (isPlainKey(key, juce::KeyPress::tabKey))
     {
         if (auto* r = parent.getSearchResults())
         {
@@ -356,6 +402,40 @@ void MarkdownPreview::Topbar::SearchResults::rebuildRows()
     layOut();
 }
 
+void MarkdownPreview::Topbar::SearchResults::selectNext(bool forward)
+{
+    const int numRows = getNumRows();
+
+    if (selectedItem == nullptr)
+        selectedIndex = 0;
+    else if (forward)
+        selectedIndex = selectedIndex + 1 >= numRows ? 0 : selectedIndex + 1;
+    else
+        selectedIndex = selectedIndex - 1 < 0 ? numRows : selectedIndex - 1;
+
+    selectedItem = getRow(selectedIndex);
+
+    if (selectedItem == nullptr)
+        return;
+
+    for (auto* row : displayedItems)
+    {
+        row->hover = row == selectedItem.getComponent();
+        row->repaint();
+    }
+
+    const auto rowArea = selectedItem->getBounds();
+    const auto visible = viewport.getViewArea();
+
+    if (visible.contains(rowArea.getPosition()))
+        return;
+
+    if (visible.getBottom() < rowArea.getY())
+        viewport.setViewPosition(visible.getX(), rowArea.getBottom() - visible.getHeight());
+    else
+        viewport.setViewPosition(visible.getX(), rowArea.getY());
+}
+
 MarkdownPreview::Topbar::SearchResults::ItemComponent::ItemComponent(const MarkdownDataBase::Item& i, SearchResults& r)
     : item(i), results(r), renderer(i.description)
 {
@@ -379,24 +459,51 @@ int MarkdownPreview::Topbar::SearchResults::ItemComponent::calculateHeight(int w
 
 void MarkdownPreview::Topbar::SearchResults::ItemComponent::paint(juce::Graphics& g)
 {
-    g.setColour(isMouseOver() ? juce::Colours::white.withAlpha(0.1f) : juce::Colours::white.withAlpha(0.03f));
-    g.fillRect(getLocalBounds());
+    g.fillAll(juce::Colour(0xff808080).withAlpha(down ? 0.6f : (hover ? 0.3f : 0.1f)));
     g.setColour(item.colour);
-    g.fillRect(titleArea.withWidth(3));
-    g.setColour(juce::Colours::white.withAlpha(0.8f));
+    g.fillRect(0, 0, 3, getHeight());
+    g.setColour(juce::Colours::black.withAlpha(0.1f));
+    g.fillRect(titleArea);
+    g.setColour(juce::Colours::white);
     g.setFont(juce::Font("Lato", 14.0f, juce::Font::bold));
-    g.drawText(item.keywords[0], titleArea.withTrimmedLeft(8), juce::Justification::topLeft, true);
+    g.drawText(item.keywords[0], titleArea, juce::Justification::centred, true);
 
-    const auto textArea = getLocalBounds().withTrimmedLeft(titleArea.getRight()).toFloat();
-    renderer.draw(g, textArea);
+    const auto b = getLocalBounds().withTrimmedLeft(titleArea.getWidth());
+    renderer.draw(g, {(float)b.getX() + 5.0f, (float)b.getY(), (float)juce::jmax(0, b.getWidth() - 10),
+                      (float)juce::jmax(0, b.getHeight() - 10)});
+}
+
+void MarkdownPreview::Topbar::SearchResults::ItemComponent::mouseEnter(const juce::MouseEvent&)
+{
+    hover = true;
+    setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    repaint();
+}
+
+void MarkdownPreview::Topbar::SearchResults::ItemComponent::mouseExit(const juce::MouseEvent&)
+{
+    hover = false;
+    setMouseCursor(juce::MouseCursor::NormalCursor);
+    repaint();
+}
+
+void MarkdownPreview::Topbar::SearchResults::ItemComponent::mouseDown(const juce::MouseEvent& e)
+{
+    down = true;
+    repaint();
+
+    if (e.mods.isPopupMenu())
+        showEditingMenu(results.parent.parent, this, item.url);
 }
 
 void MarkdownPreview::Topbar::SearchResults::ItemComponent::mouseUp(const juce::MouseEvent& e)
 {
-    if (!e.mods.isPopupMenu())
+    down = false;
+    repaint();
+
+    if (!e.mods.isPopupMenu() && !e.mouseWasDraggedSinceMouseDown())
         gotoLink();
 }
-
 void MarkdownPreview::Topbar::SearchResults::ItemComponent::gotoLink()
 {
     auto& preview = results.parent.parent;
@@ -568,6 +675,12 @@ void MarkdownPreview::InternalComponent::setNewText(const juce::String& text, bo
     renderer.addListener(this);
     renderer.setNewText(text);
 
+    const auto r = renderer.getParseResult();
+    errorMessage = r.failed() ? r.getErrorMessage() : juce::String();
+
+    if (getWidth() > 0)
+        renderer.getHeightForWidth((float)getWidth());
+
     if (scrollToTop)
         scrollRequested(0.0f);
 
@@ -602,7 +715,7 @@ void MarkdownPreview::InternalComponent::setZoomFactor(float zoom)
 
     zoomFactor = zoom;
     const auto& vp = parent.viewport;
-    const auto topAnchor = renderer.getAnchorForY((float)vp.getViewPositionY());
+    const auto topLine = renderer.getLineNumberForY((float)vp.getViewPositionY());
     const int width =
         juce::jmin(juce::roundToInt(zoom * (float)maxPageWidth), vp.getWidth() - vp.getScrollBarThickness());
 
@@ -617,16 +730,29 @@ void MarkdownPreview::InternalComponent::setZoomFactor(float zoom)
     markdownParsed();
     renderer.setScrollLock(wasLocked);
 
-    // the headline above the view stays at its top
-    renderer.scrollToY(juce::jmax(0.0f, renderer.getAnchorY(topAnchor)));
+    // the source line at the top of the view stays there
+    renderer.scrollToY(renderer.getYForLineNumber(topLine));
 }
 
 void MarkdownPreview::InternalComponent::markdownParsed(const juce::Result& r)
 {
-    markdownParsed();
+    parent.viewport.setVisible(!(parent.getHolder().hasNoCachedContent() && renderer.getText().isEmpty()));
+
+    if (getWidth() <= 0)
+        return;
 
     if (r.wasOk())
+    {
+        errorMessage = {};
+        highlightArea = {};
+        markdownParsed();
         parent.toc.setCurrentFile(renderer.getLastLink());
+    }
+    else
+    {
+        errorMessage = r.getErrorMessage();
+        markdownParsed();
+    }
 }
 
 void MarkdownPreview::InternalComponent::markdownParsed()
@@ -634,7 +760,8 @@ void MarkdownPreview::InternalComponent::markdownParsed()
     if (getWidth() <= 0)
         return;
 
-    const int h = getTextHeight();
+    // a page with an error fills the view: the error text shows in its middle
+    const int h = errorMessage.isEmpty() ? getTextHeight() : parent.viewport.getHeight();
 
     if (h != getHeight())
         setSize(getWidth(), h);
@@ -651,7 +778,23 @@ void MarkdownPreview::InternalComponent::scrollRequested(float y)
 void MarkdownPreview::InternalComponent::paint(juce::Graphics& g)
 {
     g.fillAll(style.backgroundColour);
-    renderer.draw(g, {0.0f, 0.0f, (float)getWidth(), renderer.getHeightForWidth((float)getWidth())});
+    const auto visible = parent.viewport.getViewArea();
+
+    if (errorMessage.isNotEmpty())
+    {
+        g.setColour(juce::Colours::white);
+        g.setFont(juce::Font("Lato", 14.0f, juce::Font::bold));
+        g.drawText(errorMessage, visible, juce::Justification::centred, true);
+        return;
+    }
+
+    renderer.draw(g, {0.0f, 0.0f, (float)getWidth(), renderer.getHeightForWidth((float)getWidth())}, visible);
+
+    if (selectionArea.getWidth() > 0 && selectionArea.getHeight() > 0)
+    {
+        g.setColour(style.headlineColour.withAlpha(0.2f));
+        g.fillRect(selectionArea);
+    }
 
     if (highlightArea.getWidth() > 0.0f && highlightArea.getHeight() > 0.0f)
     {
@@ -672,9 +815,19 @@ MarkdownLink MarkdownPreview::InternalComponent::getLinkAt(juce::Point<float> po
 
 void MarkdownPreview::InternalComponent::mouseMove(const juce::MouseEvent& e)
 {
-    const auto link = getLinkAt(e.position);
-    setTooltip(link.isValid() ? link.getUrl() + link.getAnchor() : juce::String());
-    setMouseCursor(link.isValid() ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    const auto span = renderer.getLinkSpanAt(e.position, getLocalBounds().toFloat());
+
+    if (!span.valid)
+        setTooltip({});
+    else
+        setTooltip(span.tooltip.isNotEmpty() ? span.tooltip : span.url.getUrl() + span.url.getAnchor());
+
+    setMouseCursor(span.valid ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+}
+
+void MarkdownPreview::InternalComponent::mouseEnter(const juce::MouseEvent&)
+{
+    setMouseCursor(selectMode ? juce::MouseCursor::IBeamCursor : juce::MouseCursor::DraggingHandCursor);
 }
 
 void MarkdownPreview::InternalComponent::mouseExit(const juce::MouseEvent&)
@@ -682,33 +835,72 @@ void MarkdownPreview::InternalComponent::mouseExit(const juce::MouseEvent&)
     setMouseCursor(juce::MouseCursor::NormalCursor);
 }
 
+juce::PopupMenu MarkdownPreview::InternalComponent::createContextMenu()
+{
+    juce::PopupMenu m;
+    m.addItem(1, "Back", renderer.canNavigate(true));
+    m.addItem(2, "Forward", renderer.canNavigate(false));
+    parent.addEditingMenuItems(m);
+    return m;
+}
+
+MarkdownLink MarkdownPreview::InternalComponent::getContextMenuLink(float y)
+{
+    return renderer.getLastLink().withAnchorText(renderer.getAnchorForY(juce::roundToInt(y)));
+}
+
+void MarkdownPreview::InternalComponent::performContextMenuResult(int result, const MarkdownLink& link)
+{
+    if (result == 1 || result == 2)
+    {
+        renderer.navigate(result == 1);
+        repaint();
+    }
+
+    parent.performPopupMenuForEditingIcons(result, link);
+}
+
 void MarkdownPreview::InternalComponent::mouseDown(const juce::MouseEvent& e)
 {
     parent.closeSearchResults();
 
-    if (!e.mods.isRightButtonDown())
+    if (renderer.navigateFromXButtons(e))
         return;
 
-    juce::PopupMenu m;
-    m.addItem(1, "Back", renderer.canNavigate(true));
-    m.addItem(2, "Forward", renderer.canNavigate(false));
-    m.addItem(1002, "Copy link");
+    if (selectMode)
+    {
+        selectionArea = {e.getMouseDownX(), e.getMouseDownY(), 0, 0};
+        renderer.updateSelection({});
+        repaint();
+    }
+
+    if (!e.mods.isPopupMenu())
+        return;
+
+    auto m = createContextMenu();
+    const auto link = getContextMenuLink(e.position.y);
 
     PopupLookAndFeel plaf;
     m.setLookAndFeel(&plaf);
-    const auto result = PopupLookAndFeel::showAtComponent(m, this, false);
+    performContextMenuResult(PopupLookAndFeel::showAtComponent(m, this, false), link);
+}
 
-    if (result == 1 || result == 2)
-        renderer.navigate(result == 1);
-    else if (result == 1002)
-    {
-        const auto& link = renderer.getLastLink();
-        juce::SystemClipboard::copyTextToClipboard(link.getUrl() + renderer.getAnchorForY(e.position.y));
-    }
+void MarkdownPreview::InternalComponent::mouseDrag(const juce::MouseEvent& e)
+{
+    if (!selectMode)
+        return;
+
+    selectionArea = juce::Rectangle<int>(e.getMouseDownPosition(), e.getPosition());
+    renderer.updateSelection(selectionArea.toFloat());
+    repaint();
 }
 
 void MarkdownPreview::InternalComponent::mouseUp(const juce::MouseEvent& e)
 {
+    selectionArea = {};
+    repaint();
+
+    // a drag selects or scrolls; only a click follows the link under it
     if (!e.mods.isLeftButtonDown() || e.mouseWasDraggedSinceMouseDown())
         return;
 
@@ -841,8 +1033,10 @@ void MarkdownPreview::MarkdownDatabaseTreeview::Item::paintItem(juce::Graphics& 
 void MarkdownPreview::MarkdownDatabaseTreeview::Item::itemClicked(const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu())
+    {
+        showEditingMenu(parent, getOwnerView(), item.url);
         return;
-
+    }
     setOpen(true);
     gotoLink();
 }
@@ -1082,6 +1276,55 @@ void MarkdownPreview::setStyleData(const MarkdownStyle& s)
 void MarkdownPreview::setSelectMode(bool on)
 {
     viewport.setScrollOnDragMode(on ? juce::Viewport::ScrollOnDragMode::never : juce::Viewport::ScrollOnDragMode::all);
+    internalComponent.setSelectMode(on);
+}
+
+void MarkdownPreview::addEditingMenuItems(juce::PopupMenu& m) const
+{
+    m.addItem(1002, "Copy link");
+
+    if (!editingEnabled)
+        return;
+
+    m.addSectionHeader("Editing Tools");
+    m.addItem(1000, "Edit this page in new editor tab");
+    m.addItem(1001, "Create markdown formatted link");
+    m.addItem(1003, "Show file");
+    m.addItem(1004, "Debug current content");
+}
+
+bool MarkdownPreview::performPopupMenuForEditingIcons(int result, const MarkdownLink& link)
+{
+    switch (result)
+    {
+    case 1000:
+        editCurrentPage(link, false);
+        return true;
+    case 1001:
+        juce::SystemClipboard::copyTextToClipboard(link.toString(MarkdownLink::Format::MarkdownLinkText));
+        return true;
+    case 1002:
+        juce::SystemClipboard::copyTextToClipboard(link.toString(MarkdownLink::Format::Full));
+        return true;
+    case 1003:
+    {
+        auto f = link.getFile(MarkdownLink::FileType::FolderFile, link.getRoot());
+
+        if (!f.isDirectory())
+            f = link.getFile(MarkdownLink::FileType::MarkdownFile, link.getRoot());
+
+        if (!f.exists())
+            return false;
+
+        Platform::revealToUser(f);
+        return true;
+    }
+    case 1004:
+        editCurrentPage({}, true);
+        return true;
+    default:
+        return false;
+    }
 }
 
 juce::Rectangle<int> MarkdownPreview::getTopbarArea() const
@@ -1100,13 +1343,26 @@ void MarkdownPreview::requestRebuild() {}
 
 void MarkdownPreview::enableEditing(bool) {}
 
-void MarkdownPreview::mouseDown(const juce::MouseEvent&)
+void MarkdownPreview::mouseDown(const juce::MouseEvent& e)
 {
     closeSearchResults();
+
+    if (renderer.navigateFromXButtons(e) || !e.mods.isPopupMenu())
+        return;
+
+    showEditingMenu(*this, this, renderer.getLastLink());
 }
 
 bool MarkdownPreview::keyPressed(const juce::KeyPress& key)
 {
+    if (key == juce::KeyPress('c', juce::ModifierKeys::commandModifier, 0))
+    {
+        if (const auto text = renderer.getSelectionContent(); text.isNotEmpty())
+            juce::SystemClipboard::copyTextToClipboard(text);
+
+        return true;
+    }
+
     if (key == juce::KeyPress('f', juce::ModifierKeys::commandModifier, 0))
     {
         topbar.searchBar.showEditor();

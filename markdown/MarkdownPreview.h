@@ -67,9 +67,15 @@ public:
                 void gotoLink();
 
                 void paint(juce::Graphics& g) override;
+                void mouseEnter(const juce::MouseEvent& e) override;
+                void mouseExit(const juce::MouseEvent& e) override;
+                void mouseDown(const juce::MouseEvent& e) override;
                 void mouseUp(const juce::MouseEvent& e) override;
 
                 const MarkdownDataBase::Item& getItem() const noexcept { return item; }
+
+                bool hover = false;
+                bool down = false;
 
             private:
                 MarkdownDataBase::Item item;
@@ -100,6 +106,11 @@ public:
             }
             int getPageMatchIndex() const noexcept { return pageMatchIndex; }
 
+            /** Moves the arrow-key choice one row; backward from the first
+                row chooses none. */
+            void selectNext(bool forward);
+            ItemComponent* getSelectedItem() const { return selectedItem.getComponent(); }
+
             Topbar& parent;
             TopbarPaths factory;
             RunaShapeButton nextButton, prevButton;
@@ -117,6 +128,8 @@ public:
             juce::String searchString;
             juce::Array<juce::Rectangle<float>> pageMatches;
             int pageMatchIndex = -1;
+            int selectedIndex = 0;
+            juce::Component::SafePointer<ItemComponent> selectedItem;
             juce::DropShadower shadower;
         };
 
@@ -133,7 +146,8 @@ public:
         void textEditorTextChanged(juce::TextEditor& editor) override;
         void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
 
-        /** Tab steps to the next place on the page. */
+        /** Up and Down choose a row, Return opens it (or the "/" path
+            typed), Tab steps to the next place on the page. */
         bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
 
         /** Opens the popup unless it is open. */
@@ -182,19 +196,41 @@ public:
         void paint(juce::Graphics& g) override;
         void resized() override;
         void mouseMove(const juce::MouseEvent& e) override;
+        void mouseEnter(const juce::MouseEvent& e) override;
         void mouseExit(const juce::MouseEvent& e) override;
         void mouseDown(const juce::MouseEvent& e) override;
+        void mouseDrag(const juce::MouseEvent& e) override;
         void mouseUp(const juce::MouseEvent& e) override;
         void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& d) override;
         void mouseMagnify(const juce::MouseEvent& e, float scale) override;
+
+        /** Dragging selects text instead of scrolling. */
+        void setSelectMode(bool on) noexcept { selectMode = on; }
+        bool isSelectMode() const noexcept { return selectMode; }
+        juce::Rectangle<int> getSelectionArea() const noexcept { return selectionArea; }
+
+        /** The last parse error, empty after a parse that worked. */
+        const juce::String& getErrorMessage() const noexcept { return errorMessage; }
+
+        /** Back, Forward and the editing entries. */
+        juce::PopupMenu createContextMenu();
+
+        /** The page's link with the anchor of the headline above the y. */
+        MarkdownLink getContextMenuLink(float y);
+
+        /** What a result of createContextMenu() does. */
+        void performContextMenuResult(int result, const MarkdownLink& link);
 
     private:
         MarkdownLink getLinkAt(juce::Point<float> position);
 
         MarkdownPreview& parent;
         MarkdownRenderer& renderer;
+        juce::String errorMessage;
         MarkdownStyle style;
         juce::Rectangle<float> highlightArea;
+        juce::Rectangle<int> selectionArea;
+        bool selectMode = false;
         float zoomFactor = 1.0f;
     };
 
@@ -313,8 +349,17 @@ public:
     /** The root that links followed from the page get. */
     const juce::File& getRootDirectory() const noexcept { return rootDirectory; }
 
-    /** With select mode on, dragging no longer scrolls the page. */
+    /** With select mode on, dragging selects text instead of scrolling. */
     void setSelectMode(bool on);
+
+    /** "Copy link", and with editing on the "Editing Tools" entries. */
+    void addEditingMenuItems(juce::PopupMenu& m) const;
+
+    /** Runs an entry of addEditingMenuItems() for the link; false for any
+        other result and for "Show file" of a link without a file. */
+    bool performPopupMenuForEditingIcons(int result, const MarkdownLink& link);
+
+    bool isEditingEnabled() const noexcept { return editingEnabled; }
 
     juce::Rectangle<int> getTopbarArea() const;
     juce::Rectangle<int> getTocArea() const;
@@ -337,6 +382,10 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     void paint(juce::Graphics& g) override;
     void resized() override;
+
+protected:
+    /** The menus offer the editing entries; set by hosts that edit pages. */
+    bool editingEnabled = false;
 
 private:
     MarkdownRenderer renderer;

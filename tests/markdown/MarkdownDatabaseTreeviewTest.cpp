@@ -141,6 +141,83 @@ TEST_F(DocumentationBrowser, TheTreeFollowsThePageAndSearchListsPagesByWeight)
     test::renderOnBlack(p, "markdown_browser_tree.png");
 }
 
+TEST_F(DocumentationBrowser, ArrowKeysChooseSearchRowsAndReturnOpensThem)
+{
+    MarkdownPreview p(holder);
+    p.setSize(1200, 800);
+    test::runMessageLoopFor(50);
+
+    auto& bar = p.getTopbar();
+    bar.searchBar.showEditor();
+    auto* editor = bar.searchBar.getCurrentTextEditor();
+    ASSERT_NE(editor, nullptr);
+    auto* results = p.getSearchResults();
+    ASSERT_NE(results, nullptr);
+
+    results->setSearchString("set");
+    test::runMessageLoopUntil([&] { return results->getNumRows() > 0; }, 2000);
+    ASSERT_EQ(results->getNumRows(), 50);
+
+    const auto press = [&](int code, int mods = 0)
+    { return bar.keyPressed(juce::KeyPress(code, juce::ModifierKeys(mods), 0), editor); };
+    const auto chosen = [&] { return results->getSelectedItem(); };
+
+    // the first step chooses row 0, then rows follow and wrap
+    struct Step
+    {
+        int key;
+        int row;
+    };
+
+    const Step steps[] = {{juce::KeyPress::downKey, 0},
+                          {juce::KeyPress::downKey, 1},
+                          {juce::KeyPress::upKey, 0},
+                          {juce::KeyPress::upKey, -1},
+                          {juce::KeyPress::downKey, 0}};
+
+    for (const auto& s : steps)
+    {
+        EXPECT_TRUE(press(s.key));
+        EXPECT_EQ(chosen(), results->getRow(s.row)) << s.row;
+
+        for (int i = 0; i < results->getNumRows(); ++i)
+            if (s.row >= 0)
+                EXPECT_EQ(results->getRow(i)->hover, i == s.row);
+    }
+
+    // walking down scrolls the chosen row into view
+    for (int i = 0; i < 20; ++i)
+        press(juce::KeyPress::downKey);
+
+    auto* row = chosen();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row, results->getRow(20));
+    auto* vp = row->findParentComponentOfClass<juce::Viewport>();
+    ASSERT_NE(vp, nullptr);
+    EXPECT_TRUE(vp->getViewArea().contains(row->getBounds().getTopLeft()));
+    test::renderOnBlack(p, "markdown_browser_search_keys.png");
+
+    EXPECT_FALSE(press(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier)) << "Shift+Down is not ours";
+
+    const auto target = row->getItem().url.getUrl();
+    EXPECT_TRUE(press(juce::KeyPress::returnKey));
+    test::runMessageLoopFor(50);
+    EXPECT_EQ(p.getCurrentLink().getUrl(), target);
+    EXPECT_EQ(p.getSearchResults(), nullptr);
+
+    // Return on a typed page path opens it, empties the field and closes the popup
+    bar.searchBar.showEditor();
+    editor = bar.searchBar.getCurrentTextEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("/guide/setup", true);
+    EXPECT_TRUE(press(juce::KeyPress::returnKey));
+    test::runMessageLoopFor(50);
+    EXPECT_EQ(p.getCurrentLink().getUrl(), "/guide/setup");
+    EXPECT_EQ(bar.searchBar.getText(), "");
+    EXPECT_EQ(p.getSearchResults(), nullptr);
+    EXPECT_EQ(p.getRenderer().canNavigate(true), true);
+}
+
 TEST_F(DocumentationBrowser, ARebuiltDatabaseRebuildsTheTree)
 {
     MarkdownPreview p(holder);

@@ -62,5 +62,72 @@ TEST(MarkdownLinkTest, PathsStayInsideTheRoot)
     base.deleteRecursively();
 }
 
+TEST(MarkdownLinkTest, FilesAndFileTextsOfALink)
+{
+    const auto base = test::uniqueTempFolder("mdlink_files");
+    const auto root = base.getChildFile("docs");
+    ASSERT_TRUE(root.getChildFile("guide").createDirectory());
+    ASSERT_TRUE(root.getChildFile("guide/Readme.md").replaceWithText("# Guide\r\n\r\nText"));
+    ASSERT_TRUE(root.getChildFile("page.md").replaceWithText("---\r\nkeywords: Page\r\n---\r\n# Page\r\n"));
+    ASSERT_TRUE(root.getChildFile("bytes.md").replaceWithData("\xff\xfe\x00", 3));
+
+    using F = MarkdownLink::Format;
+    using K = MarkdownLink::FileType;
+
+    struct Case
+    {
+        const char* link;
+        const char* content;
+        const char* withoutHeader;
+        const char* header;
+    };
+
+    const Case texts[] = {
+        {"/page", "---\nkeywords: Page\n---\n# Page\n", "# Page\n", "---\nkeywords: Page\n---\n"},
+        {"/guide", "# Guide\n\nText", "# Guide\n\nText", ""},
+        {"/missing", "", "", ""},
+        {"/bytes", "", "", ""},
+        {"http://example.com/page.md", "", "", ""},
+        {"/images/icon_warning", "", "", ""},
+    };
+
+    for (const auto& c : texts)
+    {
+        const MarkdownLink link(root, c.link);
+        EXPECT_EQ(link.toString(F::FileContent), juce::String(c.content)) << c.link;
+        EXPECT_EQ(link.toString(F::FileContentWithoutHeader), juce::String(c.withoutHeader)) << c.link;
+        EXPECT_EQ(link.toString(F::FileHeader), juce::String(c.header)) << c.link;
+    }
+
+    // a link made without root reads the page below the root given
+    EXPECT_EQ(MarkdownLink({}, "/guide").toString(F::FileContent, root), "# Guide\n\nText");
+
+    struct FileCase
+    {
+        const char* link;
+        K kind;
+        juce::File expected;
+    };
+
+    const FileCase files[] = {
+        {"/guide", K::FolderFile, root.getChildFile("guide")},
+        {"/guide", K::MarkdownFile, root.getChildFile("guide/Readme.md")},
+        {"/guide#intro", K::HtmlPageFile, root.getChildFile("guide/index.html")},
+        {"/missing", K::MarkdownFile, root.getChildFile("missing.md")},
+        {"/images/icon_warning:64px", K::PictureFile, root.getChildFile("images/icon_warning.png")},
+        {"/pictures/a.png", K::PictureFile, root.getChildFile("pictures/a.png")},
+        {"/page", K::MarkdownFile, root.getChildFile("page.md")},
+        {"/../secret", K::FolderFile, juce::File()},
+    };
+
+    for (const auto& c : files)
+        EXPECT_EQ(MarkdownLink(root, c.link).getFile(c.kind, root), c.expected) << c.link;
+
+    EXPECT_EQ(MarkdownLink(root, "/page").withAnchorText("install").getAnchor(), "#install");
+    EXPECT_EQ(MarkdownLink(root, "/page#a").withAnchorText({}).toString(F::Full), "/page");
+
+    base.deleteRecursively();
+}
+
 } // namespace
 } // namespace runa

@@ -1,6 +1,8 @@
 #include "markdown/MarkdownPreview.h"
 
+#include "core/platform/Platform.h"
 #include "markdown/MarkdownDatabaseHolder.h"
+#include "markdown/MarkdownElement.h"
 #include "tests/RenderedImage.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/core/threads/MessageLoopHelpers.h"
@@ -257,6 +259,228 @@ TEST_F(MarkdownPreviewTest, ZoomAndNightModeChangeTheStyle)
     p.getTopbar().lightSchemeButton.triggerClick();
     test::runMessageLoopFor(50);
     EXPECT_EQ(p.getStyleData().backgroundColour, juce::Colour(0xffeeeeee));
+}
+
+/** A host that edits pages: the editing entries are offered and its hook calls kept. */
+struct EditingPreview : public MarkdownPreview
+{
+    explicit EditingPreview(MarkdownDatabaseHolder& h, bool editing) : MarkdownPreview(h) { editingEnabled = editing; }
+
+    void editCurrentPage(const MarkdownLink& link, bool exact) override
+    {
+        edits.add(link.toString(MarkdownLink::Format::Full) + (exact ? " exact" : ""));
+    }
+
+    juce::StringArray edits;
+};
+
+juce::Array<int> menuIds(const juce::PopupMenu& m, juce::Array<bool>* enabled = nullptr)
+{
+    juce::Array<int> ids;
+
+    for (juce::PopupMenu::MenuItemIterator it(m); it.next();)
+    {
+        if (it.getItem().isSectionHeader)
+            ids.add(-1);
+        else if (it.getItem().itemID != 0)
+        {
+            ids.add(it.getItem().itemID);
+
+            if (enabled != nullptr)
+                enabled->add(it.getItem().isEnabled);
+        }
+    }
+
+    return ids;
+}
+
+TEST_F(MarkdownPreviewTest, MenusOfferTheEditingEntriesOnlyWhenEditing)
+{
+    struct Case
+    {
+        bool editing;
+        juce::Array<int> page;
+    };
+
+    const Case cases[] = {
+        {false, {1, 2, 1002}},
+        {true, {1, 2, 1002, -1, 1000, 1001, 1003, 1004}},
+    };
+
+    for (const auto& c : cases)
+    {
+        EditingPreview p(holder, c.editing);
+        p.setSize(700, 500);
+        juce::Array<bool> fresh;
+        menuIds(p.getPage().createContextMenu(), &fresh);
+        EXPECT_FALSE(fresh[0]) << "nothing to go back to";
+        p.gotoLink(MarkdownLink(root, "/index"));
+
+        juce::Array<bool> enabled;
+        EXPECT_EQ(menuIds(p.getPage().createContextMenu(), &enabled), c.page) << c.editing;
+
+        ASSERT_TRUE(clickFirstLink(p));
+        enabled.clear();
+        menuIds(p.getPage().createContextMenu(), &enabled);
+        EXPECT_TRUE(enabled[0]);
+        EXPECT_FALSE(enabled[1]);
+    }
+
+    EditingPreview p(holder, true);
+    p.setSize(700, 500);
+    p.gotoLink(MarkdownLink(root, "/index"));
+    auto& page = p.getPage();
+    const auto nextY = p.getRenderer().getAnchorY("#next");
+    ASSERT_GT(nextY, 0.0f);
+
+    EXPECT_EQ(page.getContextMenuLink(nextY + 5.0f).toString(MarkdownLink::Format::Full), "/index#next");
+    EXPECT_EQ(page.getContextMenuLink(0.0f).getAnchor(), "") << "no headline above the first";
+
+    page.performContextMenuResult(1000, page.getContextMenuLink(nextY + 5.0f));
+    page.performContextMenuResult(1004, {});
+    EXPECT_EQ(p.edits, juce::StringArray({"/index#next", " exact"}));
+}
+
+TEST_F(MarkdownPreviewTest, EditingEntriesCopyLinksAndShowFiles)
+{
+    root.getChildFile("guide").createDirectory();
+    root.getChildFile("guide/Readme.md").replaceWithText("---\nkeywords: Getting Going\n---\n# Guide\n");
+
+    juce::Array<juce::File> shown;
+    Platform::setRevealHandler(
+        [&shown](const juce::File& f)
+        {
+            shown.add(f);
+            return true;
+        });
+
+    EditingPreview p(holder, true);
+
+    struct Case
+    {
+        int result;
+        const char* link;
+        bool handled;
+        const char* clipboard;
+        juce::File shown;
+    };
+
+    const Case cases[] = {
+        {1001, "/guide#intro", true, "[Getting Going](/guide#intro)", {}},
+        {1002, "/setup#install:200px", true, "/setup#install:200px", {}},
+        {1003, "/guide", true, nullptr, root.getChildFile("guide")},
+        {1003, "/setup", true, nullptr, root.getChildFile("setup.md")},
+        {1003, "/missing", false, nullptr, {}},
+        {7, "/setup", false, nullptr, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::SystemClipboard::copyTextToClipboard("before");
+        shown.clear();
+
+        EXPECT_EQ(p.performPopupMenuForEditingIcons(c.result, MarkdownLink(root, c.link)), c.handled) << c.result;
+        EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), c.clipboard != nullptr ? c.clipboard : "before")
+            << c.result << " " << c.link;
+
+        if (c.shown != juce::File())
+            EXPECT_EQ(shown, juce::Array<juce::File>({c.shown})) << c.link;
+        else
+            EXPECT_TRUE(shown.isEmpty()) << c.link;
+    }
+
+    Platform::setRevealHandler({});
+}
+
+TEST_F(MarkdownPreviewTest, SelectModeSelectsTextForTheClipboard)
+{
+    MarkdownPreview p(holder);
+    p.setShownParts(0);
+    p.setSize(700, 500);
+    p.gotoLink(MarkdownLink(root, "/index"));
+    auto& page = p.getPage();
+    const juce::KeyPress copy('c', juce::ModifierKeys::commandModifier, 0);
+
+    const auto dragFromTop = [&page](float y)
+    {
+        page.mouseDown(editor_test::mouseAt(page, {10.0f, 2.0f}));
+        page.mouseDrag(editor_test::mouseAt(page, {300.0f, y}, editor_test::leftButton, {10.0f, 2.0f}));
+    };
+
+    // dragging scrolls until select mode is on
+    dragFromTop(40.0f);
+    EXPECT_TRUE(page.getSelectionArea().isEmpty());
+    juce::SystemClipboard::copyTextToClipboard("kept");
+    EXPECT_TRUE(p.keyPressed(copy));
+    EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), "kept") << "nothing selected";
+
+    p.getTopbar().selectButton.triggerClick();
+    test::runMessageLoopFor(20);
+    ASSERT_TRUE(page.isSelectMode());
+    EXPECT_EQ(p.getViewport().getScrollOnDragMode(), juce::Viewport::ScrollOnDragMode::never);
+
+    dragFromTop(40.0f);
+    EXPECT_EQ(page.getSelectionArea(), juce::Rectangle<int>(10, 2, 290, 38));
+    test::renderOnBlack(p, "markdown_preview_selection.png");
+
+    page.mouseUp(editor_test::mouseAt(page, {300.0f, 40.0f}, editor_test::leftButton, {10.0f, 2.0f}));
+    EXPECT_TRUE(page.getSelectionArea().isEmpty()) << "the band goes, the selected text stays";
+    EXPECT_EQ(p.getCurrentLink().getUrl(), "/index") << "a drag follows no link";
+
+    EXPECT_TRUE(p.keyPressed(copy));
+    const auto copied = juce::SystemClipboard::getTextFromClipboard();
+    EXPECT_TRUE(copied.contains("Welcome")) << copied;
+    EXPECT_FALSE(copied.contains("More text")) << copied;
+}
+
+TEST_F(MarkdownPreviewTest, AParseErrorShowsUntilAPageParses)
+{
+    MarkdownPreview p(holder);
+    p.setShownParts(0);
+    p.setSize(700, 500);
+    auto& page = p.getPage();
+    EXPECT_EQ(page.getErrorMessage(), "") << "a fresh preview shows a blank page";
+
+    p.setNewText("| A |\n|-x-|\n| 1 |", true);
+    EXPECT_EQ(page.getErrorMessage(), "Table lines illegal text: -x-");
+
+    const auto img = test::renderOnBlack(p, "markdown_preview_error.png");
+    const auto centre = p.getPageArea().getCentre();
+    int white = 0;
+
+    for (int y = centre.y - 10; y < centre.y + 10; ++y)
+        for (int x = p.getPageArea().getX(); x < p.getPageArea().getRight(); ++x)
+            white += img.getPixelAt(x, y).getBrightness() > 0.9f ? 1 : 0;
+
+    EXPECT_GT(white, 30) << "the error text in the middle of the view";
+
+    p.gotoLink(MarkdownLink(root, "/setup"));
+    EXPECT_EQ(page.getErrorMessage(), "");
+}
+
+TEST_F(MarkdownPreviewTest, ZoomKeepsTheLineAtTheTop)
+{
+    root.getChildFile("long.md").replaceWithText(
+        "# Top\n\n" + juce::String::repeatedString("Some words in a line that wraps when the page is narrow.\n\n", 80));
+
+    MarkdownPreview p(holder);
+    p.setShownParts(0);
+    p.setSize(900, 400);
+    p.gotoLink(MarkdownLink(root, "/long"));
+    test::runMessageLoopFor(20);
+    p.getViewport().setViewPosition(0, 1500);
+
+    auto& renderer = p.getRenderer();
+    const auto line = renderer.getLineNumberForY((float)p.getViewport().getViewPositionY());
+    ASSERT_GT(line, 10);
+
+    for (const float zoom : {2.0f, 0.7f})
+    {
+        p.getPage().setZoomFactor(zoom);
+        test::runMessageLoopFor(50);
+        EXPECT_NEAR(renderer.getLineNumberForY((float)p.getViewport().getViewPositionY()), line, 1) << zoom;
+        EXPECT_EQ(p.getPage().getWidth(), juce::jmin(juce::roundToInt(zoom * 800.0f), p.getViewport().getWidth() - 13));
+    }
 }
 
 TEST_F(MarkdownPreviewTest, Picture)
