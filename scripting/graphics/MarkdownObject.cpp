@@ -41,24 +41,26 @@ juce::Image ScriptingObjects::MarkdownObject::ScriptedImageProvider::getImage(co
         if (MarkdownLink(link.getRoot(), e.url).getUrl() != link.getUrl())
             continue;
 
-        if (!e.isPath)
-        {
-            if (e.image.isValid())
-                return e.image;
+        // the link's size text ("50%", "200px") narrows the width
+        auto entryWidth = std::isfinite(width) ? width : 0.0f;
+        MarkdownParser::getImageWidthFromLink(link, entryWidth);
 
-            continue;
+        juce::Image img;
+
+        if (!e.isPath)
+            img = e.image;
+        else if (const int w = juce::roundToInt(juce::jlimit(0.0f, 1.0e6f, entryWidth));
+                 w > 0 && w <= maxPathImageWidth && !e.path.isEmpty())
+        {
+            img = juce::Image(juce::Image::ARGB, w, w, true);
+            juce::Graphics g(img);
+            g.setColour(e.colour);
+            g.fillPath(e.path, e.path.getTransformToScaleToFit(0.0f, 0.0f, (float)w, (float)w, true));
         }
 
-        const int w = std::isfinite(width) ? juce::roundToInt(juce::jlimit(0.0f, 1.0e6f, width)) : 0;
-
-        if (w <= 0 || w > maxPathImageWidth || e.path.isEmpty())
-            continue;
-
-        juce::Image img(juce::Image::ARGB, w, w, true);
-        juce::Graphics g(img);
-        g.setColour(e.colour);
-        g.fillPath(e.path, e.path.getTransformToScaleToFit(0.0f, 0.0f, (float)w, (float)w, true));
-        return img;
+        if (img.isValid())
+            if (auto resized = MarkdownParser::resizeImageToWidth(img, entryWidth); resized.isValid())
+                return resized;
     }
 
     return {};

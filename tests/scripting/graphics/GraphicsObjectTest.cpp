@@ -530,8 +530,7 @@ TEST_F(PanelDrawingTest, MarkdownStyleDataRoundTripsAndRestyles)
     EXPECT_EQ(eval("before.bgColour"), "4281545523");
     EXPECT_EQ(eval("after.textColour"), "4278255360");
     EXPECT_EQ(eval("after.FontSize").getFloatValue(), 30.0f);
-    EXPECT_EQ(eval("after.headlineColour"), eval("before.headlineColour"))
-        << "absent keys keep the defaults";
+    EXPECT_EQ(eval("after.headlineColour"), eval("before.headlineColour")) << "absent keys keep the defaults";
     EXPECT_EQ(eval("reset.textColour"), eval("before.textColour"))
         << "a value that is no object gives the default style";
 }
@@ -548,7 +547,11 @@ TEST(GraphicsObject, ScriptImageEntriesAnswerOnlyTheirOwnLinks)
     Provider::Entry unloaded;
     unloaded.url = "/icons/star";
 
-    Provider p(nullptr, {unloaded, path});
+    Provider::Entry picture;
+    picture.url = "/pictures/wide";
+    picture.image = juce::Image(juce::Image::ARGB, 200, 100, true);
+
+    Provider p(nullptr, {unloaded, path, picture});
     EXPECT_EQ(p.getId(), juce::Identifier("ScriptedImageProvider"));
     EXPECT_GT(p.getPriority(), MarkdownParser::ImageProvider(nullptr).getPriority()) << "asked before the placeholder";
 
@@ -561,8 +564,10 @@ TEST(GraphicsObject, ScriptImageEntriesAnswerOnlyTheirOwnLinks)
 
     const Case cases[] = {
         {"/icons/star", 24.0f, 24}, // the unloaded entry is skipped, the path answers in link form
-        {"Icons/Star", 8.0f, 8},           {"/icons/moon", 24.0f, 0},  {"/icons/star", 0.0f, 0},
-        {"/icons/star", std::nanf(""), 0}, {"/icons/star", 1.0e9f, 0},
+        {"Icons/Star", 8.0f, 10},   // at least 10 a side        {"/icons/moon", 24.0f, 0},
+        {"/icons/star", 0.0f, 0},       {"/icons/star", std::nanf(""), 0},
+        {"/icons/star", 1.0e9f, 0},     {"/icons/star#any-anchor", 24.0f, 24}, // anchors do not count
+        {"/icons/star:50%", 40.0f, 20},                                        // the size text narrows the width
     };
 
     for (const auto& c : cases)
@@ -577,6 +582,11 @@ TEST(GraphicsObject, ScriptImageEntriesAnswerOnlyTheirOwnLinks)
             EXPECT_EQ(img.getPixelAt(0, 0).getAlpha(), 0);
         }
     }
+
+    // a loaded picture is scaled down to the width, never up
+    EXPECT_EQ(p.getImage(MarkdownLink({}, "/pictures/wide"), 50.0f).getBounds(), juce::Rectangle<int>(0, 0, 50, 25));
+    EXPECT_EQ(p.getImage(MarkdownLink({}, "/pictures/wide"), 600.0f).getWidth(), 200);
+    EXPECT_EQ(p.getImage(MarkdownLink({}, "/pictures/wide:100px"), 600.0f).getWidth(), 100);
 
     std::unique_ptr<MarkdownParser::ImageProvider> copy(p.clone(nullptr));
     EXPECT_EQ(copy->getImage(MarkdownLink({}, "/icons/star"), 16.0f).getWidth(), 16);
