@@ -101,6 +101,33 @@ MarkdownDataBase::Item::Item(const juce::File& rootFolder, const juce::File& pag
 {
 }
 
+MarkdownDataBase::Item::Item(const MarkdownLink& link) : url(link)
+{
+    const auto header = parseHeaderOfText(link.toString(MarkdownLink::Format::FileContent));
+    keywords = header.getKeywords();
+    description = header.getSummary();
+    tocString = keywords.isEmpty() ? juce::String() : keywords[0];
+
+    if (link.getType() == MarkdownLink::Folder)
+    {
+        const auto folder = link.getFile(MarkdownLink::FileType::FolderFile);
+        const auto base = link.toString(MarkdownLink::Format::PathAndAnchor);
+
+        for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, false))
+        {
+            // a linked folder could lead back up and never end
+            if (f.isSymbolicLink())
+                continue;
+
+            addChild(Item(MarkdownLink(link.getRoot(), base + "/" + f.getFileNameWithoutExtension())));
+        }
+    }
+    else if (link.getType() == MarkdownLink::MarkdownFile)
+    {
+        fillFromPageFile(link.getRoot());
+    }
+}
+
 MarkdownDataBase::Item::Item(const Item& other)
     : tocString(other.tocString), url(other.url), keywords(other.keywords), description(other.description),
       alwaysOpen(other.alwaysOpen), colour(other.colour), icon(other.icon), index(other.index),

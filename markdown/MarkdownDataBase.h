@@ -34,6 +34,10 @@ public:
         Item(const juce::File& rootFolder, const juce::File& pageFile, const juce::StringArray& keywords,
              const juce::String& description);
 
+        /** The whole subtree of a link: a folder's files and folders, a
+            page's headlines; keywords and summary from the page's header. */
+        explicit Item(const MarkdownLink& link);
+
         Item(const Item& other);
         Item(Item&& other) noexcept;
         Item& operator=(const Item& other);

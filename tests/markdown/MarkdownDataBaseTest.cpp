@@ -184,6 +184,34 @@ TEST_F(DocumentationFolder, FindsLinksAndWritesTheSearchIndex)
     EXPECT_TRUE(found);
 }
 
+TEST_F(DocumentationFolder, AnItemMadeFromALinkBuildsItsSubtree)
+{
+    const Item guide(MarkdownLink(root, "/guide"));
+    EXPECT_EQ(guide.tocString, "Guide");
+    EXPECT_EQ(guide.description, "The guide");
+
+    juce::StringArray children;
+
+    for (const auto& c : guide.children)
+        children.add(c.url.toString(MarkdownLink::Format::PathAndAnchor) + "=" + c.tocString);
+
+    EXPECT_EQ(children.size(), 2) << "every entry of the folder";
+    EXPECT_TRUE(children.contains("/guide/setup=Set Up")) << "a page with its header";
+
+    const Item intro(MarkdownLink(root, "/intro"));
+    EXPECT_EQ(intro.tocString, "Intro");
+    ASSERT_EQ(intro.children.size(), 2u) << "the page's headlines below its title";
+    EXPECT_EQ(intro.children[0].url.toString(MarkdownLink::Format::PathAndAnchor), "/intro#setup");
+
+    const Item missing(MarkdownLink(root, "/nothing"));
+    EXPECT_TRUE(missing.children.empty());
+    EXPECT_EQ(missing.tocString, "");
+
+    // a folder linked into itself is not walked again
+    if (root.getChildFile("guide/loop").createSymbolicLink(root.getChildFile("guide"), true))
+        EXPECT_EQ(Item(MarkdownLink(root, "/guide")).children.size(), 2u);
+}
+
 TEST(DocumentationItem, WeightsFollowTheTree)
 {
     struct Case
