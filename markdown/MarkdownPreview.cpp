@@ -1203,6 +1203,7 @@ MarkdownPreview::MarkdownPreview(MarkdownDatabaseHolder& h)
     : MarkdownContentProcessor(h), renderer(""), toc(*this), viewport(*this), internalComponent(*this), topbar(*this),
       rootDirectory(h.getDocumentationRootFolder())
 {
+    h.addDatabaseListener(this);
     renderer.setDatabaseHolder(&h);
     viewport.setViewedComponent(&internalComponent, false);
     viewport.setScrollOnDragMode(juce::Viewport::ScrollOnDragMode::all);
@@ -1219,6 +1220,7 @@ MarkdownPreview::MarkdownPreview(MarkdownDatabaseHolder& h)
 MarkdownPreview::~MarkdownPreview()
 {
     getHolder().removeContentProcessor(this);
+    getHolder().removeDatabaseListener(this);
     renderer.removeListener(&internalComponent);
 }
 
@@ -1231,6 +1233,24 @@ void MarkdownPreview::resolversUpdated()
 
     for (int i = 0; i < getNumImageProviders(); ++i)
         renderer.setImageProvider(getImageProvider(i)->clone(&renderer));
+}
+
+void MarkdownPreview::databaseWasRebuilt()
+{
+    rootDirectory = getHolder().getDocumentationRootFolder();
+
+    if (!getHolder().hasNoCachedContent())
+        return;
+
+    juce::WeakReference<MarkdownDatabaseHolder> holder(&getHolder());
+    juce::Component::SafePointer<MarkdownPreview> safe(this);
+
+    juce::MessageManager::callAsync(
+        [holder, safe]
+        {
+            if (holder != nullptr && safe != nullptr)
+                safe->requestRebuild();
+        });
 }
 
 void MarkdownPreview::setNewText(const juce::String& text, bool scrollToTop)

@@ -374,6 +374,10 @@ public:
     /** Gives the renderer a copy of each resolver and image provider of this viewer. */
     void resolversUpdated() override;
 
+    /** Reads the root folder again; a rebuild that found no cached database
+        asks the host for one (later, on the message thread). */
+    void databaseWasRebuilt() override;
+
     /** Hooks of the hosts that edit pages; nothing here. */
     virtual void editCurrentPage(const MarkdownLink& link, bool showExactContent);
     virtual void requestRebuild();

@@ -483,6 +483,29 @@ TEST_F(MarkdownPreviewTest, ZoomKeepsTheLineAtTheTop)
     }
 }
 
+TEST_F(MarkdownPreviewTest, ARebuildReadsTheRootAgainAndAsksForAMissingCache)
+{
+    struct Host : public MarkdownPreview
+    {
+        using MarkdownPreview::MarkdownPreview;
+        void requestRebuild() override { ++requests; }
+        int requests = 0;
+    };
+
+    Host p(holder);
+    const auto other = root.getChildFile("other");
+    ASSERT_TRUE(other.createDirectory());
+    holder.root = other;
+    holder.setForceCachedDataUsage(true);
+    holder.rebuildDatabase();
+    test::runMessageLoopUntil([&] { return p.getRootDirectory() == other; }, 2000);
+
+    EXPECT_EQ(p.getRootDirectory(), other);
+    ASSERT_TRUE(holder.hasNoCachedContent()) << "no cache folder";
+    test::runMessageLoopFor(50);
+    EXPECT_EQ(p.requests, 1);
+}
+
 TEST_F(MarkdownPreviewTest, Picture)
 {
     MarkdownPreview p(holder);
