@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "modules/sampler/ModulatorSampler.h"
+#include "ui/display_panels/ActivityLedPanel.h"
 #include "ui/display_panels/AhdsrEnvelopePanel.h"
 #include "ui/display_panels/AudioAnalyserComponent.h"
 #include "ui/display_panels/ComplexDataEditorPanel.h"
@@ -455,6 +456,8 @@ void FloatingTileContent::Factory::registerFrontendPanelTypes()
             registerType<FilterGraph::Panel>(option);
         else if (MPEPanel::getPanelId() == juce::Identifier(id))
             registerType<MPEPanel>(option);
+        else if (ActivityLedPanel::getPanelId() == juce::Identifier(id))
+            registerType<ActivityLedPanel>(option);
         else if (FilterDragOverlay::Panel::getPanelId() == juce::Identifier(id))
             registerType<FilterDragOverlay::Panel>(option);
         else if (AhdsrEnvelope::Panel::getPanelId() == juce::Identifier(id))
