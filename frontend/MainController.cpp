@@ -803,6 +803,10 @@ void MainController::processBlockCommon(juce::AudioBuffer<float>& buffer, juce::
     if (ksh.isRestoringState())
         return;
 
+    // the activity light of the interface reads and clears it
+    if (!midiMessages.isEmpty())
+        midiInputFlag.store(true, std::memory_order_relaxed);
+
     const int numSamples = buffer.getNumSamples();
 
     // a host flushing parameters: no kill-state step is spent on it (a fade

@@ -14,7 +14,11 @@ ProjectDocDatabaseHolder::ProjectDocDatabaseHolder(MainController* mc, const juc
     getDatabase().createFooter = false;
 }
 
-ProjectDocDatabaseHolder::~ProjectDocDatabaseHolder() = default;
+ProjectDocDatabaseHolder::~ProjectDocDatabaseHolder()
+{
+    // its worker calls this holder
+    updater.reset();
+}
 
 void ProjectDocDatabaseHolder::registerDocumentationProviders(MarkdownContentProcessor& processor)
 {

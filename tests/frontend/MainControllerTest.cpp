@@ -441,7 +441,7 @@ TEST(MainController, AllNotesOffWithoutKillingOnlyRecordsTheRequest)
     EXPECT_TRUE(mc.checkAndResetAllNotesOffRequest());
     EXPECT_FALSE(mc.checkAndResetAllNotesOffRequest()) << "read once";
 
-    EXPECT_FALSE(mc.checkAndResetMidiInputFlag()) << "nothing sets it";
+    EXPECT_FALSE(mc.checkAndResetMidiInputFlag()) << "no MIDI input yet";
     EXPECT_EQ(mc.getNumActiveVoices(), 0);
     mc.allNotesOff(true); // no master chain: nothing to kill
 }

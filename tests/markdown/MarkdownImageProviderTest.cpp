@@ -1,12 +1,12 @@
 #include "markdown/MarkdownParser.h"
 
 #include "tests/TemporaryFolder.h"
+#include "tests/markdown/LoopbackServer.h"
 #include "ui/laf/PathFactory.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
 
 namespace runa
 {
@@ -22,77 +22,21 @@ juce::MemoryBlock pngBytes(juce::Colour c, int w, int h)
     return out.getMemoryBlock();
 }
 
-/** Answers on a loopback port: "/ok.png" with a picture, "/slow.png" after
-    six seconds, anything else with 404. */
-struct LoopbackServer : public juce::Thread
+/** "/ok.png" with a picture, "/slow.png" after six seconds, "/late.png"
+    after one, "/missing.png" 404. */
+test::LoopbackServer::Reply pictureReply(const juce::String& path)
 {
-    LoopbackServer() : Thread("loopback")
-    {
-        // a client that gave up closes its end before the slow reply is written
-        ::signal(SIGPIPE, SIG_IGN);
-
-        for (int p = 47000; p < 47100 && !listening; ++p)
-            if (socket.createListener(p, "127.0.0.1"))
-                listening = true, port = p;
-
-        startThread();
-    }
-
-    ~LoopbackServer() override
-    {
-        signalThreadShouldExit();
-        socket.close();
-        stopThread(8000);
-    }
-
-    void run() override
-    {
-        while (!threadShouldExit())
-        {
-            std::unique_ptr<juce::StreamingSocket> client(socket.waitForNextConnection());
-
-            if (client == nullptr)
-                return;
-
-            // the request may come in pieces: read up to the end of its head
-            juce::String request;
-
-            for (int guard = 0; guard < 100 && !request.contains("\r\n\r\n"); ++guard)
-            {
-                char buffer[2048] = {};
-
-                if (client->waitUntilReady(true, 1000) != 1 || client->read(buffer, sizeof(buffer) - 1, false) <= 0)
-                    break;
-
-                request += juce::String(buffer);
-            }
-
-            const auto path = request.fromFirstOccurrenceOf(" ", false, false).upToFirstOccurrenceOf(" ", false, false);
-
-            for (int i = 0; i < (path == "/slow.png" ? 60 : path == "/late.png" ? 10 : 0) && !threadShouldExit(); ++i)
-                sleep(100);
-
-            const auto body =
-                path != "/missing.png" ? pngBytes(juce::Colours::green, 24, 12) : juce::MemoryBlock("nothing", 7);
-            const juce::String head =
-                juce::String(path != "/missing.png" ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
-                "\r\nContent-Type: image/png\r\nContent-Length: " + juce::String(body.getSize()) +
-                "\r\nConnection: close\r\n\r\n";
-            client->write(head.toRawUTF8(), (int)head.getNumBytesAsUTF8());
-            client->write(body.getData(), (int)body.getSize());
-        }
-    }
-
-    juce::String address(const juce::String& path) const { return "http://127.0.0.1:" + juce::String(port) + path; }
-
-    juce::StreamingSocket socket;
-    bool listening = false;
-    int port = 0;
-};
+    test::LoopbackServer::Reply r;
+    r.delayMs = path == "/slow.png" ? 6000 : path == "/late.png" ? 1000 : 0;
+    r.status = path != "/missing.png" ? 200 : 404;
+    r.body = path != "/missing.png" ? pngBytes(juce::Colours::green, 24, 12) : juce::MemoryBlock("nothing", 7);
+    r.contentType = "image/png";
+    return r;
+}
 
 TEST(URLImageProvider, DownloadsOnceAndLeavesNothingOfAFailure)
 {
-    LoopbackServer server;
+    test::LoopbackServer server(pictureReply);
     ASSERT_TRUE(server.listening);
 
     const auto folder = test::uniqueTempFolder("webimages");

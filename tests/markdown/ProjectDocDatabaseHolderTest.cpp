@@ -59,7 +59,7 @@ TEST_F(ProjectDocDatabaseHolderTest, OnlyANewAddressStartsAnUpdate)
     ProjectDocDatabaseHolder holder(nullptr, appData);
     EXPECT_EQ(holder.getCurrentUpdate(), nullptr);
 
-    const juce::URL a("https://docs.example.invalid/a"), b("https://docs.example.invalid/b");
+    const juce::URL a("http://127.0.0.1:9/a"), b("http://127.0.0.1:9/b");
 
     holder.setDocumentationBaseUrl(a);
     holder.setDocumentationBaseUrl(a);
@@ -87,7 +87,7 @@ TEST(ProjectDocHolderOfTheController, IsMadeOnceAndTakesTheAddress)
     EXPECT_EQ(holder->getNumRebuildRequests(), 1) << "built once when made";
     EXPECT_FALSE(holder->getDatabase().createFooter);
 
-    const juce::URL url("https://docs.example.invalid/");
+    const juce::URL url("http://127.0.0.1:9/");
     EXPECT_EQ(mc.getProjectDocHolder(url), holder);
     EXPECT_EQ(mc.getProjectDocHolder(url), holder);
     EXPECT_EQ(holder->getDocumentationBaseUrl(), url);

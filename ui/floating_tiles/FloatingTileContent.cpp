@@ -2,6 +2,7 @@
 
 #include "frontend/MainController.h"
 #include "modules/sampler/ModulatorSampler.h"
+#include "ui/display_panels/ActivityLedPanel.h"
 #include "ui/display_panels/AhdsrEnvelopePanel.h"
 #include "ui/display_panels/AudioAnalyserComponent.h"
 #include "ui/display_panels/ComplexDataEditorPanel.h"
@@ -15,6 +16,7 @@
 #include "ui/display_panels/PlotterPanel.h"
 #include "ui/display_panels/WaterfallComponent.h"
 #include "ui/display_panels/WaveformComponentPanel.h"
+#include "ui/floating_tiles/AboutPagePanel.h"
 #include "ui/floating_tiles/ComponentWithBackendConnection.h"
 #include "ui/floating_tiles/EmptyComponent.h"
 #include "ui/floating_tiles/ExternalFileTableBase.h"
@@ -22,8 +24,12 @@
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/FloatingTileContainer.h"
 #include "ui/floating_tiles/InterfaceContentPanel.h"
+#include "ui/floating_tiles/Note.h"
+#include "ui/floating_tiles/PerformanceLabelPanel.h"
+#include "ui/floating_tiles/PresetBrowserPanel.h"
 #include "ui/floating_tiles/ResizableFloatingTileContainer.h"
 #include "ui/floating_tiles/SpacerPanel.h"
+#include "ui/floating_tiles/TooltipPanel.h"
 #include "ui/floating_tiles/VisibilityToggleBar.h"
 #include "ui/laf/PathFactory.h"
 
@@ -455,6 +461,16 @@ void FloatingTileContent::Factory::registerFrontendPanelTypes()
             registerType<FilterGraph::Panel>(option);
         else if (MPEPanel::getPanelId() == juce::Identifier(id))
             registerType<MPEPanel>(option);
+        else if (ActivityLedPanel::getPanelId() == juce::Identifier(id))
+            registerType<ActivityLedPanel>(option);
+        else if (PresetBrowserPanel::getPanelId() == juce::Identifier(id))
+            registerType<PresetBrowserPanel>(option);
+        else if (AboutPagePanel::getPanelId() == juce::Identifier(id))
+            registerType<AboutPagePanel>(option);
+        else if (PerformanceLabelPanel::getPanelId() == juce::Identifier(id))
+            registerType<PerformanceLabelPanel>(option);
+        else if (TooltipPanel::getPanelId() == juce::Identifier(id))
+            registerType<TooltipPanel>(option);
         else if (FilterDragOverlay::Panel::getPanelId() == juce::Identifier(id))
             registerType<FilterDragOverlay::Panel>(option);
         else if (AhdsrEnvelope::Panel::getPanelId() == juce::Identifier(id))
@@ -472,7 +488,7 @@ void FloatingTileContent::Factory::registerAllPanelTypes()
 
     registerLayoutPanelTypes();
 
-    registerPlaceholder<PlaceholderPanel>(*this, "Note", 8);
+    registerType<Note>(8);
     registerPlaceholder<PlaceholderPanel>(*this, "RLottieDevPanel", 33);
     registerPlaceholder<PlaceholderPanel>(*this, "ExpansionEditBar", 42);
     registerType(PoolHelpers::getPoolName<juce::Image>(), 46,

@@ -43,6 +43,7 @@ public:
         juce::Array<juce::var> listAreaOffset{0, 0, 0, 0}, columnRowPadding{0, 0, 0, 0};
         juce::Array<juce::var> searchBarBounds, favoriteButtonBounds, moreButtonBounds, saveButtonBounds;
         bool showSaveButton = true, showFolderButton = true, showFavoriteIcon = true, fullPathFavorites = false;
+        bool showExpansionsAsColumn = false;
     };
 
     /** The in-place dialog of the file actions; a stack of them, newest shown. */

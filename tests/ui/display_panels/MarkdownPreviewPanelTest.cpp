@@ -143,7 +143,7 @@ TEST(MarkdownPreviewPanelTest, OnlyAWebAddressStartsADocumentationUpdate)
         int updates;
     };
 
-    const Case cases[] = {{"", 0}, {"not an address", 0}, {"https://docs.example.com/", 1}};
+    const Case cases[] = {{"", 0}, {"not an address", 0}, {"http://127.0.0.1:9/", 1}};
 
     for (const auto& c : cases)
     {
