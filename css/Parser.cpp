@@ -85,10 +85,7 @@ void addProperty(StyleSheet& sheet, const PseudoStateList& states, PropertyType 
         if (isUnsetKeyword(text))
             entry->second = PropertyValue(typeNumber, "default", important);
         else if (type == PropertyType::Transform || type == PropertyType::Shadow)
-        {
             entry->second.appendToValue(text);
-            entry->second.important = important;
-        }
         else
             entry->second = PropertyValue(typeNumber, text, important);
     }

@@ -14,6 +14,13 @@ void ShadowParser::flushShadow(Data& current)
     if (!current.used)
         return;
 
+    // longer lists from a style sheet are cut here
+    if (shadows.size() >= maxShadows)
+    {
+        current = {};
+        return;
+    }
+
     if (current.sizes.size() < 3)
         current.sizes.add("0px");
 
@@ -71,6 +78,9 @@ ShadowParser::ShadowParser(const juce::String& storedText, juce::Rectangle<float
     {
         if (piece.isEmpty() || piece.startsWith("none"))
             continue;
+
+        if (shadows.size() >= maxShadows)
+            break;
 
         const auto parts = juce::StringArray::fromTokens(piece, ";", "");
         Data d;

@@ -15,6 +15,9 @@ namespace
 {
 constexpr int maxNameLength = 19;
 
+// longer lists from a style sheet are cut here
+constexpr size_t maxTransforms = 64;
+
 float defaultValue(int type)
 {
     return (type >= TransformParser::scale && type <= TransformParser::scaleZ) ||
@@ -46,11 +49,14 @@ std::vector<TransformParser::TransformData> TransformParser::parse(const juce::S
         {
             const auto c = p.getAndAdvance();
 
-            if (name.length() < maxNameLength)
+            // the written form puts each function on a line of its own, "none" included
+            if (juce::CharacterFunctions::isWhitespace(c))
+                name.clear();
+            else if (name.length() < maxNameLength)
                 name << juce::String::charToString(c);
         }
 
-        if (p.isEmpty())
+        if (p.isEmpty() || list.size() >= maxTransforms)
             break;
 
         ++p;

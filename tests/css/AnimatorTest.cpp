@@ -188,7 +188,7 @@ TEST(AnimatorTest, ColoursShadowsAndTransformsAreInterpolated)
 
 TEST(AnimatorTest, InBetweenValuesPrintAsTextTheyReadBackFrom)
 {
-    EXPECT_EQ(printColourOrGradient({}, {juce::Colour(0xff102030), {}}), "0xFF102030");
+    EXPECT_EQ(printColourOrGradient({}, {juce::Colour(0xff102030), {}}), "ff102030");
 
     ShadowParameters s;
     s.colour = juce::Colour(0x80ff0000);
@@ -196,7 +196,7 @@ TEST(AnimatorTest, InBetweenValuesPrintAsTextTheyReadBackFrom)
     s.offset = {1, 2};
     s.inner = true;
     const auto text = printShadows({s});
-    EXPECT_EQ(text, "t:inset;c:80ff0000;p:[ 1px 2px 3px 0px ]|");
+    EXPECT_EQ(text, "t:inset;c:80ff0000;p:[ 1 2 3 0 ]|");
     const auto back = ShadowParser(text, {}).getShadowParameters(true);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].offset, s.offset);
@@ -204,7 +204,7 @@ TEST(AnimatorTest, InBetweenValuesPrintAsTextTheyReadBackFrom)
 
     const auto transforms = TransformParser::parse("translate(10px, 5px)rotate(90deg)", {0, 0, 100, 100}, 16.0f);
     const auto printed = printTransforms(transforms);
-    EXPECT_TRUE(printed.startsWith("translate(10,5)rotate(1.57")) << printed;
+    EXPECT_TRUE(printed.startsWith("translate(10,5)\nrotate(1.57")) << printed;
     const auto reread = TransformParser::parse(printed, {0, 0, 100, 100}, 16.0f);
     ASSERT_EQ(reread.size(), 2u);
     EXPECT_NEAR(reread[1].values[0], transforms[1].values[0], 1.0e-4);

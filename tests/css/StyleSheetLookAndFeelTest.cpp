@@ -151,8 +151,8 @@ TEST(StyleSheetLookAndFeelTest, EditorsAndTablesTakeTheirSettingsFromTheSheet)
 
     EXPECT_EQ(editor.findColour(juce::TextEditor::textColourId), juce::Colour(0xff102030));
     EXPECT_EQ(editor.findColour(juce::CaretComponent::caretColourId), juce::Colours::red);
-    EXPECT_EQ(editor.getBorder(), juce::BorderSize<int>(2, 3, 2, 3));
-    EXPECT_EQ(editor.getLeftIndent(), 5);
+    EXPECT_EQ(editor.getBorder(), juce::BorderSize<int>(2, 8, 2, 3)) << "margin and padding";
+    EXPECT_EQ(editor.getLeftIndent(), 0);
     EXPECT_FLOAT_EQ(editor.getFont().getHeight(), 20.0f);
 
     juce::TableListBox table;

@@ -26,7 +26,8 @@ TEST(TransformParserTest, FunctionsBecomeTransforms)
         {"translateY(10px)", {0.0f, 0.0f}, {10.0f, 10.0f}},
         {"translate(10px, 20px)scale(2)", {1.0f, 1.0f}, {22.0f, 42.0f}},
         {"rotate(90deg)", {1.0f, 0.0f}, {0.0f, 1.0f}},
-        {"translate(1px) scale(3)", {1.0f, 1.0f}, {2.0f, 2.0f}},
+        {"translate(1px) scale(3)", {1.0f, 1.0f}, {6.0f, 6.0f}},
+        {"none\nrotate(90deg)\n", {1.0f, 0.0f}, {0.0f, 1.0f}},
         {"wobble(4px)", {1.0f, 1.0f}, {1.0f, 1.0f}},
         {"", {1.0f, 1.0f}, {1.0f, 1.0f}},
     };
