@@ -114,10 +114,12 @@ juce::Colour parseColourMix(const juce::String& text)
         return ColourParser::getColour(t);
     };
 
-    const auto first = parts[1];
-    const auto a = colourOf(first.upToFirstOccurrenceOf(" ", false, false));
-    const auto b = colourOf(parts[2].upToFirstOccurrenceOf(" ", false, false));
-    const auto shareText = first.containsChar(' ') ? first.fromFirstOccurrenceOf(" ", false, false).trim() : "";
+    // "rgb(255, 0, 0) 30%" is one colour and its share
+    const auto first = splitOutsideParentheses(parts[1]);
+    const auto second = splitOutsideParentheses(parts[2]);
+    const auto a = colourOf(first.empty() ? juce::String() : first[0]);
+    const auto b = colourOf(second.empty() ? juce::String() : second[0]);
+    const auto shareText = first.size() > 1 ? first[1] : juce::String();
 
     const ExpressionParser::Context c{false, {0.0f, 0.0f, 1.0f, 1.0f}, 16.0f};
     const auto share = shareText.isEmpty() ? 0.0f : juce::jlimit(0.0f, 1.0f, ExpressionParser::evaluate(shareText, c));

@@ -1,5 +1,6 @@
 #include "css/ComponentSelectors.h"
 #include "css/Renderer.h"
+#include "css/StyleSheetLookAndFeel.h"
 #include "tests/css/StyledRoot.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,107 @@ TEST(AnimatorTest, RowsOfOneComponentKeepTheirOwnStatesAndShadowSlots)
 
     // drawing for no component goes to the default entry
     EXPECT_EQ(&root.stateWatcher.getEntry(nullptr), &root.stateWatcher.getEntry(&root, 9));
+}
+
+} // namespace
+} // namespace runa::simple_css
+
+namespace runa::simple_css
+{
+namespace
+{
+
+TEST(AnimatorTest, AnInterruptedStartIsBakedIntoItsItem)
+{
+    Root root(".c { width: 10px; transition: width 1s linear; } .c:hover { width: 40px; }");
+    root.paintWith(0);
+    root.paintWith(PseudoClassType::Hover);
+    ASSERT_EQ(root.animator.items.size(), 1);
+
+    struct Case
+    {
+        const char* start;
+        float expected;
+        const char* stored;
+    };
+
+    // halfway from 15 to 40; a broken text from a sheet resumes at the end value
+    const Case cases[] = {
+        {"10~20~0.5", 27.5f, "15"}, {"10~20", 40.0f, "40"}, {"10~20~x", 40.0f, "40"},
+        {"10~20~nan", 40.0f, "40"}, {"~~", 40.0f, "40"},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* item = root.animator.items[0];
+        item->intermediateValue = c.start;
+        item->progress = 0.5;
+        EXPECT_FLOAT_EQ(root.widthNow(), c.expected) << c.start;
+        EXPECT_EQ(root.animator.items[0]->intermediateValue, c.stored) << c.start;
+    }
+}
+
+TEST(AnimatorTest, AHoveredButtonFadesItsBackgroundMonotonically)
+{
+    struct Window : public test::StyledRoot
+    {
+        Window()
+            : StyledRoot("button { background: #000000; transition: background-color 0.3s; }\n"
+                         "button:hover { background: #ff0000; }"),
+              laf(*this)
+        {
+            setLookAndFeel(&laf);
+            setSize(120, 40);
+            addAndMakeVisible(button);
+            button.setBounds(0, 0, 120, 40);
+        }
+
+        ~Window() override { setLookAndFeel(nullptr); }
+
+        int redNow()
+        {
+            const auto image = createComponentSnapshot(getLocalBounds(), true, 1.0f);
+            return image.getPixelAt(60, 20).getRed();
+        }
+
+        StyleSheetLookAndFeel laf;
+        juce::TextButton button;
+    };
+
+    Window w;
+    w.addToDesktop(0);
+    w.setVisible(true);
+    auto* mm = juce::MessageManager::getInstance();
+    EXPECT_EQ(w.redNow(), 0);
+
+    mm->runDispatchLoopUntil(50);
+    auto* peer = w.getPeer();
+    ASSERT_NE(peer, nullptr);
+    // the pointer really moves there (the hover test reads its position) and the peer hears of it
+    juce::Desktop::setMousePosition(w.localPointToGlobal(juce::Point<int>(60, 20)));
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, {60.0f, 20.0f}, {},
+                           juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
+    ASSERT_TRUE(w.button.isMouseOver());
+
+    std::vector<int> reds{w.redNow()};
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    while (juce::Time::getMillisecondCounterHiRes() - start < 3000.0 &&
+           (reds.size() < 2 || !w.animator.items.isEmpty()))
+    {
+        mm->runDispatchLoopUntil(20);
+        reds.push_back(w.redNow());
+    }
+
+    EXPECT_TRUE(w.animator.items.isEmpty());
+    EXPECT_EQ(reds.back(), 255);
+    EXPECT_GT(std::count_if(reds.begin(), reds.end(), [](int r) { return r > 0 && r < 255; }), 2)
+        << "the colour passes through in-between values";
+
+    for (size_t i = 1; i < reds.size(); i++)
+        EXPECT_GE(reds[i], reds[i - 1]) << "sample " << i;
+
+    w.removeFromDesktop();
 }
 
 } // namespace
