@@ -4,6 +4,8 @@
 #include "css/ExpressionParser.h"
 #include "css/Parser.h"
 
+#include <cmath>
+
 namespace runa
 {
 namespace simple_css
@@ -91,7 +93,12 @@ ShadowParser::ShadowParser(const juce::String& storedText, juce::Rectangle<float
         auto sizes = juce::StringArray::fromTokens(parts[2].substring(2), " ", "");
         sizes.removeEmptyStrings();
 
-        auto size = [&](int i) { return juce::roundToInt(ExpressionParser::evaluate(sizes[i], c)); };
+        // sizes from a sheet stay finite and within what a length may be
+        auto size = [&](int i)
+        {
+            const auto v = ExpressionParser::evaluate(sizes[i], c);
+            return std::isfinite(v) ? juce::roundToInt(juce::jlimit(-100000.0f, 100000.0f, v)) : 0;
+        };
 
         d.x = size(1);
         d.y = size(2);
