@@ -219,6 +219,32 @@ TEST(StyleSheetLookAndFeelTest, ListRowsAndScrollBarsFollowTheSheet)
     EXPECT_EQ(other.getViewport()->getScrollBarThickness(), otherThickness);
 }
 
+TEST(StyleSheetLookAndFeelTest, PopupItemsMeasureTheirPseudoElementsAndBarsTheirProgress)
+{
+    test::StyledRoot root(".popup-item { font-size: 20px; padding: 2px; }\n"
+                          ".popup-item::before { content: ''; width: 12px; }\n"
+                          "progress { background: red; }");
+    StyleSheetLookAndFeel laf(root);
+
+    int w = 0, h = 0;
+    laf.getIdealPopupMenuItemSizeWithOptions("Item", false, 20, w, h, juce::PopupMenu::Options());
+    const auto textWidth = laf.getPopupMenuFont().getStringWidthFloat("Item");
+    EXPECT_EQ(w, juce::roundToInt(textWidth + 12.0f + 4.0f)) << "text, the ::before box and the padding";
+    EXPECT_EQ(h, 24);
+
+    double progress = 0.42;
+    juce::ProgressBar bar(progress);
+    root.addAndMakeVisible(bar);
+    bar.setBounds(0, 0, 100, 20);
+    juce::Image image(juce::Image::ARGB, 100, 20, true);
+    juce::Graphics g(image);
+    laf.drawProgressBar(g, bar, 100, 20, 0.42, "");
+    auto sheet = root.css.getForComponent(&bar);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->variables, nullptr);
+    EXPECT_EQ(sheet->variables->getProperty("progress").toString(), "42%");
+}
+
 TEST(StyleSheetLookAndFeelTest, WidgetsWithoutSheetsUseTheBaseLook)
 {
     Panel panel;
