@@ -564,3 +564,42 @@ TEST(StyleSheetValueTest, LongListsFromASheetAreCut)
 
 } // namespace
 } // namespace runa::simple_css
+
+namespace runa::simple_css
+{
+namespace
+{
+
+TEST(StyleSheetValueTest, BorderSidesAndAutoLengths)
+{
+    Parser p(".a { border-left-width: 3px; border-middle-width: 9px; border-top-color: red; width: auto; }");
+    ASSERT_TRUE(p.parse().wasOk());
+    auto sheet = p.getCSSValues()[0];
+
+    const juce::Rectangle<float> area(0.0f, 0.0f, 100.0f, 50.0f);
+    StyleSheet::BorderData b;
+    b.totalArea = area;
+    b.width = 1.0f;
+
+    const PseudoState plain(0);
+    sheet->applyBorderWidth(plain, area, b, "border-top-width");
+    EXPECT_TRUE(b.sides[0].area.isEmpty()) << "nothing stored leaves the side as it was";
+    EXPECT_FALSE(b.changed);
+
+    sheet->applyBorderWidth(plain, area, b, "border-middle-width");
+    for (const auto& side : b.sides)
+        EXPECT_TRUE(side.area.isEmpty()) << "no known side, no strip";
+
+    sheet->applyBorderWidth(plain, area, b, "border-left-width");
+    EXPECT_EQ(b.sides[1].area, juce::Rectangle<float>(0.0f, 0.0f, 3.0f, 50.0f));
+    EXPECT_TRUE(b.changed);
+
+    sheet->applyBorderColour(plain, area, {}, b, "border-top-color");
+    EXPECT_EQ(b.sides[0].colour, juce::Colours::red);
+
+    EXPECT_FLOAT_EQ(sheet->getPixelValue(area, {"width", 0}, 5.0f), -1.0f) << "\"auto\" has no value";
+    EXPECT_FALSE(sheet->getPositionValue(area, {"left", 0}, true).second);
+}
+
+} // namespace
+} // namespace runa::simple_css
