@@ -81,6 +81,13 @@ TEST(LiveCssEditorTest, OpensFromTheFrameAndSavesOnF5)
     EXPECT_TRUE(editor->getOutput().getText().contains("#header")) << "the saved sheet is compiled at once";
     EXPECT_EQ(frame->getHeader().getHeight(), 40) << "and handed to the frame";
 
+    if (const auto out = juce::SystemStats::getEnvironmentVariable("RUNA_LIVE_CSS_PNG", {}); out.isNotEmpty())
+    {
+        juce::File(out).deleteFile();
+        juce::FileOutputStream stream{juce::File(out)};
+        juce::PNGImageFormat().writeImageToStream(editor->createComponentSnapshot(editor->getLocalBounds()), stream);
+    }
+
     // F5 saves and recompiles; a parse error shows as the editor's error
     editor->getCodeEditor().getCodeDocument().replaceAllContent("#header { height: 25px; }\n#footer { height: 5px");
     EXPECT_TRUE(editor->keyPressed(juce::KeyPress(juce::KeyPress::F5Key)));
