@@ -428,6 +428,10 @@ TEST(StyleSheetValueTest, AColourMixFromASheet)
     const auto c = s->getColourOrGradient({}, {"background", 0}).first;
     EXPECT_NEAR(c.getRed(), 0.3 * 255, 1.0);
     EXPECT_NEAR(c.getBlue(), 0.7 * 255, 1.0);
+
+    // a percentage inside a colour does not make it a size
+    auto h = sheet(".b { background: hsl(0, 50%, 50%); }");
+    EXPECT_TRUE(h->getPropertyValue({"background-color", 0}).isActive());
 }
 
 TEST(StyleSheetValueTest, WrittenValuesReadBackToEqualLists)
