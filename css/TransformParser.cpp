@@ -226,6 +226,11 @@ juce::ColourGradient GradientParser::parse(juce::Rectangle<float> area, const ju
             g.addColour(juce::jlimit(0.0, 1.0, parts[j].getIntValue() / 100.0), last);
     }
 
+    // the first stop sits at 0 even without any colour ("linear-gradient(to right)"):
+    // JUCE reads positions before the first stop out of bounds
+    if (g.getNumColours() == 0)
+        g.addColour(0.0, last);
+
     while (g.getNumColours() < 2)
         g.addColour(1.0, last);
 

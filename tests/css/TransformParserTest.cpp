@@ -155,3 +155,22 @@ TEST(TransformParserTest, ListsOfDifferentLengthsBlendFromTheNeutralValue)
 
 } // namespace
 } // namespace runa::simple_css
+
+namespace runa::simple_css
+{
+namespace
+{
+
+TEST(TransformParserTest, AGradientWithoutStopsStartsAtZero)
+{
+    const auto g = GradientParser::parse({0.0f, 0.0f, 10.0f, 10.0f}, "to right");
+    ASSERT_EQ(g.getNumColours(), 2);
+    EXPECT_EQ(g.getColourPosition(0), 0.0);
+
+    // reading between the stops stays inside the gradient
+    const auto mixed = interpolateColourOrGradient({{}, g}, {juce::Colours::red, {}}, 0.5f);
+    EXPECT_EQ(mixed.second.getNumColours(), 2);
+}
+
+} // namespace
+} // namespace runa::simple_css
