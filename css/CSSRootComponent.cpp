@@ -266,10 +266,16 @@ void CSSRootComponent::InfoOverlay::rebuild()
         if (&c != this && c.isShowing())
         {
             auto item = std::make_unique<Item>();
-            item->selectors = getClassSelectors(c);
+            for (const auto& s : getClassSelectors(c))
+                addSelectorToList(item->selectors, s);
 
-            if (const auto id = getIdSelector(c); id.type != SelectorType::None)
-                item->selectors.add(id);
+            // a viewport is labelled with the id of what it scrolls
+            auto* viewport = dynamic_cast<juce::Viewport*>(&c);
+            auto& idSource =
+                viewport != nullptr && viewport->getViewedComponent() != nullptr ? *viewport->getViewedComponent() : c;
+
+            if (const auto id = getIdSelector(idSource); id.type != SelectorType::None)
+                addSelectorToList(item->selectors, id);
 
             item->area = rootComponent.getLocalArea(&c, c.getLocalBounds()).toFloat();
             item->labelArea = item->area;

@@ -85,17 +85,31 @@ juce::Array<Selector> getClassSelectors(juce::Component& c)
     return classes;
 }
 
+bool addSelectorToList(juce::Array<Selector>& list, const Selector& s)
+{
+    for (const auto& existing : list)
+    {
+        // a list holding "*" takes nothing more, and "*" joins only an empty list
+        if (s.type == SelectorType::All || existing.type == SelectorType::All || existing == s)
+            return false;
+    }
+
+    list.add(s);
+    return true;
+}
+
 juce::Array<Selector> getSelectorsForComponent(juce::Component& c)
 {
     juce::Array<Selector> list;
 
     if (auto t = getTypeSelector(c); t.type != SelectorType::None)
-        list.add(t);
+        addSelectorToList(list, t);
 
-    list.addArray(getClassSelectors(c));
+    for (const auto& cs : getClassSelectors(c))
+        addSelectorToList(list, cs);
 
     if (auto id = getIdSelector(c); id.type != SelectorType::None)
-        list.add(id);
+        addSelectorToList(list, id);
 
     return list;
 }

@@ -16,7 +16,11 @@ Selector getTypeSelector(juce::Component& c);
 Selector getIdSelector(juce::Component& c);
 juce::Array<Selector> getClassSelectors(juce::Component& c);
 
-/** Type, classes, id, in that order. */
+/** Appends the selector unless the list has it or "*" is on either side
+    (an empty list takes "*" too); true when appended. */
+bool addSelectorToList(juce::Array<Selector>& list, const Selector& s);
+
+/** Type, classes, id, in that order, each once. */
 juce::Array<Selector> getSelectorsForComponent(juce::Component& c);
 juce::String getSelectorString(juce::Component& c);
 

@@ -129,5 +129,33 @@ void HeaderContentFooter::resized()
     body.repaint();
 }
 
+namespace
+{
+HeaderContentFooter::EditorOpener& getEditorOpener()
+{
+    static HeaderContentFooter::EditorOpener opener;
+    return opener;
+}
+} // namespace
+
+void HeaderContentFooter::setEditorOpener(EditorOpener opener)
+{
+    getEditorOpener() = std::move(opener);
+}
+
+void HeaderContentFooter::showEditor(juce::Component* frame)
+{
+    if (!getEditorOpener() || frame == nullptr)
+        return;
+
+    juce::Component::SafePointer<juce::Component> target(frame);
+    getEditorOpener()(frame,
+                      [target](const StyleSheet::Collection& compiled)
+                      {
+                          if (auto* f = dynamic_cast<HeaderContentFooter*>(target.getComponent()))
+                              f->update(compiled);
+                      });
+}
+
 } // namespace simple_css
 } // namespace runa

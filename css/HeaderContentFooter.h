@@ -5,6 +5,7 @@
 #include "css/FlexboxComponent.h"
 #include "css/StyleSheetLookAndFeel.h"
 
+#include <functional>
 #include <memory>
 
 namespace runa
@@ -31,6 +32,15 @@ public:
 
     /** Variables every installed collection receives. */
     void setDefaultVariables(const juce::DynamicObject::Ptr& variables);
+
+    /** Opens a live style-sheet editor for a component and hands it what to do with each compiled collection. */
+    using EditorOpener = std::function<void(juce::Component*, std::function<void(const StyleSheet::Collection&)>)>;
+
+    /** Set by the layer that has the code editor; without one showEditor does nothing. */
+    static void setEditorOpener(EditorOpener opener);
+
+    /** A live editor whose compiled sheets go to the frame while it exists. */
+    static void showEditor(juce::Component* frame);
 
     /** Called after a new collection has been installed. */
     virtual void styleSheetCollectionChanged() {}

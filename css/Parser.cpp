@@ -85,10 +85,7 @@ void addProperty(StyleSheet& sheet, const PseudoStateList& states, PropertyType 
         if (isUnsetKeyword(text))
             entry->second = PropertyValue(typeNumber, "default", important);
         else if (type == PropertyType::Transform || type == PropertyType::Shadow)
-        {
             entry->second.appendToValue(text);
-            entry->second.important = important;
-        }
         else
             entry->second = PropertyValue(typeNumber, text, important);
     }
@@ -373,7 +370,8 @@ ValueType getValueType(const juce::String& token)
     if (token.startsWith("var(--"))
         return ValueType::Variable;
 
-    if (token.startsWith("#") || token.startsWith("rgba(") || token.startsWith("hsl(") || token.startsWith("rgb("))
+    if (token.startsWith("#") || token.startsWith("rgba(") || token.startsWith("hsl(") || token.startsWith("rgb(") ||
+        token.startsWith("color-mix("))
         return ValueType::Colour;
 
     if (token.endsWith("px") || token.containsChar('%') || token.endsWith("em"))
@@ -397,7 +395,8 @@ juce::String normaliseValue(const juce::String& token, ValueType type)
         return token;
 
     if (type == ValueType::Colour)
-        return ColourParser::toStoredForm(ColourParser::getColour(token));
+        return ColourParser::toStoredForm(token.startsWith("color-mix") ? parseColourValue({}, {}, token).first
+                                                                        : ColourParser::getColour(token));
 
     if (type == ValueType::Time)
         return timeText(token);
@@ -414,7 +413,8 @@ juce::String getSuffixForValue(PropertyType type, const juce::String& name, cons
 
     if (valueType != ValueType::Gradient)
     {
-        if (value.contains("px") || value.contains("em") || value.containsChar('%'))
+        // "hsl(0, 50%, 50%)" and "color-mix(in srgb, red 30%, blue)" are colours, not sizes
+        if (valueType != ValueType::Colour && (value.contains("px") || value.contains("em") || value.containsChar('%')))
             return type == PropertyType::Border ? suffixUnlessPresent("-width") : juce::String();
 
         if (value == "solid" || value == "dotted" || value == "outset" || value == "dashed")

@@ -4,6 +4,8 @@
 #include "css/ExpressionParser.h"
 #include "css/Parser.h"
 
+#include <cmath>
+
 namespace runa
 {
 namespace simple_css
@@ -13,6 +15,13 @@ void ShadowParser::flushShadow(Data& current)
 {
     if (!current.used)
         return;
+
+    // longer lists from a style sheet are cut here
+    if (shadows.size() >= maxShadows)
+    {
+        current = {};
+        return;
+    }
 
     if (current.sizes.size() < 3)
         current.sizes.add("0px");
@@ -72,6 +81,9 @@ ShadowParser::ShadowParser(const juce::String& storedText, juce::Rectangle<float
         if (piece.isEmpty() || piece.startsWith("none"))
             continue;
 
+        if (shadows.size() >= maxShadows)
+            break;
+
         const auto parts = juce::StringArray::fromTokens(piece, ";", "");
         Data d;
         d.used = true;
@@ -81,7 +93,12 @@ ShadowParser::ShadowParser(const juce::String& storedText, juce::Rectangle<float
         auto sizes = juce::StringArray::fromTokens(parts[2].substring(2), " ", "");
         sizes.removeEmptyStrings();
 
-        auto size = [&](int i) { return juce::roundToInt(ExpressionParser::evaluate(sizes[i], c)); };
+        // sizes from a sheet stay finite and within what a length may be
+        auto size = [&](int i)
+        {
+            const auto v = ExpressionParser::evaluate(sizes[i], c);
+            return std::isfinite(v) ? juce::roundToInt(juce::jlimit(-100000.0f, 100000.0f, v)) : 0;
+        };
 
         d.x = size(1);
         d.y = size(2);

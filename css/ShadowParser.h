@@ -44,6 +44,8 @@ struct ShadowParser
     /** Completes a used shadow to four sizes, appends it and starts an empty one. */
     void flushShadow(Data& current);
 
+    static constexpr size_t maxShadows = 64;
+
     std::vector<Data> shadows;
 };
 

@@ -91,15 +91,64 @@ float evaluateFloatTransition(const StyleSheet& sheet, const PropertyKey& key, c
 }
 } // namespace
 
+namespace
+{
+bool isHexText(const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly("0123456789abcdefABCDEF");
+}
+
+// "color-mix(in srgb, red 30%, blue)": the first colour's share blends toward the second
+juce::Colour parseColourMix(const juce::String& text)
+{
+    const auto inner = text.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false);
+    juce::StringArray parts;
+    parts.addTokens(inner, ",", "()");
+    parts.trim();
+
+    auto colourOf = [](const juce::String& t)
+    {
+        if (t.startsWith("0x") || isHexText(t))
+            return parseColourValue({}, {}, t).first;
+
+        return ColourParser::getColour(t);
+    };
+
+    // "rgb(255, 0, 0) 30%" is one colour and its share
+    const auto first = splitOutsideParentheses(parts[1]);
+    const auto second = splitOutsideParentheses(parts[2]);
+    const auto a = colourOf(first.empty() ? juce::String() : first[0]);
+    const auto b = colourOf(second.empty() ? juce::String() : second[0]);
+    const auto shareText = first.size() > 1 ? first[1] : juce::String();
+
+    const ExpressionParser::Context c{false, {0.0f, 0.0f, 1.0f, 1.0f}, 16.0f};
+    const auto share = shareText.isEmpty() ? 0.0f : juce::jlimit(0.0f, 1.0f, ExpressionParser::evaluate(shareText, c));
+    return a.interpolatedWith(b, 1.0f - share);
+}
+
+// long lists from a style sheet are cut here
+constexpr int maxGradientStops = 64;
+} // namespace
+
 ColourOrGradient parseColourValue(juce::Rectangle<float> area, juce::Colour defaultColour, const juce::String& text)
 {
-    if (text.startsWith("linear-gradient"))
-        return {defaultColour,
-                GradientParser::parse(
-                    area, text.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false))};
+    if (text.startsWith("color-mix"))
+        return {parseColourMix(text), {}};
 
-    if (text.startsWith("0x"))
-        return {juce::Colour(static_cast<juce::uint32>(text.substring(2).getHexValue64())), {}};
+    if (text.startsWith("linear-gradient"))
+    {
+        auto g = GradientParser::parse(
+            area, text.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false));
+
+        while (g.getNumColours() > maxGradientStops)
+            g.removeColour(g.getNumColours() - 2);
+
+        return {defaultColour, g};
+    }
+
+    // the stored form, and the bare digits a transition writes back
+    if (text.startsWith("0x") || isHexText(text))
+        return {juce::Colour(static_cast<juce::uint32>(text.getHexValue64())), {}};
 
     return {ColourParser::getColour(text), {}};
 }
@@ -110,6 +159,7 @@ float parsePixelValue(const juce::String& propertyName, const StyleSheet& sheet,
     const auto vertical = propertyName.contains("top") || propertyName.contains("bottom") ||
                           propertyName == "font-size" || propertyName == "height";
 
+    // "auto" has no value: the sheet's full area is never given a size
     if (text == "auto")
         return -1.0f;
 
@@ -123,67 +173,73 @@ float parsePixelValue(const juce::String& propertyName, const StyleSheet& sheet,
 ColourOrGradient interpolateColourOrGradient(const ColourOrGradient& a, const ColourOrGradient& b, float t)
 {
     const auto amount = juce::jlimit(0.0f, 1.0f, t);
-    ColourOrGradient r{a.first.interpolatedWith(b.first, amount), {}};
-    const auto ga = a.second.getNumColours() > 0;
-    const auto gb = b.second.getNumColours() > 0;
+    const auto na = a.second.getNumColours();
+    const auto nb = b.second.getNumColours();
 
-    if (!ga && !gb)
-        return r;
+    if (na == 0 && nb == 0)
+        return {a.first.interpolatedWith(b.first, amount), {}};
 
-    // a plain colour blends into a gradient as a gradient of that colour
-    auto flat = [](const juce::ColourGradient& shape, juce::Colour c)
+    ColourOrGradient r{juce::Colours::transparentBlack, {}};
+    auto& g = r.second;
+    g.isRadial = false;
+
+    if (na == 0)
     {
-        auto g = shape;
+        g.point1 = b.second.point1;
+        g.point2 = b.second.point2;
+    }
+    else if (nb == 0)
+    {
+        g.point1 = a.second.point1;
+        g.point2 = a.second.point2;
+    }
+    else
+    {
+        g.point1 = a.second.point1 + (b.second.point1 - a.second.point1) * amount;
+        g.point2 = a.second.point2 + (b.second.point2 - a.second.point2) * amount;
+    }
 
-        for (int i = 0; i < g.getNumColours(); i++)
-            g.setColour(i, c);
+    // the stops of the member with more of them
+    const auto& shape = na < nb ? b.second : a.second;
 
-        return g;
-    };
+    for (int i = 0; i < shape.getNumColours(); i++)
+    {
+        const auto p = shape.getColourPosition(i);
+        const auto ca = na == 0 ? a.first : a.second.getColourAtPosition(p);
+        const auto cb = nb == 0 ? b.first : b.second.getColourAtPosition(p);
+        g.addColour(p, ca.interpolatedWith(cb, amount));
+    }
 
-    const auto from = ga ? a.second : flat(b.second, a.first);
-    const auto to = gb ? b.second : flat(a.second, b.first);
-
-    if (from.getNumColours() != to.getNumColours())
-        return amount < 0.5f ? ColourOrGradient{a.first, from} : ColourOrGradient{b.first, to};
-
-    auto g = to;
-    g.point1 = from.point1 + (to.point1 - from.point1) * amount;
-    g.point2 = from.point2 + (to.point2 - from.point2) * amount;
-
-    for (int i = 0; i < g.getNumColours(); i++)
-        g.setColour(i, from.getColour(i).interpolatedWith(to.getColour(i), amount));
-
-    r.second = g;
     return r;
 }
+
+namespace
+{
+int blendRoundedToEven(int a, int b, float t)
+{
+    return static_cast<int>(std::nearbyint(static_cast<float>(b) * t + static_cast<float>(a) * (1.0f - t)));
+}
+} // namespace
 
 std::vector<ShadowParameters> interpolateShadows(const std::vector<ShadowParameters>& a,
                                                  const std::vector<ShadowParameters>& b, float t)
 {
+    // lists of different lengths have no in-between: no shadow until the end
+    if (a.size() != b.size())
+        return {};
+
     std::vector<ShadowParameters> r;
-    const auto n = juce::jmax(a.size(), b.size());
-    auto mix = [t](int x, int y)
-    { return juce::roundToInt((1.0f - t) * static_cast<float>(x) + t * static_cast<float>(y)); };
+    r.reserve(a.size());
 
-    for (size_t i = 0; i < n; i++)
+    for (size_t i = 0; i < a.size(); i++)
     {
-        // a shadow on one side only fades in or out from a transparent copy of itself
-        auto from = i < a.size() ? a[i] : b[i];
-        auto to = i < b.size() ? b[i] : a[i];
-
-        if (i >= a.size())
-            from.colour = from.colour.withAlpha(0.0f);
-
-        if (i >= b.size())
-            to.colour = to.colour.withAlpha(0.0f);
-
         ShadowParameters p;
-        p.colour = from.colour.interpolatedWith(to.colour, juce::jlimit(0.0f, 1.0f, t));
-        p.radius = juce::jmax(0, mix(from.radius, to.radius));
-        p.offset = {mix(from.offset.x, to.offset.x), mix(from.offset.y, to.offset.y)};
-        p.spread = mix(from.spread, to.spread);
-        p.inner = t < 0.5f ? from.inner : to.inner;
+        p.colour = a[i].colour.interpolatedWith(b[i].colour, juce::jlimit(0.0f, 1.0f, t));
+        p.radius = juce::jmax(0, blendRoundedToEven(a[i].radius, b[i].radius, t));
+        p.offset = {blendRoundedToEven(a[i].offset.x, b[i].offset.x, t),
+                    blendRoundedToEven(a[i].offset.y, b[i].offset.y, t)};
+        p.spread = blendRoundedToEven(a[i].spread, b[i].spread, t);
+        p.inner = a[i].inner || b[i].inner;
         r.push_back(p);
     }
 
@@ -213,7 +269,7 @@ juce::String printColourOrGradient(juce::Rectangle<float> area, const ColourOrGr
     if (v.second.getNumColours() > 0)
         return GradientParser::toString(area, v.second);
 
-    return "0x" + v.first.toDisplayString(true).toUpperCase();
+    return juce::String::toHexString(static_cast<juce::int64>(v.first.getARGB()));
 }
 
 juce::String printShadows(const std::vector<ShadowParameters>& list)
@@ -223,13 +279,12 @@ juce::String printShadows(const std::vector<ShadowParameters>& list)
     for (const auto& s : list)
     {
         ShadowParser::Data d;
-        d.used = true;
         d.inset = s.inner;
         d.colour = s.colour;
-        d.sizes.add(juce::String(s.offset.x) + "px");
-        d.sizes.add(juce::String(s.offset.y) + "px");
-        d.sizes.add(juce::String(s.radius) + "px");
-        d.sizes.add(juce::String(s.spread) + "px");
+        d.sizes.add(juce::String(s.offset.x));
+        d.sizes.add(juce::String(s.offset.y));
+        d.sizes.add(juce::String(s.radius));
+        d.sizes.add(juce::String(s.spread));
         p.shadows.push_back(d);
     }
 
@@ -238,28 +293,26 @@ juce::String printShadows(const std::vector<ShadowParameters>& list)
 
 juce::String printTransforms(const std::vector<TransformParser::TransformData>& list)
 {
-    // the reader takes every character before "(" as the name, so the
-    // entries follow each other without a separator
+    static const auto database = KeywordDataBase::getShared();
+    const auto& names = database->expressionKeywords.at("transform");
     juce::String s;
 
     for (const auto& d : list)
     {
-        if (d.type <= TransformParser::matrix)
+        // a matrix has no text form here; "none" keeps its place in the list
+        if (d.type <= TransformParser::matrix || d.type >= TransformParser::numTransformTypes)
         {
-            s << "none()";
+            s << "none\n";
             continue;
         }
 
-        s << (d.type < TransformParser::scale    ? "translate"
-              : d.type < TransformParser::rotate ? "scale"
-              : d.type < TransformParser::skew   ? "rotate"
-                                                 : "skew");
-        s << "(" << juce::String(d.values[0]);
+        // the exact function name, so an interrupted transition resumes from the same transform
+        s << names[d.type] << "(" << juce::String(d.values[0]);
 
-        if (d.numValues == 2)
+        if (d.numValues > 1)
             s << "," << juce::String(d.values[1]);
 
-        s << ")";
+        s << ")\n";
     }
 
     return s;
@@ -687,29 +740,65 @@ StyleSheet::BorderData StyleSheet::getBorder(juce::Rectangle<float> area, const 
 
     static const char* const names[] = {"top", "left", "bottom", "right"};
     static const int widthOrder[] = {0, 1, 3, 2};
+    const PseudoState state{key.state, static_cast<PseudoElementType>(juce::jlimit(0, 2, key.element))};
 
     for (auto side : widthOrder)
-    {
-        k.name = juce::String("border-") + names[side] + "-width";
-
-        if (!getPropertyValue(k).isActive() && !getTransitionValue(k).active)
-            continue;
-
-        k.state = key.state;
-        const auto v = getPixelValue(area, k, b.width);
-        b.setSideWidth(side, v);
-        b.changed = b.changed || std::abs(v - b.width) > 0.001f;
-    }
+        applyBorderWidth(state, area, b, juce::String("border-") + names[side] + "-width");
 
     for (auto side : widthOrder)
-    {
-        k.name = juce::String("border-") + names[side] + "-color";
-        const auto c = getColourOrGradient(area, k).first;
-        b.changed = b.changed || c != b.sides[side].colour;
-        b.sides[side].colour = c;
-    }
+        applyBorderColour(state, area, {}, b, juce::String("border-") + names[side] + "-color");
 
     return b;
+}
+
+namespace
+{
+// "border-left-width" is side 1; 4 for a name without a known side
+int getBorderSide(const juce::String& propertyName)
+{
+    const auto rest = propertyName.fromFirstOccurrenceOf("border-", false, false);
+
+    if (rest.startsWith("top"))
+        return 0;
+
+    if (rest.startsWith("left"))
+        return 1;
+
+    if (rest.startsWith("bottom"))
+        return 2;
+
+    if (rest.startsWith("right"))
+        return 3;
+
+    return 4;
+}
+} // namespace
+
+void StyleSheet::applyBorderWidth(PseudoState state, juce::Rectangle<float> area, BorderData& b,
+                                  const juce::String& propertyName) const
+{
+    const PropertyKey k(propertyName, state);
+
+    // nothing stored and nothing running leaves the side as it is
+    if (!getPropertyValue(k).isActive() && !getTransitionValue(k).active)
+        return;
+
+    const auto v = getPixelValue(area, k, b.width);
+    b.setSideWidth(getBorderSide(propertyName), v);
+    b.changed = b.changed || std::abs(v - b.width) > 0.001f;
+}
+
+void StyleSheet::applyBorderColour(PseudoState state, juce::Rectangle<float> area, juce::Colour defaultColour,
+                                   BorderData& b, const juce::String& propertyName) const
+{
+    const auto side = getBorderSide(propertyName);
+    const auto c = getColourOrGradient(area, PropertyKey(propertyName, state), defaultColour).first;
+
+    if (side > 3)
+        return;
+
+    b.changed = b.changed || c != b.sides[side].colour;
+    b.sides[side].colour = c;
 }
 
 int StyleSheet::getPositionType(const PropertyKey& key) const
@@ -1260,51 +1349,70 @@ juce::FlexItem StyleSheet::getFlexItem(juce::Component* c, juce::Rectangle<float
     return item;
 }
 
+void setColourFromProperty(const StyleSheet& sheet, int state, juce::Component& c, int colourId,
+                           const juce::String& propertyName)
+{
+    const auto current = c.findColour(colourId);
+    c.setColour(colourId, sheet.getColourOrGradient({}, {propertyName, state}, current).first);
+}
+
+void styleTextEditor(CSSRootComponent* root, const StyleSheet& sheet, juce::TextEditor& editor, int state)
+{
+    setColourFromProperty(sheet, state, editor, juce::CaretComponent::caretColourId, "caret-color");
+
+    // the text starts inside margin and padding
+    const auto outer = editor.getLocalBounds().toFloat();
+    const auto inner = sheet.getArea(sheet.getArea(outer, {"margin", state}), {"padding", state});
+    auto side = [](float v) { return static_cast<int>(std::nearbyint(v)); };
+    editor.setBorder(juce::BorderSize<int>(side(inner.getY() - outer.getY()), side(inner.getX() - outer.getX()),
+                                           side(outer.getBottom() - inner.getBottom()),
+                                           side(outer.getRight() - inner.getRight())));
+
+    editor.setJustification(
+        sheet.getJustification(state, juce::Justification::left, juce::Justification::verticallyCentred));
+
+    // the font does not follow hover or focus: the text would jump
+    const auto font = sheet.getFont(0, outer);
+    editor.setIndents(0, 0);
+    editor.applyFontToAllText(font);
+
+    // the background is the sheet's, painted by the look-and-feel
+    editor.setColour(juce::PopupMenu::backgroundColourId, juce::Colours::transparentBlack);
+    editor.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+
+    setColourFromProperty(sheet, state, editor, juce::TextEditor::textColourId, "color");
+    editor.applyColourToAllText(editor.findColour(juce::TextEditor::textColourId));
+
+    if (root != nullptr)
+    {
+        if (auto selection = root->css.getForSelector(Selector(SelectorType::Class, "::selection"), &editor))
+        {
+            setColourFromProperty(*selection, 0, editor, juce::TextEditor::highlightedTextColourId, "color");
+            setColourFromProperty(*selection, 0, editor, juce::TextEditor::highlightColourId, "background");
+        }
+    }
+}
+
+void styleListBox(CSSRootComponent* root, const StyleSheet& sheet, juce::ListBox& list, int)
+{
+    list.setRowHeight(juce::jmax(1, static_cast<int>(sheet.getTextBounds("M").getHeight())));
+
+    if (root == nullptr)
+        return;
+
+    if (auto scrollbar = root->css.getForSelector(Selector(ElementType::Scrollbar), &list))
+    {
+        auto* viewport = list.getViewport();
+        const auto current = static_cast<float>(viewport->getScrollBarThickness());
+        const auto width = static_cast<int>(scrollbar->getPixelValue({}, {"width", 0}, current));
+        viewport->setScrollBarThickness(juce::jlimit(0, 1000, width));
+    }
+}
+
 void StyleSheet::setupComponent(CSSRootComponent* root, juce::Component* c, int state) const
 {
     if (auto* editor = dynamic_cast<juce::TextEditor*>(c))
-    {
-        const auto area = editor->getLocalBounds().toFloat();
-        const auto colour = [&](const char* name) {
-            return getColourOrGradient(area, {name, state}, juce::Colours::black).first;
-        };
-
-        editor->setColour(juce::CaretComponent::caretColourId, colour("caret-color"));
-
-        const auto inner = getArea(area, {"margin", state});
-        editor->setBorder(juce::BorderSize<int>(juce::roundToInt(inner.getY() - area.getY()),
-                                                juce::roundToInt(inner.getX() - area.getX()),
-                                                juce::roundToInt(area.getBottom() - inner.getBottom()),
-                                                juce::roundToInt(area.getRight() - inner.getRight())));
-        editor->setJustification(
-            getJustification(state, juce::Justification::left, juce::Justification::verticallyCentred));
-
-        const auto font = getFont(0, area);
-        editor->applyFontToAllText(font);
-
-        auto indent = [&](const char* name)
-        {
-            const auto text = getPropertyValueString({name, state});
-            return isValueSet(text) ? juce::roundToInt(ExpressionParser::evaluate(text, {true, area, font.getHeight()}))
-                                    : 0;
-        };
-
-        editor->setIndents(indent("padding-left"), indent("padding-top"));
-        editor->setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-        editor->setColour(juce::TextEditor::textColourId, colour("color"));
-        editor->applyColourToAllText(colour("color"));
-
-        if (root != nullptr)
-        {
-            if (auto selection = root->css.getForSelector(Selector(SelectorType::Class, "::selection"), editor))
-            {
-                editor->setColour(juce::TextEditor::highlightedTextColourId,
-                                  selection->getColourOrGradient(area, {"color", state}, juce::Colours::black).first);
-                editor->setColour(juce::TextEditor::highlightColourId,
-                                  selection->getColourOrGradient(area, {"background", state}).first);
-            }
-        }
-    }
+        styleTextEditor(root, *this, *editor, state);
     else if (auto* header = dynamic_cast<juce::TableHeaderComponent*>(c))
     {
         if (auto* table = header->findParentComponentOfClass<juce::TableListBox>())
@@ -1316,19 +1424,7 @@ void StyleSheet::setupComponent(CSSRootComponent* root, juce::Component* c, int 
         }
     }
     else if (auto* list = dynamic_cast<juce::ListBox*>(c))
-    {
-        list->setRowHeight(juce::jmax(1, juce::roundToInt(getTextBounds("M").getHeight())));
-
-        if (root != nullptr)
-        {
-            if (auto scrollbar = root->css.getForSelector(Selector(ElementType::Scrollbar), list))
-            {
-                const auto current = static_cast<float>(list->getViewport()->getScrollBarThickness());
-                list->getViewport()->setScrollBarThickness(
-                    juce::roundToInt(scrollbar->getPixelValue({}, {"width", 0}, current)));
-            }
-        }
-    }
+        styleListBox(root, *this, *list, state);
 }
 
 void StyleSheet::setDefaultColour(const juce::String& propertyName, juce::Colour c)

@@ -178,6 +178,14 @@ public:
 
     BorderData getBorder(juce::Rectangle<float> area, const PropertyKey& key) const;
 
+    /** One "border-<side>-width" into the record when it is set or running. */
+    void applyBorderWidth(PseudoState state, juce::Rectangle<float> area, BorderData& b,
+                          const juce::String& propertyName) const;
+
+    /** One "border-<side>-color" into the record; an unknown side changes nothing. */
+    void applyBorderColour(PseudoState state, juce::Rectangle<float> area, juce::Colour defaultColour, BorderData& b,
+                           const juce::String& propertyName) const;
+
     // text
     juce::Font getFont(int state, juce::Rectangle<float> area, int element = 0) const;
     juce::String getText(const juce::String& text, int state, int element = 0) const;
@@ -268,9 +276,21 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StyleSheet)
 };
 
+/** Sets the component's colour of the id from the property, its current colour as the default. */
+void setColourFromProperty(const StyleSheet& sheet, int state, juce::Component& c, int colourId,
+                           const juce::String& propertyName);
+
+/** Caret, border (margin and padding), justification, font of the plain
+    state, colours and, under a root, the "::selection" colours. */
+void styleTextEditor(CSSRootComponent* root, const StyleSheet& sheet, juce::TextEditor& editor, int state);
+
+/** Rows as high as an "M" of the sheet's font; under a root the scroll bar of a "scrollbar" rule. */
+void styleListBox(CSSRootComponent* root, const StyleSheet& sheet, juce::ListBox& list, int state);
+
 using ColourOrGradient = std::pair<juce::Colour, juce::ColourGradient>;
 
-/** A colour text, a stored "0x" colour or a "linear-gradient(...)" drawn in the area. */
+/** A stored "0x" colour or its bare hex digits, "color-mix(...)", a colour
+    text, or a "linear-gradient(...)" drawn in the area with the default colour. */
 ColourOrGradient parseColourValue(juce::Rectangle<float> area, juce::Colour defaultColour, const juce::String& text);
 
 /** A length for the property: "auto" is -1, vertical names measure against the height. */
@@ -289,7 +309,8 @@ juce::String printColourOrGradient(juce::Rectangle<float> area, const ColourOrGr
 /** Inner and outer shadows in the stored form. */
 juce::String printShadows(const std::vector<ShadowParameters>& list);
 
-/** One function per entry, in pixels and radians. */
+/** One line per entry under its own function name, in pixels and radians;
+    "none" for a matrix. */
 juce::String printTransforms(const std::vector<TransformParser::TransformData>& list);
 
 /** Puts the printed in-between value of a redirected transition into its item. */
@@ -321,7 +342,19 @@ struct TypedTransitionEvaluator
         if (tv.startValue.containsChar('~'))
         {
             const auto parts = juce::StringArray::fromTokens(tv.startValue, "~", "");
-            const auto from = interpolate(parse(parts[0]), parse(parts[1]), parts[2].getFloatValue());
+            const auto alpha = parts[2].trim();
+
+            // a broken text from outside resumes at the end value
+            if (parts.size() < 3 || alpha.isEmpty() || !alpha.containsOnly("0123456789.-+eE") ||
+                !std::isfinite(alpha.getDoubleValue()))
+            {
+                const auto end = parse(tv.endValue);
+                storeIntermediateValue(sheet, animator, propertyName, print(end));
+                return end;
+            }
+
+            const auto a = juce::jlimit(0.0f, 1.0f, static_cast<float>(alpha.getDoubleValue()));
+            const auto from = interpolate(parse(parts[0]), parse(parts[1]), a);
             storeIntermediateValue(sheet, animator, propertyName, print(from));
             return interpolate(from, parse(tv.endValue), t);
         }

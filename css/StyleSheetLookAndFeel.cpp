@@ -279,6 +279,15 @@ void StyleSheetLookAndFeel::getIdealPopupMenuItemSizeWithOptions(const juce::Str
     if (const auto height = sheet->getPropertyValueString({"height", state}); height.isNotEmpty())
         h = ExpressionParser::evaluate(height, {false, {0.0f, 0.0f, fh, fh}, fh});
 
+    // the boxes of "::before" and "::after" take their width beside the text
+    const juce::Rectangle<float> textBox(0.0f, 0.0f, w, h);
+    const auto extra =
+        sheet->getPseudoElementArea(textBox, state, static_cast<int>(PseudoElementType::Before)).getWidth() +
+        sheet->getPseudoElementArea(textBox, state, static_cast<int>(PseudoElementType::After)).getWidth();
+
+    if (extra != 0.0f)
+        w += extra;
+
     auto box = sheet->expandArea({0.0f, 0.0f, w, h}, {"padding", state});
     box = sheet->expandArea(box, {"margin", state});
 

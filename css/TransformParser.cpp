@@ -15,6 +15,9 @@ namespace
 {
 constexpr int maxNameLength = 19;
 
+// longer lists from a style sheet are cut here
+constexpr size_t maxTransforms = 64;
+
 float defaultValue(int type)
 {
     return (type >= TransformParser::scale && type <= TransformParser::scaleZ) ||
@@ -46,11 +49,14 @@ std::vector<TransformParser::TransformData> TransformParser::parse(const juce::S
         {
             const auto c = p.getAndAdvance();
 
-            if (name.length() < maxNameLength)
+            // the written form puts each function on a line of its own, "none" included
+            if (juce::CharacterFunctions::isWhitespace(c))
+                name.clear();
+            else if (name.length() < maxNameLength)
                 name << juce::String::charToString(c);
         }
 
-        if (p.isEmpty())
+        if (p.isEmpty() || list.size() >= maxTransforms)
             break;
 
         ++p;
@@ -219,6 +225,11 @@ juce::ColourGradient GradientParser::parse(juce::Rectangle<float> area, const ju
         for (int j = 1; j < parts.size(); j++)
             g.addColour(juce::jlimit(0.0, 1.0, parts[j].getIntValue() / 100.0), last);
     }
+
+    // the first stop sits at 0 even without any colour ("linear-gradient(to right)"):
+    // JUCE reads positions before the first stop out of bounds
+    if (g.getNumColours() == 0)
+        g.addColour(0.0, last);
 
     while (g.getNumColours() < 2)
         g.addColour(1.0, last);

@@ -18,8 +18,37 @@
 namespace runa
 {
 
+namespace
+{
+std::mutex& getDesktopOverrideLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+juce::File& getDesktopOverride()
+{
+    static juce::File folder;
+    return folder;
+}
+} // namespace
+
+void Platform::setDesktopFolderOverride(const juce::File& folder)
+{
+    std::lock_guard<std::mutex> sl(getDesktopOverrideLock());
+    getDesktopOverride() = folder;
+}
+
 juce::File Platform::getSpecialFolder(SpecialFolder folder)
 {
+    if (folder == SpecialFolder::UserDesktop)
+    {
+        std::lock_guard<std::mutex> sl(getDesktopOverrideLock());
+
+        if (getDesktopOverride() != juce::File())
+            return getDesktopOverride();
+    }
+
     using F = juce::File;
 
     switch (folder)

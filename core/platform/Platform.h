@@ -33,6 +33,10 @@ public:
     /** The folder of a kind; not created. */
     static juce::File getSpecialFolder(SpecialFolder folder);
 
+    /** Points the desktop folder elsewhere (tests use a temporary one); an
+        empty file restores the system's. */
+    static void setDesktopFolderOverride(const juce::File& folder);
+
     /** The logon name of the current user. */
     static juce::String getUserName();
 

@@ -1,5 +1,6 @@
 #include "css/ComponentSelectors.h"
 #include "css/Renderer.h"
+#include "css/StyleSheetLookAndFeel.h"
 #include "tests/css/StyledRoot.h"
 
 #include <gtest/gtest.h>
@@ -188,7 +189,7 @@ TEST(AnimatorTest, ColoursShadowsAndTransformsAreInterpolated)
 
 TEST(AnimatorTest, InBetweenValuesPrintAsTextTheyReadBackFrom)
 {
-    EXPECT_EQ(printColourOrGradient({}, {juce::Colour(0xff102030), {}}), "0xFF102030");
+    EXPECT_EQ(printColourOrGradient({}, {juce::Colour(0xff102030), {}}), "ff102030");
 
     ShadowParameters s;
     s.colour = juce::Colour(0x80ff0000);
@@ -196,7 +197,7 @@ TEST(AnimatorTest, InBetweenValuesPrintAsTextTheyReadBackFrom)
     s.offset = {1, 2};
     s.inner = true;
     const auto text = printShadows({s});
-    EXPECT_EQ(text, "t:inset;c:80ff0000;p:[ 1px 2px 3px 0px ]|");
+    EXPECT_EQ(text, "t:inset;c:80ff0000;p:[ 1 2 3 0 ]|");
     const auto back = ShadowParser(text, {}).getShadowParameters(true);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].offset, s.offset);
@@ -204,7 +205,7 @@ TEST(AnimatorTest, InBetweenValuesPrintAsTextTheyReadBackFrom)
 
     const auto transforms = TransformParser::parse("translate(10px, 5px)rotate(90deg)", {0, 0, 100, 100}, 16.0f);
     const auto printed = printTransforms(transforms);
-    EXPECT_TRUE(printed.startsWith("translate(10,5)rotate(1.57")) << printed;
+    EXPECT_TRUE(printed.startsWith("translate(10,5)\nrotate(1.57")) << printed;
     const auto reread = TransformParser::parse(printed, {0, 0, 100, 100}, 16.0f);
     ASSERT_EQ(reread.size(), 2u);
     EXPECT_NEAR(reread[1].values[0], transforms[1].values[0], 1.0e-4);
@@ -243,6 +244,107 @@ TEST(AnimatorTest, RowsOfOneComponentKeepTheirOwnStatesAndShadowSlots)
 
     // drawing for no component goes to the default entry
     EXPECT_EQ(&root.stateWatcher.getEntry(nullptr), &root.stateWatcher.getEntry(&root, 9));
+}
+
+} // namespace
+} // namespace runa::simple_css
+
+namespace runa::simple_css
+{
+namespace
+{
+
+TEST(AnimatorTest, AnInterruptedStartIsBakedIntoItsItem)
+{
+    Root root(".c { width: 10px; transition: width 1s linear; } .c:hover { width: 40px; }");
+    root.paintWith(0);
+    root.paintWith(PseudoClassType::Hover);
+    ASSERT_EQ(root.animator.items.size(), 1);
+
+    struct Case
+    {
+        const char* start;
+        float expected;
+        const char* stored;
+    };
+
+    // halfway from 15 to 40; a broken text from a sheet resumes at the end value
+    const Case cases[] = {
+        {"10~20~0.5", 27.5f, "15"}, {"10~20", 40.0f, "40"}, {"10~20~x", 40.0f, "40"},
+        {"10~20~nan", 40.0f, "40"}, {"~~", 40.0f, "40"},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* item = root.animator.items[0];
+        item->intermediateValue = c.start;
+        item->progress = 0.5;
+        EXPECT_FLOAT_EQ(root.widthNow(), c.expected) << c.start;
+        EXPECT_EQ(root.animator.items[0]->intermediateValue, c.stored) << c.start;
+    }
+}
+
+TEST(AnimatorTest, AHoveredButtonFadesItsBackgroundMonotonically)
+{
+    struct Window : public test::StyledRoot
+    {
+        Window()
+            : StyledRoot("button { background: #000000; transition: background-color 0.3s; }\n"
+                         "button:hover { background: #ff0000; }"),
+              laf(*this)
+        {
+            setLookAndFeel(&laf);
+            setSize(120, 40);
+            addAndMakeVisible(button);
+            button.setBounds(0, 0, 120, 40);
+        }
+
+        ~Window() override { setLookAndFeel(nullptr); }
+
+        int redNow()
+        {
+            const auto image = createComponentSnapshot(getLocalBounds(), true, 1.0f);
+            return image.getPixelAt(60, 20).getRed();
+        }
+
+        StyleSheetLookAndFeel laf;
+        juce::TextButton button;
+    };
+
+    Window w;
+    w.addToDesktop(0);
+    w.setVisible(true);
+    auto* mm = juce::MessageManager::getInstance();
+    EXPECT_EQ(w.redNow(), 0);
+
+    mm->runDispatchLoopUntil(50);
+    auto* peer = w.getPeer();
+    ASSERT_NE(peer, nullptr);
+    // the pointer really moves there (the hover test reads its position) and the peer hears of it
+    juce::Desktop::setMousePosition(w.localPointToGlobal(juce::Point<int>(60, 20)));
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, {60.0f, 20.0f}, {},
+                           juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
+    ASSERT_TRUE(w.button.isMouseOver());
+
+    std::vector<int> reds{w.redNow()};
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    while (juce::Time::getMillisecondCounterHiRes() - start < 3000.0 &&
+           (reds.size() < 2 || !w.animator.items.isEmpty()))
+    {
+        mm->runDispatchLoopUntil(20);
+        reds.push_back(w.redNow());
+    }
+
+    EXPECT_TRUE(w.animator.items.isEmpty());
+    EXPECT_EQ(reds.back(), 255);
+    EXPECT_GT(std::count_if(reds.begin(), reds.end(), [](int r) { return r > 0 && r < 255; }), 2)
+        << "the colour passes through in-between values";
+
+    for (size_t i = 1; i < reds.size(); i++)
+        EXPECT_GE(reds[i], reds[i - 1]) << "sample " << i;
+
+    w.removeFromDesktop();
 }
 
 } // namespace

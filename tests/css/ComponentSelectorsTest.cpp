@@ -154,5 +154,75 @@ TEST(InfoOverlayTest, LabelsStaggerAtTheSameCorner)
     root.removeFromDesktop();
 }
 
+TEST(InfoOverlayTest, PaintsTheVeilOutlinesAndLabels)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+
+    test::StyledRoot root(".card { background: #335; }");
+    root.setSize(240, 160);
+    juce::Component card, title, button, thin, unnamed;
+
+    const std::pair<juce::Component*, juce::Rectangle<int>> layout[] = {
+        {&card, {10, 10, 150, 60}}, {&title, {10, 10, 150, 20}},    {&button, {20, 100, 80, 24}},
+        {&thin, {180, 20, 50, 5}},  {&unnamed, {180, 100, 40, 40}},
+    };
+
+    for (const auto& [c, bounds] : layout)
+    {
+        root.addAndMakeVisible(c);
+        c->setBounds(bounds);
+    }
+
+    writeClassSelectors(card, {Selector(SelectorType::Class, "card")}, false);
+    title.getProperties().set("id", "title");
+    writeClassSelectors(button, {Selector(SelectorType::Class, "ok"), Selector(SelectorType::Class, "wide")}, false);
+    writeClassSelectors(thin, {Selector(SelectorType::Class, "thin")}, false);
+
+    root.addToDesktop(0);
+    root.setVisible(true);
+    root.showInfo(true);
+    auto& overlay = *root.infoOverlay;
+    ASSERT_EQ(overlay.items.size(), 4) << "a component without selectors gets no item";
+    EXPECT_EQ(overlay.items[1]->labelArea, juce::Rectangle<float>(10.0f, 28.0f, 150.0f, 2.0f));
+
+    juce::Image image(juce::Image::ARGB, 240, 160, true);
+    {
+        juce::Graphics g(image);
+        overlay.paintEntireComponent(g, false);
+    }
+
+    if (const auto out = juce::SystemStats::getEnvironmentVariable("RUNA_OVERLAY_PNG", {}); out.isNotEmpty())
+    {
+        juce::FileOutputStream stream{juce::File(out)};
+        stream.setPosition(0);
+        stream.truncate();
+        juce::PNGImageFormat().writeImageToStream(image, stream);
+    }
+
+    const auto veil = juce::Colour(0x99444444);
+    EXPECT_EQ(image.getPixelAt(235, 155), veil);
+    EXPECT_NE(image.getPixelAt(20, 115), veil) << "outline";
+
+    const auto label = juce::Colour::fromHSL(0.27f, 0.7f, 0.8f, 1.0f);
+    auto labelPixels = [&](juce::Rectangle<int> area)
+    {
+        int n = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); y++)
+            for (int x = area.getX(); x < area.getRight(); x++)
+                n += image.getPixelAt(x, y).getGreen() > (veil.getGreen() + label.getGreen()) / 2 ? 1 : 0;
+
+        return n;
+    };
+
+    EXPECT_GT(labelPixels({21, 101, 78, 22}), 10) << "the button's classes are written";
+    EXPECT_EQ(labelPixels({181, 21, 48, 3}), 0) << "a 5 px label area leaves no room for text";
+    EXPECT_EQ(image.getPixelAt(200, 22), veil);
+
+    root.showInfo(false);
+    root.removeFromDesktop();
+}
+
 } // namespace
 } // namespace runa::simple_css

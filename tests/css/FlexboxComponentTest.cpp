@@ -184,6 +184,46 @@ TEST(FlexboxLayoutTest, OrderAbsoluteChildrenAndVisibility)
     EXPECT_EQ(hidden.children[1]->getWidth(), 20) << "a forced child is laid out while hidden";
 }
 
+TEST(FlexboxLayoutTest, LayoutFlagsDecideWhichChildrenCount)
+{
+    struct Case
+    {
+        bool visible;
+        bool hasEntry;
+        FlexboxComponent::ChildVisibility flags;
+        bool inLayout;
+    };
+
+    using V = FlexboxComponent::ChildVisibility;
+
+    // flags: treated as visible, excluded, always in the layout
+    const Case cases[] = {
+        {true, false, {}, true},
+        {false, false, {}, false},
+        {false, true, V{true, false, false}, true},
+        {false, true, V{false, false, false}, false},
+        {true, true, V{false, false, false}, true},
+        {true, true, V{false, true, false}, false},
+        {false, true, V{true, true, false}, false},
+        {false, true, V{false, true, true}, true},
+        {false, true, V{false, false, true}, true},
+    };
+
+    for (size_t i = 0; i < std::size(cases); i++)
+    {
+        const auto& c = cases[i];
+        FlexboxComponent box(Selector(SelectorType::Class, "box"));
+        juce::Component child;
+        box.addChildComponent(child);
+        child.setVisible(c.visible);
+
+        if (c.hasEntry)
+            box.setChildVisibility(&child, c.flags);
+
+        EXPECT_EQ(box.isVisibleForLayout(&child), c.inLayout) << "case " << i;
+    }
+}
+
 TEST(FlexboxLayoutTest, AutomaticSizes)
 {
     FlexRoot column(".box { display: flex; flex-direction: column; gap: 4px; } .item { height: 20px; }", 3);

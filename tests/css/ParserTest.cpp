@@ -194,6 +194,60 @@ TEST(ParserTest, DeclarationsAreExpandedAndNormalised)
         EXPECT_EQ(stored(c.code, c.property), c.value) << c.code << " / " << c.property;
 }
 
+TEST(ParserTest, DeclarationsOfOneRuleKeepOneValuePerState)
+{
+    struct Case
+    {
+        const char* code;
+        const char* property;
+        int state;
+        const char* value;
+    };
+
+    const Case cases[] = {
+        {"a { width: 10px; width: 20px; }", "width", 0, "20px"},
+        {"a { width: 10px !important; width: 20px; }", "width", 0, "10px"},
+        {"a { width: 10px; width: 20px !important; }", "width", 0, "20px"},
+        {"a { width: 10px !important; width: 20px !important; }", "width", 0, "20px"},
+        {"a { width: 10px; width: inherit; }", "width", 0, "default"},
+        {"a { width: 10px; width: unset; }", "width", 0, "default"},
+        {"a { width: 10px !important; width: initial; }", "width", 0, "10px"},
+        // lists are appended as they come
+        {"a { box-shadow: 1px 1px red; box-shadow: 2px 2px blue; }", "box-shadow", 0,
+         "t:outer;c:ffff0000;p:[ 1px 1px 0px 0px ]|t:outer;c:ff0000ff;p:[ 2px 2px 0px 0px ]|"},
+        {"a { transform: scale(2); transform: rotate(4deg); }", "transform", 0, "scale(2)rotate(4deg)"},
+        // a hover rule adds its own state beside the plain one
+        {"a { width: 10px; } a:hover { width: 20px; }", "width", 0, "10px"},
+        {"a { width: 10px; } a:hover { width: 20px; }", "width", PseudoClassType::Hover, "20px"},
+    };
+
+    for (const auto& c : cases)
+    {
+        Parser p(c.code);
+        ASSERT_TRUE(p.parse().wasOk()) << c.code;
+        auto css = p.getCSSValues();
+        ASSERT_EQ(css.size() > 0, true) << c.code;
+        auto sheet = css[0];
+        EXPECT_EQ(sheet->getPropertyValue({c.property, c.state}).value, c.value) << c.code;
+
+        int entries = 0;
+
+        for (const auto& property : sheet->properties[0])
+            for (const auto& v : property.values)
+                entries += property.name == c.property && v.first == c.state ? 1 : 0;
+
+        EXPECT_EQ(entries, 1) << c.code;
+    }
+
+    Parser p("a { --main: red; --size: 4px; }");
+    ASSERT_TRUE(p.parse().wasOk());
+    auto sheet = p.getCSSValues()[0];
+    ASSERT_NE(sheet->variables, nullptr);
+    EXPECT_EQ(sheet->variables->getProperty("main").toString(), "0xFFFF0000");
+    EXPECT_EQ(sheet->variables->getProperty("size").toString(), "4px");
+    EXPECT_TRUE(sheet->properties[0].empty()) << "variables are no properties";
+}
+
 TEST(ParserTest, StatesShareOneSheetPerSelector)
 {
     Parser p(".a { color: red; } .a:hover { color: blue; } .a:hover:active { color: green; }");

@@ -196,6 +196,11 @@ TEST(SelectorTest, ScoresCountMatchedPartsAndRankParentsFirst)
     EXPECT_TRUE(make(0, 1, 0, false) > make(0, 0, 3, false));
     EXPECT_TRUE(make(0, 1, 2, false) == make(0, 1, 2, false));
     EXPECT_TRUE(make(0, 1, 2, false) != make(0, 1, 2, true));
+
+    using S = ComplexSelector::Score;
+    EXPECT_EQ(S::compare(make(0, 1, 0, false), make(1, 0, 0, false)), -1);
+    EXPECT_EQ(S::compare(make(1, 0, 0, false), make(0, 1, 0, false)), 1);
+    EXPECT_EQ(S::compare(make(0, 2, 1, false), make(0, 2, 1, false)), 0);
 }
 
 } // namespace

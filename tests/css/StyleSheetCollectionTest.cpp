@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace runa::simple_css
 {
 namespace
@@ -82,6 +84,66 @@ TEST(StyleSheetCollectionTest, UniversalAndParentGiveOnlyInheritedProperties)
     EXPECT_EQ(sheet->getPropertyValue({"font-size", 0}).value, "20px");
     EXPECT_FALSE(sheet->getPropertyValue({"background-color", 0}).isActive());
     EXPECT_FALSE(sheet->getPropertyValue({"margin-top", 0}).isActive());
+}
+
+TEST(StyleSheetCollectionTest, UniversalAndAtRuleSheetsAreNeverMatches)
+{
+    Parser p("* { color: red; } @font-face { font-family: x; } .a { color: blue; } .a, .b { width: 2px; }");
+    ASSERT_TRUE(p.parse().wasOk());
+    const auto css = p.getCSSValues();
+    StyleSheet::List sheets;
+
+    for (int i = 0; i < css.size(); i++)
+        sheets.add(css[i]);
+
+    StyleSheet::Ptr universal;
+    StyleSheet::Collection::MatchList matches;
+    const juce::Array<Selector> own{Selector(SelectorType::Class, "a"), Selector(SelectorType::Class, "b")};
+    StyleSheet::Collection::collectMatches(sheets, universal, own, {}, matches);
+
+    ASSERT_NE(universal, nullptr);
+    EXPECT_TRUE(universal->isAll());
+
+    // ".a" once, ".a, .b" once per matching selector
+    ASSERT_EQ(matches.size(), 3u);
+
+    for (const auto& m : matches)
+        EXPECT_TRUE(m.second->getAtRuleName().isEmpty() && !m.second->isAll());
+}
+
+TEST(StyleSheetCollectionTest, ASelectorListHoldsEachSelectorOnce)
+{
+    using S = Selector;
+    const S a(SelectorType::Class, "a"), b(SelectorType::ID, "b"), all(SelectorType::All, "*");
+
+    juce::Array<Selector> list;
+    EXPECT_TRUE(addSelectorToList(list, a));
+    EXPECT_FALSE(addSelectorToList(list, a));
+    EXPECT_TRUE(addSelectorToList(list, b));
+    EXPECT_FALSE(addSelectorToList(list, all)) << "the universal selector joins only an empty list";
+    EXPECT_EQ(list.size(), 2);
+
+    juce::Array<Selector> universal;
+    EXPECT_TRUE(addSelectorToList(universal, all));
+    EXPECT_FALSE(addSelectorToList(universal, a)) << "nothing after the universal selector";
+
+    juce::Component c;
+    c.getProperties().set("class", juce::Array<juce::var>{".x", ".x", ".y"});
+    EXPECT_EQ(getClassSelectors(c).size(), 3);
+    const auto own = getSelectorsForComponent(c);
+    EXPECT_EQ(std::count(own.begin(), own.end(), Selector(SelectorType::Class, "x")), 1);
+}
+
+TEST(StyleSheetCollectionTest, ImportanceWinsOverSpecificity)
+{
+    Tree t("#leaf.x.y { color: blue; width: 1px; } .x { color: red !important; width: 9px; }");
+    t.leaf.getProperties().set("id", "leaf");
+    classes(t.leaf, {"x", "y"});
+
+    auto sheet = t.root.css.getForComponent(&t.leaf);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->getPropertyValue({"color", 0}).value, "0xFFFF0000");
+    EXPECT_EQ(sheet->getPropertyValue({"width", 0}).value, "1px");
 }
 
 TEST(StyleSheetCollectionTest, InlineStylesSitBelowAndAboveTheRules)

@@ -151,14 +151,98 @@ TEST(StyleSheetLookAndFeelTest, EditorsAndTablesTakeTheirSettingsFromTheSheet)
 
     EXPECT_EQ(editor.findColour(juce::TextEditor::textColourId), juce::Colour(0xff102030));
     EXPECT_EQ(editor.findColour(juce::CaretComponent::caretColourId), juce::Colours::red);
-    EXPECT_EQ(editor.getBorder(), juce::BorderSize<int>(2, 3, 2, 3));
-    EXPECT_EQ(editor.getLeftIndent(), 5);
+    EXPECT_EQ(editor.getBorder(), juce::BorderSize<int>(2, 8, 2, 3)) << "margin and padding";
+    EXPECT_EQ(editor.getLeftIndent(), 0);
     EXPECT_FLOAT_EQ(editor.getFont().getHeight(), 20.0f);
 
     juce::TableListBox table;
     root.addAndMakeVisible(table);
     root.css.getForComponent(&table.getHeader())->setupComponent(&root, &table.getHeader(), 0);
     EXPECT_EQ(table.getHeaderHeight(), 30);
+}
+
+TEST(StyleSheetLookAndFeelTest, EditorBordersFontsAndSelectionColours)
+{
+    test::StyledRoot root("input { margin: 4px; padding: 2px; font-size: 12px; color: #101010; }\n"
+                          "input:focus { font-size: 30px; color: #202020; }\n"
+                          "::selection { color: red; background: blue; }");
+    juce::TextEditor editor;
+    root.addAndMakeVisible(editor);
+    editor.setBounds(0, 0, 100, 30);
+    auto sheet = root.css.getForComponent(&editor);
+    ASSERT_NE(sheet, nullptr);
+
+    // without a root the highlight colours are not touched
+    const auto highlight = editor.findColour(juce::TextEditor::highlightColourId);
+    styleTextEditor(nullptr, *sheet, editor, PseudoClassType::Focus);
+    EXPECT_EQ(editor.getBorder(), juce::BorderSize<int>(6)) << "margin plus padding";
+    EXPECT_FLOAT_EQ(editor.getFont().getHeight(), 12.0f) << "the font stays that of the plain state";
+    EXPECT_EQ(editor.findColour(juce::TextEditor::textColourId), juce::Colour(0xff202020));
+    EXPECT_EQ(editor.findColour(juce::TextEditor::highlightColourId), highlight);
+
+    styleTextEditor(&root, *sheet, editor, 0);
+    EXPECT_EQ(editor.findColour(juce::TextEditor::textColourId), juce::Colour(0xff101010));
+    EXPECT_EQ(editor.findColour(juce::TextEditor::highlightedTextColourId), juce::Colours::red);
+    EXPECT_EQ(editor.findColour(juce::TextEditor::highlightColourId), juce::Colours::blue);
+
+    // no "::selection" rule: the highlight stays as it was
+    test::StyledRoot plain("input { color: #101010; }");
+    juce::TextEditor other;
+    plain.addAndMakeVisible(other);
+    const auto before = other.findColour(juce::TextEditor::highlightColourId);
+    styleTextEditor(&plain, *plain.css.getForComponent(&other), other, 0);
+    EXPECT_EQ(other.findColour(juce::TextEditor::highlightColourId), before);
+}
+
+TEST(StyleSheetLookAndFeelTest, ListRowsAndScrollBarsFollowTheSheet)
+{
+    test::StyledRoot root("div { font-size: 13.7px; } scrollbar { width: 21.8px; }");
+    juce::ListBox list;
+    root.addAndMakeVisible(list);
+    auto sheet = root.css.getForSelector(Selector(ElementType::Div), &list);
+    ASSERT_NE(sheet, nullptr);
+
+    const auto thickness = list.getViewport()->getScrollBarThickness();
+    styleListBox(nullptr, *sheet, list, 0);
+    EXPECT_EQ(list.getRowHeight(), 13) << "cut toward zero";
+    EXPECT_EQ(list.getViewport()->getScrollBarThickness(), thickness) << "no root, no scroll-bar rule";
+
+    styleListBox(&root, *sheet, list, 0);
+    EXPECT_EQ(list.getViewport()->getScrollBarThickness(), 21);
+
+    test::StyledRoot noScrollbar("div { font-size: 0.2px; }");
+    juce::ListBox other;
+    noScrollbar.addAndMakeVisible(other);
+    const auto otherThickness = other.getViewport()->getScrollBarThickness();
+    styleListBox(&noScrollbar, *noScrollbar.css.getForSelector(Selector(ElementType::Div), &other), other, 0);
+    EXPECT_EQ(other.getRowHeight(), 1) << "rows are at least one pixel high";
+    EXPECT_EQ(other.getViewport()->getScrollBarThickness(), otherThickness);
+}
+
+TEST(StyleSheetLookAndFeelTest, PopupItemsMeasureTheirPseudoElementsAndBarsTheirProgress)
+{
+    test::StyledRoot root(".popup-item { font-size: 20px; padding: 2px; }\n"
+                          ".popup-item::before { content: ''; width: 12px; }\n"
+                          "progress { background: red; }");
+    StyleSheetLookAndFeel laf(root);
+
+    int w = 0, h = 0;
+    laf.getIdealPopupMenuItemSizeWithOptions("Item", false, 20, w, h, juce::PopupMenu::Options());
+    const auto textWidth = laf.getPopupMenuFont().getStringWidthFloat("Item");
+    EXPECT_EQ(w, juce::roundToInt(textWidth + 12.0f + 4.0f)) << "text, the ::before box and the padding";
+    EXPECT_EQ(h, 24);
+
+    double progress = 0.42;
+    juce::ProgressBar bar(progress);
+    root.addAndMakeVisible(bar);
+    bar.setBounds(0, 0, 100, 20);
+    juce::Image image(juce::Image::ARGB, 100, 20, true);
+    juce::Graphics g(image);
+    laf.drawProgressBar(g, bar, 100, 20, 0.42, "");
+    auto sheet = root.css.getForComponent(&bar);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->variables, nullptr);
+    EXPECT_EQ(sheet->variables->getProperty("progress").toString(), "42%");
 }
 
 TEST(StyleSheetLookAndFeelTest, WidgetsWithoutSheetsUseTheBaseLook)

@@ -1,5 +1,7 @@
 #include "css/StyleSheet.h"
 #include "css/Animator.h"
+#include "css/Parser.h"
+#include "css/StyleSheetCollection.h"
 
 #include <gtest/gtest.h>
 
@@ -367,6 +369,240 @@ TEST(StyleSheetBoxTest, SideBordersAreDrawnOnlyWhenTheyDiffer)
     EXPECT_EQ(image.getPixelAt(25, 2), juce::Colours::blue);
     EXPECT_EQ(image.getPixelAt(25, 19), juce::Colours::red);
     EXPECT_EQ(image.getPixelAt(25, 10).getARGB(), 0u);
+}
+
+} // namespace
+} // namespace runa::simple_css
+
+namespace runa::simple_css
+{
+namespace
+{
+
+TEST(StyleSheetValueTest, ColourTexts)
+{
+    struct Case
+    {
+        const char* text;
+        juce::uint32 argb;
+    };
+
+    const Case cases[] = {
+        {"0xFFFF0000", 0xffff0000u},
+        {"ffff0000", 0xffff0000u},
+        {"ff00ff00", 0xff00ff00u},
+        {"80ff0000", 0x80ff0000u},
+        {"rgb(0, 0, 255)", 0xff0000ffu},
+        {"red", 0xffff0000u},
+        // no share: all of the second colour; a share after it is ignored
+        {"color-mix(in srgb, red, blue)", 0xff0000ffu},
+        {"color-mix(in srgb, red, blue 40%)", 0xff0000ffu},
+        {"color-mix(in srgb, red 100%, blue)", 0xffff0000u},
+        {"color-mix(in srgb, rgb(255, 0, 0) 100%, blue)", 0xffff0000u},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(parseColourValue({}, {}, c.text).first.getARGB(), c.argb) << c.text;
+
+    const auto mixed = parseColourValue({}, {}, "color-mix(in srgb, red 30%, blue)").first;
+    EXPECT_NEAR(mixed.getRed(), 0.3 * 255, 1.0);
+    EXPECT_NEAR(mixed.getBlue(), 0.7 * 255, 1.0);
+    EXPECT_EQ(mixed.getGreen(), 0);
+
+    const auto gradient =
+        parseColourValue({0, 0, 10, 10}, juce::Colours::pink, "linear-gradient(to right, #ff0000, #0000ff)");
+    EXPECT_EQ(gradient.first, juce::Colours::pink) << "a gradient comes with the default colour";
+    EXPECT_EQ(gradient.second.getNumColours(), 2);
+}
+
+TEST(StyleSheetValueTest, AColourMixFromASheet)
+{
+    auto sheet = [](const char* code)
+    {
+        Parser p(code);
+        EXPECT_TRUE(p.parse().wasOk());
+        return p.getCSSValues()[0];
+    };
+
+    auto s = sheet(".a { background: color-mix(in srgb, red 30%, blue); }");
+    const auto c = s->getColourOrGradient({}, {"background", 0}).first;
+    EXPECT_NEAR(c.getRed(), 0.3 * 255, 1.0);
+    EXPECT_NEAR(c.getBlue(), 0.7 * 255, 1.0);
+
+    // a percentage inside a colour does not make it a size
+    auto h = sheet(".b { background: hsl(0, 50%, 50%); }");
+    EXPECT_TRUE(h->getPropertyValue({"background-color", 0}).isActive());
+}
+
+TEST(StyleSheetValueTest, WrittenValuesReadBackToEqualLists)
+{
+    ShadowParameters inset;
+    inset.colour = juce::Colours::red;
+    inset.offset = {2, 3};
+    inset.radius = 4;
+    inset.inner = true;
+
+    EXPECT_EQ(printShadows({inset}), "t:inset;c:ffff0000;p:[ 2 3 4 0 ]|");
+    EXPECT_EQ(printShadows({}), "");
+
+    ShadowParameters outer;
+    outer.colour = juce::Colour(0x80102030);
+    outer.offset = {-1, 5};
+    outer.radius = 9;
+    outer.spread = -2;
+
+    const std::vector<ShadowParameters> shadows{outer, inset};
+    const ShadowParser back(printShadows(shadows), {});
+    auto all = back.getShadowParameters(false);
+    const auto inner = back.getShadowParameters(true);
+    all.insert(all.end(), inner.begin(), inner.end());
+    ASSERT_EQ(all.size(), 2u);
+
+    for (size_t i = 0; i < 2; i++)
+    {
+        EXPECT_EQ(all[i].colour, shadows[i].colour);
+        EXPECT_EQ(all[i].offset, shadows[i].offset);
+        EXPECT_EQ(all[i].radius, shadows[i].radius);
+        EXPECT_EQ(all[i].spread, shadows[i].spread);
+        EXPECT_EQ(all[i].inner, shadows[i].inner);
+    }
+
+    const juce::Rectangle<float> area(0, 0, 100, 100);
+    auto transforms = TransformParser::parse("rotate(45deg)scale(1.5, 2)", area, 16.0f);
+    const auto text = printTransforms(transforms);
+    const auto lines = juce::StringArray::fromLines(text.trimEnd());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("rotate(0.785")) << lines[0];
+    EXPECT_FALSE(lines[0].containsChar(','));
+    EXPECT_EQ(lines[1], "scale(1.5,2)");
+    EXPECT_EQ(printTransforms({}), "");
+    EXPECT_EQ(printTransforms({TransformParser::TransformData(TransformParser::matrix)}), "none\n");
+
+    // axis variants keep their names
+    const auto axes = TransformParser::parse("scaleX(1.5)translateY(10px)skewX(0.5)rotate(90deg)", area, 16.0f);
+    const auto reread = TransformParser::parse(printTransforms(axes), area, 16.0f);
+    EXPECT_TRUE(printTransforms(axes).startsWith("scaleX(1.5)\ntranslateY(10)\n"));
+    ASSERT_EQ(reread.size(), axes.size());
+
+    for (size_t i = 0; i < axes.size(); i++)
+    {
+        EXPECT_EQ(reread[i].type, axes[i].type) << i;
+        EXPECT_EQ(reread[i].numValues, axes[i].numValues) << i;
+        EXPECT_NEAR(reread[i].values[0], axes[i].values[0], 1.0e-4) << i;
+    }
+}
+
+TEST(StyleSheetValueTest, ShadowBlends)
+{
+    auto shadow = [](int radius, bool inner)
+    {
+        ShadowParameters s;
+        s.colour = juce::Colours::black;
+        s.radius = radius;
+        s.inner = inner;
+        return s;
+    };
+
+    struct Case
+    {
+        int from, to;
+        float alpha;
+        int radius;
+    };
+
+    // halves go to the even neighbour
+    const Case cases[] = {{4, 7, 0.5f, 6}, {4, 5, 0.5f, 4}, {5, 6, 0.5f, 6}, {0, 10, 0.0f, 0}, {0, 10, 1.0f, 10}};
+
+    for (const auto& c : cases)
+    {
+        const auto r = interpolateShadows({shadow(c.from, false)}, {shadow(c.to, false)}, c.alpha);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].radius, c.radius) << c.from << " " << c.to << " " << c.alpha;
+    }
+
+    EXPECT_TRUE(interpolateShadows({shadow(4, false)}, {shadow(7, true)}, 0.1f)[0].inner) << "inner wins";
+    EXPECT_TRUE(interpolateShadows({shadow(4, false)}, {}, 0.5f).empty()) << "different lengths blend to nothing";
+    EXPECT_TRUE(interpolateShadows({}, {}, 0.5f).empty());
+}
+
+TEST(StyleSheetValueTest, AColourBlendsIntoAGradientOnItsStops)
+{
+    juce::ColourGradient g(juce::Colours::blue, 0.0f, 0.0f, juce::Colours::green, 0.0f, 10.0f, false);
+    g.addColour(0.25, juce::Colours::white);
+
+    const auto r = interpolateColourOrGradient({juce::Colours::red, {}}, {{}, g}, 0.5f);
+    EXPECT_TRUE(r.first.isTransparent());
+    ASSERT_EQ(r.second.getNumColours(), 3);
+    EXPECT_EQ(r.second.point2, g.point2);
+
+    for (int i = 0; i < 3; i++)
+    {
+        EXPECT_DOUBLE_EQ(r.second.getColourPosition(i), g.getColourPosition(i));
+        EXPECT_EQ(r.second.getColour(i), juce::Colours::red.interpolatedWith(g.getColour(i), 0.5f)) << i;
+    }
+
+    const auto plain = interpolateColourOrGradient({juce::Colours::red, {}}, {juce::Colours::blue, {}}, 0.25f);
+    EXPECT_EQ(plain.first, juce::Colours::red.interpolatedWith(juce::Colours::blue, 0.25f));
+    EXPECT_EQ(plain.second.getNumColours(), 0);
+}
+
+TEST(StyleSheetValueTest, LongListsFromASheetAreCut)
+{
+    std::vector<juce::String> shadowTokens;
+    juce::String transforms, stops;
+
+    for (int i = 0; i < 200; i++)
+    {
+        for (const char* t : {"1px", "1px", "red,"})
+            shadowTokens.push_back(t);
+
+        transforms << "rotate(1deg)";
+        stops << ", red";
+    }
+
+    EXPECT_EQ(ShadowParser(shadowTokens).shadows.size(), ShadowParser::maxShadows);
+    EXPECT_EQ(TransformParser::parse(transforms, {}, 16.0f).size(), 64u);
+    EXPECT_LE(parseColourValue({0, 0, 10, 10}, {}, "linear-gradient(to right" + stops + ")").second.getNumColours(),
+              64);
+}
+
+} // namespace
+} // namespace runa::simple_css
+
+namespace runa::simple_css
+{
+namespace
+{
+
+TEST(StyleSheetValueTest, BorderSidesAndAutoLengths)
+{
+    Parser p(".a { border-left-width: 3px; border-middle-width: 9px; border-top-color: red; width: auto; }");
+    ASSERT_TRUE(p.parse().wasOk());
+    auto sheet = p.getCSSValues()[0];
+
+    const juce::Rectangle<float> area(0.0f, 0.0f, 100.0f, 50.0f);
+    StyleSheet::BorderData b;
+    b.totalArea = area;
+    b.width = 1.0f;
+
+    const PseudoState plain(0);
+    sheet->applyBorderWidth(plain, area, b, "border-top-width");
+    EXPECT_TRUE(b.sides[0].area.isEmpty()) << "nothing stored leaves the side as it was";
+    EXPECT_FALSE(b.changed);
+
+    sheet->applyBorderWidth(plain, area, b, "border-middle-width");
+    for (const auto& side : b.sides)
+        EXPECT_TRUE(side.area.isEmpty()) << "no known side, no strip";
+
+    sheet->applyBorderWidth(plain, area, b, "border-left-width");
+    EXPECT_EQ(b.sides[1].area, juce::Rectangle<float>(0.0f, 0.0f, 3.0f, 50.0f));
+    EXPECT_TRUE(b.changed);
+
+    sheet->applyBorderColour(plain, area, {}, b, "border-top-color");
+    EXPECT_EQ(b.sides[0].colour, juce::Colours::red);
+
+    EXPECT_FLOAT_EQ(sheet->getPixelValue(area, {"width", 0}, 5.0f), -1.0f) << "\"auto\" has no value";
+    EXPECT_FALSE(sheet->getPositionValue(area, {"left", 0}, true).second);
 }
 
 } // namespace

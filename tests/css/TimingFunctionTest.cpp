@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace runa::simple_css
 {
 namespace
@@ -60,6 +63,66 @@ TEST(TimingFunctionTest, BezierCurvesRunFromZeroToOne)
     EXPECT_LT(getTimingFunction("ease-in")(0.5), 0.4);
     EXPECT_GT(getTimingFunction("cubic-bezier(0.3, 1.8, 0.6, 1.8)")(0.5), 1.0);
     EXPECT_TRUE(std::isfinite(getTimingFunction("cubic-bezier(nan, 1, 1, 0)")(0.5)));
+}
+
+// the curve's x rises monotonically for control x in 0..1: a long bisection of
+// the parameter finds the point, no Newton steps
+double referenceBezier(double x1, double y1, double x2, double y2, double x)
+{
+    auto coordinate = [](double p1, double p2, double t)
+    {
+        const auto u = 1.0 - t;
+        return 3.0 * u * u * t * p1 + 3.0 * u * t * t * p2 + t * t * t;
+    };
+
+    double lo = 0.0, hi = 1.0;
+
+    for (int i = 0; i < 200; i++)
+    {
+        const auto mid = 0.5 * (lo + hi);
+        (coordinate(x1, x2, mid) < x ? lo : hi) = mid;
+    }
+
+    return coordinate(y1, y2, 0.5 * (lo + hi));
+}
+
+TEST(TimingFunctionTest, BezierCurvesMatchAReferenceSolver)
+{
+    struct Case
+    {
+        const char* text;
+        double points[4];
+    };
+
+    const Case cases[] = {
+        {"ease", {0.25, 0.1, 0.25, 1.0}},
+        {"cubic-bezier(0.42, 0, 1, 1)", {0.42, 0.0, 1.0, 1.0}},
+        {"cubic-bezier(0, 0, 0.58, 1)", {0.0, 0.0, 0.58, 1.0}},
+        {"cubic-bezier(0.68, -0.55, 0.27, 1.55)", {0.68, -0.55, 0.27, 1.55}},
+        {"cubic-bezier(0.9, 0.1, 0.1, 0.9)", {0.9, 0.1, 0.1, 0.9}},
+        {"cubic-bezier(0, 1, 1, 0)", {0.0, 1.0, 1.0, 0.0}},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto f = getTimingFunction(c.text);
+        ASSERT_TRUE(f) << c.text;
+        double worst = 0.0;
+
+        for (int i = 0; i <= 1000; i++)
+        {
+            const auto x = i / 1000.0;
+            const auto& p = c.points;
+            worst = std::max(worst, std::abs(f(x) - referenceBezier(p[0], p[1], p[2], p[3], x)));
+        }
+
+        EXPECT_LT(worst, 1.0e-4) << c.text;
+    }
+
+    // outside 0..1 a failed Newton phase clamps the parameter
+    const BezierCurve flat(0.0, 0.0, 0.0, 1.0);
+    EXPECT_TRUE(std::isfinite(flat(-0.5)));
+    EXPECT_TRUE(std::isfinite(flat(1.5)));
 }
 
 } // namespace

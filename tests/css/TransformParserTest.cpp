@@ -1,4 +1,5 @@
 #include "css/TransformParser.h"
+#include "css/StyleSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,8 @@ TEST(TransformParserTest, FunctionsBecomeTransforms)
         {"translateY(10px)", {0.0f, 0.0f}, {10.0f, 10.0f}},
         {"translate(10px, 20px)scale(2)", {1.0f, 1.0f}, {22.0f, 42.0f}},
         {"rotate(90deg)", {1.0f, 0.0f}, {0.0f, 1.0f}},
-        {"translate(1px) scale(3)", {1.0f, 1.0f}, {2.0f, 2.0f}},
+        {"translate(1px) scale(3)", {1.0f, 1.0f}, {6.0f, 6.0f}},
+        {"none\nrotate(90deg)\n", {1.0f, 0.0f}, {0.0f, 1.0f}},
         {"wobble(4px)", {1.0f, 1.0f}, {1.0f, 1.0f}},
         {"", {1.0f, 1.0f}, {1.0f, 1.0f}},
     };
@@ -131,6 +133,43 @@ TEST(TransformParserTest, GradientsAreWrittenBackWithTheirDirection)
         EXPECT_EQ(GradientParser::toString(area, again).upToFirstOccurrenceOf(",", false, false),
                   juce::String(text).upToFirstOccurrenceOf(",", false, false));
     }
+}
+
+TEST(TransformParserTest, ListsOfDifferentLengthsBlendFromTheNeutralValue)
+{
+    const juce::Rectangle<float> area(0.0f, 0.0f, 100.0f, 100.0f);
+    const auto two = TransformParser::parse("rotate(1)scale(3)", area, 16.0f);
+    const auto one = TransformParser::parse("rotate(0)", area, 16.0f);
+
+    const auto mixed = interpolateTransforms(one, two, 0.5f);
+    ASSERT_EQ(mixed.size(), 2u);
+    EXPECT_FLOAT_EQ(mixed[0].values[0], 0.5f);
+    EXPECT_EQ(mixed[1].type, TransformParser::scale);
+    EXPECT_FLOAT_EQ(mixed[1].values[0], 2.0f) << "a missing scale starts at 1";
+
+    // a two-value start keeps its own second value
+    const auto from = TransformParser::parse("translate(10px, 20px)", area, 16.0f)[0];
+    const auto to = TransformParser::parse("translate(30px)", area, 16.0f)[0];
+    EXPECT_FLOAT_EQ(from.interpolate(to, 0.0f).values[1], 20.0f);
+}
+
+} // namespace
+} // namespace runa::simple_css
+
+namespace runa::simple_css
+{
+namespace
+{
+
+TEST(TransformParserTest, AGradientWithoutStopsStartsAtZero)
+{
+    const auto g = GradientParser::parse({0.0f, 0.0f, 10.0f, 10.0f}, "to right");
+    ASSERT_EQ(g.getNumColours(), 2);
+    EXPECT_EQ(g.getColourPosition(0), 0.0);
+
+    // reading between the stops stays inside the gradient
+    const auto mixed = interpolateColourOrGradient({{}, g}, {juce::Colours::red, {}}, 0.5f);
+    EXPECT_EQ(mixed.second.getNumColours(), 2);
 }
 
 } // namespace

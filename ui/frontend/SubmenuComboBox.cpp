@@ -1,5 +1,7 @@
 #include "ui/frontend/SubmenuComboBox.h"
 
+#include "core/gui/SafeAsyncCall.h"
+
 #include "resources/dialogs/DialogUtilities.h"
 
 #include <map>
@@ -187,25 +189,18 @@ void tickSubMenus(juce::PopupMenu& menu, int id)
 class SubmenuComboBox::Updater : public juce::ComboBox::Listener
 {
 public:
-    explicit Updater(SubmenuComboBox& o) : owner(o) {}
+    explicit Updater(SubmenuComboBox& o) : owner(o)
+    {
+        // the weak-reference master is made here, on the message thread
+        juce::WeakReference<Updater> first(this);
+    }
 
     ~Updater() override { masterReference.clear(); }
 
+    // a change reported on another thread is posted and dropped once the box is gone
     void comboBoxChanged(juce::ComboBox*) override
     {
-        if (juce::MessageManager::existsAndIsCurrentThread())
-        {
-            owner.refreshTickedSubMenus();
-            return;
-        }
-
-        juce::WeakReference<Updater> safeThis(this);
-        juce::MessageManager::callAsync(
-            [safeThis]()
-            {
-                if (auto* u = safeThis.get())
-                    u->owner.refreshTickedSubMenus();
-            });
+        SafeAsyncCall::call(*this, [](Updater& u) { u.owner.refreshTickedSubMenus(); });
     }
 
     SubmenuComboBox& owner;

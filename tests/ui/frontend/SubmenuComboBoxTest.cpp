@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace runa
 {
 namespace
@@ -145,6 +148,88 @@ TEST(SubmenuComboBox, GroupedItemsKeepTheirIdsAndTheirGroupIsTicked)
     box.setUseSubmenus(false);
     box.setSelectedId(10, juce::sendNotificationSync);
     EXPECT_EQ(describe(*box.getRootMenu())[0], "Filters:");
+}
+
+TEST(SubmenuComboBox, TheSwitchRebuildsOnceAndOffStopsTheTicks)
+{
+    struct Counting : public SubmenuComboBox
+    {
+        void createPopupMenu(juce::PopupMenu& menu, const juce::StringArray& items,
+                             const juce::Array<int>& ticked) override
+        {
+            ++builds;
+            SubmenuComboBox::createPopupMenu(menu, items, ticked);
+        }
+
+        int builds = 0;
+    } box;
+
+    box.addItem("A::x", 1);
+    box.addItem("A::y", 2);
+    box.addItem("b", 3);
+    box.setUseSubmenus(true);
+    box.setUseSubmenus(true);
+    EXPECT_EQ(box.builds, 1);
+    EXPECT_TRUE(box.isUsingSubmenus());
+
+    box.setSelectedId(2, juce::sendNotificationSync);
+    EXPECT_EQ(describe(*box.getRootMenu())[0], "A: [x]");
+    box.setSelectedId(3, juce::sendNotificationSync);
+    EXPECT_EQ(describe(*box.getRootMenu())[0], "A:");
+
+    box.setUseSubmenus(false);
+    EXPECT_EQ(box.builds, 1) << "nothing is rebuilt while the switch is off";
+    box.setSelectedId(1, juce::sendNotificationSync);
+    EXPECT_EQ(describe(*box.getRootMenu())[0], "A:") << "the listener is gone";
+}
+
+TEST(SubmenuComboBox, AChangeFromAnotherThreadIsPostedAndDroppedWithTheBox)
+{
+    auto box = std::make_unique<SubmenuComboBox>();
+    box->addItem("A::x", 1);
+    box->addItem("b", 2);
+    box->setUseSubmenus(true);
+
+    // the change is reported on a worker that holds the message-manager lock,
+    // and the box goes before the message thread runs the posted refresh
+    std::atomic<bool> done{false};
+    std::thread worker(
+        [&]
+        {
+            const juce::MessageManagerLock lock;
+            box->setSelectedId(1, juce::sendNotificationSync);
+            EXPECT_EQ(describe(*box->getRootMenu())[0], "A:") << "not refreshed on the worker";
+            box.reset();
+            done = true;
+        });
+
+    auto* mm = juce::MessageManager::getInstance();
+
+    for (int i = 0; i < 200 && !done; i++)
+        mm->runDispatchLoopUntil(5);
+
+    worker.join();
+    mm->runDispatchLoopUntil(20);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(box, nullptr);
+
+    // with the box alive the posted refresh ticks the group
+    SubmenuComboBox alive;
+    alive.addItem("A::x", 1);
+    alive.addItem("b", 2);
+    alive.setUseSubmenus(true);
+    std::thread other(
+        [&]
+        {
+            const juce::MessageManagerLock lock;
+            alive.setSelectedId(1, juce::sendNotificationSync);
+        });
+
+    for (int i = 0; i < 200 && describe(*alive.getRootMenu())[0] != "A: [x]"; i++)
+        mm->runDispatchLoopUntil(5);
+
+    other.join();
+    EXPECT_EQ(describe(*alive.getRootMenu())[0], "A: [x]");
 }
 
 TEST(SubmenuComboBox, TheIndexBoxGroupsLongListsOnly)
