@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace runa
 {
@@ -191,6 +192,32 @@ TEST(CustomKeyboardState, AnotherThreadFeedsTheKeysWhileBlocksTakeThem)
     received += state.takePendingEvents(rest);
     EXPECT_GT(received, 0);
     EXPECT_LE(received, NumNotes);
+}
+
+TEST(CustomKeyboardState, MessageListenersSeeEverythingButTheNotes)
+{
+    struct Log : public CustomKeyboardState::MessageListener
+    {
+        void incomingMessage(const juce::MidiMessage& m) override { messages.push_back(m); }
+        std::vector<juce::MidiMessage> messages;
+    } log;
+
+    CustomKeyboardState state;
+    state.addMessageListener(&log);
+    state.addMessageListener(&log);
+
+    state.noteOn(2, 60, 1.0f);
+    state.addPendingMessage(juce::MidiMessage::noteOn(3, 61, (juce::uint8)100));
+    state.addPendingMessage(juce::MidiMessage::pitchWheel(2, 12288));
+    state.addPendingMessage(juce::MidiMessage::controllerEvent(2, 74, 127));
+
+    ASSERT_EQ(log.messages.size(), 2u) << "added once; notes come through the key listeners";
+    EXPECT_TRUE(log.messages[0].isPitchWheel());
+    EXPECT_EQ(log.messages[1].getControllerNumber(), 74);
+
+    state.removeMessageListener(&log);
+    state.addPendingMessage(juce::MidiMessage::channelPressureChange(2, 90));
+    EXPECT_EQ(log.messages.size(), 2u);
 }
 
 } // namespace
