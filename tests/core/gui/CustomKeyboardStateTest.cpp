@@ -157,7 +157,15 @@ TEST(CustomKeyboardState, BlocksTakeKeyboardNotesAndPendingMessagesWithoutAlloca
 
 TEST(CustomKeyboardState, AnotherThreadFeedsTheKeysWhileBlocksTakeThem)
 {
+    // a listener like the MPE keyboard's: it only counts
+    struct Counter : public CustomKeyboardState::MessageListener
+    {
+        void incomingMessage(const juce::MidiMessage&) override { ++count; }
+        std::atomic<int> count{0};
+    } counter;
+
     CustomKeyboardState state;
+    state.addMessageListener(&counter);
     std::atomic<bool> done{false};
     constexpr int NumNotes = 2000;
 
@@ -166,7 +174,8 @@ TEST(CustomKeyboardState, AnotherThreadFeedsTheKeysWhileBlocksTakeThem)
         {
             for (int i = 0; i < NumNotes; ++i)
             {
-                state.addPendingMessage(juce::MidiMessage::noteOn(1, i % 128, (juce::uint8)100));
+                state.addPendingMessage(i % 2 == 0 ? juce::MidiMessage::noteOn(1, i % 128, (juce::uint8)100)
+                                                   : juce::MidiMessage::pitchWheel(2, i % 16384));
 
                 if (i % 64 == 0)
                     std::this_thread::yield();
@@ -192,6 +201,8 @@ TEST(CustomKeyboardState, AnotherThreadFeedsTheKeysWhileBlocksTakeThem)
     received += state.takePendingEvents(rest);
     EXPECT_GT(received, 0);
     EXPECT_LE(received, NumNotes);
+    EXPECT_EQ(counter.count.load(), NumNotes / 2);
+    state.removeMessageListener(&counter);
 }
 
 TEST(CustomKeyboardState, MessageListenersSeeEverythingButTheNotes)

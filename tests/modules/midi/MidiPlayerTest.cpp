@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -862,6 +863,7 @@ TEST_F(MidiPlayerTest, EditsWhileTheAudioThreadPlays)
     player->addPlaybackListener(&counter);
     player->addSequence(makeSequence({{60, 0, 300}}, 1.0), true);
     player->addSequence(makeSequence({{62, 0, 300}}, 2.0), false);
+    player->setUndoManager(nullptr);
     player->record(0);
 
     std::atomic<bool> done{false};
@@ -898,6 +900,27 @@ TEST_F(MidiPlayerTest, EditsWhileTheAudioThreadPlays)
 
         if (i % 100 == 99)
             player->record(0);
+
+        // undo and redo of edits and signatures, whole-list swaps
+        if (i % 7 == 0)
+            player->getUndoManager()->undo();
+
+        if (i % 11 == 0)
+            player->getUndoManager()->redo();
+
+        if (i % 13 == 0)
+        {
+            RunaMidiSequence::TimeSignature sig;
+            sig.numBars = 1.0 + i % 3;
+            player->setTimeSignature(sig);
+        }
+
+        if (i % 40 == 0)
+        {
+            auto list = player->getSequenceListCopy();
+            std::reverse(list.begin(), list.end());
+            player->getUndoManager()->perform(new MidiPlayer::SequenceListAction(*player, list, 0));
+        }
     }
 
     // the other thread runs on until it has recorded
