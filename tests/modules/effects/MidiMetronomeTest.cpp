@@ -2,6 +2,7 @@
 
 #include "modules/midi/MidiPlayer.h"
 #include "modules/midi/MidiProcessorChain.h"
+#include "tests/AllocationCounting.h"
 #include "tests/modules/doc/ModuleTreeFixture.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,34 @@ TEST_F(MidiMetronomeTest, ClicksStartOnBeatsAndNeedEnabledVolumeAndAPlayer)
         metronome->setAttribute(MidiMetronome::Volume, dB, dispatch::DispatchType::dontSendNotification);
         EXPECT_NEAR(metronome->getAttribute(MidiMetronome::Volume), juce::jmax(dB, -100.0f), 1e-3f) << dB;
     }
+}
+
+TEST_F(MidiMetronomeTest, ClickBlocksAllocateNothing)
+{
+    addSequence(4, 4, 1.0);
+    metronome->connectToPlayer(player);
+    metronome->setAttribute(MidiMetronome::Enabled, 1.0f, dispatch::DispatchType::dontSendNotification);
+    player->play(0);
+
+    RunaEventBuffer events;
+    juce::AudioBuffer<float> out(2, 512);
+    long allocations = 0;
+
+    {
+        test::ScopedAllocationCounter counter;
+
+        for (int b = 0; b < 100; ++b)
+        {
+            events.clear();
+            player->addEventsToBuffer(events, 512);
+            metronome->applyEffect(out, 0, 512);
+        }
+
+        allocations = counter.getNumAllocations();
+    }
+
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(out.getMagnitude(0, 512), 0.0f);
 }
 
 TEST_F(MidiMetronomeTest, StateNamesThePlayer)
