@@ -41,6 +41,29 @@ bool CustomKeyboardState::isColourDefinedForKey(int key) const
     return getColourForSingleKey(key) != juce::Colour();
 }
 
+void CustomKeyboardState::addMessageListener(MessageListener* l)
+{
+    ReadWriteSpinLock::ScopedWriteLock sl(messageListenerLock);
+    messageListeners.addIfNotAlreadyThere(l);
+}
+
+void CustomKeyboardState::removeMessageListener(MessageListener* l)
+{
+    ReadWriteSpinLock::ScopedWriteLock sl(messageListenerLock);
+    messageListeners.removeAllInstancesOf(l);
+}
+
+void CustomKeyboardState::sendToMessageListeners(const juce::MidiMessage& m)
+{
+    if (m.isNoteOnOrOff())
+        return;
+
+    ReadWriteSpinLock::ScopedReadLock sl(messageListenerLock);
+
+    for (auto* l : messageListeners)
+        l->incomingMessage(m);
+}
+
 void CustomKeyboardState::addPendingMessage(const juce::MidiMessage& m)
 {
     {
@@ -51,6 +74,7 @@ void CustomKeyboardState::addPendingMessage(const juce::MidiMessage& m)
     }
 
     queue(m);
+    sendToMessageListeners(m);
 }
 
 void CustomKeyboardState::handleNoteOn(juce::MidiKeyboardState*, int channel, int note, float velocity)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/threads/ReadWriteSpinLock.h"
 #include "core/threads/SafeChangeBroadcaster.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -33,8 +34,23 @@ public:
     /** Messages waiting for a block beyond this are dropped. */
     static constexpr int QueueCapacity = 1024;
 
+    /** Sees every message other than the keyboard's notes that reaches the
+        state (pitch wheel, pressure, controllers), on the thread that adds
+        it; it must neither lock nor wait. Notes come through the
+        juce::MidiKeyboardState::Listener calls. */
+    class MessageListener
+    {
+    public:
+        virtual ~MessageListener() = default;
+        virtual void incomingMessage(const juce::MidiMessage& m) = 0;
+    };
+
     CustomKeyboardState();
     ~CustomKeyboardState() override;
+
+    /** Listeners are added and removed on the message thread. */
+    void addMessageListener(MessageListener* l);
+    void removeMessageListener(MessageListener* l);
 
     /** Stores c for keys 0 to 126; sends a change message for any key. */
     void setColourForSingleKey(int key, juce::Colour c);
@@ -70,6 +86,7 @@ private:
     void handleNoteOff(juce::MidiKeyboardState*, int channel, int note, float velocity) override;
 
     void queue(const juce::MidiMessage& m);
+    void sendToMessageListeners(const juce::MidiMessage& m);
 
     static bool isColouredKey(int key) noexcept { return key >= 0 && key < numColouredKeys; }
 
@@ -78,6 +95,9 @@ private:
     juce::MidiBuffer pendingMessages;
     moodycamel::ConcurrentQueue<ShortMessage> blockQueue{QueueCapacity};
     std::atomic<int> lowestKey{40};
+
+    ReadWriteSpinLock messageListenerLock;
+    juce::Array<MessageListener*> messageListeners;
 };
 
 } // namespace runa

@@ -62,6 +62,39 @@ double minLoopLength(const RunaMidiSequence::TimeSignature& s)
     const double d = s.denominator * s.numBars;
     return d > 0.0 ? 1.0 / d : 0.0;
 }
+
+/** Maps captured ticks of a recording pass into the loop range: a tick past
+    the loop end continues from the loop start. */
+struct LoopWrap
+{
+    explicit LoopWrap(const RunaMidiSequence* s)
+    {
+        if (s == nullptr)
+            return;
+
+        const auto length = s->getLength();
+        const auto sig = s->getTimeSignature();
+        start = sig.normalisedLoopStart * length;
+        end = sig.normalisedLoopEnd * length;
+    }
+
+    int operator()(int tick) const
+    {
+        const double loopLength = end - start;
+
+        if (!(loopLength > 0.0) || tick < end)
+            return tick;
+
+        return static_cast<int>(start + std::fmod(static_cast<double>(tick) - end, loopLength));
+    }
+
+    double start = 0.0;
+    double end = 0.0;
+};
+
+/** Notes that start this close before the loop end and are released after
+    the wrap were meant for the loop start. */
+constexpr int lateNoteTicks = 192;
 } // namespace midi_player_cpp
 
 //==============================================================================
@@ -73,7 +106,10 @@ struct MidiPlayer::EditAction : public juce::UndoableAction
         : player(&p), newEvents(events), format(f), sequenceIndex(index)
     {
         if (auto s = p.getSequenceWithIndex(index - 1))
+        {
             oldEvents = s->getEventList(p.getSampleRate(), p.getHostTempo(), RunaMidiSequence::TimestampFormat::Ticks);
+            timeSignature = s->getTimeSignature();
+        }
     }
 
     bool perform() override { return apply(newEvents, format); }
@@ -83,7 +119,7 @@ struct MidiPlayer::EditAction : public juce::UndoableAction
     {
         if (auto* p = dynamic_cast<MidiPlayer*>(player.get()))
         {
-            p->applyEdit(sequenceIndex, events, f);
+            p->applyEdit(sequenceIndex, events, f, timeSignature);
             return true;
         }
 
@@ -91,10 +127,65 @@ struct MidiPlayer::EditAction : public juce::UndoableAction
     }
 
     juce::WeakReference<MidiProcessor> player;
+    RunaMidiSequence::TimeSignature timeSignature;
     juce::Array<RunaEvent> newEvents, oldEvents;
     RunaMidiSequence::TimestampFormat format;
     int sequenceIndex;
 };
+
+/** A time signature change of one sequence; undo puts the old one back. */
+struct MidiPlayer::TimesigUndo : public juce::UndoableAction
+{
+    TimesigUndo(MidiPlayer& p, int index, const RunaMidiSequence::TimeSignature& s)
+        : player(&p), sequenceIndex(index), newSignature(s)
+    {
+        if (auto seq = p.getSequenceWithIndex(index - 1))
+            oldSignature = seq->getTimeSignature();
+    }
+
+    bool perform() override { return apply(newSignature); }
+    bool undo() override { return apply(oldSignature); }
+
+    bool apply(const RunaMidiSequence::TimeSignature& s)
+    {
+        if (auto* p = dynamic_cast<MidiPlayer*>(player.get()))
+            return p->setTimeSignature(s, sequenceIndex, false);
+
+        return false;
+    }
+
+    juce::WeakReference<MidiProcessor> player;
+    int sequenceIndex;
+    RunaMidiSequence::TimeSignature oldSignature, newSignature;
+};
+
+MidiPlayer::SequenceListAction::SequenceListAction(MidiPlayer& p, const RunaMidiSequence::List& list, int index)
+    : player(&p), oldList(p.getSequenceListCopy()), newList(list), oldIndex(oldList.indexOf(p.getCurrentSequence())),
+      newIndex(index)
+{
+}
+
+bool MidiPlayer::SequenceListAction::perform()
+{
+    if (auto* p = dynamic_cast<MidiPlayer*>(player.get()))
+    {
+        p->swapSequenceList(newList, newIndex);
+        return true;
+    }
+
+    return false;
+}
+
+bool MidiPlayer::SequenceListAction::undo()
+{
+    if (auto* p = dynamic_cast<MidiPlayer*>(player.get()))
+    {
+        p->swapSequenceList(oldList, oldIndex);
+        return true;
+    }
+
+    return false;
+}
 
 /** Hands a sequence to the sequence listeners on the message thread. */
 class MidiPlayer::SequenceUpdater : public PooledUIUpdater::SimpleTimer
@@ -883,15 +974,11 @@ void MidiPlayer::updateOverdub()
     if (seq->getNumTracks() == 0)
         seq->createEmptyTrack();
 
-    const double length = seq->getLength();
-    const double loopEnd = seq->getTimeSignature().normalisedLoopEnd * length;
+    const midi_player_cpp::LoopWrap wrap(seq.get());
     auto list = seq->getEventList(getSampleRate(), getHostTempo(), RunaMidiSequence::TimestampFormat::Ticks);
 
     // fresh ids after those of the listed notes
     auto nextId = static_cast<std::uint16_t>(list.size());
-
-    const auto wrap = [length](int tick)
-    { return length > 0.0 ? static_cast<int>(std::fmod(static_cast<double>(tick), length)) : tick; };
 
     for (int i = 0; i < numNotes; ++i)
     {
@@ -900,9 +987,17 @@ void MidiPlayer::updateOverdub()
         on.setTimeStamp(wrap(on.getTimeStamp()));
         off.setTimeStamp(wrap(off.getTimeStamp()));
 
-        // a note held over the loop end ends there
+        // a note held over the loop end: a late one moves to the loop start,
+        // any other ends at the loop end
         if (off.getTimeStamp() <= on.getTimeStamp())
-            off.setTimeStamp(static_cast<int>(juce::jmax(static_cast<double>(on.getTimeStamp() + 1), loopEnd - 1.0)));
+        {
+            if (wrap.end - on.getTimeStamp() < midi_player_cpp::lateNoteTicks)
+                on.setTimeStamp(static_cast<int>(wrap.start));
+            else
+                off.setTimeStamp(static_cast<int>(wrap.end) - 1);
+
+            off.setTimeStamp(juce::jmax(off.getTimeStamp(), on.getTimeStamp() + 1));
+        }
 
         on.setEventId(nextId);
         off.setEventId(nextId);
@@ -933,7 +1028,9 @@ void MidiPlayer::flushEdit(const juce::Array<RunaEvent>& newEvents, RunaMidiSequ
 
     if (undoManager != nullptr)
     {
-        undoManager->beginNewTransaction();
+        if (undoManager == ownedUndoManager.get())
+            undoManager->beginNewTransaction();
+
         undoManager->perform(action.release());
     }
     else
@@ -942,7 +1039,8 @@ void MidiPlayer::flushEdit(const juce::Array<RunaEvent>& newEvents, RunaMidiSequ
     }
 }
 
-void MidiPlayer::applyEdit(int sequenceIndex, const juce::Array<RunaEvent>& events, RunaMidiSequence::TimestampFormat f)
+void MidiPlayer::applyEdit(int sequenceIndex, const juce::Array<RunaEvent>& events, RunaMidiSequence::TimestampFormat f,
+                           const RunaMidiSequence::TimeSignature& signature)
 {
     auto s = getSequenceWithIndex(sequenceIndex - 1);
 
@@ -951,6 +1049,10 @@ void MidiPlayer::applyEdit(int sequenceIndex, const juce::Array<RunaEvent>& even
 
     s->setEvents(events, getHostTempo(), getSampleRate() > 0.0 ? getSampleRate() : 44100.0, f);
 
+    // a sequence without bars keeps the length of its events
+    if (signature.numBars > 0.0)
+        s->setLengthFromTimeSignature(signature);
+
     if (s == getCurrentSequence())
     {
         updatePositionFromTicks();
@@ -958,7 +1060,7 @@ void MidiPlayer::applyEdit(int sequenceIndex, const juce::Array<RunaEvent>& even
     }
 }
 
-bool MidiPlayer::setTimeSignature(RunaMidiSequence::TimeSignature newSignature, int sequenceIndex)
+bool MidiPlayer::setTimeSignature(RunaMidiSequence::TimeSignature newSignature, int sequenceIndex, bool useUndoManager)
 {
     const int index = sequenceIndex == -1 ? currentSequenceIndex.load() + 1 : sequenceIndex;
     auto s = getSequenceWithIndex(index - 1);
@@ -970,9 +1072,23 @@ bool MidiPlayer::setTimeSignature(RunaMidiSequence::TimeSignature newSignature, 
     newSignature.normalisedLoopStart = juce::jlimit(0.0, 1.0, newSignature.normalisedLoopStart);
     newSignature.normalisedLoopEnd =
         juce::jlimit(newSignature.normalisedLoopStart, 1.0, newSignature.normalisedLoopEnd);
+
+    if (useUndoManager && undoManager != nullptr)
+    {
+        if (undoManager == ownedUndoManager.get())
+            undoManager->beginNewTransaction();
+
+        return undoManager->perform(new TimesigUndo(*this, index, newSignature));
+    }
+
     s->setLengthFromTimeSignature(newSignature);
     updatePositionFromTicks();
-    sequenceUpdater->post(getCurrentSequence());
+
+    auto current = getCurrentSequence();
+
+    if (!deliver(current))
+        sequenceUpdater->post(current);
+
     return true;
 }
 
@@ -1140,6 +1256,25 @@ void MidiPlayer::removeSequence(int index)
                    dispatch::DispatchType::sendNotification);
     getDispatcher().setAttribute(CurrentSequence, 0.0f, dispatch::DispatchType::sendNotification);
     deliver(getCurrentSequence());
+}
+
+void MidiPlayer::swapSequenceList(const RunaMidiSequence::List& newList, int newIndex)
+{
+    for (auto* s : newList)
+        if (s != nullptr)
+            s->setCurrentTrackIndex(currentTrackIndex);
+
+    RunaMidiSequence::List old(newList);
+
+    {
+        ReadWriteSpinLock::ScopedWriteLock sl(sequenceLock);
+        old.swapWith(sequences);
+    }
+
+    retire(old);
+    applyAttribute(CurrentSequence, static_cast<float>(newIndex + 1), dispatch::DispatchType::sendNotification);
+    getDispatcher().setAttribute(CurrentSequence, 0.0f, dispatch::DispatchType::sendNotification);
+    sequenceUpdater->post(getCurrentSequence());
 }
 
 void MidiPlayer::sendSequenceUpdateMessage(dispatch::DispatchType n)
@@ -1508,8 +1643,7 @@ juce::Array<RunaEvent> MidiPlayer::getRecordedEvents() const
     juce::Array<RunaEvent> result;
     auto seq = getCurrentSequence();
     const double length = seq != nullptr ? seq->getLength() : 0.0;
-    const auto wrap = [length](int tick)
-    { return length > 0.0 ? static_cast<int>(std::fmod(static_cast<double>(tick), length)) : tick; };
+    const midi_player_cpp::LoopWrap wrap(seq.get());
 
     const double position = currentPosition.load();
     const int now = std::isfinite(position) && position >= 0.0 ? static_cast<int>(position * length) : 0;

@@ -149,14 +149,33 @@ public:
     /** Removes one; the index stays, so the next sequence becomes current. */
     void removeSequence(int index);
 
+    /** Replaces the whole list and selects newIndex (-1: none). */
+    void swapSequenceList(const RunaMidiSequence::List& newList, int newIndex);
+
+    /** An undoable replacement of the whole sequence list. */
+    struct SequenceListAction : public juce::UndoableAction
+    {
+        SequenceListAction(MidiPlayer& p, const RunaMidiSequence::List& newList, int newIndex);
+
+        bool perform() override;
+        bool undo() override;
+
+        juce::WeakReference<MidiProcessor> player;
+        RunaMidiSequence::List oldList, newList;
+        int oldIndex, newIndex;
+    };
+
     /** Replaces the current track of the 1-based sequence (-1: the current
         one) with the events, as one undoable edit. */
     void flushEdit(const juce::Array<RunaEvent>& newEvents,
                    RunaMidiSequence::TimestampFormat format = RunaMidiSequence::TimestampFormat::SequenceDefault,
                    int sequenceIndex = -1);
 
-    /** Sets the time signature of the 1-based sequence (-1: current). */
-    bool setTimeSignature(RunaMidiSequence::TimeSignature newSignature, int sequenceIndex = -1);
+    /** Sets the time signature of the 1-based sequence (-1: current), as an
+        undoable step when an undo manager is in use and useUndoManager is
+        set; otherwise at once, telling the sequence listeners at once. */
+    bool setTimeSignature(RunaMidiSequence::TimeSignature newSignature, int sequenceIndex = -1,
+                          bool useUndoManager = true);
 
     /** Loads the MIDI file of the pool reference as a new, selected
         sequence; false when the pool has no such file. */
@@ -260,6 +279,7 @@ public:
 
 private:
     struct EditAction;
+    struct TimesigUndo;
     class SequenceUpdater;
     class OverdubUpdater;
 
@@ -276,7 +296,8 @@ private:
     double getHostTempo() const;
     double getPositionFromTicks() const;
     void updatePositionFromTicks();
-    void applyEdit(int sequenceIndex, const juce::Array<RunaEvent>& events, RunaMidiSequence::TimestampFormat f);
+    void applyEdit(int sequenceIndex, const juce::Array<RunaEvent>& events, RunaMidiSequence::TimestampFormat f,
+                   const RunaMidiSequence::TimeSignature& signature);
     bool deliver(RunaMidiSequence::Ptr s);
     void playBlock(RunaEventBuffer& buffer, int numSamples, RunaMidiSequence& seq, double s, double e);
     void notifyLoopChange(double oldStart, double oldEnd);

@@ -11,6 +11,7 @@ namespace runa
 MPEKeyboard::MPEKeyboard(MainController* mc) : state(mc->getKeyboardState())
 {
     state.juce::MidiKeyboardState::addListener(this);
+    state.addMessageListener(this);
     setLookAndFeel(&defaultLaf);
 
     colours = {juce::Colour(0xFF000000), juce::Colours::white.withAlpha(0.5f), juce::Colours::white,
@@ -21,6 +22,7 @@ MPEKeyboard::~MPEKeyboard()
 {
     numNotes = 0;
     state.juce::MidiKeyboardState::removeListener(this);
+    state.removeMessageListener(this);
     setLookAndFeel(nullptr);
 }
 

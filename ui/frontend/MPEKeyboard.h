@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/gui/CustomKeyboardState.h"
 #include "core/threads/LockfreeAsyncUpdater.h"
 #include "core/threads/LockfreeQueue.h"
 #include "ui/frontend/CustomKeyboard.h"
@@ -12,7 +13,6 @@
 namespace runa
 {
 
-class CustomKeyboardState;
 class MainController;
 
 /** An on-screen keyboard of 24 keys for playing and watching MPE gestures.
@@ -26,6 +26,7 @@ class MainController;
 */
 class MPEKeyboard : public juce::Component,
                     public juce::MidiKeyboardState::Listener,
+                    public CustomKeyboardState::MessageListener,
                     public LockfreeAsyncUpdater,
                     public KeyboardBase
 {
@@ -121,6 +122,9 @@ public:
 
     void handleNoteOn(juce::MidiKeyboardState*, int channel, int note, float velocity) override;
     void handleNoteOff(juce::MidiKeyboardState*, int channel, int note, float velocity) override;
+
+    /** Bends, pressure and slides reaching the keyboard state. */
+    void incomingMessage(const juce::MidiMessage& m) override { pushIncoming(m); }
 
     /** Drains the incoming queue (message thread). */
     void handleAsyncUpdate() override;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace runa
 {
@@ -156,7 +157,15 @@ TEST(CustomKeyboardState, BlocksTakeKeyboardNotesAndPendingMessagesWithoutAlloca
 
 TEST(CustomKeyboardState, AnotherThreadFeedsTheKeysWhileBlocksTakeThem)
 {
+    // a listener like the MPE keyboard's: it only counts
+    struct Counter : public CustomKeyboardState::MessageListener
+    {
+        void incomingMessage(const juce::MidiMessage&) override { ++count; }
+        std::atomic<int> count{0};
+    } counter;
+
     CustomKeyboardState state;
+    state.addMessageListener(&counter);
     std::atomic<bool> done{false};
     constexpr int NumNotes = 2000;
 
@@ -165,7 +174,8 @@ TEST(CustomKeyboardState, AnotherThreadFeedsTheKeysWhileBlocksTakeThem)
         {
             for (int i = 0; i < NumNotes; ++i)
             {
-                state.addPendingMessage(juce::MidiMessage::noteOn(1, i % 128, (juce::uint8)100));
+                state.addPendingMessage(i % 2 == 0 ? juce::MidiMessage::noteOn(1, i % 128, (juce::uint8)100)
+                                                   : juce::MidiMessage::pitchWheel(2, i % 16384));
 
                 if (i % 64 == 0)
                     std::this_thread::yield();
@@ -191,6 +201,34 @@ TEST(CustomKeyboardState, AnotherThreadFeedsTheKeysWhileBlocksTakeThem)
     received += state.takePendingEvents(rest);
     EXPECT_GT(received, 0);
     EXPECT_LE(received, NumNotes);
+    EXPECT_EQ(counter.count.load(), NumNotes / 2);
+    state.removeMessageListener(&counter);
+}
+
+TEST(CustomKeyboardState, MessageListenersSeeEverythingButTheNotes)
+{
+    struct Log : public CustomKeyboardState::MessageListener
+    {
+        void incomingMessage(const juce::MidiMessage& m) override { messages.push_back(m); }
+        std::vector<juce::MidiMessage> messages;
+    } log;
+
+    CustomKeyboardState state;
+    state.addMessageListener(&log);
+    state.addMessageListener(&log);
+
+    state.noteOn(2, 60, 1.0f);
+    state.addPendingMessage(juce::MidiMessage::noteOn(3, 61, (juce::uint8)100));
+    state.addPendingMessage(juce::MidiMessage::pitchWheel(2, 12288));
+    state.addPendingMessage(juce::MidiMessage::controllerEvent(2, 74, 127));
+
+    ASSERT_EQ(log.messages.size(), 2u) << "added once; notes come through the key listeners";
+    EXPECT_TRUE(log.messages[0].isPitchWheel());
+    EXPECT_EQ(log.messages[1].getControllerNumber(), 74);
+
+    state.removeMessageListener(&log);
+    state.addPendingMessage(juce::MidiMessage::channelPressureChange(2, 90));
+    EXPECT_EQ(log.messages.size(), 2u);
 }
 
 } // namespace

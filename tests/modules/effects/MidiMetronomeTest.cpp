@@ -2,9 +2,12 @@
 
 #include "modules/midi/MidiPlayer.h"
 #include "modules/midi/MidiProcessorChain.h"
+#include "tests/AllocationCounting.h"
 #include "tests/modules/doc/ModuleTreeFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace runa
 {
@@ -56,22 +59,42 @@ TEST_F(MidiMetronomeTest, BeatsOfASixEightPass)
     addSequence(6, 8, 2.0);
     metronome->connectToPlayer(player);
     metronome->setAttribute(MidiMetronome::Enabled, 1.0f, dispatch::DispatchType::dontSendNotification);
+    metronome->setAttribute(MidiMetronome::Volume, 0.0f, dispatch::DispatchType::dontSendNotification);
+    metronome->setAttribute(MidiMetronome::NoiseAmount, 0.0f, dispatch::DispatchType::dontSendNotification);
     EXPECT_EQ(metronome->getBeatIndex(), -1);
 
     player->play(0);
-    juce::Array<int> beats;
+    juce::Array<int> beats, accents;
+    int lastBeat = -1;
 
     // 6 quarter notes at 120 BPM: 132300 samples
     for (int b = 0; b < 132300 / 512; ++b)
     {
-        beats.addIfNotAlreadyThere(metronome->getBeatIndex());
-        advance();
+        const auto out = advance();
+        const int beat = metronome->getBeatIndex();
+
+        if (beat == lastBeat)
+            continue;
+
+        // a click starts at the block: its second sample is sin(increment),
+        // 0.1 rad per sample for a beat and 0.2 for the first of a bar
+        beats.add(beat);
+        lastBeat = beat;
+        const float second = out.getSample(0, 1);
+        EXPECT_NEAR(second, out.getSample(1, 1), 1e-6f);
+
+        if (second > std::sin(0.15f))
+            accents.add(beat);
+        else
+            EXPECT_NEAR(second, std::sin(0.1f) * 0.9988f * 0.9988f, 1e-3f) << beat;
     }
 
     ASSERT_EQ(beats.size(), 12);
 
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(beats[i], i);
+
+    EXPECT_EQ(accents, juce::Array<int>({0, 6}));
 }
 
 TEST_F(MidiMetronomeTest, ClicksStartOnBeatsAndNeedEnabledVolumeAndAPlayer)
@@ -112,6 +135,34 @@ TEST_F(MidiMetronomeTest, ClicksStartOnBeatsAndNeedEnabledVolumeAndAPlayer)
         metronome->setAttribute(MidiMetronome::Volume, dB, dispatch::DispatchType::dontSendNotification);
         EXPECT_NEAR(metronome->getAttribute(MidiMetronome::Volume), juce::jmax(dB, -100.0f), 1e-3f) << dB;
     }
+}
+
+TEST_F(MidiMetronomeTest, ClickBlocksAllocateNothing)
+{
+    addSequence(4, 4, 1.0);
+    metronome->connectToPlayer(player);
+    metronome->setAttribute(MidiMetronome::Enabled, 1.0f, dispatch::DispatchType::dontSendNotification);
+    player->play(0);
+
+    RunaEventBuffer events;
+    juce::AudioBuffer<float> out(2, 512);
+    long allocations = 0;
+
+    {
+        test::ScopedAllocationCounter counter;
+
+        for (int b = 0; b < 100; ++b)
+        {
+            events.clear();
+            player->addEventsToBuffer(events, 512);
+            metronome->applyEffect(out, 0, 512);
+        }
+
+        allocations = counter.getNumAllocations();
+    }
+
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(out.getMagnitude(0, 512), 0.0f);
 }
 
 TEST_F(MidiMetronomeTest, StateNamesThePlayer)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -197,20 +198,31 @@ TEST_F(MidiPlayerTest, NotesSoundAtTheirSampleAt44100)
 
 TEST_F(MidiPlayerTest, NoteOffsBeyondTheBlockWaitInTheChain)
 {
-    player->addSequence(makeSequence({{60, 0, 960}}), true);
-    player->play(0);
+    // a quarter note: 22050 samples at speed 1; the length in ticks stays, so
+    // at speed 2 it sounds half as long
+    for (const double speed : {1.0, 2.0, 0.5})
+    {
+        SCOPED_TRACE(speed);
+        player->clearSequences(dispatch::DispatchType::dontSendNotification);
+        player->addSequence(makeSequence({{60, 0, 960}}), true);
+        player->setAttribute(MidiPlayer::PlaybackSpeed, static_cast<float>(speed),
+                             dispatch::DispatchType::dontSendNotification);
+        auto& future = synth->getMidiProcessorChain()->getFutureBuffer();
+        future.clear();
+        player->play(0);
 
-    const auto first = processEvents({});
-    ASSERT_EQ(first.getNumUsed(), 1);
-    EXPECT_TRUE(first.getEvent(0).isNoteOn());
-    EXPECT_TRUE(first.getEvent(0).isArtificial());
+        const auto first = processEvents({});
+        ASSERT_EQ(first.getNumUsed(), 1);
+        EXPECT_TRUE(first.getEvent(0).isNoteOn());
+        EXPECT_TRUE(first.getEvent(0).isArtificial());
 
-    // the note-off at 22050 samples waits, relative to the next block
-    auto& future = synth->getMidiProcessorChain()->getFutureBuffer();
-    ASSERT_EQ(future.getNumUsed(), 1);
-    EXPECT_TRUE(future.getEvent(0).isNoteOff());
-    EXPECT_EQ(future.getEvent(0).getEventId(), first.getEvent(0).getEventId());
-    EXPECT_EQ(future.getEvent(0).getTimeStamp(), 22050 - Block);
+        // the note-off waits, relative to the next block
+        ASSERT_EQ(future.getNumUsed(), 1);
+        EXPECT_TRUE(future.getEvent(0).isNoteOff());
+        EXPECT_EQ(future.getEvent(0).getEventId(), first.getEvent(0).getEventId());
+        EXPECT_NEAR(future.getEvent(0).getTimeStamp(), 22050 / speed - Block, 1.0);
+        player->stop(0);
+    }
 }
 
 TEST_F(MidiPlayerTest, ThePassEndsAtTheLoopEndUnlessLoopingOrRecording)
@@ -371,6 +383,201 @@ TEST_F(MidiPlayerTest, RecordingMergesNotesThroughTheRecordProcessors)
     player->removeEventRecordProcessor(&octave);
 }
 
+TEST_F(MidiPlayerTest, NotesHeldOverTheLoopEndWhileRecording)
+{
+    struct Case
+    {
+        const char* name;
+        double loopStart, loopEnd;
+        double pressedAt; // normalised position of the note-on's block
+        bool late;        // within 192 ticks of the loop end: moved to the loop start
+    };
+
+    const Case cases[] = {
+        {"whole sequence", 0.0, 1.0, 0.9, false},
+        {"late note", 0.0, 1.0, 0.97, true},
+        {"inner loop", 0.25, 0.75, 0.6, false},
+        {"late in the inner loop", 0.25, 0.75, 0.73, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        player->clearSequences(dispatch::DispatchType::dontSendNotification);
+        auto s = makeSequence({}, 1.0);
+        s->setLoopRange(c.loopStart, c.loopEnd);
+        player->addSequence(s, true);
+        player->setAttribute(MidiPlayer::LoopEnabled, 0.0f, dispatch::DispatchType::dontSendNotification);
+        player->record(0);
+        player->setTicksSincePlaybackStart((c.pressedAt - c.loopStart) * 3840.0);
+
+        const double onTick = player->getPlaybackPosition() * 3840.0;
+        processEvents({test::makeNote(true, 60, 7, 0)});
+
+        // on into the next pass, then release a tenth of the sequence after its loop start
+        for (int b = 0; b < 1000 && player->getPlaybackPosition() > c.loopStart + 0.1; ++b)
+            processEvents({});
+
+        for (int b = 0; b < 1000 && player->getPlaybackPosition() < c.loopStart + 0.1; ++b)
+            processEvents({});
+
+        processEvents({test::makeNote(false, 60, 7, 0)});
+        EXPECT_EQ(player->getPlayState(), MidiPlayer::PlayState::Record) << "recording loops";
+        player->updateOverdub();
+
+        const auto list = player->getCurrentSequence()->getEventList(Rate, 120.0, Format::Ticks);
+        ASSERT_EQ(list.size(), 2);
+        const double loopStartTick = c.loopStart * 3840.0;
+        const double loopEndTick = c.loopEnd * 3840.0;
+
+        if (c.late)
+        {
+            EXPECT_NEAR(list[0].getTimeStamp(), loopStartTick, 1.0);
+            EXPECT_NEAR(list[1].getTimeStamp(), loopStartTick + 0.1 * 3840.0, 40.0);
+        }
+        else
+        {
+            EXPECT_NEAR(list[0].getTimeStamp(), onTick, 1.0);
+            EXPECT_NEAR(list[1].getTimeStamp(), loopEndTick - 1.0, 1.0);
+        }
+
+        // events after the loop end of a block continue from the loop start
+        player->setTicksSincePlaybackStart((c.loopEnd - c.loopStart) * 3840.0 - 5.0);
+        processEvents({test::makeNote(true, 64, 8, Block - 10), test::makeNote(false, 64, 8, Block - 1)});
+        player->updateOverdub();
+        const auto after = player->getCurrentSequence()->getEventList(Rate, 120.0, Format::Ticks);
+        ASSERT_EQ(after.size(), 4);
+
+        for (const auto& e : after)
+        {
+            EXPECT_GE(e.getTimeStamp(), loopStartTick - 1.0);
+            EXPECT_LT(e.getTimeStamp(), loopEndTick);
+        }
+
+        player->stop(0);
+    }
+}
+
+TEST_F(MidiPlayerTest, EditsAndSignaturesUndoOnTheUndoManagerInUse)
+{
+    struct Listener : public MidiPlayer::SequenceListener
+    {
+        void sequenceLoaded(RunaMidiSequence::Ptr) override { ++numLoaded; }
+        void sequencesCleared() override {}
+        int numLoaded = 0;
+    } listener;
+
+    player->addSequenceListener(&listener);
+    auto* global = mc->getControlUndoManager();
+
+    struct Case
+    {
+        const char* name;
+        int undo; // 0 none, 1 the player's own, 2 the global one
+    };
+
+    for (const auto& c : {Case{"no undo", 0}, Case{"own", 1}, Case{"global", 2}})
+    {
+        SCOPED_TRACE(c.name);
+        player->clearSequences(dispatch::DispatchType::dontSendNotification);
+        player->addSequence(makeSequence({{60, 0, 480}, {62, 960, 480}}, 1.0), true);
+
+        if (c.undo == 0)
+            player->setExternalUndoManager(nullptr);
+        else if (c.undo == 1)
+            player->setUndoManager(nullptr);
+        else
+            player->setExternalUndoManager(global);
+
+        auto* um = player->getUndoManager();
+        const auto seq = player->getCurrentSequence();
+
+        RunaMidiSequence::TimeSignature sig;
+        sig.numBars = 2.0;
+        sig.nominator = 3.0;
+        sig.denominator = 4.0;
+        listener.numLoaded = 0;
+        ASSERT_TRUE(player->setTimeSignature(sig));
+        EXPECT_EQ(seq->getLengthInQuarters(), 6.0);
+
+        if (c.undo == 0)
+            EXPECT_EQ(listener.numLoaded, 1) << "told at once";
+
+        if (um != nullptr)
+            um->beginNewTransaction();
+
+        player->flushEdit({}, Format::Ticks);
+        EXPECT_EQ(seq->getNumEvents(), 0);
+
+        if (um == nullptr)
+        {
+            EXPECT_EQ(seq->getTimeSignature().nominator, 3.0);
+            continue;
+        }
+
+        // the edit first, then the signature
+        ASSERT_TRUE(um->undo());
+        EXPECT_EQ(seq->getNumEvents(), 4);
+        EXPECT_EQ(seq->getLengthInQuarters(), 6.0);
+        ASSERT_TRUE(um->undo());
+        EXPECT_EQ(seq->getTimeSignature().nominator, 4.0);
+        EXPECT_EQ(seq->getLengthInQuarters(), 4.0);
+        ASSERT_TRUE(um->redo());
+        EXPECT_EQ(seq->getLengthInQuarters(), 6.0);
+
+        // undoing a merge puts back the signature from before it as well
+        um->beginNewTransaction();
+        player->record(0);
+        processEvents({test::makeNote(true, 70, 9, 0), test::makeNote(false, 70, 9, 100)});
+        player->updateOverdub();
+        EXPECT_EQ(seq->getNumEvents(), 6);
+        sig.nominator = 5.0;
+        player->setTimeSignature(sig, -1, false);
+        ASSERT_TRUE(um->undo());
+        EXPECT_EQ(seq->getNumEvents(), 4);
+        EXPECT_EQ(seq->getTimeSignature().nominator, 3.0);
+        player->stop(0);
+        um->clearUndoHistory();
+    }
+
+    player->setExternalUndoManager(nullptr);
+    player->removeSequenceListener(&listener);
+}
+
+TEST_F(MidiPlayerTest, ASwappedSequenceListUndoesToTheOldListAndSelection)
+{
+    for (int i = 0; i < 3; ++i)
+        player->addSequence(makeSequence({{60 + i, 0, 100}}), false);
+
+    player->setAttribute(MidiPlayer::CurrentSequence, 3.0f, dispatch::DispatchType::dontSendNotification);
+    const auto old = player->getSequenceListCopy();
+
+    RunaMidiSequence::List replacement;
+    replacement.add(makeSequence({{70, 0, 100}}));
+    replacement.add(old[0]);
+
+    juce::UndoManager um;
+    um.perform(new MidiPlayer::SequenceListAction(*player, replacement, 0));
+    ASSERT_EQ(player->getNumSequences(), 2);
+    EXPECT_EQ(player->getAttribute(MidiPlayer::CurrentSequence), 1.0f);
+    EXPECT_EQ(player->getCurrentSequence(), replacement[0]);
+
+    um.undo();
+    ASSERT_EQ(player->getNumSequences(), 3);
+    EXPECT_EQ(player->getCurrentSequence(), old[2]);
+
+    // an action that outlives its player reports false
+    std::unique_ptr<juce::UndoableAction> action;
+
+    {
+        MidiPlayer gone(mc.get(), "Gone");
+        action = std::make_unique<MidiPlayer::SequenceListAction>(gone, RunaMidiSequence::List(), -1);
+    }
+
+    EXPECT_FALSE(action->perform());
+    EXPECT_FALSE(action->undo());
+}
+
 TEST_F(MidiPlayerTest, OverdubCaptureStopsAt255HeldNotes)
 {
     player->addSequence(makeSequence({}, 1.0), true);
@@ -406,8 +613,29 @@ TEST_F(MidiPlayerTest, StoppingReleasesAHeldSustainPedal)
 
 TEST_F(MidiPlayerTest, SavedStateRestoresSequencesAndSelection)
 {
-    for (int i = 0; i < 3; ++i)
-        player->addSequence(makeSequence({{60 + i, 0, 100}}, i + 1.0), false);
+    // three pool files of 1, 2 and 3 bars, loaded in the order B, C, A
+    const auto folder = test::uniqueTempFolder("midi_player_state");
+    folder.createDirectory();
+    juce::StringArray references;
+
+    for (const auto& [name, note] : {std::pair<const char*, int>{"B", 61}, {"C", 62}, {"A", 60}})
+    {
+        const auto file = folder.getChildFile(juce::String(name) + ".mid");
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote(960);
+        juce::MidiMessageSequence t;
+        t.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<std::uint8_t>(100)), 0.0);
+        t.addEvent(juce::MidiMessage::noteOff(1, note), 100.0);
+        t.addEvent(juce::MidiMessage::endOfTrack(), 3840.0 * (note - 59));
+        midi.addTrack(t);
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(midi.writeTo(out, 1));
+        out.flush();
+
+        const PoolReference reference(mc.get(), file.getFullPathName(), FileHandlerBase::MidiFiles);
+        ASSERT_TRUE(player->loadMidiFile(reference));
+        references.add(reference.getReferenceString());
+    }
 
     player->setAttribute(MidiPlayer::CurrentSequence, 2.0f, dispatch::DispatchType::dontSendNotification);
     player->setAttribute(MidiPlayer::PlaybackSpeed, 2.0f, dispatch::DispatchType::dontSendNotification);
@@ -419,15 +647,20 @@ TEST_F(MidiPlayerTest, SavedStateRestoresSequencesAndSelection)
 
     ASSERT_EQ(other.getNumSequences(), 3);
     EXPECT_EQ(other.getAttribute(MidiPlayer::CurrentSequence), 2.0f);
+    EXPECT_EQ(other.getCurrentSequence()->getReadPointer()->getEventPointer(0)->message.getNoteNumber(), 62);
     EXPECT_EQ(other.getAttribute(MidiPlayer::PlaybackSpeed), 2.0f);
     EXPECT_EQ(other.getAttribute(MidiPlayer::LoopEnabled), 0.0f);
 
+    const int notes[] = {61, 62, 60};
+
     for (int i = 0; i < 3; ++i)
     {
+        SCOPED_TRACE(i);
         auto s = other.getSequenceWithIndex(i);
-        EXPECT_EQ(s->getLengthInQuarters(), 4.0 * (i + 1)) << i;
-        EXPECT_EQ(s->getReadPointer()->getEventPointer(0)->message.getNoteNumber(), 60 + i) << i;
-        EXPECT_TRUE(state.getChildWithName("MidiFiles").getChild(i).hasProperty("FileName")) << i;
+        EXPECT_EQ(s->getLengthInQuarters(), 4.0 * (notes[i] - 59));
+        EXPECT_EQ(s->getReadPointer()->getEventPointer(0)->message.getNoteNumber(), notes[i]);
+        EXPECT_EQ(state.getChildWithName("MidiFiles").getChild(i).getProperty("FileName").toString(), references[i]);
+        EXPECT_EQ(other.getPoolReference(i).getReferenceString(), references[i]);
     }
 
     // without a speed the player plays at 1; without files it has none
@@ -436,6 +669,7 @@ TEST_F(MidiPlayerTest, SavedStateRestoresSequencesAndSelection)
     other.loadFromValueTree(state);
     EXPECT_EQ(other.getAttribute(MidiPlayer::PlaybackSpeed), 1.0f);
     EXPECT_EQ(other.getNumSequences(), 0);
+    folder.deleteRecursively();
 }
 
 TEST_F(MidiPlayerTest, PoolFilesLoadAsSequencesAndResetEdits)
@@ -629,6 +863,7 @@ TEST_F(MidiPlayerTest, EditsWhileTheAudioThreadPlays)
     player->addPlaybackListener(&counter);
     player->addSequence(makeSequence({{60, 0, 300}}, 1.0), true);
     player->addSequence(makeSequence({{62, 0, 300}}, 2.0), false);
+    player->setUndoManager(nullptr);
     player->record(0);
 
     std::atomic<bool> done{false};
@@ -665,6 +900,27 @@ TEST_F(MidiPlayerTest, EditsWhileTheAudioThreadPlays)
 
         if (i % 100 == 99)
             player->record(0);
+
+        // undo and redo of edits and signatures, whole-list swaps
+        if (i % 7 == 0)
+            player->getUndoManager()->undo();
+
+        if (i % 11 == 0)
+            player->getUndoManager()->redo();
+
+        if (i % 13 == 0)
+        {
+            RunaMidiSequence::TimeSignature sig;
+            sig.numBars = 1.0 + i % 3;
+            player->setTimeSignature(sig);
+        }
+
+        if (i % 40 == 0)
+        {
+            auto list = player->getSequenceListCopy();
+            std::reverse(list.begin(), list.end());
+            player->getUndoManager()->perform(new MidiPlayer::SequenceListAction(*player, list, 0));
+        }
     }
 
     // the other thread runs on until it has recorded

@@ -1,4 +1,5 @@
 #include "modules/modulators/MPEModulator.h"
+#include "tests/AllocationCounting.h"
 #include "tests/modules/modulators/TestModulators.h"
 
 #include <cmath>
@@ -84,6 +85,39 @@ TEST_F(MPEModulatorTest, StrokeStartsAtTheDefaultAndMovesToTheVelocity)
     GestureRig jump(mc.get(), Modulation::GainMode, MPEModulator::Stroke, 0.0f);
     jump.start(0, 3, 127);
     EXPECT_EQ(jump.render(0)[0], 1.0f) << "without smoothing the voice starts at the target";
+}
+
+TEST_F(MPEModulatorTest, GesturesVoicesAndBlocksAllocateNothing)
+{
+    for (const int gesture : {(int)MPEModulator::Press, (int)MPEModulator::Slide, (int)MPEModulator::Glide})
+    {
+        SCOPED_TRACE(gesture);
+        GestureRig r(mc.get(), Modulation::GainMode, gesture, 20.0f);
+        r.render(0); // sizes the value buffer
+        long allocations = 0;
+
+        {
+            ScopedAllocationCounter counter;
+
+            for (int v = 0; v < 8; ++v)
+                r.start(v, 2 + v);
+
+            r.send(RunaEvent::Type::Aftertouch, 90, 90, 3);
+            r.send(RunaEvent::Type::Controller, 74, 20, 4);
+            r.bend(10000, 5);
+
+            for (int v = 0; v < 8; ++v)
+            {
+                r.render(v);
+                r.m.stopVoice(v);
+                r.m.reset(v);
+            }
+
+            allocations = counter.getNumAllocations();
+        }
+
+        EXPECT_EQ(allocations, 0);
+    }
 }
 
 TEST_F(MPEModulatorTest, PressScalesTheStartValueByTheVelocity)

@@ -1,11 +1,14 @@
 // A master chain built by type id, as a preset restores it: a sine generator
 // with velocity, AHDSR and LFO modulation, and the gain effect's delay.
 
+#include "frontend/MidiControllerAutomationHandler.h"
 #include "modules/core/Builder.h"
 #include "modules/effects/GainEffect.h"
 #include "modules/modulators/AhdsrEnvelope.h"
 #include "modules/modulators/LfoModulator.h"
+#include "modules/modulators/MPEModulator.h"
 #include "modules/synth/SineSynth.h"
+#include "tests/core/threads/MessageLoopHelpers.h"
 #include "tests/modules/synth/TestMasterChain.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +107,66 @@ protected:
         const auto at = [&](int i) { return std::log(static_cast<double>(data[static_cast<size_t>(i)])); };
         const double offset = 0.5 * (at(peak - 1) - at(peak + 1)) / (at(peak - 1) - 2.0 * at(peak) + at(peak + 1));
         return (peak + offset) * Rate / Size;
+    }
+
+    /** The amplitude of the sine of frequency hz in the Hann-windowed
+        stretch of n samples from start. */
+    static double levelAt(const std::vector<float>& signal, size_t start, size_t n, double hz)
+    {
+        double re = 0.0, im = 0.0;
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const double w = 0.5 - 0.5 * std::cos(juce::MathConstants<double>::twoPi * (double)i / (double)n);
+            const double phase = juce::MathConstants<double>::twoPi * hz * (double)i / Rate;
+            re += w * signal[start + i] * std::cos(phase);
+            im += w * signal[start + i] * std::sin(phase);
+        }
+
+        return 4.0 * std::sqrt(re * re + im * im) / (double)n;
+    }
+
+    /** An MPE modulator of the chain, switched on through the MPE data. */
+    MPEModulator* addMpeModulator(int chain, int gesture)
+    {
+        raw::Builder builder(&mc);
+        auto* m = dynamic_cast<MPEModulator*>(builder.create(synth, "MPEModulator", chain));
+
+        if (m != nullptr)
+        {
+            m->setAttribute(MPEModulator::GestureCC, (float)gesture, None);
+            m->setAttribute(MPEModulator::SmoothingTime, 0.0f, None);
+            auto& mpe = mc.getMidiAutomationHandler()->getMPEData();
+            mpe.setMpeEnabled(true);
+            mpe.connectModulator(m, juce::dontSendNotification);
+
+            // the chain hears of the bypass change on the message thread
+            auto* c = chain == ModulatorSynth::GainChain ? synth->getGainChain() : synth->getPitchChain();
+            auto* h = dynamic_cast<ModulatorChain::ModulatorChainHandler*>(c->getHandler());
+
+            if (!runMessageLoopUntil([&] { return h->getActiveEnvelopes().contains(m); }, 5000))
+                return nullptr;
+        }
+
+        return m;
+    }
+
+    void addEvent(RunaEvent e, int id = 0)
+    {
+        e.setEventId((std::uint16_t)id);
+        mc.getMasterEventBuffer().addEvent(e);
+    }
+
+    static RunaEvent note(int number, int velocity, int channel)
+    {
+        return RunaEvent(RunaEvent::Type::NoteOn, (std::uint8_t)number, (std::uint8_t)velocity, (std::uint8_t)channel);
+    }
+
+    static RunaEvent bend(int value, int channel)
+    {
+        RunaEvent e(RunaEvent::Type::PitchBend, 0, 0, (std::uint8_t)channel);
+        e.setPitchWheelValue(value);
+        return e;
     }
 
     MasterChainController mc{64};
@@ -219,6 +282,134 @@ TEST_F(SineSynthChainTest, ASimpleGainWithTenMillisecondsDelaysAnImpulseBy440Sam
     }
 
     EXPECT_EQ(found, 440);
+}
+
+TEST_F(SineSynthChainTest, MpeGesturesShapeTheLevelOfEachVoice)
+{
+    // two voices: note 60 on channel 2, note 72 on channel 5, each measured
+    // on its own frequency; the gain chain holds the AHDSR and the MPE modulator
+    synth->getGainChain()->getHandler()->remove(synth->getGainChain()->getHandler()->getProcessor(0)); // velocity
+
+    struct Case
+    {
+        const char* name;
+        int gesture;
+        int velocity60, velocity72;
+        std::vector<RunaEvent> gestures;
+        double level60, level72;
+    };
+
+    using T = RunaEvent::Type;
+    const Case cases[] = {
+        {"no pressure yet", MPEModulator::Press, 127, 127, {}, 0.0, 0.0},
+        {"pressure on channel 5 only",
+         MPEModulator::Press,
+         127,
+         127,
+         {RunaEvent(T::Aftertouch, 127, 127, 5)},
+         0.0,
+         1.0},
+        {"pressure on both",
+         MPEModulator::Press,
+         127,
+         127,
+         {RunaEvent(T::Aftertouch, 127, 127, 5), RunaEvent(T::Aftertouch, 64, 64, 2)},
+         64.0 / 127.0,
+         1.0},
+        {"slide: controller 74 moves, controller 1 does not",
+         MPEModulator::Slide,
+         127,
+         127,
+         {RunaEvent(T::Controller, 74, 127, 2), RunaEvent(T::Controller, 1, 127, 5)},
+         1.0,
+         0.5},
+        {"glide from the centre", MPEModulator::Glide, 127, 127, {bend(10240, 5), bend(6144, 2)}, 0.0, 1.0},
+        {"stroke: the velocity", MPEModulator::Stroke, 64, 127, {}, 64.0 / 127.0, 1.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* m = addMpeModulator(ModulatorSynth::GainChain, c.gesture);
+        ASSERT_NE(m, nullptr);
+        ASSERT_FALSE(m->isBypassed());
+        prepare();
+
+        addEvent(note(60, c.velocity60, 2), 1);
+        addEvent(note(72, c.velocity72, 5), 2);
+        render(1);
+
+        for (const auto& e : c.gestures)
+            addEvent(e);
+
+        // past the 20 ms attack
+        const auto out = render(12);
+        EXPECT_NEAR(levelAt(out, 2048, 4096, 261.6256), c.level60, 0.02);
+        EXPECT_NEAR(levelAt(out, 2048, 4096, 523.2511), c.level72, 0.02);
+
+        synth->killAllVoices();
+        render(4);
+        mc.getMidiAutomationHandler()->getMPEData().disconnectModulator(m, juce::dontSendNotification);
+        synth->getGainChain()->getHandler()->remove(m);
+    }
+}
+
+TEST_F(SineSynthChainTest, AGlideInThePitchChainBendsItsOwnChannelAnOctave)
+{
+    auto* m = addMpeModulator(ModulatorSynth::PitchChain, MPEModulator::Glide);
+    ASSERT_NE(m, nullptr);
+    m->setAttribute(MPEModulator::SmoothedIntensity, 12.0f, None); // semitones
+    prepare();
+
+    for (const auto& [value, hz] : {std::pair<int, double>{10240, 880.0}, {6144, 220.0}, {8192, 440.0}})
+    {
+        SCOPED_TRACE(value);
+        addEvent(note(69, 127, 3), 1);
+        render(1);
+        addEvent(bend(value, 3));
+        addEvent(bend(16383, 4)); // another channel's bend changes nothing
+        EXPECT_NEAR(peakFrequency(render(140), 4096), hz, 1.0);
+
+        synth->killAllVoices();
+        render(4);
+    }
+
+    mc.getMidiAutomationHandler()->getMPEData().disconnectModulator(m, juce::dontSendNotification);
+}
+
+TEST_F(SineSynthChainTest, ANoteFromTheOnScreenKeyboardSoundsFromTheGenerator)
+{
+    prepare();
+    const auto block = [this]
+    {
+        juce::AudioBuffer<float> buffer(2, BlockSize);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        mc.processBlockCommon(buffer, midi);
+
+        // the generator renders the chain's events, as the plug-in's caller does
+        buffer.clear();
+        synth->renderBlock(buffer, mc.getChain().getEventBuffer());
+        return buffer.getMagnitude(0, 0, BlockSize);
+    };
+
+    EXPECT_EQ(block(), 0.0f);
+    mc.getKeyboardState().noteOn(1, 69, 1.0f);
+
+    float loudest = 0.0f;
+
+    for (int b = 0; b < 10; ++b)
+        loudest = juce::jmax(loudest, block());
+
+    EXPECT_GT(loudest, 0.5f);
+    EXPECT_EQ(synth->getNumActiveVoices(), 1);
+
+    mc.getKeyboardState().noteOff(1, 69, 0.0f);
+
+    for (int b = 0; b < 40; ++b)
+        block();
+
+    EXPECT_EQ(synth->getNumActiveVoices(), 0) << "released";
 }
 
 } // namespace

@@ -297,24 +297,37 @@ TEST(MPEPanel, FactoryServesItsSevenIcons)
     EXPECT_EQ(f.getIds(), juce::StringArray({"delete", "bypass", "stroke", "press", "glide", "lift", "slide"}));
 }
 
-TEST(MPEPanel, RendersRowsCurveAndPlot)
+TEST(MPEPanel, RendersOffTheAddRowAndRowsWithCurveAndPlot)
 {
+    const auto picture = [](MPEPanel& comp, const juce::String& name)
+    {
+        juce::Image image(juce::Image::ARGB, comp.getWidth(), comp.getHeight(), true);
+        {
+            juce::Graphics g(image);
+            g.fillAll(juce::Colour(0xff202020));
+            comp.paintEntireComponent(g, true);
+        }
+        writePicture(image, name);
+        return image;
+    };
+
     MpePanelFixture f;
+    f.settle();
+    const auto off = picture(*f.panel, "mpe-panel-off.png");
+    EXPECT_FALSE(f.panel->getListBox().isVisible()) << "MPE off: only the button and the message";
+
+    f.activate({});
+    EXPECT_EQ(f.panel->getListBox().getModel()->getNumRows(), 1) << "the add row alone";
+    picture(*f.panel, "mpe-panel-add-row.png");
+
     f.activate({f.press, f.pan});
     f.panel->setSelectedModulator(f.press);
-
-    auto& comp = *f.panel;
-    juce::Image image(juce::Image::ARGB, comp.getWidth(), comp.getHeight(), true);
-    {
-        juce::Graphics g(image);
-        g.fillAll(juce::Colour(0xff202020));
-        comp.paintEntireComponent(g, true);
-    }
-    writePicture(image, "mpe-panel.png");
+    const auto image = picture(*f.panel, "mpe-panel.png");
 
     // the column titles sit on cells of item colour 1 at alpha 0.1
     const auto header = image.getPixelAt(5, 32 + 30 + 15);
     EXPECT_GT(header.getBrightness(), juce::Colour(0xff202020).getBrightness());
+    EXPECT_NE(off.getPixelAt(5, 32 + 30 + 15), header);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <vector>
 
 namespace runa
@@ -130,9 +132,16 @@ TEST_F(MPEKeyboardTest, ShowsIncomingNotesOfItsChannelsAfterTheDrain)
     EXPECT_EQ(keyboard->getNote(0).strokeValue, 64);
     EXPECT_EQ(keyboard->getNote(0).isFromPointer, 0);
 
-    keyboard->pushIncoming(juce::MidiMessage::pitchWheel(5, 12288));
-    keyboard->pushIncoming(juce::MidiMessage::channelPressureChange(5, 100));
-    keyboard->pushIncoming(juce::MidiMessage::controllerEvent(5, 74, 127));
+    // a controller's gestures reach the keyboard through the keyboard state,
+    // from any thread
+    std::thread controller(
+        [&state]
+        {
+            state.addPendingMessage(juce::MidiMessage::pitchWheel(5, 12288));
+            state.addPendingMessage(juce::MidiMessage::channelPressureChange(5, 100));
+            state.addPendingMessage(juce::MidiMessage::controllerEvent(5, 74, 127));
+        });
+    controller.join();
     keyboard->handleAsyncUpdate();
     const auto& n = keyboard->getNote(0);
     EXPECT_EQ(n.glideValue, 12288);
