@@ -183,7 +183,7 @@ void CodeMap::updateMapLines(juce::Range<int> displayed)
 
 void CodeMap::paint(juce::Graphics& g)
 {
-    if (!isActive())
+    if (!isActive() || entries.empty() || getWidth() <= 0 || getHeight() < 2)
         return;
 
     juce::Array<juce::Range<int>> selectionRanges;

@@ -95,6 +95,24 @@ juce::Path FullEditor::Factory::createPath(const juce::String& name)
     return p;
 }
 
+FullEditor::WithDocument::WithDocument(juce::CodeDocument& codeDocument)
+    : document(codeDocument), editor(std::make_unique<FullEditor>(document))
+{
+    addAndMakeVisible(*editor);
+}
+
+// the editor goes before the document it listens to
+FullEditor::WithDocument::~WithDocument()
+{
+    editor.reset();
+}
+
+void FullEditor::installCreator()
+{
+    runa::TextInsertTarget::setFullEditorCreator([](juce::CodeDocument& d)
+                                                 { return std::make_unique<WithDocument>(d); });
+}
+
 FullEditor::FullEditor(TextDocument& document) : editor(document), codeMap(document), foldMap(document)
 {
     for (auto* b : {&codeMapButton, &foldMapButton})

@@ -29,6 +29,26 @@ public:
         juce::Path createPath(const juce::String& name) override;
     };
 
+    /** A full editor with its own document model over a code document the
+        caller owns: what the process-wide creator of full editors makes. */
+    class WithDocument : public juce::Component, public runa::TextInsertTarget
+    {
+    public:
+        explicit WithDocument(juce::CodeDocument& codeDocument);
+        ~WithDocument() override;
+
+        FullEditor& getEditor() noexcept { return *editor; }
+        void insertTextAtCaret(const juce::String& text) override { editor->insertTextAtCaret(text); }
+        void resized() override { editor->setBounds(getLocalBounds()); }
+
+    private:
+        TextDocument document;
+        std::unique_ptr<FullEditor> editor;
+    };
+
+    /** Installs the creator through which the layers below make full editors. */
+    static void installCreator();
+
     explicit FullEditor(TextDocument& document);
     ~FullEditor() override;
 

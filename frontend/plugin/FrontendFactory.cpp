@@ -2,6 +2,7 @@
 
 #include "core/compression/ZCompressor.h"
 #include "core/gui/DialogServices.h"
+#include "editors/code/FullEditor.h"
 #include "editors/graph/GraphEditorSetup.h"
 #include "frontend/OverlayMessageBroadcaster.h"
 #include "frontend/SampleManager.h"
@@ -210,6 +211,7 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
         {
             registerHardcodedModuleTypes();
             weavenet::GraphEditorSetup::install();
+            mcl::FullEditor::installCreator();
             registerScriptModuleTypes();
             DspFactory::Handler::setStaticRegistration(registerStaticDspFactories);
             DialogServices::setLookAndFeelFactory(ScriptingObjects::ScriptedLookAndFeel::createAlertWindowLookAndFeel);
