@@ -2496,15 +2496,26 @@ void TextEditor::setTokenCollectionForEditors(juce::Component& anyComponent, con
         if (e->languageManager == nullptr || e->languageManager->languageId() != languageId)
             continue;
 
-        if (e->tokenCollection != nullptr && e->tokenCollection != collection)
-            e->tokenCollection->removeListener(e);
-
-        e->tokenCollection = collection;
-        collection->addListener(e);
-
-        if (!collection->hasTokenProviders())
-            e->languageManager->registerTokenProviders(collection.get());
+        e->setTokenCollection(collection);
     }
+
+    if (collection->useBackgroundThread && collection->hasTokenProviders() && !collection->isThreadRunning())
+        collection->signalRebuild();
+}
+
+void TextEditor::setTokenCollection(TokenCollection::Ptr collection)
+{
+    if (collection == nullptr || collection == tokenCollection)
+        return;
+
+    if (tokenCollection != nullptr)
+        tokenCollection->removeListener(this);
+
+    tokenCollection = collection;
+    collection->addListener(this);
+
+    if (!collection->hasTokenProviders() && languageManager != nullptr)
+        languageManager->registerTokenProviders(collection.get());
 
     if (collection->useBackgroundThread && collection->hasTokenProviders() && !collection->isThreadRunning())
         collection->signalRebuild();
