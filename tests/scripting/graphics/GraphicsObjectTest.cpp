@@ -514,6 +514,11 @@ TEST_F(PanelDrawingTest, MarkdownRenderersMeasureAndShowScriptImages)
     // a second provider replaces the first; unmatched or unloaded links show no square
     eval("md.setImageProvider([{'URL': '/pic', 'Reference': '{PROJECT_FOLDER}missing.png'}])");
     EXPECT_EQ(countRed(paint()), 0);
+
+    // an entry without "URL" has an empty link: it answers no image, not even one without a link
+    eval("md.setImageProvider([{'Type': 'Path', 'Data': square, 'Colour': 0xFFFF0000}])");
+    eval("md.setText('![pic]()')");
+    EXPECT_EQ(countRed(paint()), 0);
 }
 
 TEST_F(PanelDrawingTest, MarkdownStyleDataRoundTripsAndRestyles)
@@ -530,8 +535,7 @@ TEST_F(PanelDrawingTest, MarkdownStyleDataRoundTripsAndRestyles)
     EXPECT_EQ(eval("before.bgColour"), "4281545523");
     EXPECT_EQ(eval("after.textColour"), "4278255360");
     EXPECT_EQ(eval("after.FontSize").getFloatValue(), 30.0f);
-    EXPECT_EQ(eval("after.headlineColour"), eval("before.headlineColour"))
-        << "absent keys keep the defaults";
+    EXPECT_EQ(eval("after.headlineColour"), eval("before.headlineColour")) << "absent keys keep the defaults";
     EXPECT_EQ(eval("reset.textColour"), eval("before.textColour"))
         << "a value that is no object gives the default style";
 }
