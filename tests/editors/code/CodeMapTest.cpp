@@ -161,6 +161,32 @@ TEST_F(CodeMapTest, HoverPreviewSitsLeftOfTheMap)
     EXPECT_EQ(map.getHoverPreview(), nullptr);
 }
 
+TEST_F(CodeMapTest, TheRightButtonMenuStoresWidthAndHoverWithoutScrolling)
+{
+    auto& map = openWithMap(script(600));
+    runa::test::ScriptedDialogPresenter presenter;
+    const auto shown = doc->getDisplayedLineRange();
+    const auto at = juce::Point<float>(20.0f, (float)map.getHeight() * 0.8f);
+    const auto right = runa::editor_test::rightButton;
+
+    presenter.menuAnswer = 1;
+    map.mouseDown(runa::editor_test::mouseAt(map, at, right));
+    ASSERT_EQ(presenter.menus.size(), 1u);
+    EXPECT_EQ(presenter.menus[0], juce::StringArray({"Small Width", "Normal Width", "Enable Hover Preview"}));
+    EXPECT_EQ(map.getWidth(), 75);
+    EXPECT_FALSE(map.isTimerRunning());
+    map.mouseUp(runa::editor_test::mouseAt(map, at, 0));
+    EXPECT_EQ(doc->getDisplayedLineRange(), shown);
+
+    presenter.menuAnswer = 3;
+    map.mouseDown(runa::editor_test::mouseAt(map, at, right));
+    EXPECT_FALSE(map.isHoverPreviewEnabled());
+
+    presenter.menuAnswer = 2;
+    map.mouseDown(runa::editor_test::mouseAt(map, at, right));
+    EXPECT_EQ(map.getWidth(), 150);
+}
+
 } // namespace
 } // namespace test
 } // namespace mcl
