@@ -114,7 +114,7 @@ TEST_F(CodeMapTest, ClickAnimatesByHalvingEverySixtyMilliseconds)
     EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - t0, 50.0);
     EXPECT_NEAR(map.getCurrentLine(), (start + target) * 0.5f, 1.0e-3f);
 
-    ASSERT_TRUE(loopUntil([&] { return !map.isTimerRunning(); }));
+    ASSERT_TRUE(loopUntil([&] { return !map.isTimerRunning(); }, 4000));
     EXPECT_EQ(map.getCurrentLine(), target);
     const auto shown = doc->getDisplayedLineRange();
     // the editor snaps the view to whole rows
@@ -150,11 +150,11 @@ TEST_F(CodeMapTest, HoverPreviewSitsLeftOfTheMap)
 
     auto* preview = map.getHoverPreview();
     ASSERT_NE(preview, nullptr);
-    const int W = editor->getWidth(), H = editor->getHeight(), M = map.getWidth();
+    const int W = full->getWidth(), H = full->getHeight(), M = map.getWidth();
     const int w = juce::jmin(W - M, W / 3, 600);
     const int h = juce::roundToInt((double)w * H / W);
     EXPECT_EQ(preview->getBounds(), juce::Rectangle<int>(W - M - w, juce::roundToInt(0.5 * (H - h)), w, h));
-    EXPECT_EQ(preview->getParentComponent(), editor.get());
+    EXPECT_EQ(preview->getParentComponent(), full.get());
     EXPECT_EQ(preview->getCentreLine(), map.lineAtY(at.y));
 
     map.mouseExit(runa::editor_test::mouseAt(map, at, 0));

@@ -18,51 +18,42 @@ public:
     juce::CodeTokeniser* createTokeniser() override { return new juce::CPlusPlusCodeTokeniser(); }
 };
 
-class FullEditorTest : public ::testing::Test
+/** The editor fixture's window and helpers around a full editor. */
+class FullEditorTest : public EditorTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!runa::test::hasWindowDisplay())
-            GTEST_SKIP() << runa::test::noDisplayMessage();
-
-        if (!runa::test::makeGlobalTypefaces(mc))
-            GTEST_SKIP() << "fonts-dejavu-core or fonts-lato is not installed";
-    }
-
     void TearDown() override
     {
         if (window.isOnDesktop())
             window.removeFromDesktop();
 
-        editor.reset();
-        doc.reset();
-        codeDoc.reset();
+        full.reset();
+        EditorTest::TearDown();
     }
 
     FullEditor& open(const juce::String& text, int width = 800, int height = 600)
     {
-        editor.reset();
+        full.reset();
         doc.reset();
         codeDoc = std::make_unique<juce::CodeDocument>();
         codeDoc->replaceAllContent(text);
         codeDoc->clearUndoHistory();
         doc = std::make_unique<TextDocument>(*codeDoc);
-        editor = std::make_unique<FullEditor>(*doc);
-        editor->editor.setLanguageManager(new CppLanguage());
+        full = std::make_unique<FullEditor>(*doc);
+        full->editor.setLanguageManager(new CppLanguage());
 
         window.setSize(width, height);
-        window.addAndMakeVisible(*editor);
-        editor->setBounds(window.getLocalBounds());
+        window.addAndMakeVisible(*full);
+        full->setBounds(window.getLocalBounds());
         FullEditor::initKeyPresses(&window);
 
         if (!window.isOnDesktop())
             window.addToDesktop(0);
 
         window.setVisible(true);
-        editor->editor.grabKeyboardFocus();
+        full->editor.grabKeyboardFocus();
         runLoop(20);
-        return *editor;
+        return *full;
     }
 
     /** A left click on the button as the mouse gives it. */
@@ -72,24 +63,6 @@ protected:
         auto& c = static_cast<juce::Component&>(b);
         c.mouseDown(runa::editor_test::mouseAt(b, centre));
         c.mouseUp(runa::editor_test::mouseAt(b, centre, 0));
-    }
-
-    bool press(int keyCode, int mods = 0, juce::juce_wchar text = 0)
-    {
-        auto* peer = window.getPeer();
-        return peer != nullptr && peer->handleKeyPress(K(keyCode, juce::ModifierKeys(mods), text));
-    }
-
-    static void runLoop(int ms = 20) { runa::editor_test::runMessageLoop(ms); }
-
-    static bool loopUntil(const std::function<bool()>& condition, int limitMs = 3000)
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-
-        while (!condition() && juce::Time::getMillisecondCounterHiRes() - start < limitMs)
-            runLoop(5);
-
-        return condition();
     }
 
     /** A C-like text of n lines: blocks of classes with functions. */
@@ -119,11 +92,7 @@ protected:
         return lines.joinIntoString("\n");
     }
 
-    runa::MainController mc;
-    EditorWindow window;
-    std::unique_ptr<juce::CodeDocument> codeDoc;
-    std::unique_ptr<TextDocument> doc;
-    std::unique_ptr<FullEditor> editor;
+    std::unique_ptr<FullEditor> full;
 };
 
 } // namespace test

@@ -55,7 +55,7 @@ protected:
 
     juce::String state()
     {
-        auto& e = *editor;
+        auto& e = *full;
         return juce::StringArray{e.editor.getLineBreaksEnabled() ? "breaks" : "-",
                                  juce::String(e.getMapWidth()),
                                  e.codeMap.isVisible() ? "map" : "-",
@@ -98,7 +98,7 @@ TEST_F(FullEditorSettings, LoadTable)
         if (c.content != nullptr)
             file.replaceWithData(c.content, strlen(c.content));
 
-        editor->loadSettings(file);
+        full->loadSettings(file);
         EXPECT_EQ(state(), c.expected) << (c.content != nullptr ? c.content : "no file");
     }
 }

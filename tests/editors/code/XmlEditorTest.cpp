@@ -88,16 +88,16 @@ protected:
     void openBoth()
     {
         open(page(), 500, 500);
-        editor->setBounds(0, 0, 500, 500);
+        full->setBounds(0, 0, 500, 500);
         window.setSize(1000, 500);
         preview = std::make_unique<runa::MarkdownPreview>(holder);
         preview->setShownParts(0);
         preview->setBounds(500, 0, 500, 500);
         window.addAndMakeVisible(*preview);
         preview->setNewText(codeDoc->getAllContent(), true);
-        syncer = std::make_unique<MarkdownPreviewSyncer>(*editor, *preview);
+        syncer = std::make_unique<MarkdownPreviewSyncer>(*full, *preview);
         syncer->enableSync(true);
-        editor->editor.grabKeyboardFocus();
+        full->editor.grabKeyboardFocus();
         runLoop(50);
     }
 
@@ -164,27 +164,27 @@ TEST_F(MarkdownSyncTest, ScrollingEitherViewMovesTheOtherOnce)
 {
     openBoth();
     MoveCounter editorMoves, previewMoves;
-    auto& editorBar = editor->editor.getVerticalScrollBar();
+    auto& editorBar = full->editor.getVerticalScrollBar();
     auto& previewBar = preview->getViewport().getVerticalScrollBar();
     editorBar.addListener(&editorMoves);
     previewBar.addListener(&previewMoves);
 
     // the editor to line 60: the preview shows the y of that source line
-    editor->editor.scrollToTopLine(60);
+    full->editor.scrollToTopLine(60);
     runLoop(20);
-    const int line = editor->editor.getFirstVisibleLine();
+    const int line = full->editor.getFirstVisibleLine();
     EXPECT_EQ(
         preview->getViewport().getViewPositionY(),
         juce::jmin(juce::roundToInt(preview->getRenderer().getYForLineNumber(line)),
                    preview->getViewport().getViewedComponent()->getHeight() - preview->getViewport().getViewHeight()));
     EXPECT_EQ(previewMoves.moves, 1);
-    EXPECT_EQ(editor->editor.getFirstVisibleLine(), line) << "no feedback into the editor";
+    EXPECT_EQ(full->editor.getFirstVisibleLine(), line) << "no feedback into the editor";
 
     // the preview back to the top: the editor follows to its source line
     editorMoves.moves = previewMoves.moves = 0;
     preview->getViewport().setViewPosition(0, 0);
     runLoop(20);
-    EXPECT_EQ(editor->editor.getFirstVisibleLine(), 0);
+    EXPECT_EQ(full->editor.getFirstVisibleLine(), 0);
     EXPECT_EQ(editorMoves.moves, 1);
     EXPECT_EQ(preview->getViewport().getViewPositionY(), 0);
 
@@ -193,7 +193,7 @@ TEST_F(MarkdownSyncTest, ScrollingEitherViewMovesTheOtherOnce)
 
     // gone views: nothing follows, nothing crashes
     preview.reset();
-    editor->editor.scrollToTopLine(10);
+    full->editor.scrollToTopLine(10);
     syncer->synchronise(true);
 }
 
