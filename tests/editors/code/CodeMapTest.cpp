@@ -157,6 +157,10 @@ TEST_F(CodeMapTest, HoverPreviewSitsLeftOfTheMap)
     EXPECT_EQ(preview->getParentComponent(), full.get());
     EXPECT_EQ(preview->getCentreLine(), map.lineAtY(at.y));
 
+    juce::Desktop::getInstance().getAnimator().cancelAnimation(preview, false);
+    preview->setAlpha(1.0f);
+    runa::editor_test::savePicture(*full, "code_map_preview.png");
+
     map.mouseExit(runa::editor_test::mouseAt(map, at, 0));
     EXPECT_EQ(map.getHoverPreview(), nullptr);
 }
