@@ -320,6 +320,9 @@ public:
 
     void setNewText(const juce::String& text, bool scrollToTop);
 
+    /** Set by an editor that follows this preview while it hands over new text. */
+    bool updateInProgress = false;
+
     /** Follows the link as one step of the history. */
     void gotoLink(const MarkdownLink& link);
     const MarkdownLink& getCurrentLink() const noexcept { return renderer.getLastLink(); }

@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #if defined(RUNA_TEST_LINKS_FRAMEWORK)
+#include "editors/code/FullEditor.h"
 #include "editors/graph/GraphEditorSetup.h"
 #endif
 
@@ -135,6 +136,7 @@ int main(int argc, char** argv)
 #if defined(RUNA_TEST_LINKS_FRAMEWORK)
         // the process set-up of the plug-in: nodes get their editor components
         weavenet::GraphEditorSetup::install();
+        mcl::FullEditor::installCreator();
 #endif
         result = RUN_ALL_TESTS();
     }

@@ -3,6 +3,7 @@
 #include "core/gui/SafeAsyncCall.h"
 #include "core/gui/TopLevelWindowWithKeyMappings.h"
 #include "core/gui/TopLevelWindowWithOptionalOpenGL.h"
+#include "editors/code/FullEditor.h"
 #include "frontend/GlobalTypefaces.h"
 #include "markdown/SimpleMarkdownDisplay.h"
 #include "resources/dialogs/DialogUtilities.h"
@@ -506,7 +507,14 @@ void TextEditor::refreshViewTransform()
         document.setDisplayedLineRange(document.getRangeOfRowsIntersecting(visible));
     }
 
-    // the sticky lines come from the fold map of the full editor around this one; nothing to do without it
+    if (auto* fe = dynamic_cast<FullEditor*>(getParentComponent()))
+    {
+        stickyLines.clearQuick();
+
+        if (showStickyLines)
+            stickyLines = fe->getStickyLinesFor(document.getDisplayedLineRange().getStart() + 1);
+    }
+
     repaint();
 }
 
@@ -2076,8 +2084,16 @@ void TextEditor::handleEditingMenuResult(int result)
 
         folds.updateFoldState(nullptr);
         break;
+    case 12:
+        FullEditor::saveSetting(this, "LineBreaks", !lineBreaksEnabled);
+        break;
+    case 13:
+        FullEditor::saveSetting(this, "AutoAutocomplete", !autoshowAutocomplete);
+        break;
+    case 14:
+        FullEditor::saveSetting(this, "ShowStickyLines", !showStickyLines);
+        break;
     default:
-        // 12 to 14 are settings of the full editor, which stores and applies them; a bare editor has none
         break;
     }
 }
@@ -2480,15 +2496,26 @@ void TextEditor::setTokenCollectionForEditors(juce::Component& anyComponent, con
         if (e->languageManager == nullptr || e->languageManager->languageId() != languageId)
             continue;
 
-        if (e->tokenCollection != nullptr && e->tokenCollection != collection)
-            e->tokenCollection->removeListener(e);
-
-        e->tokenCollection = collection;
-        collection->addListener(e);
-
-        if (!collection->hasTokenProviders())
-            e->languageManager->registerTokenProviders(collection.get());
+        e->setTokenCollection(collection);
     }
+
+    if (collection->useBackgroundThread && collection->hasTokenProviders() && !collection->isThreadRunning())
+        collection->signalRebuild();
+}
+
+void TextEditor::setTokenCollection(TokenCollection::Ptr collection)
+{
+    if (collection == nullptr || collection == tokenCollection)
+        return;
+
+    if (tokenCollection != nullptr)
+        tokenCollection->removeListener(this);
+
+    tokenCollection = collection;
+    collection->addListener(this);
+
+    if (!collection->hasTokenProviders() && languageManager != nullptr)
+        languageManager->registerTokenProviders(collection.get());
 
     if (collection->useBackgroundThread && collection->hasTokenProviders() && !collection->isThreadRunning())
         collection->signalRebuild();

@@ -274,6 +274,10 @@ public:
                                              TokenCollection::Ptr& collection);
     TokenCollection* getTokenCollection() const noexcept { return tokenCollection.get(); }
 
+    /** Follows the collection instead of the previous one (unless it is the same); the
+        language adds its providers to a collection that has none yet. */
+    void setTokenCollection(TokenCollection::Ptr collection);
+
     bool gotoDefinition(Selection s);
 
     //==========================================================================

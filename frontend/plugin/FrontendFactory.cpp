@@ -2,6 +2,7 @@
 
 #include "core/compression/ZCompressor.h"
 #include "core/gui/DialogServices.h"
+#include "editors/code/FullEditor.h"
 #include "editors/css/Editor.h"
 #include "editors/graph/GraphEditorSetup.h"
 #include "frontend/OverlayMessageBroadcaster.h"
@@ -212,6 +213,7 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
             registerHardcodedModuleTypes();
             weavenet::GraphEditorSetup::install();
             simple_css::Editor::installAsLiveEditor();
+            mcl::FullEditor::installCreator();
             registerScriptModuleTypes();
             DspFactory::Handler::setStaticRegistration(registerStaticDspFactories);
             DialogServices::setLookAndFeelFactory(ScriptingObjects::ScriptedLookAndFeel::createAlertWindowLookAndFeel);

@@ -38,7 +38,8 @@ juce::Image ScriptingObjects::MarkdownObject::ScriptedImageProvider::getImage(co
 {
     for (const auto& e : entries)
     {
-        if (MarkdownLink(link.getRoot(), e.url).getUrl() != link.getUrl())
+        // an entry without "URL" has an empty link, which names no image
+        if (e.url.isEmpty() || MarkdownLink(link.getRoot(), e.url).getUrl() != link.getUrl())
             continue;
 
         // the link's size text ("50%", "200px") narrows the width

@@ -1145,6 +1145,14 @@ TEST_F(ScriptBroadcasterTest, ComplexDataSource)
     EXPECT_TRUE(loopUntil([&]() { return eval("got.join(',')") == "Vel1/0/" + b64; })) << eval("got.join(',')");
     EXPECT_EQ(eval("dgot.length"), "1");
 
+    // an index change counts as content: two messages, each with the text as third argument
+    run("got = []; dgot = [];");
+    table->getUpdater().sendIndexChangeMessage(juce::sendNotificationSync, 3);
+    table->getUpdater().sendContentChangeMessage();
+    EXPECT_TRUE(loopUntil([&]() { return eval("got.join(',')") == "Vel1/0/" + b64 + ",Vel1/0/" + b64; }))
+        << eval("got.join(',')");
+    EXPECT_EQ(eval("dgot.length"), "0");
+
     // removed while the module lives: nothing more arrives
     run("b.removeAllSources(); d.removeAllSources(); got = []; dgot = [];");
     table->getUpdater().sendContentChangeMessage();

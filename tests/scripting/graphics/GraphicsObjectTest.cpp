@@ -514,6 +514,11 @@ TEST_F(PanelDrawingTest, MarkdownRenderersMeasureAndShowScriptImages)
     // a second provider replaces the first; unmatched or unloaded links show no square
     eval("md.setImageProvider([{'URL': '/pic', 'Reference': '{PROJECT_FOLDER}missing.png'}])");
     EXPECT_EQ(countRed(paint()), 0);
+
+    // an entry without "URL" has an empty link: it answers no image, not even one without a link
+    eval("md.setImageProvider([{'Type': 'Path', 'Data': square, 'Colour': 0xFFFF0000}])");
+    eval("md.setText('![pic]()')");
+    EXPECT_EQ(countRed(paint()), 0);
 }
 
 TEST_F(PanelDrawingTest, MarkdownStyleDataRoundTripsAndRestyles)

@@ -383,5 +383,27 @@ TEST_F(ContentComponentTest, AnInterfaceWithGuidesInputAndPopupRendersToAPicture
     EXPECT_EQ(dimmed.getPixelAt(600, 340), juce::Colour(0xff252525).overlaidWith(juce::Colour(0x99000000)));
 }
 
+TEST_F(ContentComponentTest, AnOtherChangeOfTheModuleRefreshesEveryWidget)
+{
+    compileOk("Content.makeFrontInterface(600, 400); Content.addKnob('K0', 10, 10);"
+              "Content.addKnob('K1', 150, 10); Content.addButton('B2', 300, 10);");
+    open();
+    const char* names[] = {"K0", "K1", "B2"};
+    juce::Array<juce::Point<int>> positions;
+
+    for (auto* n : names)
+    {
+        ASSERT_NE(widget(n), nullptr) << n;
+        positions.add(widget(n)->getPosition());
+        widget(n)->setTopLeftPosition(500, 300);
+    }
+
+    processor->sendChangeMessage(0, dispatch::DispatchType::sendNotificationAsync);
+    waitFor([&]() { return widget("B2")->getPosition() == positions[2]; });
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(widget(names[i])->getPosition(), positions[i]) << names[i];
+}
+
 } // namespace
 } // namespace runa

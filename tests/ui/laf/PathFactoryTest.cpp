@@ -1,4 +1,6 @@
 #include "ui/laf/PathFactory.h"
+#include "ui/laf/BroadcasterPathFactory.h"
+#include "ui/laf/SamplerLaf.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,27 @@ TEST(PathFactory, RecordsKeepTheirNamesAsUrlIds)
     EXPECT_EQ(k.key.getKeyCode(), 'F');
     EXPECT_EQ(k.key.getModifiers().getRawFlags(), juce::ModifierKeys::commandModifier);
     EXPECT_EQ(k.key.getTextCharacter(), 0);
+}
+
+TEST(PathFactory, ScriptDisplayIconsHaveShapesAndUnknownIdsNone)
+{
+    BroadcasterPathFactory broadcaster;
+    SamplerLaf sampler;
+
+    const struct
+    {
+        PathFactory& factory;
+        std::initializer_list<const char*> ids;
+    } cases[] = {{broadcaster, {"workspace", "reset", "breakpoint", "enable", "delay"}},
+                 {sampler, {"loop", "samplestart", "xfade"}}};
+
+    for (const auto& c : cases)
+    {
+        for (auto* id : c.ids)
+            EXPECT_FALSE(c.factory.createPath(id).isEmpty()) << id;
+
+        EXPECT_TRUE(c.factory.createPath("no such icon").isEmpty());
+    }
 }
 
 } // namespace
