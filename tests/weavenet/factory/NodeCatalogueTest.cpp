@@ -92,11 +92,12 @@ protected:
             EXPECT_EQ(n->getNodeProperty(id).toString(), defaultValue) << id;
         }
 
-        ASSERT_EQ(n->getNumParameters(), static_cast<int>(row.parameters.size()));
+        const auto& parameters = poly && !row.polyParameters.empty() ? row.polyParameters : row.parameters;
+        ASSERT_EQ(n->getNumParameters(), static_cast<int>(parameters.size()));
 
         for (int i = 0; i < n->getNumParameters(); ++i)
         {
-            const auto& expected = row.parameters[static_cast<size_t>(i)];
+            const auto& expected = parameters[static_cast<size_t>(i)];
             auto* p = n->getParameterFromIndex(i);
             SCOPED_TRACE(expected.id);
             ASSERT_EQ(p->getId(), expected.id);
@@ -174,7 +175,9 @@ TEST_F(NodeCatalogueTest, EveryNameIsBuiltInAMonoAndAPolyNetworkAsItsRowSays)
                 {
                     EXPECT_NE(row.wrapper, NodeCatalogue::Wrapper::OwnClass);
                     const auto& o = i->getOpaqueNode();
-                    EXPECT_EQ(o.hasModOutput, row.normalisedModulation);
+                    // a refusing poly node offers no modulation
+                    const bool refuses = poly && row.registration == Registration::MonoPolyRefuses;
+                    EXPECT_EQ(o.hasModOutput, row.normalisedModulation && !refuses);
                     EXPECT_EQ(o.getNumChannels(), -1);
                     EXPECT_TRUE(o.hasTail);
                     EXPECT_FALSE(o.canBeSuspended);
