@@ -101,7 +101,7 @@ struct jdelay_base : public base::jwrapper<DelayType, NV>, public polyphonic_bas
         auto& line = processors.get();
         apply(line, times.get());
 
-        for (int c = 0; c < d.numChannels; ++c)
+        for (int c = 0; c < this->getNumChannelsToProcess(d.numChannels); ++c)
         {
             auto* s = d.data[c];
 
@@ -119,10 +119,10 @@ struct jdelay_base : public base::jwrapper<DelayType, NV>, public polyphonic_bas
         auto& line = processors.get();
         apply(line, times.get());
 
-        for (size_t c = 0; c < C; ++c)
+        for (int c = 0; c < this->getNumChannelsToProcess(static_cast<int>(C)); ++c)
         {
-            line.pushSample(static_cast<int>(c), frame[c]);
-            frame[c] = line.popSample(static_cast<int>(c));
+            line.pushSample(c, frame[static_cast<size_t>(c)]);
+            frame[static_cast<size_t>(c)] = line.popSample(c);
         }
     }
 
@@ -225,17 +225,28 @@ struct jpanner : public base::jwrapper<juce::dsp::Panner<float>, NV>, public pol
                     1.0, this, [](void* o, double v) { asNode(o).setRule(v); });
     }
 
+    /** The panner keeps no state per channel: any prepared panner pans. */
     void process(ProcessData& d)
     {
-        if (d.numChannels == 2)
-            Base::process(d);
+        if (d.numChannels == 2 && this->numPreparedChannels > 0 && d.numSamples > 0)
+        {
+            juce::dsp::AudioBlock<float> block(d.data, 2, static_cast<size_t>(d.numSamples));
+            processors.get().process(juce::dsp::ProcessContextReplacing<float>(block));
+        }
     }
 
     template <size_t C>
     void processFrame(std::array<float, C>& frame)
     {
         if constexpr (C == 2)
-            Base::processFrame(frame);
+        {
+            if (this->numPreparedChannels > 0)
+            {
+                float* channels[2] = {frame.data(), frame.data() + 1};
+                juce::dsp::AudioBlock<float> block(channels, 2, 1);
+                processors.get().process(juce::dsp::ProcessContextReplacing<float>(block));
+            }
+        }
     }
 
     void setPan(double v)

@@ -411,6 +411,37 @@ TEST(JdspNodes, PannerMatchesABareJucePannerOnStereoOnly)
     EXPECT_TRUE(equal(mono, before)) << "a mono block passes unchanged";
 }
 
+TEST(JdspNodes, ChannelsBeyondThePreparedOnesPassAndRatesStayInRange)
+{
+    // prepared for one channel, given two; unprepared, given two
+    OpaqueNode delay, unprepared;
+    test::createNode<Delay<I::Linear>>(delay, false);
+    test::createNode<jchorus>(unprepared, false);
+    PrepareSpecs ps{Rate, BlockSize, 1, nullptr};
+    delay.prepare(&ps);
+    test::setParameter(delay, 1, 1.0);
+
+    auto b = noise(90);
+    const auto dry = b;
+    test::processBlock(delay, b);
+    test::processStereoFrames(delay, b);
+    test::processBlock(unprepared, b);
+
+    for (int i = 0; i < BlockSize; ++i)
+        ASSERT_EQ(b.getSample(1, i), dry.getSample(1, i)) << i;
+
+    EXPECT_NE(b.getSample(0, 100), dry.getSample(0, 100)) << "the prepared channel is delayed";
+
+    // an endless rate kept the chorus's oscillator wrapping for ever
+    Hosted<jchorus> h;
+    for (const double v : {std::numeric_limits<double>::infinity(), 1e30, std::nan("")})
+        for (int p = 0; p < jchorus::numParameters; ++p)
+            test::setParameter(h.opaque, p, v);
+
+    h.process(b);
+    EXPECT_TRUE(std::isfinite(b.getMagnitude(0, BlockSize)));
+}
+
 TEST(JdspNodes, ProcessingAllocatesNothing)
 {
     Hosted<jcompressor> comp;
