@@ -2,7 +2,9 @@
 // biquad and state-variable filter nodes on 64-sample mono blocks with their
 // cutoff ramps running, against one juce::IIRFilter and one
 // juce::dsp::StateVariableTPTFilter per voice doing the same ramps; and the
-// AHDSR core's ticks against juce::ADSR on the same gates.
+// AHDSR core's ticks against juce::ADSR on the same gates; the jdelay node
+// against a juce::dsp::DelayLine and the reverb node against a juce::Reverb,
+// on 512-sample stereo blocks.
 
 #include "bench/BenchMain.h"
 #include "modules/dsp/StateVariableFilterSubType.h"
@@ -10,6 +12,8 @@
 #include "weavenet/core/AhdsrBase.h"
 #include "weavenet/core/PolyHandler.h"
 #include "weavenet/filters/FilterNodeBase.h"
+#include "weavenet/jdsp/JDelayBase.h"
+#include "weavenet/nodes/fx/Reverb.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -245,6 +249,102 @@ void juceAdsr(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2 * GateSamples);
 }
 
+constexpr int StereoBlock = 512;
+
+juce::AudioBuffer<float> stereoNoise()
+{
+    juce::AudioBuffer<float> b(2, StereoBlock);
+    juce::Random r(2);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < StereoBlock; ++i)
+            b.setSample(c, i, r.nextFloat() * 2.0f - 1.0f);
+
+    return b;
+}
+
+weavenet::ProcessData stereoData(juce::AudioBuffer<float>& b)
+{
+    weavenet::ProcessData d;
+    d.data = const_cast<float**>(b.getArrayOfWritePointers());
+    d.numChannels = 2;
+    d.numSamples = StereoBlock;
+    return d;
+}
+
+void jdelayNode(benchmark::State& state)
+{
+    auto node = std::make_unique<weavenet::jdsp::jdelay_base<juce::dsp::DelayLine<float>, 1>>();
+    node->setDelayTime(10.5);
+    node->prepare({Rate, StereoBlock, 2, nullptr});
+    auto b = stereoNoise();
+    auto d = stereoData(b);
+
+    for (auto _ : state)
+    {
+        node->process(d);
+        benchmark::DoNotOptimize(b.getReadPointer(0));
+    }
+
+    state.SetItemsProcessed(state.iterations() * StereoBlock * 2);
+}
+
+void juceDelayLine(benchmark::State& state)
+{
+    juce::dsp::DelayLine<float> line(48000);
+    line.prepare({Rate, StereoBlock, 2});
+    line.setDelay(504.0f);
+    auto b = stereoNoise();
+
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < StereoBlock; ++i)
+            {
+                line.pushSample(c, b.getSample(c, i));
+                b.setSample(c, i, line.popSample(c));
+            }
+
+        benchmark::DoNotOptimize(b.getReadPointer(0));
+    }
+
+    state.SetItemsProcessed(state.iterations() * StereoBlock * 2);
+}
+
+void reverbNode(benchmark::State& state)
+{
+    auto node = std::make_unique<weavenet::fx::reverb>();
+    node->prepare({Rate, StereoBlock, 2, nullptr});
+    auto b = stereoNoise();
+    auto d = stereoData(b);
+
+    for (auto _ : state)
+    {
+        node->process(d);
+        benchmark::DoNotOptimize(b.getReadPointer(0));
+    }
+
+    state.SetItemsProcessed(state.iterations() * StereoBlock * 2);
+}
+
+void juceReverb(benchmark::State& state)
+{
+    juce::Reverb r;
+    juce::Reverb::Parameters p;
+    p.dryLevel = 0.0f;
+    r.setParameters(p);
+    r.setSampleRate(Rate);
+    auto b = stereoNoise();
+
+    for (auto _ : state)
+    {
+        r.processStereo(b.getWritePointer(0), b.getWritePointer(1), StereoBlock);
+        benchmark::DoNotOptimize(b.getReadPointer(0));
+    }
+
+    state.SetItemsProcessed(state.iterations() * StereoBlock * 2);
+}
+
 } // namespace
 
 BENCHMARK(filterNode<runa::StaticBiquadSubType>);
@@ -253,6 +353,10 @@ BENCHMARK(filterNode<runa::StateVariableFilterSubType>);
 BENCHMARK(juceStateVariableFilters);
 BENCHMARK(ahdsrCore);
 BENCHMARK(juceAdsr);
+BENCHMARK(jdelayNode);
+BENCHMARK(juceDelayLine);
+BENCHMARK(reverbNode);
+BENCHMARK(juceReverb);
 
 int main(int argc, char** argv)
 {

@@ -22,6 +22,11 @@ struct FilterLimits
     static constexpr int MaxChannels = 16;
 
     static double limitFrequency(double f) noexcept { return juce::jlimit(MinFrequency, MaxFrequency, f); }
+
+    /** The highest frequency the sub-types compute at a sample rate: at half
+        the rate and above their designs turn unstable. */
+    static constexpr double MaxRateRatio = 0.49;
+    static double limitToRate(double f, double sampleRate) noexcept { return juce::jmin(f, sampleRate * MaxRateRatio); }
     static double limitQ(double q) noexcept { return juce::jlimit(MinQ, MaxQ, q); }
     static double limitGainDb(double g) noexcept { return juce::jlimit(MinGainDb, MaxGainDb, g); }
 
@@ -336,7 +341,7 @@ private:
         // coefficients: they wait for one
         if (dirty && sampleRate > 0.0)
         {
-            subType.updateCoefficients(sampleRate, f, newQ, g);
+            subType.updateCoefficients(sampleRate, FilterLimits::limitToRate(f, sampleRate), newQ, g);
             dirty = false;
         }
     }

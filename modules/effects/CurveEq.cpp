@@ -254,14 +254,20 @@ void CurveEq::removeFilterBand(int index)
         juce::ScopedLock audioLock(getMainController()->getLock());
         ReadWriteSpinLock::ScopedWriteLock sl(bandLock);
 
+        // -1 names the last band
+        if (index == -1)
+            index = static_cast<int>(bands.size()) - 1;
+
         if (juce::isPositiveAndBelow(index, static_cast<int>(bands.size())))
         {
             removed = std::move(bands[static_cast<size_t>(index)]);
             bands.erase(bands.begin() + index);
         }
-        else if (index == -1)
-            index = static_cast<int>(bands.size()) - 1;
     }
+
+    // nothing removed, nothing announced
+    if (removed == nullptr)
+        return;
 
     removed.reset();
     eqBroadcaster.sendMessage(juce::sendNotificationSync, "BandRemoved", index);

@@ -1,7 +1,10 @@
 #include "weavenet/factory/NodeCatalogue.h"
 
 #include "weavenet/core/CoreCreators.h"
+#include "weavenet/filters/FilterCreators.h"
+#include "weavenet/jdsp/JdspCreators.h"
 #include "weavenet/node/InterpretedNode.h"
+#include "weavenet/nodes/fx/FxCreators.h"
 #include "weavenet/nodes/math/MathCreators.h"
 #include "weavenet/nodes/routing/RoutingCreators.h"
 
@@ -255,6 +258,9 @@ Bindings& getBindings()
         addFamily(b, "core", core::CoreCreators::getAll());
         addFamily(b, "math", math::MathCreators::getAll());
         addFamily(b, "routing", routing::RoutingCreators::getAll());
+        addFamily(b, "fx", fx::FxCreators::getAll());
+        addFamily(b, "filters", filters::FilterCreators::getAll());
+        addFamily(b, "jdsp", jdsp::JdspCreators::getAll());
         return true;
     }();
 

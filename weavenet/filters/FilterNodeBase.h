@@ -37,6 +37,7 @@ class FilterNodeBase : public data::filter_base,
 public:
     using FilterObject = FilterType;
     static constexpr int NumVoices = NV;
+    static constexpr bool isPolyphonic = NV > 1;
 
     enum Parameters
     {

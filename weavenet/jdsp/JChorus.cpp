@@ -2,6 +2,8 @@
 
 #include "weavenet/templates/NodeParameters.h"
 
+#include <cmath>
+
 namespace weavenet
 {
 namespace jdsp
@@ -21,29 +23,40 @@ void jchorus::createParameters(ParameterDescriptionList& list)
     P::add(list, "Mix", {0.0, 1.0}, P::linear(), 0.5, this, [](void* o, double v) { static_cast<J*>(o)->setMix(v); });
 }
 
+namespace
+{
+// NaN keeps the fallback
+float limited(double v, double lo, double hi, double fallback) noexcept
+{
+    return static_cast<float>(std::isnan(v) ? fallback : juce::jlimit(lo, hi, v));
+}
+} // namespace
+
 void jchorus::setCentreDelay(double ms)
 {
-    processors.get().setCentreDelay(static_cast<float>(juce::jmin(99.9, ms)));
+    // the chorus itself keeps it at 1 ms or more
+    processors.get().setCentreDelay(limited(ms, 0.0, 99.9, 7.0));
 }
 
 void jchorus::setDepth(double depth)
 {
-    processors.get().setDepth(static_cast<float>(depth));
+    processors.get().setDepth(limited(depth, 0.0, 1.0, 0.25));
 }
 
 void jchorus::setFeedback(double feedback)
 {
-    processors.get().setFeedback(static_cast<float>(feedback));
+    processors.get().setFeedback(limited(feedback, -1.0, 1.0, 0.0));
 }
 
+/** An endless rate would keep the chorus's oscillator wrapping its phase for ever. */
 void jchorus::setRate(double hz)
 {
-    processors.get().setRate(static_cast<float>(hz));
+    processors.get().setRate(limited(hz, 0.0, 100.0, 1.0));
 }
 
 void jchorus::setMix(double mix)
 {
-    processors.get().setMix(static_cast<float>(mix));
+    processors.get().setMix(limited(mix, 0.0, 1.0, 0.5));
 }
 
 } // namespace jdsp

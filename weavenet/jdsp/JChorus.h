@@ -23,7 +23,8 @@ struct jchorus : public base::jwrapper<juce::dsp::Chorus<float>, 1>
 
     void createParameters(ParameterDescriptionList& list);
 
-    /** Milliseconds, at most 99.9. */
+    /** Each setter keeps its value inside its parameter range (a NaN keeps
+        the default): the centre delay at most 99.9 ms. */
     void setCentreDelay(double ms);
     void setDepth(double depth);
     void setFeedback(double feedback);

@@ -12,6 +12,8 @@ namespace jdsp
     gain reduction (1 minus the gain of the last sample). */
 struct jcompressor : public base::jwrapper<juce::dsp::Compressor<float>, 1>, public base::jmod<1>
 {
+    static constexpr bool isNormalisedModulation = true;
+
     enum Parameters
     {
         Treshold = 0,

@@ -23,13 +23,37 @@ void jlinkwitzriley::prepare(PrepareSpecs ps)
 {
     jwrapper::prepare(ps);
     sampleRate = ps.sampleRate;
+    changed.store(true, std::memory_order_relaxed);
+    applySettings();
     publishSampleRate(sampleRate);
 }
 
 void jlinkwitzriley::process(ProcessData& d)
 {
+    applySettings();
     processEachSample(d, [](auto& f, int c, float x) { return f.processSample(c, x); });
     processors.get().snapToZero();
+}
+
+float jlinkwitzriley::getEffectiveCutoff(double rate) const noexcept
+{
+    const auto hz = cutoff.load(std::memory_order_relaxed);
+
+    // JUCE's filter turns unstable at half the rate and above
+    return rate > 0.0 ? juce::jmin(hz, static_cast<float>(rate * MaxCutoffRatio)) : hz;
+}
+
+void jlinkwitzriley::applySettings() noexcept
+{
+    if (!changed.exchange(false, std::memory_order_acquire))
+        return;
+
+    auto& f = processors.get();
+    f.setType(
+        static_cast<juce::dsp::LinkwitzRileyFilterType>(juce::jlimit(0, 2, type.load(std::memory_order_relaxed))));
+
+    if (sampleRate > 0.0)
+        f.setCutoffFrequency(getEffectiveCutoff(sampleRate));
 }
 
 void jlinkwitzriley::setExternalData(const kolt::ExternalData& d, int index)
@@ -46,18 +70,18 @@ runa::FilterDataObject::CoefficientData jlinkwitzriley::getApproximateCoefficien
         return c;
 
     c.numStages = 1;
-    const double cutoff = processors.getVoice(0).getCutoffFrequency();
+    const double hz = getEffectiveCutoff(sampleRate);
 
-    switch (type)
+    switch (type.load(std::memory_order_relaxed))
     {
     case 0:
-        c.obj = juce::IIRCoefficients::makeLowPass(sampleRate, cutoff, 1.0);
+        c.obj = juce::IIRCoefficients::makeLowPass(sampleRate, hz, 1.0);
         break;
     case 1:
-        c.obj = juce::IIRCoefficients::makeHighPass(sampleRate, cutoff, 1.0);
+        c.obj = juce::IIRCoefficients::makeHighPass(sampleRate, hz, 1.0);
         break;
     case 2:
-        c.obj = juce::IIRCoefficients::makeAllPass(sampleRate, cutoff, 1.0);
+        c.obj = juce::IIRCoefficients::makeAllPass(sampleRate, hz, 1.0);
         break;
     default:
         break;
@@ -69,15 +93,18 @@ runa::FilterDataObject::CoefficientData jlinkwitzriley::getApproximateCoefficien
 void jlinkwitzriley::setFrequency(double hz)
 {
     if (std::isfinite(hz) && hz > 20.0 && hz < 20000.0)
-        processors.get().setCutoffFrequency(static_cast<float>(hz));
+    {
+        cutoff.store(static_cast<float>(hz), std::memory_order_relaxed);
+        changed.store(true, std::memory_order_release);
+    }
 
     sendCoefficientUpdateMessage();
 }
 
 void jlinkwitzriley::setType(double newType)
 {
-    type = runa::FloatSanitizers::toClampedInt(newType, -1, 1 << 20, type);
-    processors.get().setType(static_cast<juce::dsp::LinkwitzRileyFilterType>(type));
+    type.store(runa::FloatSanitizers::toClampedInt(newType, -1, 1 << 20, type.load()), std::memory_order_relaxed);
+    changed.store(true, std::memory_order_release);
     sendCoefficientUpdateMessage();
 }
 

@@ -4,6 +4,8 @@
 #include "weavenet/jdsp/JWrapper.h"
 #include "weavenet/templates/FilterBase.h"
 
+#include <atomic>
+
 namespace weavenet
 {
 namespace jdsp
@@ -31,6 +33,7 @@ struct jlinkwitzriley : public base::jwrapper<juce::dsp::LinkwitzRileyFilter<flo
     template <size_t C>
     void processFrame(std::array<float, C>& frame)
     {
+        applySettings();
         processEachSample(frame, [](auto& f, int c, float x) { return f.processSample(c, x); });
         processors.get().snapToZero();
     }
@@ -42,16 +45,27 @@ struct jlinkwitzriley : public base::jwrapper<juce::dsp::LinkwitzRileyFilter<flo
         another type, and with 0 stages before a prepare. */
     runa::FilterDataObject::CoefficientData getApproximateCoefficients() const override;
 
-    /** Only a finite value strictly inside 20..20000 Hz moves the cutoff. */
+    /** Only a finite value strictly inside 20..20000 Hz moves the cutoff,
+        which the filter keeps below half the sample rate. The audio thread
+        takes new settings before it filters. */
     void setFrequency(double hz);
 
     /** 0 low-pass, 1 high-pass, 2 all-pass (truncated). */
     void setType(double type);
 
+    /** The cutoff the filter runs at: the set one, below half the rate. */
+    float getEffectiveCutoff(double rate) const noexcept;
+
+    static constexpr double MaxCutoffRatio = 0.49;
+
     double sampleRate = 0.0;
 
 private:
-    int type = 0;
+    void applySettings() noexcept;
+
+    std::atomic<float> cutoff{2000.0f};
+    std::atomic<int> type{0};
+    std::atomic<bool> changed{true};
 };
 
 } // namespace jdsp

@@ -15,7 +15,7 @@ namespace wrap
     with node-graph error 15 and nothing else of N ever runs. Initialise
     and external data still reach N. */
 template <class N>
-struct illegal_poly : public data::base, public polyphonic_base
+struct illegal_poly : public weavenet::data::base, public polyphonic_base
 {
     static constexpr bool isPolyphonic = true;
     static const char* getDescription() { return "(not available in a poly network)"; }
@@ -45,7 +45,7 @@ struct illegal_poly : public data::base, public polyphonic_base
     /** Forwarded to the inner node. */
     void setExternalData(const kolt::ExternalData& d, int index) override
     {
-        data::base::setExternalData(d, index);
+        weavenet::data::base::setExternalData(d, index);
 
         if constexpr (static_callbacks_detail::hasExternalData<N>::value)
             obj.setExternalData(d, index);

@@ -111,15 +111,27 @@ TEST_F(CurveEqTest, BandsAreInsertedAndRemovedAndAnnounced)
     EXPECT_EQ(eq->getAttribute(CurveEq::Type), static_cast<float>(CurveEq::Peak));
     EXPECT_EQ(eq->getAttribute(CurveEq::Enabled), 1.0f);
 
+    // 7 is out of range: nothing removed, nothing announced; -1 is the last band
     eq->removeFilterBand(1);
     eq->removeFilterBand(7);
     eq->removeFilterBand(-1);
 
-    EXPECT_EQ(eq->getNumFilterBands(), 3);
+    EXPECT_EQ(eq->getNumFilterBands(), 2);
+    EXPECT_EQ(eq->getAttribute(CurveEq::Freq), 300.0f);
     EXPECT_EQ(eq->getAttribute(CurveEq::BandOffset + CurveEq::Freq), 200.0f);
 
-    const std::vector<juce::String> expected{"BandAdded:0",   "BandAdded:1",   "BandAdded:0",  "BandAdded:3",
-                                             "BandRemoved:1", "BandRemoved:7", "BandRemoved:2"};
+    std::vector<juce::String> expected{"BandAdded:0", "BandAdded:1",   "BandAdded:0",
+                                       "BandAdded:3", "BandRemoved:1", "BandRemoved:2"};
+    EXPECT_EQ(events, expected);
+
+    // removing until the list is empty, then from the empty list
+    eq->removeFilterBand(-1);
+    eq->removeFilterBand(-1);
+    eq->removeFilterBand(-1);
+    eq->removeFilterBand(0);
+    EXPECT_EQ(eq->getNumFilterBands(), 0);
+    expected.push_back("BandRemoved:1");
+    expected.push_back("BandRemoved:0");
     EXPECT_EQ(events, expected);
 }
 

@@ -1,6 +1,13 @@
 #include "scripting/modules/JavascriptMasterEffect.h"
+#include "modules/dsp/StaticBiquadSubType.h"
 #include "tests/AllocationCounting.h"
 #include "tests/scripting/modules/ScriptEffectFixture.h"
+#include "tests/weavenet/NodeTestCreator.h"
+#include "tools/GuitarPhrase.h"
+#include "weavenet/filters/FilterNodeBase.h"
+#include "weavenet/jdsp/JDelayBase.h"
+#include "weavenet/network/DspNetwork.h"
+#include "weavenet/nodes/fx/Reverb.h"
 
 namespace runa
 {
@@ -145,6 +152,76 @@ TEST_P(ScriptFXTest, NetworkBlocksDoNotAllocate)
     ScopedAllocationCounter counter;
     fx->processWholeBuffer(b);
     EXPECT_EQ(counter.getNumAllocations(), 0);
+}
+
+TEST_P(ScriptFXTest, FilterDelayAndReverbNodesPlayTheGuitarPhraseAsTheirClassesDo)
+{
+    build({0, 1});
+    ASSERT_TRUE(compile(*fx, {{0, "const var n = Engine.createDspNetwork(\"net\");\n"
+                                  "n.createAndAdd(\"filters.biquad\", \"b\", \"net\");\n"
+                                  "n.createAndAdd(\"jdsp.jdelay\", \"d\", \"net\");\n"
+                                  "n.createAndAdd(\"fx.reverb\", \"r\", \"net\");"}})
+                    .wasOk());
+
+    auto* network = fx->getActiveNetwork();
+    ASSERT_NE(network, nullptr);
+    ASSERT_EQ(network->getErrorHandler().getNumErrors(), 0);
+
+    // the same classes, driven directly
+    using namespace weavenet;
+    namespace wt = weavenet::test;
+    OpaqueNode nodes[3];
+    wt::createNode<filters::FilterNodeBase<MultiChannelFilter<StaticBiquadSubType>, 1>>(nodes[0], false);
+    wt::createNode<jdsp::jdelay_base<juce::dsp::DelayLine<float>, 1>>(nodes[1], false);
+    wt::createNode<fx::reverb>(nodes[2], false);
+
+    struct Setting
+    {
+        const char* id;
+        int index;
+        double value;
+    };
+
+    for (const auto& s : {Setting{"b", 0, 2500.0}, Setting{"b", 1, 2.0}, Setting{"d", 1, 12.5}, Setting{"r", 2, 0.8}})
+    {
+        network->getNodeWithId(s.id)->getParameterFromIndex(s.index)->getDynamicParameter()->call(s.value);
+        wt::setParameter(nodes[s.id[0] == 'b' ? 0 : s.id[0] == 'd' ? 1 : 2], s.index, s.value);
+    }
+
+    PrepareSpecs ps = network->getCurrentSpecs();
+    ASSERT_EQ(ps.numChannels, 2);
+
+    for (auto& n : nodes)
+        n.prepare(&ps);
+
+    juce::AudioBuffer<float> phrase;
+    GuitarPhrase::renderStereo(GetParam(), phrase);
+    const int length = BlockSize * 40;
+    int checked = 0;
+
+    for (int pos = 0; pos + BlockSize <= juce::jmin(length, phrase.getNumSamples()); pos += BlockSize)
+    {
+        juce::AudioBuffer<float> viaScript(4, BlockSize), direct(2, BlockSize);
+        viaScript.clear();
+
+        for (int c = 0; c < 2; ++c)
+        {
+            viaScript.copyFrom(c, 0, phrase, c, pos, BlockSize);
+            direct.copyFrom(c, 0, phrase, c, pos, BlockSize);
+        }
+
+        fx->processWholeBuffer(viaScript);
+
+        for (auto& n : nodes)
+            wt::processBlock(n, direct);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < BlockSize; ++i)
+                ASSERT_EQ(viaScript.getSample(c, i), direct.getSample(c, i)) << pos << " " << c << " " << i;
+        checked += direct.getMagnitude(0, BlockSize) > 0.001f ? 1 : 0;
+    }
+
+    EXPECT_GT(checked, 10) << "the phrase reached the reverb";
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleRates, ScriptFXTest, ::testing::Values(44100.0, 48000.0));

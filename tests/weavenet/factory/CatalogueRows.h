@@ -58,6 +58,9 @@ struct CatalogueRow
 
     /** Keeps per-voice state of its own in every network. */
     bool alwaysPolyphonic = false;
+
+    /** The poly variant's parameters where they differ (empty: the same). */
+    std::vector<ParameterRow> polyParameters = {};
 };
 
 struct CatalogueFamily
@@ -73,6 +76,9 @@ struct CatalogueFamily
 CatalogueFamily getCoreFamily();
 CatalogueFamily getMathFamily();
 CatalogueFamily getRoutingFamily();
+CatalogueFamily getFxFamily();
+CatalogueFamily getFiltersFamily();
+CatalogueFamily getJdspFamily();
 
 /** The 28 containers: graph nodes of their own, from NodeContainerFactory. */
 CatalogueFamily getContainerFamily();
@@ -80,7 +86,7 @@ CatalogueFamily getContainerFamily();
 /** Every family the node library builds so far. */
 inline std::vector<CatalogueFamily> getCatalogueFamilies()
 {
-    return {getCoreFamily(), getMathFamily(), getRoutingFamily()};
+    return {getCoreFamily(), getMathFamily(), getRoutingFamily(), getFxFamily(), getFiltersFamily(), getJdspFamily()};
 }
 
 } // namespace test

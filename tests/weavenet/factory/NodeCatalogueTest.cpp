@@ -1,12 +1,14 @@
 #include "weavenet/factory/NodeCatalogue.h"
 
 #include "core/events/RunaEvent.h"
+#include "tests/weavenet/NodeTestCreator.h"
 #include "tests/weavenet/factory/CatalogueRows.h"
 #include "tests/weavenet/network/WeavenetTestNodes.h"
 #include "weavenet/containers/NodeContainer.h"
 #include "weavenet/containers/SplitNode.h"
 #include "weavenet/node/InterpretedNode.h"
 #include "weavenet/node/OpaqueNodeDataHolder.h"
+#include "weavenet/node/SimpleVisualiser.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
 #include <gtest/gtest.h>
@@ -92,11 +94,12 @@ protected:
             EXPECT_EQ(n->getNodeProperty(id).toString(), defaultValue) << id;
         }
 
-        ASSERT_EQ(n->getNumParameters(), static_cast<int>(row.parameters.size()));
+        const auto& parameters = poly && !row.polyParameters.empty() ? row.polyParameters : row.parameters;
+        ASSERT_EQ(n->getNumParameters(), static_cast<int>(parameters.size()));
 
         for (int i = 0; i < n->getNumParameters(); ++i)
         {
-            const auto& expected = row.parameters[static_cast<size_t>(i)];
+            const auto& expected = parameters[static_cast<size_t>(i)];
             auto* p = n->getParameterFromIndex(i);
             SCOPED_TRACE(expected.id);
             ASSERT_EQ(p->getId(), expected.id);
@@ -174,7 +177,9 @@ TEST_F(NodeCatalogueTest, EveryNameIsBuiltInAMonoAndAPolyNetworkAsItsRowSays)
                 {
                     EXPECT_NE(row.wrapper, NodeCatalogue::Wrapper::OwnClass);
                     const auto& o = i->getOpaqueNode();
-                    EXPECT_EQ(o.hasModOutput, row.normalisedModulation);
+                    // a refusing poly node offers no modulation
+                    const bool refuses = poly && row.registration == Registration::MonoPolyRefuses;
+                    EXPECT_EQ(o.hasModOutput, row.normalisedModulation && !refuses);
                     EXPECT_EQ(o.getNumChannels(), -1);
                     EXPECT_TRUE(o.hasTail);
                     EXPECT_FALSE(o.canBeSuspended);
@@ -303,6 +308,57 @@ TEST_F(NodeCatalogueTest, TheMathEditorsShowTheSlotOrTheMappingAtTheirSizes)
             EXPECT_EQ(slotEditor->getSlot(), provider->getDataSlot()) << "the editor is handed the slot";
         }
     }
+}
+
+TEST_F(NodeCatalogueTest, TheFxEditorsDrawTheirNodesSettings)
+{
+    struct Case
+    {
+        const char* path;
+        bool poly;
+        int index;
+        double value;
+    };
+
+    const Case cases[] = {{"fx.reverb", false, 2, 0.9},       {"fx.reverb", true, 0, 0.1},
+                          {"fx.sampleandhold", false, 0, 40}, {"fx.bitcrush", true, 0, 9.0},
+                          {"fx.phase_delay", false, 0, 3000}, {"fx.haas", false, 0, 0.5}};
+
+    juce::Image sheet(juce::Image::ARGB, 4 * 110, 2 * 70, true);
+    int drawn = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        auto* w = dynamic_cast<WrapperNode*>(makeNetwork(c.path, c.poly)->getNodeWithId("n"));
+        ASSERT_NE(w, nullptr);
+        std::unique_ptr<juce::Component> editor(w->createExtraComponent());
+
+        if (juce::String(c.path) == "fx.haas")
+        {
+            EXPECT_EQ(editor, nullptr) << "no editor of its own";
+            continue;
+        }
+
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->getWidth(), 100);
+        EXPECT_EQ(editor->getHeight(), 60);
+
+        auto* v = dynamic_cast<simple_visualiser*>(editor.get());
+        ASSERT_NE(v, nullptr);
+        v->rebuild();
+        const auto before = v->getProcessedPath();
+        w->getParameterFromIndex(c.index)->getDynamicParameter()->call(c.value);
+        v->rebuild();
+        EXPECT_FALSE(before == v->getProcessedPath()) << "the drawing follows the node";
+
+        juce::Graphics g(sheet);
+        g.setOrigin((drawn % 4) * 110 + 5, (drawn / 4) * 70 + 5);
+        editor->paintEntireComponent(g, true);
+        ++drawn;
+    }
+
+    EXPECT_TRUE(test::writePng(sheet, "FxEditors.png"));
 }
 
 } // namespace

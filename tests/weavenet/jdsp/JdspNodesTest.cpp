@@ -2,6 +2,7 @@
 #include "tests/weavenet/NodeTestCreator.h"
 #include "weavenet/jdsp/JChorus.h"
 #include "weavenet/jdsp/JCompressor.h"
+#include "weavenet/jdsp/JDelayBase.h"
 #include "weavenet/jdsp/JLinkwitzRiley.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +36,9 @@ juce::AudioBuffer<float> noise(int seed, float gain = 1.0f)
 template <class T>
 struct Hosted
 {
-    Hosted() : node(test::createNode<T>(opaque, false))
+    explicit Hosted(double rate = Rate) : node(test::createNode<T>(opaque, false))
     {
-        PrepareSpecs ps{Rate, BlockSize, 2, nullptr};
+        PrepareSpecs ps{rate, BlockSize, 2, nullptr};
         opaque.prepare(&ps);
     }
 
@@ -188,16 +189,37 @@ TEST(JdspNodes, CrossoverTakesOnlyCutoffsInsideTheRange)
     for (const double ignored : {20.0, 20000.0, std::numeric_limits<double>::infinity(), std::nan(""), 5.0})
     {
         test::setParameter(h.opaque, jlinkwitzriley::Frequency, ignored);
-        EXPECT_EQ(f.getCutoffFrequency(), 2000.0f) << ignored;
+        EXPECT_EQ(h.node.getEffectiveCutoff(Rate), 2000.0f) << ignored;
     }
 
+    // the filter takes settings at the next block
     test::setParameter(h.opaque, jlinkwitzriley::Frequency, 20.5);
+    EXPECT_EQ(h.node.getEffectiveCutoff(Rate), 20.5f);
+    auto silence = noise(1, 0.0f);
+    h.process(silence);
     EXPECT_EQ(f.getCutoffFrequency(), 20.5f);
+
+    // below half the rate: 19 kHz at 32 kHz runs at 0.49 x 32 kHz and stays finite
+    test::setParameter(h.opaque, jlinkwitzriley::Frequency, 19000.0);
+    EXPECT_FLOAT_EQ(h.node.getEffectiveCutoff(32000.0), 15680.0f);
+    {
+        Hosted<jlinkwitzriley> low(32000.0);
+        test::setParameter(low.opaque, jlinkwitzriley::Frequency, 19999.0);
+        auto b = noise(3);
+        for (int i = 0; i < 20; ++i)
+            low.process(b);
+        EXPECT_TRUE(std::isfinite(b.getMagnitude(0, BlockSize)));
+        EXPECT_LT(b.getMagnitude(0, BlockSize), 10.0f);
+        EXPECT_LT(low.node.processors.getVoice(0).getCutoffFrequency(), 16000.0f);
+    }
+
     test::setParameter(h.opaque, jlinkwitzriley::Frequency, 1500.0);
 
     // 1.7 is the high-pass
     test::setParameter(h.opaque, jlinkwitzriley::Type, 1.7);
+    h.process(silence);
     EXPECT_EQ(f.getType(), juce::dsp::LinkwitzRileyFilterType::highpass);
+    h.node.reset();
 
     juce::dsp::LinkwitzRileyFilter<float> bare;
     prepareBare(bare);
@@ -259,11 +281,175 @@ TEST(JdspNodes, CrossoverDrawsInItsFilterData)
     EXPECT_EQ(fd->getUpdater().getLastDisplayValue(), 0.0f) << "an ignored cutoff still tells";
 }
 
+namespace I = juce::dsp::DelayLineInterpolationTypes;
+
+template <class Interpolation, int NV = 1>
+using Delay = jdelay_base<juce::dsp::DelayLine<float, Interpolation>, NV>;
+
+template <class Interpolation>
+void expectDelayMatchesJuce()
+{
+    Hosted<Delay<Interpolation>> h;
+    test::setParameter(h.opaque, 0, 20.0);
+    test::setParameter(h.opaque, 1, 3.3);
+
+    juce::dsp::DelayLine<float, Interpolation> bare;
+    prepareBare(bare);
+    bare.setMaximumDelayInSamples(960);
+    bare.setDelay(158.4f);
+
+    for (int block = 0; block < 6; ++block)
+    {
+        // a time past the limit stops at the limit, as JUCE's line does
+        if (block == 3)
+        {
+            test::setParameter(h.opaque, 1, 50.0);
+            bare.setDelay(960.0f);
+        }
+
+        auto a = noise(70 + block), b = a;
+        block % 2 == 0 ? h.process(a) : h.processFrames(a);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < BlockSize; ++i)
+            {
+                bare.pushSample(c, b.getSample(c, i));
+                b.setSample(c, i, bare.popSample(c));
+            }
+
+        ASSERT_TRUE(equal(a, b)) << block;
+    }
+}
+
+TEST(JdspNodes, DelaysMatchBareJuceDelayLines)
+{
+    expectDelayMatchesJuce<I::Linear>();
+    expectDelayMatchesJuce<I::Thiran>();
+    expectDelayMatchesJuce<I::Lagrange3rd>();
+}
+
+TEST(JdspNodes, DelayTimesAreMillisecondsAtEveryRate)
+{
+    struct Case
+    {
+        const char* what;
+        bool setBeforePrepare;
+        double firstRate;
+    };
+
+    for (const auto& c : {Case{"set after prepare", false, 48000.0}, Case{"set before prepare", true, 48000.0},
+                          Case{"set at another rate", false, 22050.0}})
+    {
+        SCOPED_TRACE(c.what);
+        OpaqueNode n;
+        auto& node = test::createNode<Delay<I::Linear>>(n, false);
+
+        auto prepare = [&](double rate)
+        {
+            PrepareSpecs ps{rate, BlockSize, 2, nullptr};
+            n.prepare(&ps);
+        };
+
+        if (!c.setBeforePrepare)
+            prepare(c.firstRate);
+
+        test::setParameter(n, 1, 7.0);
+        test::setParameter(n, 1, 10.5);
+
+        if (c.setBeforePrepare)
+            EXPECT_EQ(node.getSampleRate(), 0.0);
+
+        prepare(48000.0);
+        EXPECT_EQ(node.getLimitInSamples(), 48000);
+        EXPECT_FLOAT_EQ(node.getDelayInSamples(), 504.0f);
+
+        auto b = noise(5);
+        test::processBlock(n, b);
+        EXPECT_FLOAT_EQ(node.processors.getVoice(0).getDelay(), 504.0f);
+    }
+
+    // invalid times are no delay; the poly lines end at 30 ms
+    OpaqueNode n;
+    auto& poly = test::createNode<Delay<I::Linear, 256>>(n, true);
+    PrepareSpecs ps{48000.0, BlockSize, 2, nullptr};
+    n.prepare(&ps);
+    EXPECT_EQ(poly.getLimitInSamples(), 1440);
+    EXPECT_EQ(poly.processors.getVoice(255).getMaximumDelayInSamples(), 1440);
+
+    for (const double invalid : {-3.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e-300})
+    {
+        test::setParameter(n, 1, invalid);
+        EXPECT_EQ(poly.getDelayInSamples(7), 0.0f) << invalid;
+    }
+
+    // a limit of 0 keeps JUCE's smallest line of three samples of delay
+    test::setParameter(n, 0, 0.0);
+    test::setParameter(n, 1, 20.0);
+    EXPECT_EQ(poly.getDelayInSamples(), 3.0f);
+}
+
+TEST(JdspNodes, PannerMatchesABareJucePannerOnStereoOnly)
+{
+    Hosted<jpanner<1>> h;
+    test::setParameter(h.opaque, jpanner<1>::Pan, 0.6);
+    test::setParameter(h.opaque, jpanner<1>::Rule, 3.8);
+
+    juce::dsp::Panner<float> bare;
+    prepareBare(bare);
+    bare.setPan(0.6f);
+    bare.setRule(juce::dsp::PannerRule::sin4p5dB);
+
+    auto a = noise(80), b = a;
+    h.process(a);
+    processBare(bare, b);
+    EXPECT_TRUE(equal(a, b));
+
+    juce::AudioBuffer<float> mono(1, BlockSize);
+    mono.copyFrom(0, 0, b, 0, 0, BlockSize);
+    const auto before = mono;
+    test::processBlock(h.opaque, mono);
+    EXPECT_TRUE(equal(mono, before)) << "a mono block passes unchanged";
+}
+
+TEST(JdspNodes, ChannelsBeyondThePreparedOnesPassAndRatesStayInRange)
+{
+    // prepared for one channel, given two; unprepared, given two
+    OpaqueNode delay, unprepared;
+    test::createNode<Delay<I::Linear>>(delay, false);
+    test::createNode<jchorus>(unprepared, false);
+    PrepareSpecs ps{Rate, BlockSize, 1, nullptr};
+    delay.prepare(&ps);
+    test::setParameter(delay, 1, 1.0);
+
+    auto b = noise(90);
+    const auto dry = b;
+    test::processBlock(delay, b);
+    test::processStereoFrames(delay, b);
+    test::processBlock(unprepared, b);
+
+    for (int i = 0; i < BlockSize; ++i)
+        ASSERT_EQ(b.getSample(1, i), dry.getSample(1, i)) << i;
+
+    EXPECT_NE(b.getSample(0, 100), dry.getSample(0, 100)) << "the prepared channel is delayed";
+
+    // an endless rate kept the chorus's oscillator wrapping for ever
+    Hosted<jchorus> h;
+    for (const double v : {std::numeric_limits<double>::infinity(), 1e30, std::nan("")})
+        for (int p = 0; p < jchorus::numParameters; ++p)
+            test::setParameter(h.opaque, p, v);
+
+    h.process(b);
+    EXPECT_TRUE(std::isfinite(b.getMagnitude(0, BlockSize)));
+}
+
 TEST(JdspNodes, ProcessingAllocatesNothing)
 {
     Hosted<jcompressor> comp;
     Hosted<jchorus> chorus;
     Hosted<jlinkwitzriley> crossover;
+    Hosted<Delay<I::Thiran>> delay;
+    Hosted<Delay<I::Lagrange3rd, 256>> polyDelay;
+    Hosted<jpanner<256>> panner;
     auto b = noise(60, 0.5f);
 
     runa::test::ScopedAllocationCounter counter;
@@ -278,6 +464,16 @@ TEST(JdspNodes, ProcessingAllocatesNothing)
         crossover.processFrames(b);
         test::setParameter(crossover.opaque, jlinkwitzriley::Frequency, 500.0 + 100.0 * block);
         test::setParameter(chorus.opaque, jchorus::Rate, 1.0 + block);
+        delay.process(b);
+        delay.processFrames(b);
+        polyDelay.process(b);
+        panner.process(b);
+        panner.processFrames(b);
+
+        // a new limit moves the usable maximum only
+        test::setParameter(delay.opaque, 0, 900.0 - 100.0 * block);
+        test::setParameter(delay.opaque, 1, 10.0 * block);
+        test::setParameter(polyDelay.opaque, 0, 29.0 - block);
         double v = 0.0;
         comp.node.handleModulation(v);
     }

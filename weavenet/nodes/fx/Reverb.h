@@ -62,6 +62,11 @@ struct reverb : public RunaDspBase
             r.processStereo(frame.data(), frame.data() + 1, 1);
     }
 
+    /** The settings as set (for editors on other threads). */
+    float getDamping() const noexcept { return damping.load(std::memory_order_relaxed); }
+    float getWidth() const noexcept { return width.load(std::memory_order_relaxed); }
+    float getSize() const noexcept { return size.load(std::memory_order_relaxed); }
+
     void setDamping(double v);
     void setWidth(double v);
     void setSize(double v);
