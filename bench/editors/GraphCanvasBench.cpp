@@ -1,9 +1,9 @@
 // The graph editor's canvas over a nested network of 300 nodes (ten chains
 // of three splits of eight "math.mul" nodes and their containers): a full
 // rebuild of the component tree, a layout, one paint of the whole canvas into
-// an image, and one frame of the 30 Hz repaint while the signal display is on
-// (every container repaints). The counter frame_share is the time of a step
-// divided by a 16 ms frame.
+// an image, the part of it one full-HD screen shows, and one frame of the
+// 30 Hz repaint while the signal display is on (every container repaints). The counter frame_share is the time of a
+// step divided by a 16 ms frame.
 
 #include "bench/BenchMain.h"
 #include "editors/graph/DspNetworkGraph.h"
@@ -114,6 +114,20 @@ void BM_Paint(benchmark::State& state)
     report(state);
 }
 
+// What a frame shows: the canvas part inside a full-HD viewport scrolled to
+// the middle of the network.
+void BM_PaintScreen(benchmark::State& state)
+{
+    Fixture f;
+    const auto screen =
+        f.graph->getLocalBounds().withSizeKeepingCentre(juce::jmin(1920, f.graph->getWidth()), 1080).withX(0);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.graph->createComponentSnapshot(screen, true, 1.0f));
+
+    report(state);
+}
+
 void BM_SignalDisplayFrame(benchmark::State& state)
 {
     Fixture f;
@@ -128,6 +142,7 @@ void BM_SignalDisplayFrame(benchmark::State& state)
 BENCHMARK(BM_Rebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SignalDisplayFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -123,6 +123,11 @@ public:
     static runa::PooledUIUpdater* getUIUpdater(NodeBase* n);
     static void drawTopShadow(juce::Graphics& g, juce::Rectangle<float> area, float alpha, float height);
 
+    /** A one-pixel frame in the current colour, as four rectangle fills: the
+        same pixels as drawRect, without turning a fragmented clip into an
+        edge table. */
+    static void drawFrame(juce::Graphics& g, juce::Rectangle<int> r);
+
     juce::String getLink() const;
     runa::MarkdownLink getDocumentationLink() const override;
     void selectionChanged(const juce::Array<juce::WeakReference<NodeBase>>& selection) override;
