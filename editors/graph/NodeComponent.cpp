@@ -658,6 +658,11 @@ bool NodeComponent::isDraggedInCopyMode() const
     return g != nullptr && g->currentlyDraggedComponent.get() == this && g->copyDraggedNode;
 }
 
+juce::Colour NodeComponent::getHeaderColour() const
+{
+    return header.colour;
+}
+
 juce::Colour NodeComponent::getHeaderColourOrWhite() const
 {
     return header.colour.isTransparent() ? juce::Colours::white : header.colour;

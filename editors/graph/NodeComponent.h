@@ -115,6 +115,7 @@ public:
     bool isSelected() const;
     bool isDraggedInCopyMode() const;
     juce::Colour getHeaderColourOrWhite() const;
+    juce::Colour getHeaderColour() const;
 
     static juce::Rectangle<int> getBoundsForNode(NodeBase* n, juce::Point<int> topLeft);
     static juce::Rectangle<int> getBoundsForColumns(NodeBase* n, int numColumns);
