@@ -1439,6 +1439,34 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
         }
     }
 
+    // Bypass cables from the parameter that drives a node's bypass state.
+    for (auto* h : collect<NodeComponent::Header>(*this))
+    {
+        auto* nc = h->findParentComponentOfClass<NodeComponent>();
+        auto* n = nc != nullptr ? nc->getNode() : nullptr;
+
+        if (!isVisibleNode(n) || n->getRootNetwork() == nullptr)
+            continue;
+
+        const auto source = n->getDynamicBypassSource(false);
+
+        if (source.isEmpty() || source.contains("["))
+            continue;
+
+        const auto colour = n->isBypassed() ? juce::Colour(0xff808080) : juce::Colour(0xff90ffb1).withAlpha(0.8f);
+        const auto end = getCircle(&h->powerButton, true).translated(0, -60);
+        const auto nodeId = source.upToFirstOccurrenceOf(".", false, false);
+        const auto parameterId = source.fromFirstOccurrenceOf(".", false, false);
+
+        for (auto* t : sliders)
+            if (auto* tn = nodeOf(t);
+                tn != nullptr && tn->getId() == nodeId && t->getParameter()->getId() == parameterId)
+            {
+                cable(g, getCircle(t, true), end, getEnclosingNodeColour(t, colour), nonHoverAlpha, hole(h));
+                break;
+            }
+    }
+
     // Driven parameters whose cable is not on screen get a dot.
     for (auto* t : sliders)
     {

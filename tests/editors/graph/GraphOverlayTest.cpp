@@ -18,7 +18,7 @@ namespace
 class GraphOverlayTest : public NetworkTest
 {
 protected:
-    DspNetwork* makeNetwork()
+    DspNetwork* makeNetwork(bool bypassG2 = false)
     {
         auto root = node("container.chain", "net", {node("math.mul", "g1"), node("math.mul", "g2")});
         root.setProperty(PropertyIds::ShowParameters, true, nullptr);
@@ -28,6 +28,14 @@ protected:
         connection.setProperty(PropertyIds::ParameterId, "Value", nullptr);
         juce::ValueTree connections(PropertyIds::Connections);
         connections.addChild(connection, -1, nullptr);
+
+        if (bypassG2)
+        {
+            juce::ValueTree bypass(PropertyIds::Connection);
+            bypass.setProperty(PropertyIds::NodeId, "g2", nullptr);
+            bypass.setProperty(PropertyIds::ParameterId, PropertyIds::Bypassed.toString(), nullptr);
+            connections.addChild(bypass, -1, nullptr);
+        }
 
         juce::ValueTree macro(PropertyIds::Parameter);
         macro.setProperty(PropertyIds::ID, "Macro", nullptr);
@@ -168,6 +176,29 @@ TEST_F(GraphOverlayTest, ProbeModeMarksEverySlider)
     graph.probeSelectionEnabled = true;
     const auto after = render(graph, "graph-overlay-probe").getPixelAt(inside.x, inside.y);
     EXPECT_GT(after.getBrightness(), before.getBrightness()) << "white at 0.06 over the slider";
+}
+
+TEST_F(GraphOverlayTest, ABypassDrivenByTheMacroGetsACableToItsHeader)
+{
+    auto* n = makeNetwork(true);
+    DspNetworkGraph graph(n);
+    runMessages();
+    ASSERT_EQ(n->getNodeWithId("g2")->getDynamicBypassSource(false), "net.Macro");
+
+    auto* nc = graph.getComponent(n->getNodeWithId("g2"));
+    ASSERT_NE(nc, nullptr);
+    juce::Component* power = nullptr;
+
+    for (auto* h : nc->getChildren())
+        if (auto* header = dynamic_cast<NodeComponent::Header*>(h))
+            power = &header->powerButton;
+
+    ASSERT_NE(power, nullptr);
+    const auto end = DspNetworkGraph::getCircle(power, true).translated(0, -60);
+    EXPECT_EQ(end.getY(), graph.getLocalPoint(power, juce::Point<int>()).y + 4);
+
+    const auto image = render(graph, "graph-overlay-bypass");
+    EXPECT_GE(brightness(image, end), 0xa0) << "the pin at the bypass button";
 }
 
 } // namespace
