@@ -1482,6 +1482,71 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
         g.fillEllipse(getCircle(t, true).toFloat());
     }
 
+    // Cables from the breadcrumbs into a sub-root, for parameters driven
+    // from outside it.
+    if (isShowingSubRoot() && getShownRoot() != nullptr)
+    {
+        const auto rootTree = getShownRoot()->getValueTree();
+
+        for (auto* t : sliders)
+        {
+            auto* p = t->getParameter();
+
+            if (p == nullptr || connected.contains(t) || !(bool)p->getTreeData()[PropertyIds::Automated])
+                continue;
+
+            auto source = p->getConnectionSourceTree(false);
+
+            if (!source.getParent().isValid())
+                source = p->getConnectionSourceTree(true);
+
+            if (!source.isValid() || source.isAChildOf(rootTree))
+                continue;
+
+            for (auto* b : breadcrumbs)
+            {
+                auto* bn = b->node.get();
+
+                if (bn == nullptr || !source.isAChildOf(bn->getValueTree()))
+                    continue;
+
+                const auto& props = b->getProperties();
+                const auto x =
+                    (int)((double)b->getWidth() / 2.0 - 3.0 + (double)props.getWithDefault("circleOffsetX", 0.0));
+                const auto y = (int)((double)b->getHeight() + (double)props.getWithDefault("circleOffsetY", 0.0));
+                const auto start = getLocalArea(b, juce::Rectangle<int>(x, y, 6, 6));
+                const auto grandParent = source.getParent().getParent();
+                juce::Colour colour;
+
+                if (grandParent.hasType(PropertyIds::Parameter))
+                {
+                    auto* nc = t->findParentComponentOfClass<NodeComponent>();
+                    colour = nc != nullptr ? nc->getHeaderColourOrWhite() : juce::Colours::white;
+                }
+                else if (grandParent.hasType(PropertyIds::SwitchTarget))
+                {
+                    const auto siblings = grandParent.getParent();
+                    const auto count = juce::jmax(1, siblings.getNumChildren());
+                    colour = juce::Colour::fromHSV((float)siblings.indexOf(grandParent) / (float)count * 0.6f + 0.2f,
+                                                   0.3f, 1.0f, 0.4f)
+                                 .withAlpha(1.0f);
+                }
+                else
+                {
+                    auto nodeTree = source;
+
+                    while (nodeTree.isValid() && !nodeTree.hasType(PropertyIds::Node))
+                        nodeTree = nodeTree.getParent();
+
+                    colour = juce::Colour((juce::uint32)(juce::int64)nodeTree[PropertyIds::NodeColour]);
+                }
+
+                cable(g, start, getCircle(t, true), colour, nonHoverAlpha, juce::Colour(0xffaaaaaa));
+                break;
+            }
+        }
+    }
+
     // The cable that follows a connection drag.
     juce::Component* candidate = dragSource.getComponent();
     const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();

@@ -18,13 +18,18 @@ namespace
 class GraphOverlayTest : public NetworkTest
 {
 protected:
-    DspNetwork* makeNetwork(bool bypassG2 = false)
+    DspNetwork* makeNetwork(bool bypassG2 = false, bool inner = false)
     {
         auto root = node("container.chain", "net", {node("math.mul", "g1"), node("math.mul", "g2")});
+
+        if (inner)
+            root.getChildWithName(PropertyIds::Nodes)
+                .addChild(node("container.chain", "inner", {node("math.mul", "g3")}), -1, nullptr);
+
         root.setProperty(PropertyIds::ShowParameters, true, nullptr);
 
         juce::ValueTree connection(PropertyIds::Connection);
-        connection.setProperty(PropertyIds::NodeId, "g1", nullptr);
+        connection.setProperty(PropertyIds::NodeId, inner ? "g3" : "g1", nullptr);
         connection.setProperty(PropertyIds::ParameterId, "Value", nullptr);
         juce::ValueTree connections(PropertyIds::Connections);
         connections.addChild(connection, -1, nullptr);
@@ -199,6 +204,30 @@ TEST_F(GraphOverlayTest, ABypassDrivenByTheMacroGetsACableToItsHeader)
 
     const auto image = render(graph, "graph-overlay-bypass");
     EXPECT_GE(brightness(image, end), 0xa0) << "the pin at the bypass button";
+}
+
+TEST_F(GraphOverlayTest, InsideASubRootTheBreadcrumbFeedsParametersDrivenFromOutside)
+{
+    auto* n = makeNetwork(false, true);
+    n->getNodeWithId("g3")->getParameterFromIndex(0)->getTreeData().setProperty(PropertyIds::Automated, true, nullptr);
+    DspNetworkGraph graph(n);
+    runMessages();
+    graph.showCables = true;
+
+    const auto atRoot = render(graph, "graph-overlay-root");
+    EXPECT_EQ(atRoot.getPixelAt(4, 4).getARGB(), 0xff1d1d1du) << "no strip at the network root";
+
+    graph.setCurrentRootNode(n->getNodeWithId("inner"), false, false);
+    runMessages();
+    ASSERT_TRUE(graph.isShowingSubRoot());
+    ASSERT_FALSE(graph.getBreadcrumbs().isEmpty());
+
+    const auto inside = render(graph, "graph-overlay-subroot");
+    EXPECT_NE(inside.getPixelAt(4, 4).getARGB(), 0xff1d1d1du) << "the strip at black 0.1";
+
+    auto* b = graph.getBreadcrumbs().getLast();
+    const auto pin = graph.getLocalArea(b, juce::Rectangle<int>(b->getWidth() / 2 - 3, b->getHeight(), 6, 6));
+    EXPECT_GE(brightness(inside, pin), 0xa0) << "a cable leaves the breadcrumb of the network root";
 }
 
 } // namespace
