@@ -1213,6 +1213,42 @@ void DspNetworkGraph::dragOperationEnded(const juce::DragAndDropTarget::SourceDe
     repaint();
 }
 
+juce::Component* DspNetworkGraph::findClosestShownSource(Parameter* p) const
+{
+    auto nodeTree = p->getConnectionSourceTree(false);
+
+    if (!nodeTree.getParent().isValid())
+        nodeTree = p->getConnectionSourceTree(true);
+
+    while (nodeTree.isValid() && !nodeTree.hasType(PropertyIds::Node))
+        nodeTree = nodeTree.getParent();
+
+    // Looked up only: painting never creates nodes.
+    auto* n = nodeTree.isValid() && network != nullptr ? network->getNodeWithId(nodeTree[PropertyIds::ID].toString())
+                                                       : nullptr;
+
+    for (; n != nullptr; n = n->getParentNode())
+    {
+        auto* nc = getComponent(n);
+
+        bool shown = nc != nullptr;
+
+        for (juce::Component* c = nc; shown && c != nullptr && c != this; c = c->getParentComponent())
+            shown = c->isVisible();
+
+        if (!shown)
+            continue;
+
+        for (auto* above = n->getParentNode(); above != nullptr; above = above->getParentNode())
+            if ((bool)above->getValueTree()[PropertyIds::Folded])
+                return nc->findParentComponentOfClass<NodeComponent>();
+
+        return nc;
+    }
+
+    return nullptr;
+}
+
 void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
 {
     using namespace graph_overlay_cpp;
@@ -1478,8 +1514,16 @@ void DspNetworkGraph::paintOverChildren(juce::Graphics& g)
         if (auto* owner = p->getParentNode(); owner != nullptr && (bool)owner->getValueTree()[PropertyIds::Folded])
             continue;
 
-        g.setColour(t->isMouseOver(true) ? juce::Colours::red : juce::Colours::white);
+        const bool over = t->isMouseOver(true);
+        g.setColour(over ? juce::Colours::red : juce::Colours::white);
         g.fillEllipse(getCircle(t, true).toFloat());
+
+        if (over)
+            if (auto* c = findClosestShownSource(p))
+            {
+                g.setColour(juce::Colours::red.withAlpha(0.2f));
+                g.fillRect(getLocalArea(c, c->getLocalBounds()));
+            }
     }
 
     // Cables from the breadcrumbs into a sub-root, for parameters driven

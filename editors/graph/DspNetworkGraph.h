@@ -12,6 +12,7 @@ namespace weavenet
 
 class DspNetwork;
 class NodeBase;
+class Parameter;
 
 /** The canvas of the graph editor: the component tree of one network's
     shown root container, laid out and rebuilt as the network tree changes. */
@@ -172,6 +173,10 @@ private:
         DspNetworkGraph& graph;
         runa::RunaShapeButton undoButton, redoButton;
     };
+
+    /** The component of the node that drives p, or of the closest node
+        above it on screen (one level up when it lies in a folded node). */
+    juce::Component* findClosestShownSource(Parameter* p) const;
 
     void rebuildBreadcrumbs();
     void applyRoot(NodeBase* newRoot, bool animate);
