@@ -524,11 +524,85 @@ void ContainerComponent::addArrows(juce::Path& p, juce::Line<float> segment, flo
     }
 }
 
+namespace container_component_cpp
+{
+
+constexpr juce::uint32 backgroundColour = 0xff232323;
+
+/** The colour a stripe leaves on the plain background, blended as the
+    software renderer blends it. */
+juce::Colour blendOverBackground(juce::Colour stripe)
+{
+    juce::PixelARGB p(juce::Colour(backgroundColour).getPixelARGB());
+    p.blend(stripe.getPixelARGB());
+    return juce::Colour(p.getRed(), p.getGreen(), p.getBlue());
+}
+
+} // namespace container_component_cpp
+
 void ContainerComponent::drawBackground(juce::Graphics& g, bool vertical)
 {
+    using namespace container_component_cpp;
+
     signalTime = (float)juce::Time::getMillisecondCounter() / 1000.0f;
     const auto b = getLocalBounds();
-    g.fillAll(juce::Colour(0xff232323));
+    const auto outline = getOutlineColour();
+    int top = 0;
+
+    if (vertical)
+        if (auto* graph = findGraph())
+            top = graph->getLocalPoint(this, juce::Point<int>()).y;
+
+    const int firstRow = (top + 39) % 10;
+    auto rowColour = [&](int y)
+    { return outline.withMultipliedAlpha(((float)y / (float)juce::jmax(1, getHeight()) + 0.5f) * 0.08f); };
+    const auto half = (float)getWidth() * 0.5f;
+    auto columnColour = [&](int x)
+    { return outline.withMultipliedAlpha((std::abs((float)x - half) / juce::jmax(1.0f, half) + 0.5f) * 0.07f); };
+
+    // Inside the outline and below the top shading every pixel is the
+    // background or one stripe over it: fill those with their final colours
+    // once instead of blending each stripe over a filled background.
+    const auto plain = b.withTrimmedLeft(2).withTrimmedRight(1).withTrimmedBottom(1).withTrimmedTop(vertical ? 50 : 15);
+
+    if (!plain.isEmpty())
+    {
+        juce::Graphics::ScopedSaveState s(g);
+
+        if (g.reduceClipRegion(plain))
+        {
+            g.setColour(juce::Colour(backgroundColour));
+            g.fillRect(plain);
+
+            if (vertical)
+            {
+                for (int y = firstRow; y < plain.getBottom(); y += 10)
+                    if (y + 9 > plain.getY())
+                    {
+                        g.setColour(blendOverBackground(rowColour(y)));
+                        g.fillRect(plain.getX(), y, plain.getWidth(), 9);
+                    }
+            }
+            else
+            {
+                for (int x = 2; x < plain.getRight(); x += 10)
+                {
+                    g.setColour(blendOverBackground(columnColour(x)));
+                    g.fillRect(x, plain.getY(), 9, plain.getHeight());
+                }
+            }
+        }
+    }
+
+    juce::Graphics::ScopedSaveState s(g);
+
+    if (!plain.isEmpty())
+        g.excludeClipRegion(plain);
+
+    if (g.isClipEmpty())
+        return;
+
+    g.fillAll(juce::Colour(backgroundColour));
 
     if (vertical)
     {
@@ -539,31 +613,22 @@ void ContainerComponent::drawBackground(juce::Graphics& g, bool vertical)
     else
         drawTopShadow(g, b.toFloat(), 0.1f, 15.0f);
 
-    const auto outline = getOutlineColour();
     g.setColour(outline);
-    g.drawRect(b, 1);
+    drawFrame(g, b);
 
     if (vertical)
     {
-        int top = 0;
-
-        if (auto* graph = findGraph())
-            top = graph->getLocalPoint(this, juce::Point<int>()).y;
-
-        for (int y = (top + 39) % 10; y < getHeight() + 10; y += 10)
+        for (int y = firstRow; y < getHeight() + 10; y += 10)
         {
-            g.setColour(outline.withMultipliedAlpha(((float)y / (float)juce::jmax(1, getHeight()) + 0.5f) * 0.08f));
+            g.setColour(rowColour(y));
             g.fillRect(2, y, getWidth() - 2, 9);
         }
     }
     else
     {
-        const auto half = (float)getWidth() * 0.5f;
-
         for (int x = 2; x < getWidth() + 10; x += 10)
         {
-            g.setColour(
-                outline.withMultipliedAlpha((std::abs((float)x - half) / juce::jmax(1.0f, half) + 0.5f) * 0.07f));
+            g.setColour(columnColour(x));
             g.fillRect(x, 2, 9, getHeight() - 2);
         }
     }

@@ -12,6 +12,10 @@ DefaultParameterNodeComponent::DefaultParameterNodeComponent(NodeBase* n) : Node
                                        [this](juce::ValueTree&, bool) { updateSliders(); });
 
     updateSliders();
+
+    // The node's knobs, header icons and their shadows are kept as an image
+    // that a repaint of any part renews, so the canvas repaints cheaply.
+    setBufferedToImage(true);
 }
 
 DefaultParameterNodeComponent::~DefaultParameterNodeComponent() = default;

@@ -12,6 +12,7 @@ namespace weavenet
 
 class DspNetwork;
 class NodeBase;
+class Parameter;
 
 /** The canvas of the graph editor: the component tree of one network's
     shown root container, laid out and rebuilt as the network tree changes. */
@@ -123,6 +124,22 @@ public:
 
     void selectionChanged(const juce::Array<juce::WeakReference<NodeBase>>&) override {}
     void paint(juce::Graphics& g) override;
+
+    /** The cables, markers and help strip drawn over the node components. */
+    void paintOverChildren(juce::Graphics& g) override;
+
+    /** Where cables meet a component: 6 x 6 in graph coordinates, at its
+        horizontal centre and 64 pixels below its top (or at its bottom),
+        moved by its "circleOffsetX" / "circleOffsetY" properties; empty at
+        0, 0 outside a graph. */
+    static juce::Rectangle<int> getCircle(juce::Component* c, bool fromTop = true);
+
+    /** The colour of the first node component above c, or the fallback when
+        there is none or its colour has no saturation. */
+    static juce::Colour getEnclosingNodeColour(juce::Component* c, juce::Colour fallback);
+
+    void dragOperationStarted(const juce::DragAndDropTarget::SourceDetails& details) override;
+    void dragOperationEnded(const juce::DragAndDropTarget::SourceDetails& details) override;
     bool keyPressed(const juce::KeyPress& k) override;
     void resized() override;
     void handleAsyncUpdate() override { rebuildNodes(); }
@@ -138,6 +155,11 @@ public:
     std::unique_ptr<juce::Component> currentlyDraggedComponent;
     juce::ReferenceCountedObjectPtr<DspNetwork> network;
 
+    /** The component a connection is being dragged from, and the smoothed
+        mouse position that swings the drag cable. */
+    juce::Component::SafePointer<juce::Component> dragSource;
+    float lastMouseX = 0.0f, lastMouseY = 0.0f;
+
 private:
     class RootUndoButtons : public juce::Component, public runa::PathFactory, public juce::Button::Listener
     {
@@ -151,6 +173,10 @@ private:
         DspNetworkGraph& graph;
         runa::RunaShapeButton undoButton, redoButton;
     };
+
+    /** The component of the node that drives p, or of the closest node
+        above it on screen (one level up when it lies in a folded node). */
+    juce::Component* findClosestShownSource(Parameter* p) const;
 
     void rebuildBreadcrumbs();
     void applyRoot(NodeBase* newRoot, bool animate);

@@ -537,7 +537,7 @@ NodeComponent::NodeComponent(NodeBase* n)
         setName(n->getId());
 
     addAndMakeVisible(header);
-    setOpaque(false);
+    setOpaque(true);
 
     if (n != nullptr)
         propertyListener.setCallback(dataReference, {PropertyIds::ID, PropertyIds::NodeColour},
@@ -658,6 +658,11 @@ bool NodeComponent::isDraggedInCopyMode() const
     return g != nullptr && g->currentlyDraggedComponent.get() == this && g->copyDraggedNode;
 }
 
+juce::Colour NodeComponent::getHeaderColour() const
+{
+    return header.colour;
+}
+
 juce::Colour NodeComponent::getHeaderColourOrWhite() const
 {
     return header.colour.isTransparent() ? juce::Colours::white : header.colour;
@@ -713,6 +718,17 @@ void NodeComponent::drawTopShadow(juce::Graphics& g, juce::Rectangle<float> area
     g.fillRect(area.withHeight(h));
 }
 
+void NodeComponent::drawFrame(juce::Graphics& g, juce::Rectangle<int> r)
+{
+    if (r.isEmpty())
+        return;
+
+    g.fillRect(r.removeFromTop(1));
+    g.fillRect(r.removeFromBottom(1));
+    g.fillRect(r.removeFromLeft(1));
+    g.fillRect(r.removeFromRight(1));
+}
+
 juce::String NodeComponent::getLink() const
 {
     if (node == nullptr)
@@ -743,9 +759,9 @@ void NodeComponent::paint(juce::Graphics& g)
     auto body = getLocalBounds().toFloat().withTrimmedTop((float)HeaderHeight);
     drawTopShadow(g, body, 0.15f, 15.0f);
     g.setColour(getOutlineColour());
-    g.drawRect(getLocalBounds(), 1);
+    drawFrame(g, getLocalBounds());
     g.setColour(juce::Colour(0x69181818));
-    g.drawRect(getLocalBounds().withTrimmedTop(HeaderHeight + 1).reduced(2, 0).withTrimmedBottom(2), 1);
+    drawFrame(g, getLocalBounds().withTrimmedTop(HeaderHeight + 1).reduced(2, 0).withTrimmedBottom(2));
 }
 
 void NodeComponent::paintOverChildren(juce::Graphics& g)

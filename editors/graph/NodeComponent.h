@@ -115,6 +115,7 @@ public:
     bool isSelected() const;
     bool isDraggedInCopyMode() const;
     juce::Colour getHeaderColourOrWhite() const;
+    juce::Colour getHeaderColour() const;
 
     static juce::Rectangle<int> getBoundsForNode(NodeBase* n, juce::Point<int> topLeft);
     static juce::Rectangle<int> getBoundsForColumns(NodeBase* n, int numColumns);
@@ -122,6 +123,11 @@ public:
     /** The pooled UI updater of the controller that owns the node's network, or null. */
     static runa::PooledUIUpdater* getUIUpdater(NodeBase* n);
     static void drawTopShadow(juce::Graphics& g, juce::Rectangle<float> area, float alpha, float height);
+
+    /** A one-pixel frame in the current colour, as four rectangle fills: the
+        same pixels as drawRect, without turning a fragmented clip into an
+        edge table. */
+    static void drawFrame(juce::Graphics& g, juce::Rectangle<int> r);
 
     juce::String getLink() const;
     runa::MarkdownLink getDocumentationLink() const override;

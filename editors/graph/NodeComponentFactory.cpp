@@ -2,6 +2,8 @@
 
 #include "markdown/MarkdownLink.h"
 
+#include <array>
+
 namespace weavenet
 {
 
@@ -25,9 +27,12 @@ juce::Path boxes(std::initializer_list<juce::Rectangle<float>> rects)
 
 } // namespace node_component_factory_cpp
 
-juce::Path NodeComponentFactory::createShape(Shape s)
+namespace node_component_factory_cpp
 {
-    using namespace node_component_factory_cpp;
+
+juce::Path buildShape(NodeComponentFactory::Shape s)
+{
+    using Shape = NodeComponentFactory::Shape;
     using R = juce::Rectangle<float>;
 
     switch (s)
@@ -37,7 +42,7 @@ juce::Path NodeComponentFactory::createShape(Shape s)
         auto p = lines({{0.5f, 0.05f, 0.5f, 0.45f}});
         juce::Path arc;
         arc.addCentredArc(0.5f, 0.55f, 0.4f, 0.4f, 0.0f, 0.7f, juce::MathConstants<float>::twoPi - 0.7f, true);
-        p.addPath(createOutline(arc, 0.1f));
+        p.addPath(runa::PathFactory::createOutline(arc, 0.1f));
         return p;
     }
     case Shape::Goto:
@@ -159,6 +164,26 @@ juce::Path NodeComponentFactory::createShape(Shape s)
     return {};
 }
 
+} // namespace node_component_factory_cpp
+
+juce::Path NodeComponentFactory::createShape(Shape s)
+{
+    // Every node header asks for the same few icons: build each shape once.
+    constexpr int numShapes = (int)Shape::ParallelMarker + 1;
+    static const auto shapes = []
+    {
+        std::array<juce::Path, numShapes> a;
+
+        for (int i = 0; i < numShapes; ++i)
+            a[(size_t)i] = node_component_factory_cpp::buildShape((Shape)i);
+
+        return a;
+    }();
+
+    const auto index = (int)s;
+    return juce::isPositiveAndBelow(index, numShapes) ? shapes[(size_t)index] : juce::Path();
+}
+
 juce::Path NodeComponentFactory::createPath(const juce::String& name)
 {
     const auto url = runa::MarkdownLink::sanitizeUrl(name);
@@ -191,10 +216,12 @@ juce::Path NodeComponentFactory::createPath(const juce::String& name)
                                                           {"workspace", Shape::Workspace}};
 
     juce::Path p;
+    const bool listIds = ids.isEmpty();
 
     for (const auto& [id, shape] : table)
     {
-        addId(id);
+        if (listIds)
+            addId(id);
 
         if (url == id)
             p.addPath(createShape(shape));

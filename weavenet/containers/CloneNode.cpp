@@ -269,6 +269,33 @@ juce::Array<int> CloneNode::getPathBelowNodes(juce::ValueTree t) const
     return {};
 }
 
+juce::Array<juce::ValueTree> CloneNode::getTreesInOtherClones(const juce::ValueTree& t) const
+{
+    juce::Array<juce::ValueTree> list;
+    const auto path = getPathBelowNodes(t);
+
+    if (path.isEmpty())
+        return list;
+
+    const auto nodesTree = v_data.getChildWithName(PropertyIds::Nodes);
+
+    for (int i = 0; i < nodesTree.getNumChildren(); ++i)
+        if (i != path[0])
+            if (auto other = followPath(nodesTree.getChild(i), path, 1); other.isValid())
+                list.add(other);
+
+    return list;
+}
+
+int CloneNode::getCloneCount() const
+{
+    if (auto* p = getParameterFromIndex(0))
+        return juce::roundToInt(p->getValue());
+
+    const auto first = v_data.getChildWithName(PropertyIds::Parameters).getChild(0);
+    return juce::roundToInt((double)first[PropertyIds::Value]);
+}
+
 juce::ValueTree CloneNode::followPath(juce::ValueTree start, const juce::Array<int>& path, int from)
 {
     for (int i = from; i < path.size() && start.isValid(); ++i)

@@ -83,6 +83,14 @@ public:
 
     bool isCloneDisplayed(int index) const;
 
+    /** The tree at the same place as t in every clone but the one holding
+        it, in clone order; empty when t lies outside the clones. */
+    juce::Array<juce::ValueTree> getTreesInOtherClones(const juce::ValueTree& t) const;
+
+    /** The number of active clones: the live value of the first parameter,
+        or its stored "Value" when it has no live parameter. */
+    int getCloneCount() const;
+
     /** Sent with the container after every structure check. */
     runa::LambdaBroadcaster<CloneNode*> cloneBroadcaster;
 

@@ -479,6 +479,39 @@ TEST_F(DspNetworkTest, ParameterHandlerMapsRootParameters)
     EXPECT_EQ(holder->getCurrentParameterHandler(nullptr), nullptr);
 }
 
+TEST_F(DspNetworkTest, ParameterHandlerIndicesOutsideTheRootParameters)
+{
+    auto root = node("container.chain", "net");
+
+    for (auto id : {"A", "B", "C"})
+    {
+        juce::ValueTree p(PropertyIds::Parameter);
+        p.setProperty(ID, id, nullptr);
+        p.setProperty(PropertyIds::MinValue, 0.0, nullptr);
+        p.setProperty(PropertyIds::MaxValue, 1.0, nullptr);
+        root.getOrCreateChildWithName(Parameters, nullptr).addChild(p, -1, nullptr);
+    }
+
+    auto* n = make(network("net", root));
+    auto* ph = n->getParameterHandler();
+    ASSERT_EQ(ph->getNumParameters(), 3);
+    EXPECT_EQ(ph->getParameterIndexForIdentifier("C"), 2);
+    EXPECT_EQ(ph->getParameterIndexForIdentifier("D"), -1);
+
+    // Set on the calling thread: the value is there at once.
+    ph->setParameter(2, 0.75f);
+    EXPECT_FLOAT_EQ(ph->getParameter(2), 0.75f);
+
+    for (int outside : {3, -1, 1000})
+    {
+        ph->setParameter(outside, 0.5f);
+        EXPECT_FLOAT_EQ(ph->getParameter(outside), 0.0f) << outside;
+        EXPECT_TRUE(ph->getParameterId(outside).isNull()) << outside;
+    }
+
+    EXPECT_FLOAT_EQ(ph->getParameter(2), 0.75f);
+}
+
 /** A script processor hosting networks: its parameter count and lookup ask
     the active network first, as the script modules' attribute handler does. */
 class ParameterHostingHolder : public TestHolder

@@ -1,0 +1,235 @@
+#include "editors/graph/DspNetworkGraph.h"
+#include "editors/graph/MacroParameterSlider.h"
+#include "editors/graph/ParameterSlider.h"
+#include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "weavenet/containers/NodeContainer.h"
+
+#include <gtest/gtest.h>
+
+namespace weavenet
+{
+namespace test
+{
+namespace
+{
+
+/** A chain whose macro "Macro" drives the value of "g1"; "g2" is driven
+    through a connection tree only (its source is not on screen). */
+class GraphOverlayTest : public NetworkTest
+{
+protected:
+    DspNetwork* makeNetwork(bool bypassG2 = false, bool inner = false)
+    {
+        auto root = node("container.chain", "net", {node("math.mul", "g1"), node("math.mul", "g2")});
+
+        if (inner)
+            root.getChildWithName(PropertyIds::Nodes)
+                .addChild(node("container.chain", "inner", {node("math.mul", "g3")}), -1, nullptr);
+
+        root.setProperty(PropertyIds::ShowParameters, true, nullptr);
+
+        juce::ValueTree connection(PropertyIds::Connection);
+        connection.setProperty(PropertyIds::NodeId, inner ? "g3" : "g1", nullptr);
+        connection.setProperty(PropertyIds::ParameterId, "Value", nullptr);
+        juce::ValueTree connections(PropertyIds::Connections);
+        connections.addChild(connection, -1, nullptr);
+
+        if (bypassG2)
+        {
+            juce::ValueTree bypass(PropertyIds::Connection);
+            bypass.setProperty(PropertyIds::NodeId, "g2", nullptr);
+            bypass.setProperty(PropertyIds::ParameterId, PropertyIds::Bypassed.toString(), nullptr);
+            connections.addChild(bypass, -1, nullptr);
+        }
+
+        juce::ValueTree macro(PropertyIds::Parameter);
+        macro.setProperty(PropertyIds::ID, "Macro", nullptr);
+        macro.setProperty(PropertyIds::MinValue, 0.0, nullptr);
+        macro.setProperty(PropertyIds::MaxValue, 1.0, nullptr);
+        macro.setProperty(PropertyIds::Value, 0.5, nullptr);
+        macro.addChild(connections, -1, nullptr);
+        juce::ValueTree parameters(PropertyIds::Parameters);
+        parameters.addChild(macro, -1, nullptr);
+        root.addChild(parameters, -1, nullptr);
+
+        auto* n = make(network("net", root));
+        n->getNodeWithId("g2")->getParameterFromIndex(0)->getTreeData().setProperty(PropertyIds::Automated, true,
+                                                                                    nullptr);
+        return n;
+    }
+
+    static void runMessages(int ms = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+    static juce::Image render(DspNetworkGraph& graph, const juce::String& name)
+    {
+        auto image = graph.createComponentSnapshot(graph.getLocalBounds(), true, 1.0f);
+        const auto png = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name + ".png");
+        png.deleteFile();
+        juce::FileOutputStream out(png);
+        juce::PNGImageFormat().writeImageToStream(image, out);
+        return image;
+    }
+
+    static ParameterSlider* sliderOf(DspNetworkGraph& graph, const juce::String& nodeId)
+    {
+        ParameterSlider* found = nullptr;
+        std::function<void(juce::Component&)> visit = [&](juce::Component& c)
+        {
+            for (auto* child : c.getChildren())
+            {
+                if (auto* s = dynamic_cast<ParameterSlider*>(child))
+                    if (auto* p = s->getParameter(); p != nullptr && p->getParentNode()->getId() == nodeId)
+                        found = s;
+
+                visit(*child);
+            }
+        };
+        visit(graph);
+        return found;
+    }
+
+    /** The brightest channel in the 3 x 3 pixels around the centre of r. */
+    static int brightness(const juce::Image& img, juce::Rectangle<int> r)
+    {
+        int best = 0;
+
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+            {
+                const auto c = img.getPixelAt(r.getCentreX() + dx, r.getCentreY() + dy);
+                best = juce::jmax(best, (int)c.getRed(), (int)c.getGreen(), (int)c.getBlue());
+            }
+
+        return best;
+    }
+};
+
+TEST(GraphOverlayCircle, CentreOffsetsAndOutsideAGraph)
+{
+    juce::Component loose;
+    loose.setSize(40, 40);
+    EXPECT_TRUE(DspNetworkGraph::getCircle(&loose, true).isEmpty());
+    EXPECT_EQ(DspNetworkGraph::getCircle(&loose, true).getPosition(), juce::Point<int>());
+    EXPECT_TRUE(DspNetworkGraph::getCircle(nullptr, false).isEmpty());
+    EXPECT_EQ(DspNetworkGraph::getEnclosingNodeColour(&loose, juce::Colours::red), juce::Colours::red);
+}
+
+TEST_F(GraphOverlayTest, CirclesSitUnderTheKnobOrAtTheBottom)
+{
+    auto* n = makeNetwork();
+    DspNetworkGraph graph(n);
+    runMessages();
+    auto* s = sliderOf(graph, "g1");
+    ASSERT_NE(s, nullptr);
+    const auto origin = graph.getLocalPoint(s, juce::Point<int>());
+
+    struct Case
+    {
+        double offsetX, offsetY;
+        bool fromTop;
+        int x, y;
+    };
+
+    for (auto c :
+         {Case{0.0, 0.0, true, s->getWidth() / 2 - 3, 64}, Case{0.0, 0.0, false, s->getWidth() / 2 - 3, s->getHeight()},
+          Case{2.7, -1.9, true, (int)(s->getWidth() / 2.0 - 3.0 + 2.7), (int)(64.0 - 1.9)}})
+    {
+        s->getProperties().set("circleOffsetX", c.offsetX);
+        s->getProperties().set("circleOffsetY", c.offsetY);
+        const auto r = DspNetworkGraph::getCircle(s, c.fromTop);
+        EXPECT_EQ(r, juce::Rectangle<int>(origin.x + c.x, origin.y + c.y, 6, 6)) << c.offsetX << " " << c.fromTop;
+    }
+}
+
+TEST_F(GraphOverlayTest, MacroCablesAndMarkersFollowTheCableDisplay)
+{
+    auto* n = makeNetwork();
+    DspNetworkGraph graph(n);
+    runMessages();
+    auto* target = sliderOf(graph, "g1");
+    auto* hidden = sliderOf(graph, "g2");
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(hidden, nullptr);
+
+    graph.showCables = true;
+    const auto on = render(graph, "graph-overlay-cables-on");
+    graph.showCables = false;
+    const auto off = render(graph, "graph-overlay-cables-off");
+
+    const auto pin = DspNetworkGraph::getCircle(target, true);
+    // The pin's hole is grey 0xffaaaaaa at full alpha and the cable colour
+    // at 0.1 when the cables are faint.
+    EXPECT_GE(brightness(on, pin), 0xa0);
+    EXPECT_LT(brightness(off, pin), brightness(on, pin));
+
+    // g2 is driven, but no cable reaches it: a white dot.
+    const auto dot = DspNetworkGraph::getCircle(hidden, true);
+    EXPECT_EQ(off.getPixelAt(dot.getCentreX(), dot.getCentreY()).getARGB(), 0xffffffffu);
+}
+
+TEST_F(GraphOverlayTest, ProbeModeMarksEverySlider)
+{
+    auto* n = makeNetwork();
+    DspNetworkGraph graph(n);
+    runMessages();
+    auto* s = sliderOf(graph, "g1");
+    ASSERT_NE(s, nullptr);
+    const auto area = graph.getLocalArea(s, s->getLocalBounds()).reduced(1);
+    const juce::Point<int> inside(area.getX() + 3, area.getBottom() - 3);
+
+    const auto before = render(graph, "graph-overlay-plain").getPixelAt(inside.x, inside.y);
+    graph.probeSelectionEnabled = true;
+    const auto after = render(graph, "graph-overlay-probe").getPixelAt(inside.x, inside.y);
+    EXPECT_GT(after.getBrightness(), before.getBrightness()) << "white at 0.06 over the slider";
+}
+
+TEST_F(GraphOverlayTest, ABypassDrivenByTheMacroGetsACableToItsHeader)
+{
+    auto* n = makeNetwork(true);
+    DspNetworkGraph graph(n);
+    runMessages();
+    ASSERT_EQ(n->getNodeWithId("g2")->getDynamicBypassSource(false), "net.Macro");
+
+    auto* nc = graph.getComponent(n->getNodeWithId("g2"));
+    ASSERT_NE(nc, nullptr);
+    juce::Component* power = nullptr;
+
+    for (auto* h : nc->getChildren())
+        if (auto* header = dynamic_cast<NodeComponent::Header*>(h))
+            power = &header->powerButton;
+
+    ASSERT_NE(power, nullptr);
+    const auto end = DspNetworkGraph::getCircle(power, true).translated(0, -60);
+    EXPECT_EQ(end.getY(), graph.getLocalPoint(power, juce::Point<int>()).y + 4);
+
+    const auto image = render(graph, "graph-overlay-bypass");
+    EXPECT_GE(brightness(image, end), 0xa0) << "the pin at the bypass button";
+}
+
+TEST_F(GraphOverlayTest, InsideASubRootTheBreadcrumbFeedsParametersDrivenFromOutside)
+{
+    auto* n = makeNetwork(false, true);
+    n->getNodeWithId("g3")->getParameterFromIndex(0)->getTreeData().setProperty(PropertyIds::Automated, true, nullptr);
+    DspNetworkGraph graph(n);
+    runMessages();
+    graph.showCables = true;
+
+    const auto atRoot = render(graph, "graph-overlay-root");
+    EXPECT_EQ(atRoot.getPixelAt(4, 4).getARGB(), 0xff1d1d1du) << "no strip at the network root";
+
+    graph.setCurrentRootNode(n->getNodeWithId("inner"), false, false);
+    runMessages();
+    ASSERT_TRUE(graph.isShowingSubRoot());
+    ASSERT_FALSE(graph.getBreadcrumbs().isEmpty());
+
+    const auto inside = render(graph, "graph-overlay-subroot");
+    EXPECT_NE(inside.getPixelAt(4, 4).getARGB(), 0xff1d1d1du) << "the strip at black 0.1";
+
+    auto* b = graph.getBreadcrumbs().getLast();
+    const auto pin = graph.getLocalArea(b, juce::Rectangle<int>(b->getWidth() / 2 - 3, b->getHeight(), 6, 6));
+    EXPECT_GE(brightness(inside, pin), 0xa0) << "a cable leaves the breadcrumb of the network root";
+}
+
+} // namespace
+} // namespace test
+} // namespace weavenet
