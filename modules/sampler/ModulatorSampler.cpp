@@ -394,6 +394,7 @@ ModulatorSampler::~ModulatorSampler()
         getMainController()->removeTempoListener(&tempoSyncer);
 
     soundCollector = nullptr;
+    asyncPurger.cancelPendingUpdate();
     ReadWriteSpinLock::ScopedWriteLock sl(soundLock);
     clearSounds();
 }
@@ -1816,6 +1817,26 @@ void ModulatorSampler::setChannelEnabled(int channelIndex, bool shouldBeEnabled)
 
     channelData[static_cast<size_t>(channelIndex)].enabled = shouldBeEnabled;
     refreshAfterPurge();
+    asyncPurger.triggerAsyncUpdate();
+}
+
+ModulatorSampler::AsyncPurger::~AsyncPurger()
+{
+    cancelPendingUpdate();
+    stopTimer();
+}
+
+void ModulatorSampler::AsyncPurger::handleAsyncUpdate()
+{
+    // the flags of the channels switched meanwhile, then the data they ask for
+    sampler.refreshAfterPurge();
+    sampler.schedulePreload();
+}
+
+void ModulatorSampler::AsyncPurger::timerCallback()
+{
+    stopTimer();
+    triggerAsyncUpdate();
 }
 
 void ModulatorSampler::refreshAfterPurge()

@@ -153,6 +153,26 @@ public:
         JUCE_DECLARE_NON_COPYABLE(ScopedMemoryRefreshHold)
     };
 
+    /** Follows mic channels switched on or off on the message thread: the
+        sounds' per-channel purge flags follow the channels, then the samples
+        preload again. */
+    class AsyncPurger : public juce::AsyncUpdater, public juce::Timer
+    {
+    public:
+        explicit AsyncPurger(ModulatorSampler& s) : sampler(s) {}
+        ~AsyncPurger() override;
+
+        void handleAsyncUpdate() override;
+
+        /** Asks again once after a wait. */
+        void timerCallback() override;
+
+    private:
+        ModulatorSampler& sampler;
+
+        JUCE_DECLARE_NON_COPYABLE(AsyncPurger)
+    };
+
     class Documentation : public ModulatorSynth::Documentation
     {
     public:
@@ -413,8 +433,11 @@ public:
     void setUseStaticMatrix(bool shouldUse) noexcept { useStaticMatrix = shouldUse; }
     bool isUsingStaticMatrix() const noexcept { return useStaticMatrix; }
 
-    /** Enables or disables a channel (0..7) and purges its data. */
+    /** Enables or disables a channel (0..7), sets the sounds' purge flags and
+        asks the purger to preload again. */
     void setChannelEnabled(int channelIndex, bool shouldBeEnabled);
+
+    AsyncPurger& getAsyncPurger() noexcept { return asyncPurger; }
 
     /** Sets the sounds' purge flags after a purge changed them. */
     void refreshAfterPurge();
@@ -551,6 +574,8 @@ private:
 
     std::atomic<double> displayPlayPosition{0.0};
     std::atomic<double> displayStartPosition{0.0};
+
+    AsyncPurger asyncPurger{*this};
 
     friend class ScopedMemoryRefreshHold;
 
