@@ -2,6 +2,9 @@
 
 #include "modules/sampler/ModulatorSamplerVoice.h"
 
+#include "modules/sampler/EnvelopeFilterBank.h"
+#include "modules/sampler/EnvelopeTable.h"
+
 #include "core/logging/DebugLogger.h"
 #include "core/util/CheckedAudioReader.h"
 #include "frontend/KillStateHandler.h"
@@ -577,10 +580,20 @@ void ModulatorSampler::rebuildSounds(const juce::ValueTree& map)
         channelData[static_cast<size_t>(i)].suffix = suffixes[i];
 
     hasReleaseStart = false;
+    bool anyLowPassEnvelope = false;
 
     for (auto* s : newSounds)
+    {
         if (auto* first = s->getReferenceToSound(0))
             hasReleaseStart = hasReleaseStart || first->getReleaseStart() > 0;
+
+        anyLowPassEnvelope =
+            anyLowPassEnvelope || s->getEnvelope(ModulatorSamplerSound::EnvelopeTable::LowPassTable) != nullptr;
+    }
+
+    // clearing the old sounds dropped the filter the new ones asked for
+    if (anyLowPassEnvelope)
+        rebuildEnvelopeFilter();
 
     refreshRRMap();
     refreshVoiceLimit();
@@ -604,6 +617,7 @@ void ModulatorSampler::clearSounds()
 
     lastStartedSound.store(nullptr);
     juce::Synthesiser::clearSounds();
+    envelopeFilter = nullptr;
 
     // the pool drops the entries of the sounds that went with them
     if (auto* pools = getMainController()->getSampleManager().getProjectHandler().getPoolCollection())
@@ -770,6 +784,9 @@ void ModulatorSampler::applyAttribute(int index, float value, dispatch::Dispatch
         break;
     case LowPassEnvelopeOrder:
         lowPassEnvelopeOrder = juce::roundToInt(value / 6.0f);
+
+        if (envelopeFilter != nullptr)
+            envelopeFilter->setOrder(lowPassEnvelopeOrder);
         break;
     case Timestretching:
         break;
@@ -1040,7 +1057,27 @@ void ModulatorSampler::prepareToPlay(double sampleRate, int samplesPerBlock)
         lastBlockSize = samplesPerBlock;
 
     if (samplesPerBlock > 0 && samplesPerBlock != previous)
+    {
         refreshMemoryUsage();
+
+        if (envelopeFilter != nullptr && sampleRate > 0.0)
+            envelopeFilter->prepare({sampleRate, samplesPerBlock, 2});
+    }
+}
+
+void ModulatorSampler::rebuildEnvelopeFilter()
+{
+    if (envelopeFilter != nullptr)
+        return;
+
+    auto filter = std::make_unique<EnvelopeFilterBank>(true);
+    filter->setOrder(lowPassEnvelopeOrder);
+
+    if (getSampleRate() > 0.0)
+        filter->prepare({getSampleRate(), juce::jmax(1, lastBlockSize), 2});
+
+    const LockHelpers::SafeLock sl(getMainController(), LockHelpers::Type::AudioLock);
+    envelopeFilter = std::move(filter);
 }
 
 void ModulatorSampler::renderBlock(juce::AudioBuffer<float>& output, const RunaEventBuffer& events)

@@ -16,6 +16,8 @@
 namespace runa
 {
 
+class EnvelopeFilterBank;
+
 class ModulatorSamplerVoice;
 
 /** The disk-streaming sampler module: sounds from a sample map, round-robin
@@ -439,6 +441,17 @@ public:
 
     AsyncPurger& getAsyncPurger() noexcept { return asyncPurger; }
 
+    //==========================================================================
+    // Envelope filter
+
+    /** The low-pass filter of the sounds' low-pass envelopes; null until a
+        sound has one. */
+    EnvelopeFilterBank* getEnvelopeFilter() const noexcept { return envelopeFilter.get(); }
+
+    /** Creates and prepares the envelope filter when there is none (not on
+        the audio thread). */
+    void rebuildEnvelopeFilter();
+
     /** Sets the sounds' purge flags after a purge changed them. */
     void refreshAfterPurge();
 
@@ -576,6 +589,7 @@ private:
     std::atomic<double> displayStartPosition{0.0};
 
     AsyncPurger asyncPurger{*this};
+    std::unique_ptr<EnvelopeFilterBank> envelopeFilter;
 
     friend class ScopedMemoryRefreshHold;
 

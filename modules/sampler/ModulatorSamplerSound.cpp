@@ -732,7 +732,12 @@ void ModulatorSamplerSound::updateEnvelope(int slot, const juce::String& text)
     if (text.isEmpty())
         e = nullptr;
     else if (e == nullptr)
+    {
         e = std::make_unique<EnvelopeTable>(*this, slot, text);
+
+        if (slot == EnvelopeTable::LowPassTable && parentMap != nullptr)
+            parentMap->getSampler().rebuildEnvelopeFilter();
+    }
 }
 
 void ModulatorSamplerSound::connectToWaveform(SamplerSoundWaveform* waveform)
