@@ -330,13 +330,6 @@ public:
     /** The sounds under the sound lock; empty when another thread writes. */
     juce::ReferenceCountedArray<ModulatorSamplerSound> getSounds() const;
 
-    /** The sounds whose file name the selection text picks: "sub:" and
-        "add:" against current, "&" for the sounds every part picks, else
-        an ECMAScript search. Malformed expressions pick nothing. */
-    juce::ReferenceCountedArray<ModulatorSamplerSound>
-    selectSounds(const juce::String& selection,
-                 const juce::ReferenceCountedArray<ModulatorSamplerSound>& current) const;
-
     /** Replaces the sounds by one per "sample" child of the map tree. */
     void rebuildSounds(const juce::ValueTree& map);
 

@@ -67,6 +67,25 @@ juce::var objectOf(const juce::ValueTree& v)
 
     return juce::var(d);
 }
+/** The selection a pattern makes of the current one. */
+ScriptingApi::Sampler::SoundList select(const ModulatorSampler& sampler, const juce::String& pattern,
+                                        const ScriptingApi::Sampler::SoundList& current)
+{
+    ModulatorSamplerSound::Selection set;
+
+    for (auto* s : current)
+        set.addToSelection(s);
+
+    ModulatorSamplerSound::selectSoundsBasedOnRegex(pattern, sampler, set);
+
+    ScriptingApi::Sampler::SoundList result;
+
+    for (const auto& s : set)
+        result.add(s.get());
+
+    return result;
+}
+
 } // namespace sampler_api_cpp
 
 //==============================================================================
@@ -565,7 +584,7 @@ void ScriptingApi::Sampler::refreshRRMap()
 void ScriptingApi::Sampler::selectSounds(const juce::String& regex)
 {
     if (auto* s = samplerFor("selectSounds"))
-        selection = s->selectSounds(regex, selection);
+        selection = sampler_api_cpp::select(*s, regex, selection);
 }
 
 int ScriptingApi::Sampler::getNumSelectedSounds() const
@@ -655,7 +674,7 @@ juce::var ScriptingApi::Sampler::makeHandles(const SoundList& sounds)
 juce::var ScriptingApi::Sampler::createSelection(const juce::String& regex)
 {
     auto* s = samplerFor("createSelection");
-    return s != nullptr ? makeHandles(s->selectSounds(regex, {})) : juce::var::undefined();
+    return s != nullptr ? makeHandles(sampler_api_cpp::select(*s, regex, {})) : juce::var::undefined();
 }
 
 juce::var ScriptingApi::Sampler::createSelectionFromIndexes(const juce::var& indexData)
