@@ -4,6 +4,7 @@
 
 #include "modules/sampler/EnvelopeFilterBank.h"
 #include "modules/sampler/EnvelopeTable.h"
+#include "modules/sampler/SampleFileMetadata.h"
 
 #include "core/logging/DebugLogger.h"
 #include "core/util/CheckedAudioReader.h"
@@ -1498,10 +1499,11 @@ void ModulatorSampler::reloadSampleMap()
         loadSampleMap(r);
 }
 
-juce::ValueTree ModulatorSampler::parseSampleFile(const juce::File& f)
+juce::ValueTree ModulatorSampler::createSampleTreeFromFile(const juce::File& f)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    auto* pools = getMainController()->getSampleManager().getProjectHandler().getPoolCollection();
+    auto* pool = pools != nullptr ? pools->getSamplerSoundPool() : nullptr;
+    auto& formats = pool != nullptr ? pool->afm : StreamingSamplerSoundPool::getDefaultFormatManager();
 
     const auto reader = CheckedAudioReader::open(formats, f);
 
@@ -1509,20 +1511,10 @@ juce::ValueTree ModulatorSampler::parseSampleFile(const juce::File& f)
         return {};
 
     juce::ValueTree s("sample");
-    const auto& meta = reader->metadataValues;
+    s.copyPropertiesFrom(createSamplePropertiesFromMetadata(reader->metadataValues), nullptr);
 
-    s.setProperty("FileName", f.getFullPathName(), nullptr);
-    s.setProperty("Root", meta.getValue("MidiUnityNote", "64").getIntValue(), nullptr);
-    s.setProperty("SampleStart", 0, nullptr);
-    s.setProperty("SampleEnd", static_cast<juce::int64>(reader->lengthInSamples), nullptr);
-
-    if (meta.getValue("NumSampleLoops", "0").getIntValue() > 0)
-    {
-        s.setProperty("LoopEnabled", true, nullptr);
-        s.setProperty("LoopStart", meta.getValue("Loop0Start", "0").getLargeIntValue(), nullptr);
-        s.setProperty("LoopEnd", meta.getValue("Loop0End", "0").getLargeIntValue(), nullptr);
-    }
-
+    const PoolReference ref(getMainController(), f.getFullPathName(), FileHandlerBase::Samples);
+    s.setProperty("FileName", ref.getReferenceString(), nullptr);
     return s;
 }
 

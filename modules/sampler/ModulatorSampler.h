@@ -348,9 +348,11 @@ public:
     /** Reloads the current map when its reference is valid. */
     void reloadSampleMap();
 
-    /** A "sample" tree of an audio file: file name, root and loop as the
-        file's metadata tell; invalid when the file cannot be read. */
-    static juce::ValueTree parseSampleFile(const juce::File& f);
+    /** A "sample" tree of an audio file, read through the sound pool's
+        format manager: the mapping and loop the file's metadata tell and
+        "FileName" as the file's reference in the sample folder; an empty
+        tree when no reader opens the file. */
+    juce::ValueTree createSampleTreeFromFile(const juce::File& f);
 
     //==========================================================================
     // Jobs

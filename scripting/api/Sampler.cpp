@@ -557,7 +557,9 @@ void ScriptingApi::Sampler::setMultiGroupIndexForEventId(int eventId, const juce
 void ScriptingApi::Sampler::setRRGroupVolume(int groupIndex, double gainInDecibels)
 {
     if (auto* s = samplerFor("setRRGroupVolume"))
-        s->setRRGroupVolume(groupIndex, juce::Decibels::decibelsToGain(static_cast<float>(gainInDecibels), -100.0f));
+        // the decibels are taken as a whole number
+        s->setRRGroupVolume(
+            groupIndex, juce::Decibels::decibelsToGain(static_cast<float>(static_cast<int>(gainInDecibels)), -100.0f));
 }
 
 int ScriptingApi::Sampler::getRRGroupsForMessage(int noteNumber, int velocity) const
@@ -1117,7 +1119,7 @@ juce::String ScriptingApi::Sampler::getAudioWaveformContentAsBase64(const juce::
     if (data.isNotEmpty())
     {
         const PoolReference r(s->getMainController(), data, FileHandlerBase::AudioFiles);
-        auto sample = sampler_api_cpp::objectOf(ModulatorSampler::parseSampleFile(r.getFile()));
+        auto sample = sampler_api_cpp::objectOf(s->createSampleTreeFromFile(r.getFile()));
 
         if (rangeStart != 0)
             sample.getDynamicObject()->setProperty("SampleStart", rangeStart);
@@ -1132,7 +1134,9 @@ juce::String ScriptingApi::Sampler::getAudioWaveformContentAsBase64(const juce::
 
 juce::var ScriptingApi::Sampler::parseSampleFile(const juce::var& sampleFile) const
 {
-    if (samplerCall() == nullptr)
+    auto* s = samplerCall();
+
+    if (s == nullptr)
         return juce::var::undefined();
 
     bool valid = false;
@@ -1144,7 +1148,7 @@ juce::var ScriptingApi::Sampler::parseSampleFile(const juce::var& sampleFile) co
         return {};
     }
 
-    const auto tree = ModulatorSampler::parseSampleFile(f);
+    const auto tree = s->createSampleTreeFromFile(f);
     return tree.isValid() ? sampler_api_cpp::objectOf(tree) : juce::var::undefined();
 }
 
