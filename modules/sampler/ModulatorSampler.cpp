@@ -5,6 +5,7 @@
 #include "modules/sampler/EnvelopeFilterBank.h"
 #include "modules/sampler/EnvelopeTable.h"
 #include "modules/sampler/SampleFileMetadata.h"
+#include "modules/synth/ModulatorSynthChain.h"
 
 #include "core/logging/DebugLogger.h"
 #include "core/util/CheckedAudioReader.h"

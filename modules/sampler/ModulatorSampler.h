@@ -243,6 +243,10 @@ public:
     double getDiskUsage();
 
     double getPlaybackPosition() const noexcept { return playbackPosition.load(std::memory_order_relaxed); }
+
+    /** Where a rendered preview plays, within the first mic's sample. */
+    double getPreviewPosition() const noexcept { return previewPosition.load(std::memory_order_relaxed); }
+    void setPreviewPosition(double p) noexcept { previewPosition.store(p, std::memory_order_relaxed); }
     void setPlaybackPosition(double p) noexcept { playbackPosition.store(p, std::memory_order_relaxed); }
     int getLastPlayedGroup() const noexcept { return lastPlayedGroup.load(std::memory_order_relaxed); }
     int getKeyVelocity(int note) const noexcept
@@ -573,6 +577,7 @@ private:
     juce::AudioBuffer<float> stretchBuffer;
 
     std::atomic<double> playbackPosition{0.0};
+    std::atomic<double> previewPosition{0.0};
     std::atomic<int> lastPlayedGroup{1};
     std::array<std::atomic<std::uint8_t>, 128> keyVelocities{};
     std::atomic<float> crossfadeDisplay{1.0f};
@@ -587,6 +592,7 @@ private:
     std::unique_ptr<EnvelopeFilterBank> envelopeFilter;
 
     friend class ScopedMemoryRefreshHold;
+    friend class SamplePreviewer;
 
     JUCE_DECLARE_NON_COPYABLE(ModulatorSampler)
 };
