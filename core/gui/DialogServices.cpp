@@ -18,6 +18,12 @@ DialogServices::HelpButtonFactory& getHelpButtonFactory()
     return f;
 }
 
+DialogServices::ErrorBoxFunction& getErrorBoxFunction()
+{
+    static DialogServices::ErrorBoxFunction f;
+    return f;
+}
+
 } // namespace dialogservices_detail
 
 DialogServices::HelpButton::~HelpButton() = default;
@@ -30,6 +36,23 @@ void DialogServices::setLookAndFeelFactory(LookAndFeelFactory f)
 void DialogServices::setHelpButtonFactory(HelpButtonFactory f)
 {
     dialogservices_detail::getHelpButtonFactory() = std::move(f);
+}
+
+void DialogServices::setErrorBoxFunction(ErrorBoxFunction f)
+{
+    dialogservices_detail::getErrorBoxFunction() = std::move(f);
+}
+
+void DialogServices::showErrorBox(const juce::String& title, const juce::String& text)
+{
+    if (auto& f = dialogservices_detail::getErrorBoxFunction())
+    {
+        f(title, text);
+        return;
+    }
+
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, text);
 }
 
 juce::LookAndFeel* DialogServices::createAlertWindowLookAndFeel(MainController* mc)

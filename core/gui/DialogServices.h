@@ -31,6 +31,7 @@ public:
 
     using LookAndFeelFactory = std::function<juce::LookAndFeel*(MainController*)>;
     using HelpButtonFactory = std::function<HelpButton*()>;
+    using ErrorBoxFunction = std::function<void(const juce::String& title, const juce::String& text)>;
 
     /** Installs the maker of alert look-and-feels; an empty function restores
         the plain one. */
@@ -38,6 +39,13 @@ public:
 
     /** Installs the maker of help buttons; an empty function means none. */
     static void setHelpButtonFactory(HelpButtonFactory f);
+
+    /** Installs what shows an error box for layers below the dialogs; an
+        empty function means a plain JUCE box. */
+    static void setErrorBoxFunction(ErrorBoxFunction f);
+
+    /** Shows an error box with an OK button (message thread). */
+    static void showErrorBox(const juce::String& title, const juce::String& text);
 
     /** A new look-and-feel for alert windows, owned by the caller. */
     static juce::LookAndFeel* createAlertWindowLookAndFeel(MainController* mc);

@@ -218,6 +218,7 @@ juce::AudioProcessor* createFrontendProcessor(juce::AudioDeviceManager* deviceMa
             DspFactory::Handler::setStaticRegistration(registerStaticDspFactories);
             DialogServices::setLookAndFeelFactory(ScriptingObjects::ScriptedLookAndFeel::createAlertWindowLookAndFeel);
             MarkdownHelpButton::installAsDialogHelpButton();
+            installErrorBoxService();
             MainController::setGlobalLookAndFeelFactory([](MainController&)
                                                         { return std::make_unique<GlobalRunaLookAndFeel>(); });
         });

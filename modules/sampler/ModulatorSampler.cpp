@@ -2,6 +2,11 @@
 
 #include "modules/sampler/ModulatorSamplerVoice.h"
 
+#include "modules/sampler/EnvelopeFilterBank.h"
+#include "modules/sampler/EnvelopeTable.h"
+#include "modules/sampler/SampleFileMetadata.h"
+#include "modules/synth/ModulatorSynthChain.h"
+
 #include "core/logging/DebugLogger.h"
 #include "core/util/CheckedAudioReader.h"
 #include "frontend/KillStateHandler.h"
@@ -394,6 +399,7 @@ ModulatorSampler::~ModulatorSampler()
         getMainController()->removeTempoListener(&tempoSyncer);
 
     soundCollector = nullptr;
+    asyncPurger.cancelPendingUpdate();
     ReadWriteSpinLock::ScopedWriteLock sl(soundLock);
     clearSounds();
 }
@@ -409,81 +415,6 @@ juce::ReferenceCountedArray<ModulatorSamplerSound> ModulatorSampler::getSounds()
     for (int i = 0; i < getNumSounds(); ++i)
         if (auto* s = dynamic_cast<ModulatorSamplerSound*>(getSound(i).get()))
             result.add(s);
-
-    return result;
-}
-
-juce::ReferenceCountedArray<ModulatorSamplerSound>
-ModulatorSampler::selectSounds(const juce::String& selection,
-                               const juce::ReferenceCountedArray<ModulatorSamplerSound>& current) const
-{
-    enum class Kind
-    {
-        Replace,
-        Add,
-        Subtract
-    };
-
-    auto kind = Kind::Replace;
-    auto rest = selection;
-
-    if (rest.startsWith("sub:"))
-    {
-        kind = Kind::Subtract;
-        rest = rest.substring(4);
-    }
-    else if (rest.startsWith("add:"))
-    {
-        kind = Kind::Add;
-        rest = rest.substring(4);
-    }
-
-    juce::ReferenceCountedArray<ModulatorSamplerSound> matches;
-
-    if (rest.contains("&"))
-    {
-        std::vector<juce::ReferenceCountedArray<ModulatorSamplerSound>> parts;
-
-        for (const auto& part : juce::StringArray::fromTokens(rest, "&", ""))
-            parts.push_back(selectSounds(part, {}));
-
-        if (!parts.empty())
-            for (auto* s : parts.front())
-            {
-                bool inAll = true;
-
-                for (const auto& p : parts)
-                    inAll = inAll && p.contains(s);
-
-                if (inAll)
-                    matches.addIfNotAlreadyThere(s);
-            }
-    }
-    else
-    {
-        try
-        {
-            const std::regex re(rest.toStdString(), std::regex::ECMAScript);
-
-            for (auto* s : getSounds())
-                if (std::regex_search(s->getPropertyAsString("FileName").toStdString(), re))
-                    matches.add(s);
-        }
-        catch (const std::exception&)
-        {
-            matches.clear();
-        }
-    }
-
-    auto result = kind == Kind::Replace ? juce::ReferenceCountedArray<ModulatorSamplerSound>() : current;
-
-    for (auto* s : matches)
-    {
-        if (kind == Kind::Subtract)
-            result.removeObject(s);
-        else
-            result.addIfNotAlreadyThere(s);
-    }
 
     return result;
 }
@@ -576,10 +507,20 @@ void ModulatorSampler::rebuildSounds(const juce::ValueTree& map)
         channelData[static_cast<size_t>(i)].suffix = suffixes[i];
 
     hasReleaseStart = false;
+    bool anyLowPassEnvelope = false;
 
     for (auto* s : newSounds)
+    {
         if (auto* first = s->getReferenceToSound(0))
             hasReleaseStart = hasReleaseStart || first->getReleaseStart() > 0;
+
+        anyLowPassEnvelope =
+            anyLowPassEnvelope || s->getEnvelope(ModulatorSamplerSound::EnvelopeTable::LowPassTable) != nullptr;
+    }
+
+    // clearing the old sounds dropped the filter the new ones asked for
+    if (anyLowPassEnvelope)
+        rebuildEnvelopeFilter();
 
     refreshRRMap();
     refreshVoiceLimit();
@@ -603,6 +544,7 @@ void ModulatorSampler::clearSounds()
 
     lastStartedSound.store(nullptr);
     juce::Synthesiser::clearSounds();
+    envelopeFilter = nullptr;
 
     // the pool drops the entries of the sounds that went with them
     if (auto* pools = getMainController()->getSampleManager().getProjectHandler().getPoolCollection())
@@ -769,6 +711,9 @@ void ModulatorSampler::applyAttribute(int index, float value, dispatch::Dispatch
         break;
     case LowPassEnvelopeOrder:
         lowPassEnvelopeOrder = juce::roundToInt(value / 6.0f);
+
+        if (envelopeFilter != nullptr)
+            envelopeFilter->setOrder(lowPassEnvelopeOrder);
         break;
     case Timestretching:
         break;
@@ -1039,7 +984,27 @@ void ModulatorSampler::prepareToPlay(double sampleRate, int samplesPerBlock)
         lastBlockSize = samplesPerBlock;
 
     if (samplesPerBlock > 0 && samplesPerBlock != previous)
+    {
         refreshMemoryUsage();
+
+        if (envelopeFilter != nullptr && sampleRate > 0.0)
+            envelopeFilter->prepare({sampleRate, samplesPerBlock, 2});
+    }
+}
+
+void ModulatorSampler::rebuildEnvelopeFilter()
+{
+    if (envelopeFilter != nullptr)
+        return;
+
+    auto filter = std::make_unique<EnvelopeFilterBank>(true);
+    filter->setOrder(lowPassEnvelopeOrder);
+
+    if (getSampleRate() > 0.0)
+        filter->prepare({getSampleRate(), juce::jmax(1, lastBlockSize), 2});
+
+    const LockHelpers::SafeLock sl(getMainController(), LockHelpers::Type::AudioLock);
+    envelopeFilter = std::move(filter);
 }
 
 void ModulatorSampler::renderBlock(juce::AudioBuffer<float>& output, const RunaEventBuffer& events)
@@ -1535,10 +1500,11 @@ void ModulatorSampler::reloadSampleMap()
         loadSampleMap(r);
 }
 
-juce::ValueTree ModulatorSampler::parseSampleFile(const juce::File& f)
+juce::ValueTree ModulatorSampler::createSampleTreeFromFile(const juce::File& f)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    auto* pools = getMainController()->getSampleManager().getProjectHandler().getPoolCollection();
+    auto* pool = pools != nullptr ? pools->getSamplerSoundPool() : nullptr;
+    auto& formats = pool != nullptr ? pool->afm : StreamingSamplerSoundPool::getDefaultFormatManager();
 
     const auto reader = CheckedAudioReader::open(formats, f);
 
@@ -1546,20 +1512,10 @@ juce::ValueTree ModulatorSampler::parseSampleFile(const juce::File& f)
         return {};
 
     juce::ValueTree s("sample");
-    const auto& meta = reader->metadataValues;
+    s.copyPropertiesFrom(createSamplePropertiesFromMetadata(reader->metadataValues), nullptr);
 
-    s.setProperty("FileName", f.getFullPathName(), nullptr);
-    s.setProperty("Root", meta.getValue("MidiUnityNote", "64").getIntValue(), nullptr);
-    s.setProperty("SampleStart", 0, nullptr);
-    s.setProperty("SampleEnd", static_cast<juce::int64>(reader->lengthInSamples), nullptr);
-
-    if (meta.getValue("NumSampleLoops", "0").getIntValue() > 0)
-    {
-        s.setProperty("LoopEnabled", true, nullptr);
-        s.setProperty("LoopStart", meta.getValue("Loop0Start", "0").getLargeIntValue(), nullptr);
-        s.setProperty("LoopEnd", meta.getValue("Loop0End", "0").getLargeIntValue(), nullptr);
-    }
-
+    const PoolReference ref(getMainController(), f.getFullPathName(), FileHandlerBase::Samples);
+    s.setProperty("FileName", ref.getReferenceString(), nullptr);
     return s;
 }
 
@@ -1816,6 +1772,26 @@ void ModulatorSampler::setChannelEnabled(int channelIndex, bool shouldBeEnabled)
 
     channelData[static_cast<size_t>(channelIndex)].enabled = shouldBeEnabled;
     refreshAfterPurge();
+    asyncPurger.triggerAsyncUpdate();
+}
+
+ModulatorSampler::AsyncPurger::~AsyncPurger()
+{
+    cancelPendingUpdate();
+    stopTimer();
+}
+
+void ModulatorSampler::AsyncPurger::handleAsyncUpdate()
+{
+    // the flags of the channels switched meanwhile, then the data they ask for
+    sampler.refreshAfterPurge();
+    sampler.schedulePreload();
+}
+
+void ModulatorSampler::AsyncPurger::timerCallback()
+{
+    stopTimer();
+    triggerAsyncUpdate();
 }
 
 void ModulatorSampler::refreshAfterPurge()

@@ -16,6 +16,8 @@
 namespace runa
 {
 
+class EnvelopeFilterBank;
+
 class ModulatorSamplerVoice;
 
 /** The disk-streaming sampler module: sounds from a sample map, round-robin
@@ -153,6 +155,26 @@ public:
         JUCE_DECLARE_NON_COPYABLE(ScopedMemoryRefreshHold)
     };
 
+    /** Follows mic channels switched on or off on the message thread: the
+        sounds' per-channel purge flags follow the channels, then the samples
+        preload again. */
+    class AsyncPurger : public juce::AsyncUpdater, public juce::Timer
+    {
+    public:
+        explicit AsyncPurger(ModulatorSampler& s) : sampler(s) {}
+        ~AsyncPurger() override;
+
+        void handleAsyncUpdate() override;
+
+        /** Asks again once after a wait. */
+        void timerCallback() override;
+
+    private:
+        ModulatorSampler& sampler;
+
+        JUCE_DECLARE_NON_COPYABLE(AsyncPurger)
+    };
+
     class Documentation : public ModulatorSynth::Documentation
     {
     public:
@@ -221,6 +243,10 @@ public:
     double getDiskUsage();
 
     double getPlaybackPosition() const noexcept { return playbackPosition.load(std::memory_order_relaxed); }
+
+    /** Where a rendered preview plays, within the first mic's sample. */
+    double getPreviewPosition() const noexcept { return previewPosition.load(std::memory_order_relaxed); }
+    void setPreviewPosition(double p) noexcept { previewPosition.store(p, std::memory_order_relaxed); }
     void setPlaybackPosition(double p) noexcept { playbackPosition.store(p, std::memory_order_relaxed); }
     int getLastPlayedGroup() const noexcept { return lastPlayedGroup.load(std::memory_order_relaxed); }
     int getKeyVelocity(int note) const noexcept
@@ -308,13 +334,6 @@ public:
     /** The sounds under the sound lock; empty when another thread writes. */
     juce::ReferenceCountedArray<ModulatorSamplerSound> getSounds() const;
 
-    /** The sounds whose file name the selection text picks: "sub:" and
-        "add:" against current, "&" for the sounds every part picks, else
-        an ECMAScript search. Malformed expressions pick nothing. */
-    juce::ReferenceCountedArray<ModulatorSamplerSound>
-    selectSounds(const juce::String& selection,
-                 const juce::ReferenceCountedArray<ModulatorSamplerSound>& current) const;
-
     /** Replaces the sounds by one per "sample" child of the map tree. */
     void rebuildSounds(const juce::ValueTree& map);
 
@@ -333,9 +352,11 @@ public:
     /** Reloads the current map when its reference is valid. */
     void reloadSampleMap();
 
-    /** A "sample" tree of an audio file: file name, root and loop as the
-        file's metadata tell; invalid when the file cannot be read. */
-    static juce::ValueTree parseSampleFile(const juce::File& f);
+    /** A "sample" tree of an audio file, read through the sound pool's
+        format manager: the mapping and loop the file's metadata tell and
+        "FileName" as the file's reference in the sample folder; an empty
+        tree when no reader opens the file. */
+    juce::ValueTree createSampleTreeFromFile(const juce::File& f);
 
     //==========================================================================
     // Jobs
@@ -413,8 +434,22 @@ public:
     void setUseStaticMatrix(bool shouldUse) noexcept { useStaticMatrix = shouldUse; }
     bool isUsingStaticMatrix() const noexcept { return useStaticMatrix; }
 
-    /** Enables or disables a channel (0..7) and purges its data. */
+    /** Enables or disables a channel (0..7), sets the sounds' purge flags and
+        asks the purger to preload again. */
     void setChannelEnabled(int channelIndex, bool shouldBeEnabled);
+
+    AsyncPurger& getAsyncPurger() noexcept { return asyncPurger; }
+
+    //==========================================================================
+    // Envelope filter
+
+    /** The low-pass filter of the sounds' low-pass envelopes; null until a
+        sound has one. */
+    EnvelopeFilterBank* getEnvelopeFilter() const noexcept { return envelopeFilter.get(); }
+
+    /** Creates and prepares the envelope filter when there is none (not on
+        the audio thread). */
+    void rebuildEnvelopeFilter();
 
     /** Sets the sounds' purge flags after a purge changed them. */
     void refreshAfterPurge();
@@ -542,6 +577,7 @@ private:
     juce::AudioBuffer<float> stretchBuffer;
 
     std::atomic<double> playbackPosition{0.0};
+    std::atomic<double> previewPosition{0.0};
     std::atomic<int> lastPlayedGroup{1};
     std::array<std::atomic<std::uint8_t>, 128> keyVelocities{};
     std::atomic<float> crossfadeDisplay{1.0f};
@@ -552,7 +588,11 @@ private:
     std::atomic<double> displayPlayPosition{0.0};
     std::atomic<double> displayStartPosition{0.0};
 
+    AsyncPurger asyncPurger{*this};
+    std::unique_ptr<EnvelopeFilterBank> envelopeFilter;
+
     friend class ScopedMemoryRefreshHold;
+    friend class SamplePreviewer;
 
     JUCE_DECLARE_NON_COPYABLE(ModulatorSampler)
 };

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <regex>
 
 namespace runa
 {
@@ -732,7 +733,12 @@ void ModulatorSamplerSound::updateEnvelope(int slot, const juce::String& text)
     if (text.isEmpty())
         e = nullptr;
     else if (e == nullptr)
+    {
         e = std::make_unique<EnvelopeTable>(*this, slot, text);
+
+        if (slot == EnvelopeTable::LowPassTable && parentMap != nullptr)
+            parentMap->getSampler().rebuildEnvelopeFilter();
+    }
 }
 
 void ModulatorSamplerSound::connectToWaveform(SamplerSoundWaveform* waveform)
@@ -824,6 +830,149 @@ void ModulatorSamplerSound::closeFileHandles()
 {
     for (auto* s : soundArray)
         s->closeFileHandles();
+}
+
+//==============================================================================
+void ModulatorSamplerSound::selectSoundsBasedOnRegex(const juce::String& pattern, const ModulatorSampler& sampler,
+                                                     Selection& selection)
+{
+    bool subtract = false;
+    auto rest = pattern;
+
+    if (pattern.startsWith("sub:"))
+    {
+        subtract = true;
+        rest = pattern.fromFirstOccurrenceOf("sub:", false, true);
+    }
+    else if (pattern.startsWith("add:"))
+    {
+        rest = pattern.fromFirstOccurrenceOf("add:", false, true);
+    }
+    else
+    {
+        for (int i = selection.getNumSelected(); --i >= 0;)
+            selection.deselect(selection.getSelectedItem(i));
+    }
+
+    if (rest.contains("&"))
+    {
+        std::vector<std::unique_ptr<Selection>> parts;
+
+        for (const auto& part : juce::StringArray::fromTokens(rest, "&", ""))
+        {
+            parts.push_back(std::make_unique<Selection>());
+            selectSoundsBasedOnRegex(part, sampler, *parts.back());
+        }
+
+        const Selection* smallest = nullptr;
+
+        for (const auto& p : parts)
+            if (smallest == nullptr || p->getNumSelected() < smallest->getNumSelected())
+                smallest = p.get();
+
+        if (smallest == nullptr)
+            return;
+
+        for (const auto& sound : *smallest)
+        {
+            bool inAll = !selection.isSelected(sound);
+
+            for (const auto& p : parts)
+                inAll = inAll && p->isSelected(sound);
+
+            if (inAll)
+                selection.addToSelection(sound);
+        }
+
+        return;
+    }
+
+    std::regex re;
+
+    try
+    {
+        re = std::regex(rest.toStdString(), std::regex::ECMAScript);
+    }
+    catch (const std::exception&)
+    {
+        return;
+    }
+
+    for (auto* sound : sampler.getSounds())
+    {
+        const Ptr s(sound);
+
+        if (!std::regex_search(sound->getPropertyAsString("FileName").toStdString(), re))
+            continue;
+
+        if (subtract)
+        {
+            if (selection.isSelected(s))
+                selection.deselect(s);
+        }
+        else if (!selection.isSelected(s))
+        {
+            selection.addToSelection(s);
+        }
+    }
+}
+
+void ModulatorSamplerSound::toggleBoolProperty(const juce::Identifier& id)
+{
+    if (id == juce::Identifier("Normalized"))
+    {
+        setSampleProperty(id, !isNormalized.get(), true);
+        return;
+    }
+
+    if (id == juce::Identifier("LoopEnabled"))
+    {
+        auto* first = getReferenceToSound(0);
+        const bool shouldLoop = first == nullptr || !first->isLoopEnabled();
+        setSampleProperty(id, shouldLoop, true);
+
+        for (auto* s : soundArray)
+            s->setLoopEnabled(shouldLoop);
+    }
+}
+
+void ModulatorSamplerSound::restoreFromValueTree(const juce::ValueTree& properties)
+{
+    for (int i = 0; i < properties.getNumProperties(); ++i)
+    {
+        const auto id = properties.getPropertyName(i);
+        setSampleProperty(id, properties.getProperty(id), true);
+    }
+}
+
+juce::ValueTree ModulatorSamplerSound::createSampleTree(int root, int loKey, int hiKey, int loVel, int hiVel, int group)
+{
+    juce::ValueTree v("sample");
+    v.setProperty("Root", root, nullptr);
+    v.setProperty("LoKey", loKey, nullptr);
+    v.setProperty("HiKey", hiKey, nullptr);
+    v.setProperty("LoVel", loVel, nullptr);
+    v.setProperty("HiVel", hiVel, nullptr);
+    v.setProperty("RRGroup", group, nullptr);
+    return v;
+}
+
+void ModulatorSamplerSound::copyPropertiesTo(juce::ValueTree& target, const ModulatorSamplerSound& sound)
+{
+    auto copy = [&](const char* name)
+    {
+        const juce::Identifier id(name);
+
+        if (sound.data.hasProperty(id))
+            target.setProperty(id, sound.getSampleProperty(id), nullptr);
+    };
+
+    for (const auto* name : {"Volume", "Pan", "Pitch", "SampleStart", "SampleEnd", "SampleStartMod"})
+        copy(name);
+
+    if (static_cast<bool>(sound.getSampleProperty("LoopEnabled")))
+        for (const auto* name : {"LoopEnabled", "LoopStart", "LoopEnd", "LoopXFade"})
+            copy(name);
 }
 
 } // namespace runa

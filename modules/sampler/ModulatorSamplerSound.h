@@ -6,6 +6,7 @@
 #include "modules/synth/ModulatorSynthSound.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <atomic>
@@ -17,6 +18,7 @@ namespace runa
 
 class SampleMap;
 class ModulatorSamplerSoundPool;
+class ModulatorSampler;
 class SamplerSoundWaveform;
 
 /** One mapped sample of a sampler: its mapping and playback properties live
@@ -156,6 +158,34 @@ public:
     /** The waveform draws the first microphone with the gain and low-pass
         envelopes applied to its preview. */
     void connectToWaveform(SamplerSoundWaveform* waveform);
+
+    //==========================================================================
+    // Selection and editing.
+
+    using Selection = juce::SelectedItemSet<Ptr>;
+
+    /** Changes the selection by a pattern: "sub:" removes the matches, "add:"
+        adds them, no prefix selects only them; parts joined by "&" pick the
+        sounds every part picks (always added). A part is an ECMAScript
+        search in the first microphone's file path; an invalid expression
+        picks nothing. Finds nothing while another thread changes the
+        sampler's sound list. */
+    static void selectSoundsBasedOnRegex(const juce::String& pattern, const ModulatorSampler& sampler,
+                                         Selection& selection);
+
+    /** Flips "Normalized" or "LoopEnabled" with undo; other ids do nothing. */
+    void toggleBoolProperty(const juce::Identifier& id);
+
+    /** Writes every property of the tree into the sound's, with undo. */
+    void restoreFromValueTree(const juce::ValueTree& properties);
+
+    /** A "sample" tree with its mapping and group set. */
+    static juce::ValueTree createSampleTree(int root, int loKey, int hiKey, int loVel, int hiVel, int group);
+
+    /** Copies the sound's volume, pan, pitch and sample range, and its loop
+        when the loop is on, into the target (properties the sound's tree
+        has only). */
+    static void copyPropertiesTo(juce::ValueTree& target, const ModulatorSamplerSound& sound);
 
 private:
     void updateEnvelope(int slot, const juce::String& text);

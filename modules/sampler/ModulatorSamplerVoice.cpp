@@ -1,9 +1,12 @@
 #include "modules/sampler/ModulatorSamplerVoice.h"
 
+#include "core/util/FloatSanitizers.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
 #include "modules/effects/EffectProcessorChain.h"
 #include "modules/modulators/ModulatorChain.h"
+#include "modules/sampler/EnvelopeFilterBank.h"
+#include "modules/sampler/EnvelopeTable.h"
 #include "modules/sampler/ModulatorSampler.h"
 
 namespace runa
@@ -157,6 +160,15 @@ void ModulatorSamplerVoice::startNote(int midiNoteNumber, float velocity, juce::
     velocityXFadeGain = currentSound->getGainValueForVelocityXFade(static_cast<int>(velocity * 127.0f));
     sampler.voiceStarted(currentSound, note, velocity);
 
+    // the low-pass envelope starts from a clean filter state
+    if (auto* filter = sampler.getEnvelopeFilter();
+        filter != nullptr && !isMultiMicVoice() &&
+        currentSound->getEnvelope(ModulatorSamplerSound::EnvelopeTable::LowPassTable) != nullptr)
+    {
+        const PolyHandler::ScopedVoiceSetter vs(&filter->getVoiceHandler(), getVoiceIndex());
+        filter->reset();
+    }
+
     if (purger != nullptr)
     {
         bool needsLoad = false;
@@ -259,9 +271,29 @@ void ModulatorSamplerVoice::computeBlock(int startSample, int numSamples)
         for (auto& s : streams)
             s->setStretchRatio(juce::jlimit(0.0625, 2.0, sampler.getTimestretchRatioForVoice(getVoiceIndex())));
 
+    using Envelope = ModulatorSamplerSound::EnvelopeTable;
+    auto* gainEnvelope = currentSound->getEnvelope(Envelope::GainTable);
+    auto* pitchEnvelope = currentSound->getEnvelope(Envelope::PitchTable);
+    auto* lowPassEnvelope = currentSound->getEnvelope(Envelope::LowPassTable);
+
+    // the envelopes read where the block starts and where it ends
+    StreamingSamplerVoice* positionStream = nullptr;
+
+    for (auto& s : streams)
+        if (s->getLoadedSound() != nullptr && s->isPlaying())
+        {
+            positionStream = s.get();
+            break;
+        }
+
+    const double previousPosition = positionStream != nullptr ? positionStream->getVoiceUptime() : 0.0;
+
     // the pitch chain's values become per-sample steps
     float* pitchValues = sampler.getVoicePitchValues();
-    const double ratio = getPitchDelta() * currentSound->getPropertyPitch();
+    double ratio = getPitchDelta() * currentSound->getPropertyPitch();
+
+    if (pitchEnvelope != nullptr)
+        ratio *= pitchEnvelope->getUptimeValue(previousPosition);
 
     double advance = ratio * numSamples;
 
@@ -310,6 +342,30 @@ void ModulatorSamplerVoice::computeBlock(int startSample, int numSamples)
     for (size_t i = 0; i < streams.size(); ++i)
         if (streams[i]->getLoadedSound() != nullptr || !isMultiMicVoice())
             applyGains(startSample, numSamples, static_cast<int>(2 * i));
+
+    if (gainEnvelope != nullptr)
+    {
+        const float g0 = gainEnvelope->getUptimeValue(previousPosition);
+        const float g1 = gainEnvelope->getUptimeValue(positionStream->getVoiceUptime());
+
+        if (FloatSanitizers::isNotSilence(g1 - g0) || FloatSanitizers::isNotSilence(g0 - g1))
+        {
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                buffer.applyGainRamp(c, startSample, numSamples, g0, g1);
+        }
+        else if (g0 != 1.0f)
+        {
+            buffer.applyGain(startSample, numSamples, g0);
+        }
+    }
+
+    if (auto* filter = sampler.getEnvelopeFilter();
+        filter != nullptr && lowPassEnvelope != nullptr && !isMultiMicVoice())
+    {
+        const PolyHandler::ScopedVoiceSetter vs(&filter->getVoiceHandler(), getVoiceIndex());
+        juce::AudioBuffer<float> pair(buffer.getArrayOfWritePointers(), 2, buffer.getNumSamples());
+        filter->process(lowPassEnvelope->getUptimeValue(previousPosition), pair, startSample, numSamples);
+    }
 
     sampler.getEffectChain()->renderVoice(getVoiceIndex(), buffer, startSample, numSamples);
 

@@ -1,5 +1,7 @@
 #include "modules/sampler/SampleMap.h"
 
+#include "core/gui/DialogServices.h"
+#include "core/platform/Platform.h"
 #include "frontend/LockFreeDispatcher.h"
 #include "frontend/LockHelpers.h"
 #include "frontend/MainController.h"
@@ -9,6 +11,8 @@
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 #include "resources/pools/PoolCollection.h"
+
+#include <set>
 
 namespace runa
 {
@@ -372,6 +376,134 @@ bool SampleMap::save(const juce::File& target) const
     juce::XmlElement::TextFormat format;
     format.lineWrapLength = 60;
     return xml->writeTo(target, format);
+}
+
+bool SampleMap::saveAsMonolith()
+{
+    reference = PoolReference();
+    data.setProperty("MonolithReference", data.getProperty("ID"), nullptr);
+    return false;
+}
+
+juce::String SampleMap::checkReferences(const MainController* mc, const juce::ValueTree& v,
+                                        const juce::File& sampleRootFolder, const juce::Array<juce::File>& sampleList)
+{
+    if (v.getNumChildren() == 0)
+        return {};
+
+    if (!sampleRootFolder.isDirectory())
+        return "Sample Root folder does not exist";
+
+    const int numSeparators = v.getProperty("MicPositions").toString().retainCharacters(";").length();
+
+    if (static_cast<int>(v.getProperty("SaveMode", 0)) == 2)
+    {
+        const auto base = v.getProperty("ID").toString().replaceCharacter('/', '_');
+        const int numMics = numSeparators > 0 ? numSeparators : juce::jmax(1, v.getChild(0).getNumChildren());
+
+        for (int i = 1; i <= numMics; ++i)
+        {
+            const auto name = base + ".ch" + juce::String(i);
+
+            // the name comes from the map: it must stay a plain file name
+            if (!PoolReference::isContainedRemainder(name))
+                return name;
+
+            const auto monolith = Platform::getChildFile(sampleRootFolder, name);
+
+            if (!monolith.existsAsFile())
+                return monolith.getFullPathName();
+        }
+
+        return {};
+    }
+
+    std::set<juce::String> listed;
+
+    for (const auto& f : sampleList)
+        listed.insert(f.getFullPathName());
+
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
+    for (const auto& sample : v)
+    {
+        // one text per mic position child, or the sample's own without children
+        juce::StringArray names;
+
+        for (const auto& mic : sample)
+            names.add(mic.getProperty("FileName").toString());
+
+        const bool perMic = !names.isEmpty();
+
+        if (!perMic)
+            names.add(sample.getProperty("FileName").toString());
+
+        for (const auto& text : names)
+        {
+            if (text.isEmpty())
+                continue;
+
+            const PoolReference ref(mc, text, FileHandlerBase::Samples);
+            const auto file = ref.getFile();
+
+            if (file != juce::File() && listed.count(file.getFullPathName()) > 0)
+                continue;
+
+            if (ref.isAbsoluteFile())
+            {
+                if (perMic && onMessageThread)
+                    DialogServices::showErrorBox("Absolute File path detected",
+                                                 "The sample " + text +
+                                                     " is a absolute path which will not be resolved when using the "
+                                                     "library on another system");
+
+                return text;
+            }
+
+            if (file == juce::File())
+                return text;
+
+            return file.getFullPathName();
+        }
+    }
+
+    return {};
+}
+
+std::vector<juce::Array<juce::File>> SampleMap::collectMicFiles() const
+{
+    std::vector<juce::Array<juce::File>> files(static_cast<size_t>(juce::jmax(1, sampler.getNumMicPositions())));
+    juce::String missing;
+
+    for (auto* sound : sampler.getSounds())
+    {
+        for (size_t m = 0; m < files.size(); ++m)
+        {
+            auto* s = sound->getReferenceToSound(static_cast<int>(m));
+
+            if (s == nullptr)
+                continue;
+
+            const auto f = s->getFile();
+            files[m].add(f);
+
+            if (!f.existsAsFile())
+                missing << f.getFullPathName() << "\n";
+        }
+    }
+
+    if (missing.isNotEmpty())
+    {
+        const auto text = "Missing files:\n" + missing;
+
+        if (juce::MessageManager::existsAndIsCurrentThread() &&
+            juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+            juce::SystemClipboard::copyTextToClipboard(text);
+
+        throw text + "This message was also copied to the clipboard";
+    }
+
+    return files;
 }
 
 juce::String SampleMap::getId() const

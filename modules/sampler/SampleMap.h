@@ -11,10 +11,12 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace runa
 {
 
+class MainController;
 class ModulatorSampler;
 class ModulatorSamplerSound;
 class ModulatorSamplerSoundPool;
@@ -149,6 +151,28 @@ public:
 
     /** Writes the tree as a UTF-8 XML file; false when it cannot be written. */
     bool save(const juce::File& target) const;
+
+    /** Writes no files: forgets the pool reference, copies "ID" into
+        "MonolithReference" and answers false. */
+    bool saveAsMonolith();
+
+    /** Checks that the samples of a map are present: the empty text when the
+        map has no samples or all of them are among the given files, "Sample
+        Root folder does not exist" when the folder is not a directory, else
+        what is missing: for a map saved as monolith the full path of the
+        first missing monolith file, else the full path of the first sample
+        file that is not listed, or the reference text of an absolute path
+        (for a sample of several mic positions also shown in the "Absolute
+        File path detected" box when called on the message thread) or of a
+        reference that names no file. Samples without a file name are skipped. */
+    static juce::String checkReferences(const MainController* mc, const juce::ValueTree& v,
+                                        const juce::File& sampleRootFolder, const juce::Array<juce::File>& sampleList);
+
+    /** One array per mic position with the file of every sound's streaming
+        sound of that position, in sound order. Throws "Missing files:\n"
+        with one full path and "\n" per missing file, the text also copied to
+        the clipboard where a display exists. */
+    std::vector<juce::Array<juce::File>> collectMicFiles() const;
 
     /** "MonolithReference" when the tree has one, else its "ID". */
     juce::String getMonolithId() const;

@@ -488,9 +488,11 @@ void SfzImporter::copyInheritedOpcodes()
             if (dynamic_cast<Region*>(region) == nullptr)
                 fail("type mismatch", 0);
 
-            inherit(control.get(), region);
-            inherit(global.get(), region);
+            // nearest first: the group's value wins over the global's, that
+            // one over the control's
             inherit(group, region);
+            inherit(global.get(), region);
+            inherit(control.get(), region);
         }
     }
 }

@@ -291,11 +291,9 @@ bool StreamingSamplerVoice::runPreroll(bool onAudioThread)
     float* scratch[2] = {prerollScratch.getWritePointer(0), prerollScratch.getWritePointer(1)};
     prerollScratch.clear();
 
-    const double savedNeeded = samplesNeeded;
-    samplesNeeded = latency;
-    interpolateSamples(0, scratch[0], scratch[1], latency, nullptr, 1.0, 0.0, result, result.numSamples,
+    // the loading thread never writes samplesNeeded: the audio thread owns it
+    interpolateSamples(0, scratch[0], scratch[1], latency, nullptr, 1.0, 0.0, result, result.numSamples, latency,
                        &prerollTemp.getFloatBuffer());
-    samplesNeeded = savedNeeded;
 
     const double consumed = stretcher.feedLatency(scratch, ratio, onAudioThread);
 
@@ -420,10 +418,7 @@ void StreamingSamplerVoice::renderNextBlock(juce::AudioBuffer<float>& output, in
     if (releaseStartPending || releaseFadeRemaining > 0.0)
         applyReleaseFade(*sound, result, frac, addedScaled);
 
-    const double savedNeeded = samplesNeeded;
-    samplesNeeded = needed;
-    interpolateSamples(startSample, outL, outR, count, pitch, delta, frac, result, result.numSamples);
-    samplesNeeded = savedNeeded;
+    interpolateSamples(startSample, outL, outR, count, pitch, delta, frac, result, result.numSamples, needed);
 
     trackReleasePeak(*sound, outL, outR, count, addedScaled);
 
@@ -582,7 +577,7 @@ void StreamingSamplerVoice::trackReleasePeak(StreamingSamplerSound& s, float* ou
 
 void StreamingSamplerVoice::interpolateSamples(int startSample, float* outL, float* outR, int numSamples,
                                                const float* pitch, double delta, double indexInBuffer,
-                                               SampleLoader::ReadResult result, int available,
+                                               SampleLoader::ReadResult result, int available, double sourceNeeded,
                                                juce::AudioBuffer<float>* floatScratch)
 {
     auto* b = result.buffer;
@@ -625,7 +620,7 @@ void StreamingSamplerVoice::interpolateSamples(int startSample, float* outL, flo
         return;
 
     const int n =
-        juce::jmin(static_cast<int>(std::ceil(indexInBuffer + samplesNeeded)) + 1, available, scratch->getNumSamples());
+        juce::jmin(static_cast<int>(std::ceil(indexInBuffer + sourceNeeded)) + 1, available, scratch->getNumSamples());
 
     if (n <= 0)
         return;

@@ -132,11 +132,12 @@ public:
     /** Linear interpolation of numSamples outputs from the result, the
         position starting at indexInBuffer (relative to the result's offset)
         and stepping by the pitch data or delta; stops where the source ends
-        (available samples from the offset). floatScratch takes 16-bit data
-        with gain ranges (the temporary buffer's float storage when null). */
+        (available samples from the offset). sourceNeeded is what the call
+        consumes; floatScratch takes 16-bit data with gain ranges (the
+        temporary buffer's float storage when null). */
     void interpolateSamples(int startSample, float* outL, float* outR, int numSamples, const float* pitchData,
                             double delta, double indexInBuffer, SampleLoader::ReadResult result, int available,
-                            juce::AudioBuffer<float>* floatScratch = nullptr);
+                            double sourceNeeded, juce::AudioBuffer<float>* floatScratch = nullptr);
 
     double getUptimeDelta() const noexcept { return uptimeDelta; }
 

@@ -1,5 +1,6 @@
 #include "resources/dialogs/DialogUtilities.h"
 
+#include "core/gui/DialogServices.h"
 #include "core/platform/Platform.h"
 #include "core/util/CheckedAudioReader.h"
 #include "core/valuetree/BinaryTreeReader.h"
@@ -326,6 +327,13 @@ juce::Font getCurrentBoldFont(float height)
 juce::Font getCurrentRegularFont(float height)
 {
     return getCurrentLatoFont(GlobalTypefaces::globalRegularTypeface(), "Lato", height, juce::Font::plain);
+}
+
+void installErrorBoxService()
+{
+    DialogServices::setErrorBoxFunction(
+        [](const juce::String& title, const juce::String& text)
+        { showMessageWithIcon(title, text, static_cast<int>(MessageIconType::Error)); });
 }
 
 void showMessageWithIcon(const juce::String& title, const juce::String& message, int iconType)

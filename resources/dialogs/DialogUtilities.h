@@ -150,6 +150,10 @@ juce::Font getCurrentBoldFont(float height);
 /** The same with the global regular typeface or the controller's "Lato", else the default plain font. */
 juce::Font getCurrentRegularFont(float height);
 
+/** Lets the layers below the dialogs show their error boxes (core/gui/DialogServices) through
+    showMessageWithIcon(), and so through the presenter in use. Message thread, at start-up. */
+void installErrorBoxService();
+
 /** Shows a message with an "OK" button. Off the message thread it is posted there and returns at once. */
 void showMessageWithIcon(const juce::String& title, const juce::String& message, int iconType);
 

@@ -3,7 +3,7 @@
 #include "core/platform/Platform.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
-#include "modules/sampler/SampleMapReferences.h"
+#include "modules/sampler/SampleMap.h"
 #include "resources/dialogs/DialogUtilities.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/files/PoolReference.h"
@@ -353,7 +353,7 @@ void FileHandlerBase::checkAllSampleMaps()
             return;
         }
 
-        missing = checkSampleMapReferences(getMainController(), map, sampleFolder, samples);
+        missing = SampleMap::checkReferences(getMainController(), map, sampleFolder, samples);
 
         if (missing.isNotEmpty())
             break;

@@ -4,7 +4,7 @@
 #include "frontend/MainController.h"
 #include "frontend/ProjectIdentity.h"
 #include "frontend/SampleManager.h"
-#include "modules/sampler/SampleMapReferences.h"
+#include "modules/sampler/SampleMap.h"
 #include "resources/files/PoolReference.h"
 #include "resources/pools/PoolCollection.h"
 #include "resources/pools/SharedPoolBase.h"
@@ -236,7 +236,7 @@ juce::String FrontendHandler::checkSampleReferencesInPool(MainController* mc, Sa
         if (map == nullptr || !map->isValid())
             continue;
 
-        const auto result = checkSampleMapReferences(mc, *map, folder, files);
+        const auto result = SampleMap::checkReferences(mc, *map, folder, files);
 
         if (result.isNotEmpty())
             missing = result;

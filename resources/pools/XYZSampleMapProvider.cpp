@@ -5,9 +5,11 @@
 #include "core/util/Balance.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
+#include "modules/sampler/MonolithFileLocator.h"
 #include "resources/expansions/ExpansionHandler.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/files/PoolReference.h"
+#include "resources/pools/ModulatorSamplerSoundPool.h"
 #include "resources/pools/PoolCollection.h"
 
 #include <cmath>
@@ -57,6 +59,29 @@ FileHandlerBase* handlerForReference(MainController* mc, const juce::String& ref
     return &mc->getSampleManager().getProjectHandler();
 }
 
+constexpr const char* monolithKeyPrefix = "{MONOLITH::";
+
+/** A monolith sample arrives cut to its range: the range properties become
+    relative to the cut, so nothing is cut twice. */
+juce::ValueTree relativeToCut(const juce::ValueTree& sample)
+{
+    auto copy = sample.createCopy();
+    const int start = static_cast<int>(sample.getProperty("SampleStart", 0));
+    const int end = static_cast<int>(sample.getProperty("SampleEnd", 0));
+
+    if (end <= start)
+        return copy;
+
+    copy.setProperty("SampleStart", 0, nullptr);
+    copy.setProperty("SampleEnd", end - start, nullptr);
+
+    for (const auto* id : {"LoopStart", "LoopEnd"})
+        if (sample.hasProperty(id))
+            copy.setProperty(id, juce::jmax(0, static_cast<int>(sample.getProperty(id)) - start), nullptr);
+
+    return copy;
+}
+
 } // namespace xyz_sample_map_cpp
 
 //==============================================================================
@@ -80,6 +105,81 @@ juce::File XYZSampleMapProvider::FileBasedDataProvider::parseFileReference(const
         return {};
 
     return PoolReference(mc, referenceString, FileHandlerBase::Samples).getFile();
+}
+
+//==============================================================================
+XYZSampleMapProvider::MonolithDataProvider::MonolithDataProvider(XYZSampleMapProvider* p, const juce::ValueTree& map)
+    : provider(p), sampleMap(map.createCopy())
+{
+    formatManager.registerBasicFormats();
+
+    auto* handler = xyz_sample_map_cpp::handlerForReference(p->getMainController(), {});
+    auto* pools = handler != nullptr ? handler->getPoolCollection() : nullptr;
+    auto* pool = pools != nullptr ? pools->getSamplerSoundPool() : nullptr;
+
+    if (pool == nullptr)
+        throw juce::Result::fail("No sample pool");
+
+    monolithInfo = pool->findMonolithInfo(MonolithFileLocator::getIdFromValueTree(sampleMap));
+
+    if (monolithInfo == nullptr)
+    {
+        MonolithFileLocator locator(sampleMap);
+        locator.addSampleDirectory(handler->getSubDirectory(FileHandlerBase::Samples));
+        monolithInfo = pool->createMonolithInfo(sampleMap, locator.getAllFiles());
+    }
+}
+
+MultiChannelAudioBuffer::SampleReference::Ptr
+XYZSampleMapProvider::MonolithDataProvider::loadFile(const juce::String& referenceString)
+{
+    using SampleReference = MultiChannelAudioBuffer::SampleReference;
+
+    const auto fileName = referenceString.startsWith(xyz_sample_map_cpp::monolithKeyPrefix)
+                              ? referenceString.fromFirstOccurrenceOf("}", false, false)
+                              : referenceString;
+    int index = -1;
+
+    for (int i = 0; i < monolithInfo->getNumSamplesInMonolith(); ++i)
+        if (monolithInfo->getFileName(0, i) == fileName)
+        {
+            index = i;
+            break;
+        }
+
+    if (index < 0)
+    {
+        SampleReference::Ptr failed = new SampleReference(false, referenceString);
+        failed->result = juce::Result::fail(fileName + " not found");
+        return failed;
+    }
+
+    SampleReference::Ptr s = new SampleReference(true, referenceString);
+    s->sampleRate = monolithInfo->getMonolithSampleRate(index);
+
+    std::unique_ptr<juce::AudioFormatReader> reader(monolithInfo->createFallbackReader(index, 0));
+
+    if (reader == nullptr)
+        return s;
+
+    const auto sample = sampleMap.getChild(index);
+    const auto length = reader->lengthInSamples;
+    auto start = static_cast<juce::int64>(static_cast<int>(sample.getProperty("SampleStart", 0)));
+    auto end = static_cast<juce::int64>(static_cast<int>(sample.getProperty("SampleEnd", 0)));
+
+    if (end <= start)
+    {
+        start = 0;
+        end = length;
+    }
+
+    start = juce::jlimit<juce::int64>(0, length, start);
+    const int numSamples = static_cast<int>(juce::jlimit<juce::int64>(0, length - start, end - start));
+
+    s->buffer.setSize(static_cast<int>(juce::jlimit(1u, 2u, reader->numChannels)), numSamples);
+    s->buffer.clear();
+    reader->read(&s->buffer, 0, numSamples, start, true, true);
+    return s;
 }
 
 //==============================================================================
@@ -145,11 +245,12 @@ void XYZSampleMapProvider::createItemsFromSampleMap(const juce::ValueTree& sampl
 {
     using namespace xyz_sample_map_cpp;
 
-    // monolith samples need the lossless codec, which is not there
-    if (static_cast<int>(sampleMap.getProperty("SaveMode", 0)) == 2)
-        throw juce::Result::fail("Monolith sample maps can't be loaded");
+    const bool isMonolith = static_cast<int>(sampleMap.getProperty("SaveMode", 0)) == 2;
 
-    dataProvider = new FileBasedDataProvider(this);
+    if (isMonolith)
+        dataProvider = new MonolithDataProvider(this, sampleMap);
+    else
+        dataProvider = new FileBasedDataProvider(this);
 
     for (const auto& sample : sampleMap)
     {
@@ -170,8 +271,12 @@ void XYZSampleMapProvider::createItemsFromSampleMap(const juce::ValueTree& sampl
         if (reference.isEmpty())
             reference = sample.getChild(0)["FileName"].toString();
 
+        // cut monolith audio never meets a file's audio of the same name in the cache
+        if (isMonolith)
+            reference = monolithKeyPrefix + MonolithFileLocator::getIdFromValueTree(sampleMap) + "}" + reference;
+
         item.data = loadSample(reference);
-        applySampleProperties(sample, item);
+        applySampleProperties(isMonolith ? relativeToCut(sample) : sample, item);
         items.add(item);
     }
 }

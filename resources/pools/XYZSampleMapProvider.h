@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/objects/ControlledObject.h"
+#include "modules/sampler/RlacMonolithInfo.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
 
 #include <juce_core/juce_core.h>
@@ -31,12 +32,30 @@ public:
         juce::WeakReference<XYZSampleMapProvider> provider;
     };
 
+    /** Reads the samples of a map saved as monoliths through the sound pool's
+        monolith index, each cut to its sample range. */
+    class MonolithDataProvider : public MultiChannelAudioBuffer::DataProvider
+    {
+    public:
+        /** Finds or makes the map's monolith index; throws a failed
+            juce::Result or the index's loading error. */
+        MonolithDataProvider(XYZSampleMapProvider* p, const juce::ValueTree& sampleMap);
+
+        MultiChannelAudioBuffer::SampleReference::Ptr loadFile(const juce::String& referenceString) override;
+        juce::File parseFileReference(const juce::String&) const override { return {}; }
+
+    private:
+        juce::WeakReference<XYZSampleMapProvider> provider;
+        RlacMonolithInfo::Ptr monolithInfo;
+        juce::ValueTree sampleMap;
+    };
+
     explicit XYZSampleMapProvider(MainController* mc);
     ~XYZSampleMapProvider() override;
 
     juce::Identifier getId() const override { return "SampleMap"; }
 
-    /** False when the map is missing, is a monolith or a sample fails to load. */
+    /** False when the map is missing, its monoliths are not found or a sample fails to load. */
     bool parse(const juce::String& referenceString, juce::Array<MultiChannelAudioBuffer::XYZItem>& items) override;
 
     /** A key and velocity map of the samples. */
@@ -45,7 +64,7 @@ public:
     MultiChannelAudioBuffer::DataProvider::Ptr getDataProvider() override { return dataProvider; }
 
     /** One item per "sample" child; a failed sample load throws its error
-        text, a monolith map a failed Result. */
+        text, a monolith map whose files are missing a failed Result. */
     void createItemsFromSampleMap(const juce::ValueTree& sampleMap,
                                   juce::Array<MultiChannelAudioBuffer::XYZItem>& items);
 

@@ -67,6 +67,25 @@ juce::var objectOf(const juce::ValueTree& v)
 
     return juce::var(d);
 }
+/** The selection a pattern makes of the current one. */
+ScriptingApi::Sampler::SoundList select(const ModulatorSampler& sampler, const juce::String& pattern,
+                                        const ScriptingApi::Sampler::SoundList& current)
+{
+    ModulatorSamplerSound::Selection set;
+
+    for (auto* s : current)
+        set.addToSelection(s);
+
+    ModulatorSamplerSound::selectSoundsBasedOnRegex(pattern, sampler, set);
+
+    ScriptingApi::Sampler::SoundList result;
+
+    for (const auto& s : set)
+        result.add(s.get());
+
+    return result;
+}
+
 } // namespace sampler_api_cpp
 
 //==============================================================================
@@ -538,7 +557,9 @@ void ScriptingApi::Sampler::setMultiGroupIndexForEventId(int eventId, const juce
 void ScriptingApi::Sampler::setRRGroupVolume(int groupIndex, double gainInDecibels)
 {
     if (auto* s = samplerFor("setRRGroupVolume"))
-        s->setRRGroupVolume(groupIndex, juce::Decibels::decibelsToGain(static_cast<float>(gainInDecibels), -100.0f));
+        // the decibels are taken as a whole number
+        s->setRRGroupVolume(
+            groupIndex, juce::Decibels::decibelsToGain(static_cast<float>(static_cast<int>(gainInDecibels)), -100.0f));
 }
 
 int ScriptingApi::Sampler::getRRGroupsForMessage(int noteNumber, int velocity) const
@@ -565,7 +586,7 @@ void ScriptingApi::Sampler::refreshRRMap()
 void ScriptingApi::Sampler::selectSounds(const juce::String& regex)
 {
     if (auto* s = samplerFor("selectSounds"))
-        selection = s->selectSounds(regex, selection);
+        selection = sampler_api_cpp::select(*s, regex, selection);
 }
 
 int ScriptingApi::Sampler::getNumSelectedSounds() const
@@ -655,7 +676,7 @@ juce::var ScriptingApi::Sampler::makeHandles(const SoundList& sounds)
 juce::var ScriptingApi::Sampler::createSelection(const juce::String& regex)
 {
     auto* s = samplerFor("createSelection");
-    return s != nullptr ? makeHandles(s->selectSounds(regex, {})) : juce::var::undefined();
+    return s != nullptr ? makeHandles(sampler_api_cpp::select(*s, regex, {})) : juce::var::undefined();
 }
 
 juce::var ScriptingApi::Sampler::createSelectionFromIndexes(const juce::var& indexData)
@@ -1098,7 +1119,7 @@ juce::String ScriptingApi::Sampler::getAudioWaveformContentAsBase64(const juce::
     if (data.isNotEmpty())
     {
         const PoolReference r(s->getMainController(), data, FileHandlerBase::AudioFiles);
-        auto sample = sampler_api_cpp::objectOf(ModulatorSampler::parseSampleFile(r.getFile()));
+        auto sample = sampler_api_cpp::objectOf(s->createSampleTreeFromFile(r.getFile()));
 
         if (rangeStart != 0)
             sample.getDynamicObject()->setProperty("SampleStart", rangeStart);
@@ -1113,7 +1134,9 @@ juce::String ScriptingApi::Sampler::getAudioWaveformContentAsBase64(const juce::
 
 juce::var ScriptingApi::Sampler::parseSampleFile(const juce::var& sampleFile) const
 {
-    if (samplerCall() == nullptr)
+    auto* s = samplerCall();
+
+    if (s == nullptr)
         return juce::var::undefined();
 
     bool valid = false;
@@ -1125,7 +1148,7 @@ juce::var ScriptingApi::Sampler::parseSampleFile(const juce::var& sampleFile) co
         return {};
     }
 
-    const auto tree = ModulatorSampler::parseSampleFile(f);
+    const auto tree = s->createSampleTreeFromFile(f);
     return tree.isValid() ? sampler_api_cpp::objectOf(tree) : juce::var::undefined();
 }
 

@@ -102,6 +102,35 @@ void ViewportWrapper::ColumnListBoxModel::mouseMove(const juce::MouseEvent& e)
         const auto p = e.getEventRelativeTo(box).getPosition();
         hoverRow = box->getRowContainingPosition(p.x, p.y);
     }
+
+    // the row now under the mouse is drawn hovered at once
+    if (hoverRow != previousHoverRow)
+        box->repaintRow(hoverRow);
+}
+
+void ViewportWrapper::ColumnListBoxModel::mouseDown(const juce::MouseEvent&)
+{
+    if (auto* box = parent.getListBox())
+        box->repaintRow(hoverRow);
+}
+
+juce::Component* ViewportWrapper::ColumnListBoxModel::refreshComponentForRow(int row, bool, juce::Component* existing)
+{
+    auto* box = parent.getListBox();
+    auto* repainter = dynamic_cast<Repainter*>(existing);
+
+    if (repainter == nullptr)
+    {
+        delete existing;
+
+        if (box == nullptr)
+            return nullptr;
+
+        repainter = new Repainter(*box);
+    }
+
+    repainter->row = row;
+    return repainter;
 }
 
 void ViewportWrapper::ColumnListBoxModel::mouseExit(const juce::MouseEvent&)

@@ -36,6 +36,23 @@ public:
 
         void mouseMove(const juce::MouseEvent& e) override;
         void mouseExit(const juce::MouseEvent& e) override;
+        void mouseDown(const juce::MouseEvent& e) override;
+
+        /** Lies over a row without taking its clicks and repaints the row
+            when the mouse enters or leaves it. */
+        class Repainter : public juce::Component
+        {
+        public:
+            explicit Repainter(juce::ListBox& box) : listBox(box) { setInterceptsMouseClicks(false, false); }
+
+            void mouseEnter(const juce::MouseEvent&) override { listBox.repaintRow(row); }
+            void mouseExit(const juce::MouseEvent&) override { listBox.repaintRow(row); }
+
+            juce::ListBox& listBox;
+            int row = -1;
+        };
+
+        juce::Component* refreshComponentForRow(int row, bool selected, juce::Component* existing) override;
 
         int getHoverRow() const noexcept { return hoverRow; }
 

@@ -5,8 +5,9 @@
 // bytes hold.
 
 #include "core/util/CheckedAudioReader.h"
-#include "modules/sampler/ModulatorSampler.h"
+#include "modules/sampler/SampleFileMetadata.h"
 #include "modules/sampler/StreamingSamplerSound.h"
+#include "modules/sampler/StreamingSamplerSoundPool.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzFolder.h"
 #include "ui/data/MultiChannelAudioBuffer.h"
@@ -52,10 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(sound->getLengthInSamples() <= maxFrames);
     FUZZ_CHECK(std::isfinite(sound->getPeakLevel()));
 
-    const auto entry = runa::ModulatorSampler::parseSampleFile(file);
-
-    if (entry.isValid())
-        FUZZ_CHECK(static_cast<juce::int64>(entry.getProperty("SampleEnd")) <= maxFrames);
+    // the file's own mapping and loop, as a dropped or parsed sample reads them
+    if (const auto reader =
+            runa::CheckedAudioReader::open(runa::StreamingSamplerSoundPool::getDefaultFormatManager(), file))
+    {
+        const auto properties = runa::createSamplePropertiesFromMetadata(reader->metadataValues);
+        FUZZ_CHECK(properties.hasType("Metadata") && properties.getNumChildren() == 0);
+        FUZZ_CHECK(properties.getNumProperties() <= 8);
+    }
 
     return 0;
 }

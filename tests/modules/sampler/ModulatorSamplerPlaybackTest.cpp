@@ -6,6 +6,7 @@
 #include "frontend/SampleManager.h"
 #include "modules/core/Builder.h"
 #include "modules/modulators/SimpleEnvelope.h"
+#include "modules/sampler/EnvelopeFilterBank.h"
 #include "modules/sampler/ModulatorSampler.h"
 #include "modules/sampler/ModulatorSamplerVoice.h"
 #include "modules/sampler/RunaLosslessAudioFormat.h"
@@ -16,6 +17,7 @@
 #include "tests/modules/sampler/RlacTestHelpers.h"
 #include "tests/modules/sampler/TestSampleFiles.h"
 #include "tests/modules/synth/TestMasterChain.h"
+#include "ui/data/Table.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +209,69 @@ TEST_F(ModulatorSamplerPlaybackTest, RoundRobinPlaysTheGroupsInTurn)
     // the lower velocity layer
     note(true, 60, 20, id);
     expectPlays(render(5), 3, 60, 0);
+}
+
+TEST_F(ModulatorSamplerPlaybackTest, SampleEnvelopesScaleAndDarkenTheVoice)
+{
+    juce::Random rng(7);
+    const auto noise = files.write("noise.wav", 8000, [&](int, int) { return rng.nextFloat() - 0.5f; });
+
+    auto play = [&](const juce::Identifier& table, float level)
+    {
+        juce::ValueTree map("samplemap");
+        juce::ValueTree s("sample");
+        s.setProperty("FileName", noise.getFullPathName(), nullptr);
+        s.setProperty("Root", 60, nullptr);
+        s.setProperty("LoKey", 60, nullptr);
+        s.setProperty("HiKey", 60, nullptr);
+
+        if (table.isValid())
+        {
+            juce::Array<juce::var> points;
+            points.add(juce::Array<juce::var>{0.0f, level, 0.5f});
+            points.add(juce::Array<juce::var>{1.0f, level, 0.5f});
+            s.setProperty(table, Table::base64FromPointArray(points), nullptr);
+        }
+
+        map.appendChild(s, nullptr);
+        sampler->getSampleMap()->load(map);
+        note(true, 60, 100, 1);
+        auto out = render(60);
+        note(false, 60, 0, 1);
+        render(2);
+        return out;
+    };
+
+    // the energy of the sample-to-sample differences: what lies high in the spectrum
+    auto brightness = [](const std::vector<float>& out)
+    {
+        double e = 0.0;
+
+        for (size_t i = 1; i < out.size(); ++i)
+            e += std::pow(out[i] - out[i - 1], 2.0);
+
+        return e;
+    };
+
+    const auto plain = play({}, 0.0f);
+    ASSERT_GT(brightness(plain), 1.0);
+
+    // a gain curve at 0.25 is a factor 0.5 all along
+    const auto half = play("GainTable", 0.25f);
+
+    for (size_t i = 0; i < plain.size(); i += 97)
+        ASSERT_NEAR(half[i], 0.5f * plain[i], 1e-5f) << i;
+
+    // a low-pass curve at 0.1 (about 400 Hz) leaves little above the cutoff
+    ASSERT_EQ(sampler->getEnvelopeFilter(), nullptr);
+    const auto dark = play("LowPassTable", 0.1f);
+    ASSERT_NE(sampler->getEnvelopeFilter(), nullptr);
+    EXPECT_LT(brightness(dark), 0.05 * brightness(plain));
+
+    // more stages darken further
+    sampler->setAttribute(ModulatorSampler::LowPassEnvelopeOrder, 24.0f, None);
+    EXPECT_EQ(sampler->getEnvelopeFilter()->getOrder(), 4);
+    EXPECT_LT(brightness(play("LowPassTable", 0.1f)), brightness(dark));
 }
 
 TEST_F(ModulatorSamplerPlaybackTest, TheSameMapAsAnRlacMonolithPlaysTheSame)

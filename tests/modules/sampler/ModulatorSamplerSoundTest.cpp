@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace runa
 {
@@ -599,6 +600,110 @@ TEST_F(ModulatorSamplerSoundTest, AWideKeySpanLoadsTheWholeSample)
         EXPECT_NEAR(s->getMaxPitchRatio(), c.ratio, 1e-9);
         EXPECT_EQ(s->getReferenceToSound(0)->isEntireSampleLoaded(), c.entire);
     }
+}
+
+TEST_F(ModulatorSamplerSoundTest, PatternsSelectSubtractAddAndIntersect)
+{
+    for (const auto* name : {"Piano_soft_C3", "Piano_hard_C3", "Piano_soft_D3", "Organ_soft_C3"})
+        files.write(juce::String(name) + ".wav", 100);
+
+    std::initializer_list<juce::ValueTree> samples = {sample(files.dir.getChildFile("Piano_soft_C3.wav"), {}),
+                                                      sample(files.dir.getChildFile("Piano_hard_C3.wav"), {}),
+                                                      sample(files.dir.getChildFile("Piano_soft_D3.wav"), {}),
+                                                      sample(files.dir.getChildFile("Organ_soft_C3.wav"), {})};
+    load(samples);
+
+    ModulatorSamplerSound::Selection selection;
+
+    auto picked = [&]
+    {
+        juce::StringArray out;
+
+        for (const auto& s : selection)
+            out.add(juce::File(s->getPropertyAsString("FileName")).getFileNameWithoutExtension());
+
+        return out.joinIntoString(",");
+    };
+
+    const struct
+    {
+        const char* pattern;
+        const char* expected;
+    } steps[] = {
+        {"Piano", "Piano_soft_C3,Piano_hard_C3,Piano_soft_D3"},
+        {"sub:hard", "Piano_soft_C3,Piano_soft_D3"},
+        {"add:Organ", "Piano_soft_C3,Piano_soft_D3,Organ_soft_C3"},
+        {"soft&C3", "Piano_soft_C3,Organ_soft_C3"},
+        {"sub:Piano&hard", "Piano_soft_C3,Organ_soft_C3,Piano_hard_C3"},
+        {"[unclosed", ""},
+        {"^.*D3\\.wav$", "Piano_soft_D3"},
+    };
+
+    for (const auto& step : steps)
+    {
+        ModulatorSamplerSound::selectSoundsBasedOnRegex(step.pattern, *sampler, selection);
+        EXPECT_EQ(picked(), step.expected) << step.pattern;
+    }
+
+    // while another thread writes the sound list nothing is found
+    {
+        ReadWriteSpinLock::ScopedWriteLock sl(sampler->getSoundLock());
+        std::thread t([&] { ModulatorSamplerSound::selectSoundsBasedOnRegex("Piano", *sampler, selection); });
+        t.join();
+    }
+
+    EXPECT_EQ(picked(), "");
+}
+
+TEST_F(ModulatorSamplerSoundTest, EditingFunctionsToggleRestoreCreateAndCopy)
+{
+    auto s = loadOne({{"LoopStart", 100}, {"LoopEnd", 5000}, {"Volume", -6}});
+    auto* um = s->getUndoManager();
+    ASSERT_NE(um, nullptr);
+
+    um->beginNewTransaction();
+    s->toggleBoolProperty("LoopEnabled");
+    EXPECT_TRUE(static_cast<bool>(s->getSampleProperty("LoopEnabled")));
+    EXPECT_TRUE(s->getReferenceToSound(0)->isLoopEnabled());
+
+    s->toggleBoolProperty("Normalized");
+    EXPECT_TRUE(static_cast<bool>(s->getSampleProperty("Normalized")));
+    EXPECT_NEAR(s->getNormalizedPeak(), 4.0f, 1e-3f);
+
+    s->toggleBoolProperty("Reversed");
+    EXPECT_FALSE(s->getData().hasProperty("Reversed")) << "other ids do nothing";
+
+    ASSERT_TRUE(um->undo());
+    EXPECT_FALSE(static_cast<bool>(s->getSampleProperty("LoopEnabled")));
+
+    // restoring writes every property, each limited to its range
+    um->beginNewTransaction();
+    juce::ValueTree props("sample");
+    props.setProperty("Pan", 300, nullptr);
+    props.setProperty("Root", 50, nullptr);
+    s->restoreFromValueTree(props);
+    EXPECT_EQ(static_cast<int>(s->getSampleProperty("Pan")), 100);
+    EXPECT_EQ(static_cast<int>(s->getSampleProperty("Root")), 50);
+    ASSERT_TRUE(um->undo());
+    EXPECT_EQ(static_cast<int>(s->getSampleProperty("Root")), 0);
+
+    const auto created = ModulatorSamplerSound::createSampleTree(60, 58, 62, 10, 100, 3);
+    EXPECT_TRUE(created.hasType("sample"));
+    EXPECT_EQ(created.getNumProperties(), 6);
+    EXPECT_EQ(static_cast<int>(created["LoKey"]), 58);
+    EXPECT_EQ(static_cast<int>(created["RRGroup"]), 3);
+
+    // the loop is copied only while it is on
+    juce::ValueTree target("sample");
+    ModulatorSamplerSound::copyPropertiesTo(target, *s);
+    EXPECT_EQ(static_cast<int>(target["Volume"]), -6);
+    EXPECT_FALSE(target.hasProperty("Pan"));
+    EXPECT_FALSE(target.hasProperty("LoopStart"));
+
+    s->setSampleProperty("LoopEnabled", true, false);
+    ModulatorSamplerSound::copyPropertiesTo(target, *s);
+    EXPECT_EQ(static_cast<int>(target["LoopStart"]), 100);
+    EXPECT_EQ(static_cast<int>(target["LoopEnd"]), 5000);
 }
 
 } // namespace

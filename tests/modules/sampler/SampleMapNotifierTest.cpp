@@ -227,6 +227,58 @@ TEST_F(SampleMapNotifierTest, ChangesForMissingOrDroppedSoundsAreSkipped)
     EXPECT_EQ(listener.get(), "map:");
 }
 
+TEST_F(SampleMapNotifierTest, ARangePropertyOnFiveHundredSoundsIsOneBatchAndFiveHundredCalls)
+{
+    map->load(makeMap(500));
+    settle();
+
+    for (int i = 0; i < 500; ++i)
+        sample(i).setProperty("LoopStart", 10 + i, nullptr);
+
+    EXPECT_TRUE(test::runMessageLoopUntil(
+        [&]
+        {
+            const std::lock_guard<std::mutex> sl(listener.lock);
+            return listener.events.size() >= 500;
+        },
+        5000));
+    pump(80);
+
+    ASSERT_EQ(listener.events.size(), 500);
+    EXPECT_EQ(listener.events[0], "s0.LoopStart=10");
+    EXPECT_EQ(listener.events[499], "s499.LoopStart=509");
+
+    const auto sounds = sampler->getSounds();
+    EXPECT_EQ(static_cast<int>(sounds[123]->getSampleProperty("LoopStart")), 133);
+}
+
+TEST_F(SampleMapNotifierTest, NestedMemoryRefreshHoldsSendOneMapMessageWhenTheOutermostEnds)
+{
+    map->load(makeMap(12));
+    settle();
+
+    {
+        ModulatorSampler::ScopedMemoryRefreshHold outer(*sampler);
+
+        {
+            ModulatorSampler::ScopedMemoryRefreshHold inner(*sampler);
+
+            for (int i = 0; i < 10; ++i)
+                sampler->deleteSound(0);
+        }
+
+        EXPECT_TRUE(sampler->isMemoryRefreshHeld()) << "the inner guard only restores the flag";
+        pump(80);
+        EXPECT_EQ(listener.get(), "");
+    }
+
+    EXPECT_FALSE(sampler->isMemoryRefreshHeld());
+    EXPECT_EQ(sampler->getNumSounds(), 2);
+    EXPECT_TRUE(waitFor("map:")) << listener.get();
+    pump(80);
+    EXPECT_EQ(listener.get(), "map:");
+}
+
 TEST_F(SampleMapNotifierTest, ChangeWatcherMarksAnyEditUntilTheNextLoadOrClear)
 {
     EXPECT_FALSE(map->hasUnsavedChanges());

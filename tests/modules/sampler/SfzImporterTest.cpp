@@ -146,6 +146,26 @@ TEST_F(SfzImporterTest, SectionsGroupsAndInheritance)
     EXPECT_EQ(static_cast<int>(map["RRGroupAmount"]), 1);
 }
 
+TEST_F(SfzImporterTest, TheNearestSectionWins)
+{
+    const struct
+    {
+        const char* text;
+        int pan;
+    } cases[] = {
+        {"<global> pan=2\n<group> pan=3\n<region> sample=a.wav pan=4\n", 4},
+        {"<global> pan=2\n<group> pan=3\n<region> sample=a.wav\n", 3},
+        {"<global> pan=2\n<group>\n<region> sample=a.wav\n", 2},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto map = import(c.text);
+        ASSERT_EQ(map.getNumChildren(), 1) << c.text;
+        EXPECT_EQ(static_cast<int>(map.getChild(0)["Pan"]), c.pan) << c.text;
+    }
+}
+
 TEST_F(SfzImporterTest, RoundRobinGroups)
 {
     const struct

@@ -1,7 +1,12 @@
 #include "resources/pools/XYZSFZProvider.h"
 
+#include "core/platform/Platform.h"
 #include "frontend/MainController.h"
 #include "frontend/SampleManager.h"
+#include "resources/files/FrontendHandler.h"
+#include "resources/pools/ModulatorSamplerSoundPool.h"
+#include "resources/pools/PoolCollection.h"
+#include "tests/modules/sampler/RlacTestHelpers.h"
 
 #include "tests/TemporaryFolder.h"
 #include "ui/data/XYZSampleMapEditor.h"
@@ -163,6 +168,84 @@ TEST_F(XYZProvidersTest, RangeLoopAndCrossfadeAreBakedIn)
     ASSERT_TRUE(pooled->result.wasOk());
     EXPECT_EQ(pooled->buffer.getNumSamples(), 2000);
     EXPECT_FLOAT_EQ(pooled->buffer.getSample(1, 700), -0.07f);
+}
+
+TEST_F(XYZProvidersTest, MonolithMapsLoadThroughTheSoundPoolsIndex)
+{
+    // two mono samples one after another in one RLAC file of the project's samples
+    const int length = 1000;
+    juce::AudioBuffer<float> all(1, 2 * length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        all.setSample(0, i, static_cast<float>(i) / 10000.0f);
+        all.setSample(0, length + i, 0.5f);
+    }
+
+    const auto samples = folder.getChildFile("Samples");
+    samples.createDirectory();
+    FrontendHandler::setGlobalSampleFolder(samples);
+    const auto link = FrontendHandler::getAppDataDirectory().getChildFile(Platform::getLinkFileName());
+    ASSERT_EQ(mc.getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::Samples), samples);
+
+    const auto data = test::writeRlac(all);
+    ASSERT_TRUE(samples.getChildFile("Strings_Mono.ch1").replaceWithData(data.getData(), data.getSize()));
+
+    juce::ValueTree map("samplemap");
+    map.setProperty("ID", "Strings/Mono", nullptr);
+    map.setProperty("SaveMode", 2, nullptr);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        juce::ValueTree s("sample");
+        s.setProperty("FileName", "{PROJECT_FOLDER}s" + juce::String(i) + ".wav", nullptr);
+        s.setProperty("MonolithOffset", i * length, nullptr);
+        s.setProperty("MonolithLength", length, nullptr);
+        s.setProperty("SampleRate", 44100.0, nullptr);
+        map.appendChild(s, nullptr);
+    }
+
+    // the second sample's range, loop and crossfade are relative to its own start
+    auto second = map.getChild(1);
+    second.setProperty("SampleStart", 100, nullptr);
+    second.setProperty("SampleEnd", 900, nullptr);
+    second.setProperty("LoopEnabled", true, nullptr);
+    second.setProperty("LoopStart", 300, nullptr);
+    second.setProperty("LoopEnd", 800, nullptr);
+    second.setProperty("LoopXFade", 5000, nullptr);
+
+    const auto f = folder.getChildFile("mono.xml");
+    map.createXml()->writeTo(f);
+    ASSERT_TRUE(buffer->fromBase64String("{XYZ::SampleMap}" + f.getFullPathName()));
+    ASSERT_EQ(items().size(), 2);
+
+    const auto& a = *items().getReference(0).data;
+    EXPECT_EQ(a.buffer.getNumChannels(), 1) << "one channel stays one";
+    ASSERT_EQ(a.buffer.getNumSamples(), length);
+    EXPECT_NEAR(a.buffer.getSample(0, 500), 0.05f, 1e-4f);
+
+    const auto& b = *items().getReference(1).data;
+    ASSERT_EQ(b.buffer.getNumSamples(), 800) << "cut once";
+    EXPECT_EQ(b.loopRange, juce::Range<int>(200, 700));
+    EXPECT_NEAR(b.buffer.getSample(0, 10), 0.5f, 1e-4f);
+    EXPECT_NEAR(b.buffer.getSample(0, 650), 0.5f, 1e-4f) << "a long fade is limited to the loop";
+
+    auto* pool = mc.getSampleManager().getProjectHandler().getPoolCollection()->getSamplerSoundPool();
+    EXPECT_NE(pool->findMonolithInfo("Strings/Mono"), nullptr);
+
+    // without its files the map loads nothing
+    buffer = new MultiChannelAudioBuffer();
+    XYZSFZProvider::registerProviders(*buffer, &mc);
+    pool->releaseUnusedMonolithInfos();
+    samples.getChildFile("Strings_Mono.ch1").deleteFile();
+    auto xyz = mc.getSampleManager().getXYZPool();
+
+    while (xyz->getNumSamples() > 0)
+        xyz->removeSample(xyz->getSample(0));
+
+    EXPECT_FALSE(buffer->fromBase64String("{XYZ::SampleMap}" + f.getFullPathName()));
+    EXPECT_EQ(items().size(), 0);
+    link.deleteFile();
 }
 
 TEST_F(XYZProvidersTest, UnresolvedReferencesLoadNothing)

@@ -210,6 +210,7 @@ TEST_F(SamplerTest, Groups)
         {"", "Sampler.getRRGroupsForMessage(62, 100)", "3"},
         {"", "Sampler.getRRGroupsForMessage(10, 100)", "1"},
         {"", "Sampler.getRRGroupsForMessage(62, 128)", "-1"},
+        {"", "Sampler.getRRGroupsForMessage(128, 0)", "-1"},
     });
 
     EXPECT_EQ(getLastObjectError(), "This method is only available in the onNoteOnCallback");
@@ -218,6 +219,10 @@ TEST_F(SamplerTest, Groups)
     EXPECT_TRUE(sampler->isGroupGainEnabled());
     EXPECT_EQ(sampler->getRRGroupGain(2), 0.0f);
     EXPECT_NEAR(sampler->getRRGroupGain(1), 0.501f, 0.001f);
+
+    // decibels are whole numbers
+    ASSERT_EQ(run("Sampler.setRRGroupVolume(2, -6.5);"), "");
+    EXPECT_NEAR(sampler->getRRGroupGain(2), juce::Decibels::decibelsToGain(-6.0f), 1e-6f);
 
     struct Row
     {
@@ -362,6 +367,67 @@ TEST_F(SamplerTest, PlaybackOptions)
     EXPECT_EQ(sampler->getTimestretchOptions().tonality, 0.0);
 }
 
+TEST_F(SamplerTest, ParseSampleFileReadsTheFilesOwnMappingAndLoop)
+{
+    test::SampleFolder folder("ParseSampleFile");
+    const auto samples = folder.dir;
+
+    auto write = [&](juce::AudioFormat& format, const juce::String& name, const juce::StringPairArray& meta)
+    {
+        const auto f = samples.getChildFile(name);
+        f.deleteFile();
+        std::unique_ptr<juce::AudioFormatWriter> w(
+            format.createWriterFor(new juce::FileOutputStream(f), 44100.0, 1, 16, meta, 0));
+        juce::AudioBuffer<float> b(1, 8000);
+        b.clear();
+        w->writeFromAudioSampleBuffer(b, 0, 8000);
+    };
+
+    juce::StringPairArray wav;
+    wav.set("NumSampleLoops", "1");
+    wav.set("Loop0Start", "100");
+    wav.set("Loop0End", "5000");
+    wav.set("Loop0Type", "0");
+    juce::WavAudioFormat wavFormat;
+    write(wavFormat, "Looped.wav", wav);
+
+    juce::StringPairArray aiff;
+    aiff.set("MidiUnityNote", "62");
+    aiff.set("LowNote", "60");
+    aiff.set("HighNote", "64");
+    aiff.set("LowVelocity", "1");
+    aiff.set("HighVelocity", "100");
+    aiff.set("Loop0Type", "1");
+    aiff.set("Loop0StartIdentifier", "2");
+    aiff.set("Loop0EndIdentifier", "1");
+    aiff.set("NumCuePoints", "2");
+    aiff.set("NumCueLabels", "2");
+    aiff.set("Cue0Identifier", "1");
+    aiff.set("Cue0Offset", "6000");
+    aiff.set("Cue1Identifier", "2");
+    aiff.set("Cue1Offset", "300");
+    aiff.set("CueLabel0Identifier", "1");
+    aiff.set("CueLabel0Text", "end");
+    aiff.set("CueLabel1Identifier", "2");
+    aiff.set("CueLabel1Text", "start");
+    juce::AiffAudioFormat aiffFormat;
+    write(aiffFormat, "Marked.aif", aiff);
+
+    auto path = [&](const char* name) { return "'" + samples.getChildFile(name).getFullPathName() + "'"; };
+    compileOk("const var wav = Sampler.parseSampleFile(" + path("Looped.wav") + ");" +
+              "const var aif = Sampler.parseSampleFile(" + path("Marked.aif") + ");");
+
+    runCases({
+        {"", "wav.LoopEnabled + ' ' + wav.LoopStart + ' ' + wav.LoopEnd", "1 100 5000"},
+        {"", "typeof wav.Root", "void"},
+        {"", "aif.Root + ' ' + aif.LoKey + ' ' + aif.HiKey + ' ' + aif.LoVel + ' ' + aif.HiVel", "62 60 64 1 100"},
+        {"", "aif.LoopEnabled + ' ' + aif.LoopStart + ' ' + aif.LoopEnd", "1 300 6000"},
+    });
+
+    EXPECT_EQ(eval("wav.FileName"), samples.getChildFile("Looped.wav").getFullPathName());
+    EXPECT_EQ(eval("typeof Sampler.parseSampleFile(" + path("Missing.wav") + ")"), "undefined");
+}
+
 TEST_F(SamplerTest, AttributesAndHandles)
 {
     EXPECT_EQ(eval("Sampler.getAttributeId(0)"), sampler->getParameterId(0).toString());
@@ -408,6 +474,7 @@ TEST_F(UnboundSamplerTest, EveryCallAnswersItsFailureResult)
         {"", "Sampler.getSampleMapAsBase64()", ""},
         {"", "typeof Sampler.getReleaseStartOptions()", "void"},
         {"", "later.getActiveRRGroup()", "0"},
+        {"", "Sampler.isNoteNumberMapped(60)", "0"},
     });
 
     ASSERT_EQ(run("Sampler.setActiveGroup(1);"), "");

@@ -517,6 +517,41 @@ TEST_F(DataWrapperTest, AListViewportShowsItsItemsAndSelects)
     EXPECT_EQ(box->getSelectedRow(), 3);
 }
 
+TEST_F(DataWrapperTest, AListViewportTracksTheHoveredRow)
+{
+    compileUi("const var V = Content.addViewport('V', 0, 0); V.set('useList', true); V.set('width', 200);"
+              "V.set('height', 60); V.set('items', 'a\\nb\\nc\\nd\\ne\\nf');");
+    open();
+    auto* w = wrapperOf<W::ViewportWrapper>("V");
+    ASSERT_NE(w, nullptr);
+    auto* box = w->getListBox();
+    auto* model = w->getListModel();
+    ASSERT_NE(box, nullptr);
+
+    const float y = 1.5f * static_cast<float>(box->getRowHeight());
+    model->mouseMove(test::widgetMouseEvent(box, {20.0f, y}, {20.0f, y}));
+    EXPECT_EQ(model->getHoverRow(), 1);
+
+    // the rows carry a repainter that lets clicks through to the row
+    auto* repainter =
+        dynamic_cast<W::ViewportWrapper::ColumnListBoxModel::Repainter*>(box->getComponentForRowNumber(1));
+    ASSERT_NE(repainter, nullptr);
+    EXPECT_EQ(repainter->row, 1);
+    bool childClicks = true, selfClicks = true;
+    repainter->getInterceptsMouseClicks(selfClicks, childClicks);
+    EXPECT_FALSE(selfClicks);
+    EXPECT_FALSE(childClicks);
+
+    // over the scroll bar, and after leaving, no row is hovered
+    auto& bar = box->getVerticalScrollBar();
+    model->mouseMove(test::widgetMouseEvent(&bar, {2.0f, 2.0f}, {2.0f, 2.0f}));
+    EXPECT_EQ(model->getHoverRow(), -1);
+
+    model->mouseMove(test::widgetMouseEvent(box, {20.0f, y}, {20.0f, y}));
+    model->mouseExit(test::widgetMouseEvent(box, {20.0f, y}, {20.0f, y}));
+    EXPECT_EQ(model->getHoverRow(), -1);
+}
+
 TEST_F(DataWrapperTest, APlainViewportKeepsItsPositionInStep)
 {
     compileUi("const var V = Content.addViewport('V', 0, 0); V.set('width', 300); V.set('height', 400);"
