@@ -225,7 +225,7 @@ MultipageDialog::ScriptMultipageDialog(ProcessorWithScriptingContent* p, Content
     auto* types = new juce::DynamicObject();
 
     for (const auto& id : multipage::Factory().getIdList())
-        types->setProperty(id, id.toString());
+        types->setProperty(id, id);
 
     addConstant("types", juce::var(types));
     addConstant("ids", multipage::PropertyIds::createIdObject());
