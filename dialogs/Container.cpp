@@ -66,6 +66,10 @@ void Container::rebuildChildren()
         return;
     }
 
+    // a document built in code is not checked as text: its containers end at the same depth
+    if (getNestingDepth() >= State::MaxNestingDepth)
+        return;
+
     for (const auto& c : *children.getArray())
     {
         if (auto info = factory.create(c))
@@ -77,6 +81,17 @@ void Container::rebuildChildren()
             }
         }
     }
+}
+
+int Container::getNestingDepth() const
+{
+    int depth = 0;
+
+    for (auto* p = findParentComponentOfClass<Container>(); p != nullptr;
+         p = p->findParentComponentOfClass<Container>())
+        ++depth;
+
+    return depth;
 }
 
 void Container::addStaticChildItems()

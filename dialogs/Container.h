@@ -40,6 +40,9 @@ public:
     int getNumChildItems() const { return childItems.size(); }
     PageBase* getChildItem(int i) const { return childItems[i]; }
 
+    /** The number of containers above this one. */
+    int getNestingDepth() const;
+
 protected:
     void addStaticChildItems();
     void rebuildLayoutUpwardsFromHere();

@@ -84,7 +84,7 @@ juce::var readDialogDataFile(juce::InputStream& input)
         throw juce::String("The dialog data is not UTF-8 text");
 
     juce::var document;
-    const auto parsed = juce::JSON::parse(text, document);
+    const auto parsed = State::parseJSON(text, document);
 
     if (parsed.failed())
         throw parsed.getErrorMessage();

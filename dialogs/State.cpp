@@ -7,6 +7,7 @@
 #include "dialogs/Dom.h"
 #include "dialogs/LogFunction.h"
 #include "frontend/GlobalTypefaces.h"
+#include "scripting/interpreter/JsonReader.h"
 
 namespace runa::multipage
 {
@@ -118,6 +119,16 @@ bool State::Job::matches(const juce::var& obj) const
 }
 
 //==============================================================================
+
+juce::Result State::parseJSON(const juce::String& text, juce::var& result)
+{
+    result = juce::var();
+
+    if (JsonReader::nestsDeeperThan(text, MaxNestingDepth))
+        return juce::Result::fail("The document nests deeper than " + juce::String(MaxNestingDepth) + " levels");
+
+    return juce::JSON::parse(text, result);
+}
 
 State::State(const juce::var& initialData, const juce::File& rootDirectory)
     : juce::Thread("Tasks"), currentRootDirectory(rootDirectory)

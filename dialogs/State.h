@@ -54,6 +54,14 @@ public:
     static constexpr auto TaskThreadPriority = juce::Thread::Priority::high;
     static constexpr int MessageQueueSize = 512;
 
+    /** How deep dialog documents and asset objects may nest (objects and
+        arrays together); it also bounds the depth of nested containers. */
+    static constexpr int MaxNestingDepth = 128;
+
+    /** Parses a dialog document or asset text; text nested deeper than the
+        bound fails like a parse error, before the parser recurses into it. */
+    static juce::Result parseJSON(const juce::String& text, juce::var& result);
+
     /** The unit of background work. Its work runs on the Tasks thread; its
         progress and message are read by progress bars on the message thread. */
     class Job : public juce::ReferenceCountedObject

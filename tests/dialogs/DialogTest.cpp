@@ -486,6 +486,44 @@ TEST_F(DialogTest, TwoDialogsShareOneState)
     EXPECT_EQ(state->getFirstDialog(), d.get());
 }
 
+TEST_F(DialogTest, DeepDocumentsFailToParseAndDeepContainersStop)
+{
+    juce::var result = 1;
+    const auto deepText = juce::String::repeatedString("[", 5000) + juce::String::repeatedString("]", 5000);
+    const auto r = State::parseJSON(deepText, result);
+    EXPECT_TRUE(r.failed());
+    EXPECT_TRUE(result.isVoid());
+    EXPECT_TRUE(State::parseJSON(R"({"Children": [[[1]]]})", result).wasOk());
+
+    // built in code, past the bound of the text check
+    auto leaf = parse(R"({"Type": "List", "ID": "leaf"})");
+    auto top = leaf;
+
+    for (int i = 0; i < 300; ++i)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty("Type", "List");
+        o->setProperty("Children", juce::Array<juce::var>({top}));
+        top = juce::var(o);
+    }
+
+    auto document = juce::var(new juce::DynamicObject());
+    document.getDynamicObject()->setProperty("Children", juce::Array<juce::var>({top}));
+    State::Ptr s = new State(document);
+    Dialog d(document, *s, true);
+    d.refreshCurrentPage();
+
+    int depth = 0;
+    callRecursive<factory::Container>(&d,
+                                      [&](factory::Container* c)
+                                      {
+                                          depth = juce::jmax(depth, c->getNestingDepth());
+                                          return false;
+                                      });
+    EXPECT_EQ(depth, State::MaxNestingDepth);
+    EXPECT_EQ(d.findPageBaseForID("leaf"), nullptr);
+}
+
 TEST_F(DialogTest, ScreenshotsOfTheTemplates)
 {
     for (const auto* sheet : {"Dark", "Bright"})
