@@ -276,6 +276,61 @@ TEST(StateTest, FinishStopsALongJobAndFiresOnFinishWithTheGlobalState)
     EXPECT_FALSE(s->hasCustomFunction("onFinish"));
 }
 
+TEST(StateTest, BothThreadsLogWhileJobsAreAdded)
+{
+    State::Ptr s = new State(juce::var());
+    MessageLog log(*s);
+    std::atomic<int> jobsRun{0};
+    constexpr int numMessages = 10000;
+
+    s->addJob(job(*s, "logger",
+                  [&](FunctionJob& self)
+                  {
+                      for (int i = 0; i < numMessages; ++i)
+                      {
+                          self.getState().logMessage(MessageType::ProgressMessage, "task " + juce::String(i));
+                          self.setProgress(static_cast<double>(i) / numMessages);
+                      }
+
+                      ++jobsRun;
+                      return juce::Result::ok();
+                  }));
+
+    for (int i = 0; i < 200; ++i)
+    {
+        s->logMessage(MessageType::ValueChange, "main " + juce::String(i));
+        s->addJob(job(*s, "j" + juce::String(i),
+                      [&](FunctionJob&)
+                      {
+                          ++jobsRun;
+                          return juce::Result::ok();
+                      }));
+
+        if (auto j = s->getCurrentJob())
+            juce::ignoreUnused(j->getProgressForDisplay(), j->getMessage());
+
+        juce::ignoreUnused(s->getTotalProgress());
+        runMessages(1);
+    }
+
+    waitFor([&] { return jobsRun.load() == 201 && !s->isThreadRunning(); });
+    runMessages(50);
+
+    EXPECT_EQ(jobsRun.load(), 201);
+
+    // each thread's messages arrive in order; while the queue is full a
+    // message is only kept as the last value
+    for (const auto type : {MessageType::ValueChange, MessageType::ProgressMessage})
+    {
+        const auto texts = log.textsOf(type);
+        ASSERT_FALSE(texts.isEmpty());
+
+        for (int i = 1; i < texts.size(); ++i)
+            ASSERT_LT(texts[i - 1].fromFirstOccurrenceOf(" ", false, false).getIntValue(),
+                      texts[i].fromFirstOccurrenceOf(" ", false, false).getIntValue());
+    }
+}
+
 TEST(StateTest, TheLogFileHasItsHeaderAndOneLinePerMessage)
 {
     const auto folder = test::uniqueTempFolder("dialog_log");
