@@ -3,6 +3,7 @@
 #include "core/gui/SafeAsyncCall.h"
 #include "css/ComponentSelectors.h"
 #include "css/Renderer.h"
+#include "dialogs/ComponentWithSideTab.h"
 #include "dialogs/Container.h"
 #include "dialogs/Factory.h"
 #include "dialogs/PropertyIds.h"
@@ -696,6 +697,9 @@ bool Dialog::keyPressed(const juce::KeyPress& key)
     {
         if (currentPage != nullptr)
             currentPage->check(state->globalState);
+
+        if (auto* host = findParentComponentOfClass<ComponentWithSideTab>())
+            host->refreshSideTab();
 
         return true;
     }
@@ -1475,7 +1479,10 @@ void Dialog::PageBase::callOnValueChange(const juce::String& eventType, juce::Dy
         rootDialog.valueChangeHook();
     }
 
-    auto& s = rootDialog.getState();
+    // inside an editing host the scripts run on the state of the side tab
+    auto* sideTab = findParentComponentOfClass<ComponentWithSideTab>();
+    auto* sideState = sideTab != nullptr ? sideTab->getSideTabState() : nullptr;
+    auto& s = sideState != nullptr ? *sideState : rootDialog.getState();
     const auto code = infoObject.getProperty("Code", "").toString();
 
     if (code.startsWith("{BIND::"))

@@ -3,6 +3,7 @@
 #include "core/gui/SafeAsyncCall.h"
 #include "css/ComponentSelectors.h"
 #include "css/Parser.h"
+#include "dialogs/ComponentWithSideTab.h"
 #include "dialogs/Container.h"
 #include "dialogs/DefaultStyleSheets.h"
 #include "dialogs/Factory.h"
@@ -522,6 +523,62 @@ TEST_F(DialogTest, DeepDocumentsFailToParseAndDeepContainersStop)
                                       });
     EXPECT_EQ(depth, State::MaxNestingDepth);
     EXPECT_EQ(d.findPageBaseForID("leaf"), nullptr);
+}
+
+TEST_F(DialogTest, JobsHoldTheButtonsAndASideTabHostShowsItsFirstPage)
+{
+    auto d = makeDialog(threePages);
+
+    struct GateJob : public State::Job
+    {
+        GateJob(State& s) : Job(s, {}) {}
+        juce::Result run() override
+        {
+            gate.wait(5000);
+            return juce::Result::ok();
+        }
+        juce::WaitableEvent gate;
+    };
+
+    juce::ReferenceCountedObjectPtr<GateJob> j = new GateJob(*state);
+    state->navigateOnFinish = true;
+    state->addJob(j.get());
+    EXPECT_FALSE(d->nextButton.isEnabled());
+    EXPECT_FALSE(d->prevButton.isEnabled());
+
+    j->gate.signal();
+
+    for (int i = 0; i < 200 && state->getCurrentJob() != nullptr; ++i)
+        runMessages(5);
+
+    runMessages(30);
+    EXPECT_TRUE(d->nextButton.isEnabled());
+    EXPECT_EQ(state->currentPageIndex, 1) << "the waiting navigation went on";
+
+    struct Host : public SideTabHost
+    {
+        bool setSideTab(State*, Dialog*) override { return true; }
+        void refreshSideTab() override { ++refreshes; }
+        std::unique_ptr<Dialog> createSideDialog() override
+        {
+            return std::make_unique<Dialog>(juce::JSON::parse(threePages), *sideState, true);
+        }
+
+        State::Ptr sideState = new State(juce::var());
+        int refreshes = 0;
+    };
+
+    Host host;
+    host.setSize(400, 300);
+    host.showSideDialog();
+    ASSERT_NE(host.getSideDialog(), nullptr);
+    EXPECT_EQ(host.getSideDialog()->getBounds(), host.getLocalBounds());
+    EXPECT_EQ(host.sideState->currentPageIndex, 0);
+    EXPECT_NE(host.getSideDialog()->getCurrentPage(), nullptr);
+
+    EXPECT_TRUE(host.getSideDialog()->keyPressed(juce::KeyPress(juce::KeyPress::F5Key)));
+    EXPECT_EQ(host.refreshes, 1);
+    EXPECT_FALSE(host.propertyEditorSheets.isEmpty());
 }
 
 TEST_F(DialogTest, ScreenshotsOfTheTemplates)
