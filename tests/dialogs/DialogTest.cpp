@@ -8,6 +8,7 @@
 #include "dialogs/DefaultStyleSheets.h"
 #include "dialogs/Factory.h"
 #include "dialogs/PropertyIds.h"
+#include "resources/dialogs/DialogUtilities.h"
 #include "tests/RenderedImage.h"
 
 #include <gtest/gtest.h>
@@ -579,6 +580,32 @@ TEST_F(DialogTest, JobsHoldTheButtonsAndASideTabHostShowsItsFirstPage)
     EXPECT_TRUE(host.getSideDialog()->keyPressed(juce::KeyPress(juce::KeyPress::F5Key)));
     EXPECT_EQ(host.refreshes, 1);
     EXPECT_FALSE(host.propertyEditorSheets.isEmpty());
+}
+
+TEST_F(DialogTest, TextQuestionsGoThroughThePresenter)
+{
+    struct Answering : public DialogPresenter
+    {
+        juce::String askForText(const juce::String& title, const juce::String&, const juce::String& initial) override
+        {
+            asked << title << ":" << initial;
+            return answer;
+        }
+
+        juce::String asked, answer;
+    };
+
+    auto d = makeDialog("{}");
+    Answering presenter;
+    auto* before = DialogPresenter::setCurrent(&presenter);
+
+    presenter.answer = "Rename";
+    EXPECT_EQ(d->getStringFromModalInput("Page name", "Page 1"), "Rename");
+    presenter.answer = {};
+    EXPECT_EQ(d->getStringFromModalInput("Again", "x"), "");
+    EXPECT_EQ(presenter.asked, "Page name:Page 1Again:x");
+
+    DialogPresenter::setCurrent(before);
 }
 
 TEST_F(DialogTest, ScreenshotsOfTheTemplates)
