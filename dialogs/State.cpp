@@ -292,13 +292,22 @@ void State::addJob(Job::Ptr job, bool addFirst)
         loopActive = true;
     }
 
-    forEachDialog(
-        [](Dialog& d)
-        {
-            d.setCurrentErrorElement(nullptr);
-            d.setNavigationEnabled(false, false);
-            d.repaint();
-        });
+    auto holdDialogs = [](State& s)
+    {
+        s.forEachDialog(
+            [](Dialog& d)
+            {
+                d.setCurrentErrorElement(nullptr);
+                d.setNavigationEnabled(false, false);
+                d.repaint();
+            });
+    };
+
+    // the dialogs belong to the message thread
+    if (onMessageThread())
+        holdDialogs(*this);
+    else
+        SafeAsyncCall::callAsyncIfAlive(*this, holdDialogs);
 
     // a thread that has just ended its loop must be gone before it starts again
     stopThread(StopTimeoutMs);
