@@ -701,6 +701,29 @@ void State::repaintDialogs()
     SafeAsyncCall::callAsyncIfAlive(*this, [](State& s) { s.forEachDialog([](Dialog& d) { d.repaint(); }); });
 }
 
+void State::requestPage(int index)
+{
+    SafeAsyncCall::callAsyncIfAlive(*this,
+                                    [index](State& s)
+                                    {
+                                        s.currentPageIndex = index;
+                                        s.forEachDialog([](Dialog& d) { d.refreshCurrentPage(); });
+                                    });
+}
+
+void State::requestPageWithSubmit(int index)
+{
+    SafeAsyncCall::callAsyncIfAlive(*this,
+                                    [index](State& s)
+                                    {
+                                        if (auto* d = s.getFirstDialog())
+                                        {
+                                            s.currentPageIndex = index - 1;
+                                            d->navigate(true);
+                                        }
+                                    });
+}
+
 Dialog* State::getFirstDialog() const
 {
     for (const auto& d : currentDialogs)

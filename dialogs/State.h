@@ -227,6 +227,13 @@ public:
     /** The first shown dialog that still exists, or none; message thread. */
     Dialog* getFirstDialog() const;
 
+    /** Shows the page in every dialog, later on the message thread. */
+    void requestPage(int index);
+
+    /** Checks the page before index in the first dialog and moves on to
+        index (or finishes), later on the message thread. */
+    void requestPageWithSubmit(int index);
+
     /** Whether a dialog is shown; any thread. */
     bool hasDialogs() const noexcept { return numDialogs.load() > 0; }
 
