@@ -215,11 +215,12 @@ protected:
                                  });
     }
 
-    juce::var doc;
-    State::Ptr state;
+    // the state fires "onFinish" when it goes: it goes first
     int finished = 0;
     juce::uint32 finishTime = 0;
     juce::Array<juce::var> onFinish;
+    juce::var doc;
+    State::Ptr state;
 };
 
 TEST_F(DialogTest, AnEmptyDocumentGetsTheDefaults)

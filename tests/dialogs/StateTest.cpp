@@ -102,14 +102,21 @@ TEST(StateTest, TheTotalProgressOfThreeJobsAndTheFinishStep)
     EXPECT_EQ(s->getThreadName(), "Tasks");
 
     std::vector<double> seen;
+    juce::WaitableEvent gate;
     auto record = [&](FunctionJob&)
     {
+        // the first job waits until all three are queued: one run takes them
+        if (seen.empty())
+            gate.wait(5000);
+
         seen.push_back(s->getTotalProgress());
         return juce::Result::ok();
     };
 
     for (const auto* id : {"a", "b", "c"})
         s->addJob(job(*s, id, record));
+
+    gate.signal();
 
     waitFor([&] { return !s->isThreadRunning() && s->getNumFinishedJobs() == 3; });
     runMessages(20);
@@ -178,11 +185,15 @@ TEST(StateTest, AFailedOrThrowingJobStopsTheRunAndIsLogged)
         State::Ptr s = new State(juce::var());
         MessageLog log(*s);
         std::atomic<bool> afterRan{false};
+        juce::WaitableEvent gate;
 
         s->navigateOnFinish = true;
         s->addJob(job(*s, "bad",
-                      [throwIt](FunctionJob&) -> juce::Result
+                      [throwIt, &gate](FunctionJob&) -> juce::Result
                       {
+                          // both jobs are queued before this one fails
+                          gate.wait(5000);
+
                           if (throwIt)
                               throw juce::Result::fail("disk gone");
 
@@ -194,6 +205,7 @@ TEST(StateTest, AFailedOrThrowingJobStopsTheRunAndIsLogged)
                           afterRan = true;
                           return juce::Result::ok();
                       }));
+        gate.signal();
 
         waitFor([&] { return !s->isThreadRunning(); });
         runMessages(20);
