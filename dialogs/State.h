@@ -135,6 +135,8 @@ public:
     /** Stores f under the name, or removes the name for an empty f
         (addCustomCallback); any thread. */
     void setCustomFunction(const juce::Identifier& name, CustomFunction f);
+
+    /** Whether a callback has that name (hasCustomCallback). */
     bool hasCustomFunction(const juce::Identifier& name) const;
 
     /** Calls the function of that name; undefined when there is none. */
