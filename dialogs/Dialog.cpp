@@ -1,7 +1,14 @@
 #include "dialogs/Dialog.h"
 
+#include "core/gui/SafeAsyncCall.h"
+#include "css/ComponentSelectors.h"
+#include "css/Renderer.h"
+#include "dialogs/ComponentWithSideTab.h"
+#include "dialogs/Container.h"
 #include "dialogs/Factory.h"
 #include "dialogs/PropertyIds.h"
+#include "dialogs/UndoableVarAction.h"
+#include "resources/dialogs/DialogUtilities.h"
 
 namespace runa::multipage
 {
@@ -9,122 +16,171 @@ namespace runa::multipage
 namespace
 {
 
-juce::Colour readColour(const juce::var& v, juce::Colour fallback)
+juce::var defaultProperties()
 {
-    if (v.isVoid() || v.isUndefined())
-        return fallback;
-
-    if (v.isString())
-    {
-        const auto t = v.toString().trim();
-        return juce::Colour(
-            static_cast<juce::uint32>(t.startsWithIgnoreCase("0x") ? t.getHexValue64() : t.getLargeIntValue()));
-    }
-
-    return juce::Colour(static_cast<juce::uint32>(static_cast<juce::int64>(v)));
+    auto* o = new juce::DynamicObject();
+    o->setProperty("Header", "Header");
+    o->setProperty("Subtitle", "Subtitle");
+    o->setProperty("Image", "");
+    o->setProperty("ProjectName", "MyProject");
+    o->setProperty("Company", "MyCompany");
+    o->setProperty("Version", "1.0.0");
+    o->setProperty("BinaryName", "My Binary");
+    o->setProperty("Icon", "");
+    o->setProperty("UseGlobalAppData", false);
+    return juce::var(o);
 }
 
-juce::DynamicObject& objectOf(juce::var& parent, const juce::Identifier& id)
+juce::var newListPage()
 {
-    auto v = parent.getProperty(id, {});
-
-    if (v.getDynamicObject() == nullptr)
-    {
-        v = new juce::DynamicObject();
-        parent.getDynamicObject()->setProperty(id, v);
-    }
-
-    return *v.getDynamicObject();
+    auto* page = new juce::DynamicObject();
+    page->setProperty("Type", "List");
+    return juce::var(page);
 }
 
-constexpr int HeaderHeight = 48;
-constexpr int ButtonRowHeight = 44;
-constexpr int Margin = 16;
+bool isColourKey(const juce::Identifier& id)
+{
+    return id.toString().endsWith("Colour");
+}
+
+/** The style record as sheet variables: colours as CSS hex texts. */
+juce::DynamicObject::Ptr styleVariables(const MarkdownStyle& s)
+{
+    juce::DynamicObject::Ptr vars = new juce::DynamicObject();
+
+    const auto json = s.toJSON(false);
+
+    if (auto* o = json.getDynamicObject())
+    {
+        for (const auto& nv : o->getProperties())
+        {
+            if (isColourKey(nv.name))
+            {
+                const auto c = juce::Colour(static_cast<juce::uint32>(static_cast<juce::int64>(nv.value)));
+                // the sheets read eight digits as AARRGGBB
+                vars->setProperty(nv.name, "#" + c.toDisplayString(true));
+            }
+            else if (nv.name == juce::Identifier("FontSize"))
+                vars->setProperty(nv.name, nv.value.toString() + "px");
+            else
+                vars->setProperty(nv.name, nv.value);
+        }
+    }
+
+    return vars;
+}
+
+void removeOnValue(const juce::var& v)
+{
+    if (const auto* a = v.getArray())
+    {
+        for (const auto& e : *a)
+            removeOnValue(e);
+    }
+    else if (auto* o = v.getDynamicObject())
+    {
+        o->removeProperty("onValue");
+
+        for (const auto& nv : o->getProperties())
+            removeOnValue(nv.value);
+    }
+}
+
+// small icons, in a 1 × 1 box
+juce::Path builtInIcon(const juce::String& name)
+{
+    juce::Path p;
+
+    if (name == "stop")
+        p.addRectangle(0.2f, 0.2f, 0.6f, 0.6f);
+    else if (name == "retry")
+    {
+        p.addCentredArc(0.5f, 0.5f, 0.4f, 0.4f, 0.0f, 0.6f, 5.6f, true);
+        p = juce::Path(p);
+        juce::PathStrokeType(0.12f).createStrokedPath(p, p);
+        p.addTriangle(0.55f, 0.0f, 0.55f, 0.3f, 0.8f, 0.15f);
+    }
+    else if (name == "close")
+    {
+        juce::Path cross;
+        cross.startNewSubPath(0.1f, 0.1f);
+        cross.lineTo(0.9f, 0.9f);
+        cross.startNewSubPath(0.9f, 0.1f);
+        cross.lineTo(0.1f, 0.9f);
+        juce::PathStrokeType(0.15f).createStrokedPath(p, cross);
+    }
+    else if (name == "help")
+    {
+        p.addEllipse(0.0f, 0.0f, 1.0f, 1.0f);
+        juce::Path mark;
+        mark.addRoundedRectangle(0.43f, 0.25f, 0.14f, 0.35f, 0.05f);
+        mark.addEllipse(0.43f, 0.68f, 0.14f, 0.14f);
+        p.addPath(mark);
+        p.setUsingNonZeroWinding(false);
+    }
+    else if (name == "add")
+    {
+        p.addRectangle(0.42f, 0.1f, 0.16f, 0.8f);
+        p.addRectangle(0.1f, 0.42f, 0.8f, 0.16f);
+    }
+    else if (name == "edit")
+    {
+        p.startNewSubPath(0.7f, 0.05f);
+        p.lineTo(0.95f, 0.3f);
+        p.lineTo(0.35f, 0.9f);
+        p.lineTo(0.05f, 0.95f);
+        p.lineTo(0.1f, 0.65f);
+        p.closeSubPath();
+    }
+
+    return p;
+}
+
+constexpr int FinishDelayMs = 600;
 
 } // namespace
 
-Dialog::PageBase::PageBase(Dialog& d, int width, const juce::var& obj) : rootDialog(d), infoObject(obj)
+//==============================================================================
+
+juce::var Dialog::LayoutSettings::toVar() const
 {
-    setSize(width, getPreferredHeight());
+    auto* o = new juce::DynamicObject();
+    o->setProperty("StyleSheet", styleSheet);
+    o->setProperty("Style", style);
+    o->setProperty("UseViewport", useViewport);
+    o->setProperty("ConfirmClose", confirmClose);
+    o->setProperty("CloseMessage", closeMessage);
+    o->setProperty("DialogWidth", dialogWidth);
+    o->setProperty("DialogHeight", dialogHeight);
+    return juce::var(o);
 }
 
-Dialog::PageBase::~PageBase() = default;
-
-juce::Identifier Dialog::PageBase::getId() const
+void Dialog::LayoutSettings::fromVar(const juce::var& v)
 {
-    const auto id = infoObject.getProperty("ID", "").toString();
-    return id.isNotEmpty() ? juce::Identifier(id) : juce::Identifier();
-}
-
-juce::var Dialog::PageBase::getValueObject() const
-{
-    return valueObject.getDynamicObject() != nullptr ? valueObject : rootDialog.getState().globalState;
-}
-
-juce::var Dialog::PageBase::readValue() const
-{
-    const auto id = getId();
-
-    if (id.isNull())
-        return {};
-
-    const auto v = getValueObject();
-    return v.getDynamicObject() != nullptr && v.getDynamicObject()->hasProperty(id)
-               ? v.getProperty(id, {})
-               : infoObject.getProperty("InitValue", {});
-}
-
-void Dialog::PageBase::writeValue(const juce::var& v)
-{
-    const auto id = getId();
-
-    if (id.isNull())
+    if (v.getDynamicObject() == nullptr)
         return;
 
-    if (auto* o = getValueObject().getDynamicObject())
-        o->setProperty(id, v);
+    styleSheet = v.getProperty("StyleSheet", styleSheet).toString();
+    style = v.getProperty("Style", style).toString();
+    useViewport = v.getProperty("UseViewport", useViewport);
+    confirmClose = v.getProperty("ConfirmClose", confirmClose);
+    closeMessage = v.getProperty("CloseMessage", closeMessage).toString();
 
-    const auto code = infoObject.getProperty("Code", "").toString();
-
-    if (code.startsWith("{BIND::") && code.endsWith("}"))
-    {
-        const auto name = code.fromFirstOccurrenceOf("{BIND::", false, false).upToLastOccurrenceOf("}", false, false);
-
-        if (name.isNotEmpty())
-        {
-            juce::var args[2] = {id.toString(), v};
-            rootDialog.getState().callCustomFunction(name, juce::var::NativeFunctionArgs({}, args, 2));
-        }
-    }
+    // a window larger than any screen is a broken document
+    dialogWidth = juce::jlimit(0, 8192, static_cast<int>(v.getProperty("DialogWidth", dialogWidth)));
+    dialogHeight = juce::jlimit(0, 8192, static_cast<int>(v.getProperty("DialogHeight", dialogHeight)));
 }
 
-void Dialog::PageBase::applyPropertyChange(const juce::Identifier& id)
+juce::Rectangle<int> Dialog::LayoutSettings::getCentredBounds(juce::Rectangle<int> area) const
 {
-    switch (PropertyIds::getUpdateScope(id))
-    {
-    case UpdateScope::Element:
-    case UpdateScope::Style:
-        postInit();
-        resized();
-        repaint();
-        break;
-    case UpdateScope::Parent:
-    case UpdateScope::Container:
-        if (auto* p = findParentComponentOfClass<PageBase>())
-        {
-            p->postInit();
-            p->resized();
-            p->repaint();
-            break;
-        }
-        postInit();
-        repaint();
-        break;
-    case UpdateScope::Dialog:
-        rootDialog.refreshCurrentPage();
-        break;
-    }
+    if (dialogWidth == 0 && dialogHeight == 0)
+        return area;
+
+    return {area.getX() + (area.getWidth() - dialogWidth) / 2, area.getY() + (area.getHeight() - dialogHeight) / 2,
+            dialogWidth, dialogHeight};
 }
+
+//==============================================================================
 
 class Dialog::ModalPopup : public juce::Component
 {
@@ -157,22 +213,24 @@ public:
 
     void paint(juce::Graphics& g) override
     {
-        g.fillAll(juce::Colours::black.withAlpha(0.6f));
-        g.setColour(parent.backgroundColour.brighter(0.1f));
-        g.fillRoundedRectangle(getContent().toFloat(), 6.0f);
+        g.fillAll(juce::Colour(25, 25, 25).withAlpha(0.8f));
+        g.setColour(juce::Colour(0xFF333333));
+        g.fillRoundedRectangle(getContent().toFloat(), 3.0f);
+        g.setColour(juce::Colour(0xFF555555));
+        g.drawRoundedRectangle(getContent().toFloat(), 3.0f, 1.0f);
     }
 
     juce::Rectangle<int> getContent() const
     {
-        return getLocalBounds().withSizeKeepingCentre(juce::jmin(getWidth() - 40, page->getWidth() + 2 * Margin),
-                                                      page->getPreferredHeight() + ButtonRowHeight + 2 * Margin);
+        const int h = juce::jmax(40, page->getHeight()) + 60;
+        return getLocalBounds().withSizeKeepingCentre(juce::jmin(getWidth() - 40, page->getWidth() + 40), h);
     }
 
     void resized() override
     {
-        auto b = getContent().reduced(Margin);
-        okButton.setBounds(b.removeFromBottom(ButtonRowHeight - 12).removeFromRight(80));
-        page->setBounds(b.withHeight(page->getPreferredHeight()));
+        auto b = getContent().reduced(20);
+        okButton.setBounds(b.removeFromBottom(28).removeFromRight(80));
+        page->setTopLeftPosition(b.getPosition());
     }
 
     Dialog& parent;
@@ -181,38 +239,75 @@ public:
     juce::TextButton okButton{"OK"};
 };
 
-Dialog::Dialog(const juce::var& doc, State& s, bool addEmptyPage) : document(doc), state(&s)
+//==============================================================================
+
+Dialog::Dialog(const juce::var& d, State& s, bool addEmptyPage)
+    : HeaderContentFooter(static_cast<bool>(d.getProperty("LayoutData", {}).getProperty("UseViewport", true))),
+      state(&s)
 {
-    if (document.getDynamicObject() == nullptr)
-        document = new juce::DynamicObject();
-
-    for (const auto* id : {"Properties", "LayoutData", "StyleData"})
-        objectOf(document, id);
-
-    if (document.getProperty("Children", {}).getArray() == nullptr)
-        document.getDynamicObject()->setProperty("Children", juce::Array<juce::var>());
-
-    if (addEmptyPage && getNumPages() == 0)
-    {
-        auto* page = new juce::DynamicObject();
-        page->setProperty("Type", "List");
-        page->setProperty("Children", juce::Array<juce::var>());
-        document.getProperty("Children", {}).getArray()->add(juce::var(page));
-    }
-
     state->currentDialogs.add(this);
     ++state->numDialogs;
-    state->setDocument(document);
 
-    for (auto* b : {&prevButton, &nextButton, &cancelButton})
-        addAndMakeVisible(*b);
+    const auto sd = d.getProperty("StyleData", {});
 
-    prevButton.onClick = [this] { navigate(false); };
+    if (sd.getDynamicObject() != nullptr)
+    {
+        juce::WeakReference<State> weakState(state.get());
+        styleData.fromJSON(sd, [weakState](const juce::String& name)
+                           { return weakState != nullptr ? weakState->loadFont(name) : juce::Font(13.0f); });
+    }
+    else
+        styleData.backgroundColour = juce::Colour(0xff333333);
+
+    setDefaultVariables(styleVariables(styleData));
+    progressBar.setOpaque(true);
+
+    layout.fromVar(d.getProperty("LayoutData", {}));
+
+    const auto p = d.getProperty("Properties", {});
+    properties = p.getDynamicObject() != nullptr ? p : defaultProperties();
+    image = state->loadImage(properties.getProperty("Image", "").toString());
+
+    const auto children = d.getProperty("Children", {});
+
+    if (children.isArray())
+        pageData = children;
+    else
+    {
+        pageData = juce::Array<juce::var>();
+
+        if (addEmptyPage)
+            pageData.getArray()->add(newListPage());
+
+        // the document keeps the very array the dialog edits
+        if (auto* o = d.getDynamicObject())
+            o->setProperty("Children", pageData);
+    }
+
+    rebuildPages();
+
+    getHeader().addTextElement({"#title"}, properties.getProperty("Header", "").toString());
+    getHeader().addTextElement({"#subtitle"}, properties.getProperty("Subtitle", "").toString());
+    simple_css::writeSelectorsToProperties(progressBar, {"#total-progress"});
+    getHeader().addFlexItem(progressBar);
+
+    simple_css::writeSelectorsToProperties(cancelButton, {"#cancel", ".nav-button"});
+    simple_css::writeSelectorsToProperties(nextButton, {"#next", ".nav-button"});
+    simple_css::writeSelectorsToProperties(prevButton, {"#prev", ".nav-button"});
+    getFooter().addFlexItem(cancelButton);
+    getFooter().addSpacer();
+    getFooter().addFlexItem(prevButton);
+    getFooter().addFlexItem(nextButton);
+
+    if (d.getDynamicObject() != nullptr)
+        state->setDocument(d);
+
+    setWantsKeyboardFocus(true);
+    setSize(juce::jmax(1, layout.dialogWidth), juce::jmax(1, layout.dialogHeight));
+
     nextButton.onClick = [this] { navigate(true); };
-    cancelButton.onClick = [this] { runFinish(); };
-
-    setSize(getDialogBounds().getWidth(), getDialogBounds().getHeight());
-    applyStyle();
+    prevButton.onClick = [this] { navigate(false); };
+    cancelButton.onClick = [this] { cancel(); };
 }
 
 Dialog::~Dialog()
@@ -225,155 +320,413 @@ Dialog::~Dialog()
             state->currentDialogs.remove(i);
 
     --state->numDialogs;
+    masterReference.clear();
 }
 
-juce::var Dialog::getPages() const
-{
-    return document.getProperty("Children", {});
-}
-
-int Dialog::getNumPages() const
-{
-    const auto* a = getPages().getArray();
-    return a != nullptr ? a->size() : 0;
-}
-
-juce::Rectangle<int> Dialog::getDialogBounds() const
-{
-    const auto layout = document.getProperty("LayoutData", {});
-    const int w = layout.getProperty("DialogWidth", 700);
-    const int h = layout.getProperty("DialogHeight", 500);
-    return {juce::jlimit(100, 8192, w), juce::jlimit(100, 8192, h)};
-}
-
-juce::Font Dialog::getStyleFont() const
-{
-    const auto name = document.getProperty("StyleData", {}).getProperty("Font", "Default").toString();
-
-    if (name.isEmpty() || name == "Default")
-        return juce::Font(fontSize);
-
-    return juce::Font(name, fontSize, juce::Font::plain);
-}
+//==============================================================================
 
 void Dialog::applyStyle()
 {
-    const auto style = document.getProperty("StyleData", {});
-    textColour = readColour(style.getProperty("textColour", {}), juce::Colours::white);
-    headlineColour = readColour(style.getProperty("headlineColour", {}), textColour);
-    fontSize = juce::jlimit(6.0f, 128.0f, static_cast<float>(style.getProperty("FontSize", 16.0)));
-
-    const auto sheet = document.getProperty("LayoutData", {}).getProperty("StyleSheet", "Dark").toString();
-    backgroundColour = sheet == "Bright" ? juce::Colour(0xFFEEEEEE) : juce::Colour(0xFF202020);
-
-    for (auto* b : {&prevButton, &nextButton, &cancelButton})
-    {
-        b->setColour(juce::TextButton::buttonColourId, backgroundColour.brighter(0.2f));
-        b->setColour(juce::TextButton::textColourOffId, textColour);
-    }
-
-    repaint();
-}
-
-void Dialog::refreshCurrentPage()
-{
-    modal = nullptr;
-    currentPage = nullptr;
-
-    const int num = getNumPages();
-
-    if (num == 0)
-        return;
-
-    state->currentPageIndex = juce::jlimit(0, num - 1, state->currentPageIndex);
-
-    Factory f;
-    currentPage.reset(
-        f.create(*this, getDialogBounds().getWidth() - 2 * Margin, (*getPages().getArray())[state->currentPageIndex]));
-
-    if (currentPage != nullptr)
-    {
-        addAndMakeVisible(*currentPage);
-        currentPage->postInit();
-        currentPage->loadValue();
-    }
-
-    prevButton.setEnabled(state->currentPageIndex > 0);
-    nextButton.setButtonText(state->currentPageIndex == num - 1 ? "Finish" : "Next");
+    const auto sheets = state->getStyleSheet(layout.styleSheet, layout.style);
+    setStyleSheet(sheets);
+    update(css);
     resized();
     repaint();
 }
 
-bool Dialog::navigate(bool forward)
+void Dialog::setStyleData(const MarkdownStyle& s)
 {
-    if (forward)
-    {
-        if (currentPage != nullptr)
-        {
-            const auto r = currentPage->check();
+    styleData = s;
+    setDefaultVariables(styleVariables(styleData));
+    repaint();
+}
 
-            if (r.failed())
+std::pair<juce::Font, juce::Colour> Dialog::getDefaultFontAndColour(juce::Component* c)
+{
+    auto* d = dynamic_cast<Dialog*>(c);
+
+    if (d == nullptr && c != nullptr)
+        d = c->findParentComponentOfClass<Dialog>();
+
+    if (d == nullptr)
+        return {juce::Font(13.0f), juce::Colours::white};
+
+    return {d->styleData.f.withHeight(d->styleData.fontSize), d->styleData.textColour};
+}
+
+simple_css::StyleSheet::Collection::DataProvider* Dialog::createDataProvider()
+{
+    return new DialogDataProvider(*this);
+}
+
+std::unique_ptr<juce::ComponentTraverser> Dialog::createKeyboardFocusTraverser()
+{
+    return std::make_unique<TabTraverser>(*this);
+}
+
+juce::Path Dialog::createPath(const juce::String& name)
+{
+    const auto custom = customIcons.getProperty(name, "").toString();
+
+    if (custom.isNotEmpty())
+    {
+        juce::MemoryOutputStream mo;
+
+        if (juce::Base64::convertFromBase64(mo, custom))
+        {
+            juce::Path p;
+            p.loadPathFromData(mo.getData(), mo.getDataSize());
+            return p;
+        }
+    }
+
+    if (name == "close" || name == "help" || name == "add" || name == "edit")
+        knownIconNames.addIfNotAlreadyThere(name);
+
+    return builtInIcon(name);
+}
+
+void Dialog::setCurrentErrorElement(PageBase* e)
+{
+    if (e == currentErrorElement.get() || (e != nullptr && e->isInvisibleWrapperMode()))
+        return;
+
+    static const simple_css::Selector errorClass(simple_css::SelectorType::Class, "error");
+
+    if (auto* old = currentErrorElement.get())
+        old->toggleClass(errorClass, false);
+
+    currentErrorElement = e;
+
+    if (e != nullptr)
+        e->toggleClass(errorClass, true);
+
+    repaint();
+}
+
+void Dialog::setNavigationEnabled(bool next, bool previous)
+{
+    nextButton.setEnabled(next);
+    prevButton.setEnabled(previous);
+}
+
+//==============================================================================
+
+void Dialog::rebuildPages()
+{
+    pages.clear();
+    Factory f;
+
+    if (const auto* list = pageData.getArray())
+    {
+        for (const auto& entry : *list)
+        {
+            if (auto info = f.create(entry))
             {
-                errorMessage = r.getErrorMessage();
-                repaint();
-                return false;
+                info->stateObject = state->globalState;
+                info->useGlobalStateObject = true;
+                pages.add(info);
             }
         }
-
-        errorMessage = {};
-
-        if (state->currentPageIndex + 1 >= getNumPages())
-        {
-            runFinish();
-            return true;
-        }
-
-        ++state->currentPageIndex;
     }
-    else
+}
+
+void Dialog::addListPage()
+{
+    auto page = newListPage();
+    pageData.getArray()->add(page);
+
+    if (auto info = Factory().create(page))
     {
-        errorMessage = {};
-
-        if (state->currentPageIndex == 0)
-            return false;
-
-        --state->currentPageIndex;
+        info->stateObject = state->globalState;
+        info->useGlobalStateObject = true;
+        pages.add(info);
     }
 
     refreshCurrentPage();
+    resized();
+    repaint();
+}
+
+bool Dialog::removeCurrentPage()
+{
+    const int index = state->currentPageIndex;
+
+    if (auto* a = pageData.getArray(); a != nullptr && juce::isPositiveAndBelow(index, a->size()))
+        a->remove(index);
+
+    if (juce::isPositiveAndBelow(index, pages.size()))
+        pages.remove(index);
+
+    state->currentPageIndex = juce::jmin(index, pageData.getArray()->size() - 1);
+    refreshCurrentPage();
+    resized();
+    repaint();
     return true;
 }
 
-void Dialog::runFinish()
+void Dialog::setCurrentPage(int index)
 {
-    // the callback may delete this dialog
-    if (auto f = std::move(finishCallback))
-        f();
+    if (index >= pageData.getArray()->size())
+        return;
+
+    state->currentPageIndex = index;
+    refreshCurrentPage();
 }
 
-Dialog::PageBase* Dialog::findPageBaseForInfoObject(const juce::var& obj) const
+bool Dialog::restart()
+{
+    applyStyle();
+    currentPage = nullptr;
+    state->currentPageIndex = -1;
+    return navigate(true);
+}
+
+juce::Array<juce::var> Dialog::getPageData() const
+{
+    if (const auto* a = pageData.getArray())
+        return *a;
+
+    return {};
+}
+
+Dialog::PageBase* Dialog::findPageBaseForID(const juce::Identifier& id)
+{
+    PageBase* found = nullptr;
+    callRecursive<PageBase>(this,
+                            [&](PageBase* p)
+                            {
+                                if (p->getId() != id)
+                                    return false;
+
+                                found = p;
+                                return true;
+                            });
+    return found;
+}
+
+Dialog::PageBase* Dialog::findPageBaseForInfoObject(const juce::var& obj)
 {
     if (obj.getDynamicObject() == nullptr)
         return nullptr;
 
     PageBase* found = nullptr;
+    callRecursive<PageBase>(this,
+                            [&](PageBase* p)
+                            {
+                                if (p->getInfoObject().getDynamicObject() != obj.getDynamicObject())
+                                    return false;
 
-    auto visit = [&](PageBase& p)
+                                found = p;
+                                return true;
+                            });
+    return found;
+}
+
+//==============================================================================
+
+bool Dialog::navigate(bool forward)
+{
+    const juce::ScopedValueSetter<bool> direction(navigatingForward, forward);
+
+    setCurrentErrorElement(nullptr);
+    errorMessage = {};
+    repaint();
+
+    const int numPages = pages.size();
+    const int target = juce::jlimit(0, numPages, state->currentPageIndex + (forward ? 1 : -1));
+
+    if (!forward)
+        nextButton.setEnabled(true);
+
+    prevButton.setEnabled(target != 0);
+
+    if (forward && currentPage != nullptr)
     {
-        if (found == nullptr && p.getInfoObject().getDynamicObject() == obj.getDynamicObject())
-            found = &p;
-    };
+        const auto r = currentPage->check(state->globalState);
 
-    for (auto* root : {currentPage.get(), modal != nullptr ? modal->page.get() : nullptr})
-    {
-        if (root == nullptr)
-            continue;
+        if (r.failed())
+        {
+            errorMessage = r.getErrorMessage();
 
-        visit(*root);
-        root->forEachChild(visit);
+            if (auto* e = currentErrorElement.get())
+                e->showHelp(errorMessage);
+
+            return false;
+        }
+
+        const bool blocked =
+            callRecursive<PageBase>(currentPage.get(), [](PageBase* p) { return p->blocksNavigation(); });
+
+        if (blocked)
+        {
+            state->navigateOnFinish = true;
+            setNavigationEnabled(false, false);
+            return false;
+        }
     }
 
-    return found;
+    if (target == numPages)
+    {
+        juce::var args[2] = {true, state->globalState};
+        state->callNativeFunction("onFinish", juce::var::NativeFunctionArgs({}, args, 2));
+
+        if (finishCallback)
+        {
+            auto f = finishCallback;
+            juce::Timer::callAfterDelay(FinishDelayMs, [f] { f(); });
+        }
+
+        return true;
+    }
+
+    state->currentPageIndex = target;
+    return refreshCurrentPage();
+}
+
+bool Dialog::refreshCurrentPage()
+{
+    const int numPages = pages.size();
+
+    getFooter().setChildVisibility(&prevButton, {false, numPages < 2, false});
+    modal = nullptr;
+
+    int index = juce::jmin(state->currentPageIndex, numPages - 1);
+
+    if (state->currentPageIndex < 0)
+        index = juce::jmin(0, numPages - 1);
+
+    prevButton.setEnabled(index != 0);
+
+    progressText = "Step " + juce::String(index + 1) + " / " + juce::String(numPages);
+
+    if (numPages > 1)
+        progress = static_cast<double>(index) / static_cast<double>(numPages - 1);
+
+    progressBar.setTextToDisplay(progressText);
+    css.clearCache();
+
+    state->logMessage(MessageType::Navigation, "Goto page " + juce::String(index + 1));
+
+    juce::var args[2] = {index, state->globalState};
+    state->callNativeFunction("onPageLoad", juce::var::NativeFunctionArgs({}, args, 2));
+
+    currentPage = nullptr;
+
+    auto* info = pages[index].get();
+
+    if (info == nullptr)
+        return false;
+
+    auto& content = getContent();
+    const int width = getContentComponent().getWidth() > 0 ? getContentComponent().getWidth() : getWidth();
+    currentPage.reset(info->create(*this, juce::jmax(1, width)));
+
+    if (currentPage == nullptr)
+        return false;
+
+    content.addFlexItem(*currentPage);
+    currentPage->postInit();
+
+    nextButton.setButtonText(numPages == state->currentPageIndex + 1 ? "Finish" : "Next");
+    pageIndexBroadcaster.sendMessage(juce::sendNotificationSync, index);
+
+    update(css);
+    resized();
+    repaint();
+    return true;
+}
+
+juce::Result Dialog::checkCurrentPage()
+{
+    if (currentPage == nullptr)
+        return juce::Result::fail("No page");
+
+    setCurrentErrorElement(nullptr);
+    const auto r = currentPage->check(state->globalState);
+    repaint();
+    return r;
+}
+
+void Dialog::cancel()
+{
+    const auto settings = layout;
+
+    auto finishWithoutResult = [this](Dialog::PageBase*, const juce::var&)
+    {
+        juce::var args[2] = {false, state->globalState};
+        state->callNativeFunction("onFinish", juce::var::NativeFunctionArgs({}, args, 2));
+
+        if (finishCallback)
+            juce::MessageManager::callAsync([f = finishCallback] { f(); });
+
+        return juce::Result::ok();
+    };
+
+    if (!settings.confirmClose)
+    {
+        finishWithoutResult(nullptr, {});
+        return;
+    }
+
+    Factory f;
+    auto page = f.create(newListPage());
+    (*page)["Text"] = "Title";
+    (*page)["Foldable"] = false;
+    (*page)["Folded"] = false;
+
+    auto text = juce::var(new juce::DynamicObject());
+    text.getDynamicObject()->setProperty("Type", "MarkdownText");
+    text.getDynamicObject()->setProperty("Text", settings.closeMessage);
+
+    if (auto child = f.create(text))
+    {
+        child->setCustomCheckFunction(finishWithoutResult);
+        page->childInfos.add(child);
+    }
+
+    std::unique_ptr<PageBase> p(page->create(*this, juce::jmax(100, getWidth() - 120)));
+
+    if (p != nullptr)
+        showModalPage(std::move(p), {});
+}
+
+bool Dialog::keyPressed(const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::F5Key)
+    {
+        if (currentPage != nullptr)
+            currentPage->check(state->globalState);
+
+        if (auto* host = findParentComponentOfClass<ComponentWithSideTab>())
+            host->refreshSideTab();
+
+        return true;
+    }
+
+    if (key == juce::KeyPress::escapeKey && modal != nullptr)
+    {
+        setCurrentErrorElement(nullptr);
+        modal = nullptr;
+        return true;
+    }
+
+    if (key == juce::KeyPress::returnKey)
+    {
+        if (modal != nullptr)
+        {
+            modal->confirm();
+            return true;
+        }
+
+        if (nextButton.isVisible() && nextButton.isEnabled())
+        {
+            nextButton.triggerClick();
+            return true;
+        }
+    }
+
+    return false;
 }
 
 void Dialog::showModalPage(std::unique_ptr<PageBase> page, std::function<void()> onComplete)
@@ -385,54 +738,878 @@ void Dialog::showModalPage(std::unique_ptr<PageBase> page, std::function<void()>
     addAndMakeVisible(*modal);
     modal->page->postInit();
     modal->page->loadValue();
+    modal->page->setCSS(css);
+    modal->page->setSize(modal->page->getWidth(),
+                         juce::roundToInt(modal->page->getAutoHeightForWidth(static_cast<float>(getWidth()))));
     modal->setBounds(getLocalBounds());
+}
+
+//==============================================================================
+
+void Dialog::runFinishCallback(int kind)
+{
+    if (kind == 3 && !juce::MessageManager::existsAndIsCurrentThread())
+    {
+        SafeAsyncCall::callAsyncIfAlive(*this, [](Dialog& d) { d.runFinishCallback(2); });
+        return;
+    }
+
+    // the callback may delete this dialog
+    if (auto f = std::move(finishCallback))
+    {
+        finishCallback = {};
+        f();
+    }
+}
+
+void Dialog::registerContentType(const juce::Identifier& type, ContentCreator f)
+{
+    contentTypes.emplace_back(type, std::move(f));
+}
+
+PlaceholderContentBase* Dialog::createContentForType(const juce::var& obj)
+{
+    const juce::String type = obj.getProperty("ContentType", "").toString();
+
+    for (const auto& [id, f] : contentTypes)
+        if (id.toString() == type && f)
+            return f(*this, obj);
+
+    return nullptr;
+}
+
+juce::String Dialog::getStringFromModalInput(const juce::String& title, const juce::String& initialText)
+{
+    return DialogPresenter::getCurrent().askForText(title, {}, initialText);
+}
+
+juce::String Dialog::getGlobalStateKeys() const
+{
+    juce::String s;
+
+    if (auto* o = state->globalState.getDynamicObject())
+        for (const auto& nv : o->getProperties())
+            s << nv.name.toString() << "\n";
+
+    return s;
+}
+
+void Dialog::setProjectProperty(const juce::Identifier& id, const juce::var& v)
+{
+    if (auto* o = properties.getDynamicObject())
+        o->setProperty(id, v);
+}
+
+juce::var Dialog::getGlobalValue(juce::Component* c, const juce::Identifier& id, const juce::var& defaultValue)
+{
+    auto* d = dynamic_cast<Dialog*>(c);
+
+    if (d == nullptr && c != nullptr)
+        d = c->findParentComponentOfClass<Dialog>();
+
+    if (d == nullptr)
+        return defaultValue;
+
+    const auto& gs = d->state->globalState;
+
+    if (id.isNull())
+        return gs;
+
+    return gs.getDynamicObject() != nullptr && gs.hasProperty(id) ? gs.getProperty(id, {}) : defaultValue;
+}
+
+juce::var Dialog::getOrCreateChildObject(const juce::var& obj, const juce::Identifier& id)
+{
+    if (id.isNull())
+        return obj;
+
+    auto* o = obj.getDynamicObject();
+
+    if (o == nullptr)
+        return obj;
+
+    if (o->hasProperty(id))
+        return o->getProperty(id);
+
+    juce::var child(new juce::DynamicObject());
+    o->setProperty(id, child);
+    return child;
 }
 
 juce::var Dialog::exportAsJSON() const
 {
-    auto copy = document.clone();
+    auto style = styleData.toJSON(true);
 
-    if (auto* o = copy.getDynamicObject())
-        o->setProperty("GlobalState", state->globalState.clone());
+    if (auto* so = style.getDynamicObject())
+    {
+        const auto fontName = so->getProperty("Font").toString();
+        const auto boldName = so->getProperty("BoldFont").toString();
 
+        for (auto* a : state->assets)
+        {
+            if (a->type != static_cast<int>(Asset::Type::Font))
+                continue;
+
+            const auto name = a->toFont().getTypefaceName();
+
+            if (name == fontName)
+                so->setProperty("Font", "${" + a->id + "}");
+
+            if (name == boldName)
+                so->setProperty("BoldFont", "${" + a->id + "}");
+        }
+    }
+
+    juce::Array<juce::var> assetList;
+
+    for (auto* a : state->assets)
+        assetList.add(a->toJSON(true, state->currentRootDirectory));
+
+    auto* o = new juce::DynamicObject();
+    o->setProperty("StyleData", style);
+    o->setProperty("Properties", properties);
+    o->setProperty("LayoutData", layout.toVar());
+    o->setProperty("GlobalState", state->globalState);
+    o->setProperty("Children", pageData);
+    o->setProperty("Assets", assetList);
+
+    auto copy = juce::var(o).clone();
+    removeOnValue(copy);
     return copy;
 }
 
+//==============================================================================
+
 void Dialog::paint(juce::Graphics& g)
 {
-    g.setColour(backgroundColour);
-    g.fillRoundedRectangle(getLocalBounds().toFloat(), 8.0f);
-
-    auto b = getLocalBounds().reduced(Margin, 0);
-    g.setColour(headlineColour);
-    g.setFont(getStyleFont().withHeight(fontSize * 1.4f).boldened());
-    g.drawText(document.getProperty("Properties", {}).getProperty("Header", "").toString(),
-               b.removeFromTop(HeaderHeight), juce::Justification::centredLeft);
-
-    if (errorMessage.isNotEmpty())
+    if (auto body = css.getForSelector(simple_css::Selector(simple_css::ElementType::Body)))
     {
-        g.setColour(juce::Colour(0xFFE04040));
-        g.setFont(getStyleFont());
-        g.drawText(errorMessage, b.removeFromBottom(ButtonRowHeight).reduced(0, 8), juce::Justification::centredLeft);
+        simple_css::Renderer r(this, &stateWatcher);
+        r.drawBackground(g, getLocalBounds().toFloat(), body);
     }
+    else
+        g.fillAll(juce::Colour(0xffff0000));
 }
 
 void Dialog::resized()
 {
-    auto b = getLocalBounds().reduced(Margin, 0);
-    b.removeFromTop(HeaderHeight);
-
-    auto row = b.removeFromBottom(ButtonRowHeight).reduced(0, 8);
-    nextButton.setBounds(row.removeFromRight(90));
-    row.removeFromRight(8);
-    prevButton.setBounds(row.removeFromRight(90));
-    cancelButton.setBounds(row.removeFromLeft(90));
-
-    if (currentPage != nullptr)
-        currentPage->setBounds(b.withHeight(juce::jmin(b.getHeight(), currentPage->getPreferredHeight())));
+    HeaderContentFooter::resized();
 
     if (modal != nullptr)
         modal->setBounds(getLocalBounds());
+}
+
+//==============================================================================
+
+Dialog::DialogDataProvider::DialogDataProvider(Dialog& d) : dialog(&d) {}
+
+juce::Font Dialog::DialogDataProvider::loadFont(const juce::String& family, const juce::String& url)
+{
+    if (dialog == nullptr)
+        return juce::Font(13.0f);
+
+    return dialog->getState().loadFont(url.isNotEmpty() ? url : family);
+}
+
+juce::String Dialog::DialogDataProvider::importStyleSheet(const juce::String& url)
+{
+    return dialog != nullptr ? dialog->getState().loadText(url) : juce::String();
+}
+
+juce::Image Dialog::DialogDataProvider::loadImage(const juce::String& url)
+{
+    return dialog != nullptr ? dialog->getState().loadImage(url) : juce::Image();
+}
+
+Dialog::TabTraverser::TabTraverser(Dialog& d) : dialog(d) {}
+
+std::vector<juce::Component*> Dialog::TabTraverser::getAllComponents(juce::Component* parent)
+{
+    std::vector<juce::Component*> list;
+
+    callRecursive<juce::Component>(parent != nullptr ? parent : &dialog,
+                                   [&](juce::Component* c)
+                                   {
+                                       if (c->getWantsKeyboardFocus() && c->isShowing() && c->isEnabled() &&
+                                           c != &dialog)
+                                           list.push_back(c);
+
+                                       return false;
+                                   });
+    return list;
+}
+
+juce::Component* Dialog::TabTraverser::getDefaultComponent(juce::Component* parent)
+{
+    const auto all = getAllComponents(parent);
+    return all.empty() ? nullptr : all.front();
+}
+
+juce::Component* Dialog::TabTraverser::getNextComponent(juce::Component* current)
+{
+    const auto all = getAllComponents(&dialog);
+
+    if (all.empty())
+        return nullptr;
+
+    const auto it = std::find(all.begin(), all.end(), current);
+    return it == all.end() || std::next(it) == all.end() ? all.front() : *std::next(it);
+}
+
+juce::Component* Dialog::TabTraverser::getPreviousComponent(juce::Component* current)
+{
+    const auto all = getAllComponents(&dialog);
+
+    if (all.empty())
+        return nullptr;
+
+    const auto it = std::find(all.begin(), all.end(), current);
+    return it == all.end() || it == all.begin() ? all.back() : *std::prev(it);
+}
+
+//==============================================================================
+
+Dialog::PageBase* Dialog::PageInfo::create(Dialog& d, int width) const
+{
+    if (!creator)
+        return nullptr;
+
+    auto* p = creator(d, width, data);
+
+    if (p == nullptr)
+        return nullptr;
+
+    if (!useGlobalStateObject && stateObject.getDynamicObject() != nullptr)
+        p->setStateObject(stateObject);
+
+    if (!p->hasCustomCheckFunction() && customCheck)
+        p->setCustomCheckFunction(customCheck);
+
+    if (auto* c = dynamic_cast<factory::Container*>(p))
+        for (auto* ci : childInfos)
+            c->addStaticChild(ci);
+
+    return p;
+}
+
+juce::var& Dialog::PageInfo::operator[](const juce::Identifier& id)
+{
+    auto* o = data.getDynamicObject();
+
+    if (o == nullptr)
+    {
+        static juce::var nothing;
+        nothing = juce::var();
+        return nothing;
+    }
+
+    if (!o->hasProperty(id))
+        o->setProperty(id, juce::var::undefined());
+
+    return *o->getProperties().getVarPointer(id);
+}
+
+Dialog::PageInfo& Dialog::PageInfo::getChildRecursive(const juce::String& childId)
+{
+    std::function<PageInfo*(PageInfo&)> find = [&](PageInfo& info) -> PageInfo*
+    {
+        if (info.data.getProperty("ID", "").toString() == childId)
+            return &info;
+
+        for (auto* c : info.childInfos)
+            if (auto* r = find(*c))
+                return r;
+
+        return nullptr;
+    };
+
+    auto* r = find(*this);
+    return r != nullptr ? *r : *this;
+}
+
+Dialog::PageInfo& Dialog::PageInfo::addChild(const juce::String& type, CreateFunction f,
+                                             const std::vector<std::pair<juce::Identifier, juce::var>>& props)
+{
+    Ptr child = new PageInfo();
+    child->data = juce::var(new juce::DynamicObject());
+    child->data.getDynamicObject()->setProperty("Type", type);
+    child->creator = std::move(f);
+
+    for (const auto& [pid, v] : props)
+        child->data.getDynamicObject()->setProperty(pid, v);
+
+    childInfos.add(child);
+    return *child;
+}
+
+void Dialog::PageInfo::setStateObject(const juce::var& v)
+{
+    stateObject = v;
+    useGlobalStateObject = false;
+}
+
+//==============================================================================
+
+Dialog::PageBase::HelpButton::HelpButton(const juce::String& helpText, PathFactory& icons)
+    : juce::ShapeButton("help", juce::Colour(0xFF999999), juce::Colour(0xFFAAAAAA), juce::Colour(0xFFBBBBBB)),
+      help(helpText)
+{
+    setShape(icons.createPath("help"), false, true, false);
+    setWantsKeyboardFocus(false);
+    setTooltip(helpText);
+}
+
+Dialog::PageBase::ModalHelp::ModalHelp(const juce::String& t, PageBase& o)
+    : FlexboxComponent(simple_css::Selector(simple_css::SelectorType::Class, "help-popup")), text(t), owner(&o)
+{
+    addAndMakeVisible(closeButton);
+    closeButton.onClick = [this]
+    {
+        if (owner != nullptr)
+            juce::MessageManager::callAsync(
+                [p = owner]
+                {
+                    if (p != nullptr)
+                        p->closeHelp();
+                });
+    };
+
+    const auto f = juce::Font(15.0f);
+    juce::AttributedString a;
+    a.append(text, f, juce::Colours::white);
+    juce::TextLayout l;
+    l.createLayout(a, 460.0f);
+    setSize(500, juce::jlimit(40, 330, static_cast<int>(l.getHeight()) + 30));
+}
+
+void Dialog::PageBase::ModalHelp::paint(juce::Graphics& g)
+{
+    g.setColour(juce::Colour(0xFF161616));
+    g.fillRoundedRectangle(getLocalBounds().toFloat(), 5.0f);
+    g.setColour(juce::Colour(0xFF353535));
+    g.drawRoundedRectangle(getLocalBounds().toFloat().reduced(0.5f), 5.0f, 1.0f);
+    g.setColour(juce::Colours::white);
+    g.setFont(15.0f);
+    g.drawFittedText(text, getLocalBounds().reduced(15, 10).withTrimmedRight(18), juce::Justification::topLeft, 12);
+}
+
+void Dialog::PageBase::ModalHelp::resized()
+{
+    closeButton.setBounds(getWidth() - 20, 2, 18, 18);
+}
+
+Dialog::PageBase::PageBase(Dialog& d, int width, const juce::var& obj)
+    : FlexboxComponent(obj.getProperty("ID", "").toString().isNotEmpty()
+                           ? simple_css::Selector(simple_css::SelectorType::ID, obj.getProperty("ID", "").toString())
+                           : simple_css::Selector(simple_css::ElementType::Div)),
+      rootDialog(d), stateObject(d.getState().globalState), infoObject(obj)
+{
+    juce::ignoreUnused(width);
+    initValue = juce::var::undefined();
+    updateStyleSheetInfo(false);
+
+    const auto help = obj.getProperty("Help", "").toString();
+
+    if (help.isNotEmpty())
+    {
+        helpButton = std::make_unique<HelpButton>(help, d);
+        addFlexItem(*helpButton);
+        simple_css::writeSelectorsToProperties(*helpButton, {".help-button"});
+        simple_css::writeInlineStyleDefault(*helpButton, "order: 1000; height: 24px; width: 32px;");
+        helpButton->onClick = [this]
+        {
+            if (auto* p = helpButton->findParentComponentOfClass<PageBase>())
+                p->showHelp(helpButton->help);
+        };
+    }
+
+    if (auto* o = obj.getDynamicObject(); o != nullptr && o->hasProperty("Value"))
+        initValue = o->getProperty("Value");
+
+    const auto idText = obj.getProperty("ID", "").toString();
+
+    if (idText.isNotEmpty())
+        id = juce::Identifier(idText);
+}
+
+Dialog::PageBase::~PageBase()
+{
+    if (modalHelp != nullptr && modalHelp->getParentComponent() != nullptr)
+        modalHelp->getParentComponent()->removeChildComponent(modalHelp.get());
+
+    rootDialog.refreshBroadcaster.removeListener(this);
+    masterReference.clear();
+}
+
+void Dialog::PageBase::postInit()
+{
+    if (findParentComponentOfClass<ModalPopup>() == nullptr)
+        rootDialog.refreshBroadcaster.addListener(
+            *this, [](PageBase& p, bool) { p.refreshElement(); }, true);
+
+    updateStyleSheetInfo(false);
+
+    if (!initValue.isUndefined() && !initValue.isVoid())
+    {
+        writeState(initValue);
+        initValue = juce::var::undefined();
+    }
+}
+
+void Dialog::PageBase::setCustomCheckFunction(CustomCheckFunction f)
+{
+    if (!customCheck)
+        customCheck = std::move(f);
+}
+
+bool Dialog::PageBase::isCurrentErrorElement() const
+{
+    return rootDialog.isCurrentErrorElement(this);
+}
+
+juce::Result Dialog::PageBase::check(const juce::var& obj)
+{
+    if (customCheck)
+    {
+        const auto r = customCheck(this, obj);
+
+        if (r.failed())
+        {
+            rootDialog.setCurrentErrorElement(this);
+            return r;
+        }
+    }
+
+    const auto r = checkGlobalState(obj);
+
+    if (r.failed() && rootDialog.getCurrentErrorElement() == nullptr)
+        rootDialog.setCurrentErrorElement(this);
+
+    return r;
+}
+
+void Dialog::PageBase::updateStyleSheetInfo(bool force)
+{
+    juce::Component* target = this;
+
+    if (isInvisibleWrapperMode())
+        target = getNumChildComponents() > 0 ? getChildComponent(0) : nullptr;
+
+    if (target == nullptr)
+        return;
+
+    const bool first = classHash == 0 && styleHash == 0;
+    bool changed = false;
+
+    const auto classText = infoObject.getProperty("Class", "").toString();
+    const int newClassHash = classText.isEmpty() ? 0 : classText.hashCode();
+
+    if (newClassHash != classHash || force)
+    {
+        classHash = newClassHash;
+        changed = true;
+
+        juce::StringArray classes = juce::StringArray::fromTokens(classText, " ", "");
+        classes.removeEmptyStrings();
+
+        for (auto& c : classes)
+            if (!c.startsWithChar('.'))
+                c = "." + c;
+
+        // the element keeps its id or type selector in front of the classes
+        classes.insert(0, getSelector().toString());
+        simple_css::writeSelectorsToProperties(*target, classes);
+    }
+
+    const auto styleText = infoObject.getProperty("Style", "").toString();
+    const int newStyleHash = styleText.isEmpty() ? 0 : styleText.hashCode();
+
+    if (newStyleHash != styleHash || force)
+    {
+        styleHash = newStyleHash;
+        changed = true;
+        target->getProperties().set("inline-style", styleText);
+
+        if (auto* root = simple_css::CSSRootComponent::find(target))
+            root->css.clearCache(target);
+    }
+
+    if (changed && !first)
+    {
+        if (auto* root = simple_css::CSSRootComponent::find(this))
+        {
+            callRecursive<juce::Component>(this,
+                                           [root](juce::Component* c)
+                                           {
+                                               root->css.clearCache(c);
+                                               return false;
+                                           });
+        }
+
+        if (!rootDialog.rebuildingContainers)
+        {
+            rootDialog.css.setAnimator(&rootDialog.animator);
+            rootDialog.update(rootDialog.css);
+        }
+    }
+}
+
+void Dialog::PageBase::forwardInlineStyleToChildren(juce::Component& c)
+{
+    const auto style = c.getProperties()["inline-style"].toString();
+
+    if (style.isEmpty())
+        return;
+
+    auto* root = simple_css::CSSRootComponent::find(&c);
+
+    for (auto* child : c.getChildren())
+    {
+        child->getProperties().set("inline-style", style);
+
+        if (root != nullptr)
+            root->css.clearCache(child);
+    }
+
+    c.getProperties().set("inline-style", "");
+
+    if (root != nullptr)
+        root->css.clearCache(&c);
+}
+
+bool Dialog::PageBase::applyPropertyChange(const juce::Identifier& pid)
+{
+    switch (PropertyIds::getUpdateScope(pid))
+    {
+    case UpdateScope::Element:
+        postInit();
+        resized();
+        repaint();
+        return true;
+    case UpdateScope::Parent:
+        if (auto* p = findParentComponentOfClass<PageBase>())
+            p->postInit();
+        return true;
+    case UpdateScope::Container:
+        if (auto* c = findParentComponentOfClass<factory::Container>())
+            c->applyChildVisibility();
+        return true;
+    case UpdateScope::Style:
+        updateStyleSheetInfo(true);
+        rootDialog.css.clearCache(this);
+        return true;
+    case UpdateScope::Dialog:
+        if (auto* d = findParentComponentOfClass<Dialog>())
+            d->refreshCurrentPage();
+        else
+            rootDialog.refreshCurrentPage();
+        return true;
+    }
+
+    return false;
+}
+
+simple_css::FlexboxComponent::ChildVisibility Dialog::PageBase::getVisibilityState() const
+{
+    const auto v = infoObject.getProperty("Visibility", "").toString();
+
+    if (v == "Default")
+        return {false, false, false};
+
+    if (v == "Hidden")
+        return {false, true, false};
+
+    if (v == "Placeholder")
+        return {false, true, true};
+
+    return {true, false, false};
+}
+
+juce::var Dialog::PageBase::getValueFromGlobalState(juce::var defaultValue) const
+{
+    if (id.isNull() || stateObject.getDynamicObject() == nullptr || !stateObject.hasProperty(id))
+        return defaultValue;
+
+    return stateObject.getProperty(id, defaultValue);
+}
+
+juce::var Dialog::PageBase::readValue() const
+{
+    return getValueFromGlobalState(infoObject.getProperty("InitValue", {}));
+}
+
+juce::String Dialog::PageBase::getValueAsText() const
+{
+    const auto t = getValueFromGlobalState("").toString();
+    return t.startsWith("${") ? rootDialog.getState().loadText(t, true) : t;
+}
+
+void Dialog::PageBase::writeState(const juce::var& v)
+{
+    if (id.isNull() || stateObject.getDynamicObject() == nullptr)
+        return;
+
+    if (stateObject.hasProperty(id) && stateObject.getProperty(id, {}) == v)
+        return;
+
+    auto& s = rootDialog.getState();
+
+    if (stateObject.getDynamicObject() == s.globalState.getDynamicObject())
+        s.logMessage(MessageType::ValueChange, "state." + id.toString() + " = " + juce::JSON::toString(v, true, 15));
+
+    rootDialog.getUndoManager().beginNewTransaction();
+    rootDialog.getUndoManager().perform(new UndoableVarAction(stateObject, id, v.isUndefined() ? juce::var() : v));
+}
+
+void Dialog::PageBase::writeValue(const juce::var& v)
+{
+    writeState(v);
+    callOnValueChange("change");
+}
+
+juce::var Dialog::PageBase::getPropertyFromInfoObject(const juce::Identifier& pid) const
+{
+    return infoObject.getProperty(pid, "");
+}
+
+juce::String Dialog::PageBase::getStringFromInfoObject(const juce::Identifier& pid) const
+{
+    auto text = infoObject.getProperty(pid, "").toString();
+
+    // "$name" reads the global state value of that name
+    if (auto* gs = rootDialog.getState().globalState.getDynamicObject(); gs != nullptr && text.containsChar('$'))
+        for (const auto& nv : gs->getProperties())
+            text = text.replace("$" + nv.name.toString(), nv.value.toString());
+
+    return text;
+}
+
+Asset::Ptr Dialog::PageBase::getAsset(const juce::Identifier& pid) const
+{
+    const auto t = infoObject.getProperty(pid, "").toString().trim();
+
+    if (!t.startsWith("${") || !t.endsWithChar('}'))
+        return nullptr;
+
+    return rootDialog.getState().getAsset(t);
+}
+
+juce::StringArray Dialog::PageBase::getItems() const
+{
+    const auto items = infoObject.getProperty("Items", {});
+    juce::StringArray list;
+
+    if (const auto* a = items.getArray())
+        for (const auto& e : *a)
+            list.add(e.toString().trim().unquoted());
+    else
+        for (const auto& line : juce::StringArray::fromLines(items.toString()))
+            list.add(line.trim().unquoted());
+
+    list.removeEmptyStrings();
+    return list;
+}
+
+void Dialog::PageBase::closeHelp()
+{
+    if (modalHelp == nullptr)
+        return;
+
+    if (auto* p = modalHelp->getParentComponent())
+        p->removeChildComponent(modalHelp.get());
+
+    modalHelp = nullptr;
+}
+
+void Dialog::PageBase::showHelp(const juce::String& text)
+{
+    if (modalHelp != nullptr)
+    {
+        closeHelp();
+        return;
+    }
+
+    juce::Component* root = getTopLevelComponent();
+
+    callRecursive<PageBase>(root,
+                            [](PageBase* p)
+                            {
+                                p->closeHelp();
+                                return false;
+                            });
+
+    if (text.isEmpty() || root == nullptr)
+        return;
+
+    modalHelp = std::make_unique<ModalHelp>(text, *this);
+    root->addAndMakeVisible(*modalHelp);
+    modalHelp->setAlwaysOnTop(true);
+    modalHelp->toFront(false);
+
+    const int w = juce::jmax(modalHelp->getWidth(), 500);
+    const int h = modalHelp->getHeight();
+    const auto a = root->getLocalArea(this, getLocalBounds());
+    const auto rb = root->getLocalBounds();
+
+    int left = a.getX() + (a.getWidth() - w) / 2;
+    int top = a.getBottom() - 6;
+    left = juce::jmax(rb.getX(), juce::jmin(left, rb.getRight() - w));
+    top = juce::jmax(rb.getY(), juce::jmin(top, rb.getBottom() - h));
+    modalHelp->setBounds(left, top, juce::jmin(w, rb.getWidth()), juce::jmin(h, rb.getHeight()));
+    juce::Desktop::getInstance().getAnimator().fadeIn(modalHelp.get(), 200);
+}
+
+void Dialog::PageBase::callOnValueChange(const juce::String& eventType, juce::DynamicObject* elementHandle)
+{
+    if (rootDialog.valueChangeHook)
+    {
+        if (customCheck)
+        {
+            const auto r = customCheck(this, getValueFromGlobalState());
+
+            if (r.failed())
+            {
+                showHelp(r.getErrorMessage());
+                rootDialog.setCurrentErrorElement(this);
+            }
+            else
+                rootDialog.setCurrentErrorElement(nullptr);
+        }
+
+        rootDialog.valueChangeHook();
+    }
+
+    // inside an editing host the scripts run on the state of the side tab
+    auto* sideTab = findParentComponentOfClass<ComponentWithSideTab>();
+    auto* sideState = sideTab != nullptr ? sideTab->getSideTabState() : nullptr;
+    auto& s = sideState != nullptr ? *sideState : rootDialog.getState();
+    const auto code = infoObject.getProperty("Code", "").toString();
+
+    if (code.startsWith("{BIND::"))
+    {
+        const auto name = code.fromFirstOccurrenceOf("{BIND::", false, false).upToLastOccurrenceOf("}", false, false);
+
+        if (name.isNotEmpty())
+        {
+            juce::var args[2] = {id.toString(), getValueFromGlobalState(juce::var::undefined())};
+            s.callNativeFunction(name, juce::var::NativeFunctionArgs(s.globalState, args, 2));
+        }
+
+        return;
+    }
+
+    if (code.trim().isEmpty() && elementListeners.isEmpty())
+        return;
+
+    engine = s.getJavascriptEngine();
+
+    if (engine == nullptr)
+        return;
+
+    juce::DynamicObject::Ptr element = elementHandle;
+
+    if (element == nullptr)
+    {
+        element = new juce::DynamicObject();
+        element->setProperty("id", id.toString());
+        element->setProperty("value", getValueFromGlobalState());
+    }
+
+    engine->registerNativeObject("this", element.get());
+
+    auto result = juce::Result::ok();
+
+    if (code.trim().isNotEmpty())
+        result = engine->execute(code);
+
+    for (const auto& [type, f] : elementListeners)
+    {
+        if (result.failed())
+            break;
+
+        if (type == eventType)
+            engine->callFunctionObject(element.get(), f,
+                                       juce::var::NativeFunctionArgs(juce::var(element.get()), nullptr, 0), &result);
+    }
+
+    if (result.failed())
+    {
+        rootDialog.setCurrentErrorElement(this);
+        showHelp(result.getErrorMessage());
+    }
+
+    engine->registerNativeObject("this", nullptr);
+}
+
+void Dialog::PageBase::deleteFromParent()
+{
+    auto* c = findParentComponentOfClass<factory::Container>();
+
+    if (c == nullptr)
+        return;
+
+    const auto children = c->getInfoObject().getProperty("Children", {});
+
+    if (const auto* a = children.getArray())
+    {
+        const int index = a->indexOf(infoObject);
+
+        if (index >= 0)
+        {
+            rootDialog.getUndoManager().beginNewTransaction();
+            rootDialog.getUndoManager().perform(new UndoableVarAction(children, index, juce::var()));
+        }
+    }
+
+    rootDialog.refreshCurrentPage();
+}
+
+void Dialog::PageBase::duplicateInParent()
+{
+    auto* c = findParentComponentOfClass<factory::Container>();
+
+    if (c == nullptr)
+        return;
+
+    const auto children = c->getInfoObject().getProperty("Children", {});
+
+    if (const auto* a = children.getArray())
+    {
+        const int index = a->indexOf(infoObject);
+
+        if (index >= 0)
+        {
+            rootDialog.getUndoManager().beginNewTransaction();
+            rootDialog.getUndoManager().perform(new UndoableVarAction(children, index, infoObject.clone()));
+        }
+    }
+
+    rootDialog.refreshCurrentPage();
+}
+
+void Dialog::PageBase::parseCommaList(juce::var& target, const juce::String& text)
+{
+    juce::Array<juce::var> list;
+
+    for (const auto& piece : juce::StringArray::fromTokens(text, ",", ""))
+        list.add(piece.trim());
+
+    target = list;
+}
+
+juce::String Dialog::PageBase::joinItemLines(const juce::var& v)
+{
+    if (const auto* a = v.getArray())
+    {
+        juce::String s;
+
+        for (const auto& e : *a)
+            s << e.toString() << "\n";
+
+        return s;
+    }
+
+    return v.toString();
 }
 
 } // namespace runa::multipage

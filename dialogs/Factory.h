@@ -5,11 +5,11 @@
 namespace runa::multipage
 {
 
-/** The element types by their "Type" ids. */
-class Factory
+/** The element types by their "Type" ids, in registration order. */
+class Factory : public PathFactory
 {
 public:
-    using CreateFunction = std::function<Dialog::PageBase*(Dialog&, int, const juce::var&)>;
+    using CreateFunction = Dialog::PageInfo::CreateFunction;
 
     struct Item
     {
@@ -19,35 +19,76 @@ public:
     };
 
     Factory();
+    ~Factory() override;
 
-    /** A new piece for the object's "Type", or none for a type it lacks. */
+    /** A description of the object (a copy of it as data) with the type's
+        creator; none without "Type", no creator for an unknown type. */
+    Dialog::PageInfo::Ptr create(const juce::var& infoObject) const;
+
+    /** A new element for the object, or none (the caller owns it). */
     Dialog::PageBase* create(Dialog& d, int width, const juce::var& infoObject) const;
 
-    juce::Array<juce::Identifier> getIdList() const;
+    juce::StringArray getIdList() const;
+
+    /** "**" + category + "**" and the ids of each category. */
+    juce::StringArray getCategoryList() const;
+
+    juce::Colour getCategoryColour(const juce::Identifier& type) const;
+    bool isUIElementOrAction(const juce::Identifier& type) const;
+    juce::String getCategoryName(const juce::Identifier& type) const;
+
+    /** The factory names no icons. */
+    juce::Path createPath(const juce::String&) override { return {}; }
 
 private:
+    const Item* find(const juce::Identifier& type) const;
+
     std::vector<Item> items;
+};
+
+/** The content of a "Placeholder" element, made by the dialog's registered
+    content creators. */
+class PlaceholderContentBase : public juce::Component
+{
+public:
+    PlaceholderContentBase(Dialog& d, const juce::var& obj);
+    ~PlaceholderContentBase() override;
+
+    virtual void postInit() {}
+
+protected:
+    Dialog& dialog;
+    juce::var infoObject;
 };
 
 namespace factory
 {
 
-/** Children laid out top to bottom ("List") or side by side ("Column"). */
-class Container : public Dialog::PageBase
+/** An element whose type has no class yet: an empty box showing its type
+    (and its "Text"), valid in every check. */
+class TypePlaceholder : public Dialog::PageBase
 {
 public:
-    Container(Dialog& d, int width, const juce::var& obj, bool horizontal);
+    TypePlaceholder(Dialog& d, int width, const juce::var& obj);
+
+    juce::Result checkGlobalState(const juce::var&) override { return juce::Result::ok(); }
+    void paint(juce::Graphics& g) override;
+    void resized() override {}
+};
+
+/** A "Placeholder" element: the content registered for its "ContentType". */
+class Placeholder : public Dialog::PageBase
+{
+public:
+    Placeholder(Dialog& d, int width, const juce::var& obj);
+    ~Placeholder() override;
 
     void postInit() override;
-    void loadValue() override;
-    juce::Result check() override;
-    int getPreferredHeight() const override;
-    void forEachChild(const std::function<void(PageBase&)>& f) override;
+    juce::Result checkGlobalState(const juce::var&) override { return juce::Result::ok(); }
     void resized() override;
 
 private:
-    bool horizontal;
-    juce::OwnedArray<PageBase> childItems;
+    std::unique_ptr<PlaceholderContentBase> content;
 };
 
 /** "Text" as a paragraph. */
@@ -56,7 +97,9 @@ class SimpleText : public Dialog::PageBase
 public:
     SimpleText(Dialog& d, int width, const juce::var& obj);
 
+    juce::Result checkGlobalState(const juce::var&) override { return juce::Result::ok(); }
     void paint(juce::Graphics& g) override;
+    void resized() override {}
 };
 
 /** A labelled one-line text field; "Required" refuses an empty value. */
@@ -67,7 +110,7 @@ public:
 
     void postInit() override;
     void loadValue() override;
-    juce::Result check() override;
+    juce::Result checkGlobalState(const juce::var& stateObject) override;
     void paint(juce::Graphics& g) override;
     void resized() override;
 
@@ -82,6 +125,7 @@ public:
 
     void postInit() override;
     void loadValue() override;
+    juce::Result checkGlobalState(const juce::var&) override { return juce::Result::ok(); }
     void resized() override;
 
     juce::TextButton button;

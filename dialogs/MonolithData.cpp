@@ -1,6 +1,7 @@
 #include "dialogs/MonolithData.h"
 
 #include "core/compression/ZCompressor.h"
+#include "core/platform/Platform.h"
 #include "core/util/Utf8.h"
 #include "dialogs/Dialog.h"
 
@@ -83,7 +84,7 @@ juce::var readDialogDataFile(juce::InputStream& input)
         throw juce::String("The dialog data is not UTF-8 text");
 
     juce::var document;
-    const auto parsed = juce::JSON::parse(text, document);
+    const auto parsed = State::parseJSON(text, document);
 
     if (parsed.failed())
         throw parsed.getErrorMessage();
@@ -112,35 +113,22 @@ juce::Result writeInstallerData(State& state, juce::OutputStream& output, bool c
     output.writeInt(MonolithData::EndJSON);
     output.writeInt(MonolithData::BeginAssets);
 
-    for (const auto& asset : state.assets)
+    for (auto* asset : state.assets)
     {
-        const int os = asset.getProperty("OperatingSystem", 0);
-
-        // only All (0) and Windows (1)
-        if (os != 0 && os != 1)
+        if (!asset->isAvailableOnCurrentOS())
             continue;
 
-        juce::MemoryBlock data;
-        const auto dataValue = asset.getProperty("Data", {});
+        const auto& data = asset->data;
+        const auto infoObject = asset->toJSON(false, state.currentRootDirectory);
+        auto* info = infoObject.getDynamicObject();
+        info->removeProperty("Filename");
 
-        if (auto* mb = dataValue.getBinaryData())
-            data = *mb;
-
-        auto* info = new juce::DynamicObject();
-
-        if (auto* ao = asset.getDynamicObject())
-            for (const auto& nv : ao->getProperties())
-                if (nv.name != juce::Identifier("Data") && nv.name != juce::Identifier("Filename"))
-                    info->setProperty(nv.name, nv.value);
-
-        const juce::File f(juce::File::isAbsolutePath(asset.getProperty("Filename", "").toString())
-                               ? asset.getProperty("Filename", "").toString()
-                               : juce::String());
+        const auto f = Platform::getAbsoluteFile(asset->filename);
 
         if (f.existsAsFile())
             info->setProperty("Filename", f.getFileName());
 
-        writeBlock(output, MonolithData::AssetJSONStart, compressText(toJSONText(juce::var(info))));
+        writeBlock(output, MonolithData::AssetJSONStart, compressText(toJSONText(infoObject)));
         output.writeInt(MonolithData::AssetJSONEnd);
 
         if (compressAssets)

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
@@ -115,6 +116,21 @@ bool Platform::isAbsolutePath(const juce::String& path)
         return false;
 
     return path.substring(1).startsWith(":\\") || path.startsWithChar('/');
+}
+
+namespace
+{
+std::atomic<int> operatingSystem{static_cast<int>(Platform::OperatingSystem::Linux)};
+}
+
+Platform::OperatingSystem Platform::getOperatingSystem()
+{
+    return static_cast<OperatingSystem>(operatingSystem.load());
+}
+
+void Platform::setOperatingSystemForTesting(OperatingSystem os)
+{
+    operatingSystem.store(static_cast<int>(os));
 }
 
 juce::File Platform::getAbsoluteFile(const juce::String& path)

@@ -100,6 +100,18 @@ public:
     using RevealHandler = std::function<bool(const juce::File&)>;
     static void setRevealHandler(RevealHandler handler);
 
+    /** The operating systems as the dialog assets number them. */
+    enum class OperatingSystem
+    {
+        Windows = 1,
+        MacOS = 2,
+        Linux = 3
+    };
+
+    /** The running system (Linux), unless a test set another one. */
+    static OperatingSystem getOperatingSystem();
+    static void setOperatingSystemForTesting(OperatingSystem os);
+
     /** The font file the system's font configuration gives for a family and
         style, or an empty file when it has none. */
     static juce::File findFontFile(const juce::String& family, const juce::String& style);

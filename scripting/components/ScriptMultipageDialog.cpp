@@ -225,7 +225,7 @@ MultipageDialog::ScriptMultipageDialog(ProcessorWithScriptingContent* p, Content
     auto* types = new juce::DynamicObject();
 
     for (const auto& id : multipage::Factory().getIdList())
-        types->setProperty(id, id.toString());
+        types->setProperty(id, id);
 
     addConstant("types", juce::var(types));
     addConstant("ids", multipage::PropertyIds::createIdObject());
@@ -508,25 +508,13 @@ bool MultipageDialog::navigate(int pageIndex, bool submit)
     if (!juce::isPositiveAndBelow(pageIndex, pages.size()))
         return true;
 
-    juce::ReferenceCountedObjectPtr<multipage::State> s(&getOrCreateState());
-    s->currentPageIndex = pageIndex;
+    auto& s = getOrCreateState();
+    s.currentPageIndex = pageIndex;
 
-    juce::MessageManager::callAsync(
-        [s, pageIndex, submit]
-        {
-            if (submit && pageIndex > 0 && s->getFirstDialog() != nullptr)
-            {
-                s->currentPageIndex = pageIndex - 1;
-                s->getFirstDialog()->navigate(true);
-                return;
-            }
-
-            s->currentPageIndex = pageIndex;
-
-            for (const auto& d : s->currentDialogs)
-                if (d != nullptr)
-                    d->refreshCurrentPage();
-        });
+    if (submit && pageIndex > 0 && s.hasDialogs())
+        s.requestPageWithSubmit(pageIndex);
+    else
+        s.requestPage(pageIndex);
 
     return true;
 }

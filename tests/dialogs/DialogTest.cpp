@@ -1,6 +1,15 @@
 #include "dialogs/Dialog.h"
+
+#include "core/gui/SafeAsyncCall.h"
+#include "css/ComponentSelectors.h"
+#include "css/Parser.h"
+#include "dialogs/ComponentWithSideTab.h"
+#include "dialogs/Container.h"
+#include "dialogs/DefaultStyleSheets.h"
 #include "dialogs/Factory.h"
 #include "dialogs/PropertyIds.h"
+#include "resources/dialogs/DialogUtilities.h"
+#include "tests/RenderedImage.h"
 
 #include <gtest/gtest.h>
 
@@ -9,184 +18,617 @@ namespace runa::multipage
 namespace
 {
 
-juce::var parse(const char* json)
+juce::var parse(const juce::String& json)
 {
-    return juce::JSON::parse(juce::String(json));
+    return juce::JSON::parse(json);
 }
 
-TEST(PropertyIdsTest, TheIdObjectAndTheRefreshScopes)
+void runMessages(int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+
+juce::File corpusFolder()
+{
+    return juce::File(RUNA_CSS_CORPUS_DIR);
+}
+
+TEST(PropertyIdsTest, TheVocabularyAndItsRefreshScopes)
 {
     const auto ids = PropertyIds::createIdObject();
-    EXPECT_EQ(ids.getDynamicObject()->getProperties().size(), PropertyIds::getAll().size());
+    EXPECT_EQ(ids.getDynamicObject()->getProperties().size(), 89);
     EXPECT_EQ(ids["ValueMode"].toString(), "ValueMode");
-    EXPECT_EQ(ids["Text"].toString(), "Text");
+    EXPECT_EQ(PropertyIds::getAll()[0], "ActionType");
+    EXPECT_EQ(PropertyIds::getAll()[88], "Wildcard");
+    EXPECT_EQ(PropertyIds::Text.toString(), "Text");
 
     const std::pair<const char*, UpdateScope> cases[] = {
-        {"Text", UpdateScope::Element}, {"Folded", UpdateScope::Parent}, {"Visibility", UpdateScope::Container},
-        {"Class", UpdateScope::Style},  {"ID", UpdateScope::Dialog},     {"NotAnId", UpdateScope::Dialog}};
+        {"Text", UpdateScope::Element},         {"Autofocus", UpdateScope::Element},
+        {"Folded", UpdateScope::Parent},        {"Height", UpdateScope::Parent},
+        {"Visibility", UpdateScope::Container}, {"Class", UpdateScope::Style},
+        {"Style", UpdateScope::Style},          {"ID", UpdateScope::Dialog},
+        {"Children", UpdateScope::Dialog},      {"NotAnId", UpdateScope::Dialog}};
 
     for (const auto& [id, scope] : cases)
         EXPECT_EQ(PropertyIds::getUpdateScope(id), scope) << id;
 }
 
+TEST(FactoryTest, TheRegistryListsAndColours)
+{
+    Factory f;
+    const auto ids = f.getIdList();
+    ASSERT_EQ(ids.size(), 41);
+    EXPECT_EQ(ids.joinIntoString(",").substring(0, 26), "Branch,FileSelector,Choice");
+    EXPECT_TRUE(ids.joinIntoString(",").endsWith("DirectoryScanner,ClipboardLoader,CoallascatedTask"));
+
+    const auto categories = f.getCategoryList();
+    const juce::StringArray start{"**UI Elements**", "FileSelector", "Choice", "ColourChooser", "Button",
+                                  "TextInput",       "CodeEditor",   "Table",  "TagList",       "**Layout**"};
+
+    for (int i = 0; i < start.size(); ++i)
+        EXPECT_EQ(categories[i], start[i]) << i;
+
+    EXPECT_EQ(categories.size(), 45);
+    EXPECT_TRUE(categories.contains("**Constants**"));
+
+    const std::tuple<const char*, juce::uint32, bool, const char*> cases[] = {
+        {"Skip", 0xff9cc05b, true, "Actions"},
+        {"RelativeFileLoader", 0x00000000, false, "Constants"},
+        {"TextInput", 0xffbe6093, true, "UI Elements"},
+        {"EventLogger", 0xff7eb7c5, false, "Layout"},
+        {"NoSuchType", 0x00000000, false, "NoSuchType"}};
+
+    for (const auto& [type, colour, uiOrAction, category] : cases)
+    {
+        EXPECT_EQ(f.getCategoryColour(type).getARGB(), colour) << type;
+        EXPECT_EQ(f.isUIElementOrAction(type), uiOrAction) << type;
+        EXPECT_EQ(f.getCategoryName(type), category) << type;
+    }
+
+    EXPECT_TRUE(f.createPath("help").isEmpty());
+    EXPECT_EQ(f.create(parse(R"({"ID": "x"})")), nullptr);
+    EXPECT_EQ(f.create(parse(R"({"Type": ""})")), nullptr);
+
+    const auto unknown = parse(R"({"Type": "NoSuchType"})");
+    const auto info = f.create(unknown);
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->hasCreator());
+    EXPECT_EQ(info->data.getDynamicObject(), unknown.getDynamicObject());
+}
+
+TEST(DefaultStyleSheetsTest, TheTemplatesParseAndMatchTheCorpus)
+{
+    const char* files[] = {"dialog-none", "dialog-property-editor", "dialog-raw-html",
+                           "dialog-dark", "dialog-bright",          "dialog-modal-popup"};
+
+    // RUNA_UPDATE_CSS_CORPUS=1 writes the templates into the corpus
+    const auto update = juce::SystemStats::getEnvironmentVariable("RUNA_UPDATE_CSS_CORPUS", {}).isNotEmpty();
+
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto code = DefaultStyleSheets::getCode(static_cast<DefaultStyleSheets::StyleTemplate>(i));
+
+        if (update)
+            corpusFolder().getChildFile(juce::String(files[i]) + ".css").replaceWithText(code, false, false, "\n");
+
+        simple_css::Parser p(code);
+        const auto r = p.parse();
+        EXPECT_TRUE(r.wasOk()) << files[i] << ": " << r.getErrorMessage();
+        EXPECT_EQ(code, corpusFolder().getChildFile(juce::String(files[i]) + ".css").loadFileAsString()) << files[i];
+    }
+
+    using T = DefaultStyleSheets::StyleTemplate;
+    const auto dark = DefaultStyleSheets::getCode(T::Dark);
+    const auto bright = DefaultStyleSheets::getCode(T::Bright);
+    EXPECT_TRUE(bright.startsWith(dark));
+    EXPECT_TRUE(bright.substring(dark.length()).contains(".modal-popup { background: #aaa;"));
+
+    // an unknown template is Base and the common blocks
+    const auto none = DefaultStyleSheets::getCode(T::None);
+    const auto nine = DefaultStyleSheets::getCode(static_cast<T>(9));
+    EXPECT_TRUE(nine.startsWith(none));
+    EXPECT_TRUE(nine.substring(none.length()).trimStart().startsWith(".popup {"));
+    EXPECT_FALSE(none.contains(".popup"));
+
+    EXPECT_EQ(DefaultStyleSheets::getTemplateNames().indexOf("ModalPopup"), 5);
+}
+
+TEST(SafeCallTest, ComponentWalksStopEarlyAndPostedCallsSkipDeletedTargets)
+{
+    juce::Component root;
+    juce::TextButton a, b, c;
+
+    for (auto* x : {&a, &b, &c})
+        root.addChildComponent(x);
+
+    juce::StringArray visited;
+    const auto found = callRecursive<juce::TextButton>(&root,
+                                                       [&](juce::TextButton* t)
+                                                       {
+                                                           visited.add(t == &a ? "a" : t == &b ? "b" : "c");
+                                                           return t == &b;
+                                                       });
+    EXPECT_TRUE(found);
+    EXPECT_EQ(visited.joinIntoString(","), "a,b");
+
+    auto posted = std::make_unique<juce::Component>();
+    int calls = 0;
+    EXPECT_FALSE(callRecursive<juce::Component>(
+        posted.get(),
+        [&](juce::Component*)
+        {
+            ++calls;
+            return false;
+        },
+        true));
+    posted = nullptr;
+    runMessages(20);
+    EXPECT_EQ(calls, 0);
+}
+
+//==============================================================================
+
+/** Three "List" pages: a column of a text input and a button, a branch
+    chosen by "mode", and a closing text. */
+const char* const threePages = R"({
+  "Properties": {"Header": "Install QuarnOrvel", "Subtitle": "Three steps"},
+  "LayoutData": {"StyleSheet": "Dark", "ConfirmClose": false, "DialogWidth": 600, "DialogHeight": 420},
+  "Children": [
+    {"Type": "List", "ID": "first", "Children": [
+      {"Type": "SimpleText", "Text": "Where should it go?"},
+      {"Type": "Column", "Children": [
+        {"Type": "TextInput", "ID": "folder", "Text": "Folder", "Value": "/opt/quarn"},
+        {"Type": "Button", "ID": "extras", "Text": "Extras", "ButtonType": "Toggle"}]}]},
+    {"Type": "List", "Children": [
+      {"Type": "Branch", "ID": "mode", "Children": [
+        {"Type": "SimpleText", "Text": "Standard"},
+        {"Type": "SimpleText", "Text": "Custom"},
+        {"Type": "TextInput", "ID": "custom", "Text": "Custom path", "Required": true}]}]},
+    {"Type": "List", "Children": [{"Type": "SimpleText", "Text": "Done", "Class": "a  .b c"}]}]})";
+
 class DialogTest : public ::testing::Test
 {
 protected:
-    /** Page 0: a required text input and a button bound to "clicked"; page 1: a text. */
-    std::unique_ptr<Dialog> makeDialog()
+    std::unique_ptr<Dialog> makeDialog(const juce::String& json)
     {
-        doc = parse(R"({"Properties": {"Header": "Install"}, "LayoutData": {"DialogWidth": 420, "DialogHeight": 300},
-          "StyleData": {}, "Children": [
-            {"Type": "List", "Children": [
-              {"Type": "TextInput", "ID": "name", "Text": "Name", "Required": true},
-              {"Type": "Button", "ID": "go", "Text": "Go", "Code": "{BIND::clicked}"},
-              {"Type": "NoSuchType", "ID": "skipped"}]},
-            {"Type": "List", "Children": [{"Type": "SimpleText", "Text": "Done"}]}]})");
-
-        auto d = std::make_unique<Dialog>(doc, *state, false);
-        d->setFinishCallback([this] { ++finished; });
+        doc = parse(json);
+        state = new State(doc);
+        auto d = std::make_unique<Dialog>(doc, *state, true);
+        d->setFinishCallback(
+            [this]
+            {
+                ++finished;
+                finishTime = juce::Time::getMillisecondCounter();
+            });
+        d->applyStyle();
         d->refreshCurrentPage();
         return d;
     }
 
-    juce::var element(int page, int index) { return doc["Children"][page]["Children"][index]; }
-
-    template <typename T>
-    T* piece(Dialog& d, int page, int index)
+    void bindFinish()
     {
-        return dynamic_cast<T*>(d.findPageBaseForInfoObject(element(page, index)));
+        state->setCustomFunction("onFinish",
+                                 [this](const juce::var::NativeFunctionArgs& a)
+                                 {
+                                     onFinish.add(a.arguments[0]);
+                                     return juce::var();
+                                 });
     }
 
-    State::Ptr state = new State(juce::var());
-    juce::var doc;
+    // the state fires "onFinish" when it goes: it goes first
     int finished = 0;
+    juce::uint32 finishTime = 0;
+    juce::Array<juce::var> onFinish;
+    juce::var doc;
+    State::Ptr state;
 };
 
-TEST_F(DialogTest, TheFactoryKnowsItsTypesAndRefusesOthers)
+TEST_F(DialogTest, AnEmptyDocumentGetsTheDefaults)
 {
-    const auto ids = Factory().getIdList();
-    for (const auto* t : {"List", "Column", "SimpleText", "Button", "TextInput"})
-        EXPECT_TRUE(ids.contains(juce::Identifier(t))) << t;
+    auto d = makeDialog("{}");
 
-    auto d = makeDialog();
-    EXPECT_EQ(Factory().create(*d, 100, parse(R"({"Type": "NoSuchType"})")), nullptr);
-    EXPECT_EQ(Factory().create(*d, 100, juce::var(3)), nullptr);
-    EXPECT_EQ(d->findPageBaseForInfoObject(element(0, 2)), nullptr);
+    EXPECT_EQ(d->getNumPages(), 1);
+    EXPECT_EQ(d->getWidth(), 800);
+    EXPECT_EQ(d->getHeight(), 600);
+    EXPECT_EQ(d->getLayoutSettings().styleSheet, "Dark");
+    EXPECT_TRUE(d->getLayoutSettings().confirmClose);
+    EXPECT_EQ(d->getStyleData().backgroundColour.getARGB(), 0xff333333u);
+    EXPECT_NE(dynamic_cast<factory::List*>(d->getCurrentPage()), nullptr);
+
+    const auto exported = d->exportAsJSON();
+    EXPECT_EQ(exported["Properties"]["Header"].toString(), "Header");
+    EXPECT_EQ(exported["Properties"]["BinaryName"].toString(), "My Binary");
+    EXPECT_EQ(exported["Properties"].getDynamicObject()->getProperties().size(), 9);
+    EXPECT_EQ(exported["LayoutData"]["CloseMessage"].toString(), "Do you want to close this popup?");
+    EXPECT_EQ(exported["Children"][0]["Type"].toString(), "List");
+    EXPECT_EQ(exported["GlobalState"].getDynamicObject()->getProperties().size(), 0);
+
+    // footer: Cancel, a spacer, Previous, Next
+    auto& footer = d->getFooter();
+    ASSERT_EQ(footer.getNumChildComponents(), 4);
+    EXPECT_EQ(footer.getChildComponent(0), &d->cancelButton);
+    EXPECT_EQ(footer.getChildComponent(2), &d->prevButton);
+    EXPECT_EQ(footer.getChildComponent(3), &d->nextButton);
+    EXPECT_EQ(d->nextButton.getButtonText(), "Finish");
 }
 
-TEST_F(DialogTest, ForwardChecksThePageAndFinishesAfterTheLast)
+TEST_F(DialogTest, PartialObjectsKeepTheirOwnDefaults)
 {
-    auto d = makeDialog();
-    auto* input = piece<factory::TextInput>(*d, 0, 0);
-    ASSERT_NE(input, nullptr);
+    auto d = makeDialog(R"({"Properties": {"Subtitle": "s"}, "LayoutData": {"DialogWidth": 500}, "Children": {}})");
 
-    EXPECT_FALSE(d->navigate(true));
-    EXPECT_EQ(state->currentPageIndex, 0);
-    EXPECT_TRUE(d->getErrorMessage().contains("Name"));
+    EXPECT_EQ(d->exportAsJSON()["Properties"]["Header"].toString(), "");
+    EXPECT_EQ(d->getWidth(), 500);
+    EXPECT_EQ(d->getHeight(), 600);
+    EXPECT_EQ(d->getNumPages(), 1);
 
-    input->editor.setText("Ada", true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    EXPECT_EQ(state->globalState["name"].toString(), "Ada");
-
-    EXPECT_TRUE(d->navigate(true));
-    EXPECT_EQ(state->currentPageIndex, 1);
-    EXPECT_TRUE(d->getErrorMessage().isEmpty());
-    EXPECT_NE(piece<factory::SimpleText>(*d, 1, 0), nullptr);
-    EXPECT_EQ(finished, 0);
-
-    EXPECT_TRUE(d->navigate(true));
-    EXPECT_EQ(finished, 1);
-
-    // back to the first page, which reads its value again
-    EXPECT_TRUE(d->navigate(false));
-    EXPECT_EQ(piece<factory::TextInput>(*d, 0, 0)->editor.getText(), "Ada");
-    EXPECT_FALSE(d->navigate(false));
+    const Dialog::LayoutSettings l;
+    EXPECT_EQ(l.getCentredBounds({10, 10, 1000, 800}), juce::Rectangle<int>(110, 110, 800, 600));
 }
 
-TEST_F(DialogTest, ABoundElementCallsTheStateFunctionWithIdAndValue)
+TEST_F(DialogTest, NavigationWithProgressValidationAndFinish)
 {
-    juce::String calls;
-    state->setCustomFunction("clicked",
+    auto d = makeDialog(threePages);
+    bindFinish();
+
+    juce::StringArray loads;
+    state->setCustomFunction("onPageLoad",
                              [&](const juce::var::NativeFunctionArgs& a)
                              {
-                                 calls << a.arguments[0].toString() << "=" << a.arguments[1].toString() << ";";
+                                 loads.add(a.arguments[0].toString());
                                  return juce::var();
                              });
 
-    auto d = makeDialog();
-    piece<factory::Button>(*d, 0, 1)->button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(d->getProgressText(), "Step 1 / 3");
+    EXPECT_DOUBLE_EQ(d->getProgress(), 0.0);
+    EXPECT_EQ(d->nextButton.getButtonText(), "Next");
+    EXPECT_EQ(state->globalState["folder"].toString(), "/opt/quarn");
 
-    EXPECT_EQ(calls, "go=1;");
-    EXPECT_TRUE(static_cast<bool>(state->globalState["go"]));
+    ASSERT_TRUE(d->navigate(true));
+    EXPECT_EQ(d->getProgressText(), "Step 2 / 3");
+    EXPECT_DOUBLE_EQ(d->getProgress(), 0.5);
+    EXPECT_EQ(d->nextButton.getButtonText(), "Next");
+
+    // "mode" 5 selects no branch: the page stays and the branch is marked
+    state->globalState.getDynamicObject()->setProperty("mode", 5);
+    d->refreshCurrentPage();
+    EXPECT_FALSE(d->navigate(true));
+    EXPECT_EQ(state->currentPageIndex, 1);
+    EXPECT_EQ(d->getErrorMessage(), "No branch selected");
+    auto* branch = dynamic_cast<factory::Branch*>(d->findPageBaseForID("mode"));
+    ASSERT_NE(branch, nullptr);
+    EXPECT_TRUE(branch->isCurrentErrorElement());
+    EXPECT_TRUE(simple_css::getSelectorString(*branch).contains(".error"));
+    EXPECT_TRUE(branch->isHelpShown());
+
+    // the third branch is a required field: the deepest failure is marked
+    state->globalState.getDynamicObject()->setProperty("mode", 2);
+    d->refreshCurrentPage();
+    EXPECT_FALSE(d->navigate(true));
+    auto* custom = dynamic_cast<factory::TextInput*>(d->findPageBaseForID("custom"));
+    ASSERT_NE(custom, nullptr);
+    EXPECT_TRUE(custom->isCurrentErrorElement());
+
+    custom->editor.setText("/srv", true);
+    ASSERT_TRUE(d->navigate(true));
+    EXPECT_EQ(d->getProgressText(), "Step 3 / 3");
+    EXPECT_DOUBLE_EQ(d->getProgress(), 1.0);
+    EXPECT_EQ(d->nextButton.getButtonText(), "Finish");
+    EXPECT_EQ(loads.joinIntoString(","), "1,1,1,2");
+
+    const auto t0 = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE(d->navigate(true));
+    ASSERT_EQ(onFinish.size(), 1);
+    EXPECT_TRUE(static_cast<bool>(onFinish[0]));
+    EXPECT_EQ(finished, 0);
+
+    for (int i = 0; i < 200 && finished == 0; ++i)
+        runMessages(10);
+
+    EXPECT_EQ(finished, 1);
+    EXPECT_GE(finishTime - t0, 550u);
+    EXPECT_LT(finishTime - t0, 1500u);
+
+    // back without checks
+    EXPECT_TRUE(d->navigate(false));
+    EXPECT_EQ(state->currentPageIndex, 1);
 }
 
-TEST_F(DialogTest, PropertyEditsAndValueReloads)
+TEST_F(DialogTest, CancelWithoutConfirmationFiresOnFinishFalse)
 {
-    auto d = makeDialog();
-    auto* input = piece<factory::TextInput>(*d, 0, 0);
+    auto d = makeDialog(threePages);
+    bindFinish();
 
-    state->globalState.getDynamicObject()->setProperty("name", "Grace");
-    input->loadValue();
-    EXPECT_EQ(input->editor.getText(), "Grace");
+    d->cancelButton.triggerClick();
+    runMessages(30);
 
-    // "EmptyText" refreshes only the element; "ID" rebuilds the page
-    element(0, 0).getDynamicObject()->setProperty("EmptyText", "your name");
-    input->applyPropertyChange("EmptyText");
-    EXPECT_EQ(piece<factory::TextInput>(*d, 0, 0), input);
-    EXPECT_EQ(input->editor.getTextToShowWhenEmpty(), "your name");
-
-    input->applyPropertyChange("ID");
-    EXPECT_NE(piece<factory::TextInput>(*d, 0, 0), nullptr);
+    ASSERT_EQ(onFinish.size(), 1);
+    EXPECT_FALSE(static_cast<bool>(onFinish[0]));
+    EXPECT_EQ(finished, 1);
 }
 
-TEST_F(DialogTest, TheStateListsTheDialogWhileItExists)
+TEST_F(DialogTest, CancelWithConfirmationAsksFirst)
 {
+    auto d = makeDialog(R"({"LayoutData": {"CloseMessage": "Really?"}})");
+    bindFinish();
+
+    d->cancelButton.triggerClick();
+    runMessages(20);
+    EXPECT_TRUE(d->isModalPageShown());
+    EXPECT_EQ(onFinish.size(), 0);
+
+    EXPECT_TRUE(d->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    runMessages(30);
+    ASSERT_EQ(onFinish.size(), 1);
+    EXPECT_FALSE(static_cast<bool>(onFinish[0]));
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(DialogTest, ValuesAreWrittenUndoablyAndLogged)
+{
+    auto d = makeDialog(threePages);
+    auto* input = dynamic_cast<factory::TextInput*>(d->findPageBaseForID("folder"));
+    ASSERT_NE(input, nullptr);
+
+    input->writeState("/usr/local");
+    input->writeState("/usr/local");
+    EXPECT_EQ(state->globalState["folder"].toString(), "/usr/local");
+
+    ASSERT_TRUE(d->getUndoManager().undo());
+    EXPECT_EQ(state->globalState["folder"].toString(), "/opt/quarn");
+    ASSERT_TRUE(d->getUndoManager().redo());
+    EXPECT_EQ(state->globalState["folder"].toString(), "/usr/local");
+
+    EXPECT_EQ(std::get<1>(state->eventLogger.getLastValue()), "state.folder = \"/usr/local\"");
+
+    // a stored value wins over "Value" when the page is built again
+    d->refreshCurrentPage();
+    EXPECT_EQ(state->globalState["folder"].toString(), "/usr/local");
+}
+
+TEST_F(DialogTest, ContainersScopeTheirChildrenAndClasses)
+{
+    auto d = makeDialog(R"({"Children": [{"Type": "List", "ID": "opts", "UseChildState": true, "Children": [
+        {"Type": "TextInput", "ID": "name", "Value": "x"},
+        {"Type": "SimpleText", "Text": "t", "Class": "a  .b c"},
+        {"Type": "Button", "ID": "flag", "Value": false}]}]})");
+
+    EXPECT_EQ(juce::JSON::toString(state->globalState, true), R"({"opts": {"name": "x", "flag": false}})");
+
+    auto* text = dynamic_cast<factory::SimpleText*>(d->findPageBaseForInfoObject(doc["Children"][0]["Children"][1]));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(simple_css::getSelectorString(*text).endsWith(" .a .b .c")) << simple_css::getSelectorString(*text);
+}
+
+TEST_F(DialogTest, ExportDropsOnValueAndRoundTrips)
+{
+    // a font by name: the style reads back as it was written
+    auto json = parse(threePages);
+    json.getDynamicObject()->setProperty("StyleData", parse(R"({"Font": "Lato", "BoldFont": "Lato"})"));
+    auto d = makeDialog(juce::JSON::toString(json));
+
+    auto page = doc["Children"][0];
+    page.getDynamicObject()->setProperty("onValue", "live");
+    page["Children"][1]["Children"][0].getDynamicObject()->setProperty("onValue", 1);
+    state->globalState.getDynamicObject()->setProperty("list", parse(R"([{"onValue": 2, "keep": 3}])"));
+
+    const auto first = d->exportAsJSON();
+    const auto second = d->exportAsJSON();
+    const auto text = juce::JSON::toString(first);
+
+    EXPECT_FALSE(text.contains("onValue"));
+    EXPECT_TRUE(text.contains("\"keep\""));
+    EXPECT_EQ(text, juce::JSON::toString(second));
+    EXPECT_TRUE(page.hasProperty("onValue"));
+
+    // key order of the written document
+    juce::StringArray keys;
+
+    for (const auto& nv : first.getDynamicObject()->getProperties())
+        keys.add(nv.name.toString());
+
+    EXPECT_EQ(keys.joinIntoString(","), "StyleData,Properties,LayoutData,GlobalState,Children,Assets");
+
+    // read back: the same document again
+    State::Ptr s2 = new State(first);
+    Dialog d2(first, *s2, true);
+    EXPECT_EQ(juce::JSON::toString(d2.exportAsJSON()), text);
+}
+
+TEST_F(DialogTest, FontsOfAssetsAreWrittenAsReferences)
+{
+    juce::MemoryBlock font;
+
+    if (!juce::File("/usr/share/fonts/truetype/lato/Lato-Regular.ttf").loadFileAsData(font))
+        GTEST_SKIP() << "no Lato on this machine";
+
+    juce::MemoryBlock frame;
+    ASSERT_TRUE(Asset::compressBlock(font, frame).wasOk());
+
+    auto document = parse(R"({"StyleData": {"Font": "${lato}"}, "Assets": [{"Type": 2, "ID": "lato"}]})");
+    document["Assets"][0].getDynamicObject()->setProperty("Data", frame);
+
+    State::Ptr s = new State(document);
+    Dialog d(document, *s, true);
+    const auto exported = d.exportAsJSON();
+    EXPECT_EQ(exported["StyleData"]["Font"].toString(), "${lato}");
+
+    State::Ptr s2 = new State(exported);
+    Dialog d2(exported, *s2, true);
+    EXPECT_EQ(d2.getStyleData().f.getTypefaceName(), d.getStyleData().f.getTypefaceName());
+}
+
+TEST_F(DialogTest, IconsAndPageEdits)
+{
+    auto d = makeDialog(threePages);
+
+    EXPECT_FALSE(d->createPath("retry").isEmpty());
+    EXPECT_FALSE(d->getKnownIconNames().contains("retry"));
+    d->createPath("help");
+    d->createPath("help");
+    EXPECT_EQ(d->getKnownIconNames().joinIntoString(","), "help");
+    EXPECT_TRUE(d->createPath("unknown").isEmpty());
+
+    d->setCurrentPage(3);
+    EXPECT_EQ(state->currentPageIndex, 0);
+
+    auto single = makeDialog("{}");
+    EXPECT_TRUE(single->removeCurrentPage());
+    EXPECT_EQ(single->getNumPages(), 0);
+    EXPECT_EQ(state->currentPageIndex, -1);
+}
+
+TEST_F(DialogTest, TwoDialogsShareOneState)
+{
+    auto d = makeDialog(threePages);
     {
-        auto d = makeDialog();
-        EXPECT_EQ(state->getFirstDialog(), d.get());
-        EXPECT_EQ(d->getDialogBounds(), juce::Rectangle<int>(0, 0, 420, 300));
-        EXPECT_EQ(d->exportAsJSON()["Properties"]["Header"].toString(), "Install");
+        Dialog second(doc, *state, true);
+        EXPECT_EQ(state->currentDialogs.size(), 2);
     }
 
-    EXPECT_EQ(state->getFirstDialog(), nullptr);
-    EXPECT_TRUE(state->currentDialogs.isEmpty());
-
-    // an empty document gets one page when asked
-    Dialog empty(juce::var(), *state, true);
-    EXPECT_EQ(empty.getNumPages(), 1);
+    EXPECT_EQ(state->currentDialogs.size(), 1);
+    EXPECT_EQ(state->getFirstDialog(), d.get());
 }
 
-TEST_F(DialogTest, AModalPageReportsOnlyAfterItsCheckPasses)
+TEST_F(DialogTest, DeepDocumentsFailToParseAndDeepContainersStop)
 {
-    auto d = makeDialog();
-    auto values = parse("{}");
-    const auto page = parse(R"({"Type": "List", "Children": [{"Type": "TextInput", "ID": "code", "Required": true}]})");
+    juce::var result = 1;
+    const auto deepText = juce::String::repeatedString("[", 5000) + juce::String::repeatedString("]", 5000);
+    const auto r = State::parseJSON(deepText, result);
+    EXPECT_TRUE(r.failed());
+    EXPECT_TRUE(result.isVoid());
+    EXPECT_TRUE(State::parseJSON(R"({"Children": [[[1]]]})", result).wasOk());
 
-    std::unique_ptr<Dialog::PageBase> p(Factory().create(*d, 300, page));
-    p->setValueObject(values);
-    int completed = 0;
-    d->showModalPage(std::move(p), [&] { ++completed; });
-    ASSERT_TRUE(d->isModalPageShown());
+    // built in code, past the bound of the text check
+    auto leaf = parse(R"({"Type": "List", "ID": "leaf"})");
+    auto top = leaf;
 
-    auto* input = dynamic_cast<factory::TextInput*>(d->findPageBaseForInfoObject(page["Children"][0]));
-    ASSERT_NE(input, nullptr);
-    auto* ok = dynamic_cast<juce::Button*>(input->getParentComponent()->getParentComponent()->getChildComponent(1));
-    ASSERT_NE(ok, nullptr);
+    for (int i = 0; i < 300; ++i)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty("Type", "List");
+        o->setProperty("Children", juce::Array<juce::var>({top}));
+        top = juce::var(o);
+    }
 
-    ok->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_EQ(completed, 0);
+    auto document = juce::var(new juce::DynamicObject());
+    document.getDynamicObject()->setProperty("Children", juce::Array<juce::var>({top}));
+    State::Ptr s = new State(document);
+    Dialog d(document, *s, true);
+    d.refreshCurrentPage();
 
-    input->editor.setText("42", true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    EXPECT_EQ(values["code"].toString(), "42");
-    EXPECT_FALSE(state->globalState.hasProperty("code"));
+    int depth = 0;
+    callRecursive<factory::Container>(&d,
+                                      [&](factory::Container* c)
+                                      {
+                                          depth = juce::jmax(depth, c->getNestingDepth());
+                                          return false;
+                                      });
+    EXPECT_EQ(depth, State::MaxNestingDepth);
+    EXPECT_EQ(d.findPageBaseForID("leaf"), nullptr);
+}
 
-    ok->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_EQ(completed, 1);
-    EXPECT_FALSE(d->isModalPageShown());
+TEST_F(DialogTest, JobsHoldTheButtonsAndASideTabHostShowsItsFirstPage)
+{
+    auto d = makeDialog(threePages);
+
+    struct GateJob : public State::Job
+    {
+        GateJob(State& s) : Job(s, {}) {}
+        juce::Result run() override
+        {
+            gate.wait(5000);
+            return juce::Result::ok();
+        }
+        juce::WaitableEvent gate;
+    };
+
+    juce::ReferenceCountedObjectPtr<GateJob> j = new GateJob(*state);
+    state->navigateOnFinish = true;
+    state->addJob(j.get());
+    EXPECT_FALSE(d->nextButton.isEnabled());
+    EXPECT_FALSE(d->prevButton.isEnabled());
+
+    j->gate.signal();
+
+    for (int i = 0; i < 200 && state->getCurrentJob() != nullptr; ++i)
+        runMessages(5);
+
+    runMessages(30);
+    EXPECT_TRUE(d->nextButton.isEnabled());
+    EXPECT_EQ(state->currentPageIndex, 1) << "the waiting navigation went on";
+
+    struct Host : public SideTabHost
+    {
+        bool setSideTab(State*, Dialog*) override { return true; }
+        void refreshSideTab() override { ++refreshes; }
+        std::unique_ptr<Dialog> createSideDialog() override
+        {
+            return std::make_unique<Dialog>(juce::JSON::parse(threePages), *sideState, true);
+        }
+
+        State::Ptr sideState = new State(juce::var());
+        int refreshes = 0;
+    };
+
+    Host host;
+    host.setSize(400, 300);
+    host.showSideDialog();
+    ASSERT_NE(host.getSideDialog(), nullptr);
+    EXPECT_EQ(host.getSideDialog()->getBounds(), host.getLocalBounds());
+    EXPECT_EQ(host.sideState->currentPageIndex, 0);
+    EXPECT_NE(host.getSideDialog()->getCurrentPage(), nullptr);
+
+    EXPECT_TRUE(host.getSideDialog()->keyPressed(juce::KeyPress(juce::KeyPress::F5Key)));
+    EXPECT_EQ(host.refreshes, 1);
+    EXPECT_FALSE(host.propertyEditorSheets.isEmpty());
+}
+
+TEST_F(DialogTest, TextQuestionsGoThroughThePresenter)
+{
+    struct Answering : public DialogPresenter
+    {
+        juce::String askForText(const juce::String& title, const juce::String&, const juce::String& initial) override
+        {
+            asked << title << ":" << initial;
+            return answer;
+        }
+
+        juce::String asked, answer;
+    };
+
+    auto d = makeDialog("{}");
+    Answering presenter;
+    auto* before = DialogPresenter::setCurrent(&presenter);
+
+    presenter.answer = "Rename";
+    EXPECT_EQ(d->getStringFromModalInput("Page name", "Page 1"), "Rename");
+    presenter.answer = {};
+    EXPECT_EQ(d->getStringFromModalInput("Again", "x"), "");
+    EXPECT_EQ(presenter.asked, "Page name:Page 1Again:x");
+
+    DialogPresenter::setCurrent(before);
+}
+
+TEST_F(DialogTest, ScreenshotsOfTheTemplates)
+{
+    for (const auto* sheet : {"Dark", "Bright"})
+    {
+        auto json = parse(threePages);
+        json["LayoutData"].getDynamicObject()->setProperty("StyleSheet", sheet);
+        auto d = makeDialog(juce::JSON::toString(json));
+        d->resized();
+        runMessages(30);
+
+        const auto img =
+            test::renderOnBlack(*d, ("multipage_dialog_" + juce::String(sheet).toLowerCase() + ".png").toRawUTF8());
+        const auto corner = img.getPixelAt(2, img.getHeight() / 2);
+        EXPECT_NE(corner, juce::Colour(0xffff0000)) << sheet;
+    }
+
+    // without a "body" rule the dialog paints red
+    auto d = makeDialog(R"({"LayoutData": {"StyleSheet": "Neon"}})");
+    const auto img = test::renderOnBlack(*d, "multipage_dialog_no_body.png");
+    EXPECT_EQ(img.getPixelAt(5, 5), juce::Colour(0xffff0000));
 }
 
 } // namespace

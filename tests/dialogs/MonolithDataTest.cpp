@@ -69,13 +69,14 @@ TEST(MonolithDataTest, AssetsOfOtherSystemsAreLeftOutAndRawAssetsAreFlagged)
     State::Ptr s = new State(juce::var());
     s->setDocument(parse(document));
 
-    for (int os : {0, 1, 2})
+    // on Linux assets for all systems (0) and Linux (3) are shipped
+    for (int os : {0, 1, 2, 3})
     {
-        auto* a = new juce::DynamicObject();
-        a->setProperty("ID", "a" + juce::String(os));
-        a->setProperty("OperatingSystem", os);
-        a->setProperty("Data", juce::MemoryBlock("abc", 3));
-        s->assets.add(juce::var(a));
+        Asset::Ptr a = new Asset();
+        a->id = "a" + juce::String(os);
+        a->os = os;
+        a->data = juce::MemoryBlock("abc", 3);
+        s->assets.add(a);
     }
 
     for (bool compress : {true, false})

@@ -57,6 +57,8 @@ TEST_F(ScriptMultipageDialogTest, PagesAndElementsByIndex)
 
     EXPECT_EQ(eval("[p, b, bad, notObject, unknown, m, inModal, bound].join(',')"), "0,1,-1,-1,2,3,4,5");
     EXPECT_EQ(eval("D.types.Button + D.ids.Text + D.ids.ValueMode"), "ButtonTextValueMode");
+    // the factory's 41 types, from "Branch" to "CoallascatedTask"
+    EXPECT_EQ(eval("D.types.Branch + D.types.CoallascatedTask"), "BranchCoallascatedTask");
 
     const auto& elements = dialog().getElements();
     ASSERT_EQ(elements.size(), 6);

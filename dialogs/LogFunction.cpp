@@ -1,0 +1,38 @@
+#include "dialogs/LogFunction.h"
+
+namespace runa::multipage
+{
+
+LogFunction::LogFunction(State& s) : ApiObject(s)
+{
+    setMethodWithHelp(
+        "print",
+        [this](const juce::var::NativeFunctionArgs& args)
+        {
+            expectArguments(args, 1);
+            state.logMessage(MessageType::Javascript, args.arguments[0].toString());
+            return juce::var();
+        },
+        "Prints a value to the console.");
+
+    setMethodWithHelp(
+        "setError",
+        [this](const juce::var::NativeFunctionArgs& args)
+        {
+            expectArguments(args, 2);
+            const juce::Identifier id(args.arguments[0].toString().isNotEmpty() ? args.arguments[0].toString()
+                                                                                : juce::String("undefined"));
+            const auto message = args.arguments[1].toString();
+
+            callForEachPage({}, id,
+                            [message](Dialog::PageBase* p)
+                            {
+                                p->rootDialog.setCurrentErrorElement(p);
+                                p->showHelp(message);
+                            });
+            return juce::var();
+        },
+        "Throws an error and displays a popup with the message");
+}
+
+} // namespace runa::multipage
