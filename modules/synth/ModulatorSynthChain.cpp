@@ -160,11 +160,25 @@ void ModulatorSynthChain::ModulatorSynthChainHandler::clear()
     }
     else
     {
-        // the children's own chains take lock 3 then 4 as they go: hold both
-        // in that order so the deletion never takes them the other way round
-        LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, true);
-        LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, true);
-        chain->synths.clear(true);
+        juce::OwnedArray<ModulatorSynth> removed;
+
+        {
+            // taken out under locks 3 and 4, in that order
+            LockHelpers::SafeLock iteratorLock(mc, LockHelpers::Type::IteratorLock, true);
+            LockHelpers::SafeLock audioLock(mc, LockHelpers::Type::AudioLock, true);
+
+            for (auto* s : chain->synths)
+            {
+                s->setLive(false);
+                removed.add(s);
+            }
+
+            chain->synths.clear(false);
+        }
+
+        // deleted after both are released: a voice's destructor may wait for
+        // the loading thread, which itself takes the audio lock
+        removed.clear(true);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "frontend/LockFreeDispatcher.h"
+#include "frontend/LockHelpers.h"
 #include "frontend/MidiControllerAutomationHandler.h"
 #include "frontend/ModuleChangeScheduler.h"
 #include "modules/effects/EffectProcessorChain.h"
@@ -395,6 +396,35 @@ TEST_F(MasterChainTest, ClearDeletesAtOnceOnlyOnTheMainChain)
     chain().getHandler()->clear();
     EXPECT_EQ(outerRef.get(), nullptr);
     EXPECT_EQ(chain().getNumChildren(), 4);
+}
+
+TEST_F(MasterChainTest, TheMainChainDeletesItsChildrenOutsideTheLocks)
+{
+    /** Notes whether its destruction ran under lock 3 or 4. */
+    struct LockWatchingSynth : public TestSynth
+    {
+        LockWatchingSynth(MainController* m, int& held) : TestSynth(m, "Watched", 2), heldCount(held) {}
+
+        ~LockWatchingSynth() override
+        {
+            auto* m = getMainController();
+
+            if (LockHelpers::callerHoldsLock(m, LockHelpers::Type::AudioLock) ||
+                LockHelpers::callerHoldsLock(m, LockHelpers::Type::IteratorLock))
+                ++heldCount;
+        }
+
+        int& heldCount;
+    };
+
+    int held = 0;
+    auto* s = new LockWatchingSynth(mc.get(), held);
+    chain().getHandler()->add(s, nullptr);
+    juce::WeakReference<Processor> ref(s);
+
+    chain().getHandler()->clear();
+    EXPECT_EQ(ref.get(), nullptr);
+    EXPECT_EQ(held, 0);
 }
 
 //==============================================================================
