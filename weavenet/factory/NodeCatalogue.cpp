@@ -2,6 +2,7 @@
 
 #include "weavenet/core/CoreCreators.h"
 #include "weavenet/node/InterpretedNode.h"
+#include "weavenet/nodes/control/ControlCreators.h"
 #include "weavenet/nodes/math/MathCreators.h"
 #include "weavenet/nodes/routing/RoutingCreators.h"
 
@@ -255,6 +256,7 @@ Bindings& getBindings()
         addFamily(b, "core", core::CoreCreators::getAll());
         addFamily(b, "math", math::MathCreators::getAll());
         addFamily(b, "routing", routing::RoutingCreators::getAll());
+        addFamily(b, "control", control::ControlCreators::getAll());
         return true;
     }();
 
