@@ -73,6 +73,7 @@ struct CatalogueFamily
 CatalogueFamily getCoreFamily();
 CatalogueFamily getMathFamily();
 CatalogueFamily getRoutingFamily();
+CatalogueFamily getControlFamily();
 
 /** The 28 containers: graph nodes of their own, from NodeContainerFactory. */
 CatalogueFamily getContainerFamily();
@@ -80,7 +81,7 @@ CatalogueFamily getContainerFamily();
 /** Every family the node library builds so far. */
 inline std::vector<CatalogueFamily> getCatalogueFamilies()
 {
-    return {getCoreFamily(), getMathFamily(), getRoutingFamily()};
+    return {getCoreFamily(), getMathFamily(), getRoutingFamily(), getControlFamily()};
 }
 
 } // namespace test

@@ -24,10 +24,18 @@ public:
     {
     }
 
-    /** Binds "Mode" to the node and applies its current text. */
+    /** Binds "Mode" to the node and applies its current text (the default
+        without a node). */
     void initialise(NodeBase* n, Callback onChange = {})
     {
         callback = std::move(onChange);
+
+        if (n == nullptr)
+        {
+            setMode(property.getValue());
+            return;
+        }
+
         property.initialise(n);
         property.setAdditionalCallback([this](const juce::Identifier&, const juce::var& v) { setMode(v.toString()); });
         setMode(property.getValue());

@@ -80,9 +80,16 @@ private:
         if (n <= 0)
             return;
 
-        runa::ReadWriteSpinLock::ScopedReadLock sl(descriptorLock);
+        // the resize hands the slot's new storage back through
+        // setExternalData, which takes the descriptor lock as writer
+        juce::WeakReference<runa::ComplexDataUIBase> pack;
 
-        if (auto* p = getPack())
+        {
+            runa::ReadWriteSpinLock::ScopedReadLock sl(descriptorLock);
+            pack = getPack();
+        }
+
+        if (auto* p = dynamic_cast<runa::SliderPackData*>(pack.get()))
             p->setNumSliders(n);
     }
 
