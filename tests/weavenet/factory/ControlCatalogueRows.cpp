@@ -21,7 +21,7 @@ const ParameterRow value{"Value", 0, 1, 0, 1, 0};
 
 juce::StringArray tempoNames()
 {
-    return {"1/1",   "1/2D", "1/2",  "1/2T",  "1/4D", "1/4",  "1/4T",  "1/8D", "1/8", "1/8T",
+    return {"1/1",   "1/2D", "1/2",   "1/2T",  "1/4D", "1/4",   "1/4T",  "1/8D", "1/8",  "1/8T",
             "1/16D", "1/16", "1/16T", "1/32D", "1/32", "1/32T", "1/64D", "1/64", "1/64T"};
 }
 
@@ -44,8 +44,7 @@ juce::StringArray ccNames()
     return s;
 }
 
-CatalogueRow combined(const char* name, const char* description, std::vector<ParameterRow> parameters,
-                      bool normalised)
+CatalogueRow combined(const char* name, const char* description, std::vector<ParameterRow> parameters, bool normalised)
 {
     CatalogueRow r{name, R::MonoPoly, W::Cable, description, std::move(parameters)};
     r.registry = {{"IsControlNode", name}, {"IsPolyphonic", name}};
@@ -99,27 +98,56 @@ CatalogueFamily getControlFamily()
     CatalogueFamily f;
     f.id = "control";
 
-    f.monoList = {"bipolar",      "blend",        "intensity",
-                  "pma",          "pma_unscaled", "minmax",
-                  "logic_op",     "bang",         "change",
-                  "delay_cable",  "pack_resizer", "pack2_writer",
-                  "pack3_writer", "pack4_writer", "pack5_writer",
-                  "pack6_writer", "pack7_writer", "pack8_writer",
-                  "sliderbank",   "cable_pack",   "cable_table",
-                  "normaliser",   "unscaler",     "locked_mod",
-                  "locked_mod_unscaled",          "random",
-                  "input_toggle", "converter",    "clone_forward",
-                  "clone_cable",  "clone_pack",   "xfader",
-                  "xy",           "resetter",     "smoothed_parameter",
-                  "smoothed_parameter_unscaled",  "midi",
-                  "timer",        "midi_cc",      "voice_bang",
-                  "file_analyser", "tempo_sync",  "transport",
+    f.monoList = {"bipolar",
+                  "blend",
+                  "intensity",
+                  "pma",
+                  "pma_unscaled",
+                  "minmax",
+                  "logic_op",
+                  "bang",
+                  "change",
+                  "delay_cable",
+                  "pack_resizer",
+                  "pack2_writer",
+                  "pack3_writer",
+                  "pack4_writer",
+                  "pack5_writer",
+                  "pack6_writer",
+                  "pack7_writer",
+                  "pack8_writer",
+                  "sliderbank",
+                  "cable_pack",
+                  "cable_table",
+                  "normaliser",
+                  "unscaler",
+                  "locked_mod",
+                  "locked_mod_unscaled",
+                  "random",
+                  "input_toggle",
+                  "converter",
+                  "clone_forward",
+                  "clone_cable",
+                  "clone_pack",
+                  "xfader",
+                  "xy",
+                  "resetter",
+                  "smoothed_parameter",
+                  "smoothed_parameter_unscaled",
+                  "midi",
+                  "timer",
+                  "midi_cc",
+                  "voice_bang",
+                  "file_analyser",
+                  "tempo_sync",
+                  "transport",
                   "ppq"};
 
     // the sixteen paired names; the smoothers enter just before their mono entries
-    f.polyList = {"bipolar",  "blend", "intensity", "pma",         "pma_unscaled",       "minmax",
-                  "logic_op", "bang",  "change",    "delay_cable", "smoothed_parameter", "smoothed_parameter_unscaled",
-                  "timer",    "tempo_sync", "transport", "ppq"};
+    f.polyList = {"bipolar",      "blend",       "intensity",          "pma",
+                  "pma_unscaled", "minmax",      "logic_op",           "bang",
+                  "change",       "delay_cable", "smoothed_parameter", "smoothed_parameter_unscaled",
+                  "timer",        "tempo_sync",  "transport",          "ppq"};
 
     f.rows = {
         combined("bipolar", "Creates a bipolar mod signal from a 0...1 range",
@@ -199,8 +227,7 @@ CatalogueFamily getControlFamily()
                {"EnableMPE", 0, 1, 1, 1, 0, {"On", "Off"}},
                {"DefaultValue", 0, 1, 0, 1, 0}},
               true),
-        cable("voice_bang", "sends out the current value when a voice is started (note-on is received)", {value},
-              true),
+        cable("voice_bang", "sends out the current value when a voice is started (note-on is received)", {value}, true),
         cable("file_analyser",
               "Extracts file information (pitch, length, etc) and sends it as modulation signal on file load", {},
               false, {{"HasModeTemplateArgument", "file_analyser"}}),
@@ -233,11 +260,11 @@ CatalogueFamily getControlFamily()
 
         if (name == "converter" || name == "xfader" || name == "clone_cable" || name == "timer" ||
             name == "file_analyser")
-            r.properties = {{"Mode", name == "converter"       ? "Ms2Freq"
-                                     : name == "xfader"        ? "Linear"
-                                     : name == "clone_cable"   ? "Spread"
-                                     : name == "timer"         ? "Ping"
-                                                               : "Peak"}};
+            r.properties = {{"Mode", name == "converter"     ? "Ms2Freq"
+                                     : name == "xfader"      ? "Linear"
+                                     : name == "clone_cable" ? "Spread"
+                                     : name == "timer"       ? "Ping"
+                                                             : "Peak"}};
     }
 
     return f;

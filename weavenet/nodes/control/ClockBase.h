@@ -85,9 +85,9 @@ struct tempo_sync : public tempo_sync_base, public polyphonic_base, public pimpl
     {
         void recompute() noexcept
         {
-            currentMs = enabled ? static_cast<double>(runa::TempoSyncer::getTempoInMilliSeconds(bpm, tempoIndex)) *
-                                      multiplier
-                                : unsyncedMs.get();
+            currentMs =
+                enabled ? static_cast<double>(runa::TempoSyncer::getTempoInMilliSeconds(bpm, tempoIndex)) * multiplier
+                        : unsyncedMs.get();
         }
 
         runa::RelaxedAtomic<double> currentMs{500.0};
@@ -167,8 +167,7 @@ struct tempo_sync : public tempo_sync_base, public polyphonic_base, public pimpl
                     StaticCallbacks::setParameter<tempo_sync, 0>);
         P::add(list, "Multiplier", {1.0, 16.0, 1.0}, P::linear(), 1.0, this,
                StaticCallbacks::setParameter<tempo_sync, 1>);
-        P::add(list, "Enabled", {0.0, 1.0, 1.0}, P::linear(), 0.0, this,
-               StaticCallbacks::setParameter<tempo_sync, 2>);
+        P::add(list, "Enabled", {0.0, 1.0, 1.0}, P::linear(), 0.0, this, StaticCallbacks::setParameter<tempo_sync, 2>);
         P::add(list, "UnsyncedTime", {0.0, 1000.0, 0.1}, P::linear(), 200.0, this,
                StaticCallbacks::setParameter<tempo_sync, 3>);
     }

@@ -60,7 +60,10 @@ template <class T>
 C::Creator listCable(C::Editor editor)
 {
     return [editor](DspNetwork* n, juce::ValueTree d)
-    { return InterpretedCableNode::create(n, d, [](OpaqueNode* o) { o->create<T>(); }, {}, editor); };
+    {
+        return InterpretedCableNode::create(
+            n, d, [](OpaqueNode* o) { o->create<T>(); }, {}, editor);
+    };
 }
 
 /** A data node W (`wrap::data`) as a cable node: the output of its node,
@@ -76,7 +79,8 @@ C::Creator dataCable(C::Editor editor)
             holder = [](void* object) -> parameter::dynamic_base_holder*
             { return &static_cast<W*>(object)->obj.getParameter(); };
 
-        auto* node = InterpretedCableNode::create(n, d, [](OpaqueNode* o) { o->create<W>(); }, holder);
+        auto* node = InterpretedCableNode::create(
+            n, d, [](OpaqueNode* o) { o->create<W>(); }, holder);
 
         if (auto* w = dynamic_cast<WrapperNode*>(node))
             if (auto* object = w->getEditorObjectPtr())
@@ -96,8 +100,8 @@ template <int N>
 NodeCreators packWriter()
 {
     using W = wrap::data<pack_writer<N>, data::dynamic::sliderpack>;
-    return {"pack" + juce::String(N) + "_writer", dataCable<W, false, true>(slotEditor<data::dynamic::sliderpack>()),
-            {}};
+    return {
+        "pack" + juce::String(N) + "_writer", dataCable<W, false, true>(slotEditor<data::dynamic::sliderpack>()), {}};
 }
 
 template <int Normalised>
@@ -126,8 +130,7 @@ using Pack = wrap::data<T, data::dynamic::sliderpack>;
 
 using Bank = wrap::data<sliderbank<parameter::dynamic_list>, sliderbank_pack>;
 using TableNode = wrap::data<cable_table<Holder>, data::dynamic::table>;
-using Analyser =
-    wrap::data<file_analyser<Holder, file_analysers::dynamic>, data::dynamic::audiofile>;
+using Analyser = wrap::data<file_analyser<Holder, file_analysers::dynamic>, data::dynamic::audiofile>;
 
 } // namespace control_creators_cpp
 
@@ -136,7 +139,6 @@ std::vector<NodeCreators> ControlCreators::getAll()
     using namespace control_creators_cpp;
     using namespace multilogic;
     const auto packEditor = slotEditor<data::dynamic::sliderpack>();
-
 
     return {multi<bipolar>(256, 256),
             multi<blend>(256, 50),

@@ -11,8 +11,8 @@ dynamic::dynamic() : mode(getModes(), "Ms2Freq") {}
 
 juce::StringArray dynamic::getModes()
 {
-    return {"Ms2Freq",    "Freq2Ms",    "Freq2Samples", "Ms2Samples", "Samples2Ms", "Ms2BPM",  "Pitch2St",
-            "St2Pitch",   "Pitch2Cent", "Cent2Pitch",   "Midi2Freq",  "Freq2Norm",  "Gain2dB", "db2Gain"};
+    return {"Ms2Freq",  "Freq2Ms",    "Freq2Samples", "Ms2Samples", "Samples2Ms", "Ms2BPM",  "Pitch2St",
+            "St2Pitch", "Pitch2Cent", "Cent2Pitch",   "Midi2Freq",  "Freq2Norm",  "Gain2dB", "db2Gain"};
 }
 
 double dynamic::convert(int modeIndex, double x, double sampleRate) noexcept

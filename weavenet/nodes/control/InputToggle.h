@@ -22,8 +22,8 @@ struct input_toggle : public pimpl::parameter_node_base<ParameterType>,
     static constexpr bool isNormalisedModulation = false;
 
     input_toggle()
-        : pimpl::parameter_node_base<ParameterType>("input_toggle"),
-          pimpl::no_mod_normalisation("input_toggle", {"Value1", "Value2"})
+        : pimpl::parameter_node_base<ParameterType>("input_toggle"), pimpl::no_mod_normalisation("input_toggle",
+                                                                                                 {"Value1", "Value2"})
     {
     }
 

@@ -215,9 +215,11 @@ struct midi_cc : public mothernode, public pimpl::no_processing, public pimpl::p
         {
             const auto n = static_cast<int>(std::nearbyint(juce::jlimit(0.0, 131.0, v)));
             using T = runa::RunaEvent::Type;
-            const auto t = n == 128 ? T::PitchBend
-                                    : n == 129 ? T::Aftertouch
-                                               : n == 130 ? T::NoteOn : n == 131 ? T::NoteOff : T::Controller;
+            const auto t = n == 128   ? T::PitchBend
+                           : n == 129 ? T::Aftertouch
+                           : n == 130 ? T::NoteOn
+                           : n == 131 ? T::NoteOff
+                                      : T::Controller;
             ccNumber = n;
             eventType = static_cast<int>(t);
         }

@@ -455,10 +455,10 @@ struct multi_parameter : public mothernode,
     static constexpr bool isNormalisedModulation = L::isNormalisedModulation;
 
     /** The logics that record their node under "UseUnnormalisedModulation". */
-    static constexpr bool hasRawInputs =
-        std::is_same_v<L, multilogic::bang> || std::is_same_v<L, multilogic::change> ||
-        std::is_same_v<L, multilogic::delay_cable> || std::is_same_v<L, multilogic::minmax> ||
-        std::is_same_v<L, multilogic::pma_unscaled>;
+    static constexpr bool hasRawInputs = std::is_same_v<L, multilogic::bang> || std::is_same_v<L, multilogic::change> ||
+                                         std::is_same_v<L, multilogic::delay_cable> ||
+                                         std::is_same_v<L, multilogic::minmax> ||
+                                         std::is_same_v<L, multilogic::pma_unscaled>;
 
     multi_parameter()
         : polyphonic_base(juce::Identifier(L::id), false), pimpl::parameter_node_base<ParameterType>(L::id)

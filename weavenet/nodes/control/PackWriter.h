@@ -138,10 +138,7 @@ struct pack_writer : public pack_data_base, public pimpl::no_parameter, public p
         p->getUpdater().sendIndexChangeMessage(juce::sendNotificationAsync, index);
     }
 
-    void createParameters(ParameterDescriptionList& list)
-    {
-        addParameters(list, std::make_integer_sequence<int, N>());
-    }
+    void createParameters(ParameterDescriptionList& list) { addParameters(list, std::make_integer_sequence<int, N>()); }
 
 private:
     template <int... I>

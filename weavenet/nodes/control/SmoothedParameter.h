@@ -396,8 +396,7 @@ struct smoothed_parameter_pimpl : public pimpl::templated_mode, public polyphoni
     static constexpr bool isPolyphonic = NV > 1;
     static constexpr bool isNormalisedModulation = Normalised == 1;
 
-    smoothed_parameter_pimpl()
-        : pimpl::templated_mode(getNodeId(), "smoothers"), polyphonic_base(getNodeId(), false)
+    smoothed_parameter_pimpl() : pimpl::templated_mode(getNodeId(), "smoothers"), polyphonic_base(getNodeId(), false)
     {
         NodePropertyRegistry::addNodeId(getNodeId(), "TemplateArgumentIsPolyphonic");
 

@@ -195,8 +195,7 @@ struct timer : public timer_base<TimerType>, public polyphonic_base, public pimp
     {
         using P = NodeParameters;
         P::add(list, "Active", {0.0, 1.0, 1.0}, P::linear(), 1.0, this, StaticCallbacks::setParameter<timer, 0>);
-        P::add(list, "Interval", {0.0, 2000.0, 0.1}, P::linear(), 500.0, this,
-               StaticCallbacks::setParameter<timer, 1>);
+        P::add(list, "Interval", {0.0, 2000.0, 0.1}, P::linear(), 500.0, this, StaticCallbacks::setParameter<timer, 1>);
     }
 
     State& getState(int voice) noexcept { return states.getVoice(voice); }
@@ -212,8 +211,8 @@ private:
 
     void applyInterval() noexcept
     {
-        const auto samples = static_cast<int>(std::lround(juce::jlimit(0.0, 2000.0, intervalMs.get()) * 0.001 *
-                                                          sampleRate.get()));
+        const auto samples =
+            static_cast<int>(std::lround(juce::jlimit(0.0, 2000.0, intervalMs.get()) * 0.001 * sampleRate.get()));
         states.forEachVoice([samples](State& s) { s.samplesBetween = samples; });
     }
 

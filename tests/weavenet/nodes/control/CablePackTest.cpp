@@ -225,7 +225,8 @@ protected:
         juce::AudioBuffer<float> b(1, numSamples);
 
         for (int i = 0; i < numSamples; ++i)
-            b.setSample(0, i, gain * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * hz * i / sampleRate)));
+            b.setSample(0, i,
+                        gain * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * hz * i / sampleRate)));
 
         return b;
     }

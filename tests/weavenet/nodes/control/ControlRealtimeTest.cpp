@@ -27,9 +27,9 @@ protected:
     DspNetwork* makePrepared(const juce::String& path, bool poly)
     {
         holder = nullptr;
-        auto* net = make(network("net", node("container.chain", "root",
-                                             {node("container.midichain", "mc", {node(path, "n")})})),
-                         poly);
+        auto* net = make(
+            network("net", node("container.chain", "root", {node("container.midichain", "mc", {node(path, "n")})})),
+            poly);
         net->setNumChannels(2);
         net->prepareToPlay(44100.0, 256);
         return net;
@@ -38,10 +38,9 @@ protected:
     /** One block with a note-on and a note-off. */
     static void processBlock(DspNetwork& net, juce::AudioBuffer<float>& b, int note)
     {
-        runa::RunaEvent events[2] = {runa::RunaEvent(runa::RunaEvent::Type::NoteOn, static_cast<std::uint8_t>(note),
-                                                     100, 1),
-                                     runa::RunaEvent(runa::RunaEvent::Type::NoteOff,
-                                                     static_cast<std::uint8_t>(note), 0, 1)};
+        runa::RunaEvent events[2] = {
+            runa::RunaEvent(runa::RunaEvent::Type::NoteOn, static_cast<std::uint8_t>(note), 100, 1),
+            runa::RunaEvent(runa::RunaEvent::Type::NoteOff, static_cast<std::uint8_t>(note), 0, 1)};
         events[1].setTimeStamp(128);
         ProcessData d;
         d.data = const_cast<float**>(b.getArrayOfWritePointers());

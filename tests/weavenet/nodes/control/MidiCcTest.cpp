@@ -164,8 +164,8 @@ TEST_F(MidiPlacementTest, MidiNeedsAPlaceWhereEventsArrive)
     const Case cases[] = {
         {"top of a mono network", node("container.chain", "r", {node("control.midi", "m")}), false, true},
         {"top of a poly network", node("container.chain", "r", {node("control.midi", "m")}), true, false},
-        {"in a midi chain", node("container.chain", "r", {node("container.midichain", "mc", {node("control.midi", "m")})}),
-         false, false},
+        {"in a midi chain",
+         node("container.chain", "r", {node("container.midichain", "mc", {node("control.midi", "m")})}), false, false},
         {"below no_midi in a midi chain",
          node("container.chain", "r",
               {node("container.midichain", "mc", {node("container.no_midi", "nm", {node("control.midi", "m")})})}),
