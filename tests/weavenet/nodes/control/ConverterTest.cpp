@@ -224,11 +224,15 @@ TEST_F(XfaderTest, EveryCurveFadesUpToNineOfElevenOutputs)
     EXPECT_EQ(outputs.getNumParameters(), 2) << "a new crossfader has two outputs";
     EXPECT_EQ(n->getParameterHolder(), nullptr);
 
+    // every recorder outlives the outputs that point at it
+    std::vector<std::vector<Recorder>> recorders(12);
+
     for (int numOutputs = 1; numOutputs <= 11; ++numOutputs)
     {
         n->setNodeProperty(PropertyIds::NumParameters, numOutputs);
         ASSERT_EQ(outputs.getNumParameters(), numOutputs);
-        std::vector<Recorder> r(static_cast<size_t>(numOutputs));
+        auto& r = recorders[static_cast<size_t>(numOutputs)];
+        r.resize(static_cast<size_t>(numOutputs));
 
         for (int i = 0; i < numOutputs; ++i)
         {
@@ -258,7 +262,7 @@ TEST_F(XfaderTest, EveryCurveFadesUpToNineOfElevenOutputs)
     }
 
     n->setNodeProperty("Mode", "linear");
-    Recorder first;
+    auto& first = recorders[0].emplace_back();
     outputs.getOutput(0)->setParameter(nullptr, new parameter::dynamic_base(Recorder::call, &first));
     n->getParameterFromIndex(0)->getDynamicParameter()->call(0.3);
     EXPECT_EQ(first.last(), 0.0) << "a text that names no mode sends 0";
