@@ -197,7 +197,12 @@ void ComplexDataUIUpdaterBase::sendUpdate(EventType t, const juce::var& v, juce:
 
     if (n == juce::sendNotificationSync)
     {
-        const bool deliver = forceUpdate || (t >= pendingEvent.load() && v != lastValue);
+        const bool deliver = forceUpdate || (t >= pendingEvent.load() &&
+                                             [&]
+                                             {
+                                                 const juce::SpinLock::ScopedLockType sl(lastValueLock);
+                                                 return v != lastValue;
+                                             }());
 
         if (deliver)
         {
@@ -271,6 +276,8 @@ void ComplexDataUIUpdaterBase::sendUpdate(EventType t, const juce::var& v, juce:
         return;
     }
 
+    const juce::SpinLock::ScopedLockType sl(lastValueLock);
+
     if (t >= pendingEvent.load())
     {
         pendingEvent = t;
@@ -284,7 +291,16 @@ void ComplexDataUIUpdaterBase::Updater::timerCallback()
 
     if (p != EventType::Idle)
     {
-        const auto v = p == EventType::DisplayValue ? juce::var(parent.getLastDisplayValue()) : parent.lastValue;
+        juce::var v;
+
+        if (p == EventType::DisplayValue)
+            v = parent.getLastDisplayValue();
+        else
+        {
+            const juce::SpinLock::ScopedLockType sl(parent.lastValueLock);
+            v = parent.lastValue;
+        }
+
         parent.sendUpdate(p, v, juce::sendNotificationSync, true);
     }
 }

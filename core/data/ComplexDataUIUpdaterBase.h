@@ -88,6 +88,8 @@ private:
     std::shared_ptr<Updater> currentUpdater;
     std::atomic<float> lastDisplayValue{1.0f};
     std::atomic<EventType> pendingEvent{EventType::Idle};
+    // written by asynchronous senders on any thread, read by the updater
+    juce::SpinLock lastValueLock;
     juce::var lastValue;
 
     std::array<juce::WeakReference<EventListener>, NumListenerSlots> listeners;

@@ -4,6 +4,7 @@
 #include "weavenet/filters/FilterCreators.h"
 #include "weavenet/jdsp/JdspCreators.h"
 #include "weavenet/node/InterpretedNode.h"
+#include "weavenet/nodes/control/ControlCreators.h"
 #include "weavenet/nodes/fx/FxCreators.h"
 #include "weavenet/nodes/math/MathCreators.h"
 #include "weavenet/nodes/routing/RoutingCreators.h"
@@ -261,6 +262,7 @@ Bindings& getBindings()
         addFamily(b, "fx", fx::FxCreators::getAll());
         addFamily(b, "filters", filters::FilterCreators::getAll());
         addFamily(b, "jdsp", jdsp::JdspCreators::getAll());
+        addFamily(b, "control", control::ControlCreators::getAll());
         return true;
     }();
 

@@ -153,6 +153,10 @@ void clone_holder::setParameter(NodeBase* node, dynamic_base::Ptr newTarget)
 
     dynamic_base_holder::setParameter(node, newTarget);
     rebuildPerCloneTargets();
+
+    if (auto* clones = node != nullptr ? node->findParentCloneNode() : nullptr)
+        if (onCloneContainer)
+            onCloneContainer(*clones);
 }
 
 void clone_holder::rebuildPerCloneTargets()

@@ -8,11 +8,17 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 namespace weavenet
 {
 
 class NodeBase;
+
+namespace wrap
+{
+class clone_manager;
+}
 
 namespace parameter
 {
@@ -140,6 +146,10 @@ public:
     int getNumCloneValues() const noexcept { return numValues.load(); }
 
     bool normalisedInput = true;
+
+    /** Called with the clone container of a newly installed target: the
+        clone controllers join its count listeners through it. */
+    std::function<void(wrap::clone_manager&)> onCloneContainer;
 
 private:
     juce::WeakReference<NodeBase> connectedNode;

@@ -154,6 +154,7 @@ public:
     void reset() override {}
     juce::String getNodeDescription() const override { return obj.description; }
     ParameterDescriptionList createInternalParameterList() override;
+    bool isPolyphonic() const override { return obj.isPoly; }
     void* getObjectPtr() const override { return obj.getObjectPtr(); }
     void* getEditorObjectPtr() const override { return getHostObjectPtr(); }
     bool isUsingNormalisedRange() const override { return normalisedModulation; }

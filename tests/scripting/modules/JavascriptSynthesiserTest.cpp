@@ -195,6 +195,35 @@ TEST_F(ScriptSynthTest, CoreOscillatorAndGainRenderTheNoteAndTheReadersFindTheir
     EXPECT_TRUE(errors.getErrorMessageForNode(m).contains("You need a global modulator container in your signal path"));
 }
 
+TEST_F(ScriptSynthTest, ControlTempoSyncDrivesAParameterAndFollowsTheHostTempo)
+{
+    build("const var n = Engine.createDspNetwork(\"net\");\n"
+          "n.createAndAdd(\"control.tempo_sync\", \"t\", \"net\");\n"
+          "n.createAndAdd(\"core.gain\", \"g\", \"net\");");
+    auto* network = synth->getActiveNetwork();
+    ASSERT_NE(network, nullptr);
+    auto* t = network->getNodeWithId("t");
+    auto* smoothing = network->getNodeWithId("g")->getParameterFromName("Smoothing");
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(smoothing, nullptr);
+
+    t->connectTo(juce::var(smoothing), juce::var());
+    t->getParameterFromName("Tempo")->getDynamicParameter()->call(5.0); // 1/4
+    t->getParameterFromName("Enabled")->getDynamicParameter()->call(1.0);
+    mc->setBpm(120.0);
+    network->prepareToPlay(44100.0, BlockSize);
+
+    const auto smoothingAfterABlock = [&]
+    {
+        render(*synth, {makeNote(true, 60, 1)}, 2);
+        return smoothing->getDynamicParameter()->getDisplayValue();
+    };
+
+    EXPECT_NEAR(smoothingAfterABlock(), 500.0, 0.01) << "a quarter at 120 BPM, unscaled";
+    mc->setBpm(60.0);
+    EXPECT_NEAR(smoothingAfterABlock(), 1000.0, 0.01) << "the host's new tempo";
+}
+
 TEST_F(ScriptSynthTest, WithoutNetworkVoicesRenderSilence)
 {
     build("var x = 1;");

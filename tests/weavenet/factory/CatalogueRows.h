@@ -79,6 +79,7 @@ CatalogueFamily getRoutingFamily();
 CatalogueFamily getFxFamily();
 CatalogueFamily getFiltersFamily();
 CatalogueFamily getJdspFamily();
+CatalogueFamily getControlFamily();
 
 /** The 28 containers: graph nodes of their own, from NodeContainerFactory. */
 CatalogueFamily getContainerFamily();
@@ -86,7 +87,8 @@ CatalogueFamily getContainerFamily();
 /** Every family the node library builds so far. */
 inline std::vector<CatalogueFamily> getCatalogueFamilies()
 {
-    return {getCoreFamily(), getMathFamily(), getRoutingFamily(), getFxFamily(), getFiltersFamily(), getJdspFamily()};
+    return {getCoreFamily(),    getMathFamily(), getRoutingFamily(), getFxFamily(),
+            getFiltersFamily(), getJdspFamily(), getControlFamily()};
 }
 
 } // namespace test

@@ -107,6 +107,20 @@ void xy<P>::createParameters(ParameterDescriptionList& list)
     list.add(forwarder_cpp::makeParameter("Y", 1, this, StaticCallbacks::setParameter<xy, 1>, -1.0, 1.0));
 }
 
+template <class P>
+void random<P>::createParameters(ParameterDescriptionList& list)
+{
+    list.add(forwarder_cpp::makeParameter("Value", 0, this, StaticCallbacks::setParameter<random, 0>));
+}
+
+template <class P>
+void resetter<P>::createParameters(ParameterDescriptionList& list)
+{
+    list.add(forwarder_cpp::makeParameter("Value", 0, this, StaticCallbacks::setParameter<resetter, 0>));
+}
+
+template struct random<parameter::dynamic_base_holder>;
+template struct resetter<parameter::dynamic_base_holder>;
 template struct forwarder<parameter::dynamic_base_holder>;
 template struct normaliser<parameter::dynamic_base_holder>;
 template struct locked_mod<parameter::dynamic_base_holder>;

@@ -2,6 +2,7 @@
 
 #include "weavenet/callbacks/PendingModulation.h"
 #include "weavenet/callbacks/StaticCallbacks.h"
+#include "weavenet/core/RandomSource.h"
 #include "weavenet/node/DynamicBase.h"
 #include "weavenet/node/DynamicList.h"
 #include "weavenet/templates/Mothernode.h"
@@ -62,6 +63,52 @@ struct locked_mod_unscaled : public forwarder<ParameterType>, public pimpl::no_m
     locked_mod_unscaled();
 };
 
+/** "control.random": each "Value" change sends a new uniform number in
+    [0, 1) from a generator seeded when the node is built. */
+template <class ParameterType>
+struct random : public mothernode, public pimpl::parameter_node_base<ParameterType>, public pimpl::no_processing
+{
+    static constexpr bool isNormalisedModulation = true;
+
+    random() : pimpl::parameter_node_base<ParameterType>("random"), generator(core::RandomSource::create()) {}
+
+    template <int P>
+    void setParameter(double)
+    {
+        static_assert(P == 0, "random has one parameter");
+        this->getParameter().call(generator.nextDouble());
+    }
+
+    void createParameters(ParameterDescriptionList& list);
+    void initialise(NodeBase*) {}
+
+    juce::Random generator;
+};
+
+/** "control.resetter": each "Value" change sends 0 and then 1, so that a
+    gate-like target restarts. */
+template <class ParameterType>
+struct resetter : public mothernode, public pimpl::no_processing, public pimpl::parameter_node_base<ParameterType>
+{
+    static constexpr bool isNormalisedModulation = true;
+
+    resetter() : pimpl::parameter_node_base<ParameterType>("resetter") {}
+
+    template <int P>
+    void setParameter(double)
+    {
+        static_assert(P == 0, "resetter has one parameter");
+        ++triggers;
+        this->getParameter().call(0.0);
+        this->getParameter().call(1.0);
+    }
+
+    void createParameters(ParameterDescriptionList& list);
+    void initialise(NodeBase*) {}
+
+    std::atomic<int> triggers{0};
+};
+
 /** "routing.public_mod": writes "Value" into the public modulation slot of
     the compiled node or nested network that hosts the network, taken from
     the voice handler at the first prepare. A value equal to the slot's
@@ -115,6 +162,8 @@ extern template struct locked_mod<parameter::dynamic_base_holder>;
 extern template struct unscaler<parameter::dynamic_base_holder>;
 extern template struct locked_mod_unscaled<parameter::dynamic_base_holder>;
 extern template struct xy<parameter::dynamic_list>;
+extern template struct random<parameter::dynamic_base_holder>;
+extern template struct resetter<parameter::dynamic_base_holder>;
 
 } // namespace control
 } // namespace weavenet

@@ -1,0 +1,190 @@
+#include "weavenet/nodes/control/ControlCreators.h"
+
+#include "weavenet/node/ModulationSourceBaseComponent.h"
+#include "weavenet/nodes/control/CablePack.h"
+#include "weavenet/nodes/control/ClockBase.h"
+#include "weavenet/nodes/control/CloneCable.h"
+#include "weavenet/nodes/control/Converter.h"
+#include "weavenet/nodes/control/FileAnalyser.h"
+#include "weavenet/nodes/control/Forwarder.h"
+#include "weavenet/nodes/control/InputToggle.h"
+#include "weavenet/nodes/control/MidiCc.h"
+#include "weavenet/nodes/control/MultiParameter.h"
+#include "weavenet/nodes/control/PackWriter.h"
+#include "weavenet/nodes/control/SmoothedParameter.h"
+#include "weavenet/nodes/control/Timer.h"
+#include "weavenet/nodes/control/Xfader.h"
+#include "weavenet/wrappers/Data.h"
+
+namespace weavenet
+{
+namespace control
+{
+
+namespace control_creators_cpp
+{
+
+using Holder = parameter::dynamic_base_holder;
+using C = NodeCreators;
+
+/** The modulation drag source alone, at its size on screen. */
+C::Editor dragSource(int w = 256, int h = 28)
+{
+    return [w, h](void*, runa::PooledUIUpdater* u) -> juce::Component*
+    {
+        auto* c = new ModulationSourceBaseComponent(u);
+        c->setSize(w, h);
+        return c;
+    };
+}
+
+C::Editor noEditor()
+{
+    return [](void*, runa::PooledUIUpdater*) -> juce::Component* { return nullptr; };
+}
+
+template <class T>
+C::Creator cable(C::Editor editor = dragSource())
+{
+    return [editor](DspNetwork* n, juce::ValueTree d) { return C::createCableNode<T>(n, d, editor); };
+}
+
+template <class T>
+C::Creator mod(C::Editor editor)
+{
+    return [editor](DspNetwork* n, juce::ValueTree d) { return C::createModNode<T>(n, d, editor); };
+}
+
+/** A cable node without a single output (a list of outputs, or none). */
+template <class T>
+C::Creator listCable(C::Editor editor)
+{
+    return [editor](DspNetwork* n, juce::ValueTree d)
+    {
+        return InterpretedCableNode::create(
+            n, d, [](OpaqueNode* o) { o->create<T>(); }, {}, editor);
+    };
+}
+
+/** A data node W (`wrap::data`) as a cable node: the output of its node,
+    if it has one, and the editor at the slot or at the node object. */
+template <class W, bool HasOutput, bool EditsSlot>
+C::Creator dataCable(C::Editor editor)
+{
+    return [editor](DspNetwork* n, juce::ValueTree d) -> NodeBase*
+    {
+        InterpretedCableNode::HolderAccessor holder;
+
+        if constexpr (HasOutput)
+            holder = [](void* object) -> parameter::dynamic_base_holder*
+            { return &static_cast<W*>(object)->obj.getParameter(); };
+
+        auto* node = InterpretedCableNode::create(
+            n, d, [](OpaqueNode* o) { o->create<W>(); }, holder);
+
+        if (auto* w = dynamic_cast<WrapperNode*>(node))
+            if (auto* object = w->getEditorObjectPtr())
+                w->setExtraComponentFunction(EditsSlot ? W::getSlotOffset(object) : 0, editor);
+
+        return node;
+    };
+}
+
+template <class Slot>
+C::Editor slotEditor()
+{
+    return C::slotEditor<Slot>;
+}
+
+template <int N>
+NodeCreators packWriter()
+{
+    using W = wrap::data<pack_writer<N>, data::dynamic::sliderpack>;
+    return {
+        "pack" + juce::String(N) + "_writer", dataCable<W, false, true>(slotEditor<data::dynamic::sliderpack>()), {}};
+}
+
+template <int Normalised>
+NodeCreators smoothed(const char* name)
+{
+    auto editor = dragSource(200, 58);
+    return {name, mod<smoothed_parameter_pimpl<1, smoothers::dynamic<1>, Normalised>>(editor),
+            mod<smoothed_parameter_pimpl<256, smoothers::dynamic<256>, Normalised>>(editor)};
+}
+
+template <class L>
+NodeCreators multi(int w, int h)
+{
+    return {L::id, cable<multi_parameter<1, Holder, L>>(dragSource(w, h)),
+            cable<multi_parameter<256, Holder, L>>(dragSource(w, h))};
+}
+
+template <template <int> class T>
+NodeCreators clock(const char* name, C::Editor editor)
+{
+    return {name, mod<T<1>>(editor), mod<T<256>>(editor)};
+}
+
+template <class T>
+using Pack = wrap::data<T, data::dynamic::sliderpack>;
+
+using Bank = wrap::data<sliderbank<parameter::dynamic_list>, sliderbank_pack>;
+using TableNode = wrap::data<cable_table<Holder>, data::dynamic::table>;
+using Analyser = wrap::data<file_analyser<Holder, file_analysers::dynamic>, data::dynamic::audiofile>;
+
+} // namespace control_creators_cpp
+
+std::vector<NodeCreators> ControlCreators::getAll()
+{
+    using namespace control_creators_cpp;
+    using namespace multilogic;
+    const auto packEditor = slotEditor<data::dynamic::sliderpack>();
+
+    return {multi<bipolar>(256, 256),
+            multi<blend>(256, 50),
+            multi<intensity>(256, 256),
+            multi<pma>(300, 120),
+            multi<pma_unscaled>(300, 120),
+            multi<minmax>(256, 128),
+            multi<logic_op>(256, 60),
+            multi<bang>(256, 28),
+            multi<change>(256, 28),
+            multi<delay_cable>(256, 28),
+            {"pack_resizer", dataCable<Pack<pack_resizer>, false, true>(packEditor), {}},
+            packWriter<2>(),
+            packWriter<3>(),
+            packWriter<4>(),
+            packWriter<5>(),
+            packWriter<6>(),
+            packWriter<7>(),
+            packWriter<8>(),
+            {"sliderbank", dataCable<Bank, false, false>(dragSource(256, 200)), {}},
+            {"cable_pack", dataCable<Pack<cable_pack<Holder>>, true, true>(packEditor), {}},
+            {"cable_table", dataCable<TableNode, true, true>(slotEditor<data::dynamic::table>()), {}},
+            {"normaliser", cable<normaliser<Holder>>(), {}},
+            {"unscaler", cable<unscaler<Holder>>(), {}},
+            {"locked_mod", cable<locked_mod<Holder>>(), {}},
+            {"locked_mod_unscaled", cable<locked_mod_unscaled<Holder>>(), {}},
+            {"random", cable<random<Holder>>(), {}},
+            {"input_toggle", cable<input_toggle<Holder>>(dragSource(300, 59)), {}},
+            {"converter", cable<converter<Holder, conversion_logic::dynamic>>(dragSource(128, 82)), {}},
+            {"clone_forward", cable<clone_forward<parameter::clone_holder>>(), {}},
+            {"clone_cable", cable<clone_cable<parameter::clone_holder, duplilogic::dynamic>>(dragSource(150, 236)), {}},
+            {"clone_pack", dataCable<dynamic_dupli_pack, true, true>(packEditor), {}},
+            {"xfader", listCable<xfader<parameter::dynamic_list, faders::dynamic>>(dragSource(256, 184)), {}},
+            {"xy", listCable<xy<parameter::dynamic_list>>(dragSource(200, 210)), {}},
+            {"resetter", cable<resetter<Holder>>(dragSource(100, 30)), {}},
+            smoothed<1>("smoothed_parameter"),
+            smoothed<0>("smoothed_parameter_unscaled"),
+            {"midi", mod<midi<midi_logic::dynamic>>(dragSource(256, 58)), {}},
+            {"timer", mod<timer<1, kolt_timer<1>>>(noEditor()), mod<timer<256, kolt_timer<256>>>(noEditor())},
+            {"midi_cc", cable<midi_cc<Holder>>(dragSource(256, 32)), {}},
+            {"voice_bang", cable<voice_bang<Holder>>(), {}},
+            {"file_analyser", dataCable<Analyser, true, false>(dragSource(500, 128)), {}},
+            clock<tempo_sync>("tempo_sync", dragSource(200, 40)),
+            clock<transport>("transport", dragSource(128, 32)),
+            clock<ppq>("ppq", dragSource(128, 32))};
+}
+
+} // namespace control
+} // namespace weavenet
