@@ -15,11 +15,11 @@ namespace
 
 using Compressor = zstd::ZCompressor<zstd::NoDictionaryProvider<void>>;
 
-constexpr int CompressionLevel = 19;
+constexpr int MonolithCompressionLevel = 19;
 
 juce::MemoryBlock compressBytes(const juce::MemoryBlock& raw)
 {
-    Compressor c(0, CompressionLevel);
+    Compressor c(0, MonolithCompressionLevel);
     juce::MemoryBlock out;
     c.compress(raw, out);
     return out;
@@ -67,7 +67,7 @@ juce::var readDialogDataFile(juce::InputStream& input)
         contentSize > static_cast<unsigned long long>(MonolithData::MaxDocumentSize))
         throw juce::String("The dialog data is not a valid compressed document");
 
-    Compressor c(1, CompressionLevel);
+    Compressor c(1, MonolithCompressionLevel);
     juce::MemoryBlock expanded;
     const auto r = c.expand(compressed, expanded);
 

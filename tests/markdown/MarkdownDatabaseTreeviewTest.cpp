@@ -1,5 +1,6 @@
 #include "markdown/MarkdownPreview.h"
 
+#include "markdown/DatabaseCrawler.h"
 #include "markdown/MarkdownDatabaseHolder.h"
 #include "tests/RenderedImage.h"
 #include "tests/TemporaryFolder.h"
@@ -216,6 +217,66 @@ TEST_F(DocumentationBrowser, ArrowKeysChooseSearchRowsAndReturnOpensThem)
     EXPECT_EQ(bar.searchBar.getText(), "");
     EXPECT_EQ(p.getSearchResults(), nullptr);
     EXPECT_EQ(p.getRenderer().canNavigate(true), true);
+}
+
+TEST_F(DocumentationBrowser, WorkersCrawlAndRebuildWhileThePreviewPaintsAndSearches)
+{
+    MarkdownPreview p(holder);
+    p.setSize(1200, 800);
+    test::runMessageLoopUntil([&] { return p.getTreeview().getRootItem() != nullptr; }, 2000);
+    p.gotoLink(MarkdownLink(root, "/guide/setup"));
+
+    struct Worker : public juce::Thread
+    {
+        explicit Worker(std::function<void()> f) : Thread("docs worker"), job(std::move(f)) {}
+        void run() override
+        {
+            job();
+            done = true;
+        }
+
+        std::function<void()> job;
+        std::atomic<bool> done{false};
+    };
+
+    const auto cache = root.getChildFile("cache");
+    DatabaseCrawler crawler(holder);
+    bool written = false;
+
+    // the message thread keeps painting, searching and walking the tree meanwhile
+    const auto keepBusy = [&](Worker& w)
+    {
+        w.startThread();
+        p.getTopbar().showSearchResults();
+
+        for (int i = 0; i < 400 && !w.done; ++i)
+        {
+            juce::Image img(juce::Image::ARGB, 1200, 800, true);
+            juce::Graphics g(img);
+            p.paintEntireComponent(g, false);
+
+            if (auto* r = p.getSearchResults())
+            {
+                r->setSearchString(i % 2 == 0 ? "set" : "guide");
+                r->timerCallback();
+            }
+
+            p.getTreeview().setCurrentFile(MarkdownLink(root, i % 2 == 0 ? "/guide/setup" : "/reference"));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        }
+
+        w.stopThread(5000);
+        EXPECT_TRUE(w.done);
+    };
+
+    Worker crawl([&] { written = crawler.createDataFiles(cache, true); });
+    keepBusy(crawl);
+    EXPECT_TRUE(written);
+
+    Worker rebuild([&] { holder.rebuildDatabase(); });
+    keepBusy(rebuild);
+    test::runMessageLoopFor(50);
+    EXPECT_NE(p.getTreeview().getRootItem(), nullptr) << "the tree follows the swapped-in database";
 }
 
 TEST_F(DocumentationBrowser, ARebuiltDatabaseRebuildsTheTree)

@@ -9,6 +9,7 @@
 #include "modules/sampler/ModulatorSampler.h"
 #include "resources/files/FrontendHandler.h"
 #include "scripting/objects/ScriptingObject.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/modules/sampler/TestSampleFiles.h"
 #include "tests/scripting/api/HandleScriptFixture.h"
 
@@ -30,9 +31,10 @@ class SamplerTest : public test::HandleScriptTest
 protected:
     void SetUp() override
     {
-        // the sounds' files exist in the project's sample folder
+        // the sounds' files exist in a sample folder of the test's own
+        FrontendHandler::setGlobalSampleFolder(project.getChildFile("Samples"));
         const auto samples = mc.getSampleManager().getProjectHandler().getSubDirectory(FileHandlerBase::Samples);
-        samples.createDirectory();
+        ASSERT_TRUE(samples.isAChildOf(project)) << samples.getFullPathName();
 
         for (const auto* name : {"Piano_C3_soft.wav", "Piano_E3_hard.wav", "Strings_C3_hard.wav", "One.wav"})
             test::writeWav(samples.getChildFile(name), 100, 44100.0, 1, [](int, int) { return 0.0f; });
@@ -48,6 +50,9 @@ protected:
         return dynamic_cast<ModulatorSamplerSound*>(sampler->getSound(index).get());
     }
 
+    void TearDown() override { project.deleteRecursively(); }
+
+    const juce::File project = test::uniqueTempFolder("sampler_project");
     ModulatorSampler* sampler = nullptr;
 };
 
