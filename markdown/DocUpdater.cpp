@@ -83,6 +83,7 @@ DocUpdater::DocUpdater(MarkdownDatabaseHolder& h, bool fast, bool editing)
       editingEnabled(editing), holder(h)
 {
     holder.addContentProcessor(this);
+    baseUrl = holder.getDocumentationBaseUrl();
     crawler = std::make_unique<DatabaseCrawler>(holder);
     crawler->setLogger(this, false);
     setStopTimeout(stopTimeoutMs);
@@ -152,11 +153,6 @@ DocUpdater::~DocUpdater()
 
     while (getNumCustomComponents() > 0)
         removeCustomComponent(0);
-}
-
-juce::URL DocUpdater::getBaseUrl() const
-{
-    return holder.getDocumentationBaseUrl();
 }
 
 juce::URL DocUpdater::getCacheUrl(int which) const
@@ -306,7 +302,9 @@ void DocUpdater::runWork()
 
 bool DocUpdater::checkBeforeStart()
 {
-    // the worker reads these copies, never the controls
+    // the worker reads these copies, never the controls or the holder's address
+    baseUrl = holder.getDocumentationBaseUrl();
+
     if (auto* editor = getBaseUrlEditor())
         typedBaseUrl = editor->getText();
 

@@ -57,7 +57,8 @@ public:
     void comboBoxChanged(juce::ComboBox* cb) override;
     void logMessage(const juce::String& message) override { showStatusMessage(message); }
 
-    juce::URL getBaseUrl() const;
+    /** The holder's documentation address when the job was set up. */
+    juce::URL getBaseUrl() const { return baseUrl; }
 
     /** "cache/hash.json", "cache/content.dat" or "cache/images.dat" of the
         base address for 0, 1 and 2; an empty address otherwise. */
@@ -116,7 +117,8 @@ private:
     std::atomic<int> result{0};
     std::atomic<int> chosenAction{UpdateFromServer};
 
-    // what the worker reads of the dialog, copied on the message thread before it starts
+    // what the worker reads of the dialog and the holder, copied on the message thread before it starts
+    juce::URL baseUrl;
     juce::String typedBaseUrl;
     juce::File htmlTarget;
 

@@ -50,6 +50,8 @@ void ProjectDocDatabaseHolder::setDocumentationBaseUrl(const juce::URL& url)
     if (url == documentationUrl)
         return;
 
+    // the running update ends before the address changes
+    updater = nullptr;
     documentationUrl = url;
     updater = std::make_unique<DocUpdater>(*this, true, false);
     registerDocumentationProviders(*updater);

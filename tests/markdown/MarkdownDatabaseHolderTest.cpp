@@ -94,7 +94,9 @@ juce::int64 expectedHash(const juce::File& f)
     f.loadFileAsData(mb);
     juce::uint64 h = 0;
 
-    for (auto p = mb.toBase64Encoding().getCharPointer(); !p.isEmpty();)
+    const auto text = mb.toBase64Encoding();
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
         h = h * 101 + (juce::uint64)p.getAndAdvance();
 
     return (juce::int64)h;
