@@ -1306,7 +1306,8 @@ void DspNetwork::process(ProcessData& d)
     if (!sl.isLocked())
         return;
 
-    if (errorHandler.getNumErrors() > 0)
+    // a node without its modulation source outputs 0; any other error stops the network
+    if (errorHandler.getNumBlockingErrors() > 0)
         return;
 
     root->process(d);

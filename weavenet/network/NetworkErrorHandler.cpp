@@ -22,12 +22,13 @@ void NetworkErrorHandler::addError(NodeBase* n, Error e, const juce::String& new
             if (entry.node.get() == n)
             {
                 entry.error = e;
+                updateCounts();
                 return;
             }
         }
 
         entries.add({n, e});
-        numErrors.store(entries.size());
+        updateCounts();
         currentError = e;
         currentNode = n;
         notify = errorBroadcaster.getNumListeners() > 0;
@@ -35,6 +36,17 @@ void NetworkErrorHandler::addError(NodeBase* n, Error e, const juce::String& new
 
     if (notify)
         errorBroadcaster.sendMessage(juce::sendNotificationAsync, n, e);
+}
+
+void NetworkErrorHandler::updateCounts()
+{
+    int blocking = 0;
+
+    for (const auto& entry : entries)
+        blocking += entry.error.error != Error::ContextError ? 1 : 0;
+
+    numErrors.store(entries.size());
+    numBlockingErrors.store(blocking);
 }
 
 void NetworkErrorHandler::removeError(NodeBase* n, int code)
@@ -68,7 +80,7 @@ void NetworkErrorHandler::removeError(NodeBase* n, int code)
                 ++i;
         }
 
-        numErrors.store(entries.size());
+        updateCounts();
 
         if (!removed)
             return;

@@ -39,6 +39,10 @@ public:
     /** Safe on any thread. */
     int getNumErrors() const noexcept { return numErrors.load(); }
 
+    /** The errors that stop the network; a node without its modulation
+        source (23) outputs 0 and the rest keeps processing. Safe on any thread. */
+    int getNumBlockingErrors() const noexcept { return numBlockingErrors.load(); }
+
     bool hasError(NodeBase* n, int code) const;
     Error getErrorForNode(NodeBase* n) const;
 
@@ -53,11 +57,15 @@ private:
 
     juce::String getMessageOf(const Entry* e) const;
 
+    /** With the lock held. */
+    void updateCounts();
+
     Error currentError;
     juce::WeakReference<NodeBase> currentNode;
     juce::String message;
     juce::Array<Entry> entries;
     std::atomic<int> numErrors{0};
+    std::atomic<int> numBlockingErrors{0};
     juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE(NetworkErrorHandler)

@@ -418,9 +418,27 @@ TEST_F(DspNetworkTest, ErrorsAndForeignWritersLeaveTheBufferUntouched)
 
     EXPECT_EQ(run(), 6.0f);
 
-    n->getErrorHandler().addError(n->getNodeWithId("d"), Error(Error::ChannelMismatch, 1, 2));
+    // a node without its modulation source outputs 0 and the network keeps processing
+    struct Case
+    {
+        int code;
+        float expected;
+    };
+
+    for (const auto& c :
+         {Case{Error::ChannelMismatch, 3.0f}, Case{Error::IllegalPolyphony, 3.0f}, Case{Error::ContextError, 6.0f}})
+    {
+        n->getErrorHandler().addError(n->getNodeWithId("d"), Error(c.code, 0, 0));
+        EXPECT_EQ(run(), c.expected) << c.code;
+        n->getErrorHandler().removeError(nullptr, Error::AllClearable);
+    }
+
+    // an entry changing its code counts again
+    auto& eh = n->getErrorHandler();
+    eh.addError(n->getNodeWithId("d"), Error(Error::ContextError, 0, 0));
+    eh.addError(n->getNodeWithId("d"), Error(Error::ChannelMismatch, 1, 2));
     EXPECT_EQ(run(), 3.0f);
-    n->getErrorHandler().removeError(nullptr, Error::AllClearable);
+    eh.removeError(nullptr, Error::AllClearable);
 
     {
         runa::ReadWriteSpinLock::ScopedWriteLock sl(holder->getNetworkLock());
