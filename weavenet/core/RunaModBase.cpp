@@ -7,8 +7,10 @@
 #include "modules/synth/GlobalModulatorContainer.h"
 #include "modules/synth/ModulatorSynthChain.h"
 #include "scripting/modules/JavascriptSynthesiser.h"
+#include "ui/data/ModPlotter.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/NodeBase.h"
+#include "weavenet/templates/DeferredBusCalls.h"
 #include "weavenet/templates/NodeParameters.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
@@ -34,12 +36,25 @@ void runa_mod_base::prepare(PrepareSpecs ps)
 void runa_mod_base::handleRunaEvent(runa::RunaEvent& e)
 {
     if (e.isNoteOn())
-        uptimes.get() = static_cast<double>(e.getTimeStamp()) * uptimeDelta;
+        uptimes.get() = static_cast<double>(e.getTimeStamp()) * uptimeDelta.load(std::memory_order_relaxed);
 }
 
 void runa_mod_base::initialise(NodeBase* n)
 {
     node = n;
+
+    // the node owns this object: a notice only reaches it while the node lives
+    if (n != nullptr)
+        if (auto* p = getHostProcessor())
+            if (auto* mc = p->getMainController())
+                mc->getBlocksizeBroadcaster().addListener(*n, [this](NodeBase&, int size) { blockSizeChanged(size); });
+}
+
+void runa_mod_base::blockSizeChanged(int newBlockSize) noexcept
+{
+    // the rate stays: reading goes on over the new block length
+    if (newBlockSize > 0)
+        uptimeLength.store(static_cast<double>(newBlockSize), std::memory_order_relaxed);
 }
 
 void runa_mod_base::reportError(const juce::String& message)
@@ -53,8 +68,8 @@ void runa_mod_base::setSourceRate(double sourceRate, int sourceBlockSize, double
 {
     if (networkRate > 0.0)
     {
-        uptimeLength = static_cast<double>(sourceBlockSize);
-        uptimeDelta = sourceRate / networkRate;
+        uptimeLength.store(static_cast<double>(sourceBlockSize), std::memory_order_relaxed);
+        uptimeDelta.store(sourceRate / networkRate, std::memory_order_relaxed);
     }
 }
 
@@ -72,7 +87,9 @@ void runa_mod_base::step(int numSamples) noexcept
     auto& u = uptimes.get();
     const bool firstVoice = uptimes.getVoiceIndex() <= 0;
 
-    u = uptimeLength > 0.0 ? std::fmod(u + numSamples * uptimeDelta, uptimeLength) : 0.0;
+    const auto length = uptimeLength.load(std::memory_order_relaxed);
+    const auto delta = uptimeDelta.load(std::memory_order_relaxed);
+    u = length > 0.0 ? std::fmod(u + numSamples * delta, length) : 0.0;
     const auto v = getModulationValue(static_cast<int>(std::round(u)));
     auto& o = outputs.get();
 
@@ -173,6 +190,42 @@ double pitch_mod::getModulationValue(int sampleIndex) const
             return static_cast<double>(values[sampleIndex]);
 
     return static_cast<double>(s->getConstantPitchValue());
+}
+
+void pitch_mod::registerPropertyObject(runa::SimpleRingBuffer::Ptr b)
+{
+    runa_mod_base::registerPropertyObject(b);
+
+    if (b == nullptr)
+        return;
+
+    // the plotter's property object is made now so that it takes the transform;
+    // under a host's open write scope that waits until the scope ends, as resizes do
+    const auto install = [b]
+    {
+        b->refreshPropertyObject();
+
+        if (auto* plotter = dynamic_cast<runa::ModPlotter::ModPlotterPropertyObject*>(b->getPropertyObject().get()))
+            plotter->transformFunction = [lastIn = 1.0f, lastOut = 0.5f](float* data, int numSamples) mutable
+            {
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    // computed again only where the ratio changes
+                    if (data[i] != lastIn)
+                    {
+                        lastIn = data[i];
+                        lastOut = lastIn > 0.0f ? (std::log2(lastIn) + 1.0f) * 0.5f : 0.0f;
+                    }
+
+                    data[i] = lastOut;
+                }
+            };
+    };
+
+    if (data::DeferredBusCalls::isOpen())
+        data::DeferredBusCalls::defer(install);
+    else
+        install();
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "core/events/RunaEvent.h"
 #include "weavenet/hosting/ParameterDescription.h"
 #include "weavenet/hosting/ProcessData.h"
@@ -86,11 +88,16 @@ struct runa_mod_base : public data::display_buffer_base
     /** The source rate over the network rate and the source's block length. */
     void setSourceRate(double sourceRate, int sourceBlockSize, double networkRate) noexcept;
 
+    /** The engine's block size changed (message thread): the source's block is that long now. */
+    void blockSizeChanged(int newBlockSize) noexcept;
+
     juce::WeakReference<NodeBase> node;
     PolyData<Output, NumVoices> outputs;
     PolyData<double, NumVoices> uptimes;
-    double uptimeDelta = 0.0;
-    double uptimeLength = 0.0;
+
+    // written at prepare and by the block-size notice, read by the audio thread
+    std::atomic<double> uptimeDelta{0.0};
+    std::atomic<double> uptimeLength{0.0};
 
 protected:
     /** The network's script processor (or null). */
@@ -130,6 +137,10 @@ struct pitch_mod : public runa_mod_base
     void initialise(NodeBase* n) override;
     double getModulationValue(int sampleIndex) const override;
     bool isConnected() const override { return synth != nullptr; }
+
+    /** A plotter's buffer shows the pitch ratio r as (log2(r) + 1) / 2: an
+        octave down at 0, an octave up at 1. */
+    void registerPropertyObject(runa::SimpleRingBuffer::Ptr b) override;
 
     juce::WeakReference<runa::Processor> synth;
     juce::Range<int> validRange;
