@@ -10,6 +10,7 @@
 #include "tests/AllocationCounting.h"
 #include "tests/modules/synth/TestMasterChain.h"
 #include "tests/modules/synth/TestSynths.h"
+#include "weavenet/core/RunaModBase.h"
 #include "weavenet/routing/GlobalRoutingManager.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,49 @@ TEST_F(GlobalModulatorContainerTest, PublishesEachKindOfSource)
     EXPECT_FLOAT_EQ(env[10], 0.505f);
     EXPECT_EQ(container->getEnvelopeValues(envelope, 0, 256), nullptr);
     EXPECT_EQ(container->getEnvelopeValues(envelope, 0, -1), nullptr);
+}
+
+TEST_F(GlobalModulatorContainerTest, ANetworkReaderFollowsTheLiveContainer)
+{
+    auto* ramp = addRamp(0.25f, 0.001f);
+    auto* velocity = addVelocity();
+    prepare();
+
+    weavenet::core::global_mod reader;
+    reader.container = container;
+    reader.setIndex(0);
+    ASSERT_EQ(reader.modulator.get(), ramp);
+    EXPECT_FALSE(reader.isVoiceStart);
+
+    // each block the reader sees what the container rendered last
+    for (int block = 0; block < 3; ++block)
+    {
+        render();
+        const float* tv = container->getModulationValues(ramp, 0);
+        ASSERT_NE(tv, nullptr);
+
+        for (const int i : {0, 100, BlockSize - 1})
+            EXPECT_FLOAT_EQ(static_cast<float>(reader.getModulationValue(i)), tv[i]) << block << " " << i;
+
+        EXPECT_FLOAT_EQ(static_cast<float>(reader.getModulationValue(-5)), tv[0]) << "a negative index reads 0";
+    }
+
+    // an index beyond the chain keeps the modulator; the voice-start one answers per note
+    reader.setIndex(7);
+    EXPECT_EQ(reader.modulator.get(), ramp);
+    reader.setIndex(1);
+    ASSERT_EQ(reader.modulator.get(), velocity);
+    EXPECT_TRUE(reader.isVoiceStart);
+
+    render({makeNote(true, 60, 1, 0, 100)});
+    auto note = makeNote(true, 60, 1, 0, 100);
+    reader.handleRunaEvent(note);
+    EXPECT_FLOAT_EQ(static_cast<float>(reader.getModulationValue(0)), 100.0f / 127.0f);
+
+    // a container that goes leaves the reader at 0
+    mc.getChain().getHandler()->remove(container, true);
+    container = nullptr;
+    EXPECT_EQ(reader.getModulationValue(0), 0.0);
 }
 
 TEST_F(GlobalModulatorContainerTest, VoiceStartLookupPrefersThePendingValue)
