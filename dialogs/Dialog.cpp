@@ -1543,28 +1543,15 @@ void Dialog::PageBase::callOnValueChange(const juce::String& eventType, juce::Dy
 
 void Dialog::PageBase::deleteFromParent()
 {
-    auto* c = findParentComponentOfClass<factory::Container>();
-
-    if (c == nullptr)
-        return;
-
-    const auto children = c->getInfoObject().getProperty("Children", {});
-
-    if (const auto* a = children.getArray())
-    {
-        const int index = a->indexOf(infoObject);
-
-        if (index >= 0)
-        {
-            rootDialog.getUndoManager().beginNewTransaction();
-            rootDialog.getUndoManager().perform(new UndoableVarAction(children, index, juce::var()));
-        }
-    }
-
-    rootDialog.refreshCurrentPage();
+    editInParent(juce::var());
 }
 
 void Dialog::PageBase::duplicateInParent()
+{
+    editInParent(infoObject.clone());
+}
+
+void Dialog::PageBase::editInParent(const juce::var& newValue)
 {
     auto* c = findParentComponentOfClass<factory::Container>();
 
@@ -1580,7 +1567,7 @@ void Dialog::PageBase::duplicateInParent()
         if (index >= 0)
         {
             rootDialog.getUndoManager().beginNewTransaction();
-            rootDialog.getUndoManager().perform(new UndoableVarAction(children, index, infoObject.clone()));
+            rootDialog.getUndoManager().perform(new UndoableVarAction(children, index, newValue));
         }
     }
 

@@ -211,6 +211,10 @@ public:
         int styleHash = 0, classHash = 0;
 
     private:
+        /** One undoable edit of this element's entry in its container's
+            "Children": void removes it, any other value is inserted at its place. */
+        void editInParent(const juce::var& newValue);
+
         JUCE_DECLARE_WEAK_REFERENCEABLE(PageBase)
     };
 

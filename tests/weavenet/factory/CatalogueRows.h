@@ -85,6 +85,12 @@ CatalogueFamily getControlFamily();
 CatalogueFamily getContainerFamily();
 
 /** Every family the node library builds so far. */
+/** A step or bound as the catalogue stores it: in single precision. */
+constexpr double F(float v) noexcept
+{
+    return static_cast<double>(v);
+}
+
 inline std::vector<CatalogueFamily> getCatalogueFamilies()
 {
     return {getCoreFamily(),    getMathFamily(), getRoutingFamily(), getFxFamily(),

@@ -8,12 +8,6 @@ namespace test
 namespace
 {
 
-// ranges are stored as floats
-constexpr double F(float v) noexcept
-{
-    return static_cast<double>(v);
-}
-
 using R = CatalogueRow::Registration;
 using W = CatalogueRow::Wrapper;
 

@@ -5,15 +5,6 @@ namespace weavenet
 namespace test
 {
 
-namespace
-{
-// steps and bounds are stored in single precision
-constexpr double F(float v) noexcept
-{
-    return static_cast<double>(v);
-}
-} // namespace
-
 CatalogueFamily getCoreFamily()
 {
     using R = CatalogueRow::Registration;

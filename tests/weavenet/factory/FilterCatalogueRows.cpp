@@ -5,15 +5,6 @@ namespace weavenet
 namespace test
 {
 
-namespace
-{
-// bounds are stored in single precision
-constexpr double F(float v) noexcept
-{
-    return static_cast<double>(v);
-}
-} // namespace
-
 CatalogueFamily getFiltersFamily()
 {
     using R = CatalogueRow::Registration;

@@ -5,15 +5,6 @@ namespace weavenet
 namespace test
 {
 
-namespace
-{
-// steps are stored in single precision
-constexpr double F(float v) noexcept
-{
-    return static_cast<double>(v);
-}
-} // namespace
-
 CatalogueFamily getFxFamily()
 {
     using R = CatalogueRow::Registration;
