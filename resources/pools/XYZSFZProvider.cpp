@@ -66,7 +66,7 @@ void XYZSFZProvider::registerProviders(MultiChannelAudioBuffer& buffer, MainCont
 
 ComplexDataUIBase::EditorBase* XYZSFZProvider::createEditor(MultiChannelAudioBuffer* b)
 {
-    auto* e = new XYZSampleMapEditor(true);
+        auto* e = new XYZSampleMapEditor(true, getWildcard());
     e->setComplexDataUIBase(b);
     return e;
 }

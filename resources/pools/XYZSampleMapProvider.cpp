@@ -399,7 +399,14 @@ bool XYZSampleMapProvider::applySampleProperties(const juce::ValueTree& sample, 
 
 ComplexDataUIBase::EditorBase* XYZSampleMapProvider::createEditor(MultiChannelAudioBuffer* b)
 {
-    auto* e = new XYZSampleMapEditor(false);
+        // the maps loaded in the current expansion's pool, or the project's
+    juce::StringArray loadedMaps;
+    auto* handler = xyz_sample_map_cpp::handlerForReference(getMainController(), {});
+
+    if (auto* pools = handler != nullptr ? handler->getPoolCollection() : nullptr)
+        loadedMaps = pools->getSampleMapPool().getReferenceStrings();
+
+    auto* e = new XYZSampleMapEditor(false, getWildcard(), loadedMaps);
     e->setComplexDataUIBase(b);
     return e;
 }

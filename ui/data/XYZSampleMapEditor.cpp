@@ -1,122 +1,176 @@
 #include "ui/data/XYZSampleMapEditor.h"
 
 #include "core/gui/SafeAsyncCall.h"
-#include "ui/data/MultiChannelAudioBufferDisplay.h"
+#include "resources/dialogs/DialogUtilities.h"
 
 namespace runa
 {
 
-XYZSampleMapEditor::XYZSampleMapEditor(bool acceptsSfzFiles) : sfzDrops(acceptsSfzFiles)
+XYZSampleMapEditor::DropTarget::DropTarget() = default;
+
+void XYZSampleMapEditor::DropTarget::paint(juce::Graphics& g)
 {
-    setOpaque(true);
+    WeavenetComboBoxLookAndFeel::drawNodeBackground(g, getLocalBounds().toFloat(), true);
+
+    float alpha = isOver ? 0.8f : 0.6f;
+
+    if (isMouseOver())
+        alpha += 0.1f;
+
+    g.setColour(juce::Colours::white.withAlpha(alpha));
+    g.setFont(getCurrentBoldFont(14.0f));
+    g.drawText(text, getLocalBounds(), juce::Justification::centred, true);
 }
 
-XYZSampleMapEditor::~XYZSampleMapEditor()
+void XYZSampleMapEditor::DropTarget::mouseDown(const juce::MouseEvent&)
 {
-    if (auto* b = buffer.get())
-        b->removeListener(this);
+    // the chooser runs after the click has been handled
+    SafeAsyncCall::call(*this,
+                        [](DropTarget& t)
+                        {
+                            const auto f = DialogPresenter::getCurrent().chooseFile(
+                                DialogPresenter::ChooserKind::LoadFile, "Load SFZ file", "*.sfz");
 
-    masterReference.clear();
+                            if (f != juce::File())
+                                if (auto* e = t.findParentComponentOfClass<XYZSampleMapEditor>())
+                                    e->loadSfzFile(f);
+                        });
 }
 
-void XYZSampleMapEditor::setComplexDataUIBase(ComplexDataUIBase* newData)
+bool XYZSampleMapEditor::DropTarget::isInterestedInFileDrag(const juce::StringArray& files)
 {
-    auto* b = dynamic_cast<MultiChannelAudioBuffer*>(newData);
-
-    if (b == buffer.get())
-        return;
-
-    if (auto* old = buffer.get())
-        old->removeListener(this);
-
-    buffer = b;
-
-    if (b != nullptr)
-        b->addListener(this);
-
-    repaintAsync();
-}
-
-bool XYZSampleMapEditor::isInterestedInFileDrag(const juce::StringArray& files)
-{
-    if (!sfzDrops || files.size() != 1 || !juce::File::isAbsolutePath(files[0]))
+    if (files.size() != 1 || !juce::File::isAbsolutePath(files[0]))
         return false;
 
     const juce::File f(files[0]);
     return f.existsAsFile() && f.hasFileExtension("sfz");
 }
 
-void XYZSampleMapEditor::filesDropped(const juce::StringArray& files, int, int)
+void XYZSampleMapEditor::DropTarget::fileDragEnter(const juce::StringArray&, int, int)
+{
+    isOver = true;
+    repaint();
+}
+
+void XYZSampleMapEditor::DropTarget::fileDragExit(const juce::StringArray&)
+{
+    isOver = false;
+    repaint();
+}
+
+void XYZSampleMapEditor::DropTarget::filesDropped(const juce::StringArray& files, int, int)
+{
+    isOver = false;
+    repaint();
+
+    if (!isInterestedInFileDrag(files))
+        return;
+
+    if (auto* e = findParentComponentOfClass<XYZSampleMapEditor>())
+        e->loadSfzFile(juce::File(files[0]));
+}
+
+//==============================================================================
+XYZSampleMapEditor::XYZSampleMapEditor(bool acceptsSfzFiles, const juce::String& w, const juce::StringArray& loadedMaps)
+    : sfzDrops(acceptsSfzFiles), wildcard(w)
+{
+    addAndMakeVisible(display);
+
+    if (sfzDrops)
+    {
+        addAndMakeVisible(dropTarget);
+        return;
+    }
+
+    mapSelector.setLookAndFeel(&comboLaf);
+    mapSelector.addItemList(loadedMaps, 1);
+    mapSelector.addListener(this);
+    mapSelector.setColour(juce::ComboBox::textColourId, juce::Colour(0xffaaaaaa));
+    addAndMakeVisible(mapSelector);
+}
+
+XYZSampleMapEditor::~XYZSampleMapEditor()
+{
+    if (auto* b = buffer.get())
+        b->getUpdater().removeEventListener(this);
+
+    mapSelector.removeListener(this);
+    mapSelector.setLookAndFeel(nullptr);
+    masterReference.clear();
+}
+
+void XYZSampleMapEditor::setComplexDataUIBase(ComplexDataUIBase* newData)
+{
+    display.setComplexDataUIBase(newData);
+
+    if (auto* old = buffer.get())
+        old->getUpdater().removeEventListener(this);
+
+    buffer = dynamic_cast<MultiChannelAudioBuffer*>(newData);
+
+    if (auto* b = buffer.get())
+        b->getUpdater().addEventListener(this);
+
+    refreshSelection();
+}
+
+void XYZSampleMapEditor::onComplexDataEvent(ComplexDataUIUpdaterBase::EventType t, juce::var)
+{
+    if (t != ComplexDataUIUpdaterBase::EventType::DisplayValue)
+        refreshSelection();
+}
+
+void XYZSampleMapEditor::refreshSelection()
+{
+    auto* b = buffer.get();
+
+    if (b == nullptr || sfzDrops)
+        return;
+
+    const auto reference = b->toBase64String();
+
+    if (!reference.startsWith(wildcard))
+        return;
+
+    const auto name = reference.fromFirstOccurrenceOf(wildcard, false, false);
+
+    if (name.isEmpty())
+        return;
+
+    SafeAsyncCall::call(*this,
+                        [name](XYZSampleMapEditor& e) { e.mapSelector.setText(name, juce::dontSendNotification); });
+}
+
+void XYZSampleMapEditor::comboBoxChanged(juce::ComboBox* box)
+{
+    if (auto* b = buffer.get(); b != nullptr && box == &mapSelector)
+        b->fromBase64String(wildcard + mapSelector.getText());
+}
+
+void XYZSampleMapEditor::loadSfzFile(const juce::File& file)
 {
     MultiChannelAudioBuffer::Ptr b(buffer.get());
 
-    if (b == nullptr || !isInterestedInFileDrag(files))
+    if (b == nullptr)
         return;
 
     const bool wasUsingUndo = b->isLoadWithUndo();
     b->setLoadWithUndo(true);
-    b->fromBase64String("{XYZ::SFZ}" + files[0]);
+    b->fromBase64String(wildcard + file.getFullPathName());
     b->setLoadWithUndo(wasUsingUndo);
 }
 
-juce::Rectangle<float> XYZSampleMapEditor::getItemBounds(int itemIndex) const
+void XYZSampleMapEditor::resized()
 {
-    auto* b = buffer.get();
+    auto b = getLocalBounds();
+    auto bottom = b.removeFromBottom(28);
 
-    if (b == nullptr || !juce::isPositiveAndBelow(itemIndex, b->getXYZItems().size()))
-        return {};
+    if (sfzDrops)
+        dropTarget.setBounds(bottom);
+    else
+        mapSelector.setBounds(bottom.withTrimmedRight(10));
 
-    const auto& item = b->getXYZItems().getReference(itemIndex);
-    const float kw = static_cast<float>(getWidth()) / 128.0f;
-    const float vh = static_cast<float>(getHeight()) / 128.0f;
-
-    // the ranges are half-open; a range of one key still gets a box
-    const auto clampRange = [](juce::Range<int> r)
-    {
-        const int lo = juce::jlimit(0, 127, r.getStart());
-        const int hi = juce::jlimit(lo + 1, 128, r.getEnd());
-        return juce::Range<int>(lo, hi);
-    };
-
-    const auto keys = clampRange(item.keyRange);
-    const auto velos = clampRange(item.veloRange);
-
-    return {static_cast<float>(keys.getStart()) * kw, static_cast<float>(128 - velos.getEnd()) * vh,
-            static_cast<float>(keys.getLength()) * kw, static_cast<float>(velos.getLength()) * vh};
-}
-
-juce::String XYZSampleMapEditor::getTextToShow() const
-{
-    auto* b = buffer.get();
-
-    if (b == nullptr || b->getXYZItems().isEmpty())
-        return sfzDrops ? "Drop SFZ file here" : "No samplemap loaded";
-
-    return MultiChannelAudioBufferDisplay::getFileNameToShow(b->toBase64String());
-}
-
-void XYZSampleMapEditor::paint(juce::Graphics& g)
-{
-    g.fillAll(juce::Colour(0xff333333));
-
-    if (auto* b = buffer.get())
-        for (int i = 0; i < b->getXYZItems().size(); ++i)
-        {
-            const auto r = getItemBounds(i).reduced(0.5f);
-            g.setColour(juce::Colours::white.withAlpha(0.15f));
-            g.fillRect(r);
-            g.setColour(juce::Colours::white.withAlpha(0.5f));
-            g.drawRect(r, 1.0f);
-        }
-
-    g.setColour(juce::Colours::white.withAlpha(0.7f));
-    g.setFont(juce::Font(14.0f, juce::Font::bold));
-    g.drawText(getTextToShow(), getLocalBounds().reduced(6), juce::Justification::topLeft);
-}
-
-void XYZSampleMapEditor::repaintAsync()
-{
-    SafeAsyncCall::call(*this, [](XYZSampleMapEditor& e) { e.repaint(); });
+    display.setBounds(b.withTrimmedBottom(10).withTrimmedTop(10));
 }
 
 } // namespace runa

@@ -27,6 +27,7 @@
 #include "ui/floating_tiles/Note.h"
 #include "ui/floating_tiles/PerformanceLabelPanel.h"
 #include "ui/floating_tiles/PresetBrowserPanel.h"
+#include "ui/floating_tiles/SampleMapBrowser.h"
 #include "ui/floating_tiles/ResizableFloatingTileContainer.h"
 #include "ui/floating_tiles/SpacerPanel.h"
 #include "ui/floating_tiles/TooltipPanel.h"
@@ -503,7 +504,7 @@ void FloatingTileContent::Factory::registerAllPanelTypes()
     registerFrontendPanelTypes();
 
     registerType<InterfaceContentPanel>(26);
-    registerPlaceholder<PlaceholderPanel>(*this, "SampleMapBrowser", 61);
+    registerType<SampleMapBrowser>(61);
     registerType<GlobalConnectorPanel<ModulatorSampler>>(16);
     registerType<TableEditorPanel>(27);
     registerType<SliderPackPanel>(28);

@@ -10,6 +10,7 @@
 #include "modules/sampler/ModulatorSampler.h"
 #include "modules/sampler/ModulatorSamplerVoice.h"
 #include "modules/sampler/RunaLosslessAudioFormat.h"
+#include "modules/sampler/SfzImporter.h"
 #include "resources/files/FrontendHandler.h"
 #include "resources/pools/ModulatorSamplerSoundPool.h"
 #include "resources/pools/PoolCollection.h"
@@ -17,10 +18,12 @@
 #include "tests/modules/sampler/RlacTestHelpers.h"
 #include "tests/modules/sampler/TestSampleFiles.h"
 #include "tests/modules/synth/TestMasterChain.h"
+#include "tools/FluidSynthRender.h"
 #include "ui/data/Table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -209,6 +212,94 @@ TEST_F(ModulatorSamplerPlaybackTest, RoundRobinPlaysTheGroupsInTurn)
     // the lower velocity layer
     note(true, 60, 20, id);
     expectPlays(render(5), 3, 60, 0);
+}
+
+/** The first autocorrelation peak within 15 % of the strongest one between
+    2 and 20 ms (the period, not one of its multiples), in Hz. */
+double fundamentalOf(const std::vector<float>& x, size_t from, size_t length)
+{
+    const int minLag = static_cast<int>(Rate / 500.0), maxLag = static_cast<int>(Rate / 50.0);
+    std::vector<double> r(static_cast<size_t>(maxLag + 1), 0.0);
+
+    for (int lag = minLag; lag <= maxLag; ++lag)
+        for (size_t i = from; i < from + length; ++i)
+            r[static_cast<size_t>(lag)] += static_cast<double>(x[i]) * x[i + static_cast<size_t>(lag)];
+
+    const double best = *std::max_element(r.begin(), r.end());
+
+    for (int lag = minLag + 1; lag < maxLag; ++lag)
+    {
+        const auto l = static_cast<size_t>(lag);
+
+        if (r[l] >= 0.85 * best && r[l] >= r[l - 1] && r[l] >= r[l + 1])
+            return Rate / lag;
+    }
+
+    return 0.0;
+}
+
+TEST_F(ModulatorSamplerPlaybackTest, AnSfzInstrumentOfRenderedNotesPlays)
+{
+    const juce::File soundFont("/usr/share/sounds/sf2/FluidR3_GM.sf2");
+
+    if (!soundFont.existsAsFile())
+        GTEST_SKIP() << "no General MIDI sound font";
+
+    // two flute notes rendered by fluidsynth, each the root of a key zone
+    for (const int key : {60, 67})
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent(juce::MidiMessage::programChange(1, 73), 0);
+        track.addEvent(juce::MidiMessage::noteOn(1, key, (juce::uint8)100), 1);
+        track.addEvent(juce::MidiMessage::noteOff(1, key), 960);
+        track.updateMatchedPairs();
+        const auto midi = files.dir.getChildFile("n" + juce::String(key) + ".mid");
+        ASSERT_TRUE(FluidSynthRender::writeMidi(track, 480, midi));
+        ASSERT_TRUE(FluidSynthRender::render("fluidsynth", {"-g", "0.6", "-R", "0", "-C", "0", "-r", "44100"},
+                                             soundFont, midi,
+                                             files.dir.getChildFile("flute " + juce::String(key) + ".wav")));
+    }
+
+    const auto sfz = files.dir.getChildFile("flute.sfz");
+    sfz.replaceWithText("<group> lovel=0 hivel=127\n"
+                        "<region> sample=flute 60.wav pitch_keycenter=60 lokey=55 hikey=63\n"
+                        "<region> sample=flute 67.wav pitch_keycenter=67 lokey=64 hikey=72\n");
+
+    juce::ValueTree map;
+    SfzImporter(sfz).importSfzFile(map);
+    ASSERT_EQ(map.getNumChildren(), 2);
+    sampler->getSampleMap()->load(map);
+    ASSERT_EQ(sampler->getNumSounds(), 2);
+
+    // each key plays its zone's note, moved from the zone's root
+    struct Played
+    {
+        int key;
+        double hz;
+    };
+
+    int id = 1;
+
+    for (const Played p : {Played{67, 392.0}, Played{62, 293.66}, Played{55, 196.0}})
+    {
+        SCOPED_TRACE(p.key);
+        note(true, p.key, 100, id);
+        const auto out = render(8000 / BlockSize + 1);
+        float peak = 0.0f;
+
+        for (auto v : out)
+            peak = std::max(peak, std::abs(v));
+
+        EXPECT_GT(peak, 0.01f) << "the note sounds";
+        EXPECT_NEAR(fundamentalOf(out, 4000, 2048), p.hz, p.hz * 0.02);
+        note(false, p.key, 0, id++);
+        render(40);
+    }
+
+    // outside the zones nothing plays
+    note(true, 80, 100, id);
+    const auto silent = render(20);
+    EXPECT_EQ(*std::max_element(silent.begin(), silent.end()), 0.0f);
 }
 
 TEST_F(ModulatorSamplerPlaybackTest, SampleEnvelopesScaleAndDarkenTheVoice)

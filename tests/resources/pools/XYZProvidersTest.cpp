@@ -8,12 +8,16 @@
 #include "resources/pools/PoolCollection.h"
 #include "tests/modules/sampler/RlacTestHelpers.h"
 
+#include "resources/dialogs/DialogUtilities.h"
 #include "tests/TemporaryFolder.h"
 #include "ui/data/XYZSampleMapEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <thread>
 
 namespace runa
 {
@@ -293,24 +297,184 @@ TEST_F(XYZProvidersTest, SfzFilesMapTheirRegions)
     EXPECT_FALSE(buffer->fromBase64String("{XYZ::SFZ}" + broken.getFullPathName()));
 }
 
-TEST_F(XYZProvidersTest, TheProvidersEditorsMapTheSamplesAndTakeSfzDrops)
+// A loading thread switches the buffer between a sample map and an SFZ file
+// while an audio thread reads the items under the data lock, as a node does.
+TEST_F(XYZProvidersTest, LoadsOnOneThreadWhileAnotherReadsTheItems)
+{
+    const auto wav = writeWav("t.wav", 400);
+    const auto map = writeMap({sample(wav, {{"LoKey", 0}, {"HiKey", 60}}), sample(wav, {{"LoKey", 61}})});
+    const auto sfz = folder.getChildFile("t.sfz");
+    sfz.replaceWithText("<region> sample=t.wav lokey=10 hikey=20 pitch_keycenter=15\n");
+    const juce::String references[] = {map, "{XYZ::SFZ}" + sfz.getFullPathName()};
+
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    double sum = 0.0;
+
+    std::thread audio(
+        [&]
+        {
+            while (!done.load())
+            {
+                const ReadWriteSpinLock::ScopedTryReadLock sl(buffer->getDataLock());
+
+                if (!sl.isLocked())
+                    continue;
+
+                for (const auto& item : buffer->getXYZItems())
+                    if (item.data != nullptr && item.data->buffer.getNumSamples() > 100)
+                        sum += item.data->buffer.getSample(0, 100) + item.root;
+
+                reads.fetch_add(1);
+            }
+        });
+
+    int loaded = 0;
+
+    for (int i = 0; i < 40; ++i)
+        loaded += buffer->fromBase64String(references[i % 2]) ? 1 : 0;
+
+    while (reads.load() < 10)
+        std::this_thread::yield();
+
+    done = true;
+    audio.join();
+    EXPECT_EQ(loaded, 40);
+    EXPECT_EQ(buffer->getCurrentXYZId(), juce::Identifier("SFZ"));
+    EXPECT_GT(sum, 0.0);
+}
+
+/** Answers the file chooser with a given file. */
+struct ChooserAnswer : public DialogPresenter
+{
+    juce::File chooseFile(ChooserKind, const juce::String& t, const juce::String& w) override
+    {
+        title = t;
+        wildcard = w;
+        return answer;
+    }
+
+    juce::File answer;
+    juce::String title, wildcard;
+};
+
+void pumpMessages(int ms = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+
+/** The editor painted into a PNG beside the test program. */
+juce::Image writeEditorImage(juce::Component& c, const char* name)
+{
+    juce::Image img(juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+    {
+        juce::Graphics g(img);
+        g.fillAll(juce::Colour(0xff202020));
+        c.paintEntireComponent(g, false);
+    }
+
+    const auto out = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile(name);
+    out.deleteFile();
+    juce::FileOutputStream stream(out);
+    juce::PNGImageFormat().writeImageToStream(img, stream);
+    return img;
+}
+
+TEST_F(XYZProvidersTest, TheSampleMapEditorMapsTheSamplesAndListsTheLoadedMaps)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
     const auto wav = writeWav("a.wav", 100);
-    ASSERT_TRUE(buffer->fromBase64String(
-        writeMap({sample(wav, {{"LoKey", 0}, {"HiKey", 63}, {"LoVel", 64}, {"HiVel", 127}}),
-                  sample(wav, {{"LoKey", 64}, {"HiKey", 64}, {"LoVel", 0}, {"HiVel", 127}})})));
+    const auto whole = writeMap({sample(wav, {{"LoKey", 0}, {"HiKey", 127}, {"LoVel", 0}, {"HiVel", 127}})});
+    const auto split = writeMap({sample(wav, {{"LoKey", 0}, {"HiKey", 63}, {"LoVel", 64}, {"HiVel", 127}}),
+                                 sample(wav, {{"LoKey", 64}, {"HiKey", 64}, {"LoVel", 0}, {"HiVel", 127}})});
+    ASSERT_TRUE(buffer->fromBase64String(whole));
 
     std::unique_ptr<ComplexDataUIBase::EditorBase> base(buffer->createEditor());
-    auto* mapEditor = dynamic_cast<XYZSampleMapEditor*>(base.get());
-    ASSERT_NE(mapEditor, nullptr);
-    EXPECT_FALSE(mapEditor->acceptsSfzFiles());
-    mapEditor->setSize(256, 128);
-    EXPECT_EQ(mapEditor->getItemBounds(0), juce::Rectangle<float>(0.0f, 0.0f, 128.0f, 64.0f));
-    EXPECT_EQ(mapEditor->getItemBounds(1), juce::Rectangle<float>(128.0f, 0.0f, 2.0f, 128.0f)) << "one key";
-    EXPECT_TRUE(mapEditor->getItemBounds(2).isEmpty());
-    EXPECT_EQ(mapEditor->getTextToShow(), "map1.xml");
+    auto* editor = dynamic_cast<XYZSampleMapEditor*>(base.get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->acceptsSfzFiles());
+    EXPECT_FALSE(editor->getDropTarget().isVisible());
+    editor->setSize(262, 172);
 
+    // the list takes the bottom 28 less 10 at its right, the map the rest less 10 above and below
+    EXPECT_EQ(editor->getMapSelector().getBounds(), juce::Rectangle<int>(0, 144, 252, 28));
+    EXPECT_EQ(editor->getDisplay().getBounds(), juce::Rectangle<int>(0, 10, 262, 124));
+    EXPECT_EQ(editor->getMapSelector().findColour(juce::ComboBox::textColourId), juce::Colour(0xffaaaaaa));
+
+    // a sample over all keys and velocities fills the area but a pixel on each side
+    auto& display = editor->getDisplay();
+    EXPECT_EQ(display.getArea(), juce::Rectangle<float>(3.0f, 3.0f, 256.0f, 118.0f));
+    EXPECT_EQ(display.getMapPath().getBounds(), juce::Rectangle<float>(4.0f, 4.0f, 254.0f, 116.0f));
+
+    // a load reaches the map and the list's text without a second load
+    ASSERT_TRUE(buffer->fromBase64String(split));
+    pumpMessages();
+    ASSERT_EQ(items().size(), 2);
+    EXPECT_EQ(display.getItemBounds(items()[1]), juce::Rectangle<float>(3.0f + 64.0f * 2.0f + 1.0f, 4.0f, 0.0f, 116.0f))
+        << "one key is two pixels wide, less two";
+    EXPECT_EQ(editor->getMapSelector().getText(), split.fromFirstOccurrenceOf("{XYZ::SampleMap}", false, false));
+    writeEditorImage(*editor, "sample_map_editor.png");
+
+    // a reference of another kind leaves the list's text
+    const auto shown = editor->getMapSelector().getText();
+    buffer->fromBase64String("{XYZ::SFZ}" + folder.getChildFile("none.sfz").getFullPathName());
+    pumpMessages();
+    EXPECT_EQ(editor->getMapSelector().getText(), shown);
+
+    // choosing an entry loads it through the provider's wildcard
+    editor->getMapSelector().clear(juce::dontSendNotification);
+    editor->getMapSelector().addItem(whole.fromFirstOccurrenceOf("}", false, false), 1);
+    editor->getMapSelector().setSelectedId(1, juce::sendNotificationSync);
+    EXPECT_EQ(buffer->toBase64String(), whole);
+    EXPECT_EQ(items().size(), 1);
+
+    // a double click on the map unloads the buffer
+    display.mouseDoubleClick(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f,
+                                              0.0f, 0.0f, 0.0f, &display, &display, juce::Time(), {}, juce::Time(), 2,
+                                              false));
+    pumpMessages();
+    EXPECT_EQ(buffer->toBase64String(), "");
+    EXPECT_TRUE(display.getMapPath().isEmpty());
+}
+
+TEST_F(XYZProvidersTest, TheSampleMapListOffersThePoolsMaps)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const auto wav = writeWav("b.wav", 100);
+    auto& pool = mc.getSampleManager().getProjectHandler().getPoolCollection()->getSampleMapPool();
+    juce::StringArray loaded;
+    std::vector<SampleMapPool::ItemRef> kept;
+    juce::String reference;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        reference = writeMap({sample(wav, {})});
+        const auto path = reference.fromFirstOccurrenceOf("}", false, false);
+        kept.push_back(pool.loadFromReference(PoolReference(&mc, path, FileHandlerBase::SampleMaps), CacheStrong));
+        ASSERT_NE(kept.back().get(), nullptr) << path;
+        loaded.add(kept.back().getReference().getReferenceString());
+    }
+
+    ASSERT_TRUE(buffer->fromBase64String(reference));
+
+    std::unique_ptr<ComplexDataUIBase::EditorBase> base(buffer->createEditor());
+    auto* editor = dynamic_cast<XYZSampleMapEditor*>(base.get());
+    ASSERT_NE(editor, nullptr);
+    juce::StringArray listed;
+
+    for (int i = 0; i < editor->getMapSelector().getNumItems(); ++i)
+        listed.add(editor->getMapSelector().getItemText(i));
+
+    for (const auto& l : loaded)
+        EXPECT_TRUE(listed.contains(l)) << l << " in " << listed.joinIntoString(", ");
+
+    EXPECT_EQ(editor->getMapSelector().getItemId(0), 1);
+}
+
+TEST_F(XYZProvidersTest, TheSfzEditorTakesOneSfzFileAsAnUndoStep)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const auto wav = writeWav("a.wav", 100);
     auto sfz = folder.getChildFile("inst.SFZ");
     sfz.replaceWithText("<region> sample=a.wav lokey=36 hikey=47\n");
     const auto text = folder.getChildFile("notes.txt");
@@ -319,10 +483,13 @@ TEST_F(XYZProvidersTest, TheProvidersEditorsMapTheSamplesAndTakeSfzDrops)
     juce::UndoManager um;
     buffer->setUndoManager(&um);
     ASSERT_TRUE(buffer->fromBase64String("{XYZ::SFZ}" + sfz.getFullPathName()));
-    base.reset(buffer->createEditor());
-    auto* sfzEditor = dynamic_cast<XYZSampleMapEditor*>(base.get());
-    ASSERT_NE(sfzEditor, nullptr);
-    EXPECT_TRUE(sfzEditor->acceptsSfzFiles());
+    std::unique_ptr<ComplexDataUIBase::EditorBase> base(buffer->createEditor());
+    auto* editor = dynamic_cast<XYZSampleMapEditor*>(base.get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->acceptsSfzFiles());
+    EXPECT_FALSE(editor->getMapSelector().isVisible());
+    editor->setSize(256, 156);
+    EXPECT_EQ(editor->getDropTarget().getBounds(), juce::Rectangle<int>(0, 128, 256, 28));
 
     struct Drop
     {
@@ -338,31 +505,39 @@ TEST_F(XYZProvidersTest, TheProvidersEditorsMapTheSamplesAndTakeSfzDrops)
         {{folder.getChildFile("missing.sfz").getFullPathName()}, false},
     };
 
-    for (const auto& d : drops)
-        EXPECT_EQ(sfzEditor->isInterestedInFileDrag(d.files), d.accepted) << d.files.joinIntoString(" ");
+    auto& target = editor->getDropTarget();
 
-    // a drop is one undo step; the editor follows the load
+    for (const auto& d : drops)
+        EXPECT_EQ(target.isInterestedInFileDrag(d.files), d.accepted) << d.files.joinIntoString(" ");
+
+    // a drop is one undo step; the map follows the load
     buffer->fromBase64String({});
-    EXPECT_EQ(sfzEditor->getTextToShow(), "Drop SFZ file here");
+    pumpMessages();
+    EXPECT_TRUE(editor->getDisplay().getMapPath().isEmpty());
     um.clearUndoHistory();
-    sfzEditor->filesDropped({sfz.getFullPathName()}, 0, 0);
+    target.fileDragEnter({sfz.getFullPathName()}, 0, 0);
+    EXPECT_TRUE(target.isOver);
+    target.filesDropped({sfz.getFullPathName()}, 0, 0);
+    EXPECT_FALSE(target.isOver);
     EXPECT_EQ(buffer->toBase64String(), "{XYZ::SFZ}" + sfz.getFullPathName());
-    EXPECT_EQ(sfzEditor->getTextToShow(), "inst.SFZ");
+    pumpMessages();
+    EXPECT_FALSE(editor->getDisplay().getMapPath().isEmpty());
+    const auto img = writeEditorImage(*editor, "sfz_editor.png");
+    EXPECT_NE(img.getPixelAt(80, 80), img.getPixelAt(200, 80)) << "the mapped keys 36 to 47 show a box";
     um.undo();
     EXPECT_EQ(buffer->toBase64String(), "");
 
-    sfzEditor->setSize(256, 128);
-    buffer->fromBase64String("{XYZ::SFZ}" + sfz.getFullPathName());
-    juce::Image img(juce::Image::ARGB, 256, 128, true);
-    {
-        juce::Graphics g(img);
-        sfzEditor->paintEntireComponent(g, false);
-    }
-    const auto out = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("sfz_editor.png");
-    out.deleteFile();
-    juce::FileOutputStream stream(out);
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(img, stream));
-    EXPECT_NE(img.getPixelAt(80, 120), img.getPixelAt(200, 120)) << "the mapped keys 36 to 47 show a box";
+    // a click opens the chooser; its file loads
+    ChooserAnswer answer;
+    answer.answer = sfz;
+    auto* previous = DialogPresenter::setCurrent(&answer);
+    target.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                      0.0f, &target, &target, juce::Time(), {}, juce::Time(), 1, false));
+    pumpMessages();
+    DialogPresenter::setCurrent(previous);
+    EXPECT_EQ(answer.title, "Load SFZ file");
+    EXPECT_EQ(answer.wildcard, "*.sfz");
+    EXPECT_EQ(buffer->toBase64String(), "{XYZ::SFZ}" + sfz.getFullPathName());
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "scripting/wrappers/TableWrapper.h"
 #include "scripting/wrappers/ViewportWrapper.h"
 #include "tests/AllocationCounting.h"
+#include "tests/RenderedImage.h"
 #include "tests/modules/modulators/TestModulators.h"
 #include "tests/scripting/wrappers/WidgetTestHelpers.h"
 #include "tests/ui/laf/LookPictures.h"
@@ -531,6 +532,11 @@ TEST_F(DataWrapperTest, AListViewportTracksTheHoveredRow)
     const float y = 1.5f * static_cast<float>(box->getRowHeight());
     model->mouseMove(test::widgetMouseEvent(box, {20.0f, y}, {20.0f, y}));
     EXPECT_EQ(model->getHoverRow(), 1);
+
+    // the hovered row is drawn apart from the others
+    const auto picture = test::renderOnBlack(*box, "viewport_hovered_row.png");
+    const int rowHeight = box->getRowHeight();
+    EXPECT_NE(picture.getPixelAt(100, rowHeight + rowHeight / 2), picture.getPixelAt(100, rowHeight / 2));
 
     // the rows carry a repainter that lets clicks through to the row
     auto* repainter =

@@ -3,6 +3,9 @@
 #include "scripting/wrappers/FloatingTileWrapper.h"
 #include "tests/resources/dialogs/ScriptedDialogPresenter.h"
 #include "ui/floating_tiles/FloatingTile.h"
+#include "ui/floating_tiles/SampleMapBrowser.h"
+
+#include "tests/RenderedImage.h"
 
 namespace runa
 {
@@ -78,6 +81,40 @@ TEST_F(FloatingTileWrapperTest, TheValueRebuildsOnlyWithUpdateAfterInit)
         wrapper->refreshWidgetValue(1);
         EXPECT_EQ(tile()->getCurrentPanel() != before, update);
     }
+}
+
+TEST_F(FloatingTileWrapperTest, ASampleMapBrowserSetsTheTilesValueAndRunsItsCallback)
+{
+    compileUi("const var FT = Content.addFloatingTile('FT', 0, 0);"
+              "FT.set('width', 400); FT.set('height', 200);"
+              "FT.setContentData({'Type': 'SampleMapBrowser', 'SampleList': ["
+              "{'Columns': ['Strings', 'Violins'], 'ID': 'vln'}, {'Columns': ['Strings', 'Cellos'], 'ID': 'vc'},"
+              "{'Columns': ['Winds', 'Flute'], 'ID': 'fl'}]});"
+              "var got = [];"
+              "inline function onFT(c, v) { got.push(isDefined(v) ? v : 'void'); }"
+              "FT.setControlCallback(onFT);");
+    open();
+    runMessageLoop(50);
+
+    ASSERT_NE(tile(), nullptr);
+    auto* browser = dynamic_cast<SampleMapBrowser*>(tile()->getCurrentPanel());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(browser->getNumColumns(), 2);
+
+    // a folder passes a void value, a sample map its id
+    browser->getColumn(0)->getListBox().selectRow(0);
+    browser->getColumn(0)->getModel().itemClicked(0);
+    waitFor([&] { return evalVar("got.length") == juce::var(1); });
+    EXPECT_FALSE(static_cast<bool>(evalVar("isDefined(FT.getValue())")));
+
+    browser->getColumn(1)->getListBox().selectRow(1);
+    browser->getColumn(1)->getModel().itemClicked(1);
+    waitFor([&] { return evalVar("got.length") == juce::var(2); });
+    EXPECT_EQ(evalVar("got.join(',')").toString(), "void,vc");
+    EXPECT_EQ(evalVar("FT.getValue()").toString(), "vc");
+
+    const auto image = test::renderOnBlack(*tile(), "sample_map_browser.png");
+    EXPECT_EQ(image.getWidth(), 400);
 }
 
 } // namespace

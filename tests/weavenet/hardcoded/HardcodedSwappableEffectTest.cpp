@@ -2,6 +2,7 @@
 // thread while their update bus delivers on another.
 
 #include "resources/pools/PooledAudioFileDataProvider.h"
+#include "tests/TemporaryFolder.h"
 #include "tests/modules/data/TestDataModules.h"
 #include "tests/weavenet/hardcoded/HardcodedTestFixture.h"
 #include "ui/data/FilterDataObject.h"
@@ -9,6 +10,8 @@
 #include "ui/data/SimpleRingBuffer.h"
 #include "weavenet/templates/DisplayBufferBase.h"
 #include "weavenet/templates/FilterT.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
 #include <chrono>
@@ -153,6 +156,52 @@ TEST_F(HardcodedDataTest, AudioFilesWithoutALoaderGetTheAudioFilePool)
     const auto own = given->getAudioFile(0)->getProvider();
     ASSERT_TRUE(given->setEffect("test_gain", false));
     EXPECT_EQ(given->getAudioFile(0)->getProvider(), own) << "a loader given to the file stays";
+}
+
+TEST_F(HardcodedDataTest, TheAudioSlotLoadsSampleMapsAndSfzFiles)
+{
+    const auto folder = test::uniqueTempFolder("HardcodedXYZ");
+    folder.createDirectory();
+    const auto wav = folder.getChildFile("a.wav");
+    {
+        std::unique_ptr<juce::AudioFormatWriter> w(
+            juce::WavAudioFormat().createWriterFor(new juce::FileOutputStream(wav), 44100.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> b(1, 500);
+        b.clear();
+        b.setSample(0, 10, 0.5f);
+        w->writeFromAudioSampleBuffer(b, 0, 500);
+    }
+
+    juce::ValueTree map("samplemap");
+    map.setProperty("ID", "m", nullptr);
+    juce::ValueTree s("sample");
+    s.setProperty("FileName", wav.getFullPathName(), nullptr);
+    s.setProperty("LoKey", 40, nullptr);
+    s.setProperty("HiKey", 50, nullptr);
+    map.appendChild(s, nullptr);
+    const auto mapFile = folder.getChildFile("m.xml");
+    map.createXml()->writeTo(mapFile);
+    const auto sfz = folder.getChildFile("i.sfz");
+    sfz.replaceWithText("<region> sample=a.wav lokey=60 hikey=62\n<region> sample=a.wav lokey=63 hikey=64\n");
+
+    auto fx = createMasterFX();
+    ASSERT_TRUE(fx->setEffect("test_gain", false));
+    auto* file = fx->getAudioFile(0);
+
+    ASSERT_TRUE(file->fromBase64String("{XYZ::SampleMap}" + mapFile.getFullPathName()));
+    ASSERT_EQ(file->getXYZItems().size(), 1);
+    EXPECT_EQ(file->getXYZItems()[0].keyRange, juce::Range<int>(40, 51));
+
+    ASSERT_TRUE(file->fromBase64String("{XYZ::SFZ}" + sfz.getFullPathName()));
+    ASSERT_EQ(file->getXYZItems().size(), 2);
+    EXPECT_EQ(file->getXYZItems()[1].keyRange, juce::Range<int>(63, 65));
+    EXPECT_EQ(file->getCurrentXYZId(), juce::Identifier("SFZ"));
+    EXPECT_NE(file->getXYZItems()[0].data, nullptr);
+
+    // an empty reference unloads the set
+    EXPECT_TRUE(file->fromBase64String({}));
+    EXPECT_TRUE(file->getXYZItems().isEmpty());
+    folder.deleteRecursively();
 }
 
 // A binary state can hold any double; the toolkit cannot write one that is
