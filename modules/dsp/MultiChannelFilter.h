@@ -156,6 +156,15 @@ public:
     /** Frames between two coefficient updates of frame processing. */
     static constexpr int FramesPerUpdate = 64;
 
+    /** The rate a filter computes with until it is given one. */
+    static constexpr double DefaultSampleRate = 44100.0;
+
+    /** The values a new filter starts with (a linear gain factor). */
+    static constexpr double DefaultFrequency = 1000.0;
+    static constexpr double DefaultQ = 1.0;
+    static constexpr double DefaultGain = 1.0;
+    static constexpr double DefaultSmoothingTime = 0.03;
+
     MultiChannelFilter()
     {
         frequency.setCurrentAndTargetValue(targetFrequency);
@@ -261,20 +270,35 @@ public:
         filter's sample rate, by the sub-type's display table. */
     FilterDisplayCoefficients getDisplayCoefficients() const
     {
+        int mode = type;
+
+        if constexpr (multi_channel_filter_detail::HasOwnDisplay<SubType>::value)
+            mode = subType.getMode();
+
+        return getDisplayCoefficientsFor(sampleRate, targetFrequency, targetQ, targetGain, mode);
+    }
+
+    /** The response a filter with these values would report, without one:
+        owners that keep the values apart from the filter draw with it. The
+        mode is the sub-type's own for sub-types with a response function,
+        else the filter's type. */
+    static FilterDisplayCoefficients getDisplayCoefficientsFor(double rate, double frequency, double q, double gain,
+                                                               int mode)
+    {
         if constexpr (multi_channel_filter_detail::HasOwnDisplay<SubType>::value)
         {
             FilterDisplayCoefficients c;
-            c.obj.coefficients[0] = sampleRate > 0.0 ? static_cast<float>(targetFrequency / sampleRate) : 0.0f;
-            c.obj.coefficients[1] = static_cast<float>(subType.getMode());
+            c.obj.coefficients[0] = rate > 0.0 ? static_cast<float>(frequency / rate) : 0.0f;
+            c.obj.coefficients[1] = static_cast<float>(mode);
             c.numStages = 1;
             c.customFunction = &SubType::getDisplayResponse;
             return c;
         }
         else
         {
-            const auto shapes = subType.getModeCodes();
-            const int shape = juce::isPositiveAndBelow(type, shapes.size()) ? shapes[type] : 0;
-            return FilterDisplayShapes::makeRecord(shape, sampleRate, targetFrequency, targetQ, targetGain);
+            const auto shapes = SubType().getModeCodes();
+            const int shape = juce::isPositiveAndBelow(mode, shapes.size()) ? shapes[mode] : 0;
+            return FilterDisplayShapes::makeRecord(shape, rate, frequency, q, gain);
         }
     }
 
@@ -349,15 +373,15 @@ private:
     SubType subType;
     bool dirty = false;
     bool processed = false;
-    double smoothingTime = 0.03;
-    double sampleRate = 44100.0;
+    double smoothingTime = DefaultSmoothingTime;
+    double sampleRate = DefaultSampleRate;
     Ramp frequency, q, gain;
-    double lastFrequency = 1000.0;
-    double lastGain = 1.0;
-    double lastQ = 1.0;
-    double targetFrequency = 1000.0;
-    double targetQ = 1.0;
-    double targetGain = 1.0;
+    double lastFrequency = DefaultFrequency;
+    double lastGain = DefaultGain;
+    double lastQ = DefaultQ;
+    double targetFrequency = DefaultFrequency;
+    double targetQ = DefaultQ;
+    double targetGain = DefaultGain;
     int frameCounter = 0;
     int type = -1;
     int numChannels = 2;

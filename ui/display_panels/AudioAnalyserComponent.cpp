@@ -35,31 +35,31 @@ juce::Colour AudioAnalyserComponent::getAnalyserColour(int colourId) const
 }
 
 //==============================================================================
-AnalyserGoniometer::AnalyserGoniometer(Processor* p, SimpleRingBuffer* buffer) : AudioAnalyserComponent(p)
+Goniometer::Goniometer(Processor* p, SimpleRingBuffer* buffer) : AudioAnalyserComponent(p)
 {
     applyOwnedLookAndFeel();
     setComplexDataUIBase(buffer);
 }
 
-AnalyserGoniometer::~AnalyserGoniometer()
+Goniometer::~Goniometer()
 {
     setComplexDataUIBase(nullptr);
     releaseLookAndFeel();
 }
 
-void AnalyserGoniometer::paint(juce::Graphics& g)
+void Goniometer::paint(juce::Graphics& g)
 {
     getRingBufferLookAndFeel().drawAnalyserBackground(g, *this, getLocalBounds().toFloat());
     paintSpacialDots(g);
 }
 
-AnalyserOscilloscope::AnalyserOscilloscope(Processor* p, SimpleRingBuffer* buffer) : AudioAnalyserComponent(p)
+Oscilloscope::Oscilloscope(Processor* p, SimpleRingBuffer* buffer) : AudioAnalyserComponent(p)
 {
     applyOwnedLookAndFeel();
     setComplexDataUIBase(buffer);
 }
 
-AnalyserOscilloscope::~AnalyserOscilloscope()
+Oscilloscope::~Oscilloscope()
 {
     setComplexDataUIBase(nullptr);
     releaseLookAndFeel();
@@ -107,10 +107,10 @@ juce::Component* AudioAnalyserComponent::Panel::createContent(int index)
         switch (index)
         {
         case GoniometerView:
-            c = new AnalyserGoniometer(module, rb);
+            c = new Goniometer(module, rb);
             break;
         case OscilloscopeView:
-            c = new AnalyserOscilloscope(module, rb);
+            c = new Oscilloscope(module, rb);
             break;
         case SpectrumView:
             c = new AnalyserSpectrum(module, rb);

@@ -34,11 +34,11 @@ private:
 };
 
 /** The goniometer of the analyser's ring buffer. */
-class AnalyserGoniometer : public AudioAnalyserComponent, public GoniometerBase
+class Goniometer : public AudioAnalyserComponent, public GoniometerBase
 {
 public:
-    AnalyserGoniometer(Processor* p, SimpleRingBuffer* buffer);
-    ~AnalyserGoniometer() override;
+    Goniometer(Processor* p, SimpleRingBuffer* buffer);
+    ~Goniometer() override;
 
     void refresh() override { repaint(); }
     juce::Colour getColourForAnalyserBase(int colourId) override { return getAnalyserColour(colourId); }
@@ -46,11 +46,11 @@ public:
 };
 
 /** The oscilloscope of the analyser's ring buffer. */
-class AnalyserOscilloscope : public AudioAnalyserComponent, public OscilloscopeBase
+class Oscilloscope : public AudioAnalyserComponent, public OscilloscopeBase
 {
 public:
-    AnalyserOscilloscope(Processor* p, SimpleRingBuffer* buffer);
-    ~AnalyserOscilloscope() override;
+    Oscilloscope(Processor* p, SimpleRingBuffer* buffer);
+    ~Oscilloscope() override;
 
     void refresh() override { repaint(); }
     juce::Colour getColourForAnalyserBase(int colourId) override { return getAnalyserColour(colourId); }

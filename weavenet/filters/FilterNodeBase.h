@@ -12,6 +12,7 @@
 #include "weavenet/templates/PolyphonicBase.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace weavenet
@@ -24,10 +25,14 @@ namespace filters
     per voice, six parameters, and its response drawn by the filter graphs
     of its filter data object.
 
-    Parameter callbacks act on the filters of the voices in scope (the voice
-    rendering now, otherwise all) and then tell the filter data object that
-    the response changed, never waiting for its lock. When disabled the node
-    passes audio unchanged, keeps its filter state and draws nothing.
+    Parameter callbacks may come from any thread. They store the values of
+    the voices in scope (the voice rendering now, otherwise all) as relaxed
+    atomics and flag them; the audio thread hands flagged values to a
+    voice's filter before it renders the voice, and prepare hands over
+    every voice's. The callbacks then tell the filter data object that the
+    response changed, never waiting for its lock. Displays read the stored
+    values, never the filters. When disabled the node passes audio
+    unchanged, keeps its filter state and draws nothing.
 */
 template <class FilterType, int NV>
 class FilterNodeBase : public data::filter_base,
@@ -71,16 +76,19 @@ public:
 
     void prepare(PrepareSpecs ps)
     {
-        sampleRate = ps.sampleRate;
+        sampleRate.store(ps.sampleRate, std::memory_order_relaxed);
         filter.prepare(ps);
+        settings.prepare(ps);
 
-        for (auto& f : filter)
+        for (int i = 0; i < NV; ++i)
         {
+            auto& f = filter.getVoice(i);
+            settings.getVoice(i).applyTo(f);
             f.setNumChannels(ps.numChannels);
             f.setSampleRate(ps.sampleRate);
         }
 
-        publishSampleRate(sampleRate);
+        publishSampleRate(ps.sampleRate);
     }
 
     void reset()
@@ -91,12 +99,14 @@ public:
 
     void process(ProcessData& d)
     {
-        if (!enabled)
+        auto& f = getCurrentFilter();
+
+        if (!enabled.load(std::memory_order_relaxed))
             return;
 
         // refers to the channels: up to 31 of them without allocating
         juce::AudioBuffer<float> b(d.data, d.numChannels, d.numSamples);
-        filter.get().render(runa::FilterRenderSpec(b, -1, 0, d.numSamples));
+        f.render(runa::FilterRenderSpec(b, -1, 0, d.numSamples));
     }
 
     void processFrame(FrameData& d) { processFrame(d.data, d.numChannels); }
@@ -109,8 +119,10 @@ public:
 
     void processFrame(float* frame, int numChannels)
     {
-        if (enabled)
-            filter.get().processFrame(frame, numChannels);
+        auto& f = getCurrentFilter();
+
+        if (enabled.load(std::memory_order_relaxed))
+            f.processFrame(frame, numChannels);
     }
 
     /** Moves the node's registration and listener to the descriptor's filter
@@ -131,35 +143,35 @@ public:
                 if (newObject != nullptr && newObject == getFilterData())
                 {
                     newObject->getUpdater().addEventListener(this);
-                    publishSampleRate(sampleRate);
+                    publishSampleRate(getSampleRate());
                 }
             });
     }
 
-    /** The response of voice 0's filter, or the empty record while disabled. */
+    /** The response of voice 0's values, or the empty record while disabled. */
     runa::FilterDataObject::CoefficientData getApproximateCoefficients() const override
     {
-        if (!enabled)
+        if (!isEnabled())
             return {};
 
-        return filter.getVoice(0).getDisplayCoefficients();
+        const auto& s = settings.getVoice(0);
+        const auto rate = getSampleRate();
+
+        return FilterType::getDisplayCoefficientsFor(rate > 0.0 ? rate : FilterType::DefaultSampleRate,
+                                                     s.get(s.frequency), s.get(s.q), s.get(s.gain), s.get(s.mode));
     }
 
     void onComplexDataEvent(runa::ComplexDataUIUpdaterBase::EventType, juce::var) override {}
 
     void setFrequency(double hz)
     {
-        for (auto& f : filter)
-            f.setFrequency(hz);
-
+        store(&VoiceSettings::frequency, runa::FilterLimits::limitFrequency(hz), VoiceSettings::FrequencyChanged);
         sendCoefficientUpdateMessage();
     }
 
     void setQ(double q)
     {
-        for (auto& f : filter)
-            f.setQ(q);
-
+        store(&VoiceSettings::q, runa::FilterLimits::limitQ(q), VoiceSettings::QChanged);
         sendCoefficientUpdateMessage();
     }
 
@@ -167,25 +179,19 @@ public:
     void setGain(double dB)
     {
         const double factor = dB > -100.0 ? std::pow(10.0, dB / 20.0) : 0.0;
-
-        for (auto& f : filter)
-            f.setGain(factor);
-
+        store(&VoiceSettings::gain, runa::FilterLimits::limitGainFactor(factor), VoiceSettings::GainChanged);
         sendCoefficientUpdateMessage();
     }
 
     /** Seconds; restarts the filters in scope. No notice: the response stays. */
-    void setSmoothing(double seconds)
-    {
-        for (auto& f : filter)
-            f.setSmoothingTime(seconds);
-    }
+    void setSmoothing(double seconds) { store(&VoiceSettings::smoothing, seconds, VoiceSettings::SmoothingChanged); }
 
     /** The integer part of the value; a value that is no number is ignored. */
     void setMode(double v)
     {
-        for (auto& f : filter)
-            f.setType(runa::FloatSanitizers::toClampedInt(v, -1, 1 << 20, f.getType()));
+        if (!std::isnan(v))
+            store(&VoiceSettings::mode, runa::FloatSanitizers::toClampedInt(v, -1, 1 << 20, 0),
+                  VoiceSettings::ModeChanged);
 
         sendCoefficientUpdateMessage();
     }
@@ -193,20 +199,113 @@ public:
     /** Of the node, not of a voice: any value but 0 is on. */
     void setEnabled(double v)
     {
-        enabled = v != 0.0;
+        enabled.store(v != 0.0, std::memory_order_relaxed);
         sendCoefficientUpdateMessage();
     }
 
-    bool isEnabled() const noexcept { return enabled; }
-    double getSampleRate() const noexcept { return sampleRate; }
+    bool isEnabled() const noexcept { return enabled.load(std::memory_order_relaxed); }
+    double getSampleRate() const noexcept { return sampleRate.load(std::memory_order_relaxed); }
 
+    /** The values set for a voice (the gain as a linear factor), whether or
+        not its filter has them yet. */
+    double getFrequency(int voice = 0) const noexcept
+    {
+        return settings.getVoice(voice).get(&VoiceSettings::frequency);
+    }
+    double getQ(int voice = 0) const noexcept { return settings.getVoice(voice).get(&VoiceSettings::q); }
+    double getGain(int voice = 0) const noexcept { return settings.getVoice(voice).get(&VoiceSettings::gain); }
+    double getSmoothingTime(int voice = 0) const noexcept
+    {
+        return settings.getVoice(voice).get(&VoiceSettings::smoothing);
+    }
+    int getMode(int voice = 0) const noexcept { return settings.getVoice(voice).get(&VoiceSettings::mode); }
+
+    /** The filters, one per voice: touched by the audio thread only once prepared. */
     PolyData<FilterType, NV> filter;
 
 private:
+    /** What the callbacks hand a voice's filter: each value with a flag
+        that stays set until the filter has it. */
+    struct VoiceSettings
+    {
+        enum Flags : unsigned
+        {
+            FrequencyChanged = 1,
+            QChanged = 2,
+            GainChanged = 4,
+            SmoothingChanged = 8,
+            ModeChanged = 16
+        };
+
+        template <class T>
+        T get(const std::atomic<T>& v) const noexcept
+        {
+            return v.load(std::memory_order_relaxed);
+        }
+
+        template <class T>
+        T get(std::atomic<T> VoiceSettings::*member) const noexcept
+        {
+            return get(this->*member);
+        }
+
+        /** Gives the filter the flagged values; the restart of a new
+            smoothing time comes first, so the other values jump. */
+        void applyTo(FilterType& f) noexcept
+        {
+            if (changed.load(std::memory_order_relaxed) == 0)
+                return;
+
+            const auto flags = changed.exchange(0, std::memory_order_acquire);
+
+            if ((flags & SmoothingChanged) != 0)
+                f.setSmoothingTime(get(smoothing));
+
+            if ((flags & FrequencyChanged) != 0)
+                f.setFrequency(get(frequency));
+
+            if ((flags & QChanged) != 0)
+                f.setQ(get(q));
+
+            if ((flags & GainChanged) != 0)
+                f.setGain(get(gain));
+
+            if ((flags & ModeChanged) != 0)
+                f.setType(get(mode));
+        }
+
+        std::atomic<double> frequency{FilterType::DefaultFrequency};
+        std::atomic<double> q{FilterType::DefaultQ};
+        std::atomic<double> gain{FilterType::DefaultGain};
+        std::atomic<double> smoothing{FilterType::DefaultSmoothingTime};
+        std::atomic<int> mode{0};
+        std::atomic<unsigned> changed{0};
+    };
+
     static FilterNodeBase& asNode(void* o) { return *static_cast<FilterNodeBase*>(o); }
 
-    double sampleRate = -1.0;
-    bool enabled = true;
+    template <class T>
+    void store(std::atomic<T> VoiceSettings::*member, T value, unsigned flag) noexcept
+    {
+        settings.forEachVoice(
+            [&](VoiceSettings& s)
+            {
+                (s.*member).store(value, std::memory_order_relaxed);
+                s.changed.fetch_or(flag, std::memory_order_release);
+            });
+    }
+
+    /** The filter of the voice rendering now, with the values set for it. */
+    FilterType& getCurrentFilter() noexcept
+    {
+        auto& f = filter.get();
+        settings.getVoice(static_cast<int>(&f - &filter.getVoice(0))).applyTo(f);
+        return f;
+    }
+
+    PolyData<VoiceSettings, NV> settings;
+    std::atomic<double> sampleRate{-1.0};
+    std::atomic<bool> enabled{true};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(FilterNodeBase)
 };

@@ -9,6 +9,8 @@
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/nodes/fx/Reverb.h"
 
+#include <cmath>
+
 namespace runa
 {
 namespace test
@@ -222,6 +224,72 @@ TEST_P(ScriptFXTest, FilterDelayAndReverbNodesPlayTheGuitarPhraseAsTheirClassesD
     }
 
     EXPECT_GT(checked, 10) << "the phrase reached the reverb";
+}
+
+TEST_P(ScriptFXTest, TempoSyncDrivesAJdelayAndFollowsTheHostTempo)
+{
+    // an eighth note of delay: 250 ms at 120 BPM, 500 ms at 60 BPM
+    build({0, 1});
+    mc->setBpm(120.0);
+    ASSERT_TRUE(compile(*fx, {{0, "const var n = Engine.createDspNetwork(\"net\");\n"
+                                  "const var t = n.createAndAdd(\"control.tempo_sync\", \"t\", \"net\");\n"
+                                  "const var d = n.createAndAdd(\"jdsp.jdelay\", \"d\", \"net\");\n"
+                                  "t.getParameter(\"Tempo\").setValueAsync(8);\n"
+                                  "t.getParameter(\"Enabled\").setValueAsync(1);\n"
+                                  "t.connectTo(d.getParameter(\"DelayTime\"), {});"}})
+                    .wasOk());
+
+    auto* network = fx->getActiveNetwork();
+    ASSERT_NE(network, nullptr);
+    ASSERT_EQ(network->getErrorHandler().getNumErrors(), 0);
+    auto* delayTime = network->getNodeWithId("d")->getParameterFromName("DelayTime");
+    ASSERT_NE(delayTime, nullptr);
+
+    // the samples from an impulse to its echo
+    const auto echoDistance = [&]
+    {
+        const int length = static_cast<int>(GetParam()) + BlockSize;
+        int impulseAt = -1;
+
+        for (int pos = 0; pos < length; pos += BlockSize)
+        {
+            juce::AudioBuffer<float> b(4, BlockSize);
+            b.clear();
+
+            if (pos == 0)
+                b.setSample(0, 7, 1.0f);
+
+            fx->processWholeBuffer(b);
+
+            for (int i = 0; i < BlockSize; ++i)
+            {
+                if (pos == 0 && i == 7)
+                    continue;
+
+                if (std::abs(b.getSample(0, i)) > 0.5f && impulseAt < 0)
+                    impulseAt = pos + i - 7;
+            }
+        }
+
+        return impulseAt;
+    };
+
+    struct Case
+    {
+        double bpm, ms;
+    };
+
+    for (const auto& c : {Case{120.0, 250.0}, Case{60.0, 500.0}, Case{180.0, 500.0 / 3.0}})
+    {
+        SCOPED_TRACE(c.bpm);
+        mc->setBpm(c.bpm);
+        juce::AudioBuffer<float> silence(4, BlockSize);
+        silence.clear();
+        fx->processWholeBuffer(silence);
+
+        EXPECT_NEAR(delayTime->getDynamicParameter()->getDisplayValue(), c.ms, 1e-4);
+        EXPECT_NEAR(echoDistance(), c.ms * 0.001 * GetParam(), 1.0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleRates, ScriptFXTest, ::testing::Values(44100.0, 48000.0));

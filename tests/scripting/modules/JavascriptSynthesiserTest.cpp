@@ -6,13 +6,17 @@
 #include "scripting/modules/WeavenetVoiceKiller.h"
 #include "tests/AllocationCounting.h"
 #include "tests/scripting/modules/ScriptEffectFixture.h"
+#include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/InterpretedNode.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace runa
 {
@@ -222,6 +226,81 @@ TEST_F(ScriptSynthTest, ControlTempoSyncDrivesAParameterAndFollowsTheHostTempo)
     EXPECT_NEAR(smoothingAfterABlock(), 500.0, 0.01) << "a quarter at 120 BPM, unscaled";
     mc->setBpm(60.0);
     EXPECT_NEAR(smoothingAfterABlock(), 1000.0, 0.01) << "the host's new tempo";
+}
+
+TEST_F(ScriptSynthTest, ControlCloneCableTunesEightClonedOscillatorsToTheHarmonicsOfTheNote)
+{
+    // eight clones of a sine, their "Frequency" on the linear 0..20000 Hz
+    // range, so that the cable's normalised value n * f / 20000 is n * f Hz;
+    // the cable's own count is set too, since a prepare sends it again, and
+    // it is connected to each clone's oscillator
+    build("const var n = Engine.createDspNetwork(\"net\");\n"
+          "const var c = n.createAndAdd(\"container.clone\", \"c\", \"net\");\n"
+          "const var cc = n.createAndAdd(\"control.clone_cable\", \"cc\", \"net\");\n"
+          "for (i = 1; i <= 8; i++)\n"
+          "{\n"
+          "    var parent = i == 1 ? \"c_child\" : \"clone\" + i;\n"
+          "    if (i > 1) n.createAndAdd(\"container.chain\", parent, \"c\");\n"
+          "    n.createAndAdd(\"core.oscillator\", \"osc\" + i, parent);\n"
+          "}\n"
+          "c.getParameter(\"NumClones\").setValueAsync(8);\n"
+          "cc.getParameter(\"NumClones\").setValueAsync(8);\n"
+          "const var f = n.get(\"osc1\").getParameter(\"Frequency\");\n"
+          "f.setRangeFromObject({\"MinValue\": 0.0, \"MaxValue\": 20000.0, \"SkewFactor\": 1.0, \"StepSize\": 0.0});\n"
+          "cc.set(\"Mode\", \"Harmonics\");\n"
+          "for (i = 1; i <= 8; i++)\n"
+          "    cc.connectTo(n.get(\"osc\" + i).getParameter(\"Frequency\"), {});");
+
+    auto* network = synth->getActiveNetwork();
+    ASSERT_NE(network, nullptr);
+    network->prepareToPlay(44100.0, BlockSize);
+    EXPECT_EQ(network->getErrorHandler().getNumErrors(), 0);
+
+    // note 45: 110 Hz; each clone plays its harmonic
+    constexpr int Order = 14, Length = 1 << Order;
+    juce::AudioBuffer<float> out(1, Length);
+    render(*synth, {makeNote(true, 45, 1)}, 2);
+
+    for (int b = 0; b < Length / BlockSize; ++b)
+        out.copyFrom(0, b * BlockSize, render(*synth, {}, 2), 0, 0, BlockSize);
+
+    for (int i = 1; i <= 8; ++i)
+    {
+        auto* osc = network->getNodeWithId("osc" + juce::String(i));
+        ASSERT_NE(osc, nullptr);
+        EXPECT_NEAR(osc->getParameterFromName("Frequency")->getDynamicParameter()->getDisplayValue(), 110.0 * i, 1e-6)
+            << i;
+    }
+
+    std::vector<float> spectrum(2 * Length, 0.0f);
+    std::copy(out.getReadPointer(0), out.getReadPointer(0) + Length, spectrum.begin());
+    juce::dsp::WindowingFunction<float>(Length, juce::dsp::WindowingFunction<float>::hann)
+        .multiplyWithWindowingTable(spectrum.data(), Length);
+    juce::dsp::FFT(Order).performFrequencyOnlyForwardTransform(spectrum.data());
+
+    const auto level = [&](double hz)
+    {
+        // the strongest bin near the frequency, against the window's spread
+        const auto centre = static_cast<int>(std::round(hz * Length / 44100.0));
+        float m = 0.0f;
+
+        for (int k = centre - 2; k <= centre + 2; ++k)
+            m = juce::jmax(m, spectrum[static_cast<size_t>(k)]);
+
+        return juce::Decibels::gainToDecibels(m);
+    };
+
+    const auto fundamental = level(110.0);
+    EXPECT_GT(fundamental, 0.0f);
+
+    for (int h = 1; h <= 8; ++h)
+    {
+        EXPECT_NEAR(level(110.0 * h), fundamental, 1.5f)
+            << "harmonic " << h << " (a bin apart: the window loses up to 1.42 dB)";
+        EXPECT_LT(level(110.0 * (h + 0.5)), fundamental - 40.0f) << "between harmonics " << h << " and " << h + 1;
+    }
+
+    EXPECT_LT(level(110.0 * 9), fundamental - 40.0f) << "no ninth";
 }
 
 TEST_F(ScriptSynthTest, WithoutNetworkVoicesRenderSilence)

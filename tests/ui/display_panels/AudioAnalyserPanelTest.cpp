@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace runa
 {
@@ -112,8 +114,8 @@ TEST(AudioAnalyserPanel, ListsAnalysersAndTheirThreeViews)
     {
         panel->connectWithUndo(f.analyser, c.index);
         auto* content = panel->getContent();
-        EXPECT_EQ(dynamic_cast<AnalyserGoniometer*>(content) != nullptr, c.gonio) << c.index;
-        EXPECT_EQ(dynamic_cast<AnalyserOscilloscope*>(content) != nullptr, c.oscilloscope) << c.index;
+        EXPECT_EQ(dynamic_cast<Goniometer*>(content) != nullptr, c.gonio) << c.index;
+        EXPECT_EQ(dynamic_cast<Oscilloscope*>(content) != nullptr, c.oscilloscope) << c.index;
         EXPECT_EQ(dynamic_cast<AnalyserSpectrum*>(content) != nullptr, c.spectrum) << c.index;
 
         if (auto* view = dynamic_cast<RingBufferComponentBase*>(content))
@@ -121,10 +123,61 @@ TEST(AudioAnalyserPanel, ListsAnalysersAndTheirThreeViews)
     }
 
     // a view outside a panel takes its own background and grey lines
-    AnalyserOscilloscope loose(f.analyser, f.analyser->getAnalyserBuffer());
+    Oscilloscope loose(f.analyser, f.analyser->getAnalyserBuffer());
     EXPECT_EQ(loose.getAnalyserColour(RingBufferComponentBase::bgColour), juce::Colours::transparentBlack);
     EXPECT_EQ(loose.getAnalyserColour(RingBufferComponentBase::lineColour), juce::Colour(0xff555555));
     EXPECT_EQ(loose.getAnalyserColour(20), juce::Colours::transparentBlack);
+}
+
+TEST(AudioAnalyserPanel, ViewsAnswerTheirDisplayColoursAndLetGoOfTheBuffer)
+{
+    AnalyserPanelFixture f;
+    auto* panel = f.load(0);
+    ASSERT_NE(panel, nullptr);
+    auto* rb = f.analyser->getAnalyserBuffer();
+    panel->connectWithUndo(f.analyser, 3);
+    ASSERT_EQ(panel->getContent(), nullptr);
+    const auto references = rb->getReferenceCount();
+
+    for (const int view :
+         {AudioAnalyserComponent::Panel::GoniometerView, AudioAnalyserComponent::Panel::OscilloscopeView})
+    {
+        SCOPED_TRACE(view);
+        panel->connectWithUndo(f.analyser, view);
+        auto* display = dynamic_cast<RingBufferComponentBase*>(panel->getContent());
+        auto* component = dynamic_cast<AudioAnalyserComponent*>(panel->getContent());
+        ASSERT_NE(display, nullptr);
+        ASSERT_NE(component, nullptr);
+
+        // the drawing part asks the view, which asks the panel
+        const std::pair<int, int> colours[] = {{RingBufferComponentBase::bgColour, FloatingTileContent::bgColour},
+                                               {RingBufferComponentBase::fillColour, FloatingTileContent::itemColour1},
+                                               {RingBufferComponentBase::lineColour, FloatingTileContent::itemColour2}};
+
+        for (const auto& [id, styleColour] : colours)
+            EXPECT_EQ(display->getColourForAnalyserBase(id), panel->getStyleColour(styleColour)) << id;
+
+        EXPECT_EQ(display->getColourForAnalyserBase(20), juce::Colours::transparentBlack);
+        EXPECT_GT(rb->getReferenceCount(), references);
+    }
+
+    // each view leaves no reference to the buffer behind
+    panel->connectWithUndo(f.analyser, 3);
+    EXPECT_EQ(rb->getReferenceCount(), references);
+
+    for (int view = 0; view < 2; ++view)
+    {
+        std::unique_ptr<juce::Component> c;
+
+        if (view == 0)
+            c = std::make_unique<Goniometer>(f.analyser, rb);
+        else
+            c = std::make_unique<Oscilloscope>(f.analyser, rb);
+
+        EXPECT_EQ(rb->getReferenceCount(), references + 1) << view;
+        c.reset();
+        EXPECT_EQ(rb->getReferenceCount(), references) << view;
+    }
 }
 
 TEST(AudioAnalyserPanel, DrawsASoundingAnalyser)

@@ -176,24 +176,53 @@ TEST(FilterNodeBase, ParameterCallbacksReachTheFilters)
 {
     HostedNode<runa::StaticBiquadSubType, 1> h;
     auto& f = h.node.filter.getVoice(0);
+    auto& n = h.node;
 
     // the host's defaults
-    EXPECT_EQ(f.getFrequency(), 1000.0);
-    EXPECT_EQ(f.getSmoothingTime(), static_cast<double>(0.01f));
-    EXPECT_EQ(f.getType(), 0);
-    EXPECT_TRUE(h.node.isEnabled());
-    EXPECT_EQ(h.node.getSampleRate(), -1.0);
+    EXPECT_EQ(n.getFrequency(), 1000.0);
+    EXPECT_EQ(n.getSmoothingTime(), static_cast<double>(0.01f));
+    EXPECT_EQ(n.getMode(), 0);
+    EXPECT_TRUE(n.isEnabled());
+    EXPECT_EQ(n.getSampleRate(), -1.0);
 
-    test::setParameter(h.opaque, Node<runa::StaticBiquadSubType, 1>::Gain, -18.0);
-    EXPECT_NEAR(f.getGain(), 0.1259, 1e-4);
-    EXPECT_EQ(f.getGain(), std::pow(10.0, -0.9));
-    test::setParameter(h.opaque, Node<runa::StaticBiquadSubType, 1>::Gain, -100.0);
-    EXPECT_EQ(f.getGain(), 0.0);
+    struct Case
+    {
+        int parameter;
+        double value, frequency, q, gain;
+    };
+
+    // limits of the values the filters are given
+    const Case cases[] = {
+        {Node<runa::StaticBiquadSubType, 1>::Frequency, 10.0, 20.0, 1.0, 1.0},
+        {Node<runa::StaticBiquadSubType, 1>::Frequency, 30000.0, 20000.0, 1.0, 1.0},
+        {Node<runa::StaticBiquadSubType, 1>::Q, 12.0, 20000.0, 9.999, 1.0},
+        {Node<runa::StaticBiquadSubType, 1>::Gain, -18.0, 20000.0, 9.999, std::pow(10.0, -0.9)},
+        {Node<runa::StaticBiquadSubType, 1>::Gain, -100.0, 20000.0, 9.999, 0.0},
+        {Node<runa::StaticBiquadSubType, 1>::Frequency, 1000.0, 1000.0, 9.999, 0.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        test::setParameter(h.opaque, c.parameter, c.value);
+        EXPECT_EQ(n.getFrequency(), c.frequency) << c.parameter << " " << c.value;
+        EXPECT_EQ(n.getQ(), c.q) << c.parameter << " " << c.value;
+        EXPECT_EQ(n.getGain(), c.gain) << c.parameter << " " << c.value;
+    }
 
     test::setParameter(h.opaque, Node<runa::StaticBiquadSubType, 1>::Mode, 2.7);
-    EXPECT_EQ(f.getType(), 2);
+    EXPECT_EQ(n.getMode(), 2);
     test::setParameter(h.opaque, Node<runa::StaticBiquadSubType, 1>::Mode, std::nan(""));
+    EXPECT_EQ(n.getMode(), 2);
+
+    // the filter has none of them before it is prepared, all of them after
+    EXPECT_EQ(f.getType(), -1);
+    h.prepare();
+    EXPECT_EQ(f.getFrequency(), 1000.0);
+    EXPECT_EQ(f.getQ(), 9.999);
+    EXPECT_EQ(f.getGain(), 0.0);
     EXPECT_EQ(f.getType(), 2);
+    EXPECT_EQ(f.getSmoothingTime(), static_cast<double>(0.01f));
+    test::setParameter(h.opaque, Node<runa::StaticBiquadSubType, 1>::Q, 1.0);
 
     test::setParameter(h.opaque, Node<runa::StaticBiquadSubType, 1>::Enabled, 0.5);
     EXPECT_TRUE(h.node.isEnabled());
@@ -329,16 +358,30 @@ TEST(FilterNodeBase, SettersInsideAVoiceChangeThatVoiceOnly)
 
     for (int v = 0; v < 256; ++v)
     {
-        EXPECT_EQ(h->node.filter.getVoice(v).getFrequency(), v == 7 ? 5000.0 : 1000.0) << v;
-        EXPECT_EQ(h->node.filter.getVoice(v).getType(), v == 7 ? 3 : 0) << v;
+        EXPECT_EQ(h->node.getFrequency(v), v == 7 ? 5000.0 : 1000.0) << v;
+        EXPECT_EQ(h->node.getMode(v), v == 7 ? 3 : 0) << v;
     }
 
-    // outside the voices every filter changes; the display shows voice 0
+    // outside the voices every voice changes; the display shows voice 0
     test::setParameter(h->opaque, N::Frequency, 800.0);
 
     for (int v = 0; v < 256; ++v)
-        EXPECT_EQ(h->node.filter.getVoice(v).getFrequency(), 800.0) << v;
+        EXPECT_EQ(h->node.getFrequency(v), 800.0) << v;
 
+    // a voice's filter takes its values when the voice renders
+    auto& seventh = h->node.filter.getVoice(7);
+    EXPECT_EQ(seventh.getFrequency(), 1000.0);
+
+    for (const int v : {0, 7})
+    {
+        runa::PolyHandler::ScopedVoiceSetter voice(&handler, v);
+        auto b = noise(2, BlockSize, 2);
+        processBlock(h->opaque, b);
+    }
+
+    EXPECT_EQ(seventh.getFrequency(), 800.0);
+    EXPECT_EQ(seventh.getType(), 3);
+    EXPECT_EQ(h->node.filter.getVoice(8).getFrequency(), 1000.0);
     EXPECT_EQ(h->node.getApproximateCoefficients().obj.coefficients[0],
               h->node.filter.getVoice(0).getDisplayCoefficients().obj.coefficients[0]);
 }
