@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/util/FloatSanitizers.h"
+#include "core/util/RelaxedAtomic.h"
 #include "modules/dsp/SimpleCompressor.h"
 #include "weavenet/callbacks/PendingModulation.h"
 #include "weavenet/hosting/ProcessData.h"
@@ -112,7 +113,7 @@ public:
     /** 0..2; a NaN keeps the mode. */
     void setMode(double v)
     {
-        sidechainMode = runa::FloatSanitizers::toClampedInt(v, Disabled, SidechainKey, sidechainMode);
+        sidechainMode = runa::FloatSanitizers::toClampedInt(v, Disabled, SidechainKey, sidechainMode.get());
     }
 
     /** One frame of 1, 2 or 4 channels in place; other counts pass. */
@@ -172,7 +173,7 @@ public:
     ProcessorType processor;
     PendingModulation modulation;
     bool perSampleUpdate = true;
-    int sidechainMode = Disabled;
+    runa::RelaxedAtomic<int> sidechainMode{Disabled};
 
 private:
     void frameStep(float* frame, int numChannels) noexcept
@@ -180,6 +181,7 @@ private:
         double a = frame[0];
         double b = numChannels > 1 ? frame[1] : a;
         double unused = a;
+        const int mode = sidechainMode.get();
 
         if (numChannels == 1)
         {
@@ -188,27 +190,27 @@ private:
         }
         else if (numChannels == 2)
         {
-            if (sidechainMode == Disabled)
+            if (mode == Disabled)
             {
                 processor.process(a, b);
                 frame[1] = static_cast<float>(b);
             }
             else
             {
-                const double key = sidechainMode == Original ? a : b;
+                const double key = mode == Original ? a : b;
                 processor.process(a, unused, key, key);
             }
         }
         else
         {
-            if (sidechainMode == Disabled)
+            if (mode == Disabled)
             {
                 processor.process(a, unused, a, a);
             }
             else
             {
-                const double k0 = sidechainMode == Original ? a : frame[2];
-                const double k1 = sidechainMode == Original ? b : frame[3];
+                const double k0 = mode == Original ? a : frame[2];
+                const double k1 = mode == Original ? b : frame[3];
                 processor.process(a, b, k0, k1);
                 frame[1] = static_cast<float>(b);
             }

@@ -138,6 +138,7 @@ TEST_F(EnvelopeSynthTest, OneNoteTravelsFromTheEnvelopeToTheFilter)
                                                   weavenet::data::dynamic::displaybuffer>*>(
         dynamic_cast<weavenet::InterpretedNodeBase*>(env)->getOpaqueNode().getObjectPtr());
     float loudest = 0.0f;
+    int followed = 0;
 
     for (int b = 0; b < 12; ++b)
     {
@@ -150,8 +151,11 @@ TEST_F(EnvelopeSynthTest, OneNoteTravelsFromTheEnvelopeToTheFilter)
             const auto expected =
                 range.convertFrom0to1(juce::jlimit(0.0, 1.0, static_cast<double>(state.current_value)), true);
             EXPECT_NEAR(svf->obj.filter.getVoice(voice).getFrequency(), expected, expected * 1e-3) << b;
+            ++followed;
         }
     }
+
+    EXPECT_EQ(followed, 12) << "attack, hold, decay and sustain";
 
     EXPECT_GT(loudest, 0.01f) << "the note renders";
     EXPECT_EQ(synth->getNumActiveVoices(), 1) << "in sustain";

@@ -19,15 +19,7 @@ namespace
 
 constexpr double Rate = 44100.0;
 
-template <class Node>
-void setParameters(Node& node, std::initializer_list<std::pair<int, double>> values)
-{
-    ParameterDescriptionList list;
-    node.createParameters(list);
-
-    for (const auto& [index, value] : values)
-        list[index].call(value);
-}
+using test::setParameters;
 
 /** A block of constant channels: the given value per channel. */
 struct Block
@@ -141,7 +133,7 @@ TEST(DynamicsNodes, TheModeIsClampedAndANaNKeepsIt)
     for (const auto& [value, expected] : cases)
     {
         c.setMode(value);
-        EXPECT_EQ(c.sidechainMode, expected) << value;
+        EXPECT_EQ(c.sidechainMode.get(), expected) << value;
     }
 }
 

@@ -177,7 +177,7 @@ TEST(DynamicsWrapperTest, ParametersAndTheirLimits)
     list[comp::Ratio].call(0.0);
     EXPECT_DOUBLE_EQ(c.processor.getRatio(), 1.0);
     list[comp::Sidechain].call(1.7);
-    EXPECT_EQ(c.sidechainMode, 1);
+    EXPECT_EQ(c.sidechainMode.get(), 1);
 
     limiter l;
     l.prepare({Rate, 512, 2, nullptr});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/RelaxedAtomic.h"
 #include "weavenet/callbacks/StaticCallbacks.h"
 #include "weavenet/core/AhdsrBase.h"
 #include "weavenet/hosting/ProcessData.h"
@@ -110,22 +111,7 @@ struct ahdsr : public pimpl::envelope_base<ParameterType>, public pimpl::ahdsr_b
     {
         auto& s = states.get();
         const bool wasActive = s.active;
-
-        if (d.numChannels == 1)
-        {
-            for (int i = 0; i < d.numSamples; ++i)
-                d.data[0][i] *= s.tick();
-        }
-        else if (d.numChannels >= 2)
-        {
-            for (int i = 0; i < d.numSamples; ++i)
-            {
-                const auto v = s.tick();
-                d.data[0][i] *= v;
-                d.data[1][i] *= v;
-            }
-        }
-
+        Base::applyEnvelope(d, [&s] { return s.tick(); });
         this->postProcess(wasActive, s.active, s.current_value);
         updateDisplay(s, d.numSamples);
     }
@@ -135,11 +121,7 @@ struct ahdsr : public pimpl::envelope_base<ParameterType>, public pimpl::ahdsr_b
     {
         auto& s = states.get();
         const bool wasActive = s.active;
-        const auto v = s.tick();
-
-        for (auto& x : frame)
-            x *= v;
-
+        Base::applyEnvelope(frame, [&s] { return s.tick(); });
         this->postProcess(wasActive, s.active, s.current_value);
         updateDisplay(s, 1);
     }
@@ -264,7 +246,7 @@ struct ahdsr : public pimpl::envelope_base<ParameterType>, public pimpl::ahdsr_b
 
     PolyData<State, NV> states;
     runa::PolyHandler* handler = nullptr;
-    bool retrigger = false;
+    runa::RelaxedAtomic<bool> retrigger{false};
     double displayRate = 30.0;
     int displayInterval = 1;
     int displayCounter = 0;

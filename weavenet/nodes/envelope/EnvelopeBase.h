@@ -2,11 +2,14 @@
 
 #include "core/events/RunaEvent.h"
 #include "core/util/FloatSanitizers.h"
+#include "weavenet/hosting/ProcessData.h"
 #include "weavenet/node/DynamicList.h"
 #include "weavenet/node/NodeBase.h"
 #include "weavenet/node/PropertyIds.h"
 #include "weavenet/templates/ParameterNodeBase.h"
 #include "weavenet/templates/PolyphonicBase.h"
+
+#include <array>
 
 namespace weavenet
 {
@@ -42,6 +45,37 @@ struct envelope_base : public control::pimpl::parameter_node_base<ParameterType>
 
         if (n != nullptr && n->getValueTree().getChildWithName(PropertyIds::SwitchTargets).getNumChildren() == 0)
             n->setNodeProperty(PropertyIds::NumParameters, static_cast<int>(NumOutputs));
+    }
+
+    /** Multiplies a block by one tick per sample: one channel, or the first
+        two by the same tick. */
+    template <class Tick>
+    static void applyEnvelope(ProcessData& d, Tick&& tick)
+    {
+        if (d.numChannels == 1)
+        {
+            for (int i = 0; i < d.numSamples; ++i)
+                d.data[0][i] *= tick();
+        }
+        else if (d.numChannels >= 2)
+        {
+            for (int i = 0; i < d.numSamples; ++i)
+            {
+                const auto v = tick();
+                d.data[0][i] *= v;
+                d.data[1][i] *= v;
+            }
+        }
+    }
+
+    /** Multiplies every sample of a frame by one tick. */
+    template <size_t C, class Tick>
+    static void applyEnvelope(std::array<float, C>& frame, Tick&& tick)
+    {
+        const auto v = tick();
+
+        for (auto& x : frame)
+            x *= v;
     }
 
     /** Sends the value after an envelope's block: CV while it runs, and on

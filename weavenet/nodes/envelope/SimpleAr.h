@@ -79,22 +79,7 @@ struct simple_ar : public pimpl::envelope_base<ParameterType>, public pimpl::sim
     {
         auto& s = states.get();
         const bool wasActive = s.playing;
-
-        if (d.numChannels == 1)
-        {
-            for (int i = 0; i < d.numSamples; ++i)
-                d.data[0][i] *= s.tick();
-        }
-        else if (d.numChannels >= 2)
-        {
-            for (int i = 0; i < d.numSamples; ++i)
-            {
-                const auto v = s.tick();
-                d.data[0][i] *= v;
-                d.data[1][i] *= v;
-            }
-        }
-
+        Base::applyEnvelope(d, [&s] { return s.tick(); });
         this->postProcess(wasActive, s.playing, s.value);
     }
 
@@ -103,11 +88,7 @@ struct simple_ar : public pimpl::envelope_base<ParameterType>, public pimpl::sim
     {
         auto& s = states.get();
         const bool wasActive = s.playing;
-        const auto v = s.tick();
-
-        for (auto& x : frame)
-            x *= v;
-
+        Base::applyEnvelope(frame, [&s] { return s.tick(); });
         this->postProcess(wasActive, s.playing, s.value);
     }
 

@@ -1,4 +1,5 @@
 #include "core/events/RunaEvent.h"
+#include "tests/weavenet/NodeTestCreator.h"
 #include "tests/weavenet/nodes/envelope/EnvelopeNodeFixture.h"
 #include "weavenet/node/DynamicData.h"
 #include "weavenet/nodes/envelope/Ahdsr.h"
@@ -123,16 +124,6 @@ struct ReferenceAhdsr
     int counter = 0;
     Stage stage = Idle;
 };
-
-template <class Node>
-void setParameters(Node& node, std::initializer_list<std::pair<int, double>> values)
-{
-    ParameterDescriptionList list;
-    node.createParameters(list);
-
-    for (const auto& [index, value] : values)
-        list[index].call(value);
-}
 
 ProcessData block(juce::AudioBuffer<float>& b, runa::RunaEvent* events = nullptr, int numEvents = 0)
 {
