@@ -1,12 +1,12 @@
 #include "weavenet/factory/NodeCatalogue.h"
 
 #include "weavenet/core/CoreCreators.h"
-#include "weavenet/dynamics/DynamicsCreators.h"
 #include "weavenet/filters/FilterCreators.h"
 #include "weavenet/jdsp/JdspCreators.h"
 #include "weavenet/node/InterpretedNode.h"
 #include "weavenet/nodes/analyse/AnalyseCreators.h"
 #include "weavenet/nodes/control/ControlCreators.h"
+#include "weavenet/nodes/dynamics/DynamicsCreators.h"
 #include "weavenet/nodes/envelope/EnvelopeCreators.h"
 #include "weavenet/nodes/fx/FxCreators.h"
 #include "weavenet/nodes/math/MathCreators.h"

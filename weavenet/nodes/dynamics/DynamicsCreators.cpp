@@ -1,8 +1,8 @@
-#include "weavenet/dynamics/DynamicsCreators.h"
+#include "weavenet/nodes/dynamics/DynamicsCreators.h"
 
 #include "weavenet/dynamics/DynamicsWrapper.h"
 #include "weavenet/dynamics/EnvelopeFollower.h"
-#include "weavenet/dynamics/UpdownEditor.h"
+#include "weavenet/nodes/dynamics/UpdownEditor.h"
 #include "weavenet/wrappers/Data.h"
 #include "weavenet/wrappers/IllegalPoly.h"
 

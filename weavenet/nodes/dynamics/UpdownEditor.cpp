@@ -1,4 +1,4 @@
-#include "weavenet/dynamics/UpdownEditor.h"
+#include "weavenet/nodes/dynamics/UpdownEditor.h"
 
 #include <array>
 
