@@ -11,8 +11,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <initializer_list>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace weavenet
 {
@@ -82,6 +84,18 @@ T& createNode(OpaqueNode& n, bool isPolyphonic)
 inline void setParameter(OpaqueNode& n, int index, double value)
 {
     n.getParameterList()[index].call(value);
+}
+
+/** Builds the parameter descriptions of a node object and calls the
+    indexed ones with their values, as a host's parameters do. */
+template <class Node>
+void setParameters(Node& node, std::initializer_list<std::pair<int, double>> values)
+{
+    ParameterDescriptionList list;
+    node.createParameters(list);
+
+    for (const auto& [index, value] : values)
+        list[index].call(value);
 }
 
 /** The block of a buffer, for a node's process function. */

@@ -10,6 +10,21 @@ namespace weavenet
 namespace envelope
 {
 
+void voice_manager_base::sendVoiceResetMessage(runa::PolyHandler* handler, bool allVoices)
+{
+    auto* r = handler != nullptr ? handler->getVoiceResetter() : nullptr;
+
+    if (r == nullptr)
+        return;
+
+    const auto voice = handler->getVoiceIndex();
+
+    if (!allVoices && voice == r->getStartingVoice())
+        return;
+
+    r->onVoiceReset(allVoices, voice);
+}
+
 juce::Path voice_manager_base::editor::Icons::createPath(const juce::String& name)
 {
     if (name != "panic")

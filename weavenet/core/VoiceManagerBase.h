@@ -27,6 +27,12 @@ struct voice_manager_base : public mothernode
 {
     void prepare(PrepareSpecs ps) { polyHandler = ps.polyHandler; }
 
+    /** Asks the handler's voice resetter to end the voice the calling thread
+        addresses (all voices when the flag is set). A single-voice request
+        for the voice the resetter is just starting is dropped; without a
+        handler or resetter nothing happens. */
+    static void sendVoiceResetMessage(runa::PolyHandler* handler, bool allVoices);
+
     /** The editor of these nodes: the number of voices the host has active,
         and a panic button that resets all of them. It polls the node on the
         UI updater's clock and repaints only when the count or the presence of

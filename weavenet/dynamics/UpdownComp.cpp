@@ -205,8 +205,8 @@ float updown_comp::applyDetector(float peak) noexcept
     level = envelope.tick(level);
 
     const auto y = getGain(level);
-    const auto gain = level != 0.0f ? juce::jlimit(-24.0f, 24.0f, y / level) : 0.0f;
-    updateBuffer(juce::jlimit(0.0f, 1.0f, gain), 1);
+    const auto gain = level > 0.0f ? juce::jlimit(-24.0f, 24.0f, y / level) : 0.0f;
+    modulation.setModValue(juce::jlimit(0.0f, 1.0f, gain));
     return gain;
 }
 
@@ -225,18 +225,24 @@ void updown_comp::processFrame(float* frame, int numChannels)
 
 void updown_comp::process(ProcessData& d)
 {
+    // a stereo pair: a mono block is one channel, further channels pass
+    const int numChannels = juce::jmin(2, d.numChannels);
+
     for (int i = 0; i < d.numSamples; ++i)
     {
         float peak = 0.0f;
 
-        for (int c = 0; c < d.numChannels; ++c)
+        for (int c = 0; c < numChannels; ++c)
             peak = juce::jmax(peak, std::abs(d.data[c][i]));
 
         const auto gain = applyDetector(peak);
 
-        for (int c = 0; c < d.numChannels; ++c)
+        for (int c = 0; c < numChannels; ++c)
             d.data[c][i] *= gain;
     }
+
+    if (d.numSamples > 0)
+        updateBuffer(modulation.value.load(std::memory_order_relaxed), d.numSamples);
 }
 
 void updown_comp::setLowThreshold(double dB)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "weavenet/callbacks/PendingModulation.h"
 #include "weavenet/hosting/FrameData.h"
 #include "weavenet/hosting/ParameterDescription.h"
 #include "weavenet/hosting/ProcessData.h"
@@ -74,7 +75,9 @@ struct LinearRampFloat
     the signal passes; soft knees join the segments. Per frame the peak of
     all channels goes through the optional 30 ms RMS window and the envelope
     follower, and every channel is multiplied by the computed output level
-    over that detected level. Its display buffer shows that gain (0..1).
+    over that detected level. That gain (0..1) is its modulation value, and
+    its display buffer shows it once per block. The block path takes the
+    first two channels (one of a mono block).
 
     Parameter changes ramp over 50 ms once the node is prepared. No lock:
     the owner serialises parameter changes with processing. */
@@ -140,7 +143,15 @@ struct updown_comp : public data::display_buffer_base
     /** The level below which the upward boost fades out: 10^-4.1. */
     static float getFadeLevel() noexcept;
 
+    static const char* getDescription()
+    {
+        return "A compressor with adjustable knee, RMS detection and upwards compression";
+    }
+
     void createParameters(ParameterDescriptionList& list);
+
+    /** The gain of the last sample, once per change. */
+    bool handleModulation(double& value) noexcept { return modulation.getChangedValue(value); }
 
     void prepare(PrepareSpecs ps) override;
     void reset();
@@ -178,6 +189,7 @@ struct updown_comp : public data::display_buffer_base
     LinearRampFloat highRatio;
     LinearRampFloat knee;
     RmsDetector rms;
+    PendingModulation modulation;
 
 private:
     // the gain that multiplies the samples of one level

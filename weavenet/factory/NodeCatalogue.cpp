@@ -4,7 +4,10 @@
 #include "weavenet/filters/FilterCreators.h"
 #include "weavenet/jdsp/JdspCreators.h"
 #include "weavenet/node/InterpretedNode.h"
+#include "weavenet/nodes/analyse/AnalyseCreators.h"
 #include "weavenet/nodes/control/ControlCreators.h"
+#include "weavenet/nodes/dynamics/DynamicsCreators.h"
+#include "weavenet/nodes/envelope/EnvelopeCreators.h"
 #include "weavenet/nodes/fx/FxCreators.h"
 #include "weavenet/nodes/math/MathCreators.h"
 #include "weavenet/nodes/routing/RoutingCreators.h"
@@ -263,6 +266,9 @@ Bindings& getBindings()
         addFamily(b, "filters", filters::FilterCreators::getAll());
         addFamily(b, "jdsp", jdsp::JdspCreators::getAll());
         addFamily(b, "control", control::ControlCreators::getAll());
+        addFamily(b, "envelope", envelope::EnvelopeCreators::getAll());
+        addFamily(b, "analyse", analyse::AnalyseCreators::getAll());
+        addFamily(b, "dynamics", dynamics::DynamicsCreators::getAll());
         return true;
     }();
 

@@ -63,14 +63,18 @@ display_buffer_base::~display_buffer_base()
 
 void display_buffer_base::setExternalData(const kolt::ExternalData& d, int index)
 {
-    if (rb != nullptr && rb->isCurrentWriter(this))
+    runa::SimpleRingBuffer::Ptr newBuffer = runa::SimpleRingBuffer::fromComplexData(d.obj);
+
+    // the same buffer handed over again (a resize, a refresh) keeps the
+    // pointer the audio thread reads
+    if (newBuffer != rb && rb != nullptr && rb->isCurrentWriter(this))
         rb->setCurrentWriter(nullptr);
 
     base::setExternalData(d, index);
 
     // the new reference is taken before the old one goes
-    runa::SimpleRingBuffer::Ptr newBuffer = runa::SimpleRingBuffer::fromComplexData(d.obj);
-    std::swap(rb, newBuffer);
+    if (newBuffer != rb)
+        std::swap(rb, newBuffer);
 
     if (rb != nullptr)
     {

@@ -177,7 +177,7 @@ TEST(DynamicsWrapperTest, ParametersAndTheirLimits)
     list[comp::Ratio].call(0.0);
     EXPECT_DOUBLE_EQ(c.processor.getRatio(), 1.0);
     list[comp::Sidechain].call(1.7);
-    EXPECT_EQ(c.sidechainMode, 1);
+    EXPECT_EQ(c.sidechainMode.get(), 1);
 
     limiter l;
     l.prepare({Rate, 512, 2, nullptr});
@@ -232,17 +232,24 @@ TEST(DynamicsWrapperTest, SidechainModes)
 
         EXPECT_EQ(frame[0] < c.left * 0.9f, c.leftReduced) << c.mode;
         EXPECT_EQ(frame[1] != c.right, c.rightTouched) << c.mode;
-        EXPECT_TRUE(node.reductionChanged) << c.mode;
-        EXPECT_LE(node.lastReduction, 1.0f);
+        // the ducking amount 1 - g changed only where the key reduced the gain
+        EXPECT_EQ(node.modulation.changed.load(), c.leftReduced) << c.mode;
+        EXPECT_LE(node.modulation.value.load(), 1.0f);
     }
 
-    // a mono frame has no key in mode 2
+    // a mono frame has no key channel in mode 2: it keys on its own level
     comp mono;
     mono.prepare({Rate, 512, 1, nullptr});
     setParameters(mono, {{comp::Threshhold, -20.0}, {comp::Attack, 0.0}, {comp::Ratio, 32.0}, {comp::Sidechain, 2.0}});
     float one[1] = {0.9f};
-    mono.processFrame(one, 1);
-    EXPECT_EQ(one[0], 0.9f);
+
+    for (int i = 0; i < 100; ++i)
+    {
+        one[0] = 0.9f;
+        mono.processFrame(one, 1);
+    }
+
+    EXPECT_LT(one[0], 0.9f * 0.5f);
 }
 
 } // namespace

@@ -59,6 +59,9 @@ struct CatalogueRow
     /** Keeps per-voice state of its own in every network. */
     bool alwaysPolyphonic = false;
 
+    /** The poly variant keeps per-voice state but reports itself monophonic. */
+    bool polyVariantReportsMono = false;
+
     /** The poly variant's parameters where they differ (empty: the same). */
     std::vector<ParameterRow> polyParameters = {};
 };
@@ -80,6 +83,9 @@ CatalogueFamily getFxFamily();
 CatalogueFamily getFiltersFamily();
 CatalogueFamily getJdspFamily();
 CatalogueFamily getControlFamily();
+CatalogueFamily getEnvelopeFamily();
+CatalogueFamily getAnalyseFamily();
+CatalogueFamily getDynamicsFamily();
 
 /** The 28 containers: graph nodes of their own, from NodeContainerFactory. */
 CatalogueFamily getContainerFamily();
@@ -93,8 +99,8 @@ constexpr double F(float v) noexcept
 
 inline std::vector<CatalogueFamily> getCatalogueFamilies()
 {
-    return {getCoreFamily(),    getMathFamily(), getRoutingFamily(), getFxFamily(),
-            getFiltersFamily(), getJdspFamily(), getControlFamily()};
+    return {getCoreFamily(), getMathFamily(),    getRoutingFamily(),  getFxFamily(),      getFiltersFamily(),
+            getJdspFamily(), getControlFamily(), getEnvelopeFamily(), getAnalyseFamily(), getDynamicsFamily()};
 }
 
 } // namespace test

@@ -166,8 +166,8 @@ TEST_F(NodeCatalogueTest, EveryNameIsBuiltInAMonoAndAPolyNetworkAsItsRowSays)
                 ASSERT_NE(n, nullptr);
 
                 const bool polyVariant = poly && hasPolyEntry(row.registration);
-                EXPECT_EQ(n->isPolyphonic(),
-                          row.alwaysPolyphonic || (polyVariant && row.registration != Registration::MonoPolySame));
+                EXPECT_EQ(n->isPolyphonic(), row.alwaysPolyphonic || (polyVariant && !row.polyVariantReportsMono &&
+                                                                      row.registration != Registration::MonoPolySame));
                 EXPECT_EQ(n->getNodeDescription(), poly && row.registration == Registration::MonoPolyRefuses
                                                        ? juce::String("(not available in a poly network)")
                                                        : juce::String(row.description));
