@@ -1,6 +1,8 @@
 // An STFT of 60 s of mono audio (48 kHz) at size 1024 with overlap 0.5: the
 // script FFT object with an empty inline magnitude function against Debian's
-// FFTW on the same Hann-windowed frames, magnitudes computed in both.
+// FFTW on the same Hann-windowed frames, magnitudes computed in both. Then the
+// spectrogram of the same audio (order 11, oversampling 4) against FFTW's
+// magnitude frames with the same window, hop and 2 / n scaling.
 
 #include "bench/BenchMain.h"
 #include "frontend/LockHelpers.h"
@@ -9,6 +11,8 @@
 #include "scripting/interpreter/RunaJavascriptEngine.h"
 #include "scripting/modules/JavascriptMidiProcessor.h"
 #include "tests/modules/synth/TestMasterChain.h"
+#include "ui/data/FFTTools.h"
+#include "ui/data/Spectrum2D.h"
 
 #include <fftw3.h>
 
@@ -111,10 +115,80 @@ void fftw(benchmark::State& state)
     fftw_free(out);
 }
 
+constexpr int SpectrumOrder = 11;
+constexpr int SpectrumSize = 1 << SpectrumOrder;
+constexpr int SpectrumHop = SpectrumSize / 4;
+
+struct SpectrumHolder : public Spectrum2D::Holder
+{
+    Spectrum2D::Parameters::Ptr getParameters() const override { return parameters; }
+    Spectrum2D::Parameters::Ptr parameters = new Spectrum2D::Parameters();
+};
+
+juce::AudioBuffer<float> makeAudio()
+{
+    const auto signal = makeSignal();
+    juce::AudioBuffer<float> b(1, NumSamples);
+    b.copyFrom(0, 0, signal->getReadPointer(), NumSamples);
+    return b;
+}
+
+void spectrogram(benchmark::State& state)
+{
+    const auto audio = makeAudio();
+    SpectrumHolder holder;
+    holder.parameters->set("FFTSize", SpectrumOrder, juce::dontSendNotification);
+
+    for (auto _ : state)
+    {
+        Spectrum2D s(&holder, audio);
+        s.parameters = holder.parameters;
+        benchmark::DoNotOptimize(s.createSpectrumBuffer());
+    }
+}
+
+void spectrogramFftw(benchmark::State& state)
+{
+    const auto audio = makeAudio();
+    std::vector<float> window(SpectrumSize, 1.0f);
+    FFTTools::applyWindow(4, window.data(), SpectrumSize, true);
+
+    const int numFrames = (NumSamples / SpectrumSize) * 4 - 1;
+    juce::AudioBuffer<float> result(numFrames, SpectrumSize / 2);
+    std::vector<double> in(SpectrumSize);
+    auto* out = fftw_alloc_complex(SpectrumSize / 2 + 1);
+    auto plan = fftw_plan_dft_r2c_1d(SpectrumSize, in.data(), out, FFTW_MEASURE);
+    const auto* x = audio.getReadPointer(0);
+
+    for (auto _ : state)
+    {
+        for (int f = 0; f < numFrames; ++f)
+        {
+            const int start = f * SpectrumHop;
+
+            for (int i = 0; i < SpectrumSize; ++i)
+                in[static_cast<size_t>(i)] = x[start + i] * window[static_cast<size_t>(i)];
+
+            fftw_execute(plan);
+            auto* m = result.getWritePointer(f);
+
+            for (int i = 0; i < SpectrumSize / 2; ++i)
+                m[i] = static_cast<float>(std::hypot(out[i][0], out[i][1]) * 2.0 / SpectrumSize);
+        }
+
+        benchmark::DoNotOptimize(result.getReadPointer(0));
+    }
+
+    fftw_destroy_plan(plan);
+    fftw_free(out);
+}
+
 } // namespace
 
 BENCHMARK(scriptFFT)->Unit(benchmark::kMillisecond);
 BENCHMARK(fftw)->Unit(benchmark::kMillisecond);
+BENCHMARK(spectrogram)->Unit(benchmark::kMillisecond);
+BENCHMARK(spectrogramFftw)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -7,8 +7,8 @@
 namespace runa
 {
 
-/** The inference of small neural networks: a chain of dense, activation and
-    recurrent layers run one frame at a time.
+/** The inference of small neural networks: a chain of dense, activation,
+    recurrent, convolution and normalisation layers run one frame at a time.
 
     Every buffer is made when a layer is added, so process() allocates
     nothing. Sizes are checked before anything is allocated; weights are
@@ -25,8 +25,37 @@ public:
         ReLU,
         Sigmoid,
         GRU,
-        LSTM
+        LSTM,
+        Convolution,
+        PReLU,
+        BatchNorm,
+        Softmax,
+        ELU
     };
+
+    /** The geometry of a convolution over time (causal, with a history of
+        (kernelSize - 1) * dilation + 1 frames) and over the features of a
+        frame. A frame holds features x channels values, channel by channel
+        per feature; a one-dimensional convolution has one feature. */
+    struct Convolution
+    {
+        int kernelSize = 1;
+        int dilation = 1;
+        int kernelFeatures = 1;
+        int featureStride = 1;
+        bool samePadding = false;
+        int features = 1;
+        int channels = 1;
+        int outputChannels = 1;
+
+        /** 0 when the sizes leave no output feature. */
+        int getNumOutputFeatures() const noexcept;
+        int getPaddingBefore() const noexcept;
+        int getNumHistoryFrames() const noexcept { return (kernelSize - 1) * dilation + 1; }
+    };
+
+    static constexpr int MaxKernelSize = 64;
+    static constexpr int MaxDilation = 4096;
 
     /** The largest input or output size of a layer. */
     static constexpr int MaxSize = 2048;
@@ -45,18 +74,27 @@ public:
 
         /** One column of gates x outputs numbers per input. The gates are
             update, reset and candidate for a GRU; input, forget, cell and
-            output for an LSTM. */
+            output for an LSTM. A convolution keeps time taps x feature taps x
+            channels x output channels; PReLU one slope and batch
+            normalisation one factor per value. */
         std::vector<float> kernel;
 
         /** GRU and LSTM: one column of gates x outputs numbers per output. */
         std::vector<float> recurrent;
 
-        /** One per gate and output. */
+        /** One per gate and output (a convolution: per output channel, batch
+            normalisation: the offset per value). */
         std::vector<float> bias;
 
         /** GRU: one per gate and output of the recurrent kernel, added
             before the reset gate applies. */
         std::vector<float> recurrentBias;
+
+        Convolution convolution;
+
+        /** Convolution: the last frames of input, a ring from historyPosition. */
+        std::vector<float> history;
+        int historyPosition = 0;
 
         std::vector<float> output;
         std::vector<float> cell;
@@ -67,7 +105,7 @@ public:
         bool isActivation() const noexcept;
 
         /** The lower-case layer name ("dense", "tanh", "relu", "sigmoid",
-            "gru", "lstm"). */
+            "gru", "lstm", "conv", "prelu", "batchnorm", "softmax", "elu"). */
         juce::String getName() const;
     };
 
@@ -77,9 +115,16 @@ public:
         Weights start at zero. */
     juce::Result addLayer(Kind kind, int inputs, int outputs);
 
+    /** Appends a convolution after checking its geometry; the input size is
+        features x channels. */
+    juce::Result addConvolution(const Convolution& c);
+
     /** The number of weights a layer of that kind and size holds, or 0 when
         its sizes are out of range. */
     static size_t getNumWeights(Kind kind, int inputs, int outputs) noexcept;
+
+    /** The kernel size of a convolution, or 0 when its geometry is out of range. */
+    static size_t getNumWeights(const Convolution& c) noexcept;
 
     int getNumLayers() const noexcept { return (int)layers.size(); }
     Layer& getLayer(int index) { return layers[(size_t)index]; }
@@ -88,13 +133,15 @@ public:
     int getNumInputs() const noexcept { return layers.empty() ? 0 : layers.front().inputs; }
     int getNumOutputs() const noexcept { return layers.empty() ? 0 : layers.back().outputs; }
 
-    /** Clears the recurrent state and the outputs. */
+    /** Clears the recurrent state, the convolution histories and the outputs. */
     void reset() noexcept;
 
     /** One frame: getNumInputs() numbers in, getNumOutputs() numbers out. */
     void process(const float* input, float* output) noexcept;
 
 private:
+    static void processConvolution(Layer& l, const float* x) noexcept;
+
     std::vector<Layer> layers;
 };
 

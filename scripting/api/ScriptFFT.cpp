@@ -4,6 +4,7 @@
 #include "frontend/MainController.h"
 #include "scripting/api/ScriptFile.h"
 #include "scripting/objects/ProcessorWithScriptingContent.h"
+#include "ui/data/FFTTools.h"
 
 #include <cmath>
 
@@ -89,11 +90,10 @@ FFTObject::ScriptFFT(ProcessorWithScriptingContent* p)
 {
     using W = script_fft_cpp::Wrapper;
 
-    const auto names = Spectrum2D::getWindowTypeNames();
-    jassert(names.size() == numWindowTypes);
+    jassert(FFTTools::getAvailableWindowTypes().size() == numWindowTypes);
 
-    for (int i = 0; i < numWindowTypes; ++i)
-        addConstant(names[i].removeCharacters(" "), i);
+    for (auto type : FFTTools::getAvailableWindowTypes())
+        addConstant(FFTTools::getWindowTypeName(type).removeCharacters(" "), type);
 
     addFunction("setWindowType", W::setWindowType);
     addFunction("setOverlap", W::setOverlap);
@@ -113,7 +113,7 @@ FFTObject::~ScriptFFT() = default;
 std::vector<float> FFTObject::makeWindow(int type, int numSamples)
 {
     std::vector<float> w(static_cast<size_t>(juce::jmax(0, numSamples)), 1.0f);
-    Spectrum2D::applyWindow(type, w.data(), numSamples, false);
+    FFTTools::applyWindow(type, w.data(), numSamples, false);
     return w;
 }
 
@@ -330,12 +330,7 @@ juce::var FFTObject::process(const juce::var& input)
             const bool wantsMagnitudes = inverseEnabled || static_cast<bool>(magnitudeFunction);
 
             if (wantsPhases && ch.phases != nullptr)
-            {
-                auto* p = ch.phases->getWritePointer();
-
-                for (int i = 0; i < n; ++i)
-                    p[i] = std::atan2(work[2 * i + 1], work[2 * i]);
-            }
+                FFTTools::toPhaseSpectrum(work, ch.phases->getWritePointer(), n);
 
             if (wantsMagnitudes)
             {
@@ -343,18 +338,8 @@ juce::var FFTObject::process(const juce::var& input)
                     return juce::var::undefined();
 
                 auto* m = ch.magnitudes->getWritePointer();
-                const float scale = 2.0f / static_cast<float>(n);
-
-                for (int i = 0; i < n; ++i)
-                {
-                    const float re = work[2 * i], im = work[2 * i + 1];
-                    float v = std::sqrt(re * re + im * im) * scale;
-
-                    if (convertToDecibels)
-                        v = v > 0.0f ? juce::jmax(-100.0f, 20.0f * std::log10(v)) : -100.0f;
-
-                    m[i] = v;
-                }
+                FFTTools::toMagnitudeSpectrum(work, m, n);
+                FFTTools::scaleFrequencyOutput(m, n, convertToDecibels, false);
             }
         }
 
@@ -371,22 +356,12 @@ juce::var FFTObject::process(const juce::var& input)
             if (ch.inverse == nullptr || ch.magnitudes == nullptr || ch.phases == nullptr)
                 continue;
 
-            const auto* m = ch.magnitudes->getReadPointer();
-            const auto* p = ch.phases->getReadPointer();
+            // the forward work buffer is free by now and holds the rescaled magnitudes
+            auto* scaled = ch.work->getWritePointer();
             auto* inv = ch.inverse->getWritePointer();
-            const float gain = static_cast<float>(n) / 4.0f;
-
-            for (int i = 0; i < n; ++i)
-            {
-                float mag = m[i];
-
-                if (convertToDecibels)
-                    mag = mag > -100.0f ? std::pow(10.0f, mag / 20.0f) : 0.0f;
-
-                mag *= gain;
-                inv[2 * i] = mag * std::cos(p[i]);
-                inv[2 * i + 1] = mag * std::sin(p[i]);
-            }
+            juce::FloatVectorOperations::copy(scaled, ch.magnitudes->getReadPointer(), n);
+            FFTTools::scaleFrequencyOutput(scaled, n, convertToDecibels, true);
+            FFTTools::toComplexArray(ch.phases->getReadPointer(), scaled, inv, n);
 
             fft->performRealOnlyInverseTransform(inv);
 

@@ -223,6 +223,16 @@ void MultiChannelAudioBufferDisplay::itemDropped(const SourceDetails& details)
     loadWithUndo(details.description.toString());
 }
 
+bool MultiChannelAudioBufferDisplay::isStrictPartOf(juce::Range<int> loop, juce::Range<int> range) noexcept
+{
+    if (loop.isEmpty() || loop.getStart() >= range.getEnd())
+        return false;
+
+    const auto start = juce::jmax(loop.getStart(), range.getStart());
+    const auto end = juce::jmax(start, juce::jmin(loop.getEnd(), range.getEnd()));
+    return juce::Range<int>(start, end) != range;
+}
+
 void MultiChannelAudioBufferDisplay::refreshFromBuffer()
 {
     auto& th = getThumbnail();
@@ -237,8 +247,7 @@ void MultiChannelAudioBufferDisplay::refreshFromBuffer()
     th.setBuffer(buffer->getSampleRate() > 0.0 ? buffer->getSampleRate() : 0.0, buffer->getChannelBuffer(0, true),
                  buffer->getChannelBuffer(1, true));
 
-    const auto loop = buffer->getLoopRange();
-    setShowLoop(!loop.isEmpty() && loop != buffer->getCurrentRange());
+    setShowLoop(isStrictPartOf(buffer->getLoopRange(), buffer->getCurrentRange()));
     updateRanges(nullptr);
 }
 

@@ -35,6 +35,10 @@ public:
     void setShowLoop(bool shouldShow);
     bool isShowingLoop() const noexcept { return showLoop; }
 
+    /** True when the loop is not empty, starts before the range ends and
+        covers less than the whole range: the loop markers are shown then. */
+    static bool isStrictPartOf(juce::Range<int> loop, juce::Range<int> range) noexcept;
+
     /** An absolute path of an existing file with an extension one of the audio formats reads. */
     static bool isAudioFile(const juce::String& text);
 

@@ -64,7 +64,16 @@ juce::String RLottieAnimation::decodeAnimationText(const juce::String& data)
     juce::MemoryBlock expanded;
     juce::String text;
 
-    if (compressor.expand(frame, expanded).failed() || !Utf8::toText(expanded.getData(), expanded.getSize(), text))
+    if (compressor.expand(frame, expanded).failed())
+        return {};
+
+    // texts compressed by the framework's compressor end with their zero byte
+    auto size = expanded.getSize();
+
+    if (size > 0 && static_cast<const char*>(expanded.getData())[size - 1] == 0)
+        --size;
+
+    if (!Utf8::toText(expanded.getData(), size, text))
         return {};
 
     return text;

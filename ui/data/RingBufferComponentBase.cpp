@@ -1,6 +1,7 @@
 #include "ui/data/RingBufferComponentBase.h"
 
 #include "core/gui/SafeAsyncCall.h"
+#include "ui/data/FFTTools.h"
 
 #include <cmath>
 
@@ -223,7 +224,7 @@ void OscilloscopeBase::drawWaveform(juce::Graphics& g)
 //==============================================================================
 float FFTDisplayBase::getXForFrequency(float frequency, float width)
 {
-    return std::log(frequency / 20.0f) / std::log(1000.0f) * (width - 5.0f) + 2.5f;
+    return FFTTools::getPositionForFrequency(frequency, width);
 }
 
 juce::Path FFTDisplayBase::createGrid(juce::Rectangle<float> b)

@@ -1,5 +1,7 @@
 #include "ui/data/Spectrum2D.h"
 
+#include "ui/data/FFTTools.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -159,55 +161,6 @@ float Spectrum2D::Holder::mapBinPosition(float x) const
     return x == 0.0f ? 1.0f : 1.0f - std::exp(0.2f * std::log(x));
 }
 
-juce::StringArray Spectrum2D::getWindowTypeNames()
-{
-    return {"Rectangle", "Triangle", "Hamming", "Hann", "Blackman Harris", "Kaiser", "FlatTop"};
-}
-
-void Spectrum2D::applyWindow(int windowType, float* samples, int numSamples, bool normalise)
-{
-    using WF = juce::dsp::WindowingFunction<float>;
-
-    if (numSamples <= 0)
-        return;
-
-    auto fill = [&](WF::WindowingMethod m, float beta = 0.0f)
-    {
-        juce::HeapBlock<float> w(static_cast<size_t>(numSamples));
-        WF::fillWindowingTables(w.get(), static_cast<size_t>(numSamples), m, normalise, beta);
-        juce::FloatVectorOperations::multiply(samples, w.get(), numSamples);
-    };
-
-    switch (windowType)
-    {
-    case 0:
-        if (normalise)
-            fill(WF::rectangular);
-        break;
-    case 1:
-        fill(WF::triangular);
-        break;
-    case 2:
-        fill(WF::hamming);
-        break;
-    case 3:
-        fill(WF::hann);
-        break;
-    case 4:
-        fill(WF::blackmanHarris);
-        break;
-    case 5:
-        fill(WF::kaiser, 15.0f);
-        break;
-    case 6:
-        fill(WF::flatTop);
-        break;
-    default:
-        juce::FloatVectorOperations::clear(samples, numSamples);
-        break;
-    }
-}
-
 Spectrum2D::Spectrum2D(Holder* h, const juce::AudioBuffer<float>& s) : holder(h), source(s) {}
 
 juce::AudioBuffer<float> Spectrum2D::createSpectrumBuffer() const
@@ -216,22 +169,25 @@ juce::AudioBuffer<float> Spectrum2D::createSpectrumBuffer() const
     const int n = p.fftSize;
     const int numSamples = source.getNumSamples();
 
-    if (n <= 0 || p.oversampling <= 0 || source.getNumChannels() == 0)
-        return {};
-
-    const int numFrames = (numSamples / n) * p.oversampling - 1;
-
-    if (numFrames <= 0)
+    if (n <= 0 || p.order < 1 || p.order > 16 || n != (1 << p.order) || p.oversampling <= 0 ||
+        source.getNumChannels() == 0)
         return {};
 
     const int numBins = n / 2;
+    const auto frames = static_cast<juce::int64>(numSamples / n) * p.oversampling - 1;
+
+    // settings from scripts and presets must not make a huge buffer
+    if (frames <= 0 || frames * numBins > MaxNumValues)
+        return {};
+
+    const auto numFrames = static_cast<int>(frames);
     juce::AudioBuffer<float> result(numFrames, numBins);
     result.clear();
 
     juce::dsp::FFT fft(p.order);
     std::vector<float> window(static_cast<size_t>(2 * n), 0.0f);
     std::fill(window.begin(), window.begin() + n, 1.0f);
-    applyWindow(p.windowType, window.data(), n, true);
+    FFTTools::applyWindow(p.windowType, window.data(), n, true);
 
     std::vector<float> positions(static_cast<size_t>(numBins));
     auto* h = holder.get();
@@ -251,7 +207,7 @@ juce::AudioBuffer<float> Spectrum2D::createSpectrumBuffer() const
 
     for (int f = 0; f < numFrames; ++f)
     {
-        const int start = n * f / p.oversampling;
+        const auto start = static_cast<int>(static_cast<juce::int64>(n) * f / p.oversampling);
         const int count = juce::jmin(n, numSamples - start);
 
         std::fill(work.begin(), work.end(), 0.0f);
@@ -264,11 +220,8 @@ juce::AudioBuffer<float> Spectrum2D::createSpectrumBuffer() const
 
         fft.performRealOnlyForwardTransform(work.data(), false);
 
-        for (int i = 0; i < n; ++i)
-        {
-            const auto re = work[static_cast<size_t>(2 * i)], im = work[static_cast<size_t>(2 * i + 1)];
-            magnitudes[static_cast<size_t>(i)] = std::sqrt(re * re + im * im) * 2.0f / static_cast<float>(n);
-        }
+        FFTTools::toMagnitudeSpectrum(work.data(), magnitudes.data(), n);
+        FFTTools::scaleFrequencyOutput(magnitudes.data(), n, false, false);
 
         auto* out = result.getWritePointer(f);
         auto mag = [&](int k) { return magnitudes[static_cast<size_t>(k)]; };

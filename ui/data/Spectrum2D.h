@@ -87,13 +87,8 @@ public:
         JUCE_DECLARE_WEAK_REFERENCEABLE(Holder)
     };
 
-    /** The window of an id (0 rectangle, 1 triangle, 2 Hamming, 3 Hann,
-        4 Blackman-Harris, 5 Kaiser with beta 15, 6 flat top) applied to the
-        samples; an unknown id clears them. */
-    static void applyWindow(int windowType, float* samples, int numSamples, bool normalise);
-
-    /** The window names in id order. */
-    static juce::StringArray getWindowTypeNames();
+    /** The most values a spectrum buffer holds; larger builds give an empty buffer. */
+    static constexpr juce::int64 MaxNumValues = juce::int64(1) << 25;
 
     Spectrum2D(Holder* h, const juce::AudioBuffer<float>& source);
 

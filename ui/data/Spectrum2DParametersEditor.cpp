@@ -1,6 +1,7 @@
 #include "ui/data/Spectrum2DParametersEditor.h"
 
 #include "resources/dialogs/DialogUtilities.h"
+#include "ui/data/FFTTools.h"
 #include "ui/laf/GlobalRunaLookAndFeel.h"
 #include "ui/laf/PopupLookAndFeel.h"
 
@@ -26,10 +27,8 @@ void addItems(juce::ComboBox& box, const juce::Identifier& id)
 
     if (id == juce::Identifier("WindowType"))
     {
-        const auto names = Spectrum2D::getWindowTypeNames();
-
-        for (int i = 0; i < names.size(); ++i)
-            box.addItem(names[i], i + 1);
+        for (auto type : FFTTools::getAvailableWindowTypes())
+            box.addItem(FFTTools::getWindowTypeName(type), type + 1);
         return;
     }
 

@@ -27,6 +27,7 @@
 #include "ui/floating_tiles/Note.h"
 #include "ui/floating_tiles/PerformanceLabelPanel.h"
 #include "ui/floating_tiles/PresetBrowserPanel.h"
+#include "ui/floating_tiles/RLottieDevPanel.h"
 #include "ui/floating_tiles/SampleMapBrowser.h"
 #include "ui/floating_tiles/ResizableFloatingTileContainer.h"
 #include "ui/floating_tiles/SpacerPanel.h"
@@ -490,7 +491,7 @@ void FloatingTileContent::Factory::registerAllPanelTypes()
     registerLayoutPanelTypes();
 
     registerType<Note>(8);
-    registerPlaceholder<PlaceholderPanel>(*this, "RLottieDevPanel", 33);
+    registerType<RLottieDevPanel>(33);
     registerPlaceholder<PlaceholderPanel>(*this, "ExpansionEditBar", 42);
     registerType(PoolHelpers::getPoolName<juce::Image>(), 46,
                  [](FloatingTile* p) -> FloatingTileContent* { return new ImageFileTable(p); });

@@ -1,8 +1,8 @@
 #include "weavenet/templates/AnalyserHelpers.h"
 
 #include "core/util/FloatSanitizers.h"
+#include "ui/data/FFTTools.h"
 #include "ui/data/RingBufferComponentBase.h"
-#include "ui/data/Spectrum2D.h"
 #include "weavenet/templates/AnalyserDisplays.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -148,7 +148,7 @@ juce::var FFT::getProperty(const juce::Identifier& id) const
     if (id == ids::UsePeakDecay())
         return usePeakDecay;
     if (id == ids::WindowType())
-        return runa::Spectrum2D::getWindowTypeNames()[windowType];
+        return runa::FFTTools::getWindowTypeName(windowType);
     if (id == ids::UseLogarithmicFreqAxis())
         return useLogarithmicFreqAxis;
     if (id == ids::UseDecibelScale())
@@ -174,7 +174,7 @@ void FFT::fillWindowTable()
 
     auto* w = windowBuffer.getWritePointer(0);
     juce::FloatVectorOperations::fill(w, 1.0f, n);
-    runa::Spectrum2D::applyWindow(windowType, w, n, true);
+    runa::FFTTools::applyWindow(windowType, w, n, true);
 }
 
 void FFT::setProperty(const juce::Identifier& id, const juce::var& newValue)
@@ -189,7 +189,11 @@ void FFT::setProperty(const juce::Identifier& id, const juce::var& newValue)
 
     if (id == ids::WindowType())
     {
-        const auto index = runa::Spectrum2D::getWindowTypeNames().indexOf(newValue.toString());
+        int index = -1;
+
+        for (auto type : runa::FFTTools::getAvailableWindowTypes())
+            if (runa::FFTTools::getWindowTypeName(type) == newValue.toString())
+                index = type;
 
         if (index != -1 && index != windowType)
         {

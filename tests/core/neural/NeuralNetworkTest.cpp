@@ -209,10 +209,10 @@ TEST(NeuralNetwork, FailuresKeepTheOldModels)
 
     const std::pair<const char*, const char*> badModels[] = {
         {"{\"layers\": [", "parse error"},
-        {"{\"in_shape\": [null, 1], \"layers\": [{\"type\": \"conv1d\", \"shape\": [1]}]}", "unknown layer type"},
+        {"{\"in_shape\": [null, 1], \"layers\": [{\"type\": \"conv3d\", \"shape\": [1]}]}", "unknown layer type"},
         {"{\"in_shape\": [null, 1000000], \"layers\": []}", "in_shape"},
         {R"({"in_shape": [1], "layers": [{"type": "dense", "shape": [2], "weights": [[[1]], [1, 2]]}]})", "kernel"},
-        {R"({"in_shape": [1], "layers": [{"type": "dense", "activation": "elu", "shape": [1],
+        {R"({"in_shape": [1], "layers": [{"type": "dense", "activation": "selu", "shape": [1],
              "weights": [[[1]], [1]]}]})",
          "unknown activation"}};
 

@@ -81,6 +81,8 @@ TEST_F(DocumentNavigationTest, TargetsAndDirections)
         {"0123456789ab\nabc\n0123456789ab", {0, 9}, {{Target::character, down}}, {1, 3}},
         {"\tx\nabcdef", {0, 1}, {{Target::character, down}}, {1, 4}},
         {"abcdef\n\tx", {0, 5}, {{Target::character, down}}, {1, 2}},
+        {"abcdef\n\tab", {0, 5}, {{Target::character, down}}, {1, 2}},
+        {"abcdefgh\n\tab\nabcdefgh", {0, 5}, {{Target::character, down}, {Target::character, down}}, {2, 5}},
         {"abc\nabc", {0, 1}, {{Target::character, up}}, {0, 1}},
         {"abc\nabc", {1, 1}, {{Target::character, down}}, {1, 1}},
     };

@@ -158,6 +158,20 @@ TEST_F(DisplayFixture, LoopMarkersOnlyForAShorterLoop)
     EXPECT_TRUE(display.isShowingLoop());
 }
 
+TEST(MultiChannelAudioBufferDisplay, LoopMarkersNeedALoopThatIsAStrictPartOfTheRange)
+{
+    using R = juce::Range<int>;
+    const std::tuple<R, R, bool> cases[] = {
+        {{100, 200}, {0, 1000}, true},    {{0, 1000}, {0, 1000}, false},   {{300, 300}, {0, 1000}, false},
+        {{1000, 1200}, {0, 1000}, false}, {{-50, 2000}, {0, 1000}, false}, {{500, 2000}, {0, 1000}, true},
+        {{-50, 500}, {0, 1000}, true},
+    };
+
+    for (const auto& [loop, range, expected] : cases)
+        EXPECT_EQ(MultiChannelAudioBufferDisplay::isStrictPartOf(loop, range), expected)
+            << loop.getStart() << ".." << loop.getEnd();
+}
+
 TEST_F(DisplayFixture, HintOnlyWhenEmptyAndWideEnough)
 {
     const auto hintPixels = [this](int width)

@@ -79,6 +79,15 @@ TEST(RLottieAnimation, JsonAndItsCompressedFormLoadTheSameAnimation)
     EXPECT_EQ(RLottieAnimation::decodeAnimationText(test::slidingSquareCompressed), test::slidingSquareJson);
 }
 
+TEST(RLottieAnimation, TextsCompressedWithTheirZeroByteDecode)
+{
+    // the framework's compressor keeps a string's zero byte in the frame
+    zstd::ZCompressor<zstd::NoDictionaryProvider<void>> compressor(2, 19);
+    juce::MemoryBlock frame;
+    ASSERT_TRUE(compressor.compress(juce::String(test::slidingSquareJson), frame).wasOk());
+    EXPECT_EQ(RLottieAnimation::decodeAnimationText(frame.toBase64Encoding()), test::slidingSquareJson);
+}
+
 TEST(RLottieAnimation, DataThatMakesNoAnimationLeavesItInvalid)
 {
     juce::MemoryBlock brokenUtf8;
