@@ -331,6 +331,51 @@ TEST_F(ControlEditorsTest, SmootherDotLightsWhileTheValueMoves)
     render(e, "smoother_editor");
 }
 
+TEST_F(ControlEditorsTest, MidiValuesByMode)
+{
+    midi_logic::dynamic d;
+    d.initialise(nullptr);
+
+    runa::RunaEvent on69(runa::RunaEvent::Type::NoteOn, 69, 127, 1);
+    runa::RunaEvent off69(runa::RunaEvent::Type::NoteOff, 69, 0, 1);
+    runa::RunaEvent on127(runa::RunaEvent::Type::NoteOn, 127, 64, 1);
+    runa::RunaEvent cc(runa::RunaEvent::Type::Controller, 1, 64, 1);
+
+    struct Case
+    {
+        const char* mode;
+        const runa::RunaEvent* event;
+        bool produced;
+        double value;
+    };
+
+    for (const auto& c :
+         {Case{"Gate", &on69, true, 1.0}, Case{"Gate", &off69, true, 0.0}, Case{"Gate", &cc, false, 0.0},
+          Case{"Velocity", &on69, true, 1.0}, Case{"Velocity", &off69, false, 0.0},
+          Case{"NoteNumber", &on127, true, 1.0}, Case{"Frequency", &on69, true, 0.022},
+          Case{"Frequency", &cc, false, 0.0}, Case{"Random", &cc, false, 0.0}})
+    {
+        d.mode.setMode(c.mode);
+        double v = -1.0;
+        EXPECT_EQ(d.getMidiValue(*c.event, v), c.produced) << c.mode;
+
+        if (c.produced)
+            EXPECT_NEAR(v, c.value, 1e-9) << c.mode;
+    }
+
+    d.mode.setMode("Random");
+    double first = -1.0, second = -1.0;
+    ASSERT_TRUE(d.getMidiValue(on69, first));
+    ASSERT_TRUE(d.getMidiValue(on69, second));
+    EXPECT_TRUE(first >= 0.0 && first < 1.0);
+    EXPECT_NE(first, second);
+
+    // a text that names no mode keeps the current one
+    d.mode.setMode("Velocity");
+    d.mode.setMode("velocity");
+    EXPECT_EQ(d.getMode(), midi_logic::dynamic::Velocity);
+}
+
 TEST_F(ControlEditorsTest, MidiValueEditorShowsTheNodesValue)
 {
     auto* net = build({node("container.midichain", "mc", {node("control.midi", "m")})});
