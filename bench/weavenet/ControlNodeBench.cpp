@@ -1,6 +1,7 @@
 // Control nodes against the direct calls they replace: a clone cable sending
 // one value per clone to 128 cloned gains against a loop of 128 parameter
-// calls, and a multiply-add node through an eight-target chain against eight
+// calls (and the clone holder's per-clone send against the same calls,
+// interleaved), and a multiply-add node through an eight-target chain against eight
 // direct calls of the same setters.
 
 #include "scripting/objects/ProcessorWithScriptingContent.h"
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 
 namespace
@@ -125,6 +127,47 @@ void BM_DirectCallsTo128Gains(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * NumClones);
 }
 BENCHMARK(BM_DirectCallsTo128Gains);
+
+/** The clone holder's own per-clone send to 128 clones against the same
+    direct calls, interleaved in every iteration so that both meet the same
+    load; the counters give the time of each per block and their ratio. */
+void BM_SendToCloneAgainstDirect(benchmark::State& state)
+{
+    ClonedGains g;
+    auto& holder = *dynamic_cast<parameter::clone_holder*>(g.cable->getParameterHolder());
+    double v = 0.0, cloneTime = 0.0, directTime = 0.0;
+    using Clock = std::chrono::steady_clock;
+
+    for (auto _ : state)
+    {
+        v = v < 0.99 ? v + 0.001 : 0.0;
+        auto x = [v](int i) { return (static_cast<double>(i) / (NumClones - 1) - 0.5) * v + 0.5; };
+
+        const auto t0 = Clock::now();
+
+        for (int i = 0; i < NumClones; ++i)
+            holder.callEachClone(i, x(i));
+
+        const auto t1 = Clock::now();
+
+        for (int i = 0; i < NumClones; ++i)
+        {
+            auto* t = g.gains[static_cast<size_t>(i)].get();
+            t->call(t->fromNormalised(x(i)));
+        }
+
+        const auto t2 = Clock::now();
+        cloneTime += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        directTime += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        benchmark::DoNotOptimize(g.gains.back()->getDisplayValue());
+    }
+
+    const auto n = static_cast<double>(juce::jmax<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["clone_ns"] = cloneTime / n;
+    state.counters["direct_ns"] = directTime / n;
+    state.counters["ratio"] = directTime > 0.0 ? cloneTime / directTime : 0.0;
+}
+BENCHMARK(BM_SendToCloneAgainstDirect);
 
 /** Eight setters, each with the range 20..20000 of its parameter. */
 struct Targets

@@ -3,6 +3,7 @@
 #include "weavenet/containers/CloneNode.h"
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/Parameter.h"
+#include "weavenet/node/PropertyIds.h"
 
 #include <cmath>
 
@@ -183,29 +184,72 @@ void clone_holder::rebuildPerCloneTargets()
 
     if (clones != nullptr && !driven.isEmpty())
     {
-        for (auto* clone : clones->getNodeList())
+        // each driven parameter, found by its place below its clone: its
+        // counterpart in every clone drives that clone, whether or not the
+        // connection was copied into the other clones
+        struct Place
+        {
+            juce::Array<int> path;
+            juce::String parameterId;
+        };
+
+        juce::Array<Place> places;
+        const auto clonesTree = clones->getValueTree().getChildWithName(PropertyIds::Nodes);
+
+        clones->forEach(
+            [&](NodeBase* n)
+            {
+                for (auto* p : n->getParameterList())
+                {
+                    auto d = p->getDynamicParameter();
+
+                    if (d == nullptr || !driven.contains(d.get()))
+                        continue;
+
+                    Place place{{}, p->getId()};
+
+                    for (auto t = n->getValueTree(); t.isValid() && t.getParent() != clonesTree; t = t.getParent())
+                        place.path.insert(0, t.getParent().indexOf(t));
+
+                    bool known = false;
+
+                    for (const auto& other : places)
+                        known |= other.path == place.path && other.parameterId == place.parameterId;
+
+                    if (!known)
+                        places.add(place);
+                }
+
+                return false;
+            });
+
+        auto* network = node->getRootNetwork();
+
+        for (int k = 0; k < clonesTree.getNumChildren(); ++k)
         {
             dynamic_base::Ptr chain = normalisedInput ? static_cast<dynamic_base*>(new dynamic_chain<true>())
                                                       : static_cast<dynamic_base*>(new dynamic_chain<false>());
 
-            clone->forEach(
-                [&](NodeBase* n)
-                {
-                    for (auto* p : n->getParameterList())
-                    {
-                        auto d = p->getDynamicParameter();
+            for (const auto& place : places)
+            {
+                auto t = clonesTree.getChild(k);
 
-                        if (d == nullptr || !driven.contains(d.get()))
-                            continue;
+                for (int i : place.path)
+                    t = t.getChild(i);
 
-                        if (auto* scaled = dynamic_cast<dynamic_chain<true>*>(chain.get()))
-                            scaled->addTarget(d, false);
-                        else
-                            static_cast<dynamic_chain<false>*>(chain.get())->addTarget(d, false);
-                    }
+                auto* target =
+                    t.isValid() && network != nullptr ? network->getNodeWithId(t[PropertyIds::ID].toString()) : nullptr;
+                auto* p = target != nullptr ? target->getParameterFromName(place.parameterId) : nullptr;
+                auto d = p != nullptr ? p->getDynamicParameter() : nullptr;
 
-                    return false;
-                });
+                if (d == nullptr)
+                    continue;
+
+                if (auto* scaled = dynamic_cast<dynamic_chain<true>*>(chain.get()))
+                    scaled->addTarget(d, false);
+                else
+                    static_cast<dynamic_chain<false>*>(chain.get())->addTarget(d, false);
+            }
 
             newTargets.add(chain);
         }

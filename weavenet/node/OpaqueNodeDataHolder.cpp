@@ -151,10 +151,21 @@ namespace ui
 namespace pimpl
 {
 
-editor_base::editor_base(runa::PooledUIUpdater* u, data::pimpl::dynamic_base* s) : updater(u), slot(s)
+editor_base::editor_base(runa::PooledUIUpdater* u, data::pimpl::dynamic_base* s)
+    : WeavenetExtraComponent<data::pimpl::dynamic_base>(s, u)
 {
-    juce::ignoreUnused(updater);
+    if (s != nullptr)
+        s->sourceWatcher.addSourceListener(this);
+
     setSize(DefaultWidth, DefaultHeight);
+    start();
+}
+
+editor_base::~editor_base()
+{
+    // a slot that died first leaves nothing to unregister from
+    if (auto* s = getSlot())
+        s->sourceWatcher.removeSourceListener(this);
 }
 
 void editor_base::paint(juce::Graphics& g)
@@ -165,7 +176,7 @@ void editor_base::paint(juce::Graphics& g)
     g.setColour(juce::Colour(0xff717171));
     g.drawRoundedRectangle(b, 3.0f, 1.0f);
 
-    if (slot != nullptr)
+    if (auto* slot = getSlot())
         g.drawText(kolt::ExternalData::getDataTypeName(slot->getDataType(), false).toString(), b,
                    juce::Justification::centred, true);
 }

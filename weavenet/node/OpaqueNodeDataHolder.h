@@ -2,6 +2,7 @@
 
 #include "core/threads/PooledUIUpdater.h"
 #include "weavenet/node/DynamicData.h"
+#include "weavenet/node/WeavenetExtraComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,22 +20,25 @@ namespace ui
 namespace pimpl
 {
 
-/** The editor of one data slot. For now a framed box named after the slot's
-    kind, 256 by 130 pixels. */
-class editor_base : public juce::Component
+/** The base of the data editors of nodes: tied to its data slot by weak
+    reference, ticked by the pooled UI clock and told when the slot switches
+    to another data object. Until the content editors exist it shows a
+    framed box named after the slot's kind, 256 by 130 pixels. */
+class editor_base : public WeavenetExtraComponent<data::pimpl::dynamic_base>,
+                    public runa::ComplexDataUIBase::SourceListener
 {
 public:
     static constexpr int DefaultWidth = 256;
     static constexpr int DefaultHeight = 130;
 
     editor_base(runa::PooledUIUpdater* updater, data::pimpl::dynamic_base* slot);
+    ~editor_base() override;
 
-    data::pimpl::dynamic_base* getSlot() const { return slot; }
+    data::pimpl::dynamic_base* getSlot() const { return getObject(); }
+
+    void timerCallback() override {}
+    void sourceHasChanged(runa::ComplexDataUIBase*, runa::ComplexDataUIBase*) override { repaint(); }
     void paint(juce::Graphics& g) override;
-
-private:
-    runa::PooledUIUpdater* updater;
-    data::pimpl::dynamic_base* slot;
 };
 
 } // namespace pimpl

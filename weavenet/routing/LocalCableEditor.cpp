@@ -32,74 +32,131 @@ juce::Rectangle<int> local_cable_base::getExtraComponentBounds() const
 }
 
 local_cable_base::editor::editor(local_cable_base& cable, runa::PooledUIUpdater* updater)
-    : node(&cable), dragger(updater)
+    : WeavenetExtraComponent<local_cable_base, NodeBase>(&cable, updater), newButton("new", nullptr, *this),
+      debugButton("debug", nullptr, *this), dragger(updater)
 {
     addAndMakeVisible(idSelector);
-    addAndMakeVisible(newButton);
-    addAndMakeVisible(debugButton);
+    addChildComponent(newButton);
+    addChildComponent(debugButton);
     addAndMakeVisible(dragger);
 
     newButton.setTooltip("Create new local variable slot");
     debugButton.setTooltip("Show all connected local_cable nodes");
+    newButton.onClick = [this]() { createNewVariable(); };
+    debugButton.onClick = [this]() { showConnectedNodes(); };
 
-    idSelector.onChange = [this]()
-    {
-        if (idSelector.getSelectedId() > 0)
-            setLocalId(idSelector.getText());
-    };
-
-    newButton.onClick = [this]()
-    {
-        const auto id = runa::askForUniqueName("local_cable");
-
-        if (id.isNotEmpty())
-            setLocalId(id);
-    };
-
-    debugButton.onClick = [this]()
-    {
-        if (auto* c = dynamic_cast<local_cable_base*>(node.get()))
-            if (auto* n = c->getRootNetwork())
-                selectLocalCableNodes(*n, c->getLocalId());
-    };
-
-    refreshIds();
     setSize(Width, Height);
+    start();
 }
 
-void local_cable_base::editor::refreshIds()
+local_cable_base::editor::~editor() = default;
+
+juce::StringArray local_cable_base::editor::getNetworkVariableNames(const juce::ValueTree& networkTree)
 {
-    idSelector.clear(juce::dontSendNotification);
+    juce::StringArray names;
 
-    auto* c = dynamic_cast<local_cable_base*>(node.get());
+    std::function<void(const juce::ValueTree&)> walk = [&](const juce::ValueTree& t)
+    {
+        if (t.hasType(PropertyIds::Property) && t[PropertyIds::ID].toString() == PropertyIds::LocalId.toString())
+            names.addIfNotAlreadyThere(t[PropertyIds::Value].toString());
 
-    if (c == nullptr)
+        for (const auto& c : t)
+            walk(c);
+    };
+
+    walk(networkTree);
+    names.removeEmptyStrings();
+    names.sortNatural();
+    return names;
+}
+
+juce::Path local_cable_base::editor::createPath(const juce::String& name)
+{
+    addId(name);
+
+    if (name == "new")
+        return createLineIcon({{12.0f, 4.0f, 12.0f, 20.0f}, {4.0f, 12.0f, 20.0f, 12.0f}}, 2.5f);
+
+    if (name == "debug")
+    {
+        // a magnifier
+        juce::Path p;
+        p.addEllipse(3.0f, 3.0f, 13.0f, 13.0f);
+        p.addEllipse(5.5f, 5.5f, 8.0f, 8.0f);
+        p.setUsingNonZeroWinding(false);
+        p.addPath(createLineIcon({{14.5f, 14.5f, 21.0f, 21.0f}}, 3.0f));
+        return p;
+    }
+
+    return {};
+}
+
+void local_cable_base::editor::createNewVariable()
+{
+    const auto id = runa::askForUniqueName("localVariableId", "Please enter the name of the local variable");
+
+    if (id.isEmpty())
         return;
 
-    if (auto* m = c->getManager())
-        idSelector.addItemList(m->getIds(), 1);
-
-    idSelector.setText(c->getLocalId(), juce::dontSendNotification);
+    if (auto* c = getObject())
+        c->setNodeProperty(PropertyIds::LocalId, id);
 }
 
-void local_cable_base::editor::setLocalId(const juce::String& id)
+void local_cable_base::editor::showConnectedNodes()
 {
-    if (auto* c = dynamic_cast<local_cable_base*>(node.get()))
+    if (auto* c = getObject())
+        if (auto* n = c->getRootNetwork())
+            selectLocalCableNodes(*n, idSelector.getText());
+}
+
+void local_cable_base::editor::timerCallback()
+{
+    auto* node = getNode();
+    auto* network = node != nullptr ? node->getRootNetwork() : nullptr;
+
+    if (network == nullptr)
+        return;
+
+    if (!idSelector.isInitialised())
     {
-        c->getLocalIdTree().setProperty(PropertyIds::Value, id, static_cast<NodeBase*>(c)->getUndoManager());
-        refreshIds();
+        idSelector.initModes(getNetworkVariableNames(network->getValueTree()), node);
+        resized();
+        return;
     }
+
+    if (++tickCount > 10)
+    {
+        tickCount = 0;
+        const auto names = getNetworkVariableNames(network->getValueTree());
+
+        if (names.size() != idSelector.getNumItems())
+        {
+            const auto text = idSelector.getText();
+            idSelector.clear(juce::dontSendNotification);
+            idSelector.addItemList(names, 1);
+            idSelector.setText(text, juce::dontSendNotification);
+        }
+    }
+
+    if (newButton.isVisible() != idSelector.getText().isEmpty())
+        resized();
 }
 
 void local_cable_base::editor::resized()
 {
     auto b = getLocalBounds();
-    auto top = b.removeFromTop(24);
-    debugButton.setBounds(top.removeFromRight(24 + 16));
-    newButton.setBounds(top.removeFromRight(24 + 8));
+    auto top = b.removeFromTop(28);
+    const auto square = top.removeFromLeft(juce::jmin(top.getWidth(), 28)).reduced(4);
+    newButton.setBounds(square);
+    debugButton.setBounds(square);
+
+    const bool empty = idSelector.getText().isEmpty();
+    newButton.setVisible(empty);
+    debugButton.setVisible(!empty);
+
     idSelector.setBounds(top);
     b.removeFromTop(10);
-    dragger.setBounds(b.removeFromTop(ModulationSourceBaseComponent::DefaultHeight));
+    dragger.setBounds(b);
 }
 
 local_cable_base::ListItem::ListItem(DspNetwork& n, const juce::String& id) : network(&n), cableId(id)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ui/laf/RunaShapeButton.h"
+#include "weavenet/node/ComboBoxWithModeProperty.h"
 #include "weavenet/node/ModulationSourceBaseComponent.h"
+#include "weavenet/node/WeavenetExtraComponent.h"
 #include "weavenet/routing/LocalCableBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,33 +13,42 @@ namespace weavenet
 namespace routing
 {
 
-/** The cable node's editor: the id to pick, a button that makes a new id,
-    one that selects every node of the id, and the modulation drag strip. */
-class local_cable_base::editor : public juce::Component
+/** The cable node's editor: the name box of the network's variable names,
+    a button that asks for a new name (shown while the box is empty), one
+    that selects every node of the name (shown otherwise), and the
+    modulation drag strip. The names are read again every 11 ticks. */
+class local_cable_base::editor : public WeavenetExtraComponent<local_cable_base, NodeBase>, public runa::PathFactory
 {
 public:
     static constexpr int Width = 128;
     static constexpr int Height = 66;
 
     editor(local_cable_base& cable, runa::PooledUIUpdater* updater);
+    ~editor() override;
 
-    /** Fills the combo box with the manager's ids and selects the cable's. */
-    void refreshIds();
+    /** The distinct "LocalId" values of the network tree, naturally sorted. */
+    static juce::StringArray getNetworkVariableNames(const juce::ValueTree& networkTree);
 
-    juce::ComboBox& getIdSelector() noexcept { return idSelector; }
-    juce::TextButton& getNewButton() noexcept { return newButton; }
-    juce::TextButton& getDebugButton() noexcept { return debugButton; }
+    juce::Path createPath(const juce::String& name) override;
 
+    ComboBoxWithModeProperty& getIdSelector() noexcept { return idSelector; }
+    juce::Button& getNewButton() noexcept { return newButton; }
+    juce::Button& getDebugButton() noexcept { return debugButton; }
+
+    /** Asks for a name and writes it as the node's "LocalId". */
+    void createNewVariable();
+
+    /** Selects the nodes of the box's name. */
+    void showConnectedNodes();
+
+    void timerCallback() override;
     void resized() override;
 
 private:
-    void setLocalId(const juce::String& id);
-
-    juce::WeakReference<NodeBase> node;
-    juce::ComboBox idSelector;
-    juce::TextButton newButton{"new"};
-    juce::TextButton debugButton{"debug"};
+    ComboBoxWithModeProperty idSelector{"", "LocalId"};
+    runa::RunaShapeButton newButton, debugButton;
     ModulationSourceBaseComponent dragger;
+    int tickCount = 0;
 };
 
 /** One local cable of a network in a list: its id in its colour. A click

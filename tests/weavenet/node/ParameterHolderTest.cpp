@@ -4,6 +4,9 @@
 #include "weavenet/node/DynamicBase.h"
 #include "weavenet/templates/ParameterNodeBase.h"
 
+#include <atomic>
+#include <thread>
+
 namespace weavenet
 {
 namespace test
@@ -169,6 +172,56 @@ TEST_F(CloneHolderTest, EachCloneGetsItsOwnValueAndKeepsItThroughARebuild)
     h->callEachClone(3, 0.5);
     EXPECT_EQ(h->getNumCloneValues(), 4) << "a new index adds one stored value";
     EXPECT_DOUBLE_EQ(h->getCloneValue(3), 0.5);
+
+    // an index past the stored ones keeps its own place, not the next free one
+    h->callEachClone(10, 0.75);
+    EXPECT_DOUBLE_EQ(h->getCloneValue(10), 0.75);
+    EXPECT_DOUBLE_EQ(h->getCloneValue(4), 0.0);
+    EXPECT_EQ(h->getNumCloneValues(), 11);
+
+    // beyond the largest clone count it is ignored
+    h->callEachClone(parameter::clone_holder::MaxClones, 1.0);
+    EXPECT_EQ(h->getNumCloneValues(), 11);
+}
+
+TEST_F(CloneHolderTest, SendsWhileTheClonesChangeAndTheOutputReconnects)
+{
+    auto clone = node("container.clone", "c");
+    juce::ValueTree nodes(Nodes);
+
+    for (int i = 1; i <= 64; ++i)
+        nodes.addChild(node("container.chain", "c" + juce::String(i), {node("test.gain", "g" + juce::String(i))}), -1,
+                       nullptr);
+
+    clone.addChild(nodes, -1, nullptr);
+    auto* n = make(network("net", node("container.chain", "net", {clone})));
+    auto* first = n->getNodeWithId("g1");
+    auto gain = first->getParameterFromName("Gain")->getDynamicParameter();
+
+    parameter::clone_holder::Ptr h = new parameter::clone_holder();
+    h->setParameter(first, gain);
+    std::atomic<bool> running{true};
+
+    std::thread audio(
+        [&]
+        {
+            for (int block = 0; running.load() && block < 5000; ++block)
+                for (int i = 0; i < 64; ++i)
+                    h->callEachClone(i, (block % 10) * 0.1);
+        });
+
+    for (int i = 0; i < 40; ++i)
+    {
+        n->getNodeWithId("c")->getParameterFromName("NumClones")->setValueAsync(1 + i % 64);
+        h->rebuildPerCloneTargets();
+
+        if (i % 4 == 0)
+            h->setParameter(first, gain);
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_EQ(h->getNumCloneValues(), 64);
 }
 
 TEST_F(CloneHolderTest, AnUnclonedTargetIsErrorTwentyTwoAndLeavesNoTarget)

@@ -4,6 +4,7 @@
 #include "weavenet/routing/LocalCableConversions.h"
 #include "weavenet/routing/LocalCableEditor.h"
 
+#include "weavenet/node/NodeComponentCreator.h"
 #include "weavenet/node/Parameter.h"
 #include "weavenet/node/PropertyIds.h"
 #include "weavenet/routing/GlobalRoutingNodeBase.h"
@@ -24,6 +25,17 @@ namespace routing
 {
 namespace
 {
+
+/** What the editor finds its node through. */
+class NodeComponentStub : public juce::Component, public NodeComponentInterface
+{
+public:
+    explicit NodeComponentStub(NodeBase* n) : node(n) { setSize(200, 100); }
+    NodeBase* getNode() const override { return node.get(); }
+
+private:
+    juce::WeakReference<NodeBase> node;
+};
 
 /** Records what a modulation output sends. */
 struct Recorder
@@ -175,28 +187,39 @@ TEST_F(LocalCableTest, SelectingACableUnfoldsAndSelectsItsNodes)
 
 TEST_F(LocalCableTest, TheEditorPicksIdsAndShowsTheCablesNodes)
 {
-    auto* n = build({cable("a", "x"), cable("b", "x"), cable("c", "y")});
+    auto* n = build({cable("a", "x"), cable("b", "x"), cable("c", "y"), cable("d", "")});
     auto* a = get<local_cable_base>(n, "a");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->getExtraComponentBounds().getWidth(), 128);
 
+    EXPECT_EQ(local_cable_base::editor::getNetworkVariableNames(n->getValueTree()), juce::StringArray({"x", "y"}));
+
+    NodeComponentStub holderOfA(a);
     local_cable_base::editor e(*a, nullptr);
+    holderOfA.addAndMakeVisible(e);
     EXPECT_EQ(e.getWidth(), 128);
     EXPECT_EQ(e.getHeight(), 66);
     EXPECT_EQ(e.getNewButton().getTooltip(), "Create new local variable slot");
     EXPECT_EQ(e.getDebugButton().getTooltip(), "Show all connected local_cable nodes");
 
+    // the first tick fills the name box
     auto& ids = e.getIdSelector();
+    EXPECT_EQ(ids.getNumItems(), 0);
+    e.timerCallback();
     ASSERT_EQ(ids.getNumItems(), 2);
     EXPECT_EQ(ids.getItemText(0), "x");
     EXPECT_EQ(ids.getItemText(1), "y");
     EXPECT_EQ(ids.getText(), "x");
+    EXPECT_TRUE(e.getDebugButton().isVisible());
+    EXPECT_FALSE(e.getNewButton().isVisible());
+    EXPECT_EQ(e.getNewButton().getBounds(), juce::Rectangle<int>(4, 4, 20, 20));
+    EXPECT_EQ(ids.getBounds(), juce::Rectangle<int>(28, 0, 100, 28));
 
     ids.setSelectedItemIndex(1, juce::sendNotificationSync);
     EXPECT_EQ(a->getLocalId(), "y");
     EXPECT_EQ(a->getNumPeers(), 1);
 
-    e.getDebugButton().onClick();
+    e.showConnectedNodes();
     juce::StringArray selected;
 
     for (auto& w : n->getSelection())
@@ -204,6 +227,25 @@ TEST_F(LocalCableTest, TheEditorPicksIdsAndShowsTheCablesNodes)
 
     selected.sort(false);
     EXPECT_EQ(selected, juce::StringArray({"a", "c"}));
+
+    // a new name elsewhere reaches the box within eleven ticks
+    setLocalId(n->getNodeWithId("d"), "z");
+
+    for (int i = 0; i < 11; ++i)
+        e.timerCallback();
+
+    EXPECT_EQ(ids.getNumItems(), 3);
+    EXPECT_EQ(ids.getText(), "y");
+
+    // an empty name shows the "new" button after the next tick
+    auto* d = get<local_cable_base>(n, "d");
+    NodeComponentStub holderOfD(d);
+    setLocalId(d, "");
+    local_cable_base::editor empty(*d, nullptr);
+    holderOfD.addAndMakeVisible(empty);
+    empty.timerCallback();
+    EXPECT_TRUE(empty.getNewButton().isVisible());
+    EXPECT_FALSE(empty.getDebugButton().isVisible());
 }
 
 TEST_F(LocalCableTest, RangesStayEqualAcrossAnId)
@@ -304,6 +346,59 @@ TEST_F(LocalCableTest, DeletedCablesLeaveTheirPeersAndTheIdList)
     EXPECT_EQ(m->getIds(), juce::StringArray({"x"}));
     a->getParameterFromIndex(0)->setValueAsync(0.3);
     EXPECT_DOUBLE_EQ(m->getValue(0), 0.3);
+}
+
+TEST_F(LocalCableTest, EveryNameHasItsOwnSlotAfterRenames)
+{
+    auto* n = build({cable("p", "a"), cable("q", "b"), cable("r", "a")});
+    auto index = [n](const char* id) { return get<local_cable_base>(n, id)->getIndex(); };
+    EXPECT_EQ(index("p"), 0);
+    EXPECT_EQ(index("q"), 1);
+    EXPECT_EQ(index("r"), 0);
+
+    // a to b, then the other a to c: three names, three slots, none stale
+    setLocalId(n->getNodeWithId("p"), "b");
+    setLocalId(n->getNodeWithId("r"), "c");
+    auto* m = get<local_cable_base>(n, "p")->getManager();
+    EXPECT_EQ(m->getIds(), juce::StringArray({"b", "c"}));
+    EXPECT_EQ(index("p"), index("q"));
+    EXPECT_NE(index("r"), index("q"));
+    EXPECT_EQ(m->getIds()[index("r")], "c");
+    EXPECT_EQ(m->getIds()[index("q")], "b");
+}
+
+TEST_F(LocalCableTest, TwoThreadsRegisterAndRefreshAtOnce)
+{
+    auto* n = build({cable("a", "x"), cable("b", "x"), cable("c", "y"), cable("d", "z")});
+    auto* a = get<local_cable_base>(n, "a");
+    auto* c = get<local_cable_base>(n, "c");
+    local_cable_base::Manager::Ptr m = a->getManager();
+    std::atomic<bool> go{false};
+
+    auto churn = [&](local_cable_base* cable, const char* name)
+    {
+        while (!go.load())
+            std::this_thread::yield();
+
+        for (int i = 0; i < 300; ++i)
+        {
+            m->unregisterCable(cable);
+            m->refresh(name);
+            m->registerCable(cable);
+            m->refresh(i % 3 == 0 ? "" : name);
+        }
+    };
+
+    std::thread first(churn, a, "x");
+    std::thread second(churn, c, "y");
+    go = true;
+    first.join();
+    second.join();
+
+    m->refresh({});
+    EXPECT_EQ(m->getIds().size(), 3);
+    EXPECT_EQ(a->getIndex(), m->getIds().indexOf("x"));
+    EXPECT_EQ(c->getIndex(), m->getIds().indexOf("y"));
 }
 
 TEST_F(LocalCableTest, SettingAValueDoesNotAllocate)

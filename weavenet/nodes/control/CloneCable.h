@@ -41,6 +41,8 @@ public:
         Toggle
     };
 
+    class editor;
+
     dynamic();
 
     static juce::StringArray getModes();

@@ -1,17 +1,25 @@
 #include "weavenet/nodes/control/ControlCreators.h"
 
 #include "weavenet/node/ModulationSourceBaseComponent.h"
+#include "weavenet/nodes/control/BipolarEditor.h"
 #include "weavenet/nodes/control/CablePack.h"
 #include "weavenet/nodes/control/ClockBase.h"
 #include "weavenet/nodes/control/CloneCable.h"
+#include "weavenet/nodes/control/CloneCableEditor.h"
 #include "weavenet/nodes/control/Converter.h"
+#include "weavenet/nodes/control/FaderEditor.h"
 #include "weavenet/nodes/control/FileAnalyser.h"
 #include "weavenet/nodes/control/Forwarder.h"
 #include "weavenet/nodes/control/InputToggle.h"
+#include "weavenet/nodes/control/IntensityEditor.h"
+#include "weavenet/nodes/control/LogicOpEditor.h"
 #include "weavenet/nodes/control/MidiCc.h"
+#include "weavenet/nodes/control/MidiLogicEditor.h"
+#include "weavenet/nodes/control/MinmaxEditor.h"
 #include "weavenet/nodes/control/MultiParameter.h"
 #include "weavenet/nodes/control/PackWriter.h"
 #include "weavenet/nodes/control/SmoothedParameter.h"
+#include "weavenet/nodes/control/SmootherEditor.h"
 #include "weavenet/nodes/control/Timer.h"
 #include "weavenet/nodes/control/Xfader.h"
 #include "weavenet/wrappers/Data.h"
@@ -104,12 +112,34 @@ NodeCreators packWriter()
         "pack" + juce::String(N) + "_writer", dataCable<W, false, true>(slotEditor<data::dynamic::sliderpack>()), {}};
 }
 
+/** The editor of a node object T that shows the member its accessor gives. */
+template <class T, class E, class Member>
+C::Editor memberEditor(Member* (*accessor)(T*))
+{
+    return [accessor](void* o, runa::PooledUIUpdater* u) -> juce::Component*
+    { return new E(accessor(C::fromHostPointer<T>(o)), u); };
+}
+
+template <int NV, int Normalised>
+using Smoothed = smoothed_parameter_pimpl<NV, smoothers::dynamic<NV>, Normalised>;
+
+template <int NV, int Normalised>
+smoothers::dynamic_base* smootherOf(Smoothed<NV, Normalised>* o)
+{
+    return o->getSmootherObject();
+}
+
 template <int Normalised>
 NodeCreators smoothed(const char* name)
 {
-    auto editor = dragSource(200, 58);
-    return {name, mod<smoothed_parameter_pimpl<1, smoothers::dynamic<1>, Normalised>>(editor),
-            mod<smoothed_parameter_pimpl<256, smoothers::dynamic<256>, Normalised>>(editor)};
+    using E = smoothers::dynamic_base::editor;
+    return {name, mod<Smoothed<1, Normalised>>(memberEditor<Smoothed<1, Normalised>, E>(smootherOf<1, Normalised>)),
+            mod<Smoothed<256, Normalised>>(memberEditor<Smoothed<256, Normalised>, E>(smootherOf<256, Normalised>))};
+}
+
+midi_logic::dynamic* midiLogicOf(midi<midi_logic::dynamic>* o)
+{
+    return &o->mode;
 }
 
 template <class L>
@@ -117,6 +147,13 @@ NodeCreators multi(int w, int h)
 {
     return {L::id, cable<multi_parameter<1, Holder, L>>(dragSource(w, h)),
             cable<multi_parameter<256, Holder, L>>(dragSource(w, h))};
+}
+
+/** A combining node with an editor of its own. */
+template <class L>
+NodeCreators multi(C::Editor editor)
+{
+    return {L::id, cable<multi_parameter<1, Holder, L>>(editor), cable<multi_parameter<256, Holder, L>>(editor)};
 }
 
 template <template <int> class T>
@@ -140,13 +177,13 @@ std::vector<NodeCreators> ControlCreators::getAll()
     using namespace multilogic;
     const auto packEditor = slotEditor<data::dynamic::sliderpack>();
 
-    return {multi<bipolar>(256, 256),
+    return {multi<bipolar>(bipolar_editor::createExtraComponent),
             multi<blend>(256, 50),
-            multi<intensity>(256, 256),
+            multi<intensity>(intensity_editor::createExtraComponent),
             multi<pma>(300, 120),
             multi<pma_unscaled>(300, 120),
-            multi<minmax>(256, 128),
-            multi<logic_op>(256, 60),
+            multi<minmax>(minmax_editor::createExtraComponent),
+            multi<logic_op>(logic_op_editor::createExtraComponent),
             multi<bang>(256, 28),
             multi<change>(256, 28),
             multi<delay_cable>(256, 28),
@@ -169,14 +206,22 @@ std::vector<NodeCreators> ControlCreators::getAll()
             {"input_toggle", cable<input_toggle<Holder>>(dragSource(300, 59)), {}},
             {"converter", cable<converter<Holder, conversion_logic::dynamic>>(dragSource(128, 82)), {}},
             {"clone_forward", cable<clone_forward<parameter::clone_holder>>(), {}},
-            {"clone_cable", cable<clone_cable<parameter::clone_holder, duplilogic::dynamic>>(dragSource(150, 236)), {}},
+            {"clone_cable",
+             cable<clone_cable<parameter::clone_holder, duplilogic::dynamic>>(
+                 duplilogic::dynamic::editor::createExtraComponent),
+             {}},
             {"clone_pack", dataCable<dynamic_dupli_pack, true, true>(packEditor), {}},
-            {"xfader", listCable<xfader<parameter::dynamic_list, faders::dynamic>>(dragSource(256, 184)), {}},
+            {"xfader",
+             listCable<xfader<parameter::dynamic_list, faders::dynamic>>(faders::dynamic::editor::createExtraComponent),
+             {}},
             {"xy", listCable<xy<parameter::dynamic_list>>(dragSource(200, 210)), {}},
             {"resetter", cable<resetter<Holder>>(dragSource(100, 30)), {}},
             smoothed<1>("smoothed_parameter"),
             smoothed<0>("smoothed_parameter_unscaled"),
-            {"midi", mod<midi<midi_logic::dynamic>>(dragSource(256, 58)), {}},
+            {"midi",
+             mod<midi<midi_logic::dynamic>>(
+                 memberEditor<midi<midi_logic::dynamic>, midi_logic::dynamic::editor>(midiLogicOf)),
+             {}},
             {"timer", mod<timer<1, kolt_timer<1>>>(noEditor()), mod<timer<256, kolt_timer<256>>>(noEditor())},
             {"midi_cc", cable<midi_cc<Holder>>(dragSource(256, 32)), {}},
             {"voice_bang", cable<voice_bang<Holder>>(), {}},

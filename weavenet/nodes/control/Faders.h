@@ -30,6 +30,8 @@ public:
 
     static constexpr int MaxOutputs = 9;
 
+    class editor;
+
     dynamic();
 
     /** "Switch", "Linear", ... "Threshold", in mode order. */

@@ -35,6 +35,8 @@ public:
         Random
     };
 
+    class editor;
+
     dynamic() : mode({"Gate", "Velocity", "NoteNumber", "Frequency", "Random"}, "Gate") {}
     ~dynamic() { masterReference.clear(); }
 
@@ -75,7 +77,7 @@ public:
             v = e.getFrequency() / 20000.0;
             return true;
         case Random:
-            v = juce::Random(core::RandomSource::nextSeed()).nextDouble();
+            v = random.nextDouble();
             return true;
         default:
             return false;
@@ -89,6 +91,10 @@ public:
     runa::RelaxedAtomic<float> displayValue{0.0f};
     runa::RelaxedAtomic<int> selected{Gate};
     control::ModeSelector mode;
+
+private:
+    // seeded once; only the thread that renders the node draws from it
+    juce::Random random{core::RandomSource::nextSeed()};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(dynamic)
 };

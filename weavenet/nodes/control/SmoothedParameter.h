@@ -257,6 +257,8 @@ struct dynamic_base : public base
         LowPass
     };
 
+    class editor;
+
     dynamic_base() : mode({"NoSmoothing", "Linear Ramp", "Low Pass"}, "Linear Ramp") {}
     ~dynamic_base() override { masterReference.clear(); }
 

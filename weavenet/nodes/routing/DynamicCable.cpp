@@ -2,6 +2,7 @@
 
 #include "weavenet/network/DspNetwork.h"
 #include "weavenet/node/InterpretedNode.h"
+#include "weavenet/node/PropertyIds.h"
 #include "weavenet/templates/NodePropertyRegistry.h"
 
 #include <cstring>
@@ -118,6 +119,20 @@ void dynamic::clear() noexcept
 
 void dynamic::write(const ProcessData& d) noexcept
 {
+    if (frameMode && d.numSamples > 0)
+    {
+        // a network at block size 1 hands its frames as blocks of one sample
+        const int c = juce::jmin(static_cast<int>(d.numChannels), numChannels);
+
+        for (int ch = 0; ch < c; ++ch)
+            frame[static_cast<size_t>(ch)] = d.data[ch][d.numSamples - 1];
+
+        for (int ch = 0; ch < juce::jmin(c, 2); ++ch)
+            displayValues[static_cast<size_t>(ch)] = frame[static_cast<size_t>(ch)];
+
+        return;
+    }
+
     if (!hasBlockBuffer())
         return;
 
@@ -133,6 +148,12 @@ void dynamic::write(const ProcessData& d) noexcept
     }
 
     writePosition = (writePosition + d.numSamples) % blockSize;
+
+    for (int ch = 0; ch < juce::jmin(c, 2); ++ch)
+    {
+        const auto r = juce::FloatVectorOperations::findMinAndMax(d.data[ch], d.numSamples);
+        displayValues[static_cast<size_t>(ch)] = juce::jmax(std::abs(r.getStart()), std::abs(r.getEnd()));
+    }
 }
 
 void dynamic::writeFrame(const float* f, int numFrameChannels) noexcept
@@ -141,6 +162,9 @@ void dynamic::writeFrame(const float* f, int numFrameChannels) noexcept
 
     for (int i = 0; i < c; ++i)
         frame[static_cast<size_t>(i)] = f[i];
+
+    for (int i = 0; i < juce::jmin(c, 2); ++i)
+        displayValues[static_cast<size_t>(i)] = f[i];
 }
 
 void dynamic::addTo(ProcessData& d, float gain, int& readPosition) const noexcept
@@ -170,6 +194,15 @@ void dynamic::addFrameTo(float* f, int numFrameChannels, float gain) const noexc
 
     for (int i = 0; i < c; ++i)
         f[i] += gain * frame[static_cast<size_t>(i)];
+}
+
+void dynamic::addFrameToBlock(ProcessData& d, float gain) const noexcept
+{
+    const int c = juce::jmin(static_cast<int>(d.numChannels), numChannels);
+
+    for (int ch = 0; ch < c; ++ch)
+        for (int i = 0; i < d.numSamples; ++i)
+            d.data[ch][i] += gain * frame[static_cast<size_t>(ch)];
 }
 
 void dynamic::disconnectAll()
@@ -203,6 +236,54 @@ void dynamic::connectReceives()
             receiveSpecs = r->cable.receiveSpecs;
             checkSpecs(*r);
         }
+    }
+}
+
+juce::String dynamic::updateConnectionText(const juce::String& text, const juce::String& id, bool add)
+{
+    auto ids = juce::StringArray::fromTokens(text, ";", "");
+    ids.trim();
+    ids.removeEmptyStrings();
+    ids.removeDuplicates(false);
+
+    if (add && id.isNotEmpty())
+        ids.addIfNotAlreadyThere(id);
+    else
+        ids.removeString(id);
+
+    ids.sort(false);
+    return ids.joinIntoString(";");
+}
+
+void dynamic::connect(routing::base& receiveObject, bool add)
+{
+    auto* r = dynamic_cast<dynamic_cable_cpp::Receive*>(&receiveObject);
+
+    if (r == nullptr)
+        return;
+
+    auto* network = node != nullptr ? node->getRootNetwork() : nullptr;
+
+    {
+        DspNetwork::ScopedNetworkWriteLock sl(network, true);
+        r->source = add ? this : &r->cable;
+
+        if (dynamic_cable_cpp::isComplete(sendSpecs))
+            prepareSend(sendSpecs);
+    }
+
+    if (network == nullptr)
+        return;
+
+    for (auto* n : network->getNodesInRootTree())
+    {
+        if (dynamic_cable_cpp::asReceive(n) != r)
+            continue;
+
+        const auto text = updateConnectionText(connection.getValue(), n->getId(), add);
+
+        if (auto tree = connection.getPropertyTree(); tree.isValid())
+            tree.setProperty(PropertyIds::Value, text, network->getUndoManager());
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/RelaxedAtomic.h"
 #include "weavenet/callbacks/StaticCallbacks.h"
 #include "weavenet/node/NodeProperty.h"
 #include "weavenet/templates/Mothernode.h"
@@ -28,6 +29,8 @@ struct dynamic
 {
     static constexpr int MaxChannels = 16;
 
+    class editor;
+
     dynamic();
     ~dynamic();
 
@@ -46,6 +49,9 @@ struct dynamic
     void addTo(ProcessData& d, float gain, int& readPosition) const noexcept;
     void addFrameTo(float* f, int numFrameChannels, float gain) const noexcept;
 
+    /** A block of a network running at block size 1: adds gain x the frame. */
+    void addFrameToBlock(ProcessData& d, float gain) const noexcept;
+
     bool hasBlockBuffer() const noexcept { return !frameMode && blockSize > 0 && numChannels > 0; }
 
     /** Connects the receives named in "Connection" and lets go of the
@@ -58,6 +64,20 @@ struct dynamic
 
     /** The receives of this cable that still exist go back to their own. */
     void disconnectAll();
+
+    /** Connects a receive (or lets it go) and writes its node's "ID" into
+        "Connection" (sorted, unique, no empty entries) with the network's
+        undo manager. Runs under the network's write lock, so processing
+        skips the block instead of meeting a changing buffer. */
+    void connect(routing::base& receiveObject, bool add = true);
+
+    /** "Connection" with id added or removed: split at ";", empty and double
+        entries dropped, sorted, joined with ";". */
+    static juce::String updateConnectionText(const juce::String& text, const juce::String& id, bool add);
+
+    /** The level the editor shows: the block peak (or the frame value) of
+        the first two channels, written by the audio thread. */
+    float getDisplayValue(int channel) const noexcept { return displayValues[channel & 1].get(); }
 
     NodePropertyT<juce::String> connection;
     juce::WeakReference<NodeBase> node;
@@ -72,6 +92,7 @@ struct dynamic
     int writePosition = 0;
     std::atomic<bool> mismatchPending{false};
     juce::Array<juce::WeakReference<mothernode>> receives;
+    std::array<runa::RelaxedAtomic<float>, 2> displayValues{};
 };
 
 } // namespace cable
@@ -144,6 +165,8 @@ struct receive : public base
     {
         if (source->hasBlockBuffer())
             source->addTo(d, feedback.load(std::memory_order_relaxed), readPosition);
+        else if (source->frameMode && source != &cable)
+            source->addFrameToBlock(d, feedback.load(std::memory_order_relaxed));
     }
 
     template <size_t C>

@@ -2,6 +2,7 @@
 
 #include "weavenet/nodes/control/Forwarder.h"
 #include "weavenet/nodes/routing/DynamicCable.h"
+#include "weavenet/nodes/routing/DynamicCableEditor.h"
 #include "weavenet/nodes/routing/EventData.h"
 #include "weavenet/nodes/routing/MidSide.h"
 #include "weavenet/nodes/routing/Selector.h"
@@ -25,6 +26,14 @@ NodeCreators::Creator modNode()
     return [](DspNetwork* n, juce::ValueTree d) { return NodeCreators::createModNode<T>(n, d); };
 }
 
+/** Send and receive, with the cable editor. */
+template <class T>
+NodeCreators::Creator cableNode()
+{
+    return [](DspNetwork* n, juce::ValueTree d)
+    { return NodeCreators::createNode<T>(n, d, cable::dynamic::editor::createExtraComponent); };
+}
+
 } // namespace routing_creators_cpp
 
 std::vector<NodeCreators> RoutingCreators::getAll()
@@ -33,8 +42,8 @@ std::vector<NodeCreators> RoutingCreators::getAll()
     using C = NodeCreators;
 
     return {{"matrix", C::node<dynamic_matrix>(), {}},
-            {"send", C::node<send<cable::dynamic>>(), {}},
-            {"receive", C::node<receive<cable::dynamic>>(), {}},
+            {"send", cableNode<send<cable::dynamic>>(), {}},
+            {"receive", cableNode<receive<cable::dynamic>>(), {}},
             {"ms_encode", C::node<ms_encode>(), {}},
             {"ms_decode", C::node<ms_decode>(), {}},
             {"public_mod", C::node<control::public_mod>(), {}},

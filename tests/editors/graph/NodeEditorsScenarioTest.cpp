@@ -1,0 +1,225 @@
+// A script effect whose script builds, through the interpreter, a crossfader
+// driving three gains, a clone container of eight gains with a clone cable,
+// a send and receive pair and two local cables of one name; the network
+// processes 48 kHz blocks and every node's editor shows what it does.
+
+#include "editors/graph/NodeComponent.h"
+#include "scripting/modules/JavascriptMasterEffect.h"
+#include "tests/scripting/modules/ScriptEffectFixture.h"
+#include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/Parameter.h"
+#include "weavenet/node/PropertyIds.h"
+#include "weavenet/node/WrapperNode.h"
+#include "weavenet/nodes/control/CloneCableEditor.h"
+#include "weavenet/nodes/control/FaderEditor.h"
+#include "weavenet/nodes/routing/DynamicCableEditor.h"
+#include "weavenet/routing/LocalCableEditor.h"
+
+namespace runa
+{
+namespace test
+{
+namespace
+{
+
+namespace wn = weavenet;
+namespace ids = weavenet::PropertyIds;
+
+class NodeEditorsScenarioTest : public ScriptEffectTest
+{
+protected:
+    void SetUp() override
+    {
+        synth = new TestSynth(mc.get(), "Synth", 8);
+        mc->getChain().getHandler()->add(synth, nullptr);
+        fx = createEffect<JavascriptMasterEffect>("ScriptFX", "Script FX1", synth);
+        ASSERT_NE(fx, nullptr);
+        synth->getEffectChain()->getHandler()->add(fx, nullptr);
+        mc->prepareToPlay(48000.0, BlockSize);
+
+        juce::String script = "const var n = Engine.createDspNetwork(\"net\");\n"
+                              "n.createAndAdd(\"control.xfader\", \"xf\", \"net\");\n"
+                              "n.get(\"xf\").set(\"NumParameters\", 3);\n"
+                              "for (i = 1; i <= 3; i++)\n"
+                              "{\n"
+                              "    n.createAndAdd(\"core.gain\", \"g\" + i, \"net\");\n"
+                              "    n.get(\"g\" + i).getParameter(\"Gain\").addConnectionFrom({\"ID\": \"xf\", "
+                              "\"ParameterId\": i - 1});\n"
+                              "}\n"
+                              "n.createAndAdd(\"container.clone\", \"cl\", \"net\");\n"
+                              "for (i = 1; i <= 8; i++)\n"
+                              "    n.createAndAdd(\"container.chain\", \"c\" + i, \"cl\");\n"
+                              "for (i = 1; i <= 8; i++)\n"
+                              "    n.createAndAdd(\"core.gain\", \"cg\" + i, \"c\" + i);\n"
+                              "n.get(\"cl\").getParameter(\"NumClones\").setValueSync(8);\n"
+                              "n.createAndAdd(\"control.clone_cable\", \"cc\", \"net\");\n"
+                              "n.get(\"cg1\").getParameter(\"Gain\").addConnectionFrom(\"cc\");\n"
+                              "n.createAndAdd(\"routing.send\", \"s\", \"net\");\n"
+                              "n.createAndAdd(\"routing.receive\", \"r\", \"net\");\n"
+                              "n.get(\"r\").getParameter(\"Feedback\").setValueSync(0.5);\n"
+                              "n.get(\"s\").set(\"Connection\", \"r\");\n"
+                              "n.createAndAdd(\"routing.local_cable\", \"l1\", \"net\");\n"
+                              "n.createAndAdd(\"routing.local_cable\", \"l2\", \"net\");\n"
+                              "n.get(\"l1\").set(\"LocalId\", \"a\");\n"
+                              "n.get(\"l2\").set(\"LocalId\", \"a\");\n"
+                              "n.get(\"xf\").getParameter(\"Value\").setValueSync(0.5);\n"
+                              "n.get(\"cc\").getParameter(\"Value\").setValueSync(0.75);\n";
+
+        const auto r = compile(*fx, {{0, script}});
+        ASSERT_TRUE(r.wasOk()) << r.getErrorMessage();
+        network = fx->getActiveNetwork();
+        ASSERT_NE(network, nullptr);
+    }
+
+    void process(int numBlocks)
+    {
+        juce::AudioBuffer<float> b(2, BlockSize);
+
+        for (int i = 0; i < numBlocks; ++i)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill(b.getWritePointer(c), 0.25f, BlockSize);
+
+            wn::ProcessData d;
+            d.data = const_cast<float**>(b.getArrayOfWritePointers());
+            d.numChannels = 2;
+            d.numSamples = BlockSize;
+            network->process(d);
+        }
+    }
+
+    double gain(const juce::String& id) const
+    {
+        return network->getNodeWithId(id)->getParameterFromName("Gain")->getDynamicParameter()->getDisplayValue();
+    }
+
+    double expectedGain(const juce::String& id, double normalised) const
+    {
+        return network->getNodeWithId(id)->getParameterFromName("Gain")->getDynamicParameter()->fromNormalised(
+            normalised);
+    }
+
+    /** The node's editor inside a node component, placed at (x, y) in the board. */
+    juce::Component* show(juce::Component& board, const juce::String& id, int x, int& y)
+    {
+        auto* n = network->getNodeWithId(id);
+        auto* nc = new wn::NodeComponent(n);
+        std::unique_ptr<juce::Component> extra;
+
+        if (auto* c = dynamic_cast<wn::routing::local_cable_base*>(n))
+            extra = std::make_unique<wn::routing::local_cable_base::editor>(*c, nullptr);
+        else if (auto* w = dynamic_cast<wn::WrapperNode*>(n))
+            extra.reset(w->createExtraComponent());
+
+        if (extra == nullptr)
+            return nullptr;
+
+        nc->setBounds(x, y, extra->getWidth() + 20, extra->getHeight() + 40);
+        extra->setTopLeftPosition(10, 30);
+        nc->addAndMakeVisible(extra.get());
+        board.addAndMakeVisible(nc);
+        components.add(nc);
+        auto* e = extra.release();
+        extras.add(e);
+        y += nc->getHeight() + 10;
+        return e;
+    }
+
+    void TearDown() override
+    {
+        extras.clear();
+        components.clear();
+    }
+
+    juce::OwnedArray<juce::Component> extras;
+    juce::OwnedArray<juce::Component> components;
+    TestSynth* synth = nullptr;
+    JavascriptMasterEffect* fx = nullptr;
+    wn::DspNetwork* network = nullptr;
+};
+
+TEST_F(NodeEditorsScenarioTest, TheScriptsNetworkDrivesItsTargetsAndTheEditorsShowThem)
+{
+    process(4);
+
+    // the crossfader's three "Linear" fades at 0.5
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto id = "g" + juce::String(k + 1);
+        EXPECT_NEAR(gain(id), expectedGain(id, wn::faders::dynamic::getFadeValue(1, k, 3, 0.5)), 1e-6) << id;
+    }
+
+    // the clone cable spreads 0.75 over the eight active clones (the container
+    // made a first clone of its own, so the script's chains follow it)
+    const auto clonesTree = network->getNodeWithId("cl")->getValueTree().getChildWithName(ids::Nodes);
+    int checked = 0;
+
+    for (int k = 1; k <= 8; ++k)
+    {
+        const auto id = "cg" + juce::String(k);
+        const int index = clonesTree.indexOf(network->getNodeWithId(id)->getValueTree().getParent().getParent());
+
+        if (index >= 8)
+            continue;
+
+        EXPECT_NEAR(gain(id), expectedGain(id, wn::duplilogic::dynamic::getValue(0, index, 8, 0.75, 0.0, 0.0)), 1e-6)
+            << id;
+        ++checked;
+    }
+
+    EXPECT_EQ(checked, 7);
+
+    // the local cables of "a" share one slot
+    auto* l1 = dynamic_cast<wn::routing::local_cable_base*>(network->getNodeWithId("l1"));
+    auto* l2 = dynamic_cast<wn::routing::local_cable_base*>(network->getNodeWithId("l2"));
+    ASSERT_TRUE(l1 != nullptr && l2 != nullptr);
+    EXPECT_EQ(l1->getIndex(), 0);
+    EXPECT_EQ(l2->getIndex(), 0);
+
+    juce::Component board;
+    int y = 0, y2 = 0;
+    const int x = 300;
+    auto* xf = dynamic_cast<wn::faders::dynamic::editor*>(show(board, "xf", 0, y));
+    auto* cc = dynamic_cast<wn::duplilogic::dynamic::editor*>(show(board, "cc", 0, y));
+    auto* s = dynamic_cast<wn::cable::dynamic::editor*>(show(board, "s", x, y2));
+    auto* r = dynamic_cast<wn::cable::dynamic::editor*>(show(board, "r", x, y2));
+    auto* l = dynamic_cast<wn::routing::local_cable_base::editor*>(show(board, "l1", x, y2));
+    ASSERT_TRUE(xf != nullptr && cc != nullptr && s != nullptr && r != nullptr && l != nullptr);
+    board.setSize(x + 200, juce::jmax(y, y2));
+
+    xf->timerCallback();
+    xf->getGraph().timerCallback();
+    xf->getOutputEditor().timerCallback();
+    cc->timerCallback();
+    s->timerCallback();
+    r->timerCallback();
+    l->timerCallback();
+
+    EXPECT_EQ(xf->getGraph().getNumCurves(), 3);
+    EXPECT_DOUBLE_EQ(xf->getGraph().getInputValue(), 0.5);
+    EXPECT_EQ(xf->getOutputEditor().getNumDragComponents(), 3);
+    EXPECT_TRUE(s->isConnected());
+    EXPECT_TRUE(r->isConnected());
+    EXPECT_GT(s->getMeter().getLeftValue(), -100.0f);
+    EXPECT_EQ(l->getIdSelector().getText(), "a");
+
+    juce::Image img(juce::Image::ARGB, board.getWidth(), board.getHeight(), true);
+    {
+        juce::Graphics g(img);
+        g.fillAll(juce::Colour(0xff333333));
+        board.paintEntireComponent(g, true);
+    }
+    EXPECT_EQ(cc->getNumPoints(), 8);
+
+    if (juce::SystemStats::getEnvironmentVariable("RUNA_WRITE_SNAPSHOTS", {}).isNotEmpty())
+    {
+        auto f = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("node_editors.png");
+        f.deleteFile();
+        juce::FileOutputStream out(f);
+        juce::PNGImageFormat().writeImageToStream(img, out);
+    }
+}
+
+} // namespace
+} // namespace test
+} // namespace runa

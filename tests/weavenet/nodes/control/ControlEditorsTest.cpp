@@ -1,0 +1,425 @@
+// The editors control nodes show below their parameters, inside a node
+// component, fed by real nodes of a network.
+
+#include "tests/weavenet/network/WeavenetTestNodes.h"
+#include "weavenet/network/DspNetwork.h"
+#include "weavenet/node/NodeComponentCreator.h"
+#include "weavenet/node/Parameter.h"
+#include "weavenet/node/PropertyIds.h"
+#include "weavenet/node/WrapperNode.h"
+#include "weavenet/nodes/control/BipolarEditor.h"
+#include "weavenet/nodes/control/CloneCableEditor.h"
+#include "weavenet/nodes/control/FaderEditor.h"
+#include "weavenet/nodes/control/IntensityEditor.h"
+#include "weavenet/nodes/control/LogicOpEditor.h"
+#include "weavenet/nodes/control/MidiLogicEditor.h"
+#include "weavenet/nodes/control/MinmaxEditor.h"
+#include "weavenet/nodes/control/SmootherEditor.h"
+#include "weavenet/templates/NodePropertyRegistry.h"
+
+namespace weavenet
+{
+namespace control
+{
+namespace
+{
+
+/** The least node component: what the editors find their node through. */
+class TestNodeComponent : public juce::Component, public NodeComponentInterface
+{
+public:
+    explicit TestNodeComponent(NodeBase* n) : node(n) {}
+    NodeBase* getNode() const override { return node.get(); }
+
+private:
+    juce::WeakReference<NodeBase> node;
+};
+
+juce::Image render(juce::Component& c, const juce::String& name)
+{
+    juce::Image img(juce::Image::ARGB, juce::jmax(1, c.getWidth()), juce::jmax(1, c.getHeight()), true);
+    juce::Graphics g(img);
+    c.paintEntireComponent(g, true);
+
+    // RUNA_WRITE_SNAPSHOTS=1 keeps the images beside the test program
+    if (juce::SystemStats::getEnvironmentVariable("RUNA_WRITE_SNAPSHOTS", {}).isNotEmpty())
+    {
+        auto f = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile(name + ".png");
+        f.deleteFile();
+        juce::FileOutputStream out(f);
+        juce::PNGImageFormat().writeImageToStream(img, out);
+    }
+
+    return img;
+}
+
+class ControlEditorsTest : public test::NetworkTest
+{
+protected:
+    ~ControlEditorsTest() override
+    {
+        editor = nullptr;
+        nodeComponent = nullptr;
+        holder = nullptr;
+    }
+
+    DspNetwork* build(std::initializer_list<juce::ValueTree> nodes)
+    {
+        auto* n = make(network("net", node("container.chain", "root", nodes)));
+        n->setNumChannels(2);
+        n->prepareToPlay(48000.0, 512);
+        return n;
+    }
+
+    /** The node's own editor inside a node component of the node. */
+    template <class E>
+    E& place(NodeBase* n)
+    {
+        editor.reset(dynamic_cast<WrapperNode*>(n)->createExtraComponent());
+        auto* e = dynamic_cast<E*>(editor.get());
+        EXPECT_NE(e, nullptr);
+        nodeComponent = std::make_unique<TestNodeComponent>(n);
+        nodeComponent->setSize(editor->getWidth(), editor->getHeight());
+        nodeComponent->addAndMakeVisible(*editor);
+        return *e;
+    }
+
+    static void set(NodeBase* n, const juce::String& parameter, double v)
+    {
+        n->getParameterFromName(parameter)->getDynamicParameter()->call(v);
+    }
+
+    NodePropertyRegistry::Holder registry;
+    std::unique_ptr<TestNodeComponent> nodeComponent;
+    std::unique_ptr<juce::Component> editor;
+};
+
+TEST_F(ControlEditorsTest, CrossfaderShowsAtMostEightCurvesAndAHandlePerOutput)
+{
+    auto* net = build({node("control.xfader", "x")});
+    auto* x = net->getNodeWithId("x");
+    x->setNodeProperty(PropertyIds::NumParameters, 3);
+
+    auto& e = place<faders::dynamic::editor>(x);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 256, 184));
+    e.timerCallback();
+    e.getGraph().timerCallback();
+    EXPECT_EQ(e.getGraph().getBounds(), juce::Rectangle<int>(0, 34, 256, 70));
+    EXPECT_EQ(e.getModeSelector().getText(), "Linear");
+    EXPECT_EQ(e.getGraph().getNumCurves(), 3);
+
+    auto& outputs = e.getOutputEditor();
+    outputs.timerCallback();
+    ASSERT_EQ(outputs.getNumDragComponents(), 3);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(outputs.getDragComponent(i)->getText(), juce::String(i + 1));
+
+    // 100 pixels for three handles: 33 each from the left, one pixel left over
+    outputs.setSize(100, 60);
+    EXPECT_EQ(outputs.getDragComponent(0)->getBounds(), juce::Rectangle<int>(0, 32, 33, 18));
+    EXPECT_EQ(outputs.getDragComponent(2)->getBounds().getRight(), 99);
+
+    // wider than high: the number right of the icon
+    auto* handle = outputs.getDragComponent(0);
+    EXPECT_GE(handle->getTextArea().getX(), handle->getIconArea().getRight());
+    handle->setSize(20, 60);
+    EXPECT_EQ(handle->getTextArea().getY(), handle->getIconArea().getY() + 26.0f);
+
+    auto description = handle->createDragDescription();
+    EXPECT_EQ(description[PropertyIds::ID].toString(), "x");
+    EXPECT_EQ(static_cast<int>(description[PropertyIds::ParameterId]), 0);
+    EXPECT_TRUE(static_cast<bool>(description[PropertyIds::SwitchTarget]));
+
+    x->setNodeProperty(PropertyIds::NumParameters, 10);
+    e.getGraph().rebuild();
+    EXPECT_EQ(e.getGraph().getNumCurves(), 8);
+    outputs.timerCallback();
+    EXPECT_EQ(outputs.getNumDragComponents(), 8);
+
+    // the add button at eight outputs keeps eight
+    x->setNodeProperty(PropertyIds::NumParameters, 8);
+    outputs.buttonClicked(&outputs.getAddButton());
+    EXPECT_EQ(static_cast<int>(x->getNodeProperty(PropertyIds::NumParameters)), 8);
+    outputs.buttonClicked(&outputs.getRemoveButton());
+    EXPECT_EQ(static_cast<int>(x->getNodeProperty(PropertyIds::NumParameters)), 7);
+
+    set(x, "Value", 0.25);
+    e.getGraph().timerCallback();
+    EXPECT_DOUBLE_EQ(e.getGraph().getInputValue(), 0.25);
+    render(e, "xfader_editor");
+}
+
+TEST_F(ControlEditorsTest, CrossfaderCurvesAreScaledToTheTallestOne)
+{
+    auto* net = build({node("control.xfader", "x")});
+    auto* x = net->getNodeWithId("x");
+    x->setNodeProperty(PropertyIds::NumParameters, 2);
+    auto& e = place<faders::dynamic::editor>(x);
+    e.getGraph().timerCallback();
+
+    // "Overlap" of two: both reach 1, so both fill the graph's inner height
+    ASSERT_EQ(e.getGraph().getNumCurves(), 2);
+    const float inner = static_cast<float>(e.getGraph().getHeight() - 4);
+    EXPECT_NEAR(e.getGraph().getCurve(0).getBounds().getHeight(), inner, 0.01f);
+    EXPECT_NEAR(e.getGraph().getCurve(0).getBounds().getBottom(), e.getGraph().getHeight() - 2.0f, 0.01f);
+}
+
+TEST_F(ControlEditorsTest, ConnectionEditorListsOnlyOutputsWithConnections)
+{
+    auto* net = build({node("control.xfader", "x"), node("core.gain", "g")});
+    auto* x = net->getNodeWithId("x");
+    x->setNodeProperty(PropertyIds::NumParameters, 3);
+
+    using Editor = parameter::ui::dynamic_list_editor::MultiConnectionEditor;
+    Editor empty(x);
+    EXPECT_EQ(empty.getWidth(), 0);
+    EXPECT_EQ(empty.getNumEditors(), 0);
+
+    auto target = net->getNodeWithId("g")->getParameterFromName("Gain");
+    ASSERT_NE(target, nullptr);
+    dynamic_cast<WrapperNode*>(x)->addModulationConnection(1, target);
+
+    Editor one(x);
+    EXPECT_EQ(one.getNumEditors(), 1);
+    EXPECT_EQ(one.getWidth(), 416);
+    EXPECT_EQ(one.getHeight(), 24);
+}
+
+TEST_F(ControlEditorsTest, LogicEditorDotsFollowTheInputsAndTheOperator)
+{
+    auto* net = build({node("control.logic_op", "l")});
+    auto* l = net->getNodeWithId("l");
+    auto& e = place<logic_op_editor>(l);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 256, 60));
+
+    struct Case
+    {
+        double left, right, op;
+        bool on;
+    };
+
+    // an input of exactly 0.5 is off
+    for (const auto& c : {Case{1.0, 0.5, 0.0, false}, Case{1.0, 1.0, 0.0, true}, Case{1.0, 0.5, 1.0, true},
+                          Case{0.5, 0.5, 1.0, false}, Case{1.0, 1.0, 2.0, false}, Case{0.0, 1.0, 2.0, true}})
+    {
+        set(l, "Left", c.left);
+        set(l, "Right", c.right);
+        set(l, "Operator", c.op);
+        e.timerCallback();
+        EXPECT_EQ(e.isOutputOn(), c.on) << c.left << " " << c.right << " " << c.op;
+        EXPECT_EQ(logic_op_editor::getOperatorName(e.getOperator()),
+                  juce::StringArray({"AND", "OR", "XOR"})[(int)c.op]);
+    }
+
+    render(e, "logic_op_editor");
+}
+
+TEST_F(ControlEditorsTest, IntensityAndBipolarCurvesFollowTheirParameters)
+{
+    auto* net = build({node("control.intensity", "i"), node("control.bipolar", "b")});
+    auto* i = net->getNodeWithId("i");
+    auto& ie = place<intensity_editor>(i);
+    set(i, "Intensity", 0.5);
+    set(i, "Value", 1.0);
+    ie.timerCallback();
+
+    // both fill the graph area; for an input of 1 the value curve is the whole curve
+    const auto area = ie.getGraphArea().reduced(10.0f);
+    EXPECT_EQ(ie.getFullPath().getBounds(), area);
+    EXPECT_NEAR(ie.getValuePath().getLength(), ie.getFullPath().getLength(), 0.01f);
+    set(i, "Value", 0.5);
+    ie.timerCallback();
+    EXPECT_LT(ie.getValuePath().getLength(), ie.getFullPath().getLength() * 0.6f);
+    render(ie, "intensity_editor");
+
+    auto* b = net->getNodeWithId("b");
+    auto& be = place<bipolar_editor>(b);
+    set(b, "Scale", 1.0);
+    set(b, "Value", 0.25);
+    be.timerCallback();
+    EXPECT_FALSE(be.getFullPath().isEmpty());
+    EXPECT_LT(be.getValuePath().getLength(), be.getFullPath().getLength() * 0.5f);
+    render(be, "bipolar_editor");
+}
+
+TEST_F(ControlEditorsTest, MinmaxPresetsWriteSwappedBoundsForAnInvertedRange)
+{
+    auto* net = build({node("control.minmax", "m")});
+    auto* m = net->getNodeWithId("m");
+    auto& e = place<minmax_editor>(m);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 256, 128));
+
+    runa::ParameterRange r(20.0, 100.0, 0.0, 1.0);
+    r.inverted = true;
+    e.applyRange(r);
+
+    auto value = [m](const char* id)
+    { return static_cast<double>(m->getParameterFromName(id)->getTreeData()[PropertyIds::Value]); };
+    EXPECT_DOUBLE_EQ(value("Minimum"), 100.0);
+    EXPECT_DOUBLE_EQ(value("Maximum"), 20.0);
+    EXPECT_DOUBLE_EQ(value("Polarity"), 1.0);
+
+    set(m, "Minimum", 0.0);
+    set(m, "Maximum", 1.0);
+    set(m, "Polarity", 0.0);
+    set(m, "Value", 0.5);
+    e.timerCallback();
+    EXPECT_FALSE(e.getFullPath().isEmpty());
+    EXPECT_FALSE(e.getValuePath().isEmpty());
+    render(e, "minmax_editor");
+
+    // start equal to end: no curves
+    set(m, "Maximum", 0.0);
+    e.timerCallback();
+    EXPECT_TRUE(e.getFullPath().isEmpty());
+    EXPECT_TRUE(e.getValuePath().isEmpty());
+}
+
+TEST_F(ControlEditorsTest, MinmaxCurvesOutsideANodeComponentAreTransparent)
+{
+    auto* net = build({node("control.minmax", "m")});
+    auto* m = net->getNodeWithId("m");
+    std::unique_ptr<juce::Component> loose(dynamic_cast<WrapperNode*>(m)->createExtraComponent());
+    auto* e = dynamic_cast<minmax_editor*>(loose.get());
+    ASSERT_NE(e, nullptr);
+    set(m, "Value", 1.0);
+    e->timerCallback();
+    ASSERT_FALSE(e->getFullPath().isEmpty());
+
+    // nothing but the node box and the range text: no pixel of the curve
+    auto img = render(*e, "minmax_loose");
+    const auto curve = e->getValuePath().getBounds().toNearestInt().reduced(2);
+    int bright = 0;
+
+    for (int y = curve.getY(); y < curve.getBottom(); y += 2)
+        for (int x = curve.getX(); x < curve.getRight(); x += 2)
+            bright += img.getPixelAt(x, y).getBrightness() > 0.6f ? 1 : 0;
+
+    EXPECT_LT(bright, 40);
+}
+
+TEST_F(ControlEditorsTest, SmootherDotLightsWhileTheValueMoves)
+{
+    auto* net = build({node("control.smoothed_parameter", "s")});
+    auto* s = net->getNodeWithId("s");
+    auto& e = place<smoothers::dynamic_base::editor>(s);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 200, 58));
+
+    e.timerCallback();
+    EXPECT_EQ(e.getDotColour(), juce::Colour(0xff808080));
+    EXPECT_EQ(e.getModeSelector().getNumItems(), 3);
+    EXPECT_EQ(e.getModeSelector().getText(), "Linear Ramp");
+
+    set(s, "Value", 0.7);
+    juce::AudioBuffer<float> b(2, 512);
+    b.clear();
+    ProcessData d;
+    d.data = const_cast<float**>(b.getArrayOfWritePointers());
+    d.numChannels = 2;
+    d.numSamples = 512;
+    bool lit = false;
+
+    for (int block = 0; block < 4 && !lit; ++block)
+    {
+        net->process(d);
+        e.timerCallback();
+        lit = e.getDotColour() == juce::Colour(0xff90ffb1);
+    }
+
+    EXPECT_TRUE(lit);
+    render(e, "smoother_editor");
+}
+
+TEST_F(ControlEditorsTest, MidiValuesByMode)
+{
+    midi_logic::dynamic d;
+    d.initialise(nullptr);
+
+    runa::RunaEvent on69(runa::RunaEvent::Type::NoteOn, 69, 127, 1);
+    runa::RunaEvent off69(runa::RunaEvent::Type::NoteOff, 69, 0, 1);
+    runa::RunaEvent on127(runa::RunaEvent::Type::NoteOn, 127, 64, 1);
+    runa::RunaEvent cc(runa::RunaEvent::Type::Controller, 1, 64, 1);
+
+    struct Case
+    {
+        const char* mode;
+        const runa::RunaEvent* event;
+        bool produced;
+        double value;
+    };
+
+    for (const auto& c :
+         {Case{"Gate", &on69, true, 1.0}, Case{"Gate", &off69, true, 0.0}, Case{"Gate", &cc, false, 0.0},
+          Case{"Velocity", &on69, true, 1.0}, Case{"Velocity", &off69, false, 0.0},
+          Case{"NoteNumber", &on127, true, 1.0}, Case{"Frequency", &on69, true, 0.022},
+          Case{"Frequency", &cc, false, 0.0}, Case{"Random", &cc, false, 0.0}})
+    {
+        d.mode.setMode(c.mode);
+        double v = -1.0;
+        EXPECT_EQ(d.getMidiValue(*c.event, v), c.produced) << c.mode;
+
+        if (c.produced)
+            EXPECT_NEAR(v, c.value, 1e-9) << c.mode;
+    }
+
+    d.mode.setMode("Random");
+    double first = -1.0, second = -1.0;
+    ASSERT_TRUE(d.getMidiValue(on69, first));
+    ASSERT_TRUE(d.getMidiValue(on69, second));
+    EXPECT_TRUE(first >= 0.0 && first < 1.0);
+    EXPECT_NE(first, second);
+
+    // a text that names no mode keeps the current one
+    d.mode.setMode("Velocity");
+    d.mode.setMode("velocity");
+    EXPECT_EQ(d.getMode(), midi_logic::dynamic::Velocity);
+}
+
+TEST_F(ControlEditorsTest, MidiValueEditorShowsTheNodesValue)
+{
+    auto* net = build({node("container.midichain", "mc", {node("control.midi", "m")})});
+    auto* m = net->getNodeWithId("m");
+    auto& e = place<midi_logic::dynamic::editor>(m);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 256, 58));
+    EXPECT_EQ(e.getModeSelector().getNumItems(), 5);
+    EXPECT_EQ(e.getMeter().getBounds(), juce::Rectangle<int>(0, 0, 256, 8));
+    EXPECT_EQ(e.getModeSelector().getBounds(), juce::Rectangle<int>(0, 26, 100, 24));
+
+    m->setNodeProperty("Mode", "Velocity");
+    runa::RunaEvent on(runa::RunaEvent::Type::NoteOn, 60, 127, 1);
+    juce::AudioBuffer<float> b(2, 512);
+    b.clear();
+    ProcessData d;
+    d.data = const_cast<float**>(b.getArrayOfWritePointers());
+    d.numChannels = 2;
+    d.numSamples = 512;
+    d.events = &on;
+    d.numEvents = 1;
+    net->process(d);
+
+    e.getMeter().timerCallback();
+    EXPECT_FLOAT_EQ(e.getMeter().getLeftValue(), 1.0f);
+    render(e, "midi_editor");
+}
+
+TEST_F(ControlEditorsTest, ClonePlotHasAPointPerClone)
+{
+    auto* net = build({node("control.clone_cable", "c")});
+    auto* c = net->getNodeWithId("c");
+    auto& e = place<duplilogic::dynamic::editor>(c);
+    EXPECT_EQ(e.getBounds(), juce::Rectangle<int>(0, 0, 150, 236));
+    e.timerCallback();
+
+    for (auto [count, points] : {std::pair<int, int>{100, 100}, {1, 0}, {8, 8}})
+    {
+        set(c, "NumClones", count);
+        set(c, "Value", 0.5);
+        render(e, "clone_cable_editor");
+        EXPECT_EQ(e.getNumPoints(), points) << count;
+    }
+}
+
+} // namespace
+} // namespace control
+} // namespace weavenet

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/threads/PooledUIUpdater.h"
+#include "weavenet/templates/Mothernode.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <type_traits>
+
+namespace weavenet
+{
+
+class NodeBase;
+
+/** What every extra component of a node shares, whatever its object: the
+    node and colour of the enclosing node component, and the pixel size. */
+class ExtraComponentHelpers
+{
+public:
+    /** The node of the nearest enclosing node component, or null. */
+    static NodeBase* findNode(const juce::Component* c);
+
+    /** Whether c sits inside a node component at all. */
+    static bool isInsideNodeComponent(const juce::Component* c);
+
+    /** The enclosing node's colour; fallback when there is no node component
+        or its colour is fully transparent. */
+    static juce::Colour getNodeColour(const juce::Component* c, juce::Colour fallback);
+
+    /** The size of one device pixel in c's coordinates. */
+    static float getDevicePixel(const juce::Component* c);
+
+    /** The framework's bold text face. */
+    static juce::Font getBoldFont(float height) { return juce::Font("Lato", height, juce::Font::bold); }
+
+    /** The path's dashed outline (dash and gap 4 d, width 2 d), filled. */
+    static void fillDashed(juce::Graphics& g, const juce::Path& p, float d);
+
+    /** The main display's scale. */
+    static float getDisplayScale();
+
+    /** A mouse cursor of the icon: 28 x 28 logical pixels in white at alpha
+        0.9, hot spot in its centre. */
+    static juce::MouseCursor createIconCursor(const juce::Path& icon);
+
+    /** Scales both paths by the transform that stretches the first one's
+        bounds into the target (nothing for an empty target). */
+    static void fitPaths(juce::Path& first, juce::Path& second, juce::Rectangle<float> target);
+};
+
+/** The extra component a node shows below its parameters: refreshed by the
+    pooled 30 ms UI clock, holding its node object by weak reference (through
+    the base W that declares the weak reference: the mothernode part of node
+    library objects, else the object's own). The subclass starts the timer
+    once it is fully built. */
+template <class T, class W = std::conditional_t<std::is_base_of_v<mothernode, T>, mothernode, T>>
+class WeavenetExtraComponent : public juce::Component, public runa::PooledUIUpdater::SimpleTimer
+{
+public:
+    WeavenetExtraComponent(T* o, runa::PooledUIUpdater* u) : SimpleTimer(u), updater(u), object(o) {}
+
+    /** The node object; null once the node is gone. */
+    T* getObject() const
+    {
+        if constexpr (std::is_same_v<T, W>)
+            return object.get();
+        else
+            return dynamic_cast<T*>(object.get());
+    }
+
+    runa::PooledUIUpdater* getUpdater() const noexcept { return updater; }
+
+    NodeBase* getNode() const { return ExtraComponentHelpers::findNode(this); }
+
+protected:
+    runa::PooledUIUpdater* updater = nullptr;
+
+private:
+    juce::WeakReference<W> object;
+};
+
+} // namespace weavenet
