@@ -1,5 +1,7 @@
 #include "ui/widgets/JavascriptTokeniser.h"
 
+#include <cstring>
+
 namespace runa
 {
 namespace
@@ -62,18 +64,28 @@ bool isScopedStatementWord(const juce::String& word)
 
 } // namespace
 
-bool JavascriptTokeniser::isReservedKeyword(const juce::String& text)
+bool JavascriptTokeniser::isReservedKeyword(const char* word, int length) noexcept
 {
-    const auto* words = keywordsOfLength(text.length());
+    const auto* words = keywordsOfLength(length);
 
     if (words == nullptr)
         return false;
 
     for (int i = 0; words[i] != nullptr; ++i)
-        if (text == words[i])
+        if (std::memcmp(words[i], word, static_cast<size_t>(length)) == 0)
             return true;
 
     return false;
+}
+
+bool JavascriptTokeniser::isReservedKeyword(const juce::String& text)
+{
+    const auto length = text.length();
+
+    if (length < 2 || length > 16 || static_cast<int>(text.getNumBytesAsUTF8()) != length)
+        return false;
+
+    return isReservedKeyword(text.toRawUTF8(), length);
 }
 
 int JavascriptTokeniser::readNextToken(juce::CodeDocument::Iterator& source)

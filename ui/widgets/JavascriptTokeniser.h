@@ -42,6 +42,9 @@ public:
     /** Whether the whole text is one of the script keywords (case-sensitive). */
     static bool isReservedKeyword(const juce::String& text);
 
+    /** The same test on an ASCII word of the given length. */
+    static bool isReservedKeyword(const char* word, int length) noexcept;
+
     /** The type of the next token by the lexical rules alone; any iterator
         with JUCE's code-iterator interface. */
     template <typename Iterator>
@@ -75,18 +78,22 @@ int JavascriptTokeniser::readPlainToken(Iterator& source)
 
     if (F::isIdentifierStart(firstChar))
     {
-        juce::String word;
+        char word[17] = {};
         int length = 0;
+        bool ascii = true;
 
         while (F::isIdentifierBody(source.peekNextChar()))
         {
             const auto c = source.nextChar();
 
-            if (length++ < 20)
-                word << juce::String::charToString(c);
+            if (length < 16)
+                word[length] = static_cast<char>(c);
+
+            ascii = ascii && c < 128;
+            ++length;
         }
 
-        if (length >= 2 && length <= 16 && isReservedKeyword(word))
+        if (ascii && length >= 2 && length <= 16 && isReservedKeyword(word, length))
             return tokenType_keyword;
 
         return tokenType_identifier;
