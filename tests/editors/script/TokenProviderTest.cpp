@@ -4,10 +4,12 @@
 
 #include "editors/script/TokenProvider.h"
 
+#include "editors/script/AutoCompletePopup.h"
 #include "markdown/DocUpdater.h"
 #include "scripting/objects/JavascriptThreadPool.h"
 #include "tests/TemporaryFolder.h"
 #include "tests/scripting/api/ScriptCodeFixture.h"
+#include "ui/widgets/JavascriptTokeniser.h"
 
 #include <atomic>
 #include <thread>
@@ -260,31 +262,55 @@ TEST_F(TokenProviderTest, RebuildsAfterItsOwnCompilationAndClearsOnAbort)
     EXPECT_FALSE(collection->isDirty());
 }
 
+// The script thread recompiles in a loop while the collection's thread
+// rebuilds and an editor over the processor is typed into and completes
+// (ThreadSanitizer).
 TEST_F(TokenProviderTest, RebuildsWhileTheScriptRecompiles)
 {
     compile("var a = 1; const var k = Content.addKnob(\"k\", 0, 0);");
     mcl::TokenCollection::Ptr collection(new mcl::TokenCollection("js"));
     collection->addTokenProvider(new TP(processor));
 
-    std::atomic<bool> stop{false};
-    std::thread rebuilder(
+    juce::CodeDocument doc;
+    JavascriptTokeniser tokeniser;
+    JavascriptCodeEditor editor(doc, &tokeniser, processor, "onInit");
+
+    constexpr int numCompiles = 30;
+    std::atomic<int> compiled{0};
+    auto& pool = mc.getJavascriptThreadPool();
+
+    std::thread pusher(
         [&]
         {
-            while (!stop)
+            for (int i = 0; i < numCompiles; ++i)
             {
-                collection->signalRebuild();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                pool.pushCompilationForModule(processor,
+                                              [&compiled](Processor* p)
+                                              {
+                                                  dynamic_cast<JavascriptProcessor*>(p)->compileScript(
+                                                      [&compiled](const JavascriptProcessor::SnippetResult&)
+                                                      { ++compiled; });
+                                                  return SafeFunctionCall::done;
+                                              });
+
+                while (compiled < i + 1)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
 
-    for (int i = 0; i < 20; ++i)
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+
+    while (compiled < numCompiles && juce::Time::getMillisecondCounter() < deadline)
     {
-        compile("var a = " + juce::String(i) + "; const var k = Content.addKnob(\"k\", 0, 0);");
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        collection->signalRebuild();
+        editor.insertTextAtCaret("a");
+        editor.openAutocomplete();
+        editor.closeAutocomplete({});
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
     }
 
-    stop = true;
-    rebuilder.join();
+    pusher.join();
+    EXPECT_EQ(compiled.load(), numCompiles);
     collection->clearTokenProviders();
 }
 
