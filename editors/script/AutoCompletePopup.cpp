@@ -4,6 +4,7 @@
 #include "frontend/GlobalTypefaces.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace runa
 {
@@ -96,9 +97,16 @@ void JavascriptCodeEditor::AutoCompletePopup::InfoBox::paint(juce::Graphics& g)
         return;
 
     ApiProviderBase* provider = nullptr;
+    std::optional<ReadWriteSpinLock::ScopedTryReadLock> readLock;
 
     if (auto* api = findParentComponentOfClass<AutoCompletePopup>())
-        provider = api->getProviderBase();
+    {
+        if (auto* h = api->getHolder())
+        {
+            readLock.emplace(h->getCompileLock());
+            provider = readLock->isLocked() ? api->getProviderBase() : nullptr;
+        }
+    }
 
     char letter = 'U';
     const auto colour = popupTypeColour(provider, row->type, &letter);
@@ -204,7 +212,17 @@ void JavascriptCodeEditor::AutoCompletePopup::rebuildRows(const juce::String& in
         allRows.push_back(std::move(row));
     }
 
-    if (input.containsChar('.') || typedClass.isNotEmpty())
+    // a compile replaces the provider under the write side: skip its rows then
+    auto* h = getHolder();
+    std::optional<ReadWriteSpinLock::ScopedTryReadLock> readLock;
+
+    if (h != nullptr)
+        readLock.emplace(h->getCompileLock());
+
+    if (readLock.has_value() && !readLock->isLocked())
+    {
+    }
+    else if (input.containsChar('.') || typedClass.isNotEmpty())
         addObjectRows(input);
     else if (auto* provider = getProviderBase())
     {
@@ -553,7 +571,16 @@ void JavascriptCodeEditor::AutoCompletePopup::paintListBoxItem(int rowIndex, juc
         g.drawHorizontalLine(height - 1, 0.0f, static_cast<float>(width));
     }
 
-    g.setColour(popupTypeColour(getProviderBase(), row->type));
+    ApiProviderBase* provider = nullptr;
+    std::optional<ReadWriteSpinLock::ScopedTryReadLock> readLock;
+
+    if (auto* h = getHolder())
+    {
+        readLock.emplace(h->getCompileLock());
+        provider = readLock->isLocked() ? getProviderBase() : nullptr;
+    }
+
+    g.setColour(popupTypeColour(provider, row->type));
     g.fillRoundedRectangle(1.0f, 1.0f, static_cast<float>(height - 2), static_cast<float>(height - 2), 4.0f);
 
     const auto nameFont = popupCodeFont(static_cast<float>(fontSize));

@@ -505,7 +505,20 @@ void JavascriptCodeEditor::HoverManager::mouseMovedTo(juce::Point<int> editorPoi
 void JavascriptCodeEditor::HoverManager::timerCallback()
 {
     auto* h = editor.holder.get();
-    auto* provider = h != nullptr ? editor.getProviderBase() : nullptr;
+
+    if (h == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    // a compile replaces the provider under the write side: try again later
+    const ReadWriteSpinLock::ScopedTryReadLock sl(h->getCompileLock());
+
+    if (!sl.isLocked())
+        return;
+
+    auto* provider = editor.getProviderBase();
 
     if (provider == nullptr)
     {

@@ -334,6 +334,16 @@ void TP::addTokens(mcl::TokenCollection::List& tokens)
     auto* mc = p->getScriptMainController();
     const LockHelpers::SafeLock sl(mc, LockHelpers::Type::ScriptLock);
 
+    // a compile replaces the engine under the compile lock's write side; its
+    // follow-up asks for a new rebuild, so this one gives way
+    const ReadWriteSpinLock::ScopedTryReadLock compileLock(p->getCompileLock());
+
+    if (!compileLock.isLocked() || p->isCompiling())
+    {
+        tokens.clear();
+        return;
+    }
+
     // include files
     if (mc != nullptr)
     {
