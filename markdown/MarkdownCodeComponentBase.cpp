@@ -1,10 +1,10 @@
 #include "markdown/MarkdownCodeComponentBase.h"
 
-#include "editors/script/JavascriptTokeniser.h"
 #include "markdown/MarkdownElement.h"
 #include "markdown/MarkdownParser.h"
 #include "markdown/MarkdownParserTokeniser.h"
 #include "markdown/MarkdownRenderer.h"
+#include "ui/widgets/JavascriptTokeniser.h"
 
 namespace runa
 {

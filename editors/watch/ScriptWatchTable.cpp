@@ -1227,4 +1227,41 @@ bool ScriptWatchTable::restoreSettingsFromText(const juce::String& text, juce::S
     return true;
 }
 
+juce::var ScriptWatchTable::getColumnVisibility() const
+{
+    auto& header = const_cast<juce::TableListBox&>(table).getHeader();
+    juce::Array<juce::var> names;
+
+    for (int i = 0; i < header.getNumColumns(true); ++i)
+        names.add(header.getColumnName(header.getColumnIdOfIndex(i, true)));
+
+    return names;
+}
+
+void ScriptWatchTable::setColumnVisibility(const juce::var& value)
+{
+    if (!value.isArray())
+        return;
+
+    auto& header = table.getHeader();
+    const auto numColumns = header.getNumColumns(false);
+
+    for (int i = 0; i < numColumns; ++i)
+        header.setColumnVisible(header.getColumnIdOfIndex(i, false), false);
+
+    for (const auto& name : *value.getArray())
+    {
+        for (int i = 0; i < numColumns; ++i)
+        {
+            const auto id = header.getColumnIdOfIndex(i, false);
+
+            if (header.getColumnName(id) == name.toString())
+            {
+                header.setColumnVisible(id, true);
+                break;
+            }
+        }
+    }
+}
+
 } // namespace runa

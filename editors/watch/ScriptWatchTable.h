@@ -314,6 +314,14 @@ public:
     int getListDivider() const noexcept { return listDivider; }
 
     juce::TableListBox& getTable() noexcept { return table; }
+
+    /** The names of the visible columns in the header's order ("" for the
+        expand column). */
+    juce::var getColumnVisibility() const;
+
+    /** A list hides every column, then shows the first column of each name
+        in it; any other value changes nothing. */
+    void setColumnVisibility(const juce::var& value);
     juce::TextEditor& getSearchField() noexcept { return searchField; }
     RunaShapeButton& getButton(const juce::String& name);
     const TooltipInfo* getHoverTooltip() const noexcept { return currentTooltip.get(); }

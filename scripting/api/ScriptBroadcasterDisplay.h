@@ -70,6 +70,9 @@ public:
     Row* getRow(int index) const noexcept { return rows[index]; }
     float getFlashLevel() const noexcept { return flashLevel; }
     juce::Label& getValueLine() noexcept { return valueLine; }
+
+    /** The value field's text as the list it is evaluated as: "[" + text + "]". */
+    juce::String getValueExpression() const { return "[" + valueLine.getText() + "]"; }
     RunaShapeButton& getResetButton() noexcept { return resetButton; }
     RunaShapeButton& getBreakpointButton() noexcept { return breakpointButton; }
     const juce::String& getLastError() const noexcept { return lastError; }

@@ -54,28 +54,34 @@ ApiProviderBase::Holder::~Holder()
     repaintUpdater.cancelPendingUpdate();
 }
 
-void ApiProviderBase::Holder::editorFocusChanged(mcl::TextEditor*, juce::CodeDocument::Position,
+void ApiProviderBase::Holder::editorFocusChanged(juce::CodeEditorComponent*, juce::CodeDocument::Position,
                                                  juce::Component::FocusChangeType)
 {
 }
 
 void ApiProviderBase::Holder::showDefinitionOf(const juce::String&, const juce::String&) {}
 
-bool ApiProviderBase::Holder::interceptEditorKey(const juce::KeyPress&, mcl::TextEditor*)
+bool ApiProviderBase::Holder::interceptEditorKey(const juce::KeyPress&, juce::CodeEditorComponent*)
 {
     return false;
 }
 
-void ApiProviderBase::Holder::extendEditorMenu(juce::PopupMenu&, mcl::TextEditor*, const juce::MouseEvent&) {}
+void ApiProviderBase::Holder::extendEditorMenu(juce::PopupMenu&, juce::CodeEditorComponent*, const juce::MouseEvent&) {}
 
-bool ApiProviderBase::Holder::handleEditorMenuResult(int, mcl::TextEditor*)
+bool ApiProviderBase::Holder::handleEditorMenuResult(int, juce::CodeEditorComponent*)
 {
     return false;
 }
 
-void ApiProviderBase::Holder::paintEditorDecorations(const juce::Identifier&, juce::Graphics&, mcl::TextEditor*) {}
+void ApiProviderBase::Holder::paintEditorDecorations(const juce::Identifier&, juce::Graphics&,
+                                                     juce::CodeEditorComponent*)
+{
+}
 
-void ApiProviderBase::Holder::editorGutterClicked(const juce::Identifier&, mcl::TextEditor*, const juce::MouseEvent&) {}
+void ApiProviderBase::Holder::editorGutterClicked(const juce::Identifier&, juce::CodeEditorComponent*,
+                                                  const juce::MouseEvent&)
+{
+}
 
 void ApiProviderBase::Holder::sendRebuildMessage()
 {

@@ -8,11 +8,6 @@
 #include <atomic>
 #include <optional>
 
-namespace mcl
-{
-class TextEditor;
-} // namespace mcl
-
 namespace runa
 {
 
@@ -68,11 +63,11 @@ public:
         // Editor hooks, called by the script code editor. No holder of the
         // framework gives them an effect; they keep these defaults.
 
-        virtual void editorFocusChanged(mcl::TextEditor* editor, juce::CodeDocument::Position caret,
+        virtual void editorFocusChanged(juce::CodeEditorComponent* editor, juce::CodeDocument::Position caret,
                                         juce::Component::FocusChangeType cause);
 
         /** The editor the holder regards as active; null. */
-        virtual mcl::TextEditor* getFocusedEditor() const { return nullptr; }
+        virtual juce::CodeEditorComponent* getFocusedEditor() const { return nullptr; }
 
         /** One child per API class, typed by the class name, whose children
             describe its methods; empty. */
@@ -88,17 +83,18 @@ public:
         virtual void sendRebuildMessage();
 
         /** True when the holder consumed the key; false. */
-        virtual bool interceptEditorKey(const juce::KeyPress& key, mcl::TextEditor* editor);
+        virtual bool interceptEditorKey(const juce::KeyPress& key, juce::CodeEditorComponent* editor);
 
-        virtual void extendEditorMenu(juce::PopupMenu& menu, mcl::TextEditor* editor, const juce::MouseEvent& e);
+        virtual void extendEditorMenu(juce::PopupMenu& menu, juce::CodeEditorComponent* editor,
+                                      const juce::MouseEvent& e);
 
         /** True when the holder handled the item; false. */
-        virtual bool handleEditorMenuResult(int itemId, mcl::TextEditor* editor);
+        virtual bool handleEditorMenuResult(int itemId, juce::CodeEditorComponent* editor);
 
         virtual void paintEditorDecorations(const juce::Identifier& snippetId, juce::Graphics& g,
-                                            mcl::TextEditor* editor);
+                                            juce::CodeEditorComponent* editor);
 
-        virtual void editorGutterClicked(const juce::Identifier& snippetId, mcl::TextEditor* editor,
+        virtual void editorGutterClicked(const juce::Identifier& snippetId, juce::CodeEditorComponent* editor,
                                          const juce::MouseEvent& e);
 
         /** The lock a compile holds for writing; readers of script objects

@@ -28,6 +28,9 @@ class RunaJavascriptPreprocessor;
 class RunaJavascriptEngine : public ApiProviderBase
 {
 public:
+    /** The completion tokens of one script processor (editors/script/TokenProvider). */
+    class TokenProvider;
+
     /** The whole state of one compiled script: its variables, the root
         namespace, the declared namespaces, callbacks and API classes.
 

@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace runa
 {
@@ -229,9 +231,16 @@ public:
     /** Lists an included file once. */
     void addWatchedFile(ExternalScriptFile::Ptr f);
     void clearWatchedFiles() { watchedFiles.clear(); }
+    /** Variables whose API class the tools know: pairs of name and class
+        (completion templates). Empty unless an owner fills it. */
+    std::vector<std::pair<juce::String, juce::Identifier>> typedVariables;
+
     int getNumWatchedFiles() const noexcept { return watchedFiles.size(); }
     ExternalScriptFile::Ptr getWatchedFile(int index) const { return watchedFiles[index]; }
     void setWatchedFileResult(const juce::File& f, const juce::Result& r);
+
+    /** The controller of the owning module, or null. */
+    MainController* getScriptMainController() const;
 
 protected:
     /** Runs snippet text through the interpreter in the root scope; errors
@@ -240,7 +249,6 @@ protected:
 
     /** The module's content side, null for modules without one. */
     ProcessorWithScriptingContent* getContentSide() const;
-    MainController* getScriptMainController() const;
 
     std::unique_ptr<RunaJavascriptEngine> scriptEngine;
     juce::Result lastResult = juce::Result::ok();

@@ -3,6 +3,7 @@
 #include "resources/dialogs/DialogUtilities.h"
 #include "ui/floating_tiles/FloatingTile.h"
 #include "ui/floating_tiles/FloatingTilePopup.h"
+#include "ui/widgets/JavascriptTokeniser.h"
 
 namespace runa
 {
@@ -48,7 +49,7 @@ void JSONEditor::init(const juce::String& text)
     document.addListener(this);
 
     if (tokeniser == nullptr)
-        tokeniser = std::make_unique<juce::CPlusPlusCodeTokeniser>();
+        tokeniser = std::make_unique<JavascriptTokeniser>();
 
     editor = std::make_unique<juce::CodeEditorComponent>(document, tokeniser.get());
     editor->setColour(juce::CodeEditorComponent::backgroundColourId, juce::Colour(0xff262626));

@@ -24,7 +24,7 @@ public:
     /** Shows a value read-only. */
     explicit JSONEditor(const juce::var& value);
 
-    /** Shows a script file read-only with the given tokeniser (a C++ one when null). */
+    /** Shows a script file read-only with the given tokeniser (the script one when null). */
     JSONEditor(const juce::String& text, std::unique_ptr<juce::CodeTokeniser> tokeniser);
 
     ~JSONEditor() override;

@@ -1,0 +1,4 @@
+{
+.lock(x):print;
+  .trace(a.b);
+}
