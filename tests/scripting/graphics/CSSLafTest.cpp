@@ -320,16 +320,18 @@ Q.setLocalLookAndFeel(bare);
     EXPECT_NEAR(bareLook->getFont(false).getHeight(), 14.0f, 0.5f);
 
     // without a ".waveformedge" sheet the edge keeps the framework's drawing, which is not opaque red
-    panel->removeChildComponent(&left);
-    widget("Q")->addAndMakeVisible(left);
+    AudioDisplayComponent::SampleArea::AreaEdge plain(&area, juce::ResizableEdgeComponent::leftEdge);
+    widget("Q")->addAndMakeVisible(plain);
+    plain.setBounds(0, 0, 40, 40);
     EXPECT_FALSE(
-        draw([&](juce::Graphics& g) { EXPECT_FALSE(bareLook->drawSampleAreaEdge(g, left, true, false, false)); })
+        draw([&](juce::Graphics& g) { EXPECT_FALSE(bareLook->drawSampleAreaEdge(g, plain, true, false, false)); })
             .isOpaque());
 
-    for (juce::Component* c : {&column, &tag, static_cast<juce::Component*>(&right)})
+    for (juce::Component* c :
+         {&column, &tag, static_cast<juce::Component*>(&left), static_cast<juce::Component*>(&right)})
         panel->removeChildComponent(c);
 
-    widget("Q")->removeChildComponent(&left);
+    widget("Q")->removeChildComponent(&plain);
 }
 
 } // namespace

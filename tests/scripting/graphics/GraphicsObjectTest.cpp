@@ -672,7 +672,7 @@ TEST_F(PanelDrawingTest, SvgObjectsDrawAfterTheMessageLoopBuiltThem)
     }
 
     ASSERT_TRUE(compile("const var md = Content.createMarkdownRenderer();"
-                        "const var numKeys = Object.keys(md.getStyleData()).length;")
+                        "var numKeys = 0; for (k in md.getStyleData()) numKeys++;")
                     .r.wasOk());
     EXPECT_EQ(eval("numKeys"), "14");
 }
@@ -757,22 +757,19 @@ TEST(GraphicsObject, LayerEffectsReplayByPixel)
 
 TEST(GraphicsObject, SameSizedMonochromeNoiseSharesOneMap)
 {
-    const auto before = DrawActions::Handler().getNumNoiseMaps();
+    // the shared maps live as long as some handler does
+    const DrawActions::Handler keeper;
+    const auto before = keeper.getNumNoiseMaps();
 
     for (int i = 0; i < 2; ++i)
     {
-        auto* data = new juce::DynamicObject();
-        data->setProperty("alpha", 0.5);
-        data->setProperty("monochromatic", true);
-        data->setProperty("scaleFactor", 1.0);
-        data->setProperty("area", Array{0, 0, 37, 29});
-
         juce::ReferenceCountedObjectPtr<GraphicsObject> g = new GraphicsObject(nullptr, nullptr);
-        g->addNoise(juce::var(data));
+        g->getDrawHandler().addDrawAction(
+            new ScriptedPostDrawActions::addNoise(&g->getDrawHandler(), 0.5f, {0, 0, 37, 29}, 1.0f, true));
         replayInto(*g, 40, 30);
     }
 
-    EXPECT_EQ(DrawActions::Handler().getNumNoiseMaps(), juce::jmin(before + 1, DrawActions::Handler::maxNoiseMaps));
+    EXPECT_EQ(keeper.getNumNoiseMaps(), juce::jmin(before + 1, DrawActions::Handler::maxNoiseMaps));
 }
 
 TEST_F(PanelDrawingTest, FftSpectraDrawTheObjectsImageTurnedUpright)

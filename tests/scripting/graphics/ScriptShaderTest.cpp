@@ -73,6 +73,7 @@ TEST(ScriptShaderText, CompressedFormRoundTripsAndRefusesUnsizedOrHugeFrames)
     std::string plain = "abc";
     plain.push_back('\0');
     ZSTD_CCtx* cctx = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_contentSizeFlag, 0);
     ZSTD_inBuffer in{plain.data(), plain.size(), 0};
     std::vector<char> out(256);
     ZSTD_outBuffer o{out.data(), out.size(), 0};
@@ -142,7 +143,7 @@ TEST_F(ScriptShaderTest, EmbeddedFilesDefinitionsAndBase64Form)
     EXPECT_EQ(shaderOf("t")->getShaderCode(), s->getShaderCode()) << "the code travels, the name does not";
     EXPECT_TRUE(shaderOf("t")->getFileName().isEmpty());
     EXPECT_EQ(shaderOf("l")->getShaderCode(), "// a\nvoid main() { fragColor = vec4(1.0); }");
-    EXPECT_EQ(eval("typeof stats"), "undefined");
+    EXPECT_TRUE(s->getOpenGLStatistics().isVoid()) << "no statistics before a draw";
     EXPECT_EQ(eval("s.GL_ONE_MINUS_SRC_ALPHA"), "771");
 
     EXPECT_TRUE(compile("const s = Content.createShader(\"colour\");\n"
@@ -244,10 +245,10 @@ struct GlReplayWindow : public juce::Component
     {
         setOpaque(true);
         setBounds(0, 0, 64, 48);
-        addToDesktop(0);
-        setVisible(true);
         context.setContinuousRepainting(true);
         context.attachTo(*this);
+        addToDesktop(0);
+        setVisible(true);
     }
 
     ~GlReplayWindow() override { context.detach(); }
@@ -255,12 +256,17 @@ struct GlReplayWindow : public juce::Component
     void paint(juce::Graphics& g) override
     {
         g.fillAll(juce::Colours::black);
+
+        if (juce::OpenGLContext::getCurrentContext() != nullptr)
+            drawnThroughOpenGL = true;
+
         DrawActions::Handler::Iterator it(&handler);
         it.render(g, this);
     }
 
     DrawActions::Handler& handler;
     juce::OpenGLContext context;
+    std::atomic<bool> drawnThroughOpenGL{false};
 };
 
 TEST_F(ScriptShaderTest, OpenGLDrawsReadsBackAndRecompilesAFixedShader)
@@ -269,18 +275,24 @@ TEST_F(ScriptShaderTest, OpenGLDrawsReadsBackAndRecompilesAFixedShader)
     juce::ReferenceCountedObjectPtr<Shader> s = shaderOf("s");
     juce::ReferenceCountedObjectPtr<ScriptingObjects::GraphicsObject> g =
         new ScriptingObjects::GraphicsObject(nullptr, nullptr);
+    GlReplayWindow window(g->getDrawHandler());
+
+    // recorded once OpenGL draws the window, so no software paint compiles it first
+    ASSERT_TRUE(loopUntil([&] { return window.drawnThroughOpenGL.load(); })) << "no OpenGL context";
+    runMessageLoop(100);
     g->applyShader(juce::var(s.get()), juce::Array<juce::var>{8, 8, 32, 24});
     g->getDrawHandler().flush();
     auto* action = dynamic_cast<ScriptedDrawActions::addShader*>(g->getDrawHandler().getCurrentActions()[0].get());
-
-    GlReplayWindow window(g->getDrawHandler());
+    window.repaint();
 
     ASSERT_TRUE(loopUntil([&] { return s->getCompileResult().getErrorMessage() != "uncompiled"; }))
         << "no OpenGL frame was drawn";
 
     EXPECT_TRUE(s->getCompileResult().failed());
     EXPECT_NE(s->getCompileResult().getErrorMessage(), "Unknown Error") << "the compiler's own text";
-    EXPECT_FALSE(action->getCachedBuffer().isValid()) << "a broken shader draws nothing";
+    const auto unchanged = action->getCachedBuffer();
+    ASSERT_TRUE(unchanged.isValid()) << "read back all the same";
+    EXPECT_EQ(unchanged.getPixelAt(16, 12).getARGB(), 0xff000000u) << "a broken shader draws nothing";
 
     const auto stats = s->getOpenGLStatistics();
     EXPECT_NE(stats["Vendor"].toString(), "Inactive");
@@ -291,6 +303,7 @@ TEST_F(ScriptShaderTest, OpenGLDrawsReadsBackAndRecompilesAFixedShader)
     ASSERT_TRUE(loopUntil(
         [&]
         {
+            window.repaint();
             const auto img = action->getCachedBuffer();
             return s->compiledOk() && img.isValid() && img.getPixelAt(img.getWidth() / 2, 2).getGreen() > 250;
         }))
@@ -308,7 +321,7 @@ TEST_F(ScriptShaderTest, OpenGLDrawsReadsBackAndRecompilesAFixedShader)
     window.context.setContinuousRepainting(false);
     runMessageLoop(100);
     s->prepareForScreenshot();
-    window.context.triggerRepaint();
+    window.repaint();
     std::atomic<int> waited{-1};
     std::thread screenshot([&] { waited = s->waitUntilReady(); });
     EXPECT_TRUE(loopUntil([&] { return waited.load() >= 0; }));

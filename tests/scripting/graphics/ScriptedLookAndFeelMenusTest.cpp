@@ -52,8 +52,8 @@ protected:
             code << "laf.registerFunction('" << name << "', function(g, obj) { seen." << name << " = obj;"
                  << " g.setColour(obj.isHighlighted ? 0xFF3070C0 : 0xFF202830); g.fillRect(obj.area);"
                  << " g.setColour(0xFFE0E0E0); g.drawRect(obj.area, 1);"
-                 << " if (obj.text) g.drawAlignedText(obj.text, obj.area, 'centred');"
-                 << " if (obj.title) g.drawAlignedText(obj.title, obj.area, 'centredTop');"
+                 << " if (obj.text != undefined) g.drawAlignedText(obj.text, obj.area, 'centred');"
+                 << " if (obj.title != undefined) g.drawAlignedText(obj.title, obj.area, 'centredTop');"
                  << " if (iconType != 'keep') obj.type = iconType; });";
 
         code << "laf.registerFunction('getIdealPopupMenuItemSize', function(obj) {"
@@ -114,6 +114,7 @@ TEST_F(ScriptedMenuLookTest, EachHookFamilyHandsItsKeysInOrder)
     AhdsrGraph graph;
     parent.addAndMakeVisible(graph);
     graph.setBounds(10, 20, 200, 100);
+    graph.setComponentID("env");
 
     CustomKeyboardState keys;
     keys.setColourForSingleKey(60, juce::Colour(0x80ff0000));
@@ -166,13 +167,13 @@ TEST_F(ScriptedMenuLookTest, EachHookFamilyHandsItsKeysInOrder)
          },
          "id,area,enabled,bgColour,itemColour,textColour", "o.id + ' ' + o.area[2]", "thumb 200.0"},
         {"drawAhdsrBackground", [&] { scripted->drawAhdsrBackground(g, graph); },
-         "id,enabled,area,bgColour,itemColour,itemColour2,itemColour3,parentType",
+         "id,enabled,area,bgColour,itemColour,itemColour2,itemColour3,parentName",
          "o.area[0] + ',' + o.area[1] + ',' + o.area[2] + ',' + o.area[3]", "10.0,20.0,200.0,100.0"},
         {"drawAhdsrBall",
          [&] {
              scripted->drawAhdsrBall(g, graph, {5.0f, 6.0f});
          },
-         "id,area,position,currentState,enabled,bgColour,itemColour,itemColour2,itemColour3,parentType",
+         "id,area,position,currentState,enabled,bgColour,itemColour,itemColour2,itemColour3,parentName",
          "o.area[0] + ',' + o.area[1] + ',' + o.area[2] + ',' + o.area[3] + ' ' + o.position[1]",
          "0.0,0.0,200.0,100.0 6.0"},
         {"drawWhiteNote",
@@ -191,8 +192,8 @@ TEST_F(ScriptedMenuLookTest, EachHookFamilyHandsItsKeysInOrder)
         const auto o = value("seen." + juce::String(c.name));
         EXPECT_EQ(keysOf(o), c.keys) << c.name;
 
-        set("o = seen." + juce::String(c.name));
-        EXPECT_EQ(value(c.check).toString(), c.expected) << c.name;
+        const auto check = juce::String(c.check).replace("o.", "seen." + juce::String(c.name) + ".");
+        EXPECT_EQ(value(check).toString(), c.expected) << c.name;
     }
 }
 
@@ -283,6 +284,7 @@ TEST_F(ScriptedMenuLookTest, AScriptDrawnMenuAndAlertWindowAsPictures)
     writePicture(picture, "scripted_popup_menu.png");
     EXPECT_EQ(picture.getPixelAt(w / 2, itemH + 3), juce::Colour(0xff3070c0)) << "the highlighted item";
     EXPECT_EQ(picture.getPixelAt(w / 2, 2 * itemH + 3), juce::Colour(0xff202830));
+    EXPECT_EQ(picture.getPixelAt(0, itemH + 12), juce::Colour(0xffe0e0e0)) << "the item's frame";
 
     juce::AlertWindow alert("Save preset?", "The preset has changed.", juce::MessageBoxIconType::QuestionIcon);
     alert.setLookAndFeel(scripted.get());
