@@ -11,6 +11,7 @@
 #include "scripting/graphics/SVGObject.h"
 #include "scripting/graphics/ScriptShader.h"
 #include "scripting/graphics/ScriptedDrawActions.h"
+#include "tests/ui/laf/LookPictures.h"
 
 #include <functional>
 #include <limits>
@@ -753,6 +754,27 @@ TEST(GraphicsObject, LayerEffectsReplayByPixel)
             g.endLayer();
         });
     EXPECT_EQ(earlier.getPixelAt(3, 3).getARGB(), 0xff555555u) << "a layer on the parent greys earlier content";
+
+    // a panel-like paint with a blurred, desaturated layer and noise, to be looked at
+    juce::ReferenceCountedObjectPtr<GraphicsObject> panel = new GraphicsObject(nullptr, nullptr);
+    panel->fillAll(col(0xff202020));
+    panel->setColour(col(0xffc04040));
+    panel->fillRect(Array{10, 10, 80, 60});
+    panel->beginLayer(false);
+    panel->setColour(col(0xff40a0e0));
+    panel->fillEllipse(Array{110, 10, 80, 80});
+    panel->gaussianBlur(8);
+    panel->desaturate();
+    panel->endLayer();
+    auto* noise = new juce::DynamicObject();
+    noise->setProperty("alpha", 0.15);
+    noise->setProperty("monochromatic", true);
+    noise->setProperty("area", Array{0, 0, 200, 100});
+    panel->addNoise(juce::var(noise));
+    const auto picture = replayInto(*panel, 200, 100);
+    writePicture(picture, "graphics_layer_effects.png");
+    const auto shade = picture.getPixelAt(150, 50);
+    EXPECT_NEAR(shade.getRed(), shade.getBlue(), 40) << "the blurred ellipse is grey under the noise";
 }
 
 TEST(GraphicsObject, SameSizedMonochromeNoiseSharesOneMap)
